@@ -1,0 +1,73 @@
+#pragma once
+
+#include "host_channels.h"
+#include "host_engine.h"
+#include "host_window.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QLocalServer;
+
+namespace hz::runner {
+
+class HostWindow;
+
+// The host's application object: errors that escape an event handler go to the crash log
+// of the window they happened in instead of ending the process.
+class HostApplication : public QApplication {
+  Q_OBJECT
+ public:
+  HostApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  std::function<void(QObject* receiver, bool framework, const QString& what)> onUncaught;
+};
+
+// Owns the process's engines and windows and answers their host channels.
+class AppDelegate : public QObject {
+  Q_OBJECT
+ public:
+  AppDelegate(AppLibrary& lib, HzProcess* process);
+  ~AppDelegate() override;
+
+  // Creates the main window with its engine and launch cover.
+  void launch();
+  // Files and links given on the command line or forwarded by a second launch.
+  void openItems(const QStringList& items);
+  // The host's menu command: asks the key window's engine (else the main one) for a
+  // read-only main window.
+  void newReadOnlyMainWindow();
+  // A launch with nothing to open: bring the main window back.
+  void reopen();
+
+  HostWindow* mainWindow() const { return mainWindow_; }
+  HostWindow* windowForObject(QObject* object) const;
+  FileOpenHost* fileOpenHost() const { return fileOpen_.get(); }
+
+  // Starts listening for later launches; false when another instance already listens.
+  bool listenForLaunches(const QString& serverName);
+  // Hands `items` to a running instance; true when one took them.
+  static bool forwardToRunningInstance(const QString& serverName, const QStringList& items);
+
+ private:
+  HostWindow* createWindow(const QStringList& arguments, bool isMain);
+  void setupCommonChannels(HostWindow* window);
+  void handOverLink(const QString& url);
+  void openFile(const QString& path);
+
+  AppLibrary& lib_;
+  HzProcess* process_;
+  QPointer<HostWindow> mainWindow_;
+  std::unique_ptr<FileOpenHost> fileOpen_;
+  std::unique_ptr<ProcessedCallbacks> processed_;
+  QHash<int, QPointer<HostWindow>> windows_;
+  int nextWindowId_ = 1;
+  QLocalServer* server_ = nullptr;
+};
+
+}  // namespace hz::runner

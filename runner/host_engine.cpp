@@ -1,0 +1,120 @@
+#include "host_engine.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace hz::runner {
+
+bool AppLibrary::load(const QString& path) {
+  lib_.setFileName(path.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/libApp.so") : path);
+  lib_.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+  if (!lib_.load()) {
+    error_ = lib_.errorString();
+    return false;
+  }
+  auto version = reinterpret_cast<decltype(&hz_abi_version)>(lib_.resolve("hz_abi_version"));
+  if (!version || version() != HZ_ABI_VERSION) {
+    error_ = QStringLiteral("application library has another interface version");
+    return false;
+  }
+#define HZ_RESOLVE(member, symbol) member = reinterpret_cast<decltype(member)>(lib_.resolve(#symbol))
+  HZ_RESOLVE(processCreate, hz_process_create);
+  HZ_RESOLVE(processDestroy, hz_process_destroy);
+  HZ_RESOLVE(reportUncaught, hz_process_report_uncaught);
+  HZ_RESOLVE(engineCreate, hz_engine_create);
+  HZ_RESOLVE(engineRootWidget, hz_engine_root_widget);
+  HZ_RESOLVE(engineDeliver, hz_engine_deliver);
+  HZ_RESOLVE(engineRequestExit, hz_engine_request_exit);
+  HZ_RESOLVE(engineDestroy, hz_engine_destroy);
+#undef HZ_RESOLVE
+  if (!processCreate || !processDestroy || !reportUncaught || !engineCreate || !engineRootWidget || !engineDeliver ||
+      !engineRequestExit || !engineDestroy) {
+    error_ = QStringLiteral("application library lacks an entry point");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+struct ReplyBox {
+  channel::BinaryReply reply;
+};
+
+void onAppReply(void* ctx, const unsigned char* data, size_t len, int notImplemented) {
+  auto* box = static_cast<ReplyBox*>(ctx);
+  QByteArray answer = notImplemented ? QByteArray()
+                                     : QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [box, answer]() {
+    if (box->reply) box->reply(answer);
+    delete box;
+  }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+HostEngine::HostEngine(AppLibrary& lib, HzProcess* process, const QStringList& arguments) : lib_(lib) {
+  host_.abi_version = HZ_ABI_VERSION;
+  host_.host_ctx = this;
+  host_.send = &HostEngine::onAppSend;
+  std::vector<QByteArray> utf8;
+  std::vector<const char*> argv;
+  for (const QString& a : arguments) utf8.push_back(a.toUtf8());
+  for (const QByteArray& a : utf8) argv.push_back(a.constData());
+  engine_ = lib_.engineCreate(process, static_cast<int>(argv.size()), argv.data(), &host_);
+}
+
+HostEngine::~HostEngine() {
+  if (engine_) lib_.engineDestroy(engine_);
+}
+
+QWidget* HostEngine::view() const {
+  return engine_ ? static_cast<QWidget*>(lib_.engineRootWidget(engine_)) : nullptr;
+}
+
+void HostEngine::onAppSend(void* hostCtx, const char* channel, const unsigned char* data, size_t len, HzReplyFn reply,
+                           void* replyCtx) {
+  auto* self = static_cast<HostEngine*>(hostCtx);
+  self->handlers_.dispatch(QString::fromUtf8(channel),
+                           QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len)),
+                           [reply, replyCtx](const QByteArray& answer) {
+                             reply(replyCtx, reinterpret_cast<const unsigned char*>(answer.constData()),
+                                   static_cast<size_t>(answer.size()), answer.isEmpty() ? 1 : 0);
+                           });
+}
+
+void HostEngine::send(const QString& channel, const QByteArray& message, channel::BinaryReply reply) {
+  if (!engine_) {
+    if (reply) QMetaObject::invokeMethod(QCoreApplication::instance(), [reply]() { reply(QByteArray()); }, Qt::QueuedConnection);
+    return;
+  }
+  auto* box = new ReplyBox{std::move(reply)};
+  const QByteArray name = channel.toUtf8();
+  lib_.engineDeliver(engine_, name.constData(), reinterpret_cast<const unsigned char*>(message.constData()),
+                     static_cast<size_t>(message.size()), onAppReply, box);
+}
+
+void HostEngine::setHandler(const QString& channel, channel::BinaryHandler handler) {
+  handlers_.set(channel, std::move(handler));
+}
+
+namespace {
+struct ExitBox {
+  std::function<void()> done;
+};
+void onExitDone(void* ctx) {
+  auto* box = static_cast<ExitBox*>(ctx);
+  if (box->done) box->done();
+  delete box;
+}
+}  // namespace
+
+void HostEngine::requestExit(std::function<void()> done) {
+  if (!engine_) {
+    if (done) done();
+    return;
+  }
+  lib_.engineRequestExit(engine_, onExitDone, new ExitBox{std::move(done)});
+}
+
+}  // namespace hz::runner

@@ -1,0 +1,46 @@
+// The host program: owns the process and the windows and starts one engine per window.
+#include "app_delegate.h"
+
+#include <QIcon>
+
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  hz::runner::HostApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("hengzhice"));
+  QApplication::setApplicationDisplayName(QStringLiteral("衡知册"));
+  QApplication::setApplicationVersion(QStringLiteral(HZ_VERSION));
+  QApplication::setDesktopFileName(QStringLiteral("hengzhice"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/hengzhice.svg")));
+
+  const QStringList items = app.arguments().mid(1);
+  const QString serverName = qEnvironmentVariableIsSet("HZ_INSTANCE_NAME")
+                                 ? qEnvironmentVariable("HZ_INSTANCE_NAME")
+                                 : QStringLiteral("hengzhice-%1").arg(::getuid());
+  // A second launch hands its files and links to the running one and exits.
+  if (hz::runner::AppDelegate::forwardToRunningInstance(serverName, items)) return 0;
+
+  hz::runner::AppLibrary lib;
+  if (!lib.load(qEnvironmentVariable("HZ_APP_LIBRARY"))) {
+    qCritical().noquote() << "[Runner] 无法加载应用库:" << lib.errorString();
+    return 1;
+  }
+  HzProcess* process = lib.processCreate(nullptr, nullptr);
+  int rc = 0;
+  {
+    hz::runner::AppDelegate delegate(lib, process);
+    delegate.listenForLaunches(serverName);
+    delegate.launch();
+    QStringList toOpen;
+    bool readOnly = false;
+    for (const QString& item : items) {
+      if (item == QLatin1String("--new-read-only-window")) readOnly = true;
+      else if (!item.startsWith(QLatin1Char('-'))) toOpen << item;
+    }
+    delegate.openItems(toOpen);
+    if (readOnly) delegate.newReadOnlyMainWindow();
+    rc = QApplication::exec();
+  }
+  lib.processDestroy(process);
+  return rc;
+}

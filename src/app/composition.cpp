@@ -1,0 +1,14 @@
+#include "app/composition.h"
+
+#include "engine/engine.h"
+#include "engine/ui/window_ui.h"
+#include "shell/core/shell_area.h"
+
+namespace hz::app {
+
+void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
+  (void)ui;
+  shell::registerCore(engine);
+}
+
+}  // namespace hz::app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace hz::base {
+
+struct AtomicWriteOptions {
+  QString tmpSuffix = QStringLiteral(".tmp");
+  // Runs after the temporary file is complete and before it replaces the target.
+  // Tests use it to stop a write half-way.
+  std::function<bool()> beforeRename;
+};
+
+// Writes `data` to `<path><suffix>`, flushes it to disk and renames it over `path`.
+// The target is either the old or the new content, never a mix.
+bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr,
+                     const AtomicWriteOptions& options = {});
+
+bool writeTextFileAtomic(const QString& path, const QString& text, QString* error = nullptr);
+
+// Appends with one write(2) on a file opened with O_APPEND; used where whole blocks
+// from several writers must not interleave.
+bool appendWholeBlock(const QString& path, const QByteArray& block);
+
+// Empties a file (creates it when missing). Returns false when it cannot.
+bool truncateFile(const QString& path);
+
+}  // namespace hz::base

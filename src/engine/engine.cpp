@@ -1,0 +1,87 @@
+#include "engine/engine.h"
+
+#include "base/log.h"
+#include "base/stack_trace.h"
+#include "engine/detached.h"
+#include "engine/process.h"
+
+namespace hz::engine {
+
+QString describeException(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (const QString& s) {
+    return s;
+  } catch (...) {
+    return QStringLiteral("unknown exception");
+  }
+  return QStringLiteral("unknown exception");
+}
+
+Engine::Engine(Process& process, LaunchInfo launch, std::unique_ptr<channel::BinaryMessenger> messenger)
+    : process_(process), launch_(std::move(launch)), messenger_(std::move(messenger)) {
+  process_.attach(this);
+}
+
+Engine::~Engine() {
+  services_.clear();
+  process_.detach(this);
+}
+
+platform::PreferenceStore& Engine::preferences() { return process_.preferences(); }
+
+void Engine::start() {
+  if (started_) return;
+  started_ = true;
+  spawn([](Engine* self) -> QCoro::Task<> {
+    if (self->launch_.isMainType()) co_await runMainSequence(*self);
+    else co_await runSecondarySequence(*self);
+    Q_EMIT self->ready();
+  }(this));
+}
+
+void Engine::spawn(QCoro::Task<> task) {
+  QPointer<Engine> self(this);
+  runDetached(std::move(task), [self](std::exception_ptr error) {
+    if (self) self->reportException(CrashLog::Source::Dispatcher, error);
+  });
+}
+
+void Engine::after(int ms, std::function<void()> fn) {
+  QTimer::singleShot(ms, this, std::move(fn));
+}
+
+void Engine::installCrashHooks() {
+  crashHooks_ = true;
+  process_.installFatalSignalHandlers();
+}
+
+void Engine::reportUncaught(CrashLog::Source source, const QString& errorText, const QStringList& trace) {
+  base::logLine(QStringLiteral("[Engine] 未捕获的错误: ") + errorText);
+  if (!crashHooks_) return;
+  process_.crashLog().append(source, errorText, trace);
+  if (source == CrashLog::Source::Dispatcher) {
+    // Drafts of open editors should reach disk; failures here are swallowed.
+    runDetached(emergencyFlushAll(), {});
+  }
+}
+
+void Engine::reportException(CrashLog::Source source, std::exception_ptr error) {
+  reportUncaught(source, describeException(error), base::lastThrowStackTrace());
+}
+
+void Engine::addEmergencyFlush(std::function<QCoro::Task<>()> flush) { flushes_.push_back(std::move(flush)); }
+
+QCoro::Task<> Engine::emergencyFlushAll() {
+  for (const auto& flush : flushes_) {
+    try {
+      co_await flush();
+    } catch (...) {
+      base::logLine(QStringLiteral("[Engine] 紧急保存失败: ") + describeException(std::current_exception()));
+    }
+  }
+}
+
+}  // namespace hz::engine

@@ -1,0 +1,91 @@
+#include "engine/process.h"
+
+#include "base/stack_trace.h"
+#include "engine/engine.h"
+#include "platform/app_paths.h"
+#include "platform/preference_store.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <exception>
+
+namespace hz::engine {
+
+namespace {
+
+// The crash log path for the signal handler, kept in plain storage.
+char gFatalLogPath[4096];
+std::atomic<bool> gFatalHandlersInstalled{false};
+std::atomic<bool> gInFatal{false};
+std::terminate_handler gPreviousTerminate = nullptr;
+
+const char* signalName(int sig) {
+  switch (sig) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGILL: return "SIGILL";
+    case SIGFPE: return "SIGFPE";
+    case SIGABRT: return "SIGABRT";
+    default: return "signal";
+  }
+}
+
+// Best effort: the process is already broken, so formatting may allocate.
+void writeFatalBlock(const QString& what) {
+  if (gInFatal.exchange(true)) return;
+  CrashLog log(QString::fromLocal8Bit(gFatalLogPath));
+  log.append(CrashLog::Source::Dispatcher, what, base::captureStackTrace(2));
+}
+
+void onFatalSignal(int sig) {
+  writeFatalBlock(QStringLiteral("Fatal signal %1 (%2)").arg(sig).arg(QLatin1String(signalName(sig))));
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void onTerminate() {
+  QString what = QStringLiteral("std::terminate");
+  if (auto e = std::current_exception()) what += QStringLiteral(": ") + describeException(e);
+  writeFatalBlock(what);
+  std::signal(SIGABRT, SIG_DFL);
+  if (gPreviousTerminate) gPreviousTerminate();
+  std::abort();
+}
+
+}  // namespace
+
+Process::Process(const Options& options)
+    : prefs_(std::make_unique<platform::PreferenceStore>(
+          options.preferenceStorePath.isEmpty() ? platform::AppPaths::preferenceStorePath()
+                                                : options.preferenceStorePath)),
+      crashLog_(options.crashLogPath.isEmpty() ? platform::AppPaths::crashLogPath() : options.crashLogPath) {}
+
+Process::~Process() = default;
+
+void Process::attach(Engine* engine) { engines_.append(engine); }
+void Process::detach(Engine* engine) { engines_.removeAll(engine); }
+
+void Process::reportUncaught(Engine* engine, CrashLog::Source source, const QString& errorText,
+                             const QStringList& trace) {
+  if (engine && engines_.contains(engine)) {
+    engine->reportUncaught(source, errorText, trace);
+    return;
+  }
+  for (Engine* e : engines_) {
+    if (e->crashHooksInstalled()) {
+      e->reportUncaught(source, errorText, trace);
+      return;
+    }
+  }
+}
+
+void Process::installFatalSignalHandlers() {
+  const QByteArray path = crashLog_.path().toLocal8Bit();
+  std::strncpy(gFatalLogPath, path.constData(), sizeof(gFatalLogPath) - 1);
+  if (gFatalHandlersInstalled.exchange(true)) return;
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) std::signal(sig, onFatalSignal);
+  gPreviousTerminate = std::set_terminate(onTerminate);
+}
+
+}  // namespace hz::engine

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/crash_log.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace hz::platform { class PreferenceStore; }
+
+namespace hz::engine {
+
+class Engine;
+
+// What the host holds once for the whole process and hands to every engine it starts:
+// the preference store and the crash log's location.
+class Process {
+ public:
+  struct Options {
+    QString preferenceStorePath;  // empty: the standard location
+    QString crashLogPath;         // empty: the standard location
+  };
+
+  explicit Process(const Options& options);
+  ~Process();
+
+  platform::PreferenceStore& preferences() { return *prefs_; }
+  const CrashLog& crashLog() const { return crashLog_; }
+
+  void attach(Engine* engine);
+  void detach(Engine* engine);
+  const QList<Engine*>& engines() const { return engines_; }
+
+  // Reports an error that escaped the event loop in a window: to that window's engine,
+  // else to the first main-type engine with crash hooks installed.
+  void reportUncaught(Engine* engine, CrashLog::Source source, const QString& errorText, const QStringList& trace);
+
+  // Writes a dispatcher block for fatal signals and std::terminate, once per process.
+  void installFatalSignalHandlers();
+
+ private:
+  std::unique_ptr<platform::PreferenceStore> prefs_;
+  CrashLog crashLog_;
+  QList<Engine*> engines_;
+};
+
+}  // namespace hz::engine

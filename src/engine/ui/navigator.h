@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPointer>
+#include <QStackedWidget>
+
+namespace hz::engine::ui {
+
+// A stack of pages (push, pop, replace). Popped pages are deleted.
+class Navigator : public QStackedWidget {
+  Q_OBJECT
+ public:
+  explicit Navigator(QWidget* parent = nullptr);
+
+  void push(QWidget* page);
+  // Removes the top page; the first page stays. Returns false when there was nothing to pop.
+  bool pop();
+  void replace(QWidget* page);
+  // Makes `page` the only page.
+  void resetTo(QWidget* page);
+
+  QWidget* top() const { return currentWidget(); }
+  int depth() const { return count(); }
+
+ Q_SIGNALS:
+  void pagesChanged();
+};
+
+}  // namespace hz::engine::ui

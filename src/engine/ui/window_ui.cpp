@@ -1,0 +1,17 @@
+#include "engine/ui/window_ui.h"
+
+#include "base/log.h"
+#include "engine/engine.h"
+
+namespace hz::engine::ui {
+
+QWidget* WindowUi::createPage(const QString& name, const base::Json& args) {
+  auto it = pages_.constFind(name);
+  if (it == pages_.constEnd()) {
+    base::logLine(QStringLiteral("[WindowUi] 页面不可用: ") + name);
+    return nullptr;
+  }
+  return it.value()(engine_, *this, args);
+}
+
+}  // namespace hz::engine::ui

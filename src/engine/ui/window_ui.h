@@ -1,0 +1,67 @@
+#pragma once
+
+#include "base/json.h"
+#include "engine/ui/navigator.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace hz::engine {
+class Engine;
+}
+
+namespace hz::engine::ui {
+
+class Navigator;
+class WindowUi;
+
+using PageFactory = std::function<QWidget*(Engine& engine, WindowUi& ui, const base::Json& args)>;
+
+// Layers that float above every page of a main window, bottom to top.
+enum class OverlaySlot { StickyBanner, MediaPackBanner, TopNotification, UpdateBadge, Count };
+using OverlayFactory = std::function<QWidget*(Engine& engine, QWidget* parent)>;
+
+// The UI side of one engine: the pages its areas registered, the root navigator and the
+// overlays. Areas register their entries in their own registration function; a page that
+// is not registered yet is "not available".
+class WindowUi {
+ public:
+  explicit WindowUi(Engine& engine) : engine_(engine) {}
+
+  void registerPage(const QString& name, PageFactory factory) { pages_.insert(name, std::move(factory)); }
+  bool hasPage(const QString& name) const { return pages_.contains(name); }
+  // The page, or nullptr (with a log line) when no area provides it.
+  QWidget* createPage(const QString& name, const base::Json& args = base::Json::object());
+
+  void registerOverlay(OverlaySlot slot, OverlayFactory factory) {
+    overlays_[static_cast<int>(slot)] = std::move(factory);
+  }
+  const OverlayFactory& overlay(OverlaySlot slot) const { return overlays_[static_cast<int>(slot)]; }
+
+  // Set by the root application.
+  void setRootNavigator(Navigator* nav) { rootNavigator_ = nav; }
+  Navigator* rootNavigator() const { return rootNavigator_; }
+  void setRootWidget(QWidget* w) { root_ = w; }
+  QWidget* rootWidget() const { return root_; }
+
+  Engine& engine() { return engine_; }
+
+ private:
+  Engine& engine_;
+  QHash<QString, PageFactory> pages_;
+  OverlayFactory overlays_[static_cast<int>(OverlaySlot::Count)];
+  QPointer<Navigator> rootNavigator_;
+  QPointer<QWidget> root_;
+};
+
+// Names of pages that the shell opens by name.
+namespace pages {
+inline const QString kSplash = QStringLiteral("splash");
+inline const QString kSubWindowMindMap = QStringLiteral("sub_window_mind_map");
+}  // namespace pages
+
+}  // namespace hz::engine::ui
