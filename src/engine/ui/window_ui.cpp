@@ -14,4 +14,12 @@ QWidget* WindowUi::createPage(const QString& name, const base::Json& args) {
   return it.value()(engine_, *this, args);
 }
 
+void WindowUi::showToast(const QString& text, ToastKind kind) {
+  if (toast_) {
+    toast_(text, kind);
+    return;
+  }
+  base::logLine(QStringLiteral("[Toast] ") + text);
+}
+
 }  // namespace hz::engine::ui

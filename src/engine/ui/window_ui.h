@@ -21,6 +21,9 @@ class WindowUi;
 
 using PageFactory = std::function<QWidget*(Engine& engine, WindowUi& ui, const base::Json& args)>;
 
+enum class ToastKind { Normal, Success, Error, Warning };
+using ToastPresenter = std::function<void(const QString& text, ToastKind kind)>;
+
 // Layers that float above every page of a main window, bottom to top.
 enum class OverlaySlot { StickyBanner, MediaPackBanner, TopNotification, UpdateBadge, Count };
 using OverlayFactory = std::function<QWidget*(Engine& engine, QWidget* parent)>;
@@ -42,6 +45,11 @@ class WindowUi {
   }
   const OverlayFactory& overlay(OverlaySlot slot) const { return overlays_[static_cast<int>(slot)]; }
 
+  // Floating toasts of this window; the kit installs the presenter. Without one the text
+  // is only logged.
+  void setToastPresenter(ToastPresenter presenter) { toast_ = std::move(presenter); }
+  void showToast(const QString& text, ToastKind kind = ToastKind::Normal);
+
   // Set by the root application.
   void setRootNavigator(Navigator* nav) { rootNavigator_ = nav; }
   Navigator* rootNavigator() const { return rootNavigator_; }
@@ -54,6 +62,7 @@ class WindowUi {
   Engine& engine_;
   QHash<QString, PageFactory> pages_;
   OverlayFactory overlays_[static_cast<int>(OverlaySlot::Count)];
+  ToastPresenter toast_;
   QPointer<Navigator> rootNavigator_;
   QPointer<QWidget> root_;
 };
