@@ -87,9 +87,12 @@ void HostWindow::closeEvent(QCloseEvent* e) {
   exitPending_ = true;
   QPointer<HostWindow> self(this);
   engine_->requestExit([self]() {
-    if (!self) return;
-    self->exitConfirmed_ = true;
-    self->close();
+    // May run inside this closeEvent; a nested close() would be ignored, so close later.
+    QMetaObject::invokeMethod(self, [self]() {
+      if (!self) return;
+      self->exitConfirmed_ = true;
+      self->close();
+    }, Qt::QueuedConnection);
   });
 }
 
