@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 using namespace hz::engine;
@@ -228,4 +230,15 @@ TEST_F(EngineFixture, RootCountsDaysAndForegroundMinutes) {
   root.handleLifecycle(AppLifecycleState::Paused);
   EXPECT_EQ(e->preferences().getInt(QStringLiteral("totalStudyTimeMinutes")), 0);
   EXPECT_EQ(seen, (QList<AppLifecycleState>{AppLifecycleState::Resumed, AppLifecycleState::Paused}));
+}
+
+TEST_F(EngineFixture, FatalSignalWritesADispatcherBlockBeforeTheProcessDies) {
+  // Forked at this point, so the child writes to this fixture's crash log.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  auto main = makeEngine({});
+  main->installCrashHooks();
+  EXPECT_EXIT(std::raise(SIGSEGV), ::testing::KilledBySignal(SIGSEGV), "");
+  const QString text = readFile(process->crashLog().path());
+  EXPECT_TRUE(text.contains(QStringLiteral("=== DISPATCHER ERROR ===\nFatal signal 11 (SIGSEGV)\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("=== STACK TOP 200 ===")));
 }
