@@ -1,5 +1,7 @@
 #include "host_engine.h"
 
+#include "channel/c_reply.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -34,24 +36,6 @@ bool AppLibrary::load(const QString& path) {
   }
   return true;
 }
-
-namespace {
-
-struct ReplyBox {
-  channel::BinaryReply reply;
-};
-
-void onAppReply(void* ctx, const unsigned char* data, size_t len, int notImplemented) {
-  auto* box = static_cast<ReplyBox*>(ctx);
-  QByteArray answer = notImplemented ? QByteArray()
-                                     : QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [box, answer]() {
-    if (box->reply) box->reply(answer);
-    delete box;
-  }, Qt::QueuedConnection);
-}
-
-}  // namespace
 
 HostEngine::HostEngine(AppLibrary& lib, HzProcess* process, const QStringList& arguments) : lib_(lib) {
   host_.abi_version = HZ_ABI_VERSION;
@@ -88,10 +72,10 @@ void HostEngine::send(const QString& channel, const QByteArray& message, channel
     if (reply) QMetaObject::invokeMethod(QCoreApplication::instance(), [reply]() { reply(QByteArray()); }, Qt::QueuedConnection);
     return;
   }
-  auto* box = new ReplyBox{std::move(reply)};
+  void* box = channel::boxReply(std::move(reply));
   const QByteArray name = channel.toUtf8();
   lib_.engineDeliver(engine_, name.constData(), reinterpret_cast<const unsigned char*>(message.constData()),
-                     static_cast<size_t>(message.size()), onAppReply, box);
+                     static_cast<size_t>(message.size()), channel::replyTrampoline, box);
 }
 
 void HostEngine::setHandler(const QString& channel, channel::BinaryHandler handler) {

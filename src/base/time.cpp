@@ -10,7 +10,7 @@ namespace {
 
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
-std::int64_t localMicrosFromFields(int y, int mo, int d, int h, int mi, int s, int us) {
+std::int64_t microsFromFields(bool utc, int y, int mo, int d, int h, int mi, int s, int us) {
   std::tm tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
@@ -19,20 +19,16 @@ std::int64_t localMicrosFromFields(int y, int mo, int d, int h, int mi, int s, i
   tm.tm_min = mi;
   tm.tm_sec = s;
   tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
+  const std::time_t t = utc ? ::timegm(&tm) : std::mktime(&tm);
   return static_cast<std::int64_t>(t) * 1000000 + us;
 }
 
+std::int64_t localMicrosFromFields(int y, int mo, int d, int h, int mi, int s, int us) {
+  return microsFromFields(false, y, mo, d, h, mi, s, us);
+}
+
 std::int64_t utcMicrosFromFields(int y, int mo, int d, int h, int mi, int s, int us) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  const std::time_t t = ::timegm(&tm);
-  return static_cast<std::int64_t>(t) * 1000000 + us;
+  return microsFromFields(true, y, mo, d, h, mi, s, us);
 }
 
 }  // namespace
