@@ -53,7 +53,9 @@ channel::MethodResult handleFileOpenStub(const channel::MethodCall& call) {
 }
 
 bool ProcessedCallbacks::isSignInCallback(const QString& urlText) {
-  return urlText.contains(QLatin1String("code=")) || urlText.contains(kSignInCallbackScheme + QLatin1Char(':'));
+  // Only the backend client's own callback scheme: any other link that happens to carry
+  // "code=" is an ordinary link.
+  return urlText.startsWith(kSignInCallbackScheme + QLatin1Char(':'), Qt::CaseInsensitive);
 }
 
 bool ProcessedCallbacks::admit(const QString& urlText) {

@@ -62,6 +62,8 @@ TEST(ProcessedCallbacks, DeduplicatesSignInCallbacksKeepingTwentyDigests) {
   // Ordinary links are handed over every time and never recorded.
   EXPECT_TRUE(list.admit(QStringLiteral("qeltapp://review")));
   EXPECT_TRUE(list.admit(QStringLiteral("qeltapp://review")));
+  EXPECT_TRUE(list.admit(QStringLiteral("qeltapp://share?code=1")));
+  EXPECT_TRUE(list.admit(QStringLiteral("qeltapp://share?code=1")));
   EXPECT_EQ(writes, 1);
 
   for (int i = 1; i <= 20; ++i) EXPECT_TRUE(list.admit(QStringLiteral("qeltauth://cb?code=%1").arg(i)));
