@@ -138,10 +138,31 @@ void AppDelegate::setupCommonChannels(HostWindow* window) {
           w->raise();
           w->activateWindow();
           reply(channel::MethodResult::success(true));
+        } else if (call.method == QLatin1String("quit")) {
+          // Each window flushes its drafts before it closes; the program ends with the last.
+          reply(channel::MethodResult::success(true));
+          quitApplication();
         } else {
           reply(channel::MethodResult::notImplemented());
         }
       });
+}
+
+void AppDelegate::quitApplication() {
+  const auto windows = windows_.values();
+  if (windows.isEmpty()) {
+    QCoreApplication::quit();
+    return;
+  }
+  for (const auto& w : windows) {
+    if (!w) continue;
+    connect(w.data(), &QObject::destroyed, this, [this]() {
+      bool anyLeft = false;
+      for (const auto& left : std::as_const(windows_)) anyLeft = anyLeft || !left.isNull();
+      if (!anyLeft) QCoreApplication::quit();
+    }, Qt::QueuedConnection);
+    w->close();
+  }
 }
 
 void AppDelegate::launch() {

@@ -44,6 +44,8 @@ class AppDelegate : public QObject {
   void newReadOnlyMainWindow();
   // A launch with nothing to open: bring the main window back.
   void reopen();
+  // Closes every window (each lets its engine flush first), then ends the program.
+  void quitApplication();
 
   HostWindow* mainWindow() const { return mainWindow_; }
   HostWindow* windowForObject(QObject* object) const;
