@@ -89,7 +89,10 @@ void HostWindow::closeEvent(QCloseEvent* e) {
   engine_->requestExit([self]() {
     if (!self) return;
     self->exitConfirmed_ = true;
-    self->close();
+    // The flush may finish inside this close event, where a nested close is ignored.
+    QTimer::singleShot(0, self, [self]() {
+      if (self) self->close();
+    });
   });
 }
 
