@@ -3,12 +3,23 @@
 #include "host_window.h"
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace hz::runner;
+
+namespace {
+
+QStringList* capturedLog = nullptr;
+
+void capture(QtMsgType, const QMessageLogContext&, const QString& text) {
+  if (capturedLog) *capturedLog << text;
+}
+
+}  // namespace
 
 TEST(RunnerWithApp, FurtherWindowsRunTheirOwnEnginesAndCloseAlone) {
   QTemporaryDir dir;
@@ -20,6 +31,29 @@ TEST(RunnerWithApp, FurtherWindowsRunTheirOwnEnginesAndCloseAlone) {
     AppDelegate delegate(lib, process);
     delegate.launch();
     ASSERT_NE(delegate.mainWindow(), nullptr);
+    ASSERT_TRUE(hz::test::waitUntil(
+        [&] { return delegate.mainWindow()->findChild<QWidget*>(QStringLiteral("AppMenuBar")) != nullptr; }));
+    // The application has asked for its initial file: from now on files go out at once.
+    ASSERT_TRUE(hz::test::waitUntil([&] { return delegate.fileOpenHost()->isAppReady(); }));
+
+    // A file and a link handed over while the application runs reach the main engine's
+    // file-open and deep-link services (which hold them until the home frame is ready).
+    const QString file = dir.filePath(QStringLiteral("心脏.qmind"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{}");
+    f.close();
+    QStringList log;
+    capturedLog = &log;
+    qInstallMessageHandler(capture);
+    delegate.openItems({file, QStringLiteral("qeltapp://review")});
+    const bool handed = hz::test::waitUntil([&] {
+      return log.contains(QStringLiteral("[FileOpenService] 应用底层主页面未就绪，文件先暂存等待 AppReady: ") + file) &&
+             log.contains(QStringLiteral("[DeepLinkService] ⏳ 主界面尚未挂载完成，已加入复习等待队列"));
+    });
+    qInstallMessageHandler(nullptr);
+    capturedLog = nullptr;
+    EXPECT_TRUE(handed) << log.join(QLatin1Char('\n')).toStdString();
 
     // The host's menu command goes to the main engine, which opens a read-only main window.
     delegate.newReadOnlyMainWindow();
@@ -41,8 +75,6 @@ TEST(RunnerWithApp, FurtherWindowsRunTheirOwnEnginesAndCloseAlone) {
     map->show();
     ASSERT_TRUE(hz::test::waitUntil([&] { return map->windowTitle() == QStringLiteral("心衰 - 衡知册"); }));
     EXPECT_EQ(map->findChild<QWidget*>(QStringLiteral("AppMenuBar")), nullptr);
-    ASSERT_TRUE(hz::test::waitUntil(
-        [&] { return delegate.mainWindow()->findChild<QWidget*>(QStringLiteral("AppMenuBar")) != nullptr; }));
 
     // Closing a further window ends its engine and leaves the others alone.
     QPointer<HostWindow> mapRef(map);
