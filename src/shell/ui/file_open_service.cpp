@@ -235,7 +235,11 @@ QCoro::Task<bool> FileOpenService::openHeld(QString p, QPointer<QWidget> context
     });
     co_return false;
   }
-  if (routeForPath(p) == FileRoute::Document) co_return co_await openDocument(p, nav, context);
+  if (routeForPath(p) == FileRoute::Document) {
+    log(QStringLiteral("按扩展名分派到文档编辑器: ") + p);
+    co_return co_await openDocument(p, nav, context);
+  }
+  log(QStringLiteral("按扩展名分派到思维导图编辑器: ") + p);
   co_return co_await openMindMap(p, nav, context);
 }
 
