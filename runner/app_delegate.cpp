@@ -117,16 +117,11 @@ void AppDelegate::setupCommonChannels(HostWindow* window) {
   channel::MethodChannel(e, kMultiWindowChannel).setMethodCallHandler(
       [this](const channel::MethodCall& call, channel::MethodReply reply) {
         if (call.method == QLatin1String("createWindow")) {
-          const int id = nextWindowId_;
-          HostWindow* w = createWindow({QStringLiteral("multi_window"), QString::number(id), call.arguments.toString()},
-                                       false);
+          HostWindow* w = createFurtherWindow(call.arguments.toString());
           if (!w) {
             reply(channel::MethodResult::error(QStringLiteral("create_failed"), QStringLiteral("无法创建窗口")));
             return;
           }
-          QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-          const QRectF frame = furtherWindowFrame(screen ? QRectF(screen->availableGeometry()) : QRectF());
-          w->setGeometry(frame.toRect());
           reply(channel::MethodResult::success(w->windowNumber()));
         } else if (call.method == QLatin1String("show")) {
           auto w = windows_.value(static_cast<int>(call.arguments.toInteger(-1)));
@@ -138,10 +133,49 @@ void AppDelegate::setupCommonChannels(HostWindow* window) {
           w->raise();
           w->activateWindow();
           reply(channel::MethodResult::success(true));
+        } else if (call.method == QLatin1String("quit")) {
+          // Each window flushes its drafts before it closes; the program ends with the last.
+          reply(channel::MethodResult::success(true));
+          quitApplication();
         } else {
           reply(channel::MethodResult::notImplemented());
         }
       });
+}
+
+void AppDelegate::quitApplication() {
+  const auto windows = windows_.values();
+  if (windows.isEmpty()) {
+    QCoreApplication::quit();
+    return;
+  }
+  for (const auto& w : windows) {
+    if (!w) continue;
+    connect(w.data(), &QObject::destroyed, this, [this]() {
+      bool anyLeft = false;
+      for (const auto& left : std::as_const(windows_)) anyLeft = anyLeft || !left.isNull();
+      if (!anyLeft) QCoreApplication::quit();
+    }, Qt::QueuedConnection);
+    w->close();
+  }
+}
+
+HostWindow* AppDelegate::createFurtherWindow(const QString& argumentText) {
+  const int id = nextWindowId_;
+  HostWindow* w = createWindow({QStringLiteral("multi_window"), QString::number(id), argumentText}, false);
+  if (!w) return nullptr;
+  QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  const QRectF frame = furtherWindowFrame(screen ? QRectF(screen->availableGeometry()) : QRectF());
+  w->setGeometry(frame.toRect());
+  return w;
+}
+
+QList<HostWindow*> AppDelegate::windows() const {
+  QList<HostWindow*> out;
+  for (auto it = windows_.constBegin(); it != windows_.constEnd(); ++it) {
+    if (it.value()) out << it.value().data();
+  }
+  return out;
 }
 
 void AppDelegate::launch() {

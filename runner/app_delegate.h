@@ -44,8 +44,15 @@ class AppDelegate : public QObject {
   void newReadOnlyMainWindow();
   // A launch with nothing to open: bring the main window back.
   void reopen();
+  // Closes every window (each lets its engine flush first), then ends the program.
+  void quitApplication();
+
+  // A further window for the argument text of the multi-window facility, hidden, with
+  // its frame and channels.
+  HostWindow* createFurtherWindow(const QString& argumentText);
 
   HostWindow* mainWindow() const { return mainWindow_; }
+  QList<HostWindow*> windows() const;
   HostWindow* windowForObject(QObject* object) const;
   FileOpenHost* fileOpenHost() const { return fileOpen_.get(); }
 

@@ -49,6 +49,7 @@ HostEngine::HostEngine(AppLibrary& lib, HzProcess* process, const QStringList& a
 }
 
 HostEngine::~HostEngine() {
+  alive_.reset();
   if (engine_) lib_.engineDestroy(engine_);
 }
 
@@ -59,12 +60,19 @@ QWidget* HostEngine::view() const {
 void HostEngine::onAppSend(void* hostCtx, const char* channel, const unsigned char* data, size_t len, HzReplyFn reply,
                            void* replyCtx) {
   auto* self = static_cast<HostEngine*>(hostCtx);
-  self->handlers_.dispatch(QString::fromUtf8(channel),
-                           QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len)),
-                           [reply, replyCtx](const QByteArray& answer) {
-                             reply(replyCtx, reinterpret_cast<const unsigned char*>(answer.constData()),
-                                   static_cast<size_t>(answer.size()), answer.isEmpty() ? 1 : 0);
-                           });
+  // Handled on the next turn of the event loop: the engine starts inside its creation and
+  // may call the host before the host has put its channel handlers in place.
+  std::weak_ptr<bool> alive = self->alive_;
+  const QString name = QString::fromUtf8(channel);
+  const QByteArray message(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [self, alive, name, message, reply, replyCtx]() {
+    // A window gone meanwhile took its engine along: nobody is left to answer.
+    if (alive.expired()) return;
+    self->handlers_.dispatch(name, message, [reply, replyCtx](const QByteArray& answer) {
+      reply(replyCtx, reinterpret_cast<const unsigned char*>(answer.constData()), static_cast<size_t>(answer.size()),
+            answer.isEmpty() ? 1 : 0);
+    });
+  }, Qt::QueuedConnection);
 }
 
 void HostEngine::send(const QString& channel, const QByteArray& message, channel::BinaryReply reply) {

@@ -57,6 +57,7 @@ class HostEngine : public channel::BinaryMessenger {
   HzHostInterface host_{};
   HzEngine* engine_ = nullptr;
   channel::HandlerTable handlers_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace hz::runner

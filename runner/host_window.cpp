@@ -87,12 +87,12 @@ void HostWindow::closeEvent(QCloseEvent* e) {
   exitPending_ = true;
   QPointer<HostWindow> self(this);
   engine_->requestExit([self]() {
-    // May run inside this closeEvent; a nested close() would be ignored, so close later.
-    QMetaObject::invokeMethod(self, [self]() {
-      if (!self) return;
-      self->exitConfirmed_ = true;
-      self->close();
-    }, Qt::QueuedConnection);
+    if (!self) return;
+    self->exitConfirmed_ = true;
+    // The flush may finish inside this close event, where a nested close is ignored.
+    QTimer::singleShot(0, self, [self]() {
+      if (self) self->close();
+    });
   });
 }
 

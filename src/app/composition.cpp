@@ -2,13 +2,13 @@
 
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
-#include "shell/core/shell_area.h"
+#include "shell/ui/shell_registration.h"
 
 namespace hz::app {
 
 void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   (void)ui;
-  shell::registerCore(engine);
+  shell::registerShell(engine, ui);
 }
 
 }  // namespace hz::app

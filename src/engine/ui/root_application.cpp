@@ -29,6 +29,7 @@ RootApplication::RootApplication(Engine& engine, WindowUi& ui, QWidget* parent)
   setWindowTitle(QStringLiteral("衡知册"));
   setObjectName(QStringLiteral("RootApplication"));
 
+  if (const auto& menuBar = ui_.menuBarFactory()) menuBar_ = menuBar(engine_, this);
   content_ = new QWidget(this);
   navigator_ = new Navigator(content_);
   ui_.setRootNavigator(navigator_);
@@ -73,15 +74,18 @@ void RootApplication::resizeEvent(QResizeEvent* e) {
 }
 
 void RootApplication::layoutChildren() {
-  content_->setGeometry(rect());
+  // The menu bar stays usable in a read-only window: the shield covers only the content.
+  const int top = menuBar_ ? menuBar_->sizeHint().height() : 0;
+  if (menuBar_) menuBar_->setGeometry(0, 0, width(), top);
+  content_->setGeometry(0, top, width(), height() - top);
   navigator_->setGeometry(content_->rect());
   if (shield_) {
-    shield_->setGeometry(rect());
+    shield_->setGeometry(content_->geometry());
     shield_->raise();
   }
   if (chip_) {
     chip_->adjustSize();
-    chip_->move(width() - 16 - chip_->width(), 12);
+    chip_->move(width() - 16 - chip_->width(), top + 12);
     chip_->raise();
   }
 }

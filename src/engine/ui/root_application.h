@@ -27,6 +27,7 @@ class RootApplication : public QWidget {
 
   Navigator* navigator() const { return navigator_; }
   QLabel* readOnlyChip() const { return chip_; }
+  QWidget* menuBar() const { return menuBar_; }
 
   // Lifecycle observer; called from the application's state changes.
   void handleLifecycle(AppLifecycleState state);
@@ -44,6 +45,7 @@ class RootApplication : public QWidget {
 
   Engine& engine_;
   WindowUi& ui_;
+  QWidget* menuBar_ = nullptr;
   QWidget* content_ = nullptr;
   Navigator* navigator_ = nullptr;
   QList<QPointer<QWidget>> overlays_;

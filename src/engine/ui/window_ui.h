@@ -27,6 +27,8 @@ using ToastPresenter = std::function<void(const QString& text, ToastKind kind)>;
 // Layers that float above every page of a main window, bottom to top.
 enum class OverlaySlot { StickyBanner, MediaPackBanner, TopNotification, UpdateBadge, Count };
 using OverlayFactory = std::function<QWidget*(Engine& engine, QWidget* parent)>;
+// The menu bar that a main window's root places above its content.
+using MenuBarFactory = std::function<QWidget*(Engine& engine, QWidget* parent)>;
 
 // The UI side of one engine: the pages its areas registered, the root navigator and the
 // overlays. Areas register their entries in their own registration function; a page that
@@ -45,6 +47,9 @@ class WindowUi {
   }
   const OverlayFactory& overlay(OverlaySlot slot) const { return overlays_[static_cast<int>(slot)]; }
 
+  void setMenuBarFactory(MenuBarFactory factory) { menuBar_ = std::move(factory); }
+  const MenuBarFactory& menuBarFactory() const { return menuBar_; }
+
   // Floating toasts of this window; the kit installs the presenter. Without one the text
   // is only logged.
   void setToastPresenter(ToastPresenter presenter) { toast_ = std::move(presenter); }
@@ -62,6 +67,7 @@ class WindowUi {
   Engine& engine_;
   QHash<QString, PageFactory> pages_;
   OverlayFactory overlays_[static_cast<int>(OverlaySlot::Count)];
+  MenuBarFactory menuBar_;
   ToastPresenter toast_;
   QPointer<Navigator> rootNavigator_;
   QPointer<QWidget> root_;

@@ -4,57 +4,111 @@
 #include "base/stack_trace.h"
 #include "engine/engine.h"
 
+#include <stdexcept>
+
 namespace hz::shell {
+
+namespace {
+
+base::Json optionalText(const std::optional<QString>& v) { return v ? base::Json(v->toStdString()) : base::Json(); }
+
+std::string describe(const channel::MethodResult& r) {
+  if (r.isNotImplemented()) return "not implemented";
+  return QString(r.errorCode + QStringLiteral(": ") + r.errorMessage).toStdString();
+}
+
+QString failureLine(const QString& prefix, const std::exception& e) {
+  return prefix + QString::fromUtf8(e.what()) + QLatin1Char('\n') + base::lastThrowStackTrace().join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+base::Json MindMapWindowArgs::toJson() const {
+  base::Json j = base::Json::object();
+  j["type"] = "mind_map";
+  j["title"] = title.toStdString();
+  j["filePath"] = optionalText(filePath);
+  j["bookTitle"] = optionalText(bookTitle);
+  j["chapterTitle"] = optionalText(chapterTitle);
+  j["nodeTitle"] = optionalText(nodeTitle);
+  j["contentJson"] = optionalText(contentJson);
+  j["isLocal"] = isLocal;
+  return j;
+}
 
 MultiWindowService::MultiWindowService(engine::Engine& engine)
     : engine_(engine),
       windowActions_(engine.messenger(), kWindowActionsChannel),
       multiWindow_(engine.messenger(), kMultiWindowChannel) {
-  // The host's menu command for a read-only second main window arrives here.
+  // The host may send its menu command as soon as the window exists.
+  initializeNativeMenu();
+}
+
+void MultiWindowService::initializeNativeMenu() {
   windowActions_.setMethodCallHandler([this](const channel::MethodCall& call, channel::MethodReply reply) {
     if (call.method == QLatin1String("newReadOnlyMainWindow")) {
       engine_.spawn([](MultiWindowService* self) -> QCoro::Task<> { co_await self->openNewMainWindow(); }(this));
-      reply(channel::MethodResult::success());
-      return;
     }
-    reply(channel::MethodResult::notImplemented());
+    reply(channel::MethodResult::success());
   });
 }
 
-QCoro::Task<bool> MultiWindowService::openWindow(base::Json arguments) {
+QCoro::Task<> MultiWindowService::openWindow(base::Json arguments) {
+  const QString text = base::dumpJsonText(arguments);
+  const auto created = co_await multiWindow_.call(QStringLiteral("createWindow"), QCborValue(text));
+  if (!created.isSuccess() || !created.value.isInteger()) throw std::runtime_error(describe(created));
+  const auto shown = co_await multiWindow_.call(QStringLiteral("show"), created.value);
+  if (!shown.isSuccess()) throw std::runtime_error(describe(shown));
+}
+
+QCoro::Task<bool> MultiWindowService::openMindMapInNewWindow(MindMapWindowArgs args) {
   try {
-    const QString text = base::dumpJsonText(arguments);
-    const auto created = co_await multiWindow_.call(QStringLiteral("createWindow"), QCborValue(text));
-    if (!created.isSuccess() || !created.value.isInteger()) {
-      base::logLine(QStringLiteral("[MultiWindowService] 创建窗口失败: ") + created.errorMessage);
-      co_return false;
-    }
-    const auto shown = co_await multiWindow_.call(QStringLiteral("show"), created.value);
-    co_return shown.isSuccess();
+    co_await openWindow(args.toJson());
+    co_return true;
   } catch (const std::exception& e) {
-    base::logLine(QStringLiteral("[MultiWindowService] 创建窗口失败: ") + QString::fromUtf8(e.what()) +
-                  QLatin1Char('\n') + base::lastThrowStackTrace().join(QLatin1Char('\n')));
+    base::logLine(failureLine(QStringLiteral("[MultiWindowService] 打开独立窗口异常: "), e));
     co_return false;
   }
 }
 
 QCoro::Task<bool> MultiWindowService::openNewMainWindow() {
-  base::Json args = base::Json::object();
-  args["type"] = "main";
-  args["readOnly"] = true;
-  co_return co_await openWindow(std::move(args));
+  try {
+    base::Json args = base::Json::object();
+    args["type"] = "main";
+    args["readOnly"] = true;
+    co_await openWindow(std::move(args));
+    co_return true;
+  } catch (const std::exception& e) {
+    base::logLine(failureLine(QStringLiteral("[MultiWindowService] 新建主窗口异常: "), e));
+    co_return false;
+  }
 }
 
 QCoro::Task<bool> MultiWindowService::windowAction(QString method) {
   const auto result = co_await windowActions_.call(method);
-  co_return result.isSuccess() && result.value.toBool(false);
+  if (!result.isSuccess()) throw std::runtime_error(describe(result));
+  co_return result.value.toBool(false);
 }
 
-QCoro::Task<bool> MultiWindowService::closeCurrentWindow() { return windowAction(QStringLiteral("closeCurrentWindow")); }
+QCoro::Task<bool> MultiWindowService::closeCurrentWindow() {
+  try {
+    co_return co_await windowAction(QStringLiteral("closeCurrentWindow"));
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[MultiWindowService] 关闭当前窗口失败: ") + QString::fromUtf8(e.what()));
+    co_return false;
+  }
+}
+
 QCoro::Task<bool> MultiWindowService::minimizeCurrentWindow() { return windowAction(QStringLiteral("minimizeCurrentWindow")); }
 QCoro::Task<bool> MultiWindowService::zoomCurrentWindow() { return windowAction(QStringLiteral("zoomCurrentWindow")); }
 QCoro::Task<bool> MultiWindowService::toggleFullScreenCurrentWindow() {
   return windowAction(QStringLiteral("toggleFullScreenCurrentWindow"));
+}
+
+QCoro::Task<bool> MultiWindowService::quitApplication() {
+  const auto result = co_await multiWindow_.call(QStringLiteral("quit"));
+  if (!result.isSuccess()) throw std::runtime_error(describe(result));
+  co_return true;
 }
 
 }  // namespace hz::shell

@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <optional>
+
 namespace hz::engine { class Engine; }
 
 namespace hz::shell {
@@ -13,21 +15,45 @@ namespace hz::shell {
 inline const QString kWindowActionsChannel = QStringLiteral("com.qelt.app/window_actions");
 inline const QString kMultiWindowChannel = QStringLiteral("com.qelt.app/multi_window");
 
+// The argument map of a mind-map window.
+struct MindMapWindowArgs {
+  QString title;
+  std::optional<QString> filePath;
+  std::optional<QString> bookTitle;
+  std::optional<QString> chapterTitle;
+  std::optional<QString> nodeTitle;
+  std::optional<QString> contentJson;
+  bool isLocal = false;
+
+  // {type: "mind_map", title, filePath, bookTitle, chapterTitle, nodeTitle, contentJson, isLocal};
+  // absent values are null.
+  base::Json toJson() const;
+};
+
 // Opens further windows through the host and acts on the window of this engine.
 class MultiWindowService : public QObject {
   Q_OBJECT
  public:
   explicit MultiWindowService(engine::Engine& engine);
 
-  // Creates a hidden window with the argument map, then shows it. False on any failure.
-  QCoro::Task<bool> openWindow(base::Json arguments);
-  // A read-only second main window.
+  // Creates a hidden window with the argument map, then shows it. Throws on failure.
+  QCoro::Task<> openWindow(base::Json arguments);
+  // A mind-map window; false (with a log line and the stack) on any failure.
+  QCoro::Task<bool> openMindMapInNewWindow(MindMapWindowArgs args);
+  // A read-only second main window; false (with a log line and the stack) on any failure.
   QCoro::Task<bool> openNewMainWindow();
 
+  // A failure is only logged. False when the window is gone.
   QCoro::Task<bool> closeCurrentWindow();
+  // These pass a failure on to the caller as an exception.
   QCoro::Task<bool> minimizeCurrentWindow();
   QCoro::Task<bool> zoomCurrentWindow();
   QCoro::Task<bool> toggleFullScreenCurrentWindow();
+  // Closes every window (each flushes its drafts first), then ends the program.
+  QCoro::Task<bool> quitApplication();
+
+  // Installs this engine's handler of the host's window commands ("newReadOnlyMainWindow").
+  void initializeNativeMenu();
 
  private:
   QCoro::Task<bool> windowAction(QString method);

@@ -4,7 +4,8 @@ namespace hz::engine { class Engine; }
 
 namespace hz::shell {
 
-// Registers the shell's services and start-up steps on a new engine.
+// Registers the shell's UI-free services on a new engine (the registration function of
+// the whole area, registerShell, calls it).
 void registerCore(engine::Engine& engine);
 
 }  // namespace hz::shell

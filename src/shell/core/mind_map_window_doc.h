@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/json.h"
+#include "shell/core/shell_seams.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace hz::shell {
+
+// What a mind-map window shows and where it saves to.
+struct MindMapWindowDoc {
+  QString title = QStringLiteral("思维导图");
+  std::optional<QString> filePath;
+  std::optional<QString> bookTitle;
+  std::optional<QString> chapterTitle;
+  std::optional<QString> nodeTitle;
+  bool isLocal = false;
+  // The text loaded at start (a wrapper, a bare document or Markdown), or nothing.
+  std::optional<QString> content;
+
+  bool hasFilePath() const { return filePath && !filePath->isEmpty(); }
+  // "file:" and the absolute path, the key of the document's edit lease.
+  std::optional<QString> documentKey() const;
+};
+
+// The window's argument map read as texts; nothing loaded yet.
+MindMapWindowDoc readMindMapWindowArgs(const base::Json& args);
+
+// Loads the content: the local file when it exists (it replaces `contentJson`), else,
+// without content, the note's map from the note store. Failures are logged and leave the
+// content as it was. `store` may be null (not available).
+QCoro::Task<MindMapWindowDoc> loadMindMapWindowDoc(base::Json args, NoteStoreSeam* store);
+
+// Saves the editor's document: to the local file (keeping a wrapper's other members),
+// else to the note, else nowhere. The error text ("保存失败: …"), or nothing.
+QCoro::Task<std::optional<QString>> saveMindMapWindowDoc(MindMapWindowDoc doc, QString documentJson,
+                                                         NoteStoreSeam* store, RecentFilesSeam* recent);
+
+}  // namespace hz::shell

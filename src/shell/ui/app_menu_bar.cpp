@@ -1,0 +1,152 @@
+#include "shell/ui/app_menu_bar.h"
+
+#include "engine/engine.h"
+#include "shell/core/app_menu_event_bus.h"
+#include "shell/core/multi_window_service.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace hz::shell {
+
+namespace {
+
+QKeySequence keys(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
+
+// Tab, Return and Backspace are menu shortcuts of the mind map; in a text field they keep
+// their usual meaning.
+class TextFieldKeys : public QObject {
+ public:
+  TextFieldKeys(QWidget* window, QObject* parent) : QObject(parent), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !window_ || widget->window() != window_->window()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods != Qt::NoModifier) return false;
+    switch (key->key()) {
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Backspace:
+        break;
+      default:
+        return false;
+    }
+    const bool textInput = qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
+                           qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+                           widget->inputMethodQuery(Qt::ImEnabled).toBool();
+    if (textInput) event->accept();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+};
+
+}  // namespace
+
+AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent) : QMenuBar(parent), engine_(engine) {
+  setObjectName(QStringLiteral("AppMenuBar"));
+  setNativeMenuBar(false);
+  qApp->installEventFilter(new TextFieldKeys(this, this));
+
+  QMenu* app = addMenu(QStringLiteral("衡知册"));
+  addItem(app, QStringLiteral("关于 衡知册"), {}, QStringLiteral("open_about"));
+  app->addSeparator();
+  addItem(app, QStringLiteral("偏好设置..."), {keys("Ctrl+,")}, QStringLiteral("open_preferences"));
+  app->addSeparator();
+  addItem(app, QStringLiteral("退出 衡知册"), {keys("Ctrl+Q")}, QStringLiteral("quit"));
+
+  QMenu* file = addMenu(QStringLiteral("文件"));
+  addItem(file, QStringLiteral("关闭窗口"), {keys("Ctrl+W")}, QStringLiteral("close_window"));
+  file->addSeparator();
+  addItem(file, QStringLiteral("打开 (.qmind)..."), {keys("Ctrl+O")}, QStringLiteral("open_file"));
+  addItem(file, QStringLiteral("导入 (.md)..."), {keys("Ctrl+Alt+I")}, QStringLiteral("import_markdown"));
+  addItem(file, QStringLiteral("导入 Word 笔记 (.docx)..."), {keys("Ctrl+Shift+I")}, QStringLiteral("import_docx"));
+  file->addSeparator();
+  addItem(file, QStringLiteral("保存"), {keys("Ctrl+S")}, QStringLiteral("save_file"));
+  addItem(file, QStringLiteral("另存为 (.qmind)..."), {keys("Ctrl+Shift+S")}, QStringLiteral("save_as"));
+  file->addSeparator();
+  QMenu* exportMenu = file->addMenu(QStringLiteral("导出为"));
+  addItem(exportMenu, QStringLiteral("PNG 高清图片 (.png)..."), {}, QStringLiteral("export_png"));
+  addItem(exportMenu, QStringLiteral("PDF 文档 (.pdf)..."), {}, QStringLiteral("export_pdf"));
+  addItem(exportMenu, QStringLiteral("Markdown 文档 (.md)..."), {}, QStringLiteral("export_markdown"));
+
+  QMenu* edit = addMenu(QStringLiteral("编辑"));
+  addItem(edit, QStringLiteral("撤销"), {keys("Ctrl+Z")}, QStringLiteral("undo"));
+  addItem(edit, QStringLiteral("重做"), {keys("Ctrl+Shift+Z")}, QStringLiteral("redo"));
+  edit->addSeparator();
+  addItem(edit, QStringLiteral("剪切"), {keys("Ctrl+X")}, QStringLiteral("cut"));
+  addItem(edit, QStringLiteral("复制"), {keys("Ctrl+C")}, QStringLiteral("copy"));
+  addItem(edit, QStringLiteral("粘贴为子节点"), {keys("Ctrl+V")}, QStringLiteral("paste"));
+  addItem(edit, QStringLiteral("删除主题"), {keys("Backspace")}, QStringLiteral("delete"));
+  addItem(edit, QStringLiteral("删除父主题 (提升下级)"), {keys("Shift+Backspace")}, QStringLiteral("delete_parent"));
+  addItem(edit, QStringLiteral("全选"), {keys("Ctrl+A")}, QStringLiteral("select_all"));
+
+  QMenu* insert = addMenu(QStringLiteral("插入"));
+  addItem(insert, QStringLiteral("插入子主题"), {keys("Tab")}, QStringLiteral("insert_child_node"));
+  addItem(insert, QStringLiteral("插入同级主题"), {keys("Return"), keys("Enter")}, QStringLiteral("insert_sibling_node"));
+  addItem(insert, QStringLiteral("插入上级同级主题"),
+          {QKeySequence(Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::SHIFT | Qt::Key_Tab)},
+          QStringLiteral("insert_sibling_before_node"));
+  addItem(insert, QStringLiteral("插入父主题"), {}, QStringLiteral("insert_parent_node"));
+  insert->addSeparator();
+  addItem(insert, QStringLiteral("问一问AI..."), {}, QStringLiteral("ask_ai"));
+
+  QMenu* view = addMenu(QStringLiteral("视图"));
+  addItem(view, QStringLiteral("放大"), {keys("Ctrl+=")}, QStringLiteral("zoom_in"));
+  addItem(view, QStringLiteral("缩小"), {keys("Ctrl+-")}, QStringLiteral("zoom_out"));
+  addItem(view, QStringLiteral("恢复默认大小"), {keys("Ctrl+0")}, QStringLiteral("zoom_reset"));
+  view->addSeparator();
+  addItem(view, QStringLiteral("居中显示导图"), {}, QStringLiteral("center_map"));
+
+  QMenu* window = addMenu(QStringLiteral("窗口"));
+  addItem(window, QStringLiteral("新建只读主窗口"), {keys("Ctrl+Shift+N")}, QStringLiteral("new_window"));
+  addItem(window, QStringLiteral("最小化"), {keys("Ctrl+M")}, QStringLiteral("minimize"));
+  addItem(window, QStringLiteral("缩放窗口"), {}, QStringLiteral("zoom"));
+  window->addSeparator();
+  addItem(window, QStringLiteral("切换全屏"), {keys("Ctrl+Meta+F")}, QStringLiteral("full_screen"));
+}
+
+QAction* AppMenuBar::addItem(QMenu* menu, const QString& label, const QList<QKeySequence>& shortcuts,
+                             const QString& name) {
+  QAction* action = menu->addAction(label);
+  action->setObjectName(name);
+  action->setShortcuts(shortcuts);
+  action->setAutoRepeat(true);
+  static const QStringList kWindowCommands = {QStringLiteral("minimize"), QStringLiteral("zoom"),
+                                              QStringLiteral("full_screen"), QStringLiteral("quit")};
+  if (kWindowCommands.contains(name)) {
+    connect(action, &QAction::triggered, this, [this, name]() { runWindowCommand(name); });
+  } else {
+    connect(action, &QAction::triggered, this, [this, name]() { engine_.get<AppMenuEventBus>().fire(name); });
+  }
+  actions_.insert(name, action);
+  return action;
+}
+
+void AppMenuBar::runWindowCommand(const QString& name) {
+  auto* windows = &engine_.get<MultiWindowService>();
+  // Started without waiting; a failure reaches the engine's error handling.
+  if (name == QLatin1String("minimize")) {
+    engine_.spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->minimizeCurrentWindow(); }(windows));
+  } else if (name == QLatin1String("zoom")) {
+    engine_.spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->zoomCurrentWindow(); }(windows));
+  } else if (name == QLatin1String("full_screen")) {
+    engine_.spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->toggleFullScreenCurrentWindow(); }(windows));
+  } else if (name == QLatin1String("quit")) {
+    engine_.spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->quitApplication(); }(windows));
+  }
+}
+
+}  // namespace hz::shell

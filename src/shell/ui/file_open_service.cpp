@@ -1,0 +1,488 @@
+#include "shell/ui/file_open_service.h"
+
+#include "base/log.h"
+#include "base/stack_trace.h"
+#include "engine/engine.h"
+#include "engine/ui/navigator.h"
+#include "shell/core/app_menu_event_bus.h"
+#include "shell/core/file_open_rules.h"
+#include "shell/core/multi_window_service.h"
+#include "shell/core/shell_seams.h"
+#include "shell/ui/deep_link_service.h"
+#include "shell/ui/editor_seams.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+
+#include <stdexcept>
+
+namespace hz::shell {
+
+namespace {
+
+using engine::ui::ToastKind;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kDebounceMicros = 1'200'000;
+
+void log(const QString& text) { base::logLine(QStringLiteral("[FileOpenService] ") + text); }
+
+QString withStack(const QString& text) {
+  return text + QLatin1Char('\n') + base::lastThrowStackTrace().join(QLatin1Char('\n'));
+}
+
+bool fileExists(const QString& p) {
+  const QFileInfo info(p);
+  return info.exists() && !info.isDir();
+}
+
+QString readWholeFile(const QString& p) {
+  QFile f(p);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
+  return decodeFileText(f.readAll());
+}
+
+QString defaultPicker(QWidget* parent, const QString& caption, const QString& filter) {
+  return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+// Saves the editor's document back to the file it was opened from.
+QCoro::Task<std::optional<QString>> saveBack(QString path, QString textReadAtOpen, QString fileName,
+                                             std::shared_ptr<QPointer<QWidget>> page, engine::ui::WindowUi* ui,
+                                             RecentFilesSeam* recent, QString documentJson) {
+  const QString text = composeSaveBackText(textReadAtOpen, documentJson, base::Timestamp::now());
+  if (auto error = writeUserFile(path, text)) {
+    log(QStringLiteral("保存本地文件失败: ") + *error);
+    co_return QStringLiteral("写入本地文件失败: ") + *error;
+  }
+  if (recent) {
+    try {
+      co_await recent->recordFileOpen(path);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("记录最近文件失败: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  if (page && *page) ui->showToast(QStringLiteral("已保存到本地: ") + fileName, ToastKind::Success);
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+FileOpenService::FileOpenService(engine::Engine& engine, engine::ui::WindowUi& ui)
+    : engine_(engine), ui_(ui), channel_(engine.messenger(), kFileOpenChannel), picker_(defaultPicker) {}
+
+FileOpenService::~FileOpenService() = default;
+
+void FileOpenService::init(QStringList launchArguments) {
+  engine_.get<AppMenuEventBus>().setDefaultHandler([this](const QString& name) { handleGlobalMenuFallback(name); });
+  if (initialised_) return;
+  initialised_ = true;
+  channel_.setMethodCallHandler([this](const channel::MethodCall& call, channel::MethodReply reply) {
+    reply(channel::MethodResult::success());
+    if (call.method != QLatin1String("onFileOpened")) return;
+    const QString path = call.arguments.toString();
+    if (path.isEmpty()) return;
+    log(QStringLiteral("收到系统运行时打开文件事件: ") + path);
+    handleIncomingFile(path);
+  });
+  if (auto path = extractFilePathFromArgs(launchArguments)) {
+    log(QStringLiteral("收到系统启动参数文件: ") + *path);
+    pending_ = *path;
+  }
+  engine_.spawn(queryInitialFile());
+}
+
+QCoro::Task<> FileOpenService::queryInitialFile() {
+  QPointer<FileOpenService> self(this);
+  const auto result = co_await channel_.call(QStringLiteral("getInitialFile"));
+  if (!self) co_return;
+  if (result.isNotImplemented()) co_return;
+  if (result.isError()) {
+    log(QStringLiteral("获取初始文件异常: ") + result.errorMessage);
+    co_return;
+  }
+  const QString path = result.value.toString();
+  if (path.isEmpty()) co_return;
+  log(QStringLiteral("收到系统冷启动初始文件: ") + path);
+  if (!pending_) pending_ = path;
+  if (ready_) consumePending({});
+}
+
+void FileOpenService::notifyAppReady(QWidget* context) {
+  ready_ = true;
+  log(QStringLiteral("底层主页面已就绪通知到达 (appReady=true)"));
+  QPointer<QWidget> ctx(context);
+  QPointer<FileOpenService> self(this);
+  channel_.invokeMethod(QStringLiteral("onAppReady"), {}, [self, ctx](const channel::MethodResult& r) {
+    if (!self) return;
+    if (r.isError()) {
+      log(QStringLiteral("onAppReady 通知失败: ") + r.errorMessage);
+      return;
+    }
+    const QString path = r.isSuccess() ? r.value.toString() : QString();
+    if (path.isEmpty() || self->pending_) return;
+    self->pending_ = path;
+    self->consumePending(ctx);
+  });
+  consumePending(ctx);
+}
+
+void FileOpenService::consumePending(QPointer<QWidget> context) {
+  if (!pending_) return;
+  const QString path = *pending_;
+  pending_.reset();
+  log(QStringLiteral("开始安全消费初始待打开文件: ") + path);
+  QTimer::singleShot(0, this, [this, path, context]() { engine_.spawn([](FileOpenService* s, QString p, QPointer<QWidget> c) -> QCoro::Task<> {
+    co_await s->openLocalFile(p, c);
+  }(this, path, context)); });
+}
+
+void FileOpenService::handleIncomingFile(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.toLower().startsWith(QLatin1String("qeltapp://"))) {
+    engine_.get<DeepLinkService>().handleRawUrl(trimmed);
+    return;
+  }
+  const QString p = normalizeFilePath(trimmed).value_or(trimmed);
+  if (p.isEmpty()) return;
+  if (ready_) {
+    engine_.spawn([](FileOpenService* s, QString path) -> QCoro::Task<> { co_await s->openLocalFile(path); }(this, p));
+    return;
+  }
+  log(QStringLiteral("应用底层主页面未就绪，文件先暂存等待 AppReady: ") + p);
+  pending_ = p;
+}
+
+QCoro::Task<bool> FileOpenService::openLocalFile(QString path, QPointer<QWidget> context) {
+  const QString p = normalizeFilePath(path).value_or(path.trimmed());
+  if (p.isEmpty()) co_return false;
+  QPointer<FileOpenService> self(this);
+  if (opening_) {
+    // Several files handed over at once all open, one after another.
+    log(QStringLiteral("正在打开文件中，排队等待: ") + p);
+    auto turn = std::make_shared<FileOpenTurn>();
+    waiting_.push_back(turn);
+    co_await qCoro(turn.get(), &FileOpenTurn::granted);
+    if (!self) co_return false;
+  } else {
+    opening_ = true;
+  }
+  bool opened = false;
+  try {
+    opened = co_await openHeld(p, context);
+  } catch (const std::exception& e) {
+    log(withStack(QStringLiteral("打开文件失败: ") + QString::fromUtf8(e.what())));
+    opened = false;
+  }
+  if (self) releaseOpening();
+  co_return opened;
+}
+
+void FileOpenService::releaseOpening() {
+  if (waiting_.empty()) {
+    opening_ = false;
+    return;
+  }
+  // The flag passes straight to the next waiting open.
+  std::shared_ptr<FileOpenTurn> next = waiting_.front();
+  waiting_.pop_front();
+  QTimer::singleShot(0, next.get(), [next]() { Q_EMIT next->granted(); });
+}
+
+engine::ui::Navigator* FileOpenService::navigatorFor(const QPointer<QWidget>& context) const {
+  if (auto* root = ui_.rootNavigator()) return root;
+  for (QWidget* w = context.data(); w; w = w->parentWidget()) {
+    if (auto* nav = qobject_cast<engine::ui::Navigator*>(w)) return nav;
+  }
+  return nullptr;
+}
+
+QCoro::Task<bool> FileOpenService::openHeld(QString p, QPointer<QWidget> context) {
+  const base::Timestamp now = base::Timestamp::now();
+  if (lastOpenedPath_ == p && lastOpenedTime_ && (now - *lastOpenedTime_).count() < kDebounceMicros) {
+    log(QStringLiteral("1.2 秒内重复打开相同文件，防抖拦截: ") + p);
+    co_return true;
+  }
+  if (!fileExists(p)) {
+    // A file that is still being written by another program may show up a moment later.
+    QPointer<FileOpenService> self(this);
+    co_await QCoro::sleepFor(150ms);
+    if (!self) co_return false;
+    if (!fileExists(p)) {
+      log(QStringLiteral("文件不存在: ") + p);
+      toast(context, QStringLiteral("未找到对应文件: ") + p, ToastKind::Error);
+      co_return false;
+    }
+  }
+  QPointer<engine::ui::Navigator> nav = navigatorFor(context);
+  if (!nav) {
+    log(QStringLiteral("Navigator 尚未准备就绪，重新挂起等待下一帧"));
+    pending_ = p;
+    QTimer::singleShot(0, this, [this, p]() {
+      QTimer::singleShot(300, this, [this, p]() {
+        if (pending_ != p) return;
+        pending_.reset();
+        engine_.spawn([](FileOpenService* s, QString path) -> QCoro::Task<> { co_await s->openLocalFile(path); }(this, p));
+      });
+    });
+    co_return false;
+  }
+  if (routeForPath(p) == FileRoute::Document) {
+    log(QStringLiteral("按扩展名分派到文档编辑器: ") + p);
+    co_return co_await openDocument(p, nav, context);
+  }
+  log(QStringLiteral("按扩展名分派到思维导图编辑器: ") + p);
+  co_return co_await openMindMap(p, nav, context);
+}
+
+QCoro::Task<bool> FileOpenService::openDocument(QString p, QPointer<engine::ui::Navigator> nav,
+                                                QPointer<QWidget> context) {
+  auto* editors = engine_.find<DocumentEditorSeam>();
+  if (!editors) {
+    log(QStringLiteral("文档编辑器不可用: ") + p);
+    co_return false;
+  }
+  DocumentEditorParams params;
+  params.filePath = p;
+  params.title = documentTitleFor(p);
+  params.isLocal = true;
+  if (!isDocxPath(p)) params.text = readWholeFile(p);
+  QPointer<QWidget> page = editors->createEditor(params);
+  if (!page) {
+    log(QStringLiteral("文档编辑器未能打开: ") + p);
+    co_return false;
+  }
+  QPointer<FileOpenService> self(this);
+  co_await recordRecent(p);
+  if (!self || !nav || !page) {
+    delete page.data();
+    co_return false;
+  }
+  nav->push(page);
+  lastOpenedPath_ = p;
+  lastOpenedTime_ = base::Timestamp::now();
+  toast(context, QStringLiteral("已打开文档: ") + params.title, ToastKind::Success);
+  co_return true;
+}
+
+QCoro::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Navigator> nav,
+                                               QPointer<QWidget> context) {
+  const QString text = readWholeFile(p);
+  if (text.trimmed().isEmpty()) {
+    log(QStringLiteral("文件为空: ") + p);
+    co_return false;
+  }
+  auto* editors = engine_.find<MindMapEditorSeam>();
+  if (!editors) {
+    log(QStringLiteral("思维导图编辑器不可用: ") + p);
+    co_return false;
+  }
+  const QString fileName = fileNameOf(p, QStringLiteral("思维簿工程.qmind"));
+  const QString title = mindMapTitleFor(p);
+  QPointer<FileOpenService> self(this);
+  co_await recordRecent(p);
+  if (!self || !nav) co_return false;
+  const bool backup = isBackupWrapper(text);
+
+  auto pageRef = std::make_shared<QPointer<QWidget>>();
+  MindMapEditorParams params;
+  params.content = text;
+  params.title = title;
+  params.themeColor = kStandardBlue;
+  params.readOnly = backup;
+  params.documentKey = QStringLiteral("file:") + QFileInfo(p).absoluteFilePath();
+  params.isLocalFile = true;
+  params.isFavorite = false;
+  params.isNewGeneratedPreview = false;
+  params.onSave = [p, text, fileName, pageRef, ui = &ui_, recent = engine_.find<RecentFilesSeam>()](QString json) {
+    return saveBack(p, text, fileName, pageRef, ui, recent, std::move(json));
+  };
+  QWidget* page = editors->createEditor(std::move(params));
+  if (!page) {
+    log(QStringLiteral("思维导图编辑器未能打开: ") + p);
+    co_return false;
+  }
+  *pageRef = page;
+  nav->push(page);
+  lastOpenedPath_ = p;
+  lastOpenedTime_ = base::Timestamp::now();
+  const QString message =
+      backup ? QStringLiteral("已打开备份预览，可另存为副本后编辑") : QStringLiteral("已打开思维簿: ") + title;
+  QTimer::singleShot(0, this, [this, context, message]() { toast(context, message, ToastKind::Success); });
+  co_return true;
+}
+
+QCoro::Task<> FileOpenService::recordRecent(QString path) {
+  auto* recent = engine_.find<RecentFilesSeam>();
+  if (!recent) {
+    log(QStringLiteral("最近文件列表不可用，未记录: ") + path);
+    co_return;
+  }
+  co_await recent->recordFileOpen(path);
+}
+
+void FileOpenService::toast(const QPointer<QWidget>& context, const QString& text, ToastKind kind) {
+  if (context || ui_.rootWidget()) ui_.showToast(text, kind);
+}
+
+void FileOpenService::rootToast(const QString& text, ToastKind kind) {
+  if (ui_.rootWidget()) ui_.showToast(text, kind);
+}
+
+QCoro::Task<bool> FileOpenService::pickAndOpenQmind(QPointer<QWidget> context) {
+  QPointer<FileOpenService> self(this);
+  try {
+    const QString path = picker_(ui_.rootWidget(), QStringLiteral("打开 (.qmind)"), QStringLiteral("思维导图 (*.qmind)"));
+    if (!self || path.isEmpty()) co_return false;
+    co_return co_await openLocalFile(path, context);
+  } catch (const std::exception& e) {
+    log(withStack(QStringLiteral("选择打开 qmind 异常: ") + QString::fromUtf8(e.what())));
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> FileOpenService::pickAndImportMarkdown() {
+  try {
+    const QString path = picker_(ui_.rootWidget(), QStringLiteral("导入 (.md)"), QStringLiteral("Markdown (*.md)"));
+    if (path.isEmpty()) co_return false;
+    QFile f(path);
+    const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    if (text.trimmed().isEmpty()) {
+      rootToast(QStringLiteral("导入的 Markdown 文件为空"), ToastKind::Warning);
+      co_return false;
+    }
+    engine::ui::Navigator* nav = ui_.rootNavigator();
+    if (!nav) {
+      log(QStringLiteral("Navigator 未就绪"));
+      co_return false;
+    }
+    auto* editors = engine_.find<MindMapEditorSeam>();
+    if (!editors) {
+      log(QStringLiteral("思维导图编辑器不可用: ") + path);
+      co_return false;
+    }
+    const QString fileName = fileNameOf(path);
+    MindMapEditorParams params;
+    params.content = text;
+    params.title = documentTitleFor(path);
+    params.readOnly = false;
+    params.isLocalFile = true;
+    QWidget* page = editors->createEditor(std::move(params));
+    if (!page) co_return false;
+    nav->push(page);
+    ui_.showToast(QStringLiteral("已成功导入 Markdown 导图: ") + fileName, ToastKind::Success);
+    co_return true;
+  } catch (const std::exception& e) {
+    log(withStack(QStringLiteral("导入 Markdown 异常: ") + QString::fromUtf8(e.what())));
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> FileOpenService::pickAndImportDocx(QPointer<QWidget> context) {
+  QPointer<FileOpenService> self(this);
+  try {
+    const QString path =
+        picker_(ui_.rootWidget(), QStringLiteral("导入 Word 笔记 (.docx)"), QStringLiteral("Word (*.docx)"));
+    if (path.isEmpty()) co_return false;
+    auto* editors = engine_.find<DocumentEditorSeam>();
+    if (!editors) {
+      log(QStringLiteral("文档编辑器不可用: ") + path);
+      co_return false;
+    }
+    DocumentEditorParams params;
+    params.filePath = path;
+    params.title = documentTitleFor(path);
+    QPointer<QWidget> page = editors->createEditor(params);
+    if (!page) co_return false;
+    co_await recordRecent(path);
+    QPointer<engine::ui::Navigator> nav = self ? navigatorFor(context) : nullptr;
+    if (!nav || !page) {
+      log(QStringLiteral("Navigator 未就绪"));
+      delete page.data();
+      co_return false;
+    }
+    nav->push(page);
+    rootToast(QStringLiteral("已成功导入 Word 笔记: ") + params.title, ToastKind::Success);
+    co_return true;
+  } catch (const std::exception& e) {
+    log(withStack(QStringLiteral("导入 Word (.docx) 异常: ") + QString::fromUtf8(e.what())));
+    if (self) rootToast(QStringLiteral("解析 Word 文档失败: ") + QString::fromUtf8(e.what()), ToastKind::Error);
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> FileOpenService::createAndOpenLocalFile(QPointer<QWidget> context, QString path, QString title) {
+  QPointer<FileOpenService> self(this);
+  try {
+    auto* templates = engine_.find<QmindTemplateSeam>();
+    if (!templates) throw std::runtime_error("思维导图模板不可用");
+    const QString text = templates->createInitialQmindString(title);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) throw std::runtime_error(QString(QStringLiteral("无法创建文件夹 ") + folder).toStdString());
+    if (auto error = writeUserFile(path, text)) throw std::runtime_error(error->toStdString());
+    co_await recordRecent(path);
+    if (!self) co_return false;
+    co_return co_await openLocalFile(path, context);
+  } catch (const std::exception& e) {
+    log(withStack(QStringLiteral("创建并打开本地文件失败: ") + QString::fromUtf8(e.what())));
+    co_return false;
+  }
+}
+
+void FileOpenService::handleCloseWindowOrPage() {
+  engine::ui::Navigator* nav = ui_.rootNavigator();
+  if (nav && nav->depth() > 1) {
+    // The top page may refuse to close.
+    QCloseEvent request;
+    QCoreApplication::sendEvent(nav->top(), &request);
+    if (request.isAccepted()) nav->pop();
+    return;
+  }
+  engine_.spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->closeCurrentWindow(); }(
+      &engine_.get<MultiWindowService>()));
+}
+
+void FileOpenService::handleGlobalMenuFallback(const QString& eventName) {
+  static const QStringList kSilent = {
+      QStringLiteral("undo"),    QStringLiteral("redo"),          QStringLiteral("cut"),
+      QStringLiteral("copy"),    QStringLiteral("paste"),         QStringLiteral("delete"),
+      QStringLiteral("delete_parent"), QStringLiteral("select_all"), QStringLiteral("zoom_in"),
+      QStringLiteral("zoom_out"), QStringLiteral("zoom_reset"),   QStringLiteral("center_map")};
+  static const QStringList kNodeEvents = {QStringLiteral("insert_child_node"), QStringLiteral("insert_sibling_node"),
+                                          QStringLiteral("insert_sibling_before_node"),
+                                          QStringLiteral("insert_parent_node"), QStringLiteral("ask_ai")};
+  const QString& e = eventName;
+  if (e == QLatin1String("new_window")) {
+    engine_.spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->openNewMainWindow(); }(
+        &engine_.get<MultiWindowService>()));
+  } else if (e == QLatin1String("close_window")) {
+    handleCloseWindowOrPage();
+  } else if (e == QLatin1String("open_file")) {
+    engine_.spawn([](FileOpenService* s, QPointer<QWidget> c) -> QCoro::Task<> { co_await s->pickAndOpenQmind(c); }(
+        this, ui_.rootWidget()));
+  } else if (e == QLatin1String("import_markdown")) {
+    engine_.spawn([](FileOpenService* s) -> QCoro::Task<> { co_await s->pickAndImportMarkdown(); }(this));
+  } else if (e == QLatin1String("import_docx")) {
+    engine_.spawn([](FileOpenService* s, QPointer<QWidget> c) -> QCoro::Task<> { co_await s->pickAndImportDocx(c); }(
+        this, ui_.rootWidget()));
+  } else if (e == QLatin1String("save_file") || e == QLatin1String("save_as")) {
+    rootToast(QStringLiteral("当前未在思维导图编辑状态，请先打开或选择一个导图工程"), ToastKind::Normal);
+  } else if (e == QLatin1String("export_png") || e == QLatin1String("export_pdf") ||
+             e == QLatin1String("export_markdown")) {
+    rootToast(QStringLiteral("请先打开思维导图工程后再进行导出"), ToastKind::Normal);
+  } else if (kNodeEvents.contains(e)) {
+    rootToast(QStringLiteral("请先在思维导图编辑界面中选定节点进行操作"), ToastKind::Normal);
+  } else if (!kSilent.contains(e)) {
+    base::logLine(QStringLiteral("[AppMenuEventBus] 全局未特别处理的菜单事件: ") + e);
+  }
+}
+
+}  // namespace hz::shell

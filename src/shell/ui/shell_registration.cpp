@@ -1,0 +1,51 @@
+#include "shell/ui/shell_registration.h"
+
+#include "engine/engine.h"
+#include "engine/ui/window_ui.h"
+#include "shell/core/app_menu_event_bus.h"
+#include "shell/core/multi_window_service.h"
+#include "shell/core/shell_area.h"
+#include "shell/ui/app_menu_bar.h"
+#include "shell/ui/deep_link_service.h"
+#include "shell/ui/file_open_service.h"
+#include "shell/ui/sub_window_app.h"
+
+namespace hz::shell {
+
+using engine::Engine;
+using engine::StartupStep;
+using engine::ui::WindowUi;
+
+void registerShell(Engine& engine, WindowUi& ui) {
+  registerCore(engine);
+  WindowUi* windowUi = &ui;
+  engine.services().provide<DeepLinkService>(
+      [windowUi](Engine& e) { return std::make_unique<DeepLinkService>(e, *windowUi); });
+  engine.services().provide<FileOpenService>(
+      [windowUi](Engine& e) { return std::make_unique<FileOpenService>(e, *windowUi); });
+  // Until the file-open service starts, menu events nobody listens to still reach it.
+  engine.get<AppMenuEventBus>().setDefaultHandler(
+      [e = &engine](const QString& name) { e->get<FileOpenService>().handleGlobalMenuFallback(name); });
+  // Links may arrive before the start-up reaches the deep-link step: listen at once.
+  if (engine.launch().isMainType()) engine.get<DeepLinkService>();
+
+  ui.registerPage(engine::ui::pages::kSubWindowMindMap, [](Engine& e, WindowUi& u, const base::Json& args) {
+    return new SubWindowApp(e, u, args);
+  });
+  ui.setMenuBarFactory([](Engine& e, QWidget* parent) -> QWidget* { return new AppMenuBar(e, parent); });
+
+  auto& steps = engine.startup();
+  steps.set(StartupStep::NativeMenuInit, [](Engine& e) -> QCoro::Task<> {
+    e.get<MultiWindowService>().initializeNativeMenu();
+    co_return;
+  });
+  steps.set(StartupStep::FileOpenServiceInit, [](Engine& e) -> QCoro::Task<> {
+    e.get<FileOpenService>().init(e.launch().arguments);
+    co_return;
+  });
+  steps.set(StartupStep::DeepLinkServiceInit, [](Engine& e) -> QCoro::Task<> {
+    co_await e.get<DeepLinkService>().init(e.launch().arguments);
+  });
+}
+
+}  // namespace hz::shell

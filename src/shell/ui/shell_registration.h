@@ -1,0 +1,14 @@
+#pragma once
+
+namespace hz::engine {
+class Engine;
+namespace ui { class WindowUi; }
+}  // namespace hz::engine
+
+namespace hz::shell {
+
+// The shell's registration function: its services, pages, menu bar and start-up steps
+// on a new engine.
+void registerShell(engine::Engine& engine, engine::ui::WindowUi& ui);
+
+}  // namespace hz::shell

@@ -1,0 +1,126 @@
+#include "shell/ui/sub_window_app.h"
+
+#include "base/log.h"
+#include "engine/engine.h"
+#include "engine/ui/window_ui.h"
+#include "shell/core/multi_window_service.h"
+#include "shell/ui/editor_seams.h"
+
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace hz::shell {
+
+BusySpinner::BusySpinner(QWidget* parent) : QWidget(parent) {
+  setFixedSize(sizeHint());
+  timer_ = startTimer(16);
+}
+
+void BusySpinner::timerEvent(QTimerEvent*) {
+  angle_ = (angle_ + 6) % 360;
+  update();
+}
+
+void BusySpinner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen(QColor::fromRgba(0xFF4C758F), 4, Qt::SolidLine, Qt::RoundCap);
+  p.setPen(pen);
+  const QRectF r = QRectF(rect()).adjusted(4, 4, -4, -4);
+  p.drawArc(r, -angle_ * 16, 270 * 16);
+}
+
+SubWindowMindMapView::SubWindowMindMapView(engine::Engine& engine, engine::ui::WindowUi&, base::Json args,
+                                           QWidget* parent)
+    : QWidget(parent), engine_(engine) {
+  setObjectName(QStringLiteral("SubWindowMindMapView"));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  spinner_ = new BusySpinner(this);
+  layout->addWidget(spinner_, 0, Qt::AlignCenter);
+
+  QPointer<SubWindowMindMapView> self(this);
+  engine_.spawn([](QPointer<SubWindowMindMapView> page, base::Json a, NoteStoreSeam* store) -> QCoro::Task<> {
+    MindMapWindowDoc doc = co_await loadMindMapWindowDoc(std::move(a), store);
+    if (page) page->showLoaded(std::move(doc));
+  }(self, std::move(args), engine_.find<NoteStoreSeam>()));
+}
+
+void SubWindowMindMapView::showLoaded(MindMapWindowDoc doc) {
+  doc_ = std::move(doc);
+  loading_ = false;
+  delete spinner_;
+  spinner_ = nullptr;
+
+  auto* editors = engine_.find<MindMapEditorSeam>();
+  if (!editors) {
+    base::logLine(QStringLiteral("[SubWindow] 思维导图编辑器不可用: ") + doc_.title);
+  } else {
+    MindMapEditorParams params;
+    params.content = doc_.content;
+    params.title = doc_.title;
+    params.nodeTitle = doc_.nodeTitle;
+    params.bookTitle = doc_.bookTitle;
+    params.chapterTitle = doc_.chapterTitle;
+    params.themeColor = kStandardBlue;
+    params.readOnly = false;
+    params.documentKey = doc_.documentKey();
+    params.isLocalFile = doc_.isLocal;
+    params.isFavorite = false;
+    params.isNewGeneratedPreview = false;
+    params.onSave = [doc = doc_, store = engine_.find<NoteStoreSeam>(),
+                     recent = engine_.find<RecentFilesSeam>()](QString json) {
+      return saveMindMapWindowDoc(doc, std::move(json), store, recent);
+    };
+    editor_ = editors->createEditor(std::move(params));
+    if (editor_) layout()->addWidget(editor_);
+  }
+  Q_EMIT loaded();
+}
+
+QString SubWindowApp::windowTitleFor(const base::Json& args) {
+  return readMindMapWindowArgs(args).title + QStringLiteral(" - 衡知册");
+}
+
+SubWindowApp::SubWindowApp(engine::Engine& engine, engine::ui::WindowUi& ui, const base::Json& args, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("SubWindowApp"));
+  // Light theme only.
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  pal.setColor(QPalette::Base, Qt::white);
+  pal.setColor(QPalette::Highlight, QColor::fromRgba(0xFF4C758F));
+  setPalette(pal);
+  QFont f = font();
+  f.setFamilies({QStringLiteral("PingFang SC"), QStringLiteral("Heiti SC"), QStringLiteral("Microsoft YaHei"),
+                 QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
+  setFont(f);
+
+  // The frame shows the window's title.
+  if (QWidget* root = ui.rootWidget()) root->setWindowTitle(windowTitleFor(args));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  view_ = new SubWindowMindMapView(engine, ui, args, this);
+  layout->addWidget(view_);
+
+  auto* windows = &engine.get<MultiWindowService>();
+  engine::Engine* e = &engine;
+  auto* close = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), this);
+  close->setContext(Qt::WindowShortcut);
+  connect(close, &QShortcut::activated, this, [e, windows]() {
+    e->spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->closeCurrentWindow(); }(windows));
+  });
+  auto* newMain = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+N")), this);
+  newMain->setContext(Qt::WindowShortcut);
+  connect(newMain, &QShortcut::activated, this, [e, windows]() {
+    e->spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->openNewMainWindow(); }(windows));
+  });
+}
+
+}  // namespace hz::shell

@@ -1,0 +1,235 @@
+#include "shell/ui/file_open_service.h"
+
+#include "engine/ui/navigator.h"
+#include "engine/ui/root_application.h"
+#include "host_channels.h"
+#include "shell/core/shell_seams.h"
+#include "shell/ui/deep_link_service.h"
+#include "shell_fixture.h"
+#include "support/test_env.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+
+using namespace hz::shell;
+using hz::test::RecordingDocumentEditors;
+using hz::test::RecordingMindMapEditors;
+using hz::test::ShellFixture;
+using hz::test::TestWindow;
+
+namespace {
+
+struct RecordingRecent : RecentFilesSeam {
+  QStringList paths;
+  int delayMs = 0;  // a list that takes its time, so that opens overlap
+  QCoro::Task<> recordFileOpen(QString path) override {
+    paths << path;
+    if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+  }
+};
+
+// A window whose editors and recent list are provided the way their areas will.
+struct Editors {
+  RecordingMindMapEditors* maps = nullptr;
+  RecordingDocumentEditors* documents = nullptr;
+  RecordingRecent* recent = nullptr;
+};
+
+Editors provideEditors(TestWindow& w) {
+  Editors out;
+  auto maps = std::make_unique<RecordingMindMapEditors>();
+  auto docs = std::make_unique<RecordingDocumentEditors>();
+  auto recent = std::make_unique<RecordingRecent>();
+  out.maps = maps.get();
+  out.documents = docs.get();
+  out.recent = recent.get();
+  w.e().services().provide<MindMapEditorSeam>(
+      [m = std::make_shared<std::unique_ptr<RecordingMindMapEditors>>(std::move(maps))](hz::engine::Engine&) {
+        return std::move(*m);
+      });
+  w.e().services().provide<DocumentEditorSeam>(
+      [d = std::make_shared<std::unique_ptr<RecordingDocumentEditors>>(std::move(docs))](hz::engine::Engine&) {
+        return std::move(*d);
+      });
+  w.e().services().provide<RecentFilesSeam>(
+      [r = std::make_shared<std::unique_ptr<RecordingRecent>>(std::move(recent))](hz::engine::Engine&) {
+        return std::move(*r);
+      });
+  return out;
+}
+
+bool open(FileOpenService& s, const QString& path) {
+  std::optional<bool> result;
+  auto run = [](FileOpenService* svc, QString p, std::optional<bool>* out) -> QCoro::Task<> {
+    *out = co_await svc->openLocalFile(p);
+  }(&s, path, &result);
+  EXPECT_TRUE(hz::test::waitUntil([&] { return result.has_value(); }));
+  return result.value_or(false);
+}
+
+}  // namespace
+
+TEST_F(ShellFixture, DispatchesEachKindOfFileToItsEditor) {
+  auto w = makeWindow();
+  const Editors ed = provideEditors(*w);
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  auto& files = w->e().get<FileOpenService>();
+
+  EXPECT_TRUE(open(files, writeFile(QStringLiteral("讲义.docx"), "PK")));
+  EXPECT_TRUE(open(files, writeFile(QStringLiteral("notes.MD"), "# 标题\n内容")));
+  EXPECT_TRUE(open(files, writeFile(QStringLiteral("plain.txt"), "第一行\n第二行")));
+  EXPECT_TRUE(open(files, writeFile(QStringLiteral("long.markdown"), "x")));
+  ASSERT_EQ(ed.documents->opened.size(), 4);
+  EXPECT_EQ(ed.documents->opened[0].title, QStringLiteral("讲义"));
+  EXPECT_FALSE(ed.documents->opened[0].text);  // the Word file is read by its editor
+  EXPECT_EQ(ed.documents->opened[1].text, QStringLiteral("# 标题\n内容"));
+  EXPECT_EQ(ed.documents->opened[2].title, QStringLiteral("plain"));
+  EXPECT_EQ(ed.documents->opened[2].text, QStringLiteral("第一行\n第二行"));
+
+  const QString map = writeFile(QStringLiteral("心脏.qmind"), R"({"format":"qmind","mindMap":{}})");
+  EXPECT_TRUE(open(files, map));
+  EXPECT_TRUE(open(files, writeFile(QStringLiteral("other.pdf"), "%PDF-1.4")));
+  ASSERT_EQ(ed.maps->opened.size(), 2);
+  const MindMapEditorParams& p = ed.maps->opened[0];
+  EXPECT_EQ(p.title, QStringLiteral("心脏"));
+  EXPECT_EQ(p.documentKey, QStringLiteral("file:") + map);
+  EXPECT_TRUE(p.isLocalFile);
+  EXPECT_FALSE(p.readOnly);
+  EXPECT_EQ(p.themeColor, kStandardBlue);
+  EXPECT_EQ(ed.maps->opened[1].title, QStringLiteral("other"));
+  EXPECT_EQ(root.navigator()->depth(), 1 + 6);
+  EXPECT_EQ(ed.recent->paths.size(), 6);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return w->toasts.contains(QStringLiteral("已打开思维簿: 心脏")); }));
+  EXPECT_TRUE(w->toasts.contains(QStringLiteral("已打开文档: 讲义")));
+
+  // An empty map opens nothing and says nothing; a missing file shows its toast.
+  w->toasts.clear();
+  EXPECT_FALSE(open(files, writeFile(QStringLiteral("empty.qmind"), "  \n")));
+  EXPECT_TRUE(w->toasts.isEmpty());
+  const QString missing = dir.filePath(QStringLiteral("gone.qmind"));
+  EXPECT_FALSE(open(files, missing));
+  EXPECT_EQ(w->toasts, QStringList{QStringLiteral("未找到对应文件: ") + missing});
+  EXPECT_EQ(ed.maps->opened.size(), 2);
+  EXPECT_FALSE(files.isOpening());
+}
+
+TEST_F(ShellFixture, MissingEditorsAreNotAvailableAndOpenNothing) {
+  auto w = makeWindow();
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  auto& files = w->e().get<FileOpenService>();
+  EXPECT_FALSE(open(files, writeFile(QStringLiteral("a.qmind"), "{}")));
+  EXPECT_FALSE(open(files, writeFile(QStringLiteral("a.txt"), "x")));
+  EXPECT_EQ(root.navigator()->depth(), 1);
+  EXPECT_FALSE(files.isOpening());
+}
+
+TEST_F(ShellFixture, SeveralFilesAtOnceAllOpenInOrderAndARepeatIsDebounced) {
+  auto w = makeWindow();
+  const Editors ed = provideEditors(*w);
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  auto& files = w->e().get<FileOpenService>();
+  files.notifyAppReady();
+  const QString a = writeFile(QStringLiteral("a.qmind"), "{\"a\":1}");
+  const QString b = writeFile(QStringLiteral("b.qmind"), "{\"b\":1}");
+  const QString c = writeFile(QStringLiteral("c.qmind"), "{\"c\":1}");
+  ed.recent->delayMs = 30;
+  // Handed over together, as a file manager does with a selection.
+  for (const QString& p : {a, b, c, c}) files.handleIncomingFile(p);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return ed.maps->opened.size() == 3 && !files.isOpening(); }));
+  QStringList titles;
+  for (const auto& p : ed.maps->opened) titles << p.title;
+  // The repeated "c" came within 1.2 s of its open.
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+}
+
+TEST_F(ShellFixture, FileBeforeReadinessIsHeldAndOpenedAfterIt) {
+  auto w = makeWindow();
+  const Editors ed = provideEditors(*w);
+  // The host's side of the file channel, as the main window's host runs it.
+  hz::runner::FileOpenHost host([&](const QString& path) {
+    hz::channel::MethodChannel(w->host(), kFileOpenChannel).invokeMethod(QStringLiteral("onFileOpened"), path);
+  });
+  hz::channel::MethodChannel(w->host(), kFileOpenChannel)
+      .setMethodCallHandler([&](const hz::channel::MethodCall& call, hz::channel::MethodReply reply) {
+        reply(host.handle(call));
+      });
+  const QString first = writeFile(QStringLiteral("first.qmind"), "{\"x\":1}");
+  const QString second = writeFile(QStringLiteral("second.qmind"), "{\"x\":2}");
+  const QString third = writeFile(QStringLiteral("third.qmind"), "{\"x\":3}");
+  host.openFile(first);  // before the application asked for it
+
+  auto& files = w->e().get<FileOpenService>();
+  files.init({});
+  ASSERT_TRUE(hz::test::waitUntil([&] { return files.pendingFilePath().has_value(); }));
+  EXPECT_EQ(files.pendingFilePath(), first);
+  // While not ready, a later file replaces the held one.
+  host.openFile(second);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return files.pendingFilePath() == second; }));
+  hz::test::waitUntil([] { return false; }, 50);
+  EXPECT_TRUE(ed.maps->opened.isEmpty());
+
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  files.notifyAppReady(&root);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return ed.maps->opened.size() == 1; }));
+  EXPECT_EQ(ed.maps->opened[0].title, QStringLiteral("second"));
+  EXPECT_FALSE(files.pendingFilePath());
+
+  // After readiness a file opens at once.
+  host.openFile(third);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return ed.maps->opened.size() == 2; }));
+  EXPECT_EQ(ed.maps->opened[1].title, QStringLiteral("third"));
+}
+
+TEST_F(ShellFixture, BackupsOpenReadOnlyAndSavingKeepsTheWrapper) {
+  auto w = makeWindow();
+  const Editors ed = provideEditors(*w);
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  auto& files = w->e().get<FileOpenService>();
+
+  const QString backup = writeFile(QStringLiteral("b.qmind"), R"({"format":"qmind","backup":{"v":1},"mindMap":{}})");
+  EXPECT_TRUE(open(files, backup));
+  EXPECT_TRUE(ed.maps->opened[0].readOnly);
+  ASSERT_TRUE(hz::test::waitUntil(
+      [&] { return w->toasts.contains(QStringLiteral("已打开备份预览，可另存为副本后编辑")); }));
+
+  const QString map = writeFile(QStringLiteral("m.qmind"),
+                                R"({"format":"qmind","version":2,"extra":{"k":[1]},"exportedAt":"old","mindMap":{"n":0}})");
+  EXPECT_TRUE(open(files, map));
+  const MindMapEditorParams params = ed.maps->opened[1];
+  ASSERT_TRUE(params.onSave);
+  // The file changes on disk after it was opened: the save keeps the members read at open.
+  writeFile(QStringLiteral("m.qmind"), R"({"format":"qmind","changed":true})");
+  std::optional<std::optional<QString>> answer;
+  auto run = [](hz::shell::SaveCallback save, std::optional<std::optional<QString>>* out) -> QCoro::Task<> {
+    *out = co_await save(QStringLiteral(R"({"n":5})"));
+  }(params.onSave, &answer);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, std::nullopt);
+  const QString text = hz::test::readAll(map);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("{\n  \"format\": \"qmind\",\n  \"version\": 2,\n  \"extra\"")));
+  const auto saved = hz::base::parseJsonObject(text);
+  EXPECT_EQ((*saved)["mindMap"]["n"], 5);
+  EXPECT_FALSE(saved->contains("changed"));
+  EXPECT_NE((*saved)["exportedAt"], "old");
+  EXPECT_TRUE(w->toasts.contains(QStringLiteral("已保存到本地: m.qmind")));
+
+  // A write that fails is the editor's failure text.
+  QFile::remove(map);
+  ASSERT_TRUE(QDir().mkdir(map));  // a folder now stands where the file was
+  answer.reset();
+  auto again = [](hz::shell::SaveCallback save, std::optional<std::optional<QString>>* out) -> QCoro::Task<> {
+    *out = co_await save(QStringLiteral("{}"));
+  }(params.onSave, &answer);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return answer.has_value(); }));
+  ASSERT_TRUE(answer->has_value());
+  EXPECT_TRUE((*answer)->startsWith(QStringLiteral("写入本地文件失败: ")));
+}
+
+TEST_F(ShellFixture, LinksHandedOverAsFilesGoToTheDeepLinkService) {
+  auto w = makeWindow();
+  auto& files = w->e().get<FileOpenService>();
+  files.handleIncomingFile(QStringLiteral("  QELTAPP://review "));
+  EXPECT_FALSE(files.pendingFilePath());
+  EXPECT_EQ(w->e().get<DeepLinkService>().pendingAction(), DeepLinkAction::todayReview);
+}

@@ -1,0 +1,142 @@
+#include "shell/core/mind_map_window_doc.h"
+
+#include "shell/core/multi_window_service.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace hz::shell;
+using hz::base::Json;
+
+namespace {
+
+// A note store holding records in memory, as the notes area will provide one.
+struct MemoryNoteStore : NoteStoreSeam {
+  std::map<QString, QString> ravel;
+  QStringList calls;
+  bool failLoad = false;
+  static QString key(const QString& b, const QString& c, const QString& n) { return b + '|' + c + '|' + n; }
+  QCoro::Task<std::optional<QString>> loadRavel(QString b, QString c, QString n) override {
+    calls << QStringLiteral("load ") + key(b, c, n);
+    if (failLoad) throw std::runtime_error("disk gone");
+    auto it = ravel.find(key(b, c, n));
+    co_return it == ravel.end() ? std::nullopt : std::optional<QString>(it->second);
+  }
+  QCoro::Task<> saveRavel(QString b, QString c, QString n, QString r) override {
+    calls << QStringLiteral("save ") + key(b, c, n);
+    ravel[key(b, c, n)] = r;
+    co_return;
+  }
+};
+
+struct RecordingRecent : RecentFilesSeam {
+  QStringList paths;
+  QCoro::Task<> recordFileOpen(QString path) override {
+    paths << path;
+    co_return;
+  }
+};
+
+template <class T>
+T await(QCoro::Task<T> task) {
+  std::optional<T> out;
+  bool done = false;
+  auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+    out = co_await std::move(t);
+    done = true;
+  };
+  auto r = runner(std::move(task));
+  EXPECT_TRUE(hz::test::waitUntil([&] { return done; }));
+  return *out;
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(MindMapWindowDoc, ArgumentMapRoundTripAndDefaults) {
+  MindMapWindowArgs args;
+  args.title = QStringLiteral("心脏");
+  args.filePath = QStringLiteral("/tmp/x.qmind");
+  const Json j = args.toJson();
+  EXPECT_EQ(hz::base::dumpJsonText(j), QStringLiteral(R"({"type":"mind_map","title":"心脏","filePath":"/tmp/x.qmind",)"
+                                                      R"("bookTitle":null,"chapterTitle":null,"nodeTitle":null,)"
+                                                      R"("contentJson":null,"isLocal":false})"));
+  // Given a file path and isLocal false, the window still counts as local.
+  const MindMapWindowDoc doc = readMindMapWindowArgs(j);
+  EXPECT_TRUE(doc.isLocal);
+  EXPECT_EQ(doc.title, QStringLiteral("心脏"));
+  EXPECT_EQ(doc.documentKey(), QStringLiteral("file:/tmp/x.qmind"));
+
+  const MindMapWindowDoc empty = readMindMapWindowArgs(Json::parse(R"({"type":"mind_map","contentJson":""})"));
+  EXPECT_EQ(empty.title, QStringLiteral("思维导图"));
+  EXPECT_FALSE(empty.isLocal);
+  EXPECT_FALSE(empty.content);  // an empty text counts as absent
+  EXPECT_FALSE(empty.documentKey());
+}
+
+TEST(MindMapWindowDoc, MissingFileShowsContentJsonAndFirstSaveCreatesTheFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("新图.qmind"));
+  Json args = Json::parse(R"({"type":"mind_map","title":"新图","isLocal":false})");
+  args["filePath"] = path.toStdString();
+  args["contentJson"] = R"({"format":"qmind","keep":"me","mindMap":{"v":1},"exportedAt":"x"})";
+  MemoryNoteStore store;
+  RecordingRecent recent;
+  const MindMapWindowDoc doc = await(loadMindMapWindowDoc(args, &store));
+  ASSERT_TRUE(doc.content);
+  EXPECT_TRUE(doc.content->contains(QStringLiteral("\"keep\"")));
+  EXPECT_TRUE(store.calls.isEmpty());  // a window with a file never asks the note store
+
+  EXPECT_EQ(await(saveMindMapWindowDoc(doc, QStringLiteral(R"({"v":2})"), &store, &recent)), std::nullopt);
+  const auto written = hz::base::parseJsonObject(QString::fromUtf8(readFile(path)));
+  ASSERT_TRUE(written);
+  EXPECT_EQ((*written)["keep"], "me");
+  EXPECT_EQ((*written)["mindMap"]["v"], 2);
+  EXPECT_NE((*written)["exportedAt"], "x");
+  EXPECT_EQ(recent.paths, QStringList{path});
+
+  // An existing file replaces contentJson.
+  const MindMapWindowDoc reloaded = await(loadMindMapWindowDoc(args, &store));
+  EXPECT_TRUE(reloaded.content->contains(QStringLiteral("\"v\": 2")));
+}
+
+TEST(MindMapWindowDoc, NoteWindowsLoadAndSaveThroughTheNoteStore) {
+  MemoryNoteStore store;
+  store.ravel[MemoryNoteStore::key(QStringLiteral("内科"), QString(), QStringLiteral("心衰"))] = QStringLiteral("{\"r\":1}");
+  const Json args = Json::parse(R"({"type":"mind_map","title":"心衰","bookTitle":"内科","isLocal":false})");
+  MindMapWindowDoc doc = await(loadMindMapWindowDoc(args, &store));
+  EXPECT_EQ(doc.content, QStringLiteral("{\"r\":1}"));
+  EXPECT_EQ(await(saveMindMapWindowDoc(doc, QStringLiteral("{\"r\":2}"), &store, nullptr)), std::nullopt);
+  EXPECT_EQ(store.calls.last(), QStringLiteral("save 内科||心衰"));
+
+  // A failing store leaves the content absent; a missing store fails the save.
+  store.failLoad = true;
+  EXPECT_FALSE(await(loadMindMapWindowDoc(args, &store)).content);
+  EXPECT_FALSE(await(loadMindMapWindowDoc(args, nullptr)).content);
+  const auto error = await(saveMindMapWindowDoc(doc, QStringLiteral("{}"), nullptr, nullptr));
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->startsWith(QStringLiteral("保存失败: ")));
+
+  // No file, no content, no book: nothing is stored and the save succeeds.
+  const MindMapWindowDoc bare = await(loadMindMapWindowDoc(Json::parse(R"({"type":"mind_map"})"), &store));
+  EXPECT_FALSE(bare.content);
+  const int before = store.calls.size();
+  EXPECT_EQ(await(saveMindMapWindowDoc(bare, QStringLiteral("{}"), &store, nullptr)), std::nullopt);
+  EXPECT_EQ(store.calls.size(), before);
+}
+
+TEST(MindMapWindowDoc, UnwritableFileAnswersTheSaveFailure) {
+  MindMapWindowDoc doc;
+  doc.filePath = QStringLiteral("/nonexistent-folder-hz/x.qmind");
+  doc.isLocal = true;
+  const auto error = await(saveMindMapWindowDoc(doc, QStringLiteral("{}"), nullptr, nullptr));
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->startsWith(QStringLiteral("保存失败: ")));
+}

@@ -1,0 +1,83 @@
+#include "shell_fixture.h"
+
+#include "shell/ui/shell_registration.h"
+
+#include <QFile>
+#include <QLabel>
+
+namespace hz::test {
+
+using channel::MethodCall;
+using channel::MethodChannel;
+using channel::MethodReply;
+using channel::MethodResult;
+
+QWidget* RecordingMindMapEditors::createEditor(shell::MindMapEditorParams params) {
+  auto* page = new QLabel(QStringLiteral("editor:") + params.title);
+  page->setObjectName(QStringLiteral("MindMapEditor"));
+  opened << std::move(params);
+  return page;
+}
+
+QWidget* RecordingDocumentEditors::createEditor(shell::DocumentEditorParams params) {
+  auto* page = new QLabel(QStringLiteral("document:") + params.title);
+  page->setObjectName(QStringLiteral("DocumentEditor"));
+  opened << std::move(params);
+  return page;
+}
+
+void ShellFixture::SetUp() {
+  engine::Process::Options o;
+  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
+  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+  process = std::make_unique<engine::Process>(o);
+}
+
+void ShellFixture::TearDown() { process.reset(); }
+
+std::unique_ptr<TestWindow> ShellFixture::makeWindow(const QStringList& args) {
+  auto w = std::make_unique<TestWindow>();
+  w->pair = std::make_shared<channel::MessengerPair>();
+  struct Forward : channel::BinaryMessenger {
+    std::shared_ptr<channel::MessengerPair> pair;
+    explicit Forward(std::shared_ptr<channel::MessengerPair> p) : pair(std::move(p)) {}
+    void send(const QString& c, const QByteArray& m, channel::BinaryReply r) override { pair->second().send(c, m, r); }
+    void setHandler(const QString& c, channel::BinaryHandler h) override { pair->second().setHandler(c, h); }
+  };
+  w->engine = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments(args),
+                                               std::make_unique<Forward>(w->pair));
+  w->engine->services().provide<engine::ui::WindowUi>(
+      [](engine::Engine& e) { return std::make_unique<engine::ui::WindowUi>(e); });
+  w->ui = &w->engine->get<engine::ui::WindowUi>();
+  TestWindow* raw = w.get();
+  w->ui->setToastPresenter([raw](const QString& text, engine::ui::ToastKind) { raw->toasts << text; });
+  shell::registerShell(*w->engine, *w->ui);
+
+  MethodChannel(w->host(), QStringLiteral("com.qelt.app/multi_window"))
+      .setMethodCallHandler([raw](const MethodCall& call, MethodReply reply) {
+        raw->hostCalls << call.method + QLatin1Char(' ') + call.arguments.toVariant().toString();
+        if (call.method == QLatin1String("createWindow")) reply(MethodResult::success(7));
+        else reply(MethodResult::success(true));
+      });
+  MethodChannel(w->host(), QStringLiteral("com.qelt.app/window_actions"))
+      .setMethodCallHandler([raw](const MethodCall& call, MethodReply reply) {
+        raw->hostCalls << call.method;
+        reply(MethodResult::success(true));
+      });
+  return w;
+}
+
+QString ShellFixture::writeFile(const QString& name, const QByteArray& data) {
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+  return path;
+}
+
+QString readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+}  // namespace hz::test

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "channel/messenger.h"
+#include "channel/method_channel.h"
+#include "engine/engine.h"
+#include "engine/process.h"
+#include "engine/ui/window_ui.h"
+#include "shell/ui/editor_seams.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace hz::test {
+
+// The mind-map editor as its area will provide it: a page that remembers its parameters.
+struct RecordingMindMapEditors : shell::MindMapEditorSeam {
+  QList<shell::MindMapEditorParams> opened;
+  QWidget* createEditor(shell::MindMapEditorParams params) override;
+};
+
+struct RecordingDocumentEditors : shell::DocumentEditorSeam {
+  QList<shell::DocumentEditorParams> opened;
+  QWidget* createEditor(shell::DocumentEditorParams params) override;
+};
+
+// One window's engine with the shell registered, and the host's end of its messenger.
+struct TestWindow {
+  std::shared_ptr<channel::MessengerPair> pair;
+  std::unique_ptr<engine::Engine> engine;
+  engine::ui::WindowUi* ui = nullptr;
+  QStringList toasts;
+  // Host side: calls the engine made on the multi-window and window-action channels.
+  QStringList hostCalls;
+
+  channel::BinaryMessenger& host() { return pair->first(); }
+  engine::Engine& e() { return *engine; }
+};
+
+class ShellFixture : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  std::unique_ptr<engine::Process> process;
+
+  void SetUp() override;
+  void TearDown() override;
+  // Creates an engine with the shell registered and a host that answers the multi-window
+  // and window-action channels (recording them). The engine is not started.
+  std::unique_ptr<TestWindow> makeWindow(const QStringList& args = {});
+  QString writeFile(const QString& name, const QByteArray& data);
+};
+
+QString readAll(const QString& path);
+
+}  // namespace hz::test

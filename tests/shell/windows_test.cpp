@@ -1,0 +1,213 @@
+#include "engine/ui/navigator.h"
+#include "engine/ui/root_application.h"
+#include "platform/preference_store.h"
+#include "shell/core/app_menu_event_bus.h"
+#include "shell/core/multi_window_service.h"
+#include "shell/ui/app_menu_bar.h"
+#include "shell/ui/deep_link_service.h"
+#include "shell/ui/file_open_service.h"
+#include "shell/ui/sub_window_app.h"
+#include "shell_fixture.h"
+#include "support/test_env.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+using namespace hz::shell;
+using hz::test::ShellFixture;
+
+namespace {
+
+const QStringList kReadOnlyArgs = {QStringLiteral("multi_window"), QStringLiteral("2"),
+                                   QStringLiteral(R"({"type":"main","readOnly":true})")};
+
+template <class T>
+T await(QCoro::Task<T> task) {
+  std::optional<T> out;
+  auto run = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<> { *o = co_await std::move(t); }(std::move(task), &out);
+  EXPECT_TRUE(hz::test::waitUntil([&] { return out.has_value(); }));
+  return *out;
+}
+
+}  // namespace
+
+TEST_F(ShellFixture, EachWindowEngineHasItsOwnServicesOverOneStore) {
+  auto main = makeWindow();
+  auto readOnly = makeWindow(kReadOnlyArgs);
+  EXPECT_NE(&main->e().get<FileOpenService>(), &readOnly->e().get<FileOpenService>());
+  EXPECT_NE(&main->e().get<DeepLinkService>(), &readOnly->e().get<DeepLinkService>());
+  EXPECT_NE(&main->e().get<MultiWindowService>(), &readOnly->e().get<MultiWindowService>());
+  EXPECT_FALSE(main->e().get<AppMenuEventBus>().isReadOnlyWindow());
+  EXPECT_TRUE(readOnly->e().get<AppMenuEventBus>().isReadOnlyWindow());
+  // Readiness of one window is not the other's.
+  main->e().get<DeepLinkService>().notifyAppReady();
+  EXPECT_FALSE(readOnly->e().get<DeepLinkService>().isReady());
+  // Two views of one preference store.
+  main->e().preferences().setString(QStringLiteral("qelt_window_probe"), QStringLiteral("主窗口"));
+  EXPECT_EQ(readOnly->e().preferences().getString(QStringLiteral("qelt_window_probe")), QStringLiteral("主窗口"));
+  EXPECT_EQ(&main->e().preferences(), &readOnly->e().preferences());
+}
+
+TEST_F(ShellFixture, OpeningWindowsSendsTheArgumentMapsToTheHost) {
+  auto w = makeWindow();
+  auto& windows = w->e().get<MultiWindowService>();
+  MindMapWindowArgs args;
+  args.title = QStringLiteral("心衰");
+  args.bookTitle = QStringLiteral("内科");
+  EXPECT_TRUE(await(windows.openMindMapInNewWindow(args)));
+  EXPECT_TRUE(await(windows.openNewMainWindow()));
+  ASSERT_EQ(w->hostCalls.size(), 4);
+  EXPECT_TRUE(w->hostCalls[0].startsWith(QStringLiteral("createWindow {\"type\":\"mind_map\",\"title\":\"心衰\"")));
+  EXPECT_EQ(w->hostCalls[1], QStringLiteral("show 7"));
+  EXPECT_EQ(w->hostCalls[2], QStringLiteral("createWindow {\"type\":\"main\",\"readOnly\":true}"));
+
+  // The host's menu command reaches the window in front through its window-actions channel.
+  hz::channel::MethodChannel(w->host(), kWindowActionsChannel).invokeMethod(QStringLiteral("newReadOnlyMainWindow"));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return w->hostCalls.size() == 6; }));
+  EXPECT_EQ(w->hostCalls[4], QStringLiteral("createWindow {\"type\":\"main\",\"readOnly\":true}"));
+
+  // A host that cannot create windows: false, nothing thrown.
+  hz::channel::MethodChannel(w->host(), kMultiWindowChannel)
+      .setMethodCallHandler([](const hz::channel::MethodCall&, hz::channel::MethodReply reply) {
+        reply(hz::channel::MethodResult::error(QStringLiteral("create_failed")));
+      });
+  EXPECT_FALSE(await(windows.openNewMainWindow()));
+  EXPECT_FALSE(await(windows.openMindMapInNewWindow(args)));
+}
+
+TEST_F(ShellFixture, MenuEventsReachListenersElseTheDefaultHandler) {
+  auto w = makeWindow();
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  root.resize(800, 600);
+  root.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+  auto* bar = qobject_cast<AppMenuBar*>(root.menuBar());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->actions().size(), 6);
+  EXPECT_EQ(root.navigator()->mapTo(&root, QPoint(0, 0)).y(), bar->height());
+
+  // Nobody listens: the default handler's toast.
+  QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(w->toasts, QStringList{QStringLiteral("当前未在思维导图编辑状态，请先打开或选择一个导图工程")});
+  bar->actionFor(QStringLiteral("export_pdf"))->trigger();
+  bar->actionFor(QStringLiteral("insert_child_node"))->trigger();
+  EXPECT_EQ(w->toasts.mid(1), (QStringList{QStringLiteral("请先打开思维导图工程后再进行导出"),
+                                          QStringLiteral("请先在思维导图编辑界面中选定节点进行操作")}));
+
+  // An editor listens: it alone gets the event.
+  w->toasts.clear();
+  int saves = 0;
+  auto& bus = w->e().get<AppMenuEventBus>();
+  const auto handle = bus.on(QStringLiteral("save_file"), [&] { ++saves; });
+  QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(w->toasts.isEmpty());
+  bus.off(QStringLiteral("save_file"), handle);
+
+  // Return in a text field stays the field's own key; elsewhere it inserts a sibling.
+  int siblings = 0;
+  bus.on(QStringLiteral("insert_sibling_node"), [&] { ++siblings; });
+  auto* field = new QLineEdit(root.navigator()->top());
+  field->show();
+  field->setFocus();
+  int returns = 0;
+  QObject::connect(field, &QLineEdit::returnPressed, [&] { ++returns; });
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(returns, 1);
+  EXPECT_EQ(siblings, 0);
+  field->clearFocus();
+  root.setFocus();
+  QTest::keyClick(&root, Qt::Key_Return);
+  EXPECT_EQ(siblings, 1);
+
+  // The window menu acts on the window through the host; "new_window" opens a read-only one.
+  bar->actionFor(QStringLiteral("minimize"))->trigger();
+  bar->actionFor(QStringLiteral("new_window"))->trigger();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return w->hostCalls.size() == 3; }));
+  EXPECT_EQ(w->hostCalls[0], QStringLiteral("minimizeCurrentWindow"));
+  EXPECT_EQ(w->hostCalls[1], QStringLiteral("createWindow {\"type\":\"main\",\"readOnly\":true}"));
+}
+
+TEST_F(ShellFixture, ReadOnlyWindowPassesOnlyTheWindowEvents) {
+  auto w = makeWindow(kReadOnlyArgs);
+  int picks = 0;
+  w->e().get<FileOpenService>().setFilePicker([&](QWidget*, const QString&, const QString&) {
+    ++picks;
+    return QString();
+  });
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  root.resize(800, 600);
+  root.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+  root.navigator()->push(new QWidget);
+  auto* bar = qobject_cast<AppMenuBar*>(root.menuBar());
+  ASSERT_NE(bar, nullptr);
+
+  QTest::keyClick(&root, Qt::Key_O, Qt::ControlModifier);
+  QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
+  bar->actionFor(QStringLiteral("open_preferences"))->trigger();
+  EXPECT_EQ(picks, 0);
+  EXPECT_TRUE(w->toasts.isEmpty());
+
+  // Ctrl+W closes the top page first, then the window.
+  QTest::keyClick(&root, Qt::Key_W, Qt::ControlModifier);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return root.navigator()->depth() == 1; }));
+  QTest::keyClick(&root, Qt::Key_W, Qt::ControlModifier);
+  QTest::keyClick(&root, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  bar->actionFor(QStringLiteral("zoom"))->trigger();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return w->hostCalls.size() == 4; }));
+  EXPECT_EQ(w->hostCalls[0], QStringLiteral("closeCurrentWindow"));
+  EXPECT_EQ(w->hostCalls[1], QStringLiteral("createWindow {\"type\":\"main\",\"readOnly\":true}"));
+  EXPECT_TRUE(w->hostCalls.contains(QStringLiteral("zoomCurrentWindow")));
+}
+
+TEST_F(ShellFixture, MindMapWindowShowsContentJsonForAMissingFileAndItsFirstSaveCreatesIt) {
+  const QString path = dir.filePath(QStringLiteral("新图.qmind"));
+  hz::base::Json args = hz::base::Json::parse(R"({"type":"mind_map","title":"新图","isLocal":false})");
+  args["filePath"] = path.toStdString();
+  args["contentJson"] = R"({"root":{"title":"新图"}})";
+  auto w = makeWindow({QStringLiteral("multi_window"), QStringLiteral("3"),
+                       QString::fromStdString(args.dump())});
+  auto editors = std::make_shared<std::unique_ptr<hz::test::RecordingMindMapEditors>>(
+      std::make_unique<hz::test::RecordingMindMapEditors>());
+  auto* recorded = editors->get();
+  w->e().services().provide<MindMapEditorSeam>([editors](hz::engine::Engine&) { return std::move(*editors); });
+
+  hz::engine::ui::SubWindowRoot root(w->e(), *w->ui);
+  EXPECT_EQ(root.windowTitle(), QStringLiteral("新图 - 衡知册"));
+  auto* app = root.findChild<SubWindowApp*>();
+  ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !app->view()->isLoading(); }));
+  ASSERT_EQ(recorded->opened.size(), 1);
+  const MindMapEditorParams& p = recorded->opened[0];
+  EXPECT_EQ(p.content, QStringLiteral(R"({"root":{"title":"新图"}})"));
+  EXPECT_TRUE(p.isLocalFile);
+  EXPECT_EQ(p.documentKey, QStringLiteral("file:") + path);
+  EXPECT_FALSE(p.readOnly);
+  EXPECT_NE(app->view()->editor(), nullptr);
+
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_EQ(await(p.onSave(QStringLiteral(R"({"root":{"title":"改"}})"))), std::nullopt);
+  EXPECT_EQ(hz::test::readAll(path), QStringLiteral(R"({"root":{"title":"改"}})"));
+
+  // The window's own shortcuts: a read-only main window, and closing this window.
+  root.resize(600, 400);
+  root.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+  QTest::keyClick(&root, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(&root, Qt::Key_W, Qt::ControlModifier);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return w->hostCalls.size() == 3; }));
+  EXPECT_EQ(w->hostCalls[0], QStringLiteral("createWindow {\"type\":\"main\",\"readOnly\":true}"));
+  EXPECT_TRUE(w->hostCalls.contains(QStringLiteral("closeCurrentWindow")));
+}
+
+TEST_F(ShellFixture, MindMapWindowWithoutAnEditorShowsAnEmptyPage) {
+  auto w = makeWindow({QStringLiteral("multi_window"), QStringLiteral("4"), QStringLiteral(R"({"type":"mind_map"})")});
+  hz::engine::ui::SubWindowRoot root(w->e(), *w->ui);
+  EXPECT_EQ(root.windowTitle(), QStringLiteral("思维导图 - 衡知册"));
+  auto* app = root.findChild<SubWindowApp*>();
+  ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !app->view()->isLoading(); }));
+  EXPECT_EQ(app->view()->editor(), nullptr);
+  EXPECT_EQ(app->view()->findChild<BusySpinner*>(), nullptr);
+}
