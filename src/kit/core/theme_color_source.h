@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+
+namespace hz::kit {
+
+// The user's theme colour, the follow-theme-colour switch and the hero-gradient angle of one
+// window. The mind-map preferences own these values and feed them in; until then the
+// defaults hold (0xFF4C758F, following on, 45°).
+class ThemeColorSource : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr QRgb kDefaultThemeColor = 0xFF4C758F;
+
+  explicit ThemeColorSource(QObject* parent = nullptr) : QObject(parent) {}
+
+  QColor themeColor() const { return themeColor_; }
+  bool followThemeColor() const { return follow_; }
+  double gradientAngle() const { return angle_; }
+
+  // Setters notify only on a change.
+  void setThemeColor(const QColor& c);
+  void setFollowThemeColor(bool on);
+  void setGradientAngle(double degrees);
+
+ Q_SIGNALS:
+  // The theme colour or the follow switch changed (the application theme rebuilds).
+  void themeChanged();
+  void gradientAngleChanged();
+
+ private:
+  QColor themeColor_ = QColor::fromRgba(kDefaultThemeColor);
+  bool follow_ = true;
+  double angle_ = 45.0;
+};
+
+}  // namespace hz::kit
