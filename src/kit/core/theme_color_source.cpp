@@ -1,5 +1,7 @@
 #include "kit/core/theme_color_source.h"
 
+#include <QVariant>
+
 namespace hz::kit {
 
 void ThemeColorSource::setThemeColor(const QColor& c) {
@@ -18,6 +20,33 @@ void ThemeColorSource::setGradientAngle(double degrees) {
   if (degrees == angle_) return;
   angle_ = degrees;
   Q_EMIT gradientAngleChanged();
+}
+
+namespace {
+constexpr const char* kSourceProperty = "hzThemeColorSource";
+constexpr const char* kDarkProperty = "hzThemeDark";
+}  // namespace
+
+void attachThemeColorSource(QObject* root, ThemeColorSource* source) {
+  root->setProperty(kSourceProperty, QVariant::fromValue(static_cast<QObject*>(source)));
+}
+
+ThemeColorSource* findThemeColorSource(const QObject* object) {
+  for (const QObject* o = object; o; o = o->parent()) {
+    const QVariant v = o->property(kSourceProperty);
+    if (v.isValid()) return qobject_cast<ThemeColorSource*>(v.value<QObject*>());
+  }
+  return nullptr;
+}
+
+void setThemeIsDark(QObject* root, bool dark) { root->setProperty(kDarkProperty, dark); }
+
+bool themeIsDark(const QObject* object) {
+  for (const QObject* o = object; o; o = o->parent()) {
+    const QVariant v = o->property(kDarkProperty);
+    if (v.isValid()) return v.toBool();
+  }
+  return false;
 }
 
 }  // namespace hz::kit

@@ -35,4 +35,12 @@ class ThemeColorSource : public QObject {
   double angle_ = 45.0;
 };
 
+// The window's theme as its widgets look it up: the root sets these on itself and every
+// widget below it reads them by walking up its parents. Without a root the defaults hold
+// (no source: the default theme colour; light).
+void attachThemeColorSource(QObject* root, ThemeColorSource* source);
+ThemeColorSource* findThemeColorSource(const QObject* object);
+void setThemeIsDark(QObject* root, bool dark);
+bool themeIsDark(const QObject* object);
+
 }  // namespace hz::kit
