@@ -69,6 +69,8 @@ GlassDialogRoute::GlassDialogRoute(QWidget* context, bool barrierDismissible)
   holderLayout_->addStretch(1);
   holderLayout_->addStretch(1);
   scroll_->setWidget(holder_);
+  // The scroll area fills its widget by default; the barrier must show through.
+  holder_->setAutoFillBackground(false);
   setContentLayer(scroll_);
 }
 
@@ -86,6 +88,12 @@ void GlassDialogRoute::setContent(QWidget* content) {
 QRect GlassDialogRoute::contentRect() const {
   if (!content_) return {};
   return QRect(content_->mapTo(this, QPoint(0, 0)), content_->size());
+}
+
+void GlassDialogRoute::paintContentShadow(QPainter& p, double) {
+  // The alert card's shadow: black 0.12 (light) or 0.35 (dark), offset (0, 10), blur 32.
+  if (!qobject_cast<AppGlassAlertDialog*>(content_)) return;
+  paintBoxShadow(p, QRectF(contentRect()), 24, withAlpha(Qt::black, isDark(this) ? 0.35 : 0.12), QPointF(0, 10), 32);
 }
 
 void GlassDialogRoute::paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool) {
@@ -279,7 +287,6 @@ void AppGlassAlertDialog::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const bool dark = isDark(this);
   const QRectF r = QRectF(rect());
-  paintBoxShadow(p, r, 24, withAlpha(Qt::black, dark ? 0.35 : 0.12), QPointF(0, 10), 32);
   const QPainterPath path = roundedPath(r, 24);
   paintGlassBackdrop(p, this, path, 12);
   const AppColors colors = colorsFor(this);

@@ -42,6 +42,7 @@ class GlassDialogRoute : public GlassRoute {
  protected:
   QRect contentRect() const override;
   void paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool closing) override;
+  void paintContentShadow(QPainter& p, double t) override;
 
  private:
   QScrollArea* scroll_ = nullptr;

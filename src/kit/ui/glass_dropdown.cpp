@@ -232,6 +232,7 @@ GlassMenuRoute::GlassMenuRoute(GlassDropdownButton* button, const DropdownPlacem
     connect(static_cast<MenuTapTarget*>(entries_[i]), &MenuTapTarget::tapped, this, [this, i] { choose(i); });
   }
   scroll->setWidget(body);
+  body->setAutoFillBackground(false);
   auto* cl = new QVBoxLayout(card);
   cl->setContentsMargins(0, 0, 0, 0);
   cl->addWidget(scroll);
@@ -274,6 +275,10 @@ void GlassMenuRoute::paintBarrier(QPainter& p, double t) {
   path.addRect(QRectF(rect()));
   path.addRoundedRect(*lit_, 16, 16);
   p.fillPath(path, c);
+}
+
+void GlassMenuRoute::paintContentShadow(QPainter& p, double) {
+  paintBoxShadow(p, QRectF(contentRect()), 10, withAlpha(Qt::black, isDark(this) ? 0.45 : 0.15), QPointF(0, 6), 14);
 }
 
 void GlassMenuRoute::paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool closing) {

@@ -117,6 +117,7 @@ class GlassMenuRoute : public GlassRoute {
   QRect contentRect() const override;
   void paintBarrier(QPainter& p, double t) override;
   void paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool closing) override;
+  void paintContentShadow(QPainter& p, double t) override;
 
  private:
   QPointer<GlassDropdownButton> button_;

@@ -160,6 +160,7 @@ void GlassRoute::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   paintBarrier(p, t_);
+  if (!animating_ && !closing_) paintContentShadow(p, t_);
   if (!snapshot_.isNull() && (animating_ || closing_)) {
     p.save();
     paintTransition(p, snapshot_, t_, closing_);

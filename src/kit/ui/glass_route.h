@@ -84,7 +84,8 @@ class GlassRoute : public QWidget {
   virtual QRect contentRect() const;
   // Barrier alpha multiplier at t; spotlight routes paint their own dim layer here.
   virtual void paintBarrier(QPainter& p, double t);
-  virtual QEasingCurve::Type entranceCurve() const { return QEasingCurve::Linear; }
+  // The content's shadow, drawn behind the content layer (it reaches outside the content).
+  virtual void paintContentShadow(QPainter& p, double t) { (void)p; (void)t; }
 
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
