@@ -13,6 +13,9 @@ namespace hz::kit {
 
 namespace {
 
+// A child's own size: its hint kept within its minimum and maximum.
+QSize naturalSize(const QWidget* w) { return w->sizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize()); }
+
 struct Shaped {
   int lines = 0;
   double width = 0;
@@ -203,7 +206,7 @@ void FitOrHideRow::addWidget(QWidget* w) {
 QSize FitOrHideRow::sizeHint() const {
   double width = 0, height = 0;
   for (QWidget* w : items_) {
-    const QSize s = w->sizeHint();
+    const QSize s = naturalSize(w);
     if (width > 0) width += spacing_;
     width += s.width();
     height = std::max<double>(height, s.height());
@@ -224,7 +227,7 @@ bool FitOrHideRow::event(QEvent* e) {
 void FitOrHideRow::relayout() {
   std::vector<QSizeF> sizes;
   for (QWidget* w : items_) {
-    QSize s = w->sizeHint();
+    QSize s = naturalSize(w);
     s.setHeight(std::min(s.height(), height() > 0 ? height() : s.height()));
     sizes.emplace_back(s);
   }

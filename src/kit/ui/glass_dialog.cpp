@@ -54,20 +54,11 @@ GlassDialogRoute::GlassDialogRoute(QWidget* context, bool barrierDismissible)
     : GlassRoute(context, Options{QColor(0, 0, 0, 115), barrierDismissible, 300, QStringLiteral("关闭弹窗")}) {
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
+  scroll_->setWidgetResizable(false);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QString());
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->setAutoFillBackground(false);
-  QPalette transparent = scroll_->palette();
-  transparent.setColor(QPalette::Window, Qt::transparent);
-  scroll_->setPalette(transparent);
   holder_ = new QWidget;
-  holder_->setAutoFillBackground(false);
-  holderLayout_ = new QVBoxLayout(holder_);
-  holderLayout_->setContentsMargins(24, 0, 24, 0);
-  holderLayout_->addStretch(1);
-  holderLayout_->addStretch(1);
   scroll_->setWidget(holder_);
   // The scroll area fills its widget by default; the barrier must show through.
   holder_->setAutoFillBackground(false);
@@ -76,13 +67,29 @@ GlassDialogRoute::GlassDialogRoute(QWidget* context, bool barrierDismissible)
 
 void GlassDialogRoute::setContent(QWidget* content) {
   content_ = content;
+  content->setParent(holder_);
   content->setAttribute(Qt::WA_NoMousePropagation);
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addStretch(1);
-  row->addWidget(content, 0);
-  row->addStretch(1);
-  holderLayout_->insertLayout(1, row);
+  content->installEventFilter(this);
+  layoutContent();
+}
+
+bool GlassDialogRoute::eventFilter(QObject* watched, QEvent* e) {
+  // Content that changes its size (a message appears) is placed again.
+  if (watched == content_ && e->type() == QEvent::LayoutRequest) layoutContent();
+  return GlassRoute::eventFilter(watched, e);
+}
+
+void GlassDialogRoute::layoutContent() {
+  GlassRoute::layoutContent();
+  if (!content_) return;
+  // Centred, at most 420 wide with 24 px to the window's sides; taller content scrolls.
+  const int viewW = width();
+  const int w = std::max(0, std::min(content_->maximumWidth(), std::min(420, viewW - 48)));
+  const int preferred = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
+  const int h = std::max(preferred, content_->minimumSizeHint().height());
+  const int holderH = std::max(height(), h);
+  holder_->resize(viewW, holderH);
+  content_->setGeometry((viewW - w) / 2, (holderH - h) / 2, w, h);
 }
 
 QRect GlassDialogRoute::contentRect() const {

@@ -40,14 +40,15 @@ class GlassDialogRoute : public GlassRoute {
   QWidget* content() const { return content_; }
 
  protected:
+  void layoutContent() override;
   QRect contentRect() const override;
   void paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool closing) override;
   void paintContentShadow(QPainter& p, double t) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   QScrollArea* scroll_ = nullptr;
   QWidget* holder_ = nullptr;
-  QVBoxLayout* holderLayout_ = nullptr;
   QWidget* content_ = nullptr;
 };
 
