@@ -11,6 +11,7 @@
 #include "kit/ui/glass_menu_parts.h"
 #include "kit/ui/glass_pickers.h"
 #include "kit/ui/kit_area.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/specialty_confirm_dialog.h"
 #include "kit_test_host.h"
 #include "platform/preference_store.h"
@@ -199,12 +200,18 @@ TEST_F(RootFixture, RegistrationFillsStartupSlotsAndMakesToastsReal) {
   EXPECT_EQ(engine->get<EditorPreferencesService>().mindMapInterval(), 120);
   EXPECT_TRUE(engine->get<DeviceHelper>().isInitialized());
 
-  hz::engine::ui::RootApplication root(*engine, ui);
-  root.resize(700, 500);
-  root.show();
+  // As in the host: the root sits inside the window the host owns.
+  QWidget view;
+  auto* root = new hz::engine::ui::RootApplication(*engine, ui, &view);
+  view.resize(700, 500);
+  root->resize(700, 500);
+  view.show();
+  ASSERT_TRUE(waitUntil([&] { return root->isBuilt(); }));
   ui.showToast(QStringLiteral("已保存"), hz::engine::ui::ToastKind::Error);
-  ToastCard* card = ToastHost::of(&root)->current();
+  ToastCard* card = ToastHost::of(root)->current();
   ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->parentWidget(), root) << "toasts live inside the root and its theme";
+  EXPECT_EQ(isDark(card), root->isDarkTheme());
   EXPECT_EQ(card->message(), QStringLiteral("已保存"));
   EXPECT_EQ(card->type(), AppToastType::Error);
   EXPECT_EQ(card->durationMs(), 2600);

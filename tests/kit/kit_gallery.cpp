@@ -1,5 +1,6 @@
 // A page that shows every widget of the kit, for looking at the kit as a whole.
 //   kit_gallery [--dark] [--shot <file.png>] [--open dialog|menu|spotlight|multi|sheet|time|date|specialty]
+#include "engine/ui/root_application.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/app_toast.h"
@@ -208,6 +209,10 @@ class Gallery : public QWidget {
     actions->addWidget(new AppGlassDialogAction(QStringLiteral("永久删除"), [] {}, true, true), 1, 1);
     actions->addWidget(new AppGlassDialogAction(QStringLiteral("不可用"), {}), 2, 0);
     c3->addLayout(actions);
+    c3->addWidget(heading(QStringLiteral("Read-only chip")));
+    auto* chip = new hz::engine::ui::ReadOnlyChip(this);
+    chip->setFixedSize(chip->sizeHint());
+    c3->addWidget(chip);
     c3->addStretch(1);
     grid->addLayout(c3, 0, 2);
     grid->setColumnStretch(0, 1);

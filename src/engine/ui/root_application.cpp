@@ -102,6 +102,8 @@ RootApplication::RootApplication(Engine& engine, WindowUi& ui, QWidget* parent)
   themeProvider_ = engine_.find<kit::ThemeProvider>();
   themeSource_ = engine_.find<kit::ThemeColorSource>();
   kit::attachThemeColorSource(this, themeSource_);
+  // Toasts and dialogs of this window live on the root, inside its theme.
+  kit::markOverlayHost(this);
   setFont(kit::appFont());
   if (themeSource_) {
     connect(themeSource_, &kit::ThemeColorSource::themeChanged, this, [this] { applyTheme(true); });

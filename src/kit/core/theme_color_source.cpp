@@ -25,6 +25,7 @@ void ThemeColorSource::setGradientAngle(double degrees) {
 namespace {
 constexpr const char* kSourceProperty = "hzThemeColorSource";
 constexpr const char* kDarkProperty = "hzThemeDark";
+constexpr const char* kOverlayHostProperty = "hzOverlayHost";
 }  // namespace
 
 void attachThemeColorSource(QObject* root, ThemeColorSource* source) {
@@ -48,5 +49,9 @@ bool themeIsDark(const QObject* object) {
   }
   return false;
 }
+
+void markOverlayHost(QObject* root) { root->setProperty(kOverlayHostProperty, true); }
+
+bool isOverlayHost(const QObject* object) { return object->property(kOverlayHostProperty).toBool(); }
 
 }  // namespace hz::kit

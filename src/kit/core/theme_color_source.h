@@ -42,5 +42,8 @@ void attachThemeColorSource(QObject* root, ThemeColorSource* source);
 ThemeColorSource* findThemeColorSource(const QObject* object);
 void setThemeIsDark(QObject* root, bool dark);
 bool themeIsDark(const QObject* object);
+// Marks the widget that hosts a window's toasts and dialogs (the application root).
+void markOverlayHost(QObject* root);
+bool isOverlayHost(const QObject* object);
 
 }  // namespace hz::kit

@@ -55,7 +55,7 @@ void AppToast::show(QWidget* context, const QString& message, AppToastType type,
 ToastHost::ToastHost(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
 
 ToastHost* ToastHost::of(QWidget* anyWidgetOfWindow) {
-  QWidget* window = anyWidgetOfWindow->window();
+  QWidget* window = overlayHost(anyWidgetOfWindow);
   if (auto* existing = window->property(kHostProperty).value<QObject*>()) return static_cast<ToastHost*>(existing);
   auto* host = new ToastHost(window);
   window->setProperty(kHostProperty, QVariant::fromValue(static_cast<QObject*>(host)));

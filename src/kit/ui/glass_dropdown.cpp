@@ -81,7 +81,11 @@ void animateTo(QVariantAnimation* a, double from, double to) {
   a->start();
 }
 
-QRectF rectInWindow(const QWidget* w) { return QRectF(w->mapTo(w->window(), QPoint(0, 0)), QSizeF(w->size())); }
+// A widget's rectangle in the overlay its menus are shown in.
+QRectF rectInWindow(const QWidget* w) {
+  QWidget* host = overlayHost(const_cast<QWidget*>(w));
+  return QRectF(w->mapTo(host, QPoint(0, 0)), QSizeF(w->size()));
+}
 
 }  // namespace
 
@@ -165,7 +169,7 @@ double GlassDropdownButton::requiredMenuWidth() const {
 }
 
 GlassMenuRoute* GlassDropdownButton::openMenu() {
-  QWidget* window = this->window();
+  QWidget* window = overlayHost(this);
   DropdownRequest r;
   r.trigger = rectInWindow(this);
   r.overlay = QSizeF(window->size());

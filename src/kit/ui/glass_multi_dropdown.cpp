@@ -158,7 +158,7 @@ void GlassMultiMenuRoute::toggle(int index) {
 
 void GlassMultiMenuRoute::layoutContent() {
   if (!card_) return;
-  const QRectF trig = trigger_ ? QRectF(trigger_->mapTo(window(), QPoint(0, 0)), QSizeF(trigger_->size())) : QRectF();
+  const QRectF trig = trigger_ ? QRectF(trigger_->mapTo(parentWidget(), QPoint(0, 0)), QSizeF(trigger_->size())) : QRectF();
   const MultiDropdownPlacement p = placeMultiDropdown(trig, QSizeF(size()), static_cast<int>(items_.size()));
   const int h = card_->layout()->totalSizeHint().height();
   const double top = p.upward ? p.anchorY - h : p.anchorY;

@@ -1,5 +1,7 @@
 #include "kit/ui/glass_route.h"
 
+#include "kit/ui/kit_paint.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -26,7 +28,7 @@ constexpr const char* kRouteMarker = "hzGlassRoute";
 }
 
 GlassRoute::GlassRoute(QWidget* anyWidgetOfWindow, Options options)
-    : QWidget(anyWidgetOfWindow->window()), options_(std::move(options)), result_(std::make_shared<RouteResult>()) {
+    : QWidget(overlayHost(anyWidgetOfWindow)), options_(std::move(options)), result_(std::make_shared<RouteResult>()) {
   setProperty(kRouteMarker, true);
   setAttribute(Qt::WA_DeleteOnClose, false);
   setFocusPolicy(Qt::StrongFocus);
@@ -128,7 +130,7 @@ const QPixmap& GlassRoute::blurredBackdrop(double sigma) const {
 QList<GlassRoute*> GlassRoute::routesOf(QWidget* anyWidgetOfWindow) {
   QList<GlassRoute*> out;
   if (!anyWidgetOfWindow) return out;
-  for (QObject* child : anyWidgetOfWindow->window()->children()) {
+  for (QObject* child : overlayHost(anyWidgetOfWindow)->children()) {
     if (auto* r = qobject_cast<GlassRoute*>(child); r && !r->isClosing()) out << r;
   }
   return out;

@@ -4,6 +4,7 @@
 #include "kit/ui/glass_route.h"
 
 #include <QHash>
+#include <QVariant>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -16,6 +17,25 @@ namespace hz::kit {
 bool isDark(const QWidget* w) { return themeIsDark(w); }
 
 AppColors colorsFor(const QWidget* w) { return AppColors(findThemeColorSource(w)); }
+
+QWidget* overlayHost(QWidget* w) {
+  for (QWidget* p = w; p; p = p->parentWidget()) {
+    if (isOverlayHost(p)) return p;
+  }
+  return w ? w->window() : nullptr;
+}
+
+bool glassEnabled(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    const QVariant v = p->property("hzGlassEnabled");
+    if (v.isValid()) return v.toBool();
+  }
+  return false;
+}
+
+bool shouldUseDesktopLayout(const QWidget* w) { return w && w->window()->width() > 800; }
+
+QColor pageBackground(const QWidget* w) { return w->palette().color(QPalette::Base); }
 
 QColor withAlpha(QColor c, double alpha) {
   c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));

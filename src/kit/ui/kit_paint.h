@@ -17,6 +17,16 @@ namespace hz::kit {
 bool isDark(const QWidget* w);
 AppColors colorsFor(const QWidget* w);
 
+// Where a window's toasts and dialogs live: the marked application root around `w`, else
+// its top-level window.
+QWidget* overlayHost(QWidget* w);
+// The glass flag of the window around `w` (false without a root that decided it).
+bool glassEnabled(const QWidget* w);
+// Wider than 800 logical pixels: the desktop layout.
+bool shouldUseDesktopLayout(const QWidget* w);
+// The `surface` colour of the theme active around `w`.
+QColor pageBackground(const QWidget* w);
+
 // `c` with its alpha replaced by a fraction.
 QColor withAlpha(QColor c, double alpha);
 // The application font at a pixel size and weight (400 regular, 500 medium, 600, 700 bold).
