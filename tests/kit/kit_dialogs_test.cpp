@@ -244,6 +244,9 @@ TEST_F(RootFixture, RootWaitsForTheThemeModeThenSwitchesAndRemembers) {
   auto& provider = engine->get<ThemeProvider>();
   provider.setThemeMode(ThemeMode::Light);
   EXPECT_FALSE(root.isDarkTheme());
+  // The old look fades out over the new one for 200 ms.
+  EXPECT_NE(root.findChild<QWidget*>(QStringLiteral("themeFade")), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return root.findChild<QWidget*>(QStringLiteral("themeFade")) == nullptr; }, 1500));
   EXPECT_EQ(engine->preferences().getString(ThemeProvider::kKey), QStringLiteral("light"));
   // A chosen colour colours the scheme only while the follow switch is on.
   source.setThemeColor(QColor::fromRgba(0xFFE91E63));

@@ -20,13 +20,14 @@ class Host : public QWidget {
     setDark(dark);
     resize(size);
     show();
-    QTest::qWaitForWindowExposed(this);
+    exposed = QTest::qWaitForWindowExposed(this);
   }
   void setDark(bool dark) {
     setThemeIsDark(this, dark);
     setPalette(buildAppTheme(themeSeed(&source, dark), dark).palette());
   }
   ThemeColorSource source;
+  bool exposed = false;
 };
 
 // Runs `task` to its end while the test drives the UI; `result()` holds its value.

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,8 @@ TEST(GlassTextFieldTest, LinesKindsFiltersAndValidation) {
   EXPECT_EQ(secret.effectiveMaxLines(), 1);
   ASSERT_NE(secret.lineEdit(), nullptr);
   EXPECT_EQ(secret.lineEdit()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(secret.lineEdit()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, secret.lineEdit()),
+            0x2022);
 
   GlassTextFieldOptions multi;
   multi.maxLines = 7;

@@ -32,6 +32,7 @@ class ThemeFade : public QWidget {
  public:
   ThemeFade(QWidget* parent, QPixmap before) : QWidget(parent), before_(std::move(before)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setObjectName(QStringLiteral("themeFade"));
     setGeometry(parent->rect());
     auto* anim = new QVariantAnimation(this);
     anim->setStartValue(1.0);

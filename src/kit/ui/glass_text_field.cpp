@@ -5,13 +5,38 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace hz::kit {
 
 namespace {
+
+// Obscured text shows "•" for every character.
+class BulletStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* ret) const override {
+    if (hint == QStyle::SH_LineEdit_PasswordCharacter) return 0x2022;
+    return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+};
+
+QStyle* bulletStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new BulletStyle;
+    style->setParent(qApp);
+  }
+  return style;
+}
+
+// The hint is drawn at 15 px, typed text at 16 px: an empty input only shows its hint.
+void followEmptiness(QWidget* input, bool empty) { input->setFont(kitFont(empty ? 15 : 16)); }
 
 // An icon drawn in the field's label colour.
 class PrefixIcon : public QWidget {
@@ -84,8 +109,10 @@ AppGlassTextField::AppGlassTextField(GlassTextFieldOptions options, QWidget* par
     multi_->setFont(kitFont(16));
     multi_->setAutoFillBackground(false);
     multi_->viewport()->setAutoFillBackground(false);
+    followEmptiness(multi_, true);
     connect(multi_, &QPlainTextEdit::textChanged, this, [this] {
       const QString t = multi_->toPlainText();
+      followEmptiness(multi_, t.isEmpty());
       if (options_.onChanged) options_.onChanged(t);
       Q_EMIT textChanged(t);
     });
@@ -97,13 +124,18 @@ AppGlassTextField::AppGlassTextField(GlassTextFieldOptions options, QWidget* par
     line_->setFont(kitFont(16));
     line_->setTextMargins(0, 10, 0, 10);
     line_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    if (options_.obscureText) line_->setEchoMode(QLineEdit::Password);
+    if (options_.obscureText) {
+      line_->setStyle(bulletStyle());
+      line_->setEchoMode(QLineEdit::Password);
+    }
+    followEmptiness(line_, true);
     if (options_.inputFilter) {
       options_.inputFilter->setParent(line_);
       line_->setValidator(options_.inputFilter);
     }
     if (options_.maxLength > 0) line_->setMaxLength(options_.maxLength);
     connect(line_, &QLineEdit::textChanged, this, [this](const QString& t) {
+      followEmptiness(line_, t.isEmpty());
       if (options_.onChanged) options_.onChanged(t);
       Q_EMIT textChanged(t);
     });
