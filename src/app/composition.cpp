@@ -2,12 +2,13 @@
 
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
+#include "kit/ui/kit_area.h"
 #include "shell/ui/shell_registration.h"
 
 namespace hz::app {
 
 void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
-  (void)ui;
+  kit::registerArea(engine, ui);
   shell::registerShell(engine, ui);
 }
 

@@ -5,12 +5,17 @@
 #include "engine/ui/read_only_shield.h"
 #include "engine/ui/window_ui.h"
 #include "engine/usage_counters.h"
+#include "kit/core/app_colors.h"
+#include "kit/core/app_theme.h"
+#include "kit/core/theme_color_source.h"
+#include "kit/core/theme_provider.h"
 #include "platform/preference_store.h"
 
-#include <QGuiApplication>
-#include <QLabel>
+#include <QApplication>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace hz::engine::ui {
 
@@ -22,7 +27,67 @@ QWidget* blankPage() {
   return page;
 }
 
+// The look before a theme change, fading out over the new one.
+class ThemeFade : public QWidget {
+ public:
+  ThemeFade(QWidget* parent, QPixmap before) : QWidget(parent), before_(std::move(before)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setObjectName(QStringLiteral("themeFade"));
+    setGeometry(parent->rect());
+    auto* anim = new QVariantAnimation(this);
+    anim->setStartValue(1.0);
+    anim->setEndValue(0.0);
+    anim->setDuration(200);
+    connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      opacity_ = v.toDouble();
+      update();
+    });
+    connect(anim, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    show();
+    raise();
+    anim->start();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setOpacity(opacity_);
+    p.drawPixmap(0, 0, before_);
+  }
+
+ private:
+  QPixmap before_;
+  double opacity_ = 1.0;
+};
+
+// The system's own appearance: dark when its standard window colour is dark.
+bool systemPrefersDark() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
+
 }  // namespace
+
+ReadOnlyChip::ReadOnlyChip(QWidget* parent) : QWidget(parent), text_(QStringLiteral("只读窗口")) {
+  setObjectName(QStringLiteral("readOnlyChip"));
+  QFont f = font();
+  f.setPixelSize(12);
+  f.setWeight(QFont::DemiBold);
+  setFont(f);
+}
+
+QSize ReadOnlyChip::sizeHint() const {
+  const QFontMetrics fm(font());
+  return QSize(fm.horizontalAdvance(text_) + 20, fm.height() + 8);
+}
+
+void ReadOnlyChip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const kit::AppColors colors(kit::findThemeColorSource(this));
+  p.setPen(Qt::NoPen);
+  p.setBrush(colors.primaryAlpha(0.92));
+  p.drawRoundedRect(QRectF(rect()), 10, 10);
+  p.setPen(Qt::white);
+  p.drawText(rect(), Qt::AlignCenter, text_);
+}
 
 RootApplication::RootApplication(Engine& engine, WindowUi& ui, QWidget* parent)
     : QWidget(parent), engine_(engine), ui_(ui) {
@@ -31,9 +96,50 @@ RootApplication::RootApplication(Engine& engine, WindowUi& ui, QWidget* parent)
 
   if (const auto& menuBar = ui_.menuBarFactory()) menuBar_ = menuBar(engine_, this);
   content_ = new QWidget(this);
+  content_->setAutoFillBackground(true);
   navigator_ = new Navigator(content_);
   ui_.setRootNavigator(navigator_);
   ui_.setRootWidget(this);
+
+  themeProvider_ = engine_.find<kit::ThemeProvider>();
+  themeSource_ = engine_.find<kit::ThemeColorSource>();
+  kit::attachThemeColorSource(this, themeSource_);
+  // Toasts and dialogs of this window live on the root, inside its theme.
+  kit::markOverlayHost(this);
+  setFont(kit::appFont());
+  if (themeSource_) {
+    connect(themeSource_, &kit::ThemeColorSource::themeChanged, this, [this] { applyTheme(true); });
+  }
+  qApp->installEventFilter(this);
+
+  // Until the stored theme mode has loaded the window shows nothing.
+  if (themeProvider_ && !themeProvider_->isLoaded()) {
+    content_->hide();
+    connect(themeProvider_, &kit::ThemeProvider::changed, this, [this] {
+      if (!built_) build();
+      else applyTheme(true);
+    });
+  } else {
+    if (themeProvider_) {
+      connect(themeProvider_, &kit::ThemeProvider::changed, this, [this] { applyTheme(true); });
+    }
+    build();
+  }
+
+  // Start of state: lifecycle observer, foreground interval, day counter.
+  foregroundStart_ = base::Timestamp::now();
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &RootApplication::onApplicationStateChanged);
+  usage::checkConsecutiveDays(engine_.preferences(), QDate::currentDate());
+}
+
+void RootApplication::build() {
+  built_ = true;
+  // The glass flag is decided from the OS version; the plain look is used without it.
+  glass_ = kit::checkGlassPlatformSupport(kit::glassOsVersionText());
+  setProperty("hzGlassEnabled", glass_);
+  applyTheme(false);
+  content_->show();
+
   QWidget* first = ui_.createPage(pages::kSplash);
   navigator_->push(first ? first : blankPage());
 
@@ -48,22 +154,35 @@ RootApplication::RootApplication(Engine& engine, WindowUi& ui, QWidget* parent)
 
   if (engine_.isReadOnlyWindow()) {
     shield_ = new ReadOnlyShield(this);
-    chip_ = new QLabel(QStringLiteral("只读窗口"), this);
-    chip_->setObjectName(QStringLiteral("readOnlyChip"));
-    QFont f = chip_->font();
-    f.setPixelSize(12);
-    f.setWeight(QFont::DemiBold);
-    chip_->setFont(f);
-    chip_->setContentsMargins(10, 4, 10, 4);
-    chip_->setStyleSheet(QStringLiteral("QLabel{background:rgba(15,23,42,0.78);color:white;border-radius:10px;}"));
-    chip_->adjustSize();
+    chip_ = new ReadOnlyChip(this);
+    chip_->show();
+    shield_->show();
   }
   layoutChildren();
+}
 
-  // Start of state: lifecycle observer, foreground interval, day counter.
-  foregroundStart_ = base::Timestamp::now();
-  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &RootApplication::onApplicationStateChanged);
-  usage::checkConsecutiveDays(engine_.preferences(), QDate::currentDate());
+void RootApplication::applyTheme(bool animate) {
+  if (!built_) return;
+  const kit::ThemeMode mode = themeProvider_ ? themeProvider_->themeMode() : kit::ThemeMode::System;
+  const bool dark = mode == kit::ThemeMode::Dark || (mode == kit::ThemeMode::System && systemPrefersDark());
+  const kit::AppTheme theme = kit::buildAppTheme(kit::themeSeed(themeSource_, dark), dark);
+  if (animate && isVisible() && !size().isEmpty()) {
+    if (fade_) delete fade_.data();
+    fade_ = new ThemeFade(this, grab());
+  }
+  dark_ = dark;
+  kit::setThemeIsDark(this, dark);
+  setPalette(theme.palette());
+  update();
+  for (QWidget* w : findChildren<QWidget*>()) w->update();
+  if (fade_) fade_->raise();
+}
+
+bool RootApplication::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == qApp && (e->type() == QEvent::ApplicationPaletteChange || e->type() == QEvent::ThemeChange)) {
+    if (themeProvider_ && themeProvider_->themeMode() == kit::ThemeMode::System) applyTheme(true);
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 RootApplication::~RootApplication() = default;
@@ -84,10 +203,11 @@ void RootApplication::layoutChildren() {
     shield_->raise();
   }
   if (chip_) {
-    chip_->adjustSize();
+    chip_->resize(chip_->sizeHint());
     chip_->move(width() - 16 - chip_->width(), top + 12);
     chip_->raise();
   }
+  if (fade_) fade_->setGeometry(rect());
 }
 
 void RootApplication::onApplicationStateChanged(Qt::ApplicationState state) {

@@ -8,7 +8,10 @@
 
 #include <optional>
 
-class QLabel;
+namespace hz::kit {
+class ThemeColorSource;
+class ThemeProvider;
+}  // namespace hz::kit
 
 namespace hz::engine::ui {
 
@@ -16,9 +19,26 @@ class Navigator;
 class ReadOnlyShield;
 class WindowUi;
 
+// The "只读窗口" chip of a read-only window, painted in the theme colour.
+class ReadOnlyChip : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ReadOnlyChip(QWidget* parent);
+  QString text() const { return text_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString text_;
+};
+
 // The root of every main window: the root navigator with the splash page first, the
-// overlays above every page, and in a read-only window the shield and its chip. It also
-// keeps the counters of use and flushes drafts when the application is asked to quit.
+// overlays above every page, and in a read-only window the shield and its chip. It shows
+// nothing until the stored theme mode has loaded, then applies the light or dark theme
+// built from the theme colour (cross-fading 200 ms on every later change). It also keeps
+// the counters of use and flushes drafts when the application is asked to quit.
 class RootApplication : public QWidget {
   Q_OBJECT
  public:
@@ -26,7 +46,12 @@ class RootApplication : public QWidget {
   ~RootApplication() override;
 
   Navigator* navigator() const { return navigator_; }
-  QLabel* readOnlyChip() const { return chip_; }
+  ReadOnlyChip* readOnlyChip() const { return chip_; }
+  // Whether the pages have been built (the theme mode has loaded).
+  bool isBuilt() const { return built_; }
+  bool isDarkTheme() const { return dark_; }
+  // The glass flag of this window (the OS-version rule).
+  bool glassEnabled() const { return glass_; }
   QWidget* menuBar() const { return menuBar_; }
 
   // Lifecycle observer; called from the application's state changes.
@@ -38,8 +63,11 @@ class RootApplication : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void build();
+  void applyTheme(bool animate);
   void onApplicationStateChanged(Qt::ApplicationState state);
   void layoutChildren();
 
@@ -50,7 +78,13 @@ class RootApplication : public QWidget {
   Navigator* navigator_ = nullptr;
   QList<QPointer<QWidget>> overlays_;
   ReadOnlyShield* shield_ = nullptr;
-  QLabel* chip_ = nullptr;
+  ReadOnlyChip* chip_ = nullptr;
+  kit::ThemeProvider* themeProvider_ = nullptr;
+  kit::ThemeColorSource* themeSource_ = nullptr;
+  QPointer<QWidget> fade_;
+  bool built_ = false;
+  bool dark_ = false;
+  bool glass_ = false;
   std::optional<base::Timestamp> foregroundStart_;
   Qt::ApplicationState lastState_ = Qt::ApplicationActive;
 };

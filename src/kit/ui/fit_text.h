@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+namespace hz::kit {
+
+// Shows its text or, when that does not fit in `maxLines`, the first shorter alternative
+// that does; otherwise nothing (0 × 0). Decided again at every layout.
+class FitOrHideText : public QWidget {
+  Q_OBJECT
+ public:
+  FitOrHideText(QString text, int maxLines, QStringList fallbacks = {}, QWidget* parent = nullptr);
+
+  void setText(const QString& text);
+  // The candidate shown at the current width, or nullopt when none fits.
+  std::optional<QString> shownText() const { return chosenFor(width()); }
+  std::optional<QString> chosenFor(double width) const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return QSize(0, 0); }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString text_;
+  int maxLines_;
+  QStringList fallbacks_;
+};
+
+// A title that shrinks in half-point steps to 80 % of its size to fit on one line, then
+// wraps up to `maxLines` and ends in "…".
+class AdaptiveTitleText : public QWidget {
+  Q_OBJECT
+ public:
+  // `pixelSize` nullopt: the style has no size (14 px is used).
+  AdaptiveTitleText(QString text, std::optional<double> pixelSize, int weight = 400, int maxLines = 1,
+                    double minScale = 0.8, QWidget* parent = nullptr);
+
+  void setText(const QString& text);
+  QString text() const { return text_; }
+  double baseSize() const { return base_.value_or(14.0); }
+  double floorSize() const { return baseSize() * minScale_; }
+  double fontSizeForWidth(double width) const;
+  double shownFontSize() const { return fontSizeForWidth(width()); }
+  // The lines drawn at a width (the last one cut with "…" when needed).
+  QStringList linesForWidth(double width) const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QFont fontAt(double size) const;
+  QString text_;
+  std::optional<double> base_;
+  int weight_;
+  int maxLines_;
+  double minScale_;
+};
+
+// A row of small elements that hides, from the first one that does not fit, everything
+// after it. Hidden children take no taps.
+class FitOrHideRow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FitOrHideRow(double spacing = 3, QWidget* parent = nullptr);
+  void addWidget(QWidget* w);
+  QList<QWidget*> children() const { return items_; }
+  // Whether each child is shown at the current width.
+  QList<bool> visibility() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  void relayout();
+  double spacing_;
+  QList<QWidget*> items_;
+};
+
+}  // namespace hz::kit

@@ -1,0 +1,334 @@
+#include "kit/ui/kit_paint.h"
+
+#include "kit/core/theme_color_source.h"
+#include "kit/ui/glass_route.h"
+
+#include <QHash>
+#include <QVariant>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace hz::kit {
+
+bool isDark(const QWidget* w) { return themeIsDark(w); }
+
+AppColors colorsFor(const QWidget* w) { return AppColors(findThemeColorSource(w)); }
+
+QWidget* overlayHost(QWidget* w) {
+  for (QWidget* p = w; p; p = p->parentWidget()) {
+    if (isOverlayHost(p)) return p;
+  }
+  return w ? w->window() : nullptr;
+}
+
+bool glassEnabled(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    const QVariant v = p->property("hzGlassEnabled");
+    if (v.isValid()) return v.toBool();
+  }
+  return false;
+}
+
+bool shouldUseDesktopLayout(const QWidget* w) { return w && w->window()->width() > 800; }
+
+QColor pageBackground(const QWidget* w) { return w->palette().color(QPalette::Base); }
+
+QColor withAlpha(QColor c, double alpha) {
+  c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+  return c;
+}
+
+QFont kitFont(double pixelSize, int weight) {
+  QFont f;
+  f.setFamilies({QStringLiteral("PingFang SC"), QStringLiteral("Heiti SC"), QStringLiteral("Microsoft YaHei"),
+                 QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+  if (std::abs(pixelSize - std::round(pixelSize)) > 0.01) f.setPointSizeF(pixelSize * 0.75);
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  return f;
+}
+
+QPainterPath roundedPath(const QRectF& rect, double radius) {
+  QPainterPath path;
+  path.addRoundedRect(rect, radius, radius);
+  return path;
+}
+
+namespace {
+
+// Three box blurs approximate a Gaussian; only the alpha channel matters for shadows.
+void boxBlurAlpha(QImage& img, int radius) {
+  if (radius < 1) return;
+  const int w = img.width(), h = img.height();
+  std::vector<int> line(static_cast<size_t>(std::max(w, h)));
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < w; ++x) line[static_cast<size_t>(x)] = qAlpha(row[x]);
+      int sum = 0;
+      for (int x = -radius; x <= radius; ++x) sum += line[static_cast<size_t>(std::clamp(x, 0, w - 1))];
+      for (int x = 0; x < w; ++x) {
+        row[x] = qRgba(0, 0, 0, sum / (2 * radius + 1));
+        sum += line[static_cast<size_t>(std::min(x + radius + 1, w - 1))] - line[static_cast<size_t>(std::max(x - radius, 0))];
+      }
+    }
+    for (int x = 0; x < w; ++x) {
+      for (int y = 0; y < h; ++y) line[static_cast<size_t>(y)] = qAlpha(reinterpret_cast<QRgb*>(img.scanLine(y))[x]);
+      int sum = 0;
+      for (int y = -radius; y <= radius; ++y) sum += line[static_cast<size_t>(std::clamp(y, 0, h - 1))];
+      for (int y = 0; y < h; ++y) {
+        reinterpret_cast<QRgb*>(img.scanLine(y))[x] = qRgba(0, 0, 0, sum / (2 * radius + 1));
+        sum += line[static_cast<size_t>(std::min(y + radius + 1, h - 1))] - line[static_cast<size_t>(std::max(y - radius, 0))];
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void paintBoxShadow(QPainter& p, const QRectF& rect, double radius, const QColor& color, QPointF offset, double blur) {
+  if (color.alpha() == 0 || rect.isEmpty()) return;
+  // Blur radius to sigma as the toolkits define it, then three box passes of that size.
+  const double sigma = blur * 0.57735 + 0.5;
+  const int pad = static_cast<int>(std::ceil(sigma * 3));
+  const QSize size(static_cast<int>(std::ceil(rect.width())) + 2 * pad, static_cast<int>(std::ceil(rect.height())) + 2 * pad);
+  // Masks are kept per size: shadows of the same card are drawn on every frame.
+  static QHash<QString, QImage> masks;
+  const QString key = QStringLiteral("%1x%2/%3/%4").arg(size.width()).arg(size.height()).arg(radius).arg(blur);
+  QImage mask = masks.value(key);
+  if (mask.isNull()) {
+    mask = QImage(size, QImage::Format_ARGB32);
+    mask.fill(Qt::transparent);
+    {
+      QPainter mp(&mask);
+      mp.setRenderHint(QPainter::Antialiasing);
+      mp.setPen(Qt::NoPen);
+      mp.setBrush(Qt::black);
+      mp.drawRoundedRect(QRectF(pad, pad, rect.width(), rect.height()), radius, radius);
+    }
+    boxBlurAlpha(mask, std::max(1, static_cast<int>(std::lround(sigma * 0.9))));
+    if (masks.size() > 64) masks.clear();
+    masks.insert(key, mask);
+  }
+  QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+  tinted.fill(Qt::transparent);
+  {
+    QPainter tp(&tinted);
+    tp.drawImage(0, 0, mask);
+    tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tp.fillRect(tinted.rect(), color);
+  }
+  p.drawImage(rect.topLeft() + offset - QPointF(pad, pad), tinted);
+}
+
+void paintGlassBackdrop(QPainter& p, const QWidget* self, const QPainterPath& clip, double sigma) {
+  const GlassRoute* route = nullptr;
+  for (const QWidget* w = self; w; w = w->parentWidget()) {
+    if ((route = qobject_cast<const GlassRoute*>(w))) break;
+  }
+  if (!route) return;
+  const QPixmap& backdrop = route->blurredBackdrop(sigma);
+  if (backdrop.isNull()) return;
+  const QPoint origin = self->mapTo(route, QPoint(0, 0));
+  p.save();
+  p.setClipPath(clip, Qt::IntersectClip);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawPixmap(QRectF(-origin.x(), -origin.y(), route->width(), route->height()), backdrop, QRectF(backdrop.rect()));
+  p.restore();
+}
+
+// --- Icons ----------------------------------------------------------------------------
+
+namespace {
+
+// Draws on a 24-unit grid into its own image, so cut-out marks never erase what lies below.
+void paintIconShapes(QPainter& p, KitIcon icon, const QColor& color) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  auto knockout = [&](const std::function<void()>& draw) {
+    // Marks inside a filled disc are cut out so they show what lies below.
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    draw();
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  };
+  switch (icon) {
+    case KitIcon::Info:
+      p.drawEllipse(QRectF(3, 3, 18, 18));
+      p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawEllipse(QPointF(12, 7.6), 1.25, 1.25);
+      break;
+    case KitIcon::CheckCircle:
+      p.drawEllipse(QRectF(3, 3, 18, 18));
+      p.drawPolyline(QPolygonF({QPointF(8, 12.2), QPointF(10.8, 15), QPointF(16.2, 9.4)}));
+      break;
+    case KitIcon::Error:
+      p.drawEllipse(QRectF(3, 3, 18, 18));
+      p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawEllipse(QPointF(12, 16.4), 1.25, 1.25);
+      break;
+    case KitIcon::Warning: {
+      QPainterPath tri;
+      tri.moveTo(12, 3.2);
+      tri.lineTo(21.5, 19.8);
+      tri.lineTo(2.5, 19.8);
+      tri.closeSubpath();
+      p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPath(tri);
+      p.drawLine(QPointF(12, 9.5), QPointF(12, 13.8));
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawEllipse(QPointF(12, 16.8), 1.2, 1.2);
+      break;
+    }
+    case KitIcon::Check:
+      p.setPen(QPen(color, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(9.5, 17), QPointF(19, 7.5)}));
+      break;
+    case KitIcon::ArrowForward:
+      p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(16, 12), QPointF(9, 19)}));
+      break;
+    case KitIcon::ExpandMore:
+      p.drawPolyline(QPolygonF({QPointF(6.5, 9.5), QPointF(12, 15), QPointF(17.5, 9.5)}));
+      break;
+    case KitIcon::School: {
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      QPainterPath cap;
+      cap.moveTo(12, 3.5);
+      cap.lineTo(23, 9.5);
+      cap.lineTo(12, 15.5);
+      cap.lineTo(1, 9.5);
+      cap.closeSubpath();
+      p.drawPath(cap);
+      QPainterPath band;
+      band.moveTo(5.5, 12.5);
+      band.lineTo(5.5, 16.5);
+      band.quadTo(12, 21.5, 18.5, 16.5);
+      band.lineTo(18.5, 12.5);
+      band.lineTo(12, 16);
+      band.closeSubpath();
+      p.drawPath(band);
+      p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(21.5, 10), QPointF(21.5, 16));
+      break;
+    }
+    case KitIcon::CheckBox: {
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawRoundedRect(QRectF(3, 3, 18, 18), 3.5, 3.5);
+      knockout([&] {
+        p.setPen(QPen(Qt::black, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(7, 12.3), QPointF(10.4, 15.6), QPointF(17, 9)}));
+      });
+      break;
+    }
+    case KitIcon::CheckBoxBlank:
+      p.drawRoundedRect(QRectF(4, 4, 16, 16), 3, 3);
+      break;
+    case KitIcon::Close:
+      p.drawLine(QPointF(6.5, 6.5), QPointF(17.5, 17.5));
+      p.drawLine(QPointF(17.5, 6.5), QPointF(6.5, 17.5));
+      break;
+    case KitIcon::Search:
+      p.drawEllipse(QRectF(4, 4, 12, 12));
+      p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+      break;
+    case KitIcon::Visibility:
+    case KitIcon::VisibilityOff: {
+      QPainterPath eye;
+      eye.moveTo(2, 12);
+      eye.quadTo(12, 2, 22, 12);
+      eye.quadTo(12, 22, 2, 12);
+      p.drawPath(eye);
+      p.drawEllipse(QPointF(12, 12), 3, 3);
+      if (icon == KitIcon::VisibilityOff) p.drawLine(QPointF(4, 4), QPointF(20, 20));
+      break;
+    }
+    case KitIcon::Star: {
+      QPolygonF star;
+      for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 == 0 ? 10 : 4.3;
+        const double a = -M_PI / 2 + i * M_PI / 5;
+        star << QPointF(12 + r * std::cos(a), 12.6 + r * std::sin(a));
+      }
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawPolygon(star);
+      break;
+    }
+    case KitIcon::Folder: {
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      QPainterPath f;
+      f.moveTo(2, 6);
+      f.lineTo(9, 6);
+      f.lineTo(11, 8);
+      f.lineTo(22, 8);
+      f.lineTo(22, 19);
+      f.lineTo(2, 19);
+      f.closeSubpath();
+      p.drawPath(f);
+      break;
+    }
+    case KitIcon::Settings: {
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      for (int i = 0; i < 8; ++i) {
+        p.save();
+        p.translate(12, 12);
+        p.rotate(i * 45);
+        p.drawRoundedRect(QRectF(-2, -10.5, 4, 5), 1, 1);
+        p.restore();
+      }
+      p.drawEllipse(QPointF(12, 12), 7, 7);
+      knockout([&] {
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+      });
+      break;
+    }
+  }
+  p.restore();
+}
+
+}  // namespace
+
+void paintKitIcon(QPainter& p, KitIcon icon, const QRectF& box, const QColor& color) {
+  const double s = std::min(box.width(), box.height());
+  if (s <= 0) return;
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const int px = static_cast<int>(std::ceil(s * dpr * 2));  // supersampled for thin strokes
+  QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter ip(&img);
+    ip.scale(px / 24.0, px / 24.0);
+    paintIconShapes(ip, icon, color);
+  }
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(box.center().x() - s / 2, box.center().y() - s / 2, s, s), img);
+  p.restore();
+}
+
+QPixmap kitIconPixmap(KitIcon icon, int size, const QColor& color, qreal dpr) {
+  QPixmap pm(QSize(size, size) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  paintKitIcon(p, icon, QRectF(0, 0, size, size), color);
+  return pm;
+}
+
+}  // namespace hz::kit

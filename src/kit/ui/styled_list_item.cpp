@@ -1,0 +1,127 @@
+#include "kit/ui/styled_list_item.h"
+
+#include "kit/core/material_scheme.h"
+#include "kit/ui/fit_text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace hz::kit {
+
+namespace {
+
+const QMargins kOuter(16, 4, 16, 4);
+
+class IconBox : public QWidget {
+ public:
+  IconBox(KitIcon icon, std::optional<QColor> color, int size, QWidget* parent)
+      : QWidget(parent), icon_(icon), color_(color) {
+    setFixedSize(size, size);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paintKitIcon(p, icon_, QRectF(rect()), color_.value_or(colorsFor(this).primary()));
+  }
+
+ private:
+  KitIcon icon_;
+  std::optional<QColor> color_;
+};
+
+// The scheme's colours as the application theme sets them (surface, on-surface and the
+// outline variant come from the window palette; see the root application).
+QColor surfaceOf(const QWidget* w) { return w->palette().color(QPalette::Base); }
+QColor onSurfaceOf(const QWidget* w) { return w->palette().color(QPalette::Text); }
+QColor onSurfaceVariantOf(const QWidget* w) { return w->palette().color(QPalette::PlaceholderText); }
+QColor outlineVariantOf(const QWidget* w) { return w->palette().color(QPalette::Mid); }
+
+}  // namespace
+
+StyledListItem::StyledListItem(Options options, QWidget* parent)
+    : GlassDropdownSpotlight(nullptr, kOuter, parent), options_(std::move(options)) {
+  setCursor(Qt::PointingHandCursor);
+  setObjectName(QStringLiteral("StyledListItem"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(kOuter.left() + 16, kOuter.top() + 16, kOuter.right() + 16, kOuter.bottom() + 16);
+  row->setSpacing(0);
+  if (options_.icon) {
+    icon_ = new IconBox(*options_.icon, options_.iconColor, 24, this);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+    row->addSpacing(16);
+  }
+  auto* col = new QVBoxLayout;
+  col->setSpacing(0);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(0);
+  title_ = new AdaptiveTitleText(options_.title, 16, 500, 2, 0.8, this);
+  QSizePolicy tp(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  tp.setHeightForWidth(true);
+  title_->setSizePolicy(tp);
+  titleRow->addWidget(title_, 1);
+  if (options_.titleBadge) {
+    titleRow->addSpacing(6);
+    titleRow->addWidget(options_.titleBadge, 0, Qt::AlignVCenter);
+  }
+  col->addLayout(titleRow);
+  if (!options_.subtitle.isEmpty()) {
+    col->addSpacing(4);
+    subtitle_ = new QLabel(options_.subtitle, this);
+    subtitle_->setFont(kitFont(13));
+    subtitle_->setWordWrap(true);
+    col->addWidget(subtitle_);
+  }
+  row->addLayout(col, 1);
+  trailing_ = options_.trailing ? options_.trailing : new IconBox(KitIcon::ArrowForward, QColor(Qt::gray), 16, this);
+  trailing_->setParent(this);
+  row->addWidget(trailing_, 0, Qt::AlignVCenter);
+  applyColours();
+}
+
+QRect StyledListItem::cardRect() const { return rect().marginsRemoved(kOuter); }
+
+void StyledListItem::applyColours() {
+  QPalette tp = title_->palette();
+  tp.setColor(QPalette::WindowText, onSurfaceOf(this));
+  title_->setPalette(tp);
+  if (subtitle_) {
+    QPalette sp = subtitle_->palette();
+    sp.setColor(QPalette::WindowText, onSurfaceVariantOf(this));
+    subtitle_->setPalette(sp);
+  }
+}
+
+void StyledListItem::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange) applyColours();
+  QWidget::changeEvent(e);
+}
+
+void StyledListItem::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card(cardRect());
+  const bool dark = isDark(this);
+  if (!dark) paintBoxShadow(p, card, 16, withAlpha(Qt::black, 0.05), QPointF(0, 5), 15);
+  p.setBrush(surfaceOf(this));
+  p.setPen(dark ? QPen(outlineVariantOf(this), 1) : Qt::NoPen);
+  p.drawRoundedRect(dark ? card.adjusted(0.5, 0.5, -0.5, -0.5) : card, 16, 16);
+}
+
+void StyledListItem::mousePressEvent(QMouseEvent* e) {
+  pressed_ = cardRect().contains(e->position().toPoint()) && e->button() == Qt::LeftButton;
+  e->accept();
+}
+
+void StyledListItem::mouseReleaseEvent(QMouseEvent* e) {
+  const bool inside = cardRect().contains(e->position().toPoint());
+  if (pressed_ && inside) Q_EMIT tapped();
+  pressed_ = false;
+  e->accept();
+}
+
+}  // namespace hz::kit

@@ -1,0 +1,48 @@
+#pragma once
+
+// A themed window for driving kit widgets offscreen.
+#include "kit/core/app_theme.h"
+#include "kit/core/theme_color_source.h"
+#include "support/test_env.h"
+
+#include <QCoroTask>
+#include <QTest>
+#include <QWidget>
+
+#include <optional>
+
+namespace hz::kit::test {
+
+class Host : public QWidget {
+ public:
+  explicit Host(bool dark = false, QSize size = QSize(800, 600)) {
+    attachThemeColorSource(this, &source);
+    setDark(dark);
+    resize(size);
+    show();
+    exposed = QTest::qWaitForWindowExposed(this);
+  }
+  void setDark(bool dark) {
+    setThemeIsDark(this, dark);
+    setPalette(buildAppTheme(themeSeed(&source, dark), dark).palette());
+  }
+  ThemeColorSource source;
+  bool exposed = false;
+};
+
+// Runs `task` to its end while the test drives the UI; `result()` holds its value.
+template <class T>
+class Running {
+ public:
+  explicit Running(QCoro::Task<T> task) : task_(run(std::move(task))) {}
+  bool done() const { return value_.has_value(); }
+  const T& result() const { return *value_; }
+  bool wait(int ms = 3000) { return hz::test::waitUntil([this] { return done(); }, ms); }
+
+ private:
+  QCoro::Task<> run(QCoro::Task<T> t) { value_ = co_await std::move(t); }
+  std::optional<T> value_;
+  QCoro::Task<> task_;
+};
+
+}  // namespace hz::kit::test
