@@ -179,7 +179,8 @@ void BackendClient::onRefreshTimer() {
 
 QCoro::Task<std::optional<Session>> BackendClient::validSession() {
   if (!session_) co_return std::nullopt;
-  if (!session_->isExpired(nowSeconds(), 10)) co_return session_;
+  // A copy: co_return of a non-const lvalue moves from it.
+  if (!session_->isExpired(nowSeconds(), 10)) co_return std::optional<Session>(session_);
   co_return co_await refreshShared();
 }
 
@@ -191,7 +192,7 @@ QCoro::Task<Session> BackendClient::refreshShared() {
     if (!self) throw NetworkError(QStringLiteral("client closed"));
     if (lastRefreshError_) std::rethrow_exception(lastRefreshError_);
     if (!session_) throw AuthError(400, QStringLiteral("session_missing"), QStringLiteral("Auth session missing!"));
-    co_return *session_;
+    co_return Session(*session_);
   }
   if (!session_) throw AuthError(400, QStringLiteral("session_missing"), QStringLiteral("Auth session missing!"));
   refreshing_ = true;
