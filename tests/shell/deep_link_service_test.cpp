@@ -2,7 +2,7 @@
 
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
-#include "shell/core/link_inbox.h"
+#include "net/link_inbox.h"
 #include "shell/core/shell_seams.h"
 #include "shell_fixture.h"
 #include "support/test_env.h"
@@ -32,7 +32,7 @@ struct Plugins : ExtensionSeam {
 };
 
 void sendLink(hz::test::TestWindow& w, const QString& url) {
-  hz::channel::MethodChannel(w.host(), kLinksChannel).invokeMethod(QStringLiteral("onLinkReceived"), url);
+  hz::channel::MethodChannel(w.host(), hz::net::LinkInbox::channelName()).invokeMethod(QStringLiteral("onLinkReceived"), url);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ TEST_F(ShellFixture, LinksOfOtherSchemesGoToTheirOwnConsumer) {
   auto w = makeWindow();
   auto& links = w->e().get<DeepLinkService>();
   QStringList auth;
-  w->e().get<LinkInbox>().subscribe([&](const QString& url) {
+  w->e().get<hz::net::LinkInbox>().subscribe([&](const QString& url) {
     if (!url.startsWith(QLatin1String("qeltauth:"))) return false;
     auth << url;
     return true;

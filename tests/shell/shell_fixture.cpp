@@ -1,3 +1,4 @@
+#include "net/net_area.h"
 #include "shell_fixture.h"
 
 #include "shell/ui/shell_registration.h"
@@ -51,6 +52,7 @@ std::unique_ptr<TestWindow> ShellFixture::makeWindow(const QStringList& args) {
   w->ui = &w->engine->get<engine::ui::WindowUi>();
   TestWindow* raw = w.get();
   w->ui->setToastPresenter([raw](const QString& text, engine::ui::ToastKind) { raw->toasts << text; });
+  net::provideLinkInbox(*w->engine);
   shell::registerShell(*w->engine, *w->ui);
 
   MethodChannel(w->host(), QStringLiteral("com.qelt.app/multi_window"))

@@ -2,7 +2,6 @@
 
 #include "engine/engine.h"
 #include "shell/core/app_menu_event_bus.h"
-#include "shell/core/link_inbox.h"
 #include "shell/core/multi_window_service.h"
 #include "shell/core/shell_seams.h"
 
@@ -11,13 +10,11 @@ namespace hz::shell {
 void registerCore(engine::Engine& engine) {
   auto& services = engine.services();
   services.provide<MultiWindowService>([](engine::Engine& e) { return std::make_unique<MultiWindowService>(e); });
-  services.provide<LinkInbox>([](engine::Engine& e) { return std::make_unique<LinkInbox>(e); });
   services.provide<AppMenuEventBus>(
       [](engine::Engine& e) { return std::make_unique<AppMenuEventBus>(e.isReadOnlyWindow()); });
   services.provide<HomeFrameRef>([](engine::Engine&) { return std::make_unique<HomeFrameRef>(); });
-  // Created at once: their channel handlers must listen before the host's first message.
+  // Created at once: its channel handlers must listen before the host's first message.
   engine.get<MultiWindowService>();
-  engine.get<LinkInbox>();
 }
 
 }  // namespace hz::shell

@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
-#include "shell/core/link_inbox.h"
+#include "net/link_inbox.h"
 #include "shell/core/shell_seams.h"
 
 #include <QTimer>
@@ -25,7 +25,7 @@ bool isAppLink(const QString& text) { return text.trimmed().toLower().startsWith
 DeepLinkService::DeepLinkService(engine::Engine& engine, engine::ui::WindowUi& ui) : engine_(engine), ui_(ui) {
   // Links the host hands over while the window runs (and those of its start). Links of
   // other schemes belong to others, the backend client's sign-in callbacks among them.
-  engine_.get<LinkInbox>().subscribe([this](const QString& url) {
+  engine_.get<net::LinkInbox>().subscribe([this](const QString& url) {
     if (!isAppLink(url)) return false;
     base::logLine(kTag + QStringLiteral("🔗 收到运行期深链接: ") + url);
     handleRawUrl(url);

@@ -1,0 +1,148 @@
+#include "backend_context.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace hzb {
+
+Context::Context(Config config) : config_(std::move(config)), tokenLifetime_(config_.jwtExpirySeconds) {
+  std::filesystem::create_directories(config_.dataDir);
+  std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "storage");
+  ::chmod(config_.dataDir.c_str(), 0700);
+  db_ = std::make_unique<Database>((std::filesystem::path(config_.dataDir) / "backend.sqlite").string());
+}
+
+std::string Context::siteUrl() const { return "http://127.0.0.1:" + std::to_string(config_.port); }
+
+std::string Context::blobPath(const std::string& blobId) const {
+  return (std::filesystem::path(config_.dataDir) / "storage" / blobId).string();
+}
+
+std::string Context::anonKey() const { return anonKeyFor(config_.jwtSecret); }
+
+std::string anonKeyFor(const std::string& secret) {
+  Json claims;
+  claims["iss"] = "hengzhice-stand-in";
+  claims["ref"] = "localhost";
+  claims["role"] = "anon";
+  claims["iat"] = 1735660800;
+  claims["exp"] = 4102444800;
+  return signJwt(claims, secret);
+}
+
+void Context::deliver(const std::string& to, const std::string& type, const std::string& code) {
+  std::lock_guard<std::mutex> lock(outboxMutex_);
+  outbox_[to] = OutboxEntry{code, type, nowSeconds()};
+  const std::string path = (std::filesystem::path(config_.dataDir) / "outbox.log").string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  Json line;
+  line["at"] = isoNow();
+  line["to"] = to;
+  line["type"] = type;
+  line["code"] = code;
+  const std::string text = line.dump() + "\n";
+  [[maybe_unused]] auto n = ::write(fd, text.data(), text.size());
+  ::close(fd);
+}
+
+std::optional<OutboxEntry> Context::lastDelivered(const std::string& to) {
+  std::lock_guard<std::mutex> lock(outboxMutex_);
+  auto it = outbox_.find(to);
+  if (it == outbox_.end()) return std::nullopt;
+  return it->second;
+}
+
+void sendJson(httplib::Response& res, int status, const Json& body) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+
+void sendAuthError(httplib::Response& res, int status, const std::string& errorCode, const std::string& msg) {
+  Json body;
+  body["code"] = status;
+  body["error_code"] = errorCode;
+  body["msg"] = msg;
+  sendJson(res, status, body);
+}
+
+std::optional<Json> jsonBody(const httplib::Request& req) {
+  if (req.body.empty()) return Json::object();
+  Json j = Json::parse(req.body, nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
+std::string bearerToken(const httplib::Request& req) {
+  const std::string h = req.get_header_value("Authorization");
+  if (h.size() > 7 && (h.compare(0, 7, "Bearer ") == 0 || h.compare(0, 7, "bearer ") == 0)) return h.substr(7);
+  return {};
+}
+
+std::optional<Caller> resolveCaller(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  std::string key = req.get_header_value("apikey");
+  if (key.empty()) key = req.get_param_value("apikey");
+  if (key.empty()) {
+    Json body;
+    body["message"] = "No API key found in request";
+    body["hint"] = "No `apikey` request header or url param was found.";
+    sendJson(res, 401, body);
+    return std::nullopt;
+  }
+  const auto keyClaims = verifyJwt(key, ctx.config().jwtSecret);
+  const std::string keyRole = keyClaims ? keyClaims->value("role", "") : "";
+  if (keyRole != "anon" && keyRole != "service_role") {
+    Json body;
+    body["message"] = "Invalid API key";
+    sendJson(res, 401, body);
+    return std::nullopt;
+  }
+  Caller caller;
+  const std::string token = bearerToken(req);
+  if (token.empty() || token == key) {
+    caller.role = keyRole;
+    return caller;
+  }
+  std::string why;
+  auto claims = verifyJwt(token, ctx.config().jwtSecret, &why);
+  if (!claims) {
+    Json body;
+    body["code"] = why == "token is expired" ? "PGRST301" : "PGRST300";
+    body["message"] = why == "token is expired" ? "JWT expired" : "invalid JWT: " + why;
+    sendJson(res, 401, body);
+    return std::nullopt;
+  }
+  caller.role = claims->value("role", "");
+  caller.userId = claims->value("sub", "");
+  caller.sessionId = claims->value("session_id", "");
+  caller.claims = *claims;
+  return caller;
+}
+
+std::optional<std::string> urlDecode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    auto hex = [](char h) -> int {
+      if (h >= '0' && h <= '9') return h - '0';
+      if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+      if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+      return -1;
+    };
+    const int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+}  // namespace hzb

@@ -1,0 +1,152 @@
+#include "backend_db.h"
+
+#include <sqlite3.h>
+
+namespace hzb {
+
+namespace {
+
+// Schema versions; each step moves the file one version up.
+const char* const kMigrations[] = {
+    // 1: accounts, sessions, one-time codes, PKCE flows, profiles, storage objects.
+    R"sql(
+CREATE TABLE users(
+  id TEXT PRIMARY KEY, email TEXT, phone TEXT, password_hash TEXT,
+  email_confirmed_at TEXT, phone_confirmed_at TEXT,
+  user_metadata TEXT NOT NULL DEFAULT '{}', app_metadata TEXT NOT NULL DEFAULT '{}',
+  new_email TEXT, new_phone TEXT,
+  created_at TEXT NOT NULL, updated_at TEXT NOT NULL, last_sign_in_at TEXT);
+CREATE UNIQUE INDEX users_email ON users(lower(email)) WHERE email IS NOT NULL AND email <> '';
+CREATE UNIQUE INDEX users_phone ON users(phone) WHERE phone IS NOT NULL AND phone <> '';
+CREATE TABLE identities(
+  id TEXT PRIMARY KEY, user_id TEXT NOT NULL, provider TEXT NOT NULL, provider_id TEXT NOT NULL,
+  identity_data TEXT NOT NULL DEFAULT '{}', created_at TEXT NOT NULL, updated_at TEXT NOT NULL,
+  UNIQUE(provider, provider_id));
+CREATE TABLE sessions(id TEXT PRIMARY KEY, user_id TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE refresh_tokens(
+  token_hash TEXT PRIMARY KEY, session_id TEXT NOT NULL, user_id TEXT NOT NULL,
+  revoked INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL);
+CREATE TABLE one_time_codes(
+  destination TEXT NOT NULL, purpose TEXT NOT NULL, code_hash TEXT NOT NULL, user_id TEXT,
+  expires_at INTEGER NOT NULL, PRIMARY KEY(destination, purpose));
+CREATE TABLE flow_states(
+  code_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, code_challenge TEXT NOT NULL,
+  provider TEXT NOT NULL, expires_at INTEGER NOT NULL);
+CREATE TABLE profiles(
+  id TEXT PRIMARY KEY, uid INTEGER UNIQUE, email TEXT, nickname TEXT, gender TEXT,
+  avatar_url TEXT, major TEXT, phone TEXT, updated_at TEXT, created_at TEXT);
+CREATE TABLE objects(
+  bucket TEXT NOT NULL, name TEXT NOT NULL, owner TEXT NOT NULL, blob_id TEXT NOT NULL,
+  size INTEGER NOT NULL, mimetype TEXT, cache_control TEXT, etag TEXT,
+  created_at TEXT NOT NULL, updated_at TEXT NOT NULL, PRIMARY KEY(bucket, name));
+)sql",
+};
+
+}  // namespace
+
+Statement::Statement(sqlite3* db, const std::string& sql) : db_(db) {
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK)
+    throw DbError(std::string("prepare: ") + sqlite3_errmsg(db));
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::bind(int index, const DbValue& value) {
+  int rc = SQLITE_OK;
+  if (std::holds_alternative<std::nullptr_t>(value)) rc = sqlite3_bind_null(stmt_, index);
+  else if (auto* i = std::get_if<std::int64_t>(&value)) rc = sqlite3_bind_int64(stmt_, index, *i);
+  else if (auto* d = std::get_if<double>(&value)) rc = sqlite3_bind_double(stmt_, index, *d);
+  else {
+    const std::string& s = std::get<std::string>(value);
+    rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+  }
+  if (rc != SQLITE_OK) throw DbError(std::string("bind: ") + sqlite3_errmsg(db_));
+  return *this;
+}
+
+Statement& Statement::bindAll(const std::vector<DbValue>& values) {
+  for (size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i) + 1, values[i]);
+  return *this;
+}
+
+bool Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throw DbError(std::string("step: ") + sqlite3_errmsg(db_));
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+std::string Statement::columnName(int i) const { return sqlite3_column_name(stmt_, i); }
+bool Statement::isNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+std::int64_t Statement::getInt(int i) const { return sqlite3_column_int64(stmt_, i); }
+
+std::string Statement::getText(int i) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
+}
+
+DbValue Statement::get(int i) const {
+  switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_NULL: return nullptr;
+    case SQLITE_INTEGER: return getInt(i);
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, i);
+    default: return getText(i);
+  }
+}
+
+Database::Database(const std::string& path) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw DbError("open " + path + ": " + msg);
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
+  migrate();
+}
+
+Database::~Database() { sqlite3_close(db_); }
+
+void Database::exec(const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "unknown";
+    sqlite3_free(err);
+    throw DbError(msg);
+  }
+}
+
+int Database::run(const std::string& sql, const std::vector<DbValue>& params) {
+  Statement st(db_, sql);
+  st.bindAll(params);
+  while (st.step()) {
+  }
+  return sqlite3_changes(db_);
+}
+
+std::optional<DbValue> Database::scalar(const std::string& sql, const std::vector<DbValue>& params) {
+  Statement st(db_, sql);
+  st.bindAll(params);
+  if (!st.step()) return std::nullopt;
+  return st.get(0);
+}
+
+void Database::migrate() {
+  const auto version = std::get<std::int64_t>(*scalar("PRAGMA user_version"));
+  const auto target = static_cast<std::int64_t>(std::size(kMigrations));
+  for (std::int64_t v = version; v < target; ++v) {
+    exec("BEGIN");
+    try {
+      exec(kMigrations[v]);
+      exec("PRAGMA user_version=" + std::to_string(v + 1));
+      exec("COMMIT");
+    } catch (...) {
+      exec("ROLLBACK");
+      throw;
+    }
+  }
+}
+
+}  // namespace hzb

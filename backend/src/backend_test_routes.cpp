@@ -1,0 +1,29 @@
+#include "backend_auth.h"
+#include "backend_users.h"
+
+namespace hzb {
+
+// Routes for tests only (enabled by --test-routes): the last code sent to an address, the
+// lifetime of new access tokens, and ID tokens of the stand-in Apple identity provider.
+void registerTestRoutes(httplib::Server& server, Context& ctx) {
+  server.Get("/test/otp", guarded(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+    const std::string to = req.get_param_value("to");
+    const std::string key = to.find('@') != std::string::npos ? normalizeEmail(to) : normalizePhone(to);
+    auto entry = ctx.lastDelivered(key);
+    if (!entry) return sendJson(res, 404, Json{{"message", "no code was sent to " + to}});
+    sendJson(res, 200, Json{{"to", key}, {"type", entry->type}, {"code", entry->code}, {"sent_at", entry->sentAt}});
+  }));
+  server.Post("/test/token_lifetime", guarded(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+    const int seconds = std::atoi(req.get_param_value("seconds").c_str());
+    if (seconds < 1) return sendJson(res, 400, Json{{"message", "seconds must be at least 1"}});
+    ctx.setTokenLifetime(seconds);
+    sendJson(res, 200, Json{{"seconds", seconds}});
+  }));
+  server.Get("/test/apple_id_token", guarded(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+    const std::string sub = req.get_param_value("sub");
+    if (sub.empty()) return sendJson(res, 400, Json{{"message", "sub is required"}});
+    sendJson(res, 200, Json{{"id_token", appleIdToken(ctx, sub, req.get_param_value("email"), req.get_param_value("nonce"))}});
+  }));
+}
+
+}  // namespace hzb

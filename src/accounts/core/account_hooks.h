@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <functional>
+#include <vector>
+
+namespace hz::accounts {
+
+// Jobs of later areas that must run when the account changes, and seams they fill in.
+// One per engine.
+class AccountHooks {
+ public:
+  using Job = std::function<QCoro::Task<>()>;
+
+  // Adds a job run on every sign-out, e.g. closing a per-account database.
+  void addAccountSwitchHook(Job job) { switchHooks_.push_back(std::move(job)); }
+  // Runs every account-switch job in order; a failing job is logged and the rest still run.
+  QCoro::Task<> runAccountSwitchHooks();
+
+  // Seam: gives the account its starter mind map (force = write it again). Unset: logged, skipped.
+  std::function<QCoro::Task<>(bool force)> injectStarterMindMap;
+  // Seam: forgets the workspace's cached recent lists. Unset: nothing to clear.
+  std::function<void()> clearRecentLists;
+
+ private:
+  std::vector<Job> switchHooks_;
+};
+
+}  // namespace hz::accounts

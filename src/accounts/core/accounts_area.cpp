@@ -1,0 +1,73 @@
+#include "accounts/core/accounts_area.h"
+
+#include "accounts/core/account_hooks.h"
+#include "accounts/core/account_scope.h"
+#include "accounts/core/avatar_service.h"
+#include "accounts/core/biometrics.h"
+#include "accounts/core/current_account.h"
+#include "accounts/core/passkey_service.h"
+#include "accounts/core/profile_cache.h"
+#include "accounts/core/profile_setup_service.h"
+#include "engine/engine.h"
+#include "net/backend_client.h"
+#include "platform/preference_store.h"
+
+namespace hz::accounts {
+
+void registerCore(engine::Engine& engine, AccountsOverrides overrides) {
+  auto& services = engine.services();
+  const QString databasesDir =
+      overrides.databasesDir.isEmpty() ? AccountScopedDb::defaultDatabasesDir() : overrides.databasesDir;
+  services.provide<AccountScopedDb>([databasesDir](engine::Engine& e) {
+    return std::make_unique<AccountScopedDb>(e.find<net::BackendClient>(), databasesDir);
+  });
+  services.provide<AccountHooks>([](engine::Engine&) { return std::make_unique<AccountHooks>(); });
+  services.provide<CurrentAccount>([](engine::Engine& e) {
+    return std::make_unique<CurrentAccount>(e.get<net::BackendClient>(), e.preferences());
+  });
+  services.provide<ProfileCache>([](engine::Engine& e) {
+    return std::make_unique<ProfileCache>(e.preferences(), e.get<net::BackendClient>());
+  });
+  std::shared_ptr<BiometricAuthenticator> biometrics =
+      overrides.biometrics ? overrides.biometrics : std::shared_ptr<BiometricAuthenticator>(std::make_shared<UnsupportedBiometrics>());
+  services.provide<PasskeyService>([biometrics](engine::Engine& e) {
+    return std::make_unique<PasskeyService>(e.preferences(), e.get<net::BackendClient>(), biometrics);
+  });
+  const QString avatarDir = overrides.avatarDir;
+  services.provide<AvatarService>([avatarDir](engine::Engine& e) {
+    return std::make_unique<AvatarService>(e.preferences(), e.get<net::BackendClient>(), e.get<net::HttpTransport>(),
+                                           e.get<AccountScopedDb>(), avatarDir);
+  });
+  const SignInService::UrlOpener openUrl = overrides.openUrl;
+  services.provide<SignInService>([openUrl](engine::Engine& e) {
+    return std::make_unique<SignInService>(e.get<net::BackendClient>(), e.get<PasskeyService>(), e.get<ProfileCache>(),
+                                           openUrl);
+  });
+  services.provide<ProfileSetupService>([](engine::Engine& e) {
+    return std::make_unique<ProfileSetupService>(e.get<net::BackendClient>(), e.preferences(), e.get<AvatarService>(),
+                                                 e.get<CurrentAccount>(), e.get<AccountHooks>());
+  });
+
+  engine.startup().set(engine::StartupStep::PurgeLegacyCredentials, [](engine::Engine& e) -> QCoro::Task<> {
+    e.get<PasskeyService>().purgeLegacyPlaintextCredentials();
+    co_return;
+  });
+  engine.startup().set(engine::StartupStep::AuthListener, [](engine::Engine& e) -> QCoro::Task<> {
+    engine::Engine* self = &e;
+    e.get<net::BackendClient>().onAuthStateChange(&e, [self](const net::AuthChange& change) {
+      if (change.event == net::AuthEvent::SignedOut) {
+        self->spawn(self->get<AccountHooks>().runAccountSwitchHooks());
+      } else if (change.event == net::AuthEvent::SignedIn || change.event == net::AuthEvent::InitialSession) {
+        if (self->startup().has(engine::StartupStep::AiModelsLoad))
+          self->spawn(self->startup().get(engine::StartupStep::AiModelsLoad)(*self));
+      }
+    });
+    co_return;
+  });
+  engine.startup().set(engine::StartupStep::CurrentAccount, [](engine::Engine& e) -> QCoro::Task<> {
+    e.get<CurrentAccount>();
+    co_return;
+  });
+}
+
+}  // namespace hz::accounts

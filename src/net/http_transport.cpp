@@ -1,0 +1,47 @@
+#include "net/http_transport.h"
+
+#include "net/backend_config.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <QCoroNetworkReply>
+
+#include <memory>
+
+namespace hz::net {
+
+QByteArray HttpResponse::header(const QByteArray& name) const {
+  for (const auto& [k, v] : headers)
+    if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+  return {};
+}
+
+QtHttpTransport::QtHttpTransport() { nam_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy); }
+
+QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request) {
+  QNetworkRequest req(ensureHttps(request.url));
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  req.setTransferTimeout(request.timeoutMs);
+  for (const auto& [k, v] : request.headers) req.setRawHeader(k, v);
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+      request.body.isEmpty() && (request.method == "GET" || request.method == "DELETE")
+          ? nam_.sendCustomRequest(req, request.method)
+          : nam_.sendCustomRequest(req, request.method, request.body),
+      [](QNetworkReply* r) { r->deleteLater(); });
+  co_await reply.get();
+
+  HttpResponse out;
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) {
+    out.networkError = true;
+    out.errorText = reply->errorString();
+    co_return out;
+  }
+  out.status = status.toInt();
+  for (const auto& pair : reply->rawHeaderPairs()) out.headers.append(pair);
+  out.body = reply->readAll();
+  co_return out;
+}
+
+}  // namespace hz::net

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+namespace hz::net {
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+  QByteArray method = "GET";
+  QUrl url;
+  HeaderList headers;
+  QByteArray body;
+  int timeoutMs = 20000;
+};
+
+struct HttpResponse {
+  int status = 0;  // 0 when no answer came (see networkError)
+  HeaderList headers;
+  QByteArray body;
+  bool networkError = false;  // the request did not reach the server or timed out
+  QString errorText;
+  // The first header of that name, compared case-insensitively.
+  QByteArray header(const QByteArray& name) const;
+};
+
+// Sends one HTTP request; swapped for a fake in tests.
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  virtual QCoro::Task<HttpResponse> send(HttpRequest request) = 0;
+};
+
+// The engine's HTTP client: one QNetworkAccessManager, a time limit per request, no
+// automatic redirects, and plain http only to loopback hosts.
+class QtHttpTransport : public HttpTransport {
+ public:
+  QtHttpTransport();
+  QCoro::Task<HttpResponse> send(HttpRequest request) override;
+  QNetworkAccessManager& manager() { return nam_; }
+
+ private:
+  QNetworkAccessManager nam_;
+};
+
+}  // namespace hz::net

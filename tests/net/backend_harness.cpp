@@ -1,0 +1,108 @@
+#include "net/backend_harness.h"
+
+#include "support/test_env.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTcpServer>
+#include <QUrlQuery>
+
+namespace hz::test {
+
+StandInBackend::StandInBackend() { process_.setProcessChannelMode(QProcess::ForwardedErrorChannel); }
+
+StandInBackend::~StandInBackend() { stop(); }
+
+QString StandInBackend::binaryPath() { return QStringLiteral(HZ_BACKEND_BIN); }
+
+bool StandInBackend::start() {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    {
+      QTcpServer probe;
+      if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
+      port_ = probe.serverPort();
+    }
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.start(binaryPath(), {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--data"),
+                                  data_.path(), QStringLiteral("--test-routes")});
+    if (!process_.waitForStarted(5000)) return false;
+    const bool up = waitUntil([this]() { return get(QStringLiteral("/auth/v1/health")).status == 200 ||
+                                                process_.state() == QProcess::NotRunning; },
+                              10000);
+    if (up && process_.state() == QProcess::Running) return true;
+    stop();
+  }
+  return false;
+}
+
+void StandInBackend::stop() {
+  if (process_.state() == QProcess::NotRunning) return;
+  process_.terminate();
+  if (!process_.waitForFinished(5000)) {
+    process_.kill();
+    process_.waitForFinished(2000);
+  }
+}
+
+net::BackendConfig StandInBackend::config() const {
+  net::BackendConfig c;
+  c.baseUrl = baseUrl();
+  c.anonKey = net::BackendConfig::defaultAnonKey();
+  return c;
+}
+
+StandInBackend::Reply StandInBackend::send(const QByteArray& method, const QString& pathOrUrl, const QByteArray& body,
+                                           const QList<QPair<QByteArray, QByteArray>>& headers) {
+  QNetworkAccessManager nam;
+  QNetworkRequest req(QUrl(pathOrUrl.startsWith(QLatin1String("http")) ? pathOrUrl : baseUrl() + pathOrUrl));
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  req.setTransferTimeout(5000);
+  for (const auto& [k, v] : headers) req.setRawHeader(k, v);
+  QNetworkReply* reply = nam.sendCustomRequest(req, method, body);
+  waitUntil([reply]() { return reply->isFinished(); }, 10000);
+  Reply r;
+  r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  r.body = reply->readAll();
+  r.location = reply->rawHeader("Location");
+  delete reply;
+  return r;
+}
+
+StandInBackend::Reply StandInBackend::get(const QString& pathOrUrl, const QList<QPair<QByteArray, QByteArray>>& headers) {
+  return send("GET", pathOrUrl, {}, headers);
+}
+
+StandInBackend::Reply StandInBackend::post(const QString& path, const QByteArray& body,
+                                           const QList<QPair<QByteArray, QByteArray>>& headers) {
+  return send("POST", path, body, headers);
+}
+
+QString StandInBackend::lastCode(const QString& to) {
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("to"), QString::fromUtf8(QUrl::toPercentEncoding(to)));
+  const auto json = get(QStringLiteral("/test/otp?") + q.toString(QUrl::FullyEncoded)).json();
+  return json ? base::jsonString(*json, "code") : QString();
+}
+
+void StandInBackend::setTokenLifetime(int seconds) {
+  post(QStringLiteral("/test/token_lifetime?seconds=%1").arg(seconds), {});
+}
+
+QString StandInBackend::appleIdToken(const QString& sub, const QString& email, const QString& rawNonce) {
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("sub"), sub);
+  q.addQueryItem(QStringLiteral("email"), QString::fromUtf8(QUrl::toPercentEncoding(email)));
+  if (!rawNonce.isEmpty()) q.addQueryItem(QStringLiteral("nonce"), rawNonce);
+  const auto json = get(QStringLiteral("/test/apple_id_token?") + q.toString(QUrl::FullyEncoded)).json();
+  return json ? base::jsonString(*json, "id_token") : QString();
+}
+
+QString StandInBackend::printedAnonKey() {
+  QProcess p;
+  p.start(binaryPath(), {QStringLiteral("--print-anon-key")});
+  p.waitForFinished(5000);
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace hz::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "net/http_transport.h"
+
+#include <QElapsedTimer>
+#include <QList>
+
+#include <functional>
+
+namespace hz::test {
+
+// Answers requests from a function and records what was sent and when.
+class FakeTransport : public net::HttpTransport {
+ public:
+  using Handler = std::function<net::HttpResponse(const net::HttpRequest&)>;
+  explicit FakeTransport(Handler handler) : handler_(std::move(handler)) { clock_.start(); }
+
+  QCoro::Task<net::HttpResponse> send(net::HttpRequest request) override {
+    requests.append(request);
+    sentAtMs.append(clock_.elapsed());
+    co_return handler_(request);
+  }
+
+  static net::HttpResponse json(int status, const QByteArray& body) {
+    net::HttpResponse r;
+    r.status = status;
+    r.body = body;
+    r.headers = {{"Content-Type", "application/json"}};
+    return r;
+  }
+
+  QList<net::HttpRequest> requests;
+  QList<qint64> sentAtMs;
+
+ private:
+  Handler handler_;
+  QElapsedTimer clock_;
+};
+
+}  // namespace hz::test
