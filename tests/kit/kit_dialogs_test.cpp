@@ -19,7 +19,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QCoroSignal>
+#include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -146,10 +146,11 @@ TEST(SpecialtyConfirmTest, ClassifierAnswersAreCheckedAndAGoneCallerGetsNothing)
 
   // The calling page goes away while the classifier works.
   auto* page = new Host;
-  QTimer* gate = new QTimer;
-  SpecialtyClassifier slow = [gate](QString) -> QCoro::Task<QString> {
-    gate->start(100);
-    co_await qCoro(gate, &QTimer::timeout);
+  SpecialtyClassifier slow = [](QString) -> QCoro::Task<QString> {
+    QTimer gate;
+    gate.setSingleShot(true);
+    gate.start(100);
+    co_await gate;
     co_return QStringLiteral("生理学");
   };
   Running<std::optional<QString>> gone(confirmImportSpecialty(page, QStringLiteral("t"), std::nullopt, slow));
@@ -158,7 +159,6 @@ TEST(SpecialtyConfirmTest, ClassifierAnswersAreCheckedAndAGoneCallerGetsNothing)
   delete page;
   ASSERT_TRUE(gone.wait());
   EXPECT_FALSE(gone.result().has_value());
-  delete gate;
 }
 
 // --- Registration and the root application --------------------------------------------------

@@ -267,6 +267,12 @@ class Gallery : public QWidget {
     } else if (what == QLatin1String("specialty")) {
       auto t = confirmImportSpecialty(this, QStringLiteral("心肌细胞动作电位……"), QStringLiteral("病理学"), {});
       (void)t;
+    } else if (what == QLatin1String("specialtymenu")) {
+      auto t = confirmImportSpecialty(this, QStringLiteral("心肌细胞动作电位……"), QStringLiteral("病理学"), {});
+      (void)t;
+      QTimer::singleShot(400, this, [this] {
+        if (auto* d = findChild<GlassDropdownButton*>(QStringLiteral("specialtyDropdown"))) d->openMenu();
+      });
     } else if (what == QLatin1String("progress")) {
       SpecialtyClassifier never = [](QString) -> QCoro::Task<QString> {
         QTimer timer;

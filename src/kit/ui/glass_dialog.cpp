@@ -56,6 +56,7 @@ GlassDialogRoute::GlassDialogRoute(QWidget* context, bool barrierDismissible)
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(false);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  useThinScrollBars(scroll_);
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->setAutoFillBackground(false);
   holder_ = new QWidget;

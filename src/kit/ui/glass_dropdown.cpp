@@ -205,6 +205,7 @@ GlassMenuRoute::GlassMenuRoute(GlassDropdownButton* button, const DropdownPlacem
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  useThinScrollBars(scroll);
   scroll->viewport()->setAutoFillBackground(false);
   scroll->setAutoFillBackground(false);
   auto* body = new QWidget;
@@ -255,12 +256,10 @@ void GlassMenuRoute::choose(int index) {
 void GlassMenuRoute::layoutContent() {
   if (!card_) return;
   const int w = static_cast<int>(std::lround(placement_.width));
-  QWidget* body = card_->findChild<QScrollArea*>()->widget();
-  body->setFixedWidth(w);
-  const int natural = body->layout()->totalHeightForWidth(w) > 0 ? body->layout()->totalHeightForWidth(w)
-                                                                  : body->sizeHint().height();
-  body->setMinimumWidth(0);
-  body->setMaximumWidth(QWIDGETSIZE_MAX);
+  // The menu takes its natural height (rows wrap at its width) up to the placement's maximum.
+  QLayout* rows = card_->findChild<QScrollArea*>()->widget()->layout();
+  const int forWidth = rows->hasHeightForWidth() ? rows->totalHeightForWidth(w) : -1;
+  const int natural = forWidth > 0 ? forWidth : rows->totalSizeHint().height();
   card_->setGeometry(placement_.rectFor(natural).toAlignedRect());
 }
 

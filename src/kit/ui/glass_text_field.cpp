@@ -16,9 +16,13 @@ namespace hz::kit {
 
 namespace {
 
-// Obscured text shows "•" for every character.
-class BulletStyle : public QProxyStyle {
+// Field inputs: a 2 px cursor, and "•" for every obscured character.
+class FieldStyle : public QProxyStyle {
  public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == QStyle::PM_TextCursorWidth) return 2;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* ret) const override {
     if (hint == QStyle::SH_LineEdit_PasswordCharacter) return 0x2022;
@@ -26,10 +30,10 @@ class BulletStyle : public QProxyStyle {
   }
 };
 
-QStyle* bulletStyle() {
+QStyle* fieldStyle() {
   static QPointer<QStyle> style;
   if (!style) {
-    style = new BulletStyle;
+    style = new FieldStyle;
     style->setParent(qApp);
   }
   return style;
@@ -109,6 +113,7 @@ AppGlassTextField::AppGlassTextField(GlassTextFieldOptions options, QWidget* par
     multi_->setFont(kitFont(16));
     multi_->setAutoFillBackground(false);
     multi_->viewport()->setAutoFillBackground(false);
+    multi_->setCursorWidth(2);
     followEmptiness(multi_, true);
     connect(multi_, &QPlainTextEdit::textChanged, this, [this] {
       const QString t = multi_->toPlainText();
@@ -124,10 +129,8 @@ AppGlassTextField::AppGlassTextField(GlassTextFieldOptions options, QWidget* par
     line_->setFont(kitFont(16));
     line_->setTextMargins(0, 10, 0, 10);
     line_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    if (options_.obscureText) {
-      line_->setStyle(bulletStyle());
-      line_->setEchoMode(QLineEdit::Password);
-    }
+    line_->setStyle(fieldStyle());
+    if (options_.obscureText) line_->setEchoMode(QLineEdit::Password);
     followEmptiness(line_, true);
     if (options_.inputFilter) {
       options_.inputFilter->setParent(line_);

@@ -3,7 +3,11 @@
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_route.h"
 
+#include <QAbstractScrollArea>
 #include <QHash>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVariant>
 #include <QImage>
 #include <QPainter>
@@ -13,6 +17,39 @@
 #include <cmath>
 
 namespace hz::kit {
+
+namespace {
+
+// The thumb alone, where the style puts it, so dragging and clicking behave as usual.
+class ThinScrollBar : public QScrollBar {
+ public:
+  explicit ThinScrollBar(Qt::Orientation o) : QScrollBar(o) {}
+  QSize sizeHint() const override {
+    return orientation() == Qt::Vertical ? QSize(8, QScrollBar::sizeHint().height()) : QSize(QScrollBar::sizeHint().width(), 8);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    QRectF thumb = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+    thumb = orientation() == Qt::Vertical ? thumb.adjusted(2, 2, -2, -2) : thumb.adjusted(2, 2, -2, -2);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const double a = isSliderDown() ? 0.5 : underMouse() ? 0.4 : 0.28;
+    p.setBrush(themeIsDark(this) ? withAlpha(Qt::white, a) : withAlpha(Qt::black, a));
+    const double r = std::min(thumb.width(), thumb.height()) / 2;
+    p.drawRoundedRect(thumb, r, r);
+  }
+};
+
+}  // namespace
+
+void useThinScrollBars(QAbstractScrollArea* area) {
+  area->setVerticalScrollBar(new ThinScrollBar(Qt::Vertical));
+  area->setHorizontalScrollBar(new ThinScrollBar(Qt::Horizontal));
+}
 
 bool isDark(const QWidget* w) { return themeIsDark(w); }
 

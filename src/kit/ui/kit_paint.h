@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QRectF>
 
+class QAbstractScrollArea;
 class QPainter;
 class QWidget;
 
@@ -39,6 +40,9 @@ QPainterPath roundedPath(const QRectF& rect, double radius);
 // The frosted backdrop under a glass surface: the window content behind `self` (captured
 // when its overlay opened), blurred with about `sigma`. Draws nothing outside an overlay.
 void paintGlassBackdrop(QPainter& p, const QWidget* self, const QPainterPath& clip, double sigma);
+
+// Gives a scroll area the kit's thin scroll bar: a rounded thumb on a clear track.
+void useThinScrollBars(QAbstractScrollArea* area);
 
 // Icons of the kit, drawn as vector shapes.
 enum class KitIcon {
