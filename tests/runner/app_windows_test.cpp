@@ -64,8 +64,8 @@ TEST(RunnerWithApp, FurtherWindowsRunTheirOwnEnginesAndCloseAlone) {
     }
     ASSERT_NE(readOnly, nullptr);
     ASSERT_TRUE(hz::test::waitUntil([&] { return readOnly->isVisible(); }));
-    ASSERT_TRUE(hz::test::waitUntil([&] { return readOnly->findChild<QLabel*>(QStringLiteral("readOnlyChip")); }));
-    EXPECT_EQ(delegate.mainWindow()->findChild<QLabel*>(QStringLiteral("readOnlyChip")), nullptr);
+    ASSERT_TRUE(hz::test::waitUntil([&] { return readOnly->findChild<QWidget*>(QStringLiteral("readOnlyChip")); }));
+    EXPECT_EQ(delegate.mainWindow()->findChild<QWidget*>(QStringLiteral("readOnlyChip")), nullptr);
     EXPECT_EQ(readOnly->cover(), nullptr);  // only the main window has the launch cover
 
     // A mind-map window's title reaches its frame.
