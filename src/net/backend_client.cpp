@@ -169,9 +169,9 @@ void BackendClient::onRefreshTimer() {
       [](QPointer<BackendClient> self) -> QCoro::Task<> {
         try {
           co_await self->refreshShared();
-        } catch (const NetworkError&) {
-          if (self && self->session_) self->refreshTimer_.start(kRetryAfterNetworkErrorMs);
         } catch (...) {
+          // The session survives what did not refuse it (no network, a failing service).
+          if (self && self->session_) self->refreshTimer_.start(kRetryAfterNetworkErrorMs);
         }
       }(self),
       {});
@@ -210,9 +210,10 @@ QCoro::Task<Session> BackendClient::refreshShared() {
     } else {
       fresh = co_await refreshWith(current);
     }
-  } catch (const AuthError&) {
+  } catch (const AuthError& e) {
     error = std::current_exception();
-    refused = true;
+    // Only a 4xx answer refuses the refresh token; a failing service is retried later.
+    refused = e.status() >= 400 && e.status() < 500;
   } catch (...) {
     error = std::current_exception();
   }
@@ -224,8 +225,9 @@ QCoro::Task<Session> BackendClient::refreshShared() {
         fresh = co_await refreshWith(*stored);
         error = nullptr;
         refused = false;
-      } catch (const AuthError&) {
+      } catch (const AuthError& e) {
         error = std::current_exception();
+        refused = e.status() >= 400 && e.status() < 500;
       } catch (...) {
         error = std::current_exception();
         refused = false;

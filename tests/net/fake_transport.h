@@ -5,6 +5,10 @@
 #include <QElapsedTimer>
 #include <QList>
 
+#include <QCoroTimer>
+
+#include <chrono>
+
 #include <functional>
 
 namespace hz::test {
@@ -18,6 +22,7 @@ class FakeTransport : public net::HttpTransport {
   QCoro::Task<net::HttpResponse> send(net::HttpRequest request) override {
     requests.append(request);
     sentAtMs.append(clock_.elapsed());
+    if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     co_return handler_(request);
   }
 
@@ -29,6 +34,7 @@ class FakeTransport : public net::HttpTransport {
     return r;
   }
 
+  int delayMs = 0;  // answers after this long, so callers really wait
   QList<net::HttpRequest> requests;
   QList<qint64> sentAtMs;
 

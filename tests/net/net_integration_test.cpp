@@ -297,3 +297,73 @@ TEST_F(StandInFixture, AnAppleIdentityLinksToOneAccountOnly) {
     EXPECT_TRUE(e.message().contains(QLatin1String("Identity is already linked")));
   }
 }
+
+TEST_F(StandInFixture, EveryVerificationKindTheAppUses) {
+  auto client = makeClient();
+  const QString stamp = QString::number(net::nowSeconds()).right(8);
+  const QString phone = QStringLiteral("+86 139") + stamp;
+  net::OtpRequest sms;
+  sms.phone = phone;
+  test::awaitTask(client->signInWithOtp(sms));
+  auto r = test::awaitTask(client->verifyOtp(net::OtpType::Sms, phone, server->lastCode(phone)));
+  EXPECT_EQ(r.user->phone, QStringLiteral("86139") + stamp);
+
+  // Changing the phone and the e-mail: the code goes to the new address and takes effect on verification.
+  const QString newPhone = QStringLiteral("+86 137") + stamp;
+  net::UserAttributes change;
+  change.phone = newPhone;
+  EXPECT_EQ(test::awaitTask(client->updateUser(change)).newPhone, QStringLiteral("86137") + stamp);
+  r = test::awaitTask(client->verifyOtp(net::OtpType::PhoneChange, newPhone, server->lastCode(newPhone)));
+  EXPECT_EQ(r.user->phone, QStringLiteral("86137") + stamp);
+  const QString email = uniqueEmail("change");
+  change = {};
+  change.email = email;
+  test::awaitTask(client->updateUser(change));
+  r = test::awaitTask(client->verifyOtp(net::OtpType::EmailChange, email, server->lastCode(email)));
+  EXPECT_EQ(r.user->email, email);
+
+  // Sign-up with a password needs the confirmation code before the password works.
+  auto other = makeClient(false, std::make_shared<net::MemorySecretStore>());
+  const QString signupEmail = uniqueEmail("signup");
+  const auto created = test::awaitTask(other->signUp(signupEmail, QStringLiteral("secret1")));
+  EXPECT_FALSE(created.session);
+  EXPECT_THROW(test::awaitTask(other->signInWithPassword(signupEmail, QStringLiteral("secret1"))), net::AuthError);
+  test::awaitTask(other->verifyOtp(net::OtpType::Signup, signupEmail, server->lastCode(signupEmail)));
+  test::awaitTask(other->signOut());
+  EXPECT_TRUE(test::awaitTask(other->signInWithPassword(signupEmail, QStringLiteral("secret1"))).session);
+  // A magic-link code signs an existing account in as well.
+  test::awaitTask(other->signOut());
+  net::OtpRequest link;
+  link.email = signupEmail;
+  link.shouldCreateUser = false;
+  test::awaitTask(other->signInWithOtp(link));
+  EXPECT_TRUE(test::awaitTask(other->verifyOtp(net::OtpType::MagicLink, signupEmail, server->lastCode(signupEmail))).session);
+}
+
+TEST_F(StandInFixture, PhoneUnbindingAndAccountDeletion) {
+  auto client = makeClient();
+  const QString stamp = QString::number(net::nowSeconds()).right(8);
+  const QString phone = QStringLiteral("+86 136") + stamp;
+  net::OtpRequest sms;
+  sms.phone = phone;
+  test::awaitTask(client->signInWithOtp(sms));
+  test::awaitTask(client->verifyOtp(net::OtpType::Sms, phone, server->lastCode(phone)));
+
+  // The phone is this account's only way in: it stays.
+  base::Json answer = test::awaitTask(client->rpc(QStringLiteral("unbind_phone")));
+  EXPECT_FALSE(base::jsonBool(answer, "success", true));
+
+  const QString email = uniqueEmail("unbind");
+  net::UserAttributes change;
+  change.email = email;
+  test::awaitTask(client->updateUser(change));
+  test::awaitTask(client->verifyOtp(net::OtpType::EmailChange, email, server->lastCode(email)));
+  answer = test::awaitTask(client->rpc(QStringLiteral("unbind_phone")));
+  EXPECT_TRUE(base::jsonBool(answer, "success"));
+  EXPECT_EQ(base::jsonString(answer, "message"), QStringLiteral("已成功解绑"));
+  EXPECT_TRUE(test::awaitTask(client->getUser()).phone.isEmpty());
+
+  test::awaitTask(client->rpc(QStringLiteral("delete_user")));
+  EXPECT_THROW(test::awaitTask(client->getUser()), net::AuthError);
+  EXPECT_FALSE(isRegistered(*client, email));
+}

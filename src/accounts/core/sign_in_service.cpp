@@ -127,7 +127,12 @@ QCoro::Task<> SignInService::safeSignInWithOtp(net::OtpRequest request) {
     retry = true;
   }
   if (retry) {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(kPhoneRetryDelayMs));
+    // A precise timer: a coarse one may fire up to 5 % early.
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.start(kPhoneRetryDelayMs);
+    co_await qCoro(timer).waitForTimeout();
     co_await client_.signInWithOtp(request);
   }
 }
