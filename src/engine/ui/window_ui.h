@@ -77,6 +77,17 @@ class WindowUi {
 namespace pages {
 inline const QString kSplash = QStringLiteral("splash");
 inline const QString kSubWindowMindMap = QStringLiteral("sub_window_mind_map");
+// {initialMode: "login" | "register" | "forgotPassword" | "setPassword"}
+inline const QString kLogin = QStringLiteral("login");
+// {email, nickname, major, avatarUrl, gender, isNewUser}
+inline const QString kHome = QStringLiteral("home");
+inline const QString kProfileSetup = QStringLiteral("profile_setup");
+// The first page of each home tab, registered by the area that owns it.
+inline const QString kLearningTab = QStringLiteral("learning_page");
+inline const QString kReviewTab = QStringLiteral("review_page");
+inline const QString kWorkspaceTab = QStringLiteral("study_page");
+inline const QString kAssistantTab = QStringLiteral("tovik_page");
+inline const QString kPersonalTab = QStringLiteral("mine_page");
 }  // namespace pages
 
 }  // namespace hz::engine::ui
