@@ -53,12 +53,9 @@ std::optional<Session> Session::fromJson(const Json& json) {
   return s;
 }
 
-AuthError::AuthError(int status, QString code, QString message)
+ServiceError::ServiceError(int status, QString code, QString message)
     : std::runtime_error(message.toStdString()), status_(status), code_(std::move(code)), message_(std::move(message)) {}
 
 NetworkError::NetworkError(QString message) : std::runtime_error(message.toStdString()), message_(std::move(message)) {}
-
-ApiError::ApiError(int status, QString code, QString message)
-    : std::runtime_error(message.toStdString()), status_(status), code_(std::move(code)), message_(std::move(message)) {}
 
 }  // namespace hz::net

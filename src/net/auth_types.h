@@ -57,10 +57,10 @@ struct AuthResponse {
   std::optional<AuthUser> user;
 };
 
-// An error answered by the auth service: its HTTP status, error code and message.
-class AuthError : public std::runtime_error {
+// An error answered by one of the backend's services: its HTTP status, error code and message.
+class ServiceError : public std::runtime_error {
  public:
-  AuthError(int status, QString code, QString message);
+  ServiceError(int status, QString code, QString message);
   int status() const { return status_; }
   const QString& code() const { return code_; }
   const QString& message() const { return message_; }
@@ -69,6 +69,12 @@ class AuthError : public std::runtime_error {
   int status_;
   QString code_;
   QString message_;
+};
+
+// An error answered by the auth service.
+class AuthError : public ServiceError {
+ public:
+  using ServiceError::ServiceError;
 };
 
 // A request that never reached the server: no connection, name lookup failed, time-out.
@@ -82,17 +88,9 @@ class NetworkError : public std::runtime_error {
 };
 
 // An error answered by the tables, procedures or storage.
-class ApiError : public std::runtime_error {
+class ApiError : public ServiceError {
  public:
-  ApiError(int status, QString code, QString message);
-  int status() const { return status_; }
-  const QString& code() const { return code_; }
-  const QString& message() const { return message_; }
-
- private:
-  int status_;
-  QString code_;
-  QString message_;
+  using ServiceError::ServiceError;
 };
 
 }  // namespace hz::net

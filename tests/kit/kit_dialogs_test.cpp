@@ -26,16 +26,10 @@
 using namespace hz::kit;
 using hz::kit::test::Host;
 using hz::kit::test::Running;
+using hz::kit::test::routeOpen;
 using hz::test::waitUntil;
 
 namespace {
-
-// Open and laid out.
-bool routeOpen(GlassRoute* r) {
-  const bool open = r && waitUntil([r] { return r->isOpenFinished(); }, 2000);
-  QTest::qWait(30);
-  return open;
-}
 
 AppGlassDialogAction* action(QWidget* in, const QString& text) {
   for (auto* a : in->findChildren<AppGlassDialogAction*>()) {

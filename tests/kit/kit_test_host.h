@@ -3,6 +3,7 @@
 // A themed window for driving kit widgets offscreen.
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
+#include "kit/ui/glass_route.h"
 #include "support/test_env.h"
 
 #include <QCoroTask>
@@ -44,5 +45,12 @@ class Running {
   std::optional<T> value_;
   QCoro::Task<> task_;
 };
+
+// Whether the overlay route opened and was laid out.
+inline bool routeOpen(GlassRoute* r) {
+  const bool open = r && hz::test::waitUntil([r] { return r->isOpenFinished(); }, 2000);
+  QTest::qWait(30);
+  return open;
+}
 
 }  // namespace hz::kit::test

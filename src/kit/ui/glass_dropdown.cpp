@@ -42,27 +42,6 @@ GlassDropdownSpotlight* GlassDropdownSpotlight::enclosing(const QWidget* w) {
 namespace {
 
 // Drawn in front of a caller's trigger: radius 12, tinted fill and a thin border.
-class TriggerHoverLayer : public QWidget {
- public:
-  TriggerHoverLayer(QWidget* parent, const double* t) : QWidget(parent), t_(t) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (*t_ <= 0) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark(this);
-    p.setPen(QPen(dark ? withAlpha(Qt::white, 0.28 * *t_) : withAlpha(Qt::black, 0.16 * *t_), 1));
-    p.setBrush(dark ? withAlpha(Qt::white, 0.12 * *t_) : withAlpha(Qt::black, 0.08 * *t_));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  }
-
- private:
-  const double* t_;
-};
-
 QVariantAnimation* makeHoverAnimation(QWidget* owner, double* t, int ms, std::function<void()> repaint) {
   auto* a = new QVariantAnimation(owner);
   a->setDuration(ms);
@@ -101,7 +80,7 @@ GlassDropdownButton::GlassDropdownButton(QList<GlassDropdownItem> items, QVarian
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(child_);
-    hoverLayer_ = new TriggerHoverLayer(this, &hoverT_);
+    hoverLayer_ = new DropdownHoverLayer(this, &hoverT_);
   }
   hover_ = makeHoverAnimation(this, &hoverT_, 150, [this] {
     update();

@@ -10,6 +10,20 @@
 
 namespace hz::kit {
 
+DropdownHoverLayer::DropdownHoverLayer(QWidget* parent, const double* t) : QWidget(parent), t_(t) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void DropdownHoverLayer::paintEvent(QPaintEvent*) {
+  if (*t_ <= 0) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool dark = isDark(this);
+  p.setPen(QPen(dark ? withAlpha(Qt::white, 0.28 * *t_) : withAlpha(Qt::black, 0.16 * *t_), 1));
+  p.setBrush(dark ? withAlpha(Qt::white, 0.12 * *t_) : withAlpha(Qt::black, 0.08 * *t_));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
 MenuCard::MenuCard(QWidget* parent, Style style) : QWidget(parent), style_(style) {}
 
 void MenuCard::paintEvent(QPaintEvent*) {

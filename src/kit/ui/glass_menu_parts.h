@@ -9,6 +9,18 @@ class QVariantAnimation;
 
 namespace hz::kit {
 
+// The hover tint over a dropdown's trigger; `t` is the animated hover value (0..1).
+class DropdownHoverLayer : public QWidget {
+ public:
+  DropdownHoverLayer(QWidget* parent, const double* t);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  const double* t_;
+};
+
 // The glass card of a menu.
 class MenuCard : public QWidget {
   Q_OBJECT

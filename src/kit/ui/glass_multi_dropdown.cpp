@@ -13,24 +13,6 @@ namespace hz::kit {
 
 namespace {
 
-class HoverOverlay : public QWidget {
- public:
-  HoverOverlay(QWidget* parent, const double* t) : QWidget(parent), t_(t) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (*t_ <= 0) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark(this);
-    p.setPen(QPen(dark ? withAlpha(Qt::white, 0.28 * *t_) : withAlpha(Qt::black, 0.16 * *t_), 1));
-    p.setBrush(dark ? withAlpha(Qt::white, 0.12 * *t_) : withAlpha(Qt::black, 0.08 * *t_));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  }
-
- private:
-  const double* t_;
-};
 
 // A 1 px divider with 12 px side margins and 4 px above and below.
 class Divider : public QWidget {
@@ -53,7 +35,7 @@ GlassMultiDropdownButton::GlassMultiDropdownButton(QWidget* child, QList<GlassDr
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(child_);
-  hoverLayer_ = new HoverOverlay(this, &hoverT_);
+  hoverLayer_ = new DropdownHoverLayer(this, &hoverT_);
   hover_ = new QVariantAnimation(this);
   hover_->setDuration(140);
   hover_->setEasingCurve(QEasingCurve::OutCubic);
