@@ -82,6 +82,7 @@ class FrameDivider : public QWidget {
 
 // A tab whose area has not registered its page yet: only the tab's title.
 class TabTitlePage : public QWidget {
+  Q_OBJECT
  public:
   TabTitlePage(const QString& title, QWidget* parent = nullptr);
   QString title() const { return title_; }

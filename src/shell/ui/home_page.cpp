@@ -159,6 +159,8 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
 }
 
 HomePage::~HomePage() {
+  // Children go after this part is gone: nothing they signal may reach the frame.
+  destroying_ = true;
   qApp->removeEventFilter(this);
   if (auto* ref = engine_.find<HomeFrameRef>()) ref->detach(this);
   if (auto* bus = engine_.find<AppMenuEventBus>()) {
@@ -275,7 +277,9 @@ void HomePage::navigateToLearningFolder(const QString& bookTitle) {
     QWidget* page = ui_.createPage(pages::kFolderDetail, base::Json{{"bookTitle", bookTitle.toStdString()}});
     if (!page) return;
     // Back on the folder list, it shows what the folder page changed.
-    connect(page, &QObject::destroyed, this, [this] { triggerTabRefresh(tabs::kLearning); });
+    connect(page, &QObject::destroyed, this, [this] {
+      if (!destroying_) triggerTabRefresh(tabs::kLearning);
+    });
     nav->push(page);
   });
 }
@@ -295,7 +299,7 @@ void HomePage::refreshProfile() {
 // ---- Layout ----
 
 void HomePage::scheduleRelayout() {
-  if (relayoutQueued_) return;
+  if (relayoutQueued_ || destroying_) return;
   relayoutQueued_ = true;
   QTimer::singleShot(0, this, [this] {
     relayoutQueued_ = false;

@@ -137,6 +137,7 @@ class HomePage : public QWidget, public HomeFrame {
   AppMenuEventBus::Handle aboutHandle_ = 0;
   bool jobStarted_ = false;
   bool jobDone_ = false;
+  bool destroying_ = false;
 };
 
 }  // namespace hz::shell
