@@ -138,6 +138,7 @@ class HomeFrameTest : public ::testing::Test {
 
 TEST_F(HomeFrameTest, SplashRoutesToLoginWithoutSessionAndStaysWhenNoLoginPageExists) {
   e->get<kit::ThemeProvider>().loadThemeMode();
+  EXPECT_EQ(shell::SplashPage::roundedIcon(1.0).size(), QSize(150, 150));  // the icon resource is built in
   {
     // No login page registered: logged, the splash stays.
     engine::ui::RootApplication root(*e, *ui);

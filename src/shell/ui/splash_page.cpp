@@ -91,9 +91,8 @@ void SplashPage::paintEvent(QPaintEvent*) {
   double y = (height() - total) / 2;
   const double cx = width() / 2.0;
 
-  static QPixmap icon;
-  if (icon.isNull() || icon.devicePixelRatio() != devicePixelRatioF()) icon = roundedIcon(devicePixelRatioF());
-  p.drawPixmap(QPointF(cx - 75, y), icon);
+  if (icon_.isNull() || icon_.devicePixelRatio() != devicePixelRatioF()) icon_ = roundedIcon(devicePixelRatioF());
+  p.drawPixmap(QPointF(cx - 75, y), icon_);
   y += 150 + 24;
 
   p.setFont(titleFont);

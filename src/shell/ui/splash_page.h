@@ -36,6 +36,7 @@ class SplashPage : public QWidget {
   engine::Engine& engine_;
   engine::ui::WindowUi& ui_;
   QVariantAnimation pulse_;
+  QPixmap icon_;
 };
 
 }  // namespace hz::shell
