@@ -22,6 +22,9 @@ struct FakeHomeFrame : QObject, HomeFrame {
     calls << QStringLiteral("push %1 %2").arg(index).arg(page);
   }
   void navigateToHandwrittenNotes() override { calls << QStringLiteral("handwritten"); }
+  void navigateToLearningFolder(const QString& book) override { calls << QStringLiteral("folder ") + book; }
+  void refreshProfile() override {}
+  void closeDrawer() override {}
 };
 
 struct Plugins : ExtensionSeam {

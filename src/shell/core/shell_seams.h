@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QString>
 
+class QWidget;
+
 #include <optional>
 
 namespace hz::shell {
@@ -54,6 +56,59 @@ class HomeFrame {
   // Selects the tab, returns its navigator to its first page and pushes the named page.
   virtual void pushOnTab(int index, const QString& pageName, const base::Json& args) = 0;
   virtual void navigateToHandwrittenNotes() = 0;
+  // Opens the learning tab's folder page of a book; an empty title does nothing.
+  virtual void navigateToLearningFolder(const QString& bookTitle) = 0;
+  // Re-reads the cached profile keys (the personal-centre pages call it after edits).
+  virtual void refreshProfile() = 0;
+  // Closes the assistant's chat-history drawer.
+  virtual void closeDrawer() = 0;
+};
+
+// What a tab's first page may offer the frame; the page widget implements it itself.
+// Pages that do not implement it get none of these calls.
+class HomeTabPage {
+ public:
+  virtual ~HomeTabPage() = default;
+  // The tab refresh: folders of the learning tab, recent maps of the workspace tab
+  // (force after a pull applied cloud changes).
+  virtual void refreshTab(bool force) = 0;
+  // Workspace tab: starts the new-user tour.
+  virtual void showWorkspaceOnboarding() {}
+  // Assistant tab: the chat-history drawer's content, or nullptr.
+  virtual QWidget* buildDrawerContent(QWidget* parent) {
+    (void)parent;
+    return nullptr;
+  }
+};
+
+// Cloud sync of the note store, as the home frame drives it.
+class CloudSyncSeam : public QObject {
+  Q_OBJECT
+ public:
+  // Pulls cloud changes unless the last pull is younger than `minIntervalMs`. Throws on errors.
+  virtual QCoro::Task<> quickPull(int minIntervalMs) = 0;
+  // Pulls every 60 s while the application is in the foreground; later calls do nothing.
+  virtual void startAutoPull() = 0;
+  // Uploads pending notes, pulls, syncs the snapshots. Throws on errors.
+  virtual QCoro::Task<> fullSync() = 0;
+  // Moves legacy unscoped note records to the account once.
+  virtual QCoro::Task<> migrateLegacyIfNeeded() = 0;
+
+ Q_SIGNALS:
+  // A pull applied cloud changes to local notes.
+  void cloudChangesApplied();
+  // A user-facing text about a sync result.
+  void syncNotice(const QString& text);
+};
+
+// Binding the account's mobile number.
+class PhoneBindingSeam {
+ public:
+  virtual ~PhoneBindingSeam() = default;
+  virtual bool isPhoneBound() = 0;
+  virtual QCoro::Task<bool> shouldPromptBindPhone() = 0;
+  // Shows the binding dialog above `parent`; true when a number was bound.
+  virtual QCoro::Task<bool> show(QWidget* parent) = 0;
 };
 
 // The home frame of this window while it exists. The frame attaches itself when it is
@@ -94,6 +149,10 @@ inline const QString kAbgQuiz = QStringLiteral("abg_quiz");
 inline const QString kFlashcardHub = QStringLiteral("flashcard_hub");
 inline const QString kFeaturedNotesCatalog = QStringLiteral("featured_notes_catalog");
 inline const QString kMistakeBook = QStringLiteral("mistake_book");
+// {bookTitle}
+inline const QString kFolderDetail = QStringLiteral("folder_detail");
+inline const QString kSettings = QStringLiteral("settings");
+inline const QString kAbout = QStringLiteral("about");
 }  // namespace pages
 
 }  // namespace hz::shell

@@ -8,6 +8,8 @@
 #include "shell/ui/app_menu_bar.h"
 #include "shell/ui/deep_link_service.h"
 #include "shell/ui/file_open_service.h"
+#include "shell/ui/home_page.h"
+#include "shell/ui/splash_page.h"
 #include "shell/ui/sub_window_app.h"
 
 namespace hz::shell {
@@ -31,6 +33,11 @@ void registerShell(Engine& engine, WindowUi& ui) {
 
   ui.registerPage(engine::ui::pages::kSubWindowMindMap, [](Engine& e, WindowUi& u, const base::Json& args) {
     return new SubWindowApp(e, u, args);
+  });
+  ui.registerPage(engine::ui::pages::kSplash,
+                  [](Engine& e, WindowUi& u, const base::Json&) -> QWidget* { return new SplashPage(e, u); });
+  ui.registerPage(engine::ui::pages::kHome, [](Engine& e, WindowUi& u, const base::Json& args) -> QWidget* {
+    return new HomePage(e, u, args);
   });
   ui.setMenuBarFactory([](Engine& e, QWidget* parent) -> QWidget* { return new AppMenuBar(e, parent); });
 

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "base/json.h"
+#include "shell/core/app_menu_event_bus.h"
+#include "shell/core/drawer_drag.h"
+#include "shell/core/shell_seams.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QStackedWidget;
+
+namespace hz::engine {
+class Engine;
+namespace ui {
+class Navigator;
+class WindowUi;
+}  // namespace ui
+}  // namespace hz::engine
+
+namespace hz::shell {
+
+class BottomTabBar;
+class FrameDivider;
+class NavRail;
+
+// The application frame: five tabs, each with its own navigator kept alive in a stack, a
+// navigation rail on wide windows and a bottom bar on narrow ones, the assistant's
+// chat-history drawer, and the jobs that run once after the first frame. Other parts of
+// the window reach it through the engine's HomeFrameRef.
+class HomePage : public QWidget, public HomeFrame {
+  Q_OBJECT
+ public:
+  // args: {email, nickname, major, avatarUrl, gender, isNewUser}
+  HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base::Json& args, QWidget* parent = nullptr);
+  ~HomePage() override;
+
+  static inline const QString kAutoSyncKey = QStringLiteral("auto_sync_enabled");
+  static inline const QString kJustRegisteredKey = QStringLiteral("qelt_just_registered");
+
+  // HomeFrame
+  void switchToTab(int index) override;
+  void pushOnTab(int index, const QString& pageName, const base::Json& args) override;
+  void navigateToHandwrittenNotes() override;
+  void navigateToLearningFolder(const QString& bookTitle) override;
+  void refreshProfile() override;
+  void closeDrawer() override;
+
+  // Selects the tab, then (a frame later) returns its navigator to the first page and
+  // pushes what `build` makes.
+  void pushOnTab(int index, std::function<QWidget*()> build);
+  // A back request: pops the selected tab; false when it is at its first page.
+  bool handleBack();
+
+  int selectedTab() const { return selected_; }
+  engine::ui::Navigator* tabNavigator(int index) const;
+  bool isWideLayout() const;
+  bool isCurrentTabAtRoot() const;
+  QWidget* bottomBar() const;
+  QWidget* navRail() const;
+  QString nickname() const { return nickname_; }
+  QString major() const { return major_; }
+  QString avatarUrl() const { return avatarUrl_; }
+  QString gender() const { return gender_; }
+  bool isNewUser() const { return isNewUser_; }
+
+  // The drawer: its value 0..1 and the drag rules behind it.
+  double drawerValue() const { return drag_.value(); }
+  const DrawerDragController& drawerDrag() const { return drag_; }
+  QWidget* drawerContentHost() const { return drawerHost_; }
+  void openDrawer();
+
+  // The first-frame job has finished (tests wait for it).
+  bool firstFrameJobDone() const { return jobDone_; }
+
+ Q_SIGNALS:
+  void firstFrameJobFinished();
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void handleTabSelected(int index, bool desktop);
+  void selectTab(int index, bool desktop);
+  void triggerTabRefresh(int index, bool force = false);
+  HomeTabPage* tabPage(int index) const;
+  void popToFirst(engine::ui::Navigator* nav);
+  void relayout();
+  void scheduleRelayout();
+  void setDrawerValue(double v);
+  void animateDrawerTo(double target);
+  void ensureDrawerContent();
+  QCoro::Task<> runFirstFrameJob();
+  QCoro::Task<> checkAndShowNewUserOnboarding();
+  QCoro::Task<> triggerBackgroundSync();
+  QCoro::Task<> selectAfterPhoneBinding(int index);
+  void onCloudChangesApplied();
+  bool isPageEvent(QObject* watched) const;
+
+  engine::Engine& engine_;
+  engine::ui::WindowUi& ui_;
+  QString email_, nickname_, major_, avatarUrl_, gender_;
+  bool isNewUser_ = false;
+  int selected_ = tabs::kWorkspace;
+
+  QWidget* pageHost_ = nullptr;  // the stack and the bottom bar; moves with the drawer
+  QStackedWidget* stack_ = nullptr;
+  engine::ui::Navigator* navs_[5] = {};
+  NavRail* rail_ = nullptr;
+  FrameDivider* divider_ = nullptr;
+  BottomTabBar* bottom_ = nullptr;
+  QWidget* drawerPanel_ = nullptr;  // wide: beside the rail; narrow: under the page
+  QWidget* drawerHost_ = nullptr;
+  QWidget* dim_ = nullptr;
+  bool relayoutQueued_ = false;
+
+  DrawerDragController drag_;
+  QVariantAnimation drawerAnim_;
+  std::optional<QPointF> pressPos_;
+  bool dragging_ = false;
+  double lastX_ = 0;
+  qint64 lastMoveMs_ = 0;
+  double velocity_ = 0;
+  QElapsedTimer clock_;
+
+  AppMenuEventBus::Handle prefsHandle_ = 0;
+  AppMenuEventBus::Handle aboutHandle_ = 0;
+  bool jobStarted_ = false;
+  bool jobDone_ = false;
+  bool destroying_ = false;
+};
+
+}  // namespace hz::shell

@@ -1,0 +1,191 @@
+#include "shell/ui/splash_page.h"
+
+#include "accounts/core/profile_cache.h"
+#include "base/log.h"
+#include "engine/engine.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "kit/ui/kit_paint.h"
+#include "net/backend_client.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QSvgRenderer>
+#include <QTimer>
+
+#include <QCoroTimer>
+
+#include <chrono>
+#include <cmath>
+
+namespace hz::shell {
+
+using engine::ui::Navigator;
+
+namespace {
+
+void logStartBanner() {
+  const QString rule(45, QLatin1Char('='));
+  base::logLine(QStringLiteral("\x1b[33m[DEBUG] SplashPage 初始化 - 终端连接测试\x1b[0m"));
+  base::logLine(rule);
+  base::logLine(QStringLiteral("   SOFTWARE STARTUP - QELT APP               "));
+  base::logLine(rule);
+}
+
+// Only waits: the desktop has no start-up permissions to ask for.
+QCoro::Task<> triggerAllPermissions() { co_await QCoro::sleepFor(std::chrono::milliseconds(200)); }
+
+Navigator* nearestNavigator(QWidget* w) {
+  for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
+    if (auto* nav = qobject_cast<Navigator*>(p)) return nav;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void initShellResources();
+
+SplashPage::SplashPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* parent)
+    : QWidget(parent), engine_(engine), ui_(ui) {
+  setObjectName(QStringLiteral("SplashPage"));
+  pulse_.setStartValue(0.0);
+  pulse_.setEndValue(1.0);
+  pulse_.setDuration(1000);
+  pulse_.setLoopCount(-1);
+  connect(&pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  pulse_.start();
+
+  logStartBanner();
+  engine_.spawn(checkLoginStatus());
+}
+
+QPixmap SplashPage::roundedIcon(qreal dpr) {
+  initShellResources();
+  const int px = static_cast<int>(std::lround(150 * dpr));
+  QPixmap out(px, px);
+  out.fill(Qt::transparent);
+  QSvgRenderer svg(QStringLiteral(":/shell/hengzhice.svg"));
+  if (!svg.isValid()) return {};
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setClipPath(kit::roundedPath(QRectF(0, 0, px, px), px * 0.225));
+  svg.render(&p, QRectF(0, 0, px, px));
+  p.end();
+  out.setDevicePixelRatio(dpr);
+  return out;
+}
+
+void SplashPage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const bool dark = kit::isDark(this);
+  p.fillRect(rect(), palette().color(QPalette::Window));
+
+  const QFont titleFont = kit::kitFont(32, 700);
+  const QFont sloganFont = kit::kitFont(16, 400);
+  const double titleH = QFontMetricsF(titleFont).height();
+  const double sloganH = QFontMetricsF(sloganFont).height();
+  const double total = 150 + 24 + titleH + 8 + sloganH + 48 + 40;
+  double y = (height() - total) / 2;
+  const double cx = width() / 2.0;
+
+  if (icon_.isNull() || icon_.devicePixelRatio() != devicePixelRatioF()) icon_ = roundedIcon(devicePixelRatioF());
+  p.drawPixmap(QPointF(cx - 75, y), icon_);
+  y += 150 + 24;
+
+  p.setFont(titleFont);
+  p.setPen(dark ? QColor(Qt::white) : kit::withAlpha(Qt::black, 0.87));
+  p.drawText(QRectF(0, y, width(), titleH), Qt::AlignCenter, title());
+  y += titleH + 8;
+  p.setFont(sloganFont);
+  p.setPen(dark ? kit::withAlpha(Qt::white, 0.7) : kit::withAlpha(Qt::black, 0.54));
+  p.drawText(QRectF(0, y, width(), sloganH), Qt::AlignCenter, slogan());
+  y += sloganH + 48;
+
+  // One pulse a second: a ring that grows and fades around a steady dot.
+  const QColor accent = QColor::fromRgba(dark ? 0xFF6B92AB : 0xFF4C758F);
+  const double t = pulse_.currentValue().toDouble();
+  const QPointF c(cx, y + 20);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kit::withAlpha(accent, 0.35 * (1 - t)));
+  p.drawEllipse(c, 8 + 12 * t, 8 + 12 * t);
+  p.setBrush(accent);
+  p.drawEllipse(c, 8, 8);
+}
+
+QCoro::Task<> SplashPage::checkLoginStatus() {
+  QPointer<SplashPage> self(this);
+  co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+  co_await triggerAllPermissions();
+  if (!self) co_return;
+
+  auto* client = engine_.find<net::BackendClient>();
+  const bool hasSession = client && client->currentSession().has_value();
+  base::logLine(QStringLiteral("[SplashPage] 检查登录状态, session=") +
+                (hasSession ? QStringLiteral("true") : QStringLiteral("false")));
+
+  if (!hasSession) {
+    base::logLine(QStringLiteral("[SplashPage] 未登录，进入 LoginPage"));
+    QWidget* login = ui_.createPage(engine::ui::pages::kLogin, base::Json{{"initialMode", "login"}});
+    if (!login) {
+      base::logLine(QStringLiteral("[SplashPage] 登录页不可用，停留在启动页"));
+      co_return;
+    }
+    safeNavigateTo(login);
+    co_return;
+  }
+
+  const net::AuthUser user = client->currentSession()->user;
+  auto* cache = engine_.find<accounts::ProfileCache>();
+  accounts::CachedProfile profile;
+  if (cache) {
+    profile = cache->startupProfile(user);
+  } else {
+    profile.email = user.email;
+    profile.nickname = accounts::ProfileCache::defaultNickname();
+    profile.major = accounts::ProfileCache::defaultMajor();
+  }
+  base::logLine(QStringLiteral("[SplashPage] ⚡ 本地秒级就绪，立即直达主页: ") + profile.nickname);
+  base::Json args = {{"email", profile.email.toStdString()},
+                     {"nickname", profile.nickname.toStdString()},
+                     {"major", profile.major.toStdString()},
+                     {"avatarUrl", profile.avatarUrl.isEmpty() ? base::Json() : base::Json(profile.avatarUrl.toStdString())},
+                     {"gender", profile.gender.isEmpty() ? base::Json() : base::Json(profile.gender.toStdString())},
+                     {"isNewUser", false}};
+  if (QWidget* home = ui_.createPage(engine::ui::pages::kHome, args)) {
+    safeNavigateTo(home);
+  } else {
+    base::logLine(QStringLiteral("[SplashPage] 主页不可用，停留在启动页"));
+  }
+  if (cache) engine_.spawn(cache->refreshInBackground(user.id));
+}
+
+bool SplashPage::safeNavigateTo(QWidget* page, bool retry) {
+  Navigator* nav = ui_.rootNavigator();
+  if (!nav) nav = nearestNavigator(this);
+  if (nav) {
+    // The splash is replaced when it is on top; otherwise the page goes above what is there.
+    if (nav->top() == this) nav->replace(page);
+    else nav->push(page);
+    return true;
+  }
+  if (retry) {
+    QPointer<QWidget> held(page);
+    QTimer::singleShot(0, &engine_, [ui = &ui_, self = QPointer<SplashPage>(this), held] {
+      if (!held) return;
+      Navigator* later = ui->rootNavigator();
+      if (!later) {
+        delete held.data();
+        return;
+      }
+      later->top() == self.data() ? later->replace(held) : later->push(held);
+    });
+    return false;
+  }
+  delete page;
+  return false;
+}
+
+}  // namespace hz::shell

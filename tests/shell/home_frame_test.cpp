@@ -1,0 +1,459 @@
+// The splash page and the home frame inside a real engine, driven offscreen.
+#include "accounts/core/accounts_area.h"
+#include "channel/messenger.h"
+#include "engine/engine.h"
+#include "engine/process.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/root_application.h"
+#include "engine/ui/window_ui.h"
+#include "kit/core/theme_provider.h"
+#include "kit/ui/kit_area.h"
+#include "net/await_task.h"
+#include "net/fake_transport.h"
+#include "net/net_area.h"
+#include "platform/preference_store.h"
+#include "shell/core/app_menu_event_bus.h"
+#include "shell/core/drawer_drag.h"
+#include "shell/ui/file_open_service.h"
+#include "shell/ui/home_nav_bars.h"
+#include "shell/ui/home_page.h"
+#include "shell/ui/shell_registration.h"
+#include "shell/ui/splash_page.h"
+#include "support/test_env.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace hz;
+using engine::ui::Navigator;
+using shell::HomePage;
+
+namespace {
+
+// A tab page as its area will provide it: records the frame's calls.
+struct RecordingTabPage : QLabel, shell::HomeTabPage {
+  explicit RecordingTabPage(const QString& text) : QLabel(text) {}
+  int refreshes = 0;
+  int forced = 0;
+  int onboardings = 0;
+  void refreshTab(bool force) override {
+    ++refreshes;
+    if (force) ++forced;
+  }
+  void showWorkspaceOnboarding() override { ++onboardings; }
+};
+
+// The note store's sync as its area will provide it: counts the calls.
+struct RecordingSync : shell::CloudSyncSeam {
+  int quickPulls = 0, autoPulls = 0, fullSyncs = 0, migrations = 0;
+  QCoro::Task<> quickPull(int) override {
+    ++quickPulls;
+    co_return;
+  }
+  void startAutoPull() override { ++autoPulls; }
+  QCoro::Task<> fullSync() override {
+    ++fullSyncs;
+    co_return;
+  }
+  QCoro::Task<> migrateLegacyIfNeeded() override {
+    ++migrations;
+    co_return;
+  }
+};
+
+QByteArray sessionJson() {
+  return R"({"access_token":"a","refresh_token":"r","expires_in":3600,"expires_at":)" +
+         QByteArray::number(net::nowSeconds() + 3600) + R"(,"user":{"id":"u1","email":"u@x.cn","user_metadata":{}}})";
+}
+
+class HomeFrameTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  std::unique_ptr<engine::Process> process;
+  channel::MessengerPair pair;
+  std::unique_ptr<engine::Engine> e;
+  engine::ui::WindowUi* ui = nullptr;
+  std::shared_ptr<test::FakeTransport> transport;
+  RecordingSync* sync = nullptr;
+  QStringList toasts;
+
+  void SetUp() override {
+    engine::Process::Options o;
+    o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
+    o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+    process = std::make_unique<engine::Process>(o);
+    struct Forward : channel::BinaryMessenger {
+      channel::BinaryMessenger& to;
+      explicit Forward(channel::BinaryMessenger& t) : to(t) {}
+      void send(const QString& c, const QByteArray& m, channel::BinaryReply r) override { to.send(c, m, r); }
+      void setHandler(const QString& c, channel::BinaryHandler h) override { to.setHandler(c, h); }
+    };
+    e = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments({}),
+                                         std::make_unique<Forward>(pair.second()));
+    e->services().provide<engine::ui::WindowUi>([](engine::Engine& en) { return std::make_unique<engine::ui::WindowUi>(en); });
+    ui = &e->get<engine::ui::WindowUi>();
+    transport = std::make_shared<test::FakeTransport>([](const net::HttpRequest& r) {
+      if (r.url.path().startsWith(QLatin1String("/rest/"))) return test::FakeTransport::json(200, "[]");
+      return test::FakeTransport::json(200, sessionJson());
+    });
+    kit::registerArea(*e, *ui);
+    net::NetOverrides netOverrides;
+    netOverrides.secrets = std::make_shared<net::MemorySecretStore>();
+    netOverrides.transport = transport;
+    net::registerCore(*e, netOverrides);
+    shell::registerShell(*e, *ui);
+    accounts::AccountsOverrides accountsOverrides;
+    accountsOverrides.databasesDir = dir.filePath(QStringLiteral("db"));
+    accounts::registerCore(*e, accountsOverrides);
+    ui->setToastPresenter([this](const QString& text, engine::ui::ToastKind) { toasts << text; });
+  }
+
+  void TearDown() override {
+    e.reset();
+    process.reset();
+  }
+
+  platform::PreferenceStore& prefs() { return process->preferences(); }
+
+  void provideSync() {
+    e->services().provide<shell::CloudSyncSeam>([](engine::Engine&) { return std::make_unique<RecordingSync>(); });
+    sync = static_cast<RecordingSync*>(&e->get<shell::CloudSyncSeam>());
+  }
+
+  // A shown home frame of the given width.
+  std::unique_ptr<HomePage> makeHome(int width, base::Json args = base::Json::object()) {
+    auto home = std::make_unique<HomePage>(*e, *ui, args);
+    home->resize(width, 800);
+    home->show();
+    return home;
+  }
+};
+
+// ---- Splash ----
+
+TEST_F(HomeFrameTest, SplashRoutesToLoginWithoutSessionAndStaysWhenNoLoginPageExists) {
+  e->get<kit::ThemeProvider>().loadThemeMode();
+  EXPECT_EQ(shell::SplashPage::roundedIcon(1.0).size(), QSize(150, 150));  // the icon resource is built in
+  {
+    // No login page registered: logged, the splash stays.
+    engine::ui::RootApplication root(*e, *ui);
+    ASSERT_TRUE(qobject_cast<shell::SplashPage*>(root.navigator()->top()));
+    QTest::qWait(800);
+    EXPECT_TRUE(qobject_cast<shell::SplashPage*>(root.navigator()->top()));
+    EXPECT_EQ(root.navigator()->depth(), 1);
+  }
+  std::optional<base::Json> loginArgs;
+  ui->registerPage(engine::ui::pages::kLogin, [&loginArgs](engine::Engine&, engine::ui::WindowUi&, const base::Json& a) {
+    loginArgs = a;
+    auto* page = new QLabel(QStringLiteral("login"));
+    page->setObjectName(QStringLiteral("LoginPage"));
+    return page;
+  });
+  engine::ui::RootApplication root(*e, *ui);
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(test::waitUntil([&] { return root.navigator()->top()->objectName() == QLatin1String("LoginPage"); }));
+  EXPECT_GE(clock.elapsed(), 450);
+  EXPECT_EQ(root.navigator()->depth(), 1);  // replaced, not pushed
+  ASSERT_TRUE(loginArgs.has_value());
+  EXPECT_EQ((*loginArgs)["initialMode"], "login");
+}
+
+TEST_F(HomeFrameTest, SplashOpensTheHomeFrameWithCachedOrDefaultValuesAndRefreshesInBackground) {
+  struct Case {
+    const char* cachedNickname;
+    QString nickname;
+    QString major;
+  };
+  const Case cases[] = {{nullptr, QStringLiteral("User"), QStringLiteral("医科")},
+                        {"小衡", QStringLiteral("小衡"), QStringLiteral("医科")}};
+  test::awaitTask(e->get<net::BackendClient>().signInWithPassword(QStringLiteral("u@x.cn"), QStringLiteral("secret1")));
+  e->get<kit::ThemeProvider>().loadThemeMode();
+  for (const Case& c : cases) {
+    if (c.cachedNickname) prefs().setString(QStringLiteral("userNickname"), QString::fromUtf8(c.cachedNickname));
+    transport->requests.clear();
+    engine::ui::RootApplication root(*e, *ui);
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<HomePage*>(root.navigator()->top()) != nullptr; }));
+    auto* home = qobject_cast<HomePage*>(root.navigator()->top());
+    EXPECT_EQ(root.navigator()->depth(), 1);
+    EXPECT_EQ(home->nickname(), c.nickname);
+    EXPECT_EQ(home->major(), c.major);
+    EXPECT_FALSE(home->isNewUser());
+    // The cached profile is re-read from the profiles table in the background.
+    EXPECT_TRUE(test::waitUntil([&] {
+      for (const auto& r : transport->requests)
+        if (r.url.path().endsWith(QLatin1String("/rest/v1/profiles"))) return true;
+      return false;
+    }));
+  }
+}
+
+// ---- Tabs and navigators ----
+
+TEST_F(HomeFrameTest, TabsKeepTheirNavigatorsAndShowTitlesUntilAnAreaRegistersAPage) {
+  ui->registerPage(engine::ui::pages::kLearningTab, [](engine::Engine&, engine::ui::WindowUi&, const base::Json&) {
+    return new RecordingTabPage(QStringLiteral("learning"));
+  });
+  auto home = makeHome(1200);
+  EXPECT_EQ(home->selectedTab(), 2);
+  const QStringList labels = {"学习", "复习", "工作台", "芮可", "我的"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(shell::tabLabel(i), labels[i]);
+    auto* title = qobject_cast<shell::TabTitlePage*>(home->tabNavigator(i)->top());
+    if (i == 0) {
+      EXPECT_EQ(title, nullptr);
+      EXPECT_NE(dynamic_cast<RecordingTabPage*>(home->tabNavigator(0)->top()), nullptr);
+    } else {
+      ASSERT_NE(title, nullptr) << i;
+      EXPECT_EQ(title->title(), labels[i]);
+    }
+  }
+  auto* learning = dynamic_cast<RecordingTabPage*>(home->tabNavigator(0)->widget(0));
+
+  QPointer<QWidget> pushed;
+  home->pushOnTab(0, [&pushed]() { return (pushed = new QLabel(QStringLiteral("inner"))).data(); });
+  EXPECT_EQ(home->selectedTab(), 0);
+  EXPECT_EQ(learning->refreshes, 1);  // selecting the learning tab refreshes it
+  ASSERT_TRUE(test::waitUntil([&] { return home->tabNavigator(0)->depth() == 2; }));
+
+  home->switchToTab(3);
+  home->switchToTab(1);
+  home->switchToTab(0);
+  home->switchToTab(0);  // the selected tab again: refreshed, not returned to its first page
+  QCoreApplication::processEvents();
+  EXPECT_EQ(home->tabNavigator(0)->depth(), 2);
+  EXPECT_EQ(home->tabNavigator(0)->top(), pushed.data());
+  EXPECT_EQ(learning->refreshes, 3);
+
+  // A click on the rail selects like switchToTab.
+  auto* rail = static_cast<shell::NavRail*>(home->navRail());
+  QTest::mouseClick(rail, Qt::LeftButton, {}, rail->itemRect(4).center().toPoint());
+  EXPECT_EQ(home->selectedTab(), 4);
+  EXPECT_EQ(home->tabNavigator(0)->top(), pushed.data());
+  // pushOnTab returns the tab to its first page before pushing.
+  home->pushOnTab(0, []() { return new QLabel(QStringLiteral("second")); });
+  ASSERT_TRUE(test::waitUntil([&] { return pushed.isNull(); }));
+  EXPECT_EQ(home->tabNavigator(0)->depth(), 2);
+}
+
+TEST_F(HomeFrameTest, LayoutFollowsWidthAndTheNarrowBarHidesWhileATabShowsAPushedPage) {
+  auto home = makeHome(801);
+  EXPECT_TRUE(home->isWideLayout());
+  EXPECT_TRUE(home->navRail()->isVisible());
+  EXPECT_FALSE(home->bottomBar()->isVisible());
+
+  home->resize(800, 800);  // exactly 800 is narrow
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(home->isWideLayout());
+  EXPECT_FALSE(home->navRail()->isVisible());
+  ASSERT_TRUE(home->bottomBar()->isVisible());
+
+  home->pushOnTab(0, []() { return new QLabel(QStringLiteral("chapter")); });
+  ASSERT_TRUE(test::waitUntil([&] { return !home->bottomBar()->isVisible(); }));
+  EXPECT_FALSE(home->isCurrentTabAtRoot());
+  home->switchToTab(2);  // another tab at its first page shows the bar
+  EXPECT_TRUE(home->bottomBar()->isVisible());
+  home->switchToTab(0);
+  EXPECT_FALSE(home->bottomBar()->isVisible());
+  ASSERT_TRUE(home->handleBack());
+  ASSERT_TRUE(test::waitUntil([&] { return home->bottomBar()->isVisible(); }));
+  EXPECT_FALSE(home->handleBack());
+}
+
+// ---- Drawer ----
+
+TEST(DrawerDragControllerTest, EdgeZoneAndReleaseThresholds) {
+  struct Case {
+    double start;
+    double dx;
+    double velocity;
+    double valueAfterDrag;
+    bool opens;
+  };
+  // Drawer width 600 (window 800).
+  const Case cases[] = {
+      {100, 186, 0, 0.0, false},  // starts outside the edge zone: nothing moves
+      {50, 186, 0, 0.31, true},   // released at 0.31: opens
+      {50, 180, 0, 0.30, false},  // released at 0.3: closes
+      {50, 60, 301, 0.10, true},  // a fast fling to the right opens
+  };
+  for (const Case& c : cases) {
+    shell::DrawerDragController d;
+    d.dragStart(c.start);
+    for (int i = 0; i < 6; ++i) d.dragUpdate(c.dx / 6, 800);
+    EXPECT_NEAR(d.value(), c.valueAfterDrag, 1e-9) << c.start << " " << c.dx;
+    EXPECT_EQ(d.dragEnd(c.velocity), c.opens) << c.start << " " << c.dx;
+    EXPECT_FALSE(d.isDragging());
+  }
+  // An open drawer follows a drag that starts anywhere; one haptic tap per edge drag.
+  shell::DrawerDragController d;
+  d.dragStart(10);
+  d.dragUpdate(30, 800);
+  d.dragUpdate(30, 800);
+  d.dragUpdate(30, 800);
+  EXPECT_EQ(d.hapticTaps(), 1);
+  d.dragEnd(0);
+  d.setValue(1);
+  d.dragStart(500);
+  d.dragUpdate(-120, 800);
+  EXPECT_NEAR(d.value(), 0.8, 1e-9);
+  d.dragUpdate(-1000, 800);
+  EXPECT_EQ(d.value(), 0.0);
+}
+
+class DrawerGestureTest : public HomeFrameTest {
+ protected:
+  void send(QWidget* target, QEvent::Type type, double x, Qt::MouseButtons buttons) {
+    const QPointF local(x, 300);
+    QMouseEvent ev(type, target->mapFrom(target->window(), local), target->mapToGlobal(target->mapFrom(target->window(), local)),
+                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &ev);
+  }
+  // A slow horizontal drag on the assistant page from `start` by `dx`.
+  void drag(HomePage& home, double start, double dx) {
+    QWidget* page = home.tabNavigator(3)->top();
+    send(page, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int i = 1; i <= 6; ++i) send(page, QEvent::MouseMove, start + dx * i / 6, Qt::LeftButton);
+    QTest::qWait(150);
+    send(page, QEvent::MouseButtonRelease, start + dx, Qt::NoButton);
+  }
+};
+
+TEST_F(DrawerGestureTest, NarrowAssistantTabDrawerFollowsTheDragRules) {
+  auto home = makeHome(800);
+  home->switchToTab(3);
+  drag(*home, 100, 186);
+  QTest::qWait(300);
+  EXPECT_EQ(home->drawerValue(), 0.0);
+
+  drag(*home, 50, 180);  // 0.3 of the 600-wide drawer: closes again
+  QTest::qWait(300);
+  EXPECT_EQ(home->drawerValue(), 0.0);
+
+  drag(*home, 50, 186);  // 0.31: opens fully
+  ASSERT_TRUE(test::waitUntil([&] { return home->drawerValue() == 1.0; }));
+  EXPECT_TRUE(home->drawerContentHost()->parentWidget()->isVisible());
+  EXPECT_EQ(home->tabNavigator(3)->mapTo(home.get(), QPoint(0, 0)).x(), 600);
+
+  // Another tab closes the open drawer; the learning tab ignores drags.
+  home->switchToTab(0);
+  ASSERT_TRUE(test::waitUntil([&] { return home->drawerValue() == 0.0; }));
+  drag(*home, 50, 300);
+  QTest::qWait(300);
+  EXPECT_EQ(home->drawerValue(), 0.0);
+}
+
+// ---- Entry points for other parts ----
+
+TEST_F(HomeFrameTest, LearningFolderMenuEventsProfileRefreshAndFrameRef) {
+  Navigator rootNav;
+  rootNav.push(new QLabel(QStringLiteral("root")));
+  ui->setRootNavigator(&rootNav);
+  QStringList opened;
+  for (const QString& name : {shell::pages::kFolderDetail, shell::pages::kAbout, shell::pages::kSettings}) {
+    ui->registerPage(name, [&opened, name](engine::Engine&, engine::ui::WindowUi&, const base::Json& a) {
+      opened << name + QLatin1Char(' ') + QString::fromStdString(a.value("bookTitle", std::string()));
+      return new QLabel(name);
+    });
+  }
+  auto home = makeHome(1200);
+  EXPECT_EQ(e->get<shell::HomeFrameRef>().current(), home.get());
+
+  home->navigateToLearningFolder(QString());
+  QTest::qWait(50);
+  EXPECT_EQ(home->selectedTab(), 2);
+  EXPECT_TRUE(opened.isEmpty());
+  home->navigateToLearningFolder(QStringLiteral("内科学"));
+  ASSERT_TRUE(test::waitUntil([&] { return home->tabNavigator(0)->depth() == 2; }));
+  EXPECT_EQ(home->selectedTab(), 0);
+  EXPECT_EQ(opened, QStringList{QStringLiteral("folder_detail 内科学")});
+
+  auto& bus = e->get<shell::AppMenuEventBus>();
+  bus.fire(QStringLiteral("open_about"));
+  bus.fire(QStringLiteral("open_preferences"));
+  EXPECT_EQ(rootNav.depth(), 3);
+
+  prefs().setString(QStringLiteral("userNickname"), QStringLiteral("新名字"));
+  prefs().setString(QStringLiteral("userMajor"), QStringLiteral("护理"));
+  home->refreshProfile();
+  EXPECT_EQ(home->nickname(), QStringLiteral("新名字"));
+  EXPECT_EQ(home->major(), QStringLiteral("护理"));
+
+  home.reset();
+  EXPECT_EQ(e->get<shell::HomeFrameRef>().current(), nullptr);
+  bus.fire(QStringLiteral("open_about"));  // unsubscribed with the frame
+  EXPECT_EQ(rootNav.depth(), 3);
+  ui->setRootNavigator(nullptr);
+}
+
+// ---- After the first frame ----
+
+TEST_F(HomeFrameTest, BackgroundFullSyncFollowsTheAutoSyncSetting) {
+  provideSync();
+  RecordingTabPage* workspace = nullptr;
+  ui->registerPage(engine::ui::pages::kWorkspaceTab, [&workspace](engine::Engine&, engine::ui::WindowUi&, const base::Json&) {
+    return workspace = new RecordingTabPage(QStringLiteral("workspace"));
+  });
+  struct Case {
+    std::optional<bool> stored;
+    int fullSyncs;
+  };
+  const Case cases[] = {{std::nullopt, 1}, {true, 1}, {false, 0}};
+  int expectedFull = 0;
+  for (const Case& c : cases) {
+    if (c.stored) prefs().setBool(HomePage::kAutoSyncKey, *c.stored);
+    auto home = makeHome(1200);
+    ASSERT_TRUE(test::waitUntil([&] { return home->firstFrameJobDone(); }));
+    QTest::qWait(50);
+    expectedFull += c.fullSyncs;
+    EXPECT_EQ(sync->fullSyncs, expectedFull);
+    // The first pull and the periodic pull start every time; the seam decides on skipping.
+    EXPECT_EQ(workspace->refreshes, 1 + c.fullSyncs);
+  }
+  EXPECT_EQ(sync->quickPulls, 3);
+  EXPECT_EQ(sync->autoPulls, 3);
+
+  // Cloud changes force the workspace refresh; sync notices become toasts.
+  auto home = makeHome(1200);
+  Q_EMIT sync->cloudChangesApplied();
+  EXPECT_EQ(workspace->forced, 1);
+  Q_EMIT sync->syncNotice(QStringLiteral("已保存冲突副本"));
+  EXPECT_EQ(toasts, QStringList{QStringLiteral("已保存冲突副本")});
+}
+
+TEST_F(HomeFrameTest, NewUserTourRunsOnceAndNotWhenAFileOpensAtStart) {
+  RecordingTabPage* workspace = nullptr;
+  ui->registerPage(engine::ui::pages::kWorkspaceTab, [&workspace](engine::Engine&, engine::ui::WindowUi&, const base::Json&) {
+    return workspace = new RecordingTabPage(QStringLiteral("workspace"));
+  });
+  prefs().setBool(HomePage::kJustRegisteredKey, true);
+  {
+    // A file waits to open: no tour this start, and the flag stays for the next.
+    e->get<shell::FileOpenService>().handleIncomingFile(dir.filePath(QStringLiteral("a.qmind")));
+    ASSERT_TRUE(e->get<shell::FileOpenService>().pendingFilePath().has_value());
+    auto home = makeHome(1200);
+    ASSERT_TRUE(test::waitUntil([&] { return home->firstFrameJobDone(); }));
+    EXPECT_TRUE(e->get<shell::FileOpenService>().isAppReady());
+    QTest::qWait(500);
+    EXPECT_EQ(workspace->onboardings, 0);
+    EXPECT_EQ(prefs().getBool(HomePage::kJustRegisteredKey), true);
+  }
+  for (int round = 1; round <= 2; ++round) {
+    auto home = makeHome(1200);
+    ASSERT_TRUE(test::waitUntil([&] { return home->firstFrameJobDone(); }));
+    QTest::qWait(500);
+    // Only the first start after registering shows it.
+    EXPECT_EQ(workspace->onboardings, round == 1 ? 1 : 0) << round;
+    EXPECT_EQ(prefs().getBool(HomePage::kJustRegisteredKey), false);
+  }
+  // isNewUser shows it regardless of the flag.
+  auto home = makeHome(1200, base::Json{{"nickname", "n"}, {"isNewUser", true}});
+  ASSERT_TRUE(test::waitUntil([&] { return workspace && workspace->onboardings == 1; }, 2000));
+}
+
+}  // namespace
