@@ -253,8 +253,8 @@ bool ProfileSetupPage::eventFilter(QObject* watched, QEvent* e) {
   p.setPen(Qt::NoPen);
   p.setBrush(kit::colorsFor(this).subtleBackground(dark));
   p.drawEllipse(circle);
-  const QImage picture(avatarFile_);
-  if (!avatarFile_.isEmpty() && !picture.isNull()) {
+  const QImage picture = avatarFile_.isEmpty() ? QImage() : QImage(avatarFile_);
+  if (!picture.isNull()) {
     QPainterPath clip;
     clip.addEllipse(circle);
     p.save();
