@@ -120,11 +120,7 @@ void LoginPage::build() {
   auto* centre = new QHBoxLayout(content);
   centre->setContentsMargins(24, 48, 24, 32);
   column_ = new QWidget(content);
-  column_->setMaximumWidth(440);
-  column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  centre->addStretch(0);
-  centre->addWidget(column_, 1, Qt::AlignTop | Qt::AlignHCenter);
-  centre->addStretch(0);
+  centre->addWidget(column_, 0, Qt::AlignTop | Qt::AlignHCenter);
   scroll_->setWidget(content);
 
   auto* v = new QVBoxLayout(column_);
@@ -318,11 +314,11 @@ void LoginPage::applyColours() {
   pal.setColor(QPalette::WindowText, secondary);
   pal.setColor(QPalette::Link, primary);
   agreementText_->setPalette(pal);
-  const QString link = QStringLiteral("<a href=\"%1\" style=\"text-decoration:none\">%2</a>");
+  const QString link = QStringLiteral("<a href=\"%1\" style=\"color:%3;text-decoration:none\">%2</a>");
   agreementText_->setText(QStringLiteral("我已阅读并同意 ") +
-                          link.arg(QStringLiteral("/product/solvane/user-agreement"), QStringLiteral("《用户服务协议》")) +
+                          link.arg(QStringLiteral("/product/solvane/user-agreement"), QStringLiteral("《用户服务协议》"), primary.name()) +
                           QStringLiteral("与") +
-                          link.arg(QStringLiteral("/product/solvane/privacy-policy"), QStringLiteral("《隐私政策》")));
+                          link.arg(QStringLiteral("/product/solvane/privacy-policy"), QStringLiteral("《隐私政策》"), primary.name()));
 }
 
 bool LoginPage::canGoBack() const {
@@ -482,6 +478,7 @@ void LoginPage::showEvent(QShowEvent* e) {
 
 void LoginPage::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  column_->setFixedWidth(std::clamp(width() - 48, 200, 440));  // a centred column at most 440 wide
   backArrow_->raise();
 }
 

@@ -47,7 +47,7 @@ ProfileSetupPage::ProfileSetupPage(engine::Engine& engine, engine::ui::WindowUi&
   auto* centre = new QHBoxLayout(content);
   centre->setContentsMargins(24, 56, 24, 32);
   auto* column = new QWidget(content);
-  column->setMaximumWidth(440);
+  column_ = column;
   centre->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
   scroll->setWidget(content);
 
@@ -219,6 +219,11 @@ QCoro::Task<> ProfileSetupPage::leave() {
 void ProfileSetupPage::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintAccountBackground(p, this);
+}
+
+void ProfileSetupPage::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  column_->setFixedWidth(std::clamp(width() - 48, 200, 440));
 }
 
 void ProfileSetupPage::keyPressEvent(QKeyEvent* e) {

@@ -41,6 +41,7 @@ class ProfileSetupPage : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -58,6 +59,7 @@ class ProfileSetupPage : public QWidget {
   bool confirmObscured_ = true;
   ImagePicker picker_;
 
+  QWidget* column_ = nullptr;
   QWidget* avatar_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;
