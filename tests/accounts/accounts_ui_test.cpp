@@ -57,6 +57,7 @@ struct Window {
   Navigator* nav = nullptr;
   QStringList toasts;
   QList<base::Json> homes;
+  QList<QUrl> opened;
 
   Window(std::optional<net::BackendConfig> config, std::shared_ptr<net::HttpTransport> transport, bool dark = false) {
     engine::Process::Options o;
@@ -72,7 +73,10 @@ struct Window {
     AccountsOverrides a;
     a.databasesDir = dir.filePath(QStringLiteral("db"));
     a.avatarDir = dir.filePath(QStringLiteral("avatars"));
-    a.openUrl = [](const QUrl&) { return true; };
+    a.openUrl = [this](const QUrl& url) {
+      opened.append(url);
+      return true;
+    };
     registerCore(*e, a);
     ui = std::make_unique<engine::ui::WindowUi>(*e);
     registerUi(*e, *ui);
@@ -280,6 +284,33 @@ TEST(LoginPageTest, BackInSetPasswordSignsOutAndShowsLogin) {
   EXPECT_EQ(button(page, "mainButton")->text(), QStringLiteral("登录"));
   EXPECT_TRUE(test::waitUntil([&] { return !client.currentSession(); }));
   EXPECT_EQ(w.nav->top(), page);
+}
+
+TEST(LoginPageTest, AppleGuestAndOutsideSignIn) {
+  Window w(std::nullopt, fakeBackend());
+  auto* page = w.open<LoginPage>(engine::ui::pages::kLogin, {{"initialMode", "login"}});
+  QTest::mouseClick(button(page, "appleButton"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return !w.toasts.isEmpty(); }));
+  EXPECT_EQ(w.toasts.last(), QStringLiteral("请先阅读并勾选同意用户服务协议与隐私政策"));
+  EXPECT_TRUE(w.opened.isEmpty());
+  child<QCheckBox>(page, "agreement")->setChecked(true);
+  QTest::mouseClick(button(page, "appleButton"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return !w.opened.isEmpty(); }));
+  EXPECT_TRUE(w.opened[0].query().contains(QStringLiteral("provider=apple")));
+  EXPECT_FALSE(page->isBusy());
+
+  // The callback's sign-in (here: any sign-in outside the page) routes the page once.
+  test::awaitTask(w.e->get<net::BackendClient>().signInWithPassword(QStringLiteral("u@x.cn"), QStringLiteral("secret1")));
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<ProfileSetupPage*>(w.nav->top()); }));
+  EXPECT_EQ(qobject_cast<ProfileSetupPage*>(w.nav->top())->email(), QStringLiteral("u@x.cn"));
+
+  // The guest entry opens a home frame for the local user.
+  page = w.open<LoginPage>(engine::ui::pages::kLogin, {{"initialMode", "login"}});
+  QTest::mouseClick(button(page, "guestButton"), Qt::LeftButton);
+  ASSERT_EQ(w.homes.size(), 1);
+  EXPECT_EQ(w.topName(), QStringLiteral("home:本地体验用户"));
+  EXPECT_EQ(w.homes[0].value("major", std::string()), "医科");
+  EXPECT_EQ(w.homes[0].value("email", std::string("x")), "");
 }
 
 TEST(ProfileSetupPageTest, FailedPasswordUpdateIsToldAndStays) {
