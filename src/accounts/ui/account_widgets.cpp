@@ -67,7 +67,6 @@ void AccountButton::paintEvent(QPaintEvent*) {
       QLinearGradient g(r.topLeft(), r.topRight());
       g.setColorAt(0, kit::withAlpha(primary, fade));
       g.setColorAt(1, kit::withAlpha(kit::AppColors::heroSecondColor(primary), fade));
-      if (isEnabled() && !busy_) kit::paintBoxShadow(p, r, r.height() / 2, kit::withAlpha(primary, 0.25), {0, 4}, 12);
       p.setPen(Qt::NoPen);
       p.setBrush(g);
       p.drawRoundedRect(r, r.height() / 2, r.height() / 2);

@@ -254,7 +254,6 @@ bool ProfileSetupPage::eventFilter(QObject* watched, QEvent* e) {
   const bool dark = kit::isDark(this);
   const QColor primary = kit::colorsFor(this).primary();
   const QRectF circle(4, 4, 2 * kAvatarRadius, 2 * kAvatarRadius);
-  kit::paintBoxShadow(p, circle, kAvatarRadius, kit::withAlpha(primary, 0.2), {0, 4}, 12);
   p.setPen(Qt::NoPen);
   p.setBrush(kit::colorsFor(this).subtleBackground(dark));
   p.drawEllipse(circle);
