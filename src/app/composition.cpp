@@ -1,6 +1,7 @@
 #include "app/composition.h"
 
 #include "accounts/core/accounts_area.h"
+#include "accounts/ui/accounts_ui.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "kit/ui/kit_area.h"
@@ -14,6 +15,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   net::registerCore(engine);
   shell::registerShell(engine, ui);
   accounts::registerCore(engine);
+  accounts::registerUi(engine, ui);
 }
 
 }  // namespace hz::app

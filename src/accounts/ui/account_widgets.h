@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace hz::accounts {
+
+// The painted buttons of the sign-in pages (no style sheets: colours come from the kit).
+class AccountButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  enum class Style {
+    Filled,     // primary pill, full width
+    Outlined,   // primary outline
+    Contrast,   // black on the light theme, white on the dark one (the Apple button)
+    Link,       // primary text only
+    Plain,      // secondary text only
+    Icon        // a round icon button (back arrow, eye)
+  };
+  enum class Glyph { None, BackArrow, Fingerprint, Apple, Devices, Eye, EyeOff, Close, Camera, Male, Female, ZoomIn, ZoomOut };
+
+  AccountButton(const QString& text, Style style, QWidget* parent = nullptr);
+  void setGlyph(Glyph glyph) { glyph_ = glyph; update(); }
+  // While busy the label gives way to a pulsing indicator and clicks do nothing.
+  void setBusy(bool busy);
+  bool isBusy() const { return busy_; }
+  // A chosen tile (gender) paints with `accent`.
+  void setAccent(QColor accent) { accent_ = accent; update(); }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override { update(); }
+  void leaveEvent(QEvent*) override { update(); }
+
+ private:
+  Style style_;
+  Glyph glyph_ = Glyph::None;
+  bool busy_ = false;
+  double pulse_ = 0;
+  QColor accent_;
+  QVariantAnimation* anim_ = nullptr;
+};
+
+// Draws one of the glyphs into `box`.
+void paintAccountGlyph(QPainter& p, AccountButton::Glyph glyph, const QRectF& box, const QColor& color);
+
+// The page background: the kit's gradient of the current theme.
+void paintAccountBackground(QPainter& p, const QWidget* page);
+
+}  // namespace hz::accounts

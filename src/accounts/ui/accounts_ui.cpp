@@ -1,0 +1,28 @@
+#include "accounts/ui/accounts_ui.h"
+
+#include "accounts/ui/login_page.h"
+#include "accounts/ui/profile_setup_page.h"
+#include "engine/ui/window_ui.h"
+
+namespace hz::accounts {
+
+namespace {
+QString textArg(const base::Json& args, const char* key) {
+  if (!args.is_object() || !args.contains(key) || !args[key].is_string()) return {};
+  return QString::fromStdString(args[key].get<std::string>());
+}
+}  // namespace
+
+void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
+  (void)engine;
+  ui.registerPage(engine::ui::pages::kLogin, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+    const AuthMode mode = LoginPage::parseMode(textArg(args, "initialMode")).value_or(AuthMode::Login);
+    return new LoginPage(e, w, mode);
+  });
+  ui.registerPage(engine::ui::pages::kProfileSetup,
+                  [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+                    return new ProfileSetupPage(e, w, textArg(args, "email"));
+                  });
+}
+
+}  // namespace hz::accounts
