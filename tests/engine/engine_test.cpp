@@ -242,3 +242,20 @@ TEST_F(EngineFixture, FatalSignalWritesADispatcherBlockBeforeTheProcessDies) {
   EXPECT_TRUE(text.contains(QStringLiteral("=== DISPATCHER ERROR ===\nFatal signal 11 (SIGSEGV)\n"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("=== STACK TOP 200 ===")));
 }
+
+TEST(Navigator, ReplacedAndResetPagesNeverSeeAPageBelowThem) {
+  ui::Navigator nav;
+  auto* first = new QWidget;
+  nav.push(first);
+  nav.push(new QWidget);
+  auto* replacement = new QWidget;
+  nav.replace(replacement);
+  EXPECT_EQ(nav.indexOf(replacement), 1);
+  EXPECT_EQ(nav.depth(), 2);
+  auto* only = new QWidget;
+  nav.resetTo(only);
+  EXPECT_EQ(nav.indexOf(only), 0);
+  EXPECT_EQ(nav.depth(), 1);
+  EXPECT_EQ(nav.top(), only);
+  EXPECT_FALSE(nav.pop());
+}

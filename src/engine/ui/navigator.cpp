@@ -24,7 +24,9 @@ bool Navigator::pop() {
 void Navigator::replace(QWidget* page) {
   if (!page) return;
   QWidget* old = currentWidget();
-  addWidget(page);
+  // The new page takes the old one's place, so it never sees the old page below it.
+  if (old) insertWidget(indexOf(old), page);
+  else addWidget(page);
   setCurrentWidget(page);
   if (old) {
     removeWidget(old);
@@ -35,10 +37,10 @@ void Navigator::replace(QWidget* page) {
 
 void Navigator::resetTo(QWidget* page) {
   if (!page) return;
-  addWidget(page);
+  insertWidget(0, page);
   setCurrentWidget(page);
   while (count() > 1) {
-    QWidget* old = widget(0);
+    QWidget* old = widget(1);
     removeWidget(old);
     old->deleteLater();
   }
