@@ -1,5 +1,6 @@
 // The accounts area inside a real engine: the start-up purges old credentials, creates the
 // account object, and the auth listener runs the account-switch hooks and the AI reload.
+#include "support/forward_messenger.h"
 #include "accounts/core/account_hooks.h"
 #include "accounts/core/accounts_area.h"
 #include "accounts/core/current_account.h"
@@ -26,13 +27,7 @@ TEST(AccountsEngineTest, StartUpSlotsAndAuthListener) {
   process.preferences().setString(QStringLiteral("passkey_cred_old@example.com"), QStringLiteral("plain password"));
 
   channel::MessengerPair pair;
-  struct Forward : channel::BinaryMessenger {
-    channel::BinaryMessenger& to;
-    explicit Forward(channel::BinaryMessenger& t) : to(t) {}
-    void send(const QString& c, const QByteArray& m, channel::BinaryReply r) override { to.send(c, m, r); }
-    void setHandler(const QString& c, channel::BinaryHandler h) override { to.setHandler(c, h); }
-  };
-  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<Forward>(pair.second()));
+  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<hz::test::ForwardMessenger>(pair.second()));
 
   auto transport = std::make_shared<test::FakeTransport>([](const net::HttpRequest& r) {
     if (r.url.path().endsWith(QLatin1String("/logout"))) return test::FakeTransport::json(204, "");

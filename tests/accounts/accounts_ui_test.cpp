@@ -1,5 +1,6 @@
 // The sign-in pages driven offscreen: field rules, modes, the resend count-down, the road
 // from registration through the profile setup to the home frame, and the avatar cropper.
+#include "support/forward_messenger.h"
 #include "accounts/core/accounts_area.h"
 #include "accounts/core/profile_cache.h"
 #include "accounts/ui/account_widgets.h"
@@ -38,12 +39,6 @@ using engine::ui::Navigator;
 
 namespace {
 
-struct Forward : channel::BinaryMessenger {
-  channel::BinaryMessenger& to;
-  explicit Forward(channel::BinaryMessenger& t) : to(t) {}
-  void send(const QString& c, const QByteArray& m, channel::BinaryReply r) override { to.send(c, m, r); }
-  void setHandler(const QString& c, channel::BinaryHandler h) override { to.setHandler(c, h); }
-};
 
 // One themed window with the accounts pages, a stand-in home page and recorded toasts.
 struct Window {
@@ -64,7 +59,7 @@ struct Window {
     o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
     o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
     process = std::make_unique<engine::Process>(o);
-    e = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments({}), std::make_unique<Forward>(pair.second()));
+    e = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments({}), std::make_unique<hz::test::ForwardMessenger>(pair.second()));
     net::NetOverrides n;
     n.config = config;
     n.secrets = std::make_shared<net::MemorySecretStore>();

@@ -1,3 +1,4 @@
+#include "support/forward_messenger.h"
 #include "engine/engine.h"
 
 #include "engine/process.h"
@@ -44,13 +45,7 @@ class EngineFixture : public ::testing::Test {
     pairs.push_back(pair);
     if (hostSide) *hostSide = &pair->first();
     // The engine's side of the pair is owned by the fixture; hand the engine a forwarding end.
-    struct Forward : hz::channel::BinaryMessenger {
-      hz::channel::BinaryMessenger& to;
-      explicit Forward(hz::channel::BinaryMessenger& t) : to(t) {}
-      void send(const QString& c, const QByteArray& m, hz::channel::BinaryReply r) override { to.send(c, m, r); }
-      void setHandler(const QString& c, hz::channel::BinaryHandler h) override { to.setHandler(c, h); }
-    };
-    auto engine = std::make_unique<Engine>(*process, parseLaunchArguments(args), std::make_unique<Forward>(pair->second()));
+    auto engine = std::make_unique<Engine>(*process, parseLaunchArguments(args), std::make_unique<hz::test::ForwardMessenger>(pair->second()));
     engine->services().provide<Counter>([](Engine&) { return std::make_unique<Counter>(); });
     return engine;
   }

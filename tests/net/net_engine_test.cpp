@@ -1,5 +1,6 @@
 // The net area inside real engines: the start-up fills the client headers only in the
 // primary window, restores the stored session and hands sign-in links to the client.
+#include "support/forward_messenger.h"
 #include "channel/method_channel.h"
 #include "engine/engine.h"
 #include "engine/process.h"
@@ -49,14 +50,8 @@ class NetEngineFixture : public ::testing::Test {
     pairs.push_back(std::make_unique<channel::MessengerPair>());
     auto& pair = *pairs.back();
     if (host) *host = &pair.first();
-    struct Forward : channel::BinaryMessenger {
-      channel::BinaryMessenger& to;
-      explicit Forward(channel::BinaryMessenger& t) : to(t) {}
-      void send(const QString& c, const QByteArray& m, channel::BinaryReply r) override { to.send(c, m, r); }
-      void setHandler(const QString& c, channel::BinaryHandler h) override { to.setHandler(c, h); }
-    };
     auto e = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments(args),
-                                              std::make_unique<Forward>(pair.second()));
+                                              std::make_unique<hz::test::ForwardMessenger>(pair.second()));
     net::NetOverrides overrides;
     overrides.config = net::BackendConfig{QStringLiteral("http://127.0.0.1:9"), net::BackendConfig::defaultAnonKey()};
     overrides.secrets = secrets;

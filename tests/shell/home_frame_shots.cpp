@@ -1,5 +1,6 @@
 // Screenshots of the splash page and the home frame, light and dark, wide and narrow
 // (a tool for looking at them, not part of the product): home_frame_shots <out dir>
+#include "support/forward_messenger.h"
 #include "accounts/core/accounts_area.h"
 #include "channel/messenger.h"
 #include "engine/engine.h"
@@ -31,13 +32,7 @@ int main(int argc, char** argv) {
   o.crashLogPath = home.filePath(QStringLiteral("crash.txt"));
   engine::Process process(o);
   channel::MessengerPair pair;
-  struct Forward : channel::BinaryMessenger {
-    channel::BinaryMessenger& to;
-    explicit Forward(channel::BinaryMessenger& t) : to(t) {}
-    void send(const QString& c, const QByteArray& m, channel::BinaryReply r) override { to.send(c, m, r); }
-    void setHandler(const QString& c, channel::BinaryHandler h) override { to.setHandler(c, h); }
-  };
-  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<Forward>(pair.second()));
+  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<hz::test::ForwardMessenger>(pair.second()));
   e.services().provide<engine::ui::WindowUi>([](engine::Engine& en) { return std::make_unique<engine::ui::WindowUi>(en); });
   auto& ui = e.get<engine::ui::WindowUi>();
   kit::registerArea(e, ui);

@@ -1,4 +1,5 @@
 // The splash page and the home frame inside a real engine, driven offscreen.
+#include "support/forward_messenger.h"
 #include "accounts/core/accounts_area.h"
 #include "channel/messenger.h"
 #include "engine/engine.h"
@@ -87,14 +88,8 @@ class HomeFrameTest : public ::testing::Test {
     o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
     o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
     process = std::make_unique<engine::Process>(o);
-    struct Forward : channel::BinaryMessenger {
-      channel::BinaryMessenger& to;
-      explicit Forward(channel::BinaryMessenger& t) : to(t) {}
-      void send(const QString& c, const QByteArray& m, channel::BinaryReply r) override { to.send(c, m, r); }
-      void setHandler(const QString& c, channel::BinaryHandler h) override { to.setHandler(c, h); }
-    };
     e = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments({}),
-                                         std::make_unique<Forward>(pair.second()));
+                                         std::make_unique<hz::test::ForwardMessenger>(pair.second()));
     e->services().provide<engine::ui::WindowUi>([](engine::Engine& en) { return std::make_unique<engine::ui::WindowUi>(en); });
     ui = &e->get<engine::ui::WindowUi>();
     transport = std::make_shared<test::FakeTransport>([](const net::HttpRequest& r) {

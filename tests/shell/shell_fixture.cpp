@@ -1,5 +1,7 @@
-#include "net/net_area.h"
 #include "shell_fixture.h"
+
+#include "net/net_area.h"
+#include "support/forward_messenger.h"
 
 #include "shell/ui/shell_registration.h"
 
@@ -39,14 +41,8 @@ void ShellFixture::TearDown() { process.reset(); }
 std::unique_ptr<TestWindow> ShellFixture::makeWindow(const QStringList& args) {
   auto w = std::make_unique<TestWindow>();
   w->pair = std::make_shared<channel::MessengerPair>();
-  struct Forward : channel::BinaryMessenger {
-    std::shared_ptr<channel::MessengerPair> pair;
-    explicit Forward(std::shared_ptr<channel::MessengerPair> p) : pair(std::move(p)) {}
-    void send(const QString& c, const QByteArray& m, channel::BinaryReply r) override { pair->second().send(c, m, r); }
-    void setHandler(const QString& c, channel::BinaryHandler h) override { pair->second().setHandler(c, h); }
-  };
   w->engine = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments(args),
-                                               std::make_unique<Forward>(w->pair));
+                                               std::make_unique<hz::test::ForwardMessenger>(w->pair->second()));
   w->engine->services().provide<engine::ui::WindowUi>(
       [](engine::Engine& e) { return std::make_unique<engine::ui::WindowUi>(e); });
   w->ui = &w->engine->get<engine::ui::WindowUi>();
