@@ -144,6 +144,7 @@ QCoro::Task<> SignInService::sendLoginCode(QString accountText) {
 }
 
 QCoro::Task<std::optional<net::AuthUser>> SignInService::verifyLoginCode(QString accountText, QString code) {
+  // A sign-in code and a registration code are verified alike: both sign the user in.
   checkCode(code);
   const QString account = login_rules::forBackend(accountText);
   const auto r = co_await client_.verifyOtp(codeKind(account, net::OtpType::Email), account, code.trimmed());
@@ -163,10 +164,7 @@ QCoro::Task<RegisterCodeOutcome> SignInService::sendRegisterCode(QString account
 }
 
 QCoro::Task<std::optional<net::AuthUser>> SignInService::verifyRegisterCode(QString accountText, QString code) {
-  checkCode(code);
-  const QString account = login_rules::forBackend(accountText);
-  const auto r = co_await client_.verifyOtp(codeKind(account, net::OtpType::Email), account, code.trimmed());
-  co_return r.user;
+  return verifyLoginCode(std::move(accountText), std::move(code));
 }
 
 QCoro::Task<ResetCodeOutcome> SignInService::sendResetCode(QString accountText) {
