@@ -146,6 +146,20 @@ std::string join(const std::vector<std::string>& cols) {
   return s;
 }
 
+Json selectRows(Context& ctx, const std::vector<std::string>& cols, const Where& w, const httplib::Request& req);
+
+// The profile rows with these ids, in that order.
+Json rowsWithIds(Context& ctx, const std::vector<std::string>& ids) {
+  Json out = Json::array();
+  for (const auto& id : ids) {
+    Where one;
+    one.sql = "id = ?";
+    one.params = {id};
+    for (auto& r : selectRows(ctx, kProfileColumns, one, httplib::Request())) out.push_back(r);
+  }
+  return out;
+}
+
 Json selectRows(Context& ctx, const std::vector<std::string>& cols, const Where& w, const httplib::Request& req) {
   std::string sql = "SELECT " + join(cols) + " FROM profiles WHERE " + w.sql;
   if (req.has_param("order")) {
@@ -290,14 +304,7 @@ void handleInsert(Context& ctx, const httplib::Request& req, httplib::Response& 
     res.status = 201;
     return;
   }
-  Json out = Json::array();
-  for (const auto& id : ids) {
-    Where w;
-    w.sql = "id = ?";
-    w.params = {id};
-    for (auto& r : selectRows(ctx, kProfileColumns, w, httplib::Request())) out.push_back(r);
-  }
-  answerRows(req, res, out, 201);
+  answerRows(req, res, rowsWithIds(ctx, ids), 201);
 }
 
 void handleUpdate(Context& ctx, const httplib::Request& req, httplib::Response& res) {
@@ -331,13 +338,11 @@ void handleUpdate(Context& ctx, const httplib::Request& req, httplib::Response& 
     res.status = 204;
     return;
   }
-  Json out = Json::array();
-  for (const auto& id : ids) {
-    Where one;
-    one.sql = "id = ?";
-    one.params = {body->value("id", id)};
-    for (auto& r : selectRows(ctx, kProfileColumns, one, httplib::Request())) out.push_back(r);
+  // An update may have set the id itself.
+  if (body->contains("id") && (*body)["id"].is_string()) {
+    for (auto& id : ids) id = (*body)["id"].get<std::string>();
   }
+  Json out = rowsWithIds(ctx, ids);
   answerRows(req, res, out, 200);
 }
 

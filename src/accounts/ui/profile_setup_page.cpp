@@ -79,33 +79,29 @@ ProfileSetupPage::ProfileSetupPage(engine::Engine& engine, engine::ui::WindowUi&
   nickname_->setObjectName(QStringLiteral("nicknameField"));
   v->addWidget(nickname_);
 
-  auto makeEye = [this](bool* obscured) {
-    auto* eye = new AccountButton({}, AccountButton::Style::Icon);
+  // A password field with its own eye button that toggles `obscured`.
+  auto addPasswordField = [&](const QString& label, const QString& hint, const QString& name, bool* obscured,
+                              AccountButton*& eye) {
+    eye = new AccountButton({}, AccountButton::Style::Icon);
     eye->setFixedSize(36, 36);
     connect(eye, &QAbstractButton::clicked, this, [this, obscured]() {
       *obscured = !*obscured;
       refresh();
     });
-    return eye;
+    kit::GlassTextFieldOptions o;
+    o.obscureText = true;
+    o.labelText = label;
+    o.hintText = hint;
+    o.suffix = eye;
+    auto* field = new kit::AppGlassTextFormField(o, column);
+    field->setObjectName(name);
+    v->addWidget(field);
+    return field;
   };
-  kit::GlassTextFieldOptions pw;
-  pw.obscureText = true;
-  pw.labelText = QStringLiteral("登录密码（必填）");
-  pw.hintText = QStringLiteral("至少6位，用于账号密码登录");
-  passwordEye_ = makeEye(&passwordObscured_);
-  pw.suffix = passwordEye_;
-  password_ = new kit::AppGlassTextFormField(pw, column);
-  password_->setObjectName(QStringLiteral("passwordField"));
-  v->addWidget(password_);
-  kit::GlassTextFieldOptions cf;
-  cf.obscureText = true;
-  cf.labelText = QStringLiteral("确认密码（必填）");
-  cf.hintText = QStringLiteral("请再次输入登录密码");
-  confirmEye_ = makeEye(&confirmObscured_);
-  cf.suffix = confirmEye_;
-  confirm_ = new kit::AppGlassTextFormField(cf, column);
-  confirm_->setObjectName(QStringLiteral("confirmField"));
-  v->addWidget(confirm_);
+  password_ = addPasswordField(QStringLiteral("登录密码（必填）"), QStringLiteral("至少6位，用于账号密码登录"),
+                               QStringLiteral("passwordField"), &passwordObscured_, passwordEye_);
+  confirm_ = addPasswordField(QStringLiteral("确认密码（必填）"), QStringLiteral("请再次输入登录密码"),
+                              QStringLiteral("confirmField"), &confirmObscured_, confirmEye_);
 
   genderLabel_ = new QLabel(QStringLiteral("性别（选填）"));
   genderLabel_->setFont(kit::kitFont(14, 500));
