@@ -5,8 +5,10 @@ if(HZ_WERROR)
   target_compile_options(hz_options INTERFACE -Werror)
 endif()
 if(HZ_SANITIZE)
-  target_compile_options(hz_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
-  target_link_options(hz_options INTERFACE -fsanitize=address,undefined)
+  # A UB report fails the test instead of scrolling past.
+  target_compile_options(hz_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(hz_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 endif()
 target_compile_definitions(hz_options INTERFACE
   QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER

@@ -14,7 +14,7 @@ namespace {
 class SharedTransport : public HttpTransport {
  public:
   explicit SharedTransport(std::shared_ptr<HttpTransport> inner) : inner_(std::move(inner)) {}
-  QCoro::Task<HttpResponse> send(HttpRequest request) override { return inner_->send(std::move(request)); }
+  base::Task<HttpResponse> send(HttpRequest request) override { return inner_->send(std::move(request)); }
 
  private:
   std::shared_ptr<HttpTransport> inner_;
@@ -41,13 +41,13 @@ void registerCore(engine::Engine& engine, NetOverrides overrides) {
       [](engine::Engine& e) { return std::make_unique<ApiAuth>(e.get<BackendClient>(), e.get<ClientInfo>()); });
   provideLinkInbox(engine);
 
-  engine.startup().set(engine::StartupStep::BackendClientInit, [](engine::Engine& e) -> QCoro::Task<> {
+  engine.startup().set(engine::StartupStep::BackendClientInit, [](engine::Engine& e) -> base::Task<> {
     BackendClient& client = e.get<BackendClient>();
     co_await client.initialize();
     // Callback links are taken only now, so an exchange cannot race the restored session.
     e.get<LinkInbox>().subscribe([&client](const QString& link) { return client.handleCallbackLink(link); });
   });
-  engine.startup().set(engine::StartupStep::ClientInfoInit, [](engine::Engine& e) -> QCoro::Task<> {
+  engine.startup().set(engine::StartupStep::ClientInfoInit, [](engine::Engine& e) -> base::Task<> {
     e.get<ClientInfo>().init();
     co_return;
   });

@@ -1,6 +1,5 @@
 // The sign-in pages driven offscreen: field rules, modes, the resend count-down, the road
 // from registration through the profile setup to the home frame, and the avatar cropper.
-#include "support/forward_messenger.h"
 #include "accounts/core/accounts_area.h"
 #include "accounts/core/profile_cache.h"
 #include "accounts/ui/account_widgets.h"
@@ -15,11 +14,12 @@
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_text_field.h"
-#include "net/await_task.h"
 #include "net/backend_harness.h"
 #include "net/fake_transport.h"
 #include "net/net_area.h"
 #include "platform/preference_store.h"
+#include "support/await_task.h"
+#include "support/forward_messenger.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -38,7 +38,6 @@ using namespace hz::accounts;
 using engine::ui::Navigator;
 
 namespace {
-
 
 // One themed window with the accounts pages, a stand-in home page and recorded toasts.
 struct Window {
@@ -182,6 +181,23 @@ TEST(LoginPageTest, FieldRulesBlockTheRequest) {
     EXPECT_EQ(authRequests(*backend), 0);
     EXPECT_EQ(page->mode(), AuthMode::Login);
   }
+}
+
+// The window closes while a sign-in waits on the network: nothing of the sign-in runs
+// afterwards against the destroyed page or engine.
+TEST(LoginPageTest, WindowClosedMidSignInEndsTheSignIn) {
+  auto backend = fakeBackend();
+  backend->delayMs = 100;
+  auto w = std::make_unique<Window>(std::nullopt, backend);
+  auto* page = w->open<LoginPage>(engine::ui::pages::kLogin, {{"initialMode", "login"}});
+  child<QCheckBox>(page, "agreement")->setChecked(true);
+  type(field(page, "accountField"), QStringLiteral("u@x.cn"));
+  type(field(page, "passwordField"), QStringLiteral("123456"));
+  QTest::mouseClick(button(page, "mainButton"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return authRequests(*backend) == 1; }));
+  w.reset();
+  QTest::qWait(250);
+  EXPECT_EQ(backend->requests.size(), 1) << "no request after the window went";
 }
 
 TEST(LoginPageTest, ChinaPrefixOnlyWhenTheFieldLosesFocus) {

@@ -52,7 +52,7 @@ class EngineFixture : public ::testing::Test {
 
   void recordEverySlot(Engine& e, const QString& name) {
     for (int i = 0; i < static_cast<int>(StartupStep::Count); ++i) {
-      e.startup().set(static_cast<StartupStep>(i), [this, name, i](Engine&) -> QCoro::Task<> {
+      e.startup().set(static_cast<StartupStep>(i), [this, name, i](Engine&) -> hz::base::Task<> {
         log << QStringLiteral("%1:%2").arg(name).arg(i);
         co_return;
       });
@@ -104,11 +104,11 @@ TEST_F(EngineFixture, PrimaryRunsEveryStepInOrderOthersSkipPrimaryJobs) {
 TEST_F(EngineFixture, FailingStepsAreSkippedAndGroupFailureSkipsTheRestOfItsGroup) {
   auto e = makeEngine({});
   recordEverySlot(*e, QStringLiteral("p"));
-  e->startup().set(StartupStep::AiModelsLoad, [](Engine&) -> QCoro::Task<> {
+  e->startup().set(StartupStep::AiModelsLoad, [](Engine&) -> hz::base::Task<> {
     throw std::runtime_error("models down");
     co_return;
   });
-  e->startup().set(StartupStep::EditorPreferencesInit, [](Engine&) -> QCoro::Task<> {
+  e->startup().set(StartupStep::EditorPreferencesInit, [](Engine&) -> hz::base::Task<> {
     throw std::runtime_error("prefs broken");
     co_return;
   });
@@ -148,11 +148,11 @@ TEST_F(EngineFixture, MainWindowsTruncateTheCrashLogAndSecondaryWindowsDoNot) {
 
   // An exception escaping detached work is a dispatcher block and triggers the flush.
   bool flushed = false;
-  main->addEmergencyFlush([&flushed]() -> QCoro::Task<> {
+  main->addEmergencyFlush([&flushed]() -> hz::base::Task<> {
     flushed = true;
     co_return;
   });
-  main->spawn([]() -> QCoro::Task<> {
+  main->spawn([]() -> hz::base::Task<> {
     throw std::runtime_error("async failure");
     co_return;
   }());

@@ -4,9 +4,9 @@
 #include "kit/core/system_font_manager.h"
 #include "kit/core/theme_provider.h"
 #include "platform/preference_store.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
-#include <QCoroTask>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -25,12 +25,8 @@ class PrefsFixture : public ::testing::Test {
 };
 
 template <class T>
-T runTask(QCoro::Task<T> task) {
-  std::optional<T> out;
-  auto wrapper = [&]() -> QCoro::Task<> { out = co_await std::move(task); };
-  auto t = wrapper();
-  hz::test::waitUntil([&] { return out.has_value(); }, 3000);
-  return out.value_or(T{});
+T runTask(hz::base::Task<T> task) {
+  return hz::test::awaitTask(std::move(task), 3000);
 }
 
 }  // namespace
@@ -152,7 +148,7 @@ TEST(Specialties, ListExcerptAndClassifierFallbacks) {
 
   QString seen;
   auto echo = [&seen](QString answer) -> SpecialtyClassifier {
-    return [&seen, answer](QString text) -> QCoro::Task<QString> {
+    return [&seen, answer](QString text) -> hz::base::Task<QString> {
       seen = text;
       co_return answer;
     };
@@ -160,7 +156,7 @@ TEST(Specialties, ListExcerptAndClassifierFallbacks) {
   EXPECT_EQ(runTask(classifySpecialty(echo(QStringLiteral("药理学")), QString(1000, QLatin1Char('a')))), QStringLiteral("药理学"));
   EXPECT_EQ(seen.size(), 500);
   EXPECT_EQ(runTask(classifySpecialty(echo(QStringLiteral("天文学")), QStringLiteral("t"))), kGeneralMedicine);
-  SpecialtyClassifier failing = [](QString) -> QCoro::Task<QString> {
+  SpecialtyClassifier failing = [](QString) -> hz::base::Task<QString> {
     throw std::runtime_error("network");
     co_return QString();
   };

@@ -1,3 +1,4 @@
+#include "base/await.h"
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/root_application.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ TEST(GlassPickersTest, DateStartsInsideItsRangeAndTimeFollowsTheWheels) {
 TEST(SpecialtyConfirmTest, PresetSkipsClassificationAndAChangedChoiceIsConfirmed) {
   Host host;
   int classified = 0;
-  SpecialtyClassifier classifier = [&classified](QString) -> QCoro::Task<QString> {
+  SpecialtyClassifier classifier = [&classified](QString) -> hz::base::Task<QString> {
     ++classified;
     co_return QStringLiteral("生理学");
   };
@@ -116,7 +116,7 @@ TEST(SpecialtyConfirmTest, PresetSkipsClassificationAndAChangedChoiceIsConfirmed
 TEST(SpecialtyConfirmTest, ClassifierAnswersAreCheckedAndAGoneCallerGetsNothing) {
   Host host;
   QString seen;
-  SpecialtyClassifier odd = [&seen](QString text) -> QCoro::Task<QString> {
+  SpecialtyClassifier odd = [&seen](QString text) -> hz::base::Task<QString> {
     seen = text;
     co_return QStringLiteral("天文学");
   };
@@ -140,11 +140,8 @@ TEST(SpecialtyConfirmTest, ClassifierAnswersAreCheckedAndAGoneCallerGetsNothing)
 
   // The calling page goes away while the classifier works.
   auto* page = new Host;
-  SpecialtyClassifier slow = [](QString) -> QCoro::Task<QString> {
-    QTimer gate;
-    gate.setSingleShot(true);
-    gate.start(100);
-    co_await gate;
+  SpecialtyClassifier slow = [](QString) -> hz::base::Task<QString> {
+    co_await hz::base::sleepFor(std::chrono::milliseconds(100));
     co_return QStringLiteral("生理学");
   };
   Running<std::optional<QString>> gone(confirmImportSpecialty(page, QStringLiteral("t"), std::nullopt, slow));
@@ -185,7 +182,7 @@ TEST_F(RootFixture, RegistrationFillsStartupSlotsAndMakesToastsReal) {
   EXPECT_TRUE(engine->startup().has(StartupStep::GlassInit));
   EXPECT_TRUE(engine->startup().has(StartupStep::DeviceHelperInit));
   engine->preferences().setInt(EditorPreferencesService::kMindMapKey, 120);
-  Running<bool> step([](hz::engine::Engine* e) -> QCoro::Task<bool> {
+  Running<bool> step([](hz::engine::Engine* e) -> hz::base::Task<bool> {
     co_await e->startup().get(StartupStep::EditorPreferencesInit)(*e);
     co_await e->startup().get(StartupStep::DeviceHelperInit)(*e);
     co_return true;

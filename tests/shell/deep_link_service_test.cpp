@@ -5,6 +5,7 @@
 #include "net/link_inbox.h"
 #include "shell/core/shell_seams.h"
 #include "shell_fixture.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QLabel>
@@ -51,7 +52,7 @@ TEST_F(ShellFixture, LinksBeforeReadinessWaitAsOnePendingActionAndRunAFrameAfter
   ASSERT_TRUE(hz::test::waitUntil([&] { return links.pendingAction().has_value(); }));
   EXPECT_EQ(links.pendingAction(), DeepLinkAction::flashcardHub);
   // From the launch arguments: the later link replaces the earlier one.
-  auto started = links.init({QStringLiteral("--x"), QStringLiteral(" qeltapp://tab/workbench "), QStringLiteral("qeltapp://review")});
+  hz::test::awaitTask(links.init({QStringLiteral("--x"), QStringLiteral(" qeltapp://tab/workbench "), QStringLiteral("qeltapp://review")}));
   EXPECT_EQ(links.pendingAction(), DeepLinkAction::workbench);
   EXPECT_TRUE(home.calls.isEmpty());
 

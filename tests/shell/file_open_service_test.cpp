@@ -1,14 +1,15 @@
 #include "shell/ui/file_open_service.h"
 
+#include "base/await.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
 #include "host_channels.h"
 #include "shell/core/shell_seams.h"
 #include "shell/ui/deep_link_service.h"
 #include "shell_fixture.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
-#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 
@@ -23,9 +24,9 @@ namespace {
 struct RecordingRecent : RecentFilesSeam {
   QStringList paths;
   int delayMs = 0;  // a list that takes its time, so that opens overlap
-  QCoro::Task<> recordFileOpen(QString path) override {
+  hz::base::Task<> recordFileOpen(QString path) override {
     paths << path;
-    if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    if (delayMs > 0) co_await hz::base::sleepFor(std::chrono::milliseconds(delayMs));
   }
 };
 
@@ -59,14 +60,7 @@ Editors provideEditors(TestWindow& w) {
   return out;
 }
 
-bool open(FileOpenService& s, const QString& path) {
-  std::optional<bool> result;
-  auto run = [](FileOpenService* svc, QString p, std::optional<bool>* out) -> QCoro::Task<> {
-    *out = co_await svc->openLocalFile(p);
-  }(&s, path, &result);
-  EXPECT_TRUE(hz::test::waitUntil([&] { return result.has_value(); }));
-  return result.value_or(false);
-}
+bool open(FileOpenService& s, const QString& path) { return hz::test::awaitTask(s.openLocalFile(path)); }
 
 }  // namespace
 
@@ -200,11 +194,7 @@ TEST_F(ShellFixture, BackupsOpenReadOnlyAndSavingKeepsTheWrapper) {
   ASSERT_TRUE(params.onSave);
   // The file changes on disk after it was opened: the save keeps the members read at open.
   writeFile(QStringLiteral("m.qmind"), R"({"format":"qmind","changed":true})");
-  std::optional<std::optional<QString>> answer;
-  auto run = [](hz::shell::SaveCallback save, std::optional<std::optional<QString>>* out) -> QCoro::Task<> {
-    *out = co_await save(QStringLiteral(R"({"n":5})"));
-  }(params.onSave, &answer);
-  ASSERT_TRUE(hz::test::waitUntil([&] { return answer.has_value(); }));
+  std::optional<std::optional<QString>> answer = hz::test::awaitTask(params.onSave(QStringLiteral(R"({"n":5})")));
   EXPECT_EQ(*answer, std::nullopt);
   const QString text = hz::test::readAll(map);
   EXPECT_TRUE(text.startsWith(QStringLiteral("{\n  \"format\": \"qmind\",\n  \"version\": 2,\n  \"extra\"")));
@@ -217,11 +207,7 @@ TEST_F(ShellFixture, BackupsOpenReadOnlyAndSavingKeepsTheWrapper) {
   // A write that fails is the editor's failure text.
   QFile::remove(map);
   ASSERT_TRUE(QDir().mkdir(map));  // a folder now stands where the file was
-  answer.reset();
-  auto again = [](hz::shell::SaveCallback save, std::optional<std::optional<QString>>* out) -> QCoro::Task<> {
-    *out = co_await save(QStringLiteral("{}"));
-  }(params.onSave, &answer);
-  ASSERT_TRUE(hz::test::waitUntil([&] { return answer.has_value(); }));
+  answer = hz::test::awaitTask(params.onSave(QStringLiteral("{}")));
   ASSERT_TRUE(answer->has_value());
   EXPECT_TRUE((*answer)->startsWith(QStringLiteral("写入本地文件失败: ")));
 }

@@ -1,5 +1,4 @@
 // The splash page and the home frame inside a real engine, driven offscreen.
-#include "support/forward_messenger.h"
 #include "accounts/core/accounts_area.h"
 #include "channel/messenger.h"
 #include "engine/engine.h"
@@ -9,7 +8,6 @@
 #include "engine/ui/window_ui.h"
 #include "kit/core/theme_provider.h"
 #include "kit/ui/kit_area.h"
-#include "net/await_task.h"
 #include "net/fake_transport.h"
 #include "net/net_area.h"
 #include "platform/preference_store.h"
@@ -20,6 +18,8 @@
 #include "shell/ui/home_page.h"
 #include "shell/ui/shell_registration.h"
 #include "shell/ui/splash_page.h"
+#include "support/await_task.h"
+#include "support/forward_messenger.h"
 #include "support/test_env.h"
 
 #include <QElapsedTimer>
@@ -52,16 +52,16 @@ struct RecordingTabPage : QLabel, shell::HomeTabPage {
 // The note store's sync as its area will provide it: counts the calls.
 struct RecordingSync : shell::CloudSyncSeam {
   int quickPulls = 0, autoPulls = 0, fullSyncs = 0, migrations = 0;
-  QCoro::Task<> quickPull(int) override {
+  hz::base::Task<> quickPull(int) override {
     ++quickPulls;
     co_return;
   }
   void startAutoPull() override { ++autoPulls; }
-  QCoro::Task<> fullSync() override {
+  hz::base::Task<> fullSync() override {
     ++fullSyncs;
     co_return;
   }
-  QCoro::Task<> migrateLegacyIfNeeded() override {
+  hz::base::Task<> migrateLegacyIfNeeded() override {
     ++migrations;
     co_return;
   }

@@ -8,6 +8,7 @@
 #include "shell/ui/file_open_service.h"
 #include "shell/ui/sub_window_app.h"
 #include "shell_fixture.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QLineEdit>
@@ -22,11 +23,8 @@ const QStringList kReadOnlyArgs = {QStringLiteral("multi_window"), QStringLitera
                                    QStringLiteral(R"({"type":"main","readOnly":true})")};
 
 template <class T>
-T await(QCoro::Task<T> task) {
-  std::optional<T> out;
-  auto run = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<> { *o = co_await std::move(t); }(std::move(task), &out);
-  EXPECT_TRUE(hz::test::waitUntil([&] { return out.has_value(); }));
-  return *out;
+T await(hz::base::Task<T> task) {
+  return hz::test::awaitTask(std::move(task));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void ScopedDatabase::closeNow(const QString& failurePrefix) {
   scope_.reset();
 }
 
-QCoro::Task<QSqlDatabase> ScopedDatabase::database() {
+base::Task<QSqlDatabase> ScopedDatabase::database() {
   const QString scope = accountScope_.currentScope();
   if (scope_ && *scope_ != scope) closeNow(QStringLiteral("关闭上一个账号的数据库失败: "));
   if (scope_) co_return QSqlDatabase::database(connection_, false);
@@ -79,7 +79,7 @@ QCoro::Task<QSqlDatabase> ScopedDatabase::database() {
   co_return QSqlDatabase::database(connection_, false);
 }
 
-QCoro::Task<> ScopedDatabase::close() {
+base::Task<> ScopedDatabase::close() {
   closeNow(QStringLiteral("关闭数据库失败: "));
   co_return;
 }

@@ -249,7 +249,7 @@ void RootApplication::handleLifecycle(AppLifecycleState state) {
   engine_.notifyLifecycle(state);
 }
 
-QCoro::Task<bool> RootApplication::didRequestAppExit() {
+base::Task<bool> RootApplication::didRequestAppExit() {
   try {
     co_await engine_.emergencyFlushAll();
   } catch (...) {

@@ -35,7 +35,7 @@ QString normalizeSpecialty(const QString& answer) {
   return specialtyChoices().contains(trimmed) ? trimmed : kGeneralMedicine;
 }
 
-QCoro::Task<QString> classifySpecialty(SpecialtyClassifier classifier, QString text) {
+base::Task<QString> classifySpecialty(SpecialtyClassifier classifier, QString text) {
   if (!classifier) {
     base::logLine(QStringLiteral("[SpecialtyConfirm] 学科分类服务不可用，使用综合医学"));
     co_return kGeneralMedicine;

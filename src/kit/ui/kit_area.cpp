@@ -45,15 +45,15 @@ void registerArea(engine::Engine& engine, engine::ui::WindowUi& ui) {
   // Created now, so the stored theme mode is loading while the start-up runs.
   engine.get<ThemeProvider>();
 
-  engine.startup().set(engine::StartupStep::DeviceHelperInit, [](engine::Engine& e) -> QCoro::Task<> {
+  engine.startup().set(engine::StartupStep::DeviceHelperInit, [](engine::Engine& e) -> base::Task<> {
     e.get<DeviceHelper>().init();
     co_return;
   });
-  engine.startup().set(engine::StartupStep::GlassInit, [](engine::Engine&) -> QCoro::Task<> {
+  engine.startup().set(engine::StartupStep::GlassInit, [](engine::Engine&) -> base::Task<> {
     // No glass-effect kit exists on this platform; the version rule keeps glass off.
     co_return;
   });
-  engine.startup().set(engine::StartupStep::EditorPreferencesInit, [](engine::Engine& e) -> QCoro::Task<> {
+  engine.startup().set(engine::StartupStep::EditorPreferencesInit, [](engine::Engine& e) -> base::Task<> {
     e.get<EditorPreferencesService>().init();
     co_return;
   });

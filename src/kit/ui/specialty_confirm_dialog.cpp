@@ -86,9 +86,9 @@ QWidget* progressContent(bool dark) {
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> confirmImportSpecialty(QWidget* contextWidget, QString documentText,
-                                                           std::optional<QString> preset,
-                                                           SpecialtyClassifier classifier) {
+base::Task<std::optional<QString>> confirmImportSpecialty(QWidget* contextWidget, QString documentText,
+                                                          std::optional<QString> preset,
+                                                          SpecialtyClassifier classifier) {
   QPointer<QWidget> context(contextWidget);
   if (!context) co_return std::nullopt;
   const QStringList choices = specialtyChoices();

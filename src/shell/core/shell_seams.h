@@ -4,8 +4,8 @@
 // provides in its own registration function; while none is provided, the shell treats
 // the feature as not available (a log line, nothing opens), never as done.
 #include "base/json.h"
+#include "base/task.h"
 
-#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,17 +21,17 @@ class NoteStoreSeam {
  public:
   virtual ~NoteStoreSeam() = default;
   // The `ravel` part of the note (a map encoded as JSON text), or nothing. Throws on errors.
-  virtual QCoro::Task<std::optional<QString>> loadRavel(QString book, QString chapter, QString node) = 0;
+  virtual base::Task<std::optional<QString>> loadRavel(QString book, QString chapter, QString node) = 0;
   // Stores `ravel` as the note's mind map (hasRavel true). Every other part and flag of the
   // stored record is kept as it is. Throws on errors.
-  virtual QCoro::Task<> saveRavel(QString book, QString chapter, QString node, QString ravel) = 0;
+  virtual base::Task<> saveRavel(QString book, QString chapter, QString node, QString ravel) = 0;
 };
 
 // The list of recently opened files.
 class RecentFilesSeam {
  public:
   virtual ~RecentFilesSeam() = default;
-  virtual QCoro::Task<> recordFileOpen(QString path) = 0;
+  virtual base::Task<> recordFileOpen(QString path) = 0;
 };
 
 // Installed official plug-ins.
@@ -86,13 +86,13 @@ class CloudSyncSeam : public QObject {
   Q_OBJECT
  public:
   // Pulls cloud changes unless the last pull is younger than `minIntervalMs`. Throws on errors.
-  virtual QCoro::Task<> quickPull(int minIntervalMs) = 0;
+  virtual base::Task<> quickPull(int minIntervalMs) = 0;
   // Pulls every 60 s while the application is in the foreground; later calls do nothing.
   virtual void startAutoPull() = 0;
   // Uploads pending notes, pulls, syncs the snapshots. Throws on errors.
-  virtual QCoro::Task<> fullSync() = 0;
+  virtual base::Task<> fullSync() = 0;
   // Moves legacy unscoped note records to the account once.
-  virtual QCoro::Task<> migrateLegacyIfNeeded() = 0;
+  virtual base::Task<> migrateLegacyIfNeeded() = 0;
 
  Q_SIGNALS:
   // A pull applied cloud changes to local notes.
@@ -106,9 +106,9 @@ class PhoneBindingSeam {
  public:
   virtual ~PhoneBindingSeam() = default;
   virtual bool isPhoneBound() = 0;
-  virtual QCoro::Task<bool> shouldPromptBindPhone() = 0;
+  virtual base::Task<bool> shouldPromptBindPhone() = 0;
   // Shows the binding dialog above `parent`; true when a number was bound.
-  virtual QCoro::Task<bool> show(QWidget* parent) = 0;
+  virtual base::Task<bool> show(QWidget* parent) = 0;
 };
 
 // The home frame of this window while it exists. The frame attaches itself when it is

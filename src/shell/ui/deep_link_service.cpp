@@ -33,7 +33,7 @@ DeepLinkService::DeepLinkService(engine::Engine& engine, engine::ui::WindowUi& u
   });
 }
 
-QCoro::Task<> DeepLinkService::init(QStringList launchArguments) {
+base::Task<> DeepLinkService::init(QStringList launchArguments) {
   for (const QString& arg : launchArguments) {
     if (isAppLink(arg)) {
       handleRawUrl(arg.trimmed());

@@ -3,8 +3,10 @@
 // The editors the shell opens. Their areas provide them as engine services in their own
 // registration functions; while none is provided the editor is not available: the shell
 // logs why and opens nothing.
+
+#include "base/task.h"
+
 #include <QColor>
-#include <QCoroTask>
 #include <QString>
 #include <QWidget>
 
@@ -14,7 +16,7 @@
 namespace hz::shell {
 
 // Answers an error text to show, or nothing on success.
-using SaveCallback = std::function<QCoro::Task<std::optional<QString>>(QString json)>;
+using SaveCallback = std::function<base::Task<std::optional<QString>>(QString json)>;
 
 inline const QColor kStandardBlue = QColor::fromRgba(0xFF2196F3);
 

@@ -3,6 +3,7 @@
 #include "accounts/core/account_hooks.h"
 #include "accounts/core/current_account.h"
 #include "accounts/core/profile_cache.h"
+#include "base/await.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
@@ -19,8 +20,6 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTimer>
-
-#include <QCoroTimer>
 
 #include <chrono>
 #include <cmath>
@@ -201,14 +200,14 @@ void HomePage::handleTabSelected(int index, bool desktop) {
   if (index == tabs::kAssistant) {
     auto* phone = engine_.find<PhoneBindingSeam>();
     if (phone && !phone->isPhoneBound()) {
-      engine_.spawn(selectAfterPhoneBinding(index));
+      engine_.spawn(selectAfterPhoneBinding(index), this);
       return;
     }
   }
   selectTab(index, desktop);
 }
 
-QCoro::Task<> HomePage::selectAfterPhoneBinding(int index) {
+base::Task<> HomePage::selectAfterPhoneBinding(int index) {
   QPointer<HomePage> self(this);
   bool bound = false;
   try {
@@ -469,16 +468,16 @@ void HomePage::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (jobStarted_) return;
   jobStarted_ = true;
-  QTimer::singleShot(0, this, [this] { engine_.spawn(runFirstFrameJob()); });
+  QTimer::singleShot(0, this, [this] { engine_.spawn(runFirstFrameJob(), this); });
 }
 
-QCoro::Task<> HomePage::runFirstFrameJob() {
+base::Task<> HomePage::runFirstFrameJob() {
   QPointer<HomePage> self(this);
   engine::Engine* engine = &engine_;
   auto* sync = engine->find<CloudSyncSeam>();
   // 1, 2. First pull and the periodic pull.
   if (sync) {
-    engine->spawn([](CloudSyncSeam* s) -> QCoro::Task<> {
+    engine->spawn([](CloudSyncSeam* s) -> base::Task<> {
       try {
         co_await s->quickPull(0);
       } catch (...) {
@@ -507,7 +506,7 @@ QCoro::Task<> HomePage::runFirstFrameJob() {
     } else {
       notAvailable(QStringLiteral("手机号绑定提示"));
     }
-    engine->spawn(checkAndShowNewUserOnboarding());
+    engine->spawn(checkAndShowNewUserOnboarding(), this);
   }
   // 6.
   if (self) {
@@ -515,7 +514,7 @@ QCoro::Task<> HomePage::runFirstFrameJob() {
   }
   // 7.
   if (sync) {
-    engine->spawn([](CloudSyncSeam* s) -> QCoro::Task<> {
+    engine->spawn([](CloudSyncSeam* s) -> base::Task<> {
       try {
         co_await s->migrateLegacyIfNeeded();
       } catch (...) {
@@ -539,7 +538,7 @@ QCoro::Task<> HomePage::runFirstFrameJob() {
   if (!self) co_return;
   // 10, 11.
   if (HomeTabPage* workspace = tabPage(tabs::kWorkspace)) workspace->refreshTab(false);
-  engine->spawn(triggerBackgroundSync());
+  engine->spawn(triggerBackgroundSync(), this);
   // 12. The update check is a later area's; its slot stays empty until then.
   engine->after(3000, [self] {
     if (self) notAvailable(QStringLiteral("静默检查更新"));
@@ -548,7 +547,7 @@ QCoro::Task<> HomePage::runFirstFrameJob() {
   Q_EMIT firstFrameJobFinished();
 }
 
-QCoro::Task<> HomePage::triggerBackgroundSync() {
+base::Task<> HomePage::triggerBackgroundSync() {
   QPointer<HomePage> self(this);
   if (engine_.preferences().getBool(kAutoSyncKey) == false) {
     base::logLine(QStringLiteral("[HomePage] 自动同步设置已关闭，跳过后台静默拉取"));
@@ -570,12 +569,12 @@ QCoro::Task<> HomePage::triggerBackgroundSync() {
   }
 }
 
-QCoro::Task<> HomePage::checkAndShowNewUserOnboarding() {
+base::Task<> HomePage::checkAndShowNewUserOnboarding() {
   QPointer<HomePage> self(this);
   auto& prefs = engine_.preferences();
   if (!isNewUser_ && prefs.getBool(kJustRegisteredKey) != true) co_return;
   prefs.setBool(kJustRegisteredKey, false);
-  co_await QCoro::sleepFor(std::chrono::milliseconds(350));
+  co_await base::sleepFor(std::chrono::milliseconds(350));
   if (!self || selected_ != tabs::kWorkspace) co_return;
   if (HomeTabPage* workspace = tabPage(tabs::kWorkspace)) workspace->showWorkspaceOnboarding();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json.h"
+#include "base/task.h"
 #include "shell/core/app_menu_event_bus.h"
 #include "shell/core/drawer_drag.h"
 #include "shell/core/shell_seams.h"
@@ -9,8 +10,6 @@
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
-
-#include <QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -100,10 +99,10 @@ class HomePage : public QWidget, public HomeFrame {
   void setDrawerValue(double v);
   void animateDrawerTo(double target);
   void ensureDrawerContent();
-  QCoro::Task<> runFirstFrameJob();
-  QCoro::Task<> checkAndShowNewUserOnboarding();
-  QCoro::Task<> triggerBackgroundSync();
-  QCoro::Task<> selectAfterPhoneBinding(int index);
+  base::Task<> runFirstFrameJob();
+  base::Task<> checkAndShowNewUserOnboarding();
+  base::Task<> triggerBackgroundSync();
+  base::Task<> selectAfterPhoneBinding(int index);
   void onCloudChangesApplied();
   bool isPageEvent(QObject* watched) const;
 

@@ -42,15 +42,15 @@ void registerShell(Engine& engine, WindowUi& ui) {
   ui.setMenuBarFactory([](Engine& e, QWidget* parent) -> QWidget* { return new AppMenuBar(e, parent); });
 
   auto& steps = engine.startup();
-  steps.set(StartupStep::NativeMenuInit, [](Engine& e) -> QCoro::Task<> {
+  steps.set(StartupStep::NativeMenuInit, [](Engine& e) -> base::Task<> {
     e.get<MultiWindowService>().initializeNativeMenu();
     co_return;
   });
-  steps.set(StartupStep::FileOpenServiceInit, [](Engine& e) -> QCoro::Task<> {
+  steps.set(StartupStep::FileOpenServiceInit, [](Engine& e) -> base::Task<> {
     e.get<FileOpenService>().init(e.launch().arguments);
     co_return;
   });
-  steps.set(StartupStep::DeepLinkServiceInit, [](Engine& e) -> QCoro::Task<> {
+  steps.set(StartupStep::DeepLinkServiceInit, [](Engine& e) -> base::Task<> {
     co_await e.get<DeepLinkService>().init(e.launch().arguments);
   });
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/task.h"
+
 #include <QPixmap>
 #include <QVariantAnimation>
 #include <QWidget>
-
-#include <QCoroTask>
 
 namespace hz::engine {
 class Engine;
@@ -29,7 +29,7 @@ class SplashPage : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  QCoro::Task<> checkLoginStatus();
+  base::Task<> checkLoginStatus();
   // Puts `page` in the splash's place; false (and the page deleted) when no navigator exists.
   bool safeNavigateTo(QWidget* page, bool retry = true);
 

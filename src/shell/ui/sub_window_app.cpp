@@ -45,7 +45,7 @@ SubWindowMindMapView::SubWindowMindMapView(engine::Engine& engine, engine::ui::W
   layout->addWidget(spinner_, 0, Qt::AlignCenter);
 
   QPointer<SubWindowMindMapView> self(this);
-  engine_.spawn([](QPointer<SubWindowMindMapView> page, base::Json a, NoteStoreSeam* store) -> QCoro::Task<> {
+  engine_.spawn([](QPointer<SubWindowMindMapView> page, base::Json a, NoteStoreSeam* store) -> base::Task<> {
     MindMapWindowDoc doc = co_await loadMindMapWindowDoc(std::move(a), store);
     if (page) page->showLoaded(std::move(doc));
   }(self, std::move(args), engine_.find<NoteStoreSeam>()));
@@ -114,12 +114,12 @@ SubWindowApp::SubWindowApp(engine::Engine& engine, engine::ui::WindowUi& ui, con
   auto* close = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), this);
   close->setContext(Qt::WindowShortcut);
   connect(close, &QShortcut::activated, this, [e, windows]() {
-    e->spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->closeCurrentWindow(); }(windows));
+    e->spawn([](MultiWindowService* w) -> base::Task<> { co_await w->closeCurrentWindow(); }(windows));
   });
   auto* newMain = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+N")), this);
   newMain->setContext(Qt::WindowShortcut);
   connect(newMain, &QShortcut::activated, this, [e, windows]() {
-    e->spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->openNewMainWindow(); }(windows));
+    e->spawn([](MultiWindowService* w) -> base::Task<> { co_await w->openNewMainWindow(); }(windows));
   });
 }
 
