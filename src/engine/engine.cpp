@@ -70,6 +70,7 @@ void Engine::reportUncaught(CrashLog::Source source, const QString& errorText, c
 }
 
 void Engine::reportException(CrashLog::Source source, std::exception_ptr error) {
+  stopOnWiringError(error);
   reportUncaught(source, describeException(error), base::lastThrowStackTrace());
 }
 

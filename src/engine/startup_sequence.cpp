@@ -19,6 +19,7 @@ base::Task<> runLogged(Engine& engine, StartupStep step, QString prefix) {
   try {
     co_await run(engine, step);
   } catch (...) {
+    stopOnWiringError(std::current_exception());
     base::logLine(prefix + describeException(std::current_exception()));
   }
 }
@@ -27,6 +28,7 @@ base::Task<> runSilent(Engine& engine, StartupStep step) {
   try {
     co_await run(engine, step);
   } catch (...) {
+    stopOnWiringError(std::current_exception());
   }
 }
 
@@ -73,6 +75,7 @@ base::Task<> runMainSequence(Engine& engine) {
     co_await run(engine, StartupStep::ConnectivityInit);
     co_await run(engine, StartupStep::NetworkRestoredSyncListener);
   } catch (...) {
+    stopOnWiringError(std::current_exception());
     base::logLine(QStringLiteral("Preferences/FileOpenService init error: ") +
                   describeException(std::current_exception()));
   }

@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "net/fake_transport.h"
-#include "net/net_area.h"
+#include "app/net_wiring.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
@@ -36,10 +36,10 @@ TEST(AccountsEngineTest, StartUpSlotsAndAuthListener) {
                                               QByteArray::number(net::nowSeconds() + 3600) +
                                               R"(,"user":{"id":"u1","email":"u@x.cn"}})");
   });
-  net::NetOverrides netOverrides;
+  app::NetOverrides netOverrides;
   netOverrides.secrets = std::make_shared<net::MemorySecretStore>();
   netOverrides.transport = transport;
-  net::registerCore(e, netOverrides);
+  app::wireNet(e, netOverrides);
   accounts::AccountsOverrides accountsOverrides;
   accountsOverrides.databasesDir = dir.filePath(QStringLiteral("db"));
   accounts::registerCore(e, accountsOverrides);

@@ -13,11 +13,13 @@
 #include "engine/ui/window_ui.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
+#include "support/unwired_kit.h"
 #include "kit/ui/glass_text_field.h"
 #include "net/backend_harness.h"
 #include "net/fake_transport.h"
-#include "net/net_area.h"
+#include "app/net_wiring.h"
 #include "platform/preference_store.h"
+#include "seams/ui/home_seams.h"
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
@@ -59,11 +61,14 @@ struct Window {
     o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
     process = std::make_unique<engine::Process>(o);
     e = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments({}), std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-    net::NetOverrides n;
+    // The accounts pages without the shell and the kit's services.
+    seams::declareUiSeams(e->services());
+    hz::test::declareKitUnwired(e->services());
+    app::NetOverrides n;
     n.config = config;
     n.secrets = std::make_shared<net::MemorySecretStore>();
     n.transport = std::move(transport);
-    net::registerCore(*e, n);
+    app::wireNet(*e, n);
     AccountsOverrides a;
     a.databasesDir = dir.filePath(QStringLiteral("db"));
     a.avatarDir = dir.filePath(QStringLiteral("avatars"));

@@ -12,7 +12,7 @@
 #include "kit/ui/glass_pickers.h"
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/kit_paint.h"
-#include "kit/ui/specialty_confirm_dialog.h"
+#include "ai/ui/specialty_confirm_dialog.h"
 #include "kit/ui/styled_list_item.h"
 
 #include <QApplication>
@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 using namespace hz::kit;
+using namespace hz::ai;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "net/client_info.h"
 #include "net/fake_transport.h"
 #include "net/link_inbox.h"
-#include "net/net_area.h"
+#include "app/net_wiring.h"
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
@@ -54,11 +54,11 @@ class NetEngineFixture : public ::testing::Test {
     if (host) *host = &pair.first();
     auto e = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments(args),
                                               std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-    net::NetOverrides overrides;
+    app::NetOverrides overrides;
     overrides.config = net::BackendConfig{QStringLiteral("http://127.0.0.1:9"), net::BackendConfig::defaultAnonKey()};
     overrides.secrets = secrets;
     overrides.transport = transport;
-    net::registerCore(*e, overrides);
+    app::wireNet(*e, overrides);
     bool ready = false;
     QObject::connect(e.get(), &engine::Engine::ready, [&ready]() { ready = true; });
     e->start();
@@ -145,11 +145,11 @@ TEST_F(NetEngineFixture, EngineDestroyedWhileItsStartUpWaitsNeverResumesIt) {
   channel::MessengerPair pair;
   auto e = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments({}),
                                             std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  net::NetOverrides overrides;
+  app::NetOverrides overrides;
   overrides.config = net::BackendConfig{QStringLiteral("http://127.0.0.1:9"), net::BackendConfig::defaultAnonKey()};
   overrides.secrets = slow;
   overrides.transport = transport;
-  net::registerCore(*e, overrides);
+  app::wireNet(*e, overrides);
   bool ready = false;
   QObject::connect(e.get(), &engine::Engine::ready, [&ready]() { ready = true; });
   e->start();

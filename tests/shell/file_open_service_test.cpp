@@ -4,7 +4,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
 #include "host_channels.h"
-#include "shell/core/shell_seams.h"
+#include "seams/core/shell_seams.h"
 #include "shell/ui/deep_link_service.h"
 #include "shell_fixture.h"
 #include "support/await_task.h"
@@ -21,7 +21,7 @@ using hz::test::TestWindow;
 
 namespace {
 
-struct RecordingRecent : RecentFilesSeam {
+struct RecordingRecent : hz::seams::RecentFilesSeam {
   QStringList paths;
   int delayMs = 0;  // a list that takes its time, so that opens overlap
   hz::base::Task<> recordFileOpen(QString path) override {
@@ -45,15 +45,15 @@ Editors provideEditors(TestWindow& w) {
   out.maps = maps.get();
   out.documents = docs.get();
   out.recent = recent.get();
-  w.e().services().provide<MindMapEditorSeam>(
+  w.e().services().provide<hz::seams::MindMapEditorSeam>(
       [m = std::make_shared<std::unique_ptr<RecordingMindMapEditors>>(std::move(maps))](hz::engine::Engine&) {
         return std::move(*m);
       });
-  w.e().services().provide<DocumentEditorSeam>(
+  w.e().services().provide<hz::seams::DocumentEditorSeam>(
       [d = std::make_shared<std::unique_ptr<RecordingDocumentEditors>>(std::move(docs))](hz::engine::Engine&) {
         return std::move(*d);
       });
-  w.e().services().provide<RecentFilesSeam>(
+  w.e().services().provide<hz::seams::RecentFilesSeam>(
       [r = std::make_shared<std::unique_ptr<RecordingRecent>>(std::move(recent))](hz::engine::Engine&) {
         return std::move(*r);
       });
@@ -85,12 +85,12 @@ TEST_F(ShellFixture, DispatchesEachKindOfFileToItsEditor) {
   EXPECT_TRUE(open(files, map));
   EXPECT_TRUE(open(files, writeFile(QStringLiteral("other.pdf"), "%PDF-1.4")));
   ASSERT_EQ(ed.maps->opened.size(), 2);
-  const MindMapEditorParams& p = ed.maps->opened[0];
+  const hz::seams::MindMapEditorParams& p = ed.maps->opened[0];
   EXPECT_EQ(p.title, QStringLiteral("心脏"));
   EXPECT_EQ(p.documentKey, QStringLiteral("file:") + map);
   EXPECT_TRUE(p.isLocalFile);
   EXPECT_FALSE(p.readOnly);
-  EXPECT_EQ(p.themeColor, kStandardBlue);
+  EXPECT_EQ(p.themeColor, hz::seams::kStandardBlue);
   EXPECT_EQ(ed.maps->opened[1].title, QStringLiteral("other"));
   EXPECT_EQ(root.navigator()->depth(), 1 + 6);
   EXPECT_EQ(ed.recent->paths.size(), 6);
@@ -190,7 +190,7 @@ TEST_F(ShellFixture, BackupsOpenReadOnlyAndSavingKeepsTheWrapper) {
   const QString map = writeFile(QStringLiteral("m.qmind"),
                                 R"({"format":"qmind","version":2,"extra":{"k":[1]},"exportedAt":"old","mindMap":{"n":0}})");
   EXPECT_TRUE(open(files, map));
-  const MindMapEditorParams params = ed.maps->opened[1];
+  const hz::seams::MindMapEditorParams params = ed.maps->opened[1];
   ASSERT_TRUE(params.onSave);
   // The file changes on disk after it was opened: the save keeps the members read at open.
   writeFile(QStringLiteral("m.qmind"), R"({"format":"qmind","changed":true})");

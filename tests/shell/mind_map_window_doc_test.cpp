@@ -15,7 +15,7 @@ using hz::base::Json;
 namespace {
 
 // A note store holding records in memory, as the notes area will provide one.
-struct MemoryNoteStore : NoteStoreSeam {
+struct MemoryNoteStore : hz::seams::NoteStoreSeam {
   std::map<QString, QString> ravel;
   QStringList calls;
   bool failLoad = false;
@@ -33,7 +33,7 @@ struct MemoryNoteStore : NoteStoreSeam {
   }
 };
 
-struct RecordingRecent : RecentFilesSeam {
+struct RecordingRecent : hz::seams::RecentFilesSeam {
   QStringList paths;
   hz::base::Task<> recordFileOpen(QString path) override {
     paths << path;

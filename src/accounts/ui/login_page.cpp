@@ -11,7 +11,7 @@
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/kit_paint.h"
 #include "net/backend_client.h"
-#include "shell/ui/file_open_service.h"
+#include "seams/ui/home_seams.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -472,7 +472,7 @@ void LoginPage::showEvent(QShowEvent* e) {
   if (readyNotified_) return;
   readyNotified_ = true;
   QTimer::singleShot(0, this, [this]() {
-    if (auto* files = engine_.find<shell::FileOpenService>()) files->notifyAppReady(this);
+    if (auto* ready = engine_.find<seams::AppReadySeam>()) ready->notifyAppReady(this);
   });
 }
 

@@ -41,7 +41,7 @@ MindMapWindowDoc readMindMapWindowArgs(const base::Json& args) {
   return doc;
 }
 
-base::Task<MindMapWindowDoc> loadMindMapWindowDoc(base::Json args, NoteStoreSeam* store) {
+base::Task<MindMapWindowDoc> loadMindMapWindowDoc(base::Json args, seams::NoteStoreSeam* store) {
   MindMapWindowDoc doc = readMindMapWindowArgs(args);
   if (doc.hasFilePath()) {
     QFile file(*doc.filePath);
@@ -65,7 +65,7 @@ base::Task<MindMapWindowDoc> loadMindMapWindowDoc(base::Json args, NoteStoreSeam
 }
 
 base::Task<std::optional<QString>> saveMindMapWindowDoc(MindMapWindowDoc doc, QString documentJson,
-                                                        NoteStoreSeam* store, RecentFilesSeam* recent) {
+                                                        seams::NoteStoreSeam* store, seams::RecentFilesSeam* recent) {
   try {
     if (doc.isLocal && doc.hasFilePath()) {
       const QString text = composeSaveBackText(doc.content, documentJson, base::Timestamp::now());

@@ -8,9 +8,9 @@
 #include "shell/core/app_menu_event_bus.h"
 #include "shell/core/file_open_rules.h"
 #include "shell/core/multi_window_service.h"
-#include "shell/core/shell_seams.h"
+#include "seams/core/shell_seams.h"
 #include "shell/ui/deep_link_service.h"
-#include "shell/ui/editor_seams.h"
+#include "seams/ui/editor_seams.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -55,7 +55,7 @@ QString defaultPicker(QWidget* parent, const QString& caption, const QString& fi
 // Saves the editor's document back to the file it was opened from.
 base::Task<std::optional<QString>> saveBack(QString path, QString textReadAtOpen, QString fileName,
                                             std::shared_ptr<QPointer<QWidget>> page, engine::ui::WindowUi* ui,
-                                            RecentFilesSeam* recent, QString documentJson) {
+                                            seams::RecentFilesSeam* recent, QString documentJson) {
   const QString text = composeSaveBackText(textReadAtOpen, documentJson, base::Timestamp::now());
   if (auto error = writeUserFile(path, text)) {
     log(QStringLiteral("保存本地文件失败: ") + *error);
@@ -243,12 +243,12 @@ base::Task<bool> FileOpenService::openHeld(QString p, QPointer<QWidget> context)
 
 base::Task<bool> FileOpenService::openDocument(QString p, QPointer<engine::ui::Navigator> nav,
                                                QPointer<QWidget> context) {
-  auto* editors = engine_.find<DocumentEditorSeam>();
+  auto* editors = engine_.find<seams::DocumentEditorSeam>();
   if (!editors) {
     log(QStringLiteral("文档编辑器不可用: ") + p);
     co_return false;
   }
-  DocumentEditorParams params;
+  seams::DocumentEditorParams params;
   params.filePath = p;
   params.title = documentTitleFor(p);
   params.isLocal = true;
@@ -278,7 +278,7 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
     log(QStringLiteral("文件为空: ") + p);
     co_return false;
   }
-  auto* editors = engine_.find<MindMapEditorSeam>();
+  auto* editors = engine_.find<seams::MindMapEditorSeam>();
   if (!editors) {
     log(QStringLiteral("思维导图编辑器不可用: ") + p);
     co_return false;
@@ -291,16 +291,16 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
   const bool backup = isBackupWrapper(text);
 
   auto pageRef = std::make_shared<QPointer<QWidget>>();
-  MindMapEditorParams params;
+  seams::MindMapEditorParams params;
   params.content = text;
   params.title = title;
-  params.themeColor = kStandardBlue;
+  params.themeColor = seams::kStandardBlue;
   params.readOnly = backup;
   params.documentKey = QStringLiteral("file:") + QFileInfo(p).absoluteFilePath();
   params.isLocalFile = true;
   params.isFavorite = false;
   params.isNewGeneratedPreview = false;
-  params.onSave = [p, text, fileName, pageRef, ui = &ui_, recent = engine_.find<RecentFilesSeam>()](QString json) {
+  params.onSave = [p, text, fileName, pageRef, ui = &ui_, recent = engine_.find<seams::RecentFilesSeam>()](QString json) {
     return saveBack(p, text, fileName, pageRef, ui, recent, std::move(json));
   };
   QWidget* page = editors->createEditor(std::move(params));
@@ -319,7 +319,7 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
 }
 
 base::Task<> FileOpenService::recordRecent(QString path) {
-  auto* recent = engine_.find<RecentFilesSeam>();
+  auto* recent = engine_.find<seams::RecentFilesSeam>();
   if (!recent) {
     log(QStringLiteral("最近文件列表不可用，未记录: ") + path);
     co_return;
@@ -362,13 +362,13 @@ base::Task<bool> FileOpenService::pickAndImportMarkdown() {
       log(QStringLiteral("Navigator 未就绪"));
       co_return false;
     }
-    auto* editors = engine_.find<MindMapEditorSeam>();
+    auto* editors = engine_.find<seams::MindMapEditorSeam>();
     if (!editors) {
       log(QStringLiteral("思维导图编辑器不可用: ") + path);
       co_return false;
     }
     const QString fileName = fileNameOf(path);
-    MindMapEditorParams params;
+    seams::MindMapEditorParams params;
     params.content = text;
     params.title = documentTitleFor(path);
     params.readOnly = false;
@@ -390,12 +390,12 @@ base::Task<bool> FileOpenService::pickAndImportDocx(QPointer<QWidget> context) {
     const QString path =
         picker_(ui_.rootWidget(), QStringLiteral("导入 Word 笔记 (.docx)"), QStringLiteral("Word (*.docx)"));
     if (path.isEmpty()) co_return false;
-    auto* editors = engine_.find<DocumentEditorSeam>();
+    auto* editors = engine_.find<seams::DocumentEditorSeam>();
     if (!editors) {
       log(QStringLiteral("文档编辑器不可用: ") + path);
       co_return false;
     }
-    DocumentEditorParams params;
+    seams::DocumentEditorParams params;
     params.filePath = path;
     params.title = documentTitleFor(path);
     QPointer<QWidget> page = editors->createEditor(params);
@@ -420,7 +420,7 @@ base::Task<bool> FileOpenService::pickAndImportDocx(QPointer<QWidget> context) {
 base::Task<bool> FileOpenService::createAndOpenLocalFile(QPointer<QWidget> context, QString path, QString title) {
   QPointer<FileOpenService> self(this);
   try {
-    auto* templates = engine_.find<QmindTemplateSeam>();
+    auto* templates = engine_.find<seams::QmindTemplateSeam>();
     if (!templates) throw std::runtime_error("思维导图模板不可用");
     const QString text = templates->createInitialQmindString(title);
     const QString folder = QFileInfo(path).absolutePath();

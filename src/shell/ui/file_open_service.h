@@ -4,6 +4,7 @@
 #include "base/time.h"
 #include "channel/method_channel.h"
 #include "engine/ui/window_ui.h"
+#include "seams/ui/home_seams.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,7 +33,7 @@ class FileOpenTurn : public QObject {
 // the launch arguments, the menu's pickers and other screens. A file that arrives before
 // the home frame is ready waits as the one pending path; opens run one at a time, in the
 // order they were asked for.
-class FileOpenService : public QObject {
+class FileOpenService : public QObject, public seams::AppReadySeam {
   Q_OBJECT
  public:
   using FilePicker = std::function<QString(QWidget* parent, const QString& caption, const QString& filter)>;
@@ -46,7 +47,7 @@ class FileOpenService : public QObject {
   std::optional<QString> pendingFilePath() const { return pending_; }
   // After the first frame of the home frame (or the login page): opens a file that
   // arrived earlier.
-  void notifyAppReady(QWidget* context = nullptr);
+  void notifyAppReady(QWidget* context = nullptr) override;
   // True when an editor was opened or the request repeated the last open within 1.2 s.
   base::Task<bool> openLocalFile(QString path, QPointer<QWidget> context = {});
   // A path or link handed over at run time.

@@ -25,6 +25,7 @@ void registerShell(Engine& engine, WindowUi& ui) {
       [windowUi](Engine& e) { return std::make_unique<DeepLinkService>(e, *windowUi); });
   engine.services().provide<FileOpenService>(
       [windowUi](Engine& e) { return std::make_unique<FileOpenService>(e, *windowUi); });
+  engine.services().provideAs<seams::AppReadySeam, FileOpenService>();
   // Until the file-open service starts, menu events nobody listens to still reach it.
   engine.get<AppMenuEventBus>().setDefaultHandler(
       [e = &engine](const QString& name) { e->get<FileOpenService>().handleGlobalMenuFallback(name); });

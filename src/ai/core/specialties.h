@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-namespace hz::kit {
+namespace hz::ai {
 
 inline const QString kGeneralMedicine = QStringLiteral("综合医学");
 
@@ -32,4 +32,4 @@ QString normalizeSpecialty(const QString& answer);
 // Classifies the text; an empty classifier, a failure or an unknown answer gives "综合医学".
 base::Task<QString> classifySpecialty(SpecialtyClassifier classifier, QString text);
 
-}  // namespace hz::kit
+}  // namespace hz::ai

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the shell reaches of later areas. Each is an engine service that its area
-// provides in its own registration function; while none is provided, the shell treats
-// the feature as not available (a log line, nothing opens), never as done.
+// What the shell reaches of later areas, without widgets. Each is an engine service that
+// its area provides in its own registration function; while none is provided, the shell
+// treats the feature as not available (a log line, nothing opens), never as done.
 #include "base/json.h"
 #include "base/task.h"
 
@@ -10,11 +10,11 @@
 #include <QPointer>
 #include <QString>
 
-class QWidget;
-
 #include <optional>
 
-namespace hz::shell {
+namespace hz::engine { class ServiceRegistry; }
+
+namespace hz::seams {
 
 // The note store, as far as mind-map windows use it.
 class NoteStoreSeam {
@@ -64,23 +64,6 @@ class HomeFrame {
   virtual void closeDrawer() = 0;
 };
 
-// What a tab's first page may offer the frame; the page widget implements it itself.
-// Pages that do not implement it get none of these calls.
-class HomeTabPage {
- public:
-  virtual ~HomeTabPage() = default;
-  // The tab refresh: folders of the learning tab, recent maps of the workspace tab
-  // (force after a pull applied cloud changes).
-  virtual void refreshTab(bool force) = 0;
-  // Workspace tab: starts the new-user tour.
-  virtual void showWorkspaceOnboarding() {}
-  // Assistant tab: the chat-history drawer's content, or nullptr.
-  virtual QWidget* buildDrawerContent(QWidget* parent) {
-    (void)parent;
-    return nullptr;
-  }
-};
-
 // Cloud sync of the note store, as the home frame drives it.
 class CloudSyncSeam : public QObject {
   Q_OBJECT
@@ -99,16 +82,6 @@ class CloudSyncSeam : public QObject {
   void cloudChangesApplied();
   // A user-facing text about a sync result.
   void syncNotice(const QString& text);
-};
-
-// Binding the account's mobile number.
-class PhoneBindingSeam {
- public:
-  virtual ~PhoneBindingSeam() = default;
-  virtual bool isPhoneBound() = 0;
-  virtual base::Task<bool> shouldPromptBindPhone() = 0;
-  // Shows the binding dialog above `parent`; true when a number was bound.
-  virtual base::Task<bool> show(QWidget* parent) = 0;
 };
 
 // The home frame of this window while it exists. The frame attaches itself when it is
@@ -155,4 +128,8 @@ inline const QString kSettings = QStringLiteral("settings");
 inline const QString kAbout = QStringLiteral("about");
 }  // namespace pages
 
-}  // namespace hz::shell
+// Declares the seams above as "not built yet": looking one up answers nothing until its area
+// provides it, instead of being reported as a wiring mistake.
+void declareCoreSeams(engine::ServiceRegistry& services);
+
+}  // namespace hz::seams

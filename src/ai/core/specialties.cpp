@@ -1,8 +1,8 @@
-#include "kit/core/specialties.h"
+#include "ai/core/specialties.h"
 
 #include "base/log.h"
 
-namespace hz::kit {
+namespace hz::ai {
 
 const QStringList& presetSpecialties() {
   static const QStringList list = QStringLiteral(
@@ -52,4 +52,4 @@ base::Task<QString> classifySpecialty(SpecialtyClassifier classifier, QString te
   co_return normalizeSpecialty(answer);
 }
 
-}  // namespace hz::kit
+}  // namespace hz::ai

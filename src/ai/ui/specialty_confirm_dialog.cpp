@@ -1,4 +1,4 @@
-#include "kit/ui/specialty_confirm_dialog.h"
+#include "ai/ui/specialty_confirm_dialog.h"
 
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace hz::kit {
+namespace hz::ai {
+
+// Built entirely from the kit.
+using namespace hz::kit;
 
 GlassSpinner::GlassSpinner(QWidget* parent) : QWidget(parent) {
   setFixedSize(22, 22);
@@ -165,4 +168,4 @@ base::Task<std::optional<QString>> confirmImportSpecialty(QWidget* contextWidget
   co_return answer->toString();
 }
 
-}  // namespace hz::kit
+}  // namespace hz::ai

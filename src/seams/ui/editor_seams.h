@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-namespace hz::shell {
+namespace hz::seams {
 
 // Answers an error text to show, or nothing on success.
 using SaveCallback = std::function<base::Task<std::optional<QString>>(QString json)>;
@@ -70,4 +70,4 @@ class DocumentEditorSeam {
   virtual QWidget* createEditor(DocumentEditorParams params) = 0;
 };
 
-}  // namespace hz::shell
+}  // namespace hz::seams

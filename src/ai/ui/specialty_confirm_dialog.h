@@ -1,13 +1,13 @@
 #pragma once
 
 #include "base/task.h"
-#include "kit/core/specialties.h"
+#include "ai/core/specialties.h"
 
 #include <QWidget>
 
 #include <optional>
 
-namespace hz::kit {
+namespace hz::ai {
 
 // A 22 px circular progress spinner in the theme colour.
 class GlassSpinner : public QWidget {
@@ -31,4 +31,4 @@ base::Task<std::optional<QString>> confirmImportSpecialty(QWidget* context, QStr
                                                           std::optional<QString> preset,
                                                           SpecialtyClassifier classifier);
 
-}  // namespace hz::kit
+}  // namespace hz::ai
