@@ -1,6 +1,7 @@
 #include "platform/app_paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace hz::platform {
@@ -35,5 +36,12 @@ QString AppPaths::tempDir() { return ensure(cacheDir() + QStringLiteral("/tmp"))
 QString AppPaths::preferenceStorePath() { return dataDir() + QStringLiteral("/preferences.sqlite"); }
 
 QString AppPaths::crashLogPath() { return dataDir() + QStringLiteral("/crash_log.txt"); }
+
+QString AppPaths::updatesDir() {
+  const QString dir = dataDir() + QStringLiteral("/app_updates");
+  QDir().mkpath(dir);
+  QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return dir;
+}
 
 }  // namespace hz::platform
