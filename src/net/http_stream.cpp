@@ -121,3 +121,5 @@ base::Task<QByteArray> HttpStream::readAll(qint64 maxBytes) {
 }
 
 }  // namespace hz::net
+
+#include "moc_http_stream.cpp"

@@ -1,7 +1,8 @@
 #include "platform/app_paths.h"
 
+#include "platform/private_files.h"
+
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 namespace hz::platform {
@@ -13,6 +14,9 @@ QString ensure(const QString& dir) {
   return dir;
 }
 
+// The application's own folders: the user's alone.
+QString ensureOwn(const QString& dir) { return ensurePrivateDir(dir); }
+
 QString base(QStandardPaths::StandardLocation loc, const char* fallback) {
   QString p = QStandardPaths::writableLocation(loc);
   if (p.isEmpty()) p = QDir::homePath() + QLatin1String(fallback);
@@ -22,26 +26,21 @@ QString base(QStandardPaths::StandardLocation loc, const char* fallback) {
 }  // namespace
 
 QString AppPaths::dataDir() {
-  return ensure(base(QStandardPaths::GenericDataLocation, "/.local/share") + QStringLiteral("/hengzhice"));
+  return ensureOwn(base(QStandardPaths::GenericDataLocation, "/.local/share") + QStringLiteral("/hengzhice"));
 }
 
 QString AppPaths::documentsDir() { return ensure(base(QStandardPaths::DocumentsLocation, "/Documents")); }
 
 QString AppPaths::cacheDir() {
-  return ensure(base(QStandardPaths::GenericCacheLocation, "/.cache") + QStringLiteral("/hengzhice"));
+  return ensureOwn(base(QStandardPaths::GenericCacheLocation, "/.cache") + QStringLiteral("/hengzhice"));
 }
 
-QString AppPaths::tempDir() { return ensure(cacheDir() + QStringLiteral("/tmp")); }
+QString AppPaths::tempDir() { return ensureOwn(cacheDir() + QStringLiteral("/tmp")); }
 
 QString AppPaths::preferenceStorePath() { return dataDir() + QStringLiteral("/preferences.sqlite"); }
 
 QString AppPaths::crashLogPath() { return dataDir() + QStringLiteral("/crash_log.txt"); }
 
-QString AppPaths::updatesDir() {
-  const QString dir = dataDir() + QStringLiteral("/app_updates");
-  QDir().mkpath(dir);
-  QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  return dir;
-}
+QString AppPaths::updatesDir() { return ensureOwn(dataDir() + QStringLiteral("/app_updates")); }
 
 }  // namespace hz::platform

@@ -141,10 +141,17 @@ TEST_F(HomeFrameTest, SplashRoutesToLoginWithoutSessionAndStaysWhenNoLoginPageEx
   {
     // No login page registered: logged, the splash stays.
     engine::ui::RootApplication root(*e, *ui);
-    ASSERT_TRUE(qobject_cast<shell::SplashPage*>(root.navigator()->top()));
+    auto* splash = qobject_cast<shell::SplashPage*>(root.navigator()->top());
+    ASSERT_TRUE(splash);
+    EXPECT_FALSE(splash->isPulsing()) << "nothing animates before the page is shown";
+    root.resize(400, 600);
+    root.show();
+    ASSERT_TRUE(test::waitUntil([&] { return splash->isPulsing(); }));
     QTest::qWait(800);
     EXPECT_TRUE(qobject_cast<shell::SplashPage*>(root.navigator()->top()));
     EXPECT_EQ(root.navigator()->depth(), 1);
+    root.hide();
+    EXPECT_FALSE(splash->isPulsing());
   }
   std::optional<base::Json> loginArgs;
   ui->registerPage(engine::ui::pages::kLogin, [&loginArgs](engine::Engine&, engine::ui::WindowUi&, const base::Json& a) {

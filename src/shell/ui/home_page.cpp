@@ -580,3 +580,5 @@ base::Task<> HomePage::checkAndShowNewUserOnboarding() {
 }
 
 }  // namespace hz::shell
+
+#include "moc_home_page.cpp"

@@ -212,3 +212,5 @@ void AppUpdateBackground::reopen() {
 }
 
 }  // namespace hz::update
+
+#include "moc_app_update_controller.cpp"
