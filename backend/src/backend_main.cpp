@@ -1,10 +1,11 @@
 // hz_backend: the project's stand-in for the hosted backend, on 127.0.0.1 only.
-//   hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]
+//   hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS] [--updates DIR]
 //   hz_backend --print-anon-key [--jwt-secret S]
 #include "backend_auth.h"
 #include "backend_context.h"
 #include "backend_rest.h"
 #include "backend_storage.h"
+#include "backend_updates.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -26,7 +27,8 @@ void stop(int) {
 }
 
 int usage() {
-  std::cerr << "usage: hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]\n"
+  std::cerr << "usage: hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]"
+               " [--updates DIR]\n"
                "       hz_backend --print-anon-key [--jwt-secret S]\n";
   return 2;
 }
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
   const char* envSecret = std::getenv("HZ_BACKEND_JWT_SECRET");
   config.jwtSecret = envSecret && *envSecret ? envSecret : kDefaultSecret;
   bool printAnonKey = false;
+  std::string updatesDir;  // update packages to publish
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -57,6 +60,10 @@ int main(int argc, char** argv) {
       const char* v = next();
       if (!v) return usage();
       config.jwtExpirySeconds = std::max(1, std::atoi(v));
+    } else if (a == "--updates") {
+      const char* v = next();
+      if (!v) return usage();
+      updatesDir = v;
     } else if (a == "--test-routes") {
       config.testRoutes = true;
     } else if (a == "--print-anon-key") {
@@ -85,6 +92,7 @@ int main(int argc, char** argv) {
   hzb::registerRestRoutes(server, *ctx);
   hzb::registerStorageRoutes(server, *ctx);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
+  if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     // Paths only: query strings may carry codes.
     std::cout << "[hz_backend] " << req.method << " " << req.path << " " << res.status << std::endl;

@@ -16,7 +16,7 @@ StandInBackend::~StandInBackend() { stop(); }
 
 QString StandInBackend::binaryPath() { return QStringLiteral(HZ_BACKEND_BIN); }
 
-bool StandInBackend::start() {
+bool StandInBackend::start(const QStringList& extraArguments) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     {
       QTcpServer probe;
@@ -24,8 +24,8 @@ bool StandInBackend::start() {
       port_ = probe.serverPort();
     }
     process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(binaryPath(), {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--data"),
-                                  data_.path(), QStringLiteral("--test-routes")});
+    process_.start(binaryPath(), QStringList{QStringLiteral("--port"), QString::number(port_), QStringLiteral("--data"),
+                                             data_.path(), QStringLiteral("--test-routes")} + extraArguments);
     if (!process_.waitForStarted(5000)) return false;
     const bool up = waitUntil([this]() { return get(QStringLiteral("/auth/v1/health")).status == 200 ||
                                                 process_.state() == QProcess::NotRunning; },
