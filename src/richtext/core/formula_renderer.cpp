@@ -83,11 +83,20 @@ void FormulaRenderer::ensureWorker() {
 
 void FormulaRenderer::warmUp() {
   ensureWorker();
-  QMetaObject::invokeMethod(worker_, [w = worker_] { w->load(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_,
+      [w = worker_] {
+        if (!w->load()) return;
+        // A few typical formulas let the engine compile MathJax's hot paths before the first
+        // one the user sees.
+        for (const char* tex : {"\\frac{a}{b}+\\sqrt{x^2}", "\\sum_{i=1}^{n} x_i", "\\begin{pmatrix}1&2\\\\3&4\\end{pmatrix}"})
+          w->typeset(QString::fromLatin1(tex), true);
+      },
+      Qt::QueuedConnection);
 }
 
 bool FormulaRenderer::waitUntilWarm() {
-  ensureWorker();
+  warmUp();
   bool loaded = false;
   QMetaObject::invokeMethod(worker_, [w = worker_, &loaded] { loaded = w->load(); }, Qt::BlockingQueuedConnection);
   return loaded;

@@ -24,9 +24,10 @@ class FormulaRenderer : public QObject {
   explicit FormulaRenderer(QObject* parent = nullptr);
   ~FormulaRenderer() override;
 
-  // Starts the worker and loads MathJax there (about a third of a second); returns at once.
+  // Starts the worker, loads MathJax there (about a third of a second) and typesets a few
+  // formulas so the engine compiles its hot paths; returns at once.
   void warmUp();
-  // Waits until MathJax is loaded; true when it loaded.
+  // warmUp() and waits until it is done; true when MathJax loaded.
   bool waitUntilWarm();
 
   QFuture<FormulaSvg> typeset(const QString& tex, bool display);
