@@ -8,7 +8,20 @@
 #include <memory>
 #include <mutex>
 
+// The bundle is a resource of this static library: registered by hand (outside any namespace,
+// where the resource's init function lives), once.
+static void registerMathJaxResource() { Q_INIT_RESOURCE(hz_mathjax); }
+
 namespace hz::richtext {
+
+namespace {
+
+void initMathJaxResource() {
+  static std::once_flag once;
+  std::call_once(once, registerMathJaxResource);
+}
+
+}  // namespace
 
 namespace {
 
@@ -34,6 +47,7 @@ class FormulaWorker : public QObject {
     static std::once_flag quiet;
     std::call_once(quiet, [] { previousFilter = QLoggingCategory::installFilter(quietCompiler); });
     engine_ = std::make_unique<QJSEngine>();
+    initMathJaxResource();
     QFile file(QStringLiteral(":/hz/mathjax/hz_mathjax.js"));
     if (!file.open(QIODevice::ReadOnly)) {
       loadError_ = QStringLiteral("the MathJax bundle is missing");
@@ -168,3 +182,5 @@ std::optional<FormulaImage> FormulaRenderer::image(const QString& tex, bool disp
 }
 
 }  // namespace hz::richtext
+
+#include "moc_formula_renderer.cpp"

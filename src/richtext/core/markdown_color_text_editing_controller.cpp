@@ -407,3 +407,5 @@ QList<EditorSpan> MarkdownColorTextEditingController::buildTextSpan() const {
 }
 
 }  // namespace hz::richtext
+
+#include "moc_markdown_color_text_editing_controller.cpp"
