@@ -334,12 +334,10 @@ TEST_F(DrawerGestureTest, NarrowAssistantTabDrawerFollowsTheDragRules) {
   auto home = makeHome(800);
   home->switchToTab(3);
   drag(*home, 100, 186);
-  QTest::qWait(300);
-  EXPECT_EQ(home->drawerValue(), 0.0);
+  EXPECT_TRUE(test::waitUntil([&] { return home->drawerValue() == 0.0; }));
 
   drag(*home, 50, 180);  // 0.3 of the 600-wide drawer: closes again
-  QTest::qWait(300);
-  EXPECT_EQ(home->drawerValue(), 0.0);
+  EXPECT_TRUE(test::waitUntil([&] { return home->drawerValue() == 0.0; }));
 
   drag(*home, 50, 186);  // 0.31: opens fully
   ASSERT_TRUE(test::waitUntil([&] { return home->drawerValue() == 1.0; }));
