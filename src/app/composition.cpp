@@ -10,6 +10,8 @@
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
+#include "update/core/update_area.h"
+#include "update/ui/app_update_ui.h"
 
 namespace hz::app {
 
@@ -23,6 +25,8 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   shell::registerShell(engine, ui);
   accounts::registerCore(engine);
   accounts::registerUi(engine, ui);
+  update::registerCore(engine);
+  update::registerUi(engine, ui);
 }
 
 }  // namespace hz::app

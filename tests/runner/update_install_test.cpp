@@ -149,8 +149,9 @@ TEST_F(InstallFixture, ChannelRefusesWhileBusyAndIncompleteArguments) {
   // goes on.
   MethodChannel channel(pair.second(), kAppUpdateChannel);
   std::optional<MethodResult> first, second, third;
-  channel.invokeMethod(QStringLiteral("installUpdate"), args(goodPackage()), [&](const MethodResult& r) { first = r; });
-  channel.invokeMethod(QStringLiteral("installUpdate"), args(goodPackage()), [&](const MethodResult& r) { second = r; });
+  const QCborMap request = args(goodPackage());
+  channel.invokeMethod(QStringLiteral("installUpdate"), request, [&](const MethodResult& r) { first = r; });
+  channel.invokeMethod(QStringLiteral("installUpdate"), request, [&](const MethodResult& r) { second = r; });
   channel.invokeMethod(QStringLiteral("installUpdate"), QCborValue(3), [&](const MethodResult& r) { third = r; });
   ASSERT_TRUE(hz::test::waitUntil([&]() { return first && second && third; }, 10000));
   EXPECT_TRUE(first->isSuccess()) << first->errorMessage.toStdString();

@@ -544,9 +544,11 @@ base::Task<> HomePage::runFirstFrameJob() {
   // 10, 11.
   if (seams::HomeTabPage* workspace = tabPage(seams::tabs::kWorkspace)) workspace->refreshTab(false);
   engine->spawn(triggerBackgroundSync(), this);
-  // 12. The update check is a later area's; its slot stays empty until then.
-  engine->after(3000, [self] {
-    if (self) notAvailable(QStringLiteral("静默检查更新"));
+  // 12. The silent update check, three seconds on.
+  engine->after(3000, [self, engine] {
+    if (!self) return;
+    if (auto* updates = engine->find<seams::UpdateCheckSeam>()) updates->checkUpdateSilently(self);
+    else notAvailable(QStringLiteral("静默检查更新"));
   });
   jobDone_ = true;
   Q_EMIT firstFrameJobFinished();

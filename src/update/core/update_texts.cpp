@@ -1,5 +1,7 @@
 #include "update/core/update_texts.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace hz::update {
@@ -60,6 +62,31 @@ QString badgeLabel(const DownloadView& view) {
     default: break;
   }
   return QStringLiteral("正在后台下载新版");
+}
+
+QStringList releaseNoteItems(const QString& notes) {
+  QStringList items;
+  for (const QString& line : notes.split(QLatin1Char('\n'))) {
+    const QString t = line.trimmed();
+    if (!t.isEmpty()) items << t;
+  }
+  return items;
+}
+
+QList<NoteSpan> linkifiedNote(const QString& line) {
+  // White space in the Unicode sense, as the notes may hold ideographic spaces.
+  static const QRegularExpression link(QStringLiteral("https?://[^\\s，。；、）)]+"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+  QList<NoteSpan> out;
+  qsizetype at = 0;
+  for (auto it = link.globalMatch(line); it.hasNext();) {
+    const auto m = it.next();
+    if (m.capturedStart() > at) out.append({line.mid(at, m.capturedStart() - at), false});
+    out.append({m.captured(0), true});
+    at = m.capturedEnd();
+  }
+  if (at < line.size()) out.append({line.mid(at), false});
+  return out;
 }
 
 }  // namespace hz::update

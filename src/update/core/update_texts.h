@@ -25,4 +25,16 @@ QString stageStatusText(const DownloadView& view);
 // The badge's bubble.
 QString badgeLabel(const DownloadView& view);
 
+// The release notes as bullet items: lines trimmed, empty ones dropped. When no line is
+// left the dialog shows the notes unchanged as one paragraph.
+QStringList releaseNoteItems(const QString& notes);
+
+// A piece of a note line: plain text or a web address to open.
+struct NoteSpan {
+  QString text;
+  bool link = false;
+};
+// Splits a line at its web addresses (https?:// up to white space, "，。；、）" or ")").
+QList<NoteSpan> linkifiedNote(const QString& line);
+
 }  // namespace hz::update

@@ -1,0 +1,304 @@
+#include "update/ui/app_update_dialog.h"
+
+#include "kit/ui/kit_paint.h"
+#include "update/core/update_texts.h"
+#include "update/ui/update_widgets.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace hz::update {
+
+namespace {
+
+const QColor kRed = QColor::fromRgba(0xFFEF4444);
+
+QLabel* label(double px, int weight, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setFont(kit::kitFont(px, weight));
+  l->setWordWrap(true);
+  return l;
+}
+
+void setTextColour(QWidget* w, const QColor& c) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::WindowText, c);
+  pal.setColor(QPalette::Text, c);
+  w->setPalette(pal);
+}
+
+// A note line with its web addresses as links.
+QString noteHtml(const QString& line) {
+  QString html;
+  for (const NoteSpan& s : linkifiedNote(line)) {
+    const QString text = s.text.toHtmlEscaped();
+    html += s.link ? QStringLiteral("<a href=\"%1\">%1</a>").arg(text) : text;
+  }
+  return html;
+}
+
+}  // namespace
+
+AppUpdateDialog::AppUpdateDialog(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
+  setObjectName(QStringLiteral("AppUpdateDialog"));
+  setMaximumWidth(420);
+  if (!params_.openUrl) params_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  if (params_.controller) {
+    controller_ = params_.controller;
+  } else if (params_.makeController) {
+    own_ = params_.makeController();
+    controller_ = own_.get();
+  }
+
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(24, 22, 24, 20);
+  col->setSpacing(0);
+
+  // Header: rocket, title with the version chip, and one line below.
+  auto* header = new QHBoxLayout;
+  header->setSpacing(12);
+  header->addWidget(new RocketMark(this), 0, Qt::AlignTop);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(4);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(8);
+  title_ = label(18, 700, this);
+  title_->setText(params_.info.title);
+  chip_ = new VersionChip(QStringLiteral("V") + params_.info.latestVersion, this);
+  titleRow->addWidget(title_, 0, Qt::AlignVCenter);
+  titleRow->addWidget(chip_, 0, Qt::AlignVCenter);
+  titleRow->addStretch(1);
+  titles->addLayout(titleRow);
+  subtitle_ = label(13, 400, this);
+  if (params_.isForce) subtitle_->setText(QStringLiteral("重要版本更新，请升级后继续使用"));
+  else if (params_.info.publishDate && !params_.info.publishDate->isEmpty())
+    subtitle_->setText(QStringLiteral("发布日期: ") + *params_.info.publishDate);
+  else subtitle_->setText(QStringLiteral("探索衡知册全新特性与优化"));
+  titles->addWidget(subtitle_);
+  header->addLayout(titles, 1);
+  col->addLayout(header);
+  col->addSpacing(18);
+
+  heading_ = label(14, 600, this);
+  heading_->setText(QStringLiteral("本次更新内容："));
+  col->addWidget(heading_);
+  col->addSpacing(8);
+  col->addWidget(buildNotes());
+
+  // Progress: the bar, the stage's text and the error.
+  section_ = new QWidget(this);
+  auto* sec = new QVBoxLayout(section_);
+  sec->setContentsMargins(0, 16, 0, 0);
+  sec->setSpacing(8);
+  bar_ = new UpdateProgressBar(section_);
+  bar_->setObjectName(QStringLiteral("app-update-progress"));
+  status_ = label(13, 400, section_);
+  status_->setObjectName(QStringLiteral("app-update-status"));
+  error_ = label(13, 500, section_);
+  error_->setObjectName(QStringLiteral("app-update-error"));
+  sec->addWidget(bar_);
+  sec->addWidget(status_);
+  sec->addWidget(error_);
+  col->addWidget(section_);
+
+  if (params_.downloadPage) {
+    devNote_ = label(13, 400, this);
+    devNote_->setText(QStringLiteral("当前为开发构建，不能自动安装更新，请前往官网下载新版。"));
+    col->addSpacing(16);
+    col->addWidget(devNote_);
+  }
+
+  col->addSpacing(20);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  buttons->addStretch(1);
+  if (!params_.isForce || params_.downloadPage) {
+    later_ = new UpdateTextButton(this);
+    connect(later_, &QAbstractButton::clicked, this, &AppUpdateDialog::onLaterPressed);
+    buttons->addWidget(later_);
+  }
+  main_ = new UpdateMainButton(this);
+  connect(main_, &QAbstractButton::clicked, this, &AppUpdateDialog::onUpgrade);
+  buttons->addWidget(main_);
+  col->addLayout(buttons);
+
+  if (controller_) connect(controller_, &AppUpdateController::changed, this, &AppUpdateDialog::refresh);
+  applyColours();
+  refresh();
+}
+
+AppUpdateDialog::~AppUpdateDialog() {
+  if (controller_) controller_->disconnect(this);
+  if (own_) own_->dispose();
+}
+
+QWidget* AppUpdateDialog::buildNotes() {
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  kit::useThinScrollBars(scroll);
+  scroll->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* body = new QWidget;
+  body->setAutoFillBackground(false);
+  auto* list = new QVBoxLayout(body);
+  list->setContentsMargins(0, 0, 0, 0);
+  list->setSpacing(6);
+  const auto open = [this](const QString& link) { params_.openUrl(QUrl(link)); };
+  const QStringList items = releaseNoteItems(params_.info.releaseNotes);
+  if (items.isEmpty()) {
+    // Nothing but blank lines: the notes as they are, one paragraph.
+    if (!params_.info.releaseNotes.trimmed().isEmpty()) {
+      auto* l = label(13, 400, body);
+      l->setText(params_.info.releaseNotes);
+      l->setTextFormat(Qt::PlainText);
+      l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      notes_ << l;
+      list->addWidget(l);
+    }
+  }
+  for (const QString& item : items) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* l = label(13, 400, body);
+    l->setTextFormat(Qt::RichText);
+    l->setText(noteHtml(item));
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    l->setOpenExternalLinks(false);
+    connect(l, &QLabel::linkActivated, this, open);
+    notes_ << l;
+    // The dot sits on the middle of the item's first line.
+    auto* dotBox = new QVBoxLayout;
+    dotBox->setContentsMargins(0, QFontMetrics(l->font()).height() / 2 - 3, 0, 0);
+    dotBox->addWidget(new NoteDot(body));
+    dotBox->addStretch(1);
+    row->addLayout(dotBox);
+    row->addWidget(l, 1);
+    list->addLayout(row);
+  }
+  list->addStretch(1);
+  scroll->setWidget(body);
+  const int h = std::min(180, body->sizeHint().height());
+  scroll->setFixedHeight(std::max(0, h));
+  return scroll;
+}
+
+bool AppUpdateDialog::mayCloseByGesture() const {
+  if (params_.downloadPage) return true;
+  if (params_.isForce) return false;
+  return !controller_ || !controller_->busy();
+}
+
+void AppUpdateDialog::refresh() {
+  if (params_.downloadPage) {
+    section_->hide();
+    main_->setText(QStringLiteral("前往官网下载"));
+    main_->setEnabled(true);
+    if (later_) later_->setText(QStringLiteral("稍后再说"));
+    updateGeometry();
+    return;
+  }
+  const AppUpdateController* c = controller_;
+  const AppUpdateStage stage = c ? c->stage() : AppUpdateStage::Idle;
+  const bool busy = c && c->busy();
+  const DownloadView view = c ? DownloadView::of(*c) : DownloadView{};
+  section_->setVisible(stage != AppUpdateStage::Idle || (c && c->errorMessage()));
+  bar_->setVisible(busy);
+  bar_->setProgress(stage == AppUpdateStage::Downloading && view.totalKnown() ? c->progress() : std::nullopt);
+  const QString status = stageStatusText(view);
+  status_->setText(status);
+  status_->setVisible(!status.isEmpty());
+  error_->setText(c && c->errorMessage() ? *c->errorMessage() : QString());
+  error_->setVisible(c && c->errorMessage());
+  if (later_) {
+    later_->setText(busy ? QStringLiteral("取消下载") : QStringLiteral("稍后再说"));
+    later_->setEnabled(stage != AppUpdateStage::Installing);
+    later_->updateGeometry();
+  }
+  main_->setText(mainButtonLabel(stage));
+  main_->setEnabled(!busy && stage != AppUpdateStage::WaitingForSystem);
+  main_->updateGeometry();
+  updateGeometry();
+}
+
+void AppUpdateDialog::onUpgrade() {
+  if (params_.downloadPage) {
+    params_.openUrl(*params_.downloadPage);
+    if (params_.close) params_.close();
+    return;
+  }
+  if (!controller_) return;
+  if (controller_->stage() == AppUpdateStage::Ready) {
+    controller_->install();
+    return;
+  }
+  controller_->start();
+  if (!params_.isForce && params_.onBackground) params_.onBackground();
+}
+
+void AppUpdateDialog::onLaterPressed() {
+  if (controller_ && controller_->busy() && params_.cancelBackground) params_.cancelBackground();
+  // The later action runs after the dialog has closed.
+  const auto onLater = params_.onLater;
+  if (params_.close) params_.close();
+  if (onLater) onLater();
+}
+
+void AppUpdateDialog::applyColours() {
+  const bool dark = kit::isDark(this);
+  const QColor text = dark ? QColor(Qt::white) : QColor::fromRgba(0xFF0F172A);
+  const QColor secondary = dark ? kit::withAlpha(Qt::white, 0.60) : QColor::fromRgba(0xFF64748B);
+  const QColor body = dark ? kit::withAlpha(Qt::white, 0.82) : QColor::fromRgba(0xFF334155);
+  setTextColour(title_, text);
+  setTextColour(heading_, text);
+  setTextColour(subtitle_, params_.isForce ? kRed : secondary);
+  setTextColour(status_, secondary);
+  setTextColour(error_, kRed);
+  if (devNote_) setTextColour(devNote_, secondary);
+  const QColor primary = kit::colorsFor(this).primary();
+  for (QLabel* l : notes_) {
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, body);
+    pal.setColor(QPalette::Text, body);
+    pal.setColor(QPalette::Link, primary);
+    pal.setColor(QPalette::LinkVisited, primary);
+    l->setPalette(pal);
+  }
+}
+
+void AppUpdateDialog::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ParentChange || e->type() == QEvent::PaletteChange) applyColours();
+  QWidget::changeEvent(e);
+}
+
+QSize AppUpdateDialog::sizeHint() const { return QSize(420, heightForWidth(420)); }
+
+int AppUpdateDialog::heightForWidth(int w) const { return layout() ? layout()->totalHeightForWidth(w) : 0; }
+
+void AppUpdateDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool dark = kit::isDark(this);
+  const QRectF r(rect());
+  const QPainterPath path = kit::roundedPath(r, 24);
+  kit::paintGlassBackdrop(p, this, path, 12);
+  const kit::AppColors colors = kit::colorsFor(this);
+  p.setPen(Qt::NoPen);
+  p.setBrush(dark ? kit::withAlpha(colors.cardBackground(true), 0.98) : kit::withAlpha(Qt::white, 0.98));
+  p.drawPath(path);
+  if (dark) {
+    p.setPen(QPen(colors.borderColor(true), 0.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(0.4, 0.4, -0.4, -0.4), 24, 24);
+  }
+}
+
+}  // namespace hz::update
+
+#include "moc_app_update_dialog.cpp"
