@@ -350,3 +350,22 @@ TEST_F(InstallerFixture, ChecksBeforeTheRequest) {
   EXPECT_EQ(failure(), std::make_pair(QStringLiteral("安装包已被移除，请重新下载"), true));
   EXPECT_TRUE(received.isEmpty());
 }
+
+TEST(UpdateTextsTest, NotesAndTheirLinks) {
+  EXPECT_EQ(releaseNoteItems(QStringLiteral("  一  \n\n\t\n二\r\n")), (QStringList{QStringLiteral("一"), QStringLiteral("二")}));
+  EXPECT_TRUE(releaseNoteItems(QStringLiteral("\n  \n")).isEmpty());
+  const auto spans = [](const QString& line) {
+    QStringList out;
+    for (const NoteSpan& s : linkifiedNote(line)) out << (s.link ? QStringLiteral("<") + s.text + QStringLiteral(">") : s.text);
+    return out;
+  };
+  // A link ends at white space (also an ideographic one), the Chinese comma, full stop,
+  // semicolon, enumeration comma and closing parenthesis, and ")".
+  EXPECT_EQ(spans(QStringLiteral("见 https://a.cn/x。然后")), (QStringList{QStringLiteral("见 "), QStringLiteral("<https://a.cn/x>"), QStringLiteral("。然后")}));
+  EXPECT_EQ(spans(QStringLiteral("(http://a.cn/p?q=1)，https://b.cn；c")),
+            (QStringList{QStringLiteral("("), QStringLiteral("<http://a.cn/p?q=1>"), QStringLiteral(")，"),
+                         QStringLiteral("<https://b.cn>"), QStringLiteral("；c")}));
+  EXPECT_EQ(spans(QStringLiteral("https://a.cn\u3000后")), (QStringList{QStringLiteral("<https://a.cn>"), QStringLiteral("\u3000后")}));
+  EXPECT_EQ(spans(QStringLiteral("ftp://a.cn、（https://b.cn）")),
+            (QStringList{QStringLiteral("ftp://a.cn、（"), QStringLiteral("<https://b.cn>"), QStringLiteral("）")}));
+}
