@@ -10,6 +10,7 @@
 #include "engine/ui/window_ui.h"
 #include "kit/core/theme_provider.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/onboarding_coach.h"
 #include "platform/preference_store.h"
 #include "shell/ui/deep_link_service.h"
 #include "shell/ui/file_open_service.h"
@@ -230,6 +231,8 @@ base::Task<> HomePage::selectAfterPhoneBinding(int index) {
 }
 
 void HomePage::selectTab(int index, bool desktop) {
+  // A tour of the tab being left ends with it.
+  kit::AppOnboardingManager::of(this).dismissCurrentOnboarding();
   selected_ = index;
   stack_->setCurrentIndex(index);
   rail_->setSelected(index);
