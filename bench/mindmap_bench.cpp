@@ -1,0 +1,97 @@
+// Reading, writing and exporting large maps.
+#include "mindmap/core/document_reader.h"
+#include "mindmap/core/mind_map_document.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+
+using namespace hz::mindmap;
+
+namespace {
+
+// A map of about `count` topics: a few main branches, then five to twelve children a level,
+// titles of mixed length, some notes, colours, tags and styles.
+MindMapDocument makeMap(int count, unsigned seed = 7) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int made = 1;
+  MindMapDocument doc;
+  doc.title = QStringLiteral("心血管系统");
+  doc.rootNode = RavelNode(QStringLiteral("[#00000]"), QStringLiteral("心血管系统"));
+  std::vector<RavelNode*> frontier{&doc.rootNode};
+  while (made < count) {
+    std::vector<RavelNode*> next;
+    for (RavelNode* parent : frontier) {
+      const int n = std::min(pick(5, 12), count - made);
+      parent->children.reserve(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        RavelNode node(QStringLiteral("[#%1]").arg(made, 5, 16, QLatin1Char('0')),
+                       QStringLiteral("知识点 %1 心肌细胞动作电位").left(6 + pick(0, 12)).arg(made));
+        if (pick(0, 3) == 0) node.content = QStringLiteral("备注：钠通道开放，快速去极化。");
+        if (pick(0, 4) == 0) node.colorIndex = pick(1, 9);
+        if (pick(0, 6) == 0) node.customColorValue = 0xFF000000u | static_cast<quint32>(pick(0, 0xFFFFFF));
+        if (pick(0, 8) == 0) node.tags = {QStringLiteral("重点"), QStringLiteral("考点")};
+        if (pick(0, 5) == 0) node.isBold = true;
+        if (pick(0, 7) == 0) node.fontSize = 14 + pick(0, 6);
+        node.position = QPointF(pick(-500, 500), pick(-500, 500) / 3.0);
+        parent->children.push_back(std::move(node));
+        ++made;
+      }
+      if (made >= count) break;
+    }
+    for (RavelNode* parent : frontier) {
+      for (RavelNode& c : parent->children) next.push_back(&c);
+    }
+    frontier = std::move(next);
+  }
+  return doc;
+}
+
+int countNodes(const RavelNode& n) {
+  int c = 1;
+  for (const auto& child : n.children) c += countNodes(child);
+  return c;
+}
+
+void BM_WriteMap(benchmark::State& state) {
+  const MindMapDocument doc = makeMap(static_cast<int>(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const QByteArray text = doc.toJsonText();
+    bytes = static_cast<size_t>(text.size());
+    benchmark::DoNotOptimize(text.constData());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WriteMap)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadMap(benchmark::State& state) {
+  const QByteArray text = makeMap(static_cast<int>(state.range(0))).toJsonText();
+  OpenOptions options;
+  options.title = QStringLiteral("心血管系统");
+  for (auto _ : state) {
+    auto opened = openDocument(text, options);
+    if (!opened.ok()) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(&opened);
+  }
+  // The re-export must be the same text, byte for byte.
+  auto opened = openDocument(text, options);
+  if (!opened.ok() || opened->document.toJsonText() != text) state.SkipWithError("re-export differs");
+  state.counters["nodes"] = countNodes(opened->document.rootNode);
+}
+BENCHMARK(BM_ReadMap)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
