@@ -1,8 +1,12 @@
 // Reading, writing and exporting large maps.
 #include "mindmap/core/document_reader.h"
+#include "mindmap/core/map_picture.h"
 #include "mindmap/core/mind_map_document.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 
@@ -85,11 +89,49 @@ void BM_ReadMap(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMap)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+void BM_PngExport(benchmark::State& state) {
+  const MindMapDocument doc = makeMap(static_cast<int>(state.range(0)));
+  QSize size;
+  for (auto _ : state) {
+    const QByteArray png = generatePngBytes(false, doc.rootNode);
+    if (png.isEmpty()) state.SkipWithError("no picture");
+    size = layoutMapPicture(doc.rootNode).pixelSize;
+    benchmark::DoNotOptimize(png.constData());
+  }
+  state.counters["width"] = size.width();
+  state.counters["height"] = size.height();
+}
+BENCHMARK(BM_PngExport)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Writes sample pictures to look at: a small map, and the 2,000-topic one.
+void writeSamples(const QString& dir) {
+  QDir().mkpath(dir);
+  MindMapDocument small = makeMap(14, 3);
+  small.rootNode.children[1].colorIndex = 3;
+  small.rootNode.children[2].customColorValue = 0xFF526E61u;
+  small.rootNode.children[0].text = QStringLiteral("一个很长很长的标题，会在一百六十像素处换行显示在方框之内");
+  auto save = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(dir + QLatin1Char('/') + name);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  };
+  save(QStringLiteral("small-light.png"), generatePngBytes(false, small.rootNode));
+  save(QStringLiteral("small-dark.png"), generatePngBytes(true, small.rootNode));
+  save(QStringLiteral("small.pdf"), generatePdfBytes(small.rootNode));
+  save(QStringLiteral("large-2000.png"), generatePngBytes(false, makeMap(2000).rootNode));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (arg.startsWith(QStringLiteral("--samples="))) {
+      writeSamples(arg.mid(10));
+      return 0;
+    }
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
