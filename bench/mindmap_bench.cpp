@@ -1,12 +1,14 @@
 // Reading, writing and exporting large maps.
 #include "mindmap/core/document_reader.h"
 #include "mindmap/core/map_picture.h"
+#include "mindmap/core/mind_map_backup_store.h"
 #include "mindmap/core/mind_map_document.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +104,72 @@ void BM_PngExport(benchmark::State& state) {
   state.counters["height"] = size.height();
 }
 BENCHMARK(BM_PngExport)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// An account with 500 notes of 5 versions each, made once.
+struct BackupFixture {
+  QTemporaryDir dir;
+  QString root = dir.filePath(QStringLiteral("mind_map_backups"));
+  BackupFixture() {
+    qint64 now = hz::base::Timestamp::fromLocal(2025, 3, 1).micros();
+    MindMapBackupStore store(root, [&] { return now; });
+    MindMapBackupPreferences prefs;
+    prefs.count = 5;
+    const QString ravel = QString::fromUtf8(makeMap(40).toJsonText());
+    for (int n = 0; n < 500; ++n) {
+      for (int v = 0; v < 5; ++v) {
+        now += 1000000;
+        QString map = ravel;
+        map.replace(QStringLiteral("心血管系统"), QStringLiteral("版本 %1").arg(v));
+        const hz::base::Json note = {{"bookTitle", QStringLiteral("科目 %1").arg(n % 20).toStdString()},
+                                     {"chapterTitle", QStringLiteral("章节 %1").arg(n % 7).toStdString()},
+                                     {"nodeTitle", QStringLiteral("笔记 %1").arg(n).toStdString()},
+                                     {"ravel", map.toStdString()},
+                                     {"hasRavel", true}};
+        store.save(note, QStringLiteral("u1"), prefs);
+      }
+    }
+  }
+};
+
+BackupFixture& backups() {
+  static BackupFixture fixture;
+  return fixture;
+}
+
+// The backups page opened after a restart: a new store, the listing index on disk.
+void BM_BackupListing(benchmark::State& state) {
+  BackupFixture& f = backups();
+  MindMapBackupStore(f.root).list(QStringLiteral("u1"));  // the index exists from an earlier listing
+  size_t count = 0;
+  for (auto _ : state) {
+    MindMapBackupStore store(f.root);
+    count = store.list(QStringLiteral("u1")).size();
+  }
+  state.counters["versions"] = static_cast<double>(count);
+}
+BENCHMARK(BM_BackupListing)->Unit(benchmark::kMillisecond);
+
+// The same store listing again (the page reloads after maintenance or a restore).
+void BM_BackupListingAgain(benchmark::State& state) {
+  MindMapBackupStore store(backups().root);
+  store.list(QStringLiteral("u1"));
+  for (auto _ : state) benchmark::DoNotOptimize(store.list(QStringLiteral("u1")).size());
+}
+BENCHMARK(BM_BackupListingAgain)->Unit(benchmark::kMillisecond);
+
+// The very first listing, without an index: every file is read and verified.
+void BM_BackupListingFirstEver(benchmark::State& state) {
+  BackupFixture& f = backups();
+  const QString index = QDir(f.root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    QFile::remove(f.root + QLatin1Char('/') + index + QStringLiteral("/.listing-index"));
+    MindMapBackupStore store(f.root);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(store.list(QStringLiteral("u1")).size());
+  }
+}
+BENCHMARK(BM_BackupListingFirstEver)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Writes sample pictures to look at: a small map, and the 2,000-topic one.
 void writeSamples(const QString& dir) {
