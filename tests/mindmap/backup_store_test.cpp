@@ -281,6 +281,24 @@ TEST_F(BackupStore, AnAccountsVersionsGoAsAWhole) {
   EXPECT_EQ(mode(scopeDir()), 0700);
 }
 
+TEST_F(BackupStore, ARestoredCopyIsANewNoteWithItsOwnTitle) {
+  Json content = note(QString(), QStringLiteral("章"), QStringLiteral("心脏"), QStringLiteral("A"));
+  content["quiz"] = "q";
+  content["flashcards"] = Json::array();  // not a text: left out
+  content["favorites"] = {{"n1", true}};
+  save(content);
+  const auto version = store.read(store.list(scope).at(0));
+  ASSERT_TRUE(version);
+  const MindMapBackupCopy copy = restoredCopy(*version, 1741327509123456);
+  EXPECT_EQ(copy.book, QStringLiteral("本地恢复"));
+  EXPECT_EQ(copy.chapter, QStringLiteral("章"));
+  EXPECT_EQ(copy.title, QStringLiteral("心脏（本地恢复 1741327509123456）"));
+  const Json doc = Json::parse(copy.ravel.toStdString());
+  EXPECT_EQ(doc["appBarTitle"], copy.title.toStdString());
+  EXPECT_EQ(doc["rootNode"]["appBarTitle"], copy.title.toStdString());
+  EXPECT_EQ(copy.parts, Json::parse(R"({"vok":"v","quiz":"q","favorites":{"n1":true}})"));
+}
+
 TEST(BackupPreferences, LoadValidatesAndPersistRefusesOtherValues) {
   QTemporaryDir dir;
   hz::platform::PreferenceStore prefs(dir.filePath(QStringLiteral("p.sqlite")));

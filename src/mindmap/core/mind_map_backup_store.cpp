@@ -80,6 +80,26 @@ QString MindMapBackup::chapterTitle() const { return titleOf(content, "chapterTi
 QString MindMapBackup::nodeTitle() const { return titleOf(content, "nodeTitle"); }
 QString MindMapBackup::ravel() const { return titleOf(content, "ravel"); }
 
+MindMapBackupCopy restoredCopy(const MindMapBackup& version, qint64 nowMicros) {
+  MindMapBackupCopy copy;
+  copy.book = version.bookTitle().isEmpty() ? QStringLiteral("本地恢复") : version.bookTitle();
+  copy.chapter = version.chapterTitle();
+  copy.title = version.nodeTitle() + QStringLiteral("（本地恢复 ") + QString::number(nowMicros) + QStringLiteral("）");
+  auto doc = base::parseJson(version.ravel());
+  if (!doc || !doc->is_object() || !(*doc)["rootNode"].is_object()) throw std::runtime_error("备份中的导图无法读取");
+  (*doc)["appBarTitle"] = utf8(copy.title);
+  (*doc)["rootNode"]["appBarTitle"] = utf8(copy.title);
+  copy.ravel = QString::fromStdString(compact(*doc));
+  copy.parts = Json::object();
+  for (const char* key : {"vok", "tesk", "kivrel", "flashcards", "quiz"}) {
+    const auto it = version.content.find(key);
+    if (it != version.content.end() && it->is_string()) copy.parts[key] = *it;
+  }
+  const auto favorites = version.content.find("favorites");
+  if (favorites != version.content.end() && favorites->is_object()) copy.parts["favorites"] = *favorites;
+  return copy;
+}
+
 // --- preferences ---
 
 namespace {

@@ -60,6 +60,17 @@ struct MindMapBackup {
   base::Timestamp savedAt() const { return base::Timestamp::fromMicros(revision); }
 };
 
+// A version restored as a new note beside the original.
+struct MindMapBackupCopy {
+  QString book;     // the version's book, or "本地恢复"
+  QString chapter;
+  QString title;    // the node title + "（本地恢复 <microseconds>）"
+  QString ravel;    // the map with the new title on the document and on its root
+  base::Json parts; // vok, tesk, kivrel, flashcards, quiz where they are texts; favorites where a map
+};
+// Throws std::runtime_error when the version's map does not decode.
+MindMapBackupCopy restoredCopy(const MindMapBackup& version, qint64 nowMicros);
+
 // The last few versions of every account's mind maps, as verified .qmind files under
 // `<root>/<scope digest>/<book>/<chapter>/<node>/`. Synchronous and safe to call from a
 // worker thread; calls for one note must not overlap (the caller queues them, one worker per
