@@ -1,11 +1,11 @@
-#include "kit/core/editor_preferences_service.h"
+#include "shell/core/editor_preferences_service.h"
 
 #include "base/log.h"
 #include "platform/preference_store.h"
 
 #include <stdexcept>
 
-namespace hz::kit {
+namespace hz::shell {
 
 namespace {
 
@@ -66,4 +66,6 @@ QString EditorPreferencesService::getIntervalDescription(int seconds) {
   return QStringLiteral("每 ") + formatInterval(seconds) + QStringLiteral("自动静默保存未保存内容");
 }
 
-}  // namespace hz::kit
+}  // namespace hz::shell
+
+#include "moc_editor_preferences_service.cpp"

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QCoroTask>
+#include "base/task.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
 
-namespace hz::kit {
+namespace hz::ai {
 
 inline const QString kGeneralMedicine = QStringLiteral("综合医学");
 
@@ -17,7 +18,7 @@ const QStringList& presetSpecialties();
 QStringList specialtyChoices();
 
 // Asks an AI model for the specialty of a text. Throws (or answers nonsense) on failure.
-using SpecialtyClassifier = std::function<QCoro::Task<QString>(QString text)>;
+using SpecialtyClassifier = std::function<base::Task<QString>(QString text)>;
 
 // The window's classifier; empty until the AI gateway provides one.
 struct SpecialtyClassifierSeam {
@@ -29,6 +30,6 @@ QString classificationExcerpt(const QString& text);
 // A classifier answer outside the choice list becomes "综合医学".
 QString normalizeSpecialty(const QString& answer);
 // Classifies the text; an empty classifier, a failure or an unknown answer gives "综合医学".
-QCoro::Task<QString> classifySpecialty(SpecialtyClassifier classifier, QString text);
+base::Task<QString> classifySpecialty(SpecialtyClassifier classifier, QString text);
 
-}  // namespace hz::kit
+}  // namespace hz::ai

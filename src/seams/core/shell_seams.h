@@ -1,37 +1,37 @@
 #pragma once
 
-// What the shell reaches of later areas. Each is an engine service that its area
-// provides in its own registration function; while none is provided, the shell treats
-// the feature as not available (a log line, nothing opens), never as done.
+// What the shell reaches of later areas, without widgets. Each is an engine service that
+// its area provides in its own registration function; while none is provided, the shell
+// treats the feature as not available (a log line, nothing opens), never as done.
 #include "base/json.h"
+#include "base/task.h"
 
-#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class QWidget;
-
 #include <optional>
 
-namespace hz::shell {
+namespace hz::engine { class ServiceRegistry; }
+
+namespace hz::seams {
 
 // The note store, as far as mind-map windows use it.
 class NoteStoreSeam {
  public:
   virtual ~NoteStoreSeam() = default;
   // The `ravel` part of the note (a map encoded as JSON text), or nothing. Throws on errors.
-  virtual QCoro::Task<std::optional<QString>> loadRavel(QString book, QString chapter, QString node) = 0;
+  virtual base::Task<std::optional<QString>> loadRavel(QString book, QString chapter, QString node) = 0;
   // Stores `ravel` as the note's mind map (hasRavel true). Every other part and flag of the
   // stored record is kept as it is. Throws on errors.
-  virtual QCoro::Task<> saveRavel(QString book, QString chapter, QString node, QString ravel) = 0;
+  virtual base::Task<> saveRavel(QString book, QString chapter, QString node, QString ravel) = 0;
 };
 
 // The list of recently opened files.
 class RecentFilesSeam {
  public:
   virtual ~RecentFilesSeam() = default;
-  virtual QCoro::Task<> recordFileOpen(QString path) = 0;
+  virtual base::Task<> recordFileOpen(QString path) = 0;
 };
 
 // Installed official plug-ins.
@@ -64,51 +64,24 @@ class HomeFrame {
   virtual void closeDrawer() = 0;
 };
 
-// What a tab's first page may offer the frame; the page widget implements it itself.
-// Pages that do not implement it get none of these calls.
-class HomeTabPage {
- public:
-  virtual ~HomeTabPage() = default;
-  // The tab refresh: folders of the learning tab, recent maps of the workspace tab
-  // (force after a pull applied cloud changes).
-  virtual void refreshTab(bool force) = 0;
-  // Workspace tab: starts the new-user tour.
-  virtual void showWorkspaceOnboarding() {}
-  // Assistant tab: the chat-history drawer's content, or nullptr.
-  virtual QWidget* buildDrawerContent(QWidget* parent) {
-    (void)parent;
-    return nullptr;
-  }
-};
-
 // Cloud sync of the note store, as the home frame drives it.
 class CloudSyncSeam : public QObject {
   Q_OBJECT
  public:
   // Pulls cloud changes unless the last pull is younger than `minIntervalMs`. Throws on errors.
-  virtual QCoro::Task<> quickPull(int minIntervalMs) = 0;
+  virtual base::Task<> quickPull(int minIntervalMs) = 0;
   // Pulls every 60 s while the application is in the foreground; later calls do nothing.
   virtual void startAutoPull() = 0;
   // Uploads pending notes, pulls, syncs the snapshots. Throws on errors.
-  virtual QCoro::Task<> fullSync() = 0;
+  virtual base::Task<> fullSync() = 0;
   // Moves legacy unscoped note records to the account once.
-  virtual QCoro::Task<> migrateLegacyIfNeeded() = 0;
+  virtual base::Task<> migrateLegacyIfNeeded() = 0;
 
  Q_SIGNALS:
   // A pull applied cloud changes to local notes.
   void cloudChangesApplied();
   // A user-facing text about a sync result.
   void syncNotice(const QString& text);
-};
-
-// Binding the account's mobile number.
-class PhoneBindingSeam {
- public:
-  virtual ~PhoneBindingSeam() = default;
-  virtual bool isPhoneBound() = 0;
-  virtual QCoro::Task<bool> shouldPromptBindPhone() = 0;
-  // Shows the binding dialog above `parent`; true when a number was bound.
-  virtual QCoro::Task<bool> show(QWidget* parent) = 0;
 };
 
 // The home frame of this window while it exists. The frame attaches itself when it is
@@ -155,4 +128,8 @@ inline const QString kSettings = QStringLiteral("settings");
 inline const QString kAbout = QStringLiteral("about");
 }  // namespace pages
 
-}  // namespace hz::shell
+// Declares the seams above as "not built yet": looking one up answers nothing until its area
+// provides it, instead of being reported as a wiring mistake.
+void declareCoreSeams(engine::ServiceRegistry& services);
+
+}  // namespace hz::seams

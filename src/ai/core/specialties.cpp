@@ -1,8 +1,8 @@
-#include "kit/core/specialties.h"
+#include "ai/core/specialties.h"
 
 #include "base/log.h"
 
-namespace hz::kit {
+namespace hz::ai {
 
 const QStringList& presetSpecialties() {
   static const QStringList list = QStringLiteral(
@@ -35,7 +35,7 @@ QString normalizeSpecialty(const QString& answer) {
   return specialtyChoices().contains(trimmed) ? trimmed : kGeneralMedicine;
 }
 
-QCoro::Task<QString> classifySpecialty(SpecialtyClassifier classifier, QString text) {
+base::Task<QString> classifySpecialty(SpecialtyClassifier classifier, QString text) {
   if (!classifier) {
     base::logLine(QStringLiteral("[SpecialtyConfirm] 学科分类服务不可用，使用综合医学"));
     co_return kGeneralMedicine;
@@ -52,4 +52,4 @@ QCoro::Task<QString> classifySpecialty(SpecialtyClassifier classifier, QString t
   co_return normalizeSpecialty(answer);
 }
 
-}  // namespace hz::kit
+}  // namespace hz::ai

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/async_scope.h"
+#include "base/task.h"
 #include "support/test_env.h"
-
-#include <QCoroTask>
 
 #include <exception>
 #include <memory>
@@ -13,16 +13,16 @@
 namespace hz::test {
 
 // Runs the event loop until a task ends and answers its result, rethrowing what it threw.
-// (QCoro::waitFor never returns when the task throws.)
 template <class T>
-T awaitTask(QCoro::Task<T> task, int timeoutMs = 20000) {
+T awaitTask(hz::base::Task<T> task, int timeoutMs = 20000) {
   struct State {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
     bool done = false;
   };
   auto state = std::make_shared<State>();
-  [](QCoro::Task<T> t, std::shared_ptr<State> s) -> QCoro::Task<> {
+  hz::base::AsyncScope scope;
+  scope.spawn([](hz::base::Task<T> t, std::shared_ptr<State> s) -> hz::base::Task<> {
     try {
       if constexpr (std::is_void_v<T>) co_await std::move(t);
       else s->value.emplace(co_await std::move(t));
@@ -30,7 +30,7 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 20000) {
       s->error = std::current_exception();
     }
     s->done = true;
-  }(std::move(task), state);
+  }(std::move(task), state));
   if (!waitUntil([state]() { return state->done; }, timeoutMs)) throw std::runtime_error("task timed out");
   if (state->error) std::rethrow_exception(state->error);
   if constexpr (!std::is_void_v<T>) return std::move(*state->value);

@@ -1,4 +1,4 @@
-#include "kit/ui/specialty_confirm_dialog.h"
+#include "ai/ui/specialty_confirm_dialog.h"
 
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace hz::kit {
+namespace hz::ai {
+
+// Built entirely from the kit.
+using namespace hz::kit;
 
 GlassSpinner::GlassSpinner(QWidget* parent) : QWidget(parent) {
   setFixedSize(22, 22);
@@ -86,9 +89,9 @@ QWidget* progressContent(bool dark) {
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> confirmImportSpecialty(QWidget* contextWidget, QString documentText,
-                                                           std::optional<QString> preset,
-                                                           SpecialtyClassifier classifier) {
+base::Task<std::optional<QString>> confirmImportSpecialty(QWidget* contextWidget, QString documentText,
+                                                          std::optional<QString> preset,
+                                                          SpecialtyClassifier classifier) {
   QPointer<QWidget> context(contextWidget);
   if (!context) co_return std::nullopt;
   const QStringList choices = specialtyChoices();
@@ -165,4 +168,6 @@ QCoro::Task<std::optional<QString>> confirmImportSpecialty(QWidget* contextWidge
   co_return answer->toString();
 }
 
-}  // namespace hz::kit
+}  // namespace hz::ai
+
+#include "moc_specialty_confirm_dialog.cpp"

@@ -5,7 +5,7 @@
 
 namespace hz::platform { class PreferenceStore; }
 
-namespace hz::kit {
+namespace hz::shell {
 
 // Autosave intervals (seconds; 0 or less = off) of the mind-map editor and of the
 // flashcard-document editor (also used by the Word-style editor), shared by all accounts.
@@ -40,4 +40,4 @@ class EditorPreferencesService : public QObject {
   int flashcard_ = 60;
 };
 
-}  // namespace hz::kit
+}  // namespace hz::shell

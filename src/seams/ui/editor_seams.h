@@ -3,18 +3,20 @@
 // The editors the shell opens. Their areas provide them as engine services in their own
 // registration functions; while none is provided the editor is not available: the shell
 // logs why and opens nothing.
+
+#include "base/task.h"
+
 #include <QColor>
-#include <QCoroTask>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-namespace hz::shell {
+namespace hz::seams {
 
 // Answers an error text to show, or nothing on success.
-using SaveCallback = std::function<QCoro::Task<std::optional<QString>>(QString json)>;
+using SaveCallback = std::function<base::Task<std::optional<QString>>(QString json)>;
 
 inline const QColor kStandardBlue = QColor::fromRgba(0xFF2196F3);
 
@@ -68,4 +70,4 @@ class DocumentEditorSeam {
   virtual QWidget* createEditor(DocumentEditorParams params) = 0;
 };
 
-}  // namespace hz::shell
+}  // namespace hz::seams

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "kit/core/specialties.h"
+#include "base/task.h"
+#include "ai/core/specialties.h"
 
-#include <QCoroTask>
 #include <QWidget>
 
 #include <optional>
 
-namespace hz::kit {
+namespace hz::ai {
 
 // A 22 px circular progress spinner in the theme colour.
 class GlassSpinner : public QWidget {
@@ -27,8 +27,8 @@ class GlassSpinner : public QWidget {
 // taken as detected; otherwise `classifier` is asked (first 500 characters) while a
 // progress dialog shows, any failure giving "综合医学". Answers the confirmed name (one of
 // the sixty), or nullopt when the user cancels or `context` has gone away.
-QCoro::Task<std::optional<QString>> confirmImportSpecialty(QWidget* context, QString documentText,
-                                                           std::optional<QString> preset,
-                                                           SpecialtyClassifier classifier);
+base::Task<std::optional<QString>> confirmImportSpecialty(QWidget* context, QString documentText,
+                                                          std::optional<QString> preset,
+                                                          SpecialtyClassifier classifier);
 
-}  // namespace hz::kit
+}  // namespace hz::ai
