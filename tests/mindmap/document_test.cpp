@@ -84,6 +84,16 @@ TEST(DocumentWriter, EveryKeySurvivesBothReadersByteForByte) {
   }
 }
 
+TEST(DocumentWriter, NodesAreFoundInEveryTreeOfTheDocument) {
+  MindMapDocument d = test::fullDocument();
+  EXPECT_EQ(d.findNode(QStringLiteral("[#00001]c")), &d.rootNode.children[0]);
+  EXPECT_EQ(d.findNode(QStringLiteral("[#00002]c")), &d.floatingNodes[0].children[0]);
+  EXPECT_EQ(d.findNode(QStringLiteral("s1n")), &d.summaries[0].summaryNode);
+  EXPECT_EQ(d.findParent(QStringLiteral("[#00002]c")), &d.floatingNodes[0]);
+  EXPECT_EQ(d.findParent(QStringLiteral("[#00002]")), nullptr);
+  EXPECT_EQ(d.findNode(QStringLiteral("none")), nullptr);
+}
+
 TEST(DocumentReader, OpensAQmindWrapperAndNotesABackup) {
   const QByteArray inner = test::fullDocument().toJsonText();
   const QByteArray wrapper = R"({"format":"qmind","version":1,"meta":{"title":"x"},"mindMap":)" + inner + "}";

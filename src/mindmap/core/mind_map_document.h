@@ -47,6 +47,13 @@ struct MindMapDocument {
   // empty title from the root).
   base::Json toJson() const;
   QByteArray toJsonText() const;  // compact UTF-8
+
+  // A node anywhere in the document: the main tree, then the floating trees, then the
+  // summary topics, each depth first.
+  RavelNode* findNode(const QString& nodeId);
+  const RavelNode* findNode(const QString& nodeId) const;
+  // The direct parent of a node in whichever tree holds it; none for a tree's root.
+  RavelNode* findParent(const QString& nodeId);
 };
 
 // Writes compact UTF-8 JSON text (non-ASCII kept as is).
