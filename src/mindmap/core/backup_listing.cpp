@@ -87,7 +87,7 @@ struct MindMapBackupStore::Index {
 };
 
 MindMapBackupStore::MindMapBackupStore(QString root, std::function<qint64()> nowMicros)
-    : root_(std::move(root)), now_(std::move(nowMicros)) {
+    : root_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())), now_(std::move(nowMicros)) {
   if (!now_) now_ = [] { return base::Timestamp::now().micros(); };
 }
 
