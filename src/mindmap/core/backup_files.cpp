@@ -136,7 +136,9 @@ QString versionFileName(const QString& safeNode, qint64 revision, int attempt) {
   std::tm tm{};
   ::localtime_r(&t, &tm);
   auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-  QString name = safeNode + QStringLiteral("-%1-%2-%3").arg(tm.tm_year + 1900, 4, 10, QLatin1Char('0')).arg(two(tm.tm_mon + 1), two(tm.tm_mday));
+  QString name = safeNode + QStringLiteral("-%1-%2-%3")
+                                .arg(tm.tm_year + 1900, 4, 10, QLatin1Char('0'))
+                                .arg(two(tm.tm_mon + 1), two(tm.tm_mday));
   if (attempt >= 1) {
     name += QStringLiteral("-%1-%2-%3-%4%5")
                 .arg(two(tm.tm_hour), two(tm.tm_min), two(tm.tm_sec))

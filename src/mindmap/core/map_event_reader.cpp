@@ -6,6 +6,16 @@ namespace hz::mindmap::detail {
 
 namespace events {
 
+namespace {
+
+// "<key>[<index>]": the element at `index` of the list under `key`.
+std::string elementPath(const char* key, size_t index) { return std::string(key) + "[" + std::to_string(index) + "]"; }
+ReadError elementError(ReadError::Kind kind, const char* key, size_t index) {
+  return ReadError(kind, elementPath(key, index));
+}
+
+}  // namespace
+
 void Reader::pushNode(RavelNode* node, Error* error, int depth, const char* listKey, size_t index, const char* name) {
   Frame f;
   f.kind = Kind::node;
@@ -58,7 +68,7 @@ void Reader::record(size_t frameIndex, Error* error, ReadError e) {
     const Frame& f = frames_[i];
     if (f.kind == Kind::candidate) break;
     if (f.kind != Kind::node || f.n.error != error) continue;
-    if (f.n.listKey) e.prefix(std::string(f.n.listKey) + "[" + std::to_string(f.n.index) + "]");
+    if (f.n.listKey) e.prefix(elementPath(f.n.listKey, f.n.index));
     else if (f.n.name) e.prefix(f.n.name);
   }
   *error = std::move(e);
@@ -115,7 +125,7 @@ void Reader::domEnd(size_t fi) {
       for (size_t i = 0; i < items.size(); ++i) {
         if (!items[i].is_object()) {
           return record(frames_.size() - 1, done.error,
-                        ReadError(ReadError::Kind::NotAnObject, "qeltAnnotations[" + std::to_string(i) + "]"));
+                        elementError(ReadError::Kind::NotAnObject, "qeltAnnotations", i));
         }
       }
       done.owner->qeltAnnotations = std::move(items);
@@ -145,7 +155,7 @@ void Reader::startObject() {
       const size_t index = f.count++;
       if (f.error->has_value()) return pushSkip();
       if (f.nodeDepth > kMaxDepth) {
-        record(fi, f.error, ReadError(ReadError::Kind::TooDeep, std::string(f.listKey) + "[" + std::to_string(index) + "]"));
+        record(fi, f.error, elementError(ReadError::Kind::TooDeep, f.listKey, index));
         return pushSkip();
       }
       // Leaves (most nodes) have empty lists and get no storage at all.
@@ -154,7 +164,7 @@ void Reader::startObject() {
       return pushNode(&f.list->back(), f.error, f.nodeDepth, f.listKey, index, nullptr);
     }
     case Kind::tags:
-      record(fi, f.error, ReadError(ReadError::Kind::WrongType, "tags[" + std::to_string(f.count++) + "]"));
+      record(fi, f.error, elementError(ReadError::Kind::WrongType, "tags", f.count++));
       return pushSkip();
     case Kind::candidate: {
       MapCandidate& c = *f.candidate;
@@ -188,10 +198,10 @@ void Reader::startArray() {
     case Kind::dom: return domStart(f, false);
     case Kind::node: return nodeStartContainer(fi, f.n, false);
     case Kind::nodeList:
-      record(fi, f.error, ReadError(ReadError::Kind::NotAnObject, std::string(f.listKey) + "[" + std::to_string(f.count++) + "]"));
+      record(fi, f.error, elementError(ReadError::Kind::NotAnObject, f.listKey, f.count++));
       return pushSkip();
     case Kind::tags:
-      record(fi, f.error, ReadError(ReadError::Kind::WrongType, "tags[" + std::to_string(f.count++) + "]"));
+      record(fi, f.error, elementError(ReadError::Kind::WrongType, "tags", f.count++));
       return pushSkip();
     case Kind::candidate: {
       MapCandidate& c = *f.candidate;
@@ -282,10 +292,10 @@ void Reader::scalar(const base::Json& v) {
     case Kind::dom: return domValue(f, v);
     case Kind::node: return nodeScalar(fi, f.n, v);
     case Kind::nodeList:
-      record(fi, f.error, ReadError(ReadError::Kind::NotAnObject, std::string(f.listKey) + "[" + std::to_string(f.count++) + "]"));
+      record(fi, f.error, elementError(ReadError::Kind::NotAnObject, f.listKey, f.count++));
       return;
     case Kind::tags:
-      record(fi, f.error, ReadError(ReadError::Kind::WrongType, "tags[" + std::to_string(f.count++) + "]"));
+      record(fi, f.error, elementError(ReadError::Kind::WrongType, "tags", f.count++));
       return;
     case Kind::candidate: {
       MapCandidate& c = *f.candidate;
@@ -312,7 +322,7 @@ void Reader::string(const std::string& s) {
     case Kind::dom: return domValue(f, base::Json(s));
     case Kind::node: return nodeString(fi, f.n, s);
     case Kind::nodeList:
-      record(fi, f.error, ReadError(ReadError::Kind::NotAnObject, std::string(f.listKey) + "[" + std::to_string(f.count++) + "]"));
+      record(fi, f.error, elementError(ReadError::Kind::NotAnObject, f.listKey, f.count++));
       return;
     case Kind::tags:
       ++f.count;

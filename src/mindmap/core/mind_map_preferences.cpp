@@ -49,7 +49,9 @@ void MindMapPreferencesService::init() {
   if (initialized_) return;
   try {
     if (stored(prefs_, kLayout, Type::String)) layout_ = layoutFromStorageValue(*prefs_.getString(kLayout));
-    if (stored(prefs_, kColor, Type::Int)) update(this, themeColor_, argb(*prefs_.getInt(kColor)), &MindMapPreferencesService::themeColorChanged);
+    if (stored(prefs_, kColor, Type::Int)) {
+      update(this, themeColor_, argb(*prefs_.getInt(kColor)), &MindMapPreferencesService::themeColorChanged);
+    }
     update(this, gradientAngle_, stored(prefs_, kAngle, Type::Double) ? *prefs_.getDouble(kAngle) : 45.0,
            &MindMapPreferencesService::gradientAngleChanged);
     update(this, syncSystemColor_, stored(prefs_, kSync, Type::Bool) ? *prefs_.getBool(kSync) : true,

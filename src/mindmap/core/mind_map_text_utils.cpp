@@ -57,9 +57,10 @@ QString MindMapTextUtils::sanitizeTitle(const QString& text) { return collapseSp
 QString MindMapTextUtils::cleanDocumentTitle(const QString& fileNameOrPath) {
   static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
   static const QRegularExpression extension(QStringLiteral("\\.[A-Za-z0-9]{1,8}\\z"));
-  static const QRegularExpression leadingNumber(QStringLiteral("^\\s*[0-9]+\\s*[.．、_\\-]\\s*"), QRegularExpression::UseUnicodePropertiesOption);
-  static const QRegularExpression trailingMarker(
-      QStringLiteral("\\s*[-_—–]\\s*(已讲|讲义|课件|最终版|修订版)\\s*\\z"), QRegularExpression::UseUnicodePropertiesOption);
+  constexpr auto unicode = QRegularExpression::UseUnicodePropertiesOption;
+  static const QRegularExpression leadingNumber(QStringLiteral("^\\s*[0-9]+\\s*[.．、_\\-]\\s*"), unicode);
+  static const QRegularExpression trailingMarker(QStringLiteral("\\s*[-_—–]\\s*(已讲|讲义|课件|最终版|修订版)\\s*\\z"),
+                                                 unicode);
   QString name = fileNameOrPath.split(separators).last().trimmed();
   name.remove(extension);
   const auto number = leadingNumber.match(name);
