@@ -11,17 +11,24 @@ constexpr std::array kFieldNames = {
 #undef HZ_NAME
 };
 
+// The same names with their lengths, so comparing one costs no length count.
+constexpr std::array kFieldViews = {
+#define HZ_VIEW(name) std::string_view(#name),
+    HZ_NODE_FIELDS(HZ_VIEW)
+#undef HZ_VIEW
+};
+
 // Names grouped by length: a lookup compares a few names of the right length.
 F fieldOf(std::string_view key) {
   constexpr size_t kLongest = 24;
   static const auto byLength = [] {
     std::array<std::vector<F>, kLongest + 1> t;
-    for (size_t i = 0; i < kFieldNames.size(); ++i) t[std::string_view(kFieldNames[i]).size()].push_back(static_cast<F>(i));
+    for (size_t i = 0; i < kFieldViews.size(); ++i) t[kFieldViews[i].size()].push_back(static_cast<F>(i));
     return t;
   }();
   if (key.size() > kLongest) return F::none;
   for (F f : byLength[key.size()]) {
-    if (key == kFieldNames[static_cast<size_t>(f)]) return f;
+    if (key == kFieldViews[static_cast<size_t>(f)]) return f;
   }
   return F::none;
 }
