@@ -6,6 +6,7 @@
 #include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
 #include "net/backend_config.h"
 #include "net/fake_transport.h"
 #include "platform/preference_store.h"
@@ -22,6 +23,7 @@
 #include "update/ui/update_widgets.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,8 +163,16 @@ TEST_F(UpdateUiFixture, SilentCheckDownloadsInTheBackgroundAndInstallsFromTheBad
   EXPECT_EQ(d->findChild<VersionChip*>()->text(), QStringLiteral("V2.0.0"));
   EXPECT_EQ(d->subtitleLabel()->text(), QStringLiteral("发布日期: 2025-03-01"));
   ASSERT_EQ(d->noteLabels().size(), 3);  // the blank line is dropped, the lines trimmed
-  EXPECT_EQ(d->noteLabels()[1]->text(),
-            QStringLiteral("详见 <a href=\"https://example.org/notes\">https://example.org/notes</a>。更多内容"));
+  // The notes take the room their items need (at most 180).
+  auto* notes = d->findChild<QScrollArea*>();
+  EXPECT_GT(notes->height(), 40);
+  EXPECT_EQ(notes->height(), std::min(180, notes->widget()->heightForWidth(notes->width())));
+  // The link covers the address only, in the theme colour.
+  const QString note = d->noteLabels()[1]->text();
+  EXPECT_TRUE(note.startsWith(QStringLiteral("详见 <a href=\"https://example.org/notes\"><font color=\"") +
+                              hz::kit::colorsFor(d).primary().name()))
+      << note.toStdString();
+  EXPECT_TRUE(note.endsWith(QStringLiteral("https://example.org/notes</font></a>。更多内容"))) << note.toStdString();
   EXPECT_FALSE(d->progressSection()->isVisible());
   EXPECT_EQ(d->laterButton()->text(), QStringLiteral("稍后再说"));
   EXPECT_EQ(d->mainButton()->text(), QStringLiteral("立即更新"));

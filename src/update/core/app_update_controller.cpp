@@ -208,7 +208,9 @@ void AppUpdateBackground::cancel() {
 }
 
 void AppUpdateBackground::reopen() {
-  if (onReopen_) onReopen_();
+  // A copy: reopening sets a new callback while this one runs.
+  const std::function<void()> fn = onReopen_;
+  if (fn) fn();
 }
 
 }  // namespace hz::update

@@ -32,15 +32,37 @@ void setTextColour(QWidget* w, const QColor& c) {
   w->setPalette(pal);
 }
 
-// A note line with its web addresses as links.
-QString noteHtml(const QString& line) {
+// A note line with its web addresses as links in the theme colour (rich text takes link
+// colours from the application, so the colour is given with the link).
+QString noteHtml(const QString& line, const QColor& linkColour) {
   QString html;
   for (const NoteSpan& s : linkifiedNote(line)) {
     const QString text = s.text.toHtmlEscaped();
-    html += s.link ? QStringLiteral("<a href=\"%1\">%1</a>").arg(text) : text;
+    html += s.link ? QStringLiteral("<a href=\"%1\"><font color=\"%2\">%1</font></a>").arg(text, linkColour.name()) : text;
   }
   return html;
 }
+
+// The notes: as high as their items at the given width, at most 180.
+class NotesArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  void setNotes(QWidget* body) {
+    setWidget(body);
+    body->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    // The notes' height changed (new texts, fonts): the dialog places itself again.
+    if (watched == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, e);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    return widget() ? std::min(180, widget()->heightForWidth(w)) : 0;
+  }
+  QSize sizeHint() const override { return QSize(360, heightForWidth(360)); }
+  QSize minimumSizeHint() const override { return QSize(0, 0); }
+};
 
 }  // namespace
 
@@ -138,7 +160,7 @@ AppUpdateDialog::~AppUpdateDialog() {
 }
 
 QWidget* AppUpdateDialog::buildNotes() {
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = new NotesArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -168,7 +190,7 @@ QWidget* AppUpdateDialog::buildNotes() {
     row->setSpacing(8);
     auto* l = label(13, 400, body);
     l->setTextFormat(Qt::RichText);
-    l->setText(noteHtml(item));
+    l->setProperty("hzNote", item);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     l->setOpenExternalLinks(false);
     connect(l, &QLabel::linkActivated, this, open);
@@ -182,10 +204,12 @@ QWidget* AppUpdateDialog::buildNotes() {
     row->addWidget(l, 1);
     list->addLayout(row);
   }
-  list->addStretch(1);
-  scroll->setWidget(body);
-  const int h = std::min(180, body->sizeHint().height());
-  scroll->setFixedHeight(std::max(0, h));
+  scroll->setNotes(body);
+  // The scroll area fills its widget by default; the card shows through.
+  body->setAutoFillBackground(false);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  scroll->setSizePolicy(policy);
   return scroll;
 }
 
@@ -266,9 +290,9 @@ void AppUpdateDialog::applyColours() {
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, body);
     pal.setColor(QPalette::Text, body);
-    pal.setColor(QPalette::Link, primary);
-    pal.setColor(QPalette::LinkVisited, primary);
     l->setPalette(pal);
+    const QVariant item = l->property("hzNote");
+    if (item.isValid()) l->setText(noteHtml(item.toString(), primary));
   }
 }
 

@@ -91,7 +91,7 @@ base::Task<> AppUpdateUi::runManualCheck(QPointer<QWidget> context) {
   }
 }
 
-kit::GlassDialogRoute* AppUpdateUi::showUpdateDialog(QWidget* context, const AppVersionInfo& info, bool isForce) {
+kit::GlassDialogRoute* AppUpdateUi::showUpdateDialog(QWidget* context, AppVersionInfo info, bool isForce) {
   if (!context) return nullptr;
   AppUpdateBackground& background = service_.background();
   AppUpdateController* controller = nullptr;

@@ -41,7 +41,7 @@ class AppUpdateUi : public QObject, public seams::UpdateCheckSeam {
   // Opens the update dialog in the context's window; answers its route (nullptr without a
   // context). A dialog that is not mandatory drives the window's background controller, and
   // closing it hands that controller to the badge.
-  kit::GlassDialogRoute* showUpdateDialog(QWidget* context, const AppVersionInfo& info, bool isForce);
+  kit::GlassDialogRoute* showUpdateDialog(QWidget* context, AppVersionInfo info, bool isForce);
 
   AppUpdateService& service() { return service_; }
 

@@ -53,7 +53,8 @@ UpdateMainButton::UpdateMainButton(QWidget* parent) : QAbstractButton(parent) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize UpdateMainButton::sizeHint() const { return QSize(fontMetrics().horizontalAdvance(text()) + 20 + 18 + 12, 40); }
+// 16 before the label, 4 between it and the 18 px arrow, 16 after.
+QSize UpdateMainButton::sizeHint() const { return QSize(fontMetrics().horizontalAdvance(text()) + 16 + 4 + 18 + 16, 40); }
 
 void UpdateMainButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
