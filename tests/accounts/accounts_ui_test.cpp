@@ -85,7 +85,7 @@ struct Window {
       w->setObjectName(QStringLiteral("home:") + QString::fromStdString(args.value("nickname", std::string())));
       return w;
     });
-    ui->setToastPresenter([this](const QString& t, engine::ui::ToastKind) { toasts.append(t); });
+    ui->setToastPresenter([this](const QString& t, kit::ToastKind) { toasts.append(t); });
     kit::attachThemeColorSource(&host, &theme);
     kit::setThemeIsDark(&host, dark);
     host.setPalette(kit::buildAppTheme(kit::themeSeed(&theme, dark), dark).palette());

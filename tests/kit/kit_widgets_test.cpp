@@ -52,7 +52,7 @@ TEST(AppToastTest, NewToastsReplaceTheShownOneAndWaitInOrder) {
   ASSERT_TRUE(waitUntil([&] { return queue->current() && queue->current()->message() == QStringLiteral("二"); }));
   EXPECT_FALSE(queue->current()->isLeaving()) << "the second shows for its full time";
   EXPECT_EQ(queue->current()->durationMs(), 2600);
-  EXPECT_EQ(queue->current()->type(), AppToastType::Error);
+  EXPECT_EQ(queue->current()->type(), ToastKind::Error);
   EXPECT_EQ(visibleToasts(&host).size(), 1);
   queue->expireCurrent();
   ASSERT_TRUE(waitUntil([&] { return queue->current() && queue->current()->message() == QStringLiteral("三"); }));
@@ -62,11 +62,11 @@ TEST(AppToastTest, NewToastsReplaceTheShownOneAndWaitInOrder) {
 
 TEST(AppToastTest, ShortcutDurationsAndSelfDismissal) {
   Host host;
-  struct Case { void (*show)(QWidget*, const QString&); int ms; AppToastType type; };
-  const Case cases[] = {{&AppToast::showSuccess, 2200, AppToastType::Success},
-                        {&AppToast::showInfo, 2200, AppToastType::Normal},
-                        {&AppToast::showWarning, 2400, AppToastType::Warning},
-                        {&AppToast::showError, 2600, AppToastType::Error}};
+  struct Case { void (*show)(QWidget*, const QString&); int ms; ToastKind type; };
+  const Case cases[] = {{&AppToast::showSuccess, 2200, ToastKind::Success},
+                        {&AppToast::showInfo, 2200, ToastKind::Normal},
+                        {&AppToast::showWarning, 2400, ToastKind::Warning},
+                        {&AppToast::showError, 2600, ToastKind::Error}};
   ToastHost* queue = ToastHost::of(&host);
   for (const Case& c : cases) {
     c.show(&host, QStringLiteral("x"));
@@ -75,7 +75,7 @@ TEST(AppToastTest, ShortcutDurationsAndSelfDismissal) {
     EXPECT_EQ(queue->current()->type(), c.type);
   }
   // A toast leaves by itself once its time is over.
-  AppToast::show(&host, QStringLiteral("短"), AppToastType::Normal, 150);
+  AppToast::show(&host, QStringLiteral("短"), ToastKind::Normal, 150);
   ASSERT_TRUE(waitUntil([&] { return queue->current() && queue->current()->message() == QStringLiteral("短"); }));
   EXPECT_TRUE(waitUntil([&] { return queue->current() == nullptr; }, 2000));
   EXPECT_TRUE(visibleToasts(&host).isEmpty());

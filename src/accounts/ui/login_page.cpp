@@ -27,8 +27,6 @@ namespace hz::accounts {
 
 namespace {
 
-enum ToastKindInt { kNormal, kSuccess, kError, kWarning };
-
 QLabel* makeLabel(const QString& text, double size, int weight, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setFont(kit::kitFont(size, weight));
@@ -82,7 +80,7 @@ LoginPage::LoginPage(engine::Engine& engine, engine::ui::WindowUi& ui, AuthMode 
   connect(&browserTimeout_, &QTimer::timeout, this, [this]() {
     if (!isVisible() || !busy_) return;
     setBusy(false);
-    toast(sign_in_texts::browserTimeout(), kWarning);
+    toast(sign_in_texts::browserTimeout(), kit::ToastKind::Warning);
   });
 
   // Quick login is offered for the last account that enabled it.
@@ -414,9 +412,7 @@ void LoginPage::startTimer60() {
   refresh();
 }
 
-void LoginPage::toast(const QString& text, int kind) {
-  ui_.showToast(text, static_cast<engine::ui::ToastKind>(kind));
-}
+void LoginPage::toast(const QString& text, kit::ToastKind kind) { ui_.showToast(text, kind); }
 
 void LoginPage::goBack() {
   switch (mode_) {

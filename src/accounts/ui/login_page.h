@@ -2,6 +2,7 @@
 
 #include "accounts/core/sign_in_service.h"
 #include "base/task.h"
+#include "kit/core/toast_kind.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -58,7 +59,7 @@ class LoginPage : public QWidget {
   void setMode(AuthMode mode);
   void setBusy(bool busy);
   void startTimer60();
-  void toast(const QString& text, int kind);
+  void toast(const QString& text, kit::ToastKind kind);
   bool canGoBack() const;
 
   base::Task<> handleMainAction();

@@ -178,7 +178,7 @@ base::Task<> ProfileSetupPage::completeRegistration() {
   QPointer<ProfileSetupPage> self(this);
   ProfileSetupInput input{email_, nickname_->text(), password_->text(), confirm_->text(), gender_, avatarFile_};
   if (const auto warning = ProfileSetupService::checkInput(input)) {
-    ui_.showToast(*warning, engine::ui::ToastKind::Warning);
+    ui_.showToast(*warning, kit::ToastKind::Warning);
     co_return;
   }
   saving_ = true;
@@ -188,8 +188,8 @@ base::Task<> ProfileSetupPage::completeRegistration() {
   saving_ = false;
   refresh();
   switch (result.kind) {
-    case ProfileSetupResult::Kind::Warning: ui_.showToast(result.message, engine::ui::ToastKind::Warning); co_return;
-    case ProfileSetupResult::Kind::Failed: ui_.showToast(result.message, engine::ui::ToastKind::Error); co_return;
+    case ProfileSetupResult::Kind::Warning: ui_.showToast(result.message, kit::ToastKind::Warning); co_return;
+    case ProfileSetupResult::Kind::Failed: ui_.showToast(result.message, kit::ToastKind::Error); co_return;
     case ProfileSetupResult::Kind::Done: break;
   }
   const CachedProfile& p = result.home;
@@ -198,7 +198,7 @@ base::Task<> ProfileSetupPage::completeRegistration() {
                                             {"major", p.major.toStdString()},       {"avatarUrl", p.avatarUrl.toStdString()},
                                             {"gender", p.gender.toStdString()},     {"isNewUser", true}});
   if (!home || !ui_.rootNavigator()) {
-    ui_.showToast(QStringLiteral("保存资料失败: ") + QStringLiteral("主页不可用"), engine::ui::ToastKind::Error);
+    ui_.showToast(QStringLiteral("保存资料失败: ") + QStringLiteral("主页不可用"), kit::ToastKind::Error);
     co_return;
   }
   ui_.rootNavigator()->resetTo(home);
