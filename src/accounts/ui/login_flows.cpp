@@ -242,14 +242,15 @@ base::Task<> LoginPage::checkProfileAndNavigate(QString userId) {
 base::Task<bool> LoginPage::showAddPasskeyDialog() {
   const auto answer = co_await kit::showAppGlassDialog(
       this,
-      [](kit::GlassDialogRoute& route) -> QWidget* {
+      [this](kit::GlassDialogRoute& route) -> QWidget* {
+        const QFont bodyFont = kit::kitFont(kit::styleFor(this).fonts.body);
         auto* body = new QWidget;
         auto* v = new QVBoxLayout(body);
         v->setContentsMargins(0, 0, 0, 0);
         for (const QString& text : {sign_in_texts::addPasskeyBody1(), sign_in_texts::addPasskeyBody2()}) {
           auto* l = new QLabel(text);
           l->setWordWrap(true);
-          l->setFont(kit::kitFont(14));
+          l->setFont(bodyFont);
           v->addWidget(l);
         }
         QPointer<kit::GlassDialogRoute> r(&route);

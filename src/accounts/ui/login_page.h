@@ -13,6 +13,7 @@
 class QCheckBox;
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace hz::engine { class Engine; }
 namespace hz::engine::ui { class WindowUi; }
@@ -53,7 +54,16 @@ class LoginPage : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The page's sections, top to bottom.
   void build();
+  void buildHeader(QVBoxLayout* v);
+  void buildFields(QVBoxLayout* v);
+  void buildAgreement(QVBoxLayout* v);
+  void buildActions(QVBoxLayout* v);
+  void buildSwitches(QVBoxLayout* v);
+  void buildBackArrow();
+  AccountButton* makeEye();
+  void setCodeLogin(bool on);
   void refresh();
   void applyColours();
   void setMode(AuthMode mode);

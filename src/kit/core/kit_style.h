@@ -324,14 +324,15 @@ struct KitFonts {
     FontSpec title{16, 500};
     FontSpec subtitle{13};
   } listItem;
+  // Running text and small print, in dialogs and on pages.
+  FontSpec body{14};
+  FontSpec caption{13};
   // Pages built on the page background (the sign-in pages).
   struct Page {
     FontSpec title{28, 700};
     FontSpec heading{24, 700};
     FontSpec subtitle{15};
-    FontSpec body{14};
     FontSpec label{14, 500};
-    FontSpec caption{13};
   } page;
 };
 

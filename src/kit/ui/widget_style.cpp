@@ -18,4 +18,9 @@ void setTextColor(QWidget* w, const QColor& color) {
   w->setPalette(pal);
 }
 
+QString linkHtml(const QString& href, const QString& text, const QColor& color) {
+  return QStringLiteral("<a href=\"%1\" style=\"color:%3;text-decoration:none\">%2</a>")
+      .arg(href.toHtmlEscaped(), text.toHtmlEscaped(), color.name());
+}
+
 }  // namespace hz::kit

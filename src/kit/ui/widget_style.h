@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 class QWidget;
 
@@ -19,5 +20,9 @@ QFont kitFont(const FontSpec& spec);
 
 // Sets the text colour of a label-like widget and of its children (WindowText and Text).
 void setTextColor(QWidget* w, const QColor& color);
+
+// A link inside a rich-text label: `text` in `color`, not underlined; the label reports
+// `href` when it is clicked.
+QString linkHtml(const QString& href, const QString& text, const QColor& color);
 
 }  // namespace hz::kit
