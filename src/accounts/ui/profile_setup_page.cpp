@@ -154,17 +154,14 @@ void ProfileSetupPage::refresh() {
   confirm_->setObscured(confirmObscured_);
   passwordEye_->setGlyph(passwordObscured_ ? AccountButton::Glyph::EyeOff : AccountButton::Glyph::Eye);
   confirmEye_->setGlyph(confirmObscured_ ? AccountButton::Glyph::EyeOff : AccountButton::Glyph::Eye);
-  const QColor primary = kit::colorsFor(this).primary();
-  male_->setAccent(gender_ == kMale ? primary : QColor());
+  const kit::KitColors colors = kit::styleFor(this).colors;
+  male_->setAccent(gender_ == kMale ? colors.primary : QColor());
   female_->setAccent(gender_ == kFemale ? kRose : QColor());
   main_->setBusy(saving_);
   main_->setEnabled(!saving_);
-  const kit::KitColors colors = kit::styleFor(this).colors;
-  for (QLabel* l : {title_, subtitle_, genderLabel_}) {
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, l == title_ ? colors.pageText : colors.pageTextSecondary);
-    l->setPalette(pal);
-  }
+  kit::setTextColor(title_, colors.pageText);
+  kit::setTextColor(subtitle_, colors.pageTextSecondary);
+  kit::setTextColor(genderLabel_, colors.pageTextSecondary);
   avatar_->update();
 }
 
@@ -257,11 +254,12 @@ bool ProfileSetupPage::eventFilter(QObject* watched, QEvent* e) {
   QPainter p(avatar_);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const bool dark = kit::isDark(this);
-  const QColor primary = kit::colorsFor(this).primary();
+  const kit::KitColors colors = kit::styleFor(this).colors;
+  const bool dark = colors.dark;
+  const QColor primary = colors.primary;
   const QRectF circle(4, 4, 2 * kAvatarRadius, 2 * kAvatarRadius);
   p.setPen(Qt::NoPen);
-  p.setBrush(kit::colorsFor(this).subtleBackground(dark));
+  p.setBrush(colors.subtle);
   p.drawEllipse(circle);
   const QImage picture = avatarFile_.isEmpty() ? QImage() : QImage(avatarFile_);
   if (!picture.isNull()) {

@@ -1,5 +1,10 @@
 #pragma once
 
+// The look of the kit's widgets and of the pages built from them, as data: colours derived
+// from the window's theme colour and brightness, metrics and font descriptions. A widget
+// asks `styleFor(this)` (kit/ui/widget_style.h) where it lays out or paints and reads what
+// it needs, e.g. `s.colors.text`, `s.metrics.dialog.radius`, `kitFont(s.fonts.toast)`; a new
+// colour or size that a widget needs is added here, next to the ones it resembles.
 #include "kit/core/toast_kind.h"
 
 #include <QColor>
