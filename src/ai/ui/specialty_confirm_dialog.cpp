@@ -172,3 +172,5 @@ base::Task<std::optional<QString>> confirmImportSpecialty(QWidget* contextWidget
 }
 
 }  // namespace hz::ai
+
+#include "moc_specialty_confirm_dialog.cpp"

@@ -213,3 +213,5 @@ void ToastCard::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace hz::kit
+
+#include "moc_app_toast.cpp"

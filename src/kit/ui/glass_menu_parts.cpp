@@ -248,3 +248,5 @@ void MultiMenuRow::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace hz::kit
+
+#include "moc_glass_menu_parts.cpp"

@@ -268,3 +268,5 @@ base::Task<std::optional<QDate>> showGlassDatePicker(QWidget* context, QDate fir
 }
 
 }  // namespace hz::kit
+
+#include "moc_glass_pickers.cpp"

@@ -129,3 +129,5 @@ void StyledListItem::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 }  // namespace hz::kit
+
+#include "moc_styled_list_item.cpp"
