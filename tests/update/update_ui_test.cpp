@@ -94,7 +94,7 @@ class UpdateUiFixture : public ::testing::Test {
     });
     services.provide<hz::engine::ui::WindowUi>([](hz::engine::Engine& e) { return std::make_unique<hz::engine::ui::WindowUi>(e); });
     ui = &engine->get<hz::engine::ui::WindowUi>();
-    ui->setToastPresenter([this](const QString& text, hz::engine::ui::ToastKind) { toasts << text; });
+    ui->setToastPresenter([this](const QString& text, hz::kit::ToastKind) { toasts << text; });
     ui->setRootWidget(host.get());
 
     UpdateOverrides o;

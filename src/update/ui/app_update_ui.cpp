@@ -72,10 +72,10 @@ base::Task<> AppUpdateUi::runSilentCheck(QPointer<QWidget> context) {
 
 base::Task<> AppUpdateUi::runManualCheck(QPointer<QWidget> context) {
   try {
-    ui_.showToast(QStringLiteral("正在连接云端检查更新..."), engine::ui::ToastKind::Normal);
+    ui_.showToast(QStringLiteral("正在连接云端检查更新..."), kit::ToastKind::Normal);
     const auto info = co_await service_.fetchDesktopRemoteVersion();
     if (!info) {
-      if (context) ui_.showToast(QStringLiteral("暂未检测到新版本或网络超时"), engine::ui::ToastKind::Warning);
+      if (context) ui_.showToast(QStringLiteral("暂未检测到新版本或网络超时"), kit::ToastKind::Warning);
       co_return;
     }
     const bool hasNew = service_.hasNewVersion(*info);
@@ -85,9 +85,9 @@ base::Task<> AppUpdateUi::runManualCheck(QPointer<QWidget> context) {
       co_return;
     }
     ui_.showToast(QStringLiteral("当前已是最新版本 (V") + service_.getCurrentDisplayVersion() + QStringLiteral(")"),
-                  engine::ui::ToastKind::Success);
+                  kit::ToastKind::Success);
   } catch (...) {
-    if (context) ui_.showToast(QStringLiteral("检查更新失败: ") + errorText(std::current_exception()), engine::ui::ToastKind::Error);
+    if (context) ui_.showToast(QStringLiteral("检查更新失败: ") + errorText(std::current_exception()), kit::ToastKind::Error);
   }
 }
 
