@@ -14,30 +14,35 @@ void markOnboardingShown(platform::PreferenceStore* prefs, const QString& featur
   if (prefs) prefs->setBool(kOnboardingShownPrefix + featureKey, true);
 }
 
-double coachCardWidth(double windowWidth) { return std::clamp(windowWidth - 32, 260.0, 320.0); }
+double coachCardWidth(double windowWidth, const KitMetrics::Coach& m) {
+  return std::clamp(windowWidth - 2.0 * m.windowMargin, m.minWidth, m.maxWidth);
+}
 
-CoachPlacement placeCoachCard(const QSizeF& window, const std::optional<QRectF>& target, double cardHeight) {
+CoachPlacement placeCoachCard(const QSizeF& window, const std::optional<QRectF>& target, double cardHeight,
+                              const KitMetrics::Coach& m) {
   CoachPlacement out;
-  const double w = coachCardWidth(window.width());
+  const double w = coachCardWidth(window.width(), m);
   if (!target) {
-    out.card = QRectF((window.width() - w) / 2, window.height() * 0.28, w, cardHeight);
+    out.card = QRectF((window.width() - w) / 2, window.height() * m.topFraction, w, cardHeight);
     return out;
   }
   const QRectF& r = *target;
+  const double margin = m.windowMargin;
   out.hasTarget = true;
-  out.ring = r.adjusted(-4, -4, 4, 4);
+  out.ring = r.adjusted(-m.ringInflate, -m.ringInflate, m.ringInflate, m.ringInflate);
   const double cx = r.center().x();
-  // The card keeps 16 from the window's sides; where it cannot, the left side wins.
-  const double left = std::max(16.0, std::min(cx - w / 2, window.width() - w - 16));
-  out.arrowX = std::clamp(cx - left, 20.0, w - 20);
+  // The card keeps its margin from the window's sides; where it cannot, the left side wins
+  // (a clamp whose bounds cross would fail in narrow windows).
+  const double left = std::max(margin, std::min(cx - w / 2, window.width() - w - margin));
+  out.arrowX = std::clamp(cx - left, m.arrowCorner, w - m.arrowCorner);
   const double roomBelow = window.height() - r.bottom();
-  out.below = roomBelow >= 170 || r.top() <= roomBelow;
+  out.below = roomBelow >= m.roomBelow || r.top() <= roomBelow;
   if (out.below) {
-    out.arrowTip = QPointF(left + out.arrowX, r.bottom() + 8);
-    out.card = QRectF(left, out.arrowTip.y() + 8, w, cardHeight);
+    out.arrowTip = QPointF(left + out.arrowX, r.bottom() + m.arrowGap);
+    out.card = QRectF(left, out.arrowTip.y() + m.arrowHeight, w, cardHeight);
   } else {
-    out.arrowTip = QPointF(left + out.arrowX, r.top() - 8);
-    out.card = QRectF(left, out.arrowTip.y() - 8 - cardHeight, w, cardHeight);
+    out.arrowTip = QPointF(left + out.arrowX, r.top() - m.arrowGap);
+    out.card = QRectF(left, out.arrowTip.y() - m.arrowHeight - cardHeight, w, cardHeight);
   }
   return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/core/kit_style.h"
+
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -28,12 +30,14 @@ struct CoachPlacement {
   QRectF ring;                // the target enlarged by 4 on every side
 };
 
-// Card width: the window width less 32, clamped to 260..320.
-double coachCardWidth(double windowWidth);
+// Card width: the window width less twice the margin, clamped to the style's range
+// (less 32, 260..320).
+double coachCardWidth(double windowWidth, const KitMetrics::Coach& m = {});
 // No target: centred, its top at 28 % of the height. With one: 16 from the window's sides,
 // the arrow at least 20 from the card's corners, under the target when 170 or more is left
 // below it or it has no less room below than above, else over it; the tip 8 from the target.
-CoachPlacement placeCoachCard(const QSizeF& window, const std::optional<QRectF>& target, double cardHeight);
+CoachPlacement placeCoachCard(const QSizeF& window, const std::optional<QRectF>& target, double cardHeight,
+                              const KitMetrics::Coach& m = {});
 // Whether a target's rectangle reaches into the window (and, when asked, has a size).
 bool targetReachesWindow(const QRectF& target, const QSizeF& window, bool requireSize);
 

@@ -25,10 +25,6 @@ namespace {
 
 const char* kManagerName = "hzOnboardingManager";
 
-QColor cardFill(const QWidget* w) {
-  return isDark(w) ? colorsFor(w).cardBackground(true) : QColor(Qt::white);
-}
-
 GlassRoute* enclosingRoute(QWidget* w) {
   for (QWidget* p = w; p; p = p->parentWidget())
     if (auto* r = qobject_cast<GlassRoute*>(p)) return r;
@@ -38,8 +34,8 @@ GlassRoute* enclosingRoute(QWidget* w) {
 // Text that wraps with a line height of 1.4.
 class SpacedText : public QWidget {
  public:
-  SpacedText(double px, QWidget* parent) : QWidget(parent) {
-    setFont(kitFont(px));
+  SpacedText(const FontSpec& spec, double lineHeight, QWidget* parent) : QWidget(parent), lineHeight_(lineHeight) {
+    setFont(kitFont(spec));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   }
   void setText(const QString& t) {
@@ -70,7 +66,7 @@ class SpacedText : public QWidget {
   }
 
  private:
-  double lineHeight() const { return font().pixelSize() * 1.4; }
+  double lineHeight() const { return font().pixelSize() * lineHeight_; }
   QStringList lines(int width) const {
     QStringList out;
     QTextLayout layout(text_, font());
@@ -84,13 +80,14 @@ class SpacedText : public QWidget {
   }
   QString text_;
   QColor colour_ = Qt::black;
+  double lineHeight_;
 };
 
 // The step chip: "💡 提示 n/m" in the theme colour on a tint of it.
 class StepChip : public QWidget {
  public:
   explicit StepChip(QWidget* parent) : QWidget(parent) {
-    setFont(kitFont(10.5, 700));
+    setFont(kitFont(styleFor(this).fonts.coach.chip));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
   void setText(const QString& t) {
@@ -104,11 +101,11 @@ class StepChip : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = colorsFor(this).primary();
+    const KitStyle s = styleFor(this);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(primary, 0.14));
-    p.drawRoundedRect(QRectF(rect()), 4, 4);
-    p.setPen(primary);
+    p.setBrush(s.colors.coach.chipFill);
+    p.drawRoundedRect(QRectF(rect()), s.metrics.coach.chipRadius, s.metrics.coach.chipRadius);
+    p.setPen(s.colors.primary);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text_);
   }
@@ -120,18 +117,22 @@ class StepChip : public QWidget {
 // The step's symbol on a disc of the theme colour at 0.12.
 class IconDisc : public QWidget {
  public:
-  explicit IconDisc(QWidget* parent) : QWidget(parent) { setFixedSize(28, 28); }
+  explicit IconDisc(QWidget* parent) : QWidget(parent) {
+    const int d = styleFor(this).metrics.coach.disc;
+    setFixedSize(d, d);
+  }
   KitIcon icon = KitIcon::Info;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = colorsFor(this).primary();
+    const KitStyle s = styleFor(this);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(primary, 0.12));
+    p.setBrush(s.colors.coach.iconDisc);
     p.drawEllipse(QRectF(rect()));
-    paintKitIcon(p, icon, QRectF(6, 6, 16, 16), primary);
+    const double size = s.metrics.coach.icon;
+    paintKitIcon(p, icon, QRectF((width() - size) / 2, (height() - size) / 2, size, size), s.colors.primary);
   }
 };
 
@@ -139,7 +140,8 @@ class IconDisc : public QWidget {
 class CloseIcon : public QAbstractButton {
  public:
   explicit CloseIcon(QWidget* parent) : QAbstractButton(parent) {
-    setFixedSize(19, 19);
+    const int size = styleFor(this).metrics.coach.close + 4;
+    setFixedSize(size, size);
     setCursor(Qt::PointingHandCursor);
   }
 
@@ -147,8 +149,9 @@ class CloseIcon : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark(this);
-    paintKitIcon(p, KitIcon::Close, QRectF(2, 2, 15, 15), dark ? withAlpha(Qt::white, 0.6) : withAlpha(Qt::black, 0.45));
+    const KitStyle s = styleFor(this);
+    const double size = s.metrics.coach.close;
+    paintKitIcon(p, KitIcon::Close, QRectF((width() - size) / 2, (height() - size) / 2, size, size), s.colors.coach.close);
   }
 };
 
@@ -157,15 +160,17 @@ class TextLink : public QAbstractButton {
  public:
   TextLink(const QString& text, QWidget* parent) : QAbstractButton(parent) {
     setText(text);
-    setFont(kitFont(11));
+    setFont(kitFont(styleFor(this).fonts.coach.skip));
     setCursor(Qt::PointingHandCursor);
   }
-  QSize sizeHint() const override { return QSize(fontMetrics().horizontalAdvance(text()) + 4, 28); }
+  QSize sizeHint() const override {
+    return QSize(fontMetrics().horizontalAdvance(text()) + 4, styleFor(this).metrics.coach.buttonMinHeight);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setPen(isDark(this) ? withAlpha(Qt::white, 0.38) : withAlpha(Qt::black, 0.38));
+    p.setPen(styleFor(this).colors.coach.skip);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text());
   }
@@ -175,23 +180,26 @@ class TextLink : public QAbstractButton {
 class NextButton : public QAbstractButton {
  public:
   explicit NextButton(QWidget* parent) : QAbstractButton(parent) {
-    setFont(kitFont(12, 600));
+    setFont(kitFont(styleFor(this).fonts.coach.button));
     setCursor(Qt::PointingHandCursor);
   }
   QSize sizeHint() const override {
-    return QSize(fontMetrics().horizontalAdvance(text()) + 28, std::max(28, fontMetrics().height() + 12));
+    const KitMetrics::Coach m = styleFor(this).metrics.coach;
+    return QSize(fontMetrics().horizontalAdvance(text()) + 2 * m.buttonPaddingH,
+                 std::max(m.buttonMinHeight, fontMetrics().height() + 2 * m.buttonPaddingV));
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = colorsFor(this).primary();
-    if (isDown()) fill = fill.darker(112);
+    const KitStyle s = styleFor(this);
+    QColor fill = s.colors.primary;
+    if (isDown()) fill = fill.darker(s.metrics.dialog.pressedDarkness);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 6, 6);
-    p.setPen(Qt::white);
+    p.drawRoundedRect(QRectF(rect()), s.metrics.coach.buttonRadius, s.metrics.coach.buttonRadius);
+    p.setPen(s.colors.onPrimary);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
   }
@@ -241,14 +249,16 @@ base::Task<bool> showFeatureOnboardingIfNeeded(QWidget* context, platform::Prefe
   if (manager->hasActiveOnboarding() && manager->activeFeature() == featureKey) co_return false;
   manager->dismissCurrentOnboarding();
 
-  // A screen still sliding in is waited for, at most 600 ms.
+  // A screen still sliding in is waited for, at most 600 ms; then 260 ms more.
+  const KitMetrics::Coach timing = styleFor(ctx).metrics.coach;
   if (GlassRoute* entering = enclosingRoute(ctx); entering && !entering->isOpenFinished()) {
     QPointer<GlassRoute> route(entering);
     QElapsedTimer waited;
     waited.start();
-    while (route && !route->isOpenFinished() && waited.elapsed() < 600) co_await base::sleepFor(std::chrono::milliseconds(20));
+    while (route && !route->isOpenFinished() && waited.elapsed() < timing.waitForScreenMs)
+      co_await base::sleepFor(std::chrono::milliseconds(20));
   }
-  co_await base::sleepFor(std::chrono::milliseconds(260));
+  co_await base::sleepFor(std::chrono::milliseconds(timing.settleMs));
   if (!ctx || !manager) co_return false;
 
   // The first target, when it exists, must be laid out with a size and reach into the window.
@@ -274,7 +284,8 @@ base::Task<bool> showFeatureOnboardingIfNeeded(QWidget* context, platform::Prefe
 // --- Route ------------------------------------------------------------------------------
 
 CoachRoute::CoachRoute(QWidget* context, QList<OnboardingStep> steps)
-    : GlassRoute(context, Options{QColor(0, 0, 0, 82), true, 220, QStringLiteral("TargetedOnboarding")}) {
+    : GlassRoute(context, Options{styleFor(context).colors.coach.barrier, true, styleFor(context).metrics.coach.fadeMs,
+                                  QStringLiteral("TargetedOnboarding")}) {
   overlay_ = new CoachOverlay(std::move(steps), this);
   setContentLayer(overlay_);
 }
@@ -292,11 +303,11 @@ CoachOverlay::CoachOverlay(QList<OnboardingStep> steps, QWidget* parent) : QWidg
   connect(card_, &CoachCard::nextPressed, this, &CoachOverlay::nextStep);
   connect(card_, &CoachCard::skipPressed, this, &CoachOverlay::skipAll);
   if (!steps_.isEmpty()) card_->showStep(steps_.first(), 0, stepCount());
-  // 1200 ms each way, forever.
+  // Out and back, forever.
   pulse_.setStartValue(0.0);
   pulse_.setKeyValueAt(0.5, 1.0);
   pulse_.setEndValue(0.0);
-  pulse_.setDuration(2400);
+  pulse_.setDuration(2 * styleFor(this).metrics.coach.pulseMs);
   pulse_.setLoopCount(-1);
   connect(&pulse_, &QVariantAnimation::valueChanged, this, [this] { relayout(); });
   pulse_.start();
@@ -307,8 +318,9 @@ CoachOverlay::CoachOverlay(QList<OnboardingStep> steps, QWidget* parent) : QWidg
 }
 
 double CoachOverlay::pulse() const {
+  const KitMetrics::Coach m = styleFor(this).metrics.coach;
   const double v = pulse_.currentValue().toDouble();
-  return 0.96 + 0.08 * QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(std::clamp(v, 0.0, 1.0));
+  return m.pulseMin + (m.pulseMax - m.pulseMin) * QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(std::clamp(v, 0.0, 1.0));
 }
 
 std::optional<QRectF> CoachOverlay::measureTarget() const {
@@ -321,8 +333,9 @@ std::optional<QRectF> CoachOverlay::measureTarget() const {
 }
 
 CoachPlacement CoachOverlay::placement() const {
-  const double w = coachCardWidth(width());
-  return placeCoachCard(QSizeF(size()), measureTarget(), card_->heightForWidth(static_cast<int>(w)));
+  const KitMetrics::Coach m = styleFor(this).metrics.coach;
+  const double w = coachCardWidth(width(), m);
+  return placeCoachCard(QSizeF(size()), measureTarget(), card_->heightForWidth(static_cast<int>(w)), m);
 }
 
 void CoachOverlay::relayout() {
@@ -351,7 +364,7 @@ void CoachOverlay::scrollIntoView(QWidget* target, bool animated) {
     }
     auto* anim = new QPropertyAnimation(bar, "value", this);
     anim->setEndValue(wanted);
-    anim->setDuration(280);
+    anim->setDuration(styleFor(this).metrics.coach.scrollMs);
     anim->setEasingCurve(QEasingCurve::InOutQuad);
     anim->start(QAbstractAnimation::DeleteWhenStopped);
     return;
@@ -368,7 +381,7 @@ void CoachOverlay::nextStep() {
   card_->showStep(steps_[index_], index_, stepCount());
   relayout();
   // Placed again once the scrolling has settled.
-  QTimer::singleShot(300, this, [this] { relayout(); });
+  QTimer::singleShot(styleFor(this).metrics.coach.rescrollMs, this, [this] { relayout(); });
 }
 
 void CoachOverlay::skipAll() { finish(false); }
@@ -393,41 +406,42 @@ void CoachOverlay::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const CoachPlacement pl = placement();
-  const QColor primary = colorsFor(this).primary();
-  const bool dark = isDark(this);
+  const KitStyle s = styleFor(this);
+  const KitColors::Coach& c = s.colors.coach;
+  const KitMetrics::Coach& m = s.metrics.coach;
   if (pl.hasTarget) {
     // The pulsing ring: glow, then border, scaled about its centre.
     p.save();
-    const QPointF c = pl.ring.center();
-    p.translate(c);
+    const QPointF centre = pl.ring.center();
+    p.translate(centre);
     p.scale(pulse(), pulse());
-    p.translate(-c);
-    paintBoxShadow(p, pl.ring.adjusted(-2, -2, 2, 2), 12, withAlpha(primary, 0.45), QPointF(0, 0), 16);
-    p.setPen(QPen(withAlpha(primary, 0.9), 2.5));
+    p.translate(-centre);
+    paintBoxShadow(p, pl.ring.adjusted(-m.glowSpread, -m.glowSpread, m.glowSpread, m.glowSpread), m.ringRadius + m.glowSpread,
+                   c.glow, QPointF(0, 0), m.glowBlur);
+    p.setPen(QPen(c.ring.color, c.ring.width));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(pl.ring, 10, 10);
+    p.drawRoundedRect(pl.ring, m.ringRadius, m.ringRadius);
     p.restore();
   }
   const QRectF card(card_->geometry());
-  paintBoxShadow(p, card, 12, withAlpha(Qt::black, dark ? 0.45 : 0.16), QPointF(0, 8), 20);
+  paintBoxShadow(p, card, m.radius, c.shadow, m.shadowOffset, m.shadowBlur);
   if (!pl.hasTarget) return;
-  // The arrow: 14 × 8, its tip on the target's side.
-  const QColor fill = cardFill(this);
-  const double left = card.left() + pl.arrowX - 7;
+  // The arrow, its tip on the target's side: filled like the card, then outlined.
+  const double left = card.left() + pl.arrowX - m.arrowWidth / 2;
   QPainterPath arrow;
   if (pl.below) {
     arrow.moveTo(left, card.top() + 0.5);
-    arrow.lineTo(left + 7, card.top() - 8);
-    arrow.lineTo(left + 14, card.top() + 0.5);
+    arrow.lineTo(left + m.arrowWidth / 2, card.top() - m.arrowHeight);
+    arrow.lineTo(left + m.arrowWidth, card.top() + 0.5);
   } else {
     arrow.moveTo(left, card.bottom() - 0.5);
-    arrow.lineTo(left + 7, card.bottom() + 8);
-    arrow.lineTo(left + 14, card.bottom() - 0.5);
+    arrow.lineTo(left + m.arrowWidth / 2, card.bottom() + m.arrowHeight);
+    arrow.lineTo(left + m.arrowWidth, card.bottom() - 0.5);
   }
   p.setPen(Qt::NoPen);
-  p.setBrush(fill);
+  p.setBrush(c.fill);
   p.drawPath(arrow);
-  p.setPen(QPen(withAlpha(primary, 0.4), 1));
+  p.setPen(QPen(c.arrowBorder.color, c.arrowBorder.width));
   p.setBrush(Qt::NoBrush);
   p.drawPath(arrow);
 }
@@ -436,38 +450,40 @@ void CoachOverlay::paintEvent(QPaintEvent*) {
 
 CoachCard::CoachCard(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CoachCard"));
+  const KitStyle s = styleFor(this);
+  const KitMetrics::Coach& m = s.metrics.coach;
   auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(14, 12, 14, 12);
+  col->setContentsMargins(m.padding);
   col->setSpacing(0);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(6);
   auto* chip = new StepChip(this);
   chipRow_ = chip;
-  title_ = new AdaptiveTitleText(QString(), 10.5, 500, 1, 0.8, this);
+  title_ = new AdaptiveTitleText(QString(), s.fonts.coach.title.pixelSize, s.fonts.coach.title.weight, 1, 0.8, this);
   close_ = new CloseIcon(this);
   connect(close_, &QAbstractButton::clicked, this, &CoachCard::skipPressed);
   header->addWidget(chip, 0, Qt::AlignVCenter);
   header->addWidget(title_, 1, Qt::AlignVCenter);
   header->addWidget(close_, 0, Qt::AlignVCenter);
   col->addLayout(header);
-  col->addSpacing(8);
+  col->addSpacing(m.headerGap);
 
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
   iconDisc_ = new IconDisc(this);
   auto* label = new QLabel(this);
-  label->setFont(kitFont(13, 700));
+  label->setFont(kitFont(s.fonts.coach.label));
   label->setWordWrap(true);
   label_ = label;
   heading->addWidget(iconDisc_, 0, Qt::AlignVCenter);
   heading->addWidget(label, 1, Qt::AlignVCenter);
   col->addLayout(heading);
-  col->addSpacing(6);
+  col->addSpacing(m.labelGap);
 
-  description_ = new SpacedText(11.5, this);
+  description_ = new SpacedText(s.fonts.coach.description, s.fonts.coach.descriptionLineHeight, this);
   col->addWidget(description_);
-  col->addSpacing(10);
+  col->addSpacing(m.actionsGap);
 
   auto* buttons = new QHBoxLayout;
   skip_ = new TextLink(QStringLiteral("跳过指引"), this);
@@ -497,23 +513,26 @@ void CoachCard::showStep(const OnboardingStep& step, int index, int count) {
 int CoachCard::heightForWidth(int w) const { return layout() ? layout()->totalHeightForWidth(w) : 0; }
 
 void CoachCard::applyColours() {
-  const bool dark = isDark(this);
-  QPalette pal = label_->palette();
-  pal.setColor(QPalette::WindowText, dark ? QColor(Qt::white) : withAlpha(Qt::black, 0.87));
-  label_->setPalette(pal);
-  QPalette tp = title_->palette();
-  tp.setColor(QPalette::WindowText, dark ? withAlpha(Qt::white, 0.60) : withAlpha(Qt::black, 0.54));
-  title_->setPalette(tp);
-  static_cast<SpacedText*>(description_)->setColour(dark ? withAlpha(Qt::white, 0.70) : QColor::fromRgba(0xFF4A4A4A));
+  const KitColors c = styleFor(this).colors;
+  setTextColor(label_, c.text);
+  setTextColor(title_, c.coach.title);
+  static_cast<SpacedText*>(description_)->setColour(c.coach.description);
 }
 
 void CoachCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
-  p.setPen(QPen(withAlpha(colorsFor(this).primary(), 0.35), 1.2));
-  p.setBrush(cardFill(this));
-  p.drawRoundedRect(r, 12, 12);
+  const KitStyle s = styleFor(this);
+  const Stroke border = s.colors.coach.border;
+  const double inset = border.width / 2;
+  p.setPen(QPen(border.color, border.width));
+  p.setBrush(s.colors.coach.fill);
+  p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), s.metrics.coach.radius, s.metrics.coach.radius);
+}
+
+void CoachCard::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange) applyColours();
+  QWidget::changeEvent(e);
 }
 
 void CoachCard::mousePressEvent(QMouseEvent* e) { e->accept(); }

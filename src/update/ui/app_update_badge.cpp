@@ -15,9 +15,10 @@ namespace {
 
 constexpr int kMargin = 10;  // room for the shadow
 constexpr int kGap = 8;
-const QColor kRed = QColor::fromRgba(0xFFEF4444);
+constexpr kit::FontSpec kBubbleFont{12, 500};
+constexpr kit::FontSpec kPercentFont{10, 700};
 
-QFont bubbleFont() { return kit::kitFont(12, 500); }
+QFont bubbleFont() { return kit::kitFont(kBubbleFont); }
 
 }  // namespace
 
@@ -110,31 +111,31 @@ void AppUpdateDownloadBadge::paintEvent(QPaintEvent*) {
   if (!c) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = kit::isDark(this);
-  const QColor primary = kit::colorsFor(this).primary();
+  const kit::KitColors colors = kit::styleFor(this).colors;
+  const QColor primary = colors.primary;
   const QRectF button(buttonRect());
   const DownloadView view = DownloadView::of(*c);
 
-  kit::paintBoxShadow(p, button, kDiameter / 2.0, kit::withAlpha(Qt::black, dark ? 0.45 : 0.18), QPointF(0, 3), 10);
+  kit::paintBoxShadow(p, button, kDiameter / 2.0, colors.menu.shadow, QPointF(0, 3), 10);
   p.setPen(Qt::NoPen);
   if (view.stage == AppUpdateStage::Ready) {
     p.setBrush(primary);
     p.drawEllipse(button);
     // A finished download: an arrow onto a tray line.
-    QPen pen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(colors.onPrimary, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     const QPointF c0 = button.center();
     p.drawLine(c0 + QPointF(0, -8), c0 + QPointF(0, 3));
     p.drawPolyline(QList<QPointF>{c0 + QPointF(-4.5, -1.5), c0 + QPointF(0, 3), c0 + QPointF(4.5, -1.5)});
     p.drawLine(c0 + QPointF(-7, 8), c0 + QPointF(7, 8));
   } else if (view.stage == AppUpdateStage::Failed) {
-    p.setBrush(kRed);
+    p.setBrush(colors.danger);
     p.drawEllipse(button);
-    p.setPen(Qt::white);
-    p.setFont(kit::kitFont(20, 800));
+    p.setPen(colors.onPrimary);
+    p.setFont(kit::kitFont(kit::FontSpec{20, 800}));
     p.drawText(button, Qt::AlignCenter, QStringLiteral("!"));
   } else {
-    p.setBrush(dark ? QColor::fromRgba(0xFF1E293B) : QColor(Qt::white));
+    p.setBrush(colors.card);
     p.drawEllipse(button);
     const QRectF ring = button.adjusted(5, 5, -5, -5);
     p.setPen(QPen(kit::withAlpha(primary, 0.18), 3));
@@ -144,8 +145,8 @@ void AppUpdateDownloadBadge::paintEvent(QPaintEvent*) {
     if (determinate) {
       const double fraction = c->progress().value_or(0);
       p.drawArc(ring, 90 * 16, -static_cast<int>(fraction * 360 * 16));
-      p.setPen(dark ? QColor(Qt::white) : QColor::fromRgba(0xFF0F172A));
-      p.setFont(kit::kitFont(10, 700));
+      p.setPen(colors.text);
+      p.setFont(kit::kitFont(kPercentFont));
       p.drawText(button, Qt::AlignCenter, QString::number(view.percent()));
     } else {
       const int start = static_cast<int>((90 - spin_.currentValue().toDouble()) * 16);
@@ -158,11 +159,11 @@ void AppUpdateDownloadBadge::paintEvent(QPaintEvent*) {
   const QFont font = bubbleFont();
   const QFontMetrics fm(font);
   const QRectF bubble(button.right() + kGap, button.center().y() - 14, fm.horizontalAdvance(text) + 24, 28);
-  kit::paintBoxShadow(p, bubble, 14, kit::withAlpha(Qt::black, dark ? 0.4 : 0.14), QPointF(0, 2), 8);
+  kit::paintBoxShadow(p, bubble, 14, colors.menu.shadow, QPointF(0, 2), 8);
   p.setPen(Qt::NoPen);
-  p.setBrush(dark ? QColor::fromRgba(0xFF1E293B) : QColor(Qt::white));
+  p.setBrush(colors.card);
   p.drawRoundedRect(bubble, 14, 14);
-  p.setPen(view.stage == AppUpdateStage::Failed ? kRed : (dark ? QColor(Qt::white) : QColor::fromRgba(0xFF0F172A)));
+  p.setPen(view.stage == AppUpdateStage::Failed ? colors.danger : colors.text);
   p.setFont(font);
   p.drawText(bubble, Qt::AlignCenter, text);
 }

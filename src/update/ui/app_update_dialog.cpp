@@ -16,20 +16,11 @@ namespace hz::update {
 
 namespace {
 
-const QColor kRed = QColor::fromRgba(0xFFEF4444);
-
-QLabel* label(double px, int weight, QWidget* parent) {
+QLabel* label(const kit::FontSpec& font, QWidget* parent) {
   auto* l = new QLabel(parent);
-  l->setFont(kit::kitFont(px, weight));
+  l->setFont(kit::kitFont(font));
   l->setWordWrap(true);
   return l;
-}
-
-void setTextColour(QWidget* w, const QColor& c) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, c);
-  pal.setColor(QPalette::Text, c);
-  w->setPalette(pal);
 }
 
 // A note line with its web addresses as links in the theme colour (rich text takes link
@@ -68,7 +59,9 @@ class NotesArea : public QScrollArea {
 
 AppUpdateDialog::AppUpdateDialog(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
   setObjectName(QStringLiteral("AppUpdateDialog"));
-  setMaximumWidth(420);
+  const kit::KitStyle style = kit::styleFor(this);
+  const kit::KitFonts& fonts = style.fonts;
+  setMaximumWidth(style.metrics.dialog.maxWidth);
   if (!params_.openUrl) params_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   if (params_.controller) {
     controller_ = params_.controller;
@@ -89,14 +82,14 @@ AppUpdateDialog::AppUpdateDialog(Params params, QWidget* parent) : QWidget(paren
   titles->setSpacing(4);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  title_ = label(18, 700, this);
+  title_ = label(fonts.dialog.title, this);
   title_->setText(params_.info.title);
   chip_ = new VersionChip(QStringLiteral("V") + params_.info.latestVersion, this);
   titleRow->addWidget(title_, 0, Qt::AlignVCenter);
   titleRow->addWidget(chip_, 0, Qt::AlignVCenter);
   titleRow->addStretch(1);
   titles->addLayout(titleRow);
-  subtitle_ = label(13, 400, this);
+  subtitle_ = label(fonts.caption, this);
   if (params_.isForce) subtitle_->setText(QStringLiteral("重要版本更新，请升级后继续使用"));
   else if (params_.info.publishDate && !params_.info.publishDate->isEmpty())
     subtitle_->setText(QStringLiteral("发布日期: ") + *params_.info.publishDate);
@@ -106,7 +99,7 @@ AppUpdateDialog::AppUpdateDialog(Params params, QWidget* parent) : QWidget(paren
   col->addLayout(header);
   col->addSpacing(18);
 
-  heading_ = label(14, 600, this);
+  heading_ = label(kit::FontSpec{fonts.body.pixelSize, 600}, this);
   heading_->setText(QStringLiteral("本次更新内容："));
   col->addWidget(heading_);
   col->addSpacing(8);
@@ -119,9 +112,9 @@ AppUpdateDialog::AppUpdateDialog(Params params, QWidget* parent) : QWidget(paren
   sec->setSpacing(8);
   bar_ = new UpdateProgressBar(section_);
   bar_->setObjectName(QStringLiteral("app-update-progress"));
-  status_ = label(13, 400, section_);
+  status_ = label(fonts.caption, section_);
   status_->setObjectName(QStringLiteral("app-update-status"));
-  error_ = label(13, 500, section_);
+  error_ = label(kit::FontSpec{fonts.caption.pixelSize, 500}, section_);
   error_->setObjectName(QStringLiteral("app-update-error"));
   sec->addWidget(bar_);
   sec->addWidget(status_);
@@ -129,7 +122,7 @@ AppUpdateDialog::AppUpdateDialog(Params params, QWidget* parent) : QWidget(paren
   col->addWidget(section_);
 
   if (params_.downloadPage) {
-    devNote_ = label(13, 400, this);
+    devNote_ = label(fonts.caption, this);
     devNote_->setText(QStringLiteral("当前为开发构建，不能自动安装更新，请前往官网下载新版。"));
     col->addSpacing(16);
     col->addWidget(devNote_);
@@ -177,7 +170,7 @@ QWidget* AppUpdateDialog::buildNotes() {
   if (items.isEmpty()) {
     // Nothing but blank lines: the notes as they are, one paragraph.
     if (!params_.info.releaseNotes.trimmed().isEmpty()) {
-      auto* l = label(13, 400, body);
+      auto* l = label(kit::styleFor(this).fonts.caption, body);
       l->setText(params_.info.releaseNotes);
       l->setTextFormat(Qt::PlainText);
       l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -188,7 +181,7 @@ QWidget* AppUpdateDialog::buildNotes() {
   for (const QString& item : items) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* l = label(13, 400, body);
+    auto* l = label(kit::styleFor(this).fonts.caption, body);
     l->setTextFormat(Qt::RichText);
     l->setProperty("hzNote", item);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
@@ -275,24 +268,17 @@ void AppUpdateDialog::onLaterPressed() {
 }
 
 void AppUpdateDialog::applyColours() {
-  const bool dark = kit::isDark(this);
-  const QColor text = dark ? QColor(Qt::white) : QColor::fromRgba(0xFF0F172A);
-  const QColor secondary = dark ? kit::withAlpha(Qt::white, 0.60) : QColor::fromRgba(0xFF64748B);
-  const QColor body = dark ? kit::withAlpha(Qt::white, 0.82) : QColor::fromRgba(0xFF334155);
-  setTextColour(title_, text);
-  setTextColour(heading_, text);
-  setTextColour(subtitle_, params_.isForce ? kRed : secondary);
-  setTextColour(status_, secondary);
-  setTextColour(error_, kRed);
-  if (devNote_) setTextColour(devNote_, secondary);
-  const QColor primary = kit::colorsFor(this).primary();
+  const kit::KitColors c = kit::styleFor(this).colors;
+  kit::setTextColor(title_, c.text);
+  kit::setTextColor(heading_, c.text);
+  kit::setTextColor(subtitle_, params_.isForce ? c.danger : c.textCaption);
+  kit::setTextColor(status_, c.textCaption);
+  kit::setTextColor(error_, c.danger);
+  if (devNote_) kit::setTextColor(devNote_, c.textCaption);
   for (QLabel* l : notes_) {
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, body);
-    pal.setColor(QPalette::Text, body);
-    l->setPalette(pal);
+    kit::setTextColor(l, c.textSecondary);
     const QVariant item = l->property("hzNote");
-    if (item.isValid()) l->setText(noteHtml(item.toString(), primary));
+    if (item.isValid()) l->setText(noteHtml(item.toString(), c.primary));
   }
 }
 
@@ -306,20 +292,22 @@ QSize AppUpdateDialog::sizeHint() const { return QSize(420, heightForWidth(420))
 int AppUpdateDialog::heightForWidth(int w) const { return layout() ? layout()->totalHeightForWidth(w) : 0; }
 
 void AppUpdateDialog::paintEvent(QPaintEvent*) {
+  // The card of the kit's dialogs: its fill over the frosted backdrop, a border in dark.
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = kit::isDark(this);
+  const kit::KitStyle s = kit::styleFor(this);
+  const double radius = s.metrics.dialog.radius;
   const QRectF r(rect());
-  const QPainterPath path = kit::roundedPath(r, 24);
-  kit::paintGlassBackdrop(p, this, path, 12);
-  const kit::AppColors colors = kit::colorsFor(this);
+  const QPainterPath path = kit::roundedPath(r, radius);
+  kit::paintGlassBackdrop(p, this, path, s.metrics.dialog.backdropBlur);
   p.setPen(Qt::NoPen);
-  p.setBrush(dark ? kit::withAlpha(colors.cardBackground(true), 0.98) : kit::withAlpha(Qt::white, 0.98));
+  p.setBrush(s.colors.dialog.fill);
   p.drawPath(path);
-  if (dark) {
-    p.setPen(QPen(colors.borderColor(true), 0.8));
+  if (s.colors.dark) {
+    const kit::Stroke border = s.colors.dialog.border;
+    p.setPen(QPen(border.color, border.width));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r.adjusted(0.4, 0.4, -0.4, -0.4), 24, 24);
+    p.drawRoundedRect(r.adjusted(border.width / 2, border.width / 2, -border.width / 2, -border.width / 2), radius, radius);
   }
 }
 

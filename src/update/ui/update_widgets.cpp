@@ -28,7 +28,7 @@ void UpdateProgressBar::setProgress(std::optional<double> value) {
 void UpdateProgressBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor primary = kit::colorsFor(this).primary();
+  const QColor primary = kit::styleFor(this).colors.primary;
   const QRectF r(rect());
   const double radius = r.height() / 2;
   p.setPen(Qt::NoPen);
@@ -49,7 +49,7 @@ void UpdateProgressBar::paintEvent(QPaintEvent*) {
 
 UpdateMainButton::UpdateMainButton(QWidget* parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
-  setFont(kit::kitFont(14, 600));
+  setFont(kit::kitFont(kit::styleFor(this).fonts.dialog.action));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -59,14 +59,14 @@ QSize UpdateMainButton::sizeHint() const { return QSize(fontMetrics().horizontal
 void UpdateMainButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = kit::isDark(this);
-  QColor fill = kit::colorsFor(this).primary();
-  QColor label = Qt::white;
+  const kit::KitStyle s = kit::styleFor(this);
+  QColor fill = s.colors.primary;
+  QColor label = s.colors.onPrimary;
   if (!isEnabled()) {
-    fill = dark ? kit::withAlpha(Qt::white, 0.12) : kit::withAlpha(Qt::black, 0.10);
-    label = dark ? kit::withAlpha(Qt::white, 0.45) : kit::withAlpha(Qt::black, 0.40);
+    fill = s.colors.disabledFill;
+    label = s.colors.textFaint;
   } else if (isDown()) {
-    fill = fill.darker(112);
+    fill = fill.darker(s.metrics.dialog.pressedDarkness);
   }
   p.setPen(Qt::NoPen);
   p.setBrush(fill);
@@ -80,7 +80,7 @@ void UpdateMainButton::paintEvent(QPaintEvent*) {
 
 UpdateTextButton::UpdateTextButton(QWidget* parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
-  setFont(kit::kitFont(14, 500));
+  setFont(kit::kitFont(kit::styleFor(this).fonts.dialog.action));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -89,14 +89,13 @@ QSize UpdateTextButton::sizeHint() const { return QSize(fontMetrics().horizontal
 void UpdateTextButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = kit::isDark(this);
-  if (isDown() || underMouse()) {
+  const kit::KitColors c = kit::styleFor(this).colors;
+  if (isEnabled() && (isDown() || underMouse())) {
     p.setPen(Qt::NoPen);
-    p.setBrush(dark ? kit::withAlpha(Qt::white, 0.08) : kit::withAlpha(Qt::black, 0.05));
+    p.setBrush(c.menu.rowHover);
     p.drawRoundedRect(QRectF(rect()), 12, 12);
   }
-  QColor label = dark ? kit::withAlpha(Qt::white, 0.70) : QColor::fromRgba(0xFF64748B);
-  if (!isEnabled()) label = dark ? kit::withAlpha(Qt::white, 0.30) : kit::withAlpha(Qt::black, 0.30);
+  const QColor label = isEnabled() ? c.textCaption : c.textFaint;
   p.setPen(label);
   p.setFont(font());
   p.drawText(rect(), Qt::AlignCenter, text());
@@ -107,7 +106,8 @@ RocketMark::RocketMark(QWidget* parent) : QWidget(parent) { setFixedSize(40, 40)
 void RocketMark::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor primary = kit::colorsFor(this).primary();
+  const kit::KitColors c = kit::styleFor(this).colors;
+  const QColor primary = c.primary;
   p.setPen(Qt::NoPen);
   p.setBrush(kit::withAlpha(primary, 0.14));
   p.drawRoundedRect(QRectF(rect()), 12, 12);
@@ -129,9 +129,9 @@ void RocketMark::paintEvent(QPaintEvent*) {
   fins.lineTo(8, 8);
   fins.lineTo(4, 7);
   p.drawPath(fins);
-  p.setBrush(Qt::white);
+  p.setBrush(c.onPrimary);
   p.drawEllipse(QPointF(0, -3), 1.9, 1.9);
-  p.setBrush(QColor::fromRgba(0xFFF59E0B));
+  p.setBrush(c.warning);
   QPainterPath flame;
   flame.moveTo(-2.5, 8.5);
   flame.lineTo(0, 13);
@@ -141,7 +141,7 @@ void RocketMark::paintEvent(QPaintEvent*) {
 }
 
 VersionChip::VersionChip(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
-  setFont(kit::kitFont(12, 600));
+  setFont(kit::kitFont(kit::FontSpec{12, 600}));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -150,7 +150,7 @@ QSize VersionChip::sizeHint() const { return QSize(fontMetrics().horizontalAdvan
 void VersionChip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor primary = kit::colorsFor(this).primary();
+  const QColor primary = kit::styleFor(this).colors.primary;
   p.setPen(Qt::NoPen);
   p.setBrush(kit::withAlpha(primary, 0.12));
   p.drawRoundedRect(QRectF(rect()), 6, 6);
@@ -165,7 +165,7 @@ void NoteDot::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(kit::colorsFor(this).primary());
+  p.setBrush(kit::styleFor(this).colors.primary);
   p.drawEllipse(QRectF(rect()));
 }
 
