@@ -63,6 +63,10 @@ TEST_F(CoachFixture, StepsThroughAndIsShownOnce) {
   CoachCard* card = overlay->card();
   EXPECT_EQ(card->chipText(), QStringLiteral("💡 提示 1/2"));
   EXPECT_EQ(card->nextButton()->text(), QStringLiteral("下一个 ▶"));
+  // The description has its lines (1.4 times its size each).
+  auto* description = card->findChild<QWidget*>(QStringLiteral("coachDescription"));
+  ASSERT_NE(description, nullptr);
+  EXPECT_GE(description->height(), 16);
   // The first target sits at the top: the card below it, its arrow at the target's centre.
   const QRect first = card->geometry();
   EXPECT_EQ(first.top(), 40 + 36 + 16);
@@ -154,4 +158,37 @@ TEST_F(CoachFixture, AFirstTargetOffScreenPreventsTheTourAndStoresNothing) {
   EXPECT_TRUE(waitUntil([this] { return route()->overlay()->card()->geometry().top() == static_cast<int>(700 * 0.28); }));
   route()->close();
   ASSERT_TRUE(runs.back()->wait());
+}
+
+// Screenshots for a look (only with HZ_SHOT_DIR set).
+TEST(CoachScreenshots, BelowAndAboveTheirTargets) {
+  const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  QTemporaryDir dir;
+  hz::platform::PreferenceStore prefs(dir.filePath(QStringLiteral("p.sqlite")));
+  for (bool dark : {false, true}) {
+    Host host(dark, QSize(900, 600));
+    auto* top = new QPushButton(QStringLiteral("新建文档"), &host);
+    top->setGeometry(380, 60, 120, 36);
+    auto* bottom = new QPushButton(QStringLiteral("导入资料"), &host);
+    bottom->setGeometry(30, 520, 120, 36);
+    top->show();
+    bottom->show();
+    Running<bool> run(showFeatureOnboardingIfNeeded(
+        &host, &prefs, QStringLiteral("shots"), true,
+        {OnboardingStep{top, KitIcon::Folder, QStringLiteral("创作中枢"), QStringLiteral("【新建文档】"),
+                        QStringLiteral("在这里新建思维导图或文档，写下的内容会自动保存。")},
+         OnboardingStep{bottom, KitIcon::Star, QStringLiteral("资料导入"), QStringLiteral("【导入】"),
+                        QStringLiteral("把已有的 Word、PDF 或 Markdown 资料导入进来。")}}));
+    CoachRoute* route = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (route = AppOnboardingManager::of(&host).activeRoute()) != nullptr; }));
+    ASSERT_TRUE(routeOpen(route));
+    QTest::qWait(100);
+    host.grab().save(out + (dark ? "/coach_below_dark.png" : "/coach_below_light.png"));
+    QTest::mouseClick(route->overlay()->card()->nextButton(), Qt::LeftButton);
+    QTest::qWait(400);
+    host.grab().save(out + (dark ? "/coach_above_dark.png" : "/coach_above_light.png"));
+    route->close();
+    ASSERT_TRUE(run.wait());
+  }
 }

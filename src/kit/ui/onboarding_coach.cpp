@@ -34,7 +34,8 @@ GlassRoute* enclosingRoute(QWidget* w) {
 // Text that wraps with a line height of 1.4.
 class SpacedText : public QWidget {
  public:
-  SpacedText(const FontSpec& spec, double lineHeight, QWidget* parent) : QWidget(parent), lineHeight_(lineHeight) {
+  SpacedText(const FontSpec& spec, double lineHeight, QWidget* parent)
+      : QWidget(parent), lineHeight_(spec.pixelSize * lineHeight) {
     setFont(kitFont(spec));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   }
@@ -66,7 +67,7 @@ class SpacedText : public QWidget {
   }
 
  private:
-  double lineHeight() const { return font().pixelSize() * lineHeight_; }
+  double lineHeight() const { return lineHeight_; }
   QStringList lines(int width) const {
     QStringList out;
     QTextLayout layout(text_, font());
@@ -80,7 +81,7 @@ class SpacedText : public QWidget {
   }
   QString text_;
   QColor colour_ = Qt::black;
-  double lineHeight_;
+  double lineHeight_;  // in logical pixels
 };
 
 // The step chip: "💡 提示 n/m" in the theme colour on a tint of it.
@@ -482,6 +483,7 @@ CoachCard::CoachCard(QWidget* parent) : QWidget(parent) {
   col->addSpacing(m.labelGap);
 
   description_ = new SpacedText(s.fonts.coach.description, s.fonts.coach.descriptionLineHeight, this);
+  description_->setObjectName(QStringLiteral("coachDescription"));
   col->addWidget(description_);
   col->addSpacing(m.actionsGap);
 
