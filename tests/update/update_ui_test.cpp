@@ -24,6 +24,8 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -338,4 +340,74 @@ TEST_F(UpdateUiFixture, ADevelopmentBuildOffersTheDownloadPageOnly) {
   EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/notes")),
                                  QUrl(server.base() + QStringLiteral("/product/solvane/download"))}));
   EXPECT_TRUE(server.requests().isEmpty());  // nothing was downloaded
+}
+
+// Screenshots for a look (only with HZ_SHOT_DIR set).
+TEST_F(UpdateUiFixture, Screenshots) {
+  const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  ScriptedHttpServer::Response stalled{200, {}, package};
+  stalled.stallAfter = kMb + kMb / 2;
+  server.route(QStringLiteral("/product/solvane/releases/p.tar.gz"), stalled);
+  start();
+  AppUpdateDownloadBadge* b = badge();
+  for (bool dark : {false, true}) {
+    host->setDark(dark);
+    const QString suffix = dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png");
+    const AppVersionInfo info = AppVersionInfo::fromJson(hz::base::Json::parse(record.toStdString()));
+    updates().showUpdateDialog(host.get(), info, false);
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    ASSERT_TRUE(routeOpen(GlassRoute::topRoute(host.get())));
+    host->grab().save(out + QStringLiteral("/update_dialog") + suffix);
+    click(dialog()->mainButton());
+    ASSERT_TRUE(dialogGone());
+    AppUpdateController* c = service().background().controller();
+    ASSERT_TRUE(waitUntil([c] { return c->receivedBytes() == kMb + kMb / 2; }, 10000));
+    QTest::mouseMove(b, b->buttonRect().center());
+    QTest::qWait(100);
+    host->grab().save(out + QStringLiteral("/update_badge_downloading") + suffix);
+    click(b);
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    ASSERT_TRUE(routeOpen(GlassRoute::topRoute(host.get())));
+    host->grab().save(out + QStringLiteral("/update_dialog_downloading") + suffix);
+    click(dialog()->laterButton());
+    ASSERT_TRUE(dialogGone());
+    // A failed download: the red badge, and the error in the dialog.
+    server.route(QStringLiteral("/product/solvane/releases/p.tar.gz"), {404, {}, "gone"});
+    updates().showUpdateDialog(host.get(), info, false);
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    ASSERT_TRUE(routeOpen(GlassRoute::topRoute(host.get())));
+    click(dialog()->mainButton());
+    ASSERT_TRUE(dialogGone());
+    c = service().background().controller();
+    ASSERT_TRUE(waitUntil([c] { return c->stage() == AppUpdateStage::Failed; }, 10000));
+    QTest::qWait(100);
+    host->grab().save(out + QStringLiteral("/update_badge_failed") + suffix);
+    click(b);
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    ASSERT_TRUE(routeOpen(GlassRoute::topRoute(host.get())));
+    host->grab().save(out + QStringLiteral("/update_dialog_failed") + suffix);
+    // The whole package: ready.
+    server.route(QStringLiteral("/product/solvane/releases/p.tar.gz"), {200, {}, package});
+    click(dialog()->mainButton());
+    ASSERT_TRUE(dialogGone());
+    ASSERT_TRUE(waitUntil([c] { return c->stage() == AppUpdateStage::Ready; }, 10000));
+    QTest::qWait(100);
+    host->grab().save(out + QStringLiteral("/update_badge_ready") + suffix);
+    click(b);
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    ASSERT_TRUE(routeOpen(GlassRoute::topRoute(host.get())));
+    host->grab().save(out + QStringLiteral("/update_dialog_ready") + suffix);
+    for (GlassRoute* r : GlassRoute::routesOf(host.get())) delete r;
+    service().background().cancel();
+    server.route(QStringLiteral("/product/solvane/releases/p.tar.gz"), stalled);
+    QFile::remove(c->downloadedUpdate() ? c->downloadedUpdate()->file : QString());
+    QDir(dir.filePath(QStringLiteral("app_updates"))).removeRecursively();
+  }
+  // A mandatory update.
+  record = R"({"latestVersion": "2.0.0", "isForce": true, "releaseNotes": "修复数据同步问题"})";
+  updates().checkUpdateSilently(host.get());
+  ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+  ASSERT_TRUE(routeOpen(GlassRoute::topRoute(host.get())));
+  host->grab().save(out + QStringLiteral("/update_dialog_mandatory_dark.png"));
 }
