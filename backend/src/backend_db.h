@@ -63,4 +63,18 @@ class Database {
   sqlite3* db_ = nullptr;
 };
 
+// A savepoint: rolled back unless committed; nests inside an open transaction.
+class Transaction {
+ public:
+  explicit Transaction(Database& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+
+ private:
+  Database& db_;
+  bool open_ = true;
+};
+
 }  // namespace hzb
