@@ -193,9 +193,10 @@ void handleGetUser(Context& ctx, const httplib::Request& req, httplib::Response&
 }
 
 void handleUpdateUser(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  Caller caller;
   {
     auto lock = ctx.lock();
-    if (!sessionUser(ctx, req, res, nullptr)) return;
+    if (!sessionUser(ctx, req, res, &caller)) return;
   }
   auto body = objectBody(req);
   if (!body) return sendBadJson(res);
@@ -206,8 +207,9 @@ void handleUpdateUser(Context& ctx, const httplib::Request& req, httplib::Respon
     hash = ctx.derivePasswordHash(password);
   }
   auto lock = ctx.lock();
-  auto user = sessionUser(ctx, req, res, nullptr);  // signed out meanwhile?
-  if (!user) return;
+  auto user = findUserById(ctx.db(), caller.userId);
+  if (!user || !sessionLive(ctx, caller))  // signed out or deleted meanwhile
+    return sendAuthError(res, 403, "session_not_found", "Session from session_id claim in JWT does not exist");
   if (!hash.empty()) user->passwordHash = hash;
   if (body->contains("data") && (*body)["data"].is_object()) {
     for (const auto& [key, value] : (*body)["data"].items()) {

@@ -132,7 +132,8 @@ void handleToken(Context& ctx, const httplib::Request& req, httplib::Response& r
   if (grant == "pkce") return grantPkce(ctx, *body, res);
   if (grant == "id_token") {
     // The session may have ended while the lock was free.
-    if (caller->isUser() && !resolveCaller(ctx, req, res)) return;
+    if (!sessionLive(ctx, *caller))
+      return sendAuthError(res, 403, "session_not_found", "Session from session_id claim in JWT does not exist");
     return grantIdToken(ctx, *caller, *body, res);
   }
   sendAuthError(res, 400, "unsupported_grant_type", "unsupported_grant_type");

@@ -200,11 +200,7 @@ std::optional<Caller> resolveCaller(Context& ctx, const httplib::Request& req, h
   }
   if (caller.role == "authenticated") {
     // A token outlives neither its session (sign-out) nor its user (deletion).
-    const bool live = !caller.userId.empty() && !caller.sessionId.empty() &&
-                      ctx.db().scalar("SELECT 1 FROM sessions s JOIN users u ON u.id = s.user_id "
-                                      "WHERE s.id = ? AND s.user_id = ?",
-                                      {caller.sessionId, caller.userId});
-    if (!live) {
+    if (!sessionLive(ctx, caller)) {
       if (req.path.rfind("/auth/v1/", 0) == 0) {
         sendAuthError(res, 403, "session_not_found", "Session from session_id claim in JWT does not exist");
       } else {
@@ -217,6 +213,15 @@ std::optional<Caller> resolveCaller(Context& ctx, const httplib::Request& req, h
     }
   }
   return caller;
+}
+
+bool sessionLive(Context& ctx, const Caller& caller) {
+  if (caller.role != "authenticated") return true;
+  return !caller.userId.empty() && !caller.sessionId.empty() &&
+         ctx.db()
+             .scalar("SELECT 1 FROM sessions s JOIN users u ON u.id = s.user_id WHERE s.id = ? AND s.user_id = ?",
+                     {caller.sessionId, caller.userId})
+             .has_value();
 }
 
 std::optional<std::string> urlDecode(const std::string& text) {

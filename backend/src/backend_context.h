@@ -102,6 +102,11 @@ void sendTooMany(httplib::Response& res, const std::string& errorCode, const std
 // session or user) and returns nullopt when any of it fails. Call with `mutex` held.
 std::optional<Caller> resolveCaller(Context& ctx, const httplib::Request& req, httplib::Response& res);
 
+// For a user caller: whether the token's session and user still exist. Callers that did slow
+// work after resolveCaller() ask this again instead of checking the token a second time (it
+// may have expired meanwhile, after it was good when the request arrived). Lock held.
+bool sessionLive(Context& ctx, const Caller& caller);
+
 // Percent-decoding of a path segment; nullopt on malformed escapes.
 std::optional<std::string> urlDecode(const std::string& text);
 

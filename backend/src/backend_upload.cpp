@@ -176,10 +176,12 @@ void handleUpload(Context& ctx, const httplib::Request& req, httplib::Response& 
   {
     auto lock = ctx.lock();
     // The session, the object and the quota may all have changed while the body arrived.
-    auto fresh = resolveCaller(ctx, req, res);
     auto existing = loadObject(ctx, bucketName, name);
     auto refuse = [&]() { std::remove(ctx.blobPath(blobId).c_str()); };
-    if (!fresh) return refuse();
+    if (!sessionLive(ctx, caller)) {
+      refuse();
+      return sendStorageError(res, 401, "Unauthorized", "The session ended during the upload");
+    }
     if (existing && !upsert && !isUpdate) {
       refuse();
       return sendStorageError(res, 409, "Duplicate", "The resource already exists");
