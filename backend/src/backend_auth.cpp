@@ -332,6 +332,33 @@ httplib::Server::Handler guarded(Context& ctx, RouteFn fn) { return wrap(ctx, st
 
 httplib::Server::Handler unlocked(Context& ctx, RouteFn fn) { return wrap(ctx, std::move(fn), false); }
 
+httplib::Server::Handler asReader(Context& ctx, CallerFn fn) {
+  return unlocked(ctx, [&ctx, fn = std::move(fn)](const httplib::Request& req, httplib::Response& res) {
+    auto caller = verifyCaller(ctx, req, res);
+    if (!caller) return;
+    Context::ReadingScope scope(ctx);
+    if (!sessionLive(ctx, *caller)) return sendSessionGone(req, res);
+    fn(*caller, req, res);
+  });
+}
+
+httplib::Server::Handler reading(Context& ctx, RouteFn fn) {
+  return unlocked(ctx, [&ctx, fn = std::move(fn)](const httplib::Request& req, httplib::Response& res) {
+    Context::ReadingScope scope(ctx);
+    fn(req, res);
+  });
+}
+
+httplib::Server::Handler asCaller(Context& ctx, CallerFn fn) {
+  return unlocked(ctx, [&ctx, fn = std::move(fn)](const httplib::Request& req, httplib::Response& res) {
+    auto caller = verifyCaller(ctx, req, res);
+    if (!caller) return;
+    auto lock = ctx.lock();
+    if (!sessionLive(ctx, *caller)) return sendSessionGone(req, res);
+    fn(*caller, req, res);
+  });
+}
+
 void registerAuthRoutes(httplib::Server& server, Context& ctx) {
   using Fn = void (*)(Context&, const httplib::Request&, httplib::Response&);
   auto locked = [&ctx](Fn fn) {
@@ -355,7 +382,10 @@ void registerAuthRoutes(httplib::Server& server, Context& ctx) {
   server.Post("/auth/v1/otp", locked(handleOtp));
   server.Post("/auth/v1/verify", locked(handleVerify));
   server.Post("/auth/v1/recover", locked(handleRecover));
-  server.Get("/auth/v1/user", locked(handleGetUser));
+  server.Get("/auth/v1/user", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+               Context::ReadingScope scope(ctx);
+               handleGetUser(ctx, req, res);
+             }));
   server.Post("/auth/v1/logout", locked(handleLogout));
   registerProviderRoutes(server, ctx);
 }

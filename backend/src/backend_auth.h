@@ -16,6 +16,17 @@ httplib::Server::Handler guarded(Context& ctx, RouteFn fn);
 // so that slow work in between does not hold up other requests.
 httplib::Server::Handler unlocked(Context& ctx, RouteFn fn);
 
+// Wraps a handler for a verified caller: the keys and token are checked without the lock,
+// then the handler runs with the lock held once the caller's session is known to live.
+using CallerFn = std::function<void(const Caller&, const httplib::Request&, httplib::Response&)>;
+httplib::Server::Handler asCaller(Context& ctx, CallerFn fn);
+
+// Like asCaller, for handlers that only read: they run on a read-only connection of their
+// own, without the lock, side by side with other readers.
+httplib::Server::Handler asReader(Context& ctx, CallerFn fn);
+// A read-only handler for requests without a caller (public objects, signed links).
+httplib::Server::Handler reading(Context& ctx, RouteFn fn);
+
 // GoTrue-shaped authentication under /auth/v1.
 void registerAuthRoutes(httplib::Server& server, Context& ctx);
 

@@ -28,7 +28,7 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-unsigned derivationSlots() {
+unsigned derivationThreads() {
   // One processor stays free for everything that is not a password derivation.
   const unsigned n = std::thread::hardware_concurrency();
   return n > 1 ? n - 1 : 1;
@@ -66,20 +66,45 @@ std::string loadOrCreateSecret(const std::string& dataDir) {
 }
 
 Context::Context(Config config)
-    : config_(std::move(config)), tokenLifetime_(config_.jwtExpirySeconds), derivations_(derivationSlots()) {
+    : config_(std::move(config)), tokenLifetime_(config_.jwtExpirySeconds), derivations_(derivationThreads()) {
   makeOwnerOnlyFolder(config_.dataDir);
   std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "storage");
   db_ = std::make_unique<Database>((std::filesystem::path(config_.dataDir) / "backend.sqlite").string());
 }
 
+thread_local Database* Context::reading_ = nullptr;
+
+Context::ReadingScope::ReadingScope(Context& ctx) : ctx_(ctx) {
+  {
+    std::lock_guard<std::mutex> lock(ctx_.readersMutex_);
+    if (!ctx_.idleReaders_.empty()) {
+      connection_ = std::move(ctx_.idleReaders_.back());
+      ctx_.idleReaders_.pop_back();
+    }
+  }
+  if (!connection_) {
+    connection_ = std::make_unique<Database>((std::filesystem::path(ctx_.config_.dataDir) / "backend.sqlite").string(),
+                                             Database::Mode::ReadOnly);
+  }
+  reading_ = connection_.get();
+}
+
+Context::ReadingScope::~ReadingScope() {
+  reading_ = nullptr;
+  std::lock_guard<std::mutex> lock(ctx_.readersMutex_);
+  ctx_.idleReaders_.push_back(std::move(connection_));
+}
+
 std::string Context::derivePasswordHash(const std::string& password) {
-  DerivationSlot slot(derivations_);
-  return hashPassword(password);
+  std::string hash;
+  derivations_.run([&]() { hash = hashPassword(password); });
+  return hash;
 }
 
 bool Context::passwordMatches(const std::string& password, const std::string& stored) {
-  DerivationSlot slot(derivations_);
-  return checkPassword(password, stored);
+  bool matches = false;
+  derivations_.run([&]() { matches = checkPassword(password, stored); });
+  return matches;
 }
 
 std::string Context::siteUrl() const { return "http://127.0.0.1:" + std::to_string(config_.port); }
@@ -155,6 +180,26 @@ void sendTooMany(httplib::Response& res, const std::string& errorCode, const std
 }
 
 std::optional<Caller> resolveCaller(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto caller = verifyCaller(ctx, req, res);
+  if (!caller) return std::nullopt;
+  // A token outlives neither its session (sign-out) nor its user (deletion).
+  if (!sessionLive(ctx, *caller)) {
+    sendSessionGone(req, res);
+    return std::nullopt;
+  }
+  return caller;
+}
+
+void sendSessionGone(const httplib::Request& req, httplib::Response& res) {
+  if (req.path.rfind("/auth/v1/", 0) == 0)
+    return sendAuthError(res, 403, "session_not_found", "Session from session_id claim in JWT does not exist");
+  Json body;
+  body["code"] = "PGRST301";
+  body["message"] = "JWT session no longer exists";
+  sendJson(res, 401, body);
+}
+
+std::optional<Caller> verifyCaller(const Context& ctx, const httplib::Request& req, httplib::Response& res) {
   std::string key = req.get_header_value("apikey");
   if (key.empty()) key = req.get_param_value("apikey");
   if (key.empty()) {
@@ -197,20 +242,6 @@ std::optional<Caller> resolveCaller(Context& ctx, const httplib::Request& req, h
     body["message"] = "invalid JWT: unknown role";
     sendJson(res, 401, body);
     return std::nullopt;
-  }
-  if (caller.role == "authenticated") {
-    // A token outlives neither its session (sign-out) nor its user (deletion).
-    if (!sessionLive(ctx, caller)) {
-      if (req.path.rfind("/auth/v1/", 0) == 0) {
-        sendAuthError(res, 403, "session_not_found", "Session from session_id claim in JWT does not exist");
-      } else {
-        Json body;
-        body["code"] = "PGRST301";
-        body["message"] = "JWT session no longer exists";
-        sendJson(res, 401, body);
-      }
-      return std::nullopt;
-    }
   }
   return caller;
 }

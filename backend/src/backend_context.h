@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hzb {
 
@@ -52,7 +53,24 @@ class Context {
   explicit Context(Config config);
 
   const Config& config() const { return config_; }
-  Database& db() { return *db_; }
+  // The connection of this request: the shared writable one (used with `mutex` held), or a
+  // read-only one of its own inside a ReadingScope.
+  Database& db() { return reading_ ? *reading_ : *db_; }
+
+  // Lends the calling thread a read-only connection for its lifetime, so that requests that
+  // only read run side by side instead of queueing for `mutex` (the file is in WAL mode:
+  // readers see the last committed state and never wait for the writer).
+  class ReadingScope {
+   public:
+    explicit ReadingScope(Context& ctx);
+    ~ReadingScope();
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+
+   private:
+    Context& ctx_;
+    std::unique_ptr<Database> connection_;
+  };
   std::mutex mutex;
   std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex); }
   Limiter& limiter() { return limiter_; }
@@ -81,7 +99,10 @@ class Context {
   std::mutex outboxMutex_;
   std::map<std::string, OutboxEntry> outbox_;
   Limiter limiter_;
-  DerivationGate derivations_;
+  DerivationPool derivations_;
+  std::mutex readersMutex_;
+  std::vector<std::unique_ptr<Database>> idleReaders_;
+  static thread_local Database* reading_;
 };
 
 // The anonymous key for a secret (fixed claims: one secret, one key).
@@ -101,6 +122,11 @@ void sendTooMany(httplib::Response& res, const std::string& errorCode, const std
 // user token's session and user still exist. Answers 401 (403 under /auth/v1 for a gone
 // session or user) and returns nullopt when any of it fails. Call with `mutex` held.
 std::optional<Caller> resolveCaller(Context& ctx, const httplib::Request& req, httplib::Response& res);
+// The part of resolveCaller() that needs no database: keys, signature, expiry, role. Safe
+// without the lock.
+std::optional<Caller> verifyCaller(const Context& ctx, const httplib::Request& req, httplib::Response& res);
+// The answer for a user token whose session or user is gone.
+void sendSessionGone(const httplib::Request& req, httplib::Response& res);
 
 // For a user caller: whether the token's session and user still exist. Callers that did slow
 // work after resolveCaller() ask this again instead of checking the token a second time (it

@@ -118,14 +118,18 @@ DbValue Statement::get(int i) const {
   }
 }
 
-Database::Database(const std::string& path) {
-  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+void Database::prepareLibrary() { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
+
+Database::Database(const std::string& path, Mode mode) {
+  const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     db_ = nullptr;
     throw DbError("open " + path + ": " + msg);
   }
   sqlite3_busy_timeout(db_, 5000);
+  if (mode == Mode::ReadOnly) return;
   exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
   migrate();
 }

@@ -48,6 +48,7 @@ bool parseCount(const char* text, long long* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  hzb::Database::prepareLibrary();
   hzb::Config config;
   const char* envSecret = std::getenv("HZ_BACKEND_JWT_SECRET");
   std::string secretOverride = envSecret ? envSecret : "";

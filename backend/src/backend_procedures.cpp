@@ -13,9 +13,7 @@ bool requireUser(const Caller& caller, httplib::Response& res, const std::string
   return false;
 }
 
-void handleRpc(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller) return;
+void handleRpc(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
   auto body = jsonBody(req);
   if (!body || !body->is_object()) return sendPgError(res, 400, "PGRST102", "Empty or invalid json");
   const std::string fn = req.matches[1];
@@ -28,23 +26,23 @@ void handleRpc(Context& ctx, const httplib::Request& req, httplib::Response& res
     return sendJson(res, 200, user.has_value() && !user->emailConfirmedAt.empty());
   }
   if (fn == "ensure_my_uid") {
-    if (!requireUser(*caller, res, fn)) return;
+    if (!requireUser(caller, res, fn)) return;
     std::int64_t uid = 0;
-    if (auto v = ctx.db().scalar("SELECT uid FROM profiles WHERE id = ?", {caller->userId})) {
+    if (auto v = ctx.db().scalar("SELECT uid FROM profiles WHERE id = ?", {caller.userId})) {
       if (auto* i = std::get_if<std::int64_t>(&*v)) uid = *i;
       if (uid < kUidMin || uid > kUidMax) {
         uid = freeUid(ctx);
-        ctx.db().run("UPDATE profiles SET uid = ? WHERE id = ?", {uid, caller->userId});
+        ctx.db().run("UPDATE profiles SET uid = ? WHERE id = ?", {uid, caller.userId});
       }
     } else {
       uid = freeUid(ctx);
-      ctx.db().run("INSERT INTO profiles(id, uid, created_at) VALUES(?,?,?)", {caller->userId, uid, isoNow()});
+      ctx.db().run("INSERT INTO profiles(id, uid, created_at) VALUES(?,?,?)", {caller.userId, uid, isoNow()});
     }
     return sendJson(res, 200, Json::array({Json{{"assigned_uid", uid}}}));
   }
   if (fn == "unbind_phone") {
-    if (!requireUser(*caller, res, fn)) return;
-    auto user = findUserById(ctx.db(), caller->userId);
+    if (!requireUser(caller, res, fn)) return;
+    auto user = findUserById(ctx.db(), caller.userId);
     if (!user) return sendPgError(res, 400, "P0001", "user not found");
     // Another way in: an e-mail or Apple identity the user really has.
     const bool hasOther = hasIdentity(ctx.db(), user->id, "email") || hasIdentity(ctx.db(), user->id, "apple");
@@ -62,8 +60,8 @@ void handleRpc(Context& ctx, const httplib::Request& req, httplib::Response& res
     return sendJson(res, 200, Json{{"success", true}, {"message", "已成功解绑"}});
   }
   if (fn == "delete_user") {
-    if (!requireUser(*caller, res, fn)) return;
-    deleteUserEverywhere(ctx, caller->userId);
+    if (!requireUser(caller, res, fn)) return;
+    deleteUserEverywhere(ctx, caller.userId);
     res.status = 204;
     return;
   }
@@ -93,8 +91,9 @@ std::int64_t freeUid(Context& ctx) {
 }
 
 void registerProcedureRoutes(httplib::Server& server, Context& ctx) {
-  server.Post(R"(/rest/v1/rpc/([A-Za-z0-9_]+))", guarded(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
-                handleRpc(ctx, req, res);
+  server.Post(R"(/rest/v1/rpc/([A-Za-z0-9_]+))",
+              asCaller(ctx, [&ctx](const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+                handleRpc(ctx, caller, req, res);
               }));
 }
 

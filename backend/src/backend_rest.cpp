@@ -219,19 +219,17 @@ bool tableIsProfiles(const httplib::Request& req, httplib::Response& res) {
   return false;
 }
 
-void handleSelect(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller || !tableIsProfiles(req, res)) return;
+void handleSelect(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+  if (!tableIsProfiles(req, res)) return;
   std::string error;
   const auto cols = selectColumns(req, &error);
-  const Where w = buildWhere(req, *caller);
+  const Where w = buildWhere(req, caller);
   if (!error.empty() || !w.error.empty()) return sendPgError(res, 400, "42703", error.empty() ? w.error : error);
   answerRows(req, res, selectRows(ctx, cols, w, req), 200);
 }
 
-void handleInsert(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller || !tableIsProfiles(req, res)) return;
+void handleInsert(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+  if (!tableIsProfiles(req, res)) return;
   auto body = jsonBody(req);
   if (!body || !(body->is_object() || body->is_array())) return sendPgError(res, 400, "PGRST102", "Empty or invalid json");
   const Json rows = body->is_array() ? *body : Json::array({*body});
@@ -242,7 +240,7 @@ void handleInsert(Context& ctx, const httplib::Request& req, httplib::Response& 
   try {
     for (const auto& row : rows) {
       if (!row.is_object()) throw std::runtime_error("row is not an object");
-      if (auto problem = valuesProblem(*caller, row)) {
+      if (auto problem = valuesProblem(caller, row)) {
         ctx.db().exec("ROLLBACK TO insert_rows");
         ctx.db().exec("RELEASE insert_rows");
         return problem->send(res);
@@ -253,7 +251,7 @@ void handleInsert(Context& ctx, const httplib::Request& req, httplib::Response& 
         ctx.db().exec("RELEASE insert_rows");
         return sendPgError(res, 400, "23502", "null value in column \"id\" of relation \"profiles\" violates not-null constraint");
       }
-      if (caller->role != "service_role" && (!caller->isUser() || id != caller->userId)) {
+      if (caller.role != "service_role" && (!caller.isUser() || id != caller.userId)) {
         ctx.db().exec("ROLLBACK TO insert_rows");
         ctx.db().exec("RELEASE insert_rows");
         return sendRlsViolation(res);
@@ -306,18 +304,17 @@ void handleInsert(Context& ctx, const httplib::Request& req, httplib::Response& 
   answerRows(req, res, rowsWithIds(ctx, ids), 201);
 }
 
-void handleUpdate(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller || !tableIsProfiles(req, res)) return;
+void handleUpdate(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+  if (!tableIsProfiles(req, res)) return;
   auto body = jsonBody(req);
   if (!body || !body->is_object()) return sendPgError(res, 400, "PGRST102", "Empty or invalid json");
-  const Where w = buildWhere(req, *caller);
+  const Where w = buildWhere(req, caller);
   if (!w.error.empty()) return sendPgError(res, 400, "42703", w.error);
   std::string sets;
   std::vector<DbValue> params;
-  if (auto problem = valuesProblem(*caller, *body)) return problem->send(res);
+  if (auto problem = valuesProblem(caller, *body)) return problem->send(res);
   for (const auto& [k, v] : body->items()) {
-    if (k == "id" && caller->role != "service_role" && v != Json(caller->userId)) return sendRlsViolation(res);
+    if (k == "id" && caller.role != "service_role" && v != Json(caller.userId)) return sendRlsViolation(res);
     sets += (sets.empty() ? "" : ", ") + k + " = ?";
     params.push_back(toDb(v));
   }
@@ -348,10 +345,9 @@ void handleUpdate(Context& ctx, const httplib::Request& req, httplib::Response& 
   answerRows(req, res, out, 200);
 }
 
-void handleDelete(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller || !tableIsProfiles(req, res)) return;
-  const Where w = buildWhere(req, *caller);
+void handleDelete(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+  if (!tableIsProfiles(req, res)) return;
+  const Where w = buildWhere(req, caller);
   if (!w.error.empty()) return sendPgError(res, 400, "42703", w.error);
   const Json rows = selectRows(ctx, kProfileColumns, w, httplib::Request());
   ctx.db().run("DELETE FROM profiles WHERE " + w.sql, w.params);
@@ -365,11 +361,16 @@ void handleDelete(Context& ctx, const httplib::Request& req, httplib::Response& 
 }  // namespace
 
 void registerRestRoutes(httplib::Server& server, Context& ctx) {
-  auto bind = [&ctx](void (*fn)(Context&, const httplib::Request&, httplib::Response&)) {
-    return guarded(ctx, [&ctx, fn](const httplib::Request& req, httplib::Response& res) { fn(ctx, req, res); });
+  auto bind = [&ctx](void (*fn)(Context&, const Caller&, const httplib::Request&, httplib::Response&)) {
+    return asCaller(ctx, [&ctx, fn](const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+      fn(ctx, caller, req, res);
+    });
   };
   registerProcedureRoutes(server, ctx);
-  server.Get(R"(/rest/v1/([A-Za-z0-9_]+))", bind(handleSelect));
+  server.Get(R"(/rest/v1/([A-Za-z0-9_]+))",
+             asReader(ctx, [&ctx](const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+               handleSelect(ctx, caller, req, res);
+             }));
   server.Post(R"(/rest/v1/([A-Za-z0-9_]+))", bind(handleInsert));
   server.Patch(R"(/rest/v1/([A-Za-z0-9_]+))", bind(handleUpdate));
   server.Delete(R"(/rest/v1/([A-Za-z0-9_]+))", bind(handleDelete));

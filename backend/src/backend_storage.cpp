@@ -66,15 +66,13 @@ void sendObject(Context& ctx, const std::string& bucket, const std::string& name
                            });
 }
 
-void handleDownload(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller) return;
+void handleDownload(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
   const std::string bucket = req.matches[1];
   const std::string name = req.matches[2];
   const Bucket* b = findBucket(bucket, res);
   if (!b) return;
   // Objects the caller may not read look the same as missing ones.
-  if (!validObjectName(name) || !mayRead(&*caller, *b, name))
+  if (!validObjectName(name) || !mayRead(&caller, *b, name))
     return sendStorageError(res, 404, "not_found", "Object not found");
   sendObject(ctx, bucket, name, res);
 }
@@ -90,9 +88,7 @@ void handlePublic(Context& ctx, const httplib::Request& req, httplib::Response& 
 
 // POST /object/sign/{bucket}/{name} {expiresIn}: a link that reads one object without a
 // session until it expires.
-void handleCreateSignedUrl(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller) return;
+void handleCreateSignedUrl(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
   const std::string bucket = req.matches[1];
   const std::string name = req.matches[2];
   const Bucket* b = findBucket(bucket, res);
@@ -102,7 +98,7 @@ void handleCreateSignedUrl(Context& ctx, const httplib::Request& req, httplib::R
   if (!expires || !expires->is_number_integer() || expires->get<std::int64_t>() < 1 ||
       expires->get<std::int64_t>() > kLongestSignedUrlSeconds)
     return sendStorageError(res, 400, "invalid_request", "expiresIn must be a whole number of seconds, at least 1");
-  if (!validObjectName(name) || !mayRead(&*caller, *b, name) || !loadObject(ctx, bucket, name))
+  if (!validObjectName(name) || !mayRead(&caller, *b, name) || !loadObject(ctx, bucket, name))
     return sendStorageError(res, 404, "not_found", "Object not found");
   Json claims;
   claims["url"] = bucket + "/" + name;
@@ -162,9 +158,7 @@ bool parseList(const Json& body, ListRequest& out, httplib::Response& res) {
   return true;
 }
 
-void handleList(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller) return;
+void handleList(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
   const std::string bucket = req.matches[1];
   if (!findBucket(bucket, res)) return;
   auto body = jsonBody(req);
@@ -183,7 +177,7 @@ void handleList(Context& ctx, const httplib::Request& req, httplib::Response& re
     std::vector<std::string> names;
     while (st.step()) names.push_back(st.getText(0));
     for (const auto& full : names) {
-      if (!mayWrite(*caller, full)) continue;  // listing shows the caller's own objects only
+      if (!mayWrite(caller, full)) continue;  // listing shows the caller's own objects only
       const std::string rest = full.substr(base.size());
       const auto slash = rest.find('/');
       const std::string entry = slash == std::string::npos ? rest : rest.substr(0, slash);
@@ -216,9 +210,7 @@ void handleList(Context& ctx, const httplib::Request& req, httplib::Response& re
   sendJson(res, 200, out);
 }
 
-void handleRemove(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller) return;
+void handleRemove(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
   const std::string bucket = req.matches[1];
   if (!findBucket(bucket, res)) return;
   auto body = jsonBody(req);
@@ -229,7 +221,7 @@ void handleRemove(Context& ctx, const httplib::Request& req, httplib::Response& 
     if (!p.is_string()) continue;
     const std::string name = p.get<std::string>();
     // Objects of other users are not visible to the caller and so are not removed.
-    if (!validObjectName(name) || !mayWrite(*caller, name)) continue;
+    if (!validObjectName(name) || !mayWrite(caller, name)) continue;
     auto object = loadObject(ctx, bucket, name);
     if (!object) continue;
     ctx.db().run("DELETE FROM objects WHERE bucket = ? AND name = ?", {bucket, name});
@@ -297,19 +289,30 @@ bool validObjectName(const std::string& name) {
 }
 
 void registerStorageRoutes(httplib::Server& server, Context& ctx) {
-  auto bind = [&ctx](void (*fn)(Context&, const httplib::Request&, httplib::Response&)) {
-    return guarded(ctx, [&ctx, fn](const httplib::Request& req, httplib::Response& res) { fn(ctx, req, res); });
+  auto bindCaller = [&ctx](void (*fn)(Context&, const Caller&, const httplib::Request&, httplib::Response&)) {
+    return asCaller(ctx, [&ctx, fn](const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+      fn(ctx, caller, req, res);
+    });
+  };
+  // Reads run side by side on connections of their own.
+  auto readAs = [&ctx](void (*fn)(Context&, const Caller&, const httplib::Request&, httplib::Response&)) {
+    return asReader(ctx, [&ctx, fn](const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+      fn(ctx, caller, req, res);
+    });
+  };
+  auto read = [&ctx](void (*fn)(Context&, const httplib::Request&, httplib::Response&)) {
+    return reading(ctx, [&ctx, fn](const httplib::Request& req, httplib::Response& res) { fn(ctx, req, res); });
   };
   const std::string b = "([A-Za-z0-9_-]+)";
   // Fixed words first: "sign", "list", "public" and "authenticated" are not buckets.
-  server.Post("/storage/v1/object/sign/" + b + "/(.+)", bind(handleCreateSignedUrl));
-  server.Get("/storage/v1/object/sign/" + b + "/(.+)", bind(handleSignedDownload));
-  server.Get("/storage/v1/object/public/" + b + "/(.+)", bind(handlePublic));
-  server.Get("/storage/v1/object/authenticated/" + b + "/(.+)", bind(handleDownload));
-  server.Post("/storage/v1/object/list/" + b, bind(handleList));
-  server.Get("/storage/v1/object/" + b + "/(.+)", bind(handleDownload));
+  server.Post("/storage/v1/object/sign/" + b + "/(.+)", readAs(handleCreateSignedUrl));
+  server.Get("/storage/v1/object/sign/" + b + "/(.+)", read(handleSignedDownload));
+  server.Get("/storage/v1/object/public/" + b + "/(.+)", read(handlePublic));
+  server.Get("/storage/v1/object/authenticated/" + b + "/(.+)", readAs(handleDownload));
+  server.Post("/storage/v1/object/list/" + b, readAs(handleList));
+  server.Get("/storage/v1/object/" + b + "/(.+)", readAs(handleDownload));
   registerUploadRoutes(server, ctx);
-  server.Delete("/storage/v1/object/" + b, bind(handleRemove));
+  server.Delete("/storage/v1/object/" + b, bindCaller(handleRemove));
 }
 
 }  // namespace hzb

@@ -78,10 +78,14 @@ void handleUpload(Context& ctx, const httplib::Request& req, httplib::Response& 
   const Bucket* bucket = nullptr;
   std::int64_t room = 0;
   auto admit = [&]() {
+    auto verified = verifyCaller(ctx, req, res);
+    if (!verified) return false;
+    caller = *verified;
     auto lock = ctx.lock();
-    auto c = resolveCaller(ctx, req, res);
-    if (!c) return false;
-    caller = *c;
+    if (!sessionLive(ctx, caller)) {
+      sendSessionGone(req, res);
+      return false;
+    }
     bucket = findBucket(bucketName, res);
     if (!bucket) return false;
     if (!validObjectName(name)) {
