@@ -5,23 +5,41 @@ if(HZ_WERROR)
   target_compile_options(hz_options INTERFACE -Werror)
 endif()
 if(HZ_SANITIZE)
-  target_compile_options(hz_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
-  target_link_options(hz_options INTERFACE -fsanitize=address,undefined)
+  # A UB report fails the test instead of scrolling past.
+  target_compile_options(hz_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(hz_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 endif()
 target_compile_definitions(hz_options INTERFACE
   QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER
   HZ_APP_FRAME_PREFIX="App"
   HZ_VERSION="${PROJECT_VERSION}" HZ_BUILD_NUMBER="1")
+if(HZ_STRICT_WIRING)
+  # A service looked up but never provided nor declared a seam stops the start-up.
+  target_compile_definitions(hz_options INTERFACE HZ_STRICT_WIRING)
+endif()
 target_include_directories(hz_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
 # Everything a UI-free core library may use.
 add_library(hz_core_deps INTERFACE)
 target_link_libraries(hz_core_deps INTERFACE hz_options
-  Qt6::Core Qt6::Gui Qt6::Network Qt6::Sql Qt6::Concurrent
-  QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json SQLite::SQLite3 Threads::Threads)
+  Qt6::Core Qt6::Gui Qt6::Network Qt6::Sql Qt6::Concurrent Qt6::Svg
+  nlohmann_json::nlohmann_json SQLite::SQLite3 Threads::Threads)
 
 add_library(hz_ui_deps INTERFACE)
-target_link_libraries(hz_ui_deps INTERFACE hz_core_deps Qt6::Widgets Qt6::Svg)
+target_link_libraries(hz_ui_deps INTERFACE hz_core_deps Qt6::Widgets)
+
+# The names of the Qt Widgets headers: a core library that includes one does not build.
+get_target_property(hz_widget_dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
+set(hz_widget_names "")
+foreach(dir IN LISTS hz_widget_dirs)
+  if(dir MATCHES "QtWidgets$" AND IS_DIRECTORY "${dir}")
+    file(GLOB entries RELATIVE "${dir}" "${dir}/*")
+    list(APPEND hz_widget_names ${entries})
+  endif()
+endforeach()
+list(JOIN hz_widget_names "\n" hz_widget_text)
+file(WRITE "${CMAKE_BINARY_DIR}/hz_widget_headers.txt" "${hz_widget_text}\n")
 
 if(HZ_PCH)
   add_library(hz_pch_core STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_stub.cpp)
@@ -38,8 +56,23 @@ if(HZ_PCH)
     <QtWidgets/QBoxLayout> <nlohmann/json.hpp> <functional> <memory> <optional> <string> <vector>)
 endif()
 
+# The layers of the source tree, bottom to top. A library may link only libraries of its own
+# layer or below; every feature area shares one layer, in which a library may link only
+# libraries defined before it (so the areas' links form no cycle). `app` sits on top.
+set(HZ_LAYERS base channel platform kit net engine seams AREA app)
+
+function(hz_layer_of folder out)
+  string(REGEX REPLACE "/.*" "" top "${folder}")
+  list(FIND HZ_LAYERS "${top}" rank)
+  if(rank EQUAL -1)
+    list(FIND HZ_LAYERS AREA rank)
+  endif()
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
 # hz_library(<name> [UI] SOURCES ... [DEPS ...])
-# A core library (no UI flag) cannot see QtWidgets: including a widget header is a build error.
+# A core library (no UI flag) cannot include a Qt Widgets header nor link a UI library, and
+# no library includes a folder of a library it does not link: the build checks both.
 function(hz_library name)
   cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -50,23 +83,133 @@ function(hz_library name)
     target_link_libraries(${name} PUBLIC hz_core_deps)
     set(pch hz_pch_core)
   endif()
+
+  # The folders (relative to src/) that hold this library's files.
+  set(own "")
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(abs "${src}" ABSOLUTE)
+    if(abs MATCHES "^${PROJECT_SOURCE_DIR}/src/")
+      file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/src" "${abs}")
+      get_filename_component(dir "${rel}" DIRECTORY)
+      list(APPEND own "${dir}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES own)
+  list(GET own 0 first)
+  hz_layer_of("${first}" rank)
+
+  set(reach ${own})
+  foreach(dep IN LISTS ARG_DEPS)
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR "${name} links ${dep}, which is not defined before it (feature areas link only areas built before them)")
+    endif()
+    get_target_property(dep_reach ${dep} HZ_REACH)
+    if(dep_reach)
+      get_target_property(dep_rank ${dep} HZ_RANK)
+      get_target_property(dep_ui ${dep} HZ_UI)
+      if(dep_rank GREATER rank)
+        message(FATAL_ERROR "${name} (${first}) links ${dep}, a library of a higher layer")
+      endif()
+      if(dep_ui AND NOT ARG_UI)
+        message(FATAL_ERROR "${name} is a core library and links the UI library ${dep}")
+      endif()
+      list(APPEND reach ${dep_reach})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES reach)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
+  set_target_properties(${name} PROPERTIES HZ_REACH "${reach}" HZ_RANK ${rank} HZ_UI "${ARG_UI}")
+
+  # The files checked: the sources, their headers, and the headers of the folder that have no
+  # source of their own. The check runs whenever one of them changes.
+  set(files "")
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(abs "${src}" ABSOLUTE)
+    if(abs MATCHES "^${PROJECT_SOURCE_DIR}/src/" AND abs MATCHES "\\.cpp$")
+      string(REGEX REPLACE "\\.cpp$" ".h" header "${abs}")
+      list(APPEND files "${abs}")
+      if(EXISTS "${header}")
+        list(APPEND files "${header}")
+      endif()
+    endif()
+  endforeach()
+  foreach(dir IN LISTS own)
+    file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.h")
+    foreach(header IN LISTS headers)
+      string(REGEX REPLACE "\\.h$" ".cpp" source "${header}")
+      if(NOT EXISTS "${source}")
+        list(APPEND files "${header}")
+      endif()
+    endforeach()
+  endforeach()
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${name}_layers.stamp")
+  if(ARG_UI)
+    set(core OFF)
+  else()
+    set(core ON)
+  endif()
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -DTARGET=${name} "-DFILES=${files}" "-DALLOWED=${reach}"
+            -DCORE=${core} -DWIDGETS=${CMAKE_BINARY_DIR}/hz_widget_headers.txt -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the layering of ${name}" VERBATIM)
+  target_sources(${name} PRIVATE "${stamp}")
+
   if(HZ_PCH)
     target_precompile_headers(${name} REUSE_FROM ${pch})
   endif()
   set_property(GLOBAL APPEND PROPERTY HZ_APP_LIBRARIES ${name})
 endfunction()
 
-# hz_test(<name> SOURCES ... LIBS ... [LABELS unit|ui|integration])
+# hz_add_resources(<target> <name> <qrc file> [DEPENDS <generated inputs>...])
+# Compiles a resource file without the absolute source paths that rcc writes into its output
+# as comments: they would make the compiler cache miss in every new clone. Inputs made by the
+# build go in DEPENDS.
+function(hz_add_resources target name qrc)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  get_filename_component(qrc_abs "${qrc}" ABSOLUTE)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/qrc_${name}.cpp")
+  get_target_property(rcc Qt6::rcc LOCATION)
+  execute_process(COMMAND "${rcc}" --list "${qrc_abs}" OUTPUT_VARIABLE listed ERROR_QUIET
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REPLACE "\n" ";" inputs "${listed}")
+  list(APPEND inputs ${ARG_DEPENDS})
+  add_custom_command(OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -DRCC=$<TARGET_FILE:Qt6::rcc> -DQRC=${qrc_abs} -DNAME=${name} -DOUT=${out}
+            -P ${PROJECT_SOURCE_DIR}/cmake/rcc_plain.cmake
+    DEPENDS "${qrc_abs}" ${inputs} ${PROJECT_SOURCE_DIR}/cmake/rcc_plain.cmake
+    VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
+  set_source_files_properties("${out}" PROPERTIES SKIP_AUTOGEN ON)
+endfunction()
+
+# Qt Test's interface defines the absolute source and build folders of each test, which would
+# make every test file miss the compiler cache in a new clone; nothing here uses them.
+get_target_property(hz_test_defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER hz_test_defs EXCLUDE REGEX "^QT_TESTCASE_")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${hz_test_defs}")
+
+# hz_test(<name> [UI] SOURCES ... LIBS ... [LABELS unit|ui|integration])
+# Tests of core libraries run without Qt Widgets; UI tests get a QApplication.
 function(hz_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "UI" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE hz_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(ARG_UI)
+    set(support hz_test_main_ui)
+  else()
+    set(support hz_test_main_core)
+  endif()
+  target_link_libraries(${name} PRIVATE ${support} ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/printers.h)
   if(HZ_PCH)
-    target_precompile_headers(${name} REUSE_FROM hz_pch_ui)
+    if(ARG_UI)
+      target_precompile_headers(${name} REUSE_FROM hz_pch_ui)
+    else()
+      target_precompile_headers(${name} REUSE_FROM hz_pch_core)
+    endif()
   endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)

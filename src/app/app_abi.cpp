@@ -14,6 +14,8 @@
 #include <QStackedLayout>
 #include <QWidget>
 
+#include <utility>
+
 using hz::engine::Engine;
 using hz::engine::EngineMessenger;
 using hz::engine::Process;
@@ -52,10 +54,27 @@ void buildRoot(HzEngine* h) {
   layout->setCurrentWidget(root);
 }
 
-QCoro::Task<> flushThenExit(Engine* e, QPointer<ui::RootApplication> root, void (*done)(void*), void* ctx) {
+// The host waits for `done`: it is called exactly once, also when the engine goes away
+// before the flush ends (a parameter, so even a task that never started answers).
+class ExitAnswer {
+ public:
+  ExitAnswer(void (*done)(void*), void* ctx) : done_(done), ctx_(ctx) {}
+  ExitAnswer(ExitAnswer&& o) noexcept : done_(std::exchange(o.done_, nullptr)), ctx_(o.ctx_) {}
+  ExitAnswer(const ExitAnswer&) = delete;
+  ExitAnswer& operator=(const ExitAnswer&) = delete;
+  ExitAnswer& operator=(ExitAnswer&&) = delete;
+  ~ExitAnswer() {
+    if (done_) done_(ctx_);
+  }
+
+ private:
+  void (*done_)(void*);
+  void* ctx_;
+};
+
+hz::base::Task<> flushThenExit(Engine* e, QPointer<ui::RootApplication> root, [[maybe_unused]] ExitAnswer answer) {
   if (root) co_await root->didRequestAppExit();
   else co_await e->emergencyFlushAll();
-  if (done) done(ctx);
 }
 
 }  // namespace
@@ -122,7 +141,7 @@ void hz_engine_request_exit(HzEngine* engine, void (*done)(void* ctx), void* ctx
   }
   Engine* e = engine->engine.get();
   QPointer<ui::RootApplication> root = engine->mainRoot;
-  e->spawn(flushThenExit(e, root, done, ctx));
+  e->spawn(flushThenExit(e, root, ExitAnswer(done, ctx)));
 }
 
 void hz_engine_destroy(HzEngine* engine) {

@@ -2,17 +2,24 @@
 
 #include "accounts/core/accounts_area.h"
 #include "accounts/ui/accounts_ui.h"
+#include "ai/core/ai_area.h"
+#include "app/kit_wiring.h"
+#include "app/net_wiring.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
-#include "kit/ui/kit_area.h"
-#include "net/net_area.h"
+#include "seams/core/shell_seams.h"
+#include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
 
 namespace hz::app {
 
 void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
-  kit::registerArea(engine, ui);
-  net::registerCore(engine);
+  // What later areas will provide; until then their features are "not available".
+  seams::declareCoreSeams(engine.services());
+  seams::declareUiSeams(engine.services());
+  wireKit(engine, ui);
+  wireNet(engine);
+  ai::registerCore(engine);
   shell::registerShell(engine, ui);
   accounts::registerCore(engine);
   accounts::registerUi(engine, ui);

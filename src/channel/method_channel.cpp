@@ -1,6 +1,7 @@
 #include "channel/method_channel.h"
 
-#include <QCoroSignal>
+#include "base/await.h"
+
 #include <QObject>
 
 namespace hz::channel {
@@ -38,26 +39,29 @@ class ResultSignal : public QObject {
   Q_OBJECT
  public:
   MethodResult result;
+  bool answered = false;
  Q_SIGNALS:
   void done();
 };
 
 }  // namespace
 
-QCoro::Task<MethodResult> MethodChannel::call(QString method, QCborValue arguments) {
+base::Task<MethodResult> MethodChannel::call(QString method, QCborValue arguments) {
   auto waiter = std::make_shared<ResultSignal>();
   std::weak_ptr<ResultSignal> weak = waiter;
   invokeMethod(method, arguments, [weak](const MethodResult& r) {
     if (auto w = weak.lock()) {
       w->result = r;
+      w->answered = true;
       Q_EMIT w->done();
     }
   });
-  // Answers always arrive from the event loop, after this point.
-  co_await qCoro(waiter.get(), &ResultSignal::done);
+  ResultSignal* w = waiter.get();
+  co_await base::nextSignal(w, &ResultSignal::done, [w]() { return w->answered; });
   co_return waiter->result;
 }
 
 }  // namespace hz::channel
 
+#include "base/await.h"
 #include "method_channel.moc"

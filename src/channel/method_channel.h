@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/task.h"
 #include "channel/messenger.h"
 #include "channel/method_codec.h"
 
-#include <QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -29,7 +29,7 @@ class MethodChannel {
                     std::function<void(const MethodResult&)> onResult = {});
 
   // The same as a coroutine.
-  QCoro::Task<MethodResult> call(QString method, QCborValue arguments = {});
+  base::Task<MethodResult> call(QString method, QCborValue arguments = {});
 
  private:
   BinaryMessenger& messenger_;

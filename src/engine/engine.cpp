@@ -2,7 +2,6 @@
 
 #include "base/log.h"
 #include "base/stack_trace.h"
-#include "engine/detached.h"
 #include "engine/process.h"
 
 namespace hz::engine {
@@ -21,11 +20,13 @@ QString describeException(std::exception_ptr error) {
 }
 
 Engine::Engine(Process& process, LaunchInfo launch, std::unique_ptr<channel::BinaryMessenger> messenger)
-    : process_(process), launch_(std::move(launch)), messenger_(std::move(messenger)) {
+    : process_(process), launch_(std::move(launch)), messenger_(std::move(messenger)),
+      scope_([this](std::exception_ptr error) { reportException(CrashLog::Source::Dispatcher, error); }) {
   process_.attach(this);
 }
 
 Engine::~Engine() {
+  scope_.close();
   services_.clear();
   process_.detach(this);
 }
@@ -35,19 +36,14 @@ platform::PreferenceStore& Engine::preferences() { return process_.preferences()
 void Engine::start() {
   if (started_) return;
   started_ = true;
-  spawn([](Engine* self) -> QCoro::Task<> {
+  spawn([](Engine* self) -> base::Task<> {
     if (self->launch_.isMainType()) co_await runMainSequence(*self);
     else co_await runSecondarySequence(*self);
     Q_EMIT self->ready();
   }(this));
 }
 
-void Engine::spawn(QCoro::Task<> task) {
-  QPointer<Engine> self(this);
-  runDetached(std::move(task), [self](std::exception_ptr error) {
-    if (self) self->reportException(CrashLog::Source::Dispatcher, error);
-  });
-}
+void Engine::spawn(base::Task<> task, QObject* owner) { scope_.spawn(std::move(task), owner); }
 
 void Engine::after(int ms, std::function<void()> fn) {
   QTimer::singleShot(ms, this, std::move(fn));
@@ -64,17 +60,23 @@ void Engine::reportUncaught(CrashLog::Source source, const QString& errorText, c
   process_.crashLog().append(source, errorText, trace);
   if (source == CrashLog::Source::Dispatcher) {
     // Drafts of open editors should reach disk; failures here are swallowed.
-    runDetached(emergencyFlushAll(), {});
+    spawn([](Engine* self) -> base::Task<> {
+      try {
+        co_await self->emergencyFlushAll();
+      } catch (...) {
+      }
+    }(this));
   }
 }
 
 void Engine::reportException(CrashLog::Source source, std::exception_ptr error) {
+  stopOnWiringError(error);
   reportUncaught(source, describeException(error), base::lastThrowStackTrace());
 }
 
-void Engine::addEmergencyFlush(std::function<QCoro::Task<>()> flush) { flushes_.push_back(std::move(flush)); }
+void Engine::addEmergencyFlush(std::function<base::Task<>()> flush) { flushes_.push_back(std::move(flush)); }
 
-QCoro::Task<> Engine::emergencyFlushAll() {
+base::Task<> Engine::emergencyFlushAll() {
   for (const auto& flush : flushes_) {
     try {
       co_await flush();
@@ -85,3 +87,5 @@ QCoro::Task<> Engine::emergencyFlushAll() {
 }
 
 }  // namespace hz::engine
+
+#include "moc_engine.cpp"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/async_scope.h"
+#include "base/task.h"
 #include "channel/messenger.h"
 #include "engine/crash_log.h"
 #include "engine/launch_args.h"
@@ -8,8 +10,6 @@
 
 #include <QObject>
 #include <QTimer>
-
-#include <QCoroTask>
 
 #include <exception>
 #include <memory>
@@ -50,8 +50,9 @@ class Engine : public QObject {
   void start();
   bool isStarted() const { return started_; }
 
-  // Starts a coroutine nobody awaits; what escapes it is a dispatcher error.
-  void spawn(QCoro::Task<> task);
+  // Starts a coroutine nobody awaits; what escapes it is a dispatcher error. The work
+  // ends with the engine, and with `owner` when one is given (a page running its own work).
+  void spawn(base::Task<> task, QObject* owner = nullptr);
   // A one-shot timer owned by this engine.
   void after(int ms, std::function<void()> fn);
 
@@ -62,8 +63,8 @@ class Engine : public QObject {
   void reportException(CrashLog::Source source, std::exception_ptr error);
 
   // Drafts of open editors reach disk; areas add their flush here.
-  void addEmergencyFlush(std::function<QCoro::Task<>()> flush);
-  QCoro::Task<> emergencyFlushAll();
+  void addEmergencyFlush(std::function<base::Task<>()> flush);
+  base::Task<> emergencyFlushAll();
 
   // Called by the window's root on every lifecycle change; areas listen to the signal.
   void notifyLifecycle(AppLifecycleState state) { Q_EMIT lifecycleChanged(state); }
@@ -77,9 +78,11 @@ class Engine : public QObject {
   LaunchInfo launch_;
   std::unique_ptr<channel::BinaryMessenger> messenger_;
   StartupSteps startup_;
-  std::vector<std::function<QCoro::Task<>()>> flushes_;
+  std::vector<std::function<base::Task<>()>> flushes_;
   bool started_ = false;
   bool crashHooks_ = false;
+  // Before the services: pending work is destroyed while what it uses still exists.
+  base::AsyncScope scope_;
   // Last member: services go first, while the rest of the engine still exists.
   ServiceRegistry services_;
 };

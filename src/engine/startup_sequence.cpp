@@ -9,24 +9,26 @@ namespace hz::engine {
 namespace {
 
 // Runs one slot; an empty slot does nothing. Exceptions pass to the caller.
-QCoro::Task<> run(Engine& engine, StartupStep step) {
+base::Task<> run(Engine& engine, StartupStep step) {
   const StepFn& fn = engine.startup().get(step);
   if (fn) co_await fn(engine);
 }
 
 // Runs one slot and logs a failure as "<prefix><error>".
-QCoro::Task<> runLogged(Engine& engine, StartupStep step, QString prefix) {
+base::Task<> runLogged(Engine& engine, StartupStep step, QString prefix) {
   try {
     co_await run(engine, step);
   } catch (...) {
+    stopOnWiringError(std::current_exception());
     base::logLine(prefix + describeException(std::current_exception()));
   }
 }
 
-QCoro::Task<> runSilent(Engine& engine, StartupStep step) {
+base::Task<> runSilent(Engine& engine, StartupStep step) {
   try {
     co_await run(engine, step);
   } catch (...) {
+    stopOnWiringError(std::current_exception());
   }
 }
 
@@ -43,7 +45,7 @@ void launchAfter(Engine& engine, int ms, StartupStep step) {
 
 }  // namespace
 
-QCoro::Task<> runMainSequence(Engine& engine) {
+base::Task<> runMainSequence(Engine& engine) {
   co_await runLogged(engine, StartupStep::DeviceHelperInit, QStringLiteral("DeviceHelper.init error: "));
   co_await runLogged(engine, StartupStep::NativeMenuInit, QStringLiteral("NativeMenu.init error: "));
 
@@ -73,6 +75,7 @@ QCoro::Task<> runMainSequence(Engine& engine) {
     co_await run(engine, StartupStep::ConnectivityInit);
     co_await run(engine, StartupStep::NetworkRestoredSyncListener);
   } catch (...) {
+    stopOnWiringError(std::current_exception());
     base::logLine(QStringLiteral("Preferences/FileOpenService init error: ") +
                   describeException(std::current_exception()));
   }
@@ -91,7 +94,7 @@ QCoro::Task<> runMainSequence(Engine& engine) {
   }
 }
 
-QCoro::Task<> runSecondarySequence(Engine& engine) {
+base::Task<> runSecondarySequence(Engine& engine) {
   co_await runSilent(engine, StartupStep::NativeMenuInit);
   co_await runSilent(engine, StartupStep::DeviceHelperInit);
   co_await runSilent(engine, StartupStep::BackendClientInit);

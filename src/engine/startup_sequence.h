@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoroTask>
+#include "base/task.h"
+
 #include <QString>
 
 #include <array>
@@ -41,7 +42,7 @@ enum class StartupStep {
   Count
 };
 
-using StepFn = std::function<QCoro::Task<>(Engine&)>;
+using StepFn = std::function<base::Task<>(Engine&)>;
 
 class StartupSteps {
  public:
@@ -55,9 +56,9 @@ class StartupSteps {
 
 // Runs the start-up of a main-type window: the primary-only jobs only when the engine is
 // the primary one. Step failures are logged and skipped as each step's rule says.
-QCoro::Task<> runMainSequence(Engine& engine);
+base::Task<> runMainSequence(Engine& engine);
 
 // The short start-up of a secondary mind-map window; every failure is ignored silently.
-QCoro::Task<> runSecondarySequence(Engine& engine);
+base::Task<> runSecondarySequence(Engine& engine);
 
 }  // namespace hz::engine

@@ -50,7 +50,7 @@ QString base64Url(const QByteArray& bytes) {
 
 }  // namespace
 
-QCoro::Task<AuthResponse> BackendClient::signInWithPassword(QString emailOrPhone, QString password) {
+base::Task<AuthResponse> BackendClient::signInWithPassword(QString emailOrPhone, QString password) {
   Json body;
   body[isEmail(emailOrPhone) ? "email" : "phone"] = toStd(emailOrPhone);
   body["password"] = toStd(password);
@@ -61,7 +61,7 @@ QCoro::Task<AuthResponse> BackendClient::signInWithPassword(QString emailOrPhone
   co_return AuthResponse{session, session.user};
 }
 
-QCoro::Task<AuthResponse> BackendClient::signUp(QString emailOrPhone, QString password, Json data) {
+base::Task<AuthResponse> BackendClient::signUp(QString emailOrPhone, QString password, Json data) {
   Json body;
   body[isEmail(emailOrPhone) ? "email" : "phone"] = toStd(emailOrPhone);
   body["password"] = toStd(password);
@@ -75,7 +75,7 @@ QCoro::Task<AuthResponse> BackendClient::signUp(QString emailOrPhone, QString pa
   co_return AuthResponse{std::nullopt, AuthUser::fromJson(answer)};
 }
 
-QCoro::Task<> BackendClient::signInWithOtp(OtpRequest request) {
+base::Task<> BackendClient::signInWithOtp(OtpRequest request) {
   Json body;
   if (!request.email.isEmpty()) body["email"] = toStd(request.email);
   else body["phone"] = toStd(request.phone);
@@ -84,7 +84,7 @@ QCoro::Task<> BackendClient::signInWithOtp(OtpRequest request) {
   co_await authCall("POST", withRedirect(QStringLiteral("/otp"), request.emailRedirectTo), body, {});
 }
 
-QCoro::Task<AuthResponse> BackendClient::verifyOtp(OtpType type, QString emailOrPhone, QString token) {
+base::Task<AuthResponse> BackendClient::verifyOtp(OtpType type, QString emailOrPhone, QString token) {
   Json body;
   body["type"] = toStd(otpTypeName(type));
   body["token"] = toStd(token);
@@ -99,13 +99,13 @@ QCoro::Task<AuthResponse> BackendClient::verifyOtp(OtpType type, QString emailOr
   co_return AuthResponse{session, session.user};
 }
 
-QCoro::Task<> BackendClient::resetPasswordForEmail(QString email, QString redirectTo) {
+base::Task<> BackendClient::resetPasswordForEmail(QString email, QString redirectTo) {
   Json body;
   body["email"] = toStd(email);
   co_await authCall("POST", withRedirect(QStringLiteral("/recover"), redirectTo), body, {});
 }
 
-QCoro::Task<AuthUser> BackendClient::updateUser(UserAttributes attributes) {
+base::Task<AuthUser> BackendClient::updateUser(UserAttributes attributes) {
   QPointer<BackendClient> self(this);
   const auto session = co_await validSession();
   if (!session) throw AuthError(401, QStringLiteral("session_missing"), QStringLiteral("Auth session missing!"));
@@ -124,7 +124,7 @@ QCoro::Task<AuthUser> BackendClient::updateUser(UserAttributes attributes) {
   co_return user;
 }
 
-QCoro::Task<AuthUser> BackendClient::getUser() {
+base::Task<AuthUser> BackendClient::getUser() {
   QPointer<BackendClient> self(this);
   const auto session = co_await validSession();
   if (!session) throw AuthError(401, QStringLiteral("session_missing"), QStringLiteral("Auth session missing!"));
@@ -138,9 +138,9 @@ QCoro::Task<AuthUser> BackendClient::getUser() {
   co_return user;
 }
 
-QCoro::Task<Session> BackendClient::refreshSession() { co_return co_await refreshShared(); }
+base::Task<Session> BackendClient::refreshSession() { co_return co_await refreshShared(); }
 
-QCoro::Task<> BackendClient::signOut(SignOutScope scope) {
+base::Task<> BackendClient::signOut(SignOutScope scope) {
   const std::optional<Session> old = session_;
   pkceVerifier_.clear();
   setSession(std::nullopt, AuthEvent::SignedOut);
@@ -173,7 +173,7 @@ QUrl BackendClient::getOAuthSignInUrl(const QString& provider, const QString& re
   return url;
 }
 
-QCoro::Task<Session> BackendClient::exchangeCodeForSession(QString authCode) {
+base::Task<Session> BackendClient::exchangeCodeForSession(QString authCode) {
   if (pkceVerifier_.isEmpty())
     throw AuthError(400, QStringLiteral("pkce_verifier_missing"), QStringLiteral("PKCE code verifier not found in storage."));
   Json body;
@@ -189,7 +189,7 @@ QCoro::Task<Session> BackendClient::exchangeCodeForSession(QString authCode) {
   co_return session;
 }
 
-QCoro::Task<AuthResponse> BackendClient::signInWithIdToken(QString provider, QString idToken, QString rawNonce,
+base::Task<AuthResponse> BackendClient::signInWithIdToken(QString provider, QString idToken, QString rawNonce,
                                                             bool linkIdentity) {
   QString bearer;
   QPointer<BackendClient> self(this);

@@ -1,10 +1,9 @@
 #include "net/backend_client.h"
 
+#include "base/await.h"
 #include "base/log.h"
-#include "engine/detached.h"
 #include "net/backend_data.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QPointer>
 #include <QUrlQuery>
@@ -72,7 +71,7 @@ QMetaObject::Connection BackendClient::onAuthStateChange(QObject* context, std::
   return connection;
 }
 
-QCoro::Task<std::optional<Session>> BackendClient::readStoredSession() {
+base::Task<std::optional<Session>> BackendClient::readStoredSession() {
   auto secrets = secrets_;
   std::optional<QByteArray> raw;
   try {
@@ -86,7 +85,7 @@ QCoro::Task<std::optional<Session>> BackendClient::readStoredSession() {
   co_return Session::fromJson(*json);
 }
 
-QCoro::Task<> BackendClient::initialize() {
+base::Task<> BackendClient::initialize() {
   if (initialized_ || initializing_) co_return;
   initializing_ = true;
   QPointer<BackendClient> self(this);
@@ -124,12 +123,12 @@ void BackendClient::setSession(std::optional<Session> session, AuthEvent event) 
 
 void BackendClient::schedulePersist() {
   ++persistWanted_;
-  if (!persisting_) engine::runDetached(persistLoop(), {});
+  if (!persisting_) work_.spawn(persistLoop());
 }
 
 // Writes the latest session (or its removal) until the store matches; later changes
 // made during a write are picked up by the next round, so the last state always wins.
-QCoro::Task<> BackendClient::persistLoop() {
+base::Task<> BackendClient::persistLoop() {
   persisting_ = true;
   QPointer<BackendClient> self(this);
   auto secrets = secrets_;
@@ -164,20 +163,17 @@ void BackendClient::onRefreshTimer() {
     scheduleRefresh();
     return;
   }
-  QPointer<BackendClient> self(this);
-  engine::runDetached(
-      [](QPointer<BackendClient> self) -> QCoro::Task<> {
-        try {
-          co_await self->refreshShared();
-        } catch (...) {
-          // The session survives what did not refuse it (no network, a failing service).
-          if (self && self->session_) self->refreshTimer_.start(kRetryAfterNetworkErrorMs);
-        }
-      }(self),
-      {});
+  work_.spawn([](BackendClient* self) -> base::Task<> {
+    try {
+      co_await self->refreshShared();
+    } catch (...) {
+      // The session survives what did not refuse it (no network, a failing service).
+      if (self->session_) self->refreshTimer_.start(kRetryAfterNetworkErrorMs);
+    }
+  }(this));
 }
 
-QCoro::Task<std::optional<Session>> BackendClient::validSession() {
+base::Task<std::optional<Session>> BackendClient::validSession() {
   if (!session_) co_return std::nullopt;
   // A copy: co_return of a non-const lvalue moves from it.
   if (!session_->isExpired(nowSeconds(), 10)) co_return std::optional<Session>(session_);
@@ -185,10 +181,10 @@ QCoro::Task<std::optional<Session>> BackendClient::validSession() {
 }
 
 // One refresh at a time: callers that arrive while one runs wait for its outcome.
-QCoro::Task<Session> BackendClient::refreshShared() {
+base::Task<Session> BackendClient::refreshShared() {
   QPointer<BackendClient> self(this);
   if (refreshing_) {
-    co_await qCoro(this, &BackendClient::refreshSettled);
+    co_await base::nextSignal(this, &BackendClient::refreshSettled);
     if (!self) throw NetworkError(QStringLiteral("client closed"));
     if (lastRefreshError_) std::rethrow_exception(lastRefreshError_);
     if (!session_) throw AuthError(400, QStringLiteral("session_missing"), QStringLiteral("Auth session missing!"));
@@ -250,7 +246,7 @@ QCoro::Task<Session> BackendClient::refreshShared() {
   co_return *fresh;
 }
 
-QCoro::Task<Session> BackendClient::refreshWith(Session current) {
+base::Task<Session> BackendClient::refreshWith(Session current) {
   Json body;
   body["refresh_token"] = base::toStd(current.refreshToken);
   const Json answer = co_await authCall("POST", QStringLiteral("/token?grant_type=refresh_token"), body, {});
@@ -264,7 +260,7 @@ QString BackendClient::requireAccessToken() const {
   return session_->accessToken;
 }
 
-QCoro::Task<Json> BackendClient::authCall(QByteArray method, QString pathAndQuery, Json body, QString bearer) {
+base::Task<Json> BackendClient::authCall(QByteArray method, QString pathAndQuery, Json body, QString bearer) {
   HttpRequest r;
   r.method = method;
   r.url = QUrl(config_.baseUrl + QStringLiteral("/auth/v1") + pathAndQuery);
@@ -289,8 +285,8 @@ QCoro::Task<Json> BackendClient::authCall(QByteArray method, QString pathAndQuer
   co_return json ? *json : Json::object();
 }
 
-QCoro::Task<HttpResponse> BackendClient::request(QByteArray method, QString path, QByteArray body,
-                                                 HeaderList extraHeaders, int timeoutMs) {
+base::Task<HttpResponse> BackendClient::request(QByteArray method, QString path, QByteArray body,
+                                                HeaderList extraHeaders, int timeoutMs) {
   const std::optional<Session> session = co_await validSession();
   HttpRequest r;
   r.method = method;
@@ -309,7 +305,7 @@ TableQuery BackendClient::from(const QString& table) { return TableQuery(*this, 
 
 StorageBucket BackendClient::storage(const QString& bucket) { return StorageBucket(*this, bucket); }
 
-QCoro::Task<Json> BackendClient::rpc(QString function, Json params) {
+base::Task<Json> BackendClient::rpc(QString function, Json params) {
   const HeaderList headers{{"Content-Type", "application/json"}};
   const HttpResponse res =
       co_await request(QByteArray("POST"), QStringLiteral("/rest/v1/rpc/") + function, base::dumpJson(params), headers);
@@ -330,17 +326,16 @@ bool BackendClient::handleCallbackLink(const QString& link) {
     return true;
   }
   if (code.isEmpty()) return true;
-  QPointer<BackendClient> self(this);
-  engine::runDetached(
-      [](QPointer<BackendClient> self, QString code) -> QCoro::Task<> {
-        try {
-          if (self) co_await self->exchangeCodeForSession(code);
-        } catch (...) {
-          logError(QStringLiteral("[BackendClient] 登录回调换取会话失败: "), std::current_exception());
-        }
-      }(self, code),
-      {});
+  work_.spawn([](BackendClient* self, QString code) -> base::Task<> {
+    try {
+      co_await self->exchangeCodeForSession(code);
+    } catch (...) {
+      logError(QStringLiteral("[BackendClient] 登录回调换取会话失败: "), std::current_exception());
+    }
+  }(this, code));
   return true;
 }
 
 }  // namespace hz::net
+
+#include "moc_backend_client.cpp"

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/async_scope.h"
 #include "base/json.h"
+#include "base/task.h"
 #include "net/auth_types.h"
 #include "net/backend_config.h"
 #include "net/http_transport.h"
@@ -9,8 +11,6 @@
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
-
-#include <QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -71,7 +71,7 @@ class BackendClient : public QObject {
   // Restores the persisted session (refreshing it when expired) and emits InitialSession.
   // Runs once; later calls return at once. A backend that cannot be reached keeps the
   // stored session.
-  QCoro::Task<> initialize();
+  base::Task<> initialize();
   bool isInitialized() const { return initialized_; }
 
   // The session held now (none when signed out); never waits.
@@ -80,7 +80,7 @@ class BackendClient : public QObject {
   // The current user's id, or empty.
   QString currentUserId() const;
   // The current session, refreshed first when it has expired; none when signed out.
-  QCoro::Task<std::optional<Session>> validSession();
+  base::Task<std::optional<Session>> validSession();
 
   // Calls `fn` for every later auth change and, once the client is initialised, with
   // InitialSession and the current session (queued, like a fresh subscription).
@@ -89,44 +89,44 @@ class BackendClient : public QObject {
 
   // ---- Authentication (failures throw AuthError or NetworkError) ----
   // Signs in with an e-mail (text with "@") or a phone number and a password.
-  QCoro::Task<AuthResponse> signInWithPassword(QString emailOrPhone, QString password);
+  base::Task<AuthResponse> signInWithPassword(QString emailOrPhone, QString password);
   // Creates an account; the answer carries a session only when no confirmation is needed.
-  QCoro::Task<AuthResponse> signUp(QString emailOrPhone, QString password, base::Json data = base::Json::object());
+  base::Task<AuthResponse> signUp(QString emailOrPhone, QString password, base::Json data = base::Json::object());
   // Sends a one-time code by e-mail or SMS.
-  QCoro::Task<> signInWithOtp(OtpRequest request);
+  base::Task<> signInWithOtp(OtpRequest request);
   // Verifies a code; e-mail kinds take an e-mail, Sms/PhoneChange a phone. Signs the user in.
-  QCoro::Task<AuthResponse> verifyOtp(OtpType type, QString emailOrPhone, QString token);
+  base::Task<AuthResponse> verifyOtp(OtpType type, QString emailOrPhone, QString token);
   // Sends the password-recovery code to an e-mail address.
-  QCoro::Task<> resetPasswordForEmail(QString email, QString redirectTo = {});
+  base::Task<> resetPasswordForEmail(QString email, QString redirectTo = {});
   // Changes the signed-in user; emits UserUpdated.
-  QCoro::Task<AuthUser> updateUser(UserAttributes attributes);
+  base::Task<AuthUser> updateUser(UserAttributes attributes);
   // Reads the signed-in user from the service and keeps it in the session.
-  QCoro::Task<AuthUser> getUser();
+  base::Task<AuthUser> getUser();
   // Trades the refresh token for a new session; emits TokenRefreshed.
-  QCoro::Task<Session> refreshSession();
+  base::Task<Session> refreshSession();
   // Forgets the session here at once (SignedOut), then tells the service. A failure to
   // tell the service is logged; the local sign-out stands.
-  QCoro::Task<> signOut(SignOutScope scope = SignOutScope::Local);
+  base::Task<> signOut(SignOutScope scope = SignOutScope::Local);
   // The address of the provider's sign-in page (PKCE); the verifier is kept for the exchange.
   QUrl getOAuthSignInUrl(const QString& provider, const QString& redirectTo);
   // Exchanges an authorisation code of a callback link for a session; emits SignedIn.
-  QCoro::Task<Session> exchangeCodeForSession(QString authCode);
+  base::Task<Session> exchangeCodeForSession(QString authCode);
   // Handles a link of the callback scheme (exchanging its code in the background) and
   // answers true; answers false for every other link.
   bool handleCallbackLink(const QString& link);
   // Signs in (or, with linkIdentity, links to the signed-in user) by a provider's ID token.
-  QCoro::Task<AuthResponse> signInWithIdToken(QString provider, QString idToken, QString rawNonce, bool linkIdentity);
+  base::Task<AuthResponse> signInWithIdToken(QString provider, QString idToken, QString rawNonce, bool linkIdentity);
 
   // ---- Tables, procedures, storage (failures throw ApiError or NetworkError) ----
   TableQuery from(const QString& table);
   // Calls a procedure; answers its JSON result (null for none).
-  QCoro::Task<base::Json> rpc(QString function, base::Json params = base::Json::object());
+  base::Task<base::Json> rpc(QString function, base::Json params = base::Json::object());
   StorageBucket storage(const QString& bucket);
 
   // A request to `path` (for example "/rest/v1/profiles?id=eq.x") with the anonymous key
   // and the bearer of the valid session (or of the anonymous key when signed out).
-  QCoro::Task<HttpResponse> request(QByteArray method, QString path, QByteArray body = {},
-                                    HeaderList extraHeaders = {}, int timeoutMs = 20000);
+  base::Task<HttpResponse> request(QByteArray method, QString path, QByteArray body = {},
+                                   HeaderList extraHeaders = {}, int timeoutMs = 20000);
 
  Q_SIGNALS:
   // Every auth change of this client.
@@ -135,16 +135,16 @@ class BackendClient : public QObject {
   void refreshSettled();
 
  private:
-  QCoro::Task<base::Json> authCall(QByteArray method, QString pathAndQuery, base::Json body, QString bearer);
-  QCoro::Task<Session> refreshWith(Session current);
-  QCoro::Task<Session> refreshShared();
+  base::Task<base::Json> authCall(QByteArray method, QString pathAndQuery, base::Json body, QString bearer);
+  base::Task<Session> refreshWith(Session current);
+  base::Task<Session> refreshShared();
   void setSession(std::optional<Session> session, AuthEvent event);
   void setSessionQuietly(std::optional<Session> session);
   void schedulePersist();
-  QCoro::Task<> persistLoop();
+  base::Task<> persistLoop();
   void scheduleRefresh();
   void onRefreshTimer();
-  QCoro::Task<std::optional<Session>> readStoredSession();
+  base::Task<std::optional<Session>> readStoredSession();
   QString requireAccessToken() const;
 
   BackendConfig config_;
@@ -161,6 +161,8 @@ class BackendClient : public QObject {
   quint64 persistWanted_ = 0;
   quint64 persistDone_ = 0;
   bool persisting_ = false;
+  // Last: the client's own background work ends before anything it uses.
+  base::AsyncScope work_;
 };
 
 // Seconds since the epoch.

@@ -32,7 +32,7 @@ Json parseBodyOr(const HttpResponse& res, Json fallback) {
   return json ? *json : fallback;
 }
 
-QCoro::Task<Json> runRows(BackendClient* client, QByteArray method, QString path, QByteArray body, QByteArray prefer) {
+base::Task<Json> runRows(BackendClient* client, QByteArray method, QString path, QByteArray body, QByteArray prefer) {
   HeaderList headers{{"Content-Type", "application/json"}};
   if (!prefer.isEmpty()) headers.append({"Prefer", prefer});
   const HttpResponse res = co_await client->request(method, path, body, headers);
@@ -74,9 +74,9 @@ QString TableQuery::path() const {
   return p;
 }
 
-QCoro::Task<Json> TableQuery::execute() const { return runRows(client_, "GET", path(), {}, {}); }
+base::Task<Json> TableQuery::execute() const { return runRows(client_, "GET", path(), {}, {}); }
 
-QCoro::Task<std::optional<Json>> TableQuery::maybeSingle() const {
+base::Task<std::optional<Json>> TableQuery::maybeSingle() const {
   const Json rows = co_await runRows(client_, "GET", path(), {}, {});
   if (!rows.is_array() || rows.empty()) co_return std::nullopt;
   if (rows.size() > 1)
@@ -84,23 +84,23 @@ QCoro::Task<std::optional<Json>> TableQuery::maybeSingle() const {
   co_return rows[0];
 }
 
-QCoro::Task<Json> TableQuery::insert(Json rows) const {
+base::Task<Json> TableQuery::insert(Json rows) const {
   return runRows(client_, "POST", QStringLiteral("/rest/v1/") + enc(table_), base::dumpJson(rows),
                  "return=representation");
 }
 
-QCoro::Task<Json> TableQuery::upsert(Json rows, QString onConflict) const {
+base::Task<Json> TableQuery::upsert(Json rows, QString onConflict) const {
   return runRows(client_, "POST", QStringLiteral("/rest/v1/") + enc(table_) + QStringLiteral("?on_conflict=") + enc(onConflict),
                  base::dumpJson(rows), "resolution=merge-duplicates,return=representation");
 }
 
-QCoro::Task<Json> TableQuery::update(Json values) const {
+base::Task<Json> TableQuery::update(Json values) const {
   QString p = path();
   p.replace(QStringLiteral("?select=") + enc(select_), QStringLiteral("?select=*"));
   return runRows(client_, "PATCH", p, base::dumpJson(values), "return=representation");
 }
 
-QCoro::Task<Json> TableQuery::remove() const { return runRows(client_, "DELETE", path(), {}, "return=representation"); }
+base::Task<Json> TableQuery::remove() const { return runRows(client_, "DELETE", path(), {}, "return=representation"); }
 
 StorageBucket::StorageBucket(BackendClient& client, QString bucket) : client_(&client), bucket_(std::move(bucket)) {}
 
@@ -110,7 +110,7 @@ QString StorageBucket::encodePath(const QString& path) {
   return parts.join(QLatin1Char('/'));
 }
 
-QCoro::Task<QString> StorageBucket::upload(QString path, QByteArray data, FileOptions options) const {
+base::Task<QString> StorageBucket::upload(QString path, QByteArray data, FileOptions options) const {
   HeaderList headers{{"Content-Type", options.contentType.toUtf8()},
                      {"cache-control", "max-age=" + options.cacheControl.toUtf8()},
                      {"x-upsert", options.upsert ? "true" : "false"}};
@@ -121,14 +121,14 @@ QCoro::Task<QString> StorageBucket::upload(QString path, QByteArray data, FileOp
   co_return base::jsonString(parseBodyOr(res, Json::object()), "Key");
 }
 
-QCoro::Task<QByteArray> StorageBucket::download(QString path) const {
+base::Task<QByteArray> StorageBucket::download(QString path) const {
   const HttpResponse res = co_await client_->request(
       "GET", QStringLiteral("/storage/v1/object/") + enc(bucket_) + QLatin1Char('/') + encodePath(path));
   throwIfApiError(res);
   co_return res.body;
 }
 
-QCoro::Task<Json> StorageBucket::list(QString folder, ListOptions options) const {
+base::Task<Json> StorageBucket::list(QString folder, ListOptions options) const {
   Json body;
   body["prefix"] = base::toStd(folder);
   body["limit"] = options.limit;
@@ -138,7 +138,7 @@ QCoro::Task<Json> StorageBucket::list(QString folder, ListOptions options) const
   return runRows(client_, "POST", QStringLiteral("/storage/v1/object/list/") + enc(bucket_), base::dumpJson(body), {});
 }
 
-QCoro::Task<Json> StorageBucket::remove(QStringList paths) const {
+base::Task<Json> StorageBucket::remove(QStringList paths) const {
   Json body;
   body["prefixes"] = Json::array();
   for (const QString& p : paths) body["prefixes"].push_back(base::toStd(p));

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "base/json.h"
+#include "base/task.h"
 #include "net/http_transport.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
-
-#include <QCoroTask>
 
 #include <optional>
 
@@ -34,17 +33,17 @@ class TableQuery {
   TableQuery& order(const QString& column, bool ascending = true);
 
   // The matching rows (a JSON array).
-  QCoro::Task<base::Json> execute() const;
+  base::Task<base::Json> execute() const;
   // The one matching row, or none; more than one row is an error.
-  QCoro::Task<std::optional<base::Json>> maybeSingle() const;
+  base::Task<std::optional<base::Json>> maybeSingle() const;
   // Inserts one row (object) or several (array); answers the stored rows.
-  QCoro::Task<base::Json> insert(base::Json rows) const;
+  base::Task<base::Json> insert(base::Json rows) const;
   // Inserts, or merges into the row with the same `onConflict` key; answers the stored rows.
-  QCoro::Task<base::Json> upsert(base::Json rows, QString onConflict = QStringLiteral("id")) const;
+  base::Task<base::Json> upsert(base::Json rows, QString onConflict = QStringLiteral("id")) const;
   // Sets the values on the matching rows; answers the changed rows.
-  QCoro::Task<base::Json> update(base::Json values) const;
+  base::Task<base::Json> update(base::Json values) const;
   // Deletes the matching rows; answers them.
-  QCoro::Task<base::Json> remove() const;
+  base::Task<base::Json> remove() const;
 
   // The path and query this builder stands for (for tests and logs).
   QString path() const;
@@ -79,12 +78,12 @@ class StorageBucket {
   StorageBucket(BackendClient& client, QString bucket);
 
   // Uploads bytes; answers the stored key ("<bucket>/<path>").
-  QCoro::Task<QString> upload(QString path, QByteArray data, FileOptions options = {}) const;
-  QCoro::Task<QByteArray> download(QString path) const;
+  base::Task<QString> upload(QString path, QByteArray data, FileOptions options = {}) const;
+  base::Task<QByteArray> download(QString path) const;
   // The entries directly inside a folder: objects with "id" and "metadata", folders without.
-  QCoro::Task<base::Json> list(QString folder, ListOptions options = {}) const;
+  base::Task<base::Json> list(QString folder, ListOptions options = {}) const;
   // Removes objects; answers the ones actually removed.
-  QCoro::Task<base::Json> remove(QStringList paths) const;
+  base::Task<base::Json> remove(QStringList paths) const;
   // The public address of an object of a public bucket.
   QString getPublicUrl(const QString& path) const;
 

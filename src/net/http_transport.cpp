@@ -1,11 +1,10 @@
 #include "net/http_transport.h"
 
+#include "base/await.h"
 #include "net/backend_config.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <QCoroNetworkReply>
 
 #include <memory>
 
@@ -19,7 +18,7 @@ QByteArray HttpResponse::header(const QByteArray& name) const {
 
 QtHttpTransport::QtHttpTransport() { nam_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy); }
 
-QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request) {
+base::Task<HttpResponse> QtHttpTransport::send(HttpRequest request) {
   QNetworkRequest req(ensureHttps(request.url));
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   req.setTransferTimeout(request.timeoutMs);
@@ -29,7 +28,8 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request) {
           ? nam_.sendCustomRequest(req, request.method)
           : nam_.sendCustomRequest(req, request.method, request.body),
       [](QNetworkReply* r) { r->deleteLater(); });
-  co_await reply.get();
+  QNetworkReply* r = reply.get();
+  co_await base::nextSignal(r, &QNetworkReply::finished, [r]() { return r->isFinished(); });
 
   HttpResponse out;
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "base/task.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QPair>
 #include <QString>
 #include <QUrl>
-
-#include <QCoroTask>
 
 namespace hz::net {
 
@@ -35,7 +35,7 @@ struct HttpResponse {
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
-  virtual QCoro::Task<HttpResponse> send(HttpRequest request) = 0;
+  virtual base::Task<HttpResponse> send(HttpRequest request) = 0;
 };
 
 // The engine's HTTP client: one QNetworkAccessManager, a time limit per request, no
@@ -43,7 +43,7 @@ class HttpTransport {
 class QtHttpTransport : public HttpTransport {
  public:
   QtHttpTransport();
-  QCoro::Task<HttpResponse> send(HttpRequest request) override;
+  base::Task<HttpResponse> send(HttpRequest request) override;
   QNetworkAccessManager& manager() { return nam_; }
 
  private:

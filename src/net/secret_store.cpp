@@ -1,28 +1,27 @@
 #include "net/secret_store.h"
 
+#include "base/await.h"
 #include "base/log.h"
 
 #include <qt6keychain/keychain.h>
-
-#include <QCoroSignal>
 
 #include <atomic>
 #include <mutex>
 
 namespace hz::net {
 
-QCoro::Task<std::optional<QByteArray>> MemorySecretStore::read(QString key) {
+base::Task<std::optional<QByteArray>> MemorySecretStore::read(QString key) {
   auto it = values_.constFind(key);
   if (it == values_.constEnd()) co_return std::nullopt;
   co_return *it;
 }
 
-QCoro::Task<> MemorySecretStore::write(QString key, QByteArray value) {
+base::Task<> MemorySecretStore::write(QString key, QByteArray value) {
   values_.insert(key, value);
   co_return;
 }
 
-QCoro::Task<> MemorySecretStore::remove(QString key) {
+base::Task<> MemorySecretStore::remove(QString key) {
   values_.remove(key);
   co_return;
 }
@@ -46,13 +45,17 @@ void fallBack(const QString& why) {
     base::logLine(QStringLiteral("[SecretStore] 系统密钥服务不可用，登录状态只保留到本次退出: ") + why);
 }
 
-// Runs a job to its end; never stores anything in clear text as a fallback.
-QCoro::Task<> runJob(QKeychain::Job* job) {
-  job->setAutoDelete(false);
+// Runs a job to its end; never stores anything in clear text as a fallback. The job deletes
+// itself after it finished: the store's own queue still refers to it when a waiting
+// caller goes away first.
+base::Task<> runJob(QKeychain::Job* job) {
+  job->setAutoDelete(true);
   job->setInsecureFallback(false);
-  auto finished = qCoro(job, &QKeychain::Job::finished);  // listens before the job starts
+  // A job that fails at once may finish inside start().
+  auto done = std::make_shared<bool>(false);
+  QObject::connect(job, &QKeychain::Job::finished, job, [done]() { *done = true; });
   job->start();
-  co_await std::move(finished);
+  if (!*done) co_await base::nextSignal(job, &QKeychain::Job::finished);
 }
 
 }  // namespace
@@ -61,11 +64,11 @@ KeychainSecretStore::KeychainSecretStore(QString service) : service_(std::move(s
 
 bool KeychainSecretStore::usingProcessMemory() { return processSecrets().active.load(); }
 
-QCoro::Task<std::optional<QByteArray>> KeychainSecretStore::read(QString key) {
+base::Task<std::optional<QByteArray>> KeychainSecretStore::read(QString key) {
   if (!usingProcessMemory()) {
-    std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(service_));
+    auto* job = new QKeychain::ReadPasswordJob(service_);
     job->setKey(key);
-    co_await runJob(job.get());
+    co_await runJob(job);
     if (job->error() == QKeychain::NoError) co_return job->binaryData();
     if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
     fallBack(job->errorString());
@@ -77,12 +80,12 @@ QCoro::Task<std::optional<QByteArray>> KeychainSecretStore::read(QString key) {
   co_return *it;
 }
 
-QCoro::Task<> KeychainSecretStore::write(QString key, QByteArray value) {
+base::Task<> KeychainSecretStore::write(QString key, QByteArray value) {
   if (!usingProcessMemory()) {
-    std::unique_ptr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(service_));
+    auto* job = new QKeychain::WritePasswordJob(service_);
     job->setKey(key);
     job->setBinaryData(value);
-    co_await runJob(job.get());
+    co_await runJob(job);
     if (job->error() == QKeychain::NoError) co_return;
     fallBack(job->errorString());
   }
@@ -91,11 +94,11 @@ QCoro::Task<> KeychainSecretStore::write(QString key, QByteArray value) {
   p.values.insert(service_ + QLatin1Char('/') + key, value);
 }
 
-QCoro::Task<> KeychainSecretStore::remove(QString key) {
+base::Task<> KeychainSecretStore::remove(QString key) {
   if (!usingProcessMemory()) {
-    std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(service_));
+    auto* job = new QKeychain::DeletePasswordJob(service_);
     job->setKey(key);
-    co_await runJob(job.get());
+    co_await runJob(job);
     if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound) co_return;
     fallBack(job->errorString());
   }

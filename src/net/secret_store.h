@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/task.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-
-#include <QCoroTask>
 
 #include <optional>
 
@@ -14,17 +14,17 @@ namespace hz::net {
 class SecretStore {
  public:
   virtual ~SecretStore() = default;
-  virtual QCoro::Task<std::optional<QByteArray>> read(QString key) = 0;
-  virtual QCoro::Task<> write(QString key, QByteArray value) = 0;
-  virtual QCoro::Task<> remove(QString key) = 0;
+  virtual base::Task<std::optional<QByteArray>> read(QString key) = 0;
+  virtual base::Task<> write(QString key, QByteArray value) = 0;
+  virtual base::Task<> remove(QString key) = 0;
 };
 
 // Secrets in memory; tests share one between two clients to stand for the system store.
 class MemorySecretStore : public SecretStore {
  public:
-  QCoro::Task<std::optional<QByteArray>> read(QString key) override;
-  QCoro::Task<> write(QString key, QByteArray value) override;
-  QCoro::Task<> remove(QString key) override;
+  base::Task<std::optional<QByteArray>> read(QString key) override;
+  base::Task<> write(QString key, QByteArray value) override;
+  base::Task<> remove(QString key) override;
   const QHash<QString, QByteArray>& values() const { return values_; }
 
  private:
@@ -36,9 +36,9 @@ class MemorySecretStore : public SecretStore {
 class KeychainSecretStore : public SecretStore {
  public:
   explicit KeychainSecretStore(QString service = QStringLiteral("hengzhice"));
-  QCoro::Task<std::optional<QByteArray>> read(QString key) override;
-  QCoro::Task<> write(QString key, QByteArray value) override;
-  QCoro::Task<> remove(QString key) override;
+  base::Task<std::optional<QByteArray>> read(QString key) override;
+  base::Task<> write(QString key, QByteArray value) override;
+  base::Task<> remove(QString key) override;
 
   // True once the process has fallen back to memory.
   static bool usingProcessMemory();

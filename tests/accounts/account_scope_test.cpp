@@ -1,9 +1,9 @@
 #include "accounts/core/account_scope.h"
 #include "accounts/core/current_account.h"
 #include "accounts/core/scoped_database.h"
-#include "net/await_task.h"
 #include "net/backend_client.h"
 #include "net/fake_transport.h"
+#include "support/await_task.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +113,7 @@ TEST(ScopedDatabaseTest, EachAccountGetsItsOwnFileAndTheOldOneClosesOnSwitch) {
   int created = 0;
   accounts::ScopedDatabase db(
       scope, QStringLiteral("flashcards.db"), 6,
-      [&created](QSqlDatabase handle, int version) -> QCoro::Task<> {
+      [&created](QSqlDatabase handle, int version) -> hz::base::Task<> {
         ++created;
         QSqlQuery q(handle);
         EXPECT_TRUE(q.exec(QStringLiteral("CREATE TABLE cards(id INTEGER, v INTEGER)")));

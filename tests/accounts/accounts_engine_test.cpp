@@ -1,15 +1,15 @@
 // The accounts area inside a real engine: the start-up purges old credentials, creates the
 // account object, and the auth listener runs the account-switch hooks and the AI reload.
-#include "support/forward_messenger.h"
 #include "accounts/core/account_hooks.h"
 #include "accounts/core/accounts_area.h"
 #include "accounts/core/current_account.h"
 #include "engine/engine.h"
 #include "engine/process.h"
-#include "net/await_task.h"
 #include "net/fake_transport.h"
-#include "net/net_area.h"
+#include "app/net_wiring.h"
 #include "platform/preference_store.h"
+#include "support/await_task.h"
+#include "support/forward_messenger.h"
 #include "support/test_env.h"
 
 #include <QTemporaryDir>
@@ -36,21 +36,21 @@ TEST(AccountsEngineTest, StartUpSlotsAndAuthListener) {
                                               QByteArray::number(net::nowSeconds() + 3600) +
                                               R"(,"user":{"id":"u1","email":"u@x.cn"}})");
   });
-  net::NetOverrides netOverrides;
+  app::NetOverrides netOverrides;
   netOverrides.secrets = std::make_shared<net::MemorySecretStore>();
   netOverrides.transport = transport;
-  net::registerCore(e, netOverrides);
+  app::wireNet(e, netOverrides);
   accounts::AccountsOverrides accountsOverrides;
   accountsOverrides.databasesDir = dir.filePath(QStringLiteral("db"));
   accounts::registerCore(e, accountsOverrides);
 
   int aiLoads = 0;
   int switches = 0;
-  e.startup().set(engine::StartupStep::AiModelsLoad, [&aiLoads](engine::Engine&) -> QCoro::Task<> {
+  e.startup().set(engine::StartupStep::AiModelsLoad, [&aiLoads](engine::Engine&) -> hz::base::Task<> {
     ++aiLoads;
     co_return;
   });
-  e.get<accounts::AccountHooks>().addAccountSwitchHook([&switches]() -> QCoro::Task<> {
+  e.get<accounts::AccountHooks>().addAccountSwitchHook([&switches]() -> hz::base::Task<> {
     ++switches;
     co_return;
   });

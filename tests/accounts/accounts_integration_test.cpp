@@ -9,10 +9,10 @@
 #include "accounts/core/profile_cache.h"
 #include "accounts/core/profile_setup_service.h"
 #include "accounts/core/sign_in_service.h"
-#include "net/await_task.h"
 #include "net/backend_data.h"
 #include "net/backend_harness.h"
 #include "platform/preference_store.h"
+#include "support/await_task.h"
 
 #include <QFile>
 #include <QImage>
@@ -80,7 +80,7 @@ TEST_F(RoadFixture, NewAccountIsSetUpThenRoutedHomeWithTheCachedProfile) {
   EXPECT_EQ(route.email, email);
 
   int starterCalls = 0;
-  hooks.injectStarterMindMap = [&starterCalls](bool force) -> QCoro::Task<> {
+  hooks.injectStarterMindMap = [&starterCalls](bool force) -> hz::base::Task<> {
     EXPECT_TRUE(force);
     ++starterCalls;
     co_return;

@@ -1,6 +1,5 @@
 // The sign-in pages driven offscreen: field rules, modes, the resend count-down, the road
 // from registration through the profile setup to the home frame, and the avatar cropper.
-#include "support/forward_messenger.h"
 #include "accounts/core/accounts_area.h"
 #include "accounts/core/profile_cache.h"
 #include "accounts/ui/account_widgets.h"
@@ -14,12 +13,15 @@
 #include "engine/ui/window_ui.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
+#include "support/unwired_kit.h"
 #include "kit/ui/glass_text_field.h"
-#include "net/await_task.h"
 #include "net/backend_harness.h"
 #include "net/fake_transport.h"
-#include "net/net_area.h"
+#include "app/net_wiring.h"
 #include "platform/preference_store.h"
+#include "seams/ui/home_seams.h"
+#include "support/await_task.h"
+#include "support/forward_messenger.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -38,7 +40,6 @@ using namespace hz::accounts;
 using engine::ui::Navigator;
 
 namespace {
-
 
 // One themed window with the accounts pages, a stand-in home page and recorded toasts.
 struct Window {
@@ -60,11 +61,14 @@ struct Window {
     o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
     process = std::make_unique<engine::Process>(o);
     e = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments({}), std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-    net::NetOverrides n;
+    // The accounts pages without the shell and the kit's services.
+    seams::declareUiSeams(e->services());
+    hz::test::declareKitUnwired(e->services());
+    app::NetOverrides n;
     n.config = config;
     n.secrets = std::make_shared<net::MemorySecretStore>();
     n.transport = std::move(transport);
-    net::registerCore(*e, n);
+    app::wireNet(*e, n);
     AccountsOverrides a;
     a.databasesDir = dir.filePath(QStringLiteral("db"));
     a.avatarDir = dir.filePath(QStringLiteral("avatars"));
@@ -182,6 +186,23 @@ TEST(LoginPageTest, FieldRulesBlockTheRequest) {
     EXPECT_EQ(authRequests(*backend), 0);
     EXPECT_EQ(page->mode(), AuthMode::Login);
   }
+}
+
+// The window closes while a sign-in waits on the network: nothing of the sign-in runs
+// afterwards against the destroyed page or engine.
+TEST(LoginPageTest, WindowClosedMidSignInEndsTheSignIn) {
+  auto backend = fakeBackend();
+  backend->delayMs = 100;
+  auto w = std::make_unique<Window>(std::nullopt, backend);
+  auto* page = w->open<LoginPage>(engine::ui::pages::kLogin, {{"initialMode", "login"}});
+  child<QCheckBox>(page, "agreement")->setChecked(true);
+  type(field(page, "accountField"), QStringLiteral("u@x.cn"));
+  type(field(page, "passwordField"), QStringLiteral("123456"));
+  QTest::mouseClick(button(page, "mainButton"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return authRequests(*backend) == 1; }));
+  w.reset();
+  QTest::qWait(250);
+  EXPECT_EQ(backend->requests.size(), 1) << "no request after the window went";
 }
 
 TEST(LoginPageTest, ChinaPrefixOnlyWhenTheFieldLosesFocus) {

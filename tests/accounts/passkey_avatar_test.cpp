@@ -3,9 +3,9 @@
 #include "accounts/core/biometrics.h"
 #include "accounts/core/passkey_service.h"
 #include "accounts/core/sign_in_service.h"
-#include "net/await_task.h"
 #include "net/fake_transport.h"
 #include "platform/preference_store.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -26,9 +26,9 @@ class FakeBiometrics : public BiometricAuthenticator {
   bool supported = true;
   bool passes = true;
   QStringList prompts;
-  QCoro::Task<bool> canCheckBiometrics() override { co_return supported; }
-  QCoro::Task<bool> isDeviceSupported() override { co_return false; }
-  QCoro::Task<bool> authenticate(QString reason) override {
+  hz::base::Task<bool> canCheckBiometrics() override { co_return supported; }
+  hz::base::Task<bool> isDeviceSupported() override { co_return false; }
+  hz::base::Task<bool> authenticate(QString reason) override {
     prompts << reason;
     co_return passes;
   }

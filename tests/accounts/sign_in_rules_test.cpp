@@ -1,16 +1,16 @@
 #include "accounts/core/account_hooks.h"
 #include "accounts/core/account_scope.h"
 #include "accounts/core/avatar_service.h"
+#include "accounts/core/biometrics.h"
 #include "accounts/core/current_account.h"
 #include "accounts/core/login_rules.h"
 #include "accounts/core/passkey_service.h"
-#include "accounts/core/biometrics.h"
 #include "accounts/core/profile_setup_service.h"
 #include "accounts/core/sign_in_service.h"
-#include "net/await_task.h"
 #include "net/backend_data.h"
 #include "net/fake_transport.h"
 #include "platform/preference_store.h"
+#include "support/await_task.h"
 
 #include <QTemporaryDir>
 
@@ -147,13 +147,13 @@ TEST_F(RetryFixture, EmailCodesAndOtherPhoneErrorsAreNotRetried) {
 
 TEST_F(RetryFixture, StepsCheckTheirInputsBeforeAnyRequest) {
   struct Case {
-    std::function<QCoro::Task<>()> run;
+    std::function<hz::base::Task<>()> run;
     const char* message;
   };
   const Case cases[] = {
       {[this]() { return service.sendLoginCode(QStringLiteral("  ")); }, "请输入邮箱或手机号"},
-      {[this]() -> QCoro::Task<> { co_await service.sendResetCode(QString()); }, "请输入账号"},
-      {[this]() -> QCoro::Task<> { co_await service.verifyLoginCode(QStringLiteral("a@b.cn"), QStringLiteral("12345")); },
+      {[this]() -> hz::base::Task<> { co_await service.sendResetCode(QString()); }, "请输入账号"},
+      {[this]() -> hz::base::Task<> { co_await service.verifyLoginCode(QStringLiteral("a@b.cn"), QStringLiteral("12345")); },
        "请输入6位验证码"},
       {[this]() { return service.updatePassword(QStringLiteral("secret1"), QStringLiteral("secret2")); }, "两次输入的密码不一致"},
       {[this]() { return service.updatePassword(QStringLiteral("12345"), QStringLiteral("12345")); }, "密码至少需要6位"},
@@ -198,7 +198,7 @@ TEST_F(RetryFixture, ProfileSetupStopsWhenThePasswordCannotBeSet) {
   CurrentAccount account(client, prefs);
   AccountHooks hooks;
   bool starterInjected = false;
-  hooks.injectStarterMindMap = [&starterInjected](bool) -> QCoro::Task<> {
+  hooks.injectStarterMindMap = [&starterInjected](bool) -> hz::base::Task<> {
     starterInjected = true;
     co_return;
   };

@@ -1,5 +1,6 @@
 #include "channel/method_channel.h"
 
+#include "base/async_scope.h"
 #include "support/test_env.h"
 
 #include <QCborArray>
@@ -76,10 +77,11 @@ TEST(MethodChannel, CoroutineCall) {
   });
   MethodChannel app(pair.second(), QStringLiteral("c"));
   std::optional<qint64> got;
-  [](MethodChannel& ch, std::optional<qint64>& out) -> QCoro::Task<> {
+  hz::base::AsyncScope scope;
+  scope.spawn([](MethodChannel& ch, std::optional<qint64>& out) -> hz::base::Task<> {
     const auto r = co_await ch.call(QStringLiteral("double"), QCborValue(21));
     out = r.value.toInteger();
-  }(app, got);
+  }(app, got));
   ASSERT_TRUE(hz::test::waitUntil([&] { return got.has_value(); }));
   EXPECT_EQ(*got, 42);
 }

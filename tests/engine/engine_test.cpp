@@ -5,6 +5,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
+#include "support/unwired_kit.h"
 #include "platform/preference_store.h"
 #include "support/test_env.h"
 
@@ -47,12 +48,13 @@ class EngineFixture : public ::testing::Test {
     // The engine's side of the pair is owned by the fixture; hand the engine a forwarding end.
     auto engine = std::make_unique<Engine>(*process, parseLaunchArguments(args), std::make_unique<hz::test::ForwardMessenger>(pair->second()));
     engine->services().provide<Counter>([](Engine&) { return std::make_unique<Counter>(); });
+    hz::test::declareKitUnwired(engine->services());
     return engine;
   }
 
   void recordEverySlot(Engine& e, const QString& name) {
     for (int i = 0; i < static_cast<int>(StartupStep::Count); ++i) {
-      e.startup().set(static_cast<StartupStep>(i), [this, name, i](Engine&) -> QCoro::Task<> {
+      e.startup().set(static_cast<StartupStep>(i), [this, name, i](Engine&) -> hz::base::Task<> {
         log << QStringLiteral("%1:%2").arg(name).arg(i);
         co_return;
       });
@@ -104,11 +106,11 @@ TEST_F(EngineFixture, PrimaryRunsEveryStepInOrderOthersSkipPrimaryJobs) {
 TEST_F(EngineFixture, FailingStepsAreSkippedAndGroupFailureSkipsTheRestOfItsGroup) {
   auto e = makeEngine({});
   recordEverySlot(*e, QStringLiteral("p"));
-  e->startup().set(StartupStep::AiModelsLoad, [](Engine&) -> QCoro::Task<> {
+  e->startup().set(StartupStep::AiModelsLoad, [](Engine&) -> hz::base::Task<> {
     throw std::runtime_error("models down");
     co_return;
   });
-  e->startup().set(StartupStep::EditorPreferencesInit, [](Engine&) -> QCoro::Task<> {
+  e->startup().set(StartupStep::EditorPreferencesInit, [](Engine&) -> hz::base::Task<> {
     throw std::runtime_error("prefs broken");
     co_return;
   });
@@ -148,11 +150,11 @@ TEST_F(EngineFixture, MainWindowsTruncateTheCrashLogAndSecondaryWindowsDoNot) {
 
   // An exception escaping detached work is a dispatcher block and triggers the flush.
   bool flushed = false;
-  main->addEmergencyFlush([&flushed]() -> QCoro::Task<> {
+  main->addEmergencyFlush([&flushed]() -> hz::base::Task<> {
     flushed = true;
     co_return;
   });
-  main->spawn([]() -> QCoro::Task<> {
+  main->spawn([]() -> hz::base::Task<> {
     throw std::runtime_error("async failure");
     co_return;
   }());
@@ -253,4 +255,51 @@ TEST(Navigator, ReplacedAndResetPagesNeverSeeAPageBelowThem) {
   EXPECT_EQ(nav.depth(), 1);
   EXPECT_EQ(nav.top(), only);
   EXPECT_FALSE(nav.pop());
+}
+
+namespace {
+
+struct Interface {
+  virtual ~Interface() = default;
+  virtual int id() const = 0;
+};
+struct Impl : Interface {
+  int id() const override { return 7; }
+};
+struct Unwired {};
+struct NeedsB;
+struct NeedsA {
+  explicit NeedsA(Engine& e);
+};
+struct NeedsB {
+  explicit NeedsB(Engine& e) { e.get<NeedsA>(); }
+};
+NeedsA::NeedsA(Engine& e) { e.get<NeedsB>(); }
+
+}  // namespace
+
+// The registry tells a seam not built yet (nothing found) from a wiring mistake (an error in
+// this strict build) and reports services that need each other.
+TEST_F(EngineFixture, RegistryTellsSeamsFromWiringMistakesAndReportsCycles) {
+  auto e = makeEngine({});
+  auto& services = e->services();
+  services.provide<Impl>([](Engine&) { return std::make_unique<Impl>(); });
+  services.provideAs<Interface, Impl>();
+  EXPECT_EQ(e->find<Interface>(), static_cast<Interface*>(&e->get<Impl>())) << "one object under both names";
+
+  services.declareOptional<Unwired>();
+  EXPECT_EQ(e->find<Unwired>(), nullptr);
+  EXPECT_THROW(e->get<Unwired>(), WiringError) << "a required service must exist";
+  EXPECT_THROW(e->find<NeedsB>(), WiringError) << "neither provided nor optional";
+
+  services.provide<NeedsA>([](Engine& en) { return std::make_unique<NeedsA>(en); });
+  services.provide<NeedsB>([](Engine& en) { return std::make_unique<NeedsB>(en); });
+  try {
+    e->get<NeedsA>();
+    FAIL() << "a cycle must not build";
+  } catch (const WiringError& error) {
+    const std::string text = error.what();
+    EXPECT_NE(text.find("NeedsA"), std::string::npos);
+    EXPECT_NE(text.find("NeedsB"), std::string::npos);
+  }
 }

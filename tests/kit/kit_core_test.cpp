@@ -1,12 +1,9 @@
-#include "kit/core/editor_preferences_service.h"
 #include "kit/core/kit_layout.h"
-#include "kit/core/specialties.h"
 #include "kit/core/system_font_manager.h"
 #include "kit/core/theme_provider.h"
 #include "platform/preference_store.h"
 #include "support/test_env.h"
 
-#include <QCoroTask>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -23,15 +20,6 @@ class PrefsFixture : public ::testing::Test {
   std::unique_ptr<PreferenceStore> prefs;
   void SetUp() override { prefs = std::make_unique<PreferenceStore>(dir.filePath(QStringLiteral("p.sqlite"))); }
 };
-
-template <class T>
-T runTask(QCoro::Task<T> task) {
-  std::optional<T> out;
-  auto wrapper = [&]() -> QCoro::Task<> { out = co_await std::move(task); };
-  auto t = wrapper();
-  hz::test::waitUntil([&] { return out.has_value(); }, 3000);
-  return out.value_or(T{});
-}
 
 }  // namespace
 
@@ -74,44 +62,6 @@ TEST(GlassAndDevice, VersionRuleAndDesktopWidth) {
   EXPECT_TRUE(DeviceHelper::shouldUseDesktopLayout(801));
 }
 
-// --- Editor preferences -----------------------------------------------------------
-
-TEST(EditorPreferencesTexts, IntervalTextsAndDescriptions) {
-  struct Case { int seconds; const char* text; };
-  const Case cases[] = {{0, "已关闭"}, {-5, "已关闭"}, {30, "30 秒"}, {60, "1 分钟 (默认)"}, {90, "1 分钟"}, {300, "5 分钟"}};
-  for (const Case& c : cases) EXPECT_EQ(EditorPreferencesService::formatInterval(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
-  EXPECT_EQ(EditorPreferencesService::getIntervalDescription(0), QStringLiteral("不自动保存，仅在手动点击保存或退出时保存"));
-  EXPECT_EQ(EditorPreferencesService::getIntervalDescription(60), QStringLiteral("每 1 分钟自动静默保存未保存内容（推荐平衡体验）"));
-  EXPECT_EQ(EditorPreferencesService::getIntervalDescription(300), QStringLiteral("每 5 分钟自动静默保存未保存内容"));
-}
-
-TEST_F(PrefsFixture, EditorIntervalsLoadNotifyBeforeStoringAndSurviveBadValues) {
-  EditorPreferencesService service(*prefs);
-  service.init();
-  EXPECT_EQ(service.mindMapInterval(), 60);
-  EXPECT_EQ(service.flashcardInterval(), 60);
-
-  std::optional<qint64> storedWhenNotified;
-  QObject::connect(&service, &EditorPreferencesService::mindMapAutoSaveChanged, [&](int) {
-    storedWhenNotified = prefs->getInt(EditorPreferencesService::kMindMapKey).value_or(-1);
-  });
-  service.setMindMapAutoSaveInterval(300);
-  EXPECT_EQ(storedWhenNotified, -1) << "listeners hear the change before it is written";
-  EXPECT_EQ(prefs->getInt(EditorPreferencesService::kMindMapKey), 300);
-  service.setFlashcardAutoSaveInterval(0);
-
-  EditorPreferencesService reloaded(*prefs);
-  reloaded.init();
-  EXPECT_EQ(reloaded.mindMapInterval(), 300);
-  EXPECT_EQ(reloaded.flashcardInterval(), 0);
-
-  prefs->setString(EditorPreferencesService::kFlashcardKey, QStringLiteral("soon"));
-  EditorPreferencesService broken(*prefs);
-  broken.init();
-  EXPECT_EQ(broken.mindMapInterval(), 60);
-  EXPECT_EQ(broken.flashcardInterval(), 60);
-}
-
 // --- Fonts ------------------------------------------------------------------------
 
 TEST(SystemFonts, PreferredFamiliesFirstThenInstalledInCaseInsensitiveOrder) {
@@ -138,34 +88,6 @@ TEST(SystemFonts, PreferredFamiliesFirstThenInstalledInCaseInsensitiveOrder) {
   // The real font database lists at least the preferred four first.
   SystemFontManager system;
   EXPECT_EQ(system.getAvailableFonts().mid(0, 4), SystemFontManager::preferredFamilies().mid(0, 4));
-}
-
-// --- Specialties ------------------------------------------------------------------
-
-TEST(Specialties, ListExcerptAndClassifierFallbacks) {
-  EXPECT_EQ(presetSpecialties().size(), 59);
-  EXPECT_EQ(presetSpecialties().first(), QStringLiteral("系统解剖学"));
-  EXPECT_EQ(specialtyChoices().size(), 60);
-  EXPECT_EQ(specialtyChoices().last(), QStringLiteral("综合医学"));
-  EXPECT_EQ(classificationExcerpt(QString(1000, QLatin1Char('x'))).size(), 500);
-  EXPECT_EQ(classificationExcerpt(QStringLiteral("短")), QStringLiteral("短"));
-
-  QString seen;
-  auto echo = [&seen](QString answer) -> SpecialtyClassifier {
-    return [&seen, answer](QString text) -> QCoro::Task<QString> {
-      seen = text;
-      co_return answer;
-    };
-  };
-  EXPECT_EQ(runTask(classifySpecialty(echo(QStringLiteral("药理学")), QString(1000, QLatin1Char('a')))), QStringLiteral("药理学"));
-  EXPECT_EQ(seen.size(), 500);
-  EXPECT_EQ(runTask(classifySpecialty(echo(QStringLiteral("天文学")), QStringLiteral("t"))), kGeneralMedicine);
-  SpecialtyClassifier failing = [](QString) -> QCoro::Task<QString> {
-    throw std::runtime_error("network");
-    co_return QString();
-  };
-  EXPECT_EQ(runTask(classifySpecialty(failing, QStringLiteral("t"))), kGeneralMedicine);
-  EXPECT_EQ(runTask(classifySpecialty({}, QStringLiteral("t"))), kGeneralMedicine);
 }
 
 // --- Layout rules -----------------------------------------------------------------

@@ -1,25 +1,25 @@
+#include "base/await.h"
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/app_colors.h"
-#include "kit/core/editor_preferences_service.h"
+#include "shell/core/editor_preferences_service.h"
 #include "kit/core/theme_provider.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/glass_menu_parts.h"
 #include "kit/ui/glass_pickers.h"
-#include "kit/ui/kit_area.h"
+#include "app/kit_wiring.h"
 #include "kit/ui/kit_paint.h"
-#include "kit/ui/specialty_confirm_dialog.h"
+#include "ai/ui/specialty_confirm_dialog.h"
 #include "kit_test_host.h"
 #include "platform/preference_store.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -81,173 +81,3 @@ TEST(GlassPickersTest, DateStartsInsideItsRangeAndTimeFollowsTheWheels) {
   EXPECT_FALSE(cancelled.result().has_value());
 }
 
-// --- Specialty confirmation ----------------------------------------------------------------
-
-TEST(SpecialtyConfirmTest, PresetSkipsClassificationAndAChangedChoiceIsConfirmed) {
-  Host host;
-  int classified = 0;
-  SpecialtyClassifier classifier = [&classified](QString) -> QCoro::Task<QString> {
-    ++classified;
-    co_return QStringLiteral("生理学");
-  };
-  Running<std::optional<QString>> run(confirmImportSpecialty(&host, QStringLiteral("文本"), QStringLiteral("病理学"), classifier));
-  GlassRoute* route = GlassRoute::topRoute(&host);
-  ASSERT_TRUE(routeOpen(route));
-  EXPECT_EQ(classified, 0);
-  EXPECT_EQ(GlassRoute::routesOf(&host).size(), 1) << "no progress dialog";
-  EXPECT_EQ(route->findChild<QLabel*>(QStringLiteral("specialtyFirstLine"))->text(),
-            QStringLiteral("将按所在科目「病理学」生成知识树，并据此匹配课本骨架和教材资料。"));
-  auto* confirm = route->findChild<AppGlassDialogAction*>(QStringLiteral("specialtyConfirm"));
-  EXPECT_EQ(confirm->text(), QStringLiteral("继续"));
-  auto* dropdown = route->findChild<GlassDropdownButton*>(QStringLiteral("specialtyDropdown"));
-  EXPECT_EQ(dropdown->items().size(), 60);
-  GlassMenuRoute* menu = dropdown->openMenu();
-  ASSERT_TRUE(routeOpen(menu));
-  EXPECT_LE(menu->card()->height(), 320);
-  const int pharmacology = static_cast<int>(specialtyChoices().indexOf(QStringLiteral("药理学")));
-  menu->choose(pharmacology);
-  EXPECT_EQ(confirm->text(), QStringLiteral("改为「药理学」并继续"));
-  ASSERT_TRUE(waitUntil([&] { return GlassRoute::topRoute(&host) == route; }));
-  QTest::mouseClick(confirm, Qt::LeftButton);
-  ASSERT_TRUE(run.wait());
-  EXPECT_EQ(run.result(), QStringLiteral("药理学"));
-}
-
-TEST(SpecialtyConfirmTest, ClassifierAnswersAreCheckedAndAGoneCallerGetsNothing) {
-  Host host;
-  QString seen;
-  SpecialtyClassifier odd = [&seen](QString text) -> QCoro::Task<QString> {
-    seen = text;
-    co_return QStringLiteral("天文学");
-  };
-  Running<std::optional<QString>> run(
-      confirmImportSpecialty(&host, QString(1000, QLatin1Char('x')), QStringLiteral("我的文件夹"), odd));
-  ASSERT_TRUE(waitUntil([&] {
-    auto* r = GlassRoute::topRoute(&host);
-    return r && r->findChild<QLabel*>(QStringLiteral("specialtyFirstLine"));
-  }));
-  EXPECT_EQ(seen.size(), 500);
-  GlassRoute* route = GlassRoute::topRoute(&host);
-  EXPECT_EQ(route->findChild<QLabel*>(QStringLiteral("specialtyFirstLine"))->text(),
-            QStringLiteral("AI 识别该文档属于「综合医学」，将据此匹配课本骨架和教材资料。"));
-  ASSERT_TRUE(routeOpen(route));
-  QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
-  QTest::qWait(350);
-  EXPECT_FALSE(route->isClosing()) << "a tap outside does not close the confirmation";
-  QTest::mouseClick(action(route, QStringLiteral("取消")), Qt::LeftButton);
-  ASSERT_TRUE(run.wait());
-  EXPECT_FALSE(run.result().has_value());
-
-  // The calling page goes away while the classifier works.
-  auto* page = new Host;
-  SpecialtyClassifier slow = [](QString) -> QCoro::Task<QString> {
-    QTimer gate;
-    gate.setSingleShot(true);
-    gate.start(100);
-    co_await gate;
-    co_return QStringLiteral("生理学");
-  };
-  Running<std::optional<QString>> gone(confirmImportSpecialty(page, QStringLiteral("t"), std::nullopt, slow));
-  ASSERT_TRUE(waitUntil([&] { return GlassRoute::topRoute(page) != nullptr; }));
-  EXPECT_TRUE(GlassRoute::topRoute(page)->findChild<GlassSpinner*>() != nullptr);
-  delete page;
-  ASSERT_TRUE(gone.wait());
-  EXPECT_FALSE(gone.result().has_value());
-}
-
-// --- Registration and the root application --------------------------------------------------
-
-namespace {
-
-class RootFixture : public ::testing::Test {
- protected:
-  QTemporaryDir dir;
-  std::unique_ptr<hz::engine::Process> process;
-  void SetUp() override {
-    hz::engine::Process::Options o;
-    o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
-    o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
-    process = std::make_unique<hz::engine::Process>(o);
-  }
-  std::unique_ptr<hz::engine::Engine> makeEngine() {
-    return std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}), nullptr);
-  }
-};
-
-}  // namespace
-
-TEST_F(RootFixture, RegistrationFillsStartupSlotsAndMakesToastsReal) {
-  auto engine = makeEngine();
-  hz::engine::ui::WindowUi ui(*engine);
-  registerArea(*engine, ui);
-  using hz::engine::StartupStep;
-  EXPECT_TRUE(engine->startup().has(StartupStep::EditorPreferencesInit));
-  EXPECT_TRUE(engine->startup().has(StartupStep::GlassInit));
-  EXPECT_TRUE(engine->startup().has(StartupStep::DeviceHelperInit));
-  engine->preferences().setInt(EditorPreferencesService::kMindMapKey, 120);
-  Running<bool> step([](hz::engine::Engine* e) -> QCoro::Task<bool> {
-    co_await e->startup().get(StartupStep::EditorPreferencesInit)(*e);
-    co_await e->startup().get(StartupStep::DeviceHelperInit)(*e);
-    co_return true;
-  }(engine.get()));
-  ASSERT_TRUE(step.wait());
-  EXPECT_EQ(engine->get<EditorPreferencesService>().mindMapInterval(), 120);
-  EXPECT_TRUE(engine->get<DeviceHelper>().isInitialized());
-
-  // As in the host: the root sits inside the window the host owns.
-  QWidget view;
-  auto* root = new hz::engine::ui::RootApplication(*engine, ui, &view);
-  view.resize(700, 500);
-  root->resize(700, 500);
-  view.show();
-  ASSERT_TRUE(waitUntil([&] { return root->isBuilt(); }));
-  ui.showToast(QStringLiteral("已保存"), hz::engine::ui::ToastKind::Error);
-  ToastCard* card = ToastHost::of(root)->current();
-  ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->parentWidget(), root) << "toasts live inside the root and its theme";
-  EXPECT_EQ(isDark(card), root->isDarkTheme());
-  EXPECT_EQ(card->message(), QStringLiteral("已保存"));
-  EXPECT_EQ(card->type(), AppToastType::Error);
-  EXPECT_EQ(card->durationMs(), 2600);
-}
-
-TEST_F(RootFixture, RootWaitsForTheThemeModeThenSwitchesAndRemembers) {
-  process->preferences().setString(ThemeProvider::kKey, QStringLiteral("dark"));
-  auto engine = makeEngine();
-  hz::engine::ui::WindowUi ui(*engine);
-  registerArea(*engine, ui);
-  int splashBuilt = 0;
-  ui.registerPage(hz::engine::ui::pages::kSplash, [&](hz::engine::Engine&, hz::engine::ui::WindowUi&, const hz::base::Json&) {
-    ++splashBuilt;
-    return new QWidget;
-  });
-  hz::engine::ui::RootApplication root(*engine, ui);
-  root.resize(600, 400);
-  root.show();
-  EXPECT_FALSE(root.isBuilt()) << "nothing is shown before the stored mode has loaded";
-  EXPECT_EQ(splashBuilt, 0);
-  ASSERT_TRUE(waitUntil([&] { return root.isBuilt(); }));
-  EXPECT_EQ(splashBuilt, 1);
-  EXPECT_TRUE(root.isDarkTheme());
-  EXPECT_FALSE(root.glassEnabled());
-  auto& source = engine->get<ThemeColorSource>();
-  const QColor darkPage = AppColors::pageBackgroundByColor(source.themeColor(), true);
-  EXPECT_EQ(root.palette().color(QPalette::Window), darkPage);
-  EXPECT_EQ(root.palette().color(QPalette::Base), AppColors::cardBackgroundByColor(source.themeColor(), true));
-
-  auto& provider = engine->get<ThemeProvider>();
-  provider.setThemeMode(ThemeMode::Light);
-  EXPECT_FALSE(root.isDarkTheme());
-  // The old look fades out over the new one for 200 ms.
-  EXPECT_NE(root.findChild<QWidget*>(QStringLiteral("themeFade")), nullptr);
-  EXPECT_TRUE(waitUntil([&] { return root.findChild<QWidget*>(QStringLiteral("themeFade")) == nullptr; }, 1500));
-  EXPECT_EQ(engine->preferences().getString(ThemeProvider::kKey), QStringLiteral("light"));
-  // A chosen colour colours the scheme only while the follow switch is on.
-  source.setThemeColor(QColor::fromRgba(0xFFE91E63));
-  EXPECT_EQ(root.palette().color(QPalette::Highlight).rgba(), 0xFFE91E63u);
-  source.setFollowThemeColor(false);
-  EXPECT_EQ(root.palette().color(QPalette::Highlight).rgba(), 0xFF4C758Fu);
-  provider.setThemeMode(ThemeMode::Dark);
-  EXPECT_EQ(root.palette().color(QPalette::Highlight).rgba(), 0xFF6B92ABu);
-  EXPECT_EQ(AppColors(&source).primary().rgba(), 0xFFE91E63u) << "the theme colour itself stays the chosen one";
-}

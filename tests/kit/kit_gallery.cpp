@@ -1,5 +1,7 @@
 // A page that shows every widget of the kit, for looking at the kit as a whole.
 //   kit_gallery [--dark] [--shot <file.png>] [--open dialog|menu|spotlight|multi|sheet|time|date|specialty]
+#include "base/async_scope.h"
+#include "base/await.h"
 #include "engine/ui/root_application.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
@@ -10,11 +12,10 @@
 #include "kit/ui/glass_pickers.h"
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/kit_paint.h"
-#include "kit/ui/specialty_confirm_dialog.h"
+#include "ai/ui/specialty_confirm_dialog.h"
 #include "kit/ui/styled_list_item.h"
 
 #include <QApplication>
-#include <QCoroTimer>
 #include <QCommandLineParser>
 #include <QGridLayout>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 using namespace hz::kit;
+using namespace hz::ai;
 
 namespace {
 
@@ -265,29 +267,31 @@ class Gallery : public QWidget {
     } else if (what == QLatin1String("date")) {
       openGlassDatePicker(this, QDate(2025, 1, 1), QDate(2025, 6, 18), QDate(2026, 6, 30));
     } else if (what == QLatin1String("specialty")) {
-      auto t = confirmImportSpecialty(this, QStringLiteral("心肌细胞动作电位……"), QStringLiteral("病理学"), {});
-      (void)t;
+      scope_.spawn(ignore(confirmImportSpecialty(this, QStringLiteral("心肌细胞动作电位……"), QStringLiteral("病理学"), {})));
     } else if (what == QLatin1String("specialtymenu")) {
-      auto t = confirmImportSpecialty(this, QStringLiteral("心肌细胞动作电位……"), QStringLiteral("病理学"), {});
-      (void)t;
+      scope_.spawn(ignore(confirmImportSpecialty(this, QStringLiteral("心肌细胞动作电位……"), QStringLiteral("病理学"), {})));
       QTimer::singleShot(400, this, [this] {
         if (auto* d = findChild<GlassDropdownButton*>(QStringLiteral("specialtyDropdown"))) d->openMenu();
       });
     } else if (what == QLatin1String("progress")) {
-      SpecialtyClassifier never = [](QString) -> QCoro::Task<QString> {
-        QTimer timer;
-        timer.start(3600 * 1000);
-        co_await timer;
+      SpecialtyClassifier never = [](QString) -> hz::base::Task<QString> {
+        co_await hz::base::sleepFor(std::chrono::hours(1));
         co_return QString();
       };
-      auto t = confirmImportSpecialty(this, QStringLiteral("文本"), std::nullopt, never);
-      (void)t;
+      scope_.spawn(ignore(confirmImportSpecialty(this, QStringLiteral("文本"), std::nullopt, never)));
     }
     AppToast::showSuccess(this, QStringLiteral("已保存到本地"));
   }
 
  private:
+  // Shows a dialog without waiting for its answer.
+  template <class T>
+  static hz::base::Task<> ignore(hz::base::Task<T> t) {
+    (void)co_await std::move(t);
+  }
+
   ThemeColorSource source_;
+  hz::base::AsyncScope scope_;
   GlassDropdownButton* dropdown_ = nullptr;
   GlassDropdownButton* iconDropdown_ = nullptr;
   GlassDropdownButton* spotlightDrop_ = nullptr;

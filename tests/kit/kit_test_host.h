@@ -1,12 +1,13 @@
 #pragma once
 
 // A themed window for driving kit widgets offscreen.
+#include "base/async_scope.h"
+#include "base/task.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_route.h"
 #include "support/test_env.h"
 
-#include <QCoroTask>
 #include <QTest>
 #include <QWidget>
 
@@ -35,15 +36,15 @@ class Host : public QWidget {
 template <class T>
 class Running {
  public:
-  explicit Running(QCoro::Task<T> task) : task_(run(std::move(task))) {}
+  explicit Running(hz::base::Task<T> task) { scope_.spawn(run(std::move(task))); }
   bool done() const { return value_.has_value(); }
   const T& result() const { return *value_; }
   bool wait(int ms = 3000) { return hz::test::waitUntil([this] { return done(); }, ms); }
 
  private:
-  QCoro::Task<> run(QCoro::Task<T> t) { value_ = co_await std::move(t); }
+  hz::base::Task<> run(hz::base::Task<T> t) { value_ = co_await std::move(t); }
   std::optional<T> value_;
-  QCoro::Task<> task_;
+  hz::base::AsyncScope scope_;  // last: ends the task before the value goes
 };
 
 // Whether the overlay route opened and was laid out.

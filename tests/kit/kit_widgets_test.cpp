@@ -162,7 +162,7 @@ TEST(GlassDialogTest, NonDismissibleStackedActionsAndTallContentScrolls) {
   QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
   QTest::qWait(400);
   EXPECT_FALSE(route->isClosing()) << "a tap outside a non-dismissible dialog does nothing";
-  Running<std::optional<QVariant>> answer([](GlassRoute* r) -> QCoro::Task<std::optional<QVariant>> {
+  Running<std::optional<QVariant>> answer([](GlassRoute* r) -> hz::base::Task<std::optional<QVariant>> {
     co_return co_await r->result();
   }(route));
   QTest::mouseClick(actions[2], Qt::LeftButton);
@@ -184,7 +184,7 @@ TEST(GlassDialogTest, ActionSheetClosesBeforeItsActionRuns) {
   });
   ASSERT_TRUE(routeOpen(route));
   EXPECT_EQ(route->content()->geometry().bottom(), host.height() - 16 - 1);
-  Running<std::optional<QVariant>> answer([](GlassRoute* r) -> QCoro::Task<std::optional<QVariant>> {
+  Running<std::optional<QVariant>> answer([](GlassRoute* r) -> hz::base::Task<std::optional<QVariant>> {
     co_return co_await r->result();
   }(route));
   auto rows = route->findChildren<AppGlassActionSheetAction*>();

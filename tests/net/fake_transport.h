@@ -1,11 +1,10 @@
 #pragma once
 
+#include "base/await.h"
 #include "net/http_transport.h"
 
 #include <QElapsedTimer>
 #include <QList>
-
-#include <QCoroTimer>
 
 #include <chrono>
 
@@ -19,10 +18,10 @@ class FakeTransport : public net::HttpTransport {
   using Handler = std::function<net::HttpResponse(const net::HttpRequest&)>;
   explicit FakeTransport(Handler handler) : handler_(std::move(handler)) { clock_.start(); }
 
-  QCoro::Task<net::HttpResponse> send(net::HttpRequest request) override {
+  hz::base::Task<net::HttpResponse> send(net::HttpRequest request) override {
     requests.append(request);
     sentAtMs.append(clock_.elapsed());
-    if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    if (delayMs > 0) co_await hz::base::sleepFor(std::chrono::milliseconds(delayMs));
     co_return handler_(request);
   }
 

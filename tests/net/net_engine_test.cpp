@@ -1,6 +1,6 @@
 // The net area inside real engines: the start-up fills the client headers only in the
 // primary window, restores the stored session and hands sign-in links to the client.
-#include "support/forward_messenger.h"
+#include "base/await.h"
 #include "channel/method_channel.h"
 #include "engine/engine.h"
 #include "engine/process.h"
@@ -8,11 +8,13 @@
 #include "net/client_info.h"
 #include "net/fake_transport.h"
 #include "net/link_inbox.h"
-#include "net/net_area.h"
-#include "net/await_task.h"
+#include "app/net_wiring.h"
+#include "support/await_task.h"
+#include "support/forward_messenger.h"
 #include "support/test_env.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -52,11 +54,11 @@ class NetEngineFixture : public ::testing::Test {
     if (host) *host = &pair.first();
     auto e = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments(args),
                                               std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-    net::NetOverrides overrides;
+    app::NetOverrides overrides;
     overrides.config = net::BackendConfig{QStringLiteral("http://127.0.0.1:9"), net::BackendConfig::defaultAnonKey()};
     overrides.secrets = secrets;
     overrides.transport = transport;
-    net::registerCore(*e, overrides);
+    app::wireNet(*e, overrides);
     bool ready = false;
     QObject::connect(e.get(), &engine::Engine::ready, [&ready]() { ready = true; });
     e->start();
@@ -116,4 +118,45 @@ TEST_F(NetEngineFixture, SignInLinksGoToTheClientOtherLinksWait) {
   EXPECT_EQ(base::jsonString(*body, "auth_code"), QStringLiteral("c0de"));
   EXPECT_FALSE(base::jsonString(*body, "code_verifier").isEmpty());
   EXPECT_EQ(e->get<net::LinkInbox>().pending(), QStringList{QStringLiteral("qeltapp://review")});
+}
+
+namespace {
+
+// Answers after a while, as the desktop keyring does over D-Bus.
+class SlowSecretStore : public net::MemorySecretStore {
+ public:
+  base::Task<std::optional<QByteArray>> read(QString key) override {
+    ++readsStarted;
+    co_await base::sleepFor(std::chrono::milliseconds(50));
+    ++readsAnswered;
+    co_return co_await net::MemorySecretStore::read(key);
+  }
+  int readsStarted = 0;
+  int readsAnswered = 0;
+};
+
+}  // namespace
+
+// A window closed while its start-up waits on the keyring: the start-up never resumes
+// against the destroyed engine (under the sanitizers a resumption would be a use after free).
+TEST_F(NetEngineFixture, EngineDestroyedWhileItsStartUpWaitsNeverResumesIt) {
+  auto slow = std::make_shared<SlowSecretStore>();
+  test::awaitTask(slow->write(QStringLiteral("sb-127.0.0.1-auth-token"), base::dumpJson(storedSession(QStringLiteral("u1")))));
+  channel::MessengerPair pair;
+  auto e = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments({}),
+                                            std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  app::NetOverrides overrides;
+  overrides.config = net::BackendConfig{QStringLiteral("http://127.0.0.1:9"), net::BackendConfig::defaultAnonKey()};
+  overrides.secrets = slow;
+  overrides.transport = transport;
+  app::wireNet(*e, overrides);
+  bool ready = false;
+  QObject::connect(e.get(), &engine::Engine::ready, [&ready]() { ready = true; });
+  e->start();
+  ASSERT_TRUE(test::waitUntil([&] { return slow->readsStarted == 1; }));
+  e.reset();
+  QTest::qWait(120);
+  EXPECT_EQ(slow->readsAnswered, 0) << "the keyring wait ended with its engine";
+  EXPECT_FALSE(ready);
+  EXPECT_TRUE(process->engines().isEmpty());
 }

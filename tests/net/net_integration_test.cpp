@@ -2,7 +2,7 @@
 #include "net/backend_client.h"
 #include "net/backend_data.h"
 #include "net/backend_harness.h"
-#include "net/await_task.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>

@@ -1,12 +1,11 @@
+#include "base/task.h"
 #include "channel/method_channel.h"
-#include "net/await_task.h"
 #include "net/backend_client.h"
 #include "net/backend_config.h"
 #include "net/client_info.h"
 #include "net/fake_transport.h"
 #include "net/link_inbox.h"
-
-#include <QCoroTask>
+#include "support/await_task.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,9 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
 #include "net/link_inbox.h"
-#include "shell/core/shell_seams.h"
+#include "seams/core/shell_seams.h"
 #include "shell_fixture.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QLabel>
@@ -15,7 +16,7 @@ using hz::test::ShellFixture;
 namespace {
 
 // The home frame as the shell's home page will be: it records what it was asked to do.
-struct FakeHomeFrame : QObject, HomeFrame {
+struct FakeHomeFrame : QObject, hz::seams::HomeFrame {
   QStringList calls;
   void switchToTab(int index) override { calls << QStringLiteral("tab %1").arg(index); }
   void pushOnTab(int index, const QString& page, const hz::base::Json&) override {
@@ -27,7 +28,7 @@ struct FakeHomeFrame : QObject, HomeFrame {
   void closeDrawer() override {}
 };
 
-struct Plugins : ExtensionSeam {
+struct Plugins : hz::seams::ExtensionSeam {
   bool installed = false;
   bool isOfficialPluginInstalled(const QString& id) override {
     return installed && id == QLatin1String("official.plugin.abg_training");
@@ -44,14 +45,14 @@ TEST_F(ShellFixture, LinksBeforeReadinessWaitAsOnePendingActionAndRunAFrameAfter
   auto w = makeWindow();
   auto& links = w->e().get<DeepLinkService>();
   FakeHomeFrame home;
-  w->e().get<HomeFrameRef>().attach(&home, &home);
+  w->e().get<hz::seams::HomeFrameRef>().attach(&home, &home);
 
   // From the host, before the start-up has even reached the deep-link step.
   sendLink(*w, QStringLiteral("qeltapp://flashcards"));
   ASSERT_TRUE(hz::test::waitUntil([&] { return links.pendingAction().has_value(); }));
   EXPECT_EQ(links.pendingAction(), DeepLinkAction::flashcardHub);
   // From the launch arguments: the later link replaces the earlier one.
-  auto started = links.init({QStringLiteral("--x"), QStringLiteral(" qeltapp://tab/workbench "), QStringLiteral("qeltapp://review")});
+  hz::test::awaitTask(links.init({QStringLiteral("--x"), QStringLiteral(" qeltapp://tab/workbench "), QStringLiteral("qeltapp://review")}));
   EXPECT_EQ(links.pendingAction(), DeepLinkAction::workbench);
   EXPECT_TRUE(home.calls.isEmpty());
 
@@ -73,7 +74,7 @@ TEST_F(ShellFixture, SameLinkWithinOneSecondIsHandledOnce) {
   auto w = makeWindow();
   auto& links = w->e().get<DeepLinkService>();
   FakeHomeFrame home;
-  w->e().get<HomeFrameRef>().attach(&home, &home);
+  w->e().get<hz::seams::HomeFrameRef>().attach(&home, &home);
   auto now = hz::base::Timestamp::fromLocal(2025, 1, 1, 8);
   links.setClock([&] { return now; });
   links.notifyAppReady();
@@ -95,12 +96,12 @@ TEST_F(ShellFixture, DeepLinkTargetsWithTheRootNavigator) {
   auto w = makeWindow();
   int runPages = 0;
   int abgPages = 0;
-  w->ui->registerPage(pages::kAutomationRunHistory, [&](hz::engine::Engine&, hz::engine::ui::WindowUi&, const hz::base::Json&) {
+  w->ui->registerPage(hz::seams::pages::kAutomationRunHistory, [&](hz::engine::Engine&, hz::engine::ui::WindowUi&, const hz::base::Json&) {
     ++runPages;
     return new QLabel(QStringLiteral("runs"));
   });
   hz::base::Json abgArgs;
-  w->ui->registerPage(pages::kAbgQuiz, [&](hz::engine::Engine&, hz::engine::ui::WindowUi&, const hz::base::Json& a) {
+  w->ui->registerPage(hz::seams::pages::kAbgQuiz, [&](hz::engine::Engine&, hz::engine::ui::WindowUi&, const hz::base::Json& a) {
     ++abgPages;
     abgArgs = a;
     return new QLabel(QStringLiteral("abg"));
@@ -119,7 +120,7 @@ TEST_F(ShellFixture, DeepLinkTargetsWithTheRootNavigator) {
   EXPECT_EQ(abgPages, 0);
   EXPECT_EQ(links.pendingAction(), DeepLinkAction::clinicalToolAbg);  // it waits for the home frame
   FakeHomeFrame home;
-  w->e().get<HomeFrameRef>().attach(&home, &home);
+  w->e().get<hz::seams::HomeFrameRef>().attach(&home, &home);
   links.notifyAppReady();
   ASSERT_TRUE(hz::test::waitUntil([&] { return !w->toasts.isEmpty(); }));
   EXPECT_EQ(w->toasts.last(), QStringLiteral("血气专练还没有获取，可在「扩展中心」里获取后使用"));
@@ -127,7 +128,7 @@ TEST_F(ShellFixture, DeepLinkTargetsWithTheRootNavigator) {
   EXPECT_EQ(abgPages, 0);
 
   // With the plug-in installed the trainer opens on the root navigator.
-  w->e().services().provide<ExtensionSeam>([](hz::engine::Engine&) {
+  w->e().services().provide<hz::seams::ExtensionSeam>([](hz::engine::Engine&) {
     auto p = std::make_unique<Plugins>();
     p->installed = true;
     return p;

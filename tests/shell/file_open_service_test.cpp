@@ -1,14 +1,15 @@
 #include "shell/ui/file_open_service.h"
 
+#include "base/await.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
 #include "host_channels.h"
-#include "shell/core/shell_seams.h"
+#include "seams/core/shell_seams.h"
 #include "shell/ui/deep_link_service.h"
 #include "shell_fixture.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
-#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 
@@ -20,12 +21,12 @@ using hz::test::TestWindow;
 
 namespace {
 
-struct RecordingRecent : RecentFilesSeam {
+struct RecordingRecent : hz::seams::RecentFilesSeam {
   QStringList paths;
   int delayMs = 0;  // a list that takes its time, so that opens overlap
-  QCoro::Task<> recordFileOpen(QString path) override {
+  hz::base::Task<> recordFileOpen(QString path) override {
     paths << path;
-    if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    if (delayMs > 0) co_await hz::base::sleepFor(std::chrono::milliseconds(delayMs));
   }
 };
 
@@ -44,29 +45,22 @@ Editors provideEditors(TestWindow& w) {
   out.maps = maps.get();
   out.documents = docs.get();
   out.recent = recent.get();
-  w.e().services().provide<MindMapEditorSeam>(
+  w.e().services().provide<hz::seams::MindMapEditorSeam>(
       [m = std::make_shared<std::unique_ptr<RecordingMindMapEditors>>(std::move(maps))](hz::engine::Engine&) {
         return std::move(*m);
       });
-  w.e().services().provide<DocumentEditorSeam>(
+  w.e().services().provide<hz::seams::DocumentEditorSeam>(
       [d = std::make_shared<std::unique_ptr<RecordingDocumentEditors>>(std::move(docs))](hz::engine::Engine&) {
         return std::move(*d);
       });
-  w.e().services().provide<RecentFilesSeam>(
+  w.e().services().provide<hz::seams::RecentFilesSeam>(
       [r = std::make_shared<std::unique_ptr<RecordingRecent>>(std::move(recent))](hz::engine::Engine&) {
         return std::move(*r);
       });
   return out;
 }
 
-bool open(FileOpenService& s, const QString& path) {
-  std::optional<bool> result;
-  auto run = [](FileOpenService* svc, QString p, std::optional<bool>* out) -> QCoro::Task<> {
-    *out = co_await svc->openLocalFile(p);
-  }(&s, path, &result);
-  EXPECT_TRUE(hz::test::waitUntil([&] { return result.has_value(); }));
-  return result.value_or(false);
-}
+bool open(FileOpenService& s, const QString& path) { return hz::test::awaitTask(s.openLocalFile(path)); }
 
 }  // namespace
 
@@ -91,12 +85,12 @@ TEST_F(ShellFixture, DispatchesEachKindOfFileToItsEditor) {
   EXPECT_TRUE(open(files, map));
   EXPECT_TRUE(open(files, writeFile(QStringLiteral("other.pdf"), "%PDF-1.4")));
   ASSERT_EQ(ed.maps->opened.size(), 2);
-  const MindMapEditorParams& p = ed.maps->opened[0];
+  const hz::seams::MindMapEditorParams& p = ed.maps->opened[0];
   EXPECT_EQ(p.title, QStringLiteral("心脏"));
   EXPECT_EQ(p.documentKey, QStringLiteral("file:") + map);
   EXPECT_TRUE(p.isLocalFile);
   EXPECT_FALSE(p.readOnly);
-  EXPECT_EQ(p.themeColor, kStandardBlue);
+  EXPECT_EQ(p.themeColor, hz::seams::kStandardBlue);
   EXPECT_EQ(ed.maps->opened[1].title, QStringLiteral("other"));
   EXPECT_EQ(root.navigator()->depth(), 1 + 6);
   EXPECT_EQ(ed.recent->paths.size(), 6);
@@ -196,15 +190,11 @@ TEST_F(ShellFixture, BackupsOpenReadOnlyAndSavingKeepsTheWrapper) {
   const QString map = writeFile(QStringLiteral("m.qmind"),
                                 R"({"format":"qmind","version":2,"extra":{"k":[1]},"exportedAt":"old","mindMap":{"n":0}})");
   EXPECT_TRUE(open(files, map));
-  const MindMapEditorParams params = ed.maps->opened[1];
+  const hz::seams::MindMapEditorParams params = ed.maps->opened[1];
   ASSERT_TRUE(params.onSave);
   // The file changes on disk after it was opened: the save keeps the members read at open.
   writeFile(QStringLiteral("m.qmind"), R"({"format":"qmind","changed":true})");
-  std::optional<std::optional<QString>> answer;
-  auto run = [](hz::shell::SaveCallback save, std::optional<std::optional<QString>>* out) -> QCoro::Task<> {
-    *out = co_await save(QStringLiteral(R"({"n":5})"));
-  }(params.onSave, &answer);
-  ASSERT_TRUE(hz::test::waitUntil([&] { return answer.has_value(); }));
+  std::optional<std::optional<QString>> answer = hz::test::awaitTask(params.onSave(QStringLiteral(R"({"n":5})")));
   EXPECT_EQ(*answer, std::nullopt);
   const QString text = hz::test::readAll(map);
   EXPECT_TRUE(text.startsWith(QStringLiteral("{\n  \"format\": \"qmind\",\n  \"version\": 2,\n  \"extra\"")));
@@ -217,11 +207,7 @@ TEST_F(ShellFixture, BackupsOpenReadOnlyAndSavingKeepsTheWrapper) {
   // A write that fails is the editor's failure text.
   QFile::remove(map);
   ASSERT_TRUE(QDir().mkdir(map));  // a folder now stands where the file was
-  answer.reset();
-  auto again = [](hz::shell::SaveCallback save, std::optional<std::optional<QString>>* out) -> QCoro::Task<> {
-    *out = co_await save(QStringLiteral("{}"));
-  }(params.onSave, &answer);
-  ASSERT_TRUE(hz::test::waitUntil([&] { return answer.has_value(); }));
+  answer = hz::test::awaitTask(params.onSave(QStringLiteral("{}")));
   ASSERT_TRUE(answer->has_value());
   EXPECT_TRUE((*answer)->startsWith(QStringLiteral("写入本地文件失败: ")));
 }

@@ -9,8 +9,8 @@
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/theme_provider.h"
-#include "kit/ui/kit_area.h"
-#include "net/net_area.h"
+#include "app/kit_wiring.h"
+#include "app/net_wiring.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/shell_registration.h"
 
@@ -35,10 +35,10 @@ int main(int argc, char** argv) {
   engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<hz::test::ForwardMessenger>(pair.second()));
   e.services().provide<engine::ui::WindowUi>([](engine::Engine& en) { return std::make_unique<engine::ui::WindowUi>(en); });
   auto& ui = e.get<engine::ui::WindowUi>();
-  kit::registerArea(e, ui);
-  net::NetOverrides netOverrides;
+  app::wireKit(e, ui);
+  app::NetOverrides netOverrides;
   netOverrides.secrets = std::make_shared<net::MemorySecretStore>();
-  net::registerCore(e, netOverrides);
+  app::wireNet(e, netOverrides);
   shell::registerShell(e, ui);
   accounts::registerCore(e);
   e.get<kit::ThemeProvider>().loadThemeMode();

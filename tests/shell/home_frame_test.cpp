@@ -1,5 +1,4 @@
 // The splash page and the home frame inside a real engine, driven offscreen.
-#include "support/forward_messenger.h"
 #include "accounts/core/accounts_area.h"
 #include "channel/messenger.h"
 #include "engine/engine.h"
@@ -8,11 +7,12 @@
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/theme_provider.h"
-#include "kit/ui/kit_area.h"
-#include "net/await_task.h"
+#include "app/kit_wiring.h"
 #include "net/fake_transport.h"
-#include "net/net_area.h"
+#include "app/net_wiring.h"
 #include "platform/preference_store.h"
+#include "seams/core/shell_seams.h"
+#include "seams/ui/home_seams.h"
 #include "shell/core/app_menu_event_bus.h"
 #include "shell/core/drawer_drag.h"
 #include "shell/ui/file_open_service.h"
@@ -20,6 +20,8 @@
 #include "shell/ui/home_page.h"
 #include "shell/ui/shell_registration.h"
 #include "shell/ui/splash_page.h"
+#include "support/await_task.h"
+#include "support/forward_messenger.h"
 #include "support/test_env.h"
 
 #include <QElapsedTimer>
@@ -37,7 +39,7 @@ using shell::HomePage;
 namespace {
 
 // A tab page as its area will provide it: records the frame's calls.
-struct RecordingTabPage : QLabel, shell::HomeTabPage {
+struct RecordingTabPage : QLabel, seams::HomeTabPage {
   explicit RecordingTabPage(const QString& text) : QLabel(text) {}
   int refreshes = 0;
   int forced = 0;
@@ -50,18 +52,18 @@ struct RecordingTabPage : QLabel, shell::HomeTabPage {
 };
 
 // The note store's sync as its area will provide it: counts the calls.
-struct RecordingSync : shell::CloudSyncSeam {
+struct RecordingSync : seams::CloudSyncSeam {
   int quickPulls = 0, autoPulls = 0, fullSyncs = 0, migrations = 0;
-  QCoro::Task<> quickPull(int) override {
+  hz::base::Task<> quickPull(int) override {
     ++quickPulls;
     co_return;
   }
   void startAutoPull() override { ++autoPulls; }
-  QCoro::Task<> fullSync() override {
+  hz::base::Task<> fullSync() override {
     ++fullSyncs;
     co_return;
   }
-  QCoro::Task<> migrateLegacyIfNeeded() override {
+  hz::base::Task<> migrateLegacyIfNeeded() override {
     ++migrations;
     co_return;
   }
@@ -96,11 +98,13 @@ class HomeFrameTest : public ::testing::Test {
       if (r.url.path().startsWith(QLatin1String("/rest/"))) return test::FakeTransport::json(200, "[]");
       return test::FakeTransport::json(200, sessionJson());
     });
-    kit::registerArea(*e, *ui);
-    net::NetOverrides netOverrides;
+    seams::declareCoreSeams(e->services());
+    seams::declareUiSeams(e->services());
+    app::wireKit(*e, *ui);
+    app::NetOverrides netOverrides;
     netOverrides.secrets = std::make_shared<net::MemorySecretStore>();
     netOverrides.transport = transport;
-    net::registerCore(*e, netOverrides);
+    app::wireNet(*e, netOverrides);
     shell::registerShell(*e, *ui);
     accounts::AccountsOverrides accountsOverrides;
     accountsOverrides.databasesDir = dir.filePath(QStringLiteral("db"));
@@ -116,8 +120,8 @@ class HomeFrameTest : public ::testing::Test {
   platform::PreferenceStore& prefs() { return process->preferences(); }
 
   void provideSync() {
-    e->services().provide<shell::CloudSyncSeam>([](engine::Engine&) { return std::make_unique<RecordingSync>(); });
-    sync = static_cast<RecordingSync*>(&e->get<shell::CloudSyncSeam>());
+    e->services().provide<seams::CloudSyncSeam>([](engine::Engine&) { return std::make_unique<RecordingSync>(); });
+    sync = static_cast<RecordingSync*>(&e->get<seams::CloudSyncSeam>());
   }
 
   // A shown home frame of the given width.
@@ -137,10 +141,17 @@ TEST_F(HomeFrameTest, SplashRoutesToLoginWithoutSessionAndStaysWhenNoLoginPageEx
   {
     // No login page registered: logged, the splash stays.
     engine::ui::RootApplication root(*e, *ui);
-    ASSERT_TRUE(qobject_cast<shell::SplashPage*>(root.navigator()->top()));
+    auto* splash = qobject_cast<shell::SplashPage*>(root.navigator()->top());
+    ASSERT_TRUE(splash);
+    EXPECT_FALSE(splash->isPulsing()) << "nothing animates before the page is shown";
+    root.resize(400, 600);
+    root.show();
+    ASSERT_TRUE(test::waitUntil([&] { return splash->isPulsing(); }));
     QTest::qWait(800);
     EXPECT_TRUE(qobject_cast<shell::SplashPage*>(root.navigator()->top()));
     EXPECT_EQ(root.navigator()->depth(), 1);
+    root.hide();
+    EXPECT_FALSE(splash->isPulsing());
   }
   std::optional<base::Json> loginArgs;
   ui->registerPage(engine::ui::pages::kLogin, [&loginArgs](engine::Engine&, engine::ui::WindowUi&, const base::Json& a) {
@@ -323,12 +334,10 @@ TEST_F(DrawerGestureTest, NarrowAssistantTabDrawerFollowsTheDragRules) {
   auto home = makeHome(800);
   home->switchToTab(3);
   drag(*home, 100, 186);
-  QTest::qWait(300);
-  EXPECT_EQ(home->drawerValue(), 0.0);
+  EXPECT_TRUE(test::waitUntil([&] { return home->drawerValue() == 0.0; }));
 
   drag(*home, 50, 180);  // 0.3 of the 600-wide drawer: closes again
-  QTest::qWait(300);
-  EXPECT_EQ(home->drawerValue(), 0.0);
+  EXPECT_TRUE(test::waitUntil([&] { return home->drawerValue() == 0.0; }));
 
   drag(*home, 50, 186);  // 0.31: opens fully
   ASSERT_TRUE(test::waitUntil([&] { return home->drawerValue() == 1.0; }));
@@ -350,14 +359,14 @@ TEST_F(HomeFrameTest, LearningFolderMenuEventsProfileRefreshAndFrameRef) {
   rootNav.push(new QLabel(QStringLiteral("root")));
   ui->setRootNavigator(&rootNav);
   QStringList opened;
-  for (const QString& name : {shell::pages::kFolderDetail, shell::pages::kAbout, shell::pages::kSettings}) {
+  for (const QString& name : {seams::pages::kFolderDetail, seams::pages::kAbout, seams::pages::kSettings}) {
     ui->registerPage(name, [&opened, name](engine::Engine&, engine::ui::WindowUi&, const base::Json& a) {
       opened << name + QLatin1Char(' ') + QString::fromStdString(a.value("bookTitle", std::string()));
       return new QLabel(name);
     });
   }
   auto home = makeHome(1200);
-  EXPECT_EQ(e->get<shell::HomeFrameRef>().current(), home.get());
+  EXPECT_EQ(e->get<seams::HomeFrameRef>().current(), home.get());
 
   home->navigateToLearningFolder(QString());
   QTest::qWait(50);
@@ -380,7 +389,7 @@ TEST_F(HomeFrameTest, LearningFolderMenuEventsProfileRefreshAndFrameRef) {
   EXPECT_EQ(home->major(), QStringLiteral("护理"));
 
   home.reset();
-  EXPECT_EQ(e->get<shell::HomeFrameRef>().current(), nullptr);
+  EXPECT_EQ(e->get<seams::HomeFrameRef>().current(), nullptr);
   bus.fire(QStringLiteral("open_about"));  // unsubscribed with the frame
   EXPECT_EQ(rootNav.depth(), 3);
   ui->setRootNavigator(nullptr);

@@ -1,6 +1,7 @@
 #include "shell/core/mind_map_window_doc.h"
 
 #include "shell/core/multi_window_service.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -14,43 +15,35 @@ using hz::base::Json;
 namespace {
 
 // A note store holding records in memory, as the notes area will provide one.
-struct MemoryNoteStore : NoteStoreSeam {
+struct MemoryNoteStore : hz::seams::NoteStoreSeam {
   std::map<QString, QString> ravel;
   QStringList calls;
   bool failLoad = false;
   static QString key(const QString& b, const QString& c, const QString& n) { return b + '|' + c + '|' + n; }
-  QCoro::Task<std::optional<QString>> loadRavel(QString b, QString c, QString n) override {
+  hz::base::Task<std::optional<QString>> loadRavel(QString b, QString c, QString n) override {
     calls << QStringLiteral("load ") + key(b, c, n);
     if (failLoad) throw std::runtime_error("disk gone");
     auto it = ravel.find(key(b, c, n));
     co_return it == ravel.end() ? std::nullopt : std::optional<QString>(it->second);
   }
-  QCoro::Task<> saveRavel(QString b, QString c, QString n, QString r) override {
+  hz::base::Task<> saveRavel(QString b, QString c, QString n, QString r) override {
     calls << QStringLiteral("save ") + key(b, c, n);
     ravel[key(b, c, n)] = r;
     co_return;
   }
 };
 
-struct RecordingRecent : RecentFilesSeam {
+struct RecordingRecent : hz::seams::RecentFilesSeam {
   QStringList paths;
-  QCoro::Task<> recordFileOpen(QString path) override {
+  hz::base::Task<> recordFileOpen(QString path) override {
     paths << path;
     co_return;
   }
 };
 
 template <class T>
-T await(QCoro::Task<T> task) {
-  std::optional<T> out;
-  bool done = false;
-  auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-    out = co_await std::move(t);
-    done = true;
-  };
-  auto r = runner(std::move(task));
-  EXPECT_TRUE(hz::test::waitUntil([&] { return done; }));
-  return *out;
+T await(hz::base::Task<T> task) {
+  return hz::test::awaitTask(std::move(task));
 }
 
 QByteArray readFile(const QString& path) {

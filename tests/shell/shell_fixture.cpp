@@ -1,6 +1,9 @@
 #include "shell_fixture.h"
 
-#include "net/net_area.h"
+#include "app/net_wiring.h"
+#include "support/unwired_kit.h"
+#include "seams/core/shell_seams.h"
+#include "seams/ui/home_seams.h"
 #include "support/forward_messenger.h"
 
 #include "shell/ui/shell_registration.h"
@@ -15,14 +18,14 @@ using channel::MethodChannel;
 using channel::MethodReply;
 using channel::MethodResult;
 
-QWidget* RecordingMindMapEditors::createEditor(shell::MindMapEditorParams params) {
+QWidget* RecordingMindMapEditors::createEditor(hz::seams::MindMapEditorParams params) {
   auto* page = new QLabel(QStringLiteral("editor:") + params.title);
   page->setObjectName(QStringLiteral("MindMapEditor"));
   opened << std::move(params);
   return page;
 }
 
-QWidget* RecordingDocumentEditors::createEditor(shell::DocumentEditorParams params) {
+QWidget* RecordingDocumentEditors::createEditor(hz::seams::DocumentEditorParams params) {
   auto* page = new QLabel(QStringLiteral("document:") + params.title);
   page->setObjectName(QStringLiteral("DocumentEditor"));
   opened << std::move(params);
@@ -48,7 +51,11 @@ std::unique_ptr<TestWindow> ShellFixture::makeWindow(const QStringList& args) {
   w->ui = &w->engine->get<engine::ui::WindowUi>();
   TestWindow* raw = w.get();
   w->ui->setToastPresenter([raw](const QString& text, engine::ui::ToastKind) { raw->toasts << text; });
-  net::provideLinkInbox(*w->engine);
+  app::provideLinkInbox(*w->engine);
+  // The shell alone: seams stay unprovided, and so do the kit's theme services.
+  seams::declareCoreSeams(w->engine->services());
+  seams::declareUiSeams(w->engine->services());
+  hz::test::declareKitUnwired(w->engine->services());
   shell::registerShell(*w->engine, *w->ui);
 
   MethodChannel(w->host(), QStringLiteral("com.qelt.app/multi_window"))

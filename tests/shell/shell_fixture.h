@@ -5,7 +5,7 @@
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/window_ui.h"
-#include "shell/ui/editor_seams.h"
+#include "seams/ui/editor_seams.h"
 
 #include <QTemporaryDir>
 
@@ -16,14 +16,14 @@
 namespace hz::test {
 
 // The mind-map editor as its area will provide it: a page that remembers its parameters.
-struct RecordingMindMapEditors : shell::MindMapEditorSeam {
-  QList<shell::MindMapEditorParams> opened;
-  QWidget* createEditor(shell::MindMapEditorParams params) override;
+struct RecordingMindMapEditors : hz::seams::MindMapEditorSeam {
+  QList<hz::seams::MindMapEditorParams> opened;
+  QWidget* createEditor(hz::seams::MindMapEditorParams params) override;
 };
 
-struct RecordingDocumentEditors : shell::DocumentEditorSeam {
-  QList<shell::DocumentEditorParams> opened;
-  QWidget* createEditor(shell::DocumentEditorParams params) override;
+struct RecordingDocumentEditors : hz::seams::DocumentEditorSeam {
+  QList<hz::seams::DocumentEditorParams> opened;
+  QWidget* createEditor(hz::seams::DocumentEditorParams params) override;
 };
 
 // One window's engine with the shell registered, and the host's end of its messenger.

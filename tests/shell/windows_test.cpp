@@ -8,6 +8,7 @@
 #include "shell/ui/file_open_service.h"
 #include "shell/ui/sub_window_app.h"
 #include "shell_fixture.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QLineEdit>
@@ -22,11 +23,8 @@ const QStringList kReadOnlyArgs = {QStringLiteral("multi_window"), QStringLitera
                                    QStringLiteral(R"({"type":"main","readOnly":true})")};
 
 template <class T>
-T await(QCoro::Task<T> task) {
-  std::optional<T> out;
-  auto run = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<> { *o = co_await std::move(t); }(std::move(task), &out);
-  EXPECT_TRUE(hz::test::waitUntil([&] { return out.has_value(); }));
-  return *out;
+T await(hz::base::Task<T> task) {
+  return hz::test::awaitTask(std::move(task));
 }
 
 }  // namespace
@@ -171,7 +169,7 @@ TEST_F(ShellFixture, MindMapWindowShowsContentJsonForAMissingFileAndItsFirstSave
   auto editors = std::make_shared<std::unique_ptr<hz::test::RecordingMindMapEditors>>(
       std::make_unique<hz::test::RecordingMindMapEditors>());
   auto* recorded = editors->get();
-  w->e().services().provide<MindMapEditorSeam>([editors](hz::engine::Engine&) { return std::move(*editors); });
+  w->e().services().provide<hz::seams::MindMapEditorSeam>([editors](hz::engine::Engine&) { return std::move(*editors); });
 
   hz::engine::ui::SubWindowRoot root(w->e(), *w->ui);
   EXPECT_EQ(root.windowTitle(), QStringLiteral("新图 - 衡知册"));
@@ -179,7 +177,7 @@ TEST_F(ShellFixture, MindMapWindowShowsContentJsonForAMissingFileAndItsFirstSave
   ASSERT_NE(app, nullptr);
   ASSERT_TRUE(hz::test::waitUntil([&] { return !app->view()->isLoading(); }));
   ASSERT_EQ(recorded->opened.size(), 1);
-  const MindMapEditorParams& p = recorded->opened[0];
+  const hz::seams::MindMapEditorParams& p = recorded->opened[0];
   EXPECT_EQ(p.content, QStringLiteral(R"({"root":{"title":"新图"}})"));
   EXPECT_TRUE(p.isLocalFile);
   EXPECT_EQ(p.documentKey, QStringLiteral("file:") + path);

@@ -1,8 +1,15 @@
-// Every test process runs with a QApplication on the offscreen platform and with HOME and
+// Every test process runs with a QApplication (a QGuiApplication for core tests, which see
+// no Qt Widgets) on the offscreen platform and with HOME and
 // the XDG folders inside a temporary folder, so no test touches a real profile.
 #include <gtest/gtest.h>
 
+#ifdef HZ_TEST_WIDGETS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -20,7 +27,7 @@ int main(int argc, char** argv) {
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("TZ", getenv("HZ_TEST_TZ") ? getenv("HZ_TEST_TZ") : "Asia/Shanghai", 1);
   tzset();
-  QApplication app(argc, argv);
+  TestApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -4,7 +4,7 @@
 
 namespace hz::accounts {
 
-QCoro::Task<> AccountHooks::runAccountSwitchHooks() {
+base::Task<> AccountHooks::runAccountSwitchHooks() {
   const auto hooks = switchHooks_;
   for (const auto& hook : hooks) {
     try {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QCoroTask>
+#include "base/task.h"
 
 #include <functional>
 #include <vector>
@@ -11,15 +11,15 @@ namespace hz::accounts {
 // One per engine.
 class AccountHooks {
  public:
-  using Job = std::function<QCoro::Task<>()>;
+  using Job = std::function<base::Task<>()>;
 
   // Adds a job run on every sign-out, e.g. closing a per-account database.
   void addAccountSwitchHook(Job job) { switchHooks_.push_back(std::move(job)); }
   // Runs every account-switch job in order; a failing job is logged and the rest still run.
-  QCoro::Task<> runAccountSwitchHooks();
+  base::Task<> runAccountSwitchHooks();
 
   // Seam: gives the account its starter mind map (force = write it again). Unset: logged, skipped.
-  std::function<QCoro::Task<>(bool force)> injectStarterMindMap;
+  std::function<base::Task<>(bool force)> injectStarterMindMap;
   // Seam: forgets the workspace's cached recent lists. Unset: nothing to clear.
   std::function<void()> clearRecentLists;
 

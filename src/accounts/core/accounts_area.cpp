@@ -48,11 +48,11 @@ void registerCore(engine::Engine& engine, AccountsOverrides overrides) {
                                                  e.get<CurrentAccount>(), e.get<AccountHooks>());
   });
 
-  engine.startup().set(engine::StartupStep::PurgeLegacyCredentials, [](engine::Engine& e) -> QCoro::Task<> {
+  engine.startup().set(engine::StartupStep::PurgeLegacyCredentials, [](engine::Engine& e) -> base::Task<> {
     e.get<PasskeyService>().purgeLegacyPlaintextCredentials();
     co_return;
   });
-  engine.startup().set(engine::StartupStep::AuthListener, [](engine::Engine& e) -> QCoro::Task<> {
+  engine.startup().set(engine::StartupStep::AuthListener, [](engine::Engine& e) -> base::Task<> {
     engine::Engine* self = &e;
     e.get<net::BackendClient>().onAuthStateChange(&e, [self](const net::AuthChange& change) {
       if (change.event == net::AuthEvent::SignedOut) {
@@ -64,7 +64,7 @@ void registerCore(engine::Engine& engine, AccountsOverrides overrides) {
     });
     co_return;
   });
-  engine.startup().set(engine::StartupStep::CurrentAccount, [](engine::Engine& e) -> QCoro::Task<> {
+  engine.startup().set(engine::StartupStep::CurrentAccount, [](engine::Engine& e) -> base::Task<> {
     e.get<CurrentAccount>();
     co_return;
   });

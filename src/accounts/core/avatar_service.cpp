@@ -3,7 +3,6 @@
 #include "accounts/core/account_scope.h"
 #include "base/atomic_file.h"
 #include "base/log.h"
-#include "engine/detached.h"
 #include "net/backend_client.h"
 #include "net/backend_data.h"
 #include "net/http_transport.h"
@@ -74,7 +73,7 @@ AvatarSource AvatarService::getAvatarProvider(const QString& address, const QStr
   if (const auto cached = cachedFile(scope)) return {AvatarSource::Kind::LocalFile, *cached};
   if (address.isEmpty()) return {};
   if (address.startsWith(QLatin1String("http"))) {
-    engine::runDetached(syncRemoteAvatarToLocal(address, scope), {});
+    work_.spawn(syncRemoteAvatarToLocal(address, scope));
     return {AvatarSource::Kind::Network, address};
   }
   if (usableFile(address)) {
@@ -84,7 +83,7 @@ AvatarSource AvatarService::getAvatarProvider(const QString& address, const QStr
   return {};
 }
 
-QCoro::Task<std::optional<QString>> AvatarService::getLocalAvatarFile(QString userId) {
+base::Task<std::optional<QString>> AvatarService::getLocalAvatarFile(QString userId) {
   const QString id = resolveUserId(userId);
   if (const auto cached = cachedFile(id)) co_return cached;
   const auto path = avatarFilePath(id);
@@ -95,7 +94,7 @@ QCoro::Task<std::optional<QString>> AvatarService::getLocalAvatarFile(QString us
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> AvatarService::saveLocalAvatar(QString sourceFile, QString userId) {
+base::Task<std::optional<QString>> AvatarService::saveLocalAvatar(QString sourceFile, QString userId) {
   QFile f(sourceFile);
   if (!f.open(QIODevice::ReadOnly)) {
     base::logLine(QStringLiteral("[AvatarService] 保存本地头像失败: ") + f.errorString());
@@ -104,7 +103,7 @@ QCoro::Task<std::optional<QString>> AvatarService::saveLocalAvatar(QString sourc
   co_return co_await saveLocalAvatarBytes(f.readAll(), userId);
 }
 
-QCoro::Task<std::optional<QString>> AvatarService::saveLocalAvatarBytes(QByteArray bytes, QString userId) {
+base::Task<std::optional<QString>> AvatarService::saveLocalAvatarBytes(QByteArray bytes, QString userId) {
   const QString id = resolveUserId(userId);
   const auto path = avatarFilePath(id);
   if (!path) co_return std::nullopt;
@@ -121,7 +120,7 @@ QCoro::Task<std::optional<QString>> AvatarService::saveLocalAvatarBytes(QByteArr
   co_return path;
 }
 
-QCoro::Task<> AvatarService::syncRemoteAvatarToLocal(QString address, QString userId) {
+base::Task<> AvatarService::syncRemoteAvatarToLocal(QString address, QString userId) {
   if (!address.startsWith(QLatin1String("http"))) co_return;
   const QString id = resolveUserId(userId);
   if (cachedFile(id)) co_return;
@@ -148,7 +147,7 @@ QCoro::Task<> AvatarService::syncRemoteAvatarToLocal(QString address, QString us
   if (self) inFlight_.remove(id);
 }
 
-QCoro::Task<> AvatarService::clearLocalAvatar(QString userId) {
+base::Task<> AvatarService::clearLocalAvatar(QString userId) {
   const QString id = resolveUserId(userId);
   cache_.remove(id);
   if (const auto path = avatarFilePath(id); path && QFile::exists(*path)) {
@@ -171,8 +170,8 @@ std::optional<QString> AvatarService::uploadExtension(const QString& filePath) {
   return ext;
 }
 
-QCoro::Task<std::optional<QString>> AvatarService::uploadAvatar(QString userId, QString filePath, QString stem,
-                                                                int timeoutMs) {
+base::Task<std::optional<QString>> AvatarService::uploadAvatar(QString userId, QString filePath, QString stem,
+                                                               int timeoutMs) {
   try {
     const auto ext = uploadExtension(filePath);
     if (!ext) throw std::runtime_error("unsupported picture type: " + QFileInfo(filePath).fileName().toStdString());
@@ -195,3 +194,5 @@ QCoro::Task<std::optional<QString>> AvatarService::uploadAvatar(QString userId, 
 }
 
 }  // namespace hz::accounts
+
+#include "moc_avatar_service.cpp"

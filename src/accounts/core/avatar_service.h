@@ -1,12 +1,13 @@
 #pragma once
 
+#include "base/async_scope.h"
+#include "base/task.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
-
-#include <QCoroTask>
 
 #include <optional>
 
@@ -46,22 +47,22 @@ class AvatarService : public QObject {
   // for an empty address, the network picture (starting an offline copy), or a local path.
   AvatarSource getAvatarProvider(const QString& address, const QString& localFile = {});
   // The existing, non-empty local copy of an account, if any.
-  QCoro::Task<std::optional<QString>> getLocalAvatarFile(QString userId = {});
+  base::Task<std::optional<QString>> getLocalAvatarFile(QString userId = {});
   // Stores a picture file as the account's local copy; answers the copy, none on failure.
-  QCoro::Task<std::optional<QString>> saveLocalAvatar(QString sourceFile, QString userId);
+  base::Task<std::optional<QString>> saveLocalAvatar(QString sourceFile, QString userId);
   // Stores picture bytes as the account's local copy; empty bytes store nothing.
-  QCoro::Task<std::optional<QString>> saveLocalAvatarBytes(QByteArray bytes, QString userId);
+  base::Task<std::optional<QString>> saveLocalAvatarBytes(QByteArray bytes, QString userId);
   // Downloads an http(s) avatar once and keeps it as the local copy; one download per id.
-  QCoro::Task<> syncRemoteAvatarToLocal(QString address, QString userId);
+  base::Task<> syncRemoteAvatarToLocal(QString address, QString userId);
   // Removes the local copy and its key; errors reach the caller.
-  QCoro::Task<> clearLocalAvatar(QString userId);
+  base::Task<> clearLocalAvatar(QString userId);
 
   // The extension of a picture file allowed for upload (png, jpg, jpeg, webp, gif, lower
   // case); none for any other name.
   static std::optional<QString> uploadExtension(const QString& filePath);
   // Uploads a picture to "avatars/<userId>/<stem>.<ext>" (cache 3600 s, overwrite) and
   // answers its public address; none on any failure (logged "Avatar upload failed: ").
-  QCoro::Task<std::optional<QString>> uploadAvatar(QString userId, QString filePath, QString stem, int timeoutMs = 60000);
+  base::Task<std::optional<QString>> uploadAvatar(QString userId, QString filePath, QString stem, int timeoutMs = 60000);
 
  Q_SIGNALS:
   // A local avatar file got new content; image caches drop their picture of it.
@@ -78,6 +79,7 @@ class AvatarService : public QObject {
   bool dirReady_ = false;
   QHash<QString, QString> cache_;
   QSet<QString> inFlight_;
+  base::AsyncScope work_;  // last: ends before what it uses
 };
 
 }  // namespace hz::accounts

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "base/task.h"
 
-#include <QCoroTask>
+#include <QString>
 
 #include <stdexcept>
 
@@ -18,18 +18,18 @@ class BiometricPlatformError : public std::runtime_error {
 class BiometricAuthenticator {
  public:
   virtual ~BiometricAuthenticator() = default;
-  virtual QCoro::Task<bool> canCheckBiometrics() = 0;
-  virtual QCoro::Task<bool> isDeviceSupported() = 0;
+  virtual base::Task<bool> canCheckBiometrics() = 0;
+  virtual base::Task<bool> isDeviceSupported() = 0;
   // Shows the system prompt with the reason; true when the user passed it.
-  virtual QCoro::Task<bool> authenticate(QString reason) = 0;
+  virtual base::Task<bool> authenticate(QString reason) = 0;
 };
 
 // This computer has no biometric prompt: every question answers "not supported".
 class UnsupportedBiometrics : public BiometricAuthenticator {
  public:
-  QCoro::Task<bool> canCheckBiometrics() override { co_return false; }
-  QCoro::Task<bool> isDeviceSupported() override { co_return false; }
-  QCoro::Task<bool> authenticate(QString) override { co_return false; }
+  base::Task<bool> canCheckBiometrics() override { co_return false; }
+  base::Task<bool> isDeviceSupported() override { co_return false; }
+  base::Task<bool> authenticate(QString) override { co_return false; }
 };
 
 }  // namespace hz::accounts

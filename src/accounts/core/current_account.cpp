@@ -1,7 +1,6 @@
 #include "accounts/core/current_account.h"
 
 #include "base/log.h"
-#include "engine/detached.h"
 #include "net/backend_client.h"
 #include "net/backend_data.h"
 #include "platform/preference_store.h"
@@ -40,7 +39,7 @@ CurrentAccount::CurrentAccount(net::BackendClient& client, platform::PreferenceS
           uid_ = *cached;
           Q_EMIT changed();
         }
-        engine::runDetached(loadUid(), {});
+        work_.spawn(loadUid());
         break;
       }
       case net::AuthEvent::SignedOut:
@@ -61,7 +60,7 @@ QString CurrentAccount::displayUidFor(std::optional<qint64> uid) {
 
 QString CurrentAccount::cachedUidKey(const QString& userId) { return QStringLiteral("qelt_cached_user_uid_") + userId; }
 
-QCoro::Task<> CurrentAccount::loadUid() {
+base::Task<> CurrentAccount::loadUid() {
   const QString id = userId();
   if (id.isEmpty()) co_return;
   QPointer<CurrentAccount> self(this);
@@ -99,3 +98,5 @@ QCoro::Task<> CurrentAccount::loadUid() {
 }
 
 }  // namespace hz::accounts
+
+#include "moc_current_account.cpp"

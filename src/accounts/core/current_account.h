@@ -1,9 +1,10 @@
 #pragma once
 
+#include "base/async_scope.h"
+#include "base/task.h"
+
 #include <QObject>
 #include <QString>
-
-#include <QCoroTask>
 
 #include <optional>
 
@@ -34,7 +35,7 @@ class CurrentAccount : public QObject {
 
   // Refreshes the user number from the profile (asking the backend to assign one when
   // missing). Never fails; failures are logged.
-  QCoro::Task<> loadUid();
+  base::Task<> loadUid();
 
  Q_SIGNALS:
   // The user number or the signed-in state changed.
@@ -46,6 +47,7 @@ class CurrentAccount : public QObject {
   net::BackendClient& client_;
   platform::PreferenceStore& prefs_;
   std::optional<qint64> uid_;
+  base::AsyncScope work_;  // last: ends before what it uses
 };
 
 }  // namespace hz::accounts

@@ -28,7 +28,7 @@ PasskeyService::PasskeyService(platform::PreferenceStore& prefs, net::BackendCli
 
 QString PasskeyService::enabledKey(const QString& account) { return QStringLiteral("passkey_enabled_") + account.toLower(); }
 
-QCoro::Task<bool> PasskeyService::isSupported() {
+base::Task<bool> PasskeyService::isSupported() {
   try {
     const bool canCheck = co_await biometrics_->canCheckBiometrics();
     const bool supported = co_await biometrics_->isDeviceSupported();
@@ -46,7 +46,7 @@ bool PasskeyService::isPasskeyEnabled(const QString& account) const {
 
 std::optional<QString> PasskeyService::getLastPasskeyEmail() const { return prefs_.getString(lastAccountKey()); }
 
-QCoro::Task<bool> PasskeyService::registerPasskey(QString account) {
+base::Task<bool> PasskeyService::registerPasskey(QString account) {
   const QString lower = account.toLower();
   try {
     if (!co_await isSupported()) co_return false;
@@ -71,7 +71,7 @@ QCoro::Task<bool> PasskeyService::registerPasskey(QString account) {
   co_return true;
 }
 
-QCoro::Task<bool> PasskeyService::authenticateWithPasskey() {
+base::Task<bool> PasskeyService::authenticateWithPasskey() {
   try {
     co_return co_await biometrics_->authenticate(QStringLiteral("使用通行密钥快速验证登录衡知册"));
   } catch (const std::exception& e) {
@@ -92,7 +92,7 @@ bool PasskeyService::userMatchesAccount(const net::AuthUser& user, const QString
   return a == p || national(a) == national(p);
 }
 
-QCoro::Task<std::optional<net::Session>> PasskeyService::restoreSession(QString account) {
+base::Task<std::optional<net::Session>> PasskeyService::restoreSession(QString account) {
   const auto session = client_.currentSession();
   if (!session) co_return std::nullopt;
   // The prompt only proves someone is at this computer; the session must also be the

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "base/task.h"
 #include "net/auth_types.h"
 
 #include <QString>
-
-#include <QCoroTask>
 
 #include <memory>
 #include <optional>
@@ -28,18 +27,18 @@ class PasskeyService {
   static QString legacyPrefix() { return QStringLiteral("passkey_cred_"); }
 
   // True when the facility can check biometrics or the device is supported.
-  QCoro::Task<bool> isSupported();
+  base::Task<bool> isSupported();
   // Whether quick login was enabled for the account (case-insensitive); false for "".
   bool isPasskeyEnabled(const QString& account) const;
   // The account quick login was last enabled for.
   std::optional<QString> getLastPasskeyEmail() const;
   // Enables quick login for the account after a passed prompt. Never throws.
-  QCoro::Task<bool> registerPasskey(QString account);
+  base::Task<bool> registerPasskey(QString account);
   // The quick-login prompt; false when cancelled, failed or unavailable. Never throws.
-  QCoro::Task<bool> authenticateWithPasskey();
+  base::Task<bool> authenticateWithPasskey();
   // The stored session, refreshed when expired, but only when it belongs to `account`
   // (e-mail or phone number as typed); none otherwise. Never throws.
-  QCoro::Task<std::optional<net::Session>> restoreSession(QString account);
+  base::Task<std::optional<net::Session>> restoreSession(QString account);
   // Removes every key of the older plain-text form; answers how many.
   int purgeLegacyPlaintextCredentials();
 

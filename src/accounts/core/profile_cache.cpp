@@ -25,7 +25,7 @@ CachedProfile ProfileCache::startupProfile(const net::AuthUser& user) const {
   return p;
 }
 
-QCoro::Task<> ProfileCache::refreshInBackground(QString userId) {
+base::Task<> ProfileCache::refreshInBackground(QString userId) {
   try {
     const auto row = co_await client_.from(QStringLiteral("profiles")).select().eq(QStringLiteral("id"), userId).maybeSingle();
     if (!row) co_return;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "base/json.h"
+#include "base/task.h"
 
 #include <QString>
-
-#include <QCoroTask>
 
 #include <optional>
 
@@ -44,7 +43,7 @@ class ProfileCache {
   CachedProfile startupProfile(const net::AuthUser& user) const;
   // Re-reads the profile row in the background and caches it; a missing row changes
   // nothing; errors are logged only.
-  QCoro::Task<> refreshInBackground(QString userId);
+  base::Task<> refreshInBackground(QString userId);
   // Stores the keys after a sign-in: e-mail, nickname and major always, gender and avatar
   // only when known.
   void store(const CachedProfile& profile);

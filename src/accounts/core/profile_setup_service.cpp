@@ -26,7 +26,7 @@ std::optional<QString> ProfileSetupService::checkInput(const ProfileSetupInput& 
   return std::nullopt;
 }
 
-QCoro::Task<ProfileSetupResult> ProfileSetupService::complete(ProfileSetupInput input) {
+base::Task<ProfileSetupResult> ProfileSetupService::complete(ProfileSetupInput input) {
   if (auto warning = checkInput(input)) co_return ProfileSetupResult{ProfileSetupResult::Kind::Warning, *warning, {}};
   const QString nickname = input.nickname.trimmed();
   const QString password = input.password.trimmed();
@@ -103,6 +103,6 @@ QCoro::Task<ProfileSetupResult> ProfileSetupService::complete(ProfileSetupInput 
   }
 }
 
-QCoro::Task<> ProfileSetupService::leave() { co_await client_.signOut(); }
+base::Task<> ProfileSetupService::leave() { co_await client_.signOut(); }
 
 }  // namespace hz::accounts

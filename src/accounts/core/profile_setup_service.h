@@ -1,10 +1,9 @@
 #pragma once
 
 #include "accounts/core/profile_cache.h"
+#include "base/task.h"
 
 #include <QString>
-
-#include <QCoroTask>
 
 #include <optional>
 
@@ -47,9 +46,9 @@ class ProfileSetupService {
   // The warning for the inputs, in the page's order, or none.
   static std::optional<QString> checkInput(const ProfileSetupInput& input);
   // Runs the whole setup; never throws.
-  QCoro::Task<ProfileSetupResult> complete(ProfileSetupInput input);
+  base::Task<ProfileSetupResult> complete(ProfileSetupInput input);
   // Going back: signs out (the page then opens the login page).
-  QCoro::Task<> leave();
+  base::Task<> leave();
 
  private:
   net::BackendClient& client_;

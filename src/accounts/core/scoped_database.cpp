@@ -2,6 +2,7 @@
 
 #include "accounts/core/account_scope.h"
 #include "base/log.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -32,7 +33,7 @@ void ScopedDatabase::closeNow(const QString& failurePrefix) {
   scope_.reset();
 }
 
-QCoro::Task<QSqlDatabase> ScopedDatabase::database() {
+base::Task<QSqlDatabase> ScopedDatabase::database() {
   const QString scope = accountScope_.currentScope();
   if (scope_ && *scope_ != scope) closeNow(QStringLiteral("关闭上一个账号的数据库失败: "));
   if (scope_) co_return QSqlDatabase::database(connection_, false);
@@ -45,6 +46,7 @@ QCoro::Task<QSqlDatabase> ScopedDatabase::database() {
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
+    platform::ensurePrivateFile(path);
     if (!db.open()) {
       const QString error = db.lastError().text();
       db = QSqlDatabase();
@@ -79,7 +81,7 @@ QCoro::Task<QSqlDatabase> ScopedDatabase::database() {
   co_return QSqlDatabase::database(connection_, false);
 }
 
-QCoro::Task<> ScopedDatabase::close() {
+base::Task<> ScopedDatabase::close() {
   closeNow(QStringLiteral("关闭数据库失败: "));
   co_return;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/task.h"
+
 #include <QSqlDatabase>
 #include <QString>
-
-#include <QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -16,8 +16,8 @@ class AccountScopedDb;
 // the account has changed, the previous account's file is closed before the new one opens.
 class ScopedDatabase {
  public:
-  using OnCreate = std::function<QCoro::Task<>(QSqlDatabase db, int version)>;
-  using OnUpgrade = std::function<QCoro::Task<>(QSqlDatabase db, int oldVersion, int newVersion)>;
+  using OnCreate = std::function<base::Task<>(QSqlDatabase db, int version)>;
+  using OnUpgrade = std::function<base::Task<>(QSqlDatabase db, int oldVersion, int newVersion)>;
 
   ScopedDatabase(AccountScopedDb& scope, QString fileName, int version, OnCreate onCreate, OnUpgrade onUpgrade,
                  QString legacyFileName);
@@ -27,9 +27,9 @@ class ScopedDatabase {
 
   // The open database of the current scope; opening errors (and errors of the callbacks)
   // are thrown and leave nothing open.
-  QCoro::Task<QSqlDatabase> database();
+  base::Task<QSqlDatabase> database();
   // Closes the open handle, if any. Never fails.
-  QCoro::Task<> close();
+  base::Task<> close();
   // The scope of the open handle, if one is open.
   const std::optional<QString>& openScope() const { return scope_; }
 

@@ -2,13 +2,12 @@
 
 #include "accounts/core/login_rules.h"
 #include "accounts/core/passkey_service.h"
+#include "base/await.h"
 #include "base/log.h"
 #include "net/backend_data.h"
 
 #include <QDesktopServices>
 #include <QTimer>
-
-#include <QCoroTimer>
 
 #include <chrono>
 
@@ -99,13 +98,13 @@ QString SignInService::routingErrorMessage(std::exception_ptr error) {
   return QStringLiteral("登录处理失败: ") + errorText(error);
 }
 
-QCoro::Task<net::AuthUser> SignInService::signInWithPassword(QString accountText, QString password) {
+base::Task<net::AuthUser> SignInService::signInWithPassword(QString accountText, QString password) {
   const net::AuthResponse r = co_await client_.signInWithPassword(login_rules::forBackend(accountText), password);
   if (!r.user) fail(QStringLiteral("Invalid login credentials"));
   co_return *r.user;
 }
 
-QCoro::Task<bool> SignInService::shouldOfferPasskey(QString accountText) {
+base::Task<bool> SignInService::shouldOfferPasskey(QString accountText) {
   try {
     co_return (co_await passkeys_.isSupported()) && !passkeys_.isPasskeyEnabled(accountText.trimmed());
   } catch (const std::exception& e) {
@@ -114,7 +113,7 @@ QCoro::Task<bool> SignInService::shouldOfferPasskey(QString accountText) {
   co_return false;
 }
 
-QCoro::Task<> SignInService::safeSignInWithOtp(net::OtpRequest request) {
+base::Task<> SignInService::safeSignInWithOtp(net::OtpRequest request) {
   bool retry = false;
   try {
     co_await client_.signInWithOtp(request);
@@ -128,22 +127,18 @@ QCoro::Task<> SignInService::safeSignInWithOtp(net::OtpRequest request) {
   }
   if (retry) {
     // A precise timer: a coarse one may fire up to 5 % early.
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.start(kPhoneRetryDelayMs);
-    co_await qCoro(timer).waitForTimeout();
+    co_await base::sleepFor(std::chrono::milliseconds(kPhoneRetryDelayMs), Qt::PreciseTimer);
     co_await client_.signInWithOtp(request);
   }
 }
 
-QCoro::Task<> SignInService::sendLoginCode(QString accountText) {
+base::Task<> SignInService::sendLoginCode(QString accountText) {
   const QString account = login_rules::forBackend(accountText);
   if (account.isEmpty()) fail(QStringLiteral("请输入邮箱或手机号"));
   co_await safeSignInWithOtp(otpFor(account, true));
 }
 
-QCoro::Task<std::optional<net::AuthUser>> SignInService::verifyLoginCode(QString accountText, QString code) {
+base::Task<std::optional<net::AuthUser>> SignInService::verifyLoginCode(QString accountText, QString code) {
   // A sign-in code and a registration code are verified alike: both sign the user in.
   checkCode(code);
   const QString account = login_rules::forBackend(accountText);
@@ -151,7 +146,7 @@ QCoro::Task<std::optional<net::AuthUser>> SignInService::verifyLoginCode(QString
   co_return r.user;
 }
 
-QCoro::Task<RegisterCodeOutcome> SignInService::sendRegisterCode(QString accountText) {
+base::Task<RegisterCodeOutcome> SignInService::sendRegisterCode(QString accountText) {
   const QString account = login_rules::forBackend(accountText);
   if (login_rules::isEmail(account)) {
     base::Json params = base::Json::object();
@@ -163,11 +158,11 @@ QCoro::Task<RegisterCodeOutcome> SignInService::sendRegisterCode(QString account
   co_return RegisterCodeOutcome::CodeSent;
 }
 
-QCoro::Task<std::optional<net::AuthUser>> SignInService::verifyRegisterCode(QString accountText, QString code) {
+base::Task<std::optional<net::AuthUser>> SignInService::verifyRegisterCode(QString accountText, QString code) {
   return verifyLoginCode(std::move(accountText), std::move(code));
 }
 
-QCoro::Task<ResetCodeOutcome> SignInService::sendResetCode(QString accountText) {
+base::Task<ResetCodeOutcome> SignInService::sendResetCode(QString accountText) {
   const QString account = login_rules::forBackend(accountText);
   if (account.isEmpty()) fail(QStringLiteral("请输入账号"));
   if (login_rules::isEmail(account)) {
@@ -182,14 +177,14 @@ QCoro::Task<ResetCodeOutcome> SignInService::sendResetCode(QString accountText) 
   co_return ResetCodeOutcome::CodeSent;
 }
 
-QCoro::Task<std::optional<net::AuthUser>> SignInService::verifyResetCode(QString accountText, QString code) {
+base::Task<std::optional<net::AuthUser>> SignInService::verifyResetCode(QString accountText, QString code) {
   checkCode(code);
   const QString account = login_rules::forBackend(accountText);
   const auto r = co_await client_.verifyOtp(codeKind(account, net::OtpType::Recovery), account, code.trimmed());
   co_return r.user;
 }
 
-QCoro::Task<> SignInService::updatePassword(QString password, QString confirm) {
+base::Task<> SignInService::updatePassword(QString password, QString confirm) {
   if (password != confirm) fail(QStringLiteral("两次输入的密码不一致"));
   if (password.size() < 6) fail(QStringLiteral("密码至少需要6位"));
   net::UserAttributes attributes;
@@ -208,7 +203,7 @@ std::optional<QString> SignInService::quickLoginAccount() const {
   return last;
 }
 
-QCoro::Task<QuickLoginOutcome> SignInService::quickLogin(QString rememberedAccount, QString accountText) {
+base::Task<QuickLoginOutcome> SignInService::quickLogin(QString rememberedAccount, QString accountText) {
   const QString account = !rememberedAccount.isEmpty() ? rememberedAccount : accountText.trimmed();
   if (account.isEmpty()) co_return QuickLoginOutcome{QuickLoginOutcome::Kind::Failed, sign_in_texts::enterQuickLoginAccount(), {}};
   try {
@@ -222,7 +217,7 @@ QCoro::Task<QuickLoginOutcome> SignInService::quickLogin(QString rememberedAccou
   }
 }
 
-QCoro::Task<RouteDecision> SignInService::routeAfterSignIn(QString userId, QString accountText, AuthMode mode) {
+base::Task<RouteDecision> SignInService::routeAfterSignIn(QString userId, QString accountText, AuthMode mode) {
   const auto row = co_await client_.from(QStringLiteral("profiles")).select().eq(QStringLiteral("id"), userId).maybeSingle();
   const auto user = client_.currentUser();
   const base::Json meta = user ? user->userMetadata : base::Json::object();

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "accounts/core/profile_cache.h"
+#include "base/task.h"
 #include "net/auth_types.h"
 #include "net/backend_client.h"
 
 #include <QString>
 #include <QUrl>
-
-#include <QCoroTask>
 
 #include <exception>
 #include <functional>
@@ -82,21 +81,21 @@ class SignInService {
   static QString routingErrorMessage(std::exception_ptr error);
 
   // Password sign-in with the account text (e-mail or phone) and the password as typed.
-  QCoro::Task<net::AuthUser> signInWithPassword(QString accountText, QString password);
+  base::Task<net::AuthUser> signInWithPassword(QString accountText, QString password);
   // Whether to offer enabling quick login after a password sign-in. Never throws.
-  QCoro::Task<bool> shouldOfferPasskey(QString accountText);
+  base::Task<bool> shouldOfferPasskey(QString accountText);
 
-  QCoro::Task<> sendLoginCode(QString accountText);
-  QCoro::Task<std::optional<net::AuthUser>> verifyLoginCode(QString accountText, QString code);
-  QCoro::Task<RegisterCodeOutcome> sendRegisterCode(QString accountText);
-  QCoro::Task<std::optional<net::AuthUser>> verifyRegisterCode(QString accountText, QString code);
-  QCoro::Task<ResetCodeOutcome> sendResetCode(QString accountText);
-  QCoro::Task<std::optional<net::AuthUser>> verifyResetCode(QString accountText, QString code);
+  base::Task<> sendLoginCode(QString accountText);
+  base::Task<std::optional<net::AuthUser>> verifyLoginCode(QString accountText, QString code);
+  base::Task<RegisterCodeOutcome> sendRegisterCode(QString accountText);
+  base::Task<std::optional<net::AuthUser>> verifyRegisterCode(QString accountText, QString code);
+  base::Task<ResetCodeOutcome> sendResetCode(QString accountText);
+  base::Task<std::optional<net::AuthUser>> verifyResetCode(QString accountText, QString code);
   // Sets the new password of the signed-in user after the checks.
-  QCoro::Task<> updatePassword(QString password, QString confirm);
+  base::Task<> updatePassword(QString password, QString confirm);
   // A code request; a phone request refused with status 500, "hook" or "unexpected failure"
   // is sent once more after 600 ms.
-  QCoro::Task<> safeSignInWithOtp(net::OtpRequest request);
+  base::Task<> safeSignInWithOtp(net::OtpRequest request);
 
   // Opens the Apple sign-in page in the browser; the callback link finishes the sign-in.
   // Throws net::AuthError "未能调起系统默认浏览器，请检查系统设置" when no browser opens.
@@ -105,11 +104,11 @@ class SignInService {
   // The account quick login is offered for (the last enabled one, still enabled), if any.
   std::optional<QString> quickLoginAccount() const;
   // Biometric quick login for the remembered account, else the typed one.
-  QCoro::Task<QuickLoginOutcome> quickLogin(QString rememberedAccount, QString accountText);
+  base::Task<QuickLoginOutcome> quickLogin(QString rememberedAccount, QString accountText);
 
   // After any sign-in: profile setup when the account has no usable profile (or in
   // setPassword mode), else caches the profile keys and answers the home frame.
-  QCoro::Task<RouteDecision> routeAfterSignIn(QString userId, QString accountText, AuthMode mode);
+  base::Task<RouteDecision> routeAfterSignIn(QString userId, QString accountText, AuthMode mode);
 
   // Time of the phone retry (tests shorten nothing; kept visible for them).
   static constexpr int kPhoneRetryDelayMs = 600;

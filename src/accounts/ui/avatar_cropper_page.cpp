@@ -148,7 +148,7 @@ AvatarCropperPage::AvatarCropperPage(QString imageFile, QWidget* parent) : QWidg
   confirm_->setAccent(Qt::white);
 }
 
-QCoro::Task<std::optional<QString>> AvatarCropperPage::open(engine::ui::Navigator* navPtr, QString imageFile) {
+base::Task<std::optional<QString>> AvatarCropperPage::open(engine::ui::Navigator* navPtr, QString imageFile) {
   QPointer<engine::ui::Navigator> nav(navPtr);
   if (!nav) co_return std::nullopt;
   QPointer<AvatarCropperPage> page(new AvatarCropperPage(imageFile));
@@ -203,3 +203,5 @@ void AvatarCropperPage::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace hz::accounts
+
+#include "moc_avatar_cropper_page.cpp"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/task.h"
 #include "kit/ui/glass_route.h"
 
-#include <QCoroTask>
 #include <QImage>
 #include <QWidget>
 
@@ -57,9 +57,9 @@ class AvatarCropperPage : public QWidget {
   explicit AvatarCropperPage(QString imageFile, QWidget* parent = nullptr);
 
   // Pushes the page and waits for its answer; the page leaves the navigator when done.
-  static QCoro::Task<std::optional<QString>> open(engine::ui::Navigator* nav, QString imageFile);
+  static base::Task<std::optional<QString>> open(engine::ui::Navigator* nav, QString imageFile);
 
-  kit::RouteAwaiter result() const { return kit::RouteAwaiter(result_); }
+  base::Task<std::optional<QVariant>> result() const { return kit::RouteResult::wait(result_); }
   CropViewer* viewer() const { return viewer_; }
   QSlider* slider() const { return slider_; }
   // The capture of the circle's square at pixel ratio 3.

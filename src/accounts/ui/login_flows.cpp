@@ -29,7 +29,7 @@ base::Json homeArgs(const CachedProfile& p) {
 }
 }  // namespace
 
-QCoro::Task<> LoginPage::handleMainAction() {
+base::Task<> LoginPage::handleMainAction() {
   if (busy_) co_return;
   QPointer<LoginPage> self(this);
   if ((mode_ == AuthMode::Login || mode_ == AuthMode::Register) && !agreed_->isChecked()) {
@@ -57,7 +57,7 @@ QCoro::Task<> LoginPage::handleMainAction() {
   if (!navigating_) setBusy(false);
 }
 
-QCoro::Task<> LoginPage::runMainStep() {
+base::Task<> LoginPage::runMainStep() {
   QPointer<LoginPage> self(this);
   const QString account = account_->text();
   switch (mode_) {
@@ -144,7 +144,7 @@ QCoro::Task<> LoginPage::runMainStep() {
   }
 }
 
-QCoro::Task<> LoginPage::resend() {
+base::Task<> LoginPage::resend() {
   if (busy_ || countdown_ > 0) co_return;
   QPointer<LoginPage> self(this);
   setBusy(true);
@@ -181,7 +181,7 @@ QCoro::Task<> LoginPage::resend() {
   if (self) setBusy(false);
 }
 
-QCoro::Task<> LoginPage::signInWithApple() {
+base::Task<> LoginPage::signInWithApple() {
   if (!agreed_->isChecked()) {
     toast(sign_in_texts::agreementRequired(), kWarning);
     co_return;
@@ -197,7 +197,7 @@ QCoro::Task<> LoginPage::signInWithApple() {
   setBusy(false);
 }
 
-QCoro::Task<> LoginPage::loginWithPasskey() {
+base::Task<> LoginPage::loginWithPasskey() {
   if (busy_) co_return;
   QPointer<LoginPage> self(this);
   setBusy(true);
@@ -217,10 +217,10 @@ QCoro::Task<> LoginPage::loginWithPasskey() {
 
 void LoginPage::onSignedIn(const QString& userId) {
   setBusy(true);
-  engine_.spawn(checkProfileAndNavigate(userId));
+  engine_.spawn(checkProfileAndNavigate(userId), this);
 }
 
-QCoro::Task<> LoginPage::checkProfileAndNavigate(QString userId) {
+base::Task<> LoginPage::checkProfileAndNavigate(QString userId) {
   if (navigating_) co_return;
   QPointer<LoginPage> self(this);
   navigating_ = true;
@@ -241,7 +241,7 @@ QCoro::Task<> LoginPage::checkProfileAndNavigate(QString userId) {
   }
 }
 
-QCoro::Task<bool> LoginPage::showAddPasskeyDialog() {
+base::Task<bool> LoginPage::showAddPasskeyDialog() {
   const auto answer = co_await kit::showAppGlassDialog(
       this,
       [](kit::GlassDialogRoute& route) -> QWidget* {

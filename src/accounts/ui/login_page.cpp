@@ -11,7 +11,7 @@
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/kit_paint.h"
 #include "net/backend_client.h"
-#include "shell/ui/file_open_service.h"
+#include "seams/ui/home_seams.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -210,7 +210,7 @@ void LoginPage::build() {
   });
   resend_ = new AccountButton({}, AccountButton::Style::Link);
   resend_->setObjectName(QStringLiteral("resendLink"));
-  connect(resend_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(resend()); });
+  connect(resend_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(resend(), this); });
   codeRow_ = row(column_, {codeRowPasswordLink_}, {resend_});
   v->addWidget(codeRow_);
 
@@ -233,13 +233,13 @@ void LoginPage::build() {
 
   main_ = new AccountButton({}, AccountButton::Style::Filled, column_);
   main_->setObjectName(QStringLiteral("mainButton"));
-  connect(main_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(handleMainAction()); });
+  connect(main_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(handleMainAction(), this); });
   v->addWidget(main_);
 
   passkey_ = new AccountButton(QStringLiteral("使用通行密钥极速登录"), AccountButton::Style::Outlined, column_);
   passkey_->setObjectName(QStringLiteral("passkeyButton"));
   passkey_->setGlyph(AccountButton::Glyph::Fingerprint);
-  connect(passkey_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(loginWithPasskey()); });
+  connect(passkey_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(loginWithPasskey(), this); });
   v->addWidget(passkey_);
 
   divider_ = makeLabel(QStringLiteral("—————  或使用以下方式登录  —————"), 13, 400, column_);
@@ -248,7 +248,7 @@ void LoginPage::build() {
   apple_ = new AccountButton(QStringLiteral("使用Apple注册或登录"), AccountButton::Style::Contrast, column_);
   apple_->setObjectName(QStringLiteral("appleButton"));
   apple_->setGlyph(AccountButton::Glyph::Apple);
-  connect(apple_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(signInWithApple()); });
+  connect(apple_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(signInWithApple(), this); });
   v->addWidget(apple_);
   appleWaiting_ = makeLabel(QStringLiteral("●●●  正在验证登录..."), 14, 500, column_);
   appleWaiting_->setMinimumHeight(52);
@@ -472,7 +472,7 @@ void LoginPage::showEvent(QShowEvent* e) {
   if (readyNotified_) return;
   readyNotified_ = true;
   QTimer::singleShot(0, this, [this]() {
-    if (auto* files = engine_.find<shell::FileOpenService>()) files->notifyAppReady(this);
+    if (auto* ready = engine_.find<seams::AppReadySeam>()) ready->notifyAppReady(this);
   });
 }
 
@@ -513,3 +513,5 @@ bool LoginPage::eventFilter(QObject* watched, QEvent* e) {
 }
 
 }  // namespace hz::accounts
+
+#include "moc_login_page.cpp"

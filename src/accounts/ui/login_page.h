@@ -1,8 +1,8 @@
 #pragma once
 
 #include "accounts/core/sign_in_service.h"
+#include "base/task.h"
 
-#include <QCoroTask>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -61,13 +61,13 @@ class LoginPage : public QWidget {
   void toast(const QString& text, int kind);
   bool canGoBack() const;
 
-  QCoro::Task<> handleMainAction();
-  QCoro::Task<> runMainStep();
-  QCoro::Task<> resend();
-  QCoro::Task<> signInWithApple();
-  QCoro::Task<> loginWithPasskey();
-  QCoro::Task<> checkProfileAndNavigate(QString userId);
-  QCoro::Task<bool> showAddPasskeyDialog();
+  base::Task<> handleMainAction();
+  base::Task<> runMainStep();
+  base::Task<> resend();
+  base::Task<> signInWithApple();
+  base::Task<> loginWithPasskey();
+  base::Task<> checkProfileAndNavigate(QString userId);
+  base::Task<bool> showAddPasskeyDialog();
   void guestEntry();
   void onSignedIn(const QString& userId);
 

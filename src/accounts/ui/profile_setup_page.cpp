@@ -125,7 +125,7 @@ ProfileSetupPage::ProfileSetupPage(engine::Engine& engine, engine::ui::WindowUi&
 
   main_ = new AccountButton(QStringLiteral("开启衡知册之旅"), AccountButton::Style::Filled, column);
   main_->setObjectName(QStringLiteral("mainButton"));
-  connect(main_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(completeRegistration()); });
+  connect(main_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(completeRegistration(), this); });
   v->addWidget(main_);
   v->addStretch(1);
 
@@ -135,7 +135,7 @@ ProfileSetupPage::ProfileSetupPage(engine::Engine& engine, engine::ui::WindowUi&
   back->setToolTip(QStringLiteral("返回"));
   back->move(16, 16);
   back->raise();
-  connect(back, &QAbstractButton::clicked, this, [this]() { engine_.spawn(leave()); });
+  connect(back, &QAbstractButton::clicked, this, [this]() { engine_.spawn(leave(), this); });
   refresh();
 }
 
@@ -163,7 +163,7 @@ void ProfileSetupPage::chooseGender(const QString& gender) {
   refresh();
 }
 
-QCoro::Task<> ProfileSetupPage::pickAvatar() {
+base::Task<> ProfileSetupPage::pickAvatar() {
   QPointer<ProfileSetupPage> self(this);
   const QString picked = picker_ ? picker_(this) : QString();
   if (picked.isEmpty() || !self) co_return;
@@ -173,7 +173,7 @@ QCoro::Task<> ProfileSetupPage::pickAvatar() {
   refresh();
 }
 
-QCoro::Task<> ProfileSetupPage::completeRegistration() {
+base::Task<> ProfileSetupPage::completeRegistration() {
   if (saving_) co_return;
   QPointer<ProfileSetupPage> self(this);
   ProfileSetupInput input{email_, nickname_->text(), password_->text(), confirm_->text(), gender_, avatarFile_};
@@ -204,7 +204,7 @@ QCoro::Task<> ProfileSetupPage::completeRegistration() {
   ui_.rootNavigator()->resetTo(home);
 }
 
-QCoro::Task<> ProfileSetupPage::leave() {
+base::Task<> ProfileSetupPage::leave() {
   QPointer<ProfileSetupPage> self(this);
   co_await engine_.get<ProfileSetupService>().leave();
   if (!self || !ui_.rootNavigator()) co_return;
@@ -225,7 +225,7 @@ void ProfileSetupPage::resizeEvent(QResizeEvent* e) {
 void ProfileSetupPage::keyPressEvent(QKeyEvent* e) {
   // The page never lets the navigator pop it: going back signs out.
   if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) {
-    engine_.spawn(leave());
+    engine_.spawn(leave(), this);
     e->accept();
     return;
   }
@@ -240,7 +240,7 @@ void ProfileSetupPage::changeEvent(QEvent* e) {
 bool ProfileSetupPage::eventFilter(QObject* watched, QEvent* e) {
   if (watched != avatar_) return QWidget::eventFilter(watched, e);
   if (e->type() == QEvent::MouseButtonRelease) {
-    engine_.spawn(pickAvatar());
+    engine_.spawn(pickAvatar(), this);
     return true;
   }
   if (e->type() != QEvent::Paint) return false;
@@ -281,3 +281,5 @@ bool ProfileSetupPage::eventFilter(QObject* watched, QEvent* e) {
 }
 
 }  // namespace hz::accounts
+
+#include "moc_profile_setup_page.cpp"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoroTask>
+#include "base/task.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -32,11 +33,11 @@ class ProfileSetupPage : public QWidget {
   bool isSaving() const { return saving_; }
 
   // The avatar: picks a picture and frames it on the cropper.
-  QCoro::Task<> pickAvatar();
+  base::Task<> pickAvatar();
   // The main button.
-  QCoro::Task<> completeRegistration();
+  base::Task<> completeRegistration();
   // The back arrow and Escape: sign out, then the login page.
-  QCoro::Task<> leave();
+  base::Task<> leave();
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -249,7 +249,7 @@ void RootApplication::handleLifecycle(AppLifecycleState state) {
   engine_.notifyLifecycle(state);
 }
 
-QCoro::Task<bool> RootApplication::didRequestAppExit() {
+base::Task<bool> RootApplication::didRequestAppExit() {
   try {
     co_await engine_.emergencyFlushAll();
   } catch (...) {
@@ -272,3 +272,5 @@ SubWindowRoot::SubWindowRoot(Engine& engine, WindowUi& ui, QWidget* parent) : QW
 }
 
 }  // namespace hz::engine::ui
+
+#include "moc_root_application.cpp"

@@ -57,7 +57,7 @@ class RootApplication : public QWidget {
   // Lifecycle observer; called from the application's state changes.
   void handleLifecycle(AppLifecycleState state);
   // Waits for the emergency flush of drafts; the answer is always "may exit".
-  QCoro::Task<bool> didRequestAppExit();
+  base::Task<bool> didRequestAppExit();
 
   std::optional<base::Timestamp> foregroundStart() const { return foregroundStart_; }
 

@@ -152,8 +152,8 @@ GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder&
   return route;
 }
 
-QCoro::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
-                                                        bool barrierDismissible) {
+base::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
+                                                       bool barrierDismissible) {
   GlassDialogRoute* route = openAppGlassDialog(context, builder, barrierDismissible);
   if (!route) co_return std::nullopt;
   co_return co_await route->result();
@@ -168,7 +168,7 @@ GlassSheetRoute* openAppGlassModalPopup(QWidget* context, const GlassSheetBuilde
   return route;
 }
 
-QCoro::Task<std::optional<QVariant>> showAppGlassModalPopup(QWidget* context, GlassSheetBuilder builder) {
+base::Task<std::optional<QVariant>> showAppGlassModalPopup(QWidget* context, GlassSheetBuilder builder) {
   GlassSheetRoute* route = openAppGlassModalPopup(context, builder);
   if (!route) co_return std::nullopt;
   co_return co_await route->result();
@@ -416,3 +416,5 @@ AppGlassActionSheet::AppGlassActionSheet(const QString& title, const QString& me
 void AppGlassActionSheet::paintEvent(QPaintEvent*) {}
 
 }  // namespace hz::kit
+
+#include "moc_glass_dialog.cpp"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/task.h"
 #include "kit/ui/glass_route.h"
 
 #include <QAbstractButton>
-#include <QCoroTask>
 
 #include <functional>
 
@@ -23,12 +23,12 @@ using GlassSheetBuilder = std::function<QWidget*(GlassSheetRoute& route)>;
 // the context is gone). A tap outside closes it with no value when `barrierDismissible`.
 GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder, bool barrierDismissible = true);
 // The same, waiting for the value the dialog was closed with (nullopt: closed without one).
-QCoro::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
-                                                        bool barrierDismissible = true);
+base::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
+                                                       bool barrierDismissible = true);
 
 // Opens a modal bottom sheet holding the builder's element; see openAppGlassDialog.
 GlassSheetRoute* openAppGlassModalPopup(QWidget* context, const GlassSheetBuilder& builder);
-QCoro::Task<std::optional<QVariant>> showAppGlassModalPopup(QWidget* context, GlassSheetBuilder builder);
+base::Task<std::optional<QVariant>> showAppGlassModalPopup(QWidget* context, GlassSheetBuilder builder);
 
 // The dialog route: a black barrier at 0.45, content centred in a scroll view; 300 ms
 // fade with a scale from 0.85 along ease-out-back.

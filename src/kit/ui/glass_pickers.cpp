@@ -230,7 +230,7 @@ GlassDialogRoute* openGlassTimePicker(QWidget* context, QTime initial) {
   });
 }
 
-QCoro::Task<std::optional<QTime>> showGlassTimePicker(QWidget* context, QTime initial) {
+base::Task<std::optional<QTime>> showGlassTimePicker(QWidget* context, QTime initial) {
   GlassDialogRoute* route = openGlassTimePicker(context, initial);
   if (!route) co_return std::nullopt;
   const std::optional<QVariant> v = co_await route->result();
@@ -251,7 +251,7 @@ GlassDialogRoute* openGlassDatePicker(QWidget* context, QDate first, QDate initi
   });
 }
 
-QCoro::Task<std::optional<QDate>> showGlassDatePicker(QWidget* context, QDate first, QDate initial, QDate last) {
+base::Task<std::optional<QDate>> showGlassDatePicker(QWidget* context, QDate first, QDate initial, QDate last) {
   GlassDialogRoute* route = openGlassDatePicker(context, first, initial, last);
   if (!route) co_return std::nullopt;
   const std::optional<QVariant> v = co_await route->result();
@@ -260,3 +260,5 @@ QCoro::Task<std::optional<QDate>> showGlassDatePicker(QWidget* context, QDate fi
 }
 
 }  // namespace hz::kit
+
+#include "moc_glass_pickers.cpp"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoroTask>
+#include "base/task.h"
+
 #include <QDate>
 #include <QTime>
 #include <QWidget>
@@ -94,10 +95,10 @@ class DateWheelPicker : public QWidget {
 
 // The glass time picker ("选择时间"): the chosen time, or nullopt when cancelled.
 GlassDialogRoute* openGlassTimePicker(QWidget* context, QTime initial);
-QCoro::Task<std::optional<QTime>> showGlassTimePicker(QWidget* context, QTime initial);
+base::Task<std::optional<QTime>> showGlassTimePicker(QWidget* context, QTime initial);
 
 // The glass date picker ("选择日期") over [first, last]; the initial date is clamped into it.
 GlassDialogRoute* openGlassDatePicker(QWidget* context, QDate first, QDate initial, QDate last);
-QCoro::Task<std::optional<QDate>> showGlassDatePicker(QWidget* context, QDate first, QDate initial, QDate last);
+base::Task<std::optional<QDate>> showGlassDatePicker(QWidget* context, QDate first, QDate initial, QDate last);
 
 }  // namespace hz::kit

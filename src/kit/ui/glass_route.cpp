@@ -1,5 +1,6 @@
 #include "kit/ui/glass_route.h"
 
+#include "base/await.h"
 #include "kit/ui/kit_paint.h"
 
 #include <QApplication>
@@ -15,12 +16,13 @@ void RouteResult::finish(std::optional<QVariant> v) {
   if (done) return;
   done = true;
   value = std::move(v);
-  if (waiter) {
-    // Resumed from the event loop, never inside a widget's teardown.
-    auto h = waiter;
-    waiter = nullptr;
-    QMetaObject::invokeMethod(qApp, [h] { h.resume(); }, Qt::QueuedConnection);
-  }
+  // Waiters resume from the event loop, never inside a widget's teardown.
+  QMetaObject::invokeMethod(this, [this] { Q_EMIT settled(); }, Qt::QueuedConnection);
+}
+
+base::Task<std::optional<QVariant>> RouteResult::wait(std::shared_ptr<RouteResult> result) {
+  if (!result->done) co_await base::nextSignal(result.get(), &RouteResult::settled);
+  co_return result->value;
 }
 
 namespace {
@@ -204,3 +206,5 @@ bool GlassRoute::eventFilter(QObject* watched, QEvent* e) {
 }
 
 }  // namespace hz::kit
+
+#include "moc_glass_route.cpp"

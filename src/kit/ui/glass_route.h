@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/task.h"
+
 #include <QColor>
 #include <QEasingCurve>
 #include <QPixmap>
@@ -7,7 +9,6 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -16,23 +17,18 @@ class QVariantAnimation;
 namespace hz::kit {
 
 // The answer of a route: set once when it closes (no value = closed without a choice).
-struct RouteResult {
+class RouteResult : public QObject {
+  Q_OBJECT
+ public:
   bool done = false;
   std::optional<QVariant> value;
-  std::coroutine_handle<> waiter;
   void finish(std::optional<QVariant> v);
-};
 
-// co_await route.result() gives the value the route was closed with, or nullopt.
-class RouteAwaiter {
- public:
-  explicit RouteAwaiter(std::shared_ptr<RouteResult> r) : r_(std::move(r)) {}
-  bool await_ready() const noexcept { return r_->done; }
-  void await_suspend(std::coroutine_handle<> h) noexcept { r_->waiter = h; }
-  std::optional<QVariant> await_resume() const { return r_->value; }
+  // The value the route was closed with, or nullopt; waits until it closes.
+  static base::Task<std::optional<QVariant>> wait(std::shared_ptr<RouteResult> result);
 
- private:
-  std::shared_ptr<RouteResult> r_;
+ Q_SIGNALS:
+  void settled();
 };
 
 // A modal overlay inside the window: a barrier over everything, content above it, an
@@ -61,7 +57,7 @@ class GlassRoute : public QWidget {
   bool isClosing() const { return closing_; }
   bool isOpenFinished() const { return !animating_ && !closing_; }
   const Options& options() const { return options_; }
-  RouteAwaiter result() const { return RouteAwaiter(result_); }
+  base::Task<std::optional<QVariant>> result() const { return RouteResult::wait(result_); }
   // The window content behind the route, blurred (captured when the route opened).
   const QPixmap& blurredBackdrop(double sigma) const;
 

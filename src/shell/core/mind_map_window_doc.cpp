@@ -41,7 +41,7 @@ MindMapWindowDoc readMindMapWindowArgs(const base::Json& args) {
   return doc;
 }
 
-QCoro::Task<MindMapWindowDoc> loadMindMapWindowDoc(base::Json args, NoteStoreSeam* store) {
+base::Task<MindMapWindowDoc> loadMindMapWindowDoc(base::Json args, seams::NoteStoreSeam* store) {
   MindMapWindowDoc doc = readMindMapWindowArgs(args);
   if (doc.hasFilePath()) {
     QFile file(*doc.filePath);
@@ -64,8 +64,8 @@ QCoro::Task<MindMapWindowDoc> loadMindMapWindowDoc(base::Json args, NoteStoreSea
   co_return doc;
 }
 
-QCoro::Task<std::optional<QString>> saveMindMapWindowDoc(MindMapWindowDoc doc, QString documentJson,
-                                                         NoteStoreSeam* store, RecentFilesSeam* recent) {
+base::Task<std::optional<QString>> saveMindMapWindowDoc(MindMapWindowDoc doc, QString documentJson,
+                                                        seams::NoteStoreSeam* store, seams::RecentFilesSeam* recent) {
   try {
     if (doc.isLocal && doc.hasFilePath()) {
       const QString text = composeSaveBackText(doc.content, documentJson, base::Timestamp::now());

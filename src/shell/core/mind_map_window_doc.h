@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/json.h"
-#include "shell/core/shell_seams.h"
+#include "base/task.h"
+#include "seams/core/shell_seams.h"
 
-#include <QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -32,11 +32,11 @@ MindMapWindowDoc readMindMapWindowArgs(const base::Json& args);
 // Loads the content: the local file when it exists (it replaces `contentJson`), else,
 // without content, the note's map from the note store. Failures are logged and leave the
 // content as it was. `store` may be null (not available).
-QCoro::Task<MindMapWindowDoc> loadMindMapWindowDoc(base::Json args, NoteStoreSeam* store);
+base::Task<MindMapWindowDoc> loadMindMapWindowDoc(base::Json args, seams::NoteStoreSeam* store);
 
 // Saves the editor's document: to the local file (keeping a wrapper's other members),
 // else to the note, else nowhere. The error text ("保存失败: …"), or nothing.
-QCoro::Task<std::optional<QString>> saveMindMapWindowDoc(MindMapWindowDoc doc, QString documentJson,
-                                                         NoteStoreSeam* store, RecentFilesSeam* recent);
+base::Task<std::optional<QString>> saveMindMapWindowDoc(MindMapWindowDoc doc, QString documentJson,
+                                                        seams::NoteStoreSeam* store, seams::RecentFilesSeam* recent);
 
 }  // namespace hz::shell

@@ -47,13 +47,13 @@ MultiWindowService::MultiWindowService(engine::Engine& engine)
 void MultiWindowService::initializeNativeMenu() {
   windowActions_.setMethodCallHandler([this](const channel::MethodCall& call, channel::MethodReply reply) {
     if (call.method == QLatin1String("newReadOnlyMainWindow")) {
-      engine_.spawn([](MultiWindowService* self) -> QCoro::Task<> { co_await self->openNewMainWindow(); }(this));
+      engine_.spawn([](MultiWindowService* self) -> base::Task<> { co_await self->openNewMainWindow(); }(this));
     }
     reply(channel::MethodResult::success());
   });
 }
 
-QCoro::Task<> MultiWindowService::openWindow(base::Json arguments) {
+base::Task<> MultiWindowService::openWindow(base::Json arguments) {
   const QString text = base::dumpJsonText(arguments);
   const auto created = co_await multiWindow_.call(QStringLiteral("createWindow"), QCborValue(text));
   if (!created.isSuccess() || !created.value.isInteger()) throw std::runtime_error(describe(created));
@@ -61,7 +61,7 @@ QCoro::Task<> MultiWindowService::openWindow(base::Json arguments) {
   if (!shown.isSuccess()) throw std::runtime_error(describe(shown));
 }
 
-QCoro::Task<bool> MultiWindowService::openMindMapInNewWindow(MindMapWindowArgs args) {
+base::Task<bool> MultiWindowService::openMindMapInNewWindow(MindMapWindowArgs args) {
   try {
     co_await openWindow(args.toJson());
     co_return true;
@@ -71,7 +71,7 @@ QCoro::Task<bool> MultiWindowService::openMindMapInNewWindow(MindMapWindowArgs a
   }
 }
 
-QCoro::Task<bool> MultiWindowService::openNewMainWindow() {
+base::Task<bool> MultiWindowService::openNewMainWindow() {
   try {
     base::Json args = base::Json::object();
     args["type"] = "main";
@@ -84,13 +84,13 @@ QCoro::Task<bool> MultiWindowService::openNewMainWindow() {
   }
 }
 
-QCoro::Task<bool> MultiWindowService::windowAction(QString method) {
+base::Task<bool> MultiWindowService::windowAction(QString method) {
   const auto result = co_await windowActions_.call(method);
   if (!result.isSuccess()) throw std::runtime_error(describe(result));
   co_return result.value.toBool(false);
 }
 
-QCoro::Task<bool> MultiWindowService::closeCurrentWindow() {
+base::Task<bool> MultiWindowService::closeCurrentWindow() {
   try {
     co_return co_await windowAction(QStringLiteral("closeCurrentWindow"));
   } catch (const std::exception& e) {
@@ -99,16 +99,18 @@ QCoro::Task<bool> MultiWindowService::closeCurrentWindow() {
   }
 }
 
-QCoro::Task<bool> MultiWindowService::minimizeCurrentWindow() { return windowAction(QStringLiteral("minimizeCurrentWindow")); }
-QCoro::Task<bool> MultiWindowService::zoomCurrentWindow() { return windowAction(QStringLiteral("zoomCurrentWindow")); }
-QCoro::Task<bool> MultiWindowService::toggleFullScreenCurrentWindow() {
+base::Task<bool> MultiWindowService::minimizeCurrentWindow() { return windowAction(QStringLiteral("minimizeCurrentWindow")); }
+base::Task<bool> MultiWindowService::zoomCurrentWindow() { return windowAction(QStringLiteral("zoomCurrentWindow")); }
+base::Task<bool> MultiWindowService::toggleFullScreenCurrentWindow() {
   return windowAction(QStringLiteral("toggleFullScreenCurrentWindow"));
 }
 
-QCoro::Task<bool> MultiWindowService::quitApplication() {
+base::Task<bool> MultiWindowService::quitApplication() {
   const auto result = co_await multiWindow_.call(QStringLiteral("quit"));
   if (!result.isSuccess()) throw std::runtime_error(describe(result));
   co_return true;
 }
 
 }  // namespace hz::shell
+
+#include "moc_multi_window_service.cpp"

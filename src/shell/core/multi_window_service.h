@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/json.h"
+#include "base/task.h"
 #include "channel/method_channel.h"
 
-#include <QCoroTask>
 #include <QObject>
 
 #include <optional>
@@ -37,26 +37,26 @@ class MultiWindowService : public QObject {
   explicit MultiWindowService(engine::Engine& engine);
 
   // Creates a hidden window with the argument map, then shows it. Throws on failure.
-  QCoro::Task<> openWindow(base::Json arguments);
+  base::Task<> openWindow(base::Json arguments);
   // A mind-map window; false (with a log line and the stack) on any failure.
-  QCoro::Task<bool> openMindMapInNewWindow(MindMapWindowArgs args);
+  base::Task<bool> openMindMapInNewWindow(MindMapWindowArgs args);
   // A read-only second main window; false (with a log line and the stack) on any failure.
-  QCoro::Task<bool> openNewMainWindow();
+  base::Task<bool> openNewMainWindow();
 
   // A failure is only logged. False when the window is gone.
-  QCoro::Task<bool> closeCurrentWindow();
+  base::Task<bool> closeCurrentWindow();
   // These pass a failure on to the caller as an exception.
-  QCoro::Task<bool> minimizeCurrentWindow();
-  QCoro::Task<bool> zoomCurrentWindow();
-  QCoro::Task<bool> toggleFullScreenCurrentWindow();
+  base::Task<bool> minimizeCurrentWindow();
+  base::Task<bool> zoomCurrentWindow();
+  base::Task<bool> toggleFullScreenCurrentWindow();
   // Closes every window (each flushes its drafts first), then ends the program.
-  QCoro::Task<bool> quitApplication();
+  base::Task<bool> quitApplication();
 
   // Installs this engine's handler of the host's window commands ("newReadOnlyMainWindow").
   void initializeNativeMenu();
 
  private:
-  QCoro::Task<bool> windowAction(QString method);
+  base::Task<bool> windowAction(QString method);
 
   engine::Engine& engine_;
   channel::MethodChannel windowActions_;

@@ -2,8 +2,9 @@
 
 #include "engine/engine.h"
 #include "shell/core/app_menu_event_bus.h"
+#include "shell/core/editor_preferences_service.h"
 #include "shell/core/multi_window_service.h"
-#include "shell/core/shell_seams.h"
+#include "seams/core/shell_seams.h"
 
 namespace hz::shell {
 
@@ -12,9 +13,16 @@ void registerCore(engine::Engine& engine) {
   services.provide<MultiWindowService>([](engine::Engine& e) { return std::make_unique<MultiWindowService>(e); });
   services.provide<AppMenuEventBus>(
       [](engine::Engine& e) { return std::make_unique<AppMenuEventBus>(e.isReadOnlyWindow()); });
-  services.provide<HomeFrameRef>([](engine::Engine&) { return std::make_unique<HomeFrameRef>(); });
+  services.provide<seams::HomeFrameRef>([](engine::Engine&) { return std::make_unique<seams::HomeFrameRef>(); });
+  services.provide<EditorPreferencesService>(
+      [](engine::Engine& e) { return std::make_unique<EditorPreferencesService>(e.preferences()); });
   // Created at once: its channel handlers must listen before the host's first message.
   engine.get<MultiWindowService>();
+
+  engine.startup().set(engine::StartupStep::EditorPreferencesInit, [](engine::Engine& e) -> base::Task<> {
+    e.get<EditorPreferencesService>().init();
+    co_return;
+  });
 }
 
 }  // namespace hz::shell

@@ -139,14 +139,16 @@ void AppMenuBar::runWindowCommand(const QString& name) {
   auto* windows = &engine_.get<MultiWindowService>();
   // Started without waiting; a failure reaches the engine's error handling.
   if (name == QLatin1String("minimize")) {
-    engine_.spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->minimizeCurrentWindow(); }(windows));
+    engine_.spawn([](MultiWindowService* w) -> base::Task<> { co_await w->minimizeCurrentWindow(); }(windows));
   } else if (name == QLatin1String("zoom")) {
-    engine_.spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->zoomCurrentWindow(); }(windows));
+    engine_.spawn([](MultiWindowService* w) -> base::Task<> { co_await w->zoomCurrentWindow(); }(windows));
   } else if (name == QLatin1String("full_screen")) {
-    engine_.spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->toggleFullScreenCurrentWindow(); }(windows));
+    engine_.spawn([](MultiWindowService* w) -> base::Task<> { co_await w->toggleFullScreenCurrentWindow(); }(windows));
   } else if (name == QLatin1String("quit")) {
-    engine_.spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->quitApplication(); }(windows));
+    engine_.spawn([](MultiWindowService* w) -> base::Task<> { co_await w->quitApplication(); }(windows));
   }
 }
 
 }  // namespace hz::shell
+
+#include "moc_app_menu_bar.cpp"

@@ -5,7 +5,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "net/link_inbox.h"
-#include "shell/core/shell_seams.h"
+#include "seams/core/shell_seams.h"
 
 #include <QTimer>
 
@@ -33,7 +33,7 @@ DeepLinkService::DeepLinkService(engine::Engine& engine, engine::ui::WindowUi& u
   });
 }
 
-QCoro::Task<> DeepLinkService::init(QStringList launchArguments) {
+base::Task<> DeepLinkService::init(QStringList launchArguments) {
   for (const QString& arg : launchArguments) {
     if (isAppLink(arg)) {
       handleRawUrl(arg.trimmed());
@@ -78,7 +78,7 @@ void DeepLinkService::handleUri(const QUrl& uri) {
 }
 
 bool DeepLinkService::targetExists(const DeepLinkRoute& route) const {
-  if (route.needsHomeFrame) return engine_.get<HomeFrameRef>().current() != nullptr;
+  if (route.needsHomeFrame) return engine_.get<seams::HomeFrameRef>().current() != nullptr;
   return ui_.rootNavigator() != nullptr;
 }
 
@@ -106,12 +106,12 @@ void DeepLinkService::toast(const QString& text, ToastKind kind) {
 }
 
 void DeepLinkService::executeAction(DeepLinkAction action) {
-  HomeFrame* home = engine_.get<HomeFrameRef>().current();
+  seams::HomeFrame* home = engine_.get<seams::HomeFrameRef>().current();
   switch (action) {
     case DeepLinkAction::handwrittenNotes:
       if (home) {
         home->navigateToHandwrittenNotes();
-      } else if (pushOnRoot(pages::kHandwrittenNotesCatalog, base::Json::object())) {
+      } else if (pushOnRoot(seams::pages::kHandwrittenNotesCatalog, base::Json::object())) {
         toast(QStringLiteral("已为您直达手写笔记专区"), ToastKind::Success);
       }
       break;
@@ -119,45 +119,47 @@ void DeepLinkService::executeAction(DeepLinkAction action) {
       if (!home) {
         toast(QStringLiteral("今日自动化复习已就绪"), ToastKind::Success);
       } else {
-        home->switchToTab(tabs::kReview);
+        home->switchToTab(seams::tabs::kReview);
         toast(QStringLiteral("已为您打开今日自动化复习任务"), ToastKind::Success);
       }
       break;
     case DeepLinkAction::automationRuns:
-      pushOnRoot(pages::kAutomationRunHistory, base::Json::object());
+      pushOnRoot(seams::pages::kAutomationRunHistory, base::Json::object());
       break;
     case DeepLinkAction::clinicalToolAbg: {
-      if (home) home->switchToTab(tabs::kLearning);
-      auto* extensions = engine_.find<ExtensionSeam>();
+      if (home) home->switchToTab(seams::tabs::kLearning);
+      auto* extensions = engine_.find<seams::ExtensionSeam>();
       if (extensions && extensions->isOfficialPluginInstalled(QStringLiteral("official.plugin.abg_training"))) {
         base::Json args = base::Json::object();
         args["title"] = "血气和电解质紊乱专练";
         args["cases"] = nullptr;
         args["startIndex"] = 0;
         args["mode"] = "quiz";
-        pushOnRoot(pages::kAbgQuiz, args);
+        pushOnRoot(seams::pages::kAbgQuiz, args);
       } else {
         toast(QStringLiteral("血气专练还没有获取，可在「扩展中心」里获取后使用"), ToastKind::Normal);
       }
       break;
     }
     case DeepLinkAction::quickRecordNotes:
-      if (home) home->switchToTab(tabs::kAssistant);
+      if (home) home->switchToTab(seams::tabs::kAssistant);
       toast(QStringLiteral("已打开芮可，直接输入要记下的内容"), ToastKind::Normal);
       break;
     case DeepLinkAction::flashcardHub:
-      if (home) home->pushOnTab(tabs::kReview, pages::kFlashcardHub, base::Json::object());
+      if (home) home->pushOnTab(seams::tabs::kReview, seams::pages::kFlashcardHub, base::Json::object());
       break;
     case DeepLinkAction::featuredNotes:
-      if (home) home->pushOnTab(tabs::kLearning, pages::kFeaturedNotesCatalog, base::Json::object());
+      if (home) home->pushOnTab(seams::tabs::kLearning, seams::pages::kFeaturedNotesCatalog, base::Json::object());
       break;
     case DeepLinkAction::mistakeBook:
-      if (home) home->pushOnTab(tabs::kReview, pages::kMistakeBook, base::Json::object());
+      if (home) home->pushOnTab(seams::tabs::kReview, seams::pages::kMistakeBook, base::Json::object());
       break;
     case DeepLinkAction::workbench:
-      if (home) home->switchToTab(tabs::kWorkspace);
+      if (home) home->switchToTab(seams::tabs::kWorkspace);
       break;
   }
 }
 
 }  // namespace hz::shell
+
+#include "moc_deep_link_service.cpp"

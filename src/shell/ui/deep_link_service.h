@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/task.h"
 #include "base/time.h"
 #include "engine/ui/window_ui.h"
 #include "shell/core/deep_link_rules.h"
 
-#include <QCoroTask>
 #include <QObject>
 #include <QStringList>
 
@@ -27,7 +27,7 @@ class DeepLinkService : public QObject {
   DeepLinkService(engine::Engine& engine, engine::ui::WindowUi& ui);
 
   // Handles the first qeltapp:// link among the launch arguments.
-  QCoro::Task<> init(QStringList launchArguments);
+  base::Task<> init(QStringList launchArguments);
   // After the home frame's first frame: carries out the pending action one frame later.
   void notifyAppReady();
   void handleRawUrl(const QString& text);

@@ -1,5 +1,6 @@
 #include "shell/ui/file_open_service.h"
 
+#include "base/await.h"
 #include "base/log.h"
 #include "base/stack_trace.h"
 #include "engine/engine.h"
@@ -7,9 +8,9 @@
 #include "shell/core/app_menu_event_bus.h"
 #include "shell/core/file_open_rules.h"
 #include "shell/core/multi_window_service.h"
-#include "shell/core/shell_seams.h"
+#include "seams/core/shell_seams.h"
 #include "shell/ui/deep_link_service.h"
-#include "shell/ui/editor_seams.h"
+#include "seams/ui/editor_seams.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,9 +19,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTimer>
-
-#include <QCoroSignal>
-#include <QCoroTimer>
 
 #include <stdexcept>
 
@@ -55,9 +53,9 @@ QString defaultPicker(QWidget* parent, const QString& caption, const QString& fi
 }
 
 // Saves the editor's document back to the file it was opened from.
-QCoro::Task<std::optional<QString>> saveBack(QString path, QString textReadAtOpen, QString fileName,
-                                             std::shared_ptr<QPointer<QWidget>> page, engine::ui::WindowUi* ui,
-                                             RecentFilesSeam* recent, QString documentJson) {
+base::Task<std::optional<QString>> saveBack(QString path, QString textReadAtOpen, QString fileName,
+                                            std::shared_ptr<QPointer<QWidget>> page, engine::ui::WindowUi* ui,
+                                            seams::RecentFilesSeam* recent, QString documentJson) {
   const QString text = composeSaveBackText(textReadAtOpen, documentJson, base::Timestamp::now());
   if (auto error = writeUserFile(path, text)) {
     log(QStringLiteral("保存本地文件失败: ") + *error);
@@ -100,7 +98,7 @@ void FileOpenService::init(QStringList launchArguments) {
   engine_.spawn(queryInitialFile());
 }
 
-QCoro::Task<> FileOpenService::queryInitialFile() {
+base::Task<> FileOpenService::queryInitialFile() {
   QPointer<FileOpenService> self(this);
   const auto result = co_await channel_.call(QStringLiteral("getInitialFile"));
   if (!self) co_return;
@@ -140,7 +138,7 @@ void FileOpenService::consumePending(QPointer<QWidget> context) {
   const QString path = *pending_;
   pending_.reset();
   log(QStringLiteral("开始安全消费初始待打开文件: ") + path);
-  QTimer::singleShot(0, this, [this, path, context]() { engine_.spawn([](FileOpenService* s, QString p, QPointer<QWidget> c) -> QCoro::Task<> {
+  QTimer::singleShot(0, this, [this, path, context]() { engine_.spawn([](FileOpenService* s, QString p, QPointer<QWidget> c) -> base::Task<> {
     co_await s->openLocalFile(p, c);
   }(this, path, context)); });
 }
@@ -154,14 +152,14 @@ void FileOpenService::handleIncomingFile(const QString& text) {
   const QString p = normalizeFilePath(trimmed).value_or(trimmed);
   if (p.isEmpty()) return;
   if (ready_) {
-    engine_.spawn([](FileOpenService* s, QString path) -> QCoro::Task<> { co_await s->openLocalFile(path); }(this, p));
+    engine_.spawn([](FileOpenService* s, QString path) -> base::Task<> { co_await s->openLocalFile(path); }(this, p));
     return;
   }
   log(QStringLiteral("应用底层主页面未就绪，文件先暂存等待 AppReady: ") + p);
   pending_ = p;
 }
 
-QCoro::Task<bool> FileOpenService::openLocalFile(QString path, QPointer<QWidget> context) {
+base::Task<bool> FileOpenService::openLocalFile(QString path, QPointer<QWidget> context) {
   const QString p = normalizeFilePath(path).value_or(path.trimmed());
   if (p.isEmpty()) co_return false;
   QPointer<FileOpenService> self(this);
@@ -170,7 +168,7 @@ QCoro::Task<bool> FileOpenService::openLocalFile(QString path, QPointer<QWidget>
     log(QStringLiteral("正在打开文件中，排队等待: ") + p);
     auto turn = std::make_shared<FileOpenTurn>();
     waiting_.push_back(turn);
-    co_await qCoro(turn.get(), &FileOpenTurn::granted);
+    co_await base::nextSignal(turn.get(), &FileOpenTurn::granted);
     if (!self) co_return false;
   } else {
     opening_ = true;
@@ -205,7 +203,7 @@ engine::ui::Navigator* FileOpenService::navigatorFor(const QPointer<QWidget>& co
   return nullptr;
 }
 
-QCoro::Task<bool> FileOpenService::openHeld(QString p, QPointer<QWidget> context) {
+base::Task<bool> FileOpenService::openHeld(QString p, QPointer<QWidget> context) {
   const base::Timestamp now = base::Timestamp::now();
   if (lastOpenedPath_ == p && lastOpenedTime_ && (now - *lastOpenedTime_).count() < kDebounceMicros) {
     log(QStringLiteral("1.2 秒内重复打开相同文件，防抖拦截: ") + p);
@@ -214,7 +212,7 @@ QCoro::Task<bool> FileOpenService::openHeld(QString p, QPointer<QWidget> context
   if (!fileExists(p)) {
     // A file that is still being written by another program may show up a moment later.
     QPointer<FileOpenService> self(this);
-    co_await QCoro::sleepFor(150ms);
+    co_await base::sleepFor(150ms);
     if (!self) co_return false;
     if (!fileExists(p)) {
       log(QStringLiteral("文件不存在: ") + p);
@@ -230,7 +228,7 @@ QCoro::Task<bool> FileOpenService::openHeld(QString p, QPointer<QWidget> context
       QTimer::singleShot(300, this, [this, p]() {
         if (pending_ != p) return;
         pending_.reset();
-        engine_.spawn([](FileOpenService* s, QString path) -> QCoro::Task<> { co_await s->openLocalFile(path); }(this, p));
+        engine_.spawn([](FileOpenService* s, QString path) -> base::Task<> { co_await s->openLocalFile(path); }(this, p));
       });
     });
     co_return false;
@@ -243,14 +241,14 @@ QCoro::Task<bool> FileOpenService::openHeld(QString p, QPointer<QWidget> context
   co_return co_await openMindMap(p, nav, context);
 }
 
-QCoro::Task<bool> FileOpenService::openDocument(QString p, QPointer<engine::ui::Navigator> nav,
-                                                QPointer<QWidget> context) {
-  auto* editors = engine_.find<DocumentEditorSeam>();
+base::Task<bool> FileOpenService::openDocument(QString p, QPointer<engine::ui::Navigator> nav,
+                                               QPointer<QWidget> context) {
+  auto* editors = engine_.find<seams::DocumentEditorSeam>();
   if (!editors) {
     log(QStringLiteral("文档编辑器不可用: ") + p);
     co_return false;
   }
-  DocumentEditorParams params;
+  seams::DocumentEditorParams params;
   params.filePath = p;
   params.title = documentTitleFor(p);
   params.isLocal = true;
@@ -273,14 +271,14 @@ QCoro::Task<bool> FileOpenService::openDocument(QString p, QPointer<engine::ui::
   co_return true;
 }
 
-QCoro::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Navigator> nav,
-                                               QPointer<QWidget> context) {
+base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Navigator> nav,
+                                              QPointer<QWidget> context) {
   const QString text = readWholeFile(p);
   if (text.trimmed().isEmpty()) {
     log(QStringLiteral("文件为空: ") + p);
     co_return false;
   }
-  auto* editors = engine_.find<MindMapEditorSeam>();
+  auto* editors = engine_.find<seams::MindMapEditorSeam>();
   if (!editors) {
     log(QStringLiteral("思维导图编辑器不可用: ") + p);
     co_return false;
@@ -293,16 +291,16 @@ QCoro::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::N
   const bool backup = isBackupWrapper(text);
 
   auto pageRef = std::make_shared<QPointer<QWidget>>();
-  MindMapEditorParams params;
+  seams::MindMapEditorParams params;
   params.content = text;
   params.title = title;
-  params.themeColor = kStandardBlue;
+  params.themeColor = seams::kStandardBlue;
   params.readOnly = backup;
   params.documentKey = QStringLiteral("file:") + QFileInfo(p).absoluteFilePath();
   params.isLocalFile = true;
   params.isFavorite = false;
   params.isNewGeneratedPreview = false;
-  params.onSave = [p, text, fileName, pageRef, ui = &ui_, recent = engine_.find<RecentFilesSeam>()](QString json) {
+  params.onSave = [p, text, fileName, pageRef, ui = &ui_, recent = engine_.find<seams::RecentFilesSeam>()](QString json) {
     return saveBack(p, text, fileName, pageRef, ui, recent, std::move(json));
   };
   QWidget* page = editors->createEditor(std::move(params));
@@ -320,8 +318,8 @@ QCoro::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::N
   co_return true;
 }
 
-QCoro::Task<> FileOpenService::recordRecent(QString path) {
-  auto* recent = engine_.find<RecentFilesSeam>();
+base::Task<> FileOpenService::recordRecent(QString path) {
+  auto* recent = engine_.find<seams::RecentFilesSeam>();
   if (!recent) {
     log(QStringLiteral("最近文件列表不可用，未记录: ") + path);
     co_return;
@@ -337,7 +335,7 @@ void FileOpenService::rootToast(const QString& text, ToastKind kind) {
   if (ui_.rootWidget()) ui_.showToast(text, kind);
 }
 
-QCoro::Task<bool> FileOpenService::pickAndOpenQmind(QPointer<QWidget> context) {
+base::Task<bool> FileOpenService::pickAndOpenQmind(QPointer<QWidget> context) {
   QPointer<FileOpenService> self(this);
   try {
     const QString path = picker_(ui_.rootWidget(), QStringLiteral("打开 (.qmind)"), QStringLiteral("思维导图 (*.qmind)"));
@@ -349,7 +347,7 @@ QCoro::Task<bool> FileOpenService::pickAndOpenQmind(QPointer<QWidget> context) {
   }
 }
 
-QCoro::Task<bool> FileOpenService::pickAndImportMarkdown() {
+base::Task<bool> FileOpenService::pickAndImportMarkdown() {
   try {
     const QString path = picker_(ui_.rootWidget(), QStringLiteral("导入 (.md)"), QStringLiteral("Markdown (*.md)"));
     if (path.isEmpty()) co_return false;
@@ -364,13 +362,13 @@ QCoro::Task<bool> FileOpenService::pickAndImportMarkdown() {
       log(QStringLiteral("Navigator 未就绪"));
       co_return false;
     }
-    auto* editors = engine_.find<MindMapEditorSeam>();
+    auto* editors = engine_.find<seams::MindMapEditorSeam>();
     if (!editors) {
       log(QStringLiteral("思维导图编辑器不可用: ") + path);
       co_return false;
     }
     const QString fileName = fileNameOf(path);
-    MindMapEditorParams params;
+    seams::MindMapEditorParams params;
     params.content = text;
     params.title = documentTitleFor(path);
     params.readOnly = false;
@@ -386,18 +384,18 @@ QCoro::Task<bool> FileOpenService::pickAndImportMarkdown() {
   }
 }
 
-QCoro::Task<bool> FileOpenService::pickAndImportDocx(QPointer<QWidget> context) {
+base::Task<bool> FileOpenService::pickAndImportDocx(QPointer<QWidget> context) {
   QPointer<FileOpenService> self(this);
   try {
     const QString path =
         picker_(ui_.rootWidget(), QStringLiteral("导入 Word 笔记 (.docx)"), QStringLiteral("Word (*.docx)"));
     if (path.isEmpty()) co_return false;
-    auto* editors = engine_.find<DocumentEditorSeam>();
+    auto* editors = engine_.find<seams::DocumentEditorSeam>();
     if (!editors) {
       log(QStringLiteral("文档编辑器不可用: ") + path);
       co_return false;
     }
-    DocumentEditorParams params;
+    seams::DocumentEditorParams params;
     params.filePath = path;
     params.title = documentTitleFor(path);
     QPointer<QWidget> page = editors->createEditor(params);
@@ -419,10 +417,10 @@ QCoro::Task<bool> FileOpenService::pickAndImportDocx(QPointer<QWidget> context) 
   }
 }
 
-QCoro::Task<bool> FileOpenService::createAndOpenLocalFile(QPointer<QWidget> context, QString path, QString title) {
+base::Task<bool> FileOpenService::createAndOpenLocalFile(QPointer<QWidget> context, QString path, QString title) {
   QPointer<FileOpenService> self(this);
   try {
-    auto* templates = engine_.find<QmindTemplateSeam>();
+    auto* templates = engine_.find<seams::QmindTemplateSeam>();
     if (!templates) throw std::runtime_error("思维导图模板不可用");
     const QString text = templates->createInitialQmindString(title);
     const QString folder = QFileInfo(path).absolutePath();
@@ -446,7 +444,7 @@ void FileOpenService::handleCloseWindowOrPage() {
     if (request.isAccepted()) nav->pop();
     return;
   }
-  engine_.spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->closeCurrentWindow(); }(
+  engine_.spawn([](MultiWindowService* w) -> base::Task<> { co_await w->closeCurrentWindow(); }(
       &engine_.get<MultiWindowService>()));
 }
 
@@ -461,17 +459,17 @@ void FileOpenService::handleGlobalMenuFallback(const QString& eventName) {
                                           QStringLiteral("insert_parent_node"), QStringLiteral("ask_ai")};
   const QString& e = eventName;
   if (e == QLatin1String("new_window")) {
-    engine_.spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->openNewMainWindow(); }(
+    engine_.spawn([](MultiWindowService* w) -> base::Task<> { co_await w->openNewMainWindow(); }(
         &engine_.get<MultiWindowService>()));
   } else if (e == QLatin1String("close_window")) {
     handleCloseWindowOrPage();
   } else if (e == QLatin1String("open_file")) {
-    engine_.spawn([](FileOpenService* s, QPointer<QWidget> c) -> QCoro::Task<> { co_await s->pickAndOpenQmind(c); }(
+    engine_.spawn([](FileOpenService* s, QPointer<QWidget> c) -> base::Task<> { co_await s->pickAndOpenQmind(c); }(
         this, ui_.rootWidget()));
   } else if (e == QLatin1String("import_markdown")) {
-    engine_.spawn([](FileOpenService* s) -> QCoro::Task<> { co_await s->pickAndImportMarkdown(); }(this));
+    engine_.spawn([](FileOpenService* s) -> base::Task<> { co_await s->pickAndImportMarkdown(); }(this));
   } else if (e == QLatin1String("import_docx")) {
-    engine_.spawn([](FileOpenService* s, QPointer<QWidget> c) -> QCoro::Task<> { co_await s->pickAndImportDocx(c); }(
+    engine_.spawn([](FileOpenService* s, QPointer<QWidget> c) -> base::Task<> { co_await s->pickAndImportDocx(c); }(
         this, ui_.rootWidget()));
   } else if (e == QLatin1String("save_file") || e == QLatin1String("save_as")) {
     rootToast(QStringLiteral("当前未在思维导图编辑状态，请先打开或选择一个导图工程"), ToastKind::Normal);
@@ -486,3 +484,5 @@ void FileOpenService::handleGlobalMenuFallback(const QString& eventName) {
 }
 
 }  // namespace hz::shell
+
+#include "moc_file_open_service.cpp"

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "base/task.h"
 #include "base/time.h"
 #include "channel/method_channel.h"
 #include "engine/ui/window_ui.h"
+#include "seams/ui/home_seams.h"
 
-#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -32,7 +33,7 @@ class FileOpenTurn : public QObject {
 // the launch arguments, the menu's pickers and other screens. A file that arrives before
 // the home frame is ready waits as the one pending path; opens run one at a time, in the
 // order they were asked for.
-class FileOpenService : public QObject {
+class FileOpenService : public QObject, public seams::AppReadySeam {
   Q_OBJECT
  public:
   using FilePicker = std::function<QString(QWidget* parent, const QString& caption, const QString& filter)>;
@@ -46,16 +47,16 @@ class FileOpenService : public QObject {
   std::optional<QString> pendingFilePath() const { return pending_; }
   // After the first frame of the home frame (or the login page): opens a file that
   // arrived earlier.
-  void notifyAppReady(QWidget* context = nullptr);
+  void notifyAppReady(QWidget* context = nullptr) override;
   // True when an editor was opened or the request repeated the last open within 1.2 s.
-  QCoro::Task<bool> openLocalFile(QString path, QPointer<QWidget> context = {});
+  base::Task<bool> openLocalFile(QString path, QPointer<QWidget> context = {});
   // A path or link handed over at run time.
   void handleIncomingFile(const QString& text);
 
-  QCoro::Task<bool> pickAndOpenQmind(QPointer<QWidget> context = {});
-  QCoro::Task<bool> pickAndImportMarkdown();
-  QCoro::Task<bool> pickAndImportDocx(QPointer<QWidget> context = {});
-  QCoro::Task<bool> createAndOpenLocalFile(QPointer<QWidget> context, QString path, QString title);
+  base::Task<bool> pickAndOpenQmind(QPointer<QWidget> context = {});
+  base::Task<bool> pickAndImportMarkdown();
+  base::Task<bool> pickAndImportDocx(QPointer<QWidget> context = {});
+  base::Task<bool> createAndOpenLocalFile(QPointer<QWidget> context, QString path, QString title);
 
   // Closes the top page of the root navigator, else the window.
   void handleCloseWindowOrPage();
@@ -67,13 +68,13 @@ class FileOpenService : public QObject {
   void setFilePicker(FilePicker picker) { picker_ = std::move(picker); }
 
  private:
-  QCoro::Task<bool> openHeld(QString p, QPointer<QWidget> context);
-  QCoro::Task<bool> openDocument(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
-  QCoro::Task<bool> openMindMap(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
+  base::Task<bool> openHeld(QString p, QPointer<QWidget> context);
+  base::Task<bool> openDocument(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
+  base::Task<bool> openMindMap(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
   void releaseOpening();
-  QCoro::Task<> queryInitialFile();
+  base::Task<> queryInitialFile();
   void consumePending(QPointer<QWidget> context);
-  QCoro::Task<> recordRecent(QString path);
+  base::Task<> recordRecent(QString path);
   void toast(const QPointer<QWidget>& context, const QString& text, engine::ui::ToastKind kind);
   void rootToast(const QString& text, engine::ui::ToastKind kind);
   engine::ui::Navigator* navigatorFor(const QPointer<QWidget>& context) const;

@@ -3,6 +3,7 @@
 #include "accounts/core/account_hooks.h"
 #include "accounts/core/current_account.h"
 #include "accounts/core/profile_cache.h"
+#include "base/await.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
@@ -19,8 +20,6 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTimer>
-
-#include <QCoroTimer>
 
 #include <chrono>
 #include <cmath>
@@ -112,7 +111,7 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
     auto* nav = new Navigator(stack_);
     nav->setObjectName(QStringLiteral("TabNavigator%1").arg(i));
     base::Json tabArgs = base::Json::object();
-    if (i == tabs::kPersonal) {
+    if (i == seams::tabs::kPersonal) {
       tabArgs = {{"email", email_.toStdString()}, {"nickname", nickname_.toStdString()},
                  {"avatarUrl", avatarUrl_.toStdString()}, {"gender", gender_.toStdString()}};
     }
@@ -133,9 +132,9 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
   connect(bottom_, &TabBarBase::tabTapped, this, [this](int i) { handleTabSelected(i, false); });
 
   // 4, 5. Cloud changes and sync notices of the note store.
-  if (auto* sync = engine_.find<CloudSyncSeam>()) {
-    connect(sync, &CloudSyncSeam::cloudChangesApplied, this, &HomePage::onCloudChangesApplied);
-    connect(sync, &CloudSyncSeam::syncNotice, this, [this](const QString& text) {
+  if (auto* sync = engine_.find<seams::CloudSyncSeam>()) {
+    connect(sync, &seams::CloudSyncSeam::cloudChangesApplied, this, &HomePage::onCloudChangesApplied);
+    connect(sync, &seams::CloudSyncSeam::syncNotice, this, [this](const QString& text) {
       ui_.showToast(text, engine::ui::ToastKind::Normal);
       triggerTabRefresh(selected_);
     });
@@ -143,7 +142,7 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
   // 6. The layout helper.
   if (auto* device = engine_.find<kit::DeviceHelper>()) device->init();
 
-  engine_.get<HomeFrameRef>().attach(this, this);
+  engine_.get<seams::HomeFrameRef>().attach(this, this);
   // 8. Menu events.
   if (auto* bus = engine_.find<AppMenuEventBus>()) {
     auto pushRoot = [this](const QString& name) {
@@ -151,21 +150,26 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
         if (QWidget* page = ui_.createPage(name)) root->push(page);
       }
     };
-    prefsHandle_ = bus->on(QStringLiteral("open_preferences"), [pushRoot] { pushRoot(pages::kSettings); });
-    aboutHandle_ = bus->on(QStringLiteral("open_about"), [pushRoot] { pushRoot(pages::kAbout); });
+    prefsHandle_ = bus->on(QStringLiteral("open_preferences"), [pushRoot] { pushRoot(seams::pages::kSettings); });
+    aboutHandle_ = bus->on(QStringLiteral("open_about"), [pushRoot] { pushRoot(seams::pages::kAbout); });
   }
   qApp->installEventFilter(this);
   relayout();
 }
 
 HomePage::~HomePage() {
-  // Children go after this part is gone: nothing they signal may reach the frame.
   destroying_ = true;
   qApp->removeEventFilter(this);
-  if (auto* ref = engine_.find<HomeFrameRef>()) ref->detach(this);
+  if (auto* ref = engine_.find<seams::HomeFrameRef>()) ref->detach(this);
   if (auto* bus = engine_.find<AppMenuEventBus>()) {
     bus->off(QStringLiteral("open_preferences"), prefsHandle_);
     bus->off(QStringLiteral("open_about"), aboutHandle_);
+  }
+  // The tabs' pages go while this frame is still whole: what they signal on their way out
+  // (a folder page's destroyed signal) reaches a HomePage, not a half-destroyed widget.
+  for (auto*& nav : navs_) {
+    delete nav;
+    nav = nullptr;
   }
 }
 
@@ -183,9 +187,9 @@ bool HomePage::isCurrentTabAtRoot() const {
 QWidget* HomePage::bottomBar() const { return bottom_; }
 QWidget* HomePage::navRail() const { return rail_; }
 
-HomeTabPage* HomePage::tabPage(int index) const {
+seams::HomeTabPage* HomePage::tabPage(int index) const {
   const Navigator* nav = tabNavigator(index);
-  return nav && nav->count() > 0 ? dynamic_cast<HomeTabPage*>(nav->widget(0)) : nullptr;
+  return nav && nav->count() > 0 ? dynamic_cast<seams::HomeTabPage*>(nav->widget(0)) : nullptr;
 }
 
 void HomePage::popToFirst(Navigator* nav) {
@@ -198,21 +202,21 @@ void HomePage::switchToTab(int index) { handleTabSelected(index, isWideLayout())
 
 void HomePage::handleTabSelected(int index, bool desktop) {
   if (index < 0 || index >= kTabCount) return;
-  if (index == tabs::kAssistant) {
-    auto* phone = engine_.find<PhoneBindingSeam>();
+  if (index == seams::tabs::kAssistant) {
+    auto* phone = engine_.find<seams::PhoneBindingSeam>();
     if (phone && !phone->isPhoneBound()) {
-      engine_.spawn(selectAfterPhoneBinding(index));
+      engine_.spawn(selectAfterPhoneBinding(index), this);
       return;
     }
   }
   selectTab(index, desktop);
 }
 
-QCoro::Task<> HomePage::selectAfterPhoneBinding(int index) {
+base::Task<> HomePage::selectAfterPhoneBinding(int index) {
   QPointer<HomePage> self(this);
   bool bound = false;
   try {
-    bound = co_await engine_.get<PhoneBindingSeam>().show(this);
+    bound = co_await engine_.get<seams::PhoneBindingSeam>().show(this);
   } catch (...) {
     base::logLine(QStringLiteral("[HomePage] 手机号绑定异常: ") + errorText(std::current_exception()));
   }
@@ -236,12 +240,12 @@ void HomePage::selectTab(int index, bool desktop) {
 }
 
 void HomePage::triggerTabRefresh(int index, bool force) {
-  if (index != tabs::kLearning && index != tabs::kWorkspace) return;
-  if (HomeTabPage* page = tabPage(index)) page->refreshTab(force);
+  if (index != seams::tabs::kLearning && index != seams::tabs::kWorkspace) return;
+  if (seams::HomeTabPage* page = tabPage(index)) page->refreshTab(force);
 }
 
 void HomePage::onCloudChangesApplied() {
-  triggerTabRefresh(selected_, selected_ == tabs::kWorkspace);
+  triggerTabRefresh(selected_, selected_ == seams::tabs::kWorkspace);
 }
 
 void HomePage::pushOnTab(int index, const QString& pageName, const base::Json& args) {
@@ -260,25 +264,25 @@ void HomePage::pushOnTab(int index, std::function<QWidget*()> build) {
 }
 
 void HomePage::navigateToHandwrittenNotes() {
-  switchToTab(tabs::kLearning);
+  switchToTab(seams::tabs::kLearning);
   QTimer::singleShot(0, this, [this] {
-    Navigator* nav = navs_[tabs::kLearning];
+    Navigator* nav = navs_[seams::tabs::kLearning];
     popToFirst(nav);
-    if (QWidget* page = ui_.createPage(pages::kHandwrittenNotesCatalog)) nav->push(page);
+    if (QWidget* page = ui_.createPage(seams::pages::kHandwrittenNotesCatalog)) nav->push(page);
   });
 }
 
 void HomePage::navigateToLearningFolder(const QString& bookTitle) {
   if (bookTitle.isEmpty()) return;
-  switchToTab(tabs::kLearning);
+  switchToTab(seams::tabs::kLearning);
   QTimer::singleShot(0, this, [this, bookTitle] {
-    Navigator* nav = navs_[tabs::kLearning];
+    Navigator* nav = navs_[seams::tabs::kLearning];
     popToFirst(nav);
-    QWidget* page = ui_.createPage(pages::kFolderDetail, base::Json{{"bookTitle", bookTitle.toStdString()}});
+    QWidget* page = ui_.createPage(seams::pages::kFolderDetail, base::Json{{"bookTitle", bookTitle.toStdString()}});
     if (!page) return;
     // Back on the folder list, it shows what the folder page changed.
     connect(page, &QObject::destroyed, this, [this] {
-      if (!destroying_) triggerTabRefresh(tabs::kLearning);
+      if (!destroying_) triggerTabRefresh(seams::tabs::kLearning);
     });
     nav->push(page);
   });
@@ -310,7 +314,7 @@ void HomePage::scheduleRelayout() {
 void HomePage::relayout() {
   const int w = width();
   const int h = height();
-  const double v = selected_ == tabs::kAssistant ? drag_.value() : 0.0;
+  const double v = selected_ == seams::tabs::kAssistant ? drag_.value() : 0.0;
   if (v >= 0.01) ensureDrawerContent();
   if (isWideLayout()) {
     rail_->setGeometry(0, 0, NavRail::kWidth, h);
@@ -373,7 +377,7 @@ void HomePage::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(rect(), kit::pageBackground(this));
-  const double v = selected_ == tabs::kAssistant ? drag_.value() : 0.0;
+  const double v = selected_ == seams::tabs::kAssistant ? drag_.value() : 0.0;
   if (!isWideLayout() && v > 0) {
     kit::paintBoxShadow(p, QRectF(pageHost_->geometry()), 40 * v, kit::withAlpha(Qt::black, 0.12 * v), QPointF(-4, 0),
                         24);
@@ -384,7 +388,7 @@ void HomePage::paintEvent(QPaintEvent*) {
 
 void HomePage::ensureDrawerContent() {
   if (!drawerHost_->children().isEmpty()) return;
-  HomeTabPage* assistant = tabPage(tabs::kAssistant);
+  seams::HomeTabPage* assistant = tabPage(seams::tabs::kAssistant);
   QWidget* content = assistant ? assistant->buildDrawerContent(drawerHost_) : nullptr;
   if (!content) return;
   content->setParent(drawerHost_);
@@ -418,7 +422,7 @@ bool HomePage::isPageEvent(QObject* watched) const {
 bool HomePage::eventFilter(QObject* watched, QEvent* e) {
   const QEvent::Type t = e->type();
   if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease) return false;
-  if (selected_ != tabs::kAssistant || isWideLayout() || !isPageEvent(watched)) return false;
+  if (selected_ != seams::tabs::kAssistant || isWideLayout() || !isPageEvent(watched)) return false;
   // The same event reaches the filter once per widget it propagates through; positions in
   // this page's coordinates make every step idempotent.
   auto* me = static_cast<QMouseEvent*>(e);
@@ -469,16 +473,16 @@ void HomePage::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (jobStarted_) return;
   jobStarted_ = true;
-  QTimer::singleShot(0, this, [this] { engine_.spawn(runFirstFrameJob()); });
+  QTimer::singleShot(0, this, [this] { engine_.spawn(runFirstFrameJob(), this); });
 }
 
-QCoro::Task<> HomePage::runFirstFrameJob() {
+base::Task<> HomePage::runFirstFrameJob() {
   QPointer<HomePage> self(this);
   engine::Engine* engine = &engine_;
-  auto* sync = engine->find<CloudSyncSeam>();
+  auto* sync = engine->find<seams::CloudSyncSeam>();
   // 1, 2. First pull and the periodic pull.
   if (sync) {
-    engine->spawn([](CloudSyncSeam* s) -> QCoro::Task<> {
+    engine->spawn([](seams::CloudSyncSeam* s) -> base::Task<> {
       try {
         co_await s->quickPull(0);
       } catch (...) {
@@ -497,7 +501,7 @@ QCoro::Task<> HomePage::runFirstFrameJob() {
 
   // 5. Opening a file at start skips the prompts.
   if (!filePending) {
-    if (auto* phone = engine->find<PhoneBindingSeam>()) {
+    if (auto* phone = engine->find<seams::PhoneBindingSeam>()) {
       try {
         if (co_await phone->shouldPromptBindPhone()) co_await phone->show(this);
       } catch (...) {
@@ -507,7 +511,7 @@ QCoro::Task<> HomePage::runFirstFrameJob() {
     } else {
       notAvailable(QStringLiteral("手机号绑定提示"));
     }
-    engine->spawn(checkAndShowNewUserOnboarding());
+    engine->spawn(checkAndShowNewUserOnboarding(), this);
   }
   // 6.
   if (self) {
@@ -515,7 +519,7 @@ QCoro::Task<> HomePage::runFirstFrameJob() {
   }
   // 7.
   if (sync) {
-    engine->spawn([](CloudSyncSeam* s) -> QCoro::Task<> {
+    engine->spawn([](seams::CloudSyncSeam* s) -> base::Task<> {
       try {
         co_await s->migrateLegacyIfNeeded();
       } catch (...) {
@@ -538,8 +542,8 @@ QCoro::Task<> HomePage::runFirstFrameJob() {
   }
   if (!self) co_return;
   // 10, 11.
-  if (HomeTabPage* workspace = tabPage(tabs::kWorkspace)) workspace->refreshTab(false);
-  engine->spawn(triggerBackgroundSync());
+  if (seams::HomeTabPage* workspace = tabPage(seams::tabs::kWorkspace)) workspace->refreshTab(false);
+  engine->spawn(triggerBackgroundSync(), this);
   // 12. The update check is a later area's; its slot stays empty until then.
   engine->after(3000, [self] {
     if (self) notAvailable(QStringLiteral("静默检查更新"));
@@ -548,14 +552,14 @@ QCoro::Task<> HomePage::runFirstFrameJob() {
   Q_EMIT firstFrameJobFinished();
 }
 
-QCoro::Task<> HomePage::triggerBackgroundSync() {
+base::Task<> HomePage::triggerBackgroundSync() {
   QPointer<HomePage> self(this);
   if (engine_.preferences().getBool(kAutoSyncKey) == false) {
     base::logLine(QStringLiteral("[HomePage] 自动同步设置已关闭，跳过后台静默拉取"));
     co_return;
   }
   base::logLine(QStringLiteral("[HomePage] 🚀 首屏已秒开，后台异步拉取全量云端资料与近期导图..."));
-  auto* sync = engine_.find<CloudSyncSeam>();
+  auto* sync = engine_.find<seams::CloudSyncSeam>();
   if (!sync) {
     notAvailable(QStringLiteral("全量同步"));
     co_return;
@@ -570,14 +574,16 @@ QCoro::Task<> HomePage::triggerBackgroundSync() {
   }
 }
 
-QCoro::Task<> HomePage::checkAndShowNewUserOnboarding() {
+base::Task<> HomePage::checkAndShowNewUserOnboarding() {
   QPointer<HomePage> self(this);
   auto& prefs = engine_.preferences();
   if (!isNewUser_ && prefs.getBool(kJustRegisteredKey) != true) co_return;
   prefs.setBool(kJustRegisteredKey, false);
-  co_await QCoro::sleepFor(std::chrono::milliseconds(350));
-  if (!self || selected_ != tabs::kWorkspace) co_return;
-  if (HomeTabPage* workspace = tabPage(tabs::kWorkspace)) workspace->showWorkspaceOnboarding();
+  co_await base::sleepFor(std::chrono::milliseconds(350));
+  if (!self || selected_ != seams::tabs::kWorkspace) co_return;
+  if (seams::HomeTabPage* workspace = tabPage(seams::tabs::kWorkspace)) workspace->showWorkspaceOnboarding();
 }
 
 }  // namespace hz::shell
+
+#include "moc_home_page.cpp"

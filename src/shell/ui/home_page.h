@@ -1,16 +1,16 @@
 #pragma once
 
 #include "base/json.h"
+#include "base/task.h"
 #include "shell/core/app_menu_event_bus.h"
 #include "shell/core/drawer_drag.h"
-#include "shell/core/shell_seams.h"
+#include "seams/core/shell_seams.h"
+#include "seams/ui/home_seams.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
-
-#include <QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -34,8 +34,8 @@ class NavRail;
 // The application frame: five tabs, each with its own navigator kept alive in a stack, a
 // navigation rail on wide windows and a bottom bar on narrow ones, the assistant's
 // chat-history drawer, and the jobs that run once after the first frame. Other parts of
-// the window reach it through the engine's HomeFrameRef.
-class HomePage : public QWidget, public HomeFrame {
+// the window reach it through the engine's seams::HomeFrameRef.
+class HomePage : public QWidget, public seams::HomeFrame {
   Q_OBJECT
  public:
   // args: {email, nickname, major, avatarUrl, gender, isNewUser}
@@ -45,7 +45,7 @@ class HomePage : public QWidget, public HomeFrame {
   static inline const QString kAutoSyncKey = QStringLiteral("auto_sync_enabled");
   static inline const QString kJustRegisteredKey = QStringLiteral("qelt_just_registered");
 
-  // HomeFrame
+  // seams::HomeFrame
   void switchToTab(int index) override;
   void pushOnTab(int index, const QString& pageName, const base::Json& args) override;
   void navigateToHandwrittenNotes() override;
@@ -93,17 +93,17 @@ class HomePage : public QWidget, public HomeFrame {
   void handleTabSelected(int index, bool desktop);
   void selectTab(int index, bool desktop);
   void triggerTabRefresh(int index, bool force = false);
-  HomeTabPage* tabPage(int index) const;
+  seams::HomeTabPage* tabPage(int index) const;
   void popToFirst(engine::ui::Navigator* nav);
   void relayout();
   void scheduleRelayout();
   void setDrawerValue(double v);
   void animateDrawerTo(double target);
   void ensureDrawerContent();
-  QCoro::Task<> runFirstFrameJob();
-  QCoro::Task<> checkAndShowNewUserOnboarding();
-  QCoro::Task<> triggerBackgroundSync();
-  QCoro::Task<> selectAfterPhoneBinding(int index);
+  base::Task<> runFirstFrameJob();
+  base::Task<> checkAndShowNewUserOnboarding();
+  base::Task<> triggerBackgroundSync();
+  base::Task<> selectAfterPhoneBinding(int index);
   void onCloudChangesApplied();
   bool isPageEvent(QObject* watched) const;
 
@@ -111,7 +111,7 @@ class HomePage : public QWidget, public HomeFrame {
   engine::ui::WindowUi& ui_;
   QString email_, nickname_, major_, avatarUrl_, gender_;
   bool isNewUser_ = false;
-  int selected_ = tabs::kWorkspace;
+  int selected_ = seams::tabs::kWorkspace;
 
   QWidget* pageHost_ = nullptr;  // the stack and the bottom bar; moves with the drawer
   QStackedWidget* stack_ = nullptr;

@@ -25,6 +25,7 @@ void registerShell(Engine& engine, WindowUi& ui) {
       [windowUi](Engine& e) { return std::make_unique<DeepLinkService>(e, *windowUi); });
   engine.services().provide<FileOpenService>(
       [windowUi](Engine& e) { return std::make_unique<FileOpenService>(e, *windowUi); });
+  engine.services().provideAs<seams::AppReadySeam, FileOpenService>();
   // Until the file-open service starts, menu events nobody listens to still reach it.
   engine.get<AppMenuEventBus>().setDefaultHandler(
       [e = &engine](const QString& name) { e->get<FileOpenService>().handleGlobalMenuFallback(name); });
@@ -42,15 +43,15 @@ void registerShell(Engine& engine, WindowUi& ui) {
   ui.setMenuBarFactory([](Engine& e, QWidget* parent) -> QWidget* { return new AppMenuBar(e, parent); });
 
   auto& steps = engine.startup();
-  steps.set(StartupStep::NativeMenuInit, [](Engine& e) -> QCoro::Task<> {
+  steps.set(StartupStep::NativeMenuInit, [](Engine& e) -> base::Task<> {
     e.get<MultiWindowService>().initializeNativeMenu();
     co_return;
   });
-  steps.set(StartupStep::FileOpenServiceInit, [](Engine& e) -> QCoro::Task<> {
+  steps.set(StartupStep::FileOpenServiceInit, [](Engine& e) -> base::Task<> {
     e.get<FileOpenService>().init(e.launch().arguments);
     co_return;
   });
-  steps.set(StartupStep::DeepLinkServiceInit, [](Engine& e) -> QCoro::Task<> {
+  steps.set(StartupStep::DeepLinkServiceInit, [](Engine& e) -> base::Task<> {
     co_await e.get<DeepLinkService>().init(e.launch().arguments);
   });
 }

@@ -1,6 +1,7 @@
 #include "shell/ui/splash_page.h"
 
 #include "accounts/core/profile_cache.h"
+#include "base/await.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
@@ -12,8 +13,6 @@
 #include <QPointer>
 #include <QSvgRenderer>
 #include <QTimer>
-
-#include <QCoroTimer>
 
 #include <chrono>
 #include <cmath>
@@ -33,7 +32,7 @@ void logStartBanner() {
 }
 
 // Only waits: the desktop has no start-up permissions to ask for.
-QCoro::Task<> triggerAllPermissions() { co_await QCoro::sleepFor(std::chrono::milliseconds(200)); }
+base::Task<> triggerAllPermissions() { co_await base::sleepFor(std::chrono::milliseconds(200)); }
 
 Navigator* nearestNavigator(QWidget* w) {
   for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
@@ -54,10 +53,19 @@ SplashPage::SplashPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget
   pulse_.setDuration(1000);
   pulse_.setLoopCount(-1);
   connect(&pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-  pulse_.start();
 
   logStartBanner();
-  engine_.spawn(checkLoginStatus());
+  engine_.spawn(checkLoginStatus(), this);
+}
+
+void SplashPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (pulse_.state() != QAbstractAnimation::Running) pulse_.start();
+}
+
+void SplashPage::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  pulse_.stop();
 }
 
 QPixmap SplashPage::roundedIcon(qreal dpr) {
@@ -115,9 +123,9 @@ void SplashPage::paintEvent(QPaintEvent*) {
   p.drawEllipse(c, 8, 8);
 }
 
-QCoro::Task<> SplashPage::checkLoginStatus() {
+base::Task<> SplashPage::checkLoginStatus() {
   QPointer<SplashPage> self(this);
-  co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+  co_await base::sleepFor(std::chrono::milliseconds(300));
   co_await triggerAllPermissions();
   if (!self) co_return;
 
@@ -189,3 +197,5 @@ bool SplashPage::safeNavigateTo(QWidget* page, bool retry) {
 }
 
 }  // namespace hz::shell
+
+#include "moc_splash_page.cpp"

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/task.h"
+
 #include <QPixmap>
 #include <QVariantAnimation>
 #include <QWidget>
-
-#include <QCoroTask>
 
 namespace hz::engine {
 class Engine;
@@ -18,6 +18,8 @@ namespace hz::shell {
 class SplashPage : public QWidget {
   Q_OBJECT
  public:
+  // The pulse animates only while the page is shown.
+  bool isPulsing() const { return pulse_.state() == QAbstractAnimation::Running; }
   SplashPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* parent = nullptr);
 
   static QString title() { return QStringLiteral("衡知册"); }
@@ -27,9 +29,11 @@ class SplashPage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
 
  private:
-  QCoro::Task<> checkLoginStatus();
+  base::Task<> checkLoginStatus();
   // Puts `page` in the splash's place; false (and the page deleted) when no navigator exists.
   bool safeNavigateTo(QWidget* page, bool retry = true);
 

@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "shell/core/multi_window_service.h"
-#include "shell/ui/editor_seams.h"
+#include "seams/ui/editor_seams.h"
 
 #include <QPainter>
 #include <QShortcut>
@@ -45,10 +45,10 @@ SubWindowMindMapView::SubWindowMindMapView(engine::Engine& engine, engine::ui::W
   layout->addWidget(spinner_, 0, Qt::AlignCenter);
 
   QPointer<SubWindowMindMapView> self(this);
-  engine_.spawn([](QPointer<SubWindowMindMapView> page, base::Json a, NoteStoreSeam* store) -> QCoro::Task<> {
+  engine_.spawn([](QPointer<SubWindowMindMapView> page, base::Json a, seams::NoteStoreSeam* store) -> base::Task<> {
     MindMapWindowDoc doc = co_await loadMindMapWindowDoc(std::move(a), store);
     if (page) page->showLoaded(std::move(doc));
-  }(self, std::move(args), engine_.find<NoteStoreSeam>()));
+  }(self, std::move(args), engine_.find<seams::NoteStoreSeam>()));
 }
 
 void SubWindowMindMapView::showLoaded(MindMapWindowDoc doc) {
@@ -57,24 +57,24 @@ void SubWindowMindMapView::showLoaded(MindMapWindowDoc doc) {
   delete spinner_;
   spinner_ = nullptr;
 
-  auto* editors = engine_.find<MindMapEditorSeam>();
+  auto* editors = engine_.find<seams::MindMapEditorSeam>();
   if (!editors) {
     base::logLine(QStringLiteral("[SubWindow] 思维导图编辑器不可用: ") + doc_.title);
   } else {
-    MindMapEditorParams params;
+    seams::MindMapEditorParams params;
     params.content = doc_.content;
     params.title = doc_.title;
     params.nodeTitle = doc_.nodeTitle;
     params.bookTitle = doc_.bookTitle;
     params.chapterTitle = doc_.chapterTitle;
-    params.themeColor = kStandardBlue;
+    params.themeColor = seams::kStandardBlue;
     params.readOnly = false;
     params.documentKey = doc_.documentKey();
     params.isLocalFile = doc_.isLocal;
     params.isFavorite = false;
     params.isNewGeneratedPreview = false;
-    params.onSave = [doc = doc_, store = engine_.find<NoteStoreSeam>(),
-                     recent = engine_.find<RecentFilesSeam>()](QString json) {
+    params.onSave = [doc = doc_, store = engine_.find<seams::NoteStoreSeam>(),
+                     recent = engine_.find<seams::RecentFilesSeam>()](QString json) {
       return saveMindMapWindowDoc(doc, std::move(json), store, recent);
     };
     editor_ = editors->createEditor(std::move(params));
@@ -114,13 +114,15 @@ SubWindowApp::SubWindowApp(engine::Engine& engine, engine::ui::WindowUi& ui, con
   auto* close = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), this);
   close->setContext(Qt::WindowShortcut);
   connect(close, &QShortcut::activated, this, [e, windows]() {
-    e->spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->closeCurrentWindow(); }(windows));
+    e->spawn([](MultiWindowService* w) -> base::Task<> { co_await w->closeCurrentWindow(); }(windows));
   });
   auto* newMain = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+N")), this);
   newMain->setContext(Qt::WindowShortcut);
   connect(newMain, &QShortcut::activated, this, [e, windows]() {
-    e->spawn([](MultiWindowService* w) -> QCoro::Task<> { co_await w->openNewMainWindow(); }(windows));
+    e->spawn([](MultiWindowService* w) -> base::Task<> { co_await w->openNewMainWindow(); }(windows));
   });
 }
 
 }  // namespace hz::shell
+
+#include "moc_sub_window_app.cpp"

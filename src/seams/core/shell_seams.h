@@ -1,0 +1,135 @@
+#pragma once
+
+// What the shell reaches of later areas, without widgets. Each is an engine service that
+// its area provides in its own registration function; while none is provided, the shell
+// treats the feature as not available (a log line, nothing opens), never as done.
+#include "base/json.h"
+#include "base/task.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+namespace hz::engine { class ServiceRegistry; }
+
+namespace hz::seams {
+
+// The note store, as far as mind-map windows use it.
+class NoteStoreSeam {
+ public:
+  virtual ~NoteStoreSeam() = default;
+  // The `ravel` part of the note (a map encoded as JSON text), or nothing. Throws on errors.
+  virtual base::Task<std::optional<QString>> loadRavel(QString book, QString chapter, QString node) = 0;
+  // Stores `ravel` as the note's mind map (hasRavel true). Every other part and flag of the
+  // stored record is kept as it is. Throws on errors.
+  virtual base::Task<> saveRavel(QString book, QString chapter, QString node, QString ravel) = 0;
+};
+
+// The list of recently opened files.
+class RecentFilesSeam {
+ public:
+  virtual ~RecentFilesSeam() = default;
+  virtual base::Task<> recordFileOpen(QString path) = 0;
+};
+
+// Installed official plug-ins.
+class ExtensionSeam {
+ public:
+  virtual ~ExtensionSeam() = default;
+  virtual bool isOfficialPluginInstalled(const QString& pluginId) = 0;
+};
+
+// The text of a new, empty mind-map file.
+class QmindTemplateSeam {
+ public:
+  virtual ~QmindTemplateSeam() = default;
+  virtual QString createInitialQmindString(const QString& title) = 0;
+};
+
+// The home frame's operations that other parts of the shell use.
+class HomeFrame {
+ public:
+  virtual ~HomeFrame() = default;
+  virtual void switchToTab(int index) = 0;
+  // Selects the tab, returns its navigator to its first page and pushes the named page.
+  virtual void pushOnTab(int index, const QString& pageName, const base::Json& args) = 0;
+  virtual void navigateToHandwrittenNotes() = 0;
+  // Opens the learning tab's folder page of a book; an empty title does nothing.
+  virtual void navigateToLearningFolder(const QString& bookTitle) = 0;
+  // Re-reads the cached profile keys (the personal-centre pages call it after edits).
+  virtual void refreshProfile() = 0;
+  // Closes the assistant's chat-history drawer.
+  virtual void closeDrawer() = 0;
+};
+
+// Cloud sync of the note store, as the home frame drives it.
+class CloudSyncSeam : public QObject {
+  Q_OBJECT
+ public:
+  // Pulls cloud changes unless the last pull is younger than `minIntervalMs`. Throws on errors.
+  virtual base::Task<> quickPull(int minIntervalMs) = 0;
+  // Pulls every 60 s while the application is in the foreground; later calls do nothing.
+  virtual void startAutoPull() = 0;
+  // Uploads pending notes, pulls, syncs the snapshots. Throws on errors.
+  virtual base::Task<> fullSync() = 0;
+  // Moves legacy unscoped note records to the account once.
+  virtual base::Task<> migrateLegacyIfNeeded() = 0;
+
+ Q_SIGNALS:
+  // A pull applied cloud changes to local notes.
+  void cloudChangesApplied();
+  // A user-facing text about a sync result.
+  void syncNotice(const QString& text);
+};
+
+// The home frame of this window while it exists. The frame attaches itself when it is
+// built; `lifetime` is the frame's own object, so a destroyed frame is never returned.
+class HomeFrameRef {
+ public:
+  void attach(HomeFrame* frame, QObject* lifetime) {
+    frame_ = frame;
+    lifetime_ = lifetime;
+  }
+  void detach(HomeFrame* frame) {
+    if (frame_ == frame) {
+      frame_ = nullptr;
+      lifetime_ = nullptr;
+    }
+  }
+  HomeFrame* current() const { return lifetime_ ? frame_ : nullptr; }
+
+ private:
+  HomeFrame* frame_ = nullptr;
+  QPointer<QObject> lifetime_;
+};
+
+// Tabs of the home frame.
+namespace tabs {
+inline constexpr int kLearning = 0;
+inline constexpr int kReview = 1;
+inline constexpr int kWorkspace = 2;
+inline constexpr int kAssistant = 3;
+inline constexpr int kPersonal = 4;
+}  // namespace tabs
+
+// Pages the shell opens by name; their areas register them in the window's page table.
+namespace pages {
+inline const QString kHandwrittenNotesCatalog = QStringLiteral("handwritten_notes_catalog");
+inline const QString kAutomationRunHistory = QStringLiteral("automation_run_history");
+inline const QString kAbgQuiz = QStringLiteral("abg_quiz");
+inline const QString kFlashcardHub = QStringLiteral("flashcard_hub");
+inline const QString kFeaturedNotesCatalog = QStringLiteral("featured_notes_catalog");
+inline const QString kMistakeBook = QStringLiteral("mistake_book");
+// {bookTitle}
+inline const QString kFolderDetail = QStringLiteral("folder_detail");
+inline const QString kSettings = QStringLiteral("settings");
+inline const QString kAbout = QStringLiteral("about");
+}  // namespace pages
+
+// Declares the seams above as "not built yet": looking one up answers nothing until its area
+// provides it, instead of being reported as a wiring mistake.
+void declareCoreSeams(engine::ServiceRegistry& services);
+
+}  // namespace hz::seams

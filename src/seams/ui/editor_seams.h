@@ -1,0 +1,73 @@
+#pragma once
+
+// The editors the shell opens. Their areas provide them as engine services in their own
+// registration functions; while none is provided the editor is not available: the shell
+// logs why and opens nothing.
+
+#include "base/task.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace hz::seams {
+
+// Answers an error text to show, or nothing on success.
+using SaveCallback = std::function<base::Task<std::optional<QString>>(QString json)>;
+
+inline const QColor kStandardBlue = QColor::fromRgba(0xFF2196F3);
+
+// Parameters of the mind-map editor page.
+struct MindMapEditorParams {
+  // A file wrapper, a bare document JSON or Markdown; may be absent.
+  std::optional<QString> content;
+  QString title;
+  std::optional<QString> nodeTitle;
+  std::optional<QString> bookTitle;
+  std::optional<QString> chapterTitle;
+  QColor themeColor = kStandardBlue;
+  // Neither edits nor saves.
+  bool readOnly = false;
+  // The edit-lease key: "file:" and the absolute path for a local file.
+  std::optional<QString> documentKey;
+  bool isLocalFile = false;
+  bool isFavorite = false;
+  bool isNewGeneratedPreview = false;
+  // Called with the current document JSON text.
+  SaveCallback onSave;
+  // Run after leaving when the editing changed anything.
+  std::function<void()> onAfterExit;
+  // Called with the card list JSON.
+  SaveCallback onSaveFlashcards;
+  std::function<void()> onOpenFlashcardReview;
+};
+
+class MindMapEditorSeam {
+ public:
+  virtual ~MindMapEditorSeam() = default;
+  // The editor page (unparented; the caller places it).
+  virtual QWidget* createEditor(MindMapEditorParams params) = 0;
+};
+
+// Parameters of the Word-style document editor page.
+struct DocumentEditorParams {
+  QString filePath;
+  QString title;
+  // Plain or Markdown text opened as one paragraph; absent for a Word file, which the
+  // editor's area reads from `filePath`.
+  std::optional<QString> text;
+  bool isLocal = true;
+  bool saveAsOnOpen = false;
+};
+
+class DocumentEditorSeam {
+ public:
+  virtual ~DocumentEditorSeam() = default;
+  // The editor page; throws when a Word file is missing or cannot be read.
+  virtual QWidget* createEditor(DocumentEditorParams params) = 0;
+};
+
+}  // namespace hz::seams

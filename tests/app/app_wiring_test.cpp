@@ -1,0 +1,138 @@
+// The kit wired into an engine, and the root application over it.
+#include "app/composition.h"
+#include "app/kit_wiring.h"
+#include "channel/messenger.h"
+#include "engine/engine.h"
+#include "engine/process.h"
+#include "engine/ui/root_application.h"
+#include "engine/ui/window_ui.h"
+#include "kit/core/app_colors.h"
+#include "kit/core/kit_layout.h"
+#include "kit/core/theme_color_source.h"
+#include "kit/core/theme_provider.h"
+#include "kit/kit_test_host.h"
+#include "kit/ui/app_toast.h"
+#include "kit/ui/kit_paint.h"
+#include "platform/preference_store.h"
+#include "support/forward_messenger.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace hz::kit;
+using hz::kit::test::Running;
+using hz::test::waitUntil;
+
+namespace {
+
+class RootFixture : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  std::unique_ptr<hz::engine::Process> process;
+  void SetUp() override {
+    hz::engine::Process::Options o;
+    o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
+    o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+    process = std::make_unique<hz::engine::Process>(o);
+  }
+  std::unique_ptr<hz::engine::Engine> makeEngine() {
+    return std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}), nullptr);
+  }
+};
+
+}  // namespace
+
+TEST_F(RootFixture, RegistrationFillsStartupSlotsAndMakesToastsReal) {
+  auto engine = makeEngine();
+  hz::engine::ui::WindowUi ui(*engine);
+  hz::app::wireKit(*engine, ui);
+  using hz::engine::StartupStep;
+  EXPECT_TRUE(engine->startup().has(StartupStep::GlassInit));
+  EXPECT_TRUE(engine->startup().has(StartupStep::DeviceHelperInit));
+  Running<bool> step([](hz::engine::Engine* e) -> hz::base::Task<bool> {
+    co_await e->startup().get(StartupStep::DeviceHelperInit)(*e);
+    co_return true;
+  }(engine.get()));
+  ASSERT_TRUE(step.wait());
+  EXPECT_TRUE(engine->get<DeviceHelper>().isInitialized());
+
+  // As in the host: the root sits inside the window the host owns.
+  QWidget view;
+  auto* root = new hz::engine::ui::RootApplication(*engine, ui, &view);
+  view.resize(700, 500);
+  root->resize(700, 500);
+  view.show();
+  ASSERT_TRUE(waitUntil([&] { return root->isBuilt(); }));
+  ui.showToast(QStringLiteral("已保存"), hz::engine::ui::ToastKind::Error);
+  ToastCard* card = ToastHost::of(root)->current();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->parentWidget(), root) << "toasts live inside the root and its theme";
+  EXPECT_EQ(isDark(card), root->isDarkTheme());
+  EXPECT_EQ(card->message(), QStringLiteral("已保存"));
+  EXPECT_EQ(card->type(), AppToastType::Error);
+  EXPECT_EQ(card->durationMs(), 2600);
+}
+
+TEST_F(RootFixture, RootWaitsForTheThemeModeThenSwitchesAndRemembers) {
+  process->preferences().setString(ThemeProvider::kKey, QStringLiteral("dark"));
+  auto engine = makeEngine();
+  hz::engine::ui::WindowUi ui(*engine);
+  hz::app::wireKit(*engine, ui);
+  int splashBuilt = 0;
+  ui.registerPage(hz::engine::ui::pages::kSplash, [&](hz::engine::Engine&, hz::engine::ui::WindowUi&, const hz::base::Json&) {
+    ++splashBuilt;
+    return new QWidget;
+  });
+  hz::engine::ui::RootApplication root(*engine, ui);
+  root.resize(600, 400);
+  root.show();
+  EXPECT_FALSE(root.isBuilt()) << "nothing is shown before the stored mode has loaded";
+  EXPECT_EQ(splashBuilt, 0);
+  ASSERT_TRUE(waitUntil([&] { return root.isBuilt(); }));
+  EXPECT_EQ(splashBuilt, 1);
+  EXPECT_TRUE(root.isDarkTheme());
+  EXPECT_FALSE(root.glassEnabled());
+  auto& source = engine->get<ThemeColorSource>();
+  const QColor darkPage = AppColors::pageBackgroundByColor(source.themeColor(), true);
+  EXPECT_EQ(root.palette().color(QPalette::Window), darkPage);
+  EXPECT_EQ(root.palette().color(QPalette::Base), AppColors::cardBackgroundByColor(source.themeColor(), true));
+
+  auto& provider = engine->get<ThemeProvider>();
+  provider.setThemeMode(ThemeMode::Light);
+  EXPECT_FALSE(root.isDarkTheme());
+  // The old look fades out over the new one for 200 ms.
+  EXPECT_NE(root.findChild<QWidget*>(QStringLiteral("themeFade")), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return root.findChild<QWidget*>(QStringLiteral("themeFade")) == nullptr; }, 1500));
+  EXPECT_EQ(engine->preferences().getString(ThemeProvider::kKey), QStringLiteral("light"));
+  // A chosen colour colours the scheme only while the follow switch is on.
+  source.setThemeColor(QColor::fromRgba(0xFFE91E63));
+  EXPECT_EQ(root.palette().color(QPalette::Highlight).rgba(), 0xFFE91E63u);
+  source.setFollowThemeColor(false);
+  EXPECT_EQ(root.palette().color(QPalette::Highlight).rgba(), 0xFF4C758Fu);
+  provider.setThemeMode(ThemeMode::Dark);
+  EXPECT_EQ(root.palette().color(QPalette::Highlight).rgba(), 0xFF6B92ABu);
+  EXPECT_EQ(AppColors(&source).primary().rgba(), 0xFFE91E63u) << "the theme colour itself stays the chosen one";
+}
+
+// Every kind of window composed as the application does starts without a wiring mistake
+// (in this strict build a mistake stops the process).
+TEST_F(RootFixture, ComposedEnginesOfEveryWindowKindStart) {
+  const QList<QStringList> kinds = {
+      {},
+      {QStringLiteral("multi_window"), QStringLiteral("2"), QStringLiteral(R"({"type":"main","readOnly":true})")},
+      {QStringLiteral("multi_window"), QStringLiteral("3"), QStringLiteral(R"({"type":"mind_map","title":"t"})")}};
+  for (const QStringList& args : kinds) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    hz::channel::MessengerPair pair;
+    auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments(args),
+                                                  std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+    hz::engine::ui::WindowUi ui(*e);
+    hz::app::composeEngine(*e, ui);
+    bool ready = false;
+    QObject::connect(e.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
+    e->start();
+    ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
+    e.reset();
+  }
+}
