@@ -28,7 +28,7 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-unsigned derivationThreads() {
+unsigned derivationSlots() {
   // One processor stays free for everything that is not a password derivation.
   const unsigned n = std::thread::hardware_concurrency();
   return n > 1 ? n - 1 : 1;
@@ -66,7 +66,7 @@ std::string loadOrCreateSecret(const std::string& dataDir) {
 }
 
 Context::Context(Config config)
-    : config_(std::move(config)), tokenLifetime_(config_.jwtExpirySeconds), derivations_(derivationThreads()) {
+    : config_(std::move(config)), tokenLifetime_(config_.jwtExpirySeconds), derivations_(derivationSlots()) {
   makeOwnerOnlyFolder(config_.dataDir);
   std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "storage");
   db_ = std::make_unique<Database>((std::filesystem::path(config_.dataDir) / "backend.sqlite").string());
@@ -96,15 +96,13 @@ Context::ReadingScope::~ReadingScope() {
 }
 
 std::string Context::derivePasswordHash(const std::string& password) {
-  std::string hash;
-  derivations_.run([&]() { hash = hashPassword(password); });
-  return hash;
+  DerivationSlot slot(derivations_);
+  return hashPassword(password);
 }
 
 bool Context::passwordMatches(const std::string& password, const std::string& stored) {
-  bool matches = false;
-  derivations_.run([&]() { matches = checkPassword(password, stored); });
-  return matches;
+  DerivationSlot slot(derivations_);
+  return checkPassword(password, stored);
 }
 
 std::string Context::siteUrl() const { return "http://127.0.0.1:" + std::to_string(config_.port); }

@@ -99,7 +99,7 @@ class Context {
   std::mutex outboxMutex_;
   std::map<std::string, OutboxEntry> outbox_;
   Limiter limiter_;
-  DerivationPool derivations_;
+  DerivationGate derivations_;
   std::mutex readersMutex_;
   std::vector<std::unique_ptr<Database>> idleReaders_;
   static thread_local Database* reading_;

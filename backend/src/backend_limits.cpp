@@ -1,10 +1,6 @@
 #include "backend_limits.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <exception>
 
 namespace hzb {
 
@@ -74,57 +70,20 @@ void Limiter::prune(Clock::time_point now) {
     it = it->second.empty() || now - it->second.back() > std::chrono::hours(1) ? events_.erase(it) : std::next(it);
 }
 
-DerivationPool::DerivationPool(unsigned threads) {
-  for (unsigned i = 0; i < std::max(1u, threads); ++i) {
-    threads_.emplace_back([this]() {
-      // Nice 10: about a tenth of the weight of a request thread when both want a processor.
-      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-      for (;;) {
-        std::function<void()> job;
-        {
-          std::unique_lock<std::mutex> lock(mutex_);
-          ready_.wait(lock, [this]() { return stopping_ || !jobs_.empty(); });
-          if (jobs_.empty()) return;
-          job = std::move(jobs_.front());
-          jobs_.pop_front();
-        }
-        job();
-      }
-    });
-  }
+DerivationGate::DerivationGate(unsigned slots) : slots_(std::max(1u, slots)) {}
+
+void DerivationGate::enter() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  free_.wait(lock, [this]() { return slots_ > 0; });
+  --slots_;
 }
 
-DerivationPool::~DerivationPool() {
+void DerivationGate::leave() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+    ++slots_;
   }
-  ready_.notify_all();
-  for (auto& t : threads_) t.join();
-}
-
-void DerivationPool::run(const std::function<void()>& work) {
-  std::mutex doneMutex;
-  std::condition_variable doneSignal;
-  bool done = false;
-  std::exception_ptr failure;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back([&]() {
-      try {
-        work();
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      std::lock_guard<std::mutex> doneLock(doneMutex);
-      done = true;
-      doneSignal.notify_one();
-    });
-  }
-  ready_.notify_one();
-  std::unique_lock<std::mutex> lock(doneMutex);
-  doneSignal.wait(lock, [&]() { return done; });
-  if (failure) std::rethrow_exception(failure);
+  free_.notify_one();
 }
 
 }  // namespace hzb

@@ -2,9 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <functional>
-#include <thread>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -44,24 +41,29 @@ class Limiter {
   Clock::time_point lastPrune_{};
 };
 
-// Runs password derivations on a few threads of their own at a lower scheduling priority, so
-// that a burst of sign-ins leaves processor time for every other request.
-class DerivationPool {
+// Lets a bounded number of password derivations run at once, so that a burst of sign-ins
+// leaves processor time for every other request.
+class DerivationGate {
  public:
-  explicit DerivationPool(unsigned threads);
-  ~DerivationPool();
-  DerivationPool(const DerivationPool&) = delete;
-  DerivationPool& operator=(const DerivationPool&) = delete;
-
-  // Runs `work` on the pool and waits for it.
-  void run(const std::function<void()>& work);
+  explicit DerivationGate(unsigned slots);
+  void enter();
+  void leave();
 
  private:
   std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  bool stopping_ = false;
+  std::condition_variable free_;
+  unsigned slots_;
+};
+
+class DerivationSlot {
+ public:
+  explicit DerivationSlot(DerivationGate& gate) : gate_(gate) { gate_.enter(); }
+  ~DerivationSlot() { gate_.leave(); }
+  DerivationSlot(const DerivationSlot&) = delete;
+  DerivationSlot& operator=(const DerivationSlot&) = delete;
+
+ private:
+  DerivationGate& gate_;
 };
 
 }  // namespace hzb
