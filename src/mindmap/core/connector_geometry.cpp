@@ -1,0 +1,316 @@
+#include "mindmap/core/connector_geometry.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace hz::mindmap {
+
+bool isVerticalLayout(MindMapLayout l) {
+  return l == MindMapLayout::down || l == MindMapLayout::up || l == MindMapLayout::logicDown;
+}
+
+bool isReversedLayout(MindMapLayout l) { return l == MindMapLayout::left || l == MindMapLayout::up; }
+
+int subdivisionDepth(QPointF from, QPointF to) {
+  const double d = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+  if (d > 10000) return 7;
+  if (d > 6000) return 6;
+  if (d > 3000) return 5;
+  if (d > 1000) return 4;
+  return 3;
+}
+
+void addSubdividedCubic(QPainterPath& path, QPointF p0, QPointF p1, QPointF p2, QPointF p3, int depth) {
+  if (depth <= 0) {
+    path.cubicTo(p1, p2, p3);
+    return;
+  }
+  const QPointF a = (p0 + p1) / 2, b = (p1 + p2) / 2, c = (p2 + p3) / 2;
+  const QPointF d = (a + b) / 2, e = (b + c) / 2;
+  const QPointF m = (d + e) / 2;
+  addSubdividedCubic(path, p0, a, d, m, depth - 1);
+  addSubdividedCubic(path, m, e, c, p3, depth - 1);
+}
+
+ConnectorKind connectorKind(const QString& style, MindMapLayout layout) {
+  if (isLogicLayout(layout) || style == QLatin1String("bracket")) return ConnectorKind::bracket;
+  if (style == QLatin1String("straight")) return ConnectorKind::straight;
+  return ConnectorKind::bezier;
+}
+
+namespace {
+
+// The strip in main/cross terms: points are built as (main, cross) and mapped back.
+struct StripFrame {
+  bool vertical;
+  double nearMain, farMain, midMain, crossMid;
+  QPointF at(double main, double cross) const { return vertical ? QPointF(cross, main) : QPointF(main, cross); }
+};
+
+StripFrame frameOf(MindMapLayout layout, const QRectF& strip) {
+  StripFrame f;
+  f.vertical = isVerticalLayout(layout);
+  const bool reversed = isReversedLayout(layout);
+  const double lo = f.vertical ? strip.top() : strip.left();
+  const double hi = f.vertical ? strip.bottom() : strip.right();
+  f.nearMain = reversed ? hi : lo;
+  f.farMain = reversed ? lo : hi;
+  f.midMain = (lo + hi) / 2;
+  f.crossMid = f.vertical ? strip.center().x() : strip.center().y();
+  return f;
+}
+
+}  // namespace
+
+QPainterPath branchConnector(ConnectorKind kind, MindMapLayout layout, const QRectF& strip,
+                             const std::vector<double>& centres) {
+  QPainterPath path;
+  if (centres.empty()) return path;
+  const StripFrame f = frameOf(layout, strip);
+  const QPointF s = f.at(f.nearMain, f.crossMid);
+  switch (kind) {
+    case ConnectorKind::bezier:
+      for (double c : centres) {
+        const QPointF end = f.at(f.farMain, c);
+        path.moveTo(s);
+        addSubdividedCubic(path, s, f.at(f.midMain, f.crossMid), f.at(f.midMain, c), end, subdivisionDepth(s, end));
+      }
+      return path;
+    case ConnectorKind::straight:
+      for (double c : centres) {
+        path.moveTo(s);
+        path.lineTo(f.at(f.farMain, c));
+      }
+      return path;
+    case ConnectorKind::bracket: break;
+  }
+  const double first = centres.front(), last = centres.back();
+  const bool logic = isLogicLayout(layout);
+  if (logic) {
+    // The comb: stub to the middle line, a bar from the first centre to the last, teeth.
+    path.moveTo(s);
+    path.lineTo(f.at(f.midMain, f.crossMid));
+    if (centres.size() == 1) {
+      path.lineTo(f.at(f.midMain, first));
+      path.lineTo(f.at(f.farMain, first));
+      return path;
+    }
+    path.moveTo(f.at(f.midMain, std::min(f.crossMid, first)));
+    path.lineTo(f.at(f.midMain, std::max(f.crossMid, last)));
+    for (double c : centres) {
+      path.moveTo(f.at(f.midMain, c));
+      path.lineTo(f.at(f.farMain, c));
+    }
+    return path;
+  }
+  if (centres.size() == 1) {
+    path.moveTo(s);
+    path.lineTo(f.at(f.farMain, first));
+    return path;
+  }
+  // The rounded bracket: two bends on the first and the last branch, straight middles.
+  auto branch = [&](double target) {
+    const double dir = target >= f.crossMid ? 1 : -1;
+    const double d = std::min(std::abs(f.crossMid - target) / 2, 15.0);
+    path.moveTo(s);
+    path.quadTo(f.at(f.midMain, f.crossMid), f.at(f.midMain, f.crossMid + dir * d));
+    path.lineTo(f.at(f.midMain, target - dir * d));
+    path.quadTo(f.at(f.midMain, target), f.at(f.farMain, target));
+  };
+  branch(first);
+  branch(last);
+  for (size_t i = 1; i + 1 < centres.size(); ++i) {
+    path.moveTo(f.at(f.midMain, centres[i]));
+    path.lineTo(f.at(f.farMain, centres[i]));
+  }
+  return path;
+}
+
+QPainterPath treeElbow(const QRectF& strip, double joinY, bool isLast) {
+  QPainterPath path;
+  if (strip.width() <= 0 || strip.height() <= 0) return path;
+  const double x = strip.center().x();
+  path.moveTo(x, strip.top() - 0.5);
+  path.lineTo(x, isLast ? joinY : strip.bottom() + 0.5);
+  path.moveTo(x, joinY);
+  path.lineTo(strip.right() + 2.5, joinY);
+  return path;
+}
+
+QPainterPath summaryBrace(MindMapLayout layout, const QRectF& box, double topInset, double leftInset,
+                          double rightInset) {
+  QPainterPath path;
+  const double W = box.width(), H = box.height();
+  if (W <= 0 || H <= 0) return path;
+  const bool vertical = isVerticalLayout(layout), reversed = isReversedLayout(layout);
+  double top = 0, bottom = H, left = 0, right = W;
+  // A clamp whose lower bound passes the upper one (a box under 10 px) takes the lower.
+  auto clampTo = [](double v, double lo, double hi) { return std::max(lo, std::min(v, std::max(lo, hi))); };
+  if (!vertical) {
+    top = clampTo(topInset, 0.0, std::max(H - 10, 0.0));
+    bottom = clampTo(H - 4, top + 10, H);
+  } else {
+    left = clampTo(leftInset, 0.0, std::max(W - 10, 0.0));
+    right = clampTo(W - rightInset, left + 10, W);
+  }
+  const QPointF o = box.topLeft();
+  auto P = [&](double x, double y) { return o + QPointF(x, y); };
+  if (!vertical) {
+    const double midY = (top + bottom) / 2;
+    const double spine = reversed ? 26 : W - 26, ctrl = reversed ? 11 : W - 11, tip = reversed ? 0 : W;
+    path.moveTo(P(spine, top));
+    path.cubicTo(P(ctrl, top), P(ctrl, midY - 10), P(tip, midY));
+    path.cubicTo(P(ctrl, midY + 10), P(ctrl, bottom), P(spine, bottom));
+  } else {
+    const double midX = (left + right) / 2;
+    const double spine = reversed ? 26 : H - 26, ctrl = reversed ? 11 : H - 11, tip = reversed ? 0 : H;
+    path.moveTo(P(left, spine));
+    path.cubicTo(P(left, ctrl), P(midX - 10, ctrl), P(midX, tip));
+    path.cubicTo(P(midX + 10, ctrl), P(right, ctrl), P(right, spine));
+  }
+  return path;
+}
+
+QPainterPath boundaryFrame(const QRectF& box) {
+  QPainterPath path;
+  if (box.width() <= 0 || box.height() <= 0) return path;
+  path.addRoundedRect(box.adjusted(-8, -8, 8, 8), 16, 16);
+  return path;
+}
+
+double polylineLength(const QPolygonF& line) {
+  double len = 0;
+  for (int i = 1; i < line.size(); ++i) len += QLineF(line[i - 1], line[i]).length();
+  return len;
+}
+
+void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double gap, double from, double to) {
+  if (line.size() < 2 || dash <= 0) return;
+  const double total = polylineLength(line);
+  if (to < 0 || to > total) to = total;
+  if (from < 0) from = 0;
+  if (to <= from) return;
+  const double period = dash + std::max(gap, 0.0);
+  int seg = 1;
+  double segStart = 0;  // length at line[seg - 1]
+  auto pointAt = [&](double at) {
+    while (seg < line.size() - 1 && segStart + QLineF(line[seg - 1], line[seg]).length() < at) {
+      segStart += QLineF(line[seg - 1], line[seg]).length();
+      ++seg;
+    }
+    const QLineF l(line[seg - 1], line[seg]);
+    const double len = l.length();
+    return len > 0 ? l.pointAt((at - segStart) / len) : l.p1();
+  };
+  for (double start = from; start < to; start += period) {
+    const double end = std::min(start + dash, to);
+    // The dash follows the polyline through its corners.
+    out.moveTo(pointAt(start));
+    int s = seg;
+    double acc = segStart;
+    while (s < line.size() - 1 && acc + QLineF(line[s - 1], line[s]).length() < end) {
+      acc += QLineF(line[s - 1], line[s]).length();
+      out.lineTo(line[s]);
+      ++s;
+    }
+    out.lineTo(pointAt(end));
+  }
+}
+
+QPainterPath dashPath(const QPainterPath& path, double dash, double gap, double from, double to) {
+  QPainterPath out;
+  for (const QPolygonF& poly : path.toSubpathPolygons()) appendDashes(out, poly, dash, gap, from, to);
+  return out;
+}
+
+QPointF edgePoint(QPointF centre, QSizeF card, QPointF toward) {
+  if (toward == centre) return centre;
+  const double dx = toward.x() - centre.x(), dy = toward.y() - centre.y();
+  const double ax = std::max(std::abs(dx), 0.0001), ay = std::max(std::abs(dy), 0.0001);
+  const double t = std::min({(card.width() / 2 + 4) / ax, (card.height() / 2 + 4) / ay, 1.0});
+  return centre + QPointF(dx * t, dy * t);
+}
+
+QPainterPath arrowHead(QPointF tip, double angle) {
+  constexpr double kSide = 13, kNotch = 9.36, kSpread = M_PI / 6;
+  auto back = [&](double len, double a) { return tip - QPointF(std::cos(a) * len, std::sin(a) * len); };
+  QPainterPath p;
+  p.moveTo(tip);
+  p.lineTo(back(kSide, angle - kSpread));
+  p.lineTo(back(kNotch, angle));
+  p.lineTo(back(kSide, angle + kSpread));
+  p.closeSubpath();
+  return p;
+}
+
+RelationGeometry relationGeometry(const RavelConnection& line, const QRectF& startCard, const QRectF& endCard) {
+  RelationGeometry g;
+  const QPointF a = startCard.center(), b = endCard.center();
+  g.c1 = a + line.cp1;
+  g.c2 = b + line.cp2;
+  g.p = edgePoint(a, startCard.size(), g.c1);
+  g.q = edgePoint(b, endCard.size(), g.c2);
+  g.path.moveTo(g.p);
+  if (line.curveType == QLatin1String("straight")) {
+    g.path.lineTo(g.q);
+  } else if (line.curveType == QLatin1String("orthogonal")) {
+    const double mx = (g.p.x() + g.q.x()) / 2;
+    g.path.lineTo(mx, g.p.y());
+    g.path.lineTo(mx, g.q.y());
+    g.path.lineTo(g.q);
+  } else {
+    addSubdividedCubic(g.path, g.p, g.c1, g.c2, g.q, subdivisionDepth(g.p, g.q));
+  }
+  g.bezier = line.curveType == QLatin1String("bezier");
+  const QList<QPolygonF> polys = g.path.toSubpathPolygons();
+  if (!polys.isEmpty()) g.polyline = polys.front();
+  const double total = polylineLength(g.polyline);
+  const bool endArrow = line.arrowStyle == QLatin1String("end") || line.arrowStyle == QLatin1String("both");
+  const bool startArrow = line.arrowStyle == QLatin1String("both");
+  const double from = startArrow ? 10 : 0;
+  const double to = endArrow ? total - 10 : total;
+  if (to > from) {
+    if (line.lineStyle == QLatin1String("solid")) appendDashes(g.stroke, g.polyline, to - from, 0, from, to);
+    else if (line.lineStyle == QLatin1String("dotted")) appendDashes(g.stroke, g.polyline, 2.5, 4.5, from, to);
+    else appendDashes(g.stroke, g.polyline, 6, 4.5, from, to);
+  }
+  if (total > 0 && g.polyline.size() >= 2) {
+    // Tangents at the ends: the line's own direction there.
+    auto directionAt = [&](bool atEnd) {
+      const int n = static_cast<int>(g.polyline.size());
+      QPointF d;
+      if (atEnd) {
+        for (int i = n - 1; i > 0 && d.isNull(); --i) d = g.polyline[i] - g.polyline[i - 1];
+      } else {
+        for (int i = 1; i < n && d.isNull(); ++i) d = g.polyline[i] - g.polyline[i - 1];
+      }
+      return std::atan2(d.y(), d.x());
+    };
+    if (endArrow) g.arrows.addPath(arrowHead(g.q, directionAt(true)));
+    if (startArrow) g.arrows.addPath(arrowHead(g.p, directionAt(false) + M_PI));
+  }
+  g.bounds = g.path.controlPointRect().united(g.arrows.boundingRect());
+  g.bounds = g.bounds.united(QRectF(g.c1, QSizeF(0, 0)).adjusted(-10, -10, 10, 10));
+  g.bounds = g.bounds.united(QRectF(g.c2, QSizeF(0, 0)).adjusted(-10, -10, 10, 10));
+  g.bounds.adjust(-8, -8, 8, 8);
+  return g;
+}
+
+double distanceToRelation(const RelationGeometry& g, QPointF point) {
+  double best = 1e18;
+  const QPolygonF& l = g.polyline;
+  if (l.size() == 1) return QLineF(l[0], point).length();
+  for (int i = 1; i < l.size(); ++i) {
+    const QPointF a = l[i - 1], b = l[i];
+    const QPointF ab = b - a;
+    const double len2 = QPointF::dotProduct(ab, ab);
+    double t = len2 > 0 ? QPointF::dotProduct(point - a, ab) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, QLineF(a + ab * t, point).length());
+  }
+  return best;
+}
+
+}  // namespace hz::mindmap
