@@ -1,0 +1,172 @@
+#include "mindmap/core/connector_geometry.h"
+
+#include <QLineF>
+
+#include <gtest/gtest.h>
+
+namespace hz::mindmap {
+namespace {
+
+int cubicPieces(const QPainterPath& path) {
+  int n = 0;
+  for (int i = 0; i < path.elementCount(); ++i) n += path.elementAt(i).type == QPainterPath::CurveToElement;
+  return n;
+}
+
+TEST(ConnectorGeometry, CurvesAreSubdividedByTheirReach) {
+  const QRectF strip(0, 0, 24, 20);
+  EXPECT_EQ(cubicPieces(branchConnector(ConnectorKind::bezier, MindMapLayout::right, strip, {500})), 8);
+  EXPECT_EQ(cubicPieces(branchConnector(ConnectorKind::bezier, MindMapLayout::right, strip, {12000})), 128);
+  EXPECT_EQ(subdivisionDepth({0, 0}, {0, 1000}), 3);
+  EXPECT_EQ(subdivisionDepth({0, 0}, {1001, 0}), 4);
+  EXPECT_EQ(subdivisionDepth({0, 0}, {0, 6001}), 6);
+  // The pieces still make one S curve from the near edge's middle to the child's centre,
+  // with both control points on the strip's middle line.
+  const QPainterPath s = branchConnector(ConnectorKind::bezier, MindMapLayout::right, strip, {70});
+  EXPECT_EQ(s.elementAt(0), QPointF(0, 10));
+  EXPECT_EQ(s.currentPosition(), QPointF(24, 70));
+  EXPECT_NEAR(s.pointAtPercent(0.5).x(), 12, 1e-9);
+  EXPECT_NEAR(s.pointAtPercent(0.5).y(), 40, 1e-6);
+}
+
+TEST(ConnectorGeometry, StraightConnectorIsOneLinePerChild) {
+  const QPainterPath p = branchConnector(ConnectorKind::straight, MindMapLayout::down, QRectF(0, 0, 20, 24), {-30, 50});
+  const QList<QPolygonF> lines = p.toSubpathPolygons();
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], QPolygonF({QPointF(10, 0), QPointF(-30, 24)}));
+  EXPECT_EQ(lines[1], QPolygonF({QPointF(10, 0), QPointF(50, 24)}));
+  // Reversed: from the far side of the strip (up: its bottom edge).
+  const QList<QPolygonF> up =
+      branchConnector(ConnectorKind::straight, MindMapLayout::up, QRectF(0, 0, 20, 24), {50}).toSubpathPolygons();
+  EXPECT_EQ(up[0], QPolygonF({QPointF(10, 24), QPointF(50, 0)}));
+}
+
+TEST(ConnectorGeometry, BracketBendsAtMostFifteenAndSharesTheMiddleLine) {
+  // S = (0, 10); middle line x = 12; children at -50, 10, 70.
+  const QPainterPath p = branchConnector(ConnectorKind::bracket, MindMapLayout::right, QRectF(0, 0, 24, 20), {-50, 10, 70});
+  // Each branch: move, quad (stored as a cubic: three elements), line, quad; then a tooth.
+  ASSERT_EQ(p.elementCount(), 18);
+  auto at = [&](int i) { return QPointF(p.elementAt(i)); };
+  EXPECT_EQ(at(0), QPointF(0, 10));
+  EXPECT_EQ(at(3), QPointF(12, -5));   // on the middle line, 15 towards the first child
+  EXPECT_EQ(at(4), QPointF(12, -35));  // 15 short of its centre
+  EXPECT_EQ(at(7), QPointF(24, -50));
+  EXPECT_EQ(at(11), QPointF(12, 25));
+  EXPECT_EQ(at(12), QPointF(12, 55));
+  EXPECT_EQ(at(15), QPointF(24, 70));
+  EXPECT_EQ(at(16), QPointF(12, 10));  // the middle child: a tooth from the middle line
+  EXPECT_EQ(at(17), QPointF(24, 10));
+  // A child closer than 30 px along the cross axis: the bends are half the distance.
+  const QPainterPath near = branchConnector(ConnectorKind::bracket, MindMapLayout::right, QRectF(0, 0, 24, 20), {-10, 60});
+  EXPECT_EQ(QPointF(near.elementAt(3)), QPointF(12, 0));
+}
+
+TEST(ConnectorGeometry, LogicLayoutsDrawAComb) {
+  const QList<QPolygonF> comb =
+      branchConnector(ConnectorKind::bracket, MindMapLayout::logicRight, QRectF(0, 0, 24, 20), {-40, 10, 60})
+          .toSubpathPolygons();
+  ASSERT_EQ(comb.size(), 5);
+  EXPECT_EQ(comb[0], QPolygonF({QPointF(0, 10), QPointF(12, 10)}));    // stub
+  EXPECT_EQ(comb[1], QPolygonF({QPointF(12, -40), QPointF(12, 60)}));  // bar
+  EXPECT_EQ(comb[3], QPolygonF({QPointF(12, 10), QPointF(24, 10)}));   // the middle tooth too
+  const QList<QPolygonF> one =
+      branchConnector(ConnectorKind::bracket, MindMapLayout::logicDown, QRectF(0, 0, 20, 24), {40}).toSubpathPolygons();
+  EXPECT_EQ(one[0], QPolygonF({QPointF(10, 0), QPointF(10, 12), QPointF(40, 12), QPointF(40, 24)}));
+}
+
+TEST(ConnectorGeometry, BraceSpansItsBoxAndClampsShortOnes) {
+  // Horizontal, tree values: from 36 to 4 px above the bottom, tip at H / 2 + 16.
+  const QPainterPath tree = summaryBrace(MindMapLayout::right, QRectF(0, 0, 150, 140), 36, 0, 0);
+  EXPECT_EQ(tree.elementAt(0), QPointF(124, 36));
+  EXPECT_EQ(QPointF(tree.elementAt(3)), QPointF(150, 86));
+  EXPECT_EQ(tree.currentPosition(), QPointF(124, 136));
+  // 30 px box with a 36 px top inset: from 20 to 30.
+  const QPainterPath short_ = summaryBrace(MindMapLayout::right, QRectF(0, 0, 100, 30), 36, 0, 0);
+  EXPECT_EQ(short_.elementAt(0), QPointF(74, 20));
+  EXPECT_EQ(short_.currentPosition(), QPointF(74, 30));
+  // Vertical (down): in the strip below, tip at the middle of the width.
+  const QPainterPath down = summaryBrace(MindMapLayout::down, QRectF(0, 0, 200, 80), 4, 4, 4);
+  EXPECT_EQ(down.elementAt(0), QPointF(4, 54));
+  EXPECT_EQ(QPointF(down.elementAt(3)), QPointF(100, 80));
+  // Reversed (left): mirrored, tip on the left edge.
+  EXPECT_EQ(QPointF(summaryBrace(MindMapLayout::left, QRectF(0, 0, 100, 60), 4, 4, 4).elementAt(3)), QPointF(0, 30));
+  EXPECT_TRUE(summaryBrace(MindMapLayout::right, QRectF(0, 0, 0, 40), 4, 4, 4).isEmpty());
+}
+
+TEST(ConnectorGeometry, DashesAreCutByLengthAlongTheContour) {
+  QPolygonF line({QPointF(0, 0), QPointF(100, 0)});
+  QPainterPath dashed;
+  appendDashes(dashed, line, 6, 4.5, 0, -1);
+  const QList<QPolygonF> dashes = dashed.toSubpathPolygons();
+  ASSERT_EQ(dashes.size(), 10);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_NEAR(dashes[i].first().x(), 10.5 * i, 1e-9);
+    EXPECT_NEAR(polylineLength(dashes[i]), 6, 1e-9);
+  }
+  EXPECT_NEAR(polylineLength(dashes[9]), 100 - 94.5, 1e-9);  // the last dash is cut
+  // A dash follows the line round a corner; the lengths do not depend on any pen.
+  QPainterPath corner;
+  appendDashes(corner, QPolygonF({QPointF(0, 0), QPointF(10, 0), QPointF(10, 10)}), 15, 5, 0, -1);
+  EXPECT_EQ(corner.toSubpathPolygons().front(), QPolygonF({QPointF(0, 0), QPointF(10, 0), QPointF(10, 5)}));
+  // Only a stretch of the line.
+  QPainterPath stretch;
+  appendDashes(stretch, line, 2.5, 4.5, 10, 20);
+  ASSERT_EQ(stretch.toSubpathPolygons().size(), 2);
+  EXPECT_NEAR(stretch.toSubpathPolygons()[1].first().x(), 17, 1e-9);
+}
+
+TEST(ConnectorGeometry, EdgePointLeavesTheGrownCardOrStopsAtAnInnerPoint) {
+  const QPointF c(50, 20);
+  const QSizeF card(100, 40);
+  EXPECT_EQ(edgePoint(c, card, c), c);
+  EXPECT_EQ(edgePoint(c, card, QPointF(60, 25)), QPointF(60, 25));  // inside the grown box
+  EXPECT_EQ(edgePoint(c, card, QPointF(50, -200)), QPointF(50, -4));  // straight up, no division by zero
+  EXPECT_EQ(edgePoint(c, card, QPointF(1050, 20)), QPointF(104, 20));
+}
+
+RavelConnection lineOf(const QString& curve, const QString& style, const QString& arrows) {
+  RavelConnection c;
+  c.curveType = curve;
+  c.lineStyle = style;
+  c.arrowStyle = arrows;
+  return c;
+}
+
+TEST(ConnectorGeometry, RelationLineStrokesBetweenItsArrows) {
+  // A new line runs centre to centre; its arrow head lies under the end card.
+  const QRectF a(0, 0, 100, 40), b(300, 0, 100, 40);
+  const RelationGeometry g = relationGeometry(lineOf("straight", "solid", "end"), a, b);
+  EXPECT_EQ(g.p, a.center());
+  EXPECT_EQ(g.q, b.center());
+  EXPECT_NEAR(polylineLength(g.stroke.toSubpathPolygons().front()), 300 - 10, 1e-9);
+  EXPECT_EQ(g.arrows.elementAt(0), b.center());
+  EXPECT_NEAR(g.arrows.elementAt(2).x, 350 - 9.36, 1e-9);  // the notch
+  // Both arrows on a 15 px line: nothing stroked, two heads.
+  const RelationGeometry tiny =
+      relationGeometry(lineOf("straight", "dashed", "both"), QRectF(0, 0, 10, 10), QRectF(15, 0, 10, 10));
+  EXPECT_TRUE(tiny.stroke.isEmpty());
+  EXPECT_EQ(tiny.arrows.toSubpathPolygons().size(), 2);
+  // Orthogonal: across, down, across.
+  const RelationGeometry ortho = relationGeometry(lineOf("orthogonal", "dotted", "none"), a, QRectF(300, 200, 100, 40));
+  EXPECT_EQ(ortho.polyline, QPolygonF({QPointF(50, 20), QPointF(200, 20), QPointF(200, 220), QPointF(350, 220)}));
+  EXPECT_FALSE(ortho.bezier);
+  EXPECT_TRUE(relationGeometry(lineOf("bezier", "dashed", "end"), a, b).bezier);
+  EXPECT_FALSE(relationGeometry(lineOf("wavy", "dashed", "end"), a, b).bezier);
+}
+
+TEST(ConnectorGeometry, RelationHitTestFollowsTheLinesOwnCurve) {
+  const QRectF a(0, 0, 100, 40), b(1000, 600, 100, 40);
+  // Through the same centres an orthogonal line runs across first, a Bezier one diagonally.
+  const RelationGeometry ortho = relationGeometry(lineOf("orthogonal", "solid", "end"), a, b);
+  const RelationGeometry curve = relationGeometry(lineOf("bezier", "solid", "end"), a, b);
+  EXPECT_LT(distanceToRelation(ortho, {300, 25}), 40);
+  EXPECT_GT(distanceToRelation(ortho, {300, 170}), 40);
+  EXPECT_LT(distanceToRelation(curve, {300, 170}), 40);
+  EXPECT_GT(distanceToRelation(curve, {300, 25}), 40);
+  // Between two far samples of a long line, still on the line.
+  const RelationGeometry longLine = relationGeometry(lineOf("straight", "solid", "none"), a, QRectF(5000, 0, 100, 40));
+  EXPECT_LT(distanceToRelation(longLine, {2600, 20}), 1);
+}
+
+}  // namespace
+}  // namespace hz::mindmap
