@@ -158,7 +158,11 @@ base::Task<> PictureCache::load(QString address) {
     finish(address, PictureState::failed, {});
     co_return;
   }
-  QImage image = co_await base::waitFor(QtConcurrent::run([p = *path] { return decodePictureCapped(p); }));
+  // The worker's function is made outside the awaited expression: GCC destroys a capturing
+  // lambda temporary of a co_await expression twice.
+  auto decode = [p = *path] { return decodePictureCapped(p); };
+  QFuture<QImage> decoding = QtConcurrent::run(decode);
+  QImage image = co_await base::waitFor(std::move(decoding));
   const PictureState state = image.isNull() ? PictureState::unreadable : PictureState::ready;
   finish(address, state, std::move(image));
 }
