@@ -31,6 +31,8 @@ class QtTextMeasure : public TextMeasure {
   QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) override;
   QSizeF plainSize(const QString& text, const QFont& font) override;
   int cacheSize() const { return static_cast<int>(cache_.size()); }
+  // Forgets every size (after formulas finished typesetting).
+  void clear() { cache_.clear(); }
 
  private:
   QHash<QString, QSizeF> cache_;
