@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace hz::mindmap {
 namespace {
 
@@ -270,6 +272,43 @@ TEST_F(CanvasUi, InkStrokesAreDrawnErasedAndWrittenToTheDocument) {
   EXPECT_TRUE(canvas.ink().strokes().empty());
   EXPECT_EQ(commits, 2);
   EXPECT_TRUE(doc.drawingStrokes.empty());
+}
+
+// The finished ink is kept as a layer between frames: it must follow the view and every
+// change of the strokes, never show a stale picture.
+TEST_F(CanvasUi, PaintedInkFollowsThePanAndLeavesWithTheErasedStroke) {
+  canvas.ink().selectTool(DrawingTool::pen);
+  QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(100, 600));
+  for (int i = 1; i <= 10; ++i) QTest::mouseMove(&canvas, QPoint(100 + 10 * i, 600));
+  QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(200, 600));
+  ASSERT_EQ(canvas.ink().strokes().size(), 1u);
+  const QColor page = canvas.grab().toImage().pixelColor(150, 660);
+  auto inked = [&](QPoint p) { return canvas.grab().toImage().pixelColor(p) != page; };
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    QPoint ink, bare;
+  } steps[] = {
+      {"drawn", [] {}, QPoint(150, 600), QPoint(150, 640)},
+      {"panned down", [&] { canvas.setViewTransform(canvas.viewTransform().translated(QPointF(0, 40))); },
+       QPoint(150, 640), QPoint(150, 600)},
+      {"hovered", [&] { QTest::mouseMove(&canvas, QPoint(400, 300)); }, QPoint(150, 640), QPoint(150, 600)},
+      {"erased",
+       [&] {
+         canvas.ink().selectTool(DrawingTool::eraser);
+         QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(150, 640));
+       },
+       QPoint(), QPoint(150, 640)},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.act();
+    if (!s.ink.isNull()) {
+      EXPECT_TRUE(inked(s.ink));
+    }
+    EXPECT_FALSE(inked(s.bare));
+  }
+  EXPECT_TRUE(canvas.ink().strokes().empty());
 }
 
 TEST(CanvasDocument, UnreadableStrokesAreDroppedAloneAndStoredViewsClamped) {

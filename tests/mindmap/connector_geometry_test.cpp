@@ -115,6 +115,63 @@ TEST(ConnectorGeometry, DashesAreCutByLengthAlongTheContour) {
   EXPECT_NEAR(stretch.toSubpathPolygons()[1].first().x(), 17, 1e-9);
 }
 
+TEST(ConnectorGeometry, DashesCutForAWindowAreTheFullCutsDashesThatMeetIt) {
+  // A long zigzag: the window keeps the phase of the whole line and drops the dashes that
+  // lie wholly off it (but for one that ends in the gap before a run enters it).
+  const QPolygonF line({QPointF(0, 0), QPointF(3000, 0), QPointF(3000, 2000), QPointF(100, 2000), QPointF(100, 4000)});
+  QPainterPath fullPath;
+  appendDashes(fullPath, line, 6, 4.5, 10, -1);
+  const QList<QPolygonF> full = fullPath.toSubpathPolygons();
+  auto meets = [](const QPolygonF& dash, const QRectF& r) {
+    for (int i = 1; i < dash.size(); ++i) {
+      const QRectF box = QRectF(dash[i - 1], dash[i]).normalized();
+      if (box.right() >= r.left() && box.left() <= r.right() && box.bottom() >= r.top() && box.top() <= r.bottom())
+        return true;
+    }
+    return false;
+  };
+  enum class Share { none, some, all };
+  const struct {
+    QRectF window;
+    Share share;
+  } cases[] = {
+      {QRectF(1000, -50, 400, 100), Share::some},    // the middle of the first run
+      {QRectF(2950, -50, 100, 200), Share::some},    // round the first corner
+      {QRectF(-500, 1900, 4000, 200), Share::some},  // the whole third run
+      {QRectF(50, 3990, 100, 100), Share::some},     // the end
+      {QRectF(1500, 500, 300, 300), Share::none},    // inside the loop, off the line
+      {QRectF(-10, -10, 5000, 5000), Share::all},
+  };
+  for (const auto& c : cases) {
+    const QRectF& w = c.window;
+    SCOPED_TRACE(QString("%1,%2 %3x%4").arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height()).toStdString());
+    QPainterPath cutPath;
+    appendDashes(cutPath, line, 6, 4.5, 10, -1, w);
+    const QList<QPolygonF> cut = cutPath.toSubpathPolygons();
+    int meeting = 0;
+    for (const QPolygonF& d : full) meeting += meets(d, w) ? 1 : 0;
+    // Every dash on screen is there, each exactly as in the full cut.
+    EXPECT_GE(cut.size(), meeting);
+    EXPECT_LE(cut.size(), meeting + 2);
+    int cursor = 0;
+    for (const QPolygonF& d : cut) {
+      while (cursor < full.size() && full[cursor].first() != d.first()) ++cursor;
+      ASSERT_LT(cursor, full.size()) << "a dash out of phase at " << d.first().x() << "," << d.first().y();
+      EXPECT_EQ(full[cursor], d);
+    }
+    switch (c.share) {
+      case Share::none: EXPECT_TRUE(cut.isEmpty()); break;
+      case Share::some: EXPECT_LT(cut.size(), full.size() / 3); break;
+      case Share::all: EXPECT_EQ(cut, full); break;
+    }
+  }
+  // Solid: the one dash is the whole stretch whenever any of it is in the window.
+  QPainterPath solid;
+  appendDashes(solid, line, 10000, 0, 0, -1, QRectF(50, 3990, 100, 100));
+  ASSERT_EQ(solid.toSubpathPolygons().size(), 1);
+  EXPECT_EQ(solid.toSubpathPolygons().front(), line);
+}
+
 TEST(ConnectorGeometry, EdgePointLeavesTheGrownCardOrStopsAtAnInnerPoint) {
   const QPointF c(50, 20);
   const QSizeF card(100, 40);
@@ -138,13 +195,13 @@ TEST(ConnectorGeometry, RelationLineStrokesBetweenItsArrows) {
   const RelationGeometry g = relationGeometry(lineOf("straight", "solid", "end"), a, b);
   EXPECT_EQ(g.p, a.center());
   EXPECT_EQ(g.q, b.center());
-  EXPECT_NEAR(polylineLength(g.stroke.toSubpathPolygons().front()), 300 - 10, 1e-9);
+  EXPECT_NEAR(polylineLength(relationStroke(g).toSubpathPolygons().front()), 300 - 10, 1e-9);
   EXPECT_EQ(g.arrows.elementAt(0), b.center());
   EXPECT_NEAR(g.arrows.elementAt(2).x, 350 - 9.36, 1e-9);  // the notch
   // Both arrows on a 15 px line: nothing stroked, two heads.
   const RelationGeometry tiny =
       relationGeometry(lineOf("straight", "dashed", "both"), QRectF(0, 0, 10, 10), QRectF(15, 0, 10, 10));
-  EXPECT_TRUE(tiny.stroke.isEmpty());
+  EXPECT_TRUE(relationStroke(tiny).isEmpty());
   EXPECT_EQ(tiny.arrows.toSubpathPolygons().size(), 2);
   // Orthogonal: across, down, across.
   const RelationGeometry ortho = relationGeometry(lineOf("orthogonal", "dotted", "none"), a, QRectF(300, 200, 100, 40));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace hz::mindmap {
 
@@ -186,13 +188,57 @@ double polylineLength(const QPolygonF& line) {
   return len;
 }
 
-void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double gap, double from, double to) {
+namespace {
+
+// The part of segment a→b inside r, as fractions of its length (Liang–Barsky).
+bool clipSegment(QPointF a, QPointF b, const QRectF& r, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  return edge(-dx, a.x() - r.left()) && edge(dx, r.right() - a.x()) && edge(-dy, a.y() - r.top()) &&
+         edge(dy, r.bottom() - a.y());
+}
+
+}  // namespace
+
+void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double gap, double from, double to,
+                  const QRectF& window) {
   if (line.size() < 2 || dash <= 0) return;
   const double total = polylineLength(line);
   if (to < 0 || to > total) to = total;
   if (from < 0) from = 0;
   if (to <= from) return;
   const double period = dash + std::max(gap, 0.0);
+  // The stretches of the contour (by length) that are to be cut: all of it, or the runs
+  // inside the window. Dashes keep their phase from `from` either way.
+  std::vector<std::pair<double, double>> runs;
+  if (window.isNull()) {
+    runs.emplace_back(from, to);
+  } else {
+    double at = 0;
+    for (int i = 1; i < line.size(); ++i) {
+      const double len = QLineF(line[i - 1], line[i]).length();
+      double t0 = 0, t1 = 0;
+      if (clipSegment(line[i - 1], line[i], window, t0, t1)) {
+        const double a = at + t0 * len, b = at + t1 * len;
+        if (!runs.empty() && runs.back().second >= a - 1e-9) runs.back().second = std::max(runs.back().second, b);
+        else runs.emplace_back(a, b);
+      }
+      at += len;
+    }
+  }
   int seg = 1;
   double segStart = 0;  // length at line[seg - 1]
   auto pointAt = [&](double at) {
@@ -204,18 +250,26 @@ void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double 
     const double len = l.length();
     return len > 0 ? l.pointAt((at - segStart) / len) : l.p1();
   };
-  for (double start = from; start < to; start += period) {
-    const double end = std::min(start + dash, to);
-    // The dash follows the polyline through its corners.
-    out.moveTo(pointAt(start));
-    int s = seg;
-    double acc = segStart;
-    while (s < line.size() - 1 && acc + QLineF(line[s - 1], line[s]).length() < end) {
-      acc += QLineF(line[s - 1], line[s]).length();
-      out.lineTo(line[s]);
-      ++s;
+  double next = from;  // the first dash start not yet cut
+  for (const auto& [runFrom, runTo] : runs) {
+    const double a = std::max(runFrom, from), b = std::min(runTo, to);
+    if (a > b) continue;
+    // The dash reaching into the run may start before it.
+    double start = std::max(next, from + std::floor((a - from) / period) * period);
+    for (; start < b && start < to; start += period) {
+      const double end = std::min(start + dash, to);
+      // The dash follows the polyline through its corners.
+      out.moveTo(pointAt(start));
+      int s = seg;
+      double acc = segStart;
+      while (s < line.size() - 1 && acc + QLineF(line[s - 1], line[s]).length() < end) {
+        acc += QLineF(line[s - 1], line[s]).length();
+        out.lineTo(line[s]);
+        ++s;
+      }
+      out.lineTo(pointAt(end));
     }
-    out.lineTo(pointAt(end));
+    next = start;
   }
 }
 
@@ -271,10 +325,17 @@ RelationGeometry relationGeometry(const RavelConnection& line, const QRectF& sta
   const bool startArrow = line.arrowStyle == QLatin1String("both");
   const double from = startArrow ? 10 : 0;
   const double to = endArrow ? total - 10 : total;
-  if (to > from) {
-    if (line.lineStyle == QLatin1String("solid")) appendDashes(g.stroke, g.polyline, to - from, 0, from, to);
-    else if (line.lineStyle == QLatin1String("dotted")) appendDashes(g.stroke, g.polyline, 2.5, 4.5, from, to);
-    else appendDashes(g.stroke, g.polyline, 6, 4.5, from, to);
+  g.strokeFrom = from;
+  g.strokeTo = to;
+  if (line.lineStyle == QLatin1String("solid")) {
+    g.dash = std::max(to - from, 0.0);
+    g.gap = 0;
+  } else if (line.lineStyle == QLatin1String("dotted")) {
+    g.dash = 2.5;
+    g.gap = 4.5;
+  } else {
+    g.dash = 6;
+    g.gap = 4.5;
   }
   if (total > 0 && g.polyline.size() >= 2) {
     // Tangents at the ends: the line's own direction there.
@@ -296,6 +357,12 @@ RelationGeometry relationGeometry(const RavelConnection& line, const QRectF& sta
   g.bounds = g.bounds.united(QRectF(g.c2, QSizeF(0, 0)).adjusted(-10, -10, 10, 10));
   g.bounds.adjust(-8, -8, 8, 8);
   return g;
+}
+
+QPainterPath relationStroke(const RelationGeometry& g, const QRectF& window) {
+  QPainterPath out;
+  if (g.strokeTo > g.strokeFrom) appendDashes(out, g.polyline, g.dash, g.gap, g.strokeFrom, g.strokeTo, window);
+  return out;
 }
 
 double distanceToRelation(const RelationGeometry& g, QPointF point) {

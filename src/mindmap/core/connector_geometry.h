@@ -52,8 +52,10 @@ QPainterPath boundaryFrame(const QRectF& box);
 // `from` and ending at `to` along the contour (negative: its end); the last dash is cut
 // there. Independent of the pen width, unlike a pen's dash pattern.
 QPainterPath dashPath(const QPainterPath& path, double dash, double gap, double from = 0, double to = -1);
-// The same on a polyline.
-void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double gap, double from, double to);
+// The same on a polyline; with a window, only the dashes that reach into it (a long line
+// is cut for what is on screen, in the same phase).
+void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double gap, double from, double to,
+                  const QRectF& window = QRectF());
 double polylineLength(const QPolygonF& line);
 
 // Where a line from a card's centre towards a point leaves the card's box grown by 4 px;
@@ -66,12 +68,19 @@ struct RelationGeometry {
   QPointF c1, c2;            // control points (card centre + offset)
   QPainterPath path;         // the whole line
   QPolygonF polyline;        // the same, flattened
-  QPainterPath stroke;       // what is stroked: the stretch between the arrows, dashed or whole
+  // What is stroked: the stretch between the arrows (by length along the polyline), cut
+  // into `dash` on, `gap` off (a solid line is one dash). Cut when painted, for the
+  // part on screen: a long dashed line holds thousands of dashes.
+  double strokeFrom = 0, strokeTo = 0;
+  double dash = 0, gap = 0;
   QPainterPath arrows;       // filled arrow heads
   bool bezier = false;       // curve type exactly "bezier": the selected line shows handles
   QRectF bounds;             // everything drawn, handles included
 };
 RelationGeometry relationGeometry(const RavelConnection& line, const QRectF& startCard, const QRectF& endCard);
+// The stroked stretch of a relationship line cut into its dashes: all of them, or those on
+// reach into `window`.
+QPainterPath relationStroke(const RelationGeometry& g, const QRectF& window = QRectF());
 // The arrow head with its tip at `tip` for a line arriving at angle `angle` (radians).
 QPainterPath arrowHead(QPointF tip, double angle);
 // Distance from a point to the line as drawn (its own curve type).

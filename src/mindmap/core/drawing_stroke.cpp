@@ -181,22 +181,26 @@ void StrokeList::assign(std::vector<DrawingStroke> strokes) {
   bounds_.clear();
   bounds_.reserve(strokes_.size());
   for (const DrawingStroke& s : strokes_) bounds_.push_back(s.pointBounds());
+  ++revision_;
 }
 
 void StrokeList::append(DrawingStroke stroke) {
   bounds_.push_back(stroke.pointBounds());
   strokes_.push_back(std::move(stroke));
+  ++revision_;
 }
 
 void StrokeList::removeLast() {
   if (strokes_.empty()) return;
   strokes_.pop_back();
   bounds_.pop_back();
+  ++revision_;
 }
 
 void StrokeList::clear() {
   strokes_.clear();
   bounds_.clear();
+  ++revision_;
 }
 
 int StrokeList::eraseNear(QPointF pos) {
@@ -225,6 +229,7 @@ int StrokeList::eraseNear(QPointF pos) {
   const int removed = static_cast<int>(strokes_.size() - kept);
   strokes_.resize(kept);
   bounds_.resize(kept);
+  if (removed > 0) ++revision_;
   return removed;
 }
 

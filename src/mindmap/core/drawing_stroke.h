@@ -86,10 +86,13 @@ class StrokeList {
   // Removes every stroke with a stored point within its width / 2 + 20 px of `position`
   // (segments between points are not tested); answers how many went.
   int eraseNear(QPointF position);
+  // Changes with every change of the list (for caches of what it paints).
+  quint64 revision() const { return revision_; }
 
  private:
   std::vector<DrawingStroke> strokes_;
   std::vector<QRectF> bounds_;
+  quint64 revision_ = 0;
 };
 
 }  // namespace hz::mindmap

@@ -11,6 +11,10 @@
 
 namespace hz::mindmap {
 
+namespace {
+constexpr double kMinDashPeriodPx = 2.5;
+}
+
 CanvasPainter::~CanvasPainter() = default;
 
 void CanvasPainter::clearTextCache() {
@@ -138,9 +142,22 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
     QColor base = QColor::fromRgba(line.colorValue.value_or(f.theme.effectiveTheme()));
     QColor color = base;
     if (!selected) color.setAlphaF(0.75f);
-    p.setPen(QPen(color, line.strokeWidth + (selected ? 1.2 : 0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double width = line.strokeWidth + (selected ? 1.2 : 0);
+    // Only the dashes on screen are cut. Once a dash and its gap shrink below a few device
+    // pixels they no longer read as dashes: the stretch is drawn whole, as light as they.
+    const RelationGeometry& g = r.geometry;
+    const QRectF window = f.scene.adjusted(-width - 2, -width - 2, width + 2, width + 2);
+    QPainterPath stroke;
+    QColor strokeColor = color;
+    if (g.gap > 0 && (g.dash + g.gap) * f.view.s < kMinDashPeriodPx) {
+      strokeColor.setAlphaF(color.alphaF() * static_cast<float>(g.dash / (g.dash + g.gap)));
+      appendDashes(stroke, g.polyline, g.strokeTo - g.strokeFrom, 0, g.strokeFrom, g.strokeTo, window);
+    } else {
+      stroke = relationStroke(g, window);
+    }
+    p.setPen(QPen(strokeColor, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(r.geometry.stroke);
+    p.drawPath(stroke);
     if (!r.geometry.arrows.isEmpty()) {
       p.setPen(Qt::NoPen);
       p.setBrush(color);
@@ -205,11 +222,31 @@ void CanvasPainter::paintStroke(QPainter& p, const DrawingStroke& s) {
 void CanvasPainter::paintInk(QPainter& p, const Frame& f) {
   const InkController& ink = *c_.ink_;
   const StrokeList& strokes = ink.strokes();
-  for (size_t i = 0; i < strokes.size(); ++i) {
-    const DrawingStroke& s = strokes.strokes()[i];
-    const double reach = std::max(s.strokeWidth, 22.0);
-    if (!strokes.bounds(i).adjusted(-reach, -reach, reach, reach).intersects(f.scene)) continue;
-    paintStroke(p, s);
+  if (strokes.empty()) {
+    inkLayer_ = QImage();
+  } else {
+    const InkLayerKey key{strokes.revision(), f.view, f.viewport.size(), f.dpr, f.dark};
+    if (inkLayer_.isNull() || !(key == inkLayerKey_)) {
+      const QSize pixels = (QSizeF(f.viewport.size()) * f.dpr).toSize();
+      if (inkLayer_.size() != pixels) inkLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      inkLayer_.setDevicePixelRatio(f.dpr);
+      inkLayer_.fill(Qt::transparent);
+      QPainter layer(&inkLayer_);
+      layer.setRenderHint(QPainter::Antialiasing);
+      layer.setTransform(f.view.toQTransform());
+      const QRectF visible = f.view.unmapRect(QRectF(f.viewport));
+      for (size_t i = 0; i < strokes.size(); ++i) {
+        const DrawingStroke& s = strokes.strokes()[i];
+        const double reach = std::max(s.strokeWidth, 22.0);
+        if (!strokes.bounds(i).adjusted(-reach, -reach, reach, reach).intersects(visible)) continue;
+        paintStroke(layer, s);
+      }
+      inkLayerKey_ = key;
+    }
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(0, 0), inkLayer_);
+    p.restore();
   }
   if (ink.currentStroke()) paintStroke(p, *ink.currentStroke());
   const auto& lasso = ink.lassoPoints();

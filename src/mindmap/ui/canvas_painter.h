@@ -6,6 +6,7 @@
 
 #include <QCache>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
@@ -70,6 +71,18 @@ class CanvasPainter {
   QHash<QString, TextEntry> texts_;
   quint64 useClock_ = 0;
   QCache<QString, QPixmap> pictures_{96 * 1024};  // cost in KiB
+  // The finished strokes as last painted, for frames in which neither they nor the view
+  // changed (a hover, the eraser meeting nothing, a stroke being drawn).
+  struct InkLayerKey {
+    quint64 revision = 0;
+    ViewTransform view;
+    QSize size;
+    qreal dpr = 0;
+    bool dark = false;
+    friend bool operator==(const InkLayerKey&, const InkLayerKey&) = default;
+  };
+  QImage inkLayer_;
+  InkLayerKey inkLayerKey_;
 };
 
 }  // namespace hz::mindmap
