@@ -165,11 +165,61 @@ TEST(ConnectorGeometry, DashesCutForAWindowAreTheFullCutsDashesThatMeetIt) {
       case Share::all: EXPECT_EQ(cut, full); break;
     }
   }
-  // Solid: the one dash is the whole stretch whenever any of it is in the window.
-  QPainterPath solid;
-  appendDashes(solid, line, 10000, 0, 0, -1, QRectF(50, 3990, 100, 100));
-  ASSERT_EQ(solid.toSubpathPolygons().size(), 1);
-  EXPECT_EQ(solid.toSubpathPolygons().front(), line);
+  // Unbroken: only the runs inside the window, each with its corners.
+  const struct {
+    QRectF window;
+    QList<QPolygonF> runs;
+  } solid[] = {
+      {QRectF(50, 3990, 100, 100), {QPolygonF({QPointF(100, 3990), QPointF(100, 4000)})}},
+      {QRectF(2900, -10, 200, 110), {QPolygonF({QPointF(2900, 0), QPointF(3000, 0), QPointF(3000, 100)})}},
+      {QRectF(50, -10, 100, 4020),
+       {QPolygonF({QPointF(50, 0), QPointF(150, 0)}),
+        QPolygonF({QPointF(150, 2000), QPointF(100, 2000), QPointF(100, 4000)})}},
+      {QRectF(1500, 500, 300, 300), {}},
+  };
+  for (const auto& c : solid) {
+    QPainterPath cut;
+    appendDashes(cut, line, 10000, 0, 0, -1, c.window);
+    EXPECT_EQ(cut.toSubpathPolygons(), c.runs);
+  }
+}
+
+TEST(ConnectorGeometry, PiecesInAWindowKeepOnlyWhatMeetsItJoinedWhereTheyTouch) {
+  QPainterPath path;
+  path.moveTo(0, 0);
+  path.lineTo(100, 0);
+  path.lineTo(100, 100);
+  path.lineTo(200, 100);
+  path.moveTo(500, 500);
+  path.cubicTo(QPointF(600, 500), QPointF(600, 600), QPointF(700, 600));
+  const struct {
+    QRectF window;
+    QList<QPolygonF> expected;  // subpaths of the result
+    int curves;
+  } cases[] = {
+      {QRectF(40, -5, 20, 10), {QPolygonF({QPointF(0, 0), QPointF(100, 0)})}, 0},
+      {QRectF(95, -5, 10, 10), {QPolygonF({QPointF(0, 0), QPointF(100, 0), QPointF(100, 100)})}, 0},
+      // Met at the edge of the first line only.
+      {QRectF(-5, -5, 50, 5), {QPolygonF({QPointF(0, 0), QPointF(100, 0)})}, 0},
+      {QRectF(150, 95, 10, 10), {QPolygonF({QPointF(100, 100), QPointF(200, 100)})}, 0},
+      {QRectF(590, 520, 5, 5), {}, 1},  // the curve's control box meets it
+      {QRectF(300, 300, 50, 50), {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString("%1,%2").arg(c.window.x()).arg(c.window.y()).toStdString());
+    const QPainterPath cut = piecesIn(path, c.window);
+    int curves = 0;
+    for (int i = 0; i < cut.elementCount(); ++i) curves += cut.elementAt(i).isCurveTo() ? 1 : 0;
+    EXPECT_EQ(curves, c.curves);
+    if (c.curves == 0) {
+      EXPECT_EQ(cut.toSubpathPolygons(), c.expected);
+    } else {
+      EXPECT_EQ(cut.elementAt(0), QPointF(500, 500));
+      EXPECT_EQ(cut.currentPosition(), QPointF(700, 600));
+    }
+  }
+  // Everything in the window: the same path.
+  EXPECT_EQ(piecesIn(path, QRectF(-10, -10, 1000, 1000)), path);
 }
 
 TEST(ConnectorGeometry, EdgePointLeavesTheGrownCardOrStopsAtAnInnerPoint) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -250,25 +251,30 @@ void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double 
     const double len = l.length();
     return len > 0 ? l.pointAt((at - segStart) / len) : l.p1();
   };
+  // One stretch, following the polyline through its corners.
+  auto stretch = [&](double start, double end) {
+    out.moveTo(pointAt(start));
+    int s = seg;
+    double acc = segStart;
+    while (s < line.size() - 1 && acc + QLineF(line[s - 1], line[s]).length() < end) {
+      acc += QLineF(line[s - 1], line[s]).length();
+      out.lineTo(line[s]);
+      ++s;
+    }
+    out.lineTo(pointAt(end));
+  };
   double next = from;  // the first dash start not yet cut
   for (const auto& [runFrom, runTo] : runs) {
     const double a = std::max(runFrom, from), b = std::min(runTo, to);
     if (a > b) continue;
+    if (gap <= 0 && !window.isNull()) {
+      // Unbroken: just the run (the window holds the caps).
+      stretch(a, b);
+      continue;
+    }
     // The dash reaching into the run may start before it.
     double start = std::max(next, from + std::floor((a - from) / period) * period);
-    for (; start < b && start < to; start += period) {
-      const double end = std::min(start + dash, to);
-      // The dash follows the polyline through its corners.
-      out.moveTo(pointAt(start));
-      int s = seg;
-      double acc = segStart;
-      while (s < line.size() - 1 && acc + QLineF(line[s - 1], line[s]).length() < end) {
-        acc += QLineF(line[s - 1], line[s]).length();
-        out.lineTo(line[s]);
-        ++s;
-      }
-      out.lineTo(pointAt(end));
-    }
+    for (; start < b && start < to; start += period) stretch(start, std::min(start + dash, to));
     next = start;
   }
 }
@@ -276,6 +282,51 @@ void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double 
 QPainterPath dashPath(const QPainterPath& path, double dash, double gap, double from, double to) {
   QPainterPath out;
   for (const QPolygonF& poly : path.toSubpathPolygons()) appendDashes(out, poly, dash, gap, from, to);
+  return out;
+}
+
+QPainterPath piecesIn(const QPainterPath& path, const QRectF& window) {
+  QPainterPath out;
+  const int n = path.elementCount();
+  QPointF at;
+  bool joined = false;  // `out` ends where the next piece starts
+  auto meets = [&](std::initializer_list<QPointF> points) {
+    double l = 1e300, r = -1e300, t = 1e300, b = -1e300;
+    for (QPointF q : points) {
+      l = std::min(l, q.x());
+      r = std::max(r, q.x());
+      t = std::min(t, q.y());
+      b = std::max(b, q.y());
+    }
+    return r >= window.left() && l <= window.right() && b >= window.top() && t <= window.bottom();
+  };
+  for (int i = 0; i < n; ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if (e.isMoveTo()) {
+      at = e;
+      joined = false;
+    } else if (e.isLineTo()) {
+      if (meets({at, e})) {
+        if (!joined) out.moveTo(at);
+        out.lineTo(e);
+        joined = true;
+      } else {
+        joined = false;
+      }
+      at = e;
+    } else if (e.isCurveTo() && i + 2 < n) {
+      const QPointF c1 = e, c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+      if (meets({at, c1, c2, end})) {
+        if (!joined) out.moveTo(at);
+        out.cubicTo(c1, c2, end);
+        joined = true;
+      } else {
+        joined = false;
+      }
+      at = end;
+      i += 2;
+    }
+  }
   return out;
 }
 

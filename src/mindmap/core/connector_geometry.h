@@ -53,10 +53,16 @@ QPainterPath boundaryFrame(const QRectF& box);
 // there. Independent of the pen width, unlike a pen's dash pattern.
 QPainterPath dashPath(const QPainterPath& path, double dash, double gap, double from = 0, double to = -1);
 // The same on a polyline; with a window, only the dashes that reach into it (a long line
-// is cut for what is on screen, in the same phase).
+// is cut for what is on screen, in the same phase), and an unbroken line (no gap) only
+// where it runs inside the window.
 void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double gap, double from, double to,
                   const QRectF& window = QRectF());
 double polylineLength(const QPolygonF& line);
+
+// The pieces (lines and cubics) of a stroked path whose control points meet `window`, in
+// order; consecutive pieces stay joined. A connector spanning a large map is drawn for
+// what is on screen; the window must hold the pen's reach.
+QPainterPath piecesIn(const QPainterPath& path, const QRectF& window);
 
 // Where a line from a card's centre towards a point leaves the card's box grown by 4 px;
 // the point itself when it lies inside.

@@ -301,7 +301,10 @@ void CanvasPainter::paintDecoration(QPainter& p, const Frame& f, const SceneCard
     case Decoration::Kind::brace:
       p.setPen(QPen(alpha(base, d.alpha), 2, Qt::SolidLine, d.roundCap ? Qt::RoundCap : Qt::FlatCap, Qt::RoundJoin));
       p.setBrush(Qt::NoBrush);
-      p.drawPath(d.path);
+      // A connector of many children, or one reaching far across a large map, is drawn
+      // for the part on screen only.
+      if (d.path.elementCount() > 64) p.drawPath(piecesIn(d.path, f.scene.translated(-o).adjusted(-4, -4, 4, 4)));
+      else p.drawPath(d.path);
       break;
     case Decoration::Kind::trunk: p.fillRect(d.rect, alpha(base, d.alpha)); break;
     case Decoration::Kind::boundary:
