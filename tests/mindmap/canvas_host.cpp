@@ -4,12 +4,15 @@
 //
 //   canvas_host [--dark] [--size WxH] [--screenshot OUT.png] [--fit] [--toolbar]
 //               (--feature | --generate N | FILE)
+//   canvas_host --generate N --write-qmind OUT.qmind [--write-vym OUT.xml]
 //
 // FILE is a .qmind, a document JSON or a Markdown outline. With --screenshot the host
-// renders one frame into OUT.png and quits.
+// renders one frame into OUT.png and quits. --write-qmind and --write-vym write the map
+// (as a .qmind file, and as the XML inside a vym map) and quit, for comparisons.
 
 #include "canvas_samples.h"
 #include "mindmap/core/document_reader.h"
+#include "mindmap/core/mind_map_file.h"
 #include "mindmap/ui/drawing_toolbar.h"
 #include "mindmap/ui/mind_map_canvas.h"
 #include "richtext/core/formula_renderer.h"
@@ -23,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QXmlStreamWriter>
 
 #include <cstdio>
 
@@ -62,6 +66,34 @@ void dropAt(MindMapDocument& doc, const QStringList& ids, const SnapTarget& targ
   parent->children.insert(at, std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
 }
 
+void writeVymBranch(QXmlStreamWriter& xml, const RavelNode& node, bool centre) {
+  xml.writeStartElement(centre ? QStringLiteral("mapcenter") : QStringLiteral("branch"));
+  xml.writeTextElement(QStringLiteral("heading"), node.text);
+  for (const RavelNode& child : node.children) writeVymBranch(xml, child, false);
+  xml.writeEndElement();
+}
+
+bool writeOut(const MindMapDocument& doc, const QString& qmindPath, const QString& vymPath) {
+  if (!qmindPath.isEmpty()) {
+    const QString text = MindMapExportService::generateQmindString(QString::fromUtf8(doc.toJsonText()), QString(), doc.rootNode);
+    if (!writeExportFile(qmindPath, text.toUtf8())) return false;
+  }
+  if (!vymPath.isEmpty()) {
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeDTD(QStringLiteral("<!DOCTYPE vymmap>"));
+    xml.writeStartElement(QStringLiteral("vymmap"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("2.6.11"));
+    writeVymBranch(xml, doc.rootNode, true);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (!writeExportFile(vymPath, bytes)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +110,8 @@ int main(int argc, char** argv) {
   args.addOption({QStringLiteral("screenshot"), QStringLiteral("Render one frame to a PNG and quit."), QStringLiteral("file")});
   args.addOption({QStringLiteral("fit"), QStringLiteral("Fit the whole map into view.")});
   args.addOption({QStringLiteral("toolbar"), QStringLiteral("Show the drawing toolbar above the canvas.")});
+  args.addOption({QStringLiteral("write-qmind"), QStringLiteral("Write the map as a .qmind file and quit."), QStringLiteral("file")});
+  args.addOption({QStringLiteral("write-vym"), QStringLiteral("Write the map as a vym map's XML and quit."), QStringLiteral("file")});
   args.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A .qmind, document JSON or Markdown file."));
   args.process(app);
 
@@ -104,6 +138,9 @@ int main(int argc, char** argv) {
   } else {
     doc = samples::featureMap(pictures.path());
   }
+
+  if (args.isSet(QStringLiteral("write-qmind")) || args.isSet(QStringLiteral("write-vym")))
+    return writeOut(doc, args.value(QStringLiteral("write-qmind")), args.value(QStringLiteral("write-vym"))) ? 0 : 1;
 
   const QStringList size = args.value(QStringLiteral("size")).split(QLatin1Char('x'));
   QWidget window;
