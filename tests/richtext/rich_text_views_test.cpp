@@ -38,12 +38,16 @@ TEST(RichTextViews, NodeTextsWithAFormulaLayOutAgainOnceItIsTypeset) {
   test::Host host;
   auto* plain = new MindMapNodeTextView(QStringLiteral("**心肌** 细胞"), nodeStyle(), {QStringLiteral("心肌")}, &renderer, &host);
   EXPECT_FALSE(plain->usesMarkdown());
-  auto* view = new MindMapNodeTextView(QStringLiteral("面积 $\\frac{\\sum_{i=1}^{n} a_i}{b}$"), nodeStyle(), {},
-                                       &renderer, &host);
+  // A three-row matrix stands well above one line of its source text.
+  const QString tex = QStringLiteral("\\begin{pmatrix}a\\\\b\\\\c\\end{pmatrix}");
+  auto* view = new MindMapNodeTextView(QStringLiteral("面积 $%1$").arg(tex), nodeStyle(), {}, &renderer, &host);
   ASSERT_TRUE(view->usesMarkdown());
   const int before = view->sizeHint().height();
-  ASSERT_TRUE(waitUntil([&] { return view->sizeHint().height() > before + 8; }, 15000))
-      << "the typeset fraction is taller than its source text";
+  ASSERT_TRUE(waitUntil([&] { return view->sizeHint().height() > before + 16; }, 15000))
+      << "the typeset matrix is taller than its source text";
+  const auto image = renderer.image(tex, false, Qt::black, 16);
+  ASSERT_TRUE(image && !image->isNull());
+  EXPECT_GE(view->sizeHint().height(), int(image->ascent + image->descent)) << "the line holds the whole image";
 }
 
 TEST(RichTextViews, LinksOpenOnlyForWebAddressesThroughTheHandlerOrTheBrowser) {

@@ -260,10 +260,15 @@ TEST_F(GridPickerTest, CustomSizesAndTheAiChip) {
   ASSERT_NE(fields, nullptr);
   EXPECT_EQ(fields->rows()->text(), "4");
   EXPECT_EQ(fields->columns()->labelText(), "列数 (1-20)");
-  click(kit::test::action(test::topRoute(&host), QStringLiteral("取消")));
-  ASSERT_TRUE(waitUntil([&] { return picker() == d; }, 2000));
+  QPointer<kit::GlassDialogRoute> custom = test::topRoute(&host);
+  click(kit::test::action(custom, QStringLiteral("取消")));
+  ASSERT_TRUE(waitUntil([&] { return custom.isNull(); }, 2000));
+  ASSERT_EQ(picker(), d);
   EXPECT_FALSE(answer.done());
-  EXPECT_EQ(d->title(), "2行 * 2列 表格");
+  // The pointer left the squares for the entry; the picker still follows it.
+  EXPECT_EQ(d->title(), "插入表格");
+  hover(d->squares(), 3, 4);
+  EXPECT_EQ(d->title(), "3行 * 4列 表格");
   QTest::mouseClick(d->moreEntry(), Qt::LeftButton);
   fields = test::topDialog<TableSizeFields>(&host);
   ASSERT_NE(fields, nullptr);
@@ -277,12 +282,15 @@ TEST_F(GridPickerTest, CustomSizesAndTheAiChip) {
   // The AI chip closes the picker, then starts the AI path.
   bool closingWhenCalled = false;
   int calls = 0;
+  QPointer<kit::GlassDialogRoute> pickerRoute;
   Running<std::optional<TableGridResult>> ai(showTableGridPickerDialog(&host, [&] {
     ++calls;
-    closingWhenCalled = test::topRoute(&host) && test::topRoute(&host)->isClosing();
+    closingWhenCalled = pickerRoute && pickerRoute->isClosing();
   }));
   d = picker();
   ASSERT_NE(d, nullptr);
+  pickerRoute = test::topRoute(&host);
+  ASSERT_NE(pickerRoute, nullptr);
   QTest::mouseClick(d->aiChip(), Qt::LeftButton);
   ASSERT_TRUE(ai.wait());
   EXPECT_EQ(ai.result(), TableGridResult::ai());
