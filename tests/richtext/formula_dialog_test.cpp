@@ -36,6 +36,20 @@ class FormulaDialogTest : public ::testing::Test {
   bool previewIs(EquationEditorDialog* d, State state) {
     return hz::test::waitUntil([&] { return d->preview()->state() == state; }, 5000);
   }
+  // The preview as the dialog layer shows it; the route draws its open and close transitions
+  // from such a grab of the layer.
+  QImage shownPreview(EquationEditorDialog* d) {
+    FormulaPreview* preview = d->preview();
+    QWidget* top = test::topRoute(&host);
+    return top->grab(QRect(preview->mapTo(top, QPoint(0, 0)), preview->size())).toImage();
+  }
+  // A colour as it shows over the preview's panel (light theme: the panel is opaque).
+  static QColor onPanel(EquationEditorDialog* d, const QColor& c) {
+    const QColor panel = richTextStyle(kit::styleFor(d)).panel;
+    const double a = c.alphaF();
+    return QColor::fromRgbF(float(c.redF() * a + panel.redF() * (1 - a)), float(c.greenF() * a + panel.greenF() * (1 - a)),
+                            float(c.blueF() * a + panel.blueF() * (1 - a)));
+  }
   EquationButton* chip(EquationEditorDialog* d, const QString& label) {
     for (EquationButton* c : d->chips())
       if (c->text() == label) return c;
@@ -50,8 +64,12 @@ TEST_F(FormulaDialogTest, PreviewTypesetsFollowsEveryEditShowsTexErrorsAndWaitsW
   EXPECT_EQ(d->input()->toPlainText(), "\\frac{a}{b}");
   EXPECT_TRUE(d->input()->hasFocus());
   ASSERT_TRUE(previewIs(d, State::Formula));
-  const QColor ink = kit::styleFor(d).colors.text;
-  EXPECT_GT(test::pixelsNear(d->preview()->grab().toImage(), ink), 30) << "the fraction is drawn";
+  const QColor ink = onPanel(d, kit::styleFor(d).colors.text);
+  const QImage shown = shownPreview(d);
+  EXPECT_GT(test::pixelsNear(shown, ink), 30) << "the fraction is drawn";
+  // The formula sits on the preview's panel: its ink covers a small part of it.
+  EXPECT_GT(test::pixelsNear(shown, richTextStyle(kit::styleFor(d)).panel, 6), shown.width() * shown.height() / 2)
+      << "on the panel, with no box of its own";
 
   // An unbalanced brace: TeX's message on the error line, in the orange accent.
   d->input()->selectAll();
@@ -62,7 +80,7 @@ TEST_F(FormulaDialogTest, PreviewTypesetsFollowsEveryEditShowsTexErrorsAndWaitsW
   EXPECT_TRUE(line.startsWith(QStringLiteral("公式语法错误: "))) << line.toStdString();
   EXPECT_GT(line.size(), QStringLiteral("公式语法错误: ").size()) << "with the renderer's message";
   const QColor orange = richTextStyle(kit::styleFor(d)).orange;
-  EXPECT_GT(test::pixelsNear(d->preview()->grab().toImage(), orange), 20);
+  EXPECT_GT(test::pixelsNear(shownPreview(d), orange), 20);
 
   // Fixing it typesets again; "清空" empties the input, and the preview waits.
   QTest::keyClicks(d->input(), QStringLiteral("}"));
@@ -70,7 +88,7 @@ TEST_F(FormulaDialogTest, PreviewTypesetsFollowsEveryEditShowsTexErrorsAndWaitsW
   QTest::mouseClick(d->clearButton(), Qt::LeftButton);
   EXPECT_TRUE(d->input()->toPlainText().isEmpty());
   EXPECT_EQ(d->preview()->state(), State::Waiting);
-  EXPECT_GT(test::pixelsNear(d->preview()->grab().toImage(), richTextStyle(kit::styleFor(d)).muted, 60), 10)
+  EXPECT_GT(test::pixelsNear(shownPreview(d), onPanel(d, richTextStyle(kit::styleFor(d)).muted)), 10)
       << "等待输入公式中... is shown";
   EXPECT_FALSE(answer.done()) << "clearing does not close";
 

@@ -28,7 +28,6 @@ QFont italicFont(const kit::FontSpec& spec) {
 
 FormulaPreview::FormulaPreview(FormulaRenderer* renderer, qreal fontPx, QWidget* parent)
     : QWidget(parent), renderer_(renderer), fontPx_(fontPx) {
-  setAttribute(Qt::WA_TranslucentBackground);
   if (renderer_) connect(renderer_, &FormulaRenderer::formulaReady, this, &FormulaPreview::onFormulaReady);
 }
 
