@@ -200,6 +200,38 @@ TEST_F(TableEditorTest, FlashcardsGoToThePreviewOrEndInAWarning) {
   EXPECT_TRUE(waitUntil([&] { return toastText(&host) == QStringLiteral("表格中暂无可提炼的内容，请先输入表头与数据"); }));
 }
 
+TEST_F(TableEditorTest, InTheDarkThemeTextsStandOutAndTheGridHasNoBoxOfItsOwn) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    host.setDark(dark);
+    TableInputPage* page = embed(QStringLiteral(
+        R"({"columns":[{"title":"药物药物","field":"col_0"},{"title":"作用","field":"col_1"}],)"
+        R"("rows":[{"col_0":{"value":"地高辛地高辛","color":null},"col_1":{"value":"利尿利尿利尿","color":"FFFFF59D"}}]})"));
+    QApplication::processEvents();
+    const QImage shot = host.grab().toImage();
+    auto inCell = [&](CellEdit* edit) {
+      return shot.copy(QRect(edit->mapTo(&host, QPoint(0, 0)), edit->size()));
+    };
+    const QColor text = kit::styleFor(page).colors.text;
+    const QColor onText = text.alpha() == 255 ? text : QColor(dark ? Qt::white : Qt::black);
+    for (CellEdit* edit : {page->grid()->headerEditor(0), page->grid()->cellEditor(0, 0)}) {
+      const QImage cell = inCell(edit);
+      EXPECT_GT(test::pixelsNear(cell, onText, 80), 20) << "the theme's text colour";
+      if (dark) {
+        EXPECT_LT(test::pixelsNear(cell, Qt::black, 40), cell.width() * cell.height() / 2) << "no black box";
+      }
+    }
+    EXPECT_GT(test::pixelsNear(inCell(page->grid()->cellEditor(0, 1)), Qt::black, 80), 20)
+        << "dark ink on a light yellow cell";
+    // Beside the table and below it the viewport shows one and the same background.
+    QWidget* viewport = page->grid()->viewport();
+    const QPoint nearTable = viewport->mapTo(&host, QPoint(4, 4));
+    const QPoint farAway = viewport->mapTo(&host, QPoint(viewport->width() - 4, viewport->height() - 4));
+    EXPECT_EQ(shot.pixelColor(nearTable), shot.pixelColor(farAway));
+    delete page;
+  }
+}
+
 TEST_F(TableEditorTest, TheGridZoomsBetweenATenthAndFiveTimes) {
   TableInputPage* page = embed();
   TableCellGrid* grid = page->grid();

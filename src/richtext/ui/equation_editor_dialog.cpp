@@ -225,6 +225,7 @@ EquationEditorDialog::EquationEditorDialog(const QString& initialEquation, Formu
   auto* chipScroll = new QScrollArea;
   chipScroll->setFrameShape(QFrame::NoFrame);
   chipScroll->setWidget(chipRow);
+  chipRow->setAutoFillBackground(false);  // setWidget() turned it on
   chipScroll->setWidgetResizable(false);
   chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -149,6 +149,8 @@ FormulaPreviewBox::FormulaPreviewBox(FormulaRenderer* renderer, QWidget* parent)
   kit::useThinScrollBars(scroll_);
   preview_ = new FormulaPreview(renderer, r.equation.formulaPx);
   scroll_->setWidget(preview_);
+  // setWidget() turns filling on; the panel shows through instead.
+  preview_->setAutoFillBackground(false);
   row->addWidget(scroll_);
   connect(preview_, &FormulaPreview::contentChanged, this, &QWidget::updateGeometry);
 }

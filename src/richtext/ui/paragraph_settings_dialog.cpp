@@ -61,9 +61,9 @@ class PreviewBox : public QScrollArea {
     setViewportMargins(pad, pad, pad, pad);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    preview_->setAutoFillBackground(false);
     kit::useThinScrollBars(this);
     setWidget(preview_);
+    preview_->setAutoFillBackground(false);  // setWidget() turned it on
     fit();
   }
   void fit() {

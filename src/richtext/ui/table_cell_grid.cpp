@@ -49,18 +49,40 @@ CellEdit::CellEdit(const QString& text, QString hint, QWidget* parent) : QTextEd
   connect(this, &QTextEdit::textChanged, this, &CellEdit::fitHeight);
 }
 
-void CellEdit::applyColours() {
+QColor CellEdit::ink() const {
   const kit::KitStyle s = kit::styleFor(this);
+  // A mostly opaque fill decides by its own lightness; a faint one lets the theme's show.
+  if (!backdrop_.isValid() || backdrop_.alpha() < 128) return s.colors.text;
+  return backdrop_.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(0, 0, 0, qRound(0.87 * 255));
+}
+
+void CellEdit::setBackdrop(const QColor& fill) {
+  backdrop_ = fill;
+  applyColours();
+}
+
+void CellEdit::applyColours() {
+  // The theme is known once the cell sits in its window: called again on polish and on
+  // every palette or parent change; unchanged colours set nothing, so no change loops.
+  const kit::KitStyle s = kit::styleFor(this);
+  const QColor text = ink();
+  if (palette().color(QPalette::Text) == text && palette().color(QPalette::Highlight) == s.colors.field.selection)
+    return;
   QPalette pal = palette();
-  pal.setColor(QPalette::Text, s.colors.text);
+  pal.setColor(QPalette::Text, text);
   pal.setColor(QPalette::Highlight, s.colors.field.selection);
-  pal.setColor(QPalette::HighlightedText, s.colors.text);
+  pal.setColor(QPalette::HighlightedText, text);
   setPalette(pal);
 }
 
 void CellEdit::changeEvent(QEvent* e) {
   QTextEdit::changeEvent(e);
-  if (e->type() == QEvent::ParentChange) applyColours();
+  if (e->type() == QEvent::ParentChange || e->type() == QEvent::PaletteChange) applyColours();
+}
+
+bool CellEdit::event(QEvent* e) {
+  if (e->type() == QEvent::Polish) applyColours();
+  return QTextEdit::event(e);
 }
 
 void CellEdit::setScaledFont(const QFont& font) {
@@ -106,6 +128,7 @@ class TableCellGrid::CellBox : public QWidget {
     auto* col = new QVBoxLayout(this);
     col->setSpacing(0);
     edit_ = new CellEdit(text, header ? QStringLiteral("标题") : QString());
+    edit_->setBackdrop(fill());
     if (header) col->addStretch(1);
     col->addWidget(edit_);
     col->addStretch(1);
@@ -157,7 +180,6 @@ TableCellGrid::TableCellGrid(QWidget* parent) : QScrollArea(parent) {
   viewport()->setAutoFillBackground(false);
   kit::useThinScrollBars(this);
   sheet_ = new QWidget;
-  sheet_->setAutoFillBackground(false);
   const int margin = RichTextUiStyle().table.gridMargin;
   auto* outer = new QVBoxLayout(sheet_);
   outer->setContentsMargins(margin, margin, margin, margin);
@@ -169,6 +191,8 @@ TableCellGrid::TableCellGrid(QWidget* parent) : QScrollArea(parent) {
   grid_->setSizeConstraint(QLayout::SetFixedSize);
   outer->addWidget(holder, 0, Qt::AlignLeft | Qt::AlignTop);
   setWidget(sheet_);
+  // setWidget() turns filling on; the page's background shows through instead.
+  sheet_->setAutoFillBackground(false);
   // Presses on the background pan the view.
   viewport()->installEventFilter(this);
   sheet_->installEventFilter(this);

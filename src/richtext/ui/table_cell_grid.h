@@ -21,6 +21,9 @@ class CellEdit : public QTextEdit {
   CellEdit(const QString& text, QString hint, QWidget* parent = nullptr);
   void setScaledFont(const QFont& font);
   void fitHeight();
+  // The cell's own fill behind the text (invalid: none); the ink is chosen to stand out on it.
+  void setBackdrop(const QColor& fill);
+  QColor ink() const;
 
  Q_SIGNALS:
   void focused();
@@ -31,10 +34,12 @@ class CellEdit : public QTextEdit {
   void resizeEvent(QResizeEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void changeEvent(QEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   void applyColours();
   QString hint_;
+  QColor backdrop_;
 };
 
 class TableCellGrid : public QScrollArea {

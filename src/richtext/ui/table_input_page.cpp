@@ -159,7 +159,7 @@ TableInputPage::TableInputPage(QColor headerColor, QString bookTitle, QString no
   stripRow->addStretch(1);
   auto* stripScroll = new QScrollArea;
   stripScroll->setFrameShape(QFrame::NoFrame);
-  stripScroll->setWidget(strip);
+  stripScroll->setWidget(strip);  // turns filling on: off again below
   stripScroll->setWidgetResizable(true);
   stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   stripScroll->setAutoFillBackground(false);
