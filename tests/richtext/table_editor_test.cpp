@@ -3,10 +3,12 @@
 #include "engine/ui/navigator.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_text_field.h"
+#include "kit/ui/widget_style.h"
 #include "richtext/core/table_input_model.h"
 #include "richtext/ui/hsv_color_picker.h"
 #include "richtext/ui/table_cell_grid.h"
 #include "richtext/ui/table_grid_picker_dialog.h"
+#include "richtext/ui/richtext_ui_style.h"
 #include "richtext/ui/table_input_page.h"
 #include "richtext/ui_support.h"
 #include "seams/core/table_seams.h"
@@ -223,6 +225,8 @@ TEST_F(TableEditorTest, InTheDarkThemeTextsStandOutAndTheGridHasNoBoxOfItsOwn) {
     }
     EXPECT_GT(test::pixelsNear(inCell(page->grid()->cellEditor(0, 1)), Qt::black, 80), 20)
         << "dark ink on a light yellow cell";
+    EXPECT_GT(test::pixelsNear(page->saveButton()->grab().toImage(), richTextStyle(kit::styleFor(page)).green), 20)
+        << "the save tick is green";
     // Beside the table and below it the viewport shows one and the same background.
     QWidget* viewport = page->grid()->viewport();
     const QPoint nearTable = viewport->mapTo(&host, QPoint(4, 4));

@@ -137,7 +137,7 @@ TableInputPage::TableInputPage(QColor headerColor, QString bookTitle, QString no
   auto* commands = new QHBoxLayout;
   commands->setContentsMargins(8, 4, 8, 4);
   back_ = new IconButton(RichIcon::ArrowBack, QColor::fromRgba(0xFF9E9E9E), QStringLiteral("取消"));
-  save_ = new IconButton(RichIcon::Check, r.green, QStringLiteral("保存"));
+  save_ = new IconButton(RichIcon::Check, richTextStyle(kit::styleFor(this)).green, QStringLiteral("保存"));
   commands->addWidget(back_);
   commands->addStretch(1);
   commands->addWidget(save_);
