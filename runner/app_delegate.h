@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_updater.h"
 #include "host_channels.h"
 #include "host_engine.h"
 #include "host_window.h"
@@ -55,6 +56,7 @@ class AppDelegate : public QObject {
   QList<HostWindow*> windows() const;
   HostWindow* windowForObject(QObject* object) const;
   FileOpenHost* fileOpenHost() const { return fileOpen_.get(); }
+  AppUpdater& updater() { return *updater_; }
 
   // Starts listening for later launches; false when another instance already listens.
   bool listenForLaunches(const QString& serverName);
@@ -72,6 +74,8 @@ class AppDelegate : public QObject {
   QPointer<HostWindow> mainWindow_;
   std::unique_ptr<FileOpenHost> fileOpen_;
   std::unique_ptr<ProcessedCallbacks> processed_;
+  // One installer for every window.
+  std::unique_ptr<AppUpdater> updater_;
   QHash<int, QPointer<HostWindow>> windows_;
   int nextWindowId_ = 1;
   QLocalServer* server_ = nullptr;

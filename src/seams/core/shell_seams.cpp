@@ -3,6 +3,7 @@
 #include "engine/service_registry.h"
 #include "seams/core/first_frame_hooks.h"
 #include "seams/core/table_seams.h"
+#include "seams/core/update_seams.h"
 
 namespace hz::seams {
 
@@ -14,6 +15,8 @@ void declareCoreSeams(engine::ServiceRegistry& services) {
   services.declareOptional<CloudSyncSeam>();
   services.declareOptional<FirstFrameHooks>();
   services.declareOptional<TableVectorSeam>();
+  services.declareOptional<DocumentRecoverySeam>();
+  services.declareOptional<MindMapBackupSeam>();
 }
 
 }  // namespace hz::seams

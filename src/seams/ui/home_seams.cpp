@@ -13,6 +13,7 @@ void declareUiSeams(engine::ServiceRegistry& services) {
   services.declareOptional<AppReadySeam>();
   services.declareOptional<FlashcardPreviewSeam>();
   services.declareOptional<TableEditorSeam>();
+  services.declareOptional<UpdateCheckSeam>();
 }
 
 }  // namespace hz::seams
