@@ -7,6 +7,8 @@
 #include "app/net_wiring.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
+#include "richtext/core/richtext_area.h"
+#include "richtext/ui/richtext_ui.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -25,6 +27,9 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   shell::registerShell(engine, ui);
   accounts::registerCore(engine);
   accounts::registerUi(engine, ui);
+  // After the shell: the formula renderer's warm-up joins the shell's first-frame hooks.
+  richtext::registerCore(engine);
+  richtext::registerUi(engine, ui);
   update::registerCore(engine);
   update::registerUi(engine, ui);
 }

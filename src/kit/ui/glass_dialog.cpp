@@ -36,9 +36,10 @@ class TapAbsorber : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 };
 
-GlassRoute::Options dialogRouteOptions(QWidget* context, bool barrierDismissible) {
+GlassRoute::Options dialogRouteOptions(QWidget* context, const GlassDialogOptions& options) {
   const KitStyle s = styleFor(context);
-  return {s.colors.dialog.barrier, barrierDismissible, s.metrics.dialog.transitionMs, QStringLiteral("关闭弹窗")};
+  return {options.barrierColor.value_or(s.colors.dialog.barrier), options.barrierDismissible,
+          s.metrics.dialog.transitionMs, QStringLiteral("关闭弹窗")};
 }
 
 GlassRoute::Options sheetRouteOptions(QWidget* context) {
@@ -51,7 +52,12 @@ GlassRoute::Options sheetRouteOptions(QWidget* context) {
 // --- Routes ---------------------------------------------------------------------------
 
 GlassDialogRoute::GlassDialogRoute(QWidget* context, bool barrierDismissible)
-    : GlassRoute(context, dialogRouteOptions(context, barrierDismissible)) {
+    : GlassDialogRoute(context, GlassDialogOptions{barrierDismissible, {}, {}, {}}) {}
+
+GlassDialogRoute::GlassDialogRoute(QWidget* context, const GlassDialogOptions& options)
+    : GlassRoute(context, dialogRouteOptions(context, options)),
+      maxWidth_(options.maxWidth),
+      shadowRadius_(options.shadowRadius) {
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(false);
@@ -87,7 +93,8 @@ void GlassDialogRoute::layoutContent() {
   // content scrolls.
   const KitMetrics::Dialog m = styleFor(this).metrics.dialog;
   const int viewW = width();
-  const int w = std::max(0, std::min(content_->maximumWidth(), std::min(m.maxWidth, viewW - 2 * m.windowMargin)));
+  const int cap = maxWidth_.value_or(m.maxWidth);
+  const int w = std::max(0, std::min(content_->maximumWidth(), std::min(cap, viewW - 2 * m.windowMargin)));
   const int preferred = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
   const int h = std::max(preferred, content_->minimumSizeHint().height());
   const int holderH = std::max(height(), h);
@@ -101,11 +108,13 @@ QRect GlassDialogRoute::contentRect() const {
 }
 
 void GlassDialogRoute::paintContentShadow(QPainter& p, double) {
-  // Only the alert card has a shadow.
-  if (!qobject_cast<AppGlassAlertDialog*>(content_)) return;
+  // The alert card has a shadow; other content only when it asked for one.
+  const bool alert = qobject_cast<AppGlassAlertDialog*>(content_) != nullptr;
+  if (!alert && !shadowRadius_) return;
   const KitStyle s = styleFor(this);
   const KitMetrics::Dialog& m = s.metrics.dialog;
-  paintBoxShadow(p, QRectF(contentRect()), m.radius, s.colors.cardShadow, m.shadowOffset, m.shadowBlur);
+  paintBoxShadow(p, QRectF(contentRect()), shadowRadius_.value_or(m.radius), s.colors.cardShadow, m.shadowOffset,
+                 m.shadowBlur);
 }
 
 void GlassDialogRoute::paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool) {
@@ -150,8 +159,13 @@ void GlassSheetRoute::paintTransition(QPainter& p, const QPixmap& snapshot, doub
 }
 
 GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder, bool barrierDismissible) {
+  return openAppGlassDialog(context, builder, GlassDialogOptions{barrierDismissible, {}, {}, {}});
+}
+
+GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder,
+                                     const GlassDialogOptions& options) {
   if (!context) return nullptr;
-  auto* route = new GlassDialogRoute(context, barrierDismissible);
+  auto* route = new GlassDialogRoute(context, options);
   route->setContent(builder(*route));
   route->open();
   return route;
@@ -160,6 +174,13 @@ GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder&
 base::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
                                                        bool barrierDismissible) {
   GlassDialogRoute* route = openAppGlassDialog(context, builder, barrierDismissible);
+  if (!route) co_return std::nullopt;
+  co_return co_await route->result();
+}
+
+base::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
+                                                       GlassDialogOptions options) {
+  GlassDialogRoute* route = openAppGlassDialog(context, builder, options);
   if (!route) co_return std::nullopt;
   co_return co_await route->result();
 }

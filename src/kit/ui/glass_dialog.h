@@ -19,12 +19,25 @@ class GlassSheetRoute;
 using GlassDialogBuilder = std::function<QWidget*(GlassDialogRoute& route)>;
 using GlassSheetBuilder = std::function<QWidget*(GlassSheetRoute& route)>;
 
+// How a dialog route differs from the kit's alert dialogs: its own barrier colour, a wider
+// (or narrower) card than the alert's 420 px, a card shadow of a given corner radius.
+struct GlassDialogOptions {
+  bool barrierDismissible = true;
+  std::optional<QColor> barrierColor;
+  std::optional<int> maxWidth;
+  std::optional<double> shadowRadius;
+};
+
 // Opens a modal glass dialog in the context's window and returns its route (nullptr when
 // the context is gone). A tap outside closes it with no value when `barrierDismissible`.
 GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder, bool barrierDismissible = true);
+GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder,
+                                     const GlassDialogOptions& options);
 // The same, waiting for the value the dialog was closed with (nullopt: closed without one).
 base::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
                                                        bool barrierDismissible = true);
+base::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
+                                                       GlassDialogOptions options);
 
 // Opens a modal bottom sheet holding the builder's element; see openAppGlassDialog.
 GlassSheetRoute* openAppGlassModalPopup(QWidget* context, const GlassSheetBuilder& builder);
@@ -36,6 +49,7 @@ class GlassDialogRoute : public GlassRoute {
   Q_OBJECT
  public:
   GlassDialogRoute(QWidget* context, bool barrierDismissible);
+  GlassDialogRoute(QWidget* context, const GlassDialogOptions& options);
   void setContent(QWidget* content);
   QWidget* content() const { return content_; }
 
@@ -50,6 +64,8 @@ class GlassDialogRoute : public GlassRoute {
   QScrollArea* scroll_ = nullptr;
   QWidget* holder_ = nullptr;
   QWidget* content_ = nullptr;
+  std::optional<int> maxWidth_;
+  std::optional<double> shadowRadius_;
 };
 
 // The bottom-sheet route: content floats 16 px above the bottom edge, at most 640 wide.

@@ -332,6 +332,23 @@ void paintIconShapes(QPainter& p, KitIcon icon, const QColor& color) {
       });
       break;
     }
+    case KitIcon::AlignLeft:
+    case KitIcon::AlignCenter:
+    case KitIcon::AlignRight:
+    case KitIcon::AlignJustify: {
+      // Four lines of text; the short ones show where the lines meet.
+      const double full = 16, part = 10, left = 4;
+      for (int i = 0; i < 4; ++i) {
+        const double y = 6 + i * 4;
+        const bool shortLine = i % 2 == 1;
+        double from = left, to = left + full;
+        if (shortLine && icon == KitIcon::AlignLeft) to = left + part;
+        if (shortLine && icon == KitIcon::AlignRight) from = left + full - part;
+        if (shortLine && icon == KitIcon::AlignCenter) from = 12 - part / 2, to = 12 + part / 2;
+        p.drawLine(QPointF(from, y), QPointF(to, y));
+      }
+      break;
+    }
   }
   p.restore();
 }

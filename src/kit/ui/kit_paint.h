@@ -46,7 +46,8 @@ void useThinScrollBars(QAbstractScrollArea* area);
 // Icons of the kit, drawn as vector shapes.
 enum class KitIcon {
   Info, CheckCircle, Error, Warning, Check, ArrowForward, ExpandMore, School,
-  CheckBox, CheckBoxBlank, Close, Search, Visibility, VisibilityOff, Star, Folder, Settings
+  CheckBox, CheckBoxBlank, Close, Search, Visibility, VisibilityOff, Star, Folder, Settings,
+  AlignLeft, AlignCenter, AlignRight, AlignJustify
 };
 void paintKitIcon(QPainter& p, KitIcon icon, const QRectF& box, const QColor& color);
 QPixmap kitIconPixmap(KitIcon icon, int size, const QColor& color, qreal dpr = 1.0);

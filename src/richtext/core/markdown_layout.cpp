@@ -579,9 +579,18 @@ QSizeF MarkdownLayout::layout(qreal width) {
   return size_;
 }
 
-void MarkdownLayout::draw(QPainter* painter, QPointF origin) const {
+void MarkdownLayout::draw(QPainter* painter, QPointF origin) const { drawItems(painter, origin, std::nullopt, {}); }
+
+void MarkdownLayout::draw(QPainter* painter, QPointF origin, TextPoint a, TextPoint b, const QColor& selection) const {
+  drawItems(painter, origin, std::make_pair(qMin(a, b), qMax(a, b)), selection);
+}
+
+void MarkdownLayout::drawItems(QPainter* painter, QPointF origin,
+                               const std::optional<std::pair<TextPoint, TextPoint>>& range,
+                               const QColor& selection) const {
   painter->save();
   painter->setPen(sheet_.paragraph.color);
+  int piece = 0;
   for (const Item& item : items_) {
     const QRectF r = item.rect.translated(origin);
     switch (item.kind) {
@@ -592,10 +601,67 @@ void MarkdownLayout::draw(QPainter* painter, QPointF origin) const {
         painter->drawLine(r.topLeft(), r.bottomRight());
         painter->restore();
         break;
-      case Item::Kind::Text: item.text->draw(painter, r.topLeft()); break;
+      case Item::Kind::Text: {
+        std::optional<TextBlockLayout::Selection> marked;
+        if (range && piece >= range->first.piece && piece <= range->second.piece) {
+          const int from = piece == range->first.piece ? range->first.position : 0;
+          const int to = piece == range->second.piece ? range->second.position : int(item.text->text().size());
+          marked = TextBlockLayout::Selection{from, to, selection};
+        }
+        item.text->draw(painter, r.topLeft(), marked ? &*marked : nullptr);
+        ++piece;
+        break;
+      }
     }
   }
   painter->restore();
+}
+
+std::vector<int> MarkdownLayout::textItems() const {
+  std::vector<int> out;
+  for (int i = 0; i < int(items_.size()); ++i)
+    if (items_[size_t(i)].kind == Item::Kind::Text) out.push_back(i);
+  return out;
+}
+
+std::optional<MarkdownLayout::TextPoint> MarkdownLayout::textPointAt(QPointF point) const {
+  const std::vector<int> texts = textItems();
+  std::optional<TextPoint> best;
+  qreal bestDistance = 0;
+  for (int piece = 0; piece < int(texts.size()); ++piece) {
+    const QRectF& r = items_[size_t(texts[size_t(piece)])].rect;
+    const qreal dx = qMax<qreal>(0, qMax(r.left() - point.x(), point.x() - r.right()));
+    const qreal dy = qMax<qreal>(0, qMax(r.top() - point.y(), point.y() - r.bottom()));
+    // Lines count before columns: a point beside a paragraph belongs to it.
+    const qreal distance = dy * 1e4 + dx;
+    if (!best || distance < bestDistance) {
+      best = TextPoint{piece, 0};
+      bestDistance = distance;
+    }
+  }
+  if (!best) return std::nullopt;
+  const Item& item = items_[size_t(texts[size_t(best->piece)])];
+  best->position = item.text->cursorAt(point - item.rect.topLeft());
+  return best;
+}
+
+MarkdownLayout::TextPoint MarkdownLayout::endPoint() const {
+  const std::vector<int> texts = textItems();
+  if (texts.empty()) return {};
+  return {int(texts.size()) - 1, int(items_[size_t(texts.back())].text->text().size())};
+}
+
+QString MarkdownLayout::selectedText(TextPoint a, TextPoint b) const {
+  const TextPoint from = qMin(a, b), to = qMax(a, b);
+  const std::vector<int> texts = textItems();
+  QStringList parts;
+  for (int piece = from.piece; piece <= to.piece && piece < int(texts.size()); ++piece) {
+    const TextBlockLayout* t = items_[size_t(texts[size_t(piece)])].text;
+    const int start = piece == from.piece ? from.position : 0;
+    const int end = piece == to.piece ? to.position : int(t->text().size());
+    parts << t->textOf(start, end);
+  }
+  return parts.join(QLatin1Char('\n'));
 }
 
 namespace {

@@ -61,6 +61,22 @@ class MarkdownLayout {
 
   // The text of every block in order, one line per block (formulas as one placeholder).
   QString plainText() const;
+
+  // A place in the laid-out text: the index of a text piece (in reading order) and a position
+  // in it. Valid until the next layout().
+  struct TextPoint {
+    int piece = 0;
+    int position = 0;
+    friend auto operator<=>(const TextPoint&, const TextPoint&) = default;
+  };
+  // The text place nearest to a point relative to the origin; nullopt without any text.
+  std::optional<TextPoint> textPointAt(QPointF point) const;
+  TextPoint endPoint() const;
+  // What a reader copies of the range between two places (either order): pieces on lines of
+  // their own, formulas as their TeX.
+  QString selectedText(TextPoint a, TextPoint b) const;
+  // Draws with the range between two places marked.
+  void draw(QPainter* painter, QPointF origin, TextPoint a, TextPoint b, const QColor& selection) const;
   // The link under a point (relative to the origin) when it may be opened.
   std::optional<MarkdownLink> linkAt(QPointF point) const;
   // Formulas still being typeset at the last layout: lay out again on formulaReady().
@@ -74,6 +90,9 @@ class MarkdownLayout {
   void layoutBlock(Block& block, qreal x, qreal width, qreal& y);
   void layoutTable(Block& table, qreal x, qreal width, qreal& y);
   std::unique_ptr<TextBlockLayout> makeText(Block& block, Qt::Alignment alignment);
+  void drawItems(QPainter* painter, QPointF origin, const std::optional<std::pair<TextPoint, TextPoint>>& range,
+                 const QColor& selection) const;
+  std::vector<int> textItems() const;
 
   MarkdownStyleSheet sheet_;
   FormulaRenderer* formulas_ = nullptr;

@@ -78,6 +78,12 @@ NodeTextLayout::NodeTextLayout(const QString& markup, const TextStyle& style, co
 
 NodeTextLayout::~NodeTextLayout() = default;
 
+void NodeTextLayout::setDevicePixelRatio(qreal dpr) {
+  if (markdown_) markdown_->setDevicePixelRatio(dpr);
+}
+
+bool NodeTextLayout::hasPendingFormulas() const { return markdown_ && markdown_->hasPendingFormulas(); }
+
 QSizeF NodeTextLayout::layout(qreal width) { return rich_ ? rich_->layout(width) : markdown_->layout(width); }
 QSizeF NodeTextLayout::size() const { return rich_ ? rich_->size() : markdown_->size(); }
 qreal NodeTextLayout::naturalWidth() const { return rich_ ? rich_->naturalWidth() : markdown_->naturalWidth(); }

@@ -54,6 +54,10 @@ class NodeTextLayout {
   ~NodeTextLayout();
 
   bool usesMarkdown() const { return markdown_ != nullptr; }
+  // Formulas are drawn for this device pixel ratio.
+  void setDevicePixelRatio(qreal dpr);
+  // Formulas still being typeset at the last layout: lay out again on formulaReady().
+  bool hasPendingFormulas() const;
   QSizeF layout(qreal width);
   QSizeF size() const;
   qreal naturalWidth() const;

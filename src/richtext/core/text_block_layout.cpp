@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 
+#include <algorithm>
 #include <cmath>
 
 namespace hz::richtext {
@@ -142,9 +143,15 @@ QSizeF TextBlockLayout::layout(qreal width) {
   return size_;
 }
 
-void TextBlockLayout::draw(QPainter* painter, QPointF origin) const {
+void TextBlockLayout::draw(QPainter* painter, QPointF origin, const Selection* selection) const {
   if (!layout_) return;
-  layout_->draw(painter, origin);
+  QList<QTextLayout::FormatRange> marked;
+  if (selection && selection->end > selection->start) {
+    QTextCharFormat f;
+    f.setBackground(selection->background);
+    marked.append({selection->start, selection->end - selection->start, f});
+  }
+  layout_->draw(painter, origin, marked);
   const QColor defaultColor = painter->pen().color();
   for (const Run& r : runs_) {
     if (r.shift == Shift::None) continue;
@@ -189,6 +196,38 @@ int TextBlockLayout::nearestPosition(QPointF point) const {
   while (i + 1 < lines_.size() && point.y() >= lines_[i].top + lines_[i].height) ++i;
   const QTextLine line = layout_->lineAt(i);
   return qBound(0, line.xToCursor(point.x(), QTextLine::CursorBetweenCharacters), int(text_.size()));
+}
+
+int TextBlockLayout::cursorAt(QPointF point) const {
+  if (!layout_ || lines_.isEmpty()) return 0;
+  if (point.y() < lines_.first().top) return 0;
+  for (int i = 0; i < lines_.size(); ++i) {
+    const LineBox& box = lines_[i];
+    if (point.y() < box.top + box.height) return layout_->lineAt(i).xToCursor(point.x(), QTextLine::CursorBetweenCharacters);
+  }
+  return int(text_.size());
+}
+
+QString TextBlockLayout::textOf(int from, int to) const {
+  from = qBound(0, from, int(text_.size()));
+  to = qBound(from, to, int(text_.size()));
+  QString out;
+  for (int i = from; i < to; ++i) {
+    const QChar c = text_[i];
+    if (c == QChar::LineSeparator) {
+      out += QLatin1Char('\n');
+      continue;
+    }
+    if (c == kPlaceholder) {
+      const auto f = std::find_if(formulas_.cbegin(), formulas_.cend(), [i](const Formula& x) { return x.position == i; });
+      if (f != formulas_.cend()) {
+        out += f->display ? QStringLiteral("$$%1$$").arg(f->tex) : QLatin1Char('$') + f->tex + QLatin1Char('$');
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
 }
 
 const TextBlockLayout::Link* TextBlockLayout::linkAt(QPointF point) const {

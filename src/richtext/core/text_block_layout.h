@@ -62,17 +62,29 @@ class TextBlockLayout {
   // splits the extra space in the base font's ascent-to-descent ratio. Cards and their
   // in-place editor share it, so both show the same line heights.
   void setForcedLineHeight(qreal px) { forcedLineHeight_ = px; }
+  // A selected range [start, end) and the background it is marked with.
+  struct Selection {
+    int start = 0;
+    int end = 0;
+    QColor background;
+  };
+
   // Lays out for a width (negative: no wrapping); returns the size.
   QSizeF layout(qreal width);
   QSizeF size() const { return size_; }
   qreal naturalWidth() const { return naturalWidth_; }
-  void draw(QPainter* painter, QPointF origin) const;
+  void draw(QPainter* painter, QPointF origin, const Selection* selection = nullptr) const;
 
   // Text position at a point relative to the block's origin, or -1 outside the text.
   int positionAt(QPointF point) const;
   // The caret position nearest to a point: the line at its height (the first or last line
   // above or below the text), the gap between characters nearest its x.
   int nearestPosition(QPointF point) const;
+  // The cursor position nearest to a point (above the text: 0; below it: the end).
+  int cursorAt(QPointF point) const;
+  // The text of [from, to) as a reader copies it: line breaks as "\n", formulas as their TeX
+  // between dollar signs.
+  QString textOf(int from, int to) const;
   const Link* linkAt(QPointF point) const;
   const QString& text() const { return text_; }
   const QList<Formula>& formulas() const { return formulas_; }

@@ -1,6 +1,8 @@
 #include "seams/core/shell_seams.h"
 
 #include "engine/service_registry.h"
+#include "seams/core/first_frame_hooks.h"
+#include "seams/core/table_seams.h"
 #include "seams/core/update_seams.h"
 
 namespace hz::seams {
@@ -11,6 +13,8 @@ void declareCoreSeams(engine::ServiceRegistry& services) {
   services.declareOptional<ExtensionSeam>();
   services.declareOptional<QmindTemplateSeam>();
   services.declareOptional<CloudSyncSeam>();
+  services.declareOptional<FirstFrameHooks>();
+  services.declareOptional<TableVectorSeam>();
   services.declareOptional<DocumentRecoverySeam>();
   services.declareOptional<MindMapBackupSeam>();
 }

@@ -128,8 +128,9 @@ inline const QString kSettings = QStringLiteral("settings");
 inline const QString kAbout = QStringLiteral("about");
 }  // namespace pages
 
-// Declares the seams above and those of seams/core/update_seams.h as "not built yet": looking one up answers nothing until its area
-// provides it, instead of being reported as a wiring mistake.
+// Declares the seams above, and those of seams/core/first_frame_hooks.h, table_seams.h and
+// update_seams.h, as "not built yet": looking one up answers nothing until its area provides
+// it, instead of being reported as a wiring mistake.
 void declareCoreSeams(engine::ServiceRegistry& services);
 
 }  // namespace hz::seams

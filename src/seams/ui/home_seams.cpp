@@ -2,6 +2,7 @@
 
 #include "engine/service_registry.h"
 #include "seams/ui/editor_seams.h"
+#include "seams/ui/table_editor_seams.h"
 
 namespace hz::seams {
 
@@ -10,6 +11,8 @@ void declareUiSeams(engine::ServiceRegistry& services) {
   services.declareOptional<MindMapEditorSeam>();
   services.declareOptional<DocumentEditorSeam>();
   services.declareOptional<AppReadySeam>();
+  services.declareOptional<FlashcardPreviewSeam>();
+  services.declareOptional<TableEditorSeam>();
   services.declareOptional<UpdateCheckSeam>();
 }
 

@@ -4,6 +4,7 @@
 #include "shell/core/app_menu_event_bus.h"
 #include "shell/core/editor_preferences_service.h"
 #include "shell/core/multi_window_service.h"
+#include "seams/core/first_frame_hooks.h"
 #include "seams/core/shell_seams.h"
 
 namespace hz::shell {
@@ -14,6 +15,7 @@ void registerCore(engine::Engine& engine) {
   services.provide<AppMenuEventBus>(
       [](engine::Engine& e) { return std::make_unique<AppMenuEventBus>(e.isReadOnlyWindow()); });
   services.provide<seams::HomeFrameRef>([](engine::Engine&) { return std::make_unique<seams::HomeFrameRef>(); });
+  services.provide<seams::FirstFrameHooks>([](engine::Engine&) { return std::make_unique<seams::FirstFrameHooks>(); });
   services.provide<EditorPreferencesService>(
       [](engine::Engine& e) { return std::make_unique<EditorPreferencesService>(e.preferences()); });
   // Created at once: its channel handlers must listen before the host's first message.

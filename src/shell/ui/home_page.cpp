@@ -12,6 +12,7 @@
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/onboarding_coach.h"
 #include "platform/preference_store.h"
+#include "seams/core/first_frame_hooks.h"
 #include "shell/ui/deep_link_service.h"
 #include "shell/ui/file_open_service.h"
 #include "shell/ui/home_nav_bars.h"
@@ -482,6 +483,8 @@ void HomePage::showEvent(QShowEvent* e) {
 base::Task<> HomePage::runFirstFrameJob() {
   QPointer<HomePage> self(this);
   engine::Engine* engine = &engine_;
+  // What the areas put off until the window has something on screen.
+  if (auto* hooks = engine->find<seams::FirstFrameHooks>()) hooks->runOnce();
   auto* sync = engine->find<seams::CloudSyncSeam>();
   // 1, 2. First pull and the periodic pull.
   if (sync) {

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace hz::engine {
+class Engine;
+namespace ui { class WindowUi; }
+}  // namespace hz::engine
+
+namespace hz::richtext {
+
+// Provides the table editor to the areas that open it (seams::TableEditorSeam).
+void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui);
+
+}  // namespace hz::richtext
