@@ -2,6 +2,7 @@
 //   hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]
 //   hz_backend --print-anon-key [--jwt-secret S]
 #include "backend_auth.h"
+#include "backend_content.h"
 #include "backend_context.h"
 #include "backend_rest.h"
 #include "backend_storage.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
   hzb::registerAuthRoutes(server, *ctx);
   hzb::registerRestRoutes(server, *ctx);
   hzb::registerStorageRoutes(server, *ctx);
+  hzb::registerContentRoutes(server, *ctx);
+  hzb::registerOfficialRoutes(server, *ctx);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     // Paths only: query strings may carry codes.

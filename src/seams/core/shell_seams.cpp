@@ -1,6 +1,7 @@
 #include "seams/core/shell_seams.h"
 
 #include "engine/service_registry.h"
+#include "seams/core/study_seams.h"
 
 namespace hz::seams {
 
@@ -10,6 +11,12 @@ void declareCoreSeams(engine::ServiceRegistry& services) {
   services.declareOptional<ExtensionSeam>();
   services.declareOptional<QmindTemplateSeam>();
   services.declareOptional<CloudSyncSeam>();
+  services.declareOptional<FlashcardStoreSeam>();
+  services.declareOptional<QuizStoreSeam>();
+  services.declareOptional<StudyArchiveSeam>();
+  services.declareOptional<MindMapHistorySeam>();
+  services.declareOptional<MindMapBackupSeam>();
+  services.declareOptional<AiConsentSeam>();
 }
 
 }  // namespace hz::seams

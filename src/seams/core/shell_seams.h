@@ -126,9 +126,13 @@ inline const QString kMistakeBook = QStringLiteral("mistake_book");
 inline const QString kFolderDetail = QStringLiteral("folder_detail");
 inline const QString kSettings = QStringLiteral("settings");
 inline const QString kAbout = QStringLiteral("about");
+// The network and sync settings (网络与同步).
+inline const QString kNetworkSync = QStringLiteral("network_sync");
+// The list of local mind-map backups.
+inline const QString kMindMapBackups = QStringLiteral("mind_map_backups");
 }  // namespace pages
 
-// Declares the seams above as "not built yet": looking one up answers nothing until its area
+// Declares the seams above and those of seams/core/study_seams.h as "not built yet": looking one up answers nothing until its area
 // provides it, instead of being reported as a wiring mistake.
 void declareCoreSeams(engine::ServiceRegistry& services);
 
