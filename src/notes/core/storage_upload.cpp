@@ -1,5 +1,6 @@
 // The upload queue: one strictly ordered chain of uploads per note key, the write-back of
 // each result, and the conflict rule that keeps the other device's version as a copy.
+#include "base/await.h"
 #include "base/log.h"
 #include "notes/core/storage_service.h"
 
@@ -15,6 +16,8 @@ QString where(const QString& book, const QString& node) { return book + QLatin1C
 
 void StorageService::triggerImmediateSync(QString book, QString chapter, QString node, bool triggerVectorization) {
   work_.spawn([](StorageService* self, QString b, QString c, QString n, bool v) -> base::Task<> {
+    // From the next turn of the loop: saves made in one go are sent as one upload.
+    co_await base::sleepFor(std::chrono::milliseconds(0));
     try {
       const CloudSyncResult r = co_await self->pushToCloud(b, c, n, std::nullopt, v);
       if (r.ok) base::logLine(kTag, QStringLiteral("☁️ 已同步: ") + where(b, n));
