@@ -144,8 +144,11 @@ hz::base::Task<net::HttpResponse> ScriptedTransport::send(net::HttpRequest reque
   requests.append(request);
   ++inFlight;
   maxInFlight = std::max(maxInFlight, inFlight);
+  const QString path = request.url.path();
+  inFlightAtSend.append(++inFlightByPath[path]);
   if (delayMs > 0) co_await hz::base::sleepFor(std::chrono::milliseconds(delayMs));
   --inFlight;
+  --inFlightByPath[path];
   if (intercept) {
     if (auto r = intercept(request)) co_return *r;
   }

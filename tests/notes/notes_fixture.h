@@ -81,6 +81,8 @@ class ScriptedTransport : public net::HttpTransport {
   int inFlight = 0;
   int maxInFlight = 0;
   QList<net::HttpRequest> requests;
+  QList<int> inFlightAtSend;  // requests to the same path in flight right after each one was sent
+  QHash<QString, int> inFlightByPath;
 
  private:
   FakeContentApi& api_;
