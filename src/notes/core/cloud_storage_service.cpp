@@ -284,7 +284,7 @@ bool CloudStorageService::isSystemFolder(const QString& raw) {
   static const QStringList kSystem = {QStringLiteral("pdf/images"), QStringLiteral("images"), QStringLiteral("image"),
                                       QStringLiteral("pdf"), QStringLiteral("temp"), QStringLiteral("folders")};
   if (kSystem.contains(name.toLower())) return true;
-  return name == QLatin1String("智能问答") || name == QLatin1String("闪卡笔记");
+  return name == QStringLiteral("智能问答") || name == QStringLiteral("闪卡笔记");
 }
 
 base::Task<std::optional<Json>> CloudStorageService::loadFolders() {
