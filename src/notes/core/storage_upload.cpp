@@ -42,9 +42,15 @@ base::Task<CloudSyncResult> StorageService::pushToCloud(QString book, QString ch
 
 base::Task<CloudSyncResult> StorageService::pushOnce(QString book, QString chapter, QString node, int retries,
                                                      QString key, bool triggerVectorization) {
-  const std::optional<Json> local = readLocal(key);
+  const std::optional<StoredNote> stored = db_.get(key);
+  const std::optional<Json> local = stored ? stored->record() : std::nullopt;
   if (!local) co_return CloudSyncResult::failure(QStringLiteral("本地数据持久化异常"));
   if (!isPending(*local)) co_return CloudSyncResult::success(memberText(*local, "cloud_etag"));
+  // The cloud copy lives at the address the note is stored under (a note found through the
+  // other form of the default chapter included).
+  book = stored->address.bookTitle;
+  chapter = stored->address.chapterTitle;
+  node = stored->address.nodeTitle;
 
   const CloudSyncResult r = co_await cloud_.saveContentWithResult(
       book, chapter, node, *local, triggerVectorization, memberText(*local, "cloud_etag").value_or(QString()));
