@@ -155,6 +155,7 @@ void DocumentRecoveryService::markDirty(const QString& sessionId) {
   auto timer = makeTimer();
   timer->setSingleShot(true);
   timer->setInterval(kDebounceMs);
+  timer->setTimerType(Qt::PreciseTimer);
   connect(timer.get(), &QTimer::timeout, this, [this, sessionId, registered] {
     timers_.remove(sessionId);
     work_.spawn([](DocumentRecoveryService* self, QString id, Registered r) -> base::Task<> {
@@ -176,7 +177,8 @@ base::Task<> DocumentRecoveryService::writeSnapshot(QString sessionId) {
 
 base::Task<> DocumentRecoveryService::doWriteSnapshot(std::shared_ptr<ActiveEditingSession> session, QString scope) {
   try {
-    const QString content = session->getContent ? co_await session->getContent() : QString();
+    QString content;
+    if (session->getContent) content = co_await session->getContent();
     if (content.isEmpty()) co_return;
     RecoverySnapshot snapshot;
     snapshot.sessionId = session->sessionId;
@@ -222,8 +224,9 @@ base::Task<std::optional<RecoverySnapshot>> DocumentRecoveryService::checkRecove
 base::Task<> DocumentRecoveryService::clearRecoverySnapshot(QString sessionId) {
   timers_.remove(sessionId);
   if (clearing_.contains(sessionId)) {
-    co_await base::nextSignal(this, &DocumentRecoveryService::workSettled,
-                              [this, sessionId] { return !clearing_.contains(sessionId); });
+    // Named: a closure that owns a QString must not be a temporary of the co_await.
+    auto cleared = [this, sessionId] { return !clearing_.contains(sessionId); };
+    co_await base::nextSignal(this, &DocumentRecoveryService::workSettled, cleared);
     co_return;
   }
   clearing_.insert(sessionId, 1);
@@ -251,11 +254,8 @@ base::Task<> DocumentRecoveryService::doClear(QString sessionId) {
 }
 
 base::Task<> DocumentRecoveryService::handleLifecycleChange(engine::AppLifecycleState state) {
-  switch (state) {
-    case engine::AppLifecycleState::Resumed: co_return;
-    case engine::AppLifecycleState::Inactive: co_await emergencyFlushAll(false); co_return;
-    default: co_await emergencyFlushAll(true); co_return;
-  }
+  if (state == engine::AppLifecycleState::Resumed) co_return;
+  co_await emergencyFlushAll(state != engine::AppLifecycleState::Inactive);
 }
 
 base::Task<> DocumentRecoveryService::emergencyFlushAll(bool saveDocuments) {
@@ -309,7 +309,8 @@ base::Task<> DocumentRecoveryService::doEmergencyFlush(bool saveDocuments) {
           base::logLine(QStringLiteral("[本地备份] 生命周期刷新未完成: ") + errorText(std::current_exception()));
         }
       }(backups));
-      if (!co_await runAllWithin(work_, std::move(flush), kFlushLimitMs))
+      const bool inTime = co_await runAllWithin(work_, std::move(flush), kFlushLimitMs);
+      if (!inTime)
         base::logLine(QStringLiteral("[本地备份] 生命周期刷新未完成: 超过 2 秒"));
     }
   }
@@ -324,7 +325,8 @@ base::Task<> DocumentRecoveryService::prepareForAppUpdate() {
       KeyedTurns::Turn turn = co_await writes_.wait(r.session->sessionId);
       co_await doWriteSnapshot(r.session, r.scope);
     }
-    const QString content = r.session->getContent ? co_await r.session->getContent() : QString();
+    QString content;
+    if (r.session->getContent) content = co_await r.session->getContent();
     // An empty document has nothing to lose; it never blocks the install.
     if (content.isEmpty()) continue;
     const auto snapshot = co_await checkRecoverySnapshot(r.session->sessionId);

@@ -167,9 +167,14 @@ base::Task<bool> NetworkConnectivityService::checkConnectivity(bool force) {
 }
 
 base::Task<bool> NetworkConnectivityService::probeInternetReachability() {
-  if (!targets_.resolverHost.isEmpty() && co_await environment_.resolves(targets_.resolverHost, 2000)) co_return true;
-  if (!targets_.resolverAddress.isEmpty() && co_await environment_.connects(targets_.resolverAddress, 53, 2000))
-    co_return true;
+  if (!targets_.resolverHost.isEmpty()) {
+    const bool resolved = co_await environment_.resolves(targets_.resolverHost, 2000);
+    if (resolved) co_return true;
+  }
+  if (!targets_.resolverAddress.isEmpty()) {
+    const bool connected = co_await environment_.connects(targets_.resolverAddress, 53, 2000);
+    if (connected) co_return true;
+  }
   if (targets_.apiBase.isEmpty()) co_return false;
   net::HttpRequest head;
   head.method = "HEAD";

@@ -103,12 +103,11 @@ base::Task<std::vector<NodeEntry>> StorageService::loadNodesWithQuizzes(QString 
 
 base::Task<std::optional<Json>> StorageService::findNoteSmart(QString book, QString chapter, QString node) {
   const NoteResolvedPath resolved = co_await aliases_.resolvePath(book, node, chapter);
-  if (auto r = co_await loadContent(resolved.bookTitle, resolved.chapterTitle, resolved.nodeTitle);
-      r && hasValidMindMap(*r))
-    co_return r;
+  std::optional<Json> direct = co_await loadContent(resolved.bookTitle, resolved.chapterTitle, resolved.nodeTitle);
+  if (direct && hasValidMindMap(*direct)) co_return direct;
   if (!resolved.chapterTitle.isEmpty()) {
-    if (auto r = co_await loadContent(resolved.bookTitle, QString(), resolved.nodeTitle); r && hasValidMindMap(*r))
-      co_return r;
+    direct = co_await loadContent(resolved.bookTitle, QString(), resolved.nodeTitle);
+    if (direct && hasValidMindMap(*direct)) co_return direct;
   }
   const QString wantedBook = resolved.bookTitle.trimmed();
   const QString wantedNode = resolved.nodeTitle.trimmed();

@@ -187,7 +187,8 @@ base::Task<int> SyncService::pullIncremental() {
         continue;
       }
       const std::optional<QString> etag = (*got)->etag ? (*got)->etag : e.etag;
-      if (co_await applyCloudVersion(e.bookTitle, e.chapterTitle, e.nodeTitle, (*got)->content, etag)) ++applied;
+      const bool stored = co_await applyCloudVersion(e.bookTitle, e.chapterTitle, e.nodeTitle, (*got)->content, etag);
+      if (stored) ++applied;
     }
   }
   if (anyFailed) setLastPullError(QStringLiteral("部分导图刷新失败"));
