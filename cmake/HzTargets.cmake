@@ -164,14 +164,19 @@ function(hz_library name)
   set_property(GLOBAL APPEND PROPERTY HZ_APP_LIBRARIES ${name})
 endfunction()
 
-# hz_add_resources(<target> <name> <qrc file>)
+# hz_add_resources(<target> <name> <qrc file> [DEPENDS <generated inputs>...])
 # Compiles a resource file without the absolute source paths that rcc writes into its output
-# as comments: they would make the compiler cache miss in every new clone.
+# as comments: they would make the compiler cache miss in every new clone. Inputs made by the
+# build go in DEPENDS.
 function(hz_add_resources target name qrc)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   get_filename_component(qrc_abs "${qrc}" ABSOLUTE)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/qrc_${name}.cpp")
-  execute_process(COMMAND Qt6::rcc --list "${qrc_abs}" OUTPUT_VARIABLE listed OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_target_property(rcc Qt6::rcc LOCATION)
+  execute_process(COMMAND "${rcc}" --list "${qrc_abs}" OUTPUT_VARIABLE listed ERROR_QUIET
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
   string(REPLACE "\n" ";" inputs "${listed}")
+  list(APPEND inputs ${ARG_DEPENDS})
   add_custom_command(OUTPUT "${out}"
     COMMAND ${CMAKE_COMMAND} -DRCC=$<TARGET_FILE:Qt6::rcc> -DQRC=${qrc_abs} -DNAME=${name} -DOUT=${out}
             -P ${PROJECT_SOURCE_DIR}/cmake/rcc_plain.cmake

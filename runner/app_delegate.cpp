@@ -20,6 +20,9 @@ bool isDispatcherEvent(QEvent::Type t) {
          t == QEvent::DeferredDelete;
 }
 
+// The host's own small store (the processed sign-in callbacks, as digests): it is read
+// before any application library is loaded, and the host reaches the application's
+// preference store only through the ABI, which offers no store.
 QSettings hostSettings() {
   return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("hengzhice"), QStringLiteral("runner"));
 }

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <utility>
+
 namespace hz::runner {
 
 bool AppLibrary::load(const QString& path) {
@@ -57,6 +59,30 @@ QWidget* HostEngine::view() const {
   return engine_ ? static_cast<QWidget*>(lib_.engineRootWidget(engine_)) : nullptr;
 }
 
+namespace {
+
+// The application's reply to one call: answered once, and answered "not implemented" when
+// the call is dropped unanswered, so the application frees what waits for it.
+class PendingReply {
+ public:
+  PendingReply(HzReplyFn fn, void* ctx) : fn_(fn), ctx_(ctx) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() { answer(QByteArray()); }
+  void answer(const QByteArray& bytes) {
+    if (!fn_) return;
+    const HzReplyFn fn = std::exchange(fn_, nullptr);
+    fn(ctx_, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<size_t>(bytes.size()),
+       bytes.isEmpty() ? 1 : 0);
+  }
+
+ private:
+  HzReplyFn fn_;
+  void* ctx_;
+};
+
+}  // namespace
+
 void HostEngine::onAppSend(void* hostCtx, const char* channel, const unsigned char* data, size_t len, HzReplyFn reply,
                            void* replyCtx) {
   auto* self = static_cast<HostEngine*>(hostCtx);
@@ -65,13 +91,11 @@ void HostEngine::onAppSend(void* hostCtx, const char* channel, const unsigned ch
   std::weak_ptr<bool> alive = self->alive_;
   const QString name = QString::fromUtf8(channel);
   const QByteArray message(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [self, alive, name, message, reply, replyCtx]() {
-    // A window gone meanwhile took its engine along: nobody is left to answer.
+  auto pending = std::make_shared<PendingReply>(reply, replyCtx);
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [self, alive, name, message, pending]() {
+    // A window gone meanwhile took its engine along: the call ends unanswered.
     if (alive.expired()) return;
-    self->handlers_.dispatch(name, message, [reply, replyCtx](const QByteArray& answer) {
-      reply(replyCtx, reinterpret_cast<const unsigned char*>(answer.constData()), static_cast<size_t>(answer.size()),
-            answer.isEmpty() ? 1 : 0);
-    });
+    self->handlers_.dispatch(name, message, [pending](const QByteArray& answer) { pending->answer(answer); });
   }, Qt::QueuedConnection);
 }
 
@@ -80,10 +104,11 @@ void HostEngine::send(const QString& channel, const QByteArray& message, channel
     if (reply) QMetaObject::invokeMethod(QCoreApplication::instance(), [reply]() { reply(QByteArray()); }, Qt::QueuedConnection);
     return;
   }
-  void* box = channel::boxReply(std::move(reply));
+  // A call nobody awaits goes without a reply box.
+  void* box = reply ? channel::boxReply(std::move(reply)) : nullptr;
   const QByteArray name = channel.toUtf8();
   lib_.engineDeliver(engine_, name.constData(), reinterpret_cast<const unsigned char*>(message.constData()),
-                     static_cast<size_t>(message.size()), channel::replyTrampoline, box);
+                     static_cast<size_t>(message.size()), box ? channel::replyTrampoline : nullptr, box);
 }
 
 void HostEngine::setHandler(const QString& channel, channel::BinaryHandler handler) {

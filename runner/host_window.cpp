@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@ void LaunchCover::paintEvent(QPaintEvent*) {
 
 void LaunchCover::startFade(int delayMs, int fadeMs) {
   QTimer::singleShot(delayMs, this, [this, fadeMs]() {
+    Q_EMIT revealed();
     auto* anim = new QVariantAnimation(this);
     anim->setStartValue(1.0);
     anim->setEndValue(0.0);
@@ -62,6 +64,15 @@ HostWindow::HostWindow(std::unique_ptr<HostEngine> engine, bool withCover) : eng
     cover_ = new LaunchCover(this);
     cover_->setGeometry(rect());
     cover_->raise();
+    // Nothing beneath the opaque cover paints or animates: the content shows when the fade
+    // begins.
+    if (QWidget* view = engine_->view()) {
+      view->hide();
+      QPointer<QWidget> guarded(view);
+      connect(cover_, &LaunchCover::revealed, this, [guarded]() {
+        if (guarded) guarded->show();
+      });
+    }
     cover_->startFade();
   }
 }

@@ -17,7 +17,12 @@ class LaunchCover : public QWidget {
  public:
   explicit LaunchCover(QWidget* parent);
   QRect iconRect() const;
+  // Holds fully opaque for `delayMs`, then fades out over `fadeMs`. `revealed` is emitted
+  // when the fade starts: what lies beneath may paint from then on.
   void startFade(int delayMs = 500, int fadeMs = 200);
+
+ Q_SIGNALS:
+  void revealed();
 
  protected:
   void paintEvent(QPaintEvent*) override;

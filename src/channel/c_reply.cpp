@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <memory>
+
 namespace hz::channel {
 
 namespace {
@@ -14,12 +16,14 @@ struct ReplyBox {
 void* boxReply(BinaryReply reply) { return new ReplyBox{std::move(reply)}; }
 
 void replyTrampoline(void* box, const unsigned char* data, size_t len, int notImplemented) {
-  auto* b = static_cast<ReplyBox*>(box);
+  // Owned by the queued call: freed with it also when the loop ends before delivering it.
+  std::shared_ptr<ReplyBox> b(static_cast<ReplyBox*>(box));
   QByteArray answer = notImplemented ? QByteArray()
                                      : QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [b, answer]() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QCoreApplication::closingDown()) return;  // nobody is left to hear it
+  QMetaObject::invokeMethod(app, [b, answer]() {
     if (b->reply) b->reply(answer);
-    delete b;
   }, Qt::QueuedConnection);
 }
 

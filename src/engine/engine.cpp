@@ -87,3 +87,5 @@ base::Task<> Engine::emergencyFlushAll() {
 }
 
 }  // namespace hz::engine
+
+#include "moc_engine.cpp"

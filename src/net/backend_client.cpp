@@ -337,3 +337,5 @@ bool BackendClient::handleCallbackLink(const QString& link) {
 }
 
 }  // namespace hz::net
+
+#include "moc_backend_client.cpp"

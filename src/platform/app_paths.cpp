@@ -1,5 +1,7 @@
 #include "platform/app_paths.h"
 
+#include "platform/private_files.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -12,6 +14,9 @@ QString ensure(const QString& dir) {
   return dir;
 }
 
+// The application's own folders: the user's alone.
+QString ensureOwn(const QString& dir) { return ensurePrivateDir(dir); }
+
 QString base(QStandardPaths::StandardLocation loc, const char* fallback) {
   QString p = QStandardPaths::writableLocation(loc);
   if (p.isEmpty()) p = QDir::homePath() + QLatin1String(fallback);
@@ -21,16 +26,16 @@ QString base(QStandardPaths::StandardLocation loc, const char* fallback) {
 }  // namespace
 
 QString AppPaths::dataDir() {
-  return ensure(base(QStandardPaths::GenericDataLocation, "/.local/share") + QStringLiteral("/hengzhice"));
+  return ensureOwn(base(QStandardPaths::GenericDataLocation, "/.local/share") + QStringLiteral("/hengzhice"));
 }
 
 QString AppPaths::documentsDir() { return ensure(base(QStandardPaths::DocumentsLocation, "/Documents")); }
 
 QString AppPaths::cacheDir() {
-  return ensure(base(QStandardPaths::GenericCacheLocation, "/.cache") + QStringLiteral("/hengzhice"));
+  return ensureOwn(base(QStandardPaths::GenericCacheLocation, "/.cache") + QStringLiteral("/hengzhice"));
 }
 
-QString AppPaths::tempDir() { return ensure(cacheDir() + QStringLiteral("/tmp")); }
+QString AppPaths::tempDir() { return ensureOwn(cacheDir() + QStringLiteral("/tmp")); }
 
 QString AppPaths::preferenceStorePath() { return dataDir() + QStringLiteral("/preferences.sqlite"); }
 

@@ -1,5 +1,7 @@
 #include "platform/preference_store.h"
 
+#include "platform/private_files.h"
+
 #include "base/json.h"
 #include "base/log.h"
 
@@ -32,6 +34,7 @@ QString columnText(sqlite3_stmt* stmt, int col) {
 
 PreferenceStore::PreferenceStore(const QString& path, QObject* parent) : QObject(parent), path_(path) {
   QDir().mkpath(QFileInfo(path).absolutePath());
+  ensurePrivateFile(path);
   if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
     base::logLine(QStringLiteral("PreferenceStore"), QStringLiteral("无法打开偏好存储: ") + path);
@@ -165,3 +168,5 @@ bool PreferenceStore::remove(const QString& key) {
 }
 
 }  // namespace hz::platform
+
+#include "moc_preference_store.cpp"

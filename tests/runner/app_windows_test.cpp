@@ -31,6 +31,11 @@ TEST(RunnerWithApp, FurtherWindowsRunTheirOwnEnginesAndCloseAlone) {
     AppDelegate delegate(lib, process);
     delegate.launch();
     ASSERT_NE(delegate.mainWindow(), nullptr);
+    // Beneath the opaque launch cover nothing paints: the content shows when the fade begins.
+    QWidget* content = delegate.mainWindow()->findChild<QWidget*>(QStringLiteral("EngineView"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->isHidden());
+    ASSERT_TRUE(hz::test::waitUntil([&] { return !content->isHidden(); }, 3000));
     ASSERT_TRUE(hz::test::waitUntil(
         [&] { return delegate.mainWindow()->findChild<QWidget*>(QStringLiteral("AppMenuBar")) != nullptr; }));
     // The application has asked for its initial file: from now on files go out at once.

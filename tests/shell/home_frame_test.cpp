@@ -141,10 +141,17 @@ TEST_F(HomeFrameTest, SplashRoutesToLoginWithoutSessionAndStaysWhenNoLoginPageEx
   {
     // No login page registered: logged, the splash stays.
     engine::ui::RootApplication root(*e, *ui);
-    ASSERT_TRUE(qobject_cast<shell::SplashPage*>(root.navigator()->top()));
+    auto* splash = qobject_cast<shell::SplashPage*>(root.navigator()->top());
+    ASSERT_TRUE(splash);
+    EXPECT_FALSE(splash->isPulsing()) << "nothing animates before the page is shown";
+    root.resize(400, 600);
+    root.show();
+    ASSERT_TRUE(test::waitUntil([&] { return splash->isPulsing(); }));
     QTest::qWait(800);
     EXPECT_TRUE(qobject_cast<shell::SplashPage*>(root.navigator()->top()));
     EXPECT_EQ(root.navigator()->depth(), 1);
+    root.hide();
+    EXPECT_FALSE(splash->isPulsing());
   }
   std::optional<base::Json> loginArgs;
   ui->registerPage(engine::ui::pages::kLogin, [&loginArgs](engine::Engine&, engine::ui::WindowUi&, const base::Json& a) {
@@ -327,12 +334,10 @@ TEST_F(DrawerGestureTest, NarrowAssistantTabDrawerFollowsTheDragRules) {
   auto home = makeHome(800);
   home->switchToTab(3);
   drag(*home, 100, 186);
-  QTest::qWait(300);
-  EXPECT_EQ(home->drawerValue(), 0.0);
+  EXPECT_TRUE(test::waitUntil([&] { return home->drawerValue() == 0.0; }));
 
   drag(*home, 50, 180);  // 0.3 of the 600-wide drawer: closes again
-  QTest::qWait(300);
-  EXPECT_EQ(home->drawerValue(), 0.0);
+  EXPECT_TRUE(test::waitUntil([&] { return home->drawerValue() == 0.0; }));
 
   drag(*home, 50, 186);  // 0.31: opens fully
   ASSERT_TRUE(test::waitUntil([&] { return home->drawerValue() == 1.0; }));

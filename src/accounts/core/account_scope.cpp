@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "net/backend_client.h"
 #include "platform/app_paths.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,10 +38,7 @@ QString AccountScopedDb::currentScope() const {
 
 QString AccountScopedDb::fileNameFor(const QString& baseName) const { return currentScope() + QLatin1Char('_') + baseName; }
 
-QString AccountScopedDb::getSafeDatabasesPath() const {
-  QDir().mkpath(dir_);
-  return dir_;
-}
+QString AccountScopedDb::getSafeDatabasesPath() const { return platform::ensurePrivateDir(dir_); }
 
 void AccountScopedDb::migrateLegacyIfNeeded(const QString& legacyName, const QString& baseName) const {
   const QDir dir(getSafeDatabasesPath());

@@ -194,3 +194,5 @@ base::Task<std::optional<QString>> AvatarService::uploadAvatar(QString userId, Q
 }
 
 }  // namespace hz::accounts
+
+#include "moc_avatar_service.cpp"

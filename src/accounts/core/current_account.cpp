@@ -98,3 +98,5 @@ base::Task<> CurrentAccount::loadUid() {
 }
 
 }  // namespace hz::accounts
+
+#include "moc_current_account.cpp"

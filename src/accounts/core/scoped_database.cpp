@@ -2,6 +2,7 @@
 
 #include "accounts/core/account_scope.h"
 #include "base/log.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -45,6 +46,7 @@ base::Task<QSqlDatabase> ScopedDatabase::database() {
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
+    platform::ensurePrivateFile(path);
     if (!db.open()) {
       const QString error = db.lastError().text();
       db = QSqlDatabase();

@@ -235,3 +235,5 @@ void paintAccountBackground(QPainter& p, const QWidget* page) {
 }
 
 }  // namespace hz::accounts
+
+#include "moc_account_widgets.cpp"

@@ -203,3 +203,5 @@ void AvatarCropperPage::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace hz::accounts
+
+#include "moc_avatar_cropper_page.cpp"

@@ -513,3 +513,5 @@ bool LoginPage::eventFilter(QObject* watched, QEvent* e) {
 }
 
 }  // namespace hz::accounts
+
+#include "moc_login_page.cpp"

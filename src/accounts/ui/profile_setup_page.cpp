@@ -281,3 +281,5 @@ bool ProfileSetupPage::eventFilter(QObject* watched, QEvent* e) {
 }
 
 }  // namespace hz::accounts
+
+#include "moc_profile_setup_page.cpp"

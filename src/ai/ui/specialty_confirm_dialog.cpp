@@ -169,3 +169,5 @@ base::Task<std::optional<QString>> confirmImportSpecialty(QWidget* contextWidget
 }
 
 }  // namespace hz::ai
+
+#include "moc_specialty_confirm_dialog.cpp"

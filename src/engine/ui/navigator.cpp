@@ -48,3 +48,5 @@ void Navigator::resetTo(QWidget* page) {
 }
 
 }  // namespace hz::engine::ui
+
+#include "moc_navigator.cpp"

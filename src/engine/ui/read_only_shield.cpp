@@ -37,3 +37,5 @@ bool ReadOnlyShield::event(QEvent* e) {
 }
 
 }  // namespace hz::engine::ui
+
+#include "moc_read_only_shield.cpp"

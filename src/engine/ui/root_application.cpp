@@ -272,3 +272,5 @@ SubWindowRoot::SubWindowRoot(Engine& engine, WindowUi& ui, QWidget* parent) : QW
 }
 
 }  // namespace hz::engine::ui
+
+#include "moc_root_application.cpp"

@@ -63,3 +63,5 @@ QStringList SystemFontManager::getAvailableFonts() {
 }
 
 }  // namespace hz::kit
+
+#include "moc_system_font_manager.cpp"

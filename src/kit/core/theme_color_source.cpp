@@ -55,3 +55,5 @@ void markOverlayHost(QObject* root) { root->setProperty(kOverlayHostProperty, tr
 bool isOverlayHost(const QObject* object) { return object->property(kOverlayHostProperty).toBool(); }
 
 }  // namespace hz::kit
+
+#include "moc_theme_color_source.cpp"

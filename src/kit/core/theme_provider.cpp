@@ -59,3 +59,5 @@ QString glassOsVersionText() {
 }
 
 }  // namespace hz::kit
+
+#include "moc_theme_provider.cpp"

@@ -206,3 +206,5 @@ void ToastCard::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace hz::kit
+
+#include "moc_app_toast.cpp"

@@ -248,3 +248,5 @@ QList<bool> FitOrHideRow::visibility() const {
 }
 
 }  // namespace hz::kit
+
+#include "moc_fit_text.cpp"

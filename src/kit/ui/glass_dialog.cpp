@@ -416,3 +416,5 @@ AppGlassActionSheet::AppGlassActionSheet(const QString& title, const QString& me
 void AppGlassActionSheet::paintEvent(QPaintEvent*) {}
 
 }  // namespace hz::kit
+
+#include "moc_glass_dialog.cpp"

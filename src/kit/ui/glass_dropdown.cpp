@@ -278,3 +278,5 @@ void GlassMenuRoute::paintTransition(QPainter& p, const QPixmap& snapshot, doubl
 }
 
 }  // namespace hz::kit
+
+#include "moc_glass_dropdown.cpp"

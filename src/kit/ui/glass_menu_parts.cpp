@@ -230,3 +230,5 @@ void MultiMenuRow::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace hz::kit
+
+#include "moc_glass_menu_parts.cpp"

@@ -260,3 +260,5 @@ base::Task<std::optional<QDate>> showGlassDatePicker(QWidget* context, QDate fir
 }
 
 }  // namespace hz::kit
+
+#include "moc_glass_pickers.cpp"

@@ -206,3 +206,5 @@ bool GlassRoute::eventFilter(QObject* watched, QEvent* e) {
 }
 
 }  // namespace hz::kit
+
+#include "moc_glass_route.cpp"

@@ -264,3 +264,5 @@ bool validateGlassForm(QWidget* form) {
 }
 
 }  // namespace hz::kit
+
+#include "moc_glass_text_field.cpp"

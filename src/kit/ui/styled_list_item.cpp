@@ -125,3 +125,5 @@ void StyledListItem::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 }  // namespace hz::kit
+
+#include "moc_styled_list_item.cpp"

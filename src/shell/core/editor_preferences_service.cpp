@@ -67,3 +67,5 @@ QString EditorPreferencesService::getIntervalDescription(int seconds) {
 }
 
 }  // namespace hz::shell
+
+#include "moc_editor_preferences_service.cpp"

@@ -112,3 +112,5 @@ base::Task<bool> MultiWindowService::quitApplication() {
 }
 
 }  // namespace hz::shell
+
+#include "moc_multi_window_service.cpp"

@@ -150,3 +150,5 @@ void AppMenuBar::runWindowCommand(const QString& name) {
 }
 
 }  // namespace hz::shell
+
+#include "moc_app_menu_bar.cpp"

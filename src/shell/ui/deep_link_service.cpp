@@ -161,3 +161,5 @@ void DeepLinkService::executeAction(DeepLinkAction action) {
 }
 
 }  // namespace hz::shell
+
+#include "moc_deep_link_service.cpp"

@@ -484,3 +484,5 @@ void FileOpenService::handleGlobalMenuFallback(const QString& eventName) {
 }
 
 }  // namespace hz::shell
+
+#include "moc_file_open_service.cpp"

@@ -242,3 +242,5 @@ void TabTitlePage::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace hz::shell
+
+#include "moc_home_nav_bars.cpp"

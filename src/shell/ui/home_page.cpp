@@ -158,13 +158,18 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
 }
 
 HomePage::~HomePage() {
-  // Children go after this part is gone: nothing they signal may reach the frame.
   destroying_ = true;
   qApp->removeEventFilter(this);
   if (auto* ref = engine_.find<seams::HomeFrameRef>()) ref->detach(this);
   if (auto* bus = engine_.find<AppMenuEventBus>()) {
     bus->off(QStringLiteral("open_preferences"), prefsHandle_);
     bus->off(QStringLiteral("open_about"), aboutHandle_);
+  }
+  // The tabs' pages go while this frame is still whole: what they signal on their way out
+  // (a folder page's destroyed signal) reaches a HomePage, not a half-destroyed widget.
+  for (auto*& nav : navs_) {
+    delete nav;
+    nav = nullptr;
   }
 }
 
@@ -580,3 +585,5 @@ base::Task<> HomePage::checkAndShowNewUserOnboarding() {
 }
 
 }  // namespace hz::shell
+
+#include "moc_home_page.cpp"

@@ -53,10 +53,19 @@ SplashPage::SplashPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget
   pulse_.setDuration(1000);
   pulse_.setLoopCount(-1);
   connect(&pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-  pulse_.start();
 
   logStartBanner();
   engine_.spawn(checkLoginStatus(), this);
+}
+
+void SplashPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (pulse_.state() != QAbstractAnimation::Running) pulse_.start();
+}
+
+void SplashPage::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  pulse_.stop();
 }
 
 QPixmap SplashPage::roundedIcon(qreal dpr) {
@@ -188,3 +197,5 @@ bool SplashPage::safeNavigateTo(QWidget* page, bool retry) {
 }
 
 }  // namespace hz::shell
+
+#include "moc_splash_page.cpp"

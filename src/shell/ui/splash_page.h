@@ -18,6 +18,8 @@ namespace hz::shell {
 class SplashPage : public QWidget {
   Q_OBJECT
  public:
+  // The pulse animates only while the page is shown.
+  bool isPulsing() const { return pulse_.state() == QAbstractAnimation::Running; }
   SplashPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* parent = nullptr);
 
   static QString title() { return QStringLiteral("衡知册"); }
@@ -27,6 +29,8 @@ class SplashPage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
 
  private:
   base::Task<> checkLoginStatus();

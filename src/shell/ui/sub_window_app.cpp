@@ -124,3 +124,5 @@ SubWindowApp::SubWindowApp(engine::Engine& engine, engine::ui::WindowUi& ui, con
 }
 
 }  // namespace hz::shell
+
+#include "moc_sub_window_app.cpp"

@@ -1,0 +1,188 @@
+#include "richtext/core/text_block_layout.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+
+#include <cmath>
+
+namespace hz::richtext {
+namespace {
+
+constexpr qreal kUnbounded = 1e7;
+
+qreal fontPixels(const QFont& font) {
+  if (font.pixelSize() > 0) return font.pixelSize();
+  return font.pointSizeF() * 96.0 / 72.0;
+}
+
+qreal shiftOf(TextBlockLayout::Shift shift, qreal px) {
+  switch (shift) {
+    case TextBlockLayout::Shift::Superscript: return -0.42 * px;
+    case TextBlockLayout::Shift::Subscript: return 0.28 * px;
+    case TextBlockLayout::Shift::None: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+QTextCharFormat toTextFormat(const CharStyle& style, std::optional<double> baseFontSize) {
+  QTextCharFormat f;
+  if (style.isUnderline) f.setFontUnderline(true);
+  if (style.isStrikethrough) f.setFontStrikeOut(true);
+  if (style.isSuperscript || style.isSubscript)
+    f.setProperty(QTextFormat::FontPixelSize, qMax(1, qRound(style.scriptFontSize(baseFontSize))));
+  else if (style.fontSize)
+    f.setProperty(QTextFormat::FontPixelSize, qMax(1, qRound(*style.fontSize)));
+  if (style.isBold) f.setFontWeight(QFont::Bold);
+  if (style.isItalic) f.setFontItalic(true);
+  if (style.color) f.setForeground(QColor::fromRgba(*style.color));
+  if (style.bgColor) f.setBackground(QColor::fromRgba(*style.bgColor));
+  if (style.fontFamily && !style.fontFamily->isEmpty()) f.setFontFamilies(QStringList{*style.fontFamily});
+  return f;
+}
+
+void drawFormulaImage(QPainter* painter, const FormulaImage& image, QPointF baseline) {
+  if (image.isNull()) return;
+  painter->drawImage(QRectF(baseline.x(), baseline.y() - image.ascent, image.width, image.ascent + image.descent),
+                     image.image);
+}
+
+TextBlockLayout::TextBlockLayout(QString text, QFont font, QList<Run> runs, QList<Formula> formulas, QList<Link> links)
+    : text_(std::move(text)),
+      font_(std::move(font)),
+      runs_(std::move(runs)),
+      formulas_(std::move(formulas)),
+      links_(std::move(links)) {
+  // QTextLayout breaks lines only at the Unicode line separator; the length stays the same.
+  text_.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+void TextBlockLayout::addFormulaFormats(QList<QTextLayout::FormatRange>& ranges) const {
+  const QFontMetricsF fm(font_);
+  const qreal advance = fm.horizontalAdvance(kPlaceholder);
+  for (const Formula& f : formulas_) {
+    const qreal width = f.image.isNull() ? fm.horizontalAdvance(f.fallbackText) : f.image.width;
+    QTextCharFormat fmt;
+    fmt.setFont(font_);
+    fmt.setForeground(Qt::transparent);
+    fmt.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    fmt.setFontLetterSpacing(width - advance);
+    ranges.append({f.position, 1, fmt});
+  }
+}
+
+QSizeF TextBlockLayout::layout(qreal width) {
+  QList<QTextLayout::FormatRange> ranges;
+  ranges.reserve(runs_.size() + formulas_.size());
+  for (const Run& r : runs_) {
+    QTextCharFormat fmt = r.format;
+    if (r.shift != Shift::None) fmt.setForeground(Qt::transparent);  // drawn by hand, moved
+    ranges.append({r.start, r.length, fmt});
+  }
+  addFormulaFormats(ranges);
+
+  auto pass = [&](qreal lineWidth, bool wrap) {
+    layout_ = std::make_unique<QTextLayout>(text_, font_);
+    QTextOption option;
+    option.setAlignment(alignment_);
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout_->setTextOption(option);
+    layout_->setFormats(ranges);
+    layout_->setCacheEnabled(true);
+    lines_.clear();
+    naturalWidth_ = 0;
+    const QFontMetricsF fm(font_);
+    qreal y = 0;
+    layout_->beginLayout();
+    for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+      line.setLineWidth(lineWidth);
+      const int from = line.textStart(), to = from + line.textLength();
+      qreal ascent = line.ascent(), descent = line.descent();
+      for (const Formula& f : formulas_) {
+        if (f.position < from || f.position >= to) continue;
+        ascent = qMax(ascent, f.image.isNull() ? fm.ascent() : f.image.ascent);
+        descent = qMax(descent, f.image.isNull() ? fm.descent() : f.image.descent);
+      }
+      for (const Run& r : runs_) {
+        if (r.shift == Shift::None || r.start + r.length <= from || r.start >= to) continue;
+        const QFontMetricsF rm(r.format.font().resolve(font_));
+        const qreal dy = shiftOf(r.shift, fontPixels(r.format.font().resolve(font_)));
+        ascent = qMax(ascent, rm.ascent() - dy);
+        descent = qMax(descent, rm.descent() + dy);
+      }
+      const qreal natural = ascent + descent;
+      const qreal height = natural * lineHeightFactor_;
+      const qreal pad = (height - natural) / 2;
+      line.setPosition(QPointF(0, y + pad + ascent - line.ascent()));
+      lines_.append({y, y + pad + ascent, height});
+      naturalWidth_ = qMax(naturalWidth_, line.naturalTextWidth());
+      y += height;
+    }
+    layout_->endLayout();
+    return y;
+  };
+
+  qreal height = 0;
+  if (width < 0) {
+    pass(kUnbounded, false);
+    const qreal natural = std::ceil(naturalWidth_);
+    height = pass(natural, false);
+    size_ = QSizeF(natural, height);
+  } else {
+    height = pass(width, true);
+    size_ = QSizeF(width, height);
+  }
+  return size_;
+}
+
+void TextBlockLayout::draw(QPainter* painter, QPointF origin) const {
+  if (!layout_) return;
+  layout_->draw(painter, origin);
+  const QColor defaultColor = painter->pen().color();
+  for (const Run& r : runs_) {
+    if (r.shift == Shift::None) continue;
+    const qreal dy = shiftOf(r.shift, fontPixels(r.format.font().resolve(font_)));
+    const QColor color = r.format.hasProperty(QTextFormat::ForegroundBrush) ? r.format.foreground().color() : defaultColor;
+    painter->save();
+    painter->setPen(color);
+    for (const QGlyphRun& g : layout_->glyphRuns(r.start, r.length)) painter->drawGlyphRun(origin + QPointF(0, dy), g);
+    painter->restore();
+  }
+  for (const Formula& f : formulas_) {
+    const QTextLine line = layout_->lineForTextPosition(f.position);
+    if (!line.isValid()) continue;
+    const QPointF baseline = origin + QPointF(line.cursorToX(f.position), lines_[line.lineNumber()].baseline);
+    if (!f.image.isNull()) {
+      drawFormulaImage(painter, f.image, baseline);
+    } else if (!f.fallbackText.isEmpty()) {
+      painter->save();
+      painter->setFont(font_);
+      painter->setPen(f.fallbackColor.isValid() ? f.fallbackColor : defaultColor);
+      painter->drawText(baseline, f.fallbackText);
+      painter->restore();
+    }
+  }
+}
+
+int TextBlockLayout::positionAt(QPointF point) const {
+  if (!layout_ || lines_.isEmpty()) return -1;
+  for (int i = 0; i < lines_.size(); ++i) {
+    const LineBox& box = lines_[i];
+    if (point.y() < box.top || point.y() >= box.top + box.height) continue;
+    const QTextLine line = layout_->lineAt(i);
+    if (point.x() < line.x() || point.x() > line.x() + line.naturalTextWidth()) return -1;
+    return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
+  }
+  return -1;
+}
+
+const TextBlockLayout::Link* TextBlockLayout::linkAt(QPointF point) const {
+  const int pos = positionAt(point);
+  if (pos < 0) return nullptr;
+  for (const Link& l : links_)
+    if (pos >= l.start && pos < l.start + l.length) return &l;
+  return nullptr;
+}
+
+}  // namespace hz::richtext
