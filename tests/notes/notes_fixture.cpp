@@ -155,7 +155,11 @@ hz::base::Task<net::HttpResponse> ScriptedTransport::send(net::HttpRequest reque
   co_return api_.handle(request);
 }
 
-NotesFixture::NotesFixture() {
+NotesFixture::NotesFixture() { build(std::nullopt); }
+
+NotesFixture::NotesFixture(RealBackend backend) { build(backend); }
+
+void NotesFixture::build(std::optional<RealBackend> backend) {
   engine::Process::Options o;
   o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
   o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
@@ -164,9 +168,10 @@ NotesFixture::NotesFixture() {
                                             std::make_unique<ForwardMessenger>(pair_.second()));
   seams::declareCoreSeams(engine_->services());
   app::NetOverrides net;
-  net.transport = transport;
+  if (!backend) net.transport = transport;
   net.secrets = std::make_shared<net::MemorySecretStore>();
-  net.config = net::BackendConfig{QStringLiteral("http://127.0.0.1:9"), net::BackendConfig::defaultAnonKey()};
+  net.config = backend ? backend->config
+                       : net::BackendConfig{QStringLiteral("http://127.0.0.1:9"), net::BackendConfig::defaultAnonKey()};
   net.clientOptions.autoRefresh = false;
   app::wireNet(*engine_, net);
   accounts::AccountsOverrides accounts;
@@ -176,6 +181,10 @@ NotesFixture::NotesFixture() {
   notes::NotesOverrides n;
   n.network = network;
   n.reachability = notes::ReachabilityTargets{QStringLiteral("resolver.test"), QString(), QString()};
+  if (backend) {
+    network->resolverReachable = false;
+    n.reachability = notes::ReachabilityTargets{QString(), QString(), backend->config.baseUrl};
+  }
   n.appDataDir = dir.filePath(QStringLiteral("data"));
   n.documentsDir = dir.filePath(QStringLiteral("docs"));
   notes::registerCore(*engine_, n);
@@ -195,6 +204,7 @@ notes::NetworkConnectivityService& NotesFixture::connectivity() {
 }
 notes::DocumentRecoveryService& NotesFixture::recovery() { return engine_->get<notes::DocumentRecoveryService>(); }
 platform::PreferenceStore& NotesFixture::prefs() { return engine_->preferences(); }
+net::BackendClient& NotesFixture::client() { return engine_->get<net::BackendClient>(); }
 
 void NotesFixture::signIn() {
   awaitTask(engine_->get<net::BackendClient>().signInWithPassword(QStringLiteral("u1@example.com"), QStringLiteral("pw")));

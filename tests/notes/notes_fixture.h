@@ -6,6 +6,7 @@
 #include "channel/messenger.h"
 #include "engine/engine.h"
 #include "engine/process.h"
+#include "net/backend_config.h"
 #include "net/http_transport.h"
 #include "notes/core/network_connectivity_service.h"
 
@@ -19,6 +20,8 @@
 #include <optional>
 #include <tuple>
 
+namespace hz::net { class BackendClient; }
+namespace hz::platform { class PreferenceStore; }
 namespace hz::notes {
 class CloudStorageService;
 class DocumentRecoveryService;
@@ -90,7 +93,13 @@ class ScriptedTransport : public net::HttpTransport {
 
 class NotesFixture {
  public:
+  // Against a real backend (the stand-in): the engine's own HTTP client, the reachability
+  // check ending in a HEAD on that backend.
+  struct RealBackend {
+    net::BackendConfig config;
+  };
   NotesFixture();
+  explicit NotesFixture(RealBackend backend);
   ~NotesFixture();
 
   engine::Engine& engine() { return *engine_; }
@@ -100,6 +109,7 @@ class NotesFixture {
   notes::NetworkConnectivityService& connectivity();
   notes::DocumentRecoveryService& recovery();
   platform::PreferenceStore& prefs();
+  net::BackendClient& client();
 
   // Signs "u1" in (scope "u1") through the fake auth endpoint.
   void signIn();
@@ -111,6 +121,7 @@ class NotesFixture {
   std::shared_ptr<FakeNetwork> network = std::make_shared<FakeNetwork>();
 
  private:
+  void build(std::optional<RealBackend> backend);
   channel::MessengerPair pair_;
   std::unique_ptr<engine::Process> process_;
   std::unique_ptr<engine::Engine> engine_;
