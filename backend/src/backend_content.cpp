@@ -35,6 +35,13 @@ void sendError(httplib::Response& res, int status, const std::string& message) {
   sendJson(res, status, Json{{"error", message}});
 }
 
+// Notes and listings go out uncompressed: for "application/json" the HTTP library picks
+// Brotli at its slowest setting, which takes seconds on a listing of many notes.
+void sendNotes(httplib::Response& res, const Json& body) {
+  res.status = 200;
+  res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
 // A text member of the body (any non-null scalar as text); nullopt when missing or not a scalar.
 std::optional<std::string> textMember(const Json& body, const char* key) {
   auto it = body.find(key);
@@ -119,7 +126,7 @@ void handleLoad(Context& ctx, const std::string& user, const httplib::Request& r
                              req.get_param_value("nodeTitle"));
   if (!note) return sendError(res, 404, "not found");
   res.set_header("x-content-etag", note->etag);
-  sendJson(res, 200, note->content);
+  sendNotes(res, note->content);
 }
 
 void handleIndex(Context& ctx, const std::string& user, httplib::Response& res) {
@@ -133,7 +140,7 @@ void handleIndex(Context& ctx, const std::string& user, httplib::Response& res) 
     list.push_back(Json{{"bookTitle", st.getText(0)}, {"chapterTitle", st.getText(1)}, {"nodeTitle", st.getText(2)},
                         {"etag", st.getText(3)}, {"is_deleted", st.getInt(4) != 0}, {"updated_at", st.getText(5)}});
   }
-  sendJson(res, 200, list);
+  sendNotes(res, list);
 }
 
 void handleAll(Context& ctx, const std::string& user, httplib::Response& res) {
@@ -147,7 +154,7 @@ void handleAll(Context& ctx, const std::string& user, httplib::Response& res) {
     list.push_back(Json{{"bookTitle", st.getText(0)}, {"chapterTitle", st.getText(1)}, {"nodeTitle", st.getText(2)},
                         {"content", content}});
   }
-  sendJson(res, 200, list);
+  sendNotes(res, list);
 }
 
 void handleBook(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
@@ -159,7 +166,7 @@ void handleBook(Context& ctx, const std::string& user, const httplib::Request& r
     Json content = Json::parse(st.getText(0), nullptr, false);
     if (content.is_object()) list.push_back(content);
   }
-  sendJson(res, 200, list);
+  sendNotes(res, list);
 }
 
 std::string moduleOf(const httplib::Request& req, const Json* body) {

@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
 
   httplib::Server server;
   server.set_payload_max_length(64ull * 1024 * 1024);
+  // Headers and body go out in separate writes: without this each answer waits for a
+  // delayed acknowledgement (about 40 ms on loopback).
+  server.set_tcp_nodelay(true);
   hzb::registerAuthRoutes(server, *ctx);
   hzb::registerRestRoutes(server, *ctx);
   hzb::registerStorageRoutes(server, *ctx);

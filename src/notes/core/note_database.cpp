@@ -342,12 +342,20 @@ std::vector<StoredNote> NoteDatabase::listBook(const QString& book) {
   return collect(st, [this] { fail("list"); });
 }
 
-void NoteDatabase::transaction(const std::function<void()>& fn) {
+void NoteDatabase::transaction(const std::function<void()>& fn, bool durable) {
   handle();
   if (transactionDepth_ > 0) {
     fn();
     return;
   }
+  if (!durable) exec("PRAGMA synchronous=NORMAL");
+  struct Restore {
+    NoteDatabase* db;
+    bool relaxed;
+    ~Restore() {
+      if (relaxed && db->db_) sqlite3_exec(db->db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+  } restore{this, !durable};
   exec("BEGIN IMMEDIATE");
   ++transactionDepth_;
   try {

@@ -86,7 +86,10 @@ class NoteDatabase {
   std::vector<StoredNote> listBook(const QString& book);
 
   // Runs `fn` in one write transaction (BEGIN IMMEDIATE … COMMIT); rolls back when it throws.
-  void transaction(const std::function<void()>& fn);
+  // A durable transaction is on disk when it returns. A relaxed one (for what the cloud also
+  // holds) is safe from a crash of the process but reaches the disk with the next durable
+  // commit or checkpoint.
+  void transaction(const std::function<void()>& fn, bool durable = true);
 
   // Closes the open file, if any; the next call opens the file of the scope then in force.
   void close();

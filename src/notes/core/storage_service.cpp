@@ -109,7 +109,8 @@ void StorageService::checkAddress(const QString& key, const NoteAddress& address
 }
 
 StorageService::WriteOutcome StorageService::writeRecord(
-    const QString& key, const NoteAddress& address, const std::function<Json(const std::optional<Json>&)>& build) {
+    const QString& key, const NoteAddress& address, const std::function<Json(const std::optional<Json>&)>& build,
+    bool durable) {
   WriteOutcome out;
   try {
     db_.transaction([&] {
@@ -118,7 +119,7 @@ StorageService::WriteOutcome StorageService::writeRecord(
       out.previous = stored ? stored->record() : std::nullopt;
       out.written = build(out.previous);
       db_.put(key, address, out.written);
-    });
+    }, durable);
   } catch (const NoteKeyConflictError&) {
     throw;
   } catch (const std::exception& e) {
@@ -128,8 +129,8 @@ StorageService::WriteOutcome StorageService::writeRecord(
   return out;
 }
 
-void StorageService::put(const QString& key, const NoteAddress& address, const Json& record) {
-  writeRecord(key, address, [&record](const std::optional<Json>&) { return record; });
+void StorageService::put(const QString& key, const NoteAddress& address, const Json& record, bool durable) {
+  writeRecord(key, address, [&record](const std::optional<Json>&) { return record; }, durable);
 }
 
 base::Task<> StorageService::saveContent(QString book, QString chapter, QString node, NoteContent content) {
@@ -200,10 +201,10 @@ base::Task<> StorageService::afterSave(QString scope, QString book, QString chap
   triggerImmediateSync(book, chapter, node, triggerVectorization);
 }
 
-base::Task<> StorageService::saveRawContent(QString book, QString chapter, QString node, Json record) {
+base::Task<> StorageService::saveRawContent(QString book, QString chapter, QString node, Json record, bool fromCloud) {
   if (!record.is_object()) record = Json::object();
   record["sync_status"] = 0;
-  put(generateKey(book, chapter, node), NoteAddress{book, chapter, node}, record);
+  put(generateKey(book, chapter, node), NoteAddress{book, chapter, node}, record, !fromCloud);
   co_return;
 }
 

@@ -139,8 +139,10 @@ class StorageService : public QObject {
   base::Task<> saveContent(QString book, QString chapter, QString node, NoteContent content);
   // Changes only what `patch` gives; every other part, flag and key of the record stays.
   base::Task<> mergeSaveContent(QString book, QString chapter, QString node, NotePatch patch);
-  // Stores `record` as it is, marked synced; no upload, no events.
-  base::Task<> saveRawContent(QString book, QString chapter, QString node, Json record);
+  // Stores `record` as it is, marked synced; no upload, no events. `fromCloud`: the record
+  // is a copy of the cloud's, so its commit does not wait for the disk (a crash of the
+  // process keeps it; after a power loss the next pull brings it again).
+  base::Task<> saveRawContent(QString book, QString chapter, QString node, Json record, bool fromCloud = false);
   base::Task<std::optional<Json>> loadContent(QString book, QString chapter, QString node, bool includeDeleted = false);
   base::Task<std::optional<Json>> loadRawContent(QString book, QString chapter, QString node);
   std::optional<Json> readLocal(const QString& key);
@@ -214,9 +216,9 @@ class StorageService : public QObject {
     Json written;
   };
   WriteOutcome writeRecord(const QString& key, const NoteAddress& address,
-                           const std::function<Json(const std::optional<Json>& stored)>& build);
+                           const std::function<Json(const std::optional<Json>& stored)>& build, bool durable = true);
   void checkAddress(const QString& key, const NoteAddress& address, const std::optional<StoredNote>& stored) const;
-  void put(const QString& key, const NoteAddress& address, const Json& record);
+  void put(const QString& key, const NoteAddress& address, const Json& record, bool durable = true);
   base::Task<> afterSave(QString scope, QString book, QString chapter, QString node, bool isDeleted,
                          std::optional<Json> previous, bool triggerVectorization);
   void triggerImmediateSync(QString book, QString chapter, QString node, bool triggerVectorization);

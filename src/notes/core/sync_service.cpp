@@ -159,7 +159,7 @@ base::Task<int> SyncService::pullIncremental() {
       (*record)["is_deleted"] = true;
       if (e.updatedAt) (*record)["updated_at"] = base::toStd(*e.updatedAt);
       record->erase("cloud_etag");
-      co_await store_.saveRawContent(e.bookTitle, e.chapterTitle, e.nodeTitle, std::move(*record));
+      co_await store_.saveRawContent(e.bookTitle, e.chapterTitle, e.nodeTitle, std::move(*record), true);
       ++applied;
       continue;
     }
@@ -213,7 +213,7 @@ base::Task<bool> SyncService::applyCloudVersion(QString book, QString chapter, Q
   base::Json copy = content;
   if (etag && !etag->isEmpty()) copy["cloud_etag"] = base::toStd(*etag);
   try {
-    co_await store_.saveRawContent(book, chapter, node, std::move(copy));
+    co_await store_.saveRawContent(book, chapter, node, std::move(copy), true);
   } catch (const NoteKeyConflictError& e) {
     base::logLine(QStringLiteral("[同步⬇] 跳过与本地另一篇笔记同键的云端笔记: ") + path3(book, chapter, node));
     co_return false;
@@ -277,7 +277,7 @@ base::Task<int> SyncService::pullAllLegacy() {
       }
       cloud["sync_status"] = 0;
       try {
-        co_await store_.saveRawContent(book, chapter, node, cloud);
+        co_await store_.saveRawContent(book, chapter, node, cloud, true);
       } catch (const NoteKeyConflictError&) {
         ++skipped;
         continue;
