@@ -1,6 +1,7 @@
 #include "notes/core/note_database.h"
 
 #include "accounts/core/account_scope.h"
+#include "base/hash.h"
 #include "base/log.h"
 
 #include <QDir>
@@ -235,7 +236,8 @@ void NoteDatabase::put(const QString& key, const NoteAddress& address, const Jso
   sqlite3_bind_int(st, 13, hasQuizData(record));
   sqlite3_bind_int(st, 14, isPending(record));
   if (auto etag = memberText(record, "cloud_etag")) bindText(st, 15, *etag);
-  bindText(st, 16, userContentFingerprint(record));
+  // The fingerprint's hash: the fingerprint itself holds the whole content.
+  bindText(st, 16, base::sha256Hex(userContentFingerprint(record).toUtf8()));
   sqlite3_bind_int64(st, 17, text.size());
   bindBytes(st, 18, text);
   if (sqlite3_step(st) != SQLITE_DONE) fail("write");

@@ -49,7 +49,7 @@ struct NoteMeta {
   bool quizData = false;
   bool pending = false;
   std::optional<QString> etag;
-  QString fingerprint;
+  QString fingerprint;  // SHA-256 of the user-content fingerprint
   qint64 size = 0;
 };
 
