@@ -10,28 +10,6 @@
 
 namespace hz::app {
 
-namespace {
-
-kit::AppToastType toastType(engine::ui::ToastKind kind) {
-  switch (kind) {
-    case engine::ui::ToastKind::Success: return kit::AppToastType::Success;
-    case engine::ui::ToastKind::Error: return kit::AppToastType::Error;
-    case engine::ui::ToastKind::Warning: return kit::AppToastType::Warning;
-    case engine::ui::ToastKind::Normal: break;
-  }
-  return kit::AppToastType::Normal;
-}
-
-int toastDuration(kit::AppToastType type) {
-  switch (type) {
-    case kit::AppToastType::Warning: return 2400;
-    case kit::AppToastType::Error: return 2600;
-    default: return kit::AppToast::kDefaultMs;
-  }
-}
-
-}  // namespace
-
 void wireKit(engine::Engine& engine, engine::ui::WindowUi& ui) {
   auto& services = engine.services();
   services.provide<kit::ThemeProvider>([](engine::Engine& e) { return std::make_unique<kit::ThemeProvider>(e.preferences()); });
@@ -51,11 +29,8 @@ void wireKit(engine::Engine& engine, engine::ui::WindowUi& ui) {
   });
 
   engine::ui::WindowUi* windowUi = &ui;
-  ui.setToastPresenter([windowUi](const QString& text, engine::ui::ToastKind kind) {
-    QWidget* root = windowUi->rootWidget();
-    if (!root) return;
-    const kit::AppToastType type = toastType(kind);
-    kit::AppToast::show(root, text, type, toastDuration(type));
+  ui.setToastPresenter([windowUi](const QString& text, kit::ToastKind kind) {
+    if (QWidget* root = windowUi->rootWidget()) kit::AppToast::showKind(root, text, kind);
   });
 }
 

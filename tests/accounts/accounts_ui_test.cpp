@@ -85,7 +85,7 @@ struct Window {
       w->setObjectName(QStringLiteral("home:") + QString::fromStdString(args.value("nickname", std::string())));
       return w;
     });
-    ui->setToastPresenter([this](const QString& t, engine::ui::ToastKind) { toasts.append(t); });
+    ui->setToastPresenter([this](const QString& t, kit::ToastKind) { toasts.append(t); });
     kit::attachThemeColorSource(&host, &theme);
     kit::setThemeIsDark(&host, dark);
     host.setPalette(kit::buildAppTheme(kit::themeSeed(&theme, dark), dark).palette());
@@ -295,9 +295,15 @@ TEST(LoginPageTest, BackInSetPasswordSignsOutAndShowsLogin) {
   auto* page = w.open<LoginPage>(engine::ui::pages::kLogin, {{"initialMode", "setPassword"}});
   EXPECT_TRUE(shown(page, field(page, "confirmField")));
   EXPECT_EQ(button(page, "mainButton")->text(), QStringLiteral("保存新密码并登录"));
+  EXPECT_EQ(field(page, "passwordField")->labelText(), QStringLiteral("设置新密码"));
+  EXPECT_TRUE(field(page, "confirmField")->isObscured());
+  QTest::mouseClick(field(page, "passwordField")->findChild<AccountButton*>(), Qt::LeftButton);
+  EXPECT_FALSE(field(page, "passwordField")->isObscured());
+  EXPECT_FALSE(field(page, "confirmField")->isObscured()) << "one switch reveals both";
   QTest::keyClick(page, Qt::Key_Escape);
   EXPECT_EQ(page->mode(), AuthMode::Login);
   EXPECT_EQ(button(page, "mainButton")->text(), QStringLiteral("登录"));
+  EXPECT_EQ(field(page, "passwordField")->labelText(), QStringLiteral("密码"));
   EXPECT_TRUE(test::waitUntil([&] { return !client.currentSession(); }));
   EXPECT_EQ(w.nav->top(), page);
 }
@@ -452,6 +458,16 @@ TEST(AccountsScreenshots, LoginAndProfileSetup) {
     w.open<LoginPage>(engine::ui::pages::kLogin, {{"initialMode", "login"}});
     QTest::qWait(200);
     w.host.grab().save(out + (dark ? "/login_dark.png" : "/login_light.png"));
+    // The other modes: a new password after a reset (revealed), and registration.
+    auto* setPassword = w.open<LoginPage>(engine::ui::pages::kLogin, {{"initialMode", "setPassword"}});
+    type(field(setPassword, "passwordField"), QStringLiteral("secret1"));
+    type(field(setPassword, "confirmField"), QStringLiteral("secret1"));
+    QTest::mouseClick(field(setPassword, "passwordField")->findChild<AccountButton*>(), Qt::LeftButton);
+    QTest::qWait(200);
+    w.host.grab().save(out + (dark ? "/login_set_password_dark.png" : "/login_set_password_light.png"));
+    w.open<LoginPage>(engine::ui::pages::kLogin, {{"initialMode", "register"}});
+    QTest::qWait(200);
+    w.host.grab().save(out + (dark ? "/login_register_dark.png" : "/login_register_light.png"));
     auto* setup = w.open<ProfileSetupPage>(engine::ui::pages::kProfileSetup, {{"email", "u@x.cn"}});
     QTest::mouseClick(button(setup, "maleTile"), Qt::LeftButton);
     QTest::qWait(200);

@@ -15,20 +15,10 @@
 using namespace hz::ai;
 using namespace hz::kit;
 using hz::kit::test::Host;
+using hz::kit::test::action;
 using hz::kit::test::Running;
 using hz::kit::test::routeOpen;
 using hz::test::waitUntil;
-
-namespace {
-
-AppGlassDialogAction* action(QWidget* in, const QString& text) {
-  for (auto* a : in->findChildren<AppGlassDialogAction*>()) {
-    if (a->text() == text) return a;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 TEST(SpecialtyConfirmTest, PresetSkipsClassificationAndAChangedChoiceIsConfirmed) {
   Host host;

@@ -64,13 +64,13 @@ TEST_F(RootFixture, RegistrationFillsStartupSlotsAndMakesToastsReal) {
   root->resize(700, 500);
   view.show();
   ASSERT_TRUE(waitUntil([&] { return root->isBuilt(); }));
-  ui.showToast(QStringLiteral("已保存"), hz::engine::ui::ToastKind::Error);
+  ui.showToast(QStringLiteral("已保存"), hz::kit::ToastKind::Error);
   ToastCard* card = ToastHost::of(root)->current();
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->parentWidget(), root) << "toasts live inside the root and its theme";
   EXPECT_EQ(isDark(card), root->isDarkTheme());
   EXPECT_EQ(card->message(), QStringLiteral("已保存"));
-  EXPECT_EQ(card->type(), AppToastType::Error);
+  EXPECT_EQ(card->type(), ToastKind::Error);
   EXPECT_EQ(card->durationMs(), 2600);
 }
 

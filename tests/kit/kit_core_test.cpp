@@ -2,6 +2,7 @@
 #include "kit/core/system_font_manager.h"
 #include "kit/core/theme_provider.h"
 #include "platform/preference_store.h"
+#include "support/prefs_fixture.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -12,16 +13,7 @@
 using namespace hz::kit;
 using hz::platform::PreferenceStore;
 
-namespace {
-
-class PrefsFixture : public ::testing::Test {
- protected:
-  QTemporaryDir dir;
-  std::unique_ptr<PreferenceStore> prefs;
-  void SetUp() override { prefs = std::make_unique<PreferenceStore>(dir.filePath(QStringLiteral("p.sqlite"))); }
-};
-
-}  // namespace
+using hz::test::PrefsFixture;
 
 // --- Theme provider --------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "base/task.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
+#include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "support/test_env.h"
 
@@ -46,6 +47,14 @@ class Running {
   std::optional<T> value_;
   hz::base::AsyncScope scope_;  // last: ends the task before the value goes
 };
+
+// The action of a dialog with this text, or nullptr.
+inline AppGlassDialogAction* action(QWidget* in, const QString& text) {
+  for (auto* a : in->findChildren<AppGlassDialogAction*>()) {
+    if (a->text() == text) return a;
+  }
+  return nullptr;
+}
 
 // Whether the overlay route opened and was laid out.
 inline bool routeOpen(GlassRoute* r) {

@@ -7,6 +7,7 @@
 #include "kit/ui/styled_list_item.h"
 #include "kit_test_host.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -52,7 +53,7 @@ TEST(AppToastTest, NewToastsReplaceTheShownOneAndWaitInOrder) {
   ASSERT_TRUE(waitUntil([&] { return queue->current() && queue->current()->message() == QStringLiteral("二"); }));
   EXPECT_FALSE(queue->current()->isLeaving()) << "the second shows for its full time";
   EXPECT_EQ(queue->current()->durationMs(), 2600);
-  EXPECT_EQ(queue->current()->type(), AppToastType::Error);
+  EXPECT_EQ(queue->current()->type(), ToastKind::Error);
   EXPECT_EQ(visibleToasts(&host).size(), 1);
   queue->expireCurrent();
   ASSERT_TRUE(waitUntil([&] { return queue->current() && queue->current()->message() == QStringLiteral("三"); }));
@@ -62,11 +63,11 @@ TEST(AppToastTest, NewToastsReplaceTheShownOneAndWaitInOrder) {
 
 TEST(AppToastTest, ShortcutDurationsAndSelfDismissal) {
   Host host;
-  struct Case { void (*show)(QWidget*, const QString&); int ms; AppToastType type; };
-  const Case cases[] = {{&AppToast::showSuccess, 2200, AppToastType::Success},
-                        {&AppToast::showInfo, 2200, AppToastType::Normal},
-                        {&AppToast::showWarning, 2400, AppToastType::Warning},
-                        {&AppToast::showError, 2600, AppToastType::Error}};
+  struct Case { void (*show)(QWidget*, const QString&); int ms; ToastKind type; };
+  const Case cases[] = {{&AppToast::showSuccess, 2200, ToastKind::Success},
+                        {&AppToast::showInfo, 2200, ToastKind::Normal},
+                        {&AppToast::showWarning, 2400, ToastKind::Warning},
+                        {&AppToast::showError, 2600, ToastKind::Error}};
   ToastHost* queue = ToastHost::of(&host);
   for (const Case& c : cases) {
     c.show(&host, QStringLiteral("x"));
@@ -75,7 +76,7 @@ TEST(AppToastTest, ShortcutDurationsAndSelfDismissal) {
     EXPECT_EQ(queue->current()->type(), c.type);
   }
   // A toast leaves by itself once its time is over.
-  AppToast::show(&host, QStringLiteral("短"), AppToastType::Normal, 150);
+  AppToast::show(&host, QStringLiteral("短"), ToastKind::Normal, 150);
   ASSERT_TRUE(waitUntil([&] { return queue->current() && queue->current()->message() == QStringLiteral("短"); }));
   EXPECT_TRUE(waitUntil([&] { return queue->current() == nullptr; }, 2000));
   EXPECT_TRUE(visibleToasts(&host).isEmpty());
@@ -252,6 +253,72 @@ TEST(GlassTextFieldTest, LinesKindsFiltersAndValidation) {
   EXPECT_EQ(field->errorText(), QStringLiteral("请输入 6 位验证码"));
   field->setText(QStringLiteral("654321"));
   EXPECT_TRUE(validateGlassForm(&form));
+}
+
+TEST(GlassTextFieldTest, PagesRelabelRevealAndHearTheFieldLeft) {
+  Host host;
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  // The shown labels of a field (its hidden error line is a label too).
+  auto shownLabels = [](AppGlassTextField& f) {
+    QStringList out;
+    for (auto* l : f.findChildren<QLabel*>())
+      if (l->isVisibleTo(&f)) out << l->text();
+    return out;
+  };
+  struct Case {
+    QString initial;
+    QStringList setTo;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {QString(), {QStringLiteral("新密码")}, {QStringLiteral("新密码")}},
+      {QStringLiteral("密码"), {QStringLiteral("设置新密码")}, {QStringLiteral("设置新密码")}},
+      {QStringLiteral("密码"), {QString()}, {}},
+      {QStringLiteral("密码"), {QString(), QStringLiteral("确认新密码")}, {QStringLiteral("确认新密码")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setTo.join(QLatin1Char('>')).toStdString());
+    GlassTextFieldOptions o;
+    o.labelText = c.initial;
+    AppGlassTextFormField field(o, &host);
+    field.show();
+    for (const QString& text : c.setTo) field.setLabelText(text);
+    QApplication::processEvents();
+    EXPECT_EQ(field.labelText(), c.setTo.last());
+    EXPECT_EQ(shownLabels(field), c.shown);
+    for (auto* l : field.findChildren<QLabel*>()) {
+      if (l->isVisibleTo(&field)) {
+        EXPECT_LE(l->geometry().bottom(), field.lineEdit()->geometry().top()) << "above the text";
+      }
+    }
+  }
+
+  GlassTextFieldOptions secret;
+  secret.obscureText = true;
+  AppGlassTextFormField password(secret, &host);
+  EXPECT_TRUE(password.isObscured());
+  password.setObscured(false);
+  EXPECT_EQ(password.lineEdit()->echoMode(), QLineEdit::Normal);
+  password.setObscured(true);
+  EXPECT_EQ(password.lineEdit()->echoMode(), QLineEdit::Password);
+  GlassTextFieldOptions lines;
+  lines.maxLines = 3;
+  AppGlassTextField notes(lines, &host);
+  notes.setObscured(true);
+  EXPECT_FALSE(notes.isObscured()) << "multi-line fields never hide their text";
+
+  // Leaving the field is reported once, when the focus goes elsewhere.
+  AppGlassTextFormField account({}, &host);
+  AppGlassTextFormField other({}, &host);
+  account.show();
+  other.show();
+  QSignalSpy left(&account, &AppGlassTextField::focusLeft);
+  account.lineEdit()->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return account.lineEdit()->hasFocus(); }));
+  EXPECT_EQ(left.count(), 0);
+  other.lineEdit()->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return left.count() == 1; }));
 }
 
 // --- Dropdowns -----------------------------------------------------------------------------

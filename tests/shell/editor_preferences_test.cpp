@@ -1,5 +1,6 @@
 #include "platform/preference_store.h"
 #include "shell/core/editor_preferences_service.h"
+#include "support/prefs_fixture.h"
 
 #include <QTemporaryDir>
 
@@ -11,16 +12,7 @@
 using hz::platform::PreferenceStore;
 using hz::shell::EditorPreferencesService;
 
-namespace {
-
-class PrefsFixture : public ::testing::Test {
- protected:
-  QTemporaryDir dir;
-  std::unique_ptr<PreferenceStore> prefs;
-  void SetUp() override { prefs = std::make_unique<PreferenceStore>(dir.filePath(QStringLiteral("p.sqlite"))); }
-};
-
-}  // namespace
+using hz::test::PrefsFixture;
 
 TEST(EditorPreferencesTexts, IntervalTextsAndDescriptions) {
   struct Case { int seconds; const char* text; };

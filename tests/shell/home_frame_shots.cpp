@@ -11,6 +11,8 @@
 #include "kit/core/theme_provider.h"
 #include "app/kit_wiring.h"
 #include "app/net_wiring.h"
+#include "seams/core/shell_seams.h"
+#include "seams/ui/home_seams.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/shell_registration.h"
 
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
   engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<hz::test::ForwardMessenger>(pair.second()));
   e.services().provide<engine::ui::WindowUi>([](engine::Engine& en) { return std::make_unique<engine::ui::WindowUi>(en); });
   auto& ui = e.get<engine::ui::WindowUi>();
+  // The areas this tool leaves out are seams that are not built.
+  seams::declareCoreSeams(e.services());
+  seams::declareUiSeams(e.services());
   app::wireKit(e, ui);
   app::NetOverrides netOverrides;
   netOverrides.secrets = std::make_shared<net::MemorySecretStore>();

@@ -109,7 +109,7 @@ class HomeFrameTest : public ::testing::Test {
     accounts::AccountsOverrides accountsOverrides;
     accountsOverrides.databasesDir = dir.filePath(QStringLiteral("db"));
     accounts::registerCore(*e, accountsOverrides);
-    ui->setToastPresenter([this](const QString& text, engine::ui::ToastKind) { toasts << text; });
+    ui->setToastPresenter([this](const QString& text, kit::ToastKind) { toasts << text; });
   }
 
   void TearDown() override {

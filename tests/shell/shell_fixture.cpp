@@ -50,7 +50,7 @@ std::unique_ptr<TestWindow> ShellFixture::makeWindow(const QStringList& args) {
       [](engine::Engine& e) { return std::make_unique<engine::ui::WindowUi>(e); });
   w->ui = &w->engine->get<engine::ui::WindowUi>();
   TestWindow* raw = w.get();
-  w->ui->setToastPresenter([raw](const QString& text, engine::ui::ToastKind) { raw->toasts << text; });
+  w->ui->setToastPresenter([raw](const QString& text, kit::ToastKind) { raw->toasts << text; });
   app::provideLinkInbox(*w->engine);
   // The shell alone: seams stay unprovided, and so do the kit's theme services.
   seams::declareCoreSeams(w->engine->services());

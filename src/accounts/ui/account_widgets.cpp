@@ -54,9 +54,10 @@ QSize AccountButton::sizeHint() const {
 void AccountButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = kit::isDark(this);
-  const QColor primary = kit::colorsFor(this).primary();
-  const QColor onSurface = dark ? QColor(235, 235, 245) : QColor(28, 28, 34);
+  const kit::KitColors colors = kit::styleFor(this).colors;
+  const bool dark = colors.dark;
+  const QColor primary = colors.primary;
+  const QColor onSurface = colors.pageText;
   const double fade = isEnabled() ? 1.0 : 0.45;
   const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
   QColor fg = onSurface;
@@ -66,7 +67,7 @@ void AccountButton::paintEvent(QPaintEvent*) {
     case Style::Filled: {
       QLinearGradient g(r.topLeft(), r.topRight());
       g.setColorAt(0, kit::withAlpha(primary, fade));
-      g.setColorAt(1, kit::withAlpha(kit::AppColors::heroSecondColor(primary), fade));
+      g.setColorAt(1, kit::withAlpha(colors.primarySecond, fade));
       p.setPen(Qt::NoPen);
       p.setBrush(g);
       p.drawRoundedRect(r, r.height() / 2, r.height() / 2);

@@ -20,8 +20,6 @@
 namespace hz::accounts {
 
 namespace {
-enum ToastKindInt { kNormal, kSuccess, kError, kWarning };
-
 base::Json homeArgs(const CachedProfile& p) {
   return base::Json{{"email", p.email.toStdString()},         {"nickname", p.nickname.toStdString()},
                     {"major", p.major.toStdString()},         {"avatarUrl", p.avatarUrl.toStdString()},
@@ -33,7 +31,7 @@ base::Task<> LoginPage::handleMainAction() {
   if (busy_) co_return;
   QPointer<LoginPage> self(this);
   if ((mode_ == AuthMode::Login || mode_ == AuthMode::Register) && !agreed_->isChecked()) {
-    toast(sign_in_texts::agreementRequired(), kWarning);
+    toast(sign_in_texts::agreementRequired(), kit::ToastKind::Warning);
     co_return;
   }
   // Every visible field is checked at once so each shows its own message.
@@ -52,7 +50,7 @@ base::Task<> LoginPage::handleMainAction() {
     error = std::current_exception();
   }
   if (!self) co_return;
-  if (error) toast(SignInService::mainActionErrorMessage(error), kError);
+  if (error) toast(SignInService::mainActionErrorMessage(error), kit::ToastKind::Error);
   mainRunning_ = false;
   if (!navigating_) setBusy(false);
 }
@@ -70,7 +68,7 @@ base::Task<> LoginPage::runMainStep() {
             if (!self) co_return;
             if (co_await showAddPasskeyDialog()) {
               if (co_await engine_.get<PasskeyService>().registerPasskey(account) && self)
-                toast(sign_in_texts::passkeyAdded(), kSuccess);
+                toast(sign_in_texts::passkeyAdded(), kit::ToastKind::Success);
             }
           }
         } catch (const std::exception& e) {
@@ -85,7 +83,7 @@ base::Task<> LoginPage::runMainStep() {
         co_await service_.sendLoginCode(account);
         if (!self) co_return;
         startTimer60();
-        toast(sign_in_texts::codeSent(), kSuccess);
+        toast(sign_in_texts::codeSent(), kit::ToastKind::Success);
       }
       co_return;
     }
@@ -106,12 +104,12 @@ base::Task<> LoginPage::runMainStep() {
       const RegisterCodeOutcome outcome = co_await service_.sendRegisterCode(account);
       if (!self) co_return;
       if (outcome == RegisterCodeOutcome::AlreadyRegistered) {
-        toast(sign_in_texts::alreadyRegistered(), kWarning);
+        toast(sign_in_texts::alreadyRegistered(), kit::ToastKind::Warning);
         setMode(AuthMode::Login);
         co_return;
       }
       startTimer60();
-      toast(sign_in_texts::codeSent(), kSuccess);
+      toast(sign_in_texts::codeSent(), kit::ToastKind::Success);
       co_return;
     }
     case AuthMode::ForgotPassword: {
@@ -123,17 +121,17 @@ base::Task<> LoginPage::runMainStep() {
         password_->setText({});
         confirm_->setText({});
         setMode(AuthMode::SetPassword);
-        toast(sign_in_texts::verifiedSetPassword(), kSuccess);
+        toast(sign_in_texts::verifiedSetPassword(), kit::ToastKind::Success);
         co_return;
       }
       const ResetCodeOutcome outcome = co_await service_.sendResetCode(account);
       if (!self) co_return;
       if (outcome == ResetCodeOutcome::NotRegistered) {
-        toast(sign_in_texts::emailNotRegistered(), kWarning);
+        toast(sign_in_texts::emailNotRegistered(), kit::ToastKind::Warning);
         co_return;
       }
       startTimer60();
-      toast(sign_in_texts::resetCodeSent(), kSuccess);
+      toast(sign_in_texts::resetCodeSent(), kit::ToastKind::Success);
       co_return;
     }
     case AuthMode::SetPassword:
@@ -154,36 +152,36 @@ base::Task<> LoginPage::resend() {
       const auto outcome = co_await service_.sendRegisterCode(account);
       if (!self) co_return;
       if (outcome == RegisterCodeOutcome::AlreadyRegistered) {
-        toast(sign_in_texts::alreadyRegistered(), kWarning);
+        toast(sign_in_texts::alreadyRegistered(), kit::ToastKind::Warning);
         setMode(AuthMode::Login);
       } else {
         startTimer60();
-        toast(sign_in_texts::codeSent(), kSuccess);
+        toast(sign_in_texts::codeSent(), kit::ToastKind::Success);
       }
     } else if (mode_ == AuthMode::ForgotPassword) {
       const auto outcome = co_await service_.sendResetCode(account);
       if (!self) co_return;
       if (outcome == ResetCodeOutcome::NotRegistered) {
-        toast(sign_in_texts::emailNotRegistered(), kWarning);
+        toast(sign_in_texts::emailNotRegistered(), kit::ToastKind::Warning);
       } else {
         startTimer60();
-        toast(sign_in_texts::resetCodeSent(), kSuccess);
+        toast(sign_in_texts::resetCodeSent(), kit::ToastKind::Success);
       }
     } else if (mode_ == AuthMode::Login) {
       co_await service_.sendLoginCode(account);
       if (!self) co_return;
       startTimer60();
-      toast(sign_in_texts::codeSent(), kSuccess);
+      toast(sign_in_texts::codeSent(), kit::ToastKind::Success);
     }
   } catch (...) {
-    if (self) toast(SignInService::resendErrorMessage(std::current_exception()), kError);
+    if (self) toast(SignInService::resendErrorMessage(std::current_exception()), kit::ToastKind::Error);
   }
   if (self) setBusy(false);
 }
 
 base::Task<> LoginPage::signInWithApple() {
   if (!agreed_->isChecked()) {
-    toast(sign_in_texts::agreementRequired(), kWarning);
+    toast(sign_in_texts::agreementRequired(), kit::ToastKind::Warning);
     co_return;
   }
   setBusy(true);
@@ -191,7 +189,7 @@ base::Task<> LoginPage::signInWithApple() {
     service_.startAppleSignIn();
     browserTimeout_.start();
   } catch (...) {
-    toast(SignInService::appleErrorMessage(std::current_exception()), kError);
+    toast(SignInService::appleErrorMessage(std::current_exception()), kit::ToastKind::Error);
   }
   // Once the browser is open the page is idle; the callback link finishes the sign-in.
   setBusy(false);
@@ -205,12 +203,12 @@ base::Task<> LoginPage::loginWithPasskey() {
   if (!self) co_return;
   switch (outcome.kind) {
     case QuickLoginOutcome::Kind::Passed:
-      toast(outcome.message, kSuccess);
+      toast(outcome.message, kit::ToastKind::Success);
       co_await checkProfileAndNavigate(outcome.userId);
       co_return;
     case QuickLoginOutcome::Kind::Declined: break;
     case QuickLoginOutcome::Kind::Expired:
-    case QuickLoginOutcome::Kind::Failed: toast(outcome.message, kError); break;
+    case QuickLoginOutcome::Kind::Failed: toast(outcome.message, kit::ToastKind::Error); break;
   }
   setBusy(false);
 }
@@ -237,21 +235,22 @@ base::Task<> LoginPage::checkProfileAndNavigate(QString userId) {
     if (!self) co_return;
     navigating_ = false;
     setBusy(false);
-    toast(SignInService::routingErrorMessage(std::current_exception()), kError);
+    toast(SignInService::routingErrorMessage(std::current_exception()), kit::ToastKind::Error);
   }
 }
 
 base::Task<bool> LoginPage::showAddPasskeyDialog() {
   const auto answer = co_await kit::showAppGlassDialog(
       this,
-      [](kit::GlassDialogRoute& route) -> QWidget* {
+      [this](kit::GlassDialogRoute& route) -> QWidget* {
+        const QFont bodyFont = kit::kitFont(kit::styleFor(this).fonts.body);
         auto* body = new QWidget;
         auto* v = new QVBoxLayout(body);
         v->setContentsMargins(0, 0, 0, 0);
         for (const QString& text : {sign_in_texts::addPasskeyBody1(), sign_in_texts::addPasskeyBody2()}) {
           auto* l = new QLabel(text);
           l->setWordWrap(true);
-          l->setFont(kit::kitFont(14));
+          l->setFont(bodyFont);
           v->addWidget(l);
         }
         QPointer<kit::GlassDialogRoute> r(&route);

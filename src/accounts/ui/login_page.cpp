@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -27,11 +26,9 @@ namespace hz::accounts {
 
 namespace {
 
-enum ToastKindInt { kNormal, kSuccess, kError, kWarning };
-
-QLabel* makeLabel(const QString& text, double size, int weight, QWidget* parent) {
+QLabel* makeLabel(const QString& text, const kit::FontSpec& font, QWidget* parent) {
   auto* l = new QLabel(text, parent);
-  l->setFont(kit::kitFont(size, weight));
+  l->setFont(kit::kitFont(font));
   l->setAlignment(Qt::AlignCenter);
   l->setWordWrap(true);
   return l;
@@ -82,7 +79,7 @@ LoginPage::LoginPage(engine::Engine& engine, engine::ui::WindowUi& ui, AuthMode 
   connect(&browserTimeout_, &QTimer::timeout, this, [this]() {
     if (!isVisible() || !busy_) return;
     setBusy(false);
-    toast(sign_in_texts::browserTimeout(), kWarning);
+    toast(sign_in_texts::browserTimeout(), kit::ToastKind::Warning);
   });
 
   // Quick login is offered for the last account that enabled it.
@@ -104,8 +101,6 @@ LoginPage::LoginPage(engine::Engine& engine, engine::ui::WindowUi& ui, AuthMode 
 LoginPage::~LoginPage() = default;
 
 void LoginPage::build() {
-  using kit::AppGlassTextFormField;
-  using kit::GlassTextFieldOptions;
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(this);
@@ -126,43 +121,49 @@ void LoginPage::build() {
   auto* v = new QVBoxLayout(column_);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(14);
+  buildHeader(v);
+  buildFields(v);
+  buildAgreement(v);
+  buildActions(v);
+  buildSwitches(v);
+  v->addStretch(1);
+  buildBackArrow();
+  applyColours();
+}
 
+void LoginPage::buildHeader(QVBoxLayout* v) {
+  const kit::KitFonts::Page fonts = kit::styleFor(this).fonts.page;
   icon_ = new QWidget(column_);
   icon_->setFixedSize(72, 72);
   icon_->installEventFilter(this);
   v->addWidget(icon_, 0, Qt::AlignHCenter);
-  title_ = makeLabel({}, 28, 700, column_);
-  subtitle_ = makeLabel({}, 15, 400, column_);
+  title_ = makeLabel({}, fonts.title, column_);
+  subtitle_ = makeLabel({}, fonts.subtitle, column_);
   v->addWidget(title_);
   v->addWidget(subtitle_);
   v->addSpacing(12);
+}
 
+void LoginPage::buildFields(QVBoxLayout* v) {
+  using kit::AppGlassTextFormField;
+  using kit::GlassTextFieldOptions;
   GlassTextFieldOptions acc;
   acc.labelText = QStringLiteral("邮箱地址或手机号");
   acc.validator = [](const QString& t) { return login_rules::validateAccount(t); };
   account_ = new AppGlassTextFormField(acc, column_);
   account_->setObjectName(QStringLiteral("accountField"));
-  account_->lineEdit()->installEventFilter(this);
+  // Leaving the field may add the "+86 " prefix.
+  connect(account_, &kit::AppGlassTextField::focusLeft, this, [this]() {
+    const QString prefixed = login_rules::withChinaPrefix(account_->text());
+    if (prefixed != account_->text()) account_->setText(prefixed);
+  });
   v->addWidget(account_);
 
   auto* toPassword = new AccountButton(QStringLiteral("密码登录"), AccountButton::Style::Link);
-  connect(toPassword, &QAbstractButton::clicked, this, [this]() {
-    codeLogin_ = false;
-    codeSent_ = false;
-    refresh();
-  });
+  connect(toPassword, &QAbstractButton::clicked, this, [this]() { setCodeLogin(false); });
   toPasswordRow_ = row(column_, {}, {toPassword});
   v->addWidget(toPasswordRow_);
 
-  auto makeEye = [this]() {
-    auto* eye = new AccountButton({}, AccountButton::Style::Icon);
-    eye->setFixedSize(36, 36);
-    connect(eye, &QAbstractButton::clicked, this, [this]() {
-      passwordVisible_ = !passwordVisible_;
-      refresh();
-    });
-    return eye;
-  };
   GlassTextFieldOptions pw;
   pw.obscureText = true;
   pw.labelText = QStringLiteral("密码");
@@ -174,11 +175,7 @@ void LoginPage::build() {
   v->addWidget(password_);
 
   auto* toCode = new AccountButton(QStringLiteral("验证码登录"), AccountButton::Style::Link);
-  connect(toCode, &QAbstractButton::clicked, this, [this]() {
-    codeLogin_ = true;
-    codeSent_ = false;
-    refresh();
-  });
+  connect(toCode, &QAbstractButton::clicked, this, [this]() { setCodeLogin(true); });
   toCodeRow_ = row(column_, {}, {toCode});
   v->addWidget(toCodeRow_);
 
@@ -203,22 +200,37 @@ void LoginPage::build() {
   v->addWidget(code_);
 
   codeRowPasswordLink_ = new AccountButton(QStringLiteral("密码登录"), AccountButton::Style::Link);
-  connect(codeRowPasswordLink_, &QAbstractButton::clicked, this, [this]() {
-    codeLogin_ = false;
-    codeSent_ = false;
-    refresh();
-  });
+  connect(codeRowPasswordLink_, &QAbstractButton::clicked, this, [this]() { setCodeLogin(false); });
   resend_ = new AccountButton({}, AccountButton::Style::Link);
   resend_->setObjectName(QStringLiteral("resendLink"));
   connect(resend_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(resend(), this); });
   codeRow_ = row(column_, {codeRowPasswordLink_}, {resend_});
   v->addWidget(codeRow_);
+}
 
+AccountButton* LoginPage::makeEye() {
+  // Both password fields share one reveal switch.
+  auto* eye = new AccountButton({}, AccountButton::Style::Icon);
+  eye->setFixedSize(36, 36);
+  connect(eye, &QAbstractButton::clicked, this, [this]() {
+    passwordVisible_ = !passwordVisible_;
+    refresh();
+  });
+  return eye;
+}
+
+void LoginPage::setCodeLogin(bool on) {
+  codeLogin_ = on;
+  codeSent_ = false;
+  refresh();
+}
+
+void LoginPage::buildAgreement(QVBoxLayout* v) {
   agreed_ = new QCheckBox;
   agreed_->setObjectName(QStringLiteral("agreement"));
   agreementText_ = new QLabel;
   agreementText_->setTextFormat(Qt::RichText);
-  agreementText_->setFont(kit::kitFont(13));
+  agreementText_->setFont(kit::kitFont(kit::styleFor(this).fonts.caption));
   connect(agreementText_, &QLabel::linkActivated, this, [](const QString& link) {
     QDesktopServices::openUrl(webPage(link));
   });
@@ -230,7 +242,10 @@ void LoginPage::build() {
   ah->addWidget(agreementText_);
   ah->addStretch(1);
   v->addWidget(agreementRow_);
+}
 
+void LoginPage::buildActions(QVBoxLayout* v) {
+  const kit::KitFonts fonts = kit::styleFor(this).fonts;
   main_ = new AccountButton({}, AccountButton::Style::Filled, column_);
   main_->setObjectName(QStringLiteral("mainButton"));
   connect(main_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(handleMainAction(), this); });
@@ -242,7 +257,7 @@ void LoginPage::build() {
   connect(passkey_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(loginWithPasskey(), this); });
   v->addWidget(passkey_);
 
-  divider_ = makeLabel(QStringLiteral("—————  或使用以下方式登录  —————"), 13, 400, column_);
+  divider_ = makeLabel(QStringLiteral("—————  或使用以下方式登录  —————"), fonts.caption, column_);
   v->addSpacing(6);
   v->addWidget(divider_);
   apple_ = new AccountButton(QStringLiteral("使用Apple注册或登录"), AccountButton::Style::Contrast, column_);
@@ -250,10 +265,12 @@ void LoginPage::build() {
   apple_->setGlyph(AccountButton::Glyph::Apple);
   connect(apple_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(signInWithApple(), this); });
   v->addWidget(apple_);
-  appleWaiting_ = makeLabel(QStringLiteral("●●●  正在验证登录..."), 14, 500, column_);
+  appleWaiting_ = makeLabel(QStringLiteral("●●●  正在验证登录..."), fonts.page.label, column_);
   appleWaiting_->setMinimumHeight(52);
   v->addWidget(appleWaiting_);
+}
 
+void LoginPage::buildSwitches(QVBoxLayout* v) {
   auto* toRegister = new AccountButton(QStringLiteral("新用户注册"), AccountButton::Style::Link);
   toRegister->setObjectName(QStringLiteral("registerLink"));
   connect(toRegister, &QAbstractButton::clicked, this, [this]() {
@@ -282,43 +299,33 @@ void LoginPage::build() {
   backToLogin_->setObjectName(QStringLiteral("backToLogin"));
   connect(backToLogin_, &QAbstractButton::clicked, this, [this]() { setMode(AuthMode::Login); });
   v->addWidget(backToLogin_, 0, Qt::AlignHCenter);
-  v->addStretch(1);
+}
 
+void LoginPage::buildBackArrow() {
   backArrow_ = new AccountButton({}, AccountButton::Style::Icon, this);
   backArrow_->setObjectName(QStringLiteral("backArrow"));
   backArrow_->setGlyph(AccountButton::Glyph::BackArrow);
   backArrow_->setToolTip(QStringLiteral("返回"));
   backArrow_->move(16, 16);
   connect(backArrow_, &QAbstractButton::clicked, this, [this]() { goBack(); });
-  applyColours();
 }
 
 void LoginPage::applyColours() {
-  const bool dark = kit::isDark(this);
-  const QColor primary = kit::colorsFor(this).primary();
-  const QColor text = dark ? QColor(235, 235, 245) : QColor(28, 28, 34);
-  const QColor secondary = kit::withAlpha(text, 0.62);
-  auto paintText = [](QWidget* w, const QColor& c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, c);
-    pal.setColor(QPalette::Text, c);
-    pal.setColor(QPalette::Link, c);
-    w->setPalette(pal);
-  };
-  paintText(title_, text);
-  paintText(subtitle_, mode_ == AuthMode::SetPassword ? text : secondary);
-  paintText(divider_, kit::withAlpha(text, 0.4));
-  paintText(appleWaiting_, secondary);
-  paintText(agreed_, secondary);
+  const kit::KitColors colors = kit::styleFor(this).colors;
+  kit::setTextColor(title_, colors.pageText);
+  kit::setTextColor(subtitle_, mode_ == AuthMode::SetPassword ? colors.pageText : colors.pageTextSecondary);
+  kit::setTextColor(divider_, colors.pageTextFaint);
+  kit::setTextColor(appleWaiting_, colors.pageTextSecondary);
+  kit::setTextColor(agreed_, colors.pageTextSecondary);
   QPalette pal = agreementText_->palette();
-  pal.setColor(QPalette::WindowText, secondary);
-  pal.setColor(QPalette::Link, primary);
+  pal.setColor(QPalette::WindowText, colors.pageTextSecondary);
+  pal.setColor(QPalette::Link, colors.primary);
   agreementText_->setPalette(pal);
-  const QString link = QStringLiteral("<a href=\"%1\" style=\"color:%3;text-decoration:none\">%2</a>");
-  agreementText_->setText(QStringLiteral("我已阅读并同意 ") +
-                          link.arg(QStringLiteral("/product/solvane/user-agreement"), QStringLiteral("《用户服务协议》"), primary.name()) +
-                          QStringLiteral("与") +
-                          link.arg(QStringLiteral("/product/solvane/privacy-policy"), QStringLiteral("《隐私政策》"), primary.name()));
+  agreementText_->setText(
+      QStringLiteral("我已阅读并同意 ") +
+      kit::linkHtml(QStringLiteral("/product/solvane/user-agreement"), QStringLiteral("《用户服务协议》"), colors.primary) +
+      QStringLiteral("与") +
+      kit::linkHtml(QStringLiteral("/product/solvane/privacy-policy"), QStringLiteral("《隐私政策》"), colors.primary));
 }
 
 bool LoginPage::canGoBack() const {
@@ -356,7 +363,8 @@ void LoginPage::refresh() {
   title_->setText(title);
   title_->setVisible(!setPw);
   subtitle_->setText(subtitle);
-  subtitle_->setFont(setPw ? kit::kitFont(24, 700) : kit::kitFont(15, 400));
+  const kit::KitFonts::Page fonts = kit::styleFor(this).fonts.page;
+  subtitle_->setFont(kit::kitFont(setPw ? fonts.heading : fonts.subtitle));
   main_->setText(mainText);
 
   const bool showCode = codeSent_ && (mode_ == AuthMode::Register || mode_ == AuthMode::ForgotPassword ||
@@ -383,14 +391,12 @@ void LoginPage::refresh() {
   guest_->setVisible(login);
   backToLogin_->setVisible(!login);
 
-  password_->findChild<QLineEdit*>()->setEchoMode(passwordVisible_ ? QLineEdit::Normal : QLineEdit::Password);
-  confirm_->findChild<QLineEdit*>()->setEchoMode(passwordVisible_ ? QLineEdit::Normal : QLineEdit::Password);
+  password_->setObscured(!passwordVisible_);
+  confirm_->setObscured(!passwordVisible_);
   passwordEye_->setGlyph(passwordVisible_ ? AccountButton::Glyph::Eye : AccountButton::Glyph::EyeOff);
   confirmEye_->setGlyph(passwordVisible_ ? AccountButton::Glyph::Eye : AccountButton::Glyph::EyeOff);
   // Same field, other meaning after a reset.
-  for (QLabel* l : password_->findChildren<QLabel*>())
-    if (l->text() == QStringLiteral("密码") || l->text() == QStringLiteral("设置新密码"))
-      l->setText(setPw ? QStringLiteral("设置新密码") : QStringLiteral("密码"));
+  password_->setLabelText(setPw ? QStringLiteral("设置新密码") : QStringLiteral("密码"));
 
   backArrow_->setVisible(!login || (codeLogin_ && codeSent_) || canGoBack());
   backArrow_->raise();
@@ -414,9 +420,7 @@ void LoginPage::startTimer60() {
   refresh();
 }
 
-void LoginPage::toast(const QString& text, int kind) {
-  ui_.showToast(text, static_cast<engine::ui::ToastKind>(kind));
-}
+void LoginPage::toast(const QString& text, kit::ToastKind kind) { ui_.showToast(text, kind); }
 
 void LoginPage::goBack() {
   switch (mode_) {
@@ -488,10 +492,6 @@ void LoginPage::changeEvent(QEvent* e) {
 }
 
 bool LoginPage::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == account_->lineEdit() && e->type() == QEvent::FocusOut) {
-    const QString prefixed = login_rules::withChinaPrefix(account_->text());
-    if (prefixed != account_->text()) account_->setText(prefixed);
-  }
   if (watched == icon_ && e->type() == QEvent::Paint) {
     // The application icon: a rounded square in the hero gradient with the book mark.
     QPainter p(icon_);

@@ -2,6 +2,7 @@
 
 #include "accounts/core/sign_in_service.h"
 #include "base/task.h"
+#include "kit/core/toast_kind.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -12,6 +13,7 @@
 class QCheckBox;
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace hz::engine { class Engine; }
 namespace hz::engine::ui { class WindowUi; }
@@ -52,13 +54,22 @@ class LoginPage : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The page's sections, top to bottom.
   void build();
+  void buildHeader(QVBoxLayout* v);
+  void buildFields(QVBoxLayout* v);
+  void buildAgreement(QVBoxLayout* v);
+  void buildActions(QVBoxLayout* v);
+  void buildSwitches(QVBoxLayout* v);
+  void buildBackArrow();
+  AccountButton* makeEye();
+  void setCodeLogin(bool on);
   void refresh();
   void applyColours();
   void setMode(AuthMode mode);
   void setBusy(bool busy);
   void startTimer60();
-  void toast(const QString& text, int kind);
+  void toast(const QString& text, kit::ToastKind kind);
   bool canGoBack() const;
 
   base::Task<> handleMainAction();

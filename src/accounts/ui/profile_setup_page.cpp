@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -46,24 +45,38 @@ ProfileSetupPage::ProfileSetupPage(engine::Engine& engine, engine::ui::WindowUi&
   auto* content = new QWidget;
   auto* centre = new QHBoxLayout(content);
   centre->setContentsMargins(24, 56, 24, 32);
-  auto* column = new QWidget(content);
-  column_ = column;
-  centre->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
+  column_ = new QWidget(content);
+  centre->addWidget(column_, 1, Qt::AlignTop | Qt::AlignHCenter);
   scroll->setWidget(content);
 
-  auto* v = new QVBoxLayout(column);
+  auto* v = new QVBoxLayout(column_);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(14);
+  buildHeader(v);
+  buildFields(v);
+  buildGender(v);
+  v->addSpacing(10);
+  main_ = new AccountButton(QStringLiteral("开启衡知册之旅"), AccountButton::Style::Filled, column_);
+  main_->setObjectName(QStringLiteral("mainButton"));
+  connect(main_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(completeRegistration(), this); });
+  v->addWidget(main_);
+  v->addStretch(1);
+  buildBackArrow();
+  refresh();
+}
+
+void ProfileSetupPage::buildHeader(QVBoxLayout* v) {
+  const kit::KitFonts::Page fonts = kit::styleFor(this).fonts.page;
   title_ = new QLabel(QStringLiteral("完善资料"));
-  title_->setFont(kit::kitFont(28, 700));
+  title_->setFont(kit::kitFont(fonts.title));
   title_->setAlignment(Qt::AlignCenter);
   subtitle_ = new QLabel(QStringLiteral("开启您的探索之旅"));
-  subtitle_->setFont(kit::kitFont(15));
+  subtitle_->setFont(kit::kitFont(fonts.subtitle));
   subtitle_->setAlignment(Qt::AlignCenter);
   v->addWidget(title_);
   v->addWidget(subtitle_);
 
-  avatar_ = new QWidget(column);
+  avatar_ = new QWidget(column_);
   avatar_->setObjectName(QStringLiteral("avatar"));
   avatar_->setFixedSize(2 * kAvatarRadius + 8, 2 * kAvatarRadius + 8);
   avatar_->setCursor(Qt::PointingHandCursor);
@@ -71,11 +84,13 @@ ProfileSetupPage::ProfileSetupPage(engine::Engine& engine, engine::ui::WindowUi&
   v->addSpacing(8);
   v->addWidget(avatar_, 0, Qt::AlignHCenter);
   v->addSpacing(8);
+}
 
+void ProfileSetupPage::buildFields(QVBoxLayout* v) {
   kit::GlassTextFieldOptions nick;
   nick.labelText = QStringLiteral("昵称（必填）");
   nick.hintText = QStringLiteral("取一个好听的名字");
-  nickname_ = new kit::AppGlassTextFormField(nick, column);
+  nickname_ = new kit::AppGlassTextFormField(nick, column_);
   nickname_->setObjectName(QStringLiteral("nicknameField"));
   v->addWidget(nickname_);
 
@@ -93,7 +108,7 @@ ProfileSetupPage::ProfileSetupPage(engine::Engine& engine, engine::ui::WindowUi&
     o.labelText = label;
     o.hintText = hint;
     o.suffix = eye;
-    auto* field = new kit::AppGlassTextFormField(o, column);
+    auto* field = new kit::AppGlassTextFormField(o, column_);
     field->setObjectName(name);
     v->addWidget(field);
     return field;
@@ -102,33 +117,29 @@ ProfileSetupPage::ProfileSetupPage(engine::Engine& engine, engine::ui::WindowUi&
                                QStringLiteral("passwordField"), &passwordObscured_, passwordEye_);
   confirm_ = addPasswordField(QStringLiteral("确认密码（必填）"), QStringLiteral("请再次输入登录密码"),
                               QStringLiteral("confirmField"), &confirmObscured_, confirmEye_);
+}
 
+void ProfileSetupPage::buildGender(QVBoxLayout* v) {
   genderLabel_ = new QLabel(QStringLiteral("性别（选填）"));
-  genderLabel_->setFont(kit::kitFont(14, 500));
+  genderLabel_->setFont(kit::kitFont(kit::styleFor(this).fonts.page.label));
   v->addWidget(genderLabel_);
   auto* tiles = new QHBoxLayout;
   tiles->setSpacing(12);
-  male_ = new AccountButton(kMale, AccountButton::Style::Outlined);
-  male_->setObjectName(QStringLiteral("maleTile"));
-  male_->setGlyph(AccountButton::Glyph::Male);
-  male_->setProperty("tile", true);
-  female_ = new AccountButton(kFemale, AccountButton::Style::Outlined);
-  female_->setObjectName(QStringLiteral("femaleTile"));
-  female_->setGlyph(AccountButton::Glyph::Female);
-  female_->setProperty("tile", true);
-  connect(male_, &QAbstractButton::clicked, this, [this]() { chooseGender(kMale); });
-  connect(female_, &QAbstractButton::clicked, this, [this]() { chooseGender(kFemale); });
-  tiles->addWidget(male_);
-  tiles->addWidget(female_);
+  auto addTile = [&](const QString& gender, const QString& name, AccountButton::Glyph glyph) {
+    auto* tile = new AccountButton(gender, AccountButton::Style::Outlined);
+    tile->setObjectName(name);
+    tile->setGlyph(glyph);
+    tile->setProperty("tile", true);
+    connect(tile, &QAbstractButton::clicked, this, [this, gender]() { chooseGender(gender); });
+    tiles->addWidget(tile);
+    return tile;
+  };
+  male_ = addTile(kMale, QStringLiteral("maleTile"), AccountButton::Glyph::Male);
+  female_ = addTile(kFemale, QStringLiteral("femaleTile"), AccountButton::Glyph::Female);
   v->addLayout(tiles);
-  v->addSpacing(10);
+}
 
-  main_ = new AccountButton(QStringLiteral("开启衡知册之旅"), AccountButton::Style::Filled, column);
-  main_->setObjectName(QStringLiteral("mainButton"));
-  connect(main_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(completeRegistration(), this); });
-  v->addWidget(main_);
-  v->addStretch(1);
-
+void ProfileSetupPage::buildBackArrow() {
   auto* back = new AccountButton({}, AccountButton::Style::Icon, this);
   back->setObjectName(QStringLiteral("backArrow"));
   back->setGlyph(AccountButton::Glyph::BackArrow);
@@ -136,25 +147,21 @@ ProfileSetupPage::ProfileSetupPage(engine::Engine& engine, engine::ui::WindowUi&
   back->move(16, 16);
   back->raise();
   connect(back, &QAbstractButton::clicked, this, [this]() { engine_.spawn(leave(), this); });
-  refresh();
 }
 
 void ProfileSetupPage::refresh() {
-  password_->lineEdit()->setEchoMode(passwordObscured_ ? QLineEdit::Password : QLineEdit::Normal);
-  confirm_->lineEdit()->setEchoMode(confirmObscured_ ? QLineEdit::Password : QLineEdit::Normal);
+  password_->setObscured(passwordObscured_);
+  confirm_->setObscured(confirmObscured_);
   passwordEye_->setGlyph(passwordObscured_ ? AccountButton::Glyph::EyeOff : AccountButton::Glyph::Eye);
   confirmEye_->setGlyph(confirmObscured_ ? AccountButton::Glyph::EyeOff : AccountButton::Glyph::Eye);
-  const QColor primary = kit::colorsFor(this).primary();
-  male_->setAccent(gender_ == kMale ? primary : QColor());
+  const kit::KitColors colors = kit::styleFor(this).colors;
+  male_->setAccent(gender_ == kMale ? colors.primary : QColor());
   female_->setAccent(gender_ == kFemale ? kRose : QColor());
   main_->setBusy(saving_);
   main_->setEnabled(!saving_);
-  const QColor text = kit::isDark(this) ? QColor(235, 235, 245) : QColor(28, 28, 34);
-  for (QLabel* l : {title_, subtitle_, genderLabel_}) {
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, l == title_ ? text : kit::withAlpha(text, 0.62));
-    l->setPalette(pal);
-  }
+  kit::setTextColor(title_, colors.pageText);
+  kit::setTextColor(subtitle_, colors.pageTextSecondary);
+  kit::setTextColor(genderLabel_, colors.pageTextSecondary);
   avatar_->update();
 }
 
@@ -178,7 +185,7 @@ base::Task<> ProfileSetupPage::completeRegistration() {
   QPointer<ProfileSetupPage> self(this);
   ProfileSetupInput input{email_, nickname_->text(), password_->text(), confirm_->text(), gender_, avatarFile_};
   if (const auto warning = ProfileSetupService::checkInput(input)) {
-    ui_.showToast(*warning, engine::ui::ToastKind::Warning);
+    ui_.showToast(*warning, kit::ToastKind::Warning);
     co_return;
   }
   saving_ = true;
@@ -188,8 +195,8 @@ base::Task<> ProfileSetupPage::completeRegistration() {
   saving_ = false;
   refresh();
   switch (result.kind) {
-    case ProfileSetupResult::Kind::Warning: ui_.showToast(result.message, engine::ui::ToastKind::Warning); co_return;
-    case ProfileSetupResult::Kind::Failed: ui_.showToast(result.message, engine::ui::ToastKind::Error); co_return;
+    case ProfileSetupResult::Kind::Warning: ui_.showToast(result.message, kit::ToastKind::Warning); co_return;
+    case ProfileSetupResult::Kind::Failed: ui_.showToast(result.message, kit::ToastKind::Error); co_return;
     case ProfileSetupResult::Kind::Done: break;
   }
   const CachedProfile& p = result.home;
@@ -198,7 +205,7 @@ base::Task<> ProfileSetupPage::completeRegistration() {
                                             {"major", p.major.toStdString()},       {"avatarUrl", p.avatarUrl.toStdString()},
                                             {"gender", p.gender.toStdString()},     {"isNewUser", true}});
   if (!home || !ui_.rootNavigator()) {
-    ui_.showToast(QStringLiteral("保存资料失败: ") + QStringLiteral("主页不可用"), engine::ui::ToastKind::Error);
+    ui_.showToast(QStringLiteral("保存资料失败: ") + QStringLiteral("主页不可用"), kit::ToastKind::Error);
     co_return;
   }
   ui_.rootNavigator()->resetTo(home);
@@ -247,11 +254,12 @@ bool ProfileSetupPage::eventFilter(QObject* watched, QEvent* e) {
   QPainter p(avatar_);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const bool dark = kit::isDark(this);
-  const QColor primary = kit::colorsFor(this).primary();
+  const kit::KitColors colors = kit::styleFor(this).colors;
+  const bool dark = colors.dark;
+  const QColor primary = colors.primary;
   const QRectF circle(4, 4, 2 * kAvatarRadius, 2 * kAvatarRadius);
   p.setPen(Qt::NoPen);
-  p.setBrush(kit::colorsFor(this).subtleBackground(dark));
+  p.setBrush(colors.subtle);
   p.drawEllipse(circle);
   const QImage picture = avatarFile_.isEmpty() ? QImage() : QImage(avatarFile_);
   if (!picture.isNull()) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace hz::engine { class Engine; }
 namespace hz::engine::ui { class WindowUi; }
@@ -47,6 +48,11 @@ class ProfileSetupPage : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The page's sections, top to bottom.
+  void buildHeader(QVBoxLayout* v);
+  void buildFields(QVBoxLayout* v);
+  void buildGender(QVBoxLayout* v);
+  void buildBackArrow();
   void refresh();
   void chooseGender(const QString& gender);
 

@@ -34,12 +34,12 @@ void GlassSpinner::paintEvent(QPaintEvent*) {
 
 namespace {
 
-QLabel* textLine(const QString& text, double px, double alpha, double darkAlpha, bool dark) {
+QLabel* textLine(const QString& text, const FontSpec& font, const QColor& color) {
   auto* l = new QLabel(text);
   l->setWordWrap(true);
-  l->setFont(kitFont(px));
+  l->setFont(kitFont(font));
   QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, dark ? withAlpha(Qt::white, darkAlpha) : withAlpha(Qt::black, alpha));
+  pal.setColor(QPalette::WindowText, color);
   l->setPalette(pal);
   return l;
 }
@@ -66,7 +66,7 @@ class SpecialtyTrigger : public QWidget {
     const QRectF inner = QRectF(rect()).adjusted(14, 10, -14, -10);
     paintKitIcon(p, KitIcon::School, QRectF(inner.left(), inner.center().y() - 9, 18, 18), primary);
     p.setFont(kitFont(15, 600));
-    p.setPen(isDark(this) ? QColor(Qt::white) : withAlpha(Qt::black, 0.87));
+    p.setPen(styleFor(this).colors.text);
     const QRectF textRect(inner.left() + 26, inner.top(), inner.width() - 26 - 28, inner.height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(p.font()).elidedText(text_, Qt::ElideRight, static_cast<int>(textRect.width())));
@@ -77,13 +77,15 @@ class SpecialtyTrigger : public QWidget {
   QString text_;
 };
 
-QWidget* progressContent(bool dark) {
+QWidget* progressContent(const KitStyle& style) {
   auto* w = new QWidget;
   auto* row = new QHBoxLayout(w);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(14);
   row->addWidget(new GlassSpinner, 0, Qt::AlignTop);
-  row->addWidget(textLine(QStringLiteral("正在根据文档内容识别所属学科，请稍候，识别完成后需要您确认分类。"), 14, 0.87, 0.70, dark), 1);
+  row->addWidget(textLine(QStringLiteral("正在根据文档内容识别所属学科，请稍候，识别完成后需要您确认分类。"), style.fonts.body,
+                          style.colors.textSecondary),
+                 1);
   return w;
 }
 
@@ -100,11 +102,11 @@ base::Task<std::optional<QString>> confirmImportSpecialty(QWidget* contextWidget
   if (fromPreset) {
     detected = *preset;
   } else {
-    const bool dark = isDark(context);
+    const KitStyle style = styleFor(context);
     QPointer<GlassDialogRoute> progress = openAppGlassDialog(
         context,
-        [dark](GlassDialogRoute&) -> QWidget* {
-          return new AppGlassAlertDialog(QStringLiteral("正在识别学科分类"), progressContent(dark), {});
+        [style](GlassDialogRoute&) -> QWidget* {
+          return new AppGlassAlertDialog(QStringLiteral("正在识别学科分类"), progressContent(style), {});
         },
         false);
     detected = co_await classifySpecialty(std::move(classifier), documentText);
@@ -113,7 +115,7 @@ base::Task<std::optional<QString>> confirmImportSpecialty(QWidget* contextWidget
   }
   if (!context) co_return std::nullopt;
 
-  const bool dark = isDark(context);
+  const KitStyle style = styleFor(context);
   GlassDialogRoute* route = openAppGlassDialog(
       context,
       [&](GlassDialogRoute& r) -> QWidget* {
@@ -126,11 +128,12 @@ base::Task<std::optional<QString>> confirmImportSpecialty(QWidget* contextWidget
         const QString first = fromPreset && *preset == detected
                                   ? QStringLiteral("将按所在科目「%1」生成知识树，并据此匹配课本骨架和教材资料。").arg(detected)
                                   : QStringLiteral("AI 识别该文档属于「%1」，将据此匹配课本骨架和教材资料。").arg(detected);
-        auto* firstLine = textLine(first, 14, 0.87, 0.70, dark);
+        auto* firstLine = textLine(first, style.fonts.body, style.colors.textSecondary);
         firstLine->setObjectName(QStringLiteral("specialtyFirstLine"));
         col->addWidget(firstLine);
         col->addSpacing(6);
-        col->addWidget(textLine(QStringLiteral("分类正确请点「继续」；不对可以在下面改成正确的学科再继续。"), 13, 0.54, 0.54, dark));
+        col->addWidget(textLine(QStringLiteral("分类正确请点「继续」；不对可以在下面改成正确的学科再继续。"), style.fonts.caption,
+                                style.colors.textCaption));
         col->addSpacing(14);
 
         QList<GlassDropdownItem> items;

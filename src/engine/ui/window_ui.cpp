@@ -14,7 +14,7 @@ QWidget* WindowUi::createPage(const QString& name, const base::Json& args) {
   return it.value()(engine_, *this, args);
 }
 
-void WindowUi::showToast(const QString& text, ToastKind kind) {
+void WindowUi::showToast(const QString& text, kit::ToastKind kind) {
   if (toast_) {
     toast_(text, kind);
     return;

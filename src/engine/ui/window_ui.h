@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "engine/ui/navigator.h"
+#include "kit/core/toast_kind.h"
 
 #include <QHash>
 #include <QPointer>
@@ -21,8 +22,7 @@ class WindowUi;
 
 using PageFactory = std::function<QWidget*(Engine& engine, WindowUi& ui, const base::Json& args)>;
 
-enum class ToastKind { Normal, Success, Error, Warning };
-using ToastPresenter = std::function<void(const QString& text, ToastKind kind)>;
+using ToastPresenter = std::function<void(const QString& text, kit::ToastKind kind)>;
 
 // Layers that float above every page of a main window, bottom to top.
 enum class OverlaySlot { StickyBanner, MediaPackBanner, TopNotification, UpdateBadge, Count };
@@ -53,7 +53,7 @@ class WindowUi {
   // Floating toasts of this window; the kit installs the presenter. Without one the text
   // is only logged.
   void setToastPresenter(ToastPresenter presenter) { toast_ = std::move(presenter); }
-  void showToast(const QString& text, ToastKind kind = ToastKind::Normal);
+  void showToast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
 
   // Set by the root application.
   void setRootNavigator(Navigator* nav) { rootNavigator_ = nav; }

@@ -13,24 +13,21 @@
 namespace hz::kit {
 
 namespace {
-constexpr int kFadeMs = 250;
-// Room around the card for its shadow.
-const QMargins kShadowRoom(24, 18, 24, 30);
 constexpr const char* kHostProperty = "hzToastHost";
 
-KitIcon iconOf(AppToastType t) {
+KitIcon iconOf(ToastKind t) {
   switch (t) {
-    case AppToastType::Success: return KitIcon::CheckCircle;
-    case AppToastType::Error: return KitIcon::Error;
-    case AppToastType::Warning: return KitIcon::Warning;
-    case AppToastType::Normal: break;
+    case ToastKind::Success: return KitIcon::CheckCircle;
+    case ToastKind::Error: return KitIcon::Error;
+    case ToastKind::Warning: return KitIcon::Warning;
+    case ToastKind::Normal: break;
   }
   return KitIcon::Info;
 }
 
-// Height of the message wrapped at `width` (14 px, medium, line height 1.3).
-double textHeight(const QString& text, double width) {
-  QTextLayout layout(text, kitFont(14, 500));
+// Height of the message wrapped at `width`.
+double textHeight(const KitStyle& s, const QString& text, double width) {
+  QTextLayout layout(text, kitFont(s.fonts.toast));
   QTextOption opt;
   opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(opt);
@@ -43,11 +40,21 @@ double textHeight(const QString& text, double width) {
     ++lines;
   }
   layout.endLayout();
-  return std::max(1, lines) * 14 * 1.3;
+  return std::max(1, lines) * s.fonts.toast.pixelSize * s.metrics.toast.lineHeight;
 }
 }  // namespace
 
-void AppToast::show(QWidget* context, const QString& message, AppToastType type, int durationMs) {
+int AppToast::durationFor(ToastKind kind) {
+  switch (kind) {
+    case ToastKind::Warning: return 2400;
+    case ToastKind::Error: return 2600;
+    case ToastKind::Normal:
+    case ToastKind::Success: break;
+  }
+  return kDefaultMs;
+}
+
+void AppToast::show(QWidget* context, const QString& message, ToastKind type, int durationMs) {
   if (!context) return;
   ToastHost::of(context)->enqueue(message, type, durationMs);
 }
@@ -62,7 +69,7 @@ ToastHost* ToastHost::of(QWidget* anyWidgetOfWindow) {
   return host;
 }
 
-void ToastHost::enqueue(const QString& message, AppToastType type, int durationMs) {
+void ToastHost::enqueue(const QString& message, ToastKind type, int durationMs) {
   if (current_ && !current_->isLeaving()) current_->leave();
   pending_.push_back({message, type, durationMs});
   if (!current_) showNext();
@@ -89,7 +96,7 @@ void ToastHost::showNext() {
 
 void ToastHost::place() {
   if (!current_) return;
-  current_->setGeometry(current_->geometryFor(window_->size()) + kShadowRoom);
+  current_->setGeometry(current_->geometryFor(window_->size()) + styleFor(window_).metrics.toast.shadowRoom);
   current_->raise();
 }
 
@@ -102,7 +109,7 @@ bool ToastHost::eventFilter(QObject* o, QEvent* e) {
   return false;
 }
 
-ToastCard::ToastCard(QWidget* window, QString message, AppToastType type, int durationMs)
+ToastCard::ToastCard(QWidget* window, QString message, ToastKind type, int durationMs)
     : QWidget(window), message_(std::move(message)), type_(type), durationMs_(durationMs) {
   setObjectName(QStringLiteral("AppToast"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -129,7 +136,7 @@ ToastCard::ToastCard(QWidget* window, QString message, AppToastType type, int du
 void ToastCard::enter() {
   show();
   raise();
-  fade_->setDuration(kFadeMs);
+  fade_->setDuration(styleFor(this).metrics.toast.fadeMs);
   fade_->setEasingCurve(QEasingCurve::OutCubic);
   fade_->setStartValue(0.0);
   fade_->setEndValue(1.0);
@@ -143,65 +150,65 @@ void ToastCard::leave() {
   fade_->stop();
   fade_->setStartValue(opacity_);
   fade_->setEndValue(0.0);
-  fade_->setDuration(std::max(1, static_cast<int>(kFadeMs * opacity_)));
+  fade_->setDuration(std::max(1, static_cast<int>(styleFor(this).metrics.toast.fadeMs * opacity_)));
   fade_->start();
 }
 
-QRect ToastCard::cardGeometry() const { return geometry().marginsRemoved(kShadowRoom); }
+QRect ToastCard::cardGeometry() const { return geometry().marginsRemoved(styleFor(this).metrics.toast.shadowRoom); }
 
-QColor ToastCard::accent() const {
-  switch (type_) {
-    case AppToastType::Normal: return QColor::fromRgba(isDark(this) ? 0xFF60A5FA : 0xFF2563EB);
-    case AppToastType::Success: return QColor::fromRgba(0xFF10B981);
-    case AppToastType::Error: return QColor::fromRgba(0xFFEF4444);
-    case AppToastType::Warning: return QColor::fromRgba(0xFFF59E0B);
-  }
-  return {};
-}
+QColor ToastCard::accent() const { return styleFor(this).colors.accentOf(type_); }
 
 int ToastCard::heightFor(int width) const {
-  // Card spacing 12 + disc (18 + 2×6 = 30) or text, whichever is taller.
-  const double textW = width - 32 - 30 - 12;
-  const double h = std::max(30.0, textHeight(message_, std::max(10.0, textW)));
-  return static_cast<int>(std::ceil(h + 24));
+  // The disc or the text, whichever is taller, inside the card's padding.
+  const KitStyle s = styleFor(this);
+  const KitMetrics::Toast& m = s.metrics.toast;
+  const double textW = width - 2 * m.paddingH - m.disc - m.spacing;
+  const double h = std::max(double(m.disc), textHeight(s, message_, std::max(10.0, textW)));
+  return static_cast<int>(std::ceil(h + 2 * m.paddingV));
 }
 
 QRect ToastCard::geometryFor(const QSize& window) const {
+  const KitMetrics::Toast m = styleFor(this).metrics.toast;
   int w;
   int x;
-  if (window.width() > 600) {
-    w = std::min(window.width() - 40, 420);
+  if (window.width() > m.wideWindow) {
+    w = std::min(window.width() - 2 * m.sideMargin, m.maxWidth);
     x = (window.width() - w) / 2;
   } else {
-    w = window.width() - 40;
-    x = 20;
+    w = window.width() - 2 * m.sideMargin;
+    x = m.sideMargin;
   }
   const int h = heightFor(w);
-  return QRect(x, window.height() - 16 - h, w, h);
+  return QRect(x, window.height() - m.bottomMargin - h, w, h);
 }
 
 void ToastCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setOpacity(opacity_);
-  const bool dark = isDark(this);
-  const AppColors colors = colorsFor(this);
-  const QRectF r(rect().marginsRemoved(kShadowRoom));
-  paintBoxShadow(p, r, 16, withAlpha(Qt::black, dark ? 0.35 : 0.12), QPointF(0, 6), 20);
-  p.setPen(dark ? QPen(colors.borderColor(true), 0.8) : Qt::NoPen);
-  p.setBrush(dark ? colors.cardBackground(true) : QColor(Qt::white));
-  p.drawRoundedRect(r.adjusted(0.4, 0.4, -0.4, -0.4), 16, 16);
+  const KitStyle s = styleFor(this);
+  const KitColors& c = s.colors;
+  const KitMetrics::Toast& m = s.metrics.toast;
+  const QRectF r(rect().marginsRemoved(m.shadowRoom));
+  paintBoxShadow(p, r, m.radius, c.cardShadow, m.shadowOffset, m.shadowBlur);
+  p.setPen(c.dark ? QPen(c.cardBorder, m.borderWidth) : Qt::NoPen);
+  p.setBrush(c.card);
+  const double half = m.borderWidth / 2;
+  p.drawRoundedRect(r.adjusted(half, half, -half, -half), m.radius, m.radius);
 
-  const QColor a = accent();
-  const QRectF disc(r.left() + 16, r.center().y() - 15, 30, 30);
+  const QColor a = c.accentOf(type_);
+  const QRectF disc(r.left() + m.paddingH, r.center().y() - m.disc / 2.0, m.disc, m.disc);
   p.setPen(Qt::NoPen);
-  p.setBrush(withAlpha(a, type_ == AppToastType::Normal ? 0.12 : 0.15));
+  p.setBrush(withAlpha(a, type_ == ToastKind::Normal ? c.toast.infoDiscAlpha : c.toast.statusDiscAlpha));
   p.drawEllipse(disc);
-  paintKitIcon(p, iconOf(type_), disc.adjusted(6, 6, -6, -6), a);
+  const double dp = m.discPadding;
+  paintKitIcon(p, iconOf(type_), disc.adjusted(dp, dp, -dp, -dp), a);
 
-  p.setFont(kitFont(14, 500));
-  p.setPen(dark ? QColor(Qt::white) : QColor::fromRgba(0xFF1E293B));
-  const QRectF textRect(r.left() + 16 + 30 + 12, r.top() + 12, r.width() - 16 - 30 - 12 - 16, r.height() - 24);
+  p.setFont(kitFont(s.fonts.toast));
+  p.setPen(c.toast.text);
+  const double textLeft = m.paddingH + m.disc + m.spacing;
+  const QRectF textRect(r.left() + textLeft, r.top() + m.paddingV, r.width() - textLeft - m.paddingH,
+                        r.height() - 2 * m.paddingV);
   p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWrapAnywhere, message_);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/core/toast_kind.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,20 +14,24 @@ class QVariantAnimation;
 
 namespace hz::kit {
 
-enum class AppToastType { Normal, Success, Error, Warning };
-
 // Floating toasts at the bottom of a window. A new toast dismisses the one on screen and
 // waits behind it; toasts never stack. The window's root hosts the queue.
 class AppToast {
  public:
   static constexpr int kDefaultMs = 2200;
+  // How long a toast of a kind stays: warnings and errors a little longer.
+  static int durationFor(ToastKind kind);
   // Shows `message` in the context's window; nothing happens when the context is gone.
-  static void show(QWidget* context, const QString& message, AppToastType type = AppToastType::Normal,
+  static void show(QWidget* context, const QString& message, ToastKind kind = ToastKind::Normal,
                    int durationMs = kDefaultMs);
-  static void showSuccess(QWidget* context, const QString& message) { show(context, message, AppToastType::Success, 2200); }
-  static void showInfo(QWidget* context, const QString& message) { show(context, message, AppToastType::Normal, 2200); }
-  static void showWarning(QWidget* context, const QString& message) { show(context, message, AppToastType::Warning, 2400); }
-  static void showError(QWidget* context, const QString& message) { show(context, message, AppToastType::Error, 2600); }
+  static void showSuccess(QWidget* context, const QString& message) { showKind(context, message, ToastKind::Success); }
+  static void showInfo(QWidget* context, const QString& message) { showKind(context, message, ToastKind::Normal); }
+  static void showWarning(QWidget* context, const QString& message) { showKind(context, message, ToastKind::Warning); }
+  static void showError(QWidget* context, const QString& message) { showKind(context, message, ToastKind::Error); }
+  // Shows `message` for the time of its kind.
+  static void showKind(QWidget* context, const QString& message, ToastKind kind) {
+    show(context, message, kind, durationFor(kind));
+  }
 };
 
 class ToastCard;
@@ -37,7 +43,7 @@ class ToastHost : public QObject {
   // The window's host, created on first use.
   static ToastHost* of(QWidget* anyWidgetOfWindow);
 
-  void enqueue(const QString& message, AppToastType type, int durationMs);
+  void enqueue(const QString& message, ToastKind type, int durationMs);
   // The toast on screen (entering, shown or leaving), or nullptr.
   ToastCard* current() const { return current_; }
   int pendingCount() const { return static_cast<int>(pending_.size()); }
@@ -52,7 +58,7 @@ class ToastHost : public QObject {
 
   struct Pending {
     QString message;
-    AppToastType type;
+    ToastKind type;
     int durationMs;
   };
   QWidget* window_;
@@ -64,9 +70,9 @@ class ToastHost : public QObject {
 class ToastCard : public QWidget {
   Q_OBJECT
  public:
-  ToastCard(QWidget* window, QString message, AppToastType type, int durationMs);
+  ToastCard(QWidget* window, QString message, ToastKind type, int durationMs);
   const QString& message() const { return message_; }
-  AppToastType type() const { return type_; }
+  ToastKind type() const { return type_; }
   int durationMs() const { return durationMs_; }
   bool isLeaving() const { return leaving_; }
   // The accent of the kind in the current theme.
@@ -89,7 +95,7 @@ class ToastCard : public QWidget {
  private:
   int heightFor(int width) const;
   QString message_;
-  AppToastType type_;
+  ToastKind type_;
   int durationMs_;
   bool leaving_ = false;
   double opacity_ = 0;

@@ -18,16 +18,6 @@ namespace hz::kit {
 
 namespace {
 
-const QColor kRed = QColor::fromRgba(0xFFEF4444);
-
-// Text colours of a label and its children.
-void setTextColour(QWidget* w, const QColor& c) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, c);
-  pal.setColor(QPalette::Text, c);
-  w->setPalette(pal);
-}
-
 QLabel* makeLabel(const QString& text, Qt::Alignment align) {
   auto* l = new QLabel(text);
   l->setWordWrap(true);
@@ -46,12 +36,22 @@ class TapAbsorber : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 };
 
+GlassRoute::Options dialogRouteOptions(QWidget* context, bool barrierDismissible) {
+  const KitStyle s = styleFor(context);
+  return {s.colors.dialog.barrier, barrierDismissible, s.metrics.dialog.transitionMs, QStringLiteral("关闭弹窗")};
+}
+
+GlassRoute::Options sheetRouteOptions(QWidget* context) {
+  const KitStyle s = styleFor(context);
+  return {s.colors.sheet.barrier, true, s.metrics.sheet.transitionMs, QString()};
+}
+
 }  // namespace
 
 // --- Routes ---------------------------------------------------------------------------
 
 GlassDialogRoute::GlassDialogRoute(QWidget* context, bool barrierDismissible)
-    : GlassRoute(context, Options{QColor(0, 0, 0, 115), barrierDismissible, 300, QStringLiteral("关闭弹窗")}) {
+    : GlassRoute(context, dialogRouteOptions(context, barrierDismissible)) {
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(false);
@@ -83,9 +83,11 @@ bool GlassDialogRoute::eventFilter(QObject* watched, QEvent* e) {
 void GlassDialogRoute::layoutContent() {
   GlassRoute::layoutContent();
   if (!content_) return;
-  // Centred, at most 420 wide with 24 px to the window's sides; taller content scrolls.
+  // Centred, at most the dialog's width with its margin to the window's sides; taller
+  // content scrolls.
+  const KitMetrics::Dialog m = styleFor(this).metrics.dialog;
   const int viewW = width();
-  const int w = std::max(0, std::min(content_->maximumWidth(), std::min(420, viewW - 48)));
+  const int w = std::max(0, std::min(content_->maximumWidth(), std::min(m.maxWidth, viewW - 2 * m.windowMargin)));
   const int preferred = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
   const int h = std::max(preferred, content_->minimumSizeHint().height());
   const int holderH = std::max(height(), h);
@@ -99,14 +101,17 @@ QRect GlassDialogRoute::contentRect() const {
 }
 
 void GlassDialogRoute::paintContentShadow(QPainter& p, double) {
-  // The alert card's shadow: black 0.12 (light) or 0.35 (dark), offset (0, 10), blur 32.
+  // Only the alert card has a shadow.
   if (!qobject_cast<AppGlassAlertDialog*>(content_)) return;
-  paintBoxShadow(p, QRectF(contentRect()), 24, withAlpha(Qt::black, isDark(this) ? 0.35 : 0.12), QPointF(0, 10), 32);
+  const KitStyle s = styleFor(this);
+  const KitMetrics::Dialog& m = s.metrics.dialog;
+  paintBoxShadow(p, QRectF(contentRect()), m.radius, s.colors.cardShadow, m.shadowOffset, m.shadowBlur);
 }
 
 void GlassDialogRoute::paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool) {
   // Fade with the route; scale along ease-out-back around the card's centre.
-  const double scale = 0.85 + 0.15 * QEasingCurve(QEasingCurve::OutBack).valueForProgress(t);
+  const double from = styleFor(this).metrics.dialog.enterScale;
+  const double scale = from + (1 - from) * QEasingCurve(QEasingCurve::OutBack).valueForProgress(t);
   const QPointF c = contentRect().isNull() ? QPointF(rect().center()) : QPointF(contentRect().center());
   p.setOpacity(std::clamp(t, 0.0, 1.0));
   p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -116,8 +121,7 @@ void GlassDialogRoute::paintTransition(QPainter& p, const QPixmap& snapshot, dou
   p.drawPixmap(QPoint(0, 0), snapshot);
 }
 
-GlassSheetRoute::GlassSheetRoute(QWidget* context)
-    : GlassRoute(context, Options{QColor(0, 0, 0, 138), true, 250, QString()}) {}
+GlassSheetRoute::GlassSheetRoute(QWidget* context) : GlassRoute(context, sheetRouteOptions(context)) {}
 
 void GlassSheetRoute::setContent(QWidget* content) {
   content_ = content;
@@ -129,10 +133,11 @@ void GlassSheetRoute::setContent(QWidget* content) {
 
 void GlassSheetRoute::layoutContent() {
   if (!content_) return;
-  const int w = std::min(640, width()) - 32;
+  const KitMetrics::Sheet m = styleFor(this).metrics.sheet;
+  const int w = std::min(m.maxWidth, width()) - 2 * m.margin;
   const int h = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
-  const int maxH = height() - 32;
-  content_->setGeometry((width() - w) / 2, height() - 16 - std::min(h, maxH), w, std::min(h, maxH));
+  const int maxH = height() - 2 * m.margin;
+  content_->setGeometry((width() - w) / 2, height() - m.margin - std::min(h, maxH), w, std::min(h, maxH));
 }
 
 QRect GlassSheetRoute::contentRect() const { return content_ ? content_->geometry() : QRect(); }
@@ -182,7 +187,8 @@ AppGlassDialogAction::AppGlassDialogAction(const QString& label, std::function<v
   setText(label);
   setCursor(Qt::PointingHandCursor);
   setEnabled(static_cast<bool>(onPressed_));
-  setFont(kitFont(15, default_ || destructive_ ? 700 : 600));
+  const KitFonts::Dialog fonts = styleFor(this).fonts.dialog;
+  setFont(kitFont(default_ || destructive_ ? fonts.strongAction : fonts.action));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (onPressed_) onPressed_();
@@ -190,38 +196,43 @@ AppGlassDialogAction::AppGlassDialogAction(const QString& label, std::function<v
 }
 
 QSize AppGlassDialogAction::sizeHint() const {
-  return QSize(fontMetrics().horizontalAdvance(text()) + 32, 48);
+  const KitMetrics::Dialog m = styleFor(this).metrics.dialog;
+  return QSize(fontMetrics().horizontalAdvance(text()) + 2 * m.actionPadding, m.actionHeight);
 }
 
 void AppGlassDialogAction::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = isDark(this);
+  const KitStyle s = styleFor(this);
+  const KitColors& c = s.colors;
+  const KitMetrics::Dialog& m = s.metrics.dialog;
   QColor fill, label;
   if (default_ && destructive_) {
-    fill = kRed;
-    label = Qt::white;
+    fill = c.danger;
+    label = c.onPrimary;
   } else if (default_) {
-    fill = colorsFor(this).primary();
-    label = Qt::white;
+    fill = c.primary;
+    label = c.onPrimary;
   } else if (destructive_) {
-    fill = withAlpha(kRed, dark ? 0.20 : 0.12);
-    label = kRed;
+    fill = c.dialog.destructiveFill;
+    label = c.danger;
   } else {
-    fill = QColor::fromRgba(dark ? 0xFF334155 : 0xFFE2E8F0);
-    label = dark ? withAlpha(Qt::white, 0.70) : QColor::fromRgba(0xFF334155);
+    fill = c.dialog.neutralFill;
+    label = c.dialog.neutralLabel;
   }
   if (!isEnabled()) {
-    fill = dark ? withAlpha(Qt::white, 0.12) : withAlpha(Qt::black, 0.12);
-    label = dark ? withAlpha(Qt::white, 0.38) : withAlpha(Qt::black, 0.38);
+    fill = c.disabledFill;
+    label = c.textFaint;
   }
-  if (isDown()) fill = fill.darker(110);
+  if (isDown()) fill = fill.darker(m.pressedDarkness);
   p.setPen(Qt::NoPen);
   p.setBrush(fill);
-  p.drawRoundedRect(QRectF(rect()), 24, 24);
+  p.drawRoundedRect(QRectF(rect()), m.actionRadius, m.actionRadius);
   p.setPen(label);
   p.setFont(font());
-  p.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width() - 32));
+  const int pad = m.actionPadding;
+  p.drawText(rect().adjusted(pad, 0, -pad, 0), Qt::AlignCenter,
+             fontMetrics().elidedText(text(), Qt::ElideRight, width() - 2 * pad));
 }
 
 // --- Alert card -------------------------------------------------------------------------
@@ -247,38 +258,40 @@ AppGlassAlertDialog::AppGlassAlertDialog(const QString& title, const QString& co
 
 void AppGlassAlertDialog::build() {
   setObjectName(QStringLiteral("AppGlassAlertDialog"));
-  setMaximumWidth(420);
+  const KitStyle s = styleFor(this);
+  const KitMetrics::Dialog& m = s.metrics.dialog;
+  setMaximumWidth(m.maxWidth);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(20, 24, 20, 20);
+  col->setContentsMargins(m.padding);
   col->setSpacing(0);
-  title_->setFont(kitFont(18, 700));
+  title_->setFont(kitFont(s.fonts.dialog.title));
   if (auto* l = qobject_cast<QLabel*>(title_)) l->setAlignment(Qt::AlignHCenter);
   col->addWidget(title_);
-  col->addSpacing(16);
-  content_->setFont(kitFont(15));
+  col->addSpacing(m.sectionSpacing);
+  content_->setFont(kitFont(s.fonts.dialog.body));
   col->addWidget(content_);
-  col->addSpacing(16);
+  col->addSpacing(m.sectionSpacing);
   if (actions_.size() == 2) {
+    // Each half keeps the inset on both of its sides.
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);  // 6 px on both sides of each half
+    row->setSpacing(m.actionRowSpacing);
     for (QWidget* a : actions_) row->addWidget(a, 1);
-    row->setContentsMargins(6, 0, 6, 0);
+    row->setContentsMargins(m.actionRowInset, 0, m.actionRowInset, 0);
     col->addLayout(row);
   } else {
     for (QWidget* a : actions_) {
       col->addWidget(a);
-      col->addSpacing(8);
+      col->addSpacing(m.stackedActionSpacing);
     }
   }
   applyTextColours();
 }
 
 void AppGlassAlertDialog::applyTextColours() {
-  const QColor text = isDark(this) ? QColor(Qt::white) : withAlpha(Qt::black, 0.87);
-  setTextColour(title_, text);
-  setTextColour(content_, text);
+  const QColor text = styleFor(this).colors.text;
+  setTextColor(title_, text);
+  setTextColor(content_, text);
 }
 
 void AppGlassAlertDialog::changeEvent(QEvent* e) {
@@ -286,25 +299,30 @@ void AppGlassAlertDialog::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
-QSize AppGlassAlertDialog::sizeHint() const { return QSize(420, heightForWidth(420)); }
+QSize AppGlassAlertDialog::sizeHint() const {
+  const int w = styleFor(this).metrics.dialog.maxWidth;
+  return QSize(w, heightForWidth(w));
+}
 
 int AppGlassAlertDialog::heightForWidth(int w) const { return layout() ? layout()->totalHeightForWidth(w) : 0; }
 
 void AppGlassAlertDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = isDark(this);
+  const KitStyle s = styleFor(this);
+  const KitColors::Dialog& c = s.colors.dialog;
+  const double radius = s.metrics.dialog.radius;
   const QRectF r = QRectF(rect());
-  const QPainterPath path = roundedPath(r, 24);
-  paintGlassBackdrop(p, this, path, 12);
-  const AppColors colors = colorsFor(this);
+  const QPainterPath path = roundedPath(r, radius);
+  paintGlassBackdrop(p, this, path, s.metrics.dialog.backdropBlur);
   p.setPen(Qt::NoPen);
-  p.setBrush(dark ? withAlpha(colors.cardBackground(true), 0.98) : withAlpha(Qt::white, 0.98));
+  p.setBrush(c.fill);
   p.drawPath(path);
-  if (dark) {
-    p.setPen(QPen(colors.borderColor(true), 0.8));
+  if (s.colors.dark) {
+    const double half = c.border.width / 2;
+    p.setPen(QPen(c.border.color, c.border.width));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r.adjusted(0.4, 0.4, -0.4, -0.4), 24, 24);
+    p.drawRoundedRect(r.adjusted(half, half, -half, -half), radius, radius);
   }
 }
 
@@ -314,7 +332,7 @@ AppGlassActionSheetAction::AppGlassActionSheetAction(const QString& label, std::
                                                      bool isDestructiveAction, QWidget* parent)
     : QAbstractButton(parent), onPressed_(std::move(onPressed)), destructive_(isDestructiveAction) {
   setText(label);
-  setFont(kitFont(20, 400));
+  setFont(kitFont(styleFor(this).fonts.sheet.action));
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(this, &QAbstractButton::clicked, this, [this] {
@@ -330,34 +348,38 @@ AppGlassActionSheetAction::AppGlassActionSheetAction(const QString& label, std::
   });
 }
 
-QSize AppGlassActionSheetAction::sizeHint() const { return QSize(200, fontMetrics().height() + 36); }
+QSize AppGlassActionSheetAction::sizeHint() const {
+  const KitMetrics::Sheet m = styleFor(this).metrics.sheet;
+  return QSize(m.rowWidth, fontMetrics().height() + m.rowPadding);
+}
 
 void AppGlassActionSheetAction::paintEvent(QPaintEvent*) {
+  const KitColors c = styleFor(this).colors;
   QPainter p(this);
-  if (isDown()) p.fillRect(rect(), withAlpha(Qt::black, 0.06));
-  p.setPen(destructive_ ? QColor::fromRgba(0xFFFF5252) : colorsFor(this).primary());
+  if (isDown()) p.fillRect(rect(), c.sheet.pressed);
+  p.setPen(destructive_ ? c.sheet.destructive : c.primary);
   p.setFont(font());
   p.drawText(rect(), Qt::AlignCenter, text());
 }
 
 namespace {
 
-// A glass group of the sheet: radius 16, blur 10, white fill at the given alpha, with
-// 1 px dividers between its rows.
+// A glass group of the sheet, with dividers between its rows.
 class SheetGroup : public QWidget {
  public:
-  SheetGroup(double alpha, QWidget* parent = nullptr) : QWidget(parent), alpha_(alpha) {
+  SheetGroup(QColor fill, QWidget* parent = nullptr) : QWidget(parent), fill_(fill) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
   }
   void addRow(QWidget* w, bool dividerBefore) {
     if (dividerBefore) {
+      const KitStyle s = styleFor(this);
       auto* line = new QWidget(this);
-      line->setFixedHeight(1);
+      line->setFixedHeight(s.metrics.sheet.divider);
       line->setAutoFillBackground(true);
       QPalette pal = line->palette();
-      pal.setColor(QPalette::Window, withAlpha(Qt::black, 0.1));
+      pal.setColor(QPalette::Window, s.colors.sheet.divider);
       line->setPalette(pal);
       static_cast<QVBoxLayout*>(layout())->addWidget(line);
     }
@@ -368,16 +390,17 @@ class SheetGroup : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = roundedPath(QRectF(rect()), 16);
-    paintGlassBackdrop(p, this, path, 10);
+    const KitMetrics::Sheet m = styleFor(this).metrics.sheet;
+    const QPainterPath path = roundedPath(QRectF(rect()), m.radius);
+    paintGlassBackdrop(p, this, path, m.backdropBlur);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(Qt::white, alpha_));
+    p.setBrush(fill_);
     p.drawPath(path);
     p.setClipPath(path);
   }
 
  private:
-  double alpha_;
+  QColor fill_;
 };
 
 }  // namespace
@@ -386,28 +409,29 @@ AppGlassActionSheet::AppGlassActionSheet(const QString& title, const QString& me
                                          QList<AppGlassActionSheetAction*> actions, AppGlassActionSheetAction* cancelButton,
                                          QWidget* parent)
     : QWidget(parent) {
+  const KitStyle s = styleFor(this);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  auto* main = new SheetGroup(0.85, this);
+  auto* main = new SheetGroup(s.colors.sheet.groupFill, this);
   main_ = main;
   auto* header = new QWidget;
   auto* hcol = new QVBoxLayout(header);
-  hcol->setContentsMargins(16, 16, 16, 16);
-  hcol->setSpacing(4);
+  hcol->setContentsMargins(s.metrics.sheet.headerPadding);
+  hcol->setSpacing(s.metrics.sheet.headerSpacing);
   auto* t = makeLabel(title, Qt::AlignHCenter);
-  t->setFont(kitFont(13, 700));
-  setTextColour(t, withAlpha(Qt::black, 0.54));
+  t->setFont(kitFont(s.fonts.sheet.title));
+  setTextColor(t, s.colors.sheet.caption);
   auto* m = makeLabel(message, Qt::AlignHCenter);
-  m->setFont(kitFont(13, 400));
-  setTextColour(m, withAlpha(Qt::black, 0.54));
+  m->setFont(kitFont(s.fonts.sheet.message));
+  setTextColor(m, s.colors.sheet.caption);
   hcol->addWidget(t);
   hcol->addWidget(m);
   main->addRow(header, false);
   for (auto* a : actions) main->addRow(a, true);
   col->addWidget(main);
-  col->addSpacing(12);
-  auto* cancel = new SheetGroup(0.9, this);
+  col->addSpacing(s.metrics.sheet.groupSpacing);
+  auto* cancel = new SheetGroup(s.colors.sheet.cancelFill, this);
   cancel_ = cancel;
   if (cancelButton) cancel->addRow(cancelButton, false);
   col->addWidget(cancel);

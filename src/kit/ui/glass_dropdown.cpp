@@ -41,7 +41,6 @@ GlassDropdownSpotlight* GlassDropdownSpotlight::enclosing(const QWidget* w) {
 
 namespace {
 
-// Drawn in front of a caller's trigger: radius 12, tinted fill and a thin border.
 QVariantAnimation* makeHoverAnimation(QWidget* owner, double* t, int ms, std::function<void()> repaint) {
   auto* a = new QVariantAnimation(owner);
   a->setDuration(ms);
@@ -82,7 +81,7 @@ GlassDropdownButton::GlassDropdownButton(QList<GlassDropdownItem> items, QVarian
     l->addWidget(child_);
     hoverLayer_ = new DropdownHoverLayer(this, &hoverT_);
   }
-  hover_ = makeHoverAnimation(this, &hoverT_, 150, [this] {
+  hover_ = makeHoverAnimation(this, &hoverT_, styleFor(this).metrics.menu.triggerHoverMs, [this] {
     update();
     if (hoverLayer_) hoverLayer_->update();
   });
@@ -90,8 +89,9 @@ GlassDropdownButton::GlassDropdownButton(QList<GlassDropdownItem> items, QVarian
 
 QSize GlassDropdownButton::sizeHint() const {
   if (child_) return QWidget::sizeHint();
-  return QSize(18 + options_.iconPadding.left() + options_.iconPadding.right(),
-               18 + options_.iconPadding.top() + options_.iconPadding.bottom());
+  const int icon = static_cast<int>(styleFor(this).metrics.menu.iconTrigger);
+  return QSize(icon + options_.iconPadding.left() + options_.iconPadding.right(),
+               icon + options_.iconPadding.top() + options_.iconPadding.bottom());
 }
 
 void GlassDropdownButton::resizeEvent(QResizeEvent* e) {
@@ -127,19 +127,18 @@ void GlassDropdownButton::paintEvent(QPaintEvent*) {
   if (child_ || !icon_) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = isDark(this);
+  const KitColors::Menu c = styleFor(this).colors.menu;
   if (hoverT_ > 0) {
     p.setPen(Qt::NoPen);
-    p.setBrush(dark ? withAlpha(Qt::white, 0.16 * hoverT_) : withAlpha(Qt::black, 0.09 * hoverT_));
+    p.setBrush(fadedBy(c.iconHover, hoverT_));
     p.drawEllipse(QRectF(rect()));
   }
-  paintKitIcon(p, *icon_, QRectF(rect()).marginsRemoved(QMarginsF(options_.iconPadding)),
-               dark ? withAlpha(Qt::white, 0.85) : withAlpha(Qt::black, 0.75));
+  paintKitIcon(p, *icon_, QRectF(rect()).marginsRemoved(QMarginsF(options_.iconPadding)), c.icon);
 }
 
 double GlassDropdownButton::requiredMenuWidth() const {
-  const qreal scale = 1.0;  // the user's text scale; none is set on this platform
-  const QFontMetricsF fm(kitFont(12 * scale, 600));
+  // Measured in the chosen entry's font (the user's text scale is 1 on this platform).
+  const QFontMetricsF fm(kitFont(styleFor(this).fonts.menu.selectedEntry));
   double widest = 0;
   for (const GlassDropdownItem& item : items_) {
     widest = std::max(widest, fm.horizontalAdvance(item.label) + (item.icon ? 20.0 : 0.0) + 14.0);
@@ -170,14 +169,22 @@ GlassMenuRoute* GlassDropdownButton::openMenu() {
 
 // --- Single-choice menu -------------------------------------------------------------------
 
+namespace {
+GlassRoute::Options menuRouteOptions(QWidget* trigger) {
+  const KitStyle s = styleFor(trigger);
+  return {s.colors.menu.barrier, true, s.metrics.menu.transitionMs, QStringLiteral("菜单选项")};
+}
+}  // namespace
+
 GlassMenuRoute::GlassMenuRoute(GlassDropdownButton* button, const DropdownPlacement& placement,
                                std::optional<QRectF> litArea)
-    : GlassRoute(button, Options{QColor(0, 0, 0, isDark(button) ? 77 : 31), true, 180, QStringLiteral("菜单选项")}),
+    : GlassRoute(button, menuRouteOptions(button)),
       button_(button),
       placement_(placement),
       lit_(litArea) {
   const bool compact = isCompact();
   const bool grid = button->options().gridColumns.has_value();
+  const KitMetrics::Menu m = styleFor(button).metrics.menu;
   auto* card = new MenuCard(this, MenuCard::Style::Single);
   card_ = card;
   auto* scroll = new QScrollArea(card);
@@ -192,7 +199,7 @@ GlassMenuRoute::GlassMenuRoute(GlassDropdownButton* button, const DropdownPlacem
   const QList<GlassDropdownItem>& items = button->items();
   if (grid) {
     auto* g = new QGridLayout(body);
-    g->setContentsMargins(6, 6, 6, 6);
+    g->setContentsMargins(m.gridPadding, m.gridPadding, m.gridPadding, m.gridPadding);
     g->setSpacing(0);
     const int cols = *button->options().gridColumns;
     for (int i = 0; i < items.size(); ++i) {
@@ -202,7 +209,7 @@ GlassMenuRoute::GlassMenuRoute(GlassDropdownButton* button, const DropdownPlacem
     }
   } else {
     auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 4, 0, 4);
+    col->setContentsMargins(0, m.listPaddingV, 0, m.listPaddingV);
     col->setSpacing(0);
     for (const GlassDropdownItem& item : items) {
       auto* row = new MenuEntryRow(item, item.value == button->value(), compact, body);
@@ -255,12 +262,15 @@ void GlassMenuRoute::paintBarrier(QPainter& p, double t) {
   QPainterPath path;
   path.setFillRule(Qt::OddEvenFill);
   path.addRect(QRectF(rect()));
-  path.addRoundedRect(*lit_, 16, 16);
+  const double radius = styleFor(this).metrics.menu.spotlightRadius;
+  path.addRoundedRect(*lit_, radius, radius);
   p.fillPath(path, c);
 }
 
 void GlassMenuRoute::paintContentShadow(QPainter& p, double) {
-  paintBoxShadow(p, QRectF(contentRect()), 10, withAlpha(Qt::black, isDark(this) ? 0.45 : 0.15), QPointF(0, 6), 14);
+  const KitStyle s = styleFor(this);
+  const KitMetrics::Menu& m = s.metrics.menu;
+  paintBoxShadow(p, QRectF(contentRect()), m.radius, s.colors.menu.shadow, m.shadowOffset, m.shadowBlur);
 }
 
 void GlassMenuRoute::paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool closing) {

@@ -18,10 +18,11 @@ void DropdownHoverLayer::paintEvent(QPaintEvent*) {
   if (*t_ <= 0) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = isDark(this);
-  p.setPen(QPen(dark ? withAlpha(Qt::white, 0.28 * *t_) : withAlpha(Qt::black, 0.16 * *t_), 1));
-  p.setBrush(dark ? withAlpha(Qt::white, 0.12 * *t_) : withAlpha(Qt::black, 0.08 * *t_));
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  const KitStyle s = styleFor(this);
+  const double radius = s.metrics.menu.triggerHoverRadius;
+  p.setPen(QPen(fadedBy(s.colors.menu.triggerHoverBorder, *t_), 1));
+  p.setBrush(fadedBy(s.colors.menu.triggerHover, *t_));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 MenuCard::MenuCard(QWidget* parent, Style style) : QWidget(parent), style_(style) {}
@@ -29,22 +30,18 @@ MenuCard::MenuCard(QWidget* parent, Style style) : QWidget(parent), style_(style
 void MenuCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = isDark(this);
-  const AppColors colors = colorsFor(this);
+  const KitStyle s = styleFor(this);
+  const KitColors::Menu& c = s.colors.menu;
+  const KitMetrics::Menu& m = s.metrics.menu;
+  const bool single = style_ == Style::Single;
+  const double radius = single ? m.radius : m.multiRadius;
+  const Stroke& border = single ? c.border : c.multiBorder;
   const QRectF r(rect());
-  if (style_ == Style::Single) {
-    const QPainterPath path = roundedPath(r, 10);
-    paintGlassBackdrop(p, this, path, 16);
-    p.setPen(dark ? QPen(colors.borderColor(true), 0.8) : QPen(withAlpha(Qt::black, 0.1), 0.6));
-    p.setBrush(dark ? withAlpha(colors.cardBackground(true), 0.96) : withAlpha(Qt::white, 0.96));
-    p.drawRoundedRect(r.adjusted(0.4, 0.4, -0.4, -0.4), 10, 10);
-  } else {
-    const QPainterPath path = roundedPath(r, 16);
-    paintGlassBackdrop(p, this, path, 12);
-    p.setPen(dark ? QPen(colors.borderColor(true), 0.8) : QPen(withAlpha(Qt::black, 0.05), 0.5));
-    p.setBrush(dark ? withAlpha(colors.cardBackground(true), 0.88) : withAlpha(Qt::white, 0.9));
-    p.drawRoundedRect(r.adjusted(0.4, 0.4, -0.4, -0.4), 16, 16);
-  }
+  paintGlassBackdrop(p, this, roundedPath(r, radius), single ? m.backdropBlur : m.multiBackdropBlur);
+  p.setPen(QPen(border.color, border.width));
+  p.setBrush(single ? c.fill : c.multiFill);
+  // The same inset in both themes, whatever the border's width.
+  p.drawRoundedRect(r.adjusted(0.4, 0.4, -0.4, -0.4), radius, radius);
 }
 
 void MenuCard::mousePressEvent(QMouseEvent* e) { e->accept(); }
@@ -54,7 +51,7 @@ MenuTapTarget::MenuTapTarget(QWidget* parent) : QWidget(parent) {
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
   anim_ = new QVariantAnimation(this);
-  anim_->setDuration(140);
+  anim_->setDuration(styleFor(this).metrics.menu.rowHoverMs);
   anim_->setEasingCurve(QEasingCurve::OutCubic);
   connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     hoverT_ = v.toDouble();
@@ -95,12 +92,10 @@ void MenuTapTarget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void MenuTapTarget::paintHover(QPainter& p, const QRectF& r, double radius, const QColor& restingFill) {
-  const bool dark = isDark(this);
-  const QColor hoverFill = dark ? withAlpha(Qt::white, 0.15) : withAlpha(Qt::black, 0.08);
-  const QColor hoverBorder = dark ? withAlpha(Qt::white, 0.16) : withAlpha(Qt::black, 0.08);
-  const QColor fill = AppColors::lerp(restingFill, hoverFill, hoverT_);
+  const KitColors::Menu c = styleFor(this).colors.menu;
+  const QColor fill = AppColors::lerp(restingFill, c.rowHover, hoverT_);
   p.setBrush(fill);
-  p.setPen(hoverT_ > 0 ? QPen(withAlpha(hoverBorder, hoverBorder.alphaF() * hoverT_), 0.8) : Qt::NoPen);
+  p.setPen(hoverT_ > 0 ? QPen(fadedBy(c.rowHoverBorder, hoverT_), 0.8) : Qt::NoPen);
   p.drawRoundedRect(r.adjusted(0.4, 0.4, -0.4, -0.4), radius, radius);
 }
 
@@ -115,55 +110,66 @@ MenuEntryRow::MenuEntryRow(GlassDropdownItem item, bool selected, bool compact, 
   setSizePolicy(sp);
 }
 
-QRectF MenuEntryRow::labelRect(const QRectF& inner) const {
+QRectF MenuEntryRow::labelRect(const KitMetrics::Menu& m, const QRectF& inner) const {
   double left = inner.left();
   double right = inner.right();
-  if (!compact_ && item_.icon) left += 14 + 6;
-  if (!compact_ && selected_) right -= 14 + 6;
+  if (!compact_ && item_.icon) left += m.rowIcon + m.rowIconGap;
+  if (!compact_ && selected_) right -= m.rowIcon + m.rowIconGap;
   return QRectF(left, inner.top(), std::max(1.0, right - left), inner.height());
 }
 
-int MenuEntryRow::heightForWidth(int w) const {
-  const double mx = compact_ ? 2 : 4, px = compact_ ? 4 : 10;
-  const QRectF inner(mx + px, 2 + 7, std::max(1.0, w - 2 * (mx + px)), 1000);
-  const QFontMetricsF fm(kitFont(12, selected_ ? 600 : 400));
-  const QRectF lr = labelRect(inner);
-  const QRectF b = fm.boundingRect(QRectF(0, 0, lr.width(), 1000), Qt::TextWordWrap, item_.label);
-  const double content = std::max({b.height(), fm.height(), (!compact_ && item_.icon) ? 14.0 : 0.0});
-  return static_cast<int>(std::ceil(content + 14 + 4));
+QFont MenuEntryRow::labelFont(const KitStyle& s) const {
+  return kitFont(selected_ ? s.fonts.menu.selectedEntry : s.fonts.menu.entry);
 }
 
-QSize MenuEntryRow::sizeHint() const { return QSize(160, heightForWidth(160)); }
+int MenuEntryRow::heightForWidth(int w) const {
+  const KitStyle s = styleFor(this);
+  const KitMetrics::Menu& m = s.metrics.menu;
+  const double mx = compact_ ? m.compactRowMarginH : m.rowMarginH;
+  const double px = compact_ ? m.compactRowPaddingH : m.rowPaddingH;
+  const QRectF inner(mx + px, m.rowMarginV + m.rowPaddingV, std::max(1.0, w - 2 * (mx + px)), 1000);
+  const QFontMetricsF fm(labelFont(s));
+  const QRectF lr = labelRect(m, inner);
+  const QRectF b = fm.boundingRect(QRectF(0, 0, lr.width(), 1000), Qt::TextWordWrap, item_.label);
+  const double content = std::max({b.height(), fm.height(), (!compact_ && item_.icon) ? m.rowIcon : 0.0});
+  return static_cast<int>(std::ceil(content + 2 * m.rowPaddingV + 2 * m.rowMarginV));
+}
+
+QSize MenuEntryRow::sizeHint() const {
+  const int w = styleFor(this).metrics.menu.rowHintWidth;
+  return QSize(w, heightForWidth(w));
+}
 
 void MenuEntryRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = isDark(this);
-  const QColor primary = colorsFor(this).primary();
-  const double mx = compact_ ? 2 : 4, px = compact_ ? 4 : 10;
-  const QRectF box = QRectF(rect()).adjusted(mx, 2, -mx, -2);
-  const QColor resting = selected_ ? withAlpha(primary, dark ? 0.18 : 0.08) : QColor(Qt::transparent);
-  paintHover(p, box, 7, resting);
-  const QRectF inner = box.adjusted(px, 7, -px, -7);
-  const QRectF lr = labelRect(inner);
+  const KitStyle s = styleFor(this);
+  const KitColors& c = s.colors;
+  const KitMetrics::Menu& m = s.metrics.menu;
+  const double mx = compact_ ? m.compactRowMarginH : m.rowMarginH;
+  const double px = compact_ ? m.compactRowPaddingH : m.rowPaddingH;
+  const QRectF box = QRectF(rect()).adjusted(mx, m.rowMarginV, -mx, -m.rowMarginV);
+  const QColor resting = selected_ ? c.menu.selectedRow : QColor(Qt::transparent);
+  paintHover(p, box, m.rowRadius, resting);
+  const QRectF inner = box.adjusted(px, m.rowPaddingV, -px, -m.rowPaddingV);
+  const QRectF lr = labelRect(m, inner);
+  const double icon = m.rowIcon;
   if (!compact_ && item_.icon) {
-    const QColor ic = selected_ ? primary
-                      : item_.iconColor ? *item_.iconColor
-                      : item_.color    ? *item_.color
-                      : dark           ? withAlpha(Qt::white, 0.7)
-                                       : withAlpha(Qt::black, 0.87);
-    paintKitIcon(p, *item_.icon, QRectF(inner.left(), inner.center().y() - 7, 14, 14), ic);
+    const QColor ic = selected_ ? c.primary : item_.iconColor ? *item_.iconColor : item_.color.value_or(c.textSecondary);
+    paintKitIcon(p, *item_.icon, QRectF(inner.left(), inner.center().y() - icon / 2, icon, icon), ic);
   }
-  const QColor lc = selected_ ? primary : item_.color ? *item_.color : dark ? QColor(Qt::white) : withAlpha(Qt::black, 0.87);
+  const QColor lc = selected_ ? c.primary : item_.color.value_or(c.text);
   p.setPen(lc);
-  p.setFont(kitFont(12, selected_ ? 600 : 400));
+  p.setFont(labelFont(s));
   p.drawText(lr, Qt::TextWordWrap | Qt::AlignVCenter | (compact_ ? Qt::AlignHCenter : Qt::AlignLeft), item_.label);
-  if (!compact_ && selected_) paintKitIcon(p, KitIcon::Check, QRectF(inner.right() - 14, inner.center().y() - 7, 14, 14), primary);
+  if (!compact_ && selected_)
+    paintKitIcon(p, KitIcon::Check, QRectF(inner.right() - icon, inner.center().y() - icon / 2, icon, icon), c.primary);
 }
 
 MenuGridCell::MenuGridCell(GlassDropdownItem item, bool selected, QWidget* parent)
     : MenuTapTarget(parent), item_(std::move(item)), selected_(selected) {
-  setFixedSize(36, 36);
+  const int cell = styleFor(this).metrics.menu.cell;
+  setFixedSize(cell, cell);
   setToolTip(item_.label);
   setAccessibleName(item_.label);
   setAccessibleDescription(selected_ ? QStringLiteral("selected") : QString());
@@ -172,12 +178,15 @@ MenuGridCell::MenuGridCell(GlassDropdownItem item, bool selected, QWidget* paren
 void MenuGridCell::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = isDark(this);
-  const QColor primary = colorsFor(this).primary();
-  const QColor resting = selected_ ? withAlpha(primary, dark ? 0.28 : 0.14) : QColor(Qt::transparent);
-  paintHover(p, QRectF(rect()).adjusted(2, 2, -2, -2), 8, resting);
-  const QColor ic = selected_ ? primary : item_.iconColor ? *item_.iconColor : dark ? withAlpha(Qt::white, 0.7) : withAlpha(Qt::black, 0.87);
-  if (item_.icon) paintKitIcon(p, *item_.icon, QRectF(11, 11, 14, 14), ic);
+  const KitStyle s = styleFor(this);
+  const KitColors& c = s.colors;
+  const KitMetrics::Menu& m = s.metrics.menu;
+  const QColor resting = selected_ ? c.menu.selectedCell : QColor(Qt::transparent);
+  const double inset = m.cellInset;
+  paintHover(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m.cellRadius, resting);
+  const QColor ic = selected_ ? c.primary : item_.iconColor.value_or(c.textSecondary);
+  const double at = (m.cell - m.cellIcon) / 2;
+  if (item_.icon) paintKitIcon(p, *item_.icon, QRectF(at, at, m.cellIcon, m.cellIcon), ic);
 }
 
 // --- Multiple-choice rows ---------------------------------------------------------------
@@ -188,45 +197,54 @@ MultiMenuRow::MultiMenuRow(std::optional<GlassDropdownItem> item, QWidget* paren
 }
 
 QSize MultiMenuRow::sizeHint() const {
-  // Rows: 2 + 10 + 20 + 10 + 2; the select-all row is 2 + 10 + text + 10 + 2.
-  if (item_) return QSize(220, 44);
-  return QSize(220, static_cast<int>(std::ceil(QFontMetricsF(kitFont(14, 600)).height())) + 24);
+  // A row is its icon inside its margin and padding; the select-all row is its text.
+  const KitStyle s = styleFor(this);
+  const KitMetrics::Menu& m = s.metrics.menu;
+  if (item_) return QSize(m.multiWidth, m.multiRowHeight);
+  const double around = 2 * (m.multiRowMarginV + m.multiRowPaddingV);
+  return QSize(m.multiWidth, static_cast<int>(std::ceil(QFontMetricsF(kitFont(s.fonts.menu.selectAll)).height())) +
+                                 static_cast<int>(around));
 }
 
 void MultiMenuRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = isDark(this);
-  const QColor primary = colorsFor(this).primary();
-  const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -2);
-  paintHover(p, box, 10, Qt::transparent);
+  const KitStyle s = styleFor(this);
+  const KitColors& colors = s.colors;
+  const KitMetrics::Menu& m = s.metrics.menu;
+  const QColor primary = colors.primary;
+  const QRectF box = QRectF(rect()).adjusted(m.multiRowMarginH, m.multiRowMarginV, -m.multiRowMarginH, -m.multiRowMarginV);
+  paintHover(p, box, m.multiRowRadius, Qt::transparent);
   if (!item_) {
     p.setPen(primary);
-    p.setFont(kitFont(14, 600));
-    p.drawText(box.adjusted(16, 10, -16, -10), Qt::AlignCenter, text_);
+    p.setFont(kitFont(s.fonts.menu.selectAll));
+    p.drawText(box.adjusted(m.selectAllPaddingH, m.multiRowPaddingV, -m.selectAllPaddingH, -m.multiRowPaddingV),
+               Qt::AlignCenter, text_);
     return;
   }
-  const QRectF inner = box.adjusted(14, 10, -14, -10);
+  const QRectF inner = box.adjusted(m.multiRowPaddingH, m.multiRowPaddingV, -m.multiRowPaddingH, -m.multiRowPaddingV);
+  const double icon = m.multiRowIcon;
+  const double muted = colors.menu.unselectedAlpha;
   const auto& c = item_->color;
   const auto& i = item_->iconColor;
   double x = inner.left();
   if (item_->icon) {
     QColor ic;
     if (selected_) ic = i ? *i : c ? *c : primary;
-    else if (i || c) ic = withAlpha(i ? *i : *c, 0.55);
-    else ic = dark ? withAlpha(Qt::white, 0.7) : withAlpha(Qt::black, 0.87);
-    paintKitIcon(p, *item_->icon, QRectF(x, inner.center().y() - 10, 20, 20), ic);
-    x += 20 + 12;
+    else if (i || c) ic = withAlpha(i ? *i : *c, muted);
+    else ic = colors.textSecondary;
+    paintKitIcon(p, *item_->icon, QRectF(x, inner.center().y() - icon / 2, icon, icon), ic);
+    x += icon + m.multiRowIconGap;
   }
-  const QColor lc = selected_ ? (c ? *c : primary)
-                              : (c ? withAlpha(*c, 0.55) : dark ? QColor(Qt::white) : withAlpha(Qt::black, 0.87));
+  const QColor lc = selected_ ? (c ? *c : primary) : (c ? withAlpha(*c, muted) : colors.text);
   p.setPen(lc);
-  p.setFont(kitFont(15, selected_ ? 600 : 400));
-  p.drawText(QRectF(x, inner.top(), inner.right() - 20 - 8 - x, inner.height()), Qt::AlignVCenter | Qt::AlignLeft,
-             QFontMetrics(p.font()).elidedText(item_->label, Qt::ElideRight, static_cast<int>(inner.right() - 28 - x)));
-  const QColor bc = selected_ ? (c ? *c : i ? *i : primary) : (dark ? withAlpha(Qt::white, 0.38) : withAlpha(Qt::black, 0.38));
+  p.setFont(kitFont(selected_ ? s.fonts.menu.selectedMultiEntry : s.fonts.menu.multiEntry));
+  const double textRight = inner.right() - icon - m.checkBoxGap;
+  p.drawText(QRectF(x, inner.top(), textRight - x, inner.height()), Qt::AlignVCenter | Qt::AlignLeft,
+             QFontMetrics(p.font()).elidedText(item_->label, Qt::ElideRight, static_cast<int>(textRight - x)));
+  const QColor bc = selected_ ? (c ? *c : i ? *i : primary) : colors.textFaint;
   paintKitIcon(p, selected_ ? KitIcon::CheckBox : KitIcon::CheckBoxBlank,
-               QRectF(inner.right() - 20, inner.center().y() - 10, 20, 20), bc);
+               QRectF(inner.right() - icon, inner.center().y() - icon / 2, icon, icon), bc);
 }
 
 }  // namespace hz::kit

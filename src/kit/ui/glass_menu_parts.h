@@ -75,7 +75,8 @@ class MenuEntryRow : public MenuTapTarget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  QRectF labelRect(const QRectF& inner) const;
+  QRectF labelRect(const KitMetrics::Menu& m, const QRectF& inner) const;
+  QFont labelFont(const KitStyle& s) const;
   GlassDropdownItem item_;
   bool selected_;
   bool compact_;

@@ -13,18 +13,24 @@ namespace hz::kit {
 
 namespace {
 
-
-// A 1 px divider with 12 px side margins and 4 px above and below.
+// A 1 px line across the menu, inset from its sides, centred in its height.
 class Divider : public QWidget {
  public:
-  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(9); }
+  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(styleFor(this).metrics.menu.dividerHeight); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const KitStyle s = styleFor(this);
+    const int inset = s.metrics.menu.dividerInset;
     QPainter p(this);
-    p.fillRect(QRect(12, 4, width() - 24, 1), isDark(this) ? withAlpha(Qt::white, 0.1) : withAlpha(Qt::black, 0.08));
+    p.fillRect(QRect(inset, (height() - 1) / 2, width() - 2 * inset, 1), s.colors.menu.divider);
   }
 };
+
+GlassRoute::Options multiMenuRouteOptions(QWidget* trigger) {
+  const KitStyle s = styleFor(trigger);
+  return {s.colors.menu.multiBarrier, true, s.metrics.menu.multiTransitionMs, QStringLiteral("筛选选项")};
+}
 
 }  // namespace
 
@@ -37,7 +43,7 @@ GlassMultiDropdownButton::GlassMultiDropdownButton(QWidget* child, QList<GlassDr
   l->addWidget(child_);
   hoverLayer_ = new DropdownHoverLayer(this, &hoverT_);
   hover_ = new QVariantAnimation(this);
-  hover_->setDuration(140);
+  hover_->setDuration(styleFor(this).metrics.menu.multiTriggerHoverMs);
   hover_->setEasingCurve(QEasingCurve::OutCubic);
   connect(hover_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     hoverT_ = v.toDouble();
@@ -91,14 +97,15 @@ GlassMultiMenuRoute* GlassMultiDropdownButton::openMenu() {
 }
 
 GlassMultiMenuRoute::GlassMultiMenuRoute(QWidget* trigger, QList<GlassDropdownItem> items, QVariantList selected)
-    : GlassRoute(trigger, Options{QColor(0, 0, 0, isDark(trigger) ? 77 : 26), true, 200, QStringLiteral("筛选选项")}),
+    : GlassRoute(trigger, multiMenuRouteOptions(trigger)),
       trigger_(trigger),
       items_(std::move(items)),
       working_(std::move(selected)) {
   auto* card = new MenuCard(this, MenuCard::Style::Multi);
   card_ = card;
   auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(0, 8, 0, 8);
+  const int padV = styleFor(trigger).metrics.menu.multiPaddingV;
+  col->setContentsMargins(0, padV, 0, padV);
   col->setSpacing(0);
   for (int i = 0; i < items_.size(); ++i) {
     auto* row = new MultiMenuRow(items_[i], card);
@@ -151,7 +158,8 @@ QRect GlassMultiMenuRoute::contentRect() const { return card_ ? card_->geometry(
 
 void GlassMultiMenuRoute::paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool) {
   const QRect r = contentRect();
-  const double scale = 0.95 + 0.05 * QEasingCurve(QEasingCurve::OutBack).valueForProgress(t);
+  const double from = styleFor(this).metrics.menu.multiEnterScale;
+  const double scale = from + (1 - from) * QEasingCurve(QEasingCurve::OutBack).valueForProgress(t);
   p.setOpacity(std::clamp(t, 0.0, 1.0));
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.translate(QPointF(r.center()));

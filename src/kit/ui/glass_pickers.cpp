@@ -13,15 +13,15 @@
 namespace hz::kit {
 
 namespace {
-constexpr double kRow = 32;
-
 // The highlighted band behind the centre row of a picker.
 void paintSelectionBand(QPainter& p, const QWidget* w) {
+  const KitStyle s = styleFor(w);
+  const KitMetrics::Picker& m = s.metrics.picker;
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF band(4, (w->height() - kRow) / 2, w->width() - 8, kRow);
+  const QRectF band(m.bandInset, (w->height() - m.rowHeight) / 2, w->width() - 2 * m.bandInset, m.rowHeight);
   p.setPen(Qt::NoPen);
-  p.setBrush(isDark(w) ? withAlpha(Qt::white, 0.10) : withAlpha(QColor::fromRgba(0xFF767680), 0.12));
-  p.drawRoundedRect(band, 8, 8);
+  p.setBrush(s.colors.picker.band);
+  p.drawRoundedRect(band, m.bandRadius, m.bandRadius);
 }
 }  // namespace
 
@@ -30,8 +30,13 @@ void paintSelectionBand(QPainter& p, const QWidget* w) {
 WheelColumn::WheelColumn(QStringList items, int current, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), current_(std::clamp(current, 0, std::max(0, int(items_.size()) - 1))) {
   setFocusPolicy(Qt::WheelFocus);
-  setMinimumHeight(200);
+  setMinimumHeight(styleFor(this).metrics.picker.height);
   setCursor(Qt::OpenHandCursor);
+}
+
+QSize WheelColumn::sizeHint() const {
+  const KitMetrics::Picker m = styleFor(this).metrics.picker;
+  return QSize(m.columnWidth, m.height);
 }
 
 void WheelColumn::setItems(QStringList items, int current) {
@@ -56,22 +61,25 @@ void WheelColumn::setCurrentIndex(int index) {
 void WheelColumn::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = isDark(this);
+  const KitStyle s = styleFor(this);
+  const KitMetrics::Picker& m = s.metrics.picker;
+  const double row = m.rowHeight;
   const double centre = height() / 2.0;
-  const QColor text = dark ? QColor(Qt::white) : QColor(Qt::black);
+  const QColor text = s.colors.picker.text;
   for (int i = 0; i < items_.size(); ++i) {
-    const double y = centre + (i - current_) * kRow + dragOffset_;
-    const double distance = std::abs(y - centre) / kRow;
-    if (y < -kRow || y > height() + kRow) continue;
+    const double y = centre + (i - current_) * row + dragOffset_;
+    const double distance = std::abs(y - centre) / row;
+    if (y < -row || y > height() + row) continue;
     // Rows turn away on the wheel: smaller and fainter further from the centre.
-    const double fade = std::max(0.0, 1.0 - distance * 0.28);
-    const double scale = std::max(0.7, 1.0 - distance * 0.07);
+    const double fade = std::max(0.0, 1.0 - distance * m.fadePerRow);
+    const double scale = std::max(m.minRowScale, 1.0 - distance * m.shrinkPerRow);
+    const bool centred = distance < 0.5;
     p.save();
     p.translate(width() / 2.0, y);
     p.scale(1.0, scale);
-    p.setFont(kitFont(20, distance < 0.5 ? 500 : 400));
-    p.setPen(withAlpha(text, (distance < 0.5 ? 1.0 : 0.55) * fade));
-    p.drawText(QRectF(-width() / 2.0, -kRow / 2, width(), kRow), Qt::AlignCenter, items_[i]);
+    p.setFont(kitFont(centred ? s.fonts.picker.centreRow : s.fonts.picker.row));
+    p.setPen(withAlpha(text, (centred ? 1.0 : m.offCentreAlpha) * fade));
+    p.drawText(QRectF(-width() / 2.0, -row / 2, width(), row), Qt::AlignCenter, items_[i]);
     p.restore();
   }
 }
@@ -107,7 +115,7 @@ void WheelColumn::mouseReleaseEvent(QMouseEvent* e) {
   setCursor(Qt::OpenHandCursor);
   if (!moved_) {
     // A click on a row turns the wheel to it.
-    const double offset = (e->position().y() - height() / 2.0) / kRow;
+    const double offset = (e->position().y() - height() / 2.0) / styleFor(this).metrics.picker.rowHeight;
     dragOffset_ = 0;
     setCurrentIndex(current_ + static_cast<int>(std::lround(offset)));
     return;
@@ -116,7 +124,7 @@ void WheelColumn::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void WheelColumn::settle() {
-  const int steps = static_cast<int>(std::lround(-dragOffset_ / kRow));
+  const int steps = static_cast<int>(std::lround(-dragOffset_ / styleFor(this).metrics.picker.rowHeight));
   dragOffset_ = 0;
   setCurrentIndex(current_ + steps);
 }
@@ -139,7 +147,7 @@ QStringList numbers(int from, int to, const QString& suffix = {}, int width = 2)
 
 TimeWheelPicker::TimeWheelPicker(QTime initial, QWidget* parent) : QWidget(parent) {
   if (!initial.isValid()) initial = QTime(0, 0);
-  setFixedHeight(200);
+  setFixedHeight(styleFor(this).metrics.picker.height);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -163,7 +171,7 @@ void TimeWheelPicker::paintEvent(QPaintEvent*) {
 
 DateWheelPicker::DateWheelPicker(QDate first, QDate initial, QDate last, QWidget* parent)
     : QWidget(parent), first_(first), last_(last < first ? first : last) {
-  setFixedHeight(200);
+  setFixedHeight(styleFor(this).metrics.picker.height);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);

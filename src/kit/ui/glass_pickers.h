@@ -24,7 +24,7 @@ class WheelColumn : public QWidget {
   int currentIndex() const { return current_; }
   void setCurrentIndex(int index);
   const QStringList& items() const { return items_; }
-  QSize sizeHint() const override { return QSize(72, 200); }
+  QSize sizeHint() const override;
 
  Q_SIGNALS:
   void currentIndexChanged(int index);

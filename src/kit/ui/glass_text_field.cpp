@@ -16,11 +16,11 @@ namespace hz::kit {
 
 namespace {
 
-// Field inputs: a 2 px cursor, and "•" for every obscured character.
+// Field inputs: the field's cursor width, and "•" for every obscured character.
 class FieldStyle : public QProxyStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-    if (metric == QStyle::PM_TextCursorWidth) return 2;
+    if (metric == QStyle::PM_TextCursorWidth) return KitMetrics().field.cursorWidth;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -39,18 +39,26 @@ QStyle* fieldStyle() {
   return style;
 }
 
-// The hint is drawn at 15 px, typed text at 16 px: an empty input only shows its hint.
-void followEmptiness(QWidget* input, bool empty) { input->setFont(kitFont(empty ? 15 : 16)); }
+// The hint is drawn smaller than typed text: an empty input only shows its hint.
+void followEmptiness(QWidget* input, bool empty) {
+  const KitFonts::Field fonts = styleFor(input).fonts.field;
+  input->setFont(kitFont(empty ? fonts.hint : fonts.text));
+}
 
-// An icon drawn in the field's label colour.
+// An icon drawn in the field's hint colour.
 class PrefixIcon : public QWidget {
  public:
-  PrefixIcon(KitIcon icon, QWidget* parent) : QWidget(parent), icon_(icon) { setFixedSize(22, 22); }
+  PrefixIcon(KitIcon icon, QWidget* parent) : QWidget(parent), icon_(icon) {
+    const int size = styleFor(this).metrics.field.prefixSize;
+    setFixedSize(size, size);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    paintKitIcon(p, icon_, QRectF(1, 1, 20, 20), palette().color(QPalette::PlaceholderText));
+    const double icon = styleFor(this).metrics.field.prefixIcon;
+    const double inset = (width() - icon) / 2;
+    paintKitIcon(p, icon_, QRectF(inset, inset, icon, icon), palette().color(QPalette::PlaceholderText));
   }
 
  private:
@@ -60,24 +68,26 @@ class PrefixIcon : public QWidget {
 // A plain-text edit that keeps its height between its line bounds.
 class GrowingEdit : public QPlainTextEdit {
  public:
-  GrowingEdit(int minLines, int maxLines, QWidget* parent) : QPlainTextEdit(parent), min_(minLines), max_(maxLines) {
+  GrowingEdit(int minLines, int maxLines, QWidget* parent)
+      : QPlainTextEdit(parent), min_(minLines), max_(maxLines), padV_(styleFor(parent).metrics.field.textPaddingV) {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(0);
-    setViewportMargins(0, 10, 0, 10);
+    setViewportMargins(0, padV_, 0, padV_);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { updateGeometry(); });
   }
   QSize sizeHint() const override {
     const int lh = fontMetrics().lineSpacing();
     int lines = std::max(1, document()->lineCount());
     lines = std::clamp(lines, min_, std::max(min_, max_));
-    return QSize(200, lines * lh + 20);
+    return QSize(200, lines * lh + 2 * padV_);
   }
-  QSize minimumSizeHint() const override { return QSize(40, min_ * fontMetrics().lineSpacing() + 20); }
+  QSize minimumSizeHint() const override { return QSize(40, min_ * fontMetrics().lineSpacing() + 2 * padV_); }
 
  private:
   int min_, max_;
+  int padV_;
 };
 
 }  // namespace
@@ -88,20 +98,17 @@ AppGlassTextField::AppGlassTextField(GlassTextFieldOptions options, QWidget* par
   effectiveLines_ = options_.obscureText ? 1 : std::max(1, options_.maxLines);
   const bool multiline = options_.multiline.value_or(effectiveLines_ > 1) && !options_.obscureText;
 
+  const KitStyle s = styleFor(this);
+  const KitMetrics::Field& m = s.metrics.field;
   auto* outer = new QVBoxLayout(this);
-  // Glass surface spacing 14 × 4 inside the card; the text keeps 10 above and below.
-  // (plus the room kept around the card for its shadow).
-  outer->setContentsMargins(14 + 3, 4 + 1, 14 + 3, 4 + 6);
+  // The card's padding inside the room kept around it for its shadow.
+  outer->setContentsMargins(m.paddingH + m.shadowRoom.left(), m.paddingV + m.shadowRoom.top(),
+                            m.paddingH + m.shadowRoom.right(), m.paddingV + m.shadowRoom.bottom());
   outer->setSpacing(0);
-  if (!options_.labelText.isEmpty()) {
-    label_ = new QLabel(options_.labelText, this);
-    label_->setFont(kitFont(14, 500));
-    label_->setContentsMargins(0, 6, 0, 0);
-    outer->addWidget(label_);
-  }
+  setLabelText(options_.labelText);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setSpacing(m.rowSpacing);
   if (options_.prefixIcon) {
     prefix_ = new PrefixIcon(*options_.prefixIcon, this);
     row->addWidget(prefix_, 0, Qt::AlignVCenter);
@@ -110,10 +117,10 @@ AppGlassTextField::AppGlassTextField(GlassTextFieldOptions options, QWidget* par
     const int minLines = std::max(1, options_.minLines.value_or(1));
     multi_ = new GrowingEdit(minLines, effectiveLines_, this);
     multi_->setPlaceholderText(options_.hintText);
-    multi_->setFont(kitFont(16));
+    multi_->setFont(kitFont(s.fonts.field.text));
     multi_->setAutoFillBackground(false);
     multi_->viewport()->setAutoFillBackground(false);
-    multi_->setCursorWidth(2);
+    multi_->setCursorWidth(m.cursorWidth);
     followEmptiness(multi_, true);
     connect(multi_, &QPlainTextEdit::textChanged, this, [this] {
       const QString t = multi_->toPlainText();
@@ -126,8 +133,8 @@ AppGlassTextField::AppGlassTextField(GlassTextFieldOptions options, QWidget* par
     line_ = new QLineEdit(this);
     line_->setFrame(false);
     line_->setPlaceholderText(options_.hintText);
-    line_->setFont(kitFont(16));
-    line_->setTextMargins(0, 10, 0, 10);
+    line_->setFont(kitFont(s.fonts.field.text));
+    line_->setTextMargins(0, m.textPaddingV, 0, m.textPaddingV);
     line_->setAttribute(Qt::WA_MacShowFocusRect, false);
     line_->setStyle(fieldStyle());
     if (options_.obscureText) line_->setEchoMode(QLineEdit::Password);
@@ -154,14 +161,44 @@ AppGlassTextField::AppGlassTextField(GlassTextFieldOptions options, QWidget* par
   }
   outer->addLayout(row);
   error_ = new QLabel(this);
-  error_->setFont(kitFont(12));
+  error_->setFont(kitFont(s.fonts.field.error));
   error_->setWordWrap(true);
-  error_->setContentsMargins(0, 0, 0, 6);
+  error_->setContentsMargins(0, 0, 0, m.errorBottom);
   error_->hide();
   outer->addWidget(error_);
+  input()->installEventFilter(this);
   setEnabled(options_.enabled);
   if (!options_.enabled) setFocusPolicy(Qt::NoFocus);
   applyColours();
+}
+
+void AppGlassTextField::setLabelText(const QString& text) {
+  options_.labelText = text;
+  if (label_) {
+    label_->setText(text);
+    label_->setHidden(text.isEmpty());
+    return;
+  }
+  if (text.isEmpty()) return;
+  const KitStyle s = styleFor(this);
+  label_ = new QLabel(text, this);
+  label_->setFont(kitFont(s.fonts.field.label));
+  label_->setContentsMargins(0, s.metrics.field.labelTop, 0, 0);
+  QPalette lp = label_->palette();
+  lp.setColor(QPalette::WindowText, s.colors.field.label);
+  label_->setPalette(lp);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, label_);
+}
+
+bool AppGlassTextField::isObscured() const { return line_ && line_->echoMode() == QLineEdit::Password; }
+
+void AppGlassTextField::setObscured(bool obscured) {
+  if (line_) line_->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+bool AppGlassTextField::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == input() && e->type() == QEvent::FocusOut) Q_EMIT focusLeft();
+  return QWidget::eventFilter(watched, e);
 }
 
 QWidget* AppGlassTextField::input() const { return line_ ? static_cast<QWidget*>(line_) : multi_; }
@@ -180,25 +217,24 @@ void AppGlassTextField::setErrorText(const QString& error) {
 }
 
 void AppGlassTextField::applyColours() {
-  const bool dark = isDark(this);
+  const KitColors c = styleFor(this).colors;
   QPalette pal = palette();
-  const QColor text = dark ? QColor(Qt::white) : withAlpha(Qt::black, 0.87);
-  pal.setColor(QPalette::Text, text);
-  pal.setColor(QPalette::WindowText, text);
-  pal.setColor(QPalette::PlaceholderText, dark ? withAlpha(Qt::white, 0.38) : withAlpha(Qt::black, 0.38));
+  pal.setColor(QPalette::Text, c.text);
+  pal.setColor(QPalette::WindowText, c.text);
+  pal.setColor(QPalette::PlaceholderText, c.textFaint);
   pal.setColor(QPalette::Base, Qt::transparent);
   pal.setColor(QPalette::Window, Qt::transparent);
-  pal.setColor(QPalette::Highlight, withAlpha(colorsFor(this).primary(), 0.35));
-  pal.setColor(QPalette::HighlightedText, text);
-  pal.setColor(QPalette::Disabled, QPalette::Text, withAlpha(text, 0.38));
+  pal.setColor(QPalette::Highlight, c.field.selection);
+  pal.setColor(QPalette::HighlightedText, c.text);
+  pal.setColor(QPalette::Disabled, QPalette::Text, c.field.disabledText);
   setPalette(pal);
   if (label_) {
     QPalette lp = label_->palette();
-    lp.setColor(QPalette::WindowText, QColor::fromRgba(dark ? 0xFF94A3B8 : 0xFF64748B));
+    lp.setColor(QPalette::WindowText, c.field.label);
     label_->setPalette(lp);
   }
   QPalette ep = error_->palette();
-  ep.setColor(QPalette::WindowText, QColor::fromRgba(0xFFEF4444));
+  ep.setColor(QPalette::WindowText, c.danger);
   error_->setPalette(ep);
   // The hint is 15 px, the typed text 16 px; Qt draws both in the input's font.
   if (line_) line_->setCursorMoveStyle(Qt::LogicalMoveStyle);
@@ -221,15 +257,16 @@ void AppGlassTextField::showEvent(QShowEvent* e) {
 void AppGlassTextField::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool dark = isDark(this);
-  const AppColors colors = colorsFor(this);
+  const KitStyle s = styleFor(this);
+  const KitColors::Field& c = s.colors.field;
+  const KitMetrics::Field& m = s.metrics.field;
   const double radius = options_.borderRadius;
-  const QRectF card = QRectF(rect()).adjusted(3, 1, -3, -6);
-  paintBoxShadow(p, card, radius, withAlpha(Qt::black, dark ? 0.25 : 0.05), QPointF(0, 3), 10);
-  const QRectF r = card.adjusted(0.7, 0.7, -0.7, -0.7);
-  const QColor fill = options_.fillColor.value_or(dark ? withAlpha(colors.subtleBackground(true), 0.92)
-                                                         : withAlpha(Qt::white, 0.92));
-  p.setPen(QPen(dark ? colors.borderColor(true) : QColor::fromRgba(0xFFCBD5E1), 1.4));
+  const QRectF card = QRectF(rect()).marginsRemoved(QMarginsF(m.shadowRoom));
+  paintBoxShadow(p, card, radius, c.shadow, m.shadowOffset, m.shadowBlur);
+  const double inset = m.borderInset;
+  const QRectF r = card.adjusted(inset, inset, -inset, -inset);
+  const QColor fill = options_.fillColor.value_or(c.fill);
+  p.setPen(QPen(c.border.color, c.border.width));
   p.setBrush(fill);
   p.drawRoundedRect(r, radius, radius);
 }
@@ -241,7 +278,7 @@ AppGlassTextFormField::AppGlassTextFormField(GlassTextFieldOptions options, QWid
             options.minLines.reset();
             options.multiline = false;
             options.autofocus = false;
-            options.borderRadius = 24;
+            options.borderRadius = KitMetrics().field.radius;
             return std::move(options);
           }(),
           parent) {

@@ -29,8 +29,8 @@ struct GlassTextFieldOptions {
   std::function<void(const QString&)> onChanged;
   std::function<void(const QString&)> onSubmitted;
   bool autofocus = false;
-  double borderRadius = 24;
-  std::optional<QColor> fillColor;        // default white 0.92 (light) / subtle dark 0.92
+  double borderRadius = KitMetrics().field.radius;
+  std::optional<QColor> fillColor;        // default: the style's field fill
   bool enabled = true;
   // Form field only.
   std::function<std::optional<QString>(const QString&)> validator;
@@ -55,14 +55,24 @@ class AppGlassTextField : public QWidget {
   bool isMultiline() const { return multi_ != nullptr; }
   const GlassTextFieldOptions& options() const { return options_; }
 
+  // The label above the text; an empty text hides it.
+  QString labelText() const { return options_.labelText; }
+  void setLabelText(const QString& text);
+  // Whether a one-line field shows "•" for each character (a password's reveal button).
+  bool isObscured() const;
+  void setObscured(bool obscured);
+
  Q_SIGNALS:
   void textChanged(const QString& text);
   void submitted(const QString& text);
+  // The input lost the keyboard focus (the user left the field).
+  void focusLeft();
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void changeEvent(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void setErrorText(const QString& error);
   void applyColours();
 

@@ -25,20 +25,23 @@ class ThinScrollBar : public QScrollBar {
  public:
   explicit ThinScrollBar(Qt::Orientation o) : QScrollBar(o) {}
   QSize sizeHint() const override {
-    return orientation() == Qt::Vertical ? QSize(8, QScrollBar::sizeHint().height()) : QSize(QScrollBar::sizeHint().width(), 8);
+    const int t = styleFor(this).metrics.scrollBar.thickness;
+    return orientation() == Qt::Vertical ? QSize(t, QScrollBar::sizeHint().height()) : QSize(QScrollBar::sizeHint().width(), t);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const KitStyle s = styleFor(this);
     QStyleOptionSlider opt;
     initStyleOption(&opt);
     QRectF thumb = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
-    thumb = orientation() == Qt::Vertical ? thumb.adjusted(2, 2, -2, -2) : thumb.adjusted(2, 2, -2, -2);
+    const double inset = s.metrics.scrollBar.thumbInset;
+    thumb = thumb.adjusted(inset, inset, -inset, -inset);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const double a = isSliderDown() ? 0.5 : underMouse() ? 0.4 : 0.28;
-    p.setBrush(themeIsDark(this) ? withAlpha(Qt::white, a) : withAlpha(Qt::black, a));
+    const KitColors::ScrollBar& c = s.colors.scrollBar;
+    p.setBrush(isSliderDown() ? c.thumbPressed : underMouse() ? c.thumbHover : c.thumb);
     const double r = std::min(thumb.width(), thumb.height()) / 2;
     p.drawRoundedRect(thumb, r, r);
   }
@@ -74,15 +77,9 @@ bool shouldUseDesktopLayout(const QWidget* w) { return w && w->window()->width()
 
 QColor pageBackground(const QWidget* w) { return w->palette().color(QPalette::Base); }
 
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-  return c;
-}
-
 QFont kitFont(double pixelSize, int weight) {
   QFont f;
-  f.setFamilies({QStringLiteral("PingFang SC"), QStringLiteral("Heiti SC"), QStringLiteral("Microsoft YaHei"),
-                 QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
+  f.setFamilies(kitFontFamilies());
   f.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
   if (std::abs(pixelSize - std::round(pixelSize)) > 0.01) f.setPointSizeF(pixelSize * 0.75);
   f.setWeight(static_cast<QFont::Weight>(weight));

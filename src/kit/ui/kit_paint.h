@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/core/app_colors.h"
+#include "kit/ui/widget_style.h"
 
 #include <QColor>
 #include <QFont>
@@ -28,8 +29,6 @@ bool shouldUseDesktopLayout(const QWidget* w);
 // The `surface` colour of the theme active around `w`.
 QColor pageBackground(const QWidget* w);
 
-// `c` with its alpha replaced by a fraction.
-QColor withAlpha(QColor c, double alpha);
 // The application font at a pixel size and weight (400 regular, 500 medium, 600, 700 bold).
 QFont kitFont(double pixelSize, int weight = 400);
 

@@ -14,8 +14,6 @@ namespace hz::kit {
 
 namespace {
 
-const QMargins kOuter(16, 4, 16, 4);
-
 class IconBox : public QWidget {
  public:
   IconBox(KitIcon icon, std::optional<QColor> color, int size, QWidget* parent)
@@ -44,46 +42,50 @@ QColor outlineVariantOf(const QWidget* w) { return w->palette().color(QPalette::
 }  // namespace
 
 StyledListItem::StyledListItem(Options options, QWidget* parent)
-    : GlassDropdownSpotlight(nullptr, kOuter, parent), options_(std::move(options)) {
+    : GlassDropdownSpotlight(nullptr, KitMetrics().listItem.outer, parent), options_(std::move(options)) {
   setCursor(Qt::PointingHandCursor);
   setObjectName(QStringLiteral("StyledListItem"));
+  const KitStyle s = styleFor(this);
+  const KitMetrics::ListItem& m = s.metrics.listItem;
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kOuter.left() + 16, kOuter.top() + 16, kOuter.right() + 16, kOuter.bottom() + 16);
+  row->setContentsMargins(m.outer + QMargins(m.padding, m.padding, m.padding, m.padding));
   row->setSpacing(0);
   if (options_.icon) {
-    icon_ = new IconBox(*options_.icon, options_.iconColor, 24, this);
+    icon_ = new IconBox(*options_.icon, options_.iconColor, m.icon, this);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
-    row->addSpacing(16);
+    row->addSpacing(m.iconGap);
   }
   auto* col = new QVBoxLayout;
   col->setSpacing(0);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(0);
-  title_ = new AdaptiveTitleText(options_.title, 16, 500, 2, 0.8, this);
+  const FontSpec titleFont = s.fonts.listItem.title;
+  title_ = new AdaptiveTitleText(options_.title, titleFont.pixelSize, titleFont.weight, 2, 0.8, this);
   QSizePolicy tp(QSizePolicy::Ignored, QSizePolicy::Preferred);
   tp.setHeightForWidth(true);
   title_->setSizePolicy(tp);
   titleRow->addWidget(title_, 1);
   if (options_.titleBadge) {
-    titleRow->addSpacing(6);
+    titleRow->addSpacing(m.badgeGap);
     titleRow->addWidget(options_.titleBadge, 0, Qt::AlignVCenter);
   }
   col->addLayout(titleRow);
   if (!options_.subtitle.isEmpty()) {
-    col->addSpacing(4);
+    col->addSpacing(m.subtitleGap);
     subtitle_ = new QLabel(options_.subtitle, this);
-    subtitle_->setFont(kitFont(13));
+    subtitle_->setFont(kitFont(s.fonts.listItem.subtitle));
     subtitle_->setWordWrap(true);
     col->addWidget(subtitle_);
   }
   row->addLayout(col, 1);
-  trailing_ = options_.trailing ? options_.trailing : new IconBox(KitIcon::ArrowForward, QColor(Qt::gray), 16, this);
+  trailing_ = options_.trailing ? options_.trailing
+                                : new IconBox(KitIcon::ArrowForward, s.colors.listItem.arrow, m.arrow, this);
   trailing_->setParent(this);
   row->addWidget(trailing_, 0, Qt::AlignVCenter);
   applyColours();
 }
 
-QRect StyledListItem::cardRect() const { return rect().marginsRemoved(kOuter); }
+QRect StyledListItem::cardRect() const { return rect().marginsRemoved(styleFor(this).metrics.listItem.outer); }
 
 void StyledListItem::applyColours() {
   QPalette tp = title_->palette();
@@ -105,11 +107,13 @@ void StyledListItem::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card(cardRect());
-  const bool dark = isDark(this);
-  if (!dark) paintBoxShadow(p, card, 16, withAlpha(Qt::black, 0.05), QPointF(0, 5), 15);
+  const KitStyle s = styleFor(this);
+  const KitMetrics::ListItem& m = s.metrics.listItem;
+  const bool dark = s.colors.dark;
+  if (!dark) paintBoxShadow(p, card, m.radius, s.colors.listItem.shadow, m.shadowOffset, m.shadowBlur);
   p.setBrush(surfaceOf(this));
   p.setPen(dark ? QPen(outlineVariantOf(this), 1) : Qt::NoPen);
-  p.drawRoundedRect(dark ? card.adjusted(0.5, 0.5, -0.5, -0.5) : card, 16, 16);
+  p.drawRoundedRect(dark ? card.adjusted(0.5, 0.5, -0.5, -0.5) : card, m.radius, m.radius);
 }
 
 void StyledListItem::mousePressEvent(QMouseEvent* e) {

@@ -13,7 +13,7 @@ namespace hz::shell {
 
 namespace {
 
-using engine::ui::ToastKind;
+using kit::ToastKind;
 
 const QString kTag = QStringLiteral("[DeepLinkService] ");
 constexpr std::int64_t kDuplicateWindowMicros = 1'000'000;

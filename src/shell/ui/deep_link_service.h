@@ -43,7 +43,7 @@ class DeepLinkService : public QObject {
   bool targetExists(const DeepLinkRoute& route) const;
   void executeAction(DeepLinkAction action);
   bool pushOnRoot(const QString& pageName, const base::Json& args);
-  void toast(const QString& text, engine::ui::ToastKind kind);
+  void toast(const QString& text, kit::ToastKind kind);
 
   engine::Engine& engine_;
   engine::ui::WindowUi& ui_;

@@ -26,7 +26,7 @@ namespace hz::shell {
 
 namespace {
 
-using engine::ui::ToastKind;
+using kit::ToastKind;
 using namespace std::chrono_literals;
 
 constexpr std::int64_t kDebounceMicros = 1'200'000;

@@ -75,8 +75,8 @@ class FileOpenService : public QObject, public seams::AppReadySeam {
   base::Task<> queryInitialFile();
   void consumePending(QPointer<QWidget> context);
   base::Task<> recordRecent(QString path);
-  void toast(const QPointer<QWidget>& context, const QString& text, engine::ui::ToastKind kind);
-  void rootToast(const QString& text, engine::ui::ToastKind kind);
+  void toast(const QPointer<QWidget>& context, const QString& text, kit::ToastKind kind);
+  void rootToast(const QString& text, kit::ToastKind kind);
   engine::ui::Navigator* navigatorFor(const QPointer<QWidget>& context) const;
 
   engine::Engine& engine_;

@@ -135,7 +135,7 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
   if (auto* sync = engine_.find<seams::CloudSyncSeam>()) {
     connect(sync, &seams::CloudSyncSeam::cloudChangesApplied, this, &HomePage::onCloudChangesApplied);
     connect(sync, &seams::CloudSyncSeam::syncNotice, this, [this](const QString& text) {
-      ui_.showToast(text, engine::ui::ToastKind::Normal);
+      ui_.showToast(text, kit::ToastKind::Normal);
       triggerTabRefresh(selected_);
     });
   }

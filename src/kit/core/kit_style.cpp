@@ -1,0 +1,124 @@
+#include "kit/core/kit_style.h"
+
+#include "kit/core/app_colors.h"
+
+#include <algorithm>
+
+namespace hz::kit {
+
+QColor withAlpha(QColor c, double alpha) {
+  c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+  return c;
+}
+
+QColor fadedBy(const QColor& c, double t) { return withAlpha(c, c.alphaF() * t); }
+
+const QStringList& kitFontFamilies() {
+  static const QStringList families = {QStringLiteral("PingFang SC"), QStringLiteral("Heiti SC"),
+                                       QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+                                       QStringLiteral("sans-serif")};
+  return families;
+}
+
+QColor KitColors::accentOf(ToastKind kind) const {
+  switch (kind) {
+    case ToastKind::Normal: return info;
+    case ToastKind::Success: return success;
+    case ToastKind::Error: return danger;
+    case ToastKind::Warning: return warning;
+  }
+  return {};
+}
+
+KitColors buildKitColors(const QColor& primary, bool dark) {
+  const QColor white(Qt::white);
+  const QColor black(Qt::black);
+  // The light and dark value of one role.
+  auto pick = [dark](const QColor& darkValue, const QColor& lightValue) { return dark ? darkValue : lightValue; };
+  // A wash of white in the dark theme and black in the light one.
+  auto ink = [&](double darkAlpha, double lightAlpha) {
+    return dark ? withAlpha(white, darkAlpha) : withAlpha(black, lightAlpha);
+  };
+  const QColor darkBorder = AppColors::borderColorByColor(primary, true);
+
+  KitColors c;
+  c.dark = dark;
+  c.primary = primary;
+  c.primarySecond = AppColors::heroSecondColor(primary);
+  c.onPrimary = white;
+
+  c.text = pick(white, withAlpha(black, 0.87));
+  c.textSecondary = ink(0.70, 0.87);
+  c.textCaption = ink(0.54, 0.54);
+  c.textFaint = ink(0.38, 0.38);
+  c.pageText = pick(QColor(235, 235, 245), QColor(28, 28, 34));
+  c.pageTextSecondary = withAlpha(c.pageText, 0.62);
+  c.pageTextFaint = withAlpha(c.pageText, 0.4);
+
+  c.card = pick(AppColors::cardBackgroundByColor(primary, true), white);
+  c.cardBorder = darkBorder;
+  c.cardShadow = withAlpha(black, dark ? 0.35 : 0.12);
+  c.subtle = AppColors::subtleBackgroundByColor(primary, dark);
+  c.disabledFill = ink(0.12, 0.12);
+
+  c.danger = QColor::fromRgba(0xFFEF4444);
+  c.success = QColor::fromRgba(0xFF10B981);
+  c.warning = QColor::fromRgba(0xFFF59E0B);
+  c.info = QColor::fromRgba(dark ? 0xFF60A5FA : 0xFF2563EB);
+
+  c.field.fill = pick(withAlpha(AppColors::subtleBackgroundByColor(primary, true), 0.92), withAlpha(white, 0.92));
+  c.field.border = {pick(darkBorder, QColor::fromRgba(0xFFCBD5E1)), 1.4};
+  c.field.label = QColor::fromRgba(dark ? 0xFF94A3B8 : 0xFF64748B);
+  c.field.shadow = withAlpha(black, dark ? 0.25 : 0.05);
+  c.field.selection = withAlpha(primary, 0.35);
+  c.field.disabledText = withAlpha(c.text, 0.38);
+
+  c.dialog.barrier = QColor(0, 0, 0, 115);
+  c.dialog.fill = withAlpha(c.card, 0.98);
+  c.dialog.border = {darkBorder, 0.8};
+  c.dialog.destructiveFill = withAlpha(c.danger, dark ? 0.20 : 0.12);
+  c.dialog.neutralFill = QColor::fromRgba(dark ? 0xFF334155 : 0xFFE2E8F0);
+  c.dialog.neutralLabel = pick(withAlpha(white, 0.70), QColor::fromRgba(0xFF334155));
+
+  c.sheet.barrier = QColor(0, 0, 0, 138);
+  c.sheet.groupFill = withAlpha(white, 0.85);
+  c.sheet.cancelFill = withAlpha(white, 0.9);
+  c.sheet.divider = withAlpha(black, 0.1);
+  c.sheet.caption = withAlpha(black, 0.54);
+  c.sheet.pressed = withAlpha(black, 0.06);
+  c.sheet.destructive = QColor::fromRgba(0xFFFF5252);
+
+  c.menu.barrier = QColor(0, 0, 0, dark ? 77 : 31);
+  c.menu.multiBarrier = QColor(0, 0, 0, dark ? 77 : 26);
+  c.menu.fill = withAlpha(c.card, 0.96);
+  c.menu.multiFill = pick(withAlpha(c.card, 0.88), withAlpha(white, 0.9));
+  c.menu.border = dark ? Stroke{darkBorder, 0.8} : Stroke{withAlpha(black, 0.1), 0.6};
+  c.menu.multiBorder = dark ? Stroke{darkBorder, 0.8} : Stroke{withAlpha(black, 0.05), 0.5};
+  c.menu.shadow = withAlpha(black, dark ? 0.45 : 0.15);
+  c.menu.rowHover = ink(0.15, 0.08);
+  c.menu.rowHoverBorder = ink(0.16, 0.08);
+  c.menu.triggerHover = ink(0.12, 0.08);
+  c.menu.triggerHoverBorder = ink(0.28, 0.16);
+  c.menu.iconHover = ink(0.16, 0.09);
+  c.menu.icon = ink(0.85, 0.75);
+  c.menu.divider = ink(0.1, 0.08);
+  c.menu.selectedRow = withAlpha(primary, dark ? 0.18 : 0.08);
+  c.menu.selectedCell = withAlpha(primary, dark ? 0.28 : 0.14);
+
+  c.toast.text = pick(white, QColor::fromRgba(0xFF1E293B));
+
+  c.picker.band = pick(withAlpha(white, 0.10), withAlpha(QColor::fromRgba(0xFF767680), 0.12));
+  c.picker.text = pick(white, black);
+
+  c.scrollBar.thumb = ink(0.28, 0.28);
+  c.scrollBar.thumbHover = ink(0.4, 0.4);
+  c.scrollBar.thumbPressed = ink(0.5, 0.5);
+
+  c.listItem.shadow = withAlpha(black, 0.05);
+  c.listItem.arrow = QColor(Qt::gray);
+  return c;
+}
+
+KitStyle buildKitStyle(const QColor& primary, bool dark) { return KitStyle{buildKitColors(primary, dark), {}, {}}; }
+
+}  // namespace hz::kit

@@ -1,0 +1,26 @@
+#include "kit/ui/widget_style.h"
+
+#include "kit/ui/kit_paint.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace hz::kit {
+
+KitStyle styleFor(const QWidget* w) { return buildKitStyle(colorsFor(w).primary(), isDark(w)); }
+
+QFont kitFont(const FontSpec& spec) { return kitFont(spec.pixelSize, spec.weight); }
+
+void setTextColor(QWidget* w, const QColor& color) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::WindowText, color);
+  pal.setColor(QPalette::Text, color);
+  w->setPalette(pal);
+}
+
+QString linkHtml(const QString& href, const QString& text, const QColor& color) {
+  return QStringLiteral("<a href=\"%1\" style=\"color:%3;text-decoration:none\">%2</a>")
+      .arg(href.toHtmlEscaped(), text.toHtmlEscaped(), color.name());
+}
+
+}  // namespace hz::kit

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "kit/core/kit_style.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+namespace hz::kit {
+
+// The style of the window around `w`: its theme colour and brightness as the window's root
+// set them (without a root: the default theme colour, light), with today's metrics and fonts.
+// Widgets ask for it where they lay out or paint, so a theme change shows at the next paint.
+KitStyle styleFor(const QWidget* w);
+
+// The kit's font for a style's font description.
+QFont kitFont(const FontSpec& spec);
+
+// Sets the text colour of a label-like widget and of its children (WindowText and Text).
+void setTextColor(QWidget* w, const QColor& color);
+
+// A link inside a rich-text label: `text` in `color`, not underlined; the label reports
+// `href` when it is clicked.
+QString linkHtml(const QString& href, const QString& text, const QColor& color);
+
+}  // namespace hz::kit
