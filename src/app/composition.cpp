@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "notes/core/notes_area.h"
+#include "notes/ui/notes_ui.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -25,6 +26,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   accounts::registerCore(engine);
   accounts::registerUi(engine, ui);
   notes::registerCore(engine);
+  notes::registerUi(engine, ui);
 }
 
 }  // namespace hz::app
