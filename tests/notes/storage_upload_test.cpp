@@ -173,3 +173,17 @@ TEST_F(Uploads, OfflineNothingIsSentAndTheNetworkReturnPushesWhatWaited) {
   ASSERT_TRUE(waitUntil([&] { return f.store().countPending() == 0; }));
   EXPECT_EQ(f.api.get("B", "默认章节", "N")->content["is_deleted"], true);
 }
+
+TEST_F(Uploads, AConflictAnsweredAfterASignOutLeavesTheNextAccountAlone) {
+  f.api.put("B", "", "N", Json{{"vok", "from the other device"}, {"updated_at", "2024-03-07T21:05:00.000"}},
+            QStringLiteral("E7"));
+  awaitTask(s().saveRawContent("B", "", "N", Json{{"vok", "base"}, {"cloud_etag", "E5"}}));
+  f.transport->delayMs = 40;
+  save("N", "mine");
+  ASSERT_TRUE(waitUntil([&] { return f.transport->inFlightByPath.value(QStringLiteral("/api/content")) > 0; }));
+  f.signOut();
+  ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight == 0; }));
+  hz::test::waitUntil([] { return false; }, 100);  // let a late write-back happen, if one would
+  EXPECT_TRUE(awaitTask(s().getAllLocalContentMeta()).empty());  // no copy under the guest
+  EXPECT_TRUE(notices.isEmpty());
+}

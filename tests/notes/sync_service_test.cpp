@@ -260,3 +260,17 @@ TEST_F(Sync, AFullSyncRecordsItsTimeAndOneFailingSnapshotStopsNoOther) {
   awaitTask(s().saveContent("B", "", "old chapter", tomb));
   EXPECT_EQ(calls.filter(QStringLiteral("cards deleted")), QStringList{QStringLiteral("cards deleted B/old chapter")});
 }
+
+TEST_F(Sync, APullStopsWhenTheAccountChangesOnItsWay) {
+  for (int i = 0; i < 6; ++i) f.api.put("B", "", QStringLiteral("n%1").arg(i), Json{{"vok", "u1's"}});
+  f.transport->delayMs = 40;
+  int applied = -1;
+  hz::base::AsyncScope scope;
+  scope.spawn([](SyncService* sync, int* out) -> hz::base::Task<> { *out = co_await sync->syncCloudToLocal(); }(&f.sync(), &applied));
+  // Sign out while the first batch of downloads is on its way.
+  ASSERT_TRUE(waitUntil([&] { return f.transport->inFlightByPath.value(QStringLiteral("/api/content")) > 0; }));
+  f.signOut();
+  ASSERT_TRUE(waitUntil([&] { return applied >= 0; }));
+  EXPECT_EQ(applied, 0);
+  EXPECT_TRUE(awaitTask(s().getAllLocalContentMeta()).empty());  // the guest got none of them
+}

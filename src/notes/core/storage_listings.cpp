@@ -141,8 +141,9 @@ base::Task<std::optional<Json>> StorageService::findNoteSmart(QString book, QStr
   }
 
   try {
+    const QString scope = currentScope();
     const auto cloudNotes = co_await cloud_.loadBookContent(wantedBook);
-    if (!cloudNotes) co_return std::nullopt;
+    if (!cloudNotes || scope != currentScope()) co_return std::nullopt;
     for (const Json& record : *cloudNotes) {
       if (!hasValidMindMap(record)) continue;
       const QString title = memberText(record, "nodeTitle").value_or(QString()).trimmed();

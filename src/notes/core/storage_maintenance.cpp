@@ -107,11 +107,14 @@ base::Task<RenameContentResult> StorageService::renameContent(QString book, QStr
 
   co_await aliases_.clearAliasesFor(book, title);
   co_await aliases_.recordRenameNode(book, title, book, oldNode);
+  const QString scope = currentScope();
   try {
     co_await pushToCloud(book, chapter, title);
   } catch (const std::exception& e) {
     base::logLine(kTag, QStringLiteral("改名后上传异常，保持待同步: ") + errorText(e));
   }
+  // The new note is stored; what follows belongs to an account that has signed out.
+  if (scope != currentScope()) co_return RenameContentResult::success;
   const bool moved = co_await cloud_.renameNoteVectors(book, chapter, title, oldNode);
   co_await deleteContent(book, chapter, oldNode);
   if (!moved) co_await triggerVectorization(book, chapter, title);

@@ -52,8 +52,11 @@ base::Task<CloudSyncResult> StorageService::pushOnce(QString book, QString chapt
   chapter = stored->address.chapterTitle;
   node = stored->address.nodeTitle;
 
+  const QString scope = currentScope();
   const CloudSyncResult r = co_await cloud_.saveContentWithResult(
       book, chapter, node, *local, triggerVectorization, memberText(*local, "cloud_etag").value_or(QString()));
+  // Another account signed in meanwhile: nothing of this upload is written to its notes.
+  if (scope != currentScope()) co_return r;
   if (r.ok) {
     // The write-back is one transaction, like every save: the two never interleave.
     try {
@@ -89,8 +92,9 @@ base::Task<CloudSyncResult> StorageService::pushOnce(QString book, QString chapt
 base::Task<bool> StorageService::resolveConflict(QString book, QString chapter, QString node, std::optional<Json> cloud,
                                                  std::optional<QString> cloudEtag, QString key, Json local) {
   if (!cloud || !cloudEtag || cloudEtag->isEmpty()) {
+    const QString scope = currentScope();
     const auto fetched = co_await cloud_.loadContentWithEtag(book, chapter, node);
-    if (!fetched || !fetched->etag) co_return false;
+    if (!fetched || !fetched->etag || scope != currentScope()) co_return false;
     cloud = fetched->content;
     cloudEtag = fetched->etag;
   }

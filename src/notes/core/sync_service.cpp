@@ -115,7 +115,15 @@ base::Task<> SyncService::runPull() {
 base::Task<int> SyncService::pullIncremental() {
   QElapsedTimer clock;
   clock.start();
+  // The pull writes only into the account it started for.
+  const QString scope = store_.currentScope();
+  auto accountChanged = [this, scope] {
+    if (store_.currentScope() == scope) return false;
+    base::logLine(QStringLiteral("[同步⬇] 账号已切换，停止本次拉取"));
+    return true;
+  };
   const auto index = co_await cloud_.loadIndex();
+  if (accountChanged()) co_return 0;
   if (!index) {
     base::logLine(QStringLiteral("[同步⬇] 索引不可用，退回全量拉取"));
     co_return co_await pullAllLegacy();
@@ -179,6 +187,7 @@ base::Task<int> SyncService::pullIncremental() {
     for (size_t i = start; i < end; ++i)
       batch.push_back(cloud_.loadContentWithEtag(downloads[i].bookTitle, downloads[i].chapterTitle, downloads[i].nodeTitle));
     auto results = co_await runAll(work_, std::move(batch));
+    if (accountChanged()) co_return applied;
     for (size_t i = start; i < end; ++i) {
       const CloudContentIndexEntry& e = downloads[i];
       const auto& got = results[i - start];
@@ -224,7 +233,9 @@ base::Task<bool> SyncService::applyCloudVersion(QString book, QString chapter, Q
 base::Task<int> SyncService::pullAllLegacy() {
   try {
     base::logLine(QStringLiteral("[同步⬇] 正在拉取云端数据..."));
+    const QString scope = store_.currentScope();
     const auto all = co_await cloud_.loadAllUserContent();
+    if (store_.currentScope() != scope) co_return 0;
     if (!all) {
       base::logLine(QStringLiteral("[同步⬇] ❌ 云端拉取失败（网络异常或服务未就绪），跳过云→本地同步"));
       setLastPullError(QStringLiteral("云端暂时无法连接"));
