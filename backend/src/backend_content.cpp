@@ -350,6 +350,15 @@ std::optional<std::string> bearerUser(Context& ctx, const httplib::Request& req,
   return user;
 }
 
+void deleteUserContent(Database& db, const std::string& userId) {
+  // The tables exist once the content routes are registered; a server without them has nothing to remove.
+  for (const char* table : {"note_content", "note_folders", "note_vectors"}) {
+    Statement st(db.handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    st.bind(1, std::string(table));
+    if (st.step()) db.run(std::string("DELETE FROM ") + table + " WHERE user_id = ?", {userId});
+  }
+}
+
 void registerContentRoutes(httplib::Server& server, Context& ctx) {
   ensureTables(ctx);
   using Handler = void (*)(Context&, const std::string&, const httplib::Request&, httplib::Response&);

@@ -15,6 +15,10 @@ void registerContentRoutes(httplib::Server& server, Context& ctx);
 // and the files those URLs name.
 void registerOfficialRoutes(httplib::Server& server, Context& ctx);
 
+// Removes every note, folder and text index entry of a user (inside the caller's
+// transaction); a deleted account leaves no content behind.
+void deleteUserContent(Database& db, const std::string& userId);
+
 // The user of a valid, still signed-in user token in "Authorization: Bearer"; answers 401
 // and returns nullopt otherwise. These routes take no API key: the client sends only the
 // bearer token.
