@@ -1,6 +1,7 @@
 // Renames and their aliases, folders, favourites, listings, lookups and the side records.
 #include "notes/core/network_connectivity_service.h"
 #include "notes/core/note_alias_service.h"
+#include "base/time.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
@@ -8,6 +9,11 @@
 #include "support/test_env.h"
 
 #include <QTemporaryDir>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +195,32 @@ TEST_F(Maintenance, ListingsSortAndSkipOtherFeatures) {
   EXPECT_TRUE(z->isLocal);
   EXPECT_FALSE(z->updatedAt);
   EXPECT_EQ(awaitTask(s().loadAllValidNotes()).size(), 1u);  // its map still counts there
+}
+
+TEST_F(Maintenance, NoteTimesNameTheSameInstantInEveryZone) {
+  // A note edited abroad (Pacific time) after the local "new": newer by the instant, older by the text.
+  note("B", "", "new", Json{{"quiz", "q"}, {"updated_at", "2024-02-01T00:00:00.000"}});
+  note("B", "", "abroad", Json{{"quiz", "q"}, {"updated_at", "2024-01-31T20:00:00.000-08:00"}});
+  note("B", "", "old", Json{{"quiz", "q"}, {"updated_at", "2024-01-31T23:00:00.000"}});
+  QStringList order;
+  for (const NodeEntry& n : awaitTask(s().loadNodesWithQuizzes("B"))) order << n.name;
+  EXPECT_EQ(order, (QStringList{"abroad", "new", "old"}));
+
+  // What this device writes reads back as the same instant on a device in another zone.
+  const char* tz = getenv("TZ");
+  const std::optional<std::string> before = tz ? std::optional<std::string>(tz) : std::nullopt;
+  const auto start = hz::base::Timestamp::now();
+  NoteContent c;
+  c.vok = "x";
+  awaitTask(s().saveContent("B", "", "written here", c));
+  const std::string written = local("B", "", "written here")["updated_at"].get<std::string>();
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  const auto there = hz::base::Timestamp::parse(hz::base::toQt(written));
+  if (before) setenv("TZ", before->c_str(), 1); else unsetenv("TZ");
+  tzset();
+  ASSERT_TRUE(there) << written;
+  EXPECT_LE(std::abs((*there - start).count()), 5'000'000) << written;
 }
 
 TEST_F(Maintenance, FindingANoteByOutdatedTitles) {

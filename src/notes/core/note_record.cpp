@@ -44,7 +44,8 @@ std::optional<NoteAddress> parseKey(const QString& scope, const QString& key) {
   return NoteAddress{parts[0], parts[1], parts.mid(2).join(QLatin1Char('_'))};
 }
 
-QString nowText() { return base::Timestamp::now().toLocalIso8601(); }
+// Note times carry their offset: devices in other zones compare instants, not wall clocks.
+QString nowText() { return base::Timestamp::now().toLocalIso8601WithOffset(); }
 
 QString userContentFingerprint(const Json& record) {
   Json list = Json::array();

@@ -1,6 +1,7 @@
 // Listings of the account's notes and the forgiving lookup of a note by outdated titles.
 // Listings read the metadata columns; they never write.
 #include "base/log.h"
+#include "base/time.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
 #include "platform/preference_store.h"
@@ -17,6 +18,15 @@ bool isFeatureBook(const QString& book) { return book.startsWith(QLatin1Char('/'
 
 bool similar(const QString& title, const QString& wanted) {
   return !title.isEmpty() && !wanted.isEmpty() && (title.contains(wanted) || wanted.contains(title));
+}
+
+// Newer first by instant (texts from other zones included); readable times before unreadable ones.
+bool laterThan(const QString& a, const QString& b) {
+  const auto ta = base::Timestamp::parse(a);
+  const auto tb = base::Timestamp::parse(b);
+  if (ta.has_value() != tb.has_value()) return ta.has_value();
+  if (ta && *ta != *tb) return *ta > *tb;
+  return a > b;
 }
 
 }  // namespace
@@ -88,7 +98,7 @@ base::Task<std::vector<NodeEntry>> StorageService::loadNodesWithCondition(QStrin
   }
   std::stable_sort(out.begin(), out.end(), [](const NodeEntry& a, const NodeEntry& b) {
     if (a.isPinned != b.isPinned) return a.isPinned;
-    return a.updatedAt > b.updatedAt;
+    return laterThan(a.updatedAt, b.updatedAt);
   });
   co_return out;
 }
