@@ -50,6 +50,28 @@ QStringList runAndKill(const QStringList& args, int workMs) {
   return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// How long the child's first save takes after it is ready (sanitised or busy machines are
+// slower), so that the kills land while saving and not only at start-up.
+int firstSaveMs(const QString& dataDir) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(childPath(), {QStringLiteral("save"), dataDir, QStringLiteral("1")});
+  if (!child.waitForStarted(5000)) return 0;
+  QByteArray out;
+  QElapsedTimer clock;
+  clock.start();
+  qint64 readyAt = -1;
+  while (!out.contains("saved ") && clock.elapsed() < 20000) {
+    child.waitForReadyRead(5);
+    out += child.readAllStandardOutput();
+    if (readyAt < 0 && out.contains("ready\n")) readyAt = clock.elapsed();
+  }
+  const int ms = readyAt < 0 ? 0 : static_cast<int>(clock.elapsed() - readyAt);
+  ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+  child.waitForFinished(5000);
+  return ms;
+}
+
 // The stored version of every note ("v<n>" in vok), and the integrity check's answer.
 struct DbState {
   std::map<QString, qint64> versions;
@@ -91,6 +113,8 @@ TEST(CrashInjection, SavesThatReturnedSurviveKill9) {
   QTemporaryDir dir;
   const QString dbPath = dir.filePath(QStringLiteral("db/guest_notes.db"));
   std::mt19937 rng(20240501);
+  QTemporaryDir calibration;
+  const int window = std::max(60, 3 * firstSaveMs(calibration.path()));
   std::map<QString, qint64> acknowledged;  // the last save of each note that returned
   qint64 next = 1;
   qint64 totalSaves = 0;
@@ -99,7 +123,7 @@ TEST(CrashInjection, SavesThatReturnedSurviveKill9) {
   clock.start();
   for (int kill = 0; kill < kKills; ++kill) {
     const QStringList lines =
-        runAndKill({QStringLiteral("save"), dir.path(), QString::number(next)}, static_cast<int>(rng() % 60));
+        runAndKill({QStringLiteral("save"), dir.path(), QString::number(next)}, static_cast<int>(rng() % window));
     ASSERT_FALSE(lines.isEmpty());
     ASSERT_EQ(lines.first(), QStringLiteral("ready")) << lines.join('|').toStdString();
     static const QRegularExpression saved(QStringLiteral("^saved (\\d+) (\\S+)$"));
