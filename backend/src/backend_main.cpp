@@ -6,6 +6,7 @@
 // --jwt-secret or HZ_BACKEND_JWT_SECRET replace it.
 #include "backend_auth.h"
 #include "backend_blobs.h"
+#include "backend_content.h"
 #include "backend_context.h"
 #include "backend_rest.h"
 #include "backend_server.h"
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
   hzb::registerAuthRoutes(server, *ctx);
   hzb::registerRestRoutes(server, *ctx);
   hzb::registerStorageRoutes(server, *ctx);
+  hzb::registerContentRoutes(server, *ctx);
+  hzb::registerOfficialRoutes(server, *ctx);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

@@ -1,5 +1,7 @@
 #include "backend_users.h"
 
+#include "backend_content.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -144,6 +146,7 @@ void deleteUserEverywhere(Context& ctx, const std::string& userId) {
   db.run("DELETE FROM one_time_codes WHERE user_id = ?", {userId});
   db.run("DELETE FROM flow_states WHERE user_id = ?", {userId});
   db.run("DELETE FROM profiles WHERE id = ?", {userId});
+  deleteUserContent(db, userId);
   db.run("DELETE FROM users WHERE id = ?", {userId});
   tx.commit();
   for (const auto& blob : blobs) std::remove(ctx.blobPath(blob).c_str());

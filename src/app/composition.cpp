@@ -9,6 +9,8 @@
 #include "engine/ui/window_ui.h"
 #include "richtext/core/richtext_area.h"
 #include "richtext/ui/richtext_ui.h"
+#include "notes/core/notes_area.h"
+#include "notes/ui/notes_ui.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -32,6 +34,8 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   richtext::registerUi(engine, ui);
   update::registerCore(engine);
   update::registerUi(engine, ui);
+  notes::registerCore(engine);
+  notes::registerUi(engine, ui);
 }
 
 }  // namespace hz::app

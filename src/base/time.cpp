@@ -61,6 +61,16 @@ QString Timestamp::format(bool utc, QChar separator) const {
 }
 
 QString Timestamp::toLocalIso8601() const { return format(false, QLatin1Char('T')); }
+QString Timestamp::toLocalIso8601WithOffset() const {
+  const std::time_t t = static_cast<std::time_t>(floorDiv(micros_, 1000000));
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  const long offsetMinutes = tm.tm_gmtoff / 60;
+  const long magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  return toLocalIso8601() + (offsetMinutes < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+         twoDigits(static_cast<int>(magnitude / 60)) + QLatin1Char(':') + twoDigits(static_cast<int>(magnitude % 60));
+}
+
 QString Timestamp::toUtcIso8601() const { return format(true, QLatin1Char('T')); }
 QString Timestamp::toLocalText() const { return format(false, QLatin1Char(' ')); }
 

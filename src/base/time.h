@@ -26,6 +26,8 @@ class Timestamp {
 
   // "2025-03-01T09:15:02.123" in local time, microseconds appended when not zero.
   QString toLocalIso8601() const;
+  // "2025-03-01T09:15:02.123+08:00": local time with its offset, so another zone reads the same instant.
+  QString toLocalIso8601WithOffset() const;
   // "2025-03-01T01:15:02.123Z" in UTC, microseconds appended when not zero.
   QString toUtcIso8601() const;
   // "2025-03-01 09:15:02.123" in local time, microseconds appended when not zero.

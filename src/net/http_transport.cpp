@@ -53,6 +53,8 @@ base::Task<HttpResponse> QtHttpTransport::send(HttpRequest request) {
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
     out.networkError = true;
+    // The time limit aborts the transfer; nothing else here cancels a request.
+    out.timedOut = reply->error() == QNetworkReply::TimeoutError || reply->error() == QNetworkReply::OperationCanceledError;
     out.errorText = reply->errorString();
     co_return out;
   }

@@ -28,6 +28,7 @@ struct HttpResponse {
   HeaderList headers;
   QByteArray body;
   bool networkError = false;  // the request did not reach the server or timed out
+  bool timedOut = false;      // no answer within the request's time limit
   QString errorText;
   // The first header of that name, compared case-insensitively.
   QByteArray header(const QByteArray& name) const;

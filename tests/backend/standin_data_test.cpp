@@ -30,6 +30,12 @@ TEST_F(DataAttack, DeletionLeavesNothingBehind) {
   ASSERT_EQ(upload(account, QStringLiteral("avatars"), avatar, "PNG!", "image/png").status, 200);
   ASSERT_EQ(upload(account, QStringLiteral("user_data"), account.id + QStringLiteral("/cards.json"), "{}", "application/json").status, 200);
   ASSERT_EQ(call("POST", QStringLiteral("/rest/v1/rpc/ensure_my_uid"), Json::object(), as(account)).status, 200);
+  const Json note = {{"bookTitle", "B"}, {"chapterTitle", ""}, {"nodeTitle", "N"}, {"content", Json{{"vok", "x"}}}};
+  ASSERT_EQ(call("POST", QStringLiteral("/api/content"), note, as(account)).status, 200);
+  ASSERT_EQ(call("POST", QStringLiteral("/api/folders"), Json{{"folderName", "F"}}, as(account)).status, 200);
+  ASSERT_EQ(call("POST", QStringLiteral("/api/save_note"), Json{{"source", "B/N"}, {"content", "x"}}, as(account)).status, 200);
+  const auto before = rowsOf(account.id);
+  for (const char* table : {"note_content", "note_folders", "note_vectors"}) ASSERT_EQ(before.at(table), 1) << table;
   const QString publicUrl = QStringLiteral("/storage/v1/object/public/avatars/") + avatar;
   ASSERT_EQ(server.get(publicUrl).status, 200);
   ASSERT_EQ(blobFiles(server).size(), 2);

@@ -63,6 +63,9 @@ std::map<std::string, int> StandInTest::rowsOf(const QString& userId) const {
       {"flow_states", "user_id = ?1"},
       {"profiles", "id = ?1"},
       {"objects", "owner = ?1 OR name LIKE ?1 || '/%'"},
+      {"note_content", "user_id = ?1"},
+      {"note_folders", "user_id = ?1"},
+      {"note_vectors", "user_id = ?1"},
   };
   std::map<std::string, int> counts;
   sqlite3* db = nullptr;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 using hz::base::Timestamp;
 
 TEST(Timestamp, LocalTextsShowMicrosecondsOnlyWhenNotZero) {
@@ -31,6 +36,32 @@ TEST(Timestamp, ParseRoundTripsAndHonoursOffsets) {
   for (const char* bad : {"2025-13-01", "2025-02-30", "yesterday", "2025-3-7", ""}) {
     EXPECT_FALSE(Timestamp::parse(QString::fromLatin1(bad))) << bad;
   }
+}
+
+TEST(Timestamp, ATextWithItsOffsetNamesTheSameInstantInAnotherZone) {
+  struct Case {
+    const char* zone;
+    const char* expected;
+  };
+  const char* tz = getenv("TZ");
+  const std::optional<std::string> before = tz ? std::optional<std::string>(tz) : std::nullopt;
+  const auto instant = Timestamp::parse(QStringLiteral("2025-01-15T04:30:00.250Z"));
+  ASSERT_TRUE(instant);
+  for (const Case& c : {Case{"Asia/Shanghai", "2025-01-15T12:30:00.250+08:00"}, Case{"America/New_York", "2025-01-14T23:30:00.250-05:00"},
+                        Case{"Asia/Kolkata", "2025-01-15T10:00:00.250+05:30"}, Case{"UTC", "2025-01-15T04:30:00.250+00:00"}}) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    const QString text = instant->toLocalIso8601WithOffset();
+    EXPECT_EQ(text, QString::fromLatin1(c.expected)) << c.zone;
+    // Read back under a different zone: still the same instant.
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    const auto back = Timestamp::parse(text);
+    ASSERT_TRUE(back) << c.zone;
+    EXPECT_EQ(back->micros(), instant->micros()) << c.zone;
+  }
+  if (before) setenv("TZ", before->c_str(), 1); else unsetenv("TZ");
+  tzset();
 }
 
 TEST(Timestamp, DateTextPadsMonthAndDay) {

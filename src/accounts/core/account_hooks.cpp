@@ -17,4 +17,18 @@ base::Task<> AccountHooks::runAccountSwitchHooks() {
   }
 }
 
+base::Task<> AccountHooks::runAccountPurgeHooks(QString scope, QString userId) {
+  const auto hooks = purgeHooks_;
+  std::exception_ptr first;
+  for (const auto& hook : hooks) {
+    try {
+      co_await hook(scope, userId);
+    } catch (const std::exception& e) {
+      base::logLine(QStringLiteral("[AccountHooks] 账号数据清理失败: ") + QString::fromUtf8(e.what()));
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
+
 }  // namespace hz::accounts

@@ -4,6 +4,7 @@
 #include "seams/core/first_frame_hooks.h"
 #include "seams/core/table_seams.h"
 #include "seams/core/update_seams.h"
+#include "seams/core/study_seams.h"
 
 namespace hz::seams {
 
@@ -16,7 +17,12 @@ void declareCoreSeams(engine::ServiceRegistry& services) {
   services.declareOptional<FirstFrameHooks>();
   services.declareOptional<TableVectorSeam>();
   services.declareOptional<DocumentRecoverySeam>();
+  services.declareOptional<FlashcardStoreSeam>();
+  services.declareOptional<QuizStoreSeam>();
+  services.declareOptional<StudyArchiveSeam>();
+  services.declareOptional<MindMapHistorySeam>();
   services.declareOptional<MindMapBackupSeam>();
+  services.declareOptional<AiConsentSeam>();
 }
 
 }  // namespace hz::seams

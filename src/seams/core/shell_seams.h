@@ -126,11 +126,15 @@ inline const QString kMistakeBook = QStringLiteral("mistake_book");
 inline const QString kFolderDetail = QStringLiteral("folder_detail");
 inline const QString kSettings = QStringLiteral("settings");
 inline const QString kAbout = QStringLiteral("about");
+// The network and sync settings (网络与同步).
+inline const QString kNetworkSync = QStringLiteral("network_sync");
+// The list of local mind-map backups.
+inline const QString kMindMapBackups = QStringLiteral("mind_map_backups");
 }  // namespace pages
 
-// Declares the seams above, and those of seams/core/first_frame_hooks.h, table_seams.h and
-// update_seams.h, as "not built yet": looking one up answers nothing until its area provides
-// it, instead of being reported as a wiring mistake.
+// Declares the seams above, and those of seams/core/first_frame_hooks.h, study_seams.h,
+// table_seams.h and update_seams.h, as "not built yet": looking one up answers nothing until
+// its area provides it, instead of being reported as a wiring mistake.
 void declareCoreSeams(engine::ServiceRegistry& services);
 
 }  // namespace hz::seams

@@ -1,0 +1,394 @@
+#include "backend_content.h"
+
+#include "backend_auth.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <set>
+
+namespace hzb {
+
+namespace {
+
+// Test switch: while off, the content index answers 404 as an older server would.
+std::atomic<bool> g_indexEnabled{true};
+
+void ensureTables(Context& ctx) {
+  std::lock_guard<std::mutex> lock(ctx.mutex);
+  ctx.db().exec(R"sql(
+CREATE TABLE IF NOT EXISTS note_content(
+  user_id TEXT NOT NULL, book TEXT NOT NULL, chapter TEXT NOT NULL, node TEXT NOT NULL,
+  content TEXT NOT NULL, etag TEXT NOT NULL, is_deleted INTEGER NOT NULL DEFAULT 0,
+  updated_at TEXT NOT NULL, written_at TEXT NOT NULL,
+  PRIMARY KEY(user_id, book, chapter, node));
+CREATE TABLE IF NOT EXISTS note_folders(
+  user_id TEXT NOT NULL, module TEXT NOT NULL, name TEXT NOT NULL, id TEXT NOT NULL,
+  created_at TEXT NOT NULL, PRIMARY KEY(user_id, module, name));
+CREATE TABLE IF NOT EXISTS note_vectors(
+  user_id TEXT NOT NULL, source TEXT NOT NULL, content TEXT NOT NULL, updated_at TEXT NOT NULL,
+  PRIMARY KEY(user_id, source));
+)sql");
+}
+
+void sendError(httplib::Response& res, int status, const std::string& message) {
+  sendJson(res, status, Json{{"error", message}});
+}
+
+// Notes and listings go out uncompressed: for "application/json" the HTTP library picks
+// Brotli at its slowest setting, which takes seconds on a listing of many notes.
+void sendNotes(httplib::Response& res, const Json& body) {
+  res.status = 200;
+  res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+// A text member of the body (any non-null scalar as text); nullopt when missing or not a scalar.
+std::optional<std::string> textMember(const Json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null() || it->is_structured()) return std::nullopt;
+  return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+struct StoredNote {
+  std::string book, chapter, node, etag, updatedAt;
+  Json content;
+  bool isDeleted = false;
+};
+
+std::optional<StoredNote> loadNote(Context& ctx, const std::string& user, const std::string& book,
+                                   const std::string& chapter, const std::string& node) {
+  Statement st(ctx.db().handle(),
+               "SELECT content, etag, is_deleted, updated_at FROM note_content "
+               "WHERE user_id = ? AND book = ? AND chapter = ? AND node = ?");
+  st.bindAll({user, book, chapter, node});
+  if (!st.step()) return std::nullopt;
+  StoredNote n{book, chapter, node, st.getText(1), st.getText(3), Json::parse(st.getText(0), nullptr, false),
+               st.getInt(2) != 0};
+  if (n.content.is_discarded()) n.content = Json::object();
+  return n;
+}
+
+// Writes a note with a fresh etag and answers the etag.
+std::string writeNote(Context& ctx, const std::string& user, const std::string& book, const std::string& chapter,
+                      const std::string& node, const Json& content) {
+  const std::string etag = randomHex(12);
+  const bool deleted = content.is_object() && content.value("is_deleted", Json(false)) == Json(true);
+  std::string updatedAt = isoNow();
+  if (content.is_object()) {
+    auto it = content.find("updated_at");
+    if (it != content.end() && it->is_string() && !it->get<std::string>().empty()) updatedAt = it->get<std::string>();
+  }
+  ctx.db().run(
+      "INSERT INTO note_content(user_id, book, chapter, node, content, etag, is_deleted, updated_at, written_at) "
+      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(user_id, book, chapter, node) DO UPDATE SET "
+      "content = excluded.content, etag = excluded.etag, is_deleted = excluded.is_deleted, "
+      "updated_at = excluded.updated_at, written_at = excluded.written_at",
+      {user, book, chapter, node, content.dump(), etag, static_cast<std::int64_t>(deleted), updatedAt, isoNow()});
+  return etag;
+}
+
+bool sameEtag(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+void handleSave(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
+  auto body = jsonBody(req);
+  if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
+  const auto book = textMember(*body, "bookTitle");
+  const auto chapter = textMember(*body, "chapterTitle");
+  const auto node = textMember(*body, "nodeTitle");
+  if (!book || !chapter || !node || node->empty()) return sendError(res, 400, "bookTitle, chapterTitle and nodeTitle are required");
+  auto content = body->find("content");
+  if (content == body->end() || !content->is_object()) return sendError(res, 400, "content must be an object");
+  const auto current = loadNote(ctx, user, *book, *chapter, *node);
+  auto base = body->find("baseEtag");
+  if (base != body->end() && !base->is_null()) {
+    if (!base->is_string()) return sendError(res, 400, "baseEtag must be a text");
+    const std::string expected = base->get<std::string>();
+    // "" means: no cloud record may exist yet.
+    const bool matches = current ? sameEtag(expected, current->etag) : expected.empty();
+    if (!matches) {
+      Json conflict = Json::object();
+      if (current) {
+        conflict["cloud"] = current->content;
+        conflict["etag"] = current->etag;
+      }
+      return sendJson(res, 409, conflict);
+    }
+  }
+  sendJson(res, 200, Json{{"etag", writeNote(ctx, user, *book, *chapter, *node, *content)}});
+}
+
+void handleLoad(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
+  const auto note = loadNote(ctx, user, req.get_param_value("bookTitle"), req.get_param_value("chapterTitle"),
+                             req.get_param_value("nodeTitle"));
+  if (!note) return sendError(res, 404, "not found");
+  res.set_header("x-content-etag", note->etag);
+  sendNotes(res, note->content);
+}
+
+void handleIndex(Context& ctx, const std::string& user, httplib::Response& res) {
+  if (!g_indexEnabled.load()) return sendError(res, 404, "not found");
+  Statement st(ctx.db().handle(),
+               "SELECT book, chapter, node, etag, is_deleted, updated_at FROM note_content WHERE user_id = ? "
+               "ORDER BY rowid");
+  st.bind(1, user);
+  Json list = Json::array();
+  while (st.step()) {
+    list.push_back(Json{{"bookTitle", st.getText(0)}, {"chapterTitle", st.getText(1)}, {"nodeTitle", st.getText(2)},
+                        {"etag", st.getText(3)}, {"is_deleted", st.getInt(4) != 0}, {"updated_at", st.getText(5)}});
+  }
+  sendNotes(res, list);
+}
+
+void handleAll(Context& ctx, const std::string& user, httplib::Response& res) {
+  Statement st(ctx.db().handle(),
+               "SELECT book, chapter, node, content FROM note_content WHERE user_id = ? ORDER BY rowid");
+  st.bind(1, user);
+  Json list = Json::array();
+  while (st.step()) {
+    Json content = Json::parse(st.getText(3), nullptr, false);
+    if (content.is_discarded()) content = Json::object();
+    list.push_back(Json{{"bookTitle", st.getText(0)}, {"chapterTitle", st.getText(1)}, {"nodeTitle", st.getText(2)},
+                        {"content", content}});
+  }
+  sendNotes(res, list);
+}
+
+void handleBook(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
+  Statement st(ctx.db().handle(),
+               "SELECT content FROM note_content WHERE user_id = ? AND book = ? AND is_deleted = 0 ORDER BY rowid");
+  st.bind(1, user).bind(2, req.get_param_value("bookTitle"));
+  Json list = Json::array();
+  while (st.step()) {
+    Json content = Json::parse(st.getText(0), nullptr, false);
+    if (content.is_object()) list.push_back(content);
+  }
+  sendNotes(res, list);
+}
+
+std::string moduleOf(const httplib::Request& req, const Json* body) {
+  std::string module = req.get_param_value("module");
+  if (module.empty() && body) module = textMember(*body, "module").value_or("");
+  return module.empty() ? "learning" : module;
+}
+
+void handleFolders(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
+  const std::string module = moduleOf(req, nullptr);
+  Json list = Json::array();
+  std::set<std::string> seen;
+  {
+    Statement st(ctx.db().handle(),
+                 "SELECT id, name, created_at FROM note_folders WHERE user_id = ? AND module = ? ORDER BY rowid");
+    st.bind(1, user).bind(2, module);
+    while (st.step()) {
+      seen.insert(st.getText(1));
+      list.push_back(Json{{"id", st.getText(0)}, {"name", st.getText(1)}, {"module", module}, {"created_at", st.getText(2)}});
+    }
+  }
+  if (module == "learning") {
+    // Books that hold live notes count as folders too.
+    Statement st(ctx.db().handle(),
+                 "SELECT DISTINCT book FROM note_content WHERE user_id = ? AND is_deleted = 0 ORDER BY rowid");
+    st.bind(1, user);
+    while (st.step()) {
+      const std::string name = st.getText(0);
+      if (seen.insert(name).second) list.push_back(Json{{"id", nullptr}, {"name", name}, {"module", module}});
+    }
+  }
+  sendJson(res, 200, list);
+}
+
+void handleCreateFolder(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
+  auto body = jsonBody(req);
+  if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
+  const std::string name = textMember(*body, "folderName").value_or("");
+  if (name.empty()) return sendError(res, 400, "folderName is required");
+  const std::string module = moduleOf(req, &*body);
+  ctx.db().run("INSERT OR IGNORE INTO note_folders(user_id, module, name, id, created_at) VALUES(?, ?, ?, ?, ?)",
+               {user, module, name, newUuid(), isoNow()});
+  sendJson(res, 200, Json{{"name", name}, {"module", module}});
+}
+
+// Every live note of a book becomes a tombstone, so other devices' pulls remove it too.
+void tombstoneBook(Context& ctx, const std::string& user, const std::string& book) {
+  Statement st(ctx.db().handle(),
+               "SELECT chapter, node, content FROM note_content WHERE user_id = ? AND book = ? AND is_deleted = 0");
+  st.bind(1, user).bind(2, book);
+  std::vector<std::tuple<std::string, std::string, Json>> rows;
+  while (st.step()) {
+    Json content = Json::parse(st.getText(2), nullptr, false);
+    rows.emplace_back(st.getText(0), st.getText(1), content.is_object() ? content : Json::object());
+  }
+  for (auto& [chapter, node, content] : rows) {
+    content["is_deleted"] = true;
+    content["updated_at"] = isoNow();
+    writeNote(ctx, user, book, chapter, node, content);
+  }
+}
+
+void handleDeleteFolder(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
+  const std::string name = req.get_param_value("folderName");
+  if (name.empty()) return sendError(res, 400, "folderName is required");
+  ctx.db().exec("BEGIN");
+  try {
+    ctx.db().run("DELETE FROM note_folders WHERE user_id = ? AND name = ?", {user, name});
+    tombstoneBook(ctx, user, name);
+    ctx.db().exec("COMMIT");
+  } catch (...) {
+    ctx.db().exec("ROLLBACK");
+    throw;
+  }
+  sendJson(res, 200, Json{{"deleted", name}});
+}
+
+void handleRenameFolder(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
+  auto body = jsonBody(req);
+  if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
+  const std::string from = textMember(*body, "old_folder").value_or("");
+  const std::string to = textMember(*body, "new_folder").value_or("");
+  if (from.empty() || to.empty()) return sendError(res, 400, "old_folder and new_folder are required");
+  if (from == to) return sendJson(res, 200, Json{{"moved", 0}});
+  int moved = 0;
+  ctx.db().exec("BEGIN");
+  try {
+    ctx.db().run("UPDATE OR IGNORE note_folders SET name = ? WHERE user_id = ? AND name = ?", {to, user, from});
+    Statement st(ctx.db().handle(),
+                 "SELECT chapter, node, content FROM note_content WHERE user_id = ? AND book = ? AND is_deleted = 0");
+    st.bind(1, user).bind(2, from);
+    std::vector<std::tuple<std::string, std::string, Json>> rows;
+    while (st.step()) {
+      Json content = Json::parse(st.getText(2), nullptr, false);
+      rows.emplace_back(st.getText(0), st.getText(1), content.is_object() ? content : Json::object());
+    }
+    for (auto& [chapter, node, content] : rows) {
+      // A live note already at the target keeps its place; this one stays where it was.
+      const auto target = loadNote(ctx, user, to, chapter, node);
+      if (target && !target->isDeleted) continue;
+      Json moved_content = content;
+      moved_content["bookTitle"] = to;
+      writeNote(ctx, user, to, chapter, node, moved_content);
+      content["is_deleted"] = true;
+      content["updated_at"] = isoNow();
+      writeNote(ctx, user, from, chapter, node, content);
+      ++moved;
+    }
+    ctx.db().exec("COMMIT");
+  } catch (...) {
+    ctx.db().exec("ROLLBACK");
+    throw;
+  }
+  sendJson(res, 200, Json{{"moved", moved}});
+}
+
+void handleRenameNote(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
+  auto body = jsonBody(req);
+  if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
+  const std::string from = textMember(*body, "old_source").value_or("");
+  const std::string to = textMember(*body, "new_source").value_or("");
+  if (from.empty() || to.empty()) return sendError(res, 400, "old_source and new_source are required");
+  const int n = ctx.db().run("UPDATE OR REPLACE note_vectors SET source = ?, updated_at = ? WHERE user_id = ? AND source = ?",
+                             {to, isoNow(), user, from});
+  if (n == 0) return sendJson(res, 200, Json{{"status", "error"}, {"message", "source not indexed"}});
+  sendJson(res, 200, Json{{"status", "ok"}, {"moved", n}});
+}
+
+void handleSaveVectors(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
+  auto body = jsonBody(req);
+  if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
+  // The user comes from the token; a body naming someone else is refused.
+  const std::string claimed = textMember(*body, "user_id").value_or("");
+  if (!claimed.empty() && claimed != user) return sendError(res, 403, "user_id does not match the signed-in user");
+  const std::string source = textMember(*body, "source").value_or("");
+  const std::string content = textMember(*body, "content").value_or("");
+  if (source.empty() || content.empty()) return sendError(res, 400, "source and content are required");
+  ctx.db().run("INSERT INTO note_vectors(user_id, source, content, updated_at) VALUES(?, ?, ?, ?) "
+               "ON CONFLICT(user_id, source) DO UPDATE SET content = excluded.content, updated_at = excluded.updated_at",
+               {user, source, content, isoNow()});
+  sendJson(res, 200, Json{{"status", "ok"}, {"source", source}});
+}
+
+// Test only: many notes at once for the caller (list of {bookTitle, chapterTitle, nodeTitle, content}).
+void handleBulk(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
+  auto body = jsonBody(req);
+  if (!body || !body->is_array()) return sendError(res, 400, "body must be a JSON list");
+  ctx.db().exec("BEGIN");
+  try {
+    for (const Json& item : *body) {
+      if (!item.is_object() || !item.contains("content") || !item["content"].is_object()) continue;
+      writeNote(ctx, user, textMember(item, "bookTitle").value_or(""), textMember(item, "chapterTitle").value_or(""),
+                textMember(item, "nodeTitle").value_or(""), item["content"]);
+    }
+    ctx.db().exec("COMMIT");
+  } catch (...) {
+    ctx.db().exec("ROLLBACK");
+    throw;
+  }
+  sendJson(res, 200, Json{{"count", body->size()}});
+}
+
+}  // namespace
+
+std::optional<std::string> bearerUser(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  const std::string token = bearerToken(req);
+  std::string why = "missing bearer token";
+  std::optional<Json> claims;
+  if (!token.empty()) claims = verifyJwt(token, ctx.config().jwtSecret, &why);
+  const std::string user = claims ? claims->value("sub", "") : "";
+  const std::string session = claims ? claims->value("session_id", "") : "";
+  if (!claims || claims->value("role", "") != "authenticated" || user.empty()) {
+    sendError(res, 401, claims ? "not a user token" : why);
+    return std::nullopt;
+  }
+  // A token of a session that has signed out no longer reaches anything.
+  if (!ctx.db().scalar("SELECT 1 FROM sessions WHERE id = ? AND user_id = ?", {session, user})) {
+    sendError(res, 401, "session not found");
+    return std::nullopt;
+  }
+  return user;
+}
+
+void deleteUserContent(Database& db, const std::string& userId) {
+  // The tables exist once the content routes are registered; a server without them has nothing to remove.
+  for (const char* table : {"note_content", "note_folders", "note_vectors"}) {
+    Statement st(db.handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    st.bind(1, std::string(table));
+    if (st.step()) db.run(std::string("DELETE FROM ") + table + " WHERE user_id = ?", {userId});
+  }
+}
+
+void registerContentRoutes(httplib::Server& server, Context& ctx) {
+  ensureTables(ctx);
+  using Handler = void (*)(Context&, const std::string&, const httplib::Request&, httplib::Response&);
+  auto bind = [&ctx](Handler fn) {
+    return guarded(ctx, [&ctx, fn](const httplib::Request& req, httplib::Response& res) {
+      if (auto user = bearerUser(ctx, req, res)) fn(ctx, *user, req, res);
+    });
+  };
+  server.Post("/api/content", bind(handleSave));
+  server.Get("/api/content", bind(handleLoad));
+  server.Get("/api/content/index", bind([](Context& c, const std::string& u, const httplib::Request&, httplib::Response& r) {
+    handleIndex(c, u, r);
+  }));
+  server.Get("/api/content/all", bind([](Context& c, const std::string& u, const httplib::Request&, httplib::Response& r) {
+    handleAll(c, u, r);
+  }));
+  server.Get("/api/content/book", bind(handleBook));
+  server.Get("/api/folders", bind(handleFolders));
+  server.Post("/api/folders", bind(handleCreateFolder));
+  server.Delete("/api/folders", bind(handleDeleteFolder));
+  server.Post("/api/rename_folder", bind(handleRenameFolder));
+  server.Post("/api/rename_note", bind(handleRenameNote));
+  server.Post("/api/save_note", bind(handleSaveVectors));
+  if (ctx.config().testRoutes) {
+    server.Post("/test/content_index", guarded(ctx, [](const httplib::Request& req, httplib::Response& res) {
+      g_indexEnabled.store(req.get_param_value("enabled") != "false");
+      sendJson(res, 200, Json{{"enabled", g_indexEnabled.load()}});
+    }));
+    server.Post("/test/content_bulk", bind(handleBulk));
+  }
+}
+
+}  // namespace hzb

@@ -1,0 +1,170 @@
+#include "backend_auth.h"
+#include "backend_content.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace hzb {
+
+namespace {
+
+constexpr std::int64_t kUrlLifetimeSeconds = 600;
+
+const std::set<std::string> kNoteCollections = {"handwritten", "featured", "valuable"};
+const std::set<std::string> kMediaCollections = {"atlas", "pathology", "ecg", "heart_sound", "lung_sound"};
+
+// A relative path of plain segments: no absolute path, no "." or "..", no backslash or NUL.
+bool isSafeRelPath(const std::string& path) {
+  if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos ||
+      path.find('\0') != std::string::npos)
+    return false;
+  std::stringstream ss(path);
+  std::string segment;
+  while (std::getline(ss, segment, '/')) {
+    if (segment.empty() || segment == "." || segment == "..") return false;
+  }
+  return path.back() != '/';
+}
+
+std::filesystem::path officialFile(Context& ctx, const std::string& collection, const std::string& relPath) {
+  return std::filesystem::path(ctx.config().dataDir) / "official" / collection / relPath;
+}
+
+std::string signingKey(Context& ctx) { return hmacSha256(ctx.config().jwtSecret, "hz-content-url-signing"); }
+
+std::string toHex(const std::string& bytes) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
+  return out;
+}
+
+std::string signature(Context& ctx, const std::string& collection, const std::string& relPath, std::int64_t expires) {
+  return toHex(hmacSha256(signingKey(ctx), collection + "\n" + relPath + "\n" + std::to_string(expires)));
+}
+
+std::string percentEncode(const std::string& text, bool keepSlash) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || (keepSlash && c == '/')) out += static_cast<char>(c);
+    else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// A URL that serves one official file until it expires.
+std::string signedUrl(Context& ctx, const std::string& collection, const std::string& relPath) {
+  const std::int64_t expires = nowSeconds() + kUrlLifetimeSeconds;
+  return ctx.siteUrl() + "/api/content/file/" + collection + "/" + percentEncode(relPath, true) +
+         "?expires=" + std::to_string(expires) + "&sig=" + signature(ctx, collection, relPath, expires);
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void sendError(httplib::Response& res, int status, const std::string& message) {
+  sendJson(res, status, Json{{"error", message}});
+}
+
+void handlePack(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  if (!bearerUser(ctx, req, res)) return;
+  const auto id = urlDecode(req.matches[1]);
+  if (!id || !isSafeRelPath(*id) || id->find('/') != std::string::npos) return sendError(res, 400, "bad pack id");
+  const auto bytes = readFile(officialFile(ctx, "packs", *id));
+  if (!bytes) return sendError(res, 404, "no such pack");
+  const auto version = readFile(officialFile(ctx, "packs", *id + ".version"));
+  sendJson(res, 200, Json{{"version", version.value_or("1")}, {"url", signedUrl(ctx, "packs", *id)},
+                          {"sha256", sha256Hex(*bytes)}});
+}
+
+void handleNoteUrl(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  if (!bearerUser(ctx, req, res)) return;
+  auto body = jsonBody(req);
+  if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
+  const std::string collection = body->value("collection", "");
+  const std::string relPath = body->value("relPath", "");
+  if (!kNoteCollections.count(collection) || !isSafeRelPath(relPath)) return sendError(res, 400, "bad collection or path");
+  if (!std::filesystem::is_regular_file(officialFile(ctx, collection, relPath))) return sendError(res, 404, "no such note");
+  sendJson(res, 200, Json{{"url", signedUrl(ctx, collection, relPath)}});
+}
+
+void handleMedia(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  if (!bearerUser(ctx, req, res)) return;
+  auto body = jsonBody(req);
+  if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
+  const std::string collection = body->value("collection", "");
+  if (!kMediaCollections.count(collection)) return sendError(res, 400, "bad collection");
+  auto keys = body->find("keys");
+  if (keys == body->end() || !keys->is_array()) return sendError(res, 400, "keys must be a list");
+  Json urls = Json::object();
+  for (const Json& key : *keys) {
+    if (!key.is_string()) continue;
+    const std::string k = key.get<std::string>();
+    if (isSafeRelPath(k) && std::filesystem::is_regular_file(officialFile(ctx, collection, k)))
+      urls[k] = signedUrl(ctx, collection, k);
+  }
+  sendJson(res, 200, Json{{"urls", urls}, {"expires_in", kUrlLifetimeSeconds}});
+}
+
+void handleSignedFile(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  const std::string collection = req.matches[1];
+  const auto relPath = urlDecode(req.matches[2]);
+  const std::string sig = req.get_param_value("sig");
+  std::int64_t expires = 0;
+  try {
+    expires = std::stoll(req.get_param_value("expires"));
+  } catch (...) {
+    return sendError(res, 403, "bad signature");
+  }
+  if (!relPath || !isSafeRelPath(*relPath) ||
+      !equalBytes(sig, signature(ctx, collection, *relPath, expires)))
+    return sendError(res, 403, "bad signature");
+  if (expires < nowSeconds()) return sendError(res, 403, "url expired");
+  const auto bytes = readFile(officialFile(ctx, collection, *relPath));
+  if (!bytes) return sendError(res, 404, "not found");
+  res.status = 200;
+  res.set_content(*bytes, "application/octet-stream");
+}
+
+// Test only: places an official file (PUT /test/official/<collection>/<relPath>, body = bytes).
+void handlePutOfficial(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  const std::string collection = req.matches[1];
+  const auto relPath = urlDecode(req.matches[2]);
+  if (!relPath || !isSafeRelPath(*relPath) || !isSafeRelPath(collection)) return sendError(res, 400, "bad path");
+  const auto path = officialFile(ctx, collection, *relPath);
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(req.body.data(), static_cast<std::streamsize>(req.body.size()));
+  if (!out) return sendError(res, 500, "cannot write");
+  sendJson(res, 200, Json{{"size", req.body.size()}});
+}
+
+}  // namespace
+
+void registerOfficialRoutes(httplib::Server& server, Context& ctx) {
+  auto bind = [&ctx](void (*fn)(Context&, const httplib::Request&, httplib::Response&)) {
+    return guarded(ctx, [&ctx, fn](const httplib::Request& req, httplib::Response& res) { fn(ctx, req, res); });
+  };
+  server.Get(R"(/api/content/pack/([^/]+))", bind(handlePack));
+  server.Post("/api/content/note", bind(handleNoteUrl));
+  server.Post("/api/content/media", bind(handleMedia));
+  server.Get(R"(/api/content/file/([a-z_]+)/(.+))", bind(handleSignedFile));
+  if (ctx.config().testRoutes) server.Put(R"(/test/official/([a-z_]+)/(.+))", bind(handlePutOfficial));
+}
+
+}  // namespace hzb

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "base/async_scope.h"
+#include "base/json.h"
+#include "base/task.h"
+#include "base/time.h"
+#include "engine/engine.h"
+#include "notes/core/task_turns.h"
+#include "seams/core/update_seams.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace hz::notes {
+
+// One document open for editing, as its editor registers it.
+struct ActiveEditingSession {
+  QString sessionId;
+  QString docType;
+  QString title;
+  std::function<base::Task<QString>()> getContent;
+  std::function<base::Task<bool>(QString content)> save;
+  base::Json metadata = base::Json::object();
+  std::function<std::optional<QString>()> getBaseVersion;
+  std::function<void(const QString& content)> onSnapshotWritten;
+};
+
+// A draft as written to disk.
+struct RecoverySnapshot {
+  QString sessionId;
+  QString docType;
+  QString title;
+  base::Timestamp updatedAt;
+  QString content;
+  base::Json metadata = base::Json::object();
+  std::optional<QString> baseVersion;
+
+  base::Json toJson() const;
+  // Throws std::invalid_argument when a member has another JSON type.
+  static RecoverySnapshot fromJson(const base::Json& json);
+  bool isBasedOn(const QString& version) const { return baseVersion && *baseVersion == version; }
+};
+
+// The install of an update must wait: a draft is not on disk yet.
+class DraftNotSavedError : public std::runtime_error {
+ public:
+  explicit DraftNotSavedError(const QString& title);
+  const QString& message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// Crash-safe drafts of every open document: one JSON file per session, written 1.5 s after
+// the last change, at once when the application loses focus, hides or quits. The files of
+// each account lie in a folder of their own, so one account never sees another's drafts
+// and the account's purge removes them.
+class DocumentRecoveryService : public QObject, public seams::DocumentRecoverySeam {
+  Q_OBJECT
+ public:
+  static constexpr int kDebounceMs = 1500;
+  static constexpr int kFlushLimitMs = 2000;
+
+  // `rootFolder` holds "auto_recover_snapshots"; `scope` gives the account scope now.
+  DocumentRecoveryService(QString rootFolder, std::function<QString()> scope,
+                          std::function<seams::MindMapBackupSeam*()> backups, QObject* parent = nullptr);
+  ~DocumentRecoveryService() override;
+
+  static QString fnv64(const QString& text);
+  static QString contentVersion(const QString& content);
+  // The folder of an account's drafts.
+  QString folderFor(const QString& scope) const;
+  QString snapshotPath(const QString& sessionId) const;
+
+  void registerSession(ActiveEditingSession session);
+  void unregisterSession(const QString& sessionId, bool clearSnapshot);
+  void markDirty(const QString& sessionId);
+  bool hasSession(const QString& sessionId) const { return sessions_.contains(sessionId); }
+
+  base::Task<std::optional<RecoverySnapshot>> checkRecoverySnapshot(QString sessionId);
+  base::Task<> clearRecoverySnapshot(QString sessionId);
+  base::Task<> handleLifecycleChange(engine::AppLifecycleState state);
+  base::Task<> emergencyFlushAll(bool saveDocuments = true);
+  base::Task<> prepareForAppUpdate() override;
+
+  // Writes the session's snapshot now (after any write of it in progress).
+  base::Task<> writeSnapshot(QString sessionId);
+
+  // Deletes the drafts folder of an account (the account's purge).
+  bool deleteForScope(const QString& scope);
+
+ Q_SIGNALS:
+  // Internal: a flush or a deletion has finished.
+  void workSettled();
+
+ private:
+  struct Registered {
+    std::shared_ptr<ActiveEditingSession> session;
+    QString scope;
+  };
+  base::Task<> doWriteSnapshot(std::shared_ptr<ActiveEditingSession> session, QString scope);
+  base::Task<> doClear(QString sessionId);
+  base::Task<> doEmergencyFlush(bool saveDocuments);
+  QString pathIn(const QString& scope, const QString& sessionId) const;
+  std::optional<QString> ensureFolder(const QString& scope);
+
+  QString root_;
+  std::function<QString()> scope_;
+  std::function<seams::MindMapBackupSeam*()> backups_;
+  QHash<QString, Registered> sessions_;
+  QStringList order_;  // session ids in registration order
+  QHash<QString, std::shared_ptr<QTimer>> timers_;
+  QHash<QString, int> clearing_;        // deletions in flight by session id
+  QHash<bool, int> flushing_;           // flushes in flight by saveDocuments
+  QHash<QString, bool> folderFailed_;   // scopes whose folder could not be made
+  KeyedTurns writes_;
+  base::AsyncScope work_;  // last: background writes end first
+};
+
+}  // namespace hz::notes

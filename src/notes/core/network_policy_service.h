@@ -1,0 +1,38 @@
+#pragma once
+
+#include "base/json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace hz::platform { class PreferenceStore; }
+
+namespace hz::notes {
+
+enum class NetworkConnectionType { none, wifiOrEthernet, cellular };
+
+// "NetworkConnectionType.<name>".
+QString toString(NetworkConnectionType type);
+
+// The kind of network in use and whether large uploads may go now ("wifi_only_sync").
+class NetworkPolicyService {
+ public:
+  static inline const QString kWifiOnlyKey = QStringLiteral("wifi_only_sync");
+
+  NetworkPolicyService(platform::PreferenceStore& prefs, std::function<QStringList()> interfaceNames);
+
+  NetworkConnectionType getCurrentConnectionType();
+  // By interface names: Wi-Fi or wired names win, then cellular ones; names of neither kind
+  // (tunnels, bridges, unknown devices) count as a metered connection.
+  static NetworkConnectionType classify(const QStringList& names);
+  static bool isLargePayload(const base::Json& record);
+  bool shouldAllowLargeMediaSync();
+
+ private:
+  platform::PreferenceStore& prefs_;
+  std::function<QStringList()> interfaceNames_;
+};
+
+}  // namespace hz::notes

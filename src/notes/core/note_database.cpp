@@ -1,0 +1,393 @@
+#include "notes/core/note_database.h"
+
+#include "accounts/core/account_scope.h"
+#include "base/hash.h"
+#include "base/log.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace hz::notes {
+
+namespace {
+
+enum StatementId {
+  kGet,
+  kPut,
+  kRemove,
+  kKeys,
+  kKeysWithPrefix,
+  kListMeta,
+  kListAll,
+  kListPending,
+  kCountPending,
+  kListBook,
+  kStatementCount
+};
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS notes(
+  id INTEGER PRIMARY KEY,
+  key TEXT NOT NULL UNIQUE,
+  book TEXT NOT NULL,
+  chapter TEXT NOT NULL,
+  node TEXT NOT NULL,
+  updated_at TEXT,
+  is_deleted INTEGER NOT NULL DEFAULT 0,
+  is_pinned INTEGER NOT NULL DEFAULT 0,
+  is_local INTEGER NOT NULL DEFAULT 0,
+  has_ravel INTEGER NOT NULL DEFAULT 0,
+  valid_map INTEGER NOT NULL DEFAULT 0,
+  favorite INTEGER NOT NULL DEFAULT 0,
+  card_data INTEGER NOT NULL DEFAULT 0,
+  quiz_data INTEGER NOT NULL DEFAULT 0,
+  sync_status INTEGER NOT NULL DEFAULT 0,
+  etag TEXT,
+  fingerprint TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  record TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS notes_book ON notes(book);
+CREATE INDEX IF NOT EXISTS notes_pending ON notes(sync_status) WHERE sync_status = 1;
+)sql";
+
+void bindText(sqlite3_stmt* st, int i, const QString& s) {
+  const QByteArray u = s.toUtf8();
+  sqlite3_bind_text(st, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+}
+
+void bindBytes(sqlite3_stmt* st, int i, const QByteArray& u) {
+  sqlite3_bind_text(st, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+}
+
+QString columnText(sqlite3_stmt* st, int col) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  return QString::fromUtf8(p, sqlite3_column_bytes(st, col));
+}
+
+std::optional<QString> columnOptText(sqlite3_stmt* st, int col) {
+  if (sqlite3_column_type(st, col) == SQLITE_NULL) return std::nullopt;
+  return columnText(st, col);
+}
+
+QByteArray columnBytes(sqlite3_stmt* st, int col) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  return QByteArray(p, sqlite3_column_bytes(st, col));
+}
+
+bool flag(const Json& record, const char* key) {
+  auto it = record.find(key);
+  return it != record.end() && it->is_boolean() && it->get<bool>();
+}
+
+// Resets a cached statement when the scope ends.
+struct Reset {
+  sqlite3_stmt* st;
+  ~Reset() {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+  }
+};
+
+StoredNote readStored(sqlite3_stmt* st) {
+  // Columns: key, book, chapter, node, record.
+  return StoredNote{columnText(st, 0), NoteAddress{columnText(st, 1), columnText(st, 2), columnText(st, 3)},
+                    columnBytes(st, 4)};
+}
+
+}  // namespace
+
+std::optional<Json> StoredNote::record() const {
+  Json value = Json::parse(recordText.constBegin(), recordText.constEnd(), nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  return value;
+}
+
+NoteDatabase::NoteDatabase(accounts::AccountScopedDb& scope, QString fileName)
+    : scope_(scope), fileName_(std::move(fileName)), statements_(kStatementCount, nullptr) {}
+
+NoteDatabase::~NoteDatabase() { close(); }
+
+QString NoteDatabase::scope() const { return scope_.currentScope(); }
+
+QString NoteDatabase::pathFor(const QString& scope) const {
+  return QDir(scope_.getSafeDatabasesPath()).filePath(scope + QLatin1Char('_') + fileName_);
+}
+
+void NoteDatabase::close() {
+  for (auto& st : statements_) {
+    sqlite3_finalize(st);
+    st = nullptr;
+  }
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+  openScope_.clear();
+  transactionDepth_ = 0;
+}
+
+void NoteDatabase::fail(const char* what) {
+  const QString error = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("not open");
+  throw NoteDbError(std::string(what) + ": " + error.toStdString());
+}
+
+sqlite3* NoteDatabase::handle() {
+  const QString scope = scope_.currentScope();
+  if (db_ && openScope_ == scope) return db_;
+  if (transactionDepth_ > 0) throw NoteDbError("account changed during a transaction");
+  close();
+  const QString dir = scope_.getSafeDatabasesPath();
+  ::chmod(QFile::encodeName(dir).constData(), 0700);
+  const QString path = pathFor(scope);
+  const QByteArray native = QFile::encodeName(path);
+  // Owner-only from the first byte; SQLite gives its side files the same mode.
+  const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  if (sqlite3_open_v2(native.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    const QString error = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw NoteDbError("open " + path.toStdString() + ": " + error.toStdString());
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  try {
+    // WAL with full sync: a commit is on disk when it returns.
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    sqlite3_stmt* st = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (version < kSchemaVersion) {
+      exec("BEGIN IMMEDIATE");
+      exec(kSchema);
+      exec("PRAGMA user_version = 1");
+      exec("COMMIT");
+    }
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+  openScope_ = scope;
+  return db_;
+}
+
+void NoteDatabase::exec(const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    const std::string msg = err ? err : "unknown";
+    sqlite3_free(err);
+    throw NoteDbError(msg);
+  }
+}
+
+sqlite3_stmt* NoteDatabase::statement(int id, const char* sql) {
+  sqlite3* db = handle();
+  if (!statements_[id] &&
+      sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statements_[id], nullptr) != SQLITE_OK)
+    fail("prepare");
+  return statements_[id];
+}
+
+std::optional<StoredNote> NoteDatabase::get(const QString& key) {
+  sqlite3_stmt* st = statement(kGet, "SELECT key, book, chapter, node, record FROM notes WHERE key = ?1");
+  Reset reset{st};
+  bindText(st, 1, key);
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) return readStored(st);
+  if (rc != SQLITE_DONE) fail("read");
+  return std::nullopt;
+}
+
+void NoteDatabase::put(const QString& key, const NoteAddress& address, const Json& record) {
+  sqlite3_stmt* st = statement(
+      kPut,
+      "INSERT INTO notes(key, book, chapter, node, updated_at, is_deleted, is_pinned, is_local, has_ravel, valid_map, "
+      "favorite, card_data, quiz_data, sync_status, etag, fingerprint, size, record) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18) "
+      "ON CONFLICT(key) DO UPDATE SET book = excluded.book, chapter = excluded.chapter, node = excluded.node, "
+      "updated_at = excluded.updated_at, is_deleted = excluded.is_deleted, is_pinned = excluded.is_pinned, "
+      "is_local = excluded.is_local, has_ravel = excluded.has_ravel, valid_map = excluded.valid_map, "
+      "favorite = excluded.favorite, card_data = excluded.card_data, quiz_data = excluded.quiz_data, "
+      "sync_status = excluded.sync_status, etag = excluded.etag, "
+      "fingerprint = excluded.fingerprint, size = excluded.size, record = excluded.record");
+  Reset reset{st};
+  const QByteArray text = base::dumpJson(record);
+  bindText(st, 1, key);
+  bindText(st, 2, address.bookTitle);
+  bindText(st, 3, address.chapterTitle);
+  bindText(st, 4, address.nodeTitle);
+  auto updated = record.find("updated_at");
+  if (updated != record.end() && updated->is_string()) bindText(st, 5, base::toQt(updated->get<std::string>()));
+  sqlite3_bind_int(st, 6, isTombstone(record));
+  sqlite3_bind_int(st, 7, flag(record, "is_pinned"));
+  sqlite3_bind_int(st, 8, flag(record, "is_local") || flag(record, "isLocalDiskFile"));
+  sqlite3_bind_int(st, 9, flag(record, "hasRavel"));
+  sqlite3_bind_int(st, 10, hasValidMindMap(record));
+  auto favorites = record.find("favorites");
+  sqlite3_bind_int(st, 11, favorites != record.end() && favorites->is_object() && flag(*favorites, "ravel"));
+  sqlite3_bind_int(st, 12, hasFlashcardOrMindMapData(record));
+  sqlite3_bind_int(st, 13, hasQuizData(record));
+  sqlite3_bind_int(st, 14, isPending(record));
+  if (auto etag = memberText(record, "cloud_etag")) bindText(st, 15, *etag);
+  // The fingerprint's hash: the fingerprint itself holds the whole content.
+  bindText(st, 16, base::sha256Hex(userContentFingerprint(record).toUtf8()));
+  sqlite3_bind_int64(st, 17, text.size());
+  bindBytes(st, 18, text);
+  if (sqlite3_step(st) != SQLITE_DONE) fail("write");
+}
+
+bool NoteDatabase::remove(const QString& key) {
+  sqlite3_stmt* st = statement(kRemove, "DELETE FROM notes WHERE key = ?1");
+  Reset reset{st};
+  bindText(st, 1, key);
+  if (sqlite3_step(st) != SQLITE_DONE) fail("delete");
+  return sqlite3_changes(db_) > 0;
+}
+
+std::vector<QString> NoteDatabase::keys() {
+  sqlite3_stmt* st = statement(kKeys, "SELECT key FROM notes ORDER BY id");
+  Reset reset{st};
+  std::vector<QString> out;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(columnText(st, 0));
+  if (rc != SQLITE_DONE) fail("list");
+  return out;
+}
+
+std::vector<QString> NoteDatabase::keysWithPrefix(const QString& prefix) {
+  sqlite3_stmt* st =
+      statement(kKeysWithPrefix, "SELECT key FROM notes WHERE substr(key, 1, length(?1)) = ?1 ORDER BY id");
+  Reset reset{st};
+  bindText(st, 1, prefix);
+  std::vector<QString> out;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(columnText(st, 0));
+  if (rc != SQLITE_DONE) fail("list");
+  return out;
+}
+
+std::vector<NoteMeta> NoteDatabase::listMeta() {
+  sqlite3_stmt* st = statement(kListMeta,
+                               "SELECT key, book, chapter, node, updated_at, is_deleted, is_pinned, is_local, "
+                               "has_ravel, valid_map, favorite, card_data, quiz_data, sync_status, etag, fingerprint, size "
+                               "FROM notes ORDER BY id");
+  Reset reset{st};
+  std::vector<NoteMeta> out;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    NoteMeta m;
+    m.key = columnText(st, 0);
+    m.address = NoteAddress{columnText(st, 1), columnText(st, 2), columnText(st, 3)};
+    m.updatedAt = columnOptText(st, 4);
+    m.isDeleted = sqlite3_column_int(st, 5) != 0;
+    m.isPinned = sqlite3_column_int(st, 6) != 0;
+    m.isLocal = sqlite3_column_int(st, 7) != 0;
+    m.hasRavel = sqlite3_column_int(st, 8) != 0;
+    m.validMap = sqlite3_column_int(st, 9) != 0;
+    m.favorite = sqlite3_column_int(st, 10) != 0;
+    m.cardData = sqlite3_column_int(st, 11) != 0;
+    m.quizData = sqlite3_column_int(st, 12) != 0;
+    m.pending = sqlite3_column_int(st, 13) == 1;
+    m.etag = columnOptText(st, 14);
+    m.fingerprint = columnText(st, 15);
+    m.size = sqlite3_column_int64(st, 16);
+    out.push_back(std::move(m));
+  }
+  if (rc != SQLITE_DONE) fail("list");
+  return out;
+}
+
+namespace {
+
+std::vector<StoredNote> collect(sqlite3_stmt* st, const std::function<void()>& onError) {
+  std::vector<StoredNote> out;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(readStored(st));
+  if (rc != SQLITE_DONE) onError();
+  return out;
+}
+
+}  // namespace
+
+std::vector<StoredNote> NoteDatabase::listAll() {
+  sqlite3_stmt* st = statement(kListAll, "SELECT key, book, chapter, node, record FROM notes ORDER BY id");
+  Reset reset{st};
+  return collect(st, [this] { fail("list"); });
+}
+
+std::vector<StoredNote> NoteDatabase::listPending() {
+  sqlite3_stmt* st = statement(
+      kListPending, "SELECT key, book, chapter, node, record FROM notes WHERE sync_status = 1 ORDER BY id");
+  Reset reset{st};
+  return collect(st, [this] { fail("list"); });
+}
+
+int NoteDatabase::countPending() {
+  sqlite3_stmt* st = statement(kCountPending, "SELECT count(*) FROM notes WHERE sync_status = 1");
+  Reset reset{st};
+  if (sqlite3_step(st) != SQLITE_ROW) fail("count");
+  return sqlite3_column_int(st, 0);
+}
+
+std::vector<StoredNote> NoteDatabase::listBook(const QString& book) {
+  sqlite3_stmt* st =
+      statement(kListBook, "SELECT key, book, chapter, node, record FROM notes WHERE book = ?1 ORDER BY id");
+  Reset reset{st};
+  bindText(st, 1, book);
+  return collect(st, [this] { fail("list"); });
+}
+
+void NoteDatabase::transaction(const std::function<void()>& fn, bool durable) {
+  handle();
+  if (transactionDepth_ > 0) {
+    fn();
+    return;
+  }
+  if (!durable) exec("PRAGMA synchronous=NORMAL");
+  struct Restore {
+    NoteDatabase* db;
+    bool relaxed;
+    ~Restore() {
+      if (relaxed && db->db_) sqlite3_exec(db->db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+  } restore{this, !durable};
+  exec("BEGIN IMMEDIATE");
+  ++transactionDepth_;
+  try {
+    fn();
+  } catch (...) {
+    --transactionDepth_;
+    char* err = nullptr;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &err);
+    sqlite3_free(err);
+    throw;
+  }
+  --transactionDepth_;
+  try {
+    exec("COMMIT");
+  } catch (...) {
+    char* err = nullptr;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &err);
+    sqlite3_free(err);
+    throw;
+  }
+}
+
+QString NoteDatabase::integrityCheck() {
+  sqlite3* db = handle();
+  sqlite3_stmt* st = nullptr;
+  QStringList lines;
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) fail("check");
+  while (sqlite3_step(st) == SQLITE_ROW) lines << columnText(st, 0);
+  sqlite3_finalize(st);
+  return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace hz::notes

@@ -1,0 +1,115 @@
+#pragma once
+
+// The per-account SQLite database of note records: one row per note with the record's JSON
+// text and the metadata columns that listings read, so a listing never parses a record.
+#include "notes/core/note_record.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace hz::accounts { class AccountScopedDb; }
+
+namespace hz::notes {
+
+// A failed open, read or write of the note database.
+class NoteDbError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One stored note: its key, the titles it was stored under, and the record.
+struct StoredNote {
+  QString key;
+  NoteAddress address;
+  QByteArray recordText;
+  // The record decoded; nothing when the text is not a JSON object.
+  std::optional<Json> record() const;
+};
+
+// The metadata of one note, read without its record.
+struct NoteMeta {
+  QString key;
+  NoteAddress address;
+  std::optional<QString> updatedAt;
+  bool isDeleted = false;
+  bool isPinned = false;
+  bool isLocal = false;
+  bool hasRavel = false;
+  bool validMap = false;
+  bool favorite = false;
+  bool cardData = false;
+  bool quizData = false;
+  bool pending = false;
+  std::optional<QString> etag;
+  QString fingerprint;  // SHA-256 of the user-content fingerprint
+  qint64 size = 0;
+};
+
+class NoteDatabase {
+ public:
+  static constexpr int kSchemaVersion = 1;
+
+  // `fileName` is the per-account base name ("notes.db": "<scope>_notes.db").
+  explicit NoteDatabase(accounts::AccountScopedDb& scope, QString fileName = QStringLiteral("notes.db"));
+  ~NoteDatabase();
+  NoteDatabase(const NoteDatabase&) = delete;
+  NoteDatabase& operator=(const NoteDatabase&) = delete;
+
+  // The account scope of the current sign-in (the file every call below works on).
+  QString scope() const;
+  // The file of a scope.
+  QString pathFor(const QString& scope) const;
+
+  std::optional<StoredNote> get(const QString& key);
+  // Stores the record under `key` (keeping its place in the key order when it exists).
+  void put(const QString& key, const NoteAddress& address, const Json& record);
+  bool remove(const QString& key);
+
+  // Every key in key order (the order of first storage).
+  std::vector<QString> keys();
+  // Keys that begin with `prefix` (plain text comparison, no pattern).
+  std::vector<QString> keysWithPrefix(const QString& prefix);
+  std::vector<NoteMeta> listMeta();
+  std::vector<StoredNote> listAll();
+  // Notes waiting for upload, in key order.
+  std::vector<StoredNote> listPending();
+  int countPending();
+  // Notes whose stored book title is exactly `book`.
+  std::vector<StoredNote> listBook(const QString& book);
+
+  // Runs `fn` in one write transaction (BEGIN IMMEDIATE … COMMIT); rolls back when it throws.
+  // A durable transaction is on disk when it returns. A relaxed one (for what the cloud also
+  // holds) is safe from a crash of the process but reaches the disk with the next durable
+  // commit or checkpoint.
+  void transaction(const std::function<void()>& fn, bool durable = true);
+
+  // Closes the open file, if any; the next call opens the file of the scope then in force.
+  void close();
+  // The scope whose file is open, or empty.
+  QString openScope() const { return openScope_; }
+  // PRAGMA integrity_check of the open file: "ok" when sound.
+  QString integrityCheck();
+
+ private:
+  sqlite3* handle();
+  sqlite3_stmt* statement(int id, const char* sql);
+  void exec(const char* sql);
+  [[noreturn]] void fail(const char* what);
+
+  accounts::AccountScopedDb& scope_;
+  QString fileName_;
+  sqlite3* db_ = nullptr;
+  QString openScope_;
+  std::vector<sqlite3_stmt*> statements_;
+  int transactionDepth_ = 0;
+};
+
+}  // namespace hz::notes

@@ -1,0 +1,231 @@
+#include "notes/core/note_record.h"
+
+#include <QStringList>
+
+namespace hz::notes {
+
+namespace {
+
+// Length of UTF-8 text in UTF-16 code units.
+qsizetype utf16Length(const std::string& utf8) {
+  qsizetype n = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) == 0x80) continue;
+    n += (c >= 0xF0) ? 2 : 1;
+  }
+  return n;
+}
+
+bool isBlankPart(const Json& v) {
+  return v.is_null() || (v.is_boolean() && !v.get<bool>()) || (v.is_string() && v.get_ref<const std::string&>().empty());
+}
+
+}  // namespace
+
+QString scopedPrefix(const QString& scope) { return kScopedRoot + scope + QLatin1Char('_'); }
+
+QString generateKey(const QString& scope, const QString& book, const QString& chapter, const QString& node) {
+  return scopedPrefix(scope) + book + QLatin1Char('_') + chapter + QLatin1Char('_') + node;
+}
+
+QString scopedKeyPrefix(const QString& scope, const std::optional<QString>& book) {
+  return book ? scopedPrefix(scope) + *book + QLatin1Char('_') : scopedPrefix(scope);
+}
+
+QString legacyKey(const QString& book, const QString& chapter, const QString& node) {
+  return kLegacyPrefix + book + QLatin1Char('_') + chapter + QLatin1Char('_') + node;
+}
+
+std::optional<NoteAddress> parseKey(const QString& scope, const QString& key) {
+  const QString prefix = scopedPrefix(scope);
+  if (!key.startsWith(prefix)) return std::nullopt;
+  const QStringList parts = key.mid(prefix.size()).split(QLatin1Char('_'));
+  if (parts.size() < 3) return std::nullopt;
+  return NoteAddress{parts[0], parts[1], parts.mid(2).join(QLatin1Char('_'))};
+}
+
+// Note times carry their offset: devices in other zones compare instants, not wall clocks.
+QString nowText() { return base::Timestamp::now().toLocalIso8601WithOffset(); }
+
+QString userContentFingerprint(const Json& record) {
+  Json list = Json::array();
+  for (const char* key : {"ravel", "vok", "tesk", "kivrel", "flashcards", "quiz", "is_deleted"}) {
+    const Json* v = nullptr;
+    if (record.is_object()) {
+      auto it = record.find(key);
+      if (it != record.end()) v = &*it;
+    }
+    list.push_back(!v || isBlankPart(*v) ? Json(nullptr) : *v);
+  }
+  return base::dumpJsonText(list);
+}
+
+bool sameUserContent(const Json& a, const Json& b) { return userContentFingerprint(a) == userContentFingerprint(b); }
+
+bool hasText(const Json& value) {
+  if (value.is_null()) return false;
+  const QString text = base::jsonValueText(value).trimmed();
+  return !text.isEmpty() && text != QLatin1String("null");
+}
+
+bool isTombstone(const Json& record) {
+  if (!record.is_object()) return false;
+  auto it = record.find("is_deleted");
+  return it != record.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool isPending(const Json& record) {
+  if (!record.is_object()) return false;
+  auto it = record.find("sync_status");
+  return it != record.end() && it->is_number_integer() && it->get<qint64>() == 1;
+}
+
+bool hasValidMindMap(const Json& record) {
+  if (!record.is_object() || isTombstone(record)) return false;
+  if (auto it = record.find("ravel"); it != record.end()) {
+    if (it->is_string()) {
+      const QString text = base::toQt(it->get<std::string>()).trimmed();
+      if (!text.isEmpty() && text != QLatin1String("{}")) return true;
+    } else if (it->is_object() && !it->empty()) {
+      return true;
+    }
+  }
+  auto root = record.find("rootNode");
+  return root != record.end() && !root->is_null();
+}
+
+Json memberOrNull(const Json& obj, const char* key) {
+  if (!obj.is_object()) return nullptr;
+  auto it = obj.find(key);
+  return it == obj.end() ? Json(nullptr) : *it;
+}
+
+bool hasFlashcardOrMindMapData(const Json& record) {
+  if (!record.is_object()) return false;
+  for (const char* k : {"tesk", "flashcards", "ravel"})
+    if (hasText(memberOrNull(record, k))) return true;
+  return base::jsonBool(record, "hasRavel");
+}
+
+bool hasQuizData(const Json& record) {
+  for (const char* k : {"kivrel", "quiz"}) {
+    const Json v = memberOrNull(record, k);
+    if (!v.is_null() && !base::jsonValueText(v).isEmpty()) return true;
+  }
+  return false;
+}
+
+std::optional<QString> memberText(const Json& obj, const char* key) {
+  if (!obj.is_object()) return std::nullopt;
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return std::nullopt;
+  return base::jsonValueText(*it);
+}
+
+Json renameRavelRoot(const Json& ravel, const QString& oldTitle, const QString& newTitle) {
+  const bool wasText = ravel.is_string();
+  Json doc;
+  if (wasText) {
+    auto parsed = base::parseJson(base::toQt(ravel.get<std::string>()));
+    if (!parsed) return ravel;
+    doc = std::move(*parsed);
+  } else {
+    doc = ravel;
+  }
+  if (!doc.is_object()) return ravel;
+  const QString old = oldTitle.trimmed();
+  const std::string title = base::toStd(newTitle);
+  auto retitle = [&](Json& node) {
+    if (auto t = memberText(node, "text"); t && t->trimmed() == old) node["text"] = title;
+    node["appBarTitle"] = title;
+  };
+  if (auto root = doc.find("rootNode"); root != doc.end() && root->is_object()) {
+    Json node = *root;
+    retitle(node);
+    doc["rootNode"] = std::move(node);
+    doc["appBarTitle"] = title;
+  } else {
+    retitle(doc);
+  }
+  return wasText ? Json(base::toStd(base::dumpJsonText(doc))) : doc;
+}
+
+QString conflictCopyTitle(const QString& nodeTitle, const std::optional<QString>& updatedAt, base::Timestamp now,
+                          int copyNumber) {
+  base::Timestamp at = now;
+  if (updatedAt) {
+    if (auto parsed = base::Timestamp::parse(*updatedAt)) at = *parsed;
+  }
+  // Local wall-clock fields of the instant.
+  const QString local = at.toLocalIso8601();  // YYYY-MM-DDTHH:MM:SS.mmm
+  const QString stamp = local.mid(5, 2) + QLatin1Char('-') + local.mid(8, 2) + QLatin1Char(' ') + local.mid(11, 2) +
+                        QLatin1Char(':') + local.mid(14, 2);
+  QString title = nodeTitle + QStringLiteral("（另一台设备的版本 ") + stamp;
+  if (copyNumber > 1) title += QStringLiteral("，第%1份").arg(copyNumber);
+  return title + QStringLiteral("）");
+}
+
+QString noteSourceLabel(const QString& book, const QString& chapter, const QString& node) {
+  const QString chapterPart = isDefaultChapter(chapter) ? QString() : QLatin1Char('/') + chapter;
+  return QStringLiteral("我的笔记 - ") + book + chapterPart + QLatin1Char('/') + node;
+}
+
+namespace {
+
+void collectTexts(Json& value, QStringList& out) {
+  if (value.is_array()) {
+    for (Json& element : value) collectTexts(element, out);
+    return;
+  }
+  if (!value.is_object()) return;
+  auto nonEmptyText = [](const Json& v) { return v.is_string() && !v.get_ref<const std::string&>().empty(); };
+  if (auto t = value.find("text"); t != value.end() && nonEmptyText(*t)) out << base::toQt(t->get<std::string>());
+  if (auto d = value.find("dorv"); d != value.end() && !d->is_null()) {
+    auto v = value.find("vok");
+    if (v == value.end() || v->is_null()) {
+      Json moved = *d;
+      value.erase("dorv");
+      value["vok"] = std::move(moved);
+    }
+  }
+  for (const char* key : {"vok", "tesk", "kivrel", "ravel"}) {
+    if (auto it = value.find(key); it != value.end() && nonEmptyText(*it)) out << base::toQt(it->get<std::string>());
+  }
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    const std::string& k = it.key();
+    if (k == "text" || k == "vok" || k == "tesk" || k == "kivrel" || k == "ravel") continue;
+    collectTexts(it.value(), out);
+  }
+}
+
+}  // namespace
+
+QString extractTextsFromRawContent(Json& record) {
+  QStringList texts;
+  collectTexts(record, texts);
+  return texts.join(QLatin1Char('\n'));
+}
+
+bool isLargePayload(const Json& record) {
+  try {
+    if (!record.is_object()) return false;
+    static const char* const kMediaKeys[] = {"image_data", "images", "attachments", "audio_data", "pdf_bytes"};
+    bool anyMedia = false;
+    for (const char* k : kMediaKeys) anyMedia = anyMedia || record.contains(k);
+    if (anyMedia) {
+      for (const char* k : {"images", "attachments"}) {
+        auto it = record.find(k);
+        if (it != record.end() && it->is_array() && !it->empty()) return true;
+      }
+      for (const char* k : {"image_data", "audio_data", "pdf_bytes"}) {
+        auto it = record.find(k);
+        if (it != record.end() && !it->is_null()) return true;
+      }
+    }
+    return utf16Length(record.dump(-1, ' ', false, Json::error_handler_t::replace)) > 102400;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace hz::notes

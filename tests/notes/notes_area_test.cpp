@@ -1,0 +1,98 @@
+// The notes area inside an engine: its start-up slots, the seams the shell calls, the pull
+// on the return to the foreground, drafts on the lifecycle and on exit, sign-out and purge.
+#include "accounts/core/account_hooks.h"
+#include "accounts/core/account_scope.h"
+#include "notes/core/document_recovery_service.h"
+#include "notes/core/network_connectivity_service.h"
+#include "notes/core/note_alias_service.h"
+#include "notes/core/storage_service.h"
+#include "notes/core/sync_service.h"
+#include "notes/notes_fixture.h"
+#include "platform/preference_store.h"
+#include "seams/core/shell_seams.h"
+#include "support/await_task.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace hz::notes;
+using hz::base::Json;
+using hz::test::awaitTask;
+using hz::test::waitUntil;
+
+namespace {
+
+ActiveEditingSession draft(const QString& id, const QString& content) {
+  ActiveEditingSession s;
+  s.sessionId = id;
+  s.docType = QStringLiteral("mind_map");
+  s.title = id;
+  s.getContent = [content]() -> hz::base::Task<QString> { co_return content; };
+  return s;
+}
+
+}  // namespace
+
+TEST(NotesArea, StartUpSeamsForegroundAndExit) {
+  hz::test::NotesFixture f;
+  EXPECT_TRUE(f.connectivity().isInitialized());  // ConnectivityInit ran
+  auto* sync = f.engine().find<hz::seams::CloudSyncSeam>();
+  ASSERT_NE(sync, nullptr);
+  f.signIn();
+  int applied = 0;
+  QStringList notices;
+  QObject::connect(sync, &hz::seams::CloudSyncSeam::cloudChangesApplied, [&applied] { ++applied; });
+  QObject::connect(sync, &hz::seams::CloudSyncSeam::syncNotice, [&notices](const QString& t) { notices << t; });
+  Q_EMIT f.store().syncNotices(QStringLiteral("通知"));
+  EXPECT_EQ(notices, QStringList{QStringLiteral("通知")});
+
+  // Back in the foreground: a pull.
+  f.api.put("B", "", "N", Json{{"vok", "cloud"}});
+  f.engine().notifyLifecycle(hz::engine::AppLifecycleState::Resumed);
+  ASSERT_TRUE(waitUntil([&] { return applied == 1; }));
+  EXPECT_TRUE(awaitTask(f.store().loadContent("B", "", "N")));
+
+  // Leaving it: drafts go to disk; quitting does the same through the engine's flush.
+  f.recovery().registerSession(draft(QStringLiteral("d1"), QStringLiteral("草稿")));
+  f.engine().notifyLifecycle(hz::engine::AppLifecycleState::Inactive);
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(f.recovery().snapshotPath(QStringLiteral("d1"))); }));
+  f.recovery().registerSession(draft(QStringLiteral("d2"), QStringLiteral("草稿二")));
+  awaitTask(f.engine().emergencyFlushAll());
+  EXPECT_TRUE(QFile::exists(f.recovery().snapshotPath(QStringLiteral("d2"))));
+  EXPECT_TRUE(f.recovery().snapshotPath(QStringLiteral("d2")).startsWith(f.dir.filePath(QStringLiteral("data"))));
+}
+
+TEST(NotesArea, ThePurgeRemovesTheAccountsNotesDraftsAndKeysOnly) {
+  hz::test::NotesFixture f;
+  NoteContent c;
+  c.vok = "guest note";
+  awaitTask(f.store().saveContent("B", "", "G", c));
+  f.signIn();
+  awaitTask(f.store().saveContent("B", "", "mine", c));
+  awaitTask(f.engine().get<NoteAliasService>().recordRenameNode("B", "mine", "B", "old"));
+  awaitTask(f.store().saveExamSchedule(Json{{"subject", "内科"}}));
+  awaitTask(f.store().saveSubMap("m1", QStringLiteral("{}")));
+  f.recovery().registerSession(draft(QStringLiteral("d"), QStringLiteral("草稿")));
+  awaitTask(f.recovery().writeSnapshot(QStringLiteral("d")));
+  const QString notesDb = f.store().database().pathFor(QStringLiteral("u1"));
+  ASSERT_TRUE(QFile::exists(notesDb));
+
+  // Sign-out closes the account's database; the purge then removes what it kept.
+  f.signOut();
+  ASSERT_TRUE(waitUntil([&] { return f.store().database().openScope() != QLatin1String("u1"); }));
+  auto& hooks = f.engine().get<hz::accounts::AccountHooks>();
+  awaitTask(hooks.runAccountPurgeHooks(QStringLiteral("u1"), QStringLiteral("u1")));
+  f.engine().get<hz::accounts::AccountScopedDb>().deleteDatabasesForScope(QStringLiteral("u1"));
+  EXPECT_FALSE(QFile::exists(notesDb));
+  EXPECT_FALSE(QFile::exists(notesDb + QStringLiteral("-wal")));
+  EXPECT_FALSE(QDir(f.recovery().folderFor(QStringLiteral("u1"))).exists());
+  for (const QString& key : f.prefs().keys()) {
+    EXPECT_FALSE(key.endsWith(QStringLiteral("_u1"))) << key.toStdString();
+    EXPECT_FALSE(key.contains(QStringLiteral("_u1_"))) << key.toStdString();
+  }
+  // The guest's note is untouched.
+  EXPECT_TRUE(awaitTask(f.store().loadContent("B", "", "G")));
+}
