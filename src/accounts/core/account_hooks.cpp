@@ -2,6 +2,10 @@
 
 #include "base/log.h"
 
+#include <QStringList>
+
+#include <stdexcept>
+
 namespace hz::accounts {
 
 base::Task<> AccountHooks::runAccountSwitchHooks() {
@@ -15,6 +19,21 @@ base::Task<> AccountHooks::runAccountSwitchHooks() {
       base::logLine(QStringLiteral("[AccountHooks] 账号切换清理失败"));
     }
   }
+}
+
+base::Task<> AccountHooks::runAccountSwitchHooksChecked() {
+  const auto hooks = switchHooks_;
+  QStringList failures;
+  for (const auto& hook : hooks) {
+    try {
+      co_await hook();
+    } catch (const std::exception& e) {
+      failures << QString::fromUtf8(e.what());
+    } catch (...) {
+      failures << QStringLiteral("unknown error");
+    }
+  }
+  if (!failures.isEmpty()) throw std::runtime_error(failures.join(QStringLiteral("; ")).toStdString());
 }
 
 }  // namespace hz::accounts
