@@ -4,15 +4,105 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
 
 namespace hzb {
 
-Context::Context(Config config) : config_(std::move(config)), tokenLifetime_(config_.jwtExpirySeconds) {
-  std::filesystem::create_directories(config_.dataDir);
+namespace {
+
+constexpr size_t kShortestSecret = 32;
+
+void makeOwnerOnlyFolder(const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  ::chmod(dir.c_str(), 0700);
+}
+
+std::string trimmed(std::string s) {
+  s.erase(s.find_last_not_of(" \t\r\n") + 1);
+  s.erase(0, s.find_first_not_of(" \t\r\n"));
+  return s;
+}
+
+unsigned derivationSlots() {
+  // One processor stays free for everything that is not a password derivation.
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 1 ? n - 1 : 1;
+}
+
+}  // namespace
+
+std::string loadOrCreateSecret(const std::string& dataDir) {
+  makeOwnerOnlyFolder(dataDir);
+  const std::string path = (std::filesystem::path(dataDir) / "jwt_secret").string();
+  if (!std::filesystem::exists(path)) {
+    // Written aside and linked into place: a second process starting at the same moment
+    // either wins the link or reads the winner's complete file.
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot write " + tmp + ": " + std::strerror(errno));
+    const std::string secret = randomHex(32) + "\n";
+    const bool written = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    const bool linked = written && (::link(tmp.c_str(), path.c_str()) == 0 || errno == EEXIST);
+    ::unlink(tmp.c_str());
+    if (!linked) throw std::runtime_error("cannot write " + path);
+    if (const int dir = ::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
+  ::chmod(path.c_str(), 0600);
+  std::ifstream in(path);
+  std::string secret;
+  std::getline(in, secret);
+  secret = trimmed(secret);
+  if (secret.size() < kShortestSecret) throw std::runtime_error(path + " holds no usable secret");
+  return secret;
+}
+
+Context::Context(Config config)
+    : config_(std::move(config)), tokenLifetime_(config_.jwtExpirySeconds), derivations_(derivationSlots()) {
+  makeOwnerOnlyFolder(config_.dataDir);
   std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "storage");
-  ::chmod(config_.dataDir.c_str(), 0700);
   db_ = std::make_unique<Database>((std::filesystem::path(config_.dataDir) / "backend.sqlite").string());
+}
+
+thread_local Database* Context::reading_ = nullptr;
+
+Context::ReadingScope::ReadingScope(Context& ctx) : ctx_(ctx) {
+  {
+    std::lock_guard<std::mutex> lock(ctx_.readersMutex_);
+    if (!ctx_.idleReaders_.empty()) {
+      connection_ = std::move(ctx_.idleReaders_.back());
+      ctx_.idleReaders_.pop_back();
+    }
+  }
+  if (!connection_) {
+    connection_ = std::make_unique<Database>((std::filesystem::path(ctx_.config_.dataDir) / "backend.sqlite").string(),
+                                             Database::Mode::ReadOnly);
+  }
+  reading_ = connection_.get();
+}
+
+Context::ReadingScope::~ReadingScope() {
+  reading_ = nullptr;
+  std::lock_guard<std::mutex> lock(ctx_.readersMutex_);
+  ctx_.idleReaders_.push_back(std::move(connection_));
+}
+
+std::string Context::derivePasswordHash(const std::string& password) {
+  DerivationSlot slot(derivations_);
+  return hashPassword(password);
+}
+
+bool Context::passwordMatches(const std::string& password, const std::string& stored) {
+  DerivationSlot slot(derivations_);
+  return checkPassword(password, stored);
 }
 
 std::string Context::siteUrl() const { return "http://127.0.0.1:" + std::to_string(config_.port); }
@@ -82,7 +172,32 @@ std::string bearerToken(const httplib::Request& req) {
   return {};
 }
 
+void sendTooMany(httplib::Response& res, const std::string& errorCode, const std::string& msg, std::int64_t retryAfter) {
+  sendAuthError(res, 429, errorCode, msg);
+  res.set_header("Retry-After", std::to_string(retryAfter));
+}
+
 std::optional<Caller> resolveCaller(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto caller = verifyCaller(ctx, req, res);
+  if (!caller) return std::nullopt;
+  // A token outlives neither its session (sign-out) nor its user (deletion).
+  if (!sessionLive(ctx, *caller)) {
+    sendSessionGone(req, res);
+    return std::nullopt;
+  }
+  return caller;
+}
+
+void sendSessionGone(const httplib::Request& req, httplib::Response& res) {
+  if (req.path.rfind("/auth/v1/", 0) == 0)
+    return sendAuthError(res, 403, "session_not_found", "Session from session_id claim in JWT does not exist");
+  Json body;
+  body["code"] = "PGRST301";
+  body["message"] = "JWT session no longer exists";
+  sendJson(res, 401, body);
+}
+
+std::optional<Caller> verifyCaller(const Context& ctx, const httplib::Request& req, httplib::Response& res) {
   std::string key = req.get_header_value("apikey");
   if (key.empty()) key = req.get_param_value("apikey");
   if (key.empty()) {
@@ -119,7 +234,23 @@ std::optional<Caller> resolveCaller(Context& ctx, const httplib::Request& req, h
   caller.userId = claims->value("sub", "");
   caller.sessionId = claims->value("session_id", "");
   caller.claims = *claims;
+  if (caller.role != "anon" && caller.role != "authenticated" && caller.role != "service_role") {
+    Json body;
+    body["code"] = "PGRST300";
+    body["message"] = "invalid JWT: unknown role";
+    sendJson(res, 401, body);
+    return std::nullopt;
+  }
   return caller;
+}
+
+bool sessionLive(Context& ctx, const Caller& caller) {
+  if (caller.role != "authenticated") return true;
+  return !caller.userId.empty() && !caller.sessionId.empty() &&
+         ctx.db()
+             .scalar("SELECT 1 FROM sessions s JOIN users u ON u.id = s.user_id WHERE s.id = ? AND s.user_id = ?",
+                     {caller.sessionId, caller.userId})
+             .has_value();
 }
 
 std::optional<std::string> urlDecode(const std::string& text) {

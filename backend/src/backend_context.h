@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend_db.h"
+#include "backend_limits.h"
 #include "backend_tokens.h"
 
 #include <httplib.h>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hzb {
 
@@ -20,7 +22,13 @@ struct Config {
   std::string jwtSecret;
   int jwtExpirySeconds = 3600;
   bool testRoutes = false;
+  // Bytes of stored objects each user may hold.
+  std::int64_t storageQuota = 512ll * 1024 * 1024;
 };
+
+// The signing secret kept in the data folder: read from its owner-only file, or generated
+// at random into it on first use. Throws when the folder cannot be written.
+std::string loadOrCreateSecret(const std::string& dataDir);
 
 // The last message the stand-in "delivered" to an address.
 struct OutboxEntry {
@@ -38,14 +46,38 @@ struct Caller {
   bool isUser() const { return role == "authenticated" && !userId.empty(); }
 };
 
-// Everything the route handlers share. Handlers lock `mutex` around database work.
+// Everything the route handlers share. Handlers hold `mutex` (see lock()) around database
+// work and never during slow work: password derivation, file transfers.
 class Context {
  public:
   explicit Context(Config config);
 
   const Config& config() const { return config_; }
-  Database& db() { return *db_; }
+  // The connection of this request: the shared writable one (used with `mutex` held), or a
+  // read-only one of its own inside a ReadingScope.
+  Database& db() { return reading_ ? *reading_ : *db_; }
+
+  // Lends the calling thread a read-only connection for its lifetime, so that requests that
+  // only read run side by side instead of queueing for `mutex` (the file is in WAL mode:
+  // readers see the last committed state and never wait for the writer).
+  class ReadingScope {
+   public:
+    explicit ReadingScope(Context& ctx);
+    ~ReadingScope();
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+
+   private:
+    Context& ctx_;
+    std::unique_ptr<Database> connection_;
+  };
   std::mutex mutex;
+  std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex); }
+  Limiter& limiter() { return limiter_; }
+
+  // Password derivation, a bounded number at a time. Never call these with `mutex` held.
+  std::string derivePasswordHash(const std::string& password);
+  bool passwordMatches(const std::string& password, const std::string& stored);
 
   int tokenLifetime() const { return tokenLifetime_.load(); }
   void setTokenLifetime(int seconds) { tokenLifetime_.store(seconds); }
@@ -66,9 +98,14 @@ class Context {
   std::atomic<int> tokenLifetime_;
   std::mutex outboxMutex_;
   std::map<std::string, OutboxEntry> outbox_;
+  Limiter limiter_;
+  DerivationGate derivations_;
+  std::mutex readersMutex_;
+  std::vector<std::unique_ptr<Database>> idleReaders_;
+  static thread_local Database* reading_;
 };
 
-// The anonymous key for a secret (fixed claims, so the default secret gives a fixed key).
+// The anonymous key for a secret (fixed claims: one secret, one key).
 std::string anonKeyFor(const std::string& secret);
 
 // ---- Response helpers ----
@@ -78,10 +115,23 @@ void sendAuthError(httplib::Response& res, int status, const std::string& errorC
 // The request's JSON body as an object (empty object for an empty body); nullopt when not JSON.
 std::optional<Json> jsonBody(const httplib::Request& req);
 std::string bearerToken(const httplib::Request& req);
+// 429 with Retry-After, in the auth error shape.
+void sendTooMany(httplib::Response& res, const std::string& errorCode, const std::string& msg, std::int64_t retryAfter);
 
-// Checks the api key (header "apikey" or query "apikey") and the bearer token. Answers
-// 401 and returns nullopt when either is missing or invalid.
+// Checks the api key (header "apikey" or query "apikey") and the bearer token, and that a
+// user token's session and user still exist. Answers 401 (403 under /auth/v1 for a gone
+// session or user) and returns nullopt when any of it fails. Call with `mutex` held.
 std::optional<Caller> resolveCaller(Context& ctx, const httplib::Request& req, httplib::Response& res);
+// The part of resolveCaller() that needs no database: keys, signature, expiry, role. Safe
+// without the lock.
+std::optional<Caller> verifyCaller(const Context& ctx, const httplib::Request& req, httplib::Response& res);
+// The answer for a user token whose session or user is gone.
+void sendSessionGone(const httplib::Request& req, httplib::Response& res);
+
+// For a user caller: whether the token's session and user still exist. Callers that did slow
+// work after resolveCaller() ask this again instead of checking the token a second time (it
+// may have expired meanwhile, after it was good when the request arrived). Lock held.
+bool sessionLive(Context& ctx, const Caller& caller);
 
 // Percent-decoding of a path segment; nullopt on malformed escapes.
 std::optional<std::string> urlDecode(const std::string& text);

@@ -40,6 +40,29 @@ CREATE TABLE objects(
   size INTEGER NOT NULL, mimetype TEXT, cache_control TEXT, etag TEXT,
   created_at TEXT NOT NULL, updated_at TEXT NOT NULL, PRIMARY KEY(bucket, name));
 )sql",
+    // 2: counted code misses; every way into an account as an identity row; the stand-in
+    // Apple provider's own accounts and its pending sign-in pages.
+    R"sql(
+ALTER TABLE one_time_codes ADD COLUMN attempts INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX identities_user ON identities(user_id);
+CREATE INDEX objects_owner ON objects(owner);
+INSERT INTO identities(id, user_id, provider, provider_id, identity_data, created_at, updated_at)
+  SELECT lower(hex(randomblob(16))), id, 'email', id, json_object('email', email, 'sub', id),
+         email_confirmed_at, email_confirmed_at
+  FROM users
+  WHERE email IS NOT NULL AND email <> '' AND email_confirmed_at IS NOT NULL
+    AND (password_hash IS NOT NULL
+         OR NOT EXISTS (SELECT 1 FROM identities i WHERE i.user_id = users.id AND i.provider = 'apple'));
+INSERT INTO identities(id, user_id, provider, provider_id, identity_data, created_at, updated_at)
+  SELECT lower(hex(randomblob(16))), id, 'phone', id, json_object('phone', phone, 'sub', id),
+         phone_confirmed_at, phone_confirmed_at
+  FROM users
+  WHERE phone IS NOT NULL AND phone <> '' AND phone_confirmed_at IS NOT NULL;
+CREATE TABLE provider_accounts(
+  id TEXT PRIMARY KEY, login TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE provider_flows(
+  flow_hash TEXT PRIMARY KEY, code_challenge TEXT NOT NULL, redirect_to TEXT NOT NULL, expires_at INTEGER NOT NULL);
+)sql",
 };
 
 }  // namespace
@@ -95,14 +118,18 @@ DbValue Statement::get(int i) const {
   }
 }
 
-Database::Database(const std::string& path) {
-  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+void Database::prepareLibrary() { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
+
+Database::Database(const std::string& path, Mode mode) {
+  const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     db_ = nullptr;
     throw DbError("open " + path + ": " + msg);
   }
   sqlite3_busy_timeout(db_, 5000);
+  if (mode == Mode::ReadOnly) return;
   exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
   migrate();
 }
@@ -131,6 +158,22 @@ std::optional<DbValue> Database::scalar(const std::string& sql, const std::vecto
   st.bindAll(params);
   if (!st.step()) return std::nullopt;
   return st.get(0);
+}
+
+Transaction::Transaction(Database& db) : db_(db) { db_.exec("SAVEPOINT tx"); }
+
+Transaction::~Transaction() {
+  if (!open_) return;
+  try {
+    db_.exec("ROLLBACK TO tx");
+    db_.exec("RELEASE tx");
+  } catch (...) {
+  }
+}
+
+void Transaction::commit() {
+  db_.exec("RELEASE tx");
+  open_ = false;
 }
 
 void Database::migrate() {

@@ -43,10 +43,15 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-// The stand-in's SQLite file. Callers serialise access through the context's mutex.
+// A connection to the stand-in's SQLite file, used by one thread at a time.
 class Database {
  public:
-  explicit Database(const std::string& path);
+  enum class Mode { ReadWrite, ReadOnly };
+  // Call once before the first connection: turns off SQLite's global allocation counters,
+  // whose shared lock every allocation of every connection would otherwise take.
+  static void prepareLibrary();
+  // ReadWrite creates and migrates the file; ReadOnly opens an existing one for reading.
+  explicit Database(const std::string& path, Mode mode = Mode::ReadWrite);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -61,6 +66,20 @@ class Database {
  private:
   void migrate();
   sqlite3* db_ = nullptr;
+};
+
+// A savepoint: rolled back unless committed; nests inside an open transaction.
+class Transaction {
+ public:
+  explicit Transaction(Database& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+
+ private:
+  Database& db_;
+  bool open_ = true;
 };
 
 }  // namespace hzb

@@ -1,9 +1,14 @@
 // hz_backend: the project's stand-in for the hosted backend, on 127.0.0.1 only.
 //   hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]
-//   hz_backend --print-anon-key [--jwt-secret S]
+//              [--storage-quota BYTES]
+//   hz_backend --print-anon-key (--data DIR | --jwt-secret S)
+// The signing secret is generated into DIR on first start and read from there after;
+// --jwt-secret or HZ_BACKEND_JWT_SECRET replace it.
 #include "backend_auth.h"
+#include "backend_blobs.h"
 #include "backend_context.h"
 #include "backend_rest.h"
+#include "backend_server.h"
 #include "backend_storage.h"
 
 #include <csignal>
@@ -16,8 +21,7 @@ void registerTestRoutes(httplib::Server& server, Context& ctx);
 
 namespace {
 
-// The built-in signing secret; deployments and tests may pass their own.
-constexpr const char* kDefaultSecret = "hengzhice-local-stand-in-secret-0123456789abcdef";
+constexpr size_t kShortestSecret = 32;
 
 httplib::Server* g_server = nullptr;
 
@@ -27,36 +31,49 @@ void stop(int) {
 
 int usage() {
   std::cerr << "usage: hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]\n"
-               "       hz_backend --print-anon-key [--jwt-secret S]\n";
+               "                  [--storage-quota BYTES]\n"
+               "       hz_backend --print-anon-key (--data DIR | --jwt-secret S)\n";
   return 2;
+}
+
+bool parseCount(const char* text, long long* out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (*end != '\0' || v < 0) return false;
+  *out = v;
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  hzb::Database::prepareLibrary();
   hzb::Config config;
   const char* envSecret = std::getenv("HZ_BACKEND_JWT_SECRET");
-  config.jwtSecret = envSecret && *envSecret ? envSecret : kDefaultSecret;
+  std::string secretOverride = envSecret ? envSecret : "";
   bool printAnonKey = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    long long n = 0;
     if (a == "--port") {
-      const char* v = next();
-      if (!v) return usage();
-      config.port = std::atoi(v);
+      if (!parseCount(next(), &n)) return usage();
+      config.port = static_cast<int>(std::min(n, 65536ll));
     } else if (a == "--data") {
       const char* v = next();
-      if (!v) return usage();
+      if (!v || !*v) return usage();
       config.dataDir = v;
     } else if (a == "--jwt-secret") {
       const char* v = next();
       if (!v || !*v) return usage();
-      config.jwtSecret = v;
+      secretOverride = v;
     } else if (a == "--jwt-expiry") {
-      const char* v = next();
-      if (!v) return usage();
-      config.jwtExpirySeconds = std::max(1, std::atoi(v));
+      if (!parseCount(next(), &n)) return usage();
+      config.jwtExpirySeconds = static_cast<int>(std::clamp(n, 1ll, 365ll * 24 * 3600));
+    } else if (a == "--storage-quota") {
+      if (!parseCount(next(), &n)) return usage();
+      config.storageQuota = n;
     } else if (a == "--test-routes") {
       config.testRoutes = true;
     } else if (a == "--print-anon-key") {
@@ -64,6 +81,17 @@ int main(int argc, char** argv) {
     } else {
       return usage();
     }
+  }
+  if (!secretOverride.empty() && secretOverride.size() < kShortestSecret) {
+    std::cerr << "[hz_backend] the signing secret must have at least " << kShortestSecret << " characters" << std::endl;
+    return 2;
+  }
+  if (secretOverride.empty() && config.dataDir.empty()) return usage();
+  try {
+    config.jwtSecret = !secretOverride.empty() ? secretOverride : hzb::loadOrCreateSecret(config.dataDir);
+  } catch (const std::exception& e) {
+    std::cerr << "[hz_backend] cannot keep the signing secret: " << e.what() << std::endl;
+    return 1;
   }
   if (printAnonKey) {
     std::cout << hzb::anonKeyFor(config.jwtSecret) << std::endl;
@@ -74,30 +102,30 @@ int main(int argc, char** argv) {
   std::unique_ptr<hzb::Context> ctx;
   try {
     ctx = std::make_unique<hzb::Context>(config);
+    hzb::sweepUnreferencedBlobs(*ctx);
   } catch (const std::exception& e) {
     std::cerr << "[hz_backend] cannot open the data folder: " << e.what() << std::endl;
     return 1;
   }
 
-  httplib::Server server;
-  server.set_payload_max_length(64ull * 1024 * 1024);
+  hzb::StandInServer server;
   hzb::registerAuthRoutes(server, *ctx);
   hzb::registerRestRoutes(server, *ctx);
   hzb::registerStorageRoutes(server, *ctx);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    // Paths only: query strings may carry codes.
+    // Paths only: query strings may carry codes and tokens.
     std::cout << "[hz_backend] " << req.method << " " << req.path << " " << res.status << std::endl;
   });
 
+  if (!server.bindExclusively(config.port)) {
+    std::cerr << "[hz_backend] cannot listen on 127.0.0.1:" << config.port << ": the port is in use" << std::endl;
+    return 1;
+  }
   g_server = &server;
   std::signal(SIGINT, stop);
   std::signal(SIGTERM, stop);
   std::cout << "[hz_backend] listening on http://127.0.0.1:" << config.port << " data=" << config.dataDir
             << (config.testRoutes ? " (test routes on)" : "") << std::endl;
-  if (!server.listen("127.0.0.1", config.port)) {
-    std::cerr << "[hz_backend] cannot listen on 127.0.0.1:" << config.port << std::endl;
-    return 1;
-  }
-  return 0;
+  return server.listen_after_bind() ? 0 : 1;
 }

@@ -13,25 +13,36 @@ namespace {
 
 const std::vector<std::string> kProfileColumns = {"id",     "uid",   "email",      "nickname", "gender",
                                                   "avatar_url", "major", "phone", "updated_at", "created_at"};
-constexpr std::int64_t kUidMin = 10000000;
-constexpr std::int64_t kUidMax = 99999999;
+// Longest text a client may store in one column.
+constexpr size_t kLongestText = 2048;
 
 bool isColumn(const std::string& c) {
   return std::find(kProfileColumns.begin(), kProfileColumns.end(), c) != kProfileColumns.end();
 }
 
-void sendPgError(httplib::Response& res, int status, const std::string& code, const std::string& message,
-                 const Json& details = nullptr) {
-  Json body;
-  body["code"] = code;
-  body["details"] = details;
-  body["hint"] = nullptr;
-  body["message"] = message;
-  sendJson(res, status, body);
-}
-
 void sendRlsViolation(httplib::Response& res) {
   sendPgError(res, 403, "42501", "new row violates row-level security policy for table \"profiles\"");
+}
+
+struct Problem {
+  int status;
+  std::string code, message;
+  void send(httplib::Response& res) const { sendPgError(res, status, code, message); }
+};
+
+// Why a client may not write these column values: unknown columns, the user number (the
+// server's to assign), over-long texts.
+std::optional<Problem> valuesProblem(const Caller& caller, const Json& row) {
+  for (const auto& [k, v] : row.items()) {
+    if (!isColumn(k))
+      return Problem{400, "PGRST204", "Could not find the '" + k + "' column of 'profiles' in the schema cache"};
+    if (k == "uid" && caller.role != "service_role")
+      return Problem{403, "42501", "permission denied for column uid of table profiles"};
+    const size_t length = v.is_string() ? v.get_ref<const std::string&>().size() : v.is_structured() ? v.dump().size() : 0;
+    if (length > kLongestText)
+      return Problem{400, "22001", "value too long for column " + k + " (at most " + std::to_string(kLongestText) + " bytes)"};
+  }
+  return std::nullopt;
 }
 
 DbValue toDb(const Json& v) {
@@ -202,35 +213,23 @@ void answerRows(const httplib::Request& req, httplib::Response& res, const Json&
   sendJson(res, status, rows);
 }
 
-std::int64_t freeUid(Context& ctx) {
-  for (;;) {
-    const std::string r = randomBytes(4);
-    std::uint32_t n = 0;
-    for (char c : r) n = (n << 8) | static_cast<unsigned char>(c);
-    const std::int64_t uid = kUidMin + static_cast<std::int64_t>(n % static_cast<std::uint32_t>(kUidMax - kUidMin + 1));
-    if (!ctx.db().scalar("SELECT 1 FROM profiles WHERE uid = ?", {uid})) return uid;
-  }
-}
-
 bool tableIsProfiles(const httplib::Request& req, httplib::Response& res) {
   if (req.matches[1] == "profiles") return true;
   sendPgError(res, 404, "PGRST205", "Could not find the table 'public." + std::string(req.matches[1]) + "' in the schema cache");
   return false;
 }
 
-void handleSelect(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller || !tableIsProfiles(req, res)) return;
+void handleSelect(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+  if (!tableIsProfiles(req, res)) return;
   std::string error;
   const auto cols = selectColumns(req, &error);
-  const Where w = buildWhere(req, *caller);
+  const Where w = buildWhere(req, caller);
   if (!error.empty() || !w.error.empty()) return sendPgError(res, 400, "42703", error.empty() ? w.error : error);
   answerRows(req, res, selectRows(ctx, cols, w, req), 200);
 }
 
-void handleInsert(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller || !tableIsProfiles(req, res)) return;
+void handleInsert(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+  if (!tableIsProfiles(req, res)) return;
   auto body = jsonBody(req);
   if (!body || !(body->is_object() || body->is_array())) return sendPgError(res, 400, "PGRST102", "Empty or invalid json");
   const Json rows = body->is_array() ? *body : Json::array({*body});
@@ -241,12 +240,10 @@ void handleInsert(Context& ctx, const httplib::Request& req, httplib::Response& 
   try {
     for (const auto& row : rows) {
       if (!row.is_object()) throw std::runtime_error("row is not an object");
-      for (const auto& [k, v] : row.items()) {
-        if (!isColumn(k)) {
-          ctx.db().exec("ROLLBACK TO insert_rows");
-          ctx.db().exec("RELEASE insert_rows");
-          return sendPgError(res, 400, "PGRST204", "Could not find the '" + k + "' column of 'profiles' in the schema cache");
-        }
+      if (auto problem = valuesProblem(caller, row)) {
+        ctx.db().exec("ROLLBACK TO insert_rows");
+        ctx.db().exec("RELEASE insert_rows");
+        return problem->send(res);
       }
       const std::string id = row.value("id", "");
       if (id.empty()) {
@@ -254,7 +251,7 @@ void handleInsert(Context& ctx, const httplib::Request& req, httplib::Response& 
         ctx.db().exec("RELEASE insert_rows");
         return sendPgError(res, 400, "23502", "null value in column \"id\" of relation \"profiles\" violates not-null constraint");
       }
-      if (caller->role != "service_role" && (!caller->isUser() || id != caller->userId)) {
+      if (caller.role != "service_role" && (!caller.isUser() || id != caller.userId)) {
         ctx.db().exec("ROLLBACK TO insert_rows");
         ctx.db().exec("RELEASE insert_rows");
         return sendRlsViolation(res);
@@ -307,19 +304,17 @@ void handleInsert(Context& ctx, const httplib::Request& req, httplib::Response& 
   answerRows(req, res, rowsWithIds(ctx, ids), 201);
 }
 
-void handleUpdate(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller || !tableIsProfiles(req, res)) return;
+void handleUpdate(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+  if (!tableIsProfiles(req, res)) return;
   auto body = jsonBody(req);
   if (!body || !body->is_object()) return sendPgError(res, 400, "PGRST102", "Empty or invalid json");
-  const Where w = buildWhere(req, *caller);
+  const Where w = buildWhere(req, caller);
   if (!w.error.empty()) return sendPgError(res, 400, "42703", w.error);
   std::string sets;
   std::vector<DbValue> params;
+  if (auto problem = valuesProblem(caller, *body)) return problem->send(res);
   for (const auto& [k, v] : body->items()) {
-    if (!isColumn(k))
-      return sendPgError(res, 400, "PGRST204", "Could not find the '" + k + "' column of 'profiles' in the schema cache");
-    if (k == "id" && caller->role != "service_role" && v != Json(caller->userId)) return sendRlsViolation(res);
+    if (k == "id" && caller.role != "service_role" && v != Json(caller.userId)) return sendRlsViolation(res);
     sets += (sets.empty() ? "" : ", ") + k + " = ?";
     params.push_back(toDb(v));
   }
@@ -332,7 +327,11 @@ void handleUpdate(Context& ctx, const httplib::Request& req, httplib::Response& 
   if (!sets.empty()) {
     std::vector<DbValue> all = params;
     all.insert(all.end(), w.params.begin(), w.params.end());
-    ctx.db().run("UPDATE profiles SET " + sets + " WHERE " + w.sql, all);
+    try {
+      ctx.db().run("UPDATE profiles SET " + sets + " WHERE " + w.sql, all);
+    } catch (const DbError&) {
+      return sendPgError(res, 409, "23505", "duplicate key value violates unique constraint");
+    }
   }
   if (!prefers(req, "return=representation")) {
     res.status = 204;
@@ -346,10 +345,9 @@ void handleUpdate(Context& ctx, const httplib::Request& req, httplib::Response& 
   answerRows(req, res, out, 200);
 }
 
-void handleDelete(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller || !tableIsProfiles(req, res)) return;
-  const Where w = buildWhere(req, *caller);
+void handleDelete(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+  if (!tableIsProfiles(req, res)) return;
+  const Where w = buildWhere(req, caller);
   if (!w.error.empty()) return sendPgError(res, 400, "42703", w.error);
   const Json rows = selectRows(ctx, kProfileColumns, w, httplib::Request());
   ctx.db().run("DELETE FROM profiles WHERE " + w.sql, w.params);
@@ -360,74 +358,19 @@ void handleDelete(Context& ctx, const httplib::Request& req, httplib::Response& 
   answerRows(req, res, rows, 200);
 }
 
-bool requireUser(const Caller& caller, httplib::Response& res, const std::string& fn) {
-  if (caller.isUser()) return true;
-  sendPgError(res, 401, "42501", "permission denied for function " + fn);
-  return false;
-}
-
-void handleRpc(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  auto caller = resolveCaller(ctx, req, res);
-  if (!caller) return;
-  auto body = jsonBody(req);
-  if (!body || !body->is_object()) return sendPgError(res, 400, "PGRST102", "Empty or invalid json");
-  const std::string fn = req.matches[1];
-  if (fn == "email_is_registered") {
-    if (!body->contains("check_email") || !(*body)["check_email"].is_string())
-      return sendPgError(res, 404, "PGRST202",
-                         "Could not find the function public.email_is_registered without parameters in the schema cache");
-    // Only confirmed addresses count: an abandoned code request does not block a registration.
-    auto user = findUserByEmail(ctx.db(), (*body)["check_email"].get<std::string>());
-    return sendJson(res, 200, user.has_value() && !user->emailConfirmedAt.empty());
-  }
-  if (fn == "ensure_my_uid") {
-    if (!requireUser(*caller, res, fn)) return;
-    std::int64_t uid = 0;
-    if (auto v = ctx.db().scalar("SELECT uid FROM profiles WHERE id = ?", {caller->userId})) {
-      if (auto* i = std::get_if<std::int64_t>(&*v)) uid = *i;
-      if (uid < kUidMin || uid > kUidMax) {
-        uid = freeUid(ctx);
-        ctx.db().run("UPDATE profiles SET uid = ? WHERE id = ?", {uid, caller->userId});
-      }
-    } else {
-      uid = freeUid(ctx);
-      ctx.db().run("INSERT INTO profiles(id, uid, created_at) VALUES(?,?,?)", {caller->userId, uid, isoNow()});
-    }
-    return sendJson(res, 200, Json::array({Json{{"assigned_uid", uid}}}));
-  }
-  if (fn == "unbind_phone") {
-    if (!requireUser(*caller, res, fn)) return;
-    auto user = findUserById(ctx.db(), caller->userId);
-    if (!user) return sendPgError(res, 400, "P0001", "user not found");
-    const bool hasApple = ctx.db().scalar("SELECT 1 FROM identities WHERE user_id = ?", {user->id}).has_value();
-    const bool hasEmail = !user->email.empty() && !user->emailConfirmedAt.empty();
-    if (!hasEmail && !hasApple)
-      return sendJson(res, 200, Json{{"success", false}, {"message", "解绑失败：账号没有其他登录方式"}});
-    user->phone.clear();
-    user->phoneConfirmedAt.clear();
-    user->newPhone.clear();
-    user->userMetadata.erase("phone");
-    saveUser(ctx.db(), *user);
-    ctx.db().run("UPDATE profiles SET phone = NULL WHERE id = ?", {user->id});
-    return sendJson(res, 200, Json{{"success", true}, {"message", "已成功解绑"}});
-  }
-  if (fn == "delete_user") {
-    if (!requireUser(*caller, res, fn)) return;
-    deleteUserEverywhere(ctx.db(), caller->userId);
-    res.status = 204;
-    return;
-  }
-  sendPgError(res, 404, "PGRST202", "Could not find the function public." + fn + " in the schema cache");
-}
-
 }  // namespace
 
 void registerRestRoutes(httplib::Server& server, Context& ctx) {
-  auto bind = [&ctx](void (*fn)(Context&, const httplib::Request&, httplib::Response&)) {
-    return guarded(ctx, [&ctx, fn](const httplib::Request& req, httplib::Response& res) { fn(ctx, req, res); });
+  auto bind = [&ctx](void (*fn)(Context&, const Caller&, const httplib::Request&, httplib::Response&)) {
+    return asCaller(ctx, [&ctx, fn](const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+      fn(ctx, caller, req, res);
+    });
   };
-  server.Post(R"(/rest/v1/rpc/([A-Za-z0-9_]+))", bind(handleRpc));
-  server.Get(R"(/rest/v1/([A-Za-z0-9_]+))", bind(handleSelect));
+  registerProcedureRoutes(server, ctx);
+  server.Get(R"(/rest/v1/([A-Za-z0-9_]+))",
+             asReader(ctx, [&ctx](const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+               handleSelect(ctx, caller, req, res);
+             }));
   server.Post(R"(/rest/v1/([A-Za-z0-9_]+))", bind(handleInsert));
   server.Patch(R"(/rest/v1/([A-Za-z0-9_]+))", bind(handleUpdate));
   server.Delete(R"(/rest/v1/([A-Za-z0-9_]+))", bind(handleDelete));

@@ -80,6 +80,34 @@ std::optional<std::string> base64UrlDecode(const std::string& text) {
   return out;
 }
 
+std::optional<std::string> canonicalBase64Url(const std::string& text) {
+  // Only the one spelling this server writes: no padding, no "+" or "/", unused bits zero.
+  auto bytes = base64UrlDecode(text);
+  if (!bytes || base64UrlEncode(*bytes) != text) return std::nullopt;
+  return bytes;
+}
+
+Sha256Stream::Sha256Stream() : ctx_(EVP_MD_CTX_new()) {
+  if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) throw std::runtime_error("no sha256");
+}
+
+Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(ctx_); }
+
+void Sha256Stream::add(const char* data, size_t size) { EVP_DigestUpdate(ctx_, data, size); }
+
+std::string Sha256Stream::hex() {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(ctx_, md, &len);
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < len; ++i) {
+    out += digits[md[i] >> 4];
+    out += digits[md[i] & 15];
+  }
+  return out;
+}
+
 std::string sha256Raw(const std::string& data) {
   unsigned char md[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md);
@@ -191,9 +219,9 @@ std::optional<Json> verifyJwt(const std::string& token, const std::string& secre
   const auto d1 = token.find('.');
   const auto d2 = d1 == std::string::npos ? d1 : token.find('.', d1 + 1);
   if (d2 == std::string::npos || token.find('.', d2 + 1) != std::string::npos) return fail("malformed token");
-  const auto header = base64UrlDecode(token.substr(0, d1));
-  const auto payload = base64UrlDecode(token.substr(d1 + 1, d2 - d1 - 1));
-  const auto sig = base64UrlDecode(token.substr(d2 + 1));
+  const auto header = canonicalBase64Url(token.substr(0, d1));
+  const auto payload = canonicalBase64Url(token.substr(d1 + 1, d2 - d1 - 1));
+  const auto sig = canonicalBase64Url(token.substr(d2 + 1));
   if (!header || !payload || !sig) return fail("malformed token");
   const Json h = Json::parse(*header, nullptr, false);
   if (!h.is_object() || h.value("alg", "") != "HS256") return fail("unsupported algorithm");

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+struct evp_md_ctx_st;
+
 namespace hzb {
 
 using Json = nlohmann::ordered_json;
@@ -13,9 +15,25 @@ using Json = nlohmann::ordered_json;
 std::string base64UrlEncode(const std::string& bytes);
 std::optional<std::string> base64UrlDecode(const std::string& text);
 std::string base64Encode(const std::string& bytes);
+// Decodes only the canonical unpadded base64url spelling of some bytes.
+std::optional<std::string> canonicalBase64Url(const std::string& text);
 
 std::string sha256Raw(const std::string& data);
 std::string sha256Hex(const std::string& data);
+// SHA-256 over data that arrives in pieces.
+class Sha256Stream {
+ public:
+  Sha256Stream();
+  ~Sha256Stream();
+  Sha256Stream(const Sha256Stream&) = delete;
+  Sha256Stream& operator=(const Sha256Stream&) = delete;
+  void add(const char* data, size_t size);
+  std::string hex();
+
+ private:
+  ::evp_md_ctx_st* ctx_;
+};
+
 std::string hmacSha256(const std::string& key, const std::string& data);
 // Constant-time comparison of two byte strings.
 bool equalBytes(const std::string& a, const std::string& b);

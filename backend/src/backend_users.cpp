@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace hzb {
 
 namespace {
 
 constexpr std::int64_t kCodeLifetimeSeconds = 3600;
+constexpr int kCodeMisses = 5;
+constexpr int kCodesPerWindow = 5;
+constexpr int kCodeWindowSeconds = 15 * 60;
+constexpr size_t kLongestEmail = 254;
+constexpr size_t kLongestPhone = 15;  // digits of an international number
+constexpr size_t kLargestMetadata = 16 * 1024;
+constexpr size_t kLongestPassword = 72;
 
 std::string textOrEmpty(const Statement& st, int i) { return st.isNull(i) ? std::string() : st.getText(i); }
 
@@ -57,6 +65,32 @@ std::string normalizePhone(const std::string& phone) {
   return out;
 }
 
+bool contactFits(const std::string& email, const std::string& phone, httplib::Response& res) {
+  if (email.size() > kLongestEmail) {
+    sendAuthError(res, 422, "validation_failed", "Unable to validate email address: invalid format");
+    return false;
+  }
+  if (phone.size() > kLongestPhone) {
+    sendAuthError(res, 422, "validation_failed", "Invalid phone number format (E.164 required)");
+    return false;
+  }
+  return true;
+}
+
+bool metadataFits(const Json& metadata, httplib::Response& res) {
+  if (metadata.dump().size() <= kLargestMetadata) return true;
+  sendAuthError(res, 422, "validation_failed",
+                "user_metadata is too large: at most " + std::to_string(kLargestMetadata) + " bytes");
+  return false;
+}
+
+bool passwordFits(const std::string& password, httplib::Response& res) {
+  if (password.size() <= kLongestPassword) return true;
+  sendAuthError(res, 422, "validation_failed",
+                "Password cannot be longer than " + std::to_string(kLongestPassword) + " characters");
+  return false;
+}
+
 std::optional<User> findUserById(Database& db, const std::string& id) { return findOne(db, "id = ?", id); }
 
 std::optional<User> findUserByEmail(Database& db, const std::string& email) {
@@ -91,7 +125,19 @@ void saveUser(Database& db, const User& u) {
           isoNow(), nullIfEmpty(u.lastSignInAt), u.id});
 }
 
-void deleteUserEverywhere(Database& db, const std::string& userId) {
+void deleteUserEverywhere(Context& ctx, const std::string& userId) {
+  Database& db = ctx.db();
+  // Objects count as the user's when the user stored them or when they lie in the user's folder.
+  const std::string folder = userId + "/";
+  std::vector<std::string> blobs;
+  {
+    Statement st(db.handle(), "SELECT blob_id FROM objects WHERE owner = ? OR substr(name, 1, ?) = ?");
+    st.bind(1, userId).bind(2, static_cast<std::int64_t>(folder.size())).bind(3, folder);
+    while (st.step()) blobs.push_back(st.getText(0));
+  }
+  Transaction tx(db);
+  db.run("DELETE FROM objects WHERE owner = ? OR substr(name, 1, ?) = ?",
+         {userId, static_cast<std::int64_t>(folder.size()), folder});
   db.run("DELETE FROM refresh_tokens WHERE user_id = ?", {userId});
   db.run("DELETE FROM sessions WHERE user_id = ?", {userId});
   db.run("DELETE FROM identities WHERE user_id = ?", {userId});
@@ -99,37 +145,52 @@ void deleteUserEverywhere(Database& db, const std::string& userId) {
   db.run("DELETE FROM flow_states WHERE user_id = ?", {userId});
   db.run("DELETE FROM profiles WHERE id = ?", {userId});
   db.run("DELETE FROM users WHERE id = ?", {userId});
+  tx.commit();
+  for (const auto& blob : blobs) std::remove(ctx.blobPath(blob).c_str());
+}
+
+void addIdentity(Database& db, const std::string& userId, const std::string& provider, const std::string& providerId,
+                 const Json& data) {
+  const std::string now = isoNow();
+  if (db.run("UPDATE identities SET provider_id = ?, identity_data = ?, updated_at = ? WHERE user_id = ? AND provider = ?",
+             {providerId, data.dump(), now, userId, provider}) > 0)
+    return;
+  db.run("INSERT INTO identities(id, user_id, provider, provider_id, identity_data, created_at, updated_at) "
+         "VALUES(?,?,?,?,?,?,?)",
+         {newUuid(), userId, provider, providerId, data.dump(), now, now});
+}
+
+void removeIdentity(Database& db, const std::string& userId, const std::string& provider) {
+  db.run("DELETE FROM identities WHERE user_id = ? AND provider = ?", {userId, provider});
+}
+
+bool hasIdentity(Database& db, const std::string& userId, const std::string& provider) {
+  return db.scalar("SELECT 1 FROM identities WHERE user_id = ? AND provider = ?", {userId, provider}).has_value();
 }
 
 Json userJson(Database& db, const User& u) {
   Json identities = Json::array();
   Json providers = Json::array();
-  auto addIdentity = [&](const std::string& provider, const std::string& providerId, const Json& data,
-                         const std::string& created) {
-    Json id;
-    id["identity_id"] = provider + ":" + providerId;
-    id["id"] = providerId;
-    id["user_id"] = u.id;
-    id["identity_data"] = data;
-    id["provider"] = provider;
-    id["created_at"] = created;
-    id["updated_at"] = created;
-    identities.push_back(id);
-    providers.push_back(provider);
-  };
-  if (!u.email.empty() && !u.emailConfirmedAt.empty())
-    addIdentity("email", u.id, Json{{"email", u.email}, {"sub", u.id}}, u.emailConfirmedAt);
-  if (!u.phone.empty() && !u.phoneConfirmedAt.empty())
-    addIdentity("phone", u.id, Json{{"phone", u.phone}, {"sub", u.id}}, u.phoneConfirmedAt);
-  Statement st(db.handle(), "SELECT provider, provider_id, identity_data, created_at FROM identities WHERE user_id = ? "
-                            "ORDER BY created_at");
+  Statement st(db.handle(), "SELECT id, provider, provider_id, identity_data, created_at, updated_at FROM identities "
+                            "WHERE user_id = ? ORDER BY created_at, rowid");
   st.bind(1, u.id);
   while (st.step()) {
-    Json data = Json::parse(st.getText(2), nullptr, false);
-    addIdentity(st.getText(0), st.getText(1), data.is_object() ? data : Json::object(), st.getText(3));
+    Json data = Json::parse(st.getText(3), nullptr, false);
+    Json id;
+    id["identity_id"] = st.getText(0);
+    id["id"] = st.getText(2);
+    id["user_id"] = u.id;
+    id["identity_data"] = data.is_object() ? data : Json::object();
+    id["provider"] = st.getText(1);
+    id["created_at"] = st.getText(4);
+    id["updated_at"] = st.getText(5);
+    identities.push_back(id);
+    if (std::find(providers.begin(), providers.end(), id["provider"]) == providers.end())
+      providers.push_back(id["provider"]);
   }
   Json app;
-  app["provider"] = providers.empty() ? Json("email") : providers[0];
+  // The provider the account was made with; before any identity, the address it was made with.
+  app["provider"] = !providers.empty() ? providers[0] : Json(u.email.empty() && !u.phone.empty() ? "phone" : "email");
   app["providers"] = providers;
 
   Json j;
@@ -198,11 +259,22 @@ Json issueSession(Context& ctx, User& user, const std::string& method) {
   return sessionJson(ctx, user, sessionId, newRefreshToken(ctx, sessionId, user.id), method);
 }
 
+bool allowSend(Context& ctx, const std::string& destination, const std::string& purpose, httplib::Response& res) {
+  std::int64_t retryAfter = 0;
+  if (ctx.limiter().allow("send:" + purpose + ":" + destination, kCodesPerWindow, kCodeWindowSeconds, &retryAfter))
+    return true;
+  const bool sms = purpose == "sms" || purpose == "phone_change";
+  sendTooMany(res, sms ? "over_sms_send_rate_limit" : "over_email_send_rate_limit",
+              "For security purposes, you can only request this after " + std::to_string(retryAfter) + " seconds.",
+              retryAfter);
+  return false;
+}
+
 void sendCode(Context& ctx, const std::string& destination, const std::string& purpose, const std::string& userId,
               const std::string& deliveredType) {
   const std::string code = randomDigits(6);
-  ctx.db().run("INSERT OR REPLACE INTO one_time_codes(destination, purpose, code_hash, user_id, expires_at) "
-               "VALUES(?,?,?,?,?)",
+  ctx.db().run("INSERT OR REPLACE INTO one_time_codes(destination, purpose, code_hash, user_id, expires_at, attempts) "
+               "VALUES(?,?,?,?,?,0)",
                {destination, purpose, sha256Hex(code), nullIfEmpty(userId), nowSeconds() + kCodeLifetimeSeconds});
   ctx.deliver(destination, deliveredType, code);
 }
@@ -220,7 +292,14 @@ bool consumeCode(Context& ctx, const std::string& destination, const std::string
     owner = st.isNull(1) ? std::string() : st.getText(1);
     expires = st.getInt(2);
   }
-  if (!equalBytes(hash, sha256Hex(code))) return false;
+  if (!equalBytes(hash, sha256Hex(code))) {
+    // Misses are counted per address and purpose; the fifth one voids the code.
+    ctx.db().run("UPDATE one_time_codes SET attempts = attempts + 1 WHERE destination = ? AND purpose = ?",
+                 {destination, purpose});
+    ctx.db().run("DELETE FROM one_time_codes WHERE destination = ? AND purpose = ? AND attempts >= ?",
+                 {destination, purpose, static_cast<std::int64_t>(kCodeMisses)});
+    return false;
+  }
   ctx.db().run("DELETE FROM one_time_codes WHERE destination = ? AND purpose = ?", {destination, purpose});
   if (expires <= nowSeconds()) return false;
   if (userId) *userId = owner;

@@ -5,18 +5,29 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QUrlQuery>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 namespace hz::test {
 
-StandInBackend::StandInBackend() { process_.setProcessChannelMode(QProcess::ForwardedErrorChannel); }
+StandInBackend::StandInBackend(QStringList extraArgs) : extraArgs_(std::move(extraArgs)) {
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // A test that crashes or is killed takes its server along.
+  process_.setChildProcessModifier([]() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 StandInBackend::~StandInBackend() { stop(); }
 
 QString StandInBackend::binaryPath() { return QStringLiteral(HZ_BACKEND_BIN); }
 
 bool StandInBackend::start() {
+  anonKey_ = printedAnonKey();
+  if (anonKey_.isEmpty()) return false;
   for (int attempt = 0; attempt < 5; ++attempt) {
     {
       QTcpServer probe;
@@ -24,8 +35,9 @@ bool StandInBackend::start() {
       port_ = probe.serverPort();
     }
     process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(binaryPath(), {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--data"),
-                                  data_.path(), QStringLiteral("--test-routes")});
+    process_.start(binaryPath(), QStringList{QStringLiteral("--port"), QString::number(port_), QStringLiteral("--data"),
+                                             data_.path(), QStringLiteral("--test-routes")} +
+                                     extraArgs_);
     if (!process_.waitForStarted(5000)) return false;
     const bool up = waitUntil([this]() { return get(QStringLiteral("/auth/v1/health")).status == 200 ||
                                                 process_.state() == QProcess::NotRunning; },
@@ -48,12 +60,18 @@ void StandInBackend::stop() {
 net::BackendConfig StandInBackend::config() const {
   net::BackendConfig c;
   c.baseUrl = baseUrl();
-  c.anonKey = net::BackendConfig::defaultAnonKey();
+  c.anonKey = anonKey_;
   return c;
 }
 
-StandInBackend::Reply StandInBackend::send(const QByteArray& method, const QString& pathOrUrl, const QByteArray& body,
-                                           const QList<QPair<QByteArray, QByteArray>>& headers) {
+QByteArray StandInBackend::Reply::header(const QByteArray& name) const {
+  for (const auto& [k, v] : headers)
+    if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+  return {};
+}
+
+StandInBackend::Reply StandInBackend::request(const QByteArray& method, const QString& pathOrUrl, const QByteArray& body,
+                                              const Headers& headers) {
   QNetworkAccessManager nam;
   QNetworkRequest req(QUrl(pathOrUrl.startsWith(QLatin1String("http")) ? pathOrUrl : baseUrl() + pathOrUrl));
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -65,17 +83,31 @@ StandInBackend::Reply StandInBackend::send(const QByteArray& method, const QStri
   r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   r.body = reply->readAll();
   r.location = reply->rawHeader("Location");
+  r.headers = reply->rawHeaderPairs();
   delete reply;
   return r;
 }
 
-StandInBackend::Reply StandInBackend::get(const QString& pathOrUrl, const QList<QPair<QByteArray, QByteArray>>& headers) {
-  return send("GET", pathOrUrl, {}, headers);
+StandInBackend::Reply StandInBackend::get(const QString& pathOrUrl, const Headers& headers) {
+  return request("GET", pathOrUrl, {}, headers);
 }
 
-StandInBackend::Reply StandInBackend::post(const QString& path, const QByteArray& body,
-                                           const QList<QPair<QByteArray, QByteArray>>& headers) {
-  return send("POST", path, body, headers);
+StandInBackend::Reply StandInBackend::post(const QString& path, const QByteArray& body, const Headers& headers) {
+  return request("POST", path, body, headers);
+}
+
+StandInBackend::Reply StandInBackend::appleSignIn(const QString& authorizeUrl, const QString& appleId,
+                                                  const QString& password) {
+  const Reply page = get(authorizeUrl);
+  const auto match = QRegularExpression(QStringLiteral("name=\"flow\" value=\"([0-9a-f]+)\""))
+                         .match(QString::fromUtf8(page.body));
+  if (page.status != 200 || !match.hasMatch()) return page;
+  QUrlQuery form;
+  form.addQueryItem(QStringLiteral("flow"), match.captured(1));
+  form.addQueryItem(QStringLiteral("apple_id"), QString::fromUtf8(QUrl::toPercentEncoding(appleId)));
+  form.addQueryItem(QStringLiteral("password"), QString::fromUtf8(QUrl::toPercentEncoding(password)));
+  return post(QStringLiteral("/auth/v1/authorize"), form.toString(QUrl::FullyEncoded).toUtf8(),
+              {{"Content-Type", "application/x-www-form-urlencoded"}});
 }
 
 QString StandInBackend::lastCode(const QString& to) {
@@ -100,7 +132,7 @@ QString StandInBackend::appleIdToken(const QString& sub, const QString& email, c
 
 QString StandInBackend::printedAnonKey() {
   QProcess p;
-  p.start(binaryPath(), {QStringLiteral("--print-anon-key")});
+  p.start(binaryPath(), {QStringLiteral("--print-anon-key"), QStringLiteral("--data"), data_.path()});
   p.waitForFinished(5000);
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }

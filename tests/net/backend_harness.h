@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -13,10 +14,12 @@
 namespace hz::test {
 
 // The stand-in backend on a free loopback port with a fresh data folder and the test
-// routes on; stopped when the object goes.
+// routes on; stopped when the object goes. The client configuration carries the anonymous
+// key of the secret the server generated into its data folder.
 class StandInBackend {
  public:
-  StandInBackend();
+  // `extraArgs` go to the server as they are (e.g. {"--storage-quota", "1000"}).
+  explicit StandInBackend(QStringList extraArgs = {});
   ~StandInBackend();
 
   // Starts the server and waits until it answers; false when it did not come up.
@@ -26,16 +29,22 @@ class StandInBackend {
   QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
   net::BackendConfig config() const;
   int port() const { return port_; }
+  QString anonKey() const { return anonKey_; }
+  QString dataPath() const { return data_.path(); }
 
   // Plain HTTP to the server (no client involved), answered synchronously.
+  using Headers = QList<QPair<QByteArray, QByteArray>>;
   struct Reply {
     int status = 0;
     QByteArray body;
     QByteArray location;
+    Headers headers;
     std::optional<base::Json> json() const { return base::parseJson(body); }
+    QByteArray header(const QByteArray& name) const;
   };
-  Reply get(const QString& pathOrUrl, const QList<QPair<QByteArray, QByteArray>>& headers = {});
-  Reply post(const QString& path, const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers = {});
+  Reply get(const QString& pathOrUrl, const Headers& headers = {});
+  Reply post(const QString& path, const QByteArray& body, const Headers& headers = {});
+  Reply request(const QByteArray& method, const QString& pathOrUrl, const QByteArray& body, const Headers& headers = {});
 
   // The last one-time code delivered to an e-mail address or phone number.
   QString lastCode(const QString& to);
@@ -43,17 +52,19 @@ class StandInBackend {
   void setTokenLifetime(int seconds);
   // An ID token of the stand-in Apple identity provider.
   QString appleIdToken(const QString& sub, const QString& email, const QString& rawNonce = {});
-  // The anonymous key the server prints for its default secret.
+  // Goes through the stand-in Apple sign-in page at `authorizeUrl` with this Apple ID and
+  // password; the reply is the page's answer to the form (302 to the callback on success).
+  Reply appleSignIn(const QString& authorizeUrl, const QString& appleId, const QString& password);
+  // The anonymous key the server prints for its data folder.
   QString printedAnonKey();
 
   static QString binaryPath();
 
  private:
-  Reply send(const QByteArray& method, const QString& pathOrUrl, const QByteArray& body,
-             const QList<QPair<QByteArray, QByteArray>>& headers);
-
   QTemporaryDir data_;
   QProcess process_;
+  QStringList extraArgs_;
+  QString anonKey_;
   int port_ = 0;
 };
 

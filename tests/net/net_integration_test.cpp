@@ -71,8 +71,10 @@ bool isRegistered(net::BackendClient& c, const QString& email) {
 
 }  // namespace
 
-TEST_F(StandInFixture, BuiltInAnonymousKeyIsTheServersDefault) {
-  EXPECT_EQ(server->printedAnonKey(), net::BackendConfig::defaultAnonKey());
+TEST_F(StandInFixture, AnonymousKeyComesFromTheSecretInTheDataFolder) {
+  // The stand-in signs with a secret of its own data folder, not with a built-in one.
+  EXPECT_EQ(server->printedAnonKey(), server->config().anonKey);
+  EXPECT_NE(server->config().anonKey, net::BackendConfig::defaultAnonKey());
 }
 
 TEST_F(StandInFixture, RegisterSignInWithCodeAndPasswordResetAndSignOut) {
@@ -170,7 +172,7 @@ TEST_F(StandInFixture, ExpiredAccessTokenIsRefreshedBeforeTheNextCall) {
   QTest::qWait(2600);
 
   const auto raw = server->get(QStringLiteral("/rest/v1/profiles?select=*"),
-                               {{"apikey", net::BackendConfig::defaultAnonKey().toUtf8()},
+                               {{"apikey", server->anonKey().toUtf8()},
                                 {"Authorization", "Bearer " + old.accessToken.toUtf8()}});
   EXPECT_EQ(raw.status, 401);
   EXPECT_TRUE(raw.body.contains("JWT expired"));
@@ -185,7 +187,7 @@ TEST_F(StandInFixture, ExpiredAccessTokenIsRefreshedBeforeTheNextCall) {
   // The used refresh token does not work a second time.
   const auto reuse = server->post(QStringLiteral("/auth/v1/token?grant_type=refresh_token"),
                                   base::dumpJson(base::Json{{"refresh_token", old.refreshToken.toStdString()}}),
-                                  {{"apikey", net::BackendConfig::defaultAnonKey().toUtf8()}});
+                                  {{"apikey", server->anonKey().toUtf8()}});
   EXPECT_EQ(reuse.status, 400);
 }
 
@@ -258,7 +260,8 @@ TEST_F(StandInFixture, OtherUsersRowsAndObjectsAreRefused) {
 TEST_F(StandInFixture, AppleSignInEndsInACallbackLinkTheClientExchanges) {
   auto client = makeClient();
   const QUrl url = client->getOAuthSignInUrl(QStringLiteral("apple"), net::BackendClient::callbackUrl());
-  const auto page = server->get(url.toString(QUrl::FullyEncoded));
+  const auto page = server->appleSignIn(url.toString(QUrl::FullyEncoded), QStringLiteral("road@icloud.com"),
+                                        QStringLiteral("apple-pass"));
   ASSERT_EQ(page.status, 302);
   const QString link = QString::fromUtf8(page.location);
   ASSERT_TRUE(link.startsWith(QLatin1String("qeltauth://login-callback?code="))) << link.toStdString();
@@ -365,5 +368,8 @@ TEST_F(StandInFixture, PhoneUnbindingAndAccountDeletion) {
 
   test::awaitTask(client->rpc(QStringLiteral("delete_user")));
   EXPECT_THROW(test::awaitTask(client->getUser()), net::AuthError);
+  // The deleted account's token opens nothing any more; signed out, the address is free.
+  EXPECT_THROW(isRegistered(*client, email), net::ApiError);
+  test::awaitTask(client->signOut());
   EXPECT_FALSE(isRegistered(*client, email));
 }
