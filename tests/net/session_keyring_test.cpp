@@ -69,7 +69,7 @@ class KeyringFixture : public ::testing::Test {
     return server
                ->post(QStringLiteral("/auth/v1/token?grant_type=refresh_token"),
                       base::dumpJson(base::Json{{"refresh_token", refreshToken.toStdString()}}),
-                      {{"apikey", net::BackendConfig::defaultAnonKey().toUtf8()}})
+                      {{"apikey", server->anonKey().toUtf8()}})
                .status == 200;
   }
 };

@@ -150,6 +150,8 @@ base::Task<> SplashPage::waitForStoredSession() {
   if (!client || client->isInitialized()) co_return;
   QPointer<SplashPage> self(this);
   QPointer<net::BackendClient> c(client);
+  // A window opened without the start-up sequence (or before it got there) reads the store itself.
+  if (!client->isStoreLocked()) client->retryRestore();
   // A quick keyring answers before anyone reads a note; a prompt or a locked keyring is said.
   engine_.after(1000, [self, c] {
     if (self && c && !c->isInitialized() && self->status_.isEmpty()) self->setStatus(readingKeyringText());
