@@ -4,6 +4,8 @@ namespace hz::notify {
 
 InAppTopNotificationManager::InAppTopNotificationManager(QObject* parent) : QObject(parent) {
   timer_.setSingleShot(true);
+  // A coarse timer may end a notice up to a twentieth early; each notice has its full time.
+  timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &InAppTopNotificationManager::dismiss);
 }
 
