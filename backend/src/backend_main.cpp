@@ -4,6 +4,7 @@
 //   hz_backend --print-anon-key (--data DIR | --jwt-secret S)
 // The signing secret is generated into DIR on first start and read from there after;
 // --jwt-secret or HZ_BACKEND_JWT_SECRET replace it.
+#include "backend_api.h"
 #include "backend_auth.h"
 #include "backend_blobs.h"
 #include "backend_context.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
   hzb::registerAuthRoutes(server, *ctx);
   hzb::registerRestRoutes(server, *ctx);
   hzb::registerStorageRoutes(server, *ctx);
+  hzb::registerApiRoutes(server, *ctx);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     // Paths only: query strings may carry codes and tokens.

@@ -19,6 +19,11 @@ void registerTestRoutes(httplib::Server& server, Context& ctx) {
     ctx.setTokenLifetime(seconds);
     sendJson(res, 200, Json{{"seconds", seconds}});
   }));
+  // The account deletion reports this store as failed; an empty `store` ends that.
+  server.Post("/test/fail_store", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    ctx.setFailingStore(req.get_param_value("store"));
+    sendJson(res, 200, Json{{"store", ctx.failingStore()}});
+  });
   server.Get("/test/apple_id_token", guarded(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
     const std::string sub = req.get_param_value("sub");
     if (sub.empty()) return sendJson(res, 400, Json{{"message", "sub is required"}});
