@@ -199,3 +199,76 @@ TEST_F(LifecycleFixture, BindChangeSignOutInThenDeleteLeavesNothingAnywhere) {
     EXPECT_FALSE(key.contains(user.id) || key.contains(scopeName)) << key.toStdString();
   EXPECT_ANY_THROW(test::awaitTask(client.signInWithPassword(newEmail, QStringLiteral("n3w pass"))));
 }
+
+namespace {
+
+// The stand-in's bucket with one object the server "refuses" to remove, either saying so
+// (fewer removed than asked) or pretending it went while it stays.
+class StubbornBucket : public StorageBucketOperations {
+ public:
+  enum class Mode { Refuses, PretendsToRemove };
+  StubbornBucket(net::BackendClient& client, QString bucket, QString stubborn, Mode mode)
+      : real_(client, std::move(bucket)), stubborn_(std::move(stubborn)), mode_(mode) {}
+  base::Task<base::Json> list(QString folder, int limit, int offset) override {
+    co_return co_await real_.list(folder, limit, offset);
+  }
+  base::Task<base::Json> remove(QStringList paths) override {
+    const bool had = paths.removeAll(stubborn_) > 0;
+    base::Json removed = base::Json::array();
+    if (!paths.isEmpty()) removed = co_await real_.remove(paths);
+    if (had && mode_ == Mode::PretendsToRemove) removed.push_back(base::Json{{"name", stubborn_.toStdString()}});
+    co_return removed;
+  }
+
+ private:
+  SupabaseStorageBucketOperations real_;
+  QString stubborn_;
+  Mode mode_;
+};
+
+}  // namespace
+
+TEST_F(LifecycleFixture, CloudPurgeFailsUntilTheFoldersAreProvedEmpty) {
+  const net::AuthUser user = signUpAndIn(unique("purge"));
+  const QString uid = user.id;
+  auto upload = [&](const QString& bucket, const QString& path) {
+    net::FileOptions options;
+    options.contentType = QStringLiteral("image/png");  // the avatars bucket takes pictures only
+    test::awaitTask(client.storage(bucket).upload(path, QByteArray("x"), options));
+  };
+  // More than a page of files, in nested folders, in both buckets.
+  for (int i = 0; i < 103; ++i) upload(QStringLiteral("user_data"), QStringLiteral("%1/notes/n%2.json").arg(uid).arg(i));
+  upload(QStringLiteral("user_data"), uid + QStringLiteral("/quiz/deep/q.json"));
+  upload(QStringLiteral("avatars"), uid + QStringLiteral("/1.png"));
+  const QString stubborn = uid + QStringLiteral("/quiz/deep/q.json");
+
+  struct Case {
+    StubbornBucket::Mode mode;
+    QString error;
+  };
+  const Case cases[] = {
+      {StubbornBucket::Mode::Refuses, QStringLiteral("存储桶 user_data 实际删除对象数 (3) 少于请求删除数 (4)，可能受到 RLS 策略拦截")},
+      {StubbornBucket::Mode::PretendsToRemove, QStringLiteral("二次复核发现存储桶 user_data 下仍有 1 个残留对象未被清空，拒绝放行")},
+  };
+  for (const Case& c : cases) {
+    UserCloudStorageCleanupService purge([&](const QString& bucket) -> std::unique_ptr<StorageBucketOperations> {
+      return std::make_unique<StubbornBucket>(client, bucket, stubborn, c.mode);
+    });
+    try {
+      test::awaitTask(purge.purgeUserCloudStorage(uid));
+      ADD_FAILURE() << "a purge that left an object reported success";
+    } catch (const StorageCleanupException& e) {
+      EXPECT_EQ(e.bucket(), QStringLiteral("user_data"));
+      EXPECT_EQ(e.error(), c.error);
+      EXPECT_EQ(e.text(), QStringLiteral("StorageCleanupException(bucket: user_data, path: %1, error: %2)").arg(uid, c.error));
+    }
+    // Nothing after the failing bucket was touched.
+    EXPECT_EQ(test::awaitTask(client.storage(QStringLiteral("avatars")).list(uid)).size(), 1u);
+  }
+
+  const QStringList removed = test::awaitTask(cloud.purgeUserCloudStorage(uid));
+  EXPECT_EQ(removed.size(), 2) << "the first failed run already removed the other files";
+  EXPECT_TRUE(removed.contains(stubborn));
+  for (const QString& bucket : UserCloudStorageCleanupService::buckets())
+    EXPECT_TRUE(test::awaitTask(client.storage(bucket).list(uid)).empty()) << bucket.toStdString();
+}

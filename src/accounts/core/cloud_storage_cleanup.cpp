@@ -4,6 +4,8 @@
 #include "net/backend_client.h"
 #include "net/backend_data.h"
 
+#include <optional>
+
 namespace hz::accounts {
 
 namespace {
@@ -100,14 +102,19 @@ base::Task<QStringList> UserCloudStorageCleanupService::purgeUserCloudStorage(QS
   QStringList all;
   for (const QString& bucket : buckets()) {
     QString failure;
+    std::optional<StorageCleanupException> own;
     try {
       std::unique_ptr<StorageBucketOperations> ops = resolve_(bucket);
       all += co_await purgeFolderRecursively(*ops, bucket, folder);
+    } catch (const StorageCleanupException& e) {
+      own = e;  // already names the bucket and the folder: passed on as it is
+      failure = e.text();
     } catch (...) {
       failure = describe(std::current_exception());
     }
     if (!failure.isEmpty()) {
       base::logLine(QStringLiteral("[UserCloudStorageCleanup] ❌ 清理存储桶 %1 失败 (uid=%2): %3").arg(bucket, userId, failure));
+      if (own) throw *own;
       throw StorageCleanupException(bucket, folder, failure);
     }
   }
