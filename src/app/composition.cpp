@@ -7,6 +7,8 @@
 #include "app/net_wiring.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
+#include "notify/core/notify_area.h"
+#include "notify/ui/notify_ui.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -21,6 +23,8 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   wireNet(engine);
   ai::registerCore(engine);
   shell::registerShell(engine, ui);
+  notify::registerCore(engine);
+  notify::registerUi(engine, ui);
   accounts::registerCore(engine);
   accounts::registerUi(engine, ui);
 }
