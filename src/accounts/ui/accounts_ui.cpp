@@ -1,6 +1,7 @@
 #include "accounts/ui/accounts_ui.h"
 
 #include "accounts/ui/login_page.h"
+#include "accounts/ui/mine_page.h"
 #include "accounts/ui/profile_setup_page.h"
 #include "engine/ui/window_ui.h"
 
@@ -23,6 +24,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                   [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
                     return new ProfileSetupPage(e, w, textArg(args, "email"));
                   });
+  // The 我的 tab, until the personal centre takes it over.
+  ui.registerPage(engine::ui::pages::kPersonalTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    return new MinePage(e, w);
+  });
 }
 
 }  // namespace hz::accounts
