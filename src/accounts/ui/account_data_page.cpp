@@ -163,10 +163,9 @@ AccountDataPage::AccountDataPage(engine::Engine& engine, engine::ui::WindowUi& u
   });
   outer->addWidget(bar);
 
-  loadingLabel_ = new QLabel(QStringLiteral("加载中…"), this);
+  loadingLabel_ = new PageLabel(QStringLiteral("加载中…"), PageLabel::Tone::Secondary, this);
   loadingLabel_->setObjectName(QStringLiteral("loadingIndicator"));
   loadingLabel_->setAlignment(Qt::AlignCenter);
-  kit::setTextColor(loadingLabel_, kit::styleFor(this).colors.pageTextSecondary);
   outer->addWidget(loadingLabel_, 1);
 
   auto* scroll = new QScrollArea(this);

@@ -99,9 +99,8 @@ ChangeEmailPage::ChangeEmailPage(engine::Engine& engine, engine::ui::WindowUi& u
   auto* bar = new AccountAppBar(moving ? QStringLiteral("换绑登录邮箱") : QStringLiteral("绑定登录邮箱"), this);
   QVBoxLayout* v = pageColumn(this, bar);
   if (moving) {
-    auto* current = new QLabel(QStringLiteral("当前登录邮箱：") + currentEmail_, this);
+    auto* current = new PageLabel(QStringLiteral("当前登录邮箱：") + currentEmail_, PageLabel::Tone::Secondary, this);
     current->setObjectName(QStringLiteral("currentEmail"));
-    kit::setTextColor(current, kit::styleFor(this).colors.pageTextSecondary);
     v->addWidget(current);
   }
   address_ = textField(this, QStringLiteral("addressField"), QStringLiteral("请输入新的登录邮箱"),

@@ -5,6 +5,7 @@
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -26,10 +27,9 @@ AccountAppBar::AccountAppBar(const QString& title, QWidget* parent) : QWidget(pa
   back_->setGlyph(AccountButton::Glyph::BackArrow);
   back_->setFixedSize(40, 40);
   connect(back_, &QAbstractButton::clicked, this, &AccountAppBar::backRequested);
-  title_ = new QLabel(title, this);
+  title_ = new PageLabel(title, PageLabel::Tone::Text, this);
   title_->setObjectName(QStringLiteral("appBarTitle"));
   title_->setFont(kit::kitFont(kit::FontSpec{17, 600}));
-  kit::setTextColor(title_, kit::styleFor(this).colors.pageText);
   h->addWidget(back_);
   h->addWidget(title_, 1, Qt::AlignVCenter);
 }
@@ -154,19 +154,41 @@ void RowGroup::paintEvent(QPaintEvent*) {
   }
 }
 
+PageLabel::PageLabel(const QString& text, Tone tone, QWidget* parent) : QLabel(text, parent), tone_(tone) { applyTone(); }
+
+void PageLabel::changeEvent(QEvent* e) {
+  QLabel::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange) applyTone();
+}
+
+void PageLabel::showEvent(QShowEvent* e) {
+  QLabel::showEvent(e);
+  applyTone();
+}
+
+void PageLabel::applyTone() {
+  const kit::KitColors c = kit::styleFor(this).colors;
+  QColor colour = c.pageText;
+  switch (tone_) {
+    case Tone::Text: colour = c.pageText; break;
+    case Tone::Secondary: colour = c.pageTextSecondary; break;
+    case Tone::Faint: colour = c.pageTextFaint; break;
+    case Tone::Info: colour = c.info; break;
+  }
+  if (palette().color(QPalette::WindowText) != colour) kit::setTextColor(this, colour);
+}
+
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = new PageLabel(text, PageLabel::Tone::Secondary, parent);
   l->setFont(kit::kitFont(kit::FontSpec{13, 600}));
-  kit::setTextColor(l, kit::styleFor(parent).colors.pageTextSecondary);
   l->setContentsMargins(8, 12, 0, 4);
   return l;
 }
 
 QLabel* hintLabel(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = new PageLabel(text, PageLabel::Tone::Faint, parent);
   l->setWordWrap(true);
   l->setFont(kit::kitFont(kit::FontSpec{13}));
-  kit::setTextColor(l, kit::styleFor(parent).colors.pageTextFaint);
   return l;
 }
 

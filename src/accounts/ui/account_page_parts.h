@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -79,6 +80,22 @@ class RowGroup : public QWidget {
  private:
   QVBoxLayout* layout_ = nullptr;
   ProfileRow* last_ = nullptr;
+};
+
+// A text straight on the page background, coloured from the theme of the window it is
+// shown in (and again whenever that theme changes).
+class PageLabel : public QLabel {
+ public:
+  enum class Tone { Text, Secondary, Faint, Info };
+  PageLabel(const QString& text, Tone tone, QWidget* parent = nullptr);
+
+ protected:
+  void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void applyTone();
+  Tone tone_;
 };
 
 // The grey title above a card.

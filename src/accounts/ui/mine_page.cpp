@@ -36,14 +36,11 @@ MinePage::MinePage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* pa
   v->setSpacing(8);
   scroll->setWidget(content);
 
-  const kit::KitColors c = kit::styleFor(this).colors;
-  name_ = new QLabel(content);
+  name_ = new PageLabel(QString(), PageLabel::Tone::Text, content);
   name_->setObjectName(QStringLiteral("nickname"));
   name_->setFont(kit::kitFont(kit::FontSpec{22, 700}));
-  kit::setTextColor(name_, c.pageText);
-  detail_ = new QLabel(content);
+  detail_ = new PageLabel(QString(), PageLabel::Tone::Secondary, content);
   detail_->setObjectName(QStringLiteral("accountLine"));
-  kit::setTextColor(detail_, c.pageTextSecondary);
   v->addWidget(name_);
   v->addWidget(detail_);
   v->addSpacing(8);
