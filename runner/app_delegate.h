@@ -3,6 +3,7 @@
 #include "host_channels.h"
 #include "host_engine.h"
 #include "host_window.h"
+#include "push_host.h"
 
 #include <QApplication>
 #include <QHash>
@@ -55,6 +56,7 @@ class AppDelegate : public QObject {
   QList<HostWindow*> windows() const;
   HostWindow* windowForObject(QObject* object) const;
   FileOpenHost* fileOpenHost() const { return fileOpen_.get(); }
+  PushHost* pushHost() const { return push_.get(); }
 
   // Starts listening for later launches; false when another instance already listens.
   bool listenForLaunches(const QString& serverName);
@@ -71,6 +73,7 @@ class AppDelegate : public QObject {
   HzProcess* process_;
   QPointer<HostWindow> mainWindow_;
   std::unique_ptr<FileOpenHost> fileOpen_;
+  std::unique_ptr<PushHost> push_;  // the main engine's push channel, once per process
   std::unique_ptr<ProcessedCallbacks> processed_;
   QHash<int, QPointer<HostWindow>> windows_;
   int nextWindowId_ = 1;

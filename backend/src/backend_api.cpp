@@ -3,6 +3,9 @@
 #include "backend_auth.h"
 #include "backend_tokens.h"
 
+#include <cstdlib>
+#include <variant>
+
 namespace hzb {
 
 namespace {
@@ -83,7 +86,42 @@ httplib::Server::Handler asUser(Context& ctx, CallerFn fn) {
   });
 }
 
+// The broadcast feed of this computer's devices: a device subscribes once and receives a
+// token of its own (what a push service would issue), then reads the broadcasts after the
+// last one it saw.
+void handleSubscribe(Context& ctx, const httplib::Request&, httplib::Response& res) {
+  const std::string token = randomHex(32);
+  auto lock = ctx.lock();
+  ctx.db().run("INSERT INTO push_devices(token, created_at) VALUES(?, ?)", {token, isoNow()});
+  // Broadcasts sent before the device listened are not news to it.
+  const auto last = ctx.db().scalar("SELECT coalesce(max(id), 0) FROM broadcasts");
+  const std::int64_t after = last && std::holds_alternative<std::int64_t>(*last) ? std::get<std::int64_t>(*last) : 0;
+  sendJson(res, 200, Json{{"token", token}, {"after", after}});
+}
+
+void handleBroadcasts(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  const std::string token = req.get_param_value("token");
+  const std::int64_t after = std::atoll(req.get_param_value("after").c_str());
+  auto lock = ctx.lock();
+  if (!isHexToken(token) || !ctx.db().scalar("SELECT 1 FROM push_devices WHERE token = ?", {token}))
+    return sendJson(res, 401, Json{{"message", "unknown device"}});
+  Json list = Json::array();
+  Statement st(ctx.db().handle(), "SELECT id, title, body, channel FROM broadcasts WHERE id > ? ORDER BY id LIMIT 100");
+  st.bind(1, after);
+  while (st.step())
+    list.push_back(Json{{"id", st.getInt(0)}, {"title", st.getText(1)}, {"body", st.getText(2)}, {"channel", st.getText(3)}});
+  sendJson(res, 200, list);
+}
+
 }  // namespace
+
+void postBroadcast(Context& ctx, const std::string& title, const std::string& body, const std::string& channel,
+                   std::int64_t* id) {
+  ctx.db().run("INSERT INTO broadcasts(title, body, channel, created_at) VALUES(?,?,?,?)", {title, body, channel, isoNow()});
+  if (!id) return;
+  const auto last = ctx.db().scalar("SELECT last_insert_rowid()");
+  *id = last && std::holds_alternative<std::int64_t>(*last) ? std::get<std::int64_t>(*last) : 0;
+}
 
 void registerApiRoutes(httplib::Server& server, Context& ctx) {
   server.Post("/api/user/delete_account", asUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
@@ -92,6 +130,8 @@ void registerApiRoutes(httplib::Server& server, Context& ctx) {
   server.Post("/api/user/push_token", asUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
                 handlePushToken(ctx, c, req, res);
               }));
+  server.Post("/api/push/subscribe", [&ctx](const httplib::Request& req, httplib::Response& res) { handleSubscribe(ctx, req, res); });
+  server.Get("/api/push/broadcasts", [&ctx](const httplib::Request& req, httplib::Response& res) { handleBroadcasts(ctx, req, res); });
   server.Post("/api/user/push_token/remove",
               asUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
                 handlePushTokenRemove(ctx, c, req, res);

@@ -68,6 +68,10 @@ CREATE TABLE provider_flows(
 CREATE TABLE push_tokens(
   token TEXT PRIMARY KEY, user_id TEXT NOT NULL, platform TEXT, env TEXT, app_version TEXT, updated_at TEXT NOT NULL);
 CREATE INDEX push_tokens_user ON push_tokens(user_id);
+CREATE TABLE push_devices(token TEXT PRIMARY KEY, created_at TEXT NOT NULL);
+CREATE TABLE broadcasts(
+  id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, body TEXT NOT NULL, channel TEXT NOT NULL,
+  created_at TEXT NOT NULL);
 )sql",
 };
 
