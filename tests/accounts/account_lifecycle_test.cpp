@@ -188,6 +188,11 @@ TEST_F(LifecycleFixture, BindChangeSignOutInThenDeleteLeavesNothingAnywhere) {
   EXPECT_EQ(client.currentUserId(), user.id);
   EXPECT_GT(standInRowsOf(server->dataPath(), user.id), 0);
 
+  // Quick-login keys of this account go with it; another account's stay.
+  prefs.setBool(QStringLiteral("passkey_enabled_") + newEmail.toLower(), true);
+  prefs.setString(QStringLiteral("last_passkey_email"), newEmail);
+  prefs.setBool(QStringLiteral("passkey_enabled_other@example.com"), true);
+
   const QString scopeName = scope.currentScope();
   const DeletionOutcome deleted = test::awaitTask(session.deleteAccount());
   EXPECT_EQ(deleted.kind, DeletionOutcome::Kind::Deleted) << deleted.message.toStdString();
@@ -197,6 +202,9 @@ TEST_F(LifecycleFixture, BindChangeSignOutInThenDeleteLeavesNothingAnywhere) {
   EXPECT_TRUE(filesNaming(dir.path(), scopeName).isEmpty()) << filesNaming(dir.path(), scopeName).join(u' ').toStdString();
   for (const QString& key : prefs.keys())
     EXPECT_FALSE(key.contains(user.id) || key.contains(scopeName)) << key.toStdString();
+  EXPECT_FALSE(prefs.containsKey(QStringLiteral("passkey_enabled_") + newEmail.toLower()));
+  EXPECT_FALSE(prefs.containsKey(QStringLiteral("last_passkey_email")));
+  EXPECT_EQ(prefs.getBool(QStringLiteral("passkey_enabled_other@example.com")), true);
   EXPECT_ANY_THROW(test::awaitTask(client.signInWithPassword(newEmail, QStringLiteral("n3w pass"))));
 }
 
