@@ -551,3 +551,27 @@ TEST(AccountPagesScreenshots, AccountDataPageLightAndDark) {
   }
   g_server.reset();
 }
+
+TEST_F(AccountPagesTest, PhoneBindingTrustsOnlyAVerifiedNumberAndItsDialogCanBeDeclined) {
+  Window w;
+  auto& seam = w.e->get<seams::PhoneBindingSeam>();
+  EXPECT_FALSE(seam.isPhoneBound());
+  EXPECT_FALSE(test::awaitTask(seam.shouldPromptBindPhone())) << "nobody to prompt without a login";
+  w.signUp();
+  // A number the user wrote into the metadata is not a bound number.
+  net::UserAttributes a;
+  a.data = base::Json{{"phone", "13800138000"}};
+  test::awaitTask(w.client().updateUser(a));
+  EXPECT_FALSE(seam.isPhoneBound());
+  EXPECT_TRUE(test::awaitTask(seam.shouldPromptBindPhone()));
+
+  MinePage* mine = w.openMine();
+  ASSERT_TRUE(mine);
+  kit::test::Running<bool> shown(seam.show(mine));
+  kit::GlassRoute* r = w.dialog();
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->findChild<PhoneVerificationDialog*>());
+  ASSERT_TRUE(w.press(QStringLiteral("暂不绑定")));
+  ASSERT_TRUE(shown.wait());
+  EXPECT_FALSE(shown.result());
+}

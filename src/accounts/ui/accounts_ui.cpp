@@ -2,6 +2,8 @@
 
 #include "accounts/ui/login_page.h"
 #include "accounts/ui/mine_page.h"
+#include "accounts/ui/phone_verification_dialog.h"
+#include "engine/engine.h"
 #include "accounts/ui/profile_setup_page.h"
 #include "engine/ui/window_ui.h"
 
@@ -15,7 +17,9 @@ QString textArg(const base::Json& args, const char* key) {
 }  // namespace
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
-  (void)engine;
+  engine::ui::WindowUi* windowUi = &ui;
+  engine.services().provide<seams::PhoneBindingSeam>(
+      [windowUi](engine::Engine& e) { return std::make_unique<PhoneBinding>(e, *windowUi); });
   ui.registerPage(engine::ui::pages::kLogin, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
     const AuthMode mode = LoginPage::parseMode(textArg(args, "initialMode")).value_or(AuthMode::Login);
     return new LoginPage(e, w, mode);

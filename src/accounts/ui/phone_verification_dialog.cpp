@@ -151,4 +151,15 @@ base::Task<bool> PhoneVerificationDialog::show(engine::Engine& engine, engine::u
   co_return answer && answer->toBool();
 }
 
+bool PhoneBinding::isPhoneBound() { return engine_.get<PhoneVerificationService>().isPhoneBound(); }
+
+base::Task<bool> PhoneBinding::shouldPromptBindPhone() {
+  co_return engine_.get<PhoneVerificationService>().shouldPromptBindPhone();
+}
+
+base::Task<bool> PhoneBinding::show(QWidget* parent) {
+  const QString none;
+  co_return co_await PhoneVerificationDialog::show(engine_, ui_, parent, PhoneVerificationMode::Bind, none);
+}
+
 }  // namespace hz::accounts

@@ -2,6 +2,7 @@
 
 #include "accounts/core/phone_verification_service.h"
 #include "base/task.h"
+#include "seams/ui/home_seams.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -57,6 +58,20 @@ class PhoneVerificationDialog : public QWidget {
   kit::AppGlassTextFormField* code_ = nullptr;
   AccountButton* send_ = nullptr;
   kit::AppGlassDialogAction* primary_ = nullptr;
+};
+
+// What the home frame and the editors reach: whether the account has a verified number of
+// its own, and the binding dialog.
+class PhoneBinding : public seams::PhoneBindingSeam {
+ public:
+  PhoneBinding(engine::Engine& engine, engine::ui::WindowUi& ui) : engine_(engine), ui_(ui) {}
+  bool isPhoneBound() override;
+  base::Task<bool> shouldPromptBindPhone() override;
+  base::Task<bool> show(QWidget* parent) override;
+
+ private:
+  engine::Engine& engine_;
+  engine::ui::WindowUi& ui_;
 };
 
 }  // namespace hz::accounts
