@@ -2,6 +2,7 @@
 // data page with its editors, the phone dialog, the consent, sign-out and deletion.
 #include "accounts/core/accounts_area.h"
 #include "accounts/core/account_session_service.h"
+#include "accounts/core/avatar_service.h"
 #include "accounts/core/privacy_service.h"
 #include "accounts/core/profile_cache.h"
 #include "accounts/ui/account_data_page.h"
@@ -574,4 +575,44 @@ TEST_F(AccountPagesTest, PhoneBindingTrustsOnlyAVerifiedNumberAndItsDialogCanBeD
   ASSERT_TRUE(w.press(QStringLiteral("暂不绑定")));
   ASSERT_TRUE(shown.wait());
   EXPECT_FALSE(shown.result());
+}
+
+TEST_F(AccountPagesTest, AnAvatarIsShownAsChangedOnlyWhenTheAccountHasIt) {
+  Window w;
+  const net::AuthUser user = w.signUp();
+  AccountDataPage* page = w.openAccountPage();
+  ASSERT_TRUE(page);
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  const QString png = w.dir.filePath(QStringLiteral("me.png"));
+  const QString bmp = w.dir.filePath(QStringLiteral("me.bmp"));
+  ASSERT_TRUE(image.save(png) && image.save(bmp));
+
+  struct Case {
+    QString file;
+    bool changes;
+    QString toastStart;
+  };
+  const Case cases[] = {{bmp, false, QStringLiteral("头像更新失败: ")}, {png, true, QStringLiteral("头像更新成功")}};
+  for (const Case& c : cases) {
+    w.toasts.clear();
+    const std::optional<QString> before = page->profile().avatarUrl;
+    page->setImagePicker([&c](QWidget*) { return c.file; });
+    QTest::mouseClick(page->row(QStringLiteral("avatarRow")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !w.toasts.isEmpty(); }, 15000)) << c.file.toStdString();
+    EXPECT_TRUE(w.toasts.last().startsWith(c.toastStart)) << w.toasts.last().toStdString();
+    const net::AuthUser now = test::awaitTask(w.client().getUser());
+    if (c.changes) {
+      ASSERT_TRUE(page->profile().avatarUrl.has_value());
+      EXPECT_TRUE(page->profile().avatarUrl->contains(user.id));
+      EXPECT_EQ(metadataText(now, "avatar_url"), *page->profile().avatarUrl);
+      EXPECT_EQ(w.prefs().getString(ProfileCache::keyAvatarUrl()), page->profile().avatarUrl);
+      EXPECT_TRUE(test::awaitTask(w.e->get<AvatarService>().getLocalAvatarFile()).has_value());
+    } else {
+      EXPECT_EQ(page->profile().avatarUrl, before);
+      EXPECT_TRUE(metadataText(now, "avatar_url").isEmpty());
+      EXPECT_FALSE(test::awaitTask(w.e->get<AvatarService>().getLocalAvatarFile()).has_value())
+          << "no local copy of a picture the account does not have";
+    }
+  }
 }
