@@ -453,8 +453,26 @@ TEST_F(AccountPagesTest, ConsentSwitchAsksBeforeItTurnsOnAndKeepsItPerAccount) {
   EXPECT_EQ(w.prefs().getBool(key), true);
   EXPECT_FALSE(w.prefs().containsKey(QStringLiteral("ai_data_upload_permission_v2_guest")));
 
+  // A feature asked for by the user goes on at once with the consent.
+  kit::test::Running<bool> allowed(checkOrRequestPermission(*w.e, privacy, QStringLiteral("使用芮可 AI 智能问答")));
+  ASSERT_TRUE(allowed.wait());
+  EXPECT_TRUE(allowed.result());
+  EXPECT_EQ(kit::GlassRoute::topRoute(&w.host), nullptr);
+
   QTest::mouseClick(row, Qt::LeftButton);
   ASSERT_TRUE(w.toastSeen(QStringLiteral("已关闭 AI 数据授权，云端 AI 将停止接收数据")));
+  EXPECT_EQ(w.prefs().getBool(key), false);
+
+  // Without it, the feature's dialog asks first and names the feature.
+  kit::test::Running<bool> asked(checkOrRequestPermission(*w.e, privacy, QStringLiteral("上传并解析笔记")));
+  kit::GlassRoute* consent = w.dialog();
+  ASSERT_TRUE(consent);
+  bool titled = false;
+  for (auto* l : consent->findChildren<QLabel*>()) titled = titled || l->text() == QStringLiteral("开启 AI 授权以上传并解析笔记");
+  EXPECT_TRUE(titled);
+  ASSERT_TRUE(w.press(QStringLiteral("暂不同意")));
+  ASSERT_TRUE(asked.wait());
+  EXPECT_FALSE(asked.result());
   EXPECT_EQ(w.prefs().getBool(key), false);
 
   QTest::mouseClick(privacy->findChild<ProfileRow*>(QStringLiteral("policyRow")), Qt::LeftButton);

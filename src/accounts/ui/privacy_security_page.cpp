@@ -73,6 +73,12 @@ base::Task<bool> showAiAuthorizationDialog(engine::Engine& engine, QWidget* cont
   co_return agreed;
 }
 
+base::Task<bool> checkOrRequestPermission(engine::Engine& engine, QWidget* context, QString feature) {
+  if (engine.get<PrivacyService>().isAiDataUploadAllowed()) co_return true;
+  if (!context || !context->isVisible()) co_return false;
+  co_return co_await showAiAuthorizationDialog(engine, context, feature);
+}
+
 QString PrivacySecurityPage::siteBaseUrl() {
   // The maker's web site serves the policies; a deployment may point elsewhere.
   const QString configured = qEnvironmentVariable("HZ_SITE_URL");

@@ -13,6 +13,9 @@ class SwitchButton;
 
 // The AI data consent dialog: true (and the consent stored) when the user agreed.
 base::Task<bool> showAiAuthorizationDialog(engine::Engine& engine, QWidget* context, QString actionDescription = {});
+// For a feature the user asked for: true at once with a stored consent; false when the
+// screen is gone; else the dialog with the feature's text.
+base::Task<bool> checkOrRequestPermission(engine::Engine& engine, QWidget* context, QString feature);
 
 // "隐私与安全": the AI data consent as a switch, the disclosure of the outside model
 // provider, and the privacy policy and terms of service.
