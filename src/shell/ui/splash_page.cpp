@@ -21,6 +21,14 @@
 
 namespace hz::shell {
 
+namespace {
+// A service of a later layer, or nullptr in a window wired without it.
+template <class T>
+T* provided(engine::Engine& engine) {
+  return engine.services().isProvided<T>() ? &engine.get<T>() : nullptr;
+}
+}  // namespace
+
 using engine::ui::Navigator;
 
 namespace {
@@ -141,12 +149,12 @@ void SplashPage::setStatus(const QString& text) {
 void SplashPage::mouseReleaseEvent(QMouseEvent* e) {
   QWidget::mouseReleaseEvent(e);
   // After unlocking, the user need not wait for the next try.
-  auto* client = engine_.find<net::BackendClient>();
+  auto* client = provided<net::BackendClient>(engine_);
   if (client && client->isStoreLocked()) client->retryRestore();
 }
 
 base::Task<> SplashPage::waitForStoredSession() {
-  auto* client = engine_.find<net::BackendClient>();
+  auto* client = provided<net::BackendClient>(engine_);
   if (!client || client->isInitialized()) co_return;
   QPointer<SplashPage> self(this);
   QPointer<net::BackendClient> c(client);
@@ -171,7 +179,7 @@ base::Task<> SplashPage::checkLoginStatus() {
 
   co_await waitForStoredSession();
   if (!self) co_return;
-  auto* client = engine_.find<net::BackendClient>();
+  auto* client = provided<net::BackendClient>(engine_);
   const bool hasSession = client && client->currentSession().has_value();
   base::logLine(QStringLiteral("[SplashPage] 检查登录状态, session=") +
                 (hasSession ? QStringLiteral("true") : QStringLiteral("false")));
@@ -192,10 +200,10 @@ base::Task<> SplashPage::checkLoginStatus() {
 
 base::Task<> SplashPage::openForSession() {
   QPointer<SplashPage> self(this);
-  auto* client = engine_.find<net::BackendClient>();
+  auto* client = provided<net::BackendClient>(engine_);
   const net::AuthUser user = client->currentSession()->user;
-  auto* cache = engine_.find<accounts::ProfileCache>();
-  auto* signIn = engine_.find<accounts::SignInService>();
+  auto* cache = provided<accounts::ProfileCache>(engine_);
+  auto* signIn = provided<accounts::SignInService>(engine_);
   if (cache && signIn && !cache->isOwnedBy(user.id)) {
     // No cached profile of this account (a new account that left its profile set-up, or
     // values another account left): take the road of a sign-in, which finds out.
