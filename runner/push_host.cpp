@@ -92,7 +92,8 @@ void PushHost::subscribe() {
   subscribing_ = true;
   QNetworkRequest request(options_.backendUrl.resolved(QUrl(QStringLiteral("/api/push/subscribe"))));
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  request.setTransferTimeout(options_.registerWaitMs);
+  // The wait for a token decides what the callers hear; the request may outlive it.
+  request.setTransferTimeout(2 * options_.registerWaitMs);
   QNetworkReply* answer = network_.post(request, QByteArrayLiteral("{\"platform\":\"linux\"}"));
   connect(answer, &QNetworkReply::finished, this, [this, answer] {
     answer->deleteLater();
