@@ -112,6 +112,18 @@ HostWindow* AppDelegate::createWindow(const QStringList& arguments, bool isMain)
     });
     channel::MethodChannel(*e, kFileOpenChannel).setMethodCallHandler(
         [this](const channel::MethodCall& call, channel::MethodReply reply) { reply(fileOpen_->handle(call)); });
+    if (!push_) {
+      // The backend's address as the application has it (HZ_BACKEND_URL, else the stand-in here).
+      PushHost::Options options;
+      const QString url = qEnvironmentVariable("HZ_BACKEND_URL").trimmed();
+      options.backendUrl = QUrl(url.isEmpty() ? QStringLiteral("http://127.0.0.1:54321") : url);
+      push_ = std::make_unique<PushHost>(options);
+    }
+    // A main window opened again has an engine of its own: the channel follows it.
+    push_->attach(*e);
+    connect(window, &HostWindow::aboutToDestroyEngine, this, [this](HostWindow*) {
+      if (push_) push_->detach();
+    });
   } else {
     channel::MethodChannel(*e, kFileOpenChannel).setMethodCallHandler(
         [](const channel::MethodCall& call, channel::MethodReply reply) { reply(handleFileOpenStub(call)); });

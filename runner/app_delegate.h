@@ -4,6 +4,7 @@
 #include "host_channels.h"
 #include "host_engine.h"
 #include "host_window.h"
+#include "push_host.h"
 
 #include <QApplication>
 #include <QHash>
@@ -57,6 +58,7 @@ class AppDelegate : public QObject {
   HostWindow* windowForObject(QObject* object) const;
   FileOpenHost* fileOpenHost() const { return fileOpen_.get(); }
   AppUpdater& updater() { return *updater_; }
+  PushHost* pushHost() const { return push_.get(); }
 
   // Starts listening for later launches; false when another instance already listens.
   bool listenForLaunches(const QString& serverName);
@@ -73,6 +75,7 @@ class AppDelegate : public QObject {
   HzProcess* process_;
   QPointer<HostWindow> mainWindow_;
   std::unique_ptr<FileOpenHost> fileOpen_;
+  std::unique_ptr<PushHost> push_;  // the main engine's push channel, once per process
   std::unique_ptr<ProcessedCallbacks> processed_;
   // One installer for every window.
   std::unique_ptr<AppUpdater> updater_;

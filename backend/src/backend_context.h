@@ -92,12 +92,23 @@ class Context {
   void deliver(const std::string& to, const std::string& type, const std::string& code);
   std::optional<OutboxEntry> lastDelivered(const std::string& to);
 
+  // Test switch: the store that the account deletion reports as failed ("" for none).
+  void setFailingStore(std::string store) {
+    std::lock_guard<std::mutex> guard(outboxMutex_);
+    failingStore_ = std::move(store);
+  }
+  std::string failingStore() {
+    std::lock_guard<std::mutex> guard(outboxMutex_);
+    return failingStore_;
+  }
+
  private:
   Config config_;
   std::unique_ptr<Database> db_;
   std::atomic<int> tokenLifetime_;
   std::mutex outboxMutex_;
   std::map<std::string, OutboxEntry> outbox_;
+  std::string failingStore_;
   Limiter limiter_;
   DerivationGate derivations_;
   std::mutex readersMutex_;

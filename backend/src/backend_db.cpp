@@ -63,6 +63,16 @@ CREATE TABLE provider_accounts(
 CREATE TABLE provider_flows(
   flow_hash TEXT PRIMARY KEY, code_challenge TEXT NOT NULL, redirect_to TEXT NOT NULL, expires_at INTEGER NOT NULL);
 )sql",
+    // 3: the devices' push tokens, one owner each.
+    R"sql(
+CREATE TABLE push_tokens(
+  token TEXT PRIMARY KEY, user_id TEXT NOT NULL, platform TEXT, env TEXT, app_version TEXT, updated_at TEXT NOT NULL);
+CREATE INDEX push_tokens_user ON push_tokens(user_id);
+CREATE TABLE push_devices(token TEXT PRIMARY KEY, created_at TEXT NOT NULL);
+CREATE TABLE broadcasts(
+  id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, body TEXT NOT NULL, channel TEXT NOT NULL,
+  created_at TEXT NOT NULL);
+)sql",
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 //   hz_backend --print-anon-key (--data DIR | --jwt-secret S)
 // The signing secret is generated into DIR on first start and read from there after;
 // --jwt-secret or HZ_BACKEND_JWT_SECRET replace it.
+#include "backend_api.h"
 #include "backend_auth.h"
 #include "backend_blobs.h"
 #include "backend_content.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   hzb::registerStorageRoutes(server, *ctx);
   hzb::registerContentRoutes(server, *ctx);
   hzb::registerOfficialRoutes(server, *ctx);
+  hzb::registerApiRoutes(server, *ctx);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

@@ -1,3 +1,4 @@
+#include "backend_api.h"
 #include "backend_auth.h"
 #include "backend_users.h"
 
@@ -18,6 +19,19 @@ void registerTestRoutes(httplib::Server& server, Context& ctx) {
     if (seconds < 1) return sendJson(res, 400, Json{{"message", "seconds must be at least 1"}});
     ctx.setTokenLifetime(seconds);
     sendJson(res, 200, Json{{"seconds", seconds}});
+  }));
+  // The account deletion reports this store as failed; an empty `store` ends that.
+  server.Post("/test/fail_store", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    ctx.setFailingStore(req.get_param_value("store"));
+    sendJson(res, 200, Json{{"store", ctx.failingStore()}});
+  });
+  // A broadcast of the maker: {"title", "body", "channel"}.
+  server.Post("/test/broadcast", guarded(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+    const auto body = jsonBody(req);
+    if (!body) return sendJson(res, 400, Json{{"message", "the body is not JSON"}});
+    std::int64_t id = 0;
+    postBroadcast(ctx, textField(*body, "title"), textField(*body, "body"), textField(*body, "channel"), &id);
+    sendJson(res, 200, Json{{"id", id}});
   }));
   server.Get("/test/apple_id_token", guarded(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
     const std::string sub = req.get_param_value("sub");

@@ -145,6 +145,7 @@ void deleteUserEverywhere(Context& ctx, const std::string& userId) {
   db.run("DELETE FROM identities WHERE user_id = ?", {userId});
   db.run("DELETE FROM one_time_codes WHERE user_id = ?", {userId});
   db.run("DELETE FROM flow_states WHERE user_id = ?", {userId});
+  db.run("DELETE FROM push_tokens WHERE user_id = ?", {userId});
   db.run("DELETE FROM profiles WHERE id = ?", {userId});
   deleteUserContent(db, userId);
   db.run("DELETE FROM users WHERE id = ?", {userId});

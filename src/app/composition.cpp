@@ -11,6 +11,8 @@
 #include "richtext/ui/richtext_ui.h"
 #include "notes/core/notes_area.h"
 #include "notes/ui/notes_ui.h"
+#include "notify/core/notify_area.h"
+#include "notify/ui/notify_ui.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -27,6 +29,8 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   wireNet(engine);
   ai::registerCore(engine);
   shell::registerShell(engine, ui);
+  notify::registerCore(engine);
+  notify::registerUi(engine, ui);
   accounts::registerCore(engine);
   accounts::registerUi(engine, ui);
   // After the shell: the formula renderer's warm-up joins the shell's first-frame hooks.

@@ -34,18 +34,39 @@ void wireNet(engine::Engine& engine, NetOverrides overrides) {
       overrides.secrets ? overrides.secrets : std::shared_ptr<net::SecretStore>(std::make_shared<net::KeychainSecretStore>());
   const net::BackendClient::Options options = overrides.clientOptions;
   services.provide<net::BackendClient>([config, secrets, options](engine::Engine& e) {
-    return std::make_unique<net::BackendClient>(config, e.get<net::HttpTransport>(), secrets, options);
+    net::BackendClient::Options o = options;
+    if (!o.prefs) o.prefs = &e.preferences();
+    return std::make_unique<net::BackendClient>(config, e.get<net::HttpTransport>(), secrets, o);
   });
   services.provide<net::ClientInfo>([](engine::Engine&) { return std::make_unique<net::ClientInfo>(); });
   services.provide<net::ApiAuth>(
       [](engine::Engine& e) { return std::make_unique<net::ApiAuth>(e.get<net::BackendClient>(), e.get<net::ClientInfo>()); });
   provideLinkInbox(engine);
 
-  engine.startup().set(engine::StartupStep::BackendClientInit, [](engine::Engine& e) -> base::Task<> {
+  const int restoreWaitMs = overrides.restoreWaitMs;
+  engine.startup().set(engine::StartupStep::BackendClientInit, [restoreWaitMs](engine::Engine& e) -> base::Task<> {
     net::BackendClient& client = e.get<net::BackendClient>();
-    co_await client.initialize();
-    // Callback links are taken only now, so an exchange cannot race the restored session.
-    e.get<net::LinkInbox>().subscribe([&client](const QString& link) { return client.handleCallbackLink(link); });
+    // A session written just before the window closes reaches the secret store first.
+    e.addEmergencyFlush([&client]() { return client.flushSession(); });
+    // Callback links are taken only once the stored session is back, so an exchange cannot
+    // race it.
+    net::LinkInbox* inbox = &e.get<net::LinkInbox>();
+    auto subscribe = [&client, inbox]() {
+      inbox->subscribe([&client](const QString& link) { return client.handleCallbackLink(link); });
+    };
+    auto subscribed = std::make_shared<bool>(false);
+    QObject::connect(&client, &net::BackendClient::restoreStateChanged, &e, [&client, subscribe, subscribed]() {
+      if (*subscribed || !client.isInitialized()) return;
+      *subscribed = true;
+      subscribe();
+    });
+    // A keyring that asks to be unlocked does not hold up the window: the splash waits for
+    // the restore and says why.
+    co_await client.initialize(restoreWaitMs);
+    if (client.isInitialized() && !*subscribed) {
+      *subscribed = true;
+      subscribe();
+    }
   });
   engine.startup().set(engine::StartupStep::ClientInfoInit, [](engine::Engine& e) -> base::Task<> {
     e.get<net::ClientInfo>().init();

@@ -20,6 +20,8 @@ struct NetOverrides {
   std::shared_ptr<net::SecretStore> secrets;      // default: the system secret store
   std::shared_ptr<net::HttpTransport> transport;  // default: the engine's QtHttpTransport
   net::BackendClient::Options clientOptions;
+  // How long the start-up waits for the stored session before it goes on without it.
+  int restoreWaitMs = 1500;
 };
 
 // Registers the engine's HTTP transport, BackendClient, ClientInfo, ApiAuth and LinkInbox,

@@ -143,6 +143,8 @@ base::Task<Session> BackendClient::refreshSession() { co_return co_await refresh
 base::Task<> BackendClient::signOut(SignOutScope scope) {
   const std::optional<Session> old = session_;
   pkceVerifier_.clear();
+  // Until the secret store has forgotten it, a restart must not bring the session back.
+  if (old) markSignedOut(old->refreshToken);
   setSession(std::nullopt, AuthEvent::SignedOut);
   if (!old) co_return;
   const char* scopeName = scope == SignOutScope::Global ? "global" : scope == SignOutScope::Others ? "others" : "local";
@@ -184,7 +186,16 @@ base::Task<Session> BackendClient::exchangeCodeForSession(QString authCode) {
   const Session session = requireSession(answer);
   if (self) {
     pkceVerifier_.clear();
-    setSession(session, AuthEvent::SignedIn);
+    if (linkPending_) {
+      // A link keeps the signed-in user: the same account with one more identity.
+      if (!session_ || session_->user.id != session.user.id) {
+        co_await endForeignSession(session.accessToken);
+        throw AuthError(403, QStringLiteral("user_mismatch"), QStringLiteral("Linked identity belongs to another user"));
+      }
+      setSession(session, AuthEvent::UserUpdated);
+    } else {
+      setSession(session, AuthEvent::SignedIn);
+    }
   }
   co_return session;
 }

@@ -3,7 +3,9 @@
 #include "base/await.h"
 #include "base/log.h"
 #include "net/backend_data.h"
+#include "platform/preference_store.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QPointer>
 #include <QUrlQuery>
@@ -17,6 +19,7 @@ using base::Json;
 namespace {
 
 constexpr int kRetryAfterNetworkErrorMs = 10000;
+constexpr int kLongestStoreRetryMs = 60000;
 
 void logError(const QString& prefix, std::exception_ptr error) {
   try {
@@ -44,6 +47,12 @@ BackendClient::BackendClient(BackendConfig config, HttpTransport& transport, std
   config_.baseUrl = BackendConfig::normalizeBaseUrl(config_.baseUrl);
   refreshTimer_.setSingleShot(true);
   connect(&refreshTimer_, &QTimer::timeout, this, &BackendClient::onRefreshTimer);
+  restoreRetry_.setSingleShot(true);
+  connect(&restoreRetry_, &QTimer::timeout, this, &BackendClient::retryRestore);
+  persistRetry_.setSingleShot(true);
+  connect(&persistRetry_, &QTimer::timeout, this, [this]() {
+    if (persistBlocked_ && !persisting_) work_.spawn(persistLoop());
+  });
 }
 
 BackendClient::~BackendClient() = default;
@@ -76,6 +85,8 @@ base::Task<std::optional<Session>> BackendClient::readStoredSession() {
   std::optional<QByteArray> raw;
   try {
     raw = co_await secrets->read(storageKey());
+  } catch (const SecretStoreUnavailable&) {
+    throw;
   } catch (...) {
     logError(QStringLiteral("[BackendClient] 读取已保存的会话失败: "), std::current_exception());
   }
@@ -85,12 +96,102 @@ base::Task<std::optional<Session>> BackendClient::readStoredSession() {
   co_return Session::fromJson(*json);
 }
 
-base::Task<> BackendClient::initialize() {
-  if (initialized_ || initializing_) co_return;
-  initializing_ = true;
+namespace {
+
+const QString kSignedOutKey = QStringLiteral("auth_signed_out_sessions");
+
+QString tokenDigest(const QString& refreshToken) {
+  return QString::fromLatin1(QCryptographicHash::hash(refreshToken.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+}  // namespace
+
+void BackendClient::markSignedOut(const QString& refreshToken) {
+  if (!options_.prefs || refreshToken.isEmpty()) return;
+  QStringList marks = options_.prefs->getStringList(kSignedOutKey).value_or(QStringList());
+  const QString digest = tokenDigest(refreshToken);
+  if (marks.contains(digest)) return;
+  marks << digest;
+  while (marks.size() > 8) marks.removeFirst();
+  options_.prefs->setStringList(kSignedOutKey, marks);
+}
+
+bool BackendClient::isMarkedSignedOut(const QString& refreshToken) const {
+  if (!options_.prefs) return false;
+  return options_.prefs->getStringList(kSignedOutKey).value_or(QStringList()).contains(tokenDigest(refreshToken));
+}
+
+void BackendClient::clearSignedOutMarks() {
+  if (options_.prefs && options_.prefs->containsKey(kSignedOutKey)) options_.prefs->remove(kSignedOutKey);
+}
+
+base::Task<> BackendClient::initialize(int waitMs) {
+  if (!restoreStarted_) {
+    restoreStarted_ = true;
+    work_.spawn(restore());
+  }
+  if (initialized_ || storeLocked_) co_return;
   QPointer<BackendClient> self(this);
-  std::optional<Session> stored = co_await readStoredSession();
-  if (!self) co_return;
+  bool expired = false;
+  std::unique_ptr<QTimer> deadline;
+  if (waitMs >= 0) {
+    deadline = std::make_unique<QTimer>();
+    deadline->setSingleShot(true);
+    connect(deadline.get(), &QTimer::timeout, this, [this, &expired]() {
+      expired = true;
+      Q_EMIT restoreStateChanged();
+    });
+    deadline->start(waitMs);
+  }
+  while (self && !initialized_ && !storeLocked_ && !expired) co_await base::nextSignal(this, &BackendClient::restoreStateChanged);
+}
+
+void BackendClient::retryRestore() {
+  restoreRetry_.stop();
+  if (initialized_ || restoring_) return;
+  restoreStarted_ = true;
+  work_.spawn(restore());
+}
+
+void BackendClient::scheduleStoreRetry(QTimer& timer, int& delayMs) {
+  delayMs = delayMs <= 0 ? std::max(1, options_.storeRetryMs) : std::min(delayMs * 2, kLongestStoreRetryMs);
+  timer.start(delayMs);
+}
+
+// Reads the stored session once; a store that cannot be read keeps the client waiting
+// (and says so) instead of treating it as empty.
+base::Task<> BackendClient::restore() {
+  restoring_ = true;
+  std::optional<Session> stored;
+  bool fromStore = true;
+  try {
+    stored = co_await readStoredSession();
+  } catch (const SecretStoreUnavailable& e) {
+    if (e.unsaved) {
+      // Another window of this process signed in while the store was locked: share its session.
+      fromStore = false;
+      if (*e.unsaved) {
+        if (const auto json = base::parseJson(**e.unsaved)) stored = Session::fromJson(*json);
+      }
+    } else {
+      restoring_ = false;
+      storeLocked_ = true;
+      base::logLine(QStringLiteral("[BackendClient] 系统钥匙串暂不可读，保留已保存的登录状态，稍后重试"));
+      scheduleStoreRetry(restoreRetry_, restoreRetryMs_);
+      Q_EMIT restoreStateChanged();
+      co_return;
+    }
+  }
+  restoreRetryMs_ = 0;
+  storeLocked_ = false;
+  if (fromStore) tokenInStore_ = stored ? std::optional<QString>(stored->refreshToken) : std::nullopt;
+  if (stored && isMarkedSignedOut(stored->refreshToken)) {
+    // Signed out here while the store could not forget it: forget it now.
+    base::logLine(QStringLiteral("[BackendClient] 已退出的会话仍在钥匙串中，现予删除"));
+    stored.reset();
+    session_.reset();
+    schedulePersist();
+  }
   session_ = stored;
   if (session_ && session_->isExpired(nowSeconds(), 10)) {
     try {
@@ -98,16 +199,18 @@ base::Task<> BackendClient::initialize() {
     } catch (const NetworkError& e) {
       // Offline start: keep the stored session and try again later.
       base::logLine(QStringLiteral("[BackendClient] 启动时刷新会话失败，稍后重试: ") + e.message());
-      if (self && options_.autoRefresh) refreshTimer_.start(kRetryAfterNetworkErrorMs);
+      if (options_.autoRefresh) refreshTimer_.start(kRetryAfterNetworkErrorMs);
     } catch (...) {
-      // refreshShared already forgot a session the service refused.
+      // refreshShared already forgot a session the service refused; a store that cannot
+      // take a new token keeps the old one until it can.
+      if (session_ && options_.autoRefresh) refreshTimer_.start(kRetryAfterNetworkErrorMs);
     }
-    if (!self) co_return;
   }
+  restoring_ = false;
   initialized_ = true;
-  initializing_ = false;
   scheduleRefresh();
   Q_EMIT authStateChanged(AuthChange{AuthEvent::InitialSession, session_});
+  Q_EMIT restoreStateChanged();
 }
 
 void BackendClient::setSessionQuietly(std::optional<Session> session) {
@@ -127,25 +230,54 @@ void BackendClient::schedulePersist() {
 }
 
 // Writes the latest session (or its removal) until the store matches; later changes
-// made during a write are picked up by the next round, so the last state always wins.
+// made during a write are picked up by the next round, so the last state always wins. A
+// store that cannot take it is tried again later and at exit; nothing falls back to a copy
+// that a restart would not find.
 base::Task<> BackendClient::persistLoop() {
   persisting_ = true;
-  QPointer<BackendClient> self(this);
+  persistBlocked_ = false;
+  persistRetry_.stop();
   auto secrets = secrets_;
   const QString key = storageKey();
-  while (self && persistDone_ != persistWanted_) {
+  while (persistDone_ != persistWanted_) {
     const quint64 round = persistWanted_;
     const std::optional<Session> snapshot = session_;
+    bool blocked = false;
     try {
       if (snapshot) co_await secrets->write(key, base::dumpJson(snapshot->toJson()));
       else co_await secrets->remove(key);
     } catch (...) {
-      logError(QStringLiteral("[BackendClient] 保存会话失败: "), std::current_exception());
+      logError(QStringLiteral("[BackendClient] 保存会话失败，稍后重试: "), std::current_exception());
+      blocked = true;
     }
-    if (!self) co_return;
+    if (blocked) {
+      persistBlocked_ = true;
+      scheduleStoreRetry(persistRetry_, persistRetryMs_);
+      break;
+    }
+    persistRetryMs_ = 0;
     persistDone_ = round;
+    tokenInStore_ = snapshot ? std::optional<QString>(snapshot->refreshToken) : std::nullopt;
+    if (!snapshot && round == persistWanted_) clearSignedOutMarks();
   }
-  if (self) persisting_ = false;
+  persisting_ = false;
+  Q_EMIT persistSettled();
+}
+
+base::Task<> BackendClient::flushSession(int waitMs) {
+  if (persistBlocked_ && !persisting_) work_.spawn(persistLoop());
+  if (isSessionSaved()) co_return;
+  QPointer<BackendClient> self(this);
+  bool expired = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  connect(&deadline, &QTimer::timeout, this, [this, &expired]() {
+    expired = true;
+    Q_EMIT persistSettled();
+  });
+  deadline.start(std::max(0, waitMs));
+  while (self && !expired && !isSessionSaved() && (persisting_ || !persistBlocked_))
+    co_await base::nextSignal(this, &BackendClient::persistSettled);
 }
 
 void BackendClient::scheduleRefresh() {
@@ -167,7 +299,8 @@ void BackendClient::onRefreshTimer() {
     try {
       co_await self->refreshShared();
     } catch (...) {
-      // The session survives what did not refuse it (no network, a failing service).
+      // The session survives what did not refuse it (no network, a failing service, a
+      // secret store that could not keep the new token).
       if (self->session_) self->refreshTimer_.start(kRetryAfterNetworkErrorMs);
     }
   }(this));
@@ -180,7 +313,9 @@ base::Task<std::optional<Session>> BackendClient::validSession() {
   co_return co_await refreshShared();
 }
 
-// One refresh at a time: callers that arrive while one runs wait for its outcome.
+// One refresh at a time: callers that arrive while one runs wait for its outcome. A token
+// the secret store holds is rotated only when the store can be read: a rotation whose new
+// token cannot be saved would leave a revoked one for the next start.
 base::Task<Session> BackendClient::refreshShared() {
   QPointer<BackendClient> self(this);
   if (refreshing_) {
@@ -199,7 +334,13 @@ base::Task<Session> BackendClient::refreshShared() {
   bool refused = false;
   try {
     // Another window of this process may have refreshed the same session already.
-    auto stored = co_await readStoredSession();
+    std::optional<Session> stored;
+    try {
+      stored = co_await readStoredSession();
+    } catch (const SecretStoreUnavailable&) {
+      if (tokenInStore_ && *tokenInStore_ == current.refreshToken) throw;
+      // The store does not hold this token: rotating it cannot break the next start.
+    }
     if (stored && stored->user.id == current.user.id && stored->refreshToken != current.refreshToken &&
         stored->expiresAt >= current.expiresAt && !stored->isExpired(nowSeconds(), 10)) {
       fresh = stored;
@@ -215,7 +356,11 @@ base::Task<Session> BackendClient::refreshShared() {
   }
   if (refused && self) {
     // A rotation by another window shows up in the store; otherwise the session is gone.
-    auto stored = co_await readStoredSession();
+    std::optional<Session> stored;
+    try {
+      stored = co_await readStoredSession();
+    } catch (...) {
+    }
     if (stored && stored->refreshToken != current.refreshToken && stored->user.id == current.user.id) {
       try {
         fresh = co_await refreshWith(*stored);
@@ -323,14 +468,28 @@ bool BackendClient::handleCallbackLink(const QString& link) {
   const QString error = query.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
   if (!error.isEmpty()) {
     base::logLine(QStringLiteral("[BackendClient] 登录回调返回错误: ") + error);
+    if (linkPending_) {
+      linkPending_ = false;
+      pkceVerifier_.clear();
+      Q_EMIT identityLinkSettled(error);
+    }
     return true;
   }
   if (code.isEmpty()) return true;
   work_.spawn([](BackendClient* self, QString code) -> base::Task<> {
+    const bool linking = self->linkPending_;
+    QString failure;
     try {
       co_await self->exchangeCodeForSession(code);
-    } catch (...) {
-      logError(QStringLiteral("[BackendClient] 登录回调换取会话失败: "), std::current_exception());
+    } catch (const AuthError& e) {
+      failure = e.message();
+    } catch (const std::exception& e) {
+      failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isEmpty()) base::logLine(QStringLiteral("[BackendClient] 登录回调换取会话失败: ") + failure);
+    if (linking) {
+      self->linkPending_ = false;
+      Q_EMIT self->identityLinkSettled(failure);
     }
   }(this, code));
   return true;

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+namespace hz::platform { class PreferenceStore; }
+
 namespace hz::net {
 
 class StorageBucket;
@@ -51,6 +53,11 @@ class BackendClient : public QObject {
  public:
   struct Options {
     bool autoRefresh = true;  // refresh the access token shortly before it expires
+    // Where sessions signed out here are marked until the secret store has forgotten them,
+    // so that a restart does not bring one back (none: no marks).
+    platform::PreferenceStore* prefs = nullptr;
+    // First retry of a secret store that could not be read or written; it doubles up to 60 s.
+    int storeRetryMs = 5000;
   };
 
   BackendClient(BackendConfig config, HttpTransport& transport, std::shared_ptr<SecretStore> secrets,
@@ -68,11 +75,22 @@ class BackendClient : public QObject {
   // The secret-store key of the session ("sb-<host>-auth-token").
   QString storageKey() const;
 
-  // Restores the persisted session (refreshing it when expired) and emits InitialSession.
-  // Runs once; later calls return at once. A backend that cannot be reached keeps the
-  // stored session.
-  base::Task<> initialize();
+  // Starts restoring the persisted session (refreshing it when expired; InitialSession when
+  // done) and waits for it at most `waitMs` (-1: until it ends or the store proves
+  // unavailable). The restore runs once; later calls only wait. A backend that cannot be
+  // reached keeps the stored session. A secret store that cannot be read (locked, its prompt
+  // cancelled) is not an empty one: the client stays uninitialised, says so through
+  // isStoreLocked(), and tries again later.
+  base::Task<> initialize(int waitMs = -1);
   bool isInitialized() const { return initialized_; }
+  bool isStoreLocked() const { return storeLocked_; }
+  // Tries a locked store again now (after the user unlocked it).
+  void retryRestore();
+  // Whether the store holds the current session (or its absence) as it is now.
+  bool isSessionSaved() const { return !persisting_ && !persistBlocked_ && persistDone_ == persistWanted_; }
+  // Waits at most `waitMs` until the last change of the session reached the secret store,
+  // trying a store that refused it once more first. Never throws.
+  base::Task<> flushSession(int waitMs = 3000);
 
   // The session held now (none when signed out); never waits.
   const std::optional<Session>& currentSession() const { return session_; }
@@ -117,6 +135,24 @@ class BackendClient : public QObject {
   // Signs in (or, with linkIdentity, links to the signed-in user) by a provider's ID token.
   base::Task<AuthResponse> signInWithIdToken(QString provider, QString idToken, QString rawNonce, bool linkIdentity);
 
+  // ---- Calls on the signed-in account (failures throw AuthError or NetworkError) ----
+  // Verifies a code of the signed-in user (an e-mail or phone change) and takes the session
+  // it answers as the current one (UserUpdated). A code that belongs to another account
+  // changes nothing here and fails with "user_mismatch".
+  base::Task<AuthUser> verifyOtpForCurrentUser(OtpType type, QString emailOrPhone, QString token);
+  // Proves the signed-in user knows the account's password (its e-mail, else its phone);
+  // the current session stays as it is.
+  base::Task<> reauthenticateWithPassword(QString password);
+  // The same with a sign-in code sent to the account's own address (sendReauthenticationCode).
+  base::Task<> sendReauthenticationCode();
+  base::Task<> reauthenticateWithCode(QString code);
+  // Links a provider's identity to the signed-in user through the provider's page in the
+  // browser (`openUrl` opens it); waits for the callback link at most `waitMs`. Answers the
+  // user with the new identity; a refusal of the provider or the service throws AuthError
+  // with its message; a callback that never came throws NetworkError "timeout".
+  base::Task<AuthUser> linkIdentity(QString provider, QString redirectTo, std::function<bool(const QUrl&)> openUrl,
+                                    int waitMs = 300000);
+
   // ---- Tables, procedures, storage (failures throw ApiError or NetworkError) ----
   TableQuery from(const QString& table);
   // Calls a procedure; answers its JSON result (null for none).
@@ -133,6 +169,12 @@ class BackendClient : public QObject {
   void authStateChanged(const hz::net::AuthChange& change);
   // Internal: a refresh has ended, successfully or not.
   void refreshSettled();
+  // The restore finished or the store proved locked (or a wait for it ended).
+  void restoreStateChanged();
+  // Internal: the persisting of the session paused or ended.
+  void persistSettled();
+  // Internal: an identity link ended (an empty message: linked).
+  void identityLinkSettled(const QString& errorMessage);
 
  private:
   base::Task<base::Json> authCall(QByteArray method, QString pathAndQuery, base::Json body, QString bearer);
@@ -144,7 +186,17 @@ class BackendClient : public QObject {
   base::Task<> persistLoop();
   void scheduleRefresh();
   void onRefreshTimer();
+  base::Task<> restore();
+  void scheduleStoreRetry(QTimer& timer, int& delayMs);
+  // The stored session; nullopt for none or unreadable content. Throws SecretStoreUnavailable.
   base::Task<std::optional<Session>> readStoredSession();
+  // A session answered by the service without taking it (verifications of the account).
+  base::Task<Session> verifyWithoutSignIn(OtpType type, QString emailOrPhone, QString token);
+  // Ends a session at the service that this client does not hold; failures are logged.
+  base::Task<> endForeignSession(QString accessToken);
+  void markSignedOut(const QString& refreshToken);
+  bool isMarkedSignedOut(const QString& refreshToken) const;
+  void clearSignedOutMarks();
   QString requireAccessToken() const;
 
   BackendConfig config_;
@@ -153,14 +205,25 @@ class BackendClient : public QObject {
   Options options_;
   std::optional<Session> session_;
   bool initialized_ = false;
-  bool initializing_ = false;
+  bool restoreStarted_ = false;
+  bool restoring_ = false;
+  bool storeLocked_ = false;
   bool refreshing_ = false;
   std::exception_ptr lastRefreshError_;
   QString pkceVerifier_;
+  bool linkPending_ = false;
   QTimer refreshTimer_;
+  QTimer restoreRetry_;
+  QTimer persistRetry_;
+  int restoreRetryMs_ = 0;
+  int persistRetryMs_ = 0;
   quint64 persistWanted_ = 0;
   quint64 persistDone_ = 0;
   bool persisting_ = false;
+  bool persistBlocked_ = false;
+  // The refresh token the secret store was last seen to hold (read or written here): while
+  // the current session's token is that one, it is rotated only when the store can be read.
+  std::optional<QString> tokenInStore_;
   // Last: the client's own background work ends before anything it uses.
   base::AsyncScope work_;
 };

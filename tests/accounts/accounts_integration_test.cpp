@@ -40,7 +40,7 @@ class RoadFixture : public ::testing::Test {
   AvatarService avatars{prefs, client, transport, scope, dir.filePath(QStringLiteral("avatars"))};
   CurrentAccount account{client, prefs};
   AccountHooks hooks;
-  ProfileSetupService setup{client, prefs, avatars, account, hooks};
+  ProfileSetupService setup{client, prefs, profiles, avatars, account, hooks};
 
   static void SetUpTestSuite() {
     server = std::make_unique<test::StandInBackend>();
@@ -168,6 +168,7 @@ TEST_F(RoadFixture, SplashRefreshCachesTheRowAndKeepsWhatItLacks) {
   const net::AuthUser user = registerByCode(email);
   base::Json row{{"id", user.id.toStdString()}, {"nickname", "阿明"}, {"email", email.toStdString()}};
   test::awaitTask(client.from(QStringLiteral("profiles")).upsert(row));
+  profiles.claim(user.id);  // what the cache held was this account's
   prefs.setString(ProfileCache::keyGender(), QStringLiteral("男"));
   prefs.setString(ProfileCache::keyMajor(), QStringLiteral("临床"));
 

@@ -202,7 +202,8 @@ TEST_F(RetryFixture, ProfileSetupStopsWhenThePasswordCannotBeSet) {
     starterInjected = true;
     co_return;
   };
-  ProfileSetupService setup(client, prefs, avatars, account, hooks);
+  ProfileCache cache(prefs, client);
+  ProfileSetupService setup(client, prefs, cache, avatars, account, hooks);
   const int before = transport.requests.size();
 
   const auto result = test::awaitTask(setup.complete(

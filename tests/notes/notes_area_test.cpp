@@ -1,5 +1,6 @@
 // The notes area inside an engine: its start-up slots, the seams the shell calls, the pull
 // on the return to the foreground, drafts on the lifecycle and on exit, sign-out and purge.
+#include "accounts/core/account_purge.h"
 #include "accounts/core/account_hooks.h"
 #include "accounts/core/account_scope.h"
 #include "notes/core/document_recovery_service.h"
@@ -83,9 +84,8 @@ TEST(NotesArea, ThePurgeRemovesTheAccountsNotesDraftsAndKeysOnly) {
   // Sign-out closes the account's database; the purge then removes what it kept.
   f.signOut();
   ASSERT_TRUE(waitUntil([&] { return f.store().database().openScope() != QLatin1String("u1"); }));
-  auto& hooks = f.engine().get<hz::accounts::AccountHooks>();
-  awaitTask(hooks.runAccountPurgeHooks(QStringLiteral("u1"), QStringLiteral("u1")));
-  f.engine().get<hz::accounts::AccountScopedDb>().deleteDatabasesForScope(QStringLiteral("u1"));
+  hz::accounts::PurgeTarget target{QStringLiteral("u1"), QStringLiteral("u1"), {}, {}};
+  awaitTask(f.engine().get<hz::accounts::AccountLocalCleanupService>().purgeAccountLocalData(target));
   EXPECT_FALSE(QFile::exists(notesDb));
   EXPECT_FALSE(QFile::exists(notesDb + QStringLiteral("-wal")));
   EXPECT_FALSE(QDir(f.recovery().folderFor(QStringLiteral("u1"))).exists());

@@ -1,5 +1,6 @@
 // The splash page and the home frame inside a real engine, driven offscreen.
 #include "accounts/core/accounts_area.h"
+#include "accounts/core/profile_cache.h"
 #include "channel/messenger.h"
 #include "engine/engine.h"
 #include "engine/process.h"
@@ -181,6 +182,8 @@ TEST_F(HomeFrameTest, SplashOpensTheHomeFrameWithCachedOrDefaultValuesAndRefresh
   const Case cases[] = {{nullptr, QStringLiteral("User"), QStringLiteral("医科")},
                         {"小衡", QStringLiteral("小衡"), QStringLiteral("医科")}};
   test::awaitTask(e->get<net::BackendClient>().signInWithPassword(QStringLiteral("u@x.cn"), QStringLiteral("secret1")));
+  // An account that finished its set-up here before: the cache is its own.
+  e->get<accounts::ProfileCache>().claim(e->get<net::BackendClient>().currentUserId());
   e->get<kit::ThemeProvider>().loadThemeMode();
   for (const Case& c : cases) {
     if (c.cachedNickname) prefs().setString(QStringLiteral("userNickname"), QString::fromUtf8(c.cachedNickname));

@@ -2,6 +2,10 @@
 
 #include "base/log.h"
 
+#include <QStringList>
+
+#include <stdexcept>
+
 namespace hz::accounts {
 
 base::Task<> AccountHooks::runAccountSwitchHooks() {
@@ -17,18 +21,19 @@ base::Task<> AccountHooks::runAccountSwitchHooks() {
   }
 }
 
-base::Task<> AccountHooks::runAccountPurgeHooks(QString scope, QString userId) {
-  const auto hooks = purgeHooks_;
-  std::exception_ptr first;
+base::Task<> AccountHooks::runAccountSwitchHooksChecked() {
+  const auto hooks = switchHooks_;
+  QStringList failures;
   for (const auto& hook : hooks) {
     try {
-      co_await hook(scope, userId);
+      co_await hook();
     } catch (const std::exception& e) {
-      base::logLine(QStringLiteral("[AccountHooks] 账号数据清理失败: ") + QString::fromUtf8(e.what()));
-      if (!first) first = std::current_exception();
+      failures << QString::fromUtf8(e.what());
+    } catch (...) {
+      failures << QStringLiteral("unknown error");
     }
   }
-  if (first) std::rethrow_exception(first);
+  if (!failures.isEmpty()) throw std::runtime_error(failures.join(QStringLiteral("; ")).toStdString());
 }
 
 }  // namespace hz::accounts

@@ -1,15 +1,24 @@
 #include "accounts/core/accounts_area.h"
 
+#include "accounts/core/account_credentials_service.h"
 #include "accounts/core/account_hooks.h"
+#include "accounts/core/account_profile_service.h"
+#include "accounts/core/account_purge.h"
+#include "accounts/core/account_session_service.h"
 #include "accounts/core/account_scope.h"
 #include "accounts/core/avatar_service.h"
 #include "accounts/core/biometrics.h"
 #include "accounts/core/current_account.h"
 #include "accounts/core/passkey_service.h"
+#include "accounts/core/phone_verification_service.h"
+#include "accounts/core/privacy_service.h"
 #include "accounts/core/profile_cache.h"
 #include "accounts/core/profile_setup_service.h"
 #include "engine/engine.h"
 #include "net/backend_client.h"
+#include "net/client_info.h"
+#include "net/http_transport.h"
+#include "notify/core/push_registration_service.h"
 #include "platform/preference_store.h"
 
 namespace hz::accounts {
@@ -44,8 +53,44 @@ void registerCore(engine::Engine& engine, AccountsOverrides overrides) {
                                            openUrl);
   });
   services.provide<ProfileSetupService>([](engine::Engine& e) {
-    return std::make_unique<ProfileSetupService>(e.get<net::BackendClient>(), e.preferences(), e.get<AvatarService>(),
-                                                 e.get<CurrentAccount>(), e.get<AccountHooks>());
+    return std::make_unique<ProfileSetupService>(e.get<net::BackendClient>(), e.preferences(), e.get<ProfileCache>(),
+                                                 e.get<AvatarService>(), e.get<CurrentAccount>(), e.get<AccountHooks>());
+  });
+
+  services.provide<PrivacyService>(
+      [](engine::Engine& e) { return std::make_unique<PrivacyService>(e.preferences(), e.find<net::BackendClient>()); });
+  services.provide<PhoneVerificationService>(
+      [](engine::Engine& e) { return std::make_unique<PhoneVerificationService>(e.get<net::BackendClient>()); });
+  services.provide<AccountProfileService>([openUrl](engine::Engine& e) {
+    return std::make_unique<AccountProfileService>(e.get<net::BackendClient>(), e.preferences(), e.get<ProfileCache>(),
+                                                   e.get<AvatarService>(), openUrl);
+  });
+  services.provide<AccountCredentialsService>([](engine::Engine& e) {
+    return std::make_unique<AccountCredentialsService>(e.get<net::BackendClient>(), e.preferences(), e.get<ProfileCache>());
+  });
+  services.provide<AccountPurgeList>([](engine::Engine&) { return std::make_unique<AccountPurgeList>(); });
+  services.provide<AccountLocalCleanupService>([](engine::Engine& e) {
+    return std::make_unique<AccountLocalCleanupService>(e.preferences(), e.get<AccountScopedDb>(), e.get<AvatarService>(),
+                                                        e.get<AccountHooks>(), e.get<AccountPurgeList>());
+  });
+  const UserCloudStorageCleanupService::Resolver buckets = overrides.storageBuckets;
+  services.provide<UserCloudStorageCleanupService>([buckets](engine::Engine& e) {
+    if (buckets) return std::make_unique<UserCloudStorageCleanupService>(buckets);
+    net::BackendClient* client = &e.get<net::BackendClient>();
+    return std::make_unique<UserCloudStorageCleanupService>(
+        [client](const QString& bucket) -> std::unique_ptr<StorageBucketOperations> {
+          return std::make_unique<SupabaseStorageBucketOperations>(*client, bucket);
+        });
+  });
+  services.provide<AccountSessionService>([](engine::Engine& e) {
+    // The push token lives in the notify area; an engine without it has none to remove.
+    notify::PushRegistrationService* push = e.services().isProvided<notify::PushRegistrationService>()
+                                                ? &e.get<notify::PushRegistrationService>()
+                                                : nullptr;
+    return std::make_unique<AccountSessionService>(e.get<net::BackendClient>(), e.get<net::ApiAuth>(),
+                                                   e.get<net::HttpTransport>(), e.preferences(), e.get<AccountHooks>(),
+                                                   e.get<AccountScopedDb>(), push, e.get<UserCloudStorageCleanupService>(),
+                                                   e.get<AccountLocalCleanupService>());
   });
 
   engine.startup().set(engine::StartupStep::PurgeLegacyCredentials, [](engine::Engine& e) -> base::Task<> {

@@ -14,14 +14,30 @@ std::optional<QString> presentText(const base::Json& obj, const char* key) {
   return base::jsonValueText(*it);
 }
 
+QStringList ProfileCache::keys() {
+  return {keyEmail(), keyNickname(), keyMajor(), keyGender(), keyAvatarUrl(), keyOwner()};
+}
+
+bool ProfileCache::isOwnedBy(const QString& userId) const {
+  return !userId.isEmpty() && prefs_.getString(keyOwner()) == userId;
+}
+
+void ProfileCache::claim(const QString& userId) {
+  if (userId.isEmpty() || isOwnedBy(userId)) return;
+  for (const QString& key : keys()) prefs_.remove(key);
+  prefs_.setString(keyOwner(), userId);
+}
+
 CachedProfile ProfileCache::startupProfile(const net::AuthUser& user) const {
   const base::Json& meta = user.userMetadata;
+  const bool own = isOwnedBy(user.id);
+  auto cached = [&](const QString& key) { return own ? prefs_.getString(key) : std::nullopt; };
   CachedProfile p;
-  p.email = prefs_.getString(keyEmail()).value_or(user.email);
-  p.nickname = prefs_.getString(keyNickname()).value_or(presentText(meta, "nickname").value_or(defaultNickname()));
-  p.major = prefs_.getString(keyMajor()).value_or(defaultMajor());
-  p.avatarUrl = prefs_.getString(keyAvatarUrl()).value_or(presentText(meta, "avatar_url").value_or(QString()));
-  p.gender = prefs_.getString(keyGender()).value_or(presentText(meta, "gender").value_or(QString()));
+  p.email = cached(keyEmail()).value_or(user.email);
+  p.nickname = cached(keyNickname()).value_or(presentText(meta, "nickname").value_or(defaultNickname()));
+  p.major = cached(keyMajor()).value_or(defaultMajor());
+  p.avatarUrl = cached(keyAvatarUrl()).value_or(presentText(meta, "avatar_url").value_or(QString()));
+  p.gender = cached(keyGender()).value_or(presentText(meta, "gender").value_or(QString()));
   return p;
 }
 
@@ -37,6 +53,8 @@ base::Task<> ProfileCache::refreshInBackground(QString userId) {
     auto email = presentText(*row, "email");
     if (!email && user && user->raw.contains("email") && user->raw["email"].is_string()) email = user->email;
     const auto major = presentText(*row, "major");
+    if (client_.currentUserId() != userId) co_return;  // signed out or switched meanwhile
+    claim(userId);
     prefs_.setString(keyEmail(), email.value_or(QString()));
     prefs_.setString(keyNickname(), nickname.value_or(defaultNickname()));
     prefs_.setString(keyMajor(), major.value_or(defaultMajor()));
@@ -47,7 +65,8 @@ base::Task<> ProfileCache::refreshInBackground(QString userId) {
   }
 }
 
-void ProfileCache::store(const CachedProfile& profile) {
+void ProfileCache::store(const CachedProfile& profile, const QString& userId) {
+  claim(userId);
   prefs_.setString(keyEmail(), profile.email);
   prefs_.setString(keyNickname(), profile.nickname);
   prefs_.setString(keyMajor(), profile.major);

@@ -72,6 +72,7 @@ base::Task<ProfileSetupResult> ProfileSetupService::complete(ProfileSetupInput i
 
     co_await account_.loadUid();
 
+    cache_.claim(userId);
     prefs_.setString(ProfileCache::keyEmail(), input.email);
     prefs_.setString(ProfileCache::keyNickname(), nickname);
     if (input.gender.isEmpty()) prefs_.remove(ProfileCache::keyGender());

@@ -37,9 +37,9 @@ struct ProfileSetupResult {
 // password could not be set.
 class ProfileSetupService {
  public:
-  ProfileSetupService(net::BackendClient& client, platform::PreferenceStore& prefs, AvatarService& avatars,
-                      CurrentAccount& account, AccountHooks& hooks)
-      : client_(client), prefs_(prefs), avatars_(avatars), account_(account), hooks_(hooks) {}
+  ProfileSetupService(net::BackendClient& client, platform::PreferenceStore& prefs, ProfileCache& cache,
+                      AvatarService& avatars, CurrentAccount& account, AccountHooks& hooks)
+      : client_(client), prefs_(prefs), cache_(cache), avatars_(avatars), account_(account), hooks_(hooks) {}
 
   static QString justRegisteredKey() { return QStringLiteral("qelt_just_registered"); }
 
@@ -53,6 +53,7 @@ class ProfileSetupService {
  private:
   net::BackendClient& client_;
   platform::PreferenceStore& prefs_;
+  ProfileCache& cache_;
   AvatarService& avatars_;
   CurrentAccount& account_;
   AccountHooks& hooks_;

@@ -244,7 +244,7 @@ base::Task<RouteDecision> SignInService::routeAfterSignIn(QString userId, QStrin
   d.profile.major = presentText(*row, "major").value_or(ProfileCache::defaultMajor());
   d.profile.gender = pick("gender");
   d.profile.avatarUrl = pick("avatar_url");
-  profiles_.store(d.profile);
+  profiles_.store(d.profile, userId);
   co_return d;
 }
 

@@ -1,6 +1,9 @@
 #include "accounts/ui/accounts_ui.h"
 
 #include "accounts/ui/login_page.h"
+#include "accounts/ui/mine_page.h"
+#include "accounts/ui/phone_verification_dialog.h"
+#include "engine/engine.h"
 #include "accounts/ui/profile_setup_page.h"
 #include "engine/ui/window_ui.h"
 
@@ -14,7 +17,9 @@ QString textArg(const base::Json& args, const char* key) {
 }  // namespace
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
-  (void)engine;
+  engine::ui::WindowUi* windowUi = &ui;
+  engine.services().provide<seams::PhoneBindingSeam>(
+      [windowUi](engine::Engine& e) { return std::make_unique<PhoneBinding>(e, *windowUi); });
   ui.registerPage(engine::ui::pages::kLogin, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
     const AuthMode mode = LoginPage::parseMode(textArg(args, "initialMode")).value_or(AuthMode::Login);
     return new LoginPage(e, w, mode);
@@ -23,6 +28,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                   [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
                     return new ProfileSetupPage(e, w, textArg(args, "email"));
                   });
+  // The 我的 tab, until the personal centre takes it over.
+  ui.registerPage(engine::ui::pages::kPersonalTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    return new MinePage(e, w);
+  });
 }
 
 }  // namespace hz::accounts

@@ -1,5 +1,7 @@
 #include "notes/core/notes_area.h"
 
+#include "accounts/core/account_purge.h"
+
 #include "accounts/core/account_hooks.h"
 #include "accounts/core/account_scope.h"
 #include "base/log.h"
@@ -167,15 +169,19 @@ void registerCore(engine::Engine& engine, NotesOverrides overrides) {
     e->get<StorageService>().closeForAccountSwitch();
     co_return;
   });
-  hooks.addAccountPurgeHook([e](QString scope, QString userId) -> base::Task<> {
-    (void)userId;
-    if (scope.isEmpty()) co_return;
-    auto& store = e->get<StorageService>();
-    if (store.database().openScope() == scope) store.closeForAccountSwitch();
-    for (const QString& key : store.accountPreferenceKeys(scope)) e->preferences().remove(key);
-    if (!e->get<DocumentRecoveryService>().deleteForScope(scope))
-      throw std::runtime_error("drafts of the account could not be deleted");
+  // A deleted account's notes go with its other data: the database through the account's
+  // scoped databases, the keys and drafts here.
+  auto& purge = engine.get<accounts::AccountPurgeList>();
+  purge.addKeyRule(QStringLiteral("notes"), [e](const QString& key, const accounts::PurgeTarget& t) {
+    return !t.scope.isEmpty() && e->get<StorageService>().accountPreferenceKeys(t.scope).contains(key);
   });
+  purge.addJob(accounts::AccountPurgeList::Step::ClearUserLocalFiles, QStringLiteral("notes_drafts"),
+               [e](const accounts::PurgeTarget& t) -> base::Task<> {
+                 const QString scope = t.scope;
+                 if (!scope.isEmpty() && !e->get<DocumentRecoveryService>().deleteForScope(scope))
+                   throw std::runtime_error("drafts of the account could not be deleted");
+                 co_return;
+               });
 }
 
 }  // namespace hz::notes

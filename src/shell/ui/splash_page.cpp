@@ -1,6 +1,7 @@
 #include "shell/ui/splash_page.h"
 
 #include "accounts/core/profile_cache.h"
+#include "accounts/core/sign_in_service.h"
 #include "base/await.h"
 #include "base/log.h"
 #include "engine/engine.h"
@@ -9,6 +10,7 @@
 #include "kit/ui/kit_paint.h"
 #include "net/backend_client.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSvgRenderer>
@@ -18,6 +20,14 @@
 #include <cmath>
 
 namespace hz::shell {
+
+namespace {
+// A service of a later layer, or nullptr in a window wired without it.
+template <class T>
+T* provided(engine::Engine& engine) {
+  return engine.services().isProvided<T>() ? &engine.get<T>() : nullptr;
+}
+}  // namespace
 
 using engine::ui::Navigator;
 
@@ -121,6 +131,44 @@ void SplashPage::paintEvent(QPaintEvent*) {
   p.drawEllipse(c, 8 + 12 * t, 8 + 12 * t);
   p.setBrush(accent);
   p.drawEllipse(c, 8, 8);
+
+  if (!status_.isEmpty()) {
+    const QFont statusFont = kit::kitFont(13, 400);
+    p.setFont(statusFont);
+    p.setPen(dark ? kit::withAlpha(Qt::white, 0.6) : kit::withAlpha(Qt::black, 0.54));
+    const QRectF box(24, y + 56, width() - 48, 60);
+    p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, status_);
+  }
+}
+
+void SplashPage::setStatus(const QString& text) {
+  status_ = text;
+  update();
+}
+
+void SplashPage::mouseReleaseEvent(QMouseEvent* e) {
+  QWidget::mouseReleaseEvent(e);
+  // After unlocking, the user need not wait for the next try.
+  auto* client = provided<net::BackendClient>(engine_);
+  if (client && client->isStoreLocked()) client->retryRestore();
+}
+
+base::Task<> SplashPage::waitForStoredSession() {
+  auto* client = provided<net::BackendClient>(engine_);
+  if (!client || client->isInitialized()) co_return;
+  QPointer<SplashPage> self(this);
+  QPointer<net::BackendClient> c(client);
+  // A window opened without the start-up sequence (or before it got there) reads the store itself.
+  if (!client->isStoreLocked()) client->retryRestore();
+  // A quick keyring answers before anyone reads a note; a prompt or a locked keyring is said.
+  engine_.after(1000, [self, c] {
+    if (self && c && !c->isInitialized() && self->status_.isEmpty()) self->setStatus(readingKeyringText());
+  });
+  while (self && c && !c->isInitialized()) {
+    if (c->isStoreLocked()) self->setStatus(keyringLockedText());
+    co_await base::nextSignal(c.data(), &net::BackendClient::restoreStateChanged);
+  }
+  if (self) setStatus({});
 }
 
 base::Task<> SplashPage::checkLoginStatus() {
@@ -129,7 +177,9 @@ base::Task<> SplashPage::checkLoginStatus() {
   co_await triggerAllPermissions();
   if (!self) co_return;
 
-  auto* client = engine_.find<net::BackendClient>();
+  co_await waitForStoredSession();
+  if (!self) co_return;
+  auto* client = provided<net::BackendClient>(engine_);
   const bool hasSession = client && client->currentSession().has_value();
   base::logLine(QStringLiteral("[SplashPage] 检查登录状态, session=") +
                 (hasSession ? QStringLiteral("true") : QStringLiteral("false")));
@@ -145,8 +195,47 @@ base::Task<> SplashPage::checkLoginStatus() {
     co_return;
   }
 
+  co_await openForSession();
+}
+
+base::Task<> SplashPage::openForSession() {
+  QPointer<SplashPage> self(this);
+  auto* client = provided<net::BackendClient>(engine_);
   const net::AuthUser user = client->currentSession()->user;
-  auto* cache = engine_.find<accounts::ProfileCache>();
+  auto* cache = provided<accounts::ProfileCache>(engine_);
+  auto* signIn = provided<accounts::SignInService>(engine_);
+  if (cache && signIn && !cache->isOwnedBy(user.id)) {
+    // No cached profile of this account (a new account that left its profile set-up, or
+    // values another account left): take the road of a sign-in, which finds out.
+    std::optional<accounts::RouteDecision> route;
+    try {
+      route = co_await signIn->routeAfterSignIn(user.id, user.email, accounts::AuthMode::Login);
+    } catch (const std::exception& e) {
+      base::logLine(QStringLiteral("[SplashPage] 读取资料失败，按账号记录继续: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self) co_return;
+    if (!route) {
+      // Offline: a nickname on the account record means the profile was set up.
+      const QString nickname = accounts::presentText(user.userMetadata, "nickname").value_or(QString()).trimmed();
+      accounts::RouteDecision fallback;
+      fallback.email = user.email;
+      fallback.target = nickname.isEmpty() || nickname == accounts::ProfileCache::defaultNickname()
+                            ? accounts::RouteDecision::Target::ProfileSetup
+                            : accounts::RouteDecision::Target::Home;
+      fallback.profile = cache->startupProfile(user);
+      route = fallback;
+    }
+    if (route->target == accounts::RouteDecision::Target::ProfileSetup) {
+      base::logLine(QStringLiteral("[SplashPage] 账号资料尚未完善，进入资料设置"));
+      QWidget* setup =
+          ui_.createPage(engine::ui::pages::kProfileSetup, base::Json{{"email", route->email.toStdString()}});
+      if (setup) safeNavigateTo(setup);
+      else base::logLine(QStringLiteral("[SplashPage] 资料设置页不可用，停留在启动页"));
+      co_return;
+    }
+    openHome(route->profile);
+    co_return;
+  }
   accounts::CachedProfile profile;
   if (cache) {
     profile = cache->startupProfile(user);
@@ -155,6 +244,11 @@ base::Task<> SplashPage::checkLoginStatus() {
     profile.nickname = accounts::ProfileCache::defaultNickname();
     profile.major = accounts::ProfileCache::defaultMajor();
   }
+  openHome(profile);
+  if (cache) engine_.spawn(cache->refreshInBackground(user.id));
+}
+
+void SplashPage::openHome(const accounts::CachedProfile& profile) {
   base::logLine(QStringLiteral("[SplashPage] ⚡ 本地秒级就绪，立即直达主页: ") + profile.nickname);
   base::Json args = {{"email", profile.email.toStdString()},
                      {"nickname", profile.nickname.toStdString()},
@@ -167,7 +261,6 @@ base::Task<> SplashPage::checkLoginStatus() {
   } else {
     base::logLine(QStringLiteral("[SplashPage] 主页不可用，停留在启动页"));
   }
-  if (cache) engine_.spawn(cache->refreshInBackground(user.id));
 }
 
 bool SplashPage::safeNavigateTo(QWidget* page, bool retry) {

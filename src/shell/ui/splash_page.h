@@ -11,6 +11,8 @@ class Engine;
 namespace ui { class WindowUi; }
 }  // namespace hz::engine
 
+namespace hz::accounts { struct CachedProfile; }
+
 namespace hz::shell {
 
 // The first page of every main window: the icon, title and slogan while the session is
@@ -26,14 +28,25 @@ class SplashPage : public QWidget {
   static QString slogan() { return QStringLiteral("衡知册，让医学知识一学就会！"); }
   // The rounded application icon at 150 × 150 (device-independent).
   static QPixmap roundedIcon(qreal dpr);
+  // What the page says under the pulse while the stored session is not back yet.
+  QString statusText() const { return status_; }
+  static QString readingKeyringText() { return QStringLiteral("正在读取系统钥匙串中的登录状态…"); }
+  static QString keyringLockedText() { return QStringLiteral("系统钥匙串尚未解锁，登录状态已保留。解锁后将自动继续，点击此处可立即重试。"); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void showEvent(QShowEvent*) override;
   void hideEvent(QHideEvent*) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
   base::Task<> checkLoginStatus();
+  // Waits until the backend client has its stored session back, saying why it takes long.
+  base::Task<> waitForStoredSession();
+  // The home frame for a cached profile of this user, else the route a sign-in takes.
+  base::Task<> openForSession();
+  void setStatus(const QString& text);
+  void openHome(const accounts::CachedProfile& profile);
   // Puts `page` in the splash's place; false (and the page deleted) when no navigator exists.
   bool safeNavigateTo(QWidget* page, bool retry = true);
 
@@ -41,6 +54,7 @@ class SplashPage : public QWidget {
   engine::ui::WindowUi& ui_;
   QVariantAnimation pulse_;
   QPixmap icon_;
+  QString status_;
 };
 
 }  // namespace hz::shell

@@ -1,0 +1,141 @@
+#include "backend_api.h"
+
+#include "backend_auth.h"
+#include "backend_tokens.h"
+
+#include <cstdlib>
+#include <variant>
+
+namespace hzb {
+
+namespace {
+
+// The stores the account deletion empties, in the order the answer lists them.
+const char* const kStores[] = {"oss", "chat_history", "vectors", "profile"};
+
+// Empties one store of the caller's server data; false when it could not.
+bool emptyStore(Context& ctx, const std::string& store, const std::string& userId) {
+  if (store == ctx.failingStore()) return false;
+  if (store == "profile") {
+    // The records kept about the account besides its login: the devices' push tokens.
+    ctx.db().run("DELETE FROM push_tokens WHERE user_id = ?", {userId});
+  }
+  // Notes, chat history and vectors are not kept by the stand-in: nothing to empty.
+  return true;
+}
+
+void handleDeleteAccount(Context& ctx, const Caller& caller, const httplib::Request&, httplib::Response& res) {
+  if (!caller.isUser()) return sendJson(res, 401, Json{{"message", "a signed-in user is required"}});
+  Json stores = Json::object();
+  bool all = true;
+  Transaction tx(ctx.db());
+  for (const char* store : kStores) {
+    const bool done = emptyStore(ctx, store, caller.userId);
+    all = all && done;
+    stores[store] = Json{{"status", done ? "done" : "failed"}};
+  }
+  tx.commit();
+  sendJson(res, all ? 200 : 500, Json{{"success", all}, {"stores", stores}});
+}
+
+bool isHexToken(const std::string& token) {
+  if (token.empty() || token.size() > 512) return false;
+  for (char c : token)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+void handlePushToken(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+  if (!caller.isUser()) return sendJson(res, 401, Json{{"message", "a signed-in user is required"}});
+  const auto body = jsonBody(req);
+  if (!body) return sendJson(res, 400, Json{{"message", "the body is not JSON"}});
+  const std::string token = textField(*body, "token");
+  if (!isHexToken(token)) return sendJson(res, 400, Json{{"message", "token must be lower-case hex"}});
+  // A device belongs to whoever signed in on it last.
+  ctx.db().run("INSERT INTO push_tokens(token, user_id, platform, env, app_version, updated_at) VALUES(?,?,?,?,?,?) "
+               "ON CONFLICT(token) DO UPDATE SET user_id = excluded.user_id, platform = excluded.platform, "
+               "env = excluded.env, app_version = excluded.app_version, updated_at = excluded.updated_at",
+               {token, caller.userId, textField(*body, "platform"), textField(*body, "env"),
+                textField(*body, "app_version"), isoNow()});
+  sendJson(res, 200, Json{{"success", true}});
+}
+
+void handlePushTokenRemove(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+  if (!caller.isUser()) return sendJson(res, 401, Json{{"message", "a signed-in user is required"}});
+  const auto body = jsonBody(req);
+  if (!body) return sendJson(res, 400, Json{{"message", "the body is not JSON"}});
+  // Only the caller's own token: another user's device is not the caller's to remove.
+  const auto removed = ctx.db().run("DELETE FROM push_tokens WHERE token = ? AND user_id = ?",
+                                    {textField(*body, "token"), caller.userId});
+  sendJson(res, 200, Json{{"success", true}, {"removed", removed}});
+}
+
+// The REST API takes a user's bearer token alone (no public key): checked like the other
+// routes' tokens, with the session still alive.
+httplib::Server::Handler asUser(Context& ctx, CallerFn fn) {
+  return unlocked(ctx, [&ctx, fn = std::move(fn)](const httplib::Request& req, httplib::Response& res) {
+    httplib::Request withKey = req;
+    withKey.headers.erase("apikey");
+    withKey.headers.emplace("apikey", ctx.anonKey());
+    auto caller = verifyCaller(ctx, withKey, res);
+    if (!caller) return;
+    if (!caller->isUser()) return sendJson(res, 401, Json{{"message", "a signed-in user is required"}});
+    auto lock = ctx.lock();
+    if (!sessionLive(ctx, *caller)) return sendSessionGone(req, res);
+    fn(*caller, req, res);
+  });
+}
+
+// The broadcast feed of this computer's devices: a device subscribes once and receives a
+// token of its own (what a push service would issue), then reads the broadcasts after the
+// last one it saw.
+void handleSubscribe(Context& ctx, const httplib::Request&, httplib::Response& res) {
+  const std::string token = randomHex(32);
+  auto lock = ctx.lock();
+  ctx.db().run("INSERT INTO push_devices(token, created_at) VALUES(?, ?)", {token, isoNow()});
+  // Broadcasts sent before the device listened are not news to it.
+  const auto last = ctx.db().scalar("SELECT coalesce(max(id), 0) FROM broadcasts");
+  const std::int64_t after = last && std::holds_alternative<std::int64_t>(*last) ? std::get<std::int64_t>(*last) : 0;
+  sendJson(res, 200, Json{{"token", token}, {"after", after}});
+}
+
+void handleBroadcasts(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  const std::string token = req.get_param_value("token");
+  const std::int64_t after = std::atoll(req.get_param_value("after").c_str());
+  auto lock = ctx.lock();
+  if (!isHexToken(token) || !ctx.db().scalar("SELECT 1 FROM push_devices WHERE token = ?", {token}))
+    return sendJson(res, 401, Json{{"message", "unknown device"}});
+  Json list = Json::array();
+  Statement st(ctx.db().handle(), "SELECT id, title, body, channel FROM broadcasts WHERE id > ? ORDER BY id LIMIT 100");
+  st.bind(1, after);
+  while (st.step())
+    list.push_back(Json{{"id", st.getInt(0)}, {"title", st.getText(1)}, {"body", st.getText(2)}, {"channel", st.getText(3)}});
+  sendJson(res, 200, list);
+}
+
+}  // namespace
+
+void postBroadcast(Context& ctx, const std::string& title, const std::string& body, const std::string& channel,
+                   std::int64_t* id) {
+  ctx.db().run("INSERT INTO broadcasts(title, body, channel, created_at) VALUES(?,?,?,?)", {title, body, channel, isoNow()});
+  if (!id) return;
+  const auto last = ctx.db().scalar("SELECT last_insert_rowid()");
+  *id = last && std::holds_alternative<std::int64_t>(*last) ? std::get<std::int64_t>(*last) : 0;
+}
+
+void registerApiRoutes(httplib::Server& server, Context& ctx) {
+  server.Post("/api/user/delete_account", asUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
+                handleDeleteAccount(ctx, c, req, res);
+              }));
+  server.Post("/api/user/push_token", asUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
+                handlePushToken(ctx, c, req, res);
+              }));
+  server.Post("/api/push/subscribe", [&ctx](const httplib::Request& req, httplib::Response& res) { handleSubscribe(ctx, req, res); });
+  server.Get("/api/push/broadcasts", [&ctx](const httplib::Request& req, httplib::Response& res) { handleBroadcasts(ctx, req, res); });
+  server.Post("/api/user/push_token/remove",
+              asUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
+                handlePushTokenRemove(ctx, c, req, res);
+              }));
+}
+
+}  // namespace hzb
