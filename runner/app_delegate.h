@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edit_lease_registry.h"
 #include "host_channels.h"
 #include "host_engine.h"
 #include "host_window.h"
@@ -55,6 +56,7 @@ class AppDelegate : public QObject {
   QList<HostWindow*> windows() const;
   HostWindow* windowForObject(QObject* object) const;
   FileOpenHost* fileOpenHost() const { return fileOpen_.get(); }
+  EditLeaseRegistry& editLeases() { return leases_; }
 
   // Starts listening for later launches; false when another instance already listens.
   bool listenForLaunches(const QString& serverName);
@@ -72,6 +74,8 @@ class AppDelegate : public QObject {
   QPointer<HostWindow> mainWindow_;
   std::unique_ptr<FileOpenHost> fileOpen_;
   std::unique_ptr<ProcessedCallbacks> processed_;
+  // Shared by every window of the process.
+  EditLeaseRegistry leases_;
   QHash<int, QPointer<HostWindow>> windows_;
   int nextWindowId_ = 1;
   QLocalServer* server_ = nullptr;

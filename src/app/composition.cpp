@@ -7,6 +7,7 @@
 #include "app/net_wiring.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
+#include "mindmap/core/mindmap_area.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -23,6 +24,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   shell::registerShell(engine, ui);
   accounts::registerCore(engine);
   accounts::registerUi(engine, ui);
+  mindmap::registerCore(engine);
 }
 
 }  // namespace hz::app
