@@ -214,6 +214,7 @@ TEST_F(ExportDialogTest, SavesTheChosenFormatUnderTheTypedNameAndClosesWithTheRe
   }(QPointer<QWidget>(&host), &outcome));
   MindMapDesktopExportDialog* dialog = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (dialog = host.findChild<MindMapDesktopExportDialog*>()) != nullptr; }));
+  ASSERT_TRUE(hz::kit::test::routeOpen(hz::kit::GlassRoute::topRoute(&host)));
   // An empty title takes the root's text; PDF is chosen first.
   EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Heart"));
   EXPECT_EQ(dialog->selectedFormat(), MindMapExportFormat::pdf);
@@ -259,6 +260,7 @@ TEST_F(ExportDialogTest, CancellingTheSystemDialogClosesWithACancelledResultAndC
       }
       return dialog != nullptr;
     }));
+    ASSERT_TRUE(hz::kit::test::routeOpen(hz::kit::GlassRoute::topRoute(&host)));
     if (viaSystemDialog) {
       QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
       QFileDialog* d = waitForFileDialog(&host);

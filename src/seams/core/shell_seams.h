@@ -27,6 +27,15 @@ class NoteStoreSeam {
   virtual base::Task<> saveRavel(QString book, QString chapter, QString node, QString ravel) = 0;
 };
 
+// The knowledge-base folders of the note store (the choice of a new cloud map's folder).
+class NoteFoldersSeam {
+ public:
+  virtual ~NoteFoldersSeam() = default;
+  // The folder records (objects with a "name"), or nothing when none could be had. Throws
+  // on errors.
+  virtual base::Task<std::optional<base::Json>> loadFolders() = 0;
+};
+
 // The list of recently opened files.
 class RecentFilesSeam {
  public:
