@@ -58,7 +58,7 @@ bool needsFolder(DocPlacePage* page, const DocPlaceState& state) {
 
 }  // namespace
 
-CreateMindMapDialog::CreateMindMapDialog(kit::GlassDialogRoute& route) : DocDialogCard(nullptr) {
+CreateMindMapDialog::CreateMindMapDialog(kit::GlassDialogRoute& route) : DocDialogCard(&route) {
   setObjectName(QStringLiteral("CreateMindMapDialog"));
   setMaximumWidth(440);
   auto* v = cardLayout(this);
@@ -99,7 +99,7 @@ base::Task<std::optional<MindMapCreationConfig>> CreateMindMapDialog::showNewCon
 NewMindMapConfigDialog::NewMindMapConfigDialog(kit::GlassDialogRoute& route, const QString& initialFolder,
                                                NewDocumentServices services,
                                                std::shared_ptr<std::optional<MindMapCreationConfig>> result)
-    : DocDialogCard(nullptr), route_(&route), result_(std::move(result)) {
+    : DocDialogCard(&route), route_(&route), result_(std::move(result)) {
   setObjectName(QStringLiteral("NewMindMapConfigDialog"));
   state_ = new DocPlaceState(std::move(services), initialFolder, this);
   auto* v = cardLayout(this);
@@ -133,7 +133,7 @@ void NewMindMapConfigDialog::submit() {
 
 NewDocumentWizardDialog::NewDocumentWizardDialog(kit::GlassDialogRoute& route, NewDocumentServices services,
                                                  std::shared_ptr<std::optional<NewDocumentChoice>> result)
-    : DocDialogCard(nullptr), route_(&route), result_(std::move(result)) {
+    : DocDialogCard(&route), route_(&route), result_(std::move(result)) {
   setObjectName(QStringLiteral("NewDocumentWizardDialog"));
   state_ = new DocPlaceState(std::move(services), QString(), this);
   auto* v = cardLayout(this);
@@ -238,7 +238,7 @@ base::Task<std::optional<NewDocumentChoice>> NewDocumentWizardDialog::show(QPoin
   co_return *result;
 }
 
-ImportDocumentChoiceDialog::ImportDocumentChoiceDialog(kit::GlassDialogRoute& route) : DocDialogCard(nullptr) {
+ImportDocumentChoiceDialog::ImportDocumentChoiceDialog(kit::GlassDialogRoute& route) : DocDialogCard(&route) {
   setObjectName(QStringLiteral("ImportDocumentChoiceDialog"));
   auto* v = cardLayout(this);
   QPointer<kit::GlassDialogRoute> r(&route);
