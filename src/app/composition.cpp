@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "mindmap/core/mindmap_area.h"
+#include "mindmap/ui/mindmap_ui.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -25,6 +26,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   accounts::registerCore(engine);
   accounts::registerUi(engine, ui);
   mindmap::registerCore(engine);
+  mindmap::registerUi(engine, ui);
 }
 
 }  // namespace hz::app

@@ -4,6 +4,7 @@
 #include "kit/kit_test_host.h"
 #include "mindmap/core/map_picture.h"
 #include "mindmap/core/mind_map_file.h"
+#include "mindmap/ui/guest_prompt.h"
 #include "mindmap/ui/mind_map_export_dialog.h"
 #include "mindmap/ui/new_document_dialogs.h"
 #include "save_panel.h"
@@ -88,6 +89,11 @@ int main(int argc, char** argv) {
       d->wordPage()->setLocal(true);
     }
     grabAfter(host, out + QStringLiteral("/wizard_word_local_%1.png").arg(theme));
+    kit::GlassRoute::topRoute(&host)->close();
+    QTest::qWait(400);
+
+    scope.spawn([](QPointer<QWidget> h) -> base::Task<> { co_await showGuestMindMapPrompt(h); }(&host));
+    grabAfter(host, out + QStringLiteral("/guest_prompt_%1.png").arg(theme));
     kit::GlassRoute::topRoute(&host)->close();
     QTest::qWait(400);
 
