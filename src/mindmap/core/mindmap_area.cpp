@@ -1,6 +1,7 @@
 #include "mindmap/core/mindmap_area.h"
 
 #include "engine/engine.h"
+#include "mindmap/core/mind_map_backup_service.h"
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "mindmap/core/mind_map_file.h"
 #include "mindmap/core/mind_map_preferences.h"
@@ -25,6 +26,9 @@ void registerCore(engine::Engine& engine) {
       [](engine::Engine& e) { return std::make_unique<MindMapPreferencesService>(e.preferences()); });
   services.provide<MindMapEditLease>(
       [](engine::Engine& e) { return std::make_unique<MindMapEditLease>(e.messenger()); });
+  services.provide<MindMapBackupService>([](engine::Engine& e) {
+    return std::make_unique<MindMapBackupService>(MindMapBackupService::defaultRoot(), e.preferences());
+  });
   services.provide<seams::QmindTemplateSeam>([](engine::Engine&) { return std::make_unique<QmindTemplates>(); });
 
   engine.startup().set(engine::StartupStep::MindMapPreferencesInit, [](engine::Engine& e) -> base::Task<> {

@@ -135,6 +135,8 @@ inline const QString kMistakeBook = QStringLiteral("mistake_book");
 inline const QString kFolderDetail = QStringLiteral("folder_detail");
 inline const QString kSettings = QStringLiteral("settings");
 inline const QString kAbout = QStringLiteral("about");
+// The account's mind-map backup versions.
+inline const QString kMindMapBackups = QStringLiteral("mind_map_backups");
 }  // namespace pages
 
 // Declares the seams above as "not built yet": looking one up answers nothing until its area
