@@ -1,5 +1,8 @@
 #include "kit/kit_test_host.h"
 #include "mindmap/core/mind_map_backup_service.h"
+#include "kit/ui/glass_dropdown.h"
+#include "kit/ui/styled_list_item.h"
+#include "mindmap/ui/mind_map_backup_settings.h"
 #include "mindmap/ui/mind_map_backups_page.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
@@ -142,6 +145,77 @@ TEST_F(BackupsPageTest, RestoreWithoutTheNoteStoreSaysWhy) {
   EXPECT_EQ(toasts.value(0), qMakePair(QStringLiteral("恢复失败：笔记存储不可用"), false));
   EXPECT_FALSE(page->isBusy());
   EXPECT_TRUE(page->restoreButtons()[0]->isEnabled());
+}
+
+class BackupSettingsTest : public BackupsPageTest {
+ protected:
+  QStringList errors;
+  QStringList opened;
+  int pagesOpened = 0;
+  bool folderOpens = true;
+  std::unique_ptr<MindMapBackupSettings> block() {
+    MindMapBackupSettings::Deps d;
+    d.backups = &backups;
+    d.currentScope = [this] { return scope; };
+    d.openBackupsPage = [this] { ++pagesOpened; };
+    d.openFolder = [this](const QString& path) {
+      opened << path;
+      return folderOpens;
+    };
+    d.toastError = [this](const QString& t) { errors << t; };
+    return std::make_unique<MindMapBackupSettings>(std::move(d), &host);
+  }
+  size_t versionsOf(const QString& node) {
+    QFuture<std::vector<MindMapBackupEntry>> f = backups.list(scope);
+    f.waitForFinished();
+    size_t n = 0;
+    for (const auto& e : f.result()) n += e.nodeTitle == node ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(BackupSettingsTest, LoweringTheCountKeepsOnlyTheNewestVersionsRaisingDeletesNothing) {
+  for (const char* text : {"A", "B", "C"}) saveVersion(note(QStringLiteral("内科"), QString(), QStringLiteral("Heart"), QString::fromLatin1(text)));
+  ASSERT_EQ(versionsOf(QStringLiteral("Heart")), 2u);  // the default keeps two
+  auto b = block();
+  ASSERT_TRUE(b->preferences().has_value());
+  EXPECT_EQ(b->listRow()->subtitleLabel()->text(), QStringLiteral("每张导图保留 2 份 · .qmind 格式"));
+  EXPECT_EQ(b->countDropdown()->items().size(), 6);
+  EXPECT_EQ(b->countDropdown()->items()[5].label, QStringLiteral("50 份"));
+  hz::test::awaitTask(b->update(1));
+  EXPECT_EQ(b->preferences()->count, 1);
+  EXPECT_EQ(b->listRow()->subtitleLabel()->text(), QStringLiteral("每张导图保留 1 份 · .qmind 格式"));
+  EXPECT_EQ(MindMapBackupPreferences::load(prefs, scope).count, 1);
+  ASSERT_EQ(versionsOf(QStringLiteral("Heart")), 1u);
+  QFuture<std::vector<MindMapBackupEntry>> left = backups.list(scope);
+  left.waitForFinished();
+  QFuture<std::optional<MindMapBackup>> newest = backups.read(left.result()[0]);
+  newest.waitForFinished();
+  EXPECT_TRUE(newest.result()->ravel().contains(QStringLiteral("\"C\"")));
+  hz::test::awaitTask(b->update(10));
+  EXPECT_EQ(versionsOf(QStringLiteral("Heart")), 1u);
+  EXPECT_FALSE(b->isBusy());
+  // A count outside the list is refused and the stored value shows again.
+  hz::test::awaitTask(b->update(3));
+  EXPECT_EQ(b->preferences()->count, 10);
+  EXPECT_EQ(errors.value(0), QStringLiteral("备份设置更新未完成：无效的备份频率或数量"));
+  // The rows: the list page, and the folder (whose failure is told).
+  Q_EMIT b->listRow()->tapped();
+  EXPECT_EQ(pagesOpened, 1);
+  folderOpens = false;
+  b->openFolder();
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0], backups.directoryPath(scope));
+  EXPECT_EQ(errors.value(1), QStringLiteral("打开备份文件夹失败：无法打开备份文件夹"));
+}
+
+TEST_F(BackupSettingsTest, AnUnreadableSettingShowsOnlyTheError) {
+  ASSERT_TRUE(prefs.setString(QStringLiteral("mind_map_backup_count_u1"), QStringLiteral("five")));
+  auto b = block();
+  EXPECT_FALSE(b->preferences().has_value());
+  EXPECT_TRUE(b->errorText().startsWith(QStringLiteral("备份设置读取失败：")));
+  hz::test::awaitTask(b->update(1));
+  EXPECT_EQ(prefs.getString(QStringLiteral("mind_map_backup_count_u1")), QStringLiteral("five"));
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "mindmap/core/mind_map_backup_service.h"
+#include "mindmap/ui/mind_map_backup_settings.h"
 #include "mindmap/ui/mind_map_backups_page.h"
 #include "seams/ui/editor_seams.h"
 #include "mindmap/ui/new_document_dialogs.h"
 #include "seams/core/shell_seams.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace hz::mindmap {
 
@@ -22,9 +26,26 @@ NewDocumentServices MindMapFileDialogs::newDocumentServices() {
   });
 }
 
+QWidget* MindMapFileDialogs::createBackupSettings(QWidget* parent) {
+  engine::Engine* e = &engine_;
+  engine::ui::WindowUi* ui = &ui_;
+  MindMapBackupSettings::Deps d;
+  d.backups = &e->get<MindMapBackupService>();
+  d.currentScope = [e]() {
+    auto* scopes = e->find<accounts::AccountScopedDb>();
+    return scopes ? scopes->currentScope() : QStringLiteral("guest");
+  };
+  d.openBackupsPage = [ui]() {
+    if (auto* nav = ui->rootNavigator()) nav->push(ui->createPage(seams::pages::kMindMapBackups));
+  };
+  d.openFolder = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  d.toastError = [ui](const QString& text) { ui->showToast(text, kit::ToastKind::Error); };
+  return new MindMapBackupSettings(std::move(d), parent);
+}
+
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine.services().provide<MindMapFileDialogs>(
-      [](engine::Engine& e) { return std::make_unique<MindMapFileDialogs>(e); });
+      [ui = &ui](engine::Engine& e) { return std::make_unique<MindMapFileDialogs>(e, *ui); });
   ui.registerPage(seams::pages::kMindMapBackups, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
     MindMapBackupsPage::Deps d;
     d.backups = &e.get<MindMapBackupService>();

@@ -12,11 +12,15 @@ namespace hz::mindmap {
 // system's folder chooser.
 class MindMapFileDialogs {
  public:
-  explicit MindMapFileDialogs(engine::Engine& engine) : engine_(engine) {}
+  MindMapFileDialogs(engine::Engine& engine, engine::ui::WindowUi& ui) : engine_(engine), ui_(ui) {}
   NewDocumentServices newDocumentServices();
+  // The "思维导图备份" block for the backup settings page; its list row opens the backups page
+  // on the window's root navigator.
+  QWidget* createBackupSettings(QWidget* parent);
 
  private:
   engine::Engine& engine_;
+  engine::ui::WindowUi& ui_;
 };
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui);
