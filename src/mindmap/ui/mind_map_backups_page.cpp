@@ -133,13 +133,13 @@ MindMapBackupsPage::MindMapBackupsPage(Deps deps, QWidget* parent) : QWidget(par
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  auto* title = new QLabel(QStringLiteral("本地备份"), this);
+  auto* title = title_ = new QLabel(QStringLiteral("本地备份"), this);
   title->setAlignment(Qt::AlignCenter);
   title->setFixedHeight(52);
   title->setFont(kit::kitFont(kit::FontSpec{17, 600}));
   kit::setTextColor(title, s.colors.text);
   v->addWidget(title);
-  auto* explain = new QLabel(
+  auto* explain = explain_ = new QLabel(
       QStringLiteral("按“备份与同步”中设置的频率和数量保留 .qmind 快照，可在文件管理器中直接打开。可离线预览或恢复为副本。图片和附件仅在本机已有文件时可离线打开。卸载、清除应用数据或注销账号会移除备份。"),
       this);
   explain->setWordWrap(true);
@@ -173,6 +173,14 @@ MindMapBackupsPage::MindMapBackupsPage(Deps deps, QWidget* parent) : QWidget(par
   v->addWidget(body, 1);
 
   scope_work_.spawn(load(true), this);
+}
+
+void MindMapBackupsPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  const kit::KitStyle s = kit::styleFor(this);
+  kit::setTextColor(title_, s.colors.text);
+  kit::setTextColor(explain_, s.colors.textSecondary);
+  kit::setTextColor(message_, s.colors.textSecondary);
 }
 
 QString MindMapBackupsPage::stateText() const { return state_ == State::listed ? QString() : message_->text(); }

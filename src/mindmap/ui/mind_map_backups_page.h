@@ -58,6 +58,10 @@ class MindMapBackupsPage : public QWidget {
  Q_SIGNALS:
   void listed();
 
+ protected:
+  // The page is made before it has a window: its colours follow the window's theme once shown.
+  void showEvent(QShowEvent* e) override;
+
  private:
   base::Task<> load(bool thenMaintain);
   void showState(State state);
@@ -71,6 +75,8 @@ class MindMapBackupsPage : public QWidget {
   std::vector<MindMapBackupEntry> entries_;
   QStackedLayout* stack_ = nullptr;
   QLabel* message_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* explain_ = nullptr;
   QWidget* spinner_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QVBoxLayout* list_ = nullptr;

@@ -96,9 +96,8 @@ class IconButton : public QAbstractButton {
   kit::KitIcon icon_;
 };
 
-QLabel* rowLabel(const QString& text, QWidget* parent) {
+QLabel* rowLabel(const QString& text, const kit::KitStyle& s, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  const kit::KitStyle s = kit::styleFor(parent);
   label->setFont(kit::kitFont(s.fonts.body));
   kit::setTextColor(label, s.colors.textSecondary);
   label->setFixedWidth(56);
@@ -197,7 +196,7 @@ MindMapDesktopExportDialog::MindMapDesktopExportDialog(kit::GlassDialogRoute& ro
   if (start.isEmpty()) start = root_.text;
   if (start.isEmpty()) start = kDefaultMapTitle;
   auto* nameRow = new QHBoxLayout();
-  nameRow->addWidget(rowLabel(QStringLiteral("保存为:"), this));
+  nameRow->addWidget(rowLabel(QStringLiteral("保存为:"), s, this));
   kit::GlassTextFieldOptions nameOptions;
   nameOptions.borderRadius = 10;
   name_ = new kit::AppGlassTextField(nameOptions, this);
@@ -206,7 +205,7 @@ MindMapDesktopExportDialog::MindMapDesktopExportDialog(kit::GlassDialogRoute& ro
   layout->addLayout(nameRow);
 
   auto* formatRow = new QHBoxLayout();
-  formatRow->addWidget(rowLabel(QStringLiteral("格式:"), this));
+  formatRow->addWidget(rowLabel(QStringLiteral("格式:"), s, this));
   auto* face = new QWidget(this);
   auto* faceLayout = new QHBoxLayout(face);
   faceLayout->setContentsMargins(12, 8, 10, 8);
