@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "host_window.h"
 #include "save_panel.h"
+#include "relaunch.h"
 
 #include <QAction>
 #include <QCborValue>
@@ -53,6 +54,16 @@ AppDelegate::AppDelegate(AppLibrary& lib, HzProcess* process) : lib_(lib), proce
         s.setValue(kProcessedKey, list);
         s.sync();
       });
+  AppUpdater::Options update;
+  update.site = AppUpdater::defaultSite();
+  update.relaunch = [](const QString& runner) {
+    QString error;
+    if (startAfterThisProcessEnds(runner, {}, &error)) return true;
+    qWarning().noquote() << "[QeltUpdater]" << error;
+    return false;
+  };
+  update.quit = [this]() { quitApplication(); };
+  updater_ = std::make_unique<AppUpdater>(std::move(update));
   if (auto* app = qobject_cast<HostApplication*>(qApp)) {
     app->onUncaught = [this](QObject* receiver, bool framework, const QString& what) {
       HostWindow* w = windowForObject(receiver);
@@ -97,6 +108,7 @@ HostWindow* AppDelegate::createWindow(const QStringList& arguments, bool isMain)
     reply(handleWindowAction(call, weak.data()));
   });
   setupCommonChannels(window);
+  updater_->attach(*e);
 
   if (isMain) {
     fileOpen_ = std::make_unique<FileOpenHost>([this](const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edit_lease_registry.h"
+#include "app_updater.h"
 #include "host_channels.h"
 #include "host_engine.h"
 #include "host_window.h"
@@ -57,6 +58,7 @@ class AppDelegate : public QObject {
   HostWindow* windowForObject(QObject* object) const;
   FileOpenHost* fileOpenHost() const { return fileOpen_.get(); }
   EditLeaseRegistry& editLeases() { return leases_; }
+  AppUpdater& updater() { return *updater_; }
 
   // Starts listening for later launches; false when another instance already listens.
   bool listenForLaunches(const QString& serverName);
@@ -76,6 +78,8 @@ class AppDelegate : public QObject {
   std::unique_ptr<ProcessedCallbacks> processed_;
   // Shared by every window of the process.
   EditLeaseRegistry leases_;
+  // One installer for every window.
+  std::unique_ptr<AppUpdater> updater_;
   QHash<int, QPointer<HostWindow>> windows_;
   int nextWindowId_ = 1;
   QLocalServer* server_ = nullptr;

@@ -3,6 +3,7 @@
 #include "channel/c_reply.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <utility>
@@ -10,7 +11,14 @@
 namespace hz::runner {
 
 bool AppLibrary::load(const QString& path) {
-  lib_.setFileName(path.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/libApp.so") : path);
+  QString file = path;
+  if (file.isEmpty()) {
+    // Beside the program in a build tree; in lib/ beside bin/ in an installed version.
+    const QString dir = QCoreApplication::applicationDirPath();
+    file = QFileInfo::exists(dir + QStringLiteral("/libApp.so")) ? dir + QStringLiteral("/libApp.so")
+                                                                : dir + QStringLiteral("/../lib/libApp.so");
+  }
+  lib_.setFileName(file);
   lib_.setLoadHints(QLibrary::ResolveAllSymbolsHint);
   if (!lib_.load()) {
     error_ = lib_.errorString();

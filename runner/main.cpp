@@ -1,17 +1,34 @@
 // The host program: owns the process and the windows and starts one engine per window.
 #include "app_delegate.h"
+#include "platform/package_info.h"
+#include "relaunch.h"
 
 #include <QIcon>
 
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-  hz::runner::HostApplication app(argc, argv);
+  // A Runner started by an update waits here until the version it replaces has ended.
+  QStringList given;
+  for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+  const QStringList kept = hz::runner::waitForPredecessor(given);
+  std::vector<QByteArray> keptBytes;
+  for (const QString& a : kept) keptBytes.push_back(a.toLocal8Bit());
+  std::vector<char*> keptArgv;
+  for (QByteArray& a : keptBytes) keptArgv.push_back(a.data());
+  keptArgv.push_back(nullptr);
+  int keptArgc = static_cast<int>(keptBytes.size());
+  argv = keptArgv.data();
+
+  hz::runner::HostApplication app(keptArgc, argv);
   QApplication::setApplicationName(QStringLiteral("hengzhice"));
   QApplication::setApplicationDisplayName(QStringLiteral("衡知册"));
   QApplication::setApplicationVersion(QStringLiteral(HZ_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("hengzhice"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/hengzhice.svg")));
+  const hz::platform::PackageInfo package = hz::platform::PackageInfo::current();
+  qInfo().noquote() << "[Runner] 衡知册" << package.versionAndBuild()
+                    << (package.installed ? package.versionDir : QStringLiteral("(开发构建)"));
 
   const QStringList items = app.arguments().mid(1);
   const QString serverName = qEnvironmentVariableIsSet("HZ_INSTANCE_NAME")

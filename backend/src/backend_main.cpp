@@ -1,6 +1,6 @@
 // hz_backend: the project's stand-in for the hosted backend, on 127.0.0.1 only.
 //   hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]
-//              [--storage-quota BYTES]
+//              [--storage-quota BYTES] [--updates DIR]
 //   hz_backend --print-anon-key (--data DIR | --jwt-secret S)
 // The signing secret is generated into DIR on first start and read from there after;
 // --jwt-secret or HZ_BACKEND_JWT_SECRET replace it.
@@ -10,6 +10,7 @@
 #include "backend_rest.h"
 #include "backend_server.h"
 #include "backend_storage.h"
+#include "backend_updates.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -31,7 +32,7 @@ void stop(int) {
 
 int usage() {
   std::cerr << "usage: hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]\n"
-               "                  [--storage-quota BYTES]\n"
+               "                  [--storage-quota BYTES] [--updates DIR]\n"
                "       hz_backend --print-anon-key (--data DIR | --jwt-secret S)\n";
   return 2;
 }
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   const char* envSecret = std::getenv("HZ_BACKEND_JWT_SECRET");
   std::string secretOverride = envSecret ? envSecret : "";
   bool printAnonKey = false;
+  std::string updatesDir;  // update packages to publish
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -74,6 +76,10 @@ int main(int argc, char** argv) {
     } else if (a == "--storage-quota") {
       if (!parseCount(next(), &n)) return usage();
       config.storageQuota = n;
+    } else if (a == "--updates") {
+      const char* v = next();
+      if (!v) return usage();
+      updatesDir = v;
     } else if (a == "--test-routes") {
       config.testRoutes = true;
     } else if (a == "--print-anon-key") {
@@ -113,6 +119,7 @@ int main(int argc, char** argv) {
   hzb::registerRestRoutes(server, *ctx);
   hzb::registerStorageRoutes(server, *ctx);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
+  if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     // Paths only: query strings may carry codes and tokens.
     std::cout << "[hz_backend] " << req.method << " " << req.path << " " << res.status << std::endl;

@@ -12,6 +12,8 @@
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
+#include "update/core/update_area.h"
+#include "update/ui/app_update_ui.h"
 
 namespace hz::app {
 
@@ -27,6 +29,8 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   accounts::registerUi(engine, ui);
   mindmap::registerCore(engine);
   mindmap::registerUi(engine, ui);
+  update::registerCore(engine);
+  update::registerUi(engine, ui);
 }
 
 }  // namespace hz::app

@@ -1,6 +1,7 @@
 #include "base/hash.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 
 namespace hz::base {
 
@@ -10,6 +11,26 @@ QString sha256Hex(const QByteArray& data) {
 
 QString md5Hex(const QByteArray& data) {
   return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+QString sha256FileHex(const QString& path, QString* error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (error) *error = file.errorString();
+    return {};
+  }
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  QByteArray buffer(64 * 1024, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = file.read(buffer.data(), buffer.size());
+    if (n < 0) {
+      if (error) *error = file.errorString();
+      return {};
+    }
+    if (n == 0) break;
+    hash.addData(QByteArrayView(buffer.constData(), n));
+  }
+  return QString::fromLatin1(hash.result().toHex());
 }
 
 }  // namespace hz::base

@@ -1,6 +1,7 @@
 #include "net/client_info.h"
 
 #include "net/backend_client.h"
+#include "platform/package_info.h"
 
 #include <QSysInfo>
 
@@ -9,7 +10,8 @@
 namespace hz::net {
 
 void ClientInfo::init() {
-  init(QStringLiteral(HZ_VERSION), QStringLiteral(HZ_BUILD_NUMBER), QSysInfo::prettyProductName());
+  const platform::PackageInfo package = platform::PackageInfo::current();
+  init(package.version, package.build, QSysInfo::prettyProductName());
 }
 
 void ClientInfo::init(const QString& appVersion, const QString& buildNumber, const QString& osVersion) {

@@ -29,9 +29,27 @@ base::Task<HttpResponse> QtHttpTransport::send(HttpRequest request) {
           : nam_.sendCustomRequest(req, request.method, request.body),
       [](QNetworkReply* r) { r->deleteLater(); });
   QNetworkReply* r = reply.get();
+  auto tooLarge = std::make_shared<bool>(false);
+  if (request.maxBodyBytes > 0) {
+    const qint64 limit = request.maxBodyBytes;
+    auto cut = [r, limit, tooLarge](qint64 size) {
+      if (size > limit && !*tooLarge) {
+        *tooLarge = true;
+        r->abort();
+      }
+    };
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r,
+                     [r, cut] { cut(r->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
+    QObject::connect(r, &QNetworkReply::downloadProgress, r, [cut](qint64 received, qint64) { cut(received); });
+  }
   co_await base::nextSignal(r, &QNetworkReply::finished, [r]() { return r->isFinished(); });
 
   HttpResponse out;
+  if (*tooLarge) {
+    out.networkError = true;
+    out.errorText = QStringLiteral("the answer is larger than %1 bytes").arg(request.maxBodyBytes);
+    co_return out;
+  }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
     out.networkError = true;

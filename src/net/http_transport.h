@@ -19,6 +19,8 @@ struct HttpRequest {
   HeaderList headers;
   QByteArray body;
   int timeoutMs = 20000;
+  // A larger answer is cut off and reported as a network error; 0: no limit.
+  qint64 maxBodyBytes = 0;
 };
 
 struct HttpResponse {

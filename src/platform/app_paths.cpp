@@ -41,4 +41,6 @@ QString AppPaths::preferenceStorePath() { return dataDir() + QStringLiteral("/pr
 
 QString AppPaths::crashLogPath() { return dataDir() + QStringLiteral("/crash_log.txt"); }
 
+QString AppPaths::updatesDir() { return ensureOwn(dataDir() + QStringLiteral("/app_updates")); }
+
 }  // namespace hz::platform

@@ -12,6 +12,8 @@ struct AppPaths {
   static QString tempDir();          // the application's own temporary folder, under the cache
   static QString preferenceStorePath();
   static QString crashLogPath();
+  // Downloaded application updates (owner-only); the host installs packages only from here.
+  static QString updatesDir();
 };
 
 }  // namespace hz::platform

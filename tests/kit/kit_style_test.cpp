@@ -45,6 +45,11 @@ TEST(KitStyle, ColoursOfTheThemeColourInLightAndDark) {
       {"secondary page text", [](const KitColors& c) { return c.pageTextSecondary; }, kDefault, 0x9EEBEBF5, 0x9E1C1C22},
       {"field label", [](const KitColors& c) { return c.field.label; }, kDefault, 0xFF94A3B8, 0xFF64748B},
       {"info", [](const KitColors& c) { return c.info; }, kPink, 0xFF60A5FA, 0xFF2563EB},
+      // The onboarding coach: its card like the others, its own caption and text greys.
+      {"coach card", [](const KitColors& c) { return c.coach.fill; }, kDefault, 0xFF1C2430, 0xFFFFFFFF},
+      {"coach title", [](const KitColors& c) { return c.coach.title; }, kDefault, 0x99FFFFFF, 0x8A000000},
+      {"coach description", [](const KitColors& c) { return c.coach.description; }, kPink, 0xB3FFFFFF, 0xFF4A4A4A},
+      {"coach ring", [](const KitColors& c) { return c.coach.ring.color; }, kPink, 0xE6E91E63, 0xE6E91E63},
   };
   for (const Case& c : cases) {
     const QColor seed = QColor::fromRgba(c.seed);

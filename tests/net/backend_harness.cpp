@@ -25,7 +25,7 @@ StandInBackend::~StandInBackend() { stop(); }
 
 QString StandInBackend::binaryPath() { return QStringLiteral(HZ_BACKEND_BIN); }
 
-bool StandInBackend::start() {
+bool StandInBackend::start(const QStringList& extraArguments) {
   anonKey_ = printedAnonKey();
   if (anonKey_.isEmpty()) return false;
   for (int attempt = 0; attempt < 5; ++attempt) {
@@ -37,7 +37,7 @@ bool StandInBackend::start() {
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.start(binaryPath(), QStringList{QStringLiteral("--port"), QString::number(port_), QStringLiteral("--data"),
                                              data_.path(), QStringLiteral("--test-routes")} +
-                                     extraArgs_);
+                                     extraArgs_ + extraArguments);
     if (!process_.waitForStarted(5000)) return false;
     const bool up = waitUntil([this]() { return get(QStringLiteral("/auth/v1/health")).status == 200 ||
                                                 process_.state() == QProcess::NotRunning; },

@@ -22,8 +22,9 @@ class StandInBackend {
   explicit StandInBackend(QStringList extraArgs = {});
   ~StandInBackend();
 
-  // Starts the server and waits until it answers; false when it did not come up.
-  bool start();
+  // Starts the server (with `extraArguments` added) and waits until it answers; false when
+  // it did not come up.
+  bool start(const QStringList& extraArguments = {});
   void stop();
 
   QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }

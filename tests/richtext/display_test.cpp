@@ -84,6 +84,25 @@ TEST(RichSpan, SuperscriptIsDrawnRaisedAndSubscriptLowered) {
   }
 }
 
+TEST(RichSpan, ForcedLineHeightHoldsWhateverInlineSizesTheLinesCarry) {
+  TextStyle style{baseFont(14)};
+  style.forcedLineHeight = 17.5;
+  NodeTextLayout plain("a\nb\nc", style);
+  EXPECT_DOUBLE_EQ(plain.layout(-1).height(), 3 * 17.5);
+  NodeTextLayout big("<font size=\"40\">A</font>\nb", style);
+  EXPECT_DOUBLE_EQ(big.layout(-1).height(), 2 * 17.5);
+}
+
+TEST(RichSpan, NearestPositionClampsToTheText) {
+  TextStyle style{baseFont(20)};
+  NodeTextLayout layout("abc\ndef", style);
+  const QSizeF size = layout.layout(-1);
+  EXPECT_EQ(layout.positionAt({-50, -50}), 0);
+  EXPECT_EQ(layout.positionAt({size.width() + 50, size.height() + 50}), 7);
+  EXPECT_EQ(layout.positionAt({size.width() + 50, 1}), 3);  // end of the first line
+  EXPECT_EQ(NodeTextLayout("x $y$", style).positionAt({0, 0}), -1);
+}
+
 TEST(MarkdownSource, FontUnderlineAndBracketFormulasBecomeTokensOutsideFencedCode) {
   const PreparedMarkdown p =
       prepareMarkdown("a <FONT color='red'>**b**</FONT> <u>c</u> \\(x^2\\) \\[y\\]\n```\n<u>code</u>\n```\n<u>d</u>");

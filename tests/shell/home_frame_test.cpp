@@ -7,6 +7,8 @@
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/theme_provider.h"
+#include "kit/kit_test_host.h"
+#include "kit/ui/onboarding_coach.h"
 #include "app/kit_wiring.h"
 #include "net/fake_transport.h"
 #include "app/net_wiring.h"
@@ -458,6 +460,36 @@ TEST_F(HomeFrameTest, NewUserTourRunsOnceAndNotWhenAFileOpensAtStart) {
   // isNewUser shows it regardless of the flag.
   auto home = makeHome(1200, base::Json{{"nickname", "n"}, {"isNewUser", true}});
   ASSERT_TRUE(test::waitUntil([&] { return workspace && workspace->onboardings == 1; }, 2000));
+}
+
+TEST_F(HomeFrameTest, SilentUpdateCheckAfterTheFirstFrameAndTabsEndATour) {
+  struct RecordingUpdates : seams::UpdateCheckSeam {
+    QList<QWidget*> silent;
+    void checkUpdateSilently(QWidget* context) override { silent << context; }
+    void checkUpdateManually(QWidget*) override {}
+  };
+  e->services().provide<seams::UpdateCheckSeam>([](engine::Engine&) { return std::make_unique<RecordingUpdates>(); });
+  auto* updates = static_cast<RecordingUpdates*>(&e->get<seams::UpdateCheckSeam>());
+  auto home = makeHome(1200);
+  ASSERT_TRUE(test::waitUntil([&] { return home->firstFrameJobDone(); }));
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(test::waitUntil([&] { return !updates->silent.isEmpty(); }, 5000));
+  EXPECT_GE(clock.elapsed(), 2500);
+  EXPECT_EQ(updates->silent, QList<QWidget*>{home.get()});
+
+  // A tour on screen ends when another tab is chosen.
+  auto* target = new QLabel(QStringLiteral("target"), home.get());
+  target->setGeometry(300, 200, 80, 30);
+  target->show();
+  kit::test::Running<bool> tour(kit::showFeatureOnboardingIfNeeded(
+      home.get(), &prefs(), QStringLiteral("study_workspace"), false,
+      {kit::OnboardingStep{target, kit::KitIcon::Folder, QStringLiteral("t"), QStringLiteral("【l】"), QStringLiteral("d")}}));
+  ASSERT_TRUE(test::waitUntil([&] { return kit::AppOnboardingManager::of(home.get()).hasActiveOnboarding(); }));
+  home->switchToTab(0);
+  ASSERT_TRUE(tour.wait());
+  EXPECT_FALSE(tour.result());
+  EXPECT_FALSE(kit::AppOnboardingManager::of(home.get()).hasActiveOnboarding());
 }
 
 }  // namespace

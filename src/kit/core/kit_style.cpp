@@ -116,6 +116,20 @@ KitColors buildKitColors(const QColor& primary, bool dark) {
 
   c.listItem.shadow = withAlpha(black, 0.05);
   c.listItem.arrow = QColor(Qt::gray);
+
+  c.coach.barrier = QColor(0, 0, 0, 82);
+  c.coach.fill = c.card;
+  c.coach.border = {withAlpha(primary, 0.35), 1.2};
+  c.coach.shadow = withAlpha(black, dark ? 0.45 : 0.16);
+  c.coach.chipFill = withAlpha(primary, 0.14);
+  c.coach.title = ink(0.60, 0.54);
+  c.coach.description = pick(withAlpha(white, 0.70), QColor::fromRgba(0xFF4A4A4A));
+  c.coach.skip = ink(0.38, 0.38);
+  c.coach.close = ink(0.60, 0.45);
+  c.coach.iconDisc = withAlpha(primary, 0.12);
+  c.coach.ring = {withAlpha(primary, 0.9), 2.5};
+  c.coach.glow = withAlpha(primary, 0.45);
+  c.coach.arrowBorder = {withAlpha(primary, 0.4), 1};
   return c;
 }
 

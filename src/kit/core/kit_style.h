@@ -140,6 +140,23 @@ struct KitColors {
     QColor shadow;  // black 5 % (light only)
     QColor arrow;   // grey
   } listItem;
+
+  // The onboarding coach.
+  struct Coach {
+    QColor barrier;      // black 32 %
+    QColor fill;         // card
+    Stroke border;       // primary 35 %, 1.2 px
+    QColor shadow;       // black 45 % | 16 %
+    QColor chipFill;     // primary 14 %
+    QColor title;        // white 60 % | black 54 %
+    QColor description;  // white 70 % | 0xFF4A4A4A
+    QColor skip;         // white 38 % | black 38 %
+    QColor close;        // white 60 % | black 45 %
+    QColor iconDisc;     // primary 12 %
+    Stroke ring;         // primary 90 %, 2.5 px
+    QColor glow;         // primary 45 %
+    Stroke arrowBorder;  // primary 40 %, 1 px
+  } coach;
 };
 
 // Sizes, radii, paddings and spacings of the kit's widgets, in logical pixels.
@@ -292,6 +309,42 @@ struct KitMetrics {
     int thickness = 8;
     double thumbInset = 2;
   } scrollBar;
+
+  struct Coach {
+    int windowMargin = 16;                  // card to the window's sides
+    double minWidth = 260, maxWidth = 320;  // the window width less twice the margin, clamped
+    double topFraction = 0.28;              // a card without target: its top at this height
+    double roomBelow = 170;                 // this much below a target keeps the card under it
+    double radius = 12;
+    QMargins padding{14, 12, 14, 12};
+    QPointF shadowOffset{0, 8};
+    double shadowBlur = 20;
+    double ringInflate = 4;
+    double ringRadius = 10;
+    double glowBlur = 16;
+    double glowSpread = 2;
+    double arrowWidth = 14;
+    double arrowHeight = 8;
+    double arrowGap = 8;       // from the arrow's tip to the target
+    double arrowCorner = 20;   // the arrow's least distance from the card's corners
+    double pulseMin = 0.96, pulseMax = 1.04;
+    int pulseMs = 1200;        // each way
+    int fadeMs = 220;
+    int waitForScreenMs = 600; // a screen sliding in is waited for, at most
+    int settleMs = 260;        // then this long before the first step
+    int scrollMs = 280;
+    int rescrollMs = 300;      // placed again after scrolling to a step
+    int chipRadius = 4;
+    int disc = 28;
+    int icon = 16;
+    int close = 15;
+    int headerGap = 8;
+    int labelGap = 6;
+    int actionsGap = 10;
+    double buttonRadius = 6;
+    int buttonMinHeight = 28;
+    int buttonPaddingH = 14, buttonPaddingV = 6;
+  } coach;
 };
 
 // The fonts of the kit's widgets and of the pages built from them.
@@ -329,6 +382,15 @@ struct KitFonts {
     FontSpec title{16, 500};
     FontSpec subtitle{13};
   } listItem;
+  struct Coach {
+    FontSpec chip{10.5, 700};
+    FontSpec title{10.5, 500};
+    FontSpec label{13, 700};
+    FontSpec description{11.5};
+    double descriptionLineHeight = 1.4;
+    FontSpec skip{11};
+    FontSpec button{12, 600};
+  } coach;
   // Running text and small print, in dialogs and on pages.
   FontSpec body{14};
   FontSpec caption{13};

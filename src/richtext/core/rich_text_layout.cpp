@@ -73,6 +73,7 @@ NodeTextLayout::NodeTextLayout(const QString& markup, const TextStyle& style, co
   rich_ = std::make_unique<TextBlockLayout>(std::move(spans.text), style.font, std::move(spans.runs));
   rich_->setAlignment(style.alignment);
   rich_->setLineHeightFactor(style.lineHeightFactor);
+  rich_->setForcedLineHeight(style.forcedLineHeight);
 }
 
 NodeTextLayout::~NodeTextLayout() = default;
@@ -80,6 +81,11 @@ NodeTextLayout::~NodeTextLayout() = default;
 QSizeF NodeTextLayout::layout(qreal width) { return rich_ ? rich_->layout(width) : markdown_->layout(width); }
 QSizeF NodeTextLayout::size() const { return rich_ ? rich_->size() : markdown_->size(); }
 qreal NodeTextLayout::naturalWidth() const { return rich_ ? rich_->naturalWidth() : markdown_->naturalWidth(); }
+
+int NodeTextLayout::positionAt(QPointF point) const {
+  if (!rich_) return -1;
+  return rich_->nearestPosition(point);
+}
 
 void NodeTextLayout::draw(QPainter* painter, QPointF origin) const {
   painter->save();

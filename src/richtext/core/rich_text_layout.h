@@ -27,6 +27,7 @@ struct TextStyle {
   QColor color = Qt::black;
   Qt::Alignment alignment = Qt::AlignLeft;
   qreal lineHeightFactor = 1.0;
+  qreal forcedLineHeight = 0;  // px; 0: lines take their own height
 };
 
 // The styled runs of markup over a base font: search words marked (bold, in the highlight
@@ -57,6 +58,9 @@ class NodeTextLayout {
   QSizeF size() const;
   qreal naturalWidth() const;
   void draw(QPainter* painter, QPointF origin) const;
+  // Text position at a point relative to the origin, clamped to the text; -1 for a text
+  // shown through the Markdown view.
+  int positionAt(QPointF point) const;
 
  private:
   TextStyle style_;

@@ -111,11 +111,17 @@ QSizeF TextBlockLayout::layout(qreal width) {
         ascent = qMax(ascent, rm.ascent() - dy);
         descent = qMax(descent, rm.descent() + dy);
       }
-      const qreal natural = ascent + descent;
-      const qreal height = natural * lineHeightFactor_;
-      const qreal pad = (height - natural) / 2;
-      line.setPosition(QPointF(0, y + pad + ascent - line.ascent()));
-      lines_.append({y, y + pad + ascent, height});
+      qreal baseline = 0, height = 0;
+      if (forcedLineHeight_ > 0) {
+        height = forcedLineHeight_;
+        baseline = fm.ascent() * forcedLineHeight_ / qMax<qreal>(fm.ascent() + fm.descent(), 1e-6);
+      } else {
+        const qreal natural = ascent + descent;
+        height = natural * lineHeightFactor_;
+        baseline = (height - natural) / 2 + ascent;
+      }
+      line.setPosition(QPointF(0, y + baseline - line.ascent()));
+      lines_.append({y, y + baseline, height});
       naturalWidth_ = qMax(naturalWidth_, line.naturalTextWidth());
       y += height;
     }
@@ -175,6 +181,14 @@ int TextBlockLayout::positionAt(QPointF point) const {
     return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
   }
   return -1;
+}
+
+int TextBlockLayout::nearestPosition(QPointF point) const {
+  if (!layout_ || lines_.isEmpty()) return 0;
+  int i = 0;
+  while (i + 1 < lines_.size() && point.y() >= lines_[i].top + lines_[i].height) ++i;
+  const QTextLine line = layout_->lineAt(i);
+  return qBound(0, line.xToCursor(point.x(), QTextLine::CursorBetweenCharacters), int(text_.size()));
 }
 
 const TextBlockLayout::Link* TextBlockLayout::linkAt(QPointF point) const {

@@ -58,6 +58,10 @@ class TextBlockLayout {
   void setAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
   // Extra factor over the font's line height; 1 keeps the font's own.
   void setLineHeightFactor(qreal factor) { lineHeightFactor_ = factor; }
+  // Every line exactly this tall (0: off), whatever inline sizes it holds; the baseline
+  // splits the extra space in the base font's ascent-to-descent ratio. Cards and their
+  // in-place editor share it, so both show the same line heights.
+  void setForcedLineHeight(qreal px) { forcedLineHeight_ = px; }
   // Lays out for a width (negative: no wrapping); returns the size.
   QSizeF layout(qreal width);
   QSizeF size() const { return size_; }
@@ -66,6 +70,9 @@ class TextBlockLayout {
 
   // Text position at a point relative to the block's origin, or -1 outside the text.
   int positionAt(QPointF point) const;
+  // The caret position nearest to a point: the line at its height (the first or last line
+  // above or below the text), the gap between characters nearest its x.
+  int nearestPosition(QPointF point) const;
   const Link* linkAt(QPointF point) const;
   const QString& text() const { return text_; }
   const QList<Formula>& formulas() const { return formulas_; }
@@ -85,6 +92,7 @@ class TextBlockLayout {
   QList<Link> links_;
   Qt::Alignment alignment_ = Qt::AlignLeft;
   qreal lineHeightFactor_ = 1.0;
+  qreal forcedLineHeight_ = 0;
   std::unique_ptr<QTextLayout> layout_;
   QList<LineBox> lines_;
   QSizeF size_;

@@ -1,6 +1,7 @@
 #include "seams/core/shell_seams.h"
 
 #include "engine/service_registry.h"
+#include "seams/core/update_seams.h"
 
 namespace hz::seams {
 
@@ -11,6 +12,8 @@ void declareCoreSeams(engine::ServiceRegistry& services) {
   services.declareOptional<ExtensionSeam>();
   services.declareOptional<QmindTemplateSeam>();
   services.declareOptional<CloudSyncSeam>();
+  services.declareOptional<DocumentRecoverySeam>();
+  services.declareOptional<MindMapBackupSeam>();
 }
 
 }  // namespace hz::seams

@@ -139,7 +139,7 @@ inline const QString kAbout = QStringLiteral("about");
 inline const QString kMindMapBackups = QStringLiteral("mind_map_backups");
 }  // namespace pages
 
-// Declares the seams above as "not built yet": looking one up answers nothing until its area
+// Declares the seams above and those of seams/core/update_seams.h as "not built yet": looking one up answers nothing until its area
 // provides it, instead of being reported as a wiring mistake.
 void declareCoreSeams(engine::ServiceRegistry& services);
 

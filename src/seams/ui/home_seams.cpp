@@ -10,6 +10,7 @@ void declareUiSeams(engine::ServiceRegistry& services) {
   services.declareOptional<MindMapEditorSeam>();
   services.declareOptional<DocumentEditorSeam>();
   services.declareOptional<AppReadySeam>();
+  services.declareOptional<UpdateCheckSeam>();
 }
 
 }  // namespace hz::seams

@@ -45,6 +45,16 @@ class AppReadySeam {
   virtual void notifyAppReady(QWidget* context) = 0;
 };
 
+// The application update checks: the home frame runs the silent one three seconds after
+// its first frame, the About page the manual one. `context` is the calling screen; toasts
+// and the update dialog appear in its window while it still exists.
+class UpdateCheckSeam {
+ public:
+  virtual ~UpdateCheckSeam() = default;
+  virtual void checkUpdateSilently(QWidget* context) = 0;
+  virtual void checkUpdateManually(QWidget* context) = 0;
+};
+
 // Declares the seams of this file and of seams/ui/editor_seams.h as "not built yet".
 void declareUiSeams(engine::ServiceRegistry& services);
 

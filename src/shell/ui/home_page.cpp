@@ -10,6 +10,7 @@
 #include "engine/ui/window_ui.h"
 #include "kit/core/theme_provider.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/onboarding_coach.h"
 #include "platform/preference_store.h"
 #include "shell/ui/deep_link_service.h"
 #include "shell/ui/file_open_service.h"
@@ -230,6 +231,8 @@ base::Task<> HomePage::selectAfterPhoneBinding(int index) {
 }
 
 void HomePage::selectTab(int index, bool desktop) {
+  // A tour of the tab being left ends with it.
+  kit::AppOnboardingManager::of(this).dismissCurrentOnboarding();
   selected_ = index;
   stack_->setCurrentIndex(index);
   rail_->setSelected(index);
@@ -544,9 +547,11 @@ base::Task<> HomePage::runFirstFrameJob() {
   // 10, 11.
   if (seams::HomeTabPage* workspace = tabPage(seams::tabs::kWorkspace)) workspace->refreshTab(false);
   engine->spawn(triggerBackgroundSync(), this);
-  // 12. The update check is a later area's; its slot stays empty until then.
-  engine->after(3000, [self] {
-    if (self) notAvailable(QStringLiteral("静默检查更新"));
+  // 12. The silent update check, three seconds on.
+  engine->after(3000, [self, engine] {
+    if (!self) return;
+    if (auto* updates = engine->find<seams::UpdateCheckSeam>()) updates->checkUpdateSilently(self);
+    else notAvailable(QStringLiteral("静默检查更新"));
   });
   jobDone_ = true;
   Q_EMIT firstFrameJobFinished();

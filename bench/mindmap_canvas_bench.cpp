@@ -1,0 +1,196 @@
+// The canvas at scale: opening a large map to its first frame, pan and zoom frames,
+// a keystroke in a large map, and ink repaint and erasing with many strokes.
+//
+//   mindmap_canvas_bench [benchmark flags]
+//   mindmap_canvas_bench --peak-memory N   opens an N-topic map, paints it and prints the
+//                                          process's peak resident memory
+
+#include "canvas_samples.h"
+#include "mindmap/core/document_reader.h"
+#include "mindmap/ui/mind_map_canvas.h"
+#include "mindmap/ui/node_text_editor.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace hz::mindmap;
+
+namespace {
+
+const QSize kWindow(1400, 900);
+
+QImage& frame() {
+  static QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
+  return image;
+}
+
+void paintFrame(MindMapCanvas& canvas) {
+  QPainter p(&frame());
+  canvas.render(&p);
+}
+
+// JSON text → document → layout → the first painted frame.
+void BM_OpenToFirstFrame(benchmark::State& state) {
+  const QByteArray text = samples::generatedMap(static_cast<int>(state.range(0))).toJsonText();
+  for (auto _ : state) {
+    OpenOptions options;
+    options.title = QStringLiteral("bench");
+    auto opened = openDocument(text, options);
+    MindMapDocument doc = std::move(opened->document);
+    MindMapCanvas canvas;
+    canvas.resize(kWindow);
+    canvas.setDocument(&doc);
+    paintFrame(canvas);
+    benchmark::DoNotOptimize(frame().constBits());
+    state.PauseTiming();  // freeing the map and the canvas is not part of opening
+    canvas.setDocument(nullptr);
+    state.ResumeTiming();
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_OpenToFirstFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+struct OpenMap {
+  explicit OpenMap(int topics, int relations = 0) : doc(samples::generatedMap(topics, relations)) {
+    canvas.resize(kWindow);
+    canvas.setDocument(&doc);
+    paintFrame(canvas);
+  }
+  MindMapDocument doc;
+  MindMapCanvas canvas;
+};
+
+// One frame after a pan step, at 100 % and zoomed out to 35 %.
+void BM_PanFrame(benchmark::State& state) {
+  OpenMap map(10000, 500);
+  map.canvas.setViewTransform(viewport::centerOn({state.range(0) / 100.0, 0, 0},
+                                                 map.canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
+                                                 QSizeF(kWindow), 0.2, 3.5));
+  double sign = 1;
+  int step = 0;
+  for (auto _ : state) {
+    if (++step % 40 == 0) sign = -sign;
+    map.canvas.setViewTransform(map.canvas.viewTransform().translated(QPointF(13 * sign, 9 * sign)));
+    paintFrame(map.canvas);
+  }
+  state.counters["relations"] = static_cast<double>(map.canvas.scene().relations().size());
+}
+BENCHMARK(BM_PanFrame)->Arg(100)->Arg(35)->Unit(benchmark::kMillisecond);
+
+void BM_ZoomFrame(benchmark::State& state) {
+  OpenMap map(10000, 500);
+  map.canvas.setViewTransform(viewport::centerOn({1, 0, 0}, map.canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
+                                                 QSizeF(kWindow), 1, 1));
+  int step = 0;
+  for (auto _ : state) {
+    const double factor = (step++ / 10) % 2 ? 0.9 : 1.1;
+    if (auto t = viewport::zoomByFactor(map.canvas.viewTransform(), factor, QPointF(700, 450))) map.canvas.setViewTransform(*t);
+    paintFrame(map.canvas);
+  }
+}
+BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
+
+// One typed character in a topic of a 5000-topic map: the controller, the node's markup,
+// the layout of its path, and the repainted frame.
+void BM_Keystroke(benchmark::State& state) {
+  OpenMap map(5000);
+  const QString id = QStringLiteral("n1234");
+  map.canvas.startEditing(id);
+  NodeTextEditor* editor = map.canvas.editor();
+  paintFrame(map.canvas);
+  int typed = 0;
+  for (auto _ : state) {
+    if (++typed % 30 == 0) {
+      // Keep the title from growing without bound.
+      state.PauseTiming();
+      editor->selectAll();
+      editor->textCursor().removeSelectedText();
+      state.ResumeTiming();
+    }
+    editor->textCursor().insertText(QStringLiteral("字"));
+    paintFrame(map.canvas);
+  }
+  state.counters["built"] = map.canvas.treeLayout().lastStats().built;
+}
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
+
+struct InkedMap : OpenMap {
+  InkedMap() : OpenMap(200) {
+    samples::addStrokes(doc, 2000, 200);
+    canvas.documentReplaced();
+    // Zoomed out so that nearly every stroke is on screen.
+    canvas.setViewTransform(viewport::centerOn({0.3, 0, 0}, QPointF(21000, 21000), QSizeF(kWindow), 0.2, 3.5));
+  }
+};
+
+// A frame in which the finished ink did not change (a hover, a stroke being drawn).
+void BM_InkRepaint(benchmark::State& state) {
+  InkedMap map;
+  paintFrame(map.canvas);
+  for (auto _ : state) paintFrame(map.canvas);
+  state.counters["strokes"] = static_cast<double>(map.canvas.ink().strokes().size());
+}
+BENCHMARK(BM_InkRepaint)->Unit(benchmark::kMillisecond);
+
+// An eraser move that meets no stroke (every point is still tested), then the repaint.
+void BM_EraserMove(benchmark::State& state) {
+  InkedMap map;
+  map.canvas.ink().selectTool(DrawingTool::eraser);
+  map.canvas.ink().pointerDown(QPointF(10, 10), false, false, 0);
+  paintFrame(map.canvas);
+  double x = 0;
+  for (auto _ : state) {
+    map.canvas.ink().pointerMove(QPointF(15000 + (x += 0.5), 15000), false, false);
+    paintFrame(map.canvas);
+  }
+  state.counters["strokes"] = static_cast<double>(map.canvas.ink().strokes().size());
+}
+BENCHMARK(BM_EraserMove)->Unit(benchmark::kMillisecond);
+
+// Every stroke drawn afresh: the frame after a pan or zoom step over the ink.
+void BM_InkPanFrame(benchmark::State& state) {
+  InkedMap map;
+  double sign = 1;
+  int step = 0;
+  for (auto _ : state) {
+    if (++step % 40 == 0) sign = -sign;
+    map.canvas.setViewTransform(map.canvas.viewTransform().translated(QPointF(13 * sign, 9 * sign)));
+    paintFrame(map.canvas);
+  }
+}
+BENCHMARK(BM_InkPanFrame)->Unit(benchmark::kMillisecond);
+
+int peakMemory(int topics) {
+  const QByteArray text = samples::generatedMap(topics).toJsonText();
+  OpenOptions options;
+  auto opened = openDocument(text, options);
+  MindMapDocument doc = std::move(opened->document);
+  MindMapCanvas canvas;
+  canvas.resize(kWindow);
+  canvas.setDocument(&doc);
+  paintFrame(canvas);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident memory with %d topics: %.1f MB\n", topics, usage.ru_maxrss / 1024.0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) return peakMemory(std::atoi(argv[2]));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

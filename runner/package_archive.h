@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace hz::runner {
+
+struct ExtractLimits {
+  qint64 maxEntries = 20000;
+  qint64 maxEntryBytes = 1LL << 30;
+  qint64 maxTotalBytes = 2LL << 30;
+};
+
+// An entry name made safe to join to the extraction folder: "./" and empty parts dropped;
+// nothing for an absolute name, a ".." part or a name that is empty once cleaned.
+std::optional<QString> cleanEntryName(const QString& name);
+
+// Whether a symbolic link's target stays inside the folder from wherever the link lies:
+// relative and without ".." parts (so no chain of links can climb out either).
+bool isContainedLinkTarget(const QString& target);
+
+// Unpacks a .tar.gz or .zip package into `dest`, an empty folder. Every entry is checked
+// before anything is written for it: names as above, regular files, folders and contained
+// symbolic links only (no hard links, devices or pipes), nothing written through a link, no
+// name twice, and the limits on entries and sizes (counted on the bytes actually written).
+// Returns nothing on success, else why it stopped.
+std::optional<QString> extractPackage(const QString& archivePath, const QString& dest, const ExtractLimits& limits = {});
+
+}  // namespace hz::runner

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "mindmap/core/card_style.h"
+
+#include <QHash>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace hz::mindmap {
+
+// Measures texts the way cards draw them.
+class TextMeasure {
+ public:
+  virtual ~TextMeasure() = default;
+  // Styled markup in a node font, every line `font.linePx()` tall, wrapped at `maxWidth`
+  // (negative: lines break only at line breaks).
+  virtual QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) = 0;
+  // One line of plain text (labels, chips, badges).
+  virtual QSizeF plainSize(const QString& text, const QFont& font) = 0;
+};
+
+// The text measure of the running system: the rich-text layout, results cached by text and
+// style. The cache is emptied whole when it passes its bound.
+class QtTextMeasure : public TextMeasure {
+ public:
+  static constexpr int kCacheLimit = 20000;
+  QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) override;
+  QSizeF plainSize(const QString& text, const QFont& font) override;
+  int cacheSize() const { return static_cast<int>(cache_.size()); }
+  // Forgets every size (after formulas finished typesetting).
+  void clear() { cache_.clear(); }
+
+ private:
+  QHash<QString, QSizeF> cache_;
+};
+
+// What a card shows besides its node: pictures and formulas arrive later, the annotation
+// column belongs to the study annotations.
+class CardContent {
+ public:
+  virtual ~CardContent() = default;
+  enum class PictureState { loading, ready, failed, unreadable, elsewhere };
+  struct Picture {
+    PictureState state = PictureState::loading;
+    QSizeF natural;  // known when ready
+  };
+  virtual Picture picture(const RavelNode& node) = 0;
+  struct Formula {
+    bool ready = false;
+    QSizeF size;  // when ready and it parsed
+    QString error;
+  };
+  virtual Formula formula(const QString& tex, double fontPx) = 0;
+  // The node's annotation column; empty while no annotation feature draws one.
+  virtual QSizeF annotationColumn(const RavelNode&) { return {}; }
+  // Changes whenever an answer above changes for this node; part of its layout signature.
+  virtual quint64 stamp(const RavelNode& node) = 0;
+};
+
+// The state a card is measured in.
+struct CardState {
+  bool rootOrFloating = false;
+  bool selected = false;
+  bool editable = true;  // shows the picture toolbar and handles when selected
+  std::optional<QString> editingText;  // the editor's markup while the node is edited
+};
+
+// A card's parts in its own coordinates (origin at the card's top-left corner).
+struct CardParts {
+  QSizeF size;
+  QRectF text;              // the text part; null when the card shows no text
+  double textLayoutWidth = -1;  // the width the text is laid out in (negative: unbounded)
+  bool placeholder = false;
+  QRectF pictureToolbar;    // while selected on a writable map
+  // Its buttons: enlarge, size class, replace, delete.
+  std::vector<QRectF> toolbarItems;
+  QRectF picture;           // the picture frame
+  QRectF formula;
+  QRectF voice;
+  QRectF badges;            // the badge row
+  QRectF todo;
+  QRectF link;
+  std::vector<QRectF> tags;
+};
+
+// Sizes the layout asks for; the measurer below is the real one, tests give fixed sizes.
+class CardSizer {
+ public:
+  virtual ~CardSizer() = default;
+  virtual CardParts measure(const RavelNode& node, const CardState& state) = 0;
+  virtual QSizeF annotationColumn(const RavelNode& node) = 0;
+  // The child-count badge's circle.
+  virtual double badgeDiameter(int count) = 0;
+  virtual quint64 stamp(const RavelNode& node) = 0;
+};
+
+// Picture sizes of the card: the loading box, the failure boxes and the amber placeholder.
+QSizeF pictureBoxSize(const CardContent::Picture& picture, double height, std::optional<double> maxWidth);
+// The picture toolbar's size class label and the next height on tap.
+QString pictureSizeLabel(double imageHeight);
+double nextPictureHeight(double imageHeight);
+
+class CardMeasurer : public CardSizer {
+ public:
+  CardMeasurer(TextMeasure& text, CardContent& content) : text_(text), content_(content) {}
+
+  CardParts measure(const RavelNode& node, const CardState& state) override;
+  QSizeF annotationColumn(const RavelNode& node) override { return content_.annotationColumn(node); }
+  double badgeDiameter(int count) override;
+  quint64 stamp(const RavelNode& node) override { return content_.stamp(node); }
+
+  TextMeasure& text() { return text_; }
+
+ private:
+  TextMeasure& text_;
+  CardContent& content_;
+};
+
+// Fonts of the small parts of a card.
+QFont cardLabelFont(double px, int weight = 400);
+
+}  // namespace hz::mindmap

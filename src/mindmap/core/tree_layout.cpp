@@ -1,0 +1,204 @@
+#include "mindmap/core/tree_layout.h"
+
+#include "mindmap/core/layout_builder.h"
+
+#include <QHashFunctions>
+
+#include <cstring>
+
+namespace hz::mindmap {
+
+namespace {
+
+constexpr int kMaxDepth = 4096;
+
+// A 64-bit running hash; collisions only cost a stale block, and only within one map.
+struct Hasher {
+  quint64 h = 0xcbf29ce484222325ull;
+  void add(quint64 v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0x100000001b3ull;
+  }
+  void add(const QString& s) { add(static_cast<quint64>(qHash(s, 0x51ed))); }
+  void add(bool b) { add(static_cast<quint64>(b ? 0x5a : 0xa5)); }
+  void add(int v) { add(static_cast<quint64>(static_cast<qint64>(v))); }
+  void add(double v) {
+    quint64 bits;
+    static_assert(sizeof bits == sizeof v);
+    std::memcpy(&bits, &v, sizeof v);
+    add(bits);
+  }
+  template <class T>
+  void add(const std::optional<T>& v) {
+    add(v.has_value());
+    if (v) add(*v);
+  }
+  void add(MindMapLayout l) { add(static_cast<int>(l) + 1); }
+};
+
+bool isBalanced(MindMapLayout l) { return l == MindMapLayout::balancedRight || l == MindMapLayout::balancedLeft; }
+
+QString cacheKey(const QString& id, std::optional<MindMapLayout> override) {
+  return id + QLatin1Char('|') + (override ? QString::number(static_cast<int>(*override)) : QStringLiteral("null"));
+}
+
+}  // namespace
+
+MindMapLayout TreeLayout::effectiveLayout(const RavelNode& node, std::optional<MindMapLayout> override,
+                                          MindMapLayout docLayout) {
+  if (node.branchLayout) return *node.branchLayout;
+  if (override) return *override;
+  return docLayout;
+}
+
+void TreeLayout::clear() {
+  cache_.clear();
+  root_.reset();
+  floating_.clear();
+}
+
+quint64 TreeLayout::ownSignature(const RavelNode& n, bool topLevel, bool selected, bool editing) const {
+  // Every field the card's size, its parts or the block's structure depend on. Colours are
+  // left out: painters read them from the node when they draw.
+  Hasher h;
+  h.add(n.id);
+  h.add(editing && state_->editingText ? *state_->editingText : n.text);
+  h.add(n.content.isEmpty());
+  h.add(n.branchLayout);
+  h.add(n.isExpanded);
+  h.add(n.connectorStyle);
+  h.add(n.fontFamily);
+  h.add(n.fontSize);
+  h.add(n.isBold);
+  h.add(n.isItalic);
+  h.add(n.isUnderline);
+  h.add(n.isStrikethrough);
+  h.add(n.letterSpacing);
+  h.add(n.lineHeight);
+  h.add(n.firstLineIndent);
+  h.add(n.textAlign);
+  h.add(n.shape);
+  h.add(n.borderWidth);
+  h.add(n.customWidth);
+  h.add(n.qeltPosition);
+  h.add(n.qeltCustomWidth);
+  h.add(n.qeltCustomHeight);
+  h.add(static_cast<int>(n.qeltAnnotations.size()));
+  h.add(n.hyperlink.has_value());
+  h.add(n.isTodo);
+  h.add(static_cast<int>(n.tags.size()));
+  for (const QString& t : n.tags) h.add(t);
+  h.add(n.imageUrl);
+  h.add(n.imageHeight);
+  h.add(n.voiceMemoPath.has_value() && !n.voiceMemoPath->isEmpty());
+  h.add(n.equation);
+  h.add(static_cast<int>(n.children.size()));
+  h.add(topLevel);
+  h.add(selected);
+  h.add(editing);
+  h.add(state_->readOnly);
+  h.add(static_cast<quint64>(sizer_.stamp(n)));
+  return h.h;
+}
+
+TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapLayout> override, bool topLevel,
+                                   int depth) {
+  const MindMapLayout L = effectiveLayout(node, override, doc_->layout);
+  const bool balanced = topLevel && isBalanced(L);
+  const bool showChildren = node.isExpanded && !node.children.empty() && depth < kMaxDepth;
+  const int n = static_cast<int>(node.children.size());
+  const int k = (n + 1) / 2;
+  auto sideOf = [&](int i) {
+    const bool firstSide = i < k;
+    const bool right = (L == MindMapLayout::balancedRight) == firstSide;
+    return right ? MindMapLayout::right : MindMapLayout::left;
+  };
+
+  std::vector<LaidChild> kids;
+  std::vector<std::pair<int, LaidChild>> sums;
+  Hasher h;
+  const bool selected = state_->selected.contains(node.id);
+  const bool editing = !state_->editingId.isEmpty() && state_->editingId == node.id;
+  h.add(ownSignature(node, topLevel, selected, editing));
+  h.add(L);
+  h.add(override);
+  h.add(showChildren);
+  h.add(boundaryStarts_.contains(node.id));
+  if (showChildren) {
+    kids.reserve(node.children.size());
+    for (int i = 0; i < n; ++i) {
+      const MindMapLayout ov = balanced ? sideOf(i) : L;
+      Result r = get(node.children[static_cast<size_t>(i)], ov, false, depth + 1);
+      h.add(r.signature);
+      kids.push_back(LaidChild{r.signature, std::move(r.block)});
+    }
+    const auto found = summariesByParent_.constFind(node.id);
+    if (found != summariesByParent_.constEnd()) {
+      for (int s : *found) {
+        const RavelSummary& sum = doc_->summaries[static_cast<size_t>(s)];
+        MindMapLayout ov = L;
+        if (balanced) {
+          ov = MindMapLayout::right;
+          for (int i = 0; i < n; ++i) {
+            const QString& id = node.children[static_cast<size_t>(i)].id;
+            if (id == sum.startNodeId || id == sum.endNodeId) {
+              ov = sideOf(i);
+              break;
+            }
+          }
+        }
+        Result r = get(sum.summaryNode, ov, false, depth + 1);
+        h.add(s);
+        h.add(sum.startNodeId);
+        h.add(sum.endNodeId);
+        h.add(r.signature);
+        sums.emplace_back(s, LaidChild{r.signature, std::move(r.block)});
+      }
+    }
+  }
+
+  const QString key = cacheKey(node.id, override);
+  auto it = cache_.find(key);
+  if (it != cache_.end() && it->signature == h.h && it->block) {
+    it->pass = pass_;
+    ++stats_.reused;
+    return {h.h, it->block};
+  }
+  BlockBuilder builder(*this, node, L, topLevel, std::move(kids), std::move(sums));
+  std::shared_ptr<NodeBlock> block = builder.build();
+  block->signature = h.h;
+  ++stats_.built;
+  Entry& e = cache_[key];
+  e.signature = h.h;
+  e.pass = pass_;
+  e.block = block;
+  return {h.h, std::move(block)};
+}
+
+void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
+  doc_ = &doc;
+  state_ = &state;
+  stats_ = {};
+  ++pass_;
+  if (cache_.size() > kCacheLimit) cache_.clear();
+  summariesByParent_.clear();
+  for (int i = 0; i < static_cast<int>(doc.summaries.size()); ++i)
+    summariesByParent_[doc.summaries[static_cast<size_t>(i)].parentId].append(i);
+  boundaryStarts_.clear();
+  for (const RavelBoundary& b : doc.boundaries) boundaryStarts_.insert(b.startNodeId);
+
+  root_ = get(doc.rootNode, std::nullopt, true, 0).block;
+  floating_.clear();
+  floating_.reserve(doc.floatingNodes.size());
+  for (const RavelNode& f : doc.floatingNodes) floating_.push_back(get(f, std::nullopt, true, 0).block);
+
+  // Blocks of nodes that are gone (or hidden) leave the cache: it holds what is shown.
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (it->pass != pass_) it = cache_.erase(it);
+    else ++it;
+  }
+  doc_ = nullptr;
+  state_ = nullptr;
+}
+
+}  // namespace hz::mindmap

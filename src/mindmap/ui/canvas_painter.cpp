@@ -1,0 +1,390 @@
+#include "mindmap/ui/canvas_painter.h"
+
+#include "mindmap/core/mind_map_text_utils.h"
+#include "mindmap/ui/mind_map_canvas.h"
+#include "richtext/core/rich_text_layout.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace hz::mindmap {
+
+namespace {
+constexpr double kMinDashPeriodPx = 2.5;
+}
+
+CanvasPainter::~CanvasPainter() = default;
+
+void CanvasPainter::clearTextCache() {
+  texts_.clear();
+  pictures_.clear();
+}
+
+richtext::NodeTextLayout* CanvasPainter::textLayout(const SceneCard& card, const QString& markup,
+                                                    const NodeFontSpec& font, QColor color, bool placeholder,
+                                                    double width) {
+  const bool highlight = !c_.searchTerms_.isEmpty() && (c_.searchFound_.isEmpty() || c_.searchFound_.contains(card.node->id));
+  QString key;
+  key.reserve(markup.size() + 96);
+  key += font.font.key();
+  key += QLatin1Char('|') + QString::number(font.linePx()) + QLatin1Char('|') + QString::number(width) +
+         QLatin1Char('|') + QString::number(color.rgba(), 16) + QLatin1Char('|') +
+         QString::number(int(cardAlignment(*card.node, card.block->rootOrFloating))) + QLatin1Char('|') +
+         (highlight ? QLatin1String("h") : QLatin1String("-")) + (c_.theme_.dark ? QLatin1String("d") : QLatin1String("l")) +
+         QLatin1Char('|') + QString::number(font.font.letterSpacing()) + QLatin1Char('|');
+  key += markup;
+  auto it = texts_.find(key);
+  if (it == texts_.end()) {
+    if (texts_.size() >= kTextCacheLimit) {
+      // Let the older half go: what is on screen was used in the last frames.
+      std::vector<quint64> uses;
+      uses.reserve(texts_.size());
+      for (const TextEntry& e : texts_) uses.push_back(e.used);
+      std::nth_element(uses.begin(), uses.begin() + uses.size() / 2, uses.end());
+      const quint64 cut = uses[uses.size() / 2];
+      for (auto e = texts_.begin(); e != texts_.end();) {
+        if (e->used < cut) e = texts_.erase(e);
+        else ++e;
+      }
+    }
+    richtext::TextStyle style{font.font};
+    style.color = color;
+    style.alignment = cardAlignment(*card.node, card.block->rootOrFloating);
+    style.forcedLineHeight = font.linePx();
+    TextEntry entry;
+    entry.layout = std::make_shared<richtext::NodeTextLayout>(
+        markup, style, highlight && !placeholder ? c_.searchTerms_ : QStringList(), c_.theme_.dark, c_.services_.formulas);
+    entry.layout->layout(width < 0 ? -1 : width);
+    it = texts_.insert(key, std::move(entry));
+  }
+  it->used = ++useClock_;
+  return it->layout.get();
+}
+
+void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
+  Frame f;
+  f.theme = c_.theme();
+  f.dark = f.theme.dark;
+  f.view = c_.view_;
+  f.viewport = c_.rect();
+  f.dpr = c_.devicePixelRatioF();
+  const MindMapDocument* doc = c_.doc_;
+  f.rootTheme = doc ? rootThemeColor(doc->rootNode, f.theme) : f.theme.editorTheme;
+  p.fillRect(dirty, QColor::fromRgba(f.theme.canvasBackground(doc ? doc->canvasCustomBgColor : std::nullopt)));
+  paintGrid(p, f);
+  if (!doc) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setTransform(f.view.toQTransform());
+  f.scene = f.view.unmapRect(QRectF(dirty)).adjusted(-2, -2, 2, 2);
+  paintRelations(p, f);
+  std::vector<int> items;
+  c_.scene_.itemsIn(f.scene, items);
+  QSet<QString> dragged;
+  if (!c_.drag_.nodeId.isEmpty()) {
+    for (const QString& id : c_.drag_.nodeIds) dragged.insert(id);
+    dragged.insert(c_.drag_.nodeId);
+  }
+  const auto& sceneItems = c_.scene_.items();
+  const auto& cards = c_.scene_.cards();
+  for (int i : items) {
+    const SceneItem& item = sceneItems[static_cast<size_t>(i)];
+    const SceneCard& card = cards[static_cast<size_t>(item.card)];
+    if (item.decoration < 0) {
+      const bool dim = dragged.contains(card.node->id);
+      if (dim) p.setOpacity(0.35);
+      paintCard(p, f, card);
+      if (dim) p.setOpacity(1);
+    } else {
+      paintDecoration(p, f, card, card.block->decorations[static_cast<size_t>(item.decoration)]);
+    }
+  }
+  paintSnapIndicator(p, f);
+  paintMarquee(p, f);
+  paintInk(p, f);
+  p.restore();
+}
+
+void CanvasPainter::paintGrid(QPainter& p, const Frame& f) {
+  const int style = c_.gridStyleOverride_ >= 0 ? c_.gridStyleOverride_ : (c_.doc_ ? c_.doc_->canvasGridStyle : 0);
+  const auto grid = viewport::gridSpec(style, f.view, f.dark);
+  if (!grid) return;
+  QColor color = f.dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+  color.setAlphaF(static_cast<float>(grid->alpha));
+  const double W = f.viewport.width(), H = f.viewport.height();
+  p.save();
+  if (grid->dots) {
+    QPen pen(color, grid->penWidth, Qt::SolidLine, Qt::RoundCap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(pen);
+    QPolygonF points;
+    for (double x = grid->x0; x <= W + grid->spacing; x += grid->spacing)
+      for (double y = grid->y0; y <= H + grid->spacing; y += grid->spacing) points << QPointF(x, y);
+    p.drawPoints(points);
+  } else {
+    p.setPen(QPen(color, grid->penWidth));
+    for (double x = grid->x0; x <= W + grid->spacing; x += grid->spacing) p.drawLine(QPointF(x, 0), QPointF(x, H));
+    for (double y = grid->y0; y <= H + grid->spacing; y += grid->spacing) p.drawLine(QPointF(0, y), QPointF(W, y));
+  }
+  p.restore();
+}
+
+void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
+  const MindMapDocument& doc = *c_.doc_;
+  for (const SceneRelation& r : c_.scene_.relations()) {
+    if (!r.geometry.bounds.intersects(f.scene)) continue;
+    const RavelConnection& line = doc.connections[static_cast<size_t>(r.connection)];
+    const bool selected = r.connection == c_.selectedConnection_;
+    QColor base = QColor::fromRgba(line.colorValue.value_or(f.theme.effectiveTheme()));
+    QColor color = base;
+    if (!selected) color.setAlphaF(0.75f);
+    const double width = line.strokeWidth + (selected ? 1.2 : 0);
+    // Only the dashes on screen are cut. Once a dash and its gap shrink below a few device
+    // pixels they no longer read as dashes: the stretch is drawn whole, as light as they.
+    const RelationGeometry& g = r.geometry;
+    const QRectF window = f.scene.adjusted(-width - 2, -width - 2, width + 2, width + 2);
+    QPainterPath stroke;
+    QColor strokeColor = color;
+    if (g.gap > 0 && (g.dash + g.gap) * f.view.s < kMinDashPeriodPx) {
+      strokeColor.setAlphaF(color.alphaF() * static_cast<float>(g.dash / (g.dash + g.gap)));
+      appendDashes(stroke, g.polyline, g.strokeTo - g.strokeFrom, 0, g.strokeFrom, g.strokeTo, window);
+    } else {
+      stroke = relationStroke(g, window);
+    }
+    p.setPen(QPen(strokeColor, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(stroke);
+    if (!r.geometry.arrows.isEmpty()) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawPath(r.geometry.arrows);
+    }
+    if (selected && r.geometry.bezier) {
+      QColor thin = base;
+      thin.setAlphaF(0.5f);
+      p.setPen(QPen(thin, 1));
+      p.drawLine(r.geometry.p, r.geometry.c1);
+      p.drawLine(r.geometry.q, r.geometry.c2);
+      p.setPen(QPen(Qt::white, 2));
+      p.setBrush(base);
+      p.drawEllipse(r.geometry.c1, 6, 6);
+      p.drawEllipse(r.geometry.c2, 6, 6);
+    }
+  }
+}
+
+void CanvasPainter::paintMarquee(QPainter& p, const Frame& f) {
+  const auto& m = c_.marquee_;
+  if (!m.rect || !m.selecting || !c_.drag_.nodeId.isEmpty()) return;
+  const QRectF r = *m.rect;
+  if (r.left() >= r.right() || r.top() >= r.bottom()) return;
+  if (r.width() < 4 && r.height() < 4) return;
+  QColor color = QColor::fromRgba(f.rootTheme);
+  QColor fill = color;
+  fill.setAlphaF(0.1f);
+  p.fillRect(r, fill);
+  QColor line = color;
+  line.setAlphaF(0.85f);
+  QPainterPath outline;
+  outline.moveTo(r.topLeft());
+  outline.lineTo(r.topRight());
+  outline.lineTo(r.bottomRight());
+  outline.lineTo(r.bottomLeft());
+  outline.lineTo(r.topLeft());
+  p.setPen(QPen(line, 1.5, Qt::SolidLine, Qt::FlatCap));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(dashPath(outline, 5, 4));
+}
+
+void CanvasPainter::paintStroke(QPainter& p, const DrawingStroke& s) {
+  if (s.points.empty()) return;
+  const StrokePaint paint = strokePaint(s);
+  const QColor color = QColor::fromRgba(paint.color);
+  if (s.points.size() == 1) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    const QPointF c = s.points.front();
+    if (paint.squareCaps) p.drawRect(QRectF(c.x() - paint.width / 2, c.y() - paint.width * 0.35, paint.width, paint.width * 0.7));
+    else p.drawEllipse(c, paint.width / 2, paint.width / 2);
+    return;
+  }
+  QPen pen(color, paint.width, Qt::SolidLine, paint.squareCaps ? Qt::SquareCap : Qt::RoundCap,
+           paint.squareCaps ? Qt::BevelJoin : Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(s.points.data(), static_cast<int>(s.points.size()));
+}
+
+void CanvasPainter::paintInk(QPainter& p, const Frame& f) {
+  const InkController& ink = *c_.ink_;
+  const StrokeList& strokes = ink.strokes();
+  if (strokes.empty()) {
+    inkLayer_ = QImage();
+  } else {
+    const InkLayerKey key{strokes.revision(), f.view, f.viewport.size(), f.dpr, f.dark};
+    if (inkLayer_.isNull() || !(key == inkLayerKey_)) {
+      const QSize pixels = (QSizeF(f.viewport.size()) * f.dpr).toSize();
+      if (inkLayer_.size() != pixels) inkLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      inkLayer_.setDevicePixelRatio(f.dpr);
+      inkLayer_.fill(Qt::transparent);
+      QPainter layer(&inkLayer_);
+      layer.setRenderHint(QPainter::Antialiasing);
+      layer.setTransform(f.view.toQTransform());
+      const QRectF visible = f.view.unmapRect(QRectF(f.viewport));
+      for (size_t i = 0; i < strokes.size(); ++i) {
+        const DrawingStroke& s = strokes.strokes()[i];
+        const double reach = std::max(s.strokeWidth, 22.0);
+        if (!strokes.bounds(i).adjusted(-reach, -reach, reach, reach).intersects(visible)) continue;
+        paintStroke(layer, s);
+      }
+      inkLayerKey_ = key;
+    }
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(0, 0), inkLayer_);
+    p.restore();
+  }
+  if (ink.currentStroke()) paintStroke(p, *ink.currentStroke());
+  const auto& lasso = ink.lassoPoints();
+  if (lasso.size() >= 2) {
+    QPainterPath path;
+    path.moveTo(lasso.front());
+    for (size_t i = 1; i < lasso.size(); ++i) path.lineTo(lasso[i]);
+    QColor color = QColor::fromRgba(f.rootTheme);
+    QColor fill = color;
+    fill.setAlphaF(0.12f);
+    p.fillPath(path, fill);
+    p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(dashPath(path, 5, 4));
+  }
+}
+
+void CanvasPainter::paintSnapIndicator(QPainter& p, const Frame& f) {
+  const auto& drag = c_.drag_;
+  if (drag.nodeId.isEmpty() || !c_.doc_) return;
+  const RavelNode* node = c_.doc_->findNode(drag.nodeId);
+  if (!node) return;
+  const int count = std::max<int>(1, static_cast<int>(drag.nodeIds.size()));
+  const QColor color = QColor::fromRgba(nodeThemeColor(*c_.doc_, node, f.theme));
+  auto alpha = [](QColor c, double a) {
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+  };
+  const QString plain = MindMapTextUtils::plainDisplayText(node->text);
+  const SnapTarget& snap = drag.snap;
+  if (snap.mode == SnapMode::none) {
+    // A ghost label over the pointer.
+    if (drag.point.isNull()) return;
+    QFont font = cardLabelFont(12, 500);
+    const QFontMetricsF fm(font);
+    const QString text = fm.elidedText(plain.isEmpty() ? QStringLiteral("节点") : plain, Qt::ElideRight, 160);
+    const double w = std::clamp(fm.horizontalAdvance(text) + 24, 80.0, 180.0);
+    const QRectF pill(drag.point.x() - w / 2, drag.point.y() - 12 - 25, w, 25);
+    if (count > 1) {
+      p.setPen(QPen(QColor(0, 0, 0, 31), 1));
+      p.setBrush(QColor(255, 255, 255, 153));
+      p.drawRoundedRect(pill.translated(3, 3), 5, 5);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 20));
+    p.drawRoundedRect(pill.translated(0, 2).adjusted(-2, -2, 2, 2), 6, 6);
+    p.setBrush(QColor(255, 255, 255, 209));
+    p.setPen(QPen(alpha(color, 0.7), 1.2));
+    p.drawRoundedRect(pill, 5, 5);
+    p.setFont(font);
+    p.setPen(QColor(0, 0, 0, 222));
+    p.drawText(pill, Qt::AlignCenter, text);
+    if (count > 1) {
+      const QPointF c(pill.right() - 1, pill.top() + 1);
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawEllipse(c, 8, 8);
+      p.setPen(Qt::white);
+      p.setFont(cardLabelFont(9, 700));
+      p.drawText(QRectF(c - QPointF(8, 8), QSizeF(16, 16)), Qt::AlignCenter, QString::number(count));
+    }
+    return;
+  }
+  if (snap.nodeId.isEmpty() || snap.rect.isNull()) return;
+  const QRectF R = snap.rect;
+  QString ghost = plain;
+  if (count > 1) ghost = (plain.isEmpty() ? QStringLiteral("节点") : plain) + QStringLiteral(" 等 ") + QString::number(count) + QStringLiteral(" 个");
+  else if (ghost.isEmpty()) ghost = QStringLiteral("子节点");
+  QFont font = cardLabelFont(12, 600);
+  const QFontMetricsF fm(font);
+  ghost = fm.elidedText(ghost, Qt::ElideRight, 180);
+  const double B = std::clamp(fm.horizontalAdvance(ghost) + 36, 96.0, 220.0);
+  const MindMapLayout layout = c_.doc_->layout;
+  const bool downward = layout == MindMapLayout::treeRight || layout == MindMapLayout::down || layout == MindMapLayout::logicDown;
+  const bool leftLayout = layout == MindMapLayout::left;
+  p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  QRectF card;
+  if (snap.mode == SnapMode::siblingAbove || snap.mode == SnapMode::siblingBelow) {
+    const double y = snap.insertLineY.value_or(snap.mode == SnapMode::siblingBelow ? R.bottom() + 20 : R.top() - 20);
+    const double left = (leftLayout && !downward) ? R.left() - B - 25 : R.left();
+    card = QRectF(left, y - 12, B, 24);
+    if (downward) {
+      p.drawLine(QPointF(R.left() - 20, y), QPointF(card.left(), y));
+      if (snap.mode == SnapMode::siblingBelow && snap.appendAfterLast) p.drawLine(QPointF(R.left() - 20, R.center().y()), QPointF(R.left() - 20, y));
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawEllipse(QPointF(R.left() - 20, y), 3, 3);
+      QPainterPath tail;
+      tail.moveTo(card.right() + 8, y);
+      tail.lineTo(card.right() + 80, y);
+      p.setPen(QPen(alpha(color, 0.35), 1.2));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(dashPath(tail, 4, 4));
+    } else {
+      const QPointF from = leftLayout ? QPointF(R.right() + 20, R.center().y()) : QPointF(R.left() - 20, R.center().y());
+      const QPointF to = leftLayout ? QPointF(card.right(), y) : QPointF(card.left(), y);
+      const double mx = leftLayout ? (from.x() + to.x()) / 2 : R.left() - 10;
+      QPainterPath curve;
+      curve.moveTo(from);
+      curve.cubicTo(QPointF(mx, from.y()), QPointF(mx, to.y()), to);
+      p.drawPath(curve);
+    }
+  } else {
+    // A new child: a halo round the target and the ghost beside (or below) it.
+    p.setPen(QPen(alpha(color, 0.22), 4.5));
+    p.drawRoundedRect(R.adjusted(-3, -3, 3, 3), 8, 8);
+    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawRoundedRect(R.adjusted(-3, -3, 3, 3), 8, 8);
+    if (downward) {
+      card = QRectF(R.left() + 26, R.bottom() + 14, B, 24);
+      p.drawPolyline(QPolygonF({QPointF(R.left() + 20, R.bottom()), QPointF(R.left() + 20, card.center().y()),
+                                QPointF(card.left(), card.center().y())}));
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawEllipse(QPointF(R.left() + 20, card.center().y()), 3, 3);
+    } else {
+      const double cy = R.center().y();
+      card = leftLayout ? QRectF(R.left() - B - 25, cy - 12, B, 24) : QRectF(R.right() + 25, cy - 12, B, 24);
+      const QPointF from = leftLayout ? QPointF(R.left(), cy) : QPointF(R.right(), cy);
+      const QPointF to = leftLayout ? QPointF(card.right(), cy) : QPointF(card.left(), cy);
+      const double mx = (from.x() + to.x()) / 2;
+      QPainterPath curve;
+      curve.moveTo(from);
+      curve.cubicTo(QPointF(mx, from.y()), QPointF(mx, to.y()), to);
+      p.drawPath(curve);
+    }
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(alpha(color, 0.12));
+  p.drawRoundedRect(card.adjusted(-3, -1, 3, 5), 13, 13);
+  p.setBrush(alpha(color, 0.25));
+  p.setPen(QPen(color, 2));
+  p.drawRoundedRect(card, 12, 12);
+  p.setFont(font);
+  p.setPen(color);
+  p.drawText(card, Qt::AlignCenter, ghost);
+  (void)f;
+}
+
+}  // namespace hz::mindmap

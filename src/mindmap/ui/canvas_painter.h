@@ -1,0 +1,88 @@
+#pragma once
+
+#include "mindmap/core/card_style.h"
+#include "mindmap/core/map_scene.h"
+#include "mindmap/core/viewport_math.h"
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include <memory>
+
+namespace hz::richtext {
+class NodeTextLayout;
+}
+
+namespace hz::mindmap {
+
+class MindMapCanvas;
+struct DrawingStroke;
+
+// Paints a canvas frame: background and grid, relationship lines, the cards and
+// decorations that meet the viewport (found through the scene's index), the drop preview,
+// the marquee and the ink. Text layouts and scaled pictures are cached per topic and style,
+// within bounds.
+class CanvasPainter {
+ public:
+  static constexpr int kTextCacheLimit = 3000;
+
+  explicit CanvasPainter(MindMapCanvas& canvas) : c_(canvas) {}
+  ~CanvasPainter();
+
+  void paint(QPainter& p, const QRect& dirty);
+  void clearTextCache();
+  int textCacheSize() const { return static_cast<int>(texts_.size()); }
+
+  // One stroke as the ink layer draws it (also for the other ink surfaces' previews).
+  static void paintStroke(QPainter& p, const DrawingStroke& stroke);
+
+ private:
+  // What one frame paints with.
+  struct Frame {
+    MapTheme theme;
+    bool dark = false;
+    Argb rootTheme = 0;
+    ViewTransform view;
+    QRect viewport;
+    QRectF scene;  // the scene rectangle being painted
+    qreal dpr = 1;
+  };
+  void paintGrid(QPainter& p, const Frame& f);
+  void paintRelations(QPainter& p, const Frame& f);
+  void paintCard(QPainter& p, const Frame& f, const SceneCard& card);
+  void paintCardContent(QPainter& p, const Frame& f, const SceneCard& card, const CardColors& colors,
+                        const CardLook& look);
+  void paintPicture(QPainter& p, const Frame& f, const SceneCard& card, const QRectF& frame, bool selected);
+  void paintDecoration(QPainter& p, const Frame& f, const SceneCard& card, const Decoration& d);
+  void paintSnapIndicator(QPainter& p, const Frame& f);
+  void paintMarquee(QPainter& p, const Frame& f);
+  void paintInk(QPainter& p, const Frame& f);
+  richtext::NodeTextLayout* textLayout(const SceneCard& card, const QString& markup, const NodeFontSpec& font,
+                                       QColor color, bool placeholder, double width);
+
+  MindMapCanvas& c_;
+  struct TextEntry {
+    std::shared_ptr<richtext::NodeTextLayout> layout;
+    quint64 used = 0;
+  };
+  QHash<QString, TextEntry> texts_;
+  quint64 useClock_ = 0;
+  QCache<QString, QPixmap> pictures_{96 * 1024};  // cost in KiB
+  // The finished strokes as last painted, for frames in which neither they nor the view
+  // changed (a hover, the eraser meeting nothing, a stroke being drawn).
+  struct InkLayerKey {
+    quint64 revision = 0;
+    ViewTransform view;
+    QSize size;
+    qreal dpr = 0;
+    bool dark = false;
+    friend bool operator==(const InkLayerKey&, const InkLayerKey&) = default;
+  };
+  QImage inkLayer_;
+  InkLayerKey inkLayerKey_;
+};
+
+}  // namespace hz::mindmap

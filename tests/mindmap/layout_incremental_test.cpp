@@ -1,0 +1,185 @@
+// The subtree cache: after any edit an update that reuses blocks places everything exactly
+// where a layout from nothing does, and an edit of one topic rebuilds only its path.
+
+#include "layout_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace hz::mindmap::test {
+namespace {
+
+struct Rng {
+  std::mt19937 gen;
+  explicit Rng(unsigned seed) : gen(seed) {}
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); }
+  bool chance(int percent) { return pick(0, 99) < percent; }
+};
+
+int nextId = 0;
+
+RavelNode randomTree(Rng& rng, int depth) {
+  RavelNode n(QStringLiteral("n%1").arg(nextId++), QString(rng.pick(1, 8), QLatin1Char('x')));
+  if (depth < 3) {
+    const int kids = rng.pick(0, 4);
+    for (int i = 0; i < kids; ++i) n.children.push_back(randomTree(rng, depth + 1));
+  }
+  return n;
+}
+
+void collect(RavelNode& n, std::vector<RavelNode*>& out) {
+  out.push_back(&n);
+  for (RavelNode& c : n.children) collect(c, out);
+}
+
+std::vector<RavelNode*> allNodes(MindMapDocument& doc) {
+  std::vector<RavelNode*> out;
+  collect(doc.rootNode, out);
+  for (RavelNode& f : doc.floatingNodes) collect(f, out);
+  return out;
+}
+
+void randomEdit(Rng& rng, MindMapDocument& doc, LayoutState& state) {
+  std::vector<RavelNode*> nodes = allNodes(doc);
+  RavelNode& n = *nodes[static_cast<size_t>(rng.pick(0, static_cast<int>(nodes.size()) - 1))];
+  switch (rng.pick(0, 12)) {
+    case 0: n.text = QString(rng.pick(0, 12), QLatin1Char('y')); break;
+    case 1: n.isExpanded = !n.isExpanded; break;
+    case 2: n.children.push_back(RavelNode(QStringLiteral("n%1").arg(nextId++), QStringLiteral("new"))); break;
+    case 3:
+      if (!n.children.empty()) n.children.erase(n.children.begin() + rng.pick(0, static_cast<int>(n.children.size()) - 1));
+      break;
+    case 4:
+      if (rng.chance(30)) n.branchLayout.reset();
+      else n.branchLayout = kAllLayouts[static_cast<size_t>(rng.pick(0, 8))];
+      break;
+    case 5:
+      if (n.children.size() >= 2) {
+        const int a = rng.pick(0, static_cast<int>(n.children.size()) - 1);
+        const int b = rng.pick(0, static_cast<int>(n.children.size()) - 1);
+        doc.summaries.push_back(RavelSummary{QStringLiteral("s%1").arg(nextId++), n.id,
+                                             n.children[static_cast<size_t>(a)].id,
+                                             n.children[static_cast<size_t>(b)].id,
+                                             RavelNode(QStringLiteral("n%1").arg(nextId++), QStringLiteral("sum"))});
+      }
+      break;
+    case 6:
+      if (!doc.summaries.empty()) doc.summaries.erase(doc.summaries.begin() + rng.pick(0, static_cast<int>(doc.summaries.size()) - 1));
+      break;
+    case 7:
+      if (rng.chance(50) || doc.boundaries.empty()) doc.boundaries.push_back(RavelBoundary{"b", n.id, n.id, n.id});
+      else doc.boundaries.pop_back();
+      break;
+    case 8:
+      if (rng.chance(50)) state.selected.insert(n.id);
+      else state.selected.clear();
+      break;
+    case 9:
+      state.editingId = rng.chance(70) ? n.id : QString();
+      state.editingText = QString(rng.pick(0, 9), QLatin1Char('e'));
+      break;
+    case 10: doc.layout = kAllLayouts[static_cast<size_t>(rng.pick(0, 8))]; break;
+    case 11:
+      if (n.children.size() >= 2) std::swap(n.children.front(), n.children.back());
+      break;
+    case 12:
+      if (doc.floatingNodes.size() < 3 && rng.chance(60)) {
+        RavelNode f = randomTree(rng, 2);
+        f.position = QPointF(rng.pick(0, 30000), rng.pick(0, 30000));
+        doc.floatingNodes.push_back(std::move(f));
+      } else if (!doc.floatingNodes.empty()) {
+        doc.floatingNodes.erase(doc.floatingNodes.begin());
+      }
+      break;
+  }
+}
+
+// Everything placed, as text: card rectangles and every decoration's geometry.
+QStringList describe(const MapScene& scene) {
+  QStringList out;
+  for (const SceneCard& c : scene.cards()) {
+    const QRectF r = c.cardRect();
+    out << QStringLiteral("%1 %2,%3 %4x%5").arg(c.node->id).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    for (const Decoration& d : c.block->decorations) {
+      QString line = QStringLiteral("  %1 %2 %3").arg(int(d.kind)).arg(int(d.color)).arg(d.count);
+      const QRectF dr = d.rect.translated(c.origin);
+      line += QStringLiteral(" [%1,%2,%3,%4]").arg(dr.x()).arg(dr.y()).arg(dr.width()).arg(dr.height());
+      for (const QPolygonF& poly : d.path.translated(c.origin).toSubpathPolygons())
+        for (QPointF p : poly) line += QStringLiteral(" %1:%2").arg(p.x(), 0, 'f', 4).arg(p.y(), 0, 'f', 4);
+      out << line;
+    }
+  }
+  return out;
+}
+
+TEST(LayoutIncremental, EqualsAFullLayoutAfterRandomEdits) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    Rng rng(seed);
+    MindMapDocument doc;
+    doc.rootNode = randomTree(rng, 0);
+    doc.layout = MindMapLayout::right;
+    LayoutState state;
+    FixedSizer incrementalSizer;
+    incrementalSizer.widthFromText = true;
+    TreeLayout incremental(incrementalSizer);
+    MapScene incrementalScene;
+    int reused = 0;
+    for (int step = 0; step < 150; ++step) {
+      randomEdit(rng, doc, state);
+      incremental.update(doc, state);
+      incrementalScene.rebuild(doc, incremental);
+      reused += incremental.lastStats().reused;
+
+      FixedSizer fullSizer;
+      fullSizer.widthFromText = true;
+      TreeLayout full(fullSizer);
+      MapScene fullScene;
+      full.update(doc, state);
+      fullScene.rebuild(doc, full);
+      ASSERT_EQ(describe(incrementalScene), describe(fullScene)) << "seed " << seed << " step " << step;
+      ASSERT_EQ(incremental.cacheSize(), full.cacheSize());
+    }
+    EXPECT_GT(reused, 0);  // the cache did take part
+  }
+}
+
+TEST(LayoutIncremental, TypingRebuildsTheTopicAndItsAncestorsOnly) {
+  MindMapDocument doc = documentOf(
+      node("R", {node("A", {node("a1"), node("a2", {node("deep")})}), node("B", {node("b1"), node("b2")})}),
+      MindMapLayout::right);
+  Laid laid;
+  laid.sizer.widthFromText = true;
+  laid.run(doc);
+  EXPECT_EQ(laid.layout.lastStats().built, 8);
+  const NodeBlock* siblingBefore = laid.scene.cards()[static_cast<size_t>(laid.scene.cardIndex(QStringLiteral("B")))].block;
+
+  laid.state.editingId = QStringLiteral("deep");
+  laid.state.editingText = QStringLiteral("typed text");
+  laid.run(doc);
+  EXPECT_EQ(laid.layout.lastStats().built, 4);  // deep, a2, A, R
+  EXPECT_EQ(laid.layout.lastStats().reused, 4);
+  // The sibling's block object is reused as it was.
+  EXPECT_EQ(laid.scene.cards()[static_cast<size_t>(laid.scene.cardIndex(QStringLiteral("B")))].block, siblingBefore);
+  EXPECT_EQ(laid.card("deep").width(), 40 + 10 * 10);
+
+  // Nothing changed: nothing is built.
+  laid.run(doc);
+  EXPECT_EQ(laid.layout.lastStats().built, 0);
+}
+
+TEST(LayoutIncremental, CacheHoldsOnlyWhatIsShown) {
+  MindMapDocument doc = documentOf(node("R", {node("A", {node("a1"), node("a2")}), node("B")}), MindMapLayout::right);
+  Laid laid;
+  laid.run(doc);
+  EXPECT_EQ(laid.layout.cacheSize(), 5);
+  doc.rootNode.children[0].isExpanded = false;
+  laid.run(doc);
+  EXPECT_EQ(laid.layout.cacheSize(), 3);
+  doc.rootNode.children.pop_back();
+  laid.run(doc);
+  EXPECT_EQ(laid.layout.cacheSize(), 2);
+}
+
+}  // namespace
+}  // namespace hz::mindmap::test
