@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "host_window.h"
+#include "save_panel.h"
 #include "relaunch.h"
 
 #include <QAction>
@@ -95,7 +96,11 @@ HostWindow* AppDelegate::createWindow(const QStringList& arguments, bool isMain)
   const int id = nextWindowId_++;
   window->setWindowNumber(id);
   windows_.insert(id, window);
-  connect(window, &HostWindow::aboutToDestroyEngine, this, [this](HostWindow* w) { windows_.remove(w->windowNumber()); });
+  connect(window, &HostWindow::willClose, this, [this](HostWindow* w) { leases_.windowWillClose(w); });
+  connect(window, &HostWindow::aboutToDestroyEngine, this, [this](HostWindow* w) {
+    leases_.windowWillClose(w);
+    windows_.remove(w->windowNumber());
+  });
 
   QPointer<HostWindow> weak(window);
   auto windowActions = std::make_shared<channel::MethodChannel>(*e, kWindowActionsChannel);
@@ -139,6 +144,19 @@ HostWindow* AppDelegate::createWindow(const QStringList& arguments, bool isMain)
 
 void AppDelegate::setupCommonChannels(HostWindow* window) {
   HostEngine& e = window->engine();
+  QPointer<HostWindow> weak(window);
+  channel::MethodChannel(e, kEditLeaseChannel).setMethodCallHandler(
+      [this, weak](const channel::MethodCall& call, channel::MethodReply reply) {
+        reply(leases_.handle(call, weak.data()));
+      });
+  // Every window gets the save panel, also after the main window has closed: a panel that
+  // silently answered "cancelled" would make an export look abandoned.
+  for (const QString& name : {kDesktopSavePanelChannel, kMacSavePanelChannel}) {
+    channel::MethodChannel(e, name).setMethodCallHandler(
+        [weak](const channel::MethodCall& call, channel::MethodReply reply) {
+          handleSavePanelCall(call, weak.data(), std::move(reply));
+        });
+  }
   // The multi-window facility: a further window is created hidden with its argument
   // text, gets its frame and channels, and is shown on request.
   channel::MethodChannel(e, kMultiWindowChannel).setMethodCallHandler(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edit_lease_registry.h"
 #include "app_updater.h"
 #include "host_channels.h"
 #include "host_engine.h"
@@ -57,6 +58,7 @@ class AppDelegate : public QObject {
   QList<HostWindow*> windows() const;
   HostWindow* windowForObject(QObject* object) const;
   FileOpenHost* fileOpenHost() const { return fileOpen_.get(); }
+  EditLeaseRegistry& editLeases() { return leases_; }
   AppUpdater& updater() { return *updater_; }
   PushHost* pushHost() const { return push_.get(); }
 
@@ -77,6 +79,8 @@ class AppDelegate : public QObject {
   std::unique_ptr<FileOpenHost> fileOpen_;
   std::unique_ptr<PushHost> push_;  // the main engine's push channel, once per process
   std::unique_ptr<ProcessedCallbacks> processed_;
+  // Shared by every window of the process.
+  EditLeaseRegistry leases_;
   // One installer for every window.
   std::unique_ptr<AppUpdater> updater_;
   QHash<int, QPointer<HostWindow>> windows_;

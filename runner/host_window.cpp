@@ -91,6 +91,7 @@ void HostWindow::resizeEvent(QResizeEvent* e) {
 void HostWindow::closeEvent(QCloseEvent* e) {
   if (exitConfirmed_) {
     e->accept();
+    Q_EMIT willClose(this);
     return;
   }
   e->ignore();

@@ -45,6 +45,8 @@ class HostWindow : public QWidget {
   void setWindowNumber(int n) { number_ = n; }
 
  Q_SIGNALS:
+  // The window's close was confirmed; it goes away next.
+  void willClose(hz::runner::HostWindow* window);
   void aboutToDestroyEngine(hz::runner::HostWindow* window);
 
  protected:

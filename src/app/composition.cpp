@@ -13,6 +13,8 @@
 #include "notes/ui/notes_ui.h"
 #include "notify/core/notify_area.h"
 #include "notify/ui/notify_ui.h"
+#include "mindmap/core/mindmap_area.h"
+#include "mindmap/ui/mindmap_ui.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -40,6 +42,8 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   update::registerUi(engine, ui);
   notes::registerCore(engine);
   notes::registerUi(engine, ui);
+  mindmap::registerCore(engine);
+  mindmap::registerUi(engine, ui);
 }
 
 }  // namespace hz::app

@@ -13,6 +13,7 @@
 #include "kit/kit_test_host.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/kit_paint.h"
+#include "mindmap/core/mind_map_preferences.h"
 #include "platform/preference_store.h"
 #include "support/forward_messenger.h"
 
@@ -134,5 +135,31 @@ TEST_F(RootFixture, ComposedEnginesOfEveryWindowKindStart) {
     e->start();
     ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
     e.reset();
+  }
+}
+
+// Main and mind-map windows load the mind-map preferences during start-up, each engine its own
+// service over the one store.
+TEST_F(RootFixture, StartUpLoadsTheMindMapPreferencesOfEveryWindow) {
+  const QList<QStringList> kinds = {
+      {}, {QStringLiteral("multi_window"), QStringLiteral("3"), QStringLiteral(R"({"type":"mind_map","title":"t"})")}};
+  double angle = 30.0;
+  for (const QStringList& args : kinds) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    hz::channel::MessengerPair pair;
+    auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments(args),
+                                                  std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+    ASSERT_TRUE(e->preferences().setDouble(QStringLiteral("mind_map_gradient_angle"), angle));
+    hz::engine::ui::WindowUi ui(*e);
+    hz::app::composeEngine(*e, ui);
+    bool ready = false;
+    QObject::connect(e.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
+    e->start();
+    ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
+    auto& prefs = e->get<hz::mindmap::MindMapPreferencesService>();
+    EXPECT_TRUE(prefs.isInitialized());
+    EXPECT_DOUBLE_EQ(prefs.gradientAngle(), angle);
+    e.reset();
+    angle += 15.0;
   }
 }

@@ -6,6 +6,7 @@
 #include "seams/ui/home_seams.h"
 #include "support/forward_messenger.h"
 
+#include "mindmap/core/mind_map_edit_lease.h"
 #include "shell/ui/shell_registration.h"
 
 #include <QFile>
@@ -57,12 +58,19 @@ std::unique_ptr<TestWindow> ShellFixture::makeWindow(const QStringList& args) {
   seams::declareUiSeams(w->engine->services());
   hz::test::declareKitUnwired(w->engine->services());
   shell::registerShell(*w->engine, *w->ui);
+  w->engine->services().provide<mindmap::MindMapEditLease>(
+      [](engine::Engine& e) { return std::make_unique<mindmap::MindMapEditLease>(e.messenger()); });
 
   MethodChannel(w->host(), QStringLiteral("com.qelt.app/multi_window"))
       .setMethodCallHandler([raw](const MethodCall& call, MethodReply reply) {
         raw->hostCalls << call.method + QLatin1Char(' ') + call.arguments.toVariant().toString();
         if (call.method == QLatin1String("createWindow")) reply(MethodResult::success(7));
         else reply(MethodResult::success(true));
+      });
+  QPointer<QWidget> hostWindow(w->hostWindow.get());
+  MethodChannel(w->host(), mindmap::kEditLeaseChannel)
+      .setMethodCallHandler([this, hostWindow](const MethodCall& call, MethodReply reply) {
+        reply(leases.handle(call, hostWindow.data()));
       });
   MethodChannel(w->host(), QStringLiteral("com.qelt.app/window_actions"))
       .setMethodCallHandler([raw](const MethodCall& call, MethodReply reply) {

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/window_ui.h"
+#include "edit_lease_registry.h"
 #include "seams/ui/editor_seams.h"
 
 #include <QTemporaryDir>
@@ -34,6 +35,8 @@ struct TestWindow {
   QStringList toasts;
   // Host side: calls the engine made on the multi-window and window-action channels.
   QStringList hostCalls;
+  // Stands for the window on the host's side (edit leases belong to it).
+  std::unique_ptr<QWidget> hostWindow = std::make_unique<QWidget>();
 
   channel::BinaryMessenger& host() { return pair->first(); }
   engine::Engine& e() { return *engine; }
@@ -43,6 +46,8 @@ class ShellFixture : public ::testing::Test {
  protected:
   QTemporaryDir dir;
   std::unique_ptr<engine::Process> process;
+  // The host's edit leases, shared by every window of the test.
+  runner::EditLeaseRegistry leases;
 
   void SetUp() override;
   void TearDown() override;

@@ -209,3 +209,49 @@ TEST_F(ShellFixture, MindMapWindowWithoutAnEditorShowsAnEmptyPage) {
   EXPECT_EQ(app->view()->editor(), nullptr);
   EXPECT_EQ(app->view()->findChild<BusySpinner*>(), nullptr);
 }
+
+// Two windows on one document: the second opens it read-only until the first one's editor
+// is gone; a note is keyed by its three titles.
+TEST_F(ShellFixture, ASecondWindowOnTheSameDocumentOpensReadOnly) {
+  const QString path = writeFile(QStringLiteral("共享.qmind"), R"({"rootNode":{"id":"r","text":"共享"}})");
+  struct Case {
+    const char* what;
+    hz::base::Json args;
+    QString key;
+  };
+  hz::base::Json fileArgs = hz::base::Json::parse(R"({"type":"mind_map","title":"共享"})");
+  fileArgs["filePath"] = path.toStdString();
+  const hz::base::Json noteArgs = hz::base::Json::parse(
+      R"({"type":"mind_map","title":"节","bookTitle":"书|A","chapterTitle":"章","nodeTitle":"节","contentJson":"{}"})");
+  const Case cases[] = {
+      {"file", fileArgs, QStringLiteral("file:") + path},
+      {"note", noteArgs, QStringLiteral("note:[\"书|A\",\"章\",\"节\"]")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::unique_ptr<hz::test::TestWindow>> windows;
+    std::vector<std::unique_ptr<hz::engine::ui::SubWindowRoot>> roots;
+    std::vector<hz::test::RecordingMindMapEditors*> editors;
+    const auto open = [&]() {
+      auto w = makeWindow({QStringLiteral("multi_window"), QStringLiteral("3"), QString::fromStdString(c.args.dump())});
+      auto made = std::make_shared<std::unique_ptr<hz::test::RecordingMindMapEditors>>(
+          std::make_unique<hz::test::RecordingMindMapEditors>());
+      editors.push_back(made->get());
+      w->e().services().provide<hz::seams::MindMapEditorSeam>([made](hz::engine::Engine&) { return std::move(*made); });
+      roots.push_back(std::make_unique<hz::engine::ui::SubWindowRoot>(w->e(), *w->ui));
+      auto* app = roots.back()->findChild<SubWindowApp*>();
+      EXPECT_TRUE(hz::test::waitUntil([&] { return !app->view()->isLoading(); }));
+      windows.push_back(std::move(w));
+      return editors.back()->opened.value(0);
+    };
+    const hz::seams::MindMapEditorParams first = open();
+    EXPECT_FALSE(first.readOnly);
+    EXPECT_EQ(first.documentKey, c.key);
+    EXPECT_FALSE(leases.holder(c.key).isEmpty());
+    EXPECT_TRUE(open().readOnly);
+    // The first window's editor goes away: its lease is released and the next window edits.
+    roots[0].reset();
+    ASSERT_TRUE(hz::test::waitUntil([&] { return leases.holder(c.key).isEmpty(); }));
+    EXPECT_FALSE(open().readOnly);
+  }
+}

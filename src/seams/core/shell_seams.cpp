@@ -10,6 +10,7 @@ namespace hz::seams {
 
 void declareCoreSeams(engine::ServiceRegistry& services) {
   services.declareOptional<NoteStoreSeam>();
+  services.declareOptional<NoteFoldersSeam>();
   services.declareOptional<RecentFilesSeam>();
   services.declareOptional<ExtensionSeam>();
   services.declareOptional<QmindTemplateSeam>();

@@ -27,6 +27,15 @@ class NoteStoreSeam {
   virtual base::Task<> saveRavel(QString book, QString chapter, QString node, QString ravel) = 0;
 };
 
+// The knowledge-base folders of the note store (the choice of a new cloud map's folder).
+class NoteFoldersSeam {
+ public:
+  virtual ~NoteFoldersSeam() = default;
+  // The folder records (objects with a "name"), or nothing when none could be had. Throws
+  // on errors.
+  virtual base::Task<std::optional<base::Json>> loadFolders() = 0;
+};
+
 // The list of recently opened files.
 class RecentFilesSeam {
  public:
@@ -128,7 +137,7 @@ inline const QString kSettings = QStringLiteral("settings");
 inline const QString kAbout = QStringLiteral("about");
 // The network and sync settings (网络与同步).
 inline const QString kNetworkSync = QStringLiteral("network_sync");
-// The list of local mind-map backups.
+// The account's mind-map backup versions.
 inline const QString kMindMapBackups = QStringLiteral("mind_map_backups");
 }  // namespace pages
 

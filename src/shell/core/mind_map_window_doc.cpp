@@ -23,8 +23,12 @@ std::optional<QString> textOf(const base::Json& args, const char* key) {
 }  // namespace
 
 std::optional<QString> MindMapWindowDoc::documentKey() const {
-  if (!hasFilePath()) return std::nullopt;
-  return QStringLiteral("file:") + QFileInfo(*filePath).absoluteFilePath();
+  if (hasFilePath()) return QStringLiteral("file:") + QFileInfo(*filePath).absoluteFilePath();
+  if (!nodeTitle || nodeTitle->isEmpty()) return std::nullopt;
+  // The three titles as a JSON array: titles holding separators cannot collide.
+  base::Json titles = base::Json::array();
+  for (const auto* t : {&bookTitle, &chapterTitle, &nodeTitle}) titles.push_back(t->value_or(QString()).toStdString());
+  return QStringLiteral("note:") + base::dumpJsonText(titles);
 }
 
 MindMapWindowDoc readMindMapWindowArgs(const base::Json& args) {

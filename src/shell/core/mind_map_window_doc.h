@@ -22,7 +22,8 @@ struct MindMapWindowDoc {
   std::optional<QString> content;
 
   bool hasFilePath() const { return filePath && !filePath->isEmpty(); }
-  // "file:" and the absolute path, the key of the document's edit lease.
+  // The key of the document's edit lease: "file:" and the absolute path; for a note "note:"
+  // and the JSON array of its book, chapter and node titles; none for neither.
   std::optional<QString> documentKey() const;
 };
 

@@ -5,6 +5,7 @@
 #include "base/stack_trace.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
+#include "mindmap/core/mind_map_edit_lease.h"
 #include "shell/core/app_menu_event_bus.h"
 #include "shell/core/file_open_rules.h"
 #include "shell/core/multi_window_service.h"
@@ -289,14 +290,26 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
   co_await recordRecent(p);
   if (!self || !nav) co_return false;
   const bool backup = isBackupWrapper(text);
+  const QString documentKey = QStringLiteral("file:") + QFileInfo(p).absoluteFilePath();
+  // A backup opens read-only anyway; otherwise another window editing the file leaves this
+  // one read-only.
+  std::optional<QString> leaseToken;
+  if (!backup) {
+    leaseToken = co_await engine_.get<mindmap::MindMapEditLease>().acquireNew(documentKey);
+    if (!self || !nav) {
+      if (leaseToken) engine_.get<mindmap::MindMapEditLease>().releaseLater(documentKey, *leaseToken);
+      co_return false;
+    }
+  }
+  const bool readOnly = backup || !leaseToken;
 
   auto pageRef = std::make_shared<QPointer<QWidget>>();
   seams::MindMapEditorParams params;
   params.content = text;
   params.title = title;
   params.themeColor = seams::kStandardBlue;
-  params.readOnly = backup;
-  params.documentKey = QStringLiteral("file:") + QFileInfo(p).absoluteFilePath();
+  params.readOnly = readOnly;
+  params.documentKey = documentKey;
   params.isLocalFile = true;
   params.isFavorite = false;
   params.isNewGeneratedPreview = false;
@@ -304,6 +317,7 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
     return saveBack(p, text, fileName, pageRef, ui, recent, std::move(json));
   };
   QWidget* page = editors->createEditor(std::move(params));
+  if (leaseToken) engine_.get<mindmap::MindMapEditLease>().holdWhile(page, documentKey, *leaseToken);
   if (!page) {
     log(QStringLiteral("思维导图编辑器未能打开: ") + p);
     co_return false;

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
+#include "mindmap/core/mind_map_edit_lease.h"
 #include "shell/core/multi_window_service.h"
 #include "seams/ui/editor_seams.h"
 
@@ -45,13 +46,22 @@ SubWindowMindMapView::SubWindowMindMapView(engine::Engine& engine, engine::ui::W
   layout->addWidget(spinner_, 0, Qt::AlignCenter);
 
   QPointer<SubWindowMindMapView> self(this);
-  engine_.spawn([](QPointer<SubWindowMindMapView> page, base::Json a, seams::NoteStoreSeam* store) -> base::Task<> {
-    MindMapWindowDoc doc = co_await loadMindMapWindowDoc(std::move(a), store);
-    if (page) page->showLoaded(std::move(doc));
-  }(self, std::move(args), engine_.find<seams::NoteStoreSeam>()));
+  engine_.spawn([](QPointer<SubWindowMindMapView> page, base::Json a, engine::Engine* e) -> base::Task<> {
+    MindMapWindowDoc doc = co_await loadMindMapWindowDoc(std::move(a), e->find<seams::NoteStoreSeam>());
+    // Another window editing the same document leaves this one read-only.
+    std::optional<QString> token;
+    bool readOnly = false;
+    const std::optional<QString> key = doc.documentKey();
+    if (page && key && e->find<seams::MindMapEditorSeam>()) {
+      token = co_await e->get<mindmap::MindMapEditLease>().acquireNew(*key);
+      readOnly = !token;
+    }
+    if (page) page->showLoaded(std::move(doc), readOnly, token);
+    else if (token) e->get<mindmap::MindMapEditLease>().releaseLater(*key, *token);
+  }(self, std::move(args), &engine_));
 }
 
-void SubWindowMindMapView::showLoaded(MindMapWindowDoc doc) {
+void SubWindowMindMapView::showLoaded(MindMapWindowDoc doc, bool readOnly, std::optional<QString> leaseToken) {
   doc_ = std::move(doc);
   loading_ = false;
   delete spinner_;
@@ -68,7 +78,7 @@ void SubWindowMindMapView::showLoaded(MindMapWindowDoc doc) {
     params.bookTitle = doc_.bookTitle;
     params.chapterTitle = doc_.chapterTitle;
     params.themeColor = seams::kStandardBlue;
-    params.readOnly = false;
+    params.readOnly = readOnly;
     params.documentKey = doc_.documentKey();
     params.isLocalFile = doc_.isLocal;
     params.isFavorite = false;
@@ -79,7 +89,9 @@ void SubWindowMindMapView::showLoaded(MindMapWindowDoc doc) {
     };
     editor_ = editors->createEditor(std::move(params));
     if (editor_) layout()->addWidget(editor_);
+    if (readOnly) base::logLine(QStringLiteral("[SubWindow] 文档正在其他窗口编辑，以只读方式打开: ") + doc_.title);
   }
+  if (leaseToken) engine_.get<mindmap::MindMapEditLease>().holdWhile(editor_.data(), *doc_.documentKey(), *leaseToken);
   Q_EMIT loaded();
 }
 

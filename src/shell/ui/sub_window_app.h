@@ -45,7 +45,7 @@ class SubWindowMindMapView : public QWidget {
   void loaded();
 
  private:
-  void showLoaded(MindMapWindowDoc doc);
+  void showLoaded(MindMapWindowDoc doc, bool readOnly, std::optional<QString> leaseToken);
 
   engine::Engine& engine_;
   bool loading_ = true;
