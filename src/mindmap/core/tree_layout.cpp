@@ -103,6 +103,14 @@ quint64 TreeLayout::ownSignature(const RavelNode& n, bool topLevel, bool selecte
 
 TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapLayout> override, bool topLevel,
                                    int depth) {
+  if (!path_.isEmpty() && !path_.contains(&node)) {
+    // Off the edited path: nothing in this subtree changed since the last update.
+    const auto it = cache_.constFind(cacheKey(node.id, override));
+    if (it != cache_.constEnd() && it->block) {
+      ++stats_.reused;
+      return {it->signature, it->block};
+    }
+  }
   const MindMapLayout L = effectiveLayout(node, override, doc_->layout);
   const bool balanced = topLevel && isBalanced(L);
   const bool showChildren = node.isExpanded && !node.children.empty() && depth < kMaxDepth;
@@ -199,6 +207,39 @@ void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
   }
   doc_ = nullptr;
   state_ = nullptr;
+}
+
+namespace {
+
+// The chain from a shown tree's top down to the topic, through expanded children only.
+bool findShownPath(const RavelNode& node, const QString& id, int depth, std::vector<const RavelNode*>& chain) {
+  chain.push_back(&node);
+  if (node.id == id) return true;
+  if (node.isExpanded && depth < kMaxDepth)
+    for (const RavelNode& child : node.children)
+      if (findShownPath(child, id, depth + 1, chain)) return true;
+  chain.pop_back();
+  return false;
+}
+
+}  // namespace
+
+bool TreeLayout::updateText(const MindMapDocument& doc, const LayoutState& state, const QString& nodeId) {
+  if (!root_ || floating_.size() != doc.floatingNodes.size()) return false;
+  std::vector<const RavelNode*> chain;
+  bool found = findShownPath(doc.rootNode, nodeId, 0, chain);
+  for (size_t i = 0; !found && i < doc.floatingNodes.size(); ++i) found = findShownPath(doc.floatingNodes[i], nodeId, 0, chain);
+  if (!found) return false;
+  path_ = QSet<const RavelNode*>(chain.begin(), chain.end());
+  doc_ = &doc;
+  state_ = &state;
+  stats_ = {};
+  root_ = get(doc.rootNode, std::nullopt, true, 0).block;
+  for (size_t i = 0; i < doc.floatingNodes.size(); ++i) floating_[i] = get(doc.floatingNodes[i], std::nullopt, true, 0).block;
+  path_.clear();
+  doc_ = nullptr;
+  state_ = nullptr;
+  return true;
 }
 
 }  // namespace hz::mindmap
