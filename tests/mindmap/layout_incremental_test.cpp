@@ -208,7 +208,7 @@ TEST(LayoutIncremental, TypingAlongThePathPlacesAsAFullLayout) {
       if (editing) laid.state.editingText = QString(rng.pick(0, 14), QLatin1Char('t'));
       else n.text = QString(rng.pick(0, 14), QLatin1Char('s'));
       ASSERT_TRUE(laid.layout.updateText(doc, laid.state, n.id)) << step;
-      laid.scene.rebuild(doc, laid.layout);
+      EXPECT_TRUE(laid.scene.replace(doc, laid.layout));  // placed again in place
       EXPECT_LE(laid.layout.lastStats().built, 4);  // the topic and at most three ancestors
 
       Laid full;
@@ -216,6 +216,16 @@ TEST(LayoutIncremental, TypingAlongThePathPlacesAsAFullLayout) {
       full.state = laid.state;
       full.run(doc);
       ASSERT_EQ(describe(laid.scene), describe(full.scene)) << "step " << step;
+      // The index finds what a fresh one finds, in windows across the map.
+      const QRectF all = full.scene.cardsBounds();
+      std::vector<int> a, b;
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+          const QRectF window(all.left() + all.width() * i / 6, all.top() + all.height() * j / 6, 60, 45);
+          laid.scene.itemsIn(window, a);
+          full.scene.itemsIn(window, b);
+          ASSERT_EQ(a, b) << "step " << step << " window " << i << "," << j;
+        }
     }
   }
 }

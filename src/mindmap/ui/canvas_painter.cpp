@@ -146,6 +146,17 @@ QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
       if (dy < 0) exposed += QRect(0, pixels.height() + dy, pixels.width(), -dy);
     }
   }
+  // Past a few hundred areas a region costs more than painting the frame whole.
+  if (pendingScene_.size() > 256) exposed = QRegion(all);
+  if (exposed != QRegion(all)) {
+    for (const QRectF& area : pendingScene_) {
+      const QRectF onScreen = f.view.mapRect(area).adjusted(-kItemReach * f.view.s - 2, -kItemReach * f.view.s - 2,
+                                                            kItemReach * f.view.s + 2, kItemReach * f.view.s + 2);
+      const QRectF device(onScreen.topLeft() * f.dpr, onScreen.size() * f.dpr);
+      if (device.intersects(QRectF(all))) exposed += device.toAlignedRect().intersected(all);
+    }
+  }
+  pendingScene_.clear();
   if (frame_.size() != pixels) frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   frame_.setDevicePixelRatio(f.dpr);
   frameKey_ = key;

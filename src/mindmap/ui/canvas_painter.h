@@ -35,6 +35,9 @@ class CanvasPainter {
 
   void paint(QPainter& p, const QRect& dirty);
   void clearTextCache();
+  // Scene areas to paint again in the next frame (what an edit moved or changed); the rest
+  // of the last frame is kept.
+  void invalidateScene(const std::vector<QRectF>& areas) { pendingScene_.insert(pendingScene_.end(), areas.begin(), areas.end()); }
   int textCacheSize() const { return static_cast<int>(texts_.size()); }
   // Device pixels of the map painted afresh in the last frame (for tests and benchmarks).
   qint64 lastPaintedPixels() const { return lastPainted_; }
@@ -100,6 +103,7 @@ class CanvasPainter {
     friend bool operator==(const FrameLayerKey&, const FrameLayerKey&) = default;
   };
   QImage frame_;
+  std::vector<QRectF> pendingScene_;
   qint64 lastPainted_ = 0;
   FrameLayerKey frameKey_;
   ViewTransform frameView_;

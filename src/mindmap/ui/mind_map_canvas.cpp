@@ -165,7 +165,7 @@ void MindMapCanvas::relayout() {
   }
   const LayoutState state = layoutState();
   layout_.update(*doc_, state);
-  placeScene();
+  placeScene(false);
 }
 
 void MindMapCanvas::relayoutText(const QString& nodeId) {
@@ -174,16 +174,24 @@ void MindMapCanvas::relayoutText(const QString& nodeId) {
     relayout();
     return;
   }
-  placeScene();
+  placeScene(true);
 }
 
-void MindMapCanvas::placeScene() {
-  scene_.rebuild(*doc_, layout_);
+void MindMapCanvas::placeScene(bool moved) {
+  // After typing only what moved or changed is placed again and repainted.
+  const bool partly = moved && scene_.replace(*doc_, layout_);
+  if (!moved) scene_.rebuild(*doc_, layout_);
   if (selectedConnection_ >= static_cast<int>(doc_->connections.size())) selectedConnection_ = -1;
   // The canvas grew or shrank: keep it over the viewport.
+  const ViewTransform before = view_;
   if (auto clamped = viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
   placeEditor();
-  refresh();
+  if (partly && view_ == before) {
+    painter_->invalidateScene(scene_.changedAreas());
+    update();
+  } else {
+    refresh();
+  }
 }
 
 void MindMapCanvas::scheduleRelayout() {

@@ -181,7 +181,7 @@ class MindMapCanvas : public QWidget {
   void relayout();
   // After typing changed one topic's text and nothing else: lays out only its path.
   void relayoutText(const QString& nodeId);
-  void placeScene();
+  void placeScene(bool moved);
   void scheduleRelayout();
   LayoutState layoutState() const;
   void placeEditor();
