@@ -77,7 +77,9 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
   const MindMapDocument* doc = c_.doc_;
   f.rootTheme = doc ? rootThemeColor(doc->rootNode, f.theme) : f.theme.editorTheme;
   if (f.viewport.isEmpty()) return;
-  const QRegion exposed = updateFrameLayer(f);
+  QRegion exposed = updateFrameLayer(f);
+  // Each part repaints what meets it; many small parts cost more than their bounds.
+  if (exposed.rectCount() > 8) exposed = exposed.boundingRect();
   lastPainted_ = 0;
   if (!exposed.isEmpty()) {
     QPainter layer(&frame_);
