@@ -22,11 +22,21 @@ QPointF rootShift(MindMapLayout layout) {
 
 namespace {
 constexpr int kMaxPlaceDepth = 4096;
+
+bool sameDecoration(const NodeBlock& was, const NodeBlock& is, int i) {
+  if (static_cast<size_t>(i) >= was.decorations.size() || static_cast<size_t>(i) >= is.decorations.size()) return false;
+  const Decoration& a = was.decorations[static_cast<size_t>(i)];
+  const Decoration& b = is.decorations[static_cast<size_t>(i)];
+  return a.kind == b.kind && a.color == b.color && a.rect == b.rect && a.alpha == b.alpha && a.roundCap == b.roundCap &&
+         a.count == b.count && a.expanded == b.expanded && a.beforeChildren == b.beforeChildren && a.path == b.path &&
+         a.dashes == b.dashes;
+}
 }
 
 void MapScene::place(const NodeBlock& block, const RavelNode& node, QPointF origin, int tree, bool summary,
                      const MindMapDocument& doc, int depth) {
   bool blockChanged = true;
+  const NodeBlock* oldBlock = nullptr;
   int cardIndex = 0;
   if (again_.on) {
     if (!again_.ok) return;
@@ -36,7 +46,8 @@ void MapScene::place(const NodeBlock& block, const RavelNode& node, QPointF orig
       return;
     }
     cardIndex = static_cast<int>(again_.card++);
-    blockChanged = card->block != &block;
+    oldBlock = card->block;
+    blockChanged = oldBlock != &block;
     if (blockChanged || card->origin != origin) moved_[static_cast<size_t>(cardIndex)] = 1;
     card->block = &block;
     card->origin = origin;
@@ -55,7 +66,9 @@ void MapScene::place(const NodeBlock& block, const RavelNode& node, QPointF orig
         return;
       }
       QRectF& old = itemBounds_[index];
-      if (blockChanged || old != bounds) {
+      // A decoration the new block draws exactly as the old one did stays as painted.
+      const bool redrawn = blockChanged && (deco < 0 || !sameDecoration(*oldBlock, block, deco));
+      if (redrawn || old != bounds) {
         changed_.push_back(old);
         if (bounds != old) changed_.push_back(bounds);
         old = bounds;

@@ -58,7 +58,8 @@ class MapScene {
   void rebuild(const MindMapDocument& doc, const TreeLayout& layout);
   // After a layout that kept every shown topic and the connections (typing): sets the
   // cards' blocks and positions again and moves in the index only what moved. Rebuilds in
-  // full and answers false when the shown topics differ.
+  // full and answers false when the shown topics differ. The blocks placed before must
+  // still be alive (the layout keeps those its last update replaced).
   bool replace(const MindMapDocument& doc, const TreeLayout& layout);
   // The scene rectangles that replace() found changed (before and after), for repainting.
   const std::vector<QRectF>& changedAreas() const { return changed_; }

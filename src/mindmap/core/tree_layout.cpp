@@ -177,6 +177,7 @@ TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapL
   block->signature = h.h;
   ++stats_.built;
   Entry& e = cache_[key];
+  if (e.block) retired_.push_back(std::move(e.block));
   e.signature = h.h;
   e.pass = pass_;
   e.block = block;
@@ -187,6 +188,7 @@ void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
   doc_ = &doc;
   state_ = &state;
   stats_ = {};
+  retired_.clear();
   ++pass_;
   if (cache_.size() > kCacheLimit) cache_.clear();
   summariesByParent_.clear();
@@ -231,6 +233,7 @@ bool TreeLayout::updateText(const MindMapDocument& doc, const LayoutState& state
   for (size_t i = 0; !found && i < doc.floatingNodes.size(); ++i) found = findShownPath(doc.floatingNodes[i], nodeId, 0, chain);
   if (!found) return false;
   path_ = QSet<const RavelNode*>(chain.begin(), chain.end());
+  retired_.clear();
   doc_ = &doc;
   state_ = &state;
   stats_ = {};

@@ -85,6 +85,9 @@ class TreeLayout {
   QSet<QString> boundaryStarts_;
   // The edited topic and its ancestors during updateText().
   QSet<const RavelNode*> path_;
+  // Blocks replaced by the last update, kept until the next: a scene placed from them may
+  // still compare against them.
+  std::vector<std::shared_ptr<const NodeBlock>> retired_;
 };
 
 }  // namespace hz::mindmap
