@@ -83,6 +83,7 @@ void BM_PanFrame(benchmark::State& state) {
     paintFrame(map.canvas);
   }
   state.counters["relations"] = static_cast<double>(map.canvas.scene().relations().size());
+  state.counters["repainted"] = static_cast<double>(map.canvas.lastPaintedPixels());
 }
 BENCHMARK(BM_PanFrame)->Arg(100)->Arg(35)->Unit(benchmark::kMillisecond);
 
@@ -120,6 +121,7 @@ void BM_Keystroke(benchmark::State& state) {
     paintFrame(map.canvas);
   }
   state.counters["built"] = map.canvas.treeLayout().lastStats().built;
+  state.counters["repainted"] = static_cast<double>(map.canvas.lastPaintedPixels());
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
 

@@ -168,6 +168,94 @@ TEST(LayoutIncremental, TypingRebuildsTheTopicAndItsAncestorsOnly) {
   EXPECT_EQ(laid.layout.lastStats().built, 0);
 }
 
+// Typing lays out only the topic's path; every placement still equals a full layout, in
+// every map layout, in floating trees and beside summaries.
+TEST(LayoutIncremental, TypingAlongThePathPlacesAsAFullLayout) {
+  for (MindMapLayout layout : {MindMapLayout::right, MindMapLayout::balancedRight, MindMapLayout::down,
+                               MindMapLayout::treeRight, MindMapLayout::left}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    Rng rng(7 + static_cast<unsigned>(layout));
+    MindMapDocument doc;
+    doc.layout = layout;
+    doc.rootNode = randomTree(rng, 0);
+    doc.floatingNodes.push_back(randomTree(rng, 1));
+    while (doc.rootNode.children.size() < 2) doc.rootNode.children.push_back(randomTree(rng, 1));
+    RavelSummary sum;
+    sum.id = QStringLiteral("s1");
+    sum.parentId = doc.rootNode.id;
+    sum.startNodeId = doc.rootNode.children[0].id;
+    sum.endNodeId = doc.rootNode.children[1].id;
+    sum.summaryNode = RavelNode(QStringLiteral("sumtopic"), QStringLiteral("sum"));
+    doc.summaries.push_back(sum);
+    Laid laid;
+    laid.sizer.widthFromText = true;
+    laid.run(doc);
+    for (int step = 0; step < 40; ++step) {
+      std::vector<RavelNode*> nodes = allNodes(doc);
+      RavelNode& n = *nodes[static_cast<size_t>(rng.pick(0, static_cast<int>(nodes.size()) - 1))];
+      // Typing while editing (the editor's text) or into the stored text. Starting or
+      // ending an edit lays out in full, as the canvas does.
+      const bool editing = rng.chance(50);
+      if (editing && laid.state.editingId != n.id) {
+        laid.state.editingId = n.id;
+        laid.state.editingText = n.text;
+        laid.run(doc);
+      } else if (!editing && !laid.state.editingId.isEmpty()) {
+        laid.state.editingId.clear();
+        laid.state.editingText.reset();
+        laid.run(doc);
+      }
+      if (editing) laid.state.editingText = QString(rng.pick(0, 14), QLatin1Char('t'));
+      else n.text = QString(rng.pick(0, 14), QLatin1Char('s'));
+      ASSERT_TRUE(laid.layout.updateText(doc, laid.state, n.id)) << step;
+      EXPECT_TRUE(laid.scene.replace(doc, laid.layout));  // placed again in place
+      EXPECT_LE(laid.layout.lastStats().built, 4);  // the topic and at most three ancestors
+
+      Laid full;
+      full.sizer.widthFromText = true;
+      full.state = laid.state;
+      full.run(doc);
+      ASSERT_EQ(describe(laid.scene), describe(full.scene)) << "step " << step;
+      // The index finds what a fresh one finds, in windows across the map.
+      const QRectF all = full.scene.cardsBounds();
+      std::vector<int> a, b;
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+          const QRectF window(all.left() + all.width() * i / 6, all.top() + all.height() * j / 6, 60, 45);
+          laid.scene.itemsIn(window, a);
+          full.scene.itemsIn(window, b);
+          ASSERT_EQ(a, b) << "step " << step << " window " << i << "," << j;
+        }
+    }
+  }
+}
+
+TEST(LayoutIncremental, TypingOffTheTreesAsksForAFullUpdate) {
+  MindMapDocument doc = documentOf(node("R", {node("A", {node("a1")}), node("B")}), MindMapLayout::right);
+  doc.rootNode.children[0].isExpanded = false;
+  RavelSummary sum;
+  sum.parentId = QStringLiteral("R");
+  sum.startNodeId = QStringLiteral("A");
+  sum.endNodeId = QStringLiteral("B");
+  sum.summaryNode = node("S");
+  doc.summaries.push_back(sum);
+  Laid laid;
+  LayoutState state;
+  EXPECT_FALSE(laid.layout.updateText(doc, state, QStringLiteral("B")));  // nothing laid out yet
+  laid.run(doc);
+  const struct {
+    const char* id;
+    bool done;
+  } cases[] = {{"B", true}, {"a1", false}, {"S", false}, {"gone", false}, {"R", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(laid.layout.updateText(doc, state, QString::fromLatin1(c.id)), c.done);
+  }
+  // A floating topic added since the last update is not known to the path walk.
+  doc.floatingNodes.push_back(node("F"));
+  EXPECT_FALSE(laid.layout.updateText(doc, state, QStringLiteral("F")));
+}
+
 TEST(LayoutIncremental, CacheHoldsOnlyWhatIsShown) {
   MindMapDocument doc = documentOf(node("R", {node("A", {node("a1"), node("a2")}), node("B")}), MindMapLayout::right);
   Laid laid;

@@ -22,15 +22,60 @@ QPointF rootShift(MindMapLayout layout) {
 
 namespace {
 constexpr int kMaxPlaceDepth = 4096;
+
+bool sameDecoration(const NodeBlock& was, const NodeBlock& is, int i) {
+  if (static_cast<size_t>(i) >= was.decorations.size() || static_cast<size_t>(i) >= is.decorations.size()) return false;
+  const Decoration& a = was.decorations[static_cast<size_t>(i)];
+  const Decoration& b = is.decorations[static_cast<size_t>(i)];
+  return a.kind == b.kind && a.color == b.color && a.rect == b.rect && a.alpha == b.alpha && a.roundCap == b.roundCap &&
+         a.count == b.count && a.expanded == b.expanded && a.beforeChildren == b.beforeChildren && a.path == b.path &&
+         a.dashes == b.dashes;
+}
 }
 
 void MapScene::place(const NodeBlock& block, const RavelNode& node, QPointF origin, int tree, bool summary,
                      const MindMapDocument& doc, int depth) {
-  const int cardIndex = static_cast<int>(cards_.size());
-  cards_.push_back(SceneCard{&node, &block, origin, tree, summary});
-  if (!byId_.contains(node.id)) byId_.insert(node.id, cardIndex);
-  byNode_.insert(&node, cardIndex);
+  bool blockChanged = true;
+  const NodeBlock* oldBlock = nullptr;
+  int cardIndex = 0;
+  if (again_.on) {
+    if (!again_.ok) return;
+    SceneCard* card = again_.card < cards_.size() ? &cards_[again_.card] : nullptr;
+    if (!card || card->node != &node || card->tree != tree || card->summary != summary) {
+      again_.ok = false;
+      return;
+    }
+    cardIndex = static_cast<int>(again_.card++);
+    oldBlock = card->block;
+    blockChanged = oldBlock != &block;
+    if (blockChanged || card->origin != origin) moved_[static_cast<size_t>(cardIndex)] = 1;
+    card->block = &block;
+    card->origin = origin;
+  } else {
+    cardIndex = static_cast<int>(cards_.size());
+    cards_.push_back(SceneCard{&node, &block, origin, tree, summary});
+    if (!byId_.contains(node.id)) byId_.insert(node.id, cardIndex);
+    byNode_.insert(&node, cardIndex);
+  }
   auto addItem = [&](int deco, const QRectF& bounds) {
+    if (again_.on) {
+      // The same item in the same place; a new block may draw it differently.
+      const size_t index = again_.item++;
+      if (index >= items_.size() || items_[index].card != cardIndex || items_[index].decoration != deco) {
+        again_.ok = false;
+        return;
+      }
+      QRectF& old = itemBounds_[index];
+      // A decoration the new block draws exactly as the old one did stays as painted.
+      const bool redrawn = blockChanged && (deco < 0 || !sameDecoration(*oldBlock, block, deco));
+      if (redrawn || old != bounds) {
+        changed_.push_back(old);
+        if (bounds != old) changed_.push_back(bounds);
+        old = bounds;
+        grid_.move(static_cast<int>(index), bounds);
+      }
+      return;
+    }
     const int index = static_cast<int>(items_.size());
     items_.push_back(SceneItem{cardIndex, deco});
     itemBounds_.push_back(bounds);
@@ -75,6 +120,42 @@ void MapScene::rebuild(const MindMapDocument& doc, const TreeLayout& layout) {
   byId_.clear();
   byNode_.clear();
   grid_.clear();
+  changed_.clear();
+  placeAll(doc, layout);
+  rebuildRelations(doc);
+}
+
+bool MapScene::replace(const MindMapDocument& doc, const TreeLayout& layout) {
+  changed_.clear();
+  if (!cards_.empty()) {
+    again_ = Cursor{true, true, 0, 0};
+    moved_.assign(cards_.size(), 0);
+    placeAll(doc, layout);
+    const bool same = again_.ok && again_.card == cards_.size() && again_.item == items_.size();
+    again_ = Cursor{};
+    if (same) {
+      // Lines whose cards moved or changed follow them.
+      bool linesOk = true;
+      for (SceneRelation& r : relations_) {
+        if (r.connection >= static_cast<int>(doc.connections.size())) {
+          linesOk = false;
+          break;
+        }
+        if (!moved_[static_cast<size_t>(r.startCard)] && !moved_[static_cast<size_t>(r.endCard)]) continue;
+        changed_.push_back(r.geometry.bounds);
+        r.geometry = relationGeometry(doc.connections[static_cast<size_t>(r.connection)],
+                                      cards_[static_cast<size_t>(r.startCard)].cardRect(),
+                                      cards_[static_cast<size_t>(r.endCard)].cardRect());
+        changed_.push_back(r.geometry.bounds);
+      }
+      if (linesOk) return true;
+    }
+  }
+  rebuild(doc, layout);
+  return false;
+}
+
+void MapScene::placeAll(const MindMapDocument& doc, const TreeLayout& layout) {
   double width = kMinCanvasExtent, height = kMinCanvasExtent;
   if (const auto& root = layout.root()) {
     const MindMapLayout L = TreeLayout::effectiveLayout(doc.rootNode, std::nullopt, doc.layout);
@@ -95,7 +176,6 @@ void MapScene::rebuild(const MindMapDocument& doc, const TreeLayout& layout) {
     height = std::max(height, node.position.y() + floating[i]->size.height() + 512);
   }
   canvasSize_ = {width, height};
-  rebuildRelations(doc);
 }
 
 void MapScene::rebuildRelations(const MindMapDocument& doc) {

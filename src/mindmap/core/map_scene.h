@@ -56,6 +56,13 @@ struct SceneHit {
 class MapScene {
  public:
   void rebuild(const MindMapDocument& doc, const TreeLayout& layout);
+  // After a layout that kept every shown topic and the connections (typing): sets the
+  // cards' blocks and positions again and moves in the index only what moved. Rebuilds in
+  // full and answers false when the shown topics differ. The blocks placed before must
+  // still be alive (the layout keeps those its last update replaced).
+  bool replace(const MindMapDocument& doc, const TreeLayout& layout);
+  // The scene rectangles that replace() found changed (before and after), for repainting.
+  const std::vector<QRectF>& changedAreas() const { return changed_; }
   // The relationship lines only (after a change of the connections alone).
   void rebuildRelations(const MindMapDocument& doc);
 
@@ -88,7 +95,17 @@ class MapScene {
 
   std::vector<SceneCard> cards_;
   std::vector<SceneItem> items_;
+  void placeAll(const MindMapDocument& doc, const TreeLayout& layout);
+
   std::vector<QRectF> itemBounds_;
+  // replace(): where the walk is in the existing cards and items.
+  struct Cursor {
+    bool on = false;
+    bool ok = true;
+    size_t card = 0, item = 0;
+  } again_;
+  std::vector<char> moved_;  // per card, during replace()
+  std::vector<QRectF> changed_;
   std::vector<SceneRelation> relations_;
   QHash<QString, int> byId_;
   QHash<const RavelNode*, int> byNode_;

@@ -41,6 +41,34 @@ void SpatialGrid::insert(int item, const QRectF& bounds) {
     for (int y = y0; y <= y1; ++y) cells_[key(x, y)].push_back(item);
 }
 
+void SpatialGrid::move(int item, const QRectF& bounds) {
+  if (item < 0 || static_cast<size_t>(item) >= bounds_.size()) return insert(item, bounds);
+  const QRectF old = bounds_[static_cast<size_t>(item)];
+  const int ox0 = cellOf(old.left()), ox1 = cellOf(old.right()), oy0 = cellOf(old.top()), oy1 = cellOf(old.bottom());
+  if (ox0 == cellOf(bounds.left()) && ox1 == cellOf(bounds.right()) && oy0 == cellOf(bounds.top()) &&
+      oy1 == cellOf(bounds.bottom())) {
+    bounds_[static_cast<size_t>(item)] = bounds;  // the same cells
+    return;
+  }
+  auto drop = [item](std::vector<int>& list) {
+    const auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+  };
+  const qint64 cells = (static_cast<qint64>(ox1) - ox0 + 1) * (static_cast<qint64>(oy1) - oy0 + 1);
+  if (cells > kLargeCells) {
+    drop(large_);
+  } else {
+    for (int x = ox0; x <= ox1; ++x)
+      for (int y = oy0; y <= oy1; ++y) {
+        const auto it = cells_.find(key(x, y));
+        if (it == cells_.end()) continue;
+        drop(*it);
+        if (it->empty()) cells_.erase(it);
+      }
+  }
+  insert(item, bounds);
+}
+
 void SpatialGrid::query(const QRectF& rect, std::vector<int>& out) const {
   out.clear();
   if (seen_.size() < bounds_.size()) seen_.resize(bounds_.size(), 0);

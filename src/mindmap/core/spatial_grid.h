@@ -16,6 +16,8 @@ class SpatialGrid {
   void clear();
   void reserve(int items);
   void insert(int item, const QRectF& bounds);
+  // An inserted item's bounds changed.
+  void move(int item, const QRectF& bounds);
   // The items whose bounds meet `rect`, ascending, each once.
   void query(const QRectF& rect, std::vector<int>& out) const;
   int itemCount() const { return static_cast<int>(bounds_.size()); }

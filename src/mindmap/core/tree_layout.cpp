@@ -103,6 +103,14 @@ quint64 TreeLayout::ownSignature(const RavelNode& n, bool topLevel, bool selecte
 
 TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapLayout> override, bool topLevel,
                                    int depth) {
+  if (!path_.isEmpty() && !path_.contains(&node)) {
+    // Off the edited path: nothing in this subtree changed since the last update.
+    const auto it = cache_.constFind(cacheKey(node.id, override));
+    if (it != cache_.constEnd() && it->block) {
+      ++stats_.reused;
+      return {it->signature, it->block};
+    }
+  }
   const MindMapLayout L = effectiveLayout(node, override, doc_->layout);
   const bool balanced = topLevel && isBalanced(L);
   const bool showChildren = node.isExpanded && !node.children.empty() && depth < kMaxDepth;
@@ -169,6 +177,7 @@ TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapL
   block->signature = h.h;
   ++stats_.built;
   Entry& e = cache_[key];
+  if (e.block) retired_.push_back(std::move(e.block));
   e.signature = h.h;
   e.pass = pass_;
   e.block = block;
@@ -179,6 +188,7 @@ void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
   doc_ = &doc;
   state_ = &state;
   stats_ = {};
+  retired_.clear();
   ++pass_;
   if (cache_.size() > kCacheLimit) cache_.clear();
   summariesByParent_.clear();
@@ -199,6 +209,40 @@ void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
   }
   doc_ = nullptr;
   state_ = nullptr;
+}
+
+namespace {
+
+// The chain from a shown tree's top down to the topic, through expanded children only.
+bool findShownPath(const RavelNode& node, const QString& id, int depth, std::vector<const RavelNode*>& chain) {
+  chain.push_back(&node);
+  if (node.id == id) return true;
+  if (node.isExpanded && depth < kMaxDepth)
+    for (const RavelNode& child : node.children)
+      if (findShownPath(child, id, depth + 1, chain)) return true;
+  chain.pop_back();
+  return false;
+}
+
+}  // namespace
+
+bool TreeLayout::updateText(const MindMapDocument& doc, const LayoutState& state, const QString& nodeId) {
+  if (!root_ || floating_.size() != doc.floatingNodes.size()) return false;
+  std::vector<const RavelNode*> chain;
+  bool found = findShownPath(doc.rootNode, nodeId, 0, chain);
+  for (size_t i = 0; !found && i < doc.floatingNodes.size(); ++i) found = findShownPath(doc.floatingNodes[i], nodeId, 0, chain);
+  if (!found) return false;
+  path_ = QSet<const RavelNode*>(chain.begin(), chain.end());
+  retired_.clear();
+  doc_ = &doc;
+  state_ = &state;
+  stats_ = {};
+  root_ = get(doc.rootNode, std::nullopt, true, 0).block;
+  for (size_t i = 0; i < doc.floatingNodes.size(); ++i) floating_[i] = get(doc.floatingNodes[i], std::nullopt, true, 0).block;
+  path_.clear();
+  doc_ = nullptr;
+  state_ = nullptr;
+  return true;
 }
 
 }  // namespace hz::mindmap

@@ -33,6 +33,11 @@ class TreeLayout {
   explicit TreeLayout(CardSizer& sizer) : sizer_(sizer) {}
 
   void update(const MindMapDocument& doc, const LayoutState& state);
+  // After an update, when nothing but the text of one shown topic changed since (typing):
+  // builds that topic and its ancestors again and takes every block off that path from the
+  // cache without walking into it. False (nothing done) when the topic is not shown in a
+  // tree (a summary topic, a hidden one) or nothing was laid out yet: update() then.
+  bool updateText(const MindMapDocument& doc, const LayoutState& state, const QString& nodeId);
 
   const std::shared_ptr<const NodeBlock>& root() const { return root_; }
   const std::vector<std::shared_ptr<const NodeBlock>>& floating() const { return floating_; }
@@ -78,6 +83,11 @@ class TreeLayout {
   const LayoutState* state_ = nullptr;
   QHash<QString, QList<int>> summariesByParent_;
   QSet<QString> boundaryStarts_;
+  // The edited topic and its ancestors during updateText().
+  QSet<const RavelNode*> path_;
+  // Blocks replaced by the last update, kept until the next: a scene placed from them may
+  // still compare against them.
+  std::vector<std::shared_ptr<const NodeBlock>> retired_;
 };
 
 }  // namespace hz::mindmap

@@ -161,7 +161,7 @@ void MindMapCanvas::pointerMove(QPointF pos, QPointF global, Qt::MouseButtons bu
     RavelConnection& line = doc_->connections[static_cast<size_t>(selectedConnection_)];
     (handleDrag_ == 1 ? line.cp1 : line.cp2) += delta / std::max(view_.s, 0.01);
     scene_.rebuildRelations(*doc_);
-    update();
+    refresh();
     return;
   }
   if (press_.partDrag >= 0) {
@@ -223,7 +223,7 @@ void MindMapCanvas::pointerUp(QPointF pos, QPointF global, Qt::MouseButton butto
     if (marquee_.selecting) {
       const bool still = marquee_.start && marquee_.end && gestures::distance(*marquee_.start, *marquee_.end) < gestures::kStillMarquee;
       marquee_.selecting = false;
-      update();
+      refresh();
       if (still && !readOnly_) {
         if (hooks_.showCanvasMenu) hooks_.showCanvasMenu(global.toPoint(), view_.unmap(pos));
         else logUnavailable(QStringLiteral("the canvas menu"));
@@ -278,7 +278,7 @@ void MindMapCanvas::marqueeMove(QPointF pos, QPointF global, Qt::MouseButtons bu
     marquee_.velocity = viewport::marqueeEdgeVelocity(pos, viewportSize());
     if (marquee_.velocity.isNull()) marqueeTimer_.stop();
     else if (!marqueeTimer_.isActive()) marqueeTimer_.start();
-    update();
+    refresh();
     return;
   }
   if (!marquee_.armed || readOnly_) return;
@@ -297,7 +297,7 @@ void MindMapCanvas::marqueeMove(QPointF pos, QPointF global, Qt::MouseButtons bu
       marquee_.justEnded = true;
       marquee_.selecting = false;
     }
-    update();
+    refresh();
     return;
   }
   if (!marquee_.pressPoint) return;
@@ -323,7 +323,7 @@ void MindMapCanvas::marqueeMove(QPointF pos, QPointF global, Qt::MouseButtons bu
   marquee_.velocity = viewport::marqueeEdgeVelocity(pos, viewportSize());
   if (marquee_.velocity.isNull()) marqueeTimer_.stop();
   else if (!marqueeTimer_.isActive()) marqueeTimer_.start();
-  update();
+  refresh();
 }
 
 void MindMapCanvas::updateMarqueeSelection() {
@@ -352,7 +352,7 @@ void MindMapCanvas::endMarquee(bool select) {
   marquee_.rect.reset();
   marquee_.pressPoint.reset();
   marquee_.base.clear();
-  update();
+  refresh();
 }
 
 void MindMapCanvas::marqueeScrollTick() {
@@ -364,7 +364,7 @@ void MindMapCanvas::marqueeScrollTick() {
   marquee_.end = view_.unmap(mapFromGlobal(marquee_.pointer));
   marquee_.rect = QRectF(*marquee_.start, *marquee_.end).normalized();
   updateMarqueeSelection();
-  update();
+  refresh();
 }
 
 // --- wheel, trackpad and keys ------------------------------------------------------------------
@@ -376,7 +376,7 @@ void MindMapCanvas::wheelEvent(QWheelEvent* e) {
     marquee_.selecting = false;
     marquee_.armed = false;
     marquee_.rect.reset();
-    update();
+    refresh();
   }
   const bool trackpad = e->phase() != Qt::NoScrollPhase ||
                         (e->pointingDevice() && e->pointingDevice()->type() == QInputDevice::DeviceType::TouchPad);

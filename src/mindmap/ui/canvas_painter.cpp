@@ -8,11 +8,15 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <cstring>
 
 namespace hz::mindmap {
 
 namespace {
 constexpr double kMinDashPeriodPx = 2.5;
+// How far what is drawn for an item (a card's shadow, a connector's pen) may reach past its
+// bounds in the index, in scene units: a part of a frame paints every item this near.
+constexpr double kItemReach = 12;
 }
 
 CanvasPainter::~CanvasPainter() = default;
@@ -72,6 +76,99 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
   f.dpr = c_.devicePixelRatioF();
   const MindMapDocument* doc = c_.doc_;
   f.rootTheme = doc ? rootThemeColor(doc->rootNode, f.theme) : f.theme.editorTheme;
+  if (f.viewport.isEmpty()) return;
+  QRegion exposed = updateFrameLayer(f);
+  // Each part repaints what meets it; many small parts cost more than their bounds.
+  if (exposed.rectCount() > 8) exposed = exposed.boundingRect();
+  lastPainted_ = 0;
+  if (!exposed.isEmpty()) {
+    QPainter layer(&frame_);
+    for (const QRect& device : exposed) {
+      lastPainted_ += qint64(device.width()) * device.height();
+      const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
+      layer.save();
+      layer.setClipRect(logical);
+      paintScene(layer, f, logical.toAlignedRect());
+      layer.restore();
+    }
+  }
+  p.drawImage(QRectF(dirty), frame_, QRectF(QPointF(dirty.topLeft()) * f.dpr, QSizeF(dirty.size()) * f.dpr));
+  if (!doc) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setTransform(f.view.toQTransform());
+  f.scene = f.view.unmapRect(QRectF(dirty)).adjusted(-2, -2, 2, 2);
+  paintSnapIndicator(p, f);
+  paintMarquee(p, f);
+  paintInk(p, f);
+  p.restore();
+}
+
+namespace {
+
+// Moves an image's pixels by (dx, dy) in place; what is uncovered keeps old pixels.
+void scrollPixels(QImage& image, int dx, int dy) {
+  const int w = image.width(), h = image.height();
+  const int cols = w - std::abs(dx), rows = h - std::abs(dy);
+  if (cols <= 0 || rows <= 0) return;
+  const qsizetype bpl = image.bytesPerLine();
+  const int depth = image.depth() / 8;
+  uchar* bits = image.bits();
+  const int srcX = std::max(0, -dx), dstX = std::max(0, dx);
+  auto moveRow = [&](int y) {
+    std::memmove(bits + y * bpl + dstX * depth, bits + (y - dy) * bpl + srcX * depth, size_t(cols) * size_t(depth));
+  };
+  if (dy > 0) {
+    for (int y = h - 1; y >= dy; --y) moveRow(y);
+  } else {
+    for (int y = 0; y < h + dy; ++y) moveRow(y);
+  }
+}
+
+}  // namespace
+
+QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
+  const QSize pixels = (QSizeF(f.viewport.size()) * f.dpr).toSize();
+  const FrameLayerKey key{c_.frameStamp_, f.view.s, f.viewport.size(), f.dpr};
+  const QRect all(QPoint(0, 0), pixels);
+  QRegion exposed(all);
+  if (!frame_.isNull() && key == frameKey_) {
+    // Only the view's offset moved: reuse the pixels when it moved by whole device pixels.
+    const double mx = (f.view.tx - frameView_.tx) * f.dpr, my = (f.view.ty - frameView_.ty) * f.dpr;
+    const int dx = static_cast<int>(std::lround(mx)), dy = static_cast<int>(std::lround(my));
+    if (std::abs(mx - dx) < 1e-6 && std::abs(my - dy) < 1e-6 && std::abs(dx) < pixels.width() &&
+        std::abs(dy) < pixels.height()) {
+      scrollPixels(frame_, dx, dy);
+      exposed = QRegion();
+      if (dx > 0) exposed += QRect(0, 0, dx, pixels.height());
+      if (dx < 0) exposed += QRect(pixels.width() + dx, 0, -dx, pixels.height());
+      if (dy > 0) exposed += QRect(0, 0, pixels.width(), dy);
+      if (dy < 0) exposed += QRect(0, pixels.height() + dy, pixels.width(), -dy);
+    }
+  }
+  // Past a few hundred areas a region costs more than painting the frame whole.
+  if (pendingScene_.size() > 256) exposed = QRegion(all);
+  if (exposed != QRegion(all)) {
+    for (const QRectF& area : pendingScene_) {
+      const QRectF onScreen = f.view.mapRect(area).adjusted(-kItemReach * f.view.s - 2, -kItemReach * f.view.s - 2,
+                                                            kItemReach * f.view.s + 2, kItemReach * f.view.s + 2);
+      const QRectF device(onScreen.topLeft() * f.dpr, onScreen.size() * f.dpr);
+      if (device.intersects(QRectF(all))) exposed += device.toAlignedRect().intersected(all);
+    }
+  }
+  pendingScene_.clear();
+  if (frame_.size() != pixels) frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  frame_.setDevicePixelRatio(f.dpr);
+  frameKey_ = key;
+  frameView_ = f.view;
+  return exposed;
+}
+
+void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirty) {
+  Frame f = base;
+  const MindMapDocument* doc = c_.doc_;
   p.fillRect(dirty, QColor::fromRgba(f.theme.canvasBackground(doc ? doc->canvasCustomBgColor : std::nullopt)));
   paintGrid(p, f);
   if (!doc) return;
@@ -80,7 +177,7 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.setTransform(f.view.toQTransform());
-  f.scene = f.view.unmapRect(QRectF(dirty)).adjusted(-2, -2, 2, 2);
+  f.scene = f.view.unmapRect(QRectF(dirty)).adjusted(-kItemReach, -kItemReach, kItemReach, kItemReach);
   paintRelations(p, f);
   std::vector<int> items;
   c_.scene_.itemsIn(f.scene, items);
@@ -103,9 +200,6 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
       paintDecoration(p, f, card, card.block->decorations[static_cast<size_t>(item.decoration)]);
     }
   }
-  paintSnapIndicator(p, f);
-  paintMarquee(p, f);
-  paintInk(p, f);
   p.restore();
 }
 

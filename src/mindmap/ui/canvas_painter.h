@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 
 #include <memory>
 
@@ -34,7 +35,12 @@ class CanvasPainter {
 
   void paint(QPainter& p, const QRect& dirty);
   void clearTextCache();
+  // Scene areas to paint again in the next frame (what an edit moved or changed); the rest
+  // of the last frame is kept.
+  void invalidateScene(const std::vector<QRectF>& areas) { pendingScene_.insert(pendingScene_.end(), areas.begin(), areas.end()); }
   int textCacheSize() const { return static_cast<int>(texts_.size()); }
+  // Device pixels of the map painted afresh in the last frame (for tests and benchmarks).
+  qint64 lastPaintedPixels() const { return lastPainted_; }
 
   // One stroke as the ink layer draws it (also for the other ink surfaces' previews).
   static void paintStroke(QPainter& p, const DrawingStroke& stroke);
@@ -50,6 +56,10 @@ class CanvasPainter {
     QRectF scene;  // the scene rectangle being painted
     qreal dpr = 1;
   };
+  // The map under the overlays (background, grid, relationship lines, cards), painted into
+  // `frame_` where `exposed` (device pixels) says.
+  void paintScene(QPainter& p, const Frame& f, const QRect& dirty);
+  QRegion updateFrameLayer(const Frame& f);
   void paintGrid(QPainter& p, const Frame& f);
   void paintRelations(QPainter& p, const Frame& f);
   void paintCard(QPainter& p, const Frame& f, const SceneCard& card);
@@ -83,6 +93,20 @@ class CanvasPainter {
   };
   QImage inkLayer_;
   InkLayerKey inkLayerKey_;
+  // The map as last painted (without the overlays). A frame after a pan scrolls it by the
+  // pan and paints only the strips it uncovers; any other change paints it whole.
+  struct FrameLayerKey {
+    quint64 stamp = 0;
+    double scale = 0;
+    QSize size;
+    qreal dpr = 0;
+    friend bool operator==(const FrameLayerKey&, const FrameLayerKey&) = default;
+  };
+  QImage frame_;
+  std::vector<QRectF> pendingScene_;
+  qint64 lastPainted_ = 0;
+  FrameLayerKey frameKey_;
+  ViewTransform frameView_;
 };
 
 }  // namespace hz::mindmap

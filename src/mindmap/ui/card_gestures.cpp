@@ -176,7 +176,7 @@ void MindMapCanvas::startNodeDrag(const QString& nodeId, QPointF global) {
     drag_.nodeIds = QStringList{nodeId};
   }
   drag_.point = view_.unmap(mapFromGlobal(global));
-  update();
+  refresh();
 }
 
 void MindMapCanvas::updateNodeDrag(QPointF global) {
@@ -208,7 +208,7 @@ void MindMapCanvas::updateNodeDrag(QPointF global) {
       return;
     }
   }
-  update();
+  refresh();
 }
 
 void MindMapCanvas::endNodeDrag(bool drop) {
@@ -217,7 +217,7 @@ void MindMapCanvas::endNodeDrag(bool drop) {
   if (drag_.nodeId.isEmpty()) return;
   const Drag drag = drag_;
   drag_ = Drag{};
-  update();
+  refresh();
   if (!drop) return;
   if (drag.root) {
     commit();
@@ -242,7 +242,7 @@ void MindMapCanvas::edgeScrollTick() {
   if (!drag_.root) {
     drag_.point = view_.unmap(mapFromGlobal(drag_.global));
     drag_.snap = detectSnapTarget(*doc_, scene_, drag_.point, withDescendants(*doc_, drag_.nodeIds));
-    update();
+    refresh();
   }
 }
 
@@ -283,7 +283,7 @@ void MindMapCanvas::cardPartTapped(int cardIndex, QPointF local, QPointF, bool* 
   if (!parts.todo.isNull() && parts.todo.adjusted(-3, -3, 3, 3).contains(local)) {
     // The to-do box toggles on read-only maps too.
     node->isTodoCompleted = !node->isTodoCompleted;
-    update();
+    refresh();
     commit();
     *handled = true;
     return;
@@ -367,7 +367,7 @@ void MindMapCanvas::cardTapped(int cardIndex, QPointF pos, QPointF global) {
   if (recitation_ && !rootOrFloating) {
     if (revealed_.contains(id)) revealed_.remove(id);
     else revealed_.insert(id);
-    update();
+    refresh();
     Q_EMIT revealedChanged();
     return;
   }
@@ -506,7 +506,7 @@ void MindMapCanvas::playVoiceMemo(const QString& path) {
 
 void MindMapCanvas::finishLasso(const std::vector<QPointF>& points) {
   if (points.size() <= 2 || !doc_) {
-    update();
+    refresh();
     return;
   }
   QStringList ids;
@@ -514,7 +514,7 @@ void MindMapCanvas::finishLasso(const std::vector<QPointF>& points) {
     const SceneCard& card = scene_.cards()[static_cast<size_t>(i)];
     if (isPointInPolygon(card.cardRect().center(), points) && !ids.contains(card.node->id)) ids.append(card.node->id);
   }
-  update();
+  refresh();
   if (ids.isEmpty()) return;
   selected_ = ids;
   primary_ = ids.last();

@@ -134,7 +134,7 @@ void MindMapCanvas::readStrokes() {
   if (read.dropped > 0)
     base::logLine(kTag, QStringLiteral("%1 ink strokes could not be read and were left out").arg(read.dropped));
   ink_->strokes().assign(std::move(read.strokes));
-  update();
+  refresh();
 }
 
 void MindMapCanvas::writeStrokes() {
@@ -160,17 +160,38 @@ void MindMapCanvas::relayout() {
   relayoutPending_ = false;
   if (!doc_) {
     scene_ = MapScene();
-    update();
+    refresh();
     return;
   }
   const LayoutState state = layoutState();
   layout_.update(*doc_, state);
-  scene_.rebuild(*doc_, layout_);
+  placeScene(false);
+}
+
+void MindMapCanvas::relayoutText(const QString& nodeId) {
+  // Anything else waiting to be laid out (a picture, a formula) needs the whole walk.
+  if (relayoutPending_ || !doc_ || !layout_.updateText(*doc_, layoutState(), nodeId)) {
+    relayout();
+    return;
+  }
+  placeScene(true);
+}
+
+void MindMapCanvas::placeScene(bool moved) {
+  // After typing only what moved or changed is placed again and repainted.
+  const bool partly = moved && scene_.replace(*doc_, layout_);
+  if (!moved) scene_.rebuild(*doc_, layout_);
   if (selectedConnection_ >= static_cast<int>(doc_->connections.size())) selectedConnection_ = -1;
   // The canvas grew or shrank: keep it over the viewport.
+  const ViewTransform before = view_;
   if (auto clamped = viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
   placeEditor();
-  update();
+  if (partly && view_ == before) {
+    painter_->invalidateScene(scene_.changedAreas());
+    update();
+  } else {
+    refresh();
+  }
 }
 
 void MindMapCanvas::scheduleRelayout() {
@@ -197,7 +218,7 @@ void MindMapCanvas::setTheme(bool dark, Argb editorTheme) {
   ink_->setDarkTheme(dark);
   painter_->clearTextCache();
   zoomBar_->update();
-  update();
+  refresh();
 }
 
 MapTheme MindMapCanvas::theme() const {
@@ -222,19 +243,19 @@ void MindMapCanvas::setRelationDrawingMode(bool on) {
 void MindMapCanvas::setRecitation(bool on, QSet<QString> revealed) {
   recitation_ = on;
   revealed_ = std::move(revealed);
-  update();
+  refresh();
 }
 
 void MindMapCanvas::setSearch(QStringList terms, QSet<QString> found) {
   searchTerms_ = std::move(terms);
   searchFound_ = std::move(found);
   painter_->clearTextCache();
-  update();
+  refresh();
 }
 
 void MindMapCanvas::setShowGrid(int style) {
   gridStyleOverride_ = style;
-  update();
+  refresh();
 }
 
 // --- selection and editing ----------------------------------------------------------------
@@ -269,7 +290,7 @@ void MindMapCanvas::clearSelection() {
 
 void MindMapCanvas::setSelectedConnection(int index) {
   selectedConnection_ = doc_ && index >= 0 && index < static_cast<int>(doc_->connections.size()) ? index : -1;
-  update();
+  refresh();
   Q_EMIT connectionSelected(selectedConnection_);
 }
 
@@ -515,6 +536,8 @@ void MindMapCanvas::resizeEvent(QResizeEvent*) {
   if (auto clamped = viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
   placeEditor();
 }
+
+qint64 MindMapCanvas::lastPaintedPixels() const { return painter_->lastPaintedPixels(); }
 
 void MindMapCanvas::paintEvent(QPaintEvent* event) {
   QPainter p(this);

@@ -130,6 +130,8 @@ class MindMapCanvas : public QWidget {
   // --- for tests and benchmarks ------------------------------------------------------------
   const MapScene& scene() const { return scene_; }
   const TreeLayout& treeLayout() const { return layout_; }
+  // Device pixels of the map painted afresh in the last frame (the rest was reused).
+  qint64 lastPaintedPixels() const;
   ZoomBar* zoomBar() const { return zoomBar_; }
   // Where time comes from for gestures (microseconds, monotonic).
   void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
@@ -168,8 +170,18 @@ class MindMapCanvas : public QWidget {
   friend class CanvasPainter;
   friend class NodeTextEditor;
 
+  // Something the frame shows changed (not only the view): repaints it whole. A frame after
+  // a change of the view alone reuses the pixels of the last one.
+  void refresh() {
+    ++frameStamp_;
+    update();
+  }
+
   // Layout.
   void relayout();
+  // After typing changed one topic's text and nothing else: lays out only its path.
+  void relayoutText(const QString& nodeId);
+  void placeScene(bool moved);
   void scheduleRelayout();
   LayoutState layoutState() const;
   void placeEditor();
@@ -233,6 +245,7 @@ class MindMapCanvas : public QWidget {
   MapScene scene_;
   bool relayoutPending_ = false;
   std::unique_ptr<CanvasPainter> painter_;
+  quint64 frameStamp_ = 0;
 
   // View.
   ViewTransform view_;

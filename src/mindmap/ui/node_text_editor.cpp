@@ -151,7 +151,7 @@ void NodeTextEditor::storeIntoNode() {
   if (!node) return;
   node->text = c_.controller_->markdownText();
   const QString id = nodeId_;
-  c_.relayout();  // only this topic and its ancestors are laid out again
+  c_.relayoutText(id);  // only this topic and its ancestors are laid out again
   Q_EMIT c_.nodeTextEdited(id);
   Q_EMIT c_.documentModified();
 }

@@ -1,0 +1,159 @@
+// Frames that reuse the pixels of the last one (pans) against the same state drawn afresh:
+// no stale pixel may survive an edit made before, during or after a pan.
+
+#include "canvas_samples.h"
+#include "mindmap/ui/mind_map_canvas.h"
+#include "mindmap/ui/node_text_editor.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace hz::mindmap {
+namespace {
+
+const QSize kView(640, 420);
+constexpr int kShade = 3;
+
+// One map shown in one canvas, seen at `scale` centred on a main branch.
+struct Shown {
+  explicit Shown(double scale) : doc(samples::generatedMap(400, 40)) {
+    canvas.resize(kView);
+    canvas.setDocument(&doc);
+    canvas.setViewTransform(
+        viewport::centerOn({scale, 0, 0}, canvas.nodeSceneRect(QStringLiteral("n1"))->center(), QSizeF(kView), 0.2, 3.5));
+  }
+  // A topic whose card is on screen, other than the root.
+  QString topicOnScreen() const {
+    const QRectF visible = canvas.viewTransform().unmapRect(QRectF(QPointF(), QSizeF(kView))).adjusted(80, 60, -80, -60);
+    for (const SceneCard& card : canvas.scene().cards())
+      if (card.node->id != doc.rootNode.id && visible.contains(card.cardRect())) return card.node->id;
+    return {};
+  }
+  // A relationship line that crosses the screen.
+  int relationOnScreen() const {
+    const QRectF visible = canvas.viewTransform().unmapRect(QRectF(QPointF(), QSizeF(kView)));
+    for (const SceneRelation& r : canvas.scene().relations())
+      if (visible.contains(r.geometry.bounds.center())) return r.connection;
+    return -1;
+  }
+  QImage frame() { return canvas.grab().toImage(); }
+
+  MindMapDocument doc;
+  MindMapCanvas canvas;
+};
+
+using Action = std::function<void(Shown&)>;
+
+Action pan(double dx, double dy) {
+  return [dx, dy](Shown& s) { s.canvas.setViewTransform(s.canvas.viewTransform().translated(QPointF(dx, dy))); };
+}
+
+struct Step {
+  Action act;
+  bool edit = false;  // changes what is on screen where the view stays
+};
+
+TEST(CanvasFrameReuse, PannedFramesMatchTheSameStateDrawnAfresh) {
+  const Action retitle = [](Shown& s) {
+    const QString id = s.topicOnScreen();
+    ASSERT_FALSE(id.isEmpty());
+    s.doc.findNode(id)->text = QStringLiteral("改过的标题 and a much longer title than before");
+    s.canvas.documentChanged();
+  };
+  const Action select = [](Shown& s) { s.canvas.selectSingleNode(s.topicOnScreen()); };
+  const Action recolourLine = [](Shown& s) {
+    const int line = s.relationOnScreen();
+    ASSERT_GE(line, 0);
+    s.doc.connections[static_cast<size_t>(line)].colorValue = 0xFFE11D48;
+    s.doc.connections[static_cast<size_t>(line)].strokeWidth = 5;
+    s.canvas.documentChanged();
+  };
+  const Action typeInEditor = [](Shown& s) {
+    s.canvas.startEditing(s.topicOnScreen(), std::nullopt, false);
+    s.canvas.editor()->textCursor().insertText(QStringLiteral("字字字字"));
+  };
+  const Action typeMore = [](Shown& s) { s.canvas.editor()->textCursor().insertText(QStringLiteral("再加几个字 and more")); };
+  const Action darken = [](Shown& s) { s.canvas.setTheme(true, 0xFF4C758F); };
+  const Action gridOn = [](Shown& s) { s.canvas.setShowGrid(1); };
+
+  const struct {
+    const char* name;
+    double scale;
+    std::vector<Step> steps;
+    bool reused;  // the last frame kept part of the one before
+  } cases[] = {
+      {"small steps", 1, {{pan(13, 9)}, {pan(13, 9)}, {pan(-7, 22)}}, true},
+      {"zoomed out", 0.35, {{pan(13, 9)}, {pan(-13, -9)}, {pan(0, 31)}}, true},
+      {"one axis each way", 1, {{pan(-40, 0)}, {pan(0, -25)}, {pan(40, 0)}}, true},
+      {"further than the screen", 1, {{pan(900, 0)}, {pan(0, -500)}}, false},
+      {"part of a pixel", 1, {{pan(10.5, 3.25)}, {pan(0.5, 0)}}, false},
+      {"topic retitled between pans", 1, {{pan(20, 10)}, {retitle, true}, {pan(-15, 12)}}, true},
+      {"topic retitled at the pan's end", 1, {{pan(20, 10)}, {pan(-15, 12)}, {retitle, true}}, false},
+      {"selection during the pan", 1, {{pan(20, 10)}, {select, true}, {pan(9, 9)}}, true},
+      {"typing during the pan", 1, {{pan(-20, 14)}, {typeInEditor, true}, {pan(6, -8)}}, true},
+      {"typing paints only what moved", 1, {{typeInEditor, true}, {typeMore, true}}, true},
+      {"typing zoomed out", 0.35, {{pan(5, 5)}, {typeInEditor, true}, {typeMore, true}}, true},
+      {"typing then a pan", 0.6, {{typeInEditor, true}, {typeMore, true}, {pan(-9, 17)}}, true},
+      {"relationship line recoloured", 0.35, {{pan(20, 10)}, {recolourLine, true}, {pan(-11, 4)}}, true},
+      {"theme changed", 0.6, {{pan(20, 10)}, {darken, true}, {pan(-11, 4)}}, true},
+      {"grid shown", 0.6, {{pan(20, 10)}, {gridOn, true}, {pan(-11, 4)}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every step painted: pans reuse the frame before them.
+    Shown stepped(c.scale);
+    QImage last = stepped.frame();
+    for (const Step& step : c.steps) {
+      step.act(stepped);
+      const QImage next = stepped.frame();
+      if (step.edit) {
+        EXPECT_NE(next, last) << "the edit shows nothing on screen";
+      }
+      last = next;
+    }
+    const qint64 all = qint64(kView.width()) * kView.height();
+    if (c.reused) {
+      EXPECT_LT(stepped.canvas.lastPaintedPixels(), all);
+    } else {
+      EXPECT_EQ(stepped.canvas.lastPaintedPixels(), all);
+    }
+    // The same steps painted once at the end.
+    Shown fresh(c.scale);
+    for (const Step& step : c.steps) step.act(fresh);
+    ASSERT_EQ(fresh.canvas.viewTransform(), stepped.canvas.viewTransform());
+    const QImage expected = fresh.frame();
+    ASSERT_EQ(last.size(), expected.size());
+    // Relationship lines are cut to the part of the frame being painted; where a cut falls
+    // the rasteriser rounds an edge a shade differently. A stale pixel is far off.
+    int wrong = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < last.height(); ++y)
+      for (int x = 0; x < last.width(); ++x) {
+        const QRgb a = last.pixel(x, y), b = expected.pixel(x, y);
+        const int off = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        if (off > kShade && wrong++ == 0) first = QPoint(x, y);
+      }
+    EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first.x() << "," << first.y();
+  }
+}
+
+// A frame that shows nothing new paints nothing again; a resize paints it whole.
+TEST(CanvasFrameReuse, UnchangedFrameIsReusedAndAResizePaintsAfresh) {
+  Shown s(1);
+  const QImage first = s.frame();
+  EXPECT_EQ(s.frame(), first);
+  EXPECT_EQ(s.canvas.lastPaintedPixels(), 0);
+  s.canvas.resize(kView + QSize(50, 30));
+  const QImage larger = s.frame();
+  EXPECT_EQ(larger.size(), kView + QSize(50, 30));
+  EXPECT_EQ(s.canvas.lastPaintedPixels(), qint64(larger.width()) * larger.height());
+}
+
+}  // namespace
+}  // namespace hz::mindmap
