@@ -3,11 +3,14 @@
 #include "accounts/core/account_scope.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/core/mind_map_backup_service.h"
+#include "mindmap/core/mindmap_area.h"
 #include "mindmap/ui/mind_map_backups_page.h"
 #include "mindmap/ui/mindmap_ui.h"
+#include "notes/core/document_recovery_service.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "support/await_task.h"
+#include "seams/core/study_seams.h"
 #include "support/test_env.h"
 
 #include <QVBoxLayout>
@@ -76,6 +79,31 @@ TEST_F(BackupNoteStoreTest, RestoredVersionIsANewNoteWithItsMapAndParts) {
   EXPECT_EQ((*note)["favorites"], (Json{{"n1", true}}));
   // The original title is not written over.
   EXPECT_FALSE(awaitTask(f.store().loadContent(QStringLiteral("内科"), QStringLiteral("循环"), QStringLiteral("Heart"))));
+}
+
+}  // namespace
+
+namespace {
+
+// The drafts' preparation for an update (which the update installer awaits) ends only after
+// every backup already asked for is on disk.
+TEST(BackupFlushSeam, TheDraftsWaitForQueuedBackupsBeforeAnUpdate) {
+  hz::test::NotesFixture f;
+  hz::mindmap::registerCore(f.engine());
+  ASSERT_NE(f.engine().find<hz::seams::MindMapBackupSeam>(), nullptr);
+  MindMapBackupService& backups = f.engine().get<MindMapBackupService>();
+  QList<QFuture<MindMapBackupStore::SaveResult>> queued;
+  for (int i = 0; i < 40; ++i) {
+    const std::string ravel = R"({"rootNode":{"id":"[#00001]","text":"根)" + std::to_string(i) + R"("}})";
+    queued << backups.save(Json{{"bookTitle", "内科"}, {"chapterTitle", ""}, {"nodeTitle", "N" + std::to_string(i)},
+                                {"ravel", ravel}, {"hasRavel", true}, {"is_deleted", false}},
+                           QStringLiteral("guest"));
+  }
+  awaitTask(f.recovery().prepareForAppUpdate());
+  for (const auto& q : queued) {
+    ASSERT_TRUE(q.isFinished());
+    EXPECT_EQ(q.result(), MindMapBackupStore::SaveResult::written);
+  }
 }
 
 }  // namespace
