@@ -96,3 +96,28 @@ TEST(NotesArea, ThePurgeRemovesTheAccountsNotesDraftsAndKeysOnly) {
   // The guest's note is untouched.
   EXPECT_TRUE(awaitTask(f.store().loadContent("B", "", "G")));
 }
+
+// The new-map dialog's folder choice reads the account's cloud folders through the seam,
+// without the system folders; signed out there are none.
+TEST(NotesArea, TheFoldersSeamListsTheAccountsCloudFolders) {
+  hz::test::NotesFixture f;
+  auto* folders = f.engine().find<hz::seams::NoteFoldersSeam>();
+  ASSERT_NE(folders, nullptr);
+  int asked = 0;
+  f.transport->intercept = [&asked](const hz::net::HttpRequest& r) -> std::optional<hz::net::HttpResponse> {
+    if (!r.url.path().endsWith(QLatin1String("/folders"))) return std::nullopt;
+    ++asked;
+    hz::net::HttpResponse res;
+    res.status = 200;
+    res.body = hz::base::dumpJson(Json::array({Json{{"name", "内科"}}, Json{{"name", "images"}}, Json{{"name", "外科"}}}));
+    res.headers = {{"Content-Type", "application/json"}};
+    return res;
+  };
+  EXPECT_EQ(awaitTask(folders->loadFolders()), std::nullopt);
+  EXPECT_EQ(asked, 0);
+  f.signIn();
+  const std::optional<Json> listed = awaitTask(folders->loadFolders());
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(*listed, Json::array({Json{{"name", "内科"}}, Json{{"name", "外科"}}}));
+}

@@ -474,13 +474,14 @@ TEST_F(HomeFrameTest, SilentUpdateCheckAfterTheFirstFrameAndTabsEndATour) {
   e->services().provide<seams::UpdateCheckSeam>([](engine::Engine&) { return std::make_unique<RecordingUpdates>(); });
   auto* updates = static_cast<RecordingUpdates*>(&e->get<seams::UpdateCheckSeam>());
   // Timed from before the frame exists: the check comes 3 s after its first frame, so at
-  // least 3 s after this, however late a loaded machine notices the first frame.
+  // least 3 s after this (less a coarse timer's 5 %), however late a loaded machine notices
+  // the first frame.
   QElapsedTimer clock;
   clock.start();
   auto home = makeHome(1200);
   ASSERT_TRUE(test::waitUntil([&] { return home->firstFrameJobDone(); }));
   ASSERT_TRUE(test::waitUntil([&] { return !updates->silent.isEmpty(); }, 10000));
-  EXPECT_GE(clock.elapsed(), 3000);
+  EXPECT_GE(clock.elapsed(), 2850);
   EXPECT_EQ(updates->silent, QList<QWidget*>{home.get()});
 
   // A tour on screen ends when another tab is chosen.

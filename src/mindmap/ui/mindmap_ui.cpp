@@ -9,12 +9,42 @@
 #include "mindmap/ui/mind_map_backups_page.h"
 #include "seams/ui/editor_seams.h"
 #include "mindmap/ui/new_document_dialogs.h"
+#include "notes/core/storage_service.h"
 #include "seams/core/shell_seams.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
 namespace hz::mindmap {
+
+namespace {
+
+// The restored copy as a new note: its map, and the parts the version kept.
+base::Task<> saveCopyAsNote(engine::Engine* engine, MindMapBackupCopy copy) {
+  notes::StorageService& store = engine->get<notes::StorageService>();
+  const base::Json& parts = copy.parts;
+  auto part = [&parts](const char* name) {
+    return parts.is_object() && parts.contains(name) ? parts[name] : base::Json();
+  };
+  notes::NoteContent content;
+  content.vok = part("vok");
+  content.tesk = part("tesk");
+  content.kivrel = part("kivrel");
+  content.flashcards = part("flashcards");
+  content.quiz = part("quiz");
+  if (const base::Json favorites = part("favorites"); favorites.is_object()) content.favorites = favorites;
+  content.ravel = base::toStd(copy.ravel);
+  content.hasRavel = true;
+  co_await store.saveContent(copy.book, copy.chapter, copy.title, std::move(content));
+}
+
+}  // namespace
+
+std::function<base::Task<>(MindMapBackupCopy)> noteStoreCopySaver(engine::Engine& engine) {
+  if (!engine.services().isProvided<notes::StorageService>()) return {};
+  engine::Engine* e = &engine;
+  return [e](MindMapBackupCopy copy) { return saveCopyAsNote(e, std::move(copy)); };
+}
 
 NewDocumentServices MindMapFileDialogs::newDocumentServices() {
   engine::Engine* e = &engine_;
@@ -53,7 +83,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       auto* scopes = en->find<accounts::AccountScopedDb>();
       return scopes ? scopes->currentScope() : QStringLiteral("guest");
     };
-    // Restoring needs the note store, which is not part of this build yet.
+    d.saveCopy = noteStoreCopySaver(e);
     if (auto* editors = e.find<seams::MindMapEditorSeam>()) {
       d.createEditor = [editors](seams::MindMapEditorParams p) { return editors->createEditor(std::move(p)); };
     }

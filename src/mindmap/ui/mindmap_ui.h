@@ -1,6 +1,10 @@
 #pragma once
 
+#include "base/task.h"
+#include "mindmap/core/mind_map_backup_store.h"
 #include "mindmap/ui/new_document_parts.h"
+
+#include <functional>
 
 namespace hz::engine { class Engine; }
 namespace hz::engine::ui { class WindowUi; }
@@ -22,6 +26,10 @@ class MindMapFileDialogs {
   engine::Engine& engine_;
   engine::ui::WindowUi& ui_;
 };
+
+// Stores a restored backup copy as a new note of the current account; empty when the window
+// has no note store.
+std::function<base::Task<>(MindMapBackupCopy)> noteStoreCopySaver(engine::Engine& engine);
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui);
 

@@ -51,6 +51,16 @@ class NoteStoreAdapter : public seams::NoteStoreSeam {
   StorageService& store_;
 };
 
+// The account's cloud folders, for the choice of a new map's folder.
+class NoteFoldersAdapter : public seams::NoteFoldersSeam {
+ public:
+  explicit NoteFoldersAdapter(CloudStorageService& cloud) : cloud_(cloud) {}
+  base::Task<std::optional<base::Json>> loadFolders() override { return cloud_.loadFolders(); }
+
+ private:
+  CloudStorageService& cloud_;
+};
+
 // Cloud sync as the home frame drives it.
 class CloudSyncAdapter : public seams::CloudSyncSeam {
  public:
@@ -132,6 +142,9 @@ void registerCore(engine::Engine& engine, NotesOverrides overrides) {
   services.provide<WebFileCache>([](engine::Engine&) { return std::make_unique<WebFileCache>(); });
   services.provide<NoteStoreAdapter>([](engine::Engine& e) { return std::make_unique<NoteStoreAdapter>(e.get<StorageService>()); });
   services.provideAs<seams::NoteStoreSeam, NoteStoreAdapter>();
+  services.provide<NoteFoldersAdapter>(
+      [](engine::Engine& e) { return std::make_unique<NoteFoldersAdapter>(e.get<CloudStorageService>()); });
+  services.provideAs<seams::NoteFoldersSeam, NoteFoldersAdapter>();
   services.provide<CloudSyncAdapter>(
       [](engine::Engine& e) { return std::make_unique<CloudSyncAdapter>(e.get<SyncService>(), e.get<StorageService>()); });
   services.provideAs<seams::CloudSyncSeam, CloudSyncAdapter>();
