@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -413,6 +414,8 @@ base::Task<> NetworkSyncPage::runManualSync() {
     error = QString::fromUtf8(e.what());
   }
   if (!self) co_return;
+  // A popped page lives on until its deferred deletion: it no longer speaks to the user.
+  if (auto* stack = qobject_cast<QStackedWidget*>(self->parentWidget()); stack && stack->indexOf(self) < 0) co_return;
   if (error.isEmpty()) {
     updateLastSyncText();
     ui->showToast(heldBack ? QStringLiteral("数据同步完成（蜂窝网络下已按设置暂停大文件同步）") : QStringLiteral("数据同步完成"),
