@@ -17,21 +17,6 @@ using base::toStd;
 
 namespace {
 
-QString otpKind(OtpType type) {
-  switch (type) {
-    case OtpType::Email: return QStringLiteral("email");
-    case OtpType::Recovery: return QStringLiteral("recovery");
-    case OtpType::Sms: return QStringLiteral("sms");
-    case OtpType::PhoneChange: return QStringLiteral("phone_change");
-    case OtpType::EmailChange: return QStringLiteral("email_change");
-    case OtpType::Signup: return QStringLiteral("signup");
-    case OtpType::MagicLink: return QStringLiteral("magiclink");
-  }
-  return QStringLiteral("email");
-}
-
-bool takesPhone(OtpType type) { return type == OtpType::Sms || type == OtpType::PhoneChange; }
-
 AuthError userMismatch() {
   return AuthError(403, QStringLiteral("user_mismatch"), QStringLiteral("Verification belongs to another user"));
 }
@@ -44,9 +29,9 @@ QString base64Url(const QByteArray& bytes) {
 
 base::Task<Session> BackendClient::verifyWithoutSignIn(OtpType type, QString emailOrPhone, QString token) {
   Json body;
-  body["type"] = toStd(otpKind(type));
+  body["type"] = toStd(otpTypeName(type));
   body["token"] = toStd(token);
-  body[takesPhone(type) ? "phone" : "email"] = toStd(emailOrPhone);
+  body[otpTakesPhone(type) ? "phone" : "email"] = toStd(emailOrPhone);
   const Json answer = co_await authCall("POST", QStringLiteral("/verify"), body, {});
   auto session = Session::fromJson(answer);
   if (!session) throw AuthError(500, QStringLiteral("unexpected_failure"), QStringLiteral("Invalid session in response"));

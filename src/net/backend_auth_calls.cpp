@@ -13,10 +13,6 @@ namespace hz::net {
 using base::Json;
 using base::toStd;
 
-namespace {
-
-bool isEmail(const QString& account) { return account.contains(QLatin1Char('@')); }
-
 QString otpTypeName(OtpType type) {
   switch (type) {
     case OtpType::Email: return QStringLiteral("email");
@@ -31,6 +27,10 @@ QString otpTypeName(OtpType type) {
 }
 
 bool otpTakesPhone(OtpType type) { return type == OtpType::Sms || type == OtpType::PhoneChange; }
+
+namespace {
+
+bool isEmail(const QString& account) { return account.contains(QLatin1Char('@')); }
 
 QString withRedirect(const QString& path, const QString& redirectTo) {
   if (redirectTo.isEmpty()) return path;

@@ -25,6 +25,9 @@ class TableQuery;
 
 // Kinds of one-time codes the auth service verifies.
 enum class OtpType { Email, Recovery, Sms, PhoneChange, EmailChange, Signup, MagicLink };
+// The name the auth service knows a kind by, and whether its code goes to a phone.
+QString otpTypeName(OtpType type);
+bool otpTakesPhone(OtpType type);
 
 enum class SignOutScope { Local, Global, Others };
 

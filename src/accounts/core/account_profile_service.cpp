@@ -2,6 +2,7 @@
 
 #include "accounts/core/avatar_service.h"
 #include "accounts/core/phone_rules.h"
+#include "accounts/core/error_text.h"
 #include "accounts/core/profile_cache.h"
 #include "base/log.h"
 #include "base/time.h"
@@ -26,20 +27,6 @@ std::optional<QString> phoneOf(const net::AuthUser& user) {
   if (auto p = phone_rules::normalizePhoneNumber(user.phone)) return p;
   if (auto meta = text(user.userMetadata, "phone")) return phone_rules::normalizePhoneNumber(*meta);
   return std::nullopt;
-}
-
-QString describe(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const net::ServiceError& x) {
-    return x.message();
-  } catch (const net::NetworkError& x) {
-    return x.message();
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
 }
 
 }  // namespace
@@ -187,7 +174,7 @@ base::Task<ActionOutcome> AccountProfileService::unbindPhone() {
     }
     co_return ActionOutcome{kit::ToastKind::Success, message, true};
   } catch (...) {
-    co_return ActionOutcome{kit::ToastKind::Error, QStringLiteral("解绑失败: ") + describe(std::current_exception()), false};
+    co_return ActionOutcome{kit::ToastKind::Error, QStringLiteral("解绑失败: ") + errorText(std::current_exception()), false};
   }
 }
 
@@ -208,7 +195,7 @@ base::Task<ActionOutcome> AccountProfileService::linkApple() {
       co_return ActionOutcome{};
     co_return ActionOutcome{kit::ToastKind::Error, e.message(), false};
   } catch (...) {
-    co_return ActionOutcome{kit::ToastKind::Error, QStringLiteral("发生未知错误: ") + describe(std::current_exception()), false};
+    co_return ActionOutcome{kit::ToastKind::Error, QStringLiteral("发生未知错误: ") + errorText(std::current_exception()), false};
   }
 }
 

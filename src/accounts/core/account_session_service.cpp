@@ -4,6 +4,7 @@
 #include "accounts/core/account_purge.h"
 #include "accounts/core/account_scope.h"
 #include "accounts/core/cloud_storage_cleanup.h"
+#include "accounts/core/error_text.h"
 #include "accounts/core/profile_cache.h"
 #include "base/json.h"
 #include "base/log.h"
@@ -24,15 +25,9 @@ QString describe(std::exception_ptr e) {
     return x.text();
   } catch (const AccountLocalCleanupException& x) {
     return x.text();
-  } catch (const net::ServiceError& x) {
-    return x.message();
-  } catch (const net::NetworkError& x) {
-    return x.message();
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
   } catch (...) {
   }
-  return QStringLiteral("unknown error");
+  return errorText(e);
 }
 
 }  // namespace

@@ -177,10 +177,7 @@ void paintGlassBackdrop(QPainter& p, const QWidget* self, const QPainterPath& cl
 
 // --- Icons ----------------------------------------------------------------------------
 
-namespace {
-
-// Draws on a 24-unit grid into its own image, so cut-out marks never erase what lies below.
-void paintIconShapes(QPainter& p, KitIcon icon, const QColor& color) {
+void paintKitIconShapes(QPainter& p, KitIcon icon, const QColor& color) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -353,8 +350,6 @@ void paintIconShapes(QPainter& p, KitIcon icon, const QColor& color) {
   p.restore();
 }
 
-}  // namespace
-
 void paintKitIcon(QPainter& p, KitIcon icon, const QRectF& box, const QColor& color) {
   const double s = std::min(box.width(), box.height());
   if (s <= 0) return;
@@ -365,7 +360,8 @@ void paintKitIcon(QPainter& p, KitIcon icon, const QRectF& box, const QColor& co
   {
     QPainter ip(&img);
     ip.scale(px / 24.0, px / 24.0);
-    paintIconShapes(ip, icon, color);
+    // Drawn into its own image, so cut-out marks never erase what lies below.
+    paintKitIconShapes(ip, icon, color);
   }
   p.save();
   p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -50,6 +50,8 @@ enum class KitIcon {
   AlignLeft, AlignCenter, AlignRight, AlignJustify
 };
 void paintKitIcon(QPainter& p, KitIcon icon, const QRectF& box, const QColor& color);
+// The icon's shapes straight onto `p`, on a 24-unit grid; the painter's state is kept.
+void paintKitIconShapes(QPainter& p, KitIcon icon, const QColor& color);
 QPixmap kitIconPixmap(KitIcon icon, int size, const QColor& color, qreal dpr = 1.0);
 
 }  // namespace hz::kit

@@ -1,5 +1,7 @@
 #include "richtext/ui/rich_text_icons.h"
 
+#include "kit/ui/kit_paint.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -105,11 +107,7 @@ void paintShapes(QPainter& p, RichIcon icon, const QColor& color) {
       p.drawLine(QPointF(18, 6), QPointF(6, 18));
       break;
     case RichIcon::Error:
-      p.drawEllipse(QRectF(3, 3, 18, 18));
-      p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
-      p.setPen(Qt::NoPen);
-      p.setBrush(color);
-      p.drawEllipse(QPointF(12, 16.4), 1.25, 1.25);
+      kit::paintKitIconShapes(p, kit::KitIcon::Error, color);
       break;
   }
 }
