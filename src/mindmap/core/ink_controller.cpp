@@ -196,16 +196,20 @@ void InkController::pointerDown(QPointF p, bool readOnly, bool spaceHeld, qint64
       break;
     }
     case DrawingTool::eraser:
-      if (strokes_.eraseNear(p) > 0) {
-        eraserDidErase_ = true;
-        Q_EMIT inkChanged();
-      }
+      eraseAt(p);
       break;
     case DrawingTool::lasso:
       lasso_ = {p};
       Q_EMIT inkChanged();
       break;
     default: break;
+  }
+}
+
+void InkController::eraseAt(QPointF p) {
+  if (strokes_.eraseNear(p) > 0) {
+    eraserDidErase_ = true;
+    Q_EMIT inkChanged();
   }
 }
 
@@ -221,10 +225,7 @@ void InkController::pointerMove(QPointF p, bool readOnly, bool spaceHeld) {
       }
       break;
     case DrawingTool::eraser:
-      if (strokes_.eraseNear(p) > 0) {
-        eraserDidErase_ = true;
-        Q_EMIT inkChanged();
-      }
+      eraseAt(p);
       break;
     case DrawingTool::lasso:
       if (!lasso_.empty()) {

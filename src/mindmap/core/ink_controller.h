@@ -101,6 +101,7 @@ class InkController : public QObject {
   void toolsChanged();  // tool, colours or widths changed
 
  private:
+  void eraseAt(QPointF p);
   void syncCurrent();
   Argb themePenDefault() const { return dark_ ? 0xFFFFFFFF : 0xFF000000; }
   void applyPenThemeRule();
