@@ -83,11 +83,16 @@ void InkController::store(const QString& key, double value) {
     base::logLine(QStringLiteral("InkController"), QStringLiteral("storing %1 failed").arg(key));
 }
 
-void InkController::updateColor(Argb color) {
+// A colour or width chosen without a drawing tool applies to the pen.
+void InkController::penIfNotDrawing() {
   if (tool_ == DrawingTool::none || tool_ == DrawingTool::eraser) {
     tool_ = DrawingTool::pen;
     syncCurrent();
   }
+}
+
+void InkController::updateColor(Argb color) {
+  penIfNotDrawing();
   currentColor_ = color;
   switch (tool_) {
     case DrawingTool::pen:
@@ -110,10 +115,7 @@ void InkController::updateColor(Argb color) {
 }
 
 void InkController::updateWidth(double mm) {
-  if (tool_ == DrawingTool::none || tool_ == DrawingTool::eraser) {
-    tool_ = DrawingTool::pen;
-    syncCurrent();
-  }
+  penIfNotDrawing();
   currentWidthMm_ = mm;
   switch (tool_) {
     case DrawingTool::pen:

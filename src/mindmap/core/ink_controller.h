@@ -102,6 +102,7 @@ class InkController : public QObject {
 
  private:
   void eraseAt(QPointF p);
+  void penIfNotDrawing();
   void syncCurrent();
   Argb themePenDefault() const { return dark_ ? 0xFFFFFFFF : 0xFF000000; }
   void applyPenThemeRule();
