@@ -69,7 +69,8 @@ class BackupsPageTest : public ::testing::Test {
     host.layout() ? void() : void(new QVBoxLayout(&host));
     host.layout()->addWidget(page.get());
     page->show();
-    EXPECT_TRUE(waitUntil([&] { return page->state() != MindMapBackupsPage::State::loading; }));
+    // The listing runs on a worker: a sanitizer build on a busy machine can take seconds.
+    EXPECT_TRUE(waitUntil([&] { return page->state() != MindMapBackupsPage::State::loading; }, 20000));
     return page;
   }
 };
