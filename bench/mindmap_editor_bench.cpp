@@ -58,7 +58,7 @@ void BM_CommitOneEdit(benchmark::State& state) {
   EditorDocumentState doc;
   doc.replaceDocument(makeMap(static_cast<int>(state.range(0))), SavedState::saved);
   int writes = 0;
-  doc.setHistorySink([&](const QStringList&) { ++writes; });
+  if (state.range(1)) doc.setHistorySink([&](const QStringList&) { ++writes; });
   RavelNode* target = &lastTopic(doc.document().rootNode);
   int i = 0;
   for (auto _ : state) {
@@ -73,7 +73,8 @@ void BM_CommitOneEdit(benchmark::State& state) {
   QCoreApplication::processEvents();
   state.counters["undo_states"] = doc.undoCount();
 }
-BENCHMARK(BM_CommitOneEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Second argument: with the history sink (texts written on the worker) or without.
+BENCHMARK(BM_CommitOneEdit)->Args({1000, 1})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 
 // A command that changed nothing: one comparison, no step.
 void BM_CommitUnchanged(benchmark::State& state) {
@@ -97,13 +98,32 @@ BENCHMARK(BM_UndoRedo)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The stack's texts as the worker writes them (off the UI thread), for scale.
 void BM_SnapshotText(benchmark::State& state) {
-  const MindMapDocument map = makeMap(static_cast<int>(state.range(0)));
+  MindMapDocument map = makeMap(static_cast<int>(state.range(0)));
+  const SharedDocument shared = shareDocument(map, nullptr);
   for (auto _ : state) {
-    DocumentSnapshot snap(map);
+    DocumentSnapshot snap(shared);
     benchmark::DoNotOptimize(snap.text().size());
   }
 }
 BENCHMARK(BM_SnapshotText)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The two parts of a commit: the shared copy and the comparison with the last state.
+void BM_CopyMap(benchmark::State& state) {
+  const MindMapDocument map = makeMap(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    MindMapDocument copy = map;
+    benchmark::DoNotOptimize(copy.rootNode.children.size());
+  }
+  state.counters["node_bytes"] = sizeof(RavelNode);
+}
+BENCHMARK(BM_CopyMap)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_CompareMaps(benchmark::State& state) {
+  const MindMapDocument map = makeMap(static_cast<int>(state.range(0)));
+  const MindMapDocument copy = map;
+  for (auto _ : state) benchmark::DoNotOptimize(map == copy);
+}
+BENCHMARK(BM_CompareMaps)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_ExpandToLevel(benchmark::State& state) {
   MindMapDocument map = makeMap(static_cast<int>(state.range(0)));
