@@ -394,6 +394,8 @@ struct AddCase {
   AddResult::Reveal reveal;
 };
 
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
+
 class AddCommands : public ::testing::TestWithParam<AddCase> {};
 
 TEST_P(AddCommands, PlacementSelectionAndIds) {
