@@ -514,3 +514,32 @@ TEST(SharedStates, RandomEditsAreRecordedAndRestoredExactly) {
     ASSERT_EQ(state.currentText(), recorded[i]) << i;
   }
 }
+
+TEST(OpeningContent, AnEditorWithoutContentStartsFromItsTitle) {
+  struct Case {
+    const char* title;
+    std::optional<MindMapLayout> requested;
+    MindMapLayout layout;
+    int children;  // the chain's steps hang below the root
+    const char* rootText;
+  } cases[] = {
+      {"心脏", std::nullopt, MindMapLayout::treeRight, 0, "心脏"},
+      {"心脏", MindMapLayout::right, MindMapLayout::right, 0, "心脏"},
+      {"机制推导：休克", std::nullopt, MindMapLayout::logicDown, 0, "机制推导：休克"},
+      {"缺血 → 缺氧 -> 坏死", std::nullopt, MindMapLayout::logicDown, 1, "缺血 → 缺氧 -> 坏死"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    LoadOptions o = options();
+    o.title = qs(c.title);
+    o.requestedLayout = c.requested;
+    EditorDocumentState state;
+    state.replaceDocument(documentFromTitle(o), SavedState::saved);
+    EXPECT_EQ(state.document().layout, c.layout);
+    EXPECT_EQ(state.document().rootNode.text, qs(c.rootText));
+    EXPECT_EQ(static_cast<int>(state.document().rootNode.children.size()), c.children);
+    EXPECT_FALSE(state.document().rootNode.id.isEmpty());
+    EXPECT_FALSE(state.isModified());
+    EXPECT_FALSE(state.canUndo());
+  }
+}

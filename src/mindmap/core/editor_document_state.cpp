@@ -1,5 +1,7 @@
 #include "mindmap/core/editor_document_state.h"
 
+#include "mindmap/core/node_ids.h"
+
 #include <QDebug>
 #include <QMetaObject>
 
@@ -28,6 +30,23 @@ bool DocumentSnapshot::sameAs(const DocumentSnapshot& other) const {
   if (this == &other) return true;
   if (shared_ && other.shared_) return sameDocument(*shared_, *other.shared_);
   return text() == other.text();
+}
+
+MindMapDocument documentFromTitle(const LoadOptions& options) {
+  MindMapDocument doc;
+  doc.title = options.title;
+  if (options.buildSubMap && containsArrow(options.title)) {
+    if (auto tree = options.buildSubMap(options.title, options.title)) {
+      doc.rootNode = std::move(*tree);
+      doc.layout = MindMapLayout::logicDown;
+      return doc;
+    }
+  }
+  doc.rootNode = RavelNode(newUniqueKeyId(), options.title);
+  if (options.requestedLayout) doc.layout = *options.requestedLayout;
+  else if (options.title.contains(QStringLiteral("机制推导"))) doc.layout = MindMapLayout::logicDown;
+  else doc.layout = MindMapLayout::treeRight;
+  return doc;
 }
 
 EditorDocumentState::EditorDocumentState(QObject* parent) : QObject(parent) {

@@ -60,6 +60,11 @@ struct LoadOptions {
   SavedState savedState = SavedState::saved;
 };
 
+// The first document of an editor opened without content: the title's arrow chain as a logic
+// map when it has one, else one topic holding the title (a logic layout for a mechanism map,
+// else the requested one or treeRight).
+MindMapDocument documentFromTitle(const LoadOptions& options);
+
 // What loadFromContent made of a text. On a read failure nothing changed.
 struct OpenResult {
   std::optional<ReadError> error;
