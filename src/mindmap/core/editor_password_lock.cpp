@@ -39,6 +39,11 @@ NewPasswordCheck EditorPasswordLock::lock(const QString& password, const QString
   return check;
 }
 
+void EditorPasswordLock::setDigest(const QString& digest) {
+  hash_ = digest;
+  if (apply_) apply_(hash_);
+}
+
 void EditorPasswordLock::unlock() {
   hash_.reset();
   if (apply_) apply_(std::nullopt);

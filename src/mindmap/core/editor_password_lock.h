@@ -65,6 +65,8 @@ class EditorPasswordLock {
 
   // "确定加锁" with the two entries: the digest set, or the warning to show.
   NewPasswordCheck lock(const QString& password, const QString& confirmation);
+  // The same with a digest the dialog already checked.
+  void setDigest(const QString& digest);
   // "解除密码保护".
   void unlock();
 
