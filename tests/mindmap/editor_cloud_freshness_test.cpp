@@ -197,4 +197,62 @@ TEST_F(EditorCloudFreshnessTest, AStaleCopyIsNotRefreshedAndSyncEventsOfOtherNot
   }
 }
 
+// Etags compared without letter case; "默认章节" and no chapter are the same chapter.
+TEST(EditorCloudFreshnessRules, EtagCaseAndDefaultChapter) {
+  struct Case {
+    const char* name;
+    QString localEtag;
+    QString cloudEtag;
+    QString pageChapter;
+    QString cloudChapter;
+    CloudCheckOutcome outcome;
+  };
+  const QString def = QStringLiteral("默认章节");
+  const Case cases[] = {
+      {"same etag", QStringLiteral("e-abc"), QStringLiteral("e-abc"), QString(), QString(), CloudCheckOutcome::SameVersion},
+      {"etag in other case", QStringLiteral("e-abc"), QStringLiteral("E-ABC"), QString(), QString(),
+       CloudCheckOutcome::SameVersion},
+      {"newer etag", QStringLiteral("e-abc"), QStringLiteral("e-abd"), QString(), QString(), CloudCheckOutcome::Reloaded},
+      {"cloud in the default chapter", QStringLiteral("e-1"), QStringLiteral("e-2"), QString(), def,
+       CloudCheckOutcome::Reloaded},
+      {"page in the default chapter", QStringLiteral("e-1"), QStringLiteral("e-2"), def, QString(),
+       CloudCheckOutcome::Reloaded},
+      {"another chapter", QStringLiteral("e-1"), QStringLiteral("e-2"), QStringLiteral("第一章"), QString(),
+       CloudCheckOutcome::NoEntry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::NotesFixture f;
+    f.signIn();
+    const QString book = QStringLiteral("病理"), node = QStringLiteral("炎症");
+    const QString opened = mapOf("本机");
+    base::Json local = {{"ravel", base::toStd(opened)}, {"hasRavel", true}, {"sync_status", 0},
+                        {"cloud_etag", base::toStd(c.localEtag)}};
+    awaitTask(f.store().saveRawContent(book, c.pageChapter, node, local));
+    f.api.put(book, c.cloudChapter, node, base::Json{{"ravel", base::toStd(mapOf("云端"))}, {"hasRavel", true}},
+              c.cloudEtag);
+
+    OpenMap page(f, book, node, opened);
+    // The page's chapter is that of the opener.
+    page.fresh.reset();
+    mindmap::EditorCloudParams params;
+    params.title = node;
+    params.bookTitle = book;
+    params.chapterTitle = c.pageChapter;
+    params.openedContent = opened;
+    params.backupScope = f.store().currentScope();
+    mindmap::EditorCloudHost h;
+    h.hasUnsavedChanges = [&] { return page.text != page.stored; };
+    h.loadCloudVersion = [&](const QString& map) { page.text = page.stored = map; };
+    h.currentScope = [&] { return f.store().currentScope(); };
+    page.fresh = std::make_unique<EditorCloudFreshness>(params, h, *page.save,
+                                                        mindmap::EditorCloudServices{&f.store(), &f.cloud(), &f.sync()});
+    QObject::connect(page.fresh.get(), &EditorCloudFreshness::checkFinished,
+                     [&](CloudCheckOutcome o) { page.checks.push_back(o); });
+    page.fresh->start();
+    EXPECT_EQ(page.nextCheck(), c.outcome);
+    EXPECT_EQ(page.text, c.outcome == CloudCheckOutcome::Reloaded ? mapOf("云端") : opened);
+  }
+}
+
 }  // namespace

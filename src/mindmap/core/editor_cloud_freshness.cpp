@@ -178,8 +178,10 @@ base::Task<CloudCheckOutcome> EditorCloudFreshness::runCheck(bool fromRemoteNoti
   const QString localEtag = base::jsonString(*record, "cloud_etag");
   if (entry->etag->compare(localEtag, Qt::CaseInsensitive) == 0) co_return CloudCheckOutcome::SameVersion;
   const QString indexEtag = *entry->etag;
+  // Read from where the index has it ("默认章节" and no chapter are one place).
+  const QString cloudChapter = entry->chapterTitle;
 
-  const auto cloud = co_await services_.cloud->loadContentWithEtag(book(), chapter(), nodeTitle(), kContentLimitMs);
+  const auto cloud = co_await services_.cloud->loadContentWithEtag(book(), cloudChapter, nodeTitle(), kContentLimitMs);
   if (gone()) co_return CloudCheckOutcome::NotRunning;
   if (!cloud || !cloud->content.is_object() || cloud->content.empty()) co_return CloudCheckOutcome::NoContent;
   const QString map = ravelText(cloud->content);
