@@ -130,9 +130,9 @@ TEST_F(PasswordDialogsTest, OpeningAskForThePasswordUntilItMatches) {
   const QString digest = hz::mindmap::passwordDigest(QStringLiteral("abcd"));
   for (const bool giveUp : {false, true}) {
     std::optional<bool> opened;
-    scope.spawn([](QWidget* h, QString d, std::optional<bool>* out) -> hz::base::Task<> {
-      out->emplace(co_await hz::mindmap::askDocumentPassword(h, d));
-    }(&host, digest, &opened));
+    scope.spawn([](QWidget* h, const QString* d, std::optional<bool>* out) -> hz::base::Task<> {
+      out->emplace(co_await hz::mindmap::askDocumentPassword(h, *d));
+    }(&host, &digest, &opened));
     GlassDialogRoute* r = route();
     ASSERT_TRUE(r);
     field(r, "passwordField")->setText(QStringLiteral("abce"));

@@ -86,7 +86,7 @@ kit::AppGlassTextField* passwordField(const QString& label, const QString& hint,
 
 base::Task<std::optional<QString>> showSetPasswordDialog(QWidget* context, QColor actionColor) {
   (void)actionColor;  // the default action wears the window's theme colour
-  const auto answer = co_await kit::showAppGlassDialog(context, [](kit::GlassDialogRoute& route) -> QWidget* {
+  kit::GlassDialogBuilder builder = [](kit::GlassDialogRoute& route) -> QWidget* {
     const kit::KitStyle s = kit::styleFor(&route);
     auto* content = new QWidget;
     content->setFixedWidth(kContentWidth);
@@ -116,13 +116,14 @@ base::Task<std::optional<QString>> showSetPasswordDialog(QWidget* context, QColo
         true);
     return new kit::AppGlassAlertDialog(titleRow(PasswordLockTexts::setTitle(), false, QColor(0xFF2196F3), s), content,
                                         QList<QWidget*>{cancel, ok});
-  });
+  };
+  const auto answer = co_await kit::showAppGlassDialog(context, std::move(builder));
   if (!answer || !answer->canConvert<QString>()) co_return std::nullopt;
   co_return answer->toString();
 }
 
 base::Task<bool> showPasswordProtectionDialog(QWidget* context) {
-  const auto answer = co_await kit::showAppGlassDialog(context, [](kit::GlassDialogRoute& route) -> QWidget* {
+  kit::GlassDialogBuilder builder = [](kit::GlassDialogRoute& route) -> QWidget* {
     const kit::KitStyle s = kit::styleFor(&route);
     QPointer<kit::GlassDialogRoute> r(&route);
     auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] { if (r) r->close(); });
@@ -131,7 +132,8 @@ base::Task<bool> showPasswordProtectionDialog(QWidget* context) {
     return new kit::AppGlassAlertDialog(titleRow(PasswordLockTexts::protectionTitle(), true, QColor(0xFFFFC107), s),
                                         bodyText(PasswordLockTexts::protectionBody(), s, false),
                                         QList<QWidget*>{cancel, remove});
-  });
+  };
+  const auto answer = co_await kit::showAppGlassDialog(context, std::move(builder));
   co_return answer && answer->toBool();
 }
 
@@ -151,9 +153,9 @@ base::Task<> handleDocumentEncryption(QWidget* page, EditorPasswordLock* lock, Q
 }
 
 base::Task<bool> askDocumentPassword(QWidget* context, QString digest) {
-  const auto answer = co_await kit::showAppGlassDialog(
-      context,
-      [digest](kit::GlassDialogRoute& route) -> QWidget* {
+  // The builder is a named object: a temporary with captures inside the awaited call
+  // would be destroyed twice by the compiler's coroutine lowering.
+  kit::GlassDialogBuilder builder = [digest](kit::GlassDialogRoute& route) -> QWidget* {
         const kit::KitStyle s = kit::styleFor(&route);
         auto* content = new QWidget;
         content->setFixedWidth(kContentWidth);
@@ -179,8 +181,8 @@ base::Task<bool> askDocumentPassword(QWidget* context, QString digest) {
         auto* open = new kit::AppGlassDialogAction(QStringLiteral("打开"), tryOpen, true);
         return new kit::AppGlassAlertDialog(titleRow(PasswordLockTexts::promptTitle(), true, QColor(0xFFFFC107), s),
                                             content, QList<QWidget*>{cancel, open});
-      },
-      false);
+  };
+  const auto answer = co_await kit::showAppGlassDialog(context, std::move(builder), false);
   co_return answer && answer->toBool();
 }
 
