@@ -1,0 +1,1 @@
+#include "mindmap/core/edit_common.h"
