@@ -1,0 +1,54 @@
+#pragma once
+
+#include "mindmap/core/edit_common.h"
+#include "mindmap/core/snap_target.h"
+
+#include <QPointF>
+#include <QRectF>
+
+#include <functional>
+#include <optional>
+
+namespace hz::mindmap {
+
+// A topic's card rectangle in canvas coordinates; none when it is not on the canvas.
+using CardRectFn = std::function<std::optional<QRectF>(const QString& nodeId)>;
+
+// The drop target of a drag and how the dragged topics would attach to it.
+struct DropTarget {
+  QString nodeId;  // empty: none
+  SnapMode mode = SnapMode::none;
+  std::optional<QRectF> rect;
+  std::optional<double> insertLineY;  // the insertion line of a sibling drop
+  bool afterLast = false;             // a drop below goes after the parent's last child
+
+  // Equal for the purpose of redrawing: the rectangle is not compared.
+  bool sameAs(const DropTarget& o) const {
+    return nodeId == o.nodeId && mode == o.mode && insertLineY == o.insertLineY && afterLast == o.afterLast;
+  }
+};
+
+// Layouts in which a drop below a card makes a child.
+bool isVerticalSnapLayout(MindMapLayout layout);
+
+// Scores every visible topic (the main tree, then the floating trees, pre-order, folded and
+// excluded subtrees skipped) against the pointer and answers the best: a child zone scores
+// the distance to the card's centre, a sibling zone the distance to the near edge plus a
+// little of the horizontal offset; the current target gets a bonus of 15.
+DropTarget detectDropTarget(const MindMapDocument& doc, const CardRectFn& cardRect, QPointF pointer,
+                            const QSet<QString>& excluded, const QString& currentTargetId, bool verticalLayout);
+
+// The pan per tick (16 ms) near the view's edges for a pointer at `pointer` (both global).
+QPointF edgeScrollVelocity(QPointF pointer, const QRectF& view);
+
+// The topics that move when a drag starts on `pressedId`: the top-level selection when the
+// topic is part of a multi-selection, else the topic alone (which then becomes selected).
+QStringList dragMovers(const MindMapDocument& doc, EditSelection& sel, const QString& pressedId);
+
+// Moves the topics to become children of the target, or its siblings above or below. The
+// target itself, topics containing it, the root and summary topics do not move. The movers
+// keep their ids, subtrees and looks; they end up selected, the last one current.
+EditOutcome executeNodesReparentOrReorder(MindMapDocument& doc, EditSelection& sel, const QStringList& nodeIds,
+                                          const QString& targetId, SnapMode mode);
+
+}  // namespace hz::mindmap
