@@ -194,6 +194,7 @@ TEST(EditPaste, PasteUnderTargetPrefersCopiedTopics) {
       {"no node copies: lines become children of the current topic", "T", false,
        QStringLiteral("甲\r\n\n 乙  "), "R(A(A1),T(甲,乙))"},
       {"nothing to paste", "T", false, std::nullopt, "R(A(A1),T)"},
+      {"blank lines only", "T", false, QStringLiteral(" \n \r\n"), "R(A(A1),T)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,6 +358,18 @@ TEST(EditStyling, PainterCopiesTheNodeLookAndEndsAfterOneUse) {
   applyFormatPainter(doc, painter, QStringLiteral("C"));
   EXPECT_TRUE(painter.active);
   EXPECT_EQ(toggleFormatPainter(painter, sel, false).toast, QStringLiteral("格式刷已退出"));
+  EXPECT_FALSE(painter.active);
+
+  // Escape ends an armed painter and says so; with the painter off it is not consumed.
+  EditOutcome escape;
+  EXPECT_FALSE(cancelFormatPainter(painter, &escape));
+  toggleFormatPainter(painter, sel, true);
+  EXPECT_TRUE(cancelFormatPainter(painter, &escape));
+  EXPECT_EQ(escape.toast, QStringLiteral("格式刷已退出"));
+  EXPECT_FALSE(painter.paintsOnSelect(SelectCause::tap));
+  // Without a selected topic the painter cannot be armed.
+  EXPECT_FALSE(toggleFormatPainter(painter, EditSelection{}, false).changed);
+  EXPECT_FALSE(painter.active);
 }
 
 TEST(EditStyling, ColourScopes) {

@@ -150,5 +150,59 @@ TEST(EditDrag, ASummaryTopicIsNeverMovedIntoATree) {
   EXPECT_EQ(doc.summaries.size(), 1u);
 }
 
+TEST(EditDrag, ADragSessionFromPressToDrop) {
+  struct Case {
+    const char* name;
+    const char* node;
+    QPointF press, release;
+    const char* after;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"onto another topic", "C", {240, 115}, {240, 15}, "R(A,B(B1,C));F", true},
+      {"a tree topic onto empty canvas", "C", {240, 115}, {900, 900}, "R(A,B(B1),C);F", false},
+      {"a floating top onto empty canvas", "F", {610, 510}, {700, 800}, "R(A,B(B1),C);F", true},
+      {"a floating top onto a topic", "F", {610, 510}, {240, 15}, "R(A,B(B1,F),C)", true},
+      {"the root", "R", {50, 20}, {150, 20}, "R(A,B(B1),C);F", true},
+      {"the root, back where it was", "R", {50, 20}, {50, 20}, "R(A,B(B1),C);F", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DragScene scene;
+    scene.doc.floatingNodes.push_back(RavelNode(QStringLiteral("F"), QStringLiteral("F")));
+    scene.doc.floatingNodes.back().position = {600, 500};
+    scene.rects.insert(QStringLiteral("F"), QRectF(600, 500, 80, 30));
+    scene.doc.layout = MindMapLayout::right;
+    EditSelection sel;
+    NodeDrag drag;
+    drag.begin(scene.doc, sel, QString::fromUtf8(c.node), c.press);
+    ASSERT_TRUE(drag.isActive());
+    drag.move(scene.doc, (c.press + c.release) / 2, scene.fn());
+    drag.move(scene.doc, c.release, scene.fn());
+    const EditOutcome out = drag.drop(scene.doc, sel);
+    EXPECT_EQ(outlineOf(scene.doc), QString::fromUtf8(c.after));
+    EXPECT_EQ(out.changed, c.changed);
+    EXPECT_FALSE(drag.isActive());
+    if (QString::fromUtf8(c.node) == QStringLiteral("R")) {
+      EXPECT_EQ(scene.doc.rootOffsetX, c.release.x() - c.press.x());
+    }
+    if (QString::fromUtf8(c.name) == QStringLiteral("a floating top onto empty canvas")) {
+      EXPECT_EQ(scene.doc.floatingNodes[0].position, QPointF(600, 500) + (c.release - c.press));
+    }
+  }
+}
+
+TEST(EditDrag, ACancelledDragMovesNoTopic) {
+  DragScene scene;
+  EditSelection sel;
+  NodeDrag drag;
+  drag.begin(scene.doc, sel, QStringLiteral("C"), {240, 115});
+  drag.move(scene.doc, {240, 15}, scene.fn());
+  EXPECT_EQ(drag.target().nodeId, QStringLiteral("B"));
+  drag.cancel();
+  EXPECT_FALSE(drag.drop(scene.doc, sel).changed);
+  EXPECT_EQ(outlineOf(scene.doc), QStringLiteral("R(A,B(B1),C)"));
+}
+
 }  // namespace
 }  // namespace hz::mindmap

@@ -156,4 +156,62 @@ EditOutcome executeNodesReparentOrReorder(MindMapDocument& doc, EditSelection& s
   return EditOutcome::changedWith();
 }
 
+void NodeDrag::begin(const MindMapDocument& doc, EditSelection& sel, const QString& nodeId, QPointF point) {
+  *this = NodeDrag{};
+  const RavelNode* node = doc.findNode(nodeId);
+  if (!node) return;
+  active_ = true;
+  nodeId_ = nodeId;
+  startPoint_ = point;
+  if (edit::isRoot(doc, nodeId)) {
+    rootDrag_ = true;
+    startPosition_ = QPointF(doc.rootOffsetX, doc.rootOffsetY);
+    return;
+  }
+  movers_ = dragMovers(doc, sel, nodeId);
+  floatingTop_ = edit::isFloatingTop(doc, nodeId);
+  if (floatingTop_) startPosition_ = node->position;
+}
+
+bool NodeDrag::move(MindMapDocument& doc, QPointF point, const CardRectFn& cardRect) {
+  if (!active_) return false;
+  const QPointF moved = startPosition_ + (point - startPoint_);
+  if (rootDrag_) {
+    const bool changed = doc.rootOffsetX != moved.x() || doc.rootOffsetY != moved.y();
+    doc.rootOffsetX = moved.x();
+    doc.rootOffsetY = moved.y();
+    return changed;
+  }
+  const QSet<QString> excluded = withDescendants(doc, movers_);
+  const DropTarget next =
+      detectDropTarget(doc, cardRect, point, excluded, target_.nodeId, isVerticalSnapLayout(doc.layout));
+  if (!next.sameAs(target_)) target_ = next;
+  if (floatingTop_ && target_.nodeId.isEmpty()) {
+    if (RavelNode* n = doc.findNode(nodeId_); n && n->position != moved) {
+      n->position = moved;
+      return true;
+    }
+  }
+  return false;
+}
+
+EditOutcome NodeDrag::drop(MindMapDocument& doc, EditSelection& sel) {
+  if (!active_) return EditOutcome::none();
+  const NodeDrag done = *this;
+  *this = NodeDrag{};
+  if (done.rootDrag_) {
+    const bool changed = QPointF(doc.rootOffsetX, doc.rootOffsetY) != done.startPosition_;
+    return EditOutcome{changed};
+  }
+  if (done.target_.nodeId.isEmpty() || done.target_.mode == SnapMode::none) {
+    const RavelNode* n = done.floatingTop_ ? doc.findNode(done.nodeId_) : nullptr;
+    return EditOutcome{n && n->position != done.startPosition_};
+  }
+  EditOutcome out = executeNodesReparentOrReorder(doc, sel, done.movers_, done.target_.nodeId, done.target_.mode);
+  // A floating top that was moved and then snapped still changed the document.
+  if (!out.changed && done.floatingTop_)
+    if (const RavelNode* n = doc.findNode(done.nodeId_)) out.changed = n->position != done.startPosition_;
+  return out;
+}
+
 }  // namespace hz::mindmap

@@ -51,4 +51,36 @@ QStringList dragMovers(const MindMapDocument& doc, EditSelection& sel, const QSt
 EditOutcome executeNodesReparentOrReorder(MindMapDocument& doc, EditSelection& sel, const QStringList& nodeIds,
                                           const QString& targetId, SnapMode mode);
 
+// One drag of a topic card, in canvas coordinates. Dragging the root moves the whole map;
+// a floating top follows the pointer while no target is shown; any other topic only
+// shows its drop target until it is dropped.
+class NodeDrag {
+ public:
+  // Starts on a topic; the moving topics follow dragMovers().
+  void begin(const MindMapDocument& doc, EditSelection& sel, const QString& nodeId, QPointF point);
+  // Follows the pointer: the root offset or a floating top's position, and the drop target.
+  // Whether the document changed (the page redraws; the undo step comes with the drop).
+  bool move(MindMapDocument& doc, QPointF point, const CardRectFn& cardRect);
+  // Drops: moves the topics onto the target, or keeps where a root or floating top was
+  // dragged. The outcome's `changed` tells whether there is an undo step to record.
+  EditOutcome drop(MindMapDocument& doc, EditSelection& sel);
+  // Aborts without moving topics; a floating top stays where it was dragged.
+  void cancel() { *this = NodeDrag{}; }
+
+  bool isActive() const { return active_; }
+  bool isRootDrag() const { return rootDrag_; }
+  const QStringList& movers() const { return movers_; }
+  const DropTarget& target() const { return target_; }
+
+ private:
+  bool active_ = false;
+  bool rootDrag_ = false;
+  QString nodeId_;
+  QStringList movers_;
+  QPointF startPoint_;
+  QPointF startPosition_;  // the root offset or the floating top's position at the start
+  bool floatingTop_ = false;
+  DropTarget target_;
+};
+
 }  // namespace hz::mindmap
