@@ -4,6 +4,7 @@
 #include "kit/ui/widget_style.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -154,6 +155,11 @@ MindMapToolbarDropdown::MindMapToolbarDropdown(DropdownValueKind kind, bool edit
   setAttribute(Qt::WA_Hover);
 }
 
+// The field's focus listener goes first: deleting the field must not report anything.
+MindMapToolbarDropdown::~MindMapToolbarDropdown() {
+  if (field_) field_->removeEventFilter(this);
+}
+
 void MindMapToolbarDropdown::applyLook() {
   if (!field_) return;
   const kit::KitStyle s = kit::styleFor(this);
@@ -249,6 +255,9 @@ MindMapToolbarDropdownList* MindMapToolbarDropdown::openDropdown() {
 bool MindMapToolbarDropdown::eventFilter(QObject* watched, QEvent* e) {
   if (watched == field_ && e->type() == QEvent::FocusOut) {
     // Leaving the field submits what it holds, unless it still shows the current value.
+    // Another window taking the focus (or this one closing) keeps the field as it is.
+    const auto reason = static_cast<QFocusEvent*>(e)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return QWidget::eventFilter(watched, e);
     const QString t = field_->text().trimmed();
     if (!t.isEmpty() && t != displayLabel()) submitText(t);
   }

@@ -29,6 +29,7 @@ class MindMapToolbarDropdown : public QWidget {
  public:
   MindMapToolbarDropdown(DropdownValueKind kind, bool editable, double height, std::optional<double> width = std::nullopt,
                          QWidget* parent = nullptr);
+  ~MindMapToolbarDropdown() override;
 
   // The caller rebuilds with a new value; the component never changes it itself. The
   // field follows the value unless it has the focus (typed text is never overwritten).
