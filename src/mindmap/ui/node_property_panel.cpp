@@ -461,8 +461,10 @@ void NodePropertyPanel::applyColorFormat(std::optional<Argb> color, bool highlig
 }
 
 MindMapColorDropdown* NodePropertyPanel::openColorDropdown(bool highlight) {
-  QWidget* arrow = (highlight ? highlight_ : textColor_)->arrowPart();
-  const QPoint anchor = arrow->width() > 0 ? arrow->mapToGlobal(QPoint(arrow->width() / 2, arrow->height())) : QPoint();
+  SplitColorButton* button = highlight ? highlight_ : textColor_;
+  QWidget* arrow = button ? button->arrowPart() : nullptr;
+  const QPoint anchor =
+      arrow && arrow->width() > 0 ? arrow->mapToGlobal(QPoint(arrow->width() / 2, arrow->height())) : QPoint();
   QPointer<NodePropertyPanel> self(this);
   ColorDropdownRequest r;
   r.current = remembered(highlight);
@@ -539,19 +541,19 @@ QWidget* NodePropertyPanel::adopt(QWidget* supplied) {
   return supplied;
 }
 
-QWidget* NodePropertyPanel::section(const QString& title, const QString& key, QWidget* body) {
+QWidget* NodePropertyPanel::section(const QString& title, const QString& key, const std::function<QWidget*()>& body) {
   auto* box = new QWidget;
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(0, 0, 0, 4);
   col->setSpacing(4);
   col->addWidget(new SectionHeader(title, isSectionExpanded(key), [this, key] { toggleSection(key); }, box));
-  if (isSectionExpanded(key) && body) {
-    body->setParent(box);
-    col->addWidget(body);
-  } else if (body) {
-    // A collapsed section still holds the editor's supplied widget: keep it, hidden.
-    body->hide();
-    body->setParent(box);
+  // A collapsed section shows its header only; its controls are not built.
+  if (isSectionExpanded(key)) {
+    if (QWidget* w = body()) {
+      w->setParent(box);
+      col->addWidget(w);
+      w->show();
+    }
   }
   return box;
 }
@@ -581,15 +583,18 @@ void NodePropertyPanel::rebuild() {
   auto* col = new QVBoxLayout(inner);
   col->setContentsMargins(16, 8, 16, 8);
   col->setSpacing(0);
-  col->addWidget(section(kFont, kFont, buildFont()));
+  family_ = size_ = lineHeight_ = nullptr;
+  shape_ = connector_ = nullptr;
+  textColor_ = highlight_ = nullptr;
+  col->addWidget(section(kFont, kFont, [this] { return buildFont(); }));
   col->addWidget(new PanelDivider(inner));
-  col->addWidget(section(numberingTitle(), kNumbering, buildNumbering()));
+  col->addWidget(section(numberingTitle(), kNumbering, [this] { return buildNumbering(); }));
   col->addWidget(new PanelDivider(inner));
-  col->addWidget(section(kLayout, kLayout, adopt(p_.layoutPicker)));
-  col->addWidget(section(kTopic, kTopic, buildTopic()));
-  col->addWidget(section(kBranch, kBranch, buildBranch()));
-  col->addWidget(section(kQelt, kQelt, buildQelt()));
-  col->addWidget(section(kMarkers, kMarkers, adopt(p_.markerButtons)));
+  col->addWidget(section(kLayout, kLayout, [this] { return adopt(p_.layoutPicker); }));
+  col->addWidget(section(kTopic, kTopic, [this] { return buildTopic(); }));
+  col->addWidget(section(kBranch, kBranch, [this] { return buildBranch(); }));
+  col->addWidget(section(kQelt, kQelt, [this] { return buildQelt(); }));
+  col->addWidget(section(kMarkers, kMarkers, [this] { return adopt(p_.markerButtons); }));
   col->addStretch(1);
   area->setWidget(inner);
   outer_->addWidget(area);

@@ -101,7 +101,7 @@ class NodePropertyPanel : public QWidget {
   struct TextTarget;
   void rebuild();
   void scheduleRebuild();
-  QWidget* section(const QString& title, const QString& key, QWidget* body);
+  QWidget* section(const QString& title, const QString& key, const std::function<QWidget*()>& body);
   QWidget* buildFont();
   QWidget* buildNumbering();
   QWidget* buildTopic();
