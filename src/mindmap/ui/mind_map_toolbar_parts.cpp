@@ -65,10 +65,15 @@ void numbering(QPainter& p, const QRectF& r, const QColor& c) {
   }
 }
 void collapse(QPainter& p, const QRectF& r, const QColor& c) {
+  // An arrow into the lower-left corner: the bar shrinks to its badge.
   p.setPen(pen(c));
-  const QPointF m = r.center();
-  p.drawPolyline(QPolygonF({m + QPointF(-4, -5), m + QPointF(0, -1), m + QPointF(4, -5)}));
-  p.drawPolyline(QPolygonF({m + QPointF(-4, 5), m + QPointF(0, 1), m + QPointF(4, 5)}));
+  p.setBrush(Qt::NoBrush);
+  const QRectF b = r.adjusted(2.5, 2.5, -2.5, -2.5);
+  p.drawLine(b.topRight(), b.center() + QPointF(-1.5, 1.5));
+  p.drawPolyline(QPolygonF({QPointF(b.left(), b.center().y() - 1), QPointF(b.left(), b.bottom()),
+                            QPointF(b.center().x() + 1, b.bottom())}));
+  p.drawPolyline(QPolygonF({b.center() + QPointF(-4.5, -0.5), b.center() + QPointF(-1.5, 1.5),
+                            b.center() + QPointF(0.5, 4.5)}));
 }
 void painter(QPainter& p, const QRectF& r, const QColor& c) {
   p.setPen(pen(c, 1.4));
