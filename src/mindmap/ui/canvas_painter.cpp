@@ -1,6 +1,7 @@
 #include "mindmap/ui/canvas_painter.h"
 
 #include "mindmap/core/mind_map_text_utils.h"
+#include "mindmap/core/snap_target.h"
 #include "mindmap/ui/mind_map_canvas.h"
 #include "richtext/core/rich_text_layout.h"
 
@@ -405,7 +406,6 @@ void CanvasPainter::paintSnapIndicator(QPainter& p, const Frame& f) {
     return;
   }
   if (snap.nodeId.isEmpty() || snap.rect.isNull()) return;
-  const QRectF R = snap.rect;
   QString ghost = plain;
   if (count > 1) ghost = (plain.isEmpty() ? QStringLiteral("节点") : plain) + QStringLiteral(" 等 ") + QString::number(count) + QStringLiteral(" 个");
   else if (ghost.isEmpty()) ghost = QStringLiteral("子节点");
@@ -413,62 +413,28 @@ void CanvasPainter::paintSnapIndicator(QPainter& p, const Frame& f) {
   const QFontMetricsF fm(font);
   ghost = fm.elidedText(ghost, Qt::ElideRight, 180);
   const double B = std::clamp(fm.horizontalAdvance(ghost) + 36, 96.0, 220.0);
-  const MindMapLayout layout = c_.doc_->layout;
-  const bool downward = layout == MindMapLayout::treeRight || layout == MindMapLayout::down || layout == MindMapLayout::logicDown;
-  const bool leftLayout = layout == MindMapLayout::left;
+  // Drawn for the layout the topics would join, which may be the target's own.
+  const DropPreview preview = dropPreview(snap, dropPreviewLayout(*c_.doc_, c_.scene_, snap), B);
+  if (!preview.halo.isNull()) {
+    p.setPen(QPen(alpha(color, 0.22), 4.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(preview.halo, 8, 8);
+  }
   p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
   p.setBrush(Qt::NoBrush);
-  QRectF card;
-  if (snap.mode == SnapMode::siblingAbove || snap.mode == SnapMode::siblingBelow) {
-    const double y = snap.insertLineY.value_or(snap.mode == SnapMode::siblingBelow ? R.bottom() + 20 : R.top() - 20);
-    const double left = (leftLayout && !downward) ? R.left() - B - 25 : R.left();
-    card = QRectF(left, y - 12, B, 24);
-    if (downward) {
-      p.drawLine(QPointF(R.left() - 20, y), QPointF(card.left(), y));
-      if (snap.mode == SnapMode::siblingBelow && snap.appendAfterLast) p.drawLine(QPointF(R.left() - 20, R.center().y()), QPointF(R.left() - 20, y));
-      p.setPen(Qt::NoPen);
-      p.setBrush(color);
-      p.drawEllipse(QPointF(R.left() - 20, y), 3, 3);
-      QPainterPath tail;
-      tail.moveTo(card.right() + 8, y);
-      tail.lineTo(card.right() + 80, y);
-      p.setPen(QPen(alpha(color, 0.35), 1.2));
-      p.setBrush(Qt::NoBrush);
-      p.drawPath(dashPath(tail, 4, 4));
-    } else {
-      const QPointF from = leftLayout ? QPointF(R.right() + 20, R.center().y()) : QPointF(R.left() - 20, R.center().y());
-      const QPointF to = leftLayout ? QPointF(card.right(), y) : QPointF(card.left(), y);
-      const double mx = leftLayout ? (from.x() + to.x()) / 2 : R.left() - 10;
-      QPainterPath curve;
-      curve.moveTo(from);
-      curve.cubicTo(QPointF(mx, from.y()), QPointF(mx, to.y()), to);
-      p.drawPath(curve);
-    }
-  } else {
-    // A new child: a halo round the target and the ghost beside (or below) it.
-    p.setPen(QPen(alpha(color, 0.22), 4.5));
-    p.drawRoundedRect(R.adjusted(-3, -3, 3, 3), 8, 8);
-    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawRoundedRect(R.adjusted(-3, -3, 3, 3), 8, 8);
-    if (downward) {
-      card = QRectF(R.left() + 26, R.bottom() + 14, B, 24);
-      p.drawPolyline(QPolygonF({QPointF(R.left() + 20, R.bottom()), QPointF(R.left() + 20, card.center().y()),
-                                QPointF(card.left(), card.center().y())}));
-      p.setPen(Qt::NoPen);
-      p.setBrush(color);
-      p.drawEllipse(QPointF(R.left() + 20, card.center().y()), 3, 3);
-    } else {
-      const double cy = R.center().y();
-      card = leftLayout ? QRectF(R.left() - B - 25, cy - 12, B, 24) : QRectF(R.right() + 25, cy - 12, B, 24);
-      const QPointF from = leftLayout ? QPointF(R.left(), cy) : QPointF(R.right(), cy);
-      const QPointF to = leftLayout ? QPointF(card.right(), cy) : QPointF(card.left(), cy);
-      const double mx = (from.x() + to.x()) / 2;
-      QPainterPath curve;
-      curve.moveTo(from);
-      curve.cubicTo(QPointF(mx, from.y()), QPointF(mx, to.y()), to);
-      p.drawPath(curve);
-    }
+  if (!preview.halo.isNull()) p.drawRoundedRect(preview.halo, 8, 8);
+  p.drawPath(preview.connector);
+  if (preview.dot) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(*preview.dot, 3, 3);
   }
+  if (!preview.tail.isEmpty()) {
+    p.setPen(QPen(alpha(color, 0.35), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(preview.tail);
+  }
+  const QRectF card = preview.ghost;
   p.setPen(Qt::NoPen);
   p.setBrush(alpha(color, 0.12));
   p.drawRoundedRect(card.adjusted(-3, -1, 3, 5), 13, 13);
