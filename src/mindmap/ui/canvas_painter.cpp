@@ -77,6 +77,9 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
   f.dpr = c_.devicePixelRatioF();
   const MindMapDocument* doc = c_.doc_;
   f.rootTheme = doc ? rootThemeColor(doc->rootNode, f.theme) : f.theme.editorTheme;
+  // A translucent custom background lies on the theme's own.
+  f.page = opaqueOver(QColor::fromRgba(f.theme.canvasBackground(doc ? doc->canvasCustomBgColor : std::nullopt)),
+                      QColor::fromRgba(f.theme.canvasBackground(std::nullopt)));
   if (f.viewport.isEmpty()) return;
   QRegion exposed = updateFrameLayer(f);
   // Each part repaints what meets it; many small parts cost more than their bounds.
@@ -93,7 +96,11 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
       layer.restore();
     }
   }
+  // The layer is opaque: copied, not blended.
+  const QPainter::CompositionMode mode = p.compositionMode();
+  p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(QRectF(dirty), frame_, QRectF(QPointF(dirty.topLeft()) * f.dpr, QSizeF(dirty.size()) * f.dpr));
+  p.setCompositionMode(mode);
   if (!doc) return;
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
@@ -170,7 +177,7 @@ QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
 void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirty) {
   Frame f = base;
   const MindMapDocument* doc = c_.doc_;
-  p.fillRect(dirty, QColor::fromRgba(f.theme.canvasBackground(doc ? doc->canvasCustomBgColor : std::nullopt)));
+  p.fillRect(dirty, f.page);
   paintGrid(p, f);
   if (!doc) return;
   p.save();
@@ -228,8 +235,19 @@ void CanvasPainter::paintGrid(QPainter& p, const Frame& f) {
   p.restore();
 }
 
+QColor CanvasPainter::opaqueOver(QColor c, QColor under) {
+  const float a = c.alphaF();
+  return QColor::fromRgbF(c.redF() * a + under.redF() * (1 - a), c.greenF() * a + under.greenF() * (1 - a),
+                          c.blueF() * a + under.blueF() * (1 - a));
+}
+
 void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
   const MindMapDocument& doc = *c_.doc_;
+  // Relationship lines lie on the page, under the cards: their translucent colours are
+  // painted as the opaque colours they show there (where two lines cross, the later one
+  // is on top). Dashes take square caps: as long as round ones, without the curves that
+  // make a round cap's outline cost several times a dash's own.
+  const QColor& page = f.page;
   for (const SceneRelation& r : c_.scene_.relations()) {
     if (!r.geometry.bounds.intersects(f.scene)) continue;
     const RavelConnection& line = doc.connections[static_cast<size_t>(r.connection)];
@@ -250,12 +268,12 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
     } else {
       stroke = relationStroke(g, window);
     }
-    p.setPen(QPen(strokeColor, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(opaqueOver(strokeColor, page), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(stroke);
     if (!r.geometry.arrows.isEmpty()) {
       p.setPen(Qt::NoPen);
-      p.setBrush(color);
+      p.setBrush(opaqueOver(color, page));
       p.drawPath(r.geometry.arrows);
     }
     if (selected && r.geometry.bezier) {
