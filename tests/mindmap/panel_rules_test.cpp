@@ -35,6 +35,8 @@ TEST(LinkOpening, ClassifiesStoredLinks) {
       {"/home/u/notes.pdf", LinkKind::localFile, "file:///home/u/notes.pdf"},
       {"/home/u/../u/a b.pdf", LinkKind::localFile, "file:///home/u/a b.pdf"},
       {"file:///usr/bin/xterm", LinkKind::localFile, "file:///usr/bin/xterm"},
+      {"file:///home/u/讲义 1.pdf", LinkKind::localFile, "file:///home/u/讲义 1.pdf"},
+      {"file://server/share/a.pdf", LinkKind::invalid, ""},
       {"mailto:a@b.cn", LinkKind::otherScheme, "mailto:a@b.cn"},
       {"ftp://host/x", LinkKind::otherScheme, "ftp://host/x"},
       {"steam://run/1", LinkKind::otherScheme, "steam://run/1"},

@@ -37,7 +37,7 @@ LinkTarget classifyLink(const QString& link) {
     }
     return t;
   }
-  const QUrl url(text, QUrl::StrictMode);
+  const QUrl url(text, QUrl::TolerantMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || scheme.isEmpty()) return t;
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
@@ -47,6 +47,9 @@ LinkTarget classifyLink(const QString& link) {
     return t;
   }
   if (scheme == QLatin1String("file")) {
+    // A file on another host (a network share) is not a local file of this device.
+    const QString host = url.host();
+    if (!host.isEmpty() && host != QLatin1String("localhost")) return t;
     if (!url.isLocalFile() || url.toLocalFile().isEmpty()) return t;
     t.kind = LinkKind::localFile;
     t.path = QDir::cleanPath(url.toLocalFile());

@@ -795,61 +795,60 @@ bool MindMapFindReplacePanel::eventFilter(QObject* watched, QEvent* e) {
 }
 
 base::Task<bool> MindMapFindReplacePanel::confirmReplaceAll(ReplaceAllSummary summary) {
-  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(
-      this,
-      [summary, this](kit::GlassDialogRoute& route) -> QWidget* {
-        const kit::KitStyle s = kit::styleFor(&route);
-        QPointer<kit::GlassDialogRoute> r(&route);
-        auto* title = new QWidget();
-        auto* th = new QHBoxLayout(title);
-        th->setContentsMargins(0, 0, 0, 0);
-        th->setSpacing(8);
-        th->addWidget(new GlyphLabel(PanelGlyph::search, 22, accent(), title));
-        th->addWidget(label(QStringLiteral("全部替换确认"), 18, 700, s.colors.text, title), 1);
-        auto* content = new QWidget();
-        auto* cv = new QVBoxLayout(content);
-        cv->setContentsMargins(0, 0, 0, 0);
-        cv->setSpacing(6);
-        auto* l1 = label(QStringLiteral("是否将当前匹配的 %1 处内容全部替换？").arg(summary.matchCount), 15, 500,
-                         s.colors.text, content);
-        l1->setWordWrap(true);
-        cv->addWidget(l1);
-        cv->addWidget(label(QStringLiteral("涉及 %1 个思维导图节点，操作将批量应用。").arg(summary.topicCount), 12, 400,
-                            s.colors.textCaption, content));
-        auto* frame = new PanelRow({}, s.colors.dark ? QColor(255, 255, 255, 14) : QColor(0, 0, 0, 10), content);
-        frame->setCursor(Qt::ArrowCursor);
-        auto* fv = new QVBoxLayout(frame);
-        fv->setContentsMargins(10, 8, 10, 8);
-        fv->setSpacing(4);
-        auto* target = label(QString(), 13, 500, s.colors.text, frame);
-        target->setText(QFontMetrics(target->font())
-                            .elidedText(QStringLiteral("查找目标：") + summary.term, Qt::ElideRight, 320));
-        fv->addWidget(target);
-        auto* with = new QHBoxLayout();
-        with->setSpacing(0);
-        with->addWidget(label(QStringLiteral("替换为："), 13, 500, s.colors.text, frame));
-        if (summary.replacement.isEmpty()) {
-          with->addWidget(label(QStringLiteral("（空内容/删除）"), 13, 600, QColor::fromRgba(kOrange), frame));
-        } else {
-          auto* rep = label(summary.replacement, 13, 500, s.colors.text, frame);
-          rep->setWordWrap(true);
-          with->addWidget(rep);
-        }
-        with->addStretch(1);
-        fv->addLayout(with);
-        cv->addWidget(frame);
-        auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
-          if (r) r->close(QVariant(false));
-        });
-        auto* ok = new kit::AppGlassDialogAction(
-            QStringLiteral("确定替换 (%1处)").arg(summary.matchCount),
-            [r] {
-              if (r) r->close(QVariant(true));
-            },
-            true);
-        return new kit::AppGlassAlertDialog(title, content, {cancel, ok});
-      },
-      true);
+  // A named builder: a capturing lambda made inside the awaited call would not outlive it safely.
+  const kit::GlassDialogBuilder builder = [summary, this](kit::GlassDialogRoute& route) -> QWidget* {
+    const kit::KitStyle s = kit::styleFor(&route);
+    QPointer<kit::GlassDialogRoute> r(&route);
+    auto* title = new QWidget();
+    auto* th = new QHBoxLayout(title);
+    th->setContentsMargins(0, 0, 0, 0);
+    th->setSpacing(8);
+    th->addWidget(new GlyphLabel(PanelGlyph::search, 22, accent(), title));
+    th->addWidget(label(QStringLiteral("全部替换确认"), 18, 700, s.colors.text, title), 1);
+    auto* content = new QWidget();
+    auto* cv = new QVBoxLayout(content);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(6);
+    auto* l1 = label(QStringLiteral("是否将当前匹配的 %1 处内容全部替换？").arg(summary.matchCount), 15, 500,
+                     s.colors.text, content);
+    l1->setWordWrap(true);
+    cv->addWidget(l1);
+    cv->addWidget(label(QStringLiteral("涉及 %1 个思维导图节点，操作将批量应用。").arg(summary.topicCount), 12, 400,
+                        s.colors.textCaption, content));
+    auto* frame = new PanelRow({}, s.colors.dark ? QColor(255, 255, 255, 14) : QColor(0, 0, 0, 10), content);
+    frame->setCursor(Qt::ArrowCursor);
+    auto* fv = new QVBoxLayout(frame);
+    fv->setContentsMargins(10, 8, 10, 8);
+    fv->setSpacing(4);
+    auto* target = label(QString(), 13, 500, s.colors.text, frame);
+    target->setText(QFontMetrics(target->font())
+                        .elidedText(QStringLiteral("查找目标：") + summary.term, Qt::ElideRight, 320));
+    fv->addWidget(target);
+    auto* with = new QHBoxLayout();
+    with->setSpacing(0);
+    with->addWidget(label(QStringLiteral("替换为："), 13, 500, s.colors.text, frame));
+    if (summary.replacement.isEmpty()) {
+      with->addWidget(label(QStringLiteral("（空内容/删除）"), 13, 600, QColor::fromRgba(kOrange), frame));
+    } else {
+      auto* rep = label(summary.replacement, 13, 500, s.colors.text, frame);
+      rep->setWordWrap(true);
+      with->addWidget(rep);
+    }
+    with->addStretch(1);
+    fv->addLayout(with);
+    cv->addWidget(frame);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
+      if (r) r->close(QVariant(false));
+    });
+    auto* ok = new kit::AppGlassDialogAction(
+        QStringLiteral("确定替换 (%1处)").arg(summary.matchCount),
+        [r] {
+          if (r) r->close(QVariant(true));
+        },
+        true);
+    return new kit::AppGlassAlertDialog(title, content, {cancel, ok});
+  };
+  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(this, builder, true);
   co_return answer && answer->toBool();
 }
 

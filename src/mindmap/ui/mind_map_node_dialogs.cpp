@@ -26,29 +26,28 @@ QLabel* boldTitle(const QString& text, const kit::KitStyle& s) {
 }  // namespace
 
 base::Task<std::optional<QString>> showHyperlinkDialog(QPointer<QWidget> context, QString current) {
-  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(
-      context,
-      [current](kit::GlassDialogRoute& route) -> QWidget* {
-        kit::GlassTextFieldOptions o;
-        o.hintText = QStringLiteral("https://...");
-        o.autofocus = true;
-        auto* field = new kit::AppGlassTextField(o);
-        field->setObjectName(QStringLiteral("hyperlinkField"));
-        field->setText(current);
-        QPointer<kit::GlassDialogRoute> r(&route);
-        QPointer<kit::AppGlassTextField> f(field);
-        auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
-          if (r) r->close();
-        });
-        auto* ok = new kit::AppGlassDialogAction(
-            QStringLiteral("确定"),
-            [r, f] {
-              if (r && f) r->close(QVariant(f->text()));
-            },
-            true);
-        return new kit::AppGlassAlertDialog(QStringLiteral("设置超链接"), field, {cancel, ok});
-      },
-      true);
+  // A named builder: a capturing lambda made inside the awaited call would not outlive it safely.
+  const kit::GlassDialogBuilder builder = [current](kit::GlassDialogRoute& route) -> QWidget* {
+    kit::GlassTextFieldOptions o;
+    o.hintText = QStringLiteral("https://...");
+    o.autofocus = true;
+    auto* field = new kit::AppGlassTextField(o);
+    field->setObjectName(QStringLiteral("hyperlinkField"));
+    field->setText(current);
+    QPointer<kit::GlassDialogRoute> r(&route);
+    QPointer<kit::AppGlassTextField> f(field);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
+      if (r) r->close();
+    });
+    auto* ok = new kit::AppGlassDialogAction(
+        QStringLiteral("确定"),
+        [r, f] {
+          if (r && f) r->close(QVariant(f->text()));
+        },
+        true);
+    return new kit::AppGlassAlertDialog(QStringLiteral("设置超链接"), field, {cancel, ok});
+  };
+  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(context, builder, true);
   if (!answer) co_return std::nullopt;
   co_return answer->toString();
 }
@@ -56,34 +55,32 @@ base::Task<std::optional<QString>> showHyperlinkDialog(QPointer<QWidget> context
 base::Task<std::optional<QString>> showTextNoteDialog(QPointer<QWidget> context, QString current) {
   kit::GlassDialogOptions options;
   options.maxWidth = 500 + 40;
-  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(
-      context,
-      [current](kit::GlassDialogRoute& route) -> QWidget* {
-        const kit::KitStyle s = kit::styleFor(&route);
-        kit::GlassTextFieldOptions o;
-        o.hintText = QStringLiteral("支持纯文本或 Markdown 格式...");
-        o.maxLines = 10;
-        o.minLines = 5;
-        o.borderRadius = 12;
-        o.autofocus = true;
-        auto* field = new kit::AppGlassTextField(o);
-        field->setObjectName(QStringLiteral("textNoteField"));
-        field->setMinimumWidth(500);
-        field->setText(current);
-        QPointer<kit::GlassDialogRoute> r(&route);
-        QPointer<kit::AppGlassTextField> f(field);
-        auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
-          if (r) r->close();
-        });
-        auto* save = new kit::AppGlassDialogAction(
-            QStringLiteral("保存"),
-            [r, f] {
-              if (r && f) r->close(QVariant(f->text()));
-            },
-            true);
-        return new kit::AppGlassAlertDialog(boldTitle(QStringLiteral("编辑文本备注"), s), field, {cancel, save});
-      },
-      options);
+  const kit::GlassDialogBuilder builder = [current](kit::GlassDialogRoute& route) -> QWidget* {
+    const kit::KitStyle s = kit::styleFor(&route);
+    kit::GlassTextFieldOptions o;
+    o.hintText = QStringLiteral("支持纯文本或 Markdown 格式...");
+    o.maxLines = 10;
+    o.minLines = 5;
+    o.borderRadius = 12;
+    o.autofocus = true;
+    auto* field = new kit::AppGlassTextField(o);
+    field->setObjectName(QStringLiteral("textNoteField"));
+    field->setMinimumWidth(500);
+    field->setText(current);
+    QPointer<kit::GlassDialogRoute> r(&route);
+    QPointer<kit::AppGlassTextField> f(field);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
+      if (r) r->close();
+    });
+    auto* save = new kit::AppGlassDialogAction(
+        QStringLiteral("保存"),
+        [r, f] {
+          if (r && f) r->close(QVariant(f->text()));
+        },
+        true);
+    return new kit::AppGlassAlertDialog(boldTitle(QStringLiteral("编辑文本备注"), s), field, {cancel, save});
+  };
+  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(context, builder, options);
   if (!answer) co_return std::nullopt;
   co_return answer->toString();
 }
@@ -99,22 +96,20 @@ base::Task<bool> confirmOpen(QPointer<QWidget> context, const LinkTarget& target
   const QString body = (local ? QStringLiteral("将使用系统默认应用打开本地文件：\n")
                               : QStringLiteral("此链接不是网页地址，确定要打开吗？\n")) +
                        (local ? target.path : target.shown);
-  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(
-      context,
-      [body](kit::GlassDialogRoute& route) -> QWidget* {
-        QPointer<kit::GlassDialogRoute> r(&route);
-        auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
-          if (r) r->close(QVariant(false));
-        });
-        auto* open = new kit::AppGlassDialogAction(
-            QStringLiteral("打开"),
-            [r] {
-              if (r) r->close(QVariant(true));
-            },
-            true);
-        return new kit::AppGlassAlertDialog(QStringLiteral("打开链接"), body, {cancel, open});
-      },
-      true);
+  const kit::GlassDialogBuilder builder = [body](kit::GlassDialogRoute& route) -> QWidget* {
+    QPointer<kit::GlassDialogRoute> r(&route);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
+      if (r) r->close(QVariant(false));
+    });
+    auto* open = new kit::AppGlassDialogAction(
+        QStringLiteral("打开"),
+        [r] {
+          if (r) r->close(QVariant(true));
+        },
+        true);
+    return new kit::AppGlassAlertDialog(QStringLiteral("打开链接"), body, {cancel, open});
+  };
+  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(context, builder, true);
   co_return answer && answer->toBool();
 }
 

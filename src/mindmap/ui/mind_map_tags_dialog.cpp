@@ -202,31 +202,30 @@ void MindMapTagEditDialog::refresh() {
 
 base::Task<std::optional<QStringList>> showMindMapTagEditDialog(QPointer<QWidget> context, QStringList currentTags,
                                                                QStringList historyTags) {
-  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(
-      context,
-      [currentTags, historyTags](kit::GlassDialogRoute& route) -> QWidget* {
-        const kit::KitStyle s = kit::styleFor(&route);
-        QPointer<kit::GlassDialogRoute> r(&route);
-        auto* body = new MindMapTagEditDialog(
-            currentTags, historyTags,
-            [r](std::optional<QStringList> result) {
-              if (!r) return;
-              if (result) r->close(QVariant(*result));
-              else r->close();
-            },
-            &route);
-        auto* title = new QWidget();
-        auto* th = new QHBoxLayout(title);
-        th->setContentsMargins(0, 0, 0, 0);
-        th->setSpacing(8);
-        th->addWidget(new GlyphLabel(PanelGlyph::tag, 22, s.colors.primary, title));
-        th->addWidget(label(QStringLiteral("管理节点标签"), s.fonts.dialog.title, s.colors.text, title), 1);
-        auto* card = new kit::AppGlassAlertDialog(title, body, {body->cancelAction(), body->saveAction()});
-        card->setFixedWidth(420);
-        body->input()->setFocus();
-        return card;
-      },
-      true);
+  // A named builder: a capturing lambda made inside the awaited call would not outlive it safely.
+  const kit::GlassDialogBuilder builder = [currentTags, historyTags](kit::GlassDialogRoute& route) -> QWidget* {
+    const kit::KitStyle s = kit::styleFor(&route);
+    QPointer<kit::GlassDialogRoute> r(&route);
+    auto* body = new MindMapTagEditDialog(
+        currentTags, historyTags,
+        [r](std::optional<QStringList> result) {
+          if (!r) return;
+          if (result) r->close(QVariant(*result));
+          else r->close();
+        },
+        &route);
+    auto* title = new QWidget();
+    auto* th = new QHBoxLayout(title);
+    th->setContentsMargins(0, 0, 0, 0);
+    th->setSpacing(8);
+    th->addWidget(new GlyphLabel(PanelGlyph::tag, 22, s.colors.primary, title));
+    th->addWidget(label(QStringLiteral("管理节点标签"), s.fonts.dialog.title, s.colors.text, title), 1);
+    auto* card = new kit::AppGlassAlertDialog(title, body, {body->cancelAction(), body->saveAction()});
+    card->setFixedWidth(420);
+    body->input()->setFocus();
+    return card;
+  };
+  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(context, builder, true);
   if (!answer) co_return std::nullopt;
   co_return answer->toStringList();
 }
@@ -471,22 +470,20 @@ base::Task<> MindMapTagsOverviewDialog::confirmDeleteTagGlobally(QString tag) {
   const int n = e ? static_cast<int>(e->items.size()) : 0;
   const QString text = QStringLiteral("确定要从全图中彻底删除「%1」标签吗？\n将从当前 %2 个主题节点中移除此标签。").arg(tag).arg(n);
   QPointer<MindMapTagsOverviewDialog> self(this);
-  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(
-      this,
-      [text](kit::GlassDialogRoute& route) -> QWidget* {
-        QPointer<kit::GlassDialogRoute> r(&route);
-        auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
-          if (r) r->close(QVariant(false));
-        });
-        auto* del = new kit::AppGlassDialogAction(
-            QStringLiteral("删除"),
-            [r] {
-              if (r) r->close(QVariant(true));
-            },
-            false, true);
-        return new kit::AppGlassAlertDialog(QStringLiteral("彻底删除标签"), text, {cancel, del});
-      },
-      true);
+  const kit::GlassDialogBuilder builder = [text](kit::GlassDialogRoute& route) -> QWidget* {
+    QPointer<kit::GlassDialogRoute> r(&route);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
+      if (r) r->close(QVariant(false));
+    });
+    auto* del = new kit::AppGlassDialogAction(
+        QStringLiteral("删除"),
+        [r] {
+          if (r) r->close(QVariant(true));
+        },
+        false, true);
+    return new kit::AppGlassAlertDialog(QStringLiteral("彻底删除标签"), text, {cancel, del});
+  };
+  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(this, builder, true);
   if (!self || !answer || !answer->toBool()) co_return;
   if (callbacks_.onDeleteTagGlobally) callbacks_.onDeleteTagGlobally(tag);
   state_.clearSelectionIf(tag);
@@ -583,18 +580,16 @@ base::Task<> showTagsOverviewDialog(QPointer<QWidget> context, TagsOverviewCallb
   kit::GlassDialogOptions options;
   options.barrierColor = QColor(0, 0, 0, static_cast<int>(0.38 * 255));
   options.maxWidth = kOverviewWidth;
-  co_await kit::showAppGlassDialog(
-      context,
-      [callbacks](kit::GlassDialogRoute& route) -> QWidget* {
-        QPointer<kit::GlassDialogRoute> r(&route);
-        return new MindMapTagsOverviewDialog(
-            callbacks,
-            [r] {
-              if (r) r->close();
-            },
-            &route);
-      },
-      options);
+  const kit::GlassDialogBuilder builder = [callbacks](kit::GlassDialogRoute& route) -> QWidget* {
+    QPointer<kit::GlassDialogRoute> r(&route);
+    return new MindMapTagsOverviewDialog(
+        callbacks,
+        [r] {
+          if (r) r->close();
+        },
+        &route);
+  };
+  co_await kit::showAppGlassDialog(context, builder, options);
 }
 
 }  // namespace hz::mindmap

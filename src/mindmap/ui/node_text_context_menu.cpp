@@ -88,8 +88,8 @@ base::Task<> showNodeTextContextMenu(QPointer<QWidget> context, QPoint globalPos
   QPointer<richtext::MarkdownColorTextEditingController> controller(request.controller);
   const TextMenuCapture capture = captureTextMenuSelection(controller->text(), controller->selection());
   if (request.setMenuOpen) request.setMenuOpen(true);
-  const std::optional<TextMenuCommand> command =
-      co_await showTextMenuEntries(context, globalPos, buildNodeTextMenu(capture, request.canMakeFlashcards));
+  std::vector<TextMenuEntry> entries = buildNodeTextMenu(capture, request.canMakeFlashcards);
+  const std::optional<TextMenuCommand> command = co_await showTextMenuEntries(context, globalPos, std::move(entries));
   if (request.setMenuOpen) request.setMenuOpen(false);
   if (!command || !controller || !context) co_return;
   switch (command->action) {
