@@ -41,7 +41,7 @@ QScrollArea* sideways(QWidget* content, int height, QWidget* parent) {
   s->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   s->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   s->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
+  makeSeeThrough(s);
   s->setFixedHeight(height);
   return s;
 }
@@ -63,7 +63,7 @@ class OptionTick : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const kit::KitStyle s = kit::styleFor(this);
-    const QColor accent = QColor::fromRgba(s.colors.dark ? kAccentDark : kAccentLight);
+    const QColor accent = QColor::fromRgba(kAccentLight);
     const QRectF box(1.5, (height() - 14) / 2.0, 14, 14);
     if (isChecked()) {
       p.setPen(Qt::NoPen);
@@ -240,7 +240,7 @@ void FindHistoryField::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const kit::KitStyle s = kit::styleFor(this);
-  const QColor accent = QColor::fromRgba(s.colors.dark ? kAccentDark : kAccentLight);
+  const QColor accent = QColor::fromRgba(kAccentLight);
   p.setPen(QPen(edit_->hasFocus() ? accent : kit::withAlpha(s.colors.text, s.colors.dark ? 0.22 : 0.15), 1));
   p.setBrush(s.colors.dark ? QColor(255, 255, 255, 14) : QColor(255, 255, 255, 200));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -275,7 +275,9 @@ MindMapFindReplacePanel::MindMapFindReplacePanel(FindPanelHost host, FindSearchE
 
 MindMapFindReplacePanel::~MindMapFindReplacePanel() = default;
 
-QColor MindMapFindReplacePanel::accent() const {
+QColor MindMapFindReplacePanel::accent() const { return QColor::fromRgba(kAccentLight); }
+
+QColor MindMapFindReplacePanel::highlightAccent() const {
   return QColor::fromRgba(kit::styleFor(this).colors.dark ? kAccentDark : kAccentLight);
 }
 
@@ -305,7 +307,7 @@ QWidget* MindMapFindReplacePanel::buildHeader() {
   auto* h = new QHBoxLayout(header_);
   h->setContentsMargins(2, 0, 0, 0);
   h->setSpacing(6);
-  h->addWidget(new GlyphLabel(PanelGlyph::search, 16, accent(), header_));
+  h->addWidget(new GlyphLabel(PanelGlyph::search, 16, highlightAccent(), header_));
   h->addWidget(label(QStringLiteral("查找和替换"), 14, 700, s.colors.text, header_), 1);
   close_ = new PanelButton(QString(), PanelButton::Look::icon, 24, header_);
   close_->setGlyph(PanelGlyph::close);
@@ -348,7 +350,7 @@ QWidget* MindMapFindReplacePanel::buildFindReplaceBody() {
   auto* findRow = new QHBoxLayout();
   findRow->setSpacing(4);
   auto* findLabel = label(QStringLiteral("查找(N)"), 12, 500, s.colors.textSecondary, body);
-  findLabel->setFixedWidth(50);
+  findLabel->setFixedWidth(56);
   findRow->addWidget(findLabel);
   findField_ = new FindHistoryField(QStringLiteral("输入要查找的内容"), body);
   findRow->addWidget(findField_, 1);
@@ -360,7 +362,7 @@ QWidget* MindMapFindReplacePanel::buildFindReplaceBody() {
           [this](const QString& e) { model_->spawn(model_->takeHistory(e, false)); });
 
   optionsLine_ = label(QString(), 11, 400, s.colors.textCaption, body);
-  optionsLine_->setContentsMargins(54, 0, 0, 0);
+  optionsLine_->setContentsMargins(60, 0, 0, 0);
   optionsLine_->setFixedWidth(kWidth - 20);
   v->addWidget(optionsLine_);
 
@@ -369,7 +371,7 @@ QWidget* MindMapFindReplacePanel::buildFindReplaceBody() {
   rr->setContentsMargins(0, 0, 0, 0);
   rr->setSpacing(4);
   auto* replaceLabel = label(QStringLiteral("替换为(I)"), 12, 500, s.colors.textSecondary, replaceRow_);
-  replaceLabel->setFixedWidth(50);
+  replaceLabel->setFixedWidth(56);
   rr->addWidget(replaceLabel);
   replaceField_ = new FindHistoryField(QStringLiteral("输入替换后的内容"), replaceRow_);
   rr->addWidget(replaceField_, 1);
@@ -582,7 +584,7 @@ QWidget* MindMapFindReplacePanel::buildResults() {
   exact_ = new PanelButton(QStringLiteral("精确"), PanelButton::Look::link, 22, box);
   connect(exact_, &QAbstractButton::clicked, this, [this] { model_->spawn(model_->setAiMode(false)); });
   head->addWidget(exact_);
-  head->addWidget(new GlyphLabel(PanelGlyph::sparkle, 10, accent(), box));
+  head->addWidget(new GlyphLabel(PanelGlyph::sparkle, 10, highlightAccent(), box));
   ai_ = new PanelButton(QStringLiteral("AI模糊"), PanelButton::Look::link, 22, box);
   connect(ai_, &QAbstractButton::clicked, this, [this] { model_->spawn(model_->setAiMode(true)); });
   head->addWidget(ai_);
@@ -607,6 +609,7 @@ QWidget* MindMapFindReplacePanel::buildResults() {
   rows_->setContentsMargins(0, 0, 4, 0);
   rows_->setSpacing(1);
   scroll->setWidget(inner);
+  makeSeeThrough(scroll);
   list_ = scroll;
   v->addWidget(scroll);
   noResults_ = label(QStringLiteral("未匹配到结果"), 12, 400, s.colors.textFaint, inner);
@@ -691,9 +694,9 @@ void MindMapFindReplacePanel::refreshResults() {
   const FindPanelModel& m = *model_;
   count_->setText(QStringLiteral("匹配: %1").arg(m.matches().size()));
   expand_->setGlyph(m.resultsExpanded() ? PanelGlyph::arrowUp : PanelGlyph::arrowDown);
-  exact_->setAccent(m.aiSemanticMode() ? s.colors.textCaption : accent());
+  exact_->setAccent(m.aiSemanticMode() ? s.colors.textCaption : highlightAccent());
   exact_->setFont(kit::kitFont(kit::FontSpec{12, m.aiSemanticMode() ? 400 : 700}));
-  ai_->setAccent(m.aiSemanticMode() ? accent() : s.colors.textCaption);
+  ai_->setAccent(m.aiSemanticMode() ? highlightAccent() : s.colors.textCaption);
   ai_->setFont(kit::kitFont(kit::FontSpec{12, m.aiSemanticMode() ? 700 : 400}));
   ring_->setVisible(m.isSearching());
   list_->setVisible(m.resultsExpanded());
@@ -733,7 +736,7 @@ void MindMapFindReplacePanel::refreshResults() {
     const int room = kWidth - 20 - 28 - 24 - (ai ? 96 : 0);
     t->setText(QFontMetrics(t->font()).elidedText(text, Qt::ElideRight, room));
     h->addWidget(t, 1);
-    if (ai) h->addWidget(new Badge(FindPanelModel::badgeText(r.matchType), accent(), row));
+    if (ai) h->addWidget(new Badge(FindPanelModel::badgeText(r.matchType), highlightAccent(), row));
     rows_->addWidget(row);
   }
   rows_->addStretch(1);

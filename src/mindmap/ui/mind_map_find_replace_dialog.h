@@ -105,7 +105,8 @@ class MindMapFindReplacePanel : public QWidget {
   QWidget* buildResults();
   void refresh();
   void refreshResults();
-  QColor accent() const;
+  QColor accent() const;           // what is active: tab, field, ticks, current result, buttons
+  QColor highlightAccent() const;  // header icon, active mode, AI badges: lighter in the dark theme
   base::Task<bool> confirmReplaceAll(ReplaceAllSummary summary);
 
   std::function<void()> onClose_;

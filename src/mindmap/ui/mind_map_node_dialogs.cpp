@@ -16,6 +16,8 @@ namespace hz::mindmap {
 
 namespace {
 
+constexpr int kNoteFieldWidth = 500;
+
 QLabel* boldTitle(const QString& text, const kit::KitStyle& s) {
   auto* title = new QLabel(text);
   title->setFont(kit::kitFont(s.fonts.dialog.title));
@@ -54,7 +56,7 @@ base::Task<std::optional<QString>> showHyperlinkDialog(QPointer<QWidget> context
 
 base::Task<std::optional<QString>> showTextNoteDialog(QPointer<QWidget> context, QString current) {
   kit::GlassDialogOptions options;
-  options.maxWidth = 500 + 40;
+  options.maxWidth = kNoteFieldWidth + 40;
   const kit::GlassDialogBuilder builder = [current](kit::GlassDialogRoute& route) -> QWidget* {
     const kit::KitStyle s = kit::styleFor(&route);
     kit::GlassTextFieldOptions o;
@@ -65,7 +67,6 @@ base::Task<std::optional<QString>> showTextNoteDialog(QPointer<QWidget> context,
     o.autofocus = true;
     auto* field = new kit::AppGlassTextField(o);
     field->setObjectName(QStringLiteral("textNoteField"));
-    field->setMinimumWidth(500);
     field->setText(current);
     QPointer<kit::GlassDialogRoute> r(&route);
     QPointer<kit::AppGlassTextField> f(field);
@@ -78,7 +79,10 @@ base::Task<std::optional<QString>> showTextNoteDialog(QPointer<QWidget> context,
           if (r && f) r->close(QVariant(f->text()));
         },
         true);
-    return new kit::AppGlassAlertDialog(boldTitle(QStringLiteral("编辑文本备注"), s), field, {cancel, save});
+    auto* card = new kit::AppGlassAlertDialog(boldTitle(QStringLiteral("编辑文本备注"), s), field, {cancel, save});
+    // The field is 500 wide: the card is wider than an alert's.
+    card->setMaximumWidth(kNoteFieldWidth + s.metrics.dialog.padding.left() + s.metrics.dialog.padding.right());
+    return card;
   };
   const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(context, builder, options);
   if (!answer) co_return std::nullopt;

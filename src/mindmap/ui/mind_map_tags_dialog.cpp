@@ -71,6 +71,10 @@ QWidget* divider(QWidget* parent) {
 
 // ------------------------------------------------------------------ tag editor
 
+namespace {
+constexpr int kHistoryMaxHeight = 120;
+}  // namespace
+
 MindMapTagEditDialog::MindMapTagEditDialog(QStringList currentTags, QStringList historyTags,
                                            std::function<void(std::optional<QStringList>)> close, QWidget* parent)
     : QWidget(parent), state_(std::move(currentTags), historyTags), close_(std::move(close)) {
@@ -127,13 +131,15 @@ MindMapTagEditDialog::MindMapTagEditDialog(QStringList currentTags, QStringList 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(120);
+    scroll->setMaximumHeight(kHistoryMaxHeight);
+    historyScroll_ = scroll;
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* box = new QWidget();
     box->setAutoFillBackground(false);
     history_ = new FlowLayout(box);
     scroll->setWidget(box);
+    makeSeeThrough(scroll);
     v->addWidget(scroll);
   }
 
@@ -196,6 +202,9 @@ void MindMapTagEditDialog::refresh() {
       });
       history_->addWidget(chip);
     }
+    // As tall as the chips need, scrolling past 120.
+    const int inner = kit::styleFor(this).metrics.dialog.maxWidth - 40 - 4;
+    historyScroll_->setFixedHeight(std::min(kHistoryMaxHeight, history_->heightForWidth(inner) + 2));
   }
   updateGeometry();
 }
@@ -318,7 +327,9 @@ MindMapTagsOverviewDialog::MindMapTagsOverviewDialog(TagsOverviewCallbacks callb
   setFixedSize(kOverviewWidth, kOverviewHeight);
   const kit::KitStyle s = kit::styleFor(parent ? parent : this);
   auto* card = new richtext::FrostedCard(s.metrics.dialog.radius, this);
-  card->setGeometry(rect());
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(card);
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(22, 18, 18, 18);
   v->setSpacing(14);
@@ -379,6 +390,7 @@ MindMapTagsOverviewDialog::MindMapTagsOverviewDialog(TagsOverviewCallbacks callb
   tagList_->setContentsMargins(0, 0, 4, 0);
   tagList_->setSpacing(2);
   leftScroll->setWidget(leftBox);
+  makeSeeThrough(leftScroll);
   lv->addWidget(leftScroll, 1);
   leftEmpty_ = label(QStringLiteral("无匹配标签"), kit::FontSpec{13}, s.colors.textCaption, left);
   leftEmpty_->setAlignment(Qt::AlignCenter);
@@ -409,6 +421,7 @@ MindMapTagsOverviewDialog::MindMapTagsOverviewDialog(TagsOverviewCallbacks callb
   nodeList_->setContentsMargins(0, 0, 6, 0);
   nodeList_->setSpacing(8);
   rightScroll_->setWidget(rightBox);
+  makeSeeThrough(rightScroll_);
   rv->addWidget(rightScroll_, 1);
   rightEmpty_ = new QWidget(right);
   auto* ev = new QVBoxLayout(rightEmpty_);

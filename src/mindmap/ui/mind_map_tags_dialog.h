@@ -58,6 +58,7 @@ class MindMapTagEditDialog : public QWidget {
   QWidget* chipsBox_ = nullptr;
   FlowLayout* chips_ = nullptr;
   FlowLayout* history_ = nullptr;
+  QScrollArea* historyScroll_ = nullptr;
   QWidget* cancel_ = nullptr;
   QWidget* save_ = nullptr;
 };
@@ -81,6 +82,8 @@ class MindMapTagsOverviewDialog : public QWidget {
   MindMapTagsOverviewDialog(TagsOverviewCallbacks callbacks, std::function<void()> close, QWidget* parent = nullptr);
 
   const TagsOverviewState& state() const { return state_; }
+  QSize sizeHint() const override { return QSize(760, 520); }
+  bool hasHeightForWidth() const override { return false; }
   QLineEdit* searchField() const { return search_; }
   QLabel* headerCounts() const { return counts_; }
   QWidget* closeButton() const { return closeButton_; }

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace hz::mindmap {
@@ -60,6 +61,17 @@ int FlowLayout::doLayout(const QRect& rect, bool testOnly) const {
     lineHeight = std::max(lineHeight, hint.height());
   }
   return y + lineHeight - rect.y();
+}
+
+void makeSeeThrough(QScrollArea* scroll) {
+  for (QWidget* w : {static_cast<QWidget*>(scroll), scroll->viewport(), scroll->widget()}) {
+    if (!w) continue;
+    w->setAutoFillBackground(false);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, Qt::transparent);
+    pal.setColor(QPalette::Base, Qt::transparent);
+    w->setPalette(pal);
+  }
 }
 
 void paintPanelGlyph(QPainter& p, PanelGlyph glyph, const QRectF& box, const QColor& color) {

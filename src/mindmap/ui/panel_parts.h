@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QScrollArea;
+
 namespace hz::mindmap {
 
 // Lays its items out left to right and wraps them onto further rows.
@@ -33,6 +35,10 @@ class FlowLayout : public QLayout {
   int h_;
   int v_;
 };
+
+// A scroll area that shows what lies under it: no fill of its own, its viewport's or its
+// content's.
+void makeSeeThrough(QScrollArea* scroll);
 
 enum class PanelGlyph { tag, bookmark, history, plus, close, check, search, chevron, arrowUp, arrowDown, sparkle,
                         target, star, floating, link };
