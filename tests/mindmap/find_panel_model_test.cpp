@@ -1,6 +1,7 @@
 // The find panel's state and operations over a small map, with a plain literal engine in
 // place of the real matcher so that every result below is worked out by hand.
 #include "literal_find_engine.h"
+#include "mindmap/core/find_panel_engine.h"
 #include "mindmap/core/find_panel_model.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
@@ -42,6 +43,7 @@ class FindPanelTest : public ::testing::Test {
   std::optional<ReplaceAllSummary> asked;
   bool confirmAnswer = true;
   LiteralEngine engine;
+  FindSearchEngine* active = &engine;
   std::unique_ptr<FindPanelModel> model;
 
   void SetUp() override { open(FindReplaceTab::find); }
@@ -65,12 +67,12 @@ class FindPanelTest : public ::testing::Test {
       asked = s;
       co_return confirmAnswer;
     };
-    model = std::make_unique<FindPanelModel>(h, &engine, FindHistory(&store), tab);
+    model = std::make_unique<FindPanelModel>(h, active, FindHistory(&store), tab);
   }
 
   QStringList resultIds() const {
     QStringList ids;
-    for (const FindMatchResult& r : model->matches()) ids << r.nodeId + QLatin1Char(':') + r.matchType;
+    for (const FindMatch& r : model->matches()) ids << r.nodeId + QLatin1Char(':') + r.matchType;
     return ids;
   }
 };
@@ -325,6 +327,49 @@ TEST_F(FindPanelTest, ControlsAndTexts) {
   model->toggleAdvancedOptions();
   model->setTab(FindReplaceTab::locate);
   EXPECT_FALSE(model->showAdvancedOptions());
+}
+
+// The panel over the map's own engine: patterns, whole words, a pattern that matches the
+// empty string, and a search that the time limit stops.
+TEST_F(FindPanelTest, WithTheMapsEngine) {
+  DocumentFindEngine real(nullptr, 150);
+  active = &real;
+  open(FindReplaceTab::replace);
+  struct Case {
+    const char* term;
+    bool regex, whole;
+    QStringList ids;
+  } cases[] = {
+      {"h(ea)rt", true, false, {"r:text", "a:text", "f:text"}},
+      {"a(", true, false, {}},               // does not compile: searched as the plain text
+      {"x*", true, false, {"b:text"}},       // only the non-empty match
+      {"art", false, true, {"a:tag"}},       // inside a word: only the tag, which is never a pattern
+      {"heart", false, true, {"r:text", "a:text", "a:tag", "f:text"}},
+  };
+  for (const Case& c : cases) {
+    awaitTask(model->setOption(&FindOptions::useRegex, c.regex));
+    awaitTask(model->setOption(&FindOptions::wholeWord, c.whole));
+    model->setFindText(QString::fromUtf8(c.term));
+    awaitTask(model->performSearch());
+    EXPECT_EQ(resultIds(), c.ids) << c.term;
+  }
+  // Replace-all with a pattern that can match nothing puts nothing between characters.
+  awaitTask(model->setOption(&FindOptions::wholeWord, false));
+  awaitTask(model->setOption(&FindOptions::useRegex, true));
+  model->setFindText(QStringLiteral("x*"));
+  model->setReplaceText(QStringLiteral("-"));
+  awaitTask(model->replaceAll());
+  EXPECT_EQ(root.findNode(QStringLiteral("b"))->text, QStringLiteral("-abab"));
+  EXPECT_EQ(commits, 1);
+
+  // Many topics under a backtracking pattern: the search ends with what it found in time.
+  for (int i = 0; i < 400; ++i) {
+    floating.push_back(node("z", "aaaaaaaaaaaaaaaaaaaaaaaaaaaa!b"));
+  }
+  model->setFindText(QStringLiteral("(a|aa)+b"));
+  awaitTask(model->performSearch(), 60000);
+  EXPECT_EQ(toasts.last(), QStringLiteral("查找超时已停止，结果可能不完整"));
+  EXPECT_FALSE(model->isSearching());
 }
 
 }  // namespace

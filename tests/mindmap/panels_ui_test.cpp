@@ -4,8 +4,10 @@
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/glass_text_field.h"
 #include "literal_find_engine.h"
+#include "mindmap/core/find_panel_engine.h"
 #include "mindmap/ui/mind_map_find_replace_dialog.h"
 #include "mindmap/ui/mind_map_node_dialogs.h"
+#include "mindmap/ui/mind_map_context_menu.h"
 #include "mindmap/ui/mind_map_tags_dialog.h"
 #include "mindmap/ui/node_text_context_menu.h"
 #include "mindmap/ui/panel_parts.h"
@@ -19,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -361,7 +362,7 @@ class FindPanelUi : public ::testing::Test {
   std::vector<RavelNode> floating;
   QStringList navigated;
   int commits = 0;
-  test::LiteralEngine engine;
+  DocumentFindEngine engine;
   MindMapFindReplacePanel* panel = nullptr;
 
   void SetUp() override {
@@ -477,21 +478,26 @@ TEST_F(FindPanelUi, ReplaceWithEnterAndReplaceAllConfirmation) {
 
 // ------------------------------------------------------------------ text context menu
 
-void clickMenuEntry(QMenu* menu, const QString& label) {
-  for (QAction* a : menu->actions()) {
-    if (a->text().section(QLatin1Char('\t'), 0, 0) == label) {
-      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-      return;
-    }
+// The index of a top-level entry by its label, -1 when absent.
+int entryIndex(MindMapContextMenu* menu, const QString& label) {
+  const QList<MindMapMenuItem> items = menu->entriesAt(0);
+  for (int i = 0; i < items.size(); ++i) {
+    if (items[i].label == label) return i;
   }
-  ADD_FAILURE() << "no entry " << label.toStdString();
+  return -1;
 }
 
-QAction* menuEntry(QMenu* menu, const QString& label) {
-  for (QAction* a : menu->actions()) {
-    if (a->text().section(QLatin1Char('\t'), 0, 0) == label) return a;
-  }
-  return nullptr;
+void clickMenuEntry(MindMapContextMenu* menu, const QString& label) {
+  const int i = entryIndex(menu, label);
+  ASSERT_GE(i, 0) << label.toStdString();
+  QWidget* row = menu->panels().value(0)->row(i);
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+}
+
+bool entryEnabled(MindMapContextMenu* menu, const QString& label) {
+  const int i = entryIndex(menu, label);
+  return i >= 0 && menu->entriesAt(0)[i].enabled;
 }
 
 TEST(NodeTextMenuUi, CutPasteAndDisabledEntries) {
@@ -522,9 +528,9 @@ TEST(NodeTextMenuUi, CutPasteAndDisabledEntries) {
       co_await showNodeTextContextMenu(h, h->mapToGlobal(QPoint(40, 40)), r);
       co_return true;
     }(&host, req));
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && menu->isVisible(); }));
-    EXPECT_EQ(menuEntry(menu, QStringLiteral("删除选中文字")) != nullptr, c.selection.start() != c.selection.end());
+    MindMapContextMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && routeOpen(menu); }));
+    EXPECT_EQ(entryIndex(menu, QStringLiteral("删除选中文字")) >= 0, c.selection.start() != c.selection.end());
     clickMenuEntry(menu, c.entry);
     ASSERT_TRUE(run.wait());
     EXPECT_EQ(ctl.markdownText(), c.textAfter) << c.entry.toStdString();
@@ -543,12 +549,15 @@ TEST(NodeTextMenuUi, CutPasteAndDisabledEntries) {
     co_await showNodeTextContextMenu(h, h->mapToGlobal(QPoint(40, 40)), r);
     co_return true;
   }(&host, req));
-  QMenu* menu = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && menu->isVisible(); }));
-  EXPECT_FALSE(menuEntry(menu, QStringLiteral("剪切"))->isEnabled());
-  EXPECT_FALSE(menuEntry(menu, QStringLiteral("呼叫芮可 AI 深入精讲"))->isEnabled());
-  EXPECT_TRUE(menuEntry(menu, QStringLiteral("粘贴"))->isEnabled());
-  QTest::keyClick(menu, Qt::Key_Escape);
+  MindMapContextMenu* menu = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && routeOpen(menu); }));
+  EXPECT_FALSE(entryEnabled(menu, QStringLiteral("剪切")));
+  EXPECT_FALSE(entryEnabled(menu, QStringLiteral("呼叫芮可 AI 深入精讲")));
+  EXPECT_TRUE(entryEnabled(menu, QStringLiteral("粘贴")));
+  // A tap on a disabled entry does nothing; a tap outside closes the menu.
+  clickMenuEntry(menu, QStringLiteral("剪切"));
+  EXPECT_FALSE(menu->isClosing());
+  menu->barrierTapped();
   ASSERT_TRUE(run.wait());
   EXPECT_EQ(edits, 0);
   EXPECT_EQ(ctl.markdownText(), QStringLiteral("急性心梗"));

@@ -6,8 +6,8 @@ namespace hz::mindmap {
 
 namespace {
 
-void collectTree(const RavelNode& node, std::vector<FindTopic>& out) {
-  out.push_back(FindTopic{node.id, node.text, node.tags});
+void collectTree(const RavelNode& node, std::vector<FindCandidate>& out) {
+  out.push_back(FindCandidate{node.id, node.text, node.tags});
   for (const RavelNode& c : node.children) collectTree(c, out);
 }
 
@@ -46,7 +46,7 @@ const RavelNode* FindPanelModel::findTopic(const QString& id) const {
   return host_.trees ? findIn(host_.trees(), id) : nullptr;
 }
 
-QString FindPanelModel::resultText(const FindMatchResult& r) const {
+QString FindPanelModel::resultText(const FindMatch& r) const {
   const RavelNode* n = findTopic(r.nodeId);
   return n ? n->text : QString();
 }
@@ -57,8 +57,8 @@ int FindPanelModel::floatingCount() const {
   return t.floating ? static_cast<int>(t.floating->size()) : 0;
 }
 
-std::vector<FindTopic> FindPanelModel::collectTopics() const {
-  std::vector<FindTopic> out;
+std::vector<FindCandidate> FindPanelModel::collectTopics() const {
+  std::vector<FindCandidate> out;
   if (!host_.trees) return out;
   const MapTrees t = host_.trees();
   const auto floating = [&] {
@@ -83,9 +83,9 @@ std::vector<FindTopic> FindPanelModel::collectTopics() const {
 
 void FindPanelModel::pruneMissing() {
   if (matches_.empty()) return;
-  const std::optional<FindMatchResult> cur =
+  const std::optional<FindMatch> cur =
       current_ >= 0 && current_ < static_cast<int>(matches_.size()) ? std::optional(matches_[current_]) : std::nullopt;
-  std::vector<FindMatchResult> kept;
+  std::vector<FindMatch> kept;
   int newCurrent = -1;
   for (int i = 0; i < static_cast<int>(matches_.size()); ++i) {
     const bool alive = findTopic(matches_[i].nodeId) != nullptr;
@@ -102,7 +102,7 @@ void FindPanelModel::pruneMissing() {
 
 QStringList FindPanelModel::resultTopicIds() const {
   QStringList ids;
-  for (const FindMatchResult& r : matches_) {
+  for (const FindMatch& r : matches_) {
     if (!ids.contains(r.nodeId)) ids.append(r.nodeId);
   }
   return ids;
@@ -134,7 +134,7 @@ base::Task<> FindPanelModel::performSearch(bool autoFocusFirst) {
     co_return;
   }
   saveHistory(term, false);
-  std::vector<FindTopic> topics = collectTopics();
+  std::vector<FindCandidate> topics = collectTopics();
   searching_ = true;
   Q_EMIT changed();
   if (aiMode_) {
@@ -160,8 +160,8 @@ base::Task<> FindPanelModel::performSearch(bool autoFocusFirst) {
   Q_EMIT changed();
 }
 
-base::Task<> FindPanelModel::finishSemantic(std::vector<FindTopic> topics, QString term, quint64 gen) {
-  std::vector<FindMatchResult> results = co_await engine_->semanticSearch(std::move(topics), term, options_.searchTags);
+base::Task<> FindPanelModel::finishSemantic(std::vector<FindCandidate> topics, QString term, quint64 gen) {
+  std::vector<FindMatch> results = co_await engine_->semanticSearch(std::move(topics), term, options_.searchTags);
   if (gen != generation_) co_return;  // a newer search started meanwhile: its results win
   matches_ = std::move(results);
   searching_ = false;
@@ -213,13 +213,13 @@ base::Task<> FindPanelModel::replaceCurrent() {
     }
   }
   if (current_ < 0 || current_ >= static_cast<int>(matches_.size())) current_ = 0;
-  const FindMatchResult match = matches_[current_];
+  const FindMatch match = matches_[current_];
   const QString replacement = replaceText_;
   saveHistory(replacement, true);
   const RavelNode* node = findTopic(match.nodeId);
   if (!node) co_return;
   const QString text = node->text;
-  FindMatchResult use = match;
+  FindMatch use = match;
   if (!options_.useRegex) {
     // Only a text result whose range still holds the term is replaced in place; a tag or AI
     // result, or a range the user has edited since, falls back to the first occurrence.
@@ -270,14 +270,19 @@ base::Task<> FindPanelModel::replaceAll() {
   // The topics of the results current now, looked up again: the map may have changed while
   // the confirmation was open.
   pruneMissing();
-  std::vector<FindTopic> topics;
+  std::vector<FindCandidate> topics;
   for (const QString& id : resultTopicIds()) {
-    if (const RavelNode* n = findTopic(id)) topics.push_back(FindTopic{n->id, n->text, n->tags});
+    if (const RavelNode* n = findTopic(id)) topics.push_back(FindCandidate{n->id, n->text, n->tags});
   }
-  const std::vector<TopicReplacement> changes =
-      co_await engine_->replaceAll(std::move(topics), term, summary.replacement, options_);
+  std::vector<FindMatch> matches = matches_;
+  const ReplaceAllOutcome outcome =
+      co_await engine_->replaceAll(std::move(topics), std::move(matches), term, summary.replacement, options_);
+  if (outcome.stopped) {
+    toast(QStringLiteral("替换超时已停止，未做任何更改"));
+    co_return;
+  }
   int count = 0;
-  for (const TopicReplacement& c : changes) {
+  for (const TopicReplacement& c : outcome.changes) {
     const RavelNode* n = findTopic(c.nodeId);
     if (!n || n->text == c.text) continue;
     if (host_.replaceNodeText) host_.replaceNodeText(c.nodeId, c.text);
@@ -457,7 +462,7 @@ QStringList FindPanelModel::collectHighlightWords() const {
   };
   const QString term = findText_.trimmed();
   if (!term.isEmpty() && !options_.useRegex) add(term);
-  for (const FindMatchResult& r : matches_) {
+  for (const FindMatch& r : matches_) {
     if (r.matchType.startsWith(QStringLiteral("AI关联词:"))) {
       add(r.matchType.mid(6));
       continue;

@@ -10,6 +10,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "mindmap/core/find_history.h"
+#include "mindmap/core/find_replace_engine.h"
 #include "mindmap/core/tags_dialog_state.h"
 
 #include <QObject>
@@ -24,31 +25,10 @@ namespace hz::mindmap {
 
 enum class FindReplaceTab { find, replace, locate };
 
-struct FindOptions {
-  bool caseSensitive = false;
-  bool wholeWord = false;
-  bool useRegex = false;
-  bool searchTags = true;
-  friend bool operator==(const FindOptions&, const FindOptions&) = default;
-};
-
-// One topic as the search sees it.
-struct FindTopic {
-  QString id;
-  QString text;  // stored inline-markup text
-  QStringList tags;
-};
-
-struct FindMatchResult {
-  QString nodeId;
-  QString matchType;  // "text", "tag", or an AI label
-  int start = 0;      // UTF-16 positions
-  int end = 0;
-  friend bool operator==(const FindMatchResult&, const FindMatchResult&) = default;
-};
-
+// Results are FindMatch records and topics are read as FindCandidate copies
+// (find_replace_engine.h), so that a search may run on a worker thread.
 struct FindSearchOutcome {
-  std::vector<FindMatchResult> results;
+  std::vector<FindMatch> results;
   bool stopped = false;  // the time limit ended the search; the results are those found so far
 };
 
@@ -57,22 +37,27 @@ struct TopicReplacement {
   QString text;
 };
 
+struct ReplaceAllOutcome {
+  std::vector<TopicReplacement> changes;
+  bool stopped = false;  // the time limit ended it: nothing is to be applied
+};
+
 // What the panel needs of the search engine.
 class FindSearchEngine {
  public:
   virtual ~FindSearchEngine() = default;
   // Every match of the term in the topics' texts (and tags), in topic order.
-  virtual base::Task<FindSearchOutcome> search(std::vector<FindTopic> topics, QString term, FindOptions options) = 0;
+  virtual base::Task<FindSearchOutcome> search(std::vector<FindCandidate> topics, QString term, FindOptions options) = 0;
   // The text with one result replaced; `match.start` < 0 asks for the first exact occurrence
   // of `findText`.
-  virtual base::Task<QString> replaceOne(QString text, FindMatchResult match, QString findText, QString replacement,
+  virtual base::Task<QString> replaceOne(QString text, FindMatch match, QString findText, QString replacement,
                                          FindOptions options) = 0;
-  // The new texts of the topics in which every match was replaced (unchanged ones left out).
-  virtual base::Task<std::vector<TopicReplacement>> replaceAll(std::vector<FindTopic> topics, QString term,
-                                                               QString replacement, FindOptions options) = 0;
+  // The new texts of the result topics with every match replaced (unchanged ones left out).
+  virtual base::Task<ReplaceAllOutcome> replaceAll(std::vector<FindCandidate> topics, std::vector<FindMatch> matches,
+                                                   QString term, QString replacement, FindOptions options) = 0;
   // The semantic search: model matches first, then the local keyword pass.
-  virtual base::Task<std::vector<FindMatchResult>> semanticSearch(std::vector<FindTopic> topics, QString term,
-                                                                  bool searchTags) = 0;
+  virtual base::Task<std::vector<FindMatch>> semanticSearch(std::vector<FindCandidate> topics, QString term,
+                                                            bool searchTags) = 0;
 };
 
 // What the replace-all confirmation shows.
@@ -116,12 +101,12 @@ class FindPanelModel : public QObject {
   bool isSearching() const { return searching_; }
   bool aiSemanticMode() const { return aiMode_; }
   bool highlightAllEnabled() const { return highlightAll_; }
-  const std::vector<FindMatchResult>& matches() const { return matches_; }
+  const std::vector<FindMatch>& matches() const { return matches_; }
   int currentMatchIndex() const { return current_; }
   const QStringList& findHistory() const { return findHistory_; }
   const QStringList& replaceHistory() const { return replaceHistory_; }
   // The stored text of a result's topic now (empty when the topic is gone).
-  QString resultText(const FindMatchResult& r) const;
+  QString resultText(const FindMatch& r) const;
   int floatingCount() const;
 
   // --- operations (each may wait; start them with spawn())
@@ -170,8 +155,8 @@ class FindPanelModel : public QObject {
   void changed();
 
  private:
-  base::Task<> finishSemantic(std::vector<FindTopic> topics, QString term, quint64 generation);
-  std::vector<FindTopic> collectTopics() const;
+  base::Task<> finishSemantic(std::vector<FindCandidate> topics, QString term, quint64 generation);
+  std::vector<FindCandidate> collectTopics() const;
   const RavelNode* findTopic(const QString& id) const;
   // Drops results whose topics are gone; keeps the current one current when it survives.
   void pruneMissing();
@@ -193,7 +178,7 @@ class FindPanelModel : public QObject {
   bool searching_ = false;
   bool aiMode_ = false;
   bool highlightAll_ = false;
-  std::vector<FindMatchResult> matches_;
+  std::vector<FindMatch> matches_;
   int current_ = -1;
   QStringList findHistory_;
   QStringList replaceHistory_;

@@ -717,7 +717,7 @@ void MindMapFindReplacePanel::refreshResults() {
   noResults_->hide();
   const QColor tint = kit::withAlpha(accent(), s.colors.dark ? 0.35 : 0.15);
   for (int i = 0; i < static_cast<int>(m.matches().size()); ++i) {
-    const FindMatchResult& r = m.matches()[i];
+    const FindMatch& r = m.matches()[i];
     const bool current = i == m.currentMatchIndex();
     auto* row = new PanelRow([this, i] { model_->selectResult(i); }, current ? std::optional(tint) : std::nullopt,
                              rows_->parentWidget());

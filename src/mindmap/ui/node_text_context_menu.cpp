@@ -2,10 +2,10 @@
 
 #include "base/await.h"
 #include "kit/ui/app_toast.h"
+#include "mindmap/ui/mind_map_context_menu.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 
@@ -13,73 +13,71 @@ namespace hz::mindmap {
 
 namespace {
 
-QPointer<QMenu> gOpenMenu;
+QPointer<MindMapContextMenu> gOpenMenu;
 
 QIcon swatchIcon(QRgb color) {
-  QPixmap pm(14, 14);
+  QPixmap pm(32, 32);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromRgba(color));
-  p.drawRoundedRect(QRectF(1, 1, 12, 12), 3, 3);
+  p.drawRoundedRect(QRectF(3, 3, 26, 26), 7, 7);
   return QIcon(pm);
 }
 
-QIcon dotIcon(QRgb color) {
-  QPixmap pm(14, 14);
+QIcon dotIcon() {
+  QPixmap pm(32, 32);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(color));
-  p.drawEllipse(QRectF(3, 3, 8, 8));
+  p.setBrush(Qt::black);  // tinted by the menu with the entry's icon colour
+  p.drawEllipse(QRectF(8, 8, 16, 16));
   return QIcon(pm);
 }
 
-void addEntries(QMenu* menu, const std::vector<TextMenuEntry>& entries,
-                const std::shared_ptr<std::optional<TextMenuCommand>>& chosen) {
+QList<MindMapMenuItem> toItems(const std::vector<TextMenuEntry>& entries,
+                               const std::shared_ptr<std::optional<TextMenuCommand>>& chosen) {
+  QList<MindMapMenuItem> items;
   for (const TextMenuEntry& e : entries) {
     if (e.divider) {
-      menu->addSeparator();
+      items.append(MindMapMenuItem::divider());
       continue;
+    }
+    MindMapMenuItem item;
+    item.label = e.label;
+    if (!e.shortcut.isEmpty()) item.shortcut = e.shortcut;
+    item.enabled = e.enabled;
+    item.isDestructive = e.destructive;
+    if (e.swatch) item.icon = swatchIcon(*e.swatch);
+    else if (e.iconColor) {
+      item.icon = dotIcon();
+      item.iconColor = QColor::fromRgba(*e.iconColor);
     }
     if (!e.children.empty()) {
-      QMenu* sub = menu->addMenu(e.label);
-      sub->setEnabled(e.enabled);
-      addEntries(sub, e.children, chosen);
-      continue;
+      item.submenu = toItems(e.children, chosen);
+    } else {
+      const TextMenuCommand command = e.command;
+      item.onTap = [chosen, command] { *chosen = command; };
     }
-    QAction* a = menu->addAction(e.shortcut.isEmpty() ? e.label : e.label + QLatin1Char('\t') + e.shortcut);
-    a->setEnabled(e.enabled);
-    if (e.swatch) a->setIcon(swatchIcon(*e.swatch));
-    else if (e.iconColor) a->setIcon(dotIcon(*e.iconColor));
-    if (e.destructive) {
-      QFont f = a->font();
-      f.setBold(true);
-      a->setFont(f);
-    }
-    const TextMenuCommand command = e.command;
-    QObject::connect(a, &QAction::triggered, menu, [chosen, command] { *chosen = command; });
+    items.append(item);
   }
+  return items;
 }
 
 }  // namespace
 
-QMenu* openTextMenu() { return gOpenMenu.data(); }
+MindMapContextMenu* openTextMenu() { return gOpenMenu.data(); }
 
 base::Task<std::optional<TextMenuCommand>> showTextMenuEntries(QPointer<QWidget> context, QPoint globalPos,
                                                                std::vector<TextMenuEntry> entries) {
   if (!context) co_return std::nullopt;
   auto chosen = std::make_shared<std::optional<TextMenuCommand>>();
-  QPointer<QMenu> menu = new QMenu(context);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  addEntries(menu, entries, chosen);
+  MindMapContextMenu* menu = showMindMapContextMenu(context, toItems(entries, chosen), globalPos);
   gOpenMenu = menu;
-  menu->popup(globalPos);
-  if (menu->isVisible()) co_await base::nextSignal(menu.data(), &QMenu::aboutToHide);
-  // A chosen action reports itself right after the menu hid.
-  co_await base::sleepFor(std::chrono::milliseconds(0));
+  // The chosen entry reports itself as the menu starts to close; the result comes after.
+  co_await menu->result();
   co_return *chosen;
 }
 

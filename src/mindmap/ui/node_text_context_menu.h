@@ -14,9 +14,10 @@
 #include <optional>
 #include <vector>
 
-class QMenu;
 
 namespace hz::mindmap {
+
+class MindMapContextMenu;
 
 // What the editor supplies for one opening.
 struct NodeTextMenuRequest {
@@ -33,12 +34,12 @@ struct NodeTextMenuRequest {
   std::function<void(bool open)> setMenuOpen;
 };
 
-// Shows entries at a global position and answers the chosen command once the menu closed
-// (nothing when dismissed). The one place that knows how the menu is drawn.
+// Shows entries with the shared context menu at a global position and answers the chosen
+// command once the menu closed (nothing when dismissed).
 base::Task<std::optional<TextMenuCommand>> showTextMenuEntries(QPointer<QWidget> context, QPoint globalPos,
                                                                std::vector<TextMenuEntry> entries);
 // The menu being shown by showTextMenuEntries, for tests (nullptr when none).
-QMenu* openTextMenu();
+MindMapContextMenu* openTextMenu();
 
 base::Task<> showNodeTextContextMenu(QPointer<QWidget> context, QPoint globalPos, NodeTextMenuRequest request);
 
