@@ -4,6 +4,7 @@
 // Its state and operations are FindPanelModel's; this is what it shows and which operation
 // each control starts.
 #include "mindmap/core/find_panel_model.h"
+#include "mindmap/ui/find_panel_parts.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -22,32 +23,6 @@ namespace hz::kit { class GlassDropdownButton; }
 namespace hz::mindmap {
 
 class PanelButton;
-
-// A one-line field with a clear mark and a history drop-down.
-class FindHistoryField : public QWidget {
-  Q_OBJECT
- public:
-  FindHistoryField(const QString& hint, QWidget* parent = nullptr);
-  QLineEdit* edit() const { return edit_; }
-  PanelButton* clearButton() const { return clear_; }
-  kit::GlassDropdownButton* historyButton() const { return history_; }
-  void setHistory(const QStringList& entries);
-
- Q_SIGNALS:
-  void cleared();
-  void historyChosen(const QString& entry);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
- private:
-  void updateMarks();
-  QLineEdit* edit_;
-  PanelButton* clear_;
-  kit::GlassDropdownButton* history_;
-  QWidget* historyFace_;
-};
 
 class MindMapFindReplacePanel : public QWidget {
   Q_OBJECT
