@@ -638,7 +638,31 @@ TEST(PanelScreenshots, LightAndDark) {
       QTest::qWait(100);
       static const char* names[] = {"find", "replace", "locate"};
       host.grab().save(out + QStringLiteral("/find_panel_%1_%2.png").arg(QString::fromLatin1(names[int(tab)]), theme));
+      if (tab == FindReplaceTab::replace) {
+        hz::test::awaitTask(panel->model().setAiMode(true));
+        QTest::qWait(100);
+        host.grab().save(out + QStringLiteral("/find_panel_ai_%1.png").arg(theme));
+      }
       delete panel;
+    }
+    {
+      richtext::MarkdownColorTextEditingController ctl(QStringLiteral("急性心肌梗死的病理机制"));
+      ctl.setSelection({0, 6});
+      NodeTextMenuRequest req;
+      req.controller = &ctl;
+      req.canMakeFlashcards = true;
+      Running<bool> run([](QPointer<QWidget> h, NodeTextMenuRequest r) -> base::Task<bool> {
+        co_await showNodeTextContextMenu(h, h->mapToGlobal(QPoint(420, 60)), r);
+        co_return true;
+      }(&host, req));
+      MindMapContextMenu* menu = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && routeOpen(menu); }));
+      menu->hoverEntry(0, entryIndex(menu, QStringLiteral("重点荧光笔")));
+      QTest::qWait(300);
+      host.grab().save(out + QStringLiteral("/text_menu_%1.png").arg(theme));
+      menu->barrierTapped();
+      ASSERT_TRUE(run.wait());
+      QTest::qWait(300);
     }
   }
 }

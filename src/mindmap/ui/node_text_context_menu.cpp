@@ -15,13 +15,14 @@ namespace {
 
 QPointer<MindMapContextMenu> gOpenMenu;
 
-QIcon swatchIcon(QRgb color) {
+// The menu tints its icons with the entry's icon colour: shapes are drawn in black.
+QIcon swatchIcon() {
   QPixmap pm(32, 32);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(color));
+  p.setBrush(Qt::black);
   p.drawRoundedRect(QRectF(3, 3, 26, 26), 7, 7);
   return QIcon(pm);
 }
@@ -32,7 +33,7 @@ QIcon dotIcon() {
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(Qt::black);  // tinted by the menu with the entry's icon colour
+  p.setBrush(Qt::black);
   p.drawEllipse(QRectF(8, 8, 16, 16));
   return QIcon(pm);
 }
@@ -50,8 +51,10 @@ QList<MindMapMenuItem> toItems(const std::vector<TextMenuEntry>& entries,
     if (!e.shortcut.isEmpty()) item.shortcut = e.shortcut;
     item.enabled = e.enabled;
     item.isDestructive = e.destructive;
-    if (e.swatch) item.icon = swatchIcon(*e.swatch);
-    else if (e.iconColor) {
+    if (e.swatch) {
+      item.icon = swatchIcon();
+      item.iconColor = QColor::fromRgba(*e.swatch);
+    } else if (e.iconColor) {
       item.icon = dotIcon();
       item.iconColor = QColor::fromRgba(*e.iconColor);
     }
