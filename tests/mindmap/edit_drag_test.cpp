@@ -1,6 +1,8 @@
 #include "edit_samples.h"
 
+#include "mindmap/core/edit_delete_cut.h"
 #include "mindmap/core/edit_drag.h"
+#include "mindmap/core/edit_selection_bridge.h"
 
 #include <QHash>
 
@@ -202,6 +204,22 @@ TEST(EditDrag, ACancelledDragMovesNoTopic) {
   drag.cancel();
   EXPECT_FALSE(drag.drop(scene.doc, sel).changed);
   EXPECT_EQ(outlineOf(scene.doc), QStringLiteral("R(A,B(B1),C)"));
+}
+
+TEST(EditSelectionBridge, ACommandsSelectionReachesThePage) {
+  MindMapDocument doc = outlineDoc(QStringLiteral("R(A,B,C)"));
+  EditorSelection page;
+  page.setMarqueeSelection({QStringLiteral("A"), QStringLiteral("C")});
+  page.setMultiSelectMode(true);
+  EditSelection sel = editSelectionFrom(page, QStringLiteral("C"));
+  EXPECT_EQ(sel.selectedIds, (QStringList{"A", "C"}));
+  EXPECT_EQ(sel.selectedId, QStringLiteral("C"));
+  EXPECT_TRUE(sel.multiSelectMode);
+  EXPECT_EQ(deleteSelectedNodes(doc, sel).toast, QStringLiteral("已批量删除 2 个主题"));
+  storeEditSelection(sel, page);
+  EXPECT_EQ(page.ids(), QStringList{"R"});
+  EXPECT_EQ(page.currentId(), QStringLiteral("R"));
+  EXPECT_FALSE(page.multiSelectMode());
 }
 
 }  // namespace

@@ -229,6 +229,71 @@ TEST_F(ToolbarTest, AutomaticColourWithTableCellCallbackChangesNothing) {
   EXPECT_EQ(cellColors, QList<Argb>{0xFFE11D48});
 }
 
+// A markup text field as the PDF editors have it.
+class FakePlainField : public PlainMarkupText {
+ public:
+  QString value;
+  TextSelection sel;
+  int sets = 0;
+  QString text() const override { return value; }
+  TextSelection selection() const override { return sel; }
+  void setValue(const QString& t, TextSelection s) override {
+    value = t;
+    sel = s;
+    ++sets;
+  }
+  QString selected() const { return value.mid(sel.start(), sel.end() - sel.start()); }
+};
+
+TEST_F(ToolbarTest, PlainMarkupFieldIsEditedDirectly) {
+  FakePlainField field;
+  auto p = params();
+  p.controller = nullptr;
+  p.plain = &field;
+  make(p);
+  auto select = [&](const QString& text, const QString& part) {
+    field.value = text;
+    const int at = static_cast<int>(text.indexOf(part));
+    field.sel = TextSelection{at, at + static_cast<int>(part.size())};
+  };
+  const struct {
+    const char* text;
+    const char* select;
+    std::function<void(MindMapFloatingTextToolbar*)> act;
+    const char* want;
+    const char* wantSelected;
+  } cases[] = {
+      {"看 word 吧", "word", [](auto* b) { tap(b->button(QStringLiteral("加粗"))); }, "看 **word** 吧", "word"},
+      {"看 **word** 吧", "word", [](auto* b) { tap(b->button(QStringLiteral("加粗"))); }, "看 word 吧", "word"},
+      {"看 **word** 吧", "**word**", [](auto* b) { tap(b->button(QStringLiteral("加粗"))); }, "看 word 吧", "word"},
+      {"a <font color=\"#ff0000\">w</font>", "w", [](auto* b) { b->applyInlineColor(0xFFFFFF00, true); },
+       "a <font color=\"#ff0000\" bgcolor=\"#ffff00\">w</font>", "w"},
+      {"x <u>**word**</u>", "word", [](auto* b) { tap(b->button(QStringLiteral("清除文本格式"))); }, "x word", "word"},
+      {"x word", "word", [](auto* b) { tap(b->textColorButton()->mainPart()); },
+       "x <font color=\"#e11d48\">word</font>", "word"},
+  };
+  for (const auto& c : cases) {
+    select(QString::fromUtf8(c.text), QString::fromUtf8(c.select));
+    c.act(bar);
+    EXPECT_EQ(field.value, QString::fromUtf8(c.want)) << c.text;
+    EXPECT_EQ(field.selected(), QString::fromUtf8(c.wantSelected)) << c.text;
+    EXPECT_EQ(node.text, field.value) << c.text;
+  }
+  EXPECT_EQ(changes, 6);
+  // The cloze button knows braces around the selection in the markup.
+  select(QStringLiteral("看{{答案}}吧"), QStringLiteral("答案"));
+  bar->setParams(p);
+  ASSERT_NE(bar->button(QStringLiteral("取消闪卡挖空")), nullptr);
+  tap(bar->button(QStringLiteral("取消闪卡挖空")));
+  EXPECT_EQ(field.value, QStringLiteral("看答案吧"));
+  // A caret alone in topic mode does nothing.
+  const int sets = field.sets;
+  field.sel = TextSelection::collapsed(1);
+  tap(bar->button(QStringLiteral("加粗")));
+  tap(bar->button(QStringLiteral("格式刷")));
+  EXPECT_EQ(field.sets, sets);
+}
+
 // --- Node property panel -------------------------------------------------------------------
 
 class PanelTest : public WidgetsFixture {

@@ -6,22 +6,22 @@
 
 namespace hz::mindmap {
 
-void reassignNodeIds(RavelNode& node, const MindMapDocument& doc, QSet<QString>& taken) {
-  node.id = edit::freshId(doc, taken);
-  for (RavelNode& c : node.children) reassignNodeIds(c, doc, taken);
+void reassignNodeIds(RavelNode& node, edit::IdSource& fresh) {
+  node.id = fresh.next();
+  for (RavelNode& c : node.children) reassignNodeIds(c, fresh);
 }
 
-RavelNode deepCopyNode(const RavelNode& node, const MindMapDocument& doc, QSet<QString>& taken) {
+RavelNode deepCopyNode(const RavelNode& node, edit::IdSource& fresh) {
   RavelNode copy = RavelNode::fromJson(node.toJson());
-  reassignNodeIds(copy, doc, taken);
+  reassignNodeIds(copy, fresh);
   return copy;
 }
 
 EditOutcome copyNode(const MindMapDocument& doc, NodeClipboard& clipboard, const QString& nodeId) {
   const RavelNode* node = doc.findNode(nodeId);
   if (!node) return EditOutcome::none();
-  QSet<QString> taken;
-  clipboard.set({deepCopyNode(*node, doc, taken)});
+  edit::IdSource fresh(doc);
+  clipboard.set({deepCopyNode(*node, fresh)});
   EditOutcome out;
   out.systemClipboardText = node->text;
   return out;
@@ -31,12 +31,12 @@ EditOutcome copySelectedNodes(const MindMapDocument& doc, const EditSelection& s
   const QStringList ids = edit::topLevelSelected(doc, sel);
   if (ids.isEmpty()) return EditOutcome::none();
   if (ids.size() == 1) return copyNode(doc, clipboard, ids.front());
-  QSet<QString> taken;
+  edit::IdSource fresh(doc);
   std::vector<RavelNode> copies;
   QStringList texts;
   for (const QString& id : ids) {
     const RavelNode* n = doc.findNode(id);
-    copies.push_back(deepCopyNode(*n, doc, taken));
+    copies.push_back(deepCopyNode(*n, fresh));
     texts.push_back(n->text);
   }
   clipboard.set(std::move(copies));
@@ -77,10 +77,10 @@ EditOutcome pasteFromClipboardText(MindMapDocument& doc, const EditSelection& se
   RavelNode* parent = sel.selectedId.isEmpty() ? nullptr : doc.findNode(sel.selectedId);
   if (!parent || !systemText || systemText->isEmpty()) return EditOutcome::none();
   const bool wasFolded = !parent->isExpanded;
-  QSet<QString> taken;
+  edit::IdSource fresh(doc);
   const QStringList lines = nonBlankLines(systemText);
   for (const QString& line : lines) {
-    RavelNode n(edit::freshId(doc, taken), line);
+    RavelNode n(fresh.next(), line);
     parent = doc.findNode(sel.selectedId);
     parent->children.push_back(std::move(n));
   }
@@ -95,9 +95,9 @@ EditOutcome pasteNode(MindMapDocument& doc, EditSelection& sel, const NodeClipbo
   // The copied topics come first: copying also wrote their text to the system clipboard, so
   // an empty (or picture-only) target would otherwise only take that text.
   if (!clipboard.isEmpty()) {
-    QSet<QString> taken;
+    edit::IdSource fresh(doc);
     std::vector<RavelNode> copies;
-    for (const RavelNode& c : clipboard.copies()) copies.push_back(deepCopyNode(c, doc, taken));
+    for (const RavelNode& c : clipboard.copies()) copies.push_back(deepCopyNode(c, fresh));
     return insertCopies(doc, sel, *target, std::move(copies));
   }
   if (target->text.trimmed().isEmpty() && systemText && !systemText->trimmed().isEmpty()) {
@@ -114,19 +114,19 @@ EditOutcome pasteWithMode(MindMapDocument& doc, EditSelection& sel, const NodeCl
   if (!target) return EditOutcome::none();
   const RavelNode styleSource = *target;
   if (!clipboard.isEmpty()) {
-    QSet<QString> taken;
+    edit::IdSource fresh(doc);
     std::vector<RavelNode> copies;
     for (const RavelNode& c : clipboard.copies()) {
-      copies.push_back(deepCopyNode(c, doc, taken));
+      copies.push_back(deepCopyNode(c, fresh));
       applyPasteMode(copies.back(), styleSource, mode);
     }
     return insertCopies(doc, sel, *target, std::move(copies));
   }
   const QStringList lines = nonBlankLines(systemText);
   if (lines.isEmpty()) return EditOutcome::none();
-  QSet<QString> taken;
+  edit::IdSource fresh(doc);
   for (const QString& line : lines) {
-    RavelNode n(edit::freshId(doc, taken), mode == PasteFormatMode::plainTextOnly ? stripAllFormatting(line) : line);
+    RavelNode n(fresh.next(), mode == PasteFormatMode::plainTextOnly ? stripAllFormatting(line) : line);
     if (mode == PasteFormatMode::matchCurrent) inheritNodeStyle(n, styleSource);
     target = doc.findNode(sel.selectedId);
     target->children.push_back(std::move(n));
@@ -143,11 +143,11 @@ EditOutcome pasteFloatingNode(MindMapDocument& doc, EditSelection& sel, const No
   for (const RavelNode& n : items)
     if (!n.position.isNull()) anyPositioned = true;
   const QPointF first = items.front().position;
-  QSet<QString> taken;
+  edit::IdSource fresh(doc);
   QStringList ids;
   std::vector<RavelNode> copies;
   for (size_t i = 0; i < items.size(); ++i) {
-    RavelNode copy = deepCopyNode(items[i], doc, taken);
+    RavelNode copy = deepCopyNode(items[i], fresh);
     const QPointF offset = anyPositioned && !items[i].position.isNull() ? items[i].position - first
                                                                         : QPointF(0, 60.0 * static_cast<double>(i));
     copy.position = point + offset;

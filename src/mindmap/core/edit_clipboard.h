@@ -28,8 +28,8 @@ class NodeClipboard {
 
 // A copy of the topic through its JSON form (what the node JSON carries, nothing else),
 // with fresh ids for it and every descendant.
-RavelNode deepCopyNode(const RavelNode& node, const MindMapDocument& doc, QSet<QString>& taken);
-void reassignNodeIds(RavelNode& node, const MindMapDocument& doc, QSet<QString>& taken);
+RavelNode deepCopyNode(const RavelNode& node, edit::IdSource& fresh);
+void reassignNodeIds(RavelNode& node, edit::IdSource& fresh);
 
 // One topic to the node clipboard; the outcome carries the text for the system clipboard.
 EditOutcome copyNode(const MindMapDocument& doc, NodeClipboard& clipboard, const QString& nodeId);

@@ -59,12 +59,13 @@ QSet<QString> usedIds(const MindMapDocument& doc) {
   return out;
 }
 
-QString freshId(const MindMapDocument& doc, QSet<QString>& alsoTaken) {
-  const QSet<QString> used = usedIds(doc);
+IdSource::IdSource(const MindMapDocument& doc) : used_(usedIds(doc)) {}
+
+QString IdSource::next() {
   for (;;) {
     QString id = newShortNodeId();
-    if (!used.contains(id) && !alsoTaken.contains(id)) {
-      alsoTaken.insert(id);
+    if (!used_.contains(id)) {
+      used_.insert(id);
       return id;
     }
   }

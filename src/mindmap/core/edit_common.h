@@ -62,8 +62,15 @@ void collectSubtreeIds(const RavelNode& node, QSet<QString>& out);
 QSet<QString> subtreeIds(const RavelNode& node);
 // Every id used by a topic or summary of the document.
 QSet<QString> usedIds(const MindMapDocument& doc);
-// A new id no topic or summary of the document (nor any of `alsoTaken`) uses; adds it there.
-QString freshId(const MindMapDocument& doc, QSet<QString>& alsoTaken);
+// New ids that no topic or summary of the document uses, nor an id handed out before.
+class IdSource {
+ public:
+  explicit IdSource(const MindMapDocument& doc);
+  QString next();
+
+ private:
+  QSet<QString> used_;
+};
 // The pre-order of a tree, this node first.
 void preOrder(const RavelNode& node, std::vector<const RavelNode*>& out);
 // Ancestor ids (nearest last) of a topic in the root or a floating tree; empty for a root or

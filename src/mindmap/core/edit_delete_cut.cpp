@@ -155,12 +155,12 @@ EditOutcome cutSelectedNodes(MindMapDocument& doc, EditSelection& sel, NodeClipb
   targets.removeAll(doc.rootNode.id);
   if (targets.isEmpty()) return EditOutcome::none();
   if (targets.size() == 1) return cutNode(doc, sel, clipboard, targets.front());
-  QSet<QString> taken;
+  edit::IdSource fresh(doc);
   std::vector<RavelNode> copies;
   QStringList texts;
   for (const QString& id : targets) {
     const RavelNode* n = doc.findNode(id);
-    copies.push_back(deepCopyNode(*n, doc, taken));
+    copies.push_back(deepCopyNode(*n, fresh));
     texts.push_back(n->text);
   }
   const int count = static_cast<int>(copies.size());

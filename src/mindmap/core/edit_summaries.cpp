@@ -49,13 +49,13 @@ EditOutcome createSummary(MindMapDocument& doc, EditSelection& sel, const QStrin
   for (const RavelSummary& s : doc.summaries)
     if (s.parentId == parentId && s.startNodeId == firstId && s.endNodeId == lastId)
       return EditOutcome::message(QStringLiteral("当前选区已存在概要"));
-  QSet<QString> taken;
+  edit::IdSource fresh(doc);
   RavelSummary summary;
-  summary.id = edit::freshId(doc, taken);
+  summary.id = fresh.next();
   summary.parentId = parentId;
   summary.startNodeId = firstId;
   summary.endNodeId = lastId;
-  summary.summaryNode = RavelNode(edit::freshId(doc, taken), QStringLiteral("概要"));
+  summary.summaryNode = RavelNode(fresh.next(), QStringLiteral("概要"));
   const QString topicId = summary.summaryNode.id;
   doc.summaries.push_back(std::move(summary));
   sel.selectSingle(topicId);

@@ -4,6 +4,7 @@
 #include "kit/core/system_font_manager.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
+#include "mindmap/core/markup_format_edits.h"
 #include "mindmap/core/mind_map_preferences.h"
 #include "mindmap/ui/mind_map_color_dropdown.h"
 #include "mindmap/ui/mind_map_context_menu.h"
@@ -260,7 +261,9 @@ void MindMapFloatingTextToolbar::refresh() {
   button(QStringLiteral("下划线"))->setSelected(c && c->isSelectionUnderline());
   button(QStringLiteral("删除线"))->setSelected(c && c->isSelectionStrikethrough());
   button(QStringLiteral("格式刷"))->setSelected(c && c->isFormatPainterActive());
-  const bool cloze = c && c->isSelectionCloze();
+  const TextSelection sel = currentSelection();
+  const bool cloze = c ? c->isSelectionCloze()
+                       : (p_.plain && isClozeRange(p_.plain->text(), sel.start(), sel.end()));
   auto* clozeButton = button(QStringLiteral("设为闪卡挖空 ({{...}})"));
   if (!clozeButton) clozeButton = button(QStringLiteral("取消闪卡挖空"));
   clozeButton->setSelected(cloze);
@@ -276,23 +279,37 @@ bool MindMapFloatingTextToolbar::hasSelection() const {
   return p_.controller && p_.controller->selection().isUsable();
 }
 
-bool MindMapFloatingTextToolbar::takeWorkingRange(std::optional<TextSelection> saved) {
+TextSelection MindMapFloatingTextToolbar::currentSelection() const {
+  if (p_.controller) return p_.controller->selection();
+  if (p_.plain) return p_.plain->selection();
+  return {};
+}
+
+std::optional<TextSelection> MindMapFloatingTextToolbar::takeWorkingRange(std::optional<TextSelection> saved) {
   auto* c = p_.controller;
-  if (!c) return false;
-  if (c->selection().isUsable()) return true;
+  if (!c && !p_.plain) return std::nullopt;
+  const TextSelection current = currentSelection();
+  if (current.isUsable()) return current;
   if (saved && saved->isUsable()) {
-    c->setSelection(*saved);
-    return true;
+    if (c) c->setSelection(*saved);
+    return saved;
   }
-  if (p_.isExternalText && !c->text().isEmpty()) {
-    c->setSelection(TextSelection{0, static_cast<int>(c->text().size())});
-    return true;
+  const QString text = c ? c->text() : p_.plain->text();
+  if (p_.isExternalText && !text.isEmpty()) {
+    const TextSelection all{0, static_cast<int>(text.size())};
+    if (c) c->setSelection(all);
+    return all;
   }
-  return false;
+  return std::nullopt;
 }
 
 void MindMapFloatingTextToolbar::syncNodeText() {
-  if (!p_.isExternalText && p_.node && p_.controller) p_.node->text = p_.controller->markdownText();
+  if (p_.isExternalText || !p_.node) return;
+  if (p_.controller) {
+    p_.node->text = p_.controller->markdownText();
+  } else if (p_.plain) {
+    p_.node->text = p_.plain->text();
+  }
 }
 
 void MindMapFloatingTextToolbar::giveFocusBack() {
@@ -306,21 +323,48 @@ void MindMapFloatingTextToolbar::finishTextAction() {
   refresh();
 }
 
+namespace {
+QString closingMark(const QString& open) {
+  if (open == QLatin1String("<u>")) return QStringLiteral("</u>");
+  if (open == QLatin1String("{{")) return QStringLiteral("}}");
+  return open;
+}
+}  // namespace
+
 void MindMapFloatingTextToolbar::applyFormat(const QString& open) {
-  if (!takeWorkingRange(std::nullopt)) return;
-  p_.controller->toggleTagSpan(open);
+  const auto range = takeWorkingRange(std::nullopt);
+  if (!range) return;
+  if (isPlain()) {
+    const MarkupEdit e = toggleMarkupMarks(p_.plain->text(), range->start(), range->end(), open, closingMark(open));
+    p_.plain->setValue(e.text, TextSelection{e.selectionStart, e.selectionEnd});
+  } else {
+    p_.controller->toggleTagSpan(open);
+  }
   finishTextAction();
 }
 
 void MindMapFloatingTextToolbar::clearFormatting() {
-  if (!takeWorkingRange(std::nullopt)) return;
-  p_.controller->clearAllFormatting();
+  const auto range = takeWorkingRange(std::nullopt);
+  if (!range) return;
+  if (isPlain()) {
+    const MarkupEdit e = clearMarkupFormatting(p_.plain->text(), range->start(), range->end());
+    p_.plain->setValue(e.text, TextSelection{e.selectionStart, e.selectionEnd});
+  } else {
+    p_.controller->clearAllFormatting();
+  }
   finishTextAction();
 }
 
 void MindMapFloatingTextToolbar::applyInlineColor(std::optional<Argb> color, bool background,
                                                   std::optional<TextSelection> saved) {
-  if (!takeWorkingRange(saved)) return;
+  const auto range = takeWorkingRange(saved);
+  if (!range) return;
+  if (isPlain()) {
+    const MarkupEdit e = applyMarkupColor(p_.plain->text(), range->start(), range->end(), color, background);
+    p_.plain->setValue(e.text, TextSelection{e.selectionStart, e.selectionEnd});
+    finishTextAction();
+    return;
+  }
   auto* c = p_.controller;
   if (!color) {
     c->clearColorSpan(background);
@@ -426,7 +470,8 @@ MindMapColorDropdown* MindMapFloatingTextToolbar::openColorDropdown(bool highlig
   QWidget* arrow = (highlight ? highlight_ : textColor_)->arrowPart();
   const QPoint anchor = arrow->mapToGlobal(QPoint(arrow->width() / 2, arrow->height()));
   auto* c = p_.controller;
-  const std::optional<TextSelection> saved = c ? std::optional<TextSelection>(c->selection()) : std::nullopt;
+  const std::optional<TextSelection> saved =
+      (c || p_.plain) ? std::optional<TextSelection>(currentSelection()) : std::nullopt;
   if (c && saved->isUsable()) c->setPersistentSelection(*saved);
   QPointer<MindMapFloatingTextToolbar> self(this);
   QPointer<richtext::MarkdownColorTextEditingController> ctrl(c);

@@ -25,9 +25,21 @@ class ToolbarIconButton;
 class MindMapColorDropdown;
 class MindMapContextMenu;
 
+// A text field whose text is the inline markup itself (no per-character styles): the
+// toolbar edits the markup characters directly.
+class PlainMarkupText {
+ public:
+  virtual ~PlainMarkupText() = default;
+  virtual QString text() const = 0;
+  virtual richtext::TextSelection selection() const = 0;
+  // Text and selection in one change.
+  virtual void setValue(const QString& text, richtext::TextSelection selection) = 0;
+};
+
 struct FloatingTextToolbarParams {
   RavelNode* node = nullptr;  // supplies the defaults; written unless isExternalText
-  richtext::MarkdownColorTextEditingController* controller = nullptr;
+  richtext::MarkdownColorTextEditingController* controller = nullptr;  // rich mode
+  PlainMarkupText* plain = nullptr;  // plain mode, used when there is no controller
   QPointer<QWidget> focusWidget;  // gets the focus back after mark, colour, clear and cloze
   std::function<void()> onChanged;
   bool isCollapsed = false;
@@ -93,9 +105,11 @@ class MindMapFloatingTextToolbar : public QWidget {
   void build();
   void refresh();
   void loadSystemFonts();
-  bool hasSelection() const;
+  bool hasSelection() const;  // rich mode with selected characters
+  bool isPlain() const { return !p_.controller && p_.plain; }
+  richtext::TextSelection currentSelection() const;
   // The range an action works on; may select the whole external text.
-  bool takeWorkingRange(std::optional<richtext::TextSelection> saved);
+  std::optional<richtext::TextSelection> takeWorkingRange(std::optional<richtext::TextSelection> saved);
   void finishTextAction();
   void syncNodeText();
   void setRemembered(bool highlight, Argb c);
