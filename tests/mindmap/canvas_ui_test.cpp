@@ -151,8 +151,8 @@ TEST_F(CanvasUi, PressHeldStartsADragAndAMoveFirstDoesNot) {
 TEST_F(CanvasUi, LongPressWithoutMovingOpensTheTopicMenu) {
   QTest::mousePress(&canvas, Qt::LeftButton, {}, at(QStringLiteral("B")));
   QTest::qWait(gestures::kLongPressMs + 80);
-  // A loaded machine can deliver the long-press timer late; the press is still held.
-  QTest::qWaitFor([&] { return !nodeMenu.isEmpty(); }, 3000);
+  // A loaded machine can deliver the long-press timer late; hold until it has started the drag.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.isDragging(); }, 3000));
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, at(QStringLiteral("B")));
   EXPECT_EQ(nodeMenu, QStringLiteral("B"));
   EXPECT_EQ(canvas.selectedIds(), QStringList{QStringLiteral("B")});
