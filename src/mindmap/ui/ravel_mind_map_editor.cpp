@@ -1,0 +1,577 @@
+#include "mindmap/ui/ravel_mind_map_editor.h"
+
+#include "base/log.h"
+#include "kit/ui/app_toast.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/widget_style.h"
+#include "mindmap/core/document_reader.h"
+#include "mindmap/core/node_ids.h"
+#include "mindmap/ui/node_text_editor.h"
+#include "platform/preference_store.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace hz::mindmap {
+
+// --- history ----------------------------------------------------------------------------------
+
+void EditorHistory::reset(QByteArray snapshot) {
+  undo_.clear();
+  redo_.clear();
+  undo_.push_back(std::move(snapshot));
+}
+
+bool EditorHistory::record(QByteArray snapshot) {
+  if (!undo_.empty() && undo_.back() == snapshot) return false;
+  undo_.push_back(std::move(snapshot));
+  if (static_cast<int>(undo_.size()) > kLimit) undo_.erase(undo_.begin());
+  redo_.clear();
+  return true;
+}
+
+std::optional<QByteArray> EditorHistory::undo() {
+  if (!canUndo()) return std::nullopt;
+  redo_.push_back(std::move(undo_.back()));
+  undo_.pop_back();
+  return undo_.back();
+}
+
+std::optional<QByteArray> EditorHistory::redo() {
+  if (redo_.empty()) return std::nullopt;
+  undo_.push_back(std::move(redo_.back()));
+  redo_.pop_back();
+  return undo_.back();
+}
+
+// --- the page ---------------------------------------------------------------------------------
+
+namespace {
+
+// A flat button of the title bar.
+QToolButton* barButton(const QString& text, const QString& tip, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setText(text);
+  b->setToolTip(tip);
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+bool isCommand(const QKeyEvent* e) { return e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier); }
+
+// Typed text that starts editing the selected topic: printable, no command modifier.
+bool isTyping(const QKeyEvent* e) {
+  if (isCommand(e) || (e->modifiers() & Qt::AltModifier)) return false;
+  const QString t = e->text();
+  return !t.isEmpty() && t.at(0).isPrint() && !t.at(0).isSpace();
+}
+
+}  // namespace
+
+RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, EditorPageServices services,
+                                       QWidget* parent)
+    : QWidget(parent), params_(std::move(params)), services_(std::move(services)) {
+  setObjectName(QStringLiteral("RavelMindMapEditor"));
+  setFocusPolicy(Qt::StrongFocus);
+  title_ = params_.title;
+  readOnly_ = params_.readOnly;
+  openContent();
+  canvas_ = new MindMapCanvas(services_.canvas, this);
+  canvas_->setObjectName(QStringLiteral("MindMapCanvas"));
+  buildChrome();
+  wireCanvas();
+  updateChrome();
+}
+
+RavelMindMapEditor::~RavelMindMapEditor() {
+  storeView();
+  // The canvas reads the document until it goes: it goes first.
+  delete canvas_;
+  canvas_ = nullptr;
+}
+
+std::optional<MindMapLayout> RavelMindMapEditor::initialLayout() const { return std::nullopt; }
+
+void RavelMindMapEditor::openContent() {
+  const QString content = params_.content.value_or(QString());
+  if (!content.trimmed().isEmpty()) {
+    OpenOptions options;
+    options.title = params_.title;
+    options.requestedLayout = initialLayout();
+    ReadResult<OpenedDocument> opened = openDocument(content, options);
+    if (opened) {
+      doc_ = std::move(opened.value().document);
+    } else {
+      // A stored map that does not read is shown read-only: a save would put a new map
+      // over the one the user still has.
+      openError_ = opened.error().message();
+      base::logLine(QStringLiteral("[MindMapEditor] 导图内容读取失败: ") + *openError_);
+      readOnly_ = true;
+      doc_ = MindMapDocument();
+      doc_.rootNode = RavelNode(newUniqueKeyId(), params_.title);
+    }
+  } else {
+    doc_.rootNode = RavelNode(newUniqueKeyId(), params_.title);
+    doc_.layout = initialLayout().value_or(MindMapLayout::treeRight);
+  }
+  if (doc_.title && !doc_.title->trimmed().isEmpty()) title_ = *doc_.title;
+  else doc_.title = title_;
+  history_.reset(doc_.toJsonText());
+  history_.markSaved(history_.current());
+  saveState_ = readOnly_ ? SaveState::readOnly : SaveState::saved;
+}
+
+void RavelMindMapEditor::buildChrome() {
+  const kit::KitStyle s = kit::styleFor(this);
+  bar_ = new QWidget(this);
+  bar_->setObjectName(QStringLiteral("EditorTitleBar"));
+  auto* row = new QHBoxLayout(bar_);
+  row->setContentsMargins(8, 4, 8, 4);
+  row->setSpacing(6);
+  back_ = barButton(QStringLiteral("‹ 返回"), QStringLiteral("返回"), bar_);
+  connect(back_, &QAbstractButton::clicked, this, [this] { scope_.spawn(handleExitAttempt()); });
+  row->addWidget(back_);
+  titleLabel_ = new QLabel(bar_);
+  titleLabel_->setFont(kit::kitFont(s.fonts.body));
+  row->addWidget(titleLabel_);
+  chip_ = new QLabel(bar_);
+  QFont chipFont = kit::kitFont(s.fonts.body);
+  chipFont.setPixelSize(11);
+  chip_->setFont(chipFont);
+  QColor muted = s.colors.text;
+  muted.setAlphaF(0.54f);
+  kit::setTextColor(chip_, muted);
+  row->addWidget(chip_);
+  row->addStretch(1);
+  undoButton_ = barButton(QStringLiteral("撤销"), QStringLiteral("撤销 (Ctrl+Z / ⌘Z)"), bar_);
+  redoButton_ = barButton(QStringLiteral("重做"), QStringLiteral("重做 (Ctrl+Y / ⇧⌘Z)"), bar_);
+  fileButton_ = barButton(QStringLiteral("文件"), QStringLiteral("文件操作"), bar_);
+  connect(undoButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::undo);
+  connect(redoButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::redo);
+  connect(fileButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::showFileMenu);
+  row->addWidget(undoButton_);
+  row->addWidget(redoButton_);
+  row->addWidget(fileButton_);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(bar_);
+  column->addWidget(canvas_, 1);
+}
+
+void RavelMindMapEditor::wireCanvas() {
+  const kit::KitStyle s = kit::styleFor(this);
+  canvas_->setTheme(s.colors.dark, doc_.customThemeColor.value_or(params_.themeColor.rgba()));
+  canvas_->setDocument(&doc_);
+  canvas_->setReadOnly(readOnly_);
+  canvas_->installEventFilter(this);
+  CanvasHooks hooks;
+  hooks.commit = [this] { commit(); };
+  hooks.addChild = [this](const QString& id) { addChild(id); };
+  hooks.addSiblingOfParent = [this](const QString& id) { addSiblingOfParent(id); };
+  canvas_->setHooks(std::move(hooks));
+  connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
+    if (id == textNodeId_) recordTextStep();
+    setSaveState(SaveState::unsaved);
+  });
+  connect(canvas_, &MindMapCanvas::documentModified, this, [this] {
+    if (!readOnly_) setSaveState(SaveState::unsaved);
+  });
+  connect(canvas_, &MindMapCanvas::editingChanged, this, [this] {
+    const QString id = canvas_->editingId();
+    if (NodeTextEditor* editor = canvas_->editor()) {
+      editor->removeEventFilter(this);
+      editor->installEventFilter(this);
+    }
+    if (id == textNodeId_) return;
+    // A new edit has its own text history.
+    textNodeId_ = id;
+    textUndo_.clear();
+    textRedo_.clear();
+    if (id.isEmpty()) return;
+    const RavelNode* node = doc_.findNode(id);
+    textAtStart_ = node ? node->text : QString();
+    textUndo_.push_back({textAtStart_, static_cast<int>(canvas_->textController().text().size())});
+    Q_EMIT historyChanged();
+  });
+  connect(canvas_, &MindMapCanvas::transformChanged, this, [this] { viewRestored_ = true; });
+  canvas_->selectSingleNode(doc_.rootNode.id);
+}
+
+void RavelMindMapEditor::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (viewRestored_) return;
+  viewRestored_ = true;
+  // After the first layout, so that a fitted view knows the viewport.
+  QPointer<RavelMindMapEditor> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self && !self->restoreView()) self->canvas_->fitViewToCenter();
+  });
+  if (openError_) toast(QStringLiteral("导图内容无法读取，已以只读方式打开: ") + *openError_, kit::ToastKind::Error);
+  canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+// --- view -------------------------------------------------------------------------------------
+
+namespace {
+QString viewKey(const char* prefix, const QString& rootId) { return QString::fromLatin1(prefix) + rootId; }
+}  // namespace
+
+void RavelMindMapEditor::storeView() {
+  if (!services_.prefs || !canvas_) return;
+  const ViewTransform& v = canvas_->viewTransform();
+  const QString id = doc_.rootNode.id;
+  services_.prefs->setDouble(viewKey("map_scale_", id), v.s);
+  services_.prefs->setDouble(viewKey("map_dx_", id), v.tx);
+  services_.prefs->setDouble(viewKey("map_dy_", id), v.ty);
+}
+
+bool RavelMindMapEditor::restoreView() {
+  if (!services_.prefs) return false;
+  const QString id = doc_.rootNode.id;
+  const auto scale = services_.prefs->getDouble(viewKey("map_scale_", id));
+  const auto dx = services_.prefs->getDouble(viewKey("map_dx_", id));
+  const auto dy = services_.prefs->getDouble(viewKey("map_dy_", id));
+  if (!scale || !dx || !dy) return false;
+  // The canvas clamps a scale that is zero, not a number or out of range.
+  canvas_->restoreView(*scale, *dx, *dy);
+  return true;
+}
+
+// --- state ------------------------------------------------------------------------------------
+
+bool RavelMindMapEditor::canUndo() const {
+  return !readOnly_ && (history_.canUndo() || (!textNodeId_.isEmpty() && textUndo_.size() > 1));
+}
+
+bool RavelMindMapEditor::canRedo() const { return !readOnly_ && (history_.canRedo() || !textRedo_.empty()); }
+
+QByteArray RavelMindMapEditor::currentText() {
+  if (!canvas_->editingId().isEmpty()) {
+    if (RavelNode* n = doc_.findNode(canvas_->editingId())) n->text = canvas_->textController().markdownText();
+  }
+  return doc_.toJsonText();
+}
+
+QString RavelMindMapEditor::saveStatusText() const {
+  const bool local = params_.isLocalFile;
+  switch (saveState_) {
+    case SaveState::readOnly:
+      return QStringLiteral("只读");
+    case SaveState::saving:
+      return local ? QStringLiteral("本地保存中…") : QStringLiteral("正在保存…");
+    case SaveState::saved:
+      return local ? QStringLiteral("本地已保存") : QStringLiteral("已保存，等待云端同步");
+    case SaveState::unsaved:
+    case SaveState::failed:
+      return local ? QStringLiteral("本地编辑中") : QStringLiteral("编辑中");
+  }
+  return {};
+}
+
+void RavelMindMapEditor::setSaveState(SaveState s) {
+  if (readOnly_) s = SaveState::readOnly;
+  else if (s == SaveState::unsaved && !history_.isModified() && saveState_ == SaveState::saved &&
+           canvas_->editingId().isEmpty())
+    s = SaveState::saved;
+  if (s == saveState_) return;
+  saveState_ = s;
+  updateChrome();
+  Q_EMIT saveStateChanged();
+}
+
+void RavelMindMapEditor::updateChrome() {
+  if (!chip_) return;
+  chip_->setText(saveStatusText());
+  if (readOnly_) {
+    chip_->setToolTip(params_.readOnly ? QStringLiteral("只读模式")
+                                       : QStringLiteral("此导图已在另一个窗口中编辑；关闭后重新打开可编辑"));
+  } else {
+    chip_->setToolTip(saveStatusText());
+  }
+  titleLabel_->setText(title_);
+  undoButton_->setVisible(!readOnly_);
+  redoButton_->setVisible(!readOnly_);
+  undoButton_->setEnabled(canUndo());
+  redoButton_->setEnabled(canRedo());
+}
+
+void RavelMindMapEditor::toast(const QString& text, kit::ToastKind kind) {
+  if (services_.toast) services_.toast(text, kind);
+  else kit::AppToast::show(this, text, kind);
+}
+
+// --- editing ----------------------------------------------------------------------------------
+
+void RavelMindMapEditor::commit() {
+  if (readOnly_) return;
+  if (history_.record(doc_.toJsonText())) Q_EMIT historyChanged();
+  setSaveState(history_.isModified() ? SaveState::unsaved : SaveState::saved);
+  updateChrome();
+}
+
+void RavelMindMapEditor::applySnapshot(const QByteArray& text) {
+  ReadResult<MindMapDocument> restored = restoreSnapshot(text, doc_);
+  if (!restored) {
+    base::logLine(QStringLiteral("[MindMapEditor] 撤销快照读取失败: ") + restored.error().message());
+    return;
+  }
+  const QString selected = canvas_->primaryId();
+  doc_ = std::move(restored.value());
+  canvas_->documentReplaced();
+  canvas_->selectSingleNode(doc_.findNode(selected) ? selected : doc_.rootNode.id);
+  setSaveState(history_.isModified() ? SaveState::unsaved : SaveState::saved);
+  updateChrome();
+  Q_EMIT historyChanged();
+}
+
+void RavelMindMapEditor::undo() {
+  if (readOnly_) return;
+  if (undoInNodeText()) return;
+  if (auto text = history_.undo()) applySnapshot(*text);
+}
+
+void RavelMindMapEditor::redo() {
+  if (readOnly_) return;
+  if (redoInNodeText()) return;
+  if (auto text = history_.redo()) applySnapshot(*text);
+}
+
+void RavelMindMapEditor::startEditing(const QString& nodeId, std::optional<int> caret) {
+  if (readOnly_) return;
+  RavelNode* node = doc_.findNode(nodeId);
+  if (!node) return;
+  // A bold topic is edited as a text marked bold as a whole.
+  if (node->isBold && !node->text.isEmpty() && !node->text.contains(QStringLiteral("**"))) {
+    node->text = QStringLiteral("**") + node->text + QStringLiteral("**");
+    node->isBold = false;
+  }
+  canvas_->selectSingleNode(nodeId);
+  canvas_->startEditing(nodeId, caret, false);
+  canvas_->ensureNodeVisible(nodeId);
+}
+
+void RavelMindMapEditor::finishEditing() { canvas_->finishEditing(); }
+
+void RavelMindMapEditor::recordTextStep() {
+  if (applyingTextStep_ || textNodeId_.isEmpty()) return;
+  const QString markup = canvas_->textController().markdownText();
+  if (!textUndo_.empty() && textUndo_.back().markup == markup) return;
+  const int caret = canvas_->textController().selection().extentOffset;
+  // Keystrokes in one burst are one step; the text at the start stays a step of its own.
+  if (textUndo_.size() > 1 && lastTextStep_.isValid() && lastTextStep_.elapsed() < 1000) {
+    textUndo_.back() = {markup, caret};
+  } else {
+    textUndo_.push_back({markup, caret});
+  }
+  lastTextStep_.restart();
+  textRedo_.clear();
+  updateChrome();
+}
+
+namespace {
+void loadTextStep(MindMapCanvas& canvas, MindMapDocument& doc, const QString& nodeId, const QString& markup, int caret) {
+  auto& controller = canvas.textController();
+  controller.setMarkdownText(markup);
+  const int length = static_cast<int>(controller.text().size());
+  controller.setSelection(richtext::TextSelection::collapsed(std::clamp(caret, 0, length)));
+  if (RavelNode* n = doc.findNode(nodeId)) n->text = controller.markdownText();
+  if (NodeTextEditor* editor = canvas.editor()) editor->reloadFromController();
+  canvas.documentChanged();
+}
+}  // namespace
+
+bool RavelMindMapEditor::undoInNodeText() {
+  if (textNodeId_.isEmpty() || canvas_->editingId().isEmpty()) return false;
+  const QString markup = canvas_->textController().markdownText();
+  if (markup == textAtStart_ || textUndo_.size() <= 1) {
+    finishEditing();
+    if (auto text = history_.undo()) applySnapshot(*text);
+    return true;
+  }
+  textRedo_.push_back(textUndo_.back());
+  textUndo_.pop_back();
+  applyingTextStep_ = true;
+  loadTextStep(*canvas_, doc_, textNodeId_, textUndo_.back().markup, textUndo_.back().caret);
+  applyingTextStep_ = false;
+  lastTextStep_.invalidate();
+  updateChrome();
+  return true;
+}
+
+bool RavelMindMapEditor::redoInNodeText() {
+  if (textNodeId_.isEmpty() || canvas_->editingId().isEmpty()) return false;
+  if (!textRedo_.empty()) {
+    textUndo_.push_back(textRedo_.back());
+    textRedo_.pop_back();
+    applyingTextStep_ = true;
+    loadTextStep(*canvas_, doc_, textNodeId_, textUndo_.back().markup, textUndo_.back().caret);
+    applyingTextStep_ = false;
+    lastTextStep_.invalidate();
+    updateChrome();
+    return true;
+  }
+  finishEditing();
+  if (auto text = history_.redo()) applySnapshot(*text);
+  return true;
+}
+
+void RavelMindMapEditor::placeNewTopic(const QString& nodeId) {
+  canvas_->documentChanged();
+  canvas_->selectSingleNode(nodeId);
+  commit();
+  startEditing(nodeId);
+}
+
+void RavelMindMapEditor::addChild(const QString& nodeId) {
+  if (readOnly_) return;
+  RavelNode* node = doc_.findNode(nodeId);
+  if (!node) return;
+  RavelNode child(newShortNodeId(), QString());
+  const QString id = child.id;
+  node->isExpanded = true;
+  node->children.push_back(std::move(child));
+  placeNewTopic(id);
+}
+
+void RavelMindMapEditor::addSibling(const QString& nodeId) {
+  if (readOnly_) return;
+  if (nodeId == doc_.rootNode.id) return addChild(nodeId);
+  for (const RavelSummary& s : doc_.summaries) {
+    if (s.summaryNode.id == nodeId) return addChild(nodeId);
+  }
+  for (const RavelNode& f : doc_.floatingNodes) {
+    if (f.id == nodeId) {
+      RavelNode floating(newShortNodeId(), QString());
+      floating.position = f.position + QPointF(20, 80);
+      floating.customColorValue = f.customColorValue;
+      floating.colorIndex = f.colorIndex;
+      const QString id = floating.id;
+      doc_.floatingNodes.push_back(std::move(floating));
+      return placeNewTopic(id);
+    }
+  }
+  RavelNode* parent = doc_.findParent(nodeId);
+  if (!parent) return;
+  auto& kids = parent->children;
+  auto at = std::find_if(kids.begin(), kids.end(), [&](const RavelNode& n) { return n.id == nodeId; });
+  if (at == kids.end()) return;
+  RavelNode sibling(newShortNodeId(), QString());
+  const QString id = sibling.id;
+  parent->isExpanded = true;
+  kids.insert(at + 1, std::move(sibling));
+  placeNewTopic(id);
+}
+
+void RavelMindMapEditor::addSiblingOfParent(const QString& nodeId) {
+  if (readOnly_ || nodeId == doc_.rootNode.id) return;
+  RavelNode* parent = doc_.findParent(nodeId);
+  if (!parent) return;
+  addSibling(parent->id);
+}
+
+base::Task<> RavelMindMapEditor::saveCommand() { co_await save(true); }
+
+// --- keys -------------------------------------------------------------------------------------
+
+void RavelMindMapEditor::keyPressEvent(QKeyEvent* event) {
+  if (!handleKey(event, false)) QWidget::keyPressEvent(event);
+}
+
+bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
+  const bool inEditor = canvas_ && watched == canvas_->editor();
+  if ((watched == canvas_ || inEditor) && event->type() == QEvent::ShortcutOverride) {
+    // The editor's own commands win over window shortcuts with the same keys.
+    auto* e = static_cast<QKeyEvent*>(event);
+    if (!readOnly_ && isCommand(e)) {
+      const int k = e->key();
+      if (k == Qt::Key_Z || k == Qt::Key_Y || k == Qt::Key_S || k == Qt::Key_N || k == Qt::Key_O || k == Qt::Key_E) {
+        e->accept();
+        return true;
+      }
+    }
+  }
+  if ((watched == canvas_ || inEditor) && event->type() == QEvent::KeyPress) {
+    if (handleKey(static_cast<QKeyEvent*>(event), inEditor && !canvas_->editingId().isEmpty())) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
+  // A read-only page takes no editing key at all.
+  if (readOnly_) return false;
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const bool command = isCommand(e);
+  const bool shift = mods & Qt::ShiftModifier;
+  const int key = e->key();
+  if (command) {
+    if (key == Qt::Key_S && !shift) return scope_.spawn(saveCommand()), true;
+    if (key == Qt::Key_S && shift) return scope_.spawn(handleDesktopSaveAsQmind()), true;
+    if (key == Qt::Key_Z && !shift) return undo(), true;
+    if ((key == Qt::Key_Z && shift) || key == Qt::Key_Y) return redo(), true;
+    if (key == Qt::Key_N && !shift) return scope_.spawn(handleNewMindMap()), true;
+    if (key == Qt::Key_O && !shift) return scope_.spawn(handleOpenQmindOnly()), true;
+    if (key == Qt::Key_E && !shift) return scope_.spawn(openExport()), true;
+    return false;
+  }
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (inEditor) {
+    const QString id = canvas_->editingId();
+    if (enter && !shift) {
+      finishEditing();
+      if (id == doc_.rootNode.id) addChild(id);
+      else addSibling(id);
+      return true;
+    }
+    if ((key == Qt::Key_Tab || key == Qt::Key_Insert) && !shift) {
+      finishEditing();
+      addChild(id);
+      return true;
+    }
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !shift && id != doc_.rootNode.id &&
+        canvas_->textController().text().trimmed().isEmpty()) {
+      finishEditing();
+      if (commands_.deleteNodes) commands_.deleteNodes(*this, {id});
+      else base::logLine(QStringLiteral("[MindMapEditor] 删除主题不可用"));
+      return true;
+    }
+    return false;  // typing, Escape and the field's own keys
+  }
+  const QString selected = canvas_->primaryId();
+  if (key == Qt::Key_F2 && !selected.isEmpty()) return startEditing(selected), true;
+  if ((key == Qt::Key_Tab || key == Qt::Key_Insert) && !shift && !selected.isEmpty()) return addChild(selected), true;
+  if ((key == Qt::Key_Backtab || (key == Qt::Key_Tab && shift)) && !selected.isEmpty())
+    return addSiblingOfParent(selected), true;
+  if (enter && !shift && !selected.isEmpty()) {
+    if (selected == doc_.rootNode.id) addChild(selected);
+    else addSibling(selected);
+    return true;
+  }
+  if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !shift) {
+    QStringList ids = canvas_->selectedIds();
+    ids.removeAll(doc_.rootNode.id);
+    if (ids.isEmpty()) return false;
+    if (commands_.deleteNodes) commands_.deleteNodes(*this, ids);
+    else base::logLine(QStringLiteral("[MindMapEditor] 删除主题不可用"));
+    return true;
+  }
+  if (key == Qt::Key_Escape && !selected.isEmpty()) return canvas_->clearSelection(), true;
+  if (isTyping(e) && !selected.isEmpty()) {
+    // Typing on a selected topic opens it with the typed text added at the end.
+    startEditing(selected);
+    if (NodeTextEditor* editor = canvas_->editor()) editor->textCursor().insertText(e->text());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace hz::mindmap
