@@ -47,6 +47,8 @@ struct MindMapDocument {
   // empty title from the root).
   base::Json toJson() const;
   QByteArray toJsonText() const;  // compact UTF-8
+  // Field by field (points within a rounding error); equal documents write the same text.
+  bool operator==(const MindMapDocument& other) const = default;
 
   // A node anywhere in the document: the main tree, then the floating trees, then the
   // summary topics, each depth first.

@@ -97,6 +97,10 @@ struct RavelNode {
   // A tree built from a Markdown outline ("#" headings and bullet lines).
   static RavelNode fromMarkdown(const QString& markdown, const QString& title);
 
+  // Field by field, the subtree included: what the editor's history uses to see that a
+  // command changed nothing without writing the text.
+  bool operator==(const RavelNode& other) const = default;
+
   // Depth first, this node first.
   RavelNode* findNode(const QString& nodeId);
   const RavelNode* findNode(const QString& nodeId) const;

@@ -28,6 +28,7 @@ struct RavelConnection {
   base::Json toJson() const;
   // Missing coordinates read as (0, -50) and (0, 50); throws ReadError on bad types.
   static RavelConnection fromJson(const base::Json& json);
+  bool operator==(const RavelConnection& other) const = default;
 };
 
 // A frame around the run of `parentId`'s children from `startNodeId` to `endNodeId`.
@@ -39,6 +40,7 @@ struct RavelBoundary {
 
   base::Json toJson() const;
   static RavelBoundary fromJson(const base::Json& json);
+  bool operator==(const RavelBoundary& other) const = default;
 };
 
 // A bracket beside a run of siblings, with a summary topic (and its subtree) of its own.
@@ -51,6 +53,7 @@ struct RavelSummary {
 
   base::Json toJson() const;
   static RavelSummary fromJson(const base::Json& json);
+  bool operator==(const RavelSummary& other) const = default;
 };
 
 }  // namespace hz::mindmap

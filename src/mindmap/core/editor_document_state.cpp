@@ -1,0 +1,276 @@
+#include "mindmap/core/editor_document_state.h"
+
+#include <QDebug>
+#include <QMetaObject>
+
+#include <utility>
+
+namespace hz::mindmap {
+
+DocumentSnapshot::DocumentSnapshot(MindMapDocument document)
+    : document_(std::make_shared<const MindMapDocument>(std::move(document))) {}
+
+DocumentSnapshot::DocumentSnapshot(QByteArray text) : text_(std::move(text)) {
+  std::call_once(textOnce_, [] {});
+  hasText_.store(true, std::memory_order_release);
+}
+
+const QByteArray& DocumentSnapshot::text() const {
+  std::call_once(textOnce_, [this] {
+    text_ = document_->toJsonText();
+    hasText_.store(true, std::memory_order_release);
+  });
+  return text_;
+}
+
+bool DocumentSnapshot::hasText() const { return hasText_.load(std::memory_order_acquire); }
+
+bool DocumentSnapshot::sameAs(const DocumentSnapshot& other) const {
+  if (this == &other) return true;
+  if (document_ && other.document_) return *document_ == *other.document_;
+  return text() == other.text();
+}
+
+namespace {
+
+bool documentMatches(const MindMapDocument& doc, const DocumentSnapshot& snap) {
+  if (const MindMapDocument* recorded = snap.document()) return doc == *recorded;
+  return doc.toJsonText() == snap.text();
+}
+
+// States this far below the top keep only their text once it is written: a large map then
+// costs its text per state, as the stored history does, not a tree of records.
+constexpr size_t kStatesKeptWhole = 3;
+
+}  // namespace
+
+EditorDocumentState::EditorDocumentState(QObject* parent) : QObject(parent) {
+  worker_.setMaxThreadCount(1);
+  auto first = std::make_shared<const DocumentSnapshot>(document_);
+  undo_ = {first};
+  opening_ = first;
+  saved_ = first;
+}
+
+EditorDocumentState::~EditorDocumentState() { worker_.waitForDone(); }
+
+void EditorDocumentState::commit() {
+  if (restoring_) return;
+  if (!undo_.empty() && documentMatches(document_, *undo_.back())) return;
+  auto recorded = std::make_shared<const DocumentSnapshot>(document_);
+  undo_.push_back(std::move(recorded));
+  while (undo_.size() > static_cast<size_t>(kMaxUndo)) undo_.erase(undo_.begin());
+  redo_.clear();
+  updateModified();
+  saveHistory();
+  Q_EMIT historyChanged();
+  Q_EMIT committed();
+}
+
+void EditorDocumentState::saveHistory() {
+  ++editRevision_;
+  persistHistory();
+  Q_EMIT edited();
+}
+
+bool EditorDocumentState::canUndo() const {
+  // With one state left, undo can still go back to the document as it was opened (older
+  // states may have been dropped by the limit).
+  return undo_.size() > 1 || (undo_.size() == 1 && undo_.front() != opening_);
+}
+
+bool EditorDocumentState::canRedo() const { return !redo_.empty(); }
+
+bool EditorDocumentState::undo() {
+  if (!canUndo()) return false;
+  redo_.push_back(undo_.back());
+  undo_.pop_back();
+  if (undo_.empty()) undo_.push_back(opening_);
+  restore(undo_.back());
+  saveHistory();
+  Q_EMIT historyChanged();
+  return true;
+}
+
+bool EditorDocumentState::redo() {
+  if (redo_.empty()) return false;
+  undo_.push_back(redo_.back());
+  redo_.pop_back();
+  while (undo_.size() > static_cast<size_t>(kMaxUndo)) undo_.erase(undo_.begin());
+  restore(undo_.back());
+  saveHistory();
+  Q_EMIT historyChanged();
+  return true;
+}
+
+void EditorDocumentState::restore(const SnapshotPtr& target) {
+  restoring_ = true;
+  MindMapDocument next;
+  if (const MindMapDocument* recorded = target->document()) {
+    next = *recorded;
+  } else {
+    auto read = restoreSnapshot(target->text(), document_);
+    if (read.ok()) {
+      next = std::move(read).value();
+      // From now on the state is at hand whole.
+      auto whole = std::make_shared<const DocumentSnapshot>(next);
+      for (auto* stack : {&undo_, &redo_}) {
+        for (SnapshotPtr& s : *stack) {
+          if (s == target) s = whole;
+        }
+      }
+    } else {
+      // A damaged stored state: the document stays as it is.
+      qDebug().noquote() << "Error restoring state: " + read.error().message();
+      next = document_;
+    }
+  }
+  // The lock and the sub-maps are not part of the editing history: undo neither unlocks a
+  // map locked since nor brings back a sub-map table that the note store already holds.
+  next.passwordHash = document_.passwordHash;
+  next.subMaps = document_.subMaps;
+  document_ = std::move(next);
+  // Whoever ends its editing on this signal (a table written back) records no step.
+  Q_EMIT documentReplaced();
+  restoring_ = false;
+  updateModified();
+}
+
+OpenResult EditorDocumentState::loadFromContent(const QString& content, const LoadOptions& options) {
+  OpenOptions open;
+  open.requestedLayout = options.requestedLayout;
+  open.title = options.title;
+  open.fallbackTitle = options.fallbackTitle;
+  open.buildSubMap = options.buildSubMap;
+  auto read = openDocument(content, open);
+  OpenResult result;
+  if (!read.ok()) {
+    result.error = read.error();
+    return result;
+  }
+  result.shape = read->shape;
+  result.qmindWrapper = read->qmindWrapper;
+  replaceDocument(std::move(read.value().document), options.savedState);
+  return result;
+}
+
+void EditorDocumentState::replaceDocument(MindMapDocument doc, SavedState state) {
+  document_ = std::move(doc);
+  resetHistory(std::make_shared<const DocumentSnapshot>(document_), state);
+}
+
+void EditorDocumentState::resetHistory(SnapshotPtr shown, SavedState state) {
+  undo_ = {shown};
+  redo_.clear();
+  opening_ = shown;
+  if (state == SavedState::saved) saved_ = shown;
+  updateModified();
+  Q_EMIT documentReplaced();
+  Q_EMIT historyChanged();
+}
+
+void EditorDocumentState::appendStoredHistory(const QStringList& texts) {
+  if (texts.isEmpty()) return;
+  // Stored states go below the document as opened, which stays the current state on top.
+  std::vector<SnapshotPtr> merged;
+  merged.reserve(static_cast<size_t>(texts.size()) + undo_.size());
+  for (const QString& t : texts) {
+    auto s = std::make_shared<const DocumentSnapshot>(t.toUtf8());
+    if (!merged.empty() && merged.back()->text() == s->text()) continue;
+    merged.push_back(std::move(s));
+  }
+  for (const SnapshotPtr& s : undo_) {
+    if (!merged.empty() && merged.back()->sameAs(*s)) merged.pop_back();
+    merged.push_back(s);
+  }
+  while (merged.size() > static_cast<size_t>(kMaxUndo)) merged.erase(merged.begin());
+  undo_ = std::move(merged);
+  Q_EMIT historyChanged();
+}
+
+void EditorDocumentState::markSaved() { markSaved(snapshot()); }
+
+void EditorDocumentState::markSaved(const SnapshotPtr& saved) {
+  saved_ = saved;
+  updateModified();
+}
+
+SnapshotPtr EditorDocumentState::snapshot() const {
+  if (!undo_.empty() && documentMatches(document_, *undo_.back())) return undo_.back();
+  return std::make_shared<const DocumentSnapshot>(document_);
+}
+
+QByteArray EditorDocumentState::currentText() const { return document_.toJsonText(); }
+
+void EditorDocumentState::updateModified() {
+  // Compared with the state the note holds, not with the opening state: undo back to the
+  // opening content after a later save is a change again.
+  const bool modified = !saved_ || !documentMatches(document_, *saved_);
+  if (modified == modified_) return;
+  modified_ = modified;
+  Q_EMIT modifiedChanged(modified_);
+}
+
+void EditorDocumentState::setHistorySink(HistorySink sink) { sink_ = std::move(sink); }
+
+void EditorDocumentState::persistHistory() {
+  if (!sink_) return;
+  ++historyGeneration_;
+  if (historyJobRunning_) {
+    historyJobAgain_ = true;
+    return;
+  }
+  startHistoryJob();
+}
+
+void EditorDocumentState::startHistoryJob() {
+  historyJobRunning_ = true;
+  std::vector<SnapshotPtr> stack = undo_;
+  const quint64 generation = historyGeneration_;
+  worker_.start([this, stack = std::move(stack), generation] {
+    QStringList texts = textsOf(stack);
+    // The destructor joins this worker, so the object outlives the post.
+    QMetaObject::invokeMethod(
+        this, [this, texts = std::move(texts), generation] { deliverHistory(texts, generation); },
+        Qt::QueuedConnection);
+  });
+}
+
+void EditorDocumentState::deliverHistory(const QStringList& stack, quint64 generation) {
+  historyJobRunning_ = false;
+  if (generation == historyGeneration_) {
+    if (sink_) sink_(stack);
+  } else if (historyJobAgain_) {
+    historyJobAgain_ = false;
+    startHistoryJob();
+    return;
+  }
+  historyJobAgain_ = false;
+  // Older states give up their records for their text.
+  if (undo_.size() > kStatesKeptWhole) {
+    for (size_t i = 0; i + kStatesKeptWhole < undo_.size(); ++i) {
+      SnapshotPtr& s = undo_[i];
+      if (s->document() && s->hasText() && s != saved_ && s != opening_) {
+        s = std::make_shared<const DocumentSnapshot>(s->text());
+      }
+    }
+  }
+}
+
+void EditorDocumentState::flushHistory() {
+  if (!sink_) return;
+  ++historyGeneration_;
+  historyJobAgain_ = false;
+  sink_(textsOf(undo_));
+}
+
+void EditorDocumentState::waitForHistoryWorker() { worker_.waitForDone(); }
+
+QStringList EditorDocumentState::textsOf(const std::vector<SnapshotPtr>& stack) {
+  QStringList out;
+  out.reserve(static_cast<qsizetype>(stack.size()));
+  for (const SnapshotPtr& s : stack) out.push_back(QString::fromUtf8(s->text()));
+  return out;
+}
+
+}  // namespace hz::mindmap
