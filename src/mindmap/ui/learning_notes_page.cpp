@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace hz::mindmap {
@@ -111,10 +112,9 @@ QWidget* LearningNotesPage::openEditor(const LearningNoteEntry& entry, std::opti
   }
   QWidget* page = deps_.editors->createEditor(std::move(p));
   if (page && deps_.push) {
-    QPointer<LearningNotesPage> self(this);
-    // The list shows what the page stored once it is left.
-    connect(page, &QObject::destroyed, this, [self] {
-      if (self) self->scope_.spawn(self->reload());
+    // The list shows what the page stored once it is left (later: the list may be going too).
+    connect(page, &QObject::destroyed, this, [this] {
+      QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); });
     });
     deps_.push(page);
   }

@@ -1,5 +1,6 @@
 #include "mindmap/ui/mind_map_editor_pages.h"
 
+#include "accounts/core/account_scope.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
@@ -35,6 +36,11 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
       }
     }
     if (QWidget* top = page->window(); top && top != page) top->close();
+  };
+  engine::Engine* e = &engine_;
+  s.accountScope = [e] {
+    auto* scopes = e->services().isProvided<accounts::AccountScopedDb>() ? &e->get<accounts::AccountScopedDb>() : nullptr;
+    return scopes ? scopes->currentScope() : QStringLiteral("guest");
   };
   auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
   pages_.removeAll(nullptr);

@@ -6,6 +6,7 @@
 #include "kit/ui/widget_style.h"
 #include "mindmap/core/document_reader.h"
 #include "mindmap/core/node_ids.h"
+#include "mindmap/ui/mind_map_save_status.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "platform/preference_store.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
@@ -19,36 +20,6 @@
 #include <cmath>
 
 namespace hz::mindmap {
-
-// --- history ----------------------------------------------------------------------------------
-
-void EditorHistory::reset(QByteArray snapshot) {
-  undo_.clear();
-  redo_.clear();
-  undo_.push_back(std::move(snapshot));
-}
-
-bool EditorHistory::record(QByteArray snapshot) {
-  if (!undo_.empty() && undo_.back() == snapshot) return false;
-  undo_.push_back(std::move(snapshot));
-  if (static_cast<int>(undo_.size()) > kLimit) undo_.erase(undo_.begin());
-  redo_.clear();
-  return true;
-}
-
-std::optional<QByteArray> EditorHistory::undo() {
-  if (!canUndo()) return std::nullopt;
-  redo_.push_back(std::move(undo_.back()));
-  undo_.pop_back();
-  return undo_.back();
-}
-
-std::optional<QByteArray> EditorHistory::redo() {
-  if (redo_.empty()) return std::nullopt;
-  undo_.push_back(std::move(redo_.back()));
-  redo_.pop_back();
-  return undo_.back();
-}
 
 // --- the page ---------------------------------------------------------------------------------
 
@@ -88,11 +59,13 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   canvas_->setObjectName(QStringLiteral("MindMapCanvas"));
   buildChrome();
   wireCanvas();
+  buildSaveSession();
   updateChrome();
 }
 
 RavelMindMapEditor::~RavelMindMapEditor() {
   storeView();
+  if (save_) save_->stop();
   // The canvas reads the document until it goes: it goes first.
   delete canvas_;
   canvas_ = nullptr;
@@ -102,31 +75,37 @@ std::optional<MindMapLayout> RavelMindMapEditor::initialLayout() const { return 
 
 void RavelMindMapEditor::openContent() {
   const QString content = params_.content.value_or(QString());
+  bool opened = false;
   if (!content.trimmed().isEmpty()) {
-    OpenOptions options;
+    LoadOptions options;
     options.title = params_.title;
     options.requestedLayout = initialLayout();
-    ReadResult<OpenedDocument> opened = openDocument(content, options);
-    if (opened) {
-      doc_ = std::move(opened.value().document);
+    options.savedState = SavedState::saved;
+    const OpenResult result = state_.loadFromContent(content, options);
+    if (result.ok()) {
+      opened = true;
     } else {
       // A stored map that does not read is shown read-only: a save would put a new map
       // over the one the user still has.
-      openError_ = opened.error().message();
+      openError_ = result.error->message();
       base::logLine(QStringLiteral("[MindMapEditor] 导图内容读取失败: ") + *openError_);
       readOnly_ = true;
-      doc_ = MindMapDocument();
-      doc_.rootNode = RavelNode(newUniqueKeyId(), params_.title);
     }
-  } else {
-    doc_.rootNode = RavelNode(newUniqueKeyId(), params_.title);
-    doc_.layout = initialLayout().value_or(MindMapLayout::treeRight);
   }
-  if (doc_.title && !doc_.title->trimmed().isEmpty()) title_ = *doc_.title;
-  else doc_.title = title_;
-  history_.reset(doc_.toJsonText());
-  history_.markSaved(history_.current());
-  saveState_ = readOnly_ ? SaveState::readOnly : SaveState::saved;
+  if (!opened) {
+    MindMapDocument doc;
+    doc.rootNode = RavelNode(newUniqueKeyId(), params_.title);
+    doc.layout = initialLayout().value_or(MindMapLayout::treeRight);
+    doc.title = params_.title;
+    state_.replaceDocument(std::move(doc), SavedState::saved);
+  }
+  MindMapDocument& doc = state_.document();
+  if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
+  else if (!title_.isEmpty()) {
+    // The title the page was opened with is the document's; recorded as the opening state.
+    doc.title = title_;
+    state_.replaceDocument(doc, SavedState::saved);
+  }
 }
 
 void RavelMindMapEditor::buildChrome() {
@@ -142,14 +121,16 @@ void RavelMindMapEditor::buildChrome() {
   titleLabel_ = new QLabel(bar_);
   titleLabel_->setFont(kit::kitFont(s.fonts.body));
   row->addWidget(titleLabel_);
-  chip_ = new QLabel(bar_);
+  chip_ = new MindMapSaveStatus(bar_);
+  row->addWidget(chip_);
+  readOnlyChip_ = new QLabel(QStringLiteral("只读"), bar_);
   QFont chipFont = kit::kitFont(s.fonts.body);
   chipFont.setPixelSize(11);
-  chip_->setFont(chipFont);
+  readOnlyChip_->setFont(chipFont);
   QColor muted = s.colors.text;
   muted.setAlphaF(0.54f);
-  kit::setTextColor(chip_, muted);
-  row->addWidget(chip_);
+  kit::setTextColor(readOnlyChip_, muted);
+  row->addWidget(readOnlyChip_);
   row->addStretch(1);
   undoButton_ = barButton(QStringLiteral("撤销"), QStringLiteral("撤销 (Ctrl+Z / ⌘Z)"), bar_);
   redoButton_ = barButton(QStringLiteral("重做"), QStringLiteral("重做 (Ctrl+Y / ⇧⌘Z)"), bar_);
@@ -170,8 +151,8 @@ void RavelMindMapEditor::buildChrome() {
 
 void RavelMindMapEditor::wireCanvas() {
   const kit::KitStyle s = kit::styleFor(this);
-  canvas_->setTheme(s.colors.dark, doc_.customThemeColor.value_or(params_.themeColor.rgba()));
-  canvas_->setDocument(&doc_);
+  canvas_->setTheme(s.colors.dark, document().customThemeColor.value_or(params_.themeColor.rgba()));
+  canvas_->setDocument(&document());
   canvas_->setReadOnly(readOnly_);
   canvas_->installEventFilter(this);
   CanvasHooks hooks;
@@ -181,10 +162,19 @@ void RavelMindMapEditor::wireCanvas() {
   canvas_->setHooks(std::move(hooks));
   connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
     if (id == textNodeId_) recordTextStep();
-    setSaveState(SaveState::unsaved);
+    if (save_) save_->recordTypingActivity();
   });
   connect(canvas_, &MindMapCanvas::documentModified, this, [this] {
-    if (!readOnly_) setSaveState(SaveState::unsaved);
+    if (save_) save_->recordTypingActivity();
+  });
+  connect(&state_, &EditorDocumentState::documentReplaced, this, &RavelMindMapEditor::afterReplaced);
+  connect(&state_, &EditorDocumentState::historyChanged, this, [this] {
+    updateChrome();
+    Q_EMIT historyChanged();
+  });
+  connect(&state_, &EditorDocumentState::modifiedChanged, this, &RavelMindMapEditor::updateChip);
+  connect(&state_, &EditorDocumentState::committed, this, [this] {
+    if (save_) save_->recordHistorySave();
   });
   connect(canvas_, &MindMapCanvas::editingChanged, this, [this] {
     const QString id = canvas_->editingId();
@@ -198,13 +188,12 @@ void RavelMindMapEditor::wireCanvas() {
     textUndo_.clear();
     textRedo_.clear();
     if (id.isEmpty()) return;
-    const RavelNode* node = doc_.findNode(id);
+    const RavelNode* node = document().findNode(id);
     textAtStart_ = node ? node->text : QString();
     textUndo_.push_back({textAtStart_, static_cast<int>(canvas_->textController().text().size())});
     Q_EMIT historyChanged();
   });
-  connect(canvas_, &MindMapCanvas::transformChanged, this, [this] { viewRestored_ = true; });
-  canvas_->selectSingleNode(doc_.rootNode.id);
+  canvas_->selectSingleNode(document().rootNode.id);
 }
 
 void RavelMindMapEditor::showEvent(QShowEvent* event) {
@@ -229,7 +218,7 @@ QString viewKey(const char* prefix, const QString& rootId) { return QString::fro
 void RavelMindMapEditor::storeView() {
   if (!services_.prefs || !canvas_) return;
   const ViewTransform& v = canvas_->viewTransform();
-  const QString id = doc_.rootNode.id;
+  const QString id = document().rootNode.id;
   services_.prefs->setDouble(viewKey("map_scale_", id), v.s);
   services_.prefs->setDouble(viewKey("map_dx_", id), v.tx);
   services_.prefs->setDouble(viewKey("map_dy_", id), v.ty);
@@ -237,7 +226,7 @@ void RavelMindMapEditor::storeView() {
 
 bool RavelMindMapEditor::restoreView() {
   if (!services_.prefs) return false;
-  const QString id = doc_.rootNode.id;
+  const QString id = document().rootNode.id;
   const auto scale = services_.prefs->getDouble(viewKey("map_scale_", id));
   const auto dx = services_.prefs->getDouble(viewKey("map_dx_", id));
   const auto dy = services_.prefs->getDouble(viewKey("map_dy_", id));
@@ -250,54 +239,80 @@ bool RavelMindMapEditor::restoreView() {
 // --- state ------------------------------------------------------------------------------------
 
 bool RavelMindMapEditor::canUndo() const {
-  return !readOnly_ && (history_.canUndo() || (!textNodeId_.isEmpty() && textUndo_.size() > 1));
+  return !readOnly_ && (state_.canUndo() || (!textNodeId_.isEmpty() && textUndo_.size() > 1));
 }
 
-bool RavelMindMapEditor::canRedo() const { return !readOnly_ && (history_.canRedo() || !textRedo_.empty()); }
+bool RavelMindMapEditor::canRedo() const { return !readOnly_ && (state_.canRedo() || !textRedo_.empty()); }
+
+void RavelMindMapEditor::syncEditingText() {
+  if (canvas_->editingId().isEmpty()) return;
+  if (RavelNode* n = document().findNode(canvas_->editingId())) n->text = canvas_->textController().markdownText();
+}
+
+bool RavelMindMapEditor::hasUnsavedWork() {
+  // Text still being typed is not recorded yet: compare what would be written.
+  return state_.isModified() || (save_ && currentText() != save_->lastSavedContent().toUtf8());
+}
 
 QByteArray RavelMindMapEditor::currentText() {
-  if (!canvas_->editingId().isEmpty()) {
-    if (RavelNode* n = doc_.findNode(canvas_->editingId())) n->text = canvas_->textController().markdownText();
-  }
-  return doc_.toJsonText();
+  syncEditingText();
+  return state_.currentText();
 }
 
 QString RavelMindMapEditor::saveStatusText() const {
-  const bool local = params_.isLocalFile;
-  switch (saveState_) {
-    case SaveState::readOnly:
-      return QStringLiteral("只读");
-    case SaveState::saving:
-      return local ? QStringLiteral("本地保存中…") : QStringLiteral("正在保存…");
-    case SaveState::saved:
-      return local ? QStringLiteral("本地已保存") : QStringLiteral("已保存，等待云端同步");
-    case SaveState::unsaved:
-    case SaveState::failed:
-      return local ? QStringLiteral("本地编辑中") : QStringLiteral("编辑中");
-  }
-  return {};
+  if (readOnly_ || !chip_) return QStringLiteral("只读");
+  return chip_->label();
 }
 
-void RavelMindMapEditor::setSaveState(SaveState s) {
-  if (readOnly_) s = SaveState::readOnly;
-  else if (s == SaveState::unsaved && !history_.isModified() && saveState_ == SaveState::saved &&
-           canvas_->editingId().isEmpty())
-    s = SaveState::saved;
-  if (s == saveState_) return;
-  saveState_ = s;
-  updateChrome();
-  Q_EMIT saveStateChanged();
+void RavelMindMapEditor::buildSaveSession() {
+  EditorSaveHost host;
+  host.currentText = [this] { return QString::fromUtf8(currentText()); };
+  host.isModified = [this] { return hasUnsavedWork(); };
+  host.markSaved = [this](const QString& savedText) {
+    const QByteArray text = savedText.toUtf8();
+    if (text == state_.currentText()) state_.markSaved();
+    else state_.markSaved(std::make_shared<const DocumentSnapshot>(text));
+    updateChip();
+  };
+  host.isReadOnly = [this] { return readOnly_; };
+  host.isShown = [this] { return !left_; };
+  host.flushPendingText = [this](bool finish) {
+    if (finish) finishEditing();
+    else syncEditingText();
+  };
+  host.isOnline = [this] { return services_.isOnline ? services_.isOnline() : true; };
+  host.accountScope = [this] { return services_.accountScope ? services_.accountScope() : QStringLiteral("guest"); };
+  host.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
+  EditorSaveOptions options;
+  options.onSave = params_.onSave;
+  options.isLocalFile = params_.isLocalFile;
+  options.isNewGeneratedPreview = params_.isNewGeneratedPreview;
+  options.openedWithContent = params_.content && !params_.content->isEmpty();
+  options.openedText = QString::fromUtf8(state_.currentText());
+  options.backupScope = host.accountScope();
+  save_ = std::make_unique<EditorSaveSession>(std::move(host), std::move(options));
+  connect(save_.get(), &EditorSaveSession::statusChanged, this, &RavelMindMapEditor::updateChip);
+  if (!readOnly_) {
+    int seconds = 60;
+    if (services_.prefs) {
+      if (auto v = services_.prefs->getInt(QStringLiteral("editor_mind_map_autosave_interval"))) seconds = *v;
+    }
+    save_->setAutoSaveInterval(seconds);
+  }
+}
+
+void RavelMindMapEditor::updateChip() {
+  if (!chip_ || !save_) return;
+  chip_->setInputs(saveStatusInputs(*save_, state_.isModified(), services_.isOnline ? services_.isOnline() : true));
 }
 
 void RavelMindMapEditor::updateChrome() {
   if (!chip_) return;
-  chip_->setText(saveStatusText());
-  if (readOnly_) {
-    chip_->setToolTip(params_.readOnly ? QStringLiteral("只读模式")
-                                       : QStringLiteral("此导图已在另一个窗口中编辑；关闭后重新打开可编辑"));
-  } else {
-    chip_->setToolTip(saveStatusText());
-  }
+  chip_->setVisible(!readOnly_);
+  readOnlyChip_->setVisible(readOnly_);
+  readOnlyChip_->setToolTip(params_.readOnly || openError_ ? QStringLiteral("只读模式")
+                                                            : QStringLiteral("此导图已在另一个窗口中编辑；关闭后重新打开可编辑"));
+  updateChip();
   titleLabel_->setText(title_);
   undoButton_->setVisible(!readOnly_);
   redoButton_->setVisible(!readOnly_);
@@ -314,41 +329,34 @@ void RavelMindMapEditor::toast(const QString& text, kit::ToastKind kind) {
 
 void RavelMindMapEditor::commit() {
   if (readOnly_) return;
-  if (history_.record(doc_.toJsonText())) Q_EMIT historyChanged();
-  setSaveState(history_.isModified() ? SaveState::unsaved : SaveState::saved);
+  state_.commit();
   updateChrome();
 }
 
-void RavelMindMapEditor::applySnapshot(const QByteArray& text) {
-  ReadResult<MindMapDocument> restored = restoreSnapshot(text, doc_);
-  if (!restored) {
-    base::logLine(QStringLiteral("[MindMapEditor] 撤销快照读取失败: ") + restored.error().message());
-    return;
-  }
+void RavelMindMapEditor::afterReplaced() {
+  if (!canvas_) return;
   const QString selected = canvas_->primaryId();
-  doc_ = std::move(restored.value());
   canvas_->documentReplaced();
-  canvas_->selectSingleNode(doc_.findNode(selected) ? selected : doc_.rootNode.id);
-  setSaveState(history_.isModified() ? SaveState::unsaved : SaveState::saved);
+  canvas_->selectSingleNode(document().findNode(selected) ? selected : document().rootNode.id);
   updateChrome();
-  Q_EMIT historyChanged();
+  Q_EMIT documentReplaced();
 }
 
 void RavelMindMapEditor::undo() {
   if (readOnly_) return;
   if (undoInNodeText()) return;
-  if (auto text = history_.undo()) applySnapshot(*text);
+  state_.undo();
 }
 
 void RavelMindMapEditor::redo() {
   if (readOnly_) return;
   if (redoInNodeText()) return;
-  if (auto text = history_.redo()) applySnapshot(*text);
+  state_.redo();
 }
 
 void RavelMindMapEditor::startEditing(const QString& nodeId, std::optional<int> caret) {
   if (readOnly_) return;
-  RavelNode* node = doc_.findNode(nodeId);
+  RavelNode* node = document().findNode(nodeId);
   if (!node) return;
   // A bold topic is edited as a text marked bold as a whole.
   if (node->isBold && !node->text.isEmpty() && !node->text.contains(QStringLiteral("**"))) {
@@ -395,13 +403,13 @@ bool RavelMindMapEditor::undoInNodeText() {
   const QString markup = canvas_->textController().markdownText();
   if (markup == textAtStart_ || textUndo_.size() <= 1) {
     finishEditing();
-    if (auto text = history_.undo()) applySnapshot(*text);
+    state_.undo();
     return true;
   }
   textRedo_.push_back(textUndo_.back());
   textUndo_.pop_back();
   applyingTextStep_ = true;
-  loadTextStep(*canvas_, doc_, textNodeId_, textUndo_.back().markup, textUndo_.back().caret);
+  loadTextStep(*canvas_, document(), textNodeId_, textUndo_.back().markup, textUndo_.back().caret);
   applyingTextStep_ = false;
   lastTextStep_.invalidate();
   updateChrome();
@@ -414,14 +422,14 @@ bool RavelMindMapEditor::redoInNodeText() {
     textUndo_.push_back(textRedo_.back());
     textRedo_.pop_back();
     applyingTextStep_ = true;
-    loadTextStep(*canvas_, doc_, textNodeId_, textUndo_.back().markup, textUndo_.back().caret);
+    loadTextStep(*canvas_, document(), textNodeId_, textUndo_.back().markup, textUndo_.back().caret);
     applyingTextStep_ = false;
     lastTextStep_.invalidate();
     updateChrome();
     return true;
   }
   finishEditing();
-  if (auto text = history_.redo()) applySnapshot(*text);
+  state_.redo();
   return true;
 }
 
@@ -434,7 +442,7 @@ void RavelMindMapEditor::placeNewTopic(const QString& nodeId) {
 
 void RavelMindMapEditor::addChild(const QString& nodeId) {
   if (readOnly_) return;
-  RavelNode* node = doc_.findNode(nodeId);
+  RavelNode* node = document().findNode(nodeId);
   if (!node) return;
   RavelNode child(newShortNodeId(), QString());
   const QString id = child.id;
@@ -445,22 +453,22 @@ void RavelMindMapEditor::addChild(const QString& nodeId) {
 
 void RavelMindMapEditor::addSibling(const QString& nodeId) {
   if (readOnly_) return;
-  if (nodeId == doc_.rootNode.id) return addChild(nodeId);
-  for (const RavelSummary& s : doc_.summaries) {
+  if (nodeId == document().rootNode.id) return addChild(nodeId);
+  for (const RavelSummary& s : document().summaries) {
     if (s.summaryNode.id == nodeId) return addChild(nodeId);
   }
-  for (const RavelNode& f : doc_.floatingNodes) {
+  for (const RavelNode& f : document().floatingNodes) {
     if (f.id == nodeId) {
       RavelNode floating(newShortNodeId(), QString());
       floating.position = f.position + QPointF(20, 80);
       floating.customColorValue = f.customColorValue;
       floating.colorIndex = f.colorIndex;
       const QString id = floating.id;
-      doc_.floatingNodes.push_back(std::move(floating));
+      document().floatingNodes.push_back(std::move(floating));
       return placeNewTopic(id);
     }
   }
-  RavelNode* parent = doc_.findParent(nodeId);
+  RavelNode* parent = document().findParent(nodeId);
   if (!parent) return;
   auto& kids = parent->children;
   auto at = std::find_if(kids.begin(), kids.end(), [&](const RavelNode& n) { return n.id == nodeId; });
@@ -473,8 +481,8 @@ void RavelMindMapEditor::addSibling(const QString& nodeId) {
 }
 
 void RavelMindMapEditor::addSiblingOfParent(const QString& nodeId) {
-  if (readOnly_ || nodeId == doc_.rootNode.id) return;
-  RavelNode* parent = doc_.findParent(nodeId);
+  if (readOnly_ || nodeId == document().rootNode.id) return;
+  RavelNode* parent = document().findParent(nodeId);
   if (!parent) return;
   addSibling(parent->id);
 }
@@ -528,7 +536,7 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     const QString id = canvas_->editingId();
     if (enter && !shift) {
       finishEditing();
-      if (id == doc_.rootNode.id) addChild(id);
+      if (id == document().rootNode.id) addChild(id);
       else addSibling(id);
       return true;
     }
@@ -537,7 +545,7 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
       addChild(id);
       return true;
     }
-    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !shift && id != doc_.rootNode.id &&
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !shift && id != document().rootNode.id &&
         canvas_->textController().text().trimmed().isEmpty()) {
       finishEditing();
       if (commands_.deleteNodes) commands_.deleteNodes(*this, {id});
@@ -552,13 +560,13 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
   if ((key == Qt::Key_Backtab || (key == Qt::Key_Tab && shift)) && !selected.isEmpty())
     return addSiblingOfParent(selected), true;
   if (enter && !shift && !selected.isEmpty()) {
-    if (selected == doc_.rootNode.id) addChild(selected);
+    if (selected == document().rootNode.id) addChild(selected);
     else addSibling(selected);
     return true;
   }
   if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !shift) {
     QStringList ids = canvas_->selectedIds();
-    ids.removeAll(doc_.rootNode.id);
+    ids.removeAll(document().rootNode.id);
     if (ids.isEmpty()) return false;
     if (commands_.deleteNodes) commands_.deleteNodes(*this, ids);
     else base::logLine(QStringLiteral("[MindMapEditor] 删除主题不可用"));

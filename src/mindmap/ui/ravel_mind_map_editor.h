@@ -3,6 +3,8 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "kit/core/toast_kind.h"
+#include "mindmap/core/editor_document_state.h"
+#include "mindmap/core/editor_save_session.h"
 #include "mindmap/core/mind_map_document.h"
 #include "mindmap/core/mind_map_file.h"
 #include "mindmap/ui/mind_map_canvas.h"
@@ -27,6 +29,8 @@ namespace hz::platform { class PreferenceStore; }
 
 namespace hz::mindmap {
 
+class MindMapSaveStatus;
+
 // What the page uses from its window; every entry may be missing.
 struct EditorPageServices {
   CanvasServices canvas;
@@ -40,34 +44,12 @@ struct EditorPageServices {
   std::function<bool(const QUrl& url)> openUrl;
   // Puts text on the system clipboard.
   std::function<void(const QString& text)> copyText;
+  // The account the window is signed in to ("guest" when none).
+  std::function<QString()> accountScope;
+  // The connectivity service's online value (online when absent).
+  std::function<bool()> isOnline;
   // Leaves the page (its navigator pops it); without one the page closes its own window.
   std::function<void(QWidget* page)> close;
-};
-
-// The snapshot history of the open document: one snapshot per undo step (the whole document
-// text), at most 50, a step that changed nothing not recorded; the modified flag compares the
-// current text with the text last saved.
-class EditorHistory {
- public:
-  static constexpr int kLimit = 50;
-  void reset(QByteArray snapshot);
-  // Records the document as it now stands; false when it equals the last step.
-  bool record(QByteArray snapshot);
-  std::optional<QByteArray> undo();
-  std::optional<QByteArray> redo();
-  bool canUndo() const { return undo_.size() > 1; }
-  bool canRedo() const { return !redo_.empty(); }
-  const QByteArray& current() const { return undo_.back(); }
-  void markSaved(QByteArray text) { saved_ = std::move(text); }
-  // Not yet saved into its note (an opened file, an import): modified until a save.
-  void markUnsaved() { saved_.reset(); }
-  bool isModified() const { return !saved_ || *saved_ != current(); }
-  int undoDepth() const { return static_cast<int>(undo_.size()); }
-
- private:
-  std::vector<QByteArray> undo_;
-  std::vector<QByteArray> redo_;
-  std::optional<QByteArray> saved_;
 };
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
@@ -76,7 +58,6 @@ class EditorHistory {
 class RavelMindMapEditor : public QWidget {
   Q_OBJECT
  public:
-  enum class SaveState { saved, unsaved, saving, failed, readOnly };
   // The hooks whose commands other parts of the editor provide; an empty one logs that it
   // is not available.
   struct CommandHooks {
@@ -87,19 +68,22 @@ class RavelMindMapEditor : public QWidget {
   ~RavelMindMapEditor() override;
 
   // --- state -------------------------------------------------------------------------------
-  MindMapDocument& document() { return doc_; }
+  MindMapDocument& document() { return state_.document(); }
+  EditorDocumentState& state() { return state_; }
+  EditorSaveSession& saveSession() { return *save_; }
   const seams::MindMapEditorParams& params() const { return params_; }
   MindMapCanvas* canvas() const { return canvas_; }
   bool isReadOnly() const { return readOnly_; }
-  bool isModified() const { return history_.isModified(); }
+  bool isModified() const { return state_.isModified(); }
   bool canUndo() const;
   bool canRedo() const;
-  int undoDepth() const { return history_.undoDepth(); }
-  SaveState saveState() const { return saveState_; }
+  // The save chip's label, or "只读" on a read-only page.
   QString saveStatusText() const;
   QString title() const { return title_; }
   // The document text with the text still being typed.
   QByteArray currentText();
+  // The document (with the text being typed) differs from what was last stored.
+  bool hasUnsavedWork();
   // Why the content could not be read; the page then shows it read-only.
   std::optional<QString> openError() const { return openError_; }
   void setCommandHooks(CommandHooks hooks) { commands_ = std::move(hooks); }
@@ -148,14 +132,14 @@ class RavelMindMapEditor : public QWidget {
   QAbstractButton* undoButton() const { return undoButton_; }
   QAbstractButton* redoButton() const { return redoButton_; }
   QAbstractButton* fileButton() const { return fileButton_; }
-  QLabel* statusChip() const { return chip_; }
+  MindMapSaveStatus* statusChip() const { return chip_; }
+  QLabel* readOnlyChip() const { return readOnlyChip_; }
   QLabel* titleLabel() const { return titleLabel_; }
   // Where the last save-as or export wrote (empty when none).
   QString lastWrittenPath() const { return lastWrittenPath_; }
   bool hasLeft() const { return left_; }
 
  Q_SIGNALS:
-  void saveStateChanged();
   void historyChanged();
   void documentReplaced();
   void left();
@@ -170,11 +154,13 @@ class RavelMindMapEditor : public QWidget {
   void wireCanvas();
   void openContent();
   bool handleKey(QKeyEvent* e, bool inEditor);
-  void applySnapshot(const QByteArray& text);
+  void afterReplaced();
   // Replaces the whole document: a fresh history of one step.
   void replaceDocument(MindMapDocument doc, bool savedIntoNote);
   void placeNewTopic(const QString& nodeId);
-  void setSaveState(SaveState s);
+  void buildSaveSession();
+  void updateChip();
+  void syncEditingText();
   void updateChrome();
   void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
   void leave();
@@ -188,13 +174,11 @@ class RavelMindMapEditor : public QWidget {
   seams::MindMapEditorParams params_;
   EditorPageServices services_;
   CommandHooks commands_;
-  MindMapDocument doc_;
-  EditorHistory history_;
+  EditorDocumentState state_;
+  std::unique_ptr<EditorSaveSession> save_;
   QString title_;
   bool readOnly_ = false;
   std::optional<QString> openError_;
-  SaveState saveState_ = SaveState::saved;
-  bool saving_ = false;
   bool left_ = false;
   bool viewRestored_ = false;
   QString lastWrittenPath_;
@@ -215,7 +199,8 @@ class RavelMindMapEditor : public QWidget {
   QWidget* bar_ = nullptr;
   QAbstractButton* back_ = nullptr;
   QLabel* titleLabel_ = nullptr;
-  QLabel* chip_ = nullptr;
+  MindMapSaveStatus* chip_ = nullptr;
+  QLabel* readOnlyChip_ = nullptr;
   QAbstractButton* undoButton_ = nullptr;
   QAbstractButton* redoButton_ = nullptr;
   QAbstractButton* fileButton_ = nullptr;

@@ -39,91 +39,56 @@ QString baseNameOf(const QString& fileName) {
 // --- saving -----------------------------------------------------------------------------------
 
 base::Task<bool> RavelMindMapEditor::save(bool showToast) {
-  QPointer<RavelMindMapEditor> self(this);
-  // A page that cannot store never says it did.
-  if (readOnly_) {
-    if (showToast) toast(QStringLiteral("只读模式，无法保存"), kit::ToastKind::Warning);
-    co_return false;
-  }
-  if (!params_.onSave) {
-    if (showToast) toast(QStringLiteral("保存失败: 此导图没有保存位置"), kit::ToastKind::Error);
-    co_return false;
-  }
-  if (saving_) co_return false;
-  saving_ = true;
-  setSaveState(SaveState::saving);
-  const QByteArray text = currentText();
-  std::optional<QString> error;
-  try {
-    error = co_await params_.onSave(QString::fromUtf8(text));
-  } catch (...) {
-    error = errorText(std::current_exception());
-  }
-  if (!self) co_return !error;
-  saving_ = false;
-  if (error) {
-    base::logLine(QStringLiteral("[MindMapEditor] 保存失败: ") + *error);
-    if (showToast) toast(QStringLiteral("保存失败: ") + *error, kit::ToastKind::Error);
-    setSaveState(SaveState::failed);
-    co_return false;
-  }
-  history_.markSaved(text);
-  setSaveState(history_.isModified() ? SaveState::unsaved : SaveState::saved);
-  updateChrome();
-  if (showToast) toast(QStringLiteral("文档已保存"), kit::ToastKind::Success);
-  co_return true;
+  const SaveOutcome outcome = co_await save_->save(false, showToast);
+  co_return outcome == SaveOutcome::Saved;
 }
 
 base::Task<> RavelMindMapEditor::emergencyFlush() {
-  if (readOnly_ || !params_.onSave) co_return;
-  currentText();
-  if (!history_.isModified() && canvas_->editingId().isEmpty()) co_return;
-  co_await save(false);
+  if (readOnly_ || !params_.onSave || left_) co_return;
+  if (!hasUnsavedWork()) co_return;
+  co_await save_->save(true, false);
 }
 
 base::Task<bool> RavelMindMapEditor::confirm(QString title, QString text, QString okLabel) {
-  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(
-      this,
-      [title, text, okLabel](kit::GlassDialogRoute& route) -> QWidget* {
-        QPointer<kit::GlassDialogRoute> r(&route);
-        auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
-          if (r) r->close(QVariant(false));
-        });
-        auto* ok = new kit::AppGlassDialogAction(okLabel, [r] {
-          if (r) r->close(QVariant(true));
-        }, true);
-        return new kit::AppGlassAlertDialog(title, text, {cancel, ok});
-      },
-      true);
+  kit::GlassDialogBuilder builder = [title, text, okLabel](kit::GlassDialogRoute& route) -> QWidget* {
+    QPointer<kit::GlassDialogRoute> r(&route);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
+      if (r) r->close(QVariant(false));
+    });
+    auto* ok = new kit::AppGlassDialogAction(okLabel, [r] {
+      if (r) r->close(QVariant(true));
+    }, true);
+    return new kit::AppGlassAlertDialog(title, text, {cancel, ok});
+  };
+  // The dialog's task is made before it is awaited: no temporary lives across the wait.
+  base::Task<std::optional<QVariant>> shown = kit::showAppGlassDialog(this, std::move(builder), true);
+  const std::optional<QVariant> answer = co_await std::move(shown);
   co_return answer && answer->toBool();
 }
 
 base::Task<> RavelMindMapEditor::handleExitAttempt() {
   QPointer<RavelMindMapEditor> self(this);
-  const bool typing = !canvas_->editingId().isEmpty();
-  if (typing) currentText();
-  const bool unsaved = !readOnly_ && (history_.isModified() || (typing && doc_.toJsonText() != history_.current()));
+  const bool unsaved = !readOnly_ && hasUnsavedWork();
   if (!unsaved) {
     leave();
     co_return;
   }
-  const QString name = title_.trimmed().isEmpty() ? doc_.rootNode.text : title_;
+  const QString name = title_.trimmed().isEmpty() ? document().rootNode.text : title_;
   const QString body = QStringLiteral("是否将更改保存到「") + name + QStringLiteral("」？\n如果不保存，您所做的修改将会丢失。");
-  const std::optional<QVariant> answer = co_await kit::showAppGlassDialog(
-      this,
-      [body](kit::GlassDialogRoute& route) -> QWidget* {
-        QPointer<kit::GlassDialogRoute> r(&route);
-        const auto closeWith = [r](const char* value) {
-          return [r, value] {
-            if (r) r->close(QVariant(QString::fromLatin1(value)));
-          };
-        };
-        auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), closeWith("cancel"));
-        auto* discard = new kit::AppGlassDialogAction(QStringLiteral("不保存"), closeWith("discard"), false, true);
-        auto* save = new kit::AppGlassDialogAction(QStringLiteral("保存并退出"), closeWith("save"), true);
-        return new kit::AppGlassAlertDialog(QStringLiteral("是否保存更改？"), body, {cancel, discard, save});
-      },
-      false);
+  kit::GlassDialogBuilder builder = [body](kit::GlassDialogRoute& route) -> QWidget* {
+    QPointer<kit::GlassDialogRoute> r(&route);
+    const auto closeWith = [r](const char* value) {
+      return [r, value] {
+        if (r) r->close(QVariant(QString::fromLatin1(value)));
+      };
+    };
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), closeWith("cancel"));
+    auto* discard = new kit::AppGlassDialogAction(QStringLiteral("不保存"), closeWith("discard"), false, true);
+    auto* save = new kit::AppGlassDialogAction(QStringLiteral("保存并退出"), closeWith("save"), true);
+    return new kit::AppGlassAlertDialog(QStringLiteral("是否保存更改？"), body, {cancel, discard, save});
+  };
+  base::Task<std::optional<QVariant>> shown = kit::showAppGlassDialog(this, std::move(builder), false);
+  const std::optional<QVariant> answer = co_await std::move(shown);
   if (!self || !answer) co_return;
   const QString choice = answer->toString();
   if (choice == QStringLiteral("save")) {
@@ -137,8 +102,9 @@ base::Task<> RavelMindMapEditor::handleExitAttempt() {
 
 void RavelMindMapEditor::leave() {
   if (left_) return;
-  left_ = true;
   if (!canvas_->editingId().isEmpty()) canvas_->finishEditing();
+  left_ = true;
+  save_->stop();
   Q_EMIT left();
   if (services_.close) services_.close(this);
   else if (window() == this) close();
@@ -148,20 +114,13 @@ void RavelMindMapEditor::leave() {
 
 void RavelMindMapEditor::replaceDocument(MindMapDocument doc, bool savedIntoNote) {
   if (!canvas_->editingId().isEmpty()) canvas_->finishEditing();
-  doc_ = std::move(doc);
-  if (doc_.title && !doc_.title->trimmed().isEmpty()) title_ = *doc_.title;
-  else doc_.title = title_;
-  history_.reset(doc_.toJsonText());
+  if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
+  else doc.title = title_;
   // An opened file or an import is not in the note yet: it stays modified until saved.
-  if (savedIntoNote) history_.markSaved(history_.current());
-  else history_.markUnsaved();
-  canvas_->documentReplaced();
-  canvas_->selectSingleNode(doc_.rootNode.id);
+  state_.replaceDocument(std::move(doc), savedIntoNote ? SavedState::saved : SavedState::unsaved);
+  canvas_->selectSingleNode(document().rootNode.id);
   canvas_->fitViewToCenter();
-  setSaveState(history_.isModified() ? SaveState::unsaved : SaveState::saved);
   updateChrome();
-  Q_EMIT documentReplaced();
-  Q_EMIT historyChanged();
 }
 
 base::Task<> RavelMindMapEditor::handleNewMindMap() {
@@ -235,20 +194,22 @@ base::Task<> RavelMindMapEditor::handleOpenQmindOnly() {
   if (readOnly_) co_return;
   static const FileCommandTexts texts{"打开本地思维簿", "衡知册思维簿 (*.qmind)", "打开的思维簿文件为空",
                                       "已打开衡知册思维簿: ", "打开思维簿失败: "};
-  co_await openPicked(
+  base::Task<> run = openPicked(
       this, texts, [this](const QString& c, const QString& f, QString* n) { return readPickedFile(c, f, n); },
       [this](MindMapDocument d) { replaceDocument(std::move(d), false); },
       [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
+  co_await std::move(run);
 }
 
 base::Task<> RavelMindMapEditor::handleImportMindMap() {
   if (readOnly_) co_return;
   static const FileCommandTexts texts{"导入外部思维导图", "思维导图 (*.md *.markdown *.qmind)", "导入文件内容为空",
                                       "已成功导入: ", "导入文件失败: "};
-  co_await openPicked(
+  base::Task<> run = openPicked(
       this, texts, [this](const QString& c, const QString& f, QString* n) { return readPickedFile(c, f, n); },
       [this](MindMapDocument d) { replaceDocument(std::move(d), false); },
       [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
+  co_await std::move(run);
 }
 
 base::Task<> RavelMindMapEditor::handleImportMarkdownOnly() {
@@ -262,7 +223,7 @@ base::Task<> RavelMindMapEditor::handleImportMarkdownOnly() {
       co_return;
     }
     const QString base = baseNameOf(fileName);
-    MindMapDocument doc = doc_;
+    MindMapDocument doc = document();
     doc.rootNode = RavelNode::fromMarkdown(text, base);
     doc.floatingNodes.clear();
     doc.summaries.clear();
@@ -282,7 +243,7 @@ base::Task<> RavelMindMapEditor::handleImportMarkdownOnly() {
 void RavelMindMapEditor::handleSendEmail() {
   try {
     const QString title = title_.trimmed().isEmpty() ? QStringLiteral("思维导图大纲") : title_;
-    const QString outline = MindMapExportService::generateMarkdown(doc_.rootNode);
+    const QString outline = MindMapExportService::generateMarkdown(document().rootNode);
     const QString subject = QStringLiteral("衡知册思维导图: ") + title;
     const QString body = QStringLiteral("以下是《") + title + QStringLiteral("》的思维导图大纲：\n\n") + outline;
     const QByteArray keep = QByteArrayLiteral("-_.!~*'()");
@@ -301,7 +262,7 @@ void RavelMindMapEditor::handleSendEmail() {
 // --- save-as and export -----------------------------------------------------------------------
 
 QString RavelMindMapEditor::exportTitle() const {
-  if (!doc_.rootNode.text.trimmed().isEmpty()) return doc_.rootNode.text.trimmed();
+  if (!state_.document().rootNode.text.trimmed().isEmpty()) return state_.document().rootNode.text.trimmed();
   if (!params_.title.trimmed().isEmpty()) return params_.title.trimmed();
   return kDefaultMapTitle;
 }
@@ -309,20 +270,20 @@ QString RavelMindMapEditor::exportTitle() const {
 base::Task<> RavelMindMapEditor::handleDesktopSaveAsQmind() {
   QPointer<RavelMindMapEditor> self(this);
   if (!canvas_->editingId().isEmpty()) finishEditing();
-  const QString json = QString::fromUtf8(doc_.toJsonText());
+  const QString json = QString::fromUtf8(document().toJsonText());
   const QString title = exportTitle();
   std::optional<MindMapExportResult> result;
   QByteArray fallback;
   if (services_.messenger) {
     try {
-      result = co_await saveQmindViaDesktopSavePanel(*services_.messenger, json, title, doc_.rootNode, &fallback);
+      result = co_await saveQmindViaDesktopSavePanel(*services_.messenger, json, title, document().rootNode, &fallback);
     } catch (const SavePanelUnavailable&) {
       result.reset();
     }
     if (!self) co_return;
   }
   if (!result || (!result->success && !result->cancelled)) {
-    if (fallback.isEmpty()) fallback = MindMapExportService::generateQmindString(json, title, doc_.rootNode).toUtf8();
+    if (fallback.isEmpty()) fallback = MindMapExportService::generateQmindString(json, title, document().rootNode).toUtf8();
     result = co_await executeExport(fallback, QPointer<QWidget>(this), MindMapExportFormat::qmind, title,
                                     QStringLiteral("另存为思维簿工程 (*.qmind)"));
     if (!self) co_return;
@@ -344,11 +305,11 @@ base::Task<> RavelMindMapEditor::openExport() {
   const bool dark = kit::styleFor(this).colors.dark;
   std::optional<MindMapExportResult> result;
   if (services_.messenger) {
-    result = co_await exportDirectlyViaDesktopSavePanel(*services_.messenger, dark, json, title, doc_.rootNode);
+    result = co_await exportDirectlyViaDesktopSavePanel(*services_.messenger, dark, json, title, document().rootNode);
     if (!self) co_return;
   }
   if (!result) {
-    result = co_await MindMapDesktopExportDialog::show(QPointer<QWidget>(this), json, title, doc_.rootNode);
+    result = co_await MindMapDesktopExportDialog::show(QPointer<QWidget>(this), json, title, document().rootNode);
     if (!self || !result) co_return;
   }
   if (result->success && result->path) {
@@ -360,7 +321,7 @@ base::Task<> RavelMindMapEditor::openExport() {
 base::Task<> RavelMindMapEditor::exportMarkdown() {
   QPointer<RavelMindMapEditor> self(this);
   try {
-    const QByteArray bytes = MindMapExportService::generateMarkdown(doc_.rootNode).toUtf8();
+    const QByteArray bytes = MindMapExportService::generateMarkdown(document().rootNode).toUtf8();
     const MindMapExportResult result =
         co_await executeExport(bytes, QPointer<QWidget>(this), MindMapExportFormat::markdown, exportTitle());
     if (!self) co_return;
@@ -379,7 +340,7 @@ base::Task<> RavelMindMapEditor::exportPng() {
   try {
     const bool dark = kit::styleFor(this).colors.dark;
     const QByteArray bytes =
-        exportBytes(MindMapExportFormat::png, QString::fromUtf8(currentText()), exportTitle(), doc_.rootNode, dark);
+        exportBytes(MindMapExportFormat::png, QString::fromUtf8(currentText()), exportTitle(), document().rootNode, dark);
     const MindMapExportResult result =
         co_await executeExport(bytes, QPointer<QWidget>(this), MindMapExportFormat::png, exportTitle());
     if (!self) co_return;
