@@ -576,3 +576,33 @@ TEST(EditorPageView, RestoresTheStoredViewOfTheMap) {
   auto page = open(h);
   EXPECT_TRUE(waitUntil([&] { return page->canvas()->viewTransform() == left; }));
 }
+
+// The menu bar's commands reach the page: edits only on a writable page, the view on any.
+TEST(EditorPageMenu, CommandsOfTheMenuBarDriveThePage) {
+  struct Case {
+    const char* name;
+    bool readOnly;
+    std::vector<const char*> events;
+    QStringList childrenAfter;
+    bool zoomed;
+  };
+  const Case cases[] = {
+      {"child then sibling", false, {"insert_child_node", "insert_sibling_node"}, {"左心", "", ""}, false},
+      {"undo and redo", false, {"insert_child_node", "undo", "undo", "redo"}, {"左心", ""}, false},
+      {"read-only", true, {"insert_child_node", "insert_sibling_node", "zoom_in"}, {"左心"}, true},
+      {"zoom", false, {"zoom_in"}, {"左心"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageHost h;
+    hz::seams::MindMapEditorParams p;
+    p.content = kSmallMap;
+    p.title = QStringLiteral("心脏");
+    p.readOnly = c.readOnly;
+    auto page = h.open(std::move(p), h.services());
+    const double scale = page->canvas()->viewTransform().s;
+    for (const char* e : c.events) page->handleMenuEvent(QString::fromLatin1(e));
+    EXPECT_EQ(childTexts(page->document().rootNode), c.childrenAfter);
+    EXPECT_EQ(page->canvas()->viewTransform().s > scale, c.zoomed);
+  }
+}

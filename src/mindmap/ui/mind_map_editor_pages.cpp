@@ -6,6 +6,7 @@
 #include "engine/ui/window_ui.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "richtext/core/formula_renderer.h"
+#include "shell/core/app_menu_event_bus.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -14,7 +15,35 @@
 
 namespace hz::mindmap {
 
+void MindMapEditorPages::bindMenu() {
+  if (menuBound_ || !engine_.services().isProvided<shell::AppMenuEventBus>()) return;
+  menuBound_ = true;
+  shell::AppMenuEventBus* bus = &engine_.get<shell::AppMenuEventBus>();
+  static const char* const kEvents[] = {"open_file", "import_markdown", "save_file", "save_as", "export_pdf",
+                                        "export_markdown", "export_png", "undo", "redo", "insert_child_node",
+                                        "insert_sibling_node", "insert_sibling_before_node", "delete", "zoom_in",
+                                        "zoom_out", "zoom_reset"};
+  for (const char* event : kEvents) {
+    const QString name = QString::fromLatin1(event);
+    bus->on(name, [this, bus, name, alive = alive_] {
+      if (!*alive) return;
+      // The page on screen takes the command; without one the window's own handling runs.
+      if (RavelMindMapEditor* page = shownPage()) page->handleMenuEvent(name);
+      else if (bus->defaultHandler()) bus->defaultHandler()(name);
+    });
+  }
+}
+
+RavelMindMapEditor* MindMapEditorPages::shownPage() const {
+  const QList<RavelMindMapEditor*> open = openPages();
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    if ((*it)->isVisible()) return *it;
+  }
+  return nullptr;
+}
+
 QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
+  bindMenu();
   EditorPageServices s;
   if (engine_.services().isProvided<richtext::FormulaRenderer>()) s.canvas.formulas = &engine_.get<richtext::FormulaRenderer>();
   s.canvas.prefs = &engine_.preferences();

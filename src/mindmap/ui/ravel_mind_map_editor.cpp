@@ -489,6 +489,45 @@ void RavelMindMapEditor::addSiblingOfParent(const QString& nodeId) {
 
 base::Task<> RavelMindMapEditor::saveCommand() { co_await save(true); }
 
+void RavelMindMapEditor::handleMenuEvent(const QString& name) {
+  // Files and exports also serve a read-only page; edits do not.
+  const QString target = canvas_->editingId().isEmpty() ? canvas_->primaryId() : canvas_->editingId();
+  if (name == QLatin1String("save_as")) return scope_.spawn(handleDesktopSaveAsQmind());
+  if (name == QLatin1String("export_pdf")) return scope_.spawn(exportPdf());
+  if (name == QLatin1String("export_markdown")) return scope_.spawn(exportMarkdown());
+  if (name == QLatin1String("export_png")) return scope_.spawn(exportPng());
+  if (name == QLatin1String("zoom_in")) return canvas_->zoomIn();
+  if (name == QLatin1String("zoom_out")) return canvas_->zoomOut();
+  if (name == QLatin1String("zoom_reset")) return canvas_->zoomResetAndCenter();
+  if (readOnly_) return;
+  if (name == QLatin1String("save_file")) return scope_.spawn(saveCommand());
+  if (name == QLatin1String("open_file")) return scope_.spawn(handleOpenQmindOnly());
+  if (name == QLatin1String("import_markdown")) return scope_.spawn(handleImportMarkdownOnly());
+  if (name == QLatin1String("undo")) return undo();
+  if (name == QLatin1String("redo")) return redo();
+  if (target.isEmpty()) return;
+  const bool typing = !canvas_->editingId().isEmpty();
+  if (name == QLatin1String("insert_child_node")) {
+    if (typing) finishEditing();
+    return addChild(target);
+  }
+  if (name == QLatin1String("insert_sibling_node")) {
+    if (typing) finishEditing();
+    return target == document().rootNode.id ? addChild(target) : addSibling(target);
+  }
+  if (name == QLatin1String("insert_sibling_before_node")) {
+    if (typing) finishEditing();
+    return addSiblingOfParent(target);
+  }
+  if (name == QLatin1String("delete") && !typing) {
+    QStringList ids = canvas_->selectedIds();
+    ids.removeAll(document().rootNode.id);
+    if (ids.isEmpty()) return;
+    if (commands_.deleteNodes) commands_.deleteNodes(*this, ids);
+    else base::logLine(QStringLiteral("[MindMapEditor] 删除主题不可用"));
+  }
+}
+
 // --- keys -------------------------------------------------------------------------------------
 
 void RavelMindMapEditor::keyPressEvent(QKeyEvent* event) {
@@ -500,12 +539,18 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::ShortcutOverride) {
     // The editor's own commands win over window shortcuts with the same keys.
     auto* e = static_cast<QKeyEvent*>(event);
-    if (!readOnly_ && isCommand(e)) {
-      const int k = e->key();
-      if (k == Qt::Key_Z || k == Qt::Key_Y || k == Qt::Key_S || k == Qt::Key_N || k == Qt::Key_O || k == Qt::Key_E) {
-        e->accept();
-        return true;
-      }
+    const int k = e->key();
+    bool mine = false;
+    if (isCommand(e)) {
+      mine = k == Qt::Key_Z || k == Qt::Key_Y || k == Qt::Key_S || k == Qt::Key_N || k == Qt::Key_O || k == Qt::Key_E;
+    } else {
+      mine = k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return || k == Qt::Key_Enter ||
+             k == Qt::Key_Delete || k == Qt::Key_Backspace || k == Qt::Key_Insert || k == Qt::Key_F2 ||
+             k == Qt::Key_Escape;
+    }
+    if (!readOnly_ && mine) {
+      e->accept();
+      return true;
     }
   }
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::KeyPress) {

@@ -121,6 +121,9 @@ class RavelMindMapEditor : public QWidget {
   base::Task<> openExport();
   base::Task<> exportMarkdown();
   base::Task<> exportPng();
+  base::Task<> exportPdf();
+  // A command of the window's menu bar (open_file, save_file, undo, insert_child_node, …).
+  void handleMenuEvent(const QString& name);
   // The export title: the root's text, else the page title, else "思维导图".
   QString exportTitle() const;
   // The view saved for this map under "map_scale_" / "map_dx_" / "map_dy_" + root id.

@@ -335,6 +335,25 @@ base::Task<> RavelMindMapEditor::exportMarkdown() {
   }
 }
 
+base::Task<> RavelMindMapEditor::exportPdf() {
+  QPointer<RavelMindMapEditor> self(this);
+  try {
+    toast(QStringLiteral("正在准备导出 PDF..."));
+    const QByteArray bytes =
+        exportBytes(MindMapExportFormat::pdf, QString::fromUtf8(currentText()), exportTitle(), document().rootNode, false);
+    const MindMapExportResult result =
+        co_await executeExport(bytes, QPointer<QWidget>(this), MindMapExportFormat::pdf, exportTitle());
+    if (!self) co_return;
+    if (!result.success && result.errorMessage) throw std::runtime_error(result.errorMessage->toStdString());
+    if (result.success && result.savedViaDialog && result.path) {
+      lastWrittenPath_ = *result.path;
+      toast(QStringLiteral("已成功存储: ") + result.fileName.value_or(QString()), kit::ToastKind::Success);
+    }
+  } catch (...) {
+    if (self) toast(QStringLiteral("导出 PDF 失败: ") + errorText(std::current_exception()), kit::ToastKind::Error);
+  }
+}
+
 base::Task<> RavelMindMapEditor::exportPng() {
   QPointer<RavelMindMapEditor> self(this);
   try {
