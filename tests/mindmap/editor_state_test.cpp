@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 using namespace hz::mindmap;
@@ -76,6 +78,8 @@ struct ShapeCase {
   QString title;     // the document title afterwards
   int children;      // the root's children afterwards
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 class OpeningShapes : public ::testing::TestWithParam<ShapeCase> {};
 
@@ -424,3 +428,118 @@ TEST(UndoRedo, OldStatesKeptAsTextStillRestore) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- shared states
+
+namespace {
+
+std::vector<RavelNode*> allTopics(MindMapDocument& d) {
+  std::vector<RavelNode*> out;
+  std::function<void(RavelNode&)> walk = [&](RavelNode& n) {
+    out.push_back(&n);
+    for (RavelNode& c : n.children) walk(c);
+  };
+  walk(d.rootNode);
+  for (RavelNode& f : d.floatingNodes) walk(f);
+  for (RavelSummary& s : d.summaries) walk(s.summaryNode);
+  return out;
+}
+
+}  // namespace
+
+TEST(SharedStates, ACommitRecordsOnlyTheChangedTopicsAndTheirAncestors) {
+  Opened o;
+  o.state.document().rootNode.children[0].children.emplace_back(qs("a1"), qs("A1"));
+  o.state.document().rootNode.children[1].children.emplace_back(qs("b1"), qs("B1"));
+  o.state.commit();
+  const SnapshotPtr before = o.state.snapshot();
+  o.state.document().rootNode.children[0].children[0].text = qs("改");
+  o.state.commit();
+  const SnapshotPtr after = o.state.snapshot();
+  ASSERT_NE(before, after);
+  const SharedDocument& b = *before->shared();
+  const SharedDocument& a = *after->shared();
+  EXPECT_NE(a.root, b.root);                            // an ancestor of the change
+  EXPECT_NE(a.root->children[0], b.root->children[0]);  // the changed branch
+  EXPECT_EQ(a.root->children[1], b.root->children[1]);  // the untouched branch is shared
+  EXPECT_EQ(a.rest, b.rest);                            // so are the other parts
+  // A topic inserted in front shifts the places: the branches behind it are still shared.
+  o.state.document().rootNode.children.insert(o.state.document().rootNode.children.begin(), RavelNode(qs("n"), qs("N")));
+  o.state.commit();
+  const SharedDocument& c = *o.state.snapshot()->shared();
+  EXPECT_EQ(c.root->children[1], a.root->children[0]);
+  EXPECT_EQ(c.root->children[2], a.root->children[1]);
+}
+
+TEST(SharedStates, RandomEditsAreRecordedAndRestoredExactly) {
+  std::mt19937 rng(2024);
+  EditorDocumentState state;
+  state.replaceDocument(test::randomDocument(rng, 300), SavedState::saved);
+  QList<QByteArray> recorded{state.currentText()};
+  state.document().summaries.push_back(RavelSummary{qs("s"), state.document().rootNode.id, qs("x"), qs("y"),
+                                                    RavelNode(qs("sn"), qs("概要"))});
+  state.commit();
+  recorded << state.currentText();
+  int fresh = 0;
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  for (int step = 0; step < 45; ++step) {
+    MindMapDocument& d = state.document();
+    std::vector<RavelNode*> topics = allTopics(d);
+    RavelNode& t = *topics[pick(topics.size())];
+    switch (rng() % 8) {
+      case 0: t.text += qs("改"); break;
+      case 1: t.children.emplace_back(QStringLiteral("new%1").arg(++fresh), qs("新")); break;
+      case 2:
+        if (!t.children.empty()) t.children.erase(t.children.begin() + static_cast<long>(pick(t.children.size())));
+        break;
+      case 3:
+        if (t.children.size() > 1) std::rotate(t.children.begin(), t.children.end() - 1, t.children.end());
+        break;
+      case 4: d.floatingNodes.emplace_back(QStringLiteral("float%1").arg(++fresh), qs("浮")); break;
+      case 5: d.canvasGridStyle = (d.canvasGridStyle + 1) % 4; break;
+      case 6: d.summaries.front().summaryNode.children.emplace_back(QStringLiteral("sc%1").arg(++fresh), qs("子")); break;
+      default: t.isExpanded = !t.isExpanded; break;
+    }
+    state.commit();
+    if (state.currentText() != recorded.back()) recorded << state.currentText();
+    ASSERT_EQ(state.snapshot()->text(), state.currentText()) << step;
+  }
+  ASSERT_EQ(state.undoCount(), recorded.size());
+  for (int i = static_cast<int>(recorded.size()) - 2; i >= 0; --i) {
+    ASSERT_TRUE(state.undo());
+    ASSERT_EQ(state.currentText(), recorded[i]) << i;
+  }
+  for (int i = 1; i < recorded.size(); ++i) {
+    ASSERT_TRUE(state.redo());
+    ASSERT_EQ(state.currentText(), recorded[i]) << i;
+  }
+}
+
+TEST(OpeningContent, AnEditorWithoutContentStartsFromItsTitle) {
+  struct Case {
+    const char* title;
+    std::optional<MindMapLayout> requested;
+    MindMapLayout layout;
+    int children;  // the chain's steps hang below the root
+    const char* rootText;
+  } cases[] = {
+      {"心脏", std::nullopt, MindMapLayout::treeRight, 0, "心脏"},
+      {"心脏", MindMapLayout::right, MindMapLayout::right, 0, "心脏"},
+      {"机制推导：休克", std::nullopt, MindMapLayout::logicDown, 0, "机制推导：休克"},
+      {"缺血 → 缺氧 -> 坏死", std::nullopt, MindMapLayout::logicDown, 1, "缺血 → 缺氧 -> 坏死"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    LoadOptions o = options();
+    o.title = qs(c.title);
+    o.requestedLayout = c.requested;
+    EditorDocumentState state;
+    state.replaceDocument(documentFromTitle(o), SavedState::saved);
+    EXPECT_EQ(state.document().layout, c.layout);
+    EXPECT_EQ(state.document().rootNode.text, qs(c.rootText));
+    EXPECT_EQ(static_cast<int>(state.document().rootNode.children.size()), c.children);
+    EXPECT_FALSE(state.document().rootNode.id.isEmpty());
+    EXPECT_FALSE(state.isModified());
+    EXPECT_FALSE(state.canUndo());
+  }
+}

@@ -1,5 +1,7 @@
 #include "mindmap/core/editor_document_state.h"
 
+#include "mindmap/core/node_ids.h"
+
 #include <QDebug>
 #include <QMetaObject>
 
@@ -7,8 +9,7 @@
 
 namespace hz::mindmap {
 
-DocumentSnapshot::DocumentSnapshot(MindMapDocument document)
-    : document_(std::make_shared<const MindMapDocument>(std::move(document))) {}
+DocumentSnapshot::DocumentSnapshot(SharedDocument shared) : shared_(std::move(shared)) {}
 
 DocumentSnapshot::DocumentSnapshot(QByteArray text) : text_(std::move(text)) {
   std::call_once(textOnce_, [] {});
@@ -17,7 +18,7 @@ DocumentSnapshot::DocumentSnapshot(QByteArray text) : text_(std::move(text)) {
 
 const QByteArray& DocumentSnapshot::text() const {
   std::call_once(textOnce_, [this] {
-    text_ = document_->toJsonText();
+    text_ = materialise(*shared_).toJsonText();
     hasText_.store(true, std::memory_order_release);
   });
   return text_;
@@ -27,26 +28,30 @@ bool DocumentSnapshot::hasText() const { return hasText_.load(std::memory_order_
 
 bool DocumentSnapshot::sameAs(const DocumentSnapshot& other) const {
   if (this == &other) return true;
-  if (document_ && other.document_) return *document_ == *other.document_;
+  if (shared_ && other.shared_) return sameDocument(*shared_, *other.shared_);
   return text() == other.text();
 }
 
-namespace {
-
-bool documentMatches(const MindMapDocument& doc, const DocumentSnapshot& snap) {
-  if (const MindMapDocument* recorded = snap.document()) return doc == *recorded;
-  return doc.toJsonText() == snap.text();
+MindMapDocument documentFromTitle(const LoadOptions& options) {
+  MindMapDocument doc;
+  doc.title = options.title;
+  if (options.buildSubMap && containsArrow(options.title)) {
+    if (auto tree = options.buildSubMap(options.title, options.title)) {
+      doc.rootNode = std::move(*tree);
+      doc.layout = MindMapLayout::logicDown;
+      return doc;
+    }
+  }
+  doc.rootNode = RavelNode(newUniqueKeyId(), options.title);
+  if (options.requestedLayout) doc.layout = *options.requestedLayout;
+  else if (options.title.contains(QStringLiteral("机制推导"))) doc.layout = MindMapLayout::logicDown;
+  else doc.layout = MindMapLayout::treeRight;
+  return doc;
 }
-
-// States this far below the top keep only their text once it is written: a large map then
-// costs its text per state, as the stored history does, not a tree of records.
-constexpr size_t kStatesKeptWhole = 3;
-
-}  // namespace
 
 EditorDocumentState::EditorDocumentState(QObject* parent) : QObject(parent) {
   worker_.setMaxThreadCount(1);
-  auto first = std::make_shared<const DocumentSnapshot>(document_);
+  auto first = record(nullptr);
   undo_ = {first};
   opening_ = first;
   saved_ = first;
@@ -54,14 +59,28 @@ EditorDocumentState::EditorDocumentState(QObject* parent) : QObject(parent) {
 
 EditorDocumentState::~EditorDocumentState() { worker_.waitForDone(); }
 
+SnapshotPtr EditorDocumentState::record(const SnapshotPtr& previous) {
+  const SharedDocument* prev = previous ? previous->shared() : nullptr;
+  return std::make_shared<const DocumentSnapshot>(shareDocument(document_, prev));
+}
+
+bool EditorDocumentState::documentMatches(const DocumentSnapshot& snap) {
+  if (const SharedDocument* recorded = snap.shared()) return sameParts(shareDocument(document_, recorded), *recorded);
+  return document_.toJsonText() == snap.text();
+}
+
 void EditorDocumentState::commit() {
   if (restoring_) return;
-  if (!undo_.empty() && documentMatches(document_, *undo_.back())) return;
-  auto recorded = std::make_shared<const DocumentSnapshot>(document_);
+  const SnapshotPtr top = undo_.empty() ? nullptr : undo_.back();
+  SnapshotPtr recorded = record(top);
+  if (top && (top->shared() ? sameParts(*recorded->shared(), *top->shared()) : recorded->text() == top->text())) {
+    return;
+  }
   undo_.push_back(std::move(recorded));
   while (undo_.size() > static_cast<size_t>(kMaxUndo)) undo_.erase(undo_.begin());
   redo_.clear();
-  updateModified();
+  // The new state shares most of its topics with the saved one, so this walks little.
+  setModified(!saved_ || !undo_.back()->sameAs(*saved_));
   saveHistory();
   Q_EMIT historyChanged();
   Q_EMIT committed();
@@ -106,19 +125,12 @@ bool EditorDocumentState::redo() {
 void EditorDocumentState::restore(const SnapshotPtr& target) {
   restoring_ = true;
   MindMapDocument next;
-  if (const MindMapDocument* recorded = target->document()) {
-    next = *recorded;
+  if (const SharedDocument* recorded = target->shared()) {
+    next = materialise(*recorded);
   } else {
     auto read = restoreSnapshot(target->text(), document_);
     if (read.ok()) {
       next = std::move(read).value();
-      // From now on the state is at hand whole.
-      auto whole = std::make_shared<const DocumentSnapshot>(next);
-      for (auto* stack : {&undo_, &redo_}) {
-        for (SnapshotPtr& s : *stack) {
-          if (s == target) s = whole;
-        }
-      }
     } else {
       // A damaged stored state: the document stays as it is.
       qDebug().noquote() << "Error restoring state: " + read.error().message();
@@ -130,6 +142,16 @@ void EditorDocumentState::restore(const SnapshotPtr& target) {
   next.passwordHash = document_.passwordHash;
   next.subMaps = document_.subMaps;
   document_ = std::move(next);
+  if (!target->shared()) {
+    // From now on the state is at hand as records, and shares with its neighbours.
+    const SnapshotPtr below = undo_.size() > 1 ? undo_[undo_.size() - 2] : nullptr;
+    const SnapshotPtr whole = record(below);
+    for (auto* stack : {&undo_, &redo_}) {
+      for (SnapshotPtr& s : *stack) {
+        if (s == target) s = whole;
+      }
+    }
+  }
   // Whoever ends its editing on this signal (a table written back) records no step.
   Q_EMIT documentReplaced();
   restoring_ = false;
@@ -156,7 +178,7 @@ OpenResult EditorDocumentState::loadFromContent(const QString& content, const Lo
 
 void EditorDocumentState::replaceDocument(MindMapDocument doc, SavedState state) {
   document_ = std::move(doc);
-  resetHistory(std::make_shared<const DocumentSnapshot>(document_), state);
+  resetHistory(record(nullptr), state);
 }
 
 void EditorDocumentState::resetHistory(SnapshotPtr shown, SavedState state) {
@@ -195,9 +217,11 @@ void EditorDocumentState::markSaved(const SnapshotPtr& saved) {
   updateModified();
 }
 
-SnapshotPtr EditorDocumentState::snapshot() const {
-  if (!undo_.empty() && documentMatches(document_, *undo_.back())) return undo_.back();
-  return std::make_shared<const DocumentSnapshot>(document_);
+SnapshotPtr EditorDocumentState::snapshot() {
+  const SnapshotPtr top = undo_.empty() ? nullptr : undo_.back();
+  SnapshotPtr now = record(top);
+  if (top && top->shared() && sameParts(*now->shared(), *top->shared())) return top;
+  return now;
 }
 
 QByteArray EditorDocumentState::currentText() const { return document_.toJsonText(); }
@@ -205,7 +229,10 @@ QByteArray EditorDocumentState::currentText() const { return document_.toJsonTex
 void EditorDocumentState::updateModified() {
   // Compared with the state the note holds, not with the opening state: undo back to the
   // opening content after a later save is a change again.
-  const bool modified = !saved_ || !documentMatches(document_, *saved_);
+  setModified(!saved_ || !documentMatches(*saved_));
+}
+
+void EditorDocumentState::setModified(bool modified) {
   if (modified == modified_) return;
   modified_ = modified;
   Q_EMIT modifiedChanged(modified_);
@@ -246,15 +273,6 @@ void EditorDocumentState::deliverHistory(const QStringList& stack, quint64 gener
     return;
   }
   historyJobAgain_ = false;
-  // Older states give up their records for their text.
-  if (undo_.size() > kStatesKeptWhole) {
-    for (size_t i = 0; i + kStatesKeptWhole < undo_.size(); ++i) {
-      SnapshotPtr& s = undo_[i];
-      if (s->document() && s->hasText() && s != saved_ && s != opening_) {
-        s = std::make_shared<const DocumentSnapshot>(s->text());
-      }
-    }
-  }
 }
 
 void EditorDocumentState::flushHistory() {

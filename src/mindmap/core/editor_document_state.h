@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mindmap/core/document_reader.h"
+#include "mindmap/core/editor_snapshot.h"
 #include "mindmap/core/mind_map_document.h"
 #include "mindmap/core/read_error.h"
 
@@ -20,24 +21,24 @@
 namespace hz::mindmap {
 
 // One recorded state of the document: immutable once made, shared by the undo and redo
-// stacks, the saved mark and the history writer. The text is written on first demand (on the
-// history worker as a rule) and kept; a state read from the stored history has only its text
-// until it is restored.
+// stacks, the saved mark and the history writer, and sharing its unchanged topics with the
+// states around it. The text is written on first demand (on the history worker as a rule)
+// and kept; a state read from the stored history has only its text until it is restored.
 class DocumentSnapshot {
  public:
-  explicit DocumentSnapshot(MindMapDocument document);
+  explicit DocumentSnapshot(SharedDocument shared);
   explicit DocumentSnapshot(QByteArray text);
 
-  // The document; none for a state known only by its text.
-  const MindMapDocument* document() const { return document_.get(); }
+  // The recorded parts; none for a state known only by its text.
+  const SharedDocument* shared() const { return shared_ ? &*shared_ : nullptr; }
   // The document JSON text; safe from any thread.
   const QByteArray& text() const;
   bool hasText() const;
-  // The same document: compared field by field when both are at hand, else by text.
+  // The same document: compared part by part when both are at hand, else by text.
   bool sameAs(const DocumentSnapshot& other) const;
 
  private:
-  std::shared_ptr<const MindMapDocument> document_;
+  std::optional<SharedDocument> shared_;
   mutable std::once_flag textOnce_;
   mutable QByteArray text_;
   mutable std::atomic<bool> hasText_{false};
@@ -59,6 +60,11 @@ struct LoadOptions {
   SavedState savedState = SavedState::saved;
 };
 
+// The first document of an editor opened without content: the title's arrow chain as a logic
+// map when it has one, else one topic holding the title (a logic layout for a mechanism map,
+// else the requested one or treeRight).
+MindMapDocument documentFromTitle(const LoadOptions& options);
+
 // What loadFromContent made of a text. On a read failure nothing changed.
 struct OpenResult {
   std::optional<ReadError> error;
@@ -69,9 +75,10 @@ struct OpenResult {
 
 // The open document of the editor with its undo and redo history and its modified state.
 // Every command changes document() in place and then calls commit() once: one command, one
-// undo step. States are recorded as shared copies, so a commit costs one copy and two
-// comparisons on the calling thread; the texts the stored history needs are written on a
-// worker and handed to the history sink on this object's thread.
+// undo step. A state shares every topic a command left alone with the state before it, so a
+// commit costs one walk over the document and the copies of what changed; the texts the
+// stored history needs are written on a worker and handed to the history sink on this
+// object's thread.
 class EditorDocumentState : public QObject {
   Q_OBJECT
  public:
@@ -115,7 +122,7 @@ class EditorDocumentState : public QObject {
   void markSaved(const SnapshotPtr& saved);
 
   // The current document as a shared state (the last recorded one when it is unchanged).
-  SnapshotPtr snapshot() const;
+  SnapshotPtr snapshot();
   QByteArray currentText() const;  // document JSON text, written now
 
   int undoCount() const { return static_cast<int>(undo_.size()); }
@@ -141,8 +148,12 @@ class EditorDocumentState : public QObject {
 
  private:
   void resetHistory(SnapshotPtr shown, SavedState state);
+  // Whether the document as it now stands is the recorded state.
+  bool documentMatches(const DocumentSnapshot& snap);
+  SnapshotPtr record(const SnapshotPtr& previous);
   void restore(const SnapshotPtr& target);
   void updateModified();
+  void setModified(bool modified);
   void persistHistory();
   void startHistoryJob();
   void deliverHistory(const QStringList& stack, quint64 generation);
