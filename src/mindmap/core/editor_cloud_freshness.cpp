@@ -1,0 +1,221 @@
+#include "mindmap/core/editor_cloud_freshness.h"
+
+#include "base/json.h"
+#include "base/log.h"
+#include "mindmap/core/editor_save_session.h"
+#include "notes/core/cloud_storage_service.h"
+#include "notes/core/note_alias_service.h"
+#include "notes/core/storage_service.h"
+#include "notes/core/sync_service.h"
+#include "notes/core/sync_status_service.h"
+
+#include <exception>
+
+namespace hz::mindmap {
+
+namespace {
+
+const QString kDefaultChapter = QStringLiteral("默认章节");
+
+QString errorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("未知错误");
+  }
+}
+
+// A record's map as text: usually text already, another JSON value printed compactly.
+QString ravelText(const base::Json& record) {
+  if (!record.is_object()) return {};
+  const auto it = record.find("ravel");
+  if (it == record.end() || it->is_null()) return {};
+  if (it->is_string()) return base::toQt(it->get<std::string>());
+  return base::dumpJsonText(*it);
+}
+
+bool isPending(const base::Json& record) {
+  const auto it = record.find("sync_status");
+  return it != record.end() && it->is_number() && it->get<double>() == 1;
+}
+
+QString chapterKey(const QString& chapter) { return chapter == kDefaultChapter ? QString() : chapter; }
+
+}  // namespace
+
+EditorCloudFreshness::EditorCloudFreshness(EditorCloudParams params, EditorCloudHost host, EditorSaveSession& save,
+                                           EditorCloudServices services, QObject* parent)
+    : QObject(parent), params_(std::move(params)), host_(std::move(host)), save_(save), services_(services) {
+  if (services_.status)
+    connections_ << connect(services_.status, &notes::SyncStatusService::lastEventChanged, this,
+                            [this](const notes::SyncEvent& e) { onSyncEvent(e); });
+  if (!params_.isLocalFile)
+    connections_ << connect(&save_, &EditorSaveSession::saved, this,
+                            [this] { work_.spawn(restoreCloudSaveStatus()); });
+}
+
+EditorCloudFreshness::~EditorCloudFreshness() {
+  *alive_ = false;
+  for (const auto& c : connections_) disconnect(c);
+  if (openKey_ && services_.store) services_.store->unmarkOpenInEditor(*openKey_);
+}
+
+void EditorCloudFreshness::toast(const QString& text, kit::ToastKind kind) const {
+  if (host_.toast) host_.toast(text, kind);
+}
+
+void EditorCloudFreshness::start() {
+  if (openKey_ || !services_.store || book().trimmed().isEmpty() || params_.isNewGeneratedPreview) return;
+  const QString key = services_.store->generateKey(book(), chapter(), nodeTitle());
+  openKey_ = key;
+  services_.store->markOpenInEditor(key);
+  connections_ << connect(services_.store, &notes::StorageService::remoteUpdates, this, [this](const QString& k) {
+    if (openKey_ && k == *openKey_) work_.spawn([](EditorCloudFreshness* self) -> base::Task<> {
+      co_await self->checkCloudVersion(true);
+    }(this));
+  });
+  connections_ << connect(services_.store, &notes::StorageService::syncStatusUpdates, this, [this](const QString& k) {
+    if (isOwnCloudStatusKey(k)) work_.spawn(restoreCloudSaveStatus());
+  });
+  work_.spawn([](EditorCloudFreshness* self) -> base::Task<> { co_await self->checkCloudVersion(false); }(this));
+}
+
+QStringList EditorCloudFreshness::cloudStatusTitles() const {
+  QStringList titles{nodeTitle()};
+  const QString bar = host_.appBarTitle ? host_.appBarTitle().trimmed() : QString();
+  if (!bar.isEmpty() && bar != titles.first()) titles << bar;
+  return titles;
+}
+
+bool EditorCloudFreshness::isOwnCloudStatusKey(const QString& key) const {
+  if (book().isEmpty() || !services_.store) return false;
+  for (const QString& t : cloudStatusTitles())
+    if (services_.store->generateKey(book(), chapter(), t) == key) return true;
+  return false;
+}
+
+void EditorCloudFreshness::onSyncEvent(const notes::SyncEvent& event) {
+  if (host_.currentScope && host_.currentScope() != params_.backupScope) return;
+  if (event.bookTitle != book()) return;
+  const QString bar = host_.appBarTitle ? host_.appBarTitle() : QString();
+  if (event.nodeTitle != nodeTitle() && event.nodeTitle != bar) return;
+  switch (event.type) {
+    case notes::SyncEventType::syncing: save_.setSyncState(EditorSaveSession::SyncState::Syncing); break;
+    case notes::SyncEventType::failed: save_.setSyncState(EditorSaveSession::SyncState::Failed); break;
+    case notes::SyncEventType::success: save_.setSyncState(EditorSaveSession::SyncState::Succeeded); break;
+  }
+}
+
+base::Task<> EditorCloudFreshness::restoreCloudSaveStatus() {
+  const QString content = save_.hasSavedThisSession() ? save_.lastSavedContent() : params_.openedContent;
+  if (params_.isLocalFile || book().isEmpty() || content.isEmpty() || !services_.store) co_return;
+  const int revision = save_.editRevision();
+  const int request = ++statusRequestId_;
+  const std::shared_ptr<bool> alive = alive_;
+  bool synced = false;
+  try {
+    for (const QString& title : cloudStatusTitles()) {
+      const auto record = co_await services_.store->loadContent(book(), chapter(), title);
+      if (!*alive) co_return;
+      if (record && ravelText(*record) == content) {
+        const auto it = record->find("sync_status");
+        synced = it != record->end() && it->is_number() && it->get<double>() == 0;
+        break;
+      }
+    }
+  } catch (...) {
+    base::logLine(QStringLiteral("[MindMapEditor] 读取云端同步状态失败: ") + errorText(std::current_exception()));
+    co_return;
+  }
+  // Anything that changed meanwhile makes this answer stale.
+  if (!shown() || request != statusRequestId_ || save_.editRevision() != revision || save_.isSaving()) co_return;
+  if (host_.currentScope && host_.currentScope() != params_.backupScope) co_return;
+  if (host_.hasUnsavedChanges && host_.hasUnsavedChanges()) co_return;
+  save_.setCloudSynced(synced);
+}
+
+base::Task<CloudCheckOutcome> EditorCloudFreshness::checkCloudVersion(bool fromRemoteNotice) {
+  if (checkRunning_ || !openKey_) co_return CloudCheckOutcome::NotRunning;
+  checkRunning_ = true;
+  const std::shared_ptr<bool> alive = alive_;
+  CloudCheckOutcome outcome = CloudCheckOutcome::Failed;
+  try {
+    outcome = co_await runCheck(fromRemoteNotice);
+  } catch (...) {
+    if (*alive)
+      base::logLine(QStringLiteral("[MindMapEditor] 核对云端版本失败（不影响编辑）: ") + errorText(std::current_exception()));
+  }
+  if (!*alive) co_return CloudCheckOutcome::NotRunning;
+  checkRunning_ = false;
+  Q_EMIT checkFinished(outcome);
+  co_return outcome;
+}
+
+base::Task<CloudCheckOutcome> EditorCloudFreshness::runCheck(bool fromRemoteNotice) {
+  const std::shared_ptr<bool> alive = alive_;
+  const auto gone = [this, alive] { return !*alive || !shown(); };
+  const auto record = co_await services_.store->loadContent(book(), chapter(), nodeTitle(), true);
+  if (gone()) co_return CloudCheckOutcome::NotRunning;
+  if (!record) co_return CloudCheckOutcome::NoRecord;
+  // The page shows another version than the stored one: nothing of its own to refresh.
+  if (!fromRemoteNotice && ravelText(*record) != params_.openedContent) co_return CloudCheckOutcome::StaleCopy;
+  if (isPending(*record)) co_return CloudCheckOutcome::LocalPending;
+  if (!services_.cloud) co_return CloudCheckOutcome::NoIndex;
+
+  const auto index = co_await services_.cloud->loadIndex(kIndexLimitMs);
+  if (gone()) co_return CloudCheckOutcome::NotRunning;
+  if (!index) co_return CloudCheckOutcome::NoIndex;
+  const notes::CloudContentIndexEntry* entry = nullptr;
+  for (const auto& e : *index) {
+    if (e.isDeleted || e.bookTitle != book() || e.nodeTitle != nodeTitle()) continue;
+    if (chapterKey(e.chapterTitle) != chapterKey(chapter())) continue;
+    entry = &e;
+    break;
+  }
+  if (!entry || !entry->etag || entry->etag->isEmpty()) co_return CloudCheckOutcome::NoEntry;
+  const QString localEtag = base::jsonString(*record, "cloud_etag");
+  if (entry->etag->compare(localEtag, Qt::CaseInsensitive) == 0) co_return CloudCheckOutcome::SameVersion;
+  const QString indexEtag = *entry->etag;
+  // Read from where the index has it ("默认章节" and no chapter are one place).
+  const QString cloudChapter = entry->chapterTitle;
+
+  const auto cloud = co_await services_.cloud->loadContentWithEtag(book(), cloudChapter, nodeTitle(), kContentLimitMs);
+  if (gone()) co_return CloudCheckOutcome::NotRunning;
+  if (!cloud || !cloud->content.is_object() || cloud->content.empty()) co_return CloudCheckOutcome::NoContent;
+  const QString map = ravelText(cloud->content);
+  if (map.trimmed().isEmpty()) co_return CloudCheckOutcome::NoContent;
+
+  // Decided only now, so edits made during the requests count.
+  bool pending = (host_.hasUnsavedChanges && host_.hasUnsavedChanges()) || (host_.isEditingText && host_.isEditingText());
+  if (!pending) {
+    const auto again = co_await services_.store->loadContent(book(), chapter(), nodeTitle(), true);
+    if (gone()) co_return CloudCheckOutcome::NotRunning;
+    pending = again && isPending(*again);
+  }
+  if (pending) {
+    toast(QStringLiteral("另一台设备更新了这份导图。你这边的改动会照常保存，那边的版本会另存一份，不会丢"),
+          kit::ToastKind::Normal);
+    co_return CloudCheckOutcome::KeptBoth;
+  }
+  co_await services_.sync->applyCloudVersion(book(), chapter(), nodeTitle(), cloud->content,
+                                              cloud->etag.value_or(indexEtag), true);
+  if (gone()) co_return CloudCheckOutcome::NotRunning;
+  host_.loadCloudVersion(map);
+  toast(QStringLiteral("已载入另一台设备上的最新版本"), kit::ToastKind::Success);
+  co_return CloudCheckOutcome::Reloaded;
+}
+
+base::Task<> EditorCloudFreshness::healTitleAfterRename() {
+  if (!services_.aliases || book().isEmpty() || params_.title.isEmpty() || !host_.appBarTitle) co_return;
+  const QString shownTitle = host_.appBarTitle();
+  if (shownTitle.isEmpty() || shownTitle == params_.title) co_return;
+  const std::shared_ptr<bool> alive = alive_;
+  const notes::NoteResolvedPath path = co_await services_.aliases->resolvePath(book(), shownTitle);
+  if (!*alive || !shown() || host_.appBarTitle() != shownTitle) co_return;
+  if (path.bookTitle == book() && path.nodeTitle == params_.title && host_.setAppBarTitle)
+    host_.setAppBarTitle(params_.title);
+}
+
+}  // namespace hz::mindmap
