@@ -5,6 +5,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/core/document_reader.h"
+#include "mindmap/core/editor_add_commands.h"
 #include "mindmap/core/node_ids.h"
 #include "mindmap/ui/mind_map_save_status.h"
 #include "mindmap/ui/node_text_editor.h"
@@ -433,58 +434,40 @@ bool RavelMindMapEditor::redoInNodeText() {
   return true;
 }
 
-void RavelMindMapEditor::placeNewTopic(const QString& nodeId) {
+void RavelMindMapEditor::placeNewTopic(const AddResult& result) {
+  if (!result.changed) return;
   canvas_->documentChanged();
-  canvas_->selectSingleNode(nodeId);
+  canvas_->selectSingleNode(result.newId);
   commit();
-  startEditing(nodeId);
+  if (!result.newId.isEmpty()) startEditing(result.newId);
 }
+
+namespace {
+// The canvas's selection in the form the adding commands read and write.
+EditorSelection selectionOf(const MindMapCanvas& canvas) {
+  EditorSelection s;
+  for (const QString& id : canvas.selectedIds()) s.toggle(id);
+  s.setCurrent(canvas.primaryId());
+  return s;
+}
+}  // namespace
 
 void RavelMindMapEditor::addChild(const QString& nodeId) {
   if (readOnly_) return;
-  RavelNode* node = document().findNode(nodeId);
-  if (!node) return;
-  RavelNode child(newShortNodeId(), QString());
-  const QString id = child.id;
-  node->isExpanded = true;
-  node->children.push_back(std::move(child));
-  placeNewTopic(id);
+  EditorSelection selection = selectionOf(*canvas_);
+  placeNewTopic(mindmap::addChild(document(), selection, nodeId));
 }
 
 void RavelMindMapEditor::addSibling(const QString& nodeId) {
   if (readOnly_) return;
-  if (nodeId == document().rootNode.id) return addChild(nodeId);
-  for (const RavelSummary& s : document().summaries) {
-    if (s.summaryNode.id == nodeId) return addChild(nodeId);
-  }
-  for (const RavelNode& f : document().floatingNodes) {
-    if (f.id == nodeId) {
-      RavelNode floating(newShortNodeId(), QString());
-      floating.position = f.position + QPointF(20, 80);
-      floating.customColorValue = f.customColorValue;
-      floating.colorIndex = f.colorIndex;
-      const QString id = floating.id;
-      document().floatingNodes.push_back(std::move(floating));
-      return placeNewTopic(id);
-    }
-  }
-  RavelNode* parent = document().findParent(nodeId);
-  if (!parent) return;
-  auto& kids = parent->children;
-  auto at = std::find_if(kids.begin(), kids.end(), [&](const RavelNode& n) { return n.id == nodeId; });
-  if (at == kids.end()) return;
-  RavelNode sibling(newShortNodeId(), QString());
-  const QString id = sibling.id;
-  parent->isExpanded = true;
-  kids.insert(at + 1, std::move(sibling));
-  placeNewTopic(id);
+  EditorSelection selection = selectionOf(*canvas_);
+  placeNewTopic(mindmap::addSibling(document(), selection, nodeId, params_.themeColor.rgba()));
 }
 
 void RavelMindMapEditor::addSiblingOfParent(const QString& nodeId) {
-  if (readOnly_ || nodeId == document().rootNode.id) return;
-  RavelNode* parent = document().findParent(nodeId);
-  if (!parent) return;
-  addSibling(parent->id);
+  if (readOnly_) return;
+  EditorSelection selection = selectionOf(*canvas_);
+  placeNewTopic(mindmap::addSiblingOfParent(document(), selection, nodeId, params_.themeColor.rgba()));
 }
 
 base::Task<> RavelMindMapEditor::saveCommand() { co_await save(true); }

@@ -30,6 +30,7 @@ namespace hz::platform { class PreferenceStore; }
 namespace hz::mindmap {
 
 class MindMapSaveStatus;
+struct AddResult;
 
 // What the page uses from its window; every entry may be missing.
 struct EditorPageServices {
@@ -160,7 +161,7 @@ class RavelMindMapEditor : public QWidget {
   void afterReplaced();
   // Replaces the whole document: a fresh history of one step.
   void replaceDocument(MindMapDocument doc, bool savedIntoNote);
-  void placeNewTopic(const QString& nodeId);
+  void placeNewTopic(const AddResult& result);
   void buildSaveSession();
   void updateChip();
   void syncEditingText();
