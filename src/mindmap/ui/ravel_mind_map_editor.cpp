@@ -68,8 +68,12 @@ RavelMindMapEditor::~RavelMindMapEditor() {
   storeView();
   if (save_) save_->stop();
   // The canvas reads the document until it goes: it goes first.
-  delete canvas_;
+  // No key or focus event of the going canvas reaches this page's filter.
+  MindMapCanvas* canvas = canvas_;
   canvas_ = nullptr;
+  canvas->removeEventFilter(this);
+  if (filteredEditor_) filteredEditor_->removeEventFilter(this);
+  delete canvas;
 }
 
 std::optional<MindMapLayout> RavelMindMapEditor::initialLayout() const { return std::nullopt; }
@@ -178,10 +182,12 @@ void RavelMindMapEditor::wireCanvas() {
     if (save_) save_->recordHistorySave();
   });
   connect(canvas_, &MindMapCanvas::editingChanged, this, [this] {
+    if (!canvas_) return;
     const QString id = canvas_->editingId();
     if (NodeTextEditor* editor = canvas_->editor()) {
       editor->removeEventFilter(this);
       editor->installEventFilter(this);
+      filteredEditor_ = editor;
     }
     if (id == textNodeId_) return;
     // A new edit has its own text history.
@@ -518,7 +524,8 @@ void RavelMindMapEditor::keyPressEvent(QKeyEvent* event) {
 }
 
 bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
-  const bool inEditor = canvas_ && watched == canvas_->editor();
+  if (!canvas_) return QWidget::eventFilter(watched, event);
+  const bool inEditor = filteredEditor_ && watched == filteredEditor_.data();
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::ShortcutOverride) {
     // The editor's own commands win over window shortcuts with the same keys.
     auto* e = static_cast<QKeyEvent*>(event);

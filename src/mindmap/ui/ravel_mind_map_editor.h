@@ -200,6 +200,7 @@ class RavelMindMapEditor : public QWidget {
   bool applyingTextStep_ = false;
 
   MindMapCanvas* canvas_ = nullptr;
+  QPointer<QObject> filteredEditor_;
   QWidget* bar_ = nullptr;
   QAbstractButton* back_ = nullptr;
   QLabel* titleLabel_ = nullptr;
