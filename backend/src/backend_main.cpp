@@ -9,6 +9,7 @@
 #include "backend_blobs.h"
 #include "backend_content.h"
 #include "backend_context.h"
+#include "backend_images.h"
 #include "backend_rest.h"
 #include "backend_server.h"
 #include "backend_storage.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
   hzb::registerContentRoutes(server, *ctx);
   hzb::registerOfficialRoutes(server, *ctx);
   hzb::registerApiRoutes(server, *ctx);
+  hzb::registerImageRoutes(server, *ctx);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

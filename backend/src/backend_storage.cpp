@@ -11,11 +11,10 @@ namespace hzb {
 
 namespace {
 
-const std::map<std::string, Bucket> kBuckets = {{"avatars", {true, true}}, {"user_data", {false, false}}};
+const std::map<std::string, Bucket> kBuckets = {{"avatars", {true, true}}, {"user_data", {false, false}}, {"mindmap_images", {false, true}}};
 
 // Objects larger than this are streamed from their file instead of read whole.
 constexpr std::int64_t kStreamFrom = 1 << 20;
-constexpr std::int64_t kLongestSignedUrlSeconds = 10ll * 365 * 24 * 3600;
 
 std::string signedUrlKey(Context& ctx) { return ctx.config().jwtSecret + ":signed-url"; }
 
@@ -100,12 +99,7 @@ void handleCreateSignedUrl(Context& ctx, const Caller& caller, const httplib::Re
     return sendStorageError(res, 400, "invalid_request", "expiresIn must be a whole number of seconds, at least 1");
   if (!validObjectName(name) || !mayRead(&caller, *b, name) || !loadObject(ctx, bucket, name))
     return sendStorageError(res, 404, "not_found", "Object not found");
-  Json claims;
-  claims["url"] = bucket + "/" + name;
-  claims["iat"] = nowSeconds();
-  claims["exp"] = nowSeconds() + expires->get<std::int64_t>();
-  const std::string token = signJwt(claims, signedUrlKey(ctx));
-  sendJson(res, 200, Json{{"signedURL", "/object/sign/" + bucket + "/" + name + "?token=" + token}});
+  sendJson(res, 200, Json{{"signedURL", signedObjectPath(ctx, bucket, name, expires->get<std::int64_t>())}});
 }
 
 void handleSignedDownload(Context& ctx, const httplib::Request& req, httplib::Response& res) {
@@ -232,6 +226,14 @@ void handleRemove(Context& ctx, const Caller& caller, const httplib::Request& re
 }
 
 }  // namespace
+
+std::string signedObjectPath(Context& ctx, const std::string& bucket, const std::string& name, std::int64_t seconds) {
+  Json claims;
+  claims["url"] = bucket + "/" + name;
+  claims["iat"] = nowSeconds();
+  claims["exp"] = nowSeconds() + seconds;
+  return "/object/sign/" + bucket + "/" + name + "?token=" + signJwt(claims, signedUrlKey(ctx));
+}
 
 const Bucket* findBucket(const std::string& name, httplib::Response& res) {
   auto it = kBuckets.find(name);

@@ -7,8 +7,9 @@
 
 namespace hzb {
 
-// Storage buckets under /storage/v1: "avatars" (public read, pictures only) and "user_data"
-// (owner only). Objects live in the folder named by their owner's id; the bytes are kept as
+// Storage buckets under /storage/v1: "avatars" (public read, pictures only), "user_data"
+// (owner only) and "mindmap_images" (owner only, pictures only; others read by signed
+// address). Objects live in the folder named by their owner's id; the bytes are kept as
 // blobs under the data folder, named by id, never by the client's path.
 void registerStorageRoutes(httplib::Server& server, Context& ctx);
 
@@ -34,6 +35,12 @@ bool mayWrite(const Caller& caller, const std::string& name);
 std::optional<StoredObject> loadObject(Context& ctx, const std::string& bucket, const std::string& name);
 // Bytes of stored objects the user owns.
 std::int64_t storedBytes(Context& ctx, const std::string& owner);
+
+// Signed addresses live at most this long.
+inline constexpr std::int64_t kLongestSignedUrlSeconds = 10ll * 365 * 24 * 3600;
+// "/object/sign/<bucket>/<name>?token=…": reads that one object without a session for
+// `seconds`.
+std::string signedObjectPath(Context& ctx, const std::string& bucket, const std::string& name, std::int64_t seconds);
 
 // POST and PUT /storage/v1/object/{bucket}/{name}: streamed to disk.
 void registerUploadRoutes(httplib::Server& server, Context& ctx);

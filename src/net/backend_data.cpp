@@ -145,6 +145,20 @@ base::Task<Json> StorageBucket::remove(QStringList paths) const {
   return runRows(client_, "DELETE", QStringLiteral("/storage/v1/object/") + enc(bucket_), base::dumpJson(body), {});
 }
 
+base::Task<QString> StorageBucket::createSignedUrl(QString path, qint64 expiresInSeconds) const {
+  Json body;
+  body["expiresIn"] = expiresInSeconds;
+  HeaderList headers;
+  headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+  const HttpResponse res = co_await client_->request(
+      "POST", QStringLiteral("/storage/v1/object/sign/") + enc(bucket_) + QLatin1Char('/') + encodePath(path),
+      base::dumpJson(body), headers);
+  throwIfApiError(res);
+  const QString signedPath = base::jsonString(parseBodyOr(res, Json::object()), "signedURL");
+  if (signedPath.isEmpty()) throw std::runtime_error("the signed address is missing");
+  co_return client_->config().baseUrl + QStringLiteral("/storage/v1") + signedPath;
+}
+
 QString StorageBucket::getPublicUrl(const QString& path) const {
   return client_->config().baseUrl + QStringLiteral("/storage/v1/object/public/") + enc(bucket_) + QLatin1Char('/') +
          encodePath(path);

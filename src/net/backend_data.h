@@ -86,6 +86,8 @@ class StorageBucket {
   base::Task<base::Json> remove(QStringList paths) const;
   // The public address of an object of a public bucket.
   QString getPublicUrl(const QString& path) const;
+  // A full address that reads one object without a session for `expiresInSeconds`.
+  base::Task<QString> createSignedUrl(QString path, qint64 expiresInSeconds) const;
 
   // A path with every segment percent-encoded.
   static QString encodePath(const QString& path);

@@ -423,4 +423,38 @@ TEST_F(EditorSaveSessionTest, SavedFlagFollowsActivityAndSnapshots) {
   EXPECT_EQ(session->editRevision(), before);
 }
 
+TEST(EditorFavorite, ToggleWithAndWithoutTheOpener) {
+  struct Case {
+    bool current;
+    std::optional<bool> openerAnswer;  // nothing: no callback
+    std::optional<bool> result;
+    const char* toast;
+  };
+  const Case cases[] = {
+      {false, std::nullopt, true, "已添加到书签"}, {true, std::nullopt, false, "已移出书签"},
+      {false, true, true, "已添加到书签"},         {true, true, false, "已移出书签"},
+      {false, false, std::nullopt, ""},            {true, false, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    std::optional<bool> asked;
+    std::function<hz::base::Task<bool>(bool)> opener;
+    if (c.openerAnswer) {
+      const bool answer = *c.openerAnswer;
+      opener = [&asked, answer](bool v) -> hz::base::Task<bool> {
+        asked = v;
+        co_return answer;
+      };
+    }
+    const auto r = awaitTask(hz::mindmap::toggleFavorite(c.current, opener));
+    ASSERT_EQ(r.has_value(), c.result.has_value());
+    if (c.openerAnswer) {
+      EXPECT_EQ(asked, !c.current);
+    }
+    if (r) {
+      EXPECT_EQ(r->isFavorite, *c.result);
+      EXPECT_EQ(r->toast, QString::fromUtf8(c.toast));
+    }
+  }
+}
+
 }  // namespace

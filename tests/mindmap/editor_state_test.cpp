@@ -543,3 +543,26 @@ TEST(OpeningContent, AnEditorWithoutContentStartsFromItsTitle) {
     EXPECT_FALSE(state.canUndo());
   }
 }
+
+TEST(UndoRedo, ASavedTextIsRecognisedWhetherOrNotThisStateWroteIt) {
+  struct Case {
+    const char* name;
+    bool fromCurrentText;  // the save stored what currentText() gave
+  } cases[] = {{"written_here", true}, {"text_from_elsewhere", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened o;
+    o.rename(qs("保存中"));
+    const QString stored = c.fromCurrentText ? QString::fromUtf8(o.state.currentText())
+                                             : QString::fromUtf8(o.state.snapshot()->text());
+    o.rename(qs("保存时又改"));
+    o.state.markSavedText(stored);
+    EXPECT_TRUE(o.state.isModified());
+    o.state.undo();
+    EXPECT_FALSE(o.state.isModified());
+    o.state.undo();
+    EXPECT_TRUE(o.state.isModified());  // the opening content is no longer what the note holds
+    o.state.redo();
+    EXPECT_FALSE(o.state.isModified());
+  }
+}

@@ -16,6 +16,12 @@ DocumentSnapshot::DocumentSnapshot(QByteArray text) : text_(std::move(text)) {
   hasText_.store(true, std::memory_order_release);
 }
 
+DocumentSnapshot::DocumentSnapshot(SharedDocument shared, QByteArray text)
+    : shared_(std::move(shared)), text_(std::move(text)) {
+  std::call_once(textOnce_, [] {});
+  hasText_.store(true, std::memory_order_release);
+}
+
 const QByteArray& DocumentSnapshot::text() const {
   std::call_once(textOnce_, [this] {
     text_ = materialise(*shared_).toJsonText();
@@ -224,7 +230,22 @@ SnapshotPtr EditorDocumentState::snapshot() {
   return now;
 }
 
-QByteArray EditorDocumentState::currentText() const { return document_.toJsonText(); }
+QByteArray EditorDocumentState::currentText() const {
+  // Recording reads the document in place and leaves it as it was.
+  lastWrittenState_ = const_cast<EditorDocumentState*>(this)->snapshot();
+  lastWrittenText_ = document_.toJsonText();
+  return lastWrittenText_;
+}
+
+void EditorDocumentState::markSavedText(const QString& savedText) {
+  const QByteArray text = savedText.toUtf8();
+  if (lastWrittenState_ && text == lastWrittenText_) {
+    markSaved(lastWrittenState_);
+    return;
+  }
+  // Known by its text only: later comparisons with it write the document's text.
+  markSaved(std::make_shared<const DocumentSnapshot>(text));
+}
 
 void EditorDocumentState::updateModified() {
   // Compared with the state the note holds, not with the opening state: undo back to the

@@ -28,6 +28,8 @@ class DocumentSnapshot {
  public:
   explicit DocumentSnapshot(SharedDocument shared);
   explicit DocumentSnapshot(QByteArray text);
+  // Both, when the text was just written from the same document.
+  DocumentSnapshot(SharedDocument shared, QByteArray text);
 
   // The recorded parts; none for a state known only by its text.
   const SharedDocument* shared() const { return shared_ ? &*shared_ : nullptr; }
@@ -120,6 +122,9 @@ class EditorDocumentState : public QObject {
   void markSaved();
   // The note holds `saved` (a save that wrote that state while editing went on).
   void markSaved(const SnapshotPtr& saved);
+  // The note holds this document JSON text; best a text that currentText() gave, whose state
+  // is then known without reading the text again.
+  void markSavedText(const QString& savedText);
 
   // The current document as a shared state (the last recorded one when it is unchanged).
   SnapshotPtr snapshot();
@@ -167,6 +172,10 @@ class EditorDocumentState : public QObject {
   bool modified_ = false;
   bool restoring_ = false;
   int editRevision_ = 0;
+
+  // The state and text that currentText() last gave, to recognise a save of that text.
+  mutable SnapshotPtr lastWrittenState_;
+  mutable QByteArray lastWrittenText_;
 
   HistorySink sink_;
   bool historyJobRunning_ = false;

@@ -55,6 +55,10 @@ QString EditorSaveSession::readOnlyMessage() { return QStringLiteral("只读模�
 
 bool EditorSaveSession::shown() const { return !host_.isShown || host_.isShown(); }
 
+bool EditorSaveSession::accountSwitched() const {
+  return host_.accountScope && host_.accountScope() != options_.backupScope;
+}
+
 bool EditorSaveSession::readOnly() const { return host_.isReadOnly && host_.isReadOnly(); }
 
 // An AI preview is autosaved only after the user saved it once by hand, even once kept.
@@ -189,7 +193,7 @@ base::Task<SaveOutcome> EditorSaveSession::runSave(bool isAutoSave, bool showToa
   }
   if (isAutoSave && previewBlocksAutosave()) co_return SaveOutcome::PreviewGuard;
   if (isSaving_) co_return SaveOutcome::Busy;
-  if (host_.accountScope() != options_.backupScope) {
+  if (accountSwitched()) {
     if (isAutoSave) base::logLine(kAutoSaveTag + QStringLiteral("账号已切换，不再自动保存这份导图"));
     else toast(accountSwitchedMessage(), kit::ToastKind::Error);
     co_return SaveOutcome::AccountSwitched;
@@ -214,7 +218,7 @@ base::Task<SaveOutcome> EditorSaveSession::runSave(bool isAutoSave, bool showToa
 
   const QString text = host_.currentText();
   SaveOutcome outcome = SaveOutcome::Saved;
-  if (host_.accountScope() != options_.backupScope) {
+  if (accountSwitched()) {
     outcome = SaveOutcome::AccountSwitched;
     if (!isAutoSave) toast(accountSwitchedMessage(), kit::ToastKind::Error);
   } else {
@@ -257,6 +261,13 @@ base::Task<SaveOutcome> EditorSaveSession::runSave(bool isAutoSave, bool showToa
     if (showToast && !isAutoSave && *alive && shown()) toast(QStringLiteral("文档已保存"), kit::ToastKind::Success);
   }
   co_return outcome;
+}
+
+base::Task<std::optional<FavoriteToggle>> toggleFavorite(bool current,
+                                                         std::function<base::Task<bool>(bool)> onToggleFavorite) {
+  const bool next = !current;
+  if (onToggleFavorite && !(co_await onToggleFavorite(next))) co_return std::nullopt;
+  co_return FavoriteToggle{next, next ? QStringLiteral("已添加到书签") : QStringLiteral("已移出书签")};
 }
 
 }  // namespace hz::mindmap

@@ -97,7 +97,16 @@ struct EditorSaveOptions {
 
 // Saving, autosave and the save status of one editor page: the save by hand with its
 // guards, the periodic autosave that waits while the user types or composes, and the
-// values the save chip shows. UI-free; the page owns one and wires it.
+// values the save chip shows. UI-free; the page owns one and wires it:
+//  - the host to its document state (text, modified, markSaved), its read-only state
+//    (EditorSession::isReadOnly), the in-node editor's composition and pending text, the
+//    image service's upload, the account scope, the draft (EditorSession::markDirty and
+//    clearDraft) and its toasts;
+//  - setAutoSaveInterval to the autosave-interval setting and its change signal, once the
+//    page is writable;
+//  - recordTypingActivity to every change of the title, in-node and annotation editors,
+//    recordHistorySave to every commit of the document history;
+//  - statusChanged to the chip (saveStatusInputs in save_status_rules.h).
 class EditorSaveSession : public QObject {
   Q_OBJECT
  public:
@@ -173,6 +182,7 @@ class EditorSaveSession : public QObject {
   base::Task<> waitForImageUploads();
   bool shown() const;
   bool readOnly() const;
+  bool accountSwitched() const;
   bool previewBlocksAutosave() const;
   void toast(const QString& text, kit::ToastKind kind) const;
   void deferAutoSave();
@@ -199,5 +209,15 @@ class EditorSaveSession : public QObject {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   base::AsyncScope work_;  // last: image uploads still running end first
 };
+
+// The app bar's bookmark button: the new state with its toast, or nothing when the opener's
+// callback refused (then nothing changes and nothing is shown). Without a callback the page
+// only toggles its own flag.
+struct FavoriteToggle {
+  bool isFavorite;
+  QString toast;
+};
+base::Task<std::optional<FavoriteToggle>> toggleFavorite(bool current,
+                                                         std::function<base::Task<bool>(bool)> onToggleFavorite);
 
 }  // namespace hz::mindmap

@@ -1,13 +1,25 @@
 #include "mindmap/core/mindmap_area.h"
 
+#include "accounts/core/account_hooks.h"
+#include "accounts/core/account_scope.h"
 #include "base/await.h"
 #include "engine/engine.h"
+#include "mindmap/core/node_image_service.h"
+#include "mindmap/core/node_picture_source.h"
+#include "mindmap/core/starter_mind_map.h"
+#include "net/backend_client.h"
+#include "net/http_transport.h"
+#include "notes/core/network_policy_service.h"
+#include "notes/core/storage_service.h"
+#include "platform/app_paths.h"
 #include "mindmap/core/mind_map_backup_service.h"
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "mindmap/core/mind_map_file.h"
 #include "mindmap/core/mind_map_preferences.h"
 #include "seams/core/shell_seams.h"
 #include "seams/core/study_seams.h"
+
+#include <QDir>
 
 namespace hz::mindmap {
 
@@ -33,8 +45,9 @@ class BackupFlush : public seams::MindMapBackupSeam {
 
 }  // namespace
 
-void registerCore(engine::Engine& engine) {
+void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
   auto& services = engine.services();
+  const QString appData = overrides.appDataDir.isEmpty() ? platform::AppPaths::dataDir() : overrides.appDataDir;
   services.provide<MindMapPreferencesService>(
       [](engine::Engine& e) { return std::make_unique<MindMapPreferencesService>(e.preferences()); });
   services.provide<MindMapEditLease>(
@@ -46,6 +59,43 @@ void registerCore(engine::Engine& engine) {
       [](engine::Engine& e) { return std::make_unique<BackupFlush>(e.get<MindMapBackupService>()); });
   services.provideAs<seams::MindMapBackupSeam, BackupFlush>();
   services.provide<seams::QmindTemplateSeam>([](engine::Engine&) { return std::make_unique<QmindTemplates>(); });
+
+  // Node pictures: one folder, one memory of local files, shared by the canvas and the
+  // image service.
+  services.provide<NodePictureSource>([appData](engine::Engine& e) {
+    return std::make_unique<NodePictureSource>(QDir(appData).filePath(QStringLiteral("mind_map_images")),
+                                               &e.get<net::HttpTransport>());
+  });
+  services.provide<MindMapImageService>([](engine::Engine& e) {
+    MindMapImageService::Deps d;
+    d.pictures = &e.get<NodePictureSource>();
+    d.http = &e.get<net::HttpTransport>();
+    d.client = &e.get<net::BackendClient>();
+    d.apiBase = e.get<net::BackendClient>().config().baseUrl;
+    engine::Engine* engine = &e;
+    d.allowLargeMedia = [engine] {
+      auto* policy = engine->find<notes::NetworkPolicyService>();
+      return !policy || policy->shouldAllowLargeMediaSync();
+    };
+    return std::make_unique<MindMapImageService>(std::move(d));
+  });
+
+  const QUrl starterUrl = overrides.starterMapUrl.value_or(StarterMindMapService::configuredDownloadUrl());
+  services.provide<StarterMindMapService>([starterUrl](engine::Engine& e) {
+    StarterMindMapService::Deps d;
+    d.prefs = &e.preferences();
+    d.notes = &e.get<notes::StorageService>();
+    accounts::AccountScopedDb* scope = &e.get<accounts::AccountScopedDb>();
+    d.currentScope = [scope] { return scope->currentScope(); };
+    d.http = &e.get<net::HttpTransport>();
+    d.downloadUrl = starterUrl;
+    return std::make_unique<StarterMindMapService>(std::move(d));
+  });
+  // The home frame (plainly) and a finished profile set-up (forced) give the guide map.
+  engine::Engine* e = &engine;
+  engine.get<accounts::AccountHooks>().injectStarterMindMap = [e](bool force) {
+    return e->get<StarterMindMapService>().ensureStarterMindMapInjected(force);
+  };
 
   engine.startup().set(engine::StartupStep::MindMapPreferencesInit, [](engine::Engine& e) -> base::Task<> {
     e.get<MindMapPreferencesService>().init();

@@ -4,6 +4,7 @@
 #include "base/await.h"
 #include "base/hash.h"
 #include "base/log.h"
+#include "net/backend_config.h"
 #include "net/http_transport.h"
 
 #include <QBuffer>
@@ -66,12 +67,13 @@ std::optional<QString> NodePictureSource::findLocalFileFast(const QString& text)
 
 base::Task<std::optional<QString>> NodePictureSource::downloadAndCacheRemotely(QString address) {
   if (!isNetworkUrl(address) || !http_ || folder_.isEmpty()) co_return std::nullopt;
-  QString https = address.trimmed();
-  if (https.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) https = QStringLiteral("https://") + https.mid(7);
+  // Plain http stays only for this computer's own loopback addresses.
+  const QUrl httpsUrl = net::ensureHttps(QUrl(address.trimmed()));
+  const QString https = httpsUrl.toString(QUrl::FullyEncoded);
   const QString target = cachePath(address);
   if (isPictureFile(target)) co_return target;
   net::HttpRequest request;
-  request.url = QUrl(https);
+  request.url = httpsUrl;
   request.timeoutMs = kTimeoutMs;
   request.maxBodyBytes = kMaxDownloadBytes;
   const net::HttpResponse response = co_await http_->send(request);

@@ -48,6 +48,16 @@ class NodePictureSource {
   base::Task<std::optional<QString>> downloadAndCacheRemotely(QString address);
 
   const QString& folder() const { return folder_; }
+  // Records that `reference` is shown by the local file `path`.
+  void remember(const QString& reference, const QString& path) { remembered_.insert(reference, path); }
+  // Forgets a reference; the file it was shown by, if any.
+  std::optional<QString> forget(const QString& reference) {
+    const auto it = remembered_.constFind(reference);
+    if (it == remembered_.constEnd()) return std::nullopt;
+    QString path = *it;
+    remembered_.erase(it);
+    return path;
+  }
 
  private:
   QString folder_;
