@@ -10,6 +10,7 @@
 #include "backend_content.h"
 #include "backend_context.h"
 #include "backend_images.h"
+#include "backend_llm.h"
 #include "backend_rest.h"
 #include "backend_server.h"
 #include "backend_storage.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
   hzb::registerOfficialRoutes(server, *ctx);
   hzb::registerApiRoutes(server, *ctx);
   hzb::registerImageRoutes(server, *ctx);
+  hzb::registerLlmRoutes(server, *ctx);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

@@ -10,6 +10,7 @@
 // renders one frame into OUT.png and quits. --write-qmind and --write-vym write the map
 // (as a .qmind file, and as the XML inside a vym map) and quit, for comparisons.
 
+#include "canvas_host_theme.h"
 #include "canvas_samples.h"
 #include "mindmap/core/document_reader.h"
 #include "mindmap/core/mind_map_file.h"
@@ -152,8 +153,7 @@ int main(int argc, char** argv) {
   CanvasServices services;
   services.formulas = &formulas;
   auto* canvas = new MindMapCanvas(services, &window);
-  const bool dark = args.isSet(QStringLiteral("dark"));
-  canvas->setTheme(dark, 0xFF4C758F);
+  samples::applyHostTheme(window, *canvas, args.isSet(QStringLiteral("dark")));
   if (args.isSet(QStringLiteral("toolbar"))) {
     auto* toolbar = new DrawingToolbar(*canvas, &window);
     column->addWidget(toolbar);

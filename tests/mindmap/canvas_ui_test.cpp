@@ -1,6 +1,10 @@
 // The canvas driven with real mouse, wheel and key events on the offscreen platform.
 
+#include "canvas_host_theme.h"
 #include "canvas_samples.h"
+#include "kit/core/kit_style.h"
+#include "kit/ui/app_toast.h"
+#include "kit/ui/widget_style.h"
 #include "mindmap/ui/mind_map_canvas.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/zoom_bar.h"
@@ -147,6 +151,8 @@ TEST_F(CanvasUi, PressHeldStartsADragAndAMoveFirstDoesNot) {
 TEST_F(CanvasUi, LongPressWithoutMovingOpensTheTopicMenu) {
   QTest::mousePress(&canvas, Qt::LeftButton, {}, at(QStringLiteral("B")));
   QTest::qWait(gestures::kLongPressMs + 80);
+  // A loaded machine can deliver the long-press timer late; hold until it has started the drag.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.isDragging(); }, 3000));
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, at(QStringLiteral("B")));
   EXPECT_EQ(nodeMenu, QStringLiteral("B"));
   EXPECT_EQ(canvas.selectedIds(), QStringList{QStringLiteral("B")});
@@ -323,6 +329,37 @@ TEST(CanvasDocument, UnreadableStrokesAreDroppedAloneAndStoredViewsClamped) {
   EXPECT_DOUBLE_EQ(canvas.viewTransform().s, 0.2);
   canvas.restoreView(std::nan(""), 10, 10);
   EXPECT_DOUBLE_EQ(canvas.viewTransform().s, 1.0);
+}
+
+// A toast the canvas shows in a host window takes the window's theme, as the map does.
+TEST(CanvasHost, ToastFollowsTheHostsTheme) {
+  QColor cards[2];
+  for (bool dark : {false, true}) {
+    MindMapDocument doc = smallMap();
+    QWidget window;
+    auto* canvas = new MindMapCanvas({}, &window);
+    samples::applyHostTheme(window, *canvas, dark);
+    window.resize(1000, 700);
+    canvas->resize(1000, 700);
+    canvas->setDocument(&doc);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    canvas->fitViewToCenter();  // fits the map and says so
+    kit::ToastCard* toast = kit::ToastHost::of(canvas)->current();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->message(), QStringLiteral("已自适应视野居中"));
+    QTest::qWait(kit::styleFor(toast).metrics.toast.fadeMs + 150);  // faded in
+    const QImage shot = toast->grab().toImage();
+    const QRect card = toast->cardGeometry().translated(-toast->pos());
+    // Inside the card, past the end of its short message.
+    const QColor seen(shot.pixel(card.right() - 12, card.center().y()));
+    const QColor expected = kit::buildKitStyle(QColor::fromRgba(samples::kHostThemeColor), dark).colors.card;
+    EXPECT_NEAR(seen.red(), expected.red(), 8) << dark;
+    EXPECT_NEAR(seen.green(), expected.green(), 8) << dark;
+    EXPECT_NEAR(seen.blue(), expected.blue(), 8) << dark;
+    cards[dark ? 1 : 0] = seen;
+  }
+  EXPECT_LT(cards[1].lightnessF() + 0.3, cards[0].lightnessF());  // the dark card is plainly darker
 }
 
 // Key pixels of the hand-made map in both themes: the page, the root's fill, a plain

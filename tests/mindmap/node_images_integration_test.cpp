@@ -103,7 +103,7 @@ TEST_F(StandInPictures, PrivateSignedPicturesDeletedByTheirOwnerOnly) {
   const QString object = QUrl(*url).path().section(QStringLiteral("/mindmap_images/"), 1);
   EXPECT_NE(server->get(QStringLiteral("/storage/v1/object/public/mindmap_images/") + object).status, 200);
   EXPECT_NE(server->get(QString(*url).replace(QStringLiteral("token="), QStringLiteral("token=x"))).status, 200);
-  const auto fetched = test::awaitTask(other.pictures->downloadAndCacheRemotely(*url));
+  const auto fetched = test::awaitTask(other.images->downloadAndCacheRemotely(*url));
   ASSERT_TRUE(fetched);
   QFile copy(*fetched);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));

@@ -216,8 +216,15 @@ bool clipSegment(QPointF a, QPointF b, const QRectF& r, double& t0, double& t1) 
 
 void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double gap, double from, double to,
                   const QRectF& window) {
-  if (line.size() < 2 || dash <= 0) return;
-  const double total = polylineLength(line);
+  const int n = static_cast<int>(line.size());
+  if (n < 2 || dash <= 0) return;
+  // Each piece's length and the length up to each corner, measured once.
+  std::vector<double> len(static_cast<size_t>(n), 0.0), upTo(static_cast<size_t>(n), 0.0);
+  for (int i = 1; i < n; ++i) {
+    len[size_t(i)] = QLineF(line[i - 1], line[i]).length();
+    upTo[size_t(i)] = upTo[size_t(i - 1)] + len[size_t(i)];
+  }
+  const double total = upTo[size_t(n - 1)];
   if (to < 0 || to > total) to = total;
   if (from < 0) from = 0;
   if (to <= from) return;
@@ -228,39 +235,26 @@ void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double 
   if (window.isNull()) {
     runs.emplace_back(from, to);
   } else {
-    double at = 0;
-    for (int i = 1; i < line.size(); ++i) {
-      const double len = QLineF(line[i - 1], line[i]).length();
+    for (int i = 1; i < n; ++i) {
       double t0 = 0, t1 = 0;
       if (clipSegment(line[i - 1], line[i], window, t0, t1)) {
-        const double a = at + t0 * len, b = at + t1 * len;
+        const double a = upTo[size_t(i - 1)] + t0 * len[size_t(i)], b = upTo[size_t(i - 1)] + t1 * len[size_t(i)];
         if (!runs.empty() && runs.back().second >= a - 1e-9) runs.back().second = std::max(runs.back().second, b);
         else runs.emplace_back(a, b);
       }
-      at += len;
     }
   }
   int seg = 1;
-  double segStart = 0;  // length at line[seg - 1]
   auto pointAt = [&](double at) {
-    while (seg < line.size() - 1 && segStart + QLineF(line[seg - 1], line[seg]).length() < at) {
-      segStart += QLineF(line[seg - 1], line[seg]).length();
-      ++seg;
-    }
-    const QLineF l(line[seg - 1], line[seg]);
-    const double len = l.length();
-    return len > 0 ? l.pointAt((at - segStart) / len) : l.p1();
+    while (seg < n - 1 && upTo[size_t(seg)] < at) ++seg;
+    const double l = len[size_t(seg)];
+    const QPointF a = line[seg - 1];
+    return l > 0 ? a + (line[seg] - a) * ((at - upTo[size_t(seg - 1)]) / l) : a;
   };
   // One stretch, following the polyline through its corners.
   auto stretch = [&](double start, double end) {
     out.moveTo(pointAt(start));
-    int s = seg;
-    double acc = segStart;
-    while (s < line.size() - 1 && acc + QLineF(line[s - 1], line[s]).length() < end) {
-      acc += QLineF(line[s - 1], line[s]).length();
-      out.lineTo(line[s]);
-      ++s;
-    }
+    for (int s = seg; s < n - 1 && upTo[size_t(s)] < end; ++s) out.lineTo(line[s]);
     out.lineTo(pointAt(end));
   };
   double next = from;  // the first dash start not yet cut

@@ -306,6 +306,16 @@ base::Task<> MindMapImageService::deleteRemote(QString reference, Session s) {
   }
 }
 
+std::optional<QString> MindMapImageService::findLocalFileFast(const QString& reference) {
+  return d_.pictures->findLocalFileFast(reference);
+}
+
+base::Task<std::optional<QString>> MindMapImageService::downloadAndCacheRemotely(QString reference) {
+  // The folder is made owner-only before the first download writes into it.
+  if (getPersistentImagesDirPath().isEmpty()) co_return std::nullopt;
+  co_return co_await d_.pictures->downloadAndCacheRemotely(std::move(reference));
+}
+
 base::Task<int> MindMapImageService::ensureNodeImagesUploaded(RavelNode& root, std::vector<RavelNode>& floating) {
   std::vector<RavelNode*> nodes;
   std::function<void(RavelNode&)> collect = [&](RavelNode& n) {

@@ -66,6 +66,10 @@ class MindMapImageService {
   // Removes a picture's local files (inside the folder only) and starts the remote deletion
   // of an uploaded one, without waiting for it.
   void deleteImage(const QString& reference);
+  // The local file of a reference without waiting, and the one-time download of a web
+  // picture into its hashed cache file: the picture source's, shared with the canvas.
+  std::optional<QString> findLocalFileFast(const QString& reference);
+  base::Task<std::optional<QString>> downloadAndCacheRemotely(QString reference);
   // Uploads every local picture of the map that lies in the folder and puts its address in
   // the node; the number uploaded.
   base::Task<int> ensureNodeImagesUploaded(RavelNode& root, std::vector<RavelNode>& floating);

@@ -1,6 +1,7 @@
 #include "mindmap/ui/canvas_painter.h"
 
 #include "mindmap/core/mind_map_text_utils.h"
+#include "mindmap/core/snap_target.h"
 #include "mindmap/ui/mind_map_canvas.h"
 #include "richtext/core/rich_text_layout.h"
 
@@ -76,6 +77,9 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
   f.dpr = c_.devicePixelRatioF();
   const MindMapDocument* doc = c_.doc_;
   f.rootTheme = doc ? rootThemeColor(doc->rootNode, f.theme) : f.theme.editorTheme;
+  // A translucent custom background lies on the theme's own.
+  f.page = opaqueOver(QColor::fromRgba(f.theme.canvasBackground(doc ? doc->canvasCustomBgColor : std::nullopt)),
+                      QColor::fromRgba(f.theme.canvasBackground(std::nullopt)));
   if (f.viewport.isEmpty()) return;
   QRegion exposed = updateFrameLayer(f);
   // Each part repaints what meets it; many small parts cost more than their bounds.
@@ -92,7 +96,11 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
       layer.restore();
     }
   }
+  // The layer is opaque: copied, not blended.
+  const QPainter::CompositionMode mode = p.compositionMode();
+  p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(QRectF(dirty), frame_, QRectF(QPointF(dirty.topLeft()) * f.dpr, QSizeF(dirty.size()) * f.dpr));
+  p.setCompositionMode(mode);
   if (!doc) return;
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
@@ -169,7 +177,7 @@ QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
 void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirty) {
   Frame f = base;
   const MindMapDocument* doc = c_.doc_;
-  p.fillRect(dirty, QColor::fromRgba(f.theme.canvasBackground(doc ? doc->canvasCustomBgColor : std::nullopt)));
+  p.fillRect(dirty, f.page);
   paintGrid(p, f);
   if (!doc) return;
   p.save();
@@ -227,8 +235,19 @@ void CanvasPainter::paintGrid(QPainter& p, const Frame& f) {
   p.restore();
 }
 
+QColor CanvasPainter::opaqueOver(QColor c, QColor under) {
+  const float a = c.alphaF();
+  return QColor::fromRgbF(c.redF() * a + under.redF() * (1 - a), c.greenF() * a + under.greenF() * (1 - a),
+                          c.blueF() * a + under.blueF() * (1 - a));
+}
+
 void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
   const MindMapDocument& doc = *c_.doc_;
+  // Relationship lines lie on the page, under the cards: their translucent colours are
+  // painted as the opaque colours they show there (where two lines cross, the later one
+  // is on top). Dashes take square caps: as long as round ones, without the curves that
+  // make a round cap's outline cost several times a dash's own.
+  const QColor& page = f.page;
   for (const SceneRelation& r : c_.scene_.relations()) {
     if (!r.geometry.bounds.intersects(f.scene)) continue;
     const RavelConnection& line = doc.connections[static_cast<size_t>(r.connection)];
@@ -249,12 +268,12 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
     } else {
       stroke = relationStroke(g, window);
     }
-    p.setPen(QPen(strokeColor, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(opaqueOver(strokeColor, page), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(stroke);
     if (!r.geometry.arrows.isEmpty()) {
       p.setPen(Qt::NoPen);
-      p.setBrush(color);
+      p.setBrush(opaqueOver(color, page));
       p.drawPath(r.geometry.arrows);
     }
     if (selected && r.geometry.bezier) {
@@ -405,7 +424,6 @@ void CanvasPainter::paintSnapIndicator(QPainter& p, const Frame& f) {
     return;
   }
   if (snap.nodeId.isEmpty() || snap.rect.isNull()) return;
-  const QRectF R = snap.rect;
   QString ghost = plain;
   if (count > 1) ghost = (plain.isEmpty() ? QStringLiteral("节点") : plain) + QStringLiteral(" 等 ") + QString::number(count) + QStringLiteral(" 个");
   else if (ghost.isEmpty()) ghost = QStringLiteral("子节点");
@@ -413,62 +431,28 @@ void CanvasPainter::paintSnapIndicator(QPainter& p, const Frame& f) {
   const QFontMetricsF fm(font);
   ghost = fm.elidedText(ghost, Qt::ElideRight, 180);
   const double B = std::clamp(fm.horizontalAdvance(ghost) + 36, 96.0, 220.0);
-  const MindMapLayout layout = c_.doc_->layout;
-  const bool downward = layout == MindMapLayout::treeRight || layout == MindMapLayout::down || layout == MindMapLayout::logicDown;
-  const bool leftLayout = layout == MindMapLayout::left;
+  // Drawn for the layout the topics would join, which may be the target's own.
+  const DropPreview preview = dropPreview(snap, dropPreviewLayout(*c_.doc_, c_.scene_, snap), B);
+  if (!preview.halo.isNull()) {
+    p.setPen(QPen(alpha(color, 0.22), 4.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(preview.halo, 8, 8);
+  }
   p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
   p.setBrush(Qt::NoBrush);
-  QRectF card;
-  if (snap.mode == SnapMode::siblingAbove || snap.mode == SnapMode::siblingBelow) {
-    const double y = snap.insertLineY.value_or(snap.mode == SnapMode::siblingBelow ? R.bottom() + 20 : R.top() - 20);
-    const double left = (leftLayout && !downward) ? R.left() - B - 25 : R.left();
-    card = QRectF(left, y - 12, B, 24);
-    if (downward) {
-      p.drawLine(QPointF(R.left() - 20, y), QPointF(card.left(), y));
-      if (snap.mode == SnapMode::siblingBelow && snap.appendAfterLast) p.drawLine(QPointF(R.left() - 20, R.center().y()), QPointF(R.left() - 20, y));
-      p.setPen(Qt::NoPen);
-      p.setBrush(color);
-      p.drawEllipse(QPointF(R.left() - 20, y), 3, 3);
-      QPainterPath tail;
-      tail.moveTo(card.right() + 8, y);
-      tail.lineTo(card.right() + 80, y);
-      p.setPen(QPen(alpha(color, 0.35), 1.2));
-      p.setBrush(Qt::NoBrush);
-      p.drawPath(dashPath(tail, 4, 4));
-    } else {
-      const QPointF from = leftLayout ? QPointF(R.right() + 20, R.center().y()) : QPointF(R.left() - 20, R.center().y());
-      const QPointF to = leftLayout ? QPointF(card.right(), y) : QPointF(card.left(), y);
-      const double mx = leftLayout ? (from.x() + to.x()) / 2 : R.left() - 10;
-      QPainterPath curve;
-      curve.moveTo(from);
-      curve.cubicTo(QPointF(mx, from.y()), QPointF(mx, to.y()), to);
-      p.drawPath(curve);
-    }
-  } else {
-    // A new child: a halo round the target and the ghost beside (or below) it.
-    p.setPen(QPen(alpha(color, 0.22), 4.5));
-    p.drawRoundedRect(R.adjusted(-3, -3, 3, 3), 8, 8);
-    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawRoundedRect(R.adjusted(-3, -3, 3, 3), 8, 8);
-    if (downward) {
-      card = QRectF(R.left() + 26, R.bottom() + 14, B, 24);
-      p.drawPolyline(QPolygonF({QPointF(R.left() + 20, R.bottom()), QPointF(R.left() + 20, card.center().y()),
-                                QPointF(card.left(), card.center().y())}));
-      p.setPen(Qt::NoPen);
-      p.setBrush(color);
-      p.drawEllipse(QPointF(R.left() + 20, card.center().y()), 3, 3);
-    } else {
-      const double cy = R.center().y();
-      card = leftLayout ? QRectF(R.left() - B - 25, cy - 12, B, 24) : QRectF(R.right() + 25, cy - 12, B, 24);
-      const QPointF from = leftLayout ? QPointF(R.left(), cy) : QPointF(R.right(), cy);
-      const QPointF to = leftLayout ? QPointF(card.right(), cy) : QPointF(card.left(), cy);
-      const double mx = (from.x() + to.x()) / 2;
-      QPainterPath curve;
-      curve.moveTo(from);
-      curve.cubicTo(QPointF(mx, from.y()), QPointF(mx, to.y()), to);
-      p.drawPath(curve);
-    }
+  if (!preview.halo.isNull()) p.drawRoundedRect(preview.halo, 8, 8);
+  p.drawPath(preview.connector);
+  if (preview.dot) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(*preview.dot, 3, 3);
   }
+  if (!preview.tail.isEmpty()) {
+    p.setPen(QPen(alpha(color, 0.35), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(preview.tail);
+  }
+  const QRectF card = preview.ghost;
   p.setPen(Qt::NoPen);
   p.setBrush(alpha(color, 0.12));
   p.drawRoundedRect(card.adjusted(-3, -1, 3, 5), 13, 13);

@@ -55,7 +55,13 @@ class CanvasPainter {
     QRect viewport;
     QRectF scene;  // the scene rectangle being painted
     qreal dpr = 1;
+    QColor page;  // the canvas background
   };
+  // `c` as it shows over an opaque `under`, made opaque. What lies on the page (lines and
+  // connectors, under the cards) is painted in these: the raster engine writes opaque
+  // colours straight into the frame and blends translucent ones span by span, a cost that
+  // dominates frames full of lines.
+  static QColor opaqueOver(QColor c, QColor under);
   // The map under the overlays (background, grid, relationship lines, cards), painted into
   // `frame_` where `exposed` (device pixels) says.
   void paintScene(QPainter& p, const Frame& f, const QRect& dirty);

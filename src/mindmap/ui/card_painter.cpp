@@ -299,7 +299,9 @@ void CanvasPainter::paintDecoration(QPainter& p, const Frame& f, const SceneCard
     case Decoration::Kind::connector:
     case Decoration::Kind::elbow:
     case Decoration::Kind::brace:
-      p.setPen(QPen(alpha(base, d.alpha), 2, Qt::SolidLine, d.roundCap ? Qt::RoundCap : Qt::FlatCap, Qt::RoundJoin));
+      // On the page (a boundary's faint fill makes no difference one can see).
+      p.setPen(QPen(opaqueOver(alpha(base, d.alpha), f.page), 2, Qt::SolidLine, d.roundCap ? Qt::RoundCap : Qt::FlatCap,
+                    Qt::RoundJoin));
       p.setBrush(Qt::NoBrush);
       // A connector of many children, or one reaching far across a large map, is drawn
       // for the part on screen only.

@@ -18,21 +18,20 @@ QString recoveryConflictText(const QString& kind, base::Timestamp updatedAt) {
 }
 
 base::Task<std::optional<bool>> showRecoveryConflictDialog(QWidget* context, QString kind, base::Timestamp updatedAt) {
-  const auto answer = co_await kit::showAppGlassDialog(
-      context,
-      [kind, updatedAt](kit::GlassDialogRoute& route) -> QWidget* {
-        const kit::KitStyle s = kit::styleFor(&route);
-        auto* text = new QLabel(recoveryConflictText(kind, updatedAt));
-        text->setWordWrap(true);
-        text->setFont(kit::kitFont(s.fonts.body));
-        kit::setTextColor(text, s.colors.textSecondary);
-        QPointer<kit::GlassDialogRoute> r(&route);
-        auto* keep = new kit::AppGlassDialogAction(QStringLiteral("保留当前版本"), [r]() { if (r) r->close(false); },
-                                                   false, true);
-        auto* restore = new kit::AppGlassDialogAction(QStringLiteral("恢复草稿"), [r]() { if (r) r->close(true); }, true);
-        return new kit::AppGlassAlertDialog(QStringLiteral("发现未保存的草稿"), text, QList<QWidget*>{keep, restore});
-      },
-      false);
+  // Held by name: GCC 12 destroys a capturing temporary of a co_await expression twice.
+  auto builder = [kind, updatedAt](kit::GlassDialogRoute& route) -> QWidget* {
+    const kit::KitStyle s = kit::styleFor(&route);
+    auto* text = new QLabel(recoveryConflictText(kind, updatedAt));
+    text->setWordWrap(true);
+    text->setFont(kit::kitFont(s.fonts.body));
+    kit::setTextColor(text, s.colors.textSecondary);
+    QPointer<kit::GlassDialogRoute> r(&route);
+    auto* keep = new kit::AppGlassDialogAction(QStringLiteral("保留当前版本"), [r]() { if (r) r->close(false); },
+                                               false, true);
+    auto* restore = new kit::AppGlassDialogAction(QStringLiteral("恢复草稿"), [r]() { if (r) r->close(true); }, true);
+    return new kit::AppGlassAlertDialog(QStringLiteral("发现未保存的草稿"), text, QList<QWidget*>{keep, restore});
+  };
+  const auto answer = co_await kit::showAppGlassDialog(context, builder, false);
   if (!answer) co_return std::nullopt;
   co_return answer->toBool();
 }

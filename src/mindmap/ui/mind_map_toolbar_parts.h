@@ -1,0 +1,88 @@
+#pragma once
+
+// Small controls shared by the floating text toolbar and the node property panel: glyph
+// buttons, split colour buttons, dividers and their glyphs.
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+
+namespace hz::mindmap {
+
+using Glyph = std::function<void(QPainter&, const QRectF&, const QColor&)>;
+
+namespace glyphs {
+void bold(QPainter& p, const QRectF& r, const QColor& c);
+void italic(QPainter& p, const QRectF& r, const QColor& c);
+void underline(QPainter& p, const QRectF& r, const QColor& c);
+void strike(QPainter& p, const QRectF& r, const QColor& c);
+void grip(QPainter& p, const QRectF& r, const QColor& c);
+void numbering(QPainter& p, const QRectF& r, const QColor& c);
+void collapse(QPainter& p, const QRectF& r, const QColor& c);
+void painter(QPainter& p, const QRectF& r, const QColor& c);
+void clearFormat(QPainter& p, const QRectF& r, const QColor& c);
+void cloze(QPainter& p, const QRectF& r, const QColor& c);
+void fill(QPainter& p, const QRectF& r, const QColor& c);
+void letterA(QPainter& p, const QRectF& r, const QColor& c);
+void alignLeft(QPainter& p, const QRectF& r, const QColor& c);
+void alignCenter(QPainter& p, const QRectF& r, const QColor& c);
+void alignRight(QPainter& p, const QRectF& r, const QColor& c);
+void alignJustify(QPainter& p, const QRectF& r, const QColor& c);
+void textShapes(QPainter& p, const QRectF& r, const QColor& c);
+void dropArrow(QPainter& p, const QRectF& r, const QColor& c);
+}  // namespace glyphs
+
+// A glyph (or a short bold text) button; selected ones are tinted in the theme colour.
+class ToolbarIconButton : public QWidget {
+  Q_OBJECT
+ public:
+  ToolbarIconButton(Glyph glyph, QString text, const QString& tooltip, std::function<void()> onTap, QSize size,
+                    QWidget* parent);
+  void setSelected(bool on);
+  bool isSelected() const { return selected_; }
+  void setTooltipText(const QString& t) { setToolTip(t); }
+  void setGlyphSize(double px) { glyphSize_ = px; }
+  void tap();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  Glyph glyph_;
+  QString text_;
+  std::function<void()> onTap_;
+  bool selected_ = false;
+  bool hover_ = false;
+  double glyphSize_ = 16;
+};
+
+// Two tap zones: the main part (glyph above a bar in the remembered colour) and an arrow.
+class SplitColorButton : public QWidget {
+  Q_OBJECT
+ public:
+  SplitColorButton(Glyph glyph, const QString& label, std::function<void()> onMain, std::function<void()> onArrow,
+                   int height, QWidget* parent);
+  void setBarColor(const QColor& c);
+  QColor barColor() const { return bar_; }
+  QWidget* mainPart() const { return main_; }
+  QWidget* arrowPart() const { return arrow_; }
+
+ private:
+  QWidget* main_;
+  QWidget* arrow_;
+  QColor bar_;
+};
+
+class ToolbarDivider : public QWidget {
+ public:
+  explicit ToolbarDivider(QWidget* parent, int height = 18);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+}  // namespace hz::mindmap
