@@ -123,6 +123,7 @@ class RavelMindMapEditor : public QWidget {
   base::Task<> exportMarkdown();
   base::Task<> exportPng();
   base::Task<> exportPdf();
+  void takeExportResult(const MindMapExportResult& result);
   // A command of the window's menu bar (open_file, save_file, undo, insert_child_node, …).
   void handleMenuEvent(const QString& name);
   // The export title: the root's text, else the page title, else "思维导图".

@@ -318,6 +318,15 @@ base::Task<> RavelMindMapEditor::openExport() {
   }
 }
 
+// A failed export throws its message; a file written through the dialog is remembered and said.
+void RavelMindMapEditor::takeExportResult(const MindMapExportResult& result) {
+  if (!result.success && result.errorMessage) throw std::runtime_error(result.errorMessage->toStdString());
+  if (result.success && result.savedViaDialog && result.path) {
+    lastWrittenPath_ = *result.path;
+    toast(QStringLiteral("已成功存储: ") + result.fileName.value_or(QString()), kit::ToastKind::Success);
+  }
+}
+
 base::Task<> RavelMindMapEditor::exportMarkdown() {
   QPointer<RavelMindMapEditor> self(this);
   try {
@@ -325,11 +334,7 @@ base::Task<> RavelMindMapEditor::exportMarkdown() {
     const MindMapExportResult result =
         co_await executeExport(bytes, QPointer<QWidget>(this), MindMapExportFormat::markdown, exportTitle());
     if (!self) co_return;
-    if (!result.success && result.errorMessage) throw std::runtime_error(result.errorMessage->toStdString());
-    if (result.success && result.savedViaDialog && result.path) {
-      lastWrittenPath_ = *result.path;
-      toast(QStringLiteral("已成功存储: ") + result.fileName.value_or(QString()), kit::ToastKind::Success);
-    }
+    takeExportResult(result);
   } catch (...) {
     if (self) toast(QStringLiteral("导出失败: ") + errorText(std::current_exception()), kit::ToastKind::Error);
   }
@@ -344,11 +349,7 @@ base::Task<> RavelMindMapEditor::exportPdf() {
     const MindMapExportResult result =
         co_await executeExport(bytes, QPointer<QWidget>(this), MindMapExportFormat::pdf, exportTitle());
     if (!self) co_return;
-    if (!result.success && result.errorMessage) throw std::runtime_error(result.errorMessage->toStdString());
-    if (result.success && result.savedViaDialog && result.path) {
-      lastWrittenPath_ = *result.path;
-      toast(QStringLiteral("已成功存储: ") + result.fileName.value_or(QString()), kit::ToastKind::Success);
-    }
+    takeExportResult(result);
   } catch (...) {
     if (self) toast(QStringLiteral("导出 PDF 失败: ") + errorText(std::current_exception()), kit::ToastKind::Error);
   }
