@@ -61,7 +61,8 @@ EditorSession::EditorSession(EditorSessionParams params, EditorSessionHost host,
       leaseClient_(lease),
       recovery_(recovery),
       baseVersion_(notes::DocumentRecoveryService::contentVersion(params_.openedContent)) {
-  if (!params_.readOnly) {
+  // Without a lease client nobody is asked: the page would otherwise wait read-only forever.
+  if (!params_.readOnly && leaseClient_) {
     leaseKey_ = documentEditKey(params_);
     if (leaseKey_) lease_ = LeaseState::Pending;
   }

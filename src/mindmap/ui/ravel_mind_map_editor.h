@@ -26,10 +26,12 @@ class QAbstractButton;
 
 namespace hz::channel { class BinaryMessenger; }
 namespace hz::platform { class PreferenceStore; }
+namespace hz::notes { class DocumentRecoveryService; }
 
 namespace hz::mindmap {
 
 class MindMapSaveStatus;
+class EditorSession;
 struct AddResult;
 
 // What the page uses from its window; every entry may be missing.
@@ -51,6 +53,8 @@ struct EditorPageServices {
   std::function<bool()> isOnline;
   // Leaves the page (its navigator pops it); without one the page closes its own window.
   std::function<void(QWidget* page)> close;
+  // The window's crash-recovery drafts; without it no draft is kept.
+  notes::DocumentRecoveryService* recovery = nullptr;
 };
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
@@ -72,6 +76,7 @@ class RavelMindMapEditor : public QWidget {
   MindMapDocument& document() { return state_.document(); }
   EditorDocumentState& state() { return state_; }
   EditorSaveSession& saveSession() { return *save_; }
+  EditorSession& editorSession() { return *session_; }
   const seams::MindMapEditorParams& params() const { return params_; }
   MindMapCanvas* canvas() const { return canvas_; }
   bool isReadOnly() const { return readOnly_; }
@@ -163,6 +168,9 @@ class RavelMindMapEditor : public QWidget {
   void replaceDocument(MindMapDocument doc, bool savedIntoNote);
   void placeNewTopic(const AddResult& result);
   void buildSaveSession();
+  void buildEditorSession();
+  // Loads a crash draft as unsaved work (what was last stored stays the saved version).
+  void restoreDraft(const QString& content);
   void updateChip();
   void syncEditingText();
   void updateChrome();
@@ -180,6 +188,7 @@ class RavelMindMapEditor : public QWidget {
   CommandHooks commands_;
   EditorDocumentState state_;
   std::unique_ptr<EditorSaveSession> save_;
+  std::unique_ptr<EditorSession> session_;
   QString title_;
   bool readOnly_ = false;
   std::optional<QString> openError_;
