@@ -66,6 +66,7 @@ EditorSession::EditorSession(EditorSessionParams params, EditorSessionHost host,
     leaseKey_ = documentEditKey(params_);
     if (leaseKey_) lease_ = LeaseState::Pending;
   }
+  if (params_.leaseToken) token_ = *params_.leaseToken;
   // Drafts are based on the last stored version.
   connect(&save_, &EditorSaveSession::saved, this,
           [this] { baseVersion_ = notes::DocumentRecoveryService::contentVersion(save_.lastSavedContent()); });

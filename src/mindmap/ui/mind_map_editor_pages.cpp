@@ -5,6 +5,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
+#include "mindmap/core/mind_map_edit_lease.h"
 #include "notes/core/document_recovery_service.h"
 #include "richtext/core/formula_renderer.h"
 #include "shell/core/app_menu_event_bus.h"
@@ -73,6 +74,7 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
     return scopes ? scopes->currentScope() : QStringLiteral("guest");
   };
   if (engine_.services().isProvided<notes::DocumentRecoveryService>()) s.recovery = &engine_.get<notes::DocumentRecoveryService>();
+  if (engine_.services().isProvided<MindMapEditLease>()) s.lease = &engine_.get<MindMapEditLease>();
   auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
   pages_.removeAll(nullptr);
   pages_ << page;

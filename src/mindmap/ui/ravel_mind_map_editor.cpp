@@ -6,8 +6,11 @@
 #include "kit/ui/widget_style.h"
 #include "mindmap/core/document_reader.h"
 #include "mindmap/core/editor_add_commands.h"
+#include "mindmap/core/editor_leave.h"
 #include "mindmap/core/editor_session.h"
+#include "mindmap/core/mind_map_edit_lease.h"
 #include "mindmap/core/node_ids.h"
+#include "mindmap/ui/editor_leave_dialog.h"
 #include "mindmap/ui/mind_map_save_status.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "notes/ui/recovery_conflict_dialog.h"
@@ -65,6 +68,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   wireCanvas();
   buildSaveSession();
   buildEditorSession();
+  buildLeaveFlow();
   updateChrome();
 }
 
@@ -72,6 +76,8 @@ RavelMindMapEditor::~RavelMindMapEditor() {
   storeView();
   if (save_) save_->stop();
   // A page that goes with unsaved work keeps its draft for the next opening.
+  if (leave_) leave_->onDispose();
+  leave_.reset();
   if (session_) session_->dispose(!left_ && canvas_ && hasUnsavedWork());
   session_.reset();
   // The canvas reads the document until it goes: it goes first.
@@ -339,8 +345,10 @@ void RavelMindMapEditor::updateChrome() {
   if (!chip_) return;
   chip_->setVisible(!readOnly_);
   readOnlyChip_->setVisible(readOnly_);
-  readOnlyChip_->setToolTip(params_.readOnly || openError_ ? QStringLiteral("只读模式")
-                                                            : QStringLiteral("此导图已在另一个窗口中编辑；关闭后重新打开可编辑"));
+  QString tip = session_ ? session_->readOnlyTooltip() : QString();
+  if (params_.readOnly || openError_ || tip.isEmpty()) tip = params_.readOnly || openError_ ? QStringLiteral("只读模式")
+                                                         : QStringLiteral("此导图已在另一个窗口中编辑；关闭后重新打开可编辑");
+  readOnlyChip_->setToolTip(tip);
   updateChip();
   titleLabel_->setText(title_);
   undoButton_->setVisible(!readOnly_);
@@ -369,6 +377,7 @@ void RavelMindMapEditor::buildEditorSession() {
   p.bookTitle = params_.bookTitle;
   p.chapterTitle = params_.chapterTitle;
   p.documentKey = params_.documentKey;
+  p.leaseToken = params_.editLeaseToken;
   p.readOnly = readOnly_;
   p.backupScope = services_.accountScope ? services_.accountScope() : QStringLiteral("guest");
   p.openedContent = QString::fromUtf8(state_.currentText());
@@ -383,9 +392,45 @@ void RavelMindMapEditor::buildEditorSession() {
     return notes::showRecoveryConflictDialog(this, QStringLiteral("导图"), written);
   };
   host.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
-  // The lease is not asked here yet: the openers hold it for the page.
-  session_ = std::make_unique<EditorSession>(std::move(p), std::move(host), *save_, nullptr, services_.recovery);
+  host.leaseSettled = [this] {
+    readOnly_ = session_->isReadOnly();
+    if (canvas_) canvas_->setReadOnly(readOnly_);
+    if (!readOnly_) {
+      int seconds = 60;
+      if (services_.prefs) {
+        if (auto v = services_.prefs->getInt(QStringLiteral("editor_mind_map_autosave_interval"))) seconds = *v;
+      }
+      save_->setAutoSaveInterval(seconds);
+    }
+    updateChrome();
+  };
+  session_ = std::make_unique<EditorSession>(std::move(p), std::move(host), *save_, services_.lease, services_.recovery);
+  // Until the lease is granted the page is read-only; a page opened by a holder of the lease
+  // gets it back at once.
+  if (session_->leaseState() == LeaseState::Pending) {
+    readOnly_ = true;
+    canvas_->setReadOnly(true);
+    save_->setAutoSaveInterval(0);
+    scope_.spawn(session_->acquireLease());
+  }
   session_->start();
+}
+
+void RavelMindMapEditor::buildLeaveFlow() {
+  EditorLeaveHost host;
+  host.isShown = [this] { return !left_; };
+  host.isReadOnly = [this] { return readOnly_; };
+  host.hasUnsavedChanges = [this] { return hasUnsavedWork(); };
+  host.currentText = [this] { return QString::fromUtf8(state_.currentText()); };
+  host.snapshotContent = [this] { return QString::fromUtf8(currentText()); };
+  host.dialogName = [this] { return title_.trimmed().isEmpty() ? document().rootNode.text : title_; };
+  host.askSave = [this](QString name) { return showLeaveDialog(this, std::move(name)); };
+  host.closePage = [this](const std::optional<QString>&) { leave(); };
+  host.clearDraft = [this] {
+    if (session_) session_->clearDraft();
+  };
+  host.afterExit = params_.onAfterExit;
+  leave_ = std::make_unique<EditorLeaveFlow>(std::move(host), *save_, QString::fromUtf8(state_.currentText()));
 }
 
 void RavelMindMapEditor::restoreDraft(const QString& content) {

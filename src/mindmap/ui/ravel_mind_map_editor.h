@@ -32,6 +32,8 @@ namespace hz::mindmap {
 
 class MindMapSaveStatus;
 class EditorSession;
+class EditorLeaveFlow;
+class MindMapEditLease;
 struct AddResult;
 
 // What the page uses from its window; every entry may be missing.
@@ -55,6 +57,8 @@ struct EditorPageServices {
   std::function<void(QWidget* page)> close;
   // The window's crash-recovery drafts; without it no draft is kept.
   notes::DocumentRecoveryService* recovery = nullptr;
+  // The window's edit leases; without it the page asks for none.
+  MindMapEditLease* lease = nullptr;
 };
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
@@ -169,6 +173,7 @@ class RavelMindMapEditor : public QWidget {
   void placeNewTopic(const AddResult& result);
   void buildSaveSession();
   void buildEditorSession();
+  void buildLeaveFlow();
   // Loads a crash draft as unsaved work (what was last stored stays the saved version).
   void restoreDraft(const QString& content);
   void updateChip();
@@ -189,6 +194,7 @@ class RavelMindMapEditor : public QWidget {
   EditorDocumentState state_;
   std::unique_ptr<EditorSaveSession> save_;
   std::unique_ptr<EditorSession> session_;
+  std::unique_ptr<EditorLeaveFlow> leave_;
   QString title_;
   bool readOnly_ = false;
   std::optional<QString> openError_;
