@@ -5,6 +5,8 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
+#include "mindmap/core/mind_map_edit_lease.h"
+#include "notes/core/document_recovery_service.h"
 #include "richtext/core/formula_renderer.h"
 #include "shell/core/app_menu_event_bus.h"
 
@@ -71,6 +73,8 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
     auto* scopes = e->services().isProvided<accounts::AccountScopedDb>() ? &e->get<accounts::AccountScopedDb>() : nullptr;
     return scopes ? scopes->currentScope() : QStringLiteral("guest");
   };
+  if (engine_.services().isProvided<notes::DocumentRecoveryService>()) s.recovery = &engine_.get<notes::DocumentRecoveryService>();
+  if (engine_.services().isProvided<MindMapEditLease>()) s.lease = &engine_.get<MindMapEditLease>();
   auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
   pages_.removeAll(nullptr);
   pages_ << page;

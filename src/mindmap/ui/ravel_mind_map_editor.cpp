@@ -6,9 +6,14 @@
 #include "kit/ui/widget_style.h"
 #include "mindmap/core/document_reader.h"
 #include "mindmap/core/editor_add_commands.h"
+#include "mindmap/core/editor_leave.h"
+#include "mindmap/core/editor_session.h"
+#include "mindmap/core/mind_map_edit_lease.h"
 #include "mindmap/core/node_ids.h"
+#include "mindmap/ui/editor_leave_dialog.h"
 #include "mindmap/ui/mind_map_save_status.h"
 #include "mindmap/ui/node_text_editor.h"
+#include "notes/ui/recovery_conflict_dialog.h"
 #include "platform/preference_store.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
@@ -19,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace hz::mindmap {
 
@@ -61,12 +67,19 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   buildChrome();
   wireCanvas();
   buildSaveSession();
+  buildEditorSession();
+  buildLeaveFlow();
   updateChrome();
 }
 
 RavelMindMapEditor::~RavelMindMapEditor() {
   storeView();
   if (save_) save_->stop();
+  // A page that goes with unsaved work keeps its draft for the next opening.
+  if (leave_) leave_->onDispose();
+  leave_.reset();
+  if (session_) session_->dispose(!left_ && canvas_ && hasUnsavedWork());
+  session_.reset();
   // The canvas reads the document until it goes: it goes first.
   // No key or focus event of the going canvas reaches this page's filter.
   MindMapCanvas* canvas = canvas_;
@@ -214,6 +227,15 @@ void RavelMindMapEditor::showEvent(QShowEvent* event) {
   });
   if (openError_) toast(QStringLiteral("导图内容无法读取，已以只读方式打开: ") + *openError_, kit::ToastKind::Error);
   canvas_->setFocus(Qt::OtherFocusReason);
+  // After the first frame: a draft left by a run that ended without saving.
+  QTimer::singleShot(0, this, [self] {
+    if (!self || !self->session_) return;
+    self->scope_.spawn([](QPointer<RavelMindMapEditor> page) -> base::Task<> {
+      if (!page) co_return;
+      base::Task<RecoveryOutcome> check = page->session_->checkDisasterRecovery();
+      co_await std::move(check);
+    }(self));
+  });
 }
 
 // --- view -------------------------------------------------------------------------------------
@@ -290,6 +312,12 @@ void RavelMindMapEditor::buildSaveSession() {
   host.isOnline = [this] { return services_.isOnline ? services_.isOnline() : true; };
   host.accountScope = [this] { return services_.accountScope ? services_.accountScope() : QStringLiteral("guest"); };
   host.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
+  host.markDraftDirty = [this] {
+    if (session_) session_->markDirty();
+  };
+  host.clearDraft = [this] {
+    if (session_) session_->clearDraft();
+  };
   EditorSaveOptions options;
   options.onSave = params_.onSave;
   options.isLocalFile = params_.isLocalFile;
@@ -317,8 +345,10 @@ void RavelMindMapEditor::updateChrome() {
   if (!chip_) return;
   chip_->setVisible(!readOnly_);
   readOnlyChip_->setVisible(readOnly_);
-  readOnlyChip_->setToolTip(params_.readOnly || openError_ ? QStringLiteral("只读模式")
-                                                            : QStringLiteral("此导图已在另一个窗口中编辑；关闭后重新打开可编辑"));
+  QString tip = session_ ? session_->readOnlyTooltip() : QString();
+  if (params_.readOnly || openError_ || tip.isEmpty()) tip = params_.readOnly || openError_ ? QStringLiteral("只读模式")
+                                                         : QStringLiteral("此导图已在另一个窗口中编辑；关闭后重新打开可编辑");
+  readOnlyChip_->setToolTip(tip);
   updateChip();
   titleLabel_->setText(title_);
   undoButton_->setVisible(!readOnly_);
@@ -337,6 +367,81 @@ void RavelMindMapEditor::toast(const QString& text, kit::ToastKind kind) {
 void RavelMindMapEditor::commit() {
   if (readOnly_) return;
   state_.commit();
+  updateChrome();
+}
+
+void RavelMindMapEditor::buildEditorSession() {
+  EditorSessionParams p;
+  p.title = params_.title;
+  p.nodeTitle = params_.nodeTitle;
+  p.bookTitle = params_.bookTitle;
+  p.chapterTitle = params_.chapterTitle;
+  p.documentKey = params_.documentKey;
+  p.leaseToken = params_.editLeaseToken;
+  p.readOnly = readOnly_;
+  p.backupScope = services_.accountScope ? services_.accountScope() : QStringLiteral("guest");
+  p.openedContent = QString::fromUtf8(state_.currentText());
+  EditorSessionHost host;
+  host.isShown = [this] { return !left_; };
+  host.currentText = [this] { return QString::fromUtf8(state_.currentText()); };
+  host.snapshotContent = [this] { return QString::fromUtf8(currentText()); };
+  host.appBarTitle = [this] { return title_; };
+  host.rootId = [this] { return document().rootNode.id; };
+  host.restoreDraft = [this](const QString& content) { restoreDraft(content); };
+  host.askRestore = [this](base::Timestamp written) {
+    return notes::showRecoveryConflictDialog(this, QStringLiteral("导图"), written);
+  };
+  host.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
+  host.leaseSettled = [this] {
+    readOnly_ = session_->isReadOnly();
+    if (canvas_) canvas_->setReadOnly(readOnly_);
+    if (!readOnly_) {
+      int seconds = 60;
+      if (services_.prefs) {
+        if (auto v = services_.prefs->getInt(QStringLiteral("editor_mind_map_autosave_interval"))) seconds = *v;
+      }
+      save_->setAutoSaveInterval(seconds);
+    }
+    updateChrome();
+  };
+  session_ = std::make_unique<EditorSession>(std::move(p), std::move(host), *save_, services_.lease, services_.recovery);
+  // Until the lease is granted the page is read-only; a page opened by a holder of the lease
+  // gets it back at once.
+  if (session_->leaseState() == LeaseState::Pending) {
+    readOnly_ = true;
+    canvas_->setReadOnly(true);
+    save_->setAutoSaveInterval(0);
+    scope_.spawn(session_->acquireLease());
+  }
+  session_->start();
+}
+
+void RavelMindMapEditor::buildLeaveFlow() {
+  EditorLeaveHost host;
+  host.isShown = [this] { return !left_; };
+  host.isReadOnly = [this] { return readOnly_; };
+  host.hasUnsavedChanges = [this] { return hasUnsavedWork(); };
+  host.currentText = [this] { return QString::fromUtf8(state_.currentText()); };
+  host.snapshotContent = [this] { return QString::fromUtf8(currentText()); };
+  host.dialogName = [this] { return title_.trimmed().isEmpty() ? document().rootNode.text : title_; };
+  host.askSave = [this](QString name) { return showLeaveDialog(this, std::move(name)); };
+  host.closePage = [this](const std::optional<QString>&) { leave(); };
+  host.clearDraft = [this] {
+    if (session_) session_->clearDraft();
+  };
+  host.afterExit = params_.onAfterExit;
+  leave_ = std::make_unique<EditorLeaveFlow>(std::move(host), *save_, QString::fromUtf8(state_.currentText()));
+}
+
+void RavelMindMapEditor::restoreDraft(const QString& content) {
+  LoadOptions options;
+  options.title = params_.title;
+  options.requestedLayout = initialLayout();
+  options.savedState = SavedState::unsaved;
+  const OpenResult result = state_.loadFromContent(content, options);
+  if (!result.ok()) throw std::runtime_error(result.error->message().toStdString());
+  MindMapDocument& doc = state_.document();
+  if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
   updateChrome();
 }
 

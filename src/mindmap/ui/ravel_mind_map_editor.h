@@ -26,10 +26,14 @@ class QAbstractButton;
 
 namespace hz::channel { class BinaryMessenger; }
 namespace hz::platform { class PreferenceStore; }
+namespace hz::notes { class DocumentRecoveryService; }
 
 namespace hz::mindmap {
 
 class MindMapSaveStatus;
+class EditorSession;
+class EditorLeaveFlow;
+class MindMapEditLease;
 struct AddResult;
 
 // What the page uses from its window; every entry may be missing.
@@ -51,6 +55,10 @@ struct EditorPageServices {
   std::function<bool()> isOnline;
   // Leaves the page (its navigator pops it); without one the page closes its own window.
   std::function<void(QWidget* page)> close;
+  // The window's crash-recovery drafts; without it no draft is kept.
+  notes::DocumentRecoveryService* recovery = nullptr;
+  // The window's edit leases; without it the page asks for none.
+  MindMapEditLease* lease = nullptr;
 };
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
@@ -72,6 +80,7 @@ class RavelMindMapEditor : public QWidget {
   MindMapDocument& document() { return state_.document(); }
   EditorDocumentState& state() { return state_; }
   EditorSaveSession& saveSession() { return *save_; }
+  EditorSession& editorSession() { return *session_; }
   const seams::MindMapEditorParams& params() const { return params_; }
   MindMapCanvas* canvas() const { return canvas_; }
   bool isReadOnly() const { return readOnly_; }
@@ -164,6 +173,10 @@ class RavelMindMapEditor : public QWidget {
   void replaceDocument(MindMapDocument doc, bool savedIntoNote);
   void placeNewTopic(const AddResult& result);
   void buildSaveSession();
+  void buildEditorSession();
+  void buildLeaveFlow();
+  // Loads a crash draft as unsaved work (what was last stored stays the saved version).
+  void restoreDraft(const QString& content);
   void updateChip();
   void syncEditingText();
   void updateChrome();
@@ -181,6 +194,8 @@ class RavelMindMapEditor : public QWidget {
   CommandHooks commands_;
   EditorDocumentState state_;
   std::unique_ptr<EditorSaveSession> save_;
+  std::unique_ptr<EditorSession> session_;
+  std::unique_ptr<EditorLeaveFlow> leave_;
   QString title_;
   bool readOnly_ = false;
   std::optional<QString> openError_;

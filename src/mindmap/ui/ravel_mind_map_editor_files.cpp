@@ -1,6 +1,7 @@
 // The page's saving, leaving and file commands: new, open, import, e-mail, save-as, export.
 #include "base/log.h"
 #include "kit/ui/glass_dialog.h"
+#include "mindmap/core/editor_leave.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/core/document_reader.h"
 #include "mindmap/core/mind_map_save_panel.h"
@@ -67,37 +68,13 @@ base::Task<bool> RavelMindMapEditor::confirm(QString title, QString text, QStrin
 }
 
 base::Task<> RavelMindMapEditor::handleExitAttempt() {
-  QPointer<RavelMindMapEditor> self(this);
-  const bool unsaved = !readOnly_ && hasUnsavedWork();
-  if (!unsaved) {
+  if (!leave_) {
     leave();
     co_return;
   }
-  const QString name = title_.trimmed().isEmpty() ? document().rootNode.text : title_;
-  const QString body = QStringLiteral("是否将更改保存到「") + name + QStringLiteral("」？\n如果不保存，您所做的修改将会丢失。");
-  kit::GlassDialogBuilder builder = [body](kit::GlassDialogRoute& route) -> QWidget* {
-    QPointer<kit::GlassDialogRoute> r(&route);
-    const auto closeWith = [r](const char* value) {
-      return [r, value] {
-        if (r) r->close(QVariant(QString::fromLatin1(value)));
-      };
-    };
-    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), closeWith("cancel"));
-    auto* discard = new kit::AppGlassDialogAction(QStringLiteral("不保存"), closeWith("discard"), false, true);
-    auto* save = new kit::AppGlassDialogAction(QStringLiteral("保存并退出"), closeWith("save"), true);
-    return new kit::AppGlassAlertDialog(QStringLiteral("是否保存更改？"), body, {cancel, discard, save});
-  };
-  base::Task<std::optional<QVariant>> shown = kit::showAppGlassDialog(this, std::move(builder), false);
-  const std::optional<QVariant> answer = co_await std::move(shown);
-  if (!self || !answer) co_return;
-  const QString choice = answer->toString();
-  if (choice == QStringLiteral("save")) {
-    const bool saved = co_await save(false);
-    if (!self || !saved) co_return;  // the save showed why; the page stays
-    leave();
-  } else if (choice == QStringLiteral("discard")) {
-    leave();
-  }
+  // Held in a local before it is awaited: no temporary lives across the wait.
+  base::Task<LeaveOutcome> flow = leave_->handleExitAttempt();
+  co_await std::move(flow);
 }
 
 void RavelMindMapEditor::leave() {

@@ -310,6 +310,7 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
   params.themeColor = seams::kStandardBlue;
   params.readOnly = readOnly;
   params.documentKey = documentKey;
+  params.editLeaseToken = leaseToken;
   params.isLocalFile = true;
   params.isFavorite = false;
   params.isNewGeneratedPreview = false;
