@@ -8,7 +8,7 @@
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "notes/core/document_recovery_service.h"
 #include "richtext/core/formula_renderer.h"
-#include "shell/core/app_menu_event_bus.h"
+#include "seams/core/app_menu_event_bus.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -18,9 +18,9 @@
 namespace hz::mindmap {
 
 void MindMapEditorPages::bindMenu() {
-  if (menuBound_ || !engine_.services().isProvided<shell::AppMenuEventBus>()) return;
+  if (menuBound_ || !engine_.services().isProvided<seams::AppMenuEventBus>()) return;
   menuBound_ = true;
-  shell::AppMenuEventBus* bus = &engine_.get<shell::AppMenuEventBus>();
+  seams::AppMenuEventBus* bus = &engine_.get<seams::AppMenuEventBus>();
   static const char* const kEvents[] = {"open_file", "import_markdown", "save_file", "save_as", "export_pdf",
                                         "export_markdown", "export_png", "undo", "redo", "insert_child_node",
                                         "insert_sibling_node", "insert_sibling_before_node", "delete", "zoom_in",
