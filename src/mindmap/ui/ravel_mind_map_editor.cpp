@@ -5,6 +5,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/core/document_reader.h"
+#include "mindmap/core/edit_selection_bridge.h"
 #include "mindmap/core/editor_add_commands.h"
 #include "mindmap/core/editor_leave.h"
 #include "mindmap/core/editor_session.h"
@@ -579,6 +580,33 @@ void RavelMindMapEditor::addSiblingOfParent(const QString& nodeId) {
   if (readOnly_) return;
   EditorSelection selection = selectionOf(*canvas_);
   placeNewTopic(mindmap::addSiblingOfParent(document(), selection, nodeId, params_.themeColor.rgba()));
+}
+
+EditSelection RavelMindMapEditor::editSelection() const {
+  return editSelectionFrom(selectionOf(*canvas_), canvas_->editingId());
+}
+
+EditOutcome RavelMindMapEditor::applyEdit(
+    const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command) {
+  if (readOnly_ || !canvas_) return EditOutcome::none();
+  syncEditingText();
+  EditSelection sel = editSelection();
+  const EditOutcome outcome = command(document(), sel);
+  if (outcome.systemClipboardText && services_.copyText) services_.copyText(*outcome.systemClipboardText);
+  if (outcome.changed) {
+    // A topic the command removed or rewrote cannot stay open for typing.
+    if (!canvas_->editingId().isEmpty() && sel.editingId != canvas_->editingId()) finishEditing();
+    canvas_->documentChanged();
+    commit();
+  }
+  QStringList ids;
+  for (const QString& id : sel.selectedIds) {
+    if (document().findNode(id)) ids.append(id);
+  }
+  const QString primary = document().findNode(sel.selectedId) ? sel.selectedId : (ids.isEmpty() ? QString() : ids.last());
+  canvas_->setSelection(ids, primary);
+  if (!outcome.toast.isEmpty()) toast(outcome.toast, outcome.toastKind);
+  return outcome;
 }
 
 base::Task<> RavelMindMapEditor::saveCommand() { co_await save(true); }

@@ -3,6 +3,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "kit/core/toast_kind.h"
+#include "mindmap/core/edit_common.h"
 #include "mindmap/core/editor_document_state.h"
 #include "mindmap/core/editor_save_session.h"
 #include "mindmap/core/mind_map_document.h"
@@ -35,6 +36,9 @@ class EditorSession;
 class EditorLeaveFlow;
 class MindMapEditLease;
 struct AddResult;
+enum class FindReplaceTab;
+enum class PasteFormatMode;
+enum class NumberingStyle;
 
 // What the page uses from its window; every entry may be missing.
 struct EditorPageServices {
@@ -112,6 +116,42 @@ class RavelMindMapEditor : public QWidget {
   // end of the edit and one document step. False when no topic is being edited.
   bool undoInNodeText();
   bool redoInNodeText();
+  // The page's selection as the editing commands read it (with the topic being typed).
+  EditSelection editSelection() const;
+  // Runs one editing command with the page's selection: a change is one undo step, the
+  // selection it leaves is shown, its toast shown and its copied text put on the clipboard.
+  // Nothing runs on a read-only page.
+  EditOutcome applyEdit(const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command);
+
+  // --- editing commands (ravel_mind_map_editor_edit.cpp) ------------------------------------
+  // The selected topics (the root excepted) removed with what lies inside them; one step.
+  void deleteSelection();
+  void deleteNodes(const QStringList& nodeIds);
+  void deleteParentTheme(const QString& nodeId);
+  void cutSelection();
+  void copySelection();
+  // The page's node clipboard (or the system clipboard's text) onto the current topic.
+  void paste(PasteFormatMode mode);
+  // The node clipboard as floating topics at a scene point.
+  void pasteAt(QPointF scene);
+  void addSummary();
+  void applyNumbering(NumberingStyle style);
+  void selectAll();
+
+  // --- styling (ravel_mind_map_editor_style.cpp) -----------------------------------------------
+  void toggleFormatPainter(bool continuous);
+  bool isFormatPainterArmed() const;
+
+  // --- dialogs and panels (ravel_mind_map_editor_panels.cpp) -----------------------------------
+  void editTags(const QString& nodeId);
+  void showTagsOverview();
+  void showFindReplace(FindReplaceTab tab);
+  void editHyperlink(const QString& nodeId);
+  void editTextNote(const QString& nodeId);
+  void insertEquation(const QString& nodeId);
+  void addImage(const QString& nodeId);
+  void removeImage(const QString& nodeId);
+  void addAttachment(const QString& nodeId);
 
   // --- saving and leaving -------------------------------------------------------------------
   // Hands the document to onSave; true when it was stored.
