@@ -6,6 +6,7 @@
 #include "mindmap/core/edit_numbering.h"
 #include "mindmap/core/mind_map_document.h"
 #include "mindmap/ui/mind_map_context_menu.h"
+#include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "support/test_env.h"
 
@@ -164,6 +165,90 @@ TEST_F(EditPage, DeleteKeysRemoveBranchesInOneUndoStep) {
   key(Qt::Key_Delete, Qt::ShiftModifier);
   EXPECT_EQ(page->currentText(), before);
   EXPECT_FALSE(page->canUndo());
+}
+
+// While a topic is typed, its field keeps Ctrl+C/X/V/A for its text; Backspace in an emptied
+// topic removes it and Shift+Backspace lifts its children, each one undo step.
+TEST_F(EditPage, KeysWhileTypingATopic) {
+  open();
+  page->startEditing(QStringLiteral("a"));
+  ASSERT_EQ(canvas()->editingId(), QStringLiteral("a"));
+  NodeTextEditor* field = canvas()->editor();
+  ASSERT_TRUE(field);
+  const QByteArray before = page->currentText();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(field->textCursor().selectedText(), QStringLiteral("左心"));
+  EXPECT_EQ(canvas()->selectedIds(), QStringList{QStringLiteral("a")});
+  EXPECT_TRUE(page->nodeClipboard().isEmpty());
+  EXPECT_EQ(page->currentText(), before);
+
+  QTest::keyClick(field, Qt::Key_Backspace, Qt::ShiftModifier);
+  EXPECT_TRUE(canvas()->editingId().isEmpty());
+  EXPECT_EQ(childIds(doc().rootNode), (QStringList{"a1", "a2", "b", "c"}));
+  expectOneUndoStep(before);
+
+  // A new topic, emptied again, goes with Backspace.
+  page->addChild(QStringLiteral("b"));
+  ASSERT_EQ(node(QStringLiteral("b")).children.size(), 1u);
+  field = canvas()->editor();
+  ASSERT_TRUE(field);
+  QTest::keyClick(field, Qt::Key_Backspace);
+  EXPECT_TRUE(node(QStringLiteral("b")).children.empty());
+  EXPECT_EQ(canvas()->selectedIds(), QStringList{QStringLiteral("b")});
+  page->undo();
+  EXPECT_EQ(node(QStringLiteral("b")).children.size(), 1u);
+}
+
+// The window's menu events reach the same commands as the keys.
+TEST_F(EditPage, MenuEventsRunTheCommands) {
+  struct Case {
+    const char* event;
+    QStringList selected;
+    QStringList rootChildrenAfter;
+    int clipboardAfter;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"delete", {"b"}, {"a", "c"}, 0, true},
+      {"delete_parent", {"a"}, {"a1", "a2", "b", "c"}, 0, true},
+      {"cut", {"c"}, {"a", "b"}, 1, true},
+      {"cut", {"b", "c"}, {"a"}, 2, true},
+      {"copy", {"a", "c"}, {"a", "b", "c"}, 2, false},
+      {"insert_parent_node", {"c"}, {"a", "b", "?"}, 0, true},
+      {"select_all", {"c"}, {"a", "b", "c"}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    open();
+    select(c.selected);
+    const QByteArray before = page->currentText();
+    page->handleMenuEvent(QString::fromLatin1(c.event));
+    page->finishEditing();
+    QStringList after = childIds(doc().rootNode);
+    // A new parent has a fresh id: it stands where the topic stood, holding it.
+    if (c.rootChildrenAfter.endsWith(QStringLiteral("?")) && after.size() == 3) {
+      EXPECT_EQ(childIds(doc().rootNode.children[2]), QStringList{QStringLiteral("c")});
+      after[2] = QStringLiteral("?");
+    }
+    EXPECT_EQ(after, c.rootChildrenAfter);
+    EXPECT_EQ(page->nodeClipboard().size(), c.clipboardAfter);
+    EXPECT_EQ(page->currentText() != before, c.changes);
+    if (c.changes) expectOneUndoStep(before);
+    page.reset();
+  }
+
+  // "paste" puts the copies under the first selected topic.
+  open();
+  select({QStringLiteral("a1")});
+  page->handleMenuEvent(QStringLiteral("copy"));
+  select({QStringLiteral("c"), QStringLiteral("b")});
+  page->handleMenuEvent(QStringLiteral("paste"));
+  EXPECT_EQ(childTexts(node(QStringLiteral("c"))), QStringList{QStringLiteral("左心房")});
+  EXPECT_TRUE(node(QStringLiteral("b")).children.empty());
+  // "select_all" selects every topic.
+  page->handleMenuEvent(QStringLiteral("select_all"));
+  EXPECT_EQ(canvas()->selectedIds().size(), 7);
 }
 
 // A summary over a deleted branch goes with it; a line to it goes with the batch delete.
