@@ -373,13 +373,15 @@ TEST_F(EditPage, PasteOnAnEmptyTopicPastesTheSubtree) {
 // The canvas menu pastes the copies as floating topics where it was opened.
 TEST_F(EditPage, CanvasMenuPastesHereAndAddsFloatingTopics) {
   open();
+  QTest::qWait(300);  // the first view has settled
   QPoint empty(40, 40);
   MindMapContextMenu* m = rightClick(empty);
   ASSERT_TRUE(m);
+  // Where the menu was opened; a new topic being typed may then scroll the view.
+  const QPointF scene = canvas()->viewTransform().unmap(QPointF(empty));
   EXPECT_FALSE(labels(m).contains(QStringLiteral("粘贴主题在此处")));  // nothing copied yet
   ASSERT_TRUE(tap(m, {QStringLiteral("新建自由主题")}));
   ASSERT_EQ(doc().floatingNodes.size(), 1u);
-  const QPointF scene = canvas()->viewTransform().unmap(QPointF(empty));
   EXPECT_NEAR(doc().floatingNodes.front().position.x(), scene.x(), 1.0);
   EXPECT_EQ(canvas()->editingId(), doc().floatingNodes.front().id);
   page->finishEditing();
@@ -391,11 +393,13 @@ TEST_F(EditPage, CanvasMenuPastesHereAndAddsFloatingTopics) {
   QTest::qWait(400);
   m = rightClick(empty);
   ASSERT_TRUE(m);
+  const QPointF here = canvas()->viewTransform().unmap(QPointF(empty));
   const QByteArray before = page->currentText();
   ASSERT_TRUE(tap(m, {QStringLiteral("在此处粘贴 2 个主题")}));
   ASSERT_EQ(doc().floatingNodes.size(), 2u);
-  EXPECT_NEAR(doc().floatingNodes[0].position.y(), scene.y(), 1.0);
-  EXPECT_NEAR(doc().floatingNodes[1].position.y(), scene.y() + 60, 1.0);
+  EXPECT_NEAR(doc().floatingNodes[0].position.x(), here.x(), 1.0);
+  EXPECT_NEAR(doc().floatingNodes[0].position.y(), here.y(), 1.0);
+  EXPECT_NEAR(doc().floatingNodes[1].position.y(), here.y() + 60, 1.0);
   EXPECT_TRUE(toasts.contains(QStringLiteral("已在画布粘贴 2 个自由节点")));
   expectOneUndoStep(before);
 }
@@ -462,6 +466,24 @@ TEST_F(EditPage, NumberingFromTheNodeMenu) {
     page.reset();
     toasts.clear();
   }
+}
+
+// Numbering the topic being typed shows its new text in the open field at once; the field's
+// text and the document agree, and one undo takes the number back.
+TEST_F(EditPage, NumberingTheTopicBeingTyped) {
+  open();
+  page->startEditing(QStringLiteral("a1"));
+  NodeTextEditor* field = canvas()->editor();
+  ASSERT_TRUE(field);
+  QTest::keyClick(field, Qt::Key_End);
+  QTest::keyClicks(field, QStringLiteral("X"));
+  page->applyNumbering(NumberingStyle::circle);
+  EXPECT_EQ(canvas()->editingId(), QStringLiteral("a1"));
+  EXPECT_EQ(field->toPlainText(), QStringLiteral("① 左心房X"));
+  page->finishEditing();
+  EXPECT_EQ(node(QStringLiteral("a1")).text, QStringLiteral("① 左心房X"));
+  page->undo();
+  EXPECT_EQ(node(QStringLiteral("a1")).text, QStringLiteral("左心房X"));
 }
 
 // The node menu: labels for one topic and for a selection, what the root cannot do, and the

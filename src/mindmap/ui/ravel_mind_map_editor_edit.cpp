@@ -175,6 +175,12 @@ void RavelMindMapEditor::addSummary() {
 
 void RavelMindMapEditor::applyNumbering(NumberingStyle style) {
   if (readOnly_ || !canvas_) return;
+  // The topic stays open for typing: what was typed so far is a step of its own, so that
+  // undo takes back the numbers only.
+  if (!canvas_->editingId().isEmpty()) {
+    syncEditingText();
+    commit();
+  }
   const EditOutcome outcome = applyEdit(
       [style](MindMapDocument& doc, EditSelection& s) { return applyBatchNumbering(doc, s, style); });
   // A numbered topic that is being typed shows its new text at once.
