@@ -27,6 +27,7 @@ enum StatementId {
   kListPending,
   kCountPending,
   kListBook,
+  kDataVersion,
   kStatementCount
 };
 
@@ -171,6 +172,7 @@ sqlite3* NoteDatabase::handle() {
     throw;
   }
   openScope_ = scope;
+  ++opens_;
   return db_;
 }
 
@@ -259,6 +261,7 @@ void NoteDatabase::putPrepared(const QString& key, const NoteAddress& address, c
   // The text outlives the step: no copy of a large record.
   sqlite3_bind_text(st, 18, row.text.constData(), static_cast<int>(row.text.size()), SQLITE_STATIC);
   if (sqlite3_step(st) != SQLITE_DONE) fail("write");
+  ++ownWrites_;
 }
 
 bool NoteDatabase::remove(const QString& key) {
@@ -266,6 +269,7 @@ bool NoteDatabase::remove(const QString& key) {
   Reset reset{st};
   bindText(st, 1, key);
   if (sqlite3_step(st) != SQLITE_DONE) fail("delete");
+  ++ownWrites_;
   return sqlite3_changes(db_) > 0;
 }
 
@@ -396,6 +400,13 @@ void NoteDatabase::transaction(const std::function<void()>& fn, bool durable) {
     sqlite3_free(err);
     throw;
   }
+}
+
+NoteDatabase::ChangeStamp NoteDatabase::changeStamp() {
+  sqlite3_stmt* st = statement(kDataVersion, "PRAGMA data_version");
+  Reset reset{st};
+  if (sqlite3_step(st) != SQLITE_ROW) fail("data version");
+  return ChangeStamp{sqlite3_column_int64(st, 0), ownWrites_, opens_};
 }
 
 QString NoteDatabase::integrityCheck() {

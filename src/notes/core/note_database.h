@@ -112,6 +112,16 @@ class NoteDatabase {
   // commit or checkpoint.
   void transaction(const std::function<void()>& fn, bool durable = true);
 
+  // Changes whenever the file may have changed since it was last asked: a write by another
+  // connection, a write through this one, or the file closed and opened again.
+  struct ChangeStamp {
+    qint64 dataVersion = 0;
+    quint64 ownWrites = 0;
+    quint64 opens = 0;
+    friend bool operator==(const ChangeStamp&, const ChangeStamp&) = default;
+  };
+  ChangeStamp changeStamp();
+
   // Closes the open file, if any; the next call opens the file of the scope then in force.
   void close();
   // The scope whose file is open, or empty.
@@ -131,6 +141,8 @@ class NoteDatabase {
   QString openScope_;
   std::vector<sqlite3_stmt*> statements_;
   int transactionDepth_ = 0;
+  quint64 ownWrites_ = 0;
+  quint64 opens_ = 0;
 };
 
 }  // namespace hz::notes

@@ -210,7 +210,9 @@ base::Task<> StorageService::mergeSaveContent(QString book, QString chapter, QSt
   std::optional<Json> previous;
   for (;;) {
     std::optional<QByteArray> storedText;
+    NoteDatabase::ChangeStamp readAt;
     try {
+      readAt = db_.changeStamp();
       const auto stored = db_.get(key);
       checkAddress(key, address, stored);
       if (stored) storedText = stored->recordText;
@@ -240,9 +242,12 @@ base::Task<> StorageService::mergeSaveContent(QString book, QString chapter, QSt
     bool written = false;
     try {
       db_.transaction([&] {
-        // Another write of this note (an upload's write-back) landed meanwhile: merge again.
-        const auto now = db_.get(key);
-        if (now.has_value() != storedText.has_value() || (now && now->recordText != *storedText)) return;
+        // Another write of this note (an upload's write-back, another window) landed
+        // meanwhile: merge again. The text is compared only when the file changed at all.
+        if (!(db_.changeStamp() == readAt)) {
+          const auto now = db_.get(key);
+          if (now.has_value() != storedText.has_value() || (now && now->recordText != *storedText)) return;
+        }
         db_.putPrepared(key, address, merged->row);
         written = true;
       });
