@@ -1,8 +1,8 @@
-#include "shell/core/app_menu_event_bus.h"
+#include "seams/core/app_menu_event_bus.h"
 
 #include <gtest/gtest.h>
 
-using hz::shell::AppMenuEventBus;
+using hz::seams::AppMenuEventBus;
 
 TEST(AppMenuEventBus, ListenersTakeEventsInOrderElseTheDefaultHandler) {
   AppMenuEventBus bus(false);

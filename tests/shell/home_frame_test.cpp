@@ -16,7 +16,7 @@
 #include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
-#include "shell/core/app_menu_event_bus.h"
+#include "seams/core/app_menu_event_bus.h"
 #include "shell/core/drawer_drag.h"
 #include "shell/ui/file_open_service.h"
 #include "shell/ui/home_nav_bars.h"
@@ -382,7 +382,7 @@ TEST_F(HomeFrameTest, LearningFolderMenuEventsProfileRefreshAndFrameRef) {
   EXPECT_EQ(home->selectedTab(), 0);
   EXPECT_EQ(opened, QStringList{QStringLiteral("folder_detail 内科学")});
 
-  auto& bus = e->get<shell::AppMenuEventBus>();
+  auto& bus = e->get<hz::seams::AppMenuEventBus>();
   bus.fire(QStringLiteral("open_about"));
   bus.fire(QStringLiteral("open_preferences"));
   EXPECT_EQ(rootNav.depth(), 3);

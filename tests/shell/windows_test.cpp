@@ -1,7 +1,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
 #include "platform/preference_store.h"
-#include "shell/core/app_menu_event_bus.h"
+#include "seams/core/app_menu_event_bus.h"
 #include "shell/core/multi_window_service.h"
 #include "shell/ui/app_menu_bar.h"
 #include "shell/ui/deep_link_service.h"
@@ -35,8 +35,8 @@ TEST_F(ShellFixture, EachWindowEngineHasItsOwnServicesOverOneStore) {
   EXPECT_NE(&main->e().get<FileOpenService>(), &readOnly->e().get<FileOpenService>());
   EXPECT_NE(&main->e().get<DeepLinkService>(), &readOnly->e().get<DeepLinkService>());
   EXPECT_NE(&main->e().get<MultiWindowService>(), &readOnly->e().get<MultiWindowService>());
-  EXPECT_FALSE(main->e().get<AppMenuEventBus>().isReadOnlyWindow());
-  EXPECT_TRUE(readOnly->e().get<AppMenuEventBus>().isReadOnlyWindow());
+  EXPECT_FALSE(main->e().get<hz::seams::AppMenuEventBus>().isReadOnlyWindow());
+  EXPECT_TRUE(readOnly->e().get<hz::seams::AppMenuEventBus>().isReadOnlyWindow());
   // Readiness of one window is not the other's.
   main->e().get<DeepLinkService>().notifyAppReady();
   EXPECT_FALSE(readOnly->e().get<DeepLinkService>().isReady());
@@ -95,7 +95,7 @@ TEST_F(ShellFixture, MenuEventsReachListenersElseTheDefaultHandler) {
   // An editor listens: it alone gets the event.
   w->toasts.clear();
   int saves = 0;
-  auto& bus = w->e().get<AppMenuEventBus>();
+  auto& bus = w->e().get<hz::seams::AppMenuEventBus>();
   const auto handle = bus.on(QStringLiteral("save_file"), [&] { ++saves; });
   QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(saves, 1);

@@ -61,10 +61,12 @@ EditorSession::EditorSession(EditorSessionParams params, EditorSessionHost host,
       leaseClient_(lease),
       recovery_(recovery),
       baseVersion_(notes::DocumentRecoveryService::contentVersion(params_.openedContent)) {
-  if (!params_.readOnly) {
+  // Without a lease client nobody is asked: the page would otherwise wait read-only forever.
+  if (!params_.readOnly && leaseClient_) {
     leaseKey_ = documentEditKey(params_);
     if (leaseKey_) lease_ = LeaseState::Pending;
   }
+  if (params_.leaseToken) token_ = *params_.leaseToken;
   // Drafts are based on the last stored version.
   connect(&save_, &EditorSaveSession::saved, this,
           [this] { baseVersion_ = notes::DocumentRecoveryService::contentVersion(save_.lastSavedContent()); });

@@ -25,6 +25,8 @@ struct EditorSessionParams {
   std::optional<QString> bookTitle;
   std::optional<QString> chapterTitle;
   std::optional<QString> documentKey;
+  // The token of a lease the opener already holds for the page (asked again, it is granted).
+  std::optional<QString> leaseToken;
   bool readOnly = false;
   // The account scope the page was opened under.
   QString backupScope;

@@ -280,6 +280,14 @@ void MindMapCanvas::toggleMultiSelection(const QString& id) {
   Q_EMIT selectionChanged();
 }
 
+void MindMapCanvas::setSelection(const QStringList& ids, const QString& primary) {
+  if (selected_ == ids && primary_ == primary) return;
+  selected_ = ids;
+  primary_ = primary;
+  relayout();
+  Q_EMIT selectionChanged();
+}
+
 void MindMapCanvas::clearSelection() {
   if (selected_.isEmpty() && primary_.isEmpty()) return;
   selected_.clear();

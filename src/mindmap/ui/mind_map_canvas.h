@@ -91,6 +91,8 @@ class MindMapCanvas : public QWidget {
   QString primaryId() const { return primary_; }
   void selectSingleNode(const QString& id);
   void toggleMultiSelection(const QString& id);
+  // The whole selection at once (a command's result); the primary topic need not be in it.
+  void setSelection(const QStringList& ids, const QString& primary);
   void clearSelection();
   // Index of the selected relationship line in the document, or -1.
   int selectedConnection() const { return selectedConnection_; }

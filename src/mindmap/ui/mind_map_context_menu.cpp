@@ -55,7 +55,7 @@ RowColors rowColors(const kit::KitStyle& s, const MindMapMenuItem& item) {
 }
 
 // The glyph tinted in one colour.
-QPixmap tinted(const QIcon& icon, const QColor& color, qreal dpr) {
+QPixmap tintedIcon(const QIcon& icon, const QColor& color, qreal dpr) {
   QPixmap pm = icon.pixmap(QSize(16, 16), dpr);
   QPainter p(&pm);
   p.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -101,7 +101,7 @@ class MenuRow : public QWidget {
     }
     double x = 12;
     if (!item_.icon.isNull()) {
-      p.drawPixmap(QPointF(x, (height() - 16) / 2.0), tinted(item_.icon, c.icon, devicePixelRatioF()));
+      p.drawPixmap(QPointF(x, (height() - 16) / 2.0), tintedIcon(item_.icon, c.icon, devicePixelRatioF()));
     }
     x += 24;
     double right = width() - 12;

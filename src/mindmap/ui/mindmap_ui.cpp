@@ -7,6 +7,8 @@
 #include "mindmap/core/mind_map_backup_service.h"
 #include "mindmap/ui/mind_map_backup_settings.h"
 #include "mindmap/ui/mind_map_backups_page.h"
+#include "mindmap/ui/learning_notes_page.h"
+#include "mindmap/ui/mind_map_editor_pages.h"
 #include "seams/ui/editor_seams.h"
 #include "mindmap/ui/new_document_dialogs.h"
 #include "notes/core/storage_service.h"
@@ -73,9 +75,59 @@ QWidget* MindMapFileDialogs::createBackupSettings(QWidget* parent) {
   return new MindMapBackupSettings(std::move(d), parent);
 }
 
+namespace {
+
+// The learning tab's note list: the account's mind-map notes that are not deleted.
+base::Task<std::vector<LearningNoteEntry>> listMindMapNotes(engine::Engine* e) {
+  std::vector<LearningNoteEntry> out;
+  if (!e->services().isProvided<notes::StorageService>()) co_return out;
+  for (const notes::MetaEntry& m : co_await e->get<notes::StorageService>().getAllLocalContentMeta()) {
+    if (m.isDeleted || !m.hasRavel) continue;
+    out.push_back({m.address.bookTitle, m.address.chapterTitle, m.address.nodeTitle});
+  }
+  co_return out;
+}
+
+base::Task<std::optional<MindMapCreationConfig>> askNewMap(engine::Engine* e, QPointer<QWidget> context) {
+  const std::optional<NewDocumentChoice> choice =
+      co_await NewDocumentWizardDialog::show(context, e->get<MindMapFileDialogs>().newDocumentServices());
+  if (!choice || !choice->mindMapConfig) co_return std::nullopt;
+  co_return choice->mindMapConfig;
+}
+
+}  // namespace
+
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine.services().provide<MindMapFileDialogs>(
       [ui = &ui](engine::Engine& e) { return std::make_unique<MindMapFileDialogs>(e, *ui); });
+  engine.services().provide<MindMapEditorPages>(
+      [ui = &ui](engine::Engine& e) { return std::make_unique<MindMapEditorPages>(e, *ui); });
+  engine.services().provideAs<seams::MindMapEditorSeam, MindMapEditorPages>();
+  // Quitting stores what the open editor pages hold.
+  engine.addEmergencyFlush([e = &engine]() { return e->get<MindMapEditorPages>().flushAll(); });
+  if (!ui.hasPage(engine::ui::pages::kLearningTab)) {
+    ui.registerPage(engine::ui::pages::kLearningTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
+      LearningNotesPage::Deps d;
+      d.store = e.find<seams::NoteStoreSeam>();
+      d.listNotes = [en = &e]() { return listMindMapNotes(en); };
+      d.editors = e.find<seams::MindMapEditorSeam>();
+      d.toast = [ui = &w](const QString& text, bool error) {
+        ui->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Success);
+      };
+      d.askNewMap = [en = &e](QWidget* context) { return askNewMap(en, QPointer<QWidget>(context)); };
+      // Editors open on the tab's own navigator, so the tab bar stays reachable.
+      auto holder = std::make_shared<QPointer<QWidget>>();
+      d.push = [holder, ui = &w](QWidget* editor) {
+        for (QWidget* x = holder->data(); x; x = x->parentWidget()) {
+          if (auto* nav = qobject_cast<engine::ui::Navigator*>(x)) return nav->push(editor);
+        }
+        if (auto* nav = ui->rootNavigator()) nav->push(editor);
+      };
+      auto* page = new LearningNotesPage(std::move(d));
+      *holder = page;
+      return page;
+    });
+  }
   ui.registerPage(seams::pages::kMindMapBackups, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
     MindMapBackupsPage::Deps d;
     d.backups = &e.get<MindMapBackupService>();

@@ -87,8 +87,17 @@ base::Task<bool> SystemNetworkEnvironment::resolves(QString host, int timeoutMs)
     const auto addresses = info.addresses();
     s->finish(info.error() == QHostInfo::NoError && !addresses.isEmpty() && !addresses.first().isNull());
   });
+  // A lookup still queued when this wait ends, or when its owner goes mid-wait, is called off
+  // so that Qt frees the pending answer's slot.
+  struct AbortUnlessDone {
+    int id;
+    bool done = false;
+    ~AbortUnlessDone() {
+      if (!done) QHostInfo::abortHostLookup(id);
+    }
+  } guard{id};
   co_await untilSettled(s);
-  if (!s->ok()) QHostInfo::abortHostLookup(id);
+  guard.done = s->ok();
   co_return s->ok();
 }
 

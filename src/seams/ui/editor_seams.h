@@ -33,6 +33,8 @@ struct MindMapEditorParams {
   bool readOnly = false;
   // The edit-lease key: "file:" and the absolute path for a local file.
   std::optional<QString> documentKey;
+  // The opener already holds the edit lease of `documentKey` with this token.
+  std::optional<QString> editLeaseToken;
   bool isLocalFile = false;
   bool isFavorite = false;
   bool isNewGeneratedPreview = false;

@@ -1,7 +1,7 @@
 #include "shell/ui/app_menu_bar.h"
 
 #include "engine/engine.h"
-#include "shell/core/app_menu_event_bus.h"
+#include "seams/core/app_menu_event_bus.h"
 #include "shell/core/multi_window_service.h"
 
 #include <QAbstractSpinBox>
@@ -129,7 +129,7 @@ QAction* AppMenuBar::addItem(QMenu* menu, const QString& label, const QList<QKey
   if (kWindowCommands.contains(name)) {
     connect(action, &QAction::triggered, this, [this, name]() { runWindowCommand(name); });
   } else {
-    connect(action, &QAction::triggered, this, [this, name]() { engine_.get<AppMenuEventBus>().fire(name); });
+    connect(action, &QAction::triggered, this, [this, name]() { engine_.get<seams::AppMenuEventBus>().fire(name); });
   }
   actions_.insert(name, action);
   return action;

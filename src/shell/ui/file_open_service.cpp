@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "mindmap/core/mind_map_edit_lease.h"
-#include "shell/core/app_menu_event_bus.h"
+#include "seams/core/app_menu_event_bus.h"
 #include "shell/core/file_open_rules.h"
 #include "shell/core/multi_window_service.h"
 #include "seams/core/shell_seams.h"
@@ -81,7 +81,7 @@ FileOpenService::FileOpenService(engine::Engine& engine, engine::ui::WindowUi& u
 FileOpenService::~FileOpenService() = default;
 
 void FileOpenService::init(QStringList launchArguments) {
-  engine_.get<AppMenuEventBus>().setDefaultHandler([this](const QString& name) { handleGlobalMenuFallback(name); });
+  engine_.get<seams::AppMenuEventBus>().setDefaultHandler([this](const QString& name) { handleGlobalMenuFallback(name); });
   if (initialised_) return;
   initialised_ = true;
   channel_.setMethodCallHandler([this](const channel::MethodCall& call, channel::MethodReply reply) {
@@ -310,6 +310,7 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
   params.themeColor = seams::kStandardBlue;
   params.readOnly = readOnly;
   params.documentKey = documentKey;
+  params.editLeaseToken = leaseToken;
   params.isLocalFile = true;
   params.isFavorite = false;
   params.isNewGeneratedPreview = false;

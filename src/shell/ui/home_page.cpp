@@ -146,7 +146,7 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
 
   engine_.get<seams::HomeFrameRef>().attach(this, this);
   // 8. Menu events.
-  if (auto* bus = engine_.find<AppMenuEventBus>()) {
+  if (auto* bus = engine_.find<seams::AppMenuEventBus>()) {
     auto pushRoot = [this](const QString& name) {
       if (Navigator* root = ui_.rootNavigator()) {
         if (QWidget* page = ui_.createPage(name)) root->push(page);
@@ -163,7 +163,7 @@ HomePage::~HomePage() {
   destroying_ = true;
   qApp->removeEventFilter(this);
   if (auto* ref = engine_.find<seams::HomeFrameRef>()) ref->detach(this);
-  if (auto* bus = engine_.find<AppMenuEventBus>()) {
+  if (auto* bus = engine_.find<seams::AppMenuEventBus>()) {
     bus->off(QStringLiteral("open_preferences"), prefsHandle_);
     bus->off(QStringLiteral("open_about"), aboutHandle_);
   }

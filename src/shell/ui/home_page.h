@@ -2,7 +2,7 @@
 
 #include "base/json.h"
 #include "base/task.h"
-#include "shell/core/app_menu_event_bus.h"
+#include "seams/core/app_menu_event_bus.h"
 #include "shell/core/drawer_drag.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
@@ -133,8 +133,8 @@ class HomePage : public QWidget, public seams::HomeFrame {
   double velocity_ = 0;
   QElapsedTimer clock_;
 
-  AppMenuEventBus::Handle prefsHandle_ = 0;
-  AppMenuEventBus::Handle aboutHandle_ = 0;
+  seams::AppMenuEventBus::Handle prefsHandle_ = 0;
+  seams::AppMenuEventBus::Handle aboutHandle_ = 0;
   bool jobStarted_ = false;
   bool jobDone_ = false;
   bool destroying_ = false;

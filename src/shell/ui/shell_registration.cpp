@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
-#include "shell/core/app_menu_event_bus.h"
+#include "seams/core/app_menu_event_bus.h"
 #include "shell/core/multi_window_service.h"
 #include "shell/core/shell_area.h"
 #include "shell/ui/app_menu_bar.h"
@@ -27,7 +27,7 @@ void registerShell(Engine& engine, WindowUi& ui) {
       [windowUi](Engine& e) { return std::make_unique<FileOpenService>(e, *windowUi); });
   engine.services().provideAs<seams::AppReadySeam, FileOpenService>();
   // Until the file-open service starts, menu events nobody listens to still reach it.
-  engine.get<AppMenuEventBus>().setDefaultHandler(
+  engine.get<seams::AppMenuEventBus>().setDefaultHandler(
       [e = &engine](const QString& name) { e->get<FileOpenService>().handleGlobalMenuFallback(name); });
   // Links may arrive before the start-up reaches the deep-link step: listen at once.
   if (engine.launch().isMainType()) engine.get<DeepLinkService>();

@@ -80,6 +80,7 @@ void SubWindowMindMapView::showLoaded(MindMapWindowDoc doc, bool readOnly, std::
     params.themeColor = seams::kStandardBlue;
     params.readOnly = readOnly;
     params.documentKey = doc_.documentKey();
+    params.editLeaseToken = leaseToken;
     params.isLocalFile = doc_.isLocal;
     params.isFavorite = false;
     params.isNewGeneratedPreview = false;

@@ -1,8 +1,8 @@
-#include "shell/core/app_menu_event_bus.h"
+#include "seams/core/app_menu_event_bus.h"
 
 #include "base/log.h"
 
-namespace hz::shell {
+namespace hz::seams {
 
 AppMenuEventBus::Handle AppMenuEventBus::on(const QString& eventName, Callback callback) {
   const Handle h = next_++;
@@ -45,4 +45,4 @@ void AppMenuEventBus::fire(const QString& eventName) {
   base::logLine(QStringLiteral("[AppMenuEventBus] 未处理的菜单事件: ") + eventName);
 }
 
-}  // namespace hz::shell
+}  // namespace hz::seams

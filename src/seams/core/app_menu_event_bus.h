@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace hz::shell {
+namespace hz::seams {
 
 // The menu bar's events of one window: screens subscribe by event name while they are
 // shown; an event nobody listens to goes to the default handler. In a read-only window
@@ -42,4 +42,4 @@ class AppMenuEventBus {
   Handle next_ = 1;
 };
 
-}  // namespace hz::shell
+}  // namespace hz::seams

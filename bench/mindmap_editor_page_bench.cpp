@@ -1,0 +1,92 @@
+// The editor page at scale: a stored 10,000-topic note read from the note store, the page
+// built on it and its first frame painted; one commit on it.
+//
+//   mindmap_editor_page_bench [benchmark flags]      (run with QT_QPA_PLATFORM=offscreen)
+
+#include "canvas_samples.h"
+#include "mindmap/ui/ravel_mind_map_editor.h"
+#include "notes/notes_fixture.h"
+#include "seams/core/shell_seams.h"
+#include "support/await_task.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+using namespace hz::mindmap;
+
+namespace {
+
+const QSize kWindow(1400, 900);
+const QString kBook = QStringLiteral("内科");
+const QString kNode = QStringLiteral("大导图");
+
+hz::test::NotesFixture& fixture(int topics) {
+  static std::unique_ptr<hz::test::NotesFixture> f;
+  static int stored = 0;
+  if (!f) f = std::make_unique<hz::test::NotesFixture>();
+  if (stored != topics) {
+    const QString text = QString::fromUtf8(samples::generatedMap(topics).toJsonText());
+    hz::test::awaitTask(f->engine().get<hz::seams::NoteStoreSeam>().saveRavel(kBook, QString(), kNode, text));
+    stored = topics;
+  }
+  return *f;
+}
+
+std::unique_ptr<RavelMindMapEditor> openPage(hz::test::NotesFixture& f) {
+  auto& store = f.engine().get<hz::seams::NoteStoreSeam>();
+  const std::optional<QString> content = hz::test::awaitTask(store.loadRavel(kBook, QString(), kNode));
+  hz::seams::MindMapEditorParams p;
+  p.content = content;
+  p.title = kNode;
+  p.bookTitle = kBook;
+  p.onSave = [&store](QString json) -> hz::base::Task<std::optional<QString>> {
+    co_await store.saveRavel(kBook, QString(), kNode, json);
+    co_return std::nullopt;
+  };
+  auto page = std::make_unique<RavelMindMapEditor>(std::move(p), EditorPageServices{});
+  page->resize(kWindow);
+  return page;
+}
+
+// Note store → document → page with its canvas → the first painted frame.
+void BM_OpenStoredNoteToFirstFrame(benchmark::State& state) {
+  hz::test::NotesFixture& f = fixture(static_cast<int>(state.range(0)));
+  QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    auto page = openPage(f);
+    QPainter p(&image);
+    page->render(&p);
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+    state.PauseTiming();  // closing the page is not part of opening
+    page.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenStoredNoteToFirstFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One edit recorded as an undo step on the open page.
+void BM_CommitOnPage(benchmark::State& state) {
+  hz::test::NotesFixture& f = fixture(static_cast<int>(state.range(0)));
+  auto page = openPage(f);
+  RavelNode& topic = page->document().rootNode.children.front();
+  int n = 0;
+  for (auto _ : state) {
+    topic.text = QStringLiteral("改 %1").arg(++n);
+    page->commit();
+  }
+}
+BENCHMARK(BM_CommitOnPage)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,100 @@
+#include "mindmap/ui/mind_map_editor_pages.h"
+
+#include "accounts/core/account_scope.h"
+#include "engine/engine.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "mindmap/ui/ravel_mind_map_editor.h"
+#include "mindmap/core/mind_map_edit_lease.h"
+#include "notes/core/document_recovery_service.h"
+#include "richtext/core/formula_renderer.h"
+#include "seams/core/app_menu_event_bus.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+
+namespace hz::mindmap {
+
+void MindMapEditorPages::bindMenu() {
+  if (menuBound_ || !engine_.services().isProvided<seams::AppMenuEventBus>()) return;
+  menuBound_ = true;
+  seams::AppMenuEventBus* bus = &engine_.get<seams::AppMenuEventBus>();
+  static const char* const kEvents[] = {"open_file", "import_markdown", "save_file", "save_as", "export_pdf",
+                                        "export_markdown", "export_png", "undo", "redo", "insert_child_node",
+                                        "insert_sibling_node", "insert_sibling_before_node", "delete", "zoom_in",
+                                        "zoom_out", "zoom_reset"};
+  for (const char* event : kEvents) {
+    const QString name = QString::fromLatin1(event);
+    bus->on(name, [this, bus, name, alive = alive_] {
+      if (!*alive) return;
+      // The page on screen takes the command; without one the window's own handling runs.
+      if (RavelMindMapEditor* page = shownPage()) page->handleMenuEvent(name);
+      else if (bus->defaultHandler()) bus->defaultHandler()(name);
+    });
+  }
+}
+
+RavelMindMapEditor* MindMapEditorPages::shownPage() const {
+  const QList<RavelMindMapEditor*> open = openPages();
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    if ((*it)->isVisible()) return *it;
+  }
+  return nullptr;
+}
+
+QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
+  bindMenu();
+  EditorPageServices s;
+  if (engine_.services().isProvided<richtext::FormulaRenderer>()) s.canvas.formulas = &engine_.get<richtext::FormulaRenderer>();
+  s.canvas.prefs = &engine_.preferences();
+  s.prefs = &engine_.preferences();
+  s.messenger = &engine_.messenger();
+  engine::ui::WindowUi* ui = &ui_;
+  s.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+  s.pickFile = [](QWidget* parent, const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+  };
+  s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  s.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+  s.close = [](QWidget* page) {
+    // The navigator the page was pushed on pops it; a page shown alone closes its window.
+    for (QWidget* w = page->parentWidget(); w; w = w->parentWidget()) {
+      if (auto* nav = qobject_cast<engine::ui::Navigator*>(w)) {
+        if (nav->top() == page && nav->pop()) return;
+        break;
+      }
+    }
+    if (QWidget* top = page->window(); top && top != page) top->close();
+  };
+  engine::Engine* e = &engine_;
+  s.accountScope = [e] {
+    auto* scopes = e->services().isProvided<accounts::AccountScopedDb>() ? &e->get<accounts::AccountScopedDb>() : nullptr;
+    return scopes ? scopes->currentScope() : QStringLiteral("guest");
+  };
+  if (engine_.services().isProvided<notes::DocumentRecoveryService>()) s.recovery = &engine_.get<notes::DocumentRecoveryService>();
+  if (engine_.services().isProvided<MindMapEditLease>()) s.lease = &engine_.get<MindMapEditLease>();
+  auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
+  pages_.removeAll(nullptr);
+  pages_ << page;
+  return page;
+}
+
+QList<RavelMindMapEditor*> MindMapEditorPages::openPages() const {
+  QList<RavelMindMapEditor*> out;
+  for (const auto& p : pages_) {
+    if (p && !p->hasLeft()) out << p.data();
+  }
+  return out;
+}
+
+base::Task<> MindMapEditorPages::flushAll() {
+  QList<QPointer<RavelMindMapEditor>> open;
+  for (RavelMindMapEditor* p : openPages()) open << p;
+  for (const QPointer<RavelMindMapEditor>& page : open) {
+    if (page) co_await page->emergencyFlush();
+  }
+}
+
+}  // namespace hz::mindmap

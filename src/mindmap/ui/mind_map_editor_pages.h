@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/task.h"
+#include "seams/ui/editor_seams.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+namespace hz::engine { class Engine; }
+namespace hz::engine::ui { class WindowUi; }
+
+namespace hz::mindmap {
+
+class RavelMindMapEditor;
+
+// The window's mind-map editor pages: makes them for every opener (the shell, the file-open
+// service, the mind-map windows, the note list) with the window's services, and keeps the
+// open ones so that quitting stores what they hold.
+class MindMapEditorPages : public seams::MindMapEditorSeam {
+ public:
+  MindMapEditorPages(engine::Engine& engine, engine::ui::WindowUi& ui) : engine_(engine), ui_(ui) {}
+  ~MindMapEditorPages() override { *alive_ = false; }
+  QWidget* createEditor(seams::MindMapEditorParams params) override;
+  // The text being typed into each open page, then a save of each changed one.
+  base::Task<> flushAll();
+  QList<RavelMindMapEditor*> openPages() const;
+  // The page the user sees (the last opened of the visible ones), or none.
+  RavelMindMapEditor* shownPage() const;
+
+ private:
+  void bindMenu();
+  bool menuBound_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  engine::Engine& engine_;
+  engine::ui::WindowUi& ui_;
+  QList<QPointer<RavelMindMapEditor>> pages_;
+};
+
+}  // namespace hz::mindmap

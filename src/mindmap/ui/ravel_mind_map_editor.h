@@ -1,0 +1,272 @@
+#pragma once
+
+#include "base/async_scope.h"
+#include "base/task.h"
+#include "kit/core/toast_kind.h"
+#include "mindmap/core/edit_common.h"
+#include "mindmap/core/editor_document_state.h"
+#include "mindmap/core/editor_save_session.h"
+#include "mindmap/core/mind_map_document.h"
+#include "mindmap/core/mind_map_file.h"
+#include "mindmap/ui/mind_map_canvas.h"
+#include "seams/ui/editor_seams.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QAbstractButton;
+
+namespace hz::channel { class BinaryMessenger; }
+namespace hz::platform { class PreferenceStore; }
+namespace hz::notes { class DocumentRecoveryService; }
+
+namespace hz::mindmap {
+
+class MindMapSaveStatus;
+class EditorSession;
+class EditorLeaveFlow;
+class MindMapEditLease;
+struct AddResult;
+enum class FindReplaceTab;
+enum class PasteFormatMode;
+enum class NumberingStyle;
+
+// What the page uses from its window; every entry may be missing.
+struct EditorPageServices {
+  CanvasServices canvas;
+  platform::PreferenceStore* prefs = nullptr;  // the last view of each map
+  channel::BinaryMessenger* messenger = nullptr;  // the host's save panel
+  // Toasts; without one they go to the kit's toast of the page.
+  std::function<void(const QString& text, kit::ToastKind kind)> toast;
+  // Picks one file to read: the caption and a name filter; the empty text when cancelled.
+  std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> pickFile;
+  // Hands a mailto address to the mail application; false when none can take it.
+  std::function<bool(const QUrl& url)> openUrl;
+  // Puts text on the system clipboard.
+  std::function<void(const QString& text)> copyText;
+  // The account the window is signed in to ("guest" when none).
+  std::function<QString()> accountScope;
+  // The connectivity service's online value (online when absent).
+  std::function<bool()> isOnline;
+  // Leaves the page (its navigator pops it); without one the page closes its own window.
+  std::function<void(QWidget* page)> close;
+  // The window's crash-recovery drafts; without it no draft is kept.
+  notes::DocumentRecoveryService* recovery = nullptr;
+  // The window's edit leases; without it the page asks for none.
+  MindMapEditLease* lease = nullptr;
+};
+
+// The mind-map editor page: the open document with its history, the canvas, the title bar
+// (back, save status, undo and redo, the file menu, zoom) and the editor's keys. It never
+// writes a note itself: saving hands the document text to the opener's onSave.
+class RavelMindMapEditor : public QWidget {
+  Q_OBJECT
+ public:
+  // The hooks whose commands other parts of the editor provide; an empty one logs that it
+  // is not available.
+  struct CommandHooks {
+    std::function<void(RavelMindMapEditor& page, const QStringList& nodeIds)> deleteNodes;
+  };
+
+  RavelMindMapEditor(seams::MindMapEditorParams params, EditorPageServices services, QWidget* parent = nullptr);
+  ~RavelMindMapEditor() override;
+
+  // --- state -------------------------------------------------------------------------------
+  MindMapDocument& document() { return state_.document(); }
+  EditorDocumentState& state() { return state_; }
+  EditorSaveSession& saveSession() { return *save_; }
+  EditorSession& editorSession() { return *session_; }
+  const seams::MindMapEditorParams& params() const { return params_; }
+  MindMapCanvas* canvas() const { return canvas_; }
+  bool isReadOnly() const { return readOnly_; }
+  bool isModified() const { return state_.isModified(); }
+  bool canUndo() const;
+  bool canRedo() const;
+  // The save chip's label, or "只读" on a read-only page.
+  QString saveStatusText() const;
+  QString title() const { return title_; }
+  // The document text with the text still being typed.
+  QByteArray currentText();
+  // The document (with the text being typed) differs from what was last stored.
+  bool hasUnsavedWork();
+  // Why the content could not be read; the page then shows it read-only.
+  std::optional<QString> openError() const { return openError_; }
+  void setCommandHooks(CommandHooks hooks) { commands_ = std::move(hooks); }
+
+  // --- editing -----------------------------------------------------------------------------
+  void commit();
+  void undo();
+  void redo();
+  // Topics added to the selected (or given) topic, selected and opened for typing.
+  void addChild(const QString& nodeId);
+  void addSibling(const QString& nodeId);
+  void addSiblingOfParent(const QString& nodeId);
+  void startEditing(const QString& nodeId, std::optional<int> caret = std::nullopt);
+  void finishEditing();
+  // Inside a topic being typed: one step of its own text history, or when that is spent the
+  // end of the edit and one document step. False when no topic is being edited.
+  bool undoInNodeText();
+  bool redoInNodeText();
+  // The page's selection as the editing commands read it (with the topic being typed).
+  EditSelection editSelection() const;
+  // Runs one editing command with the page's selection: a change is one undo step, the
+  // selection it leaves is shown, its toast shown and its copied text put on the clipboard.
+  // Nothing runs on a read-only page.
+  EditOutcome applyEdit(const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command);
+
+  // --- editing commands (ravel_mind_map_editor_edit.cpp) ------------------------------------
+  // The selected topics (the root excepted) removed with what lies inside them; one step.
+  void deleteSelection();
+  void deleteNodes(const QStringList& nodeIds);
+  void deleteParentTheme(const QString& nodeId);
+  void cutSelection();
+  void copySelection();
+  // The page's node clipboard (or the system clipboard's text) onto the current topic.
+  void paste(PasteFormatMode mode);
+  // The node clipboard as floating topics at a scene point.
+  void pasteAt(QPointF scene);
+  void addSummary();
+  void applyNumbering(NumberingStyle style);
+  void selectAll();
+
+  // --- styling (ravel_mind_map_editor_style.cpp) -----------------------------------------------
+  void toggleFormatPainter(bool continuous);
+  bool isFormatPainterArmed() const;
+
+  // --- dialogs and panels (ravel_mind_map_editor_panels.cpp) -----------------------------------
+  void editTags(const QString& nodeId);
+  void showTagsOverview();
+  void showFindReplace(FindReplaceTab tab);
+  void editHyperlink(const QString& nodeId);
+  void editTextNote(const QString& nodeId);
+  void insertEquation(const QString& nodeId);
+  void addImage(const QString& nodeId);
+  void removeImage(const QString& nodeId);
+  void addAttachment(const QString& nodeId);
+
+  // --- saving and leaving -------------------------------------------------------------------
+  // Hands the document to onSave; true when it was stored.
+  base::Task<bool> save(bool showToast = true);
+  // The back button: asks about unsaved changes, then leaves.
+  base::Task<> handleExitAttempt();
+  // Stores the text being typed and saves a changed writable document (quitting, crashes).
+  base::Task<> emergencyFlush();
+
+  // --- the file commands -------------------------------------------------------------------
+  base::Task<> handleNewMindMap();
+  base::Task<> handleOpenQmindOnly();
+  base::Task<> handleImportMindMap();
+  base::Task<> handleImportMarkdownOnly();
+  void handleSendEmail();
+  base::Task<> handleDesktopSaveAsQmind();
+  base::Task<> openExport();
+  base::Task<> exportMarkdown();
+  base::Task<> exportPng();
+  base::Task<> exportPdf();
+  void takeExportResult(const MindMapExportResult& result);
+  // A command of the window's menu bar (open_file, save_file, undo, insert_child_node, …).
+  void handleMenuEvent(const QString& name);
+  // The export title: the root's text, else the page title, else "思维导图".
+  QString exportTitle() const;
+  // The view saved for this map under "map_scale_" / "map_dx_" / "map_dy_" + root id.
+  void storeView();
+  bool restoreView();
+
+  // --- chrome, for tests ---------------------------------------------------------------------
+  QAbstractButton* backButton() const { return back_; }
+  QAbstractButton* undoButton() const { return undoButton_; }
+  QAbstractButton* redoButton() const { return redoButton_; }
+  QAbstractButton* fileButton() const { return fileButton_; }
+  MindMapSaveStatus* statusChip() const { return chip_; }
+  QLabel* readOnlyChip() const { return readOnlyChip_; }
+  QLabel* titleLabel() const { return titleLabel_; }
+  // Where the last save-as or export wrote (empty when none).
+  QString lastWrittenPath() const { return lastWrittenPath_; }
+  bool hasLeft() const { return left_; }
+
+ Q_SIGNALS:
+  void historyChanged();
+  void documentReplaced();
+  void left();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void buildChrome();
+  void wireCanvas();
+  void openContent();
+  bool handleKey(QKeyEvent* e, bool inEditor);
+  void afterReplaced();
+  // Replaces the whole document: a fresh history of one step.
+  void replaceDocument(MindMapDocument doc, bool savedIntoNote);
+  void placeNewTopic(const AddResult& result);
+  void buildSaveSession();
+  void buildEditorSession();
+  void buildLeaveFlow();
+  // Loads a crash draft as unsaved work (what was last stored stays the saved version).
+  void restoreDraft(const QString& content);
+  void updateChip();
+  void syncEditingText();
+  void updateChrome();
+  void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
+  void leave();
+  void showFileMenu();
+  base::Task<> saveCommand();
+  void recordTextStep();
+  QString readPickedFile(const QString& caption, const QString& filter, QString* fileName);
+  base::Task<bool> confirm(QString title, QString text, QString okLabel);
+  std::optional<MindMapLayout> initialLayout() const;
+
+  seams::MindMapEditorParams params_;
+  EditorPageServices services_;
+  CommandHooks commands_;
+  EditorDocumentState state_;
+  std::unique_ptr<EditorSaveSession> save_;
+  std::unique_ptr<EditorSession> session_;
+  std::unique_ptr<EditorLeaveFlow> leave_;
+  QString title_;
+  bool readOnly_ = false;
+  std::optional<QString> openError_;
+  bool left_ = false;
+  bool viewRestored_ = false;
+  QString lastWrittenPath_;
+
+  // The text history of the topic being typed: its text at each step, newest last.
+  struct TextStep {
+    QString markup;
+    int caret = 0;
+  };
+  QString textNodeId_;
+  QString textAtStart_;
+  std::vector<TextStep> textUndo_;
+  std::vector<TextStep> textRedo_;
+  QElapsedTimer lastTextStep_;
+  bool applyingTextStep_ = false;
+
+  MindMapCanvas* canvas_ = nullptr;
+  QPointer<QObject> filteredEditor_;
+  QWidget* bar_ = nullptr;
+  QAbstractButton* back_ = nullptr;
+  QLabel* titleLabel_ = nullptr;
+  MindMapSaveStatus* chip_ = nullptr;
+  QLabel* readOnlyChip_ = nullptr;
+  QAbstractButton* undoButton_ = nullptr;
+  QAbstractButton* redoButton_ = nullptr;
+  QAbstractButton* fileButton_ = nullptr;
+  // Last: work under way ends first when the page goes.
+  base::AsyncScope scope_;
+};
+
+}  // namespace hz::mindmap
