@@ -74,6 +74,26 @@ TEST(MindMapWindowDoc, ArgumentMapRoundTripAndDefaults) {
   EXPECT_FALSE(empty.documentKey());
 }
 
+// A note opened in a mind-map window takes the lease under the key the editor page computes
+// for the same note (["cloud", book, chapter, node or title]), so a page on the same note in
+// another window is refused.
+TEST(MindMapWindowDoc, ANoteIsLeasedUnderTheEditorPagesKey) {
+  struct Case {
+    const char* args;
+    std::optional<QString> key;
+  } cases[] = {
+      {R"x({"type":"mind_map","title":"心脏","bookTitle":"生理学","chapterTitle":"第一章","nodeTitle":"心脏 (新)"})x",
+       QStringLiteral(R"x(["cloud","生理学","第一章","心脏 (新)"])x")},
+      {R"({"type":"mind_map","title":"心脏","bookTitle":"生理学","nodeTitle":"心脏"})",
+       QStringLiteral(R"(["cloud","生理学","","心脏"])")},
+      {R"({"type":"mind_map","title":"心脏","bookTitle":"生理学"})", QStringLiteral(R"(["cloud","生理学","","心脏"])")},
+      {R"({"type":"mind_map","title":"心脏","nodeTitle":"心脏"})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(readMindMapWindowArgs(Json::parse(c.args)).documentKey(), c.key) << c.args;
+  }
+}
+
 TEST(MindMapWindowDoc, MissingFileShowsContentJsonAndFirstSaveCreatesTheFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("新图.qmind"));

@@ -225,7 +225,7 @@ TEST_F(ShellFixture, ASecondWindowOnTheSameDocumentOpensReadOnly) {
       R"({"type":"mind_map","title":"节","bookTitle":"书|A","chapterTitle":"章","nodeTitle":"节","contentJson":"{}"})");
   const Case cases[] = {
       {"file", fileArgs, QStringLiteral("file:") + path},
-      {"note", noteArgs, QStringLiteral("note:[\"书|A\",\"章\",\"节\"]")},
+      {"note", noteArgs, QStringLiteral("[\"cloud\",\"书|A\",\"章\",\"节\"]")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include "mindmap/core/editor_save_session.h"
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "notes/core/document_recovery_service.h"
+#include "seams/core/edit_lease_key.h"
 
 #include <exception>
 
@@ -33,14 +34,9 @@ QString nonEmpty(const std::optional<QString>& value) { return value.value_or(QS
 
 std::optional<QString> documentEditKey(const EditorSessionParams& params) {
   if (params.documentKey && !params.documentKey->isEmpty()) return *params.documentKey;
-  if (params.bookTitle && !params.bookTitle->isEmpty()) {
-    base::Json key = base::Json::array();
-    key.push_back("cloud");
-    key.push_back(base::toStd(*params.bookTitle));
-    key.push_back(base::toStd(nonEmpty(params.chapterTitle)));
-    key.push_back(base::toStd(params.nodeTitle ? *params.nodeTitle : params.title));
-    return base::dumpJsonText(key);
-  }
+  if (params.bookTitle && !params.bookTitle->isEmpty())
+    return seams::cloudNoteLeaseKey(*params.bookTitle, nonEmpty(params.chapterTitle),
+                                    params.nodeTitle ? *params.nodeTitle : params.title);
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/time.h"
 #include "shell/core/file_open_rules.h"
+#include "seams/core/edit_lease_key.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,11 +25,9 @@ std::optional<QString> textOf(const base::Json& args, const char* key) {
 
 std::optional<QString> MindMapWindowDoc::documentKey() const {
   if (hasFilePath()) return QStringLiteral("file:") + QFileInfo(*filePath).absoluteFilePath();
-  if (!nodeTitle || nodeTitle->isEmpty()) return std::nullopt;
-  // The three titles as a JSON array: titles holding separators cannot collide.
-  base::Json titles = base::Json::array();
-  for (const auto* t : {&bookTitle, &chapterTitle, &nodeTitle}) titles.push_back(t->value_or(QString()).toStdString());
-  return QStringLiteral("note:") + base::dumpJsonText(titles);
+  // The editor page's own key of the note, so a page in another window is refused.
+  if (!bookTitle || bookTitle->isEmpty()) return std::nullopt;
+  return seams::cloudNoteLeaseKey(*bookTitle, chapterTitle.value_or(QString()), nodeTitle.value_or(title));
 }
 
 MindMapWindowDoc readMindMapWindowArgs(const base::Json& args) {
