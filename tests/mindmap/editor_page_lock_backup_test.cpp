@@ -19,6 +19,7 @@
 #include "support/test_env.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -201,6 +202,51 @@ TEST(EditorPagePassword, LockFromTheMenuThenReopeningAsksFirst) {
       EXPECT_EQ(h.closes, closesBefore + 1);
       EXPECT_FALSE(page->canvas()->isVisible());
     }
+    h.dialogGone();
+  }
+}
+
+// A locked file opened into the page asks for its password first; giving up keeps the map
+// that is open.
+TEST(EditorPagePassword, OpeningALockedFileAsksForItsPassword) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("锁住的.qmind"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(R"({"rootNode":{"id":"q","text":"文件图"},"title":"文件图","passwordHash":"%1"})")
+                .arg(passwordDigest(QStringLiteral("abcd")))
+                .toUtf8());
+  }
+  struct Case {
+    const char* name;
+    const char* password;  // nullptr: cancel
+    QString rootText;
+  };
+  const Case cases[] = {
+      {"right password", "abcd", QStringLiteral("文件图")},
+      {"given up", nullptr, QStringLiteral("心脏")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageHost h;
+    auto s = h.services();
+    s.pickFile = [path](QWidget*, const QString&, const QString&) { return path; };
+    auto page = h.open(h.params(kMap), std::move(s));
+    hz::kit::test::Running<bool> run([](RavelMindMapEditor* pg) -> hz::base::Task<bool> {
+      co_await pg->handleOpenQmindOnly();
+      co_return true;
+    }(page.get()));
+    if (c.password) {
+      h.field("passwordField")->setText(QString::fromUtf8(c.password));
+      ASSERT_TRUE(h.press(QStringLiteral("打开")));
+    } else {
+      ASSERT_TRUE(h.press(QStringLiteral("取消")));
+    }
+    ASSERT_TRUE(run.wait());
+    EXPECT_EQ(page->document().rootNode.text, c.rootText);
+    EXPECT_EQ(page->isPasswordLocked(), c.password != nullptr);
+    EXPECT_FALSE(page->hasLeft());
     h.dialogGone();
   }
 }
