@@ -134,9 +134,11 @@ TEST_F(EditorPageCloudTest, AVersionSavedOnTheOtherComputerReachesTheOpenPage) {
     EXPECT_TRUE(toasts.contains(QString::fromUtf8(c.toast))) << toasts.join(QLatin1Char('|')).toStdString();
     const QString shown = c.outcome == CloudCheckOutcome::Reloaded ? QStringLiteral("另一台电脑改过") : QStringLiteral("第一版");
     EXPECT_EQ(childTexts(page->document().rootNode), QStringList{shown});
+    // A loaded version is what the note holds; a version kept apart leaves the page's work.
+    EXPECT_EQ(page->canvas()->editingId(), c.typing ? QStringLiteral("c") : QString());
     if (c.outcome == CloudCheckOutcome::Reloaded) {
       EXPECT_FALSE(page->hasUnsavedWork());
-      EXPECT_EQ(page->title(), node);
+      EXPECT_FALSE(page->canUndo());
     }
   }
 }
