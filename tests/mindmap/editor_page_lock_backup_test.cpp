@@ -465,6 +465,9 @@ TEST(EditorPageFocus, FocusTextSelectsAndCentresTheTopic) {
     if (c.selected == QStringLiteral("m")) {
       EXPECT_TRUE(page->document().findNode(QStringLiteral("l"))->isExpanded);
     }
+    // Unfolding is no edit: nothing to save, no question on leaving.
+    EXPECT_FALSE(page->hasUnsavedWork());
+    EXPECT_FALSE(page->isModified());
     const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
     ASSERT_TRUE(waitUntil([&] {
       const auto rect = canvas->nodeSceneRect(c.selected);

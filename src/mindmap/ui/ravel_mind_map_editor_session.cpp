@@ -159,9 +159,16 @@ base::Task<> RavelMindMapEditor::askPasswordOnOpen() {
 
 bool RavelMindMapEditor::focusNodeByText(const QString& text) {
   if (!canvas_ || awaitingPassword_) return false;
+  const bool wasStored = !hasUnsavedWork();
   RavelNode* found = findAndExpandNode(document().rootNode, text, focusSimilarity);
   if (!found) return false;
   const QString id = found->id;
+  if (wasStored && hasUnsavedWork()) {
+    // Unfolding the way to a topic is looking, not editing: a map opened this way has
+    // nothing to save and nothing to ask about on leaving.
+    state_.markSaved();
+    save_->adoptStoredVersion(QString::fromUtf8(state_.currentText()));
+  }
   canvas_->documentChanged();
   canvas_->selectSingleNode(id);
   // Centred once the expanded path is laid out.
