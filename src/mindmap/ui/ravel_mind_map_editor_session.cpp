@@ -203,7 +203,8 @@ void RavelMindMapEditor::trackComposition(QEvent* event) {
     if (save_) save_->recordTypingActivity();
     return;
   }
-  if (imeComposing_) {
+  const bool ended = imeComposing_;
+  if (ended) {
     // The composition ended; its text settles for a moment before it counts as typed.
     const int serial = ++compositionSerial_;
     QPointer<RavelMindMapEditor> self(this);
@@ -211,7 +212,8 @@ void RavelMindMapEditor::trackComposition(QEvent* event) {
       if (self && self->compositionSerial_ == serial) self->imeComposing_ = false;
     });
   }
-  if (save_) save_->recordTypingActivity();
+  // An input method's empty notice (a reset on focus) is no typing.
+  if ((ended || !e->commitString().isEmpty()) && save_) save_->recordTypingActivity();
 }
 
 }  // namespace hz::mindmap
