@@ -51,6 +51,10 @@ void RavelMindMapEditor::buildSessionSide() {
   });
   if (!openError_ && isLocked(document().passwordHash)) {
     awaitingPassword_ = true;
+    // Hidden, yet keeping its place: the title bar stays at the top.
+    QSizePolicy policy = canvas_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    canvas_->setSizePolicy(policy);
     canvas_->hide();
   }
 
