@@ -6,7 +6,9 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
+#include "kit/ui/glass_text_field.h"
 #include "mindmap/core/document_reader.h"
+#include "mindmap/core/editor_password_lock.h"
 #include "mindmap/core/mind_map_save_panel.h"
 #include "mindmap/ui/learning_notes_page.h"
 #include "mindmap/ui/mind_map_editor_pages.h"
@@ -167,7 +169,13 @@ TEST(EditorPageRoad, KeysAndClicksOnASmallMapReachTheNoteStore) {
   const RavelNode& root = page->document().rootNode;
   ASSERT_EQ(childTexts(root), QStringList({QStringLiteral("左心")}));
   EXPECT_FALSE(page->isModified());
-  EXPECT_EQ(page->saveStatusText(), QStringLiteral("已保存，等待云端同步"));
+  // The chip tells whether the stored note has reached the cloud.
+  const auto record = awaitTask(f.store().loadContent(QStringLiteral("内科"), QStringLiteral("循环"), QStringLiteral("心脏")));
+  ASSERT_TRUE(record.has_value());
+  const bool synced = (*record)["sync_status"] == 0;
+  EXPECT_TRUE(waitUntil([&] {
+    return page->saveStatusText() == (synced ? QStringLiteral("已同步云端") : QStringLiteral("已保存，等待云端同步"));
+  })) << page->saveStatusText().toStdString();
 
   // Tab on the selected root: a child, open for typing.
   key(canvas, Qt::Key_Tab);
@@ -428,8 +436,9 @@ TEST(EditorPageFiles, NewOpenImportAndMail) {
   QTemporaryDir dir;
   const QString locked = QStringLiteral(
       R"({"rootNode":{"id":"r","text":"旧图","children":[{"id":"a","text":"甲"}]},"title":"旧图",)"
-      R"("boundaries":[{"id":"b1","parentId":"r","startNodeId":"a","endNodeId":"a"}],"passwordHash":"abc","customThemeColor":4294901760,)"
-      R"("isRainbowMode":true,"canvasGridStyle":2,"drawingStrokes":[{"id":"s1","points":[{"x":1,"y":2}],"color":4278190080,"strokeWidth":1,"tool":"pen","isHighlighter":false}]})");
+      R"("boundaries":[{"id":"b1","parentId":"r","startNodeId":"a","endNodeId":"a"}],"passwordHash":"%1","customThemeColor":4294901760,)"
+      R"("isRainbowMode":true,"canvasGridStyle":2,"drawingStrokes":[{"id":"s1","points":[{"x":1,"y":2}],"color":4278190080,"strokeWidth":1,"tool":"pen","isHighlighter":false}]})")
+                             .arg(passwordDigest(QStringLiteral("abcd")));
 
   // 新建: 取消 keeps everything, 确定新建 leaves nothing of the old map.
   for (const char* answer : {"取消", "确定新建"}) {
@@ -439,6 +448,14 @@ TEST(EditorPageFiles, NewOpenImportAndMail) {
     p.content = locked;
     p.title = QStringLiteral("旧图");
     auto page = h.open(std::move(p), h.services());
+    // The map is locked: it opens with its password.
+    hz::kit::AppGlassTextField* password = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      return (password = h.host.findChild<hz::kit::AppGlassTextField*>(QStringLiteral("passwordField"))) != nullptr;
+    }));
+    password->setText(QStringLiteral("abcd"));
+    ASSERT_TRUE(press(page.get(), QStringLiteral("打开")));
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingPassword() && !h.host.findChild<hz::kit::AppGlassTextField*>(); }));
     const QByteArray before = page->currentText();
     hz::kit::test::Running<bool> run([](RavelMindMapEditor* pg) -> hz::base::Task<bool> {
       co_await pg->handleNewMindMap();

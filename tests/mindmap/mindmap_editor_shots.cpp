@@ -1,6 +1,7 @@
 // Screenshots of the editor page driven with keys (a tool for looking at it, not part of the
 // product), and the PNG export of the map it made: mindmap_editor_shots <out dir>
 #include "kit/kit_test_host.h"
+#include "mindmap/core/editor_password_lock.h"
 #include "mindmap/core/mind_map_save_panel.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
@@ -56,5 +57,15 @@ int main(int argc, char** argv) {
   layout->addWidget(readOnly);
   QTest::qWait(300);
   host.grab().save(out + QStringLiteral("/editor_read_only.png"));
+  // A map with an access password: nothing of it shows before the password.
+  seams::MindMapEditorParams locked;
+  locked.content = QStringLiteral(R"({"rootNode":{"id":"r","text":"心血管系统"},"title":"心血管系统","passwordHash":"%1"})")
+                       .arg(passwordDigest(QStringLiteral("abcd")));
+  locked.title = QStringLiteral("心血管系统");
+  delete readOnly;
+  auto* lockedPage = new RavelMindMapEditor(std::move(locked), EditorPageServices{}, &host);
+  layout->addWidget(lockedPage);
+  QTest::qWait(600);
+  host.grab().save(out + QStringLiteral("/editor_locked.png"));
   return 0;
 }

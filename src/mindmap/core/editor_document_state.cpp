@@ -92,6 +92,12 @@ void EditorDocumentState::commit() {
   Q_EMIT committed();
 }
 
+void EditorDocumentState::changedOutsideHistory() {
+  ++editRevision_;
+  updateModified();
+  Q_EMIT edited();
+}
+
 void EditorDocumentState::saveHistory() {
   ++editRevision_;
   persistHistory();

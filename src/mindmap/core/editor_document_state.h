@@ -98,6 +98,9 @@ class EditorDocumentState : public QObject {
   void commit();
   // Persists the stack and counts an edit without recording a state (a layout change).
   void saveHistory();
+  // The document was changed outside the history (the password lock): no undo step, but
+  // the modified state follows the change and it counts as an edit.
+  void changedOutsideHistory();
 
   bool canUndo() const;
   bool canRedo() const;

@@ -85,6 +85,15 @@ class EditorLeaveFlow {
 base::Json leaveBackupRecord(const std::optional<base::Json>& stored, const QString& book, const QString& chapter,
                              const QString& nodeTitle, const QString& content);
 
+// What a backup written after leaving needs, captured while the page is still there.
+struct LeaveBackupRequest {
+  QString book;
+  QString chapter;
+  QString nodeTitle;
+  QString content;
+  QString scope;
+};
+
 // The stores a detached backup uses; it runs after the page may be gone.
 struct LeaveBackupStores {
   std::function<QString()> currentScope;

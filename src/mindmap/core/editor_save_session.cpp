@@ -77,6 +77,11 @@ void EditorSaveSession::noteSavedElsewhere() {
   Q_EMIT statusChanged();
 }
 
+void EditorSaveSession::adoptStoredVersion(const QString& text) {
+  lastSavedContent_ = text;
+  Q_EMIT statusChanged();
+}
+
 void EditorSaveSession::stop() {
   autoSaveTimer_.reset();
   retryTimer_.reset();

@@ -144,6 +144,9 @@ class EditorSaveSession : public QObject {
   void keepPreview();
   // A save-as elsewhere succeeded: counts as saved in this session.
   void noteSavedElsewhere();
+  // The store now holds `text` without this page having saved it (a newer cloud version
+  // was applied to the note and loaded): later comparisons are against it.
+  void adoptStoredVersion(const QString& text);
   // Leaving stops the timers.
   void stop();
 

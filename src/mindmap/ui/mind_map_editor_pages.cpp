@@ -5,8 +5,14 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
+#include "mindmap/core/mind_map_backup_service.h"
 #include "mindmap/core/mind_map_edit_lease.h"
+#include "notes/core/cloud_storage_service.h"
 #include "notes/core/document_recovery_service.h"
+#include "notes/core/note_alias_service.h"
+#include "notes/core/storage_service.h"
+#include "notes/core/sync_service.h"
+#include "notes/core/sync_status_service.h"
 #include "richtext/core/formula_renderer.h"
 #include "seams/core/app_menu_event_bus.h"
 
@@ -14,6 +20,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
+
+#include "base/await.h"
 
 namespace hz::mindmap {
 
@@ -80,10 +88,55 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   };
   if (engine_.services().isProvided<notes::DocumentRecoveryService>()) s.recovery = &engine_.get<notes::DocumentRecoveryService>();
   if (engine_.services().isProvided<MindMapEditLease>()) s.lease = &engine_.get<MindMapEditLease>();
+  s.notes = noteServices();
+  s.startLeaveBackup = leaveBackupStarter();
   auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
   pages_.removeAll(nullptr);
   pages_ << page;
   return page;
+}
+
+namespace {
+template <typename T>
+T* providedOrNull(engine::Engine& e) {
+  return e.services().isProvided<T>() ? &e.get<T>() : nullptr;
+}
+}  // namespace
+
+EditorCloudServices MindMapEditorPages::noteServices() {
+  EditorCloudServices out;
+  out.store = providedOrNull<notes::StorageService>(engine_);
+  out.cloud = providedOrNull<notes::CloudStorageService>(engine_);
+  out.sync = providedOrNull<notes::SyncService>(engine_);
+  out.status = providedOrNull<notes::SyncStatusService>(engine_);
+  out.aliases = providedOrNull<notes::NoteAliasService>(engine_);
+  // Freshness needs the store, the cloud and the sync service together.
+  if (!out.cloud || !out.sync) out.store = nullptr;
+  return out;
+}
+
+std::function<void(LeaveBackupRequest)> MindMapEditorPages::leaveBackupStarter() {
+  if (!engine_.services().isProvided<MindMapBackupService>()) return {};
+  engine::Engine* e = &engine_;
+  return [e](LeaveBackupRequest r) {
+    LeaveBackupStores stores;
+    stores.currentScope = [e] {
+      auto* scopes = e->services().isProvided<accounts::AccountScopedDb>() ? &e->get<accounts::AccountScopedDb>() : nullptr;
+      return scopes ? scopes->currentScope() : QStringLiteral("guest");
+    };
+    if (e->services().isProvided<notes::StorageService>()) {
+      notes::StorageService* store = &e->get<notes::StorageService>();
+      stores.loadRecord = [store](QString book, QString chapter, QString node) {
+        return store->loadContent(std::move(book), std::move(chapter), std::move(node));
+      };
+    }
+    MindMapBackupService* backups = &e->get<MindMapBackupService>();
+    stores.saveBackup = [backups](base::Json record, QString scope) -> base::Task<> {
+      co_await base::waitFor(backups->save(record, scope));
+    };
+    // Owned by the window's engine: it outlives the page it was taken from.
+    e->spawn(saveLocalBackupDetached(std::move(stores), r.book, r.chapter, r.content, r.scope, r.nodeTitle));
+  };
 }
 
 QList<RavelMindMapEditor*> MindMapEditorPages::openPages() const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "base/task.h"
+#include "mindmap/core/editor_cloud_freshness.h"
+#include "mindmap/core/editor_leave.h"
 #include "seams/ui/editor_seams.h"
 
 #include <QList>
@@ -31,6 +33,10 @@ class MindMapEditorPages : public seams::MindMapEditorSeam {
 
  private:
   void bindMenu();
+  // The note store's services a cloud note's page watches (each may be missing).
+  EditorCloudServices noteServices();
+  // Starts a backup that the window's engine owns past the page; none without a backup store.
+  std::function<void(LeaveBackupRequest)> leaveBackupStarter();
   bool menuBound_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -8,6 +8,7 @@
 #include "mindmap/core/edit_selection_bridge.h"
 #include "mindmap/core/editor_add_commands.h"
 #include "mindmap/core/editor_leave.h"
+#include "mindmap/core/editor_password_lock.h"
 #include "mindmap/core/editor_session.h"
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "mindmap/core/node_ids.h"
@@ -68,6 +69,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   buildChrome();
   wireCanvas();
   buildSaveSession();
+  buildSessionSide();
   buildEditorSession();
   buildLeaveFlow();
   updateChrome();
@@ -76,6 +78,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
 RavelMindMapEditor::~RavelMindMapEditor() {
   storeView();
   if (save_) save_->stop();
+  cloud_.reset();
   // A page that goes with unsaved work keeps its draft for the next opening.
   if (leave_) leave_->onDispose();
   leave_.reset();
@@ -222,22 +225,7 @@ void RavelMindMapEditor::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (viewRestored_) return;
   viewRestored_ = true;
-  // After the first layout, so that a fitted view knows the viewport.
-  QPointer<RavelMindMapEditor> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self && !self->restoreView()) self->canvas_->fitViewToCenter();
-  });
-  if (openError_) toast(QStringLiteral("导图内容无法读取，已以只读方式打开: ") + *openError_, kit::ToastKind::Error);
-  canvas_->setFocus(Qt::OtherFocusReason);
-  // After the first frame: a draft left by a run that ended without saving.
-  QTimer::singleShot(0, this, [self] {
-    if (!self || !self->session_) return;
-    self->scope_.spawn([](QPointer<RavelMindMapEditor> page) -> base::Task<> {
-      if (!page) co_return;
-      base::Task<RecoveryOutcome> check = page->session_->checkDisasterRecovery();
-      co_await std::move(check);
-    }(self));
-  });
+  startFirstFrame();
 }
 
 // --- view -------------------------------------------------------------------------------------
@@ -247,7 +235,8 @@ QString viewKey(const char* prefix, const QString& rootId) { return QString::fro
 }  // namespace
 
 void RavelMindMapEditor::storeView() {
-  if (!services_.prefs || !canvas_) return;
+  // A locked map that was never shown has no view of its own.
+  if (!services_.prefs || !canvas_ || awaitingPassword_) return;
   const ViewTransform& v = canvas_->viewTransform();
   const QString id = document().rootNode.id;
   services_.prefs->setDouble(viewKey("map_scale_", id), v.s);
@@ -312,6 +301,7 @@ void RavelMindMapEditor::buildSaveSession() {
     else syncEditingText();
   };
   host.isOnline = [this] { return services_.isOnline ? services_.isOnline() : true; };
+  host.isComposing = [this] { return imeComposing_; };
   host.accountScope = [this] { return services_.accountScope ? services_.accountScope() : QStringLiteral("guest"); };
   host.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
   host.markDraftDirty = [this] {
@@ -353,8 +343,9 @@ void RavelMindMapEditor::updateChrome() {
   readOnlyChip_->setToolTip(tip);
   updateChip();
   titleLabel_->setText(title_);
-  undoButton_->setVisible(!readOnly_);
-  redoButton_->setVisible(!readOnly_);
+  undoButton_->setVisible(!readOnly_ && !awaitingPassword_);
+  redoButton_->setVisible(!readOnly_ && !awaitingPassword_);
+  fileButton_->setVisible(!awaitingPassword_);
   undoButton_->setEnabled(canUndo());
   redoButton_->setEnabled(canRedo());
 }
@@ -394,6 +385,7 @@ void RavelMindMapEditor::buildEditorSession() {
     return notes::showRecoveryConflictDialog(this, QStringLiteral("导图"), written);
   };
   host.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
+  host.startWritableServices = [this] { startWritableServices(); };
   host.leaseSettled = [this] {
     readOnly_ = session_->isReadOnly();
     if (canvas_) canvas_->setReadOnly(readOnly_);
@@ -432,6 +424,7 @@ void RavelMindMapEditor::buildLeaveFlow() {
     if (session_) session_->clearDraft();
   };
   host.afterExit = params_.onAfterExit;
+  host.startBackup = [this](QString content) { startLeaveBackup(content); };
   leave_ = std::make_unique<EditorLeaveFlow>(std::move(host), *save_, QString::fromUtf8(state_.currentText()));
 }
 
@@ -613,7 +606,8 @@ EditOutcome RavelMindMapEditor::applyEdit(
 base::Task<> RavelMindMapEditor::saveCommand() { co_await save(true); }
 
 void RavelMindMapEditor::handleMenuEvent(const QString& name) {
-  // Files and exports also serve a read-only page; edits do not.
+  // Files and exports also serve a read-only page; edits do not. A locked map gives nothing.
+  if (awaitingPassword_) return;
   const QString target = canvas_->editingId().isEmpty() ? canvas_->primaryId() : canvas_->editingId();
   if (name == QLatin1String("save_as")) return scope_.spawn(handleDesktopSaveAsQmind());
   if (name == QLatin1String("export_pdf")) return scope_.spawn(exportPdf());
@@ -655,6 +649,7 @@ void RavelMindMapEditor::keyPressEvent(QKeyEvent* event) {
 bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
   if (!canvas_) return QWidget::eventFilter(watched, event);
   const bool inEditor = filteredEditor_ && watched == filteredEditor_.data();
+  if (inEditor && event->type() == QEvent::InputMethod) trackComposition(event);
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::ShortcutOverride) {
     // The editor's own commands win over window shortcuts with the same keys.
     auto* e = static_cast<QKeyEvent*>(event);
@@ -680,8 +675,8 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
-  // A read-only page takes no editing key at all.
-  if (readOnly_) return false;
+  // A read-only page takes no editing key at all, nor does a locked one.
+  if (readOnly_ || awaitingPassword_) return false;
   const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
   const bool command = isCommand(e);
   const bool shift = mods & Qt::ShiftModifier;

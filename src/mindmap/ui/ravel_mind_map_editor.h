@@ -5,7 +5,9 @@
 #include "kit/core/toast_kind.h"
 #include "mindmap/core/edit_clipboard.h"
 #include "mindmap/core/edit_common.h"
+#include "mindmap/core/editor_cloud_freshness.h"
 #include "mindmap/core/editor_document_state.h"
+#include "mindmap/core/editor_leave.h"
 #include "mindmap/core/editor_save_session.h"
 #include "mindmap/core/mind_map_document.h"
 #include "mindmap/core/mind_map_file.h"
@@ -36,6 +38,7 @@ class MindMapSaveStatus;
 class EditorSession;
 class EditorLeaveFlow;
 class MindMapEditLease;
+class EditorPasswordLock;
 class MindMapContextMenu;
 struct SnapTarget;
 struct AddResult;
@@ -68,6 +71,12 @@ struct EditorPageServices {
   notes::DocumentRecoveryService* recovery = nullptr;
   // The window's edit leases; without it the page asks for none.
   MindMapEditLease* lease = nullptr;
+  // The note store's services for a cloud note: newer versions, its sync events on the save
+  // chip, a renamed note. Each may be null; without a store no note is watched.
+  EditorCloudServices notes;
+  // Starts the versioned backup of a map left changed. It runs on after the page has gone
+  // and must not touch it. None: no backup is written.
+  std::function<void(LeaveBackupRequest request)> startLeaveBackup;
 };
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
@@ -193,6 +202,20 @@ class RavelMindMapEditor : public QWidget {
   void storeView();
   bool restoreView();
 
+  // --- session side (ravel_mind_map_editor_session.cpp) ---------------------------------------
+  // Sets the map's access password, or offers to remove it (the 文件 menu's entry).
+  base::Task<> handleDocumentEncryption();
+  bool isPasswordLocked() const;
+  // A locked map waits for its password: nothing of it is shown or changed until then.
+  bool isAwaitingPassword() const { return awaitingPassword_; }
+  // The watcher of newer cloud versions of the open note; null when the page watches none.
+  EditorCloudFreshness* cloudFreshness() const { return cloud_.get(); }
+  // An input-method composition is open (or just closed) in the topic being typed.
+  bool isImeComposing() const { return imeComposing_; }
+  // The topic that best matches `text` expanded into view, selected and centred; false
+  // when nothing resembles it.
+  bool focusNodeByText(const QString& text);
+
   // --- chrome, for tests ---------------------------------------------------------------------
   QAbstractButton* backButton() const { return back_; }
   QAbstractButton* undoButton() const { return undoButton_; }
@@ -244,6 +267,14 @@ class RavelMindMapEditor : public QWidget {
   QString readPickedFile(const QString& caption, const QString& filter, QString* fileName);
   base::Task<bool> confirm(QString title, QString text, QString okLabel);
   std::optional<MindMapLayout> initialLayout() const;
+  // Session side (ravel_mind_map_editor_session.cpp).
+  void buildSessionSide();
+  void startWritableServices();
+  void startFirstFrame();
+  void runFirstFrame();
+  base::Task<> askPasswordOnOpen();
+  void trackComposition(QEvent* event);
+  void startLeaveBackup(const QString& content);
 
   seams::MindMapEditorParams params_;
   EditorPageServices services_;
@@ -282,6 +313,12 @@ class RavelMindMapEditor : public QWidget {
   QAbstractButton* undoButton_ = nullptr;
   QAbstractButton* redoButton_ = nullptr;
   QAbstractButton* fileButton_ = nullptr;
+  // Session side.
+  std::unique_ptr<EditorPasswordLock> lock_;
+  std::unique_ptr<EditorCloudFreshness> cloud_;
+  bool awaitingPassword_ = false;
+  bool imeComposing_ = false;
+  int compositionSerial_ = 0;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

@@ -4,8 +4,10 @@
 #include "mindmap/core/editor_leave.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/core/document_reader.h"
+#include "mindmap/core/editor_password_lock.h"
 #include "mindmap/core/mind_map_save_panel.h"
 #include "mindmap/core/node_ids.h"
+#include "mindmap/ui/editor_password_dialogs.h"
 #include "mindmap/ui/mind_map_export_dialog.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 
@@ -159,6 +161,13 @@ static base::Task<> openPicked(RavelMindMapEditor* page, const FileCommandTexts&
     if (!opened) throw opened.error();
     MindMapDocument doc = std::move(opened.value().document);
     if (!doc.title || doc.title->trimmed().isEmpty()) doc.title = baseNameOf(fileName);
+    if (isLocked(doc.passwordHash)) {
+      // A locked file opens only with its password; giving up keeps the map that is open.
+      QPointer<RavelMindMapEditor> self(page);
+      base::Task<bool> ask = askDocumentPassword(page, *doc.passwordHash);
+      const bool unlocked = co_await std::move(ask);
+      if (!self || !unlocked) co_return;
+    }
     replace(std::move(doc));
     toast(QString::fromUtf8(t.done) + fileName, kit::ToastKind::Success);
   } catch (...) {
@@ -373,6 +382,17 @@ void RavelMindMapEditor::showFileMenu() {
   QAction* mail = menu->addAction(QStringLiteral("发送邮件"));
   mail->setToolTip(QStringLiteral("邮件分享思维导图"));
   connect(mail, &QAction::triggered, this, &RavelMindMapEditor::handleSendEmail);
+  menu->addSeparator();
+  // The access password guards opening in this application; it encrypts nothing, so the
+  // entry does not speak of encryption.
+  const bool locked = isPasswordLocked();
+  QAction* lock = menu->addAction(locked ? QStringLiteral("文档受密码保护") : QStringLiteral("设置访问密码"));
+  lock->setObjectName(QStringLiteral("passwordLockAction"));
+  lock->setToolTip(locked ? QStringLiteral("当前文档受密码保护 (点击管理/解除)") : QStringLiteral("设置导图访问密码"));
+  lock->setCheckable(true);
+  lock->setChecked(locked);
+  lock->setEnabled(writable);
+  connect(lock, &QAction::triggered, this, [this] { scope_.spawn(handleDocumentEncryption()); });
   menu->popup(fileButton_->mapToGlobal(QPoint(0, fileButton_->height())));
 }
 

@@ -38,6 +38,9 @@ struct MindMapEditorParams {
   bool isLocalFile = false;
   bool isFavorite = false;
   bool isNewGeneratedPreview = false;
+  // The text of a topic to find, expand, select and centre once the page is shown (openers
+  // pass the text of the topic they came from).
+  std::optional<QString> focusNodeText;
   // Called with the current document JSON text.
   SaveCallback onSave;
   // Run after leaving when the editing changed anything.

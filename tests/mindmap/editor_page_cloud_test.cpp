@@ -1,0 +1,146 @@
+// The editor page on a cloud note against the backend stand-in, with a second computer of
+// the same user: a version saved there reaches the open page through this computer's pull,
+// loaded when nothing is pending here, kept apart while a topic is being typed.
+#include "kit/kit_test_host.h"
+#include "mindmap/ui/ravel_mind_map_editor.h"
+#include "net/backend_client.h"
+#include "net/backend_harness.h"
+#include "notes/core/storage_service.h"
+#include "notes/core/sync_service.h"
+#include "notes/core/sync_status_service.h"
+#include "notes/notes_fixture.h"
+#include "support/await_task.h"
+#include "support/test_env.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace hz;
+using hz::mindmap::CloudCheckOutcome;
+using hz::mindmap::EditorCloudFreshness;
+using hz::mindmap::RavelMindMapEditor;
+using test::awaitTask;
+using test::waitUntil;
+
+namespace {
+
+QString mapWith(const QString& child) {
+  return QStringLiteral(R"({"rootNode":{"id":"r","text":"心衰","children":[{"id":"c","text":"%1"}]},"title":"心衰"})")
+      .arg(child);
+}
+
+QStringList childTexts(const mindmap::RavelNode& n) {
+  QStringList out;
+  for (const mindmap::RavelNode& c : n.children) out << c.text;
+  return out;
+}
+
+class EditorPageCloudTest : public ::testing::Test {
+ protected:
+  static inline std::unique_ptr<test::StandInBackend> server;
+  static void SetUpTestSuite() {
+    server = std::make_unique<test::StandInBackend>();
+    ASSERT_TRUE(server->start());
+  }
+  static void TearDownTestSuite() { server.reset(); }
+
+  test::NotesFixture here{test::NotesFixture::RealBackend{server->config()}};
+  test::NotesFixture there{test::NotesFixture::RealBackend{server->config()}};
+
+  void SetUp() override {
+    static int n = 0;
+    const QString email = QStringLiteral("page-cloud-%1-%2@example.com").arg(net::nowSeconds()).arg(++n);
+    for (test::NotesFixture* p : {&here, &there}) {
+      net::OtpRequest request;
+      request.email = email;
+      awaitTask(p->client().signInWithOtp(request));
+      awaitTask(p->client().verifyOtp(net::OtpType::Email, email, server->lastCode(email)));
+      ASSERT_FALSE(p->client().currentUserId().isEmpty());
+    }
+  }
+  static bool synced(test::NotesFixture& p, const QString& book, const QString& node) {
+    const auto r = awaitTask(p.store().loadContent(book, QString(), node, true));
+    return r && (*r)["sync_status"] == 0;
+  }
+  static void store(test::NotesFixture& p, const QString& book, const QString& node, const QString& map) {
+    notes::NoteContent c;
+    c.ravel = base::toStd(map);
+    c.hasRavel = true;
+    awaitTask(p.store().saveContent(book, QString(), node, c));
+    ASSERT_TRUE(waitUntil([&] { return synced(p, book, node); }, 10000));
+  }
+};
+
+TEST_F(EditorPageCloudTest, AVersionSavedOnTheOtherComputerReachesTheOpenPage) {
+  struct Case {
+    const char* name;
+    bool typing;
+    CloudCheckOutcome outcome;
+    const char* toast;
+  };
+  const Case cases[] = {
+      {"nothing pending", false, CloudCheckOutcome::Reloaded, "已载入另一台设备上的最新版本"},
+      {"a topic being typed", true, CloudCheckOutcome::KeptBoth,
+       "另一台设备更新了这份导图。你这边的改动会照常保存，那边的版本会另存一份，不会丢"},
+  };
+  const QString book = QStringLiteral("内科");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString node = QStringLiteral("心衰-") + QString::fromUtf8(c.name);
+    store(here, book, node, mapWith(QStringLiteral("第一版")));
+    awaitTask(there.sync().syncCloudToLocal());
+
+    kit::test::Host host(false, QSize(900, 600));
+    new QVBoxLayout(&host);
+    QStringList toasts;
+    seams::MindMapEditorParams p;
+    p.content = mapWith(QStringLiteral("第一版"));
+    p.title = node;
+    p.bookTitle = book;
+    p.onSave = [](QString) -> base::Task<std::optional<QString>> { co_return std::nullopt; };
+    mindmap::EditorPageServices s;
+    s.toast = [&toasts](const QString& t, kit::ToastKind) { toasts << t; };
+    s.close = [](QWidget*) {};
+    s.notes = mindmap::EditorCloudServices{&here.store(), &here.cloud(), &here.sync(),
+                                           &here.engine().get<notes::SyncStatusService>(), nullptr};
+    auto page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
+    host.layout()->addWidget(page.get());
+    page->show();
+    ASSERT_TRUE(page->cloudFreshness());
+    std::vector<CloudCheckOutcome> checks;
+    QObject::connect(page->cloudFreshness(), &EditorCloudFreshness::checkFinished,
+                     [&](CloudCheckOutcome o) { checks.push_back(o); });
+    // The check of the opening finds the version this computer has.
+    const CloudCheckOutcome opening = awaitTask(page->cloudFreshness()->checkCloudVersion(false));
+    if (opening == CloudCheckOutcome::NotRunning) {
+      ASSERT_TRUE(waitUntil([&] { return !checks.empty(); }, 10000));
+      EXPECT_EQ(checks.front(), CloudCheckOutcome::SameVersion);
+    } else {
+      EXPECT_EQ(opening, CloudCheckOutcome::SameVersion);
+    }
+    EXPECT_TRUE(here.store().isOpenInEditor(*page->cloudFreshness()->openInEditorKey()));
+    checks.clear();
+
+    if (c.typing) page->startEditing(QStringLiteral("c"));
+    store(there, book, node, mapWith(QStringLiteral("另一台电脑改过")));
+    awaitTask(here.sync().syncCloudToLocal());
+    ASSERT_TRUE(waitUntil([&] { return !checks.empty(); }, 15000));
+    EXPECT_EQ(checks.front(), c.outcome);
+    EXPECT_TRUE(toasts.contains(QString::fromUtf8(c.toast))) << toasts.join(QLatin1Char('|')).toStdString();
+    const QString shown = c.outcome == CloudCheckOutcome::Reloaded ? QStringLiteral("另一台电脑改过") : QStringLiteral("第一版");
+    EXPECT_EQ(childTexts(page->document().rootNode), QStringList{shown});
+    // A loaded version is what the note holds; a version kept apart leaves the page's work.
+    EXPECT_EQ(page->canvas()->editingId(), c.typing ? QStringLiteral("c") : QString());
+    if (c.outcome == CloudCheckOutcome::Reloaded) {
+      EXPECT_FALSE(page->hasUnsavedWork());
+      EXPECT_FALSE(page->canUndo());
+    }
+  }
+}
+
+}  // namespace
