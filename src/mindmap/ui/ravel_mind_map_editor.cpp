@@ -9,6 +9,7 @@
 #include "mindmap/core/editor_add_commands.h"
 #include "mindmap/core/editor_leave.h"
 #include "mindmap/core/editor_session.h"
+#include "mindmap/core/find_panel_engine.h"
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "mindmap/core/node_ids.h"
 #include "mindmap/ui/editor_leave_dialog.h"
@@ -74,6 +75,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
 }
 
 RavelMindMapEditor::~RavelMindMapEditor() {
+  disposePanels();
   storeView();
   if (save_) save_->stop();
   // A page that goes with unsaved work keeps its draft for the next opening.
@@ -178,6 +180,7 @@ void RavelMindMapEditor::wireCanvas() {
   hooks.commit = [this] { commit(); };
   hooks.addChild = [this](const QString& id) { addChild(id); };
   hooks.addSiblingOfParent = [this](const QString& id) { addSiblingOfParent(id); };
+  wirePanelHooks(hooks);
   canvas_->setHooks(std::move(hooks));
   connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
     if (id == textNodeId_) recordTextStep();
@@ -665,7 +668,8 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
     const int k = e->key();
     bool mine = false;
     if (isCommand(e)) {
-      mine = k == Qt::Key_Z || k == Qt::Key_Y || k == Qt::Key_S || k == Qt::Key_N || k == Qt::Key_O || k == Qt::Key_E;
+      mine = k == Qt::Key_Z || k == Qt::Key_Y || k == Qt::Key_S || k == Qt::Key_N || k == Qt::Key_O || k == Qt::Key_E ||
+             k == Qt::Key_F;
     } else {
       mine = k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return || k == Qt::Key_Enter ||
              k == Qt::Key_Delete || k == Qt::Key_Backspace || k == Qt::Key_Insert || k == Qt::Key_F2 ||
@@ -697,6 +701,8 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     if (key == Qt::Key_N && !shift) return scope_.spawn(handleNewMindMap()), true;
     if (key == Qt::Key_O && !shift) return scope_.spawn(handleOpenQmindOnly()), true;
     if (key == Qt::Key_E && !shift) return scope_.spawn(openExport()), true;
+    if (key == Qt::Key_F && !shift)
+      return showFindReplace((mods & Qt::AltModifier) ? FindReplaceTab::replace : FindReplaceTab::find), true;
     return false;
   }
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
