@@ -9,14 +9,22 @@
 #include "mindmap/core/node_picture_source.h"
 #include "mindmap/core/picture_releases.h"
 #include "mindmap/ui/find_panel_parts.h"
+#include "mindmap/ui/mind_map_context_menu.h"
 #include "mindmap/ui/mind_map_find_replace_dialog.h"
 #include "mindmap/ui/mind_map_tags_dialog.h"
+#include "mindmap/ui/node_text_context_menu.h"
+#include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/panel_parts.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/ui/equation_editor_dialog.h"
+#include "richtext/ui/paragraph_controls.h"
+#include "richtext/ui/paragraph_settings_dialog.h"
 #include "support/test_env.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -304,6 +312,23 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
   f.page->undo();
   EXPECT_EQ(f.node("a").text, qs("心衰 heart"));
   EXPECT_EQ(f.node("b").text, qs("瓣膜 heart valve"));
+}
+
+TEST(EditorPanelsFind, TheAiSearchWithoutAModelMatchesTheSynonymsAndMarksTheTopics) {
+  PanelsPage f;
+  f.open(false, QStringLiteral(R"({"rootNode":{"id":"r","text":"贫血","children":[{"id":"a","text":"缺铁性贫血"},)"
+                               R"({"id":"b","text":"溶血"}]},"title":"贫血"})"));
+  f.page->showFindReplace(FindReplaceTab::find);
+  MindMapFindReplacePanel* panel = f.page->findPanel();
+  ASSERT_NE(panel, nullptr);
+  click(panel->findField()->clearButton());
+  typeText(panel->findField()->edit(), QStringLiteral("Fe"));
+  click(panel->actionButton(QStringLiteral("AI检索")));
+  ASSERT_TRUE(waitUntil([&] { return !panel->model().matches().empty() && !panel->model().isSearching(); }));
+  ASSERT_EQ(panel->model().matches().size(), 1u);
+  EXPECT_EQ(panel->model().matches()[0].matchType, QStringLiteral("AI关联词: 铁"));
+  EXPECT_EQ(f.page->findHighlightIds(), QStringList{qs("a")});
+  EXPECT_EQ(f.page->canvas()->primaryId(), qs("a"));
 }
 
 TEST(EditorPanelsFind, PanelPlacement) {
@@ -619,6 +644,104 @@ TEST(EditorPanelsReadOnly, EveryDialogAndPickerIsRefused) {
   QTest::keyClick(f.page->canvas(), Qt::Key_F, Qt::ControlModifier);
   EXPECT_EQ(f.page->findPanel(), nullptr);
   EXPECT_EQ(f.page->document().toJsonText(), text);
+}
+
+// ------------------------------------------------------------------ the text menu
+
+TEST(EditorPanelsTextMenu, ACutFromTheMenuIsOneStepWhileTheEditGoesOn) {
+  PanelsPage f;
+  f.open();
+  f.page->startEditing(qs("a"));
+  NodeTextEditor* editor = f.page->canvas()->editor();
+  ASSERT_NE(editor, nullptr);
+  f.page->canvas()->textController().setSelection(richtext::TextSelection{0, 2});
+  QApplication::clipboard()->setText(qs("x"));
+  const int before = f.steps();
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), editor->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(editor->viewport(), &menuEvent);
+  MindMapContextMenu* menu = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && routeOpen(menu); }));
+  const QList<MindMapMenuItem> items = menu->entriesAt(0);
+  int cut = -1;
+  for (int i = 0; i < items.size(); ++i) {
+    if (items[i].label == qs("剪切")) cut = i;
+  }
+  ASSERT_GE(cut, 0);
+  click(menu->panels().value(0)->row(cut));
+  ASSERT_TRUE(waitUntil([&] { return f.steps() == before + 1; }));
+  EXPECT_EQ(f.node("a").text, qs(" heart"));
+  EXPECT_EQ(QApplication::clipboard()->text(), qs("心衰"));
+  EXPECT_EQ(f.page->canvas()->editingId(), qs("a"));
+  // The document step comes back with one undo once the edit ends.
+  f.page->finishEditing();
+  f.page->state().undo();
+  EXPECT_EQ(f.node("a").text, qs("心衰 heart"));
+}
+
+// ------------------------------------------------------------------ screens
+
+// The find panel over the page and the tags overview, for a look (written with HZ_SHOT_DIR).
+TEST(EditorPanelsShots, FindPanelAndTagsOverview) {
+  const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
+  for (const bool dark : {false, true}) {
+    PanelsPage f;
+    f.host.setDark(dark);
+    f.open();
+    f.page->applyEdit([](MindMapDocument& doc, EditSelection&) {
+      doc.findNode(qs("a"))->tags = {qs("重点"), qs("考点")};
+      doc.findNode(qs("b"))->tags = {qs("重点")};
+      return EditOutcome::changedWith();
+    });
+    f.page->showFindReplace(FindReplaceTab::replace);
+    MindMapFindReplacePanel* panel = f.page->findPanel();
+    ASSERT_NE(panel, nullptr);
+    QTest::qWait(100);
+    const QImage page = f.page->grab().toImage();
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(panel->width(), MindMapFindReplacePanel::kWidth);
+    EXPECT_TRUE(f.page->rect().contains(panel->geometry()));
+    if (!out.isEmpty()) page.save(QDir(out).filePath(dark ? qs("find_panel_dark.png") : qs("find_panel_light.png")));
+    f.page->showTagsOverview();
+    auto* overview = f.shown<MindMapTagsOverviewDialog>();
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(routeOpen(kit::GlassRoute::topRoute(&f.host)));
+    EXPECT_EQ(overview->size(), QSize(760, 520));
+    EXPECT_EQ(overview->headerCounts()->text(), qs("共统计到 2 个标签，关联 4 个节点引用"));
+    if (!out.isEmpty()) {
+      f.host.grab().toImage().save(QDir(out).filePath(dark ? qs("tags_overview_dark.png") : qs("tags_overview_light.png")));
+    }
+  }
+}
+
+// ------------------------------------------------------------------ paragraphs
+
+TEST(EditorPanelsParagraph, TheWholeSelectionOrTheTopicAlone) {
+  struct Case {
+    const char* opened;
+    QStringList changed;
+    QString toast;
+  } cases[] = {
+      {"b", {qs("a"), qs("b"), qs("c")}, qs("已为 3 个主题应用段落排版")},
+      {"r", {qs("r")}, qs("已应用段落排版")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opened);
+    PanelsPage f;
+    f.open();
+    f.page->canvas()->setSelection({qs("a"), qs("b"), qs("c")}, qs("c"));
+    const int before = f.steps();
+    f.page->editParagraph(qs(c.opened));
+    auto* dlg = f.shown<richtext::ParagraphSettingsDialog>();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(routeOpen(kit::GlassRoute::topRoute(&f.host)));
+    click(dlg->widthTick());  // a fixed width
+    click(dlg->applyButton());
+    ASSERT_TRUE(waitUntil([&] { return f.steps() == before + 1; }));
+    for (const char* id : {"r", "a", "b", "c"}) {
+      EXPECT_EQ(f.node(id).customWidth.has_value(), c.changed.contains(qs(id))) << id;
+    }
+    EXPECT_TRUE(f.toasted(c.toast));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include "engine/ui/window_ui.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "mindmap/core/mind_map_edit_lease.h"
+#include "mindmap/core/node_image_service.h"
+#include "mindmap/core/node_picture_source.h"
+#include "mindmap/core/semantic_search_client.h"
 #include "notes/core/document_recovery_service.h"
 #include "richtext/core/formula_renderer.h"
 #include "seams/core/app_menu_event_bus.h"
@@ -75,6 +78,9 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   };
   if (engine_.services().isProvided<notes::DocumentRecoveryService>()) s.recovery = &engine_.get<notes::DocumentRecoveryService>();
   if (engine_.services().isProvided<MindMapEditLease>()) s.lease = &engine_.get<MindMapEditLease>();
+  if (engine_.services().isProvided<NodePictureSource>()) s.canvas.pictures = &engine_.get<NodePictureSource>();
+  if (engine_.services().isProvided<MindMapImageService>()) s.images = &engine_.get<MindMapImageService>();
+  if (engine_.services().isProvided<SemanticSearchClient>()) s.semanticSearch = &engine_.get<SemanticSearchClient>();
   auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
   pages_.removeAll(nullptr);
   pages_ << page;

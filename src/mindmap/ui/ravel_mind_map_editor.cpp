@@ -680,6 +680,7 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (watched == canvas_ && event->type() == QEvent::Resize) placeFindPanel();
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::KeyPress) {
     if (handleKey(static_cast<QKeyEvent*>(event), inEditor && !canvas_->editingId().isEmpty())) return true;
   }

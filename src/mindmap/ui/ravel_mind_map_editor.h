@@ -174,6 +174,8 @@ class RavelMindMapEditor : public QWidget {
   void addAttachment(const QString& nodeId);
   // The page's own entries of the same section.
   void addVoiceMemo(const QString& nodeId);
+  // Paragraph settings for the topic, or for the whole selection when the topic is in it.
+  void editParagraph(const QString& nodeId);
   void applyLastAddedTags();
   // Opens the topic's link or attachment by the link rules.
   void openLink(const QString& nodeId);

@@ -16,6 +16,7 @@
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/ui/equation_editor_dialog.h"
+#include "richtext/ui/paragraph_settings_dialog.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -226,6 +227,31 @@ void RavelMindMapEditor::insertEquation(const QString& nodeId) {
     if (!self || self->left_ || !latex) co_return;
     self->applyEdit([&](MindMapDocument& doc, EditSelection&) {
       return editTopic(doc, id, [&](RavelNode& n) { return applyEquation(n, *latex); });
+    });
+  }(this, target));
+}
+
+void RavelMindMapEditor::editParagraph(const QString& nodeId) {
+  if (readOnly_) return;
+  const QString target = panelTarget(nodeId);
+  if (target.isEmpty()) return;
+  scope_.spawn([](QPointer<RavelMindMapEditor> self, QString id) -> base::Task<> {
+    const RavelNode* node = self->document().findNode(id);
+    if (!node) co_return;
+    const QStringList targets = paragraphTargetIds(self->document(), id, self->canvas_->selectedIds());
+    std::optional<richtext::ParagraphSettingsResult> result = co_await richtext::showParagraphSettingsDialog(
+        self.data(), paragraphDialogNode(*node), static_cast<int>(targets.size()));
+    if (!self || self->left_ || !result) co_return;
+    self->applyEdit([&](MindMapDocument& doc, EditSelection&) {
+      bool changed = false;
+      for (const QString& t : targets) {
+        RavelNode* n = doc.findNode(t);
+        if (!n) continue;
+        const RavelNode before = *n;
+        applyParagraphSettings(*n, *result);
+        changed = changed || !(before == *n);
+      }
+      return EditOutcome{changed, paragraphAppliedToast(static_cast<int>(targets.size())), kit::ToastKind::Success, {}};
     });
   }(this, target));
 }
