@@ -261,6 +261,32 @@ TEST(EditorPanelsTags, CancelChangesNothingAndTheTagChipOpensTheEditor) {
   f.press(QStringLiteral("取消"));
 }
 
+TEST(EditorPanelsTags, TheLastAddedTagsGoOnTheSelectionInOneStep) {
+  PanelsPage f;
+  f.open();
+  f.page->canvas()->setSelection({qs("b"), qs("c")}, qs("c"));
+  f.page->applyLastAddedTags();
+  EXPECT_TRUE(f.toasted(qs("还没有加过标签，先用标签对话框加一次")));
+
+  f.page->editTags(qs("a"));
+  auto* dlg = f.shown<MindMapTagEditDialog>();
+  ASSERT_NE(dlg, nullptr);
+  typeText(dlg->input(), qs("重点"));
+  f.press(QStringLiteral("确定保存"));
+  ASSERT_TRUE(waitUntil([&] { return f.page->lastAddedTags() == QStringList{qs("重点")}; }));
+
+  f.page->canvas()->setSelection({qs("b"), qs("a")}, qs("a"));
+  const int before = f.steps();
+  f.page->applyLastAddedTags();
+  EXPECT_EQ(f.steps(), before + 1);
+  EXPECT_EQ(f.node("b").tags, QStringList{qs("重点")});
+  EXPECT_EQ(f.node("a").tags, QStringList{qs("重点")});
+  EXPECT_TRUE(f.toasted(qs("已添加标签：重点")));
+  f.page->applyLastAddedTags();
+  EXPECT_EQ(f.steps(), before + 1);
+  EXPECT_TRUE(f.toasted(qs("选中主题已有这些标签")));
+}
+
 // ------------------------------------------------------------------ find and replace
 
 TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
@@ -283,6 +309,8 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
   typeText(panel->findField()->edit(), QStringLiteral("h[aeiou]+rt"));
   QTest::keyClick(panel->findField()->edit(), Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return panel->model().matches().size() == 2; }));
+  QTest::qWait(30);
+  EXPECT_EQ(f.page->document().rootNode.children.size(), 3u) << "Enter in the field added a topic";
   EXPECT_EQ(canvas->primaryId(), qs("a"));  // the first result is navigated to
   click(panel->actionButton(QStringLiteral("突出高亮")));
   ASSERT_TRUE(waitUntil([&] { return !f.page->findHighlightIds().isEmpty(); }));
@@ -473,6 +501,19 @@ TEST(EditorPanelsNotes, TextNoteFormulaAndAttachment) {
     EXPECT_EQ(f.steps(), before + 1);
   }
   EXPECT_EQ(f.toasts.last(), qMakePair(qs("已为节点关联附件：心电图.pdf"), kit::ToastKind::Success));
+  // A voice memo picked twice keeps the second file.
+  for (const char* name : {"一.m4a", "二.m4a"}) {
+    const QString memo = f.dir.filePath(qs(name));
+    {
+      QFile out(memo);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    }
+    f.picks = {memo};
+    before = f.steps();
+    f.page->addVoiceMemo(qs("b"));
+    EXPECT_EQ(f.node("b").voiceMemoPath, memo);
+    EXPECT_EQ(f.steps(), before + 1);
+  }
   // A cancelled picker is silent.
   const int toastCount = static_cast<int>(f.toasts.size());
   f.page->addAttachment(qs("b"));

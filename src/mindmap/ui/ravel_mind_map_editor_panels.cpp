@@ -19,6 +19,7 @@
 #include "richtext/ui/paragraph_settings_dialog.h"
 
 #include <QFileInfo>
+#include <QEvent>
 #include <QSet>
 
 namespace hz::mindmap {
@@ -39,6 +40,18 @@ EditOutcome editTopic(MindMapDocument& doc, const QString& nodeId, const std::fu
   const QString toast = edit(*node);
   return EditOutcome{!(before == *node), toast, kind, {}};
 }
+
+// Keys typed in the floating panel stay in it: an Enter that a field leaves to its parent
+// must not add a topic on the page behind the panel.
+class KeepKeysInside : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    return e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+  }
+};
 
 }  // namespace
 
@@ -83,16 +96,22 @@ void RavelMindMapEditor::applyLastAddedTags() {
 }
 
 void RavelMindMapEditor::showTagsOverview() {
+  // The overview lives in the window: a page that goes while it is open leaves it inert.
+  QPointer<RavelMindMapEditor> self(this);
+  static const RavelNode empty;
   TagsOverviewCallbacks c;
-  c.trees = [this] { return MapTrees{&document().rootNode, &document().floatingNodes}; };
-  c.onJumpToNode = [this](const QString& id) {
-    if (canvas_ && document().findNode(id)) canvas_->focusNode(id);
+  c.trees = [self] {
+    if (!self) return MapTrees{&empty, nullptr};
+    return MapTrees{&self->document().rootNode, &self->document().floatingNodes};
   };
-  c.onDeleteTagGlobally = [this](const QString& tag) {
-    applyEdit([&tag](MindMapDocument& doc, EditSelection&) { return deleteTagGlobally(doc, tag); });
+  c.onJumpToNode = [self](const QString& id) {
+    if (self && self->canvas_ && self->document().findNode(id)) self->canvas_->focusNode(id);
   };
-  c.onRemoveTagFromNode = [this](const QString& id, const QString& tag) {
-    applyEdit([&](MindMapDocument& doc, EditSelection&) { return removeTagFromNode(doc, id, tag); });
+  c.onDeleteTagGlobally = [self](const QString& tag) {
+    if (self) self->applyEdit([&tag](MindMapDocument& doc, EditSelection&) { return deleteTagGlobally(doc, tag); });
+  };
+  c.onRemoveTagFromNode = [self](const QString& id, const QString& tag) {
+    if (self) self->applyEdit([&](MindMapDocument& doc, EditSelection&) { return removeTagFromNode(doc, id, tag); });
   };
   scope_.spawn(showTagsOverviewDialog(this, std::move(c)));
 }
@@ -146,6 +165,7 @@ void RavelMindMapEditor::showFindReplace(FindReplaceTab tab) {
       },
       this);
   panel->setObjectName(QStringLiteral("MindMapFindReplacePanel"));
+  panel->installEventFilter(new KeepKeysInside(panel));
   findPanel_ = panel;
   placeFindPanel();
   panel->show();
