@@ -287,6 +287,23 @@ TEST(EditorPanelsTags, TheLastAddedTagsGoOnTheSelectionInOneStep) {
   EXPECT_TRUE(f.toasted(qs("选中主题已有这些标签")));
 }
 
+TEST(EditorPanelsTags, RemovingFromOneTopicTakesExactlyOneEntry) {
+  PanelsPage f;
+  f.open(false, QStringLiteral(R"({"rootNode":{"id":"r","text":"心脏","children":[)"
+                               R"({"id":"a","text":"心衰","tags":["重点","重点"]}]},"title":"心脏"})"));
+  f.page->showTagsOverview();
+  auto* overview = f.shown<MindMapTagsOverviewDialog>();
+  ASSERT_NE(overview, nullptr);
+  ASSERT_TRUE(routeOpen(kit::GlassRoute::topRoute(&f.host)));
+  ASSERT_EQ(overview->nodeRows().size(), 2);
+  const int before = f.steps();
+  click(overview->nodeRows()[0]->findChild<QWidget*>(QStringLiteral("removeTag")));
+  ASSERT_TRUE(waitUntil([&] { return f.steps() == before + 1; }));
+  EXPECT_EQ(f.node("a").tags, QStringList{qs("重点")});
+  EXPECT_EQ(overview->nodeRows().size(), 1);
+  EXPECT_TRUE(f.toasted(qs("已从此主题移除「重点」标签")));
+}
+
 // ------------------------------------------------------------------ find and replace
 
 TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
