@@ -700,6 +700,7 @@ TEST(EditorPanelsReadOnly, EveryDialogAndPickerIsRefused) {
   }
   EXPECT_EQ(f.pickerCalls, 0);
   QTest::keyClick(f.page->canvas(), Qt::Key_F, Qt::ControlModifier);
+  f.page->showFindReplace(FindReplaceTab::replace);
   EXPECT_EQ(f.page->findPanel(), nullptr);
   EXPECT_EQ(f.page->document().toJsonText(), text);
 }

@@ -119,7 +119,8 @@ void RavelMindMapEditor::showTagsOverview() {
 // --- find and replace --------------------------------------------------------------------------
 
 void RavelMindMapEditor::showFindReplace(FindReplaceTab tab) {
-  if (!canvas_) return;
+  // Its replacements would change nothing on a read-only page yet report success.
+  if (!canvas_ || readOnly_) return;
   if (findPanel_) {
     findPanel_->setInitialTab(tab);
     findPanel_->show();
