@@ -180,6 +180,7 @@ void RavelMindMapEditor::wireCanvas() {
   hooks.commit = [this] { commit(); };
   hooks.addChild = [this](const QString& id) { addChild(id); };
   hooks.addSiblingOfParent = [this](const QString& id) { addSiblingOfParent(id); };
+  wireEditHooks(hooks);
   wirePanelHooks(hooks);
   canvas_->setHooks(std::move(hooks));
   connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
@@ -630,6 +631,7 @@ void RavelMindMapEditor::handleMenuEvent(const QString& name) {
   if (name == QLatin1String("import_markdown")) return scope_.spawn(handleImportMarkdownOnly());
   if (name == QLatin1String("undo")) return undo();
   if (name == QLatin1String("redo")) return redo();
+  if (name == QLatin1String("select_all")) return selectAll();
   if (target.isEmpty()) return;
   const bool typing = !canvas_->editingId().isEmpty();
   if (name == QLatin1String("insert_child_node")) {
@@ -644,13 +646,7 @@ void RavelMindMapEditor::handleMenuEvent(const QString& name) {
     if (typing) finishEditing();
     return addSiblingOfParent(target);
   }
-  if (name == QLatin1String("delete") && !typing) {
-    QStringList ids = canvas_->selectedIds();
-    ids.removeAll(document().rootNode.id);
-    if (ids.isEmpty()) return;
-    if (commands_.deleteNodes) commands_.deleteNodes(*this, ids);
-    else base::logLine(QStringLiteral("[MindMapEditor] 删除主题不可用"));
-  }
+  handleEditMenuEvent(name, target);
 }
 
 // --- keys -------------------------------------------------------------------------------------
@@ -669,7 +665,7 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
     bool mine = false;
     if (isCommand(e)) {
       mine = k == Qt::Key_Z || k == Qt::Key_Y || k == Qt::Key_S || k == Qt::Key_N || k == Qt::Key_O || k == Qt::Key_E ||
-             k == Qt::Key_F;
+             k == Qt::Key_X || k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_A || k == Qt::Key_F;
     } else {
       mine = k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return || k == Qt::Key_Enter ||
              k == Qt::Key_Delete || k == Qt::Key_Backspace || k == Qt::Key_Insert || k == Qt::Key_F2 ||
@@ -704,7 +700,8 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     if (key == Qt::Key_E && !shift) return scope_.spawn(openExport()), true;
     if (key == Qt::Key_F && !shift)
       return showFindReplace((mods & Qt::AltModifier) ? FindReplaceTab::replace : FindReplaceTab::find), true;
-    return false;
+    // Inside a topic being typed these keys belong to its text.
+    return !inEditor && handleEditKey(e);
   }
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   if (inEditor) {
@@ -723,8 +720,7 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !shift && id != document().rootNode.id &&
         canvas_->textController().text().trimmed().isEmpty()) {
       finishEditing();
-      if (commands_.deleteNodes) commands_.deleteNodes(*this, {id});
-      else base::logLine(QStringLiteral("[MindMapEditor] 删除主题不可用"));
+      deleteNodes({id});
       return true;
     }
     return false;  // typing, Escape and the field's own keys
@@ -739,14 +735,7 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     else addSibling(selected);
     return true;
   }
-  if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !shift) {
-    QStringList ids = canvas_->selectedIds();
-    ids.removeAll(document().rootNode.id);
-    if (ids.isEmpty()) return false;
-    if (commands_.deleteNodes) commands_.deleteNodes(*this, ids);
-    else base::logLine(QStringLiteral("[MindMapEditor] 删除主题不可用"));
-    return true;
-  }
+  if (handleEditKey(e)) return true;
   if (key == Qt::Key_Escape && !selected.isEmpty()) return canvas_->clearSelection(), true;
   if (isTyping(e) && !selected.isEmpty()) {
     // Typing on a selected topic opens it with the typed text added at the end.
