@@ -334,6 +334,11 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
   EXPECT_EQ(f.page->findHighlightIds(), (QStringList{qs("a"), qs("b")}));
   EXPECT_EQ(f.page->findHighlightWords(), QStringList{qs("heart")});
 
+  // The editor claims Ctrl+F before the window's shortcuts.
+  QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F, Qt::ControlModifier);
+  QApplication::sendEvent(canvas, &override);
+  EXPECT_TRUE(override.isAccepted());
+
   // Ctrl+Alt+F brings the open panel to the replace tab.
   QTest::keyClick(canvas, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(f.page->findPanel(), panel);
@@ -346,6 +351,11 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
   EXPECT_EQ(f.node("a").text, qs("心衰 ♥"));
   EXPECT_EQ(f.steps(), before + 1);
   EXPECT_TRUE(f.toasted(qs("全部替换完成：共替换 2 处节点内容")));
+
+  // A smaller page keeps the panel inside it.
+  f.host.resize(640, 480);
+  ASSERT_TRUE(waitUntil([&] { return f.page->width() <= 640; }));
+  ASSERT_TRUE(waitUntil([&] { return f.page->rect().contains(panel->geometry()); }));
 
   // Closing hides the panel and clears what the canvas marks.
   click(panel->closeButton());
