@@ -20,6 +20,7 @@
 #include "richtext/ui/equation_editor_dialog.h"
 #include "richtext/ui/paragraph_controls.h"
 #include "richtext/ui/paragraph_settings_dialog.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ struct PanelsPage {
   std::deque<std::shared_ptr<QPromise<std::optional<QString>>>> uploads;
   bool holdUploads = false;
   std::function<bool(const QString&)> keptElsewhere;
+  QString savedNote;
   std::unique_ptr<RavelMindMapEditor> page;
 
   PanelsPage() {
@@ -106,6 +108,10 @@ struct PanelsPage {
     p.title = QStringLiteral("心脏");
     p.content = content;
     p.readOnly = readOnly;
+    p.onSave = [this](QString json) -> base::Task<std::optional<QString>> {
+      savedNote = json;
+      co_return std::nullopt;
+    };
     EditorPageServices s;
     s.toast = [this](const QString& t, kit::ToastKind k) { toasts << qMakePair(t, k); };
     s.pickFile = [this](QWidget*, const QString&, const QString&) {
@@ -600,14 +606,16 @@ TEST(EditorPanelsPictures, AReleasedFileGoesOnlyWhenNothingRefersToItAndOnlyInsi
     bool otherTopicShowsIt;
     bool outsideFolder;  // the topic showed a file outside the picture folder
     bool removed;        // removed rather than replaced
+    bool savedBefore;    // the note was saved while the topic showed it
     bool expectDeleted;
   } cases[] = {
-      {"replaced, nothing refers", Kept::nowhere, false, false, false, true},
-      {"removed, nothing refers", Kept::nowhere, false, false, true, true},
-      {"no way to ask about backups", Kept::noAnswer, false, false, false, false},
-      {"a backup refers", Kept::inABackup, false, false, false, false},
-      {"another topic shows it", Kept::nowhere, true, false, true, false},
-      {"outside the folder", Kept::nowhere, false, true, true, false},
+      {"replaced, nothing refers", Kept::nowhere, false, false, false, false, true},
+      {"removed, nothing refers", Kept::nowhere, false, false, true, false, true},
+      {"no way to ask about backups", Kept::noAnswer, false, false, false, false, false},
+      {"a backup refers", Kept::inABackup, false, false, false, false, false},
+      {"another topic shows it", Kept::nowhere, true, false, true, false, false},
+      {"outside the folder", Kept::nowhere, false, true, true, false, false},
+      {"the note holds it", Kept::nowhere, false, false, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -631,6 +639,10 @@ TEST(EditorPanelsPictures, AReleasedFileGoesOnlyWhenNothingRefersToItAndOnlyInsi
         ASSERT_TRUE(waitUntil([&] { return f.node("a").imageUrl.has_value(); }));
         released = *f.node("a").imageUrl;
         ASSERT_TRUE(waitUntil([&] { return f.toasted(qs("网络异常，请检查网络")); }));  // the upload failed
+      }
+      if (c.savedBefore) {
+        ASSERT_TRUE(hz::test::awaitTask(f.page->save(false)));
+        ASSERT_TRUE(documentTextRefersTo(f.savedNote.toUtf8(), released));
       }
       if (c.otherTopicShowsIt) {
         f.page->applyEdit([&](MindMapDocument& doc, EditSelection&) {

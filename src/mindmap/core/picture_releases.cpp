@@ -4,12 +4,16 @@
 
 namespace hz::mindmap {
 
-bool documentRefersTo(const MindMapDocument& doc, const QString& reference) {
+bool documentTextRefersTo(const QByteArray& documentText, const QString& reference) {
   if (reference.isEmpty()) return false;
   // The reference as the writer emits a string value, quotes included, so that a longer
   // reference that merely starts with this one does not count.
   const QByteArray quoted = base::dumpJson(base::Json(reference.toStdString()));
-  return doc.toJsonText().contains(quoted);
+  return documentText.contains(quoted);
+}
+
+bool documentRefersTo(const MindMapDocument& doc, const QString& reference) {
+  return documentTextRefersTo(doc.toJsonText(), reference);
 }
 
 void releasePicture(QStringList& released, const QString& reference) {

@@ -15,6 +15,8 @@ namespace hz::mindmap {
 // Whether the document refers to the picture anywhere (topics of every tree, summary topics,
 // sub-maps, annotations): its text holds the reference as a JSON string.
 bool documentRefersTo(const MindMapDocument& doc, const QString& reference);
+// The same for a stored document text (what the note holds).
+bool documentTextRefersTo(const QByteArray& documentText, const QString& reference);
 
 // Lists a picture the document stopped showing (a blank one is ignored, each once).
 void releasePicture(QStringList& released, const QString& reference);

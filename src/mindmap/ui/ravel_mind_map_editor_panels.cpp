@@ -401,11 +401,14 @@ void RavelMindMapEditor::disposePanels() {
 
 void RavelMindMapEditor::sweepReleasedPictures() {
   if (releasedPictures_.isEmpty() || !services_.images) return;
-  // The page's own history goes with it; what outlives it (the document, drafts, backups,
-  // the stored history) decides. Without a way to ask about the latter, nothing is deleted.
+  // The page's own history goes with it; what outlives it (the document, the note, drafts,
+  // backups, the stored history) decides. Without a way to ask about the last three, nothing
+  // is deleted.
   const MindMapDocument& doc = document();
+  // The note may still hold a version with the picture (the page left without saving).
+  const QByteArray saved = save_ ? save_->lastSavedContent().toUtf8() : QByteArray();
   const auto referenced = [&](const QString& ref) {
-    if (documentRefersTo(doc, ref)) return true;
+    if (documentRefersTo(doc, ref) || documentTextRefersTo(saved, ref)) return true;
     return services_.pictureKeptElsewhere ? services_.pictureKeptElsewhere(ref) : true;
   };
   for (const QString& ref : takeUnreferenced(releasedPictures_, referenced)) services_.images->deleteImage(ref);
