@@ -321,7 +321,8 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->model().currentTab(), FindReplaceTab::find);
-  EXPECT_EQ(panel->pos(), findPanelShownPosition(findPanelOpeningPosition(std::nullopt, f.page->size()), f.page->size()));
+  const QSize pageSize = f.page->size();
+  EXPECT_EQ(panel->pos(), findPanelShownPosition(findPanelOpeningPosition(std::nullopt, pageSize), pageSize));
   EXPECT_TRUE(f.page->rect().contains(panel->geometry()));
 
   // A regular expression that matches both "heart"s; the marking shows the topics and words.
@@ -377,8 +378,8 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
 
 TEST(EditorPanelsFind, TheAiSearchWithoutAModelMatchesTheSynonymsAndMarksTheTopics) {
   PanelsPage f;
-  f.open(false, QStringLiteral(R"({"rootNode":{"id":"r","text":"贫血","children":[{"id":"a","text":"缺铁性贫血"},)"
-                               R"({"id":"b","text":"溶血"}]},"title":"贫血"})"));
+  f.open(false, QStringLiteral(R"({"rootNode":{"id":"r","text":"贫血","children":[)"
+                               R"({"id":"a","text":"缺铁性贫血"},{"id":"b","text":"溶血"}]},"title":"贫血"})"));
   f.page->showFindReplace(FindReplaceTab::find);
   MindMapFindReplacePanel* panel = f.page->findPanel();
   ASSERT_NE(panel, nullptr);
@@ -789,7 +790,8 @@ TEST(EditorPanelsShots, FindPanelAndTagsOverview) {
     EXPECT_EQ(overview->size(), QSize(760, 520));
     EXPECT_EQ(overview->headerCounts()->text(), qs("共统计到 2 个标签，关联 4 个节点引用"));
     if (!out.isEmpty()) {
-      f.host.grab().toImage().save(QDir(out).filePath(dark ? qs("tags_overview_dark.png") : qs("tags_overview_light.png")));
+      const QString name = dark ? qs("tags_overview_dark.png") : qs("tags_overview_light.png");
+      f.host.grab().toImage().save(QDir(out).filePath(name));
     }
   }
 }

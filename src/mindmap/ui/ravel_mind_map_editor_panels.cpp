@@ -92,7 +92,9 @@ void RavelMindMapEditor::editTags(const QString& nodeId) {
 }
 
 void RavelMindMapEditor::applyLastAddedTags() {
-  applyEdit([this](MindMapDocument& doc, EditSelection& sel) { return mindmap::applyLastAddedTags(doc, sel, lastAddedTags_); });
+  applyEdit([this](MindMapDocument& doc, EditSelection& sel) {
+    return mindmap::applyLastAddedTags(doc, sel, lastAddedTags_);
+  });
 }
 
 void RavelMindMapEditor::showTagsOverview() {
