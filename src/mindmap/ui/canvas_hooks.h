@@ -35,6 +35,8 @@ struct CanvasHooks {
   std::function<void(const QString& nodeId)> promptAddImage;
   std::function<void(const QString& nodeId)> removeImage;
   std::function<void(const QString& nodeId)> showTagDialog;
+  // A tap on a topic's link mark (a web address or an attached file).
+  std::function<void(const QString& nodeId)> openLink;
 };
 
 }  // namespace hz::mindmap

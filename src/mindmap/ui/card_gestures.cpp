@@ -322,6 +322,13 @@ void MindMapCanvas::cardPartTapped(int cardIndex, QPointF local, QPointF, bool* 
     *handled = true;
     return;
   }
+  if (!parts.link.isNull() && parts.link.adjusted(-3, -3, 3, 3).contains(local) && node->hyperlink) {
+    // Opening a link changes nothing: read-only maps open them too.
+    *handled = true;
+    if (hooks_.openLink) hooks_.openLink(id);
+    else logUnavailable(QStringLiteral("opening a link"));
+    return;
+  }
   if (!parts.voice.isNull() && parts.voice.contains(local) && node->voiceMemoPath) {
     playVoiceMemo(*node->voiceMemoPath);
     *handled = true;

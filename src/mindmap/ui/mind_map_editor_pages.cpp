@@ -8,6 +8,9 @@
 #include "mindmap/core/mind_map_backup_service.h"
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "notes/core/cloud_storage_service.h"
+#include "mindmap/core/node_image_service.h"
+#include "mindmap/core/node_picture_source.h"
+#include "mindmap/core/semantic_search_client.h"
 #include "notes/core/document_recovery_service.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
@@ -90,6 +93,9 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   if (engine_.services().isProvided<MindMapEditLease>()) s.lease = &engine_.get<MindMapEditLease>();
   s.notes = noteServices();
   s.startLeaveBackup = leaveBackupStarter();
+  if (engine_.services().isProvided<NodePictureSource>()) s.canvas.pictures = &engine_.get<NodePictureSource>();
+  if (engine_.services().isProvided<MindMapImageService>()) s.images = &engine_.get<MindMapImageService>();
+  if (engine_.services().isProvided<SemanticSearchClient>()) s.semanticSearch = &engine_.get<SemanticSearchClient>();
   auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
   pages_.removeAll(nullptr);
   pages_ << page;

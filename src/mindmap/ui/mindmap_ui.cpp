@@ -1,10 +1,15 @@
 #include "mindmap/ui/mindmap_ui.h"
 
 #include "accounts/core/account_scope.h"
+#include "accounts/core/privacy_service.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "mindmap/core/mind_map_backup_service.h"
+#include "mindmap/core/semantic_search_client.h"
+#include "net/backend_client.h"
+#include "net/client_info.h"
+#include "net/http_transport.h"
 #include "mindmap/ui/mind_map_backup_settings.h"
 #include "mindmap/ui/mind_map_backups_page.h"
 #include "mindmap/ui/learning_notes_page.h"
@@ -98,6 +103,22 @@ base::Task<std::optional<MindMapCreationConfig>> askNewMap(engine::Engine* e, QP
 }  // namespace
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
+  // The find panel's AI search: the backend's model, with the account's consent.
+  engine.services().provide<SemanticSearchClient>([](engine::Engine& e) {
+    SemanticSearchClient::Deps d;
+    d.transport = &e.get<net::HttpTransport>();
+    d.baseUrl = e.get<net::BackendClient>().config().baseUrl;
+    engine::Engine* engine = &e;
+    d.jsonHeaders = [engine]() -> std::optional<net::HeaderList> {
+      if (!engine->services().isProvided<net::ApiAuth>()) return std::nullopt;
+      return engine->get<net::ApiAuth>().jsonHeaders();
+    };
+    d.aiDataUploadAllowed = [engine] {
+      return engine->services().isProvided<accounts::PrivacyService>() &&
+             engine->get<accounts::PrivacyService>().isAiDataUploadAllowed();
+    };
+    return std::make_unique<SemanticSearchClient>(std::move(d));
+  });
   engine.services().provide<MindMapFileDialogs>(
       [ui = &ui](engine::Engine& e) { return std::make_unique<MindMapFileDialogs>(e, *ui); });
   engine.services().provide<MindMapEditorPages>(

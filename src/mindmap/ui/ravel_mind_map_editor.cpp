@@ -10,6 +10,7 @@
 #include "mindmap/core/editor_leave.h"
 #include "mindmap/core/editor_password_lock.h"
 #include "mindmap/core/editor_session.h"
+#include "mindmap/core/find_panel_engine.h"
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "mindmap/core/node_ids.h"
 #include "mindmap/ui/editor_leave_dialog.h"
@@ -76,6 +77,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
 }
 
 RavelMindMapEditor::~RavelMindMapEditor() {
+  disposePanels();
   storeView();
   if (save_) save_->stop();
   cloud_.reset();
@@ -182,6 +184,7 @@ void RavelMindMapEditor::wireCanvas() {
   hooks.addChild = [this](const QString& id) { addChild(id); };
   hooks.addSiblingOfParent = [this](const QString& id) { addSiblingOfParent(id); };
   wireEditHooks(hooks);
+  wirePanelHooks(hooks);
   canvas_->setHooks(std::move(hooks));
   connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
     if (id == textNodeId_) recordTextStep();
@@ -657,7 +660,7 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
     bool mine = false;
     if (isCommand(e)) {
       mine = k == Qt::Key_Z || k == Qt::Key_Y || k == Qt::Key_S || k == Qt::Key_N || k == Qt::Key_O || k == Qt::Key_E ||
-             k == Qt::Key_X || k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_A;
+             k == Qt::Key_X || k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_A || k == Qt::Key_F;
     } else {
       mine = k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return || k == Qt::Key_Enter ||
              k == Qt::Key_Delete || k == Qt::Key_Backspace || k == Qt::Key_Insert || k == Qt::Key_F2 ||
@@ -668,6 +671,7 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (watched == canvas_ && event->type() == QEvent::Resize) placeFindPanel();
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::KeyPress) {
     if (handleKey(static_cast<QKeyEvent*>(event), inEditor && !canvas_->editingId().isEmpty())) return true;
   }
@@ -689,6 +693,8 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     if (key == Qt::Key_N && !shift) return scope_.spawn(handleNewMindMap()), true;
     if (key == Qt::Key_O && !shift) return scope_.spawn(handleOpenQmindOnly()), true;
     if (key == Qt::Key_E && !shift) return scope_.spawn(openExport()), true;
+    if (key == Qt::Key_F && !shift)
+      return showFindReplace((mods & Qt::AltModifier) ? FindReplaceTab::replace : FindReplaceTab::find), true;
     // Inside a topic being typed these keys belong to its text.
     return !inEditor && handleEditKey(e);
   }

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
@@ -35,6 +36,10 @@ namespace hz::notes { class DocumentRecoveryService; }
 namespace hz::mindmap {
 
 class MindMapSaveStatus;
+class MindMapImageService;
+class MindMapFindReplacePanel;
+class DocumentFindEngine;
+class SemanticSearchClient;
 class EditorSession;
 class EditorLeaveFlow;
 class MindMapEditLease;
@@ -77,6 +82,21 @@ struct EditorPageServices {
   // Starts the versioned backup of a map left changed. It runs on after the page has gone
   // and must not touch it. None: no backup is written.
   std::function<void(LeaveBackupRequest request)> startLeaveBackup;
+
+  // --- dialogs and panels
+  // Node pictures: copies into the picture folder, uploads, deletions; pictures cannot be
+  // added without it.
+  MindMapImageService* images = nullptr;
+  // Uploads a picture of the folder; the image service's upload when empty.
+  std::function<base::Task<std::optional<QString>>(QString path)> uploadPicture;
+  // Whether a draft, a backup or the stored undo history still refers to a picture; without
+  // it a picture the page stopped showing is never deleted.
+  std::function<bool(const QString& reference)> pictureKeptElsewhere;
+  // The find panel's AI search through the backend's model; the synonym pass alone without.
+  SemanticSearchClient* semanticSearch = nullptr;
+  // Hands a topic's link or attachment to the desktop once the link rules let it; the
+  // desktop's default opener when empty.
+  std::function<bool(const QUrl& url)> openLink;
 };
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
@@ -173,6 +193,22 @@ class RavelMindMapEditor : public QWidget {
   void addImage(const QString& nodeId);
   void removeImage(const QString& nodeId);
   void addAttachment(const QString& nodeId);
+  // The page's own entries of the same section.
+  void addVoiceMemo(const QString& nodeId);
+  // Paragraph settings for the topic, or for the whole selection when the topic is in it.
+  void editParagraph(const QString& nodeId);
+  void applyLastAddedTags();
+  // Opens the topic's link or attachment by the link rules.
+  void openLink(const QString& nodeId);
+  // The right-click menu of the topic text being typed.
+  void showNodeTextMenu(QPoint global, const QString& nodeId);
+  MindMapFindReplacePanel* findPanel() const;
+  const QStringList& lastAddedTags() const { return lastAddedTags_; }
+  // What the canvas marks for the find panel: the found topics and the words.
+  const QStringList& findHighlightIds() const { return findHighlightIds_; }
+  const QStringList& findHighlightWords() const { return findHighlightWords_; }
+  // Pictures the page stopped showing, deleted when it goes once nothing refers to them.
+  QStringList releasedPictures() const;
 
   // --- saving and leaving -------------------------------------------------------------------
   // Hands the document to onSave; true when it was stored.
@@ -319,6 +355,25 @@ class RavelMindMapEditor : public QWidget {
   bool awaitingPassword_ = false;
   bool imeComposing_ = false;
   int compositionSerial_ = 0;
+
+  // Dialogs and panels (ravel_mind_map_editor_panels.cpp).
+  void wirePanelHooks(CanvasHooks& hooks);
+  void closeFindPanel();
+  void placeFindPanel();
+  void setFindHighlights();
+  void sweepReleasedPictures();
+  // Before the page goes: the find panel first, then the released pictures nothing refers to.
+  void disposePanels();
+  QString panelTarget(const QString& nodeId) const;
+  base::Task<> pickImage(QString nodeId);
+  base::Task<> uploadPicture(QString nodeId, QString local);
+  QStringList lastAddedTags_;
+  QPointer<MindMapFindReplacePanel> findPanel_;
+  std::optional<QPoint> findPanelPos_;
+  std::unique_ptr<DocumentFindEngine> findEngine_;
+  QStringList findHighlightIds_;
+  QStringList findHighlightWords_;
+  QStringList releasedPictures_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

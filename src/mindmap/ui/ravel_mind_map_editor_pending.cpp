@@ -13,14 +13,4 @@ void notAvailable(const char* what) {
 void RavelMindMapEditor::toggleFormatPainter(bool) { notAvailable("toggleFormatPainter"); }
 bool RavelMindMapEditor::isFormatPainterArmed() const { return false; }
 
-void RavelMindMapEditor::editTags(const QString&) { notAvailable("editTags"); }
-void RavelMindMapEditor::showTagsOverview() { notAvailable("showTagsOverview"); }
-void RavelMindMapEditor::showFindReplace(FindReplaceTab) { notAvailable("showFindReplace"); }
-void RavelMindMapEditor::editHyperlink(const QString&) { notAvailable("editHyperlink"); }
-void RavelMindMapEditor::editTextNote(const QString&) { notAvailable("editTextNote"); }
-void RavelMindMapEditor::insertEquation(const QString&) { notAvailable("insertEquation"); }
-void RavelMindMapEditor::addImage(const QString&) { notAvailable("addImage"); }
-void RavelMindMapEditor::removeImage(const QString&) { notAvailable("removeImage"); }
-void RavelMindMapEditor::addAttachment(const QString&) { notAvailable("addAttachment"); }
-
 }  // namespace hz::mindmap
