@@ -4,8 +4,10 @@
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
+#include "kit/core/system_font_manager.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "mindmap/core/mind_map_edit_lease.h"
+#include "mindmap/core/mind_map_preferences.h"
 #include "notes/core/document_recovery_service.h"
 #include "richtext/core/formula_renderer.h"
 #include "seams/core/app_menu_event_bus.h"
@@ -75,6 +77,8 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   };
   if (engine_.services().isProvided<notes::DocumentRecoveryService>()) s.recovery = &engine_.get<notes::DocumentRecoveryService>();
   if (engine_.services().isProvided<MindMapEditLease>()) s.lease = &engine_.get<MindMapEditLease>();
+  if (engine_.services().isProvided<MindMapPreferencesService>()) s.mindMapPrefs = &engine_.get<MindMapPreferencesService>();
+  if (engine_.services().isProvided<kit::SystemFontManager>()) s.fonts = &engine_.get<kit::SystemFontManager>();
   auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
   pages_.removeAll(nullptr);
   pages_ << page;

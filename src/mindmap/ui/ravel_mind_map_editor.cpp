@@ -67,6 +67,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   canvas_->setObjectName(QStringLiteral("MindMapCanvas"));
   buildChrome();
   wireCanvas();
+  wireStyle();
   buildSaveSession();
   buildEditorSession();
   buildLeaveFlow();
@@ -165,7 +166,7 @@ void RavelMindMapEditor::buildChrome() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(bar_);
-  column->addWidget(canvas_, 1);
+  buildStyleChrome(column);
 }
 
 void RavelMindMapEditor::wireCanvas() {
@@ -178,6 +179,7 @@ void RavelMindMapEditor::wireCanvas() {
   hooks.commit = [this] { commit(); };
   hooks.addChild = [this](const QString& id) { addChild(id); };
   hooks.addSiblingOfParent = [this](const QString& id) { addSiblingOfParent(id); };
+  hooks.paintNode = [this](const QString& id) { return paintTappedNode(id); };
   canvas_->setHooks(std::move(hooks));
   connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
     if (id == textNodeId_) recordTextStep();
@@ -356,6 +358,7 @@ void RavelMindMapEditor::updateChrome() {
   redoButton_->setVisible(!readOnly_);
   undoButton_->setEnabled(canUndo());
   redoButton_->setEnabled(canRedo());
+  updateStyleChrome();
 }
 
 void RavelMindMapEditor::toast(const QString& text, kit::ToastKind kind) {
@@ -740,6 +743,7 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     else base::logLine(QStringLiteral("[MindMapEditor] 删除主题不可用"));
     return true;
   }
+  if (key == Qt::Key_Escape && escapeFormatPainter()) return true;
   if (key == Qt::Key_Escape && !selected.isEmpty()) return canvas_->clearSelection(), true;
   if (isTyping(e) && !selected.isEmpty()) {
     // Typing on a selected topic opens it with the typed text added at the end.

@@ -4,6 +4,7 @@
 #include "base/task.h"
 #include "kit/core/toast_kind.h"
 #include "mindmap/core/edit_common.h"
+#include "mindmap/core/edit_styling.h"
 #include "mindmap/core/editor_document_state.h"
 #include "mindmap/core/editor_save_session.h"
 #include "mindmap/core/mind_map_document.h"
@@ -24,14 +25,20 @@
 
 class QLabel;
 class QAbstractButton;
+class QVBoxLayout;
 
 namespace hz::channel { class BinaryMessenger; }
 namespace hz::platform { class PreferenceStore; }
 namespace hz::notes { class DocumentRecoveryService; }
+namespace hz::kit { class SystemFontManager; }
 
 namespace hz::mindmap {
 
 class MindMapSaveStatus;
+class MindMapEditorToolbar;
+class MindMapFloatingTextToolbar;
+class NodePropertyPanel;
+class MindMapPreferencesService;
 class EditorSession;
 class EditorLeaveFlow;
 class MindMapEditLease;
@@ -53,6 +60,9 @@ struct EditorPageServices {
   std::function<bool(const QUrl& url)> openUrl;
   // Puts text on the system clipboard.
   std::function<void(const QString& text)> copyText;
+  // The remembered text colours and the font list of the style controls (defaults without).
+  MindMapPreferencesService* mindMapPrefs = nullptr;
+  kit::SystemFontManager* fonts = nullptr;
   // The account the window is signed in to ("guest" when none).
   std::function<QString()> accountScope;
   // The connectivity service's online value (online when absent).
@@ -141,6 +151,23 @@ class RavelMindMapEditor : public QWidget {
   // --- styling (ravel_mind_map_editor_style.cpp) -----------------------------------------------
   void toggleFormatPainter(bool continuous);
   bool isFormatPainterArmed() const;
+  const FormatPainter& formatPainter() const { return painter_; }
+  // The colour panel's scope: 0 this topic, 1 with its subtree (at start), 2 its siblings.
+  int colorScope() const { return colorScope_; }
+  void setColorScope(int scope);
+  // Colours, shapes, connectors and presets for the selected topic(s); one step each.
+  void applyPaletteColor(int index);
+  void applyCustomColor(Argb color);
+  void applyShape(const std::optional<QString>& shape, bool wholeMap);
+  void applyConnectorStyle(const QString& style, bool wholeMap);
+  void applyStylePreset(const StylePreset& preset, bool wholeMap);
+  // The property pane at the right of the canvas (shown at start on a wide, writable page).
+  void setPropertyPaneShown(bool shown);
+  bool isPropertyPaneShown() const;
+  MindMapEditorToolbar* styleToolbar() const { return styleBar_; }
+  MindMapFloatingTextToolbar* floatingTextToolbar() const { return textToolbar_; }
+  NodePropertyPanel* propertyPanel() const { return propertyPanel_; }
+  QWidget* propertyPane() const { return propertyPane_; }
 
   // --- dialogs and panels (ravel_mind_map_editor_panels.cpp) -----------------------------------
   void editTags(const QString& nodeId);
@@ -202,9 +229,25 @@ class RavelMindMapEditor : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void buildChrome();
+  // Styling (ravel_mind_map_editor_style.cpp).
+  void buildStyleChrome(QVBoxLayout* column);
+  void wireStyle();
+  void updateStyleChrome();
+  // The armed painter takes a tapped topic; true when it did (the topic is not selected).
+  bool paintTappedNode(const QString& nodeId);
+  // Escape ends an armed painter; false when none was armed.
+  bool escapeFormatPainter();
+  void refreshPropertyPanel();
+  void textSelectionChanged();
+  void placeTextToolbar();
+  void syncTextToolbar();
+  void textToolbarChanged();
+  void showStyleMenu(QWidget* anchor, int which);
+  void openColorPopup(QWidget* anchor);
   void wireCanvas();
   void openContent();
   bool handleKey(QKeyEvent* e, bool inEditor);
@@ -265,6 +308,22 @@ class RavelMindMapEditor : public QWidget {
   QAbstractButton* undoButton_ = nullptr;
   QAbstractButton* redoButton_ = nullptr;
   QAbstractButton* fileButton_ = nullptr;
+
+  // Styling.
+  FormatPainter painter_;
+  int colorScope_ = 1;
+  bool paneWanted_ = true;
+  bool textToolbarShown_ = false;
+  bool textToolbarCollapsed_ = false;
+  bool refreshingPanel_ = false;
+  int toolbarSelStart_ = 0;  // the selection the text toolbar stands over
+  int toolbarSelEnd_ = 0;
+  MindMapEditorToolbar* styleBar_ = nullptr;
+  MindMapFloatingTextToolbar* textToolbar_ = nullptr;
+  QWidget* propertyPane_ = nullptr;
+  NodePropertyPanel* propertyPanel_ = nullptr;
+  QLabel* paneHint_ = nullptr;
+  QPointer<QWidget> paneColors_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

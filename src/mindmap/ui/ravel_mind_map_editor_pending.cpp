@@ -21,9 +21,6 @@ void RavelMindMapEditor::addSummary() { notAvailable("addSummary"); }
 void RavelMindMapEditor::applyNumbering(NumberingStyle) { notAvailable("applyNumbering"); }
 void RavelMindMapEditor::selectAll() { notAvailable("selectAll"); }
 
-void RavelMindMapEditor::toggleFormatPainter(bool) { notAvailable("toggleFormatPainter"); }
-bool RavelMindMapEditor::isFormatPainterArmed() const { return false; }
-
 void RavelMindMapEditor::editTags(const QString&) { notAvailable("editTags"); }
 void RavelMindMapEditor::showTagsOverview() { notAvailable("showTagsOverview"); }
 void RavelMindMapEditor::showFindReplace(FindReplaceTab) { notAvailable("showFindReplace"); }
