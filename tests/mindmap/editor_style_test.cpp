@@ -353,6 +353,73 @@ TEST(EditorPropertyPane, FollowsTheSelectionAndRecordsOneStep) {
   EXPECT_TRUE(s.page->propertyPane()->isVisible());
 }
 
+// The pane's layout choices set the selected branch's layout, or the map's for its root.
+TEST(EditorPropertyPane, LayoutChoiceSetsTheBranchOrTheMap) {
+  struct Case {
+    QString select;
+    MindMapLayout layout;
+  };
+  const QList<Case> cases = {{QStringLiteral("b"), MindMapLayout::left}, {QStringLiteral("r"), MindMapLayout::down}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.select.toStdString());
+    StyledPage s;
+    const MindMapLayout mapBefore = s.page->document().layout;
+    s.tap(c.select);
+    // The pane shown now (one it replaced may still wait for deletion).
+    auto shownPicker = [&]() -> LayoutPicker* {
+      for (auto* p : s.page->propertyPanel()->findChildren<LayoutPicker*>()) {
+        if (p->isVisible()) return p;
+      }
+      return nullptr;
+    };
+    // Widgets put into a shown layout are shown by the next turn of the event loop.
+    ASSERT_TRUE(waitUntil([&] { return shownPicker() != nullptr; }));
+    LayoutPicker* picker = shownPicker();
+    QWidget* cell = picker->cell(c.layout);
+    ASSERT_TRUE(cell);
+    const int steps = s.page->state().undoCount();
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    const bool root = c.select == QLatin1String("r");
+    EXPECT_EQ(s.page->document().layout, root ? c.layout : mapBefore);
+    EXPECT_EQ(s.node(c.select).branchLayout, root ? std::nullopt : std::optional<MindMapLayout>(c.layout));
+    EXPECT_EQ(s.page->state().undoCount(), steps + 1);
+    // The rebuilt pane marks the new choice.
+    ASSERT_TRUE(waitUntil([&] { return shownPicker() && shownPicker() != picker; }));
+    LayoutPicker* again = shownPicker();
+    EXPECT_TRUE(again->cell(c.layout)->property("active").toBool());
+  }
+}
+
+// Characters selected in the typed text stay visible under the selection's highlight.
+TEST(EditorTextToolbar, SelectedCharactersStayVisible) {
+  StyledPage s;
+  s.page->startEditing(QStringLiteral("c"));
+  NodeTextEditor* editor = s.canvas().editor();
+  ASSERT_TRUE(editor);
+  QTextCursor cursor = editor->textCursor();
+  cursor.select(QTextCursor::Document);
+  editor->setTextCursor(cursor);
+  QTest::qWait(20);
+  QTextCursor first(editor->document());
+  first.setPosition(0);
+  QTextCursor last(editor->document());
+  last.setPosition(2);
+  // From the first character to just before the caret at the end.
+  const QRect a = editor->cursorRect(first);
+  const QRect b = editor->cursorRect(last);
+  const QRect text(a.left() + 2, a.top(), b.left() - a.left() - 5, a.height());
+  const QImage shot = editor->viewport()->grab(text).toImage();
+  int dark = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      // Ink of the text: dark in every channel.
+      const QRgb px = shot.pixel(x, y);
+      if (qRed(px) < 110 && qGreen(px) < 110 && qBlue(px) < 110 && qAlpha(px) > 200) ++dark;
+    }
+  }
+  EXPECT_GT(dark, 20) << "the selected text is not drawn";
+}
+
 // A read-only page offers none of it.
 TEST(EditorStyleReadOnly, EverythingIsDisabled) {
   StyledPage s(true);

@@ -286,6 +286,89 @@ QWidget* NodeColorPanel::openCustom() {
   return showMindMapColorDropdown(anchor, context, std::move(request));
 }
 
+// --- the layout picker ----------------------------------------------------------------------------
+
+namespace {
+
+class LayoutCell : public QWidget {
+ public:
+  LayoutCell(const QString& label, bool active, std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), label_(label), active_(active), onTap_(std::move(onTap)) {
+    setFixedSize(84, 40);
+    setAccessibleName(QString(label).replace(QLatin1Char('\n'), QString()));
+    setProperty("active", active);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const kit::KitStyle s = kit::styleFor(this);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(active_ ? kit::withAlpha(s.colors.primary, 0.45) : s.colors.menu.rowHoverBorder, 1));
+    p.setBrush(active_ ? kit::withAlpha(s.colors.primary, s.colors.dark ? 0.22 : 0.10)
+                       : (s.colors.dark ? QColor(255, 255, 255, 14) : QColor(0, 0, 0, 8)));
+    p.drawRoundedRect(r, 8, 8);
+    p.setFont(kit::kitFont(11, active_ ? 600 : 400));
+    p.setPen(active_ ? s.colors.primary : s.colors.text);
+    p.drawText(rect(), Qt::AlignCenter, label_);
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    e->accept();
+    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  QString label_;
+  bool active_;
+  std::function<void()> onTap_;
+};
+
+}  // namespace
+
+LayoutPicker::LayoutPicker(MindMapLayout current, std::function<void(MindMapLayout)> onPick, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("LayoutPicker"));
+  const QList<QPair<MindMapLayout, QString>> choices = {
+      {MindMapLayout::logicRight, QStringLiteral("逻辑向右")},
+      {MindMapLayout::logicDown, QStringLiteral("逻辑向下")},
+      {MindMapLayout::treeRight, QStringLiteral("树状向下")},
+      {MindMapLayout::right, QStringLiteral("向右展开")},
+      {MindMapLayout::left, QStringLiteral("向左展开")},
+      {MindMapLayout::down, QStringLiteral("向下展开")},
+      {MindMapLayout::up, QStringLiteral("向上展开")},
+      {MindMapLayout::balancedRight, QStringLiteral("双侧展开\n(先向右)")},
+      {MindMapLayout::balancedLeft, QStringLiteral("双侧展开\n(先向左)")},
+  };
+  auto* grid = new QVBoxLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(6);
+  QHBoxLayout* row = nullptr;
+  for (int i = 0; i < choices.size(); ++i) {
+    if (i % 3 == 0) {
+      row = new QHBoxLayout;
+      row->setSpacing(6);
+      grid->addLayout(row);
+    }
+    const MindMapLayout layout = choices[i].first;
+    auto* cell = new LayoutCell(choices[i].second, layout == current, [onPick, layout] {
+      if (onPick) onPick(layout);
+    }, this);
+    cells_ << qMakePair(layout, static_cast<QWidget*>(cell));
+    row->addWidget(cell);
+    if (i % 3 == 2) row->addStretch(1);
+  }
+}
+
+QWidget* LayoutPicker::cell(MindMapLayout layout) const {
+  for (const auto& c : cells_) {
+    if (c.first == layout) return c.second;
+  }
+  return nullptr;
+}
+
 // --- the pop-up -------------------------------------------------------------------------------
 
 namespace {

@@ -4,6 +4,7 @@
 // connector, style presets, numbering, find, tags, the property pane), the colour panel
 // of the topics with its scope, and the glass pop-up that holds it under a button.
 #include "kit/ui/glass_route.h"
+#include "mindmap/core/mind_map_layout.h"
 #include "mindmap/core/ravel_node.h"
 #include "mindmap/ui/ribbon_toolbar_button.h"
 
@@ -103,6 +104,18 @@ class NodeColorPanel : public QWidget {
   QList<QWidget*> swatches_;
   QWidget* custom_ = nullptr;
   QWidget* clear_ = nullptr;
+};
+
+// The nine branch layouts in three rows; the current one is drawn active.
+class LayoutPicker : public QWidget {
+  Q_OBJECT
+ public:
+  LayoutPicker(MindMapLayout current, std::function<void(MindMapLayout)> onPick, QWidget* parent = nullptr);
+  // The cell of a layout, also for tests.
+  QWidget* cell(MindMapLayout layout) const;
+
+ private:
+  QList<QPair<MindMapLayout, QWidget*>> cells_;
 };
 
 // A glass card holding one widget under (or over) a button, closed by a tap outside it.

@@ -161,6 +161,8 @@ class RavelMindMapEditor : public QWidget {
   void applyShape(const std::optional<QString>& shape, bool wholeMap);
   void applyConnectorStyle(const QString& style, bool wholeMap);
   void applyStylePreset(const StylePreset& preset, bool wholeMap);
+  // The branch layout of a topic, or the map's layout for its root.
+  void applyLayout(const QString& nodeId, MindMapLayout layout);
   // The property pane at the right of the canvas (shown at start on a wide, writable page).
   void setPropertyPaneShown(bool shown);
   bool isPropertyPaneShown() const;
@@ -324,6 +326,7 @@ class RavelMindMapEditor : public QWidget {
   NodePropertyPanel* propertyPanel_ = nullptr;
   QLabel* paneHint_ = nullptr;
   QPointer<QWidget> paneColors_;
+  QPointer<QWidget> paneLayouts_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

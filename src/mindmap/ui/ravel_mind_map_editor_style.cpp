@@ -326,6 +326,20 @@ void RavelMindMapEditor::openColorPopup(QWidget* anchor) {
   (*popup)->open();
 }
 
+void RavelMindMapEditor::applyLayout(const QString& nodeId, MindMapLayout layout) {
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    RavelNode* node = doc.findNode(nodeId);
+    if (!node || node->id == doc.rootNode.id) {
+      if (doc.layout == layout) return EditOutcome::none();
+      doc.layout = layout;
+    } else {
+      if (node->branchLayout == layout) return EditOutcome::none();
+      node->branchLayout = layout;
+    }
+    return EditOutcome::changedWith();
+  });
+}
+
 // --- the property pane -----------------------------------------------------------------------------
 
 void RavelMindMapEditor::setPropertyPaneShown(bool shown) {
@@ -375,6 +389,16 @@ void RavelMindMapEditor::refreshPropertyPanel() {
     colors->hide();
     paneColors_ = colors;
     p.colorPicker = colors;
+    // The layout of the selected branch, or of the map for its root.
+    if (paneLayouts_) paneLayouts_->deleteLater();
+    const bool isRoot = node->id == document().rootNode.id;
+    const MindMapLayout current = isRoot ? document().layout : node->branchLayout.value_or(document().layout);
+    const QString nodeId = node->id;
+    auto* layouts = new LayoutPicker(current, [this, nodeId](MindMapLayout layout) { applyLayout(nodeId, layout); },
+                                     propertyPanel_);
+    layouts->hide();
+    paneLayouts_ = layouts;
+    p.layoutPicker = layouts;
     p.preferences = services_.mindMapPrefs;
     p.fonts = services_.fonts;
     p.prefs = services_.prefs;
