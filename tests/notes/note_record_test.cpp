@@ -149,3 +149,52 @@ TEST(NoteRecord, ValidMindMapAndListingConditions) {
   EXPECT_TRUE(hasQuizData(Json{{"kivrel", " "}}));  // no trimming here
   EXPECT_FALSE(hasQuizData(Json{{"quiz", ""}}));
 }
+
+// A map text counts when something other than white space (Unicode's included) and other
+// than "{}" is left; a part counts when something other than "null" is left.
+TEST(NoteRecord, WhiteSpaceAroundMapTextsAndPartsIsTrimmedLikeText) {
+  struct Case {
+    const char* text;
+    bool validMap;
+    bool hasText;
+  };
+  const Case cases[] = {
+      {"", false, false},
+      {" \t\r\n", false, false},
+      {"  {}  ", false, true},
+      {"\u3000{}\u00a0", false, true},
+      {"\u2003\u2003", false, false},
+      {" null\u3000", true, false},
+      {"{} x", true, true},
+      {" 心 ", true, true},
+      {"\u3000心", true, true},
+      {"nul", true, true},
+      {"\xff", true, true},  // not UTF-8: replaced, not white space
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(hasValidMindMap(Json{{"ravel", c.text}}), c.validMap);
+    EXPECT_EQ(hasText(Json(c.text)), c.hasText);
+    EXPECT_EQ(hasFlashcardOrMindMapData(Json{{"ravel", c.text}}), c.hasText);
+  }
+}
+
+// The stored hash is taken of the fingerprint's UTF-8 bytes, which match its text for every
+// kind of part, a non-UTF-8 one included.
+TEST(NoteFingerprint, BytesMatchTheTextForEveryKindOfPart) {
+  const Json records[] = {
+      Json::object(),
+      Json{{"ravel", "{\"rootNode\":{\"text\":\"心\\n\\\"引号\\\"\"}}"}, {"is_deleted", false}},
+      Json{{"vok", Json{{"a", Json::array({1, 2.5, nullptr, "x"})}}}, {"quiz", ""}, {"is_deleted", true}},
+      Json{{"tesk", "\xff\xfe"}, {"flashcards", false}},
+      Json(nullptr),
+  };
+  for (const Json& r : records) {
+    SCOPED_TRACE(r.dump(-1, ' ', false, Json::error_handler_t::replace));
+    const QString text = userContentFingerprint(r);
+    EXPECT_EQ(userContentFingerprintUtf8(r), text.toUtf8());
+    const auto parsed = Json::parse(text.toStdString(), nullptr, false);
+    ASSERT_TRUE(parsed.is_array());
+    EXPECT_EQ(parsed.size(), 7u);
+  }
+}

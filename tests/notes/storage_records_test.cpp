@@ -6,7 +6,9 @@
 #include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
 #include "shell/core/mind_map_window_doc.h"
+#include "base/async_scope.h"
 #include "support/await_task.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -182,4 +184,90 @@ TEST(StorageRecords, TheDatabaseIsPerAccountOwnerOnlyAndSwitchesWithTheAccount) 
   ASSERT_TRUE(hz::test::waitUntil([&] { return s.database().openScope().isEmpty(); }));
   EXPECT_TRUE(awaitTask(s.loadContent("B", "", "guest note")));
   EXPECT_FALSE(awaitTask(s.loadContent("B", "", "mine")));
+}
+
+namespace {
+
+// A map text large enough that merging it takes a while off the UI thread.
+std::string largeMap(const char* tag, int topics = 150000) {
+  std::string text = R"({"rootNode":{"text":")" + std::string(tag) + R"(","children":[)";
+  for (int i = 0; i < topics; ++i) text += (i ? "," : "") + std::string(R"({"text":"主题 )") + std::to_string(i) + "\"}";
+  return text + "]}}";
+}
+
+NotePatch mapPatch(const std::string& text) {
+  NotePatch p;
+  p.ravel = text;
+  p.hasRavel = true;
+  return p;
+}
+
+}  // namespace
+
+// While a save of a large map is being merged, other work on the note goes on: later saves
+// wait their turn, and a write that lands meanwhile is merged with, never overwritten.
+TEST(StorageRecords, ASaveInProgressKeepsOrderAndWhatWasWrittenMeanwhile) {
+  struct Case {
+    const char* name;
+    bool laterSave;  // else a direct write of the record lands meanwhile
+  };
+  for (const Case c : {Case{"later save", true}, Case{"write meanwhile", false}}) {
+    SCOPED_TRACE(c.name);
+    hz::test::NotesFixture f;
+    StorageService& s = f.store();
+    awaitTask(s.saveRawContent("B", "", "N", Json{{"vok", "v0"}}));
+    const std::string big = largeMap("大");
+    int finished = 0;
+    hz::base::AsyncScope scope;
+    scope.spawn([](StorageService& st, NotePatch p, int& done) -> hz::base::Task<> {
+      co_await st.mergeSaveContent("B", "", "N", std::move(p));
+      ++done;
+    }(s, mapPatch(big), finished));
+    int expected = 1;
+    if (c.laterSave) {
+      scope.spawn([](StorageService& st, int& done) -> hz::base::Task<> {
+        co_await st.mergeSaveContent("B", "", "N", mapPatch(R"({"rootNode":{"text":"小"}})"));
+        ++done;
+      }(s, finished));
+      expected = 2;
+    } else {
+      awaitTask(s.saveRawContent("B", "", "N", Json{{"vok", "v1"}, {"images", Json::array({"a.png"})}}));
+    }
+    ASSERT_TRUE(hz::test::waitUntil([&] { return finished == expected; }, 60000));
+    const Json r = raw(s, "B", "", "N");
+    if (c.laterSave) {
+      EXPECT_EQ(r["ravel"], R"({"rootNode":{"text":"小"}})");
+      EXPECT_EQ(r["vok"], "v0");
+    } else {
+      EXPECT_EQ(r["ravel"], big);
+      EXPECT_EQ(r["vok"], "v1");
+      EXPECT_EQ(r["images"], Json::array({"a.png"}));
+    }
+    EXPECT_EQ(r["sync_status"], 1);
+  }
+}
+
+// An account that signs in while a save is being merged gets nothing of it, and the save
+// reports that it failed.
+TEST(StorageRecords, ASaveOverlappingAnAccountSwitchWritesNothingAndFails) {
+  hz::test::NotesFixture f;
+  StorageService& s = f.store();
+  bool failed = false;
+  bool done = false;
+  hz::base::AsyncScope scope;
+  scope.spawn([](StorageService& st, bool& fail, bool& end) -> hz::base::Task<> {
+    try {
+      co_await st.mergeSaveContent("B", "", "N", mapPatch(largeMap("切换", 400000)));
+    } catch (const NoteWriteError&) {
+      fail = true;
+    }
+    end = true;
+  }(s, failed, done));
+  f.signIn();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return done; }, 60000));
+  EXPECT_TRUE(failed);
+  EXPECT_FALSE(awaitTask(s.loadRawContent("B", "", "N")));
+  f.signOut();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return s.database().openScope().isEmpty(); }));
+  EXPECT_FALSE(awaitTask(s.loadRawContent("B", "", "N")));
 }

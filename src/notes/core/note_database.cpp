@@ -27,6 +27,7 @@ enum StatementId {
   kListPending,
   kCountPending,
   kListBook,
+  kDataVersion,
   kStatementCount
 };
 
@@ -57,10 +58,6 @@ CREATE INDEX IF NOT EXISTS notes_pending ON notes(sync_status) WHERE sync_status
 
 void bindText(sqlite3_stmt* st, int i, const QString& s) {
   const QByteArray u = s.toUtf8();
-  sqlite3_bind_text(st, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
-}
-
-void bindBytes(sqlite3_stmt* st, int i, const QByteArray& u) {
   sqlite3_bind_text(st, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
 }
 
@@ -175,6 +172,7 @@ sqlite3* NoteDatabase::handle() {
     throw;
   }
   openScope_ = scope;
+  ++opens_;
   return db_;
 }
 
@@ -205,7 +203,32 @@ std::optional<StoredNote> NoteDatabase::get(const QString& key) {
   return std::nullopt;
 }
 
+PreparedRow PreparedRow::from(const Json& record) {
+  PreparedRow row;
+  row.text = base::dumpJson(record);
+  auto updated = record.find("updated_at");
+  if (updated != record.end() && updated->is_string()) row.updatedAt = base::toQt(updated->get<std::string>());
+  row.isDeleted = isTombstone(record);
+  row.isPinned = flag(record, "is_pinned");
+  row.isLocal = flag(record, "is_local") || flag(record, "isLocalDiskFile");
+  row.hasRavel = flag(record, "hasRavel");
+  row.validMap = hasValidMindMap(record);
+  auto favorites = record.find("favorites");
+  row.favorite = favorites != record.end() && favorites->is_object() && flag(*favorites, "ravel");
+  row.cardData = hasFlashcardOrMindMapData(record);
+  row.quizData = hasQuizData(record);
+  row.pending = isPending(record);
+  row.etag = memberText(record, "cloud_etag");
+  // The fingerprint's hash: the fingerprint itself holds the whole content.
+  row.fingerprint = base::sha256Hex(userContentFingerprintUtf8(record));
+  return row;
+}
+
 void NoteDatabase::put(const QString& key, const NoteAddress& address, const Json& record) {
+  putPrepared(key, address, PreparedRow::from(record));
+}
+
+void NoteDatabase::putPrepared(const QString& key, const NoteAddress& address, const PreparedRow& row) {
   sqlite3_stmt* st = statement(
       kPut,
       "INSERT INTO notes(key, book, chapter, node, updated_at, is_deleted, is_pinned, is_local, has_ravel, valid_map, "
@@ -218,29 +241,27 @@ void NoteDatabase::put(const QString& key, const NoteAddress& address, const Jso
       "sync_status = excluded.sync_status, etag = excluded.etag, "
       "fingerprint = excluded.fingerprint, size = excluded.size, record = excluded.record");
   Reset reset{st};
-  const QByteArray text = base::dumpJson(record);
   bindText(st, 1, key);
   bindText(st, 2, address.bookTitle);
   bindText(st, 3, address.chapterTitle);
   bindText(st, 4, address.nodeTitle);
-  auto updated = record.find("updated_at");
-  if (updated != record.end() && updated->is_string()) bindText(st, 5, base::toQt(updated->get<std::string>()));
-  sqlite3_bind_int(st, 6, isTombstone(record));
-  sqlite3_bind_int(st, 7, flag(record, "is_pinned"));
-  sqlite3_bind_int(st, 8, flag(record, "is_local") || flag(record, "isLocalDiskFile"));
-  sqlite3_bind_int(st, 9, flag(record, "hasRavel"));
-  sqlite3_bind_int(st, 10, hasValidMindMap(record));
-  auto favorites = record.find("favorites");
-  sqlite3_bind_int(st, 11, favorites != record.end() && favorites->is_object() && flag(*favorites, "ravel"));
-  sqlite3_bind_int(st, 12, hasFlashcardOrMindMapData(record));
-  sqlite3_bind_int(st, 13, hasQuizData(record));
-  sqlite3_bind_int(st, 14, isPending(record));
-  if (auto etag = memberText(record, "cloud_etag")) bindText(st, 15, *etag);
-  // The fingerprint's hash: the fingerprint itself holds the whole content.
-  bindText(st, 16, base::sha256Hex(userContentFingerprint(record).toUtf8()));
-  sqlite3_bind_int64(st, 17, text.size());
-  bindBytes(st, 18, text);
+  if (row.updatedAt) bindText(st, 5, *row.updatedAt);
+  sqlite3_bind_int(st, 6, row.isDeleted);
+  sqlite3_bind_int(st, 7, row.isPinned);
+  sqlite3_bind_int(st, 8, row.isLocal);
+  sqlite3_bind_int(st, 9, row.hasRavel);
+  sqlite3_bind_int(st, 10, row.validMap);
+  sqlite3_bind_int(st, 11, row.favorite);
+  sqlite3_bind_int(st, 12, row.cardData);
+  sqlite3_bind_int(st, 13, row.quizData);
+  sqlite3_bind_int(st, 14, row.pending);
+  if (row.etag) bindText(st, 15, *row.etag);
+  bindText(st, 16, row.fingerprint);
+  sqlite3_bind_int64(st, 17, row.text.size());
+  // The text outlives the step: no copy of a large record.
+  sqlite3_bind_text(st, 18, row.text.constData(), static_cast<int>(row.text.size()), SQLITE_STATIC);
   if (sqlite3_step(st) != SQLITE_DONE) fail("write");
+  ++ownWrites_;
 }
 
 bool NoteDatabase::remove(const QString& key) {
@@ -248,6 +269,7 @@ bool NoteDatabase::remove(const QString& key) {
   Reset reset{st};
   bindText(st, 1, key);
   if (sqlite3_step(st) != SQLITE_DONE) fail("delete");
+  ++ownWrites_;
   return sqlite3_changes(db_) > 0;
 }
 
@@ -378,6 +400,13 @@ void NoteDatabase::transaction(const std::function<void()>& fn, bool durable) {
     sqlite3_free(err);
     throw;
   }
+}
+
+NoteDatabase::ChangeStamp NoteDatabase::changeStamp() {
+  sqlite3_stmt* st = statement(kDataVersion, "PRAGMA data_version");
+  Reset reset{st};
+  if (sqlite3_step(st) != SQLITE_ROW) fail("data version");
+  return ChangeStamp{sqlite3_column_int64(st, 0), ownWrites_, opens_};
 }
 
 QString NoteDatabase::integrityCheck() {

@@ -53,6 +53,26 @@ struct NoteMeta {
   qint64 size = 0;
 };
 
+// A record made ready for its row: its text and the columns read from it. Building one
+// touches no connection, so it may run on any thread.
+struct PreparedRow {
+  QByteArray text;
+  std::optional<QString> updatedAt;
+  bool isDeleted = false;
+  bool isPinned = false;
+  bool isLocal = false;
+  bool hasRavel = false;
+  bool validMap = false;
+  bool favorite = false;
+  bool cardData = false;
+  bool quizData = false;
+  bool pending = false;
+  std::optional<QString> etag;
+  QString fingerprint;
+
+  static PreparedRow from(const Json& record);
+};
+
 class NoteDatabase {
  public:
   static constexpr int kSchemaVersion = 1;
@@ -71,6 +91,7 @@ class NoteDatabase {
   std::optional<StoredNote> get(const QString& key);
   // Stores the record under `key` (keeping its place in the key order when it exists).
   void put(const QString& key, const NoteAddress& address, const Json& record);
+  void putPrepared(const QString& key, const NoteAddress& address, const PreparedRow& row);
   bool remove(const QString& key);
 
   // Every key in key order (the order of first storage).
@@ -91,6 +112,16 @@ class NoteDatabase {
   // commit or checkpoint.
   void transaction(const std::function<void()>& fn, bool durable = true);
 
+  // Changes whenever the file may have changed since it was last asked: a write by another
+  // connection, a write through this one, or the file closed and opened again.
+  struct ChangeStamp {
+    qint64 dataVersion = 0;
+    quint64 ownWrites = 0;
+    quint64 opens = 0;
+    friend bool operator==(const ChangeStamp&, const ChangeStamp&) = default;
+  };
+  ChangeStamp changeStamp();
+
   // Closes the open file, if any; the next call opens the file of the scope then in force.
   void close();
   // The scope whose file is open, or empty.
@@ -110,6 +141,8 @@ class NoteDatabase {
   QString openScope_;
   std::vector<sqlite3_stmt*> statements_;
   int transactionDepth_ = 0;
+  quint64 ownWrites_ = 0;
+  quint64 opens_ = 0;
 };
 
 }  // namespace hz::notes

@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <string_view>
+
 namespace hz::notes {
 
 namespace {
@@ -14,6 +17,30 @@ qsizetype utf16Length(const std::string& utf8) {
     n += (c >= 0xF0) ? 2 : 1;
   }
   return n;
+}
+
+// The text between the leading and trailing white space of UTF-8 `s` (white space as
+// QString::trimmed sees it), found without converting the whole text.
+std::string_view trimmedUtf8(std::string_view s) {
+  auto decode = [&](size_t at, size_t len) {
+    const QString c = QString::fromUtf8(s.data() + at, static_cast<qsizetype>(len));
+    return c.trimmed().isEmpty();
+  };
+  auto seqLen = [](unsigned char c) -> size_t { return c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1; };
+  size_t begin = 0;
+  while (begin < s.size()) {
+    const size_t n = std::min(seqLen(static_cast<unsigned char>(s[begin])), s.size() - begin);
+    if (!decode(begin, n)) break;
+    begin += n;
+  }
+  size_t end = s.size();
+  while (end > begin) {
+    size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+    if (!decode(start, end - start)) break;
+    end = start;
+  }
+  return s.substr(begin, end - begin);
 }
 
 bool isBlankPart(const Json& v) {
@@ -47,23 +74,34 @@ std::optional<NoteAddress> parseKey(const QString& scope, const QString& key) {
 // Note times carry their offset: devices in other zones compare instants, not wall clocks.
 QString nowText() { return base::Timestamp::now().toLocalIso8601WithOffset(); }
 
-QString userContentFingerprint(const Json& record) {
-  Json list = Json::array();
+QByteArray userContentFingerprintUtf8(const Json& record) {
+  // The compact list written part by part: a map's text is not copied into a list first.
+  std::string out = "[";
+  bool first = true;
   for (const char* key : {"ravel", "vok", "tesk", "kivrel", "flashcards", "quiz", "is_deleted"}) {
     const Json* v = nullptr;
     if (record.is_object()) {
       auto it = record.find(key);
       if (it != record.end()) v = &*it;
     }
-    list.push_back(!v || isBlankPart(*v) ? Json(nullptr) : *v);
+    if (!first) out += ',';
+    first = false;
+    out += !v || isBlankPart(*v) ? std::string("null") : v->dump(-1, ' ', false, Json::error_handler_t::replace);
   }
-  return base::dumpJsonText(list);
+  out += ']';
+  return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
+
+QString userContentFingerprint(const Json& record) { return QString::fromUtf8(userContentFingerprintUtf8(record)); }
 
 bool sameUserContent(const Json& a, const Json& b) { return userContentFingerprint(a) == userContentFingerprint(b); }
 
 bool hasText(const Json& value) {
   if (value.is_null()) return false;
+  if (value.is_string()) {
+    const std::string_view text = trimmedUtf8(value.get_ref<const std::string&>());
+    return !text.empty() && text != "null";
+  }
   const QString text = base::jsonValueText(value).trimmed();
   return !text.isEmpty() && text != QLatin1String("null");
 }
@@ -84,8 +122,8 @@ bool hasValidMindMap(const Json& record) {
   if (!record.is_object() || isTombstone(record)) return false;
   if (auto it = record.find("ravel"); it != record.end()) {
     if (it->is_string()) {
-      const QString text = base::toQt(it->get<std::string>()).trimmed();
-      if (!text.isEmpty() && text != QLatin1String("{}")) return true;
+      const std::string_view text = trimmedUtf8(it->get_ref<const std::string&>());
+      if (!text.empty() && text != "{}") return true;
     } else if (it->is_object() && !it->empty()) {
       return true;
     }
@@ -109,8 +147,10 @@ bool hasFlashcardOrMindMapData(const Json& record) {
 
 bool hasQuizData(const Json& record) {
   for (const char* k : {"kivrel", "quiz"}) {
-    const Json v = memberOrNull(record, k);
-    if (!v.is_null() && !base::jsonValueText(v).isEmpty()) return true;
+    if (!record.is_object()) return false;
+    auto it = record.find(k);
+    if (it == record.end() || it->is_null()) continue;
+    if (it->is_string() ? !it->get_ref<const std::string&>().empty() : !base::jsonValueText(*it).isEmpty()) return true;
   }
   return false;
 }

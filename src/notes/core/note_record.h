@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "base/time.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -45,6 +46,8 @@ QString nowText();
 
 // The compact JSON list of the seven user parts (empty, false and missing count as null).
 QString userContentFingerprint(const Json& record);
+// The same list as UTF-8 bytes (what its stored hash is taken of).
+QByteArray userContentFingerprintUtf8(const Json& record);
 bool sameUserContent(const Json& a, const Json& b);
 
 // A text value that is neither empty nor "null" after trimming.

@@ -1,10 +1,15 @@
 #include "notes/core/storage_service.h"
 
 #include "accounts/core/account_scope.h"
+#include "base/await.h"
 #include "base/log.h"
 #include "notes/core/note_alias_service.h"
 #include "platform/preference_store.h"
 #include "seams/core/study_seams.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
 
 namespace hz::notes {
 
@@ -154,31 +159,109 @@ base::Task<> StorageService::saveContent(QString book, QString chapter, QString 
   co_await afterSave(scope, book, chapter, node, content.isDeleted, out.previous, trigger);
 }
 
+namespace {
+
+// A merge-save's record built from the stored text, with the row it is written as.
+struct MergedRecord {
+  std::optional<Json> previous;
+  PreparedRow row;
+};
+
+MergedRecord mergeRecord(const NotePatch& patch, const std::optional<QByteArray>& storedText,
+                         const NoteAddress& address, const QString& updatedAt) {
+  MergedRecord out;
+  if (storedText) out.previous = StoredNote{QString(), address, *storedText}.record();
+  const std::optional<Json>& stored = out.previous;
+  // A tombstone's old parts do not come back with a new save.
+  static const Json kEmpty = Json::object();
+  const Json& base = stored && !isTombstone(*stored) ? *stored : kEmpty;
+  auto part = [&base](const std::optional<Json>& given, const char* key) {
+    return given ? *given : memberOrNull(base, key);
+  };
+  NoteContent c;
+  c.vok = part(patch.vok, "vok");
+  c.tesk = part(patch.tesk, "tesk");
+  c.kivrel = part(patch.kivrel, "kivrel");
+  c.ravel = part(patch.ravel, "ravel");
+  c.flashcards = part(patch.flashcards, "flashcards");
+  c.quiz = part(patch.quiz, "quiz");
+  c.hasRavel = patch.hasRavel.value_or(base::jsonBool(base, "hasRavel"));
+  c.favorites = part(patch.favorites, "favorites");
+  c.isPinned = patch.isPinned.value_or(base::jsonBool(base, "is_pinned"));
+  c.orderIndex = patch.orderIndex;
+  Json extras = Json::object();
+  for (auto it = base.begin(); it != base.end(); ++it)
+    if (!isRecordKey(it.key())) extras[it.key()] = it.value();
+  out.row = PreparedRow::from(buildRecord(address, c, stored, updatedAt, extras));
+  return out;
+}
+
+}  // namespace
+
 base::Task<> StorageService::mergeSaveContent(QString book, QString chapter, QString node, NotePatch patch) {
   const QString scope = currentScope();
   const QString key = generateKey(book, chapter, node);
   const NoteAddress address{book, chapter, node};
   const QString updatedAt = nowText();
-  const WriteOutcome out = writeRecord(key, address, [&](const std::optional<Json>& stored) {
-    // A tombstone's old parts do not come back with a new save.
-    const Json base = stored && !isTombstone(*stored) ? *stored : Json::object();
-    NoteContent c;
-    c.vok = patch.vok.value_or(memberOrNull(base, "vok"));
-    c.tesk = patch.tesk.value_or(memberOrNull(base, "tesk"));
-    c.kivrel = patch.kivrel.value_or(memberOrNull(base, "kivrel"));
-    c.ravel = patch.ravel.value_or(memberOrNull(base, "ravel"));
-    c.flashcards = patch.flashcards.value_or(memberOrNull(base, "flashcards"));
-    c.quiz = patch.quiz.value_or(memberOrNull(base, "quiz"));
-    c.hasRavel = patch.hasRavel.value_or(base::jsonBool(base, "hasRavel"));
-    c.favorites = patch.favorites.value_or(memberOrNull(base, "favorites"));
-    c.isPinned = patch.isPinned.value_or(base::jsonBool(base, "is_pinned"));
-    c.orderIndex = patch.orderIndex;
-    Json extras = Json::object();
-    for (auto it = base.begin(); it != base.end(); ++it)
-      if (!isRecordKey(it.key())) extras[it.key()] = it.value();
-    return buildRecord(address, c, stored, updatedAt, extras);
-  });
-  co_await afterSave(scope, book, chapter, node, false, out.previous, patch.triggerVectorization);
+  const bool trigger = patch.triggerVectorization;
+  auto shared = std::make_shared<const NotePatch>(std::move(patch));
+  // Saves of one note are written in the order they were made.
+  KeyedTurns::Turn turn = co_await saveTurns_.wait(key);
+  std::optional<Json> previous;
+  for (;;) {
+    std::optional<QByteArray> storedText;
+    NoteDatabase::ChangeStamp readAt;
+    try {
+      readAt = db_.changeStamp();
+      const auto stored = db_.get(key);
+      checkAddress(key, address, stored);
+      if (stored) storedText = stored->recordText;
+    } catch (const NoteKeyConflictError&) {
+      throw;
+    } catch (const std::exception& e) {
+      base::logLine(kTag, QStringLiteral("读取本地笔记失败: ") + QString::fromUtf8(e.what()));
+      throw NoteWriteError();
+    }
+    // Parsing, merging, dumping and hashing a large record is done off the UI thread; the
+    // connection stays on its own thread.
+    QFuture<std::optional<MergedRecord>> merging = QtConcurrent::run([shared, storedText, address, updatedAt] {
+      std::optional<MergedRecord> r;
+      try {
+        r = mergeRecord(*shared, storedText, address, updatedAt);
+      } catch (const std::exception&) {
+      }
+      return r;
+    });
+    std::optional<MergedRecord> merged = co_await base::waitFor(std::move(merging));
+    if (!merged) throw NoteWriteError();
+    // The account changed meanwhile: nothing is written into the next account's notes.
+    if (scope != currentScope()) {
+      base::logLine(kTag, QStringLiteral("账号已切换，未写入: ") + key);
+      throw NoteWriteError();
+    }
+    bool written = false;
+    try {
+      db_.transaction([&] {
+        // Another write of this note (an upload's write-back, another window) landed
+        // meanwhile: merge again. The text is compared only when the file changed at all.
+        if (!(db_.changeStamp() == readAt)) {
+          const auto now = db_.get(key);
+          if (now.has_value() != storedText.has_value() || (now && now->recordText != *storedText)) return;
+        }
+        db_.putPrepared(key, address, merged->row);
+        written = true;
+      });
+    } catch (const std::exception& e) {
+      base::logLine(kTag, QStringLiteral("写入本地笔记失败: ") + QString::fromUtf8(e.what()));
+      throw NoteWriteError();
+    }
+    if (written) {
+      previous = std::move(merged->previous);
+      break;
+    }
+  }
+  turn.release();
+  co_await afterSave(scope, book, chapter, node, false, previous, trigger);
 }
 
 base::Task<> StorageService::afterSave(QString scope, QString book, QString chapter, QString node, bool isDeleted,

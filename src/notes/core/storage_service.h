@@ -241,6 +241,7 @@ class StorageService : public QObject {
   NoteDatabase db_;
   QHash<QString, int> openInEditor_;
   KeyedTurns pushChains_;
+  KeyedTurns saveTurns_;
   base::AsyncScope work_;  // last: uploads end before what they use
 };
 
