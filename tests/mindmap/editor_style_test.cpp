@@ -471,6 +471,8 @@ TEST(EditorStyleShots, LightAndDark) {
     save(&s.host, QStringLiteral("colour_panel") + theme);
     hz::kit::GlassRoute::topRoute(s.page.get())->close();
     waitUntil([&] { return hz::kit::GlassRoute::topRoute(s.page.get()) == nullptr; });
+    s.page->applyStylePreset(editorStylePresets()[1], true);
+    save(&s.canvas(), QStringLiteral("preset") + theme);
     s.page->startEditing(QStringLiteral("c"));
     QTextCursor cursor = s.canvas().editor()->textCursor();
     cursor.select(QTextCursor::Document);

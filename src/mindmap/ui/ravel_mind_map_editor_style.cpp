@@ -232,14 +232,8 @@ void RavelMindMapEditor::applyConnectorStyle(const QString& style, bool wholeMap
 }
 
 void RavelMindMapEditor::applyStylePreset(const StylePreset& preset, bool wholeMap) {
-  const EditOutcome outcome = applyEdit([&](MindMapDocument& doc, EditSelection& sel) {
-    return mindmap::applyStylePreset(doc, sel, preset, wholeMap);
-  });
-  // The map's theme colour may have changed: the canvas draws with it.
-  if (outcome.changed) {
-    canvas_->setTheme(kit::styleFor(this).colors.dark,
-                      document().customThemeColor.value_or(params_.themeColor.rgba()));
-  }
+  // The canvas reads the map's theme colour and rainbow flag from the document itself.
+  applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return mindmap::applyStylePreset(doc, sel, preset, wholeMap); });
 }
 
 void RavelMindMapEditor::showStyleMenu(QWidget* anchor, int which) {
