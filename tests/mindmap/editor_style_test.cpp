@@ -2,6 +2,7 @@
 // button onto topics tapped on the canvas, colours by scope and shapes from the style row,
 // the floating text toolbar over the text being typed, the property pane, a read-only page.
 #include "kit/kit_test_host.h"
+#include "mindmap/core/edit_styling.h"
 #include "mindmap/ui/mind_map_context_menu.h"
 #include "mindmap/ui/mind_map_editor_toolbar.h"
 #include "mindmap/ui/mind_map_floating_text_toolbar.h"
@@ -262,6 +263,59 @@ TEST(EditorShapeMenu, WholeMapEntriesStyleEveryTopic) {
     for (const QString& id : {QStringLiteral("r"), QStringLiteral("a"), QStringLiteral("b1"), QStringLiteral("c")}) {
       EXPECT_EQ(s.node(id).shape, c.shape) << id.toStdString();
     }
+  }
+}
+
+// The style menu applies a look to the whole map: theme colour, rainbow flag, shapes and
+// connectors, in one undo step.
+TEST(EditorStyleMenu, PresetStylesTheWholeMap) {
+  StyledPage s;
+  s.tap(QStringLiteral("b"));
+  s.click(s.button(QStringLiteral("风格")));
+  auto* menu = topRouteAs<MindMapContextMenu>(s.page.get());
+  ASSERT_TRUE(menu);
+  const StylePreset& look = editorStylePresets()[1];  // rect topics, bracket connectors
+  const int i = entryIndex(menu, look.displayName);
+  ASSERT_GE(i, 0);
+  const int steps = s.page->state().undoCount();
+  menu->tapEntry(0, i);
+  ASSERT_TRUE(waitUntil([&] { return s.toasted(QStringLiteral("已将「%1」风格应用至整图").arg(look.displayName)); }));
+  EXPECT_EQ(s.page->document().customThemeColor, look.primaryColor);
+  EXPECT_EQ(s.page->document().isRainbowMode, look.isRainbow);
+  EXPECT_EQ(s.node(QStringLiteral("r")).shape, look.rootShape);
+  for (const QString& id : {QStringLiteral("a"), QStringLiteral("b1"), QStringLiteral("c")}) {
+    EXPECT_EQ(s.node(id).shape, look.nodeShape) << id.toStdString();
+    EXPECT_EQ(s.node(id).connectorStyle, look.connectorStyle) << id.toStdString();
+  }
+  EXPECT_EQ(s.page->state().undoCount(), steps + 1);
+}
+
+// While a topic is typed the painter button copies characters inside its text instead.
+TEST(EditorFormatPainter, WhileTypingItArmsTheTextPainter) {
+  struct Case {
+    int selected;  // characters selected before the tap
+    QString toast;
+    bool armed;
+  };
+  const QList<Case> cases = {
+      {0, QStringLiteral("请先选中一段文字，再点击格式刷"), false},
+      {1, QStringLiteral("文本格式刷已激活：请选中目标文字应用格式"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected);
+    StyledPage s;
+    s.page->startEditing(QStringLiteral("c"));
+    NodeTextEditor* editor = s.canvas().editor();
+    ASSERT_TRUE(editor);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(c.selected, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    s.click(s.button(QStringLiteral("格式刷")));
+    EXPECT_TRUE(s.toasted(c.toast));
+    EXPECT_EQ(s.canvas().textController().isFormatPainterActive(), c.armed);
+    EXPECT_FALSE(s.page->isFormatPainterArmed());  // the node painter stays off
+    EXPECT_EQ(s.canvas().editingId(), QStringLiteral("c"));
   }
 }
 

@@ -167,7 +167,7 @@ class RavelMindMapEditor : public QWidget {
   void setPropertyPaneShown(bool shown);
   bool isPropertyPaneShown() const;
   MindMapEditorToolbar* styleToolbar() const { return styleBar_; }
-  MindMapFloatingTextToolbar* floatingTextToolbar() const { return textToolbar_; }
+  MindMapFloatingTextToolbar* floatingTextToolbar() const;
   NodePropertyPanel* propertyPanel() const { return propertyPanel_; }
   QWidget* propertyPane() const { return propertyPane_; }
 
@@ -318,15 +318,23 @@ class RavelMindMapEditor : public QWidget {
   bool textToolbarShown_ = false;
   bool textToolbarCollapsed_ = false;
   bool refreshingPanel_ = false;
+  QString textToolbarNodeId_;  // the topic whose text the toolbar serves
   int toolbarSelStart_ = 0;  // the selection the text toolbar stands over
   int toolbarSelEnd_ = 0;
   MindMapEditorToolbar* styleBar_ = nullptr;
-  MindMapFloatingTextToolbar* textToolbar_ = nullptr;
+  QPointer<MindMapFloatingTextToolbar> textToolbar_;  // a child of the canvas
   QWidget* propertyPane_ = nullptr;
   NodePropertyPanel* propertyPanel_ = nullptr;
   QLabel* paneHint_ = nullptr;
-  QPointer<QWidget> paneColors_;
-  QPointer<QWidget> paneLayouts_;
+  // The pickers handed to the property panel, which leaves them unowned when it goes.
+  struct PanePickers {
+    QPointer<QWidget> colors;
+    QPointer<QWidget> layouts;
+    ~PanePickers() {
+      delete colors.data();
+      delete layouts.data();
+    }
+  } pane_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

@@ -100,13 +100,12 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
 void RavelMindMapEditor::wireStyle() {
   connect(canvas_, &MindMapCanvas::selectionChanged, this, &RavelMindMapEditor::refreshPropertyPanel);
   connect(canvas_, &MindMapCanvas::editingChanged, this, [this] {
+    if (!canvas_) return;  // the canvas is going
     // A toolbar belongs to one edit: the next one shows it at its first selection.
-    if (textToolbar_ && textToolbar_->params().node) {
-      const RavelNode* shownFor = textToolbar_->params().node;
-      if (canvas_->editingId().isEmpty() || shownFor != document().findNode(canvas_->editingId())) {
-        textToolbarShown_ = false;
-        textToolbar_->hide();
-      }
+    if (canvas_->editingId() != textToolbarNodeId_) {
+      textToolbarShown_ = false;
+      textToolbarNodeId_.clear();
+      if (textToolbar_) textToolbar_->hide();
     }
     refreshPropertyPanel();
   });
@@ -369,7 +368,7 @@ void RavelMindMapEditor::refreshPropertyPanel() {
       if (auto style = numberingStyleForKey(key)) applyNumbering(*style);
     };
     if (canvas_->editingId() == node->id) p.nodeTextController = &canvas_->textController();
-    if (paneColors_) paneColors_->deleteLater();
+    if (pane_.colors) pane_.colors->deleteLater();
     NodeColorPanelParams cp;
     cp.scope = colorScope_;
     cp.setScope = [this](int s) { setColorScope(s); };
@@ -381,17 +380,17 @@ void RavelMindMapEditor::refreshPropertyPanel() {
     cp.prefs = services_.prefs;
     auto* colors = new NodeColorPanel(std::move(cp), propertyPanel_);
     colors->hide();
-    paneColors_ = colors;
+    pane_.colors = colors;
     p.colorPicker = colors;
     // The layout of the selected branch, or of the map for its root.
-    if (paneLayouts_) paneLayouts_->deleteLater();
+    if (pane_.layouts) pane_.layouts->deleteLater();
     const bool isRoot = node->id == document().rootNode.id;
     const MindMapLayout current = isRoot ? document().layout : node->branchLayout.value_or(document().layout);
     const QString nodeId = node->id;
     auto* layouts = new LayoutPicker(current, [this, nodeId](MindMapLayout layout) { applyLayout(nodeId, layout); },
                                      propertyPanel_);
     layouts->hide();
-    paneLayouts_ = layouts;
+    pane_.layouts = layouts;
     p.layoutPicker = layouts;
     p.preferences = services_.mindMapPrefs;
     p.fonts = services_.fonts;
@@ -403,6 +402,8 @@ void RavelMindMapEditor::refreshPropertyPanel() {
 
 // --- the floating text toolbar ----------------------------------------------------------------------
 
+MindMapFloatingTextToolbar* RavelMindMapEditor::floatingTextToolbar() const { return textToolbar_.data(); }
+
 void RavelMindMapEditor::textSelectionChanged() {
   if (readOnly_ || !canvas_ || canvas_->editingId().isEmpty()) return;
   const richtext::TextSelection sel = canvas_->textController().selection();
@@ -410,6 +411,7 @@ void RavelMindMapEditor::textSelectionChanged() {
   toolbarSelStart_ = sel.start();
   toolbarSelEnd_ = sel.end();
   textToolbarShown_ = true;
+  textToolbarNodeId_ = canvas_->editingId();
   syncTextToolbar();
 }
 
