@@ -493,7 +493,7 @@ TEST(EditorStyleReadOnly, EverythingIsDisabled) {
 }
 
 // A narrow window has no style row and no pane.
-TEST(EditorStyleReadOnly, NarrowWindowHidesTheRowAndThePane) {
+TEST(EditorStyleLayout, NarrowWindowHidesTheRowAndThePane) {
   StyledPage s(false, false, QSize(700, 600));
   EXPECT_FALSE(s.page->styleToolbar()->isVisible());
   EXPECT_FALSE(s.page->isPropertyPaneShown());
