@@ -60,6 +60,11 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   };
   s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   s.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+  s.clipboardText = []() -> std::optional<QString> {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+  };
   s.close = [](QWidget* page) {
     // The navigator the page was pushed on pops it; a page shown alone closes its window.
     for (QWidget* w = page->parentWidget(); w; w = w->parentWidget()) {

@@ -179,6 +179,7 @@ void RavelMindMapEditor::wireCanvas() {
   hooks.commit = [this] { commit(); };
   hooks.addChild = [this](const QString& id) { addChild(id); };
   hooks.addSiblingOfParent = [this](const QString& id) { addSiblingOfParent(id); };
+  wireEditHooks(hooks);
   hooks.paintNode = [this](const QString& id) { return paintTappedNode(id); };
   canvas_->setHooks(std::move(hooks));
   connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
@@ -630,6 +631,7 @@ void RavelMindMapEditor::handleMenuEvent(const QString& name) {
   if (name == QLatin1String("import_markdown")) return scope_.spawn(handleImportMarkdownOnly());
   if (name == QLatin1String("undo")) return undo();
   if (name == QLatin1String("redo")) return redo();
+  if (name == QLatin1String("select_all")) return selectAll();
   if (target.isEmpty()) return;
   const bool typing = !canvas_->editingId().isEmpty();
   if (name == QLatin1String("insert_child_node")) {
@@ -644,13 +646,7 @@ void RavelMindMapEditor::handleMenuEvent(const QString& name) {
     if (typing) finishEditing();
     return addSiblingOfParent(target);
   }
-  if (name == QLatin1String("delete") && !typing) {
-    QStringList ids = canvas_->selectedIds();
-    ids.removeAll(document().rootNode.id);
-    if (ids.isEmpty()) return;
-    if (commands_.deleteNodes) commands_.deleteNodes(*this, ids);
-    else base::logLine(QStringLiteral("[MindMapEditor] 删除主题不可用"));
-  }
+  handleEditMenuEvent(name, target);
 }
 
 // --- keys -------------------------------------------------------------------------------------
@@ -668,7 +664,8 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
     const int k = e->key();
     bool mine = false;
     if (isCommand(e)) {
-      mine = k == Qt::Key_Z || k == Qt::Key_Y || k == Qt::Key_S || k == Qt::Key_N || k == Qt::Key_O || k == Qt::Key_E;
+      mine = k == Qt::Key_Z || k == Qt::Key_Y || k == Qt::Key_S || k == Qt::Key_N || k == Qt::Key_O || k == Qt::Key_E ||
+             k == Qt::Key_X || k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_A;
     } else {
       mine = k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return || k == Qt::Key_Enter ||
              k == Qt::Key_Delete || k == Qt::Key_Backspace || k == Qt::Key_Insert || k == Qt::Key_F2 ||
@@ -700,7 +697,8 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     if (key == Qt::Key_N && !shift) return scope_.spawn(handleNewMindMap()), true;
     if (key == Qt::Key_O && !shift) return scope_.spawn(handleOpenQmindOnly()), true;
     if (key == Qt::Key_E && !shift) return scope_.spawn(openExport()), true;
-    return false;
+    // Inside a topic being typed these keys belong to its text.
+    return !inEditor && handleEditKey(e);
   }
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   if (inEditor) {
@@ -719,8 +717,7 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !shift && id != document().rootNode.id &&
         canvas_->textController().text().trimmed().isEmpty()) {
       finishEditing();
-      if (commands_.deleteNodes) commands_.deleteNodes(*this, {id});
-      else base::logLine(QStringLiteral("[MindMapEditor] 删除主题不可用"));
+      deleteNodes({id});
       return true;
     }
     return false;  // typing, Escape and the field's own keys
@@ -735,14 +732,7 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     else addSibling(selected);
     return true;
   }
-  if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !shift) {
-    QStringList ids = canvas_->selectedIds();
-    ids.removeAll(document().rootNode.id);
-    if (ids.isEmpty()) return false;
-    if (commands_.deleteNodes) commands_.deleteNodes(*this, ids);
-    else base::logLine(QStringLiteral("[MindMapEditor] 删除主题不可用"));
-    return true;
-  }
+  if (handleEditKey(e)) return true;
   if (key == Qt::Key_Escape && escapeFormatPainter()) return true;
   if (key == Qt::Key_Escape && !selected.isEmpty()) return canvas_->clearSelection(), true;
   if (isTyping(e) && !selected.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "kit/core/toast_kind.h"
+#include "mindmap/core/edit_clipboard.h"
 #include "mindmap/core/edit_common.h"
 #include "mindmap/core/edit_styling.h"
 #include "mindmap/core/editor_document_state.h"
@@ -42,6 +43,8 @@ class MindMapPreferencesService;
 class EditorSession;
 class EditorLeaveFlow;
 class MindMapEditLease;
+class MindMapContextMenu;
+struct SnapTarget;
 struct AddResult;
 enum class FindReplaceTab;
 enum class PasteFormatMode;
@@ -63,6 +66,8 @@ struct EditorPageServices {
   // The remembered text colours and the font list of the style controls (defaults without).
   MindMapPreferencesService* mindMapPrefs = nullptr;
   kit::SystemFontManager* fonts = nullptr;
+  // The system clipboard's plain text; none when it holds none.
+  std::function<std::optional<QString>()> clipboardText;
   // The account the window is signed in to ("guest" when none).
   std::function<QString()> accountScope;
   // The connectivity service's online value (online when absent).
@@ -81,12 +86,6 @@ struct EditorPageServices {
 class RavelMindMapEditor : public QWidget {
   Q_OBJECT
  public:
-  // The hooks whose commands other parts of the editor provide; an empty one logs that it
-  // is not available.
-  struct CommandHooks {
-    std::function<void(RavelMindMapEditor& page, const QStringList& nodeIds)> deleteNodes;
-  };
-
   RavelMindMapEditor(seams::MindMapEditorParams params, EditorPageServices services, QWidget* parent = nullptr);
   ~RavelMindMapEditor() override;
 
@@ -110,7 +109,6 @@ class RavelMindMapEditor : public QWidget {
   bool hasUnsavedWork();
   // Why the content could not be read; the page then shows it read-only.
   std::optional<QString> openError() const { return openError_; }
-  void setCommandHooks(CommandHooks hooks) { commands_ = std::move(hooks); }
 
   // --- editing -----------------------------------------------------------------------------
   void commit();
@@ -147,6 +145,20 @@ class RavelMindMapEditor : public QWidget {
   void addSummary();
   void applyNumbering(NumberingStyle style);
   void selectAll();
+  // The paste of Ctrl+V under a topic (the current one when none is named): the copied
+  // topics, else the system clipboard's text.
+  void pasteOnto(const QString& nodeId);
+  // A new parent above the topic, or above the selected branches when it is one of them.
+  void addParent(const QString& nodeId);
+  void addFloatingTopic(QPointF scene);
+  // Dragged topics dropped on a target: one undo step.
+  void dropNodes(const QStringList& nodeIds, const SnapTarget& target);
+  // The node and canvas menus at a global position.
+  void showNodeMenu(QPoint global, const QString& nodeId);
+  void showCanvasMenu(QPoint global, QPointF scene);
+  NodeClipboard& nodeClipboard() { return clipboard_; }
+  // The menu opened last while it is shown, for tests.
+  MindMapContextMenu* openMenu() const;
 
   // --- styling (ravel_mind_map_editor_style.cpp) -----------------------------------------------
   void toggleFormatPainter(bool continuous);
@@ -253,6 +265,10 @@ class RavelMindMapEditor : public QWidget {
   void wireCanvas();
   void openContent();
   bool handleKey(QKeyEvent* e, bool inEditor);
+  // The editing commands' keys, menu events and canvas hooks (ravel_mind_map_editor_edit.cpp).
+  bool handleEditKey(QKeyEvent* e);
+  void handleEditMenuEvent(const QString& name, const QString& target);
+  void wireEditHooks(CanvasHooks& hooks);
   void afterReplaced();
   // Replaces the whole document: a fresh history of one step.
   void replaceDocument(MindMapDocument doc, bool savedIntoNote);
@@ -276,7 +292,6 @@ class RavelMindMapEditor : public QWidget {
 
   seams::MindMapEditorParams params_;
   EditorPageServices services_;
-  CommandHooks commands_;
   EditorDocumentState state_;
   std::unique_ptr<EditorSaveSession> save_;
   std::unique_ptr<EditorSession> session_;
@@ -287,6 +302,8 @@ class RavelMindMapEditor : public QWidget {
   bool left_ = false;
   bool viewRestored_ = false;
   QString lastWrittenPath_;
+  NodeClipboard clipboard_;
+  QPointer<MindMapContextMenu> menu_;
 
   // The text history of the topic being typed: its text at each step, newest last.
   struct TextStep {

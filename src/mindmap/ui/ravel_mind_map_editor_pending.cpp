@@ -10,17 +10,6 @@ void notAvailable(const char* what) {
 }
 }  // namespace
 
-void RavelMindMapEditor::deleteSelection() { notAvailable("deleteSelection"); }
-void RavelMindMapEditor::deleteNodes(const QStringList&) { notAvailable("deleteNodes"); }
-void RavelMindMapEditor::deleteParentTheme(const QString&) { notAvailable("deleteParentTheme"); }
-void RavelMindMapEditor::cutSelection() { notAvailable("cutSelection"); }
-void RavelMindMapEditor::copySelection() { notAvailable("copySelection"); }
-void RavelMindMapEditor::paste(PasteFormatMode) { notAvailable("paste"); }
-void RavelMindMapEditor::pasteAt(QPointF) { notAvailable("pasteAt"); }
-void RavelMindMapEditor::addSummary() { notAvailable("addSummary"); }
-void RavelMindMapEditor::applyNumbering(NumberingStyle) { notAvailable("applyNumbering"); }
-void RavelMindMapEditor::selectAll() { notAvailable("selectAll"); }
-
 void RavelMindMapEditor::editTags(const QString&) { notAvailable("editTags"); }
 void RavelMindMapEditor::showTagsOverview() { notAvailable("showTagsOverview"); }
 void RavelMindMapEditor::showFindReplace(FindReplaceTab) { notAvailable("showFindReplace"); }

@@ -1,0 +1,452 @@
+// The editor page's editing commands: delete, cut, copy, paste, summaries, numbering, select
+// all, dropping dragged topics, with their keys, menu events and the node and canvas menus.
+// Every change runs through applyEdit, so each command is one undo step.
+#include "mindmap/core/edit_delete_cut.h"
+#include "mindmap/core/edit_drag.h"
+#include "mindmap/core/edit_numbering.h"
+#include "mindmap/core/edit_selection_bridge.h"
+#include "mindmap/core/edit_summaries.h"
+#include "mindmap/core/editor_add_commands.h"
+#include "mindmap/core/editor_selection.h"
+#include "mindmap/core/find_panel_model.h"
+#include "mindmap/ui/mind_map_context_menu.h"
+#include "mindmap/ui/node_text_editor.h"
+#include "mindmap/ui/ravel_mind_map_editor.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+
+namespace hz::mindmap {
+
+namespace {
+
+MindMapMenuItem entry(const QString& label, std::function<void()> tap, bool enabled = true,
+                      std::optional<QString> shortcut = std::nullopt) {
+  MindMapMenuItem m;
+  m.label = label;
+  m.onTap = std::move(tap);
+  m.enabled = enabled;
+  m.shortcut = std::move(shortcut);
+  return m;
+}
+
+MindMapMenuItem submenu(const QString& label, QList<MindMapMenuItem> items, bool enabled = true) {
+  MindMapMenuItem m;
+  m.label = label;
+  m.submenu = std::move(items);
+  m.enabled = enabled;
+  return m;
+}
+
+MindMapMenuItem destructive(MindMapMenuItem m) {
+  m.isDestructive = true;
+  return m;
+}
+
+}  // namespace
+
+MindMapContextMenu* RavelMindMapEditor::openMenu() const {
+  return menu_ && !menu_->isClosing() ? menu_.data() : nullptr;
+}
+
+// --- delete and cut ---------------------------------------------------------------------------
+
+void RavelMindMapEditor::deleteSelection() {
+  if (readOnly_ || !canvas_) return;
+  const EditSelection sel = editSelection();
+  if (sel.selectedIds.size() >= 2) {
+    applyEdit([](MindMapDocument& doc, EditSelection& s) { return deleteSelectedNodes(doc, s); });
+  } else if (!sel.selectedId.isEmpty() && sel.selectedId != document().rootNode.id) {
+    // The single form is never asked for the root.
+    const QString id = sel.selectedId;
+    applyEdit([id](MindMapDocument& doc, EditSelection& s) { return deleteNode(doc, s, id); });
+  } else {
+    return;
+  }
+  canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+void RavelMindMapEditor::deleteNodes(const QStringList& nodeIds) {
+  if (readOnly_ || !canvas_) return;
+  QStringList ids;
+  for (const QString& id : nodeIds) {
+    if (id != document().rootNode.id && document().findNode(id) && !ids.contains(id)) ids.append(id);
+  }
+  if (ids.isEmpty()) return;
+  if (ids.size() == 1) {
+    const QString id = ids.front();
+    applyEdit([id](MindMapDocument& doc, EditSelection& s) { return deleteNode(doc, s, id); });
+  } else {
+    applyEdit([ids](MindMapDocument& doc, EditSelection& s) {
+      s.selectedIds = ids;
+      s.selectedId = ids.last();
+      return deleteSelectedNodes(doc, s);
+    });
+  }
+  canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+void RavelMindMapEditor::deleteParentTheme(const QString& nodeId) {
+  if (readOnly_ || !canvas_) return;
+  const QString id = nodeId.isEmpty() ? editSelection().selectedId : nodeId;
+  if (id.isEmpty()) return;
+  applyEdit([id](MindMapDocument& doc, EditSelection& s) { return mindmap::deleteParentTheme(doc, s, id); });
+}
+
+void RavelMindMapEditor::cutSelection() {
+  if (readOnly_ || !canvas_) return;
+  const EditSelection sel = editSelection();
+  if (sel.selectedIds.size() >= 2) {
+    applyEdit([this](MindMapDocument& doc, EditSelection& s) { return cutSelectedNodes(doc, s, clipboard_); });
+    return;
+  }
+  const QString id = sel.selectedId;
+  if (id.isEmpty()) return;
+  applyEdit([this, id](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, clipboard_, id); });
+}
+
+void RavelMindMapEditor::copySelection() {
+  if (readOnly_ || !canvas_) return;
+  const EditSelection sel = editSelection();
+  if (sel.selectedIds.size() >= 2) {
+    applyEdit([this](MindMapDocument& doc, EditSelection& s) { return copySelectedNodes(doc, s, clipboard_); });
+    return;
+  }
+  const QString id = sel.selectedId;
+  if (id.isEmpty()) return;
+  applyEdit([this, id](MindMapDocument& doc, EditSelection&) { return copyNode(doc, clipboard_, id); });
+}
+
+// --- paste ------------------------------------------------------------------------------------
+
+namespace {
+std::optional<QString> systemText(const EditorPageServices& services) {
+  if (!services.clipboardText) return std::nullopt;
+  std::optional<QString> text = services.clipboardText();
+  if (text && text->isEmpty()) return std::nullopt;
+  return text;
+}
+}  // namespace
+
+void RavelMindMapEditor::pasteOnto(const QString& nodeId) {
+  if (readOnly_ || !canvas_) return;
+  const QString target = nodeId.isEmpty() ? editSelection().selectedId : nodeId;
+  if (target.isEmpty()) return;
+  const std::optional<QString> text = systemText(services_);
+  applyEdit([this, target, text](MindMapDocument& doc, EditSelection& s) {
+    return pasteNode(doc, s, clipboard_, target, text);
+  });
+}
+
+void RavelMindMapEditor::paste(PasteFormatMode mode) {
+  if (readOnly_ || !canvas_) return;
+  const std::optional<QString> text = systemText(services_);
+  applyEdit([this, mode, text](MindMapDocument& doc, EditSelection& s) {
+    return pasteWithMode(doc, s, clipboard_, mode, text);
+  });
+}
+
+void RavelMindMapEditor::pasteAt(QPointF scene) {
+  if (readOnly_ || !canvas_) return;
+  applyEdit([this, scene](MindMapDocument& doc, EditSelection& s) {
+    return pasteFloatingNode(doc, s, clipboard_, scene);
+  });
+}
+
+// --- summaries, numbering, selection ----------------------------------------------------------
+
+void RavelMindMapEditor::addSummary() {
+  if (readOnly_ || !canvas_) return;
+  finishEditing();
+  QString created;
+  applyEdit([this, &created](MindMapDocument& doc, EditSelection& s) {
+    return addSummaryForSelection(doc, s, readOnly_, &created);
+  });
+  if (created.isEmpty()) return;
+  // The summary topic opens for typing once the canvas has placed it.
+  QPointer<RavelMindMapEditor> self(this);
+  QTimer::singleShot(120, this, [self, created] {
+    if (!self || self->readOnly_ || !self->document().findNode(created)) return;
+    self->startEditing(created);
+  });
+}
+
+void RavelMindMapEditor::applyNumbering(NumberingStyle style) {
+  if (readOnly_ || !canvas_) return;
+  // The topic stays open for typing: what was typed so far is a step of its own, so that
+  // undo takes back the numbers only.
+  if (!canvas_->editingId().isEmpty()) {
+    syncEditingText();
+    commit();
+  }
+  const EditOutcome outcome = applyEdit(
+      [style](MindMapDocument& doc, EditSelection& s) { return applyBatchNumbering(doc, s, style); });
+  // A numbered topic that is being typed shows its new text at once.
+  const QString editing = canvas_->editingId();
+  const RavelNode* node = editing.isEmpty() ? nullptr : document().findNode(editing);
+  if (!outcome.changed || !node) return;
+  auto& controller = canvas_->textController();
+  if (controller.markdownText() == node->text) return;
+  controller.setMarkdownText(node->text);
+  controller.setSelection(richtext::TextSelection::collapsed(static_cast<int>(controller.text().size())));
+  if (NodeTextEditor* editor = canvas_->editor()) editor->reloadFromController();
+  recordTextStep();
+  canvas_->documentChanged();
+}
+
+void RavelMindMapEditor::selectAll() {
+  if (readOnly_ || !canvas_) return;
+  applyEdit([](MindMapDocument& doc, EditSelection& s) {
+    EditorSelection all;
+    const int count = all.selectAll(doc);
+    const EditSelection picked = editSelectionFrom(all);
+    s.selectedIds = picked.selectedIds;
+    s.selectedId = picked.selectedId;
+    return EditOutcome::message(selectAllMessage(count));
+  });
+}
+
+// --- adding and dropping ----------------------------------------------------------------------
+
+void RavelMindMapEditor::addParent(const QString& nodeId) {
+  if (readOnly_ || !canvas_) return;
+  finishEditing();
+  EditorSelection selection;
+  storeEditSelection(editSelection(), selection);
+  const QString id = nodeId.isEmpty() ? selection.currentId() : nodeId;
+  if (id.isEmpty()) return;
+  if (selection.ids().size() >= 2 && selection.contains(id)) {
+    placeNewTopic(addParentNodeForSelected(document(), selection));
+  } else {
+    placeNewTopic(addParentNode(document(), selection, id));
+  }
+}
+
+void RavelMindMapEditor::addFloatingTopic(QPointF scene) {
+  if (readOnly_ || !canvas_) return;
+  finishEditing();
+  EditorSelection selection;
+  storeEditSelection(editSelection(), selection);
+  placeNewTopic(addFloatingNode(document(), selection, scene, params_.themeColor.rgba()));
+}
+
+void RavelMindMapEditor::dropNodes(const QStringList& nodeIds, const SnapTarget& target) {
+  if (readOnly_ || !canvas_ || target.mode == SnapMode::none || target.nodeId.isEmpty()) return;
+  const QString targetId = target.nodeId;
+  const SnapMode mode = target.mode;
+  applyEdit([nodeIds, targetId, mode](MindMapDocument& doc, EditSelection& s) {
+    return executeNodesReparentOrReorder(doc, s, nodeIds, targetId, mode);
+  });
+}
+
+void RavelMindMapEditor::wireEditHooks(CanvasHooks& hooks) {
+  hooks.dropNodes = [this](const QStringList& ids, const SnapTarget& target) { dropNodes(ids, target); };
+  hooks.addFloatingNode = [this](QPointF scene) { addFloatingTopic(scene); };
+  hooks.addParent = [this](const QString& id) { addParent(id); };
+  hooks.deleteParentTheme = [this](const QString& id) { deleteParentTheme(id); };
+  hooks.showCanvasMenu = [this](QPoint global, QPointF scene) { showCanvasMenu(global, scene); };
+  hooks.showNodeMenu = [this](QPoint global, const QString& id) { showNodeMenu(global, id); };
+}
+
+// --- keys and menu events ---------------------------------------------------------------------
+
+bool RavelMindMapEditor::handleEditKey(QKeyEvent* e) {
+  if (readOnly_ || !canvas_) return false;
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
+  const bool shift = mods & Qt::ShiftModifier;
+  const bool alt = mods & Qt::AltModifier;
+  const int key = e->key();
+  const EditSelection sel = editSelection();
+  const QString root = document().rootNode.id;
+  if (command) {
+    if (alt) return false;
+    if (key == Qt::Key_A && !shift) return selectAll(), true;
+    if (sel.selectedId.isEmpty() && sel.selectedIds.isEmpty()) return false;
+    if (key == Qt::Key_X && !shift) return cutSelection(), true;
+    if (key == Qt::Key_C && !shift) return copySelection(), true;
+    if (key == Qt::Key_V && !shift) return pasteOnto(sel.selectedId), true;
+    if (key == Qt::Key_V && shift) return paste(PasteFormatMode::plainTextOnly), true;
+    return false;
+  }
+  if (alt) return false;
+  if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+    if (shift) {
+      if (sel.selectedId.isEmpty() || sel.selectedId == root) return false;
+      deleteParentTheme(sel.selectedId);
+      return true;
+    }
+    if (sel.selectedIds.size() < 2 && (sel.selectedId.isEmpty() || sel.selectedId == root)) return false;
+    deleteSelection();
+    return true;
+  }
+  if (key == Qt::Key_BraceRight || (key == Qt::Key_BracketRight && shift)) {
+    if (sel.selectedId.isEmpty() && sel.selectedIds.isEmpty()) return false;
+    addSummary();
+    return true;
+  }
+  return false;
+}
+
+void RavelMindMapEditor::handleEditMenuEvent(const QString& name, const QString& target) {
+  const QStringList selected = canvas_->selectedIds();
+  const bool many = selected.size() >= 2;
+  const bool typing = !canvas_->editingId().isEmpty();
+  if (name == QLatin1String("delete") && !typing) return deleteSelection();
+  if (name == QLatin1String("delete_parent")) {
+    if (typing) finishEditing();
+    return deleteParentTheme(target);
+  }
+  if (name == QLatin1String("insert_parent_node")) return addParent(target);
+  if (typing) return;  // cut, copy and paste of the typed text are the text field's own
+  if (name == QLatin1String("cut")) {
+    if (many) return cutSelection();
+    return (void)applyEdit([this, target](MindMapDocument& doc, EditSelection& s) {
+      return cutNode(doc, s, clipboard_, target);
+    });
+  }
+  if (name == QLatin1String("copy")) {
+    if (many) return copySelection();
+    return (void)applyEdit([this, target](MindMapDocument& doc, EditSelection&) {
+      return copyNode(doc, clipboard_, target);
+    });
+  }
+  if (name == QLatin1String("paste")) return pasteOnto(selected.isEmpty() ? target : selected.front());
+}
+
+// --- menus ------------------------------------------------------------------------------------
+
+void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
+  if (readOnly_ || !canvas_) return;
+  const RavelNode* node = document().findNode(nodeId);
+  if (!node) return;
+  const QString x = nodeId;
+  const bool root = x == document().rootNode.id;
+  const QStringList selected = canvas_->selectedIds();
+  const int n = static_cast<int>(selected.size());
+  // Commands on "the selection" act on all of it only when the menu's topic is part of it.
+  const bool many = n >= 2 && selected.contains(x);
+  const int copies = clipboard_.size();
+  QPointer<RavelMindMapEditor> self(this);
+  // Entries run after the menu has closed; the page may have gone by then.
+  auto run = [self](std::function<void(RavelMindMapEditor&)> f) {
+    return [self, f = std::move(f)] {
+      if (self) f(*self);
+    };
+  };
+  // Makes the menu's topic the current one, keeping a selection it belongs to.
+  auto current = [x](RavelMindMapEditor& p) {
+    if (p.canvas_->primaryId() == x) return;
+    if (p.canvas_->selectedIds().contains(x)) p.canvas_->setSelection(p.canvas_->selectedIds(), x);
+    else p.canvas_->selectSingleNode(x);
+  };
+
+  QList<MindMapMenuItem> items;
+  items << entry(QStringLiteral("编辑文本"), run([x](RavelMindMapEditor& p) { p.startEditing(x); }), true,
+                 QStringLiteral("F2 / 双击"));
+  items << entry(many ? QStringLiteral("剪切选中主题 (%1)").arg(n) : QStringLiteral("剪切"),
+                 run([x, many](RavelMindMapEditor& p) {
+                   if (many) return p.cutSelection();
+                   p.applyEdit([&p, x](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, p.clipboard_, x); });
+                 }),
+                 !root, QStringLiteral("⌘ X"));
+  items << entry(many ? QStringLiteral("复制选中主题 (%1)").arg(n) : QStringLiteral("复制"),
+                 run([x, many](RavelMindMapEditor& p) {
+                   if (many) return p.copySelection();
+                   p.applyEdit([&p, x](MindMapDocument& doc, EditSelection&) { return copyNode(doc, p.clipboard_, x); });
+                 }),
+                 true, QStringLiteral("⌘ C"));
+  items << entry(copies < 2 ? QStringLiteral("粘贴为子节点") : QStringLiteral("粘贴 %1 个子节点").arg(copies),
+                 run([x](RavelMindMapEditor& p) { p.pasteOnto(x); }), copies > 0, QStringLiteral("⌘ V"));
+  QList<MindMapMenuItem> modes;
+  const std::pair<const char*, PasteFormatMode> modeLabels[] = {
+      {"保留原格式", PasteFormatMode::keepOriginal},
+      {"匹配当前格式", PasteFormatMode::matchCurrent},
+      {"保留纯文本", PasteFormatMode::plainTextOnly},
+  };
+  for (const auto& [label, mode] : modeLabels) {
+    modes << entry(QString::fromUtf8(label), run([current, mode](RavelMindMapEditor& p) {
+                     current(p);
+                     p.paste(mode);
+                   }),
+                   true, mode == PasteFormatMode::keepOriginal ? std::optional(QStringLiteral("⌘ V")) : std::nullopt);
+  }
+  items << submenu(QStringLiteral("选择性粘贴"), modes);
+  items << MindMapMenuItem::divider();
+  items << entry(QStringLiteral("插入子主题"), run([x](RavelMindMapEditor& p) { p.addChild(x); }), true,
+                 QStringLiteral("Tab"));
+  items << entry(QStringLiteral("插入同级主题"), run([x](RavelMindMapEditor& p) { p.addSibling(x); }), !root,
+                 QStringLiteral("Enter"));
+  items << entry(many ? QStringLiteral("为选中主题插入共同父主题") : QStringLiteral("插入父主题"),
+                 run([x](RavelMindMapEditor& p) { p.addParent(x); }), !root);
+  items << entry(QStringLiteral("插入上级同级主题"), run([x](RavelMindMapEditor& p) { p.addSiblingOfParent(x); }),
+                 !root, QStringLiteral("⇧⇥"));
+  items << entry(many ? QStringLiteral("为选中主题添加概要 (%1)").arg(n) : QStringLiteral("添加概要"),
+                 run([](RavelMindMapEditor& p) { p.addSummary(); }), !root, QStringLiteral("⇧]"));
+  items << MindMapMenuItem::divider();
+  QList<MindMapMenuItem> numbering;
+  for (const NumberingStyleInfo& info : numberingStyles()) {
+    if (info.style == NumberingStyle::clear) numbering << MindMapMenuItem::divider();
+    const NumberingStyle style = info.style;
+    numbering << entry(QString::fromUtf8(info.label), run([style](RavelMindMapEditor& p) { p.applyNumbering(style); }));
+  }
+  items << submenu(many ? QStringLiteral("标题编号 (%1 个主题)").arg(n) : QStringLiteral("标题编号"), numbering);
+  items << entry(node->tags.empty() ? QStringLiteral("添加标签...") : QStringLiteral("管理标签..."),
+                 run([x](RavelMindMapEditor& p) { p.editTags(x); }));
+  items << entry(QStringLiteral("超链接..."), run([x](RavelMindMapEditor& p) { p.editHyperlink(x); }));
+  items << entry(QStringLiteral("备注..."), run([x](RavelMindMapEditor& p) { p.editTextNote(x); }));
+  items << entry(QStringLiteral("插入公式..."), run([x](RavelMindMapEditor& p) { p.insertEquation(x); }));
+  if (!node->imageUrl) {
+    items << entry(QStringLiteral("插入图片..."), run([x](RavelMindMapEditor& p) { p.addImage(x); }));
+  } else {
+    items << submenu(QStringLiteral("图片操作"),
+                     {entry(QStringLiteral("更换图片..."), run([x](RavelMindMapEditor& p) { p.addImage(x); })),
+                      destructive(entry(QStringLiteral("删除图片"),
+                                        run([x](RavelMindMapEditor& p) { p.removeImage(x); })))});
+  }
+  items << entry(QStringLiteral("添加附件..."), run([x](RavelMindMapEditor& p) { p.addAttachment(x); }));
+  items << MindMapMenuItem::divider();
+  items << destructive(entry(many ? QStringLiteral("批量删除选中的主题 (%1)").arg(n) : QStringLiteral("删除主题"),
+                             run([x, many](RavelMindMapEditor& p) {
+                               if (many) return p.deleteSelection();
+                               p.deleteNodes({x});
+                             }),
+                             !root, QStringLiteral("Delete")));
+  items << entry(QStringLiteral("删除父主题 (提升下级)"), run([x](RavelMindMapEditor& p) { p.deleteParentTheme(x); }),
+                 !root, QStringLiteral("⇧⌫"));
+  menu_ = showMindMapContextMenu(this, items, global);
+}
+
+void RavelMindMapEditor::showCanvasMenu(QPoint global, QPointF scene) {
+  if (readOnly_ || !canvas_) return;
+  QPointer<RavelMindMapEditor> self(this);
+  auto run = [self](std::function<void(RavelMindMapEditor&)> f) {
+    return [self, f = std::move(f)] {
+      if (self) f(*self);
+    };
+  };
+  const int copies = clipboard_.size();
+  QList<MindMapMenuItem> items;
+  items << entry(QStringLiteral("新建自由主题"), run([scene](RavelMindMapEditor& p) { p.addFloatingTopic(scene); }));
+  items << MindMapMenuItem::divider();
+  items << entry(QStringLiteral("自适应视野居中"), run([](RavelMindMapEditor& p) { p.canvas_->fitViewToCenter(); }),
+                 true, QStringLiteral("⌘ 0"));
+  if (copies > 0) {
+    items << MindMapMenuItem::divider();
+    items << entry(copies < 2 ? QStringLiteral("粘贴主题在此处") : QStringLiteral("在此处粘贴 %1 个主题").arg(copies),
+                   run([scene](RavelMindMapEditor& p) { p.pasteAt(scene); }), true, QStringLiteral("⌘ V"));
+  }
+  items << MindMapMenuItem::divider();
+  items << entry(QStringLiteral("全选"), run([](RavelMindMapEditor& p) { p.selectAll(); }), true,
+                 QStringLiteral("⌘ A"));
+  items << entry(QStringLiteral("查找..."), run([](RavelMindMapEditor& p) { p.showFindReplace(FindReplaceTab::find); }),
+                 true, QStringLiteral("⌘ F"));
+  items << MindMapMenuItem::divider();
+  items << entry(QStringLiteral("撤销"), run([](RavelMindMapEditor& p) { p.undo(); }), canUndo(), QStringLiteral("⌘ Z"));
+  items << entry(QStringLiteral("重做"), run([](RavelMindMapEditor& p) { p.redo(); }), canRedo(), QStringLiteral("⌘⇧Z"));
+  menu_ = showMindMapContextMenu(this, items, global);
+}
+
+}  // namespace hz::mindmap
