@@ -290,6 +290,21 @@ TEST(EditorStyleMenu, PresetStylesTheWholeMap) {
   EXPECT_EQ(s.page->state().undoCount(), steps + 1);
 }
 
+// The numbering button numbers the selected topics in tree order, in one undo step.
+TEST(EditorStyleMenu, NumberingButtonNumbersTheSelection) {
+  StyledPage s;
+  s.tap(QStringLiteral("b2"));
+  QTest::qWait(450);
+  QTest::mouseClick(&s.canvas(), Qt::LeftButton, Qt::ShiftModifier, s.at(QStringLiteral("b1")));
+  ASSERT_EQ(s.canvas().selectedIds().size(), 2);
+  const int steps = s.page->state().undoCount();
+  s.click(s.button(QStringLiteral("编号")));
+  EXPECT_EQ(s.node(QStringLiteral("b1")).text, QStringLiteral("1. 右心房"));
+  EXPECT_EQ(s.node(QStringLiteral("b2")).text, QStringLiteral("2. 右心室"));
+  EXPECT_EQ(s.node(QStringLiteral("c")).text, QStringLiteral("血管"));
+  EXPECT_EQ(s.page->state().undoCount(), steps + 1);
+}
+
 // While a topic is typed the painter button copies characters inside its text instead.
 TEST(EditorFormatPainter, WhileTypingItArmsTheTextPainter) {
   struct Case {
