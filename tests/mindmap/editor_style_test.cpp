@@ -392,8 +392,11 @@ TEST(EditorPropertyPane, FollowsTheSelectionAndRecordsOneStep) {
   StyledPage s;
   ASSERT_TRUE(s.page->isPropertyPaneShown());
   ASSERT_TRUE(s.page->propertyPane()->isVisible());
-  s.tap(QStringLiteral("b"));
   NodePropertyPanel* panel = s.page->propertyPanel();
+  // At opening the root is selected and shown.
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->params().node, &s.node(QStringLiteral("r")));
+  s.tap(QStringLiteral("b"));
   ASSERT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->params().node, &s.node(QStringLiteral("b")));
   s.tap(QStringLiteral("c"));

@@ -121,6 +121,8 @@ void RavelMindMapEditor::wireStyle() {
     refreshPropertyPanel();
     syncTextToolbar();
   });
+  // The topic selected at opening.
+  refreshPropertyPanel();
 }
 
 void RavelMindMapEditor::resizeEvent(QResizeEvent* event) {
