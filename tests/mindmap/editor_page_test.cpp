@@ -25,6 +25,7 @@
 #include <QCborMap>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -605,4 +606,64 @@ TEST(EditorPageMenu, CommandsOfTheMenuBarDriveThePage) {
     EXPECT_EQ(childTexts(page->document().rootNode), c.childrenAfter);
     EXPECT_EQ(page->canvas()->viewTransform().s > scale, c.zoomed);
   }
+}
+
+namespace {
+struct RecordingWindows : hz::seams::MindMapWindowSeam {
+  struct Call {
+    QString title;
+    std::optional<QString> book, chapter, node, content, path;
+    bool isLocal = true;
+  };
+  std::vector<Call> calls;
+  hz::base::Task<bool> openMindMapInNewWindow(QString title, std::optional<QString> book, std::optional<QString> chapter,
+                                              std::optional<QString> node, std::optional<QString> content,
+                                              std::optional<QString> path, bool isLocal) override {
+    calls.push_back({title, book, chapter, node, content, path, isLocal});
+    co_return true;
+  }
+};
+}  // namespace
+
+// A row's "在新窗口打开" hands the note's address and stored text to a window of its own; a
+// list without mind-map windows offers no menu.
+TEST(EditorPageRoad, ARowOpensItsNoteInAWindowOfItsOwn) {
+  hz::test::NotesFixture f;
+  f.signIn();
+  auto& store = f.engine().get<hz::seams::NoteStoreSeam>();
+  awaitTask(store.saveRavel(QStringLiteral("内科"), QStringLiteral("循环"), QStringLiteral("心脏"), kSmallMap));
+  RecordingWindows windows;
+  for (bool withWindows : {true, false}) {
+    LearningNotesPage::Deps d;
+    d.store = &store;
+    d.listNotes = []() -> hz::base::Task<std::vector<LearningNoteEntry>> {
+      co_return std::vector<LearningNoteEntry>{{QStringLiteral("内科"), QStringLiteral("循环"), QStringLiteral("心脏")}};
+    };
+    if (withWindows) d.windows = &windows;
+    LearningNotesPage list(std::move(d));
+    awaitTask(list.reload());
+    ASSERT_EQ(list.rows().size(), 1);
+    QMenu* menu = list.rowMenu(0);
+    if (!withWindows) {
+      EXPECT_EQ(menu, nullptr);
+      EXPECT_EQ(list.rows()[0]->contextMenuPolicy(), Qt::DefaultContextMenu);
+      continue;
+    }
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("在新窗口打开"));
+    menu->actions()[0]->trigger();
+    ASSERT_TRUE(waitUntil([&] { return windows.calls.size() == 1; }));
+    delete menu;
+  }
+  ASSERT_EQ(windows.calls.size(), 1u);
+  const auto& c = windows.calls[0];
+  EXPECT_EQ(c.title, QStringLiteral("心脏"));
+  EXPECT_EQ(c.book, QStringLiteral("内科"));
+  EXPECT_EQ(c.chapter, QStringLiteral("循环"));
+  EXPECT_EQ(c.node, QStringLiteral("心脏"));
+  EXPECT_EQ(c.content, awaitTask(store.loadRavel(QStringLiteral("内科"), QStringLiteral("循环"), QStringLiteral("心脏"))));
+  EXPECT_TRUE(c.content.has_value());
+  EXPECT_FALSE(c.path.has_value());
+  EXPECT_FALSE(c.isLocal);
 }

@@ -6,6 +6,7 @@
 #include "seams/core/shell_seams.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -83,6 +84,12 @@ void LearningNotesPage::rebuildRows() {
     connect(row, &QAbstractButton::clicked, this, [this, i] {
       if (i < entries_.size()) scope_.spawn(open(entries_[i]));
     });
+    if (deps_.windows) {
+      row->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(row, &QWidget::customContextMenuRequested, this, [this, row, i](const QPoint& at) {
+        if (QMenu* menu = rowMenu(static_cast<int>(i))) menu->popup(row->mapToGlobal(at));
+      });
+    }
     list_->insertWidget(list_->count() - 1, row);
     rows_ << row;
   }
@@ -133,6 +140,33 @@ base::Task<> LearningNotesPage::open(LearningNoteEntry entry) {
   }
   if (!self) co_return;
   openEditor(entry, std::move(content));
+}
+
+QMenu* LearningNotesPage::rowMenu(int row) {
+  if (!deps_.windows || row < 0 || row >= static_cast<int>(entries_.size())) return nullptr;
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const LearningNoteEntry entry = entries_[static_cast<size_t>(row)];
+  menu->addAction(QStringLiteral("在新窗口打开"), this, [this, entry] {
+    scope_.spawn([](LearningNotesPage* self, LearningNoteEntry e) -> base::Task<> {
+      co_await self->openInNewWindow(std::move(e));
+    }(this, entry));
+  });
+  return menu;
+}
+
+base::Task<bool> LearningNotesPage::openInNewWindow(LearningNoteEntry entry) {
+  if (!deps_.windows) co_return false;
+  std::optional<QString> content;
+  try {
+    if (deps_.store) content = co_await deps_.store->loadRavel(entry.book, entry.chapter, entry.node);
+  } catch (const std::exception& e) {
+    // The window reads the note itself; a failed read here only means no text is handed over.
+    base::logLine(QStringLiteral("[LearningNotes] 笔记读取失败: ") + QString::fromUtf8(e.what()));
+  }
+  const QString chapter = entry.chapter;
+  co_return co_await deps_.windows->openMindMapInNewWindow(entry.node, entry.book, chapter, entry.node,
+                                                           std::move(content), std::nullopt, false);
 }
 
 base::Task<> LearningNotesPage::createMap() {

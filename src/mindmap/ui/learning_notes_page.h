@@ -15,9 +15,13 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
 class QVBoxLayout;
 
-namespace hz::seams { class NoteStoreSeam; }
+namespace hz::seams {
+class NoteStoreSeam;
+class MindMapWindowSeam;
+}
 
 namespace hz::mindmap {
 
@@ -42,6 +46,8 @@ class LearningNotesPage : public QWidget, public seams::HomeTabPage {
     std::function<void(const QString& text, bool error)> toast;
     // The wizard; without one "新建" asks nothing and makes a cloud map titled "中心主题".
     std::function<base::Task<std::optional<MindMapCreationConfig>>(QWidget* context)> askNewMap;
+    // Mind-map windows of their own; without it a row has no "在新窗口打开".
+    seams::MindMapWindowSeam* windows = nullptr;
   };
   explicit LearningNotesPage(Deps deps, QWidget* parent = nullptr);
 
@@ -49,6 +55,10 @@ class LearningNotesPage : public QWidget, public seams::HomeTabPage {
   base::Task<> reload();
   base::Task<> open(LearningNoteEntry entry);
   base::Task<> createMap();
+  // Opens the note in a mind-map window of its own, with its stored text.
+  base::Task<bool> openInNewWindow(LearningNoteEntry entry);
+  // The row's menu ("在新窗口打开"); for tests.
+  QMenu* rowMenu(int row);
   const std::vector<LearningNoteEntry>& entries() const { return entries_; }
   QList<QAbstractButton*> rows() const { return rows_; }
   QAbstractButton* newButton() const { return new_; }

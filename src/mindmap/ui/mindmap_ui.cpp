@@ -111,6 +111,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       d.store = e.find<seams::NoteStoreSeam>();
       d.listNotes = [en = &e]() { return listMindMapNotes(en); };
       d.editors = e.find<seams::MindMapEditorSeam>();
+      d.windows = e.find<seams::MindMapWindowSeam>();
       d.toast = [ui = &w](const QString& text, bool error) {
         ui->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Success);
       };

@@ -14,6 +14,7 @@ void declareCoreSeams(engine::ServiceRegistry& services) {
   services.declareOptional<RecentFilesSeam>();
   services.declareOptional<ExtensionSeam>();
   services.declareOptional<QmindTemplateSeam>();
+  services.declareOptional<MindMapWindowSeam>();
   services.declareOptional<CloudSyncSeam>();
   services.declareOptional<FirstFrameHooks>();
   services.declareOptional<TableVectorSeam>();

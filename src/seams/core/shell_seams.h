@@ -50,6 +50,19 @@ class ExtensionSeam {
   virtual bool isOfficialPluginInstalled(const QString& pluginId) = 0;
 };
 
+// Mind-map windows of their own, as the note lists open them.
+class MindMapWindowSeam {
+ public:
+  virtual ~MindMapWindowSeam() = default;
+  // Opens the map in a new window: a note by its address (with its text when known) or a
+  // local file by its path. False when the window could not be opened.
+  virtual base::Task<bool> openMindMapInNewWindow(QString title, std::optional<QString> bookTitle,
+                                                  std::optional<QString> chapterTitle,
+                                                  std::optional<QString> nodeTitle,
+                                                  std::optional<QString> contentJson,
+                                                  std::optional<QString> filePath, bool isLocal) = 0;
+};
+
 // The text of a new, empty mind-map file.
 class QmindTemplateSeam {
  public:

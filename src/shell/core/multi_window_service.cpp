@@ -71,6 +71,22 @@ base::Task<bool> MultiWindowService::openMindMapInNewWindow(MindMapWindowArgs ar
   }
 }
 
+base::Task<bool> MultiWindowService::openMindMapInNewWindow(QString title, std::optional<QString> bookTitle,
+                                                            std::optional<QString> chapterTitle,
+                                                            std::optional<QString> nodeTitle,
+                                                            std::optional<QString> contentJson,
+                                                            std::optional<QString> filePath, bool isLocal) {
+  MindMapWindowArgs args;
+  args.title = std::move(title);
+  args.bookTitle = std::move(bookTitle);
+  args.chapterTitle = std::move(chapterTitle);
+  args.nodeTitle = std::move(nodeTitle);
+  args.contentJson = std::move(contentJson);
+  args.filePath = std::move(filePath);
+  args.isLocal = isLocal;
+  co_return co_await openMindMapInNewWindow(std::move(args));
+}
+
 base::Task<bool> MultiWindowService::openNewMainWindow() {
   try {
     base::Json args = base::Json::object();

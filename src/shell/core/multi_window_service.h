@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "base/task.h"
 #include "channel/method_channel.h"
+#include "seams/core/shell_seams.h"
 
 #include <QObject>
 
@@ -31,7 +32,7 @@ struct MindMapWindowArgs {
 };
 
 // Opens further windows through the host and acts on the window of this engine.
-class MultiWindowService : public QObject {
+class MultiWindowService : public QObject, public seams::MindMapWindowSeam {
   Q_OBJECT
  public:
   explicit MultiWindowService(engine::Engine& engine);
@@ -40,6 +41,10 @@ class MultiWindowService : public QObject {
   base::Task<> openWindow(base::Json arguments);
   // A mind-map window; false (with a log line and the stack) on any failure.
   base::Task<bool> openMindMapInNewWindow(MindMapWindowArgs args);
+  base::Task<bool> openMindMapInNewWindow(QString title, std::optional<QString> bookTitle,
+                                          std::optional<QString> chapterTitle, std::optional<QString> nodeTitle,
+                                          std::optional<QString> contentJson, std::optional<QString> filePath,
+                                          bool isLocal) override;
   // A read-only second main window; false (with a log line and the stack) on any failure.
   base::Task<bool> openNewMainWindow();
 

@@ -12,6 +12,7 @@ namespace hz::shell {
 void registerCore(engine::Engine& engine) {
   auto& services = engine.services();
   services.provide<MultiWindowService>([](engine::Engine& e) { return std::make_unique<MultiWindowService>(e); });
+  services.provideAs<seams::MindMapWindowSeam, MultiWindowService>();
   services.provide<seams::AppMenuEventBus>(
       [](engine::Engine& e) { return std::make_unique<seams::AppMenuEventBus>(e.isReadOnlyWindow()); });
   services.provide<seams::HomeFrameRef>([](engine::Engine&) { return std::make_unique<seams::HomeFrameRef>(); });
