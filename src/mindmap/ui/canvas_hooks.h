@@ -22,6 +22,9 @@ struct CanvasHooks {
   std::function<void(QPointF scene)> addFloatingNode;
   // Drops the dragged topics at a target (reparent or reorder) and commits.
   std::function<void(const QStringList& nodeIds, const SnapTarget& target)> dropNodes;
+  // The editor's armed format painter takes a tapped topic instead of its selection; true
+  // when it did.
+  std::function<bool(const QString& nodeId)> paintNode;
   // Topic edits from the in-place editor's keys.
   std::function<void(const QString& nodeId)> addChild;
   std::function<void(const QString& nodeId)> addSiblingOfParent;

@@ -172,7 +172,8 @@ void MindMapCanvas::startNodeDrag(const QString& nodeId, QPointF global) {
       if (!inside) drag_.nodeIds.append(id);
     }
   } else {
-    selectSingleNode(nodeId);
+    // The armed format painter paints the topic whose drag begins instead of selecting it.
+    if (!(formatPainterArmed_ && hooks_.paintNode && hooks_.paintNode(nodeId))) selectSingleNode(nodeId);
     drag_.nodeIds = QStringList{nodeId};
   }
   drag_.point = view_.unmap(mapFromGlobal(global));
@@ -345,7 +346,8 @@ void MindMapCanvas::cardTapped(int cardIndex, QPointF pos, QPointF global) {
   bool handled = false;
   cardPartTapped(cardIndex, local, global, &handled);
   if (handled) return;
-  const bool eligible = editingId_ != id && !recitation_ && !relationMode_ && drag_.nodeId.isEmpty();
+  const bool eligible =
+      editingId_ != id && !recitation_ && !relationMode_ && drag_.nodeId.isEmpty() && !formatPainterArmed_;
   if (cardTaps_.tap(id, now, global, eligible)) {
     startEditing(id, caretOffsetAt(cardIndex, local));
     return;
@@ -378,6 +380,7 @@ void MindMapCanvas::cardTapped(int cardIndex, QPointF pos, QPointF global) {
     Q_EMIT revealedChanged();
     return;
   }
+  if (formatPainterArmed_ && hooks_.paintNode && hooks_.paintNode(id)) return;
   if (editingId_.isEmpty()) {
     if (multiSelectMode_ || shiftHeld()) toggleMultiSelection(id);
     else selectSingleNode(id);

@@ -260,6 +260,14 @@ void MindMapCanvas::setShowGrid(int style) {
 
 // --- selection and editing ----------------------------------------------------------------
 
+void MindMapCanvas::setFormatPainterArmed(bool armed) {
+  if (armed == formatPainterArmed_) return;
+  formatPainterArmed_ = armed;
+  // The pointing hand shows at once, not only after the pointer moves.
+  if (armed) setCursor(Qt::PointingHandCursor);
+  else unsetCursor();
+}
+
 void MindMapCanvas::selectSingleNode(const QString& id) {
   selected_ = QStringList{id};
   primary_ = id;

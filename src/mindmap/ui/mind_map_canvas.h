@@ -84,7 +84,8 @@ class MindMapCanvas : public QWidget {
   void setSearch(QStringList terms, QSet<QString> found);
   void setShowGrid(int style);
   // The node format painter of the editor is armed: the canvas shows a pointing hand.
-  void setFormatPainterArmed(bool armed) { formatPainterArmed_ = armed; }
+  void setFormatPainterArmed(bool armed);
+  bool isFormatPainterArmed() const { return formatPainterArmed_; }
 
   // --- selection and editing -------------------------------------------------------------
   const QStringList& selectedIds() const { return selected_; }

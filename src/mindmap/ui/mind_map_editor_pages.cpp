@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
+#include "kit/core/system_font_manager.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "mindmap/core/mind_map_backup_service.h"
 #include "mindmap/core/mind_map_edit_lease.h"
@@ -11,6 +12,7 @@
 #include "mindmap/core/node_image_service.h"
 #include "mindmap/core/node_picture_source.h"
 #include "mindmap/core/semantic_search_client.h"
+#include "mindmap/core/mind_map_preferences.h"
 #include "notes/core/document_recovery_service.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
@@ -96,6 +98,8 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   if (engine_.services().isProvided<NodePictureSource>()) s.canvas.pictures = &engine_.get<NodePictureSource>();
   if (engine_.services().isProvided<MindMapImageService>()) s.images = &engine_.get<MindMapImageService>();
   if (engine_.services().isProvided<SemanticSearchClient>()) s.semanticSearch = &engine_.get<SemanticSearchClient>();
+  if (engine_.services().isProvided<MindMapPreferencesService>()) s.mindMapPrefs = &engine_.get<MindMapPreferencesService>();
+  if (engine_.services().isProvided<kit::SystemFontManager>()) s.fonts = &engine_.get<kit::SystemFontManager>();
   auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
   pages_.removeAll(nullptr);
   pages_ << page;

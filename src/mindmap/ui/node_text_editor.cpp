@@ -32,7 +32,9 @@ NodeTextEditor::NodeTextEditor(MindMapCanvas& canvas, QWidget* parent) : QTextEd
   pal.setColor(QPalette::Base, Qt::transparent);
   pal.setColor(QPalette::Text, QColor::fromRgba(0xFF007AFF));  // the caret
   pal.setColor(QPalette::Highlight, QColor::fromRgba(0x40007AFF));
-  pal.setColor(QPalette::HighlightedText, QColor(0, 0, 0, 0));
+  // Selected characters keep their own colours under the translucent highlight (a clear
+  // colour here would paint them invisible).
+  pal.setBrush(QPalette::HighlightedText, QBrush(Qt::NoBrush));
   setPalette(pal);
   setPlaceholderText(kNodePlaceholder);
   connect(document(), &QTextDocument::contentsChanged, this, &NodeTextEditor::onContentsChanged);

@@ -69,6 +69,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   canvas_->setObjectName(QStringLiteral("MindMapCanvas"));
   buildChrome();
   wireCanvas();
+  wireStyle();
   buildSaveSession();
   buildSessionSide();
   buildEditorSession();
@@ -170,7 +171,7 @@ void RavelMindMapEditor::buildChrome() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(bar_);
-  column->addWidget(canvas_, 1);
+  buildStyleChrome(column);
 }
 
 void RavelMindMapEditor::wireCanvas() {
@@ -185,6 +186,7 @@ void RavelMindMapEditor::wireCanvas() {
   hooks.addSiblingOfParent = [this](const QString& id) { addSiblingOfParent(id); };
   wireEditHooks(hooks);
   wirePanelHooks(hooks);
+  hooks.paintNode = [this](const QString& id) { return paintTappedNode(id); };
   canvas_->setHooks(std::move(hooks));
   connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
     if (id == textNodeId_) recordTextStep();
@@ -351,6 +353,7 @@ void RavelMindMapEditor::updateChrome() {
   fileButton_->setVisible(!awaitingPassword_);
   undoButton_->setEnabled(canUndo());
   redoButton_->setEnabled(canRedo());
+  updateStyleChrome();
 }
 
 void RavelMindMapEditor::toast(const QString& text, kit::ToastKind kind) {
@@ -731,6 +734,7 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     return true;
   }
   if (handleEditKey(e)) return true;
+  if (key == Qt::Key_Escape && escapeFormatPainter()) return true;
   if (key == Qt::Key_Escape && !selected.isEmpty()) return canvas_->clearSelection(), true;
   if (isTyping(e) && !selected.isEmpty()) {
     // Typing on a selected topic opens it with the typed text added at the end.

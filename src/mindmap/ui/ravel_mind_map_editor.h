@@ -6,6 +6,7 @@
 #include "mindmap/core/edit_clipboard.h"
 #include "mindmap/core/edit_common.h"
 #include "mindmap/core/editor_cloud_freshness.h"
+#include "mindmap/core/edit_styling.h"
 #include "mindmap/core/editor_document_state.h"
 #include "mindmap/core/editor_leave.h"
 #include "mindmap/core/editor_save_session.h"
@@ -28,10 +29,12 @@
 
 class QLabel;
 class QAbstractButton;
+class QVBoxLayout;
 
 namespace hz::channel { class BinaryMessenger; }
 namespace hz::platform { class PreferenceStore; }
 namespace hz::notes { class DocumentRecoveryService; }
+namespace hz::kit { class SystemFontManager; }
 
 namespace hz::mindmap {
 
@@ -40,6 +43,10 @@ class MindMapImageService;
 class MindMapFindReplacePanel;
 class DocumentFindEngine;
 class SemanticSearchClient;
+class MindMapEditorToolbar;
+class MindMapFloatingTextToolbar;
+class NodePropertyPanel;
+class MindMapPreferencesService;
 class EditorSession;
 class EditorLeaveFlow;
 class MindMapEditLease;
@@ -64,6 +71,9 @@ struct EditorPageServices {
   std::function<bool(const QUrl& url)> openUrl;
   // Puts text on the system clipboard.
   std::function<void(const QString& text)> copyText;
+  // The remembered text colours and the font list of the style controls (defaults without).
+  MindMapPreferencesService* mindMapPrefs = nullptr;
+  kit::SystemFontManager* fonts = nullptr;
   // The system clipboard's plain text; none when it holds none.
   std::function<std::optional<QString>()> clipboardText;
   // The account the window is signed in to ("guest" when none).
@@ -182,6 +192,25 @@ class RavelMindMapEditor : public QWidget {
   // --- styling (ravel_mind_map_editor_style.cpp) -----------------------------------------------
   void toggleFormatPainter(bool continuous);
   bool isFormatPainterArmed() const;
+  const FormatPainter& formatPainter() const { return painter_; }
+  // The colour panel's scope: 0 this topic, 1 with its subtree (at start), 2 its siblings.
+  int colorScope() const { return colorScope_; }
+  void setColorScope(int scope);
+  // Colours, shapes, connectors and presets for the selected topic(s); one step each.
+  void applyPaletteColor(int index);
+  void applyCustomColor(Argb color);
+  void applyShape(const std::optional<QString>& shape, bool wholeMap);
+  void applyConnectorStyle(const QString& style, bool wholeMap);
+  void applyStylePreset(const StylePreset& preset, bool wholeMap);
+  // The branch layout of a topic, or the map's layout for its root.
+  void applyLayout(const QString& nodeId, MindMapLayout layout);
+  // The property pane at the right of the canvas (shown at start on a wide, writable page).
+  void setPropertyPaneShown(bool shown);
+  bool isPropertyPaneShown() const;
+  MindMapEditorToolbar* styleToolbar() const { return styleBar_; }
+  MindMapFloatingTextToolbar* floatingTextToolbar() const;
+  NodePropertyPanel* propertyPanel() const { return propertyPanel_; }
+  QWidget* propertyPane() const { return propertyPane_; }
 
   // --- dialogs and panels (ravel_mind_map_editor_panels.cpp) -----------------------------------
   void editTags(const QString& nodeId);
@@ -273,9 +302,25 @@ class RavelMindMapEditor : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void buildChrome();
+  // Styling (ravel_mind_map_editor_style.cpp).
+  void buildStyleChrome(QVBoxLayout* column);
+  void wireStyle();
+  void updateStyleChrome();
+  // The armed painter takes a tapped topic; true when it did (the topic is not selected).
+  bool paintTappedNode(const QString& nodeId);
+  // Escape ends an armed painter; false when none was armed.
+  bool escapeFormatPainter();
+  void refreshPropertyPanel();
+  void textSelectionChanged();
+  void placeTextToolbar();
+  void syncTextToolbar();
+  void textToolbarChanged();
+  void showStyleMenu(QWidget* anchor, int which);
+  void openColorPopup(QWidget* anchor);
   void wireCanvas();
   void openContent();
   bool handleKey(QKeyEvent* e, bool inEditor);
@@ -374,6 +419,31 @@ class RavelMindMapEditor : public QWidget {
   QStringList findHighlightIds_;
   QStringList findHighlightWords_;
   QStringList releasedPictures_;
+
+  // Styling.
+  FormatPainter painter_;
+  int colorScope_ = 1;
+  bool paneWanted_ = true;
+  bool textToolbarShown_ = false;
+  bool textToolbarCollapsed_ = false;
+  bool refreshingPanel_ = false;
+  QString textToolbarNodeId_;  // the topic whose text the toolbar serves
+  int toolbarSelStart_ = 0;  // the selection the text toolbar stands over
+  int toolbarSelEnd_ = 0;
+  MindMapEditorToolbar* styleBar_ = nullptr;
+  QPointer<MindMapFloatingTextToolbar> textToolbar_;  // a child of the canvas
+  QWidget* propertyPane_ = nullptr;
+  NodePropertyPanel* propertyPanel_ = nullptr;
+  QLabel* paneHint_ = nullptr;
+  // The pickers handed to the property panel, which leaves them unowned when it goes.
+  struct PanePickers {
+    QPointer<QWidget> colors;
+    QPointer<QWidget> layouts;
+    ~PanePickers() {
+      delete colors.data();
+      delete layouts.data();
+    }
+  } pane_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };
