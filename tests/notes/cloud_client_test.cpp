@@ -9,6 +9,7 @@
 #include "support/await_task.h"
 #include "support/test_env.h"
 
+#include <QElapsedTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -270,4 +271,18 @@ TEST(SyncStatus, EventsAndTheirTexts) {
   status.notifySyncSuccess("B", "N");
   EXPECT_FALSE(status.isSyncing());
   EXPECT_EQ(changes, 4);  // every call notifies, even a repeat
+}
+
+// The system's resolver answers through the lookup's slot: a name the hosts file knows
+// resolves, a reserved name that never exists does not, and both end before their time
+// limit; a lookup whose wait has ended leaves nothing behind for its answer.
+TEST(SystemNetwork, HostLookupsAnswerAndEndInTime) {
+  SystemNetworkEnvironment env;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(awaitTask(env.resolves(QStringLiteral("localhost"), 5000)));
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_FALSE(awaitTask(env.resolves(QStringLiteral("no-such-host.invalid"), 5000)));
+  // A wait far shorter than any lookup: settled as failed, the answer dropped when it comes.
+  EXPECT_FALSE(awaitTask(env.resolves(QStringLiteral("example.invalid"), 0)));
 }

@@ -33,6 +33,13 @@ class Settle : public QObject {
   bool done() const { return done_; }
   bool ok() const { return ok_; }
 
+ public Q_SLOTS:
+  // A host lookup's answer: settled with success when it found an address.
+  void lookedUp(const QHostInfo& info) {
+    const auto addresses = info.addresses();
+    finish(info.error() == QHostInfo::NoError && !addresses.isEmpty() && !addresses.first().isNull());
+  }
+
  Q_SIGNALS:
   void settled();
 
@@ -83,10 +90,10 @@ base::Task<std::optional<QStringList>> SystemNetworkEnvironment::interfaceNames(
 base::Task<bool> SystemNetworkEnvironment::resolves(QString host, int timeoutMs) {
   auto settle = std::make_unique<Settle>(timeoutMs);
   Settle* s = settle.get();
-  const int id = QHostInfo::lookupHost(host, s, [s](const QHostInfo& info) {
-    const auto addresses = info.addresses();
-    s->finish(info.error() == QHostInfo::NoError && !addresses.isEmpty() && !addresses.first().isNull());
-  });
+  // The answer goes to a named slot, not a functor: a functor's slot object is leaked by Qt
+  // when the answer arrives after its receiver has gone (a lookup already running cannot be
+  // called off).
+  const int id = QHostInfo::lookupHost(host, s, SLOT(lookedUp(QHostInfo)));
   // A lookup still queued when this wait ends, or when its owner goes mid-wait, is called off
   // so that Qt frees the pending answer's slot.
   struct AbortUnlessDone {
