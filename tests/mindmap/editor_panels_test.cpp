@@ -22,7 +22,7 @@
 #include "richtext/ui/paragraph_settings_dialog.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
-#include "widget_input.h"
+#include "support/widget_input.h"
 
 #include <QApplication>
 #include <QClipboard>

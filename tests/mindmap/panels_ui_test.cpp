@@ -14,7 +14,7 @@
 #include "platform/preference_store.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "support/await_task.h"
-#include "widget_input.h"
+#include "support/widget_input.h"
 
 #include <QApplication>
 #include <QClipboard>
