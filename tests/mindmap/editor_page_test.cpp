@@ -6,6 +6,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
+#include "kit/ui/glass_route.h"
 #include "kit/ui/glass_text_field.h"
 #include "mindmap/core/document_reader.h"
 #include "mindmap/core/editor_password_lock.h"
@@ -364,6 +365,29 @@ TEST(EditorPageReadOnly, KeysDoNothingAndNothingIsStored) {
     awaitTask(page->handleExitAttempt());
     EXPECT_TRUE(h.closed);
   }
+}
+
+// Keys that reach the canvas while a dialog covers the window (focus left behind it) belong
+// to the dialog: nothing is added behind it; once it is closed the keys edit again.
+TEST(EditorPageKeys, ADialogOverThePageTakesItsKeys) {
+  PageHost h;
+  hz::seams::MindMapEditorParams p;
+  p.content = kSmallMap;
+  p.title = QStringLiteral("心脏");
+  auto page = h.open(std::move(p), h.services());
+  MindMapCanvas* canvas = page->canvas();
+  const QString first = page->document().rootNode.children[0].id;
+  canvas->selectSingleNode(first);
+  const QByteArray before = page->currentText();
+  auto* route = new hz::kit::GlassRoute(page.get(), hz::kit::GlassRoute::Options{});
+  route->open();
+  ASSERT_EQ(hz::kit::GlassRoute::topRoute(page.get()), route);
+  for (Qt::Key k : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Delete}) key(canvas, k);
+  EXPECT_EQ(page->currentText(), before);
+  EXPECT_TRUE(canvas->editingId().isEmpty());
+  delete route;
+  key(canvas, Qt::Key_Return);
+  EXPECT_EQ(page->document().rootNode.children.size(), 2u);
 }
 
 // Exports go through the host's save panel into the chosen file, in the chosen format, and

@@ -238,7 +238,10 @@ SnapshotPtr EditorDocumentState::snapshot() {
 
 QByteArray EditorDocumentState::currentText() const {
   // Recording reads the document in place and leaves it as it was.
-  lastWrittenState_ = const_cast<EditorDocumentState*>(this)->snapshot();
+  SnapshotPtr state = const_cast<EditorDocumentState*>(this)->snapshot();
+  // The same recorded state writes the same text: a large map is not written again.
+  if (state && state == lastWrittenState_ && !lastWrittenText_.isNull()) return lastWrittenText_;
+  lastWrittenState_ = std::move(state);
   lastWrittenText_ = document_.toJsonText();
   return lastWrittenText_;
 }

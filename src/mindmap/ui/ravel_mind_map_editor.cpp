@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/glass_route.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/core/document_reader.h"
 #include "mindmap/core/edit_selection_bridge.h"
@@ -682,8 +683,9 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
-  // A read-only page takes no editing key at all, nor does a locked one.
-  if (readOnly_ || awaitingPassword_) return false;
+  // A read-only page takes no editing key at all, nor does a locked one; nor does a page
+  // behind an open dialog, whose keys are the dialog's even when focus stayed behind it.
+  if (readOnly_ || awaitingPassword_ || kit::GlassRoute::topRoute(this)) return false;
   const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
   const bool command = isCommand(e);
   const bool shift = mods & Qt::ShiftModifier;

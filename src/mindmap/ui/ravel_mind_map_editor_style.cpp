@@ -136,8 +136,8 @@ void RavelMindMapEditor::wireStyle() {
     refreshPropertyPanel();
     syncTextToolbar();
   });
-  // The topic selected at opening.
-  refreshPropertyPanel();
+  // The topic selected at opening, after the first frame: the map shows first.
+  QTimer::singleShot(0, this, &RavelMindMapEditor::refreshPropertyPanel);
 }
 
 void RavelMindMapEditor::resizeEvent(QResizeEvent* event) {
