@@ -5,8 +5,6 @@
 
 #include "fake_editor_clock.h"
 #include "mindmap/core/editor_save_session.h"
-#include "net/backend_client.h"
-#include "net/backend_harness.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"
@@ -14,6 +12,7 @@
 #include "notes/notes_fixture.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+#include "two_computers_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -91,40 +90,9 @@ struct OpenMap {
   size_t consumed = 0;
 };
 
-class EditorCloudFreshnessTest : public ::testing::Test {
+class EditorCloudFreshnessTest : public test::TwoComputersOfOneUser {
  protected:
-  static inline std::unique_ptr<test::StandInBackend> server;
-  static void SetUpTestSuite() {
-    server = std::make_unique<test::StandInBackend>();
-    ASSERT_TRUE(server->start());
-  }
-  static void TearDownTestSuite() { server.reset(); }
-
-  test::NotesFixture here{test::NotesFixture::RealBackend{server->config()}};
-  test::NotesFixture there{test::NotesFixture::RealBackend{server->config()}};
-
-  void SetUp() override {
-    static int n = 0;
-    const QString email = QStringLiteral("fresh-%1-%2@example.com").arg(net::nowSeconds()).arg(++n);
-    for (test::NotesFixture* p : {&here, &there}) {
-      net::OtpRequest request;
-      request.email = email;
-      awaitTask(p->client().signInWithOtp(request));
-      awaitTask(p->client().verifyOtp(net::OtpType::Email, email, server->lastCode(email)));
-      ASSERT_FALSE(p->client().currentUserId().isEmpty());
-    }
-  }
-  static bool synced(test::NotesFixture& p, const QString& book, const QString& node) {
-    const auto r = awaitTask(p.store().loadContent(book, QString(), node, true));
-    return r && (*r)["sync_status"] == 0;
-  }
-  static void store(test::NotesFixture& p, const QString& book, const QString& node, const QString& map) {
-    notes::NoteContent c;
-    c.ravel = base::toStd(map);
-    c.hasRavel = true;
-    awaitTask(p.store().saveContent(book, QString(), node, c));
-    ASSERT_TRUE(waitUntil([&] { return synced(p, book, node); }, 10000));
-  }
+  EditorCloudFreshnessTest() : TwoComputersOfOneUser("fresh") {}
 };
 
 TEST_F(EditorCloudFreshnessTest, ANewerVersionFromTheOtherComputerIsLoadedOrKeptApart) {

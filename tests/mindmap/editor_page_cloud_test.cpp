@@ -3,14 +3,13 @@
 // loaded when nothing is pending here, kept apart while a topic is being typed.
 #include "kit/kit_test_host.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
-#include "net/backend_client.h"
-#include "net/backend_harness.h"
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"
 #include "notes/core/sync_status_service.h"
 #include "notes/notes_fixture.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+#include "two_computers_fixture.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -40,40 +39,9 @@ QStringList childTexts(const mindmap::RavelNode& n) {
   return out;
 }
 
-class EditorPageCloudTest : public ::testing::Test {
+class EditorPageCloudTest : public test::TwoComputersOfOneUser {
  protected:
-  static inline std::unique_ptr<test::StandInBackend> server;
-  static void SetUpTestSuite() {
-    server = std::make_unique<test::StandInBackend>();
-    ASSERT_TRUE(server->start());
-  }
-  static void TearDownTestSuite() { server.reset(); }
-
-  test::NotesFixture here{test::NotesFixture::RealBackend{server->config()}};
-  test::NotesFixture there{test::NotesFixture::RealBackend{server->config()}};
-
-  void SetUp() override {
-    static int n = 0;
-    const QString email = QStringLiteral("page-cloud-%1-%2@example.com").arg(net::nowSeconds()).arg(++n);
-    for (test::NotesFixture* p : {&here, &there}) {
-      net::OtpRequest request;
-      request.email = email;
-      awaitTask(p->client().signInWithOtp(request));
-      awaitTask(p->client().verifyOtp(net::OtpType::Email, email, server->lastCode(email)));
-      ASSERT_FALSE(p->client().currentUserId().isEmpty());
-    }
-  }
-  static bool synced(test::NotesFixture& p, const QString& book, const QString& node) {
-    const auto r = awaitTask(p.store().loadContent(book, QString(), node, true));
-    return r && (*r)["sync_status"] == 0;
-  }
-  static void store(test::NotesFixture& p, const QString& book, const QString& node, const QString& map) {
-    notes::NoteContent c;
-    c.ravel = base::toStd(map);
-    c.hasRavel = true;
-    awaitTask(p.store().saveContent(book, QString(), node, c));
-    ASSERT_TRUE(waitUntil([&] { return synced(p, book, node); }, 10000));
-  }
+  EditorPageCloudTest() : TwoComputersOfOneUser("page-cloud") {}
 };
 
 TEST_F(EditorPageCloudTest, AVersionSavedOnTheOtherComputerReachesTheOpenPage) {

@@ -22,6 +22,7 @@
 #include "richtext/ui/paragraph_settings_dialog.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+#include "support/widget_input.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -45,6 +46,8 @@ using namespace hz;
 using namespace hz::mindmap;
 using hz::kit::test::action;
 using hz::kit::test::routeOpen;
+using hz::test::click;
+using hz::test::typeText;
 using hz::test::waitUntil;
 
 namespace {
@@ -55,20 +58,6 @@ QString qs(const char* s) { return QString::fromUtf8(s); }
 const QString kMap = QStringLiteral(
     R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"心衰 heart"},)"
     R"({"id":"b","text":"瓣膜 heart valve"},{"id":"c","text":"冠脉","tags":[" 重点 "]}]},"title":"心脏"})");
-
-void typeText(QWidget* w, const QString& text) {
-  for (const QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
-  }
-}
-
-void click(QWidget* w) {
-  ASSERT_NE(w, nullptr);
-  QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
 
 // A picture file outside the picture folder, as a user picks one.
 QString writePicture(const QString& path, QColor colour) {

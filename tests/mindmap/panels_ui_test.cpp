@@ -14,6 +14,7 @@
 #include "platform/preference_store.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "support/await_task.h"
+#include "support/widget_input.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,6 +35,8 @@ using hz::kit::test::action;
 using hz::kit::test::Host;
 using hz::kit::test::routeOpen;
 using hz::kit::test::Running;
+using hz::test::click;
+using hz::test::typeText;
 using hz::test::waitUntil;
 
 namespace {
@@ -49,21 +52,6 @@ W* shown(QWidget* host) {
   W* w = nullptr;
   waitUntil([&] { return (w = host->findChild<W*>()) != nullptr && w->isVisible(); }, 2000);
   return w;
-}
-
-// Types text as key presses, also characters without a key of their own (Chinese).
-void typeText(QWidget* w, const QString& text) {
-  for (const QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
-  }
-}
-
-void click(QWidget* w) {
-  ASSERT_NE(w, nullptr);
-  QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
 QStringList chipTexts(const QList<TagChip*>& chips) {

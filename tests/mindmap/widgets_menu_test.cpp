@@ -17,19 +17,11 @@ using hz::test::waitUntil;
 namespace {
 
 MindMapMenuItem leaf(const QString& label, std::function<void()> tap, bool enabled = true) {
-  MindMapMenuItem m;
-  m.label = label;
-  m.onTap = std::move(tap);
-  m.enabled = enabled;
-  return m;
+  return MindMapMenuItem::entry(label, std::move(tap), enabled);
 }
 
 MindMapMenuItem parentOf(const QString& label, QList<MindMapMenuItem> sub, bool enabled = true) {
-  MindMapMenuItem m;
-  m.label = label;
-  m.submenu = std::move(sub);
-  m.enabled = enabled;
-  return m;
+  return MindMapMenuItem::parent(label, std::move(sub), enabled);
 }
 
 QPoint centreOf(QWidget* w) { return w->rect().center(); }

@@ -4,6 +4,7 @@
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
+#include "support/widget_input.h"
 
 #include <QApplication>
 #include <QImage>
@@ -24,15 +25,7 @@ T* topDialog(QWidget* window) {
   return route->content()->findChild<T*>();
 }
 
-// Types text as key presses, also characters that have no key of their own (Chinese).
-inline void typeText(QWidget* w, const QString& text) {
-  for (const QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
-  }
-}
+using hz::test::typeText;
 
 inline kit::GlassDialogRoute* topRoute(QWidget* window) {
   return qobject_cast<kit::GlassDialogRoute*>(kit::GlassRoute::topRoute(window));

@@ -36,6 +36,24 @@ struct MindMapMenuItem {
     d.enabled = false;
     return d;
   }
+  // An entry that runs `tap`.
+  static MindMapMenuItem entry(const QString& label, std::function<void()> tap, bool enabled = true,
+                               std::optional<QString> shortcut = std::nullopt) {
+    MindMapMenuItem m;
+    m.label = label;
+    m.onTap = std::move(tap);
+    m.enabled = enabled;
+    m.shortcut = std::move(shortcut);
+    return m;
+  }
+  // An entry that opens `items`.
+  static MindMapMenuItem parent(const QString& label, QList<MindMapMenuItem> items, bool enabled = true) {
+    MindMapMenuItem m;
+    m.label = label;
+    m.submenu = std::move(items);
+    m.enabled = enabled;
+    return m;
+  }
   bool hasSubmenu() const { return !isDivider && !submenu.isEmpty(); }
 };
 

@@ -6,6 +6,7 @@
 #include "mindmap/core/edit_styling.h"
 #include "mindmap/ui/mind_map_color_dropdown.h"
 #include "mindmap/ui/node_property_panel.h"
+#include "mindmap/ui/mind_map_toolbar_parts.h"
 #include "mindmap/ui/node_property_parts.h"
 
 #include <QApplication>
@@ -164,15 +165,14 @@ void MindMapEditorToolbar::paintEvent(QPaintEvent*) {
 namespace {
 
 // A round colour disc; the marked one carries a ring in the theme colour.
-class ColorDot : public QWidget {
+class ColorDot : public TapArea {
  public:
   ColorDot(Argb color, bool marked, const QString& tip, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), color_(color), marked_(marked), onTap_(std::move(onTap)) {
+      : TapArea(std::move(onTap), parent), color_(color), marked_(marked) {
     setFixedSize(22, 22);
     setToolTip(tip);
     setAccessibleName(tip);
     setProperty("marked", marked);
-    setCursor(Qt::PointingHandCursor);
   }
 
  protected:
@@ -190,16 +190,10 @@ class ColorDot : public QWidget {
       p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
   }
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    e->accept();
-    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
 
  private:
   Argb color_;
   bool marked_;
-  std::function<void()> onTap_;
 };
 
 }  // namespace
@@ -290,14 +284,13 @@ QWidget* NodeColorPanel::openCustom() {
 
 namespace {
 
-class LayoutCell : public QWidget {
+class LayoutCell : public TapArea {
  public:
   LayoutCell(const QString& label, bool active, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), label_(label), active_(active), onTap_(std::move(onTap)) {
+      : TapArea(std::move(onTap), parent), label_(label), active_(active) {
     setFixedSize(84, 40);
     setAccessibleName(QString(label).replace(QLatin1Char('\n'), QString()));
     setProperty("active", active);
-    setCursor(Qt::PointingHandCursor);
   }
 
  protected:
@@ -305,25 +298,15 @@ class LayoutCell : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const kit::KitStyle s = kit::styleFor(this);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(active_ ? kit::withAlpha(s.colors.primary, 0.45) : s.colors.menu.rowHoverBorder, 1));
-    p.setBrush(active_ ? kit::withAlpha(s.colors.primary, s.colors.dark ? 0.22 : 0.10)
-                       : (s.colors.dark ? QColor(255, 255, 255, 14) : QColor(0, 0, 0, 8)));
-    p.drawRoundedRect(r, 8, 8);
+    panel::paintChipFrame(p, this, s, s.colors.primary, active_);
     p.setFont(kit::kitFont(11, active_ ? 600 : 400));
     p.setPen(active_ ? s.colors.primary : s.colors.text);
     p.drawText(rect(), Qt::AlignCenter, label_);
-  }
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    e->accept();
-    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
   }
 
  private:
   QString label_;
   bool active_;
-  std::function<void()> onTap_;
 };
 
 }  // namespace
@@ -371,31 +354,10 @@ QWidget* LayoutPicker::cell(MindMapLayout layout) const {
 
 // --- the pop-up -------------------------------------------------------------------------------
 
-namespace {
-
-class PopupCard : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitStyle s = kit::styleFor(this);
-    const QPainterPath path = kit::roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
-    kit::paintGlassBackdrop(p, this, path, s.metrics.menu.backdropBlur);
-    p.fillPath(path, s.colors.menu.fill);
-    p.setPen(QPen(s.colors.dark ? s.colors.menu.border.color : QColor(0, 0, 0, 26), s.colors.menu.border.width));
-    p.drawPath(path);
-  }
-};
-
-}  // namespace
-
 StylePopup::StylePopup(QWidget* anchor, QWidget* content)
     : kit::GlassRoute(anchor, Options{QColor(0, 0, 0, 0), true, 140, QStringLiteral("StylePopupDismiss")}),
       content_(content) {
-  card_ = new PopupCard(this);
+  card_ = new MenuCard(12, this);
   auto* lay = new QVBoxLayout(card_);
   lay->setContentsMargins(12, 10, 12, 10);
   content_->setParent(card_);

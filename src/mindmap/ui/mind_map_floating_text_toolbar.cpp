@@ -27,13 +27,12 @@ namespace {
 
 const QString kDefaultFamily = QStringLiteral("Microsoft YaHei");
 
-class CollapsedBadge : public QWidget {
+class CollapsedBadge : public TapArea {
  public:
-  CollapsedBadge(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  CollapsedBadge(std::function<void()> onTap, QWidget* parent) : TapArea(std::move(onTap), parent) {
     setFixedSize(32, 32);
     setToolTip(QStringLiteral("展开文字格式工具栏"));
     setAccessibleName(toolTip());
-    setCursor(Qt::PointingHandCursor);
   }
 
  protected:
@@ -47,14 +46,6 @@ class CollapsedBadge : public QWidget {
     p.drawEllipse(r);
     glyphs::textShapes(p, r.adjusted(7, 7, -7, -7), QColor());
   }
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    e->accept();
-    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
 };
 
 }  // namespace

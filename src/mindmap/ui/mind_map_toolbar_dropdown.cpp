@@ -2,6 +2,7 @@
 
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
+#include "mindmap/ui/mind_map_toolbar_parts.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -58,23 +59,6 @@ class ArrowButton : public QWidget {
 
  private:
   MindMapToolbarDropdown* box_;
-};
-
-class ListCard : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitStyle s = kit::styleFor(this);
-    const QPainterPath path = kit::roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10);
-    kit::paintGlassBackdrop(p, this, path, s.metrics.menu.backdropBlur);
-    p.fillPath(path, s.colors.menu.fill);
-    p.setPen(QPen(s.colors.dark ? s.colors.menu.border.color : QColor(0, 0, 0, 26), s.colors.menu.border.width));
-    p.drawPath(path);
-  }
 };
 
 class ListRow : public QWidget {
@@ -303,7 +287,7 @@ MindMapToolbarDropdownList::MindMapToolbarDropdownList(MindMapToolbarDropdown* b
     : kit::GlassRoute(box, Options{QColor(0, 0, 0, 0), true, 140, QStringLiteral("ToolbarDropdownDismiss")}),
       box_(box),
       placement_(at) {
-  card_ = new ListCard(this);
+  card_ = new MenuCard(10, this);
   auto* area = new QScrollArea(card_);
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -176,6 +176,27 @@ void ToolbarIconButton::paintEvent(QPaintEvent*) {
   }
 }
 
+TapArea::TapArea(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void TapArea::mousePressEvent(QMouseEvent* e) { e->accept(); }
+void TapArea::mouseReleaseEvent(QMouseEvent* e) {
+  e->accept();
+  if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
+}
+
+void MenuCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const kit::KitStyle s = kit::styleFor(this);
+  const QPainterPath path = kit::roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_);
+  kit::paintGlassBackdrop(p, this, path, s.metrics.menu.backdropBlur);
+  p.fillPath(path, s.colors.menu.fill);
+  p.setPen(QPen(s.colors.dark ? s.colors.menu.border.color : QColor(0, 0, 0, 26), s.colors.menu.border.width));
+  p.drawPath(path);
+}
+
 void ToolbarIconButton::mousePressEvent(QMouseEvent* e) { e->accept(); }
 void ToolbarIconButton::mouseReleaseEvent(QMouseEvent* e) {
   e->accept();
@@ -185,12 +206,10 @@ void ToolbarIconButton::enterEvent(QEnterEvent*) { hover_ = true; update(); }
 void ToolbarIconButton::leaveEvent(QEvent*) { hover_ = false; update(); }
 
 namespace {
-class SplitPart : public QWidget {
+class SplitPart : public TapArea {
  public:
   SplitPart(SplitColorButton* owner, bool isMain, Glyph glyph, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), owner_(owner), main_(isMain), glyph_(std::move(glyph)), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
+      : TapArea(std::move(onTap), parent), owner_(owner), main_(isMain), glyph_(std::move(glyph)) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -215,17 +234,11 @@ class SplitPart : public QWidget {
   }
   void enterEvent(QEnterEvent*) override { hover_ = true; update(); }
   void leaveEvent(QEvent*) override { hover_ = false; update(); }
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    e->accept();
-    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
 
  private:
   SplitColorButton* owner_;
   bool main_;
   Glyph glyph_;
-  std::function<void()> onTap_;
   bool hover_ = false;
 };
 }  // namespace

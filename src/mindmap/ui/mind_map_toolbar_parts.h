@@ -32,6 +32,32 @@ void textShapes(QPainter& p, const QRectF& r, const QColor& c);
 void dropArrow(QPainter& p, const QRectF& r, const QColor& c);
 }  // namespace glyphs
 
+// A painted control (with the pointing hand) that runs its tap when a press is released
+// inside it.
+class TapArea : public QWidget {
+ public:
+  TapArea(std::function<void()> onTap, QWidget* parent);
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  std::function<void()> onTap_;
+};
+
+// The glass card behind a pop-up list or panel, in the menu's fill and border.
+class MenuCard : public QWidget {
+ public:
+  MenuCard(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  double radius_;
+};
+
 // A glyph (or a short bold text) button; selected ones are tinted in the theme colour.
 class ToolbarIconButton : public QWidget {
   Q_OBJECT

@@ -43,13 +43,22 @@ class Caption : public QWidget {
   bool accent_;
 };
 
+// A chip's rounded frame; a tinted one is drawn in the accent colour.
+inline void paintChipFrame(QPainter& p, const QWidget* chip, const kit::KitStyle& s, const QColor& accent,
+                           bool tinted) {
+  const QRectF r = QRectF(chip->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.setPen(QPen(tinted ? kit::withAlpha(accent, 0.45) : s.colors.menu.rowHoverBorder, 1));
+  p.setBrush(tinted ? kit::withAlpha(accent, s.colors.dark ? 0.22 : 0.10)
+                    : (s.colors.dark ? QColor(255, 255, 255, 14) : QColor(0, 0, 0, 8)));
+  p.drawRoundedRect(r, 8, 8);
+}
+
 // A section header: bold title and an arrow that turns right when collapsed.
-class SectionHeader : public QWidget {
+class SectionHeader : public TapArea {
  public:
   SectionHeader(QString title, bool expanded, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), title_(std::move(title)), expanded_(expanded), onTap_(std::move(onTap)) {
+      : TapArea(std::move(onTap), parent), title_(std::move(title)), expanded_(expanded) {
     setFixedHeight(34);
-    setCursor(Qt::PointingHandCursor);
     setAccessibleName(title_);
   }
 
@@ -65,31 +74,24 @@ class SectionHeader : public QWidget {
     p.rotate(expanded_ ? 0 : -90);
     glyphs::dropArrow(p, QRectF(-8, -8, 16, 16), s.colors.textCaption);
   }
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    e->accept();
-    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
 
  private:
   QString title_;
   bool expanded_;
-  std::function<void()> onTap_;
 };
 
 // A rounded chip or pill with a label; `active` draws it in the theme colour.
-class Chip : public QWidget {
+class Chip : public TapArea {
  public:
   Chip(QString label, const QString& tooltip, bool active, std::function<void()> onTap, QWidget* parent,
        bool danger = false, Glyph glyph = {})
-      : QWidget(parent), label_(std::move(label)), active_(active), danger_(danger), glyph_(std::move(glyph)),
-        onTap_(std::move(onTap)) {
+      : TapArea(std::move(onTap), parent), label_(std::move(label)), active_(active), danger_(danger),
+        glyph_(std::move(glyph)) {
     const QFontMetricsF fm(kit::kitFont(12));
     setFixedSize(static_cast<int>(std::ceil(fm.horizontalAdvance(label_))) + 20 + (glyph_ ? 18 : 0), 26);
     setToolTip(tooltip);
     setAccessibleName(label_);
     setProperty("active", active);
-    setCursor(Qt::PointingHandCursor);
   }
 
  protected:
@@ -98,11 +100,7 @@ class Chip : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const kit::KitStyle s = kit::styleFor(this);
     const QColor accent = danger_ ? s.colors.danger : s.colors.primary;
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(active_ || danger_ ? kit::withAlpha(accent, 0.45) : s.colors.menu.rowHoverBorder, 1));
-    p.setBrush(active_ || danger_ ? kit::withAlpha(accent, s.colors.dark ? 0.22 : 0.10)
-                                  : (s.colors.dark ? QColor(255, 255, 255, 14) : QColor(0, 0, 0, 8)));
-    p.drawRoundedRect(r, 8, 8);
+    paintChipFrame(p, this, s, accent, active_ || danger_);
     const QColor fg = active_ || danger_ ? accent : s.colors.text;
     double x = 10;
     if (glyph_) {
@@ -113,18 +111,12 @@ class Chip : public QWidget {
     p.setPen(fg);
     p.drawText(QRectF(x, 0, width() - x - 10, height()), Qt::AlignCenter, label_);
   }
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    e->accept();
-    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
 
  private:
   QString label_;
   bool active_;
   bool danger_;
   Glyph glyph_;
-  std::function<void()> onTap_;
 };
 
 // Children laid left to right, wrapping at the width, 8 px apart both ways.

@@ -22,23 +22,7 @@ namespace hz::mindmap {
 
 namespace {
 
-MindMapMenuItem entry(const QString& label, std::function<void()> tap, bool enabled = true,
-                      std::optional<QString> shortcut = std::nullopt) {
-  MindMapMenuItem m;
-  m.label = label;
-  m.onTap = std::move(tap);
-  m.enabled = enabled;
-  m.shortcut = std::move(shortcut);
-  return m;
-}
-
-MindMapMenuItem submenu(const QString& label, QList<MindMapMenuItem> items, bool enabled = true) {
-  MindMapMenuItem m;
-  m.label = label;
-  m.submenu = std::move(items);
-  m.enabled = enabled;
-  return m;
-}
+using Item = MindMapMenuItem;
 
 MindMapMenuItem destructive(MindMapMenuItem m) {
   m.isDestructive = true;
@@ -344,22 +328,22 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   };
 
   QList<MindMapMenuItem> items;
-  items << entry(QStringLiteral("编辑文本"), run([x](RavelMindMapEditor& p) { p.startEditing(x); }), true,
-                 QStringLiteral("F2 / 双击"));
-  items << entry(many ? QStringLiteral("剪切选中主题 (%1)").arg(n) : QStringLiteral("剪切"),
-                 run([x, many](RavelMindMapEditor& p) {
-                   if (many) return p.cutSelection();
-                   p.applyEdit([&p, x](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, p.clipboard_, x); });
-                 }),
-                 !root, QStringLiteral("⌘ X"));
-  items << entry(many ? QStringLiteral("复制选中主题 (%1)").arg(n) : QStringLiteral("复制"),
-                 run([x, many](RavelMindMapEditor& p) {
-                   if (many) return p.copySelection();
-                   p.applyEdit([&p, x](MindMapDocument& doc, EditSelection&) { return copyNode(doc, p.clipboard_, x); });
-                 }),
-                 true, QStringLiteral("⌘ C"));
-  items << entry(copies < 2 ? QStringLiteral("粘贴为子节点") : QStringLiteral("粘贴 %1 个子节点").arg(copies),
-                 run([x](RavelMindMapEditor& p) { p.pasteOnto(x); }), copies > 0, QStringLiteral("⌘ V"));
+  items << Item::entry(QStringLiteral("编辑文本"), run([x](RavelMindMapEditor& p) { p.startEditing(x); }), true,
+                       QStringLiteral("F2 / 双击"));
+  items << Item::entry(many ? QStringLiteral("剪切选中主题 (%1)").arg(n) : QStringLiteral("剪切"),
+                       run([x, many](RavelMindMapEditor& p) {
+                         if (many) return p.cutSelection();
+                         p.applyEdit([&p, x](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, p.clipboard_, x); });
+                       }),
+                       !root, QStringLiteral("⌘ X"));
+  items << Item::entry(many ? QStringLiteral("复制选中主题 (%1)").arg(n) : QStringLiteral("复制"),
+                       run([x, many](RavelMindMapEditor& p) {
+                         if (many) return p.copySelection();
+                         p.applyEdit([&p, x](MindMapDocument& doc, EditSelection&) { return copyNode(doc, p.clipboard_, x); });
+                       }),
+                       true, QStringLiteral("⌘ C"));
+  items << Item::entry(copies < 2 ? QStringLiteral("粘贴为子节点") : QStringLiteral("粘贴 %1 个子节点").arg(copies),
+                       run([x](RavelMindMapEditor& p) { p.pasteOnto(x); }), copies > 0, QStringLiteral("⌘ V"));
   QList<MindMapMenuItem> modes;
   const std::pair<const char*, PasteFormatMode> modeLabels[] = {
       {"保留原格式", PasteFormatMode::keepOriginal},
@@ -367,55 +351,55 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
       {"保留纯文本", PasteFormatMode::plainTextOnly},
   };
   for (const auto& [label, mode] : modeLabels) {
-    modes << entry(QString::fromUtf8(label), run([current, mode](RavelMindMapEditor& p) {
-                     current(p);
-                     p.paste(mode);
-                   }),
-                   true, mode == PasteFormatMode::keepOriginal ? std::optional(QStringLiteral("⌘ V")) : std::nullopt);
+    modes << Item::entry(QString::fromUtf8(label), run([current, mode](RavelMindMapEditor& p) {
+                           current(p);
+                           p.paste(mode);
+                         }),
+                         true, mode == PasteFormatMode::keepOriginal ? std::optional(QStringLiteral("⌘ V")) : std::nullopt);
   }
-  items << submenu(QStringLiteral("选择性粘贴"), modes);
+  items << Item::parent(QStringLiteral("选择性粘贴"), modes);
   items << MindMapMenuItem::divider();
-  items << entry(QStringLiteral("插入子主题"), run([x](RavelMindMapEditor& p) { p.addChild(x); }), true,
-                 QStringLiteral("Tab"));
-  items << entry(QStringLiteral("插入同级主题"), run([x](RavelMindMapEditor& p) { p.addSibling(x); }), !root,
-                 QStringLiteral("Enter"));
-  items << entry(many ? QStringLiteral("为选中主题插入共同父主题") : QStringLiteral("插入父主题"),
-                 run([x](RavelMindMapEditor& p) { p.addParent(x); }), !root);
-  items << entry(QStringLiteral("插入上级同级主题"), run([x](RavelMindMapEditor& p) { p.addSiblingOfParent(x); }),
-                 !root, QStringLiteral("⇧⇥"));
-  items << entry(many ? QStringLiteral("为选中主题添加概要 (%1)").arg(n) : QStringLiteral("添加概要"),
-                 run([](RavelMindMapEditor& p) { p.addSummary(); }), !root, QStringLiteral("⇧]"));
+  items << Item::entry(QStringLiteral("插入子主题"), run([x](RavelMindMapEditor& p) { p.addChild(x); }), true,
+                       QStringLiteral("Tab"));
+  items << Item::entry(QStringLiteral("插入同级主题"), run([x](RavelMindMapEditor& p) { p.addSibling(x); }), !root,
+                       QStringLiteral("Enter"));
+  items << Item::entry(many ? QStringLiteral("为选中主题插入共同父主题") : QStringLiteral("插入父主题"),
+                       run([x](RavelMindMapEditor& p) { p.addParent(x); }), !root);
+  items << Item::entry(QStringLiteral("插入上级同级主题"), run([x](RavelMindMapEditor& p) { p.addSiblingOfParent(x); }),
+                       !root, QStringLiteral("⇧⇥"));
+  items << Item::entry(many ? QStringLiteral("为选中主题添加概要 (%1)").arg(n) : QStringLiteral("添加概要"),
+                       run([](RavelMindMapEditor& p) { p.addSummary(); }), !root, QStringLiteral("⇧]"));
   items << MindMapMenuItem::divider();
   QList<MindMapMenuItem> numbering;
   for (const NumberingStyleInfo& info : numberingStyles()) {
     if (info.style == NumberingStyle::clear) numbering << MindMapMenuItem::divider();
     const NumberingStyle style = info.style;
-    numbering << entry(QString::fromUtf8(info.label), run([style](RavelMindMapEditor& p) { p.applyNumbering(style); }));
+    numbering << Item::entry(QString::fromUtf8(info.label), run([style](RavelMindMapEditor& p) { p.applyNumbering(style); }));
   }
-  items << submenu(many ? QStringLiteral("标题编号 (%1 个主题)").arg(n) : QStringLiteral("标题编号"), numbering);
-  items << entry(node->tags.empty() ? QStringLiteral("添加标签...") : QStringLiteral("管理标签..."),
-                 run([x](RavelMindMapEditor& p) { p.editTags(x); }));
-  items << entry(QStringLiteral("超链接..."), run([x](RavelMindMapEditor& p) { p.editHyperlink(x); }));
-  items << entry(QStringLiteral("备注..."), run([x](RavelMindMapEditor& p) { p.editTextNote(x); }));
-  items << entry(QStringLiteral("插入公式..."), run([x](RavelMindMapEditor& p) { p.insertEquation(x); }));
+  items << Item::parent(many ? QStringLiteral("标题编号 (%1 个主题)").arg(n) : QStringLiteral("标题编号"), numbering);
+  items << Item::entry(node->tags.empty() ? QStringLiteral("添加标签...") : QStringLiteral("管理标签..."),
+                       run([x](RavelMindMapEditor& p) { p.editTags(x); }));
+  items << Item::entry(QStringLiteral("超链接..."), run([x](RavelMindMapEditor& p) { p.editHyperlink(x); }));
+  items << Item::entry(QStringLiteral("备注..."), run([x](RavelMindMapEditor& p) { p.editTextNote(x); }));
+  items << Item::entry(QStringLiteral("插入公式..."), run([x](RavelMindMapEditor& p) { p.insertEquation(x); }));
   if (!node->imageUrl) {
-    items << entry(QStringLiteral("插入图片..."), run([x](RavelMindMapEditor& p) { p.addImage(x); }));
+    items << Item::entry(QStringLiteral("插入图片..."), run([x](RavelMindMapEditor& p) { p.addImage(x); }));
   } else {
-    items << submenu(QStringLiteral("图片操作"),
-                     {entry(QStringLiteral("更换图片..."), run([x](RavelMindMapEditor& p) { p.addImage(x); })),
-                      destructive(entry(QStringLiteral("删除图片"),
-                                        run([x](RavelMindMapEditor& p) { p.removeImage(x); })))});
+    items << Item::parent(QStringLiteral("图片操作"),
+                          {Item::entry(QStringLiteral("更换图片..."), run([x](RavelMindMapEditor& p) { p.addImage(x); })),
+                           destructive(Item::entry(QStringLiteral("删除图片"),
+                                                   run([x](RavelMindMapEditor& p) { p.removeImage(x); })))});
   }
-  items << entry(QStringLiteral("添加附件..."), run([x](RavelMindMapEditor& p) { p.addAttachment(x); }));
+  items << Item::entry(QStringLiteral("添加附件..."), run([x](RavelMindMapEditor& p) { p.addAttachment(x); }));
   items << MindMapMenuItem::divider();
-  items << destructive(entry(many ? QStringLiteral("批量删除选中的主题 (%1)").arg(n) : QStringLiteral("删除主题"),
-                             run([x, many](RavelMindMapEditor& p) {
-                               if (many) return p.deleteSelection();
-                               p.deleteNodes({x});
-                             }),
-                             !root, QStringLiteral("Delete")));
-  items << entry(QStringLiteral("删除父主题 (提升下级)"), run([x](RavelMindMapEditor& p) { p.deleteParentTheme(x); }),
-                 !root, QStringLiteral("⇧⌫"));
+  items << destructive(Item::entry(many ? QStringLiteral("批量删除选中的主题 (%1)").arg(n) : QStringLiteral("删除主题"),
+                                   run([x, many](RavelMindMapEditor& p) {
+                                     if (many) return p.deleteSelection();
+                                     p.deleteNodes({x});
+                                   }),
+                                   !root, QStringLiteral("Delete")));
+  items << Item::entry(QStringLiteral("删除父主题 (提升下级)"), run([x](RavelMindMapEditor& p) { p.deleteParentTheme(x); }),
+                       !root, QStringLiteral("⇧⌫"));
   menu_ = showMindMapContextMenu(this, items, global);
 }
 
@@ -429,23 +413,23 @@ void RavelMindMapEditor::showCanvasMenu(QPoint global, QPointF scene) {
   };
   const int copies = clipboard_.size();
   QList<MindMapMenuItem> items;
-  items << entry(QStringLiteral("新建自由主题"), run([scene](RavelMindMapEditor& p) { p.addFloatingTopic(scene); }));
+  items << Item::entry(QStringLiteral("新建自由主题"), run([scene](RavelMindMapEditor& p) { p.addFloatingTopic(scene); }));
   items << MindMapMenuItem::divider();
-  items << entry(QStringLiteral("自适应视野居中"), run([](RavelMindMapEditor& p) { p.canvas_->fitViewToCenter(); }),
-                 true, QStringLiteral("⌘ 0"));
+  items << Item::entry(QStringLiteral("自适应视野居中"), run([](RavelMindMapEditor& p) { p.canvas_->fitViewToCenter(); }),
+                       true, QStringLiteral("⌘ 0"));
   if (copies > 0) {
     items << MindMapMenuItem::divider();
-    items << entry(copies < 2 ? QStringLiteral("粘贴主题在此处") : QStringLiteral("在此处粘贴 %1 个主题").arg(copies),
-                   run([scene](RavelMindMapEditor& p) { p.pasteAt(scene); }), true, QStringLiteral("⌘ V"));
+    items << Item::entry(copies < 2 ? QStringLiteral("粘贴主题在此处") : QStringLiteral("在此处粘贴 %1 个主题").arg(copies),
+                         run([scene](RavelMindMapEditor& p) { p.pasteAt(scene); }), true, QStringLiteral("⌘ V"));
   }
   items << MindMapMenuItem::divider();
-  items << entry(QStringLiteral("全选"), run([](RavelMindMapEditor& p) { p.selectAll(); }), true,
-                 QStringLiteral("⌘ A"));
-  items << entry(QStringLiteral("查找..."), run([](RavelMindMapEditor& p) { p.showFindReplace(FindReplaceTab::find); }),
-                 true, QStringLiteral("⌘ F"));
+  items << Item::entry(QStringLiteral("全选"), run([](RavelMindMapEditor& p) { p.selectAll(); }), true,
+                       QStringLiteral("⌘ A"));
+  items << Item::entry(QStringLiteral("查找..."), run([](RavelMindMapEditor& p) { p.showFindReplace(FindReplaceTab::find); }),
+                       true, QStringLiteral("⌘ F"));
   items << MindMapMenuItem::divider();
-  items << entry(QStringLiteral("撤销"), run([](RavelMindMapEditor& p) { p.undo(); }), canUndo(), QStringLiteral("⌘ Z"));
-  items << entry(QStringLiteral("重做"), run([](RavelMindMapEditor& p) { p.redo(); }), canRedo(), QStringLiteral("⌘⇧Z"));
+  items << Item::entry(QStringLiteral("撤销"), run([](RavelMindMapEditor& p) { p.undo(); }), canUndo(), QStringLiteral("⌘ Z"));
+  items << Item::entry(QStringLiteral("重做"), run([](RavelMindMapEditor& p) { p.redo(); }), canRedo(), QStringLiteral("⌘⇧Z"));
   menu_ = showMindMapContextMenu(this, items, global);
 }
 

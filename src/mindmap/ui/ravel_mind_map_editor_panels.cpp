@@ -41,6 +41,32 @@ EditOutcome editTopic(MindMapDocument& doc, const QString& nodeId, const std::fu
   return EditOutcome{!(before == *node), toast, kind, {}};
 }
 
+// The same for a change that shows no toast.
+EditOutcome setOnTopic(MindMapDocument& doc, const QString& nodeId, const std::function<void(RavelNode&)>& set) {
+  return editTopic(doc, nodeId, [&](RavelNode& n) {
+    set(n);
+    return QString();
+  });
+}
+
+// Asks the user about one topic, fixed at the start, then edits that topic with the answer as
+// one step, whatever the selection became meanwhile. Nothing changes when the dialog is
+// cancelled or the page went or left while it was open.
+template <typename Answer>
+using TopicQuestion = std::function<base::Task<std::optional<Answer>>(RavelMindMapEditor* page, const RavelNode& node)>;
+template <typename Answer>
+using TopicAnswerEdit = std::function<EditOutcome(MindMapDocument& doc, const QString& nodeId, const Answer& answer)>;
+
+template <typename Answer>
+base::Task<> askThenEdit(QPointer<RavelMindMapEditor> self, QString id, TopicQuestion<Answer> ask,
+                         TopicAnswerEdit<Answer> apply) {
+  const RavelNode* node = self->document().findNode(id);
+  if (!node) co_return;
+  std::optional<Answer> answer = co_await ask(self.data(), *node);
+  if (!self || self->hasLeft() || !answer) co_return;
+  self->applyEdit([&](MindMapDocument& doc, EditSelection&) { return apply(doc, id, *answer); });
+}
+
 // Keys typed in the floating panel stay in it: an Enter that a field leaves to its parent
 // must not add a topic on the page behind the panel.
 class KeepKeysInside : public QObject {
@@ -78,17 +104,15 @@ void RavelMindMapEditor::editTags(const QString& nodeId) {
   if (readOnly_) return;
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
-  scope_.spawn([](QPointer<RavelMindMapEditor> self, QString id) -> base::Task<> {
-    const RavelNode* node = self->document().findNode(id);
-    if (!node) co_return;
-    std::optional<QStringList> result =
-        co_await showMindMapTagEditDialog(self.data(), node->tags, collectAllHistoryTags(self->document()));
-    // The topic fixed at the start takes the result, whatever the selection became.
-    if (!self || self->left_ || !result) co_return;
-    self->applyEdit([&](MindMapDocument& doc, EditSelection&) {
-      return applyTagEditResult(doc, id, *result, self->lastAddedTags_);
-    });
-  }(this, target));
+  scope_.spawn(askThenEdit<QStringList>(
+      this, target,
+      [](RavelMindMapEditor* page, const RavelNode& node) {
+        return showMindMapTagEditDialog(page, node.tags, collectAllHistoryTags(page->document()));
+      },
+      // Runs only while the page is there.
+      [this](MindMapDocument& doc, const QString& id, const QStringList& result) {
+        return applyTagEditResult(doc, id, result, lastAddedTags_);
+      }));
 }
 
 void RavelMindMapEditor::applyLastAddedTags() {
@@ -206,77 +230,66 @@ void RavelMindMapEditor::editHyperlink(const QString& nodeId) {
   if (readOnly_) return;
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
-  scope_.spawn([](QPointer<RavelMindMapEditor> self, QString id) -> base::Task<> {
-    const RavelNode* node = self->document().findNode(id);
-    if (!node) co_return;
-    std::optional<QString> typed = co_await showHyperlinkDialog(self.data(), node->hyperlink.value_or(QString()));
-    if (!self || self->left_ || !typed) co_return;
-    self->applyEdit([&](MindMapDocument& doc, EditSelection&) {
-      return editTopic(doc, id, [&](RavelNode& n) {
-        applyHyperlink(n, *typed);
-        return QString();
-      });
-    });
-  }(this, target));
+  scope_.spawn(askThenEdit<QString>(
+      this, target,
+      [](RavelMindMapEditor* page, const RavelNode& node) {
+        return showHyperlinkDialog(page, node.hyperlink.value_or(QString()));
+      },
+      [](MindMapDocument& doc, const QString& id, const QString& typed) {
+        return setOnTopic(doc, id, [&](RavelNode& n) { applyHyperlink(n, typed); });
+      }));
 }
 
 void RavelMindMapEditor::editTextNote(const QString& nodeId) {
   if (readOnly_) return;
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
-  scope_.spawn([](QPointer<RavelMindMapEditor> self, QString id) -> base::Task<> {
-    const RavelNode* node = self->document().findNode(id);
-    if (!node) co_return;
-    std::optional<QString> saved = co_await showTextNoteDialog(self.data(), node->content);
-    if (!self || self->left_ || !saved) co_return;
-    self->applyEdit([&](MindMapDocument& doc, EditSelection&) {
-      return editTopic(doc, id, [&](RavelNode& n) {
-        applyTextNote(n, *saved);
-        return QString();
-      });
-    });
-  }(this, target));
+  scope_.spawn(askThenEdit<QString>(
+      this, target,
+      [](RavelMindMapEditor* page, const RavelNode& node) { return showTextNoteDialog(page, node.content); },
+      [](MindMapDocument& doc, const QString& id, const QString& saved) {
+        return setOnTopic(doc, id, [&](RavelNode& n) { applyTextNote(n, saved); });
+      }));
 }
 
 void RavelMindMapEditor::insertEquation(const QString& nodeId) {
   if (readOnly_) return;
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
-  scope_.spawn([](QPointer<RavelMindMapEditor> self, QString id) -> base::Task<> {
-    const RavelNode* node = self->document().findNode(id);
-    if (!node) co_return;
-    std::optional<QString> latex = co_await richtext::showEquationEditorDialog(
-        self.data(), self->services_.canvas.formulas, node->equation.value_or(QString()));
-    if (!self || self->left_ || !latex) co_return;
-    self->applyEdit([&](MindMapDocument& doc, EditSelection&) {
-      return editTopic(doc, id, [&](RavelNode& n) { return applyEquation(n, *latex); });
-    });
-  }(this, target));
+  richtext::FormulaRenderer* formulas = services_.canvas.formulas;
+  scope_.spawn(askThenEdit<QString>(
+      this, target,
+      [formulas](RavelMindMapEditor* page, const RavelNode& node) {
+        return richtext::showEquationEditorDialog(page, formulas, node.equation.value_or(QString()));
+      },
+      [](MindMapDocument& doc, const QString& id, const QString& latex) {
+        return editTopic(doc, id, [&](RavelNode& n) { return applyEquation(n, latex); });
+      }));
 }
 
 void RavelMindMapEditor::editParagraph(const QString& nodeId) {
   if (readOnly_) return;
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
-  scope_.spawn([](QPointer<RavelMindMapEditor> self, QString id) -> base::Task<> {
-    const RavelNode* node = self->document().findNode(id);
-    if (!node) co_return;
-    const QStringList targets = paragraphTargetIds(self->document(), id, self->canvas_->selectedIds());
-    std::optional<richtext::ParagraphSettingsResult> result = co_await richtext::showParagraphSettingsDialog(
-        self.data(), paragraphDialogNode(*node), static_cast<int>(targets.size()));
-    if (!self || self->left_ || !result) co_return;
-    self->applyEdit([&](MindMapDocument& doc, EditSelection&) {
-      bool changed = false;
-      for (const QString& t : targets) {
-        RavelNode* n = doc.findNode(t);
-        if (!n) continue;
-        const RavelNode before = *n;
-        applyParagraphSettings(*n, *result);
-        changed = changed || !(before == *n);
-      }
-      return EditOutcome{changed, paragraphAppliedToast(static_cast<int>(targets.size())), kit::ToastKind::Success, {}};
-    });
-  }(this, target));
+  // The topics are fixed when the dialog opens.
+  const QStringList targets = paragraphTargetIds(document(), target, canvas_->selectedIds());
+  scope_.spawn(askThenEdit<richtext::ParagraphSettingsResult>(
+      this, target,
+      [count = static_cast<int>(targets.size())](RavelMindMapEditor* page, const RavelNode& node) {
+        return richtext::showParagraphSettingsDialog(page, paragraphDialogNode(node), count);
+      },
+      [targets](MindMapDocument& doc, const QString&, const richtext::ParagraphSettingsResult& result) {
+        bool changed = false;
+        for (const QString& t : targets) {
+          RavelNode* n = doc.findNode(t);
+          if (!n) continue;
+          const RavelNode before = *n;
+          applyParagraphSettings(*n, result);
+          changed = changed || !(before == *n);
+        }
+        return EditOutcome{changed, paragraphAppliedToast(static_cast<int>(targets.size())), kit::ToastKind::Success,
+                           {}};
+      }));
 }
 
 void RavelMindMapEditor::addAttachment(const QString& nodeId) {
@@ -301,10 +314,7 @@ void RavelMindMapEditor::addVoiceMemo(const QString& nodeId) {
                                           QStringLiteral("音频 (*.m4a *.mp3 *.wav *.aac *.ogg *.flac)"));
   if (path.isEmpty() || !QFileInfo(path).isFile()) return;
   applyEdit([&](MindMapDocument& doc, EditSelection&) {
-    return editTopic(doc, target, [&](RavelNode& n) {
-      n.voiceMemoPath = QFileInfo(path).absoluteFilePath();
-      return QString();
-    });
+    return setOnTopic(doc, target, [&](RavelNode& n) { n.voiceMemoPath = QFileInfo(path).absoluteFilePath(); });
   });
 }
 
@@ -345,10 +355,7 @@ base::Task<> RavelMindMapEditor::pickImage(QString nodeId) {
   const QString local = services_.images->persistLocalImage(source).value_or(QFileInfo(source).absoluteFilePath());
   if (old != local) releasePicture(releasedPictures_, old);
   applyEdit([&](MindMapDocument& doc, EditSelection&) {
-    return editTopic(doc, nodeId, [&](RavelNode& n) {
-      n.imageUrl = local;
-      return QString();
-    });
+    return setOnTopic(doc, nodeId, [&](RavelNode& n) { n.imageUrl = local; });
   });
   co_await uploadPicture(nodeId, local);
 }
@@ -370,10 +377,7 @@ base::Task<> RavelMindMapEditor::uploadPicture(QString nodeId, QString local) {
     co_return;
   }
   applyEdit([&](MindMapDocument& doc, EditSelection&) {
-    return editTopic(doc, nodeId, [&](RavelNode& n) {
-      n.imageUrl = *address;
-      return QString();
-    });
+    return setOnTopic(doc, nodeId, [&](RavelNode& n) { n.imageUrl = *address; });
   });
 }
 

@@ -54,6 +54,21 @@ constexpr ShapeChoice kShapes[] = {{"rounded", "圆角矩形"}, {"rect", "矩形
                                    {"underline", "下划线"},  {"bubble", "气泡"}};
 constexpr ShapeChoice kConnectors[] = {{"bezier", "平滑曲线"}, {"bracket", "圆弧折线"}, {"straight", "直线连接"}};
 
+// The colour panel of a topic: the page's scope and colour commands, the topic's colour.
+NodeColorPanelParams colorPanelParams(RavelMindMapEditor* page, const RavelNode& node,
+                                      platform::PreferenceStore* prefs) {
+  NodeColorPanelParams cp;
+  cp.scope = page->colorScope();
+  cp.setScope = [page](int s) { page->setColorScope(s); };
+  cp.applyIndex = [page](int i) { page->applyPaletteColor(i); };
+  cp.applyCustom = [page](Argb c) { page->applyCustomColor(c); };
+  cp.currentIndex = node.colorIndex;
+  cp.currentCustom = node.customColorValue;
+  cp.themeColor = page->document().customThemeColor.value_or(page->params().themeColor.rgba());
+  cp.prefs = prefs;
+  return cp;
+}
+
 QIcon checkIcon(const QWidget* w) {
   return QIcon(kit::kitIconPixmap(kit::KitIcon::Check, 16, kit::styleFor(w).colors.primary));
 }
@@ -304,15 +319,7 @@ void RavelMindMapEditor::openColorPopup(QWidget* anchor) {
     return;
   }
   auto popup = std::make_shared<QPointer<StylePopup>>();
-  NodeColorPanelParams cp;
-  cp.scope = colorScope_;
-  cp.setScope = [this](int s) { setColorScope(s); };
-  cp.applyIndex = [this](int i) { applyPaletteColor(i); };
-  cp.applyCustom = [this](Argb c) { applyCustomColor(c); };
-  cp.currentIndex = node->colorIndex;
-  cp.currentCustom = node->customColorValue;
-  cp.themeColor = document().customThemeColor.value_or(params_.themeColor.rgba());
-  cp.prefs = services_.prefs;
+  NodeColorPanelParams cp = colorPanelParams(this, *node, services_.prefs);
   cp.onDone = [popup] {
     if (*popup) (*popup)->close();
   };
@@ -371,15 +378,7 @@ void RavelMindMapEditor::refreshPropertyPanel() {
     };
     if (canvas_->editingId() == node->id) p.nodeTextController = &canvas_->textController();
     if (pane_.colors) pane_.colors->deleteLater();
-    NodeColorPanelParams cp;
-    cp.scope = colorScope_;
-    cp.setScope = [this](int s) { setColorScope(s); };
-    cp.applyIndex = [this](int i) { applyPaletteColor(i); };
-    cp.applyCustom = [this](Argb c) { applyCustomColor(c); };
-    cp.currentIndex = node->colorIndex;
-    cp.currentCustom = node->customColorValue;
-    cp.themeColor = document().customThemeColor.value_or(params_.themeColor.rgba());
-    cp.prefs = services_.prefs;
+    NodeColorPanelParams cp = colorPanelParams(this, *node, services_.prefs);
     auto* colors = new NodeColorPanel(std::move(cp), propertyPanel_);
     colors->hide();
     pane_.colors = colors;
