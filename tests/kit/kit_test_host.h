@@ -56,6 +56,16 @@ inline AppGlassDialogAction* action(QWidget* in, const QString& text) {
   return nullptr;
 }
 
+// Presses the dialog action with this text once it is shown and its entrance has played;
+// false when none appears.
+inline bool pressAction(QWidget* in, const QString& text) {
+  AppGlassDialogAction* a = nullptr;
+  if (!hz::test::waitUntil([&] { return (a = action(in, text)) != nullptr; })) return false;
+  QTest::qWait(350);
+  QTest::mouseClick(a, Qt::LeftButton);
+  return true;
+}
+
 // Whether the overlay route opened and was laid out.
 inline bool routeOpen(GlassRoute* r) {
   const bool open = r && hz::test::waitUntil([r] { return r->isOpenFinished(); }, 2000);

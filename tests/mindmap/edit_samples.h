@@ -3,6 +3,7 @@
 #include "mindmap/core/mind_map_document.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace hz::test {
 
@@ -13,5 +14,12 @@ mindmap::MindMapDocument outlineDoc(const QString& outline);
 // The same form back from a document (ids as labels, or texts); summaries are not included.
 QString outlineOf(const mindmap::RavelNode& node, bool byText = false);
 QString outlineOf(const mindmap::MindMapDocument& doc, bool byText = false);
+
+// The texts of a topic's children, in order.
+inline QStringList childTexts(const mindmap::RavelNode& n) {
+  QStringList out;
+  for (const mindmap::RavelNode& c : n.children) out << c.text;
+  return out;
+}
 
 }  // namespace hz::test

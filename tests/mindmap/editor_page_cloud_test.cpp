@@ -1,6 +1,7 @@
 // The editor page on a cloud note against the backend stand-in, with a second computer of
 // the same user: a version saved there reaches the open page through this computer's pull,
 // loaded when nothing is pending here, kept apart while a topic is being typed.
+#include "edit_samples.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"
@@ -24,6 +25,7 @@ using hz::mindmap::CloudCheckOutcome;
 using hz::mindmap::EditorCloudFreshness;
 using hz::mindmap::RavelMindMapEditor;
 using test::awaitTask;
+using test::childTexts;
 using test::waitUntil;
 
 namespace {
@@ -31,12 +33,6 @@ namespace {
 QString mapWith(const QString& child) {
   return QStringLiteral(R"({"rootNode":{"id":"r","text":"心衰","children":[{"id":"c","text":"%1"}]},"title":"心衰"})")
       .arg(child);
-}
-
-QStringList childTexts(const mindmap::RavelNode& n) {
-  QStringList out;
-  for (const mindmap::RavelNode& c : n.children) out << c.text;
-  return out;
 }
 
 class EditorPageCloudTest : public test::TwoComputersOfOneUser {

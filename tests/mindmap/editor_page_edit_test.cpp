@@ -1,6 +1,7 @@
 // The editor page's editing commands driven as a user drives them: keys on the canvas,
 // right-clicks that open the node and canvas menus, entries tapped in those menus, a topic
 // dragged with the mouse. Each change must be one undo step; a read-only page takes none.
+#include "edit_samples.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/core/edit_clipboard.h"
 #include "mindmap/core/edit_numbering.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace hz::mindmap;
+using hz::test::childTexts;
 using hz::test::waitUntil;
 
 namespace {
@@ -31,12 +33,6 @@ const QString kMap = QStringLiteral(
 QStringList childIds(const RavelNode& n) {
   QStringList out;
   for (const RavelNode& c : n.children) out << c.id;
-  return out;
-}
-
-QStringList childTexts(const RavelNode& n) {
-  QStringList out;
-  for (const RavelNode& c : n.children) out << c.text;
   return out;
 }
 

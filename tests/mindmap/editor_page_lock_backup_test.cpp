@@ -86,13 +86,7 @@ struct PageHost {
     waitUntil([&] { return (f = host.findChild<hz::kit::AppGlassTextField*>(QString::fromLatin1(name))) != nullptr; });
     return f;
   }
-  bool press(const QString& label) {
-    hz::kit::AppGlassDialogAction* a = nullptr;
-    if (!waitUntil([&] { return (a = hz::kit::test::action(&host, label)) != nullptr; })) return false;
-    QTest::qWait(350);  // past the opening animation
-    QTest::mouseClick(a, Qt::LeftButton);
-    return true;
-  }
+  bool press(const QString& label) { return hz::kit::test::pressAction(&host, label); }
   bool dialogGone() {
     return waitUntil([&] { return hz::kit::test::action(&host, QStringLiteral("取消")) == nullptr; }, 2000);
   }

@@ -1,5 +1,6 @@
 // The editor page's session side: the crash draft written while typing and offered again
 // when the note is reopened after the program ended without saving.
+#include "edit_samples.h"
 #include "edit_lease_registry.h"
 
 #include "channel/messenger.h"
@@ -28,6 +29,7 @@ using namespace hz::mindmap;
 using hz::notes::DocumentRecoveryService;
 using hz::mindmap::LeaseState;
 using hz::test::awaitTask;
+using hz::test::childTexts;
 using hz::test::waitUntil;
 
 namespace {
@@ -36,12 +38,6 @@ const QString kOpened = QStringLiteral(
     R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心"}]},"title":"心脏"})");
 const QString kSavedElsewhere = QStringLiteral(
     R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"b","text":"右心"}]},"title":"心脏"})");
-
-QStringList childTexts(const RavelNode& n) {
-  QStringList out;
-  for (const RavelNode& c : n.children) out << c.text;
-  return out;
-}
 
 // Pages of one note in a window, with the window's draft service (one per run of the program).
 struct SessionHost {
@@ -93,13 +89,7 @@ struct SessionHost {
   }
 };
 
-bool press(QWidget* in, const QString& label) {
-  hz::kit::AppGlassDialogAction* a = nullptr;
-  if (!waitUntil([&] { return (a = hz::kit::test::action(in->window(), label)) != nullptr; })) return false;
-  QTest::qWait(350);  // past the opening animation
-  a->click();
-  return true;
-}
+bool press(QWidget* in, const QString& label) { return hz::kit::test::pressAction(in->window(), label); }
 
 }  // namespace
 

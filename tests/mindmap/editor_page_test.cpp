@@ -1,5 +1,6 @@
 // The mind-map editor page driven as a user drives it: keys and clicks on a small map, the
 // note store behind it, leaving, read-only pages, the file commands and exports.
+#include "edit_samples.h"
 #include "channel/messenger.h"
 #include "channel/method_channel.h"
 #include "engine/engine.h"
@@ -45,18 +46,13 @@ using hz::channel::MethodChannel;
 using hz::channel::MethodReply;
 using hz::channel::MethodResult;
 using hz::test::awaitTask;
+using hz::test::childTexts;
 using hz::test::waitUntil;
 
 namespace {
 
 const QString kSmallMap = QStringLiteral(
     R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心"}]},"title":"心脏"})");
-
-QStringList childTexts(const RavelNode& n) {
-  QStringList out;
-  for (const RavelNode& c : n.children) out << c.text;
-  return out;
-}
 
 QByteArray readBytes(const QString& path) {
   QFile f(path);
@@ -100,13 +96,7 @@ struct PageHost {
 };
 
 // The answer a dialog action gives, pressed once it is shown.
-bool press(QWidget* in, const QString& label) {
-  hz::kit::AppGlassDialogAction* a = nullptr;
-  if (!waitUntil([&] { return (a = hz::kit::test::action(in->window(), label)) != nullptr; })) return false;
-  QTest::qWait(350);  // past the opening animation
-  a->click();
-  return true;
-}
+bool press(QWidget* in, const QString& label) { return hz::kit::test::pressAction(in->window(), label); }
 
 void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w, k, m); }
 

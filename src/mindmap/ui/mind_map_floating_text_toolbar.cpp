@@ -113,17 +113,9 @@ void MindMapFloatingTextToolbar::build() {
   add(row1, {}, QStringLiteral("A⁺"), QStringLiteral("放大字号"), [this] { stepFontSize(1); }, QSize(22, 28));
   add(row1, {}, QStringLiteral("A⁻"), QStringLiteral("缩小字号"), [this] { stepFontSize(-1); }, QSize(22, 28));
   row1->addWidget(new ToolbarDivider(expanded_));
-  const struct {
-    Glyph g;
-    const char* tip;
-    const char* value;
-  } aligns[] = {{glyphs::alignLeft, "左对齐", "left"},
-                {glyphs::alignCenter, "居中对齐", "center"},
-                {glyphs::alignRight, "右对齐", "right"},
-                {glyphs::alignJustify, "两端对齐", "justify"}};
-  for (const auto& a : aligns) {
-    const QString value = QString::fromLatin1(a.value);
-    add(row1, a.g, QString(), QString::fromUtf8(a.tip), [this, value] { pickAlignment(value); }, QSize(22, 28));
+  for (const AlignChoice& a : alignChoices()) {
+    const QString value = a.value;
+    add(row1, a.glyph, QString(), a.tip, [this, value] { pickAlignment(value); }, QSize(22, 28));
   }
   numbering_ = add(
       row1,

@@ -274,4 +274,12 @@ void ToolbarDivider::paintEvent(QPaintEvent*) {
   p.drawLine(QPointF(4.5, 2), QPointF(4.5, height() - 2));
 }
 
+const std::vector<AlignChoice>& alignChoices() {
+  static const std::vector<AlignChoice> choices{{glyphs::alignLeft, QStringLiteral("左对齐"), QStringLiteral("left")},
+                                                {glyphs::alignCenter, QStringLiteral("居中对齐"), QStringLiteral("center")},
+                                                {glyphs::alignRight, QStringLiteral("右对齐"), QStringLiteral("right")},
+                                                {glyphs::alignJustify, QStringLiteral("两端对齐"), QStringLiteral("justify")}};
+  return choices;
+}
+
 }  // namespace hz::mindmap

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace hz::mindmap {
 
@@ -31,6 +32,14 @@ void alignJustify(QPainter& p, const QRectF& r, const QColor& c);
 void textShapes(QPainter& p, const QRectF& r, const QColor& c);
 void dropArrow(QPainter& p, const QRectF& r, const QColor& c);
 }  // namespace glyphs
+
+// The four text alignments as the toolbars offer them: glyph, tooltip, stored value.
+struct AlignChoice {
+  Glyph glyph;
+  QString tip;
+  QString value;
+};
+const std::vector<AlignChoice>& alignChoices();
 
 // A painted control (with the pointing hand) that runs its tap when a press is released
 // inside it.

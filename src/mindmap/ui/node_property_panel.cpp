@@ -533,20 +533,12 @@ QWidget* NodePropertyPanel::buildFont() {
   // Row 3: alignment and line height.
   auto* r3 = hrow(0);
   const QString align = model.textAlign.value_or(QStringLiteral("left"));
-  const struct {
-    Glyph g;
-    const char* tip;
-    const char* value;
-  } aligns[] = {{glyphs::alignLeft, "左对齐", "left"},
-                {glyphs::alignCenter, "居中对齐", "center"},
-                {glyphs::alignRight, "右对齐", "right"},
-                {glyphs::alignJustify, "两端对齐", "justify"}};
-  for (const auto& a : aligns) {
-    const QString value = QString::fromLatin1(a.value);
-    auto* b = new ToolbarIconButton(a.g, QString(), QString::fromUtf8(a.tip), [this, value] { setTextAlign(value); },
-                                    QSize(30, 28), body);
+  for (const AlignChoice& a : alignChoices()) {
+    const QString value = a.value;
+    auto* b = new ToolbarIconButton(a.glyph, QString(), a.tip, [this, value] { setTextAlign(value); }, QSize(30, 28),
+                                    body);
     b->setSelected(align == value);
-    controls_[QString::fromUtf8(a.tip)] = b;
+    controls_[a.tip] = b;
     r3->addWidget(b);
   }
   r3->addStretch(1);
