@@ -564,6 +564,15 @@ TEST(PanelScreenshots, LightAndDark) {
     const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
     Host host(dark, QSize(1000, 700));
     OverviewMap map;
+    // Grabs the dialog the task opened, then closes it and waits for the task to end.
+    const auto grabAndClose = [&](auto& run, const QString& name) {
+      ASSERT_NE(openRoute(&host), nullptr);
+      QTest::qWait(300);
+      host.grab().save(out + QStringLiteral("/%1_%2.png").arg(name, theme));
+      kit::GlassRoute::topRoute(&host)->close();
+      ASSERT_TRUE(run.wait());
+      QTest::qWait(400);
+    };
     {
       Running<std::optional<QStringList>> run(
           showMindMapTagEditDialog(&host, {QStringLiteral("重点"), QStringLiteral("心衰")}, {"重点", "考点", "高频", "浮"}));
@@ -579,30 +588,15 @@ TEST(PanelScreenshots, LightAndDark) {
         co_await showTagsOverviewDialog(h, c);
         co_return true;
       }(&host, map.callbacks()));
-      ASSERT_NE(openRoute(&host), nullptr);
-      QTest::qWait(300);
-      host.grab().save(out + QStringLiteral("/tags_overview_%1.png").arg(theme));
-      kit::GlassRoute::topRoute(&host)->close();
-      ASSERT_TRUE(run.wait());
-      QTest::qWait(400);
+      grabAndClose(run, QStringLiteral("tags_overview"));
     }
     {
       Running<std::optional<QString>> run(showHyperlinkDialog(&host, QStringLiteral("https://example.com")));
-      ASSERT_NE(openRoute(&host), nullptr);
-      QTest::qWait(300);
-      host.grab().save(out + QStringLiteral("/hyperlink_%1.png").arg(theme));
-      kit::GlassRoute::topRoute(&host)->close();
-      ASSERT_TRUE(run.wait());
-      QTest::qWait(400);
+      grabAndClose(run, QStringLiteral("hyperlink"));
     }
     {
       Running<std::optional<QString>> run(showTextNoteDialog(&host, QStringLiteral("心衰的**代偿机制**")));
-      ASSERT_NE(openRoute(&host), nullptr);
-      QTest::qWait(300);
-      host.grab().save(out + QStringLiteral("/text_note_%1.png").arg(theme));
-      kit::GlassRoute::topRoute(&host)->close();
-      ASSERT_TRUE(run.wait());
-      QTest::qWait(400);
+      grabAndClose(run, QStringLiteral("text_note"));
     }
     test::LiteralEngine engine;
     RavelNode root(QStringLiteral("r"), QStringLiteral("心力衰竭 heart failure"));
