@@ -74,14 +74,20 @@ void Engine::reportException(CrashLog::Source source, std::exception_ptr error) 
   reportUncaught(source, describeException(error), base::lastThrowStackTrace());
 }
 
-void Engine::addEmergencyFlush(std::function<base::Task<>()> flush) { flushes_.push_back(std::move(flush)); }
+void Engine::addEmergencyFlush(std::function<base::Task<>()> flush, FlushStage stage) {
+  flushes_.emplace_back(stage, std::move(flush));
+}
 
 base::Task<> Engine::emergencyFlushAll() {
-  for (const auto& flush : flushes_) {
-    try {
-      co_await flush();
-    } catch (...) {
-      base::logLine(QStringLiteral("[Engine] 紧急保存失败: ") + describeException(std::current_exception()));
+  const auto all = flushes_;  // an area may add one while these run
+  for (const FlushStage stage : {FlushStage::documents, FlushStage::afterDocuments}) {
+    for (const auto& [when, flush] : all) {
+      if (when != stage) continue;
+      try {
+        co_await flush();
+      } catch (...) {
+        base::logLine(QStringLiteral("[Engine] 紧急保存失败: ") + describeException(std::current_exception()));
+      }
     }
   }
 }

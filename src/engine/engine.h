@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace hz::platform { class PreferenceStore; }
@@ -62,8 +63,10 @@ class Engine : public QObject {
   void reportUncaught(CrashLog::Source source, const QString& errorText, const QStringList& trace);
   void reportException(CrashLog::Source source, std::exception_ptr error);
 
+  // When a flush runs: documents first, then what follows from their saves (uploads).
+  enum class FlushStage { documents, afterDocuments };
   // Drafts of open editors reach disk; areas add their flush here.
-  void addEmergencyFlush(std::function<base::Task<>()> flush);
+  void addEmergencyFlush(std::function<base::Task<>()> flush, FlushStage stage = FlushStage::documents);
   base::Task<> emergencyFlushAll();
 
   // Called by the window's root on every lifecycle change; areas listen to the signal.
@@ -78,7 +81,7 @@ class Engine : public QObject {
   LaunchInfo launch_;
   std::unique_ptr<channel::BinaryMessenger> messenger_;
   StartupSteps startup_;
-  std::vector<std::function<base::Task<>()>> flushes_;
+  std::vector<std::pair<FlushStage, std::function<base::Task<>()>>> flushes_;
   bool started_ = false;
   bool crashHooks_ = false;
   // Before the services: pending work is destroyed while what it uses still exists.

@@ -248,6 +248,9 @@ TEST_F(LifecycleFixture, CloudPurgeFailsUntilTheFoldersAreProvedEmpty) {
   for (int i = 0; i < 103; ++i) upload(QStringLiteral("user_data"), QStringLiteral("%1/notes/n%2.json").arg(uid).arg(i));
   upload(QStringLiteral("user_data"), uid + QStringLiteral("/quiz/deep/q.json"));
   upload(QStringLiteral("avatars"), uid + QStringLiteral("/1.png"));
+  // A map picture: the client removes it itself, whatever the backend does with the user.
+  const QString picture = uid + QStringLiteral("/mindmap_1_ab.png");
+  upload(QStringLiteral("mindmap_images"), picture);
   const QString stubborn = uid + QStringLiteral("/quiz/deep/q.json");
 
   struct Case {
@@ -272,11 +275,14 @@ TEST_F(LifecycleFixture, CloudPurgeFailsUntilTheFoldersAreProvedEmpty) {
     }
     // Nothing after the failing bucket was touched.
     EXPECT_EQ(test::awaitTask(client.storage(QStringLiteral("avatars")).list(uid)).size(), 1u);
+    EXPECT_EQ(test::awaitTask(client.storage(QStringLiteral("mindmap_images")).list(uid)).size(), 1u);
   }
 
   const QStringList removed = test::awaitTask(cloud.purgeUserCloudStorage(uid));
-  EXPECT_EQ(removed.size(), 2) << "the first failed run already removed the other files";
+  EXPECT_EQ(removed.size(), 3) << "the first failed run already removed the other files";
   EXPECT_TRUE(removed.contains(stubborn));
+  EXPECT_TRUE(removed.contains(picture));
+  EXPECT_TRUE(test::awaitTask(client.storage(QStringLiteral("mindmap_images")).list(uid)).empty());
   for (const QString& bucket : UserCloudStorageCleanupService::buckets())
     EXPECT_TRUE(test::awaitTask(client.storage(bucket).list(uid)).empty()) << bucket.toStdString();
 }

@@ -458,3 +458,19 @@ TEST(EditorFavorite, ToggleWithAndWithoutTheOpener) {
 }
 
 }  // namespace
+
+// The recovery service asks every open editor to save whenever the window goes to the
+// background or quits: only a document that differs from what the store holds is stored
+// (and so uploaded) again; text still in a topic is brought into the document first.
+TEST_F(EditorSaveSessionTest, TheRecoverySaveStoresOnlyWhatChanged) {
+  EXPECT_TRUE(awaitTask(session->saveAsAutosave()));
+  EXPECT_TRUE(page.stored.empty());
+  EXPECT_EQ(page.flushedKeeping, 1);
+
+  page.edit();
+  EXPECT_TRUE(awaitTask(session->saveAsAutosave()));
+  ASSERT_EQ(page.stored.size(), 1u);
+  EXPECT_EQ(page.stored[0], page.text);
+  EXPECT_TRUE(awaitTask(session->saveAsAutosave()));
+  EXPECT_EQ(page.stored.size(), 1u);
+}

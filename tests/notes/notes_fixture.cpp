@@ -16,6 +16,7 @@
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QUrlQuery>
 
 namespace hz::test {
@@ -160,9 +161,10 @@ NotesFixture::NotesFixture() { build(std::nullopt); }
 NotesFixture::NotesFixture(RealBackend backend) { build(backend); }
 
 void NotesFixture::build(std::optional<RealBackend> backend) {
+  const QDir root(backend && !backend->folder.isEmpty() ? backend->folder : dir.path());
   engine::Process::Options o;
-  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
-  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+  o.preferenceStorePath = root.filePath(QStringLiteral("prefs.sqlite"));
+  o.crashLogPath = root.filePath(QStringLiteral("crash.txt"));
   process_ = std::make_unique<engine::Process>(o);
   engine_ = std::make_unique<engine::Engine>(*process_, engine::parseLaunchArguments({}),
                                             std::make_unique<ForwardMessenger>(pair_.second()));
@@ -175,8 +177,8 @@ void NotesFixture::build(std::optional<RealBackend> backend) {
   net.clientOptions.autoRefresh = false;
   app::wireNet(*engine_, net);
   accounts::AccountsOverrides accounts;
-  accounts.databasesDir = dir.filePath(QStringLiteral("db"));
-  accounts.avatarDir = dir.filePath(QStringLiteral("avatars"));
+  accounts.databasesDir = root.filePath(QStringLiteral("db"));
+  accounts.avatarDir = root.filePath(QStringLiteral("avatars"));
   accounts::registerCore(*engine_, accounts);
   notes::NotesOverrides n;
   n.network = network;
@@ -185,8 +187,8 @@ void NotesFixture::build(std::optional<RealBackend> backend) {
     network->resolverReachable = false;
     n.reachability = notes::ReachabilityTargets{QString(), QString(), backend->config.baseUrl};
   }
-  n.appDataDir = dir.filePath(QStringLiteral("data"));
-  n.documentsDir = dir.filePath(QStringLiteral("docs"));
+  n.appDataDir = root.filePath(QStringLiteral("data"));
+  n.documentsDir = root.filePath(QStringLiteral("docs"));
   notes::registerCore(*engine_, n);
   bool ready = false;
   QObject::connect(engine_.get(), &engine::Engine::ready, [&ready] { ready = true; });

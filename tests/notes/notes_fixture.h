@@ -97,6 +97,9 @@ class NotesFixture {
   // check ending in a HEAD on that backend.
   struct RealBackend {
     net::BackendConfig config;
+    // The computer's folder (preferences, databases, drafts), kept by the test so that a
+    // later fixture starts on it as the application starts again; empty: a fresh one.
+    QString folder;
   };
   NotesFixture();
   explicit NotesFixture(RealBackend backend);

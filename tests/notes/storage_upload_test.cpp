@@ -7,6 +7,8 @@
 #include "support/await_task.h"
 #include "support/test_env.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace hz::notes;
@@ -186,4 +188,32 @@ TEST_F(Uploads, AConflictAnsweredAfterASignOutLeavesTheNextAccountAlone) {
   hz::test::waitUntil([] { return false; }, 100);  // let a late write-back happen, if one would
   EXPECT_TRUE(awaitTask(s().getAllLocalContentMeta()).empty());  // no copy under the guest
   EXPECT_TRUE(notices.isEmpty());
+}
+
+// Quitting waits for the uploads under way, so the etag the cloud answered is stored and the
+// next start does not send a stale one; an upload that hangs holds the quit only so long.
+TEST_F(Uploads, QuittingWaitsForUploadsUnderWayButNotForEver) {
+  struct Case {
+    const char* name;
+    int delayMs;
+    bool syncedAfterQuit;
+  };
+  const Case cases[] = {{"answered in time", 300, true}, {"hanging", 8000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString node = QString::fromLatin1(c.name);
+    f.transport->delayMs = c.delayMs;
+    save(node, "last words");
+    EXPECT_GT(s().uploadsUnderWay(), 0);
+    QElapsedTimer quitting;
+    quitting.start();
+    awaitTask(f.engine().emergencyFlushAll());
+    EXPECT_LT(quitting.elapsed(), 5000);
+    EXPECT_EQ(synced(node), c.syncedAfterQuit);
+    if (c.syncedAfterQuit) {
+      EXPECT_EQ(s().uploadsUnderWay(), 0);
+      EXPECT_EQ(local("B", "", node)["cloud_etag"], hz::base::toStd(f.api.get("B", "", node)->etag));
+    }
+    ASSERT_TRUE(waitUntil([&] { return s().uploadsUnderWay() == 0; }, 15000));
+  }
 }

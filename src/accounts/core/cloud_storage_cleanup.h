@@ -62,7 +62,10 @@ class UserCloudStorageCleanupService {
 
   explicit UserCloudStorageCleanupService(Resolver resolve) : resolve_(std::move(resolve)) {}
 
-  static QStringList buckets() { return {QStringLiteral("user_data"), QStringLiteral("avatars")}; }
+  // The map pictures go too: a backend need not remove a deleted user's objects itself.
+  static QStringList buckets() {
+    return {QStringLiteral("user_data"), QStringLiteral("avatars"), QStringLiteral("mindmap_images")};
+  }
   // The paths of every object removed; an empty id does nothing. Throws
   // StorageCleanupException; a bucket after a failing one is not touched.
   base::Task<QStringList> purgeUserCloudStorage(QString userId);

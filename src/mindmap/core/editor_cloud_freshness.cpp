@@ -67,7 +67,7 @@ void EditorCloudFreshness::toast(const QString& text, kit::ToastKind kind) const
 }
 
 void EditorCloudFreshness::start() {
-  if (openKey_ || !services_.store || book().trimmed().isEmpty() || params_.isNewGeneratedPreview) return;
+  if (openKey_ || !services_.store || !isNote() || params_.isNewGeneratedPreview) return;
   const QString key = services_.store->generateKey(book(), chapter(), nodeTitle());
   openKey_ = key;
   services_.store->markOpenInEditor(key);
@@ -90,7 +90,7 @@ QStringList EditorCloudFreshness::cloudStatusTitles() const {
 }
 
 bool EditorCloudFreshness::isOwnCloudStatusKey(const QString& key) const {
-  if (book().isEmpty() || !services_.store) return false;
+  if (!isNote() || !services_.store) return false;
   for (const QString& t : cloudStatusTitles())
     if (services_.store->generateKey(book(), chapter(), t) == key) return true;
   return false;
@@ -98,7 +98,7 @@ bool EditorCloudFreshness::isOwnCloudStatusKey(const QString& key) const {
 
 void EditorCloudFreshness::onSyncEvent(const notes::SyncEvent& event) {
   if (host_.currentScope && host_.currentScope() != params_.backupScope) return;
-  if (event.bookTitle != book()) return;
+  if (!isNote() || event.bookTitle != book()) return;
   const QString bar = host_.appBarTitle ? host_.appBarTitle() : QString();
   if (event.nodeTitle != nodeTitle() && event.nodeTitle != bar) return;
   switch (event.type) {
@@ -110,7 +110,7 @@ void EditorCloudFreshness::onSyncEvent(const notes::SyncEvent& event) {
 
 base::Task<> EditorCloudFreshness::restoreCloudSaveStatus() {
   const QString content = save_.hasSavedThisSession() ? save_.lastSavedContent() : params_.openedContent;
-  if (params_.isLocalFile || book().isEmpty() || content.isEmpty() || !services_.store) co_return;
+  if (params_.isLocalFile || !isNote() || content.isEmpty() || !services_.store) co_return;
   const int revision = save_.editRevision();
   const int request = ++statusRequestId_;
   const std::shared_ptr<bool> alive = alive_;

@@ -117,6 +117,9 @@ class EditorCloudFreshness : public QObject {
   base::Task<CloudCheckOutcome> runCheck(bool fromRemoteNotice);
   QString nodeTitle() const { return params_.nodeTitle ? *params_.nodeTitle : params_.title; }
   QString book() const { return params_.bookTitle.value_or(QString()); }
+  // The page shows a note of the store: its book is given, the empty book included (where
+  // the guide note lives); a blank name is no book.
+  bool isNote() const { return params_.bookTitle && (params_.bookTitle->isEmpty() || !params_.bookTitle->trimmed().isEmpty()); }
   QString chapter() const { return params_.chapterTitle.value_or(QString()); }
   bool shown() const { return !host_.isShown || host_.isShown(); }
   void toast(const QString& text, kit::ToastKind kind) const;

@@ -151,6 +151,9 @@ void EditorSaveSession::deferAutoSave() {
 }
 
 base::Task<bool> EditorSaveSession::saveAsAutosave() {
+  // Text still in a topic's field counts: it is committed first, as the save would.
+  if (!readOnly() && host_.flushPendingText) host_.flushPendingText(false);
+  if (host_.isModified && !host_.isModified()) co_return true;
   co_return (co_await save(true, false)) == SaveOutcome::Saved;
 }
 

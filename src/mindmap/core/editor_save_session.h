@@ -122,7 +122,9 @@ class EditorSaveSession : public QObject {
   // The save. `showToast` governs only the success toast; failures of a manual save are
   // always shown, failures of an autosave only logged.
   base::Task<SaveOutcome> save(bool isAutoSave = false, bool showToast = true);
-  // The save as a flag (the recovery service's save operation).
+  // The save as a flag (the recovery service's save operation). A document equal to what
+  // was last stored is not stored again: every quit or trip to the background would store
+  // and upload an unchanged note anew.
   base::Task<bool> saveAsAutosave();
 
   // (Re)starts the periodic autosave with `seconds`; 0 or less turns it off. A read-only

@@ -188,6 +188,8 @@ base::Task<CloudSyncResult> CloudStorageService::saveContentWithResult(QString b
   }
 }
 
+bool CloudStorageService::canSend() const { return accessToken().has_value() && connectivity_.isOnline(); }
+
 base::Task<bool> CloudStorageService::saveContent(QString book, QString chapter, QString node, Json content) {
   const CloudSyncResult r = co_await saveContentWithResult(book, chapter, node, std::move(content), false);
   co_return r.ok;

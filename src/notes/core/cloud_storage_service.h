@@ -79,6 +79,9 @@ class CloudStorageService {
   base::Task<CloudSyncResult> saveContentWithResult(QString book, QString chapter, QString node, base::Json record,
                                                     bool triggerVectorization,
                                                     std::optional<QString> baseEtag = std::nullopt);
+  // An upload would be sent now: a session, and online. Without, `saveContentWithResult`
+  // answers before it looks at the record.
+  bool canSend() const;
   base::Task<bool> saveContent(QString book, QString chapter, QString node, base::Json content);
   base::Task<std::optional<base::Json>> loadContent(QString book, QString chapter, QString node);
   base::Task<std::optional<ContentWithEtag>> loadContentWithEtag(QString book, QString chapter, QString node,

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace hz::notes {
 
 namespace {
@@ -28,6 +30,7 @@ enum StatementId {
   kCountPending,
   kListBook,
   kDataVersion,
+  kGetMeta,
   kStatementCount
 };
 
@@ -89,6 +92,64 @@ struct Reset {
     sqlite3_clear_bindings(st);
   }
 };
+
+const char* const kGetSql = "SELECT key, book, chapter, node, record FROM notes WHERE key = ?1";
+const char* const kPutSql =
+    "INSERT INTO notes(key, book, chapter, node, updated_at, is_deleted, is_pinned, is_local, has_ravel, valid_map, "
+    "favorite, card_data, quiz_data, sync_status, etag, fingerprint, size, record) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18) "
+    "ON CONFLICT(key) DO UPDATE SET book = excluded.book, chapter = excluded.chapter, node = excluded.node, "
+    "updated_at = excluded.updated_at, is_deleted = excluded.is_deleted, is_pinned = excluded.is_pinned, "
+    "is_local = excluded.is_local, has_ravel = excluded.has_ravel, valid_map = excluded.valid_map, "
+    "favorite = excluded.favorite, card_data = excluded.card_data, quiz_data = excluded.quiz_data, "
+    "sync_status = excluded.sync_status, etag = excluded.etag, "
+    "fingerprint = excluded.fingerprint, size = excluded.size, record = excluded.record";
+
+void bindRow(sqlite3_stmt* st, const QString& key, const NoteAddress& address, const PreparedRow& row) {
+  bindText(st, 1, key);
+  bindText(st, 2, address.bookTitle);
+  bindText(st, 3, address.chapterTitle);
+  bindText(st, 4, address.nodeTitle);
+  if (row.updatedAt) bindText(st, 5, *row.updatedAt);
+  sqlite3_bind_int(st, 6, row.isDeleted);
+  sqlite3_bind_int(st, 7, row.isPinned);
+  sqlite3_bind_int(st, 8, row.isLocal);
+  sqlite3_bind_int(st, 9, row.hasRavel);
+  sqlite3_bind_int(st, 10, row.validMap);
+  sqlite3_bind_int(st, 11, row.favorite);
+  sqlite3_bind_int(st, 12, row.cardData);
+  sqlite3_bind_int(st, 13, row.quizData);
+  sqlite3_bind_int(st, 14, row.pending);
+  if (row.etag) bindText(st, 15, *row.etag);
+  bindText(st, 16, row.fingerprint);
+  sqlite3_bind_int64(st, 17, row.text.size());
+  // The text outlives the step: no copy of a large record.
+  sqlite3_bind_text(st, 18, row.text.constData(), static_cast<int>(row.text.size()), SQLITE_STATIC);
+}
+
+const char* const kMetaColumns =
+    "SELECT key, book, chapter, node, updated_at, is_deleted, is_pinned, is_local, has_ravel, valid_map, favorite, "
+    "card_data, quiz_data, sync_status, etag, fingerprint, size";
+
+NoteMeta readMeta(sqlite3_stmt* st) {
+  NoteMeta m;
+  m.key = columnText(st, 0);
+  m.address = NoteAddress{columnText(st, 1), columnText(st, 2), columnText(st, 3)};
+  m.updatedAt = columnOptText(st, 4);
+  m.isDeleted = sqlite3_column_int(st, 5) != 0;
+  m.isPinned = sqlite3_column_int(st, 6) != 0;
+  m.isLocal = sqlite3_column_int(st, 7) != 0;
+  m.hasRavel = sqlite3_column_int(st, 8) != 0;
+  m.validMap = sqlite3_column_int(st, 9) != 0;
+  m.favorite = sqlite3_column_int(st, 10) != 0;
+  m.cardData = sqlite3_column_int(st, 11) != 0;
+  m.quizData = sqlite3_column_int(st, 12) != 0;
+  m.pending = sqlite3_column_int(st, 13) == 1;
+  m.etag = columnOptText(st, 14);
+  m.fingerprint = columnText(st, 15);
+  m.size = sqlite3_column_int64(st, 16);
+  return m;
+}
 
 StoredNote readStored(sqlite3_stmt* st) {
   // Columns: key, book, chapter, node, record.
@@ -194,7 +255,7 @@ sqlite3_stmt* NoteDatabase::statement(int id, const char* sql) {
 }
 
 std::optional<StoredNote> NoteDatabase::get(const QString& key) {
-  sqlite3_stmt* st = statement(kGet, "SELECT key, book, chapter, node, record FROM notes WHERE key = ?1");
+  sqlite3_stmt* st = statement(kGet, kGetSql);
   Reset reset{st};
   bindText(st, 1, key);
   const int rc = sqlite3_step(st);
@@ -229,37 +290,9 @@ void NoteDatabase::put(const QString& key, const NoteAddress& address, const Jso
 }
 
 void NoteDatabase::putPrepared(const QString& key, const NoteAddress& address, const PreparedRow& row) {
-  sqlite3_stmt* st = statement(
-      kPut,
-      "INSERT INTO notes(key, book, chapter, node, updated_at, is_deleted, is_pinned, is_local, has_ravel, valid_map, "
-      "favorite, card_data, quiz_data, sync_status, etag, fingerprint, size, record) "
-      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18) "
-      "ON CONFLICT(key) DO UPDATE SET book = excluded.book, chapter = excluded.chapter, node = excluded.node, "
-      "updated_at = excluded.updated_at, is_deleted = excluded.is_deleted, is_pinned = excluded.is_pinned, "
-      "is_local = excluded.is_local, has_ravel = excluded.has_ravel, valid_map = excluded.valid_map, "
-      "favorite = excluded.favorite, card_data = excluded.card_data, quiz_data = excluded.quiz_data, "
-      "sync_status = excluded.sync_status, etag = excluded.etag, "
-      "fingerprint = excluded.fingerprint, size = excluded.size, record = excluded.record");
+  sqlite3_stmt* st = statement(kPut, kPutSql);
   Reset reset{st};
-  bindText(st, 1, key);
-  bindText(st, 2, address.bookTitle);
-  bindText(st, 3, address.chapterTitle);
-  bindText(st, 4, address.nodeTitle);
-  if (row.updatedAt) bindText(st, 5, *row.updatedAt);
-  sqlite3_bind_int(st, 6, row.isDeleted);
-  sqlite3_bind_int(st, 7, row.isPinned);
-  sqlite3_bind_int(st, 8, row.isLocal);
-  sqlite3_bind_int(st, 9, row.hasRavel);
-  sqlite3_bind_int(st, 10, row.validMap);
-  sqlite3_bind_int(st, 11, row.favorite);
-  sqlite3_bind_int(st, 12, row.cardData);
-  sqlite3_bind_int(st, 13, row.quizData);
-  sqlite3_bind_int(st, 14, row.pending);
-  if (row.etag) bindText(st, 15, *row.etag);
-  bindText(st, 16, row.fingerprint);
-  sqlite3_bind_int64(st, 17, row.text.size());
-  // The text outlives the step: no copy of a large record.
-  sqlite3_bind_text(st, 18, row.text.constData(), static_cast<int>(row.text.size()), SQLITE_STATIC);
+  bindRow(st, key, address, row);
   if (sqlite3_step(st) != SQLITE_DONE) fail("write");
   ++ownWrites_;
 }
@@ -295,33 +328,22 @@ std::vector<QString> NoteDatabase::keysWithPrefix(const QString& prefix) {
   return out;
 }
 
+std::optional<NoteMeta> NoteDatabase::getMeta(const QString& key) {
+  sqlite3_stmt* st = statement(kGetMeta, (std::string(kMetaColumns) + " FROM notes WHERE key = ?1").c_str());
+  Reset reset{st};
+  bindText(st, 1, key);
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) return readMeta(st);
+  if (rc != SQLITE_DONE) fail("read");
+  return std::nullopt;
+}
+
 std::vector<NoteMeta> NoteDatabase::listMeta() {
-  sqlite3_stmt* st = statement(kListMeta,
-                               "SELECT key, book, chapter, node, updated_at, is_deleted, is_pinned, is_local, "
-                               "has_ravel, valid_map, favorite, card_data, quiz_data, sync_status, etag, fingerprint, size "
-                               "FROM notes ORDER BY id");
+  sqlite3_stmt* st = statement(kListMeta, (std::string(kMetaColumns) + " FROM notes ORDER BY id").c_str());
   Reset reset{st};
   std::vector<NoteMeta> out;
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    NoteMeta m;
-    m.key = columnText(st, 0);
-    m.address = NoteAddress{columnText(st, 1), columnText(st, 2), columnText(st, 3)};
-    m.updatedAt = columnOptText(st, 4);
-    m.isDeleted = sqlite3_column_int(st, 5) != 0;
-    m.isPinned = sqlite3_column_int(st, 6) != 0;
-    m.isLocal = sqlite3_column_int(st, 7) != 0;
-    m.hasRavel = sqlite3_column_int(st, 8) != 0;
-    m.validMap = sqlite3_column_int(st, 9) != 0;
-    m.favorite = sqlite3_column_int(st, 10) != 0;
-    m.cardData = sqlite3_column_int(st, 11) != 0;
-    m.quizData = sqlite3_column_int(st, 12) != 0;
-    m.pending = sqlite3_column_int(st, 13) == 1;
-    m.etag = columnOptText(st, 14);
-    m.fingerprint = columnText(st, 15);
-    m.size = sqlite3_column_int64(st, 16);
-    out.push_back(std::move(m));
-  }
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(readMeta(st));
   if (rc != SQLITE_DONE) fail("list");
   return out;
 }
@@ -400,6 +422,94 @@ void NoteDatabase::transaction(const std::function<void()>& fn, bool durable) {
     sqlite3_free(err);
     throw;
   }
+}
+
+QString NoteDatabase::openFile() {
+  handle();
+  return pathFor(openScope_);
+}
+
+namespace {
+
+// A connection of a worker job: opened on the job's thread, closed before it returns.
+class JobConnection {
+ public:
+  explicit JobConnection(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    try {
+      if (sqlite3_open_v2(native.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        fail("open");
+      sqlite3_busy_timeout(db_, 5000);
+      exec("PRAGMA synchronous=FULL");
+    } catch (...) {
+      sqlite3_close(db_);
+      throw;
+    }
+  }
+  ~JobConnection() {
+    for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
+    sqlite3_close(db_);
+  }
+  JobConnection(const JobConnection&) = delete;
+  JobConnection& operator=(const JobConnection&) = delete;
+
+  sqlite3_stmt* prepare(const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) fail("prepare");
+    statements_.push_back(st);
+    return st;
+  }
+  void exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
+  }
+  std::optional<StoredNote> get(const QString& key) {
+    sqlite3_stmt* st = prepare(kGetSql);
+    Reset reset{st};
+    bindText(st, 1, key);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) return readStored(st);
+    if (rc != SQLITE_DONE) fail("read");
+    return std::nullopt;
+  }
+  void rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+  [[noreturn]] void fail(const char* what) {
+    const std::string error = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    throw NoteDbError(std::string(what) + ": " + error);
+  }
+  sqlite3* db() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::vector<sqlite3_stmt*> statements_;
+};
+
+}  // namespace
+
+std::optional<StoredNote> NoteDatabase::readOnce(const QString& path, const QString& key) {
+  JobConnection c(path);
+  return c.get(key);
+}
+
+bool NoteDatabase::putIfUnchanged(const QString& path, const QString& key, const NoteAddress& address,
+                                  const PreparedRow& row, const std::optional<QByteArray>& expected) {
+  JobConnection c(path);
+  c.exec("BEGIN IMMEDIATE");
+  try {
+    const auto now = c.get(key);
+    if (now.has_value() != expected.has_value() || (now && now->recordText != *expected)) {
+      c.rollback();
+      return false;
+    }
+    sqlite3_stmt* st = c.prepare(kPutSql);
+    Reset reset{st};
+    bindRow(st, key, address, row);
+    if (sqlite3_step(st) != SQLITE_DONE) c.fail("write");
+    c.exec("COMMIT");
+  } catch (...) {
+    c.rollback();
+    throw;
+  }
+  return true;
 }
 
 NoteDatabase::ChangeStamp NoteDatabase::changeStamp() {

@@ -89,6 +89,8 @@ class NoteDatabase {
   QString pathFor(const QString& scope) const;
 
   std::optional<StoredNote> get(const QString& key);
+  // The metadata of one note, without reading its record.
+  std::optional<NoteMeta> getMeta(const QString& key);
   // Stores the record under `key` (keeping its place in the key order when it exists).
   void put(const QString& key, const NoteAddress& address, const Json& record);
   void putPrepared(const QString& key, const NoteAddress& address, const PreparedRow& row);
@@ -121,6 +123,18 @@ class NoteDatabase {
     friend bool operator==(const ChangeStamp&, const ChangeStamp&) = default;
   };
   ChangeStamp changeStamp();
+
+  // The file of the current scope, opened (and made) when it is not open yet.
+  QString openFile();
+
+  // One-result jobs on a worker thread reach the file through a connection of their own,
+  // opened and closed inside the job: the store's connection never leaves its thread. The
+  // file must exist (`openFile`).
+  static std::optional<StoredNote> readOnce(const QString& path, const QString& key);
+  // Writes the row only when the key still holds `expected` (absent: no row), in one
+  // durable transaction; false when another write landed meanwhile.
+  static bool putIfUnchanged(const QString& path, const QString& key, const NoteAddress& address,
+                             const PreparedRow& row, const std::optional<QByteArray>& expected);
 
   // Closes the open file, if any; the next call opens the file of the scope then in force.
   void close();

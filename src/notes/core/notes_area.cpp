@@ -84,6 +84,11 @@ std::function<T*()> lookup(engine::Engine& e) {
   return [engine]() { return engine->find<T>(); };
 }
 
+// How long quitting waits for uploads still under way; what is left stays pending.
+constexpr int kExitUploadLimitMs = 3000;
+
+base::Task<> finishUploadsBeforeExit(StorageService* store) { co_await store->finishUploads(kExitUploadLimitMs); }
+
 }  // namespace
 
 void registerCore(engine::Engine& engine, NotesOverrides overrides) {
@@ -175,6 +180,10 @@ void registerCore(engine::Engine& engine, NotesOverrides overrides) {
     e->spawn(e->get<DocumentRecoveryService>().handleLifecycleChange(state));
   });
   engine.addEmergencyFlush([e]() { return e->get<DocumentRecoveryService>().emergencyFlushAll(true); });
+  // After the editors' saves: their uploads end (and store the etag the cloud answered)
+  // before the process does, or the next start would send a stale base etag.
+  engine.addEmergencyFlush([e]() { return finishUploadsBeforeExit(&e->get<StorageService>()); },
+                           engine::Engine::FlushStage::afterDocuments);
 
   auto& hooks = engine.get<accounts::AccountHooks>();
   hooks.addAccountSwitchHook([e]() -> base::Task<> {

@@ -207,56 +207,70 @@ base::Task<> StorageService::mergeSaveContent(QString book, QString chapter, QSt
   auto shared = std::make_shared<const NotePatch>(std::move(patch));
   // Saves of one note are written in the order they were made.
   KeyedTurns::Turn turn = co_await saveTurns_.wait(key);
+  QString path;
+  try {
+    path = db_.openFile();
+  } catch (const std::exception& e) {
+    base::logLine(kTag, QStringLiteral("读取本地笔记失败: ") + QString::fromUtf8(e.what()));
+    throw NoteWriteError();
+  }
   std::optional<Json> previous;
   for (;;) {
-    std::optional<QByteArray> storedText;
-    NoteDatabase::ChangeStamp readAt;
-    try {
-      readAt = db_.changeStamp();
-      const auto stored = db_.get(key);
-      checkAddress(key, address, stored);
-      if (stored) storedText = stored->recordText;
-    } catch (const NoteKeyConflictError&) {
-      throw;
-    } catch (const std::exception& e) {
-      base::logLine(kTag, QStringLiteral("读取本地笔记失败: ") + QString::fromUtf8(e.what()));
-      throw NoteWriteError();
-    }
-    // Parsing, merging, dumping and hashing a large record is done off the UI thread; the
-    // connection stays on its own thread.
-    QFuture<std::optional<MergedRecord>> merging = QtConcurrent::run([shared, storedText, address, updatedAt] {
-      std::optional<MergedRecord> r;
+    // Reading, parsing, merging, dumping and hashing a large record, and its commit, run
+    // in one-result jobs, each through a connection of its own: the store's connection
+    // stays on this thread, and the UI thread only waits.
+    struct Read {
+      std::optional<StoredNote> stored;
+      std::optional<MergedRecord> merged;
+      QString error;
+    };
+    QFuture<Read> reading = QtConcurrent::run([path, key, shared, address, updatedAt] {
+      Read r;
       try {
-        r = mergeRecord(*shared, storedText, address, updatedAt);
-      } catch (const std::exception&) {
+        r.stored = NoteDatabase::readOnce(path, key);
+        std::optional<QByteArray> text;
+        if (r.stored) text = r.stored->recordText;
+        r.merged = mergeRecord(*shared, text, address, updatedAt);
+      } catch (const std::exception& e) {
+        r.error = QString::fromUtf8(e.what());
       }
       return r;
     });
-    std::optional<MergedRecord> merged = co_await base::waitFor(std::move(merging));
-    if (!merged) throw NoteWriteError();
+    Read read = co_await base::waitFor(std::move(reading));
+    if (!read.merged) {
+      base::logLine(kTag, QStringLiteral("读取本地笔记失败: ") + read.error);
+      throw NoteWriteError();
+    }
+    checkAddress(key, address, read.stored);
     // The account changed meanwhile: nothing is written into the next account's notes.
     if (scope != currentScope()) {
       base::logLine(kTag, QStringLiteral("账号已切换，未写入: ") + key);
       throw NoteWriteError();
     }
-    bool written = false;
-    try {
-      db_.transaction([&] {
-        // Another write of this note (an upload's write-back, another window) landed
-        // meanwhile: merge again. The text is compared only when the file changed at all.
-        if (!(db_.changeStamp() == readAt)) {
-          const auto now = db_.get(key);
-          if (now.has_value() != storedText.has_value() || (now && now->recordText != *storedText)) return;
-        }
-        db_.putPrepared(key, address, merged->row);
-        written = true;
-      });
-    } catch (const std::exception& e) {
-      base::logLine(kTag, QStringLiteral("写入本地笔记失败: ") + QString::fromUtf8(e.what()));
+    std::optional<QByteArray> expected;
+    if (read.stored) expected = read.stored->recordText;
+    // Another write of this note (an upload's write-back, another window) that landed
+    // meanwhile is merged with again, never overwritten.
+    struct Write {
+      bool written = false;
+      QString error;
+    };
+    QFuture<Write> writing = QtConcurrent::run([path, key, address, row = read.merged->row, expected] {
+      Write w;
+      try {
+        w.written = NoteDatabase::putIfUnchanged(path, key, address, row, expected);
+      } catch (const std::exception& e) {
+        w.error = QString::fromUtf8(e.what());
+      }
+      return w;
+    });
+    const Write outcome = co_await base::waitFor(std::move(writing));
+    if (!outcome.error.isEmpty()) {
+      base::logLine(kTag, QStringLiteral("写入本地笔记失败: ") + outcome.error);
       throw NoteWriteError();
     }
-    if (written) {
-      previous = std::move(merged->previous);
+    if (outcome.written) {
+      previous = std::move(read.merged->previous);
       break;
     }
   }

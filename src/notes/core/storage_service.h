@@ -10,11 +10,13 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace hz::accounts { class AccountScopedDb; }
@@ -158,6 +160,11 @@ class StorageService : public QObject {
                                           std::optional<QString> localKeyOverride = std::nullopt,
                                           bool triggerVectorization = false);
   base::Task<> triggerVectorization(QString book, QString chapter, QString node);
+  // Waits until every upload asked for so far, and every one that their results start, has
+  // ended, but at most `limitMs`. True when none is left. Quitting waits here, so that the
+  // etag the cloud answered is stored before the process ends.
+  base::Task<bool> finishUploads(int limitMs);
+  int uploadsUnderWay() const { return uploadsUnderWay_; }
 
   // ---- Listings (storage_listings.cpp) ----
   base::Task<std::vector<ListingEntry>> getAllLocalContent();
@@ -207,8 +214,24 @@ class StorageService : public QObject {
   void remoteUpdates(const QString& key);
   // A user-facing notice (a conflict copy was made).
   void syncNotices(const QString& text);
+  // No upload is asked for or under way any more.
+  void uploadsSettled();
 
  private:
+  // Counts one upload from the moment it is asked for until it has ended.
+  class UploadMark {
+   public:
+    explicit UploadMark(StorageService* store);
+    UploadMark(UploadMark&& o) noexcept : store_(std::exchange(o.store_, nullptr)) {}
+    UploadMark(const UploadMark&) = delete;
+    UploadMark& operator=(const UploadMark&) = delete;
+    UploadMark& operator=(UploadMark&&) = delete;
+    ~UploadMark();
+
+   private:
+    QPointer<StorageService> store_;
+  };
+
   // Reads, builds and writes a record in one transaction; answers the stored record that
   // was replaced (or none). `build` gets that stored record.
   struct WriteOutcome {
@@ -242,6 +265,7 @@ class StorageService : public QObject {
   QHash<QString, int> openInEditor_;
   KeyedTurns pushChains_;
   KeyedTurns saveTurns_;
+  int uploadsUnderWay_ = 0;
   base::AsyncScope work_;  // last: uploads end before what they use
 };
 

@@ -4,6 +4,9 @@
 #include "base/log.h"
 #include "notes/core/storage_service.h"
 
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace hz::notes {
 
 namespace {
@@ -12,10 +15,37 @@ const QString kTag = QStringLiteral("StorageService");
 
 QString where(const QString& book, const QString& node) { return book + QLatin1Char('/') + node; }
 
+// Records from this size on are read and parsed for an upload in a one-result job.
+constexpr qint64 kParseOnWorkerFrom = 256 * 1024;
+
 }  // namespace
 
+StorageService::UploadMark::UploadMark(StorageService* store) : store_(store) { ++store->uploadsUnderWay_; }
+
+StorageService::UploadMark::~UploadMark() {
+  if (!store_ || --store_->uploadsUnderWay_ > 0) return;
+  // Waiters resume from the event loop, never inside the frame that ends the upload.
+  QTimer::singleShot(0, store_.data(), [s = store_] {
+    if (s && s->uploadsUnderWay_ == 0) Q_EMIT s->uploadsSettled();
+  });
+}
+
+base::Task<bool> StorageService::finishUploads(int limitMs) {
+  if (uploadsUnderWay_ == 0) co_return true;
+  std::vector<base::Task<>> wait;
+  wait.push_back([](StorageService* self) -> base::Task<> {
+    while (self->uploadsUnderWay_ > 0)
+      co_await base::nextSignal(self, &StorageService::uploadsSettled, [self] { return self->uploadsUnderWay_ == 0; });
+  }(this));
+  const bool done = co_await runAllWithin(work_, std::move(wait), limitMs);
+  if (!done)
+    base::logLine(kTag, QStringLiteral("仍有 %1 个上传未完成，保持待同步，下次启动时补传").arg(uploadsUnderWay_));
+  co_return done;
+}
+
 void StorageService::triggerImmediateSync(QString book, QString chapter, QString node, bool triggerVectorization) {
-  work_.spawn([](StorageService* self, QString b, QString c, QString n, bool v) -> base::Task<> {
+  UploadMark mark(this);
+  work_.spawn([](StorageService* self, QString b, QString c, QString n, bool v, UploadMark) -> base::Task<> {
     // From the next turn of the loop: saves made in one go are sent as one upload.
     co_await base::sleepFor(std::chrono::milliseconds(0));
     try {
@@ -28,13 +58,14 @@ void StorageService::triggerImmediateSync(QString book, QString chapter, QString
       base::logLine(kTag, QStringLiteral("上传异常《") + n + QStringLiteral("》: ") + QString::fromUtf8(e.what()) +
                               QStringLiteral("，已保存在本地，保持待同步"));
     }
-  }(this, book, chapter, node, triggerVectorization));
+  }(this, book, chapter, node, triggerVectorization, std::move(mark)));
 }
 
 base::Task<CloudSyncResult> StorageService::pushToCloud(QString book, QString chapter, QString node,
                                                         std::optional<QString> localKeyOverride,
                                                         bool triggerVectorization) {
   const QString key = localKeyOverride ? *localKeyOverride : generateKey(book, chapter, node);
+  const UploadMark mark(this);
   // Every earlier upload of this key ends first, whatever its outcome.
   KeyedTurns::Turn turn = co_await pushChains_.wait(key);
   co_return co_await pushOnce(book, chapter, node, 1, key, triggerVectorization);
@@ -42,15 +73,46 @@ base::Task<CloudSyncResult> StorageService::pushToCloud(QString book, QString ch
 
 base::Task<CloudSyncResult> StorageService::pushOnce(QString book, QString chapter, QString node, int retries,
                                                      QString key, bool triggerVectorization) {
-  const std::optional<StoredNote> stored = db_.get(key);
-  const std::optional<Json> local = stored ? stored->record() : std::nullopt;
-  if (!local) co_return CloudSyncResult::failure(QStringLiteral("本地数据持久化异常"));
-  if (!isPending(*local)) co_return CloudSyncResult::success(memberText(*local, "cloud_etag"));
+  // The columns tell whether there is anything to send; the record itself is read and
+  // parsed only for a real upload, in a one-result job through a connection of the job's
+  // own, so a large map costs the UI thread nothing here.
+  const std::optional<NoteMeta> meta = db_.getMeta(key);
+  if (!meta) co_return CloudSyncResult::failure(QStringLiteral("本地数据持久化异常"));
+  if (!meta->pending) co_return CloudSyncResult::success(meta->etag);
   // The cloud copy lives at the address the note is stored under (a note found through the
   // other form of the default chapter included).
-  book = stored->address.bookTitle;
-  chapter = stored->address.chapterTitle;
-  node = stored->address.nodeTitle;
+  book = meta->address.bookTitle;
+  chapter = meta->address.chapterTitle;
+  node = meta->address.nodeTitle;
+  // Nothing would be sent (no session, offline): the upload answers as it is.
+  if (!cloud_.canSend())
+    co_return co_await cloud_.saveContentWithResult(book, chapter, node, Json::object(), triggerVectorization,
+                                                    meta->etag.value_or(QString()));
+
+  struct Read {
+    std::optional<Json> record;
+    QString error;
+  };
+  Read read;
+  if (meta->size < kParseOnWorkerFrom) {
+    // A small record is read at once: a job would cost more than it saves.
+    if (auto stored = db_.get(key)) read.record = stored->record();
+  } else {
+    QFuture<Read> reading = QtConcurrent::run([path = db_.openFile(), key] {
+      Read r;
+      try {
+        if (auto stored = NoteDatabase::readOnce(path, key)) r.record = stored->record();
+      } catch (const std::exception& e) {
+        r.error = QString::fromUtf8(e.what());
+      }
+      return r;
+    });
+    read = co_await base::waitFor(std::move(reading));
+    if (!read.error.isEmpty()) base::logLine(kTag, QStringLiteral("读取待上传笔记失败: ") + read.error);
+  }
+  const std::optional<Json>& local = read.record;
+  if (!local) co_return CloudSyncResult::failure(QStringLiteral("本地数据持久化异常"));
+  if (!isPending(*local)) co_return CloudSyncResult::success(memberText(*local, "cloud_etag"));
 
   const QString scope = currentScope();
   const CloudSyncResult r = co_await cloud_.saveContentWithResult(
