@@ -13,6 +13,7 @@
 #include "mindmap/ui/zoom_bar.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
@@ -222,6 +223,10 @@ TEST_F(EditPage, NewTopicsAndToastsStayClearOfTheZoomBar) {
   const QRect barBox(bar->mapTo(toast->parentWidget(), QPoint(0, 0)), bar->size());
   EXPECT_FALSE(toast->cardGeometry().intersects(barBox));
   EXPECT_GT(toast->cardGeometry().width(), 0);
+  if (const QString out = qEnvironmentVariable("HZ_SHOT_DIR"); !out.isEmpty()) {
+    QTest::qWait(300);  // the toast faded in
+    host.grab().save(QDir(out).filePath(QStringLiteral("zoom_bar_clear.png")));
+  }
 }
 
 // The window's menu events reach the same commands as the keys.

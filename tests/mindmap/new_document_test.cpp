@@ -8,6 +8,7 @@
 #include "support/await_task.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -361,6 +362,10 @@ TEST_F(NewDocumentDialogTest, OptionCardsShowTheirWholeDescription) {
   for (BigOptionCard* card : {wizard->wordCard(), wizard->mapCard()}) {
     SCOPED_TRACE(card->title().toStdString());
     EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+  }
+  if (const QString out = qEnvironmentVariable("HZ_SHOT_DIR"); !out.isEmpty()) {
+    QTest::qWait(200);
+    host.grab().save(QDir(out).filePath(QStringLiteral("new_document_wizard.png")));
   }
   hz::kit::GlassRoute::topRoute(&host)->close(std::nullopt);
   ASSERT_TRUE(run.wait());

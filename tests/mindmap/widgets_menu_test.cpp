@@ -5,6 +5,7 @@
 #include "mindmap/ui/mind_map_toolbar_dropdown.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QTest>
@@ -93,6 +94,10 @@ TEST_F(ContextMenuTest, PanelsGrowOnlyForLabelsThatWouldBeCut) {
   ASSERT_EQ(menu->panels().size(), 2);
   EXPECT_GE(menu->panels()[1]->width(), 36 + label.horizontalAdvance(sub) + 12);
   EXPECT_TRUE(QRect(QPoint(0, 0), host.size()).contains(menu->panels()[1]->geometry()));
+  if (const QString out = qEnvironmentVariable("HZ_SHOT_DIR"); !out.isEmpty()) {
+    QTest::qWait(200);
+    host.grab().save(QDir(out).filePath(QStringLiteral("menu_long_labels.png")));
+  }
 }
 
 TEST_F(ContextMenuTest, LeavingAllPanelsClosesSubmenuAfterTheDelay) {
