@@ -40,6 +40,11 @@ class BackupsPageTest : public ::testing::Test {
   QList<QPair<QString, bool>> toasts;
   bool noteStore = true;
   QWidget* lastEditor = nullptr;
+  QList<QPointer<QWidget>> pushed;
+
+  ~BackupsPageTest() override {
+    for (const QPointer<QWidget>& page : pushed) delete page.data();
+  }
 
   void saveVersion(const Json& content) {
     QFuture<MindMapBackupStore::SaveResult> f = backups.save(content, scope);
@@ -62,7 +67,8 @@ class BackupsPageTest : public ::testing::Test {
       lastEditor = new QLabel(QStringLiteral("editor"));
       return lastEditor;
     };
-    d.push = [](QWidget*) {};
+    // The window's navigator would own the pushed page: the test does.
+    d.push = [this](QWidget* page) { pushed << page; };
     d.toast = [this](const QString& t, bool ok) { toasts << qMakePair(t, ok); };
     d.nowMicros = [] { return qint64(1700000000123456); };
     auto page = std::make_unique<MindMapBackupsPage>(std::move(d), &host);

@@ -3,14 +3,17 @@
 // dragged with the mouse. Each change must be one undo step; a read-only page takes none.
 #include "edit_samples.h"
 #include "kit/kit_test_host.h"
+#include "kit/ui/app_toast.h"
 #include "mindmap/core/edit_clipboard.h"
 #include "mindmap/core/edit_numbering.h"
 #include "mindmap/core/mind_map_document.h"
 #include "mindmap/ui/mind_map_context_menu.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
+#include "mindmap/ui/zoom_bar.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
@@ -194,6 +197,36 @@ TEST_F(EditPage, KeysWhileTypingATopic) {
   EXPECT_EQ(canvas()->selectedIds(), QStringList{QStringLiteral("b")});
   page->undo();
   EXPECT_EQ(node(QStringLiteral("b")).children.size(), 1u);
+}
+
+// The zoom bar floats over the bottom of the canvas: a topic added near the bottom edge is
+// brought above it, and the window's toasts rise above it instead of covering it.
+TEST_F(EditPage, NewTopicsAndToastsStayClearOfTheZoomBar) {
+  open();
+  QWidget* bar = canvas()->zoomBar();
+  ASSERT_TRUE(bar && bar->isVisible());
+  ViewTransform v = canvas()->viewTransform();
+  const QRectF card = *canvas()->nodeSceneRect(QStringLiteral("c"));
+  v.ty = canvas()->height() - 30 - card.bottom() * v.s;  // c ends 30 px above the bottom edge
+  canvas()->setViewTransform(v);
+  page->addChild(QStringLiteral("c"));
+  const QString added = canvas()->editingId();
+  ASSERT_FALSE(added.isEmpty());
+  EXPECT_TRUE(waitUntil([&] {
+    const auto r = canvas()->nodeSceneRect(added);
+    return r && canvas()->viewTransform().mapRect(*r).bottom() <= bar->geometry().top();
+  }));
+
+  hz::kit::AppToast::show(page.get(), QStringLiteral("已保存"));
+  hz::kit::ToastCard* toast = hz::kit::ToastHost::of(page.get())->current();
+  ASSERT_NE(toast, nullptr);
+  const QRect barBox(bar->mapTo(toast->parentWidget(), QPoint(0, 0)), bar->size());
+  EXPECT_FALSE(toast->cardGeometry().intersects(barBox));
+  EXPECT_GT(toast->cardGeometry().width(), 0);
+  if (const QString out = qEnvironmentVariable("HZ_SHOT_DIR"); !out.isEmpty()) {
+    QTest::qWait(300);  // the toast faded in
+    host.grab().save(QDir(out).filePath(QStringLiteral("zoom_bar_clear.png")));
+  }
 }
 
 // The window's menu events reach the same commands as the keys.

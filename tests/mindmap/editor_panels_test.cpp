@@ -365,6 +365,44 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
   EXPECT_EQ(f.node("b").text, qs("瓣膜 heart valve"));
 }
 
+// Ctrl+F with topics selected: the keys typed next go into the find field, whatever the
+// search selects meanwhile, and the topics stay as they were. Pressed again while the panel
+// is open, after the canvas took the focus back, it gives the field the keys again.
+TEST(EditorPanelsFind, CtrlFWithTopicsSelectedTypesIntoTheFindField) {
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "after Ctrl+A" : "one topic");
+    PanelsPage f;
+    f.open();
+    MindMapCanvas* canvas = f.page->canvas();
+    canvas->setSelection({qs("b")}, qs("b"));
+    canvas->setFocus();
+    if (all) QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
+    const QByteArray before = f.page->currentText();
+    QTest::keyClick(canvas, Qt::Key_F, Qt::ControlModifier);
+    MindMapFindReplacePanel* panel = f.page->findPanel();
+    ASSERT_NE(panel, nullptr);
+    QLineEdit* field = panel->findField()->edit();
+    // After the first frame the field has the focus and the selected topic's text is searched.
+    ASSERT_TRUE(waitUntil([&] { return !panel->model().matches().empty(); }));
+    QTest::qWait(30);
+    ASSERT_NE(f.host.focusWidget(), nullptr);
+    QTest::keyClicks(f.host.focusWidget(), "xyz");
+    EXPECT_TRUE(field->text().endsWith(QStringLiteral("xyz"))) << field->text().toStdString();
+    EXPECT_TRUE(canvas->editingId().isEmpty());
+    EXPECT_EQ(f.page->currentText(), before);
+
+    // The canvas takes the focus; Ctrl+F hands it back to the field.
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(f.page->findPanel(), panel);
+    ASSERT_TRUE(waitUntil([&] { return f.host.focusWidget() == field; }));
+    QTest::keyClicks(f.host.focusWidget(), "q");
+    EXPECT_TRUE(field->text().endsWith(QStringLiteral("q")));
+    EXPECT_TRUE(canvas->editingId().isEmpty());
+    EXPECT_EQ(f.page->currentText(), before);
+  }
+}
+
 TEST(EditorPanelsFind, TheAiSearchWithoutAModelMatchesTheSynonymsAndMarksTheTopics) {
   PanelsPage f;
   f.open(false, QStringLiteral(R"({"rootNode":{"id":"r","text":"贫血","children":[)"

@@ -387,6 +387,49 @@ TEST(EditorTextToolbar, NearTheTopEdgeItGoesBelowTheLine) {
   EXPECT_EQ(bar->geometry().left(), 8);  // pushed right to the 8 px margin
 }
 
+// An undo replaces the document's topics. The text toolbar and the property pane, also
+// while hidden, keep showing and changing the topics as they now are.
+TEST(EditorTextToolbar, ToolbarAndPaneFollowTheTopicsAcrossAnUndo) {
+  StyledPage s;
+  const QString family = QStringLiteral("Noto Serif CJK SC");
+  s.tap(QStringLiteral("c"));
+  s.page->startEditing(QStringLiteral("c"));
+  NodeTextEditor* editor = s.canvas().editor();
+  ASSERT_TRUE(editor);
+  QTextCursor cursor = editor->textCursor();
+  cursor.setPosition(0);
+  cursor.setPosition(1, QTextCursor::KeepAnchor);
+  editor->setTextCursor(cursor);
+  MindMapFloatingTextToolbar* bar = s.page->floatingTextToolbar();
+  ASSERT_TRUE(bar && bar->isVisible());
+  // With the caret alone the family is the whole topic's.
+  cursor.setPosition(1);
+  editor->setTextCursor(cursor);
+  bar->pickFontFamily(family);
+  EXPECT_EQ(s.node(QStringLiteral("c")).fontFamily, family);
+  s.page->finishEditing();
+  EXPECT_TRUE(bar->isHidden());
+  s.click(s.button(QStringLiteral("属性")));  // the pane goes out of sight
+  ASSERT_FALSE(s.page->propertyPane()->isVisible());
+
+  s.page->undo();
+  ASSERT_EQ(s.node(QStringLiteral("c")).fontFamily, std::nullopt);
+  // A topic typed again: both hear the text field while out of sight.
+  s.page->startEditing(QStringLiteral("c"));
+  ASSERT_TRUE(s.canvas().editor());
+  s.canvas().editor()->insertPlainText(QStringLiteral("壁"));
+  EXPECT_NE(bar->shownFontFamily(), family);
+  s.page->finishEditing();
+  s.page->addChild(QStringLiteral("b"));
+  EXPECT_NE(bar->shownFontFamily(), family);
+
+  s.click(s.button(QStringLiteral("属性")));
+  ASSERT_TRUE(s.page->propertyPane()->isVisible());
+  NodePropertyPanel* panel = s.page->propertyPanel();
+  ASSERT_TRUE(panel->familyBox());
+  EXPECT_NE(panel->familyBox()->value().toString(), family);
+}
+
 // The property pane follows the selection; a change made in it is one undo step.
 TEST(EditorPropertyPane, FollowsTheSelectionAndRecordsOneStep) {
   StyledPage s;
@@ -395,12 +438,12 @@ TEST(EditorPropertyPane, FollowsTheSelectionAndRecordsOneStep) {
   NodePropertyPanel* panel = s.page->propertyPanel();
   // At opening the root is selected and shown.
   EXPECT_TRUE(panel->isVisible());
-  EXPECT_EQ(panel->params().node, &s.node(QStringLiteral("r")));
+  EXPECT_EQ(panel->params().nodeId, QStringLiteral("r"));
   s.tap(QStringLiteral("b"));
   ASSERT_TRUE(panel->isVisible());
-  EXPECT_EQ(panel->params().node, &s.node(QStringLiteral("b")));
+  EXPECT_EQ(panel->params().nodeId, QStringLiteral("b"));
   s.tap(QStringLiteral("c"));
-  ASSERT_EQ(panel->params().node, &s.node(QStringLiteral("c")));
+  ASSERT_EQ(panel->params().nodeId, QStringLiteral("c"));
 
   const int steps = s.page->state().undoCount();
   NodePropertyDropdown* shape = panel->shapeBox();
@@ -415,8 +458,8 @@ TEST(EditorPropertyPane, FollowsTheSelectionAndRecordsOneStep) {
   EXPECT_EQ(s.page->state().undoCount(), steps + 1);
   s.page->undo();
   EXPECT_EQ(s.node(QStringLiteral("c")).shape, std::nullopt);
-  // After the undo the pane is given the topic as it now is.
-  EXPECT_EQ(panel->params().node, &s.node(QStringLiteral("c")));
+  // After the undo the pane reaches the topic as it now is.
+  EXPECT_EQ(panel->params().findNode(QStringLiteral("c")), &s.node(QStringLiteral("c")));
 
   // The row's toggle hides the pane and shows it again.
   s.click(s.button(QStringLiteral("属性")));

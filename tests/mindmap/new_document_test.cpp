@@ -4,9 +4,11 @@
 #include "kit/ui/glass_text_field.h"
 #include "mindmap/core/new_document_rules.h"
 #include "mindmap/ui/new_document_dialogs.h"
+#include "seams/ui/editor_seams.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -223,6 +225,57 @@ TEST_F(NewDocumentDialogTest, WizardWordNoteCreatesTheEmptyFileAndCloudMapsUseTh
   }
 }
 
+// 立即创建 on a Word note opens it in the document editor; while no area provides that editor
+// the user is told so, never nothing.
+TEST_F(NewDocumentDialogTest, ANewWordNoteOpensOrSaysItIsNotAvailableYet) {
+  struct Documents : hz::seams::DocumentEditorSeam {
+    QWidget* createEditor(hz::seams::DocumentEditorParams p) override {
+      opened << p;
+      return new QLabel(p.title);
+    }
+    QList<hz::seams::DocumentEditorParams> opened;
+  };
+  for (const bool editor : {false, true}) {
+    SCOPED_TRACE(editor ? "with a document editor" : "without one");
+    Documents documents;
+    QStringList toasts;
+    std::vector<std::unique_ptr<QWidget>> pushed;
+    WordNoteOpening words;
+    if (editor) words.documents = &documents;
+    words.push = [&pushed](QWidget* page) { pushed.emplace_back(page); };
+    words.toast = [&toasts](const QString& t) { toasts << t; };
+    Running<std::optional<MindMapCreationConfig>> run(askNewMapOrWordNote(&host, services.make(), std::move(words)));
+    NewDocumentWizardDialog* wizard = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      for (auto* w : host.findChildren<NewDocumentWizardDialog*>()) {
+        if (w->step() == NewDocumentWizardDialog::Step::chooseType && w->isVisible()) wizard = w;
+      }
+      return wizard != nullptr && hz::kit::test::routeOpen(hz::kit::GlassRoute::topRoute(&host));
+    }));
+    click(wizard->wordCard());
+    DocPlacePage* page = wizard->wordPage();
+    page->titleField()->setText(QStringLiteral("周报"));
+    page->setLocal(true);
+    auto* create = hz::kit::test::action(page, QStringLiteral("立即创建"));
+    ASSERT_NE(create, nullptr);
+    QTest::mouseClick(create, Qt::LeftButton);
+    ASSERT_TRUE(run.wait());
+    EXPECT_EQ(run.result(), std::nullopt);
+    if (editor) {
+      EXPECT_TRUE(toasts.isEmpty());
+      ASSERT_EQ(documents.opened.size(), 1);
+      EXPECT_EQ(documents.opened[0].title, QStringLiteral("周报"));
+      EXPECT_TRUE(documents.opened[0].filePath.endsWith(QStringLiteral("/周报.docx")));
+      EXPECT_TRUE(documents.opened[0].isLocal);
+      EXPECT_EQ(pushed.size(), 1u);
+    } else {
+      EXPECT_EQ(toasts, QStringList{QStringLiteral("「新建 Word 笔记」暂未开放，敬请期待")});
+      EXPECT_TRUE(pushed.empty());
+    }
+    ASSERT_TRUE(waitUntil([&] { return hz::kit::GlassRoute::topRoute(&host) == nullptr; }));
+  }
+}
+
 TEST_F(NewDocumentDialogTest, ALocalDocumentWaitsForAFolderAndTheChooserRetriesWithoutItsStart) {
   services.directoryFails = true;
   Running<std::optional<MindMapCreationConfig>> run(CreateMindMapDialog::showNewConfig(&host, QString(), services.make()));
@@ -288,6 +341,34 @@ TEST_F(NewDocumentDialogTest, TheInitialFolderStaysOnlyWhenTheFetchedListHasIt) 
     EXPECT_EQ(run.result()->title, QStringLiteral("未命名思维簿"));
     EXPECT_EQ(run.result()->folderName, c.selected);
   }
+}
+
+// A description wider than its card's text column takes a second line instead of being
+// cut; the cards of the dialogs show their descriptions whole.
+TEST_F(NewDocumentDialogTest, OptionCardsShowTheirWholeDescription) {
+  BigOptionCard shortCard(DocGlyph::tree, Qt::blue, QStringLiteral("新建思维导图"), QStringLiteral("空白导图"),
+                          std::nullopt, &host);
+  BigOptionCard longCard(DocGlyph::document, Qt::blue, QStringLiteral("新建 Word 笔记"),
+                         QStringLiteral("空白 Word 笔记 (.docx)，支持公式、表格、手写与行内闪卡，以及更多更多的内容"),
+                         std::nullopt, &host);
+  EXPECT_EQ(shortCard.heightForWidth(400), 76);
+  EXPECT_GT(longCard.heightForWidth(400), 76);
+  EXPECT_EQ(longCard.heightForWidth(2000), 76);
+
+  Running<std::optional<NewDocumentChoice>> run(NewDocumentWizardDialog::show(&host, services.make()));
+  auto* wizard = waitFor<NewDocumentWizardDialog>();
+  ASSERT_NE(wizard, nullptr);
+  // The dialog's layout gives each card the height its description needs.
+  for (BigOptionCard* card : {wizard->wordCard(), wizard->mapCard()}) {
+    SCOPED_TRACE(card->title().toStdString());
+    EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+  }
+  if (const QString out = qEnvironmentVariable("HZ_SHOT_DIR"); !out.isEmpty()) {
+    QTest::qWait(200);
+    host.grab().save(QDir(out).filePath(QStringLiteral("new_document_wizard.png")));
+  }
+  hz::kit::GlassRoute::topRoute(&host)->close(std::nullopt);
+  ASSERT_TRUE(run.wait());
 }
 
 TEST_F(NewDocumentDialogTest, ChoiceDialogsAnswerTheTappedCardOrNothing) {

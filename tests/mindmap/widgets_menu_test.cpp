@@ -1,9 +1,12 @@
 // The context menu and the toolbar drop-down driven as a user would: pointer and keys.
 #include "kit/kit_test_host.h"
+#include "kit/ui/kit_paint.h"
 #include "mindmap/ui/mind_map_context_menu.h"
 #include "mindmap/ui/mind_map_toolbar_dropdown.h"
 #include "support/test_env.h"
 
+#include <QDir>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +71,33 @@ TEST_F(ContextMenuTest, HoverOpensSubmenuAndLeafHoverClosesItAtOnce) {
   hover(0, 0);
   EXPECT_EQ(menu->openPath(), QList<int>{0});
   EXPECT_EQ(menu->panels().size(), 1);
+}
+
+// Panels keep their widths unless a label would be cut: then they grow to show it whole.
+TEST_F(ContextMenuTest, PanelsGrowOnlyForLabelsThatWouldBeCut) {
+  open();
+  EXPECT_EQ(menu->panels()[0]->width(), 212);
+  hover(0, 2);
+  ASSERT_EQ(menu->panels().size(), 2);
+  EXPECT_EQ(menu->panels()[1]->width(), 210);
+  menu->close(std::nullopt);
+
+  const QString longer = QStringLiteral("将当前形状同步至全图所有节点");
+  const QString sub = QStringLiteral("将当前连线形态同步至全图所有节点");
+  menu = showMindMapContextMenu(&host, {leaf(longer, [] {}), parentOf(QStringLiteral("更多"), {leaf(sub, [] {})})},
+                                host.mapToGlobal(QPoint(100, 100)));
+  ASSERT_TRUE(kit::test::routeOpen(menu));
+  const QFontMetricsF label(kit::kitFont(13, 500));
+  // A row shows its label from 36 px in and keeps 12 px at its right end.
+  EXPECT_GE(menu->panels()[0]->width(), 36 + label.horizontalAdvance(longer) + 12);
+  hover(0, 1);
+  ASSERT_EQ(menu->panels().size(), 2);
+  EXPECT_GE(menu->panels()[1]->width(), 36 + label.horizontalAdvance(sub) + 12);
+  EXPECT_TRUE(QRect(QPoint(0, 0), host.size()).contains(menu->panels()[1]->geometry()));
+  if (const QString out = qEnvironmentVariable("HZ_SHOT_DIR"); !out.isEmpty()) {
+    QTest::qWait(200);
+    host.grab().save(QDir(out).filePath(QStringLiteral("menu_long_labels.png")));
+  }
 }
 
 TEST_F(ContextMenuTest, LeavingAllPanelsClosesSubmenuAfterTheDelay) {

@@ -61,7 +61,8 @@ class ToolbarTest : public WidgetsFixture {
 
   FloatingTextToolbarParams params(bool external = false) {
     FloatingTextToolbarParams p;
-    p.node = &node;
+    p.nodeId = node.id;
+    p.findNode = [this](const QString& id) { return id == node.id ? &node : nullptr; };
     p.controller = &controller;
     p.onChanged = [this] { ++changes; };
     p.onCollapsedChanged = [this](bool c) { collapsed << c; };
@@ -305,8 +306,13 @@ class PanelTest : public WidgetsFixture {
 
   NodePropertyPanelParams params(QList<RavelNode*> selected = {}) {
     NodePropertyPanelParams p;
-    p.node = &a;
-    p.selectedNodes = selected;
+    p.nodeId = a.id;
+    for (const RavelNode* n : selected) p.selectedIds << n->id;
+    p.findNode = [this](const QString& id) -> RavelNode* {
+      for (RavelNode* n : {&a, &b, &c})
+        if (n->id == id) return n;
+      return nullptr;
+    };
     p.onChanged = [this] { ++changes; };
     p.onApplyNumbering = [this](const QString& id) { numbering << id; };
     p.preferences = &prefs;
@@ -461,7 +467,7 @@ TEST_F(PanelTest, SizesWidthsAndShownValues) {
 TEST_F(PanelTest, AnnotationTextKeepsItsOwnStyle) {
   a.qeltAnnotations.push_back(base::Json::parse(R"({"id":"q1","type":"kivrel","content":"联想","textColor":4278190335})"));
   auto p = params({&a, &b});
-  p.textAnnotation = &a.qeltAnnotations[0];
+  p.textAnnotation = 0;
   make(p);
   EXPECT_EQ(panel->sizeBox()->displayLabel(), QStringLiteral("15"));
   EXPECT_NE(panel->findChild<QWidget*>(), nullptr);
@@ -491,7 +497,7 @@ TEST_F(PanelTest, SectionsNumberingAndCollapse) {
   EXPECT_EQ(panel->control(QStringLiteral("清除编号"))->toolTip(), QStringLiteral("清除已有序号前缀"));
   panel->toggleSection(QStringLiteral("字体"));
   auto p = params();
-  p.node = &b;
+  p.nodeId = b.id;
   panel->setParams(p);
   EXPECT_FALSE(panel->isSectionExpanded(QStringLiteral("字体")));
   EXPECT_EQ(panel->control(QStringLiteral("加粗")), nullptr);

@@ -47,7 +47,11 @@ TEST(WidgetShots, ToolbarColourDropdownAndPanel) {
     controller.setSelection(richtext::TextSelection{5, 9});
 
     FloatingTextToolbarParams tp;
-    tp.node = &node;
+    tp.nodeId = node.id;
+    const auto find = [&node, &other](const QString& id) -> RavelNode* {
+      return id == node.id ? &node : id == other.id ? &other : nullptr;
+    };
+    tp.findNode = find;
     tp.controller = &controller;
     tp.onNumbering = [](const QString&) {};
     tp.preferences = &prefs;
@@ -61,8 +65,9 @@ TEST(WidgetShots, ToolbarColourDropdownAndPanel) {
     badge->show();
 
     NodePropertyPanelParams pp;
-    pp.node = &node;
-    pp.selectedNodes = {&node, &other};
+    pp.nodeId = node.id;
+    pp.selectedIds = {node.id, other.id};
+    pp.findNode = find;
     pp.nodeTextController = &controller;
     pp.preferences = &prefs;
     pp.prefs = &store;

@@ -202,6 +202,24 @@ TEST_F(TableEditorTest, FlashcardsGoToThePreviewOrEndInAWarning) {
   EXPECT_TRUE(waitUntil([&] { return toastText(&host) == QStringLiteral("表格中暂无可提炼的内容，请先输入表头与数据"); }));
 }
 
+// Until the flashcard preview is there, the button says so instead of doing nothing.
+TEST_F(TableEditorTest, FlashcardsWithoutThePreviewSayItIsNotAvailableYet) {
+  auto* page = new TableInputPage(QColor::fromRgba(0xFF4C758F), QStringLiteral("内科学"), QStringLiteral("心衰"),
+                                  {&vectors, nullptr}, std::nullopt, &host);
+  page->setGeometry(host.rect());
+  page->show();
+  tool(page, QStringLiteral("删除列"));
+  test::typeText(page->grid()->headerEditor(0), QStringLiteral("药物"));
+  test::typeText(page->grid()->headerEditor(1), QStringLiteral("作用"));
+  test::typeText(page->grid()->cellEditor(0, 0), QStringLiteral("地高辛"));
+  test::typeText(page->grid()->cellEditor(0, 1), QStringLiteral("增强心肌收缩力"));
+  test::typeText(page->grid()->cellEditor(1, 0), QStringLiteral("呋塞米"));
+  test::typeText(page->grid()->cellEditor(1, 1), QStringLiteral("利尿"));
+  tool(page, QStringLiteral("转对比闪卡"));
+  EXPECT_TRUE(waitUntil([&] { return toastText(&host) == QStringLiteral("「转对比闪卡」暂未开放，敬请期待"); }));
+  EXPECT_TRUE(previews.contexts.isEmpty());
+}
+
 TEST_F(TableEditorTest, InTheDarkThemeTextsStandOutAndTheGridHasNoBoxOfItsOwn) {
   for (const bool dark : {true, false}) {
     SCOPED_TRACE(dark ? "dark" : "light");

@@ -400,6 +400,22 @@ TEST_F(HomeFrameTest, LearningFolderMenuEventsProfileRefreshAndFrameRef) {
   ui->setRootNavigator(nullptr);
 }
 
+// Until an area provides the about and preferences pages, their menu items say so in a toast.
+TEST_F(HomeFrameTest, MenuPagesNotBuiltYetSaySo) {
+  Navigator rootNav;
+  rootNav.push(new QLabel(QStringLiteral("root")));
+  ui->setRootNavigator(&rootNav);
+  auto home = makeHome(1200);
+  auto& bus = e->get<hz::seams::AppMenuEventBus>();
+  bus.fire(QStringLiteral("open_about"));
+  bus.fire(QStringLiteral("open_preferences"));
+  EXPECT_EQ(rootNav.depth(), 1);
+  EXPECT_EQ(toasts, (QStringList{QStringLiteral("「关于 衡知册」暂未开放，敬请期待"),
+                                 QStringLiteral("「偏好设置」暂未开放，敬请期待")}));
+  home.reset();
+  ui->setRootNavigator(nullptr);
+}
+
 // ---- After the first frame ----
 
 TEST_F(HomeFrameTest, BackgroundFullSyncFollowsTheAutoSyncSetting) {

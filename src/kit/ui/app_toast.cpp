@@ -94,9 +94,21 @@ void ToastHost::showNext() {
   card->enter();
 }
 
+void ToastHost::keepClearOf(QWidget* bar) {
+  bars_.removeAll(nullptr);
+  if (bar && !bars_.contains(bar)) bars_ << bar;
+}
+
 void ToastHost::place() {
   if (!current_) return;
-  current_->setGeometry(current_->geometryFor(window_->size()) + styleFor(window_).metrics.toast.shadowRoom);
+  QRect card = current_->geometryFor(window_->size());
+  const int gap = styleFor(window_).metrics.toast.bottomMargin;
+  for (const QPointer<QWidget>& bar : std::as_const(bars_)) {
+    if (!bar || !bar->isVisible() || !window_->isAncestorOf(bar)) continue;
+    const QRect box(bar->mapTo(window_, QPoint(0, 0)), bar->size());
+    if (card.intersects(box.adjusted(0, -gap, 0, 0))) card.moveBottom(box.top() - gap);
+  }
+  current_->setGeometry(card + styleFor(window_).metrics.toast.shadowRoom);
   current_->raise();
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/core/toast_kind.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -49,6 +50,9 @@ class ToastHost : public QObject {
   int pendingCount() const { return static_cast<int>(pending_.size()); }
   // Ends the shown toast's time now (what its timer does).
   void expireCurrent();
+  // A bar floating at the bottom of a page of this window (a zoom bar): a toast that would
+  // cover it while it is shown rises above it.
+  void keepClearOf(QWidget* bar);
 
  private:
   explicit ToastHost(QWidget* window);
@@ -64,6 +68,7 @@ class ToastHost : public QObject {
   QWidget* window_;
   QPointer<ToastCard> current_;
   std::deque<Pending> pending_;
+  QList<QPointer<QWidget>> bars_;
 };
 
 // One toast: icon disc and message on a card; fades in, stays, fades out.

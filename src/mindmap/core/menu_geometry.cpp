@@ -31,31 +31,32 @@ double heightLimit(double estimated, double windowHeight) {
 }
 }  // namespace
 
-MenuPanelPlacement placeContextMenu(QPointF pointer, QSizeF window, double estimatedHeight) {
+MenuPanelPlacement placeContextMenu(QPointF pointer, QSizeF window, double estimatedHeight, double width) {
   const double W = window.width(), H = window.height();
   MenuPanelPlacement out;
   double left = pointer.x() + M::kPointerOffset;
-  if (left + M::kTopWidth > W - M::kMargin) {
-    left = pointer.x() - M::kTopWidth - M::kPointerOffset;
+  if (left + width > W - M::kMargin) {
+    left = pointer.x() - width - M::kPointerOffset;
     out.opensLeft = true;
   }
-  left = std::clamp(left, M::kMargin, std::max(M::kMargin, W - M::kTopWidth - M::kMargin));
+  left = std::clamp(left, M::kMargin, std::max(M::kMargin, W - width - M::kMargin));
   const double top = clampTop(pointer.y() + M::kPointerOffset, estimatedHeight, H);
   out.contentHeight = estimatedHeight;
-  out.rect = QRectF(left, top, M::kTopWidth, heightLimit(estimatedHeight, H));
+  out.rect = QRectF(left, top, width, heightLimit(estimatedHeight, H));
   out.scalesFromBottom = pointer.y() > top + estimatedHeight / 2;
   return out;
 }
 
-MenuPanelPlacement placeSubmenu(const QRectF& parent, double itemTop, QSizeF window, double estimatedHeight) {
+MenuPanelPlacement placeSubmenu(const QRectF& parent, double itemTop, QSizeF window, double estimatedHeight,
+                                double width) {
   const double W = window.width(), H = window.height();
   MenuPanelPlacement out;
   double left = parent.left() + parent.width() - M::kOverlap;
-  if (left + M::kSubWidth > W - M::kMargin) left = parent.left() - M::kSubWidth + M::kOverlap;
-  left = std::clamp(left, M::kMargin, std::max(M::kMargin, W - M::kSubWidth - M::kMargin));
+  if (left + width > W - M::kMargin) left = parent.left() - width + M::kOverlap;
+  left = std::clamp(left, M::kMargin, std::max(M::kMargin, W - width - M::kMargin));
   const double top = clampTop(parent.top() + itemTop - M::kOverlap, estimatedHeight, H);
   out.contentHeight = estimatedHeight;
-  out.rect = QRectF(left, top, M::kSubWidth, heightLimit(estimatedHeight, H));
+  out.rect = QRectF(left, top, width, heightLimit(estimatedHeight, H));
   return out;
 }
 

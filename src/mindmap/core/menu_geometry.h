@@ -36,9 +36,12 @@ struct MenuPanelPlacement {
   bool scalesFromBottom = false;
   bool scrolls() const { return contentHeight > rect.height() + 0.01; }
 };
-MenuPanelPlacement placeContextMenu(QPointF pointer, QSizeF window, double estimatedHeight);
+// `width`: the panel's, the constant unless a label needs more.
+MenuPanelPlacement placeContextMenu(QPointF pointer, QSizeF window, double estimatedHeight,
+                                    double width = ContextMenuMetrics::kTopWidth);
 // A submenu of the entry at `itemTop` within `parent`.
-MenuPanelPlacement placeSubmenu(const QRectF& parent, double itemTop, QSizeF window, double estimatedHeight);
+MenuPanelPlacement placeSubmenu(const QRectF& parent, double itemTop, QSizeF window, double estimatedHeight,
+                                double width = ContextMenuMetrics::kSubWidth);
 
 struct DropdownListPlacement {
   double left = 0;

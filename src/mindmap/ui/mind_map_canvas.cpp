@@ -489,7 +489,10 @@ void MindMapCanvas::ensureVisibleAttempt(const QString& nodeId, bool centre, int
     return;
   }
   const SceneCard& card = scene_.cards()[static_cast<size_t>(i)];
-  if (auto t = viewport::ensureVisible(view_, card.cardRect(), viewportSize(), !card.node->qeltAnnotations.empty(), centre))
+  // The zoom bar floats over the bottom of the view: the card goes above it.
+  const double bars = zoomBar_ && zoomBar_->isVisible() ? height() - zoomBar_->geometry().top() : 0;
+  if (auto t = viewport::ensureVisible(view_, card.cardRect(), viewportSize(), !card.node->qeltAnnotations.empty(), centre,
+                                       bars))
     applyView(*t);
 }
 

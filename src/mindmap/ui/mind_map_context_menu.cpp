@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace hz::mindmap {
 
@@ -26,6 +27,28 @@ std::vector<bool> dividerFlags(const QList<MindMapMenuItem>& items) {
   out.reserve(static_cast<std::size_t>(items.size()));
   for (const auto& it : items) out.push_back(it.isDivider);
   return out;
+}
+
+QFont shortcutFont() {
+  QFont mono = kit::kitFont(11);
+  mono.setFamilies({QStringLiteral("monospace")});
+  mono.setStyleHint(QFont::Monospace);
+  return mono;
+}
+
+// A panel is `minimum` wide, wider when a label (at its highlighted weight) would be cut.
+double panelWidth(const QList<MindMapMenuItem>& items, double minimum) {
+  const QFontMetricsF label(kit::kitFont(13, 500));
+  const QFontMetricsF keys(shortcutFont());
+  double widest = minimum;
+  for (const MindMapMenuItem& item : items) {
+    if (item.isDivider) continue;
+    double need = 12 + 24 + label.horizontalAdvance(item.label.value_or(QString())) + 12;
+    if (item.hasSubmenu()) need += 16;
+    else if (item.shortcut && !item.shortcut->isEmpty()) need += keys.horizontalAdvance(*item.shortcut) + 10;
+    widest = std::max(widest, std::ceil(need));
+  }
+  return widest;
 }
 
 // Colours of one entry after the theme, its flags and the row's state.
@@ -112,9 +135,7 @@ class MenuRow : public QWidget {
       p.drawPolyline(QPolygonF({QPointF(right - 6, cy - 4), QPointF(right - 2, cy), QPointF(right - 6, cy + 4)}));
       right -= 16;
     } else if (item_.shortcut && !item_.shortcut->isEmpty()) {
-      QFont mono = kit::kitFont(11);
-      mono.setFamilies({QStringLiteral("monospace")});
-      mono.setStyleHint(QFont::Monospace);
+      const QFont mono = shortcutFont();
       p.setFont(mono);
       p.setPen(kit::withAlpha(c.label, c.label.alphaF() * 0.6));
       const double w = QFontMetricsF(mono).horizontalAdvance(*item_.shortcut);
@@ -235,7 +256,8 @@ void MindMapContextMenu::rebuildPanels(int keepLevels) {
   const QSizeF window = size();
   if (panels_.isEmpty()) {
     const QPointF pointer = mapFromGlobal(globalPos_);
-    topPlacement_ = placeContextMenu(pointer, window, menuEstimatedHeight(dividerFlags(entries_)));
+    topPlacement_ = placeContextMenu(pointer, window, menuEstimatedHeight(dividerFlags(entries_)),
+                                     panelWidth(entries_, M::kTopWidth));
     auto* top = new MindMapMenuPanel(this, 0, entries_, topPlacement_, stage_);
     top->show();
     panels_ << top;
@@ -248,7 +270,7 @@ void MindMapContextMenu::rebuildPanels(int keepLevels) {
     if (i < 0 || i >= items.size() || !items[i].hasSubmenu()) break;
     const auto& sub = items[i].submenu;
     const MenuPanelPlacement at = placeSubmenu(QRectF(parent->geometry()), menuItemTop(dividerFlags(items), i), window,
-                                               menuEstimatedHeight(dividerFlags(sub)));
+                                               menuEstimatedHeight(dividerFlags(sub)), panelWidth(sub, M::kSubWidth));
     auto* panel = new MindMapMenuPanel(this, k + 1, sub, at, stage_);
     panel->show();
     panels_ << panel;
@@ -303,7 +325,8 @@ void MindMapContextMenu::pointerLeftPanel() {
 void MindMapContextMenu::layoutContent() {
   stage_->setGeometry(rect());
   if (!panels_.isEmpty() && size() != QSize(0, 0)) {
-    const MenuPanelPlacement again = placeContextMenu(mapFromGlobal(globalPos_), size(), topPlacement_.contentHeight);
+    const MenuPanelPlacement again = placeContextMenu(mapFromGlobal(globalPos_), size(), topPlacement_.contentHeight,
+                                                      topPlacement_.rect.width());
     if (again.rect != topPlacement_.rect) rebuildPanels(0);
   }
 }

@@ -537,9 +537,13 @@ void MindMapFindReplacePanel::showEvent(QShowEvent* e) {
   // After the first frame: the field of the tab takes the focus and a given term is searched.
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
-    (self->model_->currentTab() == FindReplaceTab::replace ? self->replaceField_ : self->findField_)->edit()->setFocus();
+    self->focusField();
     if (!self->model_->findText().trimmed().isEmpty()) self->model_->spawn(self->model_->performSearch());
   });
+}
+
+void MindMapFindReplacePanel::focusField() {
+  (model_->currentTab() == FindReplaceTab::replace ? replaceField_ : findField_)->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 bool MindMapFindReplacePanel::eventFilter(QObject* watched, QEvent* e) {

@@ -38,6 +38,8 @@ class MindMapFindReplacePanel : public QWidget {
   FindPanelModel& model() { return *model_; }
   // The editor asks for a tab while the panel is open.
   void setInitialTab(FindReplaceTab tab) { model_->setInitialTab(tab); }
+  // The replace field takes the keys on the replace tab, the find field otherwise.
+  void focusField();
 
   QWidget* header() const { return header_; }
   PanelButton* closeButton() const { return close_; }

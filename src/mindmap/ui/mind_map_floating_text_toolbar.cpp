@@ -184,11 +184,15 @@ ToolbarIconButton* MindMapFloatingTextToolbar::button(const QString& tooltip) co
   return nullptr;
 }
 
+RavelNode* MindMapFloatingTextToolbar::node() const {
+  return p_.findNode && !p_.nodeId.isEmpty() ? p_.findNode(p_.nodeId) : nullptr;
+}
+
 QString MindMapFloatingTextToolbar::shownFontFamily() const {
   if (p_.controller && hasSelection()) {
     if (auto f = p_.controller->selectionFontFamily()) return *f;
   }
-  if (p_.node && p_.node->fontFamily) return *p_.node->fontFamily;
+  if (const RavelNode* n = node(); n && n->fontFamily) return *n->fontFamily;
   return kDefaultFamily;
 }
 
@@ -197,13 +201,13 @@ double MindMapFloatingTextToolbar::shownFontSize() const {
     if (auto s = p_.controller->selectionFontSize()) return *s;
   }
   if (p_.fontSize) return *p_.fontSize;
-  if (p_.node && p_.node->fontSize) return *p_.node->fontSize;
+  if (const RavelNode* n = node(); n && n->fontSize) return *n->fontSize;
   return 13;
 }
 
 QString MindMapFloatingTextToolbar::shownTextAlign() const {
   if (p_.textAlign) return *p_.textAlign;
-  if (p_.node && p_.node->textAlign) return *p_.node->textAlign;
+  if (const RavelNode* n = node(); n && n->textAlign) return *n->textAlign;
   return QStringLiteral("left");
 }
 
@@ -287,11 +291,12 @@ std::optional<TextSelection> MindMapFloatingTextToolbar::takeWorkingRange(std::o
 }
 
 void MindMapFloatingTextToolbar::syncNodeText() {
-  if (p_.isExternalText || !p_.node) return;
+  RavelNode* n = p_.isExternalText ? nullptr : node();
+  if (!n) return;
   if (p_.controller) {
-    p_.node->text = p_.controller->markdownText();
+    n->text = p_.controller->markdownText();
   } else if (p_.plain) {
-    p_.node->text = p_.plain->text();
+    n->text = p_.plain->text();
   }
 }
 
@@ -372,7 +377,7 @@ void MindMapFloatingTextToolbar::pickFontFamily(const QString& family) {
     if (!c->applyFontFamily(family)) base::logLine(QStringLiteral("Failed to load font ") + family + QStringLiteral(": unusable name"));
     syncNodeText();
   } else if (!p_.isExternalText) {
-    if (p_.node) p_.node->fontFamily = family;
+    if (RavelNode* n = node()) n->fontFamily = family;
   } else if (c && !c->text().isEmpty()) {
     c->setSelection(TextSelection{0, static_cast<int>(c->text().size())});
     c->applyFontFamily(family);
@@ -387,30 +392,31 @@ void MindMapFloatingTextToolbar::pickFontSize(double size) {
   } else if (hasSelection()) {
     p_.controller->applyFontSize(size);
     syncNodeText();
-  } else if (!p_.isExternalText && p_.node) {
-    p_.node->fontSize = size;
+  } else if (RavelNode* n = p_.isExternalText ? nullptr : node()) {
+    n->fontSize = size;
   }
   if (p_.onChanged) p_.onChanged();
   refresh();
 }
 
 void MindMapFloatingTextToolbar::stepFontSize(int direction) {
-  const double base = (!p_.fontSize && p_.node && p_.node->fontSize) ? *p_.node->fontSize : shownFontSize();
+  const RavelNode* topic = node();
+  const double base = (!p_.fontSize && topic && topic->fontSize) ? *topic->fontSize : shownFontSize();
   const double target = std::clamp(base + direction, 8.0, 72.0);
   if (p_.onFontSize) {
     p_.onFontSize(target);
   } else if (hasSelection()) {
     p_.controller->adjustFontSize(2.0 * direction);
     syncNodeText();
-  } else if (!p_.isExternalText && p_.node) {
-    p_.node->fontSize = target;
+  } else if (RavelNode* n = p_.isExternalText ? nullptr : node()) {
+    n->fontSize = target;
   }
   if (p_.onChanged) p_.onChanged();
   refresh();
 }
 
 void MindMapFloatingTextToolbar::pickAlignment(const QString& align) {
-  if (!p_.isExternalText && p_.node) p_.node->textAlign = align;
+  if (RavelNode* n = p_.isExternalText ? nullptr : node()) n->textAlign = align;
   if (p_.onTextAlign) p_.onTextAlign(align);
   if (p_.onChanged) p_.onChanged();
   refresh();

@@ -37,7 +37,10 @@ class PlainMarkupText {
 };
 
 struct FloatingTextToolbarParams {
-  RavelNode* node = nullptr;  // supplies the defaults; written unless isExternalText
+  // The topic that supplies the defaults (written unless isExternalText), named by id and
+  // looked up at each use: a commit or an undo replaces the document's topics.
+  QString nodeId;
+  std::function<RavelNode*(const QString& id)> findNode;
   richtext::MarkdownColorTextEditingController* controller = nullptr;  // rich mode
   PlainMarkupText* plain = nullptr;  // plain mode, used when there is no controller
   QPointer<QWidget> focusWidget;  // gets the focus back after mark, colour, clear and cloze
@@ -103,6 +106,7 @@ class MindMapFloatingTextToolbar : public QWidget {
 
  private:
   void build();
+  RavelNode* node() const;
   void refresh();
   void loadSystemFonts();
   bool hasSelection() const;  // rich mode with selected characters

@@ -93,11 +93,16 @@ base::Task<std::vector<LearningNoteEntry>> listMindMapNotes(engine::Engine* e) {
   co_return out;
 }
 
-base::Task<std::optional<MindMapCreationConfig>> askNewMap(engine::Engine* e, QPointer<QWidget> context) {
-  const std::optional<NewDocumentChoice> choice =
-      co_await NewDocumentWizardDialog::show(context, e->get<MindMapFileDialogs>().newDocumentServices());
-  if (!choice || !choice->mindMapConfig) co_return std::nullopt;
-  co_return choice->mindMapConfig;
+base::Task<std::optional<MindMapCreationConfig>> askNewMap(engine::Engine* e, engine::ui::WindowUi* ui,
+                                                           QPointer<QWidget> context) {
+  WordNoteOpening words;
+  words.documents = e->find<seams::DocumentEditorSeam>();
+  words.push = [ui](QWidget* page) {
+    if (auto* nav = ui->rootNavigator()) nav->push(page);
+    else delete page;
+  };
+  words.toast = [ui](const QString& text) { ui->showToast(text); };
+  co_return co_await askNewMapOrWordNote(context, e->get<MindMapFileDialogs>().newDocumentServices(), std::move(words));
 }
 
 }  // namespace
@@ -136,7 +141,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       d.toast = [ui = &w](const QString& text, bool error) {
         ui->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Success);
       };
-      d.askNewMap = [en = &e](QWidget* context) { return askNewMap(en, QPointer<QWidget>(context)); };
+      d.askNewMap = [en = &e, ui = &w](QWidget* context) { return askNewMap(en, ui, QPointer<QWidget>(context)); };
       // Editors open on the tab's own navigator, so the tab bar stays reachable.
       auto holder = std::make_shared<QPointer<QWidget>>();
       d.push = [holder, ui = &w](QWidget* editor) {

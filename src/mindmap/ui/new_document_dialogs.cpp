@@ -4,6 +4,8 @@
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
+#include "seams/core/not_available.h"
+#include "seams/ui/editor_seams.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -236,6 +238,29 @@ base::Task<std::optional<NewDocumentChoice>> NewDocumentWizardDialog::show(QPoin
   const std::optional<QVariant> closed = co_await route->result();
   if (!closed) co_return std::nullopt;
   co_return *result;
+}
+
+base::Task<std::optional<MindMapCreationConfig>> askNewMapOrWordNote(QPointer<QWidget> context,
+                                                                    NewDocumentServices services,
+                                                                    WordNoteOpening words) {
+  std::optional<NewDocumentChoice> choice = co_await NewDocumentWizardDialog::show(context, std::move(services));
+  if (!choice) co_return std::nullopt;
+  if (choice->mindMapConfig) co_return choice->mindMapConfig;
+  if (!words.documents) {
+    if (words.toast) words.toast(seams::notAvailableYet(QStringLiteral("新建 Word 笔记")));
+    co_return std::nullopt;
+  }
+  seams::DocumentEditorParams params;
+  params.filePath = choice->filePath.value_or(QString());
+  params.title = choice->title.value_or(QString());
+  params.isLocal = choice->isLocal;
+  try {
+    if (QWidget* page = words.documents->createEditor(std::move(params)); page && words.push) words.push(page);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("打开新建的 Word 笔记失败: ") + QString::fromUtf8(e.what()));
+    if (words.toast) words.toast(QStringLiteral("打开失败: ") + QString::fromUtf8(e.what()));
+  }
+  co_return std::nullopt;
 }
 
 ImportDocumentChoiceDialog::ImportDocumentChoiceDialog(kit::GlassDialogRoute& route) : DocDialogCard(&route) {

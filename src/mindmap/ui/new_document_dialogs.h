@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace hz::kit { class GlassDialogRoute; }
+namespace hz::seams { class DocumentEditorSeam; }
 
 namespace hz::mindmap {
 
@@ -85,6 +87,20 @@ class NewDocumentWizardDialog : public DocDialogCard {
   DocPlacePage* mapPage_ = nullptr;
   DocPlacePage* wordPage_ = nullptr;
 };
+
+// Where a new Word note goes: the document editor (its page handed to `push`), or, while no
+// area provides one, a toast that says it is not available yet.
+struct WordNoteOpening {
+  seams::DocumentEditorSeam* documents = nullptr;
+  std::function<void(QWidget* page)> push;
+  std::function<void(const QString& text)> toast;
+};
+
+// The wizard as the learning tab runs it: a new map's configuration, or nothing (cancelled, or
+// a Word note, which `words` opens).
+base::Task<std::optional<MindMapCreationConfig>> askNewMapOrWordNote(QPointer<QWidget> context,
+                                                                    NewDocumentServices services,
+                                                                    WordNoteOpening words);
 
 // Keep a Word file as a text document, or let the AI make a map of a document.
 class ImportDocumentChoiceDialog : public DocDialogCard {

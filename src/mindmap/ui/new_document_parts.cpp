@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <cmath>
 #include <QVariantAnimation>
 
 namespace hz::mindmap {
@@ -246,10 +248,30 @@ BigOptionCard::BigOptionCard(DocGlyph glyph, QColor accent, QString title, QStri
       description_(std::move(description)), badge_(std::move(badge)) {
   setCursor(Qt::PointingHandCursor);
   setText(title_);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
 }
 
-QSize BigOptionCard::sizeHint() const { return QSize(400, 76); }
+namespace {
+// The text column of a card `width` wide: after the icon tile, before the chevron.
+constexpr double kTextLeft = 14 + 44 + 14;
+constexpr double kTextRightRoom = 40;
+QFont descriptionFont() { return kit::kitFont(kit::FontSpec{12}); }
+}  // namespace
+
+QSize BigOptionCard::sizeHint() const { return QSize(400, heightForWidth(400)); }
+
+int BigOptionCard::linesAt(int width) const {
+  const double room = width - kTextLeft - kTextRightRoom;
+  return QFontMetricsF(descriptionFont()).horizontalAdvance(description_) > room ? 2 : 1;
+}
+
+int BigOptionCard::descriptionLines() const { return linesAt(width()); }
+
+int BigOptionCard::heightForWidth(int width) const {
+  return 76 + (linesAt(width) - 1) * static_cast<int>(std::ceil(QFontMetricsF(descriptionFont()).lineSpacing()));
+}
 
 void BigOptionCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -266,13 +288,16 @@ void BigOptionCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(tile, 12, 12);
   paintDocGlyph(p, glyph_, tile.adjusted(10, 10, -10, -10), accent_);
 
-  const double x = tile.right() + 14;
-  const double right = width() - 40;
+  const double x = kTextLeft;
+  const double right = width() - kTextRightRoom;
   QFont titleFont = kit::kitFont(kit::FontSpec{15, 600});
   p.setFont(titleFont);
   p.setPen(s.colors.text);
   const QFontMetricsF tm(titleFont);
-  const double titleY = height() / 2.0 - 4;
+  const QFont descFont = descriptionFont();
+  const QFontMetricsF dm(descFont);
+  const int lines = descriptionLines();
+  const double titleY = height() / 2.0 - 4 - (lines - 1) * dm.lineSpacing() / 2;
   p.drawText(QPointF(x, titleY), title_);
   if (badge_) {
     QFont badgeFont = kit::kitFont(kit::FontSpec{10, 700});
@@ -286,11 +311,14 @@ void BigOptionCard::paintEvent(QPaintEvent*) {
     p.setPen(accent_);
     p.drawText(badge, Qt::AlignCenter, *badge_);
   }
-  QFont descFont = kit::kitFont(kit::FontSpec{12});
   p.setFont(descFont);
   p.setPen(s.colors.textSecondary);
-  const QFontMetricsF dm(descFont);
-  p.drawText(QPointF(x, titleY + 3 + dm.ascent() + 4), dm.elidedText(description_, Qt::ElideRight, right - x));
+  if (lines == 1) {
+    p.drawText(QPointF(x, titleY + 3 + dm.ascent() + 4), description_);
+  } else {
+    const QRectF box(x, titleY + 3 + 4, right - x, 2 * dm.lineSpacing() + 1);
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, description_);
+  }
   paintDocGlyph(p, DocGlyph::chevron, QRectF(width() - 32, (height() - 18) / 2.0, 18, 18), s.colors.textCaption);
 }
 

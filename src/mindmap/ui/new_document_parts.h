@@ -79,8 +79,13 @@ class BigOptionCard : public QAbstractButton {
   BigOptionCard(DocGlyph glyph, QColor accent, QString title, QString description, std::optional<QString> badge,
                 QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // A description too long for one line takes a second one: the card grows by a line.
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
   const QString& title() const { return title_; }
   const std::optional<QString>& badge() const { return badge_; }
+  // The lines the description takes at the card's width.
+  int descriptionLines() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -88,6 +93,7 @@ class BigOptionCard : public QAbstractButton {
   void leaveEvent(QEvent*) override { update(); }
 
  private:
+  int linesAt(int width) const;
   DocGlyph glyph_;
   QColor accent_;
   QString title_;

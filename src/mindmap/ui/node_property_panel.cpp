@@ -140,13 +140,24 @@ void NodePropertyPanel::setParams(NodePropertyPanelParams params) {
 
 // --- Derived values ----------------------------------------------------------------------
 
+RavelNode* NodePropertyPanel::node() const {
+  return p_.findNode && !p_.nodeId.isEmpty() ? p_.findNode(p_.nodeId) : nullptr;
+}
+
+base::Json* NodePropertyPanel::annotation() const {
+  RavelNode* n = p_.textAnnotation ? node() : nullptr;
+  if (!n || *p_.textAnnotation < 0 || *p_.textAnnotation >= static_cast<int>(n->qeltAnnotations.size())) return nullptr;
+  return &n->qeltAnnotations[static_cast<size_t>(*p_.textAnnotation)];
+}
+
 RavelNode NodePropertyPanel::fontModel(const RavelNode& n) const {
-  if (!p_.textAnnotation) {
+  const Json* annotated = annotation();
+  if (!annotated) {
     RavelNode copy = n;
     copy.children.clear();
     return copy;
   }
-  const Json& a = *p_.textAnnotation;
+  const Json& a = *annotated;
   RavelNode m(n.id, jsonText(a, "content").value_or(QString()));
   m.fontFamily = jsonText(a, "fontFamily");
   if (!m.fontFamily) m.fontFamily = n.qeltFontFamily ? n.qeltFontFamily : n.fontFamily;
@@ -165,11 +176,23 @@ RavelNode NodePropertyPanel::fontModel(const RavelNode& n) const {
 }
 
 QList<RavelNode*> NodePropertyPanel::targetNodes() const {
-  return p_.selectedNodes.isEmpty() ? QList<RavelNode*>{p_.node} : p_.selectedNodes;
+  QList<RavelNode*> out;
+  if (p_.selectedIds.isEmpty()) {
+    if (RavelNode* n = node()) out << n;
+    return out;
+  }
+  if (!p_.findNode) return out;
+  for (const QString& id : p_.selectedIds) {
+    if (RavelNode* n = p_.findNode(id)) out << n;
+  }
+  return out;
 }
 
 QList<RavelNode*> NodePropertyPanel::selectedTextNodes() const {
-  return p_.textAnnotation ? QList<RavelNode*>{p_.node} : targetNodes();
+  if (!p_.textAnnotation) return targetNodes();
+  QList<RavelNode*> out;
+  if (RavelNode* n = node()) out << n;
+  return out;
 }
 
 bool NodePropertyPanel::isMultiText() const { return selectedTextNodes().size() > 1; }
@@ -196,9 +219,9 @@ void NodePropertyPanel::changed() {
 }
 
 void NodePropertyPanel::mutateNodes(const std::function<void(RavelNode&)>& change) {
-  for (RavelNode* n : targetNodes()) {
-    if (n) change(*n);
-  }
+  const QList<RavelNode*> targets = targetNodes();
+  if (targets.isEmpty()) return;  // the topics are gone
+  for (RavelNode* n : targets) change(*n);
   changed();
 }
 
@@ -207,10 +230,13 @@ void NodePropertyPanel::mutateText(const std::function<void(RavelNode&)>& change
     mutateNodes(change);
     return;
   }
-  const RavelNode before = fontModel(*p_.node);
-  RavelNode after = fontModel(*p_.node);
+  RavelNode* n = node();
+  Json* annotated = annotation();
+  if (!n || !annotated) return;
+  const RavelNode before = fontModel(*n);
+  RavelNode after = before;
   change(after);
-  Json& a = *p_.textAnnotation;
+  Json& a = *annotated;
   if (after.fontFamily != before.fontFamily) writeJson(a, "fontFamily", after.fontFamily);
   if (after.fontSize != before.fontSize) writeJson(a, "fontSize", after.fontSize);
   if (after.isBold != before.isBold) a["isBold"] = after.isBold;
@@ -228,9 +254,9 @@ void NodePropertyPanel::syncText() {
   auto* c = textController();
   if (!c) return;
   if (p_.textAnnotation) {
-    (*p_.textAnnotation)["content"] = base::toStd(c->markdownText());
-  } else if (p_.node) {
-    p_.node->text = c->markdownText();
+    if (Json* a = annotation()) (*a)["content"] = base::toStd(c->markdownText());
+  } else if (RavelNode* n = node()) {
+    n->text = c->markdownText();
   }
 }
 
@@ -251,8 +277,10 @@ void NodePropertyPanel::toggleStyle(const QString& tag) {
     mutateText([flag, anyLacks](RavelNode& n) { n.*flag = anyLacks; });
     return;
   }
+  RavelNode* n = node();
+  if (!n) return;
   if (auto* c = textController(); c && hasCharSelection()) {
-    if (tag == QLatin1String("**") && fontModel(*p_.node).isBold) {
+    if (tag == QLatin1String("**") && fontModel(*n).isBold) {
       // The whole-topic flag would hide the per-character change: clear it first.
       const auto onChanged = std::exchange(p_.onChanged, nullptr);
       mutateText([](RavelNode& n) { n.isBold = false; });
@@ -263,7 +291,7 @@ void NodePropertyPanel::toggleStyle(const QString& tag) {
     changed();
     return;
   }
-  const bool now = fontModel(*p_.node).*flag;
+  const bool now = fontModel(*n).*flag;
   mutateText([flag, now](RavelNode& n) { n.*flag = !now; });
 }
 
@@ -373,13 +401,14 @@ void NodePropertyPanel::toggleSection(const QString& title) {
 QWidget* NodePropertyPanel::control(const QString& name) const { return controls_.value(name); }
 
 QString NodePropertyPanel::widthCaption() const {
-  const auto w = p_.node ? p_.node->qeltCustomWidth : std::nullopt;
+  const RavelNode* n = node();
+  const auto w = n ? n->qeltCustomWidth : std::nullopt;
   return w ? QString::number(std::lround(*w)) + QStringLiteral(" px") : QStringLiteral("自适应");
 }
 
 QString NodePropertyPanel::numberingTitle() const {
-  return p_.selectedNodes.size() < 2 ? kNumbering
-                                     : QStringLiteral("标题编号 (%1 个主题)").arg(p_.selectedNodes.size());
+  return p_.selectedIds.size() < 2 ? kNumbering
+                                   : QStringLiteral("标题编号 (%1 个主题)").arg(p_.selectedIds.size());
 }
 
 QWidget* NodePropertyPanel::adopt(QWidget* supplied) {
@@ -406,7 +435,7 @@ QWidget* NodePropertyPanel::section(const QString& title, const QString& key, co
 }
 
 void NodePropertyPanel::rebuild() {
-  if (!p_.node) return;
+  if (!node()) return;
   // Take the editor's own widgets out before the old content goes.
   for (QWidget* w : {p_.layoutPicker.data(), p_.colorPicker.data(), p_.markerButtons.data()}) {
     if (w) {
@@ -453,13 +482,13 @@ QWidget* NodePropertyPanel::buildFont() {
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
-  const RavelNode model = fontModel(*p_.node);
+  const RavelNode model = fontModel(*node());
   auto* c = textController();
   const bool sel = hasCharSelection();
-  if (p_.textAnnotation) {
+  if (const Json* a = annotation()) {
     auto* r = hrow();
     r->addWidget(new Caption(QStringLiteral("编辑对象："), 12, 400, body));
-    r->addWidget(new Caption(kindLabel(jsonText(*p_.textAnnotation, "type").value_or(QStringLiteral("vok"))), 12, 600, body, true));
+    r->addWidget(new Caption(kindLabel(jsonText(*a, "type").value_or(QStringLiteral("vok"))), 12, 600, body, true));
     r->addStretch(1);
     col->addLayout(r);
   }
@@ -484,7 +513,7 @@ QWidget* NodePropertyPanel::buildFont() {
   auto stepBase = [this]() {
     auto* ctl = textController();
     std::optional<double> s = ctl ? ctl->selectionFontSize() : std::nullopt;
-    return s.value_or(fontModel(*p_.node).fontSize.value_or(13));
+    return s.value_or(fontModel(*node()).fontSize.value_or(13));
   };
   auto* up = new ToolbarIconButton({}, QStringLiteral("A⁺"), QStringLiteral("放大字号"),
                                    [this, stepBase] { setFontSize(stepBase() + 1); }, QSize(26, 28), body);
@@ -595,7 +624,7 @@ QWidget* NodePropertyPanel::buildTopic() {
   auto* r = hrow();
   r->addWidget(new Caption(QStringLiteral("形状"), 12, 400, body));
   r->addSpacing(8);
-  shape_ = new NodePropertyDropdown(p_.node->shape.value_or(QStringLiteral("rounded")),
+  shape_ = new NodePropertyDropdown(node()->shape.value_or(QStringLiteral("rounded")),
                                     {{QStringLiteral("rounded"), QStringLiteral("圆角矩形"), {}, {}, {}},
                                      {QStringLiteral("rect"), QStringLiteral("矩形"), {}, {}, {}},
                                      {QStringLiteral("ellipse"), QStringLiteral("椭圆"), {}, {}, {}},
@@ -614,7 +643,7 @@ QWidget* NodePropertyPanel::buildBranch() {
   r->setContentsMargins(0, 0, 0, 0);
   r->addWidget(new Caption(QStringLiteral("样式"), 12, 400, body));
   r->addSpacing(8);
-  const QString style = p_.node->connectorStyle;
+  const QString style = node()->connectorStyle;
   const QString shown = style == QLatin1String("straight") || style == QLatin1String("bracket") ? style : QStringLiteral("bezier");
   connector_ = new NodePropertyDropdown(shown,
                                         {{QStringLiteral("bezier"), QStringLiteral("平滑曲线"), {}, {}, {}},
@@ -634,7 +663,7 @@ QWidget* NodePropertyPanel::buildQelt() {
   auto* r = hrow(6);
   r->addWidget(new Caption(QStringLiteral("吸附方位"), 12, 400, body));
   r->addStretch(1);
-  const QString pos = p_.node->qeltPosition.value_or(QStringLiteral("right"));
+  const QString pos = node()->qeltPosition.value_or(QStringLiteral("right"));
   const struct {
     const char* label;
     const char* value;
@@ -662,7 +691,7 @@ QWidget* NodePropertyPanel::buildQelt() {
   controls_[QStringLiteral("+20")] = plus;
   chips->addWidget(minus);
   chips->addWidget(plus);
-  const auto width = p_.node->qeltCustomWidth;
+  const auto width = node()->qeltCustomWidth;
   for (double v : {220.0, 320.0, 450.0}) {
     const bool active = width && std::fabs(*width - v) < 2;
     auto* chip = new Chip(QString::number(v), QString(), active, [this, v] { setQeltWidth(v); }, frame);
@@ -671,7 +700,7 @@ QWidget* NodePropertyPanel::buildQelt() {
   }
   chips->addStretch(1);
   fcol->addLayout(chips);
-  if (p_.node->qeltCustomWidth || p_.node->qeltCustomHeight) {
+  if (node()->qeltCustomWidth || node()->qeltCustomHeight) {
     auto* reset = new Chip(QStringLiteral("重置自适应"), QString(), false, [this] { resetQeltSize(); }, frame);
     controls_[QStringLiteral("重置自适应")] = reset;
     fcol->addWidget(reset, 0, Qt::AlignLeft);

@@ -36,15 +36,18 @@ class NodePropertyDropdown : public MindMapToolbarDropdown {
                        std::function<void(const QVariant&)> onChanged, const QString& hint, QWidget* parent = nullptr);
 };
 
+// The panel names its topics by id and looks them up at each use: a commit or an undo
+// replaces the document's topics while the panel lives.
 struct NodePropertyPanelParams {
-  RavelNode* node = nullptr;           // the primary selected topic; required
-  QList<RavelNode*> selectedNodes;     // every selected topic (may be empty)
+  QString nodeId;                      // the primary selected topic; required
+  QStringList selectedIds;             // every selected topic (may be empty)
+  std::function<RavelNode*(const QString& id)> findNode;
   std::function<void()> onChanged;
   QPointer<QWidget> layoutPicker;      // supplied by the editor
   QPointer<QWidget> colorPicker;
   QPointer<QWidget> markerButtons;
   QPointer<richtext::MarkdownColorTextEditingController> nodeTextController;
-  base::Json* textAnnotation = nullptr;  // the annotation of `node` whose text is formatted
+  std::optional<int> textAnnotation;   // the index of the annotation of the topic whose text is formatted
   QPointer<richtext::MarkdownColorTextEditingController> annotationTextController;
   std::function<void(const QString&)> onApplyNumbering;
   MindMapPreferencesService* preferences = nullptr;
@@ -99,6 +102,8 @@ class NodePropertyPanel : public QWidget {
 
  private:
   struct TextTarget;
+  RavelNode* node() const;
+  base::Json* annotation() const;
   void rebuild();
   void scheduleRebuild();
   QWidget* section(const QString& title, const QString& key, const std::function<QWidget*()>& body);

@@ -17,6 +17,7 @@
 #include "mindmap/ui/editor_leave_dialog.h"
 #include "mindmap/ui/mind_map_save_status.h"
 #include "mindmap/ui/node_text_editor.h"
+#include "mindmap/ui/zoom_bar.h"
 #include "notes/ui/recovery_conflict_dialog.h"
 #include "platform/preference_store.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
@@ -229,6 +230,8 @@ void RavelMindMapEditor::wireCanvas() {
 
 void RavelMindMapEditor::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // The window's toasts rise above the zoom bar instead of covering it.
+  if (canvas_ && canvas_->zoomBar()) kit::ToastHost::of(this)->keepClearOf(canvas_->zoomBar());
   if (viewRestored_) return;
   viewRestored_ = true;
   startFirstFrame();

@@ -315,6 +315,8 @@ class RavelMindMapEditor : public QWidget {
   // Escape ends an armed painter; false when none was armed.
   bool escapeFormatPainter();
   void refreshPropertyPanel();
+  // Finds a topic of this page's document by id; nothing once the page is gone.
+  std::function<RavelNode*(const QString&)> topicLookup();
   void textSelectionChanged();
   void placeTextToolbar();
   void syncTextToolbar();

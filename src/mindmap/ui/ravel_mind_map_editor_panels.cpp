@@ -18,6 +18,7 @@
 #include "richtext/ui/equation_editor_dialog.h"
 #include "richtext/ui/paragraph_settings_dialog.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QEvent>
 #include <QSet>
@@ -151,6 +152,7 @@ void RavelMindMapEditor::showFindReplace(FindReplaceTab tab) {
     findPanel_->setInitialTab(tab);
     findPanel_->show();
     findPanel_->raise();
+    findPanel_->focusField();
     return;
   }
   findPanelPos_ = findPanelOpeningPosition(findPanelPos_, size());
@@ -159,7 +161,11 @@ void RavelMindMapEditor::showFindReplace(FindReplaceTab tab) {
   host.trees = [this] { return MapTrees{&document().rootNode, &document().floatingNodes}; };
   host.selectedNodeId = [this] { return canvas_ ? canvas_->primaryId() : QString(); };
   host.navigateToNode = [this](const QString& id) {
-    if (canvas_ && document().findNode(id)) canvas_->focusNode(id);
+    if (!canvas_ || !document().findNode(id)) return;
+    // Selecting the result gives the canvas the focus; keys typed in the panel stay there.
+    QPointer<QWidget> typing = QApplication::focusWidget();
+    canvas_->focusNode(id);
+    if (typing && findPanel_ && findPanel_->isAncestorOf(typing)) typing->setFocus(Qt::OtherFocusReason);
   };
   host.replaceNodeText = [this](const QString& id, const QString& text) {
     if (readOnly_ || !canvas_) return;

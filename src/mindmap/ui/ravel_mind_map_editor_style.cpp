@@ -344,6 +344,11 @@ void RavelMindMapEditor::applyLayout(const QString& nodeId, MindMapLayout layout
 
 // --- the property pane -----------------------------------------------------------------------------
 
+std::function<RavelNode*(const QString&)> RavelMindMapEditor::topicLookup() {
+  QPointer<RavelMindMapEditor> self(this);
+  return [self](const QString& id) -> RavelNode* { return self ? self->document().findNode(id) : nullptr; };
+}
+
 void RavelMindMapEditor::setPropertyPaneShown(bool shown) {
   paneWanted_ = shown;
   updateStyleChrome();
@@ -362,10 +367,11 @@ void RavelMindMapEditor::refreshPropertyPanel() {
   propertyPanel_->setVisible(node != nullptr);
   if (node) {
     NodePropertyPanelParams p;
-    p.node = node;
+    p.nodeId = node->id;
     for (const QString& id : canvas_->selectedIds()) {
-      if (RavelNode* n = document().findNode(id)) p.selectedNodes << n;
+      if (document().findNode(id)) p.selectedIds << id;
     }
+    p.findNode = topicLookup();
     p.onChanged = [this] {
       // The panel wrote into the topics (or the text being typed): one undo step.
       if (!canvas_->editingId().isEmpty()) {
@@ -425,7 +431,8 @@ void RavelMindMapEditor::syncTextToolbar() {
     return;
   }
   FloatingTextToolbarParams p;
-  p.node = node;
+  p.nodeId = node->id;
+  p.findNode = topicLookup();
   p.controller = &canvas_->textController();
   p.focusWidget = canvas_->editor();
   p.onChanged = [this] { textToolbarChanged(); };

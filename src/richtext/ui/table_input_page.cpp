@@ -11,6 +11,7 @@
 #include "richtext/ui/richtext_ui_style.h"
 #include "richtext/ui/table_cell_grid.h"
 #include "richtext/ui/themed_label.h"
+#include "seams/core/not_available.h"
 #include "seams/core/table_seams.h"
 #include "seams/ui/table_editor_seams.h"
 
@@ -291,7 +292,7 @@ void TableInputPage::generateFlashcardsFromTable() {
     return;
   }
   if (!services_.flashcards) {
-    base::logLine(QStringLiteral("[TableInputPage] 不可用，跳过: 闪卡预览"));
+    kit::AppToast::show(this, seams::notAvailableYet(QStringLiteral("转对比闪卡")));
     return;
   }
   scope_.spawn(services_.flashcards->showFlashcardPreview(this, std::move(made.cards), bookTitle_, nodeTitle_));

@@ -13,6 +13,7 @@
 #include "kit/ui/onboarding_coach.h"
 #include "platform/preference_store.h"
 #include "seams/core/first_frame_hooks.h"
+#include "seams/core/not_available.h"
 #include "shell/ui/deep_link_service.h"
 #include "shell/ui/file_open_service.h"
 #include "shell/ui/home_nav_bars.h"
@@ -147,13 +148,17 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
   engine_.get<seams::HomeFrameRef>().attach(this, this);
   // 8. Menu events.
   if (auto* bus = engine_.find<seams::AppMenuEventBus>()) {
-    auto pushRoot = [this](const QString& name) {
+    // `entry`: the menu item as the user saw it, for the toast of a page not built yet.
+    auto pushRoot = [this](const QString& name, const QString& entry) {
+      if (!ui_.hasPage(name)) return ui_.showToast(seams::notAvailableYet(entry));
       if (Navigator* root = ui_.rootNavigator()) {
         if (QWidget* page = ui_.createPage(name)) root->push(page);
       }
     };
-    prefsHandle_ = bus->on(QStringLiteral("open_preferences"), [pushRoot] { pushRoot(seams::pages::kSettings); });
-    aboutHandle_ = bus->on(QStringLiteral("open_about"), [pushRoot] { pushRoot(seams::pages::kAbout); });
+    prefsHandle_ = bus->on(QStringLiteral("open_preferences"),
+                           [pushRoot] { pushRoot(seams::pages::kSettings, QStringLiteral("偏好设置")); });
+    aboutHandle_ = bus->on(QStringLiteral("open_about"),
+                           [pushRoot] { pushRoot(seams::pages::kAbout, QStringLiteral("关于 衡知册")); });
   }
   qApp->installEventFilter(this);
   relayout();
