@@ -15,6 +15,7 @@
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "mindmap/core/node_ids.h"
 #include "mindmap/ui/editor_leave_dialog.h"
+#include "mindmap/ui/map_text_reading.h"
 #include "mindmap/ui/mind_map_save_status.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "notes/ui/recovery_conflict_dialog.h"
@@ -97,7 +98,7 @@ RavelMindMapEditor::~RavelMindMapEditor() {
   delete canvas;
 }
 
-std::optional<MindMapLayout> RavelMindMapEditor::initialLayout() const { return std::nullopt; }
+std::optional<MindMapLayout> RavelMindMapEditor::initialLayout() { return std::nullopt; }
 
 void RavelMindMapEditor::openContent() {
   const QString content = params_.content.value_or(QString());
@@ -107,7 +108,13 @@ void RavelMindMapEditor::openContent() {
     options.title = params_.title;
     options.requestedLayout = initialLayout();
     options.savedState = SavedState::saved;
-    const OpenResult result = state_.loadFromContent(content, options);
+    // The opener may have read the text already (to learn whether it is a backup).
+    std::optional<ReadResult<OpenedDocument>> read;
+    if (auto* ahead = dynamic_cast<MapTextReading*>(params_.reading.get()))
+      read = ahead->take(content, EditorDocumentState::openOptions(options));
+    params_.reading.reset();
+    const OpenResult result = read ? state_.loadRead(std::move(*read), options.savedState)
+                                   : state_.loadFromContent(content, options);
     if (result.ok()) {
       opened = true;
     } else {
