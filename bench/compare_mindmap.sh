@@ -85,7 +85,7 @@ export HZ_BACKEND_ANON_KEY HZ_BACKEND_URL=http://127.0.0.1:$port
 "$build/bin/hz_backend" --port "$port" --data "$work/backend" >"$work/backend.log" 2>&1 &
 ours_pids+=($!)
 for _ in $(seq 100); do (echo >/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
-"$build/bin/hz_bench_sign_in" "bench-$$@example.com" "Bench-pass-2026" "基准用户" >"$work/sign_in.log" 2>&1 ||
+"$build/bin/hz_bench_sign_in" "bench-$$@example.com" "Bench-pass-2026" "基准用户" "$work/backend/outbox.log" >"$work/sign_in.log" 2>&1 ||
   { cat "$work/sign_in.log" >&2; echo "could not sign in" >&2; exit 1; }
 
 # The same tree for every program.

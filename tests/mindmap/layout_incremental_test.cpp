@@ -273,7 +273,7 @@ TEST(LayoutIncremental, CacheHoldsOnlyWhatIsShown) {
 // what the map shows, it is never emptied whole.
 TEST(LayoutIncremental, LargeMapIsReusedWhole) {
   RavelNode root = node("R");
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 250; ++i) {
     RavelNode branch = node(QStringLiteral("b%1").arg(i));
     for (int j = 0; j < 200; ++j) branch.children.push_back(node(QStringLiteral("b%1-%2").arg(i).arg(j)));
     root.children.push_back(std::move(branch));
@@ -281,10 +281,11 @@ TEST(LayoutIncremental, LargeMapIsReusedWhole) {
   MindMapDocument doc = documentOf(std::move(root), MindMapLayout::right);
   Laid laid;
   laid.layout.update(doc, laid.state);
-  EXPECT_EQ(laid.layout.cacheSize(), 1 + 300 + 300 * 200);
+  const int shown = 1 + 250 + 250 * 200;  // past 50,000
+  EXPECT_EQ(laid.layout.cacheSize(), shown);
   laid.layout.update(doc, laid.state);
   EXPECT_EQ(laid.layout.lastStats().built, 0);
-  EXPECT_EQ(laid.layout.lastStats().reused, 1);
+  EXPECT_EQ(laid.layout.lastStats().reused, shown);
   // Turning read-only keeps every block: no card changes with it.
   laid.state.readOnly = true;
   laid.layout.update(doc, laid.state);

@@ -122,11 +122,15 @@ void MindMapCanvas::logUnavailable(const QString& what) const {
 
 // --- document and layout ------------------------------------------------------------------
 
-void MindMapCanvas::setDocument(MindMapDocument* doc) {
+void MindMapCanvas::setDocument(MindMapDocument* doc, const QString& selectedId) {
   if (!editingId_.isEmpty()) finishEditing();
   doc_ = doc;
   selected_.clear();
   primary_.clear();
+  if (doc_ && !selectedId.isEmpty() && doc_->findNode(selectedId)) {
+    selected_ = QStringList{selectedId};
+    primary_ = selectedId;
+  }
   selectedConnection_ = -1;
   layout_.clear();
   if (doc_) textMeasure_.fitToMap(topicCount(*doc_));

@@ -185,7 +185,7 @@ void RavelMindMapEditor::buildChrome() {
 void RavelMindMapEditor::wireCanvas() {
   const kit::KitStyle s = kit::styleFor(this);
   canvas_->setTheme(s.colors.dark, document().customThemeColor.value_or(params_.themeColor.rgba()));
-  canvas_->setDocument(&document());
+  canvas_->setDocument(&document(), document().rootNode.id);
   canvas_->setReadOnly(readOnly_);
   canvas_->installEventFilter(this);
   CanvasHooks hooks;
@@ -231,7 +231,9 @@ void RavelMindMapEditor::wireCanvas() {
     textUndo_.push_back({textAtStart_, static_cast<int>(canvas_->textController().text().size())});
     Q_EMIT historyChanged();
   });
-  canvas_->selectSingleNode(document().rootNode.id);
+  // Selected with the document, before its first layout: only the focus is left to give.
+  if (canvas_->primaryId() != document().rootNode.id) canvas_->selectSingleNode(document().rootNode.id);
+  else canvas_->setFocus(Qt::OtherFocusReason);
 }
 
 void RavelMindMapEditor::showEvent(QShowEvent* event) {
