@@ -120,16 +120,16 @@ names = [("ours", "application"), ("vym", "vym"), ("freeplane", "Freeplane"), ("
 def cell(prog, n, key):
     vals = [r[key] for r in rows if r.get("label") == "%s-open-%s" % (prog, n) and isinstance(r.get(key), (int, float))]
     return statistics.median(vals) if vals else None
-print("start -> map drawn, seconds (median); peak memory of the largest process, MB")
-print("%-8s" % "topics" + "".join("%14s" % label for _, label in names) + "".join("%12s" % (label + " MB") for _, label in names))
+print("start -> map drawn in seconds (median of the runs), and the peak memory of the largest process in MB")
+print("%-8s" % "topics" + "".join("%13s" % label for _, label in names) + "".join("%15s" % (label + " MB") for _, label in names))
 for n in sys.argv[2].split():
     line = "%-8s" % n
     for prog, _ in names:
         v = cell(prog, n, "t_drawn")
-        line += "%14s" % ("–" if v is None else "%.2f" % v)
+        line += "%13s" % ("-" if v is None else "%.2f" % v)
     for prog, _ in names:
         v = cell(prog, n, "max_rss_kb")
-        line += "%12s" % ("–" if v is None else "%.0f" % (v / 1024))
+        line += "%15s" % ("-" if v is None else "%.0f" % (v / 1024))
     print(line)
 errors = [r for r in rows if r.get("error")]
 for r in errors:
