@@ -1,95 +1,137 @@
 #!/usr/bin/env bash
-# Start-to-drawn times of the canvas and of vym (Debian's Qt mind-map program) for the same
-# generated maps of 1,000 and 10,000 topics, under Xvfb.
+# Start to map drawn, as a user waits for it: the application (`Runner FILE`, signed in)
+# beside vym, Freeplane and Minder from Debian, on the same generated tree, interleaved in
+# one run under Xvfb.
 #
-#   bench/compare_mindmap.sh [BUILD_DIR]     (default build/ci; needs canvas_host,
-#                                             i.e. a build with tests, plus vym, xdotool,
-#                                             xvfb-run, ImageMagick and python3)
+#   bench/compare_mindmap.sh [BUILD_DIR]
 #
-# A program counts as drawn once its window is shown, a grab of it holds more than a
-# handful of colours (not an empty frame) and the next grab is the same (loading and
-# layout are over): the time of the first of those two grabs. Both programs are timed by
-# the same poll (a grab takes some 100 ms, which bounds the resolution), each figure is
-# the median of three starts.
+# BUILD_DIR (default build/bench-release, the optimised benchmark build of the README) holds
+# Runner with the application, the stand-in hz_backend and the helpers hz_bench_sign_in and
+# hz_bench_outline_map. The peers' generators and the measuring script are the shared ones
+# beside the checkout (../shared/peers; PEERS_DIR overrides), whose README lists the Debian
+# packages they need (vym, freeplane, minder, xdotool, imagemagick, python3-xlib, time);
+# the application's session needs gnome-keyring as well.
+#
+#   SIZES="1000 10000 50000"  map sizes (topics)
+#   RUNS=3                    timed starts of each program and size, after one untimed start
+#   PROGS="ours vym fp minder"
+#   PEERS_LARGE=0             vym and Minder take minutes beyond 10,000 topics: left out there
+#   KEEP=0                    1 keeps the work folder (maps, screenshots, raw results)
+#
+# The application starts in a temporary HOME, signed in to a stand-in started here: an
+# account made for the run, its session kept in a secret service unlocked for the run on a
+# session bus of the run's own. Each figure is t_drawn of measure_gui_open.py (the last
+# damage on screen before screen and program go quiet), the median of the runs; the
+# application's includes its splash page's fixed 0.5 s.
 set -euo pipefail
 
-if [[ -z "${DISPLAY:-}" || "${1:-}" == --in-xvfb ]]; then
-  if [[ "${1:-}" != --in-xvfb ]]; then
-    # vym wants a session bus.
-    exec xvfb-run -a -s '-screen 0 1400x900x24' dbus-run-session -- "$0" --in-xvfb "$@"
-  fi
-  shift
-fi
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$repo/build/bench-release}" && pwd)
+peers=$(cd "${PEERS_DIR:-$repo/../shared/peers}" && pwd)
+SIZES=${SIZES:-1000 10000 50000}
+RUNS=${RUNS:-3}
+PROGS=${PROGS:-ours vym fp minder}
+PEERS_LARGE=${PEERS_LARGE:-0}
 
-build=${1:-build/ci}
-host="$build/bin/canvas_host"
-for tool in "$host" vym xdotool import identify python3 dbus-run-session; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 2; }
+need=("$build/bin/Runner" "$build/bin/hz_backend" "$build/bin/hz_bench_sign_in" "$build/bin/hz_bench_outline_map"
+      Xvfb xdpyinfo xdotool import dbus-daemon dbus-send gnome-keyring-daemon /usr/bin/python3 /usr/bin/time)
+for p in $PROGS; do
+  case $p in
+    vym) need+=(vym) ;;
+    fp) need+=(java /usr/share/freeplane/freeplanelauncher.jar) ;;
+    minder) need+=(com.github.phase1geo.minder) ;;
+    ours) ;;
+    *) echo "unknown program: $p" >&2; exit 2 ;;
+  esac
+done
+for tool in "${need[@]}"; do
+  if [[ $tool == */* ]]; then [[ -e $tool ]] || { echo "missing: $tool" >&2; exit 2; }
+  else command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 2; }; fi
 done
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-now_ms() { date +%s%3N; }
-
-# Prints the milliseconds from starting "$@" until a window whose name matches $1 is shown
-# and drawn; ends the program after.
-time_to_drawn() {
-  local pattern=$1
-  shift
-  local start pid win elapsed
-  start=$(now_ms)
-  QT_QPA_PLATFORM=xcb "$@" >/dev/null 2>&1 &
-  pid=$!
-  win=""
-  while [[ -z "$win" ]]; do
-    win=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)
-    if (( $(now_ms) - start > 120000 )) || ! kill -0 "$pid" 2>/dev/null; then
-      echo "failed"
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-      return
-    fi
-    [[ -z "$win" ]] && sleep 0.02
-  done
-  local previous="" previousAt=0 grab colours signature
-  while :; do
-    elapsed=$(( $(now_ms) - start ))
-    grab=$(import -silent -window "$win" png:- 2>/dev/null | identify -format '%k %#' - 2>/dev/null || echo "0 -")
-    colours=${grab%% *}
-    signature=${grab#* }
-    if (( colours > 16 )) && [[ "$signature" == "$previous" ]]; then
-      elapsed=$previousAt
-      break
-    fi
-    previous=$signature
-    previousAt=$elapsed
-    (( elapsed > 120000 )) && { elapsed=timeout; break; }
-    sleep 0.05
-  done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  echo "$elapsed"
+work=$(mktemp -d "${TMPDIR:-/tmp}/compare-mindmap.XXXXXX")
+export OUT=$work
+ours_pids=()
+finish() {
+  local p
+  for p in "${ours_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  if [[ ${KEEP:-0} == 1 ]]; then echo "work folder kept: $work" >&2; else rm -rf "$work"; fi
 }
 
-median() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
+# A screen and a session bus of the run's own (stopped by their PIDs at exit).
+for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
+export PEERS_DISPLAY=:$d
+unset DBUS_SESSION_BUS_ADDRESS
+# shellcheck source=/dev/null
+source "$peers/xenv.sh"
+trap 'finish; _peers_cleanup' EXIT
 
-printf '%-8s  %14s  %14s\n' topics canvas_ms vym_ms
-for n in 1000 10000; do
-  "$host" --generate "$n" --write-qmind "$work/map$n.qmind" --write-vym "$work/map$n.xml" \
-    -platform offscreen >/dev/null 2>&1
-  # A vym map is a zip archive holding the map's XML.
-  python3 - "$work/map$n.xml" "$work/map$n.vym" <<'PY'
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
-    z.write(sys.argv[1], "map.xml")
-PY
-  ours=() theirs=()
-  for _ in 1 2 3; do
-    ours+=("$(time_to_drawn 'canvas host' "$host" "$work/map$n.qmind")")
-    # vym stops at a warning without translations for the locale; it keeps its settings
-    # in a home of its own here.
-    theirs+=("$(time_to_drawn 'VYM' env HOME="$work/home" LANGUAGE=en LANG=en vym "$work/map$n.vym")")
-  done
-  printf '%-8s  %14s  %14s\n' "$n" "$(median "${ours[@]}")" "$(median "${theirs[@]}")"
+# The user's home, with a secret service unlocked for the run.
+export HOME=$work/home
+mkdir -p "$HOME"
+printf 'bench-keyring' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$work/keyring.log" 2>&1 &
+ours_pids+=($!)
+for _ in $(seq 100); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
+  sleep 0.1
 done
+
+# The stand-in and an account signed in to it.
+port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$work/backend"
+HZ_BACKEND_ANON_KEY=$("$build/bin/hz_backend" --print-anon-key --data "$work/backend")
+export HZ_BACKEND_ANON_KEY HZ_BACKEND_URL=http://127.0.0.1:$port
+"$build/bin/hz_backend" --port "$port" --data "$work/backend" >"$work/backend.log" 2>&1 &
+ours_pids+=($!)
+for _ in $(seq 100); do (echo >/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
+"$build/bin/hz_bench_sign_in" "bench-$$@example.com" "Bench-pass-2026" "基准用户" "$work/backend/outbox.log" >"$work/sign_in.log" 2>&1 ||
+  { cat "$work/sign_in.log" >&2; echo "could not sign in" >&2; exit 1; }
+
+# The same tree for every program.
+maps=$work/maps
+mkdir -p "$maps"
+for n in $SIZES; do
+  /usr/bin/python3 "$peers/gen_vym_map.py" "$n" "$maps/map$n.vym" >/dev/null
+  /usr/bin/python3 "$peers/gen_peer_maps.py" "$maps/map$n.vym.tree.txt" --mm "$maps/map$n.mm" \
+    --minder "$maps/map$n.minder" >/dev/null
+  "$build/bin/hz_bench_outline_map" "$maps/map$n.vym.tree.txt" "$maps/map$n.qmind"
+done
+
+# One untimed start of each first (page cache, the account's first start), then the runs,
+# the programs interleaved.
+plan=""
+for n in $SIZES; do
+  progs=""
+  for p in $PROGS; do
+    if [[ ($p == vym || $p == minder) && $n -gt 10000 && $PEERS_LARGE != 1 ]]; then continue; fi
+    progs+=" $p"
+  done
+  plan+="$n warmup$progs"$'\n'
+  for r in $(seq "$RUNS"); do plan+="$n r$r$progs"$'\n'; done
+done
+MAPS=$maps RUNNER=$build/bin/Runner PLAN=$plan bash "$peers/run_app_vs_peers.sh" >"$work/runs.log" 2>&1 ||
+  { tail -n 20 "$work/runs.log" >&2; exit 1; }
+
+/usr/bin/python3 - "$work/results.jsonl" "$SIZES" <<'PY'
+import json, statistics, sys
+rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
+names = [("ours", "application"), ("vym", "vym"), ("freeplane", "Freeplane"), ("minder", "Minder")]
+def cell(prog, n, key):
+    vals = [r[key] for r in rows if r.get("label") == "%s-open-%s" % (prog, n) and isinstance(r.get(key), (int, float))]
+    return statistics.median(vals) if vals else None
+print("start -> map drawn in seconds (median of the runs), and the peak memory of the largest process in MB")
+print("%-8s" % "topics" + "".join("%13s" % label for _, label in names) + "".join("%15s" % (label + " MB") for _, label in names))
+for n in sys.argv[2].split():
+    line = "%-8s" % n
+    for prog, _ in names:
+        v = cell(prog, n, "t_drawn")
+        line += "%13s" % ("-" if v is None else "%.2f" % v)
+    for prog, _ in names:
+        v = cell(prog, n, "max_rss_kb")
+        line += "%15s" % ("-" if v is None else "%.0f" % (v / 1024))
+    print(line)
+errors = [r for r in rows if r.get("error")]
+for r in errors:
+    print("error: %s: %s" % (r.get("label"), r["error"]))
+PY

@@ -72,6 +72,35 @@ class CanvasUi : public ::testing::Test {
   QString childOf;
 };
 
+// Turning read-only changes no card but a selected picture's toolbar: only that lays out.
+TEST_F(CanvasUi, ReadOnlySwitchLaysOutOnlyForAPictureToolbar) {
+  const TreeLayout& layout = canvas.treeLayout();
+  const QRectF plain = *canvas.nodeSceneRect(QStringLiteral("B"));
+  quint32 walks = layout.walks();
+  canvas.setReadOnly(true);
+  canvas.setReadOnly(false);
+  EXPECT_EQ(layout.walks(), walks);
+
+  canvas.setSelection({QStringLiteral("B")}, QStringLiteral("B"));
+  walks = layout.walks();
+  canvas.setReadOnly(true);
+  EXPECT_EQ(layout.walks(), walks);
+  EXPECT_EQ(canvas.nodeSceneRect(QStringLiteral("B"))->size(), plain.size());
+  canvas.setReadOnly(false);
+  EXPECT_EQ(layout.walks(), walks);
+
+  doc.rootNode.children[1].imageUrl = QStringLiteral("missing-picture.png");
+  canvas.documentChanged();
+  const QSizeF writable = canvas.nodeSceneRect(QStringLiteral("B"))->size();
+  walks = layout.walks();
+  canvas.setReadOnly(true);
+  EXPECT_EQ(layout.walks(), walks + 1);
+  EXPECT_LT(canvas.nodeSceneRect(QStringLiteral("B"))->height(), writable.height());
+  canvas.setReadOnly(false);
+  EXPECT_EQ(layout.walks(), walks + 2);
+  EXPECT_EQ(canvas.nodeSceneRect(QStringLiteral("B"))->size(), writable);
+}
+
 TEST_F(CanvasUi, TapSelectsShiftTapAddsAndEmptyTapClears) {
   click(at(QStringLiteral("B")));
   EXPECT_EQ(canvas.selectedIds(), QStringList{QStringLiteral("B")});

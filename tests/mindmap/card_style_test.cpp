@@ -199,15 +199,38 @@ TEST(CardMeasure, PictureSizeClasses) {
   EXPECT_EQ(pictureBoxSize({CardContent::PictureState::elsewhere, {}}, 120, std::nullopt), QSizeF(170, 90));
 }
 
-TEST(CardMeasure, TextCacheIsEmptiedWholePastItsBound) {
-  QtTextMeasure m;
+// A full text cache lets the least recently used size go, one at a time, never all at once;
+// its room follows the map's size.
+TEST(CardMeasure, TextCacheKeepsRecentSizesWhenFull) {
+  struct Case {
+    const char* name;
+    qsizetype topics;
+    int room;
+  };
+  const Case cases[] = {
+      {"small map: the default room", 100, QtTextMeasure::kCacheLimit},
+      {"large map: room for each topic twice", 15000, 30000},
+  };
   NodeFontSpec font;
   font.font.setPixelSize(14);
-  for (int i = 0; i <= QtTextMeasure::kCacheLimit; ++i) m.measure(QString::number(i), font, -1);
-  EXPECT_EQ(m.cacheSize(), QtTextMeasure::kCacheLimit + 1);
-  m.measure(QStringLiteral("one more"), font, -1);
-  EXPECT_EQ(m.cacheSize(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QtTextMeasure m;
+    m.fitToMap(c.topics);
+    EXPECT_EQ(m.capacity(), c.room);
+    for (int i = 0; i < c.room; ++i) m.measure(QString::number(i), font, -1);
+    EXPECT_EQ(m.cacheSize(), c.room);
+    m.measure(QStringLiteral("0"), font, -1);  // the oldest, used again
+    m.measure(QStringLiteral("one more"), font, -1);
+    EXPECT_EQ(m.cacheSize(), c.room);
+    EXPECT_TRUE(m.holds(QStringLiteral("0"), font, -1));
+    EXPECT_FALSE(m.holds(QStringLiteral("1"), font, -1));  // now the least recently used
+    EXPECT_TRUE(m.holds(QStringLiteral("2"), font, -1));
+    EXPECT_TRUE(m.holds(QString::number(c.room - 1), font, -1));
+    EXPECT_TRUE(m.holds(QStringLiteral("one more"), font, -1));
+  }
   // Lines are as tall as the forced line height, whatever their inline sizes.
+  QtTextMeasure m;
   EXPECT_DOUBLE_EQ(m.measure(QStringLiteral("<font size=\"40\">A</font>\nb"), font, -1).height(), 2 * 17.5);
 }
 

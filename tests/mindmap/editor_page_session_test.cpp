@@ -227,6 +227,8 @@ TEST(EditorPageLease, SecondPageOnOneNoteIsReadOnly) {
     auto first = one.open(c.fileKey, token);
     ASSERT_TRUE(settled(*first));
     EXPECT_EQ(first->editorSession().leaseState(), LeaseState::Held);
+    // Read-only while the lease was asked for, writable once granted: laid out only once.
+    EXPECT_EQ(first->canvas()->treeLayout().walks(), 1u);
     EXPECT_FALSE(first->isReadOnly());
     EXPECT_FALSE(first->readOnlyChip()->isVisibleTo(first.get()));
     const QString key = *first->editorSession().leaseKey();
@@ -235,6 +237,7 @@ TEST(EditorPageLease, SecondPageOnOneNoteIsReadOnly) {
     auto second = two.open(c.fileKey);
     ASSERT_TRUE(settled(*second));
     EXPECT_EQ(second->editorSession().leaseState(), LeaseState::Denied);
+    EXPECT_EQ(second->canvas()->treeLayout().walks(), 1u);
     EXPECT_TRUE(second->isReadOnly());
     EXPECT_TRUE(second->readOnlyChip()->isVisibleTo(second.get()));
     EXPECT_EQ(second->readOnlyChip()->toolTip(), second->editorSession().readOnlyTooltip());

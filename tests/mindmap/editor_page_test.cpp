@@ -13,6 +13,7 @@
 #include "mindmap/core/editor_password_lock.h"
 #include "mindmap/core/mind_map_save_panel.h"
 #include "mindmap/ui/learning_notes_page.h"
+#include "mindmap/ui/map_text_reading.h"
 #include "mindmap/ui/mind_map_editor_pages.h"
 #include "mindmap/ui/mind_map_save_status.h"
 #include "mindmap/ui/node_text_editor.h"
@@ -209,6 +210,44 @@ TEST(EditorPageRoad, KeysAndClicksOnASmallMapReachTheNoteStore) {
   QTest::mouseClick(page->backButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return nav->depth() == 1; }));
   EXPECT_TRUE(pages.openPages().isEmpty());
+}
+
+// An opener that reads a map text ahead (to learn whether it is a backup) reads it once: the
+// page takes that document. A reading of another text or title is not taken.
+TEST(EditorPageRoad, PageTakesTheDocumentItsOpenerRead) {
+  const QString backupFile = QStringLiteral(
+      R"({"format":"qmind","backup":{"v":1},"mindMap":{"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心"}]}}})");
+  struct Case {
+    const char* name;
+    QString readText;
+    QString readTitle;
+    QString pageText;
+    bool backup;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the same text and title", kSmallMap, QStringLiteral("心脏"), kSmallMap, false, true},
+      {"a backup file", backupFile, QStringLiteral("心脏"), backupFile, true, true},
+      {"another title", kSmallMap, QStringLiteral("肺"), kSmallMap, false, false},
+      {"another text", backupFile, QStringLiteral("心脏"), kSmallMap, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageHost h;
+    OpenOptions o;
+    o.title = c.readTitle;
+    auto reading = std::make_shared<MapTextReading>(c.readText, o);
+    EXPECT_EQ(reading->isBackup(), c.backup);
+    hz::seams::MindMapEditorParams p;
+    p.content = c.pageText;
+    p.title = QStringLiteral("心脏");
+    p.readOnly = true;
+    p.reading = reading;
+    auto page = h.open(std::move(p), h.services());
+    EXPECT_EQ(reading->taken(), c.taken);
+    EXPECT_EQ(page->document().rootNode.id, QStringLiteral("r"));
+    EXPECT_EQ(childTexts(page->document().rootNode), QStringList({QStringLiteral("左心")}));
+  }
 }
 
 // Quitting stores the text still being typed into every open writable page.

@@ -269,5 +269,28 @@ TEST(LayoutIncremental, CacheHoldsOnlyWhatIsShown) {
   EXPECT_EQ(laid.layout.cacheSize(), 2);
 }
 
+// However large the map, a walk with nothing changed builds nothing: the cache's room is
+// what the map shows, it is never emptied whole.
+TEST(LayoutIncremental, LargeMapIsReusedWhole) {
+  RavelNode root = node("R");
+  for (int i = 0; i < 250; ++i) {
+    RavelNode branch = node(QStringLiteral("b%1").arg(i));
+    for (int j = 0; j < 200; ++j) branch.children.push_back(node(QStringLiteral("b%1-%2").arg(i).arg(j)));
+    root.children.push_back(std::move(branch));
+  }
+  MindMapDocument doc = documentOf(std::move(root), MindMapLayout::right);
+  Laid laid;
+  laid.layout.update(doc, laid.state);
+  const int shown = 1 + 250 + 250 * 200;  // past 50,000
+  EXPECT_EQ(laid.layout.cacheSize(), shown);
+  laid.layout.update(doc, laid.state);
+  EXPECT_EQ(laid.layout.lastStats().built, 0);
+  EXPECT_EQ(laid.layout.lastStats().reused, shown);
+  // Turning read-only keeps every block: no card changes with it.
+  laid.state.readOnly = true;
+  laid.layout.update(doc, laid.state);
+  EXPECT_EQ(laid.layout.lastStats().built, 0);
+}
+
 }  // namespace
 }  // namespace hz::mindmap::test

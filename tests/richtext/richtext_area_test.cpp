@@ -53,14 +53,15 @@ class AreaFixture : public ::testing::Test {
   }
 };
 
-TEST_F(AreaFixture, FormulaWarmUpWaitsForTheFirstFrameAndLaterHooksRunAtOnce) {
+// MathJax is tens of megabytes: the home frame does not load it, the first formula does.
+TEST_F(AreaFixture, FormulasLoadWithTheFirstOneNotTheFirstFrameAndLaterHooksRunAtOnce) {
   // The shell's part: the list of work put off until the first frame.
   engine->services().provide<seams::FirstFrameHooks>(
       [](engine::Engine&) { return std::make_unique<seams::FirstFrameHooks>(); });
   registerCore(*engine);
   auto* hooks = engine->find<seams::FirstFrameHooks>();
   ASSERT_NE(hooks, nullptr);
-  EXPECT_EQ(hooks->pendingCount(), 1) << "the warm-up waits";
+  EXPECT_EQ(hooks->pendingCount(), 0) << "nothing of the formulas waits for the first frame";
   EXPECT_FALSE(hooks->hasRun());
 
   hooks->runOnce();

@@ -212,6 +212,49 @@ TEST_F(ShellFixture, BackupsOpenReadOnlyAndSavingKeepsTheWrapper) {
   EXPECT_TRUE((*answer)->startsWith(QStringLiteral("写入本地文件失败: ")));
 }
 
+// A map file is read once, by the editor: the opener takes its answer to "is this a backup"
+// and hands what it read to the page.
+TEST_F(ShellFixture, MapFileIsReadOnceAndThePageTakesTheReading) {
+  auto w = makeWindow();
+  auto maps = std::make_unique<hz::test::ReadingMindMapEditors>();
+  hz::test::ReadingMindMapEditors* editors = maps.get();
+  w->e().services().provide<hz::seams::MindMapEditorSeam>(
+      [m = std::make_shared<std::unique_ptr<hz::test::ReadingMindMapEditors>>(std::move(maps))](hz::engine::Engine&) {
+        return std::move(*m);
+      });
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  auto& files = w->e().get<FileOpenService>();
+
+  struct Case {
+    const char* name;
+    const char* text;
+    bool readOnly;
+    const char* toast;
+  };
+  // The editor's answer wins over the file's own members, both ways.
+  const Case cases[] = {
+      {"a map", R"({"format":"qmind","mindMap":{"rootNode":{"id":"r"}}})", false, "已打开思维簿: a map"},
+      {"a map named backup", R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":"backup"}}})", true,
+       "已打开备份预览，可另存为副本后编辑"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = writeFile(QString::fromUtf8(c.name) + QStringLiteral(".qmind"), c.text);
+    ASSERT_TRUE(open(files, path));
+    ++n;
+    ASSERT_EQ(editors->readTexts.size(), n);
+    EXPECT_EQ(editors->readTexts.back(), QString::fromUtf8(c.text));
+    ASSERT_EQ(editors->opened.size(), n);
+    const hz::seams::MindMapEditorParams& params = editors->opened.back();
+    ASSERT_TRUE(params.reading);
+    EXPECT_EQ(params.reading->isBackup(), c.readOnly);
+    EXPECT_EQ(params.readOnly, c.readOnly);
+    EXPECT_EQ(params.editLeaseToken.has_value(), !c.readOnly);
+    EXPECT_TRUE(hz::test::waitUntil([&] { return w->toasts.contains(QString::fromUtf8(c.toast)); }));
+  }
+}
+
 TEST_F(ShellFixture, LinksHandedOverAsFilesGoToTheDeepLinkService) {
   auto w = makeWindow();
   auto& files = w->e().get<FileOpenService>();

@@ -26,6 +26,13 @@ QWidget* RecordingMindMapEditors::createEditor(hz::seams::MindMapEditorParams pa
   return page;
 }
 
+std::shared_ptr<hz::seams::MindMapReading> ReadingMindMapEditors::read(const QString& content, const QString&) {
+  readTexts << content;
+  auto reading = std::make_shared<Reading>();
+  reading->backup = content.contains(QStringLiteral("backup"));
+  return reading;
+}
+
 QWidget* RecordingDocumentEditors::createEditor(hz::seams::DocumentEditorParams params) {
   auto* page = new QLabel(QStringLiteral("document:") + params.title);
   page->setObjectName(QStringLiteral("DocumentEditor"));

@@ -22,6 +22,17 @@ struct RecordingMindMapEditors : hz::seams::MindMapEditorSeam {
   QWidget* createEditor(hz::seams::MindMapEditorParams params) override;
 };
 
+// The same editor reading map texts ahead, as the real one does; its answer to "is this a
+// backup" is whether the text mentions one, so a test sees whose answer the opener took.
+struct ReadingMindMapEditors : RecordingMindMapEditors {
+  struct Reading : hz::seams::MindMapReading {
+    bool backup = false;
+    bool isBackup() const override { return backup; }
+  };
+  QStringList readTexts;
+  std::shared_ptr<hz::seams::MindMapReading> read(const QString& content, const QString& title) override;
+};
+
 struct RecordingDocumentEditors : hz::seams::DocumentEditorSeam {
   QList<hz::seams::DocumentEditorParams> opened;
   QWidget* createEditor(hz::seams::DocumentEditorParams params) override;

@@ -28,23 +28,31 @@ QFont cardLabelFont(double px, int weight) {
   return f;
 }
 
-QSizeF QtTextMeasure::measure(const QString& markup, const NodeFontSpec& font, double maxWidth) {
+QString QtTextMeasure::key(const QString& markup, const NodeFontSpec& font, double maxWidth) {
   QString key;
   key.reserve(markup.size() + 64);
   key += font.font.key();
   key += QLatin1Char('|') + numberKey(font.font.letterSpacing());
   key += QLatin1Char('|') + numberKey(font.linePx()) + QLatin1Char('|') + numberKey(maxWidth) + QLatin1Char('|');
   key += markup;
-  const auto hit = cache_.constFind(key);
-  if (hit != cache_.constEnd()) return *hit;
+  return key;
+}
+
+QSizeF QtTextMeasure::measure(const QString& markup, const NodeFontSpec& font, double maxWidth) {
+  QString key = QtTextMeasure::key(markup, font, maxWidth);
+  if (const QSizeF* hit = cache_.object(key)) return *hit;
   richtext::TextStyle style{font.font};
   style.forcedLineHeight = font.linePx();
   richtext::NodeTextLayout layout(markup, style);
   QSizeF size = layout.layout(maxWidth < 0 ? -1 : maxWidth);
   if (!layout.usesMarkdown() && maxWidth >= 0) size.setWidth(std::min(size.width(), layout.naturalWidth()));
-  if (cache_.size() > kCacheLimit) cache_.clear();
-  cache_.insert(key, size);
+  cache_.insert(std::move(key), new QSizeF(size));
   return size;
+}
+
+void QtTextMeasure::fitToMap(qsizetype topics) {
+  const qsizetype wanted = std::max<qsizetype>(kCacheLimit, 2 * topics);
+  if (wanted != cache_.maxCost()) cache_.setMaxCost(wanted);
 }
 
 QSizeF QtTextMeasure::plainSize(const QString& text, const QFont& font) {

@@ -2,7 +2,7 @@
 
 #include "mindmap/core/card_style.h"
 
-#include <QHash>
+#include <QCache>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -24,18 +24,29 @@ class TextMeasure {
 };
 
 // The text measure of the running system: the rich-text layout, results cached by text and
-// style. The cache is emptied whole when it passes its bound.
+// style. A full cache lets its least recently used sizes go, never all at once: a map larger
+// than the bound would otherwise measure every text again on each walk.
 class QtTextMeasure : public TextMeasure {
  public:
   static constexpr int kCacheLimit = 20000;
+  QtTextMeasure() : cache_(kCacheLimit) {}
   QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) override;
   QSizeF plainSize(const QString& text, const QFont& font) override;
   int cacheSize() const { return static_cast<int>(cache_.size()); }
+  int capacity() const { return static_cast<int>(cache_.maxCost()); }
+  // Whether the size of that text is kept (without counting as a use).
+  bool holds(const QString& markup, const NodeFontSpec& font, double maxWidth) const {
+    return cache_.contains(key(markup, font, maxWidth));
+  }
+  // Room for a map of `topics` topics (each measured in a few states), never below the
+  // default bound.
+  void fitToMap(qsizetype topics);
   // Forgets every size (after formulas finished typesetting).
   void clear() { cache_.clear(); }
 
  private:
-  QHash<QString, QSizeF> cache_;
+  static QString key(const QString& markup, const NodeFontSpec& font, double maxWidth);
+  QCache<QString, QSizeF> cache_;
 };
 
 // What a card shows besides its node: pictures and formulas arrive later, the annotation

@@ -164,12 +164,13 @@ bool containsArrow(const QString& text) {
          text.contains(QChar(0x21D2));
 }
 
-ReadResult<OpenedDocument> openDocument(const QString& text, const OpenOptions& options) {
-  return openDocument(text.toUtf8(), options);
+ReadResult<OpenedDocument> openDocument(const QString& text, const OpenOptions& options, bool* backupFile) {
+  return openDocument(text.toUtf8(), options, backupFile);
 }
 
-ReadResult<OpenedDocument> openDocument(const QByteArray& utf8, const OpenOptions& options) {
+ReadResult<OpenedDocument> openDocument(const QByteArray& utf8, const OpenOptions& options, bool* backupFile) {
   ParsedMapText parsed = parseMapText(utf8, true);
+  if (backupFile) *backupFile = parsed.isJson && parsed.topIsObject && parsed.format == "qmind" && parsed.backupIsObject;
   if (!parsed.isJson) {
     // A damaged map file is no outline: reading it as one would let a save replace it.
     if (startsLikeObject(utf8)) return ReadError(ReadError::Kind::NotJson, {});

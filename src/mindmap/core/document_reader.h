@@ -42,8 +42,12 @@ struct OpenedDocument {
 // `rootNode`, a node object with `id` or `text`, or a damaged JSON object) but does not read
 // gives the ReadError: it never becomes an outline of its own JSON source, which a later
 // save would store over the real map.
-ReadResult<OpenedDocument> openDocument(const QByteArray& utf8, const OpenOptions& options);
-ReadResult<OpenedDocument> openDocument(const QString& text, const OpenOptions& options);
+//
+// `backupFile`, when given, tells whether the text is a .qmind file of a backup version (a
+// `format` of "qmind" beside a `backup` object), also when its map does not read.
+ReadResult<OpenedDocument> openDocument(const QByteArray& utf8, const OpenOptions& options,
+                                        bool* backupFile = nullptr);
+ReadResult<OpenedDocument> openDocument(const QString& text, const OpenOptions& options, bool* backupFile = nullptr);
 
 // Reads an undo snapshot or a draft (a text of the document writer) back over `current`:
 // keys that are absent leave the current grid style, rainbow flag and lock as they are, and

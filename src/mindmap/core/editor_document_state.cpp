@@ -170,13 +170,20 @@ void EditorDocumentState::restore(const SnapshotPtr& target) {
   updateModified();
 }
 
-OpenResult EditorDocumentState::loadFromContent(const QString& content, const LoadOptions& options) {
+OpenOptions EditorDocumentState::openOptions(const LoadOptions& options) {
   OpenOptions open;
   open.requestedLayout = options.requestedLayout;
   open.title = options.title;
   open.fallbackTitle = options.fallbackTitle;
   open.buildSubMap = options.buildSubMap;
-  auto read = openDocument(content, open);
+  return open;
+}
+
+OpenResult EditorDocumentState::loadFromContent(const QString& content, const LoadOptions& options) {
+  return loadRead(openDocument(content, openOptions(options)), options.savedState);
+}
+
+OpenResult EditorDocumentState::loadRead(ReadResult<OpenedDocument> read, SavedState savedState) {
   OpenResult result;
   if (!read.ok()) {
     result.error = read.error();
@@ -184,7 +191,7 @@ OpenResult EditorDocumentState::loadFromContent(const QString& content, const Lo
   }
   result.shape = read->shape;
   result.qmindWrapper = read->qmindWrapper;
-  replaceDocument(std::move(read.value().document), options.savedState);
+  replaceDocument(std::move(read.value().document), savedState);
   return result;
 }
 

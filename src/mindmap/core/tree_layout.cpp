@@ -96,7 +96,8 @@ quint64 TreeLayout::ownSignature(const RavelNode& n, bool topLevel, bool selecte
   h.add(topLevel);
   h.add(selected);
   h.add(editing);
-  h.add(state_->readOnly);
+  // A read-only map only hides a selected picture's toolbar: no other card changes with it.
+  h.add(selected && state_->readOnly && n.imageUrl && !n.imageUrl->trimmed().isEmpty());
   h.add(static_cast<quint64>(sizer_.stamp(n)));
   return h.h;
 }
@@ -190,7 +191,6 @@ void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
   stats_ = {};
   retired_.clear();
   ++pass_;
-  if (cache_.size() > kCacheLimit) cache_.clear();
   summariesByParent_.clear();
   for (int i = 0; i < static_cast<int>(doc.summaries.size()); ++i)
     summariesByParent_[doc.summaries[static_cast<size_t>(i)].parentId].append(i);

@@ -25,11 +25,11 @@ struct LayoutState {
 // the children; summaries, boundaries, collapse handles) and keeps every subtree's block
 // under a signature of everything its geometry depends on. An update walks the trees,
 // reuses every block whose signature holds and builds only the others: after an edit, the
-// changed node, its ancestors and what moved with them.
+// changed node, its ancestors and what moved with them. The cache holds the blocks of the
+// last walk, so its bound is what the map shows: a block that a walk did not use (a topic
+// gone, or folded away) leaves it.
 class TreeLayout {
  public:
-  static constexpr int kCacheLimit = 50000;
-
   explicit TreeLayout(CardSizer& sizer) : sizer_(sizer) {}
 
   void update(const MindMapDocument& doc, const LayoutState& state);
@@ -51,6 +51,8 @@ class TreeLayout {
   };
   Stats lastStats() const { return stats_; }
   int cacheSize() const { return static_cast<int>(cache_.size()); }
+  // How many whole walks (update()) ran so far.
+  quint32 walks() const { return pass_; }
 
   // The effective layout of a node: its own, else the one handed down, else the map's.
   static MindMapLayout effectiveLayout(const RavelNode& node, std::optional<MindMapLayout> override,

@@ -23,7 +23,24 @@ namespace hz::mindmap {
 
 namespace {
 const QString kTag = QStringLiteral("MindMapCanvas");
+
+// Every topic of the map: trees, floating topics and summary topics.
+qsizetype topicCount(const MindMapDocument& doc) {
+  std::vector<const RavelNode*> stack{&doc.rootNode};
+  for (const RavelNode& f : doc.floatingNodes) stack.push_back(&f);
+  for (const RavelSummary& s : doc.summaries) stack.push_back(&s.summaryNode);
+  qsizetype count = 0;
+  while (!stack.empty()) {
+    const RavelNode* n = stack.back();
+    stack.pop_back();
+    ++count;
+    for (const RavelNode& child : n->children) stack.push_back(&child);
+  }
+  return count;
 }
+
+bool showsPicture(const RavelNode& n) { return n.imageUrl && !n.imageUrl->trimmed().isEmpty(); }
+}  // namespace
 
 MindMapCanvas::MindMapCanvas(CanvasServices services, QWidget* parent)
     : QWidget(parent),
@@ -105,13 +122,18 @@ void MindMapCanvas::logUnavailable(const QString& what) const {
 
 // --- document and layout ------------------------------------------------------------------
 
-void MindMapCanvas::setDocument(MindMapDocument* doc) {
+void MindMapCanvas::setDocument(MindMapDocument* doc, const QString& selectedId) {
   if (!editingId_.isEmpty()) finishEditing();
   doc_ = doc;
   selected_.clear();
   primary_.clear();
+  if (doc_ && !selectedId.isEmpty() && doc_->findNode(selectedId)) {
+    selected_ = QStringList{selectedId};
+    primary_ = selectedId;
+  }
   selectedConnection_ = -1;
   layout_.clear();
+  if (doc_) textMeasure_.fitToMap(topicCount(*doc_));
   readStrokes();
   relayout();
   if (!viewSet_) fitViewToCenter(doc_ ? std::optional<QString>(doc_->rootNode.id) : std::nullopt);
@@ -120,6 +142,7 @@ void MindMapCanvas::setDocument(MindMapDocument* doc) {
 void MindMapCanvas::documentChanged() { relayout(); }
 
 void MindMapCanvas::documentReplaced() {
+  if (doc_) textMeasure_.fitToMap(topicCount(*doc_));
   readStrokes();
   if (!editingId_.isEmpty() && (!doc_ || !doc_->findNode(editingId_))) finishEditing();
   relayout();
@@ -231,7 +254,17 @@ void MindMapCanvas::setReadOnly(bool readOnly) {
   if (readOnly_ == readOnly) return;
   if (readOnly && !editingId_.isEmpty()) finishEditing();
   readOnly_ = readOnly;
-  relayout();
+  // Only a selected picture's toolbar comes and goes with it; every other card keeps its
+  // geometry, so the map is laid out again only for that.
+  bool pictureToolbar = false;
+  if (doc_) {
+    for (const QString& id : selected_) {
+      const RavelNode* n = doc_->findNode(id);
+      if (n && showsPicture(*n)) pictureToolbar = true;
+    }
+  }
+  if (pictureToolbar) relayout();
+  else refresh();
 }
 
 void MindMapCanvas::setRelationDrawingMode(bool on) {

@@ -57,8 +57,9 @@ class MindMapCanvas : public QWidget {
 
   // --- the document ---------------------------------------------------------------------
   // The document shown; not owned (it must outlive the canvas or be replaced first). Reads
-  // its ink strokes (strokes that fail to read are dropped, each alone).
-  void setDocument(MindMapDocument* doc);
+  // its ink strokes (strokes that fail to read are dropped, each alone). `selectedId`, when
+  // the document has it, is selected before the map is laid out (once).
+  void setDocument(MindMapDocument* doc, const QString& selectedId = {});
   MindMapDocument* document() const { return doc_; }
   // After an edit of the document: lays out again, rebuilding only what changed.
   void documentChanged();

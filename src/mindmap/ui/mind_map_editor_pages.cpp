@@ -5,6 +5,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/system_font_manager.h"
+#include "mindmap/ui/map_text_reading.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "mindmap/core/mind_map_backup_service.h"
 #include "mindmap/core/mind_map_edit_lease.h"
@@ -104,6 +105,13 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   pages_.removeAll(nullptr);
   pages_ << page;
   return page;
+}
+
+std::shared_ptr<seams::MindMapReading> MindMapEditorPages::read(const QString& content, const QString& title) {
+  LoadOptions options;
+  options.title = title;
+  options.requestedLayout = RavelMindMapEditor::initialLayout();
+  return std::make_shared<MapTextReading>(content, EditorDocumentState::openOptions(options));
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "mindmap/core/node_ids.h"
 #include "mindmap/ui/editor_leave_dialog.h"
+#include "mindmap/ui/map_text_reading.h"
 #include "mindmap/ui/mind_map_save_status.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/zoom_bar.h"
@@ -98,7 +99,7 @@ RavelMindMapEditor::~RavelMindMapEditor() {
   delete canvas;
 }
 
-std::optional<MindMapLayout> RavelMindMapEditor::initialLayout() const { return std::nullopt; }
+std::optional<MindMapLayout> RavelMindMapEditor::initialLayout() { return std::nullopt; }
 
 void RavelMindMapEditor::openContent() {
   const QString content = params_.content.value_or(QString());
@@ -108,7 +109,13 @@ void RavelMindMapEditor::openContent() {
     options.title = params_.title;
     options.requestedLayout = initialLayout();
     options.savedState = SavedState::saved;
-    const OpenResult result = state_.loadFromContent(content, options);
+    // The opener may have read the text already (to learn whether it is a backup).
+    std::optional<ReadResult<OpenedDocument>> read;
+    if (auto* ahead = dynamic_cast<MapTextReading*>(params_.reading.get()))
+      read = ahead->take(content, EditorDocumentState::openOptions(options));
+    params_.reading.reset();
+    const OpenResult result = read ? state_.loadRead(std::move(*read), options.savedState)
+                                   : state_.loadFromContent(content, options);
     if (result.ok()) {
       opened = true;
     } else {
@@ -179,7 +186,7 @@ void RavelMindMapEditor::buildChrome() {
 void RavelMindMapEditor::wireCanvas() {
   const kit::KitStyle s = kit::styleFor(this);
   canvas_->setTheme(s.colors.dark, document().customThemeColor.value_or(params_.themeColor.rgba()));
-  canvas_->setDocument(&document());
+  canvas_->setDocument(&document(), document().rootNode.id);
   canvas_->setReadOnly(readOnly_);
   canvas_->installEventFilter(this);
   CanvasHooks hooks;
@@ -225,7 +232,9 @@ void RavelMindMapEditor::wireCanvas() {
     textUndo_.push_back({textAtStart_, static_cast<int>(canvas_->textController().text().size())});
     Q_EMIT historyChanged();
   });
-  canvas_->selectSingleNode(document().rootNode.id);
+  // Selected with the document, before its first layout: only the focus is left to give.
+  if (canvas_->primaryId() != document().rootNode.id) canvas_->selectSingleNode(document().rootNode.id);
+  else canvas_->setFocus(Qt::OtherFocusReason);
 }
 
 void RavelMindMapEditor::showEvent(QShowEvent* event) {

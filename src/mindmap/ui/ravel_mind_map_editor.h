@@ -125,6 +125,8 @@ class RavelMindMapEditor : public QWidget {
   EditorSession& editorSession() { return *session_; }
   const seams::MindMapEditorParams& params() const { return params_; }
   MindMapCanvas* canvas() const { return canvas_; }
+  // The layout a page asks for when its content names none.
+  static std::optional<MindMapLayout> initialLayout();
   bool isReadOnly() const { return readOnly_; }
   bool isModified() const { return state_.isModified(); }
   bool canUndo() const;
@@ -349,7 +351,6 @@ class RavelMindMapEditor : public QWidget {
   void recordTextStep();
   QString readPickedFile(const QString& caption, const QString& filter, QString* fileName);
   base::Task<bool> confirm(QString title, QString text, QString okLabel);
-  std::optional<MindMapLayout> initialLayout() const;
   // Session side (ravel_mind_map_editor_session.cpp).
   void buildSessionSide();
   void startWritableServices();

@@ -17,7 +17,7 @@ class FormulaWorker;
 
 // Typesets TeX with MathJax inside a JavaScript engine on a worker thread of its own. SVGs
 // are cached per (tex, display mode), images per colour and size as well. Nothing is loaded
-// before warmUp() or the first request: the application warms it up after its first frame.
+// before warmUp() or the first request.
 class FormulaRenderer : public QObject {
   Q_OBJECT
  public:

@@ -2,17 +2,13 @@
 
 #include "engine/engine.h"
 #include "richtext/core/formula_renderer.h"
-#include "seams/core/first_frame_hooks.h"
 
 namespace hz::richtext {
 
 void registerCore(engine::Engine& engine) {
+  // MathJax (a JavaScript engine with the whole library, tens of megabytes) loads with the
+  // first formula shown, not with the window: most sessions never show one.
   engine.services().provide<FormulaRenderer>([](engine::Engine&) { return std::make_unique<FormulaRenderer>(); });
-  // Loading MathJax takes about a third of a second: never before the first frame.
-  if (auto* hooks = engine.find<seams::FirstFrameHooks>()) {
-    engine::Engine* e = &engine;
-    hooks->add([e] { e->get<FormulaRenderer>().warmUp(); });
-  }
 }
 
 }  // namespace hz::richtext

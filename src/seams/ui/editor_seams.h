@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace hz::seams {
@@ -21,6 +22,15 @@ using SaveCallback = std::function<base::Task<std::optional<QString>>(QString js
 inline const QColor kStandardBlue = QColor::fromRgba(0xFF2196F3);
 
 // Parameters of the mind-map editor page.
+// A map text read once by an opener that must know what it holds before the page exists (a
+// backup version opens read-only, without asking for the edit lease). The page takes the read
+// document from it instead of reading the text again.
+class MindMapReading {
+ public:
+  virtual ~MindMapReading() = default;
+  virtual bool isBackup() const = 0;
+};
+
 struct MindMapEditorParams {
   // A file wrapper, a bare document JSON or Markdown; may be absent.
   std::optional<QString> content;
@@ -41,6 +51,8 @@ struct MindMapEditorParams {
   // The text of a topic to find, expand, select and centre once the page is shown (openers
   // pass the text of the topic they came from).
   std::optional<QString> focusNodeText;
+  // `content` as read by MindMapEditorSeam::read() with `title`; may be absent.
+  std::shared_ptr<MindMapReading> reading;
   // Called with the current document JSON text.
   SaveCallback onSave;
   // Run after leaving when the editing changed anything.
@@ -55,6 +67,13 @@ class MindMapEditorSeam {
   virtual ~MindMapEditorSeam() = default;
   // The editor page (unparented; the caller places it).
   virtual QWidget* createEditor(MindMapEditorParams params) = 0;
+  // Reads a map text for an opener that asks what it holds before making the page; none
+  // when this editor cannot read ahead.
+  virtual std::shared_ptr<MindMapReading> read(const QString& content, const QString& title) {
+    (void)content;
+    (void)title;
+    return nullptr;
+  }
 };
 
 // Parameters of the Word-style document editor page.

@@ -289,7 +289,9 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
   QPointer<FileOpenService> self(this);
   co_await recordRecent(p);
   if (!self || !nav) co_return false;
-  const bool backup = isBackupWrapper(text);
+  // Read once: the page takes what was read here.
+  std::shared_ptr<seams::MindMapReading> reading = editors->read(text, title);
+  const bool backup = reading ? reading->isBackup() : isBackupWrapper(text);
   const QString documentKey = QStringLiteral("file:") + QFileInfo(p).absoluteFilePath();
   // A backup opens read-only anyway; otherwise another window editing the file leaves this
   // one read-only.
@@ -314,6 +316,7 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
   params.isLocalFile = true;
   params.isFavorite = false;
   params.isNewGeneratedPreview = false;
+  params.reading = std::move(reading);
   params.onSave = [p, text, fileName, pageRef, ui = &ui_, recent = engine_.find<seams::RecentFilesSeam>()](QString json) {
     return saveBack(p, text, fileName, pageRef, ui, recent, std::move(json));
   };

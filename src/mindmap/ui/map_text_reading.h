@@ -1,0 +1,32 @@
+#pragma once
+
+#include "mindmap/core/document_reader.h"
+#include "seams/ui/editor_seams.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace hz::mindmap {
+
+// A map text read ahead for its opener (MindMapEditorSeam::read). The page it is handed to
+// takes the read document instead of reading the text again, once, when it was read the
+// way that page reads.
+class MapTextReading : public seams::MindMapReading {
+ public:
+  MapTextReading(QString content, OpenOptions options);
+  bool isBackup() const override { return backup_; }
+
+  // The document read from `content` with `options`, the first time it is asked for; none
+  // for another text or other options.
+  std::optional<ReadResult<OpenedDocument>> take(const QString& content, const OpenOptions& options);
+  bool taken() const { return !read_; }
+
+ private:
+  QString content_;
+  OpenOptions options_;
+  bool backup_ = false;
+  std::optional<ReadResult<OpenedDocument>> read_;
+};
+
+}  // namespace hz::mindmap
