@@ -44,7 +44,25 @@ LearningNotesPage::LearningNotesPage(Deps deps, QWidget* parent) : QWidget(paren
   list_->addWidget(empty_);
   list_->addStretch(1);
   scroll->setWidget(holder);
+  // The list lies on the page's own background: a filled viewport or holder would paint the
+  // window colour over it (a black box in the dark theme).
+  holder->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
+}
+
+void LearningNotesPage::applyColours() {
+  const QColor text = kit::styleFor(this).colors.text;
+  for (QAbstractButton* r : rows_) {
+    QPalette pal = r->palette();
+    pal.setColor(QPalette::ButtonText, text);
+    r->setPalette(pal);
+  }
+}
+
+void LearningNotesPage::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange) applyColours();
 }
 
 void LearningNotesPage::showEvent(QShowEvent* e) {
@@ -93,6 +111,7 @@ void LearningNotesPage::rebuildRows() {
     list_->insertWidget(list_->count() - 1, row);
     rows_ << row;
   }
+  applyColours();
 }
 
 QWidget* LearningNotesPage::openEditor(const LearningNoteEntry& entry, std::optional<QString> content) {

@@ -44,7 +44,9 @@ void RibbonToolbarButton::setSpec(RibbonButtonSpec spec) {
 QColor RibbonToolbarButton::foreground() const {
   const kit::KitStyle s = kit::styleFor(this);
   if (!isEnabledButton()) return QColor(0x9E, 0x9E, 0x9E);
-  if (spec_.isSelected) return s.colors.primary;
+  // The theme colour on its own tint; darkened or lightened as far as it takes to read.
+  if (spec_.isSelected)
+    return kit::readableOn(s.colors.primary, kit::blendOver(kit::withAlpha(s.colors.primary, 0.12), palette().color(QPalette::Window)));
   return s.colors.dark ? QColor(255, 255, 255, 179) : QColor(0, 0, 0, 222);
 }
 
