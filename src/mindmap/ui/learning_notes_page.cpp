@@ -5,6 +5,7 @@
 #include "mindmap/core/mind_map_file.h"
 #include "seams/core/shell_seams.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -49,15 +50,21 @@ LearningNotesPage::LearningNotesPage(Deps deps, QWidget* parent) : QWidget(paren
   holder->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
+  applyColours();
 }
 
 void LearningNotesPage::applyColours() {
+  if (!new_) return;
   const QColor text = kit::styleFor(this).colors.text;
   for (QAbstractButton* r : rows_) {
     QPalette pal = r->palette();
     pal.setColor(QPalette::ButtonText, text);
     r->setPalette(pal);
   }
+  // The theme colour on the button's fill, as far from it as text needs.
+  QPalette pal = new_->palette();
+  pal.setColor(QPalette::ButtonText, kit::readableOn(palette().color(QPalette::ButtonText), palette().color(QPalette::Button)));
+  new_->setPalette(pal);
 }
 
 void LearningNotesPage::changeEvent(QEvent* e) {
