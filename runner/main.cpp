@@ -1,6 +1,7 @@
 // The host program: owns the process and the windows and starts one engine per window.
 #include "app_delegate.h"
 #include "platform/package_info.h"
+#include "qt_translations.h"
 #include "relaunch.h"
 
 #include <QIcon>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(HZ_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("hengzhice"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/hengzhice.svg")));
+  hz::runner::installQtTranslations(app);
   const hz::platform::PackageInfo package = hz::platform::PackageInfo::current();
   qInfo().noquote() << "[Runner] 衡知册" << package.versionAndBuild()
                     << (package.installed ? package.versionDir : QStringLiteral("(开发构建)"));

@@ -236,6 +236,47 @@ class StubbornBucket : public StorageBucketOperations {
 
 }  // namespace
 
+// The binding prompt of each start: offered after sign-up and, as a "暂不绑定" is not
+// remembered, again at the next start; never again once a number is bound, also after the
+// session was restored from the secret store.
+TEST_F(LifecycleFixture, PhoneBindingIsOfferedEachStartUntilANumberIsBound) {
+  auto secrets = std::make_shared<net::MemorySecretStore>();
+  // One start of the application: a client that restores the stored session.
+  auto start = [&] {
+    auto c = std::make_unique<net::BackendClient>(server->config(), transport, secrets, net::BackendClient::Options{false});
+    test::awaitTask(c->initialize());
+    return c;
+  };
+  {
+    auto first = start();
+    PhoneVerificationService firstPhones{*first};
+    EXPECT_FALSE(firstPhones.shouldPromptBindPhone()) << "nobody signed in yet";
+    const QString email = unique("prompt");
+    test::awaitTask(first->signInWithOtp(net::OtpRequest{email, {}, true}));
+    ASSERT_TRUE(test::awaitTask(first->verifyOtp(net::OtpType::Email, email, server->lastCode(email))).user);
+    EXPECT_TRUE(firstPhones.shouldPromptBindPhone()) << "after sign-up";
+  }
+  {
+    auto second = start();  // "暂不绑定" closed the dialog; nothing of it is kept
+    ASSERT_TRUE(second->currentSession());
+    PhoneVerificationService secondPhones{*second};
+    EXPECT_TRUE(secondPhones.shouldPromptBindPhone()) << "the next start offers it again";
+    const QString phone = uniquePhone();
+    ASSERT_TRUE(test::awaitTask(secondPhones.sendCode(PhoneVerificationMode::Bind, phone, {})).done);
+    const auto bound = test::awaitTask(
+        secondPhones.verify(PhoneVerificationMode::Bind, phone, server->lastCode(QStringLiteral("+86") + phone)));
+    ASSERT_TRUE(bound.done) << bound.message.toStdString();
+    EXPECT_FALSE(secondPhones.shouldPromptBindPhone());
+  }
+  for (int round = 0; round < 2; ++round) {
+    auto later = start();
+    ASSERT_TRUE(later->currentSession());
+    PhoneVerificationService laterPhones{*later};
+    EXPECT_TRUE(laterPhones.isPhoneBound()) << round;
+    EXPECT_FALSE(laterPhones.shouldPromptBindPhone()) << "bound: no prompt at start " << round;
+  }
+}
+
 TEST_F(LifecycleFixture, CloudPurgeFailsUntilTheFoldersAreProvedEmpty) {
   const net::AuthUser user = signUpAndIn(unique("purge"));
   const QString uid = user.id;

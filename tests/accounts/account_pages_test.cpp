@@ -45,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace hz;
 using namespace hz::accounts;
 using engine::ui::Navigator;
@@ -426,6 +428,45 @@ TEST_F(AccountPagesTest, PhoneIsBoundByTheDialogThenUnbound) {
   ASSERT_TRUE(w.toastSeen(QStringLiteral("已成功解绑")));
   ASSERT_TRUE(waitUntil([&] { return page->row(QStringLiteral("phoneRow"))->value() == QStringLiteral("未绑定"); }));
   EXPECT_TRUE(w.client().currentUser()->phone.isEmpty());
+}
+
+// "获取验证码" stands centred on its code field's card (not on the room below it kept for
+// the shadow), and typing into the field leaves its height alone.
+TEST_F(AccountPagesTest, CodeButtonsSitCentredBesideTheirFields) {
+  Window w;
+  w.signUp();
+  AccountDataPage* page = w.openAccountPage();
+  ASSERT_TRUE(page);
+  auto check = [&](QWidget* in, const char* fieldName, const char* buttonName, const char* where) {
+    kit::AppGlassTextFormField* f = field(in, fieldName);
+    AccountButton* b = button(in, buttonName);
+    ASSERT_TRUE(f && b) << where;
+    QTest::qWait(30);
+    const QRect card(f->mapTo(&w.host, f->cardRect().topLeft()), f->cardRect().size());
+    const QRect side(b->mapTo(&w.host, QPoint(0, 0)), b->size());
+    EXPECT_LE(std::abs(card.center().y() - side.center().y()), 1)
+        << where << ": card " << card.top() << ".." << card.bottom() << ", button " << side.top() << ".." << side.bottom();
+    const int height = f->height();
+    QTest::keyClicks(f->lineEdit(), QStringLiteral("12"));
+    QTest::qWait(30);
+    EXPECT_EQ(f->height(), height) << where;
+  };
+  QTest::mouseClick(page->row(QStringLiteral("phoneRow")), Qt::LeftButton);
+  kit::GlassRoute* r = w.dialog();
+  ASSERT_TRUE(r);
+  check(r, "codeField", "sendButton", "phone dialog");
+  ASSERT_TRUE(w.press(QStringLiteral("暂不绑定")));
+  ASSERT_TRUE(w.noDialog());
+  QTest::mouseClick(page->row(QStringLiteral("emailRow")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return w.top<ChangeEmailPage>() != nullptr; }));
+  check(w.top<ChangeEmailPage>(), "codeField", "sendButton", "e-mail page");
+  w.nav->pop();
+  QTest::mouseClick(page->row(QStringLiteral("passwordRow")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return w.top<ChangePasswordPage>() != nullptr; }));
+  ChangePasswordPage* pw = w.top<ChangePasswordPage>();
+  if (!field(pw, "reauthCodeField")->isVisible()) QTest::mouseClick(button(pw, "switchProofButton"), Qt::LeftButton);
+  ASSERT_TRUE(field(pw, "reauthCodeField")->isVisible());
+  check(pw, "reauthCodeField", "sendCodeButton", "password page");
 }
 
 TEST_F(AccountPagesTest, ConsentSwitchAsksBeforeItTurnsOnAndKeepsItPerAccount) {

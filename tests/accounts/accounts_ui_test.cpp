@@ -286,6 +286,34 @@ TEST(LoginPageTest, CodeLoginCountsDownTheResend) {
   EXPECT_EQ(page->mode(), AuthMode::Login);
 }
 
+// After "获取验证码" the code is typed next: the keyboard is in the code field (disabling the
+// account field used to pass it on to a button). Typing does not make a field grow.
+TEST(LoginPageTest, CodeStepTakesTheKeyboardAndFieldsKeepTheirHeight) {
+  auto backend = fakeBackend();
+  Window w(std::nullopt, backend);
+  auto* page = w.open<LoginPage>(engine::ui::pages::kLogin, {{"initialMode", "login"}});
+  for (auto* b : page->findChildren<AccountButton*>())
+    if (b->text() == QStringLiteral("验证码登录")) QTest::mouseClick(b, Qt::LeftButton);
+  ASSERT_TRUE(page->codeLogin());
+  child<QCheckBox>(page, "agreement")->setChecked(true);
+  kit::AppGlassTextFormField* account = field(page, "accountField");
+  QTest::qWait(20);
+  const int emptyHeight = account->height();
+  type(account, QStringLiteral("u@x.cn"));
+  QTest::qWait(20);
+  EXPECT_EQ(account->height(), emptyHeight) << "typing grew the field";
+  QTest::mouseClick(button(page, "mainButton"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return page->codeSent() && !page->isBusy(); }));
+  kit::AppGlassTextFormField* code = field(page, "codeField");
+  QWidget* focused = page->window()->focusWidget();
+  EXPECT_EQ(focused, code->input()) << (focused ? focused->metaObject()->className() : "nothing");
+  QTest::qWait(20);
+  const int codeHeight = code->height();
+  QTest::keyClicks(code->lineEdit(), QStringLiteral("1"));
+  QTest::qWait(20);
+  EXPECT_EQ(code->height(), codeHeight);
+}
+
 TEST(LoginPageTest, BackInSetPasswordSignsOutAndShowsLogin) {
   auto backend = fakeBackend();
   Window w(std::nullopt, backend);
@@ -333,6 +361,18 @@ TEST(LoginPageTest, AppleGuestAndOutsideSignIn) {
   EXPECT_EQ(w.topName(), QStringLiteral("home:本地体验用户"));
   EXPECT_EQ(w.homes[0].value("major", std::string()), "医科");
   EXPECT_EQ(w.homes[0].value("email", std::string("x")), "");
+}
+
+TEST(ProfileSetupPageTest, TheNicknameFieldTakesTheKeyboard) {
+  auto backend = fakeBackend();
+  Window w(std::nullopt, backend);
+  auto* page = w.open<ProfileSetupPage>(engine::ui::pages::kProfileSetup, {{"email", "u@x.cn"}});
+  ASSERT_NE(page, nullptr);
+  QTest::qWait(20);
+  QWidget* focused = page->window()->focusWidget();
+  EXPECT_EQ(focused, field(page, "nicknameField")->input()) << (focused ? focused->metaObject()->className() : "nothing");
+  QTest::keyClicks(focused, QStringLiteral("lin"));
+  EXPECT_EQ(field(page, "nicknameField")->text(), QStringLiteral("lin"));
 }
 
 TEST(ProfileSetupPageTest, FailedPasswordUpdateIsToldAndStays) {

@@ -1,11 +1,17 @@
 #include "kit/core/kit_layout.h"
+#include "kit/core/shortcut_text.h"
 #include "kit/core/system_font_manager.h"
 #include "kit/core/theme_provider.h"
 #include "platform/preference_store.h"
 #include "support/prefs_fixture.h"
 #include "support/test_env.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -80,6 +86,73 @@ TEST(SystemFonts, PreferredFamiliesFirstThenInstalledInCaseInsensitiveOrder) {
   // The real font database lists at least the preferred four first.
   SystemFontManager system;
   EXPECT_EQ(system.getAvailableFonts().mid(0, 4), SystemFontManager::preferredFamilies().mid(0, 4));
+}
+
+// A family whose Chinese text is drawn in the Simplified Chinese family: the font of the
+// glyphs Qt lays out for "思维导图".
+QString hanFamily(const QString& family) {
+  QTextLayout layout(QStringLiteral("思维导图"), QFont(family));
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  return runs.isEmpty() ? QString() : runs.first().rawFont().familyName();
+}
+
+TEST(SystemFonts, AMissingChineseFamilyShowsTheFamilyThatIsDrawnAndKeepsItsName) {
+  const QString cjk = QStringLiteral("Noto Sans CJK SC");
+  if (!QFontDatabase::hasFamily(cjk) || QFontDatabase::hasFamily(QStringLiteral("Microsoft YaHei")))
+    GTEST_SKIP() << "needs Noto Sans CJK SC and no Microsoft YaHei (scripts/setup installs fonts-noto-cjk)";
+  // An installed family is shown as it is.
+  EXPECT_EQ(SystemFontManager::familyLabel(cjk), cjk);
+  EXPECT_EQ(SystemFontManager::drawnFamily(cjk), cjk);
+  SystemFontManager::installChineseSubstitutes();
+  SystemFontManager::installChineseSubstitutes();  // a second window changes nothing
+  EXPECT_EQ(QFont::substitutes(QStringLiteral("Microsoft YaHei")), QStringList{cjk.toLower()});
+  for (const QString& mac : {QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC"), QStringLiteral("Heiti SC")}) {
+    EXPECT_EQ(SystemFontManager::drawnFamily(mac), cjk) << mac.toStdString();
+    EXPECT_EQ(SystemFontManager::familyLabel(mac), cjk + QStringLiteral(" (") + mac + QLatin1Char(')')) << mac.toStdString();
+    // What the box names is what paints the Chinese characters (not a Japanese face).
+    EXPECT_EQ(hanFamily(mac).toLower(), cjk.toLower()) << mac.toStdString();
+  }
+  // A Latin family that is missing names its stand-in too.
+  const QString arial = SystemFontManager::familyLabel(QStringLiteral("Arial"));
+  if (!QFontDatabase::hasFamily(QStringLiteral("Arial"))) {
+    EXPECT_TRUE(arial.endsWith(QStringLiteral(" (Arial)"))) << arial.toStdString();
+    EXPECT_EQ(arial.chopped(8), QFontInfo(QFont(QStringLiteral("Arial"))).family());
+  }
+}
+
+// --- Shortcut labels ------------------------------------------------------------------
+
+TEST(ShortcutText, LinuxKeyNamesWhateverWayTheKeysAreGiven) {
+  struct Case {
+    QKeySequence keys;
+    const char* want;
+  };
+  const Case cases[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_X), "Ctrl+X"},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "Ctrl+Shift+Z"},
+      {QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V), "Ctrl+Shift+V"},
+      // X11 reports Shift+Tab as Backtab, with or without the Shift it carries.
+      {QKeySequence(Qt::SHIFT | Qt::Key_Backtab), "Shift+Tab"},
+      {QKeySequence(Qt::Key_Backtab), "Shift+Tab"},
+      {QKeySequence(Qt::SHIFT | Qt::Key_Tab), "Shift+Tab"},
+      {QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_N), "Alt+Shift+N"},
+      {QKeySequence(Qt::SHIFT | Qt::Key_Backspace), "Shift+Backspace"},
+      {QKeySequence(Qt::SHIFT | Qt::Key_BracketRight), "Shift+]"},
+      {QKeySequence(Qt::CTRL | Qt::Key_0), "Ctrl+0"},
+      {QKeySequence(Qt::META | Qt::Key_L), "Super+L"},
+      {QKeySequence(QStringLiteral("Ctrl+K, Ctrl+S")), "Ctrl+K, Ctrl+S"},
+      {fullScreenShortcut(), "F11"},
+  };
+  for (const Case& c : cases) {
+    const QString got = shortcutText(c.keys);
+    EXPECT_EQ(got, QString::fromUtf8(c.want));
+    for (const char* mac : {"⌘", "⇧", "⌥", "⌫", "⇥", "Meta", "Backtab", "Cmd"})
+      EXPECT_FALSE(got.contains(QString::fromUtf8(mac))) << got.toStdString();
+  }
+  EXPECT_EQ(withShortcut(QStringLiteral("保存导图"), QKeySequence(Qt::CTRL | Qt::Key_S)), QStringLiteral("保存导图 (Ctrl+S)"));
 }
 
 // --- Layout rules -----------------------------------------------------------------

@@ -147,12 +147,13 @@ TEST(CardMeasure, SizesFollowTheCardsComposition) {
   EXPECT_TRUE(p.placeholder);
   EXPECT_EQ(p.text.size(), QSizeF(29, 17.5));
   EXPECT_DOUBLE_EQ(p.text.center().y(), 22);  // centred in the card
-  // A picture of unset height while it loads, and no text part.
+  // A picture of unset height while it loads, and no text part: the estimated card, its
+  // placeholder narrowed into it.
   n.imageUrl = QStringLiteral("https://example.org/a.png");
   p = m.measure(n, {});
   EXPECT_TRUE(p.text.isNull());
-  EXPECT_EQ(p.picture.size(), QSizeF(146, 122));
-  EXPECT_EQ(p.size, QSizeF(146 + 27, 8 + 122 + 19));
+  EXPECT_EQ(p.picture.size(), QSizeF(140 - 27, 122));
+  EXPECT_EQ(p.size, QSizeF(140, 44 + 120 + 12));
   // Selected on a writable map: the toolbar above the picture.
   p = m.measure(n, {false, true, true, std::nullopt});
   EXPECT_EQ(p.toolbarItems.size(), 4u);
@@ -183,6 +184,40 @@ TEST(CardMeasure, SizesFollowTheCardsComposition) {
   EXPECT_EQ(p.formula.size(), QSizeF(50, 20));
   EXPECT_DOUBLE_EQ(p.voice.top() - p.formula.bottom(), 8);
   EXPECT_DOUBLE_EQ(p.formula.center().x(), p.size.width() / 2);  // centred for a root
+}
+
+// Until its picture has loaded a card measures what the layout estimates for a picture card
+// (at least 140 wide; the text card plus the picture's height and 12, or 38 with the
+// toolbar), so that it keeps its place when the picture arrives; the loading box fits inside.
+TEST(CardMeasure, ALoadingPictureCardHasTheEstimatedSize) {
+  FakeText text;
+  FakeContent content;
+  CardMeasurer m(text, content);
+  RavelNode n("a", QStringLiteral("急性心肌梗死"));  // 42 × 17.5
+  n.imageUrl = QStringLiteral("https://example.org/a.png");
+  CardParts p = m.measure(n, {});
+  EXPECT_EQ(p.size, QSizeF(140, 176));
+  EXPECT_EQ(p.picture.height(), 122) << "the placeholder is as high as the picture";
+  EXPECT_TRUE(QRectF(QPointF(0, 0), p.size).contains(p.picture));
+  EXPECT_TRUE(QRectF(QPointF(0, 0), p.size).contains(p.text));
+  EXPECT_GE(p.picture.top(), p.text.bottom());
+  // Selected on a writable map: the toolbar's room; the card is as wide as the toolbar.
+  p = m.measure(n, {false, true, true, std::nullopt});
+  EXPECT_DOUBLE_EQ(p.size.height(), 44 + 120 + 38);
+  EXPECT_GE(p.size.width(), 140);
+  EXPECT_TRUE(QRectF(QPointF(0, 0), p.size).contains(p.pictureToolbar));
+  EXPECT_GE(p.pictureToolbar.top(), p.text.bottom());
+  // A taller picture and a long text widen and heighten it as the estimate does.
+  n.imageHeight = 200;
+  n.text = QString(40, QLatin1Char('x'));  // 280 wide
+  p = m.measure(n, {});
+  EXPECT_DOUBLE_EQ(p.size.height(), 44 + 200 + 12);
+  EXPECT_GE(p.size.width(), 280 + 30);
+  EXPECT_EQ(p.picture.height(), 202);
+  // Once loaded the picture decides: its own width at its height.
+  content.pic = {CardContent::PictureState::ready, QSizeF(400, 200)};
+  p = m.measure(n, {});
+  EXPECT_EQ(p.picture.size(), QSizeF(402, 202));
 }
 
 TEST(CardMeasure, PictureSizeClasses) {

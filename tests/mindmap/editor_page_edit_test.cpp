@@ -634,4 +634,47 @@ TEST_F(EditPage, NodeMenuIsDrawnInsideTheWindow) {
     shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/node_menu.png"));
 }
 
+// The menus and the title bar name their keys as a Linux desktop does.
+void expectNoMacKeys(const QString& text) {
+  for (const char* mac : {"⌘", "⇧", "⌥", "⌫", "⇥", "Cmd", "Meta", "Backtab"})
+    EXPECT_FALSE(text.contains(QString::fromUtf8(mac))) << text.toStdString();
+}
+
+QHash<QString, QString> menuShortcuts(MindMapContextMenu* m) {
+  QHash<QString, QString> out;
+  for (const MindMapMenuItem& i : m->entriesAt(0))
+    if (i.label && i.shortcut) out.insert(*i.label, *i.shortcut);
+  return out;
+}
+
+TEST_F(EditPage, NodeMenuAndTooltipsNameLinuxKeys) {
+  open();
+  QTest::qWait(300);
+  MindMapContextMenu* m = rightClick(at(QStringLiteral("b")));
+  ASSERT_TRUE(m);
+  const QHash<QString, QString> keys = menuShortcuts(m);
+  EXPECT_EQ(keys.value(QStringLiteral("剪切")), QStringLiteral("Ctrl+X"));
+  EXPECT_EQ(keys.value(QStringLiteral("复制")), QStringLiteral("Ctrl+C"));
+  EXPECT_EQ(keys.value(QStringLiteral("插入子主题")), QStringLiteral("Tab"));
+  EXPECT_EQ(keys.value(QStringLiteral("插入上级同级主题")), QStringLiteral("Shift+Tab"));
+  EXPECT_EQ(keys.value(QStringLiteral("添加概要")), QStringLiteral("Shift+]"));
+  EXPECT_EQ(keys.value(QStringLiteral("删除父主题 (提升下级)")), QStringLiteral("Shift+Backspace"));
+  for (const QString& k : keys) expectNoMacKeys(k);
+  EXPECT_EQ(page->undoButton()->toolTip(), QStringLiteral("撤销 (Ctrl+Z)"));
+  EXPECT_EQ(page->redoButton()->toolTip(), QStringLiteral("重做 (Ctrl+Y)"));
+  for (QWidget* w : page->findChildren<QWidget*>()) expectNoMacKeys(w->toolTip());
+}
+
+TEST_F(EditPage, CanvasMenuNamesLinuxKeys) {
+  open();
+  QTest::qWait(300);
+  MindMapContextMenu* m = rightClick(QPoint(40, 40));
+  ASSERT_TRUE(m);
+  const QHash<QString, QString> keys = menuShortcuts(m);
+  EXPECT_EQ(keys.value(QStringLiteral("自适应视野居中")), QStringLiteral("Ctrl+0"));
+  EXPECT_EQ(keys.value(QStringLiteral("全选")), QStringLiteral("Ctrl+A"));
+  EXPECT_EQ(keys.value(QStringLiteral("重做")), QStringLiteral("Ctrl+Shift+Z"));
+  for (const QString& k : keys) expectNoMacKeys(k);
+}
+
 }  // namespace

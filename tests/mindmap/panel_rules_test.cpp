@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace hz::mindmap;
 using hz::platform::PreferenceStore;
 
@@ -296,6 +298,25 @@ TEST(NodeTextMenuRules, EntriesFollowTheSelection) {
   EXPECT_EQ(aiExplainPrompt(sel.selectedText),
             QStringLiteral("请以医学专业导师的角度，深入精讲「急性心肌梗死的机制」的病理生理机制、临床诊疗要点及高频执考陷阱。"));
   EXPECT_EQ(aiExplainLabel(QStringLiteral("12345678")), QStringLiteral("呼叫芮可 AI 深入精讲「12345678」"));
+
+  // Shortcuts read as on a Linux desktop, in every submenu.
+  const std::pair<const char*, const char*> keys[] = {
+      {"剪切", "Ctrl+X"},           {"复制", "Ctrl+C"},           {"粘贴", "Ctrl+V"},
+      {"保留纯文本粘贴", "Ctrl+Shift+V"}, {"全选", "Ctrl+A"},       {"加粗", "Ctrl+B"},
+      {"添加「联」(衍生关联)", "Alt+P"}, {"添加「要」(要点表格)", "Alt+Shift+N"}};
+  for (const auto& [label, want] : keys) {
+    const TextMenuEntry* e = findEntry(full, QString::fromUtf8(label));
+    ASSERT_NE(e, nullptr) << label;
+    EXPECT_EQ(e->shortcut, QString::fromUtf8(want)) << label;
+  }
+  std::function<void(const std::vector<TextMenuEntry>&)> noMacKeys = [&](const std::vector<TextMenuEntry>& entries) {
+    for (const TextMenuEntry& e : entries) {
+      for (const char* mac : {"⌘", "⇧", "⌥", "⌫", "⇥"})
+        EXPECT_FALSE(e.shortcut.contains(QString::fromUtf8(mac))) << e.label.toStdString() << " " << e.shortcut.toStdString();
+      noMacKeys(e.children);
+    }
+  };
+  noMacKeys(full);
 }
 
 TEST(NodeTextMenuRules, CommandsEditTheCapturedRange) {

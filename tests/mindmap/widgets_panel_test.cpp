@@ -1,5 +1,6 @@
 // The floating text toolbar, the node property panel and the ribbon button, driven as a
 // user would; each change is checked in the topic (or annotation) it must reach.
+#include "kit/core/system_font_manager.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/core/mind_map_preferences.h"
 #include "mindmap/ui/mind_map_color_dropdown.h"
@@ -143,7 +144,9 @@ TEST_F(ToolbarTest, ExternalTextTakesTheWholeTextAndLeavesTheTopic) {
 
 TEST_F(ToolbarTest, ShownDefaultsAndSizeSteps) {
   make(params());
-  EXPECT_EQ(bar->familyBox()->displayLabel(), QStringLiteral("Microsoft YaHei"));
+  // The stored name stays; the box names the family that draws it where it is missing.
+  EXPECT_EQ(bar->familyBox()->value().toString(), QStringLiteral("Microsoft YaHei"));
+  EXPECT_EQ(bar->familyBox()->displayLabel(), kit::SystemFontManager::familyLabel(QStringLiteral("Microsoft YaHei")));
   EXPECT_EQ(bar->sizeBox()->displayLabel(), QStringLiteral("13"));
   const struct {
     std::optional<double> size;

@@ -1,7 +1,14 @@
+#include "qt_translations.h"
 #include "save_panel.h"
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTranslator>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -171,3 +178,44 @@ TEST_F(SavePanelDialog, CancelOrAVanishingWindowAnswersNilOnce) {
 }
 
 }  // namespace
+
+// Qt's own texts of the dialog read in Chinese once the host loaded Qt's translations; the
+// saved picture (HZ_SHOTS_DIR) shows the whole dialog.
+TEST_F(SavePanelDialog, QtsOwnTextsAreChinese) {
+  const QLocale before;
+  const QStringList loaded = installQtTranslations(*QCoreApplication::instance());
+  ASSERT_TRUE(loaded.contains(QStringLiteral("qtbase"))) << "scripts/setup installs qt6-translations-l10n";
+  EXPECT_EQ(QLocale().name(), QStringLiteral("zh_CN"));
+  // A folder without the catalogues: nothing loaded, nothing thrown.
+  EXPECT_TRUE(installQtTranslations(*QCoreApplication::instance(), applicationLocale(), dir.path()).isEmpty());
+  // The host loads them before it opens any window; so does this test.
+  QCoreApplication::processEvents();
+
+  window->resize(900, 600);
+  window->show();
+  SavePanel* p = open(QStringLiteral("pdf"), QStringLiteral("心脏"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(p->dialog()));
+  QStringList texts;
+  for (const QLabel* l : p->dialog()->findChildren<QLabel*>())
+    if (l->isVisible() && !l->text().isEmpty()) texts << l->text();
+  for (const QAbstractButton* b : p->dialog()->findChildren<QPushButton*>())
+    if (b->isVisible() && !b->text().isEmpty()) texts << b->text();
+  for (const char* english : {"Cancel", "&Cancel", "Look in:", "File &name:", "Save &as:", "&Save", "Files of type:"})
+    EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english << " in " << texts.join('|').toStdString();
+  auto* buttons = p->dialog()->findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+  EXPECT_TRUE(texts.contains(QStringLiteral("存储"))) << texts.join('|').toStdString();
+  if (const QByteArray shots = qgetenv("HZ_SHOTS_DIR"); !shots.isEmpty()) {
+    QTest::qWait(200);
+    p->dialog()->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/save_dialog_zh.png"));
+  }
+  p->dialog()->reject();
+
+  for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(t);
+    delete t;
+  }
+  QLocale::setDefault(before);
+}

@@ -481,6 +481,45 @@ TEST_F(HomeFrameTest, NewUserTourRunsOnceAndNotWhenAFileOpensAtStart) {
   ASSERT_TRUE(test::waitUntil([&] { return workspace && workspace->onboardings == 1; }, 2000));
 }
 
+// The binding prompt after each start: shown while the account has no number (a "暂不绑定"
+// is not remembered), not once one is bound, and not in a start that opens a file.
+TEST_F(HomeFrameTest, PhoneBindingIsOfferedAtEachStartWhileNoNumberIsBound) {
+  struct RecordingPhone : seams::PhoneBindingSeam {
+    bool bound = false;
+    bool bindOnShow = false;
+    int shows = 0;
+    bool isPhoneBound() override { return bound; }
+    hz::base::Task<bool> shouldPromptBindPhone() override { co_return !bound; }
+    hz::base::Task<bool> show(QWidget*) override {
+      ++shows;
+      bound = bindOnShow;
+      co_return bindOnShow;
+    }
+  };
+  e->services().provide<seams::PhoneBindingSeam>([](engine::Engine&) { return std::make_unique<RecordingPhone>(); });
+  auto* phone = static_cast<RecordingPhone*>(&e->get<seams::PhoneBindingSeam>());
+  auto startOnce = [&] {
+    auto home = makeHome(1200);
+    EXPECT_TRUE(test::waitUntil([&] { return home->firstFrameJobDone(); }));
+  };
+  // A start that opens a file asks nothing.
+  e->get<shell::FileOpenService>().handleIncomingFile(dir.filePath(QStringLiteral("a.qmind")));
+  ASSERT_TRUE(e->get<shell::FileOpenService>().pendingFilePath().has_value());
+  startOnce();
+  EXPECT_EQ(phone->shows, 0);
+  startOnce();  // the user answers "暂不绑定"
+  EXPECT_EQ(phone->shows, 1);
+  startOnce();
+  EXPECT_EQ(phone->shows, 2) << "declining is not remembered: the next start asks again";
+  phone->bindOnShow = true;
+  startOnce();
+  EXPECT_EQ(phone->shows, 3);
+  EXPECT_TRUE(phone->bound);
+  startOnce();
+  startOnce();
+  EXPECT_EQ(phone->shows, 3) << "a bound number ends the prompts";
+}
+
 TEST_F(HomeFrameTest, SilentUpdateCheckAfterTheFirstFrameAndTabsEndATour) {
   struct RecordingUpdates : seams::UpdateCheckSeam {
     QList<QWidget*> silent;

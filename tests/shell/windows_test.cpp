@@ -11,8 +11,14 @@
 #include "support/await_task.h"
 #include "support/test_env.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+#include <QTranslator>
+
+#include <functional>
 
 using namespace hz::shell;
 using hz::test::ShellFixture;
@@ -124,6 +130,58 @@ TEST_F(ShellFixture, MenuEventsReachListenersElseTheDefaultHandler) {
   ASSERT_TRUE(hz::test::waitUntil([&] { return w->hostCalls.size() == 3; }));
   EXPECT_EQ(w->hostCalls[0], QStringLiteral("minimizeCurrentWindow"));
   EXPECT_EQ(w->hostCalls[1], QStringLiteral("createWindow {\"type\":\"main\",\"readOnly\":true}"));
+}
+
+// Every item names its keys as a Linux desktop does, also with Qt's Chinese texts loaded
+// (which would turn Backspace into "退格"), and Shift+Tab and F11 do what they say.
+TEST_F(ShellFixture, MenuBarShowsLinuxKeyNames) {
+  QTranslator qtZh;
+  const bool translated = qtZh.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+                          QCoreApplication::installTranslator(&qtZh);
+  auto w = makeWindow();
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  root.resize(800, 600);
+  root.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+  auto* bar = qobject_cast<AppMenuBar*>(root.menuBar());
+  ASSERT_NE(bar, nullptr);
+  // What a menu shows right of an item: the text after the tab, else Qt's own rendering.
+  auto shown = [](const QAction* a) {
+    const qsizetype tab = a->text().indexOf(QLatin1Char('\t'));
+    return tab >= 0 ? a->text().mid(tab + 1) : a->shortcut().toString(QKeySequence::NativeText);
+  };
+  QHash<QString, QString> byName;
+  std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+    for (QAction* a : actions) {
+      if (a->menu()) walk(a->menu()->actions());
+      if (a->isSeparator() || a->objectName().isEmpty()) continue;
+      byName.insert(a->objectName(), shown(a));
+      for (const char* mac : {"⌘", "⇧", "⌥", "⌫", "Meta", "Backtab", "退格", "回车"})
+        EXPECT_FALSE(shown(a).contains(QString::fromUtf8(mac))) << a->objectName().toStdString() << " " << shown(a).toStdString();
+    }
+  };
+  walk(bar->actions());
+  EXPECT_EQ(byName.value(QStringLiteral("save_file")), QStringLiteral("Ctrl+S"));
+  EXPECT_EQ(byName.value(QStringLiteral("redo")), QStringLiteral("Ctrl+Shift+Z"));
+  EXPECT_EQ(byName.value(QStringLiteral("delete")), QStringLiteral("Backspace"));
+  EXPECT_EQ(byName.value(QStringLiteral("delete_parent")), QStringLiteral("Shift+Backspace"));
+  EXPECT_EQ(byName.value(QStringLiteral("insert_sibling_before_node")), QStringLiteral("Shift+Tab"));
+  EXPECT_EQ(byName.value(QStringLiteral("full_screen")), QStringLiteral("F11"));
+  EXPECT_EQ(byName.value(QStringLiteral("ask_ai")), QString());
+  EXPECT_TRUE(bar->actionFor(QStringLiteral("save_file"))->text().startsWith(QStringLiteral("保存\t")));
+
+  // The keys themselves: Shift+Tab as X11 delivers it, and F11 to the window.
+  int before = 0;
+  auto& bus = w->e().get<hz::seams::AppMenuEventBus>();
+  bus.on(QStringLiteral("insert_sibling_before_node"), [&] { ++before; });
+  root.setFocus();
+  QTest::keyClick(&root, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(before, 1);
+  QTest::keyClick(&root, Qt::Key_F11);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return w->hostCalls.contains(QStringLiteral("toggleFullScreenCurrentWindow")); }))
+      << w->hostCalls.join(QLatin1Char('|')).toStdString();
+  if (translated) QCoreApplication::removeTranslator(&qtZh);
 }
 
 TEST_F(ShellFixture, ReadOnlyWindowPassesOnlyTheWindowEvents) {

@@ -106,16 +106,12 @@ ChangeEmailPage::ChangeEmailPage(engine::Engine& engine, engine::ui::WindowUi& u
   address_ = textField(this, QStringLiteral("addressField"), QStringLiteral("请输入新的登录邮箱"),
                        QStringLiteral("新邮箱地址"), true);
   v->addWidget(address_);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(10);
   code_ = textField(this, QStringLiteral("codeField"), QStringLiteral("请输入6位验证码"), QStringLiteral("新邮箱验证码"));
   send_ = new AccountButton(QStringLiteral("获取验证码"), AccountButton::Style::Outlined, this);
   send_->setObjectName(QStringLiteral("sendButton"));
   send_->setMinimumWidth(120);
   connect(send_, &QAbstractButton::clicked, this, [this] { engine_.spawn(sendOtp(), this); });
-  row->addWidget(code_, 1);
-  row->addWidget(send_, 0, Qt::AlignBottom);
-  v->addLayout(row);
+  v->addLayout(kit::fieldWithButton(code_, send_));
   v->addWidget(hintLabel(
       moving ? QStringLiteral("提示：为了保障您的账号安全，换绑登录邮箱需验证新邮箱。换绑成功后，该账号将完全迁移至新邮箱名下。若您的系统启用了邮件确认链接，亦可直接点击邮件中的确认链接完成验证。")
              : QStringLiteral("提示：验证码将发送至您输入的新邮箱，请查收并填入6位验证码完成绑定。"),
@@ -197,15 +193,12 @@ ChangePasswordPage::ChangePasswordPage(engine::Engine& engine, engine::ui::Windo
   current_ = textField(this, QStringLiteral("currentField"), QStringLiteral("请输入当前登录密码"), QStringLiteral("当前密码"),
                        true, nullptr, true);
   v->addWidget(current_);
-  auto* codeRow = new QHBoxLayout;
   code_ = textField(this, QStringLiteral("reauthCodeField"), QStringLiteral("请输入验证码"), QStringLiteral("身份验证码"));
   sendCode_ = new AccountButton(QStringLiteral("获取验证码"), AccountButton::Style::Outlined, this);
   sendCode_->setObjectName(QStringLiteral("sendCodeButton"));
   sendCode_->setMinimumWidth(120);
   connect(sendCode_, &QAbstractButton::clicked, this, [this] { engine_.spawn(sendCode(), this); });
-  codeRow->addWidget(code_, 1);
-  codeRow->addWidget(sendCode_, 0, Qt::AlignBottom);
-  v->addLayout(codeRow);
+  v->addLayout(kit::fieldWithButton(code_, sendCode_));
   switchProof_ = new AccountButton(QString(), AccountButton::Style::Link, this);
   switchProof_->setObjectName(QStringLiteral("switchProofButton"));
   connect(switchProof_, &QAbstractButton::clicked, this, [this] { useCode(!byCode_); });

@@ -411,6 +411,7 @@ void LoginPage::setMode(AuthMode mode) {
 void LoginPage::setBusy(bool busy) {
   busy_ = busy;
   refresh();
+  if (!busy_) focusCodeWhenIdle();
 }
 
 void LoginPage::startTimer60() {
@@ -418,6 +419,15 @@ void LoginPage::startTimer60() {
   countdown_ = 60;
   countdownTimer_.start();  // restarting cancels a running count-down
   refresh();
+  // Disabling the account field passed the focus on to a button; the code is typed next.
+  focusCode_ = true;
+  focusCodeWhenIdle();
+}
+
+void LoginPage::focusCodeWhenIdle() {
+  if (!focusCode_ || busy_) return;
+  focusCode_ = false;
+  if (code_->isVisibleTo(this) && code_->isEnabled()) code_->input()->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginPage::toast(const QString& text, kit::ToastKind kind) { ui_.showToast(text, kind); }

@@ -69,6 +69,8 @@ class LoginPage : public QWidget {
   void setMode(AuthMode mode);
   void setBusy(bool busy);
   void startTimer60();
+  // The code field takes the keyboard once it is shown and the page is idle again.
+  void focusCodeWhenIdle();
   void toast(const QString& text, kit::ToastKind kind);
   bool canGoBack() const;
 
@@ -96,6 +98,7 @@ class LoginPage : public QWidget {
   bool navigating_ = false;
   bool mainRunning_ = false;
   bool readyNotified_ = false;
+  bool focusCode_ = false;
   QTimer countdownTimer_;
   QTimer browserTimeout_;
 

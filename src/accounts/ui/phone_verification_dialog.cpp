@@ -64,8 +64,6 @@ PhoneVerificationDialog::PhoneVerificationDialog(engine::Engine& engine, engine:
   if (fixed) number_->setText(oldPhone_);
   v->addWidget(number_);
 
-  auto* row = new QHBoxLayout;
-  row->setSpacing(10);
   kit::GlassTextFieldOptions codeOptions;
   codeOptions.labelText = QStringLiteral("验证码");
   codeOptions.hintText = QStringLiteral("6位数字验证码");
@@ -77,9 +75,7 @@ PhoneVerificationDialog::PhoneVerificationDialog(engine::Engine& engine, engine:
   send_->setFixedHeight(48);
   send_->setMinimumWidth(110);
   connect(send_, &QAbstractButton::clicked, this, [this] { engine_.spawn(sendCode(), this); });
-  row->addWidget(code_, 1);
-  row->addWidget(send_, 0, Qt::AlignBottom);
-  v->addLayout(row);
+  v->addLayout(kit::fieldWithButton(code_, send_));
 
   timer_.setInterval(1000);
   connect(&timer_, &QTimer::timeout, this, [this] {

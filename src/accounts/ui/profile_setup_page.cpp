@@ -224,6 +224,14 @@ void ProfileSetupPage::paintEvent(QPaintEvent*) {
   paintAccountBackground(p, this);
 }
 
+void ProfileSetupPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (focused_) return;
+  focused_ = true;
+  // The nickname is what the page asks for first.
+  nickname_->input()->setFocus(Qt::OtherFocusReason);
+}
+
 void ProfileSetupPage::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   column_->setFixedWidth(std::clamp(width() - 48, 200, 440));

@@ -42,6 +42,7 @@ class ProfileSetupPage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
@@ -62,6 +63,7 @@ class ProfileSetupPage : public QWidget {
   QString gender_;
   QString avatarFile_;
   bool saving_ = false;
+  bool focused_ = false;
   bool passwordObscured_ = true;
   bool confirmObscured_ = true;
   ImagePicker picker_;

@@ -8,6 +8,7 @@
 #include "kit/core/app_colors.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
+#include "kit/core/system_font_manager.h"
 #include "kit/core/theme_provider.h"
 #include "platform/preference_store.h"
 
@@ -106,6 +107,7 @@ RootApplication::RootApplication(Engine& engine, WindowUi& ui, QWidget* parent)
   kit::attachThemeColorSource(this, themeSource_);
   // Toasts and dialogs of this window live on the root, inside its theme.
   kit::markOverlayHost(this);
+  kit::SystemFontManager::installChineseSubstitutes();
   setFont(kit::appFont());
   if (themeSource_) {
     connect(themeSource_, &kit::ThemeColorSource::themeChanged, this, [this] { applyTheme(true); });

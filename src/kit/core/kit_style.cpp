@@ -3,6 +3,7 @@
 #include "kit/core/app_colors.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace hz::kit {
 
@@ -12,6 +13,41 @@ QColor withAlpha(QColor c, double alpha) {
 }
 
 QColor fadedBy(const QColor& c, double t) { return withAlpha(c, c.alphaF() * t); }
+
+QColor blendOver(const QColor& fg, const QColor& bg) {
+  const double a = fg.alphaF();
+  auto mix = [a](double f, double b) { return f * a + b * (1 - a); };
+  return QColor::fromRgbF(static_cast<float>(mix(fg.redF(), bg.redF())), static_cast<float>(mix(fg.greenF(), bg.greenF())),
+                          static_cast<float>(mix(fg.blueF(), bg.blueF())));
+}
+
+namespace {
+
+double relativeLuminance(const QColor& c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& fg, const QColor& bg, double min) {
+  QColor shown = blendOver(fg, bg);
+  if (contrastRatio(shown, bg) >= min) return fg;
+  const bool lighten = relativeLuminance(bg) < 0.18;
+  float h = 0, s = 0, l = 0, a = 0;
+  shown.getHslF(&h, &s, &l, &a);
+  h = std::max(h, 0.0f);  // a grey has no hue
+  for (int i = 0; i < 50 && contrastRatio(shown, bg) < min; ++i) {
+    l = std::clamp(l + (lighten ? 0.02f : -0.02f), 0.0f, 1.0f);
+    shown = QColor::fromHslF(h, s, l);
+  }
+  return shown;
+}
 
 const QStringList& kitFontFamilies() {
   static const QStringList families = {QStringLiteral("PingFang SC"), QStringLiteral("Heiti SC"),

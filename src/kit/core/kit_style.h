@@ -18,6 +18,13 @@ namespace hz::kit {
 QColor withAlpha(QColor c, double alpha);
 // `c` with its alpha scaled by t (hover and fade animations).
 QColor fadedBy(const QColor& c, double t);
+// `fg` painted over the opaque `bg`: the colour that shows.
+QColor blendOver(const QColor& fg, const QColor& bg);
+// How much two colours stand apart, as WCAG measures text: 1 (same) … 21 (black on white).
+double contrastRatio(const QColor& a, const QColor& b);
+// `fg` as text on `bg`: kept when it stands out by `min` already, else made lighter (on a
+// dark background) or darker (on a light one), hue kept, until it does.
+QColor readableOn(const QColor& fg, const QColor& bg, double min = 4.5);
 
 // A font as the style names it: size in logical pixels, weight 400 regular … 700 bold.
 struct FontSpec {

@@ -2,7 +2,9 @@
 
 #include "base/log.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -43,6 +45,36 @@ QStringList SystemFontManager::buildFontList(const QStringList& installedRaw) {
     if (!result.contains(name)) result << name;
   }
   return result;
+}
+
+QString SystemFontManager::drawnFamily(const QString& family) {
+  if (family.isEmpty() || QFontDatabase::hasFamily(family)) return family;
+  const QString drawn = QFontInfo(QFont(family)).family();
+  return drawn.isEmpty() ? family : drawn;
+}
+
+QString SystemFontManager::familyLabel(const QString& family) {
+  const QString drawn = drawnFamily(family);
+  if (drawn.compare(family, Qt::CaseInsensitive) == 0) return family;
+  return drawn + QStringLiteral(" (") + family + QLatin1Char(')');
+}
+
+void SystemFontManager::installChineseSubstitutes() {
+  static const QStringList chinese = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                                      QStringLiteral("Noto Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                                      QStringLiteral("WenQuanYi Zen Hei")};
+  QString installed;
+  for (const QString& f : chinese) {
+    if (QFontDatabase::hasFamily(f)) {
+      installed = f;
+      break;
+    }
+  }
+  if (installed.isEmpty()) return;
+  for (const QString& missing : {QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC"), QStringLiteral("Heiti SC")}) {
+    if (!QFontDatabase::hasFamily(missing) && !QFont::substitutes(missing).contains(installed, Qt::CaseInsensitive))
+      QFont::insertSubstitution(missing, installed);
+  }
 }
 
 QStringList SystemFontManager::refreshFonts() {

@@ -1,6 +1,7 @@
 #include "kit/ui/glass_text_field.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,11 +66,29 @@ class PrefixIcon : public QWidget {
   KitIcon icon_;
 };
 
+// A one-line input as high as its typed text needs, also while it shows the smaller hint:
+// typing the first character must not make the field grow.
+class FieldLine : public QLineEdit {
+ public:
+  FieldLine(const QFont& typed, QWidget* parent) : QLineEdit(parent), typedHeight_(QFontMetrics(typed).height()) {}
+  QSize sizeHint() const override { return grown(QLineEdit::sizeHint()); }
+  QSize minimumSizeHint() const override { return grown(QLineEdit::minimumSizeHint()); }
+
+ private:
+  QSize grown(QSize s) const {
+    const int shown = fontMetrics().height();
+    if (typedHeight_ > shown) s.rheight() += typedHeight_ - shown;
+    return s;
+  }
+  int typedHeight_;
+};
+
 // A plain-text edit that keeps its height between its line bounds.
 class GrowingEdit : public QPlainTextEdit {
  public:
   GrowingEdit(int minLines, int maxLines, QWidget* parent)
-      : QPlainTextEdit(parent), min_(minLines), max_(maxLines), padV_(styleFor(parent).metrics.field.textPaddingV) {
+      : QPlainTextEdit(parent), min_(minLines), max_(maxLines), padV_(styleFor(parent).metrics.field.textPaddingV),
+        typedLine_(QFontMetrics(kitFont(styleFor(parent).fonts.field.text)).lineSpacing()) {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -78,16 +97,19 @@ class GrowingEdit : public QPlainTextEdit {
     connect(this, &QPlainTextEdit::textChanged, this, [this] { updateGeometry(); });
   }
   QSize sizeHint() const override {
-    const int lh = fontMetrics().lineSpacing();
+    const int lh = lineHeight();
     int lines = std::max(1, document()->lineCount());
     lines = std::clamp(lines, min_, std::max(min_, max_));
     return QSize(200, lines * lh + 2 * padV_);
   }
-  QSize minimumSizeHint() const override { return QSize(40, min_ * fontMetrics().lineSpacing() + 2 * padV_); }
+  QSize minimumSizeHint() const override { return QSize(40, min_ * lineHeight() + 2 * padV_); }
 
  private:
+  // Lines as high as typed text, also while the smaller hint shows.
+  int lineHeight() const { return std::max(fontMetrics().lineSpacing(), typedLine_); }
   int min_, max_;
   int padV_;
+  int typedLine_;
 };
 
 }  // namespace
@@ -130,7 +152,7 @@ AppGlassTextField::AppGlassTextField(GlassTextFieldOptions options, QWidget* par
     });
     row->addWidget(multi_, 1);
   } else {
-    line_ = new QLineEdit(this);
+    line_ = new FieldLine(kitFont(s.fonts.field.text), this);
     line_->setFrame(false);
     line_->setPlaceholderText(options_.hintText);
     line_->setFont(kitFont(s.fonts.field.text));
@@ -189,6 +211,8 @@ void AppGlassTextField::setLabelText(const QString& text) {
   label_->setPalette(lp);
   static_cast<QVBoxLayout*>(layout())->insertWidget(0, label_);
 }
+
+QRect AppGlassTextField::cardRect() const { return rect().marginsRemoved(styleFor(this).metrics.field.shadowRoom); }
 
 bool AppGlassTextField::isObscured() const { return line_ && line_->echoMode() == QLineEdit::Password; }
 
@@ -298,6 +322,18 @@ bool validateGlassForm(QWidget* form) {
   bool ok = true;
   for (auto* field : form->findChildren<AppGlassTextFormField*>()) ok = field->validate() && ok;
   return ok;
+}
+
+QHBoxLayout* fieldWithButton(AppGlassTextField* field, QWidget* button, int spacing) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(spacing);
+  row->addWidget(field, 1);
+  const QMargins room = KitMetrics().field.shadowRoom;
+  auto* side = new QVBoxLayout;
+  side->setContentsMargins(0, room.top(), 0, room.bottom());
+  side->addWidget(button, 0, Qt::AlignVCenter);
+  row->addLayout(side);
+  return row;
 }
 
 }  // namespace hz::kit

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -61,6 +62,8 @@ class AppGlassTextField : public QWidget {
   // Whether a one-line field shows "•" for each character (a password's reveal button).
   bool isObscured() const;
   void setObscured(bool obscured);
+  // The card in the field's coordinates, without the room kept around it for its shadow.
+  QRect cardRect() const;
 
  Q_SIGNALS:
   void textChanged(const QString& text);
@@ -104,5 +107,9 @@ class AppGlassTextFormField : public AppGlassTextField {
 
 // Validates every form field inside `form`; true when all are valid.
 bool validateGlassForm(QWidget* form);
+
+// A row of a field and a button beside it (a "获取验证码" button), the button centred on the
+// field's card rather than on the room kept below it for the shadow.
+QHBoxLayout* fieldWithButton(AppGlassTextField* field, QWidget* button, int spacing = 10);
 
 }  // namespace hz::kit

@@ -13,6 +13,7 @@ namespace {
 
 constexpr double kMinCardWidth = 120;
 constexpr double kMinCardHeight = 44;
+constexpr double kLoadingCardMinWidth = 140;
 constexpr double kToolbarHeight = 24;
 constexpr double kChipFontPx = 10;
 
@@ -115,6 +116,7 @@ CardParts CardMeasurer::measure(const RavelNode& node, const CardState& state) {
   // The text part.
   const DisplayText shown = displayText(state.editingText.value_or(node.text), node);
   parts.placeholder = shown.placeholder;
+  double rawTextWidth = 0;
   if (!shown.markup.isEmpty()) {
     const NodeFontSpec font = nodeFont(node, state.rootOrFloating);
     QSizeF t;
@@ -124,6 +126,7 @@ CardParts CardMeasurer::measure(const RavelNode& node, const CardState& state) {
       parts.textLayoutWidth = fixedInner;
     } else {
       t = text_.measure(shown.markup, font, -1);
+      rawTextWidth = t.width();
       t.setWidth(t.width() + 8);  // room on the right, as the view keeps it
     }
     t.setHeight(std::max(t.height(), font.linePx()));
@@ -131,9 +134,13 @@ CardParts CardMeasurer::measure(const RavelNode& node, const CardState& state) {
   }
 
   // The picture: toolbar while selected on a writable map, then the framed picture.
+  bool loadingPicture = false;
+  double loadingHeight = 0;
   if (node.imageUrl && !node.imageUrl->trimmed().isEmpty()) {
     const double h = node.imageHeight.value_or(120);
     const CardContent::Picture pic = content_.picture(node);
+    loadingPicture = pic.state == CardContent::PictureState::loading;
+    loadingHeight = h;
     double gap = 8;
     if (selected && state.editable) {
       const QFont label = cardLabelFont(11);
@@ -222,9 +229,40 @@ CardParts CardMeasurer::measure(const RavelNode& node, const CardState& state) {
     contentH += p.gapAbove + p.size.height();
   }
   if (fixed) contentW = fixedInner;
-  const double width = node.customWidth ? std::max(*node.customWidth, kMinCardWidth)
-                                        : std::max(kMinCardWidth, contentW + 2 * padH);
-  const double height = std::max(kMinCardHeight, contentH + 2 * padV);
+  double width = node.customWidth ? std::max(*node.customWidth, kMinCardWidth)
+                                  : std::max(kMinCardWidth, contentW + 2 * padH);
+  double height = std::max(kMinCardHeight, contentH + 2 * padV);
+  if (loadingPicture) {
+    // Until the picture has loaded the card takes the size the layout estimates for a
+    // picture card, so that it does not jump when the picture arrives: at least 140 wide,
+    // the text card plus the picture's height and its room (12, or 38 with the toolbar).
+    // The placeholder box narrows to fit inside.
+    double otherW = 0, otherH = 0, pictureH = 0;
+    for (const Part& p : column) {
+      if (p.rect == &parts.picture || p.rect == &parts.pictureToolbar) {
+        pictureH += p.gapAbove + p.size.height();
+        if (p.rect == &parts.pictureToolbar) otherW = std::max(otherW, p.size.width());
+        continue;
+      }
+      otherW = std::max(otherW, p.size.width());
+      otherH += p.gapAbove + p.size.height();
+    }
+    const bool toolbar = !parts.toolbarItems.empty();
+    if (!fixed) width = std::max({kLoadingCardMinWidth, rawTextWidth + 30, otherW + 2 * padH});
+    height = std::max(kMinCardHeight, otherH + 2 * padV) + loadingHeight + (toolbar ? 38 : 12);
+    for (Part& p : column) {
+      if (p.rect != &parts.picture) continue;
+      const double room = std::max(1.0, width - 2 * padH);
+      if (p.size.width() > room) p.size.setWidth(room);
+    }
+    contentW = 0;
+    contentH = 0;
+    for (const Part& p : column) {
+      contentW = std::max(contentW, p.size.width());
+      contentH += p.gapAbove + p.size.height();
+    }
+    if (fixed) contentW = fixedInner;
+  }
   parts.size = {width, height};
   const Qt::Alignment align = cardAlignment(node, state.rootOrFloating);
   const double innerW = width - 2 * padH;

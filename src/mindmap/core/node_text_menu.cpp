@@ -1,5 +1,7 @@
 #include "mindmap/core/node_text_menu.h"
 
+#include "kit/core/shortcut_text.h"
+
 #include <algorithm>
 
 namespace hz::mindmap {
@@ -46,6 +48,8 @@ QString stripPastedMarkup(const QString& text) {
 
 namespace {
 
+QString keys(QKeyCombination combo) { return kit::shortcutText(QKeySequence(combo)); }
+
 TextMenuEntry item(const QString& label, const QString& shortcut, bool enabled, TextMenuAction action) {
   TextMenuEntry e;
   e.label = label;
@@ -90,11 +94,11 @@ std::vector<TextMenuEntry> buildNodeTextMenu(const TextMenuCapture& c, bool canM
   const bool sel = c.hasSelection;
   const bool hasText = !c.selectedText.isEmpty();
   std::vector<TextMenuEntry> out;
-  out.push_back(item(QStringLiteral("剪切"), QStringLiteral("⌘ X"), sel, TextMenuAction::cut));
-  out.push_back(item(QStringLiteral("复制"), QStringLiteral("⌘ C"), sel, TextMenuAction::copy));
-  out.push_back(item(QStringLiteral("粘贴"), QStringLiteral("⌘ V"), true, TextMenuAction::paste));
-  out.push_back(item(QStringLiteral("保留纯文本粘贴"), QStringLiteral("⌘⇧V"), true, TextMenuAction::pastePlain));
-  out.push_back(item(QStringLiteral("全选"), QStringLiteral("⌘ A"), true, TextMenuAction::selectAll));
+  out.push_back(item(QStringLiteral("剪切"), keys(Qt::CTRL | Qt::Key_X), sel, TextMenuAction::cut));
+  out.push_back(item(QStringLiteral("复制"), keys(Qt::CTRL | Qt::Key_C), sel, TextMenuAction::copy));
+  out.push_back(item(QStringLiteral("粘贴"), keys(Qt::CTRL | Qt::Key_V), true, TextMenuAction::paste));
+  out.push_back(item(QStringLiteral("保留纯文本粘贴"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_V), true, TextMenuAction::pastePlain));
+  out.push_back(item(QStringLiteral("全选"), keys(Qt::CTRL | Qt::Key_A), true, TextMenuAction::selectAll));
   if (sel) {
     TextMenuEntry del = item(QStringLiteral("删除选中文字"), {}, true, TextMenuAction::deleteSelection);
     del.destructive = true;
@@ -102,9 +106,9 @@ std::vector<TextMenuEntry> buildNodeTextMenu(const TextMenuCapture& c, bool canM
   }
   out.push_back(divider());
   out.push_back(submenu(QStringLiteral("字体与样式"),
-                        {item(QStringLiteral("加粗"), QStringLiteral("⌘ B"), sel, TextMenuAction::bold),
-                         item(QStringLiteral("斜体"), QStringLiteral("⌘ I"), sel, TextMenuAction::italic),
-                         item(QStringLiteral("下划线"), QStringLiteral("⌘ U"), sel, TextMenuAction::underline),
+                        {item(QStringLiteral("加粗"), keys(Qt::CTRL | Qt::Key_B), sel, TextMenuAction::bold),
+                         item(QStringLiteral("斜体"), keys(Qt::CTRL | Qt::Key_I), sel, TextMenuAction::italic),
+                         item(QStringLiteral("下划线"), keys(Qt::CTRL | Qt::Key_U), sel, TextMenuAction::underline),
                          item(QStringLiteral("删除线"), {}, sel, TextMenuAction::strikethrough),
                          item(QStringLiteral("上标 (X²)"), {}, sel, TextMenuAction::superscript),
                          item(QStringLiteral("下标 (X₂)"), {}, sel, TextMenuAction::subscript), divider(),
@@ -127,11 +131,11 @@ std::vector<TextMenuEntry> buildNodeTextMenu(const TextMenuCapture& c, bool canM
   out.push_back(divider());
   out.push_back(submenu(
       QStringLiteral("智能学习标注"),
-      {annotationItem(QStringLiteral("添加「联」(衍生关联)"), QStringLiteral("⌥P"), 0xFF3B82F6, QStringLiteral("vok"), false),
-       annotationItem(QStringLiteral("添加「要」(要点汇整)"), QStringLiteral("⌥N"), 0xFF10B981, QStringLiteral("tesk"), false),
-       annotationItem(QStringLiteral("添加「要」(要点表格)"), QStringLiteral("⌥⇧N"), 0xFF10B981, QStringLiteral("tesk"), true),
-       annotationItem(QStringLiteral("添加「散」(发散构想)"), QStringLiteral("⌥C"), 0xFFF59E0B, QStringLiteral("kivrel"), false),
-       annotationItem(QStringLiteral("添加「推」(推理链条)"), QStringLiteral("⌥S"), 0xFF8B5CF6, QStringLiteral("ravel"), false)}));
+      {annotationItem(QStringLiteral("添加「联」(衍生关联)"), keys(Qt::ALT | Qt::Key_P), 0xFF3B82F6, QStringLiteral("vok"), false),
+       annotationItem(QStringLiteral("添加「要」(要点汇整)"), keys(Qt::ALT | Qt::Key_N), 0xFF10B981, QStringLiteral("tesk"), false),
+       annotationItem(QStringLiteral("添加「要」(要点表格)"), keys(Qt::ALT | Qt::SHIFT | Qt::Key_N), 0xFF10B981, QStringLiteral("tesk"), true),
+       annotationItem(QStringLiteral("添加「散」(发散构想)"), keys(Qt::ALT | Qt::Key_C), 0xFFF59E0B, QStringLiteral("kivrel"), false),
+       annotationItem(QStringLiteral("添加「推」(推理链条)"), keys(Qt::ALT | Qt::Key_S), 0xFF8B5CF6, QStringLiteral("ravel"), false)}));
   TextMenuEntry ai = item(aiExplainLabel(c.selectedText), {}, hasText, TextMenuAction::aiExplain);
   ai.iconColor = 0xFF2563EB;
   out.push_back(ai);

@@ -5,6 +5,7 @@
 #include "mindmap/core/mind_map_file.h"
 #include "seams/core/shell_seams.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -44,7 +45,31 @@ LearningNotesPage::LearningNotesPage(Deps deps, QWidget* parent) : QWidget(paren
   list_->addWidget(empty_);
   list_->addStretch(1);
   scroll->setWidget(holder);
+  // The list lies on the page's own background: a filled viewport or holder would paint the
+  // window colour over it (a black box in the dark theme).
+  holder->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
+  applyColours();
+}
+
+void LearningNotesPage::applyColours() {
+  if (!new_) return;
+  const QColor text = kit::styleFor(this).colors.text;
+  for (QAbstractButton* r : rows_) {
+    QPalette pal = r->palette();
+    pal.setColor(QPalette::ButtonText, text);
+    r->setPalette(pal);
+  }
+  // The theme colour on the button's fill, as far from it as text needs.
+  QPalette pal = new_->palette();
+  pal.setColor(QPalette::ButtonText, kit::readableOn(palette().color(QPalette::ButtonText), palette().color(QPalette::Button)));
+  new_->setPalette(pal);
+}
+
+void LearningNotesPage::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange) applyColours();
 }
 
 void LearningNotesPage::showEvent(QShowEvent* e) {
@@ -93,6 +118,7 @@ void LearningNotesPage::rebuildRows() {
     list_->insertWidget(list_->count() - 1, row);
     rows_ << row;
   }
+  applyColours();
 }
 
 QWidget* LearningNotesPage::openEditor(const LearningNoteEntry& entry, std::optional<QString> content) {

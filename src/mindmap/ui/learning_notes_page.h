@@ -68,9 +68,13 @@ class LearningNotesPage : public QWidget, public seams::HomeTabPage {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void rebuildRows();
+  // Rows in the theme's text colour (the palette's button text, the theme colour, does not
+  // read on the dark page).
+  void applyColours();
   QWidget* openEditor(const LearningNoteEntry& entry, std::optional<QString> content);
 
   Deps deps_;

@@ -1,5 +1,6 @@
 #include "mindmap/ui/mind_map_editor_toolbar.h"
 
+#include "kit/core/shortcut_text.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/core/card_style.h"
@@ -145,7 +146,7 @@ void MindMapEditorToolbar::rebuildSpecs() {
   specs << RibbonButtonSpec{glyphs::numbering, {}, QStringLiteral("编号"), tap(actions_.numbering), {}, false, false,
                             false, QStringLiteral("为选中主题编号 (1. 2. 3.)")};
   specs << RibbonButtonSpec{findGlyph, {}, QStringLiteral("查找"), tap(actions_.find), {}, false, false, false,
-                            QStringLiteral("查找与替换 (Ctrl+F / ⌘F)")};
+                            kit::withShortcut(QStringLiteral("查找与替换"), QKeySequence(Qt::CTRL | Qt::Key_F))};
   specs << RibbonButtonSpec{tagGlyph, {}, QStringLiteral("标签"), tap(actions_.tags), {}, false, false, false,
                             QStringLiteral("标签总览")};
   specs << RibbonButtonSpec{paneGlyph, {}, QStringLiteral("属性"), tap(actions_.togglePropertyPane), {},

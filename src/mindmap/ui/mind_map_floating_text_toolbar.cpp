@@ -232,7 +232,7 @@ void MindMapFloatingTextToolbar::refresh() {
   family_->setVisible(!p_.hideFontFamily);
   numbering_->setVisible(static_cast<bool>(p_.onNumbering));
   QList<kit::GlassDropdownItem> fam;
-  for (const QString& f : families_) fam << kit::GlassDropdownItem{f, f, {}, {}, {}};
+  for (const QString& f : families_) fam << kit::GlassDropdownItem{f, kit::SystemFontManager::familyLabel(f), {}, {}, {}};
   family_->setItems(fam);
   family_->setValue(shownFontFamily());
   size_->setValue(shownFontSize());

@@ -164,13 +164,19 @@ void MindMapToolbarDropdown::changeEvent(QEvent* e) {
 void MindMapToolbarDropdown::setValue(const QVariant& value) {
   const bool changed = !sameValue(value, value_) || value.typeId() != value_.typeId();
   value_ = value;
-  if (field_ && (changed || field_->text().isEmpty()) && !field_->hasFocus()) field_->setText(displayLabel());
+  if (field_ && (changed || field_->text().isEmpty()) && !field_->hasFocus()) showInField(displayLabel());
   update();
+}
+
+void MindMapToolbarDropdown::showInField(const QString& text) {
+  field_->setText(text);
+  // A label longer than the box shows its beginning ("Noto Sans CJK SC (Microsoft YaHei)").
+  field_->setCursorPosition(0);
 }
 
 void MindMapToolbarDropdown::setItems(QList<kit::GlassDropdownItem> items) {
   items_ = std::move(items);
-  if (field_ && !field_->hasFocus() && field_->text().isEmpty()) field_->setText(displayLabel());
+  if (field_ && !field_->hasFocus() && field_->text().isEmpty()) showInField(displayLabel());
   update();
 }
 
@@ -221,7 +227,7 @@ bool MindMapToolbarDropdown::submitText(const QString& text) {
 void MindMapToolbarDropdown::choose(int index) {
   if (index < 0 || index >= items_.size()) return;
   const kit::GlassDropdownItem item = items_[index];
-  if (field_) field_->setText(item.label);
+  if (field_) showInField(item.label);
   if (onChanged_) onChanged_(item.value);
 }
 

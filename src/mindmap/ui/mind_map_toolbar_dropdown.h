@@ -68,6 +68,7 @@ class MindMapToolbarDropdown : public QWidget {
 
  private:
   void applyLook();
+  void showInField(const QString& text);
 
   DropdownValueKind kind_;
   bool editable_;

@@ -1,6 +1,7 @@
 #include "mindmap/ui/new_document_parts.h"
 
 #include "base/log.h"
+#include "kit/core/shortcut_text.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/glass_text_field.h"
@@ -509,8 +510,8 @@ DocPlacePage::DocPlacePage(Kind kind, DocPlaceState& state, QWidget* parent)
   lv->addWidget(locationBox_);
   lv->addWidget(noteRow(DocGlyph::shield,
                         kind == Kind::mindMap
-                            ? QStringLiteral("纯本地磁盘落盘，完全不上云（0 字节传输），离线可用。编辑时按 ⌘S 直接物理写入文件。")
-                            : QStringLiteral("标准 Word 文档格式 (.docx)，纯本地磁盘落盘，完全不上云。编辑时按 Ctrl+S / ⌘S 物理落盘，可随时在编辑器内导出为 .txt 或 .md。"),
+                            ? QStringLiteral("纯本地磁盘落盘，完全不上云（0 字节传输），离线可用。编辑时按 ") + kit::shortcutText(QKeySequence(Qt::CTRL | Qt::Key_S)) + QStringLiteral(" 直接物理写入文件。")
+                            : QStringLiteral("标准 Word 文档格式 (.docx)，纯本地磁盘落盘，完全不上云。编辑时按 ") + kit::shortcutText(QKeySequence(Qt::CTRL | Qt::Key_S)) + QStringLiteral(" 物理落盘，可随时在编辑器内导出为 .txt 或 .md。"),
                         s, localPart_));
   v->addWidget(localPart_);
 

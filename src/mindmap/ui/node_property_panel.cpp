@@ -496,7 +496,7 @@ QWidget* NodePropertyPanel::buildFont() {
   auto* r1 = hrow();
   family_ = new MindMapToolbarDropdown(DropdownValueKind::Text, true, 28, std::nullopt, body);
   QList<kit::GlassDropdownItem> fam;
-  for (const QString& f : systemFonts_) fam << kit::GlassDropdownItem{f, f, {}, {}, {}};
+  for (const QString& f : systemFonts_) fam << kit::GlassDropdownItem{f, kit::SystemFontManager::familyLabel(f), {}, {}, {}};
   family_->setItems(fam);
   std::optional<QString> selFamily = sel ? c->selectionFontFamily() : std::nullopt;
   family_->setValue(selFamily.value_or(model.fontFamily.value_or(QStringLiteral("Microsoft YaHei"))));

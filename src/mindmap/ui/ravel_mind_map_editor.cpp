@@ -1,6 +1,7 @@
 #include "mindmap/ui/ravel_mind_map_editor.h"
 
 #include "base/log.h"
+#include "kit/core/shortcut_text.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
@@ -161,13 +162,10 @@ void RavelMindMapEditor::buildChrome() {
   QFont chipFont = kit::kitFont(s.fonts.body);
   chipFont.setPixelSize(11);
   readOnlyChip_->setFont(chipFont);
-  QColor muted = s.colors.text;
-  muted.setAlphaF(0.54f);
-  kit::setTextColor(readOnlyChip_, muted);
   row->addWidget(readOnlyChip_);
   row->addStretch(1);
-  undoButton_ = barButton(QStringLiteral("撤销"), QStringLiteral("撤销 (Ctrl+Z / ⌘Z)"), bar_);
-  redoButton_ = barButton(QStringLiteral("重做"), QStringLiteral("重做 (Ctrl+Y / ⇧⌘Z)"), bar_);
+  undoButton_ = barButton(QStringLiteral("撤销"), kit::withShortcut(QStringLiteral("撤销"), QKeySequence(Qt::CTRL | Qt::Key_Z)), bar_);
+  redoButton_ = barButton(QStringLiteral("重做"), kit::withShortcut(QStringLiteral("重做"), QKeySequence(Qt::CTRL | Qt::Key_Y)), bar_);
   fileButton_ = barButton(QStringLiteral("文件"), QStringLiteral("文件操作"), bar_);
   connect(undoButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::undo);
   connect(redoButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::redo);
@@ -184,8 +182,7 @@ void RavelMindMapEditor::buildChrome() {
 }
 
 void RavelMindMapEditor::wireCanvas() {
-  const kit::KitStyle s = kit::styleFor(this);
-  canvas_->setTheme(s.colors.dark, document().customThemeColor.value_or(params_.themeColor.rgba()));
+  canvas_->setTheme(kit::styleFor(this).colors.dark, document().customThemeColor.value_or(params_.themeColor.rgba()));
   canvas_->setDocument(&document(), document().rootNode.id);
   canvas_->setReadOnly(readOnly_);
   canvas_->installEventFilter(this);
@@ -237,10 +234,24 @@ void RavelMindMapEditor::wireCanvas() {
   else canvas_->setFocus(Qt::OtherFocusReason);
 }
 
+void RavelMindMapEditor::applyTheme() {
+  if (!canvas_ || !readOnlyChip_) return;
+  const kit::KitStyle s = kit::styleFor(this);
+  kit::setTextColor(readOnlyChip_, s.colors.textCaption);
+  const MapTheme now = canvas_->theme();
+  if (now.dark != s.colors.dark) canvas_->setTheme(s.colors.dark, now.editorTheme);
+}
+
+void RavelMindMapEditor::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) applyTheme();
+}
+
 void RavelMindMapEditor::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The window's toasts rise above the zoom bar instead of covering it.
   if (canvas_ && canvas_->zoomBar()) kit::ToastHost::of(this)->keepClearOf(canvas_->zoomBar());
+  applyTheme();
   if (viewRestored_) return;
   viewRestored_ = true;
   startFirstFrame();

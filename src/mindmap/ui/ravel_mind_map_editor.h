@@ -305,9 +305,13 @@ class RavelMindMapEditor : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void buildChrome();
+  // The canvas and the title bar in the window's light or dark theme (the page is made
+  // before it is placed in a window, and the theme may switch while it is open).
+  void applyTheme();
   // Styling (ravel_mind_map_editor_style.cpp).
   void buildStyleChrome(QVBoxLayout* column);
   void wireStyle();

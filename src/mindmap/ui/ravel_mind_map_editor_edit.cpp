@@ -1,6 +1,7 @@
 // The editor page's editing commands: delete, cut, copy, paste, summaries, numbering, select
 // all, dropping dragged topics, with their keys, menu events and the node and canvas menus.
 // Every change runs through applyEdit, so each command is one undo step.
+#include "kit/core/shortcut_text.h"
 #include "mindmap/core/edit_delete_cut.h"
 #include "mindmap/core/edit_drag.h"
 #include "mindmap/core/edit_numbering.h"
@@ -23,6 +24,8 @@ namespace hz::mindmap {
 namespace {
 
 using Item = MindMapMenuItem;
+
+QString keys(QKeyCombination combo) { return kit::shortcutText(QKeySequence(combo)); }
 
 MindMapMenuItem destructive(MindMapMenuItem m) {
   m.isDestructive = true;
@@ -335,15 +338,15 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
                          if (many) return p.cutSelection();
                          p.applyEdit([&p, x](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, p.clipboard_, x); });
                        }),
-                       !root, QStringLiteral("⌘ X"));
+                       !root, keys(Qt::CTRL | Qt::Key_X));
   items << Item::entry(many ? QStringLiteral("复制选中主题 (%1)").arg(n) : QStringLiteral("复制"),
                        run([x, many](RavelMindMapEditor& p) {
                          if (many) return p.copySelection();
                          p.applyEdit([&p, x](MindMapDocument& doc, EditSelection&) { return copyNode(doc, p.clipboard_, x); });
                        }),
-                       true, QStringLiteral("⌘ C"));
+                       true, keys(Qt::CTRL | Qt::Key_C));
   items << Item::entry(copies < 2 ? QStringLiteral("粘贴为子节点") : QStringLiteral("粘贴 %1 个子节点").arg(copies),
-                       run([x](RavelMindMapEditor& p) { p.pasteOnto(x); }), copies > 0, QStringLiteral("⌘ V"));
+                       run([x](RavelMindMapEditor& p) { p.pasteOnto(x); }), copies > 0, keys(Qt::CTRL | Qt::Key_V));
   QList<MindMapMenuItem> modes;
   const std::pair<const char*, PasteFormatMode> modeLabels[] = {
       {"保留原格式", PasteFormatMode::keepOriginal},
@@ -355,20 +358,20 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
                            current(p);
                            p.paste(mode);
                          }),
-                         true, mode == PasteFormatMode::keepOriginal ? std::optional(QStringLiteral("⌘ V")) : std::nullopt);
+                         true, mode == PasteFormatMode::keepOriginal ? std::optional(keys(Qt::CTRL | Qt::Key_V)) : std::nullopt);
   }
   items << Item::parent(QStringLiteral("选择性粘贴"), modes);
   items << MindMapMenuItem::divider();
   items << Item::entry(QStringLiteral("插入子主题"), run([x](RavelMindMapEditor& p) { p.addChild(x); }), true,
-                       QStringLiteral("Tab"));
+                       keys(Qt::Key_Tab));
   items << Item::entry(QStringLiteral("插入同级主题"), run([x](RavelMindMapEditor& p) { p.addSibling(x); }), !root,
-                       QStringLiteral("Enter"));
+                       keys(Qt::Key_Return));
   items << Item::entry(many ? QStringLiteral("为选中主题插入共同父主题") : QStringLiteral("插入父主题"),
                        run([x](RavelMindMapEditor& p) { p.addParent(x); }), !root);
   items << Item::entry(QStringLiteral("插入上级同级主题"), run([x](RavelMindMapEditor& p) { p.addSiblingOfParent(x); }),
-                       !root, QStringLiteral("⇧⇥"));
+                       !root, keys(Qt::SHIFT | Qt::Key_Tab));
   items << Item::entry(many ? QStringLiteral("为选中主题添加概要 (%1)").arg(n) : QStringLiteral("添加概要"),
-                       run([](RavelMindMapEditor& p) { p.addSummary(); }), !root, QStringLiteral("⇧]"));
+                       run([](RavelMindMapEditor& p) { p.addSummary(); }), !root, keys(Qt::SHIFT | Qt::Key_BracketRight));
   items << MindMapMenuItem::divider();
   QList<MindMapMenuItem> numbering;
   for (const NumberingStyleInfo& info : numberingStyles()) {
@@ -397,9 +400,9 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
                                      if (many) return p.deleteSelection();
                                      p.deleteNodes({x});
                                    }),
-                                   !root, QStringLiteral("Delete")));
+                                   !root, keys(Qt::Key_Delete)));
   items << Item::entry(QStringLiteral("删除父主题 (提升下级)"), run([x](RavelMindMapEditor& p) { p.deleteParentTheme(x); }),
-                       !root, QStringLiteral("⇧⌫"));
+                       !root, keys(Qt::SHIFT | Qt::Key_Backspace));
   menu_ = showMindMapContextMenu(this, items, global);
 }
 
@@ -416,20 +419,20 @@ void RavelMindMapEditor::showCanvasMenu(QPoint global, QPointF scene) {
   items << Item::entry(QStringLiteral("新建自由主题"), run([scene](RavelMindMapEditor& p) { p.addFloatingTopic(scene); }));
   items << MindMapMenuItem::divider();
   items << Item::entry(QStringLiteral("自适应视野居中"), run([](RavelMindMapEditor& p) { p.canvas_->fitViewToCenter(); }),
-                       true, QStringLiteral("⌘ 0"));
+                       true, keys(Qt::CTRL | Qt::Key_0));
   if (copies > 0) {
     items << MindMapMenuItem::divider();
     items << Item::entry(copies < 2 ? QStringLiteral("粘贴主题在此处") : QStringLiteral("在此处粘贴 %1 个主题").arg(copies),
-                         run([scene](RavelMindMapEditor& p) { p.pasteAt(scene); }), true, QStringLiteral("⌘ V"));
+                         run([scene](RavelMindMapEditor& p) { p.pasteAt(scene); }), true, keys(Qt::CTRL | Qt::Key_V));
   }
   items << MindMapMenuItem::divider();
   items << Item::entry(QStringLiteral("全选"), run([](RavelMindMapEditor& p) { p.selectAll(); }), true,
-                       QStringLiteral("⌘ A"));
+                       keys(Qt::CTRL | Qt::Key_A));
   items << Item::entry(QStringLiteral("查找..."), run([](RavelMindMapEditor& p) { p.showFindReplace(FindReplaceTab::find); }),
-                       true, QStringLiteral("⌘ F"));
+                       true, keys(Qt::CTRL | Qt::Key_F));
   items << MindMapMenuItem::divider();
-  items << Item::entry(QStringLiteral("撤销"), run([](RavelMindMapEditor& p) { p.undo(); }), canUndo(), QStringLiteral("⌘ Z"));
-  items << Item::entry(QStringLiteral("重做"), run([](RavelMindMapEditor& p) { p.redo(); }), canRedo(), QStringLiteral("⌘⇧Z"));
+  items << Item::entry(QStringLiteral("撤销"), run([](RavelMindMapEditor& p) { p.undo(); }), canUndo(), keys(Qt::CTRL | Qt::Key_Z));
+  items << Item::entry(QStringLiteral("重做"), run([](RavelMindMapEditor& p) { p.redo(); }), canRedo(), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
   menu_ = showMindMapContextMenu(this, items, global);
 }
 

@@ -1,5 +1,6 @@
 // The page's saving, leaving and file commands: new, open, import, e-mail, save-as, export.
 #include "base/log.h"
+#include "kit/core/shortcut_text.h"
 #include "kit/ui/glass_dialog.h"
 #include "mindmap/core/editor_leave.h"
 #include "kit/ui/widget_style.h"
@@ -367,14 +368,14 @@ void RavelMindMapEditor::showFileMenu() {
     a->setEnabled(enabled);
     connect(a, &QAction::triggered, this, [this, run] { scope_.spawn(run()); });
   };
-  add(QStringLiteral("保存"), QStringLiteral("保存导图 (Ctrl+S / ⌘S)"), writable,
+  add(QStringLiteral("保存"), kit::withShortcut(QStringLiteral("保存导图"), QKeySequence(Qt::CTRL | Qt::Key_S)), writable,
       [this] { return saveCommand(); });
-  add(QStringLiteral("新建"), QStringLiteral("新建导图 (Ctrl+N / ⌘N)"), writable, [this] { return handleNewMindMap(); });
-  add(QStringLiteral("打开"), QStringLiteral("打开本地思维簿 (Ctrl+O / ⌘O)"), writable,
+  add(QStringLiteral("新建"), kit::withShortcut(QStringLiteral("新建导图"), QKeySequence(Qt::CTRL | Qt::Key_N)), writable, [this] { return handleNewMindMap(); });
+  add(QStringLiteral("打开"), kit::withShortcut(QStringLiteral("打开本地思维簿"), QKeySequence(Qt::CTRL | Qt::Key_O)), writable,
       [this] { return handleOpenQmindOnly(); });
   add(QStringLiteral("导入"), QStringLiteral("导入外部思维导图"), writable, [this] { return handleImportMindMap(); });
   menu->addSeparator();
-  add(QStringLiteral("另存为"), QStringLiteral("另存为思维簿工程 (⌘⇧S / 仅支持 .qmind)"), true,
+  add(QStringLiteral("另存为"), QStringLiteral("另存为思维簿工程 (") + kit::shortcutText(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)) + QStringLiteral(" / 仅支持 .qmind)"), true,
       [this] { return handleDesktopSaveAsQmind(); });
   add(QStringLiteral("导出"), QStringLiteral("导出思维导图 (默认 PDF，支持 PNG/Markdown/JSON 等)"), true,
       [this] { return openExport(); });

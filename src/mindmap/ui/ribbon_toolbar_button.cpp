@@ -44,6 +44,9 @@ void RibbonToolbarButton::setSpec(RibbonButtonSpec spec) {
 QColor RibbonToolbarButton::foreground() const {
   const kit::KitStyle s = kit::styleFor(this);
   if (!isEnabledButton()) return QColor(0x9E, 0x9E, 0x9E);
+  // The theme colour; on the dark page, lightened on its own tint as far as it takes to read.
+  if (spec_.isSelected && s.colors.dark)
+    return kit::readableOn(s.colors.primary, kit::blendOver(kit::withAlpha(s.colors.primary, 0.12), palette().color(QPalette::Window)));
   if (spec_.isSelected) return s.colors.primary;
   return s.colors.dark ? QColor(255, 255, 255, 179) : QColor(0, 0, 0, 222);
 }

@@ -1,5 +1,6 @@
 #include "mindmap/ui/zoom_bar.h"
 
+#include "kit/core/shortcut_text.h"
 #include "kit/ui/kit_paint.h"
 #include "mindmap/ui/canvas_icons.h"
 #include "mindmap/ui/mind_map_canvas.h"
@@ -134,7 +135,7 @@ void ZoomBar::mouseReleaseEvent(QMouseEvent* e) {
 bool ZoomBar::event(QEvent* e) {
   if (e->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(e);
-    if (partAt(help->pos()) == Part::centre) QToolTip::showText(help->globalPos(), QStringLiteral("自适应居中 (Cmd/Ctrl + 0)"), this);
+    if (partAt(help->pos()) == Part::centre) QToolTip::showText(help->globalPos(), kit::withShortcut(QStringLiteral("自适应居中"), QKeySequence(Qt::CTRL | Qt::Key_0)), this);
     else QToolTip::hideText();
     return true;
   }

@@ -1,6 +1,7 @@
 #include "shell/ui/app_menu_bar.h"
 
 #include "engine/engine.h"
+#include "kit/core/shortcut_text.h"
 #include "seams/core/app_menu_event_bus.h"
 #include "shell/core/multi_window_service.h"
 
@@ -97,7 +98,7 @@ AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent) : QMenuBar(paren
   addItem(insert, QStringLiteral("插入子主题"), {keys("Tab")}, QStringLiteral("insert_child_node"));
   addItem(insert, QStringLiteral("插入同级主题"), {keys("Return"), keys("Enter")}, QStringLiteral("insert_sibling_node"));
   addItem(insert, QStringLiteral("插入上级同级主题"),
-          {QKeySequence(Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::SHIFT | Qt::Key_Tab)},
+          {QKeySequence(Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::SHIFT | Qt::Key_Backtab)},
           QStringLiteral("insert_sibling_before_node"));
   addItem(insert, QStringLiteral("插入父主题"), {}, QStringLiteral("insert_parent_node"));
   insert->addSeparator();
@@ -115,12 +116,14 @@ AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent) : QMenuBar(paren
   addItem(window, QStringLiteral("最小化"), {keys("Ctrl+M")}, QStringLiteral("minimize"));
   addItem(window, QStringLiteral("缩放窗口"), {}, QStringLiteral("zoom"));
   window->addSeparator();
-  addItem(window, QStringLiteral("切换全屏"), {keys("Ctrl+Meta+F")}, QStringLiteral("full_screen"));
+  addItem(window, QStringLiteral("切换全屏"), {kit::fullScreenShortcut()}, QStringLiteral("full_screen"));
 }
 
 QAction* AppMenuBar::addItem(QMenu* menu, const QString& label, const QList<QKeySequence>& shortcuts,
                              const QString& name) {
-  QAction* action = menu->addAction(label);
+  // The menu shows the shortcut as a Linux desktop names it, not in Qt's translated words
+  // ("退格") nor as X11 reports Shift+Tab ("Backtab").
+  QAction* action = menu->addAction(shortcuts.isEmpty() ? label : label + QLatin1Char('\t') + kit::shortcutText(shortcuts.first()));
   action->setObjectName(name);
   action->setShortcuts(shortcuts);
   action->setAutoRepeat(true);

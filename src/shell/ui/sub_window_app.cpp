@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
+#include "kit/core/system_font_manager.h"
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "shell/core/multi_window_service.h"
 #include "seams/ui/editor_seams.h"
@@ -109,6 +110,7 @@ SubWindowApp::SubWindowApp(engine::Engine& engine, engine::ui::WindowUi& ui, con
   pal.setColor(QPalette::Base, Qt::white);
   pal.setColor(QPalette::Highlight, QColor::fromRgba(0xFF4C758F));
   setPalette(pal);
+  kit::SystemFontManager::installChineseSubstitutes();
   QFont f = font();
   f.setFamilies({QStringLiteral("PingFang SC"), QStringLiteral("Heiti SC"), QStringLiteral("Microsoft YaHei"),
                  QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});

@@ -1,0 +1,40 @@
+#include "kit/core/shortcut_text.h"
+
+#include <QStringList>
+
+namespace hz::kit {
+
+namespace {
+
+QString comboText(QKeyCombination combo) {
+  Qt::KeyboardModifiers mods = combo.keyboardModifiers();
+  Qt::Key key = combo.key();
+  // X11 turns Shift+Tab into Backtab; the user pressed Shift and Tab.
+  if (key == Qt::Key_Backtab) {
+    key = Qt::Key_Tab;
+    mods |= Qt::ShiftModifier;
+  }
+  QStringList parts;
+  if (mods & Qt::ControlModifier) parts << QStringLiteral("Ctrl");
+  if (mods & Qt::AltModifier) parts << QStringLiteral("Alt");
+  if (mods & Qt::ShiftModifier) parts << QStringLiteral("Shift");
+  if (mods & Qt::MetaModifier) parts << QStringLiteral("Super");
+  parts << QKeySequence(QKeyCombination(Qt::NoModifier, key)).toString(QKeySequence::PortableText);
+  return parts.join(QLatin1Char('+'));
+}
+
+}  // namespace
+
+QString shortcutText(const QKeySequence& keys) {
+  QStringList steps;
+  for (int i = 0; i < keys.count(); ++i) steps << comboText(keys[i]);
+  return steps.join(QStringLiteral(", "));
+}
+
+QString withShortcut(const QString& label, const QKeySequence& keys) {
+  return label + QStringLiteral(" (") + shortcutText(keys) + QLatin1Char(')');
+}
+
+QKeySequence fullScreenShortcut() { return QKeySequence(Qt::Key_F11); }
+
+}  // namespace hz::kit
