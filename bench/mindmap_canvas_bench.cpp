@@ -100,10 +100,10 @@ void BM_ZoomFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
 
-// One typed character in a topic of a 5000-topic map: the controller, the node's markup,
-// the layout of its path, and the repainted frame.
+// One typed character in a topic of a 5,000 to 50,000-topic map: the controller, the
+// node's markup, the layout of its path, and the repainted frame.
 void BM_Keystroke(benchmark::State& state) {
-  OpenMap map(5000);
+  OpenMap map(static_cast<int>(state.range(0)));
   const QString id = QStringLiteral("n1234");
   map.canvas.startEditing(id);
   NodeTextEditor* editor = map.canvas.editor();
@@ -123,7 +123,7 @@ void BM_Keystroke(benchmark::State& state) {
   state.counters["built"] = map.canvas.treeLayout().lastStats().built;
   state.counters["repainted"] = static_cast<double>(map.canvas.lastPaintedPixels());
 }
-BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 struct InkedMap : OpenMap {
   InkedMap() : OpenMap(200) {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace hz::mindmap {
 
@@ -332,30 +333,127 @@ void CanvasPainter::paintStroke(QPainter& p, const DrawingStroke& s) {
   p.drawPolyline(s.points.data(), static_cast<int>(s.points.size()));
 }
 
+namespace {
+
+// The device pixels uncovered when a layer's pixels move by (dx, dy).
+QRegion uncovered(QSize pixels, int dx, int dy) {
+  QRegion r;
+  if (dx > 0) r += QRect(0, 0, dx, pixels.height());
+  if (dx < 0) r += QRect(pixels.width() + dx, 0, -dx, pixels.height());
+  if (dy > 0) r += QRect(0, 0, pixels.width(), dy);
+  if (dy < 0) r += QRect(0, pixels.height() + dy, pixels.width(), -dy);
+  return r;
+}
+
+// Whole device pixels between two views of the same scale, when they differ by those alone
+// and by less than the layer.
+std::optional<QPoint> wholePixelShift(const ViewTransform& from, const ViewTransform& to, qreal dpr, QSize pixels) {
+  const double mx = (to.tx - from.tx) * dpr, my = (to.ty - from.ty) * dpr;
+  const int dx = static_cast<int>(std::lround(mx)), dy = static_cast<int>(std::lround(my));
+  if (std::abs(mx - dx) < 1e-6 && std::abs(my - dy) < 1e-6 && std::abs(dx) < pixels.width() && std::abs(dy) < pixels.height())
+    return QPoint(dx, dy);
+  return std::nullopt;
+}
+
+// A finished stroke as the layer draws it where it meets `window` (scene): the runs of its
+// segments that come within `margin` of it, as one path, so that a strip of the layer costs
+// what lies in it rather than whole strokes. Pixels inside the window are those of the
+// whole stroke: a run is cut only at a point farther than its pen reaches.
+void paintStrokeNear(QPainter& p, const DrawingStroke& s, const QRectF& window, double margin) {
+  if (s.points.size() < 2) {
+    CanvasPainter::paintStroke(p, s);
+    return;
+  }
+  const StrokePaint paint = strokePaint(s);
+  const double m = paint.width + margin;
+  const double left = window.left() - m, right = window.right() + m, top = window.top() - m, bottom = window.bottom() + m;
+  QPainterPath path;
+  bool open = false;
+  for (size_t i = 0; i + 1 < s.points.size(); ++i) {
+    const QPointF a = s.points[i], b = s.points[i + 1];
+    const bool meets = std::max(a.x(), b.x()) >= left && std::min(a.x(), b.x()) <= right &&
+                       std::max(a.y(), b.y()) >= top && std::min(a.y(), b.y()) <= bottom;
+    if (!meets) {
+      open = false;
+      continue;
+    }
+    if (!open) path.moveTo(a);
+    path.lineTo(b);
+    open = true;
+  }
+  if (path.isEmpty()) return;
+  p.setPen(QPen(QColor::fromRgba(paint.color), paint.width, Qt::SolidLine, paint.squareCaps ? Qt::SquareCap : Qt::RoundCap,
+                paint.squareCaps ? Qt::BevelJoin : Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(path);
+}
+
+}  // namespace
+
+void CanvasPainter::updateInkLayer(const Frame& f, const StrokeList& strokes) {
+  const QSize pixels = (QSizeF(f.viewport.size()) * f.dpr).toSize();
+  const InkLayerKey key{strokes.rewrites(), f.view.s, f.viewport.size(), f.dpr, f.dark};
+  const QRect all(QPoint(0, 0), pixels);
+  QRegion exposed(all);
+  if (!inkLayer_.isNull() && key == inkLayerKey_ && inkCount_ <= strokes.size()) {
+    std::optional<QPoint> shift;
+    if (f.view == inkView_) shift = QPoint();
+    else shift = wholePixelShift(inkView_, f.view, f.dpr, pixels);
+    if (shift) {
+      if (!shift->isNull()) scrollPixels(inkLayer_, shift->x(), shift->y());
+      exposed = uncovered(pixels, shift->x(), shift->y());
+      // Strokes appended since are drawn over what the layer kept.
+      if (inkCount_ < strokes.size()) {
+        QPainter layer(&inkLayer_);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setClipRegion(QRegion(all).subtracted(exposed));
+        layer.setTransform(f.view.toQTransform());
+        const QRectF visible = f.view.unmapRect(QRectF(f.viewport));
+        for (size_t i = inkCount_; i < strokes.size(); ++i) {
+          const double reach = std::max(strokes.strokes()[i].strokeWidth, 22.0) + 2 / f.view.s;
+          if (!strokes.bounds(i).adjusted(-reach, -reach, reach, reach).intersects(visible)) continue;
+          paintStrokeNear(layer, strokes.strokes()[i], visible, 2 / f.view.s);
+          ++lastInkStrokes_;
+        }
+      }
+    }
+  }
+  if (inkLayer_.size() != pixels) inkLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  inkLayer_.setDevicePixelRatio(f.dpr);
+  inkLayerKey_ = key;
+  inkView_ = f.view;
+  inkCount_ = strokes.size();
+  if (exposed.isEmpty()) return;
+  QPainter layer(&inkLayer_);
+  for (const QRect& device : exposed) {
+    const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
+    layer.save();
+    layer.setCompositionMode(QPainter::CompositionMode_Source);
+    layer.fillRect(logical, Qt::transparent);
+    layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    layer.setClipRect(logical);
+    layer.setRenderHint(QPainter::Antialiasing);
+    layer.setTransform(f.view.toQTransform());
+    const QRectF window = f.view.unmapRect(logical);
+    for (size_t i = 0; i < strokes.size(); ++i) {
+      const DrawingStroke& s = strokes.strokes()[i];
+      const double reach = std::max(s.strokeWidth, 22.0) + 2 / f.view.s;
+      if (!strokes.bounds(i).adjusted(-reach, -reach, reach, reach).intersects(window)) continue;
+      paintStrokeNear(layer, s, window, 2 / f.view.s);
+      ++lastInkStrokes_;
+    }
+    layer.restore();
+  }
+}
+
 void CanvasPainter::paintInk(QPainter& p, const Frame& f) {
   const InkController& ink = *c_.ink_;
   const StrokeList& strokes = ink.strokes();
+  lastInkStrokes_ = 0;
   if (strokes.empty()) {
     inkLayer_ = QImage();
   } else {
-    const InkLayerKey key{strokes.revision(), f.view, f.viewport.size(), f.dpr, f.dark};
-    if (inkLayer_.isNull() || !(key == inkLayerKey_)) {
-      const QSize pixels = (QSizeF(f.viewport.size()) * f.dpr).toSize();
-      if (inkLayer_.size() != pixels) inkLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-      inkLayer_.setDevicePixelRatio(f.dpr);
-      inkLayer_.fill(Qt::transparent);
-      QPainter layer(&inkLayer_);
-      layer.setRenderHint(QPainter::Antialiasing);
-      layer.setTransform(f.view.toQTransform());
-      const QRectF visible = f.view.unmapRect(QRectF(f.viewport));
-      for (size_t i = 0; i < strokes.size(); ++i) {
-        const DrawingStroke& s = strokes.strokes()[i];
-        const double reach = std::max(s.strokeWidth, 22.0);
-        if (!strokes.bounds(i).adjusted(-reach, -reach, reach, reach).intersects(visible)) continue;
-        paintStroke(layer, s);
-      }
-      inkLayerKey_ = key;
-    }
+    updateInkLayer(f, strokes);
     p.save();
     p.resetTransform();
     p.drawImage(QPointF(0, 0), inkLayer_);
