@@ -158,9 +158,10 @@ void BM_EraserMove(benchmark::State& state) {
 }
 BENCHMARK(BM_EraserMove)->Unit(benchmark::kMillisecond);
 
-// Every stroke drawn afresh: the frame after a pan or zoom step over the ink.
+// The frame after a pan step over the ink (the frame before it painted).
 void BM_InkPanFrame(benchmark::State& state) {
   InkedMap map;
+  paintFrame(map.canvas);
   double sign = 1;
   int step = 0;
   for (auto _ : state) {
@@ -168,6 +169,8 @@ void BM_InkPanFrame(benchmark::State& state) {
     map.canvas.setViewTransform(map.canvas.viewTransform().translated(QPointF(13 * sign, 9 * sign)));
     paintFrame(map.canvas);
   }
+  state.counters["strokes"] = static_cast<double>(map.canvas.ink().strokes().size());
+  state.counters["drawn"] = map.canvas.lastInkStrokesDrawn();
 }
 BENCHMARK(BM_InkPanFrame)->Unit(benchmark::kMillisecond);
 

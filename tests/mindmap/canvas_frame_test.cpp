@@ -144,15 +144,15 @@ TEST(CanvasFrameReuse, PannedFramesMatchTheSameStateDrawnAfresh) {
   }
 }
 
-// Pixels further apart than a shade in any channel; the first one's place.
-int wrongPixels(const QImage& got, const QImage& expected, QPoint* first) {
+// Pixels further apart than `shade` in any channel; the first one's place.
+int wrongPixels(const QImage& got, const QImage& expected, QPoint* first, int shade) {
   int wrong = 0;
   for (int y = 0; y < got.height(); ++y)
     for (int x = 0; x < got.width(); ++x) {
       const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
       const int off = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                                 std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-      if (off > kShade && wrong++ == 0) *first = QPoint(x, y);
+      if (off > shade && wrong++ == 0) *first = QPoint(x, y);
     }
   return wrong;
 }
@@ -238,12 +238,7 @@ TEST(CanvasFrameReuse, InkAfterPansEqualsTheSameInkDrawnAfresh) {
       step(stepped);
       last = stepped.frame();
     }
-    const int strokes = static_cast<int>(stepped.canvas.ink().strokes().size());
-    if (c.reused) {
-      EXPECT_LT(stepped.canvas.lastInkStrokesDrawn(), strokes / 2);
-    } else {
-      EXPECT_GT(stepped.canvas.lastInkStrokesDrawn(), strokes / 2);
-    }
+    const int drawn = stepped.canvas.lastInkStrokesDrawn();
 
     Shown fresh(c.scale);
     inkOver(fresh, 160);
@@ -251,9 +246,20 @@ TEST(CanvasFrameReuse, InkAfterPansEqualsTheSameInkDrawnAfresh) {
     ASSERT_EQ(fresh.canvas.viewTransform(), stepped.canvas.viewTransform());
     ASSERT_EQ(fresh.canvas.ink().strokes().size(), stepped.canvas.ink().strokes().size());
     const QImage expected = fresh.frame();
+    // A reused layer draws a small part of what the whole layer takes; else all of it.
+    const int whole = fresh.canvas.lastInkStrokesDrawn();
+    ASSERT_GT(whole, 40);
+    if (c.reused) {
+      EXPECT_LT(drawn, whole / 3);
+    } else {
+      EXPECT_EQ(drawn, whole);
+    }
     ASSERT_EQ(last.size(), expected.size());
     QPoint first(-1, -1);
-    EXPECT_EQ(wrongPixels(last, expected, &first), 0) << "first wrong pixel at " << first.x() << "," << first.y();
+    // A layer scrolled by whole pixels was drawn with the view's offset before the pan: an
+    // edge may fall a 64th of a pixel apart from where the offset after it puts it, a few
+    // shades on one pixel. A stale or missing stroke is tens of shades off.
+    EXPECT_EQ(wrongPixels(last, expected, &first, 3 * kShade), 0) << "first wrong pixel at " << first.x() << "," << first.y();
   }
 }
 

@@ -19,6 +19,8 @@ constexpr double kMinDashPeriodPx = 2.5;
 // How far what is drawn for an item (a card's shadow, a connector's pen) may reach past its
 // bounds in the index, in scene units: a part of a frame paints every item this near.
 constexpr double kItemReach = 12;
+// The widest column of the ink layer drawn at once, in device pixels.
+constexpr int kInkColumnPx = 96;
 }
 
 CanvasPainter::~CanvasPainter() = default;
@@ -355,24 +357,33 @@ std::optional<QPoint> wholePixelShift(const ViewTransform& from, const ViewTrans
   return std::nullopt;
 }
 
-// A finished stroke as the layer draws it where it meets `window` (scene): the runs of its
-// segments that come within `margin` of it, as one path, so that a strip of the layer costs
-// what lies in it rather than whole strokes. Pixels inside the window are those of the
-// whole stroke: a run is cut only at a point farther than its pen reaches.
-void paintStrokeNear(QPainter& p, const DrawingStroke& s, const QRectF& window, double margin) {
+// A finished stroke as the layer draws it where it meets the windows (scene): the runs of
+// its segments that come within its pen's reach of one of them, as one path, so that a strip
+// of the layer costs what lies in it rather than whole strokes. Pixels inside the windows are
+// those of the whole stroke: a run is cut only at a point farther than its pen reaches.
+// False when nothing of it is near.
+bool paintStrokeNear(QPainter& p, const DrawingStroke& s, const std::vector<QRectF>& windows, double pixel) {
   if (s.points.size() < 2) {
     CanvasPainter::paintStroke(p, s);
-    return;
+    return true;
   }
   const StrokePaint paint = strokePaint(s);
-  const double m = paint.width + margin;
-  const double left = window.left() - m, right = window.right() + m, top = window.top() - m, bottom = window.bottom() + m;
+  // A square cap reaches half the width diagonally past the point; one pixel more for the
+  // anti-aliased edge.
+  const double m = paint.width * 0.75 + pixel;
   QPainterPath path;
   bool open = false;
   for (size_t i = 0; i + 1 < s.points.size(); ++i) {
     const QPointF a = s.points[i], b = s.points[i + 1];
-    const bool meets = std::max(a.x(), b.x()) >= left && std::min(a.x(), b.x()) <= right &&
-                       std::max(a.y(), b.y()) >= top && std::min(a.y(), b.y()) <= bottom;
+    const double l = std::min(a.x(), b.x()) - m, r = std::max(a.x(), b.x()) + m;
+    const double t = std::min(a.y(), b.y()) - m, bt = std::max(a.y(), b.y()) + m;
+    bool meets = false;
+    for (const QRectF& w : windows) {
+      if (r >= w.left() && l <= w.right() && bt >= w.top() && t <= w.bottom()) {
+        meets = true;
+        break;
+      }
+    }
     if (!meets) {
       open = false;
       continue;
@@ -381,11 +392,30 @@ void paintStrokeNear(QPainter& p, const DrawingStroke& s, const QRectF& window, 
     path.lineTo(b);
     open = true;
   }
-  if (path.isEmpty()) return;
+  if (path.isEmpty()) return false;
   p.setPen(QPen(QColor::fromRgba(paint.color), paint.width, Qt::SolidLine, paint.squareCaps ? Qt::SquareCap : Qt::RoundCap,
                 paint.squareCaps ? Qt::BevelJoin : Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
   p.drawPath(path);
+  return true;
+}
+
+// Draws every stroke that reaches the windows (scene rectangles) into a layer clipped to them.
+int paintStrokesNear(QPainter& layer, const StrokeList& strokes, size_t from, const std::vector<QRectF>& windows,
+                     double pixel) {
+  QRectF all;
+  for (const QRectF& w : windows) all = all.isNull() ? w : all.united(w);
+  int drawn = 0;
+  for (size_t i = from; i < strokes.size(); ++i) {
+    const DrawingStroke& s = strokes.strokes()[i];
+    const double reach = std::max(s.strokeWidth, 22.0) + pixel;
+    const QRectF near = strokes.bounds(i).adjusted(-reach, -reach, reach, reach);
+    if (!near.intersects(all)) continue;
+    bool meets = windows.size() == 1;
+    for (size_t w = 0; !meets && w < windows.size(); ++w) meets = near.intersects(windows[w]);
+    if (meets && paintStrokeNear(layer, s, windows, pixel)) ++drawn;
+  }
+  return drawn;
 }
 
 }  // namespace
@@ -408,13 +438,7 @@ void CanvasPainter::updateInkLayer(const Frame& f, const StrokeList& strokes) {
         layer.setRenderHint(QPainter::Antialiasing);
         layer.setClipRegion(QRegion(all).subtracted(exposed));
         layer.setTransform(f.view.toQTransform());
-        const QRectF visible = f.view.unmapRect(QRectF(f.viewport));
-        for (size_t i = inkCount_; i < strokes.size(); ++i) {
-          const double reach = std::max(strokes.strokes()[i].strokeWidth, 22.0) + 2 / f.view.s;
-          if (!strokes.bounds(i).adjusted(-reach, -reach, reach, reach).intersects(visible)) continue;
-          paintStrokeNear(layer, strokes.strokes()[i], visible, 2 / f.view.s);
-          ++lastInkStrokes_;
-        }
+        lastInkStrokes_ += paintStrokesNear(layer, strokes, inkCount_, {f.view.unmapRect(QRectF(f.viewport))}, 2 / f.view.s);
       }
     }
   }
@@ -424,25 +448,26 @@ void CanvasPainter::updateInkLayer(const Frame& f, const StrokeList& strokes) {
   inkView_ = f.view;
   inkCount_ = strokes.size();
   if (exposed.isEmpty()) return;
+  // Drawn in columns: the rasteriser's cost grows with the square of how far a shape runs
+  // across one row of pixels, and strokes mostly run sideways (a strip uncovered by a pan up
+  // or down would hold them whole). A run is cut at the column's edge plus its pen's reach,
+  // so what a column shows is what the whole stroke shows there.
   QPainter layer(&inkLayer_);
-  for (const QRect& device : exposed) {
-    const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
-    layer.save();
-    layer.setCompositionMode(QPainter::CompositionMode_Source);
-    layer.fillRect(logical, Qt::transparent);
-    layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    layer.setClipRect(logical);
-    layer.setRenderHint(QPainter::Antialiasing);
-    layer.setTransform(f.view.toQTransform());
-    const QRectF window = f.view.unmapRect(logical);
-    for (size_t i = 0; i < strokes.size(); ++i) {
-      const DrawingStroke& s = strokes.strokes()[i];
-      const double reach = std::max(s.strokeWidth, 22.0) + 2 / f.view.s;
-      if (!strokes.bounds(i).adjusted(-reach, -reach, reach, reach).intersects(window)) continue;
-      paintStrokeNear(layer, s, window, 2 / f.view.s);
-      ++lastInkStrokes_;
+  layer.setRenderHint(QPainter::Antialiasing);
+  const QTransform view = f.view.toQTransform();
+  for (const QRect& area : exposed) {
+    for (int x = area.left(); x <= area.right(); x += kInkColumnPx) {
+      const QRect device(x, area.top(), std::min(kInkColumnPx, area.right() + 1 - x), area.height());
+      const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
+      layer.resetTransform();
+      layer.setClipping(false);
+      layer.setCompositionMode(QPainter::CompositionMode_Source);
+      layer.fillRect(logical, Qt::transparent);
+      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      layer.setClipRect(logical);
+      layer.setTransform(view);
+      lastInkStrokes_ += paintStrokesNear(layer, strokes, 0, {f.view.unmapRect(logical)}, 2 / f.view.s);
     }
-    layer.restore();
   }
 }
 
