@@ -100,10 +100,10 @@ void BM_ZoomFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
 
-// One typed character in a topic of a 5000-topic map: the controller, the node's markup,
-// the layout of its path, and the repainted frame.
+// One typed character in a topic of a 5,000 to 50,000-topic map: the controller, the
+// node's markup, the layout of its path, and the repainted frame.
 void BM_Keystroke(benchmark::State& state) {
-  OpenMap map(5000);
+  OpenMap map(static_cast<int>(state.range(0)));
   const QString id = QStringLiteral("n1234");
   map.canvas.startEditing(id);
   NodeTextEditor* editor = map.canvas.editor();
@@ -123,7 +123,7 @@ void BM_Keystroke(benchmark::State& state) {
   state.counters["built"] = map.canvas.treeLayout().lastStats().built;
   state.counters["repainted"] = static_cast<double>(map.canvas.lastPaintedPixels());
 }
-BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 struct InkedMap : OpenMap {
   InkedMap() : OpenMap(200) {
@@ -158,9 +158,10 @@ void BM_EraserMove(benchmark::State& state) {
 }
 BENCHMARK(BM_EraserMove)->Unit(benchmark::kMillisecond);
 
-// Every stroke drawn afresh: the frame after a pan or zoom step over the ink.
+// The frame after a pan step over the ink (the frame before it painted).
 void BM_InkPanFrame(benchmark::State& state) {
   InkedMap map;
+  paintFrame(map.canvas);
   double sign = 1;
   int step = 0;
   for (auto _ : state) {
@@ -168,6 +169,8 @@ void BM_InkPanFrame(benchmark::State& state) {
     map.canvas.setViewTransform(map.canvas.viewTransform().translated(QPointF(13 * sign, 9 * sign)));
     paintFrame(map.canvas);
   }
+  state.counters["strokes"] = static_cast<double>(map.canvas.ink().strokes().size());
+  state.counters["drawn"] = map.canvas.lastInkStrokesDrawn();
 }
 BENCHMARK(BM_InkPanFrame)->Unit(benchmark::kMillisecond);
 

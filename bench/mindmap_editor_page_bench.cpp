@@ -1,9 +1,12 @@
 // The editor page at scale: a stored 10,000-topic note read from the note store, the page
-// built on it and its first frame painted; one commit on it.
+// built on it and its first frame painted; one commit on it; a key typed into a topic of
+// maps of 5,000 to 50,000 topics.
 //
 //   mindmap_editor_page_bench [benchmark flags]      (run with QT_QPA_PLATFORM=offscreen)
 
 #include "canvas_samples.h"
+#include "mindmap/ui/mind_map_canvas.h"
+#include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "notes/notes_fixture.h"
 #include "seams/core/shell_seams.h"
@@ -11,6 +14,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -80,6 +84,51 @@ void BM_CommitOnPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CommitOnPage)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One key typed into a topic as the user types it: the key event through the page's
+// filters into the in-place editor, the topic's markup, the layout of its path, what the page
+// does after a keystroke, and the repainted canvas frame. It must not grow with the map.
+void BM_KeystrokeOnPage(benchmark::State& state) {
+  hz::test::NotesFixture& f = fixture(static_cast<int>(state.range(0)));
+  auto page = openPage(f);
+  page->show();
+  QCoreApplication::processEvents();
+  MindMapCanvas* canvas = page->canvas();
+  // A topic deep in the map, on screen once editing starts.
+  page->startEditing(QStringLiteral("n1234"));
+  NodeTextEditor* editor = canvas->editor();
+  if (!editor || canvas->editingId() != QStringLiteral("n1234")) {
+    state.SkipWithError("the topic did not start editing");
+    return;
+  }
+  QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+  auto paint = [&] {
+    QPainter p(&image);
+    canvas->render(&p);
+  };
+  paint();
+  int typed = 0;
+  for (auto _ : state) {
+    if (++typed % 30 == 0) {
+      // Keep the title from growing without bound.
+      state.PauseTiming();
+      editor->selectAll();
+      editor->textCursor().removeSelectedText();
+      paint();
+      state.ResumeTiming();
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(editor, &release);
+    paint();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["built"] = canvas->treeLayout().lastStats().built;
+  state.counters["repainted"] = static_cast<double>(canvas->lastPaintedPixels());
+}
+BENCHMARK(BM_KeystrokeOnPage)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
 

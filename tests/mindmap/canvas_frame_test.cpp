@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace hz::mindmap {
@@ -140,6 +141,183 @@ TEST(CanvasFrameReuse, PannedFramesMatchTheSameStateDrawnAfresh) {
         if (off > kShade && wrong++ == 0) first = QPoint(x, y);
       }
     EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first.x() << "," << first.y();
+  }
+}
+
+// Pixels further apart than `shade` in any channel; the first one's place.
+int wrongPixels(const QImage& got, const QImage& expected, QPoint* first, int shade) {
+  int wrong = 0;
+  for (int y = 0; y < got.height(); ++y)
+    for (int x = 0; x < got.width(); ++x) {
+      const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+      const int off = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+      if (off > shade && wrong++ == 0) *first = QPoint(x, y);
+    }
+  return wrong;
+}
+
+// Strokes of every kind criss-crossing what the view shows and beyond its edges, some of
+// them crossing themselves.
+void inkOver(Shown& s, int count) {
+  std::mt19937 rng(11);
+  const QRectF visible = s.canvas.viewTransform().unmapRect(QRectF(QPointF(), QSizeF(kView)));
+  std::uniform_real_distribution<double> x(visible.left() - 100, visible.right() + 100);
+  std::uniform_real_distribution<double> y(visible.top() - 100, visible.bottom() + 100);
+  std::uniform_real_distribution<double> step(-14, 14);
+  for (int i = 0; i < count; ++i) {
+    DrawingStroke stroke;
+    stroke.id = QString::number(i);
+    stroke.tool = i % 3 == 0 ? DrawingTool::highlighter : (i % 3 == 1 ? DrawingTool::marker : DrawingTool::pen);
+    stroke.isHighlighter = stroke.tool == DrawingTool::highlighter;
+    stroke.color = i % 2 ? 0xFF2563EB : 0xFFE11D48;
+    stroke.strokeWidth = 2.5 + i % 5;
+    QPointF at(x(rng), y(rng));
+    const int points = i % 7 == 0 ? 1 : 40 + i % 60;
+    for (int k = 0; k < points; ++k) {
+      stroke.points.push_back(at);
+      at += QPointF(step(rng) + (i % 2 ? 6 : -6), step(rng));
+    }
+    s.doc.drawingStrokes.push_back(stroke.toJson());
+  }
+  s.canvas.documentReplaced();
+}
+
+// The ink is kept as a layer between frames: a pan scrolls it and draws only what it
+// uncovers, a stroke drawn since is added on top. Whatever the steps, the frame equals the
+// same state drawn afresh.
+TEST(CanvasFrameReuse, InkAfterPansEqualsTheSameInkDrawnAfresh) {
+  auto drawStroke = [](Shown& s) {
+    const QRectF visible = s.canvas.viewTransform().unmapRect(QRectF(QPointF(), QSizeF(kView)));
+    InkController& ink = s.canvas.ink();
+    ink.selectTool(DrawingTool::marker);
+    ink.pointerDown(visible.center(), false, false, 1);
+    for (int i = 1; i <= 30; ++i) ink.pointerMove(visible.center() + QPointF(9 * i, (i % 5) * 7), false, false);
+    ink.pointerUp(false);
+    ink.selectTool(DrawingTool::none);
+  };
+  auto erase = [](Shown& s) {
+    const QRectF visible = s.canvas.viewTransform().unmapRect(QRectF(QPointF(), QSizeF(kView)));
+    InkController& ink = s.canvas.ink();
+    const size_t before = ink.strokes().size();
+    ink.selectTool(DrawingTool::eraser);
+    for (int i = 0; i < 40 && ink.strokes().size() == before; ++i) {
+      ink.pointerDown(visible.center() + QPointF(10 * i, 5 * i), false, false, 1);
+      ink.pointerUp(false);
+    }
+    ink.selectTool(DrawingTool::none);
+    ASSERT_LT(ink.strokes().size(), before);
+  };
+  auto zoom = [](Shown& s) {
+    if (auto t = viewport::zoomByFactor(s.canvas.viewTransform(), 1.1, QPointF(300, 200))) s.canvas.setViewTransform(*t);
+  };
+  const struct {
+    const char* name;
+    double scale;
+    std::vector<Action> steps;
+    bool reused;  // the last frame kept part of the ink before it
+  } cases[] = {
+      {"small steps", 1, {pan(13, 9), pan(13, 9), pan(-7, 22)}, true},
+      {"zoomed out", 0.35, {pan(13, 9), pan(-13, -9), pan(0, 31)}, true},
+      {"one axis each way", 0.6, {pan(-40, 0), pan(0, -25), pan(40, 0)}, true},
+      {"further than the screen and back", 1, {pan(700, 0), pan(-700, 0)}, false},
+      {"part of a pixel", 1, {pan(10.5, 3.25), pan(0.5, 0)}, false},
+      {"a stroke drawn between pans", 0.6, {pan(20, 10), drawStroke, pan(-15, 12)}, true},
+      {"a stroke drawn at the pan's end", 0.6, {pan(20, 10), pan(-15, 12), drawStroke}, true},
+      {"a stroke erased between pans", 0.6, {pan(20, 10), erase, pan(-15, 12)}, true},
+      {"a stroke erased at the pan's end", 0.6, {pan(20, 10), erase}, false},
+      {"zoomed between pans", 0.6, {pan(20, 10), zoom, pan(-15, 12)}, true},
+      {"zoomed at the pan's end", 0.6, {pan(20, 10), zoom}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shown stepped(c.scale);
+    inkOver(stepped, 160);
+    QImage last = stepped.frame();
+    for (const Action& step : c.steps) {
+      step(stepped);
+      last = stepped.frame();
+    }
+    const int drawn = stepped.canvas.lastInkStrokesDrawn();
+
+    Shown fresh(c.scale);
+    inkOver(fresh, 160);
+    for (const Action& step : c.steps) step(fresh);
+    ASSERT_EQ(fresh.canvas.viewTransform(), stepped.canvas.viewTransform());
+    ASSERT_EQ(fresh.canvas.ink().strokes().size(), stepped.canvas.ink().strokes().size());
+    const QImage expected = fresh.frame();
+    // A reused layer draws a small part of what the whole layer takes; else all of it.
+    const int whole = fresh.canvas.lastInkStrokesDrawn();
+    ASSERT_GT(whole, 40);
+    if (c.reused) {
+      EXPECT_LT(drawn, whole / 3);
+    } else {
+      EXPECT_EQ(drawn, whole);
+    }
+    ASSERT_EQ(last.size(), expected.size());
+    QPoint first(-1, -1);
+    // A layer scrolled by whole pixels was drawn with the view's offset before the pan: an
+    // edge may fall a 64th of a pixel apart from where the offset after it puts it, a few
+    // shades on one pixel. A stale or missing stroke is tens of shades off.
+    EXPECT_EQ(wrongPixels(last, expected, &first, 3 * kShade), 0) << "first wrong pixel at " << first.x() << "," << first.y();
+  }
+}
+
+// Every shown card's place, as text.
+QStringList placed(const MapScene& scene) {
+  QStringList out;
+  for (const SceneCard& c : scene.cards()) {
+    const QRectF r = c.cardRect();
+    out << QStringLiteral("%1 %2,%3 %4x%5").arg(c.node->id).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+  }
+  return out;
+}
+
+// Keys typed into a topic reach that topic and lay the map out as a fresh canvas does, also
+// after the map changed around the topic while it was edited (an undo of another change, a
+// reload): the topic is looked for again, never taken from where it was.
+TEST(CanvasTyping, TypedKeysReachTheTopicAndPlaceItAsAFreshCanvas) {
+  const struct {
+    const char* name;
+    void (*change)(MindMapDocument&);
+  } cases[] = {
+      {"nothing", [](MindMapDocument&) {}},
+      {"a topic inserted before it",
+       [](MindMapDocument& d) { d.rootNode.children.insert(d.rootNode.children.begin(), RavelNode(QStringLiteral("new"), QStringLiteral("新"))); }},
+      {"its branch moved to the end",
+       [](MindMapDocument& d) { std::rotate(d.rootNode.children.begin(), d.rootNode.children.begin() + 1, d.rootNode.children.end()); }},
+      {"a floating topic added", [](MindMapDocument& d) { d.floatingNodes.push_back(RavelNode(QStringLiteral("f"), QStringLiteral("浮动"))); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shown s(1);
+    const QString id = s.topicOnScreen();
+    ASSERT_FALSE(id.isEmpty());
+    s.canvas.startEditing(id, std::nullopt, false);
+    s.canvas.editor()->textCursor().insertText(QStringLiteral("甲乙"));
+    s.frame();
+    c.change(s.doc);
+    s.canvas.documentReplaced();
+    ASSERT_EQ(s.canvas.editingId(), id);
+    s.canvas.editor()->textCursor().insertText(QStringLiteral("丙丁"));
+    s.frame();
+    ASSERT_TRUE(s.doc.findNode(id));
+    EXPECT_TRUE(s.doc.findNode(id)->text.contains(QStringLiteral("甲乙丙丁"))) << s.doc.findNode(id)->text.toStdString();
+    int typedInto = 0;
+    std::function<void(const RavelNode&)> count = [&](const RavelNode& n) {
+      if (n.text.contains(QStringLiteral("丙"))) ++typedInto;
+      for (const RavelNode& child : n.children) count(child);
+    };
+    count(s.doc.rootNode);
+    for (const RavelNode& f : s.doc.floatingNodes) count(f);
+    EXPECT_EQ(typedInto, 1);
+
+    MindMapDocument copy = s.doc;
+    MindMapCanvas fresh;
+    fresh.resize(kView);
+    fresh.setDocument(&copy);
+    fresh.startEditing(id, std::nullopt, false);
+    EXPECT_EQ(placed(s.canvas.scene()), placed(fresh.scene()));
   }
 }
 

@@ -230,6 +230,67 @@ TEST(LayoutIncremental, TypingAlongThePathPlacesAsAFullLayout) {
   }
 }
 
+// Typing goes on after the tree changed around the typed topic (the way to it found last
+// may now lead elsewhere or through a collapsed topic): it is found again, or a full update
+// is asked for, and every placement still equals a full layout.
+TEST(LayoutIncremental, TypingAfterTheTreeChangedAroundTheTopic) {
+  const struct {
+    const char* name;
+    void (*change)(MindMapDocument&);
+    bool shown;  // the typed topic is still in a tree
+  } cases[] = {
+      {"a sibling inserted before its ancestor",
+       [](MindMapDocument& d) { d.rootNode.children.insert(d.rootNode.children.begin(), node("new", {node("x"), node("z", {node("y")})})); },
+       true},
+      {"its ancestor moved to another parent",
+       [](MindMapDocument& d) {
+         RavelNode a = d.rootNode.children[0];
+         d.rootNode.children.erase(d.rootNode.children.begin());
+         d.rootNode.children[0].children.push_back(std::move(a));
+       },
+       true},
+      {"a topic of the same depth put in its place",
+       [](MindMapDocument& d) { d.rootNode.children[0].children[1].children[0] = node("other"); }, false},
+      {"its ancestor collapsed", [](MindMapDocument& d) { d.rootNode.children[0].isExpanded = false; }, false},
+      {"its tree made a floating one",
+       [](MindMapDocument& d) {
+         RavelNode a = d.rootNode.children[0];
+         d.rootNode.children.erase(d.rootNode.children.begin());
+         a.position = QPointF(30000, 30000);
+         d.floatingNodes.push_back(std::move(a));
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MindMapDocument doc = documentOf(
+        node("R", {node("A", {node("a1"), node("a2", {node("deep")})}), node("B", {node("b1"), node("b2")})}),
+        MindMapLayout::right);
+    Laid laid;
+    laid.sizer.widthFromText = true;
+    laid.run(doc);
+    auto type = [&](const QString& text) {
+      RavelNode* typed = doc.findNode(QStringLiteral("deep"));
+      if (typed) typed->text = text;
+      return laid.layout.updateText(doc, laid.state, QStringLiteral("deep"));
+    };
+    ASSERT_TRUE(type(QStringLiteral("first keys")));
+    laid.scene.replace(doc, laid.layout);
+    ASSERT_TRUE(type(QStringLiteral("first keys and more")));
+    laid.scene.replace(doc, laid.layout);
+
+    c.change(doc);
+    laid.run(doc);  // the change itself is laid out in full, as the canvas does
+    ASSERT_EQ(type(QStringLiteral("typed after the change")), c.shown);
+    if (c.shown) EXPECT_TRUE(laid.scene.replace(doc, laid.layout));
+    else laid.run(doc);
+    Laid full;
+    full.sizer.widthFromText = true;
+    full.run(doc);
+    EXPECT_EQ(describe(laid.scene), describe(full.scene));
+  }
+}
+
 TEST(LayoutIncremental, TypingOffTheTreesAsksForAFullUpdate) {
   MindMapDocument doc = documentOf(node("R", {node("A", {node("a1")}), node("B")}), MindMapLayout::right);
   doc.rootNode.children[0].isExpanded = false;

@@ -182,6 +182,7 @@ void StrokeList::assign(std::vector<DrawingStroke> strokes) {
   bounds_.reserve(strokes_.size());
   for (const DrawingStroke& s : strokes_) bounds_.push_back(s.pointBounds());
   ++revision_;
+  ++rewrites_;
 }
 
 void StrokeList::append(DrawingStroke stroke) {
@@ -195,12 +196,14 @@ void StrokeList::removeLast() {
   strokes_.pop_back();
   bounds_.pop_back();
   ++revision_;
+  ++rewrites_;
 }
 
 void StrokeList::clear() {
   strokes_.clear();
   bounds_.clear();
   ++revision_;
+  ++rewrites_;
 }
 
 int StrokeList::eraseNear(QPointF pos) {
@@ -229,7 +232,10 @@ int StrokeList::eraseNear(QPointF pos) {
   const int removed = static_cast<int>(strokes_.size() - kept);
   strokes_.resize(kept);
   bounds_.resize(kept);
-  if (removed > 0) ++revision_;
+  if (removed > 0) {
+    ++revision_;
+    ++rewrites_;
+  }
   return removed;
 }
 

@@ -88,11 +88,15 @@ class StrokeList {
   int eraseNear(QPointF position);
   // Changes with every change of the list (for caches of what it paints).
   quint64 revision() const { return revision_; }
+  // Changes with every change but an append: a cache of the strokes painted so far stays
+  // valid under the strokes appended since, which are painted on top of it.
+  quint64 rewrites() const { return rewrites_; }
 
  private:
   std::vector<DrawingStroke> strokes_;
   std::vector<QRectF> bounds_;
   quint64 revision_ = 0;
+  quint64 rewrites_ = 0;
 };
 
 }  // namespace hz::mindmap

@@ -45,15 +45,25 @@ void MapScene::place(const NodeBlock& block, const RavelNode& node, QPointF orig
       again_.ok = false;
       return;
     }
-    cardIndex = static_cast<int>(again_.card++);
+    cardIndex = static_cast<int>(again_.card);
     oldBlock = card->block;
     blockChanged = oldBlock != &block;
-    if (blockChanged || card->origin != origin) moved_[static_cast<size_t>(cardIndex)] = 1;
+    if (!blockChanged && card->origin == origin) {
+      // The same block at the same place: every card and item below it is where it was
+      // (a block is immutable and holds its children's blocks and offsets).
+      again_.card = static_cast<size_t>(cardEnd_[static_cast<size_t>(cardIndex)]);
+      again_.item = static_cast<size_t>(itemEnd_[static_cast<size_t>(cardIndex)]);
+      return;
+    }
+    ++again_.card;
+    moved_[static_cast<size_t>(cardIndex)] = 1;
     card->block = &block;
     card->origin = origin;
   } else {
     cardIndex = static_cast<int>(cards_.size());
     cards_.push_back(SceneCard{&node, &block, origin, tree, summary});
+    cardEnd_.push_back(cardIndex + 1);
+    itemEnd_.push_back(static_cast<int>(items_.size()));
     if (!byId_.contains(node.id)) byId_.insert(node.id, cardIndex);
     byNode_.insert(&node, cardIndex);
   }
@@ -111,10 +121,20 @@ void MapScene::place(const NodeBlock& block, const RavelNode& node, QPointF orig
     const Decoration& d = decos[static_cast<size_t>(i)];
     if (!d.beforeChildren) addItem(i, decoBounds(d));
   }
+  if (!again_.on) {
+    cardEnd_[static_cast<size_t>(cardIndex)] = static_cast<int>(cards_.size());
+    itemEnd_[static_cast<size_t>(cardIndex)] = static_cast<int>(items_.size());
+  } else if (again_.ok && (static_cast<size_t>(cardEnd_[static_cast<size_t>(cardIndex)]) != again_.card ||
+                           static_cast<size_t>(itemEnd_[static_cast<size_t>(cardIndex)]) != again_.item)) {
+    // The subtree no longer spans what it did: place everything again.
+    again_.ok = false;
+  }
 }
 
 void MapScene::rebuild(const MindMapDocument& doc, const TreeLayout& layout) {
   cards_.clear();
+  cardEnd_.clear();
+  itemEnd_.clear();
   items_.clear();
   itemBounds_.clear();
   byId_.clear();

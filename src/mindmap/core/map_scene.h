@@ -98,6 +98,11 @@ class MapScene {
   void placeAll(const MindMapDocument& doc, const TreeLayout& layout);
 
   std::vector<QRectF> itemBounds_;
+  // Per card: one past the last card and the last item of its subtree (cards and items are
+  // placed depth first, so a subtree's are contiguous). replace() steps over a subtree whose
+  // block and position stayed, which keeps typing proportional to the edited path.
+  std::vector<int> cardEnd_;
+  std::vector<int> itemEnd_;
   // replace(): where the walk is in the existing cards and items.
   struct Cursor {
     bool on = false;

@@ -53,6 +53,7 @@ MindMapLayout TreeLayout::effectiveLayout(const RavelNode& node, std::optional<M
 
 void TreeLayout::clear() {
   cache_.clear();
+  textPath_ = {};
   root_.reset();
   floating_.clear();
 }
@@ -224,14 +225,45 @@ bool findShownPath(const RavelNode& node, const QString& id, int depth, std::vec
   return false;
 }
 
+// The chain the last search found, when it still leads through expanded topics to the same
+// topic.
+bool followShownPath(const MindMapDocument& doc, int tree, const std::vector<int>& indices, const QString& id,
+                     std::vector<const RavelNode*>& chain) {
+  if (tree >= static_cast<int>(doc.floatingNodes.size()) || static_cast<int>(indices.size()) > kMaxDepth) return false;
+  const RavelNode* node = tree < 0 ? &doc.rootNode : &doc.floatingNodes[static_cast<size_t>(tree)];
+  chain.push_back(node);
+  for (int i : indices) {
+    if (!node->isExpanded || i < 0 || i >= static_cast<int>(node->children.size())) return false;
+    node = &node->children[static_cast<size_t>(i)];
+    chain.push_back(node);
+  }
+  return node->id == id;
+}
+
 }  // namespace
 
 bool TreeLayout::updateText(const MindMapDocument& doc, const LayoutState& state, const QString& nodeId) {
   if (!root_ || floating_.size() != doc.floatingNodes.size()) return false;
   std::vector<const RavelNode*> chain;
-  bool found = findShownPath(doc.rootNode, nodeId, 0, chain);
-  for (size_t i = 0; !found && i < doc.floatingNodes.size(); ++i) found = findShownPath(doc.floatingNodes[i], nodeId, 0, chain);
-  if (!found) return false;
+  bool found = textPath_.nodeId == nodeId && followShownPath(doc, textPath_.tree, textPath_.indices, nodeId, chain);
+  if (!found) {
+    chain.clear();
+    int tree = -1;
+    found = findShownPath(doc.rootNode, nodeId, 0, chain);
+    for (size_t i = 0; !found && i < doc.floatingNodes.size(); ++i) {
+      found = findShownPath(doc.floatingNodes[i], nodeId, 0, chain);
+      if (found) tree = static_cast<int>(i);
+    }
+    if (!found) {
+      textPath_ = {};
+      return false;
+    }
+    textPath_.nodeId = nodeId;
+    textPath_.tree = tree;
+    textPath_.indices.clear();
+    for (size_t k = 1; k < chain.size(); ++k)
+      textPath_.indices.push_back(static_cast<int>(chain[k] - chain[k - 1]->children.data()));
+  }
   path_ = QSet<const RavelNode*>(chain.begin(), chain.end());
   retired_.clear();
   doc_ = &doc;

@@ -87,6 +87,14 @@ class TreeLayout {
   QSet<QString> boundaryStarts_;
   // The edited topic and its ancestors during updateText().
   QSet<const RavelNode*> path_;
+  // Where the topic of the last updateText() was found (its tree, -1 the root, and the child
+  // index at each level), tried first by the next one: the walk then costs the path's depth,
+  // not the map's size.
+  struct TextPath {
+    QString nodeId;
+    int tree = -1;
+    std::vector<int> indices;
+  } textPath_;
   // Blocks replaced by the last update, kept until the next: a scene placed from them may
   // still compare against them.
   std::vector<std::shared_ptr<const NodeBlock>> retired_;

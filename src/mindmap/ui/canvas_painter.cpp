@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace hz::mindmap {
 
@@ -18,6 +19,8 @@ constexpr double kMinDashPeriodPx = 2.5;
 // How far what is drawn for an item (a card's shadow, a connector's pen) may reach past its
 // bounds in the index, in scene units: a part of a frame paints every item this near.
 constexpr double kItemReach = 12;
+// The widest column of the ink layer drawn at once, in device pixels.
+constexpr int kInkColumnPx = 96;
 }
 
 CanvasPainter::~CanvasPainter() = default;
@@ -332,30 +335,150 @@ void CanvasPainter::paintStroke(QPainter& p, const DrawingStroke& s) {
   p.drawPolyline(s.points.data(), static_cast<int>(s.points.size()));
 }
 
+namespace {
+
+// The device pixels uncovered when a layer's pixels move by (dx, dy).
+QRegion uncovered(QSize pixels, int dx, int dy) {
+  QRegion r;
+  if (dx > 0) r += QRect(0, 0, dx, pixels.height());
+  if (dx < 0) r += QRect(pixels.width() + dx, 0, -dx, pixels.height());
+  if (dy > 0) r += QRect(0, 0, pixels.width(), dy);
+  if (dy < 0) r += QRect(0, pixels.height() + dy, pixels.width(), -dy);
+  return r;
+}
+
+// Whole device pixels between two views of the same scale, when they differ by those alone
+// and by less than the layer.
+std::optional<QPoint> wholePixelShift(const ViewTransform& from, const ViewTransform& to, qreal dpr, QSize pixels) {
+  const double mx = (to.tx - from.tx) * dpr, my = (to.ty - from.ty) * dpr;
+  const int dx = static_cast<int>(std::lround(mx)), dy = static_cast<int>(std::lround(my));
+  if (std::abs(mx - dx) < 1e-6 && std::abs(my - dy) < 1e-6 && std::abs(dx) < pixels.width() && std::abs(dy) < pixels.height())
+    return QPoint(dx, dy);
+  return std::nullopt;
+}
+
+// A finished stroke as the layer draws it where it meets the windows (scene): the runs of
+// its segments that come within its pen's reach of one of them, as one path, so that a strip
+// of the layer costs what lies in it rather than whole strokes. Pixels inside the windows are
+// those of the whole stroke: a run is cut only at a point farther than its pen reaches.
+// False when nothing of it is near.
+bool paintStrokeNear(QPainter& p, const DrawingStroke& s, const std::vector<QRectF>& windows, double pixel) {
+  if (s.points.size() < 2) {
+    CanvasPainter::paintStroke(p, s);
+    return true;
+  }
+  const StrokePaint paint = strokePaint(s);
+  // A square cap reaches half the width diagonally past the point; one pixel more for the
+  // anti-aliased edge.
+  const double m = paint.width * 0.75 + pixel;
+  QPainterPath path;
+  bool open = false;
+  for (size_t i = 0; i + 1 < s.points.size(); ++i) {
+    const QPointF a = s.points[i], b = s.points[i + 1];
+    const double l = std::min(a.x(), b.x()) - m, r = std::max(a.x(), b.x()) + m;
+    const double t = std::min(a.y(), b.y()) - m, bt = std::max(a.y(), b.y()) + m;
+    bool meets = false;
+    for (const QRectF& w : windows) {
+      if (r >= w.left() && l <= w.right() && bt >= w.top() && t <= w.bottom()) {
+        meets = true;
+        break;
+      }
+    }
+    if (!meets) {
+      open = false;
+      continue;
+    }
+    if (!open) path.moveTo(a);
+    path.lineTo(b);
+    open = true;
+  }
+  if (path.isEmpty()) return false;
+  p.setPen(QPen(QColor::fromRgba(paint.color), paint.width, Qt::SolidLine, paint.squareCaps ? Qt::SquareCap : Qt::RoundCap,
+                paint.squareCaps ? Qt::BevelJoin : Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(path);
+  return true;
+}
+
+// Draws every stroke that reaches the windows (scene rectangles) into a layer clipped to them.
+int paintStrokesNear(QPainter& layer, const StrokeList& strokes, size_t from, const std::vector<QRectF>& windows,
+                     double pixel) {
+  QRectF all;
+  for (const QRectF& w : windows) all = all.isNull() ? w : all.united(w);
+  int drawn = 0;
+  for (size_t i = from; i < strokes.size(); ++i) {
+    const DrawingStroke& s = strokes.strokes()[i];
+    const double reach = std::max(s.strokeWidth, 22.0) + pixel;
+    const QRectF near = strokes.bounds(i).adjusted(-reach, -reach, reach, reach);
+    if (!near.intersects(all)) continue;
+    bool meets = windows.size() == 1;
+    for (size_t w = 0; !meets && w < windows.size(); ++w) meets = near.intersects(windows[w]);
+    if (meets && paintStrokeNear(layer, s, windows, pixel)) ++drawn;
+  }
+  return drawn;
+}
+
+}  // namespace
+
+void CanvasPainter::updateInkLayer(const Frame& f, const StrokeList& strokes) {
+  const QSize pixels = (QSizeF(f.viewport.size()) * f.dpr).toSize();
+  const InkLayerKey key{strokes.rewrites(), f.view.s, f.viewport.size(), f.dpr, f.dark};
+  const QRect all(QPoint(0, 0), pixels);
+  QRegion exposed(all);
+  if (!inkLayer_.isNull() && key == inkLayerKey_ && inkCount_ <= strokes.size()) {
+    std::optional<QPoint> shift;
+    if (f.view == inkView_) shift = QPoint();
+    else shift = wholePixelShift(inkView_, f.view, f.dpr, pixels);
+    if (shift) {
+      if (!shift->isNull()) scrollPixels(inkLayer_, shift->x(), shift->y());
+      exposed = uncovered(pixels, shift->x(), shift->y());
+      // Strokes appended since are drawn over what the layer kept.
+      if (inkCount_ < strokes.size()) {
+        QPainter layer(&inkLayer_);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setClipRegion(QRegion(all).subtracted(exposed));
+        layer.setTransform(f.view.toQTransform());
+        lastInkStrokes_ += paintStrokesNear(layer, strokes, inkCount_, {f.view.unmapRect(QRectF(f.viewport))}, 2 / f.view.s);
+      }
+    }
+  }
+  if (inkLayer_.size() != pixels) inkLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  inkLayer_.setDevicePixelRatio(f.dpr);
+  inkLayerKey_ = key;
+  inkView_ = f.view;
+  inkCount_ = strokes.size();
+  if (exposed.isEmpty()) return;
+  // Drawn in columns: the rasteriser's cost grows with the square of how far a shape runs
+  // across one row of pixels, and strokes mostly run sideways (a strip uncovered by a pan up
+  // or down would hold them whole). A run is cut at the column's edge plus its pen's reach,
+  // so what a column shows is what the whole stroke shows there.
+  QPainter layer(&inkLayer_);
+  layer.setRenderHint(QPainter::Antialiasing);
+  const QTransform view = f.view.toQTransform();
+  for (const QRect& area : exposed) {
+    for (int x = area.left(); x <= area.right(); x += kInkColumnPx) {
+      const QRect device(x, area.top(), std::min(kInkColumnPx, area.right() + 1 - x), area.height());
+      const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
+      layer.resetTransform();
+      layer.setClipping(false);
+      layer.setCompositionMode(QPainter::CompositionMode_Source);
+      layer.fillRect(logical, Qt::transparent);
+      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      layer.setClipRect(logical);
+      layer.setTransform(view);
+      lastInkStrokes_ += paintStrokesNear(layer, strokes, 0, {f.view.unmapRect(logical)}, 2 / f.view.s);
+    }
+  }
+}
+
 void CanvasPainter::paintInk(QPainter& p, const Frame& f) {
   const InkController& ink = *c_.ink_;
   const StrokeList& strokes = ink.strokes();
+  lastInkStrokes_ = 0;
   if (strokes.empty()) {
     inkLayer_ = QImage();
   } else {
-    const InkLayerKey key{strokes.revision(), f.view, f.viewport.size(), f.dpr, f.dark};
-    if (inkLayer_.isNull() || !(key == inkLayerKey_)) {
-      const QSize pixels = (QSizeF(f.viewport.size()) * f.dpr).toSize();
-      if (inkLayer_.size() != pixels) inkLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-      inkLayer_.setDevicePixelRatio(f.dpr);
-      inkLayer_.fill(Qt::transparent);
-      QPainter layer(&inkLayer_);
-      layer.setRenderHint(QPainter::Antialiasing);
-      layer.setTransform(f.view.toQTransform());
-      const QRectF visible = f.view.unmapRect(QRectF(f.viewport));
-      for (size_t i = 0; i < strokes.size(); ++i) {
-        const DrawingStroke& s = strokes.strokes()[i];
-        const double reach = std::max(s.strokeWidth, 22.0);
-        if (!strokes.bounds(i).adjusted(-reach, -reach, reach, reach).intersects(visible)) continue;
-        paintStroke(layer, s);
-      }
-      inkLayerKey_ = key;
-    }
+    updateInkLayer(f, strokes);
     p.save();
     p.resetTransform();
     p.drawImage(QPointF(0, 0), inkLayer_);

@@ -20,6 +20,7 @@ class NodeTextLayout;
 namespace hz::mindmap {
 
 class MindMapCanvas;
+class StrokeList;
 struct DrawingStroke;
 
 // Paints a canvas frame: background and grid, relationship lines, the cards and
@@ -41,6 +42,9 @@ class CanvasPainter {
   int textCacheSize() const { return static_cast<int>(texts_.size()); }
   // Device pixels of the map painted afresh in the last frame (for tests and benchmarks).
   qint64 lastPaintedPixels() const { return lastPainted_; }
+  // Finished ink strokes drawn into the ink layer in the last frame (for tests and
+  // benchmarks): none when the layer was reused as it was.
+  int lastInkStrokesDrawn() const { return lastInkStrokes_; }
 
   // One stroke as the ink layer draws it (also for the other ink surfaces' previews).
   static void paintStroke(QPainter& p, const DrawingStroke& stroke);
@@ -76,6 +80,7 @@ class CanvasPainter {
   void paintSnapIndicator(QPainter& p, const Frame& f);
   void paintMarquee(QPainter& p, const Frame& f);
   void paintInk(QPainter& p, const Frame& f);
+  void updateInkLayer(const Frame& f, const StrokeList& strokes);
   richtext::NodeTextLayout* textLayout(const SceneCard& card, const QString& markup, const NodeFontSpec& font,
                                        QColor color, bool placeholder, double width);
 
@@ -87,11 +92,13 @@ class CanvasPainter {
   QHash<QString, TextEntry> texts_;
   quint64 useClock_ = 0;
   QCache<QString, QPixmap> pictures_{96 * 1024};  // cost in KiB
-  // The finished strokes as last painted, for frames in which neither they nor the view
-  // changed (a hover, the eraser meeting nothing, a stroke being drawn).
+  // The finished strokes as last painted (without the stroke being drawn). A frame after a
+  // pan scrolls it by the pan and draws only the strips it uncovers; strokes appended since
+  // are drawn on top of it; any other change of the strokes, a zoom or a resize draws it
+  // whole.
   struct InkLayerKey {
-    quint64 revision = 0;
-    ViewTransform view;
+    quint64 rewrites = 0;
+    double scale = 0;
     QSize size;
     qreal dpr = 0;
     bool dark = false;
@@ -99,6 +106,9 @@ class CanvasPainter {
   };
   QImage inkLayer_;
   InkLayerKey inkLayerKey_;
+  ViewTransform inkView_;
+  size_t inkCount_ = 0;  // the strokes the layer holds
+  int lastInkStrokes_ = 0;
   // The map as last painted (without the overlays). A frame after a pan scrolls it by the
   // pan and paints only the strips it uncovers; any other change paints it whole.
   struct FrameLayerKey {

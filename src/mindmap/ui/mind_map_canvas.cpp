@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QStandardPaths>
 
+#include <cmath>
+
 namespace hz::mindmap {
 
 namespace {
@@ -84,9 +86,17 @@ MindMapCanvas::MindMapCanvas(CanvasServices services, QWidget* parent)
 
   inertiaTimer_.setInterval(16);
   connect(&inertiaTimer_, &QTimer::timeout, this, [this] {
-    const QPointF move = inertia_.tick(inertiaClock_.nsecsElapsed() / 1e9);
-    if (!move.isNull()) applyView(view_.translated(move));
-    if (!inertia_.running()) inertiaTimer_.stop();
+    // Moved by whole device pixels, the rest carried to the next tick: each frame then
+    // reuses the pixels of the one before (the map's and the ink's) instead of painting all.
+    const qreal dpr = devicePixelRatioF();
+    inertiaCarry_ += inertia_.tick(inertiaClock_.nsecsElapsed() / 1e9) * dpr;
+    const QPointF whole(std::trunc(inertiaCarry_.x()), std::trunc(inertiaCarry_.y()));
+    inertiaCarry_ -= whole;
+    if (!whole.isNull()) applyView(view_.translated(whole / dpr));
+    if (!inertia_.running()) {
+      inertiaTimer_.stop();
+      inertiaCarry_ = QPointF();
+    }
   });
   pressTimer_.setSingleShot(true);
   pressTimer_.setInterval(gestures::kPressDragMs);
@@ -158,6 +168,54 @@ void MindMapCanvas::readStrokes() {
     base::logLine(kTag, QStringLiteral("%1 ink strokes could not be read and were left out").arg(read.dropped));
   ink_->strokes().assign(std::move(read.strokes));
   refresh();
+}
+
+namespace {
+
+bool addressOf(const RavelNode& node, const QString& id, std::vector<int>& indices) {
+  if (node.id == id) return true;
+  for (size_t i = 0; i < node.children.size(); ++i) {
+    indices.push_back(static_cast<int>(i));
+    if (addressOf(node.children[i], id, indices)) return true;
+    indices.pop_back();
+  }
+  return false;
+}
+
+}  // namespace
+
+RavelNode* MindMapCanvas::lookupNode(const QString& id) {
+  if (!doc_ || id.isEmpty()) return nullptr;
+  if (lookedUp_.id == id) {
+    const NodeAddress& a = lookedUp_;
+    RavelNode* n = nullptr;
+    if (a.kind == 0) n = &doc_->rootNode;
+    else if (a.kind == 1 && a.tree < static_cast<int>(doc_->floatingNodes.size())) n = &doc_->floatingNodes[static_cast<size_t>(a.tree)];
+    else if (a.kind == 2 && a.tree < static_cast<int>(doc_->summaries.size())) n = &doc_->summaries[static_cast<size_t>(a.tree)].summaryNode;
+    for (size_t k = 0; n && k < a.indices.size(); ++k) {
+      const int i = a.indices[k];
+      n = i >= 0 && i < static_cast<int>(n->children.size()) ? &n->children[static_cast<size_t>(i)] : nullptr;
+    }
+    if (n && n->id == id) return n;
+  }
+  // Searched in the order the document's own lookup takes: the root, floating, summaries.
+  RavelNode* found = doc_->findNode(id);
+  lookedUp_ = {};
+  if (!found) return nullptr;
+  NodeAddress a;
+  a.id = id;
+  auto locate = [&](RavelNode& top, int kind, int tree) {
+    a.indices.clear();
+    if (!addressOf(top, id, a.indices)) return false;
+    a.kind = kind;
+    a.tree = tree;
+    return true;
+  };
+  bool located = locate(doc_->rootNode, 0, 0);
+  for (size_t i = 0; !located && i < doc_->floatingNodes.size(); ++i) located = locate(doc_->floatingNodes[i], 1, static_cast<int>(i));
+  for (size_t i = 0; !located && i < doc_->summaries.size(); ++i) located = locate(doc_->summaries[i].summaryNode, 2, static_cast<int>(i));
+  if (located) lookedUp_ = std::move(a);
+  return found;
 }
 
 void MindMapCanvas::writeStrokes() {
@@ -590,6 +648,7 @@ void MindMapCanvas::resizeEvent(QResizeEvent*) {
 }
 
 qint64 MindMapCanvas::lastPaintedPixels() const { return painter_->lastPaintedPixels(); }
+int MindMapCanvas::lastInkStrokesDrawn() const { return painter_->lastInkStrokesDrawn(); }
 
 void MindMapCanvas::paintEvent(QPaintEvent* event) {
   QPainter p(this);

@@ -136,6 +136,8 @@ class MindMapCanvas : public QWidget {
   const TreeLayout& treeLayout() const { return layout_; }
   // Device pixels of the map painted afresh in the last frame (the rest was reused).
   qint64 lastPaintedPixels() const;
+  // Finished ink strokes drawn afresh in the last frame (the rest of the ink was reused).
+  int lastInkStrokesDrawn() const;
   ZoomBar* zoomBar() const { return zoomBar_; }
   // Where time comes from for gestures (microseconds, monotonic).
   void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
@@ -196,6 +198,10 @@ class MindMapCanvas : public QWidget {
   void onFormulaReady();
   void readStrokes();
   void writeStrokes();
+  // The topic with this id, found first where it was found last (checked, so a changed
+  // document is searched again): the topic being typed is found in the depth of its path on
+  // every keystroke, not by a walk over the map.
+  RavelNode* lookupNode(const QString& id);
   void logUnavailable(const QString& what) const;
   qint64 nowMicros() const { return clock_ ? clock_() : monotonic_.nsecsElapsed() / 1000; }
   bool spaceHeld() const { return spaceHeld_; }
@@ -256,6 +262,7 @@ class MindMapCanvas : public QWidget {
   PanInertia inertia_;
   QTimer inertiaTimer_;
   QElapsedTimer inertiaClock_;
+  QPointF inertiaCarry_;  // device pixels of coasting not applied yet
   bool viewSet_ = false;
 
   // Selection, editing and modes.
@@ -332,6 +339,15 @@ class MindMapCanvas : public QWidget {
 
   // Relationship-line handle drag: 0 none, 1 start, 2 end.
   int handleDrag_ = 0;
+
+  // Where lookupNode() last found a topic: its tree (0 the root, 1 a floating topic, 2 a
+  // summary's topic, with its index) and the child index at each level below.
+  struct NodeAddress {
+    QString id;
+    int kind = 0;
+    int tree = 0;
+    std::vector<int> indices;
+  } lookedUp_;
 
   // Ink.
   std::unique_ptr<InkController> ink_;

@@ -54,7 +54,7 @@ void NodeTextEditor::reloadFromController() { rebuildDocument(); }
 
 void NodeTextEditor::rebuildDocument() {
   if (nodeId_.isEmpty() || !c_.doc_) return;
-  const RavelNode* node = c_.doc_->findNode(nodeId_);
+  const RavelNode* node = c_.lookupNode(nodeId_);
   if (!node) return;
   const auto& controller = *c_.controller_;
   syncing_ = true;
@@ -70,7 +70,7 @@ void NodeTextEditor::rebuildDocument() {
 }
 
 void NodeTextEditor::applyFormats() {
-  const RavelNode* node = c_.doc_ ? c_.doc_->findNode(nodeId_) : nullptr;
+  const RavelNode* node = c_.doc_ ? c_.lookupNode(nodeId_) : nullptr;
   if (!node) return;
   const int card = c_.scene_.cardIndex(nodeId_);
   const bool rootOrFloating = card >= 0 ? c_.scene_.cards()[static_cast<size_t>(card)].block->rootOrFloating
@@ -112,7 +112,7 @@ void NodeTextEditor::applyFormats() {
 void NodeTextEditor::place(const QRectF& viewRect, double scale) {
   const bool rescaled = std::abs(scale - scale_) > 1e-6;
   scale_ = scale;
-  const RavelNode* node = c_.doc_ ? c_.doc_->findNode(nodeId_) : nullptr;
+  const RavelNode* node = c_.doc_ ? c_.lookupNode(nodeId_) : nullptr;
   const bool fixed = node && node->customWidth;
   setLineWrapMode(fixed ? QTextEdit::FixedPixelWidth : QTextEdit::NoWrap);
   // A fixed-width card's field is laid out 3 px wider than its box.
@@ -149,7 +149,7 @@ void NodeTextEditor::onCursorMoved() {
 
 void NodeTextEditor::storeIntoNode() {
   if (!c_.doc_) return;
-  RavelNode* node = c_.doc_->findNode(nodeId_);
+  RavelNode* node = c_.lookupNode(nodeId_);
   if (!node) return;
   node->text = c_.controller_->markdownText();
   const QString id = nodeId_;
