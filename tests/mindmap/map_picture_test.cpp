@@ -148,6 +148,18 @@ TEST(MapPicture, APdfOfAVeryLargeMapKeepsItsPageWithinReaderLimits) {
   EXPECT_NEAR(page.width(), 1280 * kMaxPdfPagePoints / 91000, 1);
 }
 
+TEST(MapPicture, RadicalsInTheTextMapsBecomeTheirIdeographsAndGlyphIdsStay) {
+  const QByteArray before =
+      "begincmap\n3 beginbfrange\n<0000> <0000> <0000>\n<0001> <0003> [<2F3C> <810F> <2F00> ]\n"
+      "<2F3C> <2F3C> <2F3C>\n<0010> <0012> <2F00>\nendbfrange\n1 beginbfchar\n<2F3C> <2F08>\nendbfchar\nendcmap\n";
+  const QByteArray after =
+      "begincmap\n3 beginbfrange\n<0000> <0000> <0000>\n<0001> <0003> [<5FC3> <810F> <4E00> ]\n"
+      "<2F3C> <2F3C> <5FC3>\n<0010> <0012> <2F00>\nendbfrange\n1 beginbfchar\n<2F3C> <4EBA>\nendbfchar\nendcmap\n";
+  QByteArray pdf = "%PDF-1.4\n" + before + "stream <2F3C> endstream\n";
+  mapRadicalsToIdeographs(pdf);
+  EXPECT_EQ(pdf, "%PDF-1.4\n" + after + "stream <2F3C> endstream\n");
+}
+
 TEST(MapPicture, AnAuthorIsAddedOnlyToAPdf) {
   EXPECT_EQ(withPdfAuthor(QByteArray("not a pdf"), kPdfAuthor), QByteArray("not a pdf"));
   EXPECT_EQ(withPdfAuthor(QByteArray("%PDF-1.4\nbroken"), kPdfAuthor), QByteArray("%PDF-1.4\nbroken"));

@@ -73,7 +73,7 @@ void CanvasMapDrawing::measure() {
   const MapScene& scene = canvas_->scene_;
   QRectF r;
   auto add = [&r](const QRectF& b) {
-    if (b.isEmpty() && b.isNull()) return;
+    if (b.isNull()) return;
     r = r.isNull() ? b : r.united(b);
   };
   const auto& items = scene.items();
@@ -85,7 +85,9 @@ void CanvasMapDrawing::measure() {
     }
     add(scene.itemBounds(static_cast<int>(i)));
   }
-  for (const SceneRelation& line : scene.relations()) add(line.geometry.path.boundingRect());
+  for (const SceneRelation& line : scene.relations()) {
+    add(line.geometry.path.boundingRect().united(line.geometry.arrows.boundingRect()));
+  }
   const StrokeList& strokes = canvas_->ink_->strokes();
   for (size_t i = 0; i < strokes.size(); ++i) {
     const double half = strokes.strokes()[i].strokeWidth / 2 + 1;
