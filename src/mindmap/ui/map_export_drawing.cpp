@@ -5,6 +5,7 @@
 #include "richtext/core/formula_renderer.h"
 
 #include <QElapsedTimer>
+#include <QPaintEngine>
 
 namespace hz::mindmap {
 
@@ -23,9 +24,12 @@ void CanvasPainter::paintMap(QPainter& p, const QRectF& area, double pixelScale)
   Frame f;
   f.theme = c_.theme();
   f.dark = f.theme.dark;
-  f.view = ViewTransform{};
   f.viewport = area.toAlignedRect();
-  f.dpr = pixelScale;
+  // A picture is drawn as the canvas draws at that zoom (texts too small to read become
+  // bars, as on screen); a PDF can be zoomed into, so everything is drawn in full there.
+  const bool vectors = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf;
+  f.view = ViewTransform{vectors ? 1.0 : pixelScale, 0, 0};
+  f.dpr = vectors ? pixelScale : 1.0;
   const MindMapDocument* doc = c_.doc_;
   f.rootTheme = doc ? rootThemeColor(doc->rootNode, f.theme) : f.theme.editorTheme;
   f.page = opaqueOver(QColor::fromRgba(f.theme.canvasBackground(doc ? doc->canvasCustomBgColor : std::nullopt)),
