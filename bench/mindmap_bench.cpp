@@ -3,10 +3,11 @@
 #include "mindmap/core/map_picture.h"
 #include "mindmap/core/mind_map_backup_store.h"
 #include "mindmap/core/mind_map_document.h"
+#include "mindmap/ui/map_export_drawing.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -95,13 +96,15 @@ void BM_ReadMap(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMap)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The whole export: the map laid out as the canvas shows it, drawn and encoded.
 void BM_PngExport(benchmark::State& state) {
   const MindMapDocument doc = makeMap(static_cast<int>(state.range(0)));
   QSize size;
   for (auto _ : state) {
-    const QByteArray png = generatePngBytes(false, doc.rootNode);
+    const CanvasMapDrawing drawing(doc, CanvasServices{}, 0xFF2196F3);
+    const QByteArray png = generatePngBytes(false, drawing);
     if (png.isEmpty()) state.SkipWithError("no picture");
-    size = layoutMapPicture(doc.rootNode).pixelSize;
+    size = mapPictureSize(drawing.size()).pixelSize;
     benchmark::DoNotOptimize(png.constData());
   }
   state.counters["width"] = size.width();
@@ -186,17 +189,18 @@ void writeSamples(const QString& dir) {
     QFile f(dir + QLatin1Char('/') + name);
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
   };
-  save(QStringLiteral("small-light.png"), generatePngBytes(false, small.rootNode));
-  save(QStringLiteral("small-dark.png"), generatePngBytes(true, small.rootNode));
-  save(QStringLiteral("small.pdf"), generatePdfBytes(small.rootNode));
-  save(QStringLiteral("large-2000.png"), generatePngBytes(false, makeMap(2000).rootNode));
+  const CanvasMapDrawing drawing(small, CanvasServices{}, 0xFF2196F3);
+  save(QStringLiteral("small-light.png"), generatePngBytes(false, drawing));
+  save(QStringLiteral("small-dark.png"), generatePngBytes(true, drawing));
+  save(QStringLiteral("small.pdf"), generatePdfBytes(drawing, small.rootNode.text));
+  save(QStringLiteral("large-2000.png"), generatePngBytes(false, CanvasMapDrawing(makeMap(2000), CanvasServices{}, 0xFF2196F3)));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     if (arg.startsWith(QStringLiteral("--samples="))) {

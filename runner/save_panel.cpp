@@ -2,6 +2,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QComboBox>
 #include <QFileInfo>
 
 namespace hz::runner {
@@ -114,6 +115,10 @@ SavePanel::SavePanel(const SavePanelRequest& request, QWidget* parent, Answer an
       }
     }
     dialog_->selectNameFilter(filters.value(selected));
+    // One format leaves nothing to choose: the pop-up stays in view, disabled.
+    if (formats_.size() == 1) {
+      if (auto* types = dialog_->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) types->setEnabled(false);
+    }
     connect(dialog_, &QFileDialog::filterSelected, this, [this](const QString& filter) {
       if (dialog_) chooseFormat(static_cast<int>(dialog_->nameFilters().indexOf(filter)));
     });

@@ -34,6 +34,15 @@ RavelNode sampleRoot(const QString& text) {
   return root;
 }
 
+// A picture of the map: the flow only needs something to encode.
+class PlainDrawing : public MapDrawing {
+ public:
+  QSizeF size() const override { return {120, 80}; }
+  void paint(QPainter& p, bool, double) const override { p.fillRect(QRectF(0, 0, 120, 80), Qt::white); }
+};
+
+std::shared_ptr<const MapDrawing> plainDrawing() { return std::make_shared<PlainDrawing>(); }
+
 QByteArray readBytes(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -84,7 +93,8 @@ TEST(HostSavePanelExport, AsksWithTheFiveFormatsAndWritesThePickedOne) {
     const QString path = dir.filePath(QStringLiteral("out.") + QString::fromLatin1(c.format));
     host.desktop = [&] { return PanelHost::chosen(path, QString::fromLatin1(c.format), QStringLiteral("out")); };
     const auto result = awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), false, doc,
-                                                                    QStringLiteral(" a/b:c "), sampleRoot(QStringLiteral("R"))));
+                                                                    QStringLiteral(" a/b:c "), sampleRoot(QStringLiteral("R")),
+                                                                    plainDrawing()));
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->success);
     EXPECT_TRUE(result->savedViaDialog);
@@ -113,7 +123,8 @@ TEST(HostSavePanelExport, CancelFallbackChannelAndNoPanel) {
   const RavelNode root = sampleRoot(QString());
   // Cancelled: nothing written, but the panel was used.
   host.desktop = [] { return MethodResult::success(); };
-  auto r = awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), false, QStringLiteral("{}"), QString(), root));
+  auto r = awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), false, QStringLiteral("{}"), QString(), root,
+                                                     plainDrawing()));
   ASSERT_TRUE(r.has_value());
   EXPECT_TRUE(r->cancelled);
   EXPECT_FALSE(r->success);
@@ -140,12 +151,14 @@ TEST(HostSavePanelExport, CancelFallbackChannelAndNoPanel) {
   // No panel at all, or a write that fails: nothing, and the .qmind bytes are kept for the
   // system dialog.
   host.mac = nullptr;
-  EXPECT_FALSE(awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), false, QStringLiteral("{}"), QString(), root)));
+  EXPECT_FALSE(awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), false, QStringLiteral("{}"), QString(), root,
+                                                     plainDrawing())));
   host.desktop = [&] { return PanelHost::chosen(dir.filePath(QStringLiteral("missing/x.qmind")), QStringLiteral("qmind")); };
   QByteArray kept;
   EXPECT_FALSE(awaitTask(saveQmindViaDesktopSavePanel(host.pair.second(), QStringLiteral("{}"), QStringLiteral("t"), root, &kept)));
   EXPECT_TRUE(kept.startsWith("{\n  \"format\": \"qmind\""));
-  EXPECT_FALSE(awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), false, QStringLiteral("{}"), QString(), root)));
+  EXPECT_FALSE(awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), false, QStringLiteral("{}"), QString(), root,
+                                                     plainDrawing())));
 }
 
 // The system save dialog of executeExport, once it shows.
@@ -251,7 +264,7 @@ TEST_F(ExportDialogTest, CancellingTheSystemDialogClosesWithACancelledResultAndC
     hz::base::AsyncScope scope;
     scope.spawn([](QPointer<QWidget> ctx, std::optional<std::optional<MindMapExportResult>>* out) -> hz::base::Task<> {
       *out = co_await MindMapDesktopExportDialog::show(ctx, QStringLiteral("{}"), QStringLiteral("图"),
-                                                       sampleRoot(QStringLiteral("R")));
+                                                       sampleRoot(QStringLiteral("R")), plainDrawing());
     }(QPointer<QWidget>(&host), &outcome));
     MindMapDesktopExportDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] {

@@ -1,8 +1,13 @@
 #include "mindmap/core/map_picture.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPdfDocument>
+#include <QPdfSelection>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -10,114 +15,154 @@ using namespace hz::mindmap;
 
 namespace {
 
-RavelNode node(const QString& id, const QString& text = QStringLiteral("x")) { return RavelNode(id, text); }
-
-TEST(MapPicture, ALoneRootIsOneBoxOnA384By156Picture) {
-  const MapPictureLayout l = layoutMapPicture(node(QStringLiteral("r"), QStringLiteral("Heart")));
-  EXPECT_EQ(l.size, QSizeF(384, 156));
-  EXPECT_EQ(l.pixelSize, QSize(768, 312));
-  ASSERT_EQ(l.boxes.size(), 1u);
-  EXPECT_EQ(l.boxes[0].rect.center().y(), 58);
-  EXPECT_EQ(l.boxes[0].rect.height(), 36);
-  EXPECT_EQ(l.boxes[0].rect.x(), 40);
-  EXPECT_EQ(l.boxes[0].fill, 0xFF3B82F6u);
-  EXPECT_EQ(l.boxes[0].textColor, 0xFFFFFFFFu);
-
-  const QImage png = QImage::fromData(generatePngBytes(false, node(QStringLiteral("r"))), "PNG");
-  EXPECT_EQ(png.size(), QSize(768, 312));
-  EXPECT_EQ(png.pixel(4, 4), 0xFFFFFFFFu);
-  EXPECT_EQ(QImage::fromData(generatePngBytes(true, node(QStringLiteral("r"))), "PNG").pixel(4, 4), 0xFF0F172Au);
-}
-
-TEST(MapPicture, ChildrenStackBelowEachOtherWithSubtreeHeights) {
-  RavelNode root = node(QStringLiteral("r"));
-  root.children = {node(QStringLiteral("a")), node(QStringLiteral("b"))};
-  MapPictureLayout l = layoutMapPicture(root);
-  EXPECT_EQ(l.size, QSizeF(608, 208));
-  ASSERT_EQ(l.boxes.size(), 3u);
-  // Children are drawn before their parent.
-  EXPECT_EQ(l.boxes[0].rect.center().y(), 58);
-  EXPECT_EQ(l.boxes[1].rect.center().y(), 110);
-  EXPECT_EQ(l.boxes[2].rect.center().y(), 84);
-  EXPECT_EQ(l.boxes[0].rect.left(), l.boxes[2].rect.right() + 44);
-
-  // A nested subtree is as tall as its children: a(a1, a2) takes 88, b 36.
-  root.children[0].children = {node(QStringLiteral("a1")), node(QStringLiteral("a2"))};
-  l = layoutMapPicture(root);
-  EXPECT_EQ(l.size.height(), 88 + 16 + 36 + 120);
-  EXPECT_EQ(l.size.width(), 3 * 224 + 160);
-  EXPECT_EQ(l.boxes.back().rect.center().y(), 40 + 140 / 2.0);
-}
-
-TEST(MapPicture, FillsTextColoursAndBoxWidths) {
-  for (int index : {0, 10, -1}) {
-    RavelNode n = node(QStringLiteral("n"));
-    n.colorIndex = index;
-    EXPECT_EQ(mapPictureFill(n, false, false), 0xFFF1F5F9u) << index;
-    EXPECT_EQ(mapPictureFill(n, false, true), 0xFF1E293Bu) << index;
+// A drawing of a known look: the page, a blue box at (10, 10, 40, 20) and a line of text.
+class BoxDrawing : public MapDrawing {
+ public:
+  explicit BoxDrawing(QSizeF size, QString text = QStringLiteral("Heart 心脏")) : size_(size), text_(std::move(text)) {}
+  QSizeF size() const override { return size_; }
+  void paint(QPainter& p, bool dark, double pixelScale) const override {
+    scales.push_back(pixelScale);
+    p.fillRect(QRectF(QPointF(0, 0), size_), dark ? QColor(0x0F, 0x17, 0x2A) : QColor(Qt::white));
+    p.fillRect(QRectF(10, 10, 40, 20), QColor(0x3B, 0x82, 0xF6));
+    QFont font;
+    font.setPixelSize(12);
+    p.setFont(font);
+    p.setPen(dark ? Qt::white : Qt::black);
+    p.drawText(QPointF(10, 50), text_);
   }
-  RavelNode n = node(QStringLiteral("n"));
-  n.colorIndex = 3;
-  EXPECT_EQ(mapPictureFill(n, false, false), 0xFFA67177u);
-  n.customColorValue = 0xFF112233u;
-  EXPECT_EQ(mapPictureFill(n, true, false), 0xFF112233u);
-  EXPECT_EQ(mapPictureTextColor(0xFFF1F5F9u), 0xDD000000u);
-  EXPECT_EQ(mapPictureTextColor(0xFF3B82F6u), 0xFFFFFFFFu);
+  mutable std::vector<double> scales;
 
-  RavelNode root = node(QStringLiteral("r"), QString(60, QLatin1Char('W')));
-  root.children = {node(QStringLiteral("c"), QStringLiteral("一"))};
-  const MapPictureLayout l = layoutMapPicture(root);
-  EXPECT_EQ(l.boxes[1].rect.width(), 180);
-  EXPECT_EQ(l.boxes[0].rect.width(), 70);
-}
+ private:
+  QSizeF size_;
+  QString text_;
+};
 
-TEST(MapPicture, VeryLargeMapsAreDrawnSmallerInsteadOfFailing) {
-  RavelNode wide = node(QStringLiteral("r"));
-  for (int i = 0; i < 3000; ++i) wide.children.push_back(node(QString::number(i)));
-  const MapPictureLayout l = layoutMapPicture(wide);
-  EXPECT_EQ(l.size.height(), 3000 * 52 - 16 + 120);
-  EXPECT_LE(l.pixelSize.height(), kMaxPictureSide);
-  EXPECT_LE(qint64(l.pixelSize.width()) * l.pixelSize.height(), kMaxPicturePixels);
-  EXPECT_LT(l.scale, 0.2);
-  EXPECT_FALSE(renderMapPicture(wide, false).isNull());
-
-  // A chain far deeper than any real map: laid out without recursion.
-  RavelNode deep = node(QStringLiteral("0"));
-  RavelNode* at = &deep;
-  for (int i = 1; i < 3000; ++i) {
-    at->children.push_back(node(QString::number(i)));
-    at = &at->children.back();
-  }
-  const MapPictureLayout d = layoutMapPicture(deep);
-  EXPECT_EQ(d.boxes.size(), 3000u);
-  EXPECT_LE(d.pixelSize.width(), kMaxPictureSide);
-}
-
-TEST(MapPicture, ThePdfIsOnePageOfThePictureInPoints) {
-  const QByteArray bytes = generatePdfBytes(node(QStringLiteral("r"), QStringLiteral("Heart")));
-  ASSERT_TRUE(bytes.startsWith("%PDF"));
-  QBuffer buffer;
+std::unique_ptr<QPdfDocument> readPdf(const QByteArray& bytes, QBuffer& buffer) {
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
-  QPdfDocument pdf;
-  pdf.load(&buffer);
-  ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
-  EXPECT_EQ(pdf.pageCount(), 1);
-  EXPECT_EQ(pdf.pagePointSize(0), QSizeF(384, 156));
-  EXPECT_EQ(pdf.metaData(QPdfDocument::MetaDataField::Title).toString(), QStringLiteral("Heart"));
-  // The page shows the picture: the root's blue box in the middle of its left part.
-  const QImage page = pdf.render(0, QSize(384, 156));
+  auto pdf = std::make_unique<QPdfDocument>();
+  pdf->load(&buffer);
+  return pdf;
+}
+
+TEST(MapPicture, LargeMapsAreScaledAlikeInBothDirectionsWithinTheCaps) {
+  struct Case {
+    QSizeF size;
+    double scale;  // 0: below 2, set by a cap
+  };
+  const Case cases[] = {
+      {{384, 156}, 2},
+      {{1280, 91000}, 0},   // a tall tree of 2,000 topics
+      {{91000, 1280}, 0},
+      {{20000, 20000}, 0},  // the pixel count decides
+      {{3000, 2000}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size.width());
+    const MapPictureSize s = mapPictureSize(c.size);
+    if (c.scale > 0) EXPECT_EQ(s.scale, c.scale);
+    else EXPECT_LT(s.scale, 2);
+    EXPECT_LE(s.pixelSize.width(), kMaxPictureSide);
+    EXPECT_LE(s.pixelSize.height(), kMaxPictureSide);
+    EXPECT_LE(qint64(s.pixelSize.width()) * s.pixelSize.height(), kMaxPicturePixels);
+    // One scale for both sides: nothing is cut, the picture keeps the map's aspect.
+    EXPECT_NEAR(s.pixelSize.width(), c.size.width() * s.scale, 1);
+    EXPECT_NEAR(s.pixelSize.height(), c.size.height() * s.scale, 1);
+  }
+}
+
+TEST(MapPicture, ThePngIsTheDrawingAtTwiceItsLogicalPixels) {
+  const BoxDrawing drawing(QSizeF(200, 100));
+  const QImage light = QImage::fromData(generatePngBytes(false, drawing), "PNG");
+  ASSERT_EQ(light.size(), QSize(400, 200));
+  EXPECT_EQ(light.pixel(2, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(light.pixel(40, 40), 0xFF3B82F6u);
+  EXPECT_EQ(drawing.scales.back(), 2);
+  const QImage dark = QImage::fromData(generatePngBytes(true, drawing), "PNG");
+  EXPECT_EQ(dark.pixel(2, 2), 0xFF0F172Au);
+
+  // A drawing beyond the caps is drawn smaller, and told so.
+  const BoxDrawing tall(QSizeF(300, 60000));
+  const QImage small = QImage::fromData(generatePngBytes(false, tall), "PNG");
+  EXPECT_EQ(small.height(), kMaxPictureSide);
+  EXPECT_EQ(small.width(), int(300 * kMaxPictureSide / 60000.0));
+  EXPECT_NEAR(tall.scales.back(), kMaxPictureSide / 60000.0, 1e-9);
+}
+
+TEST(MapPicture, ThePdfIsOnePageOfVectorsWithItsTextTitleAndAuthor) {
+  const BoxDrawing drawing(QSizeF(384, 156));
+  const QByteArray bytes = generatePdfBytes(drawing, QStringLiteral("Heart"));
+  ASSERT_TRUE(bytes.startsWith("%PDF"));
+  // Vectors: no picture of the page inside.
+  EXPECT_FALSE(bytes.contains("/Subtype /Image"));
+  QBuffer buffer;
+  const auto pdf = readPdf(bytes, buffer);
+  ASSERT_EQ(pdf->status(), QPdfDocument::Status::Ready);
+  EXPECT_EQ(pdf->pageCount(), 1);
+  EXPECT_EQ(pdf->pagePointSize(0), QSizeF(384, 156));
+  EXPECT_EQ(pdf->metaData(QPdfDocument::MetaDataField::Title).toString(), QStringLiteral("Heart"));
+  EXPECT_EQ(pdf->metaData(QPdfDocument::MetaDataField::Author).toString(), QStringLiteral("衡知册 QELT"));
+  EXPECT_EQ(pdf->metaData(QPdfDocument::MetaDataField::Creator).toString(), QStringLiteral("衡知册 QELT"));
+  const QString text = pdf->getAllText(0).text();
+  EXPECT_TRUE(text.contains(QStringLiteral("Heart"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("心脏"))) << text.toStdString();
+  // The page shows the drawing: the blue box.
+  const QImage page = pdf->render(0, QSize(384, 156));
   EXPECT_EQ(QColor(page.pixel(4, 4)).lightness(), 255);
-  const QColor box(page.pixel(60, 58));
+  const QColor box(page.pixel(30, 20));
   EXPECT_GT(box.blue(), box.red() + 60);
 
-  const QByteArray untitled = generatePdfBytes(node(QStringLiteral("r"), QString()));
+  // Poppler's tools read the same (where they are installed).
+  const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+  const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+  if (!pdftotext.isEmpty() && !pdfinfo.isEmpty()) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.pdf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QProcess run;
+    run.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_TRUE(QString::fromUtf8(run.readAllStandardOutput()).contains(QStringLiteral("Heart 心脏")));
+    run.start(pdfinfo, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    const QString info = QString::fromUtf8(run.readAllStandardOutput());
+    EXPECT_TRUE(info.contains(QStringLiteral("Author:          衡知册 QELT"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Pages:           1"))) << info.toStdString();
+  }
+
   QBuffer b2;
-  b2.setData(untitled);
-  b2.open(QIODevice::ReadOnly);
-  QPdfDocument pdf2;
-  pdf2.load(&b2);
-  EXPECT_EQ(pdf2.metaData(QPdfDocument::MetaDataField::Title).toString(), QStringLiteral("衡知册思维导图"));
+  const auto untitled = readPdf(generatePdfBytes(drawing, QString()), b2);
+  EXPECT_EQ(untitled->metaData(QPdfDocument::MetaDataField::Title).toString(), QStringLiteral("衡知册思维导图"));
+}
+
+TEST(MapPicture, APdfOfAVeryLargeMapKeepsItsPageWithinReaderLimits) {
+  const BoxDrawing drawing(QSizeF(1280, 91000));
+  QBuffer buffer;
+  const auto pdf = readPdf(generatePdfBytes(drawing, QStringLiteral("R")), buffer);
+  ASSERT_EQ(pdf->status(), QPdfDocument::Status::Ready);
+  const QSizeF page = pdf->pagePointSize(0);
+  EXPECT_NEAR(page.height(), kMaxPdfPagePoints, 1);
+  EXPECT_NEAR(page.width(), 1280 * kMaxPdfPagePoints / 91000, 1);
+}
+
+TEST(MapPicture, RadicalsInTheTextMapsBecomeTheirIdeographsAndGlyphIdsStay) {
+  const QByteArray before =
+      "begincmap\n3 beginbfrange\n<0000> <0000> <0000>\n<0001> <0003> [<2F3C> <810F> <2F00> ]\n"
+      "<2F3C> <2F3C> <2F3C>\n<0010> <0012> <2F00>\nendbfrange\n1 beginbfchar\n<2F3C> <2F08>\nendbfchar\nendcmap\n";
+  const QByteArray after =
+      "begincmap\n3 beginbfrange\n<0000> <0000> <0000>\n<0001> <0003> [<5FC3> <810F> <4E00> ]\n"
+      "<2F3C> <2F3C> <5FC3>\n<0010> <0012> <2F00>\nendbfrange\n1 beginbfchar\n<2F3C> <4EBA>\nendbfchar\nendcmap\n";
+  QByteArray pdf = "%PDF-1.4\n" + before + "stream <2F3C> endstream\n";
+  mapRadicalsToIdeographs(pdf);
+  EXPECT_EQ(pdf, "%PDF-1.4\n" + after + "stream <2F3C> endstream\n");
+}
+
+TEST(MapPicture, AnAuthorIsAddedOnlyToAPdf) {
+  EXPECT_EQ(withPdfAuthor(QByteArray("not a pdf"), kPdfAuthor), QByteArray("not a pdf"));
+  EXPECT_EQ(withPdfAuthor(QByteArray("%PDF-1.4\nbroken"), kPdfAuthor), QByteArray("%PDF-1.4\nbroken"));
 }
 
 }  // namespace

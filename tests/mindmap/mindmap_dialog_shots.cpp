@@ -5,6 +5,7 @@
 #include "mindmap/core/map_picture.h"
 #include "mindmap/core/mind_map_file.h"
 #include "mindmap/ui/guest_prompt.h"
+#include "mindmap/ui/map_export_drawing.h"
 #include "mindmap/ui/mind_map_export_dialog.h"
 #include "mindmap/ui/new_document_dialogs.h"
 #include "save_panel.h"
@@ -126,11 +127,13 @@ int main(int argc, char** argv) {
   }
 
   // The exported pictures.
-  const RavelNode map = sampleMap();
+  MindMapDocument map;
+  map.rootNode = sampleMap();
+  const CanvasMapDrawing drawing(map, CanvasServices{}, 0xFF2196F3);
   QFile png(out + QStringLiteral("/sample_map.png"));
-  if (png.open(QIODevice::WriteOnly)) png.write(generatePngBytes(false, map));
+  if (png.open(QIODevice::WriteOnly)) png.write(generatePngBytes(false, drawing));
   QFile pdf(out + QStringLiteral("/sample_map.pdf"));
-  if (pdf.open(QIODevice::WriteOnly)) pdf.write(generatePdfBytes(map));
+  if (pdf.open(QIODevice::WriteOnly)) pdf.write(generatePdfBytes(drawing, map.rootNode.text));
   pdf.close();
   // The PDF's page as the PDF reader draws it.
   QPdfDocument reader;

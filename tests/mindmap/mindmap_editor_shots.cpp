@@ -3,6 +3,7 @@
 #include "kit/kit_test_host.h"
 #include "mindmap/core/editor_password_lock.h"
 #include "mindmap/core/mind_map_save_panel.h"
+#include "mindmap/ui/map_export_drawing.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 
@@ -45,8 +46,9 @@ int main(int argc, char** argv) {
   host.grab().save(out + QStringLiteral("/editor_after_undo.png"));
   QFile png(out + QStringLiteral("/export.png"));
   if (png.open(QIODevice::WriteOnly)) {
+    const CanvasMapDrawing drawing(page->document(), CanvasServices{}, 0xFF2196F3);
     png.write(exportBytes(MindMapExportFormat::png, QString::fromUtf8(page->currentText()), page->exportTitle(),
-                          page->document().rootNode, false));
+                          page->document().rootNode, false, &drawing));
   }
   seams::MindMapEditorParams ro;
   ro.content = QString::fromUtf8(page->currentText());

@@ -3,6 +3,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -150,6 +151,27 @@ TEST_F(SavePanelDialog, PickingAFormatSwapsTheExtensionAndTheAnswerNamesThePicke
   EXPECT_EQ(a.value(QStringLiteral("path")).toString(), dir.filePath(QStringLiteral("x.txt")));
   EXPECT_EQ(a.value(QStringLiteral("format")).toString(), QStringLiteral("markdown"));
   EXPECT_EQ(a.value(QStringLiteral("fileName")).toString(), QStringLiteral("x.txt"));
+}
+
+TEST_F(SavePanelDialog, TheFormatPopUpIsDisabledWhenItOffersOneFormat) {
+  struct Case {
+    QCborArray formats;
+    bool enabled;
+  };
+  const QCborArray one{entry({{"key", QStringLiteral("qmind")},
+                              {"label", QStringLiteral("衡知册思维簿 (*.qmind)")},
+                              {"extension", QStringLiteral("qmind")}})};
+  for (const Case& c : {Case{one, false}, Case{exportFormats(), true}}) {
+    SavePanelRequest r = readSavePanelArguments(QCborMap{{QStringLiteral("formats"), c.formats}});
+    auto* panel = new SavePanel(r, window.get(), [this](const MethodResult& a) { answers.push_back(a); });
+    panel->open();
+    auto* types = panel->dialog()->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    EXPECT_TRUE(types->isVisibleTo(panel->dialog())) << c.formats.size();
+    EXPECT_EQ(types->isEnabled(), c.enabled) << c.formats.size();
+    EXPECT_EQ(types->count(), c.formats.size());
+    panel->dialog()->reject();
+  }
 }
 
 TEST_F(SavePanelDialog, CancelOrAVanishingWindowAnswersNilOnce) {

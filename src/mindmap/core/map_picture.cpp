@@ -1,163 +1,23 @@
 #include "mindmap/core/map_picture.h"
 
 #include <QBuffer>
-#include <QFont>
-#include <QFontMetricsF>
+#include <QDateTime>
 #include <QImageWriter>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPdfWriter>
-#include <QTextLayout>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace hz::mindmap {
 
-namespace {
-
-constexpr double kMargin = 40;
-constexpr double kColumn = 224;
-constexpr double kBoxHeight = 36;
-constexpr double kMinBox = 70;
-constexpr double kMaxBox = 180;
-constexpr double kTextWidth = 160;
-constexpr double kStep = 44;
-constexpr double kControl = 22;
-constexpr double kGap = 16;
-
-constexpr QRgb kPalette[10] = {0xFF4C758F, 0xFF6B8E80, 0xFFA89886, 0xFFA67177, 0xFFB97A57,
-                               0xFF5B8A8A, 0xFF86768E, 0xFF526E61, 0xFF4D6277, 0xFF7E8489};
-
-struct Colors {
-  QRgb background, connector, border;
-  int shadowAlpha;  // of black, 0 … 255
-};
-
-Colors colorsFor(bool dark) {
-  if (dark) return {0xFF0F172A, 0x3DFFFFFF, 0x1FFFFFFF, 77};
-  return {0xFFFFFFFF, 0xFF93C5FD, 0x1F000000, 15};
-}
-
-double channel(int c) {
-  const double v = c / 255.0;
-  return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-QFont boxFont(bool isRoot) {
-  QFont f;
-  f.setPixelSize(isRoot ? 14 : 12);
-  f.setWeight(isRoot ? QFont::Bold : QFont::Medium);
-  return f;
-}
-
-// One node's box with its laid-out text.
-struct Placed {
-  const RavelNode* node;
-  QRectF rect;
-  bool isRoot;
-  std::unique_ptr<QTextLayout> text;
-  QSizeF textSize;
-};
-
-struct Connector {
-  QPointF from, to;
-};
-
-struct Layout {
-  MapPictureLayout picture;
-  std::vector<Placed> placed;  // children before their parent
-  std::vector<Connector> connectors;
-};
-
-std::unique_ptr<QTextLayout> layoutText(const QString& text, bool isRoot, QSizeF* size) {
-  QString shown = text.isEmpty() ? QStringLiteral("节点") : text;
-  shown.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
-  shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  auto layout = std::make_unique<QTextLayout>(shown, boxFont(isRoot));
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout->setTextOption(option);
-  layout->beginLayout();
-  double y = 0;
-  for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-    line.setLineWidth(kTextWidth);
-    line.setPosition(QPointF(0, y));
-    y += line.height();
-  }
-  layout->endLayout();
-  // The text is as wide as its longest line unwrapped, at most the layout width: a text that
-  // wraps takes the whole 160.
-  const QFontMetricsF metrics(layout->font());
-  double width = 0;
-  for (const QString& line : shown.split(QChar::LineSeparator)) width = std::max(width, metrics.horizontalAdvance(line));
-  *size = QSizeF(std::min(width, kTextWidth), y);
-  return layout;
-}
-
-// The tree in pre-order with every subtree's height computed once (no recursion, so no depth
-// of map can exhaust the stack).
-struct TreeIndex {
-  std::vector<const RavelNode*> order;
-  std::vector<double> heights;
-  std::vector<size_t> next;  // index just past each subtree
-  int deepest = 0;
-};
-
-TreeIndex indexTree(const RavelNode& root) {
-  TreeIndex t;
-  std::vector<const RavelNode*>& order = t.order;
-  struct Item {
-    const RavelNode* node;
-    int level;
-  };
-  std::vector<Item> stack{{&root, 0}};
-  while (!stack.empty()) {
-    const Item item = stack.back();
-    stack.pop_back();
-    order.push_back(item.node);
-    t.deepest = std::max(t.deepest, item.level);
-    for (auto it = item.node->children.rbegin(); it != item.node->children.rend(); ++it) {
-      stack.push_back({&*it, item.level + 1});
-    }
-  }
-  // `order` is pre-order: every subtree follows its root, so walking it backwards finishes
-  // children before parents.
-  std::vector<double>& heights = t.heights;
-  std::vector<size_t>& next = t.next;
-  heights.resize(order.size());
-  next.resize(order.size());
-  for (size_t i = order.size(); i-- > 0;) {
-    const RavelNode& n = *order[i];
-    if (n.children.empty()) {
-      heights[i] = kBoxHeight;
-      next[i] = i + 1;
-      continue;
-    }
-    double h = -kGap;
-    size_t child = i + 1;
-    for (size_t c = 0; c < n.children.size(); ++c) {
-      h += heights[child] + kGap;
-      child = next[child];
-    }
-    heights[i] = h;
-    next[i] = child;
-  }
-  return t;
-}
-
-Layout buildLayout(const RavelNode& root, bool dark) {
-  Layout out;
-  const TreeIndex tree = indexTree(root);
-  const auto& order = tree.order;
-  const auto& heights = tree.heights;
-  const auto& next = tree.next;
-  const double width = (tree.deepest + 1) * kColumn + 160;
-  const double height = heights[0] + 120;
-  MapPictureLayout& pic = out.picture;
-  pic.size = QSizeF(width, height);
+MapPictureSize mapPictureSize(QSizeF logical) {
+  MapPictureSize out;
+  const double width = std::max(1.0, logical.width());
+  const double height = std::max(1.0, logical.height());
+  out.size = QSizeF(width, height);
   double scale = 2;
   scale = std::min(scale, kMaxPictureSide / width);
   scale = std::min(scale, kMaxPictureSide / height);
@@ -165,125 +25,27 @@ Layout buildLayout(const RavelNode& root, bool dark) {
   if (pixels * scale * scale > static_cast<double>(kMaxPicturePixels)) {
     scale = std::sqrt(static_cast<double>(kMaxPicturePixels) / pixels);
   }
-  pic.scale = scale;
-  pic.pixelSize = QSize(std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale)));
-
-  // Place every node from its subtree's top-left corner, in pre-order with an explicit stack;
-  // boxes are emitted after their subtree so that a box covers its connectors' starts.
-  struct Visit {
-    size_t index;
-    double x, y;
-    bool done;
-  };
-  out.placed.reserve(order.size());
-  std::vector<Visit> stack{{0, kMargin, kMargin, false}};
-  std::vector<Placed> pending(order.size());
-  while (!stack.empty()) {
-    Visit v = stack.back();
-    stack.pop_back();
-    Placed& p = pending[v.index];
-    if (v.done) {
-      out.placed.push_back(std::move(p));
-      continue;
-    }
-    const RavelNode& n = *order[v.index];
-    const bool isRoot = v.index == 0;
-    p.node = &n;
-    p.isRoot = isRoot;
-    p.text = layoutText(n.text, isRoot, &p.textSize);
-    const double w = std::clamp(p.textSize.width() + 24, kMinBox, kMaxBox);
-    const double cy = v.y + heights[v.index] / 2;
-    p.rect = QRectF(v.x, cy - kBoxHeight / 2, w, kBoxHeight);
-    stack.push_back({v.index, v.x, v.y, true});
-    // Children in reverse so the first is placed first; each starts below the previous one.
-    std::vector<Visit> children;
-    double top = v.y;
-    size_t child = v.index + 1;
-    for (size_t c = 0; c < n.children.size(); ++c) {
-      const double hc = heights[child];
-      out.connectors.push_back({QPointF(v.x + w, cy), QPointF(v.x + w + kStep, top + hc / 2)});
-      children.push_back({child, v.x + w + kStep, top, false});
-      top += hc + kGap;
-      child = next[child];
-    }
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-  }
-  pic.boxes.reserve(out.placed.size());
-  for (const Placed& p : out.placed) {
-    const QRgb fill = mapPictureFill(*p.node, p.isRoot, dark);
-    pic.boxes.push_back({p.rect, fill, mapPictureTextColor(fill), p.isRoot});
-  }
+  out.scale = scale;
+  out.pixelSize = QSize(std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale)));
   return out;
 }
 
-void paint(QPainter& painter, const Layout& layout, bool dark) {
-  const Colors colors = colorsFor(dark);
-  const MapPictureLayout& pic = layout.picture;
+QImage renderMapPicture(const MapDrawing& drawing, bool dark) {
+  const MapPictureSize size = mapPictureSize(drawing.size());
+  QImage image(size.pixelSize, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  image.fill(dark ? Qt::black : Qt::white);
+  QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.scale(pic.scale, pic.scale);
-  painter.fillRect(QRectF(QPointF(0, 0), pic.size), QColor::fromRgba(colors.background));
-
-  QPainterPath connectors;
-  for (const Connector& c : layout.connectors) {
-    connectors.moveTo(c.from);
-    connectors.cubicTo(QPointF(c.from.x() + kControl, c.from.y()), QPointF(c.from.x() + kControl, c.to.y()), c.to);
-  }
-  QPen line(QColor::fromRgba(colors.connector), 1.6);
-  painter.setPen(line);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawPath(connectors);
-
-  const QPen border(QColor::fromRgba(colors.border), 0.8);
-  for (size_t i = 0; i < layout.placed.size(); ++i) {
-    const Placed& p = layout.placed[i];
-    const MapPictureBox& box = pic.boxes[i];
-    const double radius = p.isRoot ? 8 : 6;
-    // A soft shadow below the box: layers that fade outwards stand in for a blur of sigma 4.
-    painter.setPen(Qt::NoPen);
-    const QRectF shadow = p.rect.translated(0, 2);
-    for (int layer = 0; layer < 4; ++layer) {
-      const double spread = (3 - layer) * 2.0;
-      painter.setBrush(QColor(0, 0, 0, colors.shadowAlpha / 4));
-      painter.drawRoundedRect(shadow.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
-    }
-    painter.setBrush(QColor::fromRgba(box.fill));
-    painter.setPen(border);
-    painter.drawRoundedRect(p.rect, radius, radius);
-    painter.setPen(QColor::fromRgba(box.textColor));
-    const QPointF at(p.rect.x() + (p.rect.width() - p.textSize.width()) / 2,
-                     p.rect.center().y() - p.textSize.height() / 2);
-    p.text->draw(&painter, at);
-  }
-}
-
-}  // namespace
-
-QRgb mapPictureFill(const RavelNode& node, bool isRoot, bool dark) {
-  if (node.customColorValue) return *node.customColorValue;
-  if (node.colorIndex >= 1 && node.colorIndex <= 9) return kPalette[node.colorIndex];
-  if (isRoot) return 0xFF3B82F6;
-  return dark ? 0xFF1E293B : 0xFFF1F5F9;
-}
-
-QRgb mapPictureTextColor(QRgb fill) {
-  const double l = 0.2126 * channel(qRed(fill)) + 0.7152 * channel(qGreen(fill)) + 0.0722 * channel(qBlue(fill));
-  return l >= 0.5 ? 0xDD000000 : 0xFFFFFFFF;
-}
-
-MapPictureLayout layoutMapPicture(const RavelNode& root) { return buildLayout(root, false).picture; }
-
-QImage renderMapPicture(const RavelNode& root, bool dark) {
-  const Layout layout = buildLayout(root, dark);
-  QImage image(layout.picture.pixelSize, QImage::Format_RGB32);
-  if (image.isNull()) return image;
-  QPainter painter(&image);
-  paint(painter, layout, dark);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.scale(size.scale, size.scale);
+  drawing.paint(painter, dark, size.scale);
   return image;
 }
 
-QByteArray generatePngBytes(bool dark, const RavelNode& root) {
-  const QImage image = renderMapPicture(root, dark);
+QByteArray generatePngBytes(bool dark, const MapDrawing& drawing) {
+  const QImage image = renderMapPicture(drawing, dark);
   if (image.isNull()) return {};
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -296,38 +58,155 @@ QByteArray generatePngBytes(bool dark, const RavelNode& root) {
   return bytes;
 }
 
-QByteArray generatePdfBytes(const RavelNode& root) {
-  const QImage image = renderMapPicture(root, false);
-  if (image.isNull()) return {};
-  const QSizeF page(image.width() / 2.0, image.height() / 2.0);
-  const QString title = root.text.isEmpty() ? QStringLiteral("衡知册思维导图") : root.text;
+QByteArray generatePdfBytes(const MapDrawing& drawing, const QString& rootText) {
+  const QSizeF logical = drawing.size();
+  if (logical.isEmpty()) return {};
+  const double fit = std::min({1.0, kMaxPdfPagePoints / logical.width(), kMaxPdfPagePoints / logical.height()});
+  const QSizeF page = logical * fit;
+  const QString title = rootText.isEmpty() ? QStringLiteral("衡知册思维导图") : rootText;
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   {
     QPdfWriter pdf(&buffer);
     pdf.setTitle(title);
-    pdf.setCreator(QStringLiteral("衡知册 QELT"));
-    // The author entry lives in the document's XMP metadata.
+    pdf.setCreator(kPdfAuthor);
+    // The same entries for readers of the document's XMP metadata.
     pdf.setDocumentXmpMetadata(
         QStringLiteral("<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
                        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
                        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li "
                        "xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title><dc:creator><rdf:Seq><rdf:li>"
-                       "衡知册 QELT</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>"
+                       "%2</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>"
                        "<?xpacket end=\"w\"?>")
-            .arg(title.toHtmlEscaped())
+            .arg(title.toHtmlEscaped(), kPdfAuthor)
             .toUtf8());
     pdf.setResolution(72);
     pdf.setPageLayout(QPageLayout(QPageSize(page, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                   QPageLayout::Portrait, QMarginsF(), QPageLayout::Point));
     QPainter painter;
     if (!painter.begin(&pdf)) return {};
-    painter.drawImage(QRectF(QPointF(0, 0), page), image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(fit, fit);
+    // Pictures and formulas inside the page keep about four pixels per point.
+    drawing.paint(painter, false, std::max(1.0, 4 * fit));
     painter.end();
   }
-  return bytes;
+  mapRadicalsToIdeographs(bytes);
+  return withPdfAuthor(bytes, kPdfAuthor);
+}
+
+namespace {
+
+// The ideograph a CJK radical stands for (⼼ → 心), or 0.
+char16_t ideographFor(uint codePoint) {
+  if (codePoint < 0x2E80 || codePoint > 0x2FDF) return 0;
+  const QString d = QChar(static_cast<char16_t>(codePoint)).decomposition();
+  if (d.size() != 1 || d[0].unicode() < 0x3400) return 0;
+  return d[0].unicode();
+}
+
+QByteArray pdfHexText(const QString& text) {
+  QByteArray out = "<FEFF";
+  for (const QChar c : text) out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+  out += '>';
+  return out;
+}
+
+}  // namespace
+
+void mapRadicalsToIdeographs(QByteArray& pdf) {
+  qsizetype at = 0;
+  while ((at = pdf.indexOf("begincmap", at)) >= 0) {
+    const qsizetype end = pdf.indexOf("endcmap", at);
+    if (end < 0) return;
+    enum class Block { none, range, single } block = Block::none;
+    for (qsizetype line = at; line < end;) {
+      qsizetype eol = pdf.indexOf('\n', line);
+      if (eol < 0 || eol > end) eol = end;
+      const QByteArray text = pdf.mid(line, eol - line).trimmed();
+      if (text.endsWith("beginbfrange")) {
+        block = Block::range;
+      } else if (text.endsWith("beginbfchar")) {
+        block = Block::single;
+      } else if (text.startsWith("end")) {
+        block = Block::none;
+      } else if (block != Block::none) {
+        // The hexadecimal codes of the line: sources first, then what they stand for.
+        std::vector<std::pair<qsizetype, qsizetype>> codes;
+        for (qsizetype p = line;;) {
+          const qsizetype open = pdf.indexOf('<', p);
+          if (open < 0 || open >= eol) break;
+          const qsizetype close = pdf.indexOf('>', open);
+          if (close < 0 || close > eol) break;
+          codes.emplace_back(open + 1, close - open - 1);
+          p = close + 1;
+        }
+        size_t first = block == Block::single ? 1 : 2;
+        // A range without an array counts up from its one target: left alone unless it
+        // names one glyph.
+        if (block == Block::range && !text.contains('[') &&
+            (codes.size() < 2 || pdf.mid(codes[0].first, codes[0].second) != pdf.mid(codes[1].first, codes[1].second))) {
+          first = codes.size();
+        }
+        for (size_t i = first; i < codes.size(); ++i) {
+          if (codes[i].second != 4) continue;
+          bool ok = false;
+          const uint codePoint = pdf.mid(codes[i].first, 4).toUInt(&ok, 16);
+          const char16_t ideograph = ok ? ideographFor(codePoint) : 0;
+          if (!ideograph) continue;
+          const QByteArray hex = QByteArray::number(ideograph, 16).toUpper().rightJustified(4, '0');
+          pdf.replace(codes[i].first, 4, hex);
+        }
+      }
+      line = eol + 1;
+    }
+    at = end;
+  }
+}
+
+QByteArray withPdfAuthor(const QByteArray& pdf, const QString& author) {
+  if (!pdf.startsWith("%PDF")) return pdf;
+  const qsizetype trailerAt = pdf.lastIndexOf("trailer");
+  const qsizetype startxrefAt = pdf.lastIndexOf("startxref");
+  if (trailerAt < 0 || startxrefAt < trailerAt) return pdf;
+  const QString trailer = QString::fromLatin1(pdf.mid(trailerAt, startxrefAt - trailerAt));
+  static const QRegularExpression infoRef(QStringLiteral("/Info\\s+(\\d+)\\s+0\\s+R"));
+  static const QRegularExpression rootRef(QStringLiteral("/Root\\s+(\\d+)\\s+0\\s+R"));
+  static const QRegularExpression sizeRef(QStringLiteral("/Size\\s+(\\d+)"));
+  static const QRegularExpression number(QStringLiteral("startxref\\s+(\\d+)"));
+  const auto info = infoRef.match(trailer);
+  const auto root = rootRef.match(trailer);
+  const auto size = sizeRef.match(trailer);
+  const auto previous = number.match(QString::fromLatin1(pdf.mid(startxrefAt, 40)));
+  if (!info.hasMatch() || !root.hasMatch() || !size.hasMatch() || !previous.hasMatch()) return pdf;
+  // The information dictionary as written, its entries kept.
+  const QByteArray infoStart = "\n" + info.captured(1).toLatin1() + " 0 obj\n";
+  qsizetype objAt = pdf.indexOf(infoStart);
+  if (objAt < 0 && pdf.indexOf(infoStart.mid(1)) >= 0) objAt = pdf.indexOf(infoStart.mid(1)) - 1;
+  if (objAt < 0) return pdf;
+  const qsizetype dictAt = pdf.indexOf("<<", objAt);
+  const qsizetype endAt = pdf.indexOf("endobj", objAt);
+  if (dictAt < 0 || endAt < dictAt) return pdf;
+  QByteArray dict = pdf.mid(dictAt, endAt - dictAt).trimmed();
+  if (!dict.endsWith(">>")) return pdf;
+  dict.chop(2);
+  dict += "/Author " + pdfHexText(author) + "\n>>";
+
+  QByteArray out = pdf;
+  if (!out.endsWith('\n')) out += '\n';
+  const qsizetype objectOffset = out.size();
+  out += info.captured(1).toLatin1() + " 0 obj\n" + dict + "\nendobj\n";
+  const qsizetype xrefOffset = out.size();
+  out += "xref\n" + info.captured(1).toLatin1() + " 1\n";
+  out += QByteArray::number(objectOffset).rightJustified(10, '0') + " 00000 n \n";
+  out += "trailer\n<<\n/Size " + size.captured(1).toLatin1() + "\n/Info " + info.captured(1).toLatin1() +
+         " 0 R\n/Root " + root.captured(1).toLatin1() + " 0 R\n/Prev " + previous.captured(1).toLatin1() +
+         "\n>>\nstartxref\n" + QByteArray::number(xrefOffset) + "\n%%EOF\n";
+  return out;
 }
 
 }  // namespace hz::mindmap

@@ -1,50 +1,64 @@
 #pragma once
 
-// The PNG and PDF pictures of a map: a left-to-right tree of rounded boxes joined by curved
-// connectors, with a small layout of its own (not the editor's canvas). Only the root's tree
-// is drawn, collapsed branches as expanded ones. Needs a running QGuiApplication (fonts).
-#include "mindmap/core/ravel_node.h"
-
+// The PNG and PDF pictures of a map. What is drawn comes from a MapDrawing (the editor's
+// canvas paints it, so that the export shows the map as the screen does); this part sizes
+// the picture within its caps and writes the files. Needs a running QGuiApplication.
 #include <QByteArray>
 #include <QImage>
-#include <QRectF>
-#include <QRgb>
+#include <QPainter>
+#include <QSize>
 #include <QSizeF>
-
-#include <vector>
+#include <QString>
 
 namespace hz::mindmap {
 
-struct MapPictureBox {
-  QRectF rect;  // logical pixels
-  QRgb fill;
-  QRgb textColor;
-  bool isRoot;
+// A map ready to be drawn: its extent and what paints it.
+class MapDrawing {
+ public:
+  virtual ~MapDrawing() = default;
+  // The whole picture in logical pixels, margins included.
+  virtual QSizeF size() const = 0;
+  // Paints the picture, background included, into (0, 0, size()) in the light or dark look.
+  // `pixelScale` is the device pixels per logical pixel of the target (for pictures and
+  // formulas that are drawn as images).
+  virtual void paint(QPainter& p, bool dark, double pixelScale) const = 0;
 };
 
-struct MapPictureLayout {
-  QSizeF size;         // the whole picture, logical pixels
-  double scale = 2;    // device pixels per logical pixel: 2, or less where the size cap applies
-  QSize pixelSize;     // the PNG's size
-  std::vector<MapPictureBox> boxes;  // in drawing order (children before their parent)
+// How a picture of `size` logical pixels is stored.
+struct MapPictureSize {
+  QSizeF size;        // logical pixels
+  double scale = 2;   // device pixels per logical pixel: 2, or less where a cap applies
+  QSize pixelSize;    // the PNG's size
 };
 
-// Pictures above these are drawn smaller instead of failing for want of memory: no side
-// beyond 16384 pixels (the largest picture many viewers open; the PDF page then stays within
-// 8192 points) and no more than 16 million pixels (64 MB while drawing).
+// Pictures above these are drawn smaller, in both directions alike, instead of failing for
+// want of memory: no side beyond 16384 pixels (the largest picture many viewers open) and
+// no more than 16 million pixels (64 MB while drawing).
 inline constexpr int kMaxPictureSide = 16384;
 inline constexpr qint64 kMaxPicturePixels = 16'000'000;
+// A PDF page side above 200 inches is refused by common readers: larger maps are scaled
+// down on the page.
+inline constexpr double kMaxPdfPagePoints = 14400;
 
-MapPictureLayout layoutMapPicture(const RavelNode& root);
-QImage renderMapPicture(const RavelNode& root, bool dark);
-QByteArray generatePngBytes(bool dark, const RavelNode& root);
-// One page of the light picture, one logical pixel per point; empty on failure.
-QByteArray generatePdfBytes(const RavelNode& root);
+MapPictureSize mapPictureSize(QSizeF logical);
+QImage renderMapPicture(const MapDrawing& drawing, bool dark);
+QByteArray generatePngBytes(bool dark, const MapDrawing& drawing);
+// One page in the light look, one logical pixel per point (less where the page cap
+// applies), drawn as vectors: texts stay text. `rootText` titles the document. Empty on
+// failure.
+QByteArray generatePdfBytes(const MapDrawing& drawing, const QString& rootText);
 
-// The fill of a node box: its own colour, else its palette entry (index 1 … 9), else the
-// default fill of the root or of other nodes.
-QRgb mapPictureFill(const RavelNode& node, bool isRoot, bool dark);
-// Dark text on light fills (relative luminance at least 0.5), white on dark ones.
-QRgb mapPictureTextColor(QRgb fill);
+// Qt names each glyph of a PDF's text by the lowest code point drawn with it, and CJK fonts
+// draw a Kangxi radical with its ideograph's glyph: text copied or searched in the PDF
+// would read ⼼ for 心. Maps such radicals back to their ideographs, in place (the size
+// stays, so the file's offsets hold).
+void mapRadicalsToIdeographs(QByteArray& pdf);
+
+inline const QString kPdfAuthor = QStringLiteral("衡知册 QELT");
+
+// The PDF with an Author entry in its document information, added as an incremental
+// update (Qt's writer has no Author of its own). The input unchanged when it is not a PDF
+// as Qt writes it.
+QByteArray withPdfAuthor(const QByteArray& pdf, const QString& author);
 
 }  // namespace hz::mindmap

@@ -62,17 +62,19 @@ base::Task<std::optional<SavePanelAnswer>> showHostSavePanel(channel::BinaryMess
 }
 
 QByteArray exportBytes(MindMapExportFormat format, const QString& documentJson, const QString& title,
-                       const RavelNode& root, bool dark) {
+                       const RavelNode& root, bool dark, const MapDrawing* drawing) {
   switch (format) {
     case MindMapExportFormat::qmind:
       return MindMapExportService::generateQmindString(documentJson, title, root).toUtf8();
     case MindMapExportFormat::pdf: {
-      QByteArray pdf = generatePdfBytes(root);
+      if (!drawing) throw std::runtime_error("没有可导出的导图画面");
+      QByteArray pdf = generatePdfBytes(*drawing, root.text);
       if (pdf.isEmpty()) throw std::runtime_error("PDF 生成失败");
       return pdf;
     }
     case MindMapExportFormat::png: {
-      QByteArray png = generatePngBytes(dark, root);
+      if (!drawing) throw std::runtime_error("没有可导出的导图画面");
+      QByteArray png = generatePngBytes(dark, *drawing);
       if (png.isEmpty()) throw std::runtime_error("PNG 生成失败");
       return png;
     }
@@ -95,7 +97,8 @@ base::Task<> writeExportFileAsync(QString path, QByteArray bytes) {
 }
 
 base::Task<std::optional<MindMapExportResult>> exportDirectlyViaDesktopSavePanel(
-    channel::BinaryMessenger& messenger, bool dark, QString documentJson, QString title, RavelNode root) {
+    channel::BinaryMessenger& messenger, bool dark, QString documentJson, QString title, RavelNode root,
+    std::shared_ptr<const MapDrawing> drawing) {
   const QString safeName = safeFileName(mapTitle(title, root));
   try {
     SavePanelRequest request;
@@ -112,7 +115,7 @@ base::Task<std::optional<MindMapExportResult>> exportDirectlyViaDesktopSavePanel
       co_return result;
     }
     result.format = exportFormatForKey(answer->format.value_or(QStringLiteral("pdf")));
-    co_await writeExportFileAsync(answer->path, exportBytes(result.format, documentJson, safeName, root, dark));
+    co_await writeExportFileAsync(answer->path, exportBytes(result.format, documentJson, safeName, root, dark, drawing.get()));
     result.success = true;
     result.path = answer->path;
     result.fileName = answer->fileName.value_or(safeName);

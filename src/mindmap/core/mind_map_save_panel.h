@@ -2,12 +2,14 @@
 
 #include "base/task.h"
 #include "channel/messenger.h"
+#include "mindmap/core/map_picture.h"
 #include "mindmap/core/mind_map_file.h"
 #include "mindmap/core/ravel_node.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -42,10 +44,11 @@ struct SavePanelAnswer {
 base::Task<std::optional<SavePanelAnswer>> showHostSavePanel(channel::BinaryMessenger& messenger,
                                                              SavePanelRequest request);
 
-// The bytes of one export format (PNG and PDF need a running QGuiApplication). The map title
-// of a .qmind file is `title`.
+// The bytes of one export format. PNG and PDF are drawn from `drawing` (the map as the
+// canvas shows it; they throw without one) and need a running QGuiApplication. The map
+// title of a .qmind file is `title`.
 QByteArray exportBytes(MindMapExportFormat format, const QString& documentJson, const QString& title,
-                       const RavelNode& root, bool dark);
+                       const RavelNode& root, bool dark, const MapDrawing* drawing);
 
 // Writes the bytes on a worker thread, crash-safely. Throws std::runtime_error on failure.
 base::Task<> writeExportFileAsync(QString path, QByteArray bytes);
@@ -54,7 +57,8 @@ base::Task<> writeExportFileAsync(QString path, QByteArray bytes);
 // could be used or the export failed after the choice (logged); the caller then falls back
 // to the export dialog.
 base::Task<std::optional<MindMapExportResult>> exportDirectlyViaDesktopSavePanel(
-    channel::BinaryMessenger& messenger, bool dark, QString documentJson, QString title, RavelNode root);
+    channel::BinaryMessenger& messenger, bool dark, QString documentJson, QString title, RavelNode root,
+    std::shared_ptr<const MapDrawing> drawing);
 
 // "Save as" a .qmind file through the host's panel. On failure after the bytes were made the
 // result is nothing and `fallbackBytes` holds them for the system dialog (logged).

@@ -35,6 +35,10 @@ class CanvasPainter {
   ~CanvasPainter();
 
   void paint(QPainter& p, const QRect& dirty);
+  // The whole map for an export, in scene coordinates: the page colour over `area`, then the
+  // relationship lines, cards, decorations (without the buttons) and ink, drawn straight to
+  // `p` (vectors on a PDF). `pixelScale`: device pixels per scene unit of the target.
+  void paintMap(QPainter& p, const QRectF& area, double pixelScale);
   void clearTextCache();
   // Scene areas to paint again in the next frame (what an edit moved or changed); the rest
   // of the last frame is kept.

@@ -174,6 +174,7 @@ class MindMapCanvas : public QWidget {
 
  private:
   friend class CanvasPainter;
+  friend class CanvasMapDrawing;
   friend class NodeTextEditor;
 
   // Something the frame shows changed (not only the view): repaints it whole. A frame after

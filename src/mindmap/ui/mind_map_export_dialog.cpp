@@ -165,8 +165,13 @@ QString MindMapDesktopExportDialog::formatText(MindMapExportFormat format) {
 
 MindMapDesktopExportDialog::MindMapDesktopExportDialog(kit::GlassDialogRoute& route, RavelNode root,
                                                        QString initialTitle, QString documentJson,
-                                                       std::shared_ptr<std::optional<MindMapExportResult>> result)
-    : route_(&route), root_(std::move(root)), documentJson_(std::move(documentJson)), result_(std::move(result)) {
+                                                       std::shared_ptr<std::optional<MindMapExportResult>> result,
+                                                       std::shared_ptr<const MapDrawing> drawing)
+    : route_(&route),
+      root_(std::move(root)),
+      documentJson_(std::move(documentJson)),
+      result_(std::move(result)),
+      drawing_(std::move(drawing)) {
   setObjectName(QStringLiteral("MindMapDesktopExportDialog"));
   setFixedWidth(440);
   const kit::KitStyle s = kit::styleFor(&route);
@@ -285,7 +290,7 @@ base::Task<> MindMapDesktopExportDialog::handleExport() {
     co_await base::sleepFor(std::chrono::milliseconds(0));
     if (!self || !route_ || route_->isClosing()) co_return;
     const bool dark = kit::styleFor(this).colors.dark;
-    QByteArray bytes = exportBytes(format, documentJson_, title, root_, dark);
+    QByteArray bytes = exportBytes(format, documentJson_, title, root_, dark, drawing_.get());
     status_->setText(QStringLiteral("正在打开系统保存窗口..."));
     const MindMapExportResult result = co_await executeExport(std::move(bytes), QPointer<QWidget>(this), format, title);
     if (!self || !route_ || route_->isClosing()) co_return;
@@ -315,11 +320,12 @@ void MindMapDesktopExportDialog::paintEvent(QPaintEvent*) {
 
 base::Task<std::optional<MindMapExportResult>> MindMapDesktopExportDialog::show(QPointer<QWidget> context,
                                                                                 QString documentJson, QString title,
-                                                                                RavelNode root) {
+                                                                                RavelNode root,
+                                                                                std::shared_ptr<const MapDrawing> drawing) {
   auto result = std::make_shared<std::optional<MindMapExportResult>>();
   kit::GlassDialogRoute* route = kit::openAppGlassDialog(
       context,
-      [&](kit::GlassDialogRoute& r) { return new MindMapDesktopExportDialog(r, root, title, documentJson, result); },
+      [&](kit::GlassDialogRoute& r) { return new MindMapDesktopExportDialog(r, root, title, documentJson, result, drawing); },
       true);
   if (!route) co_return std::nullopt;
   const std::optional<QVariant> closed = co_await route->result();

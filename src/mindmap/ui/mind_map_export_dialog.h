@@ -2,6 +2,7 @@
 
 #include "base/async_scope.h"
 #include "base/task.h"
+#include "mindmap/core/map_picture.h"
 #include "mindmap/core/mind_map_file.h"
 #include "mindmap/core/ravel_node.h"
 
@@ -34,12 +35,14 @@ class MindMapDesktopExportDialog : public QWidget {
   Q_OBJECT
  public:
   MindMapDesktopExportDialog(kit::GlassDialogRoute& route, RavelNode root, QString initialTitle, QString documentJson,
-                             std::shared_ptr<std::optional<MindMapExportResult>> result);
+                             std::shared_ptr<std::optional<MindMapExportResult>> result,
+                             std::shared_ptr<const MapDrawing> drawing = nullptr);
 
   // Opens the dialog above `context`; the export's result, or nothing when it was closed
-  // without one.
+  // without one. PNG and PDF are drawn from `drawing` (they fail without one).
   static base::Task<std::optional<MindMapExportResult>> show(QPointer<QWidget> context, QString documentJson,
-                                                             QString title, RavelNode root);
+                                                             QString title, RavelNode root,
+                                                             std::shared_ptr<const MapDrawing> drawing = nullptr);
 
   // The formats in the order of the menu.
   static const std::vector<MindMapExportFormat>& menuFormats();
@@ -66,6 +69,7 @@ class MindMapDesktopExportDialog : public QWidget {
   RavelNode root_;
   QString documentJson_;
   std::shared_ptr<std::optional<MindMapExportResult>> result_;
+  std::shared_ptr<const MapDrawing> drawing_;
   MindMapExportFormat format_ = MindMapExportFormat::pdf;
   bool exporting_ = false;
   kit::AppGlassTextField* name_ = nullptr;

@@ -11,6 +11,7 @@
 #include "mindmap/core/editor_leave.h"
 #include "mindmap/core/editor_save_session.h"
 #include "mindmap/core/mind_map_document.h"
+#include "mindmap/core/map_picture.h"
 #include "mindmap/core/mind_map_file.h"
 #include "mindmap/ui/mind_map_canvas.h"
 #include "seams/ui/editor_seams.h"
@@ -24,6 +25,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -261,6 +263,8 @@ class RavelMindMapEditor : public QWidget {
   base::Task<> exportPng();
   base::Task<> exportPdf();
   void takeExportResult(const MindMapExportResult& result);
+  // The map as the canvas shows it, for the PNG and PDF exports.
+  base::Task<std::shared_ptr<const MapDrawing>> exportDrawing();
   // A command of the window's menu bar (open_file, save_file, undo, insert_child_node, …).
   void handleMenuEvent(const QString& name);
   // The export title: the root's text, else the page title, else "思维导图".

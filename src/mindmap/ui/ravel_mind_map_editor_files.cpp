@@ -9,6 +9,7 @@
 #include "mindmap/core/mind_map_save_panel.h"
 #include "mindmap/core/node_ids.h"
 #include "mindmap/ui/editor_password_dialogs.h"
+#include "mindmap/ui/map_export_drawing.h"
 #include "mindmap/ui/mind_map_export_dialog.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 
@@ -290,19 +291,27 @@ base::Task<> RavelMindMapEditor::openExport() {
   const QString json = QString::fromUtf8(currentText());
   const QString title = exportTitle();
   const bool dark = kit::styleFor(this).colors.dark;
+  const std::shared_ptr<const MapDrawing> drawing = co_await exportDrawing();
+  if (!self) co_return;
   std::optional<MindMapExportResult> result;
   if (services_.messenger) {
-    result = co_await exportDirectlyViaDesktopSavePanel(*services_.messenger, dark, json, title, document().rootNode);
+    result = co_await exportDirectlyViaDesktopSavePanel(*services_.messenger, dark, json, title, document().rootNode,
+                                                        drawing);
     if (!self) co_return;
   }
   if (!result) {
-    result = co_await MindMapDesktopExportDialog::show(QPointer<QWidget>(this), json, title, document().rootNode);
+    result = co_await MindMapDesktopExportDialog::show(QPointer<QWidget>(this), json, title, document().rootNode,
+                                                       drawing);
     if (!self || !result) co_return;
   }
   if (result->success && result->path) {
     lastWrittenPath_ = *result->path;
     toast(QStringLiteral("已成功存储: ") + result->fileName.value_or(QString()), kit::ToastKind::Success);
   }
+}
+
+base::Task<std::shared_ptr<const MapDrawing>> RavelMindMapEditor::exportDrawing() {
+  co_return co_await prepareMapDrawing(document(), services_.canvas, canvas_->theme().editorTheme);
 }
 
 // A failed export throws its message; a file written through the dialog is remembered and said.
@@ -331,8 +340,10 @@ base::Task<> RavelMindMapEditor::exportPdf() {
   QPointer<RavelMindMapEditor> self(this);
   try {
     toast(QStringLiteral("正在准备导出 PDF..."));
-    const QByteArray bytes =
-        exportBytes(MindMapExportFormat::pdf, QString::fromUtf8(currentText()), exportTitle(), document().rootNode, false);
+    const std::shared_ptr<const MapDrawing> drawing = co_await exportDrawing();
+    if (!self) co_return;
+    const QByteArray bytes = exportBytes(MindMapExportFormat::pdf, QString::fromUtf8(currentText()), exportTitle(),
+                                         document().rootNode, false, drawing.get());
     const MindMapExportResult result =
         co_await executeExport(bytes, QPointer<QWidget>(this), MindMapExportFormat::pdf, exportTitle());
     if (!self) co_return;
@@ -346,8 +357,10 @@ base::Task<> RavelMindMapEditor::exportPng() {
   QPointer<RavelMindMapEditor> self(this);
   try {
     const bool dark = kit::styleFor(this).colors.dark;
-    const QByteArray bytes =
-        exportBytes(MindMapExportFormat::png, QString::fromUtf8(currentText()), exportTitle(), document().rootNode, dark);
+    const std::shared_ptr<const MapDrawing> drawing = co_await exportDrawing();
+    if (!self) co_return;
+    const QByteArray bytes = exportBytes(MindMapExportFormat::png, QString::fromUtf8(currentText()), exportTitle(),
+                                         document().rootNode, dark, drawing.get());
     const MindMapExportResult result =
         co_await executeExport(bytes, QPointer<QWidget>(this), MindMapExportFormat::png, exportTitle());
     if (!self) co_return;
