@@ -29,6 +29,7 @@ QColor withAlpha(QColor c, double a) {
 
 QLabel* textLabel(const QString& text, const kit::FontSpec& font, const QColor& color, QWidget* parent) {
   auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
   l->setFont(kit::kitFont(font));
   kit::setTextColor(l, color);
   return l;
@@ -467,6 +468,7 @@ DocPlacePage::DocPlacePage(Kind kind, DocPlaceState& state, QWidget* parent)
   box->setSpacing(8);
   box->addWidget(new GlyphMark(DocGlyph::folder, s.colors.primary, 18, locationBox_));
   locationText_ = new QLabel(locationBox_);
+  locationText_->setTextFormat(Qt::PlainText);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPixelSize(12);
   locationText_->setFont(mono);
@@ -506,6 +508,7 @@ DocPlacePage::DocPlacePage(Kind kind, DocPlaceState& state, QWidget* parent)
     folderFace_ = textLabel(state_.selectedFolder, kit::FontSpec{14}, s.colors.text, face);
     fl->addWidget(folderFace_, 1);
     auto* chevron = new QLabel(face);
+    chevron->setTextFormat(Qt::PlainText);
     chevron->setPixmap(kit::kitIconPixmap(kit::KitIcon::ExpandMore, 18, s.colors.textSecondary, devicePixelRatioF()));
     fl->addWidget(chevron);
     kit::GlassDropdownOptions dropdown;
@@ -566,7 +569,7 @@ void DocPlacePage::refresh() {
   const QString shown = state_.resolvingDirectory && state_.localDirectory.isEmpty() ? QStringLiteral("获取默认文稿目录...")
                                                                                      : state_.localDirectory;
   locationText_->setText(locationText_->fontMetrics().elidedText(shown, Qt::ElideMiddle, std::max(80, locationText_->width())));
-  locationText_->setToolTip(state_.localDirectory);
+  locationText_->setToolTip(kit::plainToolTip(state_.localDirectory));
   if (map) {
     loadingText_->setVisible(state_.loadingFolders);
     folderRow_->setVisible(!state_.loadingFolders);

@@ -11,6 +11,7 @@
 #include "mindmap/core/editor_leave.h"
 #include "mindmap/core/editor_save_session.h"
 #include "mindmap/core/mind_map_document.h"
+#include "mindmap/core/map_file_read.h"
 #include "mindmap/core/mind_map_file.h"
 #include "mindmap/ui/mind_map_canvas.h"
 #include "seams/ui/editor_seams.h"
@@ -288,6 +289,8 @@ class RavelMindMapEditor : public QWidget {
   QAbstractButton* fileButton() const { return fileButton_; }
   MindMapSaveStatus* statusChip() const { return chip_; }
   QLabel* readOnlyChip() const { return readOnlyChip_; }
+  // Shown over the canvas while a picked map file is read in the background.
+  QWidget* readProgress() const { return readProgress_; }
   QLabel* titleLabel() const { return titleLabel_; }
   // Where the last save-as or export wrote (empty when none).
   QString lastWrittenPath() const { return lastWrittenPath_; }
@@ -345,7 +348,11 @@ class RavelMindMapEditor : public QWidget {
   void showFileMenu();
   base::Task<> saveCommand();
   void recordTextStep();
-  QString readPickedFile(const QString& caption, const QString& filter, QString* fileName);
+  // The file the user picks; empty when cancelled.
+  QString pickFilePath(const QString& caption, const QString& filter);
+  // Reads a picked map file on a worker (refused above the size limit) while the page shows
+  // its progress; the text, or why not.
+  base::Task<MapFileRead> readPickedFile(QString path);
   base::Task<bool> confirm(QString title, QString text, QString okLabel);
   std::optional<MindMapLayout> initialLayout() const;
   // Session side (ravel_mind_map_editor_session.cpp).
@@ -391,6 +398,8 @@ class RavelMindMapEditor : public QWidget {
   QLabel* titleLabel_ = nullptr;
   MindMapSaveStatus* chip_ = nullptr;
   QLabel* readOnlyChip_ = nullptr;
+  QWidget* readProgress_ = nullptr;
+  int readsRunning_ = 0;
   QAbstractButton* undoButton_ = nullptr;
   QAbstractButton* redoButton_ = nullptr;
   QAbstractButton* fileButton_ = nullptr;
