@@ -93,12 +93,16 @@ TEST(InstanceSocket, AListenerBoundFirstInASharedPlaceGetsNothing) {
   QLocalServer inRuntime, inTemp;
   ASSERT_TRUE(inRuntime.listen(shared + QStringLiteral("/hengzhice-instance")));
   const QString oldName = QDir::tempPath() + QStringLiteral("/hengzhice-%1").arg(::getuid());
-  if (!QFile::exists(oldName)) ASSERT_TRUE(inTemp.listen(oldName));
+  if (!QFile::exists(oldName)) {
+    ASSERT_TRUE(inTemp.listen(oldName));
+  }
 
   EXPECT_FALSE(AppDelegate::forwardToRunningInstance(instanceSocketPath(QStringLiteral("hengzhice-instance")),
                                                      {QStringLiteral("qeltapp://login-callback?code=secret")}));
   EXPECT_FALSE(inRuntime.waitForNewConnection(100));
-  if (inTemp.isListening()) EXPECT_FALSE(inTemp.waitForNewConnection(100));
+  if (inTemp.isListening()) {
+    EXPECT_FALSE(inTemp.waitForNewConnection(100));
+  }
 }
 
 TEST(InstanceSocket, ALaunchTalksOnlyToAListenerOfItsOwnUser) {

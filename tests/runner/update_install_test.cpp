@@ -147,7 +147,7 @@ TEST_F(InstallFixture, OneApplicationBesideOtherEntriesAtTheTopIsTaken) {
 // A package whose file is replaced after a check passed: what is unpacked is always the
 // bytes that were checked, never the replacement.
 TEST_F(InstallFixture, APackageSwappedAfterItsChecksIsNeverUnpackedUnsigned) {
-  for (const QString step : {QStringLiteral("digest"), QStringLiteral("signature")}) {
+  for (const QString& step : {QStringLiteral("digest"), QStringLiteral("signature")}) {
     SCOPED_TRACE(step.toStdString());
     const QString pkg = goodPackage();
     const QString sha = hz::base::sha256FileHex(pkg);

@@ -115,7 +115,6 @@ MindMapBackupSettings::MindMapBackupSettings(Deps deps, QWidget* parent) : QWidg
   connect(folderRow_, &kit::StyledListItem::tapped, this, &MindMapBackupSettings::openFolder);
   c->addWidget(folderRow_);
   busyBar_ = new QLabel(QStringLiteral("…"), column_);
-  busyBar_->setTextFormat(Qt::PlainText);
   busyBar_->setFixedHeight(4);
   busyBar_->setAutoFillBackground(true);
   QPalette pal = busyBar_->palette();
