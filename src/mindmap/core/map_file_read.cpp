@@ -55,8 +55,11 @@ MapFileRead readMapFile(const QString& path, qint64 maxBytes, const std::functio
 }
 
 base::Task<MapFileRead> readMapFileInBackground(QString path, qint64 maxBytes, std::function<QString(const QByteArray&)> decode) {
-  // One job with one result; the wait wakes on this thread's event loop.
-  co_return co_await base::waitFor(QtConcurrent::run([path, maxBytes, decode] { return readMapFile(path, maxBytes, decode); }));
+  // One job with one result; the wait wakes on this thread's event loop. The job is held in
+  // a local: no temporary lives across the wait.
+  QFuture<MapFileRead> job = QtConcurrent::run([path, maxBytes, decode] { return readMapFile(path, maxBytes, decode); });
+  MapFileRead result = co_await base::waitFor(std::move(job));
+  co_return result;
 }
 
 }  // namespace hz::mindmap
