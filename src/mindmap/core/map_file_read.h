@@ -10,10 +10,11 @@
 
 namespace hz::mindmap {
 
-// The largest map file that is opened. A map of 50,000 topics with notes and styles stays
-// well below it; larger files are refused before they are read, as they would hold the
-// window for minutes and take gigabytes.
-inline constexpr qint64 kMaxMapFileBytes = 32LL * 1024 * 1024;
+// The largest map file that is opened. A .qmind file of 50,000 topics takes about 28 MB
+// (written indented), about 60 MB when every topic carries a note, tags and styles; larger
+// files are refused before they are read, as they would hold the window for minutes and
+// take gigabytes.
+inline constexpr qint64 kMaxMapFileBytes = 64LL * 1024 * 1024;
 
 // The refusal of a file above the limit, for the user.
 QString mapFileTooLargeText(qint64 bytes, qint64 maxBytes = kMaxMapFileBytes);
