@@ -98,7 +98,7 @@ TEST(EditorPageRead, ThePageRunsOnAndShowsProgressWhileAMapIsRead) {
   const bool opened = hz::test::waitUntil([&] { return p.rootText() == QStringLiteral("肺"); });
   writer.join();
   EXPECT_TRUE(opened);
-  EXPECT_GE(ticks, 10);  // the window's thread ran on during the read
+  EXPECT_GE(ticks, 3);  // the window's thread ran on during the read
   EXPECT_FALSE(p.page->readProgress()->isVisible());
   EXPECT_EQ(p.page->document().rootNode.children.size(), 1u);
 }

@@ -569,7 +569,7 @@ void DocPlacePage::refresh() {
   const QString shown = state_.resolvingDirectory && state_.localDirectory.isEmpty() ? QStringLiteral("获取默认文稿目录...")
                                                                                      : state_.localDirectory;
   locationText_->setText(locationText_->fontMetrics().elidedText(shown, Qt::ElideMiddle, std::max(80, locationText_->width())));
-  locationText_->setToolTip(kit::plainToolTip(state_.localDirectory));
+  locationText_->setToolTip(state_.localDirectory);
   if (map) {
     loadingText_->setVisible(state_.loadingFolders);
     folderRow_->setVisible(!state_.loadingFolders);
