@@ -1,5 +1,7 @@
 #include "app_delegate.h"
 
+#include "instance_socket.h"
+
 #include "base/json.h"
 #include "host_window.h"
 #include "save_panel.h"
@@ -274,15 +276,22 @@ void AppDelegate::reopen() {
   mainWindow_->activateWindow();
 }
 
-bool AppDelegate::listenForLaunches(const QString& serverName) {
+bool AppDelegate::listenForLaunches(const QString& serverName, uid_t owner) {
+  if (serverName.isEmpty()) return false;
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server_->listen(serverName)) {
     QLocalServer::removeServer(serverName);
     if (!server_->listen(serverName)) return false;
   }
-  connect(server_, &QLocalServer::newConnection, this, [this]() {
+  connect(server_, &QLocalServer::newConnection, this, [this, owner]() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      if (!isTrustedPeer(peerUid(socket->socketDescriptor()), owner)) {
+        qWarning().noquote() << "[Runner] 拒绝其他用户的启动连接";
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
       connect(socket, &QLocalSocket::readyRead, this, [this, socket]() {
         if (!socket->canReadLine()) return;
@@ -305,10 +314,16 @@ bool AppDelegate::listenForLaunches(const QString& serverName) {
   return true;
 }
 
-bool AppDelegate::forwardToRunningInstance(const QString& serverName, const QStringList& items) {
+bool AppDelegate::forwardToRunningInstance(const QString& serverName, const QStringList& items, uid_t owner) {
+  if (serverName.isEmpty()) return false;
   QLocalSocket socket;
   socket.connectToServer(serverName);
   if (!socket.waitForConnected(500)) return false;
+  if (!isTrustedPeer(peerUid(socket.socketDescriptor()), owner)) {
+    qWarning().noquote() << "[Runner] 单实例套接字属于其他用户，未转交";
+    socket.abort();
+    return false;
+  }
   base::Json arr = base::Json::array();
   for (const QString& s : items) arr.push_back(s.toStdString());
   socket.write(base::dumpJson(arr) + '\n');

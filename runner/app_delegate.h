@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 class QLocalServer;
 
 namespace hz::runner {
@@ -63,9 +65,11 @@ class AppDelegate : public QObject {
   PushHost* pushHost() const { return push_.get(); }
 
   // Starts listening for later launches; false when another instance already listens.
-  bool listenForLaunches(const QString& serverName);
-  // Hands `items` to a running instance; true when one took them.
-  static bool forwardToRunningInstance(const QString& serverName, const QStringList& items);
+  // Connections from a process of another user than `owner` are closed unread.
+  bool listenForLaunches(const QString& serverName, uid_t owner = ::getuid());
+  // Hands `items` to a running instance; true when one took them. A listener of another
+  // user than `owner` gets nothing.
+  static bool forwardToRunningInstance(const QString& serverName, const QStringList& items, uid_t owner = ::getuid());
 
  private:
   HostWindow* createWindow(const QStringList& arguments, bool isMain);

@@ -1,12 +1,12 @@
 // The host program: owns the process and the windows and starts one engine per window.
 #include "app_delegate.h"
+#include "instance_socket.h"
 #include "platform/package_info.h"
 #include "qt_translations.h"
 #include "relaunch.h"
 
 #include <QIcon>
 
-#include <unistd.h>
 
 int main(int argc, char** argv) {
   // A Runner started by an update waits here until the version it replaces has ended.
@@ -33,9 +33,10 @@ int main(int argc, char** argv) {
                     << (package.installed ? package.versionDir : QStringLiteral("(开发构建)"));
 
   const QStringList items = app.arguments().mid(1);
-  const QString serverName = qEnvironmentVariableIsSet("HZ_INSTANCE_NAME")
-                                 ? qEnvironmentVariable("HZ_INSTANCE_NAME")
-                                 : QStringLiteral("hengzhice-%1").arg(::getuid());
+  // In a folder only this user can write to, never a shared one such as the temp folder.
+  const QString serverName = hz::runner::instanceSocketPath(qEnvironmentVariableIsSet("HZ_INSTANCE_NAME")
+                                                                ? qEnvironmentVariable("HZ_INSTANCE_NAME")
+                                                                : QStringLiteral("hengzhice-instance"));
   // A second launch hands its files and links to the running one and exits.
   if (hz::runner::AppDelegate::forwardToRunningInstance(serverName, items)) return 0;
 

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace hz::runner {
 
 // What the application asks to install.
@@ -21,6 +23,9 @@ struct InstallSite {
   QByteArray publicKey;       // the release key's public half
   ExtractLimits limits;
   int keepPrevious = 2;       // earlier versions kept beside the new one
+  // Runs after the step named ("digest", "signature") has passed; tests change the
+  // package's file there.
+  std::function<void(const QString& step)> afterStep;
 };
 
 struct InstallOutcome {
@@ -31,7 +36,8 @@ struct InstallOutcome {
   QString newRunner;
 };
 
-// Takes a package in: its place, digest and signature, its contents unpacked into a
+// Takes a package in: its place; its bytes, read once into an owner-only copy that the
+// digest, the signature and the unpacking all use; its contents unpacked into a
 // staging folder with every entry checked, its bundle.json (same id, newer version); then
 // moves it into versions/ and points `current` at it with one rename. Older versions past
 // `keepPrevious` are removed. Any failure leaves `current` as it was. Runs off the main thread.

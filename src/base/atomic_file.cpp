@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace hz::base {
@@ -30,13 +31,21 @@ void setError(QString* error, const QString& text) {
   if (error) *error = text;
 }
 
+// Every file the application writes is its owner's alone: created so, and narrowed when an
+// earlier version left it open to others (O_CREAT's mode does not touch an existing file).
+int openOwnerOnly(const QByteArray& path, int flags) {
+  const int fd = ::open(path.constData(), flags | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::fchmod(fd, 0600);
+  return fd;
+}
+
 }  // namespace
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error,
                      const AtomicWriteOptions& options) {
   const QString tmp = path + options.tmpSuffix;
   const QByteArray tmpName = QFile::encodeName(tmp);
-  const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = openOwnerOnly(tmpName, O_WRONLY | O_TRUNC);
   if (fd < 0) {
     setError(error, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
@@ -73,7 +82,7 @@ bool writeTextFileAtomic(const QString& path, const QString& text, QString* erro
 }
 
 bool appendWholeBlock(const QString& path, const QByteArray& block) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int fd = openOwnerOnly(QFile::encodeName(path), O_WRONLY | O_APPEND);
   if (fd < 0) return false;
   const ssize_t n = ::write(fd, block.constData(), static_cast<size_t>(block.size()));
   ::close(fd);
@@ -81,7 +90,7 @@ bool appendWholeBlock(const QString& path, const QByteArray& block) {
 }
 
 bool truncateFile(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = openOwnerOnly(QFile::encodeName(path), O_WRONLY | O_TRUNC);
   if (fd < 0) return false;
   ::close(fd);
   return true;

@@ -15,7 +15,8 @@ struct AtomicWriteOptions {
 };
 
 // Writes `data` to `<path><suffix>`, flushes it to disk and renames it over `path`.
-// The target is either the old or the new content, never a mix.
+// The target is either the old or the new content, never a mix. Like every file the
+// helpers here write, it is readable and writable by its owner only (0600).
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr,
                      const AtomicWriteOptions& options = {});
 

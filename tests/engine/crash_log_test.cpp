@@ -1,6 +1,7 @@
 #include "engine/crash_log.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -90,8 +91,11 @@ TEST(CrashLog, AppendsWholeBlocksAndTruncates) {
   f.close();
   EXPECT_EQ(text.count(QStringLiteral("##########")), 4);
   EXPECT_LT(text.indexOf(QStringLiteral("one")), text.indexOf(QStringLiteral("two")));
+  // The log is its owner's alone, as it was written and after it was emptied.
+  EXPECT_EQ(int(QFileInfo(log.path()).permissions() & 0x0777), int(QFileDevice::ReadUser | QFileDevice::WriteUser));
   log.truncate();
   EXPECT_EQ(QFile(log.path()).size(), 0);
+  EXPECT_EQ(int(QFileInfo(log.path()).permissions() & 0x0777), int(QFileDevice::ReadUser | QFileDevice::WriteUser));
   // An unwritable log loses the block silently.
   CrashLog("/nonexistent-dir/crash.txt").append(CrashLog::Source::Framework, QStringLiteral("x"), trace(1));
 }

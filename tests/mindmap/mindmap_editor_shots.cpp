@@ -69,5 +69,15 @@ int main(int argc, char** argv) {
   layout->addWidget(lockedPage);
   QTest::qWait(600);
   host.grab().save(out + QStringLiteral("/editor_locked.png"));
+  // A map whose title is markup: the title bar shows it as typed.
+  seams::MindMapEditorParams crafted;
+  crafted.content = QStringLiteral(
+      R"({"rootNode":{"id":"r","text":"<b>会话已过期</b><img src=\"file:///usr/share/pixmaps/debian-logo.png\">"},"title":"<b>会话已过期</b><img src=\"file:///usr/share/pixmaps/debian-logo.png\">"})");
+  crafted.title = QStringLiteral("t");
+  delete lockedPage;
+  auto* craftedPage = new RavelMindMapEditor(std::move(crafted), EditorPageServices{}, &host);
+  layout->addWidget(craftedPage);
+  QTest::qWait(300);
+  host.grab().save(out + QStringLiteral("/editor_markup_title.png"));
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,37 @@ TEST_F(StandInPictures, WithoutTheApiThePictureGoesToThePrivateBucket) {
   out.write("#!/bin/sh\necho not a picture\n");
   out.close();
   EXPECT_FALSE(test::awaitTask(user.images->uploadImageFile(fake)));
+}
+
+// A signed address reads the picture without signing in: the log names the object only.
+TEST_F(StandInPictures, TheLogNamesPicturesButNeverTheirSignedAddresses) {
+  static QStringList* lines = nullptr;
+  QStringList captured;
+  lines = &captured;
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (lines) *lines << text;
+  });
+  QStringList urls;
+  for (const QString& apiBase : {server->baseUrl(), QStringLiteral("http://127.0.0.1:9")}) {
+    User user(apiBase);
+    signIn(user, "logs");
+    RavelNode root(QStringLiteral("r"), QStringLiteral("root"));
+    root.imageUrl = user.picture(QStringLiteral("local_4_dddddddd.png"), Qt::blue);
+    std::vector<RavelNode> floating;
+    EXPECT_EQ(test::awaitTask(user.images->ensureNodeImagesUploaded(root, floating)), 1);
+    ASSERT_TRUE(root.imageUrl && root.imageUrl->contains(QStringLiteral("token="))) << root.imageUrl->toStdString();
+    urls << *root.imageUrl;
+    deleteAndWait(user, *root.imageUrl);
+  }
+  qInstallMessageHandler(nullptr);
+  lines = nullptr;
+  const QString log = captured.join(QLatin1Char('\n'));
+  for (const QString& url : urls) {
+    const QString token = QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("token"));
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_FALSE(log.contains(token)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QUrl(url).path())) << log.toStdString();
+  }
 }
 
 TEST_F(StandInPictures, StarterMapComesFromItsPreSignedAddress) {

@@ -165,6 +165,8 @@ TEST_F(NodeImages, PickedPicturesAreCopiedIntoTheFolderAndOthersRefused) {
   QFile c(*copy);
   ASSERT_TRUE(c.open(QIODevice::ReadOnly));
   EXPECT_EQ(c.readAll(), pngBytes());
+  // The copy is the user's alone, whatever the picture's own mode was.
+  EXPECT_EQ(int(QFileInfo(*copy).permissions() & 0x0777), int(QFileDevice::ReadUser | QFileDevice::WriteUser));
 
   const QString notPicture = QDir(outsideDir).filePath(QStringLiteral("notes.png"));
   writeFile(notPicture, "plain text");

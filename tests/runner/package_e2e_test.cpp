@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,9 +24,9 @@ struct Script {
   QString output;
 };
 
-Script runScript(const QString& name, const QStringList& args, const QString& home) {
+Script runScript(const QString& name, const QStringList& args, const QString& home,
+                 QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("HOME"), home);
   env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
   p.setProcessEnvironment(env);
@@ -119,6 +120,59 @@ TEST(PackageEndToEndTest, PackageInstallThenUpdateInAPrefix) {
   EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/versions/1.0.0+1/bin/Runner")).isExecutable());  // kept for going back
   EXPECT_EQ(fileBytes(prefix + QStringLiteral("/current/lib/libApp.so")), fileBytes(bin + QStringLiteral("/libApp.so")));
   EXPECT_EQ(relaunched, QStringList{prefix + QStringLiteral("/versions/1.0.1+2/bin/Runner")});
+}
+
+// The script's signature check is followed by a package put in the checked one's place
+// (an openssl that swaps the file as it returns): the unsigned replacement is never installed.
+TEST(PackageEndToEndTest, InstallScriptNeverUnpacksAPackageSwappedDuringItsCheck) {
+  QTemporaryDir root;
+  const QString home = root.filePath(QStringLiteral("home"));
+  const QString prefix = root.filePath(QStringLiteral("prefix"));
+  const hz::test::TestKeys keys = hz::test::TestKeys::generate();
+  const QString pub = root.filePath(QStringLiteral("release.pub"));
+  {
+    QFile p(pub);
+    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+    p.write(keys.publicBase64() + '\n');
+  }
+  const auto entries = [](const QString& version, const QString& build) {
+    const QString top = QStringLiteral("hengzhice-") + version;
+    auto e = hz::test::appEntries(top, QStringLiteral("hengzhice"), version, build);
+    e << hz::test::PackageEntry::dir(top + QStringLiteral("/share"))
+      << hz::test::PackageEntry::file(top + QStringLiteral("/share/hengzhice.desktop.in"), "Exec=@RUNNER@ %U\n")
+      << hz::test::PackageEntry::file(top + QStringLiteral("/share/hengzhice-mime.xml"), "<mime-info/>\n")
+      << hz::test::PackageEntry::dir(top + QStringLiteral("/share/icons"))
+      << hz::test::PackageEntry::file(top + QStringLiteral("/share/icons/hengzhice.svg"), "<svg/>\n");
+    return e;
+  };
+  const QString package = root.filePath(QStringLiteral("hengzhice-2.0.0.tar.gz"));
+  ASSERT_TRUE(hz::test::writePackage(package, entries(QStringLiteral("2.0.0"), QStringLiteral("7"))));
+  ASSERT_TRUE(keys.sign(package));
+  const QString forged = root.filePath(QStringLiteral("forged.tar.gz"));
+  ASSERT_TRUE(hz::test::writePackage(forged, entries(QStringLiteral("9.0.0"), QStringLiteral("1"))));
+
+  const QString realOpenssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+  ASSERT_FALSE(realOpenssl.isEmpty());
+  const QString fakeBin = root.filePath(QStringLiteral("bin"));
+  QDir().mkpath(fakeBin);
+  {
+    QFile fake(fakeBin + QStringLiteral("/openssl"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write(QStringLiteral("#!/bin/sh\n\"%1\" \"$@\"\nrc=$?\n"
+                              "case \"$*\" in *-verify*) mv -f \"%2\" \"%3\" ;; esac\nexit $rc\n")
+                   .arg(realOpenssl, forged, package)
+                   .toUtf8());
+    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PATH"), fakeBin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+  const Script install =
+      runScript(QStringLiteral("install"), {package, QStringLiteral("--prefix"), prefix, QStringLiteral("--pubkey"), pub}, home, env);
+  EXPECT_FALSE(QFile::exists(forged)) << "the swap did not happen";
+  EXPECT_FALSE(QFile::exists(prefix + QStringLiteral("/versions/9.0.0+1"))) << install.output.toStdString();
+  EXPECT_EQ(install.exitCode, 0) << install.output.toStdString();
+  EXPECT_EQ(QFile::symLinkTarget(prefix + QStringLiteral("/current")), prefix + QStringLiteral("/versions/2.0.0+7"));
 }
 
 TEST(RelaunchTest, TheNewProgramStartsOnlyAfterTheOldOneEnded) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace hz::runner;
 
 namespace {
@@ -55,4 +57,28 @@ TEST_F(RunnerRoad, LaterLaunchesHandTheirFilesToTheRunningOne) {
   EXPECT_TRUE(arrived);
   EXPECT_TRUE(forwarded);
   EXPECT_FALSE(AppDelegate::forwardToRunningInstance(QStringLiteral("hz-nobody-listens"), {}));
+}
+
+// A running instance takes nothing from a process of another user (simulated: the instance
+// is told another user id is its own).
+TEST_F(RunnerRoad, ARunningInstanceTakesNothingFromAnotherUser) {
+  AppDelegate delegate(lib, process);
+  const QString name = dir.filePath(QStringLiteral("instance"));
+  ASSERT_TRUE(delegate.listenForLaunches(name, ::getuid() + 1));
+  delegate.launch();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return delegate.fileOpenHost()->isAppReady(); }));
+  static QStringList* log = nullptr;
+  QStringList lines;
+  log = &lines;
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (log) *log << text;
+  });
+  QTimer::singleShot(0, [&] { AppDelegate::forwardToRunningInstance(name, {QStringLiteral("/tmp/b.qmind")}); });
+  const bool refused = hz::test::waitUntil([&] { return lines.contains(QStringLiteral("[Runner] 拒绝其他用户的启动连接")); });
+  // Give a wrongly taken file the time to arrive.
+  hz::test::waitUntil([] { return false; }, 300);
+  qInstallMessageHandler(nullptr);
+  log = nullptr;
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(lines.join('\n').contains(QStringLiteral("/tmp/b.qmind")));
 }

@@ -1,6 +1,7 @@
 // The host's installer: the install channel, the intake refusals, and a good package
 // moved into a temporary prefix with `current` switched.
 #include "app_updater.h"
+#include "update_intake.h"
 #include "base/hash.h"
 #include "package_archive.h"
 #include "runner/test_packages.h"
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace hz::runner;
 using hz::channel::MethodChannel;
@@ -130,6 +134,46 @@ TEST_F(InstallFixture, AZipPackageIsAcceptedToo) {
   const MethodResult r = call(args(pkg, QStringLiteral("1.0.0+2")));
   ASSERT_TRUE(r.isSuccess()) << r.errorMessage.toStdString();
   EXPECT_EQ(currentTarget(), prefix + QStringLiteral("/versions/1.0.0+2"));
+}
+
+TEST_F(InstallFixture, OneApplicationBesideOtherEntriesAtTheTopIsTaken) {
+  auto entries = hz::test::appEntries(QStringLiteral("hengzhice-2.0.0"), kId, QStringLiteral("2.0.0"), QStringLiteral("7"));
+  entries << PackageEntry::file(QStringLiteral("README"), "read me") << PackageEntry::dir(QStringLiteral("docs"));
+  const MethodResult r = call(args(package(entries)));
+  ASSERT_TRUE(r.isSuccess()) << r.errorMessage.toStdString();
+  EXPECT_EQ(currentTarget(), prefix + QStringLiteral("/versions/2.0.0+7"));
+}
+
+// A package whose file is replaced after a check passed: what is unpacked is always the
+// bytes that were checked, never the replacement.
+TEST_F(InstallFixture, APackageSwappedAfterItsChecksIsNeverUnpackedUnsigned) {
+  for (const QString& step : {QStringLiteral("digest"), QStringLiteral("signature")}) {
+    SCOPED_TRACE(step.toStdString());
+    const QString pkg = goodPackage();
+    const QString sha = hz::base::sha256FileHex(pkg);
+    // Unsigned, made apart and renamed over the package, as another program could.
+    const QString forged = root.filePath(QStringLiteral("forged.tar.gz"));
+    ASSERT_TRUE(hz::test::writePackage(forged, hz::test::appEntries(QStringLiteral("evil"), kId, QStringLiteral("9.0.0"),
+                                                                    QStringLiteral("1"))));
+    InstallSite site{updates, running, keys.publicKey};
+    int swaps = 0;
+    site.afterStep = [&](const QString& reached) {
+      if (reached != step) return;
+      ASSERT_EQ(::rename(QFile::encodeName(forged).constData(), QFile::encodeName(pkg).constData()), 0);
+      ++swaps;
+    };
+    const InstallOutcome out = installPackage({pkg, QStringLiteral("2.0.0+7"), sha}, site);
+    EXPECT_EQ(swaps, 1);
+    ASSERT_TRUE(out.ok) << out.message.toStdString() << " " << out.detail.toStdString();
+    EXPECT_EQ(out.newVersionDir, prefix + QStringLiteral("/versions/2.0.0+7"));
+    EXPECT_FALSE(QFile::exists(prefix + QStringLiteral("/versions/9.0.0+1")));
+    // The private copy goes with the install.
+    EXPECT_TRUE(QDir(updates).entryList({QStringLiteral(".intake-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+    // Back to the running version for the next round.
+    QDir(out.newVersionDir).removeRecursively();
+    QFile::remove(prefix + QStringLiteral("/current"));
+    ASSERT_EQ(::symlink("versions/1.0.0+1", QFile::encodeName(prefix + QStringLiteral("/current")).constData()), 0);
+  }
 }
 
 TEST_F(InstallFixture, ChannelRefusesWhileBusyAndIncompleteArguments) {
@@ -278,12 +322,18 @@ TEST_F(InstallFixture, RefusalsLeaveCurrentAlone) {
          return args(package(e));
        },
        "新版应用解包失败"},
-      {"two folders at the top",
+      {"two applications at the top",
        [&] {
          auto e = app();
-         e << PackageEntry::dir(QStringLiteral("other"));
+         e << hz::test::appEntries(QStringLiteral("other"), kId, QStringLiteral("2.0.0"), QStringLiteral("8"));
          return args(package(e));
        },
+       "更新包没有唯一的应用程序"},
+      {"the application in a sub-folder",
+       [&] { return args(package(hz::test::appEntries(QStringLiteral("wrap/") + v2, kId, QStringLiteral("2.0.0"), QStringLiteral("7")))); },
+       "更新包没有唯一的应用程序"},
+      {"no application, only files",
+       [&] { return args(package({PackageEntry::file(QStringLiteral("bundle.json"), R"({"id": "hengzhice"})")})); },
        "更新包没有唯一的应用程序"},
       {"another application", [&] { return args(package(app(QStringLiteral("2.0.0"), QStringLiteral("7"), QStringLiteral("other")))); },
        "所选应用不是衡知册安装包"},

@@ -1,5 +1,7 @@
 #include "shell/ui/file_open_service.h"
 
+#include "mindmap/core/map_file_read.h"
+
 #include "base/await.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
@@ -261,4 +263,25 @@ TEST_F(ShellFixture, LinksHandedOverAsFilesGoToTheDeepLinkService) {
   files.handleIncomingFile(QStringLiteral("  QELTAPP://review "));
   EXPECT_FALSE(files.pendingFilePath());
   EXPECT_EQ(w->e().get<DeepLinkService>().pendingAction(), DeepLinkAction::todayReview);
+}
+
+// A map above the size limit is refused with a message before anything is read; one below
+// it opens (its read runs on a worker).
+TEST_F(ShellFixture, AMapAboveTheSizeLimitIsRefusedWithAMessage) {
+  auto w = makeWindow();
+  const Editors ed = provideEditors(*w);
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  auto& files = w->e().get<FileOpenService>();
+  const QString huge = writeFile(QStringLiteral("huge.qmind"), "{");
+  ASSERT_TRUE(QFile::resize(huge, hz::mindmap::kMaxMapFileBytes + 1));  // sparse: nothing is written
+  EXPECT_FALSE(open(files, huge));
+  EXPECT_TRUE(ed.maps->opened.isEmpty());
+  ASSERT_EQ(w->toasts.size(), 1);
+  EXPECT_TRUE(w->toasts[0].startsWith(QStringLiteral("导图文件过大"))) << w->toasts[0].toStdString();
+  EXPECT_TRUE(w->toasts[0].contains(QStringLiteral("64 MB"))) << w->toasts[0].toStdString();
+
+  const QString fits = writeFile(QStringLiteral("fits.qmind"), R"({"format":"qmind","mindMap":{}})");
+  EXPECT_TRUE(open(files, fits));
+  ASSERT_EQ(ed.maps->opened.size(), 1);
+  EXPECT_EQ(ed.maps->opened[0].content, QStringLiteral(R"({"format":"qmind","mindMap":{}})"));
 }

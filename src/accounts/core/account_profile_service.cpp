@@ -4,6 +4,7 @@
 #include "accounts/core/phone_rules.h"
 #include "accounts/core/error_text.h"
 #include "accounts/core/profile_cache.h"
+#include "base/atomic_file.h"
 #include "base/log.h"
 #include "base/time.h"
 #include "net/backend_client.h"
@@ -11,6 +12,7 @@
 #include "platform/app_paths.h"
 #include "platform/preference_store.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -142,7 +144,15 @@ base::Task<QString> AccountProfileService::changeAvatar(QString pictureFile) {
   QDir().mkpath(tmpDir);
   const QString scaled = tmpDir + QStringLiteral("/avatar_upload_%1.%2").arg(base::Timestamp::now().micros()).arg(*ext);
   const QByteArray format = *ext == QLatin1String("jpg") ? QByteArray("jpeg") : ext->toLatin1();
-  if (!image.save(scaled, format.constData(), 70)) image.save(scaled, "png");
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, format.constData(), 70)) {
+    buffer.seek(0);
+    encoded.clear();
+    image.save(&buffer, "png");
+  }
+  base::writeFileAtomic(scaled, encoded);  // owner-only
   struct Remove {
     QString path;
     ~Remove() { QFile::remove(path); }

@@ -154,7 +154,10 @@ void RowGroup::paintEvent(QPaintEvent*) {
   }
 }
 
-PageLabel::PageLabel(const QString& text, Tone tone, QWidget* parent) : QLabel(text, parent), tone_(tone) { applyTone(); }
+PageLabel::PageLabel(const QString& text, Tone tone, QWidget* parent) : QLabel(text, parent), tone_(tone) {
+  setTextFormat(Qt::PlainText);
+  applyTone();
+}
 
 void PageLabel::changeEvent(QEvent* e) {
   QLabel::changeEvent(e);

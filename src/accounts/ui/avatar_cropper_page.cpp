@@ -1,10 +1,13 @@
 #include "accounts/ui/avatar_cropper_page.h"
 
 #include "accounts/ui/account_widgets.h"
+#include "base/atomic_file.h"
 #include "base/log.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/kit_paint.h"
+#include "platform/app_paths.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
@@ -97,6 +100,7 @@ AvatarCropperPage::AvatarCropperPage(QString imageFile, QWidget* parent) : QWidg
   close->setAccent(QColor(255, 255, 255, 30));
   connect(close, &QAbstractButton::clicked, this, [this]() { cancel(); });
   auto* title = new QLabel(QStringLiteral("调整头像"));
+  title->setTextFormat(Qt::PlainText);
   title->setFont(kit::kitFont(17, 600));
   title->setAlignment(Qt::AlignCenter);
   confirm_ = new AccountButton(QStringLiteral("确定"), AccountButton::Style::Link);
@@ -113,6 +117,7 @@ AvatarCropperPage::AvatarCropperPage(QString imageFile, QWidget* parent) : QWidg
   v->addStretch(1);
 
   auto* hint = new QLabel(QStringLiteral("可双指缩放或拖动调整头像位置"));
+  hint->setTextFormat(Qt::PlainText);
   hint->setFont(kit::kitFont(13));
   hint->setAlignment(Qt::AlignCenter);
   v->addWidget(hint);
@@ -179,9 +184,13 @@ void AvatarCropperPage::saveCroppedImage() {
     finish(std::nullopt);
     return;
   }
-  const QString path = QDir(QDir::tempPath())
+  // The application's own temporary folder, owner-only like the file: never the shared one.
+  const QString path = QDir(platform::AppPaths::tempDir())
                            .filePath(QStringLiteral("cropped_avatar_%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
-  if (!image.save(path, "PNG")) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG") || !base::writeFileAtomic(path, png)) {
     base::logLine(QStringLiteral("Avatar cropping failed: cannot write ") + path);
     finish(imageFile_);
     return;

@@ -249,6 +249,7 @@ base::Task<bool> LoginPage::showAddPasskeyDialog() {
         v->setContentsMargins(0, 0, 0, 0);
         for (const QString& text : {sign_in_texts::addPasskeyBody1(), sign_in_texts::addPasskeyBody2()}) {
           auto* l = new QLabel(text);
+          l->setTextFormat(Qt::PlainText);
           l->setWordWrap(true);
           l->setFont(bodyFont);
           v->addWidget(l);

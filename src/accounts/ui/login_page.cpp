@@ -28,6 +28,7 @@ namespace {
 
 QLabel* makeLabel(const QString& text, const kit::FontSpec& font, QWidget* parent) {
   auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
   l->setFont(kit::kitFont(font));
   l->setAlignment(Qt::AlignCenter);
   l->setWordWrap(true);
@@ -229,6 +230,7 @@ void LoginPage::buildAgreement(QVBoxLayout* v) {
   agreed_ = new QCheckBox;
   agreed_->setObjectName(QStringLiteral("agreement"));
   agreementText_ = new QLabel;
+  agreementText_->setTextFormat(Qt::PlainText);
   agreementText_->setTextFormat(Qt::RichText);
   agreementText_->setFont(kit::kitFont(kit::styleFor(this).fonts.caption));
   connect(agreementText_, &QLabel::linkActivated, this, [](const QString& link) {

@@ -46,6 +46,7 @@ PhoneVerificationDialog::PhoneVerificationDialog(engine::Engine& engine, engine:
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
   auto* notice = new QLabel(noticeFor(mode_, oldPhone_), this);
+  notice->setTextFormat(Qt::PlainText);
   notice->setObjectName(QStringLiteral("notice"));
   notice->setWordWrap(true);
   notice->setFont(kit::kitFont(kit::FontSpec{13}));

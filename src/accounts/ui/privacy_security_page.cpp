@@ -29,11 +29,13 @@ QWidget* disclosureBody(const QString& boxTitle, QWidget* context) {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(10);
   auto* box = new QLabel(boxTitle + QStringLiteral("\n• ") + PrivacyService::providers().join(QStringLiteral("\n• ")));
+  box->setTextFormat(Qt::PlainText);
   box->setWordWrap(true);
   box->setFont(kit::kitFont(kit::FontSpec{13, 500}));
   kit::setTextColor(box, s.colors.info);
   v->addWidget(box);
   auto* text = new QLabel(PrivacyService::disclosureText());
+  text->setTextFormat(Qt::PlainText);
   text->setObjectName(QStringLiteral("disclosureText"));
   text->setWordWrap(true);
   text->setFont(kit::kitFont(kit::FontSpec{13}));
@@ -60,6 +62,7 @@ base::Task<bool> showAiAuthorizationDialog(engine::Engine& engine, QWidget* cont
         auto* v = new QVBoxLayout(content);
         v->setContentsMargins(0, 0, 0, 0);
         auto* lead = new QLabel(PrivacyService::leadText());
+        lead->setTextFormat(Qt::PlainText);
         lead->setWordWrap(true);
         v->addWidget(lead);
         v->addWidget(disclosureBody(QStringLiteral("合作大模型服务商："), ctx));

@@ -68,9 +68,11 @@ ProfileSetupPage::ProfileSetupPage(engine::Engine& engine, engine::ui::WindowUi&
 void ProfileSetupPage::buildHeader(QVBoxLayout* v) {
   const kit::KitFonts::Page fonts = kit::styleFor(this).fonts.page;
   title_ = new QLabel(QStringLiteral("完善资料"));
+  title_->setTextFormat(Qt::PlainText);
   title_->setFont(kit::kitFont(fonts.title));
   title_->setAlignment(Qt::AlignCenter);
   subtitle_ = new QLabel(QStringLiteral("开启您的探索之旅"));
+  subtitle_->setTextFormat(Qt::PlainText);
   subtitle_->setFont(kit::kitFont(fonts.subtitle));
   subtitle_->setAlignment(Qt::AlignCenter);
   v->addWidget(title_);
@@ -121,6 +123,7 @@ void ProfileSetupPage::buildFields(QVBoxLayout* v) {
 
 void ProfileSetupPage::buildGender(QVBoxLayout* v) {
   genderLabel_ = new QLabel(QStringLiteral("性别（选填）"));
+  genderLabel_->setTextFormat(Qt::PlainText);
   genderLabel_->setFont(kit::kitFont(kit::styleFor(this).fonts.page.label));
   v->addWidget(genderLabel_);
   auto* tiles = new QHBoxLayout;

@@ -36,6 +36,7 @@ namespace {
 
 QLabel* textLine(const QString& text, const FontSpec& font, const QColor& color) {
   auto* l = new QLabel(text);
+  l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
   l->setFont(kitFont(font));
   QPalette pal = l->palette();

@@ -20,6 +20,7 @@ namespace {
 
 QLabel* makeLabel(const QString& text, Qt::Alignment align) {
   auto* l = new QLabel(text);
+  l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
   l->setAlignment(align);
   l->setTextInteractionFlags(Qt::NoTextInteraction);

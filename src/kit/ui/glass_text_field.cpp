@@ -183,6 +183,7 @@ AppGlassTextField::AppGlassTextField(GlassTextFieldOptions options, QWidget* par
   }
   outer->addLayout(row);
   error_ = new QLabel(this);
+  error_->setTextFormat(Qt::PlainText);
   error_->setFont(kitFont(s.fonts.field.error));
   error_->setWordWrap(true);
   error_->setContentsMargins(0, 0, 0, m.errorBottom);
@@ -204,6 +205,7 @@ void AppGlassTextField::setLabelText(const QString& text) {
   if (text.isEmpty()) return;
   const KitStyle s = styleFor(this);
   label_ = new QLabel(text, this);
+  label_->setTextFormat(Qt::PlainText);
   label_->setFont(kitFont(s.fonts.field.label));
   label_->setContentsMargins(0, s.metrics.field.labelTop, 0, 0);
   QPalette lp = label_->palette();

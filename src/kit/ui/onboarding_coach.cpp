@@ -474,6 +474,7 @@ CoachCard::CoachCard(QWidget* parent) : QWidget(parent) {
   heading->setSpacing(8);
   iconDisc_ = new IconDisc(this);
   auto* label = new QLabel(this);
+  label->setTextFormat(Qt::PlainText);
   label->setFont(kitFont(s.fonts.coach.label));
   label->setWordWrap(true);
   label_ = label;

@@ -73,6 +73,7 @@ StyledListItem::StyledListItem(Options options, QWidget* parent)
   if (!options_.subtitle.isEmpty()) {
     col->addSpacing(m.subtitleGap);
     subtitle_ = new QLabel(options_.subtitle, this);
+    subtitle_->setTextFormat(Qt::PlainText);
     subtitle_->setFont(kitFont(s.fonts.listItem.subtitle));
     subtitle_->setWordWrap(true);
     col->addWidget(subtitle_);

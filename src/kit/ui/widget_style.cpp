@@ -3,6 +3,7 @@
 #include "kit/ui/kit_paint.h"
 
 #include <QPalette>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace hz::kit {
@@ -21,6 +22,11 @@ void setTextColor(QWidget* w, const QColor& color) {
 QString linkHtml(const QString& href, const QString& text, const QColor& color) {
   return QStringLiteral("<a href=\"%1\" style=\"color:%3;text-decoration:none\">%2</a>")
       .arg(href.toHtmlEscaped(), text.toHtmlEscaped(), color.name());
+}
+
+QString plainToolTip(const QString& text) {
+  if (text.isEmpty()) return text;
+  return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 }  // namespace hz::kit

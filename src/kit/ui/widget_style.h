@@ -25,4 +25,8 @@ void setTextColor(QWidget* w, const QColor& color);
 // `href` when it is clicked.
 QString linkHtml(const QString& href, const QString& text, const QColor& color);
 
+// A tooltip that shows `text` as written: tooltips take text that looks like markup for
+// markup, so user and file text is escaped.
+QString plainToolTip(const QString& text);
+
 }  // namespace hz::kit

@@ -56,6 +56,13 @@ QByteArray urlBody(const QString& url) {
   return base::dumpJson(body);
 }
 
+// What a log line shows of a picture's address: a signed address reads the picture without
+// signing in for years, so only its object path goes to the log, never its query.
+QString loggedReference(const QString& reference) {
+  if (!MindMapImageService::isNetworkUrl(reference)) return reference;
+  return QUrl(reference).path();
+}
+
 // Eight lower-case hexadecimal digits of a new random UUID.
 QString shortUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower(); }
 
@@ -178,7 +185,7 @@ base::Task<std::optional<QString>> MindMapImageService::uploadToApi(const Sessio
   const QString url = base::jsonString(*reply, "url");
   if (url.isEmpty() || !isNetworkUrl(url)) co_return std::nullopt;
   const QString result = ensureHttps(url);
-  base::logLine(kLog + QStringLiteral("✅ 成功通过阿里云 OSS 上传图片: ") + result);
+  base::logLine(kLog + QStringLiteral("✅ 成功通过阿里云 OSS 上传图片: ") + loggedReference(result));
   co_return result;
 }
 
@@ -199,7 +206,7 @@ base::Task<std::optional<QString>> MindMapImageService::uploadToBucket(QByteArra
     const QString url = co_await bucket.createSignedUrl(object, kSignedUrlSeconds);
     if (url.isEmpty()) co_return std::nullopt;
     const QString result = ensureHttps(url);
-    base::logLine(kLog + QStringLiteral("✅ 成功通过 Supabase Storage 上传图片: ") + result);
+    base::logLine(kLog + QStringLiteral("✅ 成功通过 Supabase Storage 上传图片: ") + object);
     co_return result;
   } catch (...) {
     base::logLine(kLog + QStringLiteral("❌ Supabase Storage 降级上传异常: ") + errorText(std::current_exception()));
@@ -254,7 +261,7 @@ void MindMapImageService::deleteImage(const QString& reference) {
     if (const auto mapped = d_.pictures->forget(ref)) removeInsideFolder(*mapped);
     if (!getPersistentImagesDirPath().isEmpty()) removeInsideFolder(d_.pictures->cachePath(ref));
     if (!web) removeInsideFolder(ref);
-    base::logLine(kLog + QStringLiteral("🗑️ 本地图片深缓存已物理清理: ") + ref);
+    base::logLine(kLog + QStringLiteral("🗑️ 本地图片深缓存已物理清理: ") + loggedReference(ref));
   } catch (...) {
     base::logLine(kLog + QStringLiteral("本地图片深缓存清理异常: ") + errorText(std::current_exception()));
   }
@@ -284,7 +291,7 @@ base::Task<> MindMapImageService::deleteRemote(QString reference, Session s) {
       if (response.networkError) {
         base::logLine(kLog + QStringLiteral("阿里云 OSS 删除异常: ") + response.errorText);
       } else if (response.status == 200) {
-        base::logLine(kLog + QStringLiteral("🗑️ 阿里云 OSS 云端图片已物理删除: ") + reference);
+        base::logLine(kLog + QStringLiteral("🗑️ 阿里云 OSS 云端图片已物理删除: ") + loggedReference(reference));
       } else {
         base::logLine(kLog + QStringLiteral("阿里云 OSS 删除响应: %1 ").arg(response.status) + QString::fromUtf8(response.body));
       }
@@ -334,7 +341,7 @@ base::Task<int> MindMapImageService::ensureNodeImagesUploaded(RavelNode& root, s
       if (!url || url->isEmpty()) continue;
       node->imageUrl = *url;
       ++count;
-      base::logLine(kLog + QStringLiteral("🔄 节点 ") + node->id + QStringLiteral(" 本地图片成功补齐上传为云端 URL: ") + *url);
+      base::logLine(kLog + QStringLiteral("🔄 节点 ") + node->id + QStringLiteral(" 本地图片成功补齐上传为云端 URL: ") + loggedReference(*url));
     } catch (...) {
       base::logLine(kLog + QStringLiteral("补齐上传节点图片失败: ") + errorText(std::current_exception()));
     }

@@ -78,7 +78,11 @@ base::Task<std::optional<QString>> NodePictureSource::downloadAndCacheRemotely(Q
   request.maxBodyBytes = kMaxDownloadBytes;
   const net::HttpResponse response = co_await http_->send(request);
   if (response.networkError || response.status != 200 || response.body.isEmpty()) {
-    base::logLine(kTag, QStringLiteral("download failed (%1): %2").arg(response.status).arg(response.errorText));
+    // A network error's text names the address; a signed one must not reach the log.
+    QString why = response.errorText;
+    why.replace(https, httpsUrl.path()).replace(address, httpsUrl.path());
+    if (why.contains(QLatin1Char('?'))) why = why.section(QLatin1Char('?'), 0, 0);
+    base::logLine(kTag, QStringLiteral("download failed (%1): %2 %3").arg(response.status).arg(httpsUrl.path(), why));
     co_return std::nullopt;
   }
   const QByteArray type = response.header("Content-Type").trimmed().toLower();

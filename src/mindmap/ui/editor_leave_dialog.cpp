@@ -45,14 +45,17 @@ base::Task<std::optional<LeaveChoice>> showLeaveDialog(QWidget* context, QString
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
         auto* icon = new QLabel;
+        icon->setTextFormat(Qt::PlainText);
         // Amber on a dark theme, deep orange otherwise.
         icon->setPixmap(questionPixmap(s.colors.dark ? QColor(0xFFFFC107) : QColor(0xFFF57C00), 2.0));
         auto* text = new QLabel(QStringLiteral("是否保存更改？"));
+        text->setTextFormat(Qt::PlainText);
         text->setFont(kit::kitFont(s.fonts.dialog.title));
         kit::setTextColor(text, s.colors.text);
         h->addWidget(icon);
         h->addWidget(text, 1);
         auto* body = new QLabel(leaveDialogText(name));
+        body->setTextFormat(Qt::PlainText);
         body->setWordWrap(true);
         body->setFont(kit::kitFont(s.fonts.dialog.body));
         kit::setTextColor(body, s.colors.textSecondary);

@@ -54,8 +54,10 @@ QWidget* titleRow(const QString& text, bool closedLock, const QColor& iconColor,
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(8);
   auto* icon = new QLabel;
+  icon->setTextFormat(Qt::PlainText);
   icon->setPixmap(lockPixmap(closedLock, iconColor, 2.0));
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setFont(kit::kitFont(s.fonts.dialog.title));
   kit::setTextColor(label, s.colors.text);
@@ -66,6 +68,7 @@ QWidget* titleRow(const QString& text, bool closedLock, const QColor& iconColor,
 
 QLabel* bodyText(const QString& text, const kit::KitStyle& s, bool small) {
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   kit::FontSpec spec = s.fonts.dialog.body;
   if (small) spec.pixelSize = 13;

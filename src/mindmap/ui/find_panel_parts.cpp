@@ -17,6 +17,7 @@ namespace findpanel {
 
 QLabel* label(const QString& text, double px, int weight, const QColor& color, QWidget* parent) {
   auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
   l->setFont(kit::kitFont(kit::FontSpec{px, weight}));
   kit::setTextColor(l, color);
   return l;
@@ -105,7 +106,7 @@ Badge::Badge(const QString& text, QColor accent, QWidget* parent) : QWidget(pare
   setFont(kit::kitFont(kit::FontSpec{10, 600}));
   const int w = std::min(90, QFontMetrics(font()).horizontalAdvance(text_) + 10);
   setFixedSize(w, 16);
-  setToolTip(text_);
+  setToolTip(kit::plainToolTip(text_));
 }
 
 void Badge::paintEvent(QPaintEvent*) {

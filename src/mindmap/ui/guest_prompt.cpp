@@ -60,10 +60,12 @@ class NoticeBox : public QWidget {
     auto* v = new QVBoxLayout();
     v->setSpacing(4);
     auto* bold = new QLabel(QStringLiteral("您当前处于未登录状态"), this);
+    bold->setTextFormat(Qt::PlainText);
     bold->setFont(kit::kitFont(kit::FontSpec{14, 700}));
     kit::setTextColor(bold, s.colors.text);
     auto* line = new QLabel(
         QStringLiteral("• 本次生成的思维导图与知识库将 仅保存在本地设备，不上传云端（卸载应用或更换设备将无法同步）。"), this);
+    line->setTextFormat(Qt::PlainText);
     line->setWordWrap(true);
     line->setFont(kit::kitFont(kit::FontSpec{13}));
     kit::setTextColor(line, s.colors.textSecondary);
@@ -113,6 +115,7 @@ base::Task<std::optional<QString>> showGuestMindMapPrompt(QPointer<QWidget> cont
         faint.setAlphaF(0.15f);
         th->addWidget(new Mark(DocGlyph::cloudOff, QColor::fromRgba(kAmber), faint, 36, 20, title));
         auto* text = new QLabel(QStringLiteral("未登录体验提醒"), title);
+        text->setTextFormat(Qt::PlainText);
         text->setFont(kit::kitFont(s.fonts.dialog.title));
         kit::setTextColor(text, s.colors.text);
         th->addWidget(text, 1);

@@ -23,6 +23,7 @@ LearningNotesPage::LearningNotesPage(Deps deps, QWidget* parent) : QWidget(paren
   column->setSpacing(12);
   auto* head = new QHBoxLayout();
   auto* title = new QLabel(QStringLiteral("学习"), this);
+  title->setTextFormat(Qt::PlainText);
   QFont f = kit::kitFont(s.fonts.body);
   f.setPixelSize(22);
   f.setBold(true);
@@ -42,6 +43,7 @@ LearningNotesPage::LearningNotesPage(Deps deps, QWidget* parent) : QWidget(paren
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(6);
   empty_ = new QLabel(QStringLiteral("还没有思维导图笔记"), holder);
+  empty_->setTextFormat(Qt::PlainText);
   list_->addWidget(empty_);
   list_->addStretch(1);
   scroll->setWidget(holder);

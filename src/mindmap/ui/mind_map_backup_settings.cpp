@@ -28,15 +28,18 @@ class CountFace : public QWidget {
     auto* v = new QVBoxLayout();
     v->setSpacing(2);
     auto* label = new QLabel(QStringLiteral("每张导图保留数量"), this);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(kit::kitFont(kit::FontSpec{11}));
     kit::setTextColor(label, s.colors.textCaption);
     *value = new QLabel(this);
+    (*value)->setTextFormat(Qt::PlainText);
     (*value)->setFont(kit::kitFont(kit::FontSpec{15, 500}));
     kit::setTextColor(*value, s.colors.text);
     v->addWidget(label);
     v->addWidget(*value);
     h->addLayout(v, 1);
     auto* arrow = new QLabel(this);
+    arrow->setTextFormat(Qt::PlainText);
     arrow->setPixmap(kit::kitIconPixmap(kit::KitIcon::ExpandMore, 20, s.colors.textSecondary, devicePixelRatioF()));
     h->addWidget(arrow);
   }
@@ -59,6 +62,7 @@ MindMapBackupSettings::MindMapBackupSettings(Deps deps, QWidget* parent) : QWidg
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   error_ = new QLabel(this);
+  error_->setTextFormat(Qt::PlainText);
   error_->setWordWrap(true);
   error_->setContentsMargins(16, 16, 16, 16);
   kit::setTextColor(error_, s.colors.danger);
@@ -76,6 +80,7 @@ MindMapBackupSettings::MindMapBackupSettings(Deps deps, QWidget* parent) : QWidg
   });
   c->addWidget(listRow_);
   auto* timing = new QLabel(column_);
+  timing->setTextFormat(Qt::PlainText);
   auto* timingRow = new kit::StyledListItem({kit::KitIcon::Info, std::nullopt, QStringLiteral("备份时机"),
                                              QStringLiteral("退出思维导图时"), nullptr, timing},
                                             column_);
@@ -98,6 +103,7 @@ MindMapBackupSettings::MindMapBackupSettings(Deps deps, QWidget* parent) : QWidg
 
   auto* note = new QLabel(
       QStringLiteral("退出导图时生成 .qmind 版本；编辑期间仅写入崩溃恢复草稿。调低保留数量后会清理较旧的版本。"), column_);
+  note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
   note->setFont(kit::kitFont(kit::FontSpec{12}));
   kit::setTextColor(note, s.colors.textCaption);

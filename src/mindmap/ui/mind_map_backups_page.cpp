@@ -84,9 +84,11 @@ class BackupRow : public QAbstractButton {
     auto* v = new QVBoxLayout();
     v->setSpacing(2);
     auto* title = new QLabel(e.nodeTitle, this);
+    title->setTextFormat(Qt::PlainText);
     title->setFont(kit::kitFont(kit::FontSpec{16, 500}));
     kit::setTextColor(title, s.colors.text);
     auto* subtitle = new QLabel(MindMapBackupsPage::subtitleText(e) + QLatin1Char('\n') + MindMapBackupsPage::timeText(e), this);
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setFont(kit::kitFont(kit::FontSpec{13}));
     kit::setTextColor(subtitle, s.colors.textSecondary);
     v->addWidget(title);
@@ -134,6 +136,7 @@ MindMapBackupsPage::MindMapBackupsPage(Deps deps, QWidget* parent) : QWidget(par
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
   auto* title = title_ = new QLabel(QStringLiteral("本地备份"), this);
+  title_->setTextFormat(Qt::PlainText);
   title->setAlignment(Qt::AlignCenter);
   title->setFixedHeight(52);
   title->setFont(kit::kitFont(kit::FontSpec{17, 600}));
@@ -142,6 +145,7 @@ MindMapBackupsPage::MindMapBackupsPage(Deps deps, QWidget* parent) : QWidget(par
   auto* explain = explain_ = new QLabel(
       QStringLiteral("按“备份与同步”中设置的频率和数量保留 .qmind 快照，可在文件管理器中直接打开。可离线预览或恢复为副本。图片和附件仅在本机已有文件时可离线打开。卸载、清除应用数据或注销账号会移除备份。"),
       this);
+  explain_->setTextFormat(Qt::PlainText);
   explain->setWordWrap(true);
   explain->setFont(kit::kitFont(kit::FontSpec{13}));
   kit::setTextColor(explain, s.colors.textSecondary);
@@ -156,6 +160,7 @@ MindMapBackupsPage::MindMapBackupsPage(Deps deps, QWidget* parent) : QWidget(par
   sh->addWidget(spinner_, 0, Qt::AlignCenter);
   stack_->addWidget(spinnerHolder);
   message_ = new QLabel(body);
+  message_->setTextFormat(Qt::PlainText);
   message_->setAlignment(Qt::AlignCenter);
   message_->setFont(kit::kitFont(kit::FontSpec{14}));
   kit::setTextColor(message_, s.colors.textSecondary);

@@ -625,6 +625,7 @@ void MindMapCanvas::clearAllStrokes() {
   QPointer<MindMapCanvas> self(this);
   kit::openAppGlassDialog(this, [self, count](kit::GlassDialogRoute& route) -> QWidget* {
     auto* message = new QLabel(QStringLiteral("确认要清除当前思维导图中的所有手绘笔画吗（共 %1 条）？").arg(count));
+    message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     QPointer<kit::GlassDialogRoute> r(&route);
     auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {

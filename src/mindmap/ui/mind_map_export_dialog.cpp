@@ -98,6 +98,7 @@ class IconButton : public QAbstractButton {
 
 QLabel* rowLabel(const QString& text, const kit::KitStyle& s, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   label->setFont(kit::kitFont(s.fonts.body));
   kit::setTextColor(label, s.colors.textSecondary);
   label->setFixedWidth(56);
@@ -184,6 +185,7 @@ MindMapDesktopExportDialog::MindMapDesktopExportDialog(kit::GlassDialogRoute& ro
   header->setSpacing(8);
   header->addWidget(new UploadMark(this));
   auto* title = new QLabel(QStringLiteral("存储为"), this);
+  title->setTextFormat(Qt::PlainText);
   title->setFont(kit::kitFont(kit::FontSpec{16, 700}));
   kit::setTextColor(title, s.colors.text);
   header->addWidget(title);
@@ -215,10 +217,12 @@ MindMapDesktopExportDialog::MindMapDesktopExportDialog(kit::GlassDialogRoute& ro
   auto* faceLayout = new QHBoxLayout(face);
   faceLayout->setContentsMargins(12, 8, 10, 8);
   formatFace_ = new QLabel(formatText(format_), face);
+  formatFace_->setTextFormat(Qt::PlainText);
   formatFace_->setFont(kit::kitFont(s.fonts.body));
   kit::setTextColor(formatFace_, s.colors.text);
   faceLayout->addWidget(formatFace_, 1);
   auto* chevron = new QLabel(face);
+  chevron->setTextFormat(Qt::PlainText);
   chevron->setPixmap(kit::kitIconPixmap(kit::KitIcon::ExpandMore, 18, s.colors.textSecondary, devicePixelRatioF()));
   faceLayout->addWidget(chevron);
   QList<kit::GlassDropdownItem> items;
@@ -243,6 +247,7 @@ MindMapDesktopExportDialog::MindMapDesktopExportDialog(kit::GlassDialogRoute& ro
   spinner_->hide();
   actions->addWidget(spinner_);
   status_ = new QLabel(this);
+  status_->setTextFormat(Qt::PlainText);
   status_->setFont(kit::kitFont(s.fonts.caption));
   kit::setTextColor(status_, s.colors.textCaption);
   actions->addWidget(status_, 1);

@@ -20,6 +20,7 @@ constexpr int kNoteFieldWidth = 500;
 
 QLabel* boldTitle(const QString& text, const kit::KitStyle& s) {
   auto* title = new QLabel(text);
+  title->setTextFormat(Qt::PlainText);
   title->setFont(kit::kitFont(s.fonts.dialog.title));
   kit::setTextColor(title, s.colors.text);
   return title;

@@ -20,6 +20,7 @@ namespace {
 
 QLabel* label(const QString& text, kit::FontSpec font, const QColor& color, QWidget* parent = nullptr) {
   auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
   l->setFont(kit::kitFont(font));
   kit::setTextColor(l, color);
   return l;
@@ -527,7 +528,7 @@ void MindMapTagsOverviewDialog::refresh() {
     for (double px = 14; px > 14 * 0.8 && QFontMetrics(f).horizontalAdvance(tag) > room; px -= 0.5) f.setPixelSize(int(px));
     name->setFont(f);
     name->setText(QFontMetrics(f).elidedText(tag, Qt::ElideRight, room));
-    name->setToolTip(tag);
+    name->setToolTip(kit::plainToolTip(tag));
     h->addWidget(name, 1);
     const TagEntry* e = state_.entry(tag);
     h->addWidget(new CountBadge(e ? static_cast<int>(e->items.size()) : 0, row));
@@ -566,7 +567,7 @@ void MindMapTagsOverviewDialog::refresh() {
       if (!item.path.isEmpty()) {
         auto* path = label(QString(), kit::FontSpec{11}, s.colors.textCaption, row);
         path->setText(QFontMetrics(path->font()).elidedText(item.path, Qt::ElideRight, 300));
-        path->setToolTip(item.path);
+        path->setToolTip(kit::plainToolTip(item.path));
         texts->addWidget(path);
       }
       const QString shown = item.text.trimmed().isEmpty() ? TagsOverviewState::blankLabel() : item.text.trimmed();

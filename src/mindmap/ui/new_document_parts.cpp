@@ -32,6 +32,7 @@ QColor withAlpha(QColor c, double a) {
 
 QLabel* textLabel(const QString& text, const kit::FontSpec& font, const QColor& color, QWidget* parent) {
   auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
   l->setFont(kit::kitFont(font));
   kit::setTextColor(l, color);
   return l;
@@ -496,6 +497,7 @@ DocPlacePage::DocPlacePage(Kind kind, DocPlaceState& state, QWidget* parent)
   box->setSpacing(8);
   box->addWidget(new GlyphMark(DocGlyph::folder, s.colors.primary, 18, locationBox_));
   locationText_ = new QLabel(locationBox_);
+  locationText_->setTextFormat(Qt::PlainText);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPixelSize(12);
   locationText_->setFont(mono);
@@ -535,6 +537,7 @@ DocPlacePage::DocPlacePage(Kind kind, DocPlaceState& state, QWidget* parent)
     folderFace_ = textLabel(state_.selectedFolder, kit::FontSpec{14}, s.colors.text, face);
     fl->addWidget(folderFace_, 1);
     auto* chevron = new QLabel(face);
+    chevron->setTextFormat(Qt::PlainText);
     chevron->setPixmap(kit::kitIconPixmap(kit::KitIcon::ExpandMore, 18, s.colors.textSecondary, devicePixelRatioF()));
     fl->addWidget(chevron);
     kit::GlassDropdownOptions dropdown;

@@ -206,7 +206,7 @@ TagChip::TagChip(const QString& text, Kind kind, bool selected, QWidget* parent)
   setText(text);
   setCursor(Qt::PointingHandCursor);
   setFont(kit::kitFont(kit::FontSpec{13, 500}));
-  setToolTip(text);
+  setToolTip(kit::plainToolTip(text));
 }
 
 QSize TagChip::sizeHint() const {

@@ -154,11 +154,13 @@ void RavelMindMapEditor::buildChrome() {
   connect(back_, &QAbstractButton::clicked, this, [this] { scope_.spawn(handleExitAttempt()); });
   row->addWidget(back_);
   titleLabel_ = new QLabel(bar_);
+  titleLabel_->setTextFormat(Qt::PlainText);
   titleLabel_->setFont(kit::kitFont(s.fonts.body));
   row->addWidget(titleLabel_);
   chip_ = new MindMapSaveStatus(bar_);
   row->addWidget(chip_);
   readOnlyChip_ = new QLabel(QStringLiteral("只读"), bar_);
+  readOnlyChip_->setTextFormat(Qt::PlainText);
   QFont chipFont = kit::kitFont(s.fonts.body);
   chipFont.setPixelSize(11);
   readOnlyChip_->setFont(chipFont);

@@ -11,6 +11,7 @@
 #include "mindmap/core/editor_leave.h"
 #include "mindmap/core/editor_save_session.h"
 #include "mindmap/core/mind_map_document.h"
+#include "mindmap/core/map_file_read.h"
 #include "mindmap/core/map_picture.h"
 #include "mindmap/core/mind_map_file.h"
 #include "mindmap/ui/mind_map_canvas.h"
@@ -294,6 +295,8 @@ class RavelMindMapEditor : public QWidget {
   QAbstractButton* fileButton() const { return fileButton_; }
   MindMapSaveStatus* statusChip() const { return chip_; }
   QLabel* readOnlyChip() const { return readOnlyChip_; }
+  // Shown over the canvas while a picked map file is read in the background.
+  QWidget* readProgress() const { return readProgress_; }
   QLabel* titleLabel() const { return titleLabel_; }
   // Where the last save-as or export wrote (empty when none).
   QString lastWrittenPath() const { return lastWrittenPath_; }
@@ -357,7 +360,11 @@ class RavelMindMapEditor : public QWidget {
   void showFileMenu();
   base::Task<> saveCommand();
   void recordTextStep();
-  QString readPickedFile(const QString& caption, const QString& filter, QString* fileName);
+  // The file the user picks; empty when cancelled.
+  QString pickFilePath(const QString& caption, const QString& filter);
+  // Reads a picked map file on a worker (refused above the size limit) while the page shows
+  // its progress; the text, or why not.
+  base::Task<MapFileRead> readPickedFile(QString path);
   base::Task<bool> confirm(QString title, QString text, QString okLabel);
   // Session side (ravel_mind_map_editor_session.cpp).
   void buildSessionSide();
@@ -402,6 +409,8 @@ class RavelMindMapEditor : public QWidget {
   QLabel* titleLabel_ = nullptr;
   MindMapSaveStatus* chip_ = nullptr;
   QLabel* readOnlyChip_ = nullptr;
+  QWidget* readProgress_ = nullptr;
+  int readsRunning_ = 0;
   QAbstractButton* undoButton_ = nullptr;
   QAbstractButton* redoButton_ = nullptr;
   QAbstractButton* fileButton_ = nullptr;

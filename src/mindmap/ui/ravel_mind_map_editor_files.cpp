@@ -15,6 +15,10 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <QFileInfo>
 #include <QMenu>
 #include <QVariant>
@@ -121,14 +125,38 @@ base::Task<> RavelMindMapEditor::handleNewMindMap() {
   toast(QStringLiteral("已新建空白思维导图"), kit::ToastKind::Success);
 }
 
-QString RavelMindMapEditor::readPickedFile(const QString& caption, const QString& filter, QString* fileName) {
-  const QString path = services_.pickFile ? services_.pickFile(this, caption, filter)
-                                          : QFileDialog::getOpenFileName(this, caption, QString(), filter);
-  if (path.isEmpty()) return {};
-  *fileName = QFileInfo(path).fileName();
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
-  return QString::fromUtf8(f.readAll());
+QString RavelMindMapEditor::pickFilePath(const QString& caption, const QString& filter) {
+  return services_.pickFile ? services_.pickFile(this, caption, filter)
+                            : QFileDialog::getOpenFileName(this, caption, QString(), filter);
+}
+
+base::Task<MapFileRead> RavelMindMapEditor::readPickedFile(QString path) {
+  if (!readProgress_) {
+    readProgress_ = new QWidget(this);
+    readProgress_->setObjectName(QStringLiteral("MapReadProgress"));
+    readProgress_->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(readProgress_);
+    column->setContentsMargins(20, 14, 20, 14);
+    auto* text = new QLabel(QStringLiteral("正在读取导图…"), readProgress_);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    auto* bar = new QProgressBar(readProgress_);
+    bar->setRange(0, 0);  // moving: the read has no steps to count
+    bar->setTextVisible(false);
+    bar->setFixedWidth(200);
+    column->addWidget(text);
+    column->addWidget(bar, 0, Qt::AlignHCenter);
+  }
+  readProgress_->adjustSize();
+  readProgress_->move((width() - readProgress_->width()) / 2, (height() - readProgress_->height()) / 2);
+  readProgress_->raise();
+  readProgress_->show();
+  ++readsRunning_;
+  QPointer<RavelMindMapEditor> self(this);
+  base::Task<MapFileRead> reading = readMapFileInBackground(std::move(path));
+  MapFileRead result = co_await std::move(reading);
+  if (self && --readsRunning_ == 0) readProgress_->hide();
+  co_return result;
 }
 
 namespace {
@@ -145,13 +173,24 @@ struct FileCommandTexts {
 
 // Open and import share their road: pick, read, open through the document reader.
 static base::Task<> openPicked(RavelMindMapEditor* page, const FileCommandTexts& t,
-                               std::function<QString(const QString&, const QString&, QString*)> read,
+                               std::function<QString(const QString&, const QString&)> pick,
+                               std::function<base::Task<MapFileRead>(QString)> read,
                                std::function<void(MindMapDocument)> replace,
                                std::function<void(const QString&, kit::ToastKind)> toast) {
   QString fileName;
   try {
-    const QString text = read(QString::fromUtf8(t.caption), QString::fromUtf8(t.filter), &fileName);
-    if (fileName.isEmpty()) co_return;  // cancelled
+    QPointer<RavelMindMapEditor> page0(page);
+    const QString path = pick(QString::fromUtf8(t.caption), QString::fromUtf8(t.filter));
+    if (path.isEmpty()) co_return;  // cancelled
+    fileName = QFileInfo(path).fileName();
+    base::Task<MapFileRead> reading = read(path);
+    const MapFileRead file = co_await std::move(reading);
+    if (!page0) co_return;
+    if (file.error) {
+      toast(QString::fromUtf8(t.failed) + *file.error, kit::ToastKind::Error);
+      co_return;
+    }
+    const QString& text = file.text;
     if (text.trimmed().isEmpty()) {
       toast(QString::fromUtf8(t.empty), kit::ToastKind::Warning);
       co_return;
@@ -183,7 +222,8 @@ base::Task<> RavelMindMapEditor::handleOpenQmindOnly() {
   static const FileCommandTexts texts{"打开本地思维簿", "衡知册思维簿 (*.qmind)", "打开的思维簿文件为空",
                                       "已打开衡知册思维簿: ", "打开思维簿失败: "};
   base::Task<> run = openPicked(
-      this, texts, [this](const QString& c, const QString& f, QString* n) { return readPickedFile(c, f, n); },
+      this, texts, [this](const QString& c, const QString& f) { return pickFilePath(c, f); },
+      [this](QString path) { return readPickedFile(std::move(path)); },
       [this](MindMapDocument d) { replaceDocument(std::move(d), false); },
       [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
   co_await std::move(run);
@@ -194,7 +234,8 @@ base::Task<> RavelMindMapEditor::handleImportMindMap() {
   static const FileCommandTexts texts{"导入外部思维导图", "思维导图 (*.md *.markdown *.qmind)", "导入文件内容为空",
                                       "已成功导入: ", "导入文件失败: "};
   base::Task<> run = openPicked(
-      this, texts, [this](const QString& c, const QString& f, QString* n) { return readPickedFile(c, f, n); },
+      this, texts, [this](const QString& c, const QString& f) { return pickFilePath(c, f); },
+      [this](QString path) { return readPickedFile(std::move(path)); },
       [this](MindMapDocument d) { replaceDocument(std::move(d), false); },
       [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
   co_await std::move(run);
@@ -204,8 +245,18 @@ base::Task<> RavelMindMapEditor::handleImportMarkdownOnly() {
   if (readOnly_) co_return;
   QString fileName;
   try {
-    const QString text = readPickedFile(QStringLiteral("导入 Markdown"), QStringLiteral("Markdown (*.md)"), &fileName);
-    if (fileName.isEmpty()) co_return;
+    QPointer<RavelMindMapEditor> self(this);
+    const QString path = pickFilePath(QStringLiteral("导入 Markdown"), QStringLiteral("Markdown (*.md)"));
+    if (path.isEmpty()) co_return;
+    fileName = QFileInfo(path).fileName();
+    base::Task<MapFileRead> reading = readPickedFile(path);
+    const MapFileRead file = co_await std::move(reading);
+    if (!self) co_return;
+    if (file.error) {
+      toast(QStringLiteral("导入 Markdown 失败: ") + *file.error, kit::ToastKind::Error);
+      co_return;
+    }
+    const QString& text = file.text;
     if (text.trimmed().isEmpty()) {
       toast(QStringLiteral("导入的 Markdown 文件为空"), kit::ToastKind::Warning);
       co_return;

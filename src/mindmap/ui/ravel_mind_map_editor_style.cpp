@@ -100,6 +100,7 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
   paneColumn->setContentsMargins(1, 0, 0, 0);
   paneColumn->setSpacing(0);
   paneHint_ = new QLabel(QStringLiteral("请选择节点以编辑属性"), propertyPane_);
+  paneHint_->setTextFormat(Qt::PlainText);
   paneHint_->setAlignment(Qt::AlignCenter);
   paneHint_->setFont(kit::kitFont(13));
   kit::setTextColor(paneHint_, kit::styleFor(this).colors.textSecondary);

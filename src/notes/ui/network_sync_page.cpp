@@ -201,9 +201,11 @@ SettingsRow::SettingsRow(const QString& title, const QString& subtitle, QWidget*
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
   title_ = new QLabel(title, this);
+  title_->setTextFormat(Qt::PlainText);
   title_->setFont(kit::kitFont(s.fonts.listItem.title));
   title_->setWordWrap(true);
   subtitle_ = new QLabel(subtitle, this);
+  subtitle_->setTextFormat(Qt::PlainText);
   subtitle_->setFont(kit::kitFont(s.fonts.listItem.subtitle));
   subtitle_->setWordWrap(true);
   texts->addWidget(title_);
@@ -262,6 +264,7 @@ NetworkSyncPage::NetworkSyncPage(engine::Engine& engine, engine::ui::WindowUi& u
     }
   });
   title_ = new QLabel(QStringLiteral("网络与同步"), bar);
+  title_->setTextFormat(Qt::PlainText);
   title_->setFont(kit::kitFont(17, 600));
   title_->setAlignment(Qt::AlignCenter);
   barRow->addWidget(back);
@@ -341,6 +344,7 @@ NetworkSyncPage::NetworkSyncPage(engine::Engine& engine, engine::ui::WindowUi& u
 
 QWidget* NetworkSyncPage::sectionHeader(const QString& text) {
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setFont(kit::kitFont(kit::styleFor(this).fonts.caption.pixelSize, 600));
   label->setContentsMargins(4, 12, 4, 0);
   headers_ << label;

@@ -22,6 +22,7 @@ base::Task<std::optional<bool>> showRecoveryConflictDialog(QWidget* context, QSt
   auto builder = [kind, updatedAt](kit::GlassDialogRoute& route) -> QWidget* {
     const kit::KitStyle s = kit::styleFor(&route);
     auto* text = new QLabel(recoveryConflictText(kind, updatedAt));
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setFont(kit::kitFont(s.fonts.body));
     kit::setTextColor(text, s.colors.textSecondary);

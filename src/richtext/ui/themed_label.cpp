@@ -19,6 +19,8 @@ QColor textColor(const kit::KitStyle& s, TextRole role) {
 
 ThemedLabel::ThemedLabel(const QString& text, const kit::FontSpec& font, TextRole role, QWidget* parent)
     : QLabel(text, parent), role_(role) {
+  // Shown as written: user and file text is never taken for markup.
+  setTextFormat(Qt::PlainText);
   setFont(kit::kitFont(font));
   setTextInteractionFlags(Qt::NoTextInteraction);
   recolour();

@@ -5,6 +5,7 @@
 #include "base/stack_trace.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
+#include "mindmap/core/map_file_read.h"
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "seams/core/app_menu_event_bus.h"
 #include "shell/core/file_open_rules.h"
@@ -31,6 +32,8 @@ using kit::ToastKind;
 using namespace std::chrono_literals;
 
 constexpr std::int64_t kDebounceMicros = 1'200'000;
+// A map file from this size on says that it is being read.
+constexpr qint64 kSlowMapFileBytes = 4LL * 1024 * 1024;
 
 void log(const QString& text) { base::logLine(QStringLiteral("[FileOpenService] ") + text); }
 
@@ -274,7 +277,20 @@ base::Task<bool> FileOpenService::openDocument(QString p, QPointer<engine::ui::N
 
 base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Navigator> nav,
                                               QPointer<QWidget> context) {
-  const QString text = readWholeFile(p);
+  // Read on a worker, with a word to the user for a file that takes a moment; a map above
+  // the size limit is refused before it is read.
+  QPointer<FileOpenService> self(this);
+  const qint64 size = QFileInfo(p).size();
+  if (size > kSlowMapFileBytes && size <= mindmap::kMaxMapFileBytes) toast(context, QStringLiteral("正在读取导图…"), ToastKind::Normal);
+  base::Task<mindmap::MapFileRead> reading = mindmap::readMapFileInBackground(p, mindmap::kMaxMapFileBytes, decodeFileText);
+  const mindmap::MapFileRead file = co_await std::move(reading);
+  if (!self) co_return false;
+  if (file.error) {
+    log(QStringLiteral("读取文件失败: ") + p + QStringLiteral(" (") + *file.error + QLatin1Char(')'));
+    toast(context, *file.error, ToastKind::Error);
+    co_return false;
+  }
+  const QString& text = file.text;
   if (text.trimmed().isEmpty()) {
     log(QStringLiteral("文件为空: ") + p);
     co_return false;
@@ -286,7 +302,6 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
   }
   const QString fileName = fileNameOf(p, QStringLiteral("思维簿工程.qmind"));
   const QString title = mindMapTitleFor(p);
-  QPointer<FileOpenService> self(this);
   co_await recordRecent(p);
   if (!self || !nav) co_return false;
   // Read once: the page takes what was read here.

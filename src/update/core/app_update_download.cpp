@@ -149,7 +149,8 @@ base::Task<DownloadedAppUpdate> AppUpdateDownloadService::download(QString targe
     auto stream = co_await openFollowingRedirects(pkg.url);
     if (stream->status() != 200) throw AppUpdateException(QStringLiteral("安装包下载失败，请重试"));
     const qint64 total = stream->contentLength();
-    if (!part.file().open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile::remove(part.file().fileName());  // created anew, owner-only
+    if (!part.file().open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
       throw std::runtime_error(part.file().errorString().toStdString());
     qint64 received = 0;
     QElapsedTimer sinceReport;

@@ -18,6 +18,7 @@ namespace {
 
 QLabel* label(const kit::FontSpec& font, QWidget* parent) {
   auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
   l->setFont(kit::kitFont(font));
   l->setWordWrap(true);
   return l;
