@@ -282,8 +282,8 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
   QPointer<FileOpenService> self(this);
   const qint64 size = QFileInfo(p).size();
   if (size > kSlowMapFileBytes && size <= mindmap::kMaxMapFileBytes) toast(context, QStringLiteral("正在读取导图…"), ToastKind::Normal);
-  base::Task<mindmap::MapFileRead> reading = mindmap::readMapFileInBackground(p, mindmap::kMaxMapFileBytes, decodeFileText);
-  const mindmap::MapFileRead file = co_await std::move(reading);
+  base::Task<mindmap::MapFileRead> fileRead = mindmap::readMapFileInBackground(p, mindmap::kMaxMapFileBytes, decodeFileText);
+  const mindmap::MapFileRead file = co_await std::move(fileRead);
   if (!self) co_return false;
   if (file.error) {
     log(QStringLiteral("读取文件失败: ") + p + QStringLiteral(" (") + *file.error + QLatin1Char(')'));
