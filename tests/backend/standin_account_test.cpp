@@ -311,19 +311,20 @@ TEST_F(AccountAttack, SignUpOnARegisteredAddressLooksLikeANewSignUp) {
 
 TEST_F(AccountAttack, PasswordSignInTakesAsLongForAccountsThatDoNotExist) {
   const Account known = signUp(QStringLiteral("timed@example.com"), QStringLiteral("right-pass"));
-  auto medianMs = [&](auto emailOf) {
+  // The fastest of five: the machine's noise only ever adds time.
+  auto fastestMs = [&](auto emailOf) {
     std::vector<long long> ms;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
       const auto start = std::chrono::steady_clock::now();
       EXPECT_EQ(signIn(emailOf(i), QStringLiteral("wrong-pass")).status, 400);
       ms.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[1];
+    return *std::min_element(ms.begin(), ms.end());
   };
-  const long long knownMs = medianMs([&](int) { return known.email; });
-  const long long unknownMs = medianMs([](int i) { return QStringLiteral("ghost-%1@example.com").arg(i); });
-  EXPECT_GE(unknownMs * 3, knownMs) << "known: " << knownMs << " ms, unknown: " << unknownMs << " ms";
+  const long long knownMs = fastestMs([&](int) { return known.email; });
+  const long long unknownMs = fastestMs([](int i) { return QStringLiteral("ghost-%1@example.com").arg(i); });
+  // The same derivation either way; the request around it is a small part of the time.
+  EXPECT_GE(unknownMs * 2, knownMs) << "known: " << knownMs << " ms, unknown: " << unknownMs << " ms";
 }
 
 TEST_F(AccountAttack, AddressLookupsAreLimitedPerClientAddressAndPerCaller) {
