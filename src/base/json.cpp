@@ -5,16 +5,37 @@ namespace hz::base {
 std::string toStd(const QString& s) { return s.toStdString(); }
 QString toQt(const std::string& s) { return QString::fromStdString(s); }
 
-std::optional<Json> parseJson(const QByteArray& utf8) {
+bool nestsDeeperThan(const QByteArray& utf8, int deepest) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : utf8) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == '[' || c == '{') {
+      if (++depth > deepest) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+std::optional<Json> parseJson(const QByteArray& utf8, int deepest) {
+  if (nestsDeeperThan(utf8, deepest)) return std::nullopt;
   Json value = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
 
-std::optional<Json> parseJson(const QString& text) { return parseJson(text.toUtf8()); }
+std::optional<Json> parseJson(const QString& text, int deepest) { return parseJson(text.toUtf8(), deepest); }
 
-std::optional<Json> parseJsonObject(const QString& text) {
-  auto value = parseJson(text);
+std::optional<Json> parseJsonObject(const QString& text, int deepest) {
+  auto value = parseJson(text, deepest);
   if (!value || !value->is_object()) return std::nullopt;
   return value;
 }

@@ -24,3 +24,27 @@ TEST(Json, TypedReadsFallBackOnWrongTypes) {
   EXPECT_FALSE(hz::base::parseJsonObject(QStringLiteral("[1,2]")));
   EXPECT_FALSE(hz::base::parseJson(QStringLiteral("{broken")));
 }
+
+TEST(Json, NestingBeyondTheLimitIsRefusedWithoutRecursion) {
+  auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+  struct Case {
+    QByteArray text;
+    int deepest;
+    bool parsed;
+  };
+  const Case cases[] = {
+      {nested(hz::base::kDeepestJson), hz::base::kDeepestJson, true},
+      {nested(hz::base::kDeepestJson + 1), hz::base::kDeepestJson, false},
+      {"{\"a\":" + nested(100000) + "}", hz::base::kDeepestJson, false},
+      {"{\"a\":" + nested(100000) + "}", hz::base::kDeepestDocumentJson, false},
+      {nested(2000), hz::base::kDeepestDocumentJson, true},  // a map a thousand levels deep
+      // Brackets inside texts, escaped quotes included, do not count.
+      {"{\"a\":\"" + QByteArray(200, '[') + "\\\"" + QByteArray(200, '{') + "\"}", hz::base::kDeepestJson, true},
+  };
+  for (const Case& c : cases) {
+    const auto value = hz::base::parseJson(c.text, c.deepest);
+    EXPECT_EQ(value.has_value(), c.parsed) << c.text.left(40).toStdString() << " within " << c.deepest;
+    if (value) EXPECT_EQ(hz::base::dumpJson(*value), c.text);  // printed back: nothing recursed off the stack
+  }
+  EXPECT_FALSE(hz::base::parseJsonObject(QString::fromUtf8("{\"a\":" + nested(100) + "}")));
+}

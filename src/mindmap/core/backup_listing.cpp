@@ -52,7 +52,7 @@ struct MindMapBackupStore::Index {
     loaded = true;
     const auto bytes = readWholeFile(folder + QLatin1Char('/') + kIndexName);
     if (!bytes) return;
-    const auto json = base::parseJson(*bytes);
+    const auto json = base::parseJson(*bytes, base::kDeepestDocumentJson);
     if (!json || !json->is_object() || json->value("v", 0) != 1 || !json->contains("files")) return;
     for (const auto& [rel, r] : (*json)["files"].items()) {
       if (!r.is_array() || r.size() != 11) continue;

@@ -44,7 +44,7 @@ QString mapTitle(const QString& title, const RavelNode& root) {
 
 QString MindMapExportService::generateQmindString(const QString& documentJson, const QString& title,
                                                   const RavelNode& root, const base::Timestamp& now) {
-  std::optional<Json> document = base::parseJson(documentJson);
+  std::optional<Json> document = base::parseJson(documentJson, base::kDeepestDocumentJson);
   if (!document) document = Json{{"rootNode", root.toJson()}};
   const QString name = mapTitle(title, root);
   Json wrapper = Json::object();
@@ -69,7 +69,7 @@ QString MindMapExportService::createInitialQmindString(const QString& title, con
 }
 
 QString MindMapExportService::generateJsonString(const QString& documentJson) {
-  const std::optional<Json> document = base::parseJson(documentJson);
+  const std::optional<Json> document = base::parseJson(documentJson, base::kDeepestDocumentJson);
   return document ? indented(*document) : documentJson;
 }
 

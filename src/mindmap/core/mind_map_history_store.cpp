@@ -55,7 +55,7 @@ std::optional<QStringList> readFile(const QString& path, const MindMapHistoryKey
     base::logLine(kTag, QStringLiteral("读取失败: ") + f.errorString());
     return std::nullopt;
   }
-  const auto json = base::parseJson(f.readAll());
+  const auto json = base::parseJson(f.readAll(), base::kDeepestDocumentJson);
   if (!json || !json->is_object() || !json->contains("stack") || !(*json)["stack"].is_array()) {
     base::logLine(kTag, QStringLiteral("读取失败: ") + path);
     return std::nullopt;

@@ -116,7 +116,7 @@ bool StarterMindMapService::isValidStarterMapText(const QString& text, QString* 
   const QByteArray utf8 = text.toUtf8();
   if (utf8.isEmpty()) return fail(QStringLiteral("empty"));
   if (utf8.size() > kMaxDownloadBytes) return fail(QStringLiteral("too large"));
-  const auto json = base::parseJson(utf8);
+  const auto json = base::parseJson(utf8, base::kDeepestDocumentJson);
   if (!json || !json->is_object()) return fail(QStringLiteral("not a JSON object"));
   const auto format = json->find("format");
   const auto map = json->find("mindMap");

@@ -34,7 +34,7 @@ QString contentPath(const QString& book, const QString& chapter, const QString& 
   return withQuery(QStringLiteral("/content"), {{"bookTitle", book}, {"chapterTitle", chapter}, {"nodeTitle", node}});
 }
 
-std::optional<Json> bodyJson(const net::HttpResponse& res) { return base::parseJson(res.body); }
+std::optional<Json> bodyJson(const net::HttpResponse& res) { return base::parseJson(res.body, base::kDeepestDocumentJson); }
 
 QString statusText(const net::HttpResponse& res) {
   return QStringLiteral("HTTP %1 %2").arg(res.status).arg(QString::fromUtf8(res.body.left(300)));

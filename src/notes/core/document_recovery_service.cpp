@@ -207,7 +207,7 @@ base::Task<std::optional<RecoverySnapshot>> DocumentRecoveryService::checkRecove
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
     const QByteArray text = file.readAll();
     if (text.trimmed().isEmpty()) co_return std::nullopt;
-    const auto json = base::parseJson(text);
+    const auto json = base::parseJson(text, base::kDeepestDocumentJson);
     if (!json) throw std::runtime_error("invalid JSON");
     if (!json->is_object()) co_return std::nullopt;
     RecoverySnapshot snapshot = RecoverySnapshot::fromJson(*json);

@@ -166,7 +166,7 @@ Json renameRavelRoot(const Json& ravel, const QString& oldTitle, const QString& 
   const bool wasText = ravel.is_string();
   Json doc;
   if (wasText) {
-    auto parsed = base::parseJson(base::toQt(ravel.get<std::string>()));
+    auto parsed = base::parseJson(base::toQt(ravel.get<std::string>()), base::kDeepestDocumentJson);
     if (!parsed) return ravel;
     doc = std::move(*parsed);
   } else {

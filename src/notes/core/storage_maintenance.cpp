@@ -229,7 +229,7 @@ base::Task<> StorageService::migrateLegacyIfNeeded() {
     for (const QString& key : legacy) {
       const auto text = prefs_.getString(key);
       if (!text) continue;
-      const auto record = base::parseJsonObject(*text);
+      const auto record = base::parseJsonObject(*text, base::kDeepestDocumentJson);
       if (!record) continue;
       const QString rest = key.mid(kLegacyPrefix.size());
       const QString newKey = scopedPrefix(scope) + rest;

@@ -304,7 +304,7 @@ base::Task<std::optional<Json>> StorageService::loadContent(QString book, QStrin
     // A record from before account scopes is adopted by the account that reads it.
     const QString legacy = legacyKey(book, chapter, node);
     if (auto text = prefs_.getString(legacy)) {
-      if (auto record = base::parseJsonObject(*text)) {
+      if (auto record = base::parseJsonObject(*text, base::kDeepestDocumentJson)) {
         put(generateKey(book, chapter, node), NoteAddress{book, chapter, node}, *record);
         prefs_.remove(legacy);
         found = db_.get(generateKey(book, chapter, node));
