@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <iostream>
@@ -162,6 +163,20 @@ class ConnectionStream : public httplib::Stream {
     }
   }
 
+  // Reads and drops up to `bytes` (what is buffered first), for at most `ms`.
+  void discard(std::uint64_t bytes, int ms) {
+    const size_t held = std::min<std::uint64_t>(bytes, buf_.size() - pos_);
+    pos_ += held;
+    bytes -= held;
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    char sink[kChunk];
+    while (bytes > 0 && waitFor(sock_, POLLIN, millisUntil(until))) {
+      const ssize_t n = receive(sink, static_cast<size_t>(std::min<std::uint64_t>(bytes, sizeof sink)));
+      if (n <= 0) break;
+      bytes -= static_cast<std::uint64_t>(n);
+    }
+  }
+
   bool is_readable() const override { return buffered() || waitFor(sock_, POLLIN, kReadTimeoutSeconds * 1000); }
   bool is_writable() const override { return waitFor(sock_, POLLOUT, kReadTimeoutSeconds * 1000); }
 
@@ -237,8 +252,10 @@ class ConnectionStream : public httplib::Stream {
 };
 
 // Set by a handler that answered without reading the request's body: the connection ends
-// after the answer, since what follows on it is that body.
+// after the answer, since what follows on it is that body. The body's stated length, if any,
+// is read and dropped first, so that the client, still sending, gets to read the answer.
 thread_local bool t_bodyLeftUnread = false;
+thread_local std::uint64_t t_unreadLength = 0;
 
 // Answers a connection that gets no worker, without waiting on it.
 void refuseConnection(int sock) {
@@ -248,12 +265,12 @@ void refuseConnection(int sock) {
   [[maybe_unused]] const auto n = ::send(sock, kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-// Ends a connection whose client may still be sending: what it sent is read and dropped for
+// Ends a connection whose client may still be sending: what it sends is read and dropped for
 // a moment after our side is shut, so that the answer reaches it before the connection is
 // reset by unread bytes.
 void closeUnread(int sock) {
   ::shutdown(sock, SHUT_WR);
-  const auto until = Clock::now() + std::chrono::seconds(2);
+  const auto until = Clock::now() + std::chrono::seconds(1);
   char sink[16 * 1024];
   while (waitFor(sock, POLLIN, millisUntil(until))) {
     const ssize_t n = ::recv(sock, sink, sizeof sink, 0);
@@ -307,11 +324,12 @@ StandInServer::StandInServer() : gate_(kMostWorkers - kSpareWorkers, kConnection
     const bool sized = req.has_header("Content-Length");
     if (!sized && !req.has_header("Transfer-Encoding")) return HandlerResponse::Unhandled;  // no body
     const std::string length = req.get_header_value("Content-Length");
-    const bool fits = sized && !length.empty() && length.size() <= 18 &&
-                      length.find_first_not_of("0123456789") == std::string::npos &&
-                      std::stoull(length) <= limit->second;
-    if (fits) return HandlerResponse::Unhandled;
+    const bool wellFormed =
+        sized && !length.empty() && length.size() <= 18 && length.find_first_not_of("0123456789") == std::string::npos;
+    if (wellFormed && std::stoull(length) <= limit->second) return HandlerResponse::Unhandled;
+    if (sized && !wellFormed) return HandlerResponse::Unhandled;  // one the library refuses, or reads as none
     t_bodyLeftUnread = true;
+    t_unreadLength = sized ? std::stoull(length) : 0;
     res.set_header("Connection", "close");
     if (!sized) {
       sendJson(res, 411, Json{{"error", "this route takes a body of a stated length"}});
@@ -349,6 +367,7 @@ bool StandInServer::process_and_close_socket(socket_t sock) {
   auto stopping = [this]() { return svr_sock_ == INVALID_SOCKET; };
   bool ok = true;
   t_bodyLeftUnread = false;
+  t_unreadLength = 0;
   for (size_t left = kRequestsPerConnection; left > 0; --left) {
     if (!stream.awaitRequest(static_cast<int>(kKeepAliveSeconds * 1000), stopping)) break;
     const auto head = stream.readHead(stopping);
@@ -363,8 +382,12 @@ bool StandInServer::process_and_close_socket(socket_t sock) {
     ok = process_request(stream, left == 1, closed, nullptr);
     if (!ok || closed || t_bodyLeftUnread) break;
   }
-  if (t_bodyLeftUnread) closeUnread(sock);
+  if (t_bodyLeftUnread) {
+    stream.discard(t_unreadLength, 2000);
+    closeUnread(sock);
+  }
   t_bodyLeftUnread = false;
+  t_unreadLength = 0;
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
   gate_.leave(address);

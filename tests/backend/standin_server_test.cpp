@@ -1,8 +1,10 @@
 // The stand-in's server under contention: the port is its alone, clients that stall or flood
 // do not hold up the others, and no body crashes it.
 #include "standin_fixture.h"
+#include "support/test_env.h"
 
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -175,4 +177,39 @@ TEST_F(ServerUnderContention, AHeadThatNeverCompletesEndsWithinItsTime) {
   }
   EXPECT_TRUE(closed) << "the connection was still open after 20 s";
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
+TEST(StandInLog, LinesStayShortWhateverARequestCarries) {
+  QTemporaryDir data;
+  quint16 port = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    port = probe.serverPort();
+  }
+  QProcess standIn;
+  standIn.setProcessChannelMode(QProcess::MergedChannels);
+  standIn.start(StandInBackend::binaryPath(),
+                {QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"), data.path()});
+  ASSERT_TRUE(standIn.waitForStarted(5000));
+  // A path as long as the server takes.
+  const QByteArray path = '/' + QByteArray(8000, 'a');
+  QTcpSocket socket;
+  ASSERT_TRUE(waitUntil([&]() {
+    socket.abort();
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return socket.waitForConnected(500);
+  }, 10000));
+  socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(socket.waitForBytesWritten(3000));
+  socket.waitForDisconnected(5000);  // the answer is read, the server has logged it
+  standIn.terminate();
+  ASSERT_TRUE(standIn.waitForFinished(5000));
+  const QList<QByteArray> lines = standIn.readAll().split('\n');
+  bool logged = false;
+  for (const QByteArray& line : lines) {
+    EXPECT_LE(line.size(), 2100) << line.left(60).toStdString();
+    logged = logged || line.contains("GET /aaaa");
+  }
+  EXPECT_TRUE(logged) << "the request was not logged at all";
 }

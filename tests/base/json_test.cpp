@@ -1,4 +1,5 @@
 #include "base/json.h"
+#include "base/json_depth.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,10 @@ TEST(Json, NestingBeyondTheLimitIsRefusedWithoutRecursion) {
       {"{\"a\":\"" + QByteArray(200, '[') + "\\\"" + QByteArray(200, '{') + "\"}", hz::base::kDeepestJson, true},
   };
   for (const Case& c : cases) {
-    const auto value = hz::base::parseJson(c.text, c.deepest);
+    const auto value = c.deepest == hz::base::kDeepestJson ? hz::base::parseJson(c.text) : hz::base::parseDocumentJson(c.text);
     EXPECT_EQ(value.has_value(), c.parsed) << c.text.left(40).toStdString() << " within " << c.deepest;
     if (value) EXPECT_EQ(hz::base::dumpJson(*value), c.text);  // printed back: nothing recursed off the stack
   }
   EXPECT_FALSE(hz::base::parseJsonObject(QString::fromUtf8("{\"a\":" + nested(100) + "}")));
+  EXPECT_TRUE(hz::base::parseDocumentJsonObject(QString::fromUtf8("{\"a\":" + nested(100) + "}")));
 }

@@ -48,7 +48,7 @@ base::Task<std::optional<ContentPackTicket>> ContentCloudService::fetchPackTicke
     base::logLine(kTag + QStringLiteral("获取内容包 %1 失败: HTTP %2").arg(packId).arg(res.status));
     co_return std::nullopt;
   }
-  const auto json = base::parseJson(res.body, base::kDeepestDocumentJson);
+  const auto json = base::parseJson(res.body);
   if (!json || !json->is_object() || !json->contains("url") || !(*json)["url"].is_string()) {
     base::logLine(kTag + QStringLiteral("获取内容包 ") + packId + QStringLiteral(" 异常: 应答缺少 url"));
     co_return std::nullopt;
@@ -76,7 +76,7 @@ base::Task<QString> ContentCloudService::noteUrl(QString collection, QString rel
                   res.errorText);
     throw NoteAccessException(QStringLiteral("网络连接失败，请检查网络后重试"), false);
   }
-  const Json answer = base::parseJson(res.body, base::kDeepestDocumentJson).value_or(Json::object());
+  const Json answer = base::parseJson(res.body).value_or(Json::object());
   if (res.status == 200 && answer.is_object() && answer.contains("url") && answer["url"].is_string())
     co_return base::toQt(answer["url"].get<std::string>());
   base::logLine(kTag + QStringLiteral("笔记签名失败 %1/%2: HTTP %3").arg(collection, relPath).arg(res.status));
@@ -116,7 +116,7 @@ base::Task<QMap<QString, QString>> ContentCloudService::signMedia(QString collec
     base::logLine(kTag + QStringLiteral("媒体签名失败 %1: HTTP %2").arg(collection).arg(res.status));
     co_return result;
   }
-  const auto answer = base::parseJson(res.body, base::kDeepestDocumentJson);
+  const auto answer = base::parseJson(res.body);
   if (!answer || !answer->is_object()) {
     base::logLine(kTag + QStringLiteral("媒体签名异常 ") + collection + QStringLiteral(": 应答不是对象"));
     co_return result;
