@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using hz::base::Json;
 
 TEST(Json, KeepsKeyOrderAndRealNumbers) {
@@ -27,26 +30,30 @@ TEST(Json, TypedReadsFallBackOnWrongTypes) {
 }
 
 TEST(Json, NestingBeyondTheLimitIsRefusedWithoutRecursion) {
-  auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+  auto nested = [](int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); };
   struct Case {
-    QByteArray text;
-    int deepest;
+    std::string text;
+    bool document;  // read as a mind-map document
     bool parsed;
   };
-  const Case cases[] = {
-      {nested(hz::base::kDeepestJson), hz::base::kDeepestJson, true},
-      {nested(hz::base::kDeepestJson + 1), hz::base::kDeepestJson, false},
-      {"{\"a\":" + nested(100000) + "}", hz::base::kDeepestJson, false},
-      {"{\"a\":" + nested(100000) + "}", hz::base::kDeepestDocumentJson, false},
-      {nested(2000), hz::base::kDeepestDocumentJson, true},  // a map a thousand levels deep
+  const std::vector<Case> cases = {
+      {nested(hz::base::kDeepestJson), false, true},
+      {nested(hz::base::kDeepestJson + 1), false, false},
+      {"{\"a\":" + nested(100000) + "}", false, false},
+      {"{\"a\":" + nested(100000) + "}", true, false},
+      {nested(2000), true, true},  // a map a thousand levels deep
       // Brackets inside texts, escaped quotes included, do not count.
-      {"{\"a\":\"" + QByteArray(200, '[') + "\\\"" + QByteArray(200, '{') + "\"}", hz::base::kDeepestJson, true},
+      {"{\"a\":\"" + std::string(200, '[') + "\\\"" + std::string(200, '{') + "\"}", false, true},
   };
   for (const Case& c : cases) {
-    const auto value = c.deepest == hz::base::kDeepestJson ? hz::base::parseJson(c.text) : hz::base::parseDocumentJson(c.text);
-    EXPECT_EQ(value.has_value(), c.parsed) << c.text.left(40).toStdString() << " within " << c.deepest;
-    if (value) EXPECT_EQ(hz::base::dumpJson(*value), c.text);  // printed back: nothing recursed off the stack
+    const QByteArray text = QByteArray::fromStdString(c.text);
+    const auto value = c.document ? hz::base::parseDocumentJson(text) : hz::base::parseJson(text);
+    EXPECT_EQ(value.has_value(), c.parsed) << c.text.substr(0, 40) << (c.document ? " as a document" : "");
+    if (value) {
+      EXPECT_EQ(hz::base::dumpJson(*value), text);  // printed back: nothing recursed off the stack
+    }
   }
-  EXPECT_FALSE(hz::base::parseJsonObject(QString::fromUtf8("{\"a\":" + nested(100) + "}")));
-  EXPECT_TRUE(hz::base::parseDocumentJsonObject(QString::fromUtf8("{\"a\":" + nested(100) + "}")));
+  const QString deepObject = QString::fromStdString("{\"a\":" + nested(100) + "}");
+  EXPECT_FALSE(hz::base::parseJsonObject(deepObject));
+  EXPECT_TRUE(hz::base::parseDocumentJsonObject(deepObject));
 }
