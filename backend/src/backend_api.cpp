@@ -105,7 +105,14 @@ httplib::Server::Handler asUser(Context& ctx, CallerFn fn) {
 // The broadcast feed of this computer's devices: a device subscribes once and receives a
 // token of its own (what a push service would issue), then reads the broadcasts after the
 // last one it saw.
-void handleSubscribe(Context& ctx, const httplib::Request&, httplib::Response& res) {
+void handleSubscribe(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  // The host subscribes once a run: a few a quarter-hour from one address bound the rows that
+  // callers without a key can add.
+  std::int64_t retryAfter = 0;
+  if (!ctx.limiter().allow("subscribe-from:" + req.remote_addr, 20, 15 * 60, &retryAfter)) {
+    res.set_header("Retry-After", std::to_string(retryAfter));
+    return sendJson(res, 429, Json{{"message", "too many subscriptions from this address"}});
+  }
   const std::string token = randomHex(32);
   auto lock = ctx.lock();
   ctx.db().run("INSERT INTO push_devices(token, created_at) VALUES(?, ?)", {token, isoNow()});

@@ -287,3 +287,12 @@ TEST_F(DataAttack, APushTokenStaysWithItsFirstOwnerUntilThatOwnerRemovesIt) {
   EXPECT_EQ(base::jsonInt(*removed.json(), "removed"), 1);
   EXPECT_EQ(call("POST", QStringLiteral("/api/user/push_token"), token, as(b)).status, 200);
 }
+
+TEST_F(DataAttack, BroadcastSubscriptionsFromOneAddressAreBounded) {
+  int subscribed = 0;
+  while (subscribed < 200 && server.post(QStringLiteral("/api/push/subscribe"), "{\"platform\":\"linux\"}").status == 200)
+    ++subscribed;
+  EXPECT_GE(subscribed, 5) << "a host subscribes once a run";
+  EXPECT_LT(subscribed, 200) << "rows were added without bound";
+  EXPECT_EQ(callFrom("127.0.0.2", "POST", QStringLiteral("/api/push/subscribe"), "{\"platform\":\"linux\"}", {}).status, 200);
+}
