@@ -106,7 +106,7 @@ bool Context::passwordMatches(const std::string& password, const std::string& st
 }
 
 const std::string& Context::decoyPasswordHash() {
-  std::call_once(decoyOnce_, [this]() { decoyHash_ = hashPassword(randomHex(16)); });
+  std::call_once(decoyOnce_, [this]() { decoyHash_ = unmatchableHash(); });
   return decoyHash_;
 }
 

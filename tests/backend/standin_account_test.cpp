@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <vector>
 
 using namespace hz;
@@ -311,18 +312,18 @@ TEST_F(AccountAttack, SignUpOnARegisteredAddressLooksLikeANewSignUp) {
 
 TEST_F(AccountAttack, PasswordSignInTakesAsLongForAccountsThatDoNotExist) {
   const Account known = signUp(QStringLiteral("timed@example.com"), QStringLiteral("right-pass"));
-  // The fastest of five: the machine's noise only ever adds time.
-  auto fastestMs = [&](auto emailOf) {
-    std::vector<long long> ms;
-    for (int i = 0; i < 5; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      EXPECT_EQ(signIn(emailOf(i), QStringLiteral("wrong-pass")).status, 400);
-      ms.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-    }
-    return *std::min_element(ms.begin(), ms.end());
+  // Tried in turns, so that both see the same load; the fastest of five counts, since the
+  // machine's noise only ever adds time.
+  auto timedMs = [&](const QString& email) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(signIn(email, QStringLiteral("wrong-pass")).status, 400);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   };
-  const long long knownMs = fastestMs([&](int) { return known.email; });
-  const long long unknownMs = fastestMs([](int i) { return QStringLiteral("ghost-%1@example.com").arg(i); });
+  long long knownMs = std::numeric_limits<long long>::max(), unknownMs = knownMs;
+  for (int i = 0; i < 5; ++i) {
+    knownMs = std::min<long long>(knownMs, timedMs(known.email));
+    unknownMs = std::min<long long>(unknownMs, timedMs(QStringLiteral("ghost-%1@example.com").arg(i)));
+  }
   // The same derivation either way; the request around it is a small part of the time.
   EXPECT_GE(unknownMs * 2, knownMs) << "known: " << knownMs << " ms, unknown: " << unknownMs << " ms";
 }
