@@ -2,7 +2,9 @@
 
 #include "backend_auth.h"
 #include "backend_tokens.h"
+#include "backend_users.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <variant>
 
@@ -13,14 +15,23 @@ namespace {
 // The stores the account deletion empties, in the order the answer lists them.
 const char* const kStores[] = {"oss", "chat_history", "vectors", "profile"};
 
-// Empties one store of the caller's server data; false when it could not.
-bool emptyStore(Context& ctx, const std::string& store, const std::string& userId) {
+// Empties one store of the caller's server data (inside the caller's transaction); false
+// when it could not. Blobs of removed objects are added to `blobs`, for removal once the
+// transaction is committed.
+bool emptyStore(Context& ctx, const std::string& store, const std::string& userId, std::vector<std::string>* blobs) {
   if (store == ctx.failingStore()) return false;
-  if (store == "profile") {
-    // The records kept about the account besides its login: the devices' push tokens.
+  if (store == "oss") {
+    const auto removed = deleteUserObjects(ctx.db(), userId);
+    blobs->insert(blobs->end(), removed.begin(), removed.end());
+  } else if (store == "vectors") {
+    ctx.db().run("DELETE FROM note_vectors WHERE user_id = ?", {userId});
+  } else if (store == "profile") {
+    // The records kept about the account besides its login: the profile row and the devices'
+    // push tokens.
+    ctx.db().run("DELETE FROM profiles WHERE id = ?", {userId});
     ctx.db().run("DELETE FROM push_tokens WHERE user_id = ?", {userId});
   }
-  // Notes, chat history and vectors are not kept by the stand-in: nothing to empty.
+  // The stand-in keeps no chat history: that store is empty already.
   return true;
 }
 
@@ -28,13 +39,15 @@ void handleDeleteAccount(Context& ctx, const Caller& caller, const httplib::Requ
   if (!caller.isUser()) return sendJson(res, 401, Json{{"message", "a signed-in user is required"}});
   Json stores = Json::object();
   bool all = true;
+  std::vector<std::string> blobs;
   Transaction tx(ctx.db());
   for (const char* store : kStores) {
-    const bool done = emptyStore(ctx, store, caller.userId);
+    const bool done = emptyStore(ctx, store, caller.userId, &blobs);
     all = all && done;
     stores[store] = Json{{"status", done ? "done" : "failed"}};
   }
   tx.commit();
+  for (const auto& blob : blobs) std::remove(ctx.blobPath(blob).c_str());
   sendJson(res, all ? 200 : 500, Json{{"success", all}, {"stores", stores}});
 }
 
@@ -51,12 +64,15 @@ void handlePushToken(Context& ctx, const Caller& caller, const httplib::Request&
   if (!body) return sendJson(res, 400, Json{{"message", "the body is not JSON"}});
   const std::string token = textField(*body, "token");
   if (!isHexToken(token)) return sendJson(res, 400, Json{{"message", "token must be lower-case hex"}});
-  // A device belongs to whoever signed in on it last.
-  ctx.db().run("INSERT INTO push_tokens(token, user_id, platform, env, app_version, updated_at) VALUES(?,?,?,?,?,?) "
-               "ON CONFLICT(token) DO UPDATE SET user_id = excluded.user_id, platform = excluded.platform, "
-               "env = excluded.env, app_version = excluded.app_version, updated_at = excluded.updated_at",
-               {token, caller.userId, textField(*body, "platform"), textField(*body, "env"),
-                textField(*body, "app_version"), isoNow()});
+  // A device's token stays with the account that registered it until that account removes
+  // it (before its sign-out): nobody else can take over its notices.
+  const int written = ctx.db().run(
+      "INSERT INTO push_tokens(token, user_id, platform, env, app_version, updated_at) VALUES(?,?,?,?,?,?) "
+      "ON CONFLICT(token) DO UPDATE SET platform = excluded.platform, env = excluded.env, "
+      "app_version = excluded.app_version, updated_at = excluded.updated_at WHERE push_tokens.user_id = excluded.user_id",
+      {token, caller.userId, textField(*body, "platform"), textField(*body, "env"), textField(*body, "app_version"),
+       isoNow()});
+  if (written == 0) return sendJson(res, 409, Json{{"message", "the token is registered to another account"}});
   sendJson(res, 200, Json{{"success", true}});
 }
 
@@ -89,7 +105,14 @@ httplib::Server::Handler asUser(Context& ctx, CallerFn fn) {
 // The broadcast feed of this computer's devices: a device subscribes once and receives a
 // token of its own (what a push service would issue), then reads the broadcasts after the
 // last one it saw.
-void handleSubscribe(Context& ctx, const httplib::Request&, httplib::Response& res) {
+void handleSubscribe(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  // The host subscribes once a run: a few a quarter-hour from one address bound the rows that
+  // callers without a key can add.
+  std::int64_t retryAfter = 0;
+  if (!ctx.limiter().allow("subscribe-from:" + req.remote_addr, 20, 15 * 60, &retryAfter)) {
+    res.set_header("Retry-After", std::to_string(retryAfter));
+    return sendJson(res, 429, Json{{"message", "too many subscriptions from this address"}});
+  }
   const std::string token = randomHex(32);
   auto lock = ctx.lock();
   ctx.db().run("INSERT INTO push_devices(token, created_at) VALUES(?, ?)", {token, isoNow()});

@@ -53,14 +53,25 @@ void handleSignup(Context& ctx, const httplib::Request& req, httplib::Response& 
   const std::string destination = email.empty() ? phone : email;
   const std::string purpose = email.empty() ? "sms" : "email";
 
-  // Answers for an address that already has an account; false when there is none.
-  auto answerExisting = [&]() {
+  // An address whose account is confirmed is answered as the hosted service does: like a new
+  // sign-up (a made-up user, no code sent), after the same derivation, so that neither the
+  // answer nor its time tells that the account exists.
+  auto answerTaken = [&]() {
+    if (!allowSend(ctx, destination, purpose, res)) return;
+    User madeUp;
+    madeUp.id = newUuid();
+    madeUp.email = email;
+    madeUp.phone = phone;
+    madeUp.userMetadata = data;
+    madeUp.createdAt = madeUp.updatedAt = isoNow();
+    sendJson(res, 200, userJson(ctx.db(), madeUp));
+  };
+  // Answers for an address that already has an account and is not confirmed yet (the code is
+  // sent again); nullopt when there is no account, false when it is confirmed.
+  auto answerExisting = [&]() -> std::optional<bool> {
     auto existing = email.empty() ? findUserByPhone(ctx.db(), phone) : findUserByEmail(ctx.db(), email);
-    if (!existing) return false;
-    if (!existing->emailConfirmedAt.empty() || !existing->phoneConfirmedAt.empty()) {
-      sendAuthError(res, 422, "user_already_exists", "User already registered");
-      return true;
-    }
+    if (!existing) return std::nullopt;
+    if (!existing->emailConfirmedAt.empty() || !existing->phoneConfirmedAt.empty()) return false;
     if (!allowSend(ctx, destination, purpose, res)) return true;
     sendCode(ctx, destination, purpose, existing->id, email.empty() ? "sms" : "signup");
     Json shown = userJson(ctx.db(), *existing);
@@ -70,11 +81,14 @@ void handleSignup(Context& ctx, const httplib::Request& req, httplib::Response& 
   };
   {
     auto lock = ctx.lock();
-    if (answerExisting()) return;
+    if (answerExisting() == true) return;
   }
   const std::string hash = ctx.derivePasswordHash(password);
   auto lock = ctx.lock();
-  if (answerExisting()) return;  // signed up by someone else meanwhile
+  if (const auto answered = answerExisting()) {  // also when signed up by someone else meanwhile
+    if (!*answered) answerTaken();
+    return;
+  }
   if (!allowSend(ctx, destination, purpose, res)) return;
   User user = createUser(ctx.db(), email, phone, data);
   user.passwordHash = hash;
@@ -94,6 +108,14 @@ void handleOtp(Context& ctx, const httplib::Request& req, httplib::Response& res
     return sendAuthError(res, 422, "validation_failed", "You must provide either an email or phone number.");
   const Json data = dataField(*body);
   if (!contactFits(email, phone, res) || !metadataFits(data, res)) return;
+  // A request that may not create an account tells whether one exists (the hosted service
+  // answers 422 when none does): counted as a lookup.
+  if (!create) {
+    if (const auto wait = lookupWait(ctx, req, ""); wait > 0)
+      return sendTooMany(res, "over_request_rate_limit",
+                         "For security purposes, you can only request this after " + std::to_string(wait) + " seconds.",
+                         wait);
+  }
   auto user = email.empty() ? findUserByPhone(ctx.db(), phone) : findUserByEmail(ctx.db(), email);
   if (!user && !create) return sendAuthError(res, 422, "otp_disabled", "Signups not allowed for otp");
   const std::string destination = email.empty() ? phone : email;
@@ -219,6 +241,18 @@ void handleUpdateUser(Context& ctx, const httplib::Request& req, httplib::Respon
     if (!metadataFits(user->userMetadata, res)) return;
   }
   std::string sendEmail, sendPhone;
+  // A new address is checked against the other accounts' (answered 422 when taken, as the
+  // hosted service does): counted as a lookup.
+  auto changes = [&](const char* key, const std::string& normalized, const std::string& current) {
+    return body->contains(key) && !normalized.empty() && normalized != current;
+  };
+  if (changes("email", normalizeEmail(textField(*body, "email")), user->email) ||
+      changes("phone", normalizePhone(textField(*body, "phone")), user->phone)) {
+    if (const auto wait = lookupWait(ctx, req, user->id); wait > 0)
+      return sendTooMany(res, "over_request_rate_limit",
+                         "For security purposes, you can only request this after " + std::to_string(wait) + " seconds.",
+                         wait);
+  }
   if (body->contains("email")) {
     const std::string email = normalizeEmail(textField(*body, "email"));
     if (!contactFits(email, "", res)) return;
@@ -297,7 +331,7 @@ httplib::Server::Handler wrap(Context& ctx, RouteFn fn, bool lockAll) {
       try {
         fn(req, res);
       } catch (const std::exception& e) {
-        std::cerr << "[hz_backend] " << req.method << " " << req.path << " failed: " << e.what() << std::endl;
+        logLine(std::cerr, "[hz_backend] " + req.method + " " + req.path + " failed: " + e.what());
         sendAuthError(res, 500, "unexpected_failure", "Unexpected failure");
       }
     }

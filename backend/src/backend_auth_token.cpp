@@ -31,7 +31,10 @@ void grantPassword(Context& ctx, const httplib::Request& req, const Json& body, 
     auto user = !email.empty() ? findUserByEmail(ctx.db(), email) : findUserByPhone(ctx.db(), phone);
     if (user) stored = user->passwordHash;
   }
-  if (stored.empty() || !ctx.passwordMatches(password, stored)) {
+  // An unknown account, or one without a password, costs the same derivation as a wrong
+  // password: the answer's time does not tell which accounts exist.
+  const bool matches = ctx.passwordMatches(password, stored.empty() ? ctx.decoyPasswordHash() : stored);
+  if (stored.empty() || !matches) {
     limiter.fail(accountKey, kAccountFailures);
     limiter.fail(addressKey, kAddressFailures);
     return sendAuthError(res, 400, "invalid_credentials", "Invalid login credentials");

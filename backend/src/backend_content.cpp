@@ -1,6 +1,7 @@
 #include "backend_content.h"
 
 #include "backend_auth.h"
+#include "backend_storage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +30,15 @@ CREATE TABLE IF NOT EXISTS note_vectors(
   user_id TEXT NOT NULL, source TEXT NOT NULL, content TEXT NOT NULL, updated_at TEXT NOT NULL,
   PRIMARY KEY(user_id, source));
 )sql");
+  // Notes count toward the storage quota: each row keeps its size, so that the sum needs no
+  // pass over the texts. Folders written before that get the column and their sizes here.
+  for (const char* table : {"note_content", "note_vectors"}) {
+    if (ctx.db().scalar(std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = 'bytes'")) continue;
+    ctx.db().exec(std::string("ALTER TABLE ") + table + " ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0");
+    ctx.db().exec(std::string("UPDATE ") + table + " SET bytes = length(CAST(content AS BLOB))");
+  }
 }
+
 
 void sendError(httplib::Response& res, int status, const std::string& message) {
   sendJson(res, status, Json{{"error", message}});
@@ -68,23 +77,56 @@ std::optional<StoredNote> loadNote(Context& ctx, const std::string& user, const 
   return n;
 }
 
-// Writes a note with a fresh etag and answers the etag.
-std::string writeNote(Context& ctx, const std::string& user, const std::string& book, const std::string& chapter,
-                      const std::string& node, const Json& content) {
-  const std::string etag = randomHex(12);
-  const bool deleted = content.is_object() && content.value("is_deleted", Json(false)) == Json(true);
-  std::string updatedAt = isoNow();
+// A note's content as stored: its text (printed before the lock is taken) and the members
+// the index lists.
+struct NoteText {
+  std::string text;
+  bool deleted = false;
+  std::string updatedAt;
+};
+
+NoteText noteText(const Json& content) {
+  NoteText n;
+  n.text = content.dump();
+  n.deleted = content.is_object() && content.value("is_deleted", Json(false)) == Json(true);
   if (content.is_object()) {
     auto it = content.find("updated_at");
-    if (it != content.end() && it->is_string() && !it->get<std::string>().empty()) updatedAt = it->get<std::string>();
+    if (it != content.end() && it->is_string() && !it->get<std::string>().empty()) n.updatedAt = it->get<std::string>();
   }
+  return n;
+}
+
+// Writes a note with a fresh etag and answers the etag.
+std::string writeNoteText(Context& ctx, const std::string& user, const std::string& book, const std::string& chapter,
+                          const std::string& node, const NoteText& note) {
+  const std::string etag = randomHex(12);
   ctx.db().run(
-      "INSERT INTO note_content(user_id, book, chapter, node, content, etag, is_deleted, updated_at, written_at) "
-      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(user_id, book, chapter, node) DO UPDATE SET "
+      "INSERT INTO note_content(user_id, book, chapter, node, content, etag, is_deleted, updated_at, written_at, bytes) "
+      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(user_id, book, chapter, node) DO UPDATE SET "
       "content = excluded.content, etag = excluded.etag, is_deleted = excluded.is_deleted, "
-      "updated_at = excluded.updated_at, written_at = excluded.written_at",
-      {user, book, chapter, node, content.dump(), etag, static_cast<std::int64_t>(deleted), updatedAt, isoNow()});
+      "updated_at = excluded.updated_at, written_at = excluded.written_at, bytes = excluded.bytes",
+      {user, book, chapter, node, note.text, etag, static_cast<std::int64_t>(note.deleted),
+       note.updatedAt.empty() ? isoNow() : note.updatedAt, isoNow(), static_cast<std::int64_t>(note.text.size())});
   return etag;
+}
+
+std::string writeNote(Context& ctx, const std::string& user, const std::string& book, const std::string& chapter,
+                      const std::string& node, const Json& content) {
+  return writeNoteText(ctx, user, book, chapter, node, noteText(content));
+}
+
+std::int64_t storedSize(Context& ctx, const char* sql, const std::vector<DbValue>& key) {
+  auto v = ctx.db().scalar(sql, key);
+  auto* n = v ? std::get_if<std::int64_t>(&*v) : nullptr;
+  return n ? *n : 0;
+}
+
+// Whether the user's stored bytes stay within the quota when `replaced` bytes give way to
+// `added` ones; answers 413 otherwise.
+bool withinQuota(Context& ctx, const std::string& user, std::int64_t replaced, std::int64_t added, httplib::Response& res) {
+  if (storedBytes(ctx, user) - replaced + added <= ctx.config().storageQuota) return true;
+  sendError(res, 413, "The storage quota of this account is used up");
+  return false;
 }
 
 bool sameEtag(const std::string& a, const std::string& b) {
@@ -93,19 +135,25 @@ bool sameEtag(const std::string& a, const std::string& b) {
          });
 }
 
-void handleSave(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
-  auto body = jsonBody(req);
-  if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
-  const auto book = textMember(*body, "bookTitle");
-  const auto chapter = textMember(*body, "chapterTitle");
-  const auto node = textMember(*body, "nodeTitle");
+// Saving a note: the body is parsed and printed before the lock is taken, so that a large
+// note holds up nobody else while it is read.
+void handleSave(Context& ctx, const TokenUser& who, const Json& body, httplib::Response& res) {
+  const std::string& user = who.user;
+  if (!body.is_object()) return sendError(res, 400, "body must be a JSON object");
+  const auto book = textMember(body, "bookTitle");
+  const auto chapter = textMember(body, "chapterTitle");
+  const auto node = textMember(body, "nodeTitle");
   if (!book || !chapter || !node || node->empty()) return sendError(res, 400, "bookTitle, chapterTitle and nodeTitle are required");
-  auto content = body->find("content");
-  if (content == body->end() || !content->is_object()) return sendError(res, 400, "content must be an object");
+  auto content = body.find("content");
+  if (content == body.end() || !content->is_object()) return sendError(res, 400, "content must be an object");
+  auto base = body.find("baseEtag");
+  if (base != body.end() && !base->is_null() && !base->is_string()) return sendError(res, 400, "baseEtag must be a text");
+  const NoteText text = noteText(*content);
+
+  auto lock = ctx.lock();
+  if (!sessionExists(ctx, who, res)) return;
   const auto current = loadNote(ctx, user, *book, *chapter, *node);
-  auto base = body->find("baseEtag");
-  if (base != body->end() && !base->is_null()) {
-    if (!base->is_string()) return sendError(res, 400, "baseEtag must be a text");
+  if (base != body.end() && !base->is_null()) {
     const std::string expected = base->get<std::string>();
     // "" means: no cloud record may exist yet.
     const bool matches = current ? sameEtag(expected, current->etag) : expected.empty();
@@ -118,7 +166,11 @@ void handleSave(Context& ctx, const std::string& user, const httplib::Request& r
       return sendJson(res, 409, conflict);
     }
   }
-  sendJson(res, 200, Json{{"etag", writeNote(ctx, user, *book, *chapter, *node, *content)}});
+  const std::int64_t replaced =
+      storedSize(ctx, "SELECT bytes FROM note_content WHERE user_id = ? AND book = ? AND chapter = ? AND node = ?",
+                 {user, *book, *chapter, *node});
+  if (!withinQuota(ctx, user, replaced, static_cast<std::int64_t>(text.text.size()), res)) return;
+  sendJson(res, 200, Json{{"etag", writeNoteText(ctx, user, *book, *chapter, *node, text)}});
 }
 
 void handleLoad(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
@@ -201,12 +253,13 @@ void handleFolders(Context& ctx, const std::string& user, const httplib::Request
   sendJson(res, 200, list);
 }
 
-void handleCreateFolder(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
-  auto body = jsonBody(req);
-  if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
-  const std::string name = textMember(*body, "folderName").value_or("");
+void handleCreateFolder(Context& ctx, const std::string& user, const httplib::Request& req, const Json& body,
+                        httplib::Response& res) {
+  if (!body.is_object()) return sendError(res, 400, "body must be a JSON object");
+  const std::string name = textMember(body, "folderName").value_or("");
   if (name.empty()) return sendError(res, 400, "folderName is required");
-  const std::string module = moduleOf(req, &*body);
+  const std::string module = moduleOf(req, &body);
+  if (!withinQuota(ctx, user, 0, static_cast<std::int64_t>(name.size()), res)) return;
   ctx.db().run("INSERT OR IGNORE INTO note_folders(user_id, module, name, id, created_at) VALUES(?, ?, ?, ?, ?)",
                {user, module, name, newUuid(), isoNow()});
   sendJson(res, 200, Json{{"name", name}, {"module", module}});
@@ -229,7 +282,8 @@ void tombstoneBook(Context& ctx, const std::string& user, const std::string& boo
   }
 }
 
-void handleDeleteFolder(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
+void handleDeleteFolder(Context& ctx, const std::string& user, const httplib::Request& req, const Json&,
+                        httplib::Response& res) {
   const std::string name = req.get_param_value("folderName");
   if (name.empty()) return sendError(res, 400, "folderName is required");
   ctx.db().exec("BEGIN");
@@ -244,11 +298,11 @@ void handleDeleteFolder(Context& ctx, const std::string& user, const httplib::Re
   sendJson(res, 200, Json{{"deleted", name}});
 }
 
-void handleRenameFolder(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
-  auto body = jsonBody(req);
-  if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
-  const std::string from = textMember(*body, "old_folder").value_or("");
-  const std::string to = textMember(*body, "new_folder").value_or("");
+void handleRenameFolder(Context& ctx, const std::string& user, const httplib::Request&, const Json& body,
+                        httplib::Response& res) {
+  if (!body.is_object()) return sendError(res, 400, "body must be a JSON object");
+  const std::string from = textMember(body, "old_folder").value_or("");
+  const std::string to = textMember(body, "new_folder").value_or("");
   if (from.empty() || to.empty()) return sendError(res, 400, "old_folder and new_folder are required");
   if (from == to) return sendJson(res, 200, Json{{"moved", 0}});
   int moved = 0;
@@ -269,7 +323,16 @@ void handleRenameFolder(Context& ctx, const std::string& user, const httplib::Re
       if (target && !target->isDeleted) continue;
       Json moved_content = content;
       moved_content["bookTitle"] = to;
-      writeNote(ctx, user, to, chapter, node, moved_content);
+      // The copy adds bytes: the tombstone left behind keeps the note's content.
+      const NoteText copy = noteText(moved_content);
+      const std::int64_t replaced =
+          storedSize(ctx, "SELECT bytes FROM note_content WHERE user_id = ? AND book = ? AND chapter = ? AND node = ?",
+                     {user, to, chapter, node});
+      if (!withinQuota(ctx, user, replaced, static_cast<std::int64_t>(copy.text.size()), res)) {
+        ctx.db().exec("ROLLBACK");
+        return;
+      }
+      writeNoteText(ctx, user, to, chapter, node, copy);
       content["is_deleted"] = true;
       content["updated_at"] = isoNow();
       writeNote(ctx, user, from, chapter, node, content);
@@ -283,11 +346,11 @@ void handleRenameFolder(Context& ctx, const std::string& user, const httplib::Re
   sendJson(res, 200, Json{{"moved", moved}});
 }
 
-void handleRenameNote(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
-  auto body = jsonBody(req);
-  if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
-  const std::string from = textMember(*body, "old_source").value_or("");
-  const std::string to = textMember(*body, "new_source").value_or("");
+void handleRenameNote(Context& ctx, const std::string& user, const httplib::Request&, const Json& body,
+                        httplib::Response& res) {
+  if (!body.is_object()) return sendError(res, 400, "body must be a JSON object");
+  const std::string from = textMember(body, "old_source").value_or("");
+  const std::string to = textMember(body, "new_source").value_or("");
   if (from.empty() || to.empty()) return sendError(res, 400, "old_source and new_source are required");
   const int n = ctx.db().run("UPDATE OR REPLACE note_vectors SET source = ?, updated_at = ? WHERE user_id = ? AND source = ?",
                              {to, isoNow(), user, from});
@@ -295,28 +358,32 @@ void handleRenameNote(Context& ctx, const std::string& user, const httplib::Requ
   sendJson(res, 200, Json{{"status", "ok"}, {"moved", n}});
 }
 
-void handleSaveVectors(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
-  auto body = jsonBody(req);
-  if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
+void handleSaveVectors(Context& ctx, const std::string& user, const httplib::Request&, const Json& body,
+                        httplib::Response& res) {
+  if (!body.is_object()) return sendError(res, 400, "body must be a JSON object");
   // The user comes from the token; a body naming someone else is refused.
-  const std::string claimed = textMember(*body, "user_id").value_or("");
+  const std::string claimed = textMember(body, "user_id").value_or("");
   if (!claimed.empty() && claimed != user) return sendError(res, 403, "user_id does not match the signed-in user");
-  const std::string source = textMember(*body, "source").value_or("");
-  const std::string content = textMember(*body, "content").value_or("");
+  const std::string source = textMember(body, "source").value_or("");
+  const std::string content = textMember(body, "content").value_or("");
   if (source.empty() || content.empty()) return sendError(res, 400, "source and content are required");
-  ctx.db().run("INSERT INTO note_vectors(user_id, source, content, updated_at) VALUES(?, ?, ?, ?) "
-               "ON CONFLICT(user_id, source) DO UPDATE SET content = excluded.content, updated_at = excluded.updated_at",
-               {user, source, content, isoNow()});
+  const std::int64_t replaced =
+      storedSize(ctx, "SELECT bytes FROM note_vectors WHERE user_id = ? AND source = ?", {user, source});
+  if (!withinQuota(ctx, user, replaced, static_cast<std::int64_t>(content.size()), res)) return;
+  ctx.db().run("INSERT INTO note_vectors(user_id, source, content, updated_at, bytes) VALUES(?, ?, ?, ?, ?) "
+               "ON CONFLICT(user_id, source) DO UPDATE SET content = excluded.content, updated_at = excluded.updated_at, "
+               "bytes = excluded.bytes",
+               {user, source, content, isoNow(), static_cast<std::int64_t>(content.size())});
   sendJson(res, 200, Json{{"status", "ok"}, {"source", source}});
 }
 
 // Test only: many notes at once for the caller (list of {bookTitle, chapterTitle, nodeTitle, content}).
-void handleBulk(Context& ctx, const std::string& user, const httplib::Request& req, httplib::Response& res) {
-  auto body = jsonBody(req);
-  if (!body || !body->is_array()) return sendError(res, 400, "body must be a JSON list");
+void handleBulk(Context& ctx, const std::string& user, const httplib::Request&, const Json& body,
+                        httplib::Response& res) {
+  if (!body.is_array()) return sendError(res, 400, "body must be a JSON list");
   ctx.db().exec("BEGIN");
   try {
-    for (const Json& item : *body) {
+    for (const Json& item : body) {
       if (!item.is_object() || !item.contains("content") || !item["content"].is_object()) continue;
       writeNote(ctx, user, textMember(item, "bookTitle").value_or(""), textMember(item, "chapterTitle").value_or(""),
                 textMember(item, "nodeTitle").value_or(""), item["content"]);
@@ -326,12 +393,12 @@ void handleBulk(Context& ctx, const std::string& user, const httplib::Request& r
     ctx.db().exec("ROLLBACK");
     throw;
   }
-  sendJson(res, 200, Json{{"count", body->size()}});
+  sendJson(res, 200, Json{{"count", body.size()}});
 }
 
 }  // namespace
 
-std::optional<std::string> bearerUser(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+std::optional<TokenUser> tokenUser(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   const std::string token = bearerToken(req);
   std::string why = "missing bearer token";
   std::optional<Json> claims;
@@ -342,12 +409,29 @@ std::optional<std::string> bearerUser(Context& ctx, const httplib::Request& req,
     sendError(res, 401, claims ? "not a user token" : why);
     return std::nullopt;
   }
+  return TokenUser{user, session};
+}
+
+bool sessionExists(Context& ctx, const TokenUser& who, httplib::Response& res) {
   // A token of a session that has signed out no longer reaches anything.
-  if (!ctx.db().scalar("SELECT 1 FROM sessions WHERE id = ? AND user_id = ?", {session, user})) {
-    sendError(res, 401, "session not found");
-    return std::nullopt;
-  }
-  return user;
+  if (ctx.db().scalar("SELECT 1 FROM sessions WHERE id = ? AND user_id = ?", {who.session, who.user})) return true;
+  sendError(res, 401, "session not found");
+  return false;
+}
+
+std::optional<std::string> bearerUser(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto who = tokenUser(ctx, req, res);
+  if (!who || !sessionExists(ctx, *who, res)) return std::nullopt;
+  return who->user;
+}
+
+std::int64_t noteBytes(Database& db, const std::string& userId) {
+  auto v = db.scalar("SELECT (SELECT COALESCE(SUM(bytes), 0) FROM note_content WHERE user_id = ?1) + "
+                     "(SELECT COALESCE(SUM(bytes), 0) FROM note_vectors WHERE user_id = ?1) + "
+                     "(SELECT COALESCE(SUM(length(CAST(name AS BLOB))), 0) FROM note_folders WHERE user_id = ?1)",
+                     {userId});
+  auto* n = v ? std::get_if<std::int64_t>(&*v) : nullptr;
+  return n ? *n : 0;
 }
 
 void deleteUserContent(Database& db, const std::string& userId) {
@@ -361,33 +445,53 @@ void deleteUserContent(Database& db, const std::string& userId) {
 
 void registerContentRoutes(httplib::Server& server, Context& ctx) {
   ensureTables(ctx);
-  using Handler = void (*)(Context&, const std::string&, const httplib::Request&, httplib::Response&);
-  auto bind = [&ctx](Handler fn) {
-    return guarded(ctx, [&ctx, fn](const httplib::Request& req, httplib::Response& res) {
+  // Readers run on a read-only connection of their own, beside any write.
+  using Reader = void (*)(Context&, const std::string&, const httplib::Request&, httplib::Response&);
+  auto read = [&ctx](Reader fn) {
+    return unlocked(ctx, [&ctx, fn](const httplib::Request& req, httplib::Response& res) {
+      Context::ReadingScope scope(ctx);
       if (auto user = bearerUser(ctx, req, res)) fn(ctx, *user, req, res);
     });
   };
-  server.Post("/api/content", bind(handleSave));
-  server.Get("/api/content", bind(handleLoad));
-  server.Get("/api/content/index", bind([](Context& c, const std::string& u, const httplib::Request&, httplib::Response& r) {
+  // Writers get the body parsed before the lock is taken, and run with it held.
+  using Writer = void (*)(Context&, const std::string&, const httplib::Request&, const Json&, httplib::Response&);
+  auto write = [&ctx](Writer fn) {
+    return unlocked(ctx, [&ctx, fn](const httplib::Request& req, httplib::Response& res) {
+      const auto who = tokenUser(ctx, req, res);
+      if (!who) return;
+      const auto body = jsonBody(req);
+      if (!body) return sendError(res, 400, "the body is not JSON, or nested too deeply");
+      auto lock = ctx.lock();
+      if (sessionExists(ctx, *who, res)) fn(ctx, who->user, req, *body, res);
+    });
+  };
+  server.Post("/api/content", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+                const auto who = tokenUser(ctx, req, res);
+                if (!who) return;
+                const auto body = jsonBody(req);
+                if (!body) return sendError(res, 400, "the body is not JSON, or nested too deeply");
+                handleSave(ctx, *who, *body, res);
+              }));
+  server.Get("/api/content", read(handleLoad));
+  server.Get("/api/content/index", read([](Context& c, const std::string& u, const httplib::Request&, httplib::Response& r) {
     handleIndex(c, u, r);
   }));
-  server.Get("/api/content/all", bind([](Context& c, const std::string& u, const httplib::Request&, httplib::Response& r) {
+  server.Get("/api/content/all", read([](Context& c, const std::string& u, const httplib::Request&, httplib::Response& r) {
     handleAll(c, u, r);
   }));
-  server.Get("/api/content/book", bind(handleBook));
-  server.Get("/api/folders", bind(handleFolders));
-  server.Post("/api/folders", bind(handleCreateFolder));
-  server.Delete("/api/folders", bind(handleDeleteFolder));
-  server.Post("/api/rename_folder", bind(handleRenameFolder));
-  server.Post("/api/rename_note", bind(handleRenameNote));
-  server.Post("/api/save_note", bind(handleSaveVectors));
+  server.Get("/api/content/book", read(handleBook));
+  server.Get("/api/folders", read(handleFolders));
+  server.Post("/api/folders", write(handleCreateFolder));
+  server.Delete("/api/folders", write(handleDeleteFolder));
+  server.Post("/api/rename_folder", write(handleRenameFolder));
+  server.Post("/api/rename_note", write(handleRenameNote));
+  server.Post("/api/save_note", write(handleSaveVectors));
   if (ctx.config().testRoutes) {
     server.Post("/test/content_index", guarded(ctx, [](const httplib::Request& req, httplib::Response& res) {
       g_indexEnabled.store(req.get_param_value("enabled") != "false");
       sendJson(res, 200, Json{{"enabled", g_indexEnabled.load()}});
     }));
-    server.Post("/test/content_bulk", bind(handleBulk));
+    server.Post("/test/content_bulk", write(handleBulk));
   }
 }
 

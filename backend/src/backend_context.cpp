@@ -105,6 +105,11 @@ bool Context::passwordMatches(const std::string& password, const std::string& st
   return checkPassword(password, stored);
 }
 
+const std::string& Context::decoyPasswordHash() {
+  std::call_once(decoyOnce_, [this]() { decoyHash_ = unmatchableHash(); });
+  return decoyHash_;
+}
+
 std::string Context::siteUrl() const { return "http://127.0.0.1:" + std::to_string(config_.port); }
 
 std::string Context::blobPath(const std::string& blobId) const {
@@ -159,8 +164,29 @@ void sendAuthError(httplib::Response& res, int status, const std::string& errorC
   sendJson(res, status, body);
 }
 
+bool nestsDeeperThan(std::string_view text, int deepest) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == '[' || c == '{') {
+      if (++depth > deepest) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 std::optional<Json> jsonBody(const httplib::Request& req) {
   if (req.body.empty()) return Json::object();
+  if (nestsDeeperThan(req.body, kDeepestJson)) return std::nullopt;
   Json j = Json::parse(req.body, nullptr, false);
   if (j.is_discarded()) return std::nullopt;
   return j;
@@ -251,6 +277,21 @@ bool sessionLive(Context& ctx, const Caller& caller) {
              .scalar("SELECT 1 FROM sessions s JOIN users u ON u.id = s.user_id WHERE s.id = ? AND s.user_id = ?",
                      {caller.sessionId, caller.userId})
              .has_value();
+}
+
+void logLine(std::ostream& out, std::string line) {
+  constexpr size_t kLongestLine = 2048;
+  const size_t full = line.size();
+  if (full > kLongestLine) {
+    line.resize(kLongestLine);
+    // A cut through a multi-byte character leaves no stray lead bytes.
+    while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+    if (!line.empty() && (static_cast<unsigned char>(line.back()) & 0x80)) line.pop_back();
+    line += "... (" + std::to_string(full) + " bytes)";
+  }
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  out << line << std::endl;
 }
 
 std::optional<std::string> urlDecode(const std::string& text) {

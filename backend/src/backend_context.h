@@ -11,7 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hzb {
@@ -78,6 +80,9 @@ class Context {
   // Password derivation, a bounded number at a time. Never call these with `mutex` held.
   std::string derivePasswordHash(const std::string& password);
   bool passwordMatches(const std::string& password, const std::string& stored);
+  // A hash of no one's password: checked against when an account has none, so that a
+  // sign-in takes as long whether or not the account exists.
+  const std::string& decoyPasswordHash();
 
   int tokenLifetime() const { return tokenLifetime_.load(); }
   void setTokenLifetime(int seconds) { tokenLifetime_.store(seconds); }
@@ -111,6 +116,8 @@ class Context {
   std::string failingStore_;
   Limiter limiter_;
   DerivationGate derivations_;
+  std::once_flag decoyOnce_;
+  std::string decoyHash_;
   std::mutex readersMutex_;
   std::vector<std::unique_ptr<Database>> idleReaders_;
   static thread_local Database* reading_;
@@ -123,7 +130,13 @@ std::string anonKeyFor(const std::string& secret);
 void sendJson(httplib::Response& res, int status, const Json& body);
 // GoTrue-shaped error: {"code", "error_code", "msg"}.
 void sendAuthError(httplib::Response& res, int status, const std::string& errorCode, const std::string& msg);
-// The request's JSON body as an object (empty object for an empty body); nullopt when not JSON.
+// Deepest nesting of arrays and objects a request body may have: copying, printing and
+// comparing a value recurse once per level, on a worker's stack.
+inline constexpr int kDeepestJson = 64;
+// Whether `text` nests arrays and objects deeper than `deepest`, found without recursion.
+bool nestsDeeperThan(std::string_view text, int deepest);
+// The request's JSON body (empty object for an empty body); nullopt when not JSON or nested
+// deeper than kDeepestJson.
 std::optional<Json> jsonBody(const httplib::Request& req);
 std::string bearerToken(const httplib::Request& req);
 // 429 with Retry-After, in the auth error shape.
@@ -143,6 +156,10 @@ void sendSessionGone(const httplib::Request& req, httplib::Response& res);
 // work after resolveCaller() ask this again instead of checking the token a second time (it
 // may have expired meanwhile, after it was good when the request arrived). Lock held.
 bool sessionLive(Context& ctx, const Caller& caller);
+
+// Writes one line to the log, cut to a bounded length and with control characters replaced:
+// a request's path or a failure text can carry anything a client sent.
+void logLine(std::ostream& out, std::string line);
 
 // Percent-decoding of a path segment; nullopt on malformed escapes.
 std::optional<std::string> urlDecode(const std::string& text);

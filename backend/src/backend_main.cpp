@@ -129,9 +129,13 @@ int main(int argc, char** argv) {
   hzb::registerLlmRoutes(server, *ctx);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
+  for (const char* path : {"/api/content", "/api/save_note"}) server.limitBody(path, hzb::kLargestNoteBody);
+  for (const char* path : {"/api/folders", "/api/rename_folder", "/api/rename_note", "/api/user/push_token",
+                           "/api/user/push_token/remove"})
+    server.limitBody(path, hzb::kLargestSmallBody);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     // Paths only: query strings may carry codes and tokens.
-    std::cout << "[hz_backend] " << req.method << " " << req.path << " " << res.status << std::endl;
+    hzb::logLine(std::cout, "[hz_backend] " + req.method + " " + req.path + " " + std::to_string(res.status));
   });
 
   if (!server.bindExclusively(config.port)) {

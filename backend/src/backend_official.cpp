@@ -15,17 +15,33 @@ constexpr std::int64_t kUrlLifetimeSeconds = 600;
 const std::set<std::string> kNoteCollections = {"handwritten", "featured", "valuable"};
 const std::set<std::string> kMediaCollections = {"atlas", "pathology", "ecg", "heart_sound", "lung_sound"};
 
-// A relative path of plain segments: no absolute path, no "." or "..", no backslash or NUL.
+constexpr size_t kLongestRelPath = 1024;
+constexpr size_t kLongestSegment = 255;  // the longest file name the file system takes
+
+// A relative path of plain segments: no absolute path, no "." or "..", no backslash or NUL,
+// no longer than a file name or path the file system takes.
 bool isSafeRelPath(const std::string& path) {
-  if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos ||
-      path.find('\0') != std::string::npos)
+  if (path.empty() || path.size() > kLongestRelPath || path.front() == '/' ||
+      path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
     return false;
   std::stringstream ss(path);
   std::string segment;
   while (std::getline(ss, segment, '/')) {
-    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (segment.empty() || segment.size() > kLongestSegment || segment == "." || segment == "..") return false;
   }
   return path.back() != '/';
+}
+
+bool isFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// A text member of the body; nullopt when it is missing or not a text.
+std::optional<std::string> textOf(const Json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
 }
 
 std::filesystem::path officialFile(Context& ctx, const std::string& collection, const std::string& relPath) {
@@ -96,18 +112,19 @@ void handleNoteUrl(Context& ctx, const httplib::Request& req, httplib::Response&
   if (!bearerUser(ctx, req, res)) return;
   auto body = jsonBody(req);
   if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
-  const std::string collection = body->value("collection", "");
-  const std::string relPath = body->value("relPath", "");
-  if (!kNoteCollections.count(collection) || !isSafeRelPath(relPath)) return sendError(res, 400, "bad collection or path");
-  if (!std::filesystem::is_regular_file(officialFile(ctx, collection, relPath))) return sendError(res, 404, "no such note");
-  sendJson(res, 200, Json{{"url", signedUrl(ctx, collection, relPath)}});
+  const auto collection = textOf(*body, "collection");
+  const auto relPath = textOf(*body, "relPath");
+  if (!collection || !relPath || !kNoteCollections.count(*collection) || !isSafeRelPath(*relPath))
+    return sendError(res, 400, "bad collection or path");
+  if (!isFile(officialFile(ctx, *collection, *relPath))) return sendError(res, 404, "no such note");
+  sendJson(res, 200, Json{{"url", signedUrl(ctx, *collection, *relPath)}});
 }
 
 void handleMedia(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   if (!bearerUser(ctx, req, res)) return;
   auto body = jsonBody(req);
   if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
-  const std::string collection = body->value("collection", "");
+  const std::string collection = textOf(*body, "collection").value_or("");
   if (!kMediaCollections.count(collection)) return sendError(res, 400, "bad collection");
   auto keys = body->find("keys");
   if (keys == body->end() || !keys->is_array()) return sendError(res, 400, "keys must be a list");
@@ -115,7 +132,7 @@ void handleMedia(Context& ctx, const httplib::Request& req, httplib::Response& r
   for (const Json& key : *keys) {
     if (!key.is_string()) continue;
     const std::string k = key.get<std::string>();
-    if (isSafeRelPath(k) && std::filesystem::is_regular_file(officialFile(ctx, collection, k)))
+    if (isSafeRelPath(k) && isFile(officialFile(ctx, collection, k)))
       urls[k] = signedUrl(ctx, collection, k);
   }
   sendJson(res, 200, Json{{"urls", urls}, {"expires_in", kUrlLifetimeSeconds}});

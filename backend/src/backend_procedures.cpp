@@ -21,6 +21,11 @@ void handleRpc(Context& ctx, const Caller& caller, const httplib::Request& req, 
     if (!body->contains("check_email") || !(*body)["check_email"].is_string())
       return sendPgError(res, 404, "PGRST202",
                          "Could not find the function public.email_is_registered without parameters in the schema cache");
+    if (const auto wait = lookupWait(ctx, req, caller.userId); wait > 0) {
+      sendPgError(res, 429, "PGRST429", "Too many lookups: try again in " + std::to_string(wait) + " seconds");
+      res.set_header("Retry-After", std::to_string(wait));
+      return;
+    }
     // Only confirmed addresses count: an abandoned code request does not block a registration.
     auto user = findUserByEmail(ctx.db(), (*body)["check_email"].get<std::string>());
     return sendJson(res, 200, user.has_value() && !user->emailConfirmedAt.empty());

@@ -2,6 +2,7 @@
 
 #include "backend_auth.h"
 #include "backend_blobs.h"
+#include "backend_content.h"
 
 #include <map>
 #include <set>
@@ -272,7 +273,7 @@ std::optional<StoredObject> loadObject(Context& ctx, const std::string& bucket, 
 std::int64_t storedBytes(Context& ctx, const std::string& owner) {
   auto v = ctx.db().scalar("SELECT COALESCE(SUM(size), 0) FROM objects WHERE owner = ?", {owner});
   auto* n = v ? std::get_if<std::int64_t>(&*v) : nullptr;
-  return n ? *n : 0;
+  return (n ? *n : 0) + noteBytes(ctx.db(), owner);
 }
 
 bool validObjectName(const std::string& name) {

@@ -33,7 +33,7 @@ void sendStorageError(httplib::Response& res, int status, const std::string& err
 // Writes and deletes: only inside the caller's own folder.
 bool mayWrite(const Caller& caller, const std::string& name);
 std::optional<StoredObject> loadObject(Context& ctx, const std::string& bucket, const std::string& name);
-// Bytes of stored objects the user owns.
+// Bytes the user holds: stored objects the user owns, and notes (see noteBytes()).
 std::int64_t storedBytes(Context& ctx, const std::string& owner);
 
 // Signed addresses live at most this long.

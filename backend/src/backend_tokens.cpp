@@ -245,6 +245,11 @@ std::string hashPassword(const std::string& password) {
          base64Encode(std::string(reinterpret_cast<char*>(out), sizeof out));
 }
 
+std::string unmatchableHash() {
+  return "pbkdf2_sha256$" + std::to_string(kPbkdf2Iterations) + "$" + base64Encode(randomBytes(16)) + "$" +
+         base64Encode(randomBytes(32));
+}
+
 bool checkPassword(const std::string& password, const std::string& stored) {
   const auto p1 = stored.find('$');
   const auto p2 = p1 == std::string::npos ? p1 : stored.find('$', p1 + 1);

@@ -56,6 +56,9 @@ std::optional<Json> verifyJwt(const std::string& token, const std::string& secre
 
 // Salted PBKDF2-SHA256 password hashes in one text.
 std::string hashPassword(const std::string& password);
+// A stored hash in the same form that no password matches (random bytes, not derived from
+// anything): checking against it costs one derivation, making it costs none.
+std::string unmatchableHash();
 bool checkPassword(const std::string& password, const std::string& stored);
 
 // PKCE: challenge == base64url(sha256(verifier)) for "s256", == verifier for "plain".

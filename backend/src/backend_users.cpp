@@ -127,8 +127,7 @@ void saveUser(Database& db, const User& u) {
           isoNow(), nullIfEmpty(u.lastSignInAt), u.id});
 }
 
-void deleteUserEverywhere(Context& ctx, const std::string& userId) {
-  Database& db = ctx.db();
+std::vector<std::string> deleteUserObjects(Database& db, const std::string& userId) {
   // Objects count as the user's when the user stored them or when they lie in the user's folder.
   const std::string folder = userId + "/";
   std::vector<std::string> blobs;
@@ -137,9 +136,15 @@ void deleteUserEverywhere(Context& ctx, const std::string& userId) {
     st.bind(1, userId).bind(2, static_cast<std::int64_t>(folder.size())).bind(3, folder);
     while (st.step()) blobs.push_back(st.getText(0));
   }
-  Transaction tx(db);
   db.run("DELETE FROM objects WHERE owner = ? OR substr(name, 1, ?) = ?",
          {userId, static_cast<std::int64_t>(folder.size()), folder});
+  return blobs;
+}
+
+void deleteUserEverywhere(Context& ctx, const std::string& userId) {
+  Database& db = ctx.db();
+  Transaction tx(db);
+  const std::vector<std::string> blobs = deleteUserObjects(db, userId);
   db.run("DELETE FROM refresh_tokens WHERE user_id = ?", {userId});
   db.run("DELETE FROM sessions WHERE user_id = ?", {userId});
   db.run("DELETE FROM identities WHERE user_id = ?", {userId});
@@ -261,6 +266,18 @@ Json issueSession(Context& ctx, User& user, const std::string& method) {
   user.lastSignInAt = isoNow();
   saveUser(ctx.db(), user);
   return sessionJson(ctx, user, sessionId, newRefreshToken(ctx, sessionId, user.id), method);
+}
+
+std::int64_t lookupWait(Context& ctx, const httplib::Request& req, const std::string& userId) {
+  constexpr int kLookupsPerAddress = 30;
+  constexpr int kLookupsPerUser = 10;
+  constexpr int kLookupWindowSeconds = 60;
+  std::int64_t retryAfter = 0;
+  if (!ctx.limiter().allow("lookup-from:" + req.remote_addr, kLookupsPerAddress, kLookupWindowSeconds, &retryAfter))
+    return retryAfter;
+  if (!userId.empty() && !ctx.limiter().allow("lookup-by:" + userId, kLookupsPerUser, kLookupWindowSeconds, &retryAfter))
+    return retryAfter;
+  return 0;
 }
 
 bool allowSend(Context& ctx, const std::string& destination, const std::string& purpose, httplib::Response& res) {

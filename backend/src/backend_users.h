@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hzb {
 
@@ -39,6 +40,9 @@ User createUser(Database& db, const std::string& email, const std::string& phone
 void saveUser(Database& db, const User& user);
 // Every row of the user in every table, and the files of the user's stored objects.
 void deleteUserEverywhere(Context& ctx, const std::string& userId);
+// Removes the rows of the user's stored objects (inside the caller's transaction) and
+// answers their blobs, for the caller to remove once the transaction is committed.
+std::vector<std::string> deleteUserObjects(Database& db, const std::string& userId);
 
 // The ways into an account ("email", "phone", "apple"), one row each. An e-mail or phone
 // identity exists once a code sent there was verified.
@@ -61,6 +65,11 @@ std::string newRefreshToken(Context& ctx, const std::string& sessionId, const st
 // Purposes: "email" (sign-in and sign-up by e-mail), "recovery", "sms", "phone_change",
 // "email_change". A few codes per address and purpose in a quarter of an hour: allowSend()
 // counts one and answers 429 when the address has had its share.
+// Lookups that tell whether an address has an account (the registration check, code requests
+// that create no account, address changes): a few a minute from each client address and from
+// each signed-in caller. 0 when this one may go ahead, else the seconds until one may.
+std::int64_t lookupWait(Context& ctx, const httplib::Request& req, const std::string& userId);
+
 bool allowSend(Context& ctx, const std::string& destination, const std::string& purpose, httplib::Response& res);
 void sendCode(Context& ctx, const std::string& destination, const std::string& purpose, const std::string& userId,
               const std::string& deliveredType);

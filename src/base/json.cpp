@@ -1,23 +1,59 @@
 #include "base/json.h"
 
+#include "base/json_depth.h"
+
 namespace hz::base {
 
 std::string toStd(const QString& s) { return s.toStdString(); }
 QString toQt(const std::string& s) { return QString::fromStdString(s); }
 
-std::optional<Json> parseJson(const QByteArray& utf8) {
+bool nestsDeeperThan(const QByteArray& utf8, int deepest) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : utf8) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == '[' || c == '{') {
+      if (++depth > deepest) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+std::optional<Json> parseWithin(const QByteArray& utf8, int deepest) {
+  if (nestsDeeperThan(utf8, deepest)) return std::nullopt;
   Json value = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
 
-std::optional<Json> parseJson(const QString& text) { return parseJson(text.toUtf8()); }
-
-std::optional<Json> parseJsonObject(const QString& text) {
-  auto value = parseJson(text);
+std::optional<Json> objectOnly(std::optional<Json> value) {
   if (!value || !value->is_object()) return std::nullopt;
   return value;
 }
+
+}  // namespace
+
+std::optional<Json> parseJson(const QByteArray& utf8) { return parseWithin(utf8, kDeepestJson); }
+
+std::optional<Json> parseJson(const QString& text) { return parseJson(text.toUtf8()); }
+
+std::optional<Json> parseJsonObject(const QString& text) { return objectOnly(parseJson(text)); }
+
+std::optional<Json> parseDocumentJson(const QByteArray& utf8) { return parseWithin(utf8, kDeepestDocumentJson); }
+
+std::optional<Json> parseDocumentJson(const QString& text) { return parseDocumentJson(text.toUtf8()); }
+
+std::optional<Json> parseDocumentJsonObject(const QString& text) { return objectOnly(parseDocumentJson(text)); }
 
 QByteArray dumpJson(const Json& value, int indent) {
   const std::string s = value.dump(indent, ' ', false, Json::error_handler_t::replace);

@@ -9,6 +9,11 @@
 #include <QProcess>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <vector>
+
 using namespace hz;
 using namespace hz::test;
 
@@ -277,4 +282,73 @@ TEST_F(AccountAttack, AuthErrorsTakeTheShapeOfTheRequestedApiVersion) {
       EXPECT_TRUE(r.header("X-Supabase-Api-Version").isEmpty());
     }
   }
+}
+
+TEST_F(AccountAttack, SignUpOnARegisteredAddressLooksLikeANewSignUp) {
+  const Account owner = signUp(QStringLiteral("known@example.com"), QStringLiteral("owner-pass"));
+  const QString codeBefore = server.lastCode(owner.email);
+  auto signUpAs = [&](const QString& email) {
+    return call("POST", QStringLiteral("/auth/v1/signup"),
+                Json{{"email", email.toStdString()}, {"password", "thief-pass"}, {"data", Json{{"nickname", "thief"}}}}, anon());
+  };
+  const Reply taken = signUpAs(owner.email);
+  const Reply fresh = signUpAs(QStringLiteral("unknown@example.com"));
+  ASSERT_EQ(taken.status, 200) << taken.body.toStdString();
+  ASSERT_EQ(fresh.status, 200);
+  // The same members as a new account's answer, and nothing of the real account.
+  const Json takenUser = taken.json().value_or(Json());
+  const Json freshUser = fresh.json().value_or(Json());
+  QStringList takenKeys, freshKeys;
+  for (const auto& [key, value] : takenUser.items()) takenKeys << QString::fromStdString(key);
+  for (const auto& [key, value] : freshUser.items()) freshKeys << QString::fromStdString(key);
+  EXPECT_EQ(takenKeys, freshKeys);
+  EXPECT_NE(base::jsonString(takenUser, "id"), owner.id);
+  EXPECT_TRUE(takenUser["identities"].empty());
+  // No code went out, and the account is as it was.
+  EXPECT_EQ(server.lastCode(owner.email), codeBefore);
+  EXPECT_EQ(signIn(owner.email, QStringLiteral("thief-pass")).status, 400);
+  EXPECT_EQ(signIn(owner.email, QStringLiteral("owner-pass")).status, 200);
+}
+
+TEST_F(AccountAttack, PasswordSignInTakesAsLongForAccountsThatDoNotExist) {
+  const Account known = signUp(QStringLiteral("timed@example.com"), QStringLiteral("right-pass"));
+  // Tried in turns, so that both see the same load; the fastest of five counts, since the
+  // machine's noise only ever adds time.
+  auto timedMs = [&](const QString& email) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(signIn(email, QStringLiteral("wrong-pass")).status, 400);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  long long knownMs = std::numeric_limits<long long>::max(), unknownMs = knownMs;
+  for (int i = 0; i < 5; ++i) {
+    knownMs = std::min<long long>(knownMs, timedMs(known.email));
+    unknownMs = std::min<long long>(unknownMs, timedMs(QStringLiteral("ghost-%1@example.com").arg(i)));
+  }
+  // The same derivation either way; the request around it is a small part of the time.
+  EXPECT_GE(unknownMs * 2, knownMs) << "known: " << knownMs << " ms, unknown: " << unknownMs << " ms";
+}
+
+TEST_F(AccountAttack, AddressLookupsAreLimitedPerClientAddressAndPerCaller) {
+  const QString rpc = QStringLiteral("/rest/v1/rpc/email_is_registered");
+  const QByteArray params = base::dumpJson(Json{{"check_email", "someone@example.com"}});
+  int answered = 0;
+  while (answered < 100 && server.request("POST", rpc, params, anon()).status == 200) ++answered;
+  EXPECT_GE(answered, 10) << "the client's own few lookups must pass";
+  EXPECT_LT(answered, 100) << "one address looked up without limit";
+  const Reply held = server.request("POST", rpc, params, anon());
+  EXPECT_EQ(held.status, 429);
+  EXPECT_GT(held.header("Retry-After").toInt(), 0);
+  // A code request that may not create an account tells as much: it waits alike.
+  EXPECT_EQ(call("POST", QStringLiteral("/auth/v1/otp"), Json{{"email", "someone@example.com"}, {"create_user", false}}, anon()).status,
+            429);
+  // Another address is not held back by this one.
+  EXPECT_EQ(callFrom("127.0.0.2", "POST", rpc, params, anon()).status, 200);
+
+  // A signed-in caller has a share of its own, whichever addresses it comes from.
+  const Account caller = signUp(QStringLiteral("looker@example.com"));
+  int byCaller = 0;
+  while (byCaller < 100 && callFrom(byCaller % 2 ? "127.0.0.3" : "127.0.0.4", "POST", rpc, params, as(caller)).status == 200)
+    ++byCaller;
+  EXPECT_LT(byCaller, 100);
+  EXPECT_LT(byCaller, answered) << "a caller's share is smaller than an address's";
 }

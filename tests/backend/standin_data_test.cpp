@@ -154,6 +154,15 @@ TEST_F(DataAttack, MalformedInputIsAnsweredWithAClientError) {
        Json{{"id", a.id.toStdString()}, {"uid", 12345678}}, 403},
       {"text expiry", "POST", QStringLiteral("/storage/v1/object/sign/user_data/") + a.id + QStringLiteral("/x.json"),
        Json{{"expiresIn", "x"}}, 400},
+      {"list collection", "POST", QStringLiteral("/api/content/note"), Json{{"collection", {1}}, {"relPath", "a.json"}}, 400},
+      {"number path", "POST", QStringLiteral("/api/content/note"), Json{{"collection", "featured"}, {"relPath", 5}}, 400},
+      {"over-long path", "POST", QStringLiteral("/api/content/note"),
+       Json{{"collection", "featured"}, {"relPath", std::string(100000, 'a')}}, 400},
+      {"object media collection", "POST", QStringLiteral("/api/content/media"),
+       Json{{"collection", {{"a", 1}}}, {"keys", Json::array()}}, 400},
+      // An over-long key is one the collection does not have.
+      {"over-long media key", "POST", QStringLiteral("/api/content/media"),
+       Json{{"collection", "atlas"}, {"keys", {std::string(100000, 'a') + ".png"}}}, 200},
   };
   for (const auto& c : cases) EXPECT_EQ(call(c.method, c.path, c.body, as(a)).status, c.status) << c.name;
   EXPECT_EQ(uidOf(a), aUid);
@@ -193,4 +202,97 @@ TEST_F(DataAttack, SignedLinksReadOneObjectUntilTheyExpire) {
   const Reply late = server.get(QStringLiteral("/storage/v1") + base::jsonString(*brief.json(), "signedURL"));
   EXPECT_EQ(late.status, 400);
   EXPECT_TRUE(late.body.contains("expired"));
+}
+
+namespace {
+
+class NoteQuota : public StandInTest {
+ protected:
+  NoteQuota() : StandInTest({QStringLiteral("--storage-quota"), QStringLiteral("100000")}) {}
+  Reply saveNote(const Account& who, const char* node, int bytes) {
+    const Json note = {{"bookTitle", "B"}, {"chapterTitle", ""}, {"nodeTitle", node},
+                       {"content", Json{{"vok", std::string(static_cast<size_t>(bytes), 'n')}}}};
+    return call("POST", QStringLiteral("/api/content"), note, as(who));
+  }
+};
+
+}  // namespace
+
+TEST_F(DataAttack, NoteRoutesRefuseBodiesLargerThanTheirContent) {
+  const Account a = signUp(QStringLiteral("big@example.com"));
+  const QByteArray small = base::dumpJson(Json{{"folderName", std::string(100 * 1024, 'f')}});
+  struct Case {
+    QString path;
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {QStringLiteral("/api/folders"), small},
+      {QStringLiteral("/api/rename_folder"), base::dumpJson(Json{{"old_folder", "a"}, {"new_folder", std::string(100 * 1024, 'f')}})},
+      {QStringLiteral("/api/rename_note"), base::dumpJson(Json{{"old_source", "a"}, {"new_source", std::string(100 * 1024, 'f')}})},
+      {QStringLiteral("/api/user/push_token"), base::dumpJson(Json{{"token", std::string(100 * 1024, 'a')}})},
+      {QStringLiteral("/api/content"),
+       base::dumpJson(Json{{"bookTitle", "B"}, {"chapterTitle", ""}, {"nodeTitle", "N"},
+                           {"content", Json{{"vok", std::string(33 * 1024 * 1024, 'n')}}}})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(callFrom("127.0.0.1", "POST", c.path, c.body, as(a)).status, 413) << c.path.toStdString();
+  // A note of a size the client writes is taken, and the account goes on working.
+  const Json note = {{"bookTitle", "B"}, {"chapterTitle", ""}, {"nodeTitle", "N"},
+                     {"content", Json{{"vok", std::string(2 * 1024 * 1024, 'n')}}}};
+  EXPECT_EQ(call("POST", QStringLiteral("/api/content"), note, as(a)).status, 200);
+  EXPECT_EQ(call("POST", QStringLiteral("/api/folders"), Json{{"folderName", "F"}}, as(a)).status, 200);
+  EXPECT_EQ(rowsOf(a.id).at("note_folders"), 1);
+}
+
+TEST_F(NoteQuota, NotesCountTowardTheQuotaOfEachUser) {
+  const Account a = signUp(QStringLiteral("writer@example.com"));
+  const Account b = signUp(QStringLiteral("other@example.com"));
+  EXPECT_EQ(saveNote(a, "one", 60000).status, 200);
+  EXPECT_EQ(saveNote(a, "two", 60000).status, 413);
+  // A note replaced counts its new size only; other users have their own quota.
+  EXPECT_EQ(saveNote(a, "one", 70000).status, 200);
+  EXPECT_EQ(saveNote(b, "one", 60000).status, 200);
+  // Notes and stored objects share the quota.
+  EXPECT_EQ(upload(a, QStringLiteral("user_data"), a.id + QStringLiteral("/x.bin"), QByteArray(40000, 'x'),
+                   "application/octet-stream").status,
+            413);
+  EXPECT_EQ(call("POST", QStringLiteral("/api/save_note"), Json{{"source", "B/two"}, {"content", std::string(40000, 'v')}},
+                 as(a)).status,
+            413);
+  EXPECT_EQ(rowsOf(a.id).at("note_content"), 1);
+  EXPECT_EQ(rowsOf(a.id).at("note_vectors"), 0);
+}
+
+TEST_F(DataAttack, AccountDeletionEmptiesEveryStoreItReportsDone) {
+  const Account a = signUp(QStringLiteral("leaving@example.com"));
+  ASSERT_EQ(upload(a, QStringLiteral("user_data"), a.id + QStringLiteral("/cards.json"), "{}", "application/json").status, 200);
+  ASSERT_EQ(call("POST", QStringLiteral("/api/save_note"), Json{{"source", "B/N"}, {"content", "x"}}, as(a)).status, 200);
+  ASSERT_EQ(call("POST", QStringLiteral("/rest/v1/rpc/ensure_my_uid"), Json::object(), as(a)).status, 200);
+  const Reply deleted = call("POST", QStringLiteral("/api/user/delete_account"), Json::object(), as(a));
+  ASSERT_EQ(deleted.status, 200);
+  for (const char* store : {"oss", "chat_history", "vectors", "profile"})
+    EXPECT_EQ(base::jsonString((*deleted.json())["stores"][store], "status"), QStringLiteral("done")) << store;
+  const auto rows = rowsOf(a.id);
+  for (const char* table : {"objects", "note_vectors", "profiles"}) EXPECT_EQ(rows.at(table), 0) << table;
+  EXPECT_TRUE(blobFiles(server).isEmpty());
+}
+
+TEST_F(DataAttack, APushTokenStaysWithItsFirstOwnerUntilThatOwnerRemovesIt) {
+  const Account a = signUp(QStringLiteral("device-owner@example.com"));
+  const Account b = signUp(QStringLiteral("device-taker@example.com"));
+  const Json token = {{"token", "abc123"}, {"platform", "macos"}, {"env", "production"}, {"app_version", ""}};
+  ASSERT_EQ(call("POST", QStringLiteral("/api/user/push_token"), token, as(a)).status, 200);
+  EXPECT_EQ(call("POST", QStringLiteral("/api/user/push_token"), token, as(b)).status, 409);
+  // Still the first owner's: only that owner removes it, and then the next one may take it.
+  const Reply removed = call("POST", QStringLiteral("/api/user/push_token/remove"), Json{{"token", "abc123"}}, as(a));
+  EXPECT_EQ(base::jsonInt(*removed.json(), "removed"), 1);
+  EXPECT_EQ(call("POST", QStringLiteral("/api/user/push_token"), token, as(b)).status, 200);
+}
+
+TEST_F(DataAttack, BroadcastSubscriptionsFromOneAddressAreBounded) {
+  int subscribed = 0;
+  while (subscribed < 200 && server.post(QStringLiteral("/api/push/subscribe"), "{\"platform\":\"linux\"}").status == 200)
+    ++subscribed;
+  EXPECT_GE(subscribed, 5) << "a host subscribes once a run";
+  EXPECT_LT(subscribed, 200) << "rows were added without bound";
+  EXPECT_EQ(callFrom("127.0.0.2", "POST", QStringLiteral("/api/push/subscribe"), "{\"platform\":\"linux\"}", {}).status, 200);
 }

@@ -1,6 +1,13 @@
 #include "standin_fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 namespace hz::test {
 
@@ -51,6 +58,57 @@ Reply StandInTest::upload(const Account& account, const QString& bucket, const Q
   h.append(qMakePair(QByteArray("Content-Type"), contentType));
   if (upsert) h.append(qMakePair(QByteArray("x-upsert"), QByteArray("true")));
   return server.request("POST", QStringLiteral("/storage/v1/object/%1/%2").arg(bucket, name), bytes, h);
+}
+
+Reply StandInTest::callFrom(const char* address, const QByteArray& method, const QString& path, const QByteArray& body,
+                            const Headers& headers, int timeoutMs) const {
+  Reply reply;
+  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return reply;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, address, &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(server.port()));
+  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  QByteArray request = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";
+  request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto left = [&]() {
+    return static_cast<int>(std::max<long long>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count()));
+  };
+  QByteArray answer;
+  if (::bind(sock, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+      ::connect(sock, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+    qsizetype sent = 0;
+    while (sent < request.size()) {
+      pollfd p{sock, POLLOUT, 0};
+      if (::poll(&p, 1, left()) <= 0) break;
+      const ssize_t n = ::send(sock, request.constData() + sent, static_cast<size_t>(request.size() - sent), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += n;
+    }
+    for (;;) {
+      pollfd p{sock, POLLIN, 0};
+      if (::poll(&p, 1, left()) <= 0) {
+        answer.clear();  // no whole answer in time
+        break;
+      }
+      char chunk[16384];
+      const ssize_t n = ::recv(sock, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      answer.append(chunk, n);
+    }
+  }
+  ::close(sock);
+  const qsizetype split = answer.indexOf("\r\n\r\n");
+  if (!answer.startsWith("HTTP/1.1 ") || split < 0) return reply;
+  reply.status = answer.mid(9, 3).toInt();
+  reply.body = answer.mid(split + 4);
+  return reply;
 }
 
 std::map<std::string, int> StandInTest::rowsOf(const QString& userId) const {

@@ -36,6 +36,10 @@ class StandInTest : public ::testing::Test {
   // Rows in the stand-in's database that name the user, per table (read beside the server).
   std::map<std::string, int> rowsOf(const QString& userId) const;
   static Account accountFrom(const Reply& session);
+  // Plain HTTP/1.1 from a loopback address of our choosing ("127.0.0.2", …), one request per
+  // connection; status 0 when no whole answer came within `timeoutMs`.
+  Reply callFrom(const char* address, const QByteArray& method, const QString& path, const QByteArray& body,
+                 const Headers& headers, int timeoutMs = 5000) const;
 
   StandInBackend server;
 };

@@ -1,11 +1,23 @@
-// The stand-in's server under contention: the port is its alone, and clients that stall do
-// not hold up the others.
+// The stand-in's server under contention: the port is its alone, clients that stall or flood
+// do not hold up the others, and no body crashes it.
 #include "standin_fixture.h"
+#include "support/test_env.h"
 
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -40,4 +52,164 @@ TEST_F(ServerUnderContention, ClientsThatNeverFinishTheirRequestDoNotHoldUpOther
   const Reply reply = server.get(QStringLiteral("/auth/v1/health"));
   EXPECT_EQ(reply.status, 200);
   for (const auto& socket : stalled) EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState);
+}
+
+namespace {
+
+// Arrays nested `depth` levels deep.
+QByteArray nested(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
+
+// One header line after another, slower than any client sends them: connections from one
+// address that each keep a request's head coming without ever finishing it.
+class SlowFlood {
+ public:
+  SlowFlood(const char* from, int port, int count) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &source.sin_addr);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
+    for (int i = 0; i < count; ++i) {
+      const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (sock < 0) break;
+      if (::bind(sock, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+        ::close(sock);
+        break;
+      }
+      ::connect(sock, reinterpret_cast<sockaddr*>(&target), sizeof target);  // completes in the background
+      sockets_.push_back(sock);
+    }
+  }
+  ~SlowFlood() {
+    for (int sock : sockets_) ::close(sock);
+  }
+  size_t size() const { return sockets_.size(); }
+  // Sends the next trickle on every connection; the number still open.
+  size_t trickle(const char* text) {
+    size_t open = 0;
+    for (int sock : sockets_) {
+      if (::send(sock, text, std::strlen(text), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0 || errno == EAGAIN || errno == ENOTCONN)
+        ++open;
+    }
+    return open;
+  }
+
+ private:
+  std::vector<int> sockets_;
+};
+
+}  // namespace
+
+TEST_F(ServerUnderContention, BodiesNestedBeyondTheLimitAreRefusedOnEveryRouteThatReadsJson) {
+  const Account account = signUp(QStringLiteral("nest@example.com"));
+  struct Route {
+    const char* method;
+    QString path;
+    bool asUser;
+  };
+  const Route routes[] = {
+      {"POST", QStringLiteral("/auth/v1/signup"), false},
+      {"POST", QStringLiteral("/auth/v1/otp"), false},
+      {"POST", QStringLiteral("/auth/v1/token?grant_type=password"), false},
+      {"PUT", QStringLiteral("/auth/v1/user"), true},
+      {"POST", QStringLiteral("/rest/v1/profiles"), true},
+      {"PATCH", QStringLiteral("/rest/v1/profiles?id=eq.") + account.id, true},
+      {"POST", QStringLiteral("/rest/v1/rpc/email_is_registered"), false},
+      {"POST", QStringLiteral("/api/content"), true},
+      {"POST", QStringLiteral("/api/save_note"), true},
+      {"POST", QStringLiteral("/api/content/media"), true},
+  };
+  const QByteArray deep = "{\"content\":" + nested(100000) + "}";
+  for (const Route& r : routes) {
+    const Reply reply = server.request(r.method, r.path, deep, r.asUser ? as(account) : anon());
+    EXPECT_EQ(reply.status, 400) << r.method << ' ' << r.path.toStdString();
+    ASSERT_EQ(server.get(QStringLiteral("/auth/v1/health")).status, 200) << "the stand-in died on " << r.path.toStdString();
+  }
+  // Nesting up to the limit is taken as before.
+  const QByteArray fits = R"({"bookTitle":"B","chapterTitle":"","nodeTitle":"N","content":{"tree":)" + nested(62) + "}}";
+  EXPECT_EQ(server.request("POST", QStringLiteral("/api/content"), fits, as(account)).status, 200);
+}
+
+TEST_F(ServerUnderContention, AFloodOfSlowConnectionsFromOneAddressLeavesOtherClientsTheirUsualLatency) {
+  auto timedHealth = [this]() {
+    const auto start = std::chrono::steady_clock::now();
+    const int status = server.get(QStringLiteral("/auth/v1/health")).status;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return std::make_pair(status, ms);
+  };
+  SlowFlood flood("127.0.0.2", server.port(), 1000);
+  ASSERT_EQ(flood.size(), 1000u);
+  flood.trickle("GET /auth/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  // For eight seconds the flood sends a header line a second; another address reads meanwhile.
+  std::vector<long long> latencies;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  auto nextTrickle = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < end) {
+    const auto [status, ms] = timedHealth();
+    ASSERT_EQ(status, 200) << "a read failed during the flood after " << latencies.size() << " reads";
+    latencies.push_back(ms);
+    if (std::chrono::steady_clock::now() >= nextTrickle) {
+      flood.trickle("X-Slow: 1\r\n");
+      nextTrickle += std::chrono::seconds(1);
+    }
+    QTest::qWait(50);
+  }
+  ASSERT_GE(latencies.size(), 20u);
+  std::sort(latencies.begin(), latencies.end());
+  EXPECT_LT(latencies[latencies.size() / 2], 200) << "median read time in ms during the flood";
+  EXPECT_LT(latencies.back(), 1000) << "slowest read time in ms during the flood";
+  // The flood's address holds no more than its share: most of its connections were refused.
+  EXPECT_LT(flood.trickle("X-Slow: 1\r\n"), 1000u);
+}
+
+TEST_F(ServerUnderContention, AHeadThatNeverCompletesEndsWithinItsTime) {
+  // Each line arrives well within the time for one read, but the head never ends.
+  SlowFlood slow("127.0.0.3", server.port(), 1);
+  slow.trickle("GET /auth/v1/health HTTP/1.1\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    QTest::qWait(1000);
+    slow.trickle("X-Slow: 1\r\n");
+    closed = slow.trickle("X-Slow: 1\r\n") == 0;
+  }
+  EXPECT_TRUE(closed) << "the connection was still open after 20 s";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
+TEST(StandInLog, LinesStayShortWhateverARequestCarries) {
+  QTemporaryDir data;
+  quint16 port = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    port = probe.serverPort();
+  }
+  QProcess standIn;
+  standIn.setProcessChannelMode(QProcess::MergedChannels);
+  standIn.start(StandInBackend::binaryPath(),
+                {QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"), data.path()});
+  ASSERT_TRUE(standIn.waitForStarted(5000));
+  // A path as long as the server takes.
+  const QByteArray path = '/' + QByteArray(8000, 'a');
+  QTcpSocket socket;
+  ASSERT_TRUE(waitUntil([&]() {
+    socket.abort();
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return socket.waitForConnected(500);
+  }, 10000));
+  socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(socket.waitForBytesWritten(3000));
+  socket.waitForDisconnected(5000);  // the answer is read, the server has logged it
+  standIn.terminate();
+  ASSERT_TRUE(standIn.waitForFinished(5000));
+  const QList<QByteArray> lines = standIn.readAll().split('\n');
+  bool logged = false;
+  for (const QByteArray& line : lines) {
+    EXPECT_LE(line.size(), 2100) << line.left(60).toStdString();
+    logged = logged || line.contains("GET /aaaa");
+  }
+  EXPECT_TRUE(logged) << "the request was not logged at all";
 }

@@ -1,6 +1,10 @@
 #include "base/json.h"
+#include "base/json_depth.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using hz::base::Json;
 
@@ -23,4 +27,33 @@ TEST(Json, TypedReadsFallBackOnWrongTypes) {
   EXPECT_DOUBLE_EQ(hz::base::jsonDouble(*j, "d"), 1.5);
   EXPECT_FALSE(hz::base::parseJsonObject(QStringLiteral("[1,2]")));
   EXPECT_FALSE(hz::base::parseJson(QStringLiteral("{broken")));
+}
+
+TEST(Json, NestingBeyondTheLimitIsRefusedWithoutRecursion) {
+  auto nested = [](int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); };
+  struct Case {
+    std::string text;
+    bool document;  // read as a mind-map document
+    bool parsed;
+  };
+  const std::vector<Case> cases = {
+      {nested(hz::base::kDeepestJson), false, true},
+      {nested(hz::base::kDeepestJson + 1), false, false},
+      {"{\"a\":" + nested(100000) + "}", false, false},
+      {"{\"a\":" + nested(100000) + "}", true, false},
+      {nested(2000), true, true},  // a map a thousand levels deep
+      // Brackets inside texts, escaped quotes included, do not count.
+      {"{\"a\":\"" + std::string(200, '[') + "\\\"" + std::string(200, '{') + "\"}", false, true},
+  };
+  for (const Case& c : cases) {
+    const QByteArray text = QByteArray::fromStdString(c.text);
+    const auto value = c.document ? hz::base::parseDocumentJson(text) : hz::base::parseJson(text);
+    EXPECT_EQ(value.has_value(), c.parsed) << c.text.substr(0, 40) << (c.document ? " as a document" : "");
+    if (value) {
+      EXPECT_EQ(hz::base::dumpJson(*value), text);  // printed back: nothing recursed off the stack
+    }
+  }
+  const QString deepObject = QString::fromStdString("{\"a\":" + nested(100) + "}");
+  EXPECT_FALSE(hz::base::parseJsonObject(deepObject));
+  EXPECT_TRUE(hz::base::parseDocumentJsonObject(deepObject));
 }

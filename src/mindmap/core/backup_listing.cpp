@@ -2,6 +2,7 @@
 // (path, identity stamp, summary), so a listing reads and verifies only files that are new
 // or changed since; the index is only a cache and is rebuilt from the files when it is lost.
 #include "base/atomic_file.h"
+#include "base/json_depth.h"
 #include "mindmap/core/backup_files.h"
 #include "mindmap/core/mind_map_backup_store.h"
 
@@ -52,7 +53,7 @@ struct MindMapBackupStore::Index {
     loaded = true;
     const auto bytes = readWholeFile(folder + QLatin1Char('/') + kIndexName);
     if (!bytes) return;
-    const auto json = base::parseJson(*bytes);
+    const auto json = base::parseDocumentJson(*bytes);
     if (!json || !json->is_object() || json->value("v", 0) != 1 || !json->contains("files")) return;
     for (const auto& [rel, r] : (*json)["files"].items()) {
       if (!r.is_array() || r.size() != 11) continue;

@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/hash.h"
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "mindmap/core/backup_files.h"
 #include "mindmap/core/mind_map_file.h"
@@ -63,7 +64,7 @@ QByteArray encodeVersion(const QString& scope, const QString& documentId, qint64
   file["qelt"] = Json{{"hasVok", hasText(content, "vok")},     {"vok", member(content, "vok")},
                       {"hasTesk", hasText(content, "tesk")},   {"tesk", member(content, "tesk")},
                       {"hasKivrel", hasText(content, "kivrel")}, {"kivrel", member(content, "kivrel")}};
-  file["mindMap"] = *base::parseJson(titleOf(content, "ravel"));
+  file["mindMap"] = *base::parseDocumentJson(titleOf(content, "ravel"));
   file["backup"] = Json{{"payload", payloadText},
                         {"sha256", utf8(base::sha256Hex(QByteArray::fromStdString(payloadText)))}};
   return QByteArray::fromStdString(file.dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -85,7 +86,7 @@ MindMapBackupCopy restoredCopy(const MindMapBackup& version, qint64 nowMicros) {
   copy.book = version.bookTitle().isEmpty() ? QStringLiteral("本地恢复") : version.bookTitle();
   copy.chapter = version.chapterTitle();
   copy.title = version.nodeTitle() + QStringLiteral("（本地恢复 ") + QString::number(nowMicros) + QStringLiteral("）");
-  auto doc = base::parseJson(version.ravel());
+  auto doc = base::parseDocumentJson(version.ravel());
   if (!doc || !doc->is_object() || !(*doc)["rootNode"].is_object()) throw std::runtime_error("备份中的导图无法读取");
   (*doc)["appBarTitle"] = utf8(copy.title);
   (*doc)["rootNode"]["appBarTitle"] = utf8(copy.title);
@@ -177,7 +178,7 @@ bool MindMapBackupStore::isValidContent(const Json& content) {
   if (deleted != content.end() && deleted->is_boolean() && deleted->get<bool>()) return false;
   const auto ravel = content.find("ravel");
   if (ravel == content.end() || !ravel->is_string()) return false;
-  const auto doc = base::parseJson(QByteArray::fromStdString(ravel->get<std::string>()));
+  const auto doc = base::parseDocumentJson(QByteArray::fromStdString(ravel->get<std::string>()));
   if (!doc || !doc->is_object()) return false;
   const auto root = doc->find("rootNode");
   return root != doc->end() && root->is_object();
@@ -205,7 +206,7 @@ QString MindMapBackupStore::directoryPath(const QString& scope) {
 namespace backup_files {
 
 std::optional<MindMapBackup> decodeVersion(const QByteArray& text, const QString& scope, const QString& path) {
-  const auto file = base::parseJson(text);
+  const auto file = base::parseDocumentJson(text);
   if (!file || !file->is_object()) return std::nullopt;
   const bool qmind = file->value("format", Json()).is_string() && file->value("format", std::string()) == "qmind";
   const Json* envelope = &*file;
@@ -221,7 +222,7 @@ std::optional<MindMapBackup> decodeVersion(const QByteArray& text, const QString
   }
   const QByteArray payloadText = QByteArray::fromStdString(payloadIt->get<std::string>());
   if (base::sha256Hex(payloadText) != QString::fromStdString(shaIt->get<std::string>())) return std::nullopt;
-  const auto payload = base::parseJson(payloadText);
+  const auto payload = base::parseDocumentJson(payloadText);
   if (!payload || !payload->is_object()) return std::nullopt;
   const Json& p = *payload;
   if (!p.contains("scope") || !p["scope"].is_string() || QString::fromStdString(p["scope"].get<std::string>()) != scope) {
@@ -236,7 +237,7 @@ std::optional<MindMapBackup> decodeVersion(const QByteArray& text, const QString
   if (qmind) {
     const auto mindMap = file->find("mindMap");
     if (mindMap == file->end()) return std::nullopt;
-    if (compact(*mindMap) != compact(*base::parseJson(QByteArray::fromStdString(content["ravel"].get<std::string>())))) {
+    if (compact(*mindMap) != compact(*base::parseDocumentJson(QByteArray::fromStdString(content["ravel"].get<std::string>())))) {
       return std::nullopt;
     }
   }

@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/json.h"
+#include "base/json_depth.h"
 #include "mindmap/core/mind_map_document.h"
 #include "mindmap/core/node_ids.h"
 
@@ -44,7 +45,7 @@ QString mapTitle(const QString& title, const RavelNode& root) {
 
 QString MindMapExportService::generateQmindString(const QString& documentJson, const QString& title,
                                                   const RavelNode& root, const base::Timestamp& now) {
-  std::optional<Json> document = base::parseJson(documentJson);
+  std::optional<Json> document = base::parseDocumentJson(documentJson);
   if (!document) document = Json{{"rootNode", root.toJson()}};
   const QString name = mapTitle(title, root);
   Json wrapper = Json::object();
@@ -69,7 +70,7 @@ QString MindMapExportService::createInitialQmindString(const QString& title, con
 }
 
 QString MindMapExportService::generateJsonString(const QString& documentJson) {
-  const std::optional<Json> document = base::parseJson(documentJson);
+  const std::optional<Json> document = base::parseDocumentJson(documentJson);
   return document ? indented(*document) : documentJson;
 }
 

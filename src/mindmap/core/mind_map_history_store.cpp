@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/hash.h"
 #include "base/json.h"
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "platform/preference_store.h"
 
@@ -55,7 +56,7 @@ std::optional<QStringList> readFile(const QString& path, const MindMapHistoryKey
     base::logLine(kTag, QStringLiteral("读取失败: ") + f.errorString());
     return std::nullopt;
   }
-  const auto json = base::parseJson(f.readAll());
+  const auto json = base::parseDocumentJson(f.readAll());
   if (!json || !json->is_object() || !json->contains("stack") || !(*json)["stack"].is_array()) {
     base::logLine(kTag, QStringLiteral("读取失败: ") + path);
     return std::nullopt;

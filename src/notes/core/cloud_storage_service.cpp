@@ -1,5 +1,6 @@
 #include "notes/core/cloud_storage_service.h"
 
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "net/backend_client.h"
 #include "net/http_transport.h"
@@ -34,7 +35,7 @@ QString contentPath(const QString& book, const QString& chapter, const QString& 
   return withQuery(QStringLiteral("/content"), {{"bookTitle", book}, {"chapterTitle", chapter}, {"nodeTitle", node}});
 }
 
-std::optional<Json> bodyJson(const net::HttpResponse& res) { return base::parseJson(res.body); }
+std::optional<Json> bodyJson(const net::HttpResponse& res) { return base::parseDocumentJson(res.body); }
 
 QString statusText(const net::HttpResponse& res) {
   return QStringLiteral("HTTP %1 %2").arg(res.status).arg(QString::fromUtf8(res.body.left(300)));

@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/await.h"
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "seams/core/study_seams.h"
 
@@ -207,7 +208,7 @@ base::Task<std::optional<RecoverySnapshot>> DocumentRecoveryService::checkRecove
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
     const QByteArray text = file.readAll();
     if (text.trimmed().isEmpty()) co_return std::nullopt;
-    const auto json = base::parseJson(text);
+    const auto json = base::parseDocumentJson(text);
     if (!json) throw std::runtime_error("invalid JSON");
     if (!json->is_object()) co_return std::nullopt;
     RecoverySnapshot snapshot = RecoverySnapshot::fromJson(*json);

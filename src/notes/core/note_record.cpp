@@ -1,5 +1,7 @@
 #include "notes/core/note_record.h"
 
+#include "base/json_depth.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -166,7 +168,7 @@ Json renameRavelRoot(const Json& ravel, const QString& oldTitle, const QString& 
   const bool wasText = ravel.is_string();
   Json doc;
   if (wasText) {
-    auto parsed = base::parseJson(base::toQt(ravel.get<std::string>()));
+    auto parsed = base::parseDocumentJson(base::toQt(ravel.get<std::string>()));
     if (!parsed) return ravel;
     doc = std::move(*parsed);
   } else {

@@ -1,5 +1,6 @@
 // Changes to notes as a whole: deletion (an uploaded tombstone), favourites, renames with
 // everything filed under the title, folders, and the migrations of older layouts.
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
@@ -229,7 +230,7 @@ base::Task<> StorageService::migrateLegacyIfNeeded() {
     for (const QString& key : legacy) {
       const auto text = prefs_.getString(key);
       if (!text) continue;
-      const auto record = base::parseJsonObject(*text);
+      const auto record = base::parseDocumentJsonObject(*text);
       if (!record) continue;
       const QString rest = key.mid(kLegacyPrefix.size());
       const QString newKey = scopedPrefix(scope) + rest;

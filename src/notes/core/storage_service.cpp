@@ -2,6 +2,7 @@
 
 #include "accounts/core/account_scope.h"
 #include "base/await.h"
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "notes/core/note_alias_service.h"
 #include "platform/preference_store.h"
@@ -318,7 +319,7 @@ base::Task<std::optional<Json>> StorageService::loadContent(QString book, QStrin
     // A record from before account scopes is adopted by the account that reads it.
     const QString legacy = legacyKey(book, chapter, node);
     if (auto text = prefs_.getString(legacy)) {
-      if (auto record = base::parseJsonObject(*text)) {
+      if (auto record = base::parseDocumentJsonObject(*text)) {
         put(generateKey(book, chapter, node), NoteAddress{book, chapter, node}, *record);
         prefs_.remove(legacy);
         found = db_.get(generateKey(book, chapter, node));

@@ -1,6 +1,7 @@
 #include "shell/core/file_open_rules.h"
 
 #include "base/json.h"
+#include "base/json_depth.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +82,7 @@ QString mindMapTitleFor(const QString& path) {
 }
 
 bool isBackupWrapper(const QString& text) {
-  const auto json = base::parseJsonObject(text);
+  const auto json = base::parseDocumentJsonObject(text);
   if (!json) return false;
   const auto format = json->find("format");
   const auto backup = json->find("backup");
@@ -102,11 +103,11 @@ QString decodeFileText(const QByteArray& bytes) {
 QString composeSaveBackText(const std::optional<QString>& textReadAtOpen, const QString& documentJson,
                             const base::Timestamp& now) {
   if (!textReadAtOpen) return documentJson;
-  auto wrapper = base::parseJsonObject(*textReadAtOpen);
+  auto wrapper = base::parseDocumentJsonObject(*textReadAtOpen);
   if (!wrapper) return documentJson;
   const auto format = wrapper->find("format");
   if (format == wrapper->end() || !format->is_string() || format->get<std::string>() != "qmind") return documentJson;
-  auto document = base::parseJson(documentJson);
+  auto document = base::parseDocumentJson(documentJson);
   if (!document) return documentJson;
   (*wrapper)["mindMap"] = std::move(*document);
   (*wrapper)["exportedAt"] = now.toLocalIso8601().toStdString();
