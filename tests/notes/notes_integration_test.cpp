@@ -93,7 +93,13 @@ TEST_F(TwoProfiles, ANoteTravelsAndAConflictKeepsBothVersions) {
   ASSERT_EQ(noticesOnB.size(), 1);
   EXPECT_TRUE(noticesOnB[0].startsWith(QStringLiteral("《心衰》在另一台设备上也改过，那边的版本已另存为《心衰（另一台设备的版本 ")));
 
-  // After A's pull both sides hold both versions: B's under the title, A's as the copy.
+  // After A's pull both sides hold both versions: B's under the title, A's as the copy (once
+  // B has sent that copy up).
+  ASSERT_TRUE(waitUntil([&] {
+    for (const ListingEntry& e : awaitTask(b.store().getAllLocalContent()))
+      if (!synced(b, e.address.bookTitle, e.address.nodeTitle)) return false;
+    return true;
+  }, 10000));
   awaitTask(a.sync().syncCloudToLocal());
   for (test::NotesFixture* p : {&a, &b}) {
     QStringList titles;
