@@ -1,5 +1,7 @@
 #include "backend_context.h"
 
+#include "base/json_nesting.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,29 +166,9 @@ void sendAuthError(httplib::Response& res, int status, const std::string& errorC
   sendJson(res, status, body);
 }
 
-bool nestsDeeperThan(std::string_view text, int deepest) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    if (c == '"') inString = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > deepest) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 std::optional<Json> jsonBody(const httplib::Request& req) {
   if (req.body.empty()) return Json::object();
-  if (nestsDeeperThan(req.body, kDeepestJson)) return std::nullopt;
+  if (hz::base::jsonNestsDeeperThan(req.body, kDeepestJson)) return std::nullopt;
   Json j = Json::parse(req.body, nullptr, false);
   if (j.is_discarded()) return std::nullopt;
   return j;

@@ -133,8 +133,6 @@ void sendAuthError(httplib::Response& res, int status, const std::string& errorC
 // Deepest nesting of arrays and objects a request body may have: copying, printing and
 // comparing a value recurse once per level, on a worker's stack.
 inline constexpr int kDeepestJson = 64;
-// Whether `text` nests arrays and objects deeper than `deepest`, found without recursion.
-bool nestsDeeperThan(std::string_view text, int deepest);
 // The request's JSON body (empty object for an empty body); nullopt when not JSON or nested
 // deeper than kDeepestJson.
 std::optional<Json> jsonBody(const httplib::Request& req);

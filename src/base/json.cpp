@@ -1,6 +1,7 @@
 #include "base/json.h"
 
 #include "base/json_depth.h"
+#include "base/json_nesting.h"
 
 namespace hz::base {
 
@@ -8,23 +9,7 @@ std::string toStd(const QString& s) { return s.toStdString(); }
 QString toQt(const std::string& s) { return QString::fromStdString(s); }
 
 bool nestsDeeperThan(const QByteArray& utf8, int deepest) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (const char c : utf8) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    if (c == '"') inString = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > deepest) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
+  return jsonNestsDeeperThan(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), deepest);
 }
 
 namespace {
