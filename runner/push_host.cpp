@@ -1,6 +1,13 @@
 #include "push_host.h"
 
+#include "base/atomic_file.h"
+#include "platform/app_paths.h"
+#include "platform/private_files.h"
+
 #include <QCborArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 #include <QCborMap>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -94,7 +101,10 @@ void PushHost::subscribe() {
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   // The wait for a token decides what the callers hear; the request may outlive it.
   request.setTransferTimeout(2 * options_.registerWaitMs);
-  QNetworkReply* answer = network_.post(request, QByteArrayLiteral("{\"platform\":\"linux\"}"));
+  const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("platform"), QStringLiteral("linux")},
+                                                    {QStringLiteral("device"), deviceKey()}})
+                             .toJson(QJsonDocument::Compact);
+  QNetworkReply* answer = network_.post(request, body);
   connect(answer, &QNetworkReply::finished, this, [this, answer] {
     answer->deleteLater();
     subscribing_ = false;
@@ -113,6 +123,23 @@ void PushHost::subscribe() {
     pollTimer_.start();
     poll();
   });
+}
+
+// A random key kept in an owner-only file: the feed keeps one subscription per computer and
+// user, found again by it at every start.
+QString PushHost::deviceKey() const {
+  const QString path = options_.deviceKeyFile.isEmpty()
+                           ? platform::AppPaths::dataDir() + QStringLiteral("/push_device_key")
+                           : options_.deviceKeyFile;
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly)) {
+    const QString key = QString::fromLatin1(file.read(128)).trimmed();
+    if (key.size() == 64 && isLowerHex(key)) return key;
+  }
+  const QString key = QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex() + QUuid::createUuid().toRfc4122().toHex());
+  platform::ensurePrivateDir(QFileInfo(path).absolutePath());
+  base::writeFileAtomic(path, key.toLatin1());
+  return key;
 }
 
 void PushHost::poll() {

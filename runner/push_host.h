@@ -36,6 +36,7 @@ class PushHost : public QObject {
     int registerWaitMs = kRegisterWaitMs;
     int pollMs = kPollMs;
     std::function<bool()> inFront;    // default: the application is active
+    QString deviceKeyFile;            // this computer's key for the feed; default under the data folder
   };
   using Sender = std::function<void(const QString& method, const QCborValue& arguments)>;
 
@@ -58,6 +59,7 @@ class PushHost : public QObject {
 
  private:
   void subscribe();
+  QString deviceKey() const;
   void flush(const channel::MethodResult& result);
   void deliver(qint64 id, const QString& title, const QString& body, const QString& channel);
   void showOnDesktop(qint64 id, const QString& title, const QString& body);

@@ -113,9 +113,22 @@ void handleSubscribe(Context& ctx, const httplib::Request& req, httplib::Respons
     res.set_header("Retry-After", std::to_string(retryAfter));
     return sendJson(res, 429, Json{{"message", "too many subscriptions from this address"}});
   }
-  const std::string token = randomHex(32);
+  // A device names itself by a key of its own: subscribing again hands back its one row.
+  const auto body = jsonBody(req);
+  std::string device;
+  if (body && body->is_object() && body->contains("device") && body->at("device").is_string())
+    device = body->at("device").get<std::string>();
+  if (device.size() < 32 || device.size() > 64 || !isHexToken(device))
+    return sendJson(res, 400, Json{{"message", "device key missing"}});
   auto lock = ctx.lock();
-  ctx.db().run("INSERT INTO push_devices(token, created_at) VALUES(?, ?)", {token, isoNow()});
+  std::string token;
+  if (const auto known = ctx.db().scalar("SELECT token FROM push_devices WHERE device = ?", {device});
+      known && std::holds_alternative<std::string>(*known)) {
+    token = std::get<std::string>(*known);
+  } else {
+    token = randomHex(32);
+    ctx.db().run("INSERT INTO push_devices(token, created_at, device) VALUES(?, ?, ?)", {token, isoNow(), device});
+  }
   // Broadcasts sent before the device listened are not news to it.
   const auto last = ctx.db().scalar("SELECT coalesce(max(id), 0) FROM broadcasts");
   const std::int64_t after = last && std::holds_alternative<std::int64_t>(*last) ? std::get<std::int64_t>(*last) : 0;

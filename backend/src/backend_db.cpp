@@ -73,6 +73,11 @@ CREATE TABLE broadcasts(
   id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, body TEXT NOT NULL, channel TEXT NOT NULL,
   created_at TEXT NOT NULL);
 )sql",
+    // 4: one feed subscription per device, found again by the device's own key.
+    R"sql(
+ALTER TABLE push_devices ADD COLUMN device TEXT;
+CREATE UNIQUE INDEX push_devices_device ON push_devices(device) WHERE device IS NOT NULL;
+)sql",
 };
 
 }  // namespace

@@ -288,11 +288,29 @@ TEST_F(DataAttack, APushTokenStaysWithItsFirstOwnerUntilThatOwnerRemovesIt) {
   EXPECT_EQ(call("POST", QStringLiteral("/api/user/push_token"), token, as(b)).status, 200);
 }
 
-TEST_F(DataAttack, BroadcastSubscriptionsFromOneAddressAreBounded) {
+TEST_F(DataAttack, BroadcastSubscriptionsAreOneForEachDeviceAndBoundedPerAddress) {
+  const auto subscribe = [&](const std::string& device) {
+    return server.post(QStringLiteral("/api/push/subscribe"),
+                       base::dumpJson(Json{{"platform", "linux"}, {"device", device}}));
+  };
+  // Without a device key nothing is added.
+  EXPECT_EQ(server.post(QStringLiteral("/api/push/subscribe"), "{\"platform\":\"linux\"}").status, 400);
+  EXPECT_EQ(subscribe("not a key").status, 400);
+  // One device subscribing again keeps its one row and token.
+  const std::string device(64, 'a');
+  const auto first = subscribe(device);
+  const auto again = subscribe(device);
+  ASSERT_EQ(first.status, 200);
+  ASSERT_EQ(again.status, 200);
+  EXPECT_EQ(base::jsonString(*first.json(), "token"), base::jsonString(*again.json(), "token"));
+  // New devices from one address are bounded.
   int subscribed = 0;
-  while (subscribed < 200 && server.post(QStringLiteral("/api/push/subscribe"), "{\"platform\":\"linux\"}").status == 200)
+  while (subscribed < 200 && subscribe(QByteArray::number(subscribed).toHex().rightJustified(64, '0').toStdString()).status == 200)
     ++subscribed;
-  EXPECT_GE(subscribed, 5) << "a host subscribes once a run";
+  EXPECT_GE(subscribed, 3) << "a host subscribes once a run";
   EXPECT_LT(subscribed, 200) << "rows were added without bound";
-  EXPECT_EQ(callFrom("127.0.0.2", "POST", QStringLiteral("/api/push/subscribe"), "{\"platform\":\"linux\"}", {}).status, 200);
+  EXPECT_EQ(callFrom("127.0.0.2", "POST", QStringLiteral("/api/push/subscribe"),
+                     base::dumpJson(Json{{"platform", "linux"}, {"device", std::string(64, 'b')}}), {})
+                .status,
+            200);
 }

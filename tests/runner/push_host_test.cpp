@@ -77,6 +77,13 @@ TEST_F(PushHostTest, RegisterAnswersEveryWaitingCallWithOneTokenOrSaysWhyNot) {
   auto later = callRegister(host);
   ASSERT_TRUE(later->has_value()) << "a known token is answered at once";
   EXPECT_EQ((*later)->value.toString(), token);
+  // The host's next run on this computer finds its one subscription again.
+  PushHost::Options nextRun = o;
+  nextRun.bus = bus->connect(QStringLiteral("host-register-again"));
+  PushHost again(nextRun);
+  auto rerun = callRegister(again);
+  ASSERT_TRUE(waitUntil([&] { return rerun->has_value(); }, 5000));
+  EXPECT_EQ((*rerun)->value.toString(), token);
 
   // No feed, or none listening: "register_failed" at once.
   QTcpServer closed;
