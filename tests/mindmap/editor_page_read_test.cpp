@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 using namespace hz::mindmap;
 
 namespace {
@@ -74,8 +76,14 @@ TEST(EditorPageRead, ThePageRunsOnAndShowsProgressWhileAMapIsRead) {
   const QString pipe = dir.filePath(QStringLiteral("slow.qmind"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   const QByteArray map = R"({"rootNode":{"id":"r","text":"肺","children":[{"id":"a","text":"肺泡"}]},"title":"肺"})";
+  // The writer starts once the window's thread has run on for a few ticks of its own while
+  // the read waits (a blocked window never ticks: the writer then gives up waiting after five
+  // seconds and the count it saw fails the test).
+  std::atomic<int> ticks{0};
+  std::atomic<int> ticksAtWrite{-1};
   std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 500 && ticks.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ticksAtWrite = ticks.load();
     int fd = -1;
     // Waits for the reader for at most five seconds.
     for (int i = 0; i < 500 && fd < 0; ++i) {
@@ -87,18 +95,17 @@ TEST(EditorPageRead, ThePageRunsOnAndShowsProgressWhileAMapIsRead) {
     ::close(fd);
   });
   ReadPage p(pipe);
-  int ticks = 0;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-  timer.start(10);
   p.page->handleMenuEvent(QStringLiteral("open_file"));
+  timer.start(10);
   // The command returned while the file is still being read: the progress shows.
   ASSERT_NE(p.page->readProgress(), nullptr);
   EXPECT_TRUE(p.page->readProgress()->isVisible());
-  const bool opened = hz::test::waitUntil([&] { return p.rootText() == QStringLiteral("肺"); });
+  const bool opened = hz::test::waitUntil([&] { return p.rootText() == QStringLiteral("肺"); }, 10000);
   writer.join();
   EXPECT_TRUE(opened);
-  EXPECT_GE(ticks, 3);  // the window's thread ran on during the read
+  EXPECT_GE(ticksAtWrite.load(), 3);  // the window's thread ran on while the read waited
   EXPECT_FALSE(p.page->readProgress()->isVisible());
   EXPECT_EQ(p.page->document().rootNode.children.size(), 1u);
 }
