@@ -257,6 +257,44 @@ TEST_F(ShellFixture, MapFileIsReadOnceAndThePageTakesTheReading) {
   }
 }
 
+// A map handed over at start-up is read and parsed on a worker while the splash page shows;
+// the page takes that reading, unless the file changed before the page opened.
+TEST_F(ShellFixture, AMapHandedOverAtStartIsReadAheadOffThePageThread) {
+  struct Case {
+    const char* name;
+    bool changeBeforeReady;
+  };
+  for (const Case c : {Case{"unchanged", false}, Case{"changed before the page opens", true}}) {
+    SCOPED_TRACE(c.name);
+    auto w = makeWindow();
+    auto maps = std::make_unique<hz::test::WorkerReadingMindMapEditors>();
+    hz::test::WorkerReadingMindMapEditors* editors = maps.get();
+    w->e().services().provide<hz::seams::MindMapEditorSeam>(
+        [m = std::make_shared<std::unique_ptr<hz::test::WorkerReadingMindMapEditors>>(std::move(maps))](hz::engine::Engine&) {
+          return std::move(*m);
+        });
+    const QByteArray first = R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":"first"}}})";
+    const QByteArray second = R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":"second, longer"}}})";
+    const QString path = writeFile(QStringLiteral("start.qmind"), first);
+    auto& files = w->e().get<FileOpenService>();
+    files.init({QStringLiteral("--flag"), path});
+    ASSERT_TRUE(hz::test::waitUntil([&] { return editors->readTexts().size() == 1; }));
+    EXPECT_TRUE(editors->opened.isEmpty());
+    if (c.changeBeforeReady) writeFile(QStringLiteral("start.qmind"), second);
+
+    hz::engine::ui::RootApplication root(w->e(), *w->ui);
+    files.notifyAppReady(&root);
+    ASSERT_TRUE(hz::test::waitUntil([&] { return editors->opened.size() == 1; }));
+    const QString now = QString::fromUtf8(c.changeBeforeReady ? second : first);
+    const QStringList read = editors->readTexts();
+    ASSERT_EQ(read.size(), c.changeBeforeReady ? 2 : 1);
+    EXPECT_EQ(read.back(), now);
+    EXPECT_EQ(editors->log->onPageThread, 0);
+    EXPECT_EQ(editors->opened[0].content, now);
+    EXPECT_TRUE(editors->opened[0].reading);
+  }
+}
+
 TEST_F(ShellFixture, LinksHandedOverAsFilesGoToTheDeepLinkService) {
   auto w = makeWindow();
   auto& files = w->e().get<FileOpenService>();

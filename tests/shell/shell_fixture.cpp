@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QThread>
 
 namespace hz::test {
 
@@ -31,6 +32,20 @@ std::shared_ptr<hz::seams::MindMapReading> ReadingMindMapEditors::read(const QSt
   auto reading = std::make_shared<Reading>();
   reading->backup = content.contains(QStringLiteral("backup"));
   return reading;
+}
+
+hz::seams::MindMapEditorSeam::Reader WorkerReadingMindMapEditors::reader(const QString&) {
+  return [log = log, page = QThread::currentThread()](const QString& content) -> std::shared_ptr<hz::seams::MindMapReading> {
+    const QMutexLocker lock(&log->mutex);
+    log->texts << content;
+    if (QThread::currentThread() == page) ++log->onPageThread;
+    return std::make_shared<ReadingMindMapEditors::Reading>();
+  };
+}
+
+QStringList WorkerReadingMindMapEditors::readTexts() const {
+  const QMutexLocker lock(&log->mutex);
+  return log->texts;
 }
 
 QWidget* RecordingDocumentEditors::createEditor(hz::seams::DocumentEditorParams params) {

@@ -8,6 +8,8 @@
 #include "edit_lease_registry.h"
 #include "seams/ui/editor_seams.h"
 
+#include <QMutex>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,18 @@ struct ReadingMindMapEditors : RecordingMindMapEditors {
   };
   QStringList readTexts;
   std::shared_ptr<hz::seams::MindMapReading> read(const QString& content, const QString& title) override;
+};
+
+// Reads ahead on any thread, as the mind-map area does; records what it read and where.
+struct WorkerReadingMindMapEditors : RecordingMindMapEditors {
+  struct Log {
+    QMutex mutex;
+    QStringList texts;
+    int onPageThread = 0;
+  };
+  std::shared_ptr<Log> log = std::make_shared<Log>();
+  Reader reader(const QString& title) override;
+  QStringList readTexts() const;
 };
 
 struct RecordingDocumentEditors : hz::seams::DocumentEditorSeam {

@@ -108,10 +108,17 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
 }
 
 std::shared_ptr<seams::MindMapReading> MindMapEditorPages::read(const QString& content, const QString& title) {
+  return reader(title)(content);
+}
+
+seams::MindMapEditorSeam::Reader MindMapEditorPages::reader(const QString& title) {
   LoadOptions options;
   options.title = title;
   options.requestedLayout = RavelMindMapEditor::initialLayout();
-  return std::make_shared<MapTextReading>(content, EditorDocumentState::openOptions(options));
+  // The options are taken here, on the page's thread; the reading itself touches nothing else.
+  return [open = EditorDocumentState::openOptions(options)](const QString& content) -> std::shared_ptr<seams::MindMapReading> {
+    return std::make_shared<MapTextReading>(content, open);
+  };
 }
 
 namespace {

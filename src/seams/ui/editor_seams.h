@@ -74,6 +74,14 @@ class MindMapEditorSeam {
     (void)title;
     return nullptr;
   }
+  // The same reading as a self-contained function that any thread may call, also after this
+  // editor is gone (an opener reads a large map on a worker); empty when this editor cannot
+  // read ahead.
+  using Reader = std::function<std::shared_ptr<MindMapReading>(const QString& content)>;
+  virtual Reader reader(const QString& title) {
+    (void)title;
+    return {};
+  }
 };
 
 // Parameters of the Word-style document editor page.

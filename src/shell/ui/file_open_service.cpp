@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
 #include <stdexcept>
@@ -98,6 +99,7 @@ void FileOpenService::init(QStringList launchArguments) {
   if (auto path = extractFilePathFromArgs(launchArguments)) {
     log(QStringLiteral("收到系统启动参数文件: ") + *path);
     pending_ = *path;
+    prefetchMap(*path);
   }
   engine_.spawn(queryInitialFile());
 }
@@ -114,7 +116,10 @@ base::Task<> FileOpenService::queryInitialFile() {
   const QString path = result.value.toString();
   if (path.isEmpty()) co_return;
   log(QStringLiteral("收到系统冷启动初始文件: ") + path);
-  if (!pending_) pending_ = path;
+  if (!pending_) {
+    pending_ = path;
+    prefetchMap(path);
+  }
   if (ready_) consumePending({});
 }
 
@@ -282,9 +287,17 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
   QPointer<FileOpenService> self(this);
   const qint64 size = QFileInfo(p).size();
   if (size > kSlowMapFileBytes && size <= mindmap::kMaxMapFileBytes) toast(context, QStringLiteral("正在读取导图…"), ToastKind::Normal);
-  base::Task<mindmap::MapFileRead> fileRead = mindmap::readMapFileInBackground(p, mindmap::kMaxMapFileBytes, decodeFileText);
-  const mindmap::MapFileRead file = co_await std::move(fileRead);
+  QFuture<PreparedMap> job;
+  const QFileInfo info(p);
+  if (prefetch_ && prefetch_->path == p && prefetch_->size == info.size() && prefetch_->modified == info.lastModified()) {
+    job = prefetch_->job;
+  } else {
+    job = startMapRead(p);
+  }
+  prefetch_.reset();
+  const PreparedMap prepared = co_await base::waitFor(std::move(job));
   if (!self) co_return false;
+  const mindmap::MapFileRead& file = prepared.file;
   if (file.error) {
     log(QStringLiteral("读取文件失败: ") + p + QStringLiteral(" (") + *file.error + QLatin1Char(')'));
     toast(context, *file.error, ToastKind::Error);
@@ -305,7 +318,7 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
   co_await recordRecent(p);
   if (!self || !nav) co_return false;
   // Read once: the page takes what was read here.
-  std::shared_ptr<seams::MindMapReading> reading = editors->read(text, title);
+  std::shared_ptr<seams::MindMapReading> reading = prepared.reading ? prepared.reading : editors->read(text, title);
   const bool backup = reading ? reading->isBackup() : isBackupWrapper(text);
   const QString documentKey = QStringLiteral("file:") + QFileInfo(p).absoluteFilePath();
   // A backup opens read-only anyway; otherwise another window editing the file leaves this
@@ -349,6 +362,26 @@ base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Na
       backup ? QStringLiteral("已打开备份预览，可另存为副本后编辑") : QStringLiteral("已打开思维簿: ") + title;
   QTimer::singleShot(0, this, [this, context, message]() { toast(context, message, ToastKind::Success); });
   co_return true;
+}
+
+QFuture<FileOpenService::PreparedMap> FileOpenService::startMapRead(const QString& path) {
+  auto* editors = engine_.find<seams::MindMapEditorSeam>();
+  seams::MindMapEditorSeam::Reader reader = editors ? editors->reader(mindMapTitleFor(path)) : seams::MindMapEditorSeam::Reader{};
+  // One job reads, decodes and parses: none of it holds the window.
+  return QtConcurrent::run([path, reader] {
+    PreparedMap out;
+    out.file = mindmap::readMapFile(path, mindmap::kMaxMapFileBytes, decodeFileText);
+    if (!out.file.error && reader && !out.file.text.trimmed().isEmpty()) out.reading = reader(out.file.text);
+    return out;
+  });
+}
+
+void FileOpenService::prefetchMap(const QString& path) {
+  const QString p = normalizeFilePath(path).value_or(path.trimmed());
+  if (p.isEmpty() || p.toLower().startsWith(QLatin1String("qeltapp://")) || routeForPath(p) == FileRoute::Document) return;
+  const QFileInfo info(p);
+  if (!info.isFile() || info.size() > mindmap::kMaxMapFileBytes) return;
+  prefetch_ = MapPrefetch{p, info.size(), info.lastModified(), startMapRead(p)};
 }
 
 base::Task<> FileOpenService::recordRecent(QString path) {

@@ -4,8 +4,12 @@
 #include "base/time.h"
 #include "channel/method_channel.h"
 #include "engine/ui/window_ui.h"
+#include "mindmap/core/map_file_read.h"
+#include "seams/ui/editor_seams.h"
 #include "seams/ui/home_seams.h"
 
+#include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -71,6 +75,14 @@ class FileOpenService : public QObject, public seams::AppReadySeam {
   base::Task<bool> openHeld(QString p, QPointer<QWidget> context);
   base::Task<bool> openDocument(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
   base::Task<bool> openMindMap(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
+  // A map file read and parsed on a worker, for its editor.
+  struct PreparedMap {
+    mindmap::MapFileRead file;
+    std::shared_ptr<seams::MindMapReading> reading;
+  };
+  QFuture<PreparedMap> startMapRead(const QString& path);
+  // A map handed over at start-up is read while the splash page still shows.
+  void prefetchMap(const QString& path);
   void releaseOpening();
   base::Task<> queryInitialFile();
   void consumePending(QPointer<QWidget> context);
@@ -84,6 +96,13 @@ class FileOpenService : public QObject, public seams::AppReadySeam {
   channel::MethodChannel channel_;
   bool initialised_ = false;
   std::optional<QString> pending_;
+  struct MapPrefetch {
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    QFuture<PreparedMap> job;
+  };
+  std::optional<MapPrefetch> prefetch_;
   bool ready_ = false;
   bool opening_ = false;
   std::deque<std::shared_ptr<FileOpenTurn>> waiting_;
