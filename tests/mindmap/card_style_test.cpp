@@ -1,5 +1,7 @@
 #include "mindmap/core/card_measure.h"
 #include "mindmap/core/card_style.h"
+#include "mindmap/core/mind_map_document.h"
+#include "mindmap/core/tree_layout.h"
 
 #include <QColor>
 
@@ -267,6 +269,70 @@ TEST(CardMeasure, TextCacheKeepsRecentSizesWhenFull) {
   // Lines are as tall as the forced line height, whatever their inline sizes.
   QtTextMeasure m;
   EXPECT_DOUBLE_EQ(m.measure(QStringLiteral("<font size=\"40\">A</font>\nb"), font, -1).height(), 2 * 17.5);
+}
+
+// Measures through a canvas's measure and counts the texts it had to lay out itself.
+class MissCounter : public TextMeasure {
+ public:
+  explicit MissCounter(QtTextMeasure& inner) : inner_(inner) {}
+  QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) override {
+    if (!inner_.holds(markup, font, maxWidth)) ++misses;
+    return inner_.measure(markup, font, maxWidth);
+  }
+  QSizeF plainSize(const QString& text, const QFont& font) override { return inner_.plainSize(text, font); }
+  int misses = 0;
+
+ private:
+  QtTextMeasure& inner_;
+};
+
+// Texts measured ahead on workers are the ones the first layout asks for, with the sizes it
+// would measure itself: the layout runs without measuring a text and places every card alike.
+TEST(CardMeasure, TextsMeasuredAheadServeTheFirstLayoutUnchanged) {
+  MindMapDocument doc;
+  doc.rootNode = RavelNode("root", "心血管系统 **root**");
+  for (int i = 0; i < 30; ++i) {
+    RavelNode branch("b" + QString::number(i), "第 " + QString::number(i) + " 章\n循环");
+    if (i % 7 == 0) branch.customWidth = 160;
+    if (i == 29) branch.isExpanded = false;  // its topics are not shown
+    for (int j = 0; j < 70; ++j) {
+      RavelNode leaf("l" + QString::number(i) + "_" + QString::number(j),
+                     j % 5 == 0 ? QString("*ACE* inhibitor %1").arg(j) : QString("topic %1-%2 血压").arg(i).arg(j));
+      if (j % 11 == 0) leaf.customWidth = 130;
+      branch.children.push_back(std::move(leaf));
+    }
+    doc.rootNode.children.push_back(std::move(branch));
+  }
+  doc.floatingNodes.push_back(RavelNode("f", "floating 浮动"));
+
+  QtTextMeasure ahead;
+  ASSERT_TRUE(measureCardTextsAhead(doc, ahead, 3));
+  EXPECT_FALSE(measureCardTextsAhead(doc, ahead, 3, 1000000));  // too few cards for that bound
+
+  FakeContent content;
+  QtTextMeasure adopted, fresh;
+  adopted.adopt(ahead);
+  MissCounter adoptedCount(adopted), freshCount(fresh);
+  CardMeasurer adoptedSizer(adoptedCount, content), freshSizer(freshCount, content);
+  TreeLayout withAhead(adoptedSizer), without(freshSizer);
+  withAhead.update(doc, LayoutState{});
+  without.update(doc, LayoutState{});
+  EXPECT_EQ(adoptedCount.misses, 0);
+  EXPECT_GT(freshCount.misses, 1000);  // distinct texts of the shown topics
+  // Same geometry: the blocks' sizes, the trees' and every card's.
+  ASSERT_TRUE(withAhead.root() && without.root());
+  EXPECT_EQ(withAhead.root()->size, without.root()->size);
+  EXPECT_EQ(withAhead.floating().size(), 1u);
+  EXPECT_EQ(withAhead.floating()[0]->size, without.floating()[0]->size);
+  for (const RavelNode& branch : doc.rootNode.children) {
+    for (const RavelNode& leaf : branch.children) {
+      CardState state;
+      const auto request = cardTextRequest(leaf, state);
+      ASSERT_TRUE(request);
+      EXPECT_EQ(adopted.measure(request->shown.markup, request->font, request->maxWidth),
+                fresh.measure(request->shown.markup, request->font, request->maxWidth));
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "mindmap/core/card_measure.h"
 
+#include "mindmap/core/mind_map_document.h"
 #include "richtext/core/rich_text_layout.h"
 
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <memory>
+#include <thread>
 #include <cmath>
 
 namespace hz::mindmap {
@@ -96,15 +99,81 @@ double CardMeasurer::badgeDiameter(int count) {
   return std::max(t.width(), t.height()) + 10;  // 4 px inner space and a 1 px ring each side
 }
 
+namespace {
+
+// A fixed width (customWidth) wraps the text and narrows pictures to the card's inside.
+double fixedInnerWidth(const RavelNode& node, double padH) {
+  return node.customWidth ? std::max(std::max(*node.customWidth, kMinCardWidth) - 2 * padH, 30.0) : 0.0;
+}
+
+double horizontalPadding(const RavelNode& node, bool selected) {
+  return cardPaddingH(cardShape(node), selected) + cardBorderWidth(node, selected);
+}
+
+}  // namespace
+
+std::optional<CardTextRequest> cardTextRequest(const RavelNode& node, const CardState& state) {
+  CardTextRequest r;
+  r.shown = displayText(state.editingText.value_or(node.text), node);
+  if (r.shown.markup.isEmpty()) return std::nullopt;
+  r.font = nodeFont(node, state.rootOrFloating);
+  r.maxWidth = node.customWidth ? fixedInnerWidth(node, horizontalPadding(node, state.selected)) : -1;
+  return r;
+}
+
+void QtTextMeasure::adopt(QtTextMeasure& other) {
+  const QList<QString> keys = other.cache_.keys();
+  const qsizetype wanted = cache_.size() + keys.size();
+  if (wanted > cache_.maxCost()) cache_.setMaxCost(wanted);
+  for (const QString& k : keys) {
+    if (cache_.contains(k)) continue;
+    if (const QSizeF* size = other.cache_.object(k)) cache_.insert(k, new QSizeF(*size));
+  }
+}
+
+bool measureCardTextsAhead(const MindMapDocument& document, QtTextMeasure& into, int threads, size_t minCards) {
+  // The cards a layout shows: every tree's top and the children of expanded topics.
+  std::vector<std::pair<const RavelNode*, bool>> cards;
+  std::vector<std::pair<const RavelNode*, bool>> stack{{&document.rootNode, true}};
+  for (const RavelNode& f : document.floatingNodes) stack.emplace_back(&f, true);
+  while (!stack.empty()) {
+    const auto [node, top] = stack.back();
+    stack.pop_back();
+    cards.emplace_back(node, top);
+    if (!node->isExpanded) continue;
+    for (const RavelNode& c : node->children) stack.emplace_back(&c, false);
+  }
+  if (cards.size() < minCards) return false;
+  threads = std::clamp(threads, 1, 8);
+  if (cards.size() < 2000) threads = 1;
+  std::vector<std::unique_ptr<QtTextMeasure>> parts;
+  for (int i = 0; i < threads; ++i) {
+    parts.push_back(std::make_unique<QtTextMeasure>());
+    parts.back()->fitToMap(static_cast<qsizetype>(cards.size() / static_cast<size_t>(threads) + 1));
+  }
+  auto measureShare = [&](int share) {
+    for (size_t i = static_cast<size_t>(share); i < cards.size(); i += static_cast<size_t>(threads)) {
+      CardState state;
+      state.rootOrFloating = cards[i].second;
+      if (const auto r = cardTextRequest(*cards[i].first, state)) parts[static_cast<size_t>(share)]->measure(r->shown.markup, r->font, r->maxWidth);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int i = 1; i < threads; ++i) workers.emplace_back(measureShare, i);
+  measureShare(0);
+  for (std::thread& t : workers) t.join();
+  into.fitToMap(static_cast<qsizetype>(cards.size()));
+  for (auto& part : parts) into.adopt(*part);
+  return true;
+}
+
 CardParts CardMeasurer::measure(const RavelNode& node, const CardState& state) {
   CardParts parts;
   const bool selected = state.selected;
-  const CardLook::Shape shape = cardShape(node);
-  const double padH = cardPaddingH(shape, selected) + cardBorderWidth(node, selected);
+  const double padH = horizontalPadding(node, selected);
   const double padV = cardPaddingV(selected) + cardBorderWidth(node, selected);
-  // A fixed width (customWidth) wraps the text and narrows pictures to the card's inside.
   const bool fixed = node.customWidth.has_value();
-  const double fixedInner = fixed ? std::max(std::max(*node.customWidth, kMinCardWidth) - 2 * padH, 30.0) : 0.0;
+  const double fixedInner = fixedInnerWidth(node, padH);
 
   struct Part {
     QRectF* rect;

@@ -43,6 +43,9 @@ class QtTextMeasure : public TextMeasure {
   void fitToMap(qsizetype topics);
   // Forgets every size (after formulas finished typesetting).
   void clear() { cache_.clear(); }
+  // Takes the sizes another measure holds and this one lacks (sizes measured ahead on a
+  // worker), growing the bound to hold them.
+  void adopt(QtTextMeasure& other);
 
  private:
   static QString key(const QString& markup, const NodeFontSpec& font, double maxWidth);
@@ -130,6 +133,20 @@ class CardMeasurer : public CardSizer {
   TextMeasure& text_;
   CardContent& content_;
 };
+
+// The text part of a card: what is laid out, in which font, within which width (negative:
+// unbounded); none for a card without text.
+struct CardTextRequest {
+  DisplayText shown;
+  NodeFontSpec font;
+  double maxWidth = -1;
+};
+std::optional<CardTextRequest> cardTextRequest(const RavelNode& node, const CardState& state);
+
+// Measures the texts of every shown card of a document the way its layout will, into
+// `into`, spread over `threads` workers; safe on any thread. A large map opens with its texts
+// measured while nothing is shown yet. Measures nothing (false) for fewer than `minCards`.
+bool measureCardTextsAhead(const MindMapDocument& document, QtTextMeasure& into, int threads, size_t minCards = 0);
 
 // Fonts of the small parts of a card.
 QFont cardLabelFont(double px, int weight = 400);

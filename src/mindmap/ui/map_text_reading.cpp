@@ -1,10 +1,23 @@
 #include "mindmap/ui/map_text_reading.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 namespace hz::mindmap {
 
-MapTextReading::MapTextReading(QString content, OpenOptions options)
+namespace {
+// Below this a map lays out in a few milliseconds: measuring ahead would not pay.
+constexpr size_t kMeasureAheadTopics = 1000;
+}  // namespace
+
+MapTextReading::MapTextReading(QString content, OpenOptions options, bool measureAhead)
     : content_(std::move(content)), options_(std::move(options)) {
   read_.emplace(openDocument(content_, options_, &backup_));
+  if (!measureAhead || !read_->ok()) return;
+  auto sizes = std::make_unique<QtTextMeasure>();
+  if (measureCardTextsAhead((*read_)->document, *sizes, std::max(1, QThread::idealThreadCount() - 1), kMeasureAheadTopics))
+    sizes_ = std::move(sizes);
 }
 
 std::optional<ReadResult<OpenedDocument>> MapTextReading::take(const QString& content, const OpenOptions& options) {

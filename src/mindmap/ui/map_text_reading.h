@@ -1,10 +1,12 @@
 #pragma once
 
+#include "mindmap/core/card_measure.h"
 #include "mindmap/core/document_reader.h"
 #include "seams/ui/editor_seams.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace hz::mindmap {
@@ -14,19 +16,23 @@ namespace hz::mindmap {
 // way that page reads.
 class MapTextReading : public seams::MindMapReading {
  public:
-  MapTextReading(QString content, OpenOptions options);
+  // `measureAhead`: also measure the texts of a large map's cards (on the reading's thread).
+  MapTextReading(QString content, OpenOptions options, bool measureAhead = false);
   bool isBackup() const override { return backup_; }
 
   // The document read from `content` with `options`, the first time it is asked for; none
   // for another text or other options.
   std::optional<ReadResult<OpenedDocument>> take(const QString& content, const OpenOptions& options);
   bool taken() const { return !read_; }
+  // The text sizes measured ahead, once; none when nothing was measured.
+  std::unique_ptr<QtTextMeasure> takeTextSizes() { return std::move(sizes_); }
 
  private:
   QString content_;
   OpenOptions options_;
   bool backup_ = false;
   std::optional<ReadResult<OpenedDocument>> read_;
+  std::unique_ptr<QtTextMeasure> sizes_;
 };
 
 }  // namespace hz::mindmap

@@ -60,6 +60,8 @@ class MindMapCanvas : public QWidget {
   // its ink strokes (strokes that fail to read are dropped, each alone). `selectedId`, when
   // the document has it, is selected before the map is laid out (once).
   void setDocument(MindMapDocument* doc, const QString& selectedId = {});
+  // Text sizes measured ahead (while the map was read) for the next layout.
+  void adoptTextSizes(QtTextMeasure& sizes) { textMeasure_.adopt(sizes); }
   MindMapDocument* document() const { return doc_; }
   // After an edit of the document: lays out again, rebuilding only what changed.
   void documentChanged();

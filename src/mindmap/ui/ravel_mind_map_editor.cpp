@@ -112,8 +112,10 @@ void RavelMindMapEditor::openContent() {
     options.savedState = SavedState::saved;
     // The opener may have read the text already (to learn whether it is a backup).
     std::optional<ReadResult<OpenedDocument>> read;
-    if (auto* ahead = dynamic_cast<MapTextReading*>(params_.reading.get()))
+    if (auto* ahead = dynamic_cast<MapTextReading*>(params_.reading.get())) {
       read = ahead->take(content, EditorDocumentState::openOptions(options));
+      if (read) textSizesAhead_ = ahead->takeTextSizes();
+    }
     params_.reading.reset();
     const OpenResult result = read ? state_.loadRead(std::move(*read), options.savedState)
                                    : state_.loadFromContent(content, options);
@@ -185,6 +187,8 @@ void RavelMindMapEditor::buildChrome() {
 
 void RavelMindMapEditor::wireCanvas() {
   canvas_->setTheme(kit::styleFor(this).colors.dark, document().customThemeColor.value_or(params_.themeColor.rgba()));
+  if (textSizesAhead_) canvas_->adoptTextSizes(*textSizesAhead_);
+  textSizesAhead_.reset();
   canvas_->setDocument(&document(), document().rootNode.id);
   canvas_->setReadOnly(readOnly_);
   canvas_->installEventFilter(this);

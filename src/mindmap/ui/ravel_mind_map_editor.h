@@ -42,6 +42,7 @@ namespace hz::kit { class SystemFontManager; }
 namespace hz::mindmap {
 
 class MindMapSaveStatus;
+class QtTextMeasure;
 class MindMapImageService;
 class MindMapFindReplacePanel;
 class DocumentFindEngine;
@@ -384,6 +385,8 @@ class RavelMindMapEditor : public QWidget {
   QString title_;
   bool readOnly_ = false;
   std::optional<QString> openError_;
+  // Text sizes the opener measured while reading, for the canvas's first layout.
+  std::unique_ptr<QtTextMeasure> textSizesAhead_;
   bool left_ = false;
   bool viewRestored_ = false;
   QString lastWrittenPath_;
