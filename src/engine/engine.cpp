@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/stack_trace.h"
+#include "engine/command_registry.h"
 #include "engine/process.h"
 
 namespace hz::engine {
@@ -21,6 +22,7 @@ QString describeException(std::exception_ptr error) {
 
 Engine::Engine(Process& process, LaunchInfo launch, std::unique_ptr<channel::BinaryMessenger> messenger)
     : process_(process), launch_(std::move(launch)), messenger_(std::move(messenger)),
+      commands_(std::make_unique<CommandRegistry>()),
       scope_([this](std::exception_ptr error) { reportException(CrashLog::Source::Dispatcher, error); }) {
   process_.attach(this);
 }
