@@ -22,9 +22,10 @@ QString describeException(std::exception_ptr error) {
 
 Engine::Engine(Process& process, LaunchInfo launch, std::unique_ptr<channel::BinaryMessenger> messenger)
     : process_(process), launch_(std::move(launch)), messenger_(std::move(messenger)),
-      commands_(std::make_unique<CommandRegistry>()),
       scope_([this](std::exception_ptr error) { reportException(CrashLog::Source::Dispatcher, error); }) {
   process_.attach(this);
+  // Every window has its own commands: the menu bar's and those of the pages it shows.
+  services_.provide<CommandRegistry>([](Engine&) { return std::make_unique<CommandRegistry>(); });
 }
 
 Engine::~Engine() {

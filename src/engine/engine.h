@@ -21,7 +21,6 @@ namespace hz::platform { class PreferenceStore; }
 namespace hz::engine {
 
 class Process;
-class CommandRegistry;
 
 // The application's lifecycle as every window sees it.
 enum class AppLifecycleState { Resumed, Inactive, Hidden, Paused, Detached };
@@ -41,9 +40,6 @@ class Engine : public QObject {
   const LaunchInfo& launch() const { return launch_; }
   bool isPrimary() const { return launch_.isPrimary(); }
   bool isReadOnlyWindow() const { return launch_.isReadOnlyWindow; }
-
-  // Every action a menu, a key, a context menu or a toolbar of this window can start.
-  CommandRegistry& commands() { return *commands_; }
 
   ServiceRegistry& services() { return services_; }
   template <class T> T& get() { return services_.get<T>(*this); }
@@ -88,8 +84,6 @@ class Engine : public QObject {
   std::vector<std::pair<FlushStage, std::function<base::Task<>()>>> flushes_;
   bool started_ = false;
   bool crashHooks_ = false;
-  // Outlives the services and the pages that register commands in it.
-  std::unique_ptr<CommandRegistry> commands_;
   // Before the services: pending work is destroyed while what it uses still exists.
   base::AsyncScope scope_;
   // Last member: services go first, while the rest of the engine still exists.

@@ -47,9 +47,12 @@ class EditPage : public ::testing::Test {
   QStringList toasts;
   QString clipboard;
   std::unique_ptr<RavelMindMapEditor> page;
+  // The window's commands, when a test lends the page some.
+  hz::engine::CommandRegistry* windowCommands = nullptr;
 
   void open(bool readOnly = false, const QString& content = kMap) {
     EditorPageServices s;
+    s.commands = windowCommands;
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.copyText = [this](const QString& t) { clipboard = t; };
     s.clipboardText = [this]() -> std::optional<QString> {
@@ -739,6 +742,43 @@ TEST_F(EditPage, MenuEventKeyAndContextEntryRunTheSameCommand) {
   const std::optional<MindMapMenuItem> greyed = item(again, QStringLiteral("新增下级"));
   ASSERT_TRUE(greyed);
   EXPECT_FALSE(greyed->enabled);
+}
+
+
+// The window's menu events run the shown page's command of the same id (the editing items
+// too, not only the file and insert ones); once the page is hidden the window's own
+// handling takes them again.
+TEST_F(EditPage, WindowMenuEventsReachTheShownPage) {
+  hz::engine::CommandRegistry window;
+  windowCommands = &window;
+  QStringList fallback;
+  for (const char* name : {"cut", "copy", "paste", "select_all", "delete_parent", "insert_parent_node", "undo"}) {
+    hz::engine::Command c;
+    c.id = QString::fromLatin1(name);
+    c.run = [&fallback, id = c.id] { fallback << id; };
+    ASSERT_TRUE(window.add(hz::engine::CommandRegistry::kWindowScope, std::move(c)));
+  }
+  open();
+  ASSERT_EQ(window.activeScope(), page->commands().id());
+  select({QStringLiteral("c")});
+  const QByteArray before = page->currentText();
+  EXPECT_TRUE(window.run(QStringLiteral("cut")));
+  EXPECT_EQ(doc().findNode(QStringLiteral("c")), nullptr);
+  EXPECT_EQ(page->nodeClipboard().size(), 1);
+  EXPECT_TRUE(window.run(QStringLiteral("undo")));
+  EXPECT_EQ(page->currentText(), before);
+  select({QStringLiteral("a")});
+  EXPECT_TRUE(window.run(QStringLiteral("delete_parent")));
+  EXPECT_EQ(childIds(doc().rootNode), (QStringList{QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("b"),
+                                                   QStringLiteral("c")}));
+  EXPECT_TRUE(fallback.isEmpty()) << fallback.join(QLatin1Char(' ')).toStdString();
+
+  page->hide();
+  EXPECT_EQ(window.activeScope(), hz::engine::CommandRegistry::kWindowScope);
+  window.run(QStringLiteral("cut"));
+  EXPECT_EQ(fallback, QStringList{QStringLiteral("cut")});
+  page.reset();
+  windowCommands = nullptr;
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST_F(ShellFixture, MenuItemsRunTheShownPagesCommand) {
   auto* bar = qobject_cast<AppMenuBar*>(root.menuBar());
   ASSERT_NE(bar, nullptr);
   QAction* save = bar->actionFor(QStringLiteral("save_file"));
-  hz::engine::CommandRegistry& commands = w->e().commands();
+  hz::engine::CommandRegistry& commands = w->e().get<hz::engine::CommandRegistry>();
   int saves = 0;
   bool canSave = true;
   {

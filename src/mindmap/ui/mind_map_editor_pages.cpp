@@ -42,7 +42,7 @@ RavelMindMapEditor* MindMapEditorPages::shownPage() const {
 QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   EditorPageServices s;
   // The page's commands take the menu bar's events and keys while it is shown.
-  s.commands = &engine_.commands();
+  s.commands = &engine_.get<engine::CommandRegistry>();
   if (engine_.services().isProvided<richtext::FormulaRenderer>()) s.canvas.formulas = &engine_.get<richtext::FormulaRenderer>();
   s.canvas.prefs = &engine_.preferences();
   s.prefs = &engine_.preferences();

@@ -194,8 +194,12 @@ void RavelMindMapEditor::wireCanvas() {
   canvas_->installEventFilter(this);
   CanvasHooks hooks;
   hooks.commit = [this] { commit(); };
-  hooks.addChild = [this](const QString& id) { addChild(id); };
-  hooks.addSiblingOfParent = [this](const QString& id) { addSiblingOfParent(id); };
+  // The topic editor's own keys (Tab, Shift+Tab, Shift+Backspace while typing) run the
+  // page's commands on the topic it was editing.
+  hooks.addChild = [this](const QString& id) { runCommandOn(QStringLiteral("insert_child_node"), id); };
+  hooks.addSiblingOfParent = [this](const QString& id) {
+    runCommandOn(QStringLiteral("insert_sibling_before_node"), id);
+  };
   wireEditHooks(hooks);
   wirePanelHooks(hooks);
   hooks.paintNode = [this](const QString& id) { return paintTappedNode(id); };

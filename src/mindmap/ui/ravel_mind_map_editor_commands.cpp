@@ -170,6 +170,7 @@ void RavelMindMapEditor::handleMenuEvent(const QString& name) {
 }
 
 bool RavelMindMapEditor::runCommandOn(const QString& id, const QString& subject) {
+  if (!commands_) return false;
   const QString before = std::exchange(menuSubject_, subject);
   const bool ran = commands_->run(id);
   menuSubject_ = before;
@@ -177,6 +178,7 @@ bool RavelMindMapEditor::runCommandOn(const QString& id, const QString& subject)
 }
 
 bool RavelMindMapEditor::commandEnabledOn(const QString& id, const QString& subject) {
+  if (!commands_) return false;
   const QString before = std::exchange(menuSubject_, subject);
   const bool enabled = commands_->isEnabled(id);
   menuSubject_ = before;

@@ -231,7 +231,7 @@ void RavelMindMapEditor::wireEditHooks(CanvasHooks& hooks) {
   hooks.dropNodes = [this](const QStringList& ids, const SnapTarget& target) { dropNodes(ids, target); };
   hooks.addFloatingNode = [this](QPointF scene) { addFloatingTopic(scene); };
   hooks.addParent = [this](const QString& id) { addParent(id); };
-  hooks.deleteParentTheme = [this](const QString& id) { deleteParentTheme(id); };
+  hooks.deleteParentTheme = [this](const QString& id) { runCommandOn(QStringLiteral("delete_parent"), id); };
   hooks.showCanvasMenu = [this](QPoint global, QPointF scene) { showCanvasMenu(global, scene); };
   hooks.showNodeMenu = [this](QPoint global, const QString& id) { showNodeMenu(global, id); };
 }

@@ -119,7 +119,7 @@ AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent) : QMenuBar(paren
   window->addSeparator();
   addItem(window, QStringLiteral("切换全屏"), {kit::fullScreenShortcut()}, QStringLiteral("full_screen"));
 
-  listener_ = engine_.commands().onChanged([this] { refreshStates(); });
+  listener_ = engine_.get<engine::CommandRegistry>().onChanged([this] { refreshStates(); });
   for (QAction* top : actions()) {
     if (QMenu* m = top->menu()) connect(m, &QMenu::aboutToShow, this, &AppMenuBar::refreshStates);
   }
@@ -127,7 +127,7 @@ AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent) : QMenuBar(paren
 }
 
 AppMenuBar::~AppMenuBar() {
-  engine::CommandRegistry& commands = engine_.commands();
+  engine::CommandRegistry& commands = engine_.get<engine::CommandRegistry>();
   commands.removeListener(listener_);
   for (const QString& id : registered_) commands.remove(engine::CommandRegistry::kWindowScope, id);
 }
@@ -142,7 +142,7 @@ const QStringList& windowCommands() {
 
 QAction* AppMenuBar::addItem(QMenu* menu, const QString& label, const QList<QKeySequence>& shortcuts,
                              const QString& name) {
-  engine::CommandRegistry& commands = engine_.commands();
+  engine::CommandRegistry& commands = engine_.get<engine::CommandRegistry>();
   engine::Command command;
   command.id = name;
   command.label = label;
@@ -173,11 +173,11 @@ void AppMenuBar::trigger(const QString& name) {
                                              QStringLiteral("minimize"),   QStringLiteral("zoom"),
                                              QStringLiteral("full_screen"), QStringLiteral("quit")};
   if (engine_.isReadOnlyWindow() && !kReadOnlyItems.contains(name)) return;
-  engine_.commands().run(name);
+  engine_.get<engine::CommandRegistry>().run(name);
 }
 
 void AppMenuBar::refreshStates() {
-  const engine::CommandRegistry& commands = engine_.commands();
+  const engine::CommandRegistry& commands = engine_.get<engine::CommandRegistry>();
   for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
     QAction* action = it.value();
     action->setEnabled(commands.isEnabled(it.key()));
