@@ -57,7 +57,9 @@ class TextFieldKeys : public QObject {
 
 }  // namespace
 
-AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent) : QMenuBar(parent), engine_(engine) {
+AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent)
+    : QMenuBar(parent), engine_(engine), commands_(&engine.get<engine::CommandRegistry>()),
+      commandsAlive_(commands_->lifetime()) {
   setObjectName(QStringLiteral("AppMenuBar"));
   setNativeMenuBar(false);
   qApp->installEventFilter(new TextFieldKeys(this, this));
@@ -119,7 +121,7 @@ AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent) : QMenuBar(paren
   window->addSeparator();
   addItem(window, QStringLiteral("切换全屏"), {kit::fullScreenShortcut()}, QStringLiteral("full_screen"));
 
-  listener_ = engine_.get<engine::CommandRegistry>().onChanged([this] { refreshStates(); });
+  listener_ = commands_->onChanged([this] { refreshStates(); });
   for (QAction* top : actions()) {
     if (QMenu* m = top->menu()) connect(m, &QMenu::aboutToShow, this, &AppMenuBar::refreshStates);
   }
@@ -127,9 +129,9 @@ AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent) : QMenuBar(paren
 }
 
 AppMenuBar::~AppMenuBar() {
-  engine::CommandRegistry& commands = engine_.get<engine::CommandRegistry>();
-  commands.removeListener(listener_);
-  for (const QString& id : registered_) commands.remove(engine::CommandRegistry::kWindowScope, id);
+  if (commandsAlive_.expired()) return;
+  commands_->removeListener(listener_);
+  for (const QString& id : registered_) commands_->remove(engine::CommandRegistry::kWindowScope, id);
 }
 
 namespace {
@@ -142,7 +144,7 @@ const QStringList& windowCommands() {
 
 QAction* AppMenuBar::addItem(QMenu* menu, const QString& label, const QList<QKeySequence>& shortcuts,
                              const QString& name) {
-  engine::CommandRegistry& commands = engine_.get<engine::CommandRegistry>();
+  engine::CommandRegistry& commands = *commands_;
   engine::Command command;
   command.id = name;
   command.label = label;
@@ -173,11 +175,11 @@ void AppMenuBar::trigger(const QString& name) {
                                              QStringLiteral("minimize"),   QStringLiteral("zoom"),
                                              QStringLiteral("full_screen"), QStringLiteral("quit")};
   if (engine_.isReadOnlyWindow() && !kReadOnlyItems.contains(name)) return;
-  engine_.get<engine::CommandRegistry>().run(name);
+  commands_->run(name);
 }
 
 void AppMenuBar::refreshStates() {
-  const engine::CommandRegistry& commands = engine_.get<engine::CommandRegistry>();
+  const engine::CommandRegistry& commands = *commands_;
   for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
     QAction* action = it.value();
     action->setEnabled(commands.isEnabled(it.key()));

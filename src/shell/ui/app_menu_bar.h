@@ -3,7 +3,12 @@
 #include <QHash>
 #include <QMenuBar>
 
-namespace hz::engine { class Engine; }
+#include <memory>
+
+namespace hz::engine {
+class CommandRegistry;
+class Engine;
+}  // namespace hz::engine
 
 namespace hz::shell {
 
@@ -31,6 +36,9 @@ class AppMenuBar : public QMenuBar {
 
   engine::Engine& engine_;
   QHash<QString, QAction*> actions_;
+  engine::CommandRegistry* commands_;
+  // The registry goes with the engine's services, which may happen before the bar goes.
+  std::weak_ptr<void> commandsAlive_;
   QStringList registered_;
   quint64 listener_ = 0;
 };
