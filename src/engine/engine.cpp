@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/stack_trace.h"
+#include "engine/command_registry.h"
 #include "engine/process.h"
 
 namespace hz::engine {
@@ -23,6 +24,8 @@ Engine::Engine(Process& process, LaunchInfo launch, std::unique_ptr<channel::Bin
     : process_(process), launch_(std::move(launch)), messenger_(std::move(messenger)),
       scope_([this](std::exception_ptr error) { reportException(CrashLog::Source::Dispatcher, error); }) {
   process_.attach(this);
+  // Every window has its own commands: the menu bar's and those of the pages it shows.
+  services_.provide<CommandRegistry>([](Engine&) { return std::make_unique<CommandRegistry>(); });
 }
 
 Engine::~Engine() {

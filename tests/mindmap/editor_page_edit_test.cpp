@@ -2,6 +2,7 @@
 // right-clicks that open the node and canvas menus, entries tapped in those menus, a topic
 // dragged with the mouse. Each change must be one undo step; a read-only page takes none.
 #include "edit_samples.h"
+#include "engine/command_registry.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/app_toast.h"
 #include "mindmap/core/edit_clipboard.h"
@@ -46,9 +47,12 @@ class EditPage : public ::testing::Test {
   QStringList toasts;
   QString clipboard;
   std::unique_ptr<RavelMindMapEditor> page;
+  // The window's commands, when a test lends the page some.
+  hz::engine::CommandRegistry* windowCommands = nullptr;
 
   void open(bool readOnly = false, const QString& content = kMap) {
     EditorPageServices s;
+    s.commands = windowCommands;
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.copyText = [this](const QString& t) { clipboard = t; };
     s.clipboardText = [this]() -> std::optional<QString> {
@@ -675,6 +679,106 @@ TEST_F(EditPage, CanvasMenuNamesLinuxKeys) {
   EXPECT_EQ(keys.value(QStringLiteral("全选")), QStringLiteral("Ctrl+A"));
   EXPECT_EQ(keys.value(QStringLiteral("重做")), QStringLiteral("Ctrl+Shift+Z"));
   for (const QString& k : keys) expectNoMacKeys(k);
+}
+
+
+// The menu bar's event, the key and the node menu's entry run one command of the page: what
+// the command answers is what the menu shows, and each road runs it once.
+TEST_F(EditPage, MenuEventKeyAndContextEntryRunTheSameCommand) {
+  open();
+  QTest::qWait(300);
+  hz::engine::CommandScope& commands = page->commands();
+  const QString id = QStringLiteral("insert_child_node");
+  const hz::engine::Command* registered = commands.find(id);
+  ASSERT_NE(registered, nullptr);
+  // The page's own command, counted and relabelled, in its place.
+  hz::engine::Command counted = *registered;
+  int runs = 0;
+  bool enabled = true;
+  counted.label = QStringLiteral("新增下级");
+  counted.run = [&runs, original = registered->run] {
+    ++runs;
+    original();
+  };
+  counted.enabled = [&enabled, original = registered->enabled] { return enabled && original(); };
+  ASSERT_TRUE(commands.registry().remove(commands.id(), id));
+  ASSERT_TRUE(commands.add(counted));
+
+  select({QStringLiteral("c")});
+  page->handleMenuEvent(id);
+  page->finishEditing();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(node(QStringLiteral("c")).children.size(), 1u);
+
+  select({QStringLiteral("c")});
+  key(Qt::Key_Tab);
+  page->finishEditing();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(node(QStringLiteral("c")).children.size(), 2u);
+
+  MindMapContextMenu* m = rightClick(at(QStringLiteral("b")));
+  ASSERT_TRUE(m);
+  const std::optional<MindMapMenuItem> entry = item(m, QStringLiteral("新增下级"));
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->shortcut, QStringLiteral("Tab"));
+  EXPECT_TRUE(entry->enabled);
+  ASSERT_TRUE(tap(m, {QStringLiteral("新增下级")}));
+  page->finishEditing();
+  EXPECT_EQ(runs, 3);
+  // The menu's topic took it, not the one selected before.
+  EXPECT_EQ(node(QStringLiteral("b")).children.size(), 1u);
+  EXPECT_EQ(node(QStringLiteral("c")).children.size(), 2u);
+
+  // Disabled: no road runs it, the entry is greyed, and the key is left to others.
+  enabled = false;
+  select({QStringLiteral("c")});
+  page->handleMenuEvent(id);
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QCoreApplication::sendEvent(canvas(), &tab);
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(node(QStringLiteral("c")).children.size(), 2u);
+  MindMapContextMenu* again = rightClick(at(QStringLiteral("c")));
+  ASSERT_TRUE(again);
+  const std::optional<MindMapMenuItem> greyed = item(again, QStringLiteral("新增下级"));
+  ASSERT_TRUE(greyed);
+  EXPECT_FALSE(greyed->enabled);
+}
+
+
+// The window's menu events run the shown page's command of the same id (the editing items
+// too, not only the file and insert ones); once the page is hidden the window's own
+// handling takes them again.
+TEST_F(EditPage, WindowMenuEventsReachTheShownPage) {
+  hz::engine::CommandRegistry window;
+  windowCommands = &window;
+  QStringList fallback;
+  for (const char* name : {"cut", "copy", "paste", "select_all", "delete_parent", "insert_parent_node", "undo"}) {
+    hz::engine::Command c;
+    c.id = QString::fromLatin1(name);
+    c.run = [&fallback, id = c.id] { fallback << id; };
+    ASSERT_TRUE(window.add(hz::engine::CommandRegistry::kWindowScope, std::move(c)));
+  }
+  open();
+  ASSERT_EQ(window.activeScope(), page->commands().id());
+  select({QStringLiteral("c")});
+  const QByteArray before = page->currentText();
+  EXPECT_TRUE(window.run(QStringLiteral("cut")));
+  EXPECT_EQ(doc().findNode(QStringLiteral("c")), nullptr);
+  EXPECT_EQ(page->nodeClipboard().size(), 1);
+  EXPECT_TRUE(window.run(QStringLiteral("undo")));
+  EXPECT_EQ(page->currentText(), before);
+  select({QStringLiteral("a")});
+  EXPECT_TRUE(window.run(QStringLiteral("delete_parent")));
+  EXPECT_EQ(childIds(doc().rootNode), (QStringList{QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("b"),
+                                                   QStringLiteral("c")}));
+  EXPECT_TRUE(fallback.isEmpty()) << fallback.join(QLatin1Char(' ')).toStdString();
+
+  page->hide();
+  EXPECT_EQ(window.activeScope(), hz::engine::CommandRegistry::kWindowScope);
+  window.run(QStringLiteral("cut"));
+  EXPECT_EQ(fallback, QStringList{QStringLiteral("cut")});
+  page.reset();
+  windowCommands = nullptr;
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "engine/command_registry.h"
+#include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
 #include "platform/preference_store.h"
@@ -182,6 +184,55 @@ TEST_F(ShellFixture, MenuBarShowsLinuxKeyNames) {
   ASSERT_TRUE(hz::test::waitUntil([&] { return w->hostCalls.contains(QStringLiteral("toggleFullScreenCurrentWindow")); }))
       << w->hostCalls.join(QLatin1Char('|')).toStdString();
   if (translated) QCoreApplication::removeTranslator(&qtZh);
+}
+
+// A shown page's command with an item's id takes the item and its key in place of the
+// window's; the item follows the command's enabled state.
+TEST_F(ShellFixture, MenuItemsRunTheShownPagesCommand) {
+  auto w = makeWindow();
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  root.resize(800, 600);
+  root.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+  auto* bar = qobject_cast<AppMenuBar*>(root.menuBar());
+  ASSERT_NE(bar, nullptr);
+  QAction* save = bar->actionFor(QStringLiteral("save_file"));
+  hz::engine::CommandRegistry& commands = w->e().get<hz::engine::CommandRegistry>();
+  int saves = 0;
+  bool canSave = true;
+  {
+    hz::engine::CommandScope page(commands, QStringLiteral("page"));
+    hz::engine::Command command;
+    command.id = QStringLiteral("save_file");
+    command.label = QStringLiteral("保存");
+    command.shortcuts = {QKeySequence(QStringLiteral("Ctrl+S"))};
+    command.enabled = [&] { return canSave; };
+    command.run = [&] { ++saves; };
+    ASSERT_TRUE(page.add(command));
+    // The window's keys stay the window's.
+    hz::engine::Command grab;
+    grab.id = QStringLiteral("grab");
+    grab.shortcuts = {QKeySequence(QStringLiteral("Ctrl+W"))};
+    EXPECT_FALSE(page.add(grab));
+    page.activate();
+
+    root.setFocus();
+    QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
+    save->trigger();
+    EXPECT_EQ(saves, 2);
+    EXPECT_TRUE(w->toasts.isEmpty());
+
+    canSave = false;
+    commands.notifyChanged();
+    EXPECT_FALSE(save->isEnabled());
+    QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves, 2);
+    EXPECT_TRUE(w->toasts.isEmpty());
+  }
+  // The page gone: the window's own handling again.
+  EXPECT_TRUE(save->isEnabled());
+  QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(w->toasts, QStringList{QStringLiteral("当前未在思维导图编辑状态，请先打开或选择一个导图工程")});
 }
 
 TEST_F(ShellFixture, ReadOnlyWindowPassesOnlyTheWindowEvents) {

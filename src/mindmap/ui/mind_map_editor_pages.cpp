@@ -1,6 +1,7 @@
 #include "mindmap/ui/mind_map_editor_pages.h"
 
 #include "accounts/core/account_scope.h"
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
@@ -20,7 +21,6 @@
 #include "notes/core/sync_service.h"
 #include "notes/core/sync_status_service.h"
 #include "richtext/core/formula_renderer.h"
-#include "seams/core/app_menu_event_bus.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -31,25 +31,6 @@
 
 namespace hz::mindmap {
 
-void MindMapEditorPages::bindMenu() {
-  if (menuBound_ || !engine_.services().isProvided<seams::AppMenuEventBus>()) return;
-  menuBound_ = true;
-  seams::AppMenuEventBus* bus = &engine_.get<seams::AppMenuEventBus>();
-  static const char* const kEvents[] = {"open_file", "import_markdown", "save_file", "save_as", "export_pdf",
-                                        "export_markdown", "export_png", "undo", "redo", "insert_child_node",
-                                        "insert_sibling_node", "insert_sibling_before_node", "delete", "zoom_in",
-                                        "zoom_out", "zoom_reset"};
-  for (const char* event : kEvents) {
-    const QString name = QString::fromLatin1(event);
-    bus->on(name, [this, bus, name, alive = alive_] {
-      if (!*alive) return;
-      // The page on screen takes the command; without one the window's own handling runs.
-      if (RavelMindMapEditor* page = shownPage()) page->handleMenuEvent(name);
-      else if (bus->defaultHandler()) bus->defaultHandler()(name);
-    });
-  }
-}
-
 RavelMindMapEditor* MindMapEditorPages::shownPage() const {
   const QList<RavelMindMapEditor*> open = openPages();
   for (auto it = open.rbegin(); it != open.rend(); ++it) {
@@ -59,8 +40,9 @@ RavelMindMapEditor* MindMapEditorPages::shownPage() const {
 }
 
 QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
-  bindMenu();
   EditorPageServices s;
+  // The page's commands take the menu bar's events and keys while it is shown.
+  s.commands = &engine_.get<engine::CommandRegistry>();
   if (engine_.services().isProvided<richtext::FormulaRenderer>()) s.canvas.formulas = &engine_.get<richtext::FormulaRenderer>();
   s.canvas.prefs = &engine_.preferences();
   s.prefs = &engine_.preferences();

@@ -23,7 +23,6 @@ class RavelMindMapEditor;
 class MindMapEditorPages : public seams::MindMapEditorSeam {
  public:
   MindMapEditorPages(engine::Engine& engine, engine::ui::WindowUi& ui) : engine_(engine), ui_(ui) {}
-  ~MindMapEditorPages() override { *alive_ = false; }
   QWidget* createEditor(seams::MindMapEditorParams params) override;
   // Read the way a page opened with `title` reads its content.
   std::shared_ptr<seams::MindMapReading> read(const QString& content, const QString& title) override;
@@ -35,13 +34,10 @@ class MindMapEditorPages : public seams::MindMapEditorSeam {
   RavelMindMapEditor* shownPage() const;
 
  private:
-  void bindMenu();
   // The note store's services a cloud note's page watches (each may be missing).
   EditorCloudServices noteServices();
   // Starts a backup that the window's engine owns past the page; none without a backup store.
   std::function<void(LeaveBackupRequest)> leaveBackupStarter();
-  bool menuBound_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   engine::Engine& engine_;
   engine::ui::WindowUi& ui_;

@@ -1,6 +1,7 @@
 #include "mindmap/ui/ravel_mind_map_editor.h"
 
 #include "base/log.h"
+#include "engine/command_registry.h"
 #include "kit/core/shortcut_text.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
@@ -78,10 +79,13 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   buildSessionSide();
   buildEditorSession();
   buildLeaveFlow();
+  buildCommands();
   updateChrome();
 }
 
 RavelMindMapEditor::~RavelMindMapEditor() {
+  // No menu or key runs a command of a page on its way out.
+  commands_.reset();
   disposePanels();
   storeView();
   if (save_) save_->stop();
@@ -194,8 +198,12 @@ void RavelMindMapEditor::wireCanvas() {
   canvas_->installEventFilter(this);
   CanvasHooks hooks;
   hooks.commit = [this] { commit(); };
-  hooks.addChild = [this](const QString& id) { addChild(id); };
-  hooks.addSiblingOfParent = [this](const QString& id) { addSiblingOfParent(id); };
+  // The topic editor's own keys (Tab, Shift+Tab, Shift+Backspace while typing) run the
+  // page's commands on the topic it was editing.
+  hooks.addChild = [this](const QString& id) { runCommandOn(QStringLiteral("insert_child_node"), id); };
+  hooks.addSiblingOfParent = [this](const QString& id) {
+    runCommandOn(QStringLiteral("insert_sibling_before_node"), id);
+  };
   wireEditHooks(hooks);
   wirePanelHooks(hooks);
   hooks.paintNode = [this](const QString& id) { return paintTappedNode(id); };
@@ -258,9 +266,15 @@ void RavelMindMapEditor::showEvent(QShowEvent* event) {
   // The window's toasts rise above the zoom bar instead of covering it.
   if (canvas_ && canvas_->zoomBar()) kit::ToastHost::of(this)->keepClearOf(canvas_->zoomBar());
   applyTheme();
+  if (commands_) commands_->activate();
   if (viewRestored_) return;
   viewRestored_ = true;
   startFirstFrame();
+}
+
+void RavelMindMapEditor::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (commands_) commands_->deactivate();
 }
 
 // --- view -------------------------------------------------------------------------------------
@@ -384,6 +398,7 @@ void RavelMindMapEditor::updateChrome() {
   undoButton_->setEnabled(canUndo());
   redoButton_->setEnabled(canRedo());
   updateStyleChrome();
+  commandsChanged();
 }
 
 void RavelMindMapEditor::toast(const QString& text, kit::ToastKind kind) {
@@ -641,41 +656,6 @@ EditOutcome RavelMindMapEditor::applyEdit(
 
 base::Task<> RavelMindMapEditor::saveCommand() { co_await save(true); }
 
-void RavelMindMapEditor::handleMenuEvent(const QString& name) {
-  // Files and exports also serve a read-only page; edits do not. A locked map gives nothing.
-  if (awaitingPassword_) return;
-  const QString target = canvas_->editingId().isEmpty() ? canvas_->primaryId() : canvas_->editingId();
-  if (name == QLatin1String("save_as")) return scope_.spawn(handleDesktopSaveAsQmind());
-  if (name == QLatin1String("export_pdf")) return scope_.spawn(exportPdf());
-  if (name == QLatin1String("export_markdown")) return scope_.spawn(exportMarkdown());
-  if (name == QLatin1String("export_png")) return scope_.spawn(exportPng());
-  if (name == QLatin1String("zoom_in")) return canvas_->zoomIn();
-  if (name == QLatin1String("zoom_out")) return canvas_->zoomOut();
-  if (name == QLatin1String("zoom_reset")) return canvas_->zoomResetAndCenter();
-  if (readOnly_) return;
-  if (name == QLatin1String("save_file")) return scope_.spawn(saveCommand());
-  if (name == QLatin1String("open_file")) return scope_.spawn(handleOpenQmindOnly());
-  if (name == QLatin1String("import_markdown")) return scope_.spawn(handleImportMarkdownOnly());
-  if (name == QLatin1String("undo")) return undo();
-  if (name == QLatin1String("redo")) return redo();
-  if (name == QLatin1String("select_all")) return selectAll();
-  if (target.isEmpty()) return;
-  const bool typing = !canvas_->editingId().isEmpty();
-  if (name == QLatin1String("insert_child_node")) {
-    if (typing) finishEditing();
-    return addChild(target);
-  }
-  if (name == QLatin1String("insert_sibling_node")) {
-    if (typing) finishEditing();
-    return target == document().rootNode.id ? addChild(target) : addSibling(target);
-  }
-  if (name == QLatin1String("insert_sibling_before_node")) {
-    if (typing) finishEditing();
-    return addSiblingOfParent(target);
-  }
-  handleEditMenuEvent(name, target);
-}
-
 // --- keys -------------------------------------------------------------------------------------
 
 void RavelMindMapEditor::keyPressEvent(QKeyEvent* event) {
@@ -687,23 +667,17 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
   const bool inEditor = filteredEditor_ && watched == filteredEditor_.data();
   if (inEditor && event->type() == QEvent::InputMethod) trackComposition(event);
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::ShortcutOverride) {
-    // The editor's own commands win over window shortcuts with the same keys.
+    // The page's own commands (and Escape) win over window shortcuts with the same keys.
     auto* e = static_cast<QKeyEvent*>(event);
-    const int k = e->key();
-    bool mine = false;
-    if (isCommand(e)) {
-      mine = k == Qt::Key_Z || k == Qt::Key_Y || k == Qt::Key_S || k == Qt::Key_N || k == Qt::Key_O || k == Qt::Key_E ||
-             k == Qt::Key_X || k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_A || k == Qt::Key_F;
-    } else {
-      mine = k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return || k == Qt::Key_Enter ||
-             k == Qt::Key_Delete || k == Qt::Key_Backspace || k == Qt::Key_Insert || k == Qt::Key_F2 ||
-             k == Qt::Key_Escape;
-    }
+    const bool mine = e->key() == Qt::Key_Escape ||
+                      (commands_ && !commands_->commandForKey(e->keyCombination()).isEmpty());
     if (!readOnly_ && mine) {
       e->accept();
       return true;
     }
   }
+  // The page that takes the keys is the one whose commands the menus run.
+  if (watched == canvas_ && event->type() == QEvent::FocusIn && commands_) commands_->activate();
   if (watched == canvas_ && event->type() == QEvent::Resize) placeFindPanel();
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::KeyPress) {
     if (handleKey(static_cast<QKeyEvent*>(event), inEditor && !canvas_->editingId().isEmpty())) return true;
@@ -716,38 +690,13 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
   // behind an open dialog, whose keys are the dialog's even when focus stayed behind it.
   if (readOnly_ || awaitingPassword_ || kit::GlassRoute::topRoute(this)) return false;
   const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-  const bool command = isCommand(e);
-  const bool shift = mods & Qt::ShiftModifier;
   const int key = e->key();
-  if (command) {
-    if (key == Qt::Key_S && !shift) return scope_.spawn(saveCommand()), true;
-    if (key == Qt::Key_S && shift) return scope_.spawn(handleDesktopSaveAsQmind()), true;
-    if (key == Qt::Key_Z && !shift) return undo(), true;
-    if ((key == Qt::Key_Z && shift) || key == Qt::Key_Y) return redo(), true;
-    if (key == Qt::Key_N && !shift) return scope_.spawn(handleNewMindMap()), true;
-    if (key == Qt::Key_O && !shift) return scope_.spawn(handleOpenQmindOnly()), true;
-    if (key == Qt::Key_E && !shift) return scope_.spawn(openExport()), true;
-    if (key == Qt::Key_F && !shift)
-      return showFindReplace((mods & Qt::AltModifier) ? FindReplaceTab::replace : FindReplaceTab::find), true;
-    // Inside a topic being typed these keys belong to its text.
-    return !inEditor && handleEditKey(e);
-  }
-  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (runKeyCommand(e, inEditor)) return true;
   if (inEditor) {
+    // Backspace or Delete in an emptied topic removes it; the rest is typing.
     const QString id = canvas_->editingId();
-    if (enter && !shift) {
-      finishEditing();
-      if (id == document().rootNode.id) addChild(id);
-      else addSibling(id);
-      return true;
-    }
-    if ((key == Qt::Key_Tab || key == Qt::Key_Insert) && !shift) {
-      finishEditing();
-      addChild(id);
-      return true;
-    }
-    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !shift && id != document().rootNode.id &&
-        canvas_->textController().text().trimmed().isEmpty()) {
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !(mods & Qt::ShiftModifier) &&
+        id != document().rootNode.id && canvas_->textController().text().trimmed().isEmpty()) {
       finishEditing();
       deleteNodes({id});
       return true;
@@ -755,16 +704,6 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     return false;  // typing, Escape and the field's own keys
   }
   const QString selected = canvas_->primaryId();
-  if (key == Qt::Key_F2 && !selected.isEmpty()) return startEditing(selected), true;
-  if ((key == Qt::Key_Tab || key == Qt::Key_Insert) && !shift && !selected.isEmpty()) return addChild(selected), true;
-  if ((key == Qt::Key_Backtab || (key == Qt::Key_Tab && shift)) && !selected.isEmpty())
-    return addSiblingOfParent(selected), true;
-  if (enter && !shift && !selected.isEmpty()) {
-    if (selected == document().rootNode.id) addChild(selected);
-    else addSibling(selected);
-    return true;
-  }
-  if (handleEditKey(e)) return true;
   if (key == Qt::Key_Escape && escapeFormatPainter()) return true;
   if (key == Qt::Key_Escape && !selected.isEmpty()) return canvas_->clearSelection(), true;
   if (isTyping(e) && !selected.isEmpty()) {

@@ -38,6 +38,10 @@ namespace hz::channel { class BinaryMessenger; }
 namespace hz::platform { class PreferenceStore; }
 namespace hz::notes { class DocumentRecoveryService; }
 namespace hz::kit { class SystemFontManager; }
+namespace hz::engine {
+class CommandRegistry;
+class CommandScope;
+}  // namespace hz::engine
 
 namespace hz::mindmap {
 
@@ -111,6 +115,9 @@ struct EditorPageServices {
   // Hands a topic's link or attachment to the desktop once the link rules let it; the
   // desktop's default opener when empty.
   std::function<bool(const QUrl& url)> openLink;
+  // The window's commands: the page adds its own while it lives and makes them the ones the
+  // menu bar runs while it is shown. Without it the page keeps a registry of its own.
+  engine::CommandRegistry* commands = nullptr;
 };
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
@@ -267,8 +274,12 @@ class RavelMindMapEditor : public QWidget {
   void takeExportResult(const MindMapExportResult& result);
   // The map as the canvas shows it, for the PNG and PDF exports.
   base::Task<std::shared_ptr<const MapDrawing>> exportDrawing();
-  // A command of the window's menu bar (open_file, save_file, undo, insert_child_node, …).
+  // Runs the page's own command of a menu-bar event (open_file, save_file, undo,
+  // insert_child_node, …); an id the page has no command for does nothing.
   void handleMenuEvent(const QString& name);
+  // The page's commands (ravel_mind_map_editor_commands.cpp): what its menu events, keys and
+  // context menus run.
+  engine::CommandScope& commands() const { return *commands_; }
   // The export title: the root's text, else the page title, else "思维导图".
   QString exportTitle() const;
   // The view saved for this map under "map_scale_" / "map_dx_" / "map_dy_" + root id.
@@ -312,6 +323,7 @@ class RavelMindMapEditor : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -340,9 +352,21 @@ class RavelMindMapEditor : public QWidget {
   void wireCanvas();
   void openContent();
   bool handleKey(QKeyEvent* e, bool inEditor);
-  // The editing commands' keys, menu events and canvas hooks (ravel_mind_map_editor_edit.cpp).
-  bool handleEditKey(QKeyEvent* e);
-  void handleEditMenuEvent(const QString& name, const QString& target);
+  // Commands (ravel_mind_map_editor_commands.cpp).
+  void buildCommands();
+  // The topic a command acts on: the context menu's topic while one of its entries runs,
+  // else the topic being typed, else the current one.
+  QString commandTarget() const;
+  // A topic is being typed and no context menu names another one.
+  bool commandTyping() const;
+  // A command's key, or false when the key starts none that may run now.
+  bool runKeyCommand(QKeyEvent* e, bool inEditor);
+  // Runs a command, or asks whether it may run, for the topic a context menu was opened on.
+  bool runCommandOn(const QString& id, const QString& subject);
+  bool commandEnabledOn(const QString& id, const QString& subject);
+  // Tells the menus that what the commands answer may have changed.
+  void commandsChanged();
+  // The editing commands' canvas hooks (ravel_mind_map_editor_edit.cpp).
   void wireEditHooks(CanvasHooks& hooks);
   void afterReplaced();
   // Replaces the whole document: a fresh history of one step.
@@ -467,6 +491,11 @@ class RavelMindMapEditor : public QWidget {
       delete layouts.data();
     }
   } pane_;
+  // The page's registry when the window lends none, then the page's scope in it (removed
+  // first when the page goes).
+  std::unique_ptr<engine::CommandRegistry> ownCommands_;
+  std::unique_ptr<engine::CommandScope> commands_;
+  QString menuSubject_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

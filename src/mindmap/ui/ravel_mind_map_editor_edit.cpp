@@ -1,6 +1,7 @@
 // The editor page's editing commands: delete, cut, copy, paste, summaries, numbering, select
-// all, dropping dragged topics, with their keys, menu events and the node and canvas menus.
-// Every change runs through applyEdit, so each command is one undo step.
+// all, dropping dragged topics, and the node and canvas menus, whose entries run the page's
+// registered commands. Every change runs through applyEdit, so each command is one undo step.
+#include "engine/command_registry.h"
 #include "kit/core/shortcut_text.h"
 #include "mindmap/core/edit_delete_cut.h"
 #include "mindmap/core/edit_drag.h"
@@ -24,8 +25,6 @@ namespace hz::mindmap {
 namespace {
 
 using Item = MindMapMenuItem;
-
-QString keys(QKeyCombination combo) { return kit::shortcutText(QKeySequence(combo)); }
 
 MindMapMenuItem destructive(MindMapMenuItem m) {
   m.isDestructive = true;
@@ -232,75 +231,9 @@ void RavelMindMapEditor::wireEditHooks(CanvasHooks& hooks) {
   hooks.dropNodes = [this](const QStringList& ids, const SnapTarget& target) { dropNodes(ids, target); };
   hooks.addFloatingNode = [this](QPointF scene) { addFloatingTopic(scene); };
   hooks.addParent = [this](const QString& id) { addParent(id); };
-  hooks.deleteParentTheme = [this](const QString& id) { deleteParentTheme(id); };
+  hooks.deleteParentTheme = [this](const QString& id) { runCommandOn(QStringLiteral("delete_parent"), id); };
   hooks.showCanvasMenu = [this](QPoint global, QPointF scene) { showCanvasMenu(global, scene); };
   hooks.showNodeMenu = [this](QPoint global, const QString& id) { showNodeMenu(global, id); };
-}
-
-// --- keys and menu events ---------------------------------------------------------------------
-
-bool RavelMindMapEditor::handleEditKey(QKeyEvent* e) {
-  if (readOnly_ || !canvas_) return false;
-  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-  const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
-  const bool shift = mods & Qt::ShiftModifier;
-  const bool alt = mods & Qt::AltModifier;
-  const int key = e->key();
-  const EditSelection sel = editSelection();
-  const QString root = document().rootNode.id;
-  if (command) {
-    if (alt) return false;
-    if (key == Qt::Key_A && !shift) return selectAll(), true;
-    if (sel.selectedId.isEmpty() && sel.selectedIds.isEmpty()) return false;
-    if (key == Qt::Key_X && !shift) return cutSelection(), true;
-    if (key == Qt::Key_C && !shift) return copySelection(), true;
-    if (key == Qt::Key_V && !shift) return pasteOnto(sel.selectedId), true;
-    if (key == Qt::Key_V && shift) return paste(PasteFormatMode::plainTextOnly), true;
-    return false;
-  }
-  if (alt) return false;
-  if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-    if (shift) {
-      if (sel.selectedId.isEmpty() || sel.selectedId == root) return false;
-      deleteParentTheme(sel.selectedId);
-      return true;
-    }
-    if (sel.selectedIds.size() < 2 && (sel.selectedId.isEmpty() || sel.selectedId == root)) return false;
-    deleteSelection();
-    return true;
-  }
-  if (key == Qt::Key_BraceRight || (key == Qt::Key_BracketRight && shift)) {
-    if (sel.selectedId.isEmpty() && sel.selectedIds.isEmpty()) return false;
-    addSummary();
-    return true;
-  }
-  return false;
-}
-
-void RavelMindMapEditor::handleEditMenuEvent(const QString& name, const QString& target) {
-  const QStringList selected = canvas_->selectedIds();
-  const bool many = selected.size() >= 2;
-  const bool typing = !canvas_->editingId().isEmpty();
-  if (name == QLatin1String("delete") && !typing) return deleteSelection();
-  if (name == QLatin1String("delete_parent")) {
-    if (typing) finishEditing();
-    return deleteParentTheme(target);
-  }
-  if (name == QLatin1String("insert_parent_node")) return addParent(target);
-  if (typing) return;  // cut, copy and paste of the typed text are the text field's own
-  if (name == QLatin1String("cut")) {
-    if (many) return cutSelection();
-    return (void)applyEdit([this, target](MindMapDocument& doc, EditSelection& s) {
-      return cutNode(doc, s, clipboard_, target);
-    });
-  }
-  if (name == QLatin1String("copy")) {
-    if (many) return copySelection();
-    return (void)applyEdit([this, target](MindMapDocument& doc, EditSelection&) {
-      return copyNode(doc, clipboard_, target);
-    });
-  }
-  if (name == QLatin1String("paste")) return pasteOnto(selected.isEmpty() ? target : selected.front());
 }
 
 // --- menus ------------------------------------------------------------------------------------
@@ -323,6 +256,17 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
       if (self) f(*self);
     };
   };
+  // An entry of a page command on the menu's topic: its label (unless given), its key, and
+  // enabled when the command may run on that topic and `also` holds.
+  auto command = [this, self, x](const char* name, bool also = true, const QString& label = QString()) {
+    const QString id = QString::fromLatin1(name);
+    const QString keyText = commands_->shortcutText(id);
+    return Item::entry(label.isEmpty() ? commands_->label(id) : label,
+                       [self, id, x] {
+                         if (self) self->runCommandOn(id, x);
+                       },
+                       also && commandEnabledOn(id, x), keyText.isEmpty() ? std::nullopt : std::optional(keyText));
+  };
   // Makes the menu's topic the current one, keeping a selection it belongs to.
   auto current = [x](RavelMindMapEditor& p) {
     if (p.canvas_->primaryId() == x) return;
@@ -331,47 +275,33 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   };
 
   QList<MindMapMenuItem> items;
-  items << Item::entry(QStringLiteral("编辑文本"), run([x](RavelMindMapEditor& p) { p.startEditing(x); }), true,
-                       QStringLiteral("F2 / 双击"));
-  items << Item::entry(many ? QStringLiteral("剪切选中主题 (%1)").arg(n) : QStringLiteral("剪切"),
-                       run([x, many](RavelMindMapEditor& p) {
-                         if (many) return p.cutSelection();
-                         p.applyEdit([&p, x](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, p.clipboard_, x); });
-                       }),
-                       !root, keys(Qt::CTRL | Qt::Key_X));
-  items << Item::entry(many ? QStringLiteral("复制选中主题 (%1)").arg(n) : QStringLiteral("复制"),
-                       run([x, many](RavelMindMapEditor& p) {
-                         if (many) return p.copySelection();
-                         p.applyEdit([&p, x](MindMapDocument& doc, EditSelection&) { return copyNode(doc, p.clipboard_, x); });
-                       }),
-                       true, keys(Qt::CTRL | Qt::Key_C));
-  items << Item::entry(copies < 2 ? QStringLiteral("粘贴为子节点") : QStringLiteral("粘贴 %1 个子节点").arg(copies),
-                       run([x](RavelMindMapEditor& p) { p.pasteOnto(x); }), copies > 0, keys(Qt::CTRL | Qt::Key_V));
+  MindMapMenuItem edit = command("edit_topic");
+  edit.shortcut = commands_->shortcutText(QStringLiteral("edit_topic")) + QStringLiteral(" / 双击");
+  items << edit;
+  items << command("cut", !root, many ? QStringLiteral("剪切选中主题 (%1)").arg(n) : QString());
+  items << command("copy", true, many ? QStringLiteral("复制选中主题 (%1)").arg(n) : QString());
+  items << command("paste", copies > 0, copies < 2 ? QString() : QStringLiteral("粘贴 %1 个子节点").arg(copies));
   QList<MindMapMenuItem> modes;
   const std::pair<const char*, PasteFormatMode> modeLabels[] = {
       {"保留原格式", PasteFormatMode::keepOriginal},
       {"匹配当前格式", PasteFormatMode::matchCurrent},
       {"保留纯文本", PasteFormatMode::plainTextOnly},
   };
+  const QString pasteKeys = commands_->shortcutText(QStringLiteral("paste"));
   for (const auto& [label, mode] : modeLabels) {
     modes << Item::entry(QString::fromUtf8(label), run([current, mode](RavelMindMapEditor& p) {
                            current(p);
                            p.paste(mode);
                          }),
-                         true, mode == PasteFormatMode::keepOriginal ? std::optional(keys(Qt::CTRL | Qt::Key_V)) : std::nullopt);
+                         true, mode == PasteFormatMode::keepOriginal ? std::optional(pasteKeys) : std::nullopt);
   }
   items << Item::parent(QStringLiteral("选择性粘贴"), modes);
   items << MindMapMenuItem::divider();
-  items << Item::entry(QStringLiteral("插入子主题"), run([x](RavelMindMapEditor& p) { p.addChild(x); }), true,
-                       keys(Qt::Key_Tab));
-  items << Item::entry(QStringLiteral("插入同级主题"), run([x](RavelMindMapEditor& p) { p.addSibling(x); }), !root,
-                       keys(Qt::Key_Return));
-  items << Item::entry(many ? QStringLiteral("为选中主题插入共同父主题") : QStringLiteral("插入父主题"),
-                       run([x](RavelMindMapEditor& p) { p.addParent(x); }), !root);
-  items << Item::entry(QStringLiteral("插入上级同级主题"), run([x](RavelMindMapEditor& p) { p.addSiblingOfParent(x); }),
-                       !root, keys(Qt::SHIFT | Qt::Key_Tab));
-  items << Item::entry(many ? QStringLiteral("为选中主题添加概要 (%1)").arg(n) : QStringLiteral("添加概要"),
-                       run([](RavelMindMapEditor& p) { p.addSummary(); }), !root, keys(Qt::SHIFT | Qt::Key_BracketRight));
+  items << command("insert_child_node");
+  items << command("insert_sibling_node", !root);
+  items << command("insert_parent_node", !root, many ? QStringLiteral("为选中主题插入共同父主题") : QString());
+  items << command("insert_sibling_before_node", !root);
+  items << command("add_summary", !root, many ? QStringLiteral("为选中主题添加概要 (%1)").arg(n) : QString());
   items << MindMapMenuItem::divider();
   QList<MindMapMenuItem> numbering;
   for (const NumberingStyleInfo& info : numberingStyles()) {
@@ -395,14 +325,8 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   }
   items << Item::entry(QStringLiteral("添加附件..."), run([x](RavelMindMapEditor& p) { p.addAttachment(x); }));
   items << MindMapMenuItem::divider();
-  items << destructive(Item::entry(many ? QStringLiteral("批量删除选中的主题 (%1)").arg(n) : QStringLiteral("删除主题"),
-                                   run([x, many](RavelMindMapEditor& p) {
-                                     if (many) return p.deleteSelection();
-                                     p.deleteNodes({x});
-                                   }),
-                                   !root, keys(Qt::Key_Delete)));
-  items << Item::entry(QStringLiteral("删除父主题 (提升下级)"), run([x](RavelMindMapEditor& p) { p.deleteParentTheme(x); }),
-                       !root, keys(Qt::SHIFT | Qt::Key_Backspace));
+  items << destructive(command("delete", !root, many ? QStringLiteral("批量删除选中的主题 (%1)").arg(n) : QString()));
+  items << command("delete_parent", !root);
   menu_ = showMindMapContextMenu(this, items, global);
 }
 
@@ -414,25 +338,35 @@ void RavelMindMapEditor::showCanvasMenu(QPoint global, QPointF scene) {
       if (self) f(*self);
     };
   };
+  // An entry of a page command as the page stands, enabled when it may run and `also` holds.
+  auto command = [this, self](const char* name, bool also = true) {
+    const QString id = QString::fromLatin1(name);
+    const QString keyText = commands_->shortcutText(id);
+    return Item::entry(commands_->label(id),
+                       [self, id] {
+                         if (self) self->commands_->run(id);
+                       },
+                       also && commands_->isEnabled(id), keyText.isEmpty() ? std::nullopt : std::optional(keyText));
+  };
   const int copies = clipboard_.size();
   QList<MindMapMenuItem> items;
   items << Item::entry(QStringLiteral("新建自由主题"), run([scene](RavelMindMapEditor& p) { p.addFloatingTopic(scene); }));
   items << MindMapMenuItem::divider();
+  // Named with the key that resets the view of this page.
   items << Item::entry(QStringLiteral("自适应视野居中"), run([](RavelMindMapEditor& p) { p.canvas_->fitViewToCenter(); }),
-                       true, keys(Qt::CTRL | Qt::Key_0));
+                       true, commands_->shortcutText(QStringLiteral("zoom_reset")));
   if (copies > 0) {
     items << MindMapMenuItem::divider();
     items << Item::entry(copies < 2 ? QStringLiteral("粘贴主题在此处") : QStringLiteral("在此处粘贴 %1 个主题").arg(copies),
-                         run([scene](RavelMindMapEditor& p) { p.pasteAt(scene); }), true, keys(Qt::CTRL | Qt::Key_V));
+                         run([scene](RavelMindMapEditor& p) { p.pasteAt(scene); }), true,
+                         commands_->shortcutText(QStringLiteral("paste")));
   }
   items << MindMapMenuItem::divider();
-  items << Item::entry(QStringLiteral("全选"), run([](RavelMindMapEditor& p) { p.selectAll(); }), true,
-                       keys(Qt::CTRL | Qt::Key_A));
-  items << Item::entry(QStringLiteral("查找..."), run([](RavelMindMapEditor& p) { p.showFindReplace(FindReplaceTab::find); }),
-                       true, keys(Qt::CTRL | Qt::Key_F));
+  items << command("select_all");
+  items << command("find");
   items << MindMapMenuItem::divider();
-  items << Item::entry(QStringLiteral("撤销"), run([](RavelMindMapEditor& p) { p.undo(); }), canUndo(), keys(Qt::CTRL | Qt::Key_Z));
-  items << Item::entry(QStringLiteral("重做"), run([](RavelMindMapEditor& p) { p.redo(); }), canRedo(), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  items << command("undo", canUndo());
+  items << command("redo", canRedo());
   menu_ = showMindMapContextMenu(this, items, global);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/ui/app_menu_bar.h"
 
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "kit/core/shortcut_text.h"
 #include "seams/core/app_menu_event_bus.h"
@@ -56,7 +57,9 @@ class TextFieldKeys : public QObject {
 
 }  // namespace
 
-AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent) : QMenuBar(parent), engine_(engine) {
+AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent)
+    : QMenuBar(parent), engine_(engine), commands_(&engine.get<engine::CommandRegistry>()),
+      commandsAlive_(commands_->lifetime()) {
   setObjectName(QStringLiteral("AppMenuBar"));
   setNativeMenuBar(false);
   qApp->installEventFilter(new TextFieldKeys(this, this));
@@ -117,25 +120,74 @@ AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent) : QMenuBar(paren
   addItem(window, QStringLiteral("缩放窗口"), {}, QStringLiteral("zoom"));
   window->addSeparator();
   addItem(window, QStringLiteral("切换全屏"), {kit::fullScreenShortcut()}, QStringLiteral("full_screen"));
+
+  listener_ = commands_->onChanged([this] { refreshStates(); });
+  for (QAction* top : actions()) {
+    if (QMenu* m = top->menu()) connect(m, &QMenu::aboutToShow, this, &AppMenuBar::refreshStates);
+  }
+  refreshStates();
 }
+
+AppMenuBar::~AppMenuBar() {
+  if (commandsAlive_.expired()) return;
+  commands_->removeListener(listener_);
+  for (const QString& id : registered_) commands_->remove(engine::CommandRegistry::kWindowScope, id);
+}
+
+namespace {
+const QStringList& windowCommands() {
+  static const QStringList kNames = {QStringLiteral("minimize"), QStringLiteral("zoom"), QStringLiteral("full_screen"),
+                                     QStringLiteral("quit")};
+  return kNames;
+}
+}  // namespace
 
 QAction* AppMenuBar::addItem(QMenu* menu, const QString& label, const QList<QKeySequence>& shortcuts,
                              const QString& name) {
+  engine::CommandRegistry& commands = *commands_;
+  engine::Command command;
+  command.id = name;
+  command.label = label;
+  command.shortcuts = shortcuts;
+  if (windowCommands().contains(name)) {
+    command.run = [this, name] { runWindowCommand(name); };
+  } else {
+    command.run = [this, name] { engine_.get<seams::AppMenuEventBus>().fire(name); };
+  }
+  if (commands.add(engine::CommandRegistry::kWindowScope, std::move(command))) registered_ << name;
+
   // The menu shows the shortcut as a Linux desktop names it, not in Qt's translated words
   // ("退格") nor as X11 reports Shift+Tab ("Backtab").
-  QAction* action = menu->addAction(shortcuts.isEmpty() ? label : label + QLatin1Char('\t') + kit::shortcutText(shortcuts.first()));
+  constexpr auto window = engine::CommandRegistry::kWindowScope;
+  const QString keyText = commands.shortcutText(window, name);
+  QAction* action = menu->addAction(keyText.isEmpty() ? commands.label(window, name)
+                                                      : commands.label(window, name) + QLatin1Char('\t') + keyText);
   action->setObjectName(name);
-  action->setShortcuts(shortcuts);
+  action->setShortcuts(commands.shortcuts(window, name));
   action->setAutoRepeat(true);
-  static const QStringList kWindowCommands = {QStringLiteral("minimize"), QStringLiteral("zoom"),
-                                              QStringLiteral("full_screen"), QStringLiteral("quit")};
-  if (kWindowCommands.contains(name)) {
-    connect(action, &QAction::triggered, this, [this, name]() { runWindowCommand(name); });
-  } else {
-    connect(action, &QAction::triggered, this, [this, name]() { engine_.get<seams::AppMenuEventBus>().fire(name); });
-  }
+  connect(action, &QAction::triggered, this, [this, name]() { trigger(name); });
   actions_.insert(name, action);
   return action;
+}
+
+void AppMenuBar::trigger(const QString& name) {
+  static const QStringList kReadOnlyItems = {QStringLiteral("new_window"), QStringLiteral("close_window"),
+                                             QStringLiteral("minimize"),   QStringLiteral("zoom"),
+                                             QStringLiteral("full_screen"), QStringLiteral("quit")};
+  if (engine_.isReadOnlyWindow() && !kReadOnlyItems.contains(name)) return;
+  commands_->run(name);
+}
+
+void AppMenuBar::refreshStates() {
+  const engine::CommandRegistry& commands = *commands_;
+  for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
+    QAction* action = it.value();
+    action->setEnabled(commands.isEnabled(it.key()));
+    const engine::Command* c = commands.find(it.key());
+    const bool checkable = c && c->checked;
+    action->setCheckable(checkable);
+    if (checkable) action->setChecked(commands.isChecked(it.key()));
+  }
 }
 
 void AppMenuBar::runWindowCommand(const QString& name) {

@@ -1,0 +1,250 @@
+#include "engine/command_registry.h"
+
+#include "base/log.h"
+#include "kit/core/shortcut_text.h"
+
+#include <algorithm>
+
+namespace hz::engine {
+
+namespace {
+
+QString logPrefix() { return QStringLiteral("[CommandRegistry] "); }
+
+// Keypad keys start the same commands as the main keys.
+QKeyCombination plain(QKeyCombination key) {
+  return QKeyCombination(key.keyboardModifiers() & ~Qt::KeypadModifier, key.key());
+}
+
+}  // namespace
+
+CommandRegistry::CommandRegistry(CommandPlatform platform) : platform_(platform) {
+  scopes_[kWindowScope].name = QStringLiteral("window");
+}
+
+CommandRegistry::~CommandRegistry() = default;
+
+CommandPlatform CommandRegistry::currentPlatform() {
+#if defined(Q_OS_MACOS)
+  return CommandPlatform::MacOS;
+#elif defined(Q_OS_WIN)
+  return CommandPlatform::Windows;
+#else
+  return CommandPlatform::Linux;
+#endif
+}
+
+CommandRegistry::ScopeId CommandRegistry::addScope(const QString& name, ScopeId parent) {
+  if (!scopes_.contains(parent)) parent = kWindowScope;
+  const ScopeId id = nextScope_++;
+  Scope& s = scopes_[id];
+  s.name = name;
+  s.parent = parent;
+  return id;
+}
+
+void CommandRegistry::removeScope(ScopeId scope) {
+  if (scope == kWindowScope || !scopes_.contains(scope)) return;
+  std::vector<ScopeId> gone;
+  for (const auto& [id, s] : scopes_) {
+    if (id == scope || isBelow(id, scope)) gone.push_back(id);
+  }
+  for (ScopeId id : gone) {
+    scopes_.erase(id);
+    std::erase(activations_, id);
+  }
+  notifyChanged();
+}
+
+void CommandRegistry::activate(ScopeId scope) {
+  if (!scopes_.contains(scope)) return;
+  if (!activations_.empty() && activations_.back() == scope) return;
+  std::erase(activations_, scope);
+  activations_.push_back(scope);
+  notifyChanged();
+}
+
+void CommandRegistry::deactivate(ScopeId scope) {
+  const auto before = activations_.size();
+  std::erase(activations_, scope);
+  if (activations_.size() != before) notifyChanged();
+}
+
+CommandRegistry::ScopeId CommandRegistry::activeScope() const {
+  return activations_.empty() ? kWindowScope : activations_.back();
+}
+
+QList<QKeySequence> CommandRegistry::keysOf(const Command& c) const {
+  auto it = c.platformShortcuts.find(platform_);
+  return it != c.platformShortcuts.end() ? it->second : c.shortcuts;
+}
+
+bool CommandRegistry::isBelow(ScopeId scope, ScopeId ancestor) const {
+  while (scope != kWindowScope) {
+    auto it = scopes_.find(scope);
+    if (it == scopes_.end()) return false;
+    scope = it->second.parent;
+    if (scope == ancestor) return true;
+  }
+  return false;
+}
+
+bool CommandRegistry::overlaps(ScopeId a, ScopeId b) const { return a == b || isBelow(a, b) || isBelow(b, a); }
+
+bool CommandRegistry::add(ScopeId scope, Command command, QString* why) {
+  auto refuse = [&](const QString& reason) {
+    base::logLine(logPrefix() + QStringLiteral("拒绝注册命令 ") + command.id + QStringLiteral(": ") + reason);
+    if (why) *why = reason;
+    return false;
+  };
+  auto target = scopes_.find(scope);
+  if (target == scopes_.end()) return refuse(QStringLiteral("作用域不存在"));
+  if (command.id.isEmpty()) return refuse(QStringLiteral("命令没有 id"));
+  if (commandIn(target->second, command.id)) {
+    return refuse(QStringLiteral("作用域 %1 中已有同名命令").arg(target->second.name));
+  }
+  const QList<QKeySequence> keys = keysOf(command);
+  for (const auto& [otherId, other] : scopes_) {
+    if (!overlaps(scope, otherId)) continue;
+    for (const Command& c : other.commands) {
+      if (c.id == command.id) continue;  // the same command shadowed in a nested scope
+      for (const QKeySequence& key : keysOf(c)) {
+        if (keys.contains(key)) {
+          return refuse(QStringLiteral("快捷键 %1 已属于作用域 %2 的命令 %3")
+                            .arg(kit::shortcutText(key), other.name, c.id));
+        }
+      }
+    }
+  }
+  target->second.commands.push_back(std::move(command));
+  notifyChanged();
+  return true;
+}
+
+bool CommandRegistry::remove(ScopeId scope, const QString& id) {
+  auto it = scopes_.find(scope);
+  if (it == scopes_.end()) return false;
+  const auto removed = std::erase_if(it->second.commands, [&](const Command& c) { return c.id == id; });
+  if (removed == 0) return false;
+  notifyChanged();
+  return true;
+}
+
+const Command* CommandRegistry::commandIn(const Scope& scope, const QString& id) const {
+  for (const Command& c : scope.commands) {
+    if (c.id == id) return &c;
+  }
+  return nullptr;
+}
+
+const Command* CommandRegistry::find(ScopeId from, const QString& id) const {
+  for (ScopeId scope = from;;) {
+    auto it = scopes_.find(scope);
+    if (it == scopes_.end()) return nullptr;
+    if (const Command* c = commandIn(it->second, id)) return c;
+    if (scope == kWindowScope) return nullptr;
+    scope = it->second.parent;
+  }
+}
+
+QString CommandRegistry::keyIn(const Scope& scope, QKeyCombination pressed) const {
+  for (const Command& c : scope.commands) {
+    for (const QKeySequence& seq : keysOf(c)) {
+      if (seq.count() == 1 && plain(seq[0]) == pressed) return c.id;
+    }
+  }
+  return {};
+}
+
+QString CommandRegistry::commandForKey(ScopeId from, QKeyCombination key) const {
+  const QKeyCombination pressed = plain(key);
+  for (ScopeId scope = from;;) {
+    auto it = scopes_.find(scope);
+    if (it == scopes_.end()) return {};
+    if (QString id = keyIn(it->second, pressed); !id.isEmpty()) return id;
+    if (scope == kWindowScope) return {};
+    scope = it->second.parent;
+  }
+}
+
+const Command* CommandRegistry::findIn(ScopeId scope, const QString& id) const {
+  auto it = scopes_.find(scope);
+  return it == scopes_.end() ? nullptr : commandIn(it->second, id);
+}
+
+QString CommandRegistry::commandForKeyIn(ScopeId scope, QKeyCombination key) const {
+  auto it = scopes_.find(scope);
+  return it == scopes_.end() ? QString() : keyIn(it->second, plain(key));
+}
+
+bool CommandRegistry::isEnabled(ScopeId from, const QString& id) const {
+  const Command* c = find(from, id);
+  return c && (!c->enabled || c->enabled());
+}
+
+bool CommandRegistry::isChecked(ScopeId from, const QString& id) const {
+  const Command* c = find(from, id);
+  return c && c->checked && c->checked();
+}
+
+QString CommandRegistry::label(ScopeId from, const QString& id) const {
+  const Command* c = find(from, id);
+  return c ? c->label : QString();
+}
+
+QList<QKeySequence> CommandRegistry::shortcuts(ScopeId from, const QString& id) const {
+  const Command* c = find(from, id);
+  return c ? keysOf(*c) : QList<QKeySequence>();
+}
+
+QString CommandRegistry::shortcutText(ScopeId from, const QString& id) const {
+  const QList<QKeySequence> keys = shortcuts(from, id);
+  // Desktop Linux names ("Ctrl+S", "Shift+Tab"), whatever translation Qt has loaded.
+  return keys.isEmpty() ? QString() : kit::shortcutText(keys.first());
+}
+
+bool CommandRegistry::run(ScopeId from, const QString& id) {
+  const Command* c = find(from, id);
+  if (!c) {
+    base::logLine(logPrefix() + QStringLiteral("未知命令: ") + id);
+    return false;
+  }
+  if (c->enabled && !c->enabled()) {
+    base::logLine(logPrefix() + QStringLiteral("命令当前不可用: ") + id);
+    return false;
+  }
+  if (!c->run) {
+    base::logLine(logPrefix() + QStringLiteral("命令没有执行函数: ") + id);
+    return false;
+  }
+  // The command may remove itself (a page that closes): run a copy.
+  const std::function<void()> fn = c->run;
+  fn();
+  return true;
+}
+
+CommandRegistry::ListenerId CommandRegistry::onChanged(std::function<void()> listener) {
+  const ListenerId id = nextListener_++;
+  listeners_.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void CommandRegistry::removeListener(ListenerId listener) {
+  std::erase_if(listeners_, [&](const auto& l) { return l.first == listener; });
+}
+
+void CommandRegistry::notifyChanged() {
+  const auto snapshot = listeners_;
+  for (const auto& [id, listener] : snapshot) {
+    if (listener) listener();
+  }
+}
+
+CommandScope::CommandScope(CommandRegistry& registry, const QString& name, CommandRegistry::ScopeId parent)
+    : registry_(&registry), alive_(registry.lifetime()), id_(registry.addScope(name, parent)) {}
+
+CommandScope::~CommandScope() {
+  if (!alive_.expired()) registry_->removeScope(id_);
+}
+
+}  // namespace hz::engine

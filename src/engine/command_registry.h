@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QHash>
+#include <QKeyCombination>
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace hz::engine {
+
+enum class CommandPlatform { Linux, MacOS, Windows };
+
+// One user action that a menu, a key, a context menu or a toolbar can start.
+struct Command {
+  QString id;
+  QString label;
+  // The keys on every platform that `platformShortcuts` names none for; the first is the
+  // one menus show.
+  QList<QKeySequence> shortcuts;
+  std::map<CommandPlatform, QList<QKeySequence>> platformShortcuts;
+  // Empty: always enabled, never checked.
+  std::function<bool()> enabled;
+  std::function<bool()> checked;
+  std::function<void()> run;
+};
+
+// The commands of one window. Commands live in scopes: the window scope always, and scopes
+// that a page adds for the time it lives and activates while it is shown. A lookup by id
+// or by key searches the active scope first, then its parents up to the window scope, so a
+// page's command shadows the window's command of the same id.
+class CommandRegistry {
+ public:
+  using ScopeId = quint64;
+  using ListenerId = quint64;
+  static constexpr ScopeId kWindowScope = 0;
+
+  explicit CommandRegistry(CommandPlatform platform = currentPlatform());
+  ~CommandRegistry();
+  CommandRegistry(const CommandRegistry&) = delete;
+  CommandRegistry& operator=(const CommandRegistry&) = delete;
+
+  static CommandPlatform currentPlatform();
+  CommandPlatform platform() const { return platform_; }
+
+  // --- scopes
+  ScopeId addScope(const QString& name, ScopeId parent = kWindowScope);
+  // Removes the scope, the scopes below it and their commands.
+  void removeScope(ScopeId scope);
+  bool hasScope(ScopeId scope) const { return scopes_.contains(scope); }
+  // The scope activated last that is still active; the window scope when none is.
+  void activate(ScopeId scope);
+  void deactivate(ScopeId scope);
+  ScopeId activeScope() const;
+
+  // --- registration
+  // Refused, with the reason in `why` and in the log, for an unknown scope, an empty id, an
+  // id already in that scope, or a key that another command holds in a scope above or below
+  // (the same id may shadow its parent's command with the same keys).
+  bool add(ScopeId scope, Command command, QString* why = nullptr);
+  bool remove(ScopeId scope, const QString& id);
+
+  // --- lookup, from the active scope or from a given one
+  const Command* find(const QString& id) const { return find(activeScope(), id); }
+  const Command* find(ScopeId from, const QString& id) const;
+  // The command the key starts; empty when none.
+  QString commandForKey(QKeyCombination key) const { return commandForKey(activeScope(), key); }
+  QString commandForKey(ScopeId from, QKeyCombination key) const;
+  // The same in one scope alone, without its parents.
+  const Command* findIn(ScopeId scope, const QString& id) const;
+  QString commandForKeyIn(ScopeId scope, QKeyCombination key) const;
+  bool isEnabled(const QString& id) const { return isEnabled(activeScope(), id); }
+  bool isEnabled(ScopeId from, const QString& id) const;
+  bool isChecked(const QString& id) const { return isChecked(activeScope(), id); }
+  bool isChecked(ScopeId from, const QString& id) const;
+  QString label(const QString& id) const { return label(activeScope(), id); }
+  QString label(ScopeId from, const QString& id) const;
+  // The keys on this registry's platform.
+  QList<QKeySequence> shortcuts(const QString& id) const { return shortcuts(activeScope(), id); }
+  QList<QKeySequence> shortcuts(ScopeId from, const QString& id) const;
+  // The first key as this platform's menus write it ("Ctrl+S"); empty without one.
+  QString shortcutText(const QString& id) const { return shortcutText(activeScope(), id); }
+  QString shortcutText(ScopeId from, const QString& id) const;
+
+  // Runs the command; false (with a log line saying why) when it is unknown or disabled.
+  bool run(const QString& id) { return run(activeScope(), id); }
+  bool run(ScopeId from, const QString& id);
+
+  // --- changes: enabled or checked states may have changed, or commands came or went
+  ListenerId onChanged(std::function<void()> listener);
+  void removeListener(ListenerId listener);
+  // Called by a command's owner when what its enabled() or checked() answers may differ.
+  void notifyChanged();
+
+  // Lets a scope's owner find out whether the registry still exists.
+  std::weak_ptr<void> lifetime() const { return alive_; }
+
+ private:
+  struct Scope {
+    QString name;
+    ScopeId parent = kWindowScope;
+    std::vector<Command> commands;
+  };
+  QList<QKeySequence> keysOf(const Command& c) const;
+  const Command* commandIn(const Scope& scope, const QString& id) const;
+  QString keyIn(const Scope& scope, QKeyCombination pressed) const;
+  // Whether one scope is the other or lies above or below it.
+  bool overlaps(ScopeId a, ScopeId b) const;
+  bool isBelow(ScopeId scope, ScopeId ancestor) const;
+
+  CommandPlatform platform_;
+  std::map<ScopeId, Scope> scopes_;
+  std::vector<ScopeId> activations_;
+  ScopeId nextScope_ = 1;
+  std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
+  ListenerId nextListener_ = 1;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+// A scope held for the lifetime of its owner (a page): removed with it, unless the registry
+// went first.
+class CommandScope {
+ public:
+  CommandScope(CommandRegistry& registry, const QString& name,
+               CommandRegistry::ScopeId parent = CommandRegistry::kWindowScope);
+  ~CommandScope();
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
+
+  CommandRegistry& registry() const { return *registry_; }
+  CommandRegistry::ScopeId id() const { return id_; }
+  bool add(Command command, QString* why = nullptr) { return registry_->add(id_, std::move(command), why); }
+  void activate() { registry_->activate(id_); }
+  void deactivate() { registry_->deactivate(id_); }
+  bool isActive() const { return registry_->activeScope() == id_; }
+  // Commands run from this scope (what the page itself starts, shown or not).
+  bool run(const QString& id) { return registry_->run(id_, id); }
+  const Command* find(const QString& id) const { return registry_->find(id_, id); }
+  bool isEnabled(const QString& id) const { return registry_->isEnabled(id_, id); }
+  QString label(const QString& id) const { return registry_->label(id_, id); }
+  QString shortcutText(const QString& id) const { return registry_->shortcutText(id_, id); }
+  // The command of this scope itself (not of the window) that has the id or the key.
+  bool owns(const QString& id) const { return registry_->findIn(id_, id) != nullptr; }
+  QString commandForKey(QKeyCombination key) const { return registry_->commandForKeyIn(id_, key); }
+  void notifyChanged() { registry_->notifyChanged(); }
+
+ private:
+  CommandRegistry* registry_;
+  std::weak_ptr<void> alive_;
+  CommandRegistry::ScopeId id_;
+};
+
+}  // namespace hz::engine

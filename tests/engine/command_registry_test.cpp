@@ -1,0 +1,183 @@
+#include "engine/command_registry.h"
+
+#include <gtest/gtest.h>
+
+using hz::engine::Command;
+using hz::engine::CommandPlatform;
+using hz::engine::CommandRegistry;
+using hz::engine::CommandScope;
+
+namespace {
+
+Command makeCommand(const char* id, QList<QKeySequence> keys, std::function<void()> run = [] {},
+                    std::function<bool()> enabled = {}) {
+  Command c;
+  c.id = QString::fromLatin1(id);
+  c.label = QString::fromLatin1(id);
+  c.shortcuts = std::move(keys);
+  c.run = std::move(run);
+  c.enabled = std::move(enabled);
+  return c;
+}
+
+QKeySequence seq(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
+
+}  // namespace
+
+TEST(CommandRegistry, RunsOnlyKnownEnabledCommandsAndReportsChecks) {
+  CommandRegistry registry;
+  int saves = 0;
+  bool canSave = true;
+  bool bold = false;
+  ASSERT_TRUE(registry.add(CommandRegistry::kWindowScope,
+                           makeCommand("save_file", {seq("Ctrl+S")}, [&] { ++saves; }, [&] { return canSave; })));
+  Command boldCommand = makeCommand("bold", {seq("Ctrl+B")}, [&] { bold = !bold; });
+  boldCommand.checked = [&] { return bold; };
+  ASSERT_TRUE(registry.add(CommandRegistry::kWindowScope, std::move(boldCommand)));
+
+  EXPECT_TRUE(registry.run(QStringLiteral("save_file")));
+  canSave = false;
+  EXPECT_FALSE(registry.isEnabled(QStringLiteral("save_file")));
+  EXPECT_FALSE(registry.run(QStringLiteral("save_file")));
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(registry.run(QStringLiteral("no_such_command")));
+  EXPECT_FALSE(registry.isEnabled(QStringLiteral("no_such_command")));
+
+  EXPECT_FALSE(registry.isChecked(QStringLiteral("bold")));
+  EXPECT_TRUE(registry.run(QStringLiteral("bold")));
+  EXPECT_TRUE(registry.isChecked(QStringLiteral("bold")));
+  // A command without a checked state is never checked.
+  canSave = true;
+  EXPECT_FALSE(registry.isChecked(QStringLiteral("save_file")));
+}
+
+TEST(CommandRegistry, RefusesConflictingRegistrations) {
+  CommandRegistry registry;
+  const auto editor = registry.addScope(QStringLiteral("editor"));
+  const auto otherEditor = registry.addScope(QStringLiteral("other_editor"));
+  const auto panel = registry.addScope(QStringLiteral("panel"), editor);
+  ASSERT_TRUE(registry.add(CommandRegistry::kWindowScope, makeCommand("save_file", {seq("Ctrl+S")})));
+  ASSERT_TRUE(registry.add(editor, makeCommand("insert_child_node", {seq("Tab")})));
+
+  struct Case {
+    const char* why;
+    CommandRegistry::ScopeId scope;
+    const char* id;
+    const char* key;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"another command's key in the same scope", CommandRegistry::kWindowScope, "open_file", "Ctrl+S", false},
+      {"the window's key in a page below it", editor, "export", "Ctrl+S", false},
+      {"a page's key taken by the window above it", CommandRegistry::kWindowScope, "indent", "Tab", false},
+      {"a page's key two scopes down", panel, "next_field", "Tab", false},
+      {"the same id twice in one scope", editor, "insert_child_node", "Insert", false},
+      {"no id", editor, "", "F9", false},
+      {"the same key in a page beside it", otherEditor, "indent", "Tab", true},
+      {"the same command shadowed below", editor, "save_file", "Ctrl+S", true},
+      {"a free key", editor, "find", "Ctrl+F", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    QString why;
+    EXPECT_EQ(registry.add(c.scope, makeCommand(c.id, {seq(c.key)}), &why), c.accepted);
+    EXPECT_EQ(why.isEmpty(), c.accepted) << why.toStdString();
+  }
+  QString why;
+  EXPECT_FALSE(registry.add(editor, makeCommand("open_file", {seq("Ctrl+S")}), &why));
+  EXPECT_EQ(why, QStringLiteral("快捷键 Ctrl+S 已属于作用域 window 的命令 save_file"));
+  // A refused command is not there.
+  EXPECT_EQ(registry.find(editor, QStringLiteral("open_file")), nullptr);
+}
+
+TEST(CommandRegistry, ActiveScopeShadowsTheWindowUntilItGoes) {
+  CommandRegistry registry;
+  QStringList ran;
+  registry.add(CommandRegistry::kWindowScope,
+               makeCommand("save_file", {seq("Ctrl+S")}, [&] { ran << QStringLiteral("window"); }));
+  int changes = 0;
+  const auto listener = registry.onChanged([&] { ++changes; });
+  {
+    CommandScope first(registry, QStringLiteral("first"));
+    first.add(makeCommand("save_file", {seq("Ctrl+S")}, [&] { ran << QStringLiteral("first"); }));
+    first.add(makeCommand("insert_child_node", {seq("Tab"), seq("Ins")}, [&] { ran << QStringLiteral("child"); }));
+    CommandScope second(registry, QStringLiteral("second"));
+    second.add(makeCommand("save_file", {seq("Ctrl+S")}, [&] { ran << QStringLiteral("second"); }));
+
+    // Not active yet: the window's command runs; the page runs its own all the same.
+    registry.run(QStringLiteral("save_file"));
+    first.run(QStringLiteral("save_file"));
+    first.activate();
+    EXPECT_EQ(registry.commandForKey(QKeyCombination(Qt::Key_Insert)), QStringLiteral("insert_child_node"));
+    EXPECT_EQ(registry.commandForKey(QKeyCombination(Qt::KeypadModifier, Qt::Key_Insert)),
+              QStringLiteral("insert_child_node"));
+    EXPECT_EQ(registry.commandForKey(QKeyCombination(Qt::ControlModifier, Qt::Key_S)), QStringLiteral("save_file"));
+    // A page's own key lookup leaves the window's keys alone.
+    EXPECT_TRUE(first.commandForKey(QKeyCombination(Qt::ControlModifier, Qt::Key_W)).isEmpty());
+    registry.run(QStringLiteral("save_file"));
+    second.activate();
+    registry.run(QStringLiteral("save_file"));
+    // The other page's commands are not reachable from the active one.
+    EXPECT_FALSE(registry.run(QStringLiteral("insert_child_node")));
+    second.deactivate();
+    registry.run(QStringLiteral("save_file"));
+    EXPECT_TRUE(first.owns(QStringLiteral("insert_child_node")));
+    EXPECT_FALSE(first.owns(QStringLiteral("open_file")));
+  }
+  // Both pages gone: their commands went with them.
+  EXPECT_EQ(registry.activeScope(), CommandRegistry::kWindowScope);
+  registry.run(QStringLiteral("save_file"));
+  EXPECT_FALSE(registry.run(QStringLiteral("insert_child_node")));
+  EXPECT_EQ(ran, (QStringList{QStringLiteral("window"), QStringLiteral("first"), QStringLiteral("first"),
+                              QStringLiteral("second"), QStringLiteral("first"), QStringLiteral("window")}));
+  // Every registration, activation and removal told the menus.
+  EXPECT_GE(changes, 7);
+  registry.removeListener(listener);
+  const int before = changes;
+  registry.notifyChanged();
+  EXPECT_EQ(changes, before);
+
+  // A scope that outlives its registry lets it go quietly.
+  auto gone = std::make_unique<CommandRegistry>();
+  auto scope = std::make_unique<CommandScope>(*gone, QStringLiteral("late"));
+  gone.reset();
+  scope.reset();
+}
+
+TEST(CommandRegistry, ShortcutLabelsOnLinux) {
+  CommandRegistry registry(CommandPlatform::Linux);
+  const auto scope = CommandRegistry::kWindowScope;
+  Command save = makeCommand("save_file", {seq("Ctrl+S")});
+  save.platformShortcuts[CommandPlatform::MacOS] = {QKeySequence(Qt::META | Qt::Key_S)};
+  registry.add(scope, std::move(save));
+  registry.add(scope, makeCommand("redo", {seq("Ctrl+Shift+Z"), seq("Ctrl+Y")}));
+  registry.add(scope, makeCommand("insert_sibling_before_node", {QKeySequence(Qt::SHIFT | Qt::Key_Backtab)}));
+  registry.add(scope, makeCommand("delete_parent", {seq("Shift+Backspace")}));
+  registry.add(scope, makeCommand("ask_ai", {}));
+  Command linuxOnly = makeCommand("full_screen", {seq("Ctrl+Meta+F")});
+  linuxOnly.platformShortcuts[CommandPlatform::Linux] = {seq("F11")};
+  registry.add(scope, std::move(linuxOnly));
+
+  const std::pair<const char*, const char*> cases[] = {
+      {"save_file", "Ctrl+S"},       {"redo", "Ctrl+Shift+Z"},  {"insert_sibling_before_node", "Shift+Tab"},
+      {"delete_parent", "Shift+Backspace"}, {"ask_ai", ""},    {"full_screen", "F11"},
+  };
+  for (const auto& [id, text] : cases) {
+    SCOPED_TRACE(id);
+    const QString shown = registry.shortcutText(QString::fromLatin1(id));
+    EXPECT_EQ(shown, QString::fromLatin1(text));
+    for (const char* mac : {"⌘", "⇧", "⌥", "⌫", "Meta", "Backtab"}) EXPECT_FALSE(shown.contains(QString::fromUtf8(mac)));
+  }
+  EXPECT_EQ(registry.label(QStringLiteral("redo")), QStringLiteral("redo"));
+  // The keys of this platform start the command; another platform's do not.
+  EXPECT_EQ(registry.commandForKey(QKeyCombination(Qt::ControlModifier, Qt::Key_S)), QStringLiteral("save_file"));
+  EXPECT_TRUE(registry.commandForKey(QKeyCombination(Qt::MetaModifier, Qt::Key_S)).isEmpty());
+  EXPECT_EQ(registry.commandForKey(QKeyCombination(Qt::Key_F11)), QStringLiteral("full_screen"));
+  EXPECT_TRUE(registry.commandForKey(QKeyCombination(Qt::ControlModifier | Qt::MetaModifier, Qt::Key_F)).isEmpty());
+  // On macOS the same registry would use the command's own keys there.
+  CommandRegistry mac(CommandPlatform::MacOS);
+  Command macSave = makeCommand("save_file", {seq("Ctrl+S")});
+  macSave.platformShortcuts[CommandPlatform::MacOS] = {QKeySequence(Qt::META | Qt::Key_S)};
+  mac.add(CommandRegistry::kWindowScope, std::move(macSave));
+  EXPECT_EQ(mac.commandForKey(QKeyCombination(Qt::MetaModifier, Qt::Key_S)), QStringLiteral("save_file"));
+}
