@@ -101,7 +101,7 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
   // A zoom gesture: the frames between its first and its end show the last frame scaled;
   // once the scale rests, the next frame is painted afresh.
   const qint64 now = c_.nowMicros();
-  const bool zoomStep = f.view.s != lastScale_;
+  const bool zoomStep = lastScale_ > 0 && f.view.s != lastScale_;
   const bool interim = zoomStep && lastWasZoom_ && now - lastFrameAt_ < kZoomBurstMicros && canScaleLastFrame(f);
   lastWasZoom_ = zoomStep;
   lastScale_ = f.view.s;
