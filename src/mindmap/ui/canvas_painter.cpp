@@ -196,7 +196,8 @@ void CanvasPainter::paintScaled(QPainter& p, const Frame& f, const QRect& dirty)
   const QRect covered(QPoint(int(std::ceil(map.left())), int(std::ceil(map.top()))),
                       QPoint(int(std::floor(map.right())) - 1, int(std::floor(map.bottom())) - 1));
   for (const QRect& r : QRegion(dirty).subtracted(QRegion(covered))) p.fillRect(r, f.page);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  // Unfiltered: the raster engine's plain scaling loop, a fraction of a filtered one's cost
+  // for a picture shown a few frames.
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(map, frame_);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -346,7 +347,7 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
     QColor strokeColor = color;
     if (g.gap > 0 && (g.dash + g.gap) * f.view.s < kMinDashPeriodPx) {
       strokeColor.setAlphaF(color.alphaF() * static_cast<float>(g.dash / (g.dash + g.gap)));
-      appendDashes(stroke, g.polyline, g.strokeTo - g.strokeFrom, 0, g.strokeFrom, g.strokeTo, window);
+      appendDashes(stroke, g.polyline, g.strokeTo - g.strokeFrom, 0, g.strokeFrom, g.strokeTo, window, &g.upTo);
     } else {
       stroke = relationStroke(g, window);
     }
