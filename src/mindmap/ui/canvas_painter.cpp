@@ -22,7 +22,7 @@ constexpr double kItemReach = 12;
 // The widest column of the ink layer drawn at once, in device pixels.
 constexpr int kInkColumnPx = 96;
 // How far the ink layer reaches past the viewport on each side, in device pixels.
-constexpr int kInkMarginPx = 256;
+constexpr int kInkMarginPx = 384;
 // Zoom steps closer together than this belong to one gesture.
 constexpr qint64 kZoomBurstMicros = 250'000;
 // How far the last frame may be scaled for a step of a gesture.
