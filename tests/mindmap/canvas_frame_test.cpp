@@ -5,7 +5,10 @@
 #include "mindmap/ui/mind_map_canvas.h"
 #include "mindmap/ui/node_text_editor.h"
 
+#include "mindmap/ui/canvas_painter.h"
+
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +25,7 @@ constexpr int kShade = 3;
 
 // One map shown in one canvas, seen at `scale` centred on a main branch.
 struct Shown {
-  explicit Shown(double scale) : doc(samples::generatedMap(400, 40)) {
+  explicit Shown(double scale, int relations = 40) : doc(samples::generatedMap(400, relations)) {
     canvas.resize(kView);
     canvas.setDocument(&doc);
     canvas.setViewTransform(
@@ -183,6 +186,17 @@ void inkOver(Shown& s, int count) {
   s.canvas.documentReplaced();
 }
 
+// A marker stroke across the middle of what the view shows.
+void drawStrokeAcross(Shown& s) {
+  const QRectF visible = s.canvas.viewTransform().unmapRect(QRectF(QPointF(), QSizeF(kView)));
+  InkController& ink = s.canvas.ink();
+  ink.selectTool(DrawingTool::marker);
+  ink.pointerDown(visible.center(), false, false, 1);
+  for (int i = 1; i <= 30; ++i) ink.pointerMove(visible.center() + QPointF(9 * i, (i % 5) * 7), false, false);
+  ink.pointerUp(false);
+  ink.selectTool(DrawingTool::none);
+}
+
 // The ink is kept as a layer between frames: a pan scrolls it and draws only what it
 // uncovers, a stroke drawn since is added on top. Whatever the steps, the frame equals the
 // same state drawn afresh.
@@ -331,6 +345,143 @@ TEST(CanvasFrameReuse, UnchangedFrameIsReusedAndAResizePaintsAfresh) {
   const QImage larger = s.frame();
   EXPECT_EQ(larger.size(), kView + QSize(50, 30));
   EXPECT_EQ(s.canvas.lastPaintedPixels(), qint64(larger.width()) * larger.height());
+}
+
+// The ink layer reaches past the viewport: a pan that runs on step by step past that margin
+// draws nothing while the viewport stays inside it and a strip once it reaches the edge; a
+// stroke drawn on the way lands on the part kept. Every frame equals the same ink drawn
+// afresh. (A map without relationship lines: their dashes, cut to each strip of a long pan,
+// may end a pixel apart from a frame painted whole.)
+TEST(CanvasFrameReuse, InkOverALongPanEqualsTheSameInkDrawnAfresh) {
+  std::vector<Action> steps;
+  for (int i = 0; i < 8; ++i) steps.push_back(pan(-45, 0));
+  steps.push_back(drawStrokeAcross);
+  for (int i = 0; i < 8; ++i) steps.push_back(pan(7, 41));
+  for (int i = 0; i < 6; ++i) steps.push_back(pan(60, -50));
+  Shown stepped(0.6, 0);
+  inkOver(stepped, 160);
+  stepped.frame();
+  int idle = 0, strips = 0;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE(k);
+    steps[k](stepped);
+    const QImage got = stepped.frame();
+    const int drawn = stepped.canvas.lastInkStrokesDrawn();
+    if (k % 4 != 3 && k + 1 != steps.size()) {
+      idle += drawn == 0;
+      continue;
+    }
+    Shown fresh(0.6, 0);
+    inkOver(fresh, 160);
+    for (size_t j = 0; j <= k; ++j) steps[j](fresh);
+    ASSERT_EQ(fresh.canvas.viewTransform(), stepped.canvas.viewTransform());
+    const QImage expected = fresh.frame();
+    const int whole = fresh.canvas.lastInkStrokesDrawn();
+    if (drawn == 0) ++idle;
+    else if (drawn < whole) ++strips;
+    QPoint first(-1, -1);
+    EXPECT_EQ(wrongPixels(got, expected, &first, 3 * kShade), 0) << "first wrong pixel at " << first.x() << "," << first.y();
+  }
+  EXPECT_GT(idle, 8) << "pans inside the margin draw no ink";
+  EXPECT_GT(strips, 0) << "a pan past the margin draws a strip, not the whole layer";
+}
+
+// The steps of a zoom gesture show the last frame scaled; the frame painted once the scale
+// rests (or after any other change) is painted afresh and equals the same view drawn at once.
+TEST(CanvasZoomGesture, RestingFrameEqualsTheSameViewDrawnAfresh) {
+  const Action select = [](Shown& s) { s.canvas.selectSingleNode(s.topicOnScreen()); };
+  const struct {
+    const char* name;
+    bool ink;
+    std::vector<double> factors;
+    int editBefore;  // the step before which a topic is selected, or -1
+  } cases[] = {
+      {"zooming in", false, {1.1, 1.1, 1.1, 1.1}, -1},
+      {"zooming out", false, {0.9, 0.95, 0.95}, -1},
+      {"in and out again", false, {1.1, 1.1, 0.9, 0.9}, -1},
+      {"over ink", true, {1.1, 1.1, 0.9}, -1},
+      {"a topic selected during the gesture", false, {1.1, 1.1, 1.1}, 2},
+      {"far beyond the last frame", false, {1.6, 1.6, 1.6}, -1},
+  };
+  const qint64 all = qint64(kView.width()) * kView.height();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qint64 now = 1'000'000;
+    auto zoom = [](Shown& s, double factor) {
+      if (auto t = viewport::zoomByFactor(s.canvas.viewTransform(), factor, QPointF(300, 200))) s.canvas.setViewTransform(*t);
+    };
+    Shown stepped(0.6);
+    stepped.canvas.setClock([&now] { return now; });
+    if (c.ink) inkOver(stepped, 160);
+    QImage last = stepped.frame();
+    int scaled = 0;
+    bool lastScaled = false;
+    for (size_t k = 0; k < c.factors.size(); ++k) {
+      now += 16'000;
+      if (c.editBefore == static_cast<int>(k)) select(stepped);
+      zoom(stepped, c.factors[k]);
+      const QImage next = stepped.frame();
+      EXPECT_NE(next, last) << "step " << k << " shows no zoom";
+      last = next;
+      lastScaled = stepped.canvas.lastPaintedPixels() == 0;
+      if (lastScaled) {
+        ++scaled;
+        EXPECT_GT(k, 0u) << "the first step of a gesture is painted afresh";
+        EXPECT_NE(c.editBefore, static_cast<int>(k)) << "a step after an edit is painted afresh";
+      }
+    }
+    EXPECT_GT(scaled, 0) << "no step showed the last frame scaled";
+    if (c.factors.front() > 1.5) {
+      EXPECT_EQ(scaled, 1) << "a frame scaled past 2.5 times is painted afresh";
+    }
+    // The scale rests: the next frame is sharp (painted afresh after a scaled one).
+    now += 16'000;
+    const QImage rested = stepped.frame();
+    if (lastScaled) {
+      EXPECT_EQ(stepped.canvas.lastPaintedPixels(), all);
+    }
+
+    Shown fresh(0.6);
+    if (c.ink) inkOver(fresh, 160);
+    for (size_t k = 0; k < c.factors.size(); ++k) {
+      if (c.editBefore == static_cast<int>(k)) select(fresh);
+      zoom(fresh, c.factors[k]);
+    }
+    ASSERT_EQ(fresh.canvas.viewTransform(), stepped.canvas.viewTransform());
+    const QImage expected = fresh.frame();
+    QPoint first(-1, -1);
+    EXPECT_EQ(wrongPixels(rested, expected, &first, 0), 0) << "first wrong pixel at " << first.x() << "," << first.y();
+  }
+}
+
+// Zoom steps far apart in time are each painted afresh; after the last step of a gesture
+// the canvas paints its sharp frame by itself.
+TEST(CanvasZoomGesture, SlowStepsArePaintedAfreshAndAGestureSettlesByItself) {
+  qint64 now = 1'000'000;
+  Shown s(0.6);
+  s.canvas.setClock([&now] { return now; });
+  s.frame();
+  auto zoom = [&s](double factor) {
+    if (auto t = viewport::zoomByFactor(s.canvas.viewTransform(), factor, QPointF(300, 200))) s.canvas.setViewTransform(*t);
+  };
+  const qint64 all = qint64(kView.width()) * kView.height();
+  for (int i = 0; i < 3; ++i) {
+    now += 400'000;
+    zoom(1.1);
+    s.frame();
+    EXPECT_EQ(s.canvas.lastPaintedPixels(), all) << "step " << i;
+  }
+
+  s.canvas.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.canvas));
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 3; ++i) {
+    now += 16'000;
+    zoom(0.95);
+    s.canvas.repaint();
+  }
+  ASSERT_EQ(s.canvas.lastPaintedPixels(), 0) << "the gesture's steps were not scaled";
+  QTRY_COMPARE_WITH_TIMEOUT(s.canvas.lastPaintedPixels(), all, 20 * CanvasPainter::kZoomSettleMs);
 }
 
 }  // namespace

@@ -214,16 +214,24 @@ bool clipSegment(QPointF a, QPointF b, const QRectF& r, double& t0, double& t1) 
 
 }  // namespace
 
+std::vector<double> lengthsAlong(const QPolygonF& line) {
+  std::vector<double> upTo(static_cast<size_t>(line.size()), 0.0);
+  for (qsizetype i = 1; i < line.size(); ++i) upTo[size_t(i)] = upTo[size_t(i - 1)] + QLineF(line[i - 1], line[i]).length();
+  return upTo;
+}
+
 void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double gap, double from, double to,
-                  const QRectF& window) {
+                  const QRectF& window, const std::vector<double>* measured) {
   const int n = static_cast<int>(line.size());
   if (n < 2 || dash <= 0) return;
-  // Each piece's length and the length up to each corner, measured once.
-  std::vector<double> len(static_cast<size_t>(n), 0.0), upTo(static_cast<size_t>(n), 0.0);
-  for (int i = 1; i < n; ++i) {
-    len[size_t(i)] = QLineF(line[i - 1], line[i]).length();
-    upTo[size_t(i)] = upTo[size_t(i - 1)] + len[size_t(i)];
+  // The length up to each corner, measured once.
+  std::vector<double> own;
+  if (!measured || measured->size() != static_cast<size_t>(n)) {
+    own = lengthsAlong(line);
+    measured = &own;
   }
+  const std::vector<double>& upTo = *measured;
+  auto len = [&upTo](size_t i) { return upTo[i] - upTo[i - 1]; };
   const double total = upTo[size_t(n - 1)];
   if (to < 0 || to > total) to = total;
   if (from < 0) from = 0;
@@ -238,7 +246,7 @@ void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double 
     for (int i = 1; i < n; ++i) {
       double t0 = 0, t1 = 0;
       if (clipSegment(line[i - 1], line[i], window, t0, t1)) {
-        const double a = upTo[size_t(i - 1)] + t0 * len[size_t(i)], b = upTo[size_t(i - 1)] + t1 * len[size_t(i)];
+        const double a = upTo[size_t(i - 1)] + t0 * len(size_t(i)), b = upTo[size_t(i - 1)] + t1 * len(size_t(i));
         if (!runs.empty() && runs.back().second >= a - 1e-9) runs.back().second = std::max(runs.back().second, b);
         else runs.emplace_back(a, b);
       }
@@ -247,7 +255,7 @@ void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double 
   int seg = 1;
   auto pointAt = [&](double at) {
     while (seg < n - 1 && upTo[size_t(seg)] < at) ++seg;
-    const double l = len[size_t(seg)];
+    const double l = len(size_t(seg));
     const QPointF a = line[seg - 1];
     return l > 0 ? a + (line[seg] - a) * ((at - upTo[size_t(seg - 1)]) / l) : a;
   };
@@ -365,7 +373,8 @@ RelationGeometry relationGeometry(const RavelConnection& line, const QRectF& sta
   g.bezier = line.curveType == QLatin1String("bezier");
   const QList<QPolygonF> polys = g.path.toSubpathPolygons();
   if (!polys.isEmpty()) g.polyline = polys.front();
-  const double total = polylineLength(g.polyline);
+  g.upTo = lengthsAlong(g.polyline);
+  const double total = g.upTo.empty() ? 0 : g.upTo.back();
   const bool endArrow = line.arrowStyle == QLatin1String("end") || line.arrowStyle == QLatin1String("both");
   const bool startArrow = line.arrowStyle == QLatin1String("both");
   const double from = startArrow ? 10 : 0;
@@ -406,7 +415,7 @@ RelationGeometry relationGeometry(const RavelConnection& line, const QRectF& sta
 
 QPainterPath relationStroke(const RelationGeometry& g, const QRectF& window) {
   QPainterPath out;
-  if (g.strokeTo > g.strokeFrom) appendDashes(out, g.polyline, g.dash, g.gap, g.strokeFrom, g.strokeTo, window);
+  if (g.strokeTo > g.strokeFrom) appendDashes(out, g.polyline, g.dash, g.gap, g.strokeFrom, g.strokeTo, window, &g.upTo);
   return out;
 }
 

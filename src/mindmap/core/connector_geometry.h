@@ -55,8 +55,12 @@ QPainterPath dashPath(const QPainterPath& path, double dash, double gap, double 
 // The same on a polyline; with a window, only the dashes that reach into it (a long line
 // is cut for what is on screen, in the same phase), and an unbroken line (no gap) only
 // where it runs inside the window.
+// `upTo`, when given, holds the length of the line up to each of its points (measured once
+// for a line cut again in every frame).
 void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double gap, double from, double to,
-                  const QRectF& window = QRectF());
+                  const QRectF& window = QRectF(), const std::vector<double>* upTo = nullptr);
+// The length of a polyline up to each of its points.
+std::vector<double> lengthsAlong(const QPolygonF& line);
 double polylineLength(const QPolygonF& line);
 
 // The pieces (lines and cubics) of a stroked path whose control points meet `window`, in
@@ -74,6 +78,7 @@ struct RelationGeometry {
   QPointF c1, c2;            // control points (card centre + offset)
   QPainterPath path;         // the whole line
   QPolygonF polyline;        // the same, flattened
+  std::vector<double> upTo;  // the polyline's length up to each of its points
   // What is stroked: the stretch between the arrows (by length along the polyline), cut
   // into `dash` on, `gap` off (a solid line is one dash). Cut when painted, for the
   // part on screen: a long dashed line holds thousands of dashes.

@@ -21,6 +21,20 @@ constexpr double kMinDashPeriodPx = 2.5;
 constexpr double kItemReach = 12;
 // The widest column of the ink layer drawn at once, in device pixels.
 constexpr int kInkColumnPx = 96;
+// How far the ink layer reaches past the viewport on each side, in device pixels.
+constexpr int kInkMarginPx = 384;
+// Zoom steps closer together than this belong to one gesture.
+constexpr qint64 kZoomBurstMicros = 250'000;
+// How far the last frame may be scaled for a step of a gesture.
+constexpr double kMinInterimRatio = 0.8;
+constexpr double kMaxInterimRatio = 2.5;
+}
+
+CanvasPainter::CanvasPainter(MindMapCanvas& canvas) : c_(canvas) {
+  // The frame after a zoom gesture's last step is painted sharp.
+  settle_.setSingleShot(true);
+  settle_.setInterval(kZoomSettleMs);
+  QObject::connect(&settle_, &QTimer::timeout, &c_, [this] { c_.update(); });
 }
 
 CanvasPainter::~CanvasPainter() = default;
@@ -84,6 +98,19 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
   f.page = opaqueOver(QColor::fromRgba(f.theme.canvasBackground(doc ? doc->canvasCustomBgColor : std::nullopt)),
                       QColor::fromRgba(f.theme.canvasBackground(std::nullopt)));
   if (f.viewport.isEmpty()) return;
+  // A zoom gesture: the frames between its first and its end show the last frame scaled;
+  // once the scale rests, the next frame is painted afresh.
+  const qint64 now = c_.nowMicros();
+  const bool zoomStep = lastScale_ > 0 && f.view.s != lastScale_;
+  const bool interim = zoomStep && lastWasZoom_ && now - lastFrameAt_ < kZoomBurstMicros && canScaleLastFrame(f);
+  lastWasZoom_ = zoomStep;
+  lastScale_ = f.view.s;
+  lastFrameAt_ = now;
+  if (interim) {
+    paintScaled(p, f, dirty);
+    settle_.start();
+    return;
+  }
   QRegion exposed = updateFrameLayer(f);
   // Each part repaints what meets it; many small parts cost more than their bounds.
   if (exposed.rectCount() > 8) exposed = exposed.boundingRect();
@@ -139,6 +166,59 @@ void scrollPixels(QImage& image, int dx, int dy) {
 }
 
 }  // namespace
+
+bool CanvasPainter::canScaleLastFrame(const Frame& f) const {
+  if (frame_.isNull() || !pendingScene_.empty()) return false;
+  if (frameKey_.stamp != c_.frameStamp_ || frameKey_.size != f.viewport.size() || frameKey_.dpr != f.dpr) return false;
+  // Scaled too far the picture blurs, or shrinks to leave much of the view empty.
+  const double ratio = f.view.s / frameKey_.scale;
+  if (ratio < kMinInterimRatio || ratio > kMaxInterimRatio) return false;
+  const StrokeList& strokes = c_.ink_->strokes();
+  if (strokes.empty()) return true;
+  const InkLayerKey ink{strokes.rewrites(), inkLayerKey_.scale, f.viewport.size(), f.dpr, f.dark};
+  return !inkLayer_.isNull() && ink == inkLayerKey_ && inkCount_ == strokes.size();
+}
+
+void CanvasPainter::paintScaled(QPainter& p, const Frame& f, const QRect& dirty) {
+  lastPainted_ = 0;
+  lastInkStrokes_ = 0;
+  // Where a layer drawn for `was` lies under the view now: a scene point at `was` is at
+  // s0·x + t0, now at s·x + t.
+  auto placed = [&f](const ViewTransform& was, const QRectF& layer) {
+    const double r = f.view.s / was.s;
+    return QRectF((layer.left() - was.tx) * r + f.view.tx, (layer.top() - was.ty) * r + f.view.ty, layer.width() * r,
+                  layer.height() * r);
+  };
+  const QRectF map = placed(frameView_, QRectF(f.viewport));
+  p.save();
+  p.setClipRect(dirty);
+  // Zoomed out, the picture leaves the view's edges open: the page shows there.
+  const QRect covered(QPoint(int(std::ceil(map.left())), int(std::ceil(map.top()))),
+                      QPoint(int(std::floor(map.right())) - 1, int(std::floor(map.bottom())) - 1));
+  for (const QRect& r : QRegion(dirty).subtracted(QRegion(covered))) p.fillRect(r, f.page);
+  // Unfiltered: the raster engine's plain scaling loop, a fraction of a filtered one's cost
+  // for a picture shown a few frames.
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(map, frame_);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (!inkLayer_.isNull() && !c_.ink_->strokes().empty()) {
+    const double margin = kInkMarginPx / f.dpr;
+    p.drawImage(placed(inkView_, QRectF(f.viewport).adjusted(-margin, -margin, margin, margin)), inkLayer_);
+  }
+  p.restore();
+  if (!c_.doc_) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setTransform(f.view.toQTransform());
+  Frame over = f;
+  over.scene = f.view.unmapRect(QRectF(dirty)).adjusted(-2, -2, 2, 2);
+  paintSnapIndicator(p, over);
+  paintMarquee(p, over);
+  paintInkOverlays(p, over);
+  p.restore();
+}
 
 QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
   const QSize pixels = (QSizeF(f.viewport.size()) * f.dpr).toSize();
@@ -267,7 +347,7 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
     QColor strokeColor = color;
     if (g.gap > 0 && (g.dash + g.gap) * f.view.s < kMinDashPeriodPx) {
       strokeColor.setAlphaF(color.alphaF() * static_cast<float>(g.dash / (g.dash + g.gap)));
-      appendDashes(stroke, g.polyline, g.strokeTo - g.strokeFrom, 0, g.strokeFrom, g.strokeTo, window);
+      appendDashes(stroke, g.polyline, g.strokeTo - g.strokeFrom, 0, g.strokeFrom, g.strokeTo, window, &g.upTo);
     } else {
       stroke = relationStroke(g, window);
     }
@@ -336,16 +416,6 @@ void CanvasPainter::paintStroke(QPainter& p, const DrawingStroke& s) {
 }
 
 namespace {
-
-// The device pixels uncovered when a layer's pixels move by (dx, dy).
-QRegion uncovered(QSize pixels, int dx, int dy) {
-  QRegion r;
-  if (dx > 0) r += QRect(0, 0, dx, pixels.height());
-  if (dx < 0) r += QRect(pixels.width() + dx, 0, -dx, pixels.height());
-  if (dy > 0) r += QRect(0, 0, pixels.width(), dy);
-  if (dy < 0) r += QRect(0, pixels.height() + dy, pixels.width(), -dy);
-  return r;
-}
 
 // Whole device pixels between two views of the same scale, when they differ by those alone
 // and by less than the layer.
@@ -422,39 +492,75 @@ int paintStrokesNear(QPainter& layer, const StrokeList& strokes, size_t from, co
 
 void CanvasPainter::updateInkLayer(const Frame& f, const StrokeList& strokes) {
   const QSize pixels = (QSizeF(f.viewport.size()) * f.dpr).toSize();
+  // The layer reaches kInkMarginPx past the viewport on every side: a pan scrolls it, and
+  // its uncovered edges are drawn only once the viewport reaches into them, a strip wide
+  // enough for many pan steps instead of a sliver on every one.
+  const QSize layerPixels = pixels + QSize(2 * kInkMarginPx, 2 * kInkMarginPx);
+  const QRect all(QPoint(0, 0), layerPixels);
+  const QRect shown(QPoint(kInkMarginPx, kInkMarginPx), pixels);
   const InkLayerKey key{strokes.rewrites(), f.view.s, f.viewport.size(), f.dpr, f.dark};
-  const QRect all(QPoint(0, 0), pixels);
-  QRegion exposed(all);
+  // Scene → layer: the view, moved by the margin (whole device pixels).
+  const QTransform view = f.view.toQTransform() * QTransform::fromTranslate(kInkMarginPx / f.dpr, kInkMarginPx / f.dpr);
+  QRect valid;  // the layer's pixels still right after this frame's scroll
   if (!inkLayer_.isNull() && key == inkLayerKey_ && inkCount_ <= strokes.size()) {
     std::optional<QPoint> shift;
     if (f.view == inkView_) shift = QPoint();
-    else shift = wholePixelShift(inkView_, f.view, f.dpr, pixels);
+    else shift = wholePixelShift(inkView_, f.view, f.dpr, pixels);  // a jump past the screen draws afresh
     if (shift) {
       if (!shift->isNull()) scrollPixels(inkLayer_, shift->x(), shift->y());
-      exposed = uncovered(pixels, shift->x(), shift->y());
+      valid = inkValid_.translated(*shift).intersected(all);
       // Strokes appended since are drawn over what the layer kept.
-      if (inkCount_ < strokes.size()) {
+      if (inkCount_ < strokes.size() && !valid.isEmpty()) {
         QPainter layer(&inkLayer_);
         layer.setRenderHint(QPainter::Antialiasing);
-        layer.setClipRegion(QRegion(all).subtracted(exposed));
-        layer.setTransform(f.view.toQTransform());
-        lastInkStrokes_ += paintStrokesNear(layer, strokes, inkCount_, {f.view.unmapRect(QRectF(f.viewport))}, 2 / f.view.s);
+        const QRectF kept(QPointF(valid.topLeft()) / f.dpr, QSizeF(valid.size()) / f.dpr);
+        layer.setClipRect(kept);
+        layer.setTransform(view);
+        lastInkStrokes_ += paintStrokesNear(layer, strokes, inkCount_, {view.inverted().mapRect(kept)}, 2 / f.view.s);
       }
     }
   }
-  if (inkLayer_.size() != pixels) inkLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  if (inkLayer_.size() != layerPixels) inkLayer_ = QImage(layerPixels, QImage::Format_ARGB32_Premultiplied);
   inkLayer_.setDevicePixelRatio(f.dpr);
   inkLayerKey_ = key;
   inkView_ = f.view;
   inkCount_ = strokes.size();
-  if (exposed.isEmpty()) return;
+  if (valid.contains(shown)) {
+    inkValid_ = valid;
+    return;
+  }
+  // Each side the viewport reaches past what is valid is drawn out to the layer's edge: the
+  // margin ahead of a pan is then whole again. A layer with nothing valid is drawn whole.
+  QRegion exposed;
+  if (valid.isEmpty()) {
+    exposed = QRegion(all);
+    valid = all;
+  } else {
+    if (shown.left() < valid.left()) {
+      exposed += QRect(0, valid.top(), valid.left(), valid.height());
+      valid.setLeft(0);
+    }
+    if (shown.right() > valid.right()) {
+      exposed += QRect(valid.right() + 1, valid.top(), all.right() - valid.right(), valid.height());
+      valid.setRight(all.right());
+    }
+    if (shown.top() < valid.top()) {
+      exposed += QRect(valid.left(), 0, valid.width(), valid.top());
+      valid.setTop(0);
+    }
+    if (shown.bottom() > valid.bottom()) {
+      exposed += QRect(valid.left(), valid.bottom() + 1, valid.width(), all.bottom() - valid.bottom());
+      valid.setBottom(all.bottom());
+    }
+  }
+  inkValid_ = valid;
   // Drawn in columns: the rasteriser's cost grows with the square of how far a shape runs
   // across one row of pixels, and strokes mostly run sideways (a strip uncovered by a pan up
   // or down would hold them whole). A run is cut at the column's edge plus its pen's reach,
   // so what a column shows is what the whole stroke shows there.
   QPainter layer(&inkLayer_);
   layer.setRenderHint(QPainter::Antialiasing);
-  const QTransform view = f.view.toQTransform();
+  const QTransform toScene = view.inverted();
   for (const QRect& area : exposed) {
     for (int x = area.left(); x <= area.right(); x += kInkColumnPx) {
       const QRect device(x, area.top(), std::min(kInkColumnPx, area.right() + 1 - x), area.height());
@@ -466,7 +572,7 @@ void CanvasPainter::updateInkLayer(const Frame& f, const StrokeList& strokes) {
       layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
       layer.setClipRect(logical);
       layer.setTransform(view);
-      lastInkStrokes_ += paintStrokesNear(layer, strokes, 0, {f.view.unmapRect(logical)}, 2 / f.view.s);
+      lastInkStrokes_ += paintStrokesNear(layer, strokes, 0, {toScene.mapRect(logical)}, 2 / f.view.s);
     }
   }
 }
@@ -481,9 +587,15 @@ void CanvasPainter::paintInk(QPainter& p, const Frame& f) {
     updateInkLayer(f, strokes);
     p.save();
     p.resetTransform();
-    p.drawImage(QPointF(0, 0), inkLayer_);
+    // Whole and unscaled (the widget clips it to the viewport): the raster engine's plain blit.
+    p.drawImage(QPointF(-kInkMarginPx / f.dpr, -kInkMarginPx / f.dpr), inkLayer_);
     p.restore();
   }
+  paintInkOverlays(p, f);
+}
+
+void CanvasPainter::paintInkOverlays(QPainter& p, const Frame& f) {
+  const InkController& ink = *c_.ink_;
   if (ink.currentStroke()) paintStroke(p, *ink.currentStroke());
   const auto& lasso = ink.lassoPoints();
   if (lasso.size() >= 2) {

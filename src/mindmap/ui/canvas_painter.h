@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegion>
+#include <QTimer>
 
 #include <memory>
 
@@ -31,7 +32,10 @@ class CanvasPainter {
  public:
   static constexpr int kTextCacheLimit = 3000;
 
-  explicit CanvasPainter(MindMapCanvas& canvas) : c_(canvas) {}
+  // How long after a zoom gesture's last step its sharp frame follows.
+  static constexpr int kZoomSettleMs = 150;
+
+  explicit CanvasPainter(MindMapCanvas& canvas);
   ~CanvasPainter();
 
   void paint(QPainter& p, const QRect& dirty);
@@ -84,6 +88,11 @@ class CanvasPainter {
   void paintSnapIndicator(QPainter& p, const Frame& f);
   void paintMarquee(QPainter& p, const Frame& f);
   void paintInk(QPainter& p, const Frame& f);
+  // The stroke being drawn and the lasso.
+  void paintInkOverlays(QPainter& p, const Frame& f);
+  // A step of a zoom gesture: the last frame's layers, scaled, under the overlays.
+  bool canScaleLastFrame(const Frame& f) const;
+  void paintScaled(QPainter& p, const Frame& f, const QRect& dirty);
   void updateInkLayer(const Frame& f, const StrokeList& strokes);
   richtext::NodeTextLayout* textLayout(const SceneCard& card, const QString& markup, const NodeFontSpec& font,
                                        QColor color, bool placeholder, double width);
@@ -96,10 +105,10 @@ class CanvasPainter {
   QHash<QString, TextEntry> texts_;
   quint64 useClock_ = 0;
   QCache<QString, QPixmap> pictures_{96 * 1024};  // cost in KiB
-  // The finished strokes as last painted (without the stroke being drawn). A frame after a
-  // pan scrolls it by the pan and draws only the strips it uncovers; strokes appended since
-  // are drawn on top of it; any other change of the strokes, a zoom or a resize draws it
-  // whole.
+  // The finished strokes as last painted (without the stroke being drawn), over the
+  // viewport and a margin. A frame after a pan scrolls it by the pan and draws the strips it
+  // uncovers once the viewport reaches into them; strokes appended since are drawn on top
+  // of it; any other change of the strokes, a zoom or a resize draws it whole.
   struct InkLayerKey {
     quint64 rewrites = 0;
     double scale = 0;
@@ -108,7 +117,8 @@ class CanvasPainter {
     bool dark = false;
     friend bool operator==(const InkLayerKey&, const InkLayerKey&) = default;
   };
-  QImage inkLayer_;
+  QImage inkLayer_;  // the viewport and a margin around it
+  QRect inkValid_;   // the part of the layer that holds the strokes as they are
   InkLayerKey inkLayerKey_;
   ViewTransform inkView_;
   size_t inkCount_ = 0;  // the strokes the layer holds
@@ -127,6 +137,12 @@ class CanvasPainter {
   qint64 lastPainted_ = 0;
   FrameLayerKey frameKey_;
   ViewTransform frameView_;
+  // The frames painted: the last one's scale and time (the canvas clock), and whether its
+  // scale was new. Two zoom steps in quick succession make a gesture.
+  double lastScale_ = 0;
+  qint64 lastFrameAt_ = 0;
+  bool lastWasZoom_ = false;
+  QTimer settle_;
 };
 
 }  // namespace hz::mindmap
