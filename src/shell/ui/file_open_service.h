@@ -58,6 +58,9 @@ class FileOpenService : public QObject, public seams::AppReadySeam {
   base::Task<bool> pickAndImportDocx(QPointer<QWidget> context = {});
   base::Task<bool> createAndOpenLocalFile(QPointer<QWidget> context, QString path, QString title);
 
+  // Opens a Word, Markdown or text file in the document editor: the shell's opener of
+  // those types while the editor's own area is not built.
+  base::Task<bool> openDocument(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
   // Closes the top page of the root navigator, else the window.
   void handleCloseWindowOrPage();
   // The menu event bus's default handler.
@@ -69,8 +72,6 @@ class FileOpenService : public QObject, public seams::AppReadySeam {
 
  private:
   base::Task<bool> openHeld(QString p, QPointer<QWidget> context);
-  base::Task<bool> openDocument(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
-  base::Task<bool> openMindMap(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
   void releaseOpening();
   base::Task<> queryInitialFile();
   void consumePending(QPointer<QWidget> context);
