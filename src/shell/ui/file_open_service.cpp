@@ -220,9 +220,12 @@ base::Task<bool> FileOpenService::openHeld(QString p, QPointer<QWidget> context)
     co_return false;
   }
   log(QStringLiteral("按扩展名分派到") + type->name + QStringLiteral(": ") + p);
-  // The type may be replaced while its opener runs: the opener is held by value.
+  // The type may be replaced while its opener runs: the opener is held by value. The request
+  // and the task are named: a temporary inside the awaited expression would be destroyed twice.
   const engine::ui::DocumentOpener opener = type->open;
-  const bool opened = co_await opener(engine::ui::DocumentOpenRequest{p, nav, context});
+  engine::ui::DocumentOpenRequest request{p, nav, context};
+  base::Task<bool> opening = opener(std::move(request));
+  const bool opened = co_await std::move(opening);
   if (opened && self) {
     lastOpenedPath_ = p;
     lastOpenedTime_ = base::Timestamp::now();
