@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "base/stack_trace.h"
 #include "engine/command_registry.h"
@@ -7,17 +8,9 @@
 
 namespace hz::engine {
 
+// The engine's own logs name a failure without a text "unknown exception".
 QString describeException(std::exception_ptr error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (const QString& s) {
-    return s;
-  } catch (...) {
-    return QStringLiteral("unknown exception");
-  }
-  return QStringLiteral("unknown exception");
+  return base::describeException(error, QStringLiteral("unknown exception"));
 }
 
 Engine::Engine(Process& process, LaunchInfo launch, std::unique_ptr<channel::BinaryMessenger> messenger)

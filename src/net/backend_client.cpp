@@ -1,6 +1,7 @@
 #include "net/backend_client.h"
 
 #include "base/await.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "net/backend_data.h"
 #include "platform/preference_store.h"
@@ -22,13 +23,7 @@ constexpr int kRetryAfterNetworkErrorMs = 10000;
 constexpr int kLongestStoreRetryMs = 60000;
 
 void logError(const QString& prefix, std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    base::logLine(prefix + QString::fromUtf8(e.what()));
-  } catch (...) {
-    base::logLine(prefix + QStringLiteral("unknown error"));
-  }
+  base::logLine(prefix + base::describeException(error));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "accounts/core/sign_in_service.h"
 #include "net/backend_data.h"
 #include "net/backend_harness.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
 
@@ -91,7 +92,7 @@ TEST_F(RoadFixture, NewAccountIsSetUpThenRoutedHomeWithTheCachedProfile) {
   EXPECT_EQ(result.home.nickname, QStringLiteral("小红"));
   EXPECT_EQ(result.home.major, QStringLiteral("Unknown"));
   EXPECT_EQ(starterCalls, 1);
-  EXPECT_EQ(prefs.getBool(ProfileSetupService::justRegisteredKey()), true);
+  EXPECT_EQ(prefs.getBool(hz::platform::prefs::kJustRegistered.key()), true);
   EXPECT_EQ(prefs.getString(ProfileCache::keyGender()), QStringLiteral("女"));
 
   // The avatar went to the public bucket under the user's folder, and a local copy exists.

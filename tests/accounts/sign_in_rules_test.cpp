@@ -9,6 +9,7 @@
 #include "accounts/core/sign_in_service.h"
 #include "net/backend_data.h"
 #include "net/fake_transport.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
 
@@ -210,7 +211,7 @@ TEST_F(RetryFixture, ProfileSetupStopsWhenThePasswordCannotBeSet) {
       ProfileSetupInput{QStringLiteral("u@x.cn"), QStringLiteral("小红"), QStringLiteral("secret1"), QStringLiteral("secret1"), {}, {}}));
   EXPECT_EQ(result.kind, ProfileSetupResult::Kind::Failed);
   EXPECT_EQ(result.message, QStringLiteral("保存资料失败: Unexpected failure"));
-  EXPECT_FALSE(prefs.containsKey(ProfileSetupService::justRegisteredKey()));
+  EXPECT_FALSE(prefs.containsKey(hz::platform::prefs::kJustRegistered.key()));
   EXPECT_FALSE(prefs.containsKey(ProfileCache::keyNickname()));
   EXPECT_FALSE(starterInjected);
   ASSERT_EQ(transport.requests.size(), before + 1);  // only the refused update; no profile row written

@@ -4,12 +4,16 @@
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/glass_menu_parts.h"
 #include "kit/ui/glass_text_field.h"
+#include "kit/ui/kit_paint.h"
+#include "kit/ui/shadow_cache.h"
 #include "kit/ui/styled_list_item.h"
 #include "kit_test_host.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -490,4 +494,31 @@ TEST(StyledListItemTest, DefaultArrowAndTap) {
   EXPECT_EQ(tapped.count(), 1);
   QTest::mouseClick(&item, Qt::LeftButton, {}, QPoint(5, 40));
   EXPECT_EQ(tapped.count(), 1) << "the outer margin is not part of the card";
+}
+
+TEST(BoxShadowTest, ManyDistinctSizesStayWithinTheMaskBudgetAndDrawTheSame) {
+  const auto draw = [](QSizeF card, double blur) {
+    QImage out(QSize(static_cast<int>(card.width()) + 80, static_cast<int>(card.height()) + 80),
+               QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    paintBoxShadow(p, QRectF(QPointF(40, 40), card), 12, QColor(0, 0, 0, 80), QPointF(0, 4), blur);
+    return out;
+  };
+  const QImage first = draw(QSizeF(120, 64), 16);
+  EXPECT_GT(shadowMaskCacheUsage().entries, 0);
+
+  // Each of these masks is about half a megabyte: together far over the budget.
+  for (int i = 0; i < 80; ++i) {
+    draw(QSizeF(320 + i, 360), 10 + i % 5);
+    const auto usage = shadowMaskCacheUsage();
+    ASSERT_LE(usage.bytes, kShadowMaskCacheBytes) << "after " << i + 1 << " sizes";
+    ASSERT_GT(usage.entries, 0);
+  }
+  EXPECT_EQ(draw(QSizeF(120, 64), 16), first) << "a mask drawn again after it left the cache";
+
+  // A shadow larger than the whole budget is still drawn, just not kept.
+  const QImage huge = draw(QSizeF(2600, 2000), 8);
+  EXPECT_LE(shadowMaskCacheUsage().bytes, kShadowMaskCacheBytes);
+  EXPECT_NE(huge.pixel(40 + 1300, 40 + 1000), qRgb(255, 255, 255)) << "the shadow under the card";
 }

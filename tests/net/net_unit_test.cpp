@@ -5,7 +5,13 @@
 #include "net/client_info.h"
 #include "net/fake_transport.h"
 #include "net/link_inbox.h"
+#include "net/network_connectivity_service.h"
+#include "net/network_policy_service.h"
+#include "platform/preference_store.h"
 #include "support/await_task.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -168,4 +174,47 @@ TEST_F(InboxFixture, OtherCallsAreNotImplemented) {
   EXPECT_TRUE(send(QCborValue(42)).isNotImplemented());
   EXPECT_TRUE(send(QStringLiteral("qeltapp://x"), QStringLiteral("somethingElse")).isNotImplemented());
   EXPECT_TRUE(inbox.pending().isEmpty());
+}
+
+TEST(NetworkPolicy, InterfaceNamesDecideTheConnectionKind) {
+  struct Case {
+    QStringList names;
+    NetworkConnectionType expected;
+  };
+  const Case cases[] = {
+      {{}, NetworkConnectionType::none},
+      {{"en0", "pdp_ip0"}, NetworkConnectionType::wifiOrEthernet},
+      {{"pdp_ip0"}, NetworkConnectionType::cellular},
+      {{"wwan0"}, NetworkConnectionType::cellular},          // a Linux modem is mobile data
+      {{"utun0"}, NetworkConnectionType::cellular},          // unknown devices never count as Wi-Fi
+      {{"docker0", "wlp2s0"}, NetworkConnectionType::wifiOrEthernet},
+      {{"ETH1"}, NetworkConnectionType::wifiOrEthernet},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NetworkPolicyService::classify(c.names), c.expected) << c.names.join(',').toStdString();
+  EXPECT_EQ(toString(NetworkConnectionType::cellular), QStringLiteral("NetworkConnectionType.cellular"));
+
+  QTemporaryDir dir;
+  hz::platform::PreferenceStore prefs(dir.filePath(QStringLiteral("p.sqlite")));
+  QStringList names{QStringLiteral("rmnet0")};
+  NetworkPolicyService policy(prefs, [&names] { return names; });
+  EXPECT_FALSE(policy.shouldAllowLargeMediaSync());  // missing "wifi_only_sync" counts as on
+  prefs.setBool(NetworkPolicyService::kWifiOnlyKey, false);
+  EXPECT_TRUE(policy.shouldAllowLargeMediaSync());
+  prefs.setBool(NetworkPolicyService::kWifiOnlyKey, true);
+  names = {QStringLiteral("wlan0")};
+  EXPECT_TRUE(policy.shouldAllowLargeMediaSync());
+}
+
+// The system's resolver answers through the lookup's slot: a name the hosts file knows
+// resolves, a reserved name that never exists does not, and both end before their time
+// limit; a lookup whose wait has ended leaves nothing behind for its answer.
+TEST(SystemNetwork, HostLookupsAnswerAndEndInTime) {
+  SystemNetworkEnvironment env;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(hz::test::awaitTask(env.resolves(QStringLiteral("localhost"), 5000)));
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_FALSE(hz::test::awaitTask(env.resolves(QStringLiteral("no-such-host.invalid"), 5000)));
+  // A wait far shorter than any lookup: settled as failed, the answer dropped when it comes.
+  EXPECT_FALSE(hz::test::awaitTask(env.resolves(QStringLiteral("example.invalid"), 0)));
 }

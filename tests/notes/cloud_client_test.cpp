@@ -1,15 +1,14 @@
 // The note content client's requests and the way it reads answers, the connectivity
 // check's stages, and the time limit on every request.
 #include "net/http_transport.h"
+#include "net/network_connectivity_service.h"
 #include "notes/core/cloud_storage_service.h"
-#include "notes/core/network_connectivity_service.h"
 #include "notes/core/sync_status_service.h"
 #include "notes/notes_fixture.h"
 #include "seams/core/study_seams.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
-#include <QElapsedTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -205,10 +204,10 @@ struct Probe {
   hz::test::FakeNetwork network;
   qint64 now = 1000000;
   int headStatus = 404;
-  NetworkConnectivityService service{network, transport,
-                                     ReachabilityTargets{QStringLiteral("resolver"), QStringLiteral("1.2.3.4"),
-                                                         QStringLiteral("http://127.0.0.1:9")},
-                                     [this] { return now; }};
+  hz::net::NetworkConnectivityService service{network, transport,
+                                              hz::net::ReachabilityTargets{QStringLiteral("resolver"), QStringLiteral("1.2.3.4"),
+                                                                           QStringLiteral("http://127.0.0.1:9")},
+                                              [this] { return now; }};
   Probe() {
     network.resolverReachable = false;
     transport.intercept = [this](const hz::net::HttpRequest& r) -> std::optional<HttpResponse> {
@@ -224,7 +223,7 @@ struct Probe {
 TEST(Connectivity, StagesThrottleAndRestoreEvents) {
   Probe p;
   int restored = 0;
-  QObject::connect(&p.service, &NetworkConnectivityService::networkRestored, [&restored] { ++restored; });
+  QObject::connect(&p.service, &hz::net::NetworkConnectivityService::networkRestored, [&restored] { ++restored; });
   EXPECT_TRUE(p.service.isOnline());  // assumed online until a check says otherwise
 
   // Name resolution and TCP fail, the API answers 404: online (and the first check restores nothing).
@@ -271,18 +270,4 @@ TEST(SyncStatus, EventsAndTheirTexts) {
   status.notifySyncSuccess("B", "N");
   EXPECT_FALSE(status.isSyncing());
   EXPECT_EQ(changes, 4);  // every call notifies, even a repeat
-}
-
-// The system's resolver answers through the lookup's slot: a name the hosts file knows
-// resolves, a reserved name that never exists does not, and both end before their time
-// limit; a lookup whose wait has ended leaves nothing behind for its answer.
-TEST(SystemNetwork, HostLookupsAnswerAndEndInTime) {
-  SystemNetworkEnvironment env;
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_TRUE(awaitTask(env.resolves(QStringLiteral("localhost"), 5000)));
-  EXPECT_LT(clock.elapsed(), 5000);
-  EXPECT_FALSE(awaitTask(env.resolves(QStringLiteral("no-such-host.invalid"), 5000)));
-  // A wait far shorter than any lookup: settled as failed, the answer dropped when it comes.
-  EXPECT_FALSE(awaitTask(env.resolves(QStringLiteral("example.invalid"), 0)));
 }

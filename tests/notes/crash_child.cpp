@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   accounts::registerCore(engine, accounts);
   notes::NotesOverrides n;
   n.network = std::make_shared<test::FakeNetwork>();
-  n.reachability = notes::ReachabilityTargets{QString(), QString(), QString()};
+  n.reachability = net::ReachabilityTargets{QString(), QString(), QString()};
   n.appDataDir = folder + QStringLiteral("/data");
   notes::registerCore(engine, n);
 

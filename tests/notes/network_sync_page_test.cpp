@@ -7,6 +7,7 @@
 #include "notes/ui/network_sync_page.h"
 #include "notes/ui/notes_ui.h"
 #include "notes/ui/recovery_conflict_dialog.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
 #include "support/await_task.h"
@@ -62,7 +63,7 @@ TEST_F(SyncPage, AFreshInstallShowsEverythingOnAndSwitchesWriteTheirKeys) {
   EXPECT_FALSE(page->wifiOnly());
   EXPECT_EQ(f.prefs().getBool(QStringLiteral("wifi_only_sync")), false);
   QTest::mouseClick(page->autoSyncRow(), Qt::LeftButton);  // the whole row toggles too
-  EXPECT_EQ(f.prefs().getBool(SyncService::kAutoSyncKey), false);
+  EXPECT_EQ(f.prefs().getBool(hz::platform::prefs::kAutoSync.key()), false);
   QTest::mouseClick(page->serverBuildRow()->trailing(), Qt::LeftButton);
   EXPECT_EQ(f.prefs().getBool(QStringLiteral("use_server_build_v2")), false);
 
@@ -140,7 +141,7 @@ TEST_F(SyncPage, ASyncStillRunningWhenThePageClosesFinishesQuietly) {
   open();
   QTest::mouseClick(page->manualSyncRow(), Qt::LeftButton);
   nav->pop();  // the page goes
-  ASSERT_TRUE(waitUntil([&] { return f.prefs().containsKey(SyncService::kLastSyncKey); }));
+  ASSERT_TRUE(waitUntil([&] { return f.prefs().containsKey(hz::platform::prefs::kLastSync.key()); }));
   EXPECT_TRUE(toasts.isEmpty());
 }
 

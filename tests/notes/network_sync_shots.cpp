@@ -16,6 +16,7 @@
 #include "notes/notes_fixture.h"
 #include "notes/ui/network_sync_page.h"
 #include "notes/ui/notes_ui.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
@@ -52,14 +53,14 @@ int main(int argc, char** argv) {
   accounts::registerCore(e, accounts);
   notes::NotesOverrides n;
   n.network = std::make_shared<test::FakeNetwork>();
-  n.reachability = notes::ReachabilityTargets{QString(), QString(), QString()};
+  n.reachability = net::ReachabilityTargets{QString(), QString(), QString()};
   n.appDataDir = home.filePath(QStringLiteral("data"));
   notes::registerCore(e, n);
   notes::registerUi(e, ui);
   e.get<kit::ThemeProvider>().loadThemeMode();
   // A sync two hours ago, and Wi-Fi-only switched off.
   const auto twoHoursAgo = base::Timestamp::now() + std::chrono::hours(-2);
-  e.preferences().setString(notes::SyncService::kLastSyncKey, twoHoursAgo.toLocalIso8601());
+  e.preferences().setString(hz::platform::prefs::kLastSync.key(), twoHoursAgo.toLocalIso8601());
   e.preferences().setBool(QStringLiteral("wifi_only_sync"), false);
 
   engine::ui::RootApplication root(e, ui);

@@ -1,11 +1,7 @@
 // The rules that read a note record: keys, fingerprints, titles of conflict copies, the
-// retitled map root, text extraction, draft names, and the network policy's judgements.
+// retitled map root, text extraction, draft names, and which payloads count as large.
 #include "notes/core/document_recovery_service.h"
-#include "notes/core/network_policy_service.h"
 #include "notes/core/note_record.h"
-#include "platform/preference_store.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -90,35 +86,6 @@ TEST(DraftNames, Fnv1aOfUtf8WithoutLeadingZeros) {
   EXPECT_EQ(DocumentRecoveryService::contentVersion(QStringLiteral("abc")), QStringLiteral("e71fa2190541574b_3"));
   EXPECT_EQ(DocumentRecoveryService::contentVersion(QStringLiteral("导图")), QStringLiteral("932a2b27c888e2bf_2"));
   EXPECT_EQ(DocumentRecoveryService::contentVersion(QString()), QStringLiteral("cbf29ce484222325_0"));
-}
-
-TEST(NetworkPolicy, InterfaceNamesDecideTheConnectionKind) {
-  struct Case {
-    QStringList names;
-    NetworkConnectionType expected;
-  };
-  const Case cases[] = {
-      {{}, NetworkConnectionType::none},
-      {{"en0", "pdp_ip0"}, NetworkConnectionType::wifiOrEthernet},
-      {{"pdp_ip0"}, NetworkConnectionType::cellular},
-      {{"wwan0"}, NetworkConnectionType::cellular},          // a Linux modem is mobile data
-      {{"utun0"}, NetworkConnectionType::cellular},          // unknown devices never count as Wi-Fi
-      {{"docker0", "wlp2s0"}, NetworkConnectionType::wifiOrEthernet},
-      {{"ETH1"}, NetworkConnectionType::wifiOrEthernet},
-  };
-  for (const Case& c : cases) EXPECT_EQ(NetworkPolicyService::classify(c.names), c.expected) << c.names.join(',').toStdString();
-  EXPECT_EQ(toString(NetworkConnectionType::cellular), QStringLiteral("NetworkConnectionType.cellular"));
-
-  QTemporaryDir dir;
-  hz::platform::PreferenceStore prefs(dir.filePath(QStringLiteral("p.sqlite")));
-  QStringList names{QStringLiteral("rmnet0")};
-  NetworkPolicyService policy(prefs, [&names] { return names; });
-  EXPECT_FALSE(policy.shouldAllowLargeMediaSync());  // missing "wifi_only_sync" counts as on
-  prefs.setBool(NetworkPolicyService::kWifiOnlyKey, false);
-  EXPECT_TRUE(policy.shouldAllowLargeMediaSync());
-  prefs.setBool(NetworkPolicyService::kWifiOnlyKey, true);
-  names = {QStringLiteral("wlan0")};
-  EXPECT_TRUE(policy.shouldAllowLargeMediaSync());
 }
 
 TEST(NetworkPolicy, LargePayloads) {

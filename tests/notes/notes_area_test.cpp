@@ -1,10 +1,10 @@
 // The notes area inside an engine: its start-up slots, the seams the shell calls, the pull
 // on the return to the foreground, drafts on the lifecycle and on exit, sign-out and purge.
-#include "accounts/core/account_purge.h"
 #include "accounts/core/account_hooks.h"
+#include "accounts/core/account_purge.h"
 #include "accounts/core/account_scope.h"
+#include "net/network_connectivity_service.h"
 #include "notes/core/document_recovery_service.h"
-#include "notes/core/network_connectivity_service.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"

@@ -182,10 +182,10 @@ void NotesFixture::build(std::optional<RealBackend> backend) {
   accounts::registerCore(*engine_, accounts);
   notes::NotesOverrides n;
   n.network = network;
-  n.reachability = notes::ReachabilityTargets{QStringLiteral("resolver.test"), QString(), QString()};
+  n.reachability = net::ReachabilityTargets{QStringLiteral("resolver.test"), QString(), QString()};
   if (backend) {
     network->resolverReachable = false;
-    n.reachability = notes::ReachabilityTargets{QString(), QString(), backend->config.baseUrl};
+    n.reachability = net::ReachabilityTargets{QString(), QString(), backend->config.baseUrl};
   }
   n.appDataDir = root.filePath(QStringLiteral("data"));
   n.documentsDir = root.filePath(QStringLiteral("docs"));
@@ -201,8 +201,8 @@ NotesFixture::~NotesFixture() { engine_.reset(); }
 notes::StorageService& NotesFixture::store() { return engine_->get<notes::StorageService>(); }
 notes::SyncService& NotesFixture::sync() { return engine_->get<notes::SyncService>(); }
 notes::CloudStorageService& NotesFixture::cloud() { return engine_->get<notes::CloudStorageService>(); }
-notes::NetworkConnectivityService& NotesFixture::connectivity() {
-  return engine_->get<notes::NetworkConnectivityService>();
+net::NetworkConnectivityService& NotesFixture::connectivity() {
+  return engine_->get<net::NetworkConnectivityService>();
 }
 notes::DocumentRecoveryService& NotesFixture::recovery() { return engine_->get<notes::DocumentRecoveryService>(); }
 platform::PreferenceStore& NotesFixture::prefs() { return engine_->preferences(); }

@@ -8,7 +8,7 @@
 #include "engine/process.h"
 #include "net/backend_config.h"
 #include "net/http_transport.h"
-#include "notes/core/network_connectivity_service.h"
+#include "net/network_connectivity_service.h"
 
 #include <QHash>
 #include <QSet>
@@ -20,12 +20,14 @@
 #include <optional>
 #include <tuple>
 
-namespace hz::net { class BackendClient; }
+namespace hz::net {
+class BackendClient;
+class NetworkConnectivityService;
+}  // namespace hz::net
 namespace hz::platform { class PreferenceStore; }
 namespace hz::notes {
 class CloudStorageService;
 class DocumentRecoveryService;
-class NetworkConnectivityService;
 class StorageService;
 class SyncService;
 }  // namespace hz::notes
@@ -33,7 +35,7 @@ class SyncService;
 namespace hz::test {
 
 // The network as the test sets it.
-class FakeNetwork : public notes::NetworkEnvironment {
+class FakeNetwork : public net::NetworkEnvironment {
  public:
   QStringList names{QStringLiteral("eth0")};
   bool listingTimesOut = false;
@@ -109,7 +111,7 @@ class NotesFixture {
   notes::StorageService& store();
   notes::SyncService& sync();
   notes::CloudStorageService& cloud();
-  notes::NetworkConnectivityService& connectivity();
+  net::NetworkConnectivityService& connectivity();
   notes::DocumentRecoveryService& recovery();
   platform::PreferenceStore& prefs();
   net::BackendClient& client();

@@ -1,7 +1,7 @@
 // Renames and their aliases, folders, favourites, listings, lookups and the side records.
-#include "notes/core/network_connectivity_service.h"
-#include "notes/core/note_alias_service.h"
 #include "base/time.h"
+#include "net/network_connectivity_service.h"
+#include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"

@@ -1,6 +1,6 @@
 // Uploads: one chain per note, the write-back of each result, and the conflict rule that
 // keeps the other device's version as a copy.
-#include "notes/core/network_connectivity_service.h"
+#include "net/network_connectivity_service.h"
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"
 #include "notes/notes_fixture.h"

@@ -3,6 +3,7 @@
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"
 #include "notes/notes_fixture.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "seams/core/study_seams.h"
 #include "support/await_task.h"
@@ -133,10 +134,10 @@ TEST_F(Sync, CallersDuringAPullShareItAndQuickPullKeepsItsInterval) {
   EXPECT_EQ(gets(QStringLiteral("/api/content/index")), 1);
   awaitTask(f.sync().quickPull(std::chrono::milliseconds(0)));
   EXPECT_EQ(gets(QStringLiteral("/api/content/index")), 2);
-  f.prefs().setBool(SyncService::kAutoSyncKey, false);
+  f.prefs().setBool(hz::platform::prefs::kAutoSync.key(), false);
   awaitTask(f.sync().quickPull(std::chrono::milliseconds(0)));
   EXPECT_EQ(gets(QStringLiteral("/api/content/index")), 2);
-  f.prefs().remove(SyncService::kAutoSyncKey);
+  f.prefs().remove(hz::platform::prefs::kAutoSync.key());
   f.signOut();
   awaitTask(f.sync().quickPull(std::chrono::milliseconds(0)));  // no session: nothing
   EXPECT_EQ(gets(QStringLiteral("/api/content/index")), 2);
@@ -238,7 +239,7 @@ TEST_F(Sync, AFullSyncRecordsItsTimeAndOneFailingSnapshotStopsNoOther) {
   });
   f.signOut();
   awaitTask(f.sync().fullSync());
-  EXPECT_FALSE(f.prefs().containsKey(SyncService::kLastSyncKey));
+  EXPECT_FALSE(f.prefs().containsKey(hz::platform::prefs::kLastSync.key()));
   EXPECT_TRUE(calls.isEmpty());
 
   f.signIn();
@@ -246,7 +247,7 @@ TEST_F(Sync, AFullSyncRecordsItsTimeAndOneFailingSnapshotStopsNoOther) {
   awaitTask(f.sync().fullSync());
   calls.sort();
   EXPECT_EQ(calls, (QStringList{"archive", "cards", "quiz"}));
-  const auto at = hz::base::Timestamp::parse(f.prefs().getString(SyncService::kLastSyncKey).value_or(QString()));
+  const auto at = hz::base::Timestamp::parse(f.prefs().getString(hz::platform::prefs::kLastSync.key()).value_or(QString()));
   ASSERT_TRUE(at);
   EXPECT_LT(std::abs((hz::base::Timestamp::now() - *at).count()), 10'000'000);
   // The legacy chapter was folded into the default one before the push.

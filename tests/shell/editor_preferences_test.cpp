@@ -1,3 +1,4 @@
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "shell/core/editor_preferences_service.h"
 #include "support/prefs_fixture.h"
@@ -31,11 +32,11 @@ TEST_F(PrefsFixture, EditorIntervalsLoadNotifyBeforeStoringAndSurviveBadValues) 
 
   std::optional<qint64> storedWhenNotified;
   QObject::connect(&service, &EditorPreferencesService::mindMapAutoSaveChanged, [&](int) {
-    storedWhenNotified = prefs->getInt(EditorPreferencesService::kMindMapKey).value_or(-1);
+    storedWhenNotified = prefs->getInt(hz::platform::prefs::kMindMapAutoSaveSeconds.key()).value_or(-1);
   });
   service.setMindMapAutoSaveInterval(300);
   EXPECT_EQ(storedWhenNotified, -1) << "listeners hear the change before it is written";
-  EXPECT_EQ(prefs->getInt(EditorPreferencesService::kMindMapKey), 300);
+  EXPECT_EQ(prefs->getInt(hz::platform::prefs::kMindMapAutoSaveSeconds.key()), 300);
   service.setFlashcardAutoSaveInterval(0);
 
   EditorPreferencesService reloaded(*prefs);

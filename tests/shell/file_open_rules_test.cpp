@@ -26,20 +26,7 @@ QByteArray readFile(const QString& path) {
 
 }  // namespace
 
-TEST(FileOpenRules, DispatchesByExtension) {
-  struct Case {
-    const char* path;
-    FileRoute route;
-  };
-  const Case cases[] = {
-      {"/x/a.docx", FileRoute::Document},     {"/x/a.DOCX", FileRoute::Document},
-      {"/x/a.md", FileRoute::Document},       {"/x/a.MD", FileRoute::Document},
-      {"/x/a.markdown", FileRoute::Document}, {"/x/a.txt", FileRoute::Document},
-      {"/x/a.TXT", FileRoute::Document},      {"/x/a.qmind", FileRoute::MindMap},
-      {"/x/a.json", FileRoute::MindMap},      {"/x/a.pdf", FileRoute::MindMap},
-      {"/x/noextension", FileRoute::MindMap}, {"/x/a.md.qmind", FileRoute::MindMap},
-  };
-  for (const Case& c : cases) EXPECT_EQ(routeForPath(QString::fromLatin1(c.path)), c.route) << c.path;
+TEST(FileOpenRules, RecognisesWordFiles) {
   EXPECT_TRUE(isDocxPath(QStringLiteral("/a/B.Docx")));
   EXPECT_FALSE(isDocxPath(QStringLiteral("/a/b.md")));
 }

@@ -3,6 +3,7 @@
 #include "mindmap/core/map_file_read.h"
 
 #include "base/await.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
 #include "host_channels.h"
@@ -107,6 +108,45 @@ TEST_F(ShellFixture, DispatchesEachKindOfFileToItsEditor) {
   EXPECT_FALSE(open(files, missing));
   EXPECT_EQ(w->toasts, QStringList{QStringLiteral("未找到对应文件: ") + missing});
   EXPECT_EQ(ed.maps->opened.size(), 2);
+  EXPECT_FALSE(files.isOpening());
+}
+
+// The types the shell and the mind-map area register: Word, Markdown and text files go to
+// the document editor, every other file is read as a map.
+TEST_F(ShellFixture, DispatchesByExtension) {
+  auto w = makeWindow();
+  const QString document = QStringLiteral("文档编辑器");
+  const QString map = QStringLiteral("思维导图编辑器");
+  struct Case {
+    const char* path;
+    const QString& editor;
+  };
+  const Case cases[] = {
+      {"/x/a.docx", document},     {"/x/a.DOCX", document},
+      {"/x/a.md", document},       {"/x/a.MD", document},
+      {"/x/a.markdown", document}, {"/x/a.txt", document},
+      {"/x/a.TXT", document},      {"/x/a.qmind", map},
+      {"/x/a.json", map},          {"/x/a.pdf", map},
+      {"/x/noextension", map},     {"/x/a.md.qmind", map},
+  };
+  for (const Case& c : cases) {
+    const auto* type = w->e().get<hz::engine::ui::DocumentTypeRegistry>().typeFor(QString::fromLatin1(c.path));
+    ASSERT_NE(type, nullptr) << c.path;
+    EXPECT_EQ(type->name, c.editor) << c.path;
+  }
+}
+
+TEST_F(ShellFixture, AFileOfNoRegisteredTypeIsNotAvailable) {
+  auto w = makeWindow();
+  const Editors ed = provideEditors(*w);
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  w->e().get<hz::engine::ui::DocumentTypeRegistry>() = hz::engine::ui::DocumentTypeRegistry{};  // no area registered a type
+  auto& files = w->e().get<FileOpenService>();
+  EXPECT_FALSE(open(files, writeFile(QStringLiteral("a.qmind"), R"({"format":"qmind","mindMap":{}})")));
+  EXPECT_FALSE(open(files, writeFile(QStringLiteral("a.docx"), "PK")));
+  EXPECT_TRUE(ed.maps->opened.isEmpty());
+  EXPECT_TRUE(ed.documents->opened.isEmpty());
+  EXPECT_EQ(root.navigator()->depth(), 1);
   EXPECT_FALSE(files.isOpening());
 }
 

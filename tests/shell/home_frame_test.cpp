@@ -13,6 +13,7 @@
 #include "app/kit_wiring.h"
 #include "net/fake_transport.h"
 #include "app/net_wiring.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
@@ -431,7 +432,7 @@ TEST_F(HomeFrameTest, BackgroundFullSyncFollowsTheAutoSyncSetting) {
   const Case cases[] = {{std::nullopt, 1}, {true, 1}, {false, 0}};
   int expectedFull = 0;
   for (const Case& c : cases) {
-    if (c.stored) prefs().setBool(HomePage::kAutoSyncKey, *c.stored);
+    if (c.stored) prefs().setBool(hz::platform::prefs::kAutoSync.key(), *c.stored);
     auto home = makeHome(1200);
     ASSERT_TRUE(test::waitUntil([&] { return home->firstFrameJobDone(); }));
     QTest::qWait(50);
@@ -456,7 +457,7 @@ TEST_F(HomeFrameTest, NewUserTourRunsOnceAndNotWhenAFileOpensAtStart) {
   ui->registerPage(engine::ui::pages::kWorkspaceTab, [&workspace](engine::Engine&, engine::ui::WindowUi&, const base::Json&) {
     return workspace = new RecordingTabPage(QStringLiteral("workspace"));
   });
-  prefs().setBool(HomePage::kJustRegisteredKey, true);
+  prefs().setBool(hz::platform::prefs::kJustRegistered.key(), true);
   {
     // A file waits to open: no tour this start, and the flag stays for the next.
     e->get<shell::FileOpenService>().handleIncomingFile(dir.filePath(QStringLiteral("a.qmind")));
@@ -466,7 +467,7 @@ TEST_F(HomeFrameTest, NewUserTourRunsOnceAndNotWhenAFileOpensAtStart) {
     EXPECT_TRUE(e->get<shell::FileOpenService>().isAppReady());
     QTest::qWait(500);
     EXPECT_EQ(workspace->onboardings, 0);
-    EXPECT_EQ(prefs().getBool(HomePage::kJustRegisteredKey), true);
+    EXPECT_EQ(prefs().getBool(hz::platform::prefs::kJustRegistered.key()), true);
   }
   for (int round = 1; round <= 2; ++round) {
     auto home = makeHome(1200);
@@ -474,7 +475,7 @@ TEST_F(HomeFrameTest, NewUserTourRunsOnceAndNotWhenAFileOpensAtStart) {
     QTest::qWait(500);
     // Only the first start after registering shows it.
     EXPECT_EQ(workspace->onboardings, round == 1 ? 1 : 0) << round;
-    EXPECT_EQ(prefs().getBool(HomePage::kJustRegisteredKey), false);
+    EXPECT_EQ(prefs().getBool(hz::platform::prefs::kJustRegistered.key()), false);
   }
   // isNewUser shows it regardless of the flag.
   auto home = makeHome(1200, base::Json{{"nickname", "n"}, {"isNewUser", true}});

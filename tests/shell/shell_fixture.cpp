@@ -7,6 +7,7 @@
 #include "support/forward_messenger.h"
 
 #include "mindmap/core/mind_map_edit_lease.h"
+#include "mindmap/ui/map_file_opener.h"
 #include "shell/ui/shell_registration.h"
 
 #include <QFile>
@@ -80,8 +81,11 @@ std::unique_ptr<TestWindow> ShellFixture::makeWindow(const QStringList& args) {
   seams::declareUiSeams(w->engine->services());
   hz::test::declareKitUnwired(w->engine->services());
   shell::registerShell(*w->engine, *w->ui);
+  // The mind-map area's lease and file types, as that area registers them.
   w->engine->services().provide<mindmap::MindMapEditLease>(
       [](engine::Engine& e) { return std::make_unique<mindmap::MindMapEditLease>(e.messenger()); });
+  w->engine->services().provideAs<seams::EditLeaseSeam, mindmap::MindMapEditLease>();
+  mindmap::registerMapFileTypes(*w->engine, *w->ui);
 
   MethodChannel(w->host(), QStringLiteral("com.qelt.app/multi_window"))
       .setMethodCallHandler([raw](const MethodCall& call, MethodReply reply) {

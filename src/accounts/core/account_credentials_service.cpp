@@ -1,7 +1,7 @@
 #include "accounts/core/account_credentials_service.h"
 
-#include "accounts/core/error_text.h"
 #include "accounts/core/profile_cache.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "net/backend_client.h"
 #include "net/backend_data.h"
@@ -40,7 +40,7 @@ base::Task<ActionOutcome> AccountCredentialsService::sendEmailChangeCode(QString
         const base::Json registered = co_await client_.rpc(QStringLiteral("email_is_registered"), params);
         taken = registered.is_boolean() && registered.get<bool>();
       } catch (...) {
-        base::logLine(QStringLiteral("邮箱查重提示: ") + errorText(std::current_exception()));
+        base::logLine(QStringLiteral("邮箱查重提示: ") + base::describeException(std::current_exception()));
       }
       if (taken) co_return error(QStringLiteral("该邮箱已被其他账号使用，请更换邮箱"));
     }
@@ -49,7 +49,7 @@ base::Task<ActionOutcome> AccountCredentialsService::sendEmailChangeCode(QString
     co_await client_.updateUser(attributes);
     co_return ActionOutcome{ToastKind::Success, QStringLiteral("验证码已发送至新邮箱，请查收"), true};
   } catch (...) {
-    co_return error(QStringLiteral("发送失败: ") + errorText(std::current_exception()));
+    co_return error(QStringLiteral("发送失败: ") + base::describeException(std::current_exception()));
   }
 }
 
@@ -78,14 +78,14 @@ base::Task<ActionOutcome> AccountCredentialsService::confirmEmailChange(QString 
     try {
       co_await client_.refreshSession();
     } catch (...) {
-      base::logLine(QStringLiteral("Refresh session notice: ") + errorText(std::current_exception()));
+      base::logLine(QStringLiteral("Refresh session notice: ") + base::describeException(std::current_exception()));
     }
     try {
       base::Json row = base::Json::object();
       row["email"] = base::toStd(address);
       co_await client_.from(QStringLiteral("profiles")).eq(QStringLiteral("id"), user->id).update(row);
     } catch (...) {
-      base::logLine(QStringLiteral("Profiles table email update notice: ") + errorText(std::current_exception()));
+      base::logLine(QStringLiteral("Profiles table email update notice: ") + base::describeException(std::current_exception()));
     }
     cache_.claim(user->id);
     prefs_.setString(ProfileCache::keyEmail(), address);
@@ -93,7 +93,7 @@ base::Task<ActionOutcome> AccountCredentialsService::confirmEmailChange(QString 
                                                 : QString(QStringLiteral("登录邮箱更换成功！"));
     co_return ActionOutcome{ToastKind::Success, done, true};
   } catch (...) {
-    co_return error(QStringLiteral("操作失败: ") + errorText(std::current_exception()));
+    co_return error(QStringLiteral("操作失败: ") + base::describeException(std::current_exception()));
   }
 }
 
@@ -107,7 +107,7 @@ base::Task<ActionOutcome> AccountCredentialsService::sendReauthenticationCode() 
     co_await client_.sendReauthenticationCode();
     co_return ActionOutcome{ToastKind::Success, QStringLiteral("验证码已发送"), true};
   } catch (...) {
-    co_return error(QStringLiteral("发送失败: ") + errorText(std::current_exception()));
+    co_return error(QStringLiteral("发送失败: ") + base::describeException(std::current_exception()));
   }
 }
 
@@ -135,7 +135,7 @@ base::Task<ActionOutcome> AccountCredentialsService::changePassword(QString proo
     co_return ActionOutcome{ToastKind::Success,
                             QStringLiteral("密码设置成功！您今后可使用邮箱与该密码登录，亦可继续使用 Apple 登录。"), true};
   } catch (...) {
-    co_return error(QStringLiteral("设置密码失败: ") + errorText(std::current_exception()));
+    co_return error(QStringLiteral("设置密码失败: ") + base::describeException(std::current_exception()));
   }
 }
 

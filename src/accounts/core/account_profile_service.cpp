@@ -2,9 +2,9 @@
 
 #include "accounts/core/avatar_service.h"
 #include "accounts/core/phone_rules.h"
-#include "accounts/core/error_text.h"
 #include "accounts/core/profile_cache.h"
 #include "base/atomic_file.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "base/time.h"
 #include "net/backend_client.h"
@@ -184,7 +184,7 @@ base::Task<ActionOutcome> AccountProfileService::unbindPhone() {
     }
     co_return ActionOutcome{kit::ToastKind::Success, message, true};
   } catch (...) {
-    co_return ActionOutcome{kit::ToastKind::Error, QStringLiteral("解绑失败: ") + errorText(std::current_exception()), false};
+    co_return ActionOutcome{kit::ToastKind::Error, QStringLiteral("解绑失败: ") + base::describeException(std::current_exception()), false};
   }
 }
 
@@ -205,7 +205,7 @@ base::Task<ActionOutcome> AccountProfileService::linkApple() {
       co_return ActionOutcome{};
     co_return ActionOutcome{kit::ToastKind::Error, e.message(), false};
   } catch (...) {
-    co_return ActionOutcome{kit::ToastKind::Error, QStringLiteral("发生未知错误: ") + errorText(std::current_exception()), false};
+    co_return ActionOutcome{kit::ToastKind::Error, QStringLiteral("发生未知错误: ") + base::describeException(std::current_exception()), false};
   }
 }
 

@@ -5,23 +5,15 @@
 #include "accounts/core/avatar_service.h"
 #include "accounts/core/passkey_service.h"
 #include "accounts/core/profile_cache.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "net/auth_types.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 
 namespace hz::accounts {
 
 namespace {
-
-QString errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
 
 const QString kPasskeyEnabled = QStringLiteral("passkey_enabled_");
 
@@ -81,7 +73,7 @@ QStringList AccountLocalCleanupService::fixedKeys() {
           ProfileCache::keyAvatarUrl(),
           ProfileCache::keyEmail(),
           ProfileCache::keyGender(),
-          QStringLiteral("last_sync_timestamp"),
+          platform::prefs::kLastSync.key(),
           QStringLiteral("tokenRefreshed"),
           QStringLiteral("qelt_cached_recent_mind_maps_v2"),
           QStringLiteral("qelt_cached_recent_docs_v2"),
@@ -127,7 +119,7 @@ base::Task<> AccountLocalCleanupService::purgeAccountLocalData(PurgeTarget targe
       try {
         co_await entry.job(target);
       } catch (...) {
-        failures << entry.name + QStringLiteral(": ") + errorText(std::current_exception());
+        failures << entry.name + QStringLiteral(": ") + base::describeException(std::current_exception());
       }
     }
     co_return failures;
@@ -139,7 +131,7 @@ base::Task<> AccountLocalCleanupService::purgeAccountLocalData(PurgeTarget targe
     try {
       co_await hooks_.runAccountSwitchHooksChecked();
     } catch (...) {
-      failures << errorText(std::current_exception());
+      failures << base::describeException(std::current_exception());
     }
     failures += co_await runAdded(AccountPurgeList::Step::CloseDatabaseHandles);
     if (!failures.isEmpty())
@@ -151,7 +143,7 @@ base::Task<> AccountLocalCleanupService::purgeAccountLocalData(PurgeTarget targe
     try {
       databases_.deleteDatabasesForScope(target.scope);
     } catch (...) {
-      failures << errorText(std::current_exception());
+      failures << base::describeException(std::current_exception());
     }
     failures += co_await runAdded(AccountPurgeList::Step::DeleteSqliteDatabases);
     if (!failures.isEmpty())
@@ -173,7 +165,7 @@ base::Task<> AccountLocalCleanupService::purgeAccountLocalData(PurgeTarget targe
     }
     base::logLine(QStringLiteral("[AccountLocalCleanup] ✅ 已清除该账号专属 Prefs 键值 %1 项").arg(removed));
   } catch (...) {
-    fail(2, QStringLiteral("[AccountLocalCleanup] 清理 Prefs 异常: "), errorText(std::current_exception()));
+    fail(2, QStringLiteral("[AccountLocalCleanup] 清理 Prefs 异常: "), base::describeException(std::current_exception()));
   }
   // clear_user_local_files
   {
@@ -181,7 +173,7 @@ base::Task<> AccountLocalCleanupService::purgeAccountLocalData(PurgeTarget targe
     try {
       co_await avatars_.clearLocalAvatar(target.userId);
     } catch (...) {
-      failures << errorText(std::current_exception());
+      failures << base::describeException(std::current_exception());
     }
     failures += co_await runAdded(AccountPurgeList::Step::ClearUserLocalFiles);
     if (!failures.isEmpty())

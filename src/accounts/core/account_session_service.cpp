@@ -4,14 +4,15 @@
 #include "accounts/core/account_purge.h"
 #include "accounts/core/account_scope.h"
 #include "accounts/core/cloud_storage_cleanup.h"
-#include "accounts/core/error_text.h"
 #include "accounts/core/profile_cache.h"
+#include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "net/backend_client.h"
 #include "net/client_info.h"
 #include "net/http_transport.h"
 #include "notify/core/push_registration_service.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 
 namespace hz::accounts {
@@ -27,14 +28,14 @@ QString describe(std::exception_ptr e) {
     return x.text();
   } catch (...) {
   }
-  return errorText(e);
+  return base::describeException(e);
 }
 
 }  // namespace
 
 QStringList AccountSessionService::signOutKeys() {
   QStringList keys = ProfileCache::keys();
-  keys << QStringLiteral("last_sync_timestamp");
+  keys << platform::prefs::kLastSync.key();
   return keys;
 }
 

@@ -1,5 +1,6 @@
 #include "accounts/core/cloud_storage_cleanup.h"
 
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "net/backend_client.h"
 #include "net/backend_data.h"
@@ -15,13 +16,9 @@ QString describe(std::exception_ptr e) {
     std::rethrow_exception(e);
   } catch (const StorageCleanupException& x) {
     return x.text();
-  } catch (const net::ServiceError& x) {
-    return x.message();
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
   } catch (...) {
   }
-  return QStringLiteral("unknown error");
+  return base::describeException(e);
 }
 
 bool isFolder(const base::Json& entry) {

@@ -7,6 +7,7 @@
 #include "base/time.h"
 #include "net/backend_client.h"
 #include "net/backend_data.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 
 namespace hz::accounts {
@@ -78,7 +79,7 @@ base::Task<ProfileSetupResult> ProfileSetupService::complete(ProfileSetupInput i
     if (input.gender.isEmpty()) prefs_.remove(ProfileCache::keyGender());
     else prefs_.setString(ProfileCache::keyGender(), input.gender);
     if (avatarUrl) prefs_.setString(ProfileCache::keyAvatarUrl(), *avatarUrl);
-    prefs_.setBool(justRegisteredKey(), true);
+    platform::setPref(prefs_, platform::prefs::kJustRegistered, true);
     if (avatarUrl && !input.avatarFile.isEmpty()) co_await avatars_.saveLocalAvatar(input.avatarFile, userId);
 
     if (hooks_.injectStarterMindMap) {

@@ -41,8 +41,6 @@ class ProfileSetupService {
                       AvatarService& avatars, CurrentAccount& account, AccountHooks& hooks)
       : client_(client), prefs_(prefs), cache_(cache), avatars_(avatars), account_(account), hooks_(hooks) {}
 
-  static QString justRegisteredKey() { return QStringLiteral("qelt_just_registered"); }
-
   // The warning for the inputs, in the page's order, or none.
   static std::optional<QString> checkInput(const ProfileSetupInput& input);
   // Runs the whole setup; never throws.

@@ -3,6 +3,7 @@
 #include "accounts/core/login_rules.h"
 #include "accounts/core/passkey_service.h"
 #include "base/await.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "net/backend_data.h"
 
@@ -16,22 +17,6 @@ namespace hz::accounts {
 namespace {
 
 [[noreturn]] void fail(const QString& message) { throw net::AuthError(0, QStringLiteral("client"), message); }
-
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const net::AuthError& e) {
-    return e.message();
-  } catch (const net::NetworkError& e) {
-    return e.message();
-  } catch (const net::ApiError& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
 
 void checkCode(const QString& code) {
   if (auto message = login_rules::validateCode(code)) fail(*message);
@@ -82,7 +67,7 @@ QString SignInService::mainActionErrorMessage(std::exception_ptr error) {
   return QStringLiteral("发生未知错误: unknown error");
 }
 
-QString SignInService::resendErrorMessage(std::exception_ptr error) { return errorText(error); }
+QString SignInService::resendErrorMessage(std::exception_ptr error) { return base::describeException(error); }
 
 QString SignInService::appleErrorMessage(std::exception_ptr error) {
   try {
@@ -91,11 +76,11 @@ QString SignInService::appleErrorMessage(std::exception_ptr error) {
     return QStringLiteral("验证失败: ") + e.message();
   } catch (...) {
   }
-  return QStringLiteral("发生未知错误: ") + errorText(error);
+  return QStringLiteral("发生未知错误: ") + base::describeException(error);
 }
 
 QString SignInService::routingErrorMessage(std::exception_ptr error) {
-  return QStringLiteral("登录处理失败: ") + errorText(error);
+  return QStringLiteral("登录处理失败: ") + base::describeException(error);
 }
 
 base::Task<net::AuthUser> SignInService::signInWithPassword(QString accountText, QString password) {

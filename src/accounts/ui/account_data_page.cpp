@@ -7,6 +7,7 @@
 #include "accounts/ui/account_page_parts.h"
 #include "accounts/ui/account_widgets.h"
 #include "accounts/ui/phone_verification_dialog.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
@@ -32,18 +33,6 @@ namespace {
 
 const QString kMale = QStringLiteral("男");
 const QString kFemale = QStringLiteral("女");
-
-QString errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const net::ServiceError& x) {
-    return x.message();
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
 
 // The avatar of the row: a circle of radius 18 with the local copy, else a plain disc.
 class AvatarDot : public QWidget {
@@ -81,7 +70,6 @@ class AvatarDot : public QWidget {
  private:
   QPixmap picture_;
 };
-
 
 // The page's dialogs, built outside the coroutines (braced lists of texts inside a
 // co_await trip the compiler).
@@ -298,7 +286,7 @@ base::Task<> AccountDataPage::loadProfileData() {
     if (!self) co_return;
     profile_ = loaded;
   } catch (...) {
-    base::logLine(QStringLiteral("Error loading profile: ") + errorText(std::current_exception()));
+    base::logLine(QStringLiteral("Error loading profile: ") + base::describeException(std::current_exception()));
   }
   if (!self) co_return;
   loading_ = false;
@@ -314,7 +302,7 @@ base::Task<> AccountDataPage::updateProfile(base::Json changes) {
   try {
     co_await service_.updateProfile(changes);
   } catch (...) {
-    failure = errorText(std::current_exception());
+    failure = base::describeException(std::current_exception());
   }
   if (!self) co_return;
   loading_ = false;
@@ -342,7 +330,7 @@ base::Task<> AccountDataPage::pickAndUploadImage() {
   try {
     url = co_await service_.changeAvatar(file);
   } catch (...) {
-    failure = errorText(std::current_exception());
+    failure = base::describeException(std::current_exception());
   }
   if (!self) co_return;
   loading_ = false;

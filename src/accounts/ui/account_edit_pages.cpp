@@ -107,7 +107,7 @@ ChangeEmailPage::ChangeEmailPage(engine::Engine& engine, engine::ui::WindowUi& u
                        QStringLiteral("新邮箱地址"), true);
   v->addWidget(address_);
   code_ = textField(this, QStringLiteral("codeField"), QStringLiteral("请输入6位验证码"), QStringLiteral("新邮箱验证码"));
-  send_ = new AccountButton(QStringLiteral("获取验证码"), AccountButton::Style::Outlined, this);
+  send_ = new CodeCountdownButton(QStringLiteral("获取验证码"), QStringLiteral("%1秒"), AccountButton::Style::Outlined, this);
   send_->setObjectName(QStringLiteral("sendButton"));
   send_->setMinimumWidth(120);
   connect(send_, &QAbstractButton::clicked, this, [this] { engine_.spawn(sendOtp(), this); });
@@ -123,25 +123,22 @@ ChangeEmailPage::ChangeEmailPage(engine::Engine& engine, engine::ui::WindowUi& u
   v->addWidget(save_);
   v->addStretch(1);
 
-  timer_.setInterval(1000);
-  connect(&timer_, &QTimer::timeout, this, [this] {
-    if (countdown_ < 1) timer_.stop();
-    else --countdown_;
-    refresh();
-  });
   refresh();
 }
 
+int ChangeEmailPage::countdown() const { return send_->secondsLeft(); }
+
+bool ChangeEmailPage::countdownRunning() const { return send_->isCounting(); }
+
 void ChangeEmailPage::refresh() {
-  send_->setText(countdown_ < 1 ? QStringLiteral("获取验证码") : QStringLiteral("%1秒").arg(countdown_));
   send_->setBusy(sending_);
-  send_->setEnabled(countdown_ <= 0 && !sending_);
+  send_->setHeld(sending_);
   save_->setBusy(saving_);
   save_->setEnabled(!saving_);
 }
 
 base::Task<> ChangeEmailPage::sendOtp() {
-  if (sending_ || countdown_ > 0) co_return;
+  if (sending_ || send_->secondsLeft() > 0) co_return;
   QPointer<ChangeEmailPage> self(this);
   sending_ = true;
   refresh();
@@ -151,8 +148,7 @@ base::Task<> ChangeEmailPage::sendOtp() {
   sending_ = false;
   if (outcome.done) {
     codeSent_ = true;
-    countdown_ = 60;
-    timer_.start();
+    send_->start(60);
   }
   refresh();
   ui_.showToast(outcome.message, outcome.kind);

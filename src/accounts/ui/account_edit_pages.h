@@ -14,6 +14,7 @@ namespace hz::kit { class AppGlassTextFormField; }
 namespace hz::accounts {
 
 class AccountButton;
+class CodeCountdownButton;
 
 // "更改昵称": one field; "完成" hands the trimmed nickname back and closes the page.
 class EditNicknamePage : public QWidget {
@@ -37,9 +38,9 @@ class ChangeEmailPage : public QWidget {
  public:
   ChangeEmailPage(engine::Engine& engine, engine::ui::WindowUi& ui, QString currentEmail,
                   std::function<void(const QString&)> onEmailChanged, QWidget* parent = nullptr);
-  int countdown() const { return countdown_; }
+  int countdown() const;
   bool codeSent() const { return codeSent_; }
-  bool countdownRunning() const { return timer_.isActive(); }
+  bool countdownRunning() const;
   base::Task<> sendOtp();
   base::Task<> handleSave();
 
@@ -53,14 +54,12 @@ class ChangeEmailPage : public QWidget {
   engine::ui::WindowUi& ui_;
   QString currentEmail_;
   std::function<void(const QString&)> onEmailChanged_;
-  int countdown_ = 0;
   bool codeSent_ = false;
   bool sending_ = false;
   bool saving_ = false;
-  QTimer timer_;
   kit::AppGlassTextFormField* address_ = nullptr;
   kit::AppGlassTextFormField* code_ = nullptr;
-  AccountButton* send_ = nullptr;
+  CodeCountdownButton* send_ = nullptr;
   AccountButton* save_ = nullptr;
 };
 

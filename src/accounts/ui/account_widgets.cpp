@@ -17,6 +17,39 @@ AccountButton::AccountButton(const QString& text, Style style, QWidget* parent) 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+CodeCountdownButton::CodeCountdownButton(QString idleText, QString countText, Style style, QWidget* parent)
+    : AccountButton(idleText, style, parent), idleText_(std::move(idleText)), countText_(std::move(countText)) {
+  timer_.setInterval(1000);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    if (left_ < 1) timer_.stop();
+    else --left_;
+    refresh();
+  });
+  refresh();
+}
+
+void CodeCountdownButton::start(int seconds) {
+  left_ = seconds;
+  timer_.start();
+  refresh();
+}
+
+void CodeCountdownButton::reset() {
+  left_ = 0;
+  timer_.stop();
+  refresh();
+}
+
+void CodeCountdownButton::setHeld(bool held) {
+  held_ = held;
+  refresh();
+}
+
+void CodeCountdownButton::refresh() {
+  setText(left_ > 0 ? countText_.arg(left_) : idleText_);
+  setEnabled(left_ == 0 && !held_);
+}
+
 void AccountButton::setBusy(bool busy) {
   if (busy_ == busy) return;
   busy_ = busy;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -45,6 +46,33 @@ class AccountButton : public QAbstractButton {
   double pulse_ = 0;
   QColor accent_;
   QVariantAnimation* anim_ = nullptr;
+};
+
+// The button that asks for a verification code: once a code went out it shows the seconds
+// left and stays disabled until they have run out.
+class CodeCountdownButton : public AccountButton {
+  Q_OBJECT
+ public:
+  // `idleText` outside a count; `countText` during one, "%1" standing for the seconds left.
+  CodeCountdownButton(QString idleText, QString countText, Style style, QWidget* parent = nullptr);
+  // Restarting cancels a running count.
+  void start(int seconds);
+  // Back to the idle text at once.
+  void reset();
+  int secondsLeft() const { return left_; }
+  // The ticking goes on one tick past zero.
+  bool isCounting() const { return timer_.isActive(); }
+  // A request in flight disables the button as a running count does.
+  void setHeld(bool held);
+
+ private:
+  void refresh();
+
+  QString idleText_;
+  QString countText_;
+  int left_ = 0;
+  bool held_ = false;
+  QTimer timer_;
 };
 
 // Draws one of the glyphs into `box`.

@@ -143,7 +143,7 @@ base::Task<> LoginPage::runMainStep() {
 }
 
 base::Task<> LoginPage::resend() {
-  if (busy_ || countdown_ > 0) co_return;
+  if (busy_ || resend_->secondsLeft() > 0) co_return;
   QPointer<LoginPage> self(this);
   setBusy(true);
   const QString account = account_->text();

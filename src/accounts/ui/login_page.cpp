@@ -66,15 +66,6 @@ LoginPage::LoginPage(engine::Engine& engine, engine::ui::WindowUi& ui, AuthMode 
   setFocusPolicy(Qt::ClickFocus);
   build();
 
-  countdownTimer_.setInterval(1000);
-  connect(&countdownTimer_, &QTimer::timeout, this, [this]() {
-    if (countdown_ <= 0) {
-      countdownTimer_.stop();
-      return;
-    }
-    --countdown_;
-    refresh();
-  });
   browserTimeout_.setSingleShot(true);
   browserTimeout_.setInterval(300 * 1000);
   connect(&browserTimeout_, &QTimer::timeout, this, [this]() {
@@ -202,7 +193,7 @@ void LoginPage::buildFields(QVBoxLayout* v) {
 
   codeRowPasswordLink_ = new AccountButton(QStringLiteral("密码登录"), AccountButton::Style::Link);
   connect(codeRowPasswordLink_, &QAbstractButton::clicked, this, [this]() { setCodeLogin(false); });
-  resend_ = new AccountButton({}, AccountButton::Style::Link);
+  resend_ = new CodeCountdownButton(QStringLiteral("重新发送验证码"), QStringLiteral("重新发送 (%1 s)"), AccountButton::Style::Link);
   resend_->setObjectName(QStringLiteral("resendLink"));
   connect(resend_, &QAbstractButton::clicked, this, [this]() { engine_.spawn(resend(), this); });
   codeRow_ = row(column_, {codeRowPasswordLink_}, {resend_});
@@ -277,14 +268,14 @@ void LoginPage::buildSwitches(QVBoxLayout* v) {
   toRegister->setObjectName(QStringLiteral("registerLink"));
   connect(toRegister, &QAbstractButton::clicked, this, [this]() {
     codeSent_ = false;
-    countdown_ = 0;
+    resend_->reset();
     setMode(AuthMode::Register);
   });
   auto* toForgot = new AccountButton(QStringLiteral("忘记密码？"), AccountButton::Style::Plain);
   toForgot->setObjectName(QStringLiteral("forgotLink"));
   connect(toForgot, &QAbstractButton::clicked, this, [this]() {
     codeSent_ = false;
-    countdown_ = 0;
+    resend_->reset();
     code_->setText({});
     setMode(AuthMode::ForgotPassword);
   });
@@ -335,6 +326,8 @@ bool LoginPage::canGoBack() const {
   return nav && nav->indexOf(const_cast<LoginPage*>(this)) > 0;
 }
 
+int LoginPage::countdown() const { return resend_->secondsLeft(); }
+
 bool LoginPage::backArrowShown() const { return !backArrow_->isHidden(); }
 
 void LoginPage::refresh() {
@@ -379,8 +372,7 @@ void LoginPage::refresh() {
   code_->setVisible(showCode);
   codeRow_->setVisible(showCode);
   codeRowPasswordLink_->setVisible(login && codeLogin_);
-  resend_->setText(countdown_ > 0 ? QStringLiteral("重新发送 (%1 s)").arg(countdown_) : QStringLiteral("重新发送验证码"));
-  resend_->setEnabled(countdown_ == 0 && !busy_);
+  resend_->setHeld(busy_);
   agreementRow_->setVisible(login || mode_ == AuthMode::Register);
   main_->setBusy(busy_);
   main_->setEnabled(!busy_);
@@ -418,8 +410,7 @@ void LoginPage::setBusy(bool busy) {
 
 void LoginPage::startTimer60() {
   codeSent_ = true;
-  countdown_ = 60;
-  countdownTimer_.start();  // restarting cancels a running count-down
+  resend_->start(60);  // restarting cancels a running count-down
   refresh();
   // Disabling the account field passed the focus on to a button; the code is typed next.
   focusCode_ = true;

@@ -22,6 +22,7 @@ namespace hz::kit { class AppGlassTextFormField; }
 namespace hz::accounts {
 
 class AccountButton;
+class CodeCountdownButton;
 
 // The sign-in screen: password or code login, registration, password reset and the new
 // password after a reset, plus Apple, quick login and the guest entry.
@@ -39,7 +40,7 @@ class LoginPage : public QWidget {
   bool codeLogin() const { return codeLogin_; }
   bool codeSent() const { return codeSent_; }
   bool isBusy() const { return busy_; }
-  int countdown() const { return countdown_; }
+  int countdown() const;
   // The back arrow and the Escape key.
   void goBack();
   bool backArrowShown() const;
@@ -94,12 +95,10 @@ class LoginPage : public QWidget {
   bool passwordVisible_ = false;
   bool passkeyAvailable_ = false;
   QString passkeyAccount_;
-  int countdown_ = 0;
   bool navigating_ = false;
   bool mainRunning_ = false;
   bool readyNotified_ = false;
   bool focusCode_ = false;
-  QTimer countdownTimer_;
   QTimer browserTimeout_;
 
   QScrollArea* scroll_ = nullptr;
@@ -117,7 +116,7 @@ class LoginPage : public QWidget {
   QWidget* toCodeRow_ = nullptr;        // "验证码登录" under the password field
   QWidget* codeRow_ = nullptr;          // "密码登录" + resend under the code field
   AccountButton* codeRowPasswordLink_ = nullptr;
-  AccountButton* resend_ = nullptr;
+  CodeCountdownButton* resend_ = nullptr;
   QWidget* agreementRow_ = nullptr;
   QCheckBox* agreed_ = nullptr;
   QLabel* agreementText_ = nullptr;

@@ -71,30 +71,27 @@ PhoneVerificationDialog::PhoneVerificationDialog(engine::Engine& engine, engine:
   codeOptions.maxLength = 6;
   code_ = new kit::AppGlassTextFormField(codeOptions, this);
   code_->setObjectName(QStringLiteral("codeField"));
-  send_ = new AccountButton(QStringLiteral("获取验证码"), AccountButton::Style::Outlined, this);
+  send_ = new CodeCountdownButton(QStringLiteral("获取验证码"), QStringLiteral("%1 秒"), AccountButton::Style::Outlined, this);
   send_->setObjectName(QStringLiteral("sendButton"));
   send_->setFixedHeight(48);
   send_->setMinimumWidth(110);
   connect(send_, &QAbstractButton::clicked, this, [this] { engine_.spawn(sendCode(), this); });
   v->addLayout(kit::fieldWithButton(code_, send_));
 
-  timer_.setInterval(1000);
-  connect(&timer_, &QTimer::timeout, this, [this] {
-    if (countdown_ < 1) timer_.stop();
-    else --countdown_;
-    refresh();
-  });
   refresh();
 }
 
+int PhoneVerificationDialog::countdown() const { return send_->secondsLeft(); }
+
+bool PhoneVerificationDialog::countdownRunning() const { return send_->isCounting(); }
+
 void PhoneVerificationDialog::refresh() {
-  send_->setText(countdown_ > 0 ? QStringLiteral("%1 秒").arg(countdown_) : QStringLiteral("获取验证码"));
-  send_->setEnabled(countdown_ == 0 && !busy_);
+  send_->setHeld(busy_);
   if (primary_) primary_->setEnabled(!busy_);
 }
 
 base::Task<> PhoneVerificationDialog::sendCode() {
-  if (busy_ || countdown_ > 0) co_return;
+  if (busy_ || send_->secondsLeft() > 0) co_return;
   QPointer<PhoneVerificationDialog> self(this);
   busy_ = true;
   refresh();
@@ -103,8 +100,7 @@ base::Task<> PhoneVerificationDialog::sendCode() {
   if (!self) co_return;
   busy_ = false;
   if (outcome.done) {
-    countdown_ = kCountdownSeconds;
-    timer_.start();
+    send_->start(kCountdownSeconds);
   }
   refresh();
   ui_.showToast(outcome.message, outcome.kind);

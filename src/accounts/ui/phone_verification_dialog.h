@@ -5,7 +5,6 @@
 #include "seams/ui/home_seams.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 namespace hz::engine { class Engine; }
@@ -18,7 +17,7 @@ class GlassDialogRoute;
 
 namespace hz::accounts {
 
-class AccountButton;
+class CodeCountdownButton;
 
 // Binds, changes or re-verifies the account's mobile number by an SMS code, as a glass
 // dialog; answers true when the number was verified.
@@ -37,9 +36,9 @@ class PhoneVerificationDialog : public QWidget {
   static QString titleFor(PhoneVerificationMode mode);
   static QString noticeFor(PhoneVerificationMode mode, const QString& oldPhone);
 
-  int countdown() const { return countdown_; }
+  int countdown() const;
   bool isBusy() const { return busy_; }
-  bool countdownRunning() const { return timer_.isActive(); }
+  bool countdownRunning() const;
   base::Task<> sendCode();
   base::Task<> verifyAndProceed();
 
@@ -52,11 +51,9 @@ class PhoneVerificationDialog : public QWidget {
   PhoneVerificationMode mode_;
   QString oldPhone_;
   bool busy_ = false;
-  int countdown_ = 0;
-  QTimer timer_;
   kit::AppGlassTextFormField* number_ = nullptr;
   kit::AppGlassTextFormField* code_ = nullptr;
-  AccountButton* send_ = nullptr;
+  CodeCountdownButton* send_ = nullptr;
   kit::AppGlassDialogAction* primary_ = nullptr;
 };
 

@@ -2,9 +2,10 @@
 
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_route.h"
+#include "kit/ui/shadow_cache.h"
 
 #include <QAbstractScrollArea>
-#include <QHash>
+#include <QCache>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -124,6 +125,21 @@ void boxBlurAlpha(QImage& img, int radius) {
 
 }  // namespace
 
+namespace {
+
+// Least recently used masks leave first once their pixels pass the budget.
+QCache<QString, QImage>& shadowMasks() {
+  static QCache<QString, QImage> masks(kShadowMaskCacheBytes);
+  return masks;
+}
+
+}  // namespace
+
+ShadowMaskCacheUsage shadowMaskCacheUsage() {
+  const auto& masks = shadowMasks();
+  return {static_cast<int>(masks.size()), static_cast<qint64>(masks.totalCost())};
+}
+
 void paintBoxShadow(QPainter& p, const QRectF& rect, double radius, const QColor& color, QPointF offset, double blur) {
   if (color.alpha() == 0 || rect.isEmpty()) return;
   // Blur radius to sigma as the toolkits define it, then three box passes of that size.
@@ -131,9 +147,10 @@ void paintBoxShadow(QPainter& p, const QRectF& rect, double radius, const QColor
   const int pad = static_cast<int>(std::ceil(sigma * 3));
   const QSize size(static_cast<int>(std::ceil(rect.width())) + 2 * pad, static_cast<int>(std::ceil(rect.height())) + 2 * pad);
   // Masks are kept per size: shadows of the same card are drawn on every frame.
-  static QHash<QString, QImage> masks;
+  auto& masks = shadowMasks();
   const QString key = QStringLiteral("%1x%2/%3/%4").arg(size.width()).arg(size.height()).arg(radius).arg(blur);
-  QImage mask = masks.value(key);
+  QImage mask;
+  if (const QImage* hit = masks.object(key)) mask = *hit;
   if (mask.isNull()) {
     mask = QImage(size, QImage::Format_ARGB32);
     mask.fill(Qt::transparent);
@@ -145,8 +162,8 @@ void paintBoxShadow(QPainter& p, const QRectF& rect, double radius, const QColor
       mp.drawRoundedRect(QRectF(pad, pad, rect.width(), rect.height()), radius, radius);
     }
     boxBlurAlpha(mask, std::max(1, static_cast<int>(std::lround(sigma * 0.9))));
-    if (masks.size() > 64) masks.clear();
-    masks.insert(key, mask);
+    // A mask larger than the whole budget is not kept (insert drops it).
+    masks.insert(key, new QImage(mask), mask.sizeInBytes());
   }
   QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
   tinted.fill(Qt::transparent);

@@ -1,5 +1,6 @@
 #include "mindmap/core/editor_cloud_freshness.h"
 
+#include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "mindmap/core/editor_save_session.h"
@@ -16,16 +17,6 @@ namespace hz::mindmap {
 namespace {
 
 const QString kDefaultChapter = QStringLiteral("默认章节");
-
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
-}
 
 // A record's map as text: usually text already, another JSON value printed compactly.
 QString ravelText(const base::Json& record) {
@@ -126,7 +117,7 @@ base::Task<> EditorCloudFreshness::restoreCloudSaveStatus() {
       }
     }
   } catch (...) {
-    base::logLine(QStringLiteral("[MindMapEditor] 读取云端同步状态失败: ") + errorText(std::current_exception()));
+    base::logLine(QStringLiteral("[MindMapEditor] 读取云端同步状态失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
     co_return;
   }
   // Anything that changed meanwhile makes this answer stale.
@@ -145,7 +136,7 @@ base::Task<CloudCheckOutcome> EditorCloudFreshness::checkCloudVersion(bool fromR
     outcome = co_await runCheck(fromRemoteNotice);
   } catch (...) {
     if (*alive)
-      base::logLine(QStringLiteral("[MindMapEditor] 核对云端版本失败（不影响编辑）: ") + errorText(std::current_exception()));
+      base::logLine(QStringLiteral("[MindMapEditor] 核对云端版本失败（不影响编辑）: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
   }
   if (!*alive) co_return CloudCheckOutcome::NotRunning;
   checkRunning_ = false;

@@ -1,25 +1,12 @@
 #include "mindmap/core/editor_leave.h"
 
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "mindmap/core/editor_save_session.h"
 
 #include <exception>
 
 namespace hz::mindmap {
-
-namespace {
-
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
-}
-
-}  // namespace
 
 bool hasAnySessionModification(const SessionModificationFacts& f) {
   if (f.editRevision > 0 || f.hasSavedThisSession || f.hasUnsavedChanges) return true;
@@ -108,7 +95,7 @@ base::Task<> saveLocalBackupDetached(LeaveBackupStores stores, QString book, QSt
     }
     co_await stores.saveBackup(leaveBackupRecord(stored, book, chapter, nodeTitle, content), scope);
   } catch (...) {
-    base::logLine(QStringLiteral("[MindMapEditor] 退出后异步备份失败: ") + errorText(std::current_exception()));
+    base::logLine(QStringLiteral("[MindMapEditor] 退出后异步备份失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "mindmap/core/editor_save_session.h"
 
 #include "base/await.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 
 #include <exception>
@@ -13,16 +14,6 @@ namespace {
 
 const QString kAutoSaveTag = QStringLiteral("[MindMapAutoSave] ");
 const QString kEditorTag = QStringLiteral("[MindMapEditor] ");
-
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
-}
 
 }  // namespace
 
@@ -176,7 +167,7 @@ base::Task<> EditorSaveSession::waitForImageUploads() {
           base::logLine(kEditorTag + QStringLiteral("保存前自动补齐上传了 ") + QString::number(n) +
                         QStringLiteral(" 张本地图片到云端"));
       } catch (...) {
-        base::logLine(kEditorTag + QStringLiteral("保存前补齐上传云端图片异常: ") + errorText(std::current_exception()));
+        base::logLine(kEditorTag + QStringLiteral("保存前补齐上传云端图片异常: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
       }
       g->open();
     }(host_.uploadPendingImages, gate, alive_));
@@ -234,7 +225,7 @@ base::Task<SaveOutcome> EditorSaveSession::runSave(bool isAutoSave, bool showToa
     try {
       error = co_await options_.onSave(text);
     } catch (...) {
-      error = errorText(std::current_exception());
+      error = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
     }
     if (!*alive) co_return SaveOutcome::PageGone;
     if (!shown()) {

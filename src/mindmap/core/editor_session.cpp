@@ -1,5 +1,6 @@
 #include "mindmap/core/editor_session.h"
 
+#include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "mindmap/core/editor_save_session.h"
@@ -17,16 +18,6 @@ const QString kTag = QStringLiteral("[MindMapEditor] ");
 
 base::Task<QString> readyText(QString text) { co_return text; }
 base::Task<bool> readyFlag(bool flag) { co_return flag; }
-
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
-}
 
 QString nonEmpty(const std::optional<QString>& value) { return value.value_or(QString()); }
 
@@ -195,7 +186,7 @@ base::Task<RecoveryOutcome> EditorSession::checkDisasterRecovery() {
     co_await restore(snapshot->content);
     co_return RecoveryOutcome::RestoredAsked;
   } catch (...) {
-    base::logLine(kTag + QStringLiteral("检查容灾恢复快照异常: ") + errorText(std::current_exception()));
+    base::logLine(kTag + QStringLiteral("检查容灾恢复快照异常: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
   }
   co_return RecoveryOutcome::Failed;
 }

@@ -2,6 +2,7 @@
 
 #include "base/task.h"
 #include "channel/messenger.h"
+#include "seams/core/edit_lease_seam.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,7 @@ inline const QString kEditLeaseChannel = QStringLiteral("com.qelt.app/mind_map_e
 
 // The window's side of the host's edit leases: a document is edited in one window at a time,
 // the others open it read-only. One per engine; tokens are random per editor.
-class MindMapEditLease : public QObject {
+class MindMapEditLease : public QObject, public seams::EditLeaseSeam {
   Q_OBJECT
  public:
   explicit MindMapEditLease(channel::BinaryMessenger& messenger, QObject* parent = nullptr)
@@ -26,17 +27,17 @@ class MindMapEditLease : public QObject {
   // Waits for the host's answer; every failure is ignored.
   base::Task<> release(QString key, QString token);
   // The same without waiting (a page going away).
-  void releaseLater(const QString& key, const QString& token);
+  void releaseLater(const QString& key, const QString& token) override;
 
   // A fresh editor token (a random UUID: a token is all that proves a holder).
   static QString newToken();
 
   // Takes the lease of `key` with a fresh token: the token when granted, else nothing (the
   // document opens read-only). An empty key is never leased.
-  base::Task<std::optional<QString>> acquireNew(QString key);
+  base::Task<std::optional<QString>> acquireNew(QString key) override;
   // Holds a granted lease while `page` exists and releases it when the page is destroyed;
   // without a page it is released at once.
-  void holdWhile(QObject* page, const QString& key, const QString& token);
+  void holdWhile(QObject* page, const QString& key, const QString& token) override;
 
  private:
   channel::BinaryMessenger& messenger_;

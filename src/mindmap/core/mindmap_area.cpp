@@ -4,18 +4,18 @@
 #include "accounts/core/account_scope.h"
 #include "base/await.h"
 #include "engine/engine.h"
+#include "mindmap/core/mind_map_backup_service.h"
+#include "mindmap/core/mind_map_edit_lease.h"
+#include "mindmap/core/mind_map_file.h"
+#include "mindmap/core/mind_map_preferences.h"
 #include "mindmap/core/node_image_service.h"
 #include "mindmap/core/node_picture_source.h"
 #include "mindmap/core/starter_mind_map.h"
 #include "net/backend_client.h"
 #include "net/http_transport.h"
-#include "notes/core/network_policy_service.h"
+#include "net/network_policy_service.h"
 #include "notes/core/storage_service.h"
 #include "platform/app_paths.h"
-#include "mindmap/core/mind_map_backup_service.h"
-#include "mindmap/core/mind_map_edit_lease.h"
-#include "mindmap/core/mind_map_file.h"
-#include "mindmap/core/mind_map_preferences.h"
 #include "seams/core/shell_seams.h"
 #include "seams/core/study_seams.h"
 
@@ -52,6 +52,7 @@ void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
       [](engine::Engine& e) { return std::make_unique<MindMapPreferencesService>(e.preferences()); });
   services.provide<MindMapEditLease>(
       [](engine::Engine& e) { return std::make_unique<MindMapEditLease>(e.messenger()); });
+  services.provideAs<seams::EditLeaseSeam, MindMapEditLease>();
   services.provide<MindMapBackupService>([](engine::Engine& e) {
     return std::make_unique<MindMapBackupService>(MindMapBackupService::defaultRoot(), e.preferences());
   });
@@ -74,7 +75,7 @@ void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
     d.apiBase = e.get<net::BackendClient>().config().baseUrl;
     engine::Engine* engine = &e;
     d.allowLargeMedia = [engine] {
-      auto* policy = engine->find<notes::NetworkPolicyService>();
+      auto* policy = engine->find<net::NetworkPolicyService>();
       return !policy || policy->shouldAllowLargeMediaSync();
     };
     return std::make_unique<MindMapImageService>(std::move(d));

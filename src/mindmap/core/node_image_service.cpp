@@ -1,6 +1,7 @@
 #include "mindmap/core/node_image_service.h"
 
 #include "base/atomic_file.h"
+#include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "mindmap/core/node_picture_source.h"
@@ -25,16 +26,6 @@ namespace hz::mindmap {
 namespace {
 
 const QString kLog = QStringLiteral("[MindMapImageService] ");
-
-QString errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& err) {
-    return QString::fromUtf8(err.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 net::HeaderList jsonHeaders(const QString& accessToken) {
   net::HeaderList headers;
@@ -152,7 +143,7 @@ std::optional<QString> MindMapImageService::persistLocalImage(const QString& sou
     d_.pictures->remember(copy, copy);
     return copy;
   } catch (...) {
-    base::logLine(kLog + QStringLiteral("persistLocalImage error: ") + errorText(std::current_exception()));
+    base::logLine(kLog + QStringLiteral("persistLocalImage error: ") + base::describeException(std::current_exception()));
     return source;
   }
 }
@@ -209,7 +200,7 @@ base::Task<std::optional<QString>> MindMapImageService::uploadToBucket(QByteArra
     base::logLine(kLog + QStringLiteral("✅ 成功通过 Supabase Storage 上传图片: ") + object);
     co_return result;
   } catch (...) {
-    base::logLine(kLog + QStringLiteral("❌ Supabase Storage 降级上传异常: ") + errorText(std::current_exception()));
+    base::logLine(kLog + QStringLiteral("❌ Supabase Storage 降级上传异常: ") + base::describeException(std::current_exception()));
   }
   co_return std::nullopt;
 }
@@ -244,11 +235,11 @@ base::Task<std::optional<QString>> MindMapImageService::uploadImageFile(QString 
         if (!base::writeFileAtomic(cached, bytes, &error)) throw std::runtime_error(error.toStdString());
       }
     } catch (...) {
-      base::logLine(kLog + QStringLiteral("关联云端文件名缓存失败: ") + errorText(std::current_exception()));
+      base::logLine(kLog + QStringLiteral("关联云端文件名缓存失败: ") + base::describeException(std::current_exception()));
     }
     co_return result;
   } catch (...) {
-    base::logLine(kLog + QStringLiteral("uploadImageFile 全局异常: ") + errorText(std::current_exception()));
+    base::logLine(kLog + QStringLiteral("uploadImageFile 全局异常: ") + base::describeException(std::current_exception()));
   }
   co_return std::nullopt;
 }
@@ -263,7 +254,7 @@ void MindMapImageService::deleteImage(const QString& reference) {
     if (!web) removeInsideFolder(ref);
     base::logLine(kLog + QStringLiteral("🗑️ 本地图片深缓存已物理清理: ") + loggedReference(ref));
   } catch (...) {
-    base::logLine(kLog + QStringLiteral("本地图片深缓存清理异常: ") + errorText(std::current_exception()));
+    base::logLine(kLog + QStringLiteral("本地图片深缓存清理异常: ") + base::describeException(std::current_exception()));
   }
   if (!web) return;
   const auto s = session();
@@ -309,7 +300,7 @@ base::Task<> MindMapImageService::deleteRemote(QString reference, Session s) {
       }
     }
   } catch (...) {
-    base::logLine(kLog + QStringLiteral("云端图片删除调度异常: ") + errorText(std::current_exception()));
+    base::logLine(kLog + QStringLiteral("云端图片删除调度异常: ") + base::describeException(std::current_exception()));
   }
 }
 
@@ -343,7 +334,7 @@ base::Task<int> MindMapImageService::ensureNodeImagesUploaded(RavelNode& root, s
       ++count;
       base::logLine(kLog + QStringLiteral("🔄 节点 ") + node->id + QStringLiteral(" 本地图片成功补齐上传为云端 URL: ") + loggedReference(*url));
     } catch (...) {
-      base::logLine(kLog + QStringLiteral("补齐上传节点图片失败: ") + errorText(std::current_exception()));
+      base::logLine(kLog + QStringLiteral("补齐上传节点图片失败: ") + base::describeException(std::current_exception()));
     }
   }
   co_return count;

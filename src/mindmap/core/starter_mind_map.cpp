@@ -1,5 +1,6 @@
 #include "mindmap/core/starter_mind_map.h"
 
+#include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/json_depth.h"
 #include "base/log.h"
@@ -74,16 +75,6 @@ const std::vector<GuideBranch>& branches() {
          "支持自由切换向右逻辑图、经典思维导图、时间轴或鱼骨图，配备专业医学配色主题。"}}},
   };
   return all;
-}
-
-QString errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& err) {
-    return QString::fromUtf8(err.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 }  // namespace
@@ -221,7 +212,7 @@ base::Task<> StarterMindMapService::ensureStarterMindMapInjected(bool force) {
     injectedScopes_.insert(scope);
     base::logLine(QStringLiteral("[StarterMindMapService] 已成功为用户 [") + scope + QStringLiteral("] 注入官方介绍全景思维导图"));
   } catch (...) {
-    base::logLine(QStringLiteral("[StarterMindMapService] 注入新手导图异常: ") + errorText(std::current_exception()));
+    base::logLine(QStringLiteral("[StarterMindMapService] 注入新手导图异常: ") + base::describeException(std::current_exception()));
   }
 }
 

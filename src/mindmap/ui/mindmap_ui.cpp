@@ -13,6 +13,7 @@
 #include "mindmap/ui/mind_map_backup_settings.h"
 #include "mindmap/ui/mind_map_backups_page.h"
 #include "mindmap/ui/learning_notes_page.h"
+#include "mindmap/ui/map_file_opener.h"
 #include "mindmap/ui/mind_map_editor_pages.h"
 #include "seams/ui/editor_seams.h"
 #include "mindmap/ui/new_document_dialogs.h"
@@ -129,6 +130,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine.services().provide<MindMapEditorPages>(
       [ui = &ui](engine::Engine& e) { return std::make_unique<MindMapEditorPages>(e, *ui); });
   engine.services().provideAs<seams::MindMapEditorSeam, MindMapEditorPages>();
+  registerMapFileTypes(engine, ui);
   // Quitting stores what the open editor pages hold.
   engine.addEmergencyFlush([e = &engine]() { return e->get<MindMapEditorPages>().flushAll(); });
   if (!ui.hasPage(engine::ui::pages::kLearningTab)) {

@@ -22,6 +22,7 @@
 #include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/zoom_bar.h"
 #include "notes/ui/recovery_conflict_dialog.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
@@ -369,11 +370,8 @@ void RavelMindMapEditor::buildSaveSession() {
   save_ = std::make_unique<EditorSaveSession>(std::move(host), std::move(options));
   connect(save_.get(), &EditorSaveSession::statusChanged, this, &RavelMindMapEditor::updateChip);
   if (!readOnly_) {
-    int seconds = 60;
-    if (services_.prefs) {
-      if (auto v = services_.prefs->getInt(QStringLiteral("editor_mind_map_autosave_interval"))) seconds = *v;
-    }
-    save_->setAutoSaveInterval(seconds);
+    const auto& interval = platform::prefs::kMindMapAutoSaveSeconds;
+    save_->setAutoSaveInterval(static_cast<int>(services_.prefs ? platform::prefValue(*services_.prefs, interval) : interval.fallback));
   }
 }
 
@@ -441,11 +439,8 @@ void RavelMindMapEditor::buildEditorSession() {
     readOnly_ = session_->isReadOnly();
     if (canvas_) canvas_->setReadOnly(readOnly_);
     if (!readOnly_) {
-      int seconds = 60;
-      if (services_.prefs) {
-        if (auto v = services_.prefs->getInt(QStringLiteral("editor_mind_map_autosave_interval"))) seconds = *v;
-      }
-      save_->setAutoSaveInterval(seconds);
+      const auto& interval = platform::prefs::kMindMapAutoSaveSeconds;
+      save_->setAutoSaveInterval(static_cast<int>(services_.prefs ? platform::prefValue(*services_.prefs, interval) : interval.fallback));
     }
     updateChrome();
   };

@@ -1,4 +1,5 @@
 // The page's saving, leaving and file commands: new, open, import, e-mail, save-as, export.
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "kit/core/shortcut_text.h"
 #include "kit/ui/glass_dialog.h"
@@ -26,16 +27,6 @@
 namespace hz::mindmap {
 
 namespace {
-
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
-}
 
 // The name up to the last dot (the whole name when it has none).
 QString baseNameOf(const QString& fileName) {
@@ -212,7 +203,7 @@ static base::Task<> openPicked(RavelMindMapEditor* page, const FileCommandTexts&
     replace(std::move(doc));
     toast(QString::fromUtf8(t.done) + fileName, kit::ToastKind::Success);
   } catch (...) {
-    toast(QString::fromUtf8(t.failed) + errorText(std::current_exception()), kit::ToastKind::Error);
+    toast(QString::fromUtf8(t.failed) + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
   }
   co_return;
 }
@@ -275,7 +266,7 @@ base::Task<> RavelMindMapEditor::handleImportMarkdownOnly() {
     replaceDocument(std::move(doc), false);
     toast(QStringLiteral("已成功导入 Markdown 导图: ") + fileName, kit::ToastKind::Success);
   } catch (...) {
-    toast(QStringLiteral("导入 Markdown 失败: ") + errorText(std::current_exception()), kit::ToastKind::Error);
+    toast(QStringLiteral("导入 Markdown 失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
   }
 }
 
@@ -294,7 +285,7 @@ void RavelMindMapEditor::handleSendEmail() {
     if (services_.copyText) services_.copyText(draft);
     toast(QStringLiteral("未检测到默认邮件客户端，导图邮件草稿已复制到剪贴板"));
   } catch (...) {
-    toast(QStringLiteral("发送邮件失败: ") + errorText(std::current_exception()), kit::ToastKind::Error);
+    toast(QStringLiteral("发送邮件失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
   }
 }
 
@@ -383,7 +374,7 @@ base::Task<> RavelMindMapEditor::exportMarkdown() {
     if (!self) co_return;
     takeExportResult(result);
   } catch (...) {
-    if (self) toast(QStringLiteral("导出失败: ") + errorText(std::current_exception()), kit::ToastKind::Error);
+    if (self) toast(QStringLiteral("导出失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
   }
 }
 
@@ -400,7 +391,7 @@ base::Task<> RavelMindMapEditor::exportPdf() {
     if (!self) co_return;
     takeExportResult(result);
   } catch (...) {
-    if (self) toast(QStringLiteral("导出 PDF 失败: ") + errorText(std::current_exception()), kit::ToastKind::Error);
+    if (self) toast(QStringLiteral("导出 PDF 失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
   }
 }
 
@@ -418,7 +409,7 @@ base::Task<> RavelMindMapEditor::exportPng() {
     if (!result.success && result.errorMessage) throw std::runtime_error(result.errorMessage->toStdString());
     if (result.success && result.path) lastWrittenPath_ = *result.path;
   } catch (...) {
-    if (self) toast(QStringLiteral("导出图片失败: ") + errorText(std::current_exception()), kit::ToastKind::Error);
+    if (self) toast(QStringLiteral("导出图片失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
   }
 }
 

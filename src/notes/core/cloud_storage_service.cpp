@@ -4,7 +4,7 @@
 #include "base/log.h"
 #include "net/backend_client.h"
 #include "net/http_transport.h"
-#include "notes/core/network_connectivity_service.h"
+#include "net/network_connectivity_service.h"
 #include "notes/core/note_record.h"
 #include "notes/core/sync_status_service.h"
 #include "seams/core/study_seams.h"
@@ -87,7 +87,7 @@ CloudContentIndexEntry CloudContentIndexEntry::fromJson(const Json& obj) {
 }
 
 CloudStorageService::CloudStorageService(net::BackendClient& client, net::HttpTransport& transport,
-                                         SyncStatusService& status, NetworkConnectivityService& connectivity,
+                                         SyncStatusService& status, net::NetworkConnectivityService& connectivity,
                                          std::function<seams::AiConsentSeam*()> consent)
     : client_(client), transport_(transport), status_(status), connectivity_(connectivity), consent_(std::move(consent)) {}
 
@@ -148,7 +148,7 @@ base::Task<CloudSyncResult> CloudStorageService::saveContentWithResult(QString b
         message = QStringLiteral("连接云端服务器超时，请检查网络质量");
       } else {
         // Let the online state follow the real network.
-        work_.spawn([](NetworkConnectivityService* c) -> base::Task<> { co_await c->checkConnectivity(true); }(
+        work_.spawn([](net::NetworkConnectivityService* c) -> base::Task<> { co_await c->checkConnectivity(true); }(
             &connectivity_));
         message = QStringLiteral("网络连接异常 (") + res.errorText + QStringLiteral(")，无法到达云端服务器");
       }

@@ -14,13 +14,13 @@
 namespace hz::net {
 class BackendClient;
 class HttpTransport;
+class NetworkConnectivityService;
 struct HttpResponse;
 }  // namespace hz::net
 namespace hz::seams { class AiConsentSeam; }
 
 namespace hz::notes {
 
-class NetworkConnectivityService;
 class SyncStatusService;
 
 // The outcome of one upload of a note.
@@ -73,7 +73,7 @@ class CloudStorageService {
   static constexpr int kSmallCallTimeoutMs = 10000;
 
   CloudStorageService(net::BackendClient& client, net::HttpTransport& transport, SyncStatusService& status,
-                      NetworkConnectivityService& connectivity, std::function<seams::AiConsentSeam*()> consent);
+                      net::NetworkConnectivityService& connectivity, std::function<seams::AiConsentSeam*()> consent);
   ~CloudStorageService();
 
   base::Task<CloudSyncResult> saveContentWithResult(QString book, QString chapter, QString node, base::Json record,
@@ -111,7 +111,7 @@ class CloudStorageService {
   net::BackendClient& client_;
   net::HttpTransport& transport_;
   SyncStatusService& status_;
-  NetworkConnectivityService& connectivity_;
+  net::NetworkConnectivityService& connectivity_;
   std::function<seams::AiConsentSeam*()> consent_;
   base::AsyncScope work_;  // last: background indexing ends first
 };

@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/await.h"
+#include "base/describe_exception.h"
 #include "base/json_depth.h"
 #include "base/log.h"
 #include "seams/core/study_seams.h"
@@ -16,16 +17,6 @@ namespace hz::notes {
 namespace {
 
 const QString kTag = QStringLiteral("[DocumentRecoveryService] ");
-
-QString errorText(std::exception_ptr error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
 
 QString stringMember(const base::Json& json, const char* key) {
   auto it = json.find(key);
@@ -195,7 +186,7 @@ base::Task<> DocumentRecoveryService::doWriteSnapshot(std::shared_ptr<ActiveEdit
     if (!base::writeFileAtomic(pathIn(scope, session->sessionId), bytes, &error)) throw std::runtime_error(error.toStdString());
     if (session->onSnapshotWritten) session->onSnapshotWritten(content);
   } catch (...) {
-    base::logLine(kTag + QStringLiteral("写入容灾快照异常: ") + errorText(std::current_exception()));
+    base::logLine(kTag + QStringLiteral("写入容灾快照异常: ") + base::describeException(std::current_exception()));
   }
 }
 
@@ -217,7 +208,7 @@ base::Task<std::optional<RecoverySnapshot>> DocumentRecoveryService::checkRecove
                   QStringLiteral(", 时间: ") + snapshot.updatedAt.toLocalText());
     co_return snapshot;
   } catch (...) {
-    base::logLine(kTag + QStringLiteral("检查容灾快照异常: ") + errorText(std::current_exception()));
+    base::logLine(kTag + QStringLiteral("检查容灾快照异常: ") + base::describeException(std::current_exception()));
   }
   co_return std::nullopt;
 }
@@ -250,7 +241,7 @@ base::Task<> DocumentRecoveryService::doClear(QString sessionId) {
     }
     if (QFile::exists(path + QStringLiteral(".tmp"))) QFile::remove(path + QStringLiteral(".tmp"));
   } catch (...) {
-    base::logLine(kTag + QStringLiteral("清理容灾快照异常: ") + errorText(std::current_exception()));
+    base::logLine(kTag + QStringLiteral("清理容灾快照异常: ") + base::describeException(std::current_exception()));
   }
 }
 
@@ -269,7 +260,7 @@ base::Task<> DocumentRecoveryService::emergencyFlushAll(bool saveDocuments) {
   try {
     co_await doEmergencyFlush(saveDocuments);
   } catch (...) {
-    base::logLine(kTag + QStringLiteral("紧急强刷异常: ") + errorText(std::current_exception()));
+    base::logLine(kTag + QStringLiteral("紧急强刷异常: ") + base::describeException(std::current_exception()));
   }
   flushing_.remove(saveDocuments);
   Q_EMIT workSettled();
@@ -295,7 +286,7 @@ base::Task<> DocumentRecoveryService::doEmergencyFlush(bool saveDocuments) {
         }
       } catch (...) {
         base::logLine(kTag + QStringLiteral("紧急强刷会话失败 [") + reg.session->title + QStringLiteral("]: ") +
-                      errorText(std::current_exception()));
+                      base::describeException(std::current_exception()));
       }
     }(this, r, saveDocuments));
   }
@@ -307,7 +298,7 @@ base::Task<> DocumentRecoveryService::doEmergencyFlush(bool saveDocuments) {
         try {
           co_await b->flushPending();
         } catch (...) {
-          base::logLine(QStringLiteral("[本地备份] 生命周期刷新未完成: ") + errorText(std::current_exception()));
+          base::logLine(QStringLiteral("[本地备份] 生命周期刷新未完成: ") + base::describeException(std::current_exception()));
         }
       }(backups));
       const bool inTime = co_await runAllWithin(work_, std::move(flush), kFlushLimitMs);

@@ -264,9 +264,8 @@ std::optional<StoredNote> NoteDatabase::get(const QString& key) {
   return std::nullopt;
 }
 
-PreparedRow PreparedRow::from(const Json& record) {
-  PreparedRow row;
-  row.text = base::dumpJson(record);
+NoteColumns NoteColumns::from(const Json& record) {
+  NoteColumns row;
   auto updated = record.find("updated_at");
   if (updated != record.end() && updated->is_string()) row.updatedAt = base::toQt(updated->get<std::string>());
   row.isDeleted = isTombstone(record);
@@ -282,6 +281,13 @@ PreparedRow PreparedRow::from(const Json& record) {
   row.etag = memberText(record, "cloud_etag");
   // The fingerprint's hash: the fingerprint itself holds the whole content.
   row.fingerprint = base::sha256Hex(userContentFingerprintUtf8(record));
+  return row;
+}
+
+PreparedRow PreparedRow::from(const Json& record) {
+  PreparedRow row;
+  static_cast<NoteColumns&>(row) = NoteColumns::from(record);
+  row.text = base::dumpJson(record);
   return row;
 }
 

@@ -34,10 +34,9 @@ struct StoredNote {
   std::optional<Json> record() const;
 };
 
-// The metadata of one note, read without its record.
-struct NoteMeta {
-  QString key;
-  NoteAddress address;
+// The metadata columns of a note's row, taken from its record when it is stored; listings
+// read these and never the record.
+struct NoteColumns {
   std::optional<QString> updatedAt;
   bool isDeleted = false;
   bool isPinned = false;
@@ -50,25 +49,21 @@ struct NoteMeta {
   bool pending = false;
   std::optional<QString> etag;
   QString fingerprint;  // SHA-256 of the user-content fingerprint
+
+  static NoteColumns from(const Json& record);
+};
+
+// The metadata of one note, read without its record.
+struct NoteMeta : NoteColumns {
+  QString key;
+  NoteAddress address;
   qint64 size = 0;
 };
 
 // A record made ready for its row: its text and the columns read from it. Building one
 // touches no connection, so it may run on any thread.
-struct PreparedRow {
+struct PreparedRow : NoteColumns {
   QByteArray text;
-  std::optional<QString> updatedAt;
-  bool isDeleted = false;
-  bool isPinned = false;
-  bool isLocal = false;
-  bool hasRavel = false;
-  bool validMap = false;
-  bool favorite = false;
-  bool cardData = false;
-  bool quizData = false;
-  bool pending = false;
-  std::optional<QString> etag;
-  QString fingerprint;
 
   static PreparedRow from(const Json& record);
 };

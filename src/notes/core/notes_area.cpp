@@ -8,10 +8,10 @@
 #include "engine/engine.h"
 #include "net/backend_client.h"
 #include "net/client_info.h"
+#include "net/network_policy_service.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/content_cloud_service.h"
 #include "notes/core/document_recovery_service.h"
-#include "notes/core/network_policy_service.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"
@@ -93,22 +93,22 @@ base::Task<> finishUploadsBeforeExit(StorageService* store) { co_await store->fi
 
 void registerCore(engine::Engine& engine, NotesOverrides overrides) {
   auto& services = engine.services();
-  std::shared_ptr<NetworkEnvironment> network =
-      overrides.network ? overrides.network : std::shared_ptr<NetworkEnvironment>(std::make_shared<SystemNetworkEnvironment>());
+  std::shared_ptr<net::NetworkEnvironment> network =
+      overrides.network ? overrides.network : std::shared_ptr<net::NetworkEnvironment>(std::make_shared<net::SystemNetworkEnvironment>());
   const QString appData = overrides.appDataDir.isEmpty() ? platform::AppPaths::dataDir() : overrides.appDataDir;
   const QString documents = overrides.documentsDir.isEmpty() ? platform::AppPaths::documentsDir() : overrides.documentsDir;
-  const std::optional<ReachabilityTargets> reachability = overrides.reachability;
+  const std::optional<net::ReachabilityTargets> reachability = overrides.reachability;
   // Which lifecycle state the window is in (the auto-pull runs only in the foreground).
   auto lifecycle = std::make_shared<engine::AppLifecycleState>(engine::AppLifecycleState::Resumed);
 
   services.provide<SyncStatusService>([](engine::Engine&) { return std::make_unique<SyncStatusService>(); });
-  services.provide<NetworkPolicyService>([network](engine::Engine& e) {
-    return std::make_unique<NetworkPolicyService>(e.preferences(), [network] { return network->currentInterfaceNames(); });
+  services.provide<net::NetworkPolicyService>([network](engine::Engine& e) {
+    return std::make_unique<net::NetworkPolicyService>(e.preferences(), [network] { return network->currentInterfaceNames(); });
   });
-  services.provide<NetworkConnectivityService>([network, reachability](engine::Engine& e) {
-    ReachabilityTargets targets = reachability.value_or(ReachabilityTargets{});
+  services.provide<net::NetworkConnectivityService>([network, reachability](engine::Engine& e) {
+    net::ReachabilityTargets targets = reachability.value_or(net::ReachabilityTargets{});
     if (!reachability) targets.apiBase = e.get<net::BackendClient>().config().baseUrl;
-    return std::make_unique<NetworkConnectivityService>(*network, e.get<net::HttpTransport>(), targets);
+    return std::make_unique<net::NetworkConnectivityService>(*network, e.get<net::HttpTransport>(), targets);
   });
   services.provide<NoteAliasService>([](engine::Engine& e) {
     accounts::AccountScopedDb* scope = &e.get<accounts::AccountScopedDb>();
@@ -116,7 +116,7 @@ void registerCore(engine::Engine& engine, NotesOverrides overrides) {
   });
   services.provide<CloudStorageService>([](engine::Engine& e) {
     return std::make_unique<CloudStorageService>(e.get<net::BackendClient>(), e.get<net::HttpTransport>(),
-                                                 e.get<SyncStatusService>(), e.get<NetworkConnectivityService>(),
+                                                 e.get<SyncStatusService>(), e.get<net::NetworkConnectivityService>(),
                                                  lookup<seams::AiConsentSeam>(e));
   });
   services.provide<StorageService>([](engine::Engine& e) {
@@ -130,7 +130,7 @@ void registerCore(engine::Engine& engine, NotesOverrides overrides) {
                               lookup<seams::StudyArchiveSeam>(e),
                               [lifecycle] { return *lifecycle == engine::AppLifecycleState::Resumed; }};
     return std::make_unique<SyncService>(e.get<StorageService>(), e.get<CloudStorageService>(),
-                                         e.get<NetworkConnectivityService>(), e.get<NetworkPolicyService>(),
+                                         e.get<net::NetworkConnectivityService>(), e.get<net::NetworkPolicyService>(),
                                          e.preferences(), e.get<net::BackendClient>(), std::move(n));
   });
   services.provide<DocumentRecoveryService>([appData](engine::Engine& e) {
@@ -155,7 +155,7 @@ void registerCore(engine::Engine& engine, NotesOverrides overrides) {
   services.provideAs<seams::CloudSyncSeam, CloudSyncAdapter>();
 
   engine.startup().set(engine::StartupStep::ConnectivityInit, [](engine::Engine& e) -> base::Task<> {
-    e.get<NetworkConnectivityService>().init();
+    e.get<net::NetworkConnectivityService>().init();
     co_return;
   });
   engine.startup().set(engine::StartupStep::NetworkRestoredSyncListener, [](engine::Engine& e) -> base::Task<> {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notes/core/network_connectivity_service.h"
+#include "net/network_connectivity_service.h"
 
 #include <QString>
 
@@ -13,14 +13,14 @@ namespace hz::notes {
 
 // What tests swap in; empty members take the standard part.
 struct NotesOverrides {
-  std::shared_ptr<NetworkEnvironment> network;     // default: this computer's network
-  std::optional<ReachabilityTargets> reachability;  // default: public resolvers + the backend's address
+  std::shared_ptr<net::NetworkEnvironment> network;     // default: this computer's network
+  std::optional<net::ReachabilityTargets> reachability;  // default: public resolvers + the backend's address
   QString appDataDir;                               // default: AppPaths::dataDir() (drafts live here)
   QString documentsDir;                             // default: AppPaths::documentsDir()
 };
 
 // Registers the note store and sync services (StorageService, CloudStorageService,
-// SyncService, SyncStatusService, NetworkConnectivityService, NetworkPolicyService,
+// SyncService, SyncStatusService, net::NetworkConnectivityService, net::NetworkPolicyService,
 // NoteAliasService, DocumentRecoveryService, ContentCloudService, ResourceService,
 // WebFileCache), provides the seams NoteStoreSeam and CloudSyncSeam, fills the start-up
 // slots ConnectivityInit and NetworkRestoredSyncListener, pulls on the return to the

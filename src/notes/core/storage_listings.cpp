@@ -44,9 +44,9 @@ base::Task<std::vector<ListingEntry>> StorageService::getAllLocalContent() {
 
 base::Task<std::vector<MetaEntry>> StorageService::getAllLocalContentMeta() {
   std::vector<MetaEntry> out;
-  for (const NoteMeta& m : db_.listMeta()) {
+  for (NoteMeta& m : db_.listMeta()) {
     if (isFeatureBook(m.address.bookTitle)) continue;
-    out.push_back(MetaEntry{m.address, m.key, m.updatedAt, m.isDeleted, m.isPinned, m.isLocal, m.hasRavel});
+    out.push_back(std::move(m));
   }
   co_return out;
 }

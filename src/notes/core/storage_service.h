@@ -88,16 +88,8 @@ struct ListingEntry {
   Json content;
 };
 
-// One note of the cheap listing: titles and the metadata object, no record.
-struct MetaEntry {
-  NoteAddress address;
-  QString key;
-  std::optional<QString> updatedAt;
-  bool isDeleted = false;
-  bool isPinned = false;
-  bool isLocal = false;
-  bool hasRavel = false;
-};
+// One note of the cheap listing: titles and the metadata columns, no record.
+using MetaEntry = NoteMeta;
 
 // A book of the flashcard and quiz listings.
 struct FolderEntry {

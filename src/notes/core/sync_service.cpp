@@ -4,11 +4,12 @@
 #include "base/log.h"
 #include "base/time.h"
 #include "net/backend_client.h"
+#include "net/network_connectivity_service.h"
+#include "net/network_policy_service.h"
 #include "notes/core/cloud_storage_service.h"
-#include "notes/core/network_connectivity_service.h"
-#include "notes/core/network_policy_service.h"
 #include "notes/core/storage_service.h"
 #include "notes/core/task_turns.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "seams/core/study_seams.h"
 
@@ -35,8 +36,8 @@ bool isEarlier(const std::optional<QString>& a, const std::optional<QString>& b)
 
 }  // namespace
 
-SyncService::SyncService(StorageService& store, CloudStorageService& cloud, NetworkConnectivityService& connectivity,
-                         NetworkPolicyService& policy, platform::PreferenceStore& prefs, net::BackendClient& client,
+SyncService::SyncService(StorageService& store, CloudStorageService& cloud, net::NetworkConnectivityService& connectivity,
+                         net::NetworkPolicyService& policy, platform::PreferenceStore& prefs, net::BackendClient& client,
                          Neighbours neighbours, QObject* parent)
     : QObject(parent), store_(store), cloud_(cloud), connectivity_(connectivity), policy_(policy), prefs_(prefs),
       client_(client), neighbours_(std::move(neighbours)) {
@@ -80,7 +81,7 @@ void SyncService::raiseChangesApplied() {
 base::Task<> SyncService::quickPull(std::chrono::milliseconds minInterval) {
   if (!hasSession()) co_return;
   if (lastPullAt_ && std::chrono::steady_clock::now() - *lastPullAt_ < minInterval) co_return;
-  if (prefs_.getBool(kAutoSyncKey) == false) co_return;
+  if (!platform::prefValue(prefs_, platform::prefs::kAutoSync)) co_return;
   co_await syncCloudToLocal();
 }
 
@@ -390,7 +391,7 @@ base::Task<> SyncService::fullSync() {
   co_await syncLocalToCloud();
   co_await syncCloudToLocal();
   co_await syncSnapshotsWithCloud();
-  prefs_.setString(kLastSyncKey, base::Timestamp::now().toLocalIso8601());
+  platform::setPref(prefs_, platform::prefs::kLastSync, base::Timestamp::now().toLocalIso8601());
   base::logLine(QStringLiteral("[同步] ✅ 全局同步完成，耗时 %1ms").arg(clock.elapsed()));
 }
 
@@ -401,7 +402,7 @@ void SyncService::startAutoPull() {
 void SyncService::bindNetworkRestoredListener() {
   if (networkListenerBound_) return;
   networkListenerBound_ = true;
-  connect(&connectivity_, &NetworkConnectivityService::networkRestored, this, [this] {
+  connect(&connectivity_, &net::NetworkConnectivityService::networkRestored, this, [this] {
     base::logLine(QStringLiteral("[SyncService] 📡 收到网络恢复在线通知，自动执行本地修改补推"));
     work_.spawn([](SyncService* self) -> base::Task<> {
       try {

@@ -12,7 +12,11 @@
 #include <functional>
 #include <optional>
 
-namespace hz::net { class BackendClient; }
+namespace hz::net {
+class BackendClient;
+class NetworkConnectivityService;
+class NetworkPolicyService;
+}  // namespace hz::net
 namespace hz::platform { class PreferenceStore; }
 namespace hz::seams {
 class FlashcardStoreSeam;
@@ -23,8 +27,6 @@ class StudyArchiveSeam;
 namespace hz::notes {
 
 class CloudStorageService;
-class NetworkConnectivityService;
-class NetworkPolicyService;
 class StorageService;
 
 // The sync engine between the note store and the backend: the incremental pull driven by
@@ -33,8 +35,6 @@ class StorageService;
 class SyncService : public QObject {
   Q_OBJECT
  public:
-  static inline const QString kAutoSyncKey = QStringLiteral("auto_sync_enabled");
-  static inline const QString kLastSyncKey = QStringLiteral("last_sync_timestamp");
   static constexpr std::chrono::milliseconds kDefaultMinInterval{15000};
   static constexpr int kAutoPullMs = 60000;
   static constexpr int kDownloadBatch = 4;
@@ -47,8 +47,8 @@ class SyncService : public QObject {
     std::function<bool()> isForeground;
   };
 
-  SyncService(StorageService& store, CloudStorageService& cloud, NetworkConnectivityService& connectivity,
-              NetworkPolicyService& policy, platform::PreferenceStore& prefs, net::BackendClient& client,
+  SyncService(StorageService& store, CloudStorageService& cloud, net::NetworkConnectivityService& connectivity,
+              net::NetworkPolicyService& policy, platform::PreferenceStore& prefs, net::BackendClient& client,
               Neighbours neighbours, QObject* parent = nullptr);
   ~SyncService() override;
 
@@ -88,8 +88,8 @@ class SyncService : public QObject {
 
   StorageService& store_;
   CloudStorageService& cloud_;
-  NetworkConnectivityService& connectivity_;
-  NetworkPolicyService& policy_;
+  net::NetworkConnectivityService& connectivity_;
+  net::NetworkPolicyService& policy_;
   platform::PreferenceStore& prefs_;
   net::BackendClient& client_;
   Neighbours neighbours_;

@@ -4,11 +4,12 @@
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
-#include "net/backend_client.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
-#include "notes/core/network_policy_service.h"
+#include "net/backend_client.h"
+#include "net/network_policy_service.h"
 #include "notes/core/sync_service.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
 
@@ -309,10 +310,10 @@ NetworkSyncPage::NetworkSyncPage(engine::Engine& engine, engine::ui::WindowUi& u
   column->addWidget(sectionHeader(QStringLiteral("同步设置")));
   auto* syncGroup = new GroupCard(columnHolder);
   autoSyncRow_ = switchRow(QStringLiteral("自动同步"), QStringLiteral("打开和退出应用时自动同步最新笔记和导图"),
-                           SyncService::kAutoSyncKey, true, &autoSwitch_);
+                           platform::prefs::kAutoSync.key(), platform::prefs::kAutoSync.fallback, &autoSwitch_);
   wifiOnlyRow_ = switchRow(QStringLiteral("仅在 Wi-Fi 下同步"),
                            QStringLiteral("开启后，在使用移动网络时将暂停图片和附件等大文件的同步"),
-                           NetworkPolicyService::kWifiOnlyKey, true, &wifiSwitch_);
+                           net::NetworkPolicyService::kWifiOnlyKey, true, &wifiSwitch_);
   auto* indicator = new GlyphBox(Glyph::Sync, 22, nullptr);
   syncIndicator_ = indicator;
   manualSyncRow_ = new SettingsRow(QStringLiteral("立即手动同步"), QString(), indicator, false, syncGroup);
@@ -363,7 +364,7 @@ SettingsRow* NetworkSyncPage::switchRow(const QString& title, const QString& sub
 
 void NetworkSyncPage::loadAllSettings() {
   auto& prefs = engine_.preferences();
-  for (auto [sw, key] : {std::pair{autoSwitch_, SyncService::kAutoSyncKey}, std::pair{wifiSwitch_, NetworkPolicyService::kWifiOnlyKey},
+  for (auto [sw, key] : {std::pair{autoSwitch_, platform::prefs::kAutoSync.key()}, std::pair{wifiSwitch_, net::NetworkPolicyService::kWifiOnlyKey},
                          std::pair{serverSwitch_, kServerBuildKey}}) {
     const QSignalBlocker block(sw);  // showing the stored value writes nothing
     sw->setChecked(prefs.getBool(key).value_or(true));
@@ -388,7 +389,7 @@ QString NetworkSyncPage::lastSyncText(const std::optional<QString>& stored, base
 }
 
 void NetworkSyncPage::updateLastSyncText() {
-  lastSyncText_ = lastSyncText(engine_.preferences().getString(SyncService::kLastSyncKey), base::Timestamp::now());
+  lastSyncText_ = lastSyncText(engine_.preferences().getString(platform::prefs::kLastSync.key()), base::Timestamp::now());
   manualSyncRow_->subtitleLabel()->setText(QStringLiteral("上次同步：") + lastSyncText_);
 }
 
@@ -404,7 +405,7 @@ base::Task<> NetworkSyncPage::runManualSync() {
   QPointer<NetworkSyncPage> self(this);
   engine::ui::WindowUi* ui = &ui_;
   auto& sync = engine_.get<SyncService>();
-  auto& policy = engine_.get<NetworkPolicyService>();
+  auto& policy = engine_.get<net::NetworkPolicyService>();
   QString error;
   bool heldBack = false;
   try {
@@ -413,7 +414,7 @@ base::Task<> NetworkSyncPage::runManualSync() {
       throw std::runtime_error("未检测到登录会话或登录已失效，无法同步至云端");
     co_await sync.fullSync();
     const bool allowLarge = policy.shouldAllowLargeMediaSync();
-    heldBack = policy.getCurrentConnectionType() == NetworkConnectionType::cellular && !allowLarge;
+    heldBack = policy.getCurrentConnectionType() == net::NetworkConnectionType::cellular && !allowLarge;
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());
   }

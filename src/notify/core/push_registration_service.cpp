@@ -1,5 +1,6 @@
 #include "notify/core/push_registration_service.h"
 
+#include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "channel/method_channel.h"
@@ -11,20 +12,6 @@
 #include <QCborMap>
 
 namespace hz::notify {
-
-namespace {
-
-QString describe(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
-
-}  // namespace
 
 PushRegistrationService::PushRegistrationService(channel::BinaryMessenger& messenger, net::BackendClient& client,
                                                  net::ApiAuth& auth, net::HttpTransport& transport, QString appVersion,
@@ -87,7 +74,7 @@ base::Task<> PushRegistrationService::registerToken() {
     const net::HttpResponse response = co_await transport_.send(request);
     if (response.networkError) throw std::runtime_error(response.errorText.toStdString());
   } catch (...) {
-    base::logLine(QStringLiteral("[PushRegistration] 登记推送失败（不影响使用）: ") + describe(std::current_exception()));
+    base::logLine(QStringLiteral("[PushRegistration] 登记推送失败（不影响使用）: ") + base::describeException(std::current_exception()));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "seams/core/shell_seams.h"
 
 #include "engine/service_registry.h"
+#include "seams/core/edit_lease_seam.h"
 #include "seams/core/first_frame_hooks.h"
 #include "seams/core/table_seams.h"
 #include "seams/core/update_seams.h"
@@ -25,6 +26,7 @@ void declareCoreSeams(engine::ServiceRegistry& services) {
   services.declareOptional<MindMapHistorySeam>();
   services.declareOptional<MindMapBackupSeam>();
   services.declareOptional<AiConsentSeam>();
+  services.declareOptional<EditLeaseSeam>();
 }
 
 }  // namespace hz::seams

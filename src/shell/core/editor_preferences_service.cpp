@@ -1,6 +1,7 @@
 #include "shell/core/editor_preferences_service.h"
 
 #include "base/log.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 
 #include <stdexcept>
@@ -27,7 +28,7 @@ EditorPreferencesService::EditorPreferencesService(platform::PreferenceStore& pr
 void EditorPreferencesService::init() {
   try {
     const int flashcard = readInterval(prefs_, kFlashcardKey);
-    const int mindMap = readInterval(prefs_, kMindMapKey);
+    const int mindMap = readInterval(prefs_, platform::prefs::kMindMapAutoSaveSeconds.key());
     flashcard_ = flashcard;
     mindMap_ = mindMap;
   } catch (const std::exception& e) {
@@ -40,7 +41,7 @@ void EditorPreferencesService::init() {
 void EditorPreferencesService::setMindMapAutoSaveInterval(int seconds) {
   mindMap_ = seconds;
   Q_EMIT mindMapAutoSaveChanged(seconds);
-  if (!prefs_.setInt(kMindMapKey, seconds)) {
+  if (!platform::setPref(prefs_, platform::prefs::kMindMapAutoSaveSeconds, seconds)) {
     base::logLine(QStringLiteral("EditorPreferencesService.setMindMapAutoSaveInterval error: write failed"));
   }
 }

@@ -12,7 +12,6 @@ namespace hz::shell {
 class EditorPreferencesService : public QObject {
   Q_OBJECT
  public:
-  static inline const QString kMindMapKey = QStringLiteral("editor_mind_map_autosave_interval");
   static inline const QString kFlashcardKey = QStringLiteral("editor_flashcard_autosave_interval");
 
   explicit EditorPreferencesService(platform::PreferenceStore& prefs, QObject* parent = nullptr);

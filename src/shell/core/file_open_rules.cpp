@@ -20,13 +20,6 @@ QString percentDecoded(const QString& text) {
   return utf8.hasError() ? text : out;
 }
 
-bool endsWithAny(const QString& lower, std::initializer_list<const char*> suffixes) {
-  for (const char* s : suffixes) {
-    if (lower.endsWith(QLatin1String(s))) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::optional<QString> normalizeFilePath(const QString& raw) {
@@ -54,10 +47,6 @@ std::optional<QString> extractFilePathFromArgs(const QStringList& arguments) {
     if (auto p = normalizeFilePath(a)) return p;
   }
   return std::nullopt;
-}
-
-FileRoute routeForPath(const QString& path) {
-  return endsWithAny(path.toLower(), {".docx", ".md", ".markdown", ".txt"}) ? FileRoute::Document : FileRoute::MindMap;
 }
 
 bool isDocxPath(const QString& path) { return path.toLower().endsWith(QLatin1String(".docx")); }

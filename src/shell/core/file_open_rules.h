@@ -11,17 +11,14 @@
 
 namespace hz::shell {
 
-// How an opened file reaches an editor.
-enum class FileRoute { Document, MindMap };
-
 // A raw path, a quoted path or a file URL as the absolute path of an existing file.
 std::optional<QString> normalizeFilePath(const QString& raw);
 // The first argument that names an existing file.
 std::optional<QString> extractFilePathFromArgs(const QStringList& arguments);
 
-// .docx, .md, .markdown and .txt (any case) go to the document editor; everything else is
-// read as a mind map.
-FileRoute routeForPath(const QString& path);
+// The files the document editor opens (any case); the mind-map area takes the rest.
+inline const QStringList kDocumentFileExtensions = {QStringLiteral(".docx"), QStringLiteral(".md"),
+                                                    QStringLiteral(".markdown"), QStringLiteral(".txt")};
 bool isDocxPath(const QString& path);
 
 // The last piece of `path` split at "/" or "\", or `fallback` when it is empty.

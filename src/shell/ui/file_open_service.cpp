@@ -4,9 +4,8 @@
 #include "base/log.h"
 #include "base/stack_trace.h"
 #include "engine/engine.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
-#include "mindmap/core/map_file_read.h"
-#include "mindmap/core/mind_map_edit_lease.h"
 #include "seams/core/app_menu_event_bus.h"
 #include "shell/core/file_open_rules.h"
 #include "shell/core/multi_window_service.h"
@@ -20,7 +19,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
 #include <stdexcept>
@@ -33,8 +31,6 @@ using kit::ToastKind;
 using namespace std::chrono_literals;
 
 constexpr std::int64_t kDebounceMicros = 1'200'000;
-// A map file from this size on says that it is being read.
-constexpr qint64 kSlowMapFileBytes = 4LL * 1024 * 1024;
 
 void log(const QString& text) { base::logLine(QStringLiteral("[FileOpenService] ") + text); }
 
@@ -55,26 +51,6 @@ QString readWholeFile(const QString& p) {
 
 QString defaultPicker(QWidget* parent, const QString& caption, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
-}
-
-// Saves the editor's document back to the file it was opened from.
-base::Task<std::optional<QString>> saveBack(QString path, QString textReadAtOpen, QString fileName,
-                                            std::shared_ptr<QPointer<QWidget>> page, engine::ui::WindowUi* ui,
-                                            seams::RecentFilesSeam* recent, QString documentJson) {
-  const QString text = composeSaveBackText(textReadAtOpen, documentJson, base::Timestamp::now());
-  if (auto error = writeUserFile(path, text)) {
-    log(QStringLiteral("保存本地文件失败: ") + *error);
-    co_return QStringLiteral("写入本地文件失败: ") + *error;
-  }
-  if (recent) {
-    try {
-      co_await recent->recordFileOpen(path);
-    } catch (const std::exception& e) {
-      log(QStringLiteral("记录最近文件失败: ") + QString::fromUtf8(e.what()));
-    }
-  }
-  if (page && *page) ui->showToast(QStringLiteral("已保存到本地: ") + fileName, ToastKind::Success);
-  co_return std::nullopt;
 }
 
 }  // namespace
@@ -99,7 +75,7 @@ void FileOpenService::init(QStringList launchArguments) {
   if (auto path = extractFilePathFromArgs(launchArguments)) {
     log(QStringLiteral("收到系统启动参数文件: ") + *path);
     pending_ = *path;
-    prefetchMap(*path);
+    readAhead(*path);
   }
   engine_.spawn(queryInitialFile());
 }
@@ -118,7 +94,7 @@ base::Task<> FileOpenService::queryInitialFile() {
   log(QStringLiteral("收到系统冷启动初始文件: ") + path);
   if (!pending_) {
     pending_ = path;
-    prefetchMap(path);
+    readAhead(path);
   }
   if (ready_) consumePending({});
 }
@@ -213,6 +189,7 @@ engine::ui::Navigator* FileOpenService::navigatorFor(const QPointer<QWidget>& co
 }
 
 base::Task<bool> FileOpenService::openHeld(QString p, QPointer<QWidget> context) {
+  QPointer<FileOpenService> self(this);
   const base::Timestamp now = base::Timestamp::now();
   if (lastOpenedPath_ == p && lastOpenedTime_ && (now - *lastOpenedTime_).count() < kDebounceMicros) {
     log(QStringLiteral("1.2 秒内重复打开相同文件，防抖拦截: ") + p);
@@ -220,7 +197,6 @@ base::Task<bool> FileOpenService::openHeld(QString p, QPointer<QWidget> context)
   }
   if (!fileExists(p)) {
     // A file that is still being written by another program may show up a moment later.
-    QPointer<FileOpenService> self(this);
     co_await base::sleepFor(150ms);
     if (!self) co_return false;
     if (!fileExists(p)) {
@@ -242,12 +218,31 @@ base::Task<bool> FileOpenService::openHeld(QString p, QPointer<QWidget> context)
     });
     co_return false;
   }
-  if (routeForPath(p) == FileRoute::Document) {
-    log(QStringLiteral("按扩展名分派到文档编辑器: ") + p);
-    co_return co_await openDocument(p, nav, context);
+  const engine::ui::DocumentType* type = engine_.get<engine::ui::DocumentTypeRegistry>().typeFor(p);
+  if (!type || !type->open) {
+    log(QStringLiteral("没有能打开此类文件的编辑器（不可用）: ") + p);
+    co_return false;
   }
-  log(QStringLiteral("按扩展名分派到思维导图编辑器: ") + p);
-  co_return co_await openMindMap(p, nav, context);
+  log(QStringLiteral("按扩展名分派到") + type->name + QStringLiteral(": ") + p);
+  // The type may be replaced while its opener runs: the opener is held by value. The request
+  // and the task are named: a temporary inside the awaited expression would be destroyed twice.
+  const engine::ui::DocumentOpener opener = type->open;
+  engine::ui::DocumentOpenRequest request{p, nav, context};
+  base::Task<bool> opening = opener(std::move(request));
+  const bool opened = co_await std::move(opening);
+  if (opened && self) {
+    lastOpenedPath_ = p;
+    lastOpenedTime_ = base::Timestamp::now();
+  }
+  co_return opened;
+}
+
+void FileOpenService::readAhead(const QString& path) {
+  const QString p = normalizeFilePath(path).value_or(path.trimmed());
+  if (p.isEmpty() || p.toLower().startsWith(QLatin1String("qeltapp://"))) return;
+  if (!engine_.services().isProvided<engine::ui::DocumentTypeRegistry>()) return;
+  const engine::ui::DocumentType* type = engine_.get<engine::ui::DocumentTypeRegistry>().typeFor(p);
+  if (type && type->readAhead) type->readAhead(p);
 }
 
 base::Task<bool> FileOpenService::openDocument(QString p, QPointer<engine::ui::Navigator> nav,
@@ -274,114 +269,8 @@ base::Task<bool> FileOpenService::openDocument(QString p, QPointer<engine::ui::N
     co_return false;
   }
   nav->push(page);
-  lastOpenedPath_ = p;
-  lastOpenedTime_ = base::Timestamp::now();
   toast(context, QStringLiteral("已打开文档: ") + params.title, ToastKind::Success);
   co_return true;
-}
-
-base::Task<bool> FileOpenService::openMindMap(QString p, QPointer<engine::ui::Navigator> nav,
-                                              QPointer<QWidget> context) {
-  // Read on a worker, with a word to the user for a file that takes a moment; a map above
-  // the size limit is refused before it is read.
-  QPointer<FileOpenService> self(this);
-  const qint64 size = QFileInfo(p).size();
-  if (size > kSlowMapFileBytes && size <= mindmap::kMaxMapFileBytes) toast(context, QStringLiteral("正在读取导图…"), ToastKind::Normal);
-  QFuture<PreparedMap> job;
-  const QFileInfo info(p);
-  if (prefetch_ && prefetch_->path == p && prefetch_->size == info.size() && prefetch_->modified == info.lastModified()) {
-    job = prefetch_->job;
-  } else {
-    job = startMapRead(p);
-  }
-  prefetch_.reset();
-  const PreparedMap prepared = co_await base::waitFor(std::move(job));
-  if (!self) co_return false;
-  const mindmap::MapFileRead& file = prepared.file;
-  if (file.error) {
-    log(QStringLiteral("读取文件失败: ") + p + QStringLiteral(" (") + *file.error + QLatin1Char(')'));
-    toast(context, *file.error, ToastKind::Error);
-    co_return false;
-  }
-  const QString& text = file.text;
-  if (text.trimmed().isEmpty()) {
-    log(QStringLiteral("文件为空: ") + p);
-    co_return false;
-  }
-  auto* editors = engine_.find<seams::MindMapEditorSeam>();
-  if (!editors) {
-    log(QStringLiteral("思维导图编辑器不可用: ") + p);
-    co_return false;
-  }
-  const QString fileName = fileNameOf(p, QStringLiteral("思维簿工程.qmind"));
-  const QString title = mindMapTitleFor(p);
-  co_await recordRecent(p);
-  if (!self || !nav) co_return false;
-  // Read once: the page takes what was read here.
-  std::shared_ptr<seams::MindMapReading> reading = prepared.reading ? prepared.reading : editors->read(text, title);
-  const bool backup = reading ? reading->isBackup() : isBackupWrapper(text);
-  const QString documentKey = QStringLiteral("file:") + QFileInfo(p).absoluteFilePath();
-  // A backup opens read-only anyway; otherwise another window editing the file leaves this
-  // one read-only.
-  std::optional<QString> leaseToken;
-  if (!backup) {
-    leaseToken = co_await engine_.get<mindmap::MindMapEditLease>().acquireNew(documentKey);
-    if (!self || !nav) {
-      if (leaseToken) engine_.get<mindmap::MindMapEditLease>().releaseLater(documentKey, *leaseToken);
-      co_return false;
-    }
-  }
-  const bool readOnly = backup || !leaseToken;
-
-  auto pageRef = std::make_shared<QPointer<QWidget>>();
-  seams::MindMapEditorParams params;
-  params.content = text;
-  params.title = title;
-  params.themeColor = seams::kStandardBlue;
-  params.readOnly = readOnly;
-  params.documentKey = documentKey;
-  params.editLeaseToken = leaseToken;
-  params.isLocalFile = true;
-  params.isFavorite = false;
-  params.isNewGeneratedPreview = false;
-  params.reading = std::move(reading);
-  params.onSave = [p, text, fileName, pageRef, ui = &ui_, recent = engine_.find<seams::RecentFilesSeam>()](QString json) {
-    return saveBack(p, text, fileName, pageRef, ui, recent, std::move(json));
-  };
-  QWidget* page = editors->createEditor(std::move(params));
-  if (leaseToken) engine_.get<mindmap::MindMapEditLease>().holdWhile(page, documentKey, *leaseToken);
-  if (!page) {
-    log(QStringLiteral("思维导图编辑器未能打开: ") + p);
-    co_return false;
-  }
-  *pageRef = page;
-  nav->push(page);
-  lastOpenedPath_ = p;
-  lastOpenedTime_ = base::Timestamp::now();
-  const QString message =
-      backup ? QStringLiteral("已打开备份预览，可另存为副本后编辑") : QStringLiteral("已打开思维簿: ") + title;
-  QTimer::singleShot(0, this, [this, context, message]() { toast(context, message, ToastKind::Success); });
-  co_return true;
-}
-
-QFuture<FileOpenService::PreparedMap> FileOpenService::startMapRead(const QString& path) {
-  auto* editors = engine_.find<seams::MindMapEditorSeam>();
-  seams::MindMapEditorSeam::Reader reader = editors ? editors->reader(mindMapTitleFor(path)) : seams::MindMapEditorSeam::Reader{};
-  // One job reads, decodes and parses: none of it holds the window.
-  return QtConcurrent::run([path, reader] {
-    PreparedMap out;
-    out.file = mindmap::readMapFile(path, mindmap::kMaxMapFileBytes, decodeFileText);
-    if (!out.file.error && reader && !out.file.text.trimmed().isEmpty()) out.reading = reader(out.file.text);
-    return out;
-  });
-}
-
-void FileOpenService::prefetchMap(const QString& path) {
-  const QString p = normalizeFilePath(path).value_or(path.trimmed());
-  if (p.isEmpty() || p.toLower().startsWith(QLatin1String("qeltapp://")) || routeForPath(p) == FileRoute::Document) return;
-  const QFileInfo info(p);
-  if (!info.isFile() || info.size() > mindmap::kMaxMapFileBytes) return;
-  prefetch_ = MapPrefetch{p, info.size(), info.lastModified(), startMapRead(p)};
 }
 
 base::Task<> FileOpenService::recordRecent(QString path) {

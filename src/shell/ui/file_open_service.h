@@ -4,12 +4,8 @@
 #include "base/time.h"
 #include "channel/method_channel.h"
 #include "engine/ui/window_ui.h"
-#include "mindmap/core/map_file_read.h"
-#include "seams/ui/editor_seams.h"
 #include "seams/ui/home_seams.h"
 
-#include <QDateTime>
-#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -62,6 +58,9 @@ class FileOpenService : public QObject, public seams::AppReadySeam {
   base::Task<bool> pickAndImportDocx(QPointer<QWidget> context = {});
   base::Task<bool> createAndOpenLocalFile(QPointer<QWidget> context, QString path, QString title);
 
+  // Opens a Word, Markdown or text file in the document editor: the shell's opener of
+  // those types while the editor's own area is not built.
+  base::Task<bool> openDocument(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
   // Closes the top page of the root navigator, else the window.
   void handleCloseWindowOrPage();
   // The menu event bus's default handler.
@@ -73,17 +72,9 @@ class FileOpenService : public QObject, public seams::AppReadySeam {
 
  private:
   base::Task<bool> openHeld(QString p, QPointer<QWidget> context);
-  base::Task<bool> openDocument(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
-  base::Task<bool> openMindMap(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
-  // A map file read and parsed on a worker, for its editor.
-  struct PreparedMap {
-    mindmap::MapFileRead file;
-    std::shared_ptr<seams::MindMapReading> reading;
-  };
-  QFuture<PreparedMap> startMapRead(const QString& path);
-  // A map handed over at start-up is read while the splash page still shows.
-  void prefetchMap(const QString& path);
   void releaseOpening();
+  // A file handed over at start-up is read ahead by its type while the splash page shows.
+  void readAhead(const QString& path);
   base::Task<> queryInitialFile();
   void consumePending(QPointer<QWidget> context);
   base::Task<> recordRecent(QString path);
@@ -96,13 +87,6 @@ class FileOpenService : public QObject, public seams::AppReadySeam {
   channel::MethodChannel channel_;
   bool initialised_ = false;
   std::optional<QString> pending_;
-  struct MapPrefetch {
-    QString path;
-    qint64 size = -1;
-    QDateTime modified;
-    QFuture<PreparedMap> job;
-  };
-  std::optional<MapPrefetch> prefetch_;
   bool ready_ = false;
   bool opening_ = false;
   std::deque<std::shared_ptr<FileOpenTurn>> waiting_;

@@ -4,6 +4,7 @@
 #include "accounts/core/current_account.h"
 #include "accounts/core/profile_cache.h"
 #include "base/await.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
@@ -11,6 +12,7 @@
 #include "kit/core/theme_provider.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/onboarding_coach.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "seams/core/first_frame_hooks.h"
 #include "seams/core/not_available.h"
@@ -47,16 +49,6 @@ const QString& tabPageName(int index) {
 }
 
 void notAvailable(const QString& what) { base::logLine(QStringLiteral("[HomePage] 不可用，跳过: ") + what); }
-
-QString errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return QString::fromUtf8(ex.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 // The drawer's dimming layer over the page; a tap closes the drawer.
 class DimLayer : public QWidget {
@@ -225,7 +217,7 @@ base::Task<> HomePage::selectAfterPhoneBinding(int index) {
   try {
     bound = co_await engine_.get<seams::PhoneBindingSeam>().show(this);
   } catch (...) {
-    base::logLine(QStringLiteral("[HomePage] 手机号绑定异常: ") + errorText(std::current_exception()));
+    base::logLine(QStringLiteral("[HomePage] 手机号绑定异常: ") + base::describeException(std::current_exception()));
   }
   if (!self || !bound) co_return;
   selected_ = index;
@@ -497,7 +489,7 @@ base::Task<> HomePage::runFirstFrameJob() {
       try {
         co_await s->quickPull(0);
       } catch (...) {
-        base::logLine(QStringLiteral("[HomePage] 首次云端增量拉取失败: ") + errorText(std::current_exception()));
+        base::logLine(QStringLiteral("[HomePage] 首次云端增量拉取失败: ") + base::describeException(std::current_exception()));
       }
     }(sync));
     sync->startAutoPull();
@@ -516,7 +508,7 @@ base::Task<> HomePage::runFirstFrameJob() {
       try {
         if (co_await phone->shouldPromptBindPhone()) co_await phone->show(this);
       } catch (...) {
-        base::logLine(QStringLiteral("[HomePage] 手机号绑定异常: ") + errorText(std::current_exception()));
+        base::logLine(QStringLiteral("[HomePage] 手机号绑定异常: ") + base::describeException(std::current_exception()));
       }
       if (!self) co_return;
     } else {
@@ -534,7 +526,7 @@ base::Task<> HomePage::runFirstFrameJob() {
       try {
         co_await s->migrateLegacyIfNeeded();
       } catch (...) {
-        base::logLine(QStringLiteral("[HomePage] 旧数据迁移异常: ") + errorText(std::current_exception()));
+        base::logLine(QStringLiteral("[HomePage] 旧数据迁移异常: ") + base::describeException(std::current_exception()));
       }
     }(sync));
   }
@@ -546,7 +538,7 @@ base::Task<> HomePage::runFirstFrameJob() {
     try {
       co_await hooks->injectStarterMindMap(false);
     } catch (...) {
-      base::logLine(QStringLiteral("[HomePage] 新手导图注入异常: ") + errorText(std::current_exception()));
+      base::logLine(QStringLiteral("[HomePage] 新手导图注入异常: ") + base::describeException(std::current_exception()));
     }
   } else {
     notAvailable(QStringLiteral("新手导图"));
@@ -567,7 +559,7 @@ base::Task<> HomePage::runFirstFrameJob() {
 
 base::Task<> HomePage::triggerBackgroundSync() {
   QPointer<HomePage> self(this);
-  if (engine_.preferences().getBool(kAutoSyncKey) == false) {
+  if (!platform::prefValue(engine_.preferences(), platform::prefs::kAutoSync)) {
     base::logLine(QStringLiteral("[HomePage] 自动同步设置已关闭，跳过后台静默拉取"));
     co_return;
   }
@@ -583,15 +575,15 @@ base::Task<> HomePage::triggerBackgroundSync() {
     base::logLine(QStringLiteral("[HomePage] ✅ 后台同步完成，平滑刷新前台数据"));
     triggerTabRefresh(selected_);
   } catch (...) {
-    base::logLine(QStringLiteral("[HomePage] 后台静默同步异常 (已静默兜底): ") + errorText(std::current_exception()));
+    base::logLine(QStringLiteral("[HomePage] 后台静默同步异常 (已静默兜底): ") + base::describeException(std::current_exception()));
   }
 }
 
 base::Task<> HomePage::checkAndShowNewUserOnboarding() {
   QPointer<HomePage> self(this);
   auto& prefs = engine_.preferences();
-  if (!isNewUser_ && prefs.getBool(kJustRegisteredKey) != true) co_return;
-  prefs.setBool(kJustRegisteredKey, false);
+  if (!isNewUser_ && !platform::prefValue(prefs, platform::prefs::kJustRegistered)) co_return;
+  platform::setPref(prefs, platform::prefs::kJustRegistered, false);
   co_await base::sleepFor(std::chrono::milliseconds(350));
   if (!self || selected_ != seams::tabs::kWorkspace) co_return;
   if (seams::HomeTabPage* workspace = tabPage(seams::tabs::kWorkspace)) workspace->showWorkspaceOnboarding();

@@ -42,9 +42,6 @@ class HomePage : public QWidget, public seams::HomeFrame {
   HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base::Json& args, QWidget* parent = nullptr);
   ~HomePage() override;
 
-  static inline const QString kAutoSyncKey = QStringLiteral("auto_sync_enabled");
-  static inline const QString kJustRegisteredKey = QStringLiteral("qelt_just_registered");
-
   // seams::HomeFrame
   void switchToTab(int index) override;
   void pushOnTab(int index, const QString& pageName, const base::Json& args) override;

@@ -1,8 +1,10 @@
 #include "shell/ui/shell_registration.h"
 
 #include "engine/engine.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/window_ui.h"
 #include "seams/core/app_menu_event_bus.h"
+#include "shell/core/file_open_rules.h"
 #include "shell/core/multi_window_service.h"
 #include "shell/core/shell_area.h"
 #include "shell/ui/app_menu_bar.h"
@@ -40,6 +42,17 @@ void registerShell(Engine& engine, WindowUi& ui) {
   ui.registerPage(engine::ui::pages::kHome, [](Engine& e, WindowUi& u, const base::Json& args) -> QWidget* {
     return new HomePage(e, u, args);
   });
+  // Word, Markdown and text files go to the document editor (a seam until its area is built);
+  // later areas add the types they open.
+  engine.services().provide<engine::ui::DocumentTypeRegistry>(
+      [](Engine&) { return std::make_unique<engine::ui::DocumentTypeRegistry>(); });
+  engine::ui::DocumentType documents;
+  documents.name = QStringLiteral("文档编辑器");
+  documents.extensions = kDocumentFileExtensions;
+  documents.open = [e = &engine](engine::ui::DocumentOpenRequest r) {
+    return e->get<FileOpenService>().openDocument(std::move(r.path), std::move(r.navigator), std::move(r.context));
+  };
+  engine.get<engine::ui::DocumentTypeRegistry>().add(std::move(documents));
   ui.setMenuBarFactory([](Engine& e, QWidget* parent) -> QWidget* { return new AppMenuBar(e, parent); });
 
   auto& steps = engine.startup();

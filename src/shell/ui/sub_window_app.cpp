@@ -4,8 +4,8 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/system_font_manager.h"
-#include "mindmap/core/mind_map_edit_lease.h"
 #include "shell/core/multi_window_service.h"
+#include "seams/core/edit_lease_seam.h"
 #include "seams/ui/editor_seams.h"
 
 #include <QPainter>
@@ -54,11 +54,12 @@ SubWindowMindMapView::SubWindowMindMapView(engine::Engine& engine, engine::ui::W
     bool readOnly = false;
     const std::optional<QString> key = doc.documentKey();
     if (page && key && e->find<seams::MindMapEditorSeam>()) {
-      token = co_await e->get<mindmap::MindMapEditLease>().acquireNew(*key);
+      if (auto* lease = e->find<seams::EditLeaseSeam>()) token = co_await lease->acquireNew(*key);
+      else base::logLine(QStringLiteral("[SubWindow] 编辑租约不可用，以只读方式打开: ") + doc.title);
       readOnly = !token;
     }
     if (page) page->showLoaded(std::move(doc), readOnly, token);
-    else if (token) e->get<mindmap::MindMapEditLease>().releaseLater(*key, *token);
+    else if (token) e->get<seams::EditLeaseSeam>().releaseLater(*key, *token);
   }(self, std::move(args), &engine_));
 }
 
@@ -93,7 +94,7 @@ void SubWindowMindMapView::showLoaded(MindMapWindowDoc doc, bool readOnly, std::
     if (editor_) layout()->addWidget(editor_);
     if (readOnly) base::logLine(QStringLiteral("[SubWindow] 文档正在其他窗口编辑，以只读方式打开: ") + doc_.title);
   }
-  if (leaseToken) engine_.get<mindmap::MindMapEditLease>().holdWhile(editor_.data(), *doc_.documentKey(), *leaseToken);
+  if (leaseToken) engine_.get<seams::EditLeaseSeam>().holdWhile(editor_.data(), *doc_.documentKey(), *leaseToken);
   Q_EMIT loaded();
 }
 

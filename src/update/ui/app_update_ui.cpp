@@ -1,5 +1,6 @@
 #include "update/ui/app_update_ui.h"
 
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "base/time.h"
 #include "engine/engine.h"
@@ -14,16 +15,6 @@
 namespace hz::update {
 
 namespace {
-
-QString errorText(std::exception_ptr e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
 
 // Escape closes a dialog only when it may be closed that way (never a mandatory one, nor
 // one whose download or install is running).
@@ -66,7 +57,7 @@ base::Task<> AppUpdateUi::runSilentCheck(QPointer<QWidget> context) {
     if (!context) co_return;
     showUpdateDialog(context, *info, force);
   } catch (...) {
-    base::logLine(QStringLiteral("[AppUpdateService-Desktop] 静默检查更新异常: ") + errorText(std::current_exception()));
+    base::logLine(QStringLiteral("[AppUpdateService-Desktop] 静默检查更新异常: ") + base::describeException(std::current_exception()));
   }
 }
 
@@ -87,7 +78,7 @@ base::Task<> AppUpdateUi::runManualCheck(QPointer<QWidget> context) {
     ui_.showToast(QStringLiteral("当前已是最新版本 (V") + service_.getCurrentDisplayVersion() + QStringLiteral(")"),
                   kit::ToastKind::Success);
   } catch (...) {
-    if (context) ui_.showToast(QStringLiteral("检查更新失败: ") + errorText(std::current_exception()), kit::ToastKind::Error);
+    if (context) ui_.showToast(QStringLiteral("检查更新失败: ") + base::describeException(std::current_exception()), kit::ToastKind::Error);
   }
 }
 

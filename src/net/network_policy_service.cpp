@@ -1,10 +1,9 @@
-#include "notes/core/network_policy_service.h"
+#include "net/network_policy_service.h"
 
 #include "base/log.h"
-#include "notes/core/note_record.h"
 #include "platform/preference_store.h"
 
-namespace hz::notes {
+namespace hz::net {
 
 QString toString(NetworkConnectionType type) {
   switch (type) {
@@ -39,11 +38,9 @@ NetworkConnectionType NetworkPolicyService::getCurrentConnectionType() {
   }
 }
 
-bool NetworkPolicyService::isLargePayload(const base::Json& record) { return notes::isLargePayload(record); }
-
 bool NetworkPolicyService::shouldAllowLargeMediaSync() {
   if (prefs_.getBool(kWifiOnlyKey) == false) return true;
   return getCurrentConnectionType() != NetworkConnectionType::cellular;
 }
 
-}  // namespace hz::notes
+}  // namespace hz::net

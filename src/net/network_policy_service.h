@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/json.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +7,7 @@
 
 namespace hz::platform { class PreferenceStore; }
 
-namespace hz::notes {
+namespace hz::net {
 
 enum class NetworkConnectionType { none, wifiOrEthernet, cellular };
 
@@ -27,7 +25,6 @@ class NetworkPolicyService {
   // By interface names: Wi-Fi or wired names win, then cellular ones; names of neither kind
   // (tunnels, bridges, unknown devices) count as a metered connection.
   static NetworkConnectionType classify(const QStringList& names);
-  static bool isLargePayload(const base::Json& record);
   bool shouldAllowLargeMediaSync();
 
  private:
@@ -35,4 +32,4 @@ class NetworkPolicyService {
   std::function<QStringList()> interfaceNames_;
 };
 
-}  // namespace hz::notes
+}  // namespace hz::net

@@ -1,4 +1,4 @@
-#include "notes/core/network_connectivity_service.h"
+#include "net/network_connectivity_service.h"
 
 #include "base/await.h"
 #include "base/log.h"
@@ -13,7 +13,7 @@
 #include <chrono>
 #include <memory>
 
-namespace hz::notes {
+namespace hz::net {
 
 namespace {
 
@@ -200,6 +200,6 @@ base::Task<bool> NetworkConnectivityService::probeInternetReachability() {
   co_return !res.networkError && res.status >= 200 && res.status <= 499;
 }
 
-}  // namespace hz::notes
+}  // namespace hz::net
 
 #include "network_connectivity_service.moc"

@@ -11,9 +11,9 @@
 #include <functional>
 #include <optional>
 
-namespace hz::net { class HttpTransport; }
+namespace hz::net {
 
-namespace hz::notes {
+class HttpTransport;
 
 // How the device's network is looked at; tests swap it.
 class NetworkEnvironment {
@@ -96,4 +96,4 @@ class NetworkConnectivityService : public QObject {
   base::AsyncScope work_;  // last: ends before what it uses
 };
 
-}  // namespace hz::notes
+}  // namespace hz::net

@@ -1,0 +1,46 @@
+#pragma once
+
+// Preference keys that more than one area reads or writes, each declared once with the type
+// it is stored as and what a missing value counts as.
+#include "platform/preference_store.h"
+
+#include <QString>
+
+namespace hz::platform {
+
+template <typename T>
+struct PrefKey {
+  const char* name;  // the stored key
+  T fallback;        // what a missing value (or one of another type) reads as
+
+  QString key() const { return QString::fromUtf8(name); }
+};
+
+inline bool prefValue(const PreferenceStore& store, const PrefKey<bool>& k) { return store.getBool(k.key()).value_or(k.fallback); }
+inline qint64 prefValue(const PreferenceStore& store, const PrefKey<qint64>& k) {
+  return store.getInt(k.key()).value_or(k.fallback);
+}
+inline QString prefValue(const PreferenceStore& store, const PrefKey<QString>& k) {
+  return store.getString(k.key()).value_or(k.fallback);
+}
+
+inline bool setPref(PreferenceStore& store, const PrefKey<bool>& k, bool value) { return store.setBool(k.key(), value); }
+inline bool setPref(PreferenceStore& store, const PrefKey<qint64>& k, qint64 value) { return store.setInt(k.key(), value); }
+inline bool setPref(PreferenceStore& store, const PrefKey<QString>& k, const QString& value) {
+  return store.setString(k.key(), value);
+}
+
+namespace prefs {
+
+// Background sync of notes; a missing value counts as on.
+inline constexpr PrefKey<bool> kAutoSync{"auto_sync_enabled", true};
+// Local time of the last finished full sync (ISO 8601); per account, cleared on sign-out.
+inline const PrefKey<QString> kLastSync{"last_sync_timestamp", QString()};
+// Set by the profile set-up of a new account; the home page consumes it once.
+inline constexpr PrefKey<bool> kJustRegistered{"qelt_just_registered", false};
+// Seconds between the mind-map editor's autosaves.
+inline constexpr PrefKey<qint64> kMindMapAutoSaveSeconds{"editor_mind_map_autosave_interval", 60};
+
+}  // namespace prefs
+
+}  // namespace hz::platform
