@@ -481,6 +481,7 @@ TEST(EditorPropertyPane, TypingKeepsThePaneAndItFollowsTheSelectedCharacters) {
   NodeTextEditor* editor = s.canvas().editor();
   ASSERT_TRUE(editor);
   editor->setFocus();
+  QTest::qWait(20);
   NodePropertyPanel* panel = s.page->propertyPanel();
   ASSERT_TRUE(panel->isVisible());
   ASSERT_EQ(panel->params().nodeId, QStringLiteral("c"));
