@@ -491,7 +491,9 @@ TEST(EditorPropertyPane, TypingKeepsThePaneAndItFollowsTheSelectedCharacters) {
   ASSERT_GT(bar->maximum(), 40);  // the sections are taller than the window
   bar->setValue(40);
 
+  EXPECT_FALSE(s.page->undoButton()->isEnabled());
   QTest::keyClicks(editor, QStringLiteral("ab"));
+  EXPECT_TRUE(s.page->undoButton()->isEnabled());  // the typed text is a step to undo
   QTest::keyClick(editor, Qt::Key_Backspace);
   QTest::qWait(20);  // what the keys left for the event loop
   EXPECT_EQ(s.node(QStringLiteral("c")).text, QStringLiteral("**血**管a"));
