@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -85,9 +86,20 @@ void BM_CommitOnPage(benchmark::State& state) {
 }
 BENCHMARK(BM_CommitOnPage)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// One key typed into a topic as the user types it: the key event through the page's
-// filters into the in-place editor, the topic's markup, the layout of its path, what the page
-// does after a keystroke, and the repainted canvas frame. It must not grow with the map.
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  int painted = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++painted;
+    return false;
+  }
+};
+
+// One key typed into a topic as the user types it: the key through the window (the shortcut
+// check, the page's filters, the in-place editor), the topic's markup, the layout of its path,
+// what the page does after a keystroke, then the events the key left queued and the window's
+// repaint of what changed. It must not grow with the map.
 void BM_KeystrokeOnPage(benchmark::State& state) {
   hz::test::NotesFixture& f = fixture(static_cast<int>(state.range(0)));
   auto page = openPage(f);
@@ -101,31 +113,29 @@ void BM_KeystrokeOnPage(benchmark::State& state) {
     state.SkipWithError("the topic did not start editing");
     return;
   }
-  QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
-  auto paint = [&] {
-    QPainter p(&image);
-    canvas->render(&p);
-  };
-  paint();
+  editor->setFocus();
+  PaintCounter counter;
+  editor->installEventFilter(&counter);
+  QCoreApplication::processEvents();
   int typed = 0;
+  int unpainted = 0;
   for (auto _ : state) {
     if (++typed % 30 == 0) {
       // Keep the title from growing without bound.
       state.PauseTiming();
       editor->selectAll();
       editor->textCursor().removeSelectedText();
-      paint();
+      QCoreApplication::processEvents();
       state.ResumeTiming();
     }
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QCoreApplication::sendEvent(editor, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QCoreApplication::sendEvent(editor, &release);
-    paint();
-    benchmark::DoNotOptimize(image.constBits());
+    const int before = counter.painted;
+    QTest::keyClick(editor, Qt::Key_A);
+    QCoreApplication::processEvents();
+    if (counter.painted == before) ++unpainted;
   }
   state.counters["built"] = canvas->treeLayout().lastStats().built;
   state.counters["repainted"] = static_cast<double>(canvas->lastPaintedPixels());
+  state.counters["unpainted"] = unpainted;
 }
 BENCHMARK(BM_KeystrokeOnPage)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);

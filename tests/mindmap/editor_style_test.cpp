@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -469,6 +471,65 @@ TEST(EditorPropertyPane, FollowsTheSelectionAndRecordsOneStep) {
 }
 
 // The pane's layout choices set the selected branch's layout, or the map's for its root.
+// Typing into the topic the pane shows stores each key and leaves the pane as the user left
+// it (scrolled down, its controls in place); a selection of characters still shows their style.
+TEST(EditorPropertyPane, TypingKeepsThePaneAndItFollowsTheSelectedCharacters) {
+  StyledPage s;
+  s.tap(QStringLiteral("c"));
+  s.node(QStringLiteral("c")).text = QStringLiteral("**血**管");
+  s.page->startEditing(QStringLiteral("c"));
+  NodeTextEditor* editor = s.canvas().editor();
+  ASSERT_TRUE(editor);
+  editor->setFocus();
+  QTest::qWait(20);
+  NodePropertyPanel* panel = s.page->propertyPanel();
+  ASSERT_TRUE(panel->isVisible());
+  ASSERT_EQ(panel->params().nodeId, QStringLiteral("c"));
+  auto* area = panel->findChild<QScrollArea*>();
+  ASSERT_TRUE(area);
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 40);  // the sections are taller than the window
+  bar->setValue(40);
+
+  EXPECT_FALSE(s.page->undoButton()->isEnabled());
+  QTest::keyClicks(editor, QStringLiteral("ab"));
+  EXPECT_TRUE(s.page->undoButton()->isEnabled());  // the typed text is a step to undo
+  QTest::keyClick(editor, Qt::Key_Backspace);
+  QTest::qWait(20);  // what the keys left for the event loop
+  EXPECT_EQ(s.node(QStringLiteral("c")).text, QStringLiteral("**血**管a"));
+  EXPECT_EQ(s.canvas().editingId(), QStringLiteral("c"));
+  QScrollArea* shown = nullptr;
+  for (auto* a : panel->findChildren<QScrollArea*>()) {
+    if (a->isVisible()) shown = a;
+  }
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->verticalScrollBar()->value(), 40);
+
+  auto boldShown = [&] {
+    auto* b = qobject_cast<ToolbarIconButton*>(panel->control(QStringLiteral("加粗")));
+    return b && b->isSelected();
+  };
+  EXPECT_FALSE(boldShown());
+  struct Case {
+    int from, to;
+    bool bold;
+  };
+  for (const Case& c : {Case{0, 1, true}, Case{1, 3, false}, Case{0, 1, true}}) {
+    SCOPED_TRACE(c.from);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(c.from);
+    cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    EXPECT_EQ(boldShown(), c.bold);
+  }
+  // Typed over the bold character: the caret alone again shows the topic's own style.
+  QTest::keyClick(editor, Qt::Key_X);
+  EXPECT_EQ(editor->toPlainText(), QStringLiteral("x管a"));
+  EXPECT_FALSE(boldShown());
+  s.page->finishEditing();
+  EXPECT_EQ(s.node(QStringLiteral("c")).text.remove(QStringLiteral("**")), QStringLiteral("x管a"));
+}
+
 TEST(EditorPropertyPane, LayoutChoiceSetsTheBranchOrTheMap) {
   struct Case {
     QString select;

@@ -17,6 +17,7 @@ struct SaveStatusInputs {
   bool isSyncing = false;
   bool lastSaveWasAuto = false;
   bool isLocalFile = false;
+  bool operator==(const SaveStatusInputs&) const = default;
 };
 
 enum class SaveStatusIcon { WifiOff, Save, Edit, CloudOff, CloudUpload, CloudDone };

@@ -63,6 +63,10 @@ class MindMapCanvas : public QWidget {
   // Text sizes measured ahead (while the map was read) for the next layout.
   void adoptTextSizes(QtTextMeasure& sizes) { textMeasure_.adopt(sizes); }
   MindMapDocument* document() const { return doc_; }
+  // The topic with this id, found first where it was found last (checked, so a changed
+  // document is searched again): the topic being typed is found in the depth of its path on
+  // every keystroke, not by a walk over the map.
+  RavelNode* lookupNode(const QString& id);
   // After an edit of the document: lays out again, rebuilding only what changed.
   void documentChanged();
   // After the document was replaced as a whole (undo, redo, reload): also rereads the ink.
@@ -201,10 +205,6 @@ class MindMapCanvas : public QWidget {
   void onFormulaReady();
   void readStrokes();
   void writeStrokes();
-  // The topic with this id, found first where it was found last (checked, so a changed
-  // document is searched again): the topic being typed is found in the depth of its path on
-  // every keystroke, not by a walk over the map.
-  RavelNode* lookupNode(const QString& id);
   void logUnavailable(const QString& what) const;
   qint64 nowMicros() const { return clock_ ? clock_() : monotonic_.nsecsElapsed() / 1000; }
   bool spaceHeld() const { return spaceHeld_; }

@@ -231,9 +231,13 @@ void MindMapFloatingTextToolbar::refresh() {
   expanded_->setVisible(!p_.isCollapsed);
   family_->setVisible(!p_.hideFontFamily);
   numbering_->setVisible(static_cast<bool>(p_.onNumbering));
-  QList<kit::GlassDropdownItem> fam;
-  for (const QString& f : families_) fam << kit::GlassDropdownItem{f, kit::SystemFontManager::familyLabel(f), {}, {}, {}};
-  family_->setItems(fam);
+  // Each keystroke refreshes the toolbar; a label asks the font database for its fallback.
+  if (listedFamilies_ != families_) {
+    QList<kit::GlassDropdownItem> fam;
+    for (const QString& f : families_) fam << kit::GlassDropdownItem{f, kit::SystemFontManager::familyLabel(f), {}, {}, {}};
+    family_->setItems(fam);
+    listedFamilies_ = families_;
+  }
   family_->setValue(shownFontFamily());
   size_->setValue(shownFontSize());
   const QString align = shownTextAlign();

@@ -121,6 +121,8 @@ class MindMapFloatingTextToolbar : public QWidget {
 
   FloatingTextToolbarParams p_;
   QStringList families_;
+  // The families the family box lists now; the labels are looked up again only when they change.
+  std::optional<QStringList> listedFamilies_;
   QWidget* expanded_ = nullptr;
   QWidget* badge_ = nullptr;
   MindMapToolbarDropdown* family_ = nullptr;

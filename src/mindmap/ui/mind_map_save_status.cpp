@@ -111,6 +111,8 @@ MindMapSaveStatus::MindMapSaveStatus(QWidget* parent) : QWidget(parent) {
 }
 
 void MindMapSaveStatus::setInputs(const SaveStatusInputs& inputs) {
+  // Every keystroke reports the save state again; the title bar is laid out only on a change.
+  if (inputs == inputs_) return;
   inputs_ = inputs;
   setToolTip(label());
   updateGeometry();

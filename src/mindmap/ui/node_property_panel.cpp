@@ -124,7 +124,7 @@ void NodePropertyPanel::watchControllers() {
   for (const auto& l : links_) QObject::disconnect(l);
   links_.clear();
   for (auto* c : {p_.nodeTextController.data(), p_.annotationTextController.data()}) {
-    if (c) links_ << connect(c, &richtext::MarkdownColorTextEditingController::changed, this, [this] { rebuild(); });
+    if (c) links_ << connect(c, &richtext::MarkdownColorTextEditingController::changed, this, [this] { textFieldChanged(); });
   }
 }
 
@@ -153,9 +153,19 @@ base::Json* NodePropertyPanel::annotation() const {
 RavelNode NodePropertyPanel::fontModel(const RavelNode& n) const {
   const Json* annotated = annotation();
   if (!annotated) {
-    RavelNode copy = n;
-    copy.children.clear();
-    return copy;
+    // The text style alone: a copy of the whole topic would copy its branch too.
+    RavelNode m(n.id, n.text);
+    m.fontFamily = n.fontFamily;
+    m.fontSize = n.fontSize;
+    m.isBold = n.isBold;
+    m.isItalic = n.isItalic;
+    m.isUnderline = n.isUnderline;
+    m.isStrikethrough = n.isStrikethrough;
+    m.textColor = n.textColor;
+    m.highlightColor = n.highlightColor;
+    m.textAlign = n.textAlign;
+    m.lineHeight = n.lineHeight;
+    return m;
   }
   const Json& a = *annotated;
   RavelNode m(n.id, jsonText(a, "content").value_or(QString()));
@@ -434,8 +444,46 @@ QWidget* NodePropertyPanel::section(const QString& title, const QString& key, co
   return box;
 }
 
+NodePropertyPanel::Shown NodePropertyPanel::shownNow() const {
+  Shown s;
+  const RavelNode* n = node();
+  if (!n) return s;
+  if (const Json* a = annotation()) s.annotationType = jsonText(*a, "type").value_or(QStringLiteral("vok"));
+  const RavelNode model = fontModel(*n);
+  s.family = model.fontFamily;
+  s.size = model.fontSize;
+  s.styles = {model.isBold, model.isItalic, model.isUnderline, model.isStrikethrough};
+  s.align = model.textAlign;
+  s.lineHeight = model.lineHeight;
+  s.charSelection = hasCharSelection();
+  if (s.charSelection) {
+    const auto* c = textController();
+    s.selectionFamily = c->selectionFontFamily();
+    s.selectionSize = c->selectionFontSize();
+    s.selectionStyles = {c->isSelectionBold(), c->isSelectionItalic(), c->isSelectionUnderline(),
+                         c->isSelectionStrikethrough()};
+  }
+  s.textColor = remembered(false);
+  s.highlightColor = remembered(true);
+  s.shape = n->shape;
+  s.connectorStyle = n->connectorStyle;
+  s.qeltPosition = n->qeltPosition;
+  s.qeltWidth = n->qeltCustomWidth;
+  s.qeltHeight = n->qeltCustomHeight;
+  return s;
+}
+
+void NodePropertyPanel::textFieldChanged() {
+  // Each keystroke changes the field twice (text, then caret); building the whole panel each
+  // time costs far more than the keystroke itself.
+  if (built_ && *built_ == shownNow()) return;
+  rebuild();
+}
+
 void NodePropertyPanel::rebuild() {
+  built_.reset();
   if (!node()) return;
+  built_ = shownNow();
   // Take the editor's own widgets out before the old content goes.
   for (QWidget* w : {p_.layoutPicker.data(), p_.colorPicker.data(), p_.markerButtons.data()}) {
     if (w) {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -140,6 +141,31 @@ class NodePropertyPanel : public QWidget {
   QMap<QString, QWidget*> controls_;
   QList<QMetaObject::Connection> links_;
   bool rebuildQueued_ = false;
+  // What the built controls show of the topic and the text field. A change of the field that
+  // leaves it as it is (typing with the caret alone) keeps the built controls.
+  struct Shown {
+    std::optional<QString> annotationType;
+    std::optional<QString> family;
+    std::optional<double> size;
+    std::array<bool, 4> styles{};
+    std::optional<QString> align;
+    std::optional<double> lineHeight;
+    bool charSelection = false;
+    std::optional<QString> selectionFamily;
+    std::optional<double> selectionSize;
+    std::array<bool, 4> selectionStyles{};
+    QRgb textColor = 0;
+    QRgb highlightColor = 0;
+    std::optional<QString> shape;
+    QString connectorStyle;
+    std::optional<QString> qeltPosition;
+    std::optional<double> qeltWidth;
+    std::optional<double> qeltHeight;
+    bool operator==(const Shown&) const = default;
+  };
+  Shown shownNow() const;
+  void textFieldChanged();
+  std::optional<Shown> built_;
   QRgb localText_ = 0xFFE11D48;
   QRgb localHighlight_ = 0xFFFEF08A;
 };

@@ -536,7 +536,9 @@ void RavelMindMapEditor::recordTextStep() {
   }
   lastTextStep_.restart();
   textRedo_.clear();
-  updateChrome();
+  // Per keystroke only the undo and redo buttons can change; the rest of the chrome repaints.
+  undoButton_->setEnabled(canUndo());
+  redoButton_->setEnabled(canRedo());
 }
 
 namespace {

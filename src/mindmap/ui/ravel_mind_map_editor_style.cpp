@@ -347,7 +347,12 @@ void RavelMindMapEditor::applyLayout(const QString& nodeId, MindMapLayout layout
 
 std::function<RavelNode*(const QString&)> RavelMindMapEditor::topicLookup() {
   QPointer<RavelMindMapEditor> self(this);
-  return [self](const QString& id) -> RavelNode* { return self ? self->document().findNode(id) : nullptr; };
+  // The panels look up the topic being typed at each keystroke: the canvas finds it without a
+  // walk over the map.
+  return [self](const QString& id) -> RavelNode* {
+    if (!self) return nullptr;
+    return self->canvas_ ? self->canvas_->lookupNode(id) : self->document().findNode(id);
+  };
 }
 
 void RavelMindMapEditor::setPropertyPaneShown(bool shown) {
