@@ -1,5 +1,6 @@
 #include "mindmap/core/editor_leave.h"
 
+#include "base/json.h"
 #include "base/log.h"
 #include "mindmap/core/editor_save_session.h"
 

@@ -1,5 +1,6 @@
 #include "notes/core/network_policy_service.h"
 
+#include "base/json.h"
 #include "base/log.h"
 #include "notes/core/note_record.h"
 #include "platform/preference_store.h"

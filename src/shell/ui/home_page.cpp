@@ -4,6 +4,7 @@
 #include "accounts/core/current_account.h"
 #include "accounts/core/profile_cache.h"
 #include "base/await.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
