@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/json_fwd.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -9,10 +11,6 @@
 #include <optional>
 
 namespace hz::base {
-
-// Every JSON that is stored, hashed or sent keeps its key order and the
-// integer/real distinction.
-using Json = nlohmann::ordered_json;
 
 std::string toStd(const QString& s);
 QString toQt(const std::string& s);

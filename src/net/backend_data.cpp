@@ -1,5 +1,6 @@
 #include "net/backend_data.h"
 
+#include "base/json.h"
 #include "net/auth_types.h"
 #include "net/backend_client.h"
 

@@ -1,5 +1,6 @@
 #include "net/network_policy_service.h"
 
+#include "base/json.h"
 #include "base/log.h"
 #include "platform/preference_store.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/json_fwd.h"
+
 #include <QString>
 #include <QStringList>
 

@@ -5,6 +5,7 @@
 #include "accounts/core/profile_cache.h"
 #include "base/atomic_file.h"
 #include "base/describe_exception.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "base/time.h"
 #include "net/backend_client.h"

@@ -1,6 +1,7 @@
 #include "accounts/core/cloud_storage_cleanup.h"
 
 #include "base/describe_exception.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "net/backend_client.h"
 #include "net/backend_data.h"

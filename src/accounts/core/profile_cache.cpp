@@ -1,5 +1,6 @@
 #include "accounts/core/profile_cache.h"
 
+#include "base/json.h"
 #include "base/log.h"
 #include "net/backend_client.h"
 #include "net/backend_data.h"

@@ -8,6 +8,7 @@
 #include "accounts/ui/account_widgets.h"
 #include "accounts/ui/phone_verification_dialog.h"
 #include "base/describe_exception.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"

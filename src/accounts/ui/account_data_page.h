@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/core/account_profile_service.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/task.h"
 
 #include <QWidget>

@@ -1,5 +1,7 @@
 #include "mindmap/core/drawing_stroke.h"
 
+#include "base/json.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

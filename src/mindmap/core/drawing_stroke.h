@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "mindmap/core/ravel_node.h"
 
 #include <QPointF>

@@ -1,6 +1,7 @@
 #include "mindmap/core/editor_leave.h"
 
 #include "base/describe_exception.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "mindmap/core/editor_save_session.h"
 

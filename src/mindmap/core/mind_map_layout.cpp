@@ -1,5 +1,7 @@
 #include "mindmap/core/mind_map_layout.h"
 
+#include "base/json.h"
+
 namespace hz::mindmap {
 
 namespace {

@@ -1,6 +1,7 @@
 #include "mindmap/core/new_document_rules.h"
 
 #include "base/atomic_file.h"
+#include "base/json.h"
 
 #include <QDir>
 #include <QFileInfo>

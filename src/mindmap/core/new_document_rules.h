@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "mindmap/core/mind_map_file.h"
 
 #include <QString>

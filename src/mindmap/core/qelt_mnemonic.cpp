@@ -1,6 +1,7 @@
 #include "mindmap/core/qelt_mnemonic.h"
 
 #include "base/atomic_file.h"
+#include "base/json.h"
 #include "platform/preference_store.h"
 
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "mindmap/core/ravel_overlays.h"
 
+#include "base/json.h"
 #include "mindmap/core/json_fields.h"
 
 namespace hz::mindmap {

@@ -1,5 +1,6 @@
 #include "mindmap/core/semantic_search_client.h"
 
+#include "base/json.h"
 #include "base/log.h"
 
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/task.h"
 #include "kit/core/toast_kind.h"
 #include "mindmap/core/find_replace_engine.h"

@@ -1,5 +1,6 @@
 #include "mindmap/ui/new_document_parts.h"
 
+#include "base/json.h"
 #include "base/log.h"
 #include "kit/core/shortcut_text.h"
 #include "kit/ui/glass_dialog.h"

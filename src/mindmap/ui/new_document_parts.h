@@ -3,7 +3,7 @@
 // The pieces shared by the new-document and new-map dialogs: their card, header, option
 // cards, the storage switch and the name-and-place page.
 #include "base/async_scope.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/task.h"
 #include "mindmap/core/new_document_rules.h"
 

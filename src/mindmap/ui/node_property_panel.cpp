@@ -1,5 +1,6 @@
 #include "mindmap/ui/node_property_panel.h"
 
+#include "base/json.h"
 #include "base/log.h"
 #include "kit/core/system_font_manager.h"
 #include "kit/ui/kit_paint.h"

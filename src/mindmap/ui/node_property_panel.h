@@ -5,7 +5,7 @@
 // collapsible sections. Changes go straight into the shared topics (or the annotation
 // being edited) and are then reported once through onChanged; the editor records the undo
 // step.
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "mindmap/core/ravel_node.h"
 #include "mindmap/ui/mind_map_toolbar_dropdown.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"

@@ -1,5 +1,6 @@
 #include "notes/core/note_record.h"
 
+#include "base/json.h"
 #include "base/json_depth.h"
 
 #include <QStringList>

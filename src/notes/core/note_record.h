@@ -1,7 +1,7 @@
 #pragma once
 
 // The note record (one JSON object per note), its key scheme and the rules that read it.
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/time.h"
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 #include "notes/core/sync_service.h"
 
 #include "base/await.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "base/time.h"
 #include "net/backend_client.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/async_scope.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/task.h"
 
 #include <QObject>

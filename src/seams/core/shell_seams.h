@@ -3,7 +3,7 @@
 // What the shell reaches of later areas, without widgets. Each is an engine service that
 // its area provides in its own registration function; while none is provided, the shell
 // treats the feature as not available (a log line, nothing opens), never as done.
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/task.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the table editor reaches of the assistant's retrieval service, without widgets.
-#include "base/json.h"
+#include "base/json_fwd.h"
 
 #include <QString>
 #include <QStringList>

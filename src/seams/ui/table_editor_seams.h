@@ -1,7 +1,7 @@
 #pragma once
 
 // The comparison-table editor and the flashcard preview it leads to, across areas.
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/task.h"
 
 #include <QColor>

@@ -1,5 +1,6 @@
 #include "shell/core/mind_map_window_doc.h"
 
+#include "base/json.h"
 #include "base/log.h"
 #include "base/time.h"
 #include "shell/core/file_open_rules.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/task.h"
 #include "seams/core/shell_seams.h"
 

@@ -1,5 +1,6 @@
 #include "shell/core/multi_window_service.h"
 
+#include "base/json.h"
 #include "base/log.h"
 #include "base/stack_trace.h"
 #include "engine/engine.h"

@@ -5,6 +5,7 @@
 #include "accounts/core/profile_cache.h"
 #include "base/await.h"
 #include "base/describe_exception.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"

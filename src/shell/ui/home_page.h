@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/task.h"
 #include "seams/core/app_menu_event_bus.h"
 #include "shell/core/drawer_drag.h"

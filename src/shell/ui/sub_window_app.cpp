@@ -1,5 +1,6 @@
 #include "shell/ui/sub_window_app.h"
 
+#include "base/json.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "shell/core/mind_map_window_doc.h"
 
 #include <QPointer>

@@ -1,5 +1,6 @@
 #include "update/core/app_version_info.h"
 
+#include "base/json.h"
 #include "platform/preference_store.h"
 #include "update/core/update_versions.h"
 

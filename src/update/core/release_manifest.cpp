@@ -1,5 +1,6 @@
 #include "update/core/release_manifest.h"
 
+#include "base/json.h"
 #include "update/core/update_config.h"
 #include "update/core/update_versions.h"
 

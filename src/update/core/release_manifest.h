@@ -1,7 +1,6 @@
 #pragma once
 
-#include "base/json.h"
-
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
