@@ -76,9 +76,11 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   buildChrome();
   wireCanvas();
   wireStyle();
-  buildSaveSession();
+  // The opened text, converted once: a large map's text is tens of megabytes.
+  const QString opened = QString::fromUtf8(state_.currentText());
+  buildSaveSession(opened);
   buildSessionSide();
-  buildEditorSession();
+  buildEditorSession(opened);
   buildLeaveFlow();
   buildCommands();
   updateChrome();
@@ -334,7 +336,7 @@ QString RavelMindMapEditor::saveStatusText() const {
   return chip_->label();
 }
 
-void RavelMindMapEditor::buildSaveSession() {
+void RavelMindMapEditor::buildSaveSession(const QString& openedText) {
   EditorSaveHost host;
   host.currentText = [this] { return QString::fromUtf8(currentText()); };
   host.isModified = [this] { return hasUnsavedWork(); };
@@ -365,7 +367,7 @@ void RavelMindMapEditor::buildSaveSession() {
   options.isLocalFile = params_.isLocalFile;
   options.isNewGeneratedPreview = params_.isNewGeneratedPreview;
   options.openedWithContent = params_.content && !params_.content->isEmpty();
-  options.openedText = QString::fromUtf8(state_.currentText());
+  options.openedText = openedText;
   options.backupScope = host.accountScope();
   save_ = std::make_unique<EditorSaveSession>(std::move(host), std::move(options));
   connect(save_.get(), &EditorSaveSession::statusChanged, this, &RavelMindMapEditor::updateChip);
@@ -412,7 +414,7 @@ void RavelMindMapEditor::commit() {
   updateChrome();
 }
 
-void RavelMindMapEditor::buildEditorSession() {
+void RavelMindMapEditor::buildEditorSession(const QString& openedText) {
   EditorSessionParams p;
   p.title = params_.title;
   p.nodeTitle = params_.nodeTitle;
@@ -422,7 +424,7 @@ void RavelMindMapEditor::buildEditorSession() {
   p.leaseToken = params_.editLeaseToken;
   p.readOnly = readOnly_;
   p.backupScope = services_.accountScope ? services_.accountScope() : QStringLiteral("guest");
-  p.openedContent = QString::fromUtf8(state_.currentText());
+  p.openedContent = openedText;
   EditorSessionHost host;
   host.isShown = [this] { return !left_; };
   host.currentText = [this] { return QString::fromUtf8(state_.currentText()); };

@@ -372,8 +372,8 @@ class RavelMindMapEditor : public QWidget {
   // Replaces the whole document: a fresh history of one step.
   void replaceDocument(MindMapDocument doc, bool savedIntoNote);
   void placeNewTopic(const AddResult& result);
-  void buildSaveSession();
-  void buildEditorSession();
+  void buildSaveSession(const QString& openedText);
+  void buildEditorSession(const QString& openedText);
   void buildLeaveFlow();
   // Loads a crash draft as unsaved work (what was last stored stays the saved version).
   void restoreDraft(const QString& content);
