@@ -201,15 +201,6 @@ void drawStrokeAcross(Shown& s) {
 // uncovers, a stroke drawn since is added on top. Whatever the steps, the frame equals the
 // same state drawn afresh.
 TEST(CanvasFrameReuse, InkAfterPansEqualsTheSameInkDrawnAfresh) {
-  auto drawStroke = [](Shown& s) {
-    const QRectF visible = s.canvas.viewTransform().unmapRect(QRectF(QPointF(), QSizeF(kView)));
-    InkController& ink = s.canvas.ink();
-    ink.selectTool(DrawingTool::marker);
-    ink.pointerDown(visible.center(), false, false, 1);
-    for (int i = 1; i <= 30; ++i) ink.pointerMove(visible.center() + QPointF(9 * i, (i % 5) * 7), false, false);
-    ink.pointerUp(false);
-    ink.selectTool(DrawingTool::none);
-  };
   auto erase = [](Shown& s) {
     const QRectF visible = s.canvas.viewTransform().unmapRect(QRectF(QPointF(), QSizeF(kView)));
     InkController& ink = s.canvas.ink();
@@ -236,8 +227,8 @@ TEST(CanvasFrameReuse, InkAfterPansEqualsTheSameInkDrawnAfresh) {
       {"one axis each way", 0.6, {pan(-40, 0), pan(0, -25), pan(40, 0)}, true},
       {"further than the screen and back", 1, {pan(700, 0), pan(-700, 0)}, false},
       {"part of a pixel", 1, {pan(10.5, 3.25), pan(0.5, 0)}, false},
-      {"a stroke drawn between pans", 0.6, {pan(20, 10), drawStroke, pan(-15, 12)}, true},
-      {"a stroke drawn at the pan's end", 0.6, {pan(20, 10), pan(-15, 12), drawStroke}, true},
+      {"a stroke drawn between pans", 0.6, {pan(20, 10), drawStrokeAcross, pan(-15, 12)}, true},
+      {"a stroke drawn at the pan's end", 0.6, {pan(20, 10), pan(-15, 12), drawStrokeAcross}, true},
       {"a stroke erased between pans", 0.6, {pan(20, 10), erase, pan(-15, 12)}, true},
       {"a stroke erased at the pan's end", 0.6, {pan(20, 10), erase}, false},
       {"zoomed between pans", 0.6, {pan(20, 10), zoom, pan(-15, 12)}, true},
