@@ -388,6 +388,8 @@ TEST(EditorPanelsFind, CtrlFWithTopicsSelectedTypesIntoTheFindField) {
     ASSERT_NE(f.host.focusWidget(), nullptr);
     QTest::keyClicks(f.host.focusWidget(), "xyz");
     EXPECT_TRUE(field->text().endsWith(QStringLiteral("xyz"))) << field->text().toStdString();
+    // The term it opened with was selected: the typed keys replace it.
+    EXPECT_EQ(field->text(), QStringLiteral("xyz"));
     EXPECT_TRUE(canvas->editingId().isEmpty());
     EXPECT_EQ(f.page->currentText(), before);
 

@@ -538,6 +538,8 @@ void MindMapFindReplacePanel::showEvent(QShowEvent* e) {
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     self->focusField();
+    // A term the panel opened with is selected: typing replaces it, as in any find field.
+    if (self->model_->currentTab() != FindReplaceTab::replace) self->findField_->edit()->selectAll();
     if (!self->model_->findText().trimmed().isEmpty()) self->model_->spawn(self->model_->performSearch());
   });
 }

@@ -19,6 +19,7 @@
 #include "richtext/ui/paragraph_settings_dialog.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QEvent>
 #include <QSet>
@@ -164,8 +165,15 @@ void RavelMindMapEditor::showFindReplace(FindReplaceTab tab) {
     if (!canvas_ || !document().findNode(id)) return;
     // Selecting the result gives the canvas the focus; keys typed in the panel stay there.
     QPointer<QWidget> typing = QApplication::focusWidget();
+    // The field loses its selection with the focus: it is put back, so typing still replaces it.
+    auto* edit = qobject_cast<QLineEdit*>(typing.data());
+    const int selStart = edit ? edit->selectionStart() : -1;
+    const int selLength = edit ? static_cast<int>(edit->selectedText().size()) : 0;
     canvas_->focusNode(id);
-    if (typing && findPanel_ && findPanel_->isAncestorOf(typing)) typing->setFocus(Qt::OtherFocusReason);
+    if (typing && findPanel_ && findPanel_->isAncestorOf(typing)) {
+      typing->setFocus(Qt::OtherFocusReason);
+      if (edit && selStart >= 0 && selLength > 0) edit->setSelection(selStart, selLength);
+    }
   };
   host.replaceNodeText = [this](const QString& id, const QString& text) {
     if (readOnly_ || !canvas_) return;
