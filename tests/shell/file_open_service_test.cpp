@@ -285,8 +285,8 @@ TEST_F(ShellFixture, MapFileIsReadOnceAndThePageTakesTheReading) {
     const QString path = writeFile(QString::fromUtf8(c.name) + QStringLiteral(".qmind"), c.text);
     ASSERT_TRUE(open(files, path));
     ++n;
-    ASSERT_EQ(editors->readTexts.size(), n);
-    EXPECT_EQ(editors->readTexts.back(), QString::fromUtf8(c.text));
+    ASSERT_EQ(editors->readTexts().size(), n);
+    EXPECT_EQ(editors->readTexts().back(), QString::fromUtf8(c.text));
     ASSERT_EQ(editors->opened.size(), n);
     const hz::seams::MindMapEditorParams& params = editors->opened.back();
     ASSERT_TRUE(params.reading);
@@ -307,10 +307,10 @@ TEST_F(ShellFixture, AMapHandedOverAtStartIsReadAheadOffThePageThread) {
   for (const Case c : {Case{"unchanged", false}, Case{"changed before the page opens", true}}) {
     SCOPED_TRACE(c.name);
     auto w = makeWindow();
-    auto maps = std::make_unique<hz::test::WorkerReadingMindMapEditors>();
-    hz::test::WorkerReadingMindMapEditors* editors = maps.get();
+    auto maps = std::make_unique<hz::test::ReadingMindMapEditors>();
+    hz::test::ReadingMindMapEditors* editors = maps.get();
     w->e().services().provide<hz::seams::MindMapEditorSeam>(
-        [m = std::make_shared<std::unique_ptr<hz::test::WorkerReadingMindMapEditors>>(std::move(maps))](hz::engine::Engine&) {
+        [m = std::make_shared<std::unique_ptr<hz::test::ReadingMindMapEditors>>(std::move(maps))](hz::engine::Engine&) {
           return std::move(*m);
         });
     const QByteArray first = R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":"first"}}})";

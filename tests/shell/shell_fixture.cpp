@@ -28,23 +28,18 @@ QWidget* RecordingMindMapEditors::createEditor(hz::seams::MindMapEditorParams pa
   return page;
 }
 
-std::shared_ptr<hz::seams::MindMapReading> ReadingMindMapEditors::read(const QString& content, const QString&) {
-  readTexts << content;
-  auto reading = std::make_shared<Reading>();
-  reading->backup = content.contains(QStringLiteral("backup"));
-  return reading;
-}
-
-hz::seams::MindMapEditorSeam::Reader WorkerReadingMindMapEditors::reader(const QString&) {
+hz::seams::MindMapEditorSeam::Reader ReadingMindMapEditors::reader(const QString&) {
   return [log = log, page = QThread::currentThread()](const QString& content) -> std::shared_ptr<hz::seams::MindMapReading> {
     const QMutexLocker lock(&log->mutex);
     log->texts << content;
     if (QThread::currentThread() == page) ++log->onPageThread;
-    return std::make_shared<ReadingMindMapEditors::Reading>();
+    auto reading = std::make_shared<Reading>();
+    reading->backup = content.contains(QStringLiteral("backup"));
+    return reading;
   };
 }
 
-QStringList WorkerReadingMindMapEditors::readTexts() const {
+QStringList ReadingMindMapEditors::readTexts() const {
   const QMutexLocker lock(&log->mutex);
   return log->texts;
 }

@@ -24,19 +24,14 @@ struct RecordingMindMapEditors : hz::seams::MindMapEditorSeam {
   QWidget* createEditor(hz::seams::MindMapEditorParams params) override;
 };
 
-// The same editor reading map texts ahead, as the real one does; its answer to "is this a
-// backup" is whether the text mentions one, so a test sees whose answer the opener took.
+// The same editor reading map texts ahead on any thread, as the real one does; records what
+// it read and where. Its answer to "is this a backup" is whether the text mentions one, so a
+// test sees whose answer the opener took.
 struct ReadingMindMapEditors : RecordingMindMapEditors {
   struct Reading : hz::seams::MindMapReading {
     bool backup = false;
     bool isBackup() const override { return backup; }
   };
-  QStringList readTexts;
-  std::shared_ptr<hz::seams::MindMapReading> read(const QString& content, const QString& title) override;
-};
-
-// Reads ahead on any thread, as the mind-map area does; records what it read and where.
-struct WorkerReadingMindMapEditors : RecordingMindMapEditors {
   struct Log {
     QMutex mutex;
     QStringList texts;

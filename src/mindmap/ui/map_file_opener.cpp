@@ -138,7 +138,7 @@ base::Task<bool> openMapFile(engine::Engine& engine, engine::ui::WindowUi& ui, R
   co_await recordRecent(engine, p);
   if (!window) co_return false;
   // Read once: the page takes what was read here.
-  std::shared_ptr<seams::MindMapReading> reading = prepared.reading ? prepared.reading : editors->read(text, title);
+  std::shared_ptr<seams::MindMapReading> reading = prepared.reading;
   const bool backup = reading ? reading->isBackup() : shell::isBackupWrapper(text);
   const QString documentKey = QStringLiteral("file:") + QFileInfo(p).absoluteFilePath();
   // A backup opens read-only anyway; otherwise another window editing the file leaves this

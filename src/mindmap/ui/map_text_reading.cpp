@@ -11,10 +11,10 @@ namespace {
 constexpr size_t kMeasureAheadTopics = 1000;
 }  // namespace
 
-MapTextReading::MapTextReading(QString content, OpenOptions options, bool measureAhead)
+MapTextReading::MapTextReading(QString content, OpenOptions options)
     : content_(std::move(content)), options_(std::move(options)) {
   read_.emplace(openDocument(content_, options_, &backup_));
-  if (!measureAhead || !read_->ok()) return;
+  if (!read_->ok()) return;
   auto sizes = std::make_unique<QtTextMeasure>();
   if (measureCardTextsAhead((*read_)->document, *sizes, std::max(1, QThread::idealThreadCount() - 1), kMeasureAheadTopics))
     sizes_ = std::move(sizes);

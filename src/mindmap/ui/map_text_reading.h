@@ -16,8 +16,9 @@ namespace hz::mindmap {
 // way that page reads.
 class MapTextReading : public seams::MindMapReading {
  public:
-  // `measureAhead`: also measure the texts of a large map's cards (on the reading's thread).
-  MapTextReading(QString content, OpenOptions options, bool measureAhead = false);
+  // Also measures the texts of a large map's cards (on the reading's thread, which is a
+  // worker's for an opener).
+  MapTextReading(QString content, OpenOptions options);
   bool isBackup() const override { return backup_; }
 
   // The document read from `content` with `options`, the first time it is asked for; none

@@ -89,24 +89,14 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   return page;
 }
 
-namespace {
-OpenOptions readingOptions(const QString& title) {
+seams::MindMapEditorSeam::Reader MindMapEditorPages::reader(const QString& title) {
   LoadOptions options;
   options.title = title;
   options.requestedLayout = RavelMindMapEditor::initialLayout();
-  return EditorDocumentState::openOptions(options);
-}
-}  // namespace
-
-std::shared_ptr<seams::MindMapReading> MindMapEditorPages::read(const QString& content, const QString& title) {
-  return std::make_shared<MapTextReading>(content, readingOptions(title));
-}
-
-seams::MindMapEditorSeam::Reader MindMapEditorPages::reader(const QString& title) {
   // The options are taken here, on the page's thread; the reading itself touches nothing
   // else, and measures a large map's texts while it is off the page's thread anyway.
-  return [open = readingOptions(title)](const QString& content) -> std::shared_ptr<seams::MindMapReading> {
-    return std::make_shared<MapTextReading>(content, open, true);
+  return [open = EditorDocumentState::openOptions(options)](const QString& content) -> std::shared_ptr<seams::MindMapReading> {
+    return std::make_shared<MapTextReading>(content, open);
   };
 }
 

@@ -25,7 +25,6 @@ class MindMapEditorPages : public seams::MindMapEditorSeam {
   MindMapEditorPages(engine::Engine& engine, engine::ui::WindowUi& ui) : engine_(engine), ui_(ui) {}
   QWidget* createEditor(seams::MindMapEditorParams params) override;
   // Read the way a page opened with `title` reads its content.
-  std::shared_ptr<seams::MindMapReading> read(const QString& content, const QString& title) override;
   Reader reader(const QString& title) override;
   // The text being typed into each open page, then a save of each changed one.
   base::Task<> flushAll();

@@ -67,16 +67,9 @@ class MindMapEditorSeam {
   virtual ~MindMapEditorSeam() = default;
   // The editor page (unparented; the caller places it).
   virtual QWidget* createEditor(MindMapEditorParams params) = 0;
-  // Reads a map text for an opener that asks what it holds before making the page; none
-  // when this editor cannot read ahead.
-  virtual std::shared_ptr<MindMapReading> read(const QString& content, const QString& title) {
-    (void)content;
-    (void)title;
-    return nullptr;
-  }
-  // The same reading as a self-contained function that any thread may call, also after this
-  // editor is gone (an opener reads a large map on a worker); empty when this editor cannot
-  // read ahead.
+  // Reads a map text for an opener that asks what it holds before making the page: a
+  // self-contained function that any thread may call, also after this editor is gone (an
+  // opener reads a large map on a worker); empty when this editor cannot read ahead.
   using Reader = std::function<std::shared_ptr<MindMapReading>(const QString& content)>;
   virtual Reader reader(const QString& title) {
     (void)title;
