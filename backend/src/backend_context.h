@@ -26,6 +26,10 @@ struct Config {
   bool testRoutes = false;
   // Bytes of stored objects each user may hold.
   std::int64_t storageQuota = 512ll * 1024 * 1024;
+  // Whether the AI routes that a guest import uses answer without a signed-in user, and
+  // how many such calls one address may make per minute.
+  bool allowGuestAi = false;
+  int guestAiPerMinute = 30;
 };
 
 // The signing secret kept in the data folder: read from its owner-only file, or generated

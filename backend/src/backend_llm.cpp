@@ -2,109 +2,200 @@
 
 #include "backend_auth.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
+#include <deque>
+#include <map>
+#include <mutex>
 
 namespace hzb {
 
 namespace {
 
-const std::string kSemanticSystem = "你是一个医学与跨学科知识语义检索引擎";
+// Saved conversations, in memory: per user, by session id, with the order of saves.
+struct ChatSessions {
+  std::mutex mutex;
+  std::map<std::string, std::map<std::string, std::pair<std::int64_t, Json>>> byUser;
+  std::int64_t counter = 0;
+};
 
-bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
-std::string between(const std::string& s, const std::string& open, const std::string& close) {
-  const auto a = s.find(open);
-  if (a == std::string::npos) return {};
-  const auto from = a + open.size();
-  const auto b = s.find(close, from);
-  return s.substr(from, b == std::string::npos ? std::string::npos : b - from);
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-// Removes every "#STANDIN:..." marker (up to the next blank) and answers the markers.
-std::vector<std::string> takeMarkers(std::string& text) {
-  std::vector<std::string> markers;
-  for (;;) {
-    const auto at = text.find("#STANDIN:");
-    if (at == std::string::npos) break;
-    auto end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
-    markers.push_back(text.substr(at + 9, end - at - 9));
-    text.erase(at, end - at);
+// The last AI requests, for tests to read (enabled with the test routes).
+struct RequestLog {
+  std::mutex mutex;
+  std::deque<Json> entries;
+  void add(const httplib::Request& req) {
+    Json headers = Json::object();
+    for (const char* name : {"Content-Type", "Authorization", "X-App-Platform", "X-App-Version", "X-OS-Version",
+                             "Connection"})
+      if (req.has_header(name)) headers[name] = req.get_header_value(name);
+    std::lock_guard<std::mutex> guard(mutex);
+    entries.push_back(Json{{"path", req.path}, {"headers", headers}, {"body", req.body}});
+    if (entries.size() > 50) entries.pop_front();
   }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  return markers;
-}
+};
 
-bool has(const std::vector<std::string>& markers, const std::string& m) {
-  return std::find(markers.begin(), markers.end(), m) != markers.end();
-}
-
-// The semantic search's answer: the term (and "KW=a|b" words) as keywords, and every
-// candidate line whose text contains the term.
-void answerSemantic(const std::string& prompt, httplib::Response& res) {
-  std::string term = between(prompt, "用户输入的检索词为: \"", "\"\n\n任务:");
-  const auto markers = takeMarkers(term);
-  if (has(markers, "SLOW")) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  if (has(markers, "500")) return sendJson(res, 500, Json{{"error", "stand-in failure"}});
-  Json keywords = Json::array({term});
-  for (const std::string& m : markers) {
-    if (!startsWith(m, "KW=")) continue;
-    std::string list = m.substr(3);
-    size_t at = 0;
-    while (at <= list.size()) {
-      const auto bar = list.find('|', at);
-      const std::string word = list.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
-      if (!word.empty()) keywords.push_back(word);
-      if (bar == std::string::npos) break;
-      at = bar + 1;
-    }
-  }
-  Json matches = Json::array();
-  const std::string needle = lower(term);
-  size_t pos = 0;
-  while (!needle.empty() && (pos = prompt.find("\n- [", pos)) != std::string::npos) {
-    pos += 4;
-    const auto close = prompt.find("]: ", pos);
-    const auto eol = prompt.find('\n', pos);
-    if (close == std::string::npos || (eol != std::string::npos && close > eol)) continue;
-    const std::string id = prompt.substr(pos, close - pos);
-    const std::string text = prompt.substr(close + 3, eol == std::string::npos ? std::string::npos : eol - close - 3);
-    if (lower(text).find(needle) != std::string::npos) matches.push_back(Json{{"id", id}, {"reason", "包含" + term}});
-  }
-  std::string content = Json{{"keywords", keywords}, {"matches", matches}}.dump();
-  if (has(markers, "FENCE")) content = "```json\n" + content + "\n```";
-  if (has(markers, "BAD")) content = "这不是 JSON";
-  sendJson(res, 200, Json{{"choices", Json::array({Json{{"message", Json{{"content", content}}}}})}});
-}
-
-}  // namespace
-
-void registerLlmRoutes(httplib::Server& server, Context& ctx) {
-  // The model call holds no database lock: a slow answer does not hold up other requests.
-  server.Post("/api/llm/chat", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+// Who calls an AI route: a signed-in user, or (when the server allows guests) nobody.
+// Guests are rate-limited by address. Answers 401/429 itself and returns false.
+bool admit(Context& ctx, const httplib::Request& req, httplib::Response& res, bool guestsMayCall, std::string* userId) {
+  const bool hasToken = !bearerToken(req).empty();
+  if (hasToken) {
     httplib::Request withKey = req;
     withKey.headers.erase("apikey");
     withKey.headers.emplace("apikey", ctx.anonKey());
     const auto caller = verifyCaller(ctx, withKey, res);
-    if (!caller) return;
-    if (!caller->isUser()) return sendJson(res, 401, Json{{"message", "a signed-in user is required"}});
+    if (!caller) return false;
+    if (caller->isUser()) {
+      *userId = caller->userId;
+      return true;
+    }
+  }
+  if (!guestsMayCall || !ctx.config().allowGuestAi) {
+    sendJson(res, 401, Json{{"error", "a signed-in user is required"}});
+    return false;
+  }
+  std::int64_t retryAfter = 0;
+  if (!ctx.limiter().allow("guest-ai:" + req.remote_addr, ctx.config().guestAiPerMinute, 60, &retryAfter)) {
+    res.set_header("Retry-After", std::to_string(retryAfter));
+    sendJson(res, 429, Json{{"error", "too many guest AI requests"}});
+    return false;
+  }
+  userId->clear();
+  return true;
+}
+
+void sendAnswer(httplib::Response& res, const LlmAnswer& a, const std::function<Json(const LlmAnswer&)>& okBody) {
+  if (!a.rawBody.empty()) {
+    res.status = a.status;
+    res.set_content(a.rawBody, a.rawType);
+    return;
+  }
+  if (a.status != 200) return sendJson(res, a.status, a.errorBody);
+  sendJson(res, 200, okBody(a));
+}
+
+Json completionBody(const LlmAnswer& a) {
+  return Json{{"choices", Json::array({Json{{"message", Json{{"role", "assistant"},
+                                                             {"content", a.nullContent ? Json(nullptr) : Json(a.content)}}}}})}};
+}
+
+bool isText(const Json& o, const char* key) { return o.contains(key) && o[key].is_string(); }
+
+}  // namespace
+
+void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provider) {
+  static ChatSessions sessions;
+  static RequestLog log;
+  const bool logRequests = ctx.config().testRoutes;
+  // Model calls hold no database lock: a slow answer does not hold up other requests.
+  server.Post("/api/llm/chat", unlocked(ctx, [&ctx, &provider, logRequests](const httplib::Request& req, httplib::Response& res) {
+    if (logRequests) log.add(req);
+    std::string user;
+    if (!admit(ctx, req, res, false, &user)) return;
     const auto body = jsonBody(req);
-    if (!body || !body->contains("messages") || !(*body)["messages"].is_array() || (*body)["messages"].size() < 2)
-      return sendJson(res, 400, Json{{"message", "messages are required"}});
-    const Json& messages = (*body)["messages"];
-    const std::string system = messages[0].value("content", "");
-    const std::string user = messages[1].value("content", "");
-    if (startsWith(system, kSemanticSystem)) return answerSemantic(user, res);
-    sendJson(res, 501, Json{{"error", "the stand-in has no answer for this prompt"}});
+    if (!body || !body->contains("messages") || !(*body)["messages"].is_array() || (*body)["messages"].size() < 2 ||
+        !(*body)["messages"][0].is_object() || !(*body)["messages"][1].is_object())
+      return sendJson(res, 400, Json{{"error", "messages are required"}});
+    sendAnswer(res, provider.complete(*body), completionBody);
   }));
+
+  server.Post("/api/fix_json_cloud_patch", unlocked(ctx, [&ctx, logRequests](const httplib::Request& req, httplib::Response& res) {
+    if (logRequests) log.add(req);
+    std::string user;
+    if (!admit(ctx, req, res, true, &user)) return;
+    const auto body = jsonBody(req);
+    if (!body || !isText(*body, "brokenJson")) return sendJson(res, 400, Json{{"error", "brokenJson is required"}});
+    std::string broken = (*body)["brokenJson"].get<std::string>();
+    const auto markers = takeMarkers(broken);
+    if (hasMarker(markers, "500")) return sendJson(res, 500, Json{{"error", "stand-in failure"}});
+    if (hasMarker(markers, "NULLRESULT")) return sendJson(res, 200, Json{{"result", nullptr}});
+    if (hasMarker(markers, "NOTJSON")) return sendJson(res, 200, Json{{"result", "仍然不是 JSON {"}});
+    sendJson(res, 200, Json{{"result", salvageJson(broken)}});
+  }));
+
+  server.Get("/api/models", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+    std::string user;
+    if (!admit(ctx, req, res, false, &user)) return;
+    sendJson(res, 200,
+             Json{{"models", Json::array({Json{{"id", "qwen-plus"}}, Json{{"id", "deepseek-chat"}}})},
+                  {"tovik_models", Json::array({Json{{"id", "qwen-plus"}, {"name", "Qwen-Plus"}, {"supports_vision", false}},
+                                                Json{{"id", "deepseek-chat"}, {"name", "DeepSeek-V4.1-Flash"},
+                                                     {"supports_vision", false}}})},
+                  {"mindmap_model", "qwen-plus"}});
+  }));
+
+  server.Post("/api/ai_chat", unlocked(ctx, [&ctx, &provider, logRequests](const httplib::Request& req, httplib::Response& res) {
+    if (logRequests) log.add(req);
+    std::string user;
+    if (!admit(ctx, req, res, false, &user)) return;
+    const auto body = jsonBody(req);
+    if (!body || !body->is_object() || !body->contains("messages") || !(*body)["messages"].is_array())
+      return sendJson(res, 400, Json{{"error", "messages are required"}});
+    const std::string modelId = isText(*body, "modelId") ? (*body)["modelId"].get<std::string>() : "";
+    const Json subject = isText(*body, "subject") ? (*body)["subject"] : Json(nullptr);
+    sendAnswer(res, provider.chat((*body)["messages"], modelId), [&](const LlmAnswer& a) {
+      return Json{{"content", a.nullContent ? "" : a.content}, {"reasoning_content", ""}, {"subject", subject},
+                  {"sources", Json::array()}, {"model_id", modelId}};
+    });
+  }));
+
+  server.Get("/api/chat_session/list", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+    std::string user;
+    if (!admit(ctx, req, res, false, &user)) return;
+    std::vector<std::pair<std::int64_t, Json>> rows;
+    {
+      std::lock_guard<std::mutex> guard(sessions.mutex);
+      for (const auto& [id, entry] : sessions.byUser[user]) rows.push_back(entry);
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    Json list = Json::array();
+    for (const auto& [order, s] : rows)
+      list.push_back(Json{{"session_id", s["session_id"]}, {"title", s.value("title", Json(nullptr))},
+                          {"timestamp", s.value("timestamp", Json(""))}, {"subject", s.value("subject", Json(nullptr))},
+                          {"is_all_subjects", s.value("is_all_subjects", Json(nullptr))}});
+    sendJson(res, 200, list);
+  }));
+
+  server.Get("/api/chat_session/load", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+    std::string user;
+    if (!admit(ctx, req, res, false, &user)) return;
+    const std::string id = req.get_param_value("session_id");
+    std::lock_guard<std::mutex> guard(sessions.mutex);
+    auto& mine = sessions.byUser[user];
+    const auto it = mine.find(id);
+    if (it == mine.end()) return sendJson(res, 404, Json{{"error", "no such session"}});
+    sendJson(res, 200, it->second.second);
+  }));
+
+  server.Post("/api/chat_session/save", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+    std::string user;
+    if (!admit(ctx, req, res, false, &user)) return;
+    const auto body = jsonBody(req);
+    if (!body || !body->is_object() || !isText(*body, "session_id") || (*body)["session_id"].get<std::string>().empty())
+      return sendJson(res, 400, Json{{"error", "session_id is required"}});
+    std::lock_guard<std::mutex> guard(sessions.mutex);
+    sessions.byUser[user][(*body)["session_id"].get<std::string>()] = {++sessions.counter, *body};
+    sendJson(res, 200, Json{{"ok", true}});
+  }));
+
+  server.Delete("/api/chat_session/delete", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+    std::string user;
+    if (!admit(ctx, req, res, false, &user)) return;
+    std::lock_guard<std::mutex> guard(sessions.mutex);
+    if (sessions.byUser[user].erase(req.get_param_value("session_id")) == 0)
+      return sendJson(res, 404, Json{{"error", "no such session"}});
+    sendJson(res, 200, Json{{"ok", true}});
+  }));
+
+  if (logRequests) {
+    // The AI requests seen so far, oldest first; DELETE empties the list.
+    server.Get("/test/ai_requests", [](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard<std::mutex> guard(log.mutex);
+      sendJson(res, 200, Json(std::vector<Json>(log.entries.begin(), log.entries.end())));
+    });
+    server.Delete("/test/ai_requests", [](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard<std::mutex> guard(log.mutex);
+      log.entries.clear();
+      sendJson(res, 200, Json{{"ok", true}});
+    });
+  }
 }
 
 }  // namespace hzb

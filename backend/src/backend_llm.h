@@ -1,11 +1,12 @@
 #pragma once
 
 #include "backend_context.h"
+#include "backend_llm_provider.h"
 
 namespace hzb {
 
-// POST /api/llm/chat for signed-in users: deterministic answers built from the request's
-// own text, so that tests need no model. Markers in the request text pick a failure.
-void registerLlmRoutes(httplib::Server& server, Context& ctx);
+// The AI routes: /api/llm/chat, /api/fix_json_cloud_patch, /api/models, /api/ai_chat and
+// /api/chat_session/*. Answers come from `provider`; it must outlive the server.
+void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provider);
 
 }  // namespace hzb

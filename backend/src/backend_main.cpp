@@ -1,9 +1,13 @@
 // hz_backend: the project's stand-in for the hosted backend, on 127.0.0.1 only.
 //   hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]
-//              [--storage-quota BYTES] [--updates DIR]
+//              [--storage-quota BYTES] [--updates DIR] [--allow-guest-ai]
+//              [--llm-url URL [--llm-model ID] [--llm-key-file FILE]]
 //   hz_backend --print-anon-key (--data DIR | --jwt-secret S)
 // The signing secret is generated into DIR on first start and read from there after;
 // --jwt-secret or HZ_BACKEND_JWT_SECRET replace it.
+// Model calls are answered by the built-in deterministic generator unless --llm-url names an
+// OpenAI-compatible server (e.g. http://127.0.0.1:8080/v1); its key is read from
+// --llm-key-file or HZ_LLM_API_KEY, never from the command line.
 #include "backend_api.h"
 #include "backend_auth.h"
 #include "backend_blobs.h"
@@ -16,7 +20,9 @@
 #include "backend_storage.h"
 #include "backend_updates.h"
 
+#include <cctype>
 #include <csignal>
+#include <fstream>
 #include <cstdlib>
 #include <iostream>
 
@@ -36,7 +42,8 @@ void stop(int) {
 
 int usage() {
   std::cerr << "usage: hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]\n"
-               "                  [--storage-quota BYTES] [--updates DIR]\n"
+               "                  [--storage-quota BYTES] [--updates DIR] [--allow-guest-ai]\n"
+               "                  [--llm-url URL [--llm-model ID] [--llm-key-file FILE]]\n"
                "       hz_backend --print-anon-key (--data DIR | --jwt-secret S)\n";
   return 2;
 }
@@ -59,6 +66,8 @@ int main(int argc, char** argv) {
   std::string secretOverride = envSecret ? envSecret : "";
   bool printAnonKey = false;
   std::string updatesDir;  // update packages to publish
+  hzb::ForwardingConfig llm;
+  std::string llmKeyFile;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -84,6 +93,12 @@ int main(int argc, char** argv) {
       const char* v = next();
       if (!v) return usage();
       updatesDir = v;
+    } else if (a == "--llm-url" || a == "--llm-model" || a == "--llm-key-file") {
+      const char* v = next();
+      if (!v || !*v) return usage();
+      (a == "--llm-url" ? llm.url : a == "--llm-model" ? llm.model : llmKeyFile) = v;
+    } else if (a == "--allow-guest-ai") {
+      config.allowGuestAi = true;
     } else if (a == "--test-routes") {
       config.testRoutes = true;
     } else if (a == "--print-anon-key") {
@@ -109,6 +124,25 @@ int main(int argc, char** argv) {
   }
   if (config.dataDir.empty() || config.port <= 0 || config.port > 65535) return usage();
 
+  std::unique_ptr<hzb::LlmProvider> provider;
+  if (llm.url.empty()) {
+    provider = hzb::makeStandInProvider();
+  } else {
+    if (llm.url.rfind("http://", 0) != 0 && llm.url.rfind("https://", 0) != 0) return usage();
+    if (!llmKeyFile.empty()) {
+      std::ifstream in(llmKeyFile);
+      if (!in) {
+        std::cerr << "[hz_backend] cannot read the model key file" << std::endl;
+        return 1;
+      }
+      std::getline(in, llm.apiKey);
+      while (!llm.apiKey.empty() && std::isspace(static_cast<unsigned char>(llm.apiKey.back()))) llm.apiKey.pop_back();
+    } else if (const char* key = std::getenv("HZ_LLM_API_KEY")) {
+      llm.apiKey = key;
+    }
+    provider = hzb::makeForwardingProvider(llm);
+  }
+
   std::unique_ptr<hzb::Context> ctx;
   try {
     ctx = std::make_unique<hzb::Context>(config);
@@ -126,9 +160,11 @@ int main(int argc, char** argv) {
   hzb::registerOfficialRoutes(server, *ctx);
   hzb::registerApiRoutes(server, *ctx);
   hzb::registerImageRoutes(server, *ctx);
-  hzb::registerLlmRoutes(server, *ctx);
+  hzb::registerLlmRoutes(server, *ctx, *provider);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
+  for (const char* path : {"/api/llm/chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save"})
+    server.limitBody(path, hzb::kLargestNoteBody);
   for (const char* path : {"/api/content", "/api/save_note"}) server.limitBody(path, hzb::kLargestNoteBody);
   for (const char* path : {"/api/folders", "/api/rename_folder", "/api/rename_note", "/api/user/push_token",
                            "/api/user/push_token/remove"})
@@ -146,6 +182,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, stop);
   std::signal(SIGTERM, stop);
   std::cout << "[hz_backend] listening on http://127.0.0.1:" << config.port << " data=" << config.dataDir
-            << (config.testRoutes ? " (test routes on)" : "") << std::endl;
+            << (config.testRoutes ? " (test routes on)" : "")
+            << (llm.url.empty() ? " models=stand-in" : " models=" + llm.url) << std::endl;
   return server.listen_after_bind() ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "accounts/core/accounts_area.h"
 #include "accounts/ui/accounts_ui.h"
 #include "ai/core/ai_area.h"
+#include "ai/ui/ai_ui.h"
 #include "app/kit_wiring.h"
 #include "app/net_wiring.h"
 #include "engine/engine.h"
@@ -44,6 +45,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   notes::registerUi(engine, ui);
   mindmap::registerCore(engine);
   mindmap::registerUi(engine, ui);
+  ai::registerUi(engine, ui);
 }
 
 }  // namespace hz::app

@@ -1,0 +1,399 @@
+#include "backend_llm_provider.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace hzb {
+
+namespace {
+
+const std::string kSemanticSystem = "你是一个医学与跨学科知识语义检索引擎";
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+std::string between(const std::string& s, const std::string& open, const std::string& close) {
+  const auto a = s.find(open);
+  if (a == std::string::npos) return {};
+  const auto from = a + open.size();
+  const auto b = s.find(close, from);
+  return s.substr(from, b == std::string::npos ? std::string::npos : b - from);
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string trim(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  const auto b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+int numberAfter(const std::string& s, const std::string& open, int fallback) {
+  const auto a = s.find(open);
+  if (a == std::string::npos) return fallback;
+  size_t i = a + open.size();
+  int n = 0;
+  bool any = false;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+    n = n * 10 + (s[i] - '0');
+    any = true;
+    if (n > 200) break;
+    ++i;
+  }
+  return any ? n : fallback;
+}
+
+LlmAnswer text(std::string content) {
+  LlmAnswer a;
+  a.content = std::move(content);
+  return a;
+}
+
+LlmAnswer failure(int status, const std::string& message) {
+  LlmAnswer a;
+  a.status = status;
+  a.errorBody = Json{{"error", message}};
+  return a;
+}
+
+// A marker "SLOWONCE=<tag>" is slow only the first time its tag is seen.
+bool firstSighting(const std::string& tag) {
+  static std::mutex mutex;
+  static std::set<std::string> seen;
+  std::lock_guard<std::mutex> guard(mutex);
+  return seen.insert(tag).second;
+}
+
+void applyDelay(const std::vector<std::string>& markers) {
+  bool slow = hasMarker(markers, "SLOW");
+  for (const std::string& m : markers)
+    if (startsWith(m, "SLOWONCE=") && firstSighting(m.substr(9))) slow = true;
+  if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+}
+
+// The semantic search's answer: the term (and "KW=a|b" words) as keywords, and every
+// candidate line whose text contains the term.
+LlmAnswer answerSemantic(const std::string& prompt) {
+  std::string term = between(prompt, "用户输入的检索词为: \"", "\"\n\n任务:");
+  const auto markers = takeMarkers(term);
+  if (hasMarker(markers, "SLOW")) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  if (hasMarker(markers, "500")) return failure(500, "stand-in failure");
+  Json keywords = Json::array({term});
+  for (const std::string& m : markers) {
+    if (!startsWith(m, "KW=")) continue;
+    std::string list = m.substr(3);
+    size_t at = 0;
+    while (at <= list.size()) {
+      const auto bar = list.find('|', at);
+      const std::string word = list.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+      if (!word.empty()) keywords.push_back(word);
+      if (bar == std::string::npos) break;
+      at = bar + 1;
+    }
+  }
+  Json matches = Json::array();
+  const std::string needle = lower(term);
+  size_t pos = 0;
+  while (!needle.empty() && (pos = prompt.find("\n- [", pos)) != std::string::npos) {
+    pos += 4;
+    const auto close = prompt.find("]: ", pos);
+    const auto eol = prompt.find('\n', pos);
+    if (close == std::string::npos || (eol != std::string::npos && close > eol)) continue;
+    const std::string id = prompt.substr(pos, close - pos);
+    const std::string line = prompt.substr(close + 3, eol == std::string::npos ? std::string::npos : eol - close - 3);
+    if (lower(line).find(needle) != std::string::npos) matches.push_back(Json{{"id", id}, {"reason", "包含" + term}});
+  }
+  std::string content = Json{{"keywords", keywords}, {"matches", matches}}.dump();
+  if (hasMarker(markers, "FENCE")) content = "```json\n" + content + "\n```";
+  if (hasMarker(markers, "BAD")) content = "这不是 JSON";
+  return text(content);
+}
+
+Json options(const std::string& topic, int count) {
+  Json out = Json::array();
+  for (int i = 0; i < count; ++i) {
+    const std::string label(1, static_cast<char>('A' + i));
+    out.push_back(Json{{"label", label}, {"text", topic + "选项" + label}});
+  }
+  return out;
+}
+
+std::string quiz(const std::string& user, const std::vector<std::string>& markers) {
+  const int n = std::clamp(numberAfter(user, "生成 ", 5), 1, 50);
+  std::string title = between(user, "节点名称：", "\n");
+  if (title.empty()) title = "本节点";
+  Json list = Json::array();
+  for (int i = 1; i <= n; ++i) {
+    const std::string question = hasMarker(markers, "BADQUOTES") && i == 1 ? std::string("@@Q@@")
+                                                                            : title + "的第" + std::to_string(i) + "题";
+    list.push_back(Json{{"question", question}, {"options", options(title, 4)}, {"answer", "A"},
+                        {"explanation", title + "的解析"}});
+  }
+  std::string out = hasMarker(markers, "OBJECT") ? list[0].dump() : list.dump();
+  const auto at = out.find("@@Q@@");
+  if (at != std::string::npos) out.replace(at, 5, "关于 \"" + title + "\" 的题目");
+  return out;
+}
+
+// Cards from the outline's lines: each line under the first one becomes one card.
+std::string flashcards(const std::string& user) {
+  const std::string outline = between(user, "【思维导图内容】：\n", "\n\n【自定义要求】");
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < outline.size()) {
+    auto eol = outline.find('\n', at);
+    if (eol == std::string::npos) eol = outline.size();
+    std::string line = trim(outline.substr(at, eol - at));
+    while (!line.empty() && (line[0] == '#' || line[0] == '-' || line[0] == '*' || line[0] == ' ')) line.erase(0, 1);
+    if (!line.empty()) lines.push_back(line);
+    at = eol + 1;
+  }
+  if (lines.empty()) lines.push_back("导图");
+  Json cards = Json::array();
+  const std::string& root = lines.front();
+  for (size_t i = std::min<size_t>(1, lines.size() - 1); i < lines.size() && cards.size() < 20; ++i) {
+    const std::string path = i == 0 ? root : root + " › " + lines[i];
+    std::string id = std::to_string(i);
+    id = "00000000-0000-4000-8000-" + std::string(12 - std::min<size_t>(12, id.size()), '0') + id;
+    cards.push_back(Json{{"id", id}, {"front", "【" + path + "】" + lines[i] + "的要点是什么？"},
+                         {"back", lines[i] + "的要点"}, {"path_context", path}});
+  }
+  return cards.dump();
+}
+
+std::string exam(const std::string& user) {
+  const int k = std::clamp(numberAfter(user, "系统原创命制 ", 10), 1, 50);
+  std::string subject = between(user, "为「", "」");
+  if (subject.empty()) subject = "综合医学";
+  Json list = Json::array();
+  for (int i = 1; i <= k; ++i)
+    list.push_back(Json{{"question", subject + "考题" + std::to_string(i)}, {"type", i % 2 ? "A2" : "A1"},
+                        {"system", subject}, {"options", options(subject, 5)}, {"answer", "A"},
+                        {"explanation", "【考纲定位】" + subject + "\n【题眼透视】要点\n【选项全解】A正确\n【避坑指南】勿混淆"}});
+  return list.dump();
+}
+
+// The first listed subject that occurs in the quoted text, else the fallback.
+std::string classify(const std::string& user) {
+  const std::string listed = between(user, "可选学科列表：", "\n");
+  const std::string content = between(user, "\"\"\"\n", "\n\"\"\"");
+  size_t at = 0;
+  while (at < listed.size()) {
+    auto comma = listed.find(", ", at);
+    const std::string name = listed.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    if (!name.empty() && content.find(name) != std::string::npos) return name;
+    if (comma == std::string::npos) break;
+    at = comma + 2;
+  }
+  return "综合医学";
+}
+
+class StandInProvider : public LlmProvider {
+ public:
+  LlmAnswer complete(const Json& request) override {
+    const Json& messages = request["messages"];
+    const std::string system = messages[0].value("content", "");
+    std::string user = messages[1].value("content", "");
+    if (startsWith(system, kSemanticSystem)) return answerSemantic(user);
+    const auto markers = takeMarkers(user);
+    applyDelay(markers);
+    if (hasMarker(markers, "429")) return failure(429, "stand-in quota exceeded");
+    if (hasMarker(markers, "429HTML")) {
+      LlmAnswer a;
+      a.status = 429;
+      a.rawBody = "<html><body>Too Many Requests</body></html>";
+      a.rawType = "text/html";
+      return a;
+    }
+    if (hasMarker(markers, "500")) return failure(500, "stand-in failure");
+    if (hasMarker(markers, "NULL")) {
+      LlmAnswer a;
+      a.nullContent = true;
+      return a;
+    }
+    if (hasMarker(markers, "EMPTY")) return text("");
+    std::string content;
+    if (startsWith(system, "你是一个专业的医学出题专家")) content = quiz(user, markers);
+    else if (startsWith(system, "你是一个专业的医学记忆专家")) content = flashcards(user);
+    else if (startsWith(system, "你是国家临床执业医师考试资深命题专家") || startsWith(system, "请务必仅返回合法的标准 JSON 数组"))
+      content = exam(user);
+    else if (startsWith(system, "你是一个专业的医学分类助手")) content = "  " + classify(user) + "\n";
+    else if (startsWith(system, "你是一个专业的JSON修复助手")) {
+      std::string broken = user.substr(std::min(user.size(), user.find("【损坏的JSON】：\n") == std::string::npos
+                                                                  ? user.size()
+                                                                  : user.find("【损坏的JSON】：\n") + std::string("【损坏的JSON】：\n").size()));
+      content = salvageJson(trim(broken));
+    } else {
+      content = "收到：" + user;
+    }
+    if (hasMarker(markers, "BROKENJSON") && content.size() > 4) {
+      // Cut off like an answer that ran out of tokens: the last object loses its end.
+      const auto cut = content.rfind("\"explanation\"");
+      content = content.substr(0, cut == std::string::npos ? content.size() - 3 : cut) + "\"explanation\": \"未完";
+    }
+    if (hasMarker(markers, "PROSE")) content = "以下是生成结果：\n" + content + "\n以上，请查收。";
+    if (hasMarker(markers, "FENCED")) content = "```json\n" + content + "\n```";
+    if (hasMarker(markers, "THINK")) content = "<think>\n先分析题意。\n</think>\n" + content;
+    return text(content);
+  }
+
+  LlmAnswer chat(const Json& messages, const std::string&) override {
+    std::string last;
+    for (const Json& m : messages)
+      if (m.is_object() && m.value("role", "") == "user" && m.contains("content") && m["content"].is_string())
+        last = m["content"].get<std::string>();
+    std::string clean = last;
+    const auto markers = takeMarkers(clean);
+    applyDelay(markers);
+    if (hasMarker(markers, "500")) return failure(500, "stand-in failure");
+    if (hasMarker(markers, "ARRAY")) {
+      LlmAnswer a;
+      a.rawBody = Json::array({"演示", 1}).dump();
+      return a;
+    }
+    if (hasMarker(markers, "NOTJSON")) {
+      LlmAnswer a;
+      a.rawBody = "服务暂时不可用";
+      a.rawType = "text/plain; charset=utf-8";
+      return a;
+    }
+    return text("【演示回答】" + last);
+  }
+};
+
+class ForwardingProvider : public LlmProvider {
+ public:
+  explicit ForwardingProvider(ForwardingConfig config) : config_(std::move(config)) {
+    // "scheme://host:port" and the path prefix, split once.
+    const auto scheme = config_.url.find("://");
+    const auto slash = config_.url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    origin_ = config_.url.substr(0, slash);
+    prefix_ = slash == std::string::npos ? std::string() : config_.url.substr(slash);
+    while (!prefix_.empty() && prefix_.back() == '/') prefix_.pop_back();
+  }
+
+  LlmAnswer complete(const Json& request) override {
+    Json body = Json::object();
+    body["model"] = config_.model.empty() ? request.value("model", "") : config_.model;
+    body["messages"] = request["messages"];
+    if (request.contains("temperature")) body["temperature"] = request["temperature"];
+    if (request.contains("max_tokens")) body["max_tokens"] = request["max_tokens"];
+    if (request.contains("response_format")) body["response_format"] = request["response_format"];
+    return forward(body);
+  }
+
+  LlmAnswer chat(const Json& messages, const std::string& modelId) override {
+    Json list = Json::array();
+    for (const Json& m : messages)
+      if (m.is_object() && m.contains("role") && m.contains("content"))
+        list.push_back(Json{{"role", m["role"]}, {"content", m["content"]}});
+    Json body = Json::object();
+    body["model"] = config_.model.empty() ? modelId : config_.model;
+    body["messages"] = list;
+    return forward(body);
+  }
+
+ private:
+  LlmAnswer forward(const Json& body) {
+    httplib::Client client(origin_);
+    client.set_connection_timeout(10);
+    client.set_read_timeout(config_.timeoutSeconds);
+    client.set_write_timeout(60);
+    httplib::Headers headers;
+    if (!config_.apiKey.empty()) headers.emplace("Authorization", "Bearer " + config_.apiKey);
+    auto res = client.Post(prefix_ + "/chat/completions", headers, body.dump(), "application/json");
+    if (!res) return failure(502, "model server unreachable: " + httplib::to_string(res.error()));
+    const auto json = Json::parse(res->body, nullptr, false);
+    if (res->status != 200) {
+      std::string message = "model server answered " + std::to_string(res->status);
+      if (json.is_object() && json.contains("error")) {
+        const Json& e = json["error"];
+        message = e.is_string() ? e.get<std::string>() : e.is_object() ? e.value("message", message) : message;
+      }
+      return failure(res->status == 429 ? 429 : 502, message);
+    }
+    if (!json.is_object() || !json.contains("choices") || !json["choices"].is_array() || json["choices"].empty())
+      return failure(502, "model server answered without choices");
+    const Json& message = json["choices"][0].value("message", Json::object());
+    LlmAnswer a;
+    if (!message.contains("content") || message["content"].is_null()) a.nullContent = true;
+    else if (message["content"].is_string()) a.content = message["content"].get<std::string>();
+    else a.content = message["content"].dump();
+    return a;
+  }
+
+  ForwardingConfig config_;
+  std::string origin_;
+  std::string prefix_;
+};
+
+}  // namespace
+
+std::vector<std::string> takeMarkers(std::string& text) {
+  std::vector<std::string> markers;
+  for (;;) {
+    const auto at = text.find("#STANDIN:");
+    if (at == std::string::npos) break;
+    auto end = text.find_first_of(" \n", at);
+    if (end == std::string::npos) end = text.size();
+    markers.push_back(text.substr(at + 9, end - at - 9));
+    text.erase(at, end - at);
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  return markers;
+}
+
+bool hasMarker(const std::vector<std::string>& markers, const std::string& m) {
+  return std::find(markers.begin(), markers.end(), m) != markers.end();
+}
+
+std::string salvageJson(const std::string& broken) {
+  if (Json::accept(broken)) return broken;
+  std::string out;
+  std::vector<char> open;
+  bool inString = false, escaped = false;
+  for (size_t i = 0; i < broken.size(); ++i) {
+    const char c = broken[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') {
+        const auto next = broken.find_first_not_of(" \t\r\n", i + 1);
+        const char after = next == std::string::npos ? '\0' : broken[next];
+        if (after != '\0' && after != ':' && after != ',' && after != '}' && after != ']') {
+          out += "\\\"";
+          continue;
+        }
+        inString = false;
+      }
+      out += c;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == '{' || c == '[') open.push_back(c);
+    else if ((c == '}' || c == ']') && !open.empty()) open.pop_back();
+    out += c;
+  }
+  if (inString) out += '"';
+  while (!out.empty() && (out.back() == ',' || out.back() == ' ' || out.back() == '\n')) out.pop_back();
+  if (!out.empty() && out.back() == ':') out += "null";
+  for (auto it = open.rbegin(); it != open.rend(); ++it) out += *it == '{' ? '}' : ']';
+  return Json::accept(out) ? out : broken;
+}
+
+std::unique_ptr<LlmProvider> makeStandInProvider() { return std::make_unique<StandInProvider>(); }
+
+std::unique_ptr<LlmProvider> makeForwardingProvider(ForwardingConfig config) {
+  return std::make_unique<ForwardingProvider>(std::move(config));
+}
+
+}  // namespace hzb

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "base/json_fwd.h"
+#include "base/task.h"
+#include "net/http_transport.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace hz::ai {
+
+class AiModels;
+
+// The backend refused to serve (HTTP 429); `error` is its own text or a fixed notice.
+class AiQuotaException : public std::runtime_error {
+ public:
+  explicit AiQuotaException(const QString& error) : std::runtime_error(error.toStdString()), error_(error) {}
+  const QString& error() const { return error_; }
+  static QString fixedNotice() { return QStringLiteral("AI 调用额度已用完，请稍后再试"); }
+
+ private:
+  QString error_;
+};
+
+// The account has not allowed AI data uploads.
+class AiPrivacyNotAllowedException : public std::runtime_error {
+ public:
+  explicit AiPrivacyNotAllowedException(const QString& message = defaultText())
+      : std::runtime_error(message.toStdString()) {}
+  static QString defaultText() {
+    return QStringLiteral("AI 数据授权未开启，已终止云端请求。请在「设置 > 隐私与安全」中开启 AI 数据授权。");
+  }
+};
+
+// Time limits and retries of the gateway; tests shorten them.
+struct AiGatewayLimits {
+  int llmAttempts = 2;
+  int llmTimeoutMs = 360000;
+  // The pause before attempt n + 1 is n times this.
+  int retryPauseMs = 2000;
+  // The cloud JSON repair, which must not hang a generator forever.
+  int repairTimeoutMs = 120000;
+};
+
+struct AiGatewayDeps {
+  net::HttpTransport* transport = nullptr;
+  QString baseUrl;
+  // The account's AI data consent; may throw when it cannot be read.
+  std::function<bool()> consentAllowed;
+  // The JSON headers of the signed-in session (with the client headers); none when signed out.
+  std::function<std::optional<net::HeaderList>()> jsonHeaders;
+  // The session's access token; none when signed out.
+  std::function<std::optional<QString>()> accessToken;
+  AiModels* models = nullptr;
+  AiGatewayLimits limits;
+};
+
+struct AiCallOptions {
+  bool jsonMode = false;
+  std::optional<int> maxTokens;
+  // None or empty: the mind-map model.
+  std::optional<QString> model;
+  double temperature = 0.3;
+};
+
+// Progress of the exam generator: batch (from 1), number of batches, label.
+using ExamProgress = std::function<void(int batch, int batches, const QString& label)>;
+
+// The window's single door to the backend's model proxy, with the JSON repair path and the
+// content generators built on it. Every call checks the AI data consent and the session
+// before anything leaves the machine; its tasks belong to the caller's scope, so a closed
+// page drops its calls.
+class MedicalAiParserService {
+ public:
+  explicit MedicalAiParserService(AiGatewayDeps deps) : deps_(std::move(deps)) {}
+
+  static QString defaultSystemPrompt() { return QStringLiteral("你是一个专业的医学知识结构化助手。"); }
+  static QString consentMissingText() {
+    return QStringLiteral("AI 数据授权未开启，已终止云端请求。请在“设置 > 隐私与安全”中开启 AI 数据授权。");
+  }
+  static QString notSignedInText() { return QStringLiteral("未登录：请先登录后再使用 AI 功能"); }
+
+  // The model's reply text; throws every failure.
+  base::Task<QString> callAi(QString prompt, std::optional<QString> systemPrompt, AiCallOptions options = {});
+
+  // POSTs `body` with retries on thrown errors only; any status is an answer. With
+  // `retryTimeouts` false a timed-out attempt is not repeated (the server may be working on it).
+  base::Task<net::HttpResponse> postWithRetry(QString path, QByteArray body, net::HeaderList headers, int attempts,
+                                              int timeoutMs, bool retryTimeouts = true);
+
+  // Repairs broken JSON: the cloud patch first, then the model. Answers the input unchanged
+  // when the cloud's repair does not parse either.
+  base::Task<QString> fixJsonFormat(QString broken);
+
+  // Single-choice questions for one topic.
+  base::Task<std::vector<base::Json>> generateQuizQuestions(QString nodeTitle, QString content, int count = 5,
+                                                            std::optional<QString> customPrompt = std::nullopt);
+  // Flashcards for a whole map outline: JSON text that parses.
+  base::Task<QString> generateFlashcards(QString requirements, QString mapContent);
+  // A licensing-exam paper in batches of ten.
+  base::Task<std::vector<base::Json>> generateMedicalExamPaper(int count, ExamProgress progress, QString subject);
+  // One of the 59 subjects, or "综合医学".
+  base::Task<QString> classifyMedicalContent(QString text);
+
+  QString mindmapModel() const;
+  const AiGatewayLimits& limits() const { return deps_.limits; }
+
+ private:
+  QString url(const QString& path) const { return deps_.baseUrl + path; }
+  // The generators' ladder: local tools, then the repair call, then the failure text.
+  base::Task<QString> parseWithRepair(QString reply, bool wantArray, QString firstFailureLine, QString failureText);
+
+  AiGatewayDeps deps_;
+};
+
+// The quiz, flashcard and exam prompts (shared with tests and with the stand-in's checks).
+QString quizPrompt(const QString& nodeTitle, const QString& content, int count, const std::optional<QString>& custom);
+QString flashcardPrompt(const QString& requirements, const QString& mapContent);
+QString examPrompt(const QString& subject, int count);
+QString classifyPrompt(const QString& text);
+
+}  // namespace hz::ai

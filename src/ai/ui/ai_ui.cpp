@@ -1,0 +1,18 @@
+#include "ai/ui/ai_ui.h"
+
+#include "ai/ui/ai_settings_pages.h"
+#include "engine/engine.h"
+#include "engine/ui/window_ui.h"
+
+namespace hz::ai {
+
+void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
+  ui.registerPage(QString::fromLatin1(pages::kAiSettings),
+                  [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* { return new AiSettingsPage(e, w); });
+  ui.registerPage(QString::fromLatin1(pages::kAiCustomInstruction),
+                  [](engine::Engine& e, engine::ui::WindowUi&, const base::Json&) -> QWidget* { return new AiCustomInstructionPage(e); });
+  ui.registerPage(QString::fromLatin1(pages::kPromptSettings),
+                  [](engine::Engine& e, engine::ui::WindowUi&, const base::Json&) -> QWidget* { return new PromptSettingsPage(e); });
+}
+
+}  // namespace hz::ai
