@@ -2,7 +2,9 @@
 
 #include "backend_auth.h"
 
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <map>
 #include <mutex>
 
@@ -104,9 +106,14 @@ void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provi
     if (!body || !isText(*body, "brokenJson")) return sendJson(res, 400, Json{{"error", "brokenJson is required"}});
     std::string broken = (*body)["brokenJson"].get<std::string>();
     const auto markers = takeMarkers(broken);
-    if (hasMarker(markers, "500")) return sendJson(res, 500, Json{{"error", "stand-in failure"}});
-    if (hasMarker(markers, "NULLRESULT")) return sendJson(res, 200, Json{{"result", nullptr}});
-    if (hasMarker(markers, "NOTJSON")) return sendJson(res, 200, Json{{"result", "仍然不是 JSON {"}});
+    // Markers of their own: the text also reaches the model's repair prompt afterwards.
+    if (hasMarker(markers, "PATCH500")) return sendJson(res, 500, Json{{"error", "stand-in failure"}});
+    if (hasMarker(markers, "PATCHNULL")) return sendJson(res, 200, Json{{"result", nullptr}});
+    if (hasMarker(markers, "PATCHNOTJSON")) return sendJson(res, 200, Json{{"result", "仍然不是 JSON {"}});
+    if (hasMarker(markers, "PATCHSLOW")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      return sendJson(res, 200, Json{{"result", "{\"slow\":true}"}});
+    }
     sendJson(res, 200, Json{{"result", salvageJson(broken)}});
   }));
 

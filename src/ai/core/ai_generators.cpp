@@ -114,7 +114,8 @@ base::Task<std::vector<base::Json>> MedicalAiParserService::generateQuizQuestion
   const QString text = co_await parseWithRepair(reply, true, QStringLiteral("Failed to parse quiz JSON. Attempting to fix..."),
                                                 QStringLiteral("解析生成的题目失败，请重试"));
   std::vector<base::Json> out;
-  for (const base::Json& q : *base::parseJson(text)) out.push_back(q);
+  const std::optional<base::Json> list = base::parseJson(text);
+  for (const base::Json& q : *list) out.push_back(q);
   co_return out;
 }
 

@@ -7,7 +7,6 @@
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
-#include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/kit_paint.h"
@@ -221,7 +220,7 @@ void AiSettingsPage::openSkills() {
 void AiSettingsPage::openCustomInstruction() {
   engine::ui::Navigator* nav = navigatorOf(this);
   if (!nav) return;
-  auto* page = new AiCustomInstructionPage(engine_);
+  auto* page = new AiCustomInstructionPage(engine_, ui_);
   QPointer<AiSettingsPage> self(this);
   connect(page, &QObject::destroyed, this, [self] {
     if (self) self->loadSettings();
@@ -239,8 +238,8 @@ void AiSettingsPage::paintEvent(QPaintEvent*) {
 
 // ---- Custom instruction ----
 
-AiCustomInstructionPage::AiCustomInstructionPage(engine::Engine& engine, QWidget* parent)
-    : QWidget(parent), engine_(engine) {
+AiCustomInstructionPage::AiCustomInstructionPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* parent)
+    : QWidget(parent), engine_(engine), ui_(ui) {
   setObjectName(QStringLiteral("AiCustomInstructionPage"));
   setMaximumWidth(QWIDGETSIZE_MAX);
   QVBoxLayout* v = nullptr;
@@ -344,7 +343,7 @@ void AiCustomInstructionPage::saveCurrentInstruction() {
   InstructionStore store(engine_.preferences());
   store.save(field_->text());
   saved_ = store.saved();
-  kit::AppToast::showSuccess(this, QStringLiteral("自定义指令保存成功"));
+  ui_.showToast(QStringLiteral("自定义指令保存成功"), kit::ToastKind::Success);
   Q_EMIT saved();
   if (auto* nav = navigatorOf(this)) nav->pop();
 }
@@ -370,7 +369,8 @@ void AiCustomInstructionPage::paintEvent(QPaintEvent*) {
 
 // ---- Per-subject prompts ----
 
-PromptSettingsPage::PromptSettingsPage(engine::Engine& engine, QWidget* parent) : QWidget(parent), engine_(engine) {
+PromptSettingsPage::PromptSettingsPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* parent)
+    : QWidget(parent), engine_(engine), ui_(ui) {
   setObjectName(QStringLiteral("PromptSettingsPage"));
   QVBoxLayout* v = nullptr;
   QWidget* content = pageFrame(this, QStringLiteral("专属 Prompt 管理"), &v);
@@ -431,7 +431,7 @@ base::Task<> PromptSettingsPage::showEditDialog(QString subject) {
   });
   if (!self || !answer || !answer->canConvert<QString>()) co_return;
   self->savePrompt(subject, answer->toString());
-  kit::AppToast::showSuccess(self, subject + QStringLiteral(" 专属提示词已保存"));
+  self->ui_.showToast(subject + QStringLiteral(" 专属提示词已保存"), kit::ToastKind::Success);
 }
 
 void PromptSettingsPage::paintEvent(QPaintEvent*) {

@@ -69,7 +69,7 @@ class AiSettingsPage : public QWidget {
 class AiCustomInstructionPage : public QWidget {
   Q_OBJECT
  public:
-  AiCustomInstructionPage(engine::Engine& engine, QWidget* parent = nullptr);
+  AiCustomInstructionPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* parent = nullptr);
   QString fieldText() const;
   void setFieldText(const QString& text);
   QStringList savedInstructions() const { return saved_; }
@@ -93,6 +93,7 @@ class AiCustomInstructionPage : public QWidget {
   void rebuildList();
 
   engine::Engine& engine_;
+  engine::ui::WindowUi& ui_;
   kit::AppGlassTextField* field_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
@@ -103,7 +104,7 @@ class AiCustomInstructionPage : public QWidget {
 class PromptSettingsPage : public QWidget {
   Q_OBJECT
  public:
-  PromptSettingsPage(engine::Engine& engine, QWidget* parent = nullptr);
+  PromptSettingsPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* parent = nullptr);
   QStringList subjects() const;
   QString shownPrompt(const QString& subject) const;
   // The edit dialog of one subject; "保存" stores the text unchanged.
@@ -115,6 +116,7 @@ class PromptSettingsPage : public QWidget {
 
  private:
   engine::Engine& engine_;
+  engine::ui::WindowUi& ui_;
   QHash<QString, QString> prompts_;
   QHash<QString, QLabel*> promptLabels_;
 };

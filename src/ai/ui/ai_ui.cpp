@@ -10,9 +10,9 @@ void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
   ui.registerPage(QString::fromLatin1(pages::kAiSettings),
                   [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* { return new AiSettingsPage(e, w); });
   ui.registerPage(QString::fromLatin1(pages::kAiCustomInstruction),
-                  [](engine::Engine& e, engine::ui::WindowUi&, const base::Json&) -> QWidget* { return new AiCustomInstructionPage(e); });
+                  [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* { return new AiCustomInstructionPage(e, w); });
   ui.registerPage(QString::fromLatin1(pages::kPromptSettings),
-                  [](engine::Engine& e, engine::ui::WindowUi&, const base::Json&) -> QWidget* { return new PromptSettingsPage(e); });
+                  [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* { return new PromptSettingsPage(e, w); });
 }
 
 }  // namespace hz::ai

@@ -1,0 +1,162 @@
+// The stand-in forwarding model calls to an OpenAI-compatible server (a small one run by
+// the test): its answers reach the client through the same routes.
+#include "ai_stand_in.h"
+
+#include "support/test_env.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace hz::ai::test {
+namespace {
+
+using hz::test::awaitTask;
+
+// Answers POST /v1/chat/completions with the last user message, quoted; "#UP429" in it
+// gives a 429 in the OpenAI error shape. Records each request.
+class FakeModelServer : public QObject {
+ public:
+  struct Seen {
+    QByteArray path;
+    QByteArray authorization;
+    base::Json body;
+  };
+  std::vector<Seen> seen;
+
+  FakeModelServer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  QString base() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(server_.serverPort()); }
+
+ private:
+  void onData(QTcpSocket* s) {
+    QByteArray& buf = buffers_[s];
+    buf += s->readAll();
+    const qsizetype end = buf.indexOf("\r\n\r\n");
+    if (end < 0) return;
+    const QByteArray head = buf.left(end);
+    qsizetype length = 0;
+    QByteArray auth;
+    for (const QByteArray& line : head.split('\n')) {
+      const QByteArray l = line.trimmed();
+      if (l.toLower().startsWith("content-length:")) length = l.mid(15).trimmed().toLongLong();
+      if (l.toLower().startsWith("authorization:")) auth = l.mid(14).trimmed();
+    }
+    if (buf.size() < end + 4 + length) return;
+    const QByteArray body = buf.mid(end + 4, length);
+    buffers_.remove(s);
+    const auto json = base::parseJson(body);
+    seen.push_back({head.split(' ').value(1), auth, json.value_or(base::Json())});
+    std::string last;
+    if (json && json->contains("messages"))
+      for (const base::Json& m : (*json)["messages"])
+        if (m.value("role", "") == "user") last = m.value("content", "");
+    QByteArray status = "200 OK";
+    base::Json reply{{"id", "x"}, {"choices", base::Json::array({base::Json{{"index", 0},
+                                                                             {"message", base::Json{{"role", "assistant"}, {"content", "模型服务器：" + last}}}}})}};
+    if (last.find("#UP429") != std::string::npos) {
+      status = "429 Too Many Requests";
+      reply = base::Json{{"error", base::Json{{"message", "upstream busy"}, {"type", "rate_limit"}}}};
+    }
+    const QByteArray out = base::dumpJson(reply);
+    s->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(out.size()) +
+             "\r\nConnection: close\r\n\r\n" + out);
+    s->disconnectFromHost();
+  }
+
+  QTcpServer server_;
+  QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+class Forwarding : public AiStandIn {};
+
+TEST_F(Forwarding, ModelCallsReachTheModelServer) {
+  FakeModelServer upstream;
+  QTemporaryDir keys;
+  const QString keyFile = keys.filePath(QStringLiteral("key"));
+  {
+    QFile f(keyFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("sk-from-file\n");
+  }
+  struct Case {
+    QStringList args;
+    QByteArray env;
+    QByteArray wantAuth;
+    std::string wantModel;
+  };
+  const Case cases[] = {
+      {{"--llm-url", upstream.base(), "--llm-model", "tiny-model", "--llm-key-file", keyFile}, "", "Bearer sk-from-file", "tiny-model"},
+      {{"--llm-url", upstream.base()}, "sk-from-env", "Bearer sk-from-env", "qwen-plus"},
+      {{"--llm-url", upstream.base()}, "", "", "qwen-plus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wantAuth.toStdString());
+    if (c.env.isEmpty()) qunsetenv("HZ_LLM_API_KEY");
+    else qputenv("HZ_LLM_API_KEY", c.env);
+    hz::test::StandInBackend forwarding(c.args);
+    ASSERT_TRUE(forwarding.start());
+    qunsetenv("HZ_LLM_API_KEY");
+    // A client of that server, signed in there.
+    net::BackendClient::Options o;
+    o.autoRefresh = false;
+    net::BackendClient there(forwarding.config(), transport, std::make_shared<net::MemorySecretStore>(), o);
+    awaitTask(there.initialize());
+    const QString email = QStringLiteral("fwd-%1@example.com").arg(net::nowSeconds());
+    net::OtpRequest otp;
+    otp.email = email;
+    awaitTask(there.signInWithOtp(otp));
+    awaitTask(there.verifyOtp(net::OtpType::Email, email, forwarding.lastCode(email)));
+    net::ApiAuth thereAuth(there, info);
+    AiGatewayDeps d = gatewayDeps();
+    d.baseUrl = forwarding.baseUrl();
+    d.jsonHeaders = [&thereAuth] { return thereAuth.jsonHeaders(); };
+    d.accessToken = [&thereAuth] { return thereAuth.accessToken(); };
+    d.limits.llmTimeoutMs = 10000;
+    MedicalAiParserService gateway(d);
+    upstream.seen.clear();
+    AiCallOptions options;
+    options.maxTokens = 64;
+    EXPECT_EQ(awaitTask(gateway.callAi(QStringLiteral("解释心衰"), QStringLiteral("系统"), options)),
+              QStringLiteral("模型服务器：解释心衰"));
+    ASSERT_EQ(upstream.seen.size(), 1u);
+    EXPECT_EQ(upstream.seen[0].path, QByteArray("/v1/chat/completions"));
+    EXPECT_EQ(upstream.seen[0].authorization, c.wantAuth);
+    EXPECT_EQ(upstream.seen[0].body["model"], c.wantModel);
+    EXPECT_EQ(upstream.seen[0].body["max_tokens"], 64);
+    EXPECT_EQ(upstream.seen[0].body["messages"][0]["content"], "系统");
+    // The model server's refusal reaches the client as a quota error with its text.
+    try {
+      awaitTask(gateway.callAi(QStringLiteral("#UP429"), std::nullopt));
+      ADD_FAILURE() << "no quota error";
+    } catch (const AiQuotaException& e) {
+      EXPECT_EQ(e.error(), QStringLiteral("upstream busy"));
+    }
+    // The assistant's chat goes the same way.
+    AiService::Deps cd;
+    cd.transport = &transport;
+    cd.baseUrl = forwarding.baseUrl();
+    cd.consentAllowed = [] { return true; };
+    cd.accessToken = [&thereAuth] { return thereAuth.accessToken(); };
+    cd.userId = [&there] { return there.currentUserId(); };
+    const base::Json r = awaitTask(AiService(cd).sendMessage(
+        {}, base::Json::array({base::Json{{"role", "user"}, {"content", "你好"}}}), QStringLiteral("deepseek-chat"), true));
+    EXPECT_EQ(r["content"], "模型服务器：你好");
+    EXPECT_EQ(r["model_id"], "deepseek-chat");
+  }
+}
+
+TEST_F(Forwarding, TheKeyIsNeverAnArgument) {
+  // An unknown switch such as --llm-key is refused: keys come from a file or the environment.
+  hz::test::StandInBackend bad({"--llm-url", "http://127.0.0.1:1/v1", "--llm-key", "sk-x"});
+  EXPECT_FALSE(bad.start());
+}
+
+}  // namespace
+}  // namespace hz::ai::test
