@@ -49,7 +49,7 @@ TEST_F(Services, ChatRequestBodies) {
                              client->currentUserId().toStdString() + "\"";
     EXPECT_EQ(body, head + c.tail);
     // Content-Type and Authorization, without the client headers of the gateway.
-    const base::Json& h = requests()[0]["headers"];
+    const base::Json h = requests()[0]["headers"];
     EXPECT_EQ(h["Authorization"], "Bearer " + auth->accessToken()->toStdString());
     EXPECT_FALSE(h.contains("X-App-Platform"));
     EXPECT_FALSE(h.contains("X-App-Version"));
