@@ -79,6 +79,12 @@ struct Window {
     QTest::qWait(20);
     return r;
   }
+  // Saves what the window shows when a folder for screenshots is given.
+  void shot(const char* name) {
+    if (!qEnvironmentVariableIsSet("HZ_SHOT_DIR")) return;
+    QTest::qWait(50);
+    host.grab().save(qEnvironmentVariable("HZ_SHOT_DIR") + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+  }
   bool press(const QString& text) {
     kit::GlassRoute* r = dialog();
     kit::AppGlassDialogAction* a = r ? kit::test::action(r, text) : nullptr;
@@ -113,6 +119,7 @@ TEST(AiSettingsPages, FreshProfileAndSwitches) {
   }
   EXPECT_EQ(subtitleOf(page, "instructionRow"), QStringLiteral("设置 AI 专属角色与语气预设"));
   EXPECT_EQ(subtitleOf(page, "skillsRow"), QStringLiteral("已启用 0 个官方与自建问答流程技能，支持 @ 键入调用"));
+  w.shot("ai_settings");
   // A stored switch is read when the page opens.
   w.prefs().setBool(settings::kGenerateQuiz, false);
   page = w.open<AiSettingsPage>(pages::kAiSettings);
@@ -129,7 +136,7 @@ TEST(AiSettingsPages, CustomInstructionSaveAndDelete) {
   EXPECT_EQ(page->shownEntries(), settings::defaultSavedInstructions());
   EXPECT_EQ(page->markedEntry(), QString());
   // Picking an entry fills the field and marks it; nothing is stored.
-  page->findChildren<QPushButton*>(QStringLiteral("pickEntry")).at(1)->click();
+  QTest::mouseClick(page->findChildren<QWidget*>(QStringLiteral("entryRow")).at(1), Qt::LeftButton, {}, QPoint(20, 10));
   EXPECT_EQ(page->fieldText(), settings::defaultSavedInstructions().at(1));
   EXPECT_EQ(page->markedEntry(), settings::defaultSavedInstructions().at(1));
   EXPECT_FALSE(w.prefs().containsKey(settings::kSavedInstructions));
@@ -147,6 +154,7 @@ TEST(AiSettingsPages, CustomInstructionSaveAndDelete) {
   page = w.open<AiCustomInstructionPage>(pages::kAiCustomInstruction);
   ASSERT_EQ(page->shownEntries().size(), 3);
   EXPECT_EQ(page->markedEntry(), QStringLiteral("你是药理学老师。"));
+  w.shot("custom_instruction");
   auto deleteButton = [&](int i) { return page->findChildren<QToolButton*>(QStringLiteral("deleteEntry")).at(i); };
   QTest::mouseClick(deleteButton(0), Qt::LeftButton);
   ASSERT_TRUE(w.press(QStringLiteral("取消")));
@@ -194,6 +202,7 @@ TEST(AiSettingsPages, PerSubjectPrompts) {
     EXPECT_EQ(field->text(), QStringLiteral("遵循标准的医学系统化归纳逻辑。"));
     EXPECT_TRUE(r->findChildren<QLabel*>().size() > 0);
     if (!c.typed.isNull()) field->setText(c.typed);
+    w.shot("prompt_dialog");
     ASSERT_TRUE(w.press(QStringLiteral("保存")));
     ASSERT_TRUE(waitUntil([&] { return w.toasts.contains(c.subject + QStringLiteral(" 专属提示词已保存")); }, 3000));
     EXPECT_EQ(w.prefs().getString(settings::kSpecialtyPromptPrefix + c.subject), std::optional<QString>(c.stored));
@@ -209,9 +218,7 @@ TEST(AiSettingsPages, PerSubjectPrompts) {
   page = w.open<PromptSettingsPage>(pages::kPromptSettings);
   EXPECT_EQ(page->shownPrompt(QStringLiteral("内科学")), QString());
   EXPECT_EQ(page->shownPrompt(QStringLiteral("药理学")), QStringLiteral("  先讲机制，再讲用药  "));
-  QImage shot = w.host.grab().toImage();
-  EXPECT_FALSE(shot.isNull());
-  if (qEnvironmentVariableIsSet("HZ_SHOT_DIR")) shot.save(qEnvironmentVariable("HZ_SHOT_DIR") + QStringLiteral("/prompt_settings.png"));
+  w.shot("prompt_settings");
 }
 
 }  // namespace

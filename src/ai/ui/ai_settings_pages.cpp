@@ -78,6 +78,33 @@ class Card : public QWidget {
   QVBoxLayout* layout_;
 };
 
+// One saved instruction: a rounded card, outlined in the accent colour when it is the
+// text in the field; a tap puts it into the field.
+class EntryRow : public QWidget {
+ public:
+  EntryRow(bool marked, std::function<void()> onTap, QWidget* parent) : QWidget(parent), marked_(marked), onTap_(std::move(onTap)) {
+    setObjectName(QStringLiteral("entryRow"));
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = palette().color(QPalette::Highlight);
+    p.setPen(marked_ ? QPen(accent, 1.6) : QPen(QColor(0, 0, 0, 24), 1));
+    p.setBrush(QColor(255, 255, 255, 235));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  bool marked_;
+  std::function<void()> onTap_;
+};
+
 QString elideTwoLines(const QString& text, const QFont& font, int width) {
   const QFontMetrics fm(font);
   QString first = fm.elidedText(text, Qt::ElideNone, width);
@@ -281,15 +308,16 @@ void AiCustomInstructionPage::setFieldText(const QString& text) {
 
 QStringList AiCustomInstructionPage::shownEntries() const {
   QStringList out;
-  for (QLabel* l : list_->findChildren<QLabel*>(QStringLiteral("entryText"))) out << l->text();
+  for (QWidget* row : list_->findChildren<QWidget*>(QStringLiteral("entryRow"))) out << row->property("entry").toString();
   if (out.isEmpty())
     if (auto* empty = list_->findChild<QLabel*>(QStringLiteral("emptyHistory"))) out << empty->text();
   return out;
 }
 
 QString AiCustomInstructionPage::markedEntry() const {
-  for (QLabel* l : list_->findChildren<QLabel*>(QStringLiteral("entryText")))
-    if (l->property("marked").toBool()) return l->text();
+  for (QWidget* row : list_->findChildren<QWidget*>(QStringLiteral("entryRow")))
+    if (auto* l = row->findChild<QLabel*>(QStringLiteral("entryText")); l && l->property("marked").toBool())
+      return row->property("entry").toString();
   return {};
 }
 
@@ -308,31 +336,26 @@ void AiCustomInstructionPage::rebuildList() {
   }
   const QString current = field_->text();
   for (const QString& entry : saved_) {
-    auto* row = new QWidget(list_);
+    const bool marked = entry == current;
+    auto* row = new EntryRow(marked, [this, entry] { pickEntry(entry); }, list_);
+    row->setProperty("entry", entry);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(12, 8, 8, 8);
+    h->setContentsMargins(14, 10, 8, 10);
     auto* text = new QLabel(row);
     text->setObjectName(QStringLiteral("entryText"));
     text->setWordWrap(true);
-    text->setText(entry);
-    text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 4);
-    const bool marked = entry == current;
     text->setProperty("marked", marked);
     text->setFont(kit::kitFont(14, marked ? 600 : 400));
-    auto* pick = new QPushButton(row);
-    pick->setFlat(true);
-    pick->setObjectName(QStringLiteral("pickEntry"));
-    pick->setText(QStringLiteral("使用"));
-    connect(pick, &QPushButton::clicked, this, [this, entry] { pickEntry(entry); });
+    text->setText(elideTwoLines(entry, text->font(), 330));
+    text->setToolTip(entry);
     auto* del = new QToolButton(row);
     del->setObjectName(QStringLiteral("deleteEntry"));
-    del->setText(QStringLiteral("删除"));
+    del->setAutoRaise(true);
+    del->setText(QStringLiteral("✕"));
     del->setToolTip(QStringLiteral("删除"));
     connect(del, &QToolButton::clicked, this, [this, entry] { engine_.spawn(confirmDelete(entry), this); });
     h->addWidget(text, 1);
-    h->addWidget(pick);
-    h->addWidget(del);
-    row->setStyleSheet(QString());
+    h->addWidget(del, 0, Qt::AlignVCenter);
     listLayout_->addWidget(row);
   }
 }
@@ -382,6 +405,7 @@ PromptSettingsPage::PromptSettingsPage(engine::Engine& engine, engine::ui::Windo
     auto* row = new SettingRow(subject, elideTwoLines(prompts_.value(subject), kit::kitFont(12), 300), card);
     auto* edit = new QToolButton;
     edit->setObjectName(QStringLiteral("editPrompt"));
+    edit->setAutoRaise(true);
     edit->setText(QStringLiteral("✎"));
     edit->setToolTip(QStringLiteral("编辑"));
     row->setTrailing(edit);
