@@ -160,3 +160,25 @@ TEST_F(Forwarding, TheKeyIsNeverAnArgument) {
 
 }  // namespace
 }  // namespace hz::ai::test
+
+namespace hz::ai::test {
+namespace {
+
+TEST(GuestAi, OnlyWithTheSwitchAndRateLimited) {
+  hz::test::StandInBackend guests({"--allow-guest-ai"});
+  ASSERT_TRUE(guests.start());
+  const hz::test::StandInBackend::Headers json = {{"Content-Type", "application/json"}};
+  const QByteArray broken = R"({"brokenJson":"{\"a\": [1"})";
+  const auto first = guests.post(QStringLiteral("/api/fix_json_cloud_patch"), broken, json);
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(first.json().value_or(base::Json())["result"], R"({"a": [1]})");
+  // Model calls still need a signed-in user.
+  EXPECT_EQ(guests.post(QStringLiteral("/api/llm/chat"), R"({"messages":[{},{}]})", json).status, 401);
+  int limited = 0;
+  for (int i = 0; i < 40 && !limited; ++i)
+    if (guests.post(QStringLiteral("/api/fix_json_cloud_patch"), broken, json).status == 429) limited = i + 2;
+  EXPECT_EQ(limited, 31);
+}
+
+}  // namespace
+}  // namespace hz::ai::test
