@@ -196,6 +196,72 @@ std::string classify(const std::string& user) {
   return "综合医学";
 }
 
+// Questions of several answers (multi) or with a case summary (clinical), four options each.
+std::string mapQuestions(const std::string& user, bool clinical) {
+  const int n = std::clamp(numberAfter(user, "生成 ", 3), 1, 50);
+  Json list = Json::array();
+  for (int i = 1; i <= n; ++i) {
+    Json options = Json::array();
+    for (char c = 'A'; c <= 'D'; ++c) options.push_back(std::string(1, c) + ". 选项" + std::string(1, c));
+    list.push_back(Json{{"question", clinical ? "【病例摘要】患者" + std::to_string(i) + "号。【问题】最可能的诊断是" : "第" + std::to_string(i) + "题（多选）"},
+                        {"options", options}, {"answer", clinical ? "A" : "ABC"}, {"explanation", "解析" + std::to_string(i)}});
+  }
+  return list.dump();
+}
+
+// The companion fields of one topic, by the label the prompt asks for.
+std::string companion(const std::string& system, const std::string& user, const std::vector<std::string>& markers) {
+  const std::string label = between(system, "生成高度凝练、直击考点的【", "】（思维导图外挂伴随组件）");
+  const std::string node = between(user, "请为医学节点「", "」生成【");
+  if (label == "衍生关联") return (hasMarker(markers, "HEADING") ? "【衍生关联】" : "") + std::string("• 核心定位：") + node + "\n• 关键鉴别：" + node + "的对照";
+  if (label == "要点汇整")
+    return hasMarker(markers, "PLAIN") ? "• " + node + "要点一\n• " + node + "要点二" : "| 维度 | " + node + " |\n| --- | --- |\n| 特点 | 示例 |";
+  if (label == "发散构想") return "口诀：" + node + "一二三";
+  if (label == "推理链条") {
+    if (hasMarker(markers, "NUMBERED")) return "1. " + node + "起因\n2. 路径A\n3. 结果A";
+    if (hasMarker(markers, "ARROW")) return node + "起因 → 路径A → 结果A";
+    if (hasMarker(markers, "JSONARRAY")) return "[\"" + node + "\"]";
+    return Json{{"text", node + "起因"},
+                {"children", Json::array({Json{{"text", "路径A"}, {"children", Json::array({Json{{"text", "结果A"}, {"children", Json::array()}}})}},
+                                          Json{{"text", "路径B"}, {"children", Json::array()}}})}}
+        .dump();
+  }
+  return "收到：" + node;
+}
+
+// A knowledge tree from a chunk's text: "# " lines are first-level topics, "## " second-level,
+// other lines the content of the topic above them.
+std::string knowledgeTree(const std::string& user) {
+  const auto open = user.find("\"\"\"\n");
+  const auto close = open == std::string::npos ? std::string::npos : user.find("\n\"\"\"", open + 4);
+  const std::string text = open == std::string::npos ? user : user.substr(open + 4, close == std::string::npos ? std::string::npos : close - open - 4);
+  Json nodes = Json::array();
+  std::string root;
+  size_t at = 0;
+  while (at <= text.size()) {
+    auto eol = text.find('\n', at);
+    if (eol == std::string::npos) eol = text.size();
+    const std::string line = trim(text.substr(at, eol - at));
+    at = eol + 1;
+    if (line.empty()) continue;
+    auto leaf = [&](Json& list, const std::string& title) { list.push_back(Json{{"title", title}, {"content", ""}, {"children", Json::array()}}); };
+    if (line.rfind("## ", 0) == 0) {
+      if (nodes.empty()) leaf(nodes, "概述");
+      leaf(nodes.back()["children"], trim(line.substr(3)));
+    } else if (line.rfind("# ", 0) == 0) {
+      if (root.empty()) root = trim(line.substr(2));
+      leaf(nodes, trim(line.substr(2)));
+    } else {
+      if (nodes.empty()) leaf(nodes, "概述");
+      Json& target = nodes.back()["children"].empty() ? nodes.back() : nodes.back()["children"].back();
+      std::string content = target["content"].get<std::string>();
+      target["content"] = content.empty() ? line : content + "\n" + line;
+    }
+    if (eol == text.size()) break;
+  }
+  return Json{{"root_title", root.empty() ? "知识树" : root}, {"nodes", nodes}}.dump();
+}
+
 class StandInProvider : public LlmProvider {
  public:
   LlmAnswer complete(const Json& request) override {
@@ -226,6 +292,14 @@ class StandInProvider : public LlmProvider {
     else if (startsWith(system, "你是国家临床执业医师考试资深命题专家") || startsWith(system, "请务必仅返回合法的标准 JSON 数组"))
       content = exam(user);
     else if (startsWith(system, "你是一个专业的医学分类助手")) content = "  " + classify(user) + "\n";
+    else if (startsWith(system, "你是一名资深医学命题专家")) content = mapQuestions(user, false);
+    else if (startsWith(system, "你是一名资深临床医学主考官")) content = mapQuestions(user, true);
+    else if (startsWith(system, "你是医学考研与执考助记名师")) content = "口诀：" + between(user, "「", "」") + "，一记就牢";
+    else if (startsWith(system, "你是一位资深的医学名师及医学知识图谱构建专家。")) content = companion(system, user, markers);
+    else if (startsWith(system, "你是严谨的医学教材思维导图主编") ||
+             (user.find("\"\"\"\n") != std::string::npos && request.contains("response_format") &&
+              request.value("max_tokens", 0) == 16384))
+      content = knowledgeTree(user);
     else if (startsWith(system, "你是一个专业的JSON修复助手")) {
       std::string broken = user.substr(std::min(user.size(), user.find("【损坏的JSON】：\n") == std::string::npos
                                                                   ? user.size()

@@ -247,5 +247,52 @@ TEST_F(Gateway, Classification) {
   EXPECT_TRUE(classifyPrompt(QStringLiteral("t")).contains(QStringLiteral("可选学科列表：系统解剖学, 组织胚胎学, ")));
 }
 
+// What the stand-in's generator answers for the system prompts of other features, so that
+// they run offline too.
+TEST_F(Gateway, StandInAnswersEveryPromptKind) {
+  MedicalAiParserService gateway(gatewayDeps());
+  const QString companion = QStringLiteral("你是一位资深的医学名师及医学知识图谱构建专家。\n当前医学专业：内科学\n生成高度凝练、直击考点的【%1】（思维导图外挂伴随组件）");
+  struct Case {
+    QString system;
+    QString user;
+    QString want;
+  };
+  const Case cases[] = {
+      {companion.arg(QStringLiteral("衍生关联")), QStringLiteral("请为医学节点「心衰」生成【衍生关联】。\n"),
+       QStringLiteral("• 核心定位：心衰\n• 关键鉴别：心衰的对照")},
+      {companion.arg(QStringLiteral("衍生关联")), QStringLiteral("请为医学节点「心衰」生成【衍生关联】。\n#STANDIN:HEADING"),
+       QStringLiteral("【衍生关联】• 核心定位：心衰\n• 关键鉴别：心衰的对照")},
+      {companion.arg(QStringLiteral("要点汇整")), QStringLiteral("请为医学节点「心衰」生成【要点汇整】。\n"),
+       QStringLiteral("| 维度 | 心衰 |\n| --- | --- |\n| 特点 | 示例 |")},
+      {companion.arg(QStringLiteral("要点汇整")), QStringLiteral("请为医学节点「心衰」生成【要点汇整】。\n#STANDIN:PLAIN"),
+       QStringLiteral("• 心衰要点一\n• 心衰要点二")},
+      {companion.arg(QStringLiteral("发散构想")), QStringLiteral("请为医学节点「心衰」生成【发散构想】。\n"), QStringLiteral("口诀：心衰一二三")},
+      {companion.arg(QStringLiteral("推理链条")), QStringLiteral("请为医学节点「心衰」生成【推理链条】。\n#STANDIN:ARROW"),
+       QStringLiteral("心衰起因 → 路径A → 结果A")},
+      {companion.arg(QStringLiteral("推理链条")), QStringLiteral("请为医学节点「心衰」生成【推理链条】。\n"),
+       QStringLiteral(R"({"text":"心衰起因","children":[{"text":"路径A","children":[{"text":"结果A","children":[]}]},{"text":"路径B","children":[]}]})")},
+      {QStringLiteral("你是医学考研与执考助记名师，擅长总结高度押韵好记的口诀。"), QStringLiteral("请为「肝硬化」编口诀"),
+       QStringLiteral("口诀：肝硬化，一记就牢")},
+      {QStringLiteral("你是严谨的医学教材思维导图主编，只输出无表情符号的合法JSON知识树。"),
+       QStringLiteral("文档：\n\"\"\"\n# 心脏\n## 结构\n四个腔\n# 血管\n\"\"\""),
+       QStringLiteral(R"({"root_title":"心脏","nodes":[{"title":"心脏","content":"","children":[{"title":"结构","content":"四个腔","children":[]}]},)"
+                      R"({"title":"血管","content":"","children":[]}]})")},
+      {QStringLiteral("sys"), QStringLiteral("随便 #STANDIN:THINK"), QStringLiteral("<think>\n先分析题意。\n</think>\n收到：随便")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user.toStdString());
+    EXPECT_EQ(awaitTask(gateway.callAi(c.user, c.system)), c.want);
+  }
+  const auto multi = base::parseJson(awaitTask(gateway.callAi(QStringLiteral("请生成 2 道多选题"),
+                                                               QStringLiteral("你是一名资深医学命题专家，请仅输出标准 JSON 数组，不带 markdown 代码块。"))));
+  ASSERT_TRUE(multi && multi->is_array());
+  EXPECT_EQ(multi->size(), 2u);
+  EXPECT_EQ((*multi)[0]["answer"], "ABC");
+  const auto clinical = base::parseJson(awaitTask(gateway.callAi(QStringLiteral("请生成 1 道病例题"),
+                                                                  QStringLiteral("你是一名资深临床医学主考官，请严格返回标准 JSON 数组。"))));
+  ASSERT_TRUE(clinical && clinical->is_array());
+  EXPECT_TRUE(QString::fromStdString((*clinical)[0]["question"].get<std::string>()).startsWith(QStringLiteral("【病例摘要】")));
+}
+
 }  // namespace
 }  // namespace hz::ai::test
