@@ -93,15 +93,9 @@ void registerCore(engine::Engine& engine) {
     };
     return seam;
   });
-  engine.startup().set(engine::StartupStep::AiModelsLoad, [](engine::Engine& e) -> base::Task<> {
-    // A sign-in (or the restored session) may bring another configuration.
-    if (auto* client = maybe<net::BackendClient>(e))
-      QObject::connect(client, &net::BackendClient::authStateChanged, &e, [engine = &e](const net::AuthChange& change) {
-        if (change.event == net::AuthEvent::SignedIn || change.event == net::AuthEvent::InitialSession)
-          engine->spawn(engine->get<AiModels>().load());
-      });
-    co_await e.get<AiModels>().load();
-  });
+  // Also run again by the accounts' auth listener on every sign-in.
+  engine.startup().set(engine::StartupStep::AiModelsLoad,
+                       [](engine::Engine& e) -> base::Task<> { co_await e.get<AiModels>().load(); });
 }
 
 }  // namespace hz::ai
