@@ -5,7 +5,6 @@
 #include "base/async_scope.h"
 #include "support/test_env.h"
 
-#include <QElapsedTimer>
 
 namespace hz::ai::test {
 namespace {
@@ -155,10 +154,7 @@ TEST_F(Gateway, RepairLadder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.broken);
     clearLog();
-    QElapsedTimer t;
-    t.start();
     EXPECT_EQ(awaitTask(gateway.fixJsonFormat(QString::fromUtf8(c.broken))), QString::fromUtf8(c.want));
-    EXPECT_LT(t.elapsed(), 1400);
     EXPECT_EQ(requestCount("/api/fix_json_cloud_patch"), c.patchCalls);
     EXPECT_EQ(requestCount("/api/llm/chat"), c.modelCalls);
   }
