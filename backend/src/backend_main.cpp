@@ -20,6 +20,7 @@
 #include "backend_storage.h"
 #include "backend_updates.h"
 
+#include <atomic>
 #include <cctype>
 #include <csignal>
 #include <fstream>
@@ -34,10 +35,10 @@ namespace {
 
 constexpr size_t kShortestSecret = 32;
 
-httplib::Server* g_server = nullptr;
+std::atomic<httplib::Server*> g_server = nullptr;
 
 void stop(int) {
-  if (g_server) g_server->stop();
+  if (httplib::Server* s = g_server.load()) s->stop();
 }
 
 int usage() {
@@ -184,5 +185,8 @@ int main(int argc, char** argv) {
   std::cout << "[hz_backend] listening on http://127.0.0.1:" << config.port << " data=" << config.dataDir
             << (config.testRoutes ? " (test routes on)" : "")
             << (llm.url.empty() ? " models=stand-in" : " models=" + llm.url) << std::endl;
-  return server.listen_after_bind() ? 0 : 1;
+  const bool served = server.listen_after_bind();
+  // A late signal must not reach the server while it is being destroyed.
+  g_server = nullptr;
+  return served ? 0 : 1;
 }

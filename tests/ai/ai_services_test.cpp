@@ -22,7 +22,7 @@ TEST_F(Services, ChatRequestBodies) {
   AiService chat = chatService();
   struct Case {
     AiChatOptions options;
-    bool knowledgeBase;
+    bool knowledgeBase = false;
     std::string tail;  // the body after user_id
   };
   Case cases[4];
