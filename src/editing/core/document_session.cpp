@@ -178,10 +178,7 @@ void DocumentSession::inputMethodEvent(bool preedit, bool committed) {
   const bool ended = composing_;
   if (ended) {
     // The composition ended; its text settles for a moment before it counts as typed.
-    compositionTimer_ = clock_.start(kCompositionGraceMs, false, [this] {
-      composing_ = false;
-      compositionTimer_.reset();
-    });
+    compositionTimer_ = clock_.start(kCompositionGraceMs, false, [this] { composing_ = false; });
   }
   // An input method's empty notice (a reset on focus) is no typing.
   if (ended || committed) save_->recordTypingActivity();
