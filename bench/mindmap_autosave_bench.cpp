@@ -4,7 +4,7 @@
 // the UI thread's own time; the note store's worker is not counted in it.
 #include "fake_editor_clock.h"
 #include "canvas_samples.h"
-#include "mindmap/core/editor_save_session.h"
+#include "editing/core/editor_save_session.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 
@@ -17,6 +17,7 @@
 
 using namespace hz;
 using namespace hz::mindmap;
+using namespace hz::editing;
 
 namespace {
 

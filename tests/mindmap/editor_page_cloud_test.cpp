@@ -10,7 +10,7 @@
 #include "notes/notes_fixture.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
-#include "two_computers_fixture.h"
+#include "editing/two_computers_fixture.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -21,8 +21,8 @@
 #include <vector>
 
 using namespace hz;
-using hz::mindmap::CloudCheckOutcome;
-using hz::mindmap::EditorCloudFreshness;
+using hz::editing::CloudCheckOutcome;
+using hz::editing::EditorCloudFreshness;
 using hz::mindmap::RavelMindMapEditor;
 using test::awaitTask;
 using test::childTexts;
@@ -70,7 +70,7 @@ TEST_F(EditorPageCloudTest, AVersionSavedOnTheOtherComputerReachesTheOpenPage) {
     mindmap::EditorPageServices s;
     s.toast = [&toasts](const QString& t, kit::ToastKind) { toasts << t; };
     s.close = [](QWidget*) {};
-    s.notes = mindmap::EditorCloudServices{&here.store(), &here.cloud(), &here.sync(),
+    s.notes = editing::EditorCloudServices{&here.store(), &here.cloud(), &here.sync(),
                                            &here.engine().get<notes::SyncStatusService>(), nullptr};
     auto page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
     host.layout()->addWidget(page.get());

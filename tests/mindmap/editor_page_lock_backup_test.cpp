@@ -6,7 +6,7 @@
 #include "kit/kit_test_host.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_text_field.h"
-#include "mindmap/core/editor_leave.h"
+#include "editing/core/editor_leave.h"
 #include "mindmap/core/editor_password_lock.h"
 #include "mindmap/core/mind_map_backup_service.h"
 #include "mindmap/ui/node_text_editor.h"
@@ -32,6 +32,7 @@
 #include <vector>
 
 using namespace hz::mindmap;
+using namespace hz::editing;
 using hz::test::awaitTask;
 using hz::test::waitUntil;
 

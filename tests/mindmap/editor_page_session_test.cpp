@@ -7,7 +7,7 @@
 #include "channel/method_channel.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/core/mind_map_edit_lease.h"
-#include "mindmap/core/editor_session.h"
+#include "editing/core/editor_session.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "notes/core/document_recovery_service.h"
@@ -27,7 +27,7 @@
 
 using namespace hz::mindmap;
 using hz::notes::DocumentRecoveryService;
-using hz::mindmap::LeaseState;
+using hz::editing::LeaseState;
 using hz::test::awaitTask;
 using hz::test::childTexts;
 using hz::test::waitUntil;

@@ -15,7 +15,7 @@
 #include "mindmap/ui/learning_notes_page.h"
 #include "mindmap/ui/map_text_reading.h"
 #include "mindmap/ui/mind_map_editor_pages.h"
-#include "mindmap/ui/mind_map_save_status.h"
+#include "editing/ui/save_status_chip.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"

@@ -93,7 +93,7 @@ struct AppRun {
     s.close = [](QWidget*) {};
     s.accountScope = [st = &store()] { return st->currentScope(); };
     s.recovery = &app->recovery();
-    s.notes = mindmap::EditorCloudServices{&store(), &app->cloud(), &app->sync(),
+    s.notes = editing::EditorCloudServices{&store(), &app->cloud(), &app->sync(),
                                            &app->engine().get<notes::SyncStatusService>(), nullptr};
     pages.push_back(std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s)));
     RavelMindMapEditor* page = pages.back().get();

@@ -55,15 +55,9 @@ MindMapDocument documentFromTitle(const LoadOptions& options) {
   return doc;
 }
 
-EditorDocumentState::EditorDocumentState(QObject* parent) : QObject(parent) {
-  worker_.setMaxThreadCount(1);
-  auto first = record(nullptr);
-  undo_ = {first};
-  opening_ = first;
-  saved_ = first;
-}
+EditorDocumentState::EditorDocumentState(QObject* parent) : QObject(parent) { history_.reset(record(nullptr), true); }
 
-EditorDocumentState::~EditorDocumentState() { worker_.waitForDone(); }
+EditorDocumentState::~EditorDocumentState() = default;
 
 SnapshotPtr EditorDocumentState::record(const SnapshotPtr& previous) {
   const SharedDocument* prev = previous ? previous->shared() : nullptr;
@@ -77,16 +71,15 @@ bool EditorDocumentState::documentMatches(const DocumentSnapshot& snap) {
 
 void EditorDocumentState::commit() {
   if (restoring_) return;
-  const SnapshotPtr top = undo_.empty() ? nullptr : undo_.back();
+  const SnapshotPtr top = history_.current();
   SnapshotPtr recorded = record(top);
   if (top && (top->shared() ? sameParts(*recorded->shared(), *top->shared()) : recorded->text() == top->text())) {
     return;
   }
-  undo_.push_back(std::move(recorded));
-  while (undo_.size() > static_cast<size_t>(kMaxUndo)) undo_.erase(undo_.begin());
-  redo_.clear();
+  history_.record(std::move(recorded));
   // The new state shares most of its topics with the saved one, so this walks little.
-  setModified(!saved_ || !undo_.back()->sameAs(*saved_));
+  const SnapshotPtr& saved = history_.saved();
+  setModified(!saved || !history_.current()->sameAs(*saved));
   saveHistory();
   Q_EMIT historyChanged();
   Q_EMIT committed();
@@ -104,31 +97,23 @@ void EditorDocumentState::saveHistory() {
   Q_EMIT edited();
 }
 
-bool EditorDocumentState::canUndo() const {
-  // With one state left, undo can still go back to the document as it was opened (older
-  // states may have been dropped by the limit).
-  return undo_.size() > 1 || (undo_.size() == 1 && undo_.front() != opening_);
-}
+bool EditorDocumentState::canUndo() const { return history_.canUndo(); }
 
-bool EditorDocumentState::canRedo() const { return !redo_.empty(); }
+bool EditorDocumentState::canRedo() const { return history_.canRedo(); }
 
 bool EditorDocumentState::undo() {
-  if (!canUndo()) return false;
-  redo_.push_back(undo_.back());
-  undo_.pop_back();
-  if (undo_.empty()) undo_.push_back(opening_);
-  restore(undo_.back());
+  const SnapshotPtr target = history_.undo();
+  if (!target) return false;
+  restore(target);
   saveHistory();
   Q_EMIT historyChanged();
   return true;
 }
 
 bool EditorDocumentState::redo() {
-  if (redo_.empty()) return false;
-  undo_.push_back(redo_.back());
-  redo_.pop_back();
-  while (undo_.size() > static_cast<size_t>(kMaxUndo)) undo_.erase(undo_.begin());
-  restore(undo_.back());
+  const SnapshotPtr target = history_.redo();
+  if (!target) return false;
+  restore(target);
   saveHistory();
   Q_EMIT historyChanged();
   return true;
@@ -156,13 +141,7 @@ void EditorDocumentState::restore(const SnapshotPtr& target) {
   document_ = std::move(next);
   if (!target->shared()) {
     // From now on the state is at hand as records, and shares with its neighbours.
-    const SnapshotPtr below = undo_.size() > 1 ? undo_[undo_.size() - 2] : nullptr;
-    const SnapshotPtr whole = record(below);
-    for (auto* stack : {&undo_, &redo_}) {
-      for (SnapshotPtr& s : *stack) {
-        if (s == target) s = whole;
-      }
-    }
+    history_.substitute(target, record(history_.belowCurrent()));
   }
   // Whoever ends its editing on this signal (a table written back) records no step.
   Q_EMIT documentReplaced();
@@ -201,10 +180,7 @@ void EditorDocumentState::replaceDocument(MindMapDocument doc, SavedState state)
 }
 
 void EditorDocumentState::resetHistory(SnapshotPtr shown, SavedState state) {
-  undo_ = {shown};
-  redo_.clear();
-  opening_ = shown;
-  if (state == SavedState::saved) saved_ = shown;
+  history_.reset(std::move(shown), state == SavedState::saved);
   updateModified();
   Q_EMIT documentReplaced();
   Q_EMIT historyChanged();
@@ -213,31 +189,22 @@ void EditorDocumentState::resetHistory(SnapshotPtr shown, SavedState state) {
 void EditorDocumentState::appendStoredHistory(const QStringList& texts) {
   if (texts.isEmpty()) return;
   // Stored states go below the document as opened, which stays the current state on top.
-  std::vector<SnapshotPtr> merged;
-  merged.reserve(static_cast<size_t>(texts.size()) + undo_.size());
-  for (const QString& t : texts) {
-    auto s = std::make_shared<const DocumentSnapshot>(t.toUtf8());
-    if (!merged.empty() && merged.back()->text() == s->text()) continue;
-    merged.push_back(std::move(s));
-  }
-  for (const SnapshotPtr& s : undo_) {
-    if (!merged.empty() && merged.back()->sameAs(*s)) merged.pop_back();
-    merged.push_back(s);
-  }
-  while (merged.size() > static_cast<size_t>(kMaxUndo)) merged.erase(merged.begin());
-  undo_ = std::move(merged);
+  std::vector<SnapshotPtr> stored;
+  stored.reserve(static_cast<size_t>(texts.size()));
+  for (const QString& t : texts) stored.push_back(std::make_shared<const DocumentSnapshot>(t.toUtf8()));
+  history_.placeBelow(std::move(stored), [](const DocumentSnapshot& a, const DocumentSnapshot& b) { return a.sameAs(b); });
   Q_EMIT historyChanged();
 }
 
 void EditorDocumentState::markSaved() { markSaved(snapshot()); }
 
 void EditorDocumentState::markSaved(const SnapshotPtr& saved) {
-  saved_ = saved;
+  history_.markSaved(saved);
   updateModified();
 }
 
 SnapshotPtr EditorDocumentState::snapshot() {
-  const SnapshotPtr top = undo_.empty() ? nullptr : undo_.back();
+  const SnapshotPtr top = history_.current();
   SnapshotPtr now = record(top);
   if (top && top->shared() && sameParts(*now->shared(), *top->shared())) return top;
   return now;
@@ -266,7 +233,8 @@ void EditorDocumentState::markSavedText(const QString& savedText) {
 void EditorDocumentState::updateModified() {
   // Compared with the state the note holds, not with the opening state: undo back to the
   // opening content after a later save is a change again.
-  setModified(!saved_ || !documentMatches(*saved_));
+  const SnapshotPtr& saved = history_.saved();
+  setModified(!saved || !documentMatches(*saved));
 }
 
 void EditorDocumentState::setModified(bool modified) {
@@ -275,57 +243,26 @@ void EditorDocumentState::setModified(bool modified) {
   Q_EMIT modifiedChanged(modified_);
 }
 
-void EditorDocumentState::setHistorySink(HistorySink sink) { sink_ = std::move(sink); }
+namespace {
+// The page's history sink as the history's store.
+class SinkStore final : public editing::SnapshotStore {
+ public:
+  explicit SinkStore(EditorDocumentState::HistorySink sink) : sink_(std::move(sink)) {}
+  void store(const QStringList& stack) override { sink_(stack); }
 
-void EditorDocumentState::persistHistory() {
-  if (!sink_) return;
-  ++historyGeneration_;
-  if (historyJobRunning_) {
-    historyJobAgain_ = true;
-    return;
-  }
-  startHistoryJob();
+ private:
+  EditorDocumentState::HistorySink sink_;
+};
+}  // namespace
+
+void EditorDocumentState::setHistorySink(HistorySink sink) {
+  writer_.setStore(sink ? std::make_shared<SinkStore>(std::move(sink)) : nullptr);
 }
 
-void EditorDocumentState::startHistoryJob() {
-  historyJobRunning_ = true;
-  std::vector<SnapshotPtr> stack = undo_;
-  const quint64 generation = historyGeneration_;
-  worker_.start([this, stack = std::move(stack), generation] {
-    QStringList texts = textsOf(stack);
-    // The destructor joins this worker, so the object outlives the post.
-    QMetaObject::invokeMethod(
-        this, [this, texts = std::move(texts), generation] { deliverHistory(texts, generation); },
-        Qt::QueuedConnection);
-  });
-}
+void EditorDocumentState::persistHistory() { writer_.write(history_.undoStack()); }
 
-void EditorDocumentState::deliverHistory(const QStringList& stack, quint64 generation) {
-  historyJobRunning_ = false;
-  if (generation == historyGeneration_) {
-    if (sink_) sink_(stack);
-  } else if (historyJobAgain_) {
-    historyJobAgain_ = false;
-    startHistoryJob();
-    return;
-  }
-  historyJobAgain_ = false;
-}
+void EditorDocumentState::flushHistory() { writer_.flush(history_.undoStack()); }
 
-void EditorDocumentState::flushHistory() {
-  if (!sink_) return;
-  ++historyGeneration_;
-  historyJobAgain_ = false;
-  sink_(textsOf(undo_));
-}
-
-void EditorDocumentState::waitForHistoryWorker() { worker_.waitForDone(); }
-
-QStringList EditorDocumentState::textsOf(const std::vector<SnapshotPtr>& stack) {
-  QStringList out;
-  out.reserve(static_cast<qsizetype>(stack.size()));
-  for (const SnapshotPtr& s : stack) out.push_back(QString::fromUtf8(s->text()));
-  return out;
-}
+void EditorDocumentState::waitForHistoryWorker() { writer_.wait(); }
 
 }  // namespace hz::mindmap

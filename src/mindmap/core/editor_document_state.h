@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/core/snapshot_history.h"
 #include "mindmap/core/document_reader.h"
 #include "mindmap/core/editor_snapshot.h"
 #include "mindmap/core/mind_map_document.h"
@@ -136,8 +137,8 @@ class EditorDocumentState : public QObject {
   SnapshotPtr snapshot();
   QByteArray currentText() const;  // document JSON text, written now
 
-  int undoCount() const { return static_cast<int>(undo_.size()); }
-  int redoCount() const { return static_cast<int>(redo_.size()); }
+  int undoCount() const { return history_.undoCount(); }
+  int redoCount() const { return history_.redoCount(); }
   // Counts commits, undos, redos and history saves: the draft and the save chip follow it.
   int editRevision() const { return editRevision_; }
   bool isRestoring() const { return restoring_; }
@@ -166,15 +167,10 @@ class EditorDocumentState : public QObject {
   void updateModified();
   void setModified(bool modified);
   void persistHistory();
-  void startHistoryJob();
-  void deliverHistory(const QStringList& stack, quint64 generation);
-  static QStringList textsOf(const std::vector<SnapshotPtr>& stack);
 
   MindMapDocument document_;
-  std::vector<SnapshotPtr> undo_;  // oldest first; the last one is the document as recorded
-  std::vector<SnapshotPtr> redo_;  // the last one is the next to redo
-  SnapshotPtr opening_;            // the state shown by the last load or replacement
-  SnapshotPtr saved_;              // what the note holds; none when not known
+  // The recorded states; the saved one is what the note holds (none when not known).
+  editing::SnapshotHistory<DocumentSnapshot> history_{kMaxUndo};
   bool modified_ = false;
   bool restoring_ = false;
   int editRevision_ = 0;
@@ -183,11 +179,9 @@ class EditorDocumentState : public QObject {
   mutable SnapshotPtr lastWrittenState_;
   mutable QByteArray lastWrittenText_;
 
-  HistorySink sink_;
-  bool historyJobRunning_ = false;
-  bool historyJobAgain_ = false;
-  quint64 historyGeneration_ = 0;
-  QThreadPool worker_;  // last: joined before the rest goes
+  // Last: its worker is joined before the rest goes.
+  editing::SnapshotHistoryWriter<DocumentSnapshot> writer_{
+      this, [](const DocumentSnapshot& s) { return QString::fromUtf8(s.text()); }};
 };
 
 }  // namespace hz::mindmap

@@ -2,6 +2,7 @@
 
 #include "base/task.h"
 #include "channel/messenger.h"
+#include "editing/core/edit_lease_client.h"
 #include "seams/core/edit_lease_seam.h"
 
 #include <QObject>
@@ -16,16 +17,16 @@ inline const QString kEditLeaseChannel = QStringLiteral("com.qelt.app/mind_map_e
 
 // The window's side of the host's edit leases: a document is edited in one window at a time,
 // the others open it read-only. One per engine; tokens are random per editor.
-class MindMapEditLease : public QObject, public seams::EditLeaseSeam {
+class MindMapEditLease : public QObject, public seams::EditLeaseSeam, public editing::EditLeaseClient {
   Q_OBJECT
  public:
   explicit MindMapEditLease(channel::BinaryMessenger& messenger, QObject* parent = nullptr)
       : QObject(parent), messenger_(messenger) {}
 
   // True when this editor now holds the lease; an error, a null answer or no host all refuse.
-  base::Task<bool> acquire(QString key, QString token);
+  base::Task<bool> acquire(QString key, QString token) override;
   // Waits for the host's answer; every failure is ignored.
-  base::Task<> release(QString key, QString token);
+  base::Task<> release(QString key, QString token) override;
   // The same without waiting (a page going away).
   void releaseLater(const QString& key, const QString& token) override;
 

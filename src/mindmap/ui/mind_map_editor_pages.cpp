@@ -107,8 +107,8 @@ T* providedOrNull(engine::Engine& e) {
 }
 }  // namespace
 
-EditorCloudServices MindMapEditorPages::noteServices() {
-  EditorCloudServices out;
+editing::EditorCloudServices MindMapEditorPages::noteServices() {
+  editing::EditorCloudServices out;
   out.store = providedOrNull<notes::StorageService>(engine_);
   out.cloud = providedOrNull<notes::CloudStorageService>(engine_);
   out.sync = providedOrNull<notes::SyncService>(engine_);
@@ -119,11 +119,12 @@ EditorCloudServices MindMapEditorPages::noteServices() {
   return out;
 }
 
-std::function<void(LeaveBackupRequest)> MindMapEditorPages::leaveBackupStarter() {
+std::function<void(editing::LeaveBackupRequest)> MindMapEditorPages::leaveBackupStarter() {
   if (!engine_.services().isProvided<MindMapBackupService>()) return {};
   engine::Engine* e = &engine_;
-  return [e](LeaveBackupRequest r) {
-    LeaveBackupStores stores;
+  return [e](editing::LeaveBackupRequest r) {
+    editing::LeaveBackupStores stores;
+    stores.logTag = RavelMindMapEditor::documentKind().editorTag();
     stores.currentScope = [e] {
       auto* scopes = e->services().isProvided<accounts::AccountScopedDb>() ? &e->get<accounts::AccountScopedDb>() : nullptr;
       return scopes ? scopes->currentScope() : QStringLiteral("guest");
@@ -139,7 +140,7 @@ std::function<void(LeaveBackupRequest)> MindMapEditorPages::leaveBackupStarter()
       co_await base::waitFor(backups->save(record, scope));
     };
     // Owned by the window's engine: it outlives the page it was taken from.
-    e->spawn(saveLocalBackupDetached(std::move(stores), r.book, r.chapter, r.content, r.scope, r.nodeTitle));
+    e->spawn(editing::saveLocalBackupDetached(std::move(stores), r.book, r.chapter, r.content, r.scope, r.nodeTitle));
   };
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/task.h"
-#include "mindmap/core/editor_cloud_freshness.h"
-#include "mindmap/core/editor_leave.h"
+#include "editing/core/editor_cloud_freshness.h"
+#include "editing/core/editor_leave.h"
 #include "seams/ui/editor_seams.h"
 
 #include <QList>
@@ -34,9 +34,9 @@ class MindMapEditorPages : public seams::MindMapEditorSeam {
 
  private:
   // The note store's services a cloud note's page watches (each may be missing).
-  EditorCloudServices noteServices();
+  editing::EditorCloudServices noteServices();
   // Starts a backup that the window's engine owns past the page; none without a backup store.
-  std::function<void(LeaveBackupRequest)> leaveBackupStarter();
+  std::function<void(editing::LeaveBackupRequest)> leaveBackupStarter();
 
   engine::Engine& engine_;
   engine::ui::WindowUi& ui_;

@@ -10,18 +10,15 @@
 #include "mindmap/core/document_reader.h"
 #include "mindmap/core/edit_selection_bridge.h"
 #include "mindmap/core/editor_add_commands.h"
-#include "mindmap/core/editor_leave.h"
 #include "mindmap/core/editor_password_lock.h"
-#include "mindmap/core/editor_session.h"
 #include "mindmap/core/find_panel_engine.h"
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "mindmap/core/node_ids.h"
-#include "mindmap/ui/editor_leave_dialog.h"
+#include "editing/ui/session_chrome.h"
 #include "mindmap/ui/map_text_reading.h"
-#include "mindmap/ui/mind_map_save_status.h"
+#include "editing/ui/save_status_chip.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/zoom_bar.h"
-#include "notes/ui/recovery_conflict_dialog.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
@@ -78,10 +75,12 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   wireStyle();
   // The opened text, converted once: a large map's text is tens of megabytes.
   const QString opened = QString::fromUtf8(state_.currentText());
-  buildSaveSession(opened);
+  buildDocumentSession(opened);
   buildSessionSide();
-  buildEditorSession(opened);
-  buildLeaveFlow();
+  session_->start();
+  // Until the lease is granted the page is read-only.
+  readOnly_ = session_->isReadOnly();
+  canvas_->setReadOnly(readOnly_);
   buildCommands();
   updateChrome();
 }
@@ -91,11 +90,7 @@ RavelMindMapEditor::~RavelMindMapEditor() {
   commands_.reset();
   disposePanels();
   storeView();
-  if (save_) save_->stop();
-  cloud_.reset();
   // A page that goes with unsaved work keeps its draft for the next opening.
-  if (leave_) leave_->onDispose();
-  leave_.reset();
   if (session_) session_->dispose(!left_ && canvas_ && hasUnsavedWork());
   session_.reset();
   // The canvas reads the document until it goes: it goes first.
@@ -166,7 +161,7 @@ void RavelMindMapEditor::buildChrome() {
   titleLabel_->setTextFormat(Qt::PlainText);
   titleLabel_->setFont(kit::kitFont(s.fonts.body));
   row->addWidget(titleLabel_);
-  chip_ = new MindMapSaveStatus(bar_);
+  chip_ = new editing::SaveStatusChip(bar_);
   row->addWidget(chip_);
   readOnlyChip_ = new QLabel(QStringLiteral("只读"), bar_);
   readOnlyChip_->setTextFormat(Qt::PlainText);
@@ -213,10 +208,10 @@ void RavelMindMapEditor::wireCanvas() {
   canvas_->setHooks(std::move(hooks));
   connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
     if (id == textNodeId_) recordTextStep();
-    if (save_) save_->recordTypingActivity();
+    if (session_) session_->recordTyping();
   });
   connect(canvas_, &MindMapCanvas::documentModified, this, [this] {
-    if (save_) save_->recordTypingActivity();
+    if (session_) session_->recordTyping();
   });
   connect(&state_, &EditorDocumentState::documentReplaced, this, &RavelMindMapEditor::afterReplaced);
   connect(&state_, &EditorDocumentState::historyChanged, this, [this] {
@@ -225,7 +220,7 @@ void RavelMindMapEditor::wireCanvas() {
   });
   connect(&state_, &EditorDocumentState::modifiedChanged, this, &RavelMindMapEditor::updateChip);
   connect(&state_, &EditorDocumentState::committed, this, [this] {
-    if (save_) save_->recordHistorySave();
+    if (session_) session_->recordHistoryStep();
   });
   connect(canvas_, &MindMapCanvas::editingChanged, this, [this] {
     if (!canvas_) return;
@@ -321,10 +316,7 @@ void RavelMindMapEditor::syncEditingText() {
   if (RavelNode* n = document().findNode(canvas_->editingId())) n->text = canvas_->textController().markdownText();
 }
 
-bool RavelMindMapEditor::hasUnsavedWork() {
-  // Text still being typed is not recorded yet: compare what would be written.
-  return state_.isModified() || (save_ && currentText() != save_->lastSavedContent().toUtf8());
-}
+bool RavelMindMapEditor::hasUnsavedWork() { return session_ ? session_->hasUnsavedWork() : state_.isModified(); }
 
 QByteArray RavelMindMapEditor::currentText() {
   syncEditingText();
@@ -336,61 +328,59 @@ QString RavelMindMapEditor::saveStatusText() const {
   return chip_->label();
 }
 
-void RavelMindMapEditor::buildSaveSession(const QString& openedText) {
-  EditorSaveHost host;
-  host.currentText = [this] { return QString::fromUtf8(currentText()); };
-  host.isModified = [this] { return hasUnsavedWork(); };
-  host.markSaved = [this](const QString& savedText) {
-    const QByteArray text = savedText.toUtf8();
-    if (text == state_.currentText()) state_.markSaved();
-    else state_.markSaved(std::make_shared<const DocumentSnapshot>(text));
-    updateChip();
-  };
-  host.isReadOnly = [this] { return readOnly_; };
-  host.isShown = [this] { return !left_; };
-  host.flushPendingText = [this](bool finish) {
-    if (finish) finishEditing();
-    else syncEditingText();
-  };
-  host.isOnline = [this] { return services_.isOnline ? services_.isOnline() : true; };
-  host.isComposing = [this] { return imeComposing_; };
-  host.accountScope = [this] { return services_.accountScope ? services_.accountScope() : QStringLiteral("guest"); };
-  host.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
-  host.markDraftDirty = [this] {
-    if (session_) session_->markDirty();
-  };
-  host.clearDraft = [this] {
-    if (session_) session_->clearDraft();
-  };
-  EditorSaveOptions options;
-  options.onSave = params_.onSave;
-  options.isLocalFile = params_.isLocalFile;
-  options.isNewGeneratedPreview = params_.isNewGeneratedPreview;
-  options.openedWithContent = params_.content && !params_.content->isEmpty();
-  options.openedText = openedText;
-  options.backupScope = host.accountScope();
-  save_ = std::make_unique<EditorSaveSession>(std::move(host), std::move(options));
-  connect(save_.get(), &EditorSaveSession::statusChanged, this, &RavelMindMapEditor::updateChip);
-  if (!readOnly_) {
+editing::DocumentKind RavelMindMapEditor::documentKind() {
+  return {QStringLiteral("mind_map"), QStringLiteral("mindmap"), QStringLiteral("导图"), QStringLiteral("MindMap")};
+}
+
+void RavelMindMapEditor::buildDocumentSession(const QString& openedText) {
+  editing::DocumentSessionParams p;
+  p.kind = documentKind();
+  p.title = params_.title;
+  p.nodeTitle = params_.nodeTitle;
+  p.bookTitle = params_.bookTitle;
+  p.chapterTitle = params_.chapterTitle;
+  p.documentKey = params_.documentKey;
+  p.leaseToken = params_.editLeaseToken;
+  p.readOnly = readOnly_;
+  p.isLocalFile = params_.isLocalFile;
+  p.isNewGeneratedPreview = params_.isNewGeneratedPreview;
+  p.openedWithContent = params_.content && !params_.content->isEmpty();
+  p.openedText = openedText;
+  p.openedContent = params_.content.value_or(QString());
+  p.onSave = params_.onSave;
+  p.onAfterExit = params_.onAfterExit;
+  editing::DocumentSessionServices s;
+  s.accountScope = services_.accountScope;
+  s.isOnline = services_.isOnline;
+  platform::PreferenceStore* prefs = services_.prefs;
+  s.autoSaveSeconds = [prefs] {
     const auto& interval = platform::prefs::kMindMapAutoSaveSeconds;
-    save_->setAutoSaveInterval(static_cast<int>(services_.prefs ? platform::prefValue(*services_.prefs, interval) : interval.fallback));
-  }
+    return static_cast<int>(prefs ? platform::prefValue(*prefs, interval) : interval.fallback);
+  };
+  s.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
+  s.recovery = services_.recovery;
+  s.lease = services_.lease;
+  s.cloud = services_.notes;
+  s.startLeaveBackup = services_.startLeaveBackup;
+  editing::addSessionDialogs(s, this, documentKind().noun);
+  session_ = std::make_unique<editing::DocumentSession>(std::move(p), *this, std::move(s));
+  connect(session_.get(), &editing::DocumentSession::statusChanged, this, &RavelMindMapEditor::updateChip);
+  connect(session_.get(), &editing::DocumentSession::readOnlyChanged, this, [this](bool readOnly) {
+    readOnly_ = readOnly;
+    if (canvas_) canvas_->setReadOnly(readOnly_);
+    updateChrome();
+  });
+  connect(session_.get(), &editing::DocumentSession::closeRequested, this, &RavelMindMapEditor::leave);
 }
 
 void RavelMindMapEditor::updateChip() {
-  if (!chip_ || !save_) return;
-  chip_->setInputs(saveStatusInputs(*save_, state_.isModified(), services_.isOnline ? services_.isOnline() : true));
+  if (!chip_ || !session_) return;
+  chip_->setInputs(session_->statusInputs());
 }
 
 void RavelMindMapEditor::updateChrome() {
   if (!chip_) return;
-  chip_->setVisible(!readOnly_);
-  readOnlyChip_->setVisible(readOnly_);
-  QString tip = session_ ? session_->readOnlyTooltip() : QString();
-  if (params_.readOnly || openError_ || tip.isEmpty()) tip = params_.readOnly || openError_ ? QStringLiteral("只读模式")
-                                                         : QStringLiteral("此导图已在另一个窗口中编辑；关闭后重新打开可编辑");
-  readOnlyChip_->setToolTip(tip);
-  updateChip();
+  if (session_) editing::showSessionState(*session_, *chip_, *readOnlyChip_);
   titleLabel_->setText(title_);
   undoButton_->setVisible(!readOnly_ && !awaitingPassword_);
   redoButton_->setVisible(!readOnly_ && !awaitingPassword_);
@@ -406,85 +396,57 @@ void RavelMindMapEditor::toast(const QString& text, kit::ToastKind kind) {
   else kit::AppToast::show(this, text, kind);
 }
 
+// --- the document as the editing frame sees it -----------------------------------------------
+
+QString RavelMindMapEditor::recordedText() { return QString::fromUtf8(state_.currentText()); }
+
+QString RavelMindMapEditor::liveText() { return QString::fromUtf8(currentText()); }
+
+void RavelMindMapEditor::markSaved(const QString& savedText) {
+  const QByteArray text = savedText.toUtf8();
+  if (text == state_.currentText()) state_.markSaved();
+  else state_.markSaved(std::make_shared<const DocumentSnapshot>(text));
+}
+
+void RavelMindMapEditor::flushPendingText(bool finish) {
+  if (finish) finishEditing();
+  else syncEditingText();
+}
+
+bool RavelMindMapEditor::isEditingText() const { return canvas_ && !canvas_->editingId().isEmpty(); }
+
+void RavelMindMapEditor::loadText(const QString& text, editing::LoadedAs as) {
+  const bool stored = as == editing::LoadedAs::StoredVersion;
+  if (stored && canvas_ && !canvas_->editingId().isEmpty()) canvas_->finishEditing();
+  LoadOptions options;
+  options.title = params_.title;
+  if (stored) options.fallbackTitle = params_.title;
+  options.requestedLayout = initialLayout();
+  options.savedState = stored ? SavedState::saved : SavedState::unsaved;
+  const OpenResult result = state_.loadFromContent(text, options);
+  if (!result.ok()) throw std::runtime_error(result.error->message().toStdString());
+  const MindMapDocument& doc = document();
+  if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
+  if (stored && canvas_) canvas_->fitViewToCenter();
+  updateChrome();
+}
+
+void RavelMindMapEditor::setTitle(const QString& title) {
+  title_ = title;
+  updateChrome();
+}
+
+QString RavelMindMapEditor::displayName() const {
+  return title_.trimmed().isEmpty() ? state_.document().rootNode.text : title_;
+}
+
+QString RavelMindMapEditor::identity() const { return state_.document().rootNode.id; }
+
 // --- editing ----------------------------------------------------------------------------------
 
 void RavelMindMapEditor::commit() {
   if (readOnly_) return;
   state_.commit();
-  updateChrome();
-}
-
-void RavelMindMapEditor::buildEditorSession(const QString& openedText) {
-  EditorSessionParams p;
-  p.title = params_.title;
-  p.nodeTitle = params_.nodeTitle;
-  p.bookTitle = params_.bookTitle;
-  p.chapterTitle = params_.chapterTitle;
-  p.documentKey = params_.documentKey;
-  p.leaseToken = params_.editLeaseToken;
-  p.readOnly = readOnly_;
-  p.backupScope = services_.accountScope ? services_.accountScope() : QStringLiteral("guest");
-  p.openedContent = openedText;
-  EditorSessionHost host;
-  host.isShown = [this] { return !left_; };
-  host.currentText = [this] { return QString::fromUtf8(state_.currentText()); };
-  host.snapshotContent = [this] { return QString::fromUtf8(currentText()); };
-  host.appBarTitle = [this] { return title_; };
-  host.rootId = [this] { return document().rootNode.id; };
-  host.restoreDraft = [this](const QString& content) { restoreDraft(content); };
-  host.askRestore = [this](base::Timestamp written) {
-    return notes::showRecoveryConflictDialog(this, QStringLiteral("导图"), written);
-  };
-  host.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
-  host.startWritableServices = [this] { startWritableServices(); };
-  host.leaseSettled = [this] {
-    readOnly_ = session_->isReadOnly();
-    if (canvas_) canvas_->setReadOnly(readOnly_);
-    if (!readOnly_) {
-      const auto& interval = platform::prefs::kMindMapAutoSaveSeconds;
-      save_->setAutoSaveInterval(static_cast<int>(services_.prefs ? platform::prefValue(*services_.prefs, interval) : interval.fallback));
-    }
-    updateChrome();
-  };
-  session_ = std::make_unique<EditorSession>(std::move(p), std::move(host), *save_, services_.lease, services_.recovery);
-  // Until the lease is granted the page is read-only; a page opened by a holder of the lease
-  // gets it back at once.
-  if (session_->leaseState() == LeaseState::Pending) {
-    readOnly_ = true;
-    canvas_->setReadOnly(true);
-    save_->setAutoSaveInterval(0);
-    scope_.spawn(session_->acquireLease());
-  }
-  session_->start();
-}
-
-void RavelMindMapEditor::buildLeaveFlow() {
-  EditorLeaveHost host;
-  host.isShown = [this] { return !left_; };
-  host.isReadOnly = [this] { return readOnly_; };
-  host.hasUnsavedChanges = [this] { return hasUnsavedWork(); };
-  host.currentText = [this] { return QString::fromUtf8(state_.currentText()); };
-  host.snapshotContent = [this] { return QString::fromUtf8(currentText()); };
-  host.dialogName = [this] { return title_.trimmed().isEmpty() ? document().rootNode.text : title_; };
-  host.askSave = [this](QString name) { return showLeaveDialog(this, std::move(name)); };
-  host.closePage = [this](const std::optional<QString>&) { leave(); };
-  host.clearDraft = [this] {
-    if (session_) session_->clearDraft();
-  };
-  host.afterExit = params_.onAfterExit;
-  host.startBackup = [this](QString content) { startLeaveBackup(content); };
-  leave_ = std::make_unique<EditorLeaveFlow>(std::move(host), *save_, QString::fromUtf8(state_.currentText()));
-}
-
-void RavelMindMapEditor::restoreDraft(const QString& content) {
-  LoadOptions options;
-  options.title = params_.title;
-  options.requestedLayout = initialLayout();
-  options.savedState = SavedState::unsaved;
-  const OpenResult result = state_.loadFromContent(content, options);
-  if (!result.ok()) throw std::runtime_error(result.error->message().toStdString());
-  MindMapDocument& doc = state_.document();
-  if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
   updateChrome();
 }
 

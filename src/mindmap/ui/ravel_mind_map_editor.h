@@ -2,14 +2,13 @@
 
 #include "base/async_scope.h"
 #include "base/task.h"
+#include "editing/core/document_session.h"
+#include "editing/core/edited_document.h"
 #include "kit/core/toast_kind.h"
 #include "mindmap/core/edit_clipboard.h"
 #include "mindmap/core/edit_common.h"
-#include "mindmap/core/editor_cloud_freshness.h"
 #include "mindmap/core/edit_styling.h"
 #include "mindmap/core/editor_document_state.h"
-#include "mindmap/core/editor_leave.h"
-#include "mindmap/core/editor_save_session.h"
 #include "mindmap/core/mind_map_document.h"
 #include "mindmap/core/map_file_read.h"
 #include "mindmap/core/map_picture.h"
@@ -38,6 +37,7 @@ namespace hz::channel { class BinaryMessenger; }
 namespace hz::platform { class PreferenceStore; }
 namespace hz::notes { class DocumentRecoveryService; }
 namespace hz::kit { class SystemFontManager; }
+namespace hz::editing { class SaveStatusChip; }
 namespace hz::engine {
 class CommandRegistry;
 class CommandScope;
@@ -45,7 +45,6 @@ class CommandScope;
 
 namespace hz::mindmap {
 
-class MindMapSaveStatus;
 class QtTextMeasure;
 class MindMapImageService;
 class MindMapFindReplacePanel;
@@ -55,8 +54,6 @@ class MindMapEditorToolbar;
 class MindMapFloatingTextToolbar;
 class NodePropertyPanel;
 class MindMapPreferencesService;
-class EditorSession;
-class EditorLeaveFlow;
 class MindMapEditLease;
 class EditorPasswordLock;
 class MindMapContextMenu;
@@ -96,10 +93,10 @@ struct EditorPageServices {
   MindMapEditLease* lease = nullptr;
   // The note store's services for a cloud note: newer versions, its sync events on the save
   // chip, a renamed note. Each may be null; without a store no note is watched.
-  EditorCloudServices notes;
+  editing::EditorCloudServices notes;
   // Starts the versioned backup of a map left changed. It runs on after the page has gone
   // and must not touch it. None: no backup is written.
-  std::function<void(LeaveBackupRequest request)> startLeaveBackup;
+  std::function<void(editing::LeaveBackupRequest request)> startLeaveBackup;
 
   // --- dialogs and panels
   // Node pictures: copies into the picture folder, uploads, deletions; pictures cannot be
@@ -122,8 +119,9 @@ struct EditorPageServices {
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
 // (back, save status, undo and redo, the file menu, zoom) and the editor's keys. It never
-// writes a note itself: saving hands the document text to the opener's onSave.
-class RavelMindMapEditor : public QWidget {
+// writes a note itself: saving hands the document text to the opener's onSave. Its
+// document's lifecycle (saving, drafts, the lease, leaving) is the editing frame's session.
+class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   Q_OBJECT
  public:
   RavelMindMapEditor(seams::MindMapEditorParams params, EditorPageServices services, QWidget* parent = nullptr);
@@ -132,19 +130,22 @@ class RavelMindMapEditor : public QWidget {
   // --- state -------------------------------------------------------------------------------
   MindMapDocument& document() { return state_.document(); }
   EditorDocumentState& state() { return state_; }
-  EditorSaveSession& saveSession() { return *save_; }
-  EditorSession& editorSession() { return *session_; }
+  editing::DocumentSession& documentSession() { return *session_; }
+  editing::EditorSaveSession& saveSession() { return session_->saveSession(); }
+  editing::EditorSession& editorSession() { return session_->editorSession(); }
+  // How the mind map names itself to the editing frame.
+  static editing::DocumentKind documentKind();
   const seams::MindMapEditorParams& params() const { return params_; }
   MindMapCanvas* canvas() const { return canvas_; }
   // The layout a page asks for when its content names none.
   static std::optional<MindMapLayout> initialLayout();
   bool isReadOnly() const { return readOnly_; }
-  bool isModified() const { return state_.isModified(); }
+  bool isModified() const override { return state_.isModified(); }
   bool canUndo() const;
   bool canRedo() const;
   // The save chip's label, or "只读" on a read-only page.
   QString saveStatusText() const;
-  QString title() const { return title_; }
+  QString title() const override { return title_; }
   // The document text with the text still being typed.
   QByteArray currentText();
   // The document (with the text being typed) differs from what was last stored.
@@ -293,9 +294,9 @@ class RavelMindMapEditor : public QWidget {
   // A locked map waits for its password: nothing of it is shown or changed until then.
   bool isAwaitingPassword() const { return awaitingPassword_; }
   // The watcher of newer cloud versions of the open note; null when the page watches none.
-  EditorCloudFreshness* cloudFreshness() const { return cloud_.get(); }
+  editing::EditorCloudFreshness* cloudFreshness() const { return session_->cloudFreshness(); }
   // An input-method composition is open (or just closed) in the topic being typed.
-  bool isImeComposing() const { return imeComposing_; }
+  bool isImeComposing() const { return session_->isComposing(); }
   // The topic that best matches `text` expanded into view, selected and centred; false
   // when nothing resembles it.
   bool focusNodeByText(const QString& text);
@@ -305,7 +306,7 @@ class RavelMindMapEditor : public QWidget {
   QAbstractButton* undoButton() const { return undoButton_; }
   QAbstractButton* redoButton() const { return redoButton_; }
   QAbstractButton* fileButton() const { return fileButton_; }
-  MindMapSaveStatus* statusChip() const { return chip_; }
+  editing::SaveStatusChip* statusChip() const { return chip_; }
   QLabel* readOnlyChip() const { return readOnlyChip_; }
   // Shown over the canvas while a picked map file is read in the background.
   QWidget* readProgress() const { return readProgress_; }
@@ -372,11 +373,19 @@ class RavelMindMapEditor : public QWidget {
   // Replaces the whole document: a fresh history of one step.
   void replaceDocument(MindMapDocument doc, bool savedIntoNote);
   void placeNewTopic(const AddResult& result);
-  void buildSaveSession(const QString& openedText);
-  void buildEditorSession(const QString& openedText);
-  void buildLeaveFlow();
-  // Loads a crash draft as unsaved work (what was last stored stays the saved version).
-  void restoreDraft(const QString& content);
+  void buildDocumentSession(const QString& openedText);
+  // The document as the editing frame sees it.
+  QString recordedText() override;
+  QString liveText() override;
+  void markSaved(const QString& savedText) override;
+  void flushPendingText(bool finish) override;
+  bool isEditingText() const override;
+  // A crash draft as unsaved work (what was last stored stays the saved version), or a
+  // version the note now holds.
+  void loadText(const QString& text, editing::LoadedAs as) override;
+  void setTitle(const QString& title) override;
+  QString displayName() const override;
+  QString identity() const override;
   void updateChip();
   void syncEditingText();
   void updateChrome();
@@ -393,19 +402,15 @@ class RavelMindMapEditor : public QWidget {
   base::Task<bool> confirm(QString title, QString text, QString okLabel);
   // Session side (ravel_mind_map_editor_session.cpp).
   void buildSessionSide();
-  void startWritableServices();
   void startFirstFrame();
   void runFirstFrame();
   base::Task<> askPasswordOnOpen();
   void trackComposition(QEvent* event);
-  void startLeaveBackup(const QString& content);
 
   seams::MindMapEditorParams params_;
   EditorPageServices services_;
   EditorDocumentState state_;
-  std::unique_ptr<EditorSaveSession> save_;
-  std::unique_ptr<EditorSession> session_;
-  std::unique_ptr<EditorLeaveFlow> leave_;
+  std::unique_ptr<editing::DocumentSession> session_;
   QString title_;
   bool readOnly_ = false;
   std::optional<QString> openError_;
@@ -434,7 +439,7 @@ class RavelMindMapEditor : public QWidget {
   QWidget* bar_ = nullptr;
   QAbstractButton* back_ = nullptr;
   QLabel* titleLabel_ = nullptr;
-  MindMapSaveStatus* chip_ = nullptr;
+  editing::SaveStatusChip* chip_ = nullptr;
   QLabel* readOnlyChip_ = nullptr;
   QWidget* readProgress_ = nullptr;
   int readsRunning_ = 0;
@@ -443,10 +448,7 @@ class RavelMindMapEditor : public QWidget {
   QAbstractButton* fileButton_ = nullptr;
   // Session side.
   std::unique_ptr<EditorPasswordLock> lock_;
-  std::unique_ptr<EditorCloudFreshness> cloud_;
   bool awaitingPassword_ = false;
-  bool imeComposing_ = false;
-  int compositionSerial_ = 0;
 
   // Dialogs and panels (ravel_mind_map_editor_panels.cpp).
   void wirePanelHooks(CanvasHooks& hooks);

@@ -3,7 +3,7 @@
 #include "base/log.h"
 #include "kit/core/shortcut_text.h"
 #include "kit/ui/glass_dialog.h"
-#include "mindmap/core/editor_leave.h"
+#include "editing/core/editor_leave.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/core/document_reader.h"
 #include "mindmap/core/editor_password_lock.h"
@@ -39,14 +39,14 @@ QString baseNameOf(const QString& fileName) {
 // --- saving -----------------------------------------------------------------------------------
 
 base::Task<bool> RavelMindMapEditor::save(bool showToast) {
-  const SaveOutcome outcome = co_await save_->save(false, showToast);
-  co_return outcome == SaveOutcome::Saved;
+  const editing::SaveOutcome outcome = co_await session_->save(false, showToast);
+  co_return outcome == editing::SaveOutcome::Saved;
 }
 
 base::Task<> RavelMindMapEditor::emergencyFlush() {
   if (readOnly_ || !params_.onSave || left_) co_return;
   if (!hasUnsavedWork()) co_return;
-  co_await save_->save(true, false);
+  co_await session_->save(true, false);
 }
 
 base::Task<bool> RavelMindMapEditor::confirm(QString title, QString text, QString okLabel) {
@@ -67,12 +67,8 @@ base::Task<bool> RavelMindMapEditor::confirm(QString title, QString text, QStrin
 }
 
 base::Task<> RavelMindMapEditor::handleExitAttempt() {
-  if (!leave_) {
-    leave();
-    co_return;
-  }
   // Held in a local before it is awaited: no temporary lives across the wait.
-  base::Task<LeaveOutcome> flow = leave_->handleExitAttempt();
+  base::Task<editing::LeaveOutcome> flow = session_->handleExitAttempt();
   co_await std::move(flow);
 }
 
@@ -80,7 +76,7 @@ void RavelMindMapEditor::leave() {
   if (left_) return;
   if (!canvas_->editingId().isEmpty()) canvas_->finishEditing();
   left_ = true;
-  save_->stop();
+  session_->leave();
   Q_EMIT left();
   if (services_.close) services_.close(this);
   else if (window() == this) close();

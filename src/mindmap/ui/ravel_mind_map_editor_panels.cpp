@@ -426,7 +426,7 @@ void RavelMindMapEditor::sweepReleasedPictures() {
   // is deleted.
   const MindMapDocument& doc = document();
   // The note may still hold a version with the picture (the page left without saving).
-  const QByteArray saved = save_ ? save_->lastSavedContent().toUtf8() : QByteArray();
+  const QByteArray saved = session_ ? session_->saveSession().lastSavedContent().toUtf8() : QByteArray();
   const auto referenced = [&](const QString& ref) {
     if (documentRefersTo(doc, ref) || documentTextRefersTo(saved, ref)) return true;
     return services_.pictureKeptElsewhere ? services_.pictureKeptElsewhere(ref) : true;

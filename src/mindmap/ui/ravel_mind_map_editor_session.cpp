@@ -1,11 +1,9 @@
 // The page's session side: the access password (its menu entry and the question before a
-// locked map is shown), newer cloud versions of the open note, the backup written when a
-// changed map is left, the topic to bring into view on the first frame, and the input
-// method's compositions.
+// locked map is shown), the topic to bring into view on the first frame, and the input
+// method's compositions handed to the document session.
 #include "base/log.h"
 #include "mindmap/core/edit_numbering.h"
 #include "mindmap/core/editor_password_lock.h"
-#include "mindmap/core/editor_session.h"
 #include "mindmap/core/editor_tree.h"
 #include "mindmap/ui/editor_password_dialogs.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
@@ -14,13 +12,9 @@
 #include <QInputMethodEvent>
 #include <QTimer>
 
-#include <stdexcept>
-
 namespace hz::mindmap {
 
 namespace {
-
-constexpr int kCompositionGraceMs = 300;
 
 // How well a topic's text answers the text an opener looks for: equal (ignoring case and
 // surrounding blanks), or equal once the topic's own numbering ("1.", "一、", "①" …) is
@@ -40,8 +34,10 @@ void RavelMindMapEditor::buildSessionSide() {
     // No undo step: the lock is the user's last choice, whatever the history holds.
     document().passwordHash = std::move(hash);
     state_.changedOutsideHistory();
-    if (save_) save_->recordHistorySave();
-    if (session_) session_->markDirty();
+    if (session_) {
+      session_->recordHistoryStep();
+      session_->markDraftDirty();
+    }
     updateChrome();
   });
   lock_->adoptLoaded(document().passwordHash);
@@ -58,50 +54,6 @@ void RavelMindMapEditor::buildSessionSide() {
     canvas_->hide();
   }
 
-  if (!services_.notes.store || params_.isLocalFile) return;
-  EditorCloudParams p;
-  p.title = params_.title;
-  p.nodeTitle = params_.nodeTitle;
-  p.bookTitle = params_.bookTitle;
-  p.chapterTitle = params_.chapterTitle;
-  p.openedContent = params_.content.value_or(QString());
-  p.isLocalFile = params_.isLocalFile;
-  p.isNewGeneratedPreview = params_.isNewGeneratedPreview;
-  p.backupScope = services_.accountScope ? services_.accountScope() : QStringLiteral("guest");
-  EditorCloudHost h;
-  h.isShown = [this] { return !left_; };
-  h.hasUnsavedChanges = [this] { return hasUnsavedWork(); };
-  h.isEditingText = [this] { return canvas_ && !canvas_->editingId().isEmpty(); };
-  h.appBarTitle = [this] { return title_; };
-  h.setAppBarTitle = [this](const QString& title) {
-    title_ = title;
-    updateChrome();
-  };
-  h.loadCloudVersion = [this](const QString& map) {
-    if (canvas_ && !canvas_->editingId().isEmpty()) canvas_->finishEditing();
-    LoadOptions options;
-    options.title = params_.title;
-    options.fallbackTitle = params_.title;
-    options.requestedLayout = initialLayout();
-    options.savedState = SavedState::saved;
-    const OpenResult result = state_.loadFromContent(map, options);
-    if (!result.ok()) throw std::runtime_error(result.error->message().toStdString());
-    const MindMapDocument& doc = document();
-    if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
-    // The note now holds this version: it is what later saves compare with.
-    save_->adoptStoredVersion(QString::fromUtf8(state_.currentText()));
-    if (canvas_) canvas_->fitViewToCenter();
-    updateChrome();
-  };
-  h.currentScope = [this] { return services_.accountScope ? services_.accountScope() : QStringLiteral("guest"); };
-  h.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
-  cloud_ = std::make_unique<EditorCloudFreshness>(std::move(p), std::move(h), *save_, services_.notes);
-  scope_.spawn(cloud_->restoreCloudSaveStatus());
-  scope_.spawn(cloud_->healTitleAfterRename());
-}
-
-void RavelMindMapEditor::startWritableServices() {
-  if (cloud_) cloud_->start();
 }
 
 bool RavelMindMapEditor::isPasswordLocked() const { return lock_ && lock_->locked(); }
@@ -139,7 +91,7 @@ void RavelMindMapEditor::runFirstFrame() {
   if (!session_) return;
   scope_.spawn([](QPointer<RavelMindMapEditor> page) -> base::Task<> {
     if (!page) co_return;
-    base::Task<RecoveryOutcome> check = page->session_->checkDisasterRecovery();
+    base::Task<editing::RecoveryOutcome> check = page->session_->checkDraft();
     co_await std::move(check);
   }(QPointer<RavelMindMapEditor>(this)));
 }
@@ -171,7 +123,7 @@ bool RavelMindMapEditor::focusNodeByText(const QString& text) {
     // Unfolding the way to a topic is looking, not editing: a map opened this way has
     // nothing to save and nothing to ask about on leaving.
     state_.markSaved();
-    save_->adoptStoredVersion(QString::fromUtf8(state_.currentText()));
+    session_->adoptStored();
   }
   canvas_->documentChanged();
   canvas_->selectSingleNode(id);
@@ -183,41 +135,11 @@ bool RavelMindMapEditor::focusNodeByText(const QString& text) {
   return true;
 }
 
-// --- leaving ----------------------------------------------------------------------------------
-
-void RavelMindMapEditor::startLeaveBackup(const QString& content) {
-  if (!services_.startLeaveBackup) return;
-  LeaveBackupRequest request;
-  request.book = params_.bookTitle.value_or(QString());
-  request.chapter = params_.chapterTitle.value_or(QString());
-  request.nodeTitle = params_.title.isEmpty() ? title_ : params_.title;
-  request.content = content;
-  // The account the page was opened under: a backup never goes to another one.
-  request.scope = save_->backupScope();
-  services_.startLeaveBackup(std::move(request));
-}
-
 // --- input method -----------------------------------------------------------------------------
 
 void RavelMindMapEditor::trackComposition(QEvent* event) {
   const auto* e = static_cast<QInputMethodEvent*>(event);
-  if (!e->preeditString().isEmpty()) {
-    imeComposing_ = true;
-    ++compositionSerial_;
-    if (save_) save_->recordTypingActivity();
-    return;
-  }
-  const bool ended = imeComposing_;
-  if (ended) {
-    // The composition ended; its text settles for a moment before it counts as typed.
-    const int serial = ++compositionSerial_;
-    QPointer<RavelMindMapEditor> self(this);
-    QTimer::singleShot(kCompositionGraceMs, this, [self, serial] {
-      if (self && self->compositionSerial_ == serial) self->imeComposing_ = false;
-    });
-  }
-  // An input method's empty notice (a reset on focus) is no typing.
-  if ((ended || !e->commitString().isEmpty()) && save_) save_->recordTypingActivity();
+  if (session_) session_->inputMethodEvent(!e->preeditString().isEmpty(), !e->commitString().isEmpty());
 }
 
 }  // namespace hz::mindmap

@@ -493,7 +493,7 @@ void RavelMindMapEditor::textToolbarChanged() {
   canvas_->documentChanged();
   lastTextStep_.invalidate();
   recordTextStep();
-  if (save_) save_->recordTypingActivity();
+  if (session_) session_->recordTyping();
   placeTextToolbar();
 }
 

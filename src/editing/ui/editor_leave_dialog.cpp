@@ -1,4 +1,4 @@
-#include "mindmap/ui/editor_leave_dialog.h"
+#include "editing/ui/editor_leave_dialog.h"
 
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 namespace {
 
@@ -74,4 +74,4 @@ base::Task<std::optional<LeaveChoice>> showLeaveDialog(QWidget* context, QString
   co_return static_cast<LeaveChoice>(answer->toInt());
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

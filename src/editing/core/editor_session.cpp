@@ -1,20 +1,20 @@
-#include "mindmap/core/editor_session.h"
+#include "editing/core/editor_session.h"
 
 #include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"
-#include "mindmap/core/editor_save_session.h"
-#include "mindmap/core/mind_map_edit_lease.h"
+#include "editing/core/editor_save_session.h"
+#include "editing/core/edit_lease_client.h"
 #include "notes/core/document_recovery_service.h"
 #include "seams/core/edit_lease_key.h"
 
+#include <QUuid>
+
 #include <exception>
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 namespace {
-
-const QString kTag = QStringLiteral("[MindMapEditor] ");
 
 base::Task<QString> readyText(QString text) { co_return text; }
 base::Task<bool> readyFlag(bool flag) { co_return flag; }
@@ -35,12 +35,12 @@ QString recoverySessionId(const EditorSessionParams& params, const QString& appB
   QString name = params.title;
   if (name.isEmpty()) name = appBarTitle;
   if (name.isEmpty()) name = rootId;
-  return QStringLiteral("mindmap_") + params.backupScope + QLatin1Char('_') + nonEmpty(params.bookTitle) +
+  return params.kind.sessionPrefix + QLatin1Char('_') + params.backupScope + QLatin1Char('_') + nonEmpty(params.bookTitle) +
          QLatin1Char('_') + nonEmpty(params.chapterTitle) + QLatin1Char('_') + name;
 }
 
 EditorSession::EditorSession(EditorSessionParams params, EditorSessionHost host, EditorSaveSession& save,
-                             MindMapEditLease* lease, notes::DocumentRecoveryService* recovery, QObject* parent)
+                             EditLeaseClient* lease, notes::DocumentRecoveryService* recovery, QObject* parent)
     : QObject(parent),
       params_(std::move(params)),
       host_(std::move(host)),
@@ -67,13 +67,13 @@ bool EditorSession::isReadOnly() const {
 
 QString EditorSession::readOnlyTooltip() const {
   if (params_.readOnly) return QStringLiteral("只读模式");
-  if (lease_ == LeaseState::Denied) return QStringLiteral("此导图已在另一个窗口中编辑；关闭后重新打开可编辑");
-  if (lease_ == LeaseState::Pending) return QStringLiteral("正在确认是否有其他窗口在编辑此导图…");
+  if (lease_ == LeaseState::Denied) return QStringLiteral("此") + params_.kind.noun + QStringLiteral("已在另一个窗口中编辑；关闭后重新打开可编辑");
+  if (lease_ == LeaseState::Pending) return QStringLiteral("正在确认是否有其他窗口在编辑此") + params_.kind.noun + QStringLiteral("…");
   return {};
 }
 
 const QString& EditorSession::leaseToken() {
-  if (token_.isEmpty()) token_ = MindMapEditLease::newToken();
+  if (token_.isEmpty()) token_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
   return token_;
 }
 
@@ -96,7 +96,7 @@ base::Task<> EditorSession::acquireLease() {
   const std::shared_ptr<bool> alive = alive_;
   const QString key = *leaseKey_;
   const QString token = leaseToken();
-  MindMapEditLease* client = leaseClient_;
+  EditLeaseClient* client = leaseClient_;
   bool granted = false;
   if (client) granted = co_await client->acquire(key, token);
   if (!*alive || (host_.isShown && !host_.isShown())) {
@@ -119,7 +119,7 @@ void EditorSession::registerEditingSession() {
   registered_ = true;
   notes::ActiveEditingSession s;
   s.sessionId = sessionId();
-  s.docType = kDocType;
+  s.docType = params_.kind.docType;
   s.title = params_.title.isEmpty() && host_.appBarTitle ? host_.appBarTitle() : params_.title;
   std::weak_ptr<bool> weak = alive_;
   s.getContent = [this, weak]() {
@@ -186,15 +186,15 @@ base::Task<RecoveryOutcome> EditorSession::checkDisasterRecovery() {
     co_await restore(snapshot->content);
     co_return RecoveryOutcome::RestoredAsked;
   } catch (...) {
-    base::logLine(kTag + QStringLiteral("检查容灾恢复快照异常: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
+    base::logLine(params_.kind.editorTag() + QStringLiteral("检查容灾恢复快照异常: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
   }
   co_return RecoveryOutcome::Failed;
 }
 
 base::Task<> EditorSession::restore(QString content) {
-  base::logLine(kTag + QStringLiteral("检测到异常退出未保存的容灾快照，已自动为用户完整恢复"));
+  base::logLine(params_.kind.editorTag() + QStringLiteral("检测到异常退出未保存的容灾快照，已自动为用户完整恢复"));
   host_.restoreDraft(content);
-  if (host_.toast) host_.toast(QStringLiteral("已为您自动恢复上次意外退出未保存的导图内容"), kit::ToastKind::Success);
+  if (host_.toast) host_.toast(QStringLiteral("已为您自动恢复上次意外退出未保存的") + params_.kind.noun + QStringLiteral("内容"), kit::ToastKind::Success);
   co_return;
 }
 
@@ -207,4 +207,4 @@ void EditorSession::dispose(bool hasUnsavedChanges) {
   }
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

@@ -1,9 +1,9 @@
-#include "mindmap/core/editor_cloud_freshness.h"
+#include "editing/core/editor_cloud_freshness.h"
 
 #include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"
-#include "mindmap/core/editor_save_session.h"
+#include "editing/core/editor_save_session.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
@@ -12,7 +12,7 @@
 
 #include <exception>
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 namespace {
 
@@ -117,7 +117,7 @@ base::Task<> EditorCloudFreshness::restoreCloudSaveStatus() {
       }
     }
   } catch (...) {
-    base::logLine(QStringLiteral("[MindMapEditor] 读取云端同步状态失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
+    base::logLine(params_.kind.editorTag() + QStringLiteral("读取云端同步状态失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
     co_return;
   }
   // Anything that changed meanwhile makes this answer stale.
@@ -136,7 +136,7 @@ base::Task<CloudCheckOutcome> EditorCloudFreshness::checkCloudVersion(bool fromR
     outcome = co_await runCheck(fromRemoteNotice);
   } catch (...) {
     if (*alive)
-      base::logLine(QStringLiteral("[MindMapEditor] 核对云端版本失败（不影响编辑）: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
+      base::logLine(params_.kind.editorTag() + QStringLiteral("核对云端版本失败（不影响编辑）: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
   }
   if (!*alive) co_return CloudCheckOutcome::NotRunning;
   checkRunning_ = false;
@@ -186,7 +186,8 @@ base::Task<CloudCheckOutcome> EditorCloudFreshness::runCheck(bool fromRemoteNoti
     pending = again && isPending(*again);
   }
   if (pending) {
-    toast(QStringLiteral("另一台设备更新了这份导图。你这边的改动会照常保存，那边的版本会另存一份，不会丢"),
+    toast(QStringLiteral("另一台设备更新了这份") + params_.kind.noun +
+              QStringLiteral("。你这边的改动会照常保存，那边的版本会另存一份，不会丢"),
           kit::ToastKind::Normal);
     co_return CloudCheckOutcome::KeptBoth;
   }
@@ -209,4 +210,4 @@ base::Task<> EditorCloudFreshness::healTitleAfterRename() {
     host_.setAppBarTitle(params_.title);
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

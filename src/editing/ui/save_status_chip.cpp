@@ -1,4 +1,4 @@
-#include "mindmap/ui/mind_map_save_status.h"
+#include "editing/ui/save_status_chip.h"
 
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 namespace {
 
@@ -105,12 +105,12 @@ void paintSaveStatusIcon(QPainter& p, SaveStatusIcon icon, const QRectF& box, co
   p.restore();
 }
 
-MindMapSaveStatus::MindMapSaveStatus(QWidget* parent) : QWidget(parent) {
+SaveStatusChip::SaveStatusChip(QWidget* parent) : QWidget(parent) {
   setToolTip(label());
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void MindMapSaveStatus::setInputs(const SaveStatusInputs& inputs) {
+void SaveStatusChip::setInputs(const SaveStatusInputs& inputs) {
   // Every keystroke reports the save state again; the title bar is laid out only on a change.
   if (inputs == inputs_) return;
   inputs_ = inputs;
@@ -119,17 +119,17 @@ void MindMapSaveStatus::setInputs(const SaveStatusInputs& inputs) {
   update();
 }
 
-QSize MindMapSaveStatus::sizeHint() const {
+QSize SaveStatusChip::sizeHint() const {
   const QFontMetrics fm(kit::kitFont(kTextSize));
   return {kIconSize + kGap + fm.horizontalAdvance(label()) + 2, std::max(kIconSize, fm.height())};
 }
 
-QSize MindMapSaveStatus::minimumSizeHint() const {
+QSize SaveStatusChip::minimumSizeHint() const {
   const QFontMetrics fm(kit::kitFont(kTextSize));
   return {kIconSize + kGap + fm.horizontalAdvance(QStringLiteral("…")), std::max(kIconSize, fm.height())};
 }
 
-void MindMapSaveStatus::paintEvent(QPaintEvent*) {
+void SaveStatusChip::paintEvent(QPaintEvent*) {
   const kit::KitStyle s = kit::styleFor(this);
   const QColor grey = s.colors.textCaption;
   QPainter p(this);
@@ -143,4 +143,4 @@ void MindMapSaveStatus::paintEvent(QPaintEvent*) {
              QFontMetrics(font).elidedText(label(), Qt::ElideRight, textRect.width()));
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 class EditorSaveSession;
 
@@ -30,4 +30,4 @@ SaveStatusIcon saveStatusIcon(const SaveStatusInputs& in);
 // stored one, and the connectivity value.
 SaveStatusInputs saveStatusInputs(const EditorSaveSession& session, bool hasUnsavedChanges, bool isOnline);
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

@@ -2,6 +2,7 @@
 
 #include "base/async_scope.h"
 #include "base/task.h"
+#include "editing/core/document_kind.h"
 #include "kit/core/toast_kind.h"
 
 #include <QMetaObject>
@@ -21,12 +22,13 @@ class SyncStatusService;
 struct SyncEvent;
 }  // namespace hz::notes
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 class EditorSaveSession;
 
 // The page parameters that name the cloud note.
 struct EditorCloudParams {
+  DocumentKind kind;
   QString title;
   std::optional<QString> nodeTitle;
   std::optional<QString> bookTitle;
@@ -111,7 +113,7 @@ class EditorCloudFreshness : public QObject {
 
  Q_SIGNALS:
   // A check ended (tests and the page's own bookkeeping).
-  void checkFinished(hz::mindmap::CloudCheckOutcome outcome);
+  void checkFinished(hz::editing::CloudCheckOutcome outcome);
 
  private:
   base::Task<CloudCheckOutcome> runCheck(bool fromRemoteNotice);
@@ -136,4 +138,4 @@ class EditorCloudFreshness : public QObject {
   base::AsyncScope work_;  // last
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

@@ -1,11 +1,12 @@
-#include "mindmap/core/editor_session.h"
+#include "editing/core/editor_session.h"
 
 #include "edit_lease_registry.h"
 
 #include "channel/messenger.h"
 #include "channel/method_channel.h"
 #include "fake_editor_clock.h"
-#include "mindmap/core/editor_save_session.h"
+#include "map_kind.h"
+#include "editing/core/editor_save_session.h"
 #include "mindmap/core/mind_map_edit_lease.h"
 #include "notes/core/document_recovery_service.h"
 #include "support/await_task.h"
@@ -24,15 +25,15 @@ using hz::channel::MessengerPair;
 using hz::channel::MethodCall;
 using hz::channel::MethodChannel;
 using hz::channel::MethodReply;
-using hz::mindmap::EditorSaveHost;
-using hz::mindmap::EditorSaveOptions;
-using hz::mindmap::EditorSaveSession;
-using hz::mindmap::EditorSession;
-using hz::mindmap::EditorSessionHost;
-using hz::mindmap::EditorSessionParams;
-using hz::mindmap::LeaseState;
+using hz::editing::EditorSaveHost;
+using hz::editing::EditorSaveOptions;
+using hz::editing::EditorSaveSession;
+using hz::editing::EditorSession;
+using hz::editing::EditorSessionHost;
+using hz::editing::EditorSessionParams;
+using hz::editing::LeaseState;
 using hz::mindmap::MindMapEditLease;
-using hz::mindmap::RecoveryOutcome;
+using hz::editing::RecoveryOutcome;
 using hz::notes::DocumentRecoveryService;
 using hz::runner::EditLeaseRegistry;
 using hz::test::awaitTask;
@@ -81,6 +82,7 @@ struct Page {
     sh.markDraftDirty = [this] { session->markDirty(); };
     sh.clearDraft = [this] { session->clearDraft(); };
     EditorSaveOptions so;
+    so.kind = hz::test::mapKind();
     so.onSave = [this](QString json) -> hz::base::Task<std::optional<QString>> {
       stored = json;
       co_return std::nullopt;
@@ -116,6 +118,7 @@ struct Page {
 
 EditorSessionParams cloudNote() {
   EditorSessionParams p;
+  p.kind = hz::test::mapKind();
   p.title = QStringLiteral("心脏");
   p.bookTitle = QStringLiteral("生理学");
   p.backupScope = QStringLiteral("u1");
@@ -124,21 +127,22 @@ EditorSessionParams cloudNote() {
 
 TEST(EditorSessionKeys, LeaseKeyAndDraftId) {
   EditorSessionParams p = cloudNote();
-  EXPECT_EQ(hz::mindmap::documentEditKey(p), QStringLiteral("[\"cloud\",\"生理学\",\"\",\"心脏\"]"));
-  EXPECT_EQ(hz::mindmap::recoverySessionId(p, {}, {}), QStringLiteral("mindmap_u1_生理学__心脏"));
+  EXPECT_EQ(hz::editing::documentEditKey(p), QStringLiteral("[\"cloud\",\"生理学\",\"\",\"心脏\"]"));
+  EXPECT_EQ(hz::editing::recoverySessionId(p, {}, {}), QStringLiteral("mindmap_u1_生理学__心脏"));
   p.chapterTitle = QStringLiteral("第一章");
   p.nodeTitle = QStringLiteral("心脏 (新)");
-  EXPECT_EQ(hz::mindmap::documentEditKey(p), QStringLiteral("[\"cloud\",\"生理学\",\"第一章\",\"心脏 (新)\"]"));
+  EXPECT_EQ(hz::editing::documentEditKey(p), QStringLiteral("[\"cloud\",\"生理学\",\"第一章\",\"心脏 (新)\"]"));
   p.documentKey = QStringLiteral("file:/home/u/a.qmind");
-  EXPECT_EQ(hz::mindmap::documentEditKey(p), QStringLiteral("file:/home/u/a.qmind"));
+  EXPECT_EQ(hz::editing::documentEditKey(p), QStringLiteral("file:/home/u/a.qmind"));
   // Neither a key nor a book: no lease; the draft id falls back to the app-bar title, then
   // to the root's id.
   EditorSessionParams bare;
+  bare.kind = hz::test::mapKind();
   bare.backupScope = QStringLiteral("guest");
-  EXPECT_EQ(hz::mindmap::documentEditKey(bare), std::nullopt);
-  EXPECT_EQ(hz::mindmap::recoverySessionId(bare, QStringLiteral("标题"), QStringLiteral("r")),
+  EXPECT_EQ(hz::editing::documentEditKey(bare), std::nullopt);
+  EXPECT_EQ(hz::editing::recoverySessionId(bare, QStringLiteral("标题"), QStringLiteral("r")),
             QStringLiteral("mindmap_guest___标题"));
-  EXPECT_EQ(hz::mindmap::recoverySessionId(bare, {}, QStringLiteral("r")), QStringLiteral("mindmap_guest___r"));
+  EXPECT_EQ(hz::editing::recoverySessionId(bare, {}, QStringLiteral("r")), QStringLiteral("mindmap_guest___r"));
 }
 
 class EditorLeaseTest : public ::testing::Test {
@@ -169,7 +173,7 @@ TEST_F(EditorLeaseTest, OneWriterPerNoteAcrossWindows) {
   EXPECT_EQ(second.session->readOnlyTooltip(), QStringLiteral("此导图已在另一个窗口中编辑；关闭后重新打开可编辑"));
   // A refused page neither saves nor autosaves.
   second.type(QStringLiteral("{\"x\":1}"));
-  EXPECT_NE(awaitTask(second.save->save()), hz::mindmap::SaveOutcome::Saved);
+  EXPECT_NE(awaitTask(second.save->save()), hz::editing::SaveOutcome::Saved);
   second.save->setAutoSaveInterval(5);
   EXPECT_FALSE(second.save->autoSaveRunning());
   // No second attempt even after the holder leaves.
@@ -186,6 +190,7 @@ TEST_F(EditorLeaseTest, OneWriterPerNoteAcrossWindows) {
 TEST_F(EditorLeaseTest, KeylessReadOnlyClosedAndUnwiredPages) {
   // No book and no key: writable at once, nothing asked.
   EditorSessionParams bare;
+  bare.kind = hz::test::mapKind();
   bare.title = QStringLiteral("草稿");
   bare.backupScope = QStringLiteral("u1");
   Page keyless(bare, one.lease.get(), nullptr, QStringLiteral("{}"));
@@ -201,7 +206,7 @@ TEST_F(EditorLeaseTest, KeylessReadOnlyClosedAndUnwiredPages) {
   EXPECT_EQ(readOnly.session->leaseState(), LeaseState::NoKey);
   EXPECT_TRUE(readOnly.session->isReadOnly());
   EXPECT_EQ(readOnly.session->readOnlyTooltip(), QStringLiteral("只读模式"));
-  EXPECT_TRUE(registry.holder(*hz::mindmap::documentEditKey(cloudNote())).isEmpty());
+  EXPECT_TRUE(registry.holder(*hz::editing::documentEditKey(cloudNote())).isEmpty());
 
   // A page closed before the answer returns a granted lease at once.
   Page closed(cloudNote(), one.lease.get(), nullptr, QStringLiteral("{}"));
@@ -230,6 +235,7 @@ class EditorRecoveryTest : public ::testing::Test {
   }
   EditorSessionParams note() {
     EditorSessionParams p;
+    p.kind = hz::test::mapKind();
     p.title = QStringLiteral("心脏");
     p.backupScope = QStringLiteral("u1");
     return p;
@@ -295,7 +301,7 @@ TEST_F(EditorRecoveryTest, SavingMovesTheBaseAndClosingCleanDeletesTheDraft) {
   {
     Page page(note(), nullptr, recovery.get(), opened);
     page.type(QStringLiteral("{\"v\":1}"));
-    ASSERT_EQ(awaitTask(page.save->save(true)), hz::mindmap::SaveOutcome::Saved);
+    ASSERT_EQ(awaitTask(page.save->save(true)), hz::editing::SaveOutcome::Saved);
     EXPECT_EQ(page.session->recoveryBaseVersion(), DocumentRecoveryService::contentVersion(page.stored));
     page.type(QStringLiteral("{\"v\":2}"));
     awaitTask(recovery->writeSnapshot(page.session->sessionId()));
@@ -309,7 +315,7 @@ TEST_F(EditorRecoveryTest, SavingMovesTheBaseAndClosingCleanDeletesTheDraft) {
     Page page(note(), nullptr, recovery.get(), QStringLiteral("{\"v\":1}"));
     EXPECT_EQ(awaitTask(page.session->checkDisasterRecovery()), RecoveryOutcome::Restored);
     EXPECT_EQ(page.text, QStringLiteral("{\"v\":2}"));
-    ASSERT_EQ(awaitTask(page.save->save(false, false)), hz::mindmap::SaveOutcome::Saved);
+    ASSERT_EQ(awaitTask(page.save->save(false, false)), hz::editing::SaveOutcome::Saved);
     page.session->dispose(false);
   }
   ASSERT_TRUE(waitUntil([&] {

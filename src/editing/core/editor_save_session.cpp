@@ -1,4 +1,4 @@
-#include "mindmap/core/editor_save_session.h"
+#include "editing/core/editor_save_session.h"
 
 #include "base/await.h"
 #include "base/describe_exception.h"
@@ -8,14 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace hz::mindmap {
-
-namespace {
-
-const QString kAutoSaveTag = QStringLiteral("[MindMapAutoSave] ");
-const QString kEditorTag = QStringLiteral("[MindMapEditor] ");
-
-}  // namespace
+namespace hz::editing {
 
 EditorSaveSession::EditorSaveSession(EditorSaveHost host, EditorSaveOptions options, EditorClock& clock,
                                      QObject* parent)
@@ -34,12 +27,13 @@ EditorSaveSession::~EditorSaveSession() {
   stop();
 }
 
-QString EditorSaveSession::accountSwitchedMessage() {
-  return QStringLiteral("保存失败: 当前登录的账号已切换，这份导图不会存入新账号。请切回打开它时的账号后再保存");
+QString EditorSaveSession::accountSwitchedMessage(const DocumentKind& kind) {
+  return QStringLiteral("保存失败: 当前登录的账号已切换，这份") + kind.noun +
+         QStringLiteral("不会存入新账号。请切回打开它时的账号后再保存");
 }
 
-QString EditorSaveSession::noSaveTargetMessage() {
-  return QStringLiteral("保存失败: 这份导图没有保存位置，请用「另存为」保存到文件");
+QString EditorSaveSession::noSaveTargetMessage(const DocumentKind& kind) {
+  return QStringLiteral("保存失败: 这份") + kind.noun + QStringLiteral("没有保存位置，请用「另存为」保存到文件");
 }
 
 QString EditorSaveSession::readOnlyMessage() { return QStringLiteral("只读模式下不能保存"); }
@@ -135,7 +129,7 @@ void EditorSaveSession::triggerSmartAutoSave() {
 }
 
 void EditorSaveSession::deferAutoSave() {
-  base::logLine(kAutoSaveTag + QStringLiteral("用户正在打字或输入法拼写中，智能延后 1.8 秒..."));
+  base::logLine(options_.kind.autoSaveTag() + QStringLiteral("用户正在打字或输入法拼写中，智能延后 1.8 秒..."));
   if (host_.markDraftDirty) host_.markDraftDirty();
   retryTimer_ = clock_.start(kDeferMs, false, [this] { triggerSmartAutoSave(); });
   Q_EMIT autoSaveDeferred();
@@ -160,23 +154,23 @@ base::Task<> EditorSaveSession::waitForImageUploads() {
     auto gate = std::make_shared<EditorWaitGate>();
     uploads_ = gate;
     work_.spawn([](std::function<base::Task<int>()> upload, std::shared_ptr<EditorWaitGate> g,
-                   std::shared_ptr<bool> alive) -> base::Task<> {
+                   std::shared_ptr<bool> alive, QString tag) -> base::Task<> {
       try {
         const int n = co_await upload();
         if (n > 0 && *alive)
-          base::logLine(kEditorTag + QStringLiteral("保存前自动补齐上传了 ") + QString::number(n) +
+          base::logLine(tag + QStringLiteral("保存前自动补齐上传了 ") + QString::number(n) +
                         QStringLiteral(" 张本地图片到云端"));
       } catch (...) {
-        base::logLine(kEditorTag + QStringLiteral("保存前补齐上传云端图片异常: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
+        base::logLine(tag + QStringLiteral("保存前补齐上传云端图片异常: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
       }
       g->open();
-    }(host_.uploadPendingImages, gate, alive_));
+    }(host_.uploadPendingImages, gate, alive_, options_.kind.editorTag()));
   }
   std::shared_ptr<EditorWaitGate> gate = uploads_;
   if (gate->isOpen() || gate->timedOut) co_return;
-  auto limit = clock_.start(kImageUploadLimitMs, false, [g = std::weak_ptr<EditorWaitGate>(gate)] {
+  auto limit = clock_.start(kImageUploadLimitMs, false, [g = std::weak_ptr<EditorWaitGate>(gate), tag = options_.kind.editorTag()] {
     if (auto strong = g.lock(); strong && !strong->isOpen()) {
-      base::logLine(kEditorTag + QStringLiteral("保存前补齐上传云端图片超时，先保存文档，图片稍后再传"));
+      base::logLine(tag + QStringLiteral("保存前补齐上传云端图片超时，先保存文档，图片稍后再传"));
       // Only this wait ends; the upload keeps running and later saves do not wait for it.
       strong->timedOut = true;
       Q_EMIT strong->opened();
@@ -193,12 +187,12 @@ base::Task<SaveOutcome> EditorSaveSession::runSave(bool isAutoSave, bool showToa
   if (isAutoSave && previewBlocksAutosave()) co_return SaveOutcome::PreviewGuard;
   if (isSaving_) co_return SaveOutcome::Busy;
   if (accountSwitched()) {
-    if (isAutoSave) base::logLine(kAutoSaveTag + QStringLiteral("账号已切换，不再自动保存这份导图"));
-    else toast(accountSwitchedMessage(), kit::ToastKind::Error);
+    if (isAutoSave) base::logLine(options_.kind.autoSaveTag() + QStringLiteral("账号已切换，不再自动保存这份") + options_.kind.noun);
+    else toast(accountSwitchedMessage(options_.kind), kit::ToastKind::Error);
     co_return SaveOutcome::AccountSwitched;
   }
   if (!options_.onSave) {
-    if (!isAutoSave) toast(noSaveTargetMessage(), kit::ToastKind::Error);
+    if (!isAutoSave) toast(noSaveTargetMessage(options_.kind), kit::ToastKind::Error);
     co_return SaveOutcome::NoSaveTarget;
   }
   if (!options_.isLocalFile) {
@@ -219,7 +213,7 @@ base::Task<SaveOutcome> EditorSaveSession::runSave(bool isAutoSave, bool showToa
   SaveOutcome outcome = SaveOutcome::Saved;
   if (accountSwitched()) {
     outcome = SaveOutcome::AccountSwitched;
-    if (!isAutoSave) toast(accountSwitchedMessage(), kit::ToastKind::Error);
+    if (!isAutoSave) toast(accountSwitchedMessage(options_.kind), kit::ToastKind::Error);
   } else {
     std::optional<QString> error;
     try {
@@ -234,7 +228,7 @@ base::Task<SaveOutcome> EditorSaveSession::runSave(bool isAutoSave, bool showToa
     }
     if (error) {
       outcome = SaveOutcome::Failed;
-      if (isAutoSave) base::logLine(kAutoSaveTag + QStringLiteral("自动保存失败: ") + *error);
+      if (isAutoSave) base::logLine(options_.kind.autoSaveTag() + QStringLiteral("自动保存失败: ") + *error);
       else toast(QStringLiteral("保存失败: ") + *error, kit::ToastKind::Error);
     }
   }
@@ -269,4 +263,4 @@ base::Task<std::optional<FavoriteToggle>> toggleFavorite(bool current,
   co_return FavoriteToggle{next, next ? QStringLiteral("已添加到书签") : QStringLiteral("已移出书签")};
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

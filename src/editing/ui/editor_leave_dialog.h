@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/task.h"
-#include "mindmap/core/editor_leave.h"
+#include "editing/core/editor_leave.h"
 
 #include <QString>
 
@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 // "是否将更改保存到「name」？…"
 QString leaveDialogText(const QString& name);
@@ -18,4 +18,4 @@ QString leaveDialogText(const QString& name);
 // "保存并退出". A tap outside does not close it; nothing when it closed otherwise.
 base::Task<std::optional<LeaveChoice>> showLeaveDialog(QWidget* context, QString name);
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

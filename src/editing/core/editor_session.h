@@ -3,6 +3,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "base/time.h"
+#include "editing/core/document_kind.h"
 #include "kit/core/toast_kind.h"
 
 #include <QObject>
@@ -13,13 +14,14 @@
 
 namespace hz::notes { class DocumentRecoveryService; }
 
-namespace hz::mindmap {
+namespace hz::editing {
 
+class EditLeaseClient;
 class EditorSaveSession;
-class MindMapEditLease;
 
 // The page parameters that name the document for the lease and the recovery draft.
 struct EditorSessionParams {
+  DocumentKind kind;
   QString title;
   std::optional<QString> nodeTitle;
   std::optional<QString> bookTitle;
@@ -37,7 +39,7 @@ struct EditorSessionParams {
 // The lease key: the explicit document key, else the compact JSON array of "cloud", book,
 // chapter and node title for a cloud note, else none (no lease needed).
 std::optional<QString> documentEditKey(const EditorSessionParams& params);
-// "mindmap_" + scope + "_" + book + "_" + chapter + "_" + the first non-empty of title,
+// The kind's session prefix + "_" + scope + "_" + book + "_" + chapter + "_" + the first non-empty of title,
 // app-bar title and root id.
 QString recoverySessionId(const EditorSessionParams& params, const QString& appBarTitle, const QString& rootId);
 
@@ -83,10 +85,8 @@ enum class RecoveryOutcome {
 class EditorSession : public QObject {
   Q_OBJECT
  public:
-  static inline const QString kDocType = QStringLiteral("mind_map");
-
   // `lease` and `recovery` may be null (not wired: no lease is asked, no draft kept).
-  EditorSession(EditorSessionParams params, EditorSessionHost host, EditorSaveSession& save, MindMapEditLease* lease,
+  EditorSession(EditorSessionParams params, EditorSessionHost host, EditorSaveSession& save, EditLeaseClient* lease,
                 notes::DocumentRecoveryService* recovery, QObject* parent = nullptr);
   ~EditorSession() override;
 
@@ -126,7 +126,7 @@ class EditorSession : public QObject {
   EditorSessionParams params_;
   EditorSessionHost host_;
   EditorSaveSession& save_;
-  MindMapEditLease* leaseClient_;
+  EditLeaseClient* leaseClient_;
   notes::DocumentRecoveryService* recovery_;
   std::optional<QString> leaseKey_;
   QString token_;
@@ -141,4 +141,4 @@ class EditorSession : public QObject {
   base::AsyncScope work_;  // last
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 // Time and one-shot or repeating timers of the editor page's lifecycle (autosave, deferral,
 // time limits). The page uses the system one; tests drive a fake one by hand.
@@ -27,4 +27,4 @@ class EditorClock {
   static EditorClock& system();
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "mindmap/core/save_status_rules.h"
+#include "editing/core/save_status_rules.h"
 
 #include <QWidget>
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 // The save status chip beside the editor's title: a 13-pixel icon, a 4-pixel gap and the
 // label in 11-pixel text, both in the muted caption grey; the tooltip repeats the label.
-class MindMapSaveStatus : public QWidget {
+class SaveStatusChip : public QWidget {
   Q_OBJECT
  public:
-  explicit MindMapSaveStatus(QWidget* parent = nullptr);
+  explicit SaveStatusChip(QWidget* parent = nullptr);
 
   void setInputs(const SaveStatusInputs& inputs);
   const SaveStatusInputs& inputs() const { return inputs_; }
@@ -31,4 +31,4 @@ class MindMapSaveStatus : public QWidget {
 // Paints one chip icon into `box` (exposed for the chip and its screenshots).
 void paintSaveStatusIcon(class QPainter& p, SaveStatusIcon icon, const QRectF& box, const QColor& color);
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

@@ -1,10 +1,11 @@
 // An open map and a second computer of the same user against the backend stand-in: a
 // version saved on the other computer reaches the open editor through the pull's notice,
 // unless local work is pending; the chip follows the note's sync state.
-#include "mindmap/core/editor_cloud_freshness.h"
+#include "editing/core/editor_cloud_freshness.h"
 
 #include "fake_editor_clock.h"
-#include "mindmap/core/editor_save_session.h"
+#include "map_kind.h"
+#include "editing/core/editor_save_session.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"
@@ -21,9 +22,9 @@
 #include <vector>
 
 using namespace hz;
-using hz::mindmap::CloudCheckOutcome;
-using hz::mindmap::EditorCloudFreshness;
-using hz::mindmap::EditorSaveSession;
+using hz::editing::CloudCheckOutcome;
+using hz::editing::EditorCloudFreshness;
+using hz::editing::EditorSaveSession;
 using test::awaitTask;
 using test::waitUntil;
 
@@ -46,12 +47,13 @@ struct OpenMap {
   OpenMap(test::NotesFixture& p, const QString& book, const QString& node, const QString& opened)
       : profile(p), text(opened), stored(opened) {
     const QString scope = p.store().currentScope();
-    mindmap::EditorSaveHost sh;
+    editing::EditorSaveHost sh;
     sh.currentText = [this] { return text; };
     sh.isModified = [this] { return text != stored; };
     sh.markSaved = [this](const QString& s) { stored = s; };
     sh.accountScope = [this] { return profile.store().currentScope(); };
-    mindmap::EditorSaveOptions so;
+    editing::EditorSaveOptions so;
+    so.kind = hz::test::mapKind();
     so.onSave = [this, book, node](QString json) -> base::Task<std::optional<QString>> {
       notes::NotePatch patch;
       patch.ravel = base::toStd(json);
@@ -64,19 +66,20 @@ struct OpenMap {
     so.backupScope = scope;
     save = std::make_unique<EditorSaveSession>(sh, so, clock);
 
-    mindmap::EditorCloudParams params;
+    editing::EditorCloudParams params;
+    params.kind = hz::test::mapKind();
     params.title = node;
     params.bookTitle = book;
     params.openedContent = opened;
     params.backupScope = scope;
-    mindmap::EditorCloudHost h;
+    editing::EditorCloudHost h;
     h.hasUnsavedChanges = [this] { return text != stored; };
     h.isEditingText = [this] { return editingText; };
     h.appBarTitle = [node] { return node; };
     h.loadCloudVersion = [this](const QString& map) { text = stored = map; };
     h.currentScope = [this] { return profile.store().currentScope(); };
     h.toast = [this](const QString& t, kit::ToastKind) { toasts.push_back(t); };
-    mindmap::EditorCloudServices services{&p.store(), &p.cloud(), &p.sync(), &p.engine().get<notes::SyncStatusService>(),
+    editing::EditorCloudServices services{&p.store(), &p.cloud(), &p.sync(), &p.engine().get<notes::SyncStatusService>(),
                                           nullptr};
     fresh = std::make_unique<EditorCloudFreshness>(params, h, *save, services);
     QObject::connect(fresh.get(), &EditorCloudFreshness::checkFinished,
@@ -203,18 +206,19 @@ TEST(EditorCloudFreshnessRules, EtagCaseAndDefaultChapter) {
     OpenMap page(f, book, node, opened);
     // The page's chapter is that of the opener.
     page.fresh.reset();
-    mindmap::EditorCloudParams params;
+    editing::EditorCloudParams params;
+    params.kind = hz::test::mapKind();
     params.title = node;
     params.bookTitle = book;
     params.chapterTitle = c.pageChapter;
     params.openedContent = opened;
     params.backupScope = f.store().currentScope();
-    mindmap::EditorCloudHost h;
+    editing::EditorCloudHost h;
     h.hasUnsavedChanges = [&] { return page.text != page.stored; };
     h.loadCloudVersion = [&](const QString& map) { page.text = page.stored = map; };
     h.currentScope = [&] { return f.store().currentScope(); };
     page.fresh = std::make_unique<EditorCloudFreshness>(params, h, *page.save,
-                                                        mindmap::EditorCloudServices{&f.store(), &f.cloud(), &f.sync()});
+                                                        editing::EditorCloudServices{&f.store(), &f.cloud(), &f.sync()});
     QObject::connect(page.fresh.get(), &EditorCloudFreshness::checkFinished,
                      [&](CloudCheckOutcome o) { page.checks.push_back(o); });
     page.fresh->start();

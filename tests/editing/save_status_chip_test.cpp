@@ -1,12 +1,12 @@
-#include "mindmap/ui/mind_map_save_status.h"
+#include "editing/ui/save_status_chip.h"
 
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
-using hz::mindmap::MindMapSaveStatus;
-using hz::mindmap::SaveStatusInputs;
+using hz::editing::SaveStatusChip;
+using hz::editing::SaveStatusInputs;
 
 namespace {
 
@@ -19,7 +19,7 @@ int inkIn(const QImage& img, int x0, int x1) {
 }
 
 TEST(SaveStatusChipWidget, ShowsTheLabelAsTooltipAndPaintsIconAndText) {
-  MindMapSaveStatus chip;
+  SaveStatusChip chip;
   SaveStatusInputs in;
   in.isSaved = true;
   in.isLocalFile = true;

@@ -1,13 +1,13 @@
-#include "mindmap/core/editor_leave.h"
+#include "editing/core/editor_leave.h"
 
 #include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"
-#include "mindmap/core/editor_save_session.h"
+#include "editing/core/editor_save_session.h"
 
 #include <exception>
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 bool hasAnySessionModification(const SessionModificationFacts& f) {
   if (f.editRevision > 0 || f.hasSavedThisSession || f.hasUnsavedChanges) return true;
@@ -25,7 +25,7 @@ bool EditorLeaveFlow::hasAnySessionModification() const {
   f.hasUnsavedChanges = host_.hasUnsavedChanges();
   f.sessionBaseline = baseline_;
   if (baseline_) f.currentText = host_.currentText();
-  return mindmap::hasAnySessionModification(f);
+  return editing::hasAnySessionModification(f);
 }
 
 base::Task<LeaveOutcome> EditorLeaveFlow::handleExitAttempt() {
@@ -96,8 +96,8 @@ base::Task<> saveLocalBackupDetached(LeaveBackupStores stores, QString book, QSt
     }
     co_await stores.saveBackup(leaveBackupRecord(stored, book, chapter, nodeTitle, content), scope);
   } catch (...) {
-    base::logLine(QStringLiteral("[MindMapEditor] 退出后异步备份失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
+    base::logLine(stores.logTag + QStringLiteral("退出后异步备份失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
   }
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

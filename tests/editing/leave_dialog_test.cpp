@@ -1,4 +1,4 @@
-#include "mindmap/ui/editor_leave_dialog.h"
+#include "editing/ui/editor_leave_dialog.h"
 
 #include "base/async_scope.h"
 #include "kit/ui/glass_dialog.h"
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using hz::mindmap::LeaveChoice;
+using hz::editing::LeaveChoice;
 using hz::test::waitUntil;
 
 namespace {
@@ -31,13 +31,13 @@ TEST(LeaveDialog, EachButtonAnswersAndATapOutsideDoesNot) {
     // A name made at run time (a literal's data would hide a lost reference).
     const QString name = QStringLiteral("心") + QString::fromUtf8("脏");
     scope.spawn([](QWidget* h, const QString* n, std::optional<std::optional<LeaveChoice>>* out) -> hz::base::Task<> {
-      out->emplace(co_await hz::mindmap::showLeaveDialog(h, *n));
+      out->emplace(co_await hz::editing::showLeaveDialog(h, *n));
     }(&host, &name, &answer));
     hz::kit::GlassDialogRoute* route = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (route = host.findChild<hz::kit::GlassDialogRoute*>()) != nullptr; }));
     QTest::qWait(350);
     bool bodyShown = false;
-    for (auto* l : route->findChildren<QLabel*>()) bodyShown |= l->text() == hz::mindmap::leaveDialogText(QStringLiteral("心脏"));
+    for (auto* l : route->findChildren<QLabel*>()) bodyShown |= l->text() == hz::editing::leaveDialogText(QStringLiteral("心脏"));
     EXPECT_TRUE(bodyShown);
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::qWait(50);
@@ -53,7 +53,7 @@ TEST(LeaveDialog, EachButtonAnswersAndATapOutsideDoesNot) {
     EXPECT_EQ(*answer, c.choice);
     waitUntil([&] { return !host.findChild<hz::kit::GlassDialogRoute*>(); }, 1500);
   }
-  EXPECT_EQ(hz::mindmap::leaveDialogText(QStringLiteral("心脏")),
+  EXPECT_EQ(hz::editing::leaveDialogText(QStringLiteral("心脏")),
             QStringLiteral("是否将更改保存到「心脏」？\n如果不保存，您所做的修改将会丢失。"));
 }
 

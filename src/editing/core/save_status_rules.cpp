@@ -1,8 +1,8 @@
-#include "mindmap/core/save_status_rules.h"
+#include "editing/core/save_status_rules.h"
 
-#include "mindmap/core/editor_save_session.h"
+#include "editing/core/editor_save_session.h"
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 QString saveStatusLabel(const SaveStatusInputs& in) {
   if (in.isSaving) {
@@ -45,4 +45,4 @@ SaveStatusInputs saveStatusInputs(const EditorSaveSession& session, bool hasUnsa
   return in;
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

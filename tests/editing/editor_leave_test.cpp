@@ -1,9 +1,10 @@
-#include "mindmap/core/editor_leave.h"
+#include "editing/core/editor_leave.h"
 
 #include "base/json.h"
 #include "base/await.h"
 #include "fake_editor_clock.h"
-#include "mindmap/core/editor_save_session.h"
+#include "map_kind.h"
+#include "editing/core/editor_save_session.h"
 #include "support/await_task.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,13 @@
 #include <vector>
 
 using hz::base::Json;
-using hz::mindmap::EditorLeaveFlow;
-using hz::mindmap::EditorLeaveHost;
-using hz::mindmap::EditorSaveHost;
-using hz::mindmap::EditorSaveOptions;
-using hz::mindmap::EditorSaveSession;
-using hz::mindmap::LeaveChoice;
-using hz::mindmap::LeaveOutcome;
+using hz::editing::EditorLeaveFlow;
+using hz::editing::EditorLeaveHost;
+using hz::editing::EditorSaveHost;
+using hz::editing::EditorSaveOptions;
+using hz::editing::EditorSaveSession;
+using hz::editing::LeaveChoice;
+using hz::editing::LeaveOutcome;
 using hz::test::awaitTask;
 
 namespace {
@@ -56,6 +57,7 @@ struct LeavingPage {
     sh.accountScope = [this] { return scope; };
     sh.toast = [this](const QString& t, hz::kit::ToastKind) { toasts.push_back(t); };
     EditorSaveOptions so;
+    so.kind = hz::test::mapKind();
     so.onSave = [this](QString json) -> hz::base::Task<std::optional<QString>> {
       if (!saveError) stored = json;
       co_return saveError;
@@ -88,7 +90,7 @@ struct LeavingPage {
     text = t;
     save->recordTypingActivity();
   }
-  void saveNow() { ASSERT_EQ(awaitTask(save->save(false, false)), hz::mindmap::SaveOutcome::Saved); }
+  void saveNow() { ASSERT_EQ(awaitTask(save->save(false, false)), hz::editing::SaveOutcome::Saved); }
 };
 
 TEST(EditorLeave, WithAndWithoutChanges) {
@@ -149,7 +151,7 @@ TEST(EditorLeave, WithAndWithoutChanges) {
       // Still open with its changes, and a failed save said why.
       EXPECT_NE(page.text, page.stored);
       if (page.answer == LeaveChoice::Save) { ASSERT_EQ(page.toasts.size(), 1u); }
-      if (page.scope != QStringLiteral("u1")) { EXPECT_EQ(page.toasts[0], EditorSaveSession::accountSwitchedMessage()); }
+      if (page.scope != QStringLiteral("u1")) { EXPECT_EQ(page.toasts[0], EditorSaveSession::accountSwitchedMessage(hz::test::mapKind())); }
     }
     // Disposal after the exit route writes no second backup; after staying it writes one
     // when something changed.
@@ -192,7 +194,7 @@ TEST(EditorLeaveBackup, RecordAndAccountChecks) {
     std::optional<Json> saved;
     QString savedScope;
     int loads = 0;
-    hz::mindmap::LeaveBackupStores stores;
+    hz::editing::LeaveBackupStores stores;
     stores.currentScope = [&] { return scope; };
     stores.loadRecord = [&](QString, QString, QString) -> hz::base::Task<std::optional<Json>> {
       ++loads;
@@ -204,7 +206,7 @@ TEST(EditorLeaveBackup, RecordAndAccountChecks) {
       savedScope = s;
       co_return;
     };
-    awaitTask(hz::mindmap::saveLocalBackupDetached(stores, c.book, QString(), QStringLiteral("{\"new\":1}"),
+    awaitTask(hz::editing::saveLocalBackupDetached(stores, c.book, QString(), QStringLiteral("{\"new\":1}"),
                                                    QStringLiteral("u1"), QStringLiteral("心脏")));
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(savedScope, QStringLiteral("u1"));
@@ -216,17 +218,17 @@ TEST(EditorLeaveBackup, RecordAndAccountChecks) {
     EXPECT_EQ(saved->size(), c.copiesStored ? stored.size() + 5 : 6u);  // "ravel" is in both
   }
   // A failing store is logged, never thrown.
-  hz::mindmap::LeaveBackupStores failing;
+  hz::editing::LeaveBackupStores failing;
   failing.currentScope = [] { return QStringLiteral("u1"); };
   failing.saveBackup = [](Json, QString) -> hz::base::Task<> {
     throw std::runtime_error("disk full");
     co_return;
   };
-  EXPECT_NO_THROW(awaitTask(hz::mindmap::saveLocalBackupDetached(failing, {}, {}, {}, QStringLiteral("u1"), {})));
+  EXPECT_NO_THROW(awaitTask(hz::editing::saveLocalBackupDetached(failing, {}, {}, {}, QStringLiteral("u1"), {})));
 }
 
 TEST(EditorLeaveModification, Facts) {
-  using F = hz::mindmap::SessionModificationFacts;
+  using F = hz::editing::SessionModificationFacts;
   struct Case {
     F facts;
     bool modified;
@@ -240,7 +242,7 @@ TEST(EditorLeaveModification, Facts) {
       {F{0, false, true, QStringLiteral("a"), QStringLiteral("a")}, true},
   };
   for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(hz::mindmap::hasAnySessionModification(cases[i].facts), cases[i].modified) << i;
+    EXPECT_EQ(hz::editing::hasAnySessionModification(cases[i].facts), cases[i].modified) << i;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "mindmap/core/editor_clock.h"
+#include "editing/core/editor_clock.h"
 
 #include <QTimer>
 
 #include <chrono>
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 namespace {
 
@@ -54,4 +54,4 @@ EditorClock& EditorClock::system() {
   return clock;
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

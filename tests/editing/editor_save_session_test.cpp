@@ -1,7 +1,8 @@
-#include "mindmap/core/editor_save_session.h"
+#include "editing/core/editor_save_session.h"
 
 #include "base/await.h"
 #include "fake_editor_clock.h"
+#include "map_kind.h"
 #include "support/await_task.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,11 @@
 #include <vector>
 
 using hz::kit::ToastKind;
-using hz::mindmap::EditorSaveHost;
-using hz::mindmap::EditorSaveOptions;
-using hz::mindmap::EditorSaveSession;
-using hz::mindmap::EditorWaitGate;
-using hz::mindmap::SaveOutcome;
+using hz::editing::EditorSaveHost;
+using hz::editing::EditorSaveOptions;
+using hz::editing::EditorSaveSession;
+using hz::editing::EditorWaitGate;
+using hz::editing::SaveOutcome;
 using hz::test::awaitTask;
 using hz::test::FakeEditorClock;
 
@@ -109,6 +110,7 @@ class EditorSaveSessionTest : public ::testing::Test {
 
   void make(SessionSetup setup = {}) {
     EditorSaveOptions o;
+    o.kind = hz::test::mapKind();
     if (setup.withSaveCallback) o.onSave = [this](QString json) { return FakePage::store(&page, std::move(json)); };
     o.isLocalFile = setup.isLocalFile;
     o.isNewGeneratedPreview = setup.isPreview;
@@ -253,10 +255,10 @@ TEST_F(EditorSaveSessionTest, RefusedSavesNeverReportSuccess) {
        EditorSaveSession::readOnlyMessage()},
       {"read-only autosave", {}, [](FakePage& p, EditorSaveSession&) { p.readOnly = true; }, true, SaveOutcome::ReadOnly, std::nullopt},
       {"no save target", {false}, [](FakePage&, EditorSaveSession&) {}, false, SaveOutcome::NoSaveTarget,
-       EditorSaveSession::noSaveTargetMessage()},
+       EditorSaveSession::noSaveTargetMessage(hz::test::mapKind())},
       {"no save target autosave", {false}, [](FakePage&, EditorSaveSession&) {}, true, SaveOutcome::NoSaveTarget, std::nullopt},
       {"account switched", {}, [](FakePage& p, EditorSaveSession&) { p.scope = QStringLiteral("u2"); }, false,
-       SaveOutcome::AccountSwitched, EditorSaveSession::accountSwitchedMessage()},
+       SaveOutcome::AccountSwitched, EditorSaveSession::accountSwitchedMessage(hz::test::mapKind())},
       {"account switched to guest, autosave", {}, [](FakePage& p, EditorSaveSession&) { p.scope = QStringLiteral("guest"); }, true,
        SaveOutcome::AccountSwitched, std::nullopt},
       {"preview autosave", {true, false, true}, [](FakePage&, EditorSaveSession&) {}, true, SaveOutcome::PreviewGuard, std::nullopt},
@@ -400,7 +402,7 @@ TEST_F(EditorSaveSessionTest, AnAccountSwitchDuringTheUploadWaitStoresNothing) {
   EXPECT_EQ(**out, SaveOutcome::AccountSwitched);
   EXPECT_TRUE(page.stored.empty());
   ASSERT_EQ(page.toasts.size(), 1u);
-  EXPECT_EQ(page.toasts[0].text, EditorSaveSession::accountSwitchedMessage());
+  EXPECT_EQ(page.toasts[0].text, EditorSaveSession::accountSwitchedMessage(hz::test::mapKind()));
   EXPECT_FALSE(session->isSaving());
 }
 
@@ -445,7 +447,7 @@ TEST(EditorFavorite, ToggleWithAndWithoutTheOpener) {
         co_return answer;
       };
     }
-    const auto r = awaitTask(hz::mindmap::toggleFavorite(c.current, opener));
+    const auto r = awaitTask(hz::editing::toggleFavorite(c.current, opener));
     ASSERT_EQ(r.has_value(), c.result.has_value());
     if (c.openerAnswer) {
       EXPECT_EQ(asked, !c.current);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 class EditorSaveSession;
 
@@ -96,6 +96,8 @@ struct LeaveBackupRequest {
 
 // The stores a detached backup uses; it runs after the page may be gone.
 struct LeaveBackupStores {
+  // Prefixes the log line of a failed backup ("[MindMapEditor] ").
+  QString logTag;
   std::function<QString()> currentScope;
   std::function<base::Task<std::optional<base::Json>>(QString book, QString chapter, QString node)> loadRecord;
   std::function<base::Task<>(base::Json record, QString scope)> saveBackup;
@@ -105,4 +107,4 @@ struct LeaveBackupStores {
 base::Task<> saveLocalBackupDetached(LeaveBackupStores stores, QString book, QString chapter, QString content,
                                      QString scope, QString nodeTitle);
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

@@ -3,7 +3,8 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "kit/core/toast_kind.h"
-#include "mindmap/core/editor_clock.h"
+#include "editing/core/document_kind.h"
+#include "editing/core/editor_clock.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-namespace hz::mindmap {
+namespace hz::editing {
 
 // The opener's save: answers an error text, or nothing when the document was stored (the
 // same shape as the editor parameters' save callback).
@@ -84,6 +85,7 @@ enum class SaveOutcome {
 
 // The fixed parts of a page's save session.
 struct EditorSaveOptions {
+  DocumentKind kind;
   EditorSaveCallback onSave;
   bool isLocalFile = false;
   bool isNewGeneratedPreview = false;
@@ -170,8 +172,8 @@ class EditorSaveSession : public QObject {
   void setCloudSynced(bool synced);
 
   // Texts of the refusals the user sees.
-  static QString accountSwitchedMessage();
-  static QString noSaveTargetMessage();
+  static QString accountSwitchedMessage(const DocumentKind& kind);
+  static QString noSaveTargetMessage(const DocumentKind& kind);
   static QString readOnlyMessage();
 
  Q_SIGNALS:
@@ -225,4 +227,4 @@ struct FavoriteToggle {
 base::Task<std::optional<FavoriteToggle>> toggleFavorite(bool current,
                                                          std::function<base::Task<bool>(bool)> onToggleFavorite);
 
-}  // namespace hz::mindmap
+}  // namespace hz::editing

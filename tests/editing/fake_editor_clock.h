@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mindmap/core/editor_clock.h"
+#include "editing/core/editor_clock.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace hz::test {
 
 // A clock moved by hand: `advance` fires every timer that falls due, in time order, with
 // the clock standing at each timer's due time.
-class FakeEditorClock final : public mindmap::EditorClock {
+class FakeEditorClock final : public editing::EditorClock {
  public:
   std::int64_t nowMs() const override { return now_; }
 

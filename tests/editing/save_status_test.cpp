@@ -1,15 +1,16 @@
-#include "mindmap/core/save_status_rules.h"
+#include "editing/core/save_status_rules.h"
 
-#include "mindmap/core/editor_save_session.h"
+#include "editing/core/editor_save_session.h"
 #include "fake_editor_clock.h"
+#include "map_kind.h"
 #include "support/await_task.h"
 
 #include <gtest/gtest.h>
 
-using hz::mindmap::SaveStatusIcon;
-using hz::mindmap::SaveStatusInputs;
-using hz::mindmap::saveStatusIcon;
-using hz::mindmap::saveStatusLabel;
+using hz::editing::SaveStatusIcon;
+using hz::editing::SaveStatusInputs;
+using hz::editing::saveStatusIcon;
+using hz::editing::saveStatusLabel;
 
 namespace {
 
@@ -75,12 +76,13 @@ TEST(SaveStatusChip, FollowsTheSaveSession) {
     SCOPED_TRACE(c.afterAutosave);
     hz::test::FakeEditorClock clock;
     QString text = QStringLiteral("a"), stored = text;
-    hz::mindmap::EditorSaveHost host;
+    hz::editing::EditorSaveHost host;
     host.currentText = [&] { return text; };
     host.isModified = [&] { return text != stored; };
     host.markSaved = [&](const QString& s) { stored = s; };
     host.accountScope = [] { return QStringLiteral("u"); };
-    hz::mindmap::EditorSaveOptions o;
+    hz::editing::EditorSaveOptions o;
+    o.kind = hz::test::mapKind();
     o.isLocalFile = c.localFile;
     o.openedWithContent = true;
     o.openedText = text;
@@ -90,8 +92,8 @@ TEST(SaveStatusChip, FollowsTheSaveSession) {
       if (failing) co_return QStringLiteral("离线");
       co_return std::nullopt;
     };
-    hz::mindmap::EditorSaveSession session(host, o, clock);
-    const auto label = [&] { return saveStatusLabel(hz::mindmap::saveStatusInputs(session, text != stored, true)); };
+    hz::editing::EditorSaveSession session(host, o, clock);
+    const auto label = [&] { return saveStatusLabel(hz::editing::saveStatusInputs(session, text != stored, true)); };
     EXPECT_EQ(label(), c.localFile ? QStringLiteral("本地已保存") : QStringLiteral("已保存，等待云端同步"));
     text = QStringLiteral("b");
     session.recordTypingActivity();
