@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -367,6 +368,55 @@ TEST(EditorTextToolbar, AppearsOverTheSelectionAndBoldsIt) {
   EXPECT_EQ(s.canvas().editingId(), QStringLiteral("c"));
   s.page->finishEditing();
   EXPECT_TRUE(bar->isHidden());
+}
+
+// Keys typed under the text toolbar, light and dark: after each key the canvas shows in the
+// window what a whole paint of the window shows there (the canvas and the widgets over it
+// repaint only what changed). Toasts fading in or out are left out of the comparison.
+TEST(EditorTextToolbar, TheCanvasAfterEachKeyEqualsAWholePaint) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    StyledPage s(false, dark);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.host));
+    s.page->startEditing(QStringLiteral("b1"));
+    NodeTextEditor* editor = s.canvas().editor();
+    ASSERT_TRUE(editor);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(1, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    MindMapFloatingTextToolbar* bar = s.page->floatingTextToolbar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    editor->moveCursor(QTextCursor::End);
+    const QRect canvasArea(s.canvas().mapTo(&s.host, QPoint()), s.canvas().size());
+    // The canvas's part of an image of the window, toasts blanked.
+    auto canvasPart = [&](const QImage& window) {
+      QImage part = window.convertToFormat(QImage::Format_RGB32).copy(canvasArea);
+      for (QWidget* w : s.host.findChildren<QWidget*>()) {
+        if (!w->isVisible() || !QByteArray(w->metaObject()->className()).contains("Toast")) continue;
+        const QRect r(w->mapTo(&s.host, QPoint()) - canvasArea.topLeft(), w->size());
+        for (int y = std::max(0, r.top()); y <= std::min(part.height() - 1, r.bottom()); ++y)
+          for (int x = std::max(0, r.left()); x <= std::min(part.width() - 1, r.right()); ++x) part.setPixel(x, y, 0);
+      }
+      return part;
+    };
+    auto shown = [&] {
+      QCoreApplication::processEvents();
+      return canvasPart(s.host.screen()->grabWindow(s.host.winId()).toImage());
+    };
+    const QImage before = shown();
+    for (const char* keys : {"a", "bc", "de", "fghij"}) {
+      SCOPED_TRACE(keys);
+      QTest::keyClicks(editor, QString::fromLatin1(keys));
+      const QImage onScreen = shown();
+      const QImage whole = canvasPart(s.host.grab().toImage());
+      ASSERT_EQ(onScreen.size(), whole.size());
+      EXPECT_TRUE(onScreen == whole) << "the window shows something else than a whole paint";
+    }
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_NE(shown(), before);
+    EXPECT_EQ(s.node(QStringLiteral("b1")).text, QStringLiteral("右心房abcdefghij"));
+  }
 }
 
 // Near the top of the canvas the toolbar goes under the selected line, inside the canvas.
