@@ -7,8 +7,10 @@
 
 #include "mindmap/ui/canvas_painter.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
@@ -340,6 +342,10 @@ void typeKey(QWidget* target, QChar key) {
 // and what it then shows equals the whole canvas painted again. (A repaint of too small a
 // part leaves the old card or its moved neighbours on screen.)
 TEST(CanvasTyping, TheWindowShowsAfterEachKeyWhatAWholePaintShows) {
+  // A steady text cursor: a blink between the two pictures is not what is compared.
+  const int flash = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
+  const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
   const struct {
     const char* name;
     double scale;

@@ -3,6 +3,7 @@
 // the floating text toolbar over the text being typed, the property pane, a read-only page.
 #include "kit/kit_test_host.h"
 #include "mindmap/core/edit_styling.h"
+#include "mindmap/ui/canvas_painter.h"
 #include "mindmap/ui/mind_map_context_menu.h"
 #include "mindmap/ui/mind_map_editor_toolbar.h"
 #include "mindmap/ui/mind_map_floating_text_toolbar.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -374,6 +376,10 @@ TEST(EditorTextToolbar, AppearsOverTheSelectionAndBoldsIt) {
 // window what a whole paint of the window shows there (the canvas and the widgets over it
 // repaint only what changed). Toasts fading in or out are left out of the comparison.
 TEST(EditorTextToolbar, TheCanvasAfterEachKeyEqualsAWholePaint) {
+  // A steady text cursor: a blink between the two pictures is not what is compared.
+  const int flash = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
+  const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     StyledPage s(false, dark);
@@ -388,6 +394,12 @@ TEST(EditorTextToolbar, TheCanvasAfterEachKeyEqualsAWholePaint) {
     MindMapFloatingTextToolbar* bar = s.page->floatingTextToolbar();
     ASSERT_TRUE(bar && bar->isVisible());
     editor->moveCursor(QTextCursor::End);
+    // The view rests first (the opening fit may still be zooming, shown soft until it rests).
+    for (int i = 0; i < 20; ++i) {
+      const ViewTransform was = s.canvas().viewTransform();
+      QTest::qWait(CanvasPainter::kZoomSettleMs + 100);
+      if (s.canvas().viewTransform() == was) break;
+    }
     const QRect canvasArea(s.canvas().mapTo(&s.host, QPoint()), s.canvas().size());
     // The canvas's part of an image of the window, toasts blanked.
     auto canvasPart = [&](const QImage& window) {
