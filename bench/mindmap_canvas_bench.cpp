@@ -100,6 +100,26 @@ void BM_ZoomFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
 
+// The sharp frame that follows a zoom gesture: steps far apart in time, so each frame is
+// painted afresh at its new scale.
+void BM_ZoomSharpFrame(benchmark::State& state) {
+  OpenMap map(10000, 500);
+  qint64 now = 0;
+  map.canvas.setClock([&now] { return now; });
+  map.canvas.setViewTransform(viewport::centerOn({1, 0, 0}, map.canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
+                                                 QSizeF(kWindow), 1, 1));
+  paintFrame(map.canvas);
+  int step = 0;
+  for (auto _ : state) {
+    now += 1'000'000;
+    const double factor = (step++ / 10) % 2 ? 0.9 : 1.1;
+    if (auto t = viewport::zoomByFactor(map.canvas.viewTransform(), factor, QPointF(700, 450))) map.canvas.setViewTransform(*t);
+    paintFrame(map.canvas);
+  }
+  state.counters["repainted"] = static_cast<double>(map.canvas.lastPaintedPixels());
+}
+BENCHMARK(BM_ZoomSharpFrame)->Unit(benchmark::kMillisecond);
+
 // One typed character in a topic of a 5,000 to 50,000-topic map: the controller, the
 // node's markup, the layout of its path, and the repainted frame.
 void BM_Keystroke(benchmark::State& state) {

@@ -5,6 +5,7 @@
 //   mindmap_editor_page_bench [benchmark flags]      (run with QT_QPA_PLATFORM=offscreen)
 
 #include "canvas_samples.h"
+#include "mindmap/ui/map_text_reading.h"
 #include "mindmap/ui/mind_map_canvas.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
@@ -72,6 +73,50 @@ void BM_OpenStoredNoteToFirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenStoredNoteToFirstFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The page at start-up, taking a map its opener read ahead on a worker (the reading is made
+// outside the timing): the page built on it and its first frame painted. Arg 1: the text
+// written with the reading is dropped, so the page writes the opened text itself.
+void BM_OpenReadAheadToFirstFrame(benchmark::State& state) {
+  const QString text = QString::fromUtf8(samples::generatedMap(static_cast<int>(state.range(0))).toJsonText());
+  QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
+  static bool warmed = false;
+  if (!warmed) {
+    // The first page of the process fills the font and style caches: not part of a figure.
+    warmed = true;
+    hz::seams::MindMapEditorParams p;
+    p.content = text;
+    p.title = kNode;
+    RavelMindMapEditor page(std::move(p), EditorPageServices{});
+    page.resize(kWindow);
+    QPainter painter(&image);
+    page.render(&painter);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    hz::seams::MindMapEditorParams p;
+    p.content = text;
+    p.title = kNode;
+    p.bookTitle = kBook;
+    OpenOptions o;
+    o.title = kNode;
+    auto reading = std::make_shared<MapTextReading>(text, o);
+    if (state.range(1) == 1) reading->takeWrittenText();
+    p.reading = reading;
+    state.ResumeTiming();
+    auto page = std::make_unique<RavelMindMapEditor>(std::move(p), EditorPageServices{});
+    page->resize(kWindow);
+    QPainter painter(&image);
+    page->render(&painter);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+    state.PauseTiming();
+    page.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenReadAheadToFirstFrame)->Args({10000, 0})->Args({10000, 1})->Args({50000, 0})->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One edit recorded as an undo step on the open page.
 void BM_CommitOnPage(benchmark::State& state) {

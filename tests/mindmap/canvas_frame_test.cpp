@@ -7,7 +7,11 @@
 
 #include "mindmap/ui/canvas_painter.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -323,6 +327,75 @@ TEST(CanvasTyping, TypedKeysReachTheTopicAndPlaceItAsAFreshCanvas) {
     fresh.setDocument(&copy);
     fresh.startEditing(id, std::nullopt, false);
     EXPECT_EQ(placed(s.canvas.scene()), placed(fresh.scene()));
+  }
+}
+
+// A key with its text, as an input method hands over a typed character.
+void typeKey(QWidget* target, QChar key) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(key));
+  QCoreApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(key));
+  QCoreApplication::sendEvent(target, &release);
+}
+
+// Keys typed into a topic of a shown canvas: the window repaints only what the keys changed,
+// and what it then shows equals the whole canvas painted again. (A repaint of too small a
+// part leaves the old card or its moved neighbours on screen.)
+TEST(CanvasTyping, TheWindowShowsAfterEachKeyWhatAWholePaintShows) {
+  // A steady text cursor: a blink between the two pictures is not what is compared.
+  const int flash = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
+  const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
+  const struct {
+    const char* name;
+    double scale;
+    QString keys;  // typed one by one; '\b' erases one
+    bool newLine;  // a line break at the end (the card grows taller, its neighbours move)
+  } cases[] = {
+      {"a word at 100 %", 1, QStringLiteral("加几个字 and more"), false},
+      {"zoomed out", 0.35, QStringLiteral("加几个字 and more"), false},
+      {"zoomed in", 1.7, QStringLiteral("字字字字字字"), false},
+      {"erasing shrinks the card", 1, QStringLiteral("\b\b\b"), false},
+      {"a second line", 0.6, QStringLiteral("甲乙"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shown s(c.scale);
+    s.canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.canvas));
+    const QString id = s.topicOnScreen();
+    ASSERT_FALSE(id.isEmpty());
+    s.canvas.startEditing(id, std::nullopt, false);
+    QCoreApplication::processEvents();
+    NodeTextEditor* editor = s.canvas.editor();
+    ASSERT_TRUE(editor);
+    editor->moveCursor(QTextCursor::End);
+    const quint64 walksBefore = s.canvas.treeLayout().walks();
+    auto shown = [&] {
+      QCoreApplication::processEvents();
+      return s.canvas.screen()->grabWindow(s.canvas.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage before = shown();
+    auto check = [&](const QString& what) {
+      SCOPED_TRACE(what.toStdString());
+      const QImage onScreen = shown();
+      const QImage whole = s.canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(onScreen.size(), whole.size());
+      EXPECT_TRUE(onScreen == whole) << "the window shows something else than a whole paint";
+    };
+    for (const QChar key : c.keys) {
+      if (key == QLatin1Char('\b')) QTest::keyClick(editor, Qt::Key_Backspace);
+      else typeKey(editor, key);
+      check(QString(key));
+    }
+    if (c.newLine) {
+      QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+      for (const QChar key : QStringLiteral("第二行")) typeKey(editor, key);
+      check(QStringLiteral("second line"));
+    }
+    EXPECT_NE(shown(), before) << "the keys show nothing";
+    EXPECT_EQ(s.canvas.treeLayout().walks(), walksBefore) << "typing laid out the whole map";
+    EXPECT_LT(s.canvas.lastPaintedPixels(), qint64(kView.width()) * kView.height());
   }
 }
 

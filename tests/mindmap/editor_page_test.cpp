@@ -245,6 +245,10 @@ TEST(EditorPageRoad, PageTakesTheDocumentItsOpenerRead) {
     p.reading = reading;
     auto page = h.open(std::move(p), h.services());
     EXPECT_EQ(reading->taken(), c.taken);
+    // The text the reading wrote went with the document; the page's text is that document's.
+    EXPECT_EQ(reading->takeWrittenText().isNull(), c.taken);
+    EXPECT_EQ(page->currentText(), page->document().toJsonText());
+    EXPECT_FALSE(page->hasUnsavedWork());
     EXPECT_EQ(page->document().rootNode.id, QStringLiteral("r"));
     EXPECT_EQ(childTexts(page->document().rootNode), QStringList({QStringLiteral("左心")}));
   }

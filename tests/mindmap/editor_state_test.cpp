@@ -180,6 +180,46 @@ TEST(OpeningContent, AnUnsavedLoadKeepsWhatTheNoteHoldsAsTheSavedState) {
   }
 }
 
+// A document read together with the text it writes (written while it was read): the text
+// serves the opened state and no other.
+TEST(OpeningContent, TheTextWrittenWithTheReadingServesOnlyTheOpenedState) {
+  const QString content = QString::fromUtf8(smallDocument(qs("心脏")).toJsonText());
+  struct Case {
+    const char* name;
+    void (*change)(EditorDocumentState&);
+    bool sameText;  // the text written ahead is the current text
+  } cases[] = {
+      {"unchanged", [](EditorDocumentState&) {}, true},
+      {"a topic renamed",
+       [](EditorDocumentState& s) {
+         s.document().rootNode.children[0].text = qs("左心");
+         s.commit();
+       },
+       false},
+      {"renamed and undone",
+       [](EditorDocumentState& s) {
+         s.document().rootNode.children[0].text = qs("左心");
+         s.commit();
+         s.undo();
+       },
+       true},
+      {"changed without a commit", [](EditorDocumentState& s) { s.document().rootNode.text = qs("肺"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = openDocument(content, EditorDocumentState::openOptions(options()));
+    ASSERT_TRUE(read.ok());
+    const QByteArray written = read->document.toJsonText();
+    EditorDocumentState state;
+    ASSERT_TRUE(state.loadRead(std::move(read), SavedState::saved, written).ok());
+    c.change(state);
+    const QByteArray now = state.currentText();
+    EXPECT_EQ(now, state.document().toJsonText());
+    EXPECT_EQ(now.constData() == written.constData(), c.sameText) << "whether the text was written again";
+    EXPECT_EQ(now == written, c.sameText);
+  }
+}
+
 // ---------------------------------------------------------------- undo and redo
 
 TEST(UndoRedo, AnUnchangedDocumentIsRecordedOnceAndWritesNoHistory) {

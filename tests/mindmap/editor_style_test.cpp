@@ -3,6 +3,7 @@
 // the floating text toolbar over the text being typed, the property pane, a read-only page.
 #include "kit/kit_test_host.h"
 #include "mindmap/core/edit_styling.h"
+#include "mindmap/ui/canvas_painter.h"
 #include "mindmap/ui/mind_map_context_menu.h"
 #include "mindmap/ui/mind_map_editor_toolbar.h"
 #include "mindmap/ui/mind_map_floating_text_toolbar.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -367,6 +370,65 @@ TEST(EditorTextToolbar, AppearsOverTheSelectionAndBoldsIt) {
   EXPECT_EQ(s.canvas().editingId(), QStringLiteral("c"));
   s.page->finishEditing();
   EXPECT_TRUE(bar->isHidden());
+}
+
+// Keys typed under the text toolbar, light and dark: after each key the canvas shows in the
+// window what a whole paint of the window shows there (the canvas and the widgets over it
+// repaint only what changed). Toasts fading in or out are left out of the comparison.
+TEST(EditorTextToolbar, TheCanvasAfterEachKeyEqualsAWholePaint) {
+  // A steady text cursor: a blink between the two pictures is not what is compared.
+  const int flash = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
+  const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    StyledPage s(false, dark);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.host));
+    s.page->startEditing(QStringLiteral("b1"));
+    NodeTextEditor* editor = s.canvas().editor();
+    ASSERT_TRUE(editor);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(1, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    MindMapFloatingTextToolbar* bar = s.page->floatingTextToolbar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    editor->moveCursor(QTextCursor::End);
+    // The view rests first (the opening fit may still be zooming, shown soft until it rests).
+    for (int i = 0; i < 20; ++i) {
+      const ViewTransform was = s.canvas().viewTransform();
+      QTest::qWait(CanvasPainter::kZoomSettleMs + 100);
+      if (s.canvas().viewTransform() == was) break;
+    }
+    const QRect canvasArea(s.canvas().mapTo(&s.host, QPoint()), s.canvas().size());
+    // The canvas's part of an image of the window, toasts blanked.
+    auto canvasPart = [&](const QImage& window) {
+      QImage part = window.convertToFormat(QImage::Format_RGB32).copy(canvasArea);
+      for (QWidget* w : s.host.findChildren<QWidget*>()) {
+        if (!w->isVisible() || !QByteArray(w->metaObject()->className()).contains("Toast")) continue;
+        const QRect r(w->mapTo(&s.host, QPoint()) - canvasArea.topLeft(), w->size());
+        for (int y = std::max(0, r.top()); y <= std::min(part.height() - 1, r.bottom()); ++y)
+          for (int x = std::max(0, r.left()); x <= std::min(part.width() - 1, r.right()); ++x) part.setPixel(x, y, 0);
+      }
+      return part;
+    };
+    auto shown = [&] {
+      QCoreApplication::processEvents();
+      return canvasPart(s.host.screen()->grabWindow(s.host.winId()).toImage());
+    };
+    const QImage before = shown();
+    for (const char* keys : {"a", "bc", "de", "fghij"}) {
+      SCOPED_TRACE(keys);
+      QTest::keyClicks(editor, QString::fromLatin1(keys));
+      const QImage onScreen = shown();
+      const QImage whole = canvasPart(s.host.grab().toImage());
+      ASSERT_EQ(onScreen.size(), whole.size());
+      EXPECT_TRUE(onScreen == whole) << "the window shows something else than a whole paint";
+    }
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_NE(shown(), before);
+    EXPECT_EQ(s.node(QStringLiteral("b1")).text, QStringLiteral("右心房abcdefghij"));
+  }
 }
 
 // Near the top of the canvas the toolbar goes under the selected line, inside the canvas.

@@ -74,13 +74,18 @@ QPainterPath branchConnector(ConnectorKind kind, MindMapLayout layout, const QRe
   const StripFrame f = frameOf(layout, strip);
   const QPointF s = f.at(f.nearMain, f.crossMid);
   switch (kind) {
-    case ConnectorKind::bezier:
+    case ConnectorKind::bezier: {
+      // Room for every curve at once: a large map builds tens of thousands of these.
+      int elements = 0;
+      for (double c : centres) elements += 1 + 3 * (1 << subdivisionDepth(s, f.at(f.farMain, c)));
+      path.reserve(elements);
       for (double c : centres) {
         const QPointF end = f.at(f.farMain, c);
         path.moveTo(s);
         addSubdividedCubic(path, s, f.at(f.midMain, f.crossMid), f.at(f.midMain, c), end, subdivisionDepth(s, end));
       }
       return path;
+    }
     case ConnectorKind::straight:
       for (double c : centres) {
         path.moveTo(s);

@@ -162,7 +162,8 @@ OpenResult EditorDocumentState::loadFromContent(const QString& content, const Lo
   return loadRead(openDocument(content, openOptions(options)), options.savedState);
 }
 
-OpenResult EditorDocumentState::loadRead(ReadResult<OpenedDocument> read, SavedState savedState) {
+OpenResult EditorDocumentState::loadRead(ReadResult<OpenedDocument> read, SavedState savedState,
+                                         QByteArray writtenText) {
   OpenResult result;
   if (!read.ok()) {
     result.error = read.error();
@@ -170,7 +171,14 @@ OpenResult EditorDocumentState::loadRead(ReadResult<OpenedDocument> read, SavedS
   }
   result.shape = read->shape;
   result.qmindWrapper = read->qmindWrapper;
-  replaceDocument(std::move(read.value().document), savedState);
+  document_ = std::move(read.value().document);
+  const SnapshotPtr opened = record(nullptr);
+  // A large map is not written again to learn the text it was opened with.
+  if (!writtenText.isNull()) {
+    lastWrittenState_ = opened;
+    lastWrittenText_ = std::move(writtenText);
+  }
+  resetHistory(opened, savedState);
   return result;
 }
 

@@ -115,8 +115,9 @@ class EditorDocumentState : public QObject {
   // redo. A text that declares itself a map but does not read is refused with its error and
   // changes nothing; it never becomes an outline of its own JSON.
   OpenResult loadFromContent(const QString& content, const LoadOptions& options);
-  // The same for a text already read with openOptions(options).
-  OpenResult loadRead(ReadResult<OpenedDocument> read, SavedState savedState);
+  // The same for a text already read with openOptions(options). `writtenText`, when not
+  // null, is what that document writes (toJsonText), written already.
+  OpenResult loadRead(ReadResult<OpenedDocument> read, SavedState savedState, QByteArray writtenText = {});
   static OpenOptions openOptions(const LoadOptions& options);
   // Shows a whole new document (recovery draft, cloud version, file, new map) the same way.
   void replaceDocument(MindMapDocument doc, SavedState state = SavedState::unsaved);

@@ -19,6 +19,8 @@ constexpr double kMinDashPeriodPx = 2.5;
 // How far what is drawn for an item (a card's shadow, a connector's pen) may reach past its
 // bounds in the index, in scene units: a part of a frame paints every item this near.
 constexpr double kItemReach = 12;
+// Past this many areas to paint again, the frame is painted whole.
+constexpr size_t kMaxPendingAreas = 256;
 // The widest column of the ink layer drawn at once, in device pixels.
 constexpr int kInkColumnPx = 96;
 // How far the ink layer reaches past the viewport on each side, in device pixels.
@@ -38,6 +40,20 @@ CanvasPainter::CanvasPainter(MindMapCanvas& canvas) : c_(canvas) {
 }
 
 CanvasPainter::~CanvasPainter() = default;
+
+QRegion CanvasPainter::invalidateScene(const std::vector<QRectF>& areas, const ViewTransform& view,
+                                       const QRect& viewport) {
+  pendingScene_.insert(pendingScene_.end(), areas.begin(), areas.end());
+  if (pendingScene_.size() > kMaxPendingAreas) return QRegion(viewport);
+  // As far as the frame layer paints each area (its items' reach), in whole pixels.
+  const double reach = kItemReach * view.s + 2;
+  QRegion region;
+  for (const QRectF& area : areas) {
+    const QRect onScreen = view.mapRect(area).adjusted(-reach, -reach, reach, reach).toAlignedRect() & viewport;
+    if (!onScreen.isEmpty()) region += onScreen;
+  }
+  return region;
+}
 
 void CanvasPainter::clearTextCache() {
   texts_.clear();
@@ -240,7 +256,7 @@ QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
     }
   }
   // Past a few hundred areas a region costs more than painting the frame whole.
-  if (pendingScene_.size() > 256) exposed = QRegion(all);
+  if (pendingScene_.size() > kMaxPendingAreas) exposed = QRegion(all);
   if (exposed != QRegion(all)) {
     for (const QRectF& area : pendingScene_) {
       const QRectF onScreen = f.view.mapRect(area).adjusted(-kItemReach * f.view.s - 2, -kItemReach * f.view.s - 2,

@@ -45,8 +45,9 @@ class CanvasPainter {
   void paintMap(QPainter& p, const QRectF& area, double pixelScale);
   void clearTextCache();
   // Scene areas to paint again in the next frame (what an edit moved or changed); the rest
-  // of the last frame is kept.
-  void invalidateScene(const std::vector<QRectF>& areas) { pendingScene_.insert(pendingScene_.end(), areas.begin(), areas.end()); }
+  // of the last frame is kept. Returns the part of the widget they cover under `view`: all
+  // the widget must repaint to show them.
+  QRegion invalidateScene(const std::vector<QRectF>& areas, const ViewTransform& view, const QRect& viewport);
   int textCacheSize() const { return static_cast<int>(texts_.size()); }
   // Device pixels of the map painted afresh in the last frame (for tests and benchmarks).
   qint64 lastPaintedPixels() const { return lastPainted_; }

@@ -3,6 +3,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 namespace hz::mindmap {
 
@@ -15,9 +17,20 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
     : content_(std::move(content)), options_(std::move(options)) {
   read_.emplace(openDocument(content_, options_, &backup_));
   if (!read_->ok()) return;
+  const MindMapDocument& document = (*read_)->document;
+  // Both only read the document: the text is written on a thread of its own meanwhile.
+  std::thread writer([this, &document] {
+    try {
+      written_ = document.toJsonText();
+    } catch (const std::exception&) {
+      written_ = QByteArray();  // the page writes it itself
+    }
+  });
   auto sizes = std::make_unique<QtTextMeasure>();
-  if (measureCardTextsAhead((*read_)->document, *sizes, std::max(1, QThread::idealThreadCount() - 1), kMeasureAheadTopics))
-    sizes_ = std::move(sizes);
+  const bool measured =
+      measureCardTextsAhead(document, *sizes, std::max(1, QThread::idealThreadCount() - 2), kMeasureAheadTopics);
+  writer.join();
+  if (measured) sizes_ = std::move(sizes);
 }
 
 std::optional<ReadResult<OpenedDocument>> MapTextReading::take(const QString& content, const OpenOptions& options) {

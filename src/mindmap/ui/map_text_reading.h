@@ -4,10 +4,12 @@
 #include "mindmap/core/document_reader.h"
 #include "seams/ui/editor_seams.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace hz::mindmap {
 
@@ -27,6 +29,9 @@ class MapTextReading : public seams::MindMapReading {
   bool taken() const { return !read_; }
   // The text sizes measured ahead, once; none when nothing was measured.
   std::unique_ptr<QtTextMeasure> takeTextSizes() { return std::move(sizes_); }
+  // The text the read document writes (what its later states are compared with), written
+  // beside the measuring; once, null when it was not written.
+  QByteArray takeWrittenText() { return std::exchange(written_, QByteArray()); }
 
  private:
   QString content_;
@@ -34,6 +39,7 @@ class MapTextReading : public seams::MindMapReading {
   bool backup_ = false;
   std::optional<ReadResult<OpenedDocument>> read_;
   std::unique_ptr<QtTextMeasure> sizes_;
+  QByteArray written_;
 };
 
 }  // namespace hz::mindmap

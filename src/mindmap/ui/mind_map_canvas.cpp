@@ -268,8 +268,9 @@ void MindMapCanvas::placeScene(bool moved) {
   if (auto clamped = viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
   placeEditor();
   if (partly && view_ == before) {
-    painter_->invalidateScene(scene_.changedAreas());
-    update();
+    // Only what changed is repainted, not the whole canvas and the widgets over it.
+    const QRegion changed = painter_->invalidateScene(scene_.changedAreas(), view_, rect());
+    if (!changed.isEmpty()) update(changed);
   } else {
     refresh();
   }

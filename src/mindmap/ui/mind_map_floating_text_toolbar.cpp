@@ -263,7 +263,12 @@ void MindMapFloatingTextToolbar::refresh() {
   textColor_->setBarColor(QColor::fromRgba(rememberedTextColor()));
   highlight_->setBarColor(QColor::fromRgba(rememberedHighlightColor()));
   adjustSize();
-  update();
+  // The backdrop shows only when expanded; the buttons repaint themselves as they change, so
+  // a keystroke repaints only what it changed.
+  if (paintedCollapsed_ != p_.isCollapsed) {
+    paintedCollapsed_ = p_.isCollapsed;
+    update();
+  }
 }
 
 bool MindMapFloatingTextToolbar::hasSelection() const {

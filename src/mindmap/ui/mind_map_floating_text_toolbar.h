@@ -123,6 +123,7 @@ class MindMapFloatingTextToolbar : public QWidget {
   QStringList families_;
   // The families the family box lists now; the labels are looked up again only when they change.
   std::optional<QStringList> listedFamilies_;
+  std::optional<bool> paintedCollapsed_;  // the form the backdrop was last asked to paint
   QWidget* expanded_ = nullptr;
   QWidget* badge_ = nullptr;
   MindMapToolbarDropdown* family_ = nullptr;

@@ -165,7 +165,7 @@ void MindMapToolbarDropdown::setValue(const QVariant& value) {
   const bool changed = !sameValue(value, value_) || value.typeId() != value_.typeId();
   value_ = value;
   if (field_ && (changed || field_->text().isEmpty()) && !field_->hasFocus()) showInField(displayLabel());
-  update();
+  if (changed) update();
 }
 
 void MindMapToolbarDropdown::showInField(const QString& text) {

@@ -262,6 +262,7 @@ SplitColorButton::SplitColorButton(Glyph glyph, const QString& label, std::funct
 }
 
 void SplitColorButton::setBarColor(const QColor& c) {
+  if (bar_ == c) return;
   bar_ = c;
   main_->update();
 }

@@ -114,12 +114,16 @@ void RavelMindMapEditor::openContent() {
     options.savedState = SavedState::saved;
     // The opener may have read the text already (to learn whether it is a backup).
     std::optional<ReadResult<OpenedDocument>> read;
+    QByteArray written;
     if (auto* ahead = dynamic_cast<MapTextReading*>(params_.reading.get())) {
       read = ahead->take(content, EditorDocumentState::openOptions(options));
-      if (read) textSizesAhead_ = ahead->takeTextSizes();
+      if (read) {
+        textSizesAhead_ = ahead->takeTextSizes();
+        written = ahead->takeWrittenText();
+      }
     }
     params_.reading.reset();
-    const OpenResult result = read ? state_.loadRead(std::move(*read), options.savedState)
+    const OpenResult result = read ? state_.loadRead(std::move(*read), options.savedState, std::move(written))
                                    : state_.loadFromContent(content, options);
     if (result.ok()) {
       opened = true;
