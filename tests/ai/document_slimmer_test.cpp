@@ -180,7 +180,8 @@ TEST(DocumentSlimmer, UnreadablePackageFailsAndLeavesNoCopy) {
   const Case cases[] = {
       {"plain.docx", "this is not an archive"},
       {"empty.xlsx", ""},
-      {"cut.pptx", {}},  // filled below: a real archive cut in half
+      {"cut.pptx", {}},      // filled below: a real archive cut in half
+      {"folders.docx", {}},  // filled below: an archive of folders only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,6 +191,8 @@ TEST(DocumentSlimmer, UnreadablePackageFailsAndLeavesNoCopy) {
       QFile f(path);
       ASSERT_TRUE(f.open(QIODevice::ReadWrite));
       ASSERT_TRUE(f.resize(f.size() / 2));
+    } else if (QByteArray(c.name) == "folders.docx") {
+      writeZip(path, {{"word/", {}}, {"word/media/", {}}});
     } else {
       QFile f(path);
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -156,6 +156,10 @@ DocumentSlimmer::Result DocumentSlimmer::stripSync(const QString& path, const QS
     bytes.startOf.push_back(bytes.startOf.back() + size);
   }
 
+  // libzip writes no file at all for an archive without entries.
+  if (bytes.startOf.size() == 1) {
+    throw SlimError(QStringLiteral("压缩包里没有文件: %1").arg(QFileInfo(path).fileName()).toStdString());
+  }
   if (progress) zip_register_progress_callback_with_state(out.get(), 0.001, onZipProgress, nullptr, &bytes);
   zip_t* writing = out.release();
   if (zip_close(writing) != 0) {
