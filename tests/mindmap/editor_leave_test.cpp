@@ -1,5 +1,6 @@
 #include "mindmap/core/editor_leave.h"
 
+#include "base/json.h"
 #include "base/await.h"
 #include "fake_editor_clock.h"
 #include "mindmap/core/editor_save_session.h"

@@ -1,3 +1,4 @@
+#include "base/json.h"
 #include "mindmap/core/mind_map_preferences.h"
 #include "mindmap/core/qelt_mnemonic.h"
 #include "platform/preference_store.h"

@@ -1,5 +1,6 @@
 #include "shell/core/mind_map_window_doc.h"
 
+#include "base/json.h"
 #include "shell/core/multi_window_service.h"
 #include "support/await_task.h"
 #include "support/test_env.h"

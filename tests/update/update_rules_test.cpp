@@ -1,4 +1,5 @@
 // The version rules, the record and its checks, and the release manifest.
+#include "base/json.h"
 #include "platform/preference_store.h"
 #include "update/core/app_version_info.h"
 #include "update/core/release_manifest.h"

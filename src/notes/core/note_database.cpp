@@ -2,6 +2,7 @@
 
 #include "accounts/core/account_scope.h"
 #include "base/hash.h"
+#include "base/json.h"
 #include "base/log.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "update/core/app_update_service.h"
 
+#include "base/json.h"
 #include "base/log.h"
 #include "net/http_transport.h"
 #include "platform/preference_store.h"
