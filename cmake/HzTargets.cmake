@@ -64,8 +64,8 @@ set(hz_pch_test_headers <support/printers.h> <QtCore/QTemporaryDir> <QtTest/QTes
   <gtest/gtest.h>)
 
 # hz_pch_library(<kind> <headers> LIBS ... [INCLUDES ...]): the carrier of one shared PCH,
-# hz_pch_<kind>. Once built, it writes the PCH's checksum beside it; the consumers build after
-# it, so the cache never hashes a checksum older than the PCH.
+# hz_pch_<kind>, and hz_pch_<kind>_sum, which writes the PCH's checksum beside it. Every unit
+# that uses the PCH builds after the checksum, so the cache never hashes one older than the PCH.
 function(hz_pch_library kind headers)
   cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES" ${ARGN})
   set(name hz_pch_${kind})
@@ -74,10 +74,12 @@ function(hz_pch_library kind headers)
   target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
   target_precompile_headers(${name} PRIVATE ${headers})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
-  add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DPCH=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.gch
-            -P ${PROJECT_SOURCE_DIR}/cmake/pch_checksum.cmake
-    VERBATIM)
+  set(pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.gch)
+  add_custom_command(OUTPUT ${pch}.sum
+    COMMAND ${CMAKE_COMMAND} -DPCH=${pch} -P ${PROJECT_SOURCE_DIR}/cmake/pch_checksum.cmake
+    DEPENDS ${pch} ${PROJECT_SOURCE_DIR}/cmake/pch_checksum.cmake VERBATIM)
+  add_custom_target(${name}_sum DEPENDS ${pch}.sum)
+  add_dependencies(${name}_sum ${name})
 endfunction()
 
 if(HZ_PCH)
@@ -92,6 +94,7 @@ endif()
 function(hz_use_pch target kind)
   if(HZ_PCH)
     target_precompile_headers(${target} REUSE_FROM hz_pch_${kind})
+    add_dependencies(${target} hz_pch_${kind}_sum)
   endif()
 endfunction()
 
