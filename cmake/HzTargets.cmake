@@ -95,6 +95,11 @@ function(hz_use_pch target kind)
   if(HZ_PCH)
     target_precompile_headers(${target} REUSE_FROM hz_pch_${kind})
     add_dependencies(${target} hz_pch_${kind}_sum)
+    # The sources include their own moc files, so moc's collected file is nearly always
+    # empty: loading the PCH would be all its cost.
+    get_target_property(bin ${target} BINARY_DIR)
+    set_source_files_properties(${bin}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
