@@ -195,10 +195,11 @@ void MindMapEditorToolbar::rebuildSpecs() {
                             false, true, false, QStringLiteral("连线样式")};
   specs << RibbonButtonSpec{styleGlyph, {}, QStringLiteral("风格"), anchored(actions_.openStyle, 4), {}, false, true,
                             false, QStringLiteral("风格预设")};
-  specs << RibbonButtonSpec{glyphs::numbering, {}, QStringLiteral("编号"), command(kNumbering), {}, false, false,
+  specs << RibbonButtonSpec{glyphs::numbering, {}, QStringLiteral("编号"), command(kNumbering), {}, checked(kNumbering), false,
                             false, QStringLiteral("为选中主题编号 (1. 2. 3.)")};
-  specs << RibbonButtonSpec{findGlyph, {}, QStringLiteral("查找"), command(kFind), {}, false, false, false, findTip};
-  specs << RibbonButtonSpec{tagGlyph, {}, QStringLiteral("标签"), command(kTags), {}, false, false, false,
+  specs << RibbonButtonSpec{findGlyph, {}, QStringLiteral("查找"), command(kFind), {}, checked(kFind), false, false,
+                            findTip};
+  specs << RibbonButtonSpec{tagGlyph, {}, QStringLiteral("标签"), command(kTags), {}, checked(kTags), false, false,
                             QStringLiteral("标签总览")};
   specs << RibbonButtonSpec{paneGlyph, {}, QStringLiteral("属性"), command(kPropertyPane), {}, checked(kPropertyPane),
                             false, false, QStringLiteral("显示或隐藏属性面板")};
