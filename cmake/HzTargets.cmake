@@ -41,20 +41,67 @@ endforeach()
 list(JOIN hz_widget_names "\n" hz_widget_text)
 file(WRITE "${CMAKE_BINARY_DIR}/hz_widget_headers.txt" "${hz_widget_text}\n")
 
+# Precompiled headers: one per kind of target, compiled once and reused by every library and
+# test of that kind (their flags agree; a disagreement fails the build under -Werror through
+# -Winvalid-pch). Only <...> names go in them, so the generated header is the same text in
+# every clone and the compiler cache hits on the PCH and on the units that use it; GCC needs
+# -fpch-preprocess for the cache to see the PCH at all.
+set(hz_pch_std <algorithm> <chrono> <cmath> <functional> <map> <memory> <optional> <stdexcept>
+  <string> <utility> <vector>)
+set(hz_pch_core_headers ${hz_pch_std}
+  <QtCore/QByteArray> <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QHash> <QtCore/QSet>
+  <QtCore/QObject> <QtCore/QPointer> <QtCore/QTimer> <QtCore/QDateTime> <QtCore/QElapsedTimer>
+  <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QDir> <QtCore/QUrl> <QtCore/QVariant>
+  <QtCore/QRegularExpression> <QtCore/QCborMap> <QtCore/QCborArray> <QtCore/QRectF> <QtCore/QPointF>
+  <QtGui/QColor> <QtGui/QImage> <QtGui/QPainter> <QtGui/QPainterPath>
+  <nlohmann/json.hpp>)
+set(hz_pch_ui_headers ${hz_pch_core_headers}
+  <QtWidgets/QWidget> <QtWidgets/QApplication> <QtWidgets/QLabel> <QtWidgets/QBoxLayout>
+  <QtWidgets/QAbstractButton> <QtWidgets/QLineEdit> <QtWidgets/QScrollArea> <QtGui/QMouseEvent>
+  <QtGui/QKeyEvent> <QtCore/QVariantAnimation>)
+# Tests: the same, with GoogleTest, Qt Test and the printers every test file starts with.
+set(hz_pch_test_headers <support/printers.h> <QtCore/QTemporaryDir> <QtTest/QTest> <QtTest/QSignalSpy>
+  <gtest/gtest.h>)
+
+# hz_pch_library(<kind> <headers> LIBS ... [INCLUDES ...]): the carrier of one shared PCH,
+# hz_pch_<kind>, and hz_pch_<kind>_sum, which writes the PCH's checksum beside it. Every unit
+# that uses the PCH builds after the checksum, so the cache never hashes one older than the PCH.
+function(hz_pch_library kind headers)
+  cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES" ${ARGN})
+  set(name hz_pch_${kind})
+  add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_stub.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+  target_precompile_headers(${name} PRIVATE ${headers})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  set(pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.gch)
+  add_custom_command(OUTPUT ${pch}.sum
+    COMMAND ${CMAKE_COMMAND} -DPCH=${pch} -P ${PROJECT_SOURCE_DIR}/cmake/pch_checksum.cmake
+    DEPENDS ${pch} ${PROJECT_SOURCE_DIR}/cmake/pch_checksum.cmake VERBATIM)
+  add_custom_target(${name}_sum DEPENDS ${pch}.sum)
+  add_dependencies(${name}_sum ${name})
+endfunction()
+
 if(HZ_PCH)
-  add_library(hz_pch_core STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_stub.cpp)
-  target_link_libraries(hz_pch_core PRIVATE hz_core_deps)
-  target_precompile_headers(hz_pch_core PRIVATE
-    <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QTimer>
-    <QtCore/QDateTime> <QtCore/QFile> <QtCore/QDir> <QtCore/QPointer> <QtGui/QColor>
-    <nlohmann/json.hpp> <functional> <memory> <optional> <string> <vector>)
-  add_library(hz_pch_ui STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_stub.cpp)
-  target_link_libraries(hz_pch_ui PRIVATE hz_ui_deps)
-  target_precompile_headers(hz_pch_ui PRIVATE
-    <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QTimer>
-    <QtCore/QPointer> <QtGui/QColor> <QtGui/QPainter> <QtWidgets/QWidget> <QtWidgets/QLabel>
-    <QtWidgets/QBoxLayout> <nlohmann/json.hpp> <functional> <memory> <optional> <string> <vector>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(hz_options INTERFACE -fpch-preprocess)
+  endif()
+  hz_pch_library(core "${hz_pch_core_headers}" LIBS hz_core_deps)
+  hz_pch_library(ui "${hz_pch_ui_headers}" LIBS hz_ui_deps)
 endif()
+
+# hz_use_pch(<target> core|ui|test_core|test_ui): compiles <target> with that shared PCH.
+function(hz_use_pch target kind)
+  if(HZ_PCH)
+    target_precompile_headers(${target} REUSE_FROM hz_pch_${kind})
+    add_dependencies(${target} hz_pch_${kind}_sum)
+    # The sources include their own moc files, so moc's collected file is nearly always
+    # empty: loading the PCH would be all its cost.
+    get_target_property(bin ${target} BINARY_DIR)
+    set_source_files_properties(${bin}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
 
 # The layers of the source tree, bottom to top. A library may link only libraries of its own
 # layer or below; every feature area shares one layer, in which a library may link only
@@ -78,10 +125,10 @@ function(hz_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   if(ARG_UI)
     target_link_libraries(${name} PUBLIC hz_ui_deps)
-    set(pch hz_pch_ui)
+    set(pch ui)
   else()
     target_link_libraries(${name} PUBLIC hz_core_deps)
-    set(pch hz_pch_core)
+    set(pch core)
   endif()
 
   # The folders (relative to src/) that hold this library's files.
@@ -158,9 +205,7 @@ function(hz_library name)
     COMMENT "Checking the layering of ${name}" VERBATIM)
   target_sources(${name} PRIVATE "${stamp}")
 
-  if(HZ_PCH)
-    target_precompile_headers(${name} REUSE_FROM ${pch})
-  endif()
+  hz_use_pch(${name} ${pch})
   set_property(GLOBAL APPEND PROPERTY HZ_APP_LIBRARIES ${name})
 endfunction()
 
@@ -183,7 +228,8 @@ function(hz_add_resources target name qrc)
     DEPENDS "${qrc_abs}" ${inputs} ${PROJECT_SOURCE_DIR}/cmake/rcc_plain.cmake
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
-  set_source_files_properties("${out}" PROPERTIES SKIP_AUTOGEN ON)
+  # Plain data: the PCH would only cost its loading.
+  set_source_files_properties("${out}" PROPERTIES SKIP_AUTOGEN ON SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Qt Test's interface defines the absolute source and build folders of each test, which would
@@ -203,13 +249,15 @@ function(hz_test name)
     set(support hz_test_main_core)
   endif()
   target_link_libraries(${name} PRIVATE ${support} ${ARG_LIBS} GTest::gtest GTest::gmock)
-  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/printers.h)
   if(HZ_PCH)
+    # The test PCH holds the printers.
     if(ARG_UI)
-      target_precompile_headers(${name} REUSE_FROM hz_pch_ui)
+      hz_use_pch(${name} test_ui)
     else()
-      target_precompile_headers(${name} REUSE_FROM hz_pch_core)
+      hz_use_pch(${name} test_core)
     endif()
+  else()
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/printers.h)
   endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)

@@ -9,6 +9,7 @@
 #include "mindmap/core/edit_numbering.h"
 #include "mindmap/core/mind_map_document.h"
 #include "mindmap/ui/mind_map_context_menu.h"
+#include "mindmap/ui/mind_map_editor_toolbar.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "mindmap/ui/zoom_bar.h"
@@ -744,6 +745,151 @@ TEST_F(EditPage, MenuEventKeyAndContextEntryRunTheSameCommand) {
   EXPECT_FALSE(greyed->enabled);
 }
 
+
+// The style row's buttons run the page's commands: tapping a button runs its command once
+// and no other, and the button is drawn enabled and checked as the command answers.
+TEST_F(EditPage, StyleRowButtonsRunTheirCommands) {
+  open();
+  QTest::qWait(300);
+  hz::engine::CommandScope& commands = page->commands();
+  MindMapEditorToolbar* row = page->styleToolbar();
+  ASSERT_NE(row, nullptr);
+  struct Case {
+    const char* button;
+    const char* command;
+  };
+  const Case cases[] = {{"格式刷", MindMapEditorToolbar::kFormatPainter}, {"编号", MindMapEditorToolbar::kNumbering},
+                        {"查找", MindMapEditorToolbar::kFind},           {"标签", MindMapEditorToolbar::kTags},
+                        {"属性", MindMapEditorToolbar::kPropertyPane}};
+  // Every command of the row stands in counted, enabled and checked at will.
+  QHash<QString, int> runs;
+  QHash<QString, bool> enabled, checked;
+  for (const Case& c : cases) {
+    const QString id = QString::fromLatin1(c.command);
+    ASSERT_NE(commands.find(id), nullptr) << c.command;
+    hz::engine::Command stand;
+    stand.id = id;
+    stand.label = commands.label(id);
+    stand.shortcuts = commands.registry().shortcuts(commands.id(), id);
+    stand.run = [&runs, id] { ++runs[id]; };
+    stand.enabled = [&enabled, id] { return enabled.value(id, true); };
+    stand.checked = [&checked, id] { return checked.value(id, false); };
+    ASSERT_TRUE(commands.registry().remove(commands.id(), id));
+    ASSERT_TRUE(commands.add(stand));
+  }
+  auto click = [](RibbonToolbarButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center()); };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    const QString id = QString::fromLatin1(c.command);
+    RibbonToolbarButton* b = row->button(QString::fromUtf8(c.button));
+    ASSERT_NE(b, nullptr);
+    runs.clear();
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // no double tap of the painter
+    click(b);
+    EXPECT_EQ(runs, (QHash<QString, int>{{id, 1}}));
+
+    checked[id] = true;
+    commands.notifyChanged();
+    EXPECT_TRUE(b->spec().isSelected);
+    checked[id] = false;
+    commands.notifyChanged();
+    EXPECT_FALSE(b->spec().isSelected);
+
+    // Disabled: greyed, and a tap runs nothing.
+    enabled[id] = false;
+    commands.notifyChanged();
+    EXPECT_FALSE(b->isEnabledButton());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    click(b);
+    EXPECT_EQ(runs.value(id), 1);
+    enabled[id] = true;
+    commands.notifyChanged();
+    EXPECT_TRUE(b->isEnabledButton());
+  }
+  // The find button names the key of its command.
+  EXPECT_EQ(row->button(QStringLiteral("查找"))->toolTip(), QStringLiteral("查找与替换 (Ctrl+F)"));
+
+  // A second tap within the double-click time arms the continuous painter instead.
+  runs.clear();
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  click(row->button(QStringLiteral("格式刷")));
+  click(row->button(QStringLiteral("格式刷")));
+  EXPECT_EQ(runs.value(QString::fromLatin1(MindMapEditorToolbar::kFormatPainter)), 1);
+}
+
+// One command, three roads: the style row's button, the menu bar's event and the key run it
+// alike, and none of them while it may not run.
+TEST_F(EditPage, StyleRowButtonMenuEventAndKeyRunTheSameCommand) {
+  open();
+  QTest::qWait(300);
+  hz::engine::CommandScope& commands = page->commands();
+  const QString id = QString::fromLatin1(MindMapEditorToolbar::kFind);
+  const hz::engine::Command* registered = commands.find(id);
+  ASSERT_NE(registered, nullptr);
+  hz::engine::Command counted = *registered;
+  int runs = 0;
+  bool enabled = true;
+  counted.run = [&runs] { ++runs; };
+  counted.enabled = [&enabled, original = registered->enabled] { return enabled && original(); };
+  ASSERT_TRUE(commands.registry().remove(commands.id(), id));
+  ASSERT_TRUE(commands.add(counted));
+  RibbonToolbarButton* b = page->styleToolbar()->button(QStringLiteral("查找"));
+  ASSERT_NE(b, nullptr);
+
+  select({QStringLiteral("c")});
+  QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
+  EXPECT_EQ(runs, 1);
+  page->handleMenuEvent(id);
+  EXPECT_EQ(runs, 2);
+  key(Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(runs, 3);
+
+  enabled = false;
+  commands.notifyChanged();
+  EXPECT_FALSE(b->isEnabledButton());
+  QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
+  page->handleMenuEvent(id);
+  key(Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(runs, 3);
+}
+
+// The row's own commands serve the menu bar too, and the row shows what they did.
+TEST_F(EditPage, MenuEventsRunTheStyleRowsCommands) {
+  open();
+  QTest::qWait(300);
+  MindMapEditorToolbar* row = page->styleToolbar();
+  select({QStringLiteral("a")});
+  EXPECT_FALSE(row->button(QStringLiteral("格式刷"))->spec().isSelected);
+  page->handleMenuEvent(QString::fromLatin1(MindMapEditorToolbar::kFormatPainter));
+  EXPECT_TRUE(page->isFormatPainterArmed());
+  EXPECT_TRUE(row->button(QStringLiteral("格式刷"))->spec().isSelected);
+
+  ASSERT_TRUE(page->isPropertyPaneShown());
+  EXPECT_TRUE(row->button(QStringLiteral("属性"))->spec().isSelected);
+  page->handleMenuEvent(QString::fromLatin1(MindMapEditorToolbar::kPropertyPane));
+  EXPECT_FALSE(page->isPropertyPaneShown());
+  EXPECT_FALSE(row->button(QStringLiteral("属性"))->spec().isSelected);
+
+  select({QStringLiteral("a1"), QStringLiteral("a2")});
+  page->handleMenuEvent(QString::fromLatin1(MindMapEditorToolbar::kNumbering));
+  EXPECT_EQ(node(QStringLiteral("a1")).text, QStringLiteral("1. 左心房"));
+  EXPECT_EQ(node(QStringLiteral("a2")).text, QStringLiteral("2. 左心室"));
+}
+
+// A read-only page: the row's commands refuse and its buttons are greyed.
+TEST_F(EditPage, ReadOnlyStyleRowCommandsRefuse) {
+  open(true);
+  QTest::qWait(300);
+  for (const char* id : {MindMapEditorToolbar::kFormatPainter, MindMapEditorToolbar::kFormatPainterContinuous,
+                         MindMapEditorToolbar::kNumbering, MindMapEditorToolbar::kFind, MindMapEditorToolbar::kTags,
+                         MindMapEditorToolbar::kPropertyPane}) {
+    EXPECT_FALSE(page->commands().isEnabled(QString::fromLatin1(id))) << id;
+  }
+  for (RibbonToolbarButton* b : page->styleToolbar()->buttons()) {
+    EXPECT_FALSE(b->isEnabledButton()) << b->spec().label.toStdString();
+  }
+}
 
 // The window's menu events run the shown page's command of the same id (the editing items
 // too, not only the file and insert ones); once the page is hidden the window's own

@@ -9,6 +9,7 @@
 #include "editing/core/editor_leave.h"
 #include "mindmap/core/editor_password_lock.h"
 #include "mindmap/core/mind_map_backup_service.h"
+#include "mindmap/ui/mind_map_editor_toolbar.h"
 #include "mindmap/ui/node_text_editor.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"
@@ -199,6 +200,35 @@ TEST(EditorPagePassword, LockFromTheMenuThenReopeningAsksFirst) {
     }
     h.dialogGone();
   }
+}
+
+// The style row of a locked map takes no tap before the password: nothing of the map changes
+// behind the dialog. Unlocked, the row serves it.
+TEST(EditorPagePassword, StyleRowWaitsForThePassword) {
+  PageHost h;
+  const QString locked = QStringLiteral(R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心"},)"
+                                        R"({"id":"b","text":"右心"}]},"title":"心脏","passwordHash":"%1"})")
+                             .arg(passwordDigest(QStringLiteral("abcd")));
+  auto page = h.open(locked);
+  ASSERT_TRUE(page->isAwaitingPassword());
+  MindMapEditorToolbar* row = page->styleToolbar();
+  ASSERT_NE(row, nullptr);
+  for (RibbonToolbarButton* b : row->buttons()) {
+    EXPECT_FALSE(b->isEnabledButton()) << b->spec().label.toStdString();
+  }
+  RibbonToolbarButton* numbering = row->button(QStringLiteral("编号"));
+  ASSERT_NE(numbering, nullptr);
+  page->canvas()->setSelection({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("b"));
+  QTest::mouseClick(numbering, Qt::LeftButton, {}, numbering->mainZone().center());
+  EXPECT_EQ(page->document().rootNode.children[0].text, QStringLiteral("左心"));
+
+  h.field("passwordField")->setText(QStringLiteral("abcd"));
+  ASSERT_TRUE(h.press(QStringLiteral("打开")));
+  ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingPassword(); }));
+  for (RibbonToolbarButton* b : row->buttons()) {
+    EXPECT_TRUE(b->isEnabledButton()) << b->spec().label.toStdString();
+  }
+  h.dialogGone();
 }
 
 // A locked file opened into the page asks for its password first; giving up keeps the map

@@ -1,5 +1,6 @@
 #include "mindmap/ui/mind_map_editor_toolbar.h"
 
+#include "engine/command_registry.h"
 #include "kit/core/shortcut_text.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -106,9 +107,32 @@ MindMapEditorToolbar::MindMapEditorToolbar(EditorToolbarActions actions, QWidget
   rebuildSpecs();
 }
 
+MindMapEditorToolbar::~MindMapEditorToolbar() { detachCommands(); }
+
 void MindMapEditorToolbar::setState(EditorToolbarState state) {
   state_ = state;
   rebuildSpecs();
+}
+
+void MindMapEditorToolbar::setCommands(engine::CommandRegistry* registry, quint64 scope) {
+  detachCommands();
+  registry_ = registry;
+  scope_ = scope;
+  if (registry_) {
+    registryAlive_ = registry_->lifetime();
+    // Selections, edits and other pages change what the commands answer: redraw on a change.
+    listener_ = registry_->onChanged([this] {
+      if (commandStates() != shownStates_) rebuildSpecs();
+    });
+  }
+  rebuildSpecs();
+}
+
+void MindMapEditorToolbar::detachCommands() {
+  // The registry may be the page's own, gone before the page's children.
+  if (registry_ && !registryAlive_.expired()) registry_->removeListener(listener_);
+  registry_ = nullptr;
+  listener_ = 0;
 }
 
 RibbonToolbarButton* MindMapEditorToolbar::button(const QString& label) const {
@@ -118,11 +142,25 @@ RibbonToolbarButton* MindMapEditorToolbar::button(const QString& label) const {
   return nullptr;
 }
 
+void MindMapEditorToolbar::runCommand(const char* id) {
+  if (registry_ && !registryAlive_.expired()) registry_->run(scope_, QString::fromLatin1(id));
+}
+
 void MindMapEditorToolbar::painterTapped() {
   const bool second = lastPainterTap_.isValid() && lastPainterTap_.elapsed() < QApplication::doubleClickInterval();
   if (second) lastPainterTap_.invalidate();
   else lastPainterTap_.restart();
-  if (actions_.toggleFormatPainter) actions_.toggleFormatPainter(second);
+  runCommand(second ? kFormatPainterContinuous : kFormatPainter);
+}
+
+QList<bool> MindMapEditorToolbar::commandStates() const {
+  QList<bool> out;
+  const bool bound = registry_ && !registryAlive_.expired();
+  for (const char* id : {kFormatPainter, kNumbering, kFind, kTags, kPropertyPane}) {
+    const QString name = QString::fromLatin1(id);
+    out << (bound && registry_->isEnabled(scope_, name)) << (bound && registry_->isChecked(scope_, name));
+  }
+  return out;
 }
 
 void MindMapEditorToolbar::rebuildSpecs() {
@@ -132,9 +170,23 @@ void MindMapEditorToolbar::rebuildSpecs() {
   auto anchored = [this, tap](const std::function<void(QWidget*)>& open, int index) {
     return tap(open ? std::function<void()>([this, open, index] { open(buttons_[index]); }) : std::function<void()>());
   };
+  shownStates_ = commandStates();
+  const bool bound = registry_ && !registryAlive_.expired();
+  auto enabled = [&](const char* id) { return bound && registry_->isEnabled(scope_, QString::fromLatin1(id)); };
+  auto checked = [&](const char* id) { return bound && registry_->isChecked(scope_, QString::fromLatin1(id)); };
+  // A command's button taps only while the command may run.
+  auto command = [&](const char* id, std::function<void()> f = {}) {
+    if (!enabled(id)) return std::function<void()>();
+    return f ? std::move(f) : std::function<void()>([this, id] { runCommand(id); });
+  };
+  QString findTip = QStringLiteral("查找与替换");
+  if (bound) {
+    const QList<QKeySequence> keys = registry_->shortcuts(scope_, QString::fromLatin1(kFind));
+    if (!keys.isEmpty()) findTip = kit::withShortcut(findTip, keys.first());
+  }
   QList<RibbonButtonSpec> specs;
-  specs << RibbonButtonSpec{glyphs::painter, {}, QStringLiteral("格式刷"), tap([this] { painterTapped(); }), {},
-                            state_.painterArmed, false, false, QStringLiteral("格式刷 (双击可连续格式化)")};
+  specs << RibbonButtonSpec{glyphs::painter, {}, QStringLiteral("格式刷"), command(kFormatPainter, [this] { painterTapped(); }),
+                            {}, checked(kFormatPainter), false, false, QStringLiteral("格式刷 (双击可连续格式化)")};
   specs << RibbonButtonSpec{glyphs::fill, {}, QStringLiteral("颜色"), anchored(actions_.openColor, 1), {}, false,
                             true, false, QStringLiteral("主题颜色")};
   specs << RibbonButtonSpec{glyphs::textShapes, {}, QStringLiteral("形状"), anchored(actions_.openShape, 2), {},
@@ -143,14 +195,14 @@ void MindMapEditorToolbar::rebuildSpecs() {
                             false, true, false, QStringLiteral("连线样式")};
   specs << RibbonButtonSpec{styleGlyph, {}, QStringLiteral("风格"), anchored(actions_.openStyle, 4), {}, false, true,
                             false, QStringLiteral("风格预设")};
-  specs << RibbonButtonSpec{glyphs::numbering, {}, QStringLiteral("编号"), tap(actions_.numbering), {}, false, false,
+  specs << RibbonButtonSpec{glyphs::numbering, {}, QStringLiteral("编号"), command(kNumbering), {}, checked(kNumbering), false,
                             false, QStringLiteral("为选中主题编号 (1. 2. 3.)")};
-  specs << RibbonButtonSpec{findGlyph, {}, QStringLiteral("查找"), tap(actions_.find), {}, false, false, false,
-                            kit::withShortcut(QStringLiteral("查找与替换"), QKeySequence(Qt::CTRL | Qt::Key_F))};
-  specs << RibbonButtonSpec{tagGlyph, {}, QStringLiteral("标签"), tap(actions_.tags), {}, false, false, false,
+  specs << RibbonButtonSpec{findGlyph, {}, QStringLiteral("查找"), command(kFind), {}, checked(kFind), false, false,
+                            findTip};
+  specs << RibbonButtonSpec{tagGlyph, {}, QStringLiteral("标签"), command(kTags), {}, checked(kTags), false, false,
                             QStringLiteral("标签总览")};
-  specs << RibbonButtonSpec{paneGlyph, {}, QStringLiteral("属性"), tap(actions_.togglePropertyPane), {},
-                            w && state_.propertyPaneShown, false, false, QStringLiteral("显示或隐藏属性面板")};
+  specs << RibbonButtonSpec{paneGlyph, {}, QStringLiteral("属性"), command(kPropertyPane), {}, checked(kPropertyPane),
+                            false, false, QStringLiteral("显示或隐藏属性面板")};
   for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->setSpec(specs[i]);
 }
 

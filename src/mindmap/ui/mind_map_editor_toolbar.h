@@ -14,40 +14,48 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace hz::platform { class PreferenceStore; }
+namespace hz::engine { class CommandRegistry; }
 
 namespace hz::mindmap {
 
 class NodePropertyDropdown;
 struct StylePreset;
 
-// What the row's buttons do; the anchor is the button that was tapped.
+// The pop-ups the row opens under the tapped button; its other buttons run the page's
+// commands (see `setCommands`).
 struct EditorToolbarActions {
-  std::function<void(bool continuous)> toggleFormatPainter;
   std::function<void(QWidget* anchor)> openColor;
   std::function<void(QWidget* anchor)> openShape;
   std::function<void(QWidget* anchor)> openConnector;
   std::function<void(QWidget* anchor)> openStyle;
-  std::function<void()> numbering;
-  std::function<void()> find;
-  std::function<void()> tags;
-  std::function<void()> togglePropertyPane;
 };
 
 struct EditorToolbarState {
   bool writable = true;
-  bool painterArmed = false;
-  bool propertyPaneShown = true;
 };
 
 class MindMapEditorToolbar : public QWidget {
   Q_OBJECT
  public:
+  // The ids of the commands the buttons run.
+  static constexpr const char* kFormatPainter = "format_painter";
+  static constexpr const char* kFormatPainterContinuous = "format_painter_continuous";
+  static constexpr const char* kNumbering = "number_topics";
+  static constexpr const char* kFind = "find";
+  static constexpr const char* kTags = "tags_overview";
+  static constexpr const char* kPropertyPane = "toggle_property_pane";
+
   MindMapEditorToolbar(EditorToolbarActions actions, QWidget* parent);
+  ~MindMapEditorToolbar() override;
   void setState(EditorToolbarState state);
   const EditorToolbarState& state() const { return state_; }
+  // The commands of the page's scope: the buttons run them and draw their enabled and
+  // checked states. Without them those buttons are disabled.
+  void setCommands(engine::CommandRegistry* registry, quint64 scope);
   // The button with this caption ("格式刷", "颜色", …), or nullptr.
   RibbonToolbarButton* button(const QString& label) const;
   const QList<RibbonToolbarButton*>& buttons() const { return buttons_; }
@@ -59,9 +67,18 @@ class MindMapEditorToolbar : public QWidget {
   void rebuildSpecs();
   // A second tap within the double-click time arms the continuous painter.
   void painterTapped();
+  void runCommand(const char* id);
+  // Enabled and checked of every command the row shows, to redraw only on a change.
+  QList<bool> commandStates() const;
+  void detachCommands();
 
   EditorToolbarActions actions_;
   EditorToolbarState state_;
+  engine::CommandRegistry* registry_ = nullptr;
+  std::weak_ptr<void> registryAlive_;
+  quint64 scope_ = 0;
+  quint64 listener_ = 0;
+  QList<bool> shownStates_;
   QList<RibbonToolbarButton*> buttons_;
   QElapsedTimer lastPainterTap_;
 };

@@ -3,7 +3,9 @@
 // command registry and makes that scope the active one while it is shown.
 #include "engine/command_registry.h"
 #include "mindmap/core/edit_delete_cut.h"
+#include "mindmap/core/edit_numbering.h"
 #include "mindmap/core/find_panel_model.h"
+#include "mindmap/ui/mind_map_editor_toolbar.h"
 #include "mindmap/ui/ravel_mind_map_editor.h"
 
 #include <QKeyEvent>
@@ -57,12 +59,13 @@ void RavelMindMapEditor::buildCommands() {
     return selected.size() >= 2 && selected.contains(commandTarget());
   };
   auto add = [this](const char* id, const QString& label, QList<QKeySequence> keys, std::function<bool()> enabled,
-                    std::function<void()> run) {
+                    std::function<void()> run, std::function<bool()> checked = {}) {
     engine::Command c;
     c.id = QString::fromLatin1(id);
     c.label = label;
     c.shortcuts = std::move(keys);
     c.enabled = std::move(enabled);
+    c.checked = std::move(checked);
     c.run = std::move(run);
     commands_->add(std::move(c));
   };
@@ -90,6 +93,16 @@ void RavelMindMapEditor::buildCommands() {
   add("find", QStringLiteral("查找..."), {key("Ctrl+F")}, writable, [this] { showFindReplace(FindReplaceTab::find); });
   add("replace", QStringLiteral("替换..."), {key("Ctrl+Alt+F")}, writable,
       [this] { showFindReplace(FindReplaceTab::replace); });
+
+  // --- the style row
+  auto painterArmed = [this] { return painter_.active; };
+  add("format_painter", QStringLiteral("格式刷"), {}, writable, [this] { toggleFormatPainter(false); }, painterArmed);
+  add("format_painter_continuous", QStringLiteral("连续格式刷"), {}, writable, [this] { toggleFormatPainter(true); },
+      painterArmed);
+  add("number_topics", QStringLiteral("编号"), {}, writable, [this] { applyNumbering(NumberingStyle::arabicDot); });
+  add("tags_overview", QStringLiteral("标签总览"), {}, writable, [this] { showTagsOverview(); });
+  add("toggle_property_pane", QStringLiteral("属性面板"), {}, writable, [this] { setPropertyPaneShown(!paneWanted_); },
+      [this] { return isPropertyPaneShown(); });
 
   // --- adding topics
   add("insert_child_node", QStringLiteral("插入子主题"), {key(Qt::Key_Tab), key(Qt::Key_Insert)}, onTopic, [this] {
@@ -159,6 +172,7 @@ void RavelMindMapEditor::buildCommands() {
   // The menus follow the page's selection, the topic being typed and its history.
   connect(canvas_, &MindMapCanvas::selectionChanged, this, &RavelMindMapEditor::commandsChanged);
   connect(canvas_, &MindMapCanvas::editingChanged, this, &RavelMindMapEditor::commandsChanged);
+  if (styleBar_) styleBar_->setCommands(&registry, commands_->id());
 }
 
 void RavelMindMapEditor::commandsChanged() {

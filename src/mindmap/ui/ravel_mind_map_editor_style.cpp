@@ -79,15 +79,10 @@ QIcon checkIcon(const QWidget* w) {
 
 void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
   EditorToolbarActions a;
-  a.toggleFormatPainter = [this](bool continuous) { toggleFormatPainter(continuous); };
   a.openColor = [this](QWidget* anchor) { openColorPopup(anchor); };
   a.openShape = [this](QWidget* anchor) { showStyleMenu(anchor, 0); };
   a.openConnector = [this](QWidget* anchor) { showStyleMenu(anchor, 1); };
   a.openStyle = [this](QWidget* anchor) { showStyleMenu(anchor, 2); };
-  a.numbering = [this] { applyNumbering(NumberingStyle::arabicDot); };
-  a.find = [this] { showFindReplace(FindReplaceTab::find); };
-  a.tags = [this] { showTagsOverview(); };
-  a.togglePropertyPane = [this] { setPropertyPaneShown(!paneWanted_); };
   styleBar_ = new MindMapEditorToolbar(std::move(a), this);
   column->addWidget(styleBar_);
 
@@ -151,7 +146,8 @@ void RavelMindMapEditor::updateStyleChrome() {
   if (readOnly_ && painter_.active) painter_ = FormatPainter{};
   styleBar_->setVisible(kit::shouldUseDesktopLayout(this));
   const bool pane = isPropertyPaneShown();
-  styleBar_->setState({!readOnly_, painter_.active, pane});
+  // A locked map takes no styling before its password.
+  styleBar_->setState({!readOnly_ && !awaitingPassword_});
   canvas_->setFormatPainterArmed(!readOnly_ && painter_.active);
   if (readOnly_ && textToolbar_) {
     textToolbarShown_ = false;

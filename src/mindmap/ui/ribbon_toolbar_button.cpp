@@ -179,11 +179,9 @@ void RibbonToolbarButton::mouseReleaseEvent(QMouseEvent* e) {
   if (!isEnabledButton() || !rect().contains(e->position().toPoint())) return;
   const int now = arrowZone().contains(e->position().toPoint()) ? 2 : 1;
   if (now != zone) return;
-  if (zone == 2) {
-    if (spec_.onDropdownTap) spec_.onDropdownTap();
-  } else if (spec_.onTap) {
-    spec_.onTap();
-  }
+  // The tap may give the button a new spec (its row redraws after a command): run a copy.
+  const std::function<void()> tap = zone == 2 ? spec_.onDropdownTap : spec_.onTap;
+  if (tap) tap();
 }
 
 void RibbonToolbarButton::mouseMoveEvent(QMouseEvent* e) {
