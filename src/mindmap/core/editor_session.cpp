@@ -4,7 +4,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "mindmap/core/editor_save_session.h"
-#include "mindmap/core/mind_map_edit_lease.h"
+#include "mindmap/host/mind_map_edit_lease.h"
 #include "notes/core/document_recovery_service.h"
 #include "seams/core/edit_lease_key.h"
 
