@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 
@@ -13,6 +14,14 @@
 #include <vector>
 
 namespace hz::mindmap {
+
+// What the geometry depends on besides the document.
+struct LayoutState {
+  QSet<QString> selected;
+  QString editingId;
+  std::optional<QString> editingText;  // the editor's markup while a node is edited
+  bool readOnly = false;
+};
 
 // Which colour a decoration takes when painted: the branch colour of its node, the root's
 // theme colour (balanced roots), or the editor's theme colour (balanced summary braces).

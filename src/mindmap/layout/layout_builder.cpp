@@ -64,17 +64,17 @@ bool isBalanced(MindMapLayout l) { return l == MindMapLayout::balancedRight || l
 }  // namespace
 
 Frag BlockBuilder::cardBlock() {
-  const LayoutState& st = *layout_.state_;
+  const LayoutState& st = layout_.state;
   CardState cs;
   cs.rootOrFloating = topLevel_;
   cs.selected = st.selected.contains(node_.id);
   cs.editable = !st.readOnly;
   if (!st.editingId.isEmpty() && st.editingId == node_.id) cs.editingText = st.editingText;
-  parts_ = layout_.sizer_.measure(node_, cs);
+  parts_ = layout_.sizer.measure(node_, cs);
   Frag card;
   card.size = parts_.size;
   card.card = QRectF(QPointF(0, 0), parts_.size);
-  const QSizeF col = node_.qeltAnnotations.empty() ? QSizeF() : layout_.sizer_.annotationColumn(node_);
+  const QSizeF col = node_.qeltAnnotations.empty() ? QSizeF() : layout_.sizer.annotationColumn(node_);
   if (col.isEmpty()) return card;
   Frag column;
   column.size = col;
@@ -100,7 +100,7 @@ Frag BlockBuilder::cardBlock() {
 }
 
 Frag BlockBuilder::badge(MindMapLayout g) {
-  const double d = layout_.sizer_.badgeDiameter(static_cast<int>(node_.children.size()));
+  const double d = layout_.sizer.badgeDiameter(static_cast<int>(node_.children.size()));
   const bool vertical = isVerticalLayout(g), reversed = isReversedLayout(g);
   Frag f;
   // 3 px all round, and a 4 px margin on the side that faces the card.
@@ -193,7 +193,7 @@ Run chooseRun(const MindMapDocument& doc, const RavelNode& node, const std::vect
 Frag BlockBuilder::group(const std::vector<int>& children, std::vector<int> summaries, MindMapLayout g, double gap,
                          ColorRole braceRole) {
   const bool vertical = isVerticalLayout(g), reversed = isReversedLayout(g);
-  const MindMapDocument& doc = *layout_.doc_;
+  const MindMapDocument& doc = layout_.doc;
   std::vector<Frag> items;
   const int n = static_cast<int>(children.size());
   int b = 0;
@@ -270,7 +270,7 @@ Frag BlockBuilder::expanded(MindMapLayout g) {
   if (reversed) std::reverse(seq.begin(), seq.end());
   Frag main = stackFrags(std::move(seq), vertical, CrossAlign::center);
   addConnector(main, g, ColorRole::branch, 0, main.children.size());
-  if (layout_.boundaryStarts_.contains(node_.id)) {
+  if (layout_.boundaryStarts.contains(node_.id)) {
     main = padFrag(std::move(main), 4, 4, 4, 4);
     Decoration frame;
     frame.kind = Decoration::Kind::boundary;
@@ -303,7 +303,7 @@ Frag BlockBuilder::treeItem(int index) {
 }
 
 Frag BlockBuilder::tree() {
-  const MindMapDocument& doc = *layout_.doc_;
+  const MindMapDocument& doc = layout_.doc;
   std::vector<int> all(kids_.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
   const std::vector<int> summaries = nodeSummaries();
@@ -402,7 +402,7 @@ Frag BlockBuilder::balanced() {
   const bool rightFirst = L_ == MindMapLayout::balancedRight;
   const std::vector<int>& right = rightFirst ? first : second;
   const std::vector<int>& left = rightFirst ? second : first;
-  const MindMapDocument& doc = *layout_.doc_;
+  const MindMapDocument& doc = layout_.doc;
   auto sideSummaries = [&](const std::vector<int>& side) {
     std::vector<int> out;
     for (int s : nodeSummaries()) {

@@ -3,7 +3,8 @@
 // Internal to the tree layout: composition of one subtree's block from its card, its
 // connector strip and its children's blocks.
 
-#include "mindmap/layout/tree_layout.h"
+#include "mindmap/layout/layout_block.h"
+#include "mindmap/model/mind_map_document.h"
 
 #include <optional>
 #include <vector>
@@ -34,9 +35,17 @@ struct LaidChild {
   std::shared_ptr<const NodeBlock> block;
 };
 
+// What composing a block reads of the layout's current walk.
+struct BlockContext {
+  CardSizer& sizer;
+  const MindMapDocument& doc;
+  const LayoutState& state;
+  const QSet<QString>& boundaryStarts;
+};
+
 class BlockBuilder {
  public:
-  BlockBuilder(TreeLayout& layout, const RavelNode& node, MindMapLayout effective, bool topLevel,
+  BlockBuilder(const BlockContext& layout, const RavelNode& node, MindMapLayout effective, bool topLevel,
                std::vector<LaidChild> children, std::vector<std::pair<int, LaidChild>> summaries)
       : layout_(layout),
         node_(node),
@@ -65,7 +74,7 @@ class BlockBuilder {
   double bottomGap(const Frag& card) const;
   std::vector<int> nodeSummaries() const;
 
-  TreeLayout& layout_;
+  BlockContext layout_;
   const RavelNode& node_;
   MindMapLayout L_;
   bool topLevel_;

@@ -174,7 +174,7 @@ TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapL
     ++stats_.reused;
     return {h.h, it->block};
   }
-  BlockBuilder builder(*this, node, L, topLevel, std::move(kids), std::move(sums));
+  BlockBuilder builder(BlockContext{sizer_, *doc_, *state_, boundaryStarts_}, node, L, topLevel, std::move(kids), std::move(sums));
   std::shared_ptr<NodeBlock> block = builder.build();
   block->signature = h.h;
   ++stats_.built;

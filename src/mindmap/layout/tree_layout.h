@@ -13,14 +13,6 @@
 
 namespace hz::mindmap {
 
-// What the geometry depends on besides the document.
-struct LayoutState {
-  QSet<QString> selected;
-  QString editingId;
-  std::optional<QString> editingText;  // the editor's markup while a node is edited
-  bool readOnly = false;
-};
-
 // Lays out a document's trees as nested rows and columns (the card, the connector strip,
 // the children; summaries, boundaries, collapse handles) and keeps every subtree's block
 // under a signature of everything its geometry depends on. An update walks the trees,
@@ -70,8 +62,6 @@ class TreeLayout {
   };
   Result get(const RavelNode& node, std::optional<MindMapLayout> override, bool topLevel, int depth);
   quint64 ownSignature(const RavelNode& node, bool topLevel, bool selected, bool editing) const;
-
-  friend class BlockBuilder;
 
   CardSizer& sizer_;
   QHash<QString, Entry> cache_;

@@ -1,8 +1,10 @@
 #pragma once
 
 // The map reader's frames (internal): one frame per JSON container being read.
+#include "base/json.h"
 #include "mindmap/model/json_fields.h"
-#include "mindmap/model/map_event_reader.h"
+#include "mindmap/model/ravel_node.h"
+#include "mindmap/model/read_error.h"
 
 #include <QStringList>
 
@@ -10,6 +12,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace hz::mindmap::detail {
+struct MapCandidate;
+struct ParsedMapText;
+}  // namespace hz::mindmap::detail
 
 namespace hz::mindmap::detail::events {
 

@@ -1,12 +1,14 @@
 #pragma once
 
 // File handling of the backup store (internal).
-#include "mindmap/store/mind_map_backup_store.h"
-
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+
+namespace hz::mindmap {
+struct MindMapBackup;
+}  // namespace hz::mindmap
 
 namespace hz::mindmap::backup_files {
 
