@@ -2,7 +2,6 @@
 
 #include "mindmap/model/mind_map_text_utils.h"
 #include "mindmap/layout/snap_target.h"
-#include "mindmap/canvas/mind_map_canvas.h"
 #include "richtext/core/rich_text_layout.h"
 
 #include <QFontMetricsF>
@@ -19,10 +18,6 @@ constexpr double kMinDashPeriodPx = 2.5;
 // How far what is drawn for an item (a card's shadow, a connector's pen) may reach past its
 // bounds in the index, in scene units: a part of a frame paints every item this near.
 constexpr double kItemReach = 12;
-// The widest column of the ink layer drawn at once, in device pixels.
-constexpr int kInkColumnPx = 96;
-// How far the ink layer reaches past the viewport on each side, in device pixels.
-constexpr int kInkMarginPx = 384;
 // Zoom steps closer together than this belong to one gesture.
 constexpr qint64 kZoomBurstMicros = 250'000;
 // How far the last frame may be scaled for a step of a gesture.
@@ -30,11 +25,11 @@ constexpr double kMinInterimRatio = 0.8;
 constexpr double kMaxInterimRatio = 2.5;
 }
 
-CanvasPainter::CanvasPainter(MindMapCanvas& canvas) : c_(canvas) {
+CanvasPainter::CanvasPainter(CanvasPaintSource& canvas) : c_(canvas) {
   // The frame after a zoom gesture's last step is painted sharp.
   settle_.setSingleShot(true);
   settle_.setInterval(kZoomSettleMs);
-  QObject::connect(&settle_, &QTimer::timeout, &c_, [this] { c_.update(); });
+  QObject::connect(&settle_, &QTimer::timeout, &settle_, [this] { c_.requestFrame(); });
 }
 
 CanvasPainter::~CanvasPainter() = default;
@@ -47,14 +42,14 @@ void CanvasPainter::clearTextCache() {
 richtext::NodeTextLayout* CanvasPainter::textLayout(const SceneCard& card, const QString& markup,
                                                     const NodeFontSpec& font, QColor color, bool placeholder,
                                                     double width) {
-  const bool highlight = !c_.searchTerms_.isEmpty() && (c_.searchFound_.isEmpty() || c_.searchFound_.contains(card.node->id));
+  const bool highlight = !c_.searchTerms().isEmpty() && (c_.searchFound().isEmpty() || c_.searchFound().contains(card.node->id));
   QString key;
   key.reserve(markup.size() + 96);
   key += font.font.key();
   key += QLatin1Char('|') + QString::number(font.linePx()) + QLatin1Char('|') + QString::number(width) +
          QLatin1Char('|') + QString::number(color.rgba(), 16) + QLatin1Char('|') +
          QString::number(int(cardAlignment(*card.node, card.block->rootOrFloating))) + QLatin1Char('|') +
-         (highlight ? QLatin1String("h") : QLatin1String("-")) + (c_.theme_.dark ? QLatin1String("d") : QLatin1String("l")) +
+         (highlight ? QLatin1String("h") : QLatin1String("-")) + (c_.theme().dark ? QLatin1String("d") : QLatin1String("l")) +
          QLatin1Char('|') + QString::number(font.font.letterSpacing()) + QLatin1Char('|');
   key += markup;
   auto it = texts_.find(key);
@@ -77,7 +72,7 @@ richtext::NodeTextLayout* CanvasPainter::textLayout(const SceneCard& card, const
     style.forcedLineHeight = font.linePx();
     TextEntry entry;
     entry.layout = std::make_shared<richtext::NodeTextLayout>(
-        markup, style, highlight && !placeholder ? c_.searchTerms_ : QStringList(), c_.theme_.dark, c_.services_.formulas);
+        markup, style, highlight && !placeholder ? c_.searchTerms() : QStringList(), c_.theme().dark, c_.formulas());
     entry.layout->layout(width < 0 ? -1 : width);
     it = texts_.insert(key, std::move(entry));
   }
@@ -89,10 +84,10 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
   Frame f;
   f.theme = c_.theme();
   f.dark = f.theme.dark;
-  f.view = c_.view_;
-  f.viewport = c_.rect();
-  f.dpr = c_.devicePixelRatioF();
-  const MindMapDocument* doc = c_.doc_;
+  f.view = c_.viewTransform();
+  f.viewport = c_.paintedArea();
+  f.dpr = c_.paintedPixelRatio();
+  const MindMapDocument* doc = c_.paintedDocument();
   f.rootTheme = doc ? rootThemeColor(doc->rootNode, f.theme) : f.theme.editorTheme;
   // A translucent custom background lies on the theme's own.
   f.page = opaqueOver(QColor::fromRgba(f.theme.canvasBackground(doc ? doc->canvasCustomBgColor : std::nullopt)),
@@ -144,44 +139,17 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
   p.restore();
 }
 
-namespace {
-
-// Moves an image's pixels by (dx, dy) in place; what is uncovered keeps old pixels.
-void scrollPixels(QImage& image, int dx, int dy) {
-  const int w = image.width(), h = image.height();
-  const int cols = w - std::abs(dx), rows = h - std::abs(dy);
-  if (cols <= 0 || rows <= 0) return;
-  const qsizetype bpl = image.bytesPerLine();
-  const int depth = image.depth() / 8;
-  uchar* bits = image.bits();
-  const int srcX = std::max(0, -dx), dstX = std::max(0, dx);
-  auto moveRow = [&](int y) {
-    std::memmove(bits + y * bpl + dstX * depth, bits + (y - dy) * bpl + srcX * depth, size_t(cols) * size_t(depth));
-  };
-  if (dy > 0) {
-    for (int y = h - 1; y >= dy; --y) moveRow(y);
-  } else {
-    for (int y = 0; y < h + dy; ++y) moveRow(y);
-  }
-}
-
-}  // namespace
-
 bool CanvasPainter::canScaleLastFrame(const Frame& f) const {
   if (frame_.isNull() || !pendingScene_.empty()) return false;
-  if (frameKey_.stamp != c_.frameStamp_ || frameKey_.size != f.viewport.size() || frameKey_.dpr != f.dpr) return false;
+  if (frameKey_.stamp != c_.frameStamp() || frameKey_.size != f.viewport.size() || frameKey_.dpr != f.dpr) return false;
   // Scaled too far the picture blurs, or shrinks to leave much of the view empty.
   const double ratio = f.view.s / frameKey_.scale;
   if (ratio < kMinInterimRatio || ratio > kMaxInterimRatio) return false;
-  const StrokeList& strokes = c_.ink_->strokes();
-  if (strokes.empty()) return true;
-  const InkLayerKey ink{strokes.rewrites(), inkLayerKey_.scale, f.viewport.size(), f.dpr, f.dark};
-  return !inkLayer_.isNull() && ink == inkLayerKey_ && inkCount_ == strokes.size();
+  return inkLayer_.canScale(c_.shownInk().strokes(), inkFrame(f));
 }
 
 void CanvasPainter::paintScaled(QPainter& p, const Frame& f, const QRect& dirty) {
   lastPainted_ = 0;
-  lastInkStrokes_ = 0;
   // Where a layer drawn for `was` lies under the view now: a scene point at `was` is at
   // s0·x + t0, now at s·x + t.
   auto placed = [&f](const ViewTransform& was, const QRectF& layer) {
@@ -201,12 +169,9 @@ void CanvasPainter::paintScaled(QPainter& p, const Frame& f, const QRect& dirty)
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(map, frame_);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (!inkLayer_.isNull() && !c_.ink_->strokes().empty()) {
-    const double margin = kInkMarginPx / f.dpr;
-    p.drawImage(placed(inkView_, QRectF(f.viewport).adjusted(-margin, -margin, margin, margin)), inkLayer_);
-  }
+  inkLayer_.paintScaled(p, c_.shownInk().strokes(), inkFrame(f));
   p.restore();
-  if (!c_.doc_) return;
+  if (!c_.paintedDocument()) return;
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
@@ -222,7 +187,7 @@ void CanvasPainter::paintScaled(QPainter& p, const Frame& f, const QRect& dirty)
 
 QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
   const QSize pixels = (QSizeF(f.viewport.size()) * f.dpr).toSize();
-  const FrameLayerKey key{c_.frameStamp_, f.view.s, f.viewport.size(), f.dpr};
+  const FrameLayerKey key{c_.frameStamp(), f.view.s, f.viewport.size(), f.dpr};
   const QRect all(QPoint(0, 0), pixels);
   QRegion exposed(all);
   if (!frame_.isNull() && key == frameKey_) {
@@ -231,7 +196,7 @@ QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
     const int dx = static_cast<int>(std::lround(mx)), dy = static_cast<int>(std::lround(my));
     if (std::abs(mx - dx) < 1e-6 && std::abs(my - dy) < 1e-6 && std::abs(dx) < pixels.width() &&
         std::abs(dy) < pixels.height()) {
-      scrollPixels(frame_, dx, dy);
+      ink::scrollPixels(frame_, dx, dy);
       exposed = QRegion();
       if (dx > 0) exposed += QRect(0, 0, dx, pixels.height());
       if (dx < 0) exposed += QRect(pixels.width() + dx, 0, -dx, pixels.height());
@@ -259,7 +224,7 @@ QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
 
 void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirty) {
   Frame f = base;
-  const MindMapDocument* doc = c_.doc_;
+  const MindMapDocument* doc = c_.paintedDocument();
   p.fillRect(dirty, f.page);
   paintGrid(p, f);
   if (!doc) return;
@@ -271,14 +236,14 @@ void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirt
   f.scene = f.view.unmapRect(QRectF(dirty)).adjusted(-kItemReach, -kItemReach, kItemReach, kItemReach);
   paintRelations(p, f);
   std::vector<int> items;
-  c_.scene_.itemsIn(f.scene, items);
+  c_.scene().itemsIn(f.scene, items);
   QSet<QString> dragged;
-  if (!c_.drag_.nodeId.isEmpty()) {
-    for (const QString& id : c_.drag_.nodeIds) dragged.insert(id);
-    dragged.insert(c_.drag_.nodeId);
+  if (!c_.draggedNodeId().isEmpty()) {
+    for (const QString& id : c_.draggedNodeIds()) dragged.insert(id);
+    dragged.insert(c_.draggedNodeId());
   }
-  const auto& sceneItems = c_.scene_.items();
-  const auto& cards = c_.scene_.cards();
+  const auto& sceneItems = c_.scene().items();
+  const auto& cards = c_.scene().cards();
   for (int i : items) {
     const SceneItem& item = sceneItems[static_cast<size_t>(i)];
     const SceneCard& card = cards[static_cast<size_t>(item.card)];
@@ -295,7 +260,7 @@ void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirt
 }
 
 void CanvasPainter::paintGrid(QPainter& p, const Frame& f) {
-  const int style = c_.gridStyleOverride_ >= 0 ? c_.gridStyleOverride_ : (c_.doc_ ? c_.doc_->canvasGridStyle : 0);
+  const int style = c_.gridStyleOverride() >= 0 ? c_.gridStyleOverride() : (c_.paintedDocument() ? c_.paintedDocument()->canvasGridStyle : 0);
   const auto grid = viewport::gridSpec(style, f.view, f.dark);
   if (!grid) return;
   QColor color = f.dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
@@ -325,16 +290,16 @@ QColor CanvasPainter::opaqueOver(QColor c, QColor under) {
 }
 
 void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
-  const MindMapDocument& doc = *c_.doc_;
+  const MindMapDocument& doc = *c_.paintedDocument();
   // Relationship lines lie on the page, under the cards: their translucent colours are
   // painted as the opaque colours they show there (where two lines cross, the later one
   // is on top). Dashes take square caps: as long as round ones, without the curves that
   // make a round cap's outline cost several times a dash's own.
   const QColor& page = f.page;
-  for (const SceneRelation& r : c_.scene_.relations()) {
+  for (const SceneRelation& r : c_.scene().relations()) {
     if (!r.geometry.bounds.intersects(f.scene)) continue;
     const RavelConnection& line = doc.connections[static_cast<size_t>(r.connection)];
-    const bool selected = r.connection == c_.selectedConnection_;
+    const bool selected = r.connection == c_.selectedConnection();
     QColor base = QColor::fromRgba(line.colorValue.value_or(f.theme.effectiveTheme()));
     QColor color = base;
     if (!selected) color.setAlphaF(0.75f);
@@ -374,9 +339,9 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
 }
 
 void CanvasPainter::paintMarquee(QPainter& p, const Frame& f) {
-  const auto& m = c_.marquee_;
-  if (!m.rect || !m.selecting || !c_.drag_.nodeId.isEmpty()) return;
-  const QRectF r = *m.rect;
+  const std::optional<QRectF> marquee = c_.marqueeRect();
+  if (!marquee || !c_.draggedNodeId().isEmpty()) return;
+  const QRectF r = *marquee;
   if (r.left() >= r.right() || r.top() >= r.bottom()) return;
   if (r.width() < 4 && r.height() < 4) return;
   QColor color = QColor::fromRgba(f.rootTheme);
@@ -396,207 +361,18 @@ void CanvasPainter::paintMarquee(QPainter& p, const Frame& f) {
   p.drawPath(dashPath(outline, 5, 4));
 }
 
-void CanvasPainter::paintStroke(QPainter& p, const DrawingStroke& s) {
-  if (s.points.empty()) return;
-  const StrokePaint paint = strokePaint(s);
-  const QColor color = QColor::fromRgba(paint.color);
-  if (s.points.size() == 1) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    const QPointF c = s.points.front();
-    if (paint.squareCaps) p.drawRect(QRectF(c.x() - paint.width / 2, c.y() - paint.width * 0.35, paint.width, paint.width * 0.7));
-    else p.drawEllipse(c, paint.width / 2, paint.width / 2);
-    return;
-  }
-  QPen pen(color, paint.width, Qt::SolidLine, paint.squareCaps ? Qt::SquareCap : Qt::RoundCap,
-           paint.squareCaps ? Qt::BevelJoin : Qt::RoundJoin);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  p.drawPolyline(s.points.data(), static_cast<int>(s.points.size()));
-}
-
-namespace {
-
-// Whole device pixels between two views of the same scale, when they differ by those alone
-// and by less than the layer.
-std::optional<QPoint> wholePixelShift(const ViewTransform& from, const ViewTransform& to, qreal dpr, QSize pixels) {
-  const double mx = (to.tx - from.tx) * dpr, my = (to.ty - from.ty) * dpr;
-  const int dx = static_cast<int>(std::lround(mx)), dy = static_cast<int>(std::lround(my));
-  if (std::abs(mx - dx) < 1e-6 && std::abs(my - dy) < 1e-6 && std::abs(dx) < pixels.width() && std::abs(dy) < pixels.height())
-    return QPoint(dx, dy);
-  return std::nullopt;
-}
-
-// A finished stroke as the layer draws it where it meets the windows (scene): the runs of
-// its segments that come within its pen's reach of one of them, as one path, so that a strip
-// of the layer costs what lies in it rather than whole strokes. Pixels inside the windows are
-// those of the whole stroke: a run is cut only at a point farther than its pen reaches.
-// False when nothing of it is near.
-bool paintStrokeNear(QPainter& p, const DrawingStroke& s, const std::vector<QRectF>& windows, double pixel) {
-  if (s.points.size() < 2) {
-    CanvasPainter::paintStroke(p, s);
-    return true;
-  }
-  const StrokePaint paint = strokePaint(s);
-  // A square cap reaches half the width diagonally past the point; one pixel more for the
-  // anti-aliased edge.
-  const double m = paint.width * 0.75 + pixel;
-  QPainterPath path;
-  bool open = false;
-  for (size_t i = 0; i + 1 < s.points.size(); ++i) {
-    const QPointF a = s.points[i], b = s.points[i + 1];
-    const double l = std::min(a.x(), b.x()) - m, r = std::max(a.x(), b.x()) + m;
-    const double t = std::min(a.y(), b.y()) - m, bt = std::max(a.y(), b.y()) + m;
-    bool meets = false;
-    for (const QRectF& w : windows) {
-      if (r >= w.left() && l <= w.right() && bt >= w.top() && t <= w.bottom()) {
-        meets = true;
-        break;
-      }
-    }
-    if (!meets) {
-      open = false;
-      continue;
-    }
-    if (!open) path.moveTo(a);
-    path.lineTo(b);
-    open = true;
-  }
-  if (path.isEmpty()) return false;
-  p.setPen(QPen(QColor::fromRgba(paint.color), paint.width, Qt::SolidLine, paint.squareCaps ? Qt::SquareCap : Qt::RoundCap,
-                paint.squareCaps ? Qt::BevelJoin : Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(path);
-  return true;
-}
-
-// Draws every stroke that reaches the windows (scene rectangles) into a layer clipped to them.
-int paintStrokesNear(QPainter& layer, const StrokeList& strokes, size_t from, const std::vector<QRectF>& windows,
-                     double pixel) {
-  QRectF all;
-  for (const QRectF& w : windows) all = all.isNull() ? w : all.united(w);
-  int drawn = 0;
-  for (size_t i = from; i < strokes.size(); ++i) {
-    const DrawingStroke& s = strokes.strokes()[i];
-    const double reach = std::max(s.strokeWidth, 22.0) + pixel;
-    const QRectF near = strokes.bounds(i).adjusted(-reach, -reach, reach, reach);
-    if (!near.intersects(all)) continue;
-    bool meets = windows.size() == 1;
-    for (size_t w = 0; !meets && w < windows.size(); ++w) meets = near.intersects(windows[w]);
-    if (meets && paintStrokeNear(layer, s, windows, pixel)) ++drawn;
-  }
-  return drawn;
-}
-
-}  // namespace
-
-void CanvasPainter::updateInkLayer(const Frame& f, const StrokeList& strokes) {
-  const QSize pixels = (QSizeF(f.viewport.size()) * f.dpr).toSize();
-  // The layer reaches kInkMarginPx past the viewport on every side: a pan scrolls it, and
-  // its uncovered edges are drawn only once the viewport reaches into them, a strip wide
-  // enough for many pan steps instead of a sliver on every one.
-  const QSize layerPixels = pixels + QSize(2 * kInkMarginPx, 2 * kInkMarginPx);
-  const QRect all(QPoint(0, 0), layerPixels);
-  const QRect shown(QPoint(kInkMarginPx, kInkMarginPx), pixels);
-  const InkLayerKey key{strokes.rewrites(), f.view.s, f.viewport.size(), f.dpr, f.dark};
-  // Scene → layer: the view, moved by the margin (whole device pixels).
-  const QTransform view = f.view.toQTransform() * QTransform::fromTranslate(kInkMarginPx / f.dpr, kInkMarginPx / f.dpr);
-  QRect valid;  // the layer's pixels still right after this frame's scroll
-  if (!inkLayer_.isNull() && key == inkLayerKey_ && inkCount_ <= strokes.size()) {
-    std::optional<QPoint> shift;
-    if (f.view == inkView_) shift = QPoint();
-    else shift = wholePixelShift(inkView_, f.view, f.dpr, pixels);  // a jump past the screen draws afresh
-    if (shift) {
-      if (!shift->isNull()) scrollPixels(inkLayer_, shift->x(), shift->y());
-      valid = inkValid_.translated(*shift).intersected(all);
-      // Strokes appended since are drawn over what the layer kept.
-      if (inkCount_ < strokes.size() && !valid.isEmpty()) {
-        QPainter layer(&inkLayer_);
-        layer.setRenderHint(QPainter::Antialiasing);
-        const QRectF kept(QPointF(valid.topLeft()) / f.dpr, QSizeF(valid.size()) / f.dpr);
-        layer.setClipRect(kept);
-        layer.setTransform(view);
-        lastInkStrokes_ += paintStrokesNear(layer, strokes, inkCount_, {view.inverted().mapRect(kept)}, 2 / f.view.s);
-      }
-    }
-  }
-  if (inkLayer_.size() != layerPixels) inkLayer_ = QImage(layerPixels, QImage::Format_ARGB32_Premultiplied);
-  inkLayer_.setDevicePixelRatio(f.dpr);
-  inkLayerKey_ = key;
-  inkView_ = f.view;
-  inkCount_ = strokes.size();
-  if (valid.contains(shown)) {
-    inkValid_ = valid;
-    return;
-  }
-  // Each side the viewport reaches past what is valid is drawn out to the layer's edge: the
-  // margin ahead of a pan is then whole again. A layer with nothing valid is drawn whole.
-  QRegion exposed;
-  if (valid.isEmpty()) {
-    exposed = QRegion(all);
-    valid = all;
-  } else {
-    if (shown.left() < valid.left()) {
-      exposed += QRect(0, valid.top(), valid.left(), valid.height());
-      valid.setLeft(0);
-    }
-    if (shown.right() > valid.right()) {
-      exposed += QRect(valid.right() + 1, valid.top(), all.right() - valid.right(), valid.height());
-      valid.setRight(all.right());
-    }
-    if (shown.top() < valid.top()) {
-      exposed += QRect(valid.left(), 0, valid.width(), valid.top());
-      valid.setTop(0);
-    }
-    if (shown.bottom() > valid.bottom()) {
-      exposed += QRect(valid.left(), valid.bottom() + 1, valid.width(), all.bottom() - valid.bottom());
-      valid.setBottom(all.bottom());
-    }
-  }
-  inkValid_ = valid;
-  // Drawn in columns: the rasteriser's cost grows with the square of how far a shape runs
-  // across one row of pixels, and strokes mostly run sideways (a strip uncovered by a pan up
-  // or down would hold them whole). A run is cut at the column's edge plus its pen's reach,
-  // so what a column shows is what the whole stroke shows there.
-  QPainter layer(&inkLayer_);
-  layer.setRenderHint(QPainter::Antialiasing);
-  const QTransform toScene = view.inverted();
-  for (const QRect& area : exposed) {
-    for (int x = area.left(); x <= area.right(); x += kInkColumnPx) {
-      const QRect device(x, area.top(), std::min(kInkColumnPx, area.right() + 1 - x), area.height());
-      const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
-      layer.resetTransform();
-      layer.setClipping(false);
-      layer.setCompositionMode(QPainter::CompositionMode_Source);
-      layer.fillRect(logical, Qt::transparent);
-      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      layer.setClipRect(logical);
-      layer.setTransform(view);
-      lastInkStrokes_ += paintStrokesNear(layer, strokes, 0, {toScene.mapRect(logical)}, 2 / f.view.s);
-    }
-  }
+ink::InkLayer::Frame CanvasPainter::inkFrame(const Frame& f) {
+  return {ink::InkView{f.view.s, f.view.tx, f.view.ty}, f.viewport.size(), f.dpr, f.dark};
 }
 
 void CanvasPainter::paintInk(QPainter& p, const Frame& f) {
-  const InkController& ink = *c_.ink_;
-  const StrokeList& strokes = ink.strokes();
-  lastInkStrokes_ = 0;
-  if (strokes.empty()) {
-    inkLayer_ = QImage();
-  } else {
-    updateInkLayer(f, strokes);
-    p.save();
-    p.resetTransform();
-    // Whole and unscaled (the widget clips it to the viewport): the raster engine's plain blit.
-    p.drawImage(QPointF(-kInkMarginPx / f.dpr, -kInkMarginPx / f.dpr), inkLayer_);
-    p.restore();
-  }
+  inkLayer_.paint(p, c_.shownInk().strokes(), inkFrame(f));
   paintInkOverlays(p, f);
 }
 
 void CanvasPainter::paintInkOverlays(QPainter& p, const Frame& f) {
-  const InkController& ink = *c_.ink_;
-  if (ink.currentStroke()) paintStroke(p, *ink.currentStroke());
+  const InkController& ink = c_.shownInk();
+  if (ink.currentStroke()) hz::ink::paintStroke(p, *ink.currentStroke());
   const auto& lasso = ink.lassoPoints();
   if (lasso.size() >= 2) {
     QPainterPath path;
@@ -613,26 +389,27 @@ void CanvasPainter::paintInkOverlays(QPainter& p, const Frame& f) {
 }
 
 void CanvasPainter::paintSnapIndicator(QPainter& p, const Frame& f) {
-  const auto& drag = c_.drag_;
-  if (drag.nodeId.isEmpty() || !c_.doc_) return;
-  const RavelNode* node = c_.doc_->findNode(drag.nodeId);
+  const QString& draggedId = c_.draggedNodeId();
+  if (draggedId.isEmpty() || !c_.paintedDocument()) return;
+  const RavelNode* node = c_.paintedDocument()->findNode(draggedId);
   if (!node) return;
-  const int count = std::max<int>(1, static_cast<int>(drag.nodeIds.size()));
-  const QColor color = QColor::fromRgba(nodeThemeColor(*c_.doc_, node, f.theme));
+  const int count = std::max<int>(1, static_cast<int>(c_.draggedNodeIds().size()));
+  const QColor color = QColor::fromRgba(nodeThemeColor(*c_.paintedDocument(), node, f.theme));
   auto alpha = [](QColor c, double a) {
     c.setAlphaF(static_cast<float>(a));
     return c;
   };
   const QString plain = MindMapTextUtils::plainDisplayText(node->text);
-  const SnapTarget& snap = drag.snap;
+  const SnapTarget& snap = c_.snapTarget();
+  const QPointF dragPoint = c_.dragPoint();
   if (snap.mode == SnapMode::none) {
     // A ghost label over the pointer.
-    if (drag.point.isNull()) return;
+    if (dragPoint.isNull()) return;
     QFont font = cardLabelFont(12, 500);
     const QFontMetricsF fm(font);
     const QString text = fm.elidedText(plain.isEmpty() ? QStringLiteral("节点") : plain, Qt::ElideRight, 160);
     const double w = std::clamp(fm.horizontalAdvance(text) + 24, 80.0, 180.0);
-    const QRectF pill(drag.point.x() - w / 2, drag.point.y() - 12 - 25, w, 25);
+    const QRectF pill(dragPoint.x() - w / 2, dragPoint.y() - 12 - 25, w, 25);
     if (count > 1) {
       p.setPen(QPen(QColor(0, 0, 0, 31), 1));
       p.setBrush(QColor(255, 255, 255, 153));
@@ -667,7 +444,7 @@ void CanvasPainter::paintSnapIndicator(QPainter& p, const Frame& f) {
   ghost = fm.elidedText(ghost, Qt::ElideRight, 180);
   const double B = std::clamp(fm.horizontalAdvance(ghost) + 36, 96.0, 220.0);
   // Drawn for the layout the topics would join, which may be the target's own.
-  const DropPreview preview = dropPreview(snap, dropPreviewLayout(*c_.doc_, c_.scene_, snap), B);
+  const DropPreview preview = dropPreview(snap, dropPreviewLayout(*c_.paintedDocument(), c_.scene(), snap), B);
   if (!preview.halo.isNull()) {
     p.setPen(QPen(alpha(color, 0.22), 4.5));
     p.setBrush(Qt::NoBrush);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "mindmap/layout/card_style.h"
-#include "mindmap/layout/map_scene.h"
-#include "mindmap/layout/viewport_math.h"
+#include "ink/ui/ink_layer.h"
+#include "mindmap/canvas/canvas_parts.h"
 
 #include <QCache>
 #include <QHash>
@@ -20,10 +19,6 @@ class NodeTextLayout;
 
 namespace hz::mindmap {
 
-class MindMapCanvas;
-class StrokeList;
-struct DrawingStroke;
-
 // Paints a canvas frame: background and grid, relationship lines, the cards and
 // decorations that meet the viewport (found through the scene's index), the drop preview,
 // the marquee and the ink. Text layouts and scaled pictures are cached per topic and style,
@@ -35,7 +30,7 @@ class CanvasPainter {
   // How long after a zoom gesture's last step its sharp frame follows.
   static constexpr int kZoomSettleMs = 150;
 
-  explicit CanvasPainter(MindMapCanvas& canvas);
+  explicit CanvasPainter(CanvasPaintSource& canvas);
   ~CanvasPainter();
 
   void paint(QPainter& p, const QRect& dirty);
@@ -52,10 +47,7 @@ class CanvasPainter {
   qint64 lastPaintedPixels() const { return lastPainted_; }
   // Finished ink strokes drawn into the ink layer in the last frame (for tests and
   // benchmarks): none when the layer was reused as it was.
-  int lastInkStrokesDrawn() const { return lastInkStrokes_; }
-
-  // One stroke as the ink layer draws it (also for the other ink surfaces' previews).
-  static void paintStroke(QPainter& p, const DrawingStroke& stroke);
+  int lastInkStrokesDrawn() const { return inkLayer_.lastStrokesDrawn(); }
 
  private:
   // What one frame paints with.
@@ -93,11 +85,11 @@ class CanvasPainter {
   // A step of a zoom gesture: the last frame's layers, scaled, under the overlays.
   bool canScaleLastFrame(const Frame& f) const;
   void paintScaled(QPainter& p, const Frame& f, const QRect& dirty);
-  void updateInkLayer(const Frame& f, const StrokeList& strokes);
+  static ink::InkLayer::Frame inkFrame(const Frame& f);
   richtext::NodeTextLayout* textLayout(const SceneCard& card, const QString& markup, const NodeFontSpec& font,
                                        QColor color, bool placeholder, double width);
 
-  MindMapCanvas& c_;
+  CanvasPaintSource& c_;
   struct TextEntry {
     std::shared_ptr<richtext::NodeTextLayout> layout;
     quint64 used = 0;
@@ -105,24 +97,8 @@ class CanvasPainter {
   QHash<QString, TextEntry> texts_;
   quint64 useClock_ = 0;
   QCache<QString, QPixmap> pictures_{96 * 1024};  // cost in KiB
-  // The finished strokes as last painted (without the stroke being drawn), over the
-  // viewport and a margin. A frame after a pan scrolls it by the pan and draws the strips it
-  // uncovers once the viewport reaches into them; strokes appended since are drawn on top
-  // of it; any other change of the strokes, a zoom or a resize draws it whole.
-  struct InkLayerKey {
-    quint64 rewrites = 0;
-    double scale = 0;
-    QSize size;
-    qreal dpr = 0;
-    bool dark = false;
-    friend bool operator==(const InkLayerKey&, const InkLayerKey&) = default;
-  };
-  QImage inkLayer_;  // the viewport and a margin around it
-  QRect inkValid_;   // the part of the layer that holds the strokes as they are
-  InkLayerKey inkLayerKey_;
-  ViewTransform inkView_;
-  size_t inkCount_ = 0;  // the strokes the layer holds
-  int lastInkStrokes_ = 0;
+  // The finished strokes as last painted (without the stroke being drawn).
+  ink::InkLayer inkLayer_;
   // The map as last painted (without the overlays). A frame after a pan scrolls it by the
   // pan and paints only the strips it uncovers; any other change paints it whole.
   struct FrameLayerKey {

@@ -1,9 +1,9 @@
 // The cards and the decorations of the tree (part of CanvasPainter).
 
 #include "kit/ui/kit_paint.h"
-#include "mindmap/canvas/canvas_icons.h"
+#include "mindmap/canvas/canvas_ink.h"
 #include "mindmap/canvas/canvas_painter.h"
-#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/pictures/node_picture_source.h"
 #include "richtext/core/formula_renderer.h"
 #include "richtext/core/rich_text_layout.h"
 #include "richtext/core/text_block_layout.h"
@@ -46,7 +46,7 @@ QPainterPath cornerPath(const QRectF& r, const std::array<double, 4>& radii) {
 
 void CanvasPainter::paintCard(QPainter& p, const Frame& f, const SceneCard& card) {
   const RavelNode& n = *card.node;
-  const bool selected = c_.selected_.contains(n.id);
+  const bool selected = c_.selectedIds().contains(n.id);
   const CardColors colors = cardColors(n, card.block->rootOrFloating, selected, f.theme, f.rootTheme);
   const CardLook look = cardLook(n, colors, selected, f.theme);
   const QRectF r = card.cardRect();
@@ -72,7 +72,7 @@ void CanvasPainter::paintCard(QPainter& p, const Frame& f, const SceneCard& card
       p.drawPath(cornerPath(r.adjusted(half, half, -half, -half), inner));
     }
   }
-  const bool covered = c_.recitation_ && !card.block->rootOrFloating && !c_.revealed_.contains(n.id);
+  const bool covered = c_.isReciting() && !card.block->rootOrFloating && !c_.revealedIds().contains(n.id);
   if (!covered) {
     paintCardContent(p, f, card, colors, look);
     return;
@@ -104,8 +104,8 @@ void CanvasPainter::paintCardContent(QPainter& p, const Frame& f, const SceneCar
   const RavelNode& n = *card.node;
   const CardParts& parts = card.block->parts;
   const QPointF o = card.cardRect().topLeft();
-  const bool editing = c_.editingId_ == n.id;
-  const bool selected = c_.selected_.contains(n.id);
+  const bool editing = c_.editingId() == n.id;
+  const bool selected = c_.selectedIds().contains(n.id);
 
   // The text (the in-place editor shows it while the topic is edited).
   if (!parts.text.isNull() && !editing) {
@@ -136,7 +136,7 @@ void CanvasPainter::paintCardContent(QPainter& p, const Frame& f, const SceneCar
   if (!parts.formula.isNull() && n.equation) {
     const QRectF r = parts.formula.translated(o);
     const QColor color = argb(n.textColor.value_or(colors.derivedText));
-    richtext::FormulaRenderer* formulas = c_.services_.formulas;
+    richtext::FormulaRenderer* formulas = c_.formulas();
     const QString error = formulas ? formulas->errorFor(*n.equation, true) : QString();
     if (!error.isEmpty()) {
       p.setFont(cardLabelFont(12));
@@ -209,7 +209,7 @@ void CanvasPainter::paintPicture(QPainter& p, const Frame& f, const SceneCard& c
   const QRectF inner = frame.adjusted(1, 1, -1, -1);
   QPainterPath clip;
   clip.addRoundedRect(frame, 6, 6);
-  const PictureCache::Entry& entry = c_.pictures_->lookup(*n.imageUrl);
+  const PictureCache::Entry& entry = c_.pictures().lookup(*n.imageUrl);
   p.save();
   p.setClipPath(clip, Qt::IntersectClip);
   auto message = [&](QColor fill, QColor border, CanvasIcon icon, QColor iconColor, QStringList lines, QColor text) {
@@ -231,7 +231,7 @@ void CanvasPainter::paintPicture(QPainter& p, const Frame& f, const SceneCard& c
   };
   switch (entry.state) {
     case CardContent::PictureState::ready: {
-      const QImage pixels = c_.pictures_->pixels(*n.imageUrl);
+      const QImage pixels = c_.pictures().pixels(*n.imageUrl);
       if (pixels.isNull()) {
         p.fillRect(inner, QColor(0, 0, 0, 10));
         break;
@@ -275,7 +275,7 @@ void CanvasPainter::paintPicture(QPainter& p, const Frame& f, const SceneCard& c
   p.setPen(QPen(selected ? alpha(primary, 0.5) : QColor(0, 0, 0, 31), 1));
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-  if (selected && !c_.readOnly_) {
+  if (selected && !c_.isReadOnly()) {
     for (QPointF corner : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()}) {
       const QRectF handle(corner - QPointF(5, 5), QSizeF(10, 10));
       p.setPen(QPen(primary, 2));

@@ -2,7 +2,7 @@
 
 #include "kit/ui/kit_paint.h"
 #include "mindmap/pictures/node_picture_source.h"
-#include "mindmap/canvas/canvas_icons.h"
+#include "mindmap/canvas/canvas_ink.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -30,7 +30,7 @@ void CanvasPainter::paintMap(QPainter& p, const QRectF& area, double pixelScale)
   const bool vectors = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf;
   f.view = ViewTransform{vectors ? 1.0 : pixelScale, 0, 0};
   f.dpr = vectors ? pixelScale : 1.0;
-  const MindMapDocument* doc = c_.doc_;
+  const MindMapDocument* doc = c_.paintedDocument();
   f.rootTheme = doc ? rootThemeColor(doc->rootNode, f.theme) : f.theme.editorTheme;
   f.page = opaqueOver(QColor::fromRgba(f.theme.canvasBackground(doc ? doc->canvasCustomBgColor : std::nullopt)),
                       QColor::fromRgba(f.theme.canvasBackground(std::nullopt)));
@@ -42,8 +42,8 @@ void CanvasPainter::paintMap(QPainter& p, const QRectF& area, double pixelScale)
   p.fillRect(area, f.page);
   if (doc) {
     paintRelations(p, f);
-    const auto& items = c_.scene_.items();
-    const auto& cards = c_.scene_.cards();
+    const auto& items = c_.scene().items();
+    const auto& cards = c_.scene().cards();
     for (const SceneItem& item : items) {
       const SceneCard& card = cards[static_cast<size_t>(item.card)];
       if (item.decoration < 0) {
@@ -54,7 +54,7 @@ void CanvasPainter::paintMap(QPainter& p, const QRectF& area, double pixelScale)
       if (exported(d)) paintDecoration(p, f, card, d);
     }
     p.setRenderHint(QPainter::Antialiasing);
-    for (const DrawingStroke& s : c_.ink_->strokes().strokes()) paintStroke(p, s);
+    for (const DrawingStroke& s : c_.shownInk().strokes().strokes()) ink::paintStroke(p, s);
   }
   p.restore();
 }
@@ -74,7 +74,7 @@ CanvasMapDrawing::~CanvasMapDrawing() {
 }
 
 void CanvasMapDrawing::measure() {
-  const MapScene& scene = canvas_->scene_;
+  const MapScene& scene = canvas_->scene();
   QRectF r;
   auto add = [&r](const QRectF& b) {
     if (b.isNull()) return;
@@ -92,7 +92,7 @@ void CanvasMapDrawing::measure() {
   for (const SceneRelation& line : scene.relations()) {
     add(line.geometry.path.boundingRect().united(line.geometry.arrows.boundingRect()));
   }
-  const StrokeList& strokes = canvas_->ink_->strokes();
+  const StrokeList& strokes = canvas_->ink().strokes();
   for (size_t i = 0; i < strokes.size(); ++i) {
     const double half = strokes.strokes()[i].strokeWidth / 2 + 1;
     add(strokes.bounds(i).adjusted(-half, -half, half, half));
@@ -103,37 +103,24 @@ void CanvasMapDrawing::measure() {
 QSizeF CanvasMapDrawing::size() const { return bounds_.size() + QSizeF(2 * kMargin, 2 * kMargin); }
 
 std::optional<QRectF> CanvasMapDrawing::cardInPicture(const QString& nodeId) const {
-  const std::optional<QRectF> r = canvas_->scene_.cardRect(nodeId);
+  const std::optional<QRectF> r = canvas_->scene().cardRect(nodeId);
   if (!r) return std::nullopt;
   return r->translated(-bounds_.topLeft() + QPointF(kMargin, kMargin));
 }
 
 void CanvasMapDrawing::paint(QPainter& p, bool dark, double pixelScale) const {
-  if (canvas_->theme_.dark != dark) canvas_->setTheme(dark, editorTheme_);
+  if (canvas_->theme().dark != dark) canvas_->setTheme(dark, editorTheme_);
   const QPointF origin = bounds_.topLeft() - QPointF(kMargin, kMargin);
   p.save();
   p.translate(-origin);
-  canvas_->painter_->paintMap(p, QRectF(origin, size()), pixelScale);
+  canvas_->paintMap(p, QRectF(origin, size()), pixelScale);
   p.restore();
 }
 
-bool CanvasMapDrawing::contentPending() const {
-  MindMapCanvas& c = *canvas_;
-  if (c.relayoutPending_) return true;
-  richtext::FormulaRenderer* formulas = c.services_.formulas;
-  for (const SceneCard& card : c.scene_.cards()) {
-    const RavelNode& n = *card.node;
-    if (n.imageUrl && !n.imageUrl->isEmpty() &&
-        c.pictures_->lookup(*n.imageUrl).state == CardContent::PictureState::loading) {
-      return true;
-    }
-    if (n.equation && formulas && !formulas->cachedSvg(*n.equation, true)) return true;
-  }
-  return false;
-}
+bool CanvasMapDrawing::contentPending() const { return canvas_->contentPending(); }
 
 void CanvasMapDrawing::refresh() {
-  canvas_->relayout();
+  canvas_->documentChanged();
   measure();
 }
 

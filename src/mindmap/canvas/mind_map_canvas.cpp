@@ -5,7 +5,7 @@
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
-#include "mindmap/canvas/canvas_icons.h"
+#include "mindmap/canvas/canvas_ink.h"
 #include "mindmap/canvas/canvas_painter.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/canvas/zoom_bar.h"
@@ -247,6 +247,28 @@ void MindMapCanvas::relayout() {
   const LayoutState state = layoutState();
   layout_.update(*doc_, state);
   placeScene(false);
+}
+
+void MindMapCanvas::nodeTextChanged(const QString& nodeId) {
+  relayoutText(nodeId);  // only this topic and its ancestors are laid out again
+  Q_EMIT nodeTextEdited(nodeId);
+  Q_EMIT documentModified();
+}
+
+void MindMapCanvas::paintMap(QPainter& p, const QRectF& area, double pixelScale) { painter_->paintMap(p, area, pixelScale); }
+
+bool MindMapCanvas::contentPending() const {
+  if (relayoutPending_) return true;
+  richtext::FormulaRenderer* formulas = services_.formulas;
+  for (const SceneCard& card : scene_.cards()) {
+    const RavelNode& n = *card.node;
+    if (n.imageUrl && !n.imageUrl->isEmpty() &&
+        pictures_->lookup(*n.imageUrl).state == CardContent::PictureState::loading) {
+      return true;
+    }
+    if (n.equation && formulas && !formulas->cachedSvg(*n.equation, true)) return true;
+  }
+  return false;
 }
 
 void MindMapCanvas::relayoutText(const QString& nodeId) {

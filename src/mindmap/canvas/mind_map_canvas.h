@@ -3,12 +3,11 @@
 #include "mindmap/layout/card_measure.h"
 #include "mindmap/layout/card_style.h"
 #include "mindmap/layout/gesture_rules.h"
-#include "mindmap/ink/ink_controller.h"
 #include "mindmap/layout/map_scene.h"
 #include "mindmap/pictures/node_picture_source.h"
 #include "mindmap/layout/tree_layout.h"
 #include "mindmap/layout/viewport_math.h"
-#include "mindmap/canvas/canvas_hooks.h"
+#include "mindmap/canvas/canvas_parts.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -49,7 +48,11 @@ struct CanvasServices {
 // pointer into panning, zooming, selecting, dragging, in-place editing, relationship lines
 // and ink. Pan and zoom change one transform. Overlays (the zoom bar, the in-place editor)
 // are child widgets.
-class MindMapCanvas : public QWidget {
+class MindMapCanvas : public QWidget,
+                      public InkSurface,
+                      public CanvasPaintSource,
+                      public NodeTextHost,
+                      public ZoomTarget {
   Q_OBJECT
  public:
   explicit MindMapCanvas(CanvasServices services = {}, QWidget* parent = nullptr);
@@ -62,31 +65,31 @@ class MindMapCanvas : public QWidget {
   void setDocument(MindMapDocument* doc, const QString& selectedId = {});
   // Text sizes measured ahead (while the map was read) for the next layout.
   void adoptTextSizes(QtTextMeasure& sizes) { textMeasure_.adopt(sizes); }
-  MindMapDocument* document() const { return doc_; }
+  MindMapDocument* document() const override { return doc_; }
   // The topic with this id, found first where it was found last (checked, so a changed
   // document is searched again): the topic being typed is found in the depth of its path on
   // every keystroke, not by a walk over the map.
-  RavelNode* lookupNode(const QString& id);
+  RavelNode* lookupNode(const QString& id) override;
   // After an edit of the document: lays out again, rebuilding only what changed.
   void documentChanged();
   // After the document was replaced as a whole (undo, redo, reload): also rereads the ink.
   void documentReplaced();
   void setHooks(CanvasHooks hooks) { hooks_ = std::move(hooks); }
   // Writes the ink into the document and asks the editor for one undo step.
-  void commit();
+  void commit() override;
 
   // --- looks and modes -------------------------------------------------------------------
   void setTheme(bool dark, Argb editorTheme);
-  MapTheme theme() const;
+  MapTheme theme() const override;
   void setReadOnly(bool readOnly);
-  bool isReadOnly() const { return readOnly_; }
+  bool isReadOnly() const override { return readOnly_; }
   void setMultiSelectMode(bool on) { multiSelectMode_ = on; }
   // Relationship-line drawing (switched on by the ribbon): two taps join two topics.
   void setRelationDrawingMode(bool on);
   bool relationDrawingMode() const { return relationMode_; }
   // Recitation: covers every topic but the tree tops until revealed by a tap.
   void setRecitation(bool on, QSet<QString> revealed = {});
-  const QSet<QString>& revealedIds() const { return revealed_; }
+  const QSet<QString>& revealedIds() const override { return revealed_; }
   // The find window's terms, highlighted in the topics it found (all when it found none).
   void setSearch(QStringList terms, QSet<QString> found);
   void setShowGrid(int style);
@@ -95,7 +98,7 @@ class MindMapCanvas : public QWidget {
   bool isFormatPainterArmed() const { return formatPainterArmed_; }
 
   // --- selection and editing -------------------------------------------------------------
-  const QStringList& selectedIds() const { return selected_; }
+  const QStringList& selectedIds() const override { return selected_; }
   QString primaryId() const { return primary_; }
   void selectSingleNode(const QString& id);
   void toggleMultiSelection(const QString& id);
@@ -103,24 +106,24 @@ class MindMapCanvas : public QWidget {
   void setSelection(const QStringList& ids, const QString& primary);
   void clearSelection();
   // Index of the selected relationship line in the document, or -1.
-  int selectedConnection() const { return selectedConnection_; }
+  int selectedConnection() const override { return selectedConnection_; }
   void setSelectedConnection(int index);
   void startEditing(const QString& id, std::optional<int> caret = std::nullopt, bool ensureVisible = true);
-  void finishEditing();
-  QString editingId() const { return editingId_; }
-  richtext::MarkdownColorTextEditingController& textController() { return *controller_; }
+  void finishEditing() override;
+  QString editingId() const override { return editingId_; }
+  richtext::MarkdownColorTextEditingController& textController() override { return *controller_; }
   NodeTextEditor* editor() const { return editor_; }
 
   // --- the view --------------------------------------------------------------------------
-  const ViewTransform& viewTransform() const { return view_; }
+  const ViewTransform& viewTransform() const override { return view_; }
   void setViewTransform(const ViewTransform& t);
   // A stored view, clamped: a scale of 0, not a number or out of range becomes a bound.
   void restoreView(double scale, double dx, double dy);
-  void zoomIn();
-  void zoomOut();
-  void zoomReset();
-  void setZoomScale(double scale);
-  void zoomResetAndCenter();
+  void zoomIn() override;
+  void zoomOut() override;
+  void zoomReset() override;
+  void setZoomScale(double scale) override;
+  void zoomResetAndCenter() override;
   // Centres a topic, or fits the whole map when none (or its card is not shown).
   void fitViewToCenter(const std::optional<QString>& nodeId = std::nullopt);
   void scrollToTopOrRoot();
@@ -133,12 +136,18 @@ class MindMapCanvas : public QWidget {
   QPointF sceneAt(QPointF viewportPoint) const { return view_.unmap(viewportPoint); }
 
   // --- ink -------------------------------------------------------------------------------
-  InkController& ink() { return *ink_; }
-  void undoLastStroke();
-  void clearAllStrokes();  // asks first
+  InkController& ink() override { return *ink_; }
+  void undoLastStroke() override;
+  void clearAllStrokes() override;  // asks first
+
+  // --- the map's pictures -------------------------------------------------------------------
+  // The whole map for an export, in scene coordinates, drawn as the canvas draws it.
+  void paintMap(QPainter& p, const QRectF& area, double pixelScale);
+  // Pictures or formulas of shown topics still on their way, or a layout not run yet.
+  bool contentPending() const;
 
   // --- for tests and benchmarks ------------------------------------------------------------
-  const MapScene& scene() const { return scene_; }
+  const MapScene& scene() const override { return scene_; }
   const TreeLayout& treeLayout() const { return layout_; }
   // Device pixels of the map painted afresh in the last frame (the rest was reused).
   qint64 lastPaintedPixels() const;
@@ -148,7 +157,7 @@ class MindMapCanvas : public QWidget {
   // Where time comes from for gestures (microseconds, monotonic).
   void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
   // The snap target of the running drag.
-  const SnapTarget& snapTarget() const { return drag_.snap; }
+  const SnapTarget& snapTarget() const override { return drag_.snap; }
   bool isDragging() const { return !drag_.nodeId.isEmpty(); }
   bool isMarqueeSelecting() const { return marquee_.selecting; }
 
@@ -179,9 +188,33 @@ class MindMapCanvas : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  friend class CanvasPainter;
-  friend class CanvasMapDrawing;
-  friend class NodeTextEditor;
+  bool inkDarkTheme() const override { return theme_.dark; }
+  Argb inkAccent() const override { return theme_.editorTheme; }
+
+  // What the painter sees.
+  const MindMapDocument* paintedDocument() const override { return doc_; }
+  QRect paintedArea() const override { return rect(); }
+  qreal paintedPixelRatio() const override { return devicePixelRatioF(); }
+  quint64 frameStamp() const override { return frameStamp_; }
+  int gridStyleOverride() const override { return gridStyleOverride_; }
+  const QStringList& searchTerms() const override { return searchTerms_; }
+  const QSet<QString>& searchFound() const override { return searchFound_; }
+  bool isReciting() const override { return recitation_; }
+  richtext::FormulaRenderer* formulas() const override { return services_.formulas; }
+  PictureCache& pictures() const override { return *pictures_; }
+  const InkController& shownInk() const override { return *ink_; }
+  const QString& draggedNodeId() const override { return drag_.nodeId; }
+  const QStringList& draggedNodeIds() const override { return drag_.nodeIds; }
+  QPointF dragPoint() const override { return drag_.point; }
+  std::optional<QRectF> marqueeRect() const override {
+    return marquee_.selecting ? marquee_.rect : std::nullopt;
+  }
+  void requestFrame() override { update(); }
+
+  // What the in-place editor sees.
+  qint64 editingStarted() const override { return editingStarted_; }
+  void nodeTextChanged(const QString& nodeId) override;
+  const CanvasHooks& hooks() const override { return hooks_; }
 
   // Something the frame shows changed (not only the view): repaints it whole. A frame after
   // a change of the view alone reuses the pixels of the last one.
@@ -205,8 +238,8 @@ class MindMapCanvas : public QWidget {
   void onFormulaReady();
   void readStrokes();
   void writeStrokes();
-  void logUnavailable(const QString& what) const;
-  qint64 nowMicros() const { return clock_ ? clock_() : monotonic_.nsecsElapsed() / 1000; }
+  void logUnavailable(const QString& what) const override;
+  qint64 nowMicros() const override { return clock_ ? clock_() : monotonic_.nsecsElapsed() / 1000; }
   bool spaceHeld() const { return spaceHeld_; }
 
   // Input (canvas_input.cpp).

@@ -1,7 +1,6 @@
 #include "mindmap/canvas/node_text_editor.h"
 
 #include "mindmap/layout/card_style.h"
-#include "mindmap/canvas/mind_map_canvas.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/core/text_block_layout.h"
 
@@ -17,7 +16,7 @@
 
 namespace hz::mindmap {
 
-NodeTextEditor::NodeTextEditor(MindMapCanvas& canvas, QWidget* parent) : QTextEdit(parent), c_(canvas) {
+NodeTextEditor::NodeTextEditor(NodeTextHost& canvas, QWidget* parent) : QTextEdit(parent), c_(canvas) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -53,10 +52,10 @@ void NodeTextEditor::end() { nodeId_.clear(); }
 void NodeTextEditor::reloadFromController() { rebuildDocument(); }
 
 void NodeTextEditor::rebuildDocument() {
-  if (nodeId_.isEmpty() || !c_.doc_) return;
+  if (nodeId_.isEmpty() || !c_.document()) return;
   const RavelNode* node = c_.lookupNode(nodeId_);
   if (!node) return;
-  const auto& controller = *c_.controller_;
+  const auto& controller = c_.textController();
   syncing_ = true;
   document()->setPlainText(controller.text());
   applyFormats();
@@ -70,15 +69,15 @@ void NodeTextEditor::rebuildDocument() {
 }
 
 void NodeTextEditor::applyFormats() {
-  const RavelNode* node = c_.doc_ ? c_.lookupNode(nodeId_) : nullptr;
+  const RavelNode* node = c_.document() ? c_.lookupNode(nodeId_) : nullptr;
   if (!node) return;
-  const int card = c_.scene_.cardIndex(nodeId_);
-  const bool rootOrFloating = card >= 0 ? c_.scene_.cards()[static_cast<size_t>(card)].block->rootOrFloating
-                                        : node->id == c_.doc_->rootNode.id;
+  const int card = c_.scene().cardIndex(nodeId_);
+  const bool rootOrFloating = card >= 0 ? c_.scene().cards()[static_cast<size_t>(card)].block->rootOrFloating
+                                        : node->id == c_.document()->rootNode.id;
   const NodeFontSpec spec = nodeFont(*node, rootOrFloating);
   const MapTheme theme = c_.theme();
-  const Argb rootTheme = rootThemeColor(c_.doc_->rootNode, theme);
-  const CardColors colors = cardColors(*node, rootOrFloating, c_.selected_.contains(nodeId_), theme, rootTheme);
+  const Argb rootTheme = rootThemeColor(c_.document()->rootNode, theme);
+  const CardColors colors = cardColors(*node, rootOrFloating, c_.selectedIds().contains(nodeId_), theme, rootTheme);
   const QColor textColor = QColor::fromRgba(node->textColor.value_or(colors.derivedText));
   QFont font = spec.font;
   font.setPixelSize(std::max(1, qRound(spec.fontSize * scale_)));
@@ -95,7 +94,7 @@ void NodeTextEditor::applyFormats() {
   base.setForeground(textColor);
   if (node->highlightColor) base.setBackground(QColor::fromRgba(*node->highlightColor));
   all.setCharFormat(base);
-  for (const richtext::EditorSpan& span : c_.controller_->buildTextSpan()) {
+  for (const richtext::EditorSpan& span : c_.textController().buildTextSpan()) {
     QTextCharFormat f = richtext::toTextFormat(span.style, spec.fontSize);
     if (f.hasProperty(QTextFormat::FontPixelSize))
       f.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(f.intProperty(QTextFormat::FontPixelSize) * scale_)));
@@ -112,7 +111,7 @@ void NodeTextEditor::applyFormats() {
 void NodeTextEditor::place(const QRectF& viewRect, double scale) {
   const bool rescaled = std::abs(scale - scale_) > 1e-6;
   scale_ = scale;
-  const RavelNode* node = c_.doc_ ? c_.lookupNode(nodeId_) : nullptr;
+  const RavelNode* node = c_.document() ? c_.lookupNode(nodeId_) : nullptr;
   const bool fixed = node && node->customWidth;
   setLineWrapMode(fixed ? QTextEdit::FixedPixelWidth : QTextEdit::NoWrap);
   // A fixed-width card's field is laid out 3 px wider than its box.
@@ -134,7 +133,7 @@ void NodeTextEditor::onContentsChanged() {
   richtext::TextEditingValue value;
   value.text = toPlainText();
   value.selection = {cursor.anchor(), cursor.position()};
-  c_.controller_->setValue(value);
+  c_.textController().setValue(value);
   // The controller decides the styles of what was typed or pasted.
   applyFormats();
   syncing_ = false;
@@ -144,21 +143,19 @@ void NodeTextEditor::onContentsChanged() {
 void NodeTextEditor::onCursorMoved() {
   if (syncing_ || nodeId_.isEmpty()) return;
   const QTextCursor cursor = textCursor();
-  c_.controller_->setSelection({cursor.anchor(), cursor.position()});
+  c_.textController().setSelection({cursor.anchor(), cursor.position()});
 }
 
 void NodeTextEditor::storeIntoNode() {
-  if (!c_.doc_) return;
+  if (!c_.document()) return;
   RavelNode* node = c_.lookupNode(nodeId_);
   if (!node) return;
-  node->text = c_.controller_->markdownText();
+  node->text = c_.textController().markdownText();
   const QString id = nodeId_;
-  c_.relayoutText(id);  // only this topic and its ancestors are laid out again
-  Q_EMIT c_.nodeTextEdited(id);
-  Q_EMIT c_.documentModified();
+  c_.nodeTextChanged(id);
 }
 
-void NodeTextEditor::topicAction(void (*run)(MindMapCanvas&, const QString&)) {
+void NodeTextEditor::topicAction(void (*run)(NodeTextHost&, const QString&)) {
   const QString id = nodeId_;
   c_.finishEditing();
   run(c_, id);
@@ -168,22 +165,22 @@ void NodeTextEditor::keyPressEvent(QKeyEvent* e) {
   const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
   const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
   if (e->key() == Qt::Key_Tab && mods == Qt::NoModifier) {
-    topicAction([](MindMapCanvas& c, const QString& id) {
-      if (c.hooks_.addChild) c.hooks_.addChild(id);
+    topicAction([](NodeTextHost& c, const QString& id) {
+      if (c.hooks().addChild) c.hooks().addChild(id);
       else c.logUnavailable(QStringLiteral("adding a child topic"));
     });
     return;
   }
   if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && mods == Qt::ShiftModifier)) {
-    topicAction([](MindMapCanvas& c, const QString& id) {
-      if (c.hooks_.addSiblingOfParent) c.hooks_.addSiblingOfParent(id);
+    topicAction([](NodeTextHost& c, const QString& id) {
+      if (c.hooks().addSiblingOfParent) c.hooks().addSiblingOfParent(id);
       else c.logUnavailable(QStringLiteral("adding a topic beside the parent"));
     });
     return;
   }
   if ((e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) && mods == Qt::ShiftModifier) {
-    topicAction([](MindMapCanvas& c, const QString& id) {
-      if (c.hooks_.deleteParentTheme) c.hooks_.deleteParentTheme(id);
+    topicAction([](NodeTextHost& c, const QString& id) {
+      if (c.hooks().deleteParentTheme) c.hooks().deleteParentTheme(id);
       else c.logUnavailable(QStringLiteral("removing a topic and keeping its children"));
     });
     return;
@@ -234,7 +231,7 @@ void NodeTextEditor::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) contextPosition_ = e->globalPosition().toPoint();
   QTextEdit::mousePressEvent(e);
   if (e->button() != Qt::LeftButton) return;
-  const auto press = clicks_.press(c_.nowMicros(), e->position(), c_.editingStarted_);
+  const auto press = clicks_.press(c_.nowMicros(), e->position(), c_.editingStarted());
   if (press == gestures::EditorClickMemory::Press::doubleClick) selectAllRepeatedly();
 }
 
@@ -245,7 +242,7 @@ void NodeTextEditor::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void NodeTextEditor::mouseReleaseEvent(QMouseEvent* e) {
   QTextEdit::mouseReleaseEvent(e);
-  auto& controller = *c_.controller_;
+  auto& controller = c_.textController();
   if (e->button() == Qt::LeftButton && controller.isFormatPainterActive()) {
     onCursorMoved();
     controller.applyFormatPainter();
@@ -264,7 +261,7 @@ void NodeTextEditor::contextMenuEvent(QContextMenuEvent* e) {
   QPointer<NodeTextEditor> self(this);
   QTimer::singleShot(0, this, [self, at, id] {
     if (!self || self->nodeId_ != id) return;
-    if (self->c_.hooks_.showNodeTextMenu) self->c_.hooks_.showNodeTextMenu(at, id);
+    if (self->c_.hooks().showNodeTextMenu) self->c_.hooks().showNodeTextMenu(at, id);
     else self->c_.logUnavailable(QStringLiteral("the topic text menu"));
   });
 }

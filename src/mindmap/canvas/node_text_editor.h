@@ -1,13 +1,12 @@
 #pragma once
 
+#include "mindmap/canvas/canvas_parts.h"
 #include "mindmap/layout/gesture_rules.h"
 
 #include <QPointer>
 #include <QTextEdit>
 
 namespace hz::mindmap {
-
-class MindMapCanvas;
 
 // The in-place editor of a topic's text: one text field over the edited card, styled and
 // sized like the card's text at the canvas's zoom. Every change goes through the rich-text
@@ -17,7 +16,7 @@ class MindMapCanvas;
 class NodeTextEditor : public QTextEdit {
   Q_OBJECT
  public:
-  NodeTextEditor(MindMapCanvas& canvas, QWidget* parent);
+  NodeTextEditor(NodeTextHost& canvas, QWidget* parent);
 
   void begin(const QString& nodeId);
   void end();
@@ -43,9 +42,9 @@ class NodeTextEditor : public QTextEdit {
   void onCursorMoved();
   void storeIntoNode();
   void selectAllRepeatedly();
-  void topicAction(void (*run)(MindMapCanvas&, const QString&));
+  void topicAction(void (*run)(NodeTextHost&, const QString&));
 
-  MindMapCanvas& c_;
+  NodeTextHost& c_;
   QString nodeId_;
   double scale_ = 1;
   bool syncing_ = false;

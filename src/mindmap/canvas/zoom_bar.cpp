@@ -2,8 +2,7 @@
 
 #include "kit/core/shortcut_text.h"
 #include "kit/ui/kit_paint.h"
-#include "mindmap/canvas/canvas_icons.h"
-#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/canvas/canvas_ink.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -19,7 +18,7 @@ constexpr double kPad = 6, kButton = 28, kSlider = 76, kLabelW = 44, kLabelH = 2
 constexpr double kMin = 0.3, kMax = 2.0;
 }  // namespace
 
-ZoomBar::ZoomBar(MindMapCanvas& canvas, QWidget* parent) : QWidget(parent), c_(canvas) {
+ZoomBar::ZoomBar(ZoomTarget& target, QWidget* parent) : QWidget(parent), c_(target) {
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   resize(sizeHint());

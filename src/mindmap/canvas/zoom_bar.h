@@ -1,17 +1,17 @@
 #pragma once
 
+#include "mindmap/canvas/canvas_parts.h"
+
 #include <QWidget>
 
 namespace hz::mindmap {
-
-class MindMapCanvas;
 
 // The floating zoom bar in the canvas's bottom-right corner: minus, a slider over 30 … 200 %,
 // plus, the percentage (a tap resets to 100 %) and the centre button (120 % here).
 class ZoomBar : public QWidget {
   Q_OBJECT
  public:
-  ZoomBar(MindMapCanvas& canvas, QWidget* parent);
+  ZoomBar(ZoomTarget& target, QWidget* parent);
 
   // 24 px from the canvas's right and bottom edges.
   void place();
@@ -34,7 +34,7 @@ class ZoomBar : public QWidget {
   Part partAt(QPointF p) const;
   void slideTo(double x);
 
-  MindMapCanvas& c_;
+  ZoomTarget& c_;
   Part pressed_ = Part::none;
 };
 

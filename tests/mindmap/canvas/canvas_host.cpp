@@ -14,7 +14,7 @@
 #include "canvas_samples.h"
 #include "mindmap/model/document_reader.h"
 #include "mindmap/export/mind_map_file.h"
-#include "mindmap/canvas/drawing_toolbar.h"
+#include "ink/ui/drawing_toolbar.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "richtext/core/formula_renderer.h"
 
@@ -32,6 +32,7 @@
 #include <cstdio>
 
 using namespace hz::mindmap;
+using hz::ink::DrawingToolbar;
 
 namespace {
 

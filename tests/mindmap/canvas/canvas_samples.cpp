@@ -1,6 +1,6 @@
 #include "canvas_samples.h"
 
-#include "mindmap/ink/drawing_stroke.h"
+#include "ink/core/drawing_stroke.h"
 
 #include <QDir>
 #include <QImage>
@@ -10,6 +10,9 @@
 #include <random>
 
 namespace hz::mindmap::samples {
+
+using ink::DrawingStroke;
+using ink::DrawingTool;
 
 namespace {
 

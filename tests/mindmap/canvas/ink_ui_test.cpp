@@ -2,11 +2,11 @@
 
 #include "kit/ui/glass_dialog.h"
 #include "mindmap/pictures/node_picture_source.h"
-#include "mindmap/canvas/drawing_toolbar.h"
+#include "ink/ui/drawing_toolbar.h"
 #include "mindmap/canvas/image_viewer.h"
-#include "mindmap/canvas/ink_menus.h"
+#include "ink/ui/ink_menus.h"
 #include "mindmap/canvas/mind_map_canvas.h"
-#include "mindmap/canvas/pencil_radial_menu.h"
+#include "ink/ui/pencil_radial_menu.h"
 #include "support/test_env.h"
 
 #include <QTest>
@@ -18,6 +18,13 @@
 
 namespace hz::mindmap {
 namespace {
+
+using ink::DrawingToolbar;
+using ink::EraserSize;
+using ink::EraserType;
+using ink::InkPopup;
+using ink::InkToolButton;
+using ink::PencilRadialMenu;
 
 class DrawingTab : public ::testing::Test {
  protected:

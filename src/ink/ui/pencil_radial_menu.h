@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace hz::mindmap {
+namespace hz::ink {
 
 // The animated radial menu of ink tools and colours that opens around the pencil's point:
 // five tools on an arc (pen, highlighter, the eraser or its mode, mask, undo) and five
@@ -59,4 +59,4 @@ class PencilRadialMenu : public QWidget {
   bool closing_ = false;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mindmap/ink/drawing_stroke.h"
+#include "ink/core/drawing_stroke.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +12,7 @@ namespace hz::platform {
 class PreferenceStore;
 }
 
-namespace hz::mindmap {
+namespace hz::ink {
 
 // One entry of the stroke-width menus: a width in millimetres and its label.
 struct WidthChoice {
@@ -127,4 +127,4 @@ class InkController : public QObject {
   std::vector<QPointF> lasso_;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

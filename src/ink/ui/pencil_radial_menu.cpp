@@ -1,8 +1,8 @@
-#include "mindmap/canvas/pencil_radial_menu.h"
+#include "ink/ui/pencil_radial_menu.h"
 
 #include "kit/ui/kit_paint.h"
-#include "mindmap/canvas/canvas_icons.h"
-#include "mindmap/canvas/ink_icons.h"
+#include "ink/ui/canvas_icons.h"
+#include "ink/ui/ink_icons.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace hz::mindmap {
+namespace hz::ink {
 
 namespace {
 constexpr double kToolRadius = 88, kColorRadius = 136;
@@ -181,4 +181,4 @@ void PencilRadialMenu::handleClose() {
   if (anim_.state() != QAbstractAnimation::Running) anim_.start();
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

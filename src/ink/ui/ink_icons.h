@@ -1,12 +1,12 @@
 #pragma once
 
-#include "mindmap/ink/drawing_stroke.h"
+#include "ink/core/drawing_stroke.h"
 
 #include <QColor>
 #include <QPainter>
 #include <QWidget>
 
-namespace hz::mindmap {
+namespace hz::ink {
 
 // The painted tool icons of the ink surfaces (their boxes: 22 × 22, the lasso and text mode
 // 20 × 20).
@@ -35,4 +35,4 @@ class InkIconWidget : public QWidget {
   QColor color_;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mindmap/model/mind_map_document.h"
-#include "mindmap/canvas/ink_menus.h"
+#include "ink/ui/ink_menus.h"
+#include "ink/ui/ink_surface.h"
 
 #include <QColor>
 #include <QPointer>
@@ -11,9 +11,7 @@
 
 class QHBoxLayout;
 
-namespace hz::mindmap {
-
-class MindMapCanvas;
+namespace hz::ink {
 
 // A button of the drawing tab: an icon over a label, highlighted while its tool is active,
 // disabled without an action, split into a main zone and an arrow zone when it has a menu.
@@ -51,13 +49,13 @@ class InkToolButton : public QWidget {
   std::function<void()> dropdown_;
 };
 
-// The drawing tab of the mind-map editor: text mode, lasso, eraser (with its menu), pen,
+// The drawing tab of an ink surface (the mind-map editor's): text mode, lasso, eraser (with its menu), pen,
 // marker, highlighter, the width menu, four preset colours, more colours, undo the last
-// stroke and clear all ink. It acts on the canvas's ink tools.
+// stroke and clear all ink. It acts on the surface's ink tools.
 class DrawingToolbar : public QWidget {
   Q_OBJECT
  public:
-  DrawingToolbar(MindMapCanvas& canvas, QWidget* parent = nullptr);
+  DrawingToolbar(InkSurface& surface, QWidget* parent = nullptr);
 
   // The colour dropdown of the rich-text controls; without one the colour button reports
   // that it is not available.
@@ -79,7 +77,7 @@ class DrawingToolbar : public QWidget {
   void refresh();
   QPoint anchorBelow(QWidget* button) const;
 
-  MindMapCanvas& c_;
+  InkSurface& c_;
   QHBoxLayout* row_ = nullptr;
   QList<InkToolButton*> buttons_;
   QList<QWidget*> dots_;
@@ -87,4 +85,4 @@ class DrawingToolbar : public QWidget {
   QPointer<InkPopup> menu_;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

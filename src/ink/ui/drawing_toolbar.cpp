@@ -1,17 +1,16 @@
-#include "mindmap/canvas/drawing_toolbar.h"
+#include "ink/ui/drawing_toolbar.h"
 
 #include "base/log.h"
 #include "kit/ui/kit_paint.h"
-#include "mindmap/canvas/canvas_icons.h"
-#include "mindmap/canvas/ink_icons.h"
-#include "mindmap/canvas/ink_menus.h"
-#include "mindmap/canvas/mind_map_canvas.h"
+#include "ink/ui/canvas_icons.h"
+#include "ink/ui/ink_icons.h"
+#include "ink/ui/ink_menus.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace hz::mindmap {
+namespace hz::ink {
 
 // --- the button ------------------------------------------------------------------------------
 
@@ -164,14 +163,14 @@ const std::array<std::pair<Argb, QString>, 4>& DrawingToolbar::presets() {
   return values;
 }
 
-DrawingToolbar::DrawingToolbar(MindMapCanvas& canvas, QWidget* parent) : QWidget(parent), c_(canvas) {
+DrawingToolbar::DrawingToolbar(InkSurface& surface, QWidget* parent) : QWidget(parent), c_(surface) {
   row_ = new QHBoxLayout(this);
   row_->setContentsMargins(8, 4, 8, 4);
   row_->setSpacing(2);
   InkController& ink = c_.ink();
-  const auto dark = [this] { return c_.theme().dark; };
+  const auto dark = [this] { return c_.inkDarkTheme(); };
   auto modeColor = [this, dark](DrawingTool tool) {
-    if (c_.ink().tool() == tool) return QColor::fromRgba(c_.theme().editorTheme);
+    if (c_.ink().tool() == tool) return QColor::fromRgba(c_.inkAccent());
     return dark() ? QColor(255, 255, 255, 179) : QColor(0, 0, 0, 222);
   };
   auto add = [this](InkToolButton::Paint icon, const QString& label, const QString& tip) {
@@ -242,8 +241,8 @@ DrawingToolbar::DrawingToolbar(MindMapCanvas& canvas, QWidget* parent) : QWidget
 
 void DrawingToolbar::refresh() {
   InkController& ink = c_.ink();
-  const bool dark = c_.theme().dark;
-  const QColor accent = QColor::fromRgba(c_.theme().editorTheme);
+  const bool dark = c_.inkDarkTheme();
+  const QColor accent = QColor::fromRgba(c_.inkAccent());
   const DrawingTool tools[] = {DrawingTool::none, DrawingTool::lasso, DrawingTool::eraser, DrawingTool::pen,
                                DrawingTool::marker, DrawingTool::highlighter};
   for (int i = 0; i < buttons_.size(); ++i) {
@@ -280,13 +279,13 @@ void DrawingToolbar::showWidthMenu(QWidget* anchor) {
   const DrawingTool tool = ink.tool();
   menu_ = showStrokeWidthDropdown(anchorBelow(anchor), this, QColor::fromRgba(ink.currentColor()), tool,
                                   tool == DrawingTool::highlighter, [this](double mm) { c_.ink().updateWidth(mm); },
-                                  ink.currentWidthMm(), c_.theme().dark, QColor::fromRgba(c_.theme().editorTheme));
+                                  ink.currentWidthMm(), c_.inkDarkTheme(), QColor::fromRgba(c_.inkAccent()));
 }
 
 void DrawingToolbar::showEraserMenu(QWidget* anchor) {
   menu_ = showEraserDropdownMenu(anchorBelow(anchor), this, [this] { c_.clearAllStrokes(); },
-                                 [this] { c_.ink().selectTool(DrawingTool::eraser); }, c_.theme().dark,
-                                 QColor::fromRgba(c_.theme().editorTheme));
+                                 [this] { c_.ink().selectTool(DrawingTool::eraser); }, c_.inkDarkTheme(),
+                                 QColor::fromRgba(c_.inkAccent()));
 }
 
 void DrawingToolbar::showColorPicker(QWidget* anchor) {
@@ -299,4 +298,4 @@ void DrawingToolbar::showColorPicker(QWidget* anchor) {
   });
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

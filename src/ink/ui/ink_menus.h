@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mindmap/ink/drawing_stroke.h"
+#include "ink/core/drawing_stroke.h"
 
 #include <QColor>
 #include <QPoint>
@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-namespace hz::mindmap {
+namespace hz::ink {
 
 // The PDF editors' eraser settings, shown and returned by the settings panel.
 enum class EraserType { stroke, pixel };
@@ -61,4 +61,4 @@ InkPopup* showEraserSettingsDropdown(QPoint anchor, QWidget* context, EraserSize
                                      std::function<void(EraserSize)> onSize, std::function<void(EraserType)> onType,
                                      bool dark, QColor accent);
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

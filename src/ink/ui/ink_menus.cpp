@@ -1,9 +1,9 @@
-#include "mindmap/canvas/ink_menus.h"
+#include "ink/ui/ink_menus.h"
 
 #include "kit/ui/kit_paint.h"
-#include "mindmap/ink/ink_controller.h"
-#include "mindmap/canvas/canvas_icons.h"
-#include "mindmap/canvas/ink_icons.h"
+#include "ink/core/ink_controller.h"
+#include "ink/ui/canvas_icons.h"
+#include "ink/ui/ink_icons.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -12,7 +12,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-namespace hz::mindmap {
+namespace hz::ink {
 
 int eraserDotSize(EraserSize size) {
   switch (size) {
@@ -284,4 +284,4 @@ InkPopup* showEraserSettingsDropdown(QPoint anchor, QWidget* context, EraserSize
   return popup;
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

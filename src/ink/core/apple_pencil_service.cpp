@@ -1,4 +1,4 @@
-#include "mindmap/ink/apple_pencil_service.h"
+#include "ink/core/apple_pencil_service.h"
 
 #include "base/log.h"
 #include "channel/method_channel.h"
@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace hz::mindmap {
+namespace hz::ink {
 
 namespace {
 const QString kTag = QStringLiteral("ApplePencilService");
@@ -76,4 +76,4 @@ bool ApplePencilService::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

@@ -1,4 +1,4 @@
-#include "mindmap/ink/drawing_stroke.h"
+#include "ink/core/drawing_stroke.h"
 
 #include "base/json.h"
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace hz::mindmap {
+namespace hz::ink {
 
 namespace {
 constexpr const char* kToolNames[] = {"none", "pen", "marker", "highlighter", "eraser", "lasso", "insertSpace"};
@@ -241,4 +241,4 @@ int StrokeList::eraseNear(QPointF pos) {
   return removed;
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

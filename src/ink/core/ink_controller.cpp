@@ -1,4 +1,4 @@
-#include "mindmap/ink/ink_controller.h"
+#include "ink/core/ink_controller.h"
 
 #include "base/log.h"
 #include "platform/preference_store.h"
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace hz::mindmap {
+namespace hz::ink {
 
 const std::vector<WidthChoice>& widthChoices(DrawingTool tool, bool isHighlighter) {
   static const std::vector<WidthChoice> highlighter = {
@@ -298,4 +298,4 @@ void InkController::clearAll() {
   Q_EMIT inkChanged();
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

@@ -1,6 +1,7 @@
+#include "base/json.h"
 #include "channel/method_channel.h"
-#include "mindmap/ink/apple_pencil_service.h"
-#include "mindmap/ink/ink_controller.h"
+#include "ink/core/apple_pencil_service.h"
+#include "ink/core/ink_controller.h"
 #include "platform/preference_store.h"
 #include "support/test_env.h"
 
@@ -10,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace hz::mindmap {
+namespace hz::ink {
 namespace {
 
 base::Json parse(const char* text) { return base::Json::parse(text); }
@@ -249,4 +250,4 @@ TEST(PencilService, ChannelCallsBecomeSignals) {
 }
 
 }  // namespace
-}  // namespace hz::mindmap
+}  // namespace hz::ink

@@ -12,7 +12,7 @@ struct MethodCall;
 
 class QWindow;
 
-namespace hz::mindmap {
+namespace hz::ink {
 
 // The pencil's double-tap and squeeze gestures, re-emitted as signals. Hosts that have such
 // a pencil call "onDoubleTap" and "onSqueeze" on the channel "com.dravemo.qelt/apple_pencil";
@@ -48,4 +48,4 @@ class ApplePencilService : public QObject {
   QPointer<QWindow> window_;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

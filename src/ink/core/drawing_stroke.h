@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/json_fwd.h"
-#include "mindmap/model/ravel_node.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -10,7 +9,10 @@
 #include <optional>
 #include <vector>
 
-namespace hz::mindmap {
+namespace hz::ink {
+
+// A colour as 0xAARRGGBB.
+using Argb = quint32;
 
 // The ink tools every ink surface shares; stored by name.
 enum class DrawingTool { none, pen, marker, highlighter, eraser, lasso, insertSpace };
@@ -99,4 +101,4 @@ class StrokeList {
   quint64 rewrites_ = 0;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink

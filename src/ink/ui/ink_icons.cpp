@@ -1,13 +1,13 @@
-#include "mindmap/canvas/ink_icons.h"
+#include "ink/ui/ink_icons.h"
 
 #include "kit/ui/kit_paint.h"
-#include "mindmap/canvas/canvas_icons.h"
+#include "ink/ui/canvas_icons.h"
 
 #include <QPainterPath>
 
 #include <cmath>
 
-namespace hz::mindmap {
+namespace hz::ink {
 
 QSize inkIconSize(InkIcon icon) {
   return icon == InkIcon::lasso || icon == InkIcon::textMode ? QSize(20, 20) : QSize(22, 22);
@@ -136,4 +136,4 @@ void InkIconWidget::paintEvent(QPaintEvent*) {
   paintInkIcon(p, icon_, QRectF(rect()), color_);
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::ink
