@@ -49,9 +49,9 @@ class InkToolButton : public QWidget {
   std::function<void()> dropdown_;
 };
 
-// The drawing tab of an ink surface (the mind-map editor's): text mode, lasso, eraser (with its menu), pen,
-// marker, highlighter, the width menu, four preset colours, more colours, undo the last
-// stroke and clear all ink. It acts on the surface's ink tools.
+// The drawing tab of an ink surface (the mind-map editor's): text mode, lasso, eraser (with
+// its menu), pen, marker, highlighter, the width menu, four preset colours, more colours, undo
+// the last stroke and clear all ink. It acts on the surface's ink tools.
 class DrawingToolbar : public QWidget {
   Q_OBJECT
  public:

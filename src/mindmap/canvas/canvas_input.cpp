@@ -3,6 +3,7 @@
 
 #include "base/log.h"
 #include "base/time.h"
+#include "ink/core/ink_device.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/canvas/node_text_editor.h"
 
@@ -21,26 +22,10 @@ namespace {
 
 constexpr double kTapSlop = 8;
 
-InkController::Device deviceOf(const QPointingDevice* device, bool inverted = false) {
-  if (!device) return InkController::Device::mouse;
-  switch (device->type()) {
-    case QInputDevice::DeviceType::Mouse: return InkController::Device::mouse;
-    case QInputDevice::DeviceType::TouchScreen: return InkController::Device::touch;
-    case QInputDevice::DeviceType::TouchPad: return InkController::Device::trackpad;
-    case QInputDevice::DeviceType::Stylus:
-    case QInputDevice::DeviceType::Airbrush:
-      return inverted || device->pointerType() == QPointingDevice::PointerType::Eraser
-                 ? InkController::Device::invertedStylus
-                 : InkController::Device::stylus;
-    default: break;
-  }
-  return InkController::Device::other;
-}
-
 }  // namespace
 
 void MindMapCanvas::mousePressEvent(QMouseEvent* e) {
-  pointerDown(e->position(), e->globalPosition(), e->button(), e->buttons(), deviceOf(e->pointingDevice()));
+  pointerDown(e->position(), e->globalPosition(), e->button(), e->buttons(), ink::inkDeviceOf(e->pointingDevice()));
 }
 
 void MindMapCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -49,15 +34,15 @@ void MindMapCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void MindMapCanvas::mouseMoveEvent(QMouseEvent* e) {
-  pointerMove(e->position(), e->globalPosition(), e->buttons(), deviceOf(e->pointingDevice()));
+  pointerMove(e->position(), e->globalPosition(), e->buttons(), ink::inkDeviceOf(e->pointingDevice()));
 }
 
 void MindMapCanvas::mouseReleaseEvent(QMouseEvent* e) {
-  pointerUp(e->position(), e->globalPosition(), e->button(), deviceOf(e->pointingDevice()));
+  pointerUp(e->position(), e->globalPosition(), e->button(), ink::inkDeviceOf(e->pointingDevice()));
 }
 
 void MindMapCanvas::tabletEvent(QTabletEvent* e) {
-  const auto device = deviceOf(e->pointingDevice(), e->pointerType() == QPointingDevice::PointerType::Eraser);
+  const auto device = ink::inkDeviceOf(e->pointingDevice(), e->pointerType() == QPointingDevice::PointerType::Eraser);
   // Only the pen's tip draws; its side buttons are the pencil service's.
   if (e->button() != Qt::NoButton && e->button() != Qt::LeftButton) return;
   switch (e->type()) {

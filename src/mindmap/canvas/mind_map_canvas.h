@@ -140,7 +140,7 @@ class MindMapCanvas : public QWidget,
   void undoLastStroke() override;
   void clearAllStrokes() override;  // asks first
 
-  // --- the map's pictures -------------------------------------------------------------------
+  // --- the map's pictures ----------------------------------------------------------------
   // The whole map for an export, in scene coordinates, drawn as the canvas draws it.
   void paintMap(QPainter& p, const QRectF& area, double pixelScale);
   // Pictures or formulas of shown topics still on their way, or a layout not run yet.
