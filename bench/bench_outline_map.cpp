@@ -5,9 +5,9 @@
 //
 //   hz_bench_outline_map OUTLINE.txt OUT.qmind
 
-#include "mindmap/core/mind_map_document.h"
-#include "mindmap/core/mind_map_file.h"
-#include "mindmap/core/node_ids.h"
+#include "mindmap/model/mind_map_document.h"
+#include "mindmap/export/mind_map_file.h"
+#include "mindmap/model/node_ids.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Reading, writing and exporting large maps.
-#include "mindmap/core/document_reader.h"
-#include "mindmap/core/map_picture.h"
-#include "mindmap/core/mind_map_backup_store.h"
-#include "mindmap/core/mind_map_document.h"
-#include "mindmap/ui/map_export_drawing.h"
+#include "mindmap/model/document_reader.h"
+#include "mindmap/export/map_picture.h"
+#include "mindmap/store/mind_map_backup_store.h"
+#include "mindmap/model/mind_map_document.h"
+#include "mindmap/canvas/map_export_drawing.h"
 
 #include <QDir>
 #include <QFile>

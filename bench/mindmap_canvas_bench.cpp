@@ -6,9 +6,9 @@
 //                                          process's peak resident memory
 
 #include "canvas_samples.h"
-#include "mindmap/core/document_reader.h"
-#include "mindmap/ui/mind_map_canvas.h"
-#include "mindmap/ui/node_text_editor.h"
+#include "mindmap/model/document_reader.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/canvas/node_text_editor.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The editor's document state on large maps: one command's commit, undo, and the history's
 // texts written on the worker.
-#include "mindmap/core/editor_document_state.h"
-#include "mindmap/core/editor_tree.h"
+#include "mindmap/editor/editor_document_state.h"
+#include "mindmap/editor/editor_tree.h"
 
 #include <QCoreApplication>
 

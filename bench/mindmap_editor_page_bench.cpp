@@ -5,10 +5,10 @@
 //   mindmap_editor_page_bench [benchmark flags]      (run with QT_QPA_PLATFORM=offscreen)
 
 #include "canvas_samples.h"
-#include "mindmap/ui/map_text_reading.h"
-#include "mindmap/ui/mind_map_canvas.h"
-#include "mindmap/ui/node_text_editor.h"
-#include "mindmap/ui/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/map_text_reading.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/notes_fixture.h"
 #include "seams/core/shell_seams.h"
 #include "support/await_task.h"

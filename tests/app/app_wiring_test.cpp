@@ -13,7 +13,7 @@
 #include "kit/kit_test_host.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/kit_paint.h"
-#include "mindmap/core/mind_map_preferences.h"
+#include "mindmap/settings/mind_map_preferences.h"
 #include "platform/preference_store.h"
 #include "support/forward_messenger.h"
 

@@ -7,7 +7,7 @@
 #include "fake_editor_clock.h"
 #include "map_kind.h"
 #include "editing/core/editor_save_session.h"
-#include "mindmap/core/mind_map_edit_lease.h"
+#include "mindmap/host/mind_map_edit_lease.h"
 #include "notes/core/document_recovery_service.h"
 #include "support/await_task.h"
 #include "support/test_env.h"

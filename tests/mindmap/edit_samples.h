@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mindmap/core/mind_map_document.h"
+#include "mindmap/model/mind_map_document.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // optionally case-blind matching and tags by containment, so that every expected result is
 // worked out by hand. Each call can be held back to let runs overtake each other.
 #include "base/await.h"
-#include "mindmap/core/find_panel_model.h"
+#include "mindmap/panels/find_panel_model.h"
 
 namespace hz::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Maps for the tests: one with every field set, and random ones.
-#include "mindmap/core/mind_map_document.h"
+#include "mindmap/model/mind_map_document.h"
 
 #include <random>
 

@@ -2,7 +2,7 @@
 
 #include "channel/messenger.h"
 #include "channel/method_channel.h"
-#include "mindmap/core/mind_map_edit_lease.h"
+#include "mindmap/host/mind_map_edit_lease.h"
 #include "support/await_task.h"
 
 #include <QCborMap>

@@ -1,6 +1,6 @@
 #include "shell/ui/file_open_service.h"
 
-#include "mindmap/core/map_file_read.h"
+#include "mindmap/export/map_file_read.h"
 
 #include "base/await.h"
 #include "engine/ui/document_types.h"

@@ -6,8 +6,8 @@
 #include "seams/ui/home_seams.h"
 #include "support/forward_messenger.h"
 
-#include "mindmap/core/mind_map_edit_lease.h"
-#include "mindmap/ui/map_file_opener.h"
+#include "mindmap/host/mind_map_edit_lease.h"
+#include "mindmap/dialogs/map_file_opener.h"
 #include "shell/ui/shell_registration.h"
 
 #include <QFile>

@@ -1,0 +1,107 @@
+#include "mindmap/area/mindmap_area.h"
+
+#include "accounts/core/account_hooks.h"
+#include "accounts/core/account_scope.h"
+#include "base/await.h"
+#include "engine/engine.h"
+#include "mindmap/store/mind_map_backup_service.h"
+#include "mindmap/host/mind_map_edit_lease.h"
+#include "mindmap/export/mind_map_file.h"
+#include "mindmap/settings/mind_map_preferences.h"
+#include "mindmap/images/node_image_service.h"
+#include "mindmap/pictures/node_picture_source.h"
+#include "mindmap/starter/starter_mind_map.h"
+#include "net/backend_client.h"
+#include "net/http_transport.h"
+#include "net/network_policy_service.h"
+#include "notes/core/storage_service.h"
+#include "platform/app_paths.h"
+#include "seams/core/shell_seams.h"
+#include "seams/core/study_seams.h"
+
+#include <QDir>
+
+namespace hz::mindmap {
+
+namespace {
+
+class QmindTemplates : public seams::QmindTemplateSeam {
+ public:
+  QString createInitialQmindString(const QString& title) override {
+    return MindMapExportService::createInitialQmindString(title);
+  }
+};
+
+// Backups are written as soon as they are asked for, in order on the service's worker; a
+// flush waits until that queue has drained (before an update installs, on leaving).
+class BackupFlush : public seams::MindMapBackupSeam {
+ public:
+  explicit BackupFlush(MindMapBackupService& backups) : backups_(backups) {}
+  base::Task<> flushPending() override { co_await base::waitFor(backups_.flushPending()); }
+
+ private:
+  MindMapBackupService& backups_;
+};
+
+}  // namespace
+
+void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
+  auto& services = engine.services();
+  const QString appData = overrides.appDataDir.isEmpty() ? platform::AppPaths::dataDir() : overrides.appDataDir;
+  services.provide<MindMapPreferencesService>(
+      [](engine::Engine& e) { return std::make_unique<MindMapPreferencesService>(e.preferences()); });
+  services.provide<MindMapEditLease>(
+      [](engine::Engine& e) { return std::make_unique<MindMapEditLease>(e.messenger()); });
+  services.provideAs<seams::EditLeaseSeam, MindMapEditLease>();
+  services.provide<MindMapBackupService>([](engine::Engine& e) {
+    return std::make_unique<MindMapBackupService>(MindMapBackupService::defaultRoot(), e.preferences());
+  });
+  services.provide<BackupFlush>(
+      [](engine::Engine& e) { return std::make_unique<BackupFlush>(e.get<MindMapBackupService>()); });
+  services.provideAs<seams::MindMapBackupSeam, BackupFlush>();
+  services.provide<seams::QmindTemplateSeam>([](engine::Engine&) { return std::make_unique<QmindTemplates>(); });
+
+  // Node pictures: one folder, one memory of local files, shared by the canvas and the
+  // image service.
+  services.provide<NodePictureSource>([appData](engine::Engine& e) {
+    return std::make_unique<NodePictureSource>(QDir(appData).filePath(QStringLiteral("mind_map_images")),
+                                               &e.get<net::HttpTransport>());
+  });
+  services.provide<MindMapImageService>([](engine::Engine& e) {
+    MindMapImageService::Deps d;
+    d.pictures = &e.get<NodePictureSource>();
+    d.http = &e.get<net::HttpTransport>();
+    d.client = &e.get<net::BackendClient>();
+    d.apiBase = e.get<net::BackendClient>().config().baseUrl;
+    engine::Engine* engine = &e;
+    d.allowLargeMedia = [engine] {
+      auto* policy = engine->find<net::NetworkPolicyService>();
+      return !policy || policy->shouldAllowLargeMediaSync();
+    };
+    return std::make_unique<MindMapImageService>(std::move(d));
+  });
+
+  const QUrl starterUrl = overrides.starterMapUrl.value_or(StarterMindMapService::configuredDownloadUrl());
+  services.provide<StarterMindMapService>([starterUrl](engine::Engine& e) {
+    StarterMindMapService::Deps d;
+    d.prefs = &e.preferences();
+    d.notes = &e.get<notes::StorageService>();
+    accounts::AccountScopedDb* scope = &e.get<accounts::AccountScopedDb>();
+    d.currentScope = [scope] { return scope->currentScope(); };
+    d.http = &e.get<net::HttpTransport>();
+    d.downloadUrl = starterUrl;
+    return std::make_unique<StarterMindMapService>(std::move(d));
+  });
+  // The home frame (plainly) and a finished profile set-up (forced) give the guide map.
+  engine::Engine* e = &engine;
+  engine.get<accounts::AccountHooks>().injectStarterMindMap = [e](bool force) {
+    return e->get<StarterMindMapService>().ensureStarterMindMapInjected(force);
+  };
+
+  engine.startup().set(engine::StartupStep::MindMapPreferencesInit, [](engine::Engine& e) -> base::Task<> {
+    e.get<MindMapPreferencesService>().init();
+    co_return;
+  });
+}
+
+}  // namespace hz::mindmap

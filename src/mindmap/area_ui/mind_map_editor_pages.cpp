@@ -1,0 +1,163 @@
+#include "mindmap/area_ui/mind_map_editor_pages.h"
+
+#include "accounts/core/account_scope.h"
+#include "engine/command_registry.h"
+#include "engine/engine.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "kit/core/system_font_manager.h"
+#include "mindmap/editor_page/map_text_reading.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/store/mind_map_backup_service.h"
+#include "mindmap/host/mind_map_edit_lease.h"
+#include "notes/core/cloud_storage_service.h"
+#include "mindmap/images/node_image_service.h"
+#include "mindmap/pictures/node_picture_source.h"
+#include "mindmap/semantic/semantic_search_client.h"
+#include "mindmap/settings/mind_map_preferences.h"
+#include "notes/core/document_recovery_service.h"
+#include "notes/core/note_alias_service.h"
+#include "notes/core/storage_service.h"
+#include "notes/core/sync_service.h"
+#include "notes/core/sync_status_service.h"
+#include "richtext/core/formula_renderer.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+
+#include "base/await.h"
+
+namespace hz::mindmap {
+
+RavelMindMapEditor* MindMapEditorPages::shownPage() const {
+  const QList<RavelMindMapEditor*> open = openPages();
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    if ((*it)->isVisible()) return *it;
+  }
+  return nullptr;
+}
+
+QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
+  EditorPageServices s;
+  // The page's commands take the menu bar's events and keys while it is shown.
+  s.commands = &engine_.get<engine::CommandRegistry>();
+  if (engine_.services().isProvided<richtext::FormulaRenderer>()) s.canvas.formulas = &engine_.get<richtext::FormulaRenderer>();
+  s.canvas.prefs = &engine_.preferences();
+  s.prefs = &engine_.preferences();
+  s.messenger = &engine_.messenger();
+  engine::ui::WindowUi* ui = &ui_;
+  s.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+  s.pickFile = [](QWidget* parent, const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+  };
+  s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  s.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+  s.clipboardText = []() -> std::optional<QString> {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+  };
+  s.close = [](QWidget* page) {
+    // The navigator the page was pushed on pops it; a page shown alone closes its window.
+    for (QWidget* w = page->parentWidget(); w; w = w->parentWidget()) {
+      if (auto* nav = qobject_cast<engine::ui::Navigator*>(w)) {
+        if (nav->top() == page && nav->pop()) return;
+        break;
+      }
+    }
+    if (QWidget* top = page->window(); top && top != page) top->close();
+  };
+  engine::Engine* e = &engine_;
+  s.accountScope = [e] {
+    auto* scopes = e->services().isProvided<accounts::AccountScopedDb>() ? &e->get<accounts::AccountScopedDb>() : nullptr;
+    return scopes ? scopes->currentScope() : QStringLiteral("guest");
+  };
+  if (engine_.services().isProvided<notes::DocumentRecoveryService>()) s.recovery = &engine_.get<notes::DocumentRecoveryService>();
+  if (engine_.services().isProvided<MindMapEditLease>()) s.lease = &engine_.get<MindMapEditLease>();
+  s.notes = noteServices();
+  s.startLeaveBackup = leaveBackupStarter();
+  if (engine_.services().isProvided<NodePictureSource>()) s.canvas.pictures = &engine_.get<NodePictureSource>();
+  if (engine_.services().isProvided<MindMapImageService>()) s.images = &engine_.get<MindMapImageService>();
+  if (engine_.services().isProvided<SemanticSearchClient>()) s.semanticSearch = &engine_.get<SemanticSearchClient>();
+  if (engine_.services().isProvided<MindMapPreferencesService>()) s.mindMapPrefs = &engine_.get<MindMapPreferencesService>();
+  if (engine_.services().isProvided<kit::SystemFontManager>()) s.fonts = &engine_.get<kit::SystemFontManager>();
+  auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
+  pages_.removeAll(nullptr);
+  pages_ << page;
+  return page;
+}
+
+seams::MindMapEditorSeam::Reader MindMapEditorPages::reader(const QString& title) {
+  LoadOptions options;
+  options.title = title;
+  options.requestedLayout = RavelMindMapEditor::initialLayout();
+  // The options are taken here, on the page's thread; the reading itself touches nothing
+  // else, and measures a large map's texts while it is off the page's thread anyway.
+  return [open = EditorDocumentState::openOptions(options)](const QString& content) -> std::shared_ptr<seams::MindMapReading> {
+    return std::make_shared<MapTextReading>(content, open);
+  };
+}
+
+namespace {
+template <typename T>
+T* providedOrNull(engine::Engine& e) {
+  return e.services().isProvided<T>() ? &e.get<T>() : nullptr;
+}
+}  // namespace
+
+editing::EditorCloudServices MindMapEditorPages::noteServices() {
+  editing::EditorCloudServices out;
+  out.store = providedOrNull<notes::StorageService>(engine_);
+  out.cloud = providedOrNull<notes::CloudStorageService>(engine_);
+  out.sync = providedOrNull<notes::SyncService>(engine_);
+  out.status = providedOrNull<notes::SyncStatusService>(engine_);
+  out.aliases = providedOrNull<notes::NoteAliasService>(engine_);
+  // Freshness needs the store, the cloud and the sync service together.
+  if (!out.cloud || !out.sync) out.store = nullptr;
+  return out;
+}
+
+std::function<void(editing::LeaveBackupRequest)> MindMapEditorPages::leaveBackupStarter() {
+  if (!engine_.services().isProvided<MindMapBackupService>()) return {};
+  engine::Engine* e = &engine_;
+  return [e](editing::LeaveBackupRequest r) {
+    editing::LeaveBackupStores stores;
+    stores.logTag = RavelMindMapEditor::documentKind().editorTag();
+    stores.currentScope = [e] {
+      auto* scopes = e->services().isProvided<accounts::AccountScopedDb>() ? &e->get<accounts::AccountScopedDb>() : nullptr;
+      return scopes ? scopes->currentScope() : QStringLiteral("guest");
+    };
+    if (e->services().isProvided<notes::StorageService>()) {
+      notes::StorageService* store = &e->get<notes::StorageService>();
+      stores.loadRecord = [store](QString book, QString chapter, QString node) {
+        return store->loadContent(std::move(book), std::move(chapter), std::move(node));
+      };
+    }
+    MindMapBackupService* backups = &e->get<MindMapBackupService>();
+    stores.saveBackup = [backups](base::Json record, QString scope) -> base::Task<> {
+      co_await base::waitFor(backups->save(record, scope));
+    };
+    // Owned by the window's engine: it outlives the page it was taken from.
+    e->spawn(editing::saveLocalBackupDetached(std::move(stores), r.book, r.chapter, r.content, r.scope, r.nodeTitle));
+  };
+}
+
+QList<RavelMindMapEditor*> MindMapEditorPages::openPages() const {
+  QList<RavelMindMapEditor*> out;
+  for (const auto& p : pages_) {
+    if (p && !p->hasLeft()) out << p.data();
+  }
+  return out;
+}
+
+base::Task<> MindMapEditorPages::flushAll() {
+  QList<QPointer<RavelMindMapEditor>> open;
+  for (RavelMindMapEditor* p : openPages()) open << p;
+  for (const QPointer<RavelMindMapEditor>& page : open) {
+    if (page) co_await page->emergencyFlush();
+  }
+}
+
+}  // namespace hz::mindmap

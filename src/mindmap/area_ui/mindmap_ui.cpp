@@ -1,0 +1,180 @@
+#include "mindmap/area_ui/mindmap_ui.h"
+
+#include "accounts/core/account_scope.h"
+#include "accounts/core/privacy_service.h"
+#include "engine/engine.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "mindmap/store/mind_map_backup_service.h"
+#include "mindmap/semantic/semantic_search_client.h"
+#include "net/backend_client.h"
+#include "net/client_info.h"
+#include "net/http_transport.h"
+#include "mindmap/dialogs/mind_map_backup_settings.h"
+#include "mindmap/dialogs/mind_map_backups_page.h"
+#include "mindmap/area_ui/learning_notes_page.h"
+#include "mindmap/dialogs/map_file_opener.h"
+#include "mindmap/area_ui/mind_map_editor_pages.h"
+#include "seams/ui/editor_seams.h"
+#include "mindmap/dialogs/new_document_dialogs.h"
+#include "notes/core/storage_service.h"
+#include "seams/core/shell_seams.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace hz::mindmap {
+
+namespace {
+
+// The restored copy as a new note: its map, and the parts the version kept.
+base::Task<> saveCopyAsNote(engine::Engine* engine, MindMapBackupCopy copy) {
+  notes::StorageService& store = engine->get<notes::StorageService>();
+  const base::Json& parts = copy.parts;
+  auto part = [&parts](const char* name) {
+    return parts.is_object() && parts.contains(name) ? parts[name] : base::Json();
+  };
+  notes::NoteContent content;
+  content.vok = part("vok");
+  content.tesk = part("tesk");
+  content.kivrel = part("kivrel");
+  content.flashcards = part("flashcards");
+  content.quiz = part("quiz");
+  if (const base::Json favorites = part("favorites"); favorites.is_object()) content.favorites = favorites;
+  content.ravel = base::toStd(copy.ravel);
+  content.hasRavel = true;
+  co_await store.saveContent(copy.book, copy.chapter, copy.title, std::move(content));
+}
+
+}  // namespace
+
+std::function<base::Task<>(MindMapBackupCopy)> noteStoreCopySaver(engine::Engine& engine) {
+  if (!engine.services().isProvided<notes::StorageService>()) return {};
+  engine::Engine* e = &engine;
+  return [e](MindMapBackupCopy copy) { return saveCopyAsNote(e, std::move(copy)); };
+}
+
+NewDocumentServices MindMapFileDialogs::newDocumentServices() {
+  engine::Engine* e = &engine_;
+  std::function<base::Task<std::optional<base::Json>>()> folders;
+  if (auto* store = e->find<seams::NoteFoldersSeam>()) folders = [store]() { return store->loadFolders(); };
+  return defaultNewDocumentServices(std::move(folders), [e]() {
+    auto* scopes = e->find<accounts::AccountScopedDb>();
+    return scopes ? scopes->currentScope() : QStringLiteral("guest");
+  });
+}
+
+QWidget* MindMapFileDialogs::createBackupSettings(QWidget* parent) {
+  engine::Engine* e = &engine_;
+  engine::ui::WindowUi* ui = &ui_;
+  MindMapBackupSettings::Deps d;
+  d.backups = &e->get<MindMapBackupService>();
+  d.currentScope = [e]() {
+    auto* scopes = e->find<accounts::AccountScopedDb>();
+    return scopes ? scopes->currentScope() : QStringLiteral("guest");
+  };
+  d.openBackupsPage = [ui]() {
+    if (auto* nav = ui->rootNavigator()) nav->push(ui->createPage(seams::pages::kMindMapBackups));
+  };
+  d.openFolder = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  d.toastError = [ui](const QString& text) { ui->showToast(text, kit::ToastKind::Error); };
+  return new MindMapBackupSettings(std::move(d), parent);
+}
+
+namespace {
+
+// The learning tab's note list: the account's mind-map notes that are not deleted.
+base::Task<std::vector<LearningNoteEntry>> listMindMapNotes(engine::Engine* e) {
+  std::vector<LearningNoteEntry> out;
+  if (!e->services().isProvided<notes::StorageService>()) co_return out;
+  for (const notes::MetaEntry& m : co_await e->get<notes::StorageService>().getAllLocalContentMeta()) {
+    if (m.isDeleted || !m.hasRavel) continue;
+    out.push_back({m.address.bookTitle, m.address.chapterTitle, m.address.nodeTitle});
+  }
+  co_return out;
+}
+
+base::Task<std::optional<MindMapCreationConfig>> askNewMap(engine::Engine* e, engine::ui::WindowUi* ui,
+                                                           QPointer<QWidget> context) {
+  WordNoteOpening words;
+  words.documents = e->find<seams::DocumentEditorSeam>();
+  words.push = [ui](QWidget* page) {
+    if (auto* nav = ui->rootNavigator()) nav->push(page);
+    else delete page;
+  };
+  words.toast = [ui](const QString& text) { ui->showToast(text); };
+  co_return co_await askNewMapOrWordNote(context, e->get<MindMapFileDialogs>().newDocumentServices(), std::move(words));
+}
+
+}  // namespace
+
+void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
+  // The find panel's AI search: the backend's model, with the account's consent.
+  engine.services().provide<SemanticSearchClient>([](engine::Engine& e) {
+    SemanticSearchClient::Deps d;
+    d.transport = &e.get<net::HttpTransport>();
+    d.baseUrl = e.get<net::BackendClient>().config().baseUrl;
+    engine::Engine* engine = &e;
+    d.jsonHeaders = [engine]() -> std::optional<net::HeaderList> {
+      if (!engine->services().isProvided<net::ApiAuth>()) return std::nullopt;
+      return engine->get<net::ApiAuth>().jsonHeaders();
+    };
+    d.aiDataUploadAllowed = [engine] {
+      return engine->services().isProvided<accounts::PrivacyService>() &&
+             engine->get<accounts::PrivacyService>().isAiDataUploadAllowed();
+    };
+    return std::make_unique<SemanticSearchClient>(std::move(d));
+  });
+  engine.services().provide<MindMapFileDialogs>(
+      [ui = &ui](engine::Engine& e) { return std::make_unique<MindMapFileDialogs>(e, *ui); });
+  engine.services().provide<MindMapEditorPages>(
+      [ui = &ui](engine::Engine& e) { return std::make_unique<MindMapEditorPages>(e, *ui); });
+  engine.services().provideAs<seams::MindMapEditorSeam, MindMapEditorPages>();
+  registerMapFileTypes(engine, ui);
+  // Quitting stores what the open editor pages hold.
+  engine.addEmergencyFlush([e = &engine]() { return e->get<MindMapEditorPages>().flushAll(); });
+  if (!ui.hasPage(engine::ui::pages::kLearningTab)) {
+    ui.registerPage(engine::ui::pages::kLearningTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
+      LearningNotesPage::Deps d;
+      d.store = e.find<seams::NoteStoreSeam>();
+      d.listNotes = [en = &e]() { return listMindMapNotes(en); };
+      d.editors = e.find<seams::MindMapEditorSeam>();
+      d.windows = e.find<seams::MindMapWindowSeam>();
+      d.toast = [ui = &w](const QString& text, bool error) {
+        ui->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Success);
+      };
+      d.askNewMap = [en = &e, ui = &w](QWidget* context) { return askNewMap(en, ui, QPointer<QWidget>(context)); };
+      // Editors open on the tab's own navigator, so the tab bar stays reachable.
+      auto holder = std::make_shared<QPointer<QWidget>>();
+      d.push = [holder, ui = &w](QWidget* editor) {
+        for (QWidget* x = holder->data(); x; x = x->parentWidget()) {
+          if (auto* nav = qobject_cast<engine::ui::Navigator*>(x)) return nav->push(editor);
+        }
+        if (auto* nav = ui->rootNavigator()) nav->push(editor);
+      };
+      auto* page = new LearningNotesPage(std::move(d));
+      *holder = page;
+      return page;
+    });
+  }
+  ui.registerPage(seams::pages::kMindMapBackups, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
+    MindMapBackupsPage::Deps d;
+    d.backups = &e.get<MindMapBackupService>();
+    d.currentScope = [en = &e]() {
+      auto* scopes = en->find<accounts::AccountScopedDb>();
+      return scopes ? scopes->currentScope() : QStringLiteral("guest");
+    };
+    d.saveCopy = noteStoreCopySaver(e);
+    if (auto* editors = e.find<seams::MindMapEditorSeam>()) {
+      d.createEditor = [editors](seams::MindMapEditorParams p) { return editors->createEditor(std::move(p)); };
+    }
+    QPointer<engine::ui::Navigator> nav = w.rootNavigator();
+    d.push = [nav](QWidget* page) {
+      if (nav) nav->push(page);
+    };
+    d.toast = [ui = &w](const QString& text, bool ok) { ui->showToast(text, ok ? kit::ToastKind::Success : kit::ToastKind::Error); };
+    return new MindMapBackupsPage(std::move(d));
+  });
+}
+
+}  // namespace hz::mindmap

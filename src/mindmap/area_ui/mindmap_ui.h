@@ -1,0 +1,36 @@
+#pragma once
+
+#include "base/task.h"
+#include "mindmap/store/mind_map_backup_store.h"
+#include "mindmap/dialogs/new_document_parts.h"
+
+#include <functional>
+
+namespace hz::engine { class Engine; }
+namespace hz::engine::ui { class WindowUi; }
+
+namespace hz::mindmap {
+
+// What the new-document and new-map dialogs use in one window: the note store's folders
+// (while the note store is not there, none), the account's documents folder and the
+// system's folder chooser.
+class MindMapFileDialogs {
+ public:
+  MindMapFileDialogs(engine::Engine& engine, engine::ui::WindowUi& ui) : engine_(engine), ui_(ui) {}
+  NewDocumentServices newDocumentServices();
+  // The "思维导图备份" block for the backup settings page; its list row opens the backups page
+  // on the window's root navigator.
+  QWidget* createBackupSettings(QWidget* parent);
+
+ private:
+  engine::Engine& engine_;
+  engine::ui::WindowUi& ui_;
+};
+
+// Stores a restored backup copy as a new note of the current account; empty when the window
+// has no note store.
+std::function<base::Task<>(MindMapBackupCopy)> noteStoreCopySaver(engine::Engine& engine);
+
+void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui);
+
+}  // namespace hz::mindmap

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "ink/ui/ink_layer.h"
+#include "mindmap/canvas/canvas_parts.h"
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegion>
+#include <QTimer>
+
+#include <memory>
+
+namespace hz::richtext {
+class NodeTextLayout;
+}
+
+namespace hz::mindmap {
+
+// Paints a canvas frame: background and grid, relationship lines, the cards and
+// decorations that meet the viewport (found through the scene's index), the drop preview,
+// the marquee and the ink. Text layouts and scaled pictures are cached per topic and style,
+// within bounds.
+class CanvasPainter {
+ public:
+  static constexpr int kTextCacheLimit = 3000;
+
+  // How long after a zoom gesture's last step its sharp frame follows.
+  static constexpr int kZoomSettleMs = 150;
+
+  explicit CanvasPainter(CanvasPaintSource& canvas);
+  ~CanvasPainter();
+
+  void paint(QPainter& p, const QRect& dirty);
+  // The whole map for an export, in scene coordinates: the page colour over `area`, then the
+  // relationship lines, cards, decorations (without the buttons) and ink, drawn straight to
+  // `p` (vectors on a PDF). `pixelScale`: device pixels per scene unit of the target.
+  void paintMap(QPainter& p, const QRectF& area, double pixelScale);
+  void clearTextCache();
+  // Scene areas to paint again in the next frame (what an edit moved or changed); the rest
+  // of the last frame is kept. Returns the part of the widget they cover under `view`: all
+  // the widget must repaint to show them.
+  QRegion invalidateScene(const std::vector<QRectF>& areas, const ViewTransform& view, const QRect& viewport);
+  int textCacheSize() const { return static_cast<int>(texts_.size()); }
+  // Device pixels of the map painted afresh in the last frame (for tests and benchmarks).
+  qint64 lastPaintedPixels() const { return lastPainted_; }
+  // Finished ink strokes drawn into the ink layer in the last frame (for tests and
+  // benchmarks): none when the layer was reused as it was.
+  int lastInkStrokesDrawn() const { return inkLayer_.lastStrokesDrawn(); }
+
+ private:
+  // What one frame paints with.
+  struct Frame {
+    MapTheme theme;
+    bool dark = false;
+    Argb rootTheme = 0;
+    ViewTransform view;
+    QRect viewport;
+    QRectF scene;  // the scene rectangle being painted
+    qreal dpr = 1;
+    QColor page;  // the canvas background
+  };
+  // `c` as it shows over an opaque `under`, made opaque. What lies on the page (lines and
+  // connectors, under the cards) is painted in these: the raster engine writes opaque
+  // colours straight into the frame and blends translucent ones span by span, a cost that
+  // dominates frames full of lines.
+  static QColor opaqueOver(QColor c, QColor under);
+  // The map under the overlays (background, grid, relationship lines, cards), painted into
+  // `frame_` where `exposed` (device pixels) says.
+  void paintScene(QPainter& p, const Frame& f, const QRect& dirty);
+  QRegion updateFrameLayer(const Frame& f);
+  void paintGrid(QPainter& p, const Frame& f);
+  void paintRelations(QPainter& p, const Frame& f);
+  void paintCard(QPainter& p, const Frame& f, const SceneCard& card);
+  void paintCardContent(QPainter& p, const Frame& f, const SceneCard& card, const CardColors& colors,
+                        const CardLook& look);
+  void paintPicture(QPainter& p, const Frame& f, const SceneCard& card, const QRectF& frame, bool selected);
+  void paintDecoration(QPainter& p, const Frame& f, const SceneCard& card, const Decoration& d);
+  void paintSnapIndicator(QPainter& p, const Frame& f);
+  void paintMarquee(QPainter& p, const Frame& f);
+  void paintInk(QPainter& p, const Frame& f);
+  // The stroke being drawn and the lasso.
+  void paintInkOverlays(QPainter& p, const Frame& f);
+  // A step of a zoom gesture: the last frame's layers, scaled, under the overlays.
+  bool canScaleLastFrame(const Frame& f) const;
+  void paintScaled(QPainter& p, const Frame& f, const QRect& dirty);
+  static ink::InkLayer::Frame inkFrame(const Frame& f);
+  richtext::NodeTextLayout* textLayout(const SceneCard& card, const QString& markup, const NodeFontSpec& font,
+                                       QColor color, bool placeholder, double width);
+
+  CanvasPaintSource& c_;
+  struct TextEntry {
+    std::shared_ptr<richtext::NodeTextLayout> layout;
+    quint64 used = 0;
+  };
+  QHash<QString, TextEntry> texts_;
+  quint64 useClock_ = 0;
+  QCache<QString, QPixmap> pictures_{96 * 1024};  // cost in KiB
+  // The finished strokes as last painted (without the stroke being drawn).
+  ink::InkLayer inkLayer_;
+  // The map as last painted (without the overlays). A frame after a pan scrolls it by the
+  // pan and paints only the strips it uncovers; any other change paints it whole.
+  struct FrameLayerKey {
+    quint64 stamp = 0;
+    double scale = 0;
+    QSize size;
+    qreal dpr = 0;
+    friend bool operator==(const FrameLayerKey&, const FrameLayerKey&) = default;
+  };
+  QImage frame_;
+  std::vector<QRectF> pendingScene_;
+  qint64 lastPainted_ = 0;
+  FrameLayerKey frameKey_;
+  ViewTransform frameView_;
+  // The frames painted: the last one's scale and time (the canvas clock), and whether its
+  // scale was new. Two zoom steps in quick succession make a gesture.
+  double lastScale_ = 0;
+  qint64 lastFrameAt_ = 0;
+  bool lastWasZoom_ = false;
+  QTimer settle_;
+};
+
+}  // namespace hz::mindmap

@@ -1,0 +1,682 @@
+#include "mindmap/canvas/mind_map_canvas.h"
+
+#include "base/log.h"
+#include "base/time.h"
+#include "kit/ui/app_toast.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
+#include "mindmap/canvas/canvas_ink.h"
+#include "mindmap/canvas/canvas_painter.h"
+#include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/canvas/zoom_bar.h"
+#include "richtext/core/formula_renderer.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace hz::mindmap {
+
+namespace {
+const QString kTag = QStringLiteral("MindMapCanvas");
+
+// Every topic of the map: trees, floating topics and summary topics.
+qsizetype topicCount(const MindMapDocument& doc) {
+  std::vector<const RavelNode*> stack{&doc.rootNode};
+  for (const RavelNode& f : doc.floatingNodes) stack.push_back(&f);
+  for (const RavelSummary& s : doc.summaries) stack.push_back(&s.summaryNode);
+  qsizetype count = 0;
+  while (!stack.empty()) {
+    const RavelNode* n = stack.back();
+    stack.pop_back();
+    ++count;
+    for (const RavelNode& child : n->children) stack.push_back(&child);
+  }
+  return count;
+}
+
+bool showsPicture(const RavelNode& n) { return n.imageUrl && !n.imageUrl->trimmed().isEmpty(); }
+}  // namespace
+
+MindMapCanvas::MindMapCanvas(CanvasServices services, QWidget* parent)
+    : QWidget(parent),
+      services_(services),
+      ownPictures_(services.pictures ? nullptr : std::make_unique<NodePictureSource>(QString(), nullptr)),
+      pictures_(std::make_unique<PictureCache>(services.pictures ? *services.pictures : *ownPictures_)),
+      measurer_(std::make_unique<CardMeasurer>(textMeasure_, *pictures_)),
+      layout_(*measurer_),
+      controller_(std::make_unique<richtext::MarkdownColorTextEditingController>()),
+      ink_(std::make_unique<InkController>(services.prefs)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_AcceptTouchEvents, false);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  grabGesture(Qt::PinchGesture);
+  monotonic_.start();
+  painter_ = std::make_unique<CanvasPainter>(*this);
+
+  if (services_.formulas) {
+    richtext::FormulaRenderer* formulas = services_.formulas;
+    auto epoch = std::make_shared<quint64>(1);
+    pictures_->setFormulaSizer([formulas](const QString& tex, double px) {
+      CardContent::Formula f;
+      const auto svg = formulas->cachedSvg(tex, true);
+      if (!svg) {
+        formulas->typeset(tex, true);
+        return f;
+      }
+      f.ready = true;
+      if (svg->ok()) f.size = QSizeF(svg->widthEm() * px, (svg->ascentEm() + svg->descentEm()) * px);
+      else f.error = svg->error.isEmpty() ? QStringLiteral("无法解析") : svg->error;
+      return f;
+    });
+    pictures_->setFormulaStamp([epoch](const QString&) { return *epoch; });
+    connect(formulas, &richtext::FormulaRenderer::formulaReady, this, [this, epoch] {
+      ++*epoch;
+      onFormulaReady();
+    });
+  }
+  connect(pictures_.get(), &PictureCache::pictureChanged, this, &MindMapCanvas::onPictureChanged);
+
+  inertiaTimer_.setInterval(16);
+  connect(&inertiaTimer_, &QTimer::timeout, this, [this] {
+    // Moved by whole device pixels, the rest carried to the next tick: each frame then
+    // reuses the pixels of the one before (the map's and the ink's) instead of painting all.
+    const qreal dpr = devicePixelRatioF();
+    inertiaCarry_ += inertia_.tick(inertiaClock_.nsecsElapsed() / 1e9) * dpr;
+    const QPointF whole(std::trunc(inertiaCarry_.x()), std::trunc(inertiaCarry_.y()));
+    inertiaCarry_ -= whole;
+    if (!whole.isNull()) applyView(view_.translated(whole / dpr));
+    if (!inertia_.running()) {
+      inertiaTimer_.stop();
+      inertiaCarry_ = QPointF();
+    }
+  });
+  pressTimer_.setSingleShot(true);
+  pressTimer_.setInterval(gestures::kPressDragMs);
+  connect(&pressTimer_, &QTimer::timeout, this, &MindMapCanvas::pressTimerFired);
+  longPressTimer_.setSingleShot(true);
+  longPressTimer_.setInterval(gestures::kLongPressMs);
+  connect(&longPressTimer_, &QTimer::timeout, this, &MindMapCanvas::longPressFired);
+  edgeTimer_.setInterval(16);
+  connect(&edgeTimer_, &QTimer::timeout, this, &MindMapCanvas::edgeScrollTick);
+  marqueeTimer_.setInterval(16);
+  connect(&marqueeTimer_, &QTimer::timeout, this, &MindMapCanvas::marqueeScrollTick);
+
+  connect(ink_.get(), &InkController::inkChanged, this, qOverload<>(&QWidget::update));
+  connect(ink_.get(), &InkController::toolsChanged, this, [this] { updateCursor(mapFromGlobal(QCursor::pos())); });
+  ink_->loadSettings();
+
+  zoomBar_ = new ZoomBar(*this, this);
+  zoomBar_->show();
+  // Space held anywhere in the window pans instead of inking or starting a marquee.
+  qApp->installEventFilter(this);
+}
+
+MindMapCanvas::~MindMapCanvas() {
+  qApp->removeEventFilter(this);
+  if (doc_ && !editingId_.isEmpty()) {
+    if (RavelNode* n = doc_->findNode(editingId_)) n->text = controller_->markdownText();
+  }
+}
+
+void MindMapCanvas::logUnavailable(const QString& what) const {
+  base::logLine(kTag, what + QStringLiteral(" is not available"));
+}
+
+// --- document and layout ------------------------------------------------------------------
+
+void MindMapCanvas::setDocument(MindMapDocument* doc, const QString& selectedId) {
+  if (!editingId_.isEmpty()) finishEditing();
+  doc_ = doc;
+  selected_.clear();
+  primary_.clear();
+  if (doc_ && !selectedId.isEmpty() && doc_->findNode(selectedId)) {
+    selected_ = QStringList{selectedId};
+    primary_ = selectedId;
+  }
+  selectedConnection_ = -1;
+  layout_.clear();
+  if (doc_) textMeasure_.fitToMap(topicCount(*doc_));
+  readStrokes();
+  relayout();
+  if (!viewSet_) fitViewToCenter(doc_ ? std::optional<QString>(doc_->rootNode.id) : std::nullopt);
+}
+
+void MindMapCanvas::documentChanged() { relayout(); }
+
+void MindMapCanvas::documentReplaced() {
+  if (doc_) textMeasure_.fitToMap(topicCount(*doc_));
+  readStrokes();
+  if (!editingId_.isEmpty() && (!doc_ || !doc_->findNode(editingId_))) finishEditing();
+  relayout();
+}
+
+void MindMapCanvas::readStrokes() {
+  if (!doc_) {
+    ink_->strokes().clear();
+    return;
+  }
+  StrokeRead read = mindmap::readStrokes(doc_->drawingStrokes, base::Timestamp::now().micros());
+  if (read.dropped > 0)
+    base::logLine(kTag, QStringLiteral("%1 ink strokes could not be read and were left out").arg(read.dropped));
+  ink_->strokes().assign(std::move(read.strokes));
+  refresh();
+}
+
+namespace {
+
+bool addressOf(const RavelNode& node, const QString& id, std::vector<int>& indices) {
+  if (node.id == id) return true;
+  for (size_t i = 0; i < node.children.size(); ++i) {
+    indices.push_back(static_cast<int>(i));
+    if (addressOf(node.children[i], id, indices)) return true;
+    indices.pop_back();
+  }
+  return false;
+}
+
+}  // namespace
+
+RavelNode* MindMapCanvas::lookupNode(const QString& id) {
+  if (!doc_ || id.isEmpty()) return nullptr;
+  if (lookedUp_.id == id) {
+    const NodeAddress& a = lookedUp_;
+    RavelNode* n = nullptr;
+    if (a.kind == 0) n = &doc_->rootNode;
+    else if (a.kind == 1 && a.tree < static_cast<int>(doc_->floatingNodes.size())) n = &doc_->floatingNodes[static_cast<size_t>(a.tree)];
+    else if (a.kind == 2 && a.tree < static_cast<int>(doc_->summaries.size())) n = &doc_->summaries[static_cast<size_t>(a.tree)].summaryNode;
+    for (size_t k = 0; n && k < a.indices.size(); ++k) {
+      const int i = a.indices[k];
+      n = i >= 0 && i < static_cast<int>(n->children.size()) ? &n->children[static_cast<size_t>(i)] : nullptr;
+    }
+    if (n && n->id == id) return n;
+  }
+  // Searched in the order the document's own lookup takes: the root, floating, summaries.
+  RavelNode* found = doc_->findNode(id);
+  lookedUp_ = {};
+  if (!found) return nullptr;
+  NodeAddress a;
+  a.id = id;
+  auto locate = [&](RavelNode& top, int kind, int tree) {
+    a.indices.clear();
+    if (!addressOf(top, id, a.indices)) return false;
+    a.kind = kind;
+    a.tree = tree;
+    return true;
+  };
+  bool located = locate(doc_->rootNode, 0, 0);
+  for (size_t i = 0; !located && i < doc_->floatingNodes.size(); ++i) located = locate(doc_->floatingNodes[i], 1, static_cast<int>(i));
+  for (size_t i = 0; !located && i < doc_->summaries.size(); ++i) located = locate(doc_->summaries[i].summaryNode, 2, static_cast<int>(i));
+  if (located) lookedUp_ = std::move(a);
+  return found;
+}
+
+void MindMapCanvas::writeStrokes() {
+  if (doc_) doc_->drawingStrokes = mindmap::writeStrokes(ink_->strokes().strokes());
+}
+
+void MindMapCanvas::commit() {
+  writeStrokes();
+  if (hooks_.commit) hooks_.commit();
+  else logUnavailable(QStringLiteral("recording an undo step"));
+}
+
+LayoutState MindMapCanvas::layoutState() const {
+  LayoutState s;
+  s.selected = QSet<QString>(selected_.begin(), selected_.end());
+  s.editingId = editingId_;
+  if (!editingId_.isEmpty()) s.editingText = controller_->markdownText();
+  s.readOnly = readOnly_;
+  return s;
+}
+
+void MindMapCanvas::relayout() {
+  relayoutPending_ = false;
+  if (!doc_) {
+    scene_ = MapScene();
+    refresh();
+    return;
+  }
+  const LayoutState state = layoutState();
+  layout_.update(*doc_, state);
+  placeScene(false);
+}
+
+void MindMapCanvas::nodeTextChanged(const QString& nodeId) {
+  relayoutText(nodeId);  // only this topic and its ancestors are laid out again
+  Q_EMIT nodeTextEdited(nodeId);
+  Q_EMIT documentModified();
+}
+
+void MindMapCanvas::paintMap(QPainter& p, const QRectF& area, double pixelScale) { painter_->paintMap(p, area, pixelScale); }
+
+bool MindMapCanvas::contentPending() const {
+  if (relayoutPending_) return true;
+  richtext::FormulaRenderer* formulas = services_.formulas;
+  for (const SceneCard& card : scene_.cards()) {
+    const RavelNode& n = *card.node;
+    if (n.imageUrl && !n.imageUrl->isEmpty() &&
+        pictures_->lookup(*n.imageUrl).state == CardContent::PictureState::loading) {
+      return true;
+    }
+    if (n.equation && formulas && !formulas->cachedSvg(*n.equation, true)) return true;
+  }
+  return false;
+}
+
+void MindMapCanvas::relayoutText(const QString& nodeId) {
+  // Anything else waiting to be laid out (a picture, a formula) needs the whole walk.
+  if (relayoutPending_ || !doc_ || !layout_.updateText(*doc_, layoutState(), nodeId)) {
+    relayout();
+    return;
+  }
+  placeScene(true);
+}
+
+void MindMapCanvas::placeScene(bool moved) {
+  // After typing only what moved or changed is placed again and repainted.
+  const bool partly = moved && scene_.replace(*doc_, layout_);
+  if (!moved) scene_.rebuild(*doc_, layout_);
+  if (selectedConnection_ >= static_cast<int>(doc_->connections.size())) selectedConnection_ = -1;
+  // The canvas grew or shrank: keep it over the viewport.
+  const ViewTransform before = view_;
+  if (auto clamped = viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
+  placeEditor();
+  if (partly && view_ == before) {
+    // Only what changed is repainted, not the whole canvas and the widgets over it.
+    const QRegion changed = painter_->invalidateScene(scene_.changedAreas(), view_, rect());
+    if (!changed.isEmpty()) update(changed);
+  } else {
+    refresh();
+  }
+}
+
+void MindMapCanvas::scheduleRelayout() {
+  if (relayoutPending_) return;
+  relayoutPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (relayoutPending_) relayout();
+  });
+}
+
+void MindMapCanvas::onPictureChanged(const QString&) { scheduleRelayout(); }
+
+void MindMapCanvas::onFormulaReady() {
+  textMeasure_.clear();
+  painter_->clearTextCache();
+  scheduleRelayout();
+}
+
+// --- looks and modes ----------------------------------------------------------------------
+
+void MindMapCanvas::setTheme(bool dark, Argb editorTheme) {
+  theme_.dark = dark;
+  theme_.editorTheme = editorTheme;
+  ink_->setDarkTheme(dark);
+  painter_->clearTextCache();
+  zoomBar_->update();
+  refresh();
+}
+
+MapTheme MindMapCanvas::theme() const {
+  MapTheme t = theme_;
+  if (doc_) t.customThemeColor = doc_->customThemeColor;
+  return t;
+}
+
+void MindMapCanvas::setReadOnly(bool readOnly) {
+  if (readOnly_ == readOnly) return;
+  if (readOnly && !editingId_.isEmpty()) finishEditing();
+  readOnly_ = readOnly;
+  // Only a selected picture's toolbar comes and goes with it; every other card keeps its
+  // geometry, so the map is laid out again only for that.
+  bool pictureToolbar = false;
+  if (doc_) {
+    for (const QString& id : selected_) {
+      const RavelNode* n = doc_->findNode(id);
+      if (n && showsPicture(*n)) pictureToolbar = true;
+    }
+  }
+  if (pictureToolbar) relayout();
+  else refresh();
+}
+
+void MindMapCanvas::setRelationDrawingMode(bool on) {
+  relationMode_ = on;
+  relationSource_.clear();
+  Q_EMIT relationDrawingModeChanged(on);
+}
+
+void MindMapCanvas::setRecitation(bool on, QSet<QString> revealed) {
+  recitation_ = on;
+  revealed_ = std::move(revealed);
+  refresh();
+}
+
+void MindMapCanvas::setSearch(QStringList terms, QSet<QString> found) {
+  searchTerms_ = std::move(terms);
+  searchFound_ = std::move(found);
+  painter_->clearTextCache();
+  refresh();
+}
+
+void MindMapCanvas::setShowGrid(int style) {
+  gridStyleOverride_ = style;
+  refresh();
+}
+
+// --- selection and editing ----------------------------------------------------------------
+
+void MindMapCanvas::setFormatPainterArmed(bool armed) {
+  if (armed == formatPainterArmed_) return;
+  formatPainterArmed_ = armed;
+  // The pointing hand shows at once, not only after the pointer moves.
+  if (armed) setCursor(Qt::PointingHandCursor);
+  else unsetCursor();
+}
+
+void MindMapCanvas::selectSingleNode(const QString& id) {
+  selected_ = QStringList{id};
+  primary_ = id;
+  if (editingId_.isEmpty()) setFocus(Qt::OtherFocusReason);
+  relayout();
+  Q_EMIT selectionChanged();
+}
+
+void MindMapCanvas::toggleMultiSelection(const QString& id) {
+  if (selected_.contains(id)) {
+    selected_.removeAll(id);
+    primary_ = selected_.isEmpty() ? QString() : selected_.last();
+  } else {
+    selected_.append(id);
+    primary_ = id;
+  }
+  relayout();
+  Q_EMIT selectionChanged();
+}
+
+void MindMapCanvas::setSelection(const QStringList& ids, const QString& primary) {
+  if (selected_ == ids && primary_ == primary) return;
+  selected_ = ids;
+  primary_ = primary;
+  relayout();
+  Q_EMIT selectionChanged();
+}
+
+void MindMapCanvas::clearSelection() {
+  if (selected_.isEmpty() && primary_.isEmpty()) return;
+  selected_.clear();
+  primary_.clear();
+  relayout();
+  Q_EMIT selectionChanged();
+}
+
+void MindMapCanvas::setSelectedConnection(int index) {
+  selectedConnection_ = doc_ && index >= 0 && index < static_cast<int>(doc_->connections.size()) ? index : -1;
+  refresh();
+  Q_EMIT connectionSelected(selectedConnection_);
+}
+
+void MindMapCanvas::startEditing(const QString& id, std::optional<int> caret, bool ensureVisible) {
+  if (readOnly_ || !doc_) return;
+  RavelNode* node = doc_->findNode(id);
+  if (!node) return;
+  if (!editingId_.isEmpty() && editingId_ != id) {
+    if (RavelNode* previous = doc_->findNode(editingId_)) previous->text = controller_->markdownText();
+  }
+  controller_->setMarkdownText(node->text);
+  const int length = static_cast<int>(controller_->text().size());
+  const int at = std::clamp(caret.value_or(length), 0, length);
+  controller_->setSelection(richtext::TextSelection::collapsed(at));
+  editingId_ = id;
+  editingStarted_ = nowMicros();
+  relayout();
+  if (!editor_) editor_ = new NodeTextEditor(*this, this);
+  editor_->begin(id);
+  placeEditor();
+  editor_->show();
+  editor_->setFocus(Qt::OtherFocusReason);
+  if (ensureVisible) ensureNodeVisible(id);
+  Q_EMIT editingChanged();
+}
+
+void MindMapCanvas::finishEditing() {
+  if (editingId_.isEmpty()) return;
+  if (doc_) {
+    if (RavelNode* n = doc_->findNode(editingId_)) n->text = controller_->markdownText();
+  }
+  editingId_.clear();
+  if (editor_) {
+    editor_->end();
+    editor_->hide();
+  }
+  setFocus(Qt::OtherFocusReason);
+  relayout();
+  commit();
+  Q_EMIT editingChanged();
+}
+
+void MindMapCanvas::placeEditor() {
+  if (!editor_ || editingId_.isEmpty()) return;
+  const int i = scene_.cardIndex(editingId_);
+  if (i < 0) {
+    editor_->hide();
+    return;
+  }
+  const SceneCard& card = scene_.cards()[static_cast<size_t>(i)];
+  QRectF text = card.block->parts.text;
+  if (text.isNull()) {
+    // A picture-only topic edits its (empty) text above the picture.
+    text = QRectF(card.block->parts.size.width() / 2 - 30, 8, 60, 20);
+  }
+  editor_->place(view_.mapRect(text.translated(card.cardRect().topLeft())), view_.s);
+  if (!editor_->isVisible()) editor_->show();
+}
+
+// --- the view -----------------------------------------------------------------------------
+
+QSizeF MindMapCanvas::viewportSize() const {
+  if (width() > 0 && height() > 0) return QSizeF(size());
+  if (const QWidget* w = window()) return QSizeF(w->size());
+  return {1000, 800};
+}
+
+void MindMapCanvas::applyView(const ViewTransform& t) {
+  ViewTransform next = t;
+  if (auto clamped = viewport::clampToCanvas(next, viewportSize(), scene_.canvasSize())) next = *clamped;
+  if (next == view_) return;
+  view_ = next;
+  viewSet_ = true;
+  placeEditor();
+  zoomBar_->update();
+  update();
+  Q_EMIT transformChanged();
+}
+
+void MindMapCanvas::setViewTransform(const ViewTransform& t) {
+  inertia_.stop();
+  applyView(t);
+}
+
+void MindMapCanvas::restoreView(double scale, double dx, double dy) { setViewTransform(viewport::sanitizeStoredView(scale, dx, dy)); }
+
+void MindMapCanvas::zoomIn() {
+  inertia_.stop();
+  const QSizeF v = viewportSize();
+  if (auto t = viewport::zoomByFactor(view_, viewport::kZoomInFactor, QPointF(v.width() / 2, v.height() / 2))) applyView(*t);
+}
+
+void MindMapCanvas::zoomOut() {
+  inertia_.stop();
+  const QSizeF v = viewportSize();
+  if (auto t = viewport::zoomByFactor(view_, viewport::kZoomOutFactor, QPointF(v.width() / 2, v.height() / 2))) applyView(*t);
+}
+
+void MindMapCanvas::zoomReset() { setZoomScale(1); }
+
+void MindMapCanvas::setZoomScale(double scale) {
+  inertia_.stop();
+  if (auto t = viewport::setZoomScale(view_, scale, viewportSize())) applyView(*t);
+}
+
+void MindMapCanvas::zoomResetAndCenter() {
+  inertia_.stop();
+  if (auto t = viewport::zoomResetAndCenter(view_, viewportSize())) {
+    applyView(*t);
+    kit::AppToast::show(this, QStringLiteral("已在当前位置适应画布（120%）"));
+  }
+}
+
+void MindMapCanvas::fitViewToCenter(const std::optional<QString>& nodeId) {
+  inertia_.stop();
+  const QSizeF v = viewportSize();
+  if (nodeId) {
+    if (auto card = scene_.cardRect(*nodeId)) {
+      applyView(viewport::centerOn(view_, card->center(), v));
+      return;
+    }
+  }
+  if (auto fit = viewport::fitBounds(scene_.cardsBounds(), v)) {
+    applyView(*fit);
+    kit::AppToast::show(this, QStringLiteral("已自适应视野居中"));
+    return;
+  }
+  if (doc_) {
+    if (auto root = scene_.cardRect(doc_->rootNode.id)) {
+      applyView(viewport::centerOn(view_, root->center(), v, 1, 1));
+      return;
+    }
+  }
+  applyView(viewport::anchorInCentre(kRootAnchor, v));
+}
+
+void MindMapCanvas::scrollToTopOrRoot() {
+  inertia_.stop();
+  if (doc_) {
+    if (auto root = scene_.cardRect(doc_->rootNode.id)) {
+      applyView(viewport::rootNearTop(root->center(), viewportSize()));
+      kit::AppToast::show(this, QStringLiteral("已回到导图顶部"));
+      return;
+    }
+  }
+  fitViewToCenter(doc_ ? std::optional<QString>(doc_->rootNode.id) : std::nullopt);
+}
+
+namespace {
+
+bool expandAncestors(RavelNode& top, const QString& id) {
+  for (RavelNode& child : top.children) {
+    if (child.id == id || expandAncestors(child, id)) {
+      top.isExpanded = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void MindMapCanvas::focusNode(const QString& nodeId) {
+  if (!doc_) return;
+  if (!expandAncestors(doc_->rootNode, nodeId))
+    for (RavelNode& f : doc_->floatingNodes)
+      if (expandAncestors(f, nodeId)) break;
+  selectSingleNode(nodeId);
+  if (auto card = scene_.cardRect(nodeId)) applyView(viewport::centerOn(view_, card->center(), viewportSize(), 0.4, 2.0));
+}
+
+void MindMapCanvas::ensureNodeVisible(const QString& nodeId, bool centre) { ensureVisibleAttempt(nodeId, centre, 0); }
+
+void MindMapCanvas::ensureVisibleAttempt(const QString& nodeId, bool centre, int retry) {
+  if (relayoutPending_) relayout();
+  const int i = scene_.cardIndex(nodeId);
+  if (i < 0) {
+    // Not shown yet (or never: a hidden descendant): at most 8 more tries, 30 ms apart.
+    if (retry < 8) QTimer::singleShot(30, this, [this, nodeId, centre, retry] { ensureVisibleAttempt(nodeId, centre, retry + 1); });
+    return;
+  }
+  const SceneCard& card = scene_.cards()[static_cast<size_t>(i)];
+  // The zoom bar floats over the bottom of the view: the card goes above it.
+  const double bars = zoomBar_ && zoomBar_->isVisible() ? height() - zoomBar_->geometry().top() : 0;
+  if (auto t = viewport::ensureVisible(view_, card.cardRect(), viewportSize(), !card.node->qeltAnnotations.empty(), centre,
+                                       bars))
+    applyView(*t);
+}
+
+// --- ink ----------------------------------------------------------------------------------
+
+void MindMapCanvas::undoLastStroke() {
+  if (ink_->undoLastStroke()) commit();
+}
+
+namespace {
+
+// The dialog's title: an orange warning sign and the bold title.
+class WarningTitle : public QWidget {
+ public:
+  explicit WarningTitle(QString text) : text_(std::move(text)) { setMinimumHeight(28); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintCanvasIcon(p, CanvasIcon::warning, QRectF(0, height() / 2.0 - 11, 22, 22), QColor(0xF5, 0x9E, 0x0B));
+    p.setFont(kit::kitFont(17, 700));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QRectF(30, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
+  }
+
+ private:
+  QString text_;
+};
+
+}  // namespace
+
+void MindMapCanvas::clearAllStrokes() {
+  if (ink_->strokes().empty()) {
+    kit::AppToast::showInfo(this, QStringLiteral("当前画布暂无手绘笔迹"));
+    return;
+  }
+  const int count = static_cast<int>(ink_->strokes().size());
+  QPointer<MindMapCanvas> self(this);
+  kit::openAppGlassDialog(this, [self, count](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* message = new QLabel(QStringLiteral("确认要清除当前思维导图中的所有手绘笔画吗（共 %1 条）？").arg(count));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    QPointer<kit::GlassDialogRoute> r(&route);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
+      if (r) r->close(false);
+    });
+    auto* confirm = new kit::AppGlassDialogAction(QStringLiteral("确认清空"), [r, self] {
+      if (r) r->close(true);
+      if (!self) return;
+      self->ink_->clearAll();
+      self->commit();
+      kit::AppToast::showSuccess(self, QStringLiteral("已清空手绘墨迹"));
+    }, false, true);
+    return new kit::AppGlassAlertDialog(new WarningTitle(QStringLiteral("清空手绘墨迹")), message, {cancel, confirm});
+  });
+}
+
+void MindMapCanvas::resizeEvent(QResizeEvent*) {
+  zoomBar_->place();
+  if (auto clamped = viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
+  placeEditor();
+}
+
+qint64 MindMapCanvas::lastPaintedPixels() const { return painter_->lastPaintedPixels(); }
+int MindMapCanvas::lastInkStrokesDrawn() const { return painter_->lastInkStrokesDrawn(); }
+
+void MindMapCanvas::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  painter_->paint(p, event->rect());
+}
+
+}  // namespace hz::mindmap

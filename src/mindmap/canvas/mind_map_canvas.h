@@ -1,0 +1,396 @@
+#pragma once
+
+#include "mindmap/layout/card_measure.h"
+#include "mindmap/layout/card_style.h"
+#include "mindmap/layout/gesture_rules.h"
+#include "mindmap/layout/map_scene.h"
+#include "mindmap/pictures/node_picture_source.h"
+#include "mindmap/layout/tree_layout.h"
+#include "mindmap/layout/viewport_math.h"
+#include "mindmap/canvas/canvas_parts.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace hz::richtext {
+class FormulaRenderer;
+class MarkdownColorTextEditingController;
+}  // namespace hz::richtext
+namespace hz::platform {
+class PreferenceStore;
+}
+
+class QMediaPlayer;
+class QAudioOutput;
+
+namespace hz::mindmap {
+
+class CanvasPainter;
+class NodeTextEditor;
+class ZoomBar;
+
+// What a canvas uses from its editor; every entry may be missing.
+struct CanvasServices {
+  richtext::FormulaRenderer* formulas = nullptr;  // formulas are shown as their TeX without
+  NodePictureSource* pictures = nullptr;          // pictures show their placeholders without
+  platform::PreferenceStore* prefs = nullptr;     // ink settings stay in memory without
+};
+
+// The mind-map canvas: one widget that lays out the document's trees (only what changed
+// is laid out again), paints what meets the viewport from the placed scene, and turns the
+// pointer into panning, zooming, selecting, dragging, in-place editing, relationship lines
+// and ink. Pan and zoom change one transform. Overlays (the zoom bar, the in-place editor)
+// are child widgets.
+class MindMapCanvas : public QWidget,
+                      public InkSurface,
+                      public CanvasPaintSource,
+                      public NodeTextHost,
+                      public ZoomTarget {
+  Q_OBJECT
+ public:
+  explicit MindMapCanvas(CanvasServices services = {}, QWidget* parent = nullptr);
+  ~MindMapCanvas() override;
+
+  // --- the document ---------------------------------------------------------------------
+  // The document shown; not owned (it must outlive the canvas or be replaced first). Reads
+  // its ink strokes (strokes that fail to read are dropped, each alone). `selectedId`, when
+  // the document has it, is selected before the map is laid out (once).
+  void setDocument(MindMapDocument* doc, const QString& selectedId = {});
+  // Text sizes measured ahead (while the map was read) for the next layout.
+  void adoptTextSizes(QtTextMeasure& sizes) { textMeasure_.adopt(sizes); }
+  MindMapDocument* document() const override { return doc_; }
+  // The topic with this id, found first where it was found last (checked, so a changed
+  // document is searched again): the topic being typed is found in the depth of its path on
+  // every keystroke, not by a walk over the map.
+  RavelNode* lookupNode(const QString& id) override;
+  // After an edit of the document: lays out again, rebuilding only what changed.
+  void documentChanged();
+  // After the document was replaced as a whole (undo, redo, reload): also rereads the ink.
+  void documentReplaced();
+  void setHooks(CanvasHooks hooks) { hooks_ = std::move(hooks); }
+  // Writes the ink into the document and asks the editor for one undo step.
+  void commit() override;
+
+  // --- looks and modes -------------------------------------------------------------------
+  void setTheme(bool dark, Argb editorTheme);
+  MapTheme theme() const override;
+  void setReadOnly(bool readOnly);
+  bool isReadOnly() const override { return readOnly_; }
+  void setMultiSelectMode(bool on) { multiSelectMode_ = on; }
+  // Relationship-line drawing (switched on by the ribbon): two taps join two topics.
+  void setRelationDrawingMode(bool on);
+  bool relationDrawingMode() const { return relationMode_; }
+  // Recitation: covers every topic but the tree tops until revealed by a tap.
+  void setRecitation(bool on, QSet<QString> revealed = {});
+  const QSet<QString>& revealedIds() const override { return revealed_; }
+  // The find window's terms, highlighted in the topics it found (all when it found none).
+  void setSearch(QStringList terms, QSet<QString> found);
+  void setShowGrid(int style);
+  // The node format painter of the editor is armed: the canvas shows a pointing hand.
+  void setFormatPainterArmed(bool armed);
+  bool isFormatPainterArmed() const { return formatPainterArmed_; }
+
+  // --- selection and editing -------------------------------------------------------------
+  const QStringList& selectedIds() const override { return selected_; }
+  QString primaryId() const { return primary_; }
+  void selectSingleNode(const QString& id);
+  void toggleMultiSelection(const QString& id);
+  // The whole selection at once (a command's result); the primary topic need not be in it.
+  void setSelection(const QStringList& ids, const QString& primary);
+  void clearSelection();
+  // Index of the selected relationship line in the document, or -1.
+  int selectedConnection() const override { return selectedConnection_; }
+  void setSelectedConnection(int index);
+  void startEditing(const QString& id, std::optional<int> caret = std::nullopt, bool ensureVisible = true);
+  void finishEditing() override;
+  QString editingId() const override { return editingId_; }
+  richtext::MarkdownColorTextEditingController& textController() override { return *controller_; }
+  NodeTextEditor* editor() const { return editor_; }
+
+  // --- the view --------------------------------------------------------------------------
+  const ViewTransform& viewTransform() const override { return view_; }
+  void setViewTransform(const ViewTransform& t);
+  // A stored view, clamped: a scale of 0, not a number or out of range becomes a bound.
+  void restoreView(double scale, double dx, double dy);
+  void zoomIn() override;
+  void zoomOut() override;
+  void zoomReset() override;
+  void setZoomScale(double scale) override;
+  void zoomResetAndCenter() override;
+  // Centres a topic, or fits the whole map when none (or its card is not shown).
+  void fitViewToCenter(const std::optional<QString>& nodeId = std::nullopt);
+  void scrollToTopOrRoot();
+  // Expands the topic's ancestors, selects it and centres it.
+  void focusNode(const QString& nodeId);
+  // Brings a topic's card into the safe area (after the next layout when it is not shown
+  // yet: up to 8 retries 30 ms apart).
+  void ensureNodeVisible(const QString& nodeId, bool centre = false);
+  std::optional<QRectF> nodeSceneRect(const QString& nodeId) const { return scene_.cardRect(nodeId); }
+  QPointF sceneAt(QPointF viewportPoint) const { return view_.unmap(viewportPoint); }
+
+  // --- ink -------------------------------------------------------------------------------
+  InkController& ink() override { return *ink_; }
+  void undoLastStroke() override;
+  void clearAllStrokes() override;  // asks first
+
+  // --- the map's pictures ----------------------------------------------------------------
+  // The whole map for an export, in scene coordinates, drawn as the canvas draws it.
+  void paintMap(QPainter& p, const QRectF& area, double pixelScale);
+  // Pictures or formulas of shown topics still on their way, or a layout not run yet.
+  bool contentPending() const;
+
+  // --- for tests and benchmarks ------------------------------------------------------------
+  const MapScene& scene() const override { return scene_; }
+  const TreeLayout& treeLayout() const { return layout_; }
+  // Device pixels of the map painted afresh in the last frame (the rest was reused).
+  qint64 lastPaintedPixels() const;
+  // Finished ink strokes drawn afresh in the last frame (the rest of the ink was reused).
+  int lastInkStrokesDrawn() const;
+  ZoomBar* zoomBar() const { return zoomBar_; }
+  // Where time comes from for gestures (microseconds, monotonic).
+  void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+  // The snap target of the running drag.
+  const SnapTarget& snapTarget() const override { return drag_.snap; }
+  bool isDragging() const { return !drag_.nodeId.isEmpty(); }
+  bool isMarqueeSelecting() const { return marquee_.selecting; }
+
+ Q_SIGNALS:
+  void selectionChanged();
+  void editingChanged();
+  void transformChanged();
+  // A topic's text changed in the in-place editor (the node holds the new markup).
+  void nodeTextEdited(const QString& nodeId);
+  void connectionSelected(int index);
+  void relationDrawingModeChanged(bool on);
+  void revealedChanged();
+  // The canvas changed the document without an undo step (expanding, collapsing, moving a
+  // tree top, typing): the editor marks it modified.
+  void documentModified();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void tabletEvent(QTabletEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  bool inkDarkTheme() const override { return theme_.dark; }
+  Argb inkAccent() const override { return theme_.editorTheme; }
+
+  // What the painter sees.
+  const MindMapDocument* paintedDocument() const override { return doc_; }
+  QRect paintedArea() const override { return rect(); }
+  qreal paintedPixelRatio() const override { return devicePixelRatioF(); }
+  quint64 frameStamp() const override { return frameStamp_; }
+  int gridStyleOverride() const override { return gridStyleOverride_; }
+  const QStringList& searchTerms() const override { return searchTerms_; }
+  const QSet<QString>& searchFound() const override { return searchFound_; }
+  bool isReciting() const override { return recitation_; }
+  richtext::FormulaRenderer* formulas() const override { return services_.formulas; }
+  PictureCache& pictures() const override { return *pictures_; }
+  const InkController& shownInk() const override { return *ink_; }
+  const QString& draggedNodeId() const override { return drag_.nodeId; }
+  const QStringList& draggedNodeIds() const override { return drag_.nodeIds; }
+  QPointF dragPoint() const override { return drag_.point; }
+  std::optional<QRectF> marqueeRect() const override {
+    return marquee_.selecting ? marquee_.rect : std::nullopt;
+  }
+  void requestFrame() override { update(); }
+
+  // What the in-place editor sees.
+  qint64 editingStarted() const override { return editingStarted_; }
+  void nodeTextChanged(const QString& nodeId) override;
+  const CanvasHooks& hooks() const override { return hooks_; }
+
+  // Something the frame shows changed (not only the view): repaints it whole. A frame after
+  // a change of the view alone reuses the pixels of the last one.
+  void refresh() {
+    ++frameStamp_;
+    update();
+  }
+
+  // Layout.
+  void relayout();
+  // After typing changed one topic's text and nothing else: lays out only its path.
+  void relayoutText(const QString& nodeId);
+  void placeScene(bool moved);
+  void scheduleRelayout();
+  LayoutState layoutState() const;
+  void placeEditor();
+  void applyView(const ViewTransform& t);
+  QSizeF viewportSize() const;
+  void ensureVisibleAttempt(const QString& nodeId, bool centre, int retry);
+  void onPictureChanged(const QString& address);
+  void onFormulaReady();
+  void readStrokes();
+  void writeStrokes();
+  void logUnavailable(const QString& what) const override;
+  qint64 nowMicros() const override { return clock_ ? clock_() : monotonic_.nsecsElapsed() / 1000; }
+  bool spaceHeld() const { return spaceHeld_; }
+
+  // Input (canvas_input.cpp).
+  void pointerDown(QPointF pos, QPointF global, Qt::MouseButton button, Qt::MouseButtons buttons,
+                   InkController::Device device);
+  void pointerMove(QPointF pos, QPointF global, Qt::MouseButtons buttons, InkController::Device device);
+  void pointerUp(QPointF pos, QPointF global, Qt::MouseButton button, InkController::Device device);
+  void pointerCancel();
+  void cardPressed(int card, QPointF pos, QPointF global);
+  void cardTapped(int card, QPointF pos, QPointF global);
+  void cardPartTapped(int card, QPointF cardLocal, QPointF global, bool* handled);
+  void emptyTapped(QPointF scene, QPointF global);
+  void secondaryTap(QPointF pos, QPointF global);
+  void buttonTapped(int card, int decoration);
+  void longPressEnd(QPointF global);
+  bool cardPartPressed(int card, QPointF local);
+  void partDragMove(QPointF pos);
+  void openPicture(const QString& address);
+  void startNodeDrag(const QString& nodeId, QPointF global);
+  void updateNodeDrag(QPointF global);
+  void endNodeDrag(bool drop);
+  void pressTimerFired();
+  void longPressFired();
+  void marqueeMove(QPointF pos, QPointF global, Qt::MouseButtons buttons, QPointF delta);
+  void updateMarqueeSelection();
+  void endMarquee(bool select);
+  void edgeScrollTick();
+  void marqueeScrollTick();
+  void updateCursor(QPointF pos);
+  void trackpadPan(QWheelEvent* e);
+  void finishLasso(const std::vector<QPointF>& points);
+  int caretOffsetAt(int card, QPointF cardLocal) const;
+  void playVoiceMemo(const QString& path);
+
+  CanvasServices services_;
+  CanvasHooks hooks_;
+  MindMapDocument* doc_ = nullptr;
+  MapTheme theme_;
+  bool readOnly_ = false;
+  int gridStyleOverride_ = -1;
+  bool formatPainterArmed_ = false;
+
+  // Layout and scene.
+  std::unique_ptr<NodePictureSource> ownPictures_;
+  std::unique_ptr<PictureCache> pictures_;
+  QtTextMeasure textMeasure_;
+  std::unique_ptr<CardMeasurer> measurer_;
+  TreeLayout layout_;
+  MapScene scene_;
+  bool relayoutPending_ = false;
+  std::unique_ptr<CanvasPainter> painter_;
+  quint64 frameStamp_ = 0;
+
+  // View.
+  ViewTransform view_;
+  PanInertia inertia_;
+  QTimer inertiaTimer_;
+  QElapsedTimer inertiaClock_;
+  QPointF inertiaCarry_;  // device pixels of coasting not applied yet
+  bool viewSet_ = false;
+
+  // Selection, editing and modes.
+  QStringList selected_;
+  QString primary_;
+  bool multiSelectMode_ = false;
+  int selectedConnection_ = -1;
+  bool relationMode_ = false;
+  QString relationSource_;
+  bool recitation_ = false;
+  QSet<QString> revealed_;
+  QStringList searchTerms_;
+  QSet<QString> searchFound_;
+  QString editingId_;
+  qint64 editingStarted_ = 0;
+  std::unique_ptr<richtext::MarkdownColorTextEditingController> controller_;
+  NodeTextEditor* editor_ = nullptr;
+  ZoomBar* zoomBar_ = nullptr;
+
+  // Pointer state.
+  struct Press {
+    bool down = false;
+    Qt::MouseButton button = Qt::NoButton;
+    QPointF pos, global, scene;
+    int card = -1;        // pressed card
+    int decoration = -1;  // pressed button
+    bool moved = false;   // beyond the tap slop
+    bool handled = false;
+    // A drag of a card part: the picture's corner handle (0 … 3) or the width handle (4).
+    int partDrag = -1;
+    double partStart = 0;
+    bool inking = false;
+    bool panning = false;  // Space held while moving
+    bool longPress = false;  // the long-press delay passed while still
+    bool longPressMoved = false;
+    QPointF lastPos;
+  } press_;
+  gestures::PressDrag pressDrag_;
+  gestures::CardTapMemory cardTaps_;
+  gestures::CanvasTapMemory canvasTaps_;
+  QTimer pressTimer_;
+  QTimer longPressTimer_;
+  std::optional<qint64> lastNodePress_;
+  std::optional<qint64> lastNodeSecondaryTap_;
+  std::optional<qint64> lastInteractionEnd_;
+  bool spaceHeld_ = false;
+  QElapsedTimer monotonic_;
+  std::function<qint64()> clock_;
+
+  struct Drag {
+    QString nodeId;
+    QStringList nodeIds;
+    QPointF point;  // scene
+    QPointF global;
+    bool root = false;
+    QPointF rootStart, pointerStart;
+    SnapTarget snap;
+    QPointF edgeVelocity;
+  } drag_;
+  QTimer edgeTimer_;
+
+  struct Marquee {
+    bool armed = false;
+    bool selecting = false;
+    bool justEnded = false;
+    bool longPress = false;
+    std::optional<QPointF> pressPoint, start, end;
+    std::optional<QRectF> rect;
+    QStringList base;
+    QPointF pointer;
+    QPointF velocity;
+  } marquee_;
+  QTimer marqueeTimer_;
+
+  // Relationship-line handle drag: 0 none, 1 start, 2 end.
+  int handleDrag_ = 0;
+
+  // Where lookupNode() last found a topic: its tree (0 the root, 1 a floating topic, 2 a
+  // summary's topic, with its index) and the child index at each level below.
+  struct NodeAddress {
+    QString id;
+    int kind = 0;
+    int tree = 0;
+    std::vector<int> indices;
+  } lookedUp_;
+
+  // Ink.
+  std::unique_ptr<InkController> ink_;
+
+  // The voice memo player: one at a time, local files only.
+  QMediaPlayer* player_ = nullptr;
+  QAudioOutput* audio_ = nullptr;
+};
+
+}  // namespace hz::mindmap

@@ -1,0 +1,269 @@
+#include "mindmap/canvas/node_text_editor.h"
+
+#include "mindmap/layout/card_style.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
+#include "richtext/core/text_block_layout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTimer>
+
+namespace hz::mindmap {
+
+NodeTextEditor::NodeTextEditor(NodeTextHost& canvas, QWidget* parent) : QTextEdit(parent), c_(canvas) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setAcceptRichText(false);
+  setCursorWidth(2);
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+  document()->setDocumentMargin(0);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+  setAttribute(Qt::WA_TranslucentBackground);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Base, Qt::transparent);
+  pal.setColor(QPalette::Text, QColor::fromRgba(0xFF007AFF));  // the caret
+  pal.setColor(QPalette::Highlight, QColor::fromRgba(0x40007AFF));
+  // Selected characters keep their own colours under the translucent highlight (a clear
+  // colour here would paint them invisible).
+  pal.setBrush(QPalette::HighlightedText, QBrush(Qt::NoBrush));
+  setPalette(pal);
+  setPlaceholderText(kNodePlaceholder);
+  connect(document(), &QTextDocument::contentsChanged, this, &NodeTextEditor::onContentsChanged);
+  connect(this, &QTextEdit::cursorPositionChanged, this, &NodeTextEditor::onCursorMoved);
+  connect(this, &QTextEdit::selectionChanged, this, &NodeTextEditor::onCursorMoved);
+}
+
+void NodeTextEditor::begin(const QString& nodeId) {
+  nodeId_ = nodeId;
+  clicks_.clear();
+  rebuildDocument();
+}
+
+void NodeTextEditor::end() { nodeId_.clear(); }
+
+void NodeTextEditor::reloadFromController() { rebuildDocument(); }
+
+void NodeTextEditor::rebuildDocument() {
+  if (nodeId_.isEmpty() || !c_.document()) return;
+  const RavelNode* node = c_.lookupNode(nodeId_);
+  if (!node) return;
+  const auto& controller = c_.textController();
+  syncing_ = true;
+  document()->setPlainText(controller.text());
+  applyFormats();
+  QTextCursor cursor(document());
+  const richtext::TextSelection sel = controller.selection();
+  const int length = static_cast<int>(controller.text().size());
+  cursor.setPosition(std::clamp(sel.isValid() ? sel.baseOffset : length, 0, length));
+  cursor.setPosition(std::clamp(sel.isValid() ? sel.extentOffset : length, 0, length), QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
+  syncing_ = false;
+}
+
+void NodeTextEditor::applyFormats() {
+  const RavelNode* node = c_.document() ? c_.lookupNode(nodeId_) : nullptr;
+  if (!node) return;
+  const int card = c_.scene().cardIndex(nodeId_);
+  const bool rootOrFloating = card >= 0 ? c_.scene().cards()[static_cast<size_t>(card)].block->rootOrFloating
+                                        : node->id == c_.document()->rootNode.id;
+  const NodeFontSpec spec = nodeFont(*node, rootOrFloating);
+  const MapTheme theme = c_.theme();
+  const Argb rootTheme = rootThemeColor(c_.document()->rootNode, theme);
+  const CardColors colors = cardColors(*node, rootOrFloating, c_.selectedIds().contains(nodeId_), theme, rootTheme);
+  const QColor textColor = QColor::fromRgba(node->textColor.value_or(colors.derivedText));
+  QFont font = spec.font;
+  font.setPixelSize(std::max(1, qRound(spec.fontSize * scale_)));
+  if (node->letterSpacing) font.setLetterSpacing(QFont::AbsoluteSpacing, *node->letterSpacing * scale_);
+  document()->setDefaultFont(font);
+  QTextCursor all(document());
+  all.select(QTextCursor::Document);
+  QTextBlockFormat block;
+  block.setLineHeight(spec.linePx() * scale_, QTextBlockFormat::FixedHeight);
+  block.setAlignment(cardAlignment(*node, rootOrFloating));
+  all.mergeBlockFormat(block);
+  QTextCharFormat base;
+  base.setFont(font);
+  base.setForeground(textColor);
+  if (node->highlightColor) base.setBackground(QColor::fromRgba(*node->highlightColor));
+  all.setCharFormat(base);
+  for (const richtext::EditorSpan& span : c_.textController().buildTextSpan()) {
+    QTextCharFormat f = richtext::toTextFormat(span.style, spec.fontSize);
+    if (f.hasProperty(QTextFormat::FontPixelSize))
+      f.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(f.intProperty(QTextFormat::FontPixelSize) * scale_)));
+    if (span.style.isSuperscript) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    if (span.style.isSubscript) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (span.highlight) f.setBackground(QColor::fromRgba(*span.highlight));
+    QTextCursor c(document());
+    c.setPosition(span.start);
+    c.setPosition(span.start + span.length, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(f);
+  }
+}
+
+void NodeTextEditor::place(const QRectF& viewRect, double scale) {
+  const bool rescaled = std::abs(scale - scale_) > 1e-6;
+  scale_ = scale;
+  const RavelNode* node = c_.document() ? c_.lookupNode(nodeId_) : nullptr;
+  const bool fixed = node && node->customWidth;
+  setLineWrapMode(fixed ? QTextEdit::FixedPixelWidth : QTextEdit::NoWrap);
+  // A fixed-width card's field is laid out 3 px wider than its box.
+  if (fixed) setLineWrapColumnOrWidth(qRound(viewRect.width() + 3 * scale));
+  QRect r = viewRect.toAlignedRect();
+  r.setWidth(r.width() + qRound((fixed ? 3 : 4) * scale));
+  setGeometry(r);
+  if (rescaled) {
+    syncing_ = true;
+    applyFormats();
+    syncing_ = false;
+  }
+}
+
+void NodeTextEditor::onContentsChanged() {
+  if (syncing_ || nodeId_.isEmpty()) return;
+  syncing_ = true;
+  const QTextCursor cursor = textCursor();
+  richtext::TextEditingValue value;
+  value.text = toPlainText();
+  value.selection = {cursor.anchor(), cursor.position()};
+  c_.textController().setValue(value);
+  // The controller decides the styles of what was typed or pasted.
+  applyFormats();
+  syncing_ = false;
+  storeIntoNode();
+}
+
+void NodeTextEditor::onCursorMoved() {
+  if (syncing_ || nodeId_.isEmpty()) return;
+  const QTextCursor cursor = textCursor();
+  c_.textController().setSelection({cursor.anchor(), cursor.position()});
+}
+
+void NodeTextEditor::storeIntoNode() {
+  if (!c_.document()) return;
+  RavelNode* node = c_.lookupNode(nodeId_);
+  if (!node) return;
+  node->text = c_.textController().markdownText();
+  const QString id = nodeId_;
+  c_.nodeTextChanged(id);
+}
+
+void NodeTextEditor::topicAction(void (*run)(NodeTextHost&, const QString&)) {
+  const QString id = nodeId_;
+  c_.finishEditing();
+  run(c_, id);
+}
+
+void NodeTextEditor::keyPressEvent(QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
+  if (e->key() == Qt::Key_Tab && mods == Qt::NoModifier) {
+    topicAction([](NodeTextHost& c, const QString& id) {
+      if (c.hooks().addChild) c.hooks().addChild(id);
+      else c.logUnavailable(QStringLiteral("adding a child topic"));
+    });
+    return;
+  }
+  if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && mods == Qt::ShiftModifier)) {
+    topicAction([](NodeTextHost& c, const QString& id) {
+      if (c.hooks().addSiblingOfParent) c.hooks().addSiblingOfParent(id);
+      else c.logUnavailable(QStringLiteral("adding a topic beside the parent"));
+    });
+    return;
+  }
+  if ((e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) && mods == Qt::ShiftModifier) {
+    topicAction([](NodeTextHost& c, const QString& id) {
+      if (c.hooks().deleteParentTheme) c.hooks().deleteParentTheme(id);
+      else c.logUnavailable(QStringLiteral("removing a topic and keeping its children"));
+    });
+    return;
+  }
+  if (e->key() == Qt::Key_Escape) {
+    c_.finishEditing();
+    return;
+  }
+  if (command && (e->key() == Qt::Key_C || e->key() == Qt::Key_X)) {
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+      QGuiApplication::clipboard()->setText(cursor.selection().toPlainText());
+      if (e->key() == Qt::Key_X) textCursor().removeSelectedText();
+    }
+    return;
+  }
+  if (command && e->key() == Qt::Key_V) {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty()) textCursor().insertText(text);
+    return;
+  }
+  if (command && e->key() == Qt::Key_A) {
+    selectAll();
+    return;
+  }
+  QTextEdit::keyPressEvent(e);
+}
+
+void NodeTextEditor::insertFromMimeData(const QMimeData* source) {
+  // Paste and drop insert plain text only.
+  if (source && source->hasText()) textCursor().insertText(source->text());
+}
+
+void NodeTextEditor::selectAllRepeatedly() {
+  // The field may still move the selection while it settles: again after the next frame,
+  // at 50 ms and at 150 ms.
+  QPointer<NodeTextEditor> self(this);
+  auto again = [self] {
+    if (self && !self->nodeId_.isEmpty() && !self->toPlainText().isEmpty()) self->selectAll();
+  };
+  again();
+  QTimer::singleShot(0, this, again);
+  QTimer::singleShot(50, this, again);
+  QTimer::singleShot(150, this, again);
+}
+
+void NodeTextEditor::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) contextPosition_ = e->globalPosition().toPoint();
+  QTextEdit::mousePressEvent(e);
+  if (e->button() != Qt::LeftButton) return;
+  const auto press = clicks_.press(c_.nowMicros(), e->position(), c_.editingStarted());
+  if (press == gestures::EditorClickMemory::Press::doubleClick) selectAllRepeatedly();
+}
+
+void NodeTextEditor::mouseDoubleClickEvent(QMouseEvent* e) {
+  // Double clicks are recognised by the field's own memory; Qt's word selection is not used.
+  mousePressEvent(e);
+}
+
+void NodeTextEditor::mouseReleaseEvent(QMouseEvent* e) {
+  QTextEdit::mouseReleaseEvent(e);
+  auto& controller = c_.textController();
+  if (e->button() == Qt::LeftButton && controller.isFormatPainterActive()) {
+    onCursorMoved();
+    controller.applyFormatPainter();
+    syncing_ = true;
+    applyFormats();
+    syncing_ = false;
+    storeIntoNode();
+    c_.commit();
+  }
+}
+
+void NodeTextEditor::contextMenuEvent(QContextMenuEvent* e) {
+  const QPoint at = contextPosition_.isNull() ? mapToGlobal(cursorRect().bottomLeft()) : contextPosition_;
+  if (e) e->accept();
+  const QString id = nodeId_;
+  QPointer<NodeTextEditor> self(this);
+  QTimer::singleShot(0, this, [self, at, id] {
+    if (!self || self->nodeId_ != id) return;
+    if (self->c_.hooks().showNodeTextMenu) self->c_.hooks().showNodeTextMenu(at, id);
+    else self->c_.logUnavailable(QStringLiteral("the topic text menu"));
+  });
+}
+
+}  // namespace hz::mindmap

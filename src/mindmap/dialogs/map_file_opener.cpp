@@ -1,0 +1,208 @@
+#include "mindmap/dialogs/map_file_opener.h"
+
+#include "base/await.h"
+#include "base/log.h"
+#include "base/time.h"
+#include "engine/engine.h"
+#include "engine/ui/document_types.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "kit/core/toast_kind.h"
+#include "mindmap/export/map_file_read.h"
+#include "seams/core/edit_lease_seam.h"
+#include "seams/core/shell_seams.h"
+#include "seams/ui/editor_seams.h"
+#include "shell/core/file_open_rules.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFuture>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+#include <optional>
+
+namespace hz::mindmap {
+
+namespace {
+
+using kit::ToastKind;
+
+// A map file from this size on says that it is being read.
+constexpr qint64 kSlowMapFileBytes = 4LL * 1024 * 1024;
+
+void log(const QString& text) { base::logLine(QStringLiteral("[FileOpenService] ") + text); }
+
+// Saves the editor's document back to the file it was opened from.
+base::Task<std::optional<QString>> saveBack(QString path, QString textReadAtOpen, QString fileName,
+                                            std::shared_ptr<QPointer<QWidget>> page, engine::ui::WindowUi* ui,
+                                            seams::RecentFilesSeam* recent, QString documentJson) {
+  const QString text = shell::composeSaveBackText(textReadAtOpen, documentJson, base::Timestamp::now());
+  if (auto error = shell::writeUserFile(path, text)) {
+    log(QStringLiteral("保存本地文件失败: ") + *error);
+    co_return QStringLiteral("写入本地文件失败: ") + *error;
+  }
+  if (recent) {
+    try {
+      co_await recent->recordFileOpen(path);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("记录最近文件失败: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  if (page && *page) ui->showToast(QStringLiteral("已保存到本地: ") + fileName, ToastKind::Success);
+  co_return std::nullopt;
+}
+
+void toast(engine::ui::WindowUi& ui, const QPointer<QWidget>& context, const QString& text, ToastKind kind) {
+  if (context || ui.rootWidget()) ui.showToast(text, kind);
+}
+
+base::Task<> recordRecent(engine::Engine& engine, QString path) {
+  auto* recent = engine.find<seams::RecentFilesSeam>();
+  if (!recent) {
+    log(QStringLiteral("最近文件列表不可用，未记录: ") + path);
+    co_return;
+  }
+  co_await recent->recordFileOpen(path);
+}
+
+// A map file read, decoded and parsed on a worker, for its editor.
+struct PreparedMap {
+  MapFileRead file;
+  std::shared_ptr<seams::MindMapReading> reading;
+};
+
+// A map handed over at start-up, read while the splash page still shows.
+struct ReadAhead {
+  QString path;
+  qint64 size = -1;
+  QDateTime modified;
+  QFuture<PreparedMap> job;
+};
+using ReadAheadSlot = std::shared_ptr<std::optional<ReadAhead>>;
+
+QFuture<PreparedMap> startMapRead(engine::Engine& engine, const QString& path) {
+  auto* editors = engine.find<seams::MindMapEditorSeam>();
+  seams::MindMapEditorSeam::Reader reader = editors ? editors->reader(shell::mindMapTitleFor(path)) : seams::MindMapEditorSeam::Reader{};
+  // One job reads, decodes and parses: none of it holds the window.
+  return QtConcurrent::run([path, reader] {
+    PreparedMap out;
+    out.file = readMapFile(path, kMaxMapFileBytes, shell::decodeFileText);
+    if (!out.file.error && reader && !out.file.text.trimmed().isEmpty()) out.reading = reader(out.file.text);
+    return out;
+  });
+}
+
+void readAhead(engine::Engine& engine, const ReadAheadSlot& slot, const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile() || info.size() > kMaxMapFileBytes) return;
+  *slot = ReadAhead{path, info.size(), info.lastModified(), startMapRead(engine, path)};
+}
+
+base::Task<bool> openMapFile(engine::Engine& engine, engine::ui::WindowUi& ui, ReadAheadSlot ahead,
+                             engine::ui::DocumentOpenRequest request) {
+  const QString p = request.path;
+  const QPointer<engine::ui::Navigator> window = request.navigator;
+  const QPointer<QWidget> context = request.context;
+  // Read on a worker, with a word to the user for a file that takes a moment; a map above
+  // the size limit is refused before it is read.
+  const QFileInfo info(p);
+  const qint64 size = info.size();
+  if (size > kSlowMapFileBytes && size <= kMaxMapFileBytes) toast(ui, context, QStringLiteral("正在读取导图…"), ToastKind::Normal);
+  QFuture<PreparedMap> job;
+  const std::optional<ReadAhead>& held = *ahead;
+  if (held && held->path == p && held->size == size && held->modified == info.lastModified()) job = held->job;
+  else job = startMapRead(engine, p);
+  ahead->reset();
+  const PreparedMap prepared = co_await base::waitFor(std::move(job));
+  if (!window) co_return false;
+  const MapFileRead& file = prepared.file;
+  if (file.error) {
+    log(QStringLiteral("读取文件失败: ") + p + QStringLiteral(" (") + *file.error + QLatin1Char(')'));
+    toast(ui, context, *file.error, ToastKind::Error);
+    co_return false;
+  }
+  const QString& text = file.text;
+  if (text.trimmed().isEmpty()) {
+    log(QStringLiteral("文件为空: ") + p);
+    co_return false;
+  }
+  auto* editors = engine.find<seams::MindMapEditorSeam>();
+  if (!editors) {
+    log(QStringLiteral("思维导图编辑器不可用: ") + p);
+    co_return false;
+  }
+  const QString fileName = shell::fileNameOf(p, QStringLiteral("思维簿工程.qmind"));
+  const QString title = shell::mindMapTitleFor(p);
+  co_await recordRecent(engine, p);
+  if (!window) co_return false;
+  // Read once: the page takes what was read here.
+  std::shared_ptr<seams::MindMapReading> reading = prepared.reading;
+  const bool backup = reading ? reading->isBackup() : shell::isBackupWrapper(text);
+  const QString documentKey = QStringLiteral("file:") + QFileInfo(p).absoluteFilePath();
+  // A backup opens read-only anyway; otherwise another window editing the file leaves this
+  // one read-only.
+  auto* lease = engine.find<seams::EditLeaseSeam>();
+  std::optional<QString> leaseToken;
+  if (!backup && !lease) log(QStringLiteral("编辑租约不可用，只读打开: ") + p);
+  if (!backup && lease) {
+    leaseToken = co_await lease->acquireNew(documentKey);
+    if (!window) {
+      if (leaseToken) lease->releaseLater(documentKey, *leaseToken);
+      co_return false;
+    }
+  }
+  const bool readOnly = backup || !leaseToken;
+
+  auto pageRef = std::make_shared<QPointer<QWidget>>();
+  seams::MindMapEditorParams params;
+  params.content = text;
+  params.title = title;
+  params.themeColor = seams::kStandardBlue;
+  params.readOnly = readOnly;
+  params.documentKey = documentKey;
+  params.editLeaseToken = leaseToken;
+  params.isLocalFile = true;
+  params.isFavorite = false;
+  params.isNewGeneratedPreview = false;
+  params.reading = std::move(reading);
+  params.onSave = [p, text, fileName, pageRef, ui = &ui, recent = engine.find<seams::RecentFilesSeam>()](QString json) {
+    return saveBack(p, text, fileName, pageRef, ui, recent, std::move(json));
+  };
+  QWidget* page = editors->createEditor(std::move(params));
+  if (leaseToken) lease->holdWhile(page, documentKey, *leaseToken);
+  if (!page) {
+    log(QStringLiteral("思维导图编辑器未能打开: ") + p);
+    co_return false;
+  }
+  *pageRef = page;
+  window->push(page);
+  const QString message =
+      backup ? QStringLiteral("已打开备份预览，可另存为副本后编辑") : QStringLiteral("已打开思维簿: ") + title;
+  QTimer::singleShot(0, window.data(), [ui = &ui, context, message]() { toast(*ui, context, message, ToastKind::Success); });
+  co_return true;
+}
+
+}  // namespace
+
+void registerMapFileTypes(engine::Engine& engine, engine::ui::WindowUi& ui) {
+  if (!engine.services().isProvided<engine::ui::DocumentTypeRegistry>()) {
+    base::logLine(QStringLiteral("[MindMap] 文件类型表不可用，未登记导图文件"));
+    return;
+  }
+  auto& types = engine.get<engine::ui::DocumentTypeRegistry>();
+  engine::ui::DocumentType maps;
+  maps.name = QStringLiteral("思维导图编辑器");
+  maps.extensions = {QStringLiteral(".qmind"), QStringLiteral(".json")};
+  auto ahead = std::make_shared<std::optional<ReadAhead>>();
+  maps.open = [e = &engine, u = &ui, ahead](engine::ui::DocumentOpenRequest request) {
+    return openMapFile(*e, *u, ahead, std::move(request));
+  };
+  maps.readAhead = [e = &engine, ahead](const QString& path) { readAhead(*e, ahead, path); };
+  // Any other file is tried as a map: the reader tells what it cannot read.
+  types.setFallback(maps);
+  types.add(std::move(maps));
+}
+
+}  // namespace hz::mindmap

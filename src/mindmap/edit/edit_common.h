@@ -1,0 +1,88 @@
+#pragma once
+
+#include "kit/core/toast_kind.h"
+#include "mindmap/model/mind_map_document.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace hz::mindmap {
+
+// The part of the editor's selection the editing commands read and update. The page keeps
+// the real selection; it hands a copy in and takes the changed one back.
+struct EditSelection {
+  QString selectedId;       // the current topic; empty: none
+  QStringList selectedIds;  // every selected id, in selection order
+  bool multiSelectMode = false;
+  QString editingId;        // the topic whose text is being edited in place; empty: none
+
+  void selectSingle(const QString& id) {
+    selectedId = id;
+    selectedIds = id.isEmpty() ? QStringList{} : QStringList{id};
+  }
+  // The id leaves the multi-selection; the current topic falls back to the last one left.
+  void deselect(const QString& id);
+};
+
+// What one command did: whether the document changed (the page then records one undo
+// step) and the toast to show, if any.
+struct EditOutcome {
+  bool changed = false;
+  QString toast;  // empty: no toast
+  kit::ToastKind toastKind = kit::ToastKind::Normal;
+  // Plain text for the system clipboard (copy and cut); the page writes it without waiting.
+  std::optional<QString> systemClipboardText;
+
+  static EditOutcome none() { return {}; }
+  static EditOutcome changedWith(QString text = {}, kit::ToastKind kind = kit::ToastKind::Normal) {
+    return {true, std::move(text), kind, {}};
+  }
+  static EditOutcome message(QString text, kit::ToastKind kind = kit::ToastKind::Normal) {
+    return {false, std::move(text), kind, {}};
+  }
+};
+
+// Tree helpers shared by the commands.
+namespace edit {
+
+bool isRoot(const MindMapDocument& doc, const QString& id);
+bool isFloatingTop(const MindMapDocument& doc, const QString& id);
+// The index of the summary whose topic has this id, or -1.
+int summaryIndexOfTopic(const MindMapDocument& doc, const QString& id);
+// The parent in the root tree, then in the floating trees, then inside summary topics.
+RavelNode* parentOf(MindMapDocument& doc, const QString& id);
+const RavelNode* parentOf(const MindMapDocument& doc, const QString& id);
+int indexInParent(const RavelNode& parent, const QString& id);
+// The id of every topic of the subtree, this one first.
+void collectSubtreeIds(const RavelNode& node, QSet<QString>& out);
+QSet<QString> subtreeIds(const RavelNode& node);
+// Every id used by a topic or summary of the document.
+QSet<QString> usedIds(const MindMapDocument& doc);
+// New ids that no topic or summary of the document uses, nor an id handed out before.
+class IdSource {
+ public:
+  explicit IdSource(const MindMapDocument& doc);
+  QString next();
+
+ private:
+  QSet<QString> used_;
+};
+// The pre-order of a tree, this node first.
+void preOrder(const RavelNode& node, std::vector<const RavelNode*>& out);
+// Ancestor ids (nearest last) of a topic in the root or a floating tree; empty for a root or
+// a topic in no such tree.
+QStringList ancestorIds(const MindMapDocument& doc, const QString& id);
+
+// The selected topics none of whose ancestors is selected, in selection order; the single
+// selection when there is no multi-selection. Unresolved ids are dropped.
+QStringList topLevelSelected(const MindMapDocument& doc, const EditSelection& sel);
+// The topics of the multi-selection (resolved, each once), else the current topic.
+QStringList allSelected(const MindMapDocument& doc, const EditSelection& sel);
+
+}  // namespace edit
+
+}  // namespace hz::mindmap

@@ -1,0 +1,173 @@
+#include "mindmap/edit/edit_styling.h"
+
+#include "richtext/core/markdown_color_builder.h"
+
+namespace hz::mindmap {
+
+void inheritNodeStyle(RavelNode& target, const RavelNode& source) {
+  target.colorIndex = source.colorIndex;
+  target.customColorValue = source.customColorValue;
+  target.fontFamily = source.fontFamily;
+  target.fontSize = source.fontSize;
+  target.isBold = source.isBold;
+  target.isItalic = source.isItalic;
+  target.isUnderline = source.isUnderline;
+  target.isStrikethrough = source.isStrikethrough;
+  target.textColor = source.textColor;
+  target.highlightColor = source.highlightColor;
+  target.shape = source.shape;
+  target.fillColor = source.fillColor;
+  target.borderColor = source.borderColor;
+  target.borderStyle = source.borderStyle;
+  target.borderWidth = source.borderWidth;
+}
+
+EditOutcome toggleFormatPainter(FormatPainter& painter, const EditSelection& sel, bool isContinuous) {
+  if (sel.selectedId.isEmpty()) return EditOutcome::none();
+  if (!painter.active || isContinuous) {
+    painter.active = true;
+    painter.continuous = isContinuous;
+    painter.sourceId = sel.selectedId;
+    return EditOutcome::message(isContinuous
+                                    ? QStringLiteral("连续格式刷已激活：可连续点击多个节点，按 Esc 退出")
+                                    : QStringLiteral("格式刷已激活：点击目标节点应用格式 (双击可连续应用)"));
+  }
+  painter = FormatPainter{};
+  return EditOutcome::message(QStringLiteral("格式刷已退出"));
+}
+
+bool cancelFormatPainter(FormatPainter& painter, EditOutcome* outcome) {
+  if (!painter.active) return false;
+  painter = FormatPainter{};
+  if (outcome) *outcome = EditOutcome::message(QStringLiteral("格式刷已退出"));
+  return true;
+}
+
+EditOutcome applyFormatPainter(MindMapDocument& doc, FormatPainter& painter, const QString& targetId) {
+  if (!painter.active || painter.sourceId.isEmpty()) return EditOutcome::none();
+  const RavelNode* sourceNode = doc.findNode(painter.sourceId);
+  RavelNode* target = doc.findNode(targetId);
+  if (!sourceNode || !target) return EditOutcome::none();
+  const RavelNode source = *sourceNode;  // the target may be the source itself
+  const QString before = target->toJsonText();
+  inheritNodeStyle(*target, source);
+  std::optional<richtext::CharStyle> fallback;
+  if (source.isBold || source.isItalic || source.isUnderline || source.isStrikethrough || source.textColor ||
+      source.highlightColor) {
+    richtext::CharStyle s;
+    s.isBold = source.isBold;
+    s.isItalic = source.isItalic;
+    s.isUnderline = source.isUnderline;
+    s.isStrikethrough = source.isStrikethrough;
+    if (source.textColor) s.color = *source.textColor;
+    if (source.highlightColor) s.bgColor = *source.highlightColor;
+    fallback = s;
+  }
+  if (!target->text.isEmpty()) target->text = richtext::transferFormatting(fallback, source.text, target->text);
+  if (!painter.continuous) painter = FormatPainter{};
+  return EditOutcome{target->toJsonText() != before, {}, kit::ToastKind::Normal};
+}
+
+namespace {
+
+void setPalette(RavelNode& n, int index) {
+  n.colorIndex = index;
+  n.customColorValue.reset();
+}
+
+template <class Fn>
+void walkSubtree(RavelNode& n, const Fn& fn) {
+  fn(n);
+  for (RavelNode& c : n.children) walkSubtree(c, fn);
+}
+
+template <class Fn>
+EditOutcome colourByScope(MindMapDocument& doc, const EditSelection& sel, const QString& nodeId, ColorScope scope,
+                          const Fn& set) {
+  const QByteArray before = doc.toJsonText();
+  if (sel.selectedIds.size() >= 2) {
+    for (const QString& id : edit::allSelected(doc, sel))
+      if (RavelNode* n = doc.findNode(id)) set(*n);
+  } else if (RavelNode* node = doc.findNode(nodeId)) {
+    const bool treeTop = edit::isRoot(doc, nodeId) || edit::isFloatingTop(doc, nodeId);
+    if (scope == ColorScope::node) {
+      set(*node);
+    } else if (scope == ColorScope::subtree || treeTop) {
+      walkSubtree(*node, set);
+    } else if (RavelNode* parent = edit::parentOf(doc, nodeId)) {
+      for (RavelNode& c : parent->children) set(c);
+    } else {
+      set(*node);
+    }
+  }
+  return EditOutcome{doc.toJsonText() != before, {}, kit::ToastKind::Normal};
+}
+
+template <class Fn>
+void applyToSelectionOrMap(MindMapDocument& doc, const EditSelection& sel, bool wholeMap, const Fn& set) {
+  if (!wholeMap && (!sel.selectedId.isEmpty() || !sel.selectedIds.isEmpty())) {
+    if (!sel.selectedIds.isEmpty()) {
+      for (const QString& id : sel.selectedIds)
+        if (RavelNode* n = doc.findNode(id)) set(*n);
+    } else if (RavelNode* n = doc.findNode(sel.selectedId)) {
+      set(*n);
+    }
+    return;
+  }
+  walkSubtree(doc.rootNode, set);
+}
+
+}  // namespace
+
+EditOutcome applyColorWithScope(MindMapDocument& doc, const EditSelection& sel, const QString& nodeId,
+                                int paletteIndex, ColorScope scope) {
+  return colourByScope(doc, sel, nodeId, scope, [paletteIndex](RavelNode& n) { setPalette(n, paletteIndex); });
+}
+
+EditOutcome applyCustomColorWithScope(MindMapDocument& doc, const EditSelection& sel, const QString& nodeId,
+                                      Argb color, ColorScope scope) {
+  return colourByScope(doc, sel, nodeId, scope, [color](RavelNode& n) { n.customColorValue = color; });
+}
+
+EditOutcome applyConnectorStyleToSelected(MindMapDocument& doc, const EditSelection& sel, const QString& style,
+                                          bool wholeMap) {
+  const QByteArray before = doc.toJsonText();
+  applyToSelectionOrMap(doc, sel, wholeMap, [&style](RavelNode& n) { n.connectorStyle = style; });
+  return EditOutcome{doc.toJsonText() != before,
+                     wholeMap ? QStringLiteral("已将连线样式应用至全图") : QStringLiteral("已应用连接线形态"),
+                     kit::ToastKind::Success};
+}
+
+EditOutcome applyShapeToSelected(MindMapDocument& doc, const EditSelection& sel,
+                                 const std::optional<QString>& shape, bool wholeMap) {
+  const QByteArray before = doc.toJsonText();
+  applyToSelectionOrMap(doc, sel, wholeMap, [&shape](RavelNode& n) { n.shape = shape; });
+  QString toast = !shape   ? QStringLiteral("已重置为默认形状")
+                  : wholeMap ? QStringLiteral("已将形状样式应用至全图")
+                             : QStringLiteral("已应用节点形状样式");
+  return EditOutcome{doc.toJsonText() != before, toast, kit::ToastKind::Success};
+}
+
+EditOutcome applyStylePreset(MindMapDocument& doc, const EditSelection& sel, const StylePreset& preset,
+                             bool wholeMap) {
+  const QByteArray before = doc.toJsonText();
+  doc.customThemeColor = preset.primaryColor;
+  doc.isRainbowMode = preset.isRainbow;
+  auto setNode = [&preset](RavelNode& n) {
+    n.shape = preset.nodeShape;
+    n.connectorStyle = preset.connectorStyle;
+  };
+  if (wholeMap || (sel.selectedId.isEmpty() && sel.selectedIds.isEmpty())) {
+    for (RavelNode& c : doc.rootNode.children) walkSubtree(c, setNode);
+    doc.rootNode.shape = preset.rootShape;
+    doc.rootNode.connectorStyle = preset.connectorStyle;
+  } else {
+    for (const QString& id : edit::allSelected(doc, sel))
+      if (RavelNode* n = doc.findNode(id)) walkSubtree(*n, setNode);
+  }
+  const QString toast = QStringLiteral("已将「") + preset.displayName +
+                        (wholeMap ? QStringLiteral("」风格应用至整图") : QStringLiteral("」风格应用至选中分支"));
+  return EditOutcome{doc.toJsonText() != before, toast, kit::ToastKind::Success};
+}
+
+}  // namespace hz::mindmap

@@ -1,0 +1,160 @@
+#include "mindmap/editor/editor_snapshot.h"
+
+#include <QHash>
+
+#include <utility>
+
+namespace hz::mindmap {
+
+namespace {
+
+// The previous record of a child: at the same place, else by id (a topic inserted or moved
+// before it shifts the places).
+class PreviousChildren {
+ public:
+  explicit PreviousChildren(const SharedNode* previous) : previous_(previous) {}
+
+  const SharedNodePtr* find(size_t index, const QString& id) {
+    if (!previous_) return nullptr;
+    const auto& kids = previous_->children;
+    if (index < kids.size() && kids[index]->fields.id == id) return &kids[index];
+    if (!indexed_) {
+      indexed_ = true;
+      for (size_t i = kids.size(); i-- > 0;) byId_.insert(kids[i]->fields.id, i);  // first wins
+    }
+    const auto it = byId_.constFind(id);
+    return it == byId_.constEnd() ? nullptr : &kids[*it];
+  }
+
+ private:
+  const SharedNode* previous_;
+  bool indexed_ = false;
+  QHash<QString, size_t> byId_;
+};
+
+SharedNodePtr shareNode(RavelNode& live, const SharedNodePtr* previous) {
+  const SharedNode* prev = previous ? previous->get() : nullptr;
+  std::vector<RavelNode> kids = std::move(live.children);
+  live.children.clear();
+
+  std::vector<SharedNodePtr> shared;
+  shared.reserve(kids.size());
+  bool reused = prev && prev->children.size() == kids.size();
+  PreviousChildren lookup(prev);
+  for (size_t i = 0; i < kids.size(); ++i) {
+    shared.push_back(shareNode(kids[i], lookup.find(i, kids[i].id)));
+    if (reused && shared.back() != prev->children[i]) reused = false;
+  }
+  // The children are out of the way, so this compares the topic's own fields.
+  reused = reused && live == prev->fields;
+
+  SharedNodePtr out;
+  if (reused) {
+    out = *previous;
+  } else {
+    auto made = std::make_shared<SharedNode>();
+    made->fields = live;
+    made->children = std::move(shared);
+    out = std::move(made);
+  }
+  live.children = std::move(kids);
+  return out;
+}
+
+bool sameNode(const SharedNodePtr& a, const SharedNodePtr& b) {
+  if (a == b) return true;
+  if (!a || !b || a->children.size() != b->children.size() || !(a->fields == b->fields)) return false;
+  for (size_t i = 0; i < a->children.size(); ++i) {
+    if (!sameNode(a->children[i], b->children[i])) return false;
+  }
+  return true;
+}
+
+RavelNode build(const SharedNode& node) {
+  RavelNode out = node.fields;
+  out.children.reserve(node.children.size());
+  for (const SharedNodePtr& child : node.children) out.children.push_back(build(*child));
+  return out;
+}
+
+}  // namespace
+
+SharedDocument shareDocument(MindMapDocument& live, const SharedDocument* previous) {
+  SharedDocument out;
+  out.root = shareNode(live.rootNode, previous ? &previous->root : nullptr);
+
+  out.floating.reserve(live.floatingNodes.size());
+  for (size_t i = 0; i < live.floatingNodes.size(); ++i) {
+    const bool same = previous && i < previous->floating.size();
+    out.floating.push_back(shareNode(live.floatingNodes[i], same ? &previous->floating[i] : nullptr));
+  }
+
+  out.summaries.reserve(live.summaries.size());
+  for (size_t i = 0; i < live.summaries.size(); ++i) {
+    RavelSummary& s = live.summaries[i];
+    const SharedSummary* prev = previous && i < previous->summaries.size() ? &previous->summaries[i] : nullptr;
+    SharedSummary shared;
+    shared.topic = shareNode(s.summaryNode, prev ? &prev->topic : nullptr);
+    RavelNode topic = std::move(s.summaryNode);
+    s.summaryNode = RavelNode();
+    shared.fields = s;
+    s.summaryNode = std::move(topic);
+    out.summaries.push_back(std::move(shared));
+  }
+
+  // The other parts, compared and copied with the trees set aside.
+  RavelNode root = std::move(live.rootNode);
+  std::vector<RavelNode> floating = std::move(live.floatingNodes);
+  std::vector<RavelSummary> summaries = std::move(live.summaries);
+  live.rootNode = RavelNode();
+  live.floatingNodes.clear();
+  live.summaries.clear();
+  if (previous && previous->rest && live == *previous->rest) out.rest = previous->rest;
+  else out.rest = std::make_shared<const MindMapDocument>(live);
+  live.rootNode = std::move(root);
+  live.floatingNodes = std::move(floating);
+  live.summaries = std::move(summaries);
+  return out;
+}
+
+bool sameParts(const SharedDocument& a, const SharedDocument& b) {
+  if (a.root != b.root || a.rest != b.rest || a.floating != b.floating) return false;
+  if (a.summaries.size() != b.summaries.size()) return false;
+  for (size_t i = 0; i < a.summaries.size(); ++i) {
+    if (a.summaries[i].topic != b.summaries[i].topic || !(a.summaries[i].fields == b.summaries[i].fields)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool sameDocument(const SharedDocument& a, const SharedDocument& b) {
+  if (!sameNode(a.root, b.root)) return false;
+  if (a.rest != b.rest && !(a.rest && b.rest && *a.rest == *b.rest)) return false;
+  if (a.floating.size() != b.floating.size() || a.summaries.size() != b.summaries.size()) return false;
+  for (size_t i = 0; i < a.floating.size(); ++i) {
+    if (!sameNode(a.floating[i], b.floating[i])) return false;
+  }
+  for (size_t i = 0; i < a.summaries.size(); ++i) {
+    if (!(a.summaries[i].fields == b.summaries[i].fields) || !sameNode(a.summaries[i].topic, b.summaries[i].topic)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+MindMapDocument materialise(const SharedDocument& shared) {
+  MindMapDocument doc = *shared.rest;
+  doc.rootNode = build(*shared.root);
+  doc.floatingNodes.reserve(shared.floating.size());
+  for (const SharedNodePtr& tree : shared.floating) doc.floatingNodes.push_back(build(*tree));
+  doc.summaries.reserve(shared.summaries.size());
+  for (const SharedSummary& s : shared.summaries) {
+    RavelSummary summary = s.fields;
+    summary.summaryNode = build(*s.topic);
+    doc.summaries.push_back(std::move(summary));
+  }
+  return doc;
+}
+
+}  // namespace hz::mindmap

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "mindmap/model/mind_map_document.h"
+
+#include <memory>
+#include <vector>
+
+namespace hz::mindmap {
+
+// A topic as recorded in the editor's history: its own fields (no children) and its
+// children's records. Records are immutable and shared: a state shares every subtree that a
+// command left alone with the state before it, so recording a step on a large map allocates
+// only the changed topics and their ancestors.
+struct SharedNode {
+  RavelNode fields;  // `children` always empty
+  std::vector<std::shared_ptr<const SharedNode>> children;
+};
+using SharedNodePtr = std::shared_ptr<const SharedNode>;
+
+struct SharedSummary {
+  RavelSummary fields;  // `summaryNode` left default
+  SharedNodePtr topic;
+};
+
+// One recorded state of a whole document.
+struct SharedDocument {
+  SharedNodePtr root;
+  std::vector<SharedNodePtr> floating;
+  std::vector<SharedSummary> summaries;
+  // Everything besides the topic trees (those left empty here).
+  std::shared_ptr<const MindMapDocument> rest;
+};
+
+// Records `live`, reusing every part of `previous` that is unchanged. `live` is read in place
+// and left exactly as it was.
+SharedDocument shareDocument(MindMapDocument& live, const SharedDocument* previous);
+// Whether a recording reused all of `previous`: the document did not change.
+bool sameParts(const SharedDocument& a, const SharedDocument& b);
+// The same document, field by field (shared parts are not walked again).
+bool sameDocument(const SharedDocument& a, const SharedDocument& b);
+// A plain document again (undo, redo, writing the text).
+MindMapDocument materialise(const SharedDocument& shared);
+
+}  // namespace hz::mindmap

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "mindmap/layout/card_measure.h"
+#include "mindmap/model/document_reader.h"
+#include "seams/ui/editor_seams.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace hz::mindmap {
+
+// A map text read ahead for its opener (MindMapEditorSeam::read). The page it is handed to
+// takes the read document instead of reading the text again, once, when it was read the
+// way that page reads.
+class MapTextReading : public seams::MindMapReading {
+ public:
+  // Also measures the texts of a large map's cards (on the reading's thread, which is a
+  // worker's for an opener).
+  MapTextReading(QString content, OpenOptions options);
+  bool isBackup() const override { return backup_; }
+
+  // The document read from `content` with `options`, the first time it is asked for; none
+  // for another text or other options.
+  std::optional<ReadResult<OpenedDocument>> take(const QString& content, const OpenOptions& options);
+  bool taken() const { return !read_; }
+  // The text sizes measured ahead, once; none when nothing was measured.
+  std::unique_ptr<QtTextMeasure> takeTextSizes() { return std::move(sizes_); }
+  // The text the read document writes (what its later states are compared with), written
+  // beside the measuring; once, null when it was not written.
+  QByteArray takeWrittenText() { return std::exchange(written_, QByteArray()); }
+
+ private:
+  QString content_;
+  OpenOptions options_;
+  bool backup_ = false;
+  std::optional<ReadResult<OpenedDocument>> read_;
+  std::unique_ptr<QtTextMeasure> sizes_;
+  QByteArray written_;
+};
+
+}  // namespace hz::mindmap

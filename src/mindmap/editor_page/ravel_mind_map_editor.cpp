@@ -1,0 +1,683 @@
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+
+#include "base/log.h"
+#include "engine/command_registry.h"
+#include "kit/core/shortcut_text.h"
+#include "kit/ui/app_toast.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/glass_route.h"
+#include "kit/ui/widget_style.h"
+#include "mindmap/model/document_reader.h"
+#include "mindmap/edit/edit_selection_bridge.h"
+#include "mindmap/editor/editor_add_commands.h"
+#include "mindmap/lock/editor_password_lock.h"
+#include "mindmap/panels/find_panel_engine.h"
+#include "mindmap/host/mind_map_edit_lease.h"
+#include "mindmap/model/node_ids.h"
+#include "editing/ui/session_chrome.h"
+#include "mindmap/editor_page/map_text_reading.h"
+#include "editing/ui/save_status_chip.h"
+#include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/canvas/zoom_bar.h"
+#include "platform/pref_keys.h"
+#include "platform/preference_store.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace hz::mindmap {
+
+// --- the page ---------------------------------------------------------------------------------
+
+namespace {
+
+// A flat button of the title bar.
+QToolButton* barButton(const QString& text, const QString& tip, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setText(text);
+  b->setToolTip(tip);
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+bool isCommand(const QKeyEvent* e) { return e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier); }
+
+// Typed text that starts editing the selected topic: printable, no command modifier.
+bool isTyping(const QKeyEvent* e) {
+  if (isCommand(e) || (e->modifiers() & Qt::AltModifier)) return false;
+  const QString t = e->text();
+  return !t.isEmpty() && t.at(0).isPrint() && !t.at(0).isSpace();
+}
+
+}  // namespace
+
+RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, EditorPageServices services,
+                                       QWidget* parent)
+    : QWidget(parent), params_(std::move(params)), services_(std::move(services)) {
+  setObjectName(QStringLiteral("RavelMindMapEditor"));
+  setFocusPolicy(Qt::StrongFocus);
+  title_ = params_.title;
+  readOnly_ = params_.readOnly;
+  openContent();
+  canvas_ = new MindMapCanvas(services_.canvas, this);
+  canvas_->setObjectName(QStringLiteral("MindMapCanvas"));
+  buildChrome();
+  wireCanvas();
+  wireStyle();
+  // The opened text, converted once: a large map's text is tens of megabytes.
+  const QString opened = QString::fromUtf8(state_.currentText());
+  buildDocumentSession(opened);
+  buildSessionSide();
+  session_->start();
+  // Until the lease is granted the page is read-only.
+  readOnly_ = session_->isReadOnly();
+  canvas_->setReadOnly(readOnly_);
+  buildCommands();
+  updateChrome();
+}
+
+RavelMindMapEditor::~RavelMindMapEditor() {
+  // No menu or key runs a command of a page on its way out.
+  commands_.reset();
+  disposePanels();
+  storeView();
+  // A page that goes with unsaved work keeps its draft for the next opening.
+  if (session_) session_->dispose(!left_ && canvas_ && hasUnsavedWork());
+  session_.reset();
+  // The canvas reads the document until it goes: it goes first.
+  // No key or focus event of the going canvas reaches this page's filter.
+  MindMapCanvas* canvas = canvas_;
+  canvas_ = nullptr;
+  canvas->removeEventFilter(this);
+  if (filteredEditor_) filteredEditor_->removeEventFilter(this);
+  delete canvas;
+}
+
+std::optional<MindMapLayout> RavelMindMapEditor::initialLayout() { return std::nullopt; }
+
+void RavelMindMapEditor::openContent() {
+  const QString content = params_.content.value_or(QString());
+  bool opened = false;
+  if (!content.trimmed().isEmpty()) {
+    LoadOptions options;
+    options.title = params_.title;
+    options.requestedLayout = initialLayout();
+    options.savedState = SavedState::saved;
+    // The opener may have read the text already (to learn whether it is a backup).
+    std::optional<ReadResult<OpenedDocument>> read;
+    QByteArray written;
+    if (auto* ahead = dynamic_cast<MapTextReading*>(params_.reading.get())) {
+      read = ahead->take(content, EditorDocumentState::openOptions(options));
+      if (read) {
+        textSizesAhead_ = ahead->takeTextSizes();
+        written = ahead->takeWrittenText();
+      }
+    }
+    params_.reading.reset();
+    const OpenResult result = read ? state_.loadRead(std::move(*read), options.savedState, std::move(written))
+                                   : state_.loadFromContent(content, options);
+    if (result.ok()) {
+      opened = true;
+    } else {
+      // A stored map that does not read is shown read-only: a save would put a new map
+      // over the one the user still has.
+      openError_ = result.error->message();
+      base::logLine(QStringLiteral("[MindMapEditor] 导图内容读取失败: ") + *openError_);
+      readOnly_ = true;
+    }
+  }
+  if (!opened) {
+    MindMapDocument doc;
+    doc.rootNode = RavelNode(newUniqueKeyId(), params_.title);
+    doc.layout = initialLayout().value_or(MindMapLayout::treeRight);
+    doc.title = params_.title;
+    state_.replaceDocument(std::move(doc), SavedState::saved);
+  }
+  MindMapDocument& doc = state_.document();
+  if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
+  else if (!title_.isEmpty()) {
+    // The title the page was opened with is the document's; recorded as the opening state.
+    doc.title = title_;
+    state_.replaceDocument(doc, SavedState::saved);
+  }
+}
+
+void RavelMindMapEditor::buildChrome() {
+  const kit::KitStyle s = kit::styleFor(this);
+  bar_ = new QWidget(this);
+  bar_->setObjectName(QStringLiteral("EditorTitleBar"));
+  auto* row = new QHBoxLayout(bar_);
+  row->setContentsMargins(8, 4, 8, 4);
+  row->setSpacing(6);
+  back_ = barButton(QStringLiteral("‹ 返回"), QStringLiteral("返回"), bar_);
+  connect(back_, &QAbstractButton::clicked, this, [this] { scope_.spawn(handleExitAttempt()); });
+  row->addWidget(back_);
+  titleLabel_ = new QLabel(bar_);
+  titleLabel_->setTextFormat(Qt::PlainText);
+  titleLabel_->setFont(kit::kitFont(s.fonts.body));
+  row->addWidget(titleLabel_);
+  chip_ = new editing::SaveStatusChip(bar_);
+  row->addWidget(chip_);
+  readOnlyChip_ = new QLabel(QStringLiteral("只读"), bar_);
+  readOnlyChip_->setTextFormat(Qt::PlainText);
+  QFont chipFont = kit::kitFont(s.fonts.body);
+  chipFont.setPixelSize(11);
+  readOnlyChip_->setFont(chipFont);
+  row->addWidget(readOnlyChip_);
+  row->addStretch(1);
+  undoButton_ = barButton(QStringLiteral("撤销"), kit::withShortcut(QStringLiteral("撤销"), QKeySequence(Qt::CTRL | Qt::Key_Z)), bar_);
+  redoButton_ = barButton(QStringLiteral("重做"), kit::withShortcut(QStringLiteral("重做"), QKeySequence(Qt::CTRL | Qt::Key_Y)), bar_);
+  fileButton_ = barButton(QStringLiteral("文件"), QStringLiteral("文件操作"), bar_);
+  connect(undoButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::undo);
+  connect(redoButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::redo);
+  connect(fileButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::showFileMenu);
+  row->addWidget(undoButton_);
+  row->addWidget(redoButton_);
+  row->addWidget(fileButton_);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(bar_);
+  buildStyleChrome(column);
+}
+
+void RavelMindMapEditor::wireCanvas() {
+  canvas_->setTheme(kit::styleFor(this).colors.dark, document().customThemeColor.value_or(params_.themeColor.rgba()));
+  if (textSizesAhead_) canvas_->adoptTextSizes(*textSizesAhead_);
+  textSizesAhead_.reset();
+  canvas_->setDocument(&document(), document().rootNode.id);
+  canvas_->setReadOnly(readOnly_);
+  canvas_->installEventFilter(this);
+  CanvasHooks hooks;
+  hooks.commit = [this] { commit(); };
+  // The topic editor's own keys (Tab, Shift+Tab, Shift+Backspace while typing) run the
+  // page's commands on the topic it was editing.
+  hooks.addChild = [this](const QString& id) { runCommandOn(QStringLiteral("insert_child_node"), id); };
+  hooks.addSiblingOfParent = [this](const QString& id) {
+    runCommandOn(QStringLiteral("insert_sibling_before_node"), id);
+  };
+  wireEditHooks(hooks);
+  wirePanelHooks(hooks);
+  hooks.paintNode = [this](const QString& id) { return paintTappedNode(id); };
+  canvas_->setHooks(std::move(hooks));
+  connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
+    if (id == textNodeId_) recordTextStep();
+    if (session_) session_->recordTyping();
+  });
+  connect(canvas_, &MindMapCanvas::documentModified, this, [this] {
+    if (session_) session_->recordTyping();
+  });
+  connect(&state_, &EditorDocumentState::documentReplaced, this, &RavelMindMapEditor::afterReplaced);
+  connect(&state_, &EditorDocumentState::historyChanged, this, [this] {
+    updateChrome();
+    Q_EMIT historyChanged();
+  });
+  connect(&state_, &EditorDocumentState::modifiedChanged, this, &RavelMindMapEditor::updateChip);
+  connect(&state_, &EditorDocumentState::committed, this, [this] {
+    if (session_) session_->recordHistoryStep();
+  });
+  connect(canvas_, &MindMapCanvas::editingChanged, this, [this] {
+    if (!canvas_) return;
+    const QString id = canvas_->editingId();
+    if (NodeTextEditor* editor = canvas_->editor()) {
+      editor->removeEventFilter(this);
+      editor->installEventFilter(this);
+      filteredEditor_ = editor;
+    }
+    if (id == textNodeId_) return;
+    // A new edit has its own text history.
+    textNodeId_ = id;
+    textUndo_.clear();
+    textRedo_.clear();
+    if (id.isEmpty()) return;
+    const RavelNode* node = document().findNode(id);
+    textAtStart_ = node ? node->text : QString();
+    textUndo_.push_back({textAtStart_, static_cast<int>(canvas_->textController().text().size())});
+    Q_EMIT historyChanged();
+  });
+  // Selected with the document, before its first layout: only the focus is left to give.
+  if (canvas_->primaryId() != document().rootNode.id) canvas_->selectSingleNode(document().rootNode.id);
+  else canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+void RavelMindMapEditor::applyTheme() {
+  if (!canvas_ || !readOnlyChip_) return;
+  const kit::KitStyle s = kit::styleFor(this);
+  kit::setTextColor(readOnlyChip_, s.colors.textCaption);
+  const MapTheme now = canvas_->theme();
+  if (now.dark != s.colors.dark) canvas_->setTheme(s.colors.dark, now.editorTheme);
+}
+
+void RavelMindMapEditor::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) applyTheme();
+}
+
+void RavelMindMapEditor::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window's toasts rise above the zoom bar instead of covering it.
+  if (canvas_ && canvas_->zoomBar()) kit::ToastHost::of(this)->keepClearOf(canvas_->zoomBar());
+  applyTheme();
+  if (commands_) commands_->activate();
+  if (viewRestored_) return;
+  viewRestored_ = true;
+  startFirstFrame();
+}
+
+void RavelMindMapEditor::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (commands_) commands_->deactivate();
+}
+
+// --- view -------------------------------------------------------------------------------------
+
+namespace {
+QString viewKey(const char* prefix, const QString& rootId) { return QString::fromLatin1(prefix) + rootId; }
+}  // namespace
+
+void RavelMindMapEditor::storeView() {
+  // A locked map that was never shown has no view of its own.
+  if (!services_.prefs || !canvas_ || awaitingPassword_) return;
+  const ViewTransform& v = canvas_->viewTransform();
+  const QString id = document().rootNode.id;
+  services_.prefs->setDouble(viewKey("map_scale_", id), v.s);
+  services_.prefs->setDouble(viewKey("map_dx_", id), v.tx);
+  services_.prefs->setDouble(viewKey("map_dy_", id), v.ty);
+}
+
+bool RavelMindMapEditor::restoreView() {
+  if (!services_.prefs) return false;
+  const QString id = document().rootNode.id;
+  const auto scale = services_.prefs->getDouble(viewKey("map_scale_", id));
+  const auto dx = services_.prefs->getDouble(viewKey("map_dx_", id));
+  const auto dy = services_.prefs->getDouble(viewKey("map_dy_", id));
+  if (!scale || !dx || !dy) return false;
+  // The canvas clamps a scale that is zero, not a number or out of range.
+  canvas_->restoreView(*scale, *dx, *dy);
+  return true;
+}
+
+// --- state ------------------------------------------------------------------------------------
+
+bool RavelMindMapEditor::canUndo() const {
+  return !readOnly_ && (state_.canUndo() || (!textNodeId_.isEmpty() && textUndo_.size() > 1));
+}
+
+bool RavelMindMapEditor::canRedo() const { return !readOnly_ && (state_.canRedo() || !textRedo_.empty()); }
+
+void RavelMindMapEditor::syncEditingText() {
+  if (canvas_->editingId().isEmpty()) return;
+  if (RavelNode* n = document().findNode(canvas_->editingId())) n->text = canvas_->textController().markdownText();
+}
+
+bool RavelMindMapEditor::hasUnsavedWork() { return session_ ? session_->hasUnsavedWork() : state_.isModified(); }
+
+QByteArray RavelMindMapEditor::currentText() {
+  syncEditingText();
+  return state_.currentText();
+}
+
+QString RavelMindMapEditor::saveStatusText() const {
+  if (readOnly_ || !chip_) return QStringLiteral("只读");
+  return chip_->label();
+}
+
+editing::DocumentKind RavelMindMapEditor::documentKind() {
+  return {QStringLiteral("mind_map"), QStringLiteral("mindmap"), QStringLiteral("导图"), QStringLiteral("MindMap")};
+}
+
+void RavelMindMapEditor::buildDocumentSession(const QString& openedText) {
+  editing::DocumentSessionParams p;
+  p.kind = documentKind();
+  p.title = params_.title;
+  p.nodeTitle = params_.nodeTitle;
+  p.bookTitle = params_.bookTitle;
+  p.chapterTitle = params_.chapterTitle;
+  p.documentKey = params_.documentKey;
+  p.leaseToken = params_.editLeaseToken;
+  p.readOnly = readOnly_;
+  p.isLocalFile = params_.isLocalFile;
+  p.isNewGeneratedPreview = params_.isNewGeneratedPreview;
+  p.openedWithContent = params_.content && !params_.content->isEmpty();
+  p.openedText = openedText;
+  p.openedContent = params_.content.value_or(QString());
+  p.onSave = params_.onSave;
+  p.onAfterExit = params_.onAfterExit;
+  editing::DocumentSessionServices s;
+  s.accountScope = services_.accountScope;
+  s.isOnline = services_.isOnline;
+  platform::PreferenceStore* prefs = services_.prefs;
+  s.autoSaveSeconds = [prefs] {
+    const auto& interval = platform::prefs::kMindMapAutoSaveSeconds;
+    return static_cast<int>(prefs ? platform::prefValue(*prefs, interval) : interval.fallback);
+  };
+  s.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
+  s.recovery = services_.recovery;
+  s.lease = services_.lease;
+  s.cloud = services_.notes;
+  s.startLeaveBackup = services_.startLeaveBackup;
+  editing::addSessionDialogs(s, this, documentKind().noun);
+  session_ = std::make_unique<editing::DocumentSession>(std::move(p), *this, std::move(s));
+  connect(session_.get(), &editing::DocumentSession::statusChanged, this, &RavelMindMapEditor::updateChip);
+  connect(session_.get(), &editing::DocumentSession::readOnlyChanged, this, [this](bool readOnly) {
+    readOnly_ = readOnly;
+    if (canvas_) canvas_->setReadOnly(readOnly_);
+    updateChrome();
+  });
+  connect(session_.get(), &editing::DocumentSession::closeRequested, this, &RavelMindMapEditor::leave);
+}
+
+void RavelMindMapEditor::updateChip() {
+  if (!chip_ || !session_) return;
+  chip_->setInputs(session_->statusInputs());
+}
+
+void RavelMindMapEditor::updateChrome() {
+  if (!chip_) return;
+  if (session_) editing::showSessionState(*session_, *chip_, *readOnlyChip_);
+  titleLabel_->setText(title_);
+  undoButton_->setVisible(!readOnly_ && !awaitingPassword_);
+  redoButton_->setVisible(!readOnly_ && !awaitingPassword_);
+  fileButton_->setVisible(!awaitingPassword_);
+  undoButton_->setEnabled(canUndo());
+  redoButton_->setEnabled(canRedo());
+  updateStyleChrome();
+  commandsChanged();
+}
+
+void RavelMindMapEditor::toast(const QString& text, kit::ToastKind kind) {
+  if (services_.toast) services_.toast(text, kind);
+  else kit::AppToast::show(this, text, kind);
+}
+
+// --- the document as the editing frame sees it -----------------------------------------------
+
+QString RavelMindMapEditor::recordedText() { return QString::fromUtf8(state_.currentText()); }
+
+QString RavelMindMapEditor::liveText() { return QString::fromUtf8(currentText()); }
+
+void RavelMindMapEditor::markSaved(const QString& savedText) {
+  const QByteArray text = savedText.toUtf8();
+  if (text == state_.currentText()) state_.markSaved();
+  else state_.markSaved(std::make_shared<const DocumentSnapshot>(text));
+}
+
+void RavelMindMapEditor::flushPendingText(bool finish) {
+  if (finish) finishEditing();
+  else syncEditingText();
+}
+
+bool RavelMindMapEditor::isEditingText() const { return canvas_ && !canvas_->editingId().isEmpty(); }
+
+void RavelMindMapEditor::loadText(const QString& text, editing::LoadedAs as) {
+  const bool stored = as == editing::LoadedAs::StoredVersion;
+  if (stored && canvas_ && !canvas_->editingId().isEmpty()) canvas_->finishEditing();
+  LoadOptions options;
+  options.title = params_.title;
+  if (stored) options.fallbackTitle = params_.title;
+  options.requestedLayout = initialLayout();
+  options.savedState = stored ? SavedState::saved : SavedState::unsaved;
+  const OpenResult result = state_.loadFromContent(text, options);
+  if (!result.ok()) throw std::runtime_error(result.error->message().toStdString());
+  const MindMapDocument& doc = document();
+  if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
+  if (stored && canvas_) canvas_->fitViewToCenter();
+  updateChrome();
+}
+
+void RavelMindMapEditor::setTitle(const QString& title) {
+  title_ = title;
+  updateChrome();
+}
+
+QString RavelMindMapEditor::displayName() const {
+  return title_.trimmed().isEmpty() ? state_.document().rootNode.text : title_;
+}
+
+QString RavelMindMapEditor::identity() const { return state_.document().rootNode.id; }
+
+// --- editing ----------------------------------------------------------------------------------
+
+void RavelMindMapEditor::commit() {
+  if (readOnly_) return;
+  state_.commit();
+  updateChrome();
+}
+
+void RavelMindMapEditor::afterReplaced() {
+  if (!canvas_) return;
+  const QString selected = canvas_->primaryId();
+  canvas_->documentReplaced();
+  canvas_->selectSingleNode(document().findNode(selected) ? selected : document().rootNode.id);
+  updateChrome();
+  Q_EMIT documentReplaced();
+}
+
+void RavelMindMapEditor::undo() {
+  if (readOnly_) return;
+  if (undoInNodeText()) return;
+  state_.undo();
+}
+
+void RavelMindMapEditor::redo() {
+  if (readOnly_) return;
+  if (redoInNodeText()) return;
+  state_.redo();
+}
+
+void RavelMindMapEditor::startEditing(const QString& nodeId, std::optional<int> caret) {
+  if (readOnly_) return;
+  RavelNode* node = document().findNode(nodeId);
+  if (!node) return;
+  // A bold topic is edited as a text marked bold as a whole.
+  if (node->isBold && !node->text.isEmpty() && !node->text.contains(QStringLiteral("**"))) {
+    node->text = QStringLiteral("**") + node->text + QStringLiteral("**");
+    node->isBold = false;
+  }
+  canvas_->selectSingleNode(nodeId);
+  canvas_->startEditing(nodeId, caret, false);
+  canvas_->ensureNodeVisible(nodeId);
+}
+
+void RavelMindMapEditor::finishEditing() { canvas_->finishEditing(); }
+
+void RavelMindMapEditor::recordTextStep() {
+  if (applyingTextStep_ || textNodeId_.isEmpty()) return;
+  const QString markup = canvas_->textController().markdownText();
+  if (!textUndo_.empty() && textUndo_.back().markup == markup) return;
+  const int caret = canvas_->textController().selection().extentOffset;
+  // Keystrokes in one burst are one step; the text at the start stays a step of its own.
+  if (textUndo_.size() > 1 && lastTextStep_.isValid() && lastTextStep_.elapsed() < 1000) {
+    textUndo_.back() = {markup, caret};
+  } else {
+    textUndo_.push_back({markup, caret});
+  }
+  lastTextStep_.restart();
+  textRedo_.clear();
+  // Per keystroke only the undo and redo buttons can change; the rest of the chrome repaints.
+  undoButton_->setEnabled(canUndo());
+  redoButton_->setEnabled(canRedo());
+}
+
+namespace {
+void loadTextStep(MindMapCanvas& canvas, MindMapDocument& doc, const QString& nodeId, const QString& markup, int caret) {
+  auto& controller = canvas.textController();
+  controller.setMarkdownText(markup);
+  const int length = static_cast<int>(controller.text().size());
+  controller.setSelection(richtext::TextSelection::collapsed(std::clamp(caret, 0, length)));
+  if (RavelNode* n = doc.findNode(nodeId)) n->text = controller.markdownText();
+  if (NodeTextEditor* editor = canvas.editor()) editor->reloadFromController();
+  canvas.documentChanged();
+}
+}  // namespace
+
+bool RavelMindMapEditor::undoInNodeText() {
+  if (textNodeId_.isEmpty() || canvas_->editingId().isEmpty()) return false;
+  const QString markup = canvas_->textController().markdownText();
+  if (markup == textAtStart_ || textUndo_.size() <= 1) {
+    finishEditing();
+    state_.undo();
+    return true;
+  }
+  textRedo_.push_back(textUndo_.back());
+  textUndo_.pop_back();
+  applyingTextStep_ = true;
+  loadTextStep(*canvas_, document(), textNodeId_, textUndo_.back().markup, textUndo_.back().caret);
+  applyingTextStep_ = false;
+  lastTextStep_.invalidate();
+  updateChrome();
+  return true;
+}
+
+bool RavelMindMapEditor::redoInNodeText() {
+  if (textNodeId_.isEmpty() || canvas_->editingId().isEmpty()) return false;
+  if (!textRedo_.empty()) {
+    textUndo_.push_back(textRedo_.back());
+    textRedo_.pop_back();
+    applyingTextStep_ = true;
+    loadTextStep(*canvas_, document(), textNodeId_, textUndo_.back().markup, textUndo_.back().caret);
+    applyingTextStep_ = false;
+    lastTextStep_.invalidate();
+    updateChrome();
+    return true;
+  }
+  finishEditing();
+  state_.redo();
+  return true;
+}
+
+void RavelMindMapEditor::placeNewTopic(const AddResult& result) {
+  if (!result.changed) return;
+  canvas_->documentChanged();
+  canvas_->selectSingleNode(result.newId);
+  commit();
+  if (!result.newId.isEmpty()) startEditing(result.newId);
+}
+
+namespace {
+// The canvas's selection in the form the adding commands read and write.
+EditorSelection selectionOf(const MindMapCanvas& canvas) {
+  EditorSelection s;
+  for (const QString& id : canvas.selectedIds()) s.toggle(id);
+  s.setCurrent(canvas.primaryId());
+  return s;
+}
+}  // namespace
+
+void RavelMindMapEditor::addChild(const QString& nodeId) {
+  if (readOnly_) return;
+  EditorSelection selection = selectionOf(*canvas_);
+  placeNewTopic(mindmap::addChild(document(), selection, nodeId));
+}
+
+void RavelMindMapEditor::addSibling(const QString& nodeId) {
+  if (readOnly_) return;
+  EditorSelection selection = selectionOf(*canvas_);
+  placeNewTopic(mindmap::addSibling(document(), selection, nodeId, params_.themeColor.rgba()));
+}
+
+void RavelMindMapEditor::addSiblingOfParent(const QString& nodeId) {
+  if (readOnly_) return;
+  EditorSelection selection = selectionOf(*canvas_);
+  placeNewTopic(mindmap::addSiblingOfParent(document(), selection, nodeId, params_.themeColor.rgba()));
+}
+
+EditSelection RavelMindMapEditor::editSelection() const {
+  return editSelectionFrom(selectionOf(*canvas_), canvas_->editingId());
+}
+
+EditOutcome RavelMindMapEditor::applyEdit(
+    const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command) {
+  if (readOnly_ || !canvas_) return EditOutcome::none();
+  syncEditingText();
+  EditSelection sel = editSelection();
+  const EditOutcome outcome = command(document(), sel);
+  if (outcome.systemClipboardText && services_.copyText) services_.copyText(*outcome.systemClipboardText);
+  if (outcome.changed) {
+    // A topic the command removed or rewrote cannot stay open for typing.
+    if (!canvas_->editingId().isEmpty() && sel.editingId != canvas_->editingId()) finishEditing();
+    canvas_->documentChanged();
+    commit();
+  }
+  QStringList ids;
+  for (const QString& id : sel.selectedIds) {
+    if (document().findNode(id)) ids.append(id);
+  }
+  const QString primary = document().findNode(sel.selectedId) ? sel.selectedId : (ids.isEmpty() ? QString() : ids.last());
+  canvas_->setSelection(ids, primary);
+  if (!outcome.toast.isEmpty()) toast(outcome.toast, outcome.toastKind);
+  return outcome;
+}
+
+base::Task<> RavelMindMapEditor::saveCommand() { co_await save(true); }
+
+// --- keys -------------------------------------------------------------------------------------
+
+void RavelMindMapEditor::keyPressEvent(QKeyEvent* event) {
+  if (!handleKey(event, false)) QWidget::keyPressEvent(event);
+}
+
+bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (!canvas_) return QWidget::eventFilter(watched, event);
+  const bool inEditor = filteredEditor_ && watched == filteredEditor_.data();
+  if (inEditor && event->type() == QEvent::InputMethod) trackComposition(event);
+  if ((watched == canvas_ || inEditor) && event->type() == QEvent::ShortcutOverride) {
+    // The page's own commands (and Escape) win over window shortcuts with the same keys.
+    auto* e = static_cast<QKeyEvent*>(event);
+    const bool mine = e->key() == Qt::Key_Escape ||
+                      (commands_ && !commands_->commandForKey(e->keyCombination()).isEmpty());
+    if (!readOnly_ && mine) {
+      e->accept();
+      return true;
+    }
+  }
+  // The page that takes the keys is the one whose commands the menus run.
+  if (watched == canvas_ && event->type() == QEvent::FocusIn && commands_) commands_->activate();
+  if (watched == canvas_ && event->type() == QEvent::Resize) placeFindPanel();
+  if ((watched == canvas_ || inEditor) && event->type() == QEvent::KeyPress) {
+    if (handleKey(static_cast<QKeyEvent*>(event), inEditor && !canvas_->editingId().isEmpty())) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
+  // A read-only page takes no editing key at all, nor does a locked one; nor does a page
+  // behind an open dialog, whose keys are the dialog's even when focus stayed behind it.
+  if (readOnly_ || awaitingPassword_ || kit::GlassRoute::topRoute(this)) return false;
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const int key = e->key();
+  if (runKeyCommand(e, inEditor)) return true;
+  if (inEditor) {
+    // Backspace or Delete in an emptied topic removes it; the rest is typing.
+    const QString id = canvas_->editingId();
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !(mods & Qt::ShiftModifier) &&
+        id != document().rootNode.id && canvas_->textController().text().trimmed().isEmpty()) {
+      finishEditing();
+      deleteNodes({id});
+      return true;
+    }
+    return false;  // typing, Escape and the field's own keys
+  }
+  const QString selected = canvas_->primaryId();
+  if (key == Qt::Key_Escape && escapeFormatPainter()) return true;
+  if (key == Qt::Key_Escape && !selected.isEmpty()) return canvas_->clearSelection(), true;
+  if (isTyping(e) && !selected.isEmpty()) {
+    // Typing on a selected topic opens it with the typed text added at the end.
+    startEditing(selected);
+    if (NodeTextEditor* editor = canvas_->editor()) editor->textCursor().insertText(e->text());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace hz::mindmap

@@ -1,0 +1,505 @@
+#pragma once
+
+#include "base/async_scope.h"
+#include "base/task.h"
+#include "editing/core/document_session.h"
+#include "editing/core/edited_document.h"
+#include "kit/core/toast_kind.h"
+#include "mindmap/edit/edit_clipboard.h"
+#include "mindmap/edit/edit_common.h"
+#include "mindmap/edit/edit_styling.h"
+#include "mindmap/editor/editor_document_state.h"
+#include "mindmap/model/mind_map_document.h"
+#include "mindmap/export/map_file_read.h"
+#include "mindmap/export/map_picture.h"
+#include "mindmap/export/mind_map_file.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "seams/ui/editor_seams.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace hz::channel { class BinaryMessenger; }
+namespace hz::platform { class PreferenceStore; }
+namespace hz::notes { class DocumentRecoveryService; }
+namespace hz::kit { class SystemFontManager; }
+namespace hz::editing { class SaveStatusChip; }
+namespace hz::engine {
+class CommandRegistry;
+class CommandScope;
+}  // namespace hz::engine
+
+namespace hz::mindmap {
+
+class QtTextMeasure;
+class MindMapImageService;
+class MindMapFindReplacePanel;
+class DocumentFindEngine;
+class SemanticSearchClient;
+class MindMapEditorToolbar;
+class MindMapFloatingTextToolbar;
+class NodePropertyPanel;
+class MindMapPreferencesService;
+class MindMapEditLease;
+class EditorPasswordLock;
+class MindMapContextMenu;
+struct SnapTarget;
+struct AddResult;
+enum class FindReplaceTab;
+enum class PasteFormatMode;
+enum class NumberingStyle;
+
+// What the page uses from its window; every entry may be missing.
+struct EditorPageServices {
+  CanvasServices canvas;
+  platform::PreferenceStore* prefs = nullptr;  // the last view of each map
+  channel::BinaryMessenger* messenger = nullptr;  // the host's save panel
+  // Toasts; without one they go to the kit's toast of the page.
+  std::function<void(const QString& text, kit::ToastKind kind)> toast;
+  // Picks one file to read: the caption and a name filter; the empty text when cancelled.
+  std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> pickFile;
+  // Hands a mailto address to the mail application; false when none can take it.
+  std::function<bool(const QUrl& url)> openUrl;
+  // Puts text on the system clipboard.
+  std::function<void(const QString& text)> copyText;
+  // The remembered text colours and the font list of the style controls (defaults without).
+  MindMapPreferencesService* mindMapPrefs = nullptr;
+  kit::SystemFontManager* fonts = nullptr;
+  // The system clipboard's plain text; none when it holds none.
+  std::function<std::optional<QString>()> clipboardText;
+  // The account the window is signed in to ("guest" when none).
+  std::function<QString()> accountScope;
+  // The connectivity service's online value (online when absent).
+  std::function<bool()> isOnline;
+  // Leaves the page (its navigator pops it); without one the page closes its own window.
+  std::function<void(QWidget* page)> close;
+  // The window's crash-recovery drafts; without it no draft is kept.
+  notes::DocumentRecoveryService* recovery = nullptr;
+  // The window's edit leases; without it the page asks for none.
+  MindMapEditLease* lease = nullptr;
+  // The note store's services for a cloud note: newer versions, its sync events on the save
+  // chip, a renamed note. Each may be null; without a store no note is watched.
+  editing::EditorCloudServices notes;
+  // Starts the versioned backup of a map left changed. It runs on after the page has gone
+  // and must not touch it. None: no backup is written.
+  std::function<void(editing::LeaveBackupRequest request)> startLeaveBackup;
+
+  // --- dialogs and panels
+  // Node pictures: copies into the picture folder, uploads, deletions; pictures cannot be
+  // added without it.
+  MindMapImageService* images = nullptr;
+  // Uploads a picture of the folder; the image service's upload when empty.
+  std::function<base::Task<std::optional<QString>>(QString path)> uploadPicture;
+  // Whether a draft, a backup or the stored undo history still refers to a picture; without
+  // it a picture the page stopped showing is never deleted.
+  std::function<bool(const QString& reference)> pictureKeptElsewhere;
+  // The find panel's AI search through the backend's model; the synonym pass alone without.
+  SemanticSearchClient* semanticSearch = nullptr;
+  // Hands a topic's link or attachment to the desktop once the link rules let it; the
+  // desktop's default opener when empty.
+  std::function<bool(const QUrl& url)> openLink;
+  // The window's commands: the page adds its own while it lives and makes them the ones the
+  // menu bar runs while it is shown. Without it the page keeps a registry of its own.
+  engine::CommandRegistry* commands = nullptr;
+};
+
+// The mind-map editor page: the open document with its history, the canvas, the title bar
+// (back, save status, undo and redo, the file menu, zoom) and the editor's keys. It never
+// writes a note itself: saving hands the document text to the opener's onSave. Its
+// document's lifecycle (saving, drafts, the lease, leaving) is the editing frame's session.
+class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
+  Q_OBJECT
+ public:
+  RavelMindMapEditor(seams::MindMapEditorParams params, EditorPageServices services, QWidget* parent = nullptr);
+  ~RavelMindMapEditor() override;
+
+  // --- state -------------------------------------------------------------------------------
+  MindMapDocument& document() { return state_.document(); }
+  EditorDocumentState& state() { return state_; }
+  editing::DocumentSession& documentSession() { return *session_; }
+  editing::EditorSaveSession& saveSession() { return session_->saveSession(); }
+  editing::EditorSession& editorSession() { return session_->editorSession(); }
+  // How the mind map names itself to the editing frame.
+  static editing::DocumentKind documentKind();
+  const seams::MindMapEditorParams& params() const { return params_; }
+  MindMapCanvas* canvas() const { return canvas_; }
+  // The layout a page asks for when its content names none.
+  static std::optional<MindMapLayout> initialLayout();
+  bool isReadOnly() const { return readOnly_; }
+  bool isModified() const override { return state_.isModified(); }
+  bool canUndo() const;
+  bool canRedo() const;
+  // The save chip's label, or "只读" on a read-only page.
+  QString saveStatusText() const;
+  QString title() const override { return title_; }
+  // The document text with the text still being typed.
+  QByteArray currentText();
+  // The document (with the text being typed) differs from what was last stored.
+  bool hasUnsavedWork();
+  // Why the content could not be read; the page then shows it read-only.
+  std::optional<QString> openError() const { return openError_; }
+
+  // --- editing -----------------------------------------------------------------------------
+  void commit();
+  void undo();
+  void redo();
+  // Topics added to the selected (or given) topic, selected and opened for typing.
+  void addChild(const QString& nodeId);
+  void addSibling(const QString& nodeId);
+  void addSiblingOfParent(const QString& nodeId);
+  void startEditing(const QString& nodeId, std::optional<int> caret = std::nullopt);
+  void finishEditing();
+  // Inside a topic being typed: one step of its own text history, or when that is spent the
+  // end of the edit and one document step. False when no topic is being edited.
+  bool undoInNodeText();
+  bool redoInNodeText();
+  // The page's selection as the editing commands read it (with the topic being typed).
+  EditSelection editSelection() const;
+  // Runs one editing command with the page's selection: a change is one undo step, the
+  // selection it leaves is shown, its toast shown and its copied text put on the clipboard.
+  // Nothing runs on a read-only page.
+  EditOutcome applyEdit(const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command);
+
+  // --- editing commands (ravel_mind_map_editor_edit.cpp) ------------------------------------
+  // The selected topics (the root excepted) removed with what lies inside them; one step.
+  void deleteSelection();
+  void deleteNodes(const QStringList& nodeIds);
+  void deleteParentTheme(const QString& nodeId);
+  void cutSelection();
+  void copySelection();
+  // The page's node clipboard (or the system clipboard's text) onto the current topic.
+  void paste(PasteFormatMode mode);
+  // The node clipboard as floating topics at a scene point.
+  void pasteAt(QPointF scene);
+  void addSummary();
+  void applyNumbering(NumberingStyle style);
+  void selectAll();
+  // The paste of Ctrl+V under a topic (the current one when none is named): the copied
+  // topics, else the system clipboard's text.
+  void pasteOnto(const QString& nodeId);
+  // A new parent above the topic, or above the selected branches when it is one of them.
+  void addParent(const QString& nodeId);
+  void addFloatingTopic(QPointF scene);
+  // Dragged topics dropped on a target: one undo step.
+  void dropNodes(const QStringList& nodeIds, const SnapTarget& target);
+  // The node and canvas menus at a global position.
+  void showNodeMenu(QPoint global, const QString& nodeId);
+  void showCanvasMenu(QPoint global, QPointF scene);
+  NodeClipboard& nodeClipboard() { return clipboard_; }
+  // The menu opened last while it is shown, for tests.
+  MindMapContextMenu* openMenu() const;
+
+  // --- styling (ravel_mind_map_editor_style.cpp) -----------------------------------------------
+  void toggleFormatPainter(bool continuous);
+  bool isFormatPainterArmed() const;
+  const FormatPainter& formatPainter() const { return painter_; }
+  // The colour panel's scope: 0 this topic, 1 with its subtree (at start), 2 its siblings.
+  int colorScope() const { return colorScope_; }
+  void setColorScope(int scope);
+  // Colours, shapes, connectors and presets for the selected topic(s); one step each.
+  void applyPaletteColor(int index);
+  void applyCustomColor(Argb color);
+  void applyShape(const std::optional<QString>& shape, bool wholeMap);
+  void applyConnectorStyle(const QString& style, bool wholeMap);
+  void applyStylePreset(const StylePreset& preset, bool wholeMap);
+  // The branch layout of a topic, or the map's layout for its root.
+  void applyLayout(const QString& nodeId, MindMapLayout layout);
+  // The property pane at the right of the canvas (shown at start on a wide, writable page).
+  void setPropertyPaneShown(bool shown);
+  bool isPropertyPaneShown() const;
+  MindMapEditorToolbar* styleToolbar() const { return styleBar_; }
+  MindMapFloatingTextToolbar* floatingTextToolbar() const;
+  NodePropertyPanel* propertyPanel() const { return propertyPanel_; }
+  QWidget* propertyPane() const { return propertyPane_; }
+
+  // --- dialogs and panels (ravel_mind_map_editor_panels.cpp) -----------------------------------
+  void editTags(const QString& nodeId);
+  void showTagsOverview();
+  void showFindReplace(FindReplaceTab tab);
+  void editHyperlink(const QString& nodeId);
+  void editTextNote(const QString& nodeId);
+  void insertEquation(const QString& nodeId);
+  void addImage(const QString& nodeId);
+  void removeImage(const QString& nodeId);
+  void addAttachment(const QString& nodeId);
+  // The page's own entries of the same section.
+  void addVoiceMemo(const QString& nodeId);
+  // Paragraph settings for the topic, or for the whole selection when the topic is in it.
+  void editParagraph(const QString& nodeId);
+  void applyLastAddedTags();
+  // Opens the topic's link or attachment by the link rules.
+  void openLink(const QString& nodeId);
+  // The right-click menu of the topic text being typed.
+  void showNodeTextMenu(QPoint global, const QString& nodeId);
+  MindMapFindReplacePanel* findPanel() const;
+  const QStringList& lastAddedTags() const { return lastAddedTags_; }
+  // What the canvas marks for the find panel: the found topics and the words.
+  const QStringList& findHighlightIds() const { return findHighlightIds_; }
+  const QStringList& findHighlightWords() const { return findHighlightWords_; }
+  // Pictures the page stopped showing, deleted when it goes once nothing refers to them.
+  QStringList releasedPictures() const;
+
+  // --- saving and leaving -------------------------------------------------------------------
+  // Hands the document to onSave; true when it was stored.
+  base::Task<bool> save(bool showToast = true);
+  // The back button: asks about unsaved changes, then leaves.
+  base::Task<> handleExitAttempt();
+  // Stores the text being typed and saves a changed writable document (quitting, crashes).
+  base::Task<> emergencyFlush();
+
+  // --- the file commands -------------------------------------------------------------------
+  base::Task<> handleNewMindMap();
+  base::Task<> handleOpenQmindOnly();
+  base::Task<> handleImportMindMap();
+  base::Task<> handleImportMarkdownOnly();
+  void handleSendEmail();
+  base::Task<> handleDesktopSaveAsQmind();
+  base::Task<> openExport();
+  base::Task<> exportMarkdown();
+  base::Task<> exportPng();
+  base::Task<> exportPdf();
+  void takeExportResult(const MindMapExportResult& result);
+  // The map as the canvas shows it, for the PNG and PDF exports.
+  base::Task<std::shared_ptr<const MapDrawing>> exportDrawing();
+  // Runs the page's own command of a menu-bar event (open_file, save_file, undo,
+  // insert_child_node, …); an id the page has no command for does nothing.
+  void handleMenuEvent(const QString& name);
+  // The page's commands (ravel_mind_map_editor_commands.cpp): what its menu events, keys and
+  // context menus run.
+  engine::CommandScope& commands() const { return *commands_; }
+  // The export title: the root's text, else the page title, else "思维导图".
+  QString exportTitle() const;
+  // The view saved for this map under "map_scale_" / "map_dx_" / "map_dy_" + root id.
+  void storeView();
+  bool restoreView();
+
+  // --- session side (ravel_mind_map_editor_session.cpp) ---------------------------------------
+  // Sets the map's access password, or offers to remove it (the 文件 menu's entry).
+  base::Task<> handleDocumentEncryption();
+  bool isPasswordLocked() const;
+  // A locked map waits for its password: nothing of it is shown or changed until then.
+  bool isAwaitingPassword() const { return awaitingPassword_; }
+  // The watcher of newer cloud versions of the open note; null when the page watches none.
+  editing::EditorCloudFreshness* cloudFreshness() const { return session_->cloudFreshness(); }
+  // An input-method composition is open (or just closed) in the topic being typed.
+  bool isImeComposing() const { return session_->isComposing(); }
+  // The topic that best matches `text` expanded into view, selected and centred; false
+  // when nothing resembles it.
+  bool focusNodeByText(const QString& text);
+
+  // --- chrome, for tests ---------------------------------------------------------------------
+  QAbstractButton* backButton() const { return back_; }
+  QAbstractButton* undoButton() const { return undoButton_; }
+  QAbstractButton* redoButton() const { return redoButton_; }
+  QAbstractButton* fileButton() const { return fileButton_; }
+  editing::SaveStatusChip* statusChip() const { return chip_; }
+  QLabel* readOnlyChip() const { return readOnlyChip_; }
+  // Shown over the canvas while a picked map file is read in the background.
+  QWidget* readProgress() const { return readProgress_; }
+  QLabel* titleLabel() const { return titleLabel_; }
+  // Where the last save-as or export wrote (empty when none).
+  QString lastWrittenPath() const { return lastWrittenPath_; }
+  bool hasLeft() const { return left_; }
+
+ Q_SIGNALS:
+  void historyChanged();
+  void documentReplaced();
+  void left();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void buildChrome();
+  // The canvas and the title bar in the window's light or dark theme (the page is made
+  // before it is placed in a window, and the theme may switch while it is open).
+  void applyTheme();
+  // Styling (ravel_mind_map_editor_style.cpp).
+  void buildStyleChrome(QVBoxLayout* column);
+  void wireStyle();
+  void updateStyleChrome();
+  // The armed painter takes a tapped topic; true when it did (the topic is not selected).
+  bool paintTappedNode(const QString& nodeId);
+  // Escape ends an armed painter; false when none was armed.
+  bool escapeFormatPainter();
+  void refreshPropertyPanel();
+  // Finds a topic of this page's document by id; nothing once the page is gone.
+  std::function<RavelNode*(const QString&)> topicLookup();
+  void textSelectionChanged();
+  void placeTextToolbar();
+  void syncTextToolbar();
+  void textToolbarChanged();
+  void showStyleMenu(QWidget* anchor, int which);
+  void openColorPopup(QWidget* anchor);
+  void wireCanvas();
+  void openContent();
+  bool handleKey(QKeyEvent* e, bool inEditor);
+  // Commands (ravel_mind_map_editor_commands.cpp).
+  void buildCommands();
+  // The topic a command acts on: the context menu's topic while one of its entries runs,
+  // else the topic being typed, else the current one.
+  QString commandTarget() const;
+  // A topic is being typed and no context menu names another one.
+  bool commandTyping() const;
+  // A command's key, or false when the key starts none that may run now.
+  bool runKeyCommand(QKeyEvent* e, bool inEditor);
+  // Runs a command, or asks whether it may run, for the topic a context menu was opened on.
+  bool runCommandOn(const QString& id, const QString& subject);
+  bool commandEnabledOn(const QString& id, const QString& subject);
+  // Tells the menus that what the commands answer may have changed.
+  void commandsChanged();
+  // The editing commands' canvas hooks (ravel_mind_map_editor_edit.cpp).
+  void wireEditHooks(CanvasHooks& hooks);
+  void afterReplaced();
+  // Replaces the whole document: a fresh history of one step.
+  void replaceDocument(MindMapDocument doc, bool savedIntoNote);
+  void placeNewTopic(const AddResult& result);
+  void buildDocumentSession(const QString& openedText);
+  // The document as the editing frame sees it.
+  QString recordedText() override;
+  QString liveText() override;
+  void markSaved(const QString& savedText) override;
+  void flushPendingText(bool finish) override;
+  bool isEditingText() const override;
+  // A crash draft as unsaved work (what was last stored stays the saved version), or a
+  // version the note now holds.
+  void loadText(const QString& text, editing::LoadedAs as) override;
+  void setTitle(const QString& title) override;
+  QString displayName() const override;
+  QString identity() const override;
+  void updateChip();
+  void syncEditingText();
+  void updateChrome();
+  void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
+  void leave();
+  void showFileMenu();
+  base::Task<> saveCommand();
+  void recordTextStep();
+  // The file the user picks; empty when cancelled.
+  QString pickFilePath(const QString& caption, const QString& filter);
+  // Reads a picked map file on a worker (refused above the size limit) while the page shows
+  // its progress; the text, or why not.
+  base::Task<MapFileRead> readPickedFile(QString path);
+  base::Task<bool> confirm(QString title, QString text, QString okLabel);
+  // Session side (ravel_mind_map_editor_session.cpp).
+  void buildSessionSide();
+  void startFirstFrame();
+  void runFirstFrame();
+  base::Task<> askPasswordOnOpen();
+  void trackComposition(QEvent* event);
+
+  seams::MindMapEditorParams params_;
+  EditorPageServices services_;
+  EditorDocumentState state_;
+  std::unique_ptr<editing::DocumentSession> session_;
+  QString title_;
+  bool readOnly_ = false;
+  std::optional<QString> openError_;
+  // Text sizes the opener measured while reading, for the canvas's first layout.
+  std::unique_ptr<QtTextMeasure> textSizesAhead_;
+  bool left_ = false;
+  bool viewRestored_ = false;
+  QString lastWrittenPath_;
+  NodeClipboard clipboard_;
+  QPointer<MindMapContextMenu> menu_;
+
+  // The text history of the topic being typed: its text at each step, newest last.
+  struct TextStep {
+    QString markup;
+    int caret = 0;
+  };
+  QString textNodeId_;
+  QString textAtStart_;
+  std::vector<TextStep> textUndo_;
+  std::vector<TextStep> textRedo_;
+  QElapsedTimer lastTextStep_;
+  bool applyingTextStep_ = false;
+
+  MindMapCanvas* canvas_ = nullptr;
+  QPointer<QObject> filteredEditor_;
+  QWidget* bar_ = nullptr;
+  QAbstractButton* back_ = nullptr;
+  QLabel* titleLabel_ = nullptr;
+  editing::SaveStatusChip* chip_ = nullptr;
+  QLabel* readOnlyChip_ = nullptr;
+  QWidget* readProgress_ = nullptr;
+  int readsRunning_ = 0;
+  QAbstractButton* undoButton_ = nullptr;
+  QAbstractButton* redoButton_ = nullptr;
+  QAbstractButton* fileButton_ = nullptr;
+  // Session side.
+  std::unique_ptr<EditorPasswordLock> lock_;
+  bool awaitingPassword_ = false;
+
+  // Dialogs and panels (ravel_mind_map_editor_panels.cpp).
+  void wirePanelHooks(CanvasHooks& hooks);
+  void closeFindPanel();
+  void placeFindPanel();
+  void setFindHighlights();
+  void sweepReleasedPictures();
+  // Before the page goes: the find panel first, then the released pictures nothing refers to.
+  void disposePanels();
+  QString panelTarget(const QString& nodeId) const;
+  base::Task<> pickImage(QString nodeId);
+  base::Task<> uploadPicture(QString nodeId, QString local);
+  QStringList lastAddedTags_;
+  QPointer<MindMapFindReplacePanel> findPanel_;
+  std::optional<QPoint> findPanelPos_;
+  std::unique_ptr<DocumentFindEngine> findEngine_;
+  QStringList findHighlightIds_;
+  QStringList findHighlightWords_;
+  QStringList releasedPictures_;
+
+  // Styling.
+  FormatPainter painter_;
+  int colorScope_ = 1;
+  bool paneWanted_ = true;
+  bool textToolbarShown_ = false;
+  bool textToolbarCollapsed_ = false;
+  bool refreshingPanel_ = false;
+  QString textToolbarNodeId_;  // the topic whose text the toolbar serves
+  int toolbarSelStart_ = 0;  // the selection the text toolbar stands over
+  int toolbarSelEnd_ = 0;
+  MindMapEditorToolbar* styleBar_ = nullptr;
+  QPointer<MindMapFloatingTextToolbar> textToolbar_;  // a child of the canvas
+  QWidget* propertyPane_ = nullptr;
+  NodePropertyPanel* propertyPanel_ = nullptr;
+  QLabel* paneHint_ = nullptr;
+  // The pickers handed to the property panel, which leaves them unowned when it goes.
+  struct PanePickers {
+    QPointer<QWidget> colors;
+    QPointer<QWidget> layouts;
+    ~PanePickers() {
+      delete colors.data();
+      delete layouts.data();
+    }
+  } pane_;
+  // The page's registry when the window lends none, then the page's scope in it (removed
+  // first when the page goes).
+  std::unique_ptr<engine::CommandRegistry> ownCommands_;
+  std::unique_ptr<engine::CommandScope> commands_;
+  QString menuSubject_;
+  // Last: work under way ends first when the page goes.
+  base::AsyncScope scope_;
+};
+
+}  // namespace hz::mindmap

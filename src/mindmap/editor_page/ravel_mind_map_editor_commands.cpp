@@ -1,0 +1,211 @@
+// The editor page's commands: one entry per action, run alike by the menu bar's events, the
+// page's keys and its context menus. The page registers them in its scope of the window's
+// command registry and makes that scope the active one while it is shown.
+#include "engine/command_registry.h"
+#include "mindmap/edit/edit_delete_cut.h"
+#include "mindmap/edit/edit_numbering.h"
+#include "mindmap/panels/find_panel_model.h"
+#include "mindmap/editor_page/mind_map_editor_toolbar.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+
+#include <QKeyEvent>
+
+namespace hz::mindmap {
+
+namespace {
+
+QKeySequence key(QKeyCombination combo) { return QKeySequence(combo); }
+QKeySequence key(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
+
+// While a topic is typed only these commands take their keys; the others' keys (Ctrl+A,
+// Ctrl+X, Backspace, Shift+Tab, F2, …) edit the text.
+bool runsWhileTyping(const QString& id) {
+  static const QStringList kIds = {
+      QStringLiteral("save_file"),   QStringLiteral("save_as"),         QStringLiteral("open_file"),
+      QStringLiteral("new_mind_map"), QStringLiteral("import_markdown"), QStringLiteral("export"),
+      QStringLiteral("undo"),        QStringLiteral("redo"),            QStringLiteral("find"),
+      QStringLiteral("replace"),     QStringLiteral("zoom_in"),         QStringLiteral("zoom_out"),
+      QStringLiteral("zoom_reset"),  QStringLiteral("insert_child_node"), QStringLiteral("insert_sibling_node")};
+  return kIds.contains(id);
+}
+
+}  // namespace
+
+QString RavelMindMapEditor::commandTarget() const {
+  if (!menuSubject_.isEmpty()) return menuSubject_;
+  if (!canvas_) return {};
+  return canvas_->editingId().isEmpty() ? canvas_->primaryId() : canvas_->editingId();
+}
+
+bool RavelMindMapEditor::commandTyping() const {
+  return menuSubject_.isEmpty() && canvas_ && !canvas_->editingId().isEmpty();
+}
+
+void RavelMindMapEditor::buildCommands() {
+  if (!services_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
+  engine::CommandRegistry& registry = services_.commands ? *services_.commands : *ownCommands_;
+  commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("mind_map_editor"));
+
+  // Files, exports and the view also serve a read-only page; edits do not. A locked map
+  // gives nothing.
+  auto open = [this] { return canvas_ && !awaitingPassword_; };
+  auto writable = [this] { return canvas_ && !awaitingPassword_ && !readOnly_; };
+  auto onTopic = [this, writable] { return writable() && !commandTarget().isEmpty(); };
+  // Node commands leave the text being typed alone.
+  auto onTopicNotTyping = [this, onTopic] { return onTopic() && !commandTyping(); };
+  // The selection counts as a whole when the target is part of it.
+  auto many = [this] {
+    const QStringList selected = canvas_->selectedIds();
+    return selected.size() >= 2 && selected.contains(commandTarget());
+  };
+  auto add = [this](const char* id, const QString& label, QList<QKeySequence> keys, std::function<bool()> enabled,
+                    std::function<void()> run, std::function<bool()> checked = {}) {
+    engine::Command c;
+    c.id = QString::fromLatin1(id);
+    c.label = label;
+    c.shortcuts = std::move(keys);
+    c.enabled = std::move(enabled);
+    c.checked = std::move(checked);
+    c.run = std::move(run);
+    commands_->add(std::move(c));
+  };
+
+  // --- files
+  add("save_file", QStringLiteral("保存"), {key("Ctrl+S")}, writable, [this] { scope_.spawn(saveCommand()); });
+  add("save_as", QStringLiteral("另存为 (.qmind)..."), {key("Ctrl+Shift+S")}, open,
+      [this] { scope_.spawn(handleDesktopSaveAsQmind()); });
+  add("new_mind_map", QStringLiteral("新建思维导图"), {key("Ctrl+N")}, writable, [this] { scope_.spawn(handleNewMindMap()); });
+  add("open_file", QStringLiteral("打开 (.qmind)..."), {key("Ctrl+O")}, writable,
+      [this] { scope_.spawn(handleOpenQmindOnly()); });
+  add("import_markdown", QStringLiteral("导入 (.md)..."), {key("Ctrl+Alt+I")}, writable,
+      [this] { scope_.spawn(handleImportMarkdownOnly()); });
+  add("export", QStringLiteral("导出..."), {key("Ctrl+E")}, writable, [this] { scope_.spawn(openExport()); });
+  add("export_pdf", QStringLiteral("PDF 文档 (.pdf)..."), {}, open, [this] { scope_.spawn(exportPdf()); });
+  add("export_markdown", QStringLiteral("Markdown 文档 (.md)..."), {}, open, [this] { scope_.spawn(exportMarkdown()); });
+  add("export_png", QStringLiteral("PNG 高清图片 (.png)..."), {}, open, [this] { scope_.spawn(exportPng()); });
+
+  // --- history and view
+  add("undo", QStringLiteral("撤销"), {key("Ctrl+Z")}, writable, [this] { undo(); });
+  add("redo", QStringLiteral("重做"), {key("Ctrl+Shift+Z"), key("Ctrl+Y")}, writable, [this] { redo(); });
+  add("zoom_in", QStringLiteral("放大"), {key("Ctrl+=")}, open, [this] { canvas_->zoomIn(); });
+  add("zoom_out", QStringLiteral("缩小"), {key("Ctrl+-")}, open, [this] { canvas_->zoomOut(); });
+  add("zoom_reset", QStringLiteral("恢复默认大小"), {key("Ctrl+0")}, open, [this] { canvas_->zoomResetAndCenter(); });
+  add("find", QStringLiteral("查找..."), {key("Ctrl+F")}, writable, [this] { showFindReplace(FindReplaceTab::find); });
+  add("replace", QStringLiteral("替换..."), {key("Ctrl+Alt+F")}, writable,
+      [this] { showFindReplace(FindReplaceTab::replace); });
+
+  // --- the style row
+  auto painterArmed = [this] { return painter_.active; };
+  add("format_painter", QStringLiteral("格式刷"), {}, writable, [this] { toggleFormatPainter(false); }, painterArmed);
+  add("format_painter_continuous", QStringLiteral("连续格式刷"), {}, writable, [this] { toggleFormatPainter(true); },
+      painterArmed);
+  add("number_topics", QStringLiteral("编号"), {}, writable, [this] { applyNumbering(NumberingStyle::arabicDot); });
+  add("tags_overview", QStringLiteral("标签总览"), {}, writable, [this] { showTagsOverview(); });
+  add("toggle_property_pane", QStringLiteral("属性面板"), {}, writable, [this] { setPropertyPaneShown(!paneWanted_); },
+      [this] { return isPropertyPaneShown(); });
+
+  // --- adding topics
+  add("insert_child_node", QStringLiteral("插入子主题"), {key(Qt::Key_Tab), key(Qt::Key_Insert)}, onTopic, [this] {
+    const QString target = commandTarget();
+    if (commandTyping()) finishEditing();
+    addChild(target);
+  });
+  add("insert_sibling_node", QStringLiteral("插入同级主题"), {key(Qt::Key_Return), key(Qt::Key_Enter)}, onTopic, [this] {
+    const QString target = commandTarget();
+    if (commandTyping()) finishEditing();
+    if (target == document().rootNode.id) addChild(target);
+    else addSibling(target);
+  });
+  add("insert_sibling_before_node", QStringLiteral("插入上级同级主题"),
+      {key(Qt::SHIFT | Qt::Key_Tab), key(Qt::SHIFT | Qt::Key_Backtab), key(Qt::Key_Backtab)}, onTopic, [this] {
+        const QString target = commandTarget();
+        if (commandTyping()) finishEditing();
+        addSiblingOfParent(target);
+      });
+  add("insert_parent_node", QStringLiteral("插入父主题"), {}, onTopic, [this] { addParent(commandTarget()); });
+  add("edit_topic", QStringLiteral("编辑文本"), {key(Qt::Key_F2)}, onTopicNotTyping,
+      [this] { startEditing(commandTarget()); });
+  add("add_summary", QStringLiteral("添加概要"),
+      {key(Qt::SHIFT | Qt::Key_BracketRight), key(Qt::SHIFT | Qt::Key_BraceRight), key(Qt::Key_BraceRight)},
+      onTopicNotTyping, [this] { addSummary(); });
+
+  // --- selection, clipboard and deleting
+  add("select_all", QStringLiteral("全选"), {key("Ctrl+A")}, writable, [this] { selectAll(); });
+  add("cut", QStringLiteral("剪切"), {key("Ctrl+X")}, onTopicNotTyping, [this, many] {
+    if (many()) return cutSelection();
+    const QString target = commandTarget();
+    applyEdit([this, target](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, clipboard_, target); });
+  });
+  add("copy", QStringLiteral("复制"), {key("Ctrl+C")}, onTopicNotTyping, [this, many] {
+    if (many()) return copySelection();
+    const QString target = commandTarget();
+    applyEdit([this, target](MindMapDocument& doc, EditSelection&) { return copyNode(doc, clipboard_, target); });
+  });
+  // Onto the context menu's topic, else the first selected one.
+  auto pasteTarget = [this] {
+    const QStringList selected = canvas_->selectedIds();
+    return menuSubject_.isEmpty() && !selected.isEmpty() ? selected.front() : commandTarget();
+  };
+  add("paste", QStringLiteral("粘贴为子节点"), {key("Ctrl+V")}, onTopicNotTyping,
+      [this, pasteTarget] { pasteOnto(pasteTarget()); });
+  add("paste_plain_text", QStringLiteral("保留纯文本"), {key("Ctrl+Shift+V")}, onTopicNotTyping,
+      [this] { paste(PasteFormatMode::plainTextOnly); });
+  add("delete", QStringLiteral("删除主题"), {key(Qt::Key_Delete), key(Qt::Key_Backspace)},
+      [this, writable, many] {
+        if (!writable() || commandTyping()) return false;
+        const QString target = commandTarget();
+        return many() || (!target.isEmpty() && target != document().rootNode.id);
+      },
+      [this, many] {
+        if (many()) return deleteSelection();
+        deleteNodes({commandTarget()});
+      });
+  add("delete_parent", QStringLiteral("删除父主题 (提升下级)"),
+      {key(Qt::SHIFT | Qt::Key_Backspace), key(Qt::SHIFT | Qt::Key_Delete)},
+      [this, onTopic] { return onTopic() && commandTarget() != document().rootNode.id; },
+      [this] {
+        const QString target = commandTarget();
+        if (commandTyping()) finishEditing();
+        deleteParentTheme(target);
+      });
+
+  // The menus follow the page's selection, the topic being typed and its history.
+  connect(canvas_, &MindMapCanvas::selectionChanged, this, &RavelMindMapEditor::commandsChanged);
+  connect(canvas_, &MindMapCanvas::editingChanged, this, &RavelMindMapEditor::commandsChanged);
+  if (styleBar_) styleBar_->setCommands(&registry, commands_->id());
+}
+
+void RavelMindMapEditor::commandsChanged() {
+  if (commands_ && commands_->isActive()) commands_->notifyChanged();
+}
+
+void RavelMindMapEditor::handleMenuEvent(const QString& name) {
+  if (commands_ && commands_->owns(name)) commands_->run(name);
+}
+
+bool RavelMindMapEditor::runCommandOn(const QString& id, const QString& subject) {
+  if (!commands_) return false;
+  const QString before = std::exchange(menuSubject_, subject);
+  const bool ran = commands_->run(id);
+  menuSubject_ = before;
+  return ran;
+}
+
+bool RavelMindMapEditor::commandEnabledOn(const QString& id, const QString& subject) {
+  if (!commands_) return false;
+  const QString before = std::exchange(menuSubject_, subject);
+  const bool enabled = commands_->isEnabled(id);
+  menuSubject_ = before;
+  return enabled;
+}
+
+bool RavelMindMapEditor::runKeyCommand(QKeyEvent* e, bool inEditor) {
+  if (!commands_) return false;
+  const QString id = commands_->commandForKey(e->keyCombination());
+  if (id.isEmpty() || (inEditor && !runsWhileTyping(id))) return false;
+  // A command that may not run now leaves the key to whoever wants it next.
+  if (!commands_->isEnabled(id)) return false;
+  return commands_->run(id);
+}
+
+}  // namespace hz::mindmap

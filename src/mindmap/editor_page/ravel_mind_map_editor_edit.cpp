@@ -1,0 +1,373 @@
+// The editor page's editing commands: delete, cut, copy, paste, summaries, numbering, select
+// all, dropping dragged topics, and the node and canvas menus, whose entries run the page's
+// registered commands. Every change runs through applyEdit, so each command is one undo step.
+#include "engine/command_registry.h"
+#include "kit/core/shortcut_text.h"
+#include "mindmap/edit/edit_delete_cut.h"
+#include "mindmap/edit/edit_drag.h"
+#include "mindmap/edit/edit_numbering.h"
+#include "mindmap/edit/edit_selection_bridge.h"
+#include "mindmap/edit/edit_summaries.h"
+#include "mindmap/editor/editor_add_commands.h"
+#include "mindmap/editor/editor_selection.h"
+#include "mindmap/panels/find_panel_model.h"
+#include "mindmap/widgets/mind_map_context_menu.h"
+#include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+
+namespace hz::mindmap {
+
+namespace {
+
+using Item = MindMapMenuItem;
+
+MindMapMenuItem destructive(MindMapMenuItem m) {
+  m.isDestructive = true;
+  return m;
+}
+
+}  // namespace
+
+MindMapContextMenu* RavelMindMapEditor::openMenu() const {
+  return menu_ && !menu_->isClosing() ? menu_.data() : nullptr;
+}
+
+// --- delete and cut ---------------------------------------------------------------------------
+
+void RavelMindMapEditor::deleteSelection() {
+  if (readOnly_ || !canvas_) return;
+  const EditSelection sel = editSelection();
+  if (sel.selectedIds.size() >= 2) {
+    applyEdit([](MindMapDocument& doc, EditSelection& s) { return deleteSelectedNodes(doc, s); });
+  } else if (!sel.selectedId.isEmpty() && sel.selectedId != document().rootNode.id) {
+    // The single form is never asked for the root.
+    const QString id = sel.selectedId;
+    applyEdit([id](MindMapDocument& doc, EditSelection& s) { return deleteNode(doc, s, id); });
+  } else {
+    return;
+  }
+  canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+void RavelMindMapEditor::deleteNodes(const QStringList& nodeIds) {
+  if (readOnly_ || !canvas_) return;
+  QStringList ids;
+  for (const QString& id : nodeIds) {
+    if (id != document().rootNode.id && document().findNode(id) && !ids.contains(id)) ids.append(id);
+  }
+  if (ids.isEmpty()) return;
+  if (ids.size() == 1) {
+    const QString id = ids.front();
+    applyEdit([id](MindMapDocument& doc, EditSelection& s) { return deleteNode(doc, s, id); });
+  } else {
+    applyEdit([ids](MindMapDocument& doc, EditSelection& s) {
+      s.selectedIds = ids;
+      s.selectedId = ids.last();
+      return deleteSelectedNodes(doc, s);
+    });
+  }
+  canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+void RavelMindMapEditor::deleteParentTheme(const QString& nodeId) {
+  if (readOnly_ || !canvas_) return;
+  const QString id = nodeId.isEmpty() ? editSelection().selectedId : nodeId;
+  if (id.isEmpty()) return;
+  applyEdit([id](MindMapDocument& doc, EditSelection& s) { return mindmap::deleteParentTheme(doc, s, id); });
+}
+
+void RavelMindMapEditor::cutSelection() {
+  if (readOnly_ || !canvas_) return;
+  const EditSelection sel = editSelection();
+  if (sel.selectedIds.size() >= 2) {
+    applyEdit([this](MindMapDocument& doc, EditSelection& s) { return cutSelectedNodes(doc, s, clipboard_); });
+    return;
+  }
+  const QString id = sel.selectedId;
+  if (id.isEmpty()) return;
+  applyEdit([this, id](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, clipboard_, id); });
+}
+
+void RavelMindMapEditor::copySelection() {
+  if (readOnly_ || !canvas_) return;
+  const EditSelection sel = editSelection();
+  if (sel.selectedIds.size() >= 2) {
+    applyEdit([this](MindMapDocument& doc, EditSelection& s) { return copySelectedNodes(doc, s, clipboard_); });
+    return;
+  }
+  const QString id = sel.selectedId;
+  if (id.isEmpty()) return;
+  applyEdit([this, id](MindMapDocument& doc, EditSelection&) { return copyNode(doc, clipboard_, id); });
+}
+
+// --- paste ------------------------------------------------------------------------------------
+
+namespace {
+std::optional<QString> systemText(const EditorPageServices& services) {
+  if (!services.clipboardText) return std::nullopt;
+  std::optional<QString> text = services.clipboardText();
+  if (text && text->isEmpty()) return std::nullopt;
+  return text;
+}
+}  // namespace
+
+void RavelMindMapEditor::pasteOnto(const QString& nodeId) {
+  if (readOnly_ || !canvas_) return;
+  const QString target = nodeId.isEmpty() ? editSelection().selectedId : nodeId;
+  if (target.isEmpty()) return;
+  const std::optional<QString> text = systemText(services_);
+  applyEdit([this, target, text](MindMapDocument& doc, EditSelection& s) {
+    return pasteNode(doc, s, clipboard_, target, text);
+  });
+}
+
+void RavelMindMapEditor::paste(PasteFormatMode mode) {
+  if (readOnly_ || !canvas_) return;
+  const std::optional<QString> text = systemText(services_);
+  applyEdit([this, mode, text](MindMapDocument& doc, EditSelection& s) {
+    return pasteWithMode(doc, s, clipboard_, mode, text);
+  });
+}
+
+void RavelMindMapEditor::pasteAt(QPointF scene) {
+  if (readOnly_ || !canvas_) return;
+  applyEdit([this, scene](MindMapDocument& doc, EditSelection& s) {
+    return pasteFloatingNode(doc, s, clipboard_, scene);
+  });
+}
+
+// --- summaries, numbering, selection ----------------------------------------------------------
+
+void RavelMindMapEditor::addSummary() {
+  if (readOnly_ || !canvas_) return;
+  finishEditing();
+  QString created;
+  applyEdit([this, &created](MindMapDocument& doc, EditSelection& s) {
+    return addSummaryForSelection(doc, s, readOnly_, &created);
+  });
+  if (created.isEmpty()) return;
+  // The summary topic opens for typing once the canvas has placed it.
+  QPointer<RavelMindMapEditor> self(this);
+  QTimer::singleShot(120, this, [self, created] {
+    if (!self || self->readOnly_ || !self->document().findNode(created)) return;
+    self->startEditing(created);
+  });
+}
+
+void RavelMindMapEditor::applyNumbering(NumberingStyle style) {
+  if (readOnly_ || !canvas_) return;
+  // The topic stays open for typing: what was typed so far is a step of its own, so that
+  // undo takes back the numbers only.
+  if (!canvas_->editingId().isEmpty()) {
+    syncEditingText();
+    commit();
+  }
+  const EditOutcome outcome = applyEdit(
+      [style](MindMapDocument& doc, EditSelection& s) { return applyBatchNumbering(doc, s, style); });
+  // A numbered topic that is being typed shows its new text at once.
+  const QString editing = canvas_->editingId();
+  const RavelNode* node = editing.isEmpty() ? nullptr : document().findNode(editing);
+  if (!outcome.changed || !node) return;
+  auto& controller = canvas_->textController();
+  if (controller.markdownText() == node->text) return;
+  controller.setMarkdownText(node->text);
+  controller.setSelection(richtext::TextSelection::collapsed(static_cast<int>(controller.text().size())));
+  if (NodeTextEditor* editor = canvas_->editor()) editor->reloadFromController();
+  recordTextStep();
+  canvas_->documentChanged();
+}
+
+void RavelMindMapEditor::selectAll() {
+  if (readOnly_ || !canvas_) return;
+  applyEdit([](MindMapDocument& doc, EditSelection& s) {
+    EditorSelection all;
+    const int count = all.selectAll(doc);
+    const EditSelection picked = editSelectionFrom(all);
+    s.selectedIds = picked.selectedIds;
+    s.selectedId = picked.selectedId;
+    return EditOutcome::message(selectAllMessage(count));
+  });
+}
+
+// --- adding and dropping ----------------------------------------------------------------------
+
+void RavelMindMapEditor::addParent(const QString& nodeId) {
+  if (readOnly_ || !canvas_) return;
+  finishEditing();
+  EditorSelection selection;
+  storeEditSelection(editSelection(), selection);
+  const QString id = nodeId.isEmpty() ? selection.currentId() : nodeId;
+  if (id.isEmpty()) return;
+  if (selection.ids().size() >= 2 && selection.contains(id)) {
+    placeNewTopic(addParentNodeForSelected(document(), selection));
+  } else {
+    placeNewTopic(addParentNode(document(), selection, id));
+  }
+}
+
+void RavelMindMapEditor::addFloatingTopic(QPointF scene) {
+  if (readOnly_ || !canvas_) return;
+  finishEditing();
+  EditorSelection selection;
+  storeEditSelection(editSelection(), selection);
+  placeNewTopic(addFloatingNode(document(), selection, scene, params_.themeColor.rgba()));
+}
+
+void RavelMindMapEditor::dropNodes(const QStringList& nodeIds, const SnapTarget& target) {
+  if (readOnly_ || !canvas_ || target.mode == SnapMode::none || target.nodeId.isEmpty()) return;
+  const QString targetId = target.nodeId;
+  const SnapMode mode = target.mode;
+  applyEdit([nodeIds, targetId, mode](MindMapDocument& doc, EditSelection& s) {
+    return executeNodesReparentOrReorder(doc, s, nodeIds, targetId, mode);
+  });
+}
+
+void RavelMindMapEditor::wireEditHooks(CanvasHooks& hooks) {
+  hooks.dropNodes = [this](const QStringList& ids, const SnapTarget& target) { dropNodes(ids, target); };
+  hooks.addFloatingNode = [this](QPointF scene) { addFloatingTopic(scene); };
+  hooks.addParent = [this](const QString& id) { addParent(id); };
+  hooks.deleteParentTheme = [this](const QString& id) { runCommandOn(QStringLiteral("delete_parent"), id); };
+  hooks.showCanvasMenu = [this](QPoint global, QPointF scene) { showCanvasMenu(global, scene); };
+  hooks.showNodeMenu = [this](QPoint global, const QString& id) { showNodeMenu(global, id); };
+}
+
+// --- menus ------------------------------------------------------------------------------------
+
+void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
+  if (readOnly_ || !canvas_) return;
+  const RavelNode* node = document().findNode(nodeId);
+  if (!node) return;
+  const QString x = nodeId;
+  const bool root = x == document().rootNode.id;
+  const QStringList selected = canvas_->selectedIds();
+  const int n = static_cast<int>(selected.size());
+  // Commands on "the selection" act on all of it only when the menu's topic is part of it.
+  const bool many = n >= 2 && selected.contains(x);
+  const int copies = clipboard_.size();
+  QPointer<RavelMindMapEditor> self(this);
+  // Entries run after the menu has closed; the page may have gone by then.
+  auto run = [self](std::function<void(RavelMindMapEditor&)> f) {
+    return [self, f = std::move(f)] {
+      if (self) f(*self);
+    };
+  };
+  // An entry of a page command on the menu's topic: its label (unless given), its key, and
+  // enabled when the command may run on that topic and `also` holds.
+  auto command = [this, self, x](const char* name, bool also = true, const QString& label = QString()) {
+    const QString id = QString::fromLatin1(name);
+    const QString keyText = commands_->shortcutText(id);
+    return Item::entry(label.isEmpty() ? commands_->label(id) : label,
+                       [self, id, x] {
+                         if (self) self->runCommandOn(id, x);
+                       },
+                       also && commandEnabledOn(id, x), keyText.isEmpty() ? std::nullopt : std::optional(keyText));
+  };
+  // Makes the menu's topic the current one, keeping a selection it belongs to.
+  auto current = [x](RavelMindMapEditor& p) {
+    if (p.canvas_->primaryId() == x) return;
+    if (p.canvas_->selectedIds().contains(x)) p.canvas_->setSelection(p.canvas_->selectedIds(), x);
+    else p.canvas_->selectSingleNode(x);
+  };
+
+  QList<MindMapMenuItem> items;
+  MindMapMenuItem edit = command("edit_topic");
+  edit.shortcut = commands_->shortcutText(QStringLiteral("edit_topic")) + QStringLiteral(" / 双击");
+  items << edit;
+  items << command("cut", !root, many ? QStringLiteral("剪切选中主题 (%1)").arg(n) : QString());
+  items << command("copy", true, many ? QStringLiteral("复制选中主题 (%1)").arg(n) : QString());
+  items << command("paste", copies > 0, copies < 2 ? QString() : QStringLiteral("粘贴 %1 个子节点").arg(copies));
+  QList<MindMapMenuItem> modes;
+  const std::pair<const char*, PasteFormatMode> modeLabels[] = {
+      {"保留原格式", PasteFormatMode::keepOriginal},
+      {"匹配当前格式", PasteFormatMode::matchCurrent},
+      {"保留纯文本", PasteFormatMode::plainTextOnly},
+  };
+  const QString pasteKeys = commands_->shortcutText(QStringLiteral("paste"));
+  for (const auto& [label, mode] : modeLabels) {
+    modes << Item::entry(QString::fromUtf8(label), run([current, mode](RavelMindMapEditor& p) {
+                           current(p);
+                           p.paste(mode);
+                         }),
+                         true, mode == PasteFormatMode::keepOriginal ? std::optional(pasteKeys) : std::nullopt);
+  }
+  items << Item::parent(QStringLiteral("选择性粘贴"), modes);
+  items << MindMapMenuItem::divider();
+  items << command("insert_child_node");
+  items << command("insert_sibling_node", !root);
+  items << command("insert_parent_node", !root, many ? QStringLiteral("为选中主题插入共同父主题") : QString());
+  items << command("insert_sibling_before_node", !root);
+  items << command("add_summary", !root, many ? QStringLiteral("为选中主题添加概要 (%1)").arg(n) : QString());
+  items << MindMapMenuItem::divider();
+  QList<MindMapMenuItem> numbering;
+  for (const NumberingStyleInfo& info : numberingStyles()) {
+    if (info.style == NumberingStyle::clear) numbering << MindMapMenuItem::divider();
+    const NumberingStyle style = info.style;
+    numbering << Item::entry(QString::fromUtf8(info.label), run([style](RavelMindMapEditor& p) { p.applyNumbering(style); }));
+  }
+  items << Item::parent(many ? QStringLiteral("标题编号 (%1 个主题)").arg(n) : QStringLiteral("标题编号"), numbering);
+  items << Item::entry(node->tags.empty() ? QStringLiteral("添加标签...") : QStringLiteral("管理标签..."),
+                       run([x](RavelMindMapEditor& p) { p.editTags(x); }));
+  items << Item::entry(QStringLiteral("超链接..."), run([x](RavelMindMapEditor& p) { p.editHyperlink(x); }));
+  items << Item::entry(QStringLiteral("备注..."), run([x](RavelMindMapEditor& p) { p.editTextNote(x); }));
+  items << Item::entry(QStringLiteral("插入公式..."), run([x](RavelMindMapEditor& p) { p.insertEquation(x); }));
+  if (!node->imageUrl) {
+    items << Item::entry(QStringLiteral("插入图片..."), run([x](RavelMindMapEditor& p) { p.addImage(x); }));
+  } else {
+    items << Item::parent(QStringLiteral("图片操作"),
+                          {Item::entry(QStringLiteral("更换图片..."), run([x](RavelMindMapEditor& p) { p.addImage(x); })),
+                           destructive(Item::entry(QStringLiteral("删除图片"),
+                                                   run([x](RavelMindMapEditor& p) { p.removeImage(x); })))});
+  }
+  items << Item::entry(QStringLiteral("添加附件..."), run([x](RavelMindMapEditor& p) { p.addAttachment(x); }));
+  items << MindMapMenuItem::divider();
+  items << destructive(command("delete", !root, many ? QStringLiteral("批量删除选中的主题 (%1)").arg(n) : QString()));
+  items << command("delete_parent", !root);
+  menu_ = showMindMapContextMenu(this, items, global);
+}
+
+void RavelMindMapEditor::showCanvasMenu(QPoint global, QPointF scene) {
+  if (readOnly_ || !canvas_) return;
+  QPointer<RavelMindMapEditor> self(this);
+  auto run = [self](std::function<void(RavelMindMapEditor&)> f) {
+    return [self, f = std::move(f)] {
+      if (self) f(*self);
+    };
+  };
+  // An entry of a page command as the page stands, enabled when it may run and `also` holds.
+  auto command = [this, self](const char* name, bool also = true) {
+    const QString id = QString::fromLatin1(name);
+    const QString keyText = commands_->shortcutText(id);
+    return Item::entry(commands_->label(id),
+                       [self, id] {
+                         if (self) self->commands_->run(id);
+                       },
+                       also && commands_->isEnabled(id), keyText.isEmpty() ? std::nullopt : std::optional(keyText));
+  };
+  const int copies = clipboard_.size();
+  QList<MindMapMenuItem> items;
+  items << Item::entry(QStringLiteral("新建自由主题"), run([scene](RavelMindMapEditor& p) { p.addFloatingTopic(scene); }));
+  items << MindMapMenuItem::divider();
+  // Named with the key that resets the view of this page.
+  items << Item::entry(QStringLiteral("自适应视野居中"), run([](RavelMindMapEditor& p) { p.canvas_->fitViewToCenter(); }),
+                       true, commands_->shortcutText(QStringLiteral("zoom_reset")));
+  if (copies > 0) {
+    items << MindMapMenuItem::divider();
+    items << Item::entry(copies < 2 ? QStringLiteral("粘贴主题在此处") : QStringLiteral("在此处粘贴 %1 个主题").arg(copies),
+                         run([scene](RavelMindMapEditor& p) { p.pasteAt(scene); }), true,
+                         commands_->shortcutText(QStringLiteral("paste")));
+  }
+  items << MindMapMenuItem::divider();
+  items << command("select_all");
+  items << command("find");
+  items << MindMapMenuItem::divider();
+  items << command("undo", canUndo());
+  items << command("redo", canRedo());
+  menu_ = showMindMapContextMenu(this, items, global);
+}
+
+}  // namespace hz::mindmap

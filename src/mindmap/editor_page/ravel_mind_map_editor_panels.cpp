@@ -1,0 +1,454 @@
+// The editor page's dialogs and panels: tags and the tags overview, the floating find panel
+// with its highlights, links, notes, attachments, voice memos, formulas and pictures, and the
+// right-click menu of the topic text being typed.
+#include "base/log.h"
+#include "mindmap/edit/edit_tags.h"
+#include "mindmap/panels/find_panel_engine.h"
+#include "mindmap/panels/find_panel_placement.h"
+#include "mindmap/panels/node_dialog_rules.h"
+#include "mindmap/images/node_image_service.h"
+#include "mindmap/panels/picture_releases.h"
+#include "mindmap/panels_ui/mind_map_find_replace_dialog.h"
+#include "mindmap/panels_ui/mind_map_node_dialogs.h"
+#include "mindmap/panels_ui/mind_map_tags_dialog.h"
+#include "mindmap/panels_ui/node_text_context_menu.h"
+#include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
+#include "richtext/ui/equation_editor_dialog.h"
+#include "richtext/ui/paragraph_settings_dialog.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QFileInfo>
+#include <QEvent>
+#include <QSet>
+
+namespace hz::mindmap {
+
+namespace {
+
+const QString& noTopicMessage() {
+  static const QString s = QStringLiteral("请先选中一个主题节点");
+  return s;
+}
+
+// A command that changed one topic through a callback: changed when the topic differs after.
+EditOutcome editTopic(MindMapDocument& doc, const QString& nodeId, const std::function<QString(RavelNode&)>& edit,
+                      kit::ToastKind kind = kit::ToastKind::Normal) {
+  RavelNode* node = doc.findNode(nodeId);
+  if (!node) return EditOutcome::none();
+  const RavelNode before = *node;
+  const QString toast = edit(*node);
+  return EditOutcome{!(before == *node), toast, kind, {}};
+}
+
+// The same for a change that shows no toast.
+EditOutcome setOnTopic(MindMapDocument& doc, const QString& nodeId, const std::function<void(RavelNode&)>& set) {
+  return editTopic(doc, nodeId, [&](RavelNode& n) {
+    set(n);
+    return QString();
+  });
+}
+
+// Asks the user about one topic, fixed at the start, then edits that topic with the answer as
+// one step, whatever the selection became meanwhile. Nothing changes when the dialog is
+// cancelled or the page went or left while it was open.
+template <typename Answer>
+using TopicQuestion = std::function<base::Task<std::optional<Answer>>(RavelMindMapEditor* page, const RavelNode& node)>;
+template <typename Answer>
+using TopicAnswerEdit = std::function<EditOutcome(MindMapDocument& doc, const QString& nodeId, const Answer& answer)>;
+
+template <typename Answer>
+base::Task<> askThenEdit(QPointer<RavelMindMapEditor> self, QString id, TopicQuestion<Answer> ask,
+                         TopicAnswerEdit<Answer> apply) {
+  const RavelNode* node = self->document().findNode(id);
+  if (!node) co_return;
+  std::optional<Answer> answer = co_await ask(self.data(), *node);
+  if (!self || self->hasLeft() || !answer) co_return;
+  self->applyEdit([&](MindMapDocument& doc, EditSelection&) { return apply(doc, id, *answer); });
+}
+
+// Keys typed in the floating panel stay in it: an Enter that a field leaves to its parent
+// must not add a topic on the page behind the panel.
+class KeepKeysInside : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    return e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+  }
+};
+
+}  // namespace
+
+// --- wiring ------------------------------------------------------------------------------------
+
+void RavelMindMapEditor::wirePanelHooks(CanvasHooks& hooks) {
+  hooks.showNodeTextMenu = [this](QPoint global, const QString& id) { showNodeTextMenu(global, id); };
+  hooks.promptAddImage = [this](const QString& id) { addImage(id); };
+  hooks.removeImage = [this](const QString& id) { removeImage(id); };
+  hooks.showTagDialog = [this](const QString& id) { editTags(id); };
+  hooks.openLink = [this](const QString& id) { openLink(id); };
+}
+
+QString RavelMindMapEditor::panelTarget(const QString& nodeId) const {
+  if (!nodeId.isEmpty() && state_.document().findNode(nodeId)) return nodeId;
+  if (!canvas_) return {};
+  const QString selected = canvas_->primaryId();
+  return state_.document().findNode(selected) ? selected : QString();
+}
+
+// --- tags --------------------------------------------------------------------------------------
+
+void RavelMindMapEditor::editTags(const QString& nodeId) {
+  if (readOnly_) return;
+  const QString target = panelTarget(nodeId);
+  if (target.isEmpty()) return;
+  scope_.spawn(askThenEdit<QStringList>(
+      this, target,
+      [](RavelMindMapEditor* page, const RavelNode& node) {
+        return showMindMapTagEditDialog(page, node.tags, collectAllHistoryTags(page->document()));
+      },
+      // Runs only while the page is there.
+      [this](MindMapDocument& doc, const QString& id, const QStringList& result) {
+        return applyTagEditResult(doc, id, result, lastAddedTags_);
+      }));
+}
+
+void RavelMindMapEditor::applyLastAddedTags() {
+  applyEdit([this](MindMapDocument& doc, EditSelection& sel) {
+    return mindmap::applyLastAddedTags(doc, sel, lastAddedTags_);
+  });
+}
+
+void RavelMindMapEditor::showTagsOverview() {
+  // The overview lives in the window: a page that goes while it is open leaves it inert.
+  QPointer<RavelMindMapEditor> self(this);
+  static const RavelNode empty;
+  TagsOverviewCallbacks c;
+  c.trees = [self] {
+    if (!self) return MapTrees{&empty, nullptr};
+    return MapTrees{&self->document().rootNode, &self->document().floatingNodes};
+  };
+  c.onJumpToNode = [self](const QString& id) {
+    if (self && self->canvas_ && self->document().findNode(id)) self->canvas_->focusNode(id);
+  };
+  c.onDeleteTagGlobally = [self](const QString& tag) {
+    if (self) self->applyEdit([&tag](MindMapDocument& doc, EditSelection&) { return deleteTagGlobally(doc, tag); });
+  };
+  c.onRemoveTagFromNode = [self](const QString& id, const QString& tag) {
+    if (self) self->applyEdit([&](MindMapDocument& doc, EditSelection&) { return removeTagFromNode(doc, id, tag); });
+  };
+  scope_.spawn(showTagsOverviewDialog(this, std::move(c)));
+}
+
+// --- find and replace --------------------------------------------------------------------------
+
+void RavelMindMapEditor::showFindReplace(FindReplaceTab tab) {
+  // Its replacements would change nothing on a read-only page yet report success.
+  if (!canvas_ || readOnly_) return;
+  if (findPanel_) {
+    findPanel_->setInitialTab(tab);
+    findPanel_->show();
+    findPanel_->raise();
+    findPanel_->focusField();
+    return;
+  }
+  findPanelPos_ = findPanelOpeningPosition(findPanelPos_, size());
+  if (!findEngine_) findEngine_ = std::make_unique<DocumentFindEngine>(services_.semanticSearch);
+  FindPanelHost host;
+  host.trees = [this] { return MapTrees{&document().rootNode, &document().floatingNodes}; };
+  host.selectedNodeId = [this] { return canvas_ ? canvas_->primaryId() : QString(); };
+  host.navigateToNode = [this](const QString& id) {
+    if (!canvas_ || !document().findNode(id)) return;
+    // Selecting the result gives the canvas the focus; keys typed in the panel stay there.
+    QPointer<QWidget> typing = QApplication::focusWidget();
+    // The field loses its selection with the focus: it is put back, so typing still replaces it.
+    auto* edit = qobject_cast<QLineEdit*>(typing.data());
+    const int selStart = edit ? edit->selectionStart() : -1;
+    const int selLength = edit ? static_cast<int>(edit->selectedText().size()) : 0;
+    canvas_->focusNode(id);
+    if (typing && findPanel_ && findPanel_->isAncestorOf(typing)) {
+      typing->setFocus(Qt::OtherFocusReason);
+      if (edit && selStart >= 0 && selLength > 0) edit->setSelection(selStart, selLength);
+    }
+  };
+  host.replaceNodeText = [this](const QString& id, const QString& text) {
+    if (readOnly_ || !canvas_) return;
+    if (canvas_->editingId() == id) finishEditing();
+    if (RavelNode* n = document().findNode(id)) {
+      n->text = text;
+      canvas_->documentChanged();
+    }
+  };
+  host.commit = [this] { commit(); };
+  host.highlightNodes = [this](const QStringList& ids) {
+    if (left_) return;
+    findHighlightIds_ = ids;
+    setFindHighlights();
+  };
+  host.highlightWords = [this](const QStringList& words) {
+    if (left_) return;
+    findHighlightWords_ = words;
+    setFindHighlights();
+  };
+  host.toast = [this](const QString& message, bool success) {
+    toast(message, success ? kit::ToastKind::Success : kit::ToastKind::Normal);
+  };
+  auto* panel = new MindMapFindReplacePanel(
+      std::move(host), findEngine_.get(), services_.prefs, tab, [this] { closeFindPanel(); },
+      [this](QPoint offset) {
+        if (!findPanelPos_) return;
+        findPanelPos_ = *findPanelPos_ + offset;
+        placeFindPanel();
+      },
+      this);
+  panel->setObjectName(QStringLiteral("MindMapFindReplacePanel"));
+  panel->installEventFilter(new KeepKeysInside(panel));
+  findPanel_ = panel;
+  placeFindPanel();
+  panel->show();
+  panel->raise();
+}
+
+MindMapFindReplacePanel* RavelMindMapEditor::findPanel() const { return findPanel_.data(); }
+
+void RavelMindMapEditor::placeFindPanel() {
+  if (!findPanel_ || !findPanelPos_) return;
+  findPanel_->adjustSize();
+  findPanel_->move(findPanelShownPosition(*findPanelPos_, size()));
+}
+
+void RavelMindMapEditor::closeFindPanel() {
+  if (findPanel_) {
+    findPanel_->hide();
+    findPanel_->deleteLater();
+    findPanel_ = nullptr;
+  }
+  findHighlightIds_.clear();
+  findHighlightWords_.clear();
+  setFindHighlights();
+  if (canvas_) canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+void RavelMindMapEditor::setFindHighlights() {
+  if (!canvas_) return;
+  canvas_->setSearch(findHighlightWords_, QSet<QString>(findHighlightIds_.begin(), findHighlightIds_.end()));
+}
+
+// --- links, notes, attachments, voice memos, formulas ------------------------------------------
+
+void RavelMindMapEditor::editHyperlink(const QString& nodeId) {
+  if (readOnly_) return;
+  const QString target = panelTarget(nodeId);
+  if (target.isEmpty()) return;
+  scope_.spawn(askThenEdit<QString>(
+      this, target,
+      [](RavelMindMapEditor* page, const RavelNode& node) {
+        return showHyperlinkDialog(page, node.hyperlink.value_or(QString()));
+      },
+      [](MindMapDocument& doc, const QString& id, const QString& typed) {
+        return setOnTopic(doc, id, [&](RavelNode& n) { applyHyperlink(n, typed); });
+      }));
+}
+
+void RavelMindMapEditor::editTextNote(const QString& nodeId) {
+  if (readOnly_) return;
+  const QString target = panelTarget(nodeId);
+  if (target.isEmpty()) return;
+  scope_.spawn(askThenEdit<QString>(
+      this, target,
+      [](RavelMindMapEditor* page, const RavelNode& node) { return showTextNoteDialog(page, node.content); },
+      [](MindMapDocument& doc, const QString& id, const QString& saved) {
+        return setOnTopic(doc, id, [&](RavelNode& n) { applyTextNote(n, saved); });
+      }));
+}
+
+void RavelMindMapEditor::insertEquation(const QString& nodeId) {
+  if (readOnly_) return;
+  const QString target = panelTarget(nodeId);
+  if (target.isEmpty()) return;
+  richtext::FormulaRenderer* formulas = services_.canvas.formulas;
+  scope_.spawn(askThenEdit<QString>(
+      this, target,
+      [formulas](RavelMindMapEditor* page, const RavelNode& node) {
+        return richtext::showEquationEditorDialog(page, formulas, node.equation.value_or(QString()));
+      },
+      [](MindMapDocument& doc, const QString& id, const QString& latex) {
+        return editTopic(doc, id, [&](RavelNode& n) { return applyEquation(n, latex); });
+      }));
+}
+
+void RavelMindMapEditor::editParagraph(const QString& nodeId) {
+  if (readOnly_) return;
+  const QString target = panelTarget(nodeId);
+  if (target.isEmpty()) return;
+  // The topics are fixed when the dialog opens.
+  const QStringList targets = paragraphTargetIds(document(), target, canvas_->selectedIds());
+  scope_.spawn(askThenEdit<richtext::ParagraphSettingsResult>(
+      this, target,
+      [count = static_cast<int>(targets.size())](RavelMindMapEditor* page, const RavelNode& node) {
+        return richtext::showParagraphSettingsDialog(page, paragraphDialogNode(node), count);
+      },
+      [targets](MindMapDocument& doc, const QString&, const richtext::ParagraphSettingsResult& result) {
+        bool changed = false;
+        for (const QString& t : targets) {
+          RavelNode* n = doc.findNode(t);
+          if (!n) continue;
+          const RavelNode before = *n;
+          applyParagraphSettings(*n, result);
+          changed = changed || !(before == *n);
+        }
+        return EditOutcome{changed, paragraphAppliedToast(static_cast<int>(targets.size())), kit::ToastKind::Success,
+                           {}};
+      }));
+}
+
+void RavelMindMapEditor::addAttachment(const QString& nodeId) {
+  if (readOnly_) return;
+  const QString target = panelTarget(nodeId);
+  if (target.isEmpty()) return toast(noTopicMessage());
+  if (!services_.pickFile) return base::logLine(QStringLiteral("[MindMapEditor] 文件选择不可用"));
+  const QString path = services_.pickFile(this, QStringLiteral("选择附件"), QStringLiteral("所有文件 (*)"));
+  if (path.isEmpty()) return;
+  if (!QFileInfo(path).isFile()) return toast(QStringLiteral("选择附件失败: 文件不存在"));
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    return editTopic(doc, target, [&](RavelNode& n) { return applyAttachment(n, QFileInfo(path).absoluteFilePath()); },
+                     kit::ToastKind::Success);
+  });
+}
+
+void RavelMindMapEditor::addVoiceMemo(const QString& nodeId) {
+  if (readOnly_) return;
+  const QString target = panelTarget(nodeId);
+  if (target.isEmpty() || !services_.pickFile) return;
+  const QString path = services_.pickFile(this, QStringLiteral("选择语音备注"),
+                                          QStringLiteral("音频 (*.m4a *.mp3 *.wav *.aac *.ogg *.flac)"));
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    return setOnTopic(doc, target, [&](RavelNode& n) { n.voiceMemoPath = QFileInfo(path).absoluteFilePath(); });
+  });
+}
+
+void RavelMindMapEditor::openLink(const QString& nodeId) {
+  const RavelNode* node = document().findNode(nodeId);
+  if (!node || !node->hyperlink || node->hyperlink->trimmed().isEmpty()) return;
+  DesktopOpener opener = services_.openLink ? DesktopOpener(services_.openLink) : systemDesktopOpener();
+  scope_.spawn([](QPointer<RavelMindMapEditor> self, QString link, DesktopOpener open) -> base::Task<> {
+    co_await openNodeLink(self.data(), std::move(link), std::move(open));
+  }(this, *node->hyperlink, std::move(opener)));
+}
+
+// --- pictures ----------------------------------------------------------------------------------
+
+void RavelMindMapEditor::addImage(const QString& nodeId) {
+  if (readOnly_) return;
+  const QString target = panelTarget(nodeId);
+  if (target.isEmpty()) return toast(noTopicMessage());
+  scope_.spawn(pickImage(target));
+}
+
+base::Task<> RavelMindMapEditor::pickImage(QString nodeId) {
+  if (!services_.pickFile || !services_.images) {
+    base::logLine(QStringLiteral("[MindMapEditor] 图片不可用"));
+    co_return;
+  }
+  const QString source = services_.pickFile(this, QStringLiteral("选择图片"),
+                                            QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
+  if (source.isEmpty()) co_return;
+  if (!QFileInfo(source).isFile()) {
+    toast(QStringLiteral("选择图片失败: 文件不存在"));
+    co_return;
+  }
+  const RavelNode* node = document().findNode(nodeId);
+  if (!node) co_return;
+  const QString old = node->imageUrl.value_or(QString());
+  // A copy in the picture folder; the picked file itself when it cannot be copied.
+  const QString local = services_.images->persistLocalImage(source).value_or(QFileInfo(source).absoluteFilePath());
+  if (old != local) releasePicture(releasedPictures_, old);
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    return setOnTopic(doc, nodeId, [&](RavelNode& n) { n.imageUrl = local; });
+  });
+  co_await uploadPicture(nodeId, local);
+}
+
+base::Task<> RavelMindMapEditor::uploadPicture(QString nodeId, QString local) {
+  QPointer<RavelMindMapEditor> self(this);
+  std::optional<QString> address;
+  if (services_.uploadPicture) address = co_await services_.uploadPicture(local);
+  else address = co_await services_.images->uploadImageFile(local);
+  if (!self || left_) co_return;
+  if (!address || address->isEmpty()) {
+    toast(QStringLiteral("网络异常，请检查网络"), kit::ToastKind::Warning);
+    co_return;
+  }
+  if (!uploadStillWanted(document(), nodeId, local)) {
+    // The user replaced or removed the picture meanwhile: the upload is not shown, and its
+    // copy on the server goes with the other released pictures.
+    releasePicture(releasedPictures_, *address);
+    co_return;
+  }
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    return setOnTopic(doc, nodeId, [&](RavelNode& n) { n.imageUrl = *address; });
+  });
+}
+
+void RavelMindMapEditor::removeImage(const QString& nodeId) {
+  if (readOnly_) return;
+  const QString target = panelTarget(nodeId);
+  if (target.isEmpty()) return;
+  QString old;
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    RavelNode* n = doc.findNode(target);
+    if (!n) return EditOutcome::none();
+    old = n->imageUrl.value_or(QString());
+    const bool had = n->imageUrl.has_value();
+    n->imageUrl.reset();
+    return EditOutcome{had, QStringLiteral("已移除图片并清理深缓存"), kit::ToastKind::Normal, {}};
+  });
+  releasePicture(releasedPictures_, old);
+}
+
+QStringList RavelMindMapEditor::releasedPictures() const { return releasedPictures_; }
+
+void RavelMindMapEditor::disposePanels() {
+  // The panel reads the document and the canvas through the page: it goes before them.
+  delete findPanel_.data();
+  sweepReleasedPictures();
+}
+
+void RavelMindMapEditor::sweepReleasedPictures() {
+  if (releasedPictures_.isEmpty() || !services_.images) return;
+  // The page's own history goes with it; what outlives it (the document, the note, drafts,
+  // backups, the stored history) decides. Without a way to ask about the last three, nothing
+  // is deleted.
+  const MindMapDocument& doc = document();
+  // The note may still hold a version with the picture (the page left without saving).
+  const QByteArray saved = session_ ? session_->saveSession().lastSavedContent().toUtf8() : QByteArray();
+  const auto referenced = [&](const QString& ref) {
+    if (documentRefersTo(doc, ref) || documentTextRefersTo(saved, ref)) return true;
+    return services_.pictureKeptElsewhere ? services_.pictureKeptElsewhere(ref) : true;
+  };
+  for (const QString& ref : takeUnreferenced(releasedPictures_, referenced)) services_.images->deleteImage(ref);
+}
+
+// --- the text menu -----------------------------------------------------------------------------
+
+void RavelMindMapEditor::showNodeTextMenu(QPoint global, const QString& nodeId) {
+  if (readOnly_ || !canvas_ || canvas_->editingId() != nodeId) return;
+  NodeTextMenuRequest request;
+  request.controller = &canvas_->textController();
+  request.focus = canvas_->editor();
+  request.afterEdit = [this, nodeId] {
+    if (!canvas_ || canvas_->editingId() != nodeId) return;
+    if (NodeTextEditor* editor = canvas_->editor()) editor->reloadFromController();
+    syncEditingText();
+    canvas_->documentChanged();
+    commit();
+  };
+  scope_.spawn(showNodeTextContextMenu(this, global, std::move(request)));
+}
+
+}  // namespace hz::mindmap

@@ -1,0 +1,145 @@
+// The page's session side: the access password (its menu entry and the question before a
+// locked map is shown), the topic to bring into view on the first frame, and the input
+// method's compositions handed to the document session.
+#include "base/log.h"
+#include "mindmap/edit/edit_numbering.h"
+#include "mindmap/lock/editor_password_lock.h"
+#include "mindmap/editor/editor_tree.h"
+#include "mindmap/lock_ui/editor_password_dialogs.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+
+#include <QAbstractButton>
+#include <QInputMethodEvent>
+#include <QTimer>
+
+namespace hz::mindmap {
+
+namespace {
+
+// How well a topic's text answers the text an opener looks for: equal (ignoring case and
+// surrounding blanks), or equal once the topic's own numbering ("1.", "一、", "①" …) is
+// taken off. Anything else is no match.
+int focusSimilarity(const QString& candidate, const QString& search, int depth, bool isStart) {
+  if (const int exact = exactMatchScore(candidate, search, depth, isStart)) return exact;
+  const QString wanted = search.trimmed();
+  const QString bare = stripNumberingPrefix(candidate.trimmed()).trimmed();
+  if (wanted.isEmpty() || bare.isEmpty() || bare == candidate.trimmed()) return 0;
+  return bare.compare(wanted, Qt::CaseInsensitive) == 0 ? 900000 : 0;
+}
+
+}  // namespace
+
+void RavelMindMapEditor::buildSessionSide() {
+  lock_ = std::make_unique<EditorPasswordLock>([this](std::optional<QString> hash) {
+    // No undo step: the lock is the user's last choice, whatever the history holds.
+    document().passwordHash = std::move(hash);
+    state_.changedOutsideHistory();
+    if (session_) {
+      session_->recordHistoryStep();
+      session_->markDraftDirty();
+    }
+    updateChrome();
+  });
+  lock_->adoptLoaded(document().passwordHash);
+  // A document that replaced the open one brings its own lock (undo and redo keep it).
+  connect(&state_, &EditorDocumentState::documentReplaced, this, [this] {
+    if (lock_) lock_->adoptLoaded(document().passwordHash);
+  });
+  if (!openError_ && isLocked(document().passwordHash)) {
+    awaitingPassword_ = true;
+    // Hidden, yet keeping its place: the title bar stays at the top.
+    QSizePolicy policy = canvas_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    canvas_->setSizePolicy(policy);
+    canvas_->hide();
+  }
+
+}
+
+bool RavelMindMapEditor::isPasswordLocked() const { return lock_ && lock_->locked(); }
+
+base::Task<> RavelMindMapEditor::handleDocumentEncryption() {
+  if (readOnly_ || awaitingPassword_ || !lock_) co_return;
+  const QColor color = QColor::fromRgba(document().customThemeColor.value_or(params_.themeColor.rgba()));
+  base::Task<> run = mindmap::handleDocumentEncryption(this, lock_.get(), color);
+  co_await std::move(run);
+}
+
+// --- the first frame --------------------------------------------------------------------------
+
+void RavelMindMapEditor::startFirstFrame() {
+  if (openError_) toast(QStringLiteral("导图内容无法读取，已以只读方式打开: ") + *openError_, kit::ToastKind::Error);
+  if (awaitingPassword_) {
+    scope_.spawn(askPasswordOnOpen());
+    return;
+  }
+  canvas_->setFocus(Qt::OtherFocusReason);
+  // After the first layout, so that a fitted or centred view knows the viewport.
+  QPointer<RavelMindMapEditor> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->runFirstFrame();
+  });
+}
+
+void RavelMindMapEditor::runFirstFrame() {
+  if (left_ || !canvas_) return;
+  const QString focus = params_.focusNodeText.value_or(QString());
+  if (focus.trimmed().isEmpty() || !focusNodeByText(focus)) {
+    if (!restoreView()) canvas_->fitViewToCenter();
+  }
+  // A draft left by a run that ended without saving.
+  if (!session_) return;
+  scope_.spawn([](QPointer<RavelMindMapEditor> page) -> base::Task<> {
+    if (!page) co_return;
+    base::Task<editing::RecoveryOutcome> check = page->session_->checkDraft();
+    co_await std::move(check);
+  }(QPointer<RavelMindMapEditor>(this)));
+}
+
+base::Task<> RavelMindMapEditor::askPasswordOnOpen() {
+  QPointer<RavelMindMapEditor> self(this);
+  base::Task<bool> ask = askDocumentPassword(this, document().passwordHash.value_or(QString()));
+  const bool opened = co_await std::move(ask);
+  if (!self || left_) co_return;
+  if (!opened) {
+    // Given up: the page goes without having shown anything of the map.
+    base::logLine(QStringLiteral("[MindMapEditor] 未输入正确的访问密码，已关闭导图"));
+    leave();
+    co_return;
+  }
+  awaitingPassword_ = false;
+  canvas_->show();
+  updateChrome();
+  startFirstFrame();
+}
+
+bool RavelMindMapEditor::focusNodeByText(const QString& text) {
+  if (!canvas_ || awaitingPassword_) return false;
+  const bool wasStored = !hasUnsavedWork();
+  RavelNode* found = findAndExpandNode(document().rootNode, text, focusSimilarity);
+  if (!found) return false;
+  const QString id = found->id;
+  if (wasStored && hasUnsavedWork()) {
+    // Unfolding the way to a topic is looking, not editing: a map opened this way has
+    // nothing to save and nothing to ask about on leaving.
+    state_.markSaved();
+    session_->adoptStored();
+  }
+  canvas_->documentChanged();
+  canvas_->selectSingleNode(id);
+  // Centred once the expanded path is laid out.
+  QPointer<RavelMindMapEditor> self(this);
+  QTimer::singleShot(0, this, [self, id] {
+    if (self && self->canvas_ && self->document().findNode(id)) self->canvas_->fitViewToCenter(id);
+  });
+  return true;
+}
+
+// --- input method -----------------------------------------------------------------------------
+
+void RavelMindMapEditor::trackComposition(QEvent* event) {
+  const auto* e = static_cast<QInputMethodEvent*>(event);
+  if (session_) session_->inputMethodEvent(!e->preeditString().isEmpty(), !e->commitString().isEmpty());
+}
+
+}  // namespace hz::mindmap

@@ -1,0 +1,496 @@
+// The editor page's styling: the style row under the title bar, the format painter on the
+// canvas, the floating text toolbar over the text being typed and the property pane.
+#include "kit/ui/kit_paint.h"
+#include "kit/ui/widget_style.h"
+#include "mindmap/edit/edit_numbering.h"
+#include "mindmap/edit/edit_styling.h"
+#include "mindmap/panels/find_panel_model.h"
+#include "mindmap/widgets_core/menu_geometry.h"
+#include "mindmap/widgets/mind_map_context_menu.h"
+#include "mindmap/editor_page/mind_map_editor_toolbar.h"
+#include "mindmap/widgets/mind_map_floating_text_toolbar.h"
+#include "mindmap/widgets/node_property_panel.h"
+#include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace hz::mindmap {
+
+namespace {
+
+// The column at the right of the canvas: a left border over the page colour.
+class PropertyPane : public QWidget {
+ public:
+  explicit PropertyPane(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("PropertyPane"));
+    setFixedWidth(300);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const kit::KitStyle s = kit::styleFor(this);
+    p.fillRect(rect(), kit::pageBackground(this));
+    p.setPen(QPen(s.colors.menu.divider, 1));
+    p.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
+  }
+};
+
+struct ShapeChoice {
+  const char* value;
+  const char* label;
+};
+constexpr ShapeChoice kShapes[] = {{"rounded", "圆角矩形"}, {"rect", "矩形"},     {"ellipse", "椭圆"},
+                                   {"underline", "下划线"},  {"bubble", "气泡"}};
+constexpr ShapeChoice kConnectors[] = {{"bezier", "平滑曲线"}, {"bracket", "圆弧折线"}, {"straight", "直线连接"}};
+
+// The colour panel of a topic: the page's scope and colour commands, the topic's colour.
+NodeColorPanelParams colorPanelParams(RavelMindMapEditor* page, const RavelNode& node,
+                                      platform::PreferenceStore* prefs) {
+  NodeColorPanelParams cp;
+  cp.scope = page->colorScope();
+  cp.setScope = [page](int s) { page->setColorScope(s); };
+  cp.applyIndex = [page](int i) { page->applyPaletteColor(i); };
+  cp.applyCustom = [page](Argb c) { page->applyCustomColor(c); };
+  cp.currentIndex = node.colorIndex;
+  cp.currentCustom = node.customColorValue;
+  cp.themeColor = page->document().customThemeColor.value_or(page->params().themeColor.rgba());
+  cp.prefs = prefs;
+  return cp;
+}
+
+QIcon checkIcon(const QWidget* w) {
+  return QIcon(kit::kitIconPixmap(kit::KitIcon::Check, 16, kit::styleFor(w).colors.primary));
+}
+
+}  // namespace
+
+// --- building ----------------------------------------------------------------------------------
+
+void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
+  EditorToolbarActions a;
+  a.openColor = [this](QWidget* anchor) { openColorPopup(anchor); };
+  a.openShape = [this](QWidget* anchor) { showStyleMenu(anchor, 0); };
+  a.openConnector = [this](QWidget* anchor) { showStyleMenu(anchor, 1); };
+  a.openStyle = [this](QWidget* anchor) { showStyleMenu(anchor, 2); };
+  styleBar_ = new MindMapEditorToolbar(std::move(a), this);
+  column->addWidget(styleBar_);
+
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+  body->addWidget(canvas_, 1);
+  propertyPane_ = new PropertyPane(this);
+  auto* paneColumn = new QVBoxLayout(propertyPane_);
+  paneColumn->setContentsMargins(1, 0, 0, 0);
+  paneColumn->setSpacing(0);
+  paneHint_ = new QLabel(QStringLiteral("请选择节点以编辑属性"), propertyPane_);
+  paneHint_->setTextFormat(Qt::PlainText);
+  paneHint_->setAlignment(Qt::AlignCenter);
+  paneHint_->setFont(kit::kitFont(13));
+  kit::setTextColor(paneHint_, kit::styleFor(this).colors.textSecondary);
+  paneColumn->addWidget(paneHint_, 1);
+  NodePropertyPanelParams none;
+  propertyPanel_ = new NodePropertyPanel(std::move(none), propertyPane_);
+  propertyPanel_->hide();
+  paneColumn->addWidget(propertyPanel_, 1);
+  body->addWidget(propertyPane_);
+  column->addLayout(body, 1);
+}
+
+void RavelMindMapEditor::wireStyle() {
+  connect(canvas_, &MindMapCanvas::selectionChanged, this, &RavelMindMapEditor::refreshPropertyPanel);
+  connect(canvas_, &MindMapCanvas::editingChanged, this, [this] {
+    if (!canvas_) return;  // the canvas is going
+    // A toolbar belongs to one edit: the next one shows it at its first selection.
+    if (canvas_->editingId() != textToolbarNodeId_) {
+      textToolbarShown_ = false;
+      textToolbarNodeId_.clear();
+      if (textToolbar_) textToolbar_->hide();
+    }
+    refreshPropertyPanel();
+  });
+  connect(canvas_, &MindMapCanvas::transformChanged, this, &RavelMindMapEditor::placeTextToolbar);
+  connect(&canvas_->textController(), &richtext::MarkdownColorTextEditingController::changed, this,
+          &RavelMindMapEditor::textSelectionChanged);
+  // Topics may have moved in memory: the panels are given them again.
+  connect(&state_, &EditorDocumentState::historyChanged, this, [this] {
+    refreshPropertyPanel();
+    syncTextToolbar();
+  });
+  connect(this, &RavelMindMapEditor::documentReplaced, this, [this] {
+    refreshPropertyPanel();
+    syncTextToolbar();
+  });
+  // The topic selected at opening, after the first frame: the map shows first.
+  QTimer::singleShot(0, this, &RavelMindMapEditor::refreshPropertyPanel);
+}
+
+void RavelMindMapEditor::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateStyleChrome();
+}
+
+void RavelMindMapEditor::updateStyleChrome() {
+  if (!styleBar_ || !canvas_) return;
+  if (readOnly_ && painter_.active) painter_ = FormatPainter{};
+  styleBar_->setVisible(kit::shouldUseDesktopLayout(this));
+  const bool pane = isPropertyPaneShown();
+  // A locked map takes no styling before its password.
+  styleBar_->setState({!readOnly_ && !awaitingPassword_});
+  canvas_->setFormatPainterArmed(!readOnly_ && painter_.active);
+  if (readOnly_ && textToolbar_) {
+    textToolbarShown_ = false;
+    textToolbar_->hide();
+  }
+  if (pane == propertyPane_->isHidden()) {
+    propertyPane_->setVisible(pane);
+    if (pane) refreshPropertyPanel();
+  }
+}
+
+// --- format painter -------------------------------------------------------------------------------
+
+void RavelMindMapEditor::toggleFormatPainter(bool continuous) {
+  if (readOnly_ || !canvas_) return;
+  if (!canvas_->editingId().isEmpty()) {
+    // While a topic is typed the painter copies characters inside its text.
+    auto& c = canvas_->textController();
+    if (c.isFormatPainterActive()) {
+      c.cancelFormatPainter();
+      toast(QStringLiteral("文本格式刷已退出"));
+    } else if (c.selection().isUsable()) {
+      c.activateFormatPainter();
+      toast(QStringLiteral("文本格式刷已激活：请选中目标文字应用格式"));
+    } else {
+      toast(QStringLiteral("请先选中一段文字，再点击格式刷"), kit::ToastKind::Warning);
+    }
+    return;
+  }
+  const EditOutcome outcome = mindmap::toggleFormatPainter(painter_, editSelection(), continuous);
+  if (!outcome.toast.isEmpty()) toast(outcome.toast, outcome.toastKind);
+  updateStyleChrome();
+}
+
+bool RavelMindMapEditor::isFormatPainterArmed() const { return painter_.active; }
+
+bool RavelMindMapEditor::paintTappedNode(const QString& nodeId) {
+  if (readOnly_ || !painter_.paintsOnSelect(SelectCause::tap)) return false;
+  if (!document().findNode(painter_.sourceId)) {
+    // Its source is gone (deleted, or undone away): the tap selects as usual.
+    painter_ = FormatPainter{};
+    updateStyleChrome();
+    return false;
+  }
+  const QString editing = canvas_->editingId();
+  applyEdit([this, nodeId](MindMapDocument& doc, EditSelection&) {
+    return mindmap::applyFormatPainter(doc, painter_, nodeId);
+  });
+  if (!editing.isEmpty() && editing == nodeId && editing == canvas_->editingId()) {
+    // The painted topic is being typed: its field shows the new text.
+    if (const RavelNode* n = document().findNode(nodeId)) canvas_->textController().setMarkdownText(n->text);
+    if (NodeTextEditor* e = canvas_->editor()) e->reloadFromController();
+  }
+  updateStyleChrome();
+  return true;
+}
+
+bool RavelMindMapEditor::escapeFormatPainter() {
+  EditOutcome outcome;
+  if (!mindmap::cancelFormatPainter(painter_, &outcome)) return false;
+  toast(outcome.toast, outcome.toastKind);
+  updateStyleChrome();
+  return true;
+}
+
+// --- colours, shapes, connectors, presets ----------------------------------------------------------
+
+void RavelMindMapEditor::setColorScope(int scope) {
+  colorScope_ = std::clamp(scope, 0, 2);
+  refreshPropertyPanel();
+}
+
+void RavelMindMapEditor::applyPaletteColor(int index) {
+  const QString id = canvas_->primaryId();
+  if (id.isEmpty()) return;
+  const auto scope = static_cast<ColorScope>(colorScope_);
+  applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return applyColorWithScope(doc, sel, id, index, scope); });
+}
+
+void RavelMindMapEditor::applyCustomColor(Argb color) {
+  const QString id = canvas_->primaryId();
+  if (id.isEmpty()) return;
+  const auto scope = static_cast<ColorScope>(colorScope_);
+  applyEdit(
+      [&](MindMapDocument& doc, EditSelection& sel) { return applyCustomColorWithScope(doc, sel, id, color, scope); });
+}
+
+void RavelMindMapEditor::applyShape(const std::optional<QString>& shape, bool wholeMap) {
+  applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return applyShapeToSelected(doc, sel, shape, wholeMap); });
+}
+
+void RavelMindMapEditor::applyConnectorStyle(const QString& style, bool wholeMap) {
+  applyEdit(
+      [&](MindMapDocument& doc, EditSelection& sel) { return applyConnectorStyleToSelected(doc, sel, style, wholeMap); });
+}
+
+void RavelMindMapEditor::applyStylePreset(const StylePreset& preset, bool wholeMap) {
+  // The canvas reads the map's theme colour and rainbow flag from the document itself.
+  applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return mindmap::applyStylePreset(doc, sel, preset, wholeMap); });
+}
+
+void RavelMindMapEditor::showStyleMenu(QWidget* anchor, int which) {
+  if (readOnly_ || !anchor) return;
+  const RavelNode* current = document().findNode(canvas_->primaryId());
+  // Without a selection an option styles the whole map.
+  auto nothingSelected = [this] { return canvas_->primaryId().isEmpty() && canvas_->selectedIds().isEmpty(); };
+  QList<MindMapMenuItem> items;
+  if (which == 0 || which == 1) {
+    const bool shapes = which == 0;
+    const QString now = current ? (shapes ? current->shape.value_or(QStringLiteral("rounded"))
+                                          : current->connectorStyle)
+                                : QString();
+    for (const ShapeChoice& c : shapes ? std::span<const ShapeChoice>(kShapes) : std::span<const ShapeChoice>(kConnectors)) {
+      const QString value = QString::fromLatin1(c.value);
+      MindMapMenuItem item;
+      item.label = QString::fromUtf8(c.label);
+      if (value == now) item.icon = checkIcon(this);
+      item.onTap = [this, value, shapes, nothingSelected] {
+        if (shapes) applyShape(value, nothingSelected());
+        else applyConnectorStyle(value, nothingSelected());
+      };
+      items << item;
+    }
+    items << MindMapMenuItem::divider();
+    MindMapMenuItem all;
+    if (shapes) {
+      all.label = QStringLiteral("将当前形状同步至全图所有节点");
+      const QString value = current && current->shape ? *current->shape : QStringLiteral("rounded");
+      all.onTap = [this, value] { applyShape(value, true); };
+      items << all;
+      MindMapMenuItem reset;
+      reset.label = QStringLiteral("重置为默认形状");
+      reset.onTap = [this, nothingSelected] { applyShape(std::nullopt, nothingSelected()); };
+      items << reset;
+    } else {
+      all.label = QStringLiteral("将当前连线形态同步至全图所有节点");
+      const QString value =
+          current && !current->connectorStyle.isEmpty() ? current->connectorStyle : QStringLiteral("bezier");
+      all.onTap = [this, value] { applyConnectorStyle(value, true); };
+      items << all;
+    }
+  } else {
+    MindMapMenuItem branches;
+    branches.label = QStringLiteral("仅应用至选中分支");
+    for (const StylePreset& p : editorStylePresets()) {
+      MindMapMenuItem whole;
+      whole.label = p.displayName;
+      whole.onTap = [this, p] { applyStylePreset(p, true); };
+      items << whole;
+      MindMapMenuItem part;
+      part.label = p.displayName;
+      part.onTap = [this, p] { applyStylePreset(p, false); };
+      branches.submenu << part;
+    }
+    branches.enabled = current != nullptr;
+    items << MindMapMenuItem::divider() << branches;
+  }
+  showMindMapContextMenu(this, items, anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+}
+
+void RavelMindMapEditor::openColorPopup(QWidget* anchor) {
+  if (readOnly_ || !anchor) return;
+  const RavelNode* node = document().findNode(canvas_->primaryId());
+  if (!node) {
+    toast(QStringLiteral("请先选中一个主题节点"));
+    return;
+  }
+  auto popup = std::make_shared<QPointer<StylePopup>>();
+  NodeColorPanelParams cp = colorPanelParams(this, *node, services_.prefs);
+  cp.onDone = [popup] {
+    if (*popup) (*popup)->close();
+  };
+  auto* panel = new NodeColorPanel(std::move(cp));
+  *popup = new StylePopup(anchor, panel);
+  (*popup)->open();
+}
+
+void RavelMindMapEditor::applyLayout(const QString& nodeId, MindMapLayout layout) {
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    RavelNode* node = doc.findNode(nodeId);
+    if (!node || node->id == doc.rootNode.id) {
+      if (doc.layout == layout) return EditOutcome::none();
+      doc.layout = layout;
+    } else {
+      if (node->branchLayout == layout) return EditOutcome::none();
+      node->branchLayout = layout;
+    }
+    return EditOutcome::changedWith();
+  });
+}
+
+// --- the property pane -----------------------------------------------------------------------------
+
+std::function<RavelNode*(const QString&)> RavelMindMapEditor::topicLookup() {
+  QPointer<RavelMindMapEditor> self(this);
+  // The panels look up the topic being typed at each keystroke: the canvas finds it without a
+  // walk over the map.
+  return [self](const QString& id) -> RavelNode* {
+    if (!self) return nullptr;
+    return self->canvas_ ? self->canvas_->lookupNode(id) : self->document().findNode(id);
+  };
+}
+
+void RavelMindMapEditor::setPropertyPaneShown(bool shown) {
+  paneWanted_ = shown;
+  updateStyleChrome();
+}
+
+bool RavelMindMapEditor::isPropertyPaneShown() const {
+  return paneWanted_ && !readOnly_ && propertyPane_ && kit::shouldUseDesktopLayout(this);
+}
+
+void RavelMindMapEditor::refreshPropertyPanel() {
+  if (!propertyPanel_ || !canvas_ || refreshingPanel_) return;
+  if (propertyPane_->isHidden()) return;
+  refreshingPanel_ = true;
+  RavelNode* node = document().findNode(canvas_->primaryId());
+  paneHint_->setVisible(!node);
+  propertyPanel_->setVisible(node != nullptr);
+  if (node) {
+    NodePropertyPanelParams p;
+    p.nodeId = node->id;
+    for (const QString& id : canvas_->selectedIds()) {
+      if (document().findNode(id)) p.selectedIds << id;
+    }
+    p.findNode = topicLookup();
+    p.onChanged = [this] {
+      // The panel wrote into the topics (or the text being typed): one undo step.
+      if (!canvas_->editingId().isEmpty()) {
+        if (NodeTextEditor* e = canvas_->editor()) e->reloadFromController();
+      }
+      applyEdit([](MindMapDocument&, EditSelection&) { return EditOutcome::changedWith(); });
+    };
+    p.onApplyNumbering = [this](const QString& key) {
+      if (auto style = numberingStyleForKey(key)) applyNumbering(*style);
+    };
+    if (canvas_->editingId() == node->id) p.nodeTextController = &canvas_->textController();
+    if (pane_.colors) pane_.colors->deleteLater();
+    NodeColorPanelParams cp = colorPanelParams(this, *node, services_.prefs);
+    auto* colors = new NodeColorPanel(std::move(cp), propertyPanel_);
+    colors->hide();
+    pane_.colors = colors;
+    p.colorPicker = colors;
+    // The layout of the selected branch, or of the map for its root.
+    if (pane_.layouts) pane_.layouts->deleteLater();
+    const bool isRoot = node->id == document().rootNode.id;
+    const MindMapLayout current = isRoot ? document().layout : node->branchLayout.value_or(document().layout);
+    const QString nodeId = node->id;
+    auto* layouts = new LayoutPicker(current, [this, nodeId](MindMapLayout layout) { applyLayout(nodeId, layout); },
+                                     propertyPanel_);
+    layouts->hide();
+    pane_.layouts = layouts;
+    p.layoutPicker = layouts;
+    p.preferences = services_.mindMapPrefs;
+    p.fonts = services_.fonts;
+    p.prefs = services_.prefs;
+    propertyPanel_->setParams(std::move(p));
+  }
+  refreshingPanel_ = false;
+}
+
+// --- the floating text toolbar ----------------------------------------------------------------------
+
+MindMapFloatingTextToolbar* RavelMindMapEditor::floatingTextToolbar() const { return textToolbar_.data(); }
+
+void RavelMindMapEditor::textSelectionChanged() {
+  if (readOnly_ || !canvas_ || canvas_->editingId().isEmpty()) return;
+  const richtext::TextSelection sel = canvas_->textController().selection();
+  if (!sel.isUsable()) return;
+  toolbarSelStart_ = sel.start();
+  toolbarSelEnd_ = sel.end();
+  textToolbarShown_ = true;
+  textToolbarNodeId_ = canvas_->editingId();
+  syncTextToolbar();
+}
+
+void RavelMindMapEditor::syncTextToolbar() {
+  if (!textToolbarShown_ || !canvas_) return;
+  RavelNode* node = document().findNode(canvas_->editingId());
+  if (!node || readOnly_) {
+    textToolbarShown_ = false;
+    if (textToolbar_) textToolbar_->hide();
+    return;
+  }
+  FloatingTextToolbarParams p;
+  p.nodeId = node->id;
+  p.findNode = topicLookup();
+  p.controller = &canvas_->textController();
+  p.focusWidget = canvas_->editor();
+  p.onChanged = [this] { textToolbarChanged(); };
+  p.isCollapsed = textToolbarCollapsed_;
+  p.onCollapsedChanged = [this](bool collapsed) {
+    textToolbarCollapsed_ = collapsed;
+    // After the button's own handler: the toolbar is given its new form.
+    QTimer::singleShot(0, this, [this] { syncTextToolbar(); });
+  };
+  p.onNumbering = [this](const QString& key) {
+    if (auto style = numberingStyleForKey(key)) applyNumbering(*style);
+  };
+  p.preferences = services_.mindMapPrefs;
+  p.fonts = services_.fonts;
+  p.prefs = services_.prefs;
+  if (!textToolbar_) {
+    textToolbar_ = new MindMapFloatingTextToolbar(std::move(p), canvas_);
+    textToolbar_->setObjectName(QStringLiteral("FloatingTextToolbar"));
+  } else {
+    textToolbar_->setParams(std::move(p));
+  }
+  placeTextToolbar();
+  textToolbar_->show();
+  textToolbar_->raise();
+}
+
+void RavelMindMapEditor::placeTextToolbar() {
+  if (!textToolbar_ || !textToolbarShown_ || !canvas_) return;
+  NodeTextEditor* e = canvas_->editor();
+  const QSize size = textToolbar_->sizeHint();
+  QPointF at = textToolbar_->pos();
+  if (e && e->isVisible()) {
+    // The middle of the selection at the top of its first line, in canvas coordinates.
+    const int length = e->document()->characterCount() - 1;
+    QTextCursor c(e->document());
+    c.setPosition(std::clamp(toolbarSelStart_, 0, std::max(0, length)));
+    const QRect a = e->cursorRect(c);
+    c.setPosition(std::clamp(toolbarSelEnd_, 0, std::max(0, length)));
+    const QRect b = e->cursorRect(c);
+    const double x = a.top() == b.top() ? (a.left() + b.left()) / 2.0 : e->viewport()->width() / 2.0;
+    const QPoint top = e->viewport()->mapTo(canvas_, QPoint(qRound(x), std::min(a.top(), b.top())));
+    at = placeFloatingTextToolbar(top, a.height(), QSizeF(size), QSizeF(canvas_->size()));
+  }
+  textToolbar_->setGeometry(QRect(at.toPoint(), size));
+}
+
+void RavelMindMapEditor::textToolbarChanged() {
+  if (!canvas_ || canvas_->editingId().isEmpty()) return;
+  // The toolbar changed the controller (and the topic): the field and the card follow, and
+  // the change is a step of the text's own history.
+  if (NodeTextEditor* e = canvas_->editor()) e->reloadFromController();
+  canvas_->documentChanged();
+  lastTextStep_.invalidate();
+  recordTextStep();
+  if (session_) session_->recordTyping();
+  placeTextToolbar();
+}
+
+}  // namespace hz::mindmap

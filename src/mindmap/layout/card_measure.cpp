@@ -1,0 +1,371 @@
+#include "mindmap/layout/card_measure.h"
+
+#include "mindmap/model/mind_map_document.h"
+#include "richtext/core/rich_text_layout.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <cmath>
+
+namespace hz::mindmap {
+
+namespace {
+
+constexpr double kMinCardWidth = 120;
+constexpr double kMinCardHeight = 44;
+constexpr double kLoadingCardMinWidth = 140;
+constexpr double kToolbarHeight = 24;
+constexpr double kChipFontPx = 10;
+
+QString numberKey(double v) { return QString::number(v, 'g', 17); }
+
+}  // namespace
+
+QFont cardLabelFont(double px, int weight) {
+  QFont f;
+  f.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC"), QStringLiteral("sans-serif")});
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  return f;
+}
+
+QString QtTextMeasure::key(const QString& markup, const NodeFontSpec& font, double maxWidth) {
+  QString key;
+  key.reserve(markup.size() + 64);
+  key += font.font.key();
+  key += QLatin1Char('|') + numberKey(font.font.letterSpacing());
+  key += QLatin1Char('|') + numberKey(font.linePx()) + QLatin1Char('|') + numberKey(maxWidth) + QLatin1Char('|');
+  key += markup;
+  return key;
+}
+
+QSizeF QtTextMeasure::measure(const QString& markup, const NodeFontSpec& font, double maxWidth) {
+  QString key = QtTextMeasure::key(markup, font, maxWidth);
+  if (const QSizeF* hit = cache_.object(key)) return *hit;
+  richtext::TextStyle style{font.font};
+  style.forcedLineHeight = font.linePx();
+  richtext::NodeTextLayout layout(markup, style);
+  QSizeF size = layout.layout(maxWidth < 0 ? -1 : maxWidth);
+  if (!layout.usesMarkdown() && maxWidth >= 0) size.setWidth(std::min(size.width(), layout.naturalWidth()));
+  cache_.insert(std::move(key), new QSizeF(size));
+  return size;
+}
+
+void QtTextMeasure::fitToMap(qsizetype topics) {
+  const qsizetype wanted = std::max<qsizetype>(kCacheLimit, 2 * topics);
+  if (wanted != cache_.maxCost()) cache_.setMaxCost(wanted);
+}
+
+QSizeF QtTextMeasure::plainSize(const QString& text, const QFont& font) {
+  const QFontMetricsF fm(font);
+  return {std::ceil(fm.horizontalAdvance(text)), std::ceil(fm.height())};
+}
+
+QSizeF pictureBoxSize(const CardContent::Picture& picture, double height, std::optional<double> maxWidth) {
+  QSizeF box;
+  switch (picture.state) {
+    case CardContent::PictureState::ready:
+      if (picture.natural.height() > 0 && picture.natural.width() > 0)
+        box = {height * picture.natural.width() / picture.natural.height(), height};
+      else box = {height, height};
+      break;
+    case CardContent::PictureState::loading: box = {std::max(height * 1.2, 110.0), height}; break;
+    case CardContent::PictureState::failed:
+    case CardContent::PictureState::unreadable: box = {200, 80}; break;
+    case CardContent::PictureState::elsewhere: box = {170, 90}; break;
+  }
+  // The picture fits inside the card's width (never cropped): the box narrows.
+  if (maxWidth && box.width() > *maxWidth) box.setWidth(std::max(*maxWidth, 1.0));
+  return box;
+}
+
+QString pictureSizeLabel(double h) {
+  if (h < 140) return QStringLiteral("小图");
+  if (h < 220) return QStringLiteral("中图");
+  return QStringLiteral("大图");
+}
+
+double nextPictureHeight(double h) {
+  if (h < 140) return 180;
+  if (h < 220) return 260;
+  return 100;
+}
+
+double CardMeasurer::badgeDiameter(int count) {
+  const QSizeF t = text_.plainSize(QString::number(count), cardLabelFont(10));
+  return std::max(t.width(), t.height()) + 10;  // 4 px inner space and a 1 px ring each side
+}
+
+namespace {
+
+// A fixed width (customWidth) wraps the text and narrows pictures to the card's inside.
+double fixedInnerWidth(const RavelNode& node, double padH) {
+  return node.customWidth ? std::max(std::max(*node.customWidth, kMinCardWidth) - 2 * padH, 30.0) : 0.0;
+}
+
+double horizontalPadding(const RavelNode& node, bool selected) {
+  return cardPaddingH(cardShape(node), selected) + cardBorderWidth(node, selected);
+}
+
+}  // namespace
+
+std::optional<CardTextRequest> cardTextRequest(const RavelNode& node, const CardState& state) {
+  CardTextRequest r;
+  r.shown = displayText(state.editingText.value_or(node.text), node);
+  if (r.shown.markup.isEmpty()) return std::nullopt;
+  r.font = nodeFont(node, state.rootOrFloating);
+  r.maxWidth = node.customWidth ? fixedInnerWidth(node, horizontalPadding(node, state.selected)) : -1;
+  return r;
+}
+
+void QtTextMeasure::adopt(QtTextMeasure& other) {
+  const QList<QString> keys = other.cache_.keys();
+  const qsizetype wanted = cache_.size() + keys.size();
+  if (wanted > cache_.maxCost()) cache_.setMaxCost(wanted);
+  for (const QString& k : keys) {
+    if (cache_.contains(k)) continue;
+    if (const QSizeF* size = other.cache_.object(k)) cache_.insert(k, new QSizeF(*size));
+  }
+}
+
+bool measureCardTextsAhead(const MindMapDocument& document, QtTextMeasure& into, int threads, size_t minCards) {
+  // The cards a layout shows: every tree's top and the children of expanded topics.
+  std::vector<std::pair<const RavelNode*, bool>> cards;
+  std::vector<std::pair<const RavelNode*, bool>> stack{{&document.rootNode, true}};
+  for (const RavelNode& f : document.floatingNodes) stack.emplace_back(&f, true);
+  while (!stack.empty()) {
+    const auto [node, top] = stack.back();
+    stack.pop_back();
+    cards.emplace_back(node, top);
+    if (!node->isExpanded) continue;
+    for (const RavelNode& c : node->children) stack.emplace_back(&c, false);
+  }
+  if (cards.size() < minCards) return false;
+  threads = std::clamp(threads, 1, 8);
+  if (cards.size() < 2000) threads = 1;
+  std::vector<std::unique_ptr<QtTextMeasure>> parts;
+  for (int i = 0; i < threads; ++i) {
+    parts.push_back(std::make_unique<QtTextMeasure>());
+    parts.back()->fitToMap(static_cast<qsizetype>(cards.size() / static_cast<size_t>(threads) + 1));
+  }
+  auto measureShare = [&](int share) {
+    for (size_t i = static_cast<size_t>(share); i < cards.size(); i += static_cast<size_t>(threads)) {
+      CardState state;
+      state.rootOrFloating = cards[i].second;
+      if (const auto r = cardTextRequest(*cards[i].first, state)) parts[static_cast<size_t>(share)]->measure(r->shown.markup, r->font, r->maxWidth);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int i = 1; i < threads; ++i) workers.emplace_back(measureShare, i);
+  measureShare(0);
+  for (std::thread& t : workers) t.join();
+  into.fitToMap(static_cast<qsizetype>(cards.size()));
+  for (auto& part : parts) into.adopt(*part);
+  return true;
+}
+
+CardParts CardMeasurer::measure(const RavelNode& node, const CardState& state) {
+  CardParts parts;
+  const bool selected = state.selected;
+  const double padH = horizontalPadding(node, selected);
+  const double padV = cardPaddingV(selected) + cardBorderWidth(node, selected);
+  const bool fixed = node.customWidth.has_value();
+  const double fixedInner = fixedInnerWidth(node, padH);
+
+  struct Part {
+    QRectF* rect;
+    QSizeF size;
+    double gapAbove;
+  };
+  std::vector<Part> column;
+
+  // The text part.
+  const DisplayText shown = displayText(state.editingText.value_or(node.text), node);
+  parts.placeholder = shown.placeholder;
+  double rawTextWidth = 0;
+  if (!shown.markup.isEmpty()) {
+    const NodeFontSpec font = nodeFont(node, state.rootOrFloating);
+    QSizeF t;
+    if (fixed) {
+      t = text_.measure(shown.markup, font, fixedInner);
+      t.setWidth(fixedInner);
+      parts.textLayoutWidth = fixedInner;
+    } else {
+      t = text_.measure(shown.markup, font, -1);
+      rawTextWidth = t.width();
+      t.setWidth(t.width() + 8);  // room on the right, as the view keeps it
+    }
+    t.setHeight(std::max(t.height(), font.linePx()));
+    column.push_back({&parts.text, t, 0});
+  }
+
+  // The picture: toolbar while selected on a writable map, then the framed picture.
+  bool loadingPicture = false;
+  double loadingHeight = 0;
+  if (node.imageUrl && !node.imageUrl->trimmed().isEmpty()) {
+    const double h = node.imageHeight.value_or(120);
+    const CardContent::Picture pic = content_.picture(node);
+    loadingPicture = pic.state == CardContent::PictureState::loading;
+    loadingHeight = h;
+    double gap = 8;
+    if (selected && state.editable) {
+      const QFont label = cardLabelFont(11);
+      double x = 0;
+      const QString texts[] = {QStringLiteral("放大"), pictureSizeLabel(h), QStringLiteral("更换")};
+      for (const QString& t : texts) {
+        const double w = 8 + 14 + 3 + text_.plainSize(t, label).width() + 8;
+        parts.toolbarItems.emplace_back(x, 0, w, kToolbarHeight);
+        x += w + 1;  // a thin divider between items
+      }
+      parts.toolbarItems.emplace_back(x, 0, 30, kToolbarHeight);
+      column.push_back({&parts.pictureToolbar, QSizeF(x + 30, kToolbarHeight), gap});
+      gap = 6;
+    }
+    const QSizeF box = pictureBoxSize(pic, h, fixed ? std::optional<double>(fixedInner - 2) : std::nullopt);
+    column.push_back({&parts.picture, box + QSizeF(2, 2), gap});
+  }
+
+  // The formula.
+  if (node.equation && !node.equation->isEmpty()) {
+    const CardContent::Formula f = content_.formula(*node.equation, 16);
+    QSizeF s;
+    if (f.ready && f.error.isEmpty()) s = f.size;
+    else if (f.ready) s = text_.plainSize(QStringLiteral("公式错误: ") + f.error, cardLabelFont(12));
+    else s = text_.plainSize(*node.equation, cardLabelFont(14));
+    column.push_back({&parts.formula, s, 8});
+  }
+
+  // The voice memo line.
+  if (node.voiceMemoPath && !node.voiceMemoPath->isEmpty()) {
+    const QSizeF label = text_.plainSize(QStringLiteral("语音备注"), cardLabelFont(12));
+    column.push_back({&parts.voice, QSizeF(20 + 4 + label.width(), std::max(20.0, label.height())), 8});
+  }
+
+  // The badge row: to-do box, link mark, one chip per tag.
+  const bool badges = node.isTodo || node.hyperlink || !node.content.isEmpty() || !node.tags.isEmpty();
+  std::vector<QSizeF> badgeItems;
+  if (node.isTodo) badgeItems.emplace_back(14, 14);
+  if (node.hyperlink) badgeItems.emplace_back(14, 14);
+  const QFont chip = cardLabelFont(kChipFontPx);
+  for (const QString& tag : node.tags) {
+    const QSizeF t = text_.plainSize(tag, chip);
+    badgeItems.emplace_back(t.width() + 10, t.height() + 3);
+  }
+  // Wrapped rows, 4 px apart both ways.
+  std::vector<std::pair<int, int>> rows;  // first item, count
+  std::vector<double> rowWidths, rowHeights;
+  QSizeF badgeSize;
+  if (badges) {
+    const double limit = fixed ? fixedInner : 1e9;
+    double w = 0, h = 0;
+    int first = 0;
+    for (int i = 0; i < static_cast<int>(badgeItems.size()); ++i) {
+      const QSizeF s = badgeItems[static_cast<size_t>(i)];
+      const double add = (i == first ? 0 : 4) + s.width();
+      if (i > first && w + add > limit) {
+        rows.emplace_back(first, i - first);
+        rowWidths.push_back(w);
+        rowHeights.push_back(h);
+        first = i;
+        w = s.width();
+        h = s.height();
+        continue;
+      }
+      w += add;
+      h = std::max(h, s.height());
+    }
+    if (!badgeItems.empty()) {
+      rows.emplace_back(first, static_cast<int>(badgeItems.size()) - first);
+      rowWidths.push_back(w);
+      rowHeights.push_back(h);
+    }
+    double total = 0, widest = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      total += rowHeights[r] + (r ? 4 : 0);
+      widest = std::max(widest, rowWidths[r]);
+    }
+    badgeSize = {widest, total};
+    column.push_back({&parts.badges, badgeSize, 4});
+  }
+
+  // The column: minimal height, aligned by the card's alignment; the card box around it.
+  double contentW = 0, contentH = 0;
+  for (const Part& p : column) {
+    contentW = std::max(contentW, p.size.width());
+    contentH += p.gapAbove + p.size.height();
+  }
+  if (fixed) contentW = fixedInner;
+  double width = node.customWidth ? std::max(*node.customWidth, kMinCardWidth)
+                                  : std::max(kMinCardWidth, contentW + 2 * padH);
+  double height = std::max(kMinCardHeight, contentH + 2 * padV);
+  if (loadingPicture) {
+    // Until the picture has loaded the card takes the size the layout estimates for a
+    // picture card, so that it does not jump when the picture arrives: at least 140 wide,
+    // the text card plus the picture's height and its room (12, or 38 with the toolbar).
+    // The placeholder box narrows to fit inside.
+    double otherW = 0, otherH = 0, pictureH = 0;
+    for (const Part& p : column) {
+      if (p.rect == &parts.picture || p.rect == &parts.pictureToolbar) {
+        pictureH += p.gapAbove + p.size.height();
+        if (p.rect == &parts.pictureToolbar) otherW = std::max(otherW, p.size.width());
+        continue;
+      }
+      otherW = std::max(otherW, p.size.width());
+      otherH += p.gapAbove + p.size.height();
+    }
+    const bool toolbar = !parts.toolbarItems.empty();
+    if (!fixed) width = std::max({kLoadingCardMinWidth, rawTextWidth + 30, otherW + 2 * padH});
+    height = std::max(kMinCardHeight, otherH + 2 * padV) + loadingHeight + (toolbar ? 38 : 12);
+    for (Part& p : column) {
+      if (p.rect != &parts.picture) continue;
+      const double room = std::max(1.0, width - 2 * padH);
+      if (p.size.width() > room) p.size.setWidth(room);
+    }
+    contentW = 0;
+    contentH = 0;
+    for (const Part& p : column) {
+      contentW = std::max(contentW, p.size.width());
+      contentH += p.gapAbove + p.size.height();
+    }
+    if (fixed) contentW = fixedInner;
+  }
+  parts.size = {width, height};
+  const Qt::Alignment align = cardAlignment(node, state.rootOrFloating);
+  const double innerW = width - 2 * padH;
+  auto alignX = [&](double w, double avail) {
+    if (align & Qt::AlignRight) return avail - w;
+    if (align & Qt::AlignHCenter) return (avail - w) / 2;
+    return 0.0;
+  };
+  const double colX = padH + alignX(contentW, innerW);
+  double y = padV + (height - 2 * padV - contentH) / 2;
+  for (const Part& p : column) {
+    y += p.gapAbove;
+    *p.rect = QRectF(QPointF(colX + alignX(p.size.width(), contentW), y), p.size);
+    y += p.size.height();
+  }
+  for (QRectF& r : parts.toolbarItems) r.translate(parts.pictureToolbar.topLeft());
+
+  // Badge items inside their row.
+  if (badges && !badgeItems.empty()) {
+    double rowY = parts.badges.top();
+    for (size_t r = 0; r < rows.size(); ++r) {
+      double x = parts.badges.left() + alignX(rowWidths[r], parts.badges.width());
+      for (int i = rows[r].first; i < rows[r].first + rows[r].second; ++i) {
+        const QSizeF s = badgeItems[static_cast<size_t>(i)];
+        const QRectF rect(QPointF(x, rowY + (rowHeights[r] - s.height()) / 2), s);
+        if (node.isTodo && i == 0) parts.todo = rect;
+        else if (node.hyperlink && i == (node.isTodo ? 1 : 0)) parts.link = rect;
+        else parts.tags.push_back(rect);
+        x += s.width() + 4;
+      }
+      rowY += rowHeights[r] + 4;
+    }
+  }
+  return parts;
+}
+
+}  // namespace hz::mindmap

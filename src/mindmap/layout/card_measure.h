@@ -1,0 +1,154 @@
+#pragma once
+
+#include "mindmap/layout/card_style.h"
+
+#include <QCache>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace hz::mindmap {
+
+// Measures texts the way cards draw them.
+class TextMeasure {
+ public:
+  virtual ~TextMeasure() = default;
+  // Styled markup in a node font, every line `font.linePx()` tall, wrapped at `maxWidth`
+  // (negative: lines break only at line breaks).
+  virtual QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) = 0;
+  // One line of plain text (labels, chips, badges).
+  virtual QSizeF plainSize(const QString& text, const QFont& font) = 0;
+};
+
+// The text measure of the running system: the rich-text layout, results cached by text and
+// style. A full cache lets its least recently used sizes go, never all at once: a map larger
+// than the bound would otherwise measure every text again on each walk.
+class QtTextMeasure : public TextMeasure {
+ public:
+  static constexpr int kCacheLimit = 20000;
+  QtTextMeasure() : cache_(kCacheLimit) {}
+  QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) override;
+  QSizeF plainSize(const QString& text, const QFont& font) override;
+  int cacheSize() const { return static_cast<int>(cache_.size()); }
+  int capacity() const { return static_cast<int>(cache_.maxCost()); }
+  // Whether the size of that text is kept (without counting as a use).
+  bool holds(const QString& markup, const NodeFontSpec& font, double maxWidth) const {
+    return cache_.contains(key(markup, font, maxWidth));
+  }
+  // Room for a map of `topics` topics (each measured in a few states), never below the
+  // default bound.
+  void fitToMap(qsizetype topics);
+  // Forgets every size (after formulas finished typesetting).
+  void clear() { cache_.clear(); }
+  // Takes the sizes another measure holds and this one lacks (sizes measured ahead on a
+  // worker), growing the bound to hold them.
+  void adopt(QtTextMeasure& other);
+
+ private:
+  static QString key(const QString& markup, const NodeFontSpec& font, double maxWidth);
+  QCache<QString, QSizeF> cache_;
+};
+
+// What a card shows besides its node: pictures and formulas arrive later, the annotation
+// column belongs to the study annotations.
+class CardContent {
+ public:
+  virtual ~CardContent() = default;
+  enum class PictureState { loading, ready, failed, unreadable, elsewhere };
+  struct Picture {
+    PictureState state = PictureState::loading;
+    QSizeF natural;  // known when ready
+  };
+  virtual Picture picture(const RavelNode& node) = 0;
+  struct Formula {
+    bool ready = false;
+    QSizeF size;  // when ready and it parsed
+    QString error;
+  };
+  virtual Formula formula(const QString& tex, double fontPx) = 0;
+  // The node's annotation column; empty while no annotation feature draws one.
+  virtual QSizeF annotationColumn(const RavelNode&) { return {}; }
+  // Changes whenever an answer above changes for this node; part of its layout signature.
+  virtual quint64 stamp(const RavelNode& node) = 0;
+};
+
+// The state a card is measured in.
+struct CardState {
+  bool rootOrFloating = false;
+  bool selected = false;
+  bool editable = true;  // shows the picture toolbar and handles when selected
+  std::optional<QString> editingText;  // the editor's markup while the node is edited
+};
+
+// A card's parts in its own coordinates (origin at the card's top-left corner).
+struct CardParts {
+  QSizeF size;
+  QRectF text;              // the text part; null when the card shows no text
+  double textLayoutWidth = -1;  // the width the text is laid out in (negative: unbounded)
+  bool placeholder = false;
+  QRectF pictureToolbar;    // while selected on a writable map
+  // Its buttons: enlarge, size class, replace, delete.
+  std::vector<QRectF> toolbarItems;
+  QRectF picture;           // the picture frame
+  QRectF formula;
+  QRectF voice;
+  QRectF badges;            // the badge row
+  QRectF todo;
+  QRectF link;
+  std::vector<QRectF> tags;
+};
+
+// Sizes the layout asks for; the measurer below is the real one, tests give fixed sizes.
+class CardSizer {
+ public:
+  virtual ~CardSizer() = default;
+  virtual CardParts measure(const RavelNode& node, const CardState& state) = 0;
+  virtual QSizeF annotationColumn(const RavelNode& node) = 0;
+  // The child-count badge's circle.
+  virtual double badgeDiameter(int count) = 0;
+  virtual quint64 stamp(const RavelNode& node) = 0;
+};
+
+// Picture sizes of the card: the loading box, the failure boxes and the amber placeholder.
+QSizeF pictureBoxSize(const CardContent::Picture& picture, double height, std::optional<double> maxWidth);
+// The picture toolbar's size class label and the next height on tap.
+QString pictureSizeLabel(double imageHeight);
+double nextPictureHeight(double imageHeight);
+
+class CardMeasurer : public CardSizer {
+ public:
+  CardMeasurer(TextMeasure& text, CardContent& content) : text_(text), content_(content) {}
+
+  CardParts measure(const RavelNode& node, const CardState& state) override;
+  QSizeF annotationColumn(const RavelNode& node) override { return content_.annotationColumn(node); }
+  double badgeDiameter(int count) override;
+  quint64 stamp(const RavelNode& node) override { return content_.stamp(node); }
+
+  TextMeasure& text() { return text_; }
+
+ private:
+  TextMeasure& text_;
+  CardContent& content_;
+};
+
+// The text part of a card: what is laid out, in which font, within which width (negative:
+// unbounded); none for a card without text.
+struct CardTextRequest {
+  DisplayText shown;
+  NodeFontSpec font;
+  double maxWidth = -1;
+};
+std::optional<CardTextRequest> cardTextRequest(const RavelNode& node, const CardState& state);
+
+// Measures the texts of every shown card of a document the way its layout will, into
+// `into`, spread over `threads` workers; safe on any thread. A large map opens with its texts
+// measured while nothing is shown yet. Measures nothing (false) for fewer than `minCards`.
+bool measureCardTextsAhead(const MindMapDocument& document, QtTextMeasure& into, int threads, size_t minCards = 0);
+
+// Fonts of the small parts of a card.
+QFont cardLabelFont(double px, int weight = 400);
+
+}  // namespace hz::mindmap

@@ -1,0 +1,280 @@
+#include "mindmap/layout/tree_layout.h"
+
+#include "mindmap/layout/layout_builder.h"
+
+#include <QHashFunctions>
+
+#include <cstring>
+
+namespace hz::mindmap {
+
+namespace {
+
+constexpr int kMaxDepth = 4096;
+
+// A 64-bit running hash; collisions only cost a stale block, and only within one map.
+struct Hasher {
+  quint64 h = 0xcbf29ce484222325ull;
+  void add(quint64 v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0x100000001b3ull;
+  }
+  void add(const QString& s) { add(static_cast<quint64>(qHash(s, 0x51ed))); }
+  void add(bool b) { add(static_cast<quint64>(b ? 0x5a : 0xa5)); }
+  void add(int v) { add(static_cast<quint64>(static_cast<qint64>(v))); }
+  void add(double v) {
+    quint64 bits;
+    static_assert(sizeof bits == sizeof v);
+    std::memcpy(&bits, &v, sizeof v);
+    add(bits);
+  }
+  template <class T>
+  void add(const std::optional<T>& v) {
+    add(v.has_value());
+    if (v) add(*v);
+  }
+  void add(MindMapLayout l) { add(static_cast<int>(l) + 1); }
+};
+
+bool isBalanced(MindMapLayout l) { return l == MindMapLayout::balancedRight || l == MindMapLayout::balancedLeft; }
+
+QString cacheKey(const QString& id, std::optional<MindMapLayout> override) {
+  return id + QLatin1Char('|') + (override ? QString::number(static_cast<int>(*override)) : QStringLiteral("null"));
+}
+
+}  // namespace
+
+MindMapLayout TreeLayout::effectiveLayout(const RavelNode& node, std::optional<MindMapLayout> override,
+                                          MindMapLayout docLayout) {
+  if (node.branchLayout) return *node.branchLayout;
+  if (override) return *override;
+  return docLayout;
+}
+
+void TreeLayout::clear() {
+  cache_.clear();
+  textPath_ = {};
+  root_.reset();
+  floating_.clear();
+}
+
+quint64 TreeLayout::ownSignature(const RavelNode& n, bool topLevel, bool selected, bool editing) const {
+  // Every field the card's size, its parts or the block's structure depend on. Colours are
+  // left out: painters read them from the node when they draw.
+  Hasher h;
+  h.add(n.id);
+  h.add(editing && state_->editingText ? *state_->editingText : n.text);
+  h.add(n.content.isEmpty());
+  h.add(n.branchLayout);
+  h.add(n.isExpanded);
+  h.add(n.connectorStyle);
+  h.add(n.fontFamily);
+  h.add(n.fontSize);
+  h.add(n.isBold);
+  h.add(n.isItalic);
+  h.add(n.isUnderline);
+  h.add(n.isStrikethrough);
+  h.add(n.letterSpacing);
+  h.add(n.lineHeight);
+  h.add(n.firstLineIndent);
+  h.add(n.textAlign);
+  h.add(n.shape);
+  h.add(n.borderWidth);
+  h.add(n.customWidth);
+  h.add(n.qeltPosition);
+  h.add(n.qeltCustomWidth);
+  h.add(n.qeltCustomHeight);
+  h.add(static_cast<int>(n.qeltAnnotations.size()));
+  h.add(n.hyperlink.has_value());
+  h.add(n.isTodo);
+  h.add(static_cast<int>(n.tags.size()));
+  for (const QString& t : n.tags) h.add(t);
+  h.add(n.imageUrl);
+  h.add(n.imageHeight);
+  h.add(n.voiceMemoPath.has_value() && !n.voiceMemoPath->isEmpty());
+  h.add(n.equation);
+  h.add(static_cast<int>(n.children.size()));
+  h.add(topLevel);
+  h.add(selected);
+  h.add(editing);
+  // A read-only map only hides a selected picture's toolbar: no other card changes with it.
+  h.add(selected && state_->readOnly && n.imageUrl && !n.imageUrl->trimmed().isEmpty());
+  h.add(static_cast<quint64>(sizer_.stamp(n)));
+  return h.h;
+}
+
+TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapLayout> override, bool topLevel,
+                                   int depth) {
+  if (!path_.isEmpty() && !path_.contains(&node)) {
+    // Off the edited path: nothing in this subtree changed since the last update.
+    const auto it = cache_.constFind(cacheKey(node.id, override));
+    if (it != cache_.constEnd() && it->block) {
+      ++stats_.reused;
+      return {it->signature, it->block};
+    }
+  }
+  const MindMapLayout L = effectiveLayout(node, override, doc_->layout);
+  const bool balanced = topLevel && isBalanced(L);
+  const bool showChildren = node.isExpanded && !node.children.empty() && depth < kMaxDepth;
+  const int n = static_cast<int>(node.children.size());
+  const int k = (n + 1) / 2;
+  auto sideOf = [&](int i) {
+    const bool firstSide = i < k;
+    const bool right = (L == MindMapLayout::balancedRight) == firstSide;
+    return right ? MindMapLayout::right : MindMapLayout::left;
+  };
+
+  std::vector<LaidChild> kids;
+  std::vector<std::pair<int, LaidChild>> sums;
+  Hasher h;
+  const bool selected = state_->selected.contains(node.id);
+  const bool editing = !state_->editingId.isEmpty() && state_->editingId == node.id;
+  h.add(ownSignature(node, topLevel, selected, editing));
+  h.add(L);
+  h.add(override);
+  h.add(showChildren);
+  h.add(boundaryStarts_.contains(node.id));
+  if (showChildren) {
+    kids.reserve(node.children.size());
+    for (int i = 0; i < n; ++i) {
+      const MindMapLayout ov = balanced ? sideOf(i) : L;
+      Result r = get(node.children[static_cast<size_t>(i)], ov, false, depth + 1);
+      h.add(r.signature);
+      kids.push_back(LaidChild{r.signature, std::move(r.block)});
+    }
+    const auto found = summariesByParent_.constFind(node.id);
+    if (found != summariesByParent_.constEnd()) {
+      for (int s : *found) {
+        const RavelSummary& sum = doc_->summaries[static_cast<size_t>(s)];
+        MindMapLayout ov = L;
+        if (balanced) {
+          ov = MindMapLayout::right;
+          for (int i = 0; i < n; ++i) {
+            const QString& id = node.children[static_cast<size_t>(i)].id;
+            if (id == sum.startNodeId || id == sum.endNodeId) {
+              ov = sideOf(i);
+              break;
+            }
+          }
+        }
+        Result r = get(sum.summaryNode, ov, false, depth + 1);
+        h.add(s);
+        h.add(sum.startNodeId);
+        h.add(sum.endNodeId);
+        h.add(r.signature);
+        sums.emplace_back(s, LaidChild{r.signature, std::move(r.block)});
+      }
+    }
+  }
+
+  const QString key = cacheKey(node.id, override);
+  auto it = cache_.find(key);
+  if (it != cache_.end() && it->signature == h.h && it->block) {
+    it->pass = pass_;
+    ++stats_.reused;
+    return {h.h, it->block};
+  }
+  BlockBuilder builder(BlockContext{sizer_, *doc_, *state_, boundaryStarts_}, node, L, topLevel, std::move(kids), std::move(sums));
+  std::shared_ptr<NodeBlock> block = builder.build();
+  block->signature = h.h;
+  ++stats_.built;
+  Entry& e = cache_[key];
+  if (e.block) retired_.push_back(std::move(e.block));
+  e.signature = h.h;
+  e.pass = pass_;
+  e.block = block;
+  return {h.h, std::move(block)};
+}
+
+void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
+  doc_ = &doc;
+  state_ = &state;
+  stats_ = {};
+  retired_.clear();
+  ++pass_;
+  summariesByParent_.clear();
+  for (int i = 0; i < static_cast<int>(doc.summaries.size()); ++i)
+    summariesByParent_[doc.summaries[static_cast<size_t>(i)].parentId].append(i);
+  boundaryStarts_.clear();
+  for (const RavelBoundary& b : doc.boundaries) boundaryStarts_.insert(b.startNodeId);
+
+  root_ = get(doc.rootNode, std::nullopt, true, 0).block;
+  floating_.clear();
+  floating_.reserve(doc.floatingNodes.size());
+  for (const RavelNode& f : doc.floatingNodes) floating_.push_back(get(f, std::nullopt, true, 0).block);
+
+  // Blocks of nodes that are gone (or hidden) leave the cache: it holds what is shown.
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (it->pass != pass_) it = cache_.erase(it);
+    else ++it;
+  }
+  doc_ = nullptr;
+  state_ = nullptr;
+}
+
+namespace {
+
+// The chain from a shown tree's top down to the topic, through expanded children only.
+bool findShownPath(const RavelNode& node, const QString& id, int depth, std::vector<const RavelNode*>& chain) {
+  chain.push_back(&node);
+  if (node.id == id) return true;
+  if (node.isExpanded && depth < kMaxDepth)
+    for (const RavelNode& child : node.children)
+      if (findShownPath(child, id, depth + 1, chain)) return true;
+  chain.pop_back();
+  return false;
+}
+
+// The chain the last search found, when it still leads through expanded topics to the same
+// topic.
+bool followShownPath(const MindMapDocument& doc, int tree, const std::vector<int>& indices, const QString& id,
+                     std::vector<const RavelNode*>& chain) {
+  if (tree >= static_cast<int>(doc.floatingNodes.size()) || static_cast<int>(indices.size()) > kMaxDepth) return false;
+  const RavelNode* node = tree < 0 ? &doc.rootNode : &doc.floatingNodes[static_cast<size_t>(tree)];
+  chain.push_back(node);
+  for (int i : indices) {
+    if (!node->isExpanded || i < 0 || i >= static_cast<int>(node->children.size())) return false;
+    node = &node->children[static_cast<size_t>(i)];
+    chain.push_back(node);
+  }
+  return node->id == id;
+}
+
+}  // namespace
+
+bool TreeLayout::updateText(const MindMapDocument& doc, const LayoutState& state, const QString& nodeId) {
+  if (!root_ || floating_.size() != doc.floatingNodes.size()) return false;
+  std::vector<const RavelNode*> chain;
+  bool found = textPath_.nodeId == nodeId && followShownPath(doc, textPath_.tree, textPath_.indices, nodeId, chain);
+  if (!found) {
+    chain.clear();
+    int tree = -1;
+    found = findShownPath(doc.rootNode, nodeId, 0, chain);
+    for (size_t i = 0; !found && i < doc.floatingNodes.size(); ++i) {
+      found = findShownPath(doc.floatingNodes[i], nodeId, 0, chain);
+      if (found) tree = static_cast<int>(i);
+    }
+    if (!found) {
+      textPath_ = {};
+      return false;
+    }
+    textPath_.nodeId = nodeId;
+    textPath_.tree = tree;
+    textPath_.indices.clear();
+    for (size_t k = 1; k < chain.size(); ++k)
+      textPath_.indices.push_back(static_cast<int>(chain[k] - chain[k - 1]->children.data()));
+  }
+  path_ = QSet<const RavelNode*>(chain.begin(), chain.end());
+  retired_.clear();
+  doc_ = &doc;
+  state_ = &state;
+  stats_ = {};
+  root_ = get(doc.rootNode, std::nullopt, true, 0).block;
+  for (size_t i = 0; i < doc.floatingNodes.size(); ++i) floating_[i] = get(doc.floatingNodes[i], std::nullopt, true, 0).block;
+  path_.clear();
+  doc_ = nullptr;
+  state_ = nullptr;
+  return true;
+}
+
+}  // namespace hz::mindmap

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "mindmap/layout/layout_block.h"
+#include "mindmap/model/mind_map_document.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace hz::mindmap {
+
+// Lays out a document's trees as nested rows and columns (the card, the connector strip,
+// the children; summaries, boundaries, collapse handles) and keeps every subtree's block
+// under a signature of everything its geometry depends on. An update walks the trees,
+// reuses every block whose signature holds and builds only the others: after an edit, the
+// changed node, its ancestors and what moved with them. The cache holds the blocks of the
+// last walk, so its bound is what the map shows: a block that a walk did not use (a topic
+// gone, or folded away) leaves it.
+class TreeLayout {
+ public:
+  explicit TreeLayout(CardSizer& sizer) : sizer_(sizer) {}
+
+  void update(const MindMapDocument& doc, const LayoutState& state);
+  // After an update, when nothing but the text of one shown topic changed since (typing):
+  // builds that topic and its ancestors again and takes every block off that path from the
+  // cache without walking into it. False (nothing done) when the topic is not shown in a
+  // tree (a summary topic, a hidden one) or nothing was laid out yet: update() then.
+  bool updateText(const MindMapDocument& doc, const LayoutState& state, const QString& nodeId);
+
+  const std::shared_ptr<const NodeBlock>& root() const { return root_; }
+  const std::vector<std::shared_ptr<const NodeBlock>>& floating() const { return floating_; }
+
+  // Forgets every block: the next update builds all.
+  void clear();
+
+  struct Stats {
+    int built = 0;
+    int reused = 0;
+  };
+  Stats lastStats() const { return stats_; }
+  int cacheSize() const { return static_cast<int>(cache_.size()); }
+  // How many whole walks (update()) ran so far.
+  quint32 walks() const { return pass_; }
+
+  // The effective layout of a node: its own, else the one handed down, else the map's.
+  static MindMapLayout effectiveLayout(const RavelNode& node, std::optional<MindMapLayout> override,
+                                       MindMapLayout docLayout);
+
+ private:
+  struct Entry {
+    quint64 signature = 0;
+    quint32 pass = 0;
+    std::shared_ptr<const NodeBlock> block;
+  };
+  struct Result {
+    quint64 signature = 0;
+    std::shared_ptr<const NodeBlock> block;
+  };
+  Result get(const RavelNode& node, std::optional<MindMapLayout> override, bool topLevel, int depth);
+  quint64 ownSignature(const RavelNode& node, bool topLevel, bool selected, bool editing) const;
+
+  CardSizer& sizer_;
+  QHash<QString, Entry> cache_;
+  std::shared_ptr<const NodeBlock> root_;
+  std::vector<std::shared_ptr<const NodeBlock>> floating_;
+  Stats stats_;
+  quint32 pass_ = 0;
+
+  // Per update.
+  const MindMapDocument* doc_ = nullptr;
+  const LayoutState* state_ = nullptr;
+  QHash<QString, QList<int>> summariesByParent_;
+  QSet<QString> boundaryStarts_;
+  // The edited topic and its ancestors during updateText().
+  QSet<const RavelNode*> path_;
+  // Where the topic of the last updateText() was found (its tree, -1 the root, and the child
+  // index at each level), tried first by the next one: the walk then costs the path's depth,
+  // not the map's size.
+  struct TextPath {
+    QString nodeId;
+    int tree = -1;
+    std::vector<int> indices;
+  } textPath_;
+  // Blocks replaced by the last update, kept until the next: a scene placed from them may
+  // still compare against them.
+  std::vector<std::shared_ptr<const NodeBlock>> retired_;
+};
+
+}  // namespace hz::mindmap

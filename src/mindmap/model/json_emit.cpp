@@ -1,0 +1,105 @@
+#include "mindmap/model/json_emit.h"
+
+#include <charconv>
+
+namespace hz::mindmap::detail {
+
+void DomEmitter::open(Json v) {
+  if (stack_.empty()) {
+    root_ = std::move(v);
+    stack_.push_back(&root_);
+    return;
+  }
+  Json* top = stack_.back();
+  if (top->is_object()) {
+    auto& o = top->get_ref<Json::object_t&>();
+    o.emplace_back(key_, std::move(v));
+    stack_.push_back(&o.back().second);
+  } else {
+    auto& a = top->get_ref<Json::array_t&>();
+    a.push_back(std::move(v));
+    stack_.push_back(&a.back());
+  }
+}
+
+void DomEmitter::add(Json v) {
+  if (stack_.empty()) {
+    root_ = std::move(v);
+    return;
+  }
+  Json* top = stack_.back();
+  // Writers emit each key once, so no lookup for an existing one.
+  if (top->is_object()) top->get_ref<Json::object_t&>().emplace_back(key_, std::move(v));
+  else top->get_ref<Json::array_t&>().push_back(std::move(v));
+}
+
+void TextEmitter::key(const char* k) {
+  sep();
+  out_ += '"';
+  out_ += k;  // keys are plain ASCII names
+  out_ += "\":";
+  afterKey_ = true;
+}
+
+void TextEmitter::name(const char* s) {
+  sep();
+  out_ += '"';
+  out_ += s;
+  out_ += '"';
+}
+
+void TextEmitter::text(const QString& s) {
+  sep();
+  const QByteArray u = s.toUtf8();
+  out_ += '"';
+  escaped(std::string_view(u.constData(), static_cast<size_t>(u.size())));
+  out_ += '"';
+}
+
+void TextEmitter::integer(long long i) {
+  sep();
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, i);
+  out_.append(buf, r.ptr - buf);
+}
+
+void TextEmitter::real(double d) {
+  sep();
+  char buf[64];
+  char* end = ::nlohmann::detail::to_chars(buf, buf + sizeof buf, finiteOr0(d));
+  out_.append(buf, end - buf);
+}
+
+void TextEmitter::json(const Json& v) {
+  sep();
+  const std::string dumped = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  out_.append(dumped.data(), static_cast<qsizetype>(dumped.size()));
+}
+
+// The escapes of the JSON library's compact dump for valid UTF-8 (which QString gives).
+void TextEmitter::escaped(std::string_view utf8) {
+  static const char* hex = "0123456789abcdef";
+  size_t run = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out_.append(utf8.data() + run, static_cast<qsizetype>(i - run));
+    run = i + 1;
+    switch (c) {
+      case '"': out_ += "\\\""; break;
+      case '\\': out_ += "\\\\"; break;
+      case '\b': out_ += "\\b"; break;
+      case '\t': out_ += "\\t"; break;
+      case '\n': out_ += "\\n"; break;
+      case '\f': out_ += "\\f"; break;
+      case '\r': out_ += "\\r"; break;
+      default:
+        out_ += "\\u00";
+        out_ += hex[c >> 4];
+        out_ += hex[c & 15];
+    }
+  }
+  out_.append(utf8.data() + run, static_cast<qsizetype>(utf8.size() - run));
+}
+
+}  // namespace hz::mindmap::detail

@@ -1,0 +1,55 @@
+#include "mindmap/store/mind_map_backup_service.h"
+
+#include "platform/app_paths.h"
+#include "platform/preference_store.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace hz::mindmap {
+
+MindMapBackupService::MindMapBackupService(QString root, platform::PreferenceStore& prefs)
+    : store_(std::make_unique<MindMapBackupStore>(std::move(root))), prefs_(prefs) {
+  worker_.setMaxThreadCount(1);
+}
+
+MindMapBackupService::~MindMapBackupService() { worker_.waitForDone(); }
+
+QString MindMapBackupService::defaultRoot() { return platform::AppPaths::dataDir() + QStringLiteral("/mind_map_backups"); }
+
+QFuture<std::vector<MindMapBackupEntry>> MindMapBackupService::list(const QString& scope) {
+  MindMapBackupStore* store = store_.get();
+  return QtConcurrent::run(&worker_, [store, scope]() { return store->list(scope); });
+}
+
+QFuture<std::optional<MindMapBackup>> MindMapBackupService::read(const MindMapBackupEntry& entry) {
+  MindMapBackupStore* store = store_.get();
+  return QtConcurrent::run(&worker_, [store, entry]() { return store->read(entry); });
+}
+
+QFuture<MindMapBackupStore::SaveResult> MindMapBackupService::save(const base::Json& content, const QString& scope) {
+  MindMapBackupStore* store = store_.get();
+  const MindMapBackupPreferences prefs = preferences(scope);
+  return QtConcurrent::run(&worker_, [store, content, scope, prefs]() { return store->save(content, scope, prefs); });
+}
+
+QFuture<void> MindMapBackupService::maintain(const QString& scope) {
+  MindMapBackupStore* store = store_.get();
+  const MindMapBackupPreferences prefs = preferences(scope);
+  return QtConcurrent::run(&worker_, [store, scope, prefs]() { store->maintain(scope, prefs); });
+}
+
+QFuture<void> MindMapBackupService::flushPending() {
+  return QtConcurrent::run(&worker_, []() {});
+}
+
+QString MindMapBackupService::directoryPath(const QString& scope) { return store_->directoryPath(scope); }
+
+MindMapBackupPreferences MindMapBackupService::preferences(const QString& scope) const {
+  return MindMapBackupPreferences::load(prefs_, scope);
+}
+
+void MindMapBackupService::setPreferences(const QString& scope, const MindMapBackupPreferences& prefs) {
+  prefs.persist(prefs_, scope);
+}
+
+}  // namespace hz::mindmap

@@ -1,0 +1,140 @@
+#pragma once
+
+// The small glass panel over a text being edited: character formatting, colours, font
+// family and size, alignment, numbering, format painter, clearing and cloze. Its host gives
+// the parameters on every rebuild; the toolbar keeps no copy of the text.
+#include "mindmap/model/ravel_node.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace hz::kit { class SystemFontManager; }
+namespace hz::platform { class PreferenceStore; }
+
+namespace hz::mindmap {
+
+class MindMapPreferencesService;
+class MindMapToolbarDropdown;
+class SplitColorButton;
+class ToolbarIconButton;
+class MindMapColorDropdown;
+class MindMapContextMenu;
+
+// A text field whose text is the inline markup itself (no per-character styles): the
+// toolbar edits the markup characters directly.
+class PlainMarkupText {
+ public:
+  virtual ~PlainMarkupText() = default;
+  virtual QString text() const = 0;
+  virtual richtext::TextSelection selection() const = 0;
+  // Text and selection in one change.
+  virtual void setValue(const QString& text, richtext::TextSelection selection) = 0;
+};
+
+struct FloatingTextToolbarParams {
+  // The topic that supplies the defaults (written unless isExternalText), named by id and
+  // looked up at each use: a commit or an undo replaces the document's topics.
+  QString nodeId;
+  std::function<RavelNode*(const QString& id)> findNode;
+  richtext::MarkdownColorTextEditingController* controller = nullptr;  // rich mode
+  PlainMarkupText* plain = nullptr;  // plain mode, used when there is no controller
+  QPointer<QWidget> focusWidget;  // gets the focus back after mark, colour, clear and cloze
+  std::function<void()> onChanged;
+  bool isCollapsed = false;
+  std::function<void(bool)> onCollapsedChanged;
+  bool hideFontFamily = false;
+  std::function<void(const QString&)> onNumbering;  // shows the numbering button
+  std::function<void(const QString&)> onTextAlign;
+  std::function<void(double)> onFontSize;  // receives sizes instead of the toolbar applying them
+  std::function<void(Argb)> onTextColor;   // receives text colours instead of the toolbar applying them
+  bool isExternalText = false;
+  std::optional<double> fontSize;
+  std::optional<QString> textAlign;
+  // Services: the remembered colours, the font list and the recent custom colours.
+  MindMapPreferencesService* preferences = nullptr;
+  kit::SystemFontManager* fonts = nullptr;
+  platform::PreferenceStore* prefs = nullptr;
+};
+
+class MindMapFloatingTextToolbar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MindMapFloatingTextToolbar(FloatingTextToolbarParams params, QWidget* parent = nullptr);
+
+  // The host's rebuild.
+  void setParams(FloatingTextToolbarParams params);
+  const FloatingTextToolbarParams& params() const { return p_; }
+
+  QStringList fontFamilies() const { return families_; }
+  QString shownFontFamily() const;
+  double shownFontSize() const;
+  QString shownTextAlign() const;
+  QRgb rememberedTextColor() const;
+  QRgb rememberedHighlightColor() const;
+
+  // The controls, for hosts placing the toolbar and for tests.
+  ToolbarIconButton* button(const QString& tooltip) const;
+  MindMapToolbarDropdown* familyBox() const { return family_; }
+  MindMapToolbarDropdown* sizeBox() const { return size_; }
+  SplitColorButton* textColorButton() const { return textColor_; }
+  SplitColorButton* highlightButton() const { return highlight_; }
+  QWidget* badge() const { return badge_; }
+  QWidget* expanded() const { return expanded_; }
+
+  // The actions, as the controls run them.
+  void applyFormat(const QString& open);
+  void clearFormatting();
+  void applyInlineColor(std::optional<Argb> color, bool background,
+                        std::optional<richtext::TextSelection> saved = std::nullopt);
+  void toggleFormatPainter();
+  void pickFontFamily(const QString& family);
+  void pickFontSize(double size);
+  void stepFontSize(int direction);
+  void pickAlignment(const QString& align);
+  MindMapContextMenu* openNumberingMenu();
+  MindMapColorDropdown* openColorDropdown(bool highlight);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void build();
+  RavelNode* node() const;
+  void refresh();
+  void loadSystemFonts();
+  bool hasSelection() const;  // rich mode with selected characters
+  bool isPlain() const { return !p_.controller && p_.plain; }
+  richtext::TextSelection currentSelection() const;
+  // The range an action works on; may select the whole external text.
+  std::optional<richtext::TextSelection> takeWorkingRange(std::optional<richtext::TextSelection> saved);
+  void finishTextAction();
+  void syncNodeText();
+  void setRemembered(bool highlight, Argb c);
+  void giveFocusBack();
+
+  FloatingTextToolbarParams p_;
+  QStringList families_;
+  // The families the family box lists now; the labels are looked up again only when they change.
+  std::optional<QStringList> listedFamilies_;
+  std::optional<bool> paintedCollapsed_;  // the form the backdrop was last asked to paint
+  QWidget* expanded_ = nullptr;
+  QWidget* badge_ = nullptr;
+  MindMapToolbarDropdown* family_ = nullptr;
+  MindMapToolbarDropdown* size_ = nullptr;
+  SplitColorButton* textColor_ = nullptr;
+  SplitColorButton* highlight_ = nullptr;
+  QList<ToolbarIconButton*> buttons_;
+  QWidget* numbering_ = nullptr;
+  QMetaObject::Connection controllerLink_;
+  QRgb localText_ = 0xFFE11D48;
+  QRgb localHighlight_ = 0xFFFEF08A;
+};
+
+}  // namespace hz::mindmap

@@ -1,0 +1,205 @@
+// The editor page and the learning list in the dark theme, as the application builds them:
+// made first, then placed in a dark window. Colours are read from what is painted; text must
+// stand out from what lies under it by at least 4.5:1 (WCAG contrast).
+#include "kit/kit_test_host.h"
+#include "kit/ui/app_toast.h"
+#include "kit/ui/kit_paint.h"
+#include "mindmap/area_ui/learning_notes_page.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/editor_page/mind_map_editor_toolbar.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "mindmap/canvas/zoom_bar.h"
+#include "support/test_env.h"
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace hz::mindmap;
+using hz::test::waitUntil;
+
+namespace {
+
+const QString kMap = QStringLiteral(
+    R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心"},{"id":"b","text":"右心"}]},"title":"心脏"})");
+
+double channel(int v) {
+  const double c = v / 255.0;
+  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double luminance(QColor c) { return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue()); }
+double contrast(QColor a, QColor b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour most pixels of `r` have: what the text sits on.
+QColor background(const QImage& image, const QRect& r) {
+  QHash<QRgb, int> count;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) ++count[image.pixel(x, y) | 0xFF000000u];
+  QRgb best = 0;
+  int most = -1;
+  for (auto it = count.cbegin(); it != count.cend(); ++it)
+    if (it.value() > most) most = it.value(), best = it.key();
+  return QColor::fromRgb(best);
+}
+
+// The pixel of `r` that stands out most from `bg`: the text's own colour where a stroke is
+// fully covered.
+QColor ink(const QImage& image, const QRect& r, const QColor& bg) {
+  QColor best = bg;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor c = QColor::fromRgb(image.pixel(x, y));
+      if (contrast(c, bg) > contrast(best, bg)) best = c;
+    }
+  return best;
+}
+
+bool near(const QColor& a, QRgb b, int tolerance = 3) {
+  const QColor c = QColor::fromRgb(b);
+  return std::abs(a.red() - c.red()) <= tolerance && std::abs(a.green() - c.green()) <= tolerance &&
+         std::abs(a.blue() - c.blue()) <= tolerance;
+}
+
+// A tab's frame as the home frame paints it: the page background under the tab's page.
+class Frame : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), hz::kit::pageBackground(this));
+  }
+};
+
+bool toastShown(QWidget* window) {
+  for (auto* card : window->findChildren<hz::kit::ToastCard*>())
+    if (card->isVisible()) return true;
+  return false;
+}
+
+QRect inWindow(const QWidget* w, const QRect& r) { return QRect(w->mapTo(w->window(), r.topLeft()), r.size()); }
+
+void saveShot(const QImage& shot, const char* name) {
+  if (const QByteArray dir = qgetenv("HZ_SHOTS_DIR"); !dir.isEmpty())
+    shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
+}
+
+}  // namespace
+
+// The canvas, its zoom bar and the style toolbar follow the dark window the page is put in,
+// and again when the window turns light.
+TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
+  hz::kit::test::Host host(true, QSize(1100, 720));
+  auto* layout = new QVBoxLayout(&host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  EditorPageServices services;
+  services.close = [](QWidget*) {};
+  hz::seams::MindMapEditorParams params;
+  params.content = kMap;
+  params.title = QStringLiteral("心脏");
+  // Made without a window, as the pages service makes it, then placed.
+  auto page = std::make_unique<RavelMindMapEditor>(std::move(params), std::move(services));
+  layout->addWidget(page.get());
+  page->show();
+  QTest::qWait(300);
+  // The view's toast ("已自适应视野居中") covers the zoom bar for a while.
+  EXPECT_TRUE(waitUntil([&] { return !toastShown(&host); }, 6000));
+
+  MindMapCanvas* canvas = page->canvas();
+  ASSERT_TRUE(canvas);
+  EXPECT_TRUE(canvas->theme().dark);
+  QImage shot = host.grab().toImage();
+  saveShot(shot, "editor_dark.png");
+
+  // The canvas: the dark background, away from the topics.
+  const QRect canvasRect = inWindow(canvas, canvas->rect());
+  const QPoint empty = canvasRect.topLeft() + QPoint(12, 12);
+  EXPECT_TRUE(near(QColor::fromRgb(shot.pixel(empty)), 0xFF1E1E24)) << QColor::fromRgb(shot.pixel(empty)).name().toStdString();
+
+  // The zoom bar: 0xEE252526 over the canvas, its percentage readable.
+  ZoomBar* bar = canvas->zoomBar();
+  ASSERT_TRUE(bar && bar->isVisible());
+  const QRect label = inWindow(bar, bar->partRect(ZoomBar::Part::label).toAlignedRect());
+  const QColor barBg = background(shot, label);
+  EXPECT_TRUE(near(barBg, 0xFF252526, 4)) << barBg.name().toStdString();
+  EXPECT_GE(contrast(ink(shot, label, barBg), barBg), 4.5) << "zoom label";
+
+  // The style toolbar: a dark strip, and every caption (and icon) readable on it.
+  auto* toolbar = page->findChild<MindMapEditorToolbar*>();
+  ASSERT_TRUE(toolbar);
+  const QRect strip = inWindow(toolbar, toolbar->rect());
+  const QColor stripBg = background(shot, strip);
+  EXPECT_LT(luminance(stripBg), 0.05) << stripBg.name().toStdString();
+  int captions = 0;
+  for (RibbonToolbarButton* b : toolbar->findChildren<RibbonToolbarButton*>()) {
+    if (!b->isVisible() || b->spec().label.isEmpty()) continue;
+    const QRect r = inWindow(b, b->rect().adjusted(2, 2, -2, -2));
+    const QColor bg = background(shot, r);
+    const double ratio = contrast(ink(shot, r, bg), bg);
+    EXPECT_GE(ratio, 4.5) << b->spec().label.toStdString() << " " << ratio;
+    ++captions;
+  }
+  EXPECT_GE(captions, 8);
+  // The title bar's text too.
+  const QRect title = inWindow(page->titleLabel(), page->titleLabel()->rect());
+  const QColor titleBg = background(shot, title);
+  EXPECT_GE(contrast(ink(shot, title, titleBg), titleBg), 4.5) << "title";
+
+  // Back to light: the canvas follows at once.
+  host.setDark(false);
+  QTest::qWait(100);
+  EXPECT_FALSE(canvas->theme().dark);
+  shot = host.grab().toImage();
+  EXPECT_TRUE(near(QColor::fromRgb(shot.pixel(empty)), 0xFFF8FAFC)) << QColor::fromRgb(shot.pixel(empty)).name().toStdString();
+  page.reset();
+}
+
+// The learning tab's list of notes in the dark theme: its background is the page's, not a
+// black box, and every row reads.
+TEST(DarkLearningList, RowsReadOnThePageBackground) {
+  hz::kit::test::Host host(true, QSize(700, 500));
+  auto* layout = new QVBoxLayout(&host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* frame = new Frame(&host);
+  layout->addWidget(frame);
+  auto* inFrame = new QVBoxLayout(frame);
+  inFrame->setContentsMargins(0, 0, 0, 0);
+  LearningNotesPage::Deps d;
+  d.listNotes = []() -> hz::base::Task<std::vector<LearningNoteEntry>> {
+    co_return std::vector<LearningNoteEntry>{{QStringLiteral("内科"), QString(), QStringLiteral("心脏")},
+                                             {QStringLiteral("外科"), QString(), QStringLiteral("骨折")}};
+  };
+  auto page = std::make_unique<LearningNotesPage>(std::move(d));
+  inFrame->addWidget(page.get());
+  page->show();
+  ASSERT_TRUE(waitUntil([&] { return page->rows().size() == 2; }));
+  QTest::qWait(100);
+  const QImage shot = host.grab().toImage();
+  saveShot(shot, "learning_list_dark.png");
+  const QColor pageBg = hz::kit::pageBackground(frame);
+  // The area under the rows, below the last one: the page's own colour.
+  QAbstractButton* last = page->rows().last();
+  const QRect below = inWindow(last, QRect(0, last->height() + 20, last->width(), 40));
+  const QColor listBg = background(shot, below);
+  EXPECT_TRUE(near(listBg, pageBg.rgb(), 6)) << listBg.name().toStdString() << " vs " << pageBg.name().toStdString();
+  QList<QAbstractButton*> buttons = page->rows();
+  buttons << page->newButton();
+  for (QAbstractButton* row : buttons) {
+    const QRect r = inWindow(row, row->rect());
+    const QColor bg = background(shot, r);
+    EXPECT_GE(contrast(ink(shot, r, bg), bg), 4.5) << row->text().toStdString();
+  }
+}

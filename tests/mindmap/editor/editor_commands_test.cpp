@@ -1,0 +1,587 @@
+#include "mindmap/editor/editor_add_commands.h"
+#include "mindmap/editor/editor_selection.h"
+#include "mindmap/editor/editor_tree.h"
+#include "mindmap/editor/mind_map_marquee_controller.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using namespace hz::mindmap;
+
+namespace {
+
+QString qs(const char* s) { return QString::fromUtf8(s); }
+
+RavelNode node(const char* id, std::vector<RavelNode> children = {}, bool expanded = true) {
+  RavelNode n(qs(id), qs(id).toUpper());
+  n.children = std::move(children);
+  n.isExpanded = expanded;
+  return n;
+}
+
+// r ─ a (a1, a2), b, c folded (c1); a floating tree f (f1); a summary over a…b whose topic
+// sn has the children sn1, sn2.
+MindMapDocument sampleMap() {
+  MindMapDocument d;
+  d.title = qs("样图");
+  d.rootNode = node("r", {node("a", {node("a1"), node("a2")}), node("b"), node("c", {node("c1")}, false)});
+  RavelNode f = node("f", {node("f1")});
+  f.position = QPointF(100, 200);
+  d.floatingNodes.push_back(f);
+  RavelSummary s;
+  s.id = qs("s");
+  s.parentId = qs("r");
+  s.startNodeId = qs("a");
+  s.endNodeId = qs("b");
+  s.summaryNode = node("sn", {node("sn1"), node("sn2")});
+  d.summaries.push_back(s);
+  return d;
+}
+
+// The trees in one line: ids, "~" before a folded topic, "+" for a topic the command added
+// (followed by its text when it has one); main tree | floating trees | summary topics.
+QString outline(const RavelNode& n, const QStringList& added) {
+  QString out = n.isExpanded || n.children.empty() ? QString() : qs("~");
+  out += added.contains(n.id) ? qs("+") + n.text : n.id;
+  if (!n.children.empty()) {
+    QStringList parts;
+    for (const RavelNode& c : n.children) parts << outline(c, added);
+    out += qs("(") + parts.join(qs(",")) + qs(")");
+  }
+  return out;
+}
+
+QString outline(const MindMapDocument& d, const QStringList& added = {}) {
+  QStringList floating, summaries;
+  for (const RavelNode& f : d.floatingNodes) floating << outline(f, added);
+  for (const RavelSummary& s : d.summaries) summaries << outline(s.summaryNode, added);
+  return outline(d.rootNode, added) + qs("|") + floating.join(qs(",")) + qs("|") + summaries.join(qs(","));
+}
+
+// ---------------------------------------------------------------- tree lookups
+
+TEST(EditorTree, ParentsAndPathsFollowTheParentRule) {
+  MindMapDocument d = sampleMap();
+  struct Case {
+    const char* id;
+    const char* parent;          // "" for none
+    const char* floatingParent;  // "" for none
+  } cases[] = {
+      {"a1", "a", ""}, {"a", "r", ""},  {"r", "", ""},      {"f", "", ""},       {"f1", "f", "f"},
+      {"sn", "", ""},  {"sn1", "sn", "sn"}, {"gone", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const RavelNode* p = parentOf(d, qs(c.id));
+    EXPECT_EQ(p ? p->id : QString(), qs(c.parent));
+    const RavelNode* fp = findFloatingParent(d, qs(c.id));
+    EXPECT_EQ(fp ? fp->id : QString(), qs(c.floatingParent));
+  }
+  ASSERT_TRUE(findNodeAnywhere(d, qs("sn1")));
+  EXPECT_EQ(findNodeAnywhere(d, qs("sn"))->text, qs("SN"));
+
+  auto ids = [](const std::optional<std::vector<const RavelNode*>>& path) {
+    QStringList out;
+    if (path) {
+      for (const RavelNode* n : *path) out << n->id;
+    }
+    return out.join(qs(","));
+  };
+  EXPECT_EQ(ids(pathTo(d.rootNode, qs("a2"))), qs("r,a,a2"));
+  EXPECT_EQ(ids(pathTo(d.rootNode, qs("r"))), qs("r"));
+  EXPECT_FALSE(pathTo(d.rootNode, qs("f1")));
+
+  EXPECT_TRUE(allChildIds(*d.findNode(qs("a1"))).isEmpty());
+  EXPECT_EQ(allSubtreeIds(*d.findNode(qs("a1"))), QStringList{qs("a1")});
+  EXPECT_EQ(allSubtreeIds(*d.findNode(qs("a"))), (QStringList{qs("a"), qs("a1"), qs("a2")}));
+  QStringList order;
+  for (const RavelNode* n : allNodesInPreOrder(d, *d.findNode(qs("a")))) order << n->id;
+  EXPECT_EQ(order.join(qs(",")), qs("a,a1,a2,f,f1,sn,sn1,sn2"));
+}
+
+TEST(EditorTree, AncestorTextsArePlainAndSkipEmptyParents) {
+  MindMapDocument d = sampleMap();
+  d.rootNode.text = qs("<b>心</b>&nbsp;脏");
+  d.findNode(qs("a"))->text = qs("<i></i>");
+  EXPECT_EQ(ancestorTexts(d, qs("a1")), QStringList{qs("心 脏")});
+  EXPECT_TRUE(ancestorTexts(d, qs("r")).isEmpty());
+  EXPECT_EQ(ancestorTexts(d, qs("f1")), QStringList{qs("F")});
+}
+
+TEST(EditorTree, ExpandingToALevelCountsDepthFromEachTreeRoot) {
+  struct Case {
+    int level;
+    const char* outline;
+    const char* message;
+  } cases[] = {
+      {0, "~r(~a(a1,a2),b,~c(c1))|~f(f1)|sn(sn1,sn2)", "已折叠全部子节点"},
+      {1, "r(~a(a1,a2),b,~c(c1))|f(f1)|sn(sn1,sn2)", "已将导图展示至第 1 级主题"},
+      {2, "r(a(a1,a2),b,c(c1))|f(f1)|sn(sn1,sn2)", "已将导图展示至第 2 级主题"},
+      {90, "r(a(a1,a2),b,c(c1))|f(f1)|sn(sn1,sn2)", "已展开全部节点"},
+      {99, "r(a(a1,a2),b,c(c1))|f(f1)|sn(sn1,sn2)", "已展开全部节点"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    MindMapDocument d = sampleMap();
+    d.summaries[0].summaryNode.isExpanded = true;
+    EXPECT_TRUE(expandToLevel(d, c.level));
+    EXPECT_EQ(outline(d), qs(c.outline));
+    EXPECT_FALSE(expandToLevel(d, c.level));  // nothing left to change: no undo step
+    EXPECT_EQ(expandToLevelMessage(c.level), qs(c.message));
+  }
+}
+
+TEST(EditorTree, FindAndExpandOpensThePathToTheBestMatch) {
+  struct Case {
+    const char* search;
+    const char* found;    // "" for none
+    const char* outline;  // afterwards
+  } cases[] = {
+      {"  c1 ", "c1", "r(a(a1,a2),b,c(c1))|f(f1)|sn(sn1,sn2)"},
+      {"没有这个", "", "r(a(a1,a2),b,~c(c1))|f(f1)|sn(sn1,sn2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.search);
+    MindMapDocument d = sampleMap();
+    const RavelNode* hit = findAndExpandNode(d.rootNode, qs(c.search));
+    EXPECT_EQ(hit ? hit->id : QString(), qs(c.found));
+    EXPECT_EQ(outline(d), qs(c.outline));
+  }
+}
+
+TEST(EditorTree, FindAndExpandScoresNotesAtNineTenthsAndPrefersTheEarlierTie) {
+  MindMapDocument d = sampleMap();
+  d.findNode(qs("c1"))->content = qs("钠通道");
+  d.findNode(qs("a2"))->text = qs("钠通道开放");
+  // A scorer that gives 100 to an exact text and 95 to a text that contains the search.
+  const SimilarityScore score = [](const QString& cand, const QString& search, int, bool) {
+    if (cand == search) return 100;
+    return cand.contains(search) ? 95 : 0;
+  };
+  // c1's note scores 90 and a2's text 95: a2 wins. Raised to 106 the note's 95.4 → 95 ties
+  // with a2 and the earlier topic (a2) stays.
+  RavelNode* hit = findAndExpandNode(d.rootNode, qs("钠通道"), score);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->id, qs("a2"));
+  const SimilarityScore higher = [](const QString& cand, const QString& search, int, bool) {
+    if (cand == search) return 106;
+    return cand.contains(search) ? 95 : 0;
+  };
+  hit = findAndExpandNode(d.rootNode, qs("钠通道"), higher);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->id, qs("a2"));
+  const SimilarityScore highest = [](const QString& cand, const QString& search, int, bool) {
+    if (cand == search) return 110;
+    return cand.contains(search) ? 95 : 0;
+  };
+  hit = findAndExpandNode(d.rootNode, qs("钠通道"), highest);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->id, qs("c1"));  // 99 beats 95
+  EXPECT_TRUE(d.findNode(qs("c"))->isExpanded);
+}
+
+// ---------------------------------------------------------------- selection
+
+TEST(EditorSelectionRules, StepsGiveTheCurrentTopicAndTheIdsInOrder) {
+  struct Step {
+    std::function<void(EditorSelection&, MindMapDocument&)> act;
+    const char* current;
+    const char* ids;
+    const char* what;
+  };
+  const std::vector<std::vector<Step>> runs = {
+      {
+          {[](auto& s, auto&) { s.selectSingle(qs("a")); }, "a", "a", "select a"},
+          {[](auto& s, auto&) { s.toggle(qs("b")); }, "b", "a,b", "toggle b on"},
+          {[](auto& s, auto&) { s.toggle(qs("c")); }, "c", "a,b,c", "toggle c on"},
+          {[](auto& s, auto&) { s.toggle(qs("c")); }, "b", "a,b", "toggle the current off"},
+          {[](auto& s, auto&) { s.toggle(qs("b")); }, "a", "a", "toggle off again"},
+          {[](auto& s, auto&) { s.toggle(qs("a")); }, "", "", "toggle the last off"},
+      },
+      {
+          {[](auto& s, auto&) { s.selectSingle(qs("b")); }, "b", "b", "select b"},
+          {[](auto& s, auto& d) { s.selectSiblings(d); }, "b", "a,b,c", "its siblings, b kept current"},
+          {[](auto& s, auto&) { s.toggle(qs("a")); }, "c", "b,c", "toggle a non-current off: last id current"},
+          {[](auto& s, auto&) { s.toggle(qs("a")); }, "a", "b,c,a", "back on"},
+          {[](auto& s, auto&) { s.deselect(qs("b")); }, "a", "c,a", "deselect a non-current: current stays"},
+          {[](auto& s, auto&) { s.deselect(qs("a")); }, "c", "c", "deselect the current: last id"},
+          {[](auto& s, auto&) { s.clear(); }, "", "", "clear"},
+      },
+      {
+          {[](auto& s, auto& d) { s.selectAll(d); }, "r", "r,a,a1,a2,b,c,c1,f,f1,sn,sn1,sn2", "all, folded too"},
+          {[](auto& s, auto&) { s.selectSingle(qs("sn1")); }, "sn1", "sn1", "a summary child"},
+          {[](auto& s, auto& d) { s.selectSiblings(d); }, "sn1", "sn1,sn2", "siblings under the summary topic"},
+          {[](auto& s, auto&) { s.selectSingle(qs("f")); }, "f", "f", "a floating root"},
+          {[](auto& s, auto& d) { s.selectSiblings(d); }, "f", "f", "has no parent: nothing"},
+      },
+  };
+  for (const auto& run : runs) {
+    MindMapDocument d = sampleMap();
+    EditorSelection s;
+    for (const Step& step : run) {
+      SCOPED_TRACE(step.what);
+      step.act(s, d);
+      EXPECT_EQ(s.currentId(), qs(step.current));
+      EXPECT_EQ(s.ids().join(qs(",")), qs(step.ids));
+    }
+  }
+}
+
+TEST(EditorSelectionRules, SiblingAndSelectAllOutcomesAndNotices) {
+  MindMapDocument d = sampleMap();
+  EditorSelection s;
+  s.selectSingle(qs("r"));
+  auto root = s.selectSiblings(d);
+  EXPECT_EQ(root.outcome, EditorSelection::SiblingOutcome::rootHasNone);
+  EXPECT_EQ(selectSiblingsMessage(root), qs("中心主题无同级主题"));
+  EXPECT_FALSE(s.multiSelectMode());
+  s.selectSingle(qs("a1"));
+  auto kids = s.selectSiblings(d);
+  EXPECT_EQ(selectSiblingsMessage(kids), qs("已全选同级共 2 个主题"));
+  EXPECT_TRUE(s.multiSelectMode());
+  // Without a current topic the first selected id is the start.
+  s.setMarqueeSelection({qs("b")});
+  s.setCurrent(QString());
+  EXPECT_EQ(s.selectSiblings(d).count, 3);
+  const int all = s.selectAll(d);
+  EXPECT_EQ(all, static_cast<int>(allNodesInPreOrder(d, d.rootNode).size()));
+  EXPECT_EQ(selectAllMessage(all), QStringLiteral("已全选所有主题 (%1 个节点)").arg(all));
+  EXPECT_TRUE(s.multiSelectMode());  // select-all leaves the mode as it was
+}
+
+TEST(EditorSelectionRules, TopLevelAndAllSelectedViews) {
+  struct Case {
+    const char* ids;      // selected, in order
+    const char* current;  // "" for none
+    const char* topLevel;
+    const char* all;
+  } cases[] = {
+      {"a,a1", "a1", "a", "a,a1"},
+      {"a1,a", "a", "a", "a1,a"},
+      {"a1,b,a2", "a2", "a1,b,a2", "a1,b,a2"},
+      {"sn,sn1", "sn", "sn", "sn,sn1"},  // a summary topic's child lies under it
+      {"gone", "b", "b", "b"},          // stale ids fall back to the current topic
+      {"", "b", "b", "b"},
+      {"", "", "", ""},
+      {"gone,c1", "c1", "c1", "c1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ids);
+    MindMapDocument d = sampleMap();
+    EditorSelection s;
+    const QStringList ids = qs(c.ids).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    s.setMarqueeSelection(ids);
+    s.setCurrent(qs(c.current));
+    auto join = [](const std::vector<RavelNode*>& nodes) {
+      QStringList out;
+      for (const RavelNode* n : nodes) out << n->id;
+      return out.join(qs(","));
+    };
+    ASSERT_EQ(s.ids(), ids);
+    EXPECT_EQ(join(s.topLevel(d)), qs(c.topLevel));
+    EXPECT_EQ(join(s.all(d)), qs(c.all));
+  }
+}
+
+// ---------------------------------------------------------------- marquee
+
+TEST(Marquee, HitsFollowTheWalkAndSkipFoldedBranchesAndSummaries) {
+  MindMapDocument d = sampleMap();
+  // Cards in a column, 10 high with gaps of 10: r at y 0, a at 20, a1 at 40, …
+  std::map<QString, QRectF> cards;
+  double y = 0;
+  for (const char* id : {"r", "a", "a1", "a2", "b", "c", "c1", "f", "f1", "sn", "sn1"}) {
+    cards[qs(id)] = QRectF(0, y, 50, 10);
+    y += 20;
+  }
+  const auto cardRect = [&](const RavelNode& n) -> std::optional<QRectF> {
+    const auto it = cards.find(n.id);
+    if (it == cards.end()) return std::nullopt;
+    return it->second;
+  };
+  struct Case {
+    QRectF rect;
+    const char* base;
+    const char* selection;
+  } cases[] = {
+      {QRectF(10, 15, 20, 30), "", "a,a1"},                // meets a (20–30) and a1 (40–50)
+      {QRectF(10, 30, 20, 10), "", ""},                    // touches a's bottom and a1's top only
+      {QRectF(10, 95, 20, 40), "", "c"},                   // c1 lies in a folded branch
+      {QRectF(-5, 135, 20, 200), "", "f,f1"},              // the summary topics are never hit
+      {QRectF(10, 15, 20, 10), "b,a", "b,a"},              // the base first, no repeats
+      {QRectF(10, -5, 20, 30), "f1", "f1,r,a"},            // hits after the base, in walk order
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selection);
+    const QStringList base = qs(c.base).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    EXPECT_EQ(MindMapMarqueeController::selectionFor(d, c.rect, base, cardRect).join(qs(",")), qs(c.selection));
+  }
+}
+
+TEST(Marquee, ASelectionWithTheSameIdsIsNoChange) {
+  EditorSelection s;
+  EXPECT_TRUE(s.setMarqueeSelection({qs("a"), qs("b")}));
+  EXPECT_EQ(s.currentId(), qs("b"));
+  EXPECT_FALSE(s.setMarqueeSelection({qs("b"), qs("a")}));
+  EXPECT_EQ(s.ids(), (QStringList{qs("a"), qs("b")}));
+  EXPECT_TRUE(s.setMarqueeSelection({qs("a")}));
+  EXPECT_EQ(s.currentId(), qs("a"));
+  EXPECT_TRUE(s.setMarqueeSelection({}));
+  EXPECT_TRUE(s.currentId().isEmpty());
+}
+
+TEST(Marquee, EdgeScrollSpeedGrowsWithTheDepthIntoTheBand) {
+  struct Case {
+    QPointF pointer;
+    QSizeF viewport;
+    QPointF velocity;
+  } cases[] = {
+      {{400, 75}, {800, 600}, {0, 0}},       {{400, 74}, {800, 600}, {0, 4.8}},
+      {{400, 0}, {800, 600}, {0, 36}},       {{400, -75}, {800, 600}, {0, 72}},
+      {{400, -300}, {800, 600}, {0, 72}},    {{400, 526}, {800, 600}, {0, -4.8}},
+      {{400, 600}, {800, 600}, {0, -36}},    {{64, 300}, {800, 600}, {4.8, 0}},
+      {{0, 300}, {800, 600}, {24 * 65.0 / 45, 0}}, {{800, 0}, {800, 600}, {-24 * 65.0 / 45, 36}},
+      {{400, 60}, {800, 100}, {0, 7.2}},  // bands overlap in a low viewport: the top rule
+      {{10, 10}, {0, 600}, {0, 0}},
+  };
+  const QPointF origin(0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pointer.y());
+    // The viewport may sit anywhere on the screen: only the offset counts.
+    for (const QPointF shift : {QPointF(0, 0), QPointF(300, 120)}) {
+      const QPointF v =
+          MindMapMarqueeController::calculateEdgeScrollVelocity(c.pointer + shift, origin + shift, c.viewport);
+      EXPECT_NEAR(v.x(), c.velocity.x(), 1e-9);
+      EXPECT_NEAR(v.y(), c.velocity.y(), 1e-9);
+    }
+  }
+}
+
+TEST(Marquee, PointsAndRectangles) {
+  QTransform view;
+  view.translate(10, 20);
+  view.scale(2, 2);
+  struct Case {
+    MarqueeBoxes boxes;
+    QPointF global;
+    QPointF scene;
+  } cases[] = {
+      {{QPointF(100, 50), QPointF(7, 7), view}, {130, 90}, {10, 10}},  // through the viewport and the zoom
+      {{std::nullopt, QPointF(5, 5), view}, {130, 90}, {125, 85}},     // the canvas box only
+      {{std::nullopt, std::nullopt, view}, {130, 90}, {130, 90}},
+  };
+  for (const Case& c : cases) {
+    const QPointF p = MindMapMarqueeController::globalToScene(c.boxes, c.global);
+    EXPECT_NEAR(p.x(), c.scene.x(), 1e-9);
+    EXPECT_NEAR(p.y(), c.scene.y(), 1e-9);
+  }
+  EXPECT_EQ(MindMapMarqueeController::normalizeRect({10, 20}, {0, 5}), QRectF(0, 5, 10, 15));
+  EXPECT_EQ(MindMapMarqueeController::normalizeRect({0, 5}, {10, 20}), QRectF(0, 5, 10, 15));
+}
+
+// ---------------------------------------------------------------- adding topics
+
+struct AddCase {
+  const char* name;
+  const char* selected;  // the selection before, in order; the last one current
+  std::function<AddResult(MindMapDocument&, EditorSelection&)> command;
+  const char* after;     // the outline afterwards ("" when nothing may change)
+  bool selectsNew;       // the new topic is selected alone afterwards
+  AddResult::Reveal reveal;
+};
+
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
+
+class AddCommands : public ::testing::TestWithParam<AddCase> {};
+
+TEST_P(AddCommands, PlacementSelectionAndIds) {
+  const AddCase& c = GetParam();
+  MindMapDocument d = sampleMap();
+  const QString before = outline(d);
+  QStringList beforeIds;
+  for (const RavelNode* n : allNodesInPreOrder(d, d.rootNode)) beforeIds << n->id;
+  EditorSelection s;
+  s.setMarqueeSelection(qs(c.selected).split(QLatin1Char(','), Qt::SkipEmptyParts));
+  const EditorSelection was = s;
+
+  const AddResult r = c.command(d, s);
+  if (QString(qs(c.after)).isEmpty()) {
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(outline(d), before);
+    EXPECT_EQ(s.ids(), was.ids());
+    return;
+  }
+  ASSERT_TRUE(r.changed);
+  EXPECT_EQ(outline(d, r.added), qs(c.after));
+  EXPECT_EQ(r.reveal, c.reveal);
+  // Fresh ids: each one new to the document and found exactly once now.
+  QStringList afterIds;
+  for (const RavelNode* n : allNodesInPreOrder(d, d.rootNode)) afterIds << n->id;
+  for (const QString& id : r.added) {
+    EXPECT_FALSE(beforeIds.contains(id)) << id.toStdString();
+    EXPECT_EQ(afterIds.count(id), 1) << id.toStdString();
+  }
+  if (c.selectsNew) {
+    EXPECT_EQ(s.ids(), QStringList{r.newId});
+    EXPECT_EQ(s.currentId(), r.newId);
+  } else {
+    EXPECT_EQ(s.ids(), was.ids());
+    EXPECT_EQ(s.currentId(), was.currentId());
+  }
+}
+
+using R = AddResult::Reveal;
+const Argb kTheme = 0xFF3366CC;
+
+AddResult child(MindMapDocument& d, EditorSelection& s, const char* id) { return addChild(d, s, qs(id)); }
+AddResult sibling(MindMapDocument& d, EditorSelection& s, const char* id) { return addSibling(d, s, qs(id), kTheme); }
+AddResult parent(MindMapDocument& d, EditorSelection& s, const char* id) { return addParentNode(d, s, qs(id)); }
+AddResult parentSibling(MindMapDocument& d, EditorSelection& s, const char* id) {
+  return addSiblingOfParent(d, s, qs(id), kTheme);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AddCommands,
+    ::testing::Values(
+        AddCase{"child", "a", [](auto& d, auto& s) { return child(d, s, "a"); },
+                "r(a(a1,a2,+),b,~c(c1))|f(f1)|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"child_unfolds", "c", [](auto& d, auto& s) { return child(d, s, "c"); },
+                "r(a(a1,a2),b,c(c1,+))|f(f1)|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"child_of_missing", "a", [](auto& d, auto& s) { return child(d, s, "gone"); }, "", false, R::none},
+        AddCase{"sibling", "a1", [](auto& d, auto& s) { return sibling(d, s, "a1"); },
+                "r(a(a1,+,a2),b,~c(c1))|f(f1)|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"sibling_of_root", "r", [](auto& d, auto& s) { return sibling(d, s, "r"); },
+                "r(a(a1,a2),b,~c(c1),+)|f(f1)|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"sibling_of_summary_topic", "sn", [](auto& d, auto& s) { return sibling(d, s, "sn"); },
+                "r(a(a1,a2),b,~c(c1))|f(f1)|sn(sn1,sn2,+)", true, R::aboveBars},
+        AddCase{"sibling_under_summary_topic", "sn1", [](auto& d, auto& s) { return sibling(d, s, "sn1"); },
+                "r(a(a1,a2),b,~c(c1))|f(f1)|sn(sn1,+,sn2)", true, R::aboveBars},
+        AddCase{"sibling_of_floating_root", "f", [](auto& d, auto& s) { return sibling(d, s, "f"); },
+                "r(a(a1,a2),b,~c(c1))|f(f1),+|sn(sn1,sn2)", true, R::byEditing},
+        AddCase{"sibling_in_floating_tree", "f1", [](auto& d, auto& s) { return sibling(d, s, "f1"); },
+                "r(a(a1,a2),b,~c(c1))|f(f1,+)|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"parent", "a1", [](auto& d, auto& s) { return parent(d, s, "a1"); },
+                "r(a(+(a1),a2),b,~c(c1))|f(f1)|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"parent_of_folded", "c", [](auto& d, auto& s) { return parent(d, s, "c"); },
+                "r(a(a1,a2),b,+(~c(c1)))|f(f1)|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"parent_of_root", "r", [](auto& d, auto& s) { return parent(d, s, "r"); }, "", false, R::none},
+        AddCase{"parent_of_floating_root", "f", [](auto& d, auto& s) { return parent(d, s, "f"); }, "", false,
+                R::none},
+        AddCase{"parent_of_summary_topic", "sn", [](auto& d, auto& s) { return parent(d, s, "sn"); }, "", false,
+                R::none},
+        AddCase{"parent_sibling", "a1", [](auto& d, auto& s) { return parentSibling(d, s, "a1"); },
+                "r(a(a1,a2),+,b,~c(c1))|f(f1)|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"parent_sibling_under_root", "b", [](auto& d, auto& s) { return parentSibling(d, s, "b"); },
+                "r(a(a1,a2),b,~c(c1),+)|f(f1)|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"parent_sibling_under_floating_root", "f1",
+                [](auto& d, auto& s) { return parentSibling(d, s, "f1"); },
+                "r(a(a1,a2),b,~c(c1))|f(f1),+|sn(sn1,sn2)", true, R::byEditing},
+        AddCase{"parent_sibling_under_summary_topic", "sn2",
+                [](auto& d, auto& s) { return parentSibling(d, s, "sn2"); },
+                "r(a(a1,a2),b,~c(c1))|f(f1)|sn(sn1,sn2,+)", true, R::aboveBars},
+        AddCase{"parent_sibling_of_root", "r", [](auto& d, auto& s) { return parentSibling(d, s, "r"); }, "", false,
+                R::none},
+        AddCase{"group_in_selection_order", "c,a", [](auto& d, auto& s) { return addParentNodeForSelected(d, s); },
+                "r(+(~c(c1),a(a1,a2)),b)|f(f1)|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"group_of_two_leaves", "a2,a1", [](auto& d, auto& s) { return addParentNodeForSelected(d, s); },
+                "r(a(+(a2,a1)),b,~c(c1))|f(f1)|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"group_of_one_branch", "a,a1", [](auto& d, auto& s) { return addParentNodeForSelected(d, s); },
+                "r(+(a(a1,a2)),b,~c(c1))|f(f1)|sn(sn1,sn2)", true, R::aboveBars},
+        // b lies under the selected root, so only the root is top-level: nothing to wrap.
+        AddCase{"group_under_selected_root", "r,b", [](auto& d, auto& s) { return addParentNodeForSelected(d, s); },
+                "", false, R::none},
+        // The root leaves the group; one floating branch remains and gets its parent.
+        AddCase{"group_without_root", "r,f1", [](auto& d, auto& s) { return addParentNodeForSelected(d, s); },
+                "r(a(a1,a2),b,~c(c1))|f(+(f1))|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"group_of_different_parents", "a1,b", [](auto& d, auto& s) { return addParentNodeForSelected(d, s); },
+                "r(a(a1,a2),+(b),~c(c1))|f(f1)|sn(sn1,sn2)", true, R::aboveBars},
+        AddCase{"group_of_root_alone", "r", [](auto& d, auto& s) { return addParentNodeForSelected(d, s); }, "",
+                false, R::none},
+        AddCase{"group_of_floating_roots", "f", [](auto& d, auto& s) { return addParentNodeForSelected(d, s); }, "",
+                false, R::none},
+        AddCase{"callout", "a", [](auto& d, auto& s) { return addCallout(d, s); },
+                "r(a(a1,a2,+标注),b,~c(c1))|f(f1)|sn(sn1,sn2)", true, R::byEditing},
+        AddCase{"callout_without_current", "", [](auto& d, auto& s) { return addCallout(d, s); }, "", false, R::none},
+        AddCase{"several_children", "b",
+                [](auto& d, auto& s) { return addMultipleChildren(d, s, qs("a\n\n  b  \n   ")); },
+                "r(a(a1,a2),b(+a,+b),~c(c1))|f(f1)|sn(sn1,sn2)", false, R::none},
+        AddCase{"several_children_blank", "b",
+                [](auto& d, auto& s) { return addMultipleChildren(d, s, qs(" \n \n")); }, "", false, R::none},
+        AddCase{"floating_at_point", "a",
+                [](auto& d, auto& s) { return addFloatingNode(d, s, QPointF(5, 6), kTheme); },
+                "r(a(a1,a2),b,~c(c1))|f(f1),+|sn(sn1,sn2)", true, R::byEditing}),
+    [](const ::testing::TestParamInfo<AddCase>& i) { return std::string(i.param.name); });
+
+TEST(AddFloating, PositionAndColourFollowTheRoot) {
+  struct Case {
+    const char* name;
+    std::function<void(RavelNode&)> root;
+    std::optional<Argb> custom;
+    int colorIndex;
+    std::optional<Argb> fill;
+  } cases[] = {
+      {"theme", [](RavelNode&) {}, kTheme, 0, std::nullopt},
+      {"custom", [](RavelNode& r) { r.customColorValue = 0xFF112233; r.colorIndex = 4; }, 0xFF112233, 0,
+       std::nullopt},
+      {"palette", [](RavelNode& r) { r.colorIndex = 4; r.fillColor = 0xFF445566; }, std::nullopt, 4, std::nullopt},
+      {"fill", [](RavelNode& r) { r.fillColor = 0xFF445566; }, 0xFF445566, 0, 0xFF445566},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MindMapDocument d = sampleMap();
+    c.root(d.rootNode);
+    EditorSelection s;
+    const AddResult r = addSibling(d, s, qs("f"), kTheme);
+    ASSERT_TRUE(r.changed);
+    const RavelNode& added = d.floatingNodes.back();
+    EXPECT_EQ(added.id, r.newId);
+    EXPECT_EQ(added.position, QPointF(120, 280));
+    EXPECT_TRUE(added.text.isEmpty());
+    EXPECT_EQ(added.customColorValue, c.custom);
+    EXPECT_EQ(added.colorIndex, c.colorIndex);
+    EXPECT_EQ(added.fillColor, c.fill);
+  }
+}
+
+TEST(AddFloating, TheWindowCentreMapsThroughPanAndZoom) {
+  struct Case {
+    double scale;
+    QPointF pan;
+    QPointF expected;
+  } cases[] = {{1, {0, 0}, {400, 300}}, {2, {100, -50}, {150, 175}}, {0.5, {-200, 0}, {1200, 600}}};
+  for (const Case& c : cases) {
+    QTransform t;
+    t.translate(c.pan.x(), c.pan.y());
+    t.scale(c.scale, c.scale);
+    const QPointF p = windowCentreOnCanvas(QSizeF(800, 600), t);
+    EXPECT_NEAR(p.x(), c.expected.x(), 1e-9);
+    EXPECT_NEAR(p.y(), c.expected.y(), 1e-9);
+  }
+}
+
+TEST(AddCommandsIds, FreshIdsAvoidEveryRecordOfTheDocument) {
+  MindMapDocument d = sampleMap();
+  RavelBoundary b;
+  b.id = qs("frame");
+  d.boundaries.push_back(b);
+  RavelConnection line;
+  line.id = qs("line");
+  d.connections.push_back(line);
+  QSet<QString> seen;
+  for (int i = 0; i < 200; ++i) {
+    const QString id = freshNodeId(d);
+    EXPECT_FALSE(d.findNode(id));
+    EXPECT_NE(id, qs("frame"));
+    EXPECT_NE(id, qs("line"));
+    EXPECT_NE(id, qs("s"));
+    d.floatingNodes.emplace_back(id, QString());  // taken from now on
+    EXPECT_FALSE(seen.contains(id));
+    seen.insert(id);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The editor page reads a picked map on a worker: the window runs on and shows the read's
+// progress, and a map above the size limit is refused with a message.
+#include "kit/kit_test_host.h"
+#include "mindmap/export/map_file_read.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+using namespace hz::mindmap;
+
+namespace {
+
+struct ReadPage {
+  hz::kit::test::Host host{false, QSize(1000, 700)};
+  QList<QPair<QString, hz::kit::ToastKind>> toasts;
+  std::unique_ptr<RavelMindMapEditor> page;
+
+  explicit ReadPage(const QString& picked) {
+    hz::seams::MindMapEditorParams p;
+    p.content = QStringLiteral(R"({"rootNode":{"id":"r","text":"心脏"},"title":"心脏"})");
+    p.title = QStringLiteral("心脏");
+    EditorPageServices s;
+    s.toast = [this](const QString& t, hz::kit::ToastKind k) { toasts << qMakePair(t, k); };
+    s.close = [](QWidget*) {};
+    s.pickFile = [picked](QWidget*, const QString&, const QString&) { return picked; };
+    page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
+    (new QVBoxLayout(&host))->addWidget(page.get());
+    page->show();
+  }
+  QString rootText() { return page->document().rootNode.text; }
+};
+
+}  // namespace
+
+TEST(EditorPageRead, AMapAboveTheSizeLimitIsRefusedWithAMessage) {
+  QTemporaryDir dir;
+  const QString huge = dir.filePath(QStringLiteral("huge.qmind"));
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{");
+  }
+  ASSERT_TRUE(QFile::resize(huge, kMaxMapFileBytes + 1));  // sparse: nothing is written
+  ReadPage p(huge);
+  p.page->handleMenuEvent(QStringLiteral("open_file"));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !p.toasts.isEmpty(); }));
+  EXPECT_EQ(p.toasts[0].first, QStringLiteral("打开思维簿失败: ") + mapFileTooLargeText(kMaxMapFileBytes + 1));
+  EXPECT_TRUE(p.toasts[0].first.contains(QStringLiteral("可打开的导图最大为 64 MB")));
+  EXPECT_EQ(p.toasts[0].second, hz::kit::ToastKind::Error);
+  EXPECT_EQ(p.rootText(), QStringLiteral("心脏"));
+  EXPECT_FALSE(p.page->readProgress()->isVisible());
+
+  // A file whose size is not known beforehand is cut off at the limit too.
+  EXPECT_EQ(readMapFile(QStringLiteral("/dev/zero"), 1024).error, mapFileTooLargeText(1025, 1024));
+}
+
+// The file is a pipe whose writer starts a while after the open: the page must not wait for
+// it on the window's thread.
+TEST(EditorPageRead, ThePageRunsOnAndShowsProgressWhileAMapIsRead) {
+  QTemporaryDir dir;
+  const QString pipe = dir.filePath(QStringLiteral("slow.qmind"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QByteArray map = R"({"rootNode":{"id":"r","text":"肺","children":[{"id":"a","text":"肺泡"}]},"title":"肺"})";
+  // The writer starts once the window's thread has run on for a few ticks of its own while
+  // the read waits (a blocked window never ticks: the writer then gives up waiting after five
+  // seconds and the count it saw fails the test).
+  std::atomic<int> ticks{0};
+  std::atomic<int> ticksAtWrite{-1};
+  std::thread writer([&] {
+    for (int i = 0; i < 500 && ticks.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ticksAtWrite = ticks.load();
+    int fd = -1;
+    // Waits for the reader for at most five seconds.
+    for (int i = 0; i < 500 && fd < 0; ++i) {
+      fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return;
+    (void)!::write(fd, map.constData(), static_cast<size_t>(map.size()));
+    ::close(fd);
+  });
+  ReadPage p(pipe);
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  p.page->handleMenuEvent(QStringLiteral("open_file"));
+  timer.start(10);
+  // The command returned while the file is still being read: the progress shows.
+  ASSERT_NE(p.page->readProgress(), nullptr);
+  EXPECT_TRUE(p.page->readProgress()->isVisible());
+  const bool opened = hz::test::waitUntil([&] { return p.rootText() == QStringLiteral("肺"); }, 10000);
+  writer.join();
+  EXPECT_TRUE(opened);
+  EXPECT_GE(ticksAtWrite.load(), 3);  // the window's thread ran on while the read waited
+  EXPECT_FALSE(p.page->readProgress()->isVisible());
+  EXPECT_EQ(p.page->document().rootNode.children.size(), 1u);
+}

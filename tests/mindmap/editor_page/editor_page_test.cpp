@@ -1,0 +1,743 @@
+// The mind-map editor page driven as a user drives it: keys and clicks on a small map, the
+// note store behind it, leaving, read-only pages, the file commands and exports.
+#include "mindmap/edit_samples.h"
+#include "channel/messenger.h"
+#include "channel/method_channel.h"
+#include "engine/engine.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "kit/kit_test_host.h"
+#include "kit/ui/glass_route.h"
+#include "kit/ui/glass_text_field.h"
+#include "mindmap/model/document_reader.h"
+#include "mindmap/lock/editor_password_lock.h"
+#include "mindmap/host/mind_map_save_panel.h"
+#include "mindmap/area_ui/learning_notes_page.h"
+#include "mindmap/editor_page/map_text_reading.h"
+#include "mindmap/area_ui/mind_map_editor_pages.h"
+#include "editing/ui/save_status_chip.h"
+#include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "notes/core/storage_service.h"
+#include "notes/notes_fixture.h"
+#include "platform/preference_store.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
+#include "seams/core/shell_seams.h"
+#include "support/await_task.h"
+#include "support/test_env.h"
+
+#include <QAbstractButton>
+#include <QCborMap>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace hz::mindmap;
+using hz::base::Json;
+using hz::channel::MessengerPair;
+using hz::channel::MethodCall;
+using hz::channel::MethodChannel;
+using hz::channel::MethodReply;
+using hz::channel::MethodResult;
+using hz::test::awaitTask;
+using hz::test::childTexts;
+using hz::test::waitUntil;
+
+namespace {
+
+const QString kSmallMap = QStringLiteral(
+    R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心"}]},"title":"心脏"})");
+
+QByteArray readBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  f.write(bytes);
+  return path;
+}
+
+// A page inside a themed host window, with the toasts it showed.
+struct PageHost {
+  hz::kit::test::Host host{false, QSize(1000, 700)};
+  QList<QPair<QString, hz::kit::ToastKind>> toasts;
+  bool closed = false;
+
+  EditorPageServices services() {
+    EditorPageServices s;
+    s.toast = [this](const QString& t, hz::kit::ToastKind k) { toasts << qMakePair(t, k); };
+    s.close = [this](QWidget*) { closed = true; };
+    return s;
+  }
+  std::unique_ptr<RavelMindMapEditor> open(hz::seams::MindMapEditorParams p, EditorPageServices s) {
+    auto page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
+    if (!host.layout()) new QVBoxLayout(&host);
+    host.layout()->addWidget(page.get());
+    page->show();
+    QTest::qWait(20);
+    return page;
+  }
+  bool toasted(const QString& prefix) const {
+    for (const auto& t : toasts) {
+      if (t.first.startsWith(prefix)) return true;
+    }
+    return false;
+  }
+};
+
+// The answer a dialog action gives, pressed once it is shown.
+bool press(QWidget* in, const QString& label) { return hz::kit::test::pressAction(in->window(), label); }
+
+void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w, k, m); }
+
+// The host's side of the save-panel channels, answering with a chosen path and format.
+struct PanelHost {
+  MessengerPair pair;
+  QString path;
+  QString format;
+  int calls = 0;
+  PanelHost() {
+    for (const QString& name : {kDesktopSavePanelChannel, kMacSavePanelChannel}) {
+      MethodChannel(pair.first(), name).setMethodCallHandler([this, name](const MethodCall&, MethodReply reply) {
+        ++calls;
+        if (name != kDesktopSavePanelChannel) return reply(MethodResult::notImplemented());
+        QCborMap m{{QStringLiteral("path"), path}, {QStringLiteral("format"), format}};
+        reply(MethodResult::success(m));
+      });
+    }
+  }
+};
+
+}  // namespace
+
+// The main road: the learning list opens a stored note, Tab and Return add topics that are
+// typed into, two undos take back the second topic, Ctrl+S stores the map into the note.
+TEST(EditorPageRoad, KeysAndClicksOnASmallMapReachTheNoteStore) {
+  hz::test::NotesFixture f;
+  f.signIn();
+  auto& store = f.engine().get<hz::seams::NoteStoreSeam>();
+  awaitTask(store.saveRavel(QStringLiteral("内科"), QStringLiteral("循环"), QStringLiteral("心脏"), kSmallMap));
+
+  hz::kit::test::Host host(false, QSize(1000, 700));
+  auto* layout = new QVBoxLayout(&host);
+  auto* nav = new hz::engine::ui::Navigator(&host);
+  layout->addWidget(nav);
+  hz::engine::ui::WindowUi ui(f.engine());
+  MindMapEditorPages pages(f.engine(), ui);
+
+  LearningNotesPage::Deps d;
+  d.store = &store;
+  d.listNotes = [&f]() -> hz::base::Task<std::vector<LearningNoteEntry>> {
+    std::vector<LearningNoteEntry> out;
+    for (const auto& m : co_await f.store().getAllLocalContentMeta()) {
+      if (m.hasRavel && !m.isDeleted) out.push_back({m.address.bookTitle, m.address.chapterTitle, m.address.nodeTitle});
+    }
+    co_return out;
+  };
+  d.editors = &pages;
+  d.push = [nav](QWidget* page) { nav->push(page); };
+  auto* list = new LearningNotesPage(std::move(d));
+  nav->push(list);
+  ASSERT_TRUE(waitUntil([&] { return list->rows().size() == 1; }));
+  EXPECT_EQ(list->rows()[0]->text(), QStringLiteral("内科 / 心脏"));
+
+  QTest::mouseClick(list->rows()[0], Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return nav->depth() == 2; }));
+  auto* page = qobject_cast<RavelMindMapEditor*>(nav->top());
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(pages.openPages().size(), 1);
+  MindMapCanvas* canvas = page->canvas();
+  const RavelNode& root = page->document().rootNode;
+  ASSERT_EQ(childTexts(root), QStringList({QStringLiteral("左心")}));
+  EXPECT_FALSE(page->isModified());
+  // The chip tells whether the stored note has reached the cloud.
+  const auto record = awaitTask(f.store().loadContent(QStringLiteral("内科"), QStringLiteral("循环"), QStringLiteral("心脏")));
+  ASSERT_TRUE(record.has_value());
+  const bool synced = (*record)["sync_status"] == 0;
+  EXPECT_TRUE(waitUntil([&] {
+    return page->saveStatusText() == (synced ? QStringLiteral("已同步云端") : QStringLiteral("已保存，等待云端同步"));
+  })) << page->saveStatusText().toStdString();
+
+  // Tab on the selected root: a child, open for typing.
+  key(canvas, Qt::Key_Tab);
+  ASSERT_EQ(page->document().rootNode.children.size(), 2u);
+  const QString first = page->document().rootNode.children[1].id;
+  ASSERT_EQ(canvas->editingId(), first);
+  QTest::keyClicks(canvas->editor(), QStringLiteral("alpha"));
+  // Return ends the typing and adds the next sibling.
+  key(canvas->editor(), Qt::Key_Return);
+  ASSERT_EQ(page->document().rootNode.children.size(), 3u);
+  EXPECT_EQ(page->document().rootNode.children[1].text, QStringLiteral("alpha"));
+  const QString second = page->document().rootNode.children[2].id;
+  ASSERT_EQ(canvas->editingId(), second);
+  QTest::keyClicks(canvas->editor(), QStringLiteral("beta"));
+  EXPECT_EQ(page->document().findNode(second)->text, QStringLiteral("beta"));
+
+  // The first undo steps back inside the typed text, the second ends the typing and removes
+  // the topic in one step.
+  key(canvas->editor(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(canvas->editingId(), second);
+  EXPECT_EQ(page->document().findNode(second)->text, QString());
+  key(canvas->editor(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(canvas->editingId().isEmpty());
+  EXPECT_EQ(childTexts(page->document().rootNode), QStringList({QStringLiteral("左心"), QStringLiteral("alpha")}));
+  EXPECT_TRUE(page->isModified());
+  EXPECT_EQ(page->saveStatusText(), QStringLiteral("编辑中"));
+
+  key(canvas, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntil([&] { return !page->isModified(); }));
+  const std::optional<QString> stored =
+      awaitTask(store.loadRavel(QStringLiteral("内科"), QStringLiteral("循环"), QStringLiteral("心脏")));
+  ASSERT_TRUE(stored.has_value());
+  OpenOptions o;
+  o.title = QStringLiteral("心脏");
+  auto reopened = openDocument(*stored, o);
+  ASSERT_TRUE(reopened.ok());
+  EXPECT_EQ(childTexts(reopened->document.rootNode), QStringList({QStringLiteral("左心"), QStringLiteral("alpha")}));
+
+  // Saved: the back button leaves at once and the list is shown again.
+  QTest::mouseClick(page->backButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return nav->depth() == 1; }));
+  EXPECT_TRUE(pages.openPages().isEmpty());
+}
+
+// An opener that reads a map text ahead (to learn whether it is a backup) reads it once: the
+// page takes that document. A reading of another text or title is not taken.
+TEST(EditorPageRoad, PageTakesTheDocumentItsOpenerRead) {
+  const QString backupFile = QStringLiteral(
+      R"({"format":"qmind","backup":{"v":1},"mindMap":{"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心"}]}}})");
+  struct Case {
+    const char* name;
+    QString readText;
+    QString readTitle;
+    QString pageText;
+    bool backup;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the same text and title", kSmallMap, QStringLiteral("心脏"), kSmallMap, false, true},
+      {"a backup file", backupFile, QStringLiteral("心脏"), backupFile, true, true},
+      {"another title", kSmallMap, QStringLiteral("肺"), kSmallMap, false, false},
+      {"another text", backupFile, QStringLiteral("心脏"), kSmallMap, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageHost h;
+    OpenOptions o;
+    o.title = c.readTitle;
+    auto reading = std::make_shared<MapTextReading>(c.readText, o);
+    EXPECT_EQ(reading->isBackup(), c.backup);
+    hz::seams::MindMapEditorParams p;
+    p.content = c.pageText;
+    p.title = QStringLiteral("心脏");
+    p.readOnly = true;
+    p.reading = reading;
+    auto page = h.open(std::move(p), h.services());
+    EXPECT_EQ(reading->taken(), c.taken);
+    // The text the reading wrote went with the document; the page's text is that document's.
+    EXPECT_EQ(reading->takeWrittenText().isNull(), c.taken);
+    EXPECT_EQ(page->currentText(), page->document().toJsonText());
+    EXPECT_FALSE(page->hasUnsavedWork());
+    EXPECT_EQ(page->document().rootNode.id, QStringLiteral("r"));
+    EXPECT_EQ(childTexts(page->document().rootNode), QStringList({QStringLiteral("左心")}));
+  }
+}
+
+// Quitting stores the text still being typed into every open writable page.
+TEST(EditorPageRoad, EmergencyFlushStoresTheTextBeingTyped) {
+  hz::test::NotesFixture f;
+  hz::engine::ui::WindowUi ui(f.engine());
+  MindMapEditorPages pages(f.engine(), ui);
+  QStringList saved;
+  hz::kit::test::Host host(false, QSize(900, 600));
+  auto* layout = new QVBoxLayout(&host);
+  hz::seams::MindMapEditorParams p;
+  p.content = kSmallMap;
+  p.title = QStringLiteral("心脏");
+  p.onSave = [&saved](QString json) -> hz::base::Task<std::optional<QString>> {
+    saved << json;
+    co_return std::nullopt;
+  };
+  hz::seams::MindMapEditorParams untouched = p;
+  auto* page = static_cast<RavelMindMapEditor*>(pages.createEditor(std::move(p)));
+  auto* other = static_cast<RavelMindMapEditor*>(pages.createEditor(std::move(untouched)));
+  layout->addWidget(page);
+  layout->addWidget(other);
+  QTest::qWait(20);
+  page->startEditing(QStringLiteral("a"));
+  QTest::keyClicks(page->canvas()->editor(), QStringLiteral("xyz"));
+  awaitTask(pages.flushAll());
+  ASSERT_EQ(saved.size(), 1);  // the unchanged page stores nothing
+  EXPECT_TRUE(saved[0].contains(QStringLiteral("左心xyz")));
+  // Typing goes on after the flush.
+  EXPECT_EQ(page->canvas()->editingId(), QStringLiteral("a"));
+  delete page;
+  delete other;
+}
+
+// Leaving: without changes at once; with changes the question, whose answers keep the page,
+// drop the changes or store them (a failed store keeps the page).
+TEST(EditorPageLeaving, AsksOnlyAboutUnsavedChangesAndFollowsTheAnswer) {
+  struct Case {
+    const char* name;
+    bool change;
+    const char* answer;  // nullptr: no question expected
+    bool saveFails;
+    bool leaves;
+    int saves;
+  };
+  const Case cases[] = {
+      {"untouched", false, nullptr, false, true, 0},
+      {"cancel", true, "取消", false, false, 0},
+      {"discard", true, "不保存", false, true, 0},
+      {"save", true, "保存并退出", false, true, 1},
+      {"save fails", true, "保存并退出", true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageHost h;
+    int saves = 0;
+    QString last;
+    hz::seams::MindMapEditorParams p;
+    p.content = kSmallMap;
+    p.title = QStringLiteral("心脏");
+    p.onSave = [&, fails = c.saveFails](QString json) -> hz::base::Task<std::optional<QString>> {
+      ++saves;
+      last = json;
+      if (fails) co_return QStringLiteral("磁盘已满");
+      co_return std::nullopt;
+    };
+    auto page = h.open(std::move(p), h.services());
+    if (c.change) {
+      page->addChild(QStringLiteral("a"));
+      QTest::keyClicks(page->canvas()->editor(), QStringLiteral("new"));
+    }
+    hz::kit::test::Running<bool> exit([](RavelMindMapEditor* pg) -> hz::base::Task<bool> {
+      co_await pg->handleExitAttempt();
+      co_return true;
+    }(page.get()));
+    if (c.answer) {
+      ASSERT_TRUE(press(page.get(), QString::fromUtf8(c.answer)));
+    }
+    ASSERT_TRUE(exit.wait());
+    EXPECT_EQ(h.closed, c.leaves);
+    EXPECT_EQ(page->hasLeft(), c.leaves);
+    EXPECT_EQ(saves, c.saves);
+    if (c.saves && !c.saveFails) {
+      EXPECT_TRUE(last.contains(QStringLiteral("\"new\"")));
+    }
+    if (c.saveFails) {
+      EXPECT_TRUE(h.toasted(QStringLiteral("保存失败: 磁盘已满")));
+    }
+    // A page that stays keeps what was typed.
+    if (!c.leaves && c.change) {
+      EXPECT_TRUE(page->hasUnsavedWork());
+    }
+  }
+}
+
+// A read-only page takes no editing key, never stores and never asks on leaving; a stored
+// map that does not read opens read-only rather than as an empty map a save would store.
+TEST(EditorPageReadOnly, KeysDoNothingAndNothingIsStored) {
+  struct Case {
+    const char* name;
+    QString content;
+    bool readOnlyParam;
+  };
+  const Case cases[] = {
+      {"opened read-only", kSmallMap, true},
+      {"damaged map", QStringLiteral(R"({"rootNode":{"id":"r","text":5}})"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageHost h;
+    int saves = 0;
+    hz::seams::MindMapEditorParams p;
+    p.content = c.content;
+    p.title = QStringLiteral("心脏");
+    p.readOnly = c.readOnlyParam;
+    p.onSave = [&](QString) -> hz::base::Task<std::optional<QString>> {
+      ++saves;
+      co_return std::nullopt;
+    };
+    auto page = h.open(std::move(p), h.services());
+    ASSERT_TRUE(page->isReadOnly());
+    EXPECT_EQ(page->openError().has_value(), !c.readOnlyParam);
+    const QByteArray before = page->currentText();
+    MindMapCanvas* canvas = page->canvas();
+    canvas->selectSingleNode(page->document().rootNode.id);
+    for (auto [k, m] : {std::pair{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier},
+                        {Qt::Key_F2, Qt::NoModifier}, {Qt::Key_X, Qt::NoModifier}, {Qt::Key_Delete, Qt::NoModifier},
+                        {Qt::Key_N, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier}}) {
+      key(canvas, k, m);
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(page->currentText(), before);
+    EXPECT_TRUE(canvas->editingId().isEmpty());
+    page->addChild(page->document().rootNode.id);
+    EXPECT_EQ(page->currentText(), before);
+    EXPECT_FALSE(awaitTask(page->save(true)));
+    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(h.toasted(QStringLiteral("文档已保存")));
+    EXPECT_EQ(page->saveStatusText(), QStringLiteral("只读"));
+    EXPECT_TRUE(page->readOnlyChip()->isVisible());
+    EXPECT_FALSE(page->undoButton()->isVisible());
+    awaitTask(page->emergencyFlush());
+    EXPECT_EQ(saves, 0);
+    awaitTask(page->handleExitAttempt());
+    EXPECT_TRUE(h.closed);
+  }
+}
+
+// Keys that reach the canvas while a dialog covers the window (focus left behind it) belong
+// to the dialog: nothing is added behind it; once it is closed the keys edit again.
+TEST(EditorPageKeys, ADialogOverThePageTakesItsKeys) {
+  PageHost h;
+  hz::seams::MindMapEditorParams p;
+  p.content = kSmallMap;
+  p.title = QStringLiteral("心脏");
+  auto page = h.open(std::move(p), h.services());
+  MindMapCanvas* canvas = page->canvas();
+  const QString first = page->document().rootNode.children[0].id;
+  canvas->selectSingleNode(first);
+  const QByteArray before = page->currentText();
+  auto* route = new hz::kit::GlassRoute(page.get(), hz::kit::GlassRoute::Options{});
+  route->open();
+  ASSERT_EQ(hz::kit::GlassRoute::topRoute(page.get()), route);
+  for (Qt::Key k : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Delete}) key(canvas, k);
+  EXPECT_EQ(page->currentText(), before);
+  EXPECT_TRUE(canvas->editingId().isEmpty());
+  delete route;
+  key(canvas, Qt::Key_Return);
+  EXPECT_EQ(page->document().rootNode.children.size(), 2u);
+}
+
+// Exports go through the host's save panel into the chosen file, in the chosen format, and
+// leave the document's saved state alone; save-as writes the .qmind wrapper.
+TEST(EditorPageExport, FilesThroughTheSavePanel) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* format;
+    const char* file;
+    QByteArray head;
+    bool holdsText;
+  };
+  const Case cases[] = {
+      {"png", "m.png", QByteArray("\x89PNG"), false},
+      {"markdown", "m.md", QByteArray("# 心脏"), true},
+      {"json", "m.json", QByteArray("{\n  \"rootNode\""), true},
+      {"qmind", "m.qmind", QByteArray("{\n  \"format\": \"qmind\""), true},
+      {"pdf", "m.pdf", QByteArray("%PDF"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    PageHost h;
+    PanelHost panel;
+    panel.path = dir.filePath(QString::fromLatin1(c.file));
+    panel.format = QString::fromLatin1(c.format);
+    EditorPageServices s = h.services();
+    s.messenger = &panel.pair.second();
+    hz::seams::MindMapEditorParams p;
+    p.content = kSmallMap;
+    p.title = QStringLiteral("心脏");
+    p.onSave = [](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; };
+    auto page = h.open(std::move(p), std::move(s));
+    page->addChild(QStringLiteral("a"));
+    QTest::keyClicks(page->canvas()->editor(), QStringLiteral("export-me"));
+    page->finishEditing();
+    ASSERT_TRUE(page->isModified());
+    awaitTask(page->openExport());
+    EXPECT_EQ(panel.calls, 1);
+    const QByteArray bytes = readBytes(panel.path);
+    EXPECT_TRUE(bytes.startsWith(c.head)) << bytes.left(24).toStdString();
+    EXPECT_EQ(bytes.contains("export-me"), c.holdsText);
+    EXPECT_EQ(page->lastWrittenPath(), panel.path);
+    EXPECT_TRUE(page->isModified());
+  }
+
+  PageHost h;
+  PanelHost panel;
+  panel.path = dir.filePath(QStringLiteral("copy.qmind"));
+  panel.format = QStringLiteral("qmind");
+  EditorPageServices s = h.services();
+  s.messenger = &panel.pair.second();
+  hz::seams::MindMapEditorParams p;
+  p.content = kSmallMap;
+  p.title = QStringLiteral("心脏");
+  auto page = h.open(std::move(p), std::move(s));
+  page->addChild(QStringLiteral("a"));
+  QTest::keyClicks(page->canvas()->editor(), QStringLiteral("typed"));
+  // Save-as while typing writes the typed text.
+  awaitTask(page->handleDesktopSaveAsQmind());
+  const QByteArray file = readBytes(panel.path);
+  EXPECT_TRUE(file.contains("\"format\": \"qmind\""));
+  EXPECT_TRUE(file.contains("typed"));
+  // The copy is not the note: the page still holds unsaved work.
+  EXPECT_TRUE(page->hasUnsavedWork());
+}
+
+// The file commands: 新建 asks and starts a clean map; 打开 and 导入 replace the map and
+// count as not yet saved into the note; an empty file changes nothing; e-mail.
+TEST(EditorPageFiles, NewOpenImportAndMail) {
+  QTemporaryDir dir;
+  const QString locked = QStringLiteral(
+      R"({"rootNode":{"id":"r","text":"旧图","children":[{"id":"a","text":"甲"}]},"title":"旧图",)"
+      R"("boundaries":[{"id":"b1","parentId":"r","startNodeId":"a","endNodeId":"a"}],"passwordHash":"%1","customThemeColor":4294901760,)"
+      R"("isRainbowMode":true,"canvasGridStyle":2,"drawingStrokes":[{"id":"s1","points":[{"x":1,"y":2}],"color":4278190080,"strokeWidth":1,"tool":"pen","isHighlighter":false}]})")
+                             .arg(passwordDigest(QStringLiteral("abcd")));
+
+  // 新建: 取消 keeps everything, 确定新建 leaves nothing of the old map.
+  for (const char* answer : {"取消", "确定新建"}) {
+    SCOPED_TRACE(answer);
+    PageHost h;
+    hz::seams::MindMapEditorParams p;
+    p.content = locked;
+    p.title = QStringLiteral("旧图");
+    auto page = h.open(std::move(p), h.services());
+    // The map is locked: it opens with its password.
+    hz::kit::AppGlassTextField* password = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      return (password = h.host.findChild<hz::kit::AppGlassTextField*>(QStringLiteral("passwordField"))) != nullptr;
+    }));
+    password->setText(QStringLiteral("abcd"));
+    ASSERT_TRUE(press(page.get(), QStringLiteral("打开")));
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingPassword() && !h.host.findChild<hz::kit::AppGlassTextField*>(); }));
+    const QByteArray before = page->currentText();
+    hz::kit::test::Running<bool> run([](RavelMindMapEditor* pg) -> hz::base::Task<bool> {
+      co_await pg->handleNewMindMap();
+      co_return true;
+    }(page.get()));
+    ASSERT_TRUE(press(page.get(), QString::fromUtf8(answer)));
+    ASSERT_TRUE(run.wait());
+    if (QString::fromUtf8(answer) == QStringLiteral("取消")) {
+      EXPECT_EQ(page->currentText(), before);
+      continue;
+    }
+    const MindMapDocument& d = page->document();
+    EXPECT_EQ(d.rootNode.text, QStringLiteral("中心主题"));
+    EXPECT_TRUE(d.rootNode.children.empty());
+    EXPECT_TRUE(d.boundaries.empty());
+    EXPECT_TRUE(d.drawingStrokes.empty());
+    EXPECT_FALSE(d.passwordHash.has_value());
+    EXPECT_FALSE(d.customThemeColor.has_value());
+    EXPECT_FALSE(d.isRainbowMode);
+    EXPECT_EQ(d.canvasGridStyle, 0);
+    EXPECT_EQ(page->title(), QStringLiteral("中心主题"));
+    EXPECT_FALSE(page->canUndo());
+    EXPECT_TRUE(page->isModified());
+    EXPECT_TRUE(h.toasted(QStringLiteral("已新建空白思维导图")));
+  }
+
+  struct OpenCase {
+    const char* name;
+    const char* file;
+    QByteArray bytes;
+    bool viaImport;
+    const char* toast;
+    QString rootText;  // empty: unchanged
+  };
+  const QByteArray qmind = MindMapExportService::generateQmindString(
+                               QStringLiteral(R"({"rootNode":{"id":"q","text":"文件图"},"title":"文件图"})"),
+                               QStringLiteral("文件图"), RavelNode())
+                               .toUtf8();
+  const OpenCase opens[] = {
+      {"qmind", "a.b.qmind", qmind, false, "已打开衡知册思维簿: a.b.qmind", QStringLiteral("文件图")},
+      {"blank", "blank.qmind", QByteArray(" \n\t "), false, "打开的思维簿文件为空", QString()},
+      {"damaged", "bad.qmind", QByteArray(R"({"rootNode":{"text":7}})"), false, "打开思维簿失败: ", QString()},
+      {"markdown import", "notes.md", QByteArray("# 肺\n## 肺泡\n"), true, "已成功导入: notes.md", QStringLiteral("肺")},
+  };
+  for (const OpenCase& c : opens) {
+    SCOPED_TRACE(c.name);
+    PageHost h;
+    const QString path = writeFile(dir, QString::fromUtf8(c.file), c.bytes);
+    EditorPageServices s = h.services();
+    s.pickFile = [path](QWidget*, const QString&, const QString&) { return path; };
+    hz::seams::MindMapEditorParams p;
+    p.content = kSmallMap;
+    p.title = QStringLiteral("心脏");
+    auto page = h.open(std::move(p), std::move(s));
+    const QByteArray before = page->currentText();
+    awaitTask(c.viaImport ? page->handleImportMindMap() : page->handleOpenQmindOnly());
+    EXPECT_TRUE(h.toasted(QString::fromUtf8(c.toast)));
+    if (c.rootText.isEmpty()) {
+      EXPECT_EQ(page->currentText(), before);
+      EXPECT_FALSE(page->isModified());
+    } else {
+      EXPECT_EQ(page->document().rootNode.text, c.rootText);
+      // Not in the note yet: leaving asks and autosave stores it.
+      EXPECT_TRUE(page->isModified());
+      EXPECT_FALSE(page->canUndo());
+    }
+  }
+
+  // E-mail: the mail application gets the encoded outline; without one the draft is copied.
+  for (bool mailApp : {true, false}) {
+    SCOPED_TRACE(mailApp);
+    PageHost h;
+    QUrl opened;
+    QString copied;
+    EditorPageServices s = h.services();
+    s.openUrl = [&](const QUrl& u) {
+      opened = u;
+      return mailApp;
+    };
+    s.copyText = [&](const QString& t) { copied = t; };
+    hz::seams::MindMapEditorParams p;
+    p.content = kSmallMap;
+    p.title = QStringLiteral("心脏");
+    auto page = h.open(std::move(p), std::move(s));
+    page->handleSendEmail();
+    ASSERT_EQ(opened.scheme(), QStringLiteral("mailto"));
+    const QString query = QUrl::fromPercentEncoding(opened.query(QUrl::FullyEncoded).toUtf8());
+    EXPECT_TRUE(query.startsWith(QStringLiteral("subject=衡知册思维导图: 心脏&body=以下是《心脏》的思维导图大纲：")));
+    EXPECT_TRUE(query.contains(QStringLiteral("左心")));
+    EXPECT_EQ(copied.isEmpty(), mailApp);
+    if (!mailApp) {
+      EXPECT_TRUE(copied.startsWith(QStringLiteral("主题：衡知册思维导图: 心脏\n\n")));
+      EXPECT_TRUE(h.toasted(QStringLiteral("未检测到默认邮件客户端")));
+    }
+  }
+}
+
+// The view of a map comes back on its next opening; a stored scale out of range is clamped.
+TEST(EditorPageView, RestoresTheStoredViewOfTheMap) {
+  hz::test::NotesFixture f;
+  hz::platform::PreferenceStore& prefs = f.prefs();
+  const auto open = [&](PageHost& h) {
+    EditorPageServices s = h.services();
+    s.prefs = &prefs;
+    hz::seams::MindMapEditorParams p;
+    p.content = kSmallMap;
+    p.title = QStringLiteral("心脏");
+    return h.open(std::move(p), std::move(s));
+  };
+  struct Case {
+    double scale;
+    double expectScale;
+  };
+  for (const Case& c : {Case{1.5, 1.5}, Case{0.0, 0.2}, Case{99, 3.5}, Case{-2, 0.2}}) {
+    SCOPED_TRACE(c.scale);
+    prefs.setDouble(QStringLiteral("map_scale_r"), c.scale);
+    prefs.setDouble(QStringLiteral("map_dx_r"), 0);
+    prefs.setDouble(QStringLiteral("map_dy_r"), 0);
+    PageHost h;
+    auto page = open(h);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(page->canvas()->viewTransform().s - c.expectScale) < 1e-9; }))
+        << page->canvas()->viewTransform().s;
+  }
+  // Closing stores the view; the next opening shows the same one.
+  ViewTransform left;
+  {
+    PageHost h;
+    auto page = open(h);
+    QTest::qWait(30);
+    page->canvas()->zoomIn();
+    left = page->canvas()->viewTransform();
+  }
+  EXPECT_EQ(prefs.getDouble(QStringLiteral("map_scale_r")), left.s);
+  EXPECT_EQ(prefs.getDouble(QStringLiteral("map_dx_r")), left.tx);
+  PageHost h;
+  auto page = open(h);
+  EXPECT_TRUE(waitUntil([&] { return page->canvas()->viewTransform() == left; }));
+}
+
+// The menu bar's commands reach the page: edits only on a writable page, the view on any.
+TEST(EditorPageMenu, CommandsOfTheMenuBarDriveThePage) {
+  struct Case {
+    const char* name;
+    bool readOnly;
+    std::vector<const char*> events;
+    QStringList childrenAfter;
+    bool zoomed;
+  };
+  const Case cases[] = {
+      {"child then sibling", false, {"insert_child_node", "insert_sibling_node"}, {"左心", "", ""}, false},
+      {"undo and redo", false, {"insert_child_node", "undo", "undo", "redo"}, {"左心", ""}, false},
+      {"read-only", true, {"insert_child_node", "insert_sibling_node", "zoom_in"}, {"左心"}, true},
+      {"zoom", false, {"zoom_in"}, {"左心"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageHost h;
+    hz::seams::MindMapEditorParams p;
+    p.content = kSmallMap;
+    p.title = QStringLiteral("心脏");
+    p.readOnly = c.readOnly;
+    auto page = h.open(std::move(p), h.services());
+    const double scale = page->canvas()->viewTransform().s;
+    for (const char* e : c.events) page->handleMenuEvent(QString::fromLatin1(e));
+    EXPECT_EQ(childTexts(page->document().rootNode), c.childrenAfter);
+    EXPECT_EQ(page->canvas()->viewTransform().s > scale, c.zoomed);
+  }
+}
+
+namespace {
+struct RecordingWindows : hz::seams::MindMapWindowSeam {
+  struct Call {
+    QString title;
+    std::optional<QString> book, chapter, node, content, path;
+    bool isLocal = true;
+  };
+  std::vector<Call> calls;
+  hz::base::Task<bool> openMindMapInNewWindow(QString title, std::optional<QString> book, std::optional<QString> chapter,
+                                              std::optional<QString> node, std::optional<QString> content,
+                                              std::optional<QString> path, bool isLocal) override {
+    calls.push_back({title, book, chapter, node, content, path, isLocal});
+    co_return true;
+  }
+};
+}  // namespace
+
+// A row's "在新窗口打开" hands the note's address and stored text to a window of its own; a
+// list without mind-map windows offers no menu.
+TEST(EditorPageRoad, ARowOpensItsNoteInAWindowOfItsOwn) {
+  hz::test::NotesFixture f;
+  f.signIn();
+  auto& store = f.engine().get<hz::seams::NoteStoreSeam>();
+  awaitTask(store.saveRavel(QStringLiteral("内科"), QStringLiteral("循环"), QStringLiteral("心脏"), kSmallMap));
+  RecordingWindows windows;
+  for (bool withWindows : {true, false}) {
+    LearningNotesPage::Deps d;
+    d.store = &store;
+    d.listNotes = []() -> hz::base::Task<std::vector<LearningNoteEntry>> {
+      co_return std::vector<LearningNoteEntry>{{QStringLiteral("内科"), QStringLiteral("循环"), QStringLiteral("心脏")}};
+    };
+    if (withWindows) d.windows = &windows;
+    LearningNotesPage list(std::move(d));
+    awaitTask(list.reload());
+    ASSERT_EQ(list.rows().size(), 1);
+    QMenu* menu = list.rowMenu(0);
+    if (!withWindows) {
+      EXPECT_EQ(menu, nullptr);
+      EXPECT_EQ(list.rows()[0]->contextMenuPolicy(), Qt::DefaultContextMenu);
+      continue;
+    }
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("在新窗口打开"));
+    menu->actions()[0]->trigger();
+    ASSERT_TRUE(waitUntil([&] { return windows.calls.size() == 1; }));
+    delete menu;
+  }
+  ASSERT_EQ(windows.calls.size(), 1u);
+  const auto& c = windows.calls[0];
+  EXPECT_EQ(c.title, QStringLiteral("心脏"));
+  EXPECT_EQ(c.book, QStringLiteral("内科"));
+  EXPECT_EQ(c.chapter, QStringLiteral("循环"));
+  EXPECT_EQ(c.node, QStringLiteral("心脏"));
+  EXPECT_EQ(c.content, awaitTask(store.loadRavel(QStringLiteral("内科"), QStringLiteral("循环"), QStringLiteral("心脏"))));
+  EXPECT_TRUE(c.content.has_value());
+  EXPECT_FALSE(c.path.has_value());
+  EXPECT_FALSE(c.isLocal);
+}
