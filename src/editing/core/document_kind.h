@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace hz::editing {
 
 // What kind of document an editor edits, as the shared editing frame names it to the user,
@@ -18,6 +20,15 @@ struct DocumentKind {
 
   QString editorTag() const { return QLatin1Char('[') + logName + QStringLiteral("Editor] "); }
   QString autoSaveTag() const { return QLatin1Char('[') + logName + QStringLiteral("AutoSave] "); }
+};
+
+// What names an open document: its kind, its title and where it sits in the book.
+struct DocumentNames {
+  DocumentKind kind;
+  QString title;
+  std::optional<QString> nodeTitle;
+  std::optional<QString> bookTitle;
+  std::optional<QString> chapterTitle;
 };
 
 }  // namespace hz::editing

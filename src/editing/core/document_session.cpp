@@ -45,11 +45,7 @@ DocumentSession::DocumentSession(DocumentSessionParams params, EditedDocument& d
 
   if (services_.cloud.store && !params_.isLocalFile) {
     EditorCloudParams cp;
-    cp.kind = params_.kind;
-    cp.title = params_.title;
-    cp.nodeTitle = params_.nodeTitle;
-    cp.bookTitle = params_.bookTitle;
-    cp.chapterTitle = params_.chapterTitle;
+    static_cast<DocumentNames&>(cp) = params_;
     cp.openedContent = params_.openedContent;
     cp.isLocalFile = params_.isLocalFile;
     cp.isNewGeneratedPreview = params_.isNewGeneratedPreview;
@@ -71,11 +67,7 @@ DocumentSession::DocumentSession(DocumentSessionParams params, EditedDocument& d
   }
 
   EditorSessionParams ep;
-  ep.kind = params_.kind;
-  ep.title = params_.title;
-  ep.nodeTitle = params_.nodeTitle;
-  ep.bookTitle = params_.bookTitle;
-  ep.chapterTitle = params_.chapterTitle;
+  static_cast<DocumentNames&>(ep) = params_;
   ep.documentKey = params_.documentKey;
   ep.leaseToken = params_.leaseToken;
   ep.readOnly = params_.readOnly;

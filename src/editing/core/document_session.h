@@ -26,12 +26,7 @@ class EditLeaseClient;
 class EditedDocument;
 
 // What names the open document and how it was opened.
-struct DocumentSessionParams {
-  DocumentKind kind;
-  QString title;
-  std::optional<QString> nodeTitle;
-  std::optional<QString> bookTitle;
-  std::optional<QString> chapterTitle;
+struct DocumentSessionParams : DocumentNames {
   // The lease key when the opener gives one (a file's path); else derived from the note.
   std::optional<QString> documentKey;
   // A lease the opener already holds for the page.

@@ -27,12 +27,7 @@ namespace hz::editing {
 class EditorSaveSession;
 
 // The page parameters that name the cloud note.
-struct EditorCloudParams {
-  DocumentKind kind;
-  QString title;
-  std::optional<QString> nodeTitle;
-  std::optional<QString> bookTitle;
-  std::optional<QString> chapterTitle;
+struct EditorCloudParams : DocumentNames {
   // The content the page was opened with.
   QString openedContent;
   bool isLocalFile = false;

@@ -20,12 +20,7 @@ class EditLeaseClient;
 class EditorSaveSession;
 
 // The page parameters that name the document for the lease and the recovery draft.
-struct EditorSessionParams {
-  DocumentKind kind;
-  QString title;
-  std::optional<QString> nodeTitle;
-  std::optional<QString> bookTitle;
-  std::optional<QString> chapterTitle;
+struct EditorSessionParams : DocumentNames {
   std::optional<QString> documentKey;
   // The token of a lease the opener already holds for the page (asked again, it is granted).
   std::optional<QString> leaseToken;
