@@ -40,6 +40,13 @@ std::function<std::optional<QString>()> tokenOf(engine::Engine& e) {
   };
 }
 
+std::function<std::optional<net::HeaderList>()> jsonHeadersOf(engine::Engine& e) {
+  return [engine = &e]() -> std::optional<net::HeaderList> {
+    auto* auth = maybe<net::ApiAuth>(*engine);
+    return auth ? auth->jsonHeaders() : std::nullopt;
+  };
+}
+
 }  // namespace
 
 void registerCore(engine::Engine& engine) {
@@ -48,10 +55,7 @@ void registerCore(engine::Engine& engine) {
     d.prefs = &e.preferences();
     d.transport = maybe<net::HttpTransport>(e);
     d.baseUrl = baseUrlOf(e);
-    d.jsonHeaders = [engine = &e]() -> std::optional<net::HeaderList> {
-      auto* auth = maybe<net::ApiAuth>(*engine);
-      return auth ? auth->jsonHeaders() : std::nullopt;
-    };
+    d.jsonHeaders = jsonHeadersOf(e);
     return std::make_unique<AiModels>(std::move(d));
   });
   engine.services().provide<MedicalAiParserService>([](engine::Engine& e) {
@@ -59,10 +63,7 @@ void registerCore(engine::Engine& engine) {
     d.transport = maybe<net::HttpTransport>(e);
     d.baseUrl = baseUrlOf(e);
     d.consentAllowed = consentOf(e);
-    d.jsonHeaders = [engine = &e]() -> std::optional<net::HeaderList> {
-      auto* auth = maybe<net::ApiAuth>(*engine);
-      return auth ? auth->jsonHeaders() : std::nullopt;
-    };
+    d.jsonHeaders = jsonHeadersOf(e);
     d.accessToken = tokenOf(e);
     d.models = &e.get<AiModels>();
     return std::make_unique<MedicalAiParserService>(std::move(d));

@@ -1,10 +1,10 @@
 #include "mindmap/editor_page/map_text_reading.h"
 
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 
 namespace hz::mindmap {
 
@@ -18,18 +18,18 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
   read_.emplace(openDocument(content_, options_, &backup_));
   if (!read_->ok()) return;
   const MindMapDocument& document = (*read_)->document;
-  // Both only read the document: the text is written on a thread of its own meanwhile.
-  std::thread writer([this, &document] {
+  // Both only read the document: the text is written by a job of its own meanwhile.
+  QFuture<QByteArray> writer = QtConcurrent::run([&document] {
     try {
-      written_ = document.toJsonText();
+      return document.toJsonText();
     } catch (const std::exception&) {
-      written_ = QByteArray();  // the page writes it itself
+      return QByteArray();  // the page writes it itself
     }
   });
   auto sizes = std::make_unique<QtTextMeasure>();
   const bool measured =
       measureCardTextsAhead(document, *sizes, std::max(1, QThread::idealThreadCount() - 2), kMeasureAheadTopics);
-  writer.join();
+  written_ = writer.result();
   if (measured) sizes_ = std::move(sizes);
 }
 

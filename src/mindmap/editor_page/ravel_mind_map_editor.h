@@ -263,8 +263,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
 
   // --- the file commands -------------------------------------------------------------------
   base::Task<> handleNewMindMap();
-  base::Task<> handleOpenQmindOnly();
-  base::Task<> handleImportMindMap();
+  // Opens a picked .qmind file, or imports a picked map file (Markdown or .qmind).
+  base::Task<> openPickedMap(bool importing);
   base::Task<> handleImportMarkdownOnly();
   void handleSendEmail();
   base::Task<> handleDesktopSaveAsQmind();

@@ -76,7 +76,7 @@ void RavelMindMapEditor::buildCommands() {
       [this] { scope_.spawn(handleDesktopSaveAsQmind()); });
   add("new_mind_map", QStringLiteral("新建思维导图"), {key("Ctrl+N")}, writable, [this] { scope_.spawn(handleNewMindMap()); });
   add("open_file", QStringLiteral("打开 (.qmind)..."), {key("Ctrl+O")}, writable,
-      [this] { scope_.spawn(handleOpenQmindOnly()); });
+      [this] { scope_.spawn(openPickedMap(false)); });
   add("import_markdown", QStringLiteral("导入 (.md)..."), {key("Ctrl+Alt+I")}, writable,
       [this] { scope_.spawn(handleImportMarkdownOnly()); });
   add("export", QStringLiteral("导出..."), {key("Ctrl+E")}, writable, [this] { scope_.spawn(openExport()); });

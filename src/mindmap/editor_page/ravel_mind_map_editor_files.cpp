@@ -204,24 +204,15 @@ static base::Task<> openPicked(RavelMindMapEditor* page, const FileCommandTexts&
   co_return;
 }
 
-base::Task<> RavelMindMapEditor::handleOpenQmindOnly() {
+base::Task<> RavelMindMapEditor::openPickedMap(bool importing) {
   if (readOnly_) co_return;
-  static const FileCommandTexts texts{"打开本地思维簿", "衡知册思维簿 (*.qmind)", "打开的思维簿文件为空",
-                                      "已打开衡知册思维簿: ", "打开思维簿失败: "};
+  static const FileCommandTexts openTexts{"打开本地思维簿", "衡知册思维簿 (*.qmind)", "打开的思维簿文件为空",
+                                          "已打开衡知册思维簿: ", "打开思维簿失败: "};
+  static const FileCommandTexts importTexts{"导入外部思维导图", "思维导图 (*.md *.markdown *.qmind)",
+                                            "导入文件内容为空", "已成功导入: ", "导入文件失败: "};
   base::Task<> run = openPicked(
-      this, texts, [this](const QString& c, const QString& f) { return pickFilePath(c, f); },
-      [this](QString path) { return readPickedFile(std::move(path)); },
-      [this](MindMapDocument d) { replaceDocument(std::move(d), false); },
-      [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
-  co_await std::move(run);
-}
-
-base::Task<> RavelMindMapEditor::handleImportMindMap() {
-  if (readOnly_) co_return;
-  static const FileCommandTexts texts{"导入外部思维导图", "思维导图 (*.md *.markdown *.qmind)", "导入文件内容为空",
-                                      "已成功导入: ", "导入文件失败: "};
-  base::Task<> run = openPicked(
-      this, texts, [this](const QString& c, const QString& f) { return pickFilePath(c, f); },
+      this, importing ? importTexts : openTexts,
+      [this](const QString& c, const QString& f) { return pickFilePath(c, f); },
       [this](QString path) { return readPickedFile(std::move(path)); },
       [this](MindMapDocument d) { replaceDocument(std::move(d), false); },
       [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
@@ -423,8 +414,8 @@ void RavelMindMapEditor::showFileMenu() {
       [this] { return saveCommand(); });
   add(QStringLiteral("新建"), kit::withShortcut(QStringLiteral("新建导图"), QKeySequence(Qt::CTRL | Qt::Key_N)), writable, [this] { return handleNewMindMap(); });
   add(QStringLiteral("打开"), kit::withShortcut(QStringLiteral("打开本地思维簿"), QKeySequence(Qt::CTRL | Qt::Key_O)), writable,
-      [this] { return handleOpenQmindOnly(); });
-  add(QStringLiteral("导入"), QStringLiteral("导入外部思维导图"), writable, [this] { return handleImportMindMap(); });
+      [this] { return openPickedMap(false); });
+  add(QStringLiteral("导入"), QStringLiteral("导入外部思维导图"), writable, [this] { return openPickedMap(true); });
   menu->addSeparator();
   add(QStringLiteral("另存为"), QStringLiteral("另存为思维簿工程 (") + kit::shortcutText(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)) + QStringLiteral(" / 仅支持 .qmind)"), true,
       [this] { return handleDesktopSaveAsQmind(); });

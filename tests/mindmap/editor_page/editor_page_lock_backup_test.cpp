@@ -259,7 +259,7 @@ TEST(EditorPagePassword, OpeningALockedFileAsksForItsPassword) {
     s.pickFile = [path](QWidget*, const QString&, const QString&) { return path; };
     auto page = h.open(h.params(kMap), std::move(s));
     hz::kit::test::Running<bool> run([](RavelMindMapEditor* pg) -> hz::base::Task<bool> {
-      co_await pg->handleOpenQmindOnly();
+      co_await pg->openPickedMap(false);
       co_return true;
     }(page.get()));
     if (c.password) {

@@ -568,7 +568,7 @@ TEST(EditorPageFiles, NewOpenImportAndMail) {
     p.title = QStringLiteral("心脏");
     auto page = h.open(std::move(p), std::move(s));
     const QByteArray before = page->currentText();
-    awaitTask(c.viaImport ? page->handleImportMindMap() : page->handleOpenQmindOnly());
+    awaitTask(page->openPickedMap(c.viaImport));
     EXPECT_TRUE(h.toasted(QString::fromUtf8(c.toast)));
     if (c.rootText.isEmpty()) {
       EXPECT_EQ(page->currentText(), before);
