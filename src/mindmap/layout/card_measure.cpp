@@ -4,10 +4,10 @@
 #include "richtext/core/rich_text_layout.h"
 
 #include <QFontMetricsF>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 #include <cmath>
 
 namespace hz::mindmap {
@@ -158,10 +158,10 @@ bool measureCardTextsAhead(const MindMapDocument& document, QtTextMeasure& into,
       if (const auto r = cardTextRequest(*cards[i].first, state)) parts[static_cast<size_t>(share)]->measure(r->shown.markup, r->font, r->maxWidth);
     }
   };
-  std::vector<std::thread> workers;
-  for (int i = 1; i < threads; ++i) workers.emplace_back(measureShare, i);
+  std::vector<QFuture<void>> workers;
+  for (int i = 1; i < threads; ++i) workers.push_back(QtConcurrent::run(measureShare, i));
   measureShare(0);
-  for (std::thread& t : workers) t.join();
+  for (QFuture<void>& w : workers) w.waitForFinished();
   into.fitToMap(static_cast<qsizetype>(cards.size()));
   for (auto& part : parts) into.adopt(*part);
   return true;
