@@ -29,7 +29,13 @@ struct RequestLog {
                              "Connection"})
       if (req.has_header(name)) headers[name] = req.get_header_value(name);
     std::lock_guard<std::mutex> guard(mutex);
-    entries.push_back(Json{{"path", req.path}, {"headers", headers}, {"body", req.body}});
+    Json entry{{"path", req.path}, {"headers", headers}, {"body", req.body}};
+    if (!req.params.empty()) {
+      Json params = Json::object();
+      for (const auto& [k, v] : req.params) params[k] = v;
+      entry["params"] = params;
+    }
+    entries.push_back(std::move(entry));
     if (entries.size() > 50) entries.pop_front();
   }
 };
@@ -63,6 +69,11 @@ bool admit(Context& ctx, const httplib::Request& req, httplib::Response& res, bo
   return true;
 }
 
+RequestLog& requestLog() {
+  static RequestLog log;
+  return log;
+}
+
 void sendAnswer(httplib::Response& res, const LlmAnswer& a, const std::function<Json(const LlmAnswer&)>& okBody) {
   if (!a.rawBody.empty()) {
     res.status = a.status;
@@ -82,9 +93,18 @@ bool isText(const Json& o, const char* key) { return o.contains(key) && o[key].i
 
 }  // namespace
 
+bool admitAiCaller(Context& ctx, const httplib::Request& req, httplib::Response& res, bool guestsMayCall,
+                   std::string* userId) {
+  return admit(ctx, req, res, guestsMayCall, userId);
+}
+
+void logAiRequest(const Context& ctx, const httplib::Request& req) {
+  if (ctx.config().testRoutes) requestLog().add(req);
+}
+
 void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provider) {
   static ChatSessions sessions;
-  static RequestLog log;
+  static RequestLog& log = requestLog();
   const bool logRequests = ctx.config().testRoutes;
   // Model calls hold no database lock: a slow answer does not hold up other requests.
   server.Post("/api/llm/chat", unlocked(ctx, [&ctx, &provider, logRequests](const httplib::Request& req, httplib::Response& res) {

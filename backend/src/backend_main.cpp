@@ -18,6 +18,7 @@
 #include "backend_rest.h"
 #include "backend_server.h"
 #include "backend_storage.h"
+#include "backend_tree_build.h"
 #include "backend_updates.h"
 
 #include <atomic>
@@ -162,6 +163,7 @@ int main(int argc, char** argv) {
   hzb::registerApiRoutes(server, *ctx);
   hzb::registerImageRoutes(server, *ctx);
   hzb::registerLlmRoutes(server, *ctx, *provider);
+  hzb::registerTreeBuildRoutes(server, *ctx, *provider);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   for (const char* path : {"/api/llm/chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save"})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/core/knowledge_tree.h"
 #include "base/json_fwd.h"
 #include "base/task.h"
 #include "net/http_transport.h"
@@ -11,9 +12,12 @@
 #include <stdexcept>
 #include <vector>
 
+namespace hz::platform { class PreferenceStore; }
+
 namespace hz::ai {
 
 class AiModels;
+class TreeBuilder;
 
 // The backend refused to serve (HTTP 429); `error` is its own text or a fixed notice.
 class AiQuotaException : public std::runtime_error {
@@ -44,6 +48,7 @@ struct AiGatewayLimits {
   int retryPauseMs = 2000;
   // The cloud JSON repair, which must not hang a generator forever.
   int repairTimeoutMs = 120000;
+  TreeBuildLimits tree;
 };
 
 struct AiGatewayDeps {
@@ -56,6 +61,8 @@ struct AiGatewayDeps {
   // The session's access token; none when signed out.
   std::function<std::optional<QString>()> accessToken;
   AiModels* models = nullptr;
+  // Read at the moment of use: the tree build's server switch and the subjects' prompts.
+  platform::PreferenceStore* prefs = nullptr;
   AiGatewayLimits limits;
 };
 
@@ -106,10 +113,15 @@ class MedicalAiParserService {
   // One of the 59 subjects, or "综合医学".
   base::Task<QString> classifyMedicalContent(QString text);
 
+  // The document's knowledge tree: a polled server job, or, with the server build switched
+  // off, chunked model calls on this device (knowledge_tree.cpp).
+  base::Task<TreeBuildResult> buildKnowledgeTree(TreeBuildRequest request);
+
   QString mindmapModel() const;
   const AiGatewayLimits& limits() const { return deps_.limits; }
 
  private:
+  friend class TreeBuilder;
   QString url(const QString& path) const { return deps_.baseUrl + path; }
   // The generators' ladder: local tools, then the repair call, then the failure text.
   base::Task<QString> parseWithRepair(QString reply, bool wantArray, QString firstFailureLine, QString failureText);
