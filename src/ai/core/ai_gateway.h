@@ -14,6 +14,7 @@
 namespace hz::ai {
 
 class AiModels;
+class ImportProgress;
 
 // The backend refused to serve (HTTP 429); `error` is its own text or a fixed notice.
 class AiQuotaException : public std::runtime_error {
@@ -44,6 +45,10 @@ struct AiGatewayLimits {
   int retryPauseMs = 2000;
   // The cloud JSON repair, which must not hang a generator forever.
   int repairTimeoutMs = 120000;
+  // Until the parse route's status line and headers; reading its body has no limit.
+  int uploadHeadTimeoutMs = 180000;
+  // The backend's upload limit: larger files are read or slimmed here first.
+  qint64 uploadCapBytes = 52428800;
 };
 
 struct AiGatewayDeps {
@@ -57,6 +62,8 @@ struct AiGatewayDeps {
   std::function<std::optional<QString>()> accessToken;
   AiModels* models = nullptr;
   AiGatewayLimits limits;
+  // Where slimmed copies of large office files live during their upload; empty: the system's.
+  QString tempDir;
 };
 
 struct AiCallOptions {
@@ -105,6 +112,14 @@ class MedicalAiParserService {
   base::Task<std::vector<base::Json>> generateMedicalExamPaper(int count, ExamProgress progress, QString subject);
   // One of the 59 subjects, or "综合医学".
   base::Task<QString> classifyMedicalContent(QString text);
+
+  // The text of a document: uploaded to the parse route, or for a PDF over the upload cap
+  // read here. Office files over the cap go up without their pictures. Reports the upload
+  // phase to `progress` when given (the caller stops it on failure). Throws with the user's
+  // message; nothing is uploaded without the AI data consent.
+  base::Task<QString> uploadAndParseDocument(QString filePath, QString fileName, ImportProgress* progress = nullptr);
+  // "812KB", "63.4MB".
+  static QString formatSize(qint64 bytes);
 
   QString mindmapModel() const;
   const AiGatewayLimits& limits() const { return deps_.limits; }
