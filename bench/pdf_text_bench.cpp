@@ -1,5 +1,6 @@
 // Local text of a 500-page PDF against poppler's pdftotext on the same file, in one run
-// (goal: within 1.5 times pdftotext). Run with QT_QPA_PLATFORM=offscreen.
+// (goal: within 1.5 times pdftotext). Run with QT_QPA_PLATFORM=offscreen. Qt Pdf serialises
+// every PDFium call behind one lock, so the pages cannot be split across workers.
 #include "ai/core/pdf_text.h"
 
 #include <QFile>

@@ -232,7 +232,7 @@ TEST_F(DocumentUpload, StatusesAndTimeLimits) {
   writeText(QStringLiteral("no-head.txt"), "x #STANDIN:SLOWHEAD");
   writeText(QStringLiteral("slow-body.txt"), "后来才到的文字 #STANDIN:SLOWBODY");
   // Short enough that the stand-in's 1.5 s silence trips it, while its 1.2 s body does not.
-  MedicalAiParserService gateway(deps(52428800, 400));
+  MedicalAiParserService gateway(deps(52428800, 600));
   struct Case {
     QString name;
     QString want;
@@ -264,7 +264,7 @@ TEST_F(DocumentUpload, StatusesAndTimeLimits) {
     }
     // The body took longer than the limit, which no longer applied once the head was in.
     if (c.name == QStringLiteral("slow-body.txt")) {
-      EXPECT_GT(clock.elapsed(), 400);
+      EXPECT_GT(clock.elapsed(), 600);
     }
   }
 }
