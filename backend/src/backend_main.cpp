@@ -30,6 +30,7 @@
 
 namespace hzb {
 void registerTestRoutes(httplib::Server& server, Context& ctx);
+void registerParseRoutes(httplib::Server& server, Context& ctx);
 }
 
 namespace {
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
   hzb::registerImageRoutes(server, *ctx);
   hzb::registerLlmRoutes(server, *ctx, *provider);
   hzb::registerTreeBuildRoutes(server, *ctx, *provider);
+  hzb::registerParseRoutes(server, *ctx);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   for (const char* path : {"/api/llm/chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save"})

@@ -18,6 +18,7 @@ namespace hz::ai {
 
 class AiModels;
 class TreeBuilder;
+class ImportProgress;
 
 // The backend refused to serve (HTTP 429); `error` is its own text or a fixed notice.
 class AiQuotaException : public std::runtime_error {
@@ -49,6 +50,10 @@ struct AiGatewayLimits {
   // The cloud JSON repair, which must not hang a generator forever.
   int repairTimeoutMs = 120000;
   TreeBuildLimits tree;
+  // Until the parse route's status line and headers; reading its body has no limit.
+  int uploadHeadTimeoutMs = 180000;
+  // The backend's upload limit: larger files are read or slimmed here first.
+  qint64 uploadCapBytes = 52428800;
 };
 
 struct AiGatewayDeps {
@@ -64,6 +69,8 @@ struct AiGatewayDeps {
   // Read at the moment of use: the tree build's server switch and the subjects' prompts.
   platform::PreferenceStore* prefs = nullptr;
   AiGatewayLimits limits;
+  // Where slimmed copies of large office files live during their upload; empty: the system's.
+  QString tempDir;
 };
 
 struct AiCallOptions {
@@ -116,6 +123,13 @@ class MedicalAiParserService {
   // The document's knowledge tree: a polled server job, or, with the server build switched
   // off, chunked model calls on this device (knowledge_tree.cpp).
   base::Task<TreeBuildResult> buildKnowledgeTree(TreeBuildRequest request);
+  // The text of a document: uploaded to the parse route, or for a PDF over the upload cap
+  // read here. Office files over the cap go up without their pictures. Reports the upload
+  // phase to `progress` when given (the caller stops it on failure). Throws with the user's
+  // message; nothing is uploaded without the AI data consent.
+  base::Task<QString> uploadAndParseDocument(QString filePath, QString fileName, ImportProgress* progress = nullptr);
+  // "812KB", "63.4MB".
+  static QString formatSize(qint64 bytes);
 
   QString mindmapModel() const;
   const AiGatewayLimits& limits() const { return deps_.limits; }
