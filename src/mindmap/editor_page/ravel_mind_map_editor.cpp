@@ -566,36 +566,26 @@ void RavelMindMapEditor::placeNewTopic(const AddResult& result) {
   if (!result.newId.isEmpty()) startEditing(result.newId);
 }
 
-namespace {
-// The canvas's selection in the form the adding commands read and write.
-EditorSelection selectionOf(const MindMapCanvas& canvas) {
-  EditorSelection s;
-  for (const QString& id : canvas.selectedIds()) s.toggle(id);
-  s.setCurrent(canvas.primaryId());
-  return s;
-}
-}  // namespace
-
 void RavelMindMapEditor::addChild(const QString& nodeId) {
   if (readOnly_) return;
-  EditorSelection selection = selectionOf(*canvas_);
+  EditorSelection selection = EditorSelection::of(selection_);
   placeNewTopic(mindmap::addChild(document(), selection, nodeId));
 }
 
 void RavelMindMapEditor::addSibling(const QString& nodeId) {
   if (readOnly_) return;
-  EditorSelection selection = selectionOf(*canvas_);
+  EditorSelection selection = EditorSelection::of(selection_);
   placeNewTopic(mindmap::addSibling(document(), selection, nodeId, params_.themeColor.rgba()));
 }
 
 void RavelMindMapEditor::addSiblingOfParent(const QString& nodeId) {
   if (readOnly_) return;
-  EditorSelection selection = selectionOf(*canvas_);
+  EditorSelection selection = EditorSelection::of(selection_);
   placeNewTopic(mindmap::addSiblingOfParent(document(), selection, nodeId, params_.themeColor.rgba()));
 }
 
 EditSelection RavelMindMapEditor::editSelection() const {
-  return editSelectionFrom(selectionOf(*canvas_), selection_.editingId());
+  return editSelectionFrom(EditorSelection::of(selection_), selection_.editingId());
 }
 
 EditOutcome RavelMindMapEditor::applyEdit(

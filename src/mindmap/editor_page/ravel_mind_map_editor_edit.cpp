@@ -199,8 +199,7 @@ void RavelMindMapEditor::selectAll() {
 void RavelMindMapEditor::addParent(const QString& nodeId) {
   if (readOnly_ || !canvas_) return;
   finishEditing();
-  EditorSelection selection;
-  storeEditSelection(editSelection(), selection);
+  EditorSelection selection = EditorSelection::of(selection_);
   const QString id = nodeId.isEmpty() ? selection.currentId() : nodeId;
   if (id.isEmpty()) return;
   if (selection.ids().size() >= 2 && selection.contains(id)) {
@@ -213,8 +212,7 @@ void RavelMindMapEditor::addParent(const QString& nodeId) {
 void RavelMindMapEditor::addFloatingTopic(QPointF scene) {
   if (readOnly_ || !canvas_) return;
   finishEditing();
-  EditorSelection selection;
-  storeEditSelection(editSelection(), selection);
+  EditorSelection selection = EditorSelection::of(selection_);
   placeNewTopic(addFloatingNode(document(), selection, scene, params_.themeColor.rgba()));
 }
 
