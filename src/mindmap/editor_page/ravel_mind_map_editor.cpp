@@ -585,7 +585,7 @@ void RavelMindMapEditor::addSiblingOfParent(const QString& nodeId) {
 }
 
 EditSelection RavelMindMapEditor::editSelection() const {
-  return editSelectionFrom(EditorSelection::of(selection_), selection_.editingId());
+  return editSelectionFrom(selection_);
 }
 
 EditOutcome RavelMindMapEditor::applyEdit(
@@ -601,12 +601,7 @@ EditOutcome RavelMindMapEditor::applyEdit(
     canvas_->documentChanged();
     commit();
   }
-  QStringList ids;
-  for (const QString& id : sel.selectedIds) {
-    if (document().findNode(id)) ids.append(id);
-  }
-  const QString primary = document().findNode(sel.selectedId) ? sel.selectedId : (ids.isEmpty() ? QString() : ids.last());
-  selection_.set(ids, primary);
+  storeEditSelection(sel, selection_, document());
   if (!outcome.toast.isEmpty()) toast(outcome.toast, outcome.toastKind);
   return outcome;
 }

@@ -187,9 +187,8 @@ void RavelMindMapEditor::selectAll() {
   applyEdit([](MindMapDocument& doc, EditSelection& s) {
     EditorSelection all;
     const int count = all.selectAll(doc);
-    const EditSelection picked = editSelectionFrom(all);
-    s.selectedIds = picked.selectedIds;
-    s.selectedId = picked.selectedId;
+    s.selectedIds = all.ids();
+    s.selectedId = all.currentId();
     return EditOutcome::message(selectAllMessage(count));
   });
 }
