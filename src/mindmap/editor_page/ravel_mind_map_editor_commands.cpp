@@ -170,7 +170,7 @@ void RavelMindMapEditor::buildCommands() {
       });
 
   // The menus follow the page's selection, the topic being typed and its history.
-  connect(canvas_, &MindMapCanvas::selectionChanged, this, &RavelMindMapEditor::commandsChanged);
+  connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);
   connect(canvas_, &MindMapCanvas::editingChanged, this, &RavelMindMapEditor::commandsChanged);
   if (styleBar_) styleBar_->setCommands(&registry, commands_->id());
 }

@@ -109,7 +109,7 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
 }
 
 void RavelMindMapEditor::wireStyle() {
-  connect(canvas_, &MindMapCanvas::selectionChanged, this, &RavelMindMapEditor::refreshPropertyPanel);
+  connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::refreshPropertyPanel);
   connect(canvas_, &MindMapCanvas::editingChanged, this, [this] {
     if (!canvas_) return;  // the canvas is going
     // A toolbar belongs to one edit: the next one shows it at its first selection.
