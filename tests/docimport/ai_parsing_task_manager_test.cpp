@@ -4,6 +4,7 @@
 #include "docimport/core/ai_parsing_task_manager.h"
 #include "docimport/core/tree_conversion.h"
 #include "docimport/fake_import_steps.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QRegularExpression>
@@ -420,4 +421,25 @@ TEST(TreeConversionTest, CleaningRemovesFencesAndEscapesBareQuotes) {
   const auto fixed = hz::base::parseJson(cleanTreeJson(QStringLiteral(R"({"title":"所谓"概述"部分"})")));
   ASSERT_TRUE(fixed) << "a bare quote inside a string is escaped";
   EXPECT_EQ((*fixed)["title"], "所谓\"概述\"部分");
+}
+
+TEST(AiParsingTaskManagerTest, AMapSavedFromTheEditorGoesToTheTasksNoteWithTheLateFields) {
+  Fixture f;
+  f.steps->notes[{QStringLiteral("内科学"), QStringLiteral("x.pdf")}] = QStringLiteral("更早的笔记");
+  f.steps->builds = {tree(kTree)};
+  const QString id = f.start();
+  ASSERT_TRUE(waitUntil([&] { return f.get(id).message.startsWith(QStringLiteral("已解析完成")); }));
+  f.steps->folders.clear();
+  EXPECT_EQ(hz::test::awaitTask(f.manager.saveEditedMap(id, QStringLiteral("编辑后"))), std::nullopt);
+  EXPECT_EQ(f.steps->notes.at({QStringLiteral("内科学"), QStringLiteral("x (2).pdf")}), QStringLiteral("编辑后+late"));
+  EXPECT_EQ(f.steps->notes.at({QStringLiteral("内科学"), QStringLiteral("x.pdf")}), QStringLiteral("更早的笔记"));
+  EXPECT_EQ(f.get(id).resultJson, QStringLiteral("编辑后+late"));
+  EXPECT_EQ(f.steps->folders, std::vector<QString>{QStringLiteral("内科学")});
+  f.manager.indexNote(id);
+  ASSERT_EQ(f.steps->indexed.size(), 1u);
+  EXPECT_EQ(f.steps->indexed[0].second, QStringLiteral("x (2).pdf"));
+
+  f.steps->folderRefused = false;
+  EXPECT_EQ(hz::test::awaitTask(f.manager.saveEditedMap(QStringLiteral("unknown"), QStringLiteral("x"))),
+            QStringLiteral("保存失败: 任务不存在"));
 }

@@ -45,6 +45,7 @@ class FakeImportSteps : public ImportSteps {
   bool folderRefused = false;
   bool saveFails = false;
   std::vector<std::pair<QString, QString>> notices;
+  std::vector<std::pair<QString, QString>> indexed;
   Gate buildGate;
   Gate lateGate;
 
@@ -103,6 +104,7 @@ class FakeImportSteps : public ImportSteps {
     notes[{book, node}] = map;
     co_return;
   }
+  void indexNote(QString book, QString node) override { indexed.emplace_back(book, node); }
   void notify(QString title, QString body) override { notices.emplace_back(title, body); }
 };
 

@@ -151,6 +151,33 @@ void AiParsingTaskManager::setResultJson(const QString& taskId, const QString& j
   Q_EMIT changed();
 }
 
+base::Task<std::optional<QString>> AiParsingTaskManager::saveEditedMap(QString taskId, QString json) {
+  const AiParsingTask* t = find(taskId);
+  if (!t) co_return QStringLiteral("保存失败: 任务不存在");
+  const QString book = t->bookTitle.value_or(t->subject());
+  const QString node = t->noteNodeTitle();
+  std::exception_ptr failure;
+  try {
+    co_await steps_->createFolder(book);
+    const auto late = lateApply_.constFind(taskId);
+    const QString merged = late != lateApply_.constEnd() ? (*late)(json) : json;
+    co_await steps_->saveMap(book, node, merged);
+    setResultJson(taskId, merged);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return std::nullopt;
+  const QString why = base::describeException(failure);
+  base::logLine(QStringLiteral("保存失败: ") + why);
+  co_return QStringLiteral("保存失败: ") + why;
+}
+
+void AiParsingTaskManager::indexNote(const QString& taskId) {
+  const AiParsingTask* t = find(taskId);
+  if (!t) return;
+  steps_->indexNote(t->bookTitle.value_or(t->subject()), t->noteNodeTitle());
+}
+
 base::Task<QString> AiParsingTaskManager::freeNoteTitle(QString book, QString fileName) {
   // A second import of the same file never replaces the note of the first: it gets the
   // next free number. Titles picked by running tasks count as taken until they are stored.
@@ -307,6 +334,7 @@ base::Task<> AiParsingTaskManager::runLateFields(QString id, mindmap::RavelNode 
     const QString merged = fields.applyTo(stored.value_or(t->resultJson.value_or(QString())));
     co_await steps_->saveMap(book, node, merged);
     t->resultJson = merged;
+    lateApply_.insert(id, fields.applyTo);
     t->message = QStringLiteral("已解析完成，智能学习已补上（") + fields.summary + QStringLiteral("）");
     steps_->notify(QStringLiteral("智能学习生成完毕"), QStringLiteral("「") + t->fileName +
                                                            QStringLiteral("」智能学习内容已生成完毕并自动补入导图（") +

@@ -6,9 +6,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -77,6 +79,17 @@ class AiParsingTaskManager : public QObject {
   void markTaskViewed(const QString& taskId);
   // The map the user saved from the editor replaces the generated one.
   void setResultJson(const QString& taskId, const QString& json);
+  // Saves a finished task's map as edited in the editor: the task's cloud folder, the final
+  // study fields merged in when they have arrived, the note's map replaced (its other parts
+  // stay). Answers the error text to show, or nothing.
+  base::Task<std::optional<QString>> saveEditedMap(QString taskId, QString json);
+  // Asks the backend to index a finished task's note (after the editor was left).
+  void indexNote(const QString& taskId);
+
+  // The import dialogs' own upload, through the same step as a task's.
+  base::Task<QString> uploadAndParse(QString filePath, QString fileName, ai::ImportProgress* progress) {
+    return steps_->uploadAndParse(std::move(filePath), std::move(fileName), progress);
+  }
 
   // The node title of a finished import's note when `fileName` is taken in `book`: the
   // name with " (2)", " (3)", … before its extension.
@@ -96,7 +109,9 @@ class AiParsingTaskManager : public QObject {
   std::shared_ptr<ImportSteps> steps_;
   // A list keeps every task where it is while tasks are added at the front.
   std::list<AiParsingTask> tasks_;
-  QSet<QString> reserved_;  // book + U+001F + node of notes being stored
+  QSet<QString> reserved_;
+  // Per task: how its final study fields go into a map.
+  QHash<QString, std::function<QString(const QString&)>> lateApply_;  // book + U+001F + node of notes being stored
   base::AsyncScope work_;  // last: the runs end before the tasks they change
 };
 

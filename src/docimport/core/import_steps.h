@@ -64,6 +64,9 @@ class ImportSteps {
   // Replaces only the map of a note: its cards, questions, pins and favourites stay.
   virtual base::Task<> saveMap(QString book, QString node, QString mapJson) = 0;
 
+  // Asks the backend to index a note for search; never throws.
+  virtual void indexNote(QString book, QString node) = 0;
+
   // A desktop notice of the AI-task kind; never throws.
   virtual void notify(QString title, QString body) = 0;
 };

@@ -1,7 +1,9 @@
 #include "docimport/core/real_import_steps.h"
 
 #include "ai/core/ai_gateway.h"
+#include "base/describe_exception.h"
 #include "base/json.h"
+#include "base/log.h"
 #include "notes/core/storage_service.h"
 #include "notify/core/notification_service.h"
 
@@ -40,6 +42,11 @@ base::Task<QString> upload(Gateway& gateway, QString filePath, QString fileName,
 }
 
 }  // namespace
+
+RealImportSteps::RealImportSteps(Deps deps)
+    : deps_(std::move(deps)), background_([](std::exception_ptr e) {
+        base::logLine(QStringLiteral("AiParsingTaskManager"), base::describeException(e));
+      }) {}
 
 base::Task<QString> RealImportSteps::uploadAndParse(QString filePath, QString fileName, ai::ImportProgress* progress) {
   co_return co_await upload(*deps_.gateway, std::move(filePath), std::move(fileName), progress);
@@ -130,9 +137,15 @@ base::Task<> RealImportSteps::saveMap(QString book, QString node, QString mapJso
   co_await deps_.store->mergeSaveContent(std::move(book), QString::fromLatin1(kChapter), std::move(node), std::move(patch));
 }
 
+void RealImportSteps::indexNote(QString book, QString node) {
+  background_.spawn([](notes::StorageService* store, QString b, QString n) -> base::Task<> {
+    co_await store->triggerVectorization(std::move(b), QString::fromLatin1(kChapter), std::move(n));
+  }(deps_.store, std::move(book), std::move(node)));
+}
+
 void RealImportSteps::notify(QString title, QString body) {
   if (!deps_.notices) return;
-  notices_.spawn([](notify::NotificationService* n, QString t, QString b) -> base::Task<> {
+  background_.spawn([](notify::NotificationService* n, QString t, QString b) -> base::Task<> {
     co_await n->showNotification(std::move(b), notify::NotificationCategory::AiTask, std::move(t));
   }(deps_.notices, std::move(title), std::move(body)));
 }

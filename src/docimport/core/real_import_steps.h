@@ -27,7 +27,7 @@ class RealImportSteps : public ImportSteps {
     notify::NotificationService* notices = nullptr;  // none: no desktop notice
     std::function<LateFieldsHub*()> lateFields;      // none: the late fields are not available
   };
-  explicit RealImportSteps(Deps deps) : deps_(std::move(deps)) {}
+  explicit RealImportSteps(Deps deps);
 
   base::Task<QString> uploadAndParse(QString filePath, QString fileName, ai::ImportProgress* progress) override;
   base::Task<QString> classify(QString text) override;
@@ -40,11 +40,12 @@ class RealImportSteps : public ImportSteps {
   base::Task<> saveNewNote(QString book, QString node, QString mapJson) override;
   base::Task<std::optional<QString>> loadMap(QString book, QString node) override;
   base::Task<> saveMap(QString book, QString node, QString mapJson) override;
+  void indexNote(QString book, QString node) override;
   void notify(QString title, QString body) override;
 
  private:
   Deps deps_;
-  base::AsyncScope notices_;
+  base::AsyncScope background_;  // notices and indexing nobody waits for
 };
 
 }  // namespace hz::docimport
