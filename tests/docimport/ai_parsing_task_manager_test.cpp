@@ -439,7 +439,10 @@ TEST(AiParsingTaskManagerTest, AMapSavedFromTheEditorGoesToTheTasksNoteWithTheLa
   ASSERT_EQ(f.steps->indexed.size(), 1u);
   EXPECT_EQ(f.steps->indexed[0].second, QStringLiteral("x (2).pdf"));
 
-  f.steps->folderRefused = false;
+  f.steps->saveFails = true;
+  EXPECT_EQ(hz::test::awaitTask(f.manager.saveEditedMap(id, QStringLiteral("再编辑"))),
+            QStringLiteral("保存失败: 本地笔记保存失败"));
+  EXPECT_EQ(f.get(id).resultJson, QStringLiteral("编辑后+late")) << "a failed save changes nothing";
   EXPECT_EQ(hz::test::awaitTask(f.manager.saveEditedMap(QStringLiteral("unknown"), QStringLiteral("x"))),
             QStringLiteral("保存失败: 任务不存在"));
 }

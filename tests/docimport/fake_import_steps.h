@@ -101,6 +101,7 @@ class FakeImportSteps : public ImportSteps {
     co_return it->second;
   }
   base::Task<> saveMap(QString book, QString node, QString map) override {
+    if (saveFails) throw std::runtime_error("本地笔记保存失败");
     notes[{book, node}] = map;
     co_return;
   }
