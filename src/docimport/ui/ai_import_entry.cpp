@@ -86,16 +86,14 @@ void LogicChip::paintEvent(QPaintEvent*) {
 // ---- ImportSettingsDialog
 
 ImportSettingsDialog::ImportSettingsDialog(const QString& fileName, QString logicMode, platform::PreferenceStore* prefs,
-                                           std::function<void()> onClose, QWidget* parent)
+                                           QWidget* parent)
     : mindmap::DocDialogCard(parent), prefs_(prefs), logicMode_(std::move(logicMode)) {
   setObjectName(QStringLiteral("ImportSettingsDialog"));
   setMaximumWidth(480);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(24, 22, 24, 20);
   v->setSpacing(12);
-  v->addWidget(mindmap::makeDocHeader(this, mindmap::DocGlyph::upload, QStringLiteral("导入文档设置"), QString(),
-                                      std::move(onClose))
-                   .widget);
+  v->addWidget(textLabel(QStringLiteral("导入文档设置"), 18, 700, this));
   auto* name = new kit::AdaptiveTitleText(fileName, 15, 600, 2, 0.8, this);
   name->setObjectName(QStringLiteral("importFileName"));
   v->addWidget(name);
@@ -248,9 +246,7 @@ base::Task<> AiImportEntry::openImportSettingsDialog(QPointer<QWidget> context, 
       context,
       [&](kit::GlassDialogRoute& r) {
         QPointer<kit::GlassDialogRoute> rp(&r);
-        auto* dialog = new ImportSettingsDialog(fileName, mode, deps_.prefs, [rp] {
-          if (rp) rp->close();
-        });
+        auto* dialog = new ImportSettingsDialog(fileName, mode, deps_.prefs);
         connect(dialog, &ImportSettingsDialog::modelChosen, this, [this, rp, dialog, fileName, filePath](const QString& model) {
           scope_.spawn(startAdvancedImport(dialog->requirement(), rp, fileName, filePath, dialog->logicMode(), model), rp);
         });

@@ -40,14 +40,15 @@ class LogicChip : public QAbstractButton {
 };
 
 // The import settings: an optional requirement, the structure logic (written to
-// `mindmap_logic_mode` at once) and the model; a model tile starts the import.
+// `mindmap_logic_mode` at once) and the model; a model tile starts the import. No buttons of
+// its own: a tap outside closes it.
 class ImportSettingsDialog : public mindmap::DocDialogCard {
   Q_OBJECT
  public:
   static QString logicModeKey() { return QStringLiteral("mindmap_logic_mode"); }
 
   ImportSettingsDialog(const QString& fileName, QString logicMode, platform::PreferenceStore* prefs,
-                       std::function<void()> onClose, QWidget* parent = nullptr);
+                       QWidget* parent = nullptr);
   QString requirement() const { return requirement_; }
   const QString& logicMode() const { return logicMode_; }
   kit::AppGlassTextField* requirementField() const { return field_; }
