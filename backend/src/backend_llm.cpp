@@ -34,9 +34,19 @@ struct RequestLog {
   }
 };
 
-// Who calls an AI route: a signed-in user, or (when the server allows guests) nobody.
-// Guests are rate-limited by address. Answers 401/429 itself and returns false.
+RequestLog& requestLog() {
+  static RequestLog log;
+  return log;
+}
+
 bool admit(Context& ctx, const httplib::Request& req, httplib::Response& res, bool guestsMayCall, std::string* userId) {
+  return admitAiCaller(ctx, req, res, guestsMayCall, userId);
+}
+
+}  // namespace
+
+bool admitAiCaller(Context& ctx, const httplib::Request& req, httplib::Response& res, bool guestsMayCall,
+                   std::string* userId) {
   const bool hasToken = !bearerToken(req).empty();
   if (hasToken) {
     httplib::Request withKey = req;
@@ -63,6 +73,10 @@ bool admit(Context& ctx, const httplib::Request& req, httplib::Response& res, bo
   return true;
 }
 
+void recordAiRequest(const httplib::Request& req) { requestLog().add(req); }
+
+namespace {
+
 void sendAnswer(httplib::Response& res, const LlmAnswer& a, const std::function<Json(const LlmAnswer&)>& okBody) {
   if (!a.rawBody.empty()) {
     res.status = a.status;
@@ -84,7 +98,7 @@ bool isText(const Json& o, const char* key) { return o.contains(key) && o[key].i
 
 void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provider) {
   static ChatSessions sessions;
-  static RequestLog log;
+  static RequestLog& log = requestLog();
   const bool logRequests = ctx.config().testRoutes;
   // Model calls hold no database lock: a slow answer does not hold up other requests.
   server.Post("/api/llm/chat", unlocked(ctx, [&ctx, &provider, logRequests](const httplib::Request& req, httplib::Response& res) {

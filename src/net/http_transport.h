@@ -39,6 +39,9 @@ class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
   virtual base::Task<HttpResponse> send(HttpRequest request) = 0;
+  // The client that streamed replies are read through (see HttpStream); none when this
+  // transport cannot stream.
+  virtual QNetworkAccessManager* streamManager() { return nullptr; }
 };
 
 // The engine's HTTP client: one QNetworkAccessManager, a time limit per request, no
@@ -47,6 +50,7 @@ class QtHttpTransport : public HttpTransport {
  public:
   QtHttpTransport();
   base::Task<HttpResponse> send(HttpRequest request) override;
+  QNetworkAccessManager* streamManager() override { return &nam_; }
   QNetworkAccessManager& manager() { return nam_; }
 
  private:

@@ -58,8 +58,12 @@ class FakeModelServer : public QObject {
       for (const base::Json& m : (*json)["messages"])
         if (m.value("role", "") == "user") last = m.value("content", "");
     QByteArray status = "200 OK";
+    // Asked for JSON, it answers an object around the same text.
+    const std::string content = json && json->contains("response_format")
+                                    ? base::Json{{"vok", "模型服务器：" + last}}.dump()
+                                    : "模型服务器：" + last;
     base::Json reply{{"id", "x"}, {"choices", base::Json::array({base::Json{{"index", 0},
-                                                                             {"message", base::Json{{"role", "assistant"}, {"content", "模型服务器：" + last}}}}})}};
+                                                                             {"message", base::Json{{"role", "assistant"}, {"content", content}}}}})}};
     if (last.find("#UP429") != std::string::npos) {
       status = "429 Too Many Requests";
       reply = base::Json{{"error", base::Json{{"message", "upstream busy"}, {"type", "rate_limit"}}}};
@@ -150,6 +154,35 @@ TEST_F(Forwarding, ModelCallsReachTheModelServer) {
     EXPECT_EQ(r["content"], "模型服务器：你好");
     EXPECT_EQ(r["model_id"], "deepseek-chat");
   }
+}
+
+TEST_F(Forwarding, TheStudyFieldStreamAsksTheModelServerPerNode) {
+  FakeModelServer upstream;
+  hz::test::StandInBackend forwarding({"--llm-url", upstream.base()});
+  ASSERT_TRUE(forwarding.start());
+  net::BackendClient::Options o;
+  o.autoRefresh = false;
+  net::BackendClient there(forwarding.config(), transport, std::make_shared<net::MemorySecretStore>(), o);
+  awaitTask(there.initialize());
+  const QString email = QStringLiteral("fwd-qelt-%1@example.com").arg(net::nowSeconds());
+  net::OtpRequest otp;
+  otp.email = email;
+  awaitTask(there.signInWithOtp(otp));
+  awaitTask(there.verifyOtp(net::OtpType::Email, email, forwarding.lastCode(email)));
+  net::ApiAuth thereAuth(there, info);
+  AiGatewayDeps d = gatewayDeps();
+  d.baseUrl = forwarding.baseUrl();
+  d.accessToken = [&thereAuth] { return thereAuth.accessToken(); };
+  MedicalAiParserService gateway(d);
+  int partials = 0;
+  const base::Json tree = base::Json::parse(R"({"id":"r","title":"心衰","children":[{"id":"a","title":"病因"}]})");
+  const base::Json result = awaitTask(gateway.generateQeltForTreeLive(
+      tree, QStringLiteral("心衰"), [&partials](const base::Json&, int, int) { ++partials; }, {}, {}, {},
+      QStringLiteral("内科学")));
+  EXPECT_EQ(partials, 2);
+  EXPECT_EQ(upstream.seen.size(), 2u);
+  EXPECT_EQ(result, base::Json::parse(R"({"r":{"vok":"模型服务器：学科：内科学\n节点：心衰"},)"
+                                      R"("a":{"vok":"模型服务器：学科：内科学\n节点：病因"}})"));
 }
 
 TEST_F(Forwarding, TheKeyIsNeverAnArgument) {

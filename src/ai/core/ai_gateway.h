@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
+namespace hz::platform {
+class PreferenceStore;
+}
+
 namespace hz::ai {
 
 class AiModels;
@@ -44,6 +48,9 @@ struct AiGatewayLimits {
   int retryPauseMs = 2000;
   // The cloud JSON repair, which must not hang a generator forever.
   int repairTimeoutMs = 120000;
+  // The study-field stream: until the reply's head, and the longest silence between pieces.
+  int qeltHeadMs = 60000;
+  int qeltIdleMs = 60000;
 };
 
 struct AiGatewayDeps {
@@ -56,8 +63,15 @@ struct AiGatewayDeps {
   // The session's access token; none when signed out.
   std::function<std::optional<QString>()> accessToken;
   AiModels* models = nullptr;
+  // Where the study-field levels are read at each call; none: every level is "medium".
+  platform::PreferenceStore* prefs = nullptr;
   AiGatewayLimits limits;
 };
+
+// Callbacks of the study-field stream, each called in line order before the next line is read.
+using QeltPartialFn = std::function<void(const base::Json& partial, int done, int total)>;
+using QeltStageFn = std::function<void(int done, int total, const QString& label)>;
+using QeltStartFn = std::function<void(int total)>;
 
 struct AiCallOptions {
   bool jsonMode = false;
@@ -105,6 +119,17 @@ class MedicalAiParserService {
   base::Task<std::vector<base::Json>> generateMedicalExamPaper(int count, ExamProgress progress, QString subject);
   // One of the 59 subjects, or "综合医学".
   base::Task<QString> classifyMedicalContent(QString text);
+
+  // The late study fields of a whole map, read from the backend's NDJSON stream: the final
+  // result (node id → fields). `tree` is the simplified tree ({id, title, content?,
+  // children?}). The consent is asked again here: it may have been withdrawn during the build.
+  base::Task<base::Json> generateQeltForTreeLive(base::Json tree, QString bookTitle, QeltPartialFn onPartial,
+                                                 QeltStageFn onStage, QeltStartFn onStart, QString sourceText,
+                                                 QString specialty);
+  // A final result as a map: an object is taken as it is, a text holding an object is parsed;
+  // anything else is empty. Text that is not JSON throws.
+  static base::Json decodeQeltResult(const base::Json& value);
+  static QString qeltNoFinalText() { return QStringLiteral("智能学习连接中断，没有收到定稿"); }
 
   QString mindmapModel() const;
   const AiGatewayLimits& limits() const { return deps_.limits; }
