@@ -1,8 +1,10 @@
 // The late study fields of a 5,000-node map: 200 partial lines and the final line read from
-// 16 kB network pieces through the hub, then the final merge into the stored map (goal:
-// under 100 ms in all, and no piece of work on the event loop over 16 ms).
+// 16 kB network pieces through the hub, one piece per turn of the event loop, then the final
+// merge into the stored map (goal: under 100 ms in all, and no turn of the event loop over
+// 16 ms). The final line is parsed on a worker, and so is the merge in the application.
 #include "ai/core/qelt_stream.h"
 #include "base/async_scope.h"
+#include "base/await.h"
 #include "docimport/core/late_fields_hub.h"
 
 #include <QCoreApplication>
@@ -74,24 +76,16 @@ std::vector<QByteArray> makeStream(const std::vector<QString>& ids) {
   return pieces;
 }
 
-struct Timing {
-  double longestMs = 0;
-  QElapsedTimer sinceLastPiece;
-};
-
-// Hands the pieces to the reader as they would arrive, timing each turn of the event loop.
-hz::base::Task<Json> play(const std::vector<QByteArray>* pieces, Timing* timing, hz::ai::QeltPartialFn partial,
+// Hands the pieces to the reader as the network would: one piece per turn of the event loop.
+hz::base::Task<Json> play(const std::vector<QByteArray>* pieces, hz::ai::QeltPartialFn partial,
                           hz::ai::QeltStageFn stage, hz::ai::QeltStartFn start) {
   hz::ai::QeltLineReader reader(std::move(partial), std::move(stage), std::move(start));
   for (const QByteArray& piece : *pieces) {
-    QElapsedTimer t;
-    t.start();
-    reader.feed(piece);
-    timing->longestMs = std::max(timing->longestMs, t.nsecsElapsed() / 1e6);
+    co_await hz::base::sleepFor(std::chrono::milliseconds(0));
+    co_await reader.feedAsync(piece);
   }
-  reader.finish();
-  timing->sinceLastPiece.start();
-  co_return *reader.finalResult();
+  co_await reader.finishAsync();
+  co_return std::move(*reader.finalResult());
 }
 
 void BM_StreamAndMerge5000Nodes(benchmark::State& state) {
@@ -102,23 +96,30 @@ void BM_StreamAndMerge5000Nodes(benchmark::State& state) {
   double longestSlice = 0, mergeMs = 0, streamMs = 0;
   qsizetype mergedSize = 0;
   for (auto _ : state) {
-    Timing timing;
-    hz::docimport::LateFieldsHub hub([&pieces, &timing](Json, QString, hz::ai::QeltPartialFn p, hz::ai::QeltStageFn s,
-                                                         hz::ai::QeltStartFn st, QString, QString) {
-      return play(&pieces, &timing, std::move(p), std::move(s), std::move(st));
+    hz::docimport::LateFieldsHub hub([&pieces](Json, QString, hz::ai::QeltPartialFn p, hz::ai::QeltStageFn s,
+                                               hz::ai::QeltStartFn st, QString, QString) {
+      return play(&pieces, std::move(p), std::move(s), std::move(st));
     });
     std::optional<hz::docimport::LateFieldsResult> result;
     QElapsedTimer whole;
     whole.start();
     hz::base::AsyncScope scope;
+    QElapsedTimer slice;
+    slice.start();
     scope.spawn([](hz::docimport::LateFieldsHub* h, RavelNode r,
                    std::optional<hz::docimport::LateFieldsResult>* out) -> hz::base::Task<> {
       out->emplace(co_await h->run(std::move(r), QStringLiteral("心力衰竭"), {}, QStringLiteral("内科学")));
     }(&hub, root, &result));
-    if (!result) state.SkipWithError("the run did not end");
-    // The hub's own work after the last piece: the retract and the final update.
-    longestSlice = std::max(timing.longestMs, timing.sinceLastPiece.nsecsElapsed() / 1e6);
+    longestSlice = slice.nsecsElapsed() / 1e6;
+    // Each turn of the loop is what the window would wait for while the stream comes in.
+    while (!result) {
+      slice.restart();
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      longestSlice = std::max(longestSlice, slice.nsecsElapsed() / 1e6);
+    }
     streamMs = whole.nsecsElapsed() / 1e6;
+    // The merge into the stored map runs on a worker (applyFinalInBackground); timed here
+    // on its own.
     QElapsedTimer merge;
     merge.start();
     const QString merged = hz::docimport::LateFieldsHub::applyFinalToJson(stored, *result);

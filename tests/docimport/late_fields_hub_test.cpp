@@ -114,6 +114,16 @@ TEST(LateFieldsHub, ARunShowsPartialsAndEndsWithTheFinalAndItsRetract) {
   EXPECT_TRUE(hz::test::waitUntil([&] { return !hub.status(QStringLiteral("r")); }, 2000));
 }
 
+TEST(LateFieldsHub, TextsAreComparedTrimmed) {
+  // A draft that differs from the final text only by spaces (full-width ones too) stays.
+  LateFieldsHub hub(playing({partial("{\"a\":{\"tesk\":\"\u3000草稿 \",\"vok\":\" \\n\"}}", 1),
+                             Json{{"type", "final"}, {"result", Json::parse(R"({"a":{"tesk":"草稿"}})")}}}));
+  const LateFieldsResult result = awaitTask(hub.run(sampleTree(), QStringLiteral("心衰"), {}, {}));
+  EXPECT_EQ(result.retract, Json::parse(R"({"a":{"vok":" \n"}})"));
+  EXPECT_EQ(LateFieldsHub::summary(Json::parse(R"({"a":{"tesk":"\u3000 ","vok":"\u00a0x"}})")),
+            QStringLiteral("关联 1、要点 0、推理 0"));
+}
+
 TEST(LateFieldsHub, AFailedRunShowsItsErrorAndOffersWhatWasShown) {
   LateFieldsHub hub(playing({Json{{"type", "start"}, {"total", 3}}, partial(R"({"a":{"vok":"A"}})", 1)}));
   hub.setHideDelayMs(300);

@@ -2,10 +2,13 @@
 #include "ai/core/qelt_stream.h"
 
 #include "base/json.h"
+#include "base/await.h"
 #include "base/json_depth.h"
 #include "base/log.h"
 #include "net/http_stream.h"
 #include "platform/preference_store.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <memory>
@@ -44,19 +47,59 @@ const base::Json* member(const base::Json& obj, const char* key) {
 }  // namespace
 
 void QeltLineReader::feed(QByteArrayView bytes) {
-  for (const base::Json& line : reader_.feed(bytes)) handle(line);
+  for (const QString& text : splitter_.feed(decoder_.feed(bytes))) {
+    base::Json line = NdjsonReader::parseLine(text);
+    if (!line.is_discarded()) handle(std::move(line));
+  }
 }
 
 void QeltLineReader::finish() {
-  for (const base::Json& line : reader_.finish()) handle(line);
+  decoder_.finish();
+  for (const QString& text : splitter_.finish()) {
+    base::Json line = NdjsonReader::parseLine(text);
+    if (!line.is_discarded()) handle(std::move(line));
+  }
 }
 
-void QeltLineReader::handle(const base::Json& line) {
+namespace {
+
+QFuture<base::Json> parseOnWorker(QString text) {
+  return QtConcurrent::run([text = std::move(text)] { return NdjsonReader::parseLine(text); });
+}
+
+}  // namespace
+
+base::Task<> QeltLineReader::handleLines(QStringList lines) {
+  for (QString& text : lines) {
+    base::Json line;
+    if (text.size() >= kWorkerLine) {
+      QFuture<base::Json> parsing = parseOnWorker(std::move(text));
+      line = co_await base::waitFor(std::move(parsing));
+    } else {
+      line = NdjsonReader::parseLine(text);
+    }
+    if (!line.is_discarded()) handle(std::move(line));
+  }
+}
+
+base::Task<> QeltLineReader::feedAsync(QByteArray bytes) {
+  QStringList lines = splitter_.feed(decoder_.feed(bytes));
+  co_await handleLines(std::move(lines));
+}
+
+base::Task<> QeltLineReader::finishAsync() {
+  decoder_.finish();
+  QStringList lines = splitter_.finish();
+  co_await handleLines(std::move(lines));
+}
+
+void QeltLineReader::handle(base::Json line) {
   const base::Json* type = member(line, "type");
   if (!type || !type->is_string()) return;
   const std::string& kind = type->get_ref<const std::string&>();
   if (kind == "start") {
-    if (onStart_) onStart_(count(line, "total"));
+    const int total = count(line, "total");
+    if (onStart_) onStart_(total);
   } else if (kind == "stage") {
     const base::Json* label = member(line, "label");
     const int done = count(line, "done");
@@ -72,9 +115,11 @@ void QeltLineReader::handle(const base::Json& line) {
     const base::Json* error = member(line, "error");
     if (error && !error->is_null())
       throw std::runtime_error(QString(QStringLiteral("智能学习生成失败：") + base::jsonValueText(*error)).toStdString());
-    const base::Json* result = member(line, "result");
-    // A later final line replaces an earlier one.
-    final_ = result ? MedicalAiParserService::decodeQeltResult(*result) : base::Json::object();
+    const auto result = line.find("result");
+    // A later final line replaces an earlier one. A whole map's result is taken, not copied.
+    if (result == line.end()) final_ = base::Json::object();
+    else if (result->is_object()) final_ = std::move(*result);
+    else final_ = MedicalAiParserService::decodeQeltResult(*result);
   }
 }
 
@@ -142,10 +187,10 @@ base::Task<base::Json> MedicalAiParserService::generateQeltForTreeLive(base::Jso
   for (;;) {
     const QByteArray piece = co_await stream->nextChunk();
     if (piece.isEmpty()) break;
-    reader.feed(piece);
+    co_await reader.feedAsync(piece);
   }
   stream.reset();
-  reader.finish();
+  co_await reader.finishAsync();
   std::optional<base::Json>& result = reader.finalResult();
   if (!result) throw std::runtime_error(qeltNoFinalText().toStdString());
   base::logLine(QStringLiteral("[澜岳数联] 定稿 %1 个节点").arg(result->size()));

@@ -3,6 +3,7 @@
 #include "ai/core/ai_gateway.h"
 #include "ai/core/ndjson_reader.h"
 #include "base/json.h"
+#include "base/task.h"
 
 #include <QByteArrayView>
 
@@ -18,16 +19,24 @@ class QeltLineReader {
   QeltLineReader(QeltPartialFn onPartial, QeltStageFn onStage, QeltStartFn onStart)
       : onPartial_(std::move(onPartial)), onStage_(std::move(onStage)), onStart_(std::move(onStart)) {}
 
+  // Lines of at least this many characters (a whole map's final result) are parsed on a
+  // worker by the asynchronous forms, so that the event loop does not wait for them.
+  static constexpr qsizetype kWorkerLine = 64 * 1024;
+
   void feed(QByteArrayView bytes);
+  base::Task<> feedAsync(QByteArray bytes);
   // The stream has ended: a last line without a line end is read too.
   void finish();
+  base::Task<> finishAsync();
   // The result of the last final line, if one came.
   std::optional<base::Json>& finalResult() { return final_; }
 
  private:
-  void handle(const base::Json& line);
+  void handle(base::Json line);
+  base::Task<> handleLines(QStringList lines);
 
-  NdjsonReader reader_;
+  Utf8StreamDecoder decoder_;
+  LineSplitter splitter_;
   QeltPartialFn onPartial_;
   QeltStageFn onStage_;
   QeltStartFn onStart_;

@@ -5,6 +5,8 @@
 #include "engine/engine.h"
 #include "richtext/core/markdown_table.h"
 
+#include <QMetaMethod>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,6 +33,13 @@ const Json* member(const Json& obj, const char* key) {
 QString text(const Json& obj, const char* key) {
   const Json* v = member(obj, key);
   return v ? base::jsonValueText(*v) : QString();
+}
+
+// The same as optionalText, without leaving UTF-8: for comparing many values.
+std::optional<std::string> optionalUtf8(const Json& obj, const char* key) {
+  const Json* v = member(obj, key);
+  if (!v || v->is_null()) return std::nullopt;
+  return v->is_string() ? v->get<std::string>() : v->dump();
 }
 
 std::optional<QString> optionalText(const Json& obj, const char* key) {
@@ -69,11 +78,22 @@ bool hasTeskWith(const RavelNode& node, const QString& content) {
                      [&](const Json& a) { return kindOf(a) == u"tesk" && contentOf(a) == content; });
 }
 
+// A random (version 4) UUID. The global generator is seeded from the system once; asking the
+// system's source for every one of thousands of annotations costs more than the merge itself.
+QString newUuid() {
+  quint32 words[4];
+  QRandomGenerator::global()->fillRange(words);
+  QByteArray bytes(reinterpret_cast<const char*>(words), sizeof words);
+  bytes[6] = static_cast<char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<char>((bytes[8] & 0x3F) | 0x80);
+  return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
+}
+
 // A generated annotation, keys in the record's order.
 Json annotation(const QString& kind, const QString& content, const std::optional<QString>& tableData = {},
                 const std::optional<QString>& subMapId = {}) {
   Json a = Json::object();
-  a["id"] = base::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces));
+  a["id"] = base::toStd(newUuid());
   a["type"] = base::toStd(kind);
   a["content"] = base::toStd(content);
   a["tableData"] = tableData ? Json(base::toStd(*tableData)) : Json(nullptr);
@@ -93,10 +113,31 @@ QString teskText(const Json& item) {
   return t;
 }
 
-void mergeNode(RavelNode& node, const Json& fields, std::vector<std::pair<QString, QString>>& subMaps) {
-  const auto it = fields.find(base::toStd(node.id));
-  if (it != fields.end() && it->is_object()) {
-    const Json& p = *it;
+// Node id → its entry: an ordered JSON object finds keys one by one, too slow for whole maps.
+using Index = std::unordered_map<std::string, const Json*>;
+
+Index indexOf(const Json& byNode) {
+  Index index;
+  if (!byNode.is_object()) return index;
+  index.reserve(byNode.size());
+  for (const auto& [id, value] : byNode.items()) index.emplace(id, &value);
+  return index;
+}
+
+// Adds a key known to be new without the object's one-by-one search for it.
+void appendNew(Json& object, const std::string& key, Json value) {
+  object.get_ref<Json::object_t&>().emplace_back(key, std::move(value));
+}
+
+const Json* entryOf(const Index& index, const QString& nodeId) {
+  const auto it = index.find(base::toStd(nodeId));
+  return it == index.end() ? nullptr : it->second;
+}
+
+int mergeNode(RavelNode& node, const Index& fields, std::vector<std::pair<QString, QString>>& subMaps) {
+  const size_t before = node.qeltAnnotations.size();
+  if (const Json* entry = entryOf(fields, node.id); entry && entry->is_object()) {
+    const Json& p = *entry;
     const QString vok = text(p, "vok").trimmed();
     if (!vok.isEmpty() && !hasAutoOfKind(node, QStringLiteral("vok"))) {
       Json a = annotation(QStringLiteral("vok"), vok);
@@ -118,7 +159,7 @@ void mergeNode(RavelNode& node, const Json& fields, std::vector<std::pair<QStrin
       node.qeltAnnotations.push_back(annotation(QStringLiteral("kivrel"), kivrel));
     if (!hasAutoOfKind(node, QStringLiteral("ravel"))) {
       const Json* ravel = member(p, "ravel");
-      const QString subMapId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+      const QString subMapId = newUuid();
       if (ravel && ravel->is_object()) {
         subMaps.emplace_back(subMapId, base::dumpJsonText(*ravel));
         node.qeltAnnotations.push_back(annotation(QStringLiteral("ravel"), text(p, "ravel_summary"), {}, subMapId));
@@ -128,22 +169,37 @@ void mergeNode(RavelNode& node, const Json& fields, std::vector<std::pair<QStrin
       }
     }
   }
-  for (RavelNode& child : node.children) mergeNode(child, fields, subMaps);
+  int added = static_cast<int>(node.qeltAnnotations.size() - before);
+  for (RavelNode& child : node.children) added += mergeNode(child, fields, subMaps);
+  return added;
+}
+
+// A value's text, trimmed, in UTF-8. Most texts have nothing to trim and never leave UTF-8;
+// the others are trimmed the way QString does (every Unicode space).
+std::string trimmedUtf8(const Json* v) {
+  if (!v || v->is_null()) return {};
+  std::string s = v->is_string() ? v->get<std::string>() : v->dump();
+  // Printable ASCII and CJK characters (lead bytes E4-E9, U+4000-U+9FFF) are never spaces.
+  const auto plain = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F; };
+  const auto cjkLead = [](char c) { return static_cast<unsigned char>(c) >= 0xE4 && static_cast<unsigned char>(c) <= 0xE9; };
+  const size_t n = s.size();
+  if (n > 0 && (plain(s[0]) || cjkLead(s[0])) && (plain(s[n - 1]) || (n >= 3 && cjkLead(s[n - 3])))) return s;
+  return base::toStd(base::toQt(s).trimmed());
 }
 
 // The tesk texts a field set carries: its own, its items', and those seen live.
-QStringList teskTexts(const Json& m) {
-  QStringList out;
-  const auto add = [&](const QString& t) {
-    const QString s = t.trimmed();
-    if (!s.isEmpty() && !out.contains(s)) out.append(s);
+std::vector<std::string> teskTexts(const Json& m) {
+  std::vector<std::string> out;
+  const auto add = [&](const Json* v) {
+    std::string s = trimmedUtf8(v);
+    if (!s.empty() && std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
   };
-  add(text(m, "tesk"));
+  add(member(m, "tesk"));
   if (const Json* more = member(m, "tesk_more"); more && more->is_array())
     for (const Json& item : *more)
-      if (item.is_object()) add(text(item, "tesk"));
+      if (item.is_object()) add(member(item, "tesk"));
   if (const Json* seen = member(m, "tesk_seen"); seen && seen->is_array())
-    for (const Json& item : *seen) add(base::jsonValueText(item));
+    for (const Json& item : *seen) add(&item);
   return out;
 }
 
@@ -178,8 +234,8 @@ QString LateFieldsHub::summary(const Json& fields) {
   int a = 0, b = 0, c = 0;
   for (const auto& [id, f] : fields.items()) {
     if (!f.is_object()) continue;
-    if (!text(f, "vok").trimmed().isEmpty()) ++a;
-    if (!text(f, "tesk").trimmed().isEmpty()) ++b;
+    if (!trimmedUtf8(member(f, "vok")).empty()) ++a;
+    if (!trimmedUtf8(member(f, "tesk")).empty()) ++b;
     if (const Json* r = member(f, "ravel"); r && !r->is_null()) ++c;
   }
   return QStringLiteral("关联 %1、要点 %2、推理 %3").arg(a).arg(b).arg(c);
@@ -187,15 +243,16 @@ QString LateFieldsHub::summary(const Json& fields) {
 
 QString LateFieldsHub::summary(const LateFieldsResult& result) { return summary(result.fields); }
 
-void LateFieldsHub::mergeIntoTree(RavelNode& node, const Json& fields,
-                                  std::vector<std::pair<QString, QString>>& subMaps) {
-  if (fields.is_object()) mergeNode(node, fields, subMaps);
+int LateFieldsHub::mergeIntoTree(RavelNode& node, const Json& fields,
+                                 std::vector<std::pair<QString, QString>>& subMaps) {
+  return fields.is_object() ? mergeNode(node, indexOf(fields), subMaps) : 0;
 }
 
-int LateFieldsHub::retractFromTree(RavelNode& node, const Json& retract) {
+namespace {
+
+int retractNode(RavelNode& node, const Index& retract) {
   int removed = 0;
-  const auto it = retract.is_object() ? retract.find(base::toStd(node.id)) : retract.end();
-  if (it != retract.end() && it->is_object()) {
+  if (const Json* it = entryOf(retract, node.id); it && it->is_object()) {
     const std::optional<QString> vok = optionalText(*it, "vok");
     const std::optional<QString> summaryText = optionalText(*it, "ravel_summary");
     QStringList tesk;
@@ -216,9 +273,13 @@ int LateFieldsHub::retractFromTree(RavelNode& node, const Json& retract) {
     std::erase_if(node.qeltAnnotations, withdrawn);
     removed += static_cast<int>(before - node.qeltAnnotations.size());
   }
-  for (RavelNode& child : node.children) removed += retractFromTree(child, retract);
+  for (RavelNode& child : node.children) removed += retractNode(child, retract);
   return removed;
 }
+
+}  // namespace
+
+int LateFieldsHub::retractFromTree(RavelNode& node, const Json& retract) { return retractNode(node, indexOf(retract)); }
 
 QString LateFieldsHub::applyFinalToJson(const QString& storedMapJson, const LateFieldsResult& result) {
   try {
@@ -229,11 +290,10 @@ QString LateFieldsHub::applyFinalToJson(const QString& storedMapJson, const Late
     RavelNode tree = RavelNode::fromJson(*root);
     // A result of another map (its root was replaced meanwhile) has nothing to give here.
     if (!result.mapId.isEmpty() && tree.id != result.mapId) return storedMapJson;
-    const RavelNode before = tree;
-    if (!result.retract.empty()) retractFromTree(tree, result.retract);
+    const int removed = result.retract.empty() ? 0 : retractFromTree(tree, result.retract);
     std::vector<std::pair<QString, QString>> subMaps;
-    mergeIntoTree(tree, result.fields, subMaps);
-    if (tree == before && subMaps.empty()) return storedMapJson;
+    const int added = mergeIntoTree(tree, result.fields, subMaps);
+    if (removed == 0 && added == 0) return storedMapJson;
     *root = tree.toJson();
     if (!subMaps.empty()) {
       Json& maps = (*doc)["subMaps"];
@@ -281,15 +341,31 @@ void LateFieldsHub::hideLater(const QString& mapId) {
   });
 }
 
+QString LateFieldsHub::Shown::summary() const {
+  return QStringLiteral("关联 %1、要点 %2、推理 %3").arg(vok).arg(tesk).arg(ravel);
+}
+
+Json LateFieldsHub::Shown::toJson() const {
+  Json out = Json::object();
+  for (const std::string& id : order) appendNew(out, id, entries.at(id));
+  return out;
+}
+
 void LateFieldsHub::showPartial(const QString& mapId, const Json& partial, int done, int total) {
-  Json& shown = shown_[mapId];
+  Shown& shown = shown_[mapId];
   for (const auto& [nodeId, value] : partial.items()) {
-    Json& entry = shown[nodeId];
-    if (entry.is_null()) entry = Json::object();
-    if (!entry.is_object() || !value.is_object()) continue;
+    const auto [at, added] = shown.entries.try_emplace(nodeId, Json::object());
+    if (added) shown.order.push_back(nodeId);
+    Json& entry = at->second;
+    if (!value.is_object()) continue;
     // What was shown first stays: the retract at the end compares against it.
-    for (const auto& [key, v] : value.items())
-      if (!entry.contains(key)) entry[key] = v;
+    for (const auto& [key, v] : value.items()) {
+      if (entry.contains(key)) continue;
+      entry[key] = v;
+      if (key == "vok" && !base::jsonValueText(v).trimmed().isEmpty()) ++shown.vok;
+      if (key == "tesk" && !base::jsonValueText(v).trimmed().isEmpty()) ++shown.tesk;
+      if (key == "ravel" && !v.is_null()) ++shown.ravel;
+    }
     Json seen = entry.contains("tesk_seen") && entry["tesk_seen"].is_array() ? entry["tesk_seen"] : Json::array();
     const auto see = [&seen](const QString& t) {
       if (t.trimmed().isEmpty()) return;
@@ -307,30 +383,33 @@ void LateFieldsHub::showPartial(const QString& mapId, const Json& partial, int d
   s.done = current ? current->done : done;
   s.total = current ? current->total : total;
   s.label = current ? current->label : QString();
-  s.summary = summary(shown);
+  s.summary = shown.summary();
   setStatus(mapId, s);
   Q_EMIT updated(LateFieldsUpdate{mapId, partial, Json::object(), false});
 }
 
-Json LateFieldsHub::diffRetract(const Json& shown, const Json& final) {
+Json LateFieldsHub::diffRetract(const Shown& shown, const Json& final) {
   Json retract = Json::object();
-  for (const auto& [nodeId, e] : shown.items()) {
+  const Index finalIndex = indexOf(final);
+  for (const std::string& nodeId : shown.order) {
+    const Json& e = shown.entries.at(nodeId);
     if (!e.is_object()) continue;
-    const auto it = final.find(nodeId);
-    const Json g = it != final.end() && it->is_object() ? *it : Json::object();
+    const auto it = finalIndex.find(nodeId);
+    static const Json none = Json::object();
+    const Json& g = it != finalIndex.end() && it->second->is_object() ? *it->second : none;
     Json x = Json::object();
-    const std::optional<QString> vok = optionalText(e, "vok");
-    if (vok && !vok->isEmpty() && optionalText(g, "vok") != vok) x["vok"] = base::toStd(*vok);
+    const std::optional<std::string> vok = optionalUtf8(e, "vok");
+    if (vok && !vok->empty() && optionalUtf8(g, "vok") != vok) x["vok"] = *vok;
     const Json* ravel = member(e, "ravel");
-    const std::optional<QString> summaryText = optionalText(e, "ravel_summary");
-    if (ravel && !ravel->is_null() && summaryText && optionalText(g, "ravel_summary") != summaryText)
-      x["ravel_summary"] = base::toStd(*summaryText);
-    const QStringList kept = teskTexts(g);
+    const std::optional<std::string> summaryText = optionalUtf8(e, "ravel_summary");
+    if (ravel && !ravel->is_null() && summaryText && optionalUtf8(g, "ravel_summary") != summaryText)
+      x["ravel_summary"] = *summaryText;
+    const std::vector<std::string> kept = teskTexts(g);
     Json gone = Json::array();
-    for (const QString& t : teskTexts(e))
-      if (!kept.contains(t)) gone.push_back(base::toStd(t));
+    for (std::string& t : teskTexts(e))
+      if (std::find(kept.begin(), kept.end(), t) == kept.end()) gone.push_back(std::move(t));
     if (!gone.empty()) x["tesk_list"] = std::move(gone);
-    if (!x.empty()) retract[nodeId] = std::move(x);
+    if (!x.empty()) appendNew(retract, nodeId, std::move(x));
   }
   return retract;
 }
@@ -338,15 +417,15 @@ Json LateFieldsHub::diffRetract(const Json& shown, const Json& final) {
 std::optional<LateFieldsUpdate> LateFieldsHub::catchUp(const QString& mapId) const {
   if (const auto it = final_.find(mapId); it != final_.end())
     return LateFieldsUpdate{mapId, it->second.fields, it->second.retract, true};
-  if (const auto it = shown_.find(mapId); it != shown_.end() && !it->second.empty())
-    return LateFieldsUpdate{mapId, it->second, Json::object(), false};
+  if (const auto it = shown_.find(mapId); it != shown_.end() && !it->second.order.empty())
+    return LateFieldsUpdate{mapId, it->second.toJson(), Json::object(), false};
   return std::nullopt;
 }
 
 base::Task<LateFieldsResult> LateFieldsHub::run(RavelNode root, QString bookTitle, QString sourceText,
                                                 QString specialty) {
   const QString mapId = root.id;
-  shown_[mapId] = Json::object();
+  shown_[mapId] = Shown{};
   final_.erase(mapId);
   setStatus(mapId, LateFieldsStatus{});
   // The callbacks are locals, not temporaries of the awaited call: the frame keeps them.
@@ -357,7 +436,7 @@ base::Task<LateFieldsResult> LateFieldsHub::run(RavelNode root, QString bookTitl
     LateFieldsStatus s;
     s.done = done;
     s.total = total;
-    s.summary = summary(shown_[mapId]);
+    s.summary = shown_[mapId].summary();
     s.label = label;
     setStatus(mapId, s);
   };
@@ -389,7 +468,9 @@ base::Task<LateFieldsResult> LateFieldsHub::run(RavelNode root, QString bookTitl
   s.finished = true;
   s.summary = summary(result);
   setStatus(mapId, s);
-  Q_EMIT updated(LateFieldsUpdate{mapId, result.fields, result.retract, true});
+  // A whole map's result is copied for listeners only when there are some.
+  if (isSignalConnected(QMetaMethod::fromSignal(&LateFieldsHub::updated)))
+    Q_EMIT updated(LateFieldsUpdate{mapId, result.fields, result.retract, true});
   hideLater(mapId);
   co_return result;
 }

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -86,9 +88,9 @@ class LateFieldsHub : public QObject {
   // The tree as the pass receives it: {id, title, content (when not blank), children (when any)}.
   static base::Json simplifyNode(const mindmap::RavelNode& node);
 
-  // Merges study fields into a tree: withdraws `retract` first, then adds what `fields`
-  // gives; generated sub-maps are appended to `subMaps` (id → JSON text).
-  static void mergeIntoTree(mindmap::RavelNode& node, const base::Json& fields,
+  // Adds the annotations `fields` gives to a tree; generated sub-maps are appended to
+  // `subMaps` (id → JSON text). The number of annotations added.
+  static int mergeIntoTree(mindmap::RavelNode& node, const base::Json& fields,
                             std::vector<std::pair<QString, QString>>& subMaps);
   // Removes the auto-generated annotations named by `retract`; the number removed.
   static int retractFromTree(mindmap::RavelNode& node, const base::Json& retract);
@@ -109,13 +111,22 @@ class LateFieldsHub : public QObject {
  private:
   void setStatus(const QString& mapId, const std::optional<LateFieldsStatus>& status);
   void hideLater(const QString& mapId);
+  // What a run has shown so far: per node the fields as first seen, with `tesk_seen`.
+  struct Shown {
+    std::vector<std::string> order;
+    std::unordered_map<std::string, base::Json> entries;
+    // Entries with a vok text, a tesk text, a ravel: the summary, kept as fields arrive.
+    int vok = 0, tesk = 0, ravel = 0;
+    QString summary() const;
+    base::Json toJson() const;
+  };
   void showPartial(const QString& mapId, const base::Json& partial, int done, int total);
-  static base::Json diffRetract(const base::Json& shown, const base::Json& final);
+  static base::Json diffRetract(const Shown& shown, const base::Json& final);
 
   Stream stream_;
   int hideDelayMs_ = 8000;
   QHash<QString, LateFieldsStatus> statuses_;
-  std::map<QString, base::Json> shown_;
+  std::map<QString, Shown> shown_;
   std::map<QString, LateFieldsResult> final_;
 };
 
