@@ -63,8 +63,9 @@ void QeltLineReader::finish() {
 
 namespace {
 
-QFuture<base::Json> parseOnWorker(QString text) {
-  return QtConcurrent::run([text = std::move(text)] { return NdjsonReader::parseLine(text); });
+// The value is handed back through `into`, not the future: a future's result is copied out.
+QFuture<void> parseOnWorker(QString text, std::shared_ptr<base::Json> into) {
+  return QtConcurrent::run([text = std::move(text), into] { *into = NdjsonReader::parseLine(text); });
 }
 
 }  // namespace
@@ -73,8 +74,10 @@ base::Task<> QeltLineReader::handleLines(QStringList lines) {
   for (QString& text : lines) {
     base::Json line;
     if (text.size() >= kWorkerLine) {
-      QFuture<base::Json> parsing = parseOnWorker(std::move(text));
-      line = co_await base::waitFor(std::move(parsing));
+      auto parsed = std::make_shared<base::Json>();
+      QFuture<void> parsing = parseOnWorker(std::move(text), parsed);
+      co_await base::waitFor(std::move(parsing));
+      line = std::move(*parsed);
     } else {
       line = NdjsonReader::parseLine(text);
     }

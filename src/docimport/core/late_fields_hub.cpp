@@ -461,6 +461,8 @@ base::Task<LateFieldsResult> LateFieldsHub::run(RavelNode root, QString bookTitl
   result.mapId = mapId;
   result.fields = std::move(fields);
   result.retract = diffRetract(shown_[mapId], result.fields);
+  // A whole map's retract and keeping its result are two turns of the event loop, not one.
+  co_await base::sleepFor(std::chrono::milliseconds(0));
   final_[mapId] = result;
   const auto current = status(mapId);
   LateFieldsStatus s;
