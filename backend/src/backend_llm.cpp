@@ -40,9 +40,15 @@ struct RequestLog {
   }
 };
 
-// Who calls an AI route: a signed-in user, or (when the server allows guests) nobody.
-// Guests are rate-limited by address. Answers 401/429 itself and returns false.
+
 bool admit(Context& ctx, const httplib::Request& req, httplib::Response& res, bool guestsMayCall, std::string* userId) {
+  return admitAiCaller(ctx, req, res, guestsMayCall, userId);
+}
+
+}  // namespace
+
+bool admitAiCaller(Context& ctx, const httplib::Request& req, httplib::Response& res, bool guestsMayCall,
+                   std::string* userId) {
   const bool hasToken = !bearerToken(req).empty();
   if (hasToken) {
     httplib::Request withKey = req;
@@ -69,6 +75,9 @@ bool admit(Context& ctx, const httplib::Request& req, httplib::Response& res, bo
   return true;
 }
 
+
+namespace {
+
 void sendAnswer(httplib::Response& res, const LlmAnswer& a, const std::function<Json(const LlmAnswer&)>& okBody) {
   if (!a.rawBody.empty()) {
     res.status = a.status;
@@ -89,11 +98,6 @@ bool isText(const Json& o, const char* key) { return o.contains(key) && o[key].i
 RequestLog aiLog;
 
 }  // namespace
-
-bool admitAiCaller(Context& ctx, const httplib::Request& req, httplib::Response& res, bool guestsMayCall,
-                   std::string* userId) {
-  return admit(ctx, req, res, guestsMayCall, userId);
-}
 
 void logAiRequest(const Context& ctx, const httplib::Request& req, const std::string* body) {
   if (ctx.config().testRoutes) aiLog.add(req, body);

@@ -15,6 +15,7 @@
 #include "backend_context.h"
 #include "backend_images.h"
 #include "backend_llm.h"
+#include "backend_qelt_stream.h"
 #include "backend_rest.h"
 #include "backend_server.h"
 #include "backend_storage.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
   hzb::registerLlmRoutes(server, *ctx, *provider);
   hzb::registerTreeBuildRoutes(server, *ctx, *provider);
   hzb::registerParseRoutes(server, *ctx);
+  hzb::registerQeltStreamRoutes(server, *ctx, *provider, !llm.url.empty());
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   for (const char* path : {"/api/llm/chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save"})

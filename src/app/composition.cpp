@@ -8,6 +8,7 @@
 #include "app/net_wiring.h"
 #include "docimport/core/docimport_area.h"
 #include "docimport/ui/docimport_ui.h"
+#include "docimport/core/late_fields_hub.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "richtext/core/richtext_area.h"
@@ -49,6 +50,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   mindmap::registerUi(engine, ui);
   docimport::registerCore(engine);
   docimport::registerUi(engine, ui);
+  docimport::registerLateFieldsHub(engine);
   ai::registerUi(engine, ui);
 }
 

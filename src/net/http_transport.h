@@ -57,6 +57,9 @@ class HttpTransport {
   virtual base::Task<HttpResponse> send(HttpRequest request) = 0;
   // Throws when the file cannot be read; the default answers a network error.
   virtual base::Task<HttpResponse> upload(UploadRequest request);
+  // The client that streamed replies are read through (see HttpStream); none when this
+  // transport cannot stream.
+  virtual QNetworkAccessManager* streamManager() { return nullptr; }
 };
 
 // The engine's HTTP client: one QNetworkAccessManager, a time limit per request, no
@@ -66,6 +69,7 @@ class QtHttpTransport : public HttpTransport {
   QtHttpTransport();
   base::Task<HttpResponse> send(HttpRequest request) override;
   base::Task<HttpResponse> upload(UploadRequest request) override;
+  QNetworkAccessManager* streamManager() override { return &nam_; }
   QNetworkAccessManager& manager() { return nam_; }
 
  private:

@@ -61,8 +61,11 @@ class FakeModelServer : public QObject {
     QByteArray status = "200 OK";
     const bool tree = json && json->contains("messages") &&
                       (*json)["messages"][0].value("content", "").rfind("你是严谨的医学教材思维导图主编", 0) == 0;
+    // Asked for JSON, it answers an object around the same text.
     const std::string content =
-        tree ? R"({"root_title":"模型树","nodes":[{"title":"模型服务器节点","content":"","children":[]}]})" : "模型服务器：" + last;
+        tree ? R"({"root_title":"模型树","nodes":[{"title":"模型服务器节点","content":"","children":[]}]})"
+        : json && json->contains("response_format") ? base::Json{{"vok", "模型服务器：" + last}}.dump()
+                                                    : "模型服务器：" + last;
     base::Json reply{{"id", "x"}, {"choices", base::Json::array({base::Json{{"index", 0},
                                                                              {"message", base::Json{{"role", "assistant"}, {"content", content}}}}})}};
     if (last.find("#UP429") != std::string::npos) {
@@ -175,6 +178,35 @@ TEST_F(Forwarding, TreeBuildJobsAskTheModelServer) {
   EXPECT_EQ(tree, QStringLiteral(R"({"root_title":"心脏病学","nodes":[{"title":"模型服务器节点","content":"","children":[]}]})"));
   ASSERT_EQ(upstream.seen.size(), 1u);
   EXPECT_NE(upstream.seen[0].body["messages"][1]["content"].get<std::string>().find("# 心脏\n心力衰竭"), std::string::npos);
+}
+
+TEST_F(Forwarding, TheStudyFieldStreamAsksTheModelServerPerNode) {
+  FakeModelServer upstream;
+  hz::test::StandInBackend forwarding({"--llm-url", upstream.base()});
+  ASSERT_TRUE(forwarding.start());
+  net::BackendClient::Options o;
+  o.autoRefresh = false;
+  net::BackendClient there(forwarding.config(), transport, std::make_shared<net::MemorySecretStore>(), o);
+  awaitTask(there.initialize());
+  const QString email = QStringLiteral("fwd-qelt-%1@example.com").arg(net::nowSeconds());
+  net::OtpRequest otp;
+  otp.email = email;
+  awaitTask(there.signInWithOtp(otp));
+  awaitTask(there.verifyOtp(net::OtpType::Email, email, forwarding.lastCode(email)));
+  net::ApiAuth thereAuth(there, info);
+  AiGatewayDeps d = gatewayDeps();
+  d.baseUrl = forwarding.baseUrl();
+  d.accessToken = [&thereAuth] { return thereAuth.accessToken(); };
+  MedicalAiParserService gateway(d);
+  int partials = 0;
+  const base::Json tree = base::Json::parse(R"({"id":"r","title":"心衰","children":[{"id":"a","title":"病因"}]})");
+  const base::Json result = awaitTask(gateway.generateQeltForTreeLive(
+      tree, QStringLiteral("心衰"), [&partials](const base::Json&, int, int) { ++partials; }, {}, {}, {},
+      QStringLiteral("内科学")));
+  EXPECT_EQ(partials, 2);
+  EXPECT_EQ(upstream.seen.size(), 2u);
+  EXPECT_EQ(result, base::Json::parse(R"({"r":{"vok":"模型服务器：学科：内科学\n节点：心衰"},)"
+                                      R"("a":{"vok":"模型服务器：学科：内科学\n节点：病因"}})"));
 }
 
 TEST_F(Forwarding, TheKeyIsNeverAnArgument) {

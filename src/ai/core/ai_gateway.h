@@ -54,6 +54,9 @@ struct AiGatewayLimits {
   int uploadHeadTimeoutMs = 180000;
   // The backend's upload limit: larger files are read or slimmed here first.
   qint64 uploadCapBytes = 52428800;
+  // The study-field stream: until the reply's head, and the longest silence between pieces.
+  int qeltHeadMs = 60000;
+  int qeltIdleMs = 60000;
 };
 
 struct AiGatewayDeps {
@@ -66,12 +69,18 @@ struct AiGatewayDeps {
   // The session's access token; none when signed out.
   std::function<std::optional<QString>()> accessToken;
   AiModels* models = nullptr;
-  // Read at the moment of use: the tree build's server switch and the subjects' prompts.
+  // Read at the moment of use: the tree build's server switch, the subjects' prompts and the
+  // study-field levels (none: every level is "medium").
   platform::PreferenceStore* prefs = nullptr;
   AiGatewayLimits limits;
   // Where slimmed copies of large office files live during their upload; empty: the system's.
   QString tempDir;
 };
+
+// Callbacks of the study-field stream, each called in line order before the next line is read.
+using QeltPartialFn = std::function<void(const base::Json& partial, int done, int total)>;
+using QeltStageFn = std::function<void(int done, int total, const QString& label)>;
+using QeltStartFn = std::function<void(int total)>;
 
 struct AiCallOptions {
   bool jsonMode = false;
@@ -130,6 +139,16 @@ class MedicalAiParserService {
   base::Task<QString> uploadAndParseDocument(QString filePath, QString fileName, ImportProgress* progress = nullptr);
   // "812KB", "63.4MB".
   static QString formatSize(qint64 bytes);
+  // The late study fields of a whole map, read from the backend's NDJSON stream: the final
+  // result (node id → fields). `tree` is the simplified tree ({id, title, content?,
+  // children?}). The consent is asked again here: it may have been withdrawn during the build.
+  base::Task<base::Json> generateQeltForTreeLive(base::Json tree, QString bookTitle, QeltPartialFn onPartial,
+                                                 QeltStageFn onStage, QeltStartFn onStart, QString sourceText,
+                                                 QString specialty);
+  // A final result as a map: an object is taken as it is, a text holding an object is parsed;
+  // anything else is empty. Text that is not JSON throws.
+  static base::Json decodeQeltResult(const base::Json& value);
+  static QString qeltNoFinalText() { return QStringLiteral("智能学习连接中断，没有收到定稿"); }
 
   QString mindmapModel() const;
   const AiGatewayLimits& limits() const { return deps_.limits; }

@@ -1,20 +1,13 @@
 #include "docimport/core/real_import_steps.h"
 
 #include "ai/core/ai_gateway.h"
+#include "ai/core/knowledge_tree.h"
 #include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "notes/core/storage_service.h"
-#include "notify/core/notification_service.h"
-
-#include "ai/core/knowledge_tree.h"
-
-// The late study fields come with their own change; until it is in the build, an import
-// completes and says the study fields are not available.
-#if __has_include("docimport/core/late_fields_hub.h")
 #include "docimport/core/late_fields_hub.h"
-#define HZ_DOCIMPORT_LATE_FIELDS 1
-#endif
+#include "notify/core/notification_service.h"
 
 #include <stdexcept>
 
@@ -64,7 +57,6 @@ base::Task<QString> RealImportSteps::repairJson(QString broken) {
 
 base::Task<LateFields> RealImportSteps::runLateFields(mindmap::RavelNode root, QString bookTitle, QString sourceText,
                                                       QString specialty) {
-#ifdef HZ_DOCIMPORT_LATE_FIELDS
   LateFieldsHub* hub = deps_.lateFields ? deps_.lateFields() : nullptr;
   if (!hub) throw notAvailable("智能学习生成");
   auto result = std::make_shared<LateFieldsResult>(
@@ -73,14 +65,6 @@ base::Task<LateFields> RealImportSteps::runLateFields(mindmap::RavelNode root, Q
   fields.applyTo = [result](const QString& stored) { return LateFieldsHub::applyFinalToJson(stored, *result); };
   fields.summary = LateFieldsHub::summary(*result);
   co_return fields;
-#else
-  (void)root;
-  (void)bookTitle;
-  (void)sourceText;
-  (void)specialty;
-  throw notAvailable("智能学习生成");
-  co_return LateFields{};
-#endif
 }
 
 base::Task<bool> RealImportSteps::noteExists(QString book, QString node) {
