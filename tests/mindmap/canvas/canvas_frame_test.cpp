@@ -6,9 +6,12 @@
 #include "mindmap/canvas/node_text_editor.h"
 
 #include "mindmap/canvas/canvas_painter.h"
+#include "mindmap/layout/connector_geometry.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QScreen>
@@ -515,6 +518,113 @@ TEST(CanvasZoomGesture, RestingFrameEqualsTheSameViewDrawnAfresh) {
     const QImage expected = fresh.frame();
     QPoint first(-1, -1);
     EXPECT_EQ(wrongPixels(rested, expected, &first, 0), 0) << "first wrong pixel at " << first.x() << "," << first.y();
+  }
+}
+
+// Relationship lines are drawn dash by dash as separate lines, cut once and kept while the
+// view stays near; the frame shows what stroking the whole dashed path showed.
+TEST(CanvasRelationLines, DashesDrawnAsLinesShowWhatTheDashedPathShowed) {
+  // Floating topics far apart, so the lines run over the empty page between them.
+  MindMapDocument doc;
+  doc.rootNode = RavelNode(QStringLiteral("n0"), QStringLiteral("中心"));
+  const QPointF places[] = {{-900, -500}, {900, 500}, {-900, 500}, {900, -500}, {0, -700}, {0, 700}};
+  for (int i = 0; i < 6; ++i) {
+    RavelNode n(QStringLiteral("f%1").arg(i), QStringLiteral("浮动 %1").arg(i));
+    n.position = places[i];
+    doc.floatingNodes.push_back(n);
+  }
+  const struct {
+    const char* curve;
+    const char* style;
+    QPointF cp1, cp2;
+    int from, to;
+  } lines[] = {
+      {"bezier", "dashed", {700, -300}, {-700, 300}, 0, 1},
+      {"straight", "dashed", {}, {}, 2, 3},
+      {"orthogonal", "dotted", {}, {}, 4, 5},
+      {"bezier", "dotted", {-500, 900}, {500, -900}, 0, 3},
+  };
+  for (const auto& l : lines) {
+    RavelConnection c;
+    c.id = QStringLiteral("r%1").arg(doc.connections.size());
+    c.startNodeId = QStringLiteral("f%1").arg(l.from);
+    c.endNodeId = QStringLiteral("f%1").arg(l.to);
+    c.curveType = QString::fromLatin1(l.curve);
+    c.lineStyle = QString::fromLatin1(l.style);
+    c.cp1 = l.cp1;
+    c.cp2 = l.cp2;
+    c.colorValue = 0xFF2563EB;
+    doc.connections.push_back(c);
+  }
+  MindMapDocument bare = doc;
+  bare.connections.clear();
+
+  // Below 0.24 dashes are too fine to show and each stretch is drawn whole.
+  for (const double scale : {0.2, 0.45, 1.0, 1.7, 2.6}) {
+    SCOPED_TRACE(scale);
+    auto shown = [scale](MindMapDocument& d, MindMapCanvas& canvas) {
+      canvas.resize(kView);
+      canvas.setDocument(&d);
+      canvas.setViewTransform(viewport::centerOn({scale, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
+      return canvas.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    MindMapCanvas withLines, without;
+    const QImage got = shown(doc, withLines);
+    const QImage under = shown(bare, without);
+    const ViewTransform view = withLines.viewTransform();
+
+    // What was drawn before: each line's dashes as one path, stroked square-capped.
+    QImage expected = under.copy();
+    const QColor page = under.pixelColor(0, 0);
+    ASSERT_EQ(page, under.pixelColor(kView.width() - 1, kView.height() - 1));
+    auto over = [&page](QColor c, double a) {
+      return QColor::fromRgbF(static_cast<float>(c.redF() * a + page.redF() * (1 - a)),
+                              static_cast<float>(c.greenF() * a + page.greenF() * (1 - a)),
+                              static_cast<float>(c.blueF() * a + page.blueF() * (1 - a)));
+    };
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setTransform(view.toQTransform());
+      for (const SceneRelation& r : withLines.scene().relations()) {
+        const RelationGeometry& g = r.geometry;
+        const QColor blue(0x25, 0x63, 0xEB);
+        const bool whole = (g.dash + g.gap) * scale < 2.5;
+        QPainterPath stroke;
+        if (whole) appendDashes(stroke, g.polyline, g.strokeTo - g.strokeFrom, 0, g.strokeFrom, g.strokeTo);
+        else stroke = relationStroke(g);
+        p.setPen(QPen(over(blue, whole ? 0.75 * g.dash / (g.dash + g.gap) : 0.75), 2, Qt::SolidLine, Qt::SquareCap,
+                      Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(stroke);
+        p.setPen(Qt::NoPen);
+        p.setBrush(over(blue, 0.75));
+        p.drawPath(g.arrows);
+      }
+    }
+    // Compared where only the page lay under the lines: cards and the zoom bar lie over them.
+    QImage mask(kView, QImage::Format_Grayscale8);
+    mask.fill(0);
+    {
+      QPainter m(&mask);
+      for (int y = 0; y < kView.height(); ++y)
+        for (int x = 0; x < kView.width(); ++x)
+          if (under.pixelColor(x, y) != page) m.fillRect(QRect(x - 4, y - 4, 9, 9), Qt::white);
+    }
+    int linePixels = 0, off = 0, far = 0;
+    for (int y = 0; y < kView.height(); ++y)
+      for (int x = 0; x < kView.width(); ++x) {
+        if (qGray(mask.pixel(x, y)) != 0) continue;
+        const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+        if (b != under.pixel(x, y) || a != under.pixel(x, y)) ++linePixels;
+        const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        if (d > 8) ++off;
+        if (d > 64) ++far;
+      }
+    EXPECT_GT(linePixels, 400) << "the lines cross the compared area";
+    // Where a dash turns a corner its two legs overlap a little at the edge.
+    EXPECT_LE(off, linePixels / 100 + 2);
+    EXPECT_EQ(far, 0);
   }
 }
 
