@@ -261,13 +261,22 @@ QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
   return exposed;
 }
 
+bool CanvasPainter::dashesAsLines(const SceneRelation& r, const Frame& f) const {
+  const RelationGeometry& g = r.geometry;
+  if (g.gap <= 0 || (g.dash + g.gap) * f.view.s < kMinDashPeriodPx) return false;
+  const double width = c_.paintedDocument()->connections[static_cast<size_t>(r.connection)].strokeWidth +
+                       (r.connection == c_.selectedConnection() ? 1.2 : 0);
+  return width * f.view.s * f.dpr > 1;
+}
+
 bool CanvasPainter::linesMeet(const Frame& f, const QRect& device) const {
   if (!c_.paintedDocument()) return false;
   const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
   const QRectF scene = f.view.unmapRect(logical).adjusted(-kItemReach, -kItemReach, kItemReach, kItemReach);
   const auto& relations = c_.scene().relations();
-  return std::any_of(relations.begin(), relations.end(),
-                     [&scene](const SceneRelation& r) { return r.geometry.bounds.intersects(scene); });
+  return std::any_of(relations.begin(), relations.end(), [&](const SceneRelation& r) {
+    return r.geometry.bounds.intersects(scene) && dashesAsLines(r, f);
+  });
 }
 
 void CanvasPainter::paintPart(QPainter& layer, const Frame& f, const QRect& device) {
@@ -417,7 +426,7 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
     p.setBrush(Qt::NoBrush);
     // A pen of a device pixel or less is drawn by the raster engine's own thin-line
     // stroker: there a dash across a corner stays one polyline.
-    if (g.gap > 0 && !whole && width * f.view.s * f.dpr > 1) {
+    if (dashesAsLines(r, f)) {
       p.drawLines(shownSegments_.data(), static_cast<int>(shownSegments_.size()));
     } else {
       // Unbroken, or thin: one polyline per dash or run, joined at its corners.

@@ -78,9 +78,12 @@ class CanvasPainter {
   enum class Layers { page, items, all };  // the page, grid and lines; the cards and decorations
   void paintScene(QPainter& p, const Frame& f, const QRect& dirty, Layers layers);
   // A part of the frame (a strip a pan uncovered, the area of an edit, or all of it) that
-  // relationship lines cross.
+  // dashes drawn as lines cross.
   void paintPart(QPainter& layer, const Frame& f, const QRect& device);
   bool linesMeet(const Frame& f, const QRect& device) const;
+  // Whether a relationship line's dashes are drawn as separate lines (not too fine to show,
+  // and wider than the thin-line stroker's pixel).
+  bool dashesAsLines(const SceneRelation& r, const Frame& f) const;
   QRegion updateFrameLayer(const Frame& f);
   void paintGrid(QPainter& p, const Frame& f);
   void paintRelations(QPainter& p, const Frame& f);

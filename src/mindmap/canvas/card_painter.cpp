@@ -20,7 +20,7 @@ namespace {
 // The longest piece of a connector handed to the raster engine, in scene units. Its filler
 // walks every scanline an edge spans, once for each band of the frame it meets: connectors
 // to far children run across the screen as long, nearly straight edges.
-constexpr double kMaxConnectorPiece = 64;
+constexpr double kMaxConnectorPiece = 32;
 
 QColor argb(Argb c) { return QColor::fromRgba(c); }
 QColor alpha(QColor c, double a) {
