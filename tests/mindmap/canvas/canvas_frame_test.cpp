@@ -523,8 +523,9 @@ TEST(CanvasZoomGesture, RestingFrameEqualsTheSameViewDrawnAfresh) {
 
 // Relationship lines are drawn dash by dash as separate lines, cut once and kept while the
 // view stays near; the frame shows what stroking the whole dashed path showed.
-TEST(CanvasRelationLines, DashesDrawnAsLinesShowWhatTheDashedPathShowed) {
-  // Floating topics far apart, so the lines run over the empty page between them.
+// Floating topics far apart joined by relationship lines of every curve and dash, so the
+// lines run over the empty page between them.
+MindMapDocument floatingLines() {
   MindMapDocument doc;
   doc.rootNode = RavelNode(QStringLiteral("n0"), QStringLiteral("中心"));
   const QPointF places[] = {{-900, -500}, {900, 500}, {-900, 500}, {900, -500}, {0, -700}, {0, 700}};
@@ -556,6 +557,11 @@ TEST(CanvasRelationLines, DashesDrawnAsLinesShowWhatTheDashedPathShowed) {
     c.colorValue = 0xFF2563EB;
     doc.connections.push_back(c);
   }
+  return doc;
+}
+
+TEST(CanvasRelationLines, DashesDrawnAsLinesShowWhatTheDashedPathShowed) {
+  MindMapDocument doc = floatingLines();
   MindMapDocument bare = doc;
   bare.connections.clear();
 
@@ -625,6 +631,63 @@ TEST(CanvasRelationLines, DashesDrawnAsLinesShowWhatTheDashedPathShowed) {
     // Where a dash turns a corner its two legs overlap a little at the edge.
     EXPECT_LE(off, linePixels / 100 + 2);
     EXPECT_EQ(far, 0);
+  }
+}
+
+// The dashes kept between frames follow every change of the line and of the zoom: each
+// frame equals the same state drawn by a fresh canvas.
+TEST(CanvasRelationLines, KeptDashesFollowTheLinesAndTheZoom) {
+  using Change = std::function<void(MindMapDocument&, MindMapCanvas&)>;
+  auto zoomTo = [](double scale) {
+    return Change([scale](MindMapDocument&, MindMapCanvas& c) {
+      c.setViewTransform(viewport::centerOn({scale, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
+    });
+  };
+  // Both ends of the straight line move alike: the line keeps its length, not its place.
+  const Change moveTopics = [](MindMapDocument& d, MindMapCanvas& c) {
+    d.floatingNodes[2].position += QPointF(-60, 140);
+    d.floatingNodes[3].position += QPointF(-60, 140);
+    c.documentChanged();
+  };
+  const Change restyle = [](MindMapDocument& d, MindMapCanvas& c) {
+    d.connections[0].lineStyle = QStringLiteral("dotted");
+    d.connections[2].cp1 = QPointF(300, 0);
+    c.documentChanged();
+  };
+  const Change select = [](MindMapDocument&, MindMapCanvas& c) { c.setSelectedConnection(1); };
+  const struct {
+    const char* name;
+    Change change;
+  } steps[] = {
+      {"zoomed in", zoomTo(1.3)},     {"topics moved", moveTopics},      {"lines restyled", restyle},
+      {"a line selected", select},    {"zoomed out to whole lines", zoomTo(0.2)},
+      {"dashes again", zoomTo(0.45)}, {"far in", zoomTo(2.6)},
+  };
+  MindMapDocument doc = floatingLines();
+  MindMapCanvas stepped;
+  // Steps a second apart: each zoom is painted afresh, not as a gesture's scaled frame.
+  qint64 now = 1'000'000;
+  stepped.setClock([&now] { return now; });
+  stepped.resize(kView);
+  stepped.setDocument(&doc);
+  zoomTo(0.7)(doc, stepped);
+  stepped.grab();
+  std::vector<const Change*> done;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    now += 1'000'000;
+    step.change(doc, stepped);
+    done.push_back(&step.change);
+    const QImage got = stepped.grab().toImage();
+    MindMapDocument same = floatingLines();
+    MindMapCanvas fresh;
+    fresh.resize(kView);
+    fresh.setDocument(&same);
+    zoomTo(0.7)(same, fresh);
+    for (const Change* c : done) (*c)(same, fresh);
+    ASSERT_EQ(fresh.viewTransform(), stepped.viewTransform());
+    QPoint first(-1, -1);
+    EXPECT_EQ(wrongPixels(got, fresh.grab().toImage(), &first, 0), 0) << "first wrong pixel at " << first.x() << "," << first.y();
   }
 }
 
