@@ -404,39 +404,43 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
     const bool whole = g.gap > 0 && (g.dash + g.gap) * f.view.s < kMinDashPeriodPx;
     QColor strokeColor = color;
     if (whole) strokeColor.setAlphaF(color.alphaF() * static_cast<float>(g.dash / (g.dash + g.gap)));
-    // A whole frame takes the line's dashes cut ahead for the area around the view (the
-    // next frames of a zoom or pan need them again); a strip or an export cuts its own.
-    const std::vector<QLineF>* segments = &partSegments_;
-    if (f.cutAhead) {
-      segments = &relationDashes(r.connection, g, whole, window, f.around.united(window));
-    } else {
-      partSegments_.clear();
-      SegmentDashSink sink(partSegments_);
-      if (g.strokeTo > g.strokeFrom)
-        cutDashes(sink, g.polyline, whole ? g.strokeTo - g.strokeFrom : g.dash, whole ? 0 : g.gap, g.strokeFrom,
-                  g.strokeTo, window, &g.upTo);
-    }
-    shownSegments_.clear();
-    for (const QLineF& s : *segments) {
-      if (std::max(s.x1(), s.x2()) >= window.left() && std::min(s.x1(), s.x2()) <= window.right() &&
-          std::max(s.y1(), s.y2()) >= window.top() && std::min(s.y1(), s.y2()) <= window.bottom())
-        shownSegments_.push_back(s);
-    }
+    const double dash = whole ? g.strokeTo - g.strokeFrom : g.dash, gap = whole ? 0 : g.gap;
+    const bool asLines = dashesAsLines(r, f);
     p.setPen(QPen(opaqueOver(strokeColor, page), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.setBrush(Qt::NoBrush);
-    // A pen of a device pixel or less is drawn by the raster engine's own thin-line
-    // stroker: there a dash across a corner stays one polyline.
-    if (dashesAsLines(r, f)) {
-      p.drawLines(shownSegments_.data(), static_cast<int>(shownSegments_.size()));
-    } else {
-      // Unbroken, or thin: one polyline per dash or run, joined at its corners.
+    if (!f.cutAhead && !asLines) {
+      // A strip or an export of thin or unbroken lines: cut straight into the path stroked.
       QPainterPath stroke;
-      for (size_t i = 0; i < shownSegments_.size(); ++i) {
-        const QLineF& s = shownSegments_[i];
-        if (i == 0 || shownSegments_[i - 1].p2() != s.p1()) stroke.moveTo(s.p1());
-        stroke.lineTo(s.p2());
-      }
+      if (g.strokeTo > g.strokeFrom) appendDashes(stroke, g.polyline, dash, gap, g.strokeFrom, g.strokeTo, window, &g.upTo);
       p.drawPath(stroke);
+    } else {
+      // A whole frame takes the line's dashes cut ahead for the area around the view (the
+      // next frames of a zoom or pan need them again), the ones on screen; a strip cuts its own.
+      shownSegments_.clear();
+      if (f.cutAhead) {
+        for (const QLineF& s : relationDashes(r.connection, g, whole, window, f.around.united(window))) {
+          if (std::max(s.x1(), s.x2()) >= window.left() && std::min(s.x1(), s.x2()) <= window.right() &&
+              std::max(s.y1(), s.y2()) >= window.top() && std::min(s.y1(), s.y2()) <= window.bottom())
+            shownSegments_.push_back(s);
+        }
+      } else if (g.strokeTo > g.strokeFrom) {
+        SegmentDashSink sink(shownSegments_);
+        cutDashes(sink, g.polyline, dash, gap, g.strokeFrom, g.strokeTo, window, &g.upTo);
+      }
+      // A pen of a device pixel or less is drawn by the raster engine's own thin-line
+      // stroker: there a dash across a corner stays one polyline.
+      if (asLines) {
+        p.drawLines(shownSegments_.data(), static_cast<int>(shownSegments_.size()));
+      } else {
+        // Unbroken, or thin: one polyline per dash or run, joined at its corners.
+        QPainterPath stroke;
+        for (size_t i = 0; i < shownSegments_.size(); ++i) {
+          const QLineF& s = shownSegments_[i];
+          if (i == 0 || shownSegments_[i - 1].p2() != s.p1()) stroke.moveTo(s.p1());
+          stroke.lineTo(s.p2());
+        }
+        p.drawPath(stroke);
+      }
     }
     if (!r.geometry.arrows.isEmpty()) {
       p.setPen(Qt::NoPen);

@@ -149,7 +149,6 @@ class CanvasPainter {
   const std::vector<QLineF>& relationDashes(int connection, const RelationGeometry& g, bool whole,
                                             const QRectF& window, const QRectF& around);
   std::unordered_map<int, RelationDashes> relationDashes_;
-  std::vector<QLineF> partSegments_;  // a line's dashes cut for a part of a frame
   std::vector<QLineF> shownSegments_;
   quint64 frameClock_ = 0;
 };

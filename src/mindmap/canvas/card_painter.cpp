@@ -17,10 +17,10 @@
 namespace hz::mindmap {
 
 namespace {
-// The longest piece of a connector handed to the raster engine, in scene units. Its filler
-// walks every scanline an edge spans, once for each band of the frame it meets: connectors
-// to far children run across the screen as long, nearly straight edges.
-constexpr double kMaxConnectorPiece = 32;
+// The longest piece of a connector handed to the raster engine, in pixels on screen. Its
+// filler walks every scanline an edge spans, once for each band of the frame it meets:
+// connectors to far children run across the screen as long, nearly straight edges.
+constexpr double kMaxConnectorPiecePx = 80;
 
 QColor argb(Argb c) { return QColor::fromRgba(c); }
 QColor alpha(QColor c, double a) {
@@ -313,8 +313,9 @@ void CanvasPainter::paintDecoration(QPainter& p, const Frame& f, const SceneCard
       {
         const QRectF window = f.scene.translated(-o).adjusted(-4, -4, 4, 4);
         const QRectF reach = d.path.controlPointRect();
-        if (window.contains(reach) && std::max(reach.width(), reach.height()) <= kMaxConnectorPiece) p.drawPath(d.path);
-        else p.drawPath(piecesIn(d.path, window, kMaxConnectorPiece));
+        const double maxPiece = kMaxConnectorPiecePx / f.view.s;
+        if (window.contains(reach) && std::max(reach.width(), reach.height()) <= maxPiece) p.drawPath(d.path);
+        else p.drawPath(piecesIn(d.path, window, maxPiece));
       }
       break;
     case Decoration::Kind::trunk: p.fillRect(d.rect, alpha(base, d.alpha)); break;
