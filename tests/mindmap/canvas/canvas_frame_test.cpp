@@ -154,6 +154,34 @@ TEST(CanvasFrameReuse, PannedFramesMatchTheSameStateDrawnAfresh) {
   }
 }
 
+// A long pan over dashed lines (each step reuses the frame before it): the dashes at the
+// strips' edges are drawn uncut, so nothing builds up against the same view drawn afresh.
+TEST(CanvasFrameReuse, LongPanOverDashedLinesEqualsTheSameViewDrawnAfresh) {
+  for (const double scale : {0.6, 1.4}) {
+    SCOPED_TRACE(scale);
+    Shown stepped(scale, 120);
+    stepped.frame();
+    std::vector<QPointF> moves;
+    for (int i = 0; i < 40; ++i) moves.emplace_back(i % 10 < 5 ? 13 : -7, i % 7 < 4 ? 9 : -11);
+    for (const QPointF& m : moves) {
+      pan(m.x(), m.y())(stepped);
+      stepped.frame();
+    }
+    ASSERT_LT(stepped.canvas.lastPaintedPixels(), qint64(kView.width()) * kView.height());
+    Shown fresh(scale, 120);
+    for (const QPointF& m : moves) pan(m.x(), m.y())(fresh);
+    ASSERT_EQ(fresh.canvas.viewTransform(), stepped.canvas.viewTransform());
+    const QImage got = stepped.frame(), expected = fresh.frame();
+    int off = 0;
+    for (int y = 0; y < got.height(); ++y)
+      for (int x = 0; x < got.width(); ++x) {
+        const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+        off = std::max({off, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(off, kShade);
+  }
+}
+
 // Pixels further apart than `shade` in any channel; the first one's place.
 int wrongPixels(const QImage& got, const QImage& expected, QPoint* first, int shade) {
   int wrong = 0;
