@@ -189,7 +189,8 @@ void EditorDocumentState::replaceDocument(MindMapDocument doc, SavedState state)
 
 void EditorDocumentState::resetHistory(SnapshotPtr shown, SavedState state) {
   history_.reset(std::move(shown), state == SavedState::saved);
-  updateModified();
+  // The shown state was just recorded from the document: it is the saved one, or nothing is.
+  setModified(state != SavedState::saved);
   Q_EMIT documentReplaced();
   Q_EMIT historyChanged();
 }

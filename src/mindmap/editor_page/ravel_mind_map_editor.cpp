@@ -73,8 +73,9 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   buildChrome();
   wireCanvas();
   wireStyle();
-  // The opened text, converted once: a large map's text is tens of megabytes.
-  const QString opened = QString::fromUtf8(state_.currentText());
+  // The opened text, converted once: a large map's text is tens of megabytes. A map read
+  // ahead brings the text its document writes, so the document is not walked for it.
+  const QString opened = QString::fromUtf8(openedText_.isNull() ? state_.currentText() : std::exchange(openedText_, {}));
   buildDocumentSession(opened);
   buildSessionSide();
   session_->start();
@@ -118,8 +119,9 @@ void RavelMindMapEditor::openContent() {
     if (auto* ahead = dynamic_cast<MapTextReading*>(params_.reading.get())) {
       read = ahead->take(content, EditorDocumentState::openOptions(options));
       if (read) {
-        textSizesAhead_ = ahead->takeTextSizes();
+        layoutAhead_ = ahead->takeLayout();
         written = ahead->takeWrittenText();
+        openedText_ = written;
       }
     }
     params_.reading.reset();
@@ -136,6 +138,7 @@ void RavelMindMapEditor::openContent() {
     }
   }
   if (!opened) {
+    openedText_.clear();
     MindMapDocument doc;
     doc.rootNode = RavelNode(newUniqueKeyId(), params_.title);
     doc.layout = initialLayout().value_or(MindMapLayout::treeRight);
@@ -146,6 +149,7 @@ void RavelMindMapEditor::openContent() {
   if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
   else if (!title_.isEmpty()) {
     // The title the page was opened with is the document's; recorded as the opening state.
+    openedText_.clear();
     doc.title = title_;
     state_.replaceDocument(doc, SavedState::saved);
   }
@@ -193,8 +197,7 @@ void RavelMindMapEditor::buildChrome() {
 
 void RavelMindMapEditor::wireCanvas() {
   canvas_->setTheme(kit::styleFor(this).colors.dark, document().customThemeColor.value_or(params_.themeColor.rgba()));
-  if (textSizesAhead_) canvas_->adoptTextSizes(*textSizesAhead_);
-  textSizesAhead_.reset();
+  if (layoutAhead_) canvas_->adoptLayoutAhead(std::move(layoutAhead_));
   canvas_->setDocument(&document(), document().rootNode.id);
   canvas_->setReadOnly(readOnly_);
   canvas_->installEventFilter(this);
