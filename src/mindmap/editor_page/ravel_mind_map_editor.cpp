@@ -75,7 +75,8 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   wireStyle();
   // The opened text, converted once: a large map's text is tens of megabytes. A map read
   // ahead brings the text its document writes, so the document is not walked for it.
-  const QString opened = QString::fromUtf8(openedText_.isNull() ? state_.currentText() : std::exchange(openedText_, {}));
+  const QString opened =
+      QString::fromUtf8(openedText_.isNull() ? state_.currentText() : std::exchange(openedText_, {}));
   buildDocumentSession(opened);
   buildSessionSide();
   session_->start();

@@ -45,7 +45,8 @@ class QtTextMeasure : public TextMeasure {
   // Forgets every size (after formulas finished typesetting).
   void clear() { cache_->clear(); }
   // Takes the sizes another measure holds and this one lacks (sizes measured ahead on a
-  // worker), growing the bound to hold them.
+  // worker), growing the bound to hold them. A measure that held none takes the other's
+  // sizes whole and leaves it empty.
   void adopt(QtTextMeasure& other);
 
  private:

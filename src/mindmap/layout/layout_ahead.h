@@ -9,9 +9,10 @@
 namespace hz::mindmap {
 
 // A document's first layout made before its canvas exists, on any thread: the root selected,
-// nothing edited, the texts measured ahead in `sizes` (kept with it, for the canvas to take). Pictures and formulas are only known to a
-// canvas: their cards (and the blocks around them) carry a signature no canvas gives, so the
-// canvas builds those again and takes every other block as it is.
+// nothing edited, the texts measured ahead in `sizes` (kept with it, for the canvas to take).
+// Pictures and formulas are only known to a canvas: their cards (and the blocks around them)
+// carry a signature no canvas gives, so the canvas builds those again and takes every other
+// block as it is.
 class LayoutAhead {
  public:
   LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes);
