@@ -19,7 +19,11 @@ struct Hasher {
     h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     h *= 0x100000001b3ull;
   }
-  void add(const QString& s) { add(static_cast<quint64>(qHash(s, 0x51ed))); }
+  void add(const QString& s) {
+    // With its length: Qt's hash of a run of one repeated character can ignore how long it is.
+    add(static_cast<quint64>(s.size()));
+    add(static_cast<quint64>(qHash(s, 0x51ed)));
+  }
   void add(bool b) { add(static_cast<quint64>(b ? 0x5a : 0xa5)); }
   void add(int v) { add(static_cast<quint64>(static_cast<qint64>(v))); }
   void add(double v) {

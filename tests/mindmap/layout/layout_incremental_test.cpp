@@ -168,6 +168,24 @@ TEST(LayoutIncremental, TypingRebuildsTheTopicAndItsAncestorsOnly) {
   EXPECT_EQ(laid.layout.lastStats().built, 0);
 }
 
+// One more of the same character typed into a run of it changes the card: the layout's
+// signature of a text holds its length (a run's hash alone may not tell the lengths apart).
+TEST(LayoutIncremental, ARunOfOneCharacterOneLongerIsLaidOutAgain) {
+  for (int length : {1, 7, 8, 12, 13, 15, 16, 24, 31}) {
+    SCOPED_TRACE(length);
+    MindMapDocument doc = documentOf(node("r", {node("a"), node("b")}), MindMapLayout::right);
+    doc.rootNode.children[1].text = QString(length, QLatin1Char('s'));
+    Laid laid;
+    laid.sizer.widthFromText = true;
+    laid.run(doc);
+    doc.rootNode.children[1].text += QLatin1Char('s');
+    ASSERT_TRUE(laid.layout.updateText(doc, laid.state, QStringLiteral("b")));
+    EXPECT_EQ(laid.layout.lastStats().built, 2);  // the topic and the root
+    EXPECT_TRUE(laid.scene.replace(doc, laid.layout));
+    EXPECT_EQ(laid.card("b").width(), 40 + 10 * (length + 1));
+  }
+}
+
 // Typing lays out only the topic's path; every placement still equals a full layout, in
 // every map layout, in floating trees and beside summaries.
 TEST(LayoutIncremental, TypingAlongThePathPlacesAsAFullLayout) {
