@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -86,8 +87,9 @@ void LearningNotesPage::changeEvent(QEvent* e) {
 
 void LearningNotesPage::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (shown_) return;
-  shown_ = true;
+  // Shown again (an editor or another page over it is gone): notes may have come meanwhile,
+  // from an import or another window.
+  if (e->spontaneous()) return;
   scope_.spawn(reload());
 }
 

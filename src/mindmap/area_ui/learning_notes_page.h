@@ -87,7 +87,6 @@ class LearningNotesPage : public QWidget, public seams::HomeTabPage {
   QAbstractButton* import_ = nullptr;
   QLabel* empty_ = nullptr;
   QVBoxLayout* list_ = nullptr;
-  bool shown_ = false;
   base::AsyncScope scope_;
 };
 

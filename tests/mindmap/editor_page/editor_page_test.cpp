@@ -750,6 +750,28 @@ struct RecordingWindows : hz::seams::MindMapWindowSeam {
 };
 }  // namespace
 
+// A note stored while a page lay over the list (an import finished, another window saved)
+// is listed when the list shows again.
+TEST(EditorPageRoad, TheListShowsNotesStoredWhileItWasCovered) {
+  auto notes = std::make_shared<std::vector<LearningNoteEntry>>(
+      std::vector<LearningNoteEntry>{{QString(), QString(), QStringLiteral("指南")}});
+  hz::kit::test::Host host(false, QSize(800, 600));
+  auto* layout = new QVBoxLayout(&host);
+  auto* nav = new hz::engine::ui::Navigator(&host);
+  layout->addWidget(nav);
+  LearningNotesPage::Deps d;
+  d.listNotes = [notes]() -> hz::base::Task<std::vector<LearningNoteEntry>> { co_return *notes; };
+  auto* list = new LearningNotesPage(std::move(d));
+  nav->push(list);
+  ASSERT_TRUE(waitUntil([&] { return list->rows().size() == 1; }));
+  nav->push(new QWidget);
+  ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+  notes->push_back({QStringLiteral("综合医学"), QString(), QStringLiteral("心力衰竭讲义.pdf")});
+  nav->pop();
+  ASSERT_TRUE(waitUntil([&] { return list->rows().size() == 2; }));
+  EXPECT_EQ(list->rows()[1]->text(), QStringLiteral("综合医学 / 心力衰竭讲义.pdf"));
+}
+
 // A row's "在新窗口打开" hands the note's address and stored text to a window of its own; a
 // list without mind-map windows offers no menu.
 TEST(EditorPageRoad, ARowOpensItsNoteInAWindowOfItsOwn) {
