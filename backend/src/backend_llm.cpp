@@ -23,20 +23,32 @@ struct ChatSessions {
 struct RequestLog {
   std::mutex mutex;
   std::deque<Json> entries;
-  void add(const httplib::Request& req) {
+  void add(const httplib::Request& req, const std::string* body = nullptr) {
     Json headers = Json::object();
     for (const char* name : {"Content-Type", "Authorization", "X-App-Platform", "X-App-Version", "X-OS-Version",
                              "Connection"})
       if (req.has_header(name)) headers[name] = req.get_header_value(name);
     std::lock_guard<std::mutex> guard(mutex);
-    entries.push_back(Json{{"path", req.path}, {"headers", headers}, {"body", req.body}});
+    Json entry{{"path", req.path}, {"headers", headers}, {"body", body ? *body : req.body}};
+    if (!req.params.empty()) {
+      Json params = Json::object();
+      for (const auto& [k, v] : req.params) params[k] = v;
+      entry["params"] = params;
+    }
+    entries.push_back(std::move(entry));
     if (entries.size() > 50) entries.pop_front();
   }
 };
 
-// Who calls an AI route: a signed-in user, or (when the server allows guests) nobody.
-// Guests are rate-limited by address. Answers 401/429 itself and returns false.
+
 bool admit(Context& ctx, const httplib::Request& req, httplib::Response& res, bool guestsMayCall, std::string* userId) {
+  return admitAiCaller(ctx, req, res, guestsMayCall, userId);
+}
+
+}  // namespace
+
+bool admitAiCaller(Context& ctx, const httplib::Request& req, httplib::Response& res, bool guestsMayCall,
+                   std::string* userId) {
   const bool hasToken = !bearerToken(req).empty();
   if (hasToken) {
     httplib::Request withKey = req;
@@ -63,6 +75,9 @@ bool admit(Context& ctx, const httplib::Request& req, httplib::Response& res, bo
   return true;
 }
 
+
+namespace {
+
 void sendAnswer(httplib::Response& res, const LlmAnswer& a, const std::function<Json(const LlmAnswer&)>& okBody) {
   if (!a.rawBody.empty()) {
     res.status = a.status;
@@ -80,15 +95,20 @@ Json completionBody(const LlmAnswer& a) {
 
 bool isText(const Json& o, const char* key) { return o.contains(key) && o[key].is_string(); }
 
+RequestLog aiLog;
+
 }  // namespace
+
+void logAiRequest(const Context& ctx, const httplib::Request& req, const std::string* body) {
+  if (ctx.config().testRoutes) aiLog.add(req, body);
+}
 
 void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provider) {
   static ChatSessions sessions;
-  static RequestLog log;
   const bool logRequests = ctx.config().testRoutes;
   // Model calls hold no database lock: a slow answer does not hold up other requests.
   server.Post("/api/llm/chat", unlocked(ctx, [&ctx, &provider, logRequests](const httplib::Request& req, httplib::Response& res) {
-    if (logRequests) log.add(req);
+    if (logRequests) aiLog.add(req);
     std::string user;
     if (!admit(ctx, req, res, false, &user)) return;
     const auto body = jsonBody(req);
@@ -99,7 +119,7 @@ void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provi
   }));
 
   server.Post("/api/fix_json_cloud_patch", unlocked(ctx, [&ctx, logRequests](const httplib::Request& req, httplib::Response& res) {
-    if (logRequests) log.add(req);
+    if (logRequests) aiLog.add(req);
     std::string user;
     if (!admit(ctx, req, res, true, &user)) return;
     const auto body = jsonBody(req);
@@ -129,7 +149,7 @@ void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provi
   }));
 
   server.Post("/api/ai_chat", unlocked(ctx, [&ctx, &provider, logRequests](const httplib::Request& req, httplib::Response& res) {
-    if (logRequests) log.add(req);
+    if (logRequests) aiLog.add(req);
     std::string user;
     if (!admit(ctx, req, res, false, &user)) return;
     const auto body = jsonBody(req);
@@ -194,12 +214,12 @@ void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provi
   if (logRequests) {
     // The AI requests seen so far, oldest first; DELETE empties the list.
     server.Get("/test/ai_requests", [](const httplib::Request&, httplib::Response& res) {
-      std::lock_guard<std::mutex> guard(log.mutex);
-      sendJson(res, 200, Json(std::vector<Json>(log.entries.begin(), log.entries.end())));
+      std::lock_guard<std::mutex> guard(aiLog.mutex);
+      sendJson(res, 200, Json(std::vector<Json>(aiLog.entries.begin(), aiLog.entries.end())));
     });
     server.Delete("/test/ai_requests", [](const httplib::Request&, httplib::Response& res) {
-      std::lock_guard<std::mutex> guard(log.mutex);
-      log.entries.clear();
+      std::lock_guard<std::mutex> guard(aiLog.mutex);
+      aiLog.entries.clear();
       sendJson(res, 200, Json{{"ok", true}});
     });
   }

@@ -9,4 +9,13 @@ namespace hzb {
 // /api/chat_session/*. Answers come from `provider`; it must outlive the server.
 void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provider);
 
+// Lets a caller through to an AI route: a signed-in user, or a guest when `guestsMayCall`
+// and the server allows guests (rate-limited by address). Answers 401/429 itself and returns
+// false. `userId` is empty for a guest.
+bool admitAiCaller(Context& ctx, const httplib::Request& req, httplib::Response& res, bool guestsMayCall,
+                   std::string* userId);
+// Adds a request to the log the test routes read (under /test/ai_requests), only with the test
+// routes on; `body` stands in for the request body when given.
+void logAiRequest(const Context& ctx, const httplib::Request& req, const std::string* body = nullptr);
+
 }  // namespace hzb

@@ -364,6 +364,8 @@ class ForwardingProvider : public LlmProvider {
     return forward(body);
   }
 
+  bool forwards() const override { return true; }
+
   LlmAnswer chat(const Json& messages, const std::string& modelId) override {
     Json list = Json::array();
     for (const Json& m : messages)

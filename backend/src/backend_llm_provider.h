@@ -30,6 +30,8 @@ class LlmProvider {
   virtual LlmAnswer complete(const Json& request) = 0;
   // One assistant turn for the chat route: the conversation as the client sent it.
   virtual LlmAnswer chat(const Json& messages, const std::string& modelId) = 0;
+  // True when the answers come from a real model server.
+  virtual bool forwards() const { return false; }
 };
 
 // The deterministic generator: dispatches on the system prompt and honours "#STANDIN:"

@@ -15,9 +15,11 @@
 #include "backend_context.h"
 #include "backend_images.h"
 #include "backend_llm.h"
+#include "backend_qelt_stream.h"
 #include "backend_rest.h"
 #include "backend_server.h"
 #include "backend_storage.h"
+#include "backend_tree_build.h"
 #include "backend_updates.h"
 
 #include <atomic>
@@ -29,6 +31,7 @@
 
 namespace hzb {
 void registerTestRoutes(httplib::Server& server, Context& ctx);
+void registerParseRoutes(httplib::Server& server, Context& ctx);
 }
 
 namespace {
@@ -162,6 +165,9 @@ int main(int argc, char** argv) {
   hzb::registerApiRoutes(server, *ctx);
   hzb::registerImageRoutes(server, *ctx);
   hzb::registerLlmRoutes(server, *ctx, *provider);
+  hzb::registerTreeBuildRoutes(server, *ctx, *provider);
+  hzb::registerParseRoutes(server, *ctx);
+  hzb::registerQeltStreamRoutes(server, *ctx, *provider, !llm.url.empty());
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   for (const char* path : {"/api/llm/chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save"})

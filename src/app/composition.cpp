@@ -6,6 +6,9 @@
 #include "ai/ui/ai_ui.h"
 #include "app/kit_wiring.h"
 #include "app/net_wiring.h"
+#include "docimport/core/docimport_area.h"
+#include "docimport/ui/docimport_ui.h"
+#include "docimport/core/late_fields_hub.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "richtext/core/richtext_area.h"
@@ -45,6 +48,9 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   notes::registerUi(engine, ui);
   mindmap::registerCore(engine);
   mindmap::registerUi(engine, ui);
+  docimport::registerCore(engine);
+  docimport::registerUi(engine, ui);
+  docimport::registerLateFieldsHub(engine);
   ai::registerUi(engine, ui);
 }
 

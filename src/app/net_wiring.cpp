@@ -15,6 +15,7 @@ class SharedTransport : public net::HttpTransport {
  public:
   explicit SharedTransport(std::shared_ptr<net::HttpTransport> inner) : inner_(std::move(inner)) {}
   base::Task<net::HttpResponse> send(net::HttpRequest request) override { return inner_->send(std::move(request)); }
+  base::Task<net::HttpResponse> upload(net::UploadRequest request) override { return inner_->upload(std::move(request)); }
 
  private:
   std::shared_ptr<net::HttpTransport> inner_;

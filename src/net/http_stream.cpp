@@ -9,12 +9,13 @@
 
 namespace hz::net {
 
-HttpStream::HttpStream(QNetworkAccessManager& nam, const QUrl& url, const HeaderList& headers, Limits limits)
+HttpStream::HttpStream(QNetworkAccessManager& nam, const QUrl& url, const HeaderList& headers, Limits limits,
+                       const QByteArray& method, const QByteArray& body)
     : url_(url), limits_(limits) {
   QNetworkRequest req(ensureHttps(url));
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   for (const auto& [k, v] : headers) req.setRawHeader(k, v);
-  reply_ = nam.get(req);
+  reply_ = method == "GET" ? nam.get(req) : nam.sendCustomRequest(req, method, body);
   connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
     headTimer_.stop();
     if (limits_.idleMs > 0) idleTimer_.start();

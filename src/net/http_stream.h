@@ -28,7 +28,8 @@ class HttpStreamError : public std::runtime_error {
   Kind kind_;
 };
 
-// One GET whose body is read piece by piece as it arrives, without automatic redirects.
+// One request (a GET unless told otherwise) whose body is read piece by piece as it arrives,
+// without automatic redirects.
 // Its limits: until the response head, between two pieces of the body, and for the whole
 // request (0: none).
 class HttpStream : public QObject {
@@ -40,7 +41,8 @@ class HttpStream : public QObject {
     int totalMs = 0;
   };
 
-  HttpStream(QNetworkAccessManager& nam, const QUrl& url, const HeaderList& headers, Limits limits);
+  HttpStream(QNetworkAccessManager& nam, const QUrl& url, const HeaderList& headers, Limits limits,
+             const QByteArray& method = QByteArrayLiteral("GET"), const QByteArray& body = {});
   ~HttpStream() override;
 
   const QUrl& url() const { return url_; }

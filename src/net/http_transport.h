@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace hz::net {
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
@@ -34,11 +36,30 @@ struct HttpResponse {
   QByteArray header(const QByteArray& name) const;
 };
 
+// A multipart/form-data POST of one file, streamed from disk.
+struct UploadRequest {
+  QUrl url;
+  HeaderList headers;
+  QByteArray fieldName = "file";
+  // The name the server sees; the file itself is read from `filePath`.
+  QString fileName;
+  QString filePath;
+  // Until the status line and headers arrive; reading the body has no limit. 0: none.
+  int headTimeoutMs = 0;
+  // Bytes of the body handed to the connection so far, of the whole body.
+  std::function<void(qint64 sent, qint64 total)> progress;
+};
+
 // Sends one HTTP request; swapped for a fake in tests.
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
   virtual base::Task<HttpResponse> send(HttpRequest request) = 0;
+  // Throws when the file cannot be read; the default answers a network error.
+  virtual base::Task<HttpResponse> upload(UploadRequest request);
+  // The client that streamed replies are read through (see HttpStream); none when this
+  // transport cannot stream.
+  virtual QNetworkAccessManager* streamManager() { return nullptr; }
 };
 
 // The engine's HTTP client: one QNetworkAccessManager, a time limit per request, no
@@ -47,6 +68,8 @@ class QtHttpTransport : public HttpTransport {
  public:
   QtHttpTransport();
   base::Task<HttpResponse> send(HttpRequest request) override;
+  base::Task<HttpResponse> upload(UploadRequest request) override;
+  QNetworkAccessManager* streamManager() override { return &nam_; }
   QNetworkAccessManager& manager() { return nam_; }
 
  private:

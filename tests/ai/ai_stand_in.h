@@ -78,6 +78,7 @@ class AiStandIn : public ::testing::Test {
     d.jsonHeaders = [this] { return auth->jsonHeaders(); };
     d.accessToken = [this] { return auth->accessToken(); };
     d.models = models.get();
+    d.prefs = prefs.get();
     d.limits.llmTimeoutMs = 700;
     d.limits.retryPauseMs = 40;
     d.limits.repairTimeoutMs = 700;

@@ -12,8 +12,9 @@ namespace {
 
 using hz::test::awaitTask;
 
-// Answers POST /v1/chat/completions with the last user message, quoted; "#UP429" in it
-// gives a 429 in the OpenAI error shape. Records each request.
+// Answers POST /v1/chat/completions with the last user message, quoted, or a one-topic tree
+// to the tree prompt; "#UP429" in it gives a 429 in the OpenAI error shape. Records each
+// request.
 class FakeModelServer : public QObject {
  public:
   struct Seen {
@@ -58,8 +59,15 @@ class FakeModelServer : public QObject {
       for (const base::Json& m : (*json)["messages"])
         if (m.value("role", "") == "user") last = m.value("content", "");
     QByteArray status = "200 OK";
+    const bool tree = json && json->contains("messages") &&
+                      (*json)["messages"][0].value("content", "").rfind("你是严谨的医学教材思维导图主编", 0) == 0;
+    // Asked for JSON, it answers an object around the same text.
+    const std::string content =
+        tree ? R"({"root_title":"模型树","nodes":[{"title":"模型服务器节点","content":"","children":[]}]})"
+        : json && json->contains("response_format") ? base::Json{{"vok", "模型服务器：" + last}}.dump()
+                                                    : "模型服务器：" + last;
     base::Json reply{{"id", "x"}, {"choices", base::Json::array({base::Json{{"index", 0},
-                                                                             {"message", base::Json{{"role", "assistant"}, {"content", "模型服务器：" + last}}}}})}};
+                                                                             {"message", base::Json{{"role", "assistant"}, {"content", content}}}}})}};
     if (last.find("#UP429") != std::string::npos) {
       status = "429 Too Many Requests";
       reply = base::Json{{"error", base::Json{{"message", "upstream busy"}, {"type", "rate_limit"}}}};
@@ -150,6 +158,55 @@ TEST_F(Forwarding, ModelCallsReachTheModelServer) {
     EXPECT_EQ(r["content"], "模型服务器：你好");
     EXPECT_EQ(r["model_id"], "deepseek-chat");
   }
+}
+
+TEST_F(Forwarding, TreeBuildJobsAskTheModelServer) {
+  FakeModelServer upstream;
+  hz::test::StandInBackend forwarding({"--llm-url", upstream.base(), "--allow-guest-ai"});
+  ASSERT_TRUE(forwarding.start());
+  // A guest import: the fixture's session belongs to the other server.
+  AiGatewayDeps d = gatewayDeps();
+  d.baseUrl = forwarding.baseUrl();
+  d.jsonHeaders = [] { return std::optional<net::HeaderList>(); };
+  d.accessToken = [] { return std::optional<QString>(); };
+  d.limits.tree.pollIntervalMs = 100;
+  MedicalAiParserService gateway(d);
+  TreeBuildRequest r;
+  r.text = QStringLiteral("# 心脏\n心力衰竭");
+  r.fileName = QStringLiteral("心脏病学.pdf");
+  const QString tree = awaitTask(gateway.buildKnowledgeTree(r)).treeJson;
+  EXPECT_EQ(tree, QStringLiteral(R"({"root_title":"心脏病学","nodes":[{"title":"模型服务器节点","content":"","children":[]}]})"));
+  ASSERT_EQ(upstream.seen.size(), 1u);
+  EXPECT_NE(upstream.seen[0].body["messages"][1]["content"].get<std::string>().find("# 心脏\n心力衰竭"), std::string::npos);
+}
+
+TEST_F(Forwarding, TheStudyFieldStreamAsksTheModelServerPerNode) {
+  FakeModelServer upstream;
+  hz::test::StandInBackend forwarding({"--llm-url", upstream.base()});
+  ASSERT_TRUE(forwarding.start());
+  net::BackendClient::Options o;
+  o.autoRefresh = false;
+  net::BackendClient there(forwarding.config(), transport, std::make_shared<net::MemorySecretStore>(), o);
+  awaitTask(there.initialize());
+  const QString email = QStringLiteral("fwd-qelt-%1@example.com").arg(net::nowSeconds());
+  net::OtpRequest otp;
+  otp.email = email;
+  awaitTask(there.signInWithOtp(otp));
+  awaitTask(there.verifyOtp(net::OtpType::Email, email, forwarding.lastCode(email)));
+  net::ApiAuth thereAuth(there, info);
+  AiGatewayDeps d = gatewayDeps();
+  d.baseUrl = forwarding.baseUrl();
+  d.accessToken = [&thereAuth] { return thereAuth.accessToken(); };
+  MedicalAiParserService gateway(d);
+  int partials = 0;
+  const base::Json tree = base::Json::parse(R"({"id":"r","title":"心衰","children":[{"id":"a","title":"病因"}]})");
+  const base::Json result = awaitTask(gateway.generateQeltForTreeLive(
+      tree, QStringLiteral("心衰"), [&partials](const base::Json&, int, int) { ++partials; }, {}, {}, {},
+      QStringLiteral("内科学")));
+  EXPECT_EQ(partials, 2);
+  EXPECT_EQ(upstream.seen.size(), 2u);
+  EXPECT_EQ(result, base::Json::parse(R"({"r":{"vok":"模型服务器：学科：内科学\n节点：心衰"},)"
+                                      R"("a":{"vok":"模型服务器：学科：内科学\n节点：病因"}})"));
 }
 
 TEST_F(Forwarding, TheKeyIsNeverAnArgument) {

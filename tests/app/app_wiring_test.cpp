@@ -2,6 +2,10 @@
 #include "app/composition.h"
 #include "app/kit_wiring.h"
 #include "channel/messenger.h"
+#include "docimport/core/ai_parsing_task_manager.h"
+#include "docimport/ui/docimport_ui.h"
+#include "docimport/ui/sticky_banner.h"
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/root_application.h"
@@ -162,4 +166,48 @@ TEST_F(RootFixture, StartUpLoadsTheMindMapPreferencesOfEveryWindow) {
     e.reset();
     angle += 15.0;
   }
+}
+
+// Each main window has its own import tasks, its import command and its sticky banner; an
+// import whose steps are not there yet fails honestly and the banner says so.
+TEST_F(RootFixture, EveryMainWindowHasItsOwnImportTasksCommandAndBanner) {
+  hz::channel::MessengerPair firstPair;
+  hz::channel::MessengerPair secondPair;
+  auto composed = [this](hz::channel::MessengerPair& pair) {
+    return std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  };
+  auto first = composed(firstPair);
+  hz::engine::ui::WindowUi firstUi(*first);
+  hz::app::composeEngine(*first, firstUi);
+  auto second = composed(secondPair);
+  hz::engine::ui::WindowUi secondUi(*second);
+  hz::app::composeEngine(*second, secondUi);
+
+  auto& commands = first->get<hz::engine::CommandRegistry>();
+  const hz::engine::Command* command =
+      commands.find(hz::engine::CommandRegistry::kWindowScope, QString::fromLatin1(hz::docimport::kAiImportCommand));
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->label, QStringLiteral("AI 导入文档"));
+  auto& tasks = first->get<hz::docimport::AiParsingTaskManager>();
+  EXPECT_NE(&tasks, &second->get<hz::docimport::AiParsingTaskManager>());
+
+  QWidget view;
+  auto* root = new hz::engine::ui::RootApplication(*first, firstUi, &view);
+  view.resize(800, 600);
+  root->resize(800, 600);
+  view.show();
+  ASSERT_TRUE(waitUntil([&] { return root->isBuilt(); }));
+  auto* banner = root->findChild<hz::docimport::GlobalStickyNotificationBanner*>();
+  ASSERT_NE(banner, nullptr);
+  EXPECT_FALSE(banner->isVisible());
+
+  tasks.startParsingTask(QStringLiteral("qwen-plus"), QStringLiteral("内科学"), QString(), QStringLiteral("讲义.pdf"),
+                         dir.filePath(QStringLiteral("讲义.pdf")), QStringLiteral("ppt"), QStringLiteral("正文"),
+                         std::nullopt);
+  EXPECT_TRUE(second->get<hz::docimport::AiParsingTaskManager>().tasks().empty());
+  ASSERT_TRUE(waitUntil([&] { return !tasks.unviewedFailedTasks().empty(); }, 10000));
+  EXPECT_EQ(banner->form(), hz::docimport::GlobalStickyNotificationBanner::Form::failed);
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->title()->text(), QStringLiteral("「讲义.pdf」解析未完成"));
 }

@@ -28,23 +28,37 @@ QString StandInBackend::binaryPath() { return QStringLiteral(HZ_BACKEND_BIN); }
 bool StandInBackend::start(const QStringList& extraArguments) {
   anonKey_ = printedAnonKey();
   if (anonKey_.isEmpty()) return false;
+  lastExtra_ = extraArguments;
   for (int attempt = 0; attempt < 5; ++attempt) {
     {
       QTcpServer probe;
       if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
       port_ = probe.serverPort();
     }
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(binaryPath(), QStringList{QStringLiteral("--port"), QString::number(port_), QStringLiteral("--data"),
-                                             data_.path(), QStringLiteral("--test-routes")} +
-                                     extraArgs_ + extraArguments);
-    if (!process_.waitForStarted(5000)) return false;
-    const bool up = waitUntil([this]() { return get(QStringLiteral("/auth/v1/health")).status == 200 ||
-                                                process_.state() == QProcess::NotRunning; },
-                              10000);
-    if (up && process_.state() == QProcess::Running) return true;
-    stop();
+    if (launch(extraArguments)) return true;
   }
+  return false;
+}
+
+bool StandInBackend::restart() {
+  stop();
+  // The port was just let go; another program may take it meanwhile, rarely.
+  for (int attempt = 0; attempt < 5; ++attempt)
+    if (launch(lastExtra_)) return true;
+  return false;
+}
+
+bool StandInBackend::launch(const QStringList& extraArguments) {
+  process_.setStandardOutputFile(QProcess::nullDevice());
+  process_.start(binaryPath(), QStringList{QStringLiteral("--port"), QString::number(port_), QStringLiteral("--data"),
+                                           data_.path(), QStringLiteral("--test-routes")} +
+                                   extraArgs_ + extraArguments);
+  if (!process_.waitForStarted(5000)) return false;
+  const bool up = waitUntil([this]() { return get(QStringLiteral("/auth/v1/health")).status == 200 ||
+                                              process_.state() == QProcess::NotRunning; },
+                            10000);
+  if (up && process_.state() == QProcess::Running) return true;
+  stop();
   return false;
 }
 

@@ -26,6 +26,9 @@ class StandInBackend {
   // it did not come up.
   bool start(const QStringList& extraArguments = {});
   void stop();
+  // Stops the server and starts it again on the same port and data folder, as a restart of
+  // the real service would; what it kept only in memory is gone.
+  bool restart();
 
   QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
   net::BackendConfig config() const;
@@ -65,7 +68,10 @@ class StandInBackend {
   QTemporaryDir data_;
   QProcess process_;
   QStringList extraArgs_;
+  bool launch(const QStringList& extraArguments);
+
   QString anonKey_;
+  QStringList lastExtra_;
   int port_ = 0;
 };
 

@@ -66,6 +66,7 @@ void registerCore(engine::Engine& engine) {
     d.jsonHeaders = jsonHeadersOf(e);
     d.accessToken = tokenOf(e);
     d.models = &e.get<AiModels>();
+    d.prefs = &e.preferences();
     return std::make_unique<MedicalAiParserService>(std::move(d));
   });
   engine.services().provide<AiService>([](engine::Engine& e) {

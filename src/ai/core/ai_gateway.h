@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/core/knowledge_tree.h"
 #include "base/json_fwd.h"
 #include "base/task.h"
 #include "net/http_transport.h"
@@ -11,9 +12,13 @@
 #include <stdexcept>
 #include <vector>
 
+namespace hz::platform { class PreferenceStore; }
+
 namespace hz::ai {
 
 class AiModels;
+class TreeBuilder;
+class ImportProgress;
 
 // The backend refused to serve (HTTP 429); `error` is its own text or a fixed notice.
 class AiQuotaException : public std::runtime_error {
@@ -44,6 +49,14 @@ struct AiGatewayLimits {
   int retryPauseMs = 2000;
   // The cloud JSON repair, which must not hang a generator forever.
   int repairTimeoutMs = 120000;
+  TreeBuildLimits tree;
+  // Until the parse route's status line and headers; reading its body has no limit.
+  int uploadHeadTimeoutMs = 180000;
+  // The backend's upload limit: larger files are read or slimmed here first.
+  qint64 uploadCapBytes = 52428800;
+  // The study-field stream: until the reply's head, and the longest silence between pieces.
+  int qeltHeadMs = 60000;
+  int qeltIdleMs = 60000;
 };
 
 struct AiGatewayDeps {
@@ -56,8 +69,18 @@ struct AiGatewayDeps {
   // The session's access token; none when signed out.
   std::function<std::optional<QString>()> accessToken;
   AiModels* models = nullptr;
+  // Read at the moment of use: the tree build's server switch, the subjects' prompts and the
+  // study-field levels (none: every level is "medium").
+  platform::PreferenceStore* prefs = nullptr;
   AiGatewayLimits limits;
+  // Where slimmed copies of large office files live during their upload; empty: the system's.
+  QString tempDir;
 };
+
+// Callbacks of the study-field stream, each called in line order before the next line is read.
+using QeltPartialFn = std::function<void(const base::Json& partial, int done, int total)>;
+using QeltStageFn = std::function<void(int done, int total, const QString& label)>;
+using QeltStartFn = std::function<void(int total)>;
 
 struct AiCallOptions {
   bool jsonMode = false;
@@ -106,10 +129,32 @@ class MedicalAiParserService {
   // One of the 59 subjects, or "综合医学".
   base::Task<QString> classifyMedicalContent(QString text);
 
+  // The document's knowledge tree: a polled server job, or, with the server build switched
+  // off, chunked model calls on this device (knowledge_tree.cpp).
+  base::Task<TreeBuildResult> buildKnowledgeTree(TreeBuildRequest request);
+  // The text of a document: uploaded to the parse route, or for a PDF over the upload cap
+  // read here. Office files over the cap go up without their pictures. Reports the upload
+  // phase to `progress` when given (the caller stops it on failure). Throws with the user's
+  // message; nothing is uploaded without the AI data consent.
+  base::Task<QString> uploadAndParseDocument(QString filePath, QString fileName, ImportProgress* progress = nullptr);
+  // "812KB", "63.4MB".
+  static QString formatSize(qint64 bytes);
+  // The late study fields of a whole map, read from the backend's NDJSON stream: the final
+  // result (node id → fields). `tree` is the simplified tree ({id, title, content?,
+  // children?}). The consent is asked again here: it may have been withdrawn during the build.
+  base::Task<base::Json> generateQeltForTreeLive(base::Json tree, QString bookTitle, QeltPartialFn onPartial,
+                                                 QeltStageFn onStage, QeltStartFn onStart, QString sourceText,
+                                                 QString specialty);
+  // A final result as a map: an object is taken as it is, a text holding an object is parsed;
+  // anything else is empty. Text that is not JSON throws.
+  static base::Json decodeQeltResult(const base::Json& value);
+  static QString qeltNoFinalText() { return QStringLiteral("智能学习连接中断，没有收到定稿"); }
+
   QString mindmapModel() const;
   const AiGatewayLimits& limits() const { return deps_.limits; }
 
  private:
+  friend class TreeBuilder;
   QString url(const QString& path) const { return deps_.baseUrl + path; }
   // The generators' ladder: local tools, then the repair call, then the failure text.
   base::Task<QString> parseWithRepair(QString reply, bool wantArray, QString firstFailureLine, QString failureText);

@@ -1,5 +1,6 @@
 #include "ai/core/document_slimmer.h"
 
+#include "ai/core/pdf_text.h"
 #include "base/await.h"
 
 #include <QCoreApplication>
@@ -205,6 +206,18 @@ base::Task<DocumentSlimmer::Result> DocumentSlimmer::stripOfficeMedia(QString pa
     co_return result;
   } catch (const QUnhandledException& e) {
     // The worker's own error, not Qt's wrapper around it.
+    failure = e.exception() ? e.exception() : std::current_exception();
+  }
+  std::rethrow_exception(failure);
+}
+
+base::Task<QString> DocumentSlimmer::pdfToText(QString path) {
+  QFuture<QString> work = QtConcurrent::run([path] { return pdfPagesText(path); });
+  std::exception_ptr failure;
+  try {
+    QString text = co_await base::waitFor(std::move(work));
+    co_return text;
+  } catch (const QUnhandledException& e) {
     failure = e.exception() ? e.exception() : std::current_exception();
   }
   std::rethrow_exception(failure);

@@ -46,6 +46,10 @@ class DocumentSlimmer {
 
   // stripSync on a one-result worker; `progress` is called on `context`'s thread while it lives.
   static base::Task<Result> stripOfficeMedia(QString path, QString tempDir, QObject* context, Progress progress);
+
+  // The text of every page, each after its "--- Page <n> ---" line, read on a one-result
+  // worker. Throws what the PDF reader throws.
+  static base::Task<QString> pdfToText(QString path);
 };
 
 }  // namespace hz::ai

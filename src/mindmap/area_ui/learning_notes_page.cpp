@@ -34,6 +34,12 @@ LearningNotesPage::LearningNotesPage(Deps deps, QWidget* parent) : QWidget(paren
   new_->setToolTip(QStringLiteral("新建思维导图"));
   connect(new_, &QAbstractButton::clicked, this, [this] { scope_.spawn(createMap()); });
   head->addWidget(new_);
+  if (deps_.importDocument) {
+    import_ = new QPushButton(QStringLiteral("导入"), this);
+    import_->setToolTip(QStringLiteral("导入文档"));
+    connect(import_, &QAbstractButton::clicked, this, [this] { deps_.importDocument(this); });
+    head->addWidget(import_);
+  }
   column->addLayout(head);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -64,9 +70,13 @@ void LearningNotesPage::applyColours() {
     r->setPalette(pal);
   }
   // The theme colour on the button's fill, as far from it as text needs.
-  QPalette pal = new_->palette();
-  pal.setColor(QPalette::ButtonText, kit::readableOn(palette().color(QPalette::ButtonText), palette().color(QPalette::Button)));
-  new_->setPalette(pal);
+  for (QAbstractButton* b : {new_, import_}) {
+    if (!b) continue;
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText,
+                 kit::readableOn(palette().color(QPalette::ButtonText), palette().color(QPalette::Button)));
+    b->setPalette(pal);
+  }
 }
 
 void LearningNotesPage::changeEvent(QEvent* e) {

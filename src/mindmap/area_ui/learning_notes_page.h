@@ -46,6 +46,8 @@ class LearningNotesPage : public QWidget, public seams::HomeTabPage {
     std::function<void(const QString& text, bool error)> toast;
     // The wizard; without one "新建" asks nothing and makes a cloud map titled "中心主题".
     std::function<base::Task<std::optional<MindMapCreationConfig>>(QWidget* context)> askNewMap;
+    // "导入": how to import a document; without it the page has no such button.
+    std::function<void(QWidget* context)> importDocument;
     // Mind-map windows of their own; without it a row has no "在新窗口打开".
     seams::MindMapWindowSeam* windows = nullptr;
   };
@@ -62,6 +64,7 @@ class LearningNotesPage : public QWidget, public seams::HomeTabPage {
   const std::vector<LearningNoteEntry>& entries() const { return entries_; }
   QList<QAbstractButton*> rows() const { return rows_; }
   QAbstractButton* newButton() const { return new_; }
+  QAbstractButton* importButton() const { return import_; }
 
  Q_SIGNALS:
   void listed();
@@ -81,6 +84,7 @@ class LearningNotesPage : public QWidget, public seams::HomeTabPage {
   std::vector<LearningNoteEntry> entries_;
   QList<QAbstractButton*> rows_;
   QAbstractButton* new_ = nullptr;
+  QAbstractButton* import_ = nullptr;
   QLabel* empty_ = nullptr;
   QVBoxLayout* list_ = nullptr;
   bool shown_ = false;

@@ -2,6 +2,7 @@
 
 #include "accounts/core/account_scope.h"
 #include "accounts/core/privacy_service.h"
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
@@ -18,6 +19,7 @@
 #include "seams/ui/editor_seams.h"
 #include "mindmap/dialogs/new_document_dialogs.h"
 #include "notes/core/storage_service.h"
+#include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
 
 #include <QDesktopServices>
@@ -106,6 +108,21 @@ base::Task<std::optional<MindMapCreationConfig>> askNewMap(engine::Engine* e, en
   co_return co_await askNewMapOrWordNote(context, e->get<MindMapFileDialogs>().newDocumentServices(), std::move(words));
 }
 
+// "导入": keep a Word file as a text document, or let the AI make a map of a document. Both
+// are window commands of the areas that do them; one not registered is not available.
+base::Task<> importDocument(engine::Engine* e, engine::ui::WindowUi* ui, QPointer<QWidget> context) {
+  const std::optional<ImportDocumentChoice> choice = co_await ImportDocumentChoiceDialog::show(context);
+  if (!choice) co_return;
+  const bool ai = *choice == ImportDocumentChoice::aiImport;
+  const QString id = ai ? QStringLiteral("import_ai_document") : QStringLiteral("import_docx");
+  auto& commands = e->get<engine::CommandRegistry>();
+  if (!commands.find(engine::CommandRegistry::kWindowScope, id)) {
+    ui->showToast(seams::notAvailableYet(ai ? QStringLiteral("AI 导入文档") : QStringLiteral("导入为文本文档")));
+    co_return;
+  }
+  commands.run(engine::CommandRegistry::kWindowScope, id);
+}
+
 }  // namespace
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
@@ -144,6 +161,9 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         ui->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Success);
       };
       d.askNewMap = [en = &e, ui = &w](QWidget* context) { return askNewMap(en, ui, QPointer<QWidget>(context)); };
+      d.importDocument = [en = &e, ui = &w](QWidget* context) {
+        en->spawn(importDocument(en, ui, QPointer<QWidget>(context)), context);
+      };
       // Editors open on the tab's own navigator, so the tab bar stays reachable.
       auto holder = std::make_shared<QPointer<QWidget>>();
       d.push = [holder, ui = &w](QWidget* editor) {

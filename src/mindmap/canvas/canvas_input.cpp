@@ -294,11 +294,10 @@ void MindMapCanvas::marqueeMove(QPointF pos, QPointF global, Qt::MouseButtons bu
     marquee_.selecting = true;
     marquee_.start = marquee_.pressPoint;
     if (additive) {
-      marquee_.base = selected_;
+      marquee_.base = selection_->ids();
     } else {
       marquee_.base.clear();
-      selected_.clear();
-      primary_.clear();
+      selection_->clear();
     }
   }
   marquee_.end = q;
@@ -318,11 +317,8 @@ void MindMapCanvas::updateMarqueeSelection() {
     const QString& id = scene_.cards()[static_cast<size_t>(i)].node->id;
     if (!next.contains(id)) next.append(id);
   }
-  if (next == selected_) return;
-  selected_ = next;
-  primary_ = next.isEmpty() ? QString() : next.last();
-  relayout();
-  Q_EMIT selectionChanged();
+  if (next == selection_->ids()) return;
+  selection_->set(next, next.isEmpty() ? QString() : next.last());
 }
 
 void MindMapCanvas::endMarquee(bool select) {
@@ -481,7 +477,7 @@ void MindMapCanvas::updateCursor(QPointF pos) {
   if (hit.kind == SceneHit::Kind::card) {
     const SceneCard& card = scene_.cards()[static_cast<size_t>(hit.card)];
     const QPointF local = scene - card.cardRect().topLeft();
-    const bool selected = selected_.contains(card.node->id);
+    const bool selected = selection_->contains(card.node->id);
     const QRectF r(QPointF(0, 0), card.block->parts.size);
     if (selected && !readOnly_ && local.x() >= r.right() - 11) {
       setCursor(Qt::SizeHorCursor);

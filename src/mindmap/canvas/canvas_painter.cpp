@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -15,6 +16,15 @@ namespace hz::mindmap {
 
 namespace {
 constexpr double kMinDashPeriodPx = 2.5;
+// Frames a relationship line's cut dashes are kept while the line is off screen.
+constexpr quint64 kRelationDashFrames = 8;
+// How much more than the area around the view a line's cut may cover before it is cut again.
+constexpr double kRelationDashSpare = 4;
+// The area around the view that lines are cut for, as a part of the view on each side.
+constexpr double kRelationDashMargin = 0.25;
+// How far a dash drawn as a line may reach past the part of a frame it meets, in scene
+// units: the longest dash and the widest pen, with their caps.
+constexpr double kDashRoom = 24;
 // How far what is drawn for an item (a card's shadow, a connector's pen) may reach past its
 // bounds in the index, in scene units: a part of a frame paints every item this near.
 constexpr double kItemReach = 12;
@@ -97,6 +107,7 @@ richtext::NodeTextLayout* CanvasPainter::textLayout(const SceneCard& card, const
 }
 
 void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
+  ++frameClock_;
   Frame f;
   f.theme = c_.theme();
   f.dark = f.theme.dark;
@@ -105,6 +116,11 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
   f.dpr = c_.paintedPixelRatio();
   const MindMapDocument* doc = c_.paintedDocument();
   f.rootTheme = doc ? rootThemeColor(doc->rootNode, f.theme) : f.theme.editorTheme;
+  {
+    const QRectF shown = f.view.unmapRect(QRectF(f.viewport));
+    const double mx = shown.width() * kRelationDashMargin, my = shown.height() * kRelationDashMargin;
+    f.around = shown.adjusted(-mx, -my, mx, my);
+  }
   // A translucent custom background lies on the theme's own.
   f.page = opaqueOver(QColor::fromRgba(f.theme.canvasBackground(doc ? doc->canvasCustomBgColor : std::nullopt)),
                       QColor::fromRgba(f.theme.canvasBackground(std::nullopt)));
@@ -128,12 +144,19 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
   lastPainted_ = 0;
   if (!exposed.isEmpty()) {
     QPainter layer(&frame_);
+    const QRect all(QPoint(0, 0), frame_.size());
     for (const QRect& device : exposed) {
       lastPainted_ += qint64(device.width()) * device.height();
+      Frame part = f;
+      part.cutAhead = device == all;
+      if (linesMeet(f, device)) {
+        paintPart(layer, part, device);
+        continue;
+      }
       const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
       layer.save();
       layer.setClipRect(logical);
-      paintScene(layer, f, logical.toAlignedRect());
+      paintScene(layer, part, logical.toAlignedRect(), Layers::all);
       layer.restore();
     }
   }
@@ -238,19 +261,71 @@ QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
   return exposed;
 }
 
-void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirty) {
+bool CanvasPainter::dashesAsLines(const SceneRelation& r, const Frame& f) const {
+  const RelationGeometry& g = r.geometry;
+  if (g.gap <= 0 || (g.dash + g.gap) * f.view.s < kMinDashPeriodPx) return false;
+  const double width = c_.paintedDocument()->connections[static_cast<size_t>(r.connection)].strokeWidth +
+                       (r.connection == c_.selectedConnection() ? 1.2 : 0);
+  return width * f.view.s * f.dpr > 1;
+}
+
+bool CanvasPainter::linesMeet(const Frame& f, const QRect& device) const {
+  if (!c_.paintedDocument()) return false;
+  const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
+  const QRectF scene = f.view.unmapRect(logical).adjusted(-kItemReach, -kItemReach, kItemReach, kItemReach);
+  const auto& relations = c_.scene().relations();
+  return std::any_of(relations.begin(), relations.end(), [&](const SceneRelation& r) {
+    return r.geometry.bounds.intersects(scene) && dashesAsLines(r, f);
+  });
+}
+
+void CanvasPainter::paintPart(QPainter& layer, const Frame& f, const QRect& device) {
+  // The raster engine draws a line that a clip or the frame's edge cuts with its edge
+  // rounded a little otherwise than the same line whole: a dash drawn into a part of the
+  // frame, or at its edge, would not match the same dash drawn elsewhere after a pan. The
+  // page and the lines under the part are painted on a layer with room for every dash that
+  // meets the part, uncut, and copied in; the cards and decorations are painted into the
+  // part as they are.
+  const int room = static_cast<int>(std::ceil(kDashRoom * f.view.s * f.dpr)) + 2;
+  const QRect around = device.adjusted(-room, -room, room, room);
+  // Kept between frames at the largest size asked for: the whole frame with its room.
+  if (partLayer_.width() < around.width() || partLayer_.height() < around.height())
+    partLayer_ = QImage(around.size().expandedTo(partLayer_.size()), QImage::Format_ARGB32_Premultiplied);
+  partLayer_.setDevicePixelRatio(f.dpr);
+  const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
+  {
+    QPainter page(&partLayer_);
+    page.translate(-QPointF(around.topLeft()) / f.dpr);
+    paintScene(page, f, logical.toAlignedRect(), Layers::page);
+  }
+  layer.save();
+  layer.setCompositionMode(QPainter::CompositionMode_Source);
+  layer.drawImage(logical, partLayer_, QRectF(device.topLeft() - around.topLeft(), device.size()));
+  layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  layer.setClipRect(logical);
+  paintScene(layer, f, logical.toAlignedRect(), Layers::items);
+  layer.restore();
+}
+
+void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirty, Layers layers) {
   Frame f = base;
   const MindMapDocument* doc = c_.paintedDocument();
-  p.fillRect(dirty, f.page);
-  paintGrid(p, f);
+  if (layers != Layers::items) {
+    p.fillRect(dirty, f.page);
+    paintGrid(p, f);
+  }
   if (!doc) return;
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.setTransform(f.view.toQTransform());
+  p.setTransform(f.view.toQTransform(), true);
   f.scene = f.view.unmapRect(QRectF(dirty)).adjusted(-kItemReach, -kItemReach, kItemReach, kItemReach);
-  paintRelations(p, f);
+  if (layers != Layers::items) paintRelations(p, f);
+  if (layers == Layers::page) {
+    p.restore();
+    return;
+  }
   std::vector<int> items;
   c_.scene().itemsIn(f.scene, items);
   QSet<QString> dragged;
@@ -310,7 +385,9 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
   // Relationship lines lie on the page, under the cards: their translucent colours are
   // painted as the opaque colours they show there (where two lines cross, the later one
   // is on top). Dashes take square caps: as long as round ones, without the curves that
-  // make a round cap's outline cost several times a dash's own.
+  // make a round cap's outline cost several times a dash's own. Each dash (each leg of one
+  // across a corner) is drawn as a line of its own: the raster engine fills a square-capped
+  // line straight, where a path of many dashes goes through its stroker and path filler.
   const QColor& page = f.page;
   for (const SceneRelation& r : c_.scene().relations()) {
     if (!r.geometry.bounds.intersects(f.scene)) continue;
@@ -320,21 +397,51 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
     QColor color = base;
     if (!selected) color.setAlphaF(0.75f);
     const double width = line.strokeWidth + (selected ? 1.2 : 0);
-    // Only the dashes on screen are cut. Once a dash and its gap shrink below a few device
+    // Only the dashes on screen are drawn. Once a dash and its gap shrink below a few device
     // pixels they no longer read as dashes: the stretch is drawn whole, as light as they.
     const RelationGeometry& g = r.geometry;
     const QRectF window = f.scene.adjusted(-width - 2, -width - 2, width + 2, width + 2);
-    QPainterPath stroke;
+    const bool whole = g.gap > 0 && (g.dash + g.gap) * f.view.s < kMinDashPeriodPx;
     QColor strokeColor = color;
-    if (g.gap > 0 && (g.dash + g.gap) * f.view.s < kMinDashPeriodPx) {
-      strokeColor.setAlphaF(color.alphaF() * static_cast<float>(g.dash / (g.dash + g.gap)));
-      appendDashes(stroke, g.polyline, g.strokeTo - g.strokeFrom, 0, g.strokeFrom, g.strokeTo, window, &g.upTo);
-    } else {
-      stroke = relationStroke(g, window);
-    }
+    if (whole) strokeColor.setAlphaF(color.alphaF() * static_cast<float>(g.dash / (g.dash + g.gap)));
+    const double dash = whole ? g.strokeTo - g.strokeFrom : g.dash, gap = whole ? 0 : g.gap;
+    const bool asLines = dashesAsLines(r, f);
     p.setPen(QPen(opaqueOver(strokeColor, page), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(stroke);
+    if (!f.cutAhead && !asLines) {
+      // A strip or an export of thin or unbroken lines: cut straight into the path stroked.
+      QPainterPath stroke;
+      if (g.strokeTo > g.strokeFrom) appendDashes(stroke, g.polyline, dash, gap, g.strokeFrom, g.strokeTo, window, &g.upTo);
+      p.drawPath(stroke);
+    } else {
+      // A whole frame takes the line's dashes cut ahead for the area around the view (the
+      // next frames of a zoom or pan need them again), the ones on screen; a strip cuts its own.
+      shownSegments_.clear();
+      if (f.cutAhead) {
+        for (const QLineF& s : relationDashes(r.connection, g, whole, window, f.around.united(window))) {
+          if (std::max(s.x1(), s.x2()) >= window.left() && std::min(s.x1(), s.x2()) <= window.right() &&
+              std::max(s.y1(), s.y2()) >= window.top() && std::min(s.y1(), s.y2()) <= window.bottom())
+            shownSegments_.push_back(s);
+        }
+      } else if (g.strokeTo > g.strokeFrom) {
+        SegmentDashSink sink(shownSegments_);
+        cutDashes(sink, g.polyline, dash, gap, g.strokeFrom, g.strokeTo, window, &g.upTo);
+      }
+      // A pen of a device pixel or less is drawn by the raster engine's own thin-line
+      // stroker: there a dash across a corner stays one polyline.
+      if (asLines) {
+        p.drawLines(shownSegments_.data(), static_cast<int>(shownSegments_.size()));
+      } else {
+        // Unbroken, or thin: one polyline per dash or run, joined at its corners.
+        QPainterPath stroke;
+        for (size_t i = 0; i < shownSegments_.size(); ++i) {
+          const QLineF& s = shownSegments_[i];
+          if (i == 0 || shownSegments_[i - 1].p2() != s.p1()) stroke.moveTo(s.p1());
+          stroke.lineTo(s.p2());
+        }
+        p.drawPath(stroke);
+      }
+    }
     if (!r.geometry.arrows.isEmpty()) {
       p.setPen(Qt::NoPen);
       p.setBrush(opaqueOver(color, page));
@@ -352,6 +459,39 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
       p.drawEllipse(r.geometry.c2, 6, 6);
     }
   }
+  // Lines off screen for a while give their dashes back.
+  for (auto it = relationDashes_.begin(); it != relationDashes_.end();) {
+    if (it->second.used + kRelationDashFrames < frameClock_) it = relationDashes_.erase(it);
+    else ++it;
+  }
+}
+
+const std::vector<QLineF>& CanvasPainter::relationDashes(int connection, const RelationGeometry& g, bool whole,
+                                                         const QRectF& window, const QRectF& around) {
+  RelationDashes& e = relationDashes_[connection];
+  e.used = frameClock_;
+  const double dash = whole ? g.strokeTo - g.strokeFrom : g.dash, gap = whole ? 0 : g.gap;
+  // Cut again when the line or its look changed, the window leaves what was cut, or the view
+  // zoomed in so far that most of what was cut lies off screen.
+  const bool same = e.whole == whole && e.from == g.strokeFrom && e.to == g.strokeTo && e.dash == dash && e.gap == gap &&
+                    e.polyline == g.polyline;
+  const bool covered = e.window.contains(window) &&
+                       e.window.width() * e.window.height() <= kRelationDashSpare * around.width() * around.height();
+  if (!same || !covered) {
+    e.polyline = g.polyline;
+    e.from = g.strokeFrom;
+    e.to = g.strokeTo;
+    e.dash = dash;
+    e.gap = gap;
+    e.whole = whole;
+    e.window = around;
+    e.segments.clear();
+    if (g.strokeTo > g.strokeFrom) {
+      SegmentDashSink sink(e.segments);
+      cutDashes(sink, g.polyline, dash, gap, g.strokeFrom, g.strokeTo, around, &g.upTo);
+    }
+  }
+  return e.segments;
 }
 
 void CanvasPainter::paintMarquee(QPainter& p, const Frame& f) {

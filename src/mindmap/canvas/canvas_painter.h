@@ -6,12 +6,16 @@
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QRegion>
 #include <QTimer>
 
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace hz::richtext {
 class NodeTextLayout;
@@ -59,6 +63,8 @@ class CanvasPainter {
     ViewTransform view;
     QRect viewport;
     QRectF scene;  // the scene rectangle being painted
+    QRectF around;          // the scene area near the view that lines are cut for ahead
+    bool cutAhead = false;  // the whole frame is painted: lines take their dashes cut ahead
     qreal dpr = 1;
     QColor page;  // the canvas background
   };
@@ -69,7 +75,15 @@ class CanvasPainter {
   static QColor opaqueOver(QColor c, QColor under);
   // The map under the overlays (background, grid, relationship lines, cards), painted into
   // `frame_` where `exposed` (device pixels) says.
-  void paintScene(QPainter& p, const Frame& f, const QRect& dirty);
+  enum class Layers { page, items, all };  // the page, grid and lines; the cards and decorations
+  void paintScene(QPainter& p, const Frame& f, const QRect& dirty, Layers layers);
+  // A part of the frame (a strip a pan uncovered, the area of an edit, or all of it) that
+  // dashes drawn as lines cross.
+  void paintPart(QPainter& layer, const Frame& f, const QRect& device);
+  bool linesMeet(const Frame& f, const QRect& device) const;
+  // Whether a relationship line's dashes are drawn as separate lines (not too fine to show,
+  // and wider than the thin-line stroker's pixel).
+  bool dashesAsLines(const SceneRelation& r, const Frame& f) const;
   QRegion updateFrameLayer(const Frame& f);
   void paintGrid(QPainter& p, const Frame& f);
   void paintRelations(QPainter& p, const Frame& f);
@@ -110,6 +124,7 @@ class CanvasPainter {
     friend bool operator==(const FrameLayerKey&, const FrameLayerKey&) = default;
   };
   QImage frame_;
+  QImage partLayer_;  // the page and lines under a part of the frame, with room around it
   std::vector<QRectF> pendingScene_;
   qint64 lastPainted_ = 0;
   FrameLayerKey frameKey_;
@@ -120,6 +135,22 @@ class CanvasPainter {
   qint64 lastFrameAt_ = 0;
   bool lastWasZoom_ = false;
   QTimer settle_;
+  // The on-screen dashes of each relationship line (by connection index), cut once for an
+  // area around the view and drawn as separate lines while the line, its look and the view
+  // stay within what they were cut for. Entries unused for a few frames are let go.
+  struct RelationDashes {
+    QPolygonF polyline;
+    double from = 0, to = 0, dash = 0, gap = 0;
+    bool whole = false;  // dashes too fine to show: the stretch is cut unbroken
+    QRectF window;       // the scene area the dashes were cut for
+    std::vector<QLineF> segments;
+    quint64 used = 0;
+  };
+  const std::vector<QLineF>& relationDashes(int connection, const RelationGeometry& g, bool whole,
+                                            const QRectF& window, const QRectF& around);
+  std::unordered_map<int, RelationDashes> relationDashes_;
+  std::vector<QLineF> shownSegments_;
+  quint64 frameClock_ = 0;
 };
 
 }  // namespace hz::mindmap

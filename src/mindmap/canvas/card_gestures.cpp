@@ -37,7 +37,7 @@ int pictureCorner(const QRectF& frame, QPointF p) {
 
 bool MindMapCanvas::cardPartPressed(int cardIndex, QPointF local) {
   const SceneCard& card = scene_.cards()[static_cast<size_t>(cardIndex)];
-  if (readOnly_ || !selected_.contains(card.node->id)) return false;
+  if (readOnly_ || !selection_->contains(card.node->id)) return false;
   const CardParts& parts = card.block->parts;
   if (!parts.picture.isNull()) {
     const int corner = pictureCorner(parts.picture, local);
@@ -91,11 +91,11 @@ void MindMapCanvas::cardPressed(int cardIndex, QPointF pos, QPointF global) {
     pressDrag_.disarm();
     return;
   }
-  if (!readOnly_ && editingId_ != id) {
+  if (!readOnly_ && selection_->editingId() != id) {
     pressDrag_.arm(id, global);
     pressTimer_.start();
   }
-  if (editingId_ != id) longPressTimer_.start();
+  if (selection_->editingId() != id) longPressTimer_.start();
 }
 
 void MindMapCanvas::pressTimerFired() {
@@ -124,11 +124,8 @@ void MindMapCanvas::longPressFired() {
   marquee_.pointer = press_.global;
   marquee_.rect = QRectF(q, QSizeF(0, 0));
   marquee_.base.clear();
-  if (!editingId_.isEmpty()) finishEditing();
-  selected_.clear();
-  primary_.clear();
-  relayout();
-  Q_EMIT selectionChanged();
+  if (!selection_->editingId().isEmpty()) finishEditing();
+  selection_->clear();
   updateCursor(press_.pos);
 }
 
@@ -139,7 +136,7 @@ void MindMapCanvas::longPressEnd(QPointF global) {
     return;
   }
   endNodeDrag(false);
-  if (!selected_.contains(id)) selectSingleNode(id);
+  if (!selection_->contains(id)) selectSingleNode(id);
   if (hooks_.showNodeMenu) hooks_.showNodeMenu(global.toPoint(), id);
   else logUnavailable(QStringLiteral("the topic menu"));
 }
@@ -160,11 +157,12 @@ void MindMapCanvas::startNodeDrag(const QString& nodeId, QPointF global) {
     drag_.pointerStart = global;
     return;
   }
-  if (selected_.size() > 1 && selected_.contains(nodeId)) {
+  const QStringList& selected = selection_->ids();
+  if (selected.size() > 1 && selected.contains(nodeId)) {
     // The top-level selected topics (none inside another selected one).
-    for (const QString& id : selected_) {
+    for (const QString& id : selected) {
       bool inside = false;
-      for (const QString& other : selected_) {
+      for (const QString& other : selected) {
         if (other == id) continue;
         const RavelNode* o = doc_->findNode(other);
         if (o && o->findNode(id)) inside = true;
@@ -347,7 +345,7 @@ void MindMapCanvas::cardTapped(int cardIndex, QPointF pos, QPointF global) {
   cardPartTapped(cardIndex, local, global, &handled);
   if (handled) return;
   const bool eligible =
-      editingId_ != id && !recitation_ && !relationMode_ && drag_.nodeId.isEmpty() && !formatPainterArmed_;
+      selection_->editingId() != id && !recitation_ && !relationMode_ && drag_.nodeId.isEmpty() && !formatPainterArmed_;
   if (cardTaps_.tap(id, now, global, eligible)) {
     startEditing(id, caretOffsetAt(cardIndex, local));
     return;
@@ -371,7 +369,7 @@ void MindMapCanvas::cardTapped(int cardIndex, QPointF pos, QPointF global) {
     }
     return;
   }
-  if (editingId_ == id) return;
+  if (selection_->editingId() == id) return;
   if (lastInteractionEnd_ && now - *lastInteractionEnd_ < gestures::kCardTapAfterPanMs * 1000) return;
   if (recitation_ && !rootOrFloating) {
     if (revealed_.contains(id)) revealed_.remove(id);
@@ -381,8 +379,8 @@ void MindMapCanvas::cardTapped(int cardIndex, QPointF pos, QPointF global) {
     return;
   }
   if (formatPainterArmed_ && hooks_.paintNode && hooks_.paintNode(id)) return;
-  if (editingId_.isEmpty()) {
-    if (multiSelectMode_ || shiftHeld()) toggleMultiSelection(id);
+  if (selection_->editingId().isEmpty()) {
+    if (selection_->multiSelectMode() || shiftHeld()) selection_->toggle(id);
     else selectSingleNode(id);
     if (selectedConnection_ >= 0) setSelectedConnection(-1);
   } else {
@@ -414,16 +412,13 @@ void MindMapCanvas::emptyTapped(QPointF p, QPointF) {
     }
   }
   if (shiftHeld()) return;
-  const bool anything = !selected_.isEmpty() || !primary_.isEmpty() || !editingId_.isEmpty() || relationMode_ ||
+  const bool anything = !selection_->isEmpty() || !selection_->editingId().isEmpty() || relationMode_ ||
                         selectedConnection_ >= 0;
-  if (multiSelectMode_ || !anything) return;
-  selected_.clear();
-  primary_.clear();
+  if (selection_->multiSelectMode() || !anything) return;
+  selection_->clear();
   if (relationMode_) setRelationDrawingMode(false);
   if (selectedConnection_ >= 0) setSelectedConnection(-1);
-  if (!editingId_.isEmpty()) finishEditing();
-  else relayout();
-  Q_EMIT selectionChanged();
+  if (!selection_->editingId().isEmpty()) finishEditing();
 }
 
 void MindMapCanvas::secondaryTap(QPointF pos, QPointF global) {
@@ -435,19 +430,16 @@ void MindMapCanvas::secondaryTap(QPointF pos, QPointF global) {
     const QString id = scene_.cards()[static_cast<size_t>(hit.card)].node->id;
     lastNodeSecondaryTap_ = now;
     setFocus(Qt::MouseFocusReason);
-    if (!selected_.contains(id)) selectSingleNode(id);
+    if (!selection_->contains(id)) selectSingleNode(id);
     if (hooks_.showNodeMenu) hooks_.showNodeMenu(global.toPoint(), id);
     else logUnavailable(QStringLiteral("the topic menu"));
     return;
   }
   if (lastNodeSecondaryTap_ && now - *lastNodeSecondaryTap_ < gestures::kSecondaryShieldMs * 1000) return;
   setFocus(Qt::MouseFocusReason);
-  if (!selected_.isEmpty() || !editingId_.isEmpty()) {
-    selected_.clear();
-    primary_.clear();
-    if (!editingId_.isEmpty()) finishEditing();
-    else relayout();
-    Q_EMIT selectionChanged();
+  if (!selection_->ids().isEmpty() || !selection_->editingId().isEmpty()) {
+    selection_->clear();
+    if (!selection_->editingId().isEmpty()) finishEditing();
   }
   if (hooks_.showCanvasMenu) hooks_.showCanvasMenu(global.toPoint(), scene);
   else logUnavailable(QStringLiteral("the canvas menu"));
@@ -470,15 +462,17 @@ void MindMapCanvas::buttonTapped(int cardIndex, int decoration) {
         // when nothing else is left.
         QSet<QString> below = withDescendants(*doc_, {node->id});
         below.remove(node->id);
-        const int before = static_cast<int>(selected_.size());
-        selected_.removeIf([&](const QString& id) { return below.contains(id); });
-        if (selected_.isEmpty() && before > 0) {
-          selected_ = QStringList{node->id};
-          primary_ = node->id;
-        } else if (!selected_.contains(primary_)) {
-          primary_ = selected_.isEmpty() ? QString() : selected_.last();
+        const bool before = !selection_->ids().isEmpty();
+        QStringList left = selection_->ids();
+        left.removeIf([&](const QString& id) { return below.contains(id); });
+        if (left.isEmpty() && before) {
+          selection_->selectSingle(node->id);
+        } else {
+          const QString primary = left.contains(selection_->primaryId()) ? selection_->primaryId()
+                                  : left.isEmpty()                       ? QString()
+                                                                         : left.last();
+          selection_->set(left, primary);
         }
-        Q_EMIT selectionChanged();
       }
       break;
     }
@@ -526,10 +520,7 @@ void MindMapCanvas::finishLasso(const std::vector<QPointF>& points) {
   }
   refresh();
   if (ids.isEmpty()) return;
-  selected_ = ids;
-  primary_ = ids.last();
-  relayout();
-  Q_EMIT selectionChanged();
+  selection_->set(ids, ids.last());
   kit::AppToast::showSuccess(this, QStringLiteral("套索圈选了 %1 个节点").arg(ids.size()));
 }
 

@@ -11,11 +11,16 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace hz::mindmap {
 
 namespace {
+// The longest piece of a connector handed to the raster engine, in pixels on screen. Its
+// filler walks every scanline an edge spans, once for each band of the frame it meets:
+// connectors to far children run across the screen as long, nearly straight edges.
+constexpr double kMaxConnectorPiecePx = 80;
 
 QColor argb(Argb c) { return QColor::fromRgba(c); }
 QColor alpha(QColor c, double a) {
@@ -305,8 +310,13 @@ void CanvasPainter::paintDecoration(QPainter& p, const Frame& f, const SceneCard
       p.setBrush(Qt::NoBrush);
       // A connector of many children, or one reaching far across a large map, is drawn
       // for the part on screen only.
-      if (d.path.elementCount() > 64) p.drawPath(piecesIn(d.path, f.scene.translated(-o).adjusted(-4, -4, 4, 4)));
-      else p.drawPath(d.path);
+      {
+        const QRectF window = f.scene.translated(-o).adjusted(-4, -4, 4, 4);
+        const QRectF reach = d.path.controlPointRect();
+        const double maxPiece = kMaxConnectorPiecePx / f.view.s;
+        if (window.contains(reach) && std::max(reach.width(), reach.height()) <= maxPiece) p.drawPath(d.path);
+        else p.drawPath(piecesIn(d.path, window, maxPiece));
+      }
       break;
     case Decoration::Kind::trunk: p.fillRect(d.rect, alpha(base, d.alpha)); break;
     case Decoration::Kind::boundary:

@@ -21,6 +21,7 @@ bool exported(const Decoration& d) {
 }  // namespace
 
 void CanvasPainter::paintMap(QPainter& p, const QRectF& area, double pixelScale) {
+  ++frameClock_;
   Frame f;
   f.theme = c_.theme();
   f.dark = f.theme.dark;

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -47,6 +48,8 @@ bool showsPicture(const RavelNode& n) { return n.imageUrl && !n.imageUrl->trimme
 MindMapCanvas::MindMapCanvas(CanvasServices services, QWidget* parent)
     : QWidget(parent),
       services_(services),
+      ownSelection_(services.selection ? nullptr : std::make_unique<editing::SelectionOwner>()),
+      selection_(services.selection ? services.selection : ownSelection_.get()),
       ownPictures_(services.pictures ? nullptr : std::make_unique<NodePictureSource>(QString(), nullptr)),
       pictures_(std::make_unique<PictureCache>(services.pictures ? *services.pictures : *ownPictures_)),
       measurer_(std::make_unique<CardMeasurer>(textMeasure_, *pictures_)),
@@ -60,6 +63,7 @@ MindMapCanvas::MindMapCanvas(CanvasServices services, QWidget* parent)
   grabGesture(Qt::PinchGesture);
   monotonic_.start();
   painter_ = std::make_unique<CanvasPainter>(*this);
+  connect(selection_, &editing::SelectionOwner::selectionChanged, this, &MindMapCanvas::selectionOwnerChanged);
 
   if (services_.formulas) {
     richtext::FormulaRenderer* formulas = services_.formulas;
@@ -121,8 +125,8 @@ MindMapCanvas::MindMapCanvas(CanvasServices services, QWidget* parent)
 
 MindMapCanvas::~MindMapCanvas() {
   qApp->removeEventFilter(this);
-  if (doc_ && !editingId_.isEmpty()) {
-    if (RavelNode* n = doc_->findNode(editingId_)) n->text = controller_->markdownText();
+  if (doc_ && !selection_->editingId().isEmpty()) {
+    if (RavelNode* n = doc_->findNode(selection_->editingId())) n->text = controller_->markdownText();
   }
 }
 
@@ -133,13 +137,12 @@ void MindMapCanvas::logUnavailable(const QString& what) const {
 // --- document and layout ------------------------------------------------------------------
 
 void MindMapCanvas::setDocument(MindMapDocument* doc, const QString& selectedId) {
-  if (!editingId_.isEmpty()) finishEditing();
+  if (!selection_->editingId().isEmpty()) finishEditing();
   doc_ = doc;
-  selected_.clear();
-  primary_.clear();
-  if (doc_ && !selectedId.isEmpty() && doc_->findNode(selectedId)) {
-    selected_ = QStringList{selectedId};
-    primary_ = selectedId;
+  {
+    // The new map is laid out once, below, not also for its first selection.
+    const QScopedValueRollback quiet(relayoutFollows_, true);
+    selection_->selectSingle(doc_ && !selectedId.isEmpty() && doc_->findNode(selectedId) ? selectedId : QString());
   }
   selectedConnection_ = -1;
   layout_.clear();
@@ -154,7 +157,12 @@ void MindMapCanvas::documentChanged() { relayout(); }
 void MindMapCanvas::documentReplaced() {
   if (doc_) textMeasure_.fitToMap(topicCount(*doc_));
   readStrokes();
-  if (!editingId_.isEmpty() && (!doc_ || !doc_->findNode(editingId_))) finishEditing();
+  if (!selection_->editingId().isEmpty() && (!doc_ || !doc_->findNode(selection_->editingId()))) finishEditing();
+  {
+    // Topics the new document lacks leave the selection: nothing may act on them.
+    const QScopedValueRollback quiet(relayoutFollows_, true);
+    selection_->keepOnly([this](const QString& id) { return doc_ && doc_->findNode(id); });
+  }
   relayout();
 }
 
@@ -230,9 +238,9 @@ void MindMapCanvas::commit() {
 
 LayoutState MindMapCanvas::layoutState() const {
   LayoutState s;
-  s.selected = QSet<QString>(selected_.begin(), selected_.end());
-  s.editingId = editingId_;
-  if (!editingId_.isEmpty()) s.editingText = controller_->markdownText();
+  s.selected = QSet<QString>(selection_->ids().begin(), selection_->ids().end());
+  s.editingId = selection_->editingId();
+  if (!selection_->editingId().isEmpty()) s.editingText = controller_->markdownText();
   s.readOnly = readOnly_;
   return s;
 }
@@ -333,13 +341,13 @@ MapTheme MindMapCanvas::theme() const {
 
 void MindMapCanvas::setReadOnly(bool readOnly) {
   if (readOnly_ == readOnly) return;
-  if (readOnly && !editingId_.isEmpty()) finishEditing();
+  if (readOnly && !selection_->editingId().isEmpty()) finishEditing();
   readOnly_ = readOnly;
   // Only a selected picture's toolbar comes and goes with it; every other card keeps its
   // geometry, so the map is laid out again only for that.
   bool pictureToolbar = false;
   if (doc_) {
-    for (const QString& id : selected_) {
+    for (const QString& id : selection_->ids()) {
       const RavelNode* n = doc_->findNode(id);
       if (n && showsPicture(*n)) pictureToolbar = true;
     }
@@ -383,38 +391,18 @@ void MindMapCanvas::setFormatPainterArmed(bool armed) {
 }
 
 void MindMapCanvas::selectSingleNode(const QString& id) {
-  selected_ = QStringList{id};
-  primary_ = id;
-  if (editingId_.isEmpty()) setFocus(Qt::OtherFocusReason);
-  relayout();
-  Q_EMIT selectionChanged();
+  if (selection_->editingId().isEmpty()) setFocus(Qt::OtherFocusReason);
+  selection_->selectSingle(id);
 }
 
-void MindMapCanvas::toggleMultiSelection(const QString& id) {
-  if (selected_.contains(id)) {
-    selected_.removeAll(id);
-    primary_ = selected_.isEmpty() ? QString() : selected_.last();
-  } else {
-    selected_.append(id);
-    primary_ = id;
-  }
-  relayout();
-  Q_EMIT selectionChanged();
-}
+const QStringList& MindMapCanvas::selectedIds() const { return selection_->ids(); }
 
-void MindMapCanvas::setSelection(const QStringList& ids, const QString& primary) {
-  if (selected_ == ids && primary_ == primary) return;
-  selected_ = ids;
-  primary_ = primary;
-  relayout();
-  Q_EMIT selectionChanged();
-}
+QString MindMapCanvas::primaryId() const { return selection_->primaryId(); }
 
-void MindMapCanvas::clearSelection() {
-  if (selected_.isEmpty() && primary_.isEmpty()) return;
-  selected_.clear();
-  primary_.clear();
-  relayout();
+QString MindMapCanvas::editingId() const { return selection_->editingId(); }
+
+void MindMapCanvas::selectionOwnerChanged() {
+  if (!relayoutFollows_) relayout();
   Q_EMIT selectionChanged();
 }
 
@@ -428,14 +416,14 @@ void MindMapCanvas::startEditing(const QString& id, std::optional<int> caret, bo
   if (readOnly_ || !doc_) return;
   RavelNode* node = doc_->findNode(id);
   if (!node) return;
-  if (!editingId_.isEmpty() && editingId_ != id) {
-    if (RavelNode* previous = doc_->findNode(editingId_)) previous->text = controller_->markdownText();
+  if (!selection_->editingId().isEmpty() && selection_->editingId() != id) {
+    if (RavelNode* previous = doc_->findNode(selection_->editingId())) previous->text = controller_->markdownText();
   }
   controller_->setMarkdownText(node->text);
   const int length = static_cast<int>(controller_->text().size());
   const int at = std::clamp(caret.value_or(length), 0, length);
   controller_->setSelection(richtext::TextSelection::collapsed(at));
-  editingId_ = id;
+  selection_->setEditingId(id);
   editingStarted_ = nowMicros();
   relayout();
   if (!editor_) editor_ = new NodeTextEditor(*this, this);
@@ -448,11 +436,11 @@ void MindMapCanvas::startEditing(const QString& id, std::optional<int> caret, bo
 }
 
 void MindMapCanvas::finishEditing() {
-  if (editingId_.isEmpty()) return;
+  if (selection_->editingId().isEmpty()) return;
   if (doc_) {
-    if (RavelNode* n = doc_->findNode(editingId_)) n->text = controller_->markdownText();
+    if (RavelNode* n = doc_->findNode(selection_->editingId())) n->text = controller_->markdownText();
   }
-  editingId_.clear();
+  selection_->setEditingId({});
   if (editor_) {
     editor_->end();
     editor_->hide();
@@ -464,8 +452,8 @@ void MindMapCanvas::finishEditing() {
 }
 
 void MindMapCanvas::placeEditor() {
-  if (!editor_ || editingId_.isEmpty()) return;
-  const int i = scene_.cardIndex(editingId_);
+  if (!editor_ || selection_->editingId().isEmpty()) return;
+  const int i = scene_.cardIndex(selection_->editingId());
   if (i < 0) {
     editor_->hide();
     return;

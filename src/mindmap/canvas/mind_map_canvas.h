@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/core/selection_owner.h"
 #include "mindmap/layout/card_measure.h"
 #include "mindmap/layout/card_style.h"
 #include "mindmap/layout/gesture_rules.h"
@@ -41,6 +42,7 @@ struct CanvasServices {
   richtext::FormulaRenderer* formulas = nullptr;  // formulas are shown as their TeX without
   NodePictureSource* pictures = nullptr;          // pictures show their placeholders without
   platform::PreferenceStore* prefs = nullptr;     // ink settings stay in memory without
+  editing::SelectionOwner* selection = nullptr;   // the document's selection; the canvas keeps its own without
 };
 
 // The mind-map canvas: one widget that lays out the document's trees (only what changed
@@ -83,7 +85,6 @@ class MindMapCanvas : public QWidget,
   MapTheme theme() const override;
   void setReadOnly(bool readOnly);
   bool isReadOnly() const override { return readOnly_; }
-  void setMultiSelectMode(bool on) { multiSelectMode_ = on; }
   // Relationship-line drawing (switched on by the ribbon): two taps join two topics.
   void setRelationDrawingMode(bool on);
   bool relationDrawingMode() const { return relationMode_; }
@@ -98,19 +99,19 @@ class MindMapCanvas : public QWidget,
   bool isFormatPainterArmed() const { return formatPainterArmed_; }
 
   // --- selection and editing -------------------------------------------------------------
-  const QStringList& selectedIds() const override { return selected_; }
-  QString primaryId() const { return primary_; }
+  // The selection it shows and changes (its editor's, or its own). Every change of it lays
+  // the map out again and is passed on as selectionChanged().
+  editing::SelectionOwner& selection() const { return *selection_; }
+  const QStringList& selectedIds() const override;
+  QString primaryId() const;
+  // The topic alone (the canvas takes the keys unless a topic is being typed).
   void selectSingleNode(const QString& id);
-  void toggleMultiSelection(const QString& id);
-  // The whole selection at once (a command's result); the primary topic need not be in it.
-  void setSelection(const QStringList& ids, const QString& primary);
-  void clearSelection();
   // Index of the selected relationship line in the document, or -1.
   int selectedConnection() const override { return selectedConnection_; }
   void setSelectedConnection(int index);
   void startEditing(const QString& id, std::optional<int> caret = std::nullopt, bool ensureVisible = true);
   void finishEditing() override;
-  QString editingId() const override { return editingId_; }
+  QString editingId() const override;
   richtext::MarkdownColorTextEditingController& textController() override { return *controller_; }
   NodeTextEditor* editor() const { return editor_; }
 
@@ -188,6 +189,7 @@ class MindMapCanvas : public QWidget,
   void leaveEvent(QEvent* event) override;
 
  private:
+  void selectionOwnerChanged();
   bool inkDarkTheme() const override { return theme_.dark; }
   Argb inkAccent() const override { return theme_.editorTheme; }
 
@@ -275,6 +277,10 @@ class MindMapCanvas : public QWidget,
   void playVoiceMemo(const QString& path);
 
   CanvasServices services_;
+  // The selection, with the topic being typed.
+  std::unique_ptr<editing::SelectionOwner> ownSelection_;
+  editing::SelectionOwner* selection_ = nullptr;
+  bool relayoutFollows_ = false;  // a selection change needs no layout of its own
   CanvasHooks hooks_;
   MindMapDocument* doc_ = nullptr;
   MapTheme theme_;
@@ -302,9 +308,6 @@ class MindMapCanvas : public QWidget,
   bool viewSet_ = false;
 
   // Selection, editing and modes.
-  QStringList selected_;
-  QString primary_;
-  bool multiSelectMode_ = false;
   int selectedConnection_ = -1;
   bool relationMode_ = false;
   QString relationSource_;
@@ -312,7 +315,6 @@ class MindMapCanvas : public QWidget,
   QSet<QString> revealed_;
   QStringList searchTerms_;
   QSet<QString> searchFound_;
-  QString editingId_;
   qint64 editingStarted_ = 0;
   std::unique_ptr<richtext::MarkdownColorTextEditingController> controller_;
   NodeTextEditor* editor_ = nullptr;

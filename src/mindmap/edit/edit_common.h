@@ -12,8 +12,8 @@
 
 namespace hz::mindmap {
 
-// The part of the editor's selection the editing commands read and update. The page keeps
-// the real selection; it hands a copy in and takes the changed one back.
+// The part of the document's selection the editing commands read and update: a copy of its
+// `editing::SelectionOwner`, handed in and stored back by the page (edit_selection_bridge.h).
 struct EditSelection {
   QString selectedId;       // the current topic; empty: none
   QStringList selectedIds;  // every selected id, in selection order

@@ -2,19 +2,22 @@
 
 namespace hz::mindmap {
 
-EditSelection editSelectionFrom(const EditorSelection& selection, const QString& editingId) {
+EditSelection editSelectionFrom(const editing::SelectionOwner& selection) {
   EditSelection out;
-  out.selectedId = selection.currentId();
+  out.selectedId = selection.primaryId();
   out.selectedIds = selection.ids();
   out.multiSelectMode = selection.multiSelectMode();
-  out.editingId = editingId;
+  out.editingId = selection.editingId();
   return out;
 }
 
-void storeEditSelection(const EditSelection& edited, EditorSelection& selection) {
-  selection.clear();
-  selection.setMarqueeSelection(edited.selectedIds);
-  selection.setCurrent(edited.selectedId);
+void storeEditSelection(const EditSelection& edited, editing::SelectionOwner& selection, const MindMapDocument& doc) {
+  QStringList ids;
+  for (const QString& id : edited.selectedIds) {
+    if (doc.findNode(id)) ids.append(id);
+  }
+  const QString primary = doc.findNode(edited.selectedId) ? edited.selectedId : (ids.isEmpty() ? QString() : ids.last());
+  selection.set(ids, primary);
   selection.setMultiSelectMode(edited.multiSelectMode);
 }
 

@@ -15,6 +15,14 @@ void collectIds(const RavelNode& node, QStringList& out) {
 
 }  // namespace
 
+EditorSelection EditorSelection::of(const editing::SelectionOwner& owner) {
+  EditorSelection s;
+  s.ids_ = owner.ids();
+  s.current_ = owner.primaryId();
+  s.multiSelect_ = owner.multiSelectMode();
+  return s;
+}
+
 RavelNode* EditorSelection::current(MindMapDocument& doc) const {
   return current_.isEmpty() ? nullptr : findNodeAnywhere(doc, current_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/core/selection_owner.h"
 #include "mindmap/model/mind_map_document.h"
 
 #include <QString>
@@ -9,12 +10,16 @@
 
 namespace hz::mindmap {
 
-// The editor's selection: the current topic (target of single-topic commands) and every
-// selected id in the order it was selected. It holds ids, not topics, so it survives any
-// edit; ids that no longer name a topic are skipped by the views. Nothing here changes the
-// document.
+// A copy of the document's selection (its `editing::SelectionOwner`) that the tree rules
+// and the adding commands take in and change: the current topic (target of single-topic
+// commands) and every selected id in the order it was selected. It holds ids, not topics, so
+// it survives any edit; ids that no longer name a topic are skipped by the views. Nothing
+// here changes the document.
 class EditorSelection {
  public:
+  // The owner's selection now.
+  static EditorSelection of(const editing::SelectionOwner& owner);
+
   // The current topic's id; empty when there is none.
   const QString& currentId() const { return current_; }
   const QStringList& ids() const { return ids_; }

@@ -68,7 +68,9 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   title_ = params_.title;
   readOnly_ = params_.readOnly;
   openContent();
-  canvas_ = new MindMapCanvas(services_.canvas, this);
+  CanvasServices canvasServices = services_.canvas;
+  canvasServices.selection = &selection_;
+  canvas_ = new MindMapCanvas(canvasServices, this);
   canvas_->setObjectName(QStringLiteral("MindMapCanvas"));
   buildChrome();
   wireCanvas();
@@ -228,7 +230,7 @@ void RavelMindMapEditor::wireCanvas() {
   });
   connect(canvas_, &MindMapCanvas::editingChanged, this, [this] {
     if (!canvas_) return;
-    const QString id = canvas_->editingId();
+    const QString id = selection_.editingId();
     if (NodeTextEditor* editor = canvas_->editor()) {
       editor->removeEventFilter(this);
       editor->installEventFilter(this);
@@ -246,7 +248,7 @@ void RavelMindMapEditor::wireCanvas() {
     Q_EMIT historyChanged();
   });
   // Selected with the document, before its first layout: only the focus is left to give.
-  if (canvas_->primaryId() != document().rootNode.id) canvas_->selectSingleNode(document().rootNode.id);
+  if (selection_.primaryId() != document().rootNode.id) canvas_->selectSingleNode(document().rootNode.id);
   else canvas_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -316,8 +318,8 @@ bool RavelMindMapEditor::canUndo() const {
 bool RavelMindMapEditor::canRedo() const { return !readOnly_ && (state_.canRedo() || !textRedo_.empty()); }
 
 void RavelMindMapEditor::syncEditingText() {
-  if (canvas_->editingId().isEmpty()) return;
-  if (RavelNode* n = document().findNode(canvas_->editingId())) n->text = canvas_->textController().markdownText();
+  if (selection_.editingId().isEmpty()) return;
+  if (RavelNode* n = document().findNode(selection_.editingId())) n->text = canvas_->textController().markdownText();
 }
 
 bool RavelMindMapEditor::hasUnsavedWork() { return session_ ? session_->hasUnsavedWork() : state_.isModified(); }
@@ -417,11 +419,11 @@ void RavelMindMapEditor::flushPendingText(bool finish) {
   else syncEditingText();
 }
 
-bool RavelMindMapEditor::isEditingText() const { return canvas_ && !canvas_->editingId().isEmpty(); }
+bool RavelMindMapEditor::isEditingText() const { return canvas_ && !selection_.editingId().isEmpty(); }
 
 void RavelMindMapEditor::loadText(const QString& text, editing::LoadedAs as) {
   const bool stored = as == editing::LoadedAs::StoredVersion;
-  if (stored && canvas_ && !canvas_->editingId().isEmpty()) canvas_->finishEditing();
+  if (stored && canvas_ && !selection_.editingId().isEmpty()) canvas_->finishEditing();
   LoadOptions options;
   options.title = params_.title;
   if (stored) options.fallbackTitle = params_.title;
@@ -456,7 +458,7 @@ void RavelMindMapEditor::commit() {
 
 void RavelMindMapEditor::afterReplaced() {
   if (!canvas_) return;
-  const QString selected = canvas_->primaryId();
+  const QString selected = selection_.primaryId();
   canvas_->documentReplaced();
   canvas_->selectSingleNode(document().findNode(selected) ? selected : document().rootNode.id);
   updateChrome();
@@ -522,7 +524,7 @@ void loadTextStep(MindMapCanvas& canvas, MindMapDocument& doc, const QString& no
 }  // namespace
 
 bool RavelMindMapEditor::undoInNodeText() {
-  if (textNodeId_.isEmpty() || canvas_->editingId().isEmpty()) return false;
+  if (textNodeId_.isEmpty() || selection_.editingId().isEmpty()) return false;
   const QString markup = canvas_->textController().markdownText();
   if (markup == textAtStart_ || textUndo_.size() <= 1) {
     finishEditing();
@@ -540,7 +542,7 @@ bool RavelMindMapEditor::undoInNodeText() {
 }
 
 bool RavelMindMapEditor::redoInNodeText() {
-  if (textNodeId_.isEmpty() || canvas_->editingId().isEmpty()) return false;
+  if (textNodeId_.isEmpty() || selection_.editingId().isEmpty()) return false;
   if (!textRedo_.empty()) {
     textUndo_.push_back(textRedo_.back());
     textRedo_.pop_back();
@@ -564,36 +566,26 @@ void RavelMindMapEditor::placeNewTopic(const AddResult& result) {
   if (!result.newId.isEmpty()) startEditing(result.newId);
 }
 
-namespace {
-// The canvas's selection in the form the adding commands read and write.
-EditorSelection selectionOf(const MindMapCanvas& canvas) {
-  EditorSelection s;
-  for (const QString& id : canvas.selectedIds()) s.toggle(id);
-  s.setCurrent(canvas.primaryId());
-  return s;
-}
-}  // namespace
-
 void RavelMindMapEditor::addChild(const QString& nodeId) {
   if (readOnly_) return;
-  EditorSelection selection = selectionOf(*canvas_);
+  EditorSelection selection = EditorSelection::of(selection_);
   placeNewTopic(mindmap::addChild(document(), selection, nodeId));
 }
 
 void RavelMindMapEditor::addSibling(const QString& nodeId) {
   if (readOnly_) return;
-  EditorSelection selection = selectionOf(*canvas_);
+  EditorSelection selection = EditorSelection::of(selection_);
   placeNewTopic(mindmap::addSibling(document(), selection, nodeId, params_.themeColor.rgba()));
 }
 
 void RavelMindMapEditor::addSiblingOfParent(const QString& nodeId) {
   if (readOnly_) return;
-  EditorSelection selection = selectionOf(*canvas_);
+  EditorSelection selection = EditorSelection::of(selection_);
   placeNewTopic(mindmap::addSiblingOfParent(document(), selection, nodeId, params_.themeColor.rgba()));
 }
 
 EditSelection RavelMindMapEditor::editSelection() const {
-  return editSelectionFrom(selectionOf(*canvas_), canvas_->editingId());
+  return editSelectionFrom(selection_);
 }
 
 EditOutcome RavelMindMapEditor::applyEdit(
@@ -605,16 +597,11 @@ EditOutcome RavelMindMapEditor::applyEdit(
   if (outcome.systemClipboardText && services_.copyText) services_.copyText(*outcome.systemClipboardText);
   if (outcome.changed) {
     // A topic the command removed or rewrote cannot stay open for typing.
-    if (!canvas_->editingId().isEmpty() && sel.editingId != canvas_->editingId()) finishEditing();
+    if (!selection_.editingId().isEmpty() && sel.editingId != selection_.editingId()) finishEditing();
     canvas_->documentChanged();
     commit();
   }
-  QStringList ids;
-  for (const QString& id : sel.selectedIds) {
-    if (document().findNode(id)) ids.append(id);
-  }
-  const QString primary = document().findNode(sel.selectedId) ? sel.selectedId : (ids.isEmpty() ? QString() : ids.last());
-  canvas_->setSelection(ids, primary);
+  storeEditSelection(sel, selection_, document());
   if (!outcome.toast.isEmpty()) toast(outcome.toast, outcome.toastKind);
   return outcome;
 }
@@ -645,7 +632,7 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == canvas_ && event->type() == QEvent::FocusIn && commands_) commands_->activate();
   if (watched == canvas_ && event->type() == QEvent::Resize) placeFindPanel();
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::KeyPress) {
-    if (handleKey(static_cast<QKeyEvent*>(event), inEditor && !canvas_->editingId().isEmpty())) return true;
+    if (handleKey(static_cast<QKeyEvent*>(event), inEditor && !selection_.editingId().isEmpty())) return true;
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -659,7 +646,7 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
   if (runKeyCommand(e, inEditor)) return true;
   if (inEditor) {
     // Backspace or Delete in an emptied topic removes it; the rest is typing.
-    const QString id = canvas_->editingId();
+    const QString id = selection_.editingId();
     if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !(mods & Qt::ShiftModifier) &&
         id != document().rootNode.id && canvas_->textController().text().trimmed().isEmpty()) {
       finishEditing();
@@ -668,9 +655,9 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
     }
     return false;  // typing, Escape and the field's own keys
   }
-  const QString selected = canvas_->primaryId();
+  const QString selected = selection_.primaryId();
   if (key == Qt::Key_Escape && escapeFormatPainter()) return true;
-  if (key == Qt::Key_Escape && !selected.isEmpty()) return canvas_->clearSelection(), true;
+  if (key == Qt::Key_Escape && !selected.isEmpty()) return selection_.clear(), true;
   if (isTyping(e) && !selected.isEmpty()) {
     // Typing on a selected topic opens it with the typed text added at the end.
     startEditing(selected);

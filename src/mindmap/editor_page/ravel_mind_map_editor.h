@@ -130,6 +130,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // --- state -------------------------------------------------------------------------------
   MindMapDocument& document() { return state_.document(); }
   EditorDocumentState& state() { return state_; }
+  // The document's one selection: the canvas, the commands and the panels share it.
+  editing::SelectionOwner& selection() { return selection_; }
   editing::DocumentSession& documentSession() { return *session_; }
   editing::EditorSaveSession& saveSession() { return session_->saveSession(); }
   editing::EditorSession& editorSession() { return session_->editorSession(); }
@@ -410,6 +412,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   seams::MindMapEditorParams params_;
   EditorPageServices services_;
   EditorDocumentState state_;
+  editing::SelectionOwner selection_;
   std::unique_ptr<editing::DocumentSession> session_;
   QString title_;
   bool readOnly_ = false;

@@ -34,11 +34,11 @@ bool runsWhileTyping(const QString& id) {
 QString RavelMindMapEditor::commandTarget() const {
   if (!menuSubject_.isEmpty()) return menuSubject_;
   if (!canvas_) return {};
-  return canvas_->editingId().isEmpty() ? canvas_->primaryId() : canvas_->editingId();
+  return selection_.editingId().isEmpty() ? selection_.primaryId() : selection_.editingId();
 }
 
 bool RavelMindMapEditor::commandTyping() const {
-  return menuSubject_.isEmpty() && canvas_ && !canvas_->editingId().isEmpty();
+  return menuSubject_.isEmpty() && canvas_ && !selection_.editingId().isEmpty();
 }
 
 void RavelMindMapEditor::buildCommands() {
@@ -55,7 +55,7 @@ void RavelMindMapEditor::buildCommands() {
   auto onTopicNotTyping = [this, onTopic] { return onTopic() && !commandTyping(); };
   // The selection counts as a whole when the target is part of it.
   auto many = [this] {
-    const QStringList selected = canvas_->selectedIds();
+    const QStringList selected = selection_.ids();
     return selected.size() >= 2 && selected.contains(commandTarget());
   };
   auto add = [this](const char* id, const QString& label, QList<QKeySequence> keys, std::function<bool()> enabled,
@@ -143,7 +143,7 @@ void RavelMindMapEditor::buildCommands() {
   });
   // Onto the context menu's topic, else the first selected one.
   auto pasteTarget = [this] {
-    const QStringList selected = canvas_->selectedIds();
+    const QStringList selected = selection_.ids();
     return menuSubject_.isEmpty() && !selected.isEmpty() ? selected.front() : commandTarget();
   };
   add("paste", QStringLiteral("粘贴为子节点"), {key("Ctrl+V")}, onTopicNotTyping,
@@ -170,7 +170,7 @@ void RavelMindMapEditor::buildCommands() {
       });
 
   // The menus follow the page's selection, the topic being typed and its history.
-  connect(canvas_, &MindMapCanvas::selectionChanged, this, &RavelMindMapEditor::commandsChanged);
+  connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);
   connect(canvas_, &MindMapCanvas::editingChanged, this, &RavelMindMapEditor::commandsChanged);
   if (styleBar_) styleBar_->setCommands(&registry, commands_->id());
 }

@@ -163,14 +163,14 @@ void RavelMindMapEditor::applyNumbering(NumberingStyle style) {
   if (readOnly_ || !canvas_) return;
   // The topic stays open for typing: what was typed so far is a step of its own, so that
   // undo takes back the numbers only.
-  if (!canvas_->editingId().isEmpty()) {
+  if (!selection_.editingId().isEmpty()) {
     syncEditingText();
     commit();
   }
   const EditOutcome outcome = applyEdit(
       [style](MindMapDocument& doc, EditSelection& s) { return applyBatchNumbering(doc, s, style); });
   // A numbered topic that is being typed shows its new text at once.
-  const QString editing = canvas_->editingId();
+  const QString editing = selection_.editingId();
   const RavelNode* node = editing.isEmpty() ? nullptr : document().findNode(editing);
   if (!outcome.changed || !node) return;
   auto& controller = canvas_->textController();
@@ -187,9 +187,8 @@ void RavelMindMapEditor::selectAll() {
   applyEdit([](MindMapDocument& doc, EditSelection& s) {
     EditorSelection all;
     const int count = all.selectAll(doc);
-    const EditSelection picked = editSelectionFrom(all);
-    s.selectedIds = picked.selectedIds;
-    s.selectedId = picked.selectedId;
+    s.selectedIds = all.ids();
+    s.selectedId = all.currentId();
     return EditOutcome::message(selectAllMessage(count));
   });
 }
@@ -199,8 +198,7 @@ void RavelMindMapEditor::selectAll() {
 void RavelMindMapEditor::addParent(const QString& nodeId) {
   if (readOnly_ || !canvas_) return;
   finishEditing();
-  EditorSelection selection;
-  storeEditSelection(editSelection(), selection);
+  EditorSelection selection = EditorSelection::of(selection_);
   const QString id = nodeId.isEmpty() ? selection.currentId() : nodeId;
   if (id.isEmpty()) return;
   if (selection.ids().size() >= 2 && selection.contains(id)) {
@@ -213,8 +211,7 @@ void RavelMindMapEditor::addParent(const QString& nodeId) {
 void RavelMindMapEditor::addFloatingTopic(QPointF scene) {
   if (readOnly_ || !canvas_) return;
   finishEditing();
-  EditorSelection selection;
-  storeEditSelection(editSelection(), selection);
+  EditorSelection selection = EditorSelection::of(selection_);
   placeNewTopic(addFloatingNode(document(), selection, scene, params_.themeColor.rgba()));
 }
 
@@ -244,7 +241,7 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   if (!node) return;
   const QString x = nodeId;
   const bool root = x == document().rootNode.id;
-  const QStringList selected = canvas_->selectedIds();
+  const QStringList selected = selection_.ids();
   const int n = static_cast<int>(selected.size());
   // Commands on "the selection" act on all of it only when the menu's topic is part of it.
   const bool many = n >= 2 && selected.contains(x);
@@ -269,8 +266,8 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   };
   // Makes the menu's topic the current one, keeping a selection it belongs to.
   auto current = [x](RavelMindMapEditor& p) {
-    if (p.canvas_->primaryId() == x) return;
-    if (p.canvas_->selectedIds().contains(x)) p.canvas_->setSelection(p.canvas_->selectedIds(), x);
+    if (p.selection_.primaryId() == x) return;
+    if (p.selection_.ids().contains(x)) p.selection_.set(p.selection_.ids(), x);
     else p.canvas_->selectSingleNode(x);
   };
 

@@ -74,7 +74,7 @@ base::Task<> RavelMindMapEditor::handleExitAttempt() {
 
 void RavelMindMapEditor::leave() {
   if (left_) return;
-  if (!canvas_->editingId().isEmpty()) canvas_->finishEditing();
+  if (!selection_.editingId().isEmpty()) canvas_->finishEditing();
   left_ = true;
   session_->leave();
   Q_EMIT left();
@@ -85,7 +85,7 @@ void RavelMindMapEditor::leave() {
 // --- replacing the document -------------------------------------------------------------------
 
 void RavelMindMapEditor::replaceDocument(MindMapDocument doc, bool savedIntoNote) {
-  if (!canvas_->editingId().isEmpty()) canvas_->finishEditing();
+  if (!selection_.editingId().isEmpty()) canvas_->finishEditing();
   if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
   else doc.title = title_;
   // An opened file or an import is not in the note yet: it stays modified until saved.
@@ -286,7 +286,7 @@ QString RavelMindMapEditor::exportTitle() const {
 
 base::Task<> RavelMindMapEditor::handleDesktopSaveAsQmind() {
   QPointer<RavelMindMapEditor> self(this);
-  if (!canvas_->editingId().isEmpty()) finishEditing();
+  if (!selection_.editingId().isEmpty()) finishEditing();
   const QString json = QString::fromUtf8(document().toJsonText());
   const QString title = exportTitle();
   std::optional<MindMapExportResult> result;

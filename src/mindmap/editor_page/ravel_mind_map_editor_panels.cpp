@@ -96,7 +96,7 @@ void RavelMindMapEditor::wirePanelHooks(CanvasHooks& hooks) {
 QString RavelMindMapEditor::panelTarget(const QString& nodeId) const {
   if (!nodeId.isEmpty() && state_.document().findNode(nodeId)) return nodeId;
   if (!canvas_) return {};
-  const QString selected = canvas_->primaryId();
+  const QString selected = selection_.primaryId();
   return state_.document().findNode(selected) ? selected : QString();
 }
 
@@ -160,7 +160,7 @@ void RavelMindMapEditor::showFindReplace(FindReplaceTab tab) {
   if (!findEngine_) findEngine_ = std::make_unique<DocumentFindEngine>(services_.semanticSearch);
   FindPanelHost host;
   host.trees = [this] { return MapTrees{&document().rootNode, &document().floatingNodes}; };
-  host.selectedNodeId = [this] { return canvas_ ? canvas_->primaryId() : QString(); };
+  host.selectedNodeId = [this] { return selection_.primaryId(); };
   host.navigateToNode = [this](const QString& id) {
     if (!canvas_ || !document().findNode(id)) return;
     // Selecting the result gives the canvas the focus; keys typed in the panel stay there.
@@ -177,7 +177,7 @@ void RavelMindMapEditor::showFindReplace(FindReplaceTab tab) {
   };
   host.replaceNodeText = [this](const QString& id, const QString& text) {
     if (readOnly_ || !canvas_) return;
-    if (canvas_->editingId() == id) finishEditing();
+    if (selection_.editingId() == id) finishEditing();
     if (RavelNode* n = document().findNode(id)) {
       n->text = text;
       canvas_->documentChanged();
@@ -286,7 +286,7 @@ void RavelMindMapEditor::editParagraph(const QString& nodeId) {
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
   // The topics are fixed when the dialog opens.
-  const QStringList targets = paragraphTargetIds(document(), target, canvas_->selectedIds());
+  const QStringList targets = paragraphTargetIds(document(), target, selection_.ids());
   scope_.spawn(askThenEdit<richtext::ParagraphSettingsResult>(
       this, target,
       [count = static_cast<int>(targets.size())](RavelMindMapEditor* page, const RavelNode& node) {
@@ -437,12 +437,12 @@ void RavelMindMapEditor::sweepReleasedPictures() {
 // --- the text menu -----------------------------------------------------------------------------
 
 void RavelMindMapEditor::showNodeTextMenu(QPoint global, const QString& nodeId) {
-  if (readOnly_ || !canvas_ || canvas_->editingId() != nodeId) return;
+  if (readOnly_ || !canvas_ || selection_.editingId() != nodeId) return;
   NodeTextMenuRequest request;
   request.controller = &canvas_->textController();
   request.focus = canvas_->editor();
   request.afterEdit = [this, nodeId] {
-    if (!canvas_ || canvas_->editingId() != nodeId) return;
+    if (!canvas_ || selection_.editingId() != nodeId) return;
     if (NodeTextEditor* editor = canvas_->editor()) editor->reloadFromController();
     syncEditingText();
     canvas_->documentChanged();

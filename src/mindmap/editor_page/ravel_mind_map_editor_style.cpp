@@ -109,11 +109,11 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
 }
 
 void RavelMindMapEditor::wireStyle() {
-  connect(canvas_, &MindMapCanvas::selectionChanged, this, &RavelMindMapEditor::refreshPropertyPanel);
+  connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::refreshPropertyPanel);
   connect(canvas_, &MindMapCanvas::editingChanged, this, [this] {
     if (!canvas_) return;  // the canvas is going
     // A toolbar belongs to one edit: the next one shows it at its first selection.
-    if (canvas_->editingId() != textToolbarNodeId_) {
+    if (selection_.editingId() != textToolbarNodeId_) {
       textToolbarShown_ = false;
       textToolbarNodeId_.clear();
       if (textToolbar_) textToolbar_->hide();
@@ -163,7 +163,7 @@ void RavelMindMapEditor::updateStyleChrome() {
 
 void RavelMindMapEditor::toggleFormatPainter(bool continuous) {
   if (readOnly_ || !canvas_) return;
-  if (!canvas_->editingId().isEmpty()) {
+  if (!selection_.editingId().isEmpty()) {
     // While a topic is typed the painter copies characters inside its text.
     auto& c = canvas_->textController();
     if (c.isFormatPainterActive()) {
@@ -192,11 +192,11 @@ bool RavelMindMapEditor::paintTappedNode(const QString& nodeId) {
     updateStyleChrome();
     return false;
   }
-  const QString editing = canvas_->editingId();
+  const QString editing = selection_.editingId();
   applyEdit([this, nodeId](MindMapDocument& doc, EditSelection&) {
     return mindmap::applyFormatPainter(doc, painter_, nodeId);
   });
-  if (!editing.isEmpty() && editing == nodeId && editing == canvas_->editingId()) {
+  if (!editing.isEmpty() && editing == nodeId && editing == selection_.editingId()) {
     // The painted topic is being typed: its field shows the new text.
     if (const RavelNode* n = document().findNode(nodeId)) canvas_->textController().setMarkdownText(n->text);
     if (NodeTextEditor* e = canvas_->editor()) e->reloadFromController();
@@ -221,14 +221,14 @@ void RavelMindMapEditor::setColorScope(int scope) {
 }
 
 void RavelMindMapEditor::applyPaletteColor(int index) {
-  const QString id = canvas_->primaryId();
+  const QString id = selection_.primaryId();
   if (id.isEmpty()) return;
   const auto scope = static_cast<ColorScope>(colorScope_);
   applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return applyColorWithScope(doc, sel, id, index, scope); });
 }
 
 void RavelMindMapEditor::applyCustomColor(Argb color) {
-  const QString id = canvas_->primaryId();
+  const QString id = selection_.primaryId();
   if (id.isEmpty()) return;
   const auto scope = static_cast<ColorScope>(colorScope_);
   applyEdit(
@@ -251,9 +251,9 @@ void RavelMindMapEditor::applyStylePreset(const StylePreset& preset, bool wholeM
 
 void RavelMindMapEditor::showStyleMenu(QWidget* anchor, int which) {
   if (readOnly_ || !anchor) return;
-  const RavelNode* current = document().findNode(canvas_->primaryId());
+  const RavelNode* current = document().findNode(selection_.primaryId());
   // Without a selection an option styles the whole map.
-  auto nothingSelected = [this] { return canvas_->primaryId().isEmpty() && canvas_->selectedIds().isEmpty(); };
+  auto nothingSelected = [this] { return selection_.primaryId().isEmpty() && selection_.ids().isEmpty(); };
   QList<MindMapMenuItem> items;
   if (which == 0 || which == 1) {
     const bool shapes = which == 0;
@@ -310,7 +310,7 @@ void RavelMindMapEditor::showStyleMenu(QWidget* anchor, int which) {
 
 void RavelMindMapEditor::openColorPopup(QWidget* anchor) {
   if (readOnly_ || !anchor) return;
-  const RavelNode* node = document().findNode(canvas_->primaryId());
+  const RavelNode* node = document().findNode(selection_.primaryId());
   if (!node) {
     toast(QStringLiteral("请先选中一个主题节点"));
     return;
@@ -364,19 +364,19 @@ void RavelMindMapEditor::refreshPropertyPanel() {
   if (!propertyPanel_ || !canvas_ || refreshingPanel_) return;
   if (propertyPane_->isHidden()) return;
   refreshingPanel_ = true;
-  RavelNode* node = document().findNode(canvas_->primaryId());
+  RavelNode* node = document().findNode(selection_.primaryId());
   paneHint_->setVisible(!node);
   propertyPanel_->setVisible(node != nullptr);
   if (node) {
     NodePropertyPanelParams p;
     p.nodeId = node->id;
-    for (const QString& id : canvas_->selectedIds()) {
+    for (const QString& id : selection_.ids()) {
       if (document().findNode(id)) p.selectedIds << id;
     }
     p.findNode = topicLookup();
     p.onChanged = [this] {
       // The panel wrote into the topics (or the text being typed): one undo step.
-      if (!canvas_->editingId().isEmpty()) {
+      if (!selection_.editingId().isEmpty()) {
         if (NodeTextEditor* e = canvas_->editor()) e->reloadFromController();
       }
       applyEdit([](MindMapDocument&, EditSelection&) { return EditOutcome::changedWith(); });
@@ -384,7 +384,7 @@ void RavelMindMapEditor::refreshPropertyPanel() {
     p.onApplyNumbering = [this](const QString& key) {
       if (auto style = numberingStyleForKey(key)) applyNumbering(*style);
     };
-    if (canvas_->editingId() == node->id) p.nodeTextController = &canvas_->textController();
+    if (selection_.editingId() == node->id) p.nodeTextController = &canvas_->textController();
     if (pane_.colors) pane_.colors->deleteLater();
     NodeColorPanelParams cp = colorPanelParams(this, *node, services_.prefs);
     auto* colors = new NodeColorPanel(std::move(cp), propertyPanel_);
@@ -414,19 +414,19 @@ void RavelMindMapEditor::refreshPropertyPanel() {
 MindMapFloatingTextToolbar* RavelMindMapEditor::floatingTextToolbar() const { return textToolbar_.data(); }
 
 void RavelMindMapEditor::textSelectionChanged() {
-  if (readOnly_ || !canvas_ || canvas_->editingId().isEmpty()) return;
+  if (readOnly_ || !canvas_ || selection_.editingId().isEmpty()) return;
   const richtext::TextSelection sel = canvas_->textController().selection();
   if (!sel.isUsable()) return;
   toolbarSelStart_ = sel.start();
   toolbarSelEnd_ = sel.end();
   textToolbarShown_ = true;
-  textToolbarNodeId_ = canvas_->editingId();
+  textToolbarNodeId_ = selection_.editingId();
   syncTextToolbar();
 }
 
 void RavelMindMapEditor::syncTextToolbar() {
   if (!textToolbarShown_ || !canvas_) return;
-  RavelNode* node = document().findNode(canvas_->editingId());
+  RavelNode* node = document().findNode(selection_.editingId());
   if (!node || readOnly_) {
     textToolbarShown_ = false;
     if (textToolbar_) textToolbar_->hide();
@@ -482,7 +482,7 @@ void RavelMindMapEditor::placeTextToolbar() {
 }
 
 void RavelMindMapEditor::textToolbarChanged() {
-  if (!canvas_ || canvas_->editingId().isEmpty()) return;
+  if (!canvas_ || selection_.editingId().isEmpty()) return;
   // The toolbar changed the controller (and the topic): the field and the card follow, and
   // the change is a step of the text's own history.
   if (NodeTextEditor* e = canvas_->editor()) e->reloadFromController();

@@ -227,6 +227,12 @@ std::vector<double> lengthsAlong(const QPolygonF& line) {
 
 void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double gap, double from, double to,
                   const QRectF& window, const std::vector<double>* measured) {
+  PathDashSink sink(out);
+  cutDashes(sink, line, dash, gap, from, to, window, measured);
+}
+
+void cutDashes(DashSink& out, const QPolygonF& line, double dash, double gap, double from, double to,
+               const QRectF& window, const std::vector<double>* measured) {
   const int n = static_cast<int>(line.size());
   if (n < 2 || dash <= 0) return;
   // The length up to each corner, measured once.
@@ -288,11 +294,13 @@ void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double 
 
 QPainterPath dashPath(const QPainterPath& path, double dash, double gap, double from, double to) {
   QPainterPath out;
-  for (const QPolygonF& poly : path.toSubpathPolygons()) appendDashes(out, poly, dash, gap, from, to);
+  PathDashSink sink(out);
+  for (const QPolygonF& poly : path.toSubpathPolygons()) cutDashes(sink, poly, dash, gap, from, to);
   return out;
 }
 
-QPainterPath piecesIn(const QPainterPath& path, const QRectF& window) {
+QPainterPath piecesIn(const QPainterPath& path, const QRectF& window, double maxPiece) {
+  constexpr int kMaxHalvings = 24;
   QPainterPath out;
   const int n = path.elementCount();
   QPointF at;
@@ -307,29 +315,55 @@ QPainterPath piecesIn(const QPainterPath& path, const QRectF& window) {
     }
     return r >= window.left() && l <= window.right() && b >= window.top() && t <= window.bottom();
   };
+  // A long piece is halved until its parts are short, keeping the parts that meet the
+  // window: the raster engine's filler walks every scanline a stroked edge spans, also far
+  // off screen, and again for each band of the frame. The halves fall at the same places
+  // whatever the window.
+  auto line = [&](auto& self, QPointF p0, QPointF p1, int depth) -> void {
+    if (!meets({p0, p1})) {
+      joined = false;
+      return;
+    }
+    if (std::max(std::abs(p1.x() - p0.x()), std::abs(p1.y() - p0.y())) > maxPiece && maxPiece > 0 && depth < kMaxHalvings) {
+      const QPointF m = (p0 + p1) / 2;
+      self(self, p0, m, depth + 1);
+      self(self, m, p1, depth + 1);
+      return;
+    }
+    if (!joined) out.moveTo(p0);
+    out.lineTo(p1);
+    joined = true;
+  };
+  auto curve = [&](auto& self, QPointF p0, QPointF p1, QPointF p2, QPointF p3, int depth) -> void {
+    if (!meets({p0, p1, p2, p3})) {
+      joined = false;
+      return;
+    }
+    const double extent = std::max({std::abs(p0.x() - p3.x()), std::abs(p0.y() - p3.y()), std::abs(p1.x() - p0.x()),
+                                    std::abs(p1.y() - p0.y()), std::abs(p2.x() - p3.x()), std::abs(p2.y() - p3.y())});
+    if (extent > maxPiece && maxPiece > 0 && depth < kMaxHalvings) {
+      const QPointF a = (p0 + p1) / 2, b = (p1 + p2) / 2, c = (p2 + p3) / 2;
+      const QPointF d = (a + b) / 2, e = (b + c) / 2;
+      const QPointF m = (d + e) / 2;
+      self(self, p0, a, d, m, depth + 1);
+      self(self, m, e, c, p3, depth + 1);
+      return;
+    }
+    if (!joined) out.moveTo(p0);
+    out.cubicTo(p1, p2, p3);
+    joined = true;
+  };
   for (int i = 0; i < n; ++i) {
     const QPainterPath::Element e = path.elementAt(i);
     if (e.isMoveTo()) {
       at = e;
       joined = false;
     } else if (e.isLineTo()) {
-      if (meets({at, e})) {
-        if (!joined) out.moveTo(at);
-        out.lineTo(e);
-        joined = true;
-      } else {
-        joined = false;
-      }
+      line(line, at, e, 0);
       at = e;
     } else if (e.isCurveTo() && i + 2 < n) {
       const QPointF c1 = e, c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
-      if (meets({at, c1, c2, end})) {
-        if (!joined) out.moveTo(at);
-        out.cubicTo(c1, c2, end);
-        joined = true;
-      } else {
-        joined = false;
-      }
+      curve(curve, at, c1, c2, end, 0);
       at = end;
       i += 2;
     }

@@ -4,6 +4,7 @@
 #include "mindmap/model/ravel_node.h"
 #include "mindmap/model/ravel_overlays.h"
 
+#include <QLineF>
 #include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
@@ -48,6 +49,41 @@ QPainterPath summaryBrace(MindMapLayout layout, const QRectF& box, double topIns
 // The boundary frame: the box grown by 8 px on every side, corner radius 16.
 QPainterPath boundaryFrame(const QRectF& box);
 
+// Where cut dashes go: each dash starts with `moveTo` and follows the line's corners with
+// `lineTo`. One cutter feeds outlines kept as paths and lines drawn as separate segments.
+class DashSink {
+ public:
+  virtual ~DashSink() = default;
+  virtual void moveTo(QPointF point) = 0;
+  virtual void lineTo(QPointF point) = 0;
+};
+
+// Collects the dashes as one path of short subpaths.
+class PathDashSink final : public DashSink {
+ public:
+  explicit PathDashSink(QPainterPath& out) : out_(out) {}
+  void moveTo(QPointF point) override { out_.moveTo(point); }
+  void lineTo(QPointF point) override { out_.lineTo(point); }
+
+ private:
+  QPainterPath& out_;
+};
+
+// Collects the dashes as straight segments, a dash across a corner as one segment per leg.
+class SegmentDashSink final : public DashSink {
+ public:
+  explicit SegmentDashSink(std::vector<QLineF>& out) : out_(out) {}
+  void moveTo(QPointF point) override { at_ = point; }
+  void lineTo(QPointF point) override {
+    if (point != at_) out_.emplace_back(at_, point);
+    at_ = point;
+  }
+
+ private:
+  std::vector<QLineF>& out_;
+  QPointF at_;
+};
+
 // Dashes cut by length along each contour of a path: `dash` on, `gap` off, starting at
 // `from` and ending at `to` along the contour (negative: its end); the last dash is cut
 // there. Independent of the pen width, unlike a pen's dash pattern.
@@ -57,6 +93,8 @@ QPainterPath dashPath(const QPainterPath& path, double dash, double gap, double 
 // where it runs inside the window.
 // `upTo`, when given, holds the length of the line up to each of its points (measured once
 // for a line cut again in every frame).
+void cutDashes(DashSink& out, const QPolygonF& line, double dash, double gap, double from, double to,
+               const QRectF& window = QRectF(), const std::vector<double>* upTo = nullptr);
 void appendDashes(QPainterPath& out, const QPolygonF& line, double dash, double gap, double from, double to,
                   const QRectF& window = QRectF(), const std::vector<double>* upTo = nullptr);
 // The length of a polyline up to each of its points.
@@ -65,8 +103,10 @@ double polylineLength(const QPolygonF& line);
 
 // The pieces (lines and cubics) of a stroked path whose control points meet `window`, in
 // order; consecutive pieces stay joined. A connector spanning a large map is drawn for
-// what is on screen; the window must hold the pen's reach.
-QPainterPath piecesIn(const QPainterPath& path, const QRectF& window);
+// what is on screen; the window must hold the pen's reach. With `maxPiece`, lines and
+// curves reaching further are cut into halves, at places that do not depend on the window
+// (a part of a frame draws there what the whole frame draws).
+QPainterPath piecesIn(const QPainterPath& path, const QRectF& window, double maxPiece = 0);
 
 // Where a line from a card's centre towards a point leaves the card's box grown by 4 px;
 // the point itself when it lies inside.

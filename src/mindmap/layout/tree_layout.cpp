@@ -19,7 +19,14 @@ struct Hasher {
     h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     h *= 0x100000001b3ull;
   }
-  void add(const QString& s) { add(static_cast<quint64>(qHash(s, 0x51ed))); }
+  // Every character, not qHash: on CPUs with AES, Qt's string hash gives one value for
+  // "sssssssss" and "ssssssssssssssss", so typing a repeated letter kept the old width.
+  void add(const QString& s) {
+    add(static_cast<quint64>(s.size()));
+    quint64 f = 0xcbf29ce484222325ull;
+    for (QChar c : s) f = (f ^ c.unicode()) * 0x100000001b3ull;
+    add(f);
+  }
   void add(bool b) { add(static_cast<quint64>(b ? 0x5a : 0xa5)); }
   void add(int v) { add(static_cast<quint64>(static_cast<qint64>(v))); }
   void add(double v) {

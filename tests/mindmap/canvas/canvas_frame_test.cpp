@@ -6,9 +6,12 @@
 #include "mindmap/canvas/node_text_editor.h"
 
 #include "mindmap/canvas/canvas_painter.h"
+#include "mindmap/layout/connector_geometry.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QScreen>
@@ -148,6 +151,34 @@ TEST(CanvasFrameReuse, PannedFramesMatchTheSameStateDrawnAfresh) {
         if (off > kShade && wrong++ == 0) first = QPoint(x, y);
       }
     EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first.x() << "," << first.y();
+  }
+}
+
+// A long pan over dashed lines (each step reuses the frame before it): the dashes at the
+// strips' edges are drawn uncut, so nothing builds up against the same view drawn afresh.
+TEST(CanvasFrameReuse, LongPanOverDashedLinesEqualsTheSameViewDrawnAfresh) {
+  for (const double scale : {0.6, 1.4}) {
+    SCOPED_TRACE(scale);
+    Shown stepped(scale, 120);
+    stepped.frame();
+    std::vector<QPointF> moves;
+    for (int i = 0; i < 40; ++i) moves.emplace_back(i % 10 < 5 ? 13 : -7, i % 7 < 4 ? 9 : -11);
+    for (const QPointF& m : moves) {
+      pan(m.x(), m.y())(stepped);
+      stepped.frame();
+    }
+    ASSERT_LT(stepped.canvas.lastPaintedPixels(), qint64(kView.width()) * kView.height());
+    Shown fresh(scale, 120);
+    for (const QPointF& m : moves) pan(m.x(), m.y())(fresh);
+    ASSERT_EQ(fresh.canvas.viewTransform(), stepped.canvas.viewTransform());
+    const QImage got = stepped.frame(), expected = fresh.frame();
+    int off = 0;
+    for (int y = 0; y < got.height(); ++y)
+      for (int x = 0; x < got.width(); ++x) {
+        const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+        off = std::max({off, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(off, kShade);
   }
 }
 
@@ -515,6 +546,176 @@ TEST(CanvasZoomGesture, RestingFrameEqualsTheSameViewDrawnAfresh) {
     const QImage expected = fresh.frame();
     QPoint first(-1, -1);
     EXPECT_EQ(wrongPixels(rested, expected, &first, 0), 0) << "first wrong pixel at " << first.x() << "," << first.y();
+  }
+}
+
+// Relationship lines are drawn dash by dash as separate lines, cut once and kept while the
+// view stays near; the frame shows what stroking the whole dashed path showed.
+// Floating topics far apart joined by relationship lines of every curve and dash, so the
+// lines run over the empty page between them.
+MindMapDocument floatingLines() {
+  MindMapDocument doc;
+  doc.rootNode = RavelNode(QStringLiteral("n0"), QStringLiteral("中心"));
+  const QPointF places[] = {{-900, -500}, {900, 500}, {-900, 500}, {900, -500}, {0, -700}, {0, 700}};
+  for (int i = 0; i < 6; ++i) {
+    RavelNode n(QStringLiteral("f%1").arg(i), QStringLiteral("浮动 %1").arg(i));
+    n.position = places[i];
+    doc.floatingNodes.push_back(n);
+  }
+  const struct {
+    const char* curve;
+    const char* style;
+    QPointF cp1, cp2;
+    int from, to;
+  } lines[] = {
+      {"bezier", "dashed", {700, -300}, {-700, 300}, 0, 1},
+      {"straight", "dashed", {}, {}, 2, 3},
+      {"orthogonal", "dotted", {}, {}, 4, 5},
+      {"bezier", "dotted", {-500, 900}, {500, -900}, 0, 3},
+  };
+  for (const auto& l : lines) {
+    RavelConnection c;
+    c.id = QStringLiteral("r%1").arg(doc.connections.size());
+    c.startNodeId = QStringLiteral("f%1").arg(l.from);
+    c.endNodeId = QStringLiteral("f%1").arg(l.to);
+    c.curveType = QString::fromLatin1(l.curve);
+    c.lineStyle = QString::fromLatin1(l.style);
+    c.cp1 = l.cp1;
+    c.cp2 = l.cp2;
+    c.colorValue = 0xFF2563EB;
+    doc.connections.push_back(c);
+  }
+  return doc;
+}
+
+TEST(CanvasRelationLines, DashesDrawnAsLinesShowWhatTheDashedPathShowed) {
+  MindMapDocument doc = floatingLines();
+  MindMapDocument bare = doc;
+  bare.connections.clear();
+
+  // Below 0.24 dashes are too fine to show and each stretch is drawn whole.
+  for (const double scale : {0.2, 0.45, 1.0, 1.7, 2.6}) {
+    SCOPED_TRACE(scale);
+    auto shown = [scale](MindMapDocument& d, MindMapCanvas& canvas) {
+      canvas.resize(kView);
+      canvas.setDocument(&d);
+      canvas.setViewTransform(viewport::centerOn({scale, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
+      return canvas.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    MindMapCanvas withLines, without;
+    const QImage got = shown(doc, withLines);
+    const QImage under = shown(bare, without);
+    const ViewTransform view = withLines.viewTransform();
+
+    // What was drawn before: each line's dashes as one path, stroked square-capped.
+    QImage expected = under.copy();
+    const QColor page = under.pixelColor(0, 0);
+    ASSERT_EQ(page, under.pixelColor(kView.width() - 1, kView.height() - 1));
+    auto over = [&page](QColor c, double a) {
+      return QColor::fromRgbF(static_cast<float>(c.redF() * a + page.redF() * (1 - a)),
+                              static_cast<float>(c.greenF() * a + page.greenF() * (1 - a)),
+                              static_cast<float>(c.blueF() * a + page.blueF() * (1 - a)));
+    };
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setTransform(view.toQTransform());
+      for (const SceneRelation& r : withLines.scene().relations()) {
+        const RelationGeometry& g = r.geometry;
+        const QColor blue(0x25, 0x63, 0xEB);
+        const bool whole = (g.dash + g.gap) * scale < 2.5;
+        QPainterPath stroke;
+        if (whole) appendDashes(stroke, g.polyline, g.strokeTo - g.strokeFrom, 0, g.strokeFrom, g.strokeTo);
+        else stroke = relationStroke(g);
+        p.setPen(QPen(over(blue, whole ? 0.75 * g.dash / (g.dash + g.gap) : 0.75), 2, Qt::SolidLine, Qt::SquareCap,
+                      Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(stroke);
+        p.setPen(Qt::NoPen);
+        p.setBrush(over(blue, 0.75));
+        p.drawPath(g.arrows);
+      }
+    }
+    // Compared where only the page lay under the lines: cards and the zoom bar lie over them.
+    QImage mask(kView, QImage::Format_Grayscale8);
+    mask.fill(0);
+    {
+      QPainter m(&mask);
+      for (int y = 0; y < kView.height(); ++y)
+        for (int x = 0; x < kView.width(); ++x)
+          if (under.pixelColor(x, y) != page) m.fillRect(QRect(x - 4, y - 4, 9, 9), Qt::white);
+    }
+    int linePixels = 0, off = 0, far = 0;
+    for (int y = 0; y < kView.height(); ++y)
+      for (int x = 0; x < kView.width(); ++x) {
+        if (qGray(mask.pixel(x, y)) != 0) continue;
+        const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+        if (b != under.pixel(x, y) || a != under.pixel(x, y)) ++linePixels;
+        const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        if (d > 8) ++off;
+        if (d > 64) ++far;
+      }
+    EXPECT_GT(linePixels, 400) << "the lines cross the compared area";
+    // Where a dash turns a corner its two legs overlap a little at the edge.
+    EXPECT_LE(off, linePixels / 100 + 2);
+    EXPECT_EQ(far, 0);
+  }
+}
+
+// The dashes kept between frames follow every change of the line and of the zoom: each
+// frame equals the same state drawn by a fresh canvas.
+TEST(CanvasRelationLines, KeptDashesFollowTheLinesAndTheZoom) {
+  using Change = std::function<void(MindMapDocument&, MindMapCanvas&)>;
+  auto zoomTo = [](double scale) {
+    return Change([scale](MindMapDocument&, MindMapCanvas& c) {
+      c.setViewTransform(viewport::centerOn({scale, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
+    });
+  };
+  // Both ends of the straight line move alike: the line keeps its length, not its place.
+  const Change moveTopics = [](MindMapDocument& d, MindMapCanvas& c) {
+    d.floatingNodes[2].position += QPointF(-60, 140);
+    d.floatingNodes[3].position += QPointF(-60, 140);
+    c.documentChanged();
+  };
+  const Change restyle = [](MindMapDocument& d, MindMapCanvas& c) {
+    d.connections[0].lineStyle = QStringLiteral("dotted");
+    d.connections[2].cp1 = QPointF(300, 0);
+    c.documentChanged();
+  };
+  const Change select = [](MindMapDocument&, MindMapCanvas& c) { c.setSelectedConnection(1); };
+  const struct {
+    const char* name;
+    Change change;
+  } steps[] = {
+      {"zoomed in", zoomTo(1.3)},     {"topics moved", moveTopics},      {"lines restyled", restyle},
+      {"a line selected", select},    {"zoomed out to whole lines", zoomTo(0.2)},
+      {"dashes again", zoomTo(0.45)}, {"far in", zoomTo(2.6)},
+  };
+  MindMapDocument doc = floatingLines();
+  MindMapCanvas stepped;
+  // Steps a second apart: each zoom is painted afresh, not as a gesture's scaled frame.
+  qint64 now = 1'000'000;
+  stepped.setClock([&now] { return now; });
+  stepped.resize(kView);
+  stepped.setDocument(&doc);
+  zoomTo(0.7)(doc, stepped);
+  stepped.grab();
+  std::vector<const Change*> done;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    now += 1'000'000;
+    step.change(doc, stepped);
+    done.push_back(&step.change);
+    const QImage got = stepped.grab().toImage();
+    MindMapDocument same = floatingLines();
+    MindMapCanvas fresh;
+    fresh.resize(kView);
+    fresh.setDocument(&same);
+    zoomTo(0.7)(same, fresh);
+    for (const Change* c : done) (*c)(same, fresh);
+    ASSERT_EQ(fresh.viewTransform(), stepped.viewTransform());
+    QPoint first(-1, -1);
+    EXPECT_EQ(wrongPixels(got, fresh.grab().toImage(), &first, 0), 0) << "first wrong pixel at " << first.x() << "," << first.y();
   }
 }
 

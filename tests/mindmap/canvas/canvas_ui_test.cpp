@@ -81,7 +81,7 @@ TEST_F(CanvasUi, ReadOnlySwitchLaysOutOnlyForAPictureToolbar) {
   canvas.setReadOnly(false);
   EXPECT_EQ(layout.walks(), walks);
 
-  canvas.setSelection({QStringLiteral("B")}, QStringLiteral("B"));
+  canvas.selection().set({QStringLiteral("B")}, QStringLiteral("B"));
   walks = layout.walks();
   canvas.setReadOnly(true);
   EXPECT_EQ(layout.walks(), walks);

@@ -208,17 +208,18 @@ TEST(EditDrag, ACancelledDragMovesNoTopic) {
 
 TEST(EditSelectionBridge, ACommandsSelectionReachesThePage) {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A,B,C)"));
-  EditorSelection page;
-  page.setMarqueeSelection({QStringLiteral("A"), QStringLiteral("C")});
+  editing::SelectionOwner page;
+  page.set({QStringLiteral("A"), QStringLiteral("C")}, QStringLiteral("C"));
   page.setMultiSelectMode(true);
-  EditSelection sel = editSelectionFrom(page, QStringLiteral("C"));
+  page.setEditingId(QStringLiteral("C"));
+  EditSelection sel = editSelectionFrom(page);
   EXPECT_EQ(sel.selectedIds, (QStringList{"A", "C"}));
   EXPECT_EQ(sel.selectedId, QStringLiteral("C"));
   EXPECT_TRUE(sel.multiSelectMode);
   EXPECT_EQ(deleteSelectedNodes(doc, sel).toast, QStringLiteral("已批量删除 2 个主题"));
-  storeEditSelection(sel, page);
+  storeEditSelection(sel, page, doc);
   EXPECT_EQ(page.ids(), QStringList{"R"});
-  EXPECT_EQ(page.currentId(), QStringLiteral("R"));
+  EXPECT_EQ(page.primaryId(), QStringLiteral("R"));
   EXPECT_FALSE(page.multiSelectMode());
 }
 

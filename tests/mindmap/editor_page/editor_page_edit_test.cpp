@@ -80,7 +80,7 @@ class EditPage : public ::testing::Test {
   MindMapDocument& doc() { return page->document(); }
   MindMapCanvas* canvas() { return page->canvas(); }
   const RavelNode& node(const QString& id) { return *doc().findNode(id); }
-  void select(const QStringList& ids) { canvas()->setSelection(ids, ids.last()); }
+  void select(const QStringList& ids) { canvas()->selection().set(ids, ids.last()); }
   void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(canvas(), k, m); }
   QPoint at(const QString& id) {
     return canvas()->viewTransform().mapRect(*canvas()->nodeSceneRect(id)).center().toPoint();

@@ -218,7 +218,7 @@ TEST(EditorPagePassword, StyleRowWaitsForThePassword) {
   }
   RibbonToolbarButton* numbering = row->button(QStringLiteral("编号"));
   ASSERT_NE(numbering, nullptr);
-  page->canvas()->setSelection({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("b"));
+  page->canvas()->selection().set({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("b"));
   QTest::mouseClick(numbering, Qt::LeftButton, {}, numbering->mainZone().center());
   EXPECT_EQ(page->document().rootNode.children[0].text, QStringLiteral("左心"));
 

@@ -259,7 +259,7 @@ TEST(EditorPanelsTags, CancelChangesNothingAndTheTagChipOpensTheEditor) {
 TEST(EditorPanelsTags, TheLastAddedTagsGoOnTheSelectionInOneStep) {
   PanelsPage f;
   f.open();
-  f.page->canvas()->setSelection({qs("b"), qs("c")}, qs("c"));
+  f.page->canvas()->selection().set({qs("b"), qs("c")}, qs("c"));
   f.page->applyLastAddedTags();
   EXPECT_TRUE(f.toasted(qs("还没有加过标签，先用标签对话框加一次")));
 
@@ -270,7 +270,7 @@ TEST(EditorPanelsTags, TheLastAddedTagsGoOnTheSelectionInOneStep) {
   f.press(QStringLiteral("确定保存"));
   ASSERT_TRUE(waitUntil([&] { return f.page->lastAddedTags() == QStringList{qs("重点")}; }));
 
-  f.page->canvas()->setSelection({qs("b"), qs("a")}, qs("a"));
+  f.page->canvas()->selection().set({qs("b"), qs("a")}, qs("a"));
   const int before = f.steps();
   f.page->applyLastAddedTags();
   EXPECT_EQ(f.steps(), before + 1);
@@ -374,7 +374,7 @@ TEST(EditorPanelsFind, CtrlFWithTopicsSelectedTypesIntoTheFindField) {
     PanelsPage f;
     f.open();
     MindMapCanvas* canvas = f.page->canvas();
-    canvas->setSelection({qs("b")}, qs("b"));
+    canvas->selection().set({qs("b")}, qs("b"));
     canvas->setFocus();
     if (all) QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
     const QByteArray before = f.page->currentText();
@@ -840,7 +840,7 @@ TEST(EditorPanelsParagraph, TheWholeSelectionOrTheTopicAlone) {
     SCOPED_TRACE(c.opened);
     PanelsPage f;
     f.open();
-    f.page->canvas()->setSelection({qs("a"), qs("b"), qs("c")}, qs("c"));
+    f.page->canvas()->selection().set({qs("a"), qs("b"), qs("c")}, qs("c"));
     const int before = f.steps();
     f.page->editParagraph(qs(c.opened));
     auto* dlg = f.shown<richtext::ParagraphSettingsDialog>();

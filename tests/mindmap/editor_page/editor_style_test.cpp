@@ -256,7 +256,7 @@ TEST(EditorShapeMenu, WholeMapEntriesStyleEveryTopic) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry.toStdString());
     StyledPage s;
-    if (c.select.isEmpty()) s.canvas().clearSelection();
+    if (c.select.isEmpty()) s.canvas().selection().clear();
     else s.tap(c.select);
     s.click(s.button(QStringLiteral("形状")));
     auto* menu = topRouteAs<MindMapContextMenu>(s.page.get());

@@ -1,8 +1,13 @@
 #include "mindmap/layout/connector_geometry.h"
 
+#include <QImage>
 #include <QLineF>
+#include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace hz::mindmap {
 namespace {
@@ -220,6 +225,104 @@ TEST(ConnectorGeometry, PiecesInAWindowKeepOnlyWhatMeetsItJoinedWhereTheyTouch) 
   }
   // Everything in the window: the same path.
   EXPECT_EQ(piecesIn(path, QRectF(-10, -10, 1000, 1000)), path);
+}
+
+TEST(ConnectorGeometry, SegmentSinkHoldsThePathsDashesLegByLeg) {
+  // A zigzag with corners inside dashes, cut for a window: both sinks get the same dashes.
+  const QPolygonF line({QPointF(0, 0), QPointF(103, 0), QPointF(103, 57), QPointF(20, 140), QPointF(400, 140)});
+  for (const QRectF& window : {QRectF(), QRectF(90, -20, 60, 200)}) {
+    QPainterPath path;
+    appendDashes(path, line, 15, 4.5, 3, -1, window);
+    std::vector<QLineF> segments;
+    SegmentDashSink sink(segments);
+    cutDashes(sink, line, 15, 4.5, 3, -1, window);
+    std::vector<QLineF> legs;
+    for (const QPolygonF& dash : path.toSubpathPolygons())
+      for (qsizetype i = 1; i < dash.size(); ++i) legs.emplace_back(dash[i - 1], dash[i]);
+    ASSERT_FALSE(legs.empty());
+    EXPECT_EQ(segments, legs);
+  }
+}
+
+TEST(ConnectorGeometry, LongPiecesAreHalvedAtTheSamePlacesWhateverTheWindow) {
+  // A curve running 20,000 units down, then a long line: what a connector to a far child
+  // looks like.
+  QPainterPath path;
+  path.moveTo(0, 0);
+  path.cubicTo(QPointF(600, 0), QPointF(-600, 20000), QPointF(0, 20000));
+  path.lineTo(8000, 20000);
+  constexpr double kPiece = 64;
+  struct Piece {
+    QPointF p0, p1, p2, p3;  // a line repeats its end
+    bool operator==(const Piece&) const = default;
+  };
+  auto piecesOf = [](const QPainterPath& cut) {
+    std::vector<Piece> out;
+    QPointF at;
+    for (int i = 0; i < cut.elementCount(); ++i) {
+      const QPainterPath::Element e = cut.elementAt(i);
+      if (e.isMoveTo()) {
+        at = e;
+      } else if (e.isLineTo()) {
+        out.push_back({at, e, e, e});
+        at = e;
+      } else if (e.isCurveTo()) {
+        const QPointF end = cut.elementAt(i + 2);
+        out.push_back({at, e, cut.elementAt(i + 1), end});
+        at = end;
+        i += 2;
+      }
+    }
+    return out;
+  };
+  auto box = [](const Piece& p) { return QPolygonF({p.p0, p.p1, p.p2, p.p3}).boundingRect(); };
+  const std::vector<Piece> all = piecesOf(piecesIn(path, QRectF(-1000, -1000, 10000, 22000), kPiece));
+  const QRectF windows[] = {QRectF(-300, 9000, 600, 400), QRectF(-50, -30, 100, 60), QRectF(-200, 19900, 900, 200),
+                            QRectF(5000, 19990, 40, 20)};
+  for (const QRectF& w : windows) {
+    SCOPED_TRACE(QString("%1,%2").arg(w.x()).arg(w.y()).toStdString());
+    const std::vector<Piece> cut = piecesOf(piecesIn(path, w, kPiece));
+    ASSERT_FALSE(cut.empty());
+    EXPECT_LT(cut.size(), 40u) << "only the pieces near the window";
+    for (const Piece& p : cut) {
+      const QRectF b = box(p);
+      EXPECT_TRUE(b.right() >= w.left() && b.left() <= w.right() && b.bottom() >= w.top() && b.top() <= w.bottom());
+      EXPECT_LE(std::max(b.width(), b.height()), 3 * kPiece);
+      EXPECT_NE(std::find(all.begin(), all.end(), p), all.end()) << "a piece cut elsewhere for another window";
+    }
+    // Nothing of the path inside the window is missing: each point of it lies in a piece.
+    const QPolygonF flat = path.toFillPolygon();
+    for (qsizetype i = 0; i + 1 < flat.size(); ++i) {
+      for (double t = 0; t <= 1; t += 0.01) {
+        const QPointF at = flat[i] + (flat[i + 1] - flat[i]) * t;
+        if (!w.contains(at)) continue;
+        const bool held = std::any_of(cut.begin(), cut.end(), [&](const Piece& p) { return box(p).adjusted(-2, -2, 2, 2).contains(at); });
+        ASSERT_TRUE(held) << "at " << at.x() << "," << at.y();
+      }
+    }
+  }
+  // Stroked, the pieces show what the whole path shows in the window.
+  const QRectF w(-300, 9000, 600, 400);
+  auto drawn = [&w](const QPainterPath& p) {
+    QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-w.topLeft());
+    painter.setPen(QPen(QColor(0x33, 0x66, 0x99), 2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    painter.drawPath(p);
+    return image;
+  };
+  const QImage whole = drawn(path), pieces = drawn(piecesIn(path, w.adjusted(-4, -4, 4, 4), kPiece));
+  int inked = 0, off = 0;
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x) {
+      const QRgb a = whole.pixel(x, y), b = pieces.pixel(x, y);
+      inked += a != qRgb(255, 255, 255);
+      off += std::abs(qRed(a) - qRed(b)) > 16 || std::abs(qBlue(a) - qBlue(b)) > 16;
+    }
+  EXPECT_GT(inked, 600);
+  EXPECT_EQ(off, 0);
 }
 
 TEST(ConnectorGeometry, EdgePointLeavesTheGrownCardOrStopsAtAnInnerPoint) {

@@ -168,6 +168,22 @@ TEST(LayoutIncremental, TypingRebuildsTheTopicAndItsAncestorsOnly) {
   EXPECT_EQ(laid.layout.lastStats().built, 0);
 }
 
+// Each added letter widens the card, also when the text is one letter repeated (a string hash
+// that mixes such texts up kept the old width).
+TEST(LayoutIncremental, EveryLengthOfARepeatedLetterIsMeasured) {
+  MindMapDocument doc = documentOf(node(QStringLiteral("R"), {node(QStringLiteral("A"))}), MindMapLayout::right);
+  Laid laid;
+  laid.sizer.widthFromText = true;
+  laid.run(doc);
+  RavelNode& a = doc.rootNode.children[0];
+  for (int length = 1; length <= 20; ++length) {
+    a.text = QString(length, QLatin1Char('s'));
+    ASSERT_TRUE(laid.layout.updateText(doc, laid.state, a.id));
+    laid.scene.replace(doc, laid.layout);
+    EXPECT_EQ(laid.card(QStringLiteral("A")).width(), 40 + 10 * length) << length;
+  }
+}
+
 // Typing lays out only the topic's path; every placement still equals a full layout, in
 // every map layout, in floating trees and beside summaries.
 TEST(LayoutIncremental, TypingAlongThePathPlacesAsAFullLayout) {

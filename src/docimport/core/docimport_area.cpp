@@ -1,0 +1,42 @@
+#include "docimport/core/docimport_area.h"
+
+#include "ai/core/ai_gateway.h"
+#include "docimport/core/ai_parsing_task_manager.h"
+#include "docimport/core/real_import_steps.h"
+#include "engine/engine.h"
+#include "notes/core/storage_service.h"
+#include "notify/core/notification_service.h"
+
+#if __has_include("docimport/core/late_fields_hub.h")
+#include "docimport/core/late_fields_hub.h"
+#define HZ_DOCIMPORT_LATE_FIELDS 1
+#endif
+
+namespace hz::docimport {
+
+namespace {
+
+template <class T>
+T* maybe(engine::Engine& e) {
+  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
+}
+
+}  // namespace
+
+void registerCore(engine::Engine& engine) {
+  // One manager per window: its tasks, banner and notices belong to the window that started
+  // the import, like every other service of the engine.
+  engine.services().provide<AiParsingTaskManager>([](engine::Engine& e) {
+    RealImportSteps::Deps d;
+    d.gateway = &e.get<ai::MedicalAiParserService>();
+    d.store = &e.get<notes::StorageService>();
+    d.cloud = maybe<notes::CloudStorageService>(e);
+    d.notices = maybe<notify::NotificationService>(e);
+#ifdef HZ_DOCIMPORT_LATE_FIELDS
+    d.lateFields = [engine = &e]() { return maybe<LateFieldsHub>(*engine); };
+#endif
+    return std::make_unique<AiParsingTaskManager>(std::make_shared<RealImportSteps>(std::move(d)));
+  });
+}
+
+}  // namespace hz::docimport

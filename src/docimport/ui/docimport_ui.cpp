@@ -1,0 +1,100 @@
+#include "docimport/ui/docimport_ui.h"
+
+#include "ai/core/specialties.h"
+#include "ai/ui/specialty_confirm_dialog.h"
+#include "docimport/core/ai_parsing_task_manager.h"
+#include "docimport/ui/ai_import_entry.h"
+#include "docimport/ui/sticky_banner.h"
+#include "engine/command_registry.h"
+#include "engine/engine.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "mindmap/dialogs/guest_prompt.h"
+#include "seams/core/not_available.h"
+#include "seams/ui/editor_seams.h"
+
+#include <QFileDialog>
+
+namespace hz::docimport {
+
+namespace {
+
+template <class T>
+T* maybe(engine::Engine& e) {
+  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
+}
+
+// A finished import's map as a new generated preview in the editor; its saves go to the
+// task's note.
+void openFinishedMap(engine::Engine& e, engine::ui::WindowUi& ui, AiParsingTaskManager& manager,
+                     const AiParsingTask& task) {
+  auto* nav = ui.rootNavigator();
+  if (!nav) return;
+  auto* editors = maybe<seams::MindMapEditorSeam>(e);
+  if (!editors) {
+    ui.showToast(seams::notAvailableYet(QStringLiteral("思维导图编辑器")));
+    return;
+  }
+  seams::MindMapEditorParams p;
+  p.content = task.resultJson;
+  p.title = task.rootTitle.isEmpty() ? task.fileName : task.rootTitle;
+  p.themeColor = QColor::fromRgba(0xFF1976D2);
+  p.isNewGeneratedPreview = true;
+  const QString id = task.id;
+  p.onSave = [m = &manager, id](QString json) { return m->saveEditedMap(id, std::move(json)); };
+  p.onAfterExit = [m = &manager, id] { m->indexNote(id); };
+  if (QWidget* page = editors->createEditor(std::move(p))) nav->push(page);
+}
+
+}  // namespace
+
+void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
+  engine.services().provide<AiImportEntry>([ui = &ui](engine::Engine& e) {
+    auto& manager = e.get<AiParsingTaskManager>();
+    AiImportEntry::Deps d;
+    d.pickFile = [](QWidget* parent) -> std::optional<QString> {
+      const QString path = QFileDialog::getOpenFileName(
+          parent, QStringLiteral("选择要导入的文档"), QString(),
+          QStringLiteral("文档 (*.pdf *.pptx *.docx *.xlsx *.xls *.txt *.md)"));
+      if (path.isEmpty()) return std::nullopt;
+      return path;
+    };
+    d.prefs = &e.preferences();
+    d.guestPrompt = [en = &e, ui](QPointer<QWidget> context) {
+      return mindmap::showGuestMindMapPromptIfNeeded(std::move(context), *en, *ui);
+    };
+    d.upload = [m = &manager](QString path, QString name, ai::ImportProgress* progress) {
+      return m->uploadAndParse(std::move(path), std::move(name), progress);
+    };
+    d.confirmSpecialty = [en = &e](QWidget* context, QString text) {
+      ai::SpecialtyClassifier classifier;
+      if (auto* seam = maybe<ai::SpecialtyClassifierSeam>(*en)) classifier = seam->classify;
+      return ai::confirmImportSpecialty(context, std::move(text), std::nullopt, std::move(classifier));
+    };
+    d.startTask = [m = &manager](QString modelId, QString specialty, QString prompt, QString fileName, QString filePath,
+                                 QString logicMode, QString text) {
+      m->startParsingTask(std::move(modelId), std::move(specialty), std::move(prompt), std::move(fileName),
+                          std::move(filePath), std::move(logicMode), std::move(text), std::nullopt);
+    };
+    d.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+    return std::make_unique<AiImportEntry>(std::move(d));
+  });
+
+  engine::Command command;
+  command.id = QString::fromLatin1(kAiImportCommand);
+  command.label = QStringLiteral("AI 导入文档");
+  command.run = [e = &engine, ui = &ui] {
+    e->spawn(e->get<AiImportEntry>().pickAndImport(QPointer<QWidget>(ui->rootWidget())));
+  };
+  engine.get<engine::CommandRegistry>().add(engine::CommandRegistry::kWindowScope, std::move(command));
+
+  ui.registerOverlay(engine::ui::OverlaySlot::StickyBanner, [ui = &ui](engine::Engine& e, QWidget* parent) -> QWidget* {
+    auto* manager = maybe<AiParsingTaskManager>(e);
+    if (!manager) return nullptr;
+    return new GlobalStickyNotificationBanner(
+        *manager, [en = &e, ui, manager](const AiParsingTask& task) { openFinishedMap(*en, *ui, *manager, task); },
+        parent);
+  });
+}
+
+}  // namespace hz::docimport

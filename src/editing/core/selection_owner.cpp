@@ -1,0 +1,84 @@
+#include "editing/core/selection_owner.h"
+
+namespace hz::editing {
+
+namespace {
+
+QString lastOf(const QStringList& ids) { return ids.isEmpty() ? QString() : ids.last(); }
+
+}  // namespace
+
+void SelectionOwner::assign(QStringList ids, QString primary) {
+  if (ids == ids_ && primary == primary_) return;
+  ids_ = std::move(ids);
+  primary_ = std::move(primary);
+  Q_EMIT selectionChanged();
+}
+
+void SelectionOwner::selectSingle(const QString& id) {
+  if (id.isEmpty()) return clear();
+  assign(QStringList{id}, id);
+}
+
+void SelectionOwner::extend(const QString& id) {
+  if (id.isEmpty()) return;
+  QStringList next = ids_;
+  if (!next.contains(id)) next.append(id);
+  assign(std::move(next), id);
+}
+
+void SelectionOwner::toggle(const QString& id) {
+  if (id.isEmpty()) return;
+  QStringList next = ids_;
+  if (next.contains(id)) {
+    next.removeAll(id);
+    QString primary = lastOf(next);
+    assign(std::move(next), std::move(primary));
+  } else {
+    next.append(id);
+    assign(std::move(next), id);
+  }
+}
+
+void SelectionOwner::deselect(const QString& id) {
+  QStringList next = ids_;
+  next.removeAll(id);
+  QString primary = primary_ == id ? lastOf(next) : primary_;
+  assign(std::move(next), std::move(primary));
+}
+
+void SelectionOwner::set(const QStringList& ids, const QString& primary) {
+  QStringList next;
+  next.reserve(ids.size());
+  for (const QString& id : ids) {
+    if (!id.isEmpty() && !next.contains(id)) next.append(id);
+  }
+  assign(std::move(next), primary);
+}
+
+void SelectionOwner::setPrimary(const QString& id) { assign(ids_, id); }
+
+void SelectionOwner::clear() { assign({}, {}); }
+
+void SelectionOwner::keepOnly(const std::function<bool(const QString&)>& exists) {
+  QStringList next;
+  for (const QString& id : ids_) {
+    if (exists(id)) next.append(id);
+  }
+  QString primary = primary_.isEmpty() || exists(primary_) ? primary_ : lastOf(next);
+  assign(std::move(next), std::move(primary));
+}
+
+void SelectionOwner::setMultiSelectMode(bool on) {
+  if (on == multiSelect_) return;
+  multiSelect_ = on;
+  Q_EMIT multiSelectModeChanged(on);
+}
+
+void SelectionOwner::setEditingId(const QString& id) {
+  if (id == editing_) return;
+  editing_ = id;
+  Q_EMIT editingChanged();
+}
+
+}  // namespace hz::editing

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace hz::editing {
+
+// The one selection of an open document, in ids of its nodes: every selected id in the order
+// it was selected, the primary node (the target of single-node commands; it need not be among
+// the ids), and the node whose text is being edited in place, if any. The editor owns it; the
+// views, commands and panels read and change it here. It holds ids, never pointers into the
+// document, so it survives undo and any edit; keepOnly() drops ids that are gone.
+// Each change emits its signal once; setting what is already held emits nothing.
+class SelectionOwner : public QObject {
+  Q_OBJECT
+ public:
+  explicit SelectionOwner(QObject* parent = nullptr) : QObject(parent) {}
+
+  const QStringList& ids() const { return ids_; }
+  const QString& primaryId() const { return primary_; }
+  bool contains(const QString& id) const { return ids_.contains(id); }
+  // Neither a selected id nor a primary node.
+  bool isEmpty() const { return ids_.isEmpty() && primary_.isEmpty(); }
+
+  // The node alone, and primary; an empty id clears the selection.
+  void selectSingle(const QString& id);
+  // Adds the node (kept where it was when selected already) and makes it primary.
+  void extend(const QString& id);
+  // Removes a selected node (the last one left becomes primary, whichever was) or adds one
+  // (it becomes primary).
+  void toggle(const QString& id);
+  // Drops the node; when it was primary, the last one left becomes primary.
+  void deselect(const QString& id);
+  // The whole selection at once (a command's result); repeated ids are kept once.
+  void set(const QStringList& ids, const QString& primary);
+  void setPrimary(const QString& id);
+  void clear();
+  // Drops every id, the primary one included, for which `exists` is false (after an undo or
+  // a delete). A primary node that went falls back to the last id left. The text-editing
+  // node is left to the view that edits it, which must close its editor.
+  void keepOnly(const std::function<bool(const QString&)>& exists);
+
+  // Taps add and remove nodes instead of replacing the selection.
+  bool multiSelectMode() const { return multiSelect_; }
+  void setMultiSelectMode(bool on);
+
+  // The node whose text is being edited in place; empty: none. Set by the view that hosts
+  // the text editor, which opens and closes it.
+  const QString& editingId() const { return editing_; }
+  void setEditingId(const QString& id);
+
+ Q_SIGNALS:
+  // The ids or the primary node changed.
+  void selectionChanged();
+  void multiSelectModeChanged(bool on);
+  void editingChanged();
+
+ private:
+  // Stores and emits once when anything differs.
+  void assign(QStringList ids, QString primary);
+
+  QStringList ids_;
+  QString primary_;
+  QString editing_;
+  bool multiSelect_ = false;
+};
+
+}  // namespace hz::editing

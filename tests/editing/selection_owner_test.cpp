@@ -1,0 +1,127 @@
+#include "editing/core/selection_owner.h"
+
+#include <QSet>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using hz::editing::SelectionOwner;
+
+namespace {
+
+QStringList ids(std::initializer_list<const char*> list) {
+  QStringList out;
+  for (const char* id : list) out << QString::fromLatin1(id);
+  return out;
+}
+
+// Ids the document still has: "gone" stands for a node an undo or a delete removed.
+bool exists(const QString& id) { return !id.startsWith(QLatin1String("gone")); }
+
+// A step on an owner holding a, b, c (c primary), what it holds afterwards and how often the
+// selection signal fired.
+struct Step {
+  const char* name;
+  std::function<void(SelectionOwner&)> act;
+  QStringList ids;
+  QString primary;
+  int signals;
+};
+
+TEST(SelectionOwner, StepsGiveTheIdsThePrimaryAndOneSignalPerChange) {
+  const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"), d = QStringLiteral("d");
+  const std::vector<Step> steps = {
+      {"select one", [&](SelectionOwner& s) { s.selectSingle(b); }, ids({"b"}), b, 1},
+      {"select nothing clears", [&](SelectionOwner& s) { s.selectSingle({}); }, {}, {}, 1},
+      {"extend adds and leads", [&](SelectionOwner& s) { s.extend(d); }, ids({"a", "b", "c", "d"}), d, 1},
+      {"extend by a selected id keeps its place", [&](SelectionOwner& s) { s.extend(a); }, ids({"a", "b", "c"}), a, 1},
+      {"extend by the primary id is no change", [&](SelectionOwner& s) { s.extend(c); }, ids({"a", "b", "c"}), c, 0},
+      {"toggle on", [&](SelectionOwner& s) { s.toggle(d); }, ids({"a", "b", "c", "d"}), d, 1},
+      {"toggle off falls back to the last", [&](SelectionOwner& s) { s.toggle(a); }, ids({"b", "c"}), c, 1},
+      {"toggle off the primary", [&](SelectionOwner& s) { s.toggle(c); }, ids({"a", "b"}), b, 1},
+      {"deselect a non-primary id keeps the primary", [&](SelectionOwner& s) { s.deselect(a); }, ids({"b", "c"}), c, 1},
+      {"deselect an unselected id is no change", [&](SelectionOwner& s) { s.deselect(d); }, ids({"a", "b", "c"}), c, 0},
+      {"clear", [&](SelectionOwner& s) { s.clear(); }, {}, {}, 1},
+      {"set the same is no change", [&](SelectionOwner& s) { s.set(ids({"a", "b", "c"}), c); }, ids({"a", "b", "c"}), c, 0},
+      {"set keeps repeated ids once", [&](SelectionOwner& s) { s.set(ids({"d", "a", "d", ""}), a); }, ids({"d", "a"}), a, 1},
+      {"a primary outside the ids", [&](SelectionOwner& s) { s.setPrimary(d); }, ids({"a", "b", "c"}), d, 1},
+      {"several changes, several signals",
+       [&](SelectionOwner& s) {
+         s.selectSingle(a);
+         s.toggle(b);
+         s.clear();
+       },
+       {}, {}, 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    SelectionOwner s;
+    s.set(ids({"a", "b", "c"}), c);
+    QSignalSpy changed(&s, &SelectionOwner::selectionChanged);
+    QSignalSpy editing(&s, &SelectionOwner::editingChanged);
+    step.act(s);
+    EXPECT_EQ(s.ids(), step.ids);
+    EXPECT_EQ(s.primaryId(), step.primary);
+    EXPECT_EQ(changed.count(), step.signals);
+    EXPECT_EQ(editing.count(), 0);
+  }
+}
+
+TEST(SelectionOwner, NodesThatAreGoneLeaveTheSelection) {
+  struct Case {
+    const char* name;
+    QStringList before;
+    QString primary;
+    QStringList after;
+    QString afterPrimary;
+    int signals;
+  };
+  const std::vector<Case> cases = {
+      {"nothing gone", ids({"a", "b"}), QStringLiteral("b"), ids({"a", "b"}), QStringLiteral("b"), 0},
+      {"a selected node gone", ids({"a", "gone1", "b"}), QStringLiteral("a"), ids({"a", "b"}), QStringLiteral("a"), 1},
+      {"the primary gone", ids({"a", "b", "gone1"}), QStringLiteral("gone1"), ids({"a", "b"}), QStringLiteral("b"), 1},
+      {"everything gone", ids({"gone1", "gone2"}), QStringLiteral("gone2"), {}, {}, 1},
+      {"a primary outside the ids gone", ids({"a"}), QStringLiteral("gone1"), ids({"a"}), QStringLiteral("a"), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectionOwner s;
+    s.set(c.before, c.primary);
+    QSignalSpy changed(&s, &SelectionOwner::selectionChanged);
+    s.keepOnly(exists);
+    EXPECT_EQ(s.ids(), c.after);
+    EXPECT_EQ(s.primaryId(), c.afterPrimary);
+    EXPECT_EQ(changed.count(), c.signals);
+  }
+}
+
+TEST(SelectionOwner, EditingAndTheModeChangeApartFromTheSelection) {
+  SelectionOwner s;
+  s.selectSingle(QStringLiteral("a"));
+  QSignalSpy changed(&s, &SelectionOwner::selectionChanged);
+  QSignalSpy editing(&s, &SelectionOwner::editingChanged);
+  QSignalSpy mode(&s, &SelectionOwner::multiSelectModeChanged);
+
+  s.setEditingId(QStringLiteral("a"));
+  s.setEditingId(QStringLiteral("a"));
+  EXPECT_EQ(s.editingId(), QStringLiteral("a"));
+  EXPECT_EQ(editing.count(), 1);
+  // Clearing the selection or dropping gone nodes leaves the open text editor to its view.
+  s.clear();
+  s.keepOnly([](const QString&) { return false; });
+  EXPECT_EQ(s.editingId(), QStringLiteral("a"));
+  s.setEditingId({});
+  EXPECT_EQ(editing.count(), 2);
+
+  s.setMultiSelectMode(true);
+  s.setMultiSelectMode(true);
+  EXPECT_TRUE(s.multiSelectMode());
+  ASSERT_EQ(mode.count(), 1);
+  EXPECT_TRUE(mode.at(0).at(0).toBool());
+  EXPECT_EQ(changed.count(), 1);  // the clear only
+}
+
+}  // namespace
