@@ -1,6 +1,6 @@
-// The editor page at scale: a stored 10,000-topic note read from the note store, the page
-// built on it and its first frame painted; one commit on it; a key typed into a topic of
-// maps of 5,000 to 50,000 topics.
+// The editor page at scale: a map read ahead as its opener's worker reads it; a stored
+// 10,000-topic note read from the note store, the page built on it and its first frame
+// painted; one commit on it; a key typed into a topic of maps of 5,000 to 50,000 topics.
 //
 //   mindmap_editor_page_bench [benchmark flags]      (run with QT_QPA_PLATFORM=offscreen)
 
@@ -117,6 +117,22 @@ void BM_OpenReadAheadToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenReadAheadToFirstFrame)->Args({10000, 0})->Args({10000, 1})->Args({50000, 0})->Args({50000, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What the opener's worker does before the page is built: the map read from its text, its
+// cards' texts measured over the machine's cores, its first layout made and its text written.
+void BM_ReadAhead(benchmark::State& state) {
+  const QString text = QString::fromUtf8(samples::generatedMap(static_cast<int>(state.range(0))).toJsonText());
+  OpenOptions o;
+  o.title = kNode;
+  for (auto _ : state) {
+    auto reading = std::make_unique<MapTextReading>(text, o);
+    benchmark::DoNotOptimize(reading.get());
+    state.PauseTiming();  // freeing the reading is not part of it
+    reading.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReadAhead)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One edit recorded as an undo step on the open page.
 void BM_CommitOnPage(benchmark::State& state) {

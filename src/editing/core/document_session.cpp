@@ -104,7 +104,8 @@ DocumentSession::DocumentSession(DocumentSessionParams params, EditedDocument& d
   lh.clearDraft = [this] { session_->clearDraft(); };
   lh.afterExit = params_.onAfterExit;
   lh.startBackup = [this](QString content) { startLeaveBackup(content); };
-  leave_ = std::make_unique<EditorLeaveFlow>(std::move(lh), *save_, doc_.recordedText());
+  // The opened text is what the document records now: a large map is not written again.
+  leave_ = std::make_unique<EditorLeaveFlow>(std::move(lh), *save_, params_.openedText);
 }
 
 DocumentSession::~DocumentSession() {

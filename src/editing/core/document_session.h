@@ -37,6 +37,7 @@ struct DocumentSessionParams : DocumentNames {
   bool isNewGeneratedPreview = false;
   // The page was opened with content, and the stored form it opened as.
   bool openedWithContent = false;
+  // What the document records as the session starts (its recordedText()).
   QString openedText;
   // The content exactly as the opener gave it (the store's own text: whether the store's
   // copy has reached the cloud is decided by comparing with it).

@@ -146,6 +146,11 @@ void MindMapCanvas::setDocument(MindMapDocument* doc, const QString& selectedId)
   }
   selectedConnection_ = -1;
   layout_.clear();
+  if (layoutAhead_) {
+    textMeasure_.adopt(layoutAhead_->sizes());
+    layout_.adopt(layoutAhead_->layout());
+    layoutAhead_.reset();
+  }
   if (doc_) textMeasure_.fitToMap(topicCount(*doc_));
   readStrokes();
   relayout();

@@ -4,6 +4,7 @@
 #include "mindmap/layout/card_measure.h"
 #include "mindmap/layout/card_style.h"
 #include "mindmap/layout/gesture_rules.h"
+#include "mindmap/layout/layout_ahead.h"
 #include "mindmap/layout/map_scene.h"
 #include "mindmap/pictures/node_picture_source.h"
 #include "mindmap/layout/tree_layout.h"
@@ -65,8 +66,9 @@ class MindMapCanvas : public QWidget,
   // its ink strokes (strokes that fail to read are dropped, each alone). `selectedId`, when
   // the document has it, is selected before the map is laid out (once).
   void setDocument(MindMapDocument* doc, const QString& selectedId = {});
-  // Text sizes measured ahead (while the map was read) for the next layout.
-  void adoptTextSizes(QtTextMeasure& sizes) { textMeasure_.adopt(sizes); }
+  // The first layout of the next document set, made ahead while the map was read: its text
+  // sizes are kept and its blocks reused where they hold.
+  void adoptLayoutAhead(std::unique_ptr<LayoutAhead> ahead) { layoutAhead_ = std::move(ahead); }
   MindMapDocument* document() const override { return doc_; }
   // The topic with this id, found first where it was found last (checked, so a changed
   // document is searched again): the topic being typed is found in the depth of its path on
@@ -294,6 +296,7 @@ class MindMapCanvas : public QWidget,
   QtTextMeasure textMeasure_;
   std::unique_ptr<CardMeasurer> measurer_;
   TreeLayout layout_;
+  std::unique_ptr<LayoutAhead> layoutAhead_;
   MapScene scene_;
   bool relayoutPending_ = false;
   std::unique_ptr<CanvasPainter> painter_;

@@ -189,7 +189,10 @@ void EditorDocumentState::replaceDocument(MindMapDocument doc, SavedState state)
 
 void EditorDocumentState::resetHistory(SnapshotPtr shown, SavedState state) {
   history_.reset(std::move(shown), state == SavedState::saved);
-  updateModified();
+  // A document shown as what the note holds was just recorded as the saved state: it is not
+  // compared with itself. Otherwise the note still holds what it held.
+  if (state == SavedState::saved) setModified(false);
+  else updateModified();
   Q_EMIT documentReplaced();
   Q_EMIT historyChanged();
 }

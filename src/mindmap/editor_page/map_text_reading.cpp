@@ -29,8 +29,9 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
   auto sizes = std::make_unique<QtTextMeasure>();
   const bool measured =
       measureCardTextsAhead(document, *sizes, std::max(1, QThread::idealThreadCount() - 2), kMeasureAheadTopics);
+  // The layout reads the document too, while the text is still being written.
+  if (measured) layout_ = std::make_unique<LayoutAhead>(document, std::move(sizes));
   written_ = writer.result();
-  if (measured) sizes_ = std::move(sizes);
 }
 
 std::optional<ReadResult<OpenedDocument>> MapTextReading::take(const QString& content, const OpenOptions& options) {

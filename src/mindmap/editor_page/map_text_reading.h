@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mindmap/layout/card_measure.h"
+#include "mindmap/layout/layout_ahead.h"
 #include "mindmap/model/document_reader.h"
 #include "seams/ui/editor_seams.h"
 
@@ -18,8 +19,8 @@ namespace hz::mindmap {
 // way that page reads.
 class MapTextReading : public seams::MindMapReading {
  public:
-  // Also measures the texts of a large map's cards (on the reading's thread, which is a
-  // worker's for an opener).
+  // Also measures the texts of a large map's cards and lays it out (on the reading's thread,
+  // which is a worker's for an opener).
   MapTextReading(QString content, OpenOptions options);
   bool isBackup() const override { return backup_; }
 
@@ -27,8 +28,9 @@ class MapTextReading : public seams::MindMapReading {
   // for another text or other options.
   std::optional<ReadResult<OpenedDocument>> take(const QString& content, const OpenOptions& options);
   bool taken() const { return !read_; }
-  // The text sizes measured ahead, once; none when nothing was measured.
-  std::unique_ptr<QtTextMeasure> takeTextSizes() { return std::move(sizes_); }
+  // The first layout, with the text sizes measured for it, once; none when nothing was
+  // measured (a small map).
+  std::unique_ptr<LayoutAhead> takeLayout() { return std::move(layout_); }
   // The text the read document writes (what its later states are compared with), written
   // beside the measuring; once, null when it was not written.
   QByteArray takeWrittenText() { return std::exchange(written_, QByteArray()); }
@@ -38,7 +40,7 @@ class MapTextReading : public seams::MindMapReading {
   OpenOptions options_;
   bool backup_ = false;
   std::optional<ReadResult<OpenedDocument>> read_;
-  std::unique_ptr<QtTextMeasure> sizes_;
+  std::unique_ptr<LayoutAhead> layout_;
   QByteArray written_;
 };
 

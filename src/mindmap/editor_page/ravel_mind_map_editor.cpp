@@ -75,8 +75,10 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   buildChrome();
   wireCanvas();
   wireStyle();
-  // The opened text, converted once: a large map's text is tens of megabytes.
-  const QString opened = QString::fromUtf8(state_.currentText());
+  // The opened text, converted once: a large map's text is tens of megabytes. A map read
+  // ahead brings the text its document writes, so the document is not walked for it.
+  const QString opened =
+      QString::fromUtf8(openedText_.isNull() ? state_.currentText() : std::exchange(openedText_, {}));
   buildDocumentSession(opened);
   buildSessionSide();
   session_->start();
@@ -120,8 +122,9 @@ void RavelMindMapEditor::openContent() {
     if (auto* ahead = dynamic_cast<MapTextReading*>(params_.reading.get())) {
       read = ahead->take(content, EditorDocumentState::openOptions(options));
       if (read) {
-        textSizesAhead_ = ahead->takeTextSizes();
+        layoutAhead_ = ahead->takeLayout();
         written = ahead->takeWrittenText();
+        openedText_ = written;
       }
     }
     params_.reading.reset();
@@ -138,6 +141,7 @@ void RavelMindMapEditor::openContent() {
     }
   }
   if (!opened) {
+    openedText_.clear();
     MindMapDocument doc;
     doc.rootNode = RavelNode(newUniqueKeyId(), params_.title);
     doc.layout = initialLayout().value_or(MindMapLayout::treeRight);
@@ -148,6 +152,7 @@ void RavelMindMapEditor::openContent() {
   if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
   else if (!title_.isEmpty()) {
     // The title the page was opened with is the document's; recorded as the opening state.
+    openedText_.clear();
     doc.title = title_;
     state_.replaceDocument(doc, SavedState::saved);
   }
@@ -195,8 +200,7 @@ void RavelMindMapEditor::buildChrome() {
 
 void RavelMindMapEditor::wireCanvas() {
   canvas_->setTheme(kit::styleFor(this).colors.dark, document().customThemeColor.value_or(params_.themeColor.rgba()));
-  if (textSizesAhead_) canvas_->adoptTextSizes(*textSizesAhead_);
-  textSizesAhead_.reset();
+  if (layoutAhead_) canvas_->adoptLayoutAhead(std::move(layoutAhead_));
   canvas_->setDocument(&document(), document().rootNode.id);
   canvas_->setReadOnly(readOnly_);
   canvas_->installEventFilter(this);

@@ -418,7 +418,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool readOnly_ = false;
   std::optional<QString> openError_;
   // Text sizes the opener measured while reading, for the canvas's first layout.
-  std::unique_ptr<QtTextMeasure> textSizesAhead_;
+  std::unique_ptr<LayoutAhead> layoutAhead_;
+  // What the document read ahead writes, until the session has it; null when not known.
+  QByteArray openedText_;
   bool left_ = false;
   bool viewRestored_ = false;
   QString lastWrittenPath_;

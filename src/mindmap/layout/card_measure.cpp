@@ -20,8 +20,6 @@ constexpr double kLoadingCardMinWidth = 140;
 constexpr double kToolbarHeight = 24;
 constexpr double kChipFontPx = 10;
 
-QString numberKey(double v) { return QString::number(v, 'g', 17); }
-
 }  // namespace
 
 QFont cardLabelFont(double px, int weight) {
@@ -32,31 +30,21 @@ QFont cardLabelFont(double px, int weight) {
   return f;
 }
 
-QString QtTextMeasure::key(const QString& markup, const NodeFontSpec& font, double maxWidth) {
-  QString key;
-  key.reserve(markup.size() + 64);
-  key += font.font.key();
-  key += QLatin1Char('|') + numberKey(font.font.letterSpacing());
-  key += QLatin1Char('|') + numberKey(font.linePx()) + QLatin1Char('|') + numberKey(maxWidth) + QLatin1Char('|');
-  key += markup;
-  return key;
-}
-
 QSizeF QtTextMeasure::measure(const QString& markup, const NodeFontSpec& font, double maxWidth) {
-  QString key = QtTextMeasure::key(markup, font, maxWidth);
-  if (const QSizeF* hit = cache_.object(key)) return *hit;
+  Key key{markup, font.font, font.linePx(), maxWidth};
+  if (const QSizeF* hit = cache_->object(key)) return *hit;
   richtext::TextStyle style{font.font};
   style.forcedLineHeight = font.linePx();
   richtext::NodeTextLayout layout(markup, style);
   QSizeF size = layout.layout(maxWidth < 0 ? -1 : maxWidth);
   if (!layout.usesMarkdown() && maxWidth >= 0) size.setWidth(std::min(size.width(), layout.naturalWidth()));
-  cache_.insert(std::move(key), new QSizeF(size));
+  cache_->insert(std::move(key), new QSizeF(size));
   return size;
 }
 
 void QtTextMeasure::fitToMap(qsizetype topics) {
   const qsizetype wanted = std::max<qsizetype>(kCacheLimit, 2 * topics);
-  if (wanted != cache_.maxCost()) cache_.setMaxCost(wanted);
+  if (wanted != cache_->maxCost()) cache_->setMaxCost(wanted);
 }
 
 QSizeF QtTextMeasure::plainSize(const QString& text, const QFont& font) {
@@ -122,12 +110,19 @@ std::optional<CardTextRequest> cardTextRequest(const RavelNode& node, const Card
 }
 
 void QtTextMeasure::adopt(QtTextMeasure& other) {
-  const QList<QString> keys = other.cache_.keys();
-  const qsizetype wanted = cache_.size() + keys.size();
-  if (wanted > cache_.maxCost()) cache_.setMaxCost(wanted);
-  for (const QString& k : keys) {
-    if (cache_.contains(k)) continue;
-    if (const QSizeF* size = other.cache_.object(k)) cache_.insert(k, new QSizeF(*size));
+  if (cache_->isEmpty()) {
+    // Nothing measured here yet: the other's sizes are taken whole, with room for them.
+    const qsizetype room = std::max(cache_->maxCost(), other.cache_->maxCost());
+    std::swap(cache_, other.cache_);
+    cache_->setMaxCost(room);
+    return;
+  }
+  const QList<Key> keys = other.cache_->keys();
+  const qsizetype wanted = cache_->size() + keys.size();
+  if (wanted > cache_->maxCost()) cache_->setMaxCost(wanted);
+  for (const Key& k : keys) {
+    if (cache_->contains(k)) continue;
+    if (const QSizeF* size = other.cache_->object(k)) cache_->insert(k, new QSizeF(*size));
   }
 }
 

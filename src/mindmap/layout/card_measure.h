@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,27 +30,42 @@ class TextMeasure {
 class QtTextMeasure : public TextMeasure {
  public:
   static constexpr int kCacheLimit = 20000;
-  QtTextMeasure() : cache_(kCacheLimit) {}
+  QtTextMeasure() : cache_(std::make_unique<QCache<Key, QSizeF>>(kCacheLimit)) {}
   QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) override;
   QSizeF plainSize(const QString& text, const QFont& font) override;
-  int cacheSize() const { return static_cast<int>(cache_.size()); }
-  int capacity() const { return static_cast<int>(cache_.maxCost()); }
+  int cacheSize() const { return static_cast<int>(cache_->size()); }
+  int capacity() const { return static_cast<int>(cache_->maxCost()); }
   // Whether the size of that text is kept (without counting as a use).
   bool holds(const QString& markup, const NodeFontSpec& font, double maxWidth) const {
-    return cache_.contains(key(markup, font, maxWidth));
+    return cache_->contains(Key{markup, font.font, font.linePx(), maxWidth});
   }
   // Room for a map of `topics` topics (each measured in a few states), never below the
   // default bound.
   void fitToMap(qsizetype topics);
   // Forgets every size (after formulas finished typesetting).
-  void clear() { cache_.clear(); }
+  void clear() { cache_->clear(); }
   // Takes the sizes another measure holds and this one lacks (sizes measured ahead on a
-  // worker), growing the bound to hold them.
+  // worker), growing the bound to hold them. A measure that held none takes the other's
+  // sizes whole and leaves it empty.
   void adopt(QtTextMeasure& other);
 
  private:
-  static QString key(const QString& markup, const NodeFontSpec& font, double maxWidth);
-  QCache<QString, QSizeF> cache_;
+  // A text in a font, its line height and wrap width. Compared as values: building a text
+  // key for each lookup cost more than many of the layouts it saved.
+  struct Key {
+    QString markup;
+    QFont font;
+    double linePx = 0;
+    double maxWidth = -1;
+    bool operator==(const Key& other) const {
+      return linePx == other.linePx && maxWidth == other.maxWidth && markup == other.markup && font == other.font;
+    }
+    friend size_t qHash(const Key& k, size_t seed = 0) {
+      return qHashMulti(seed, k.markup, k.font, k.linePx, k.maxWidth);
+    }
+  };
+  // Held apart, so that a measure with nothing yet takes another's sizes whole.
+  std::unique_ptr<QCache<Key, QSizeF>> cache_;
 };
 
 // What a card shows besides its node: pictures and formulas arrive later, the annotation

@@ -45,9 +45,6 @@ struct Hasher {
 
 bool isBalanced(MindMapLayout l) { return l == MindMapLayout::balancedRight || l == MindMapLayout::balancedLeft; }
 
-QString cacheKey(const QString& id, std::optional<MindMapLayout> override) {
-  return id + QLatin1Char('|') + (override ? QString::number(static_cast<int>(*override)) : QStringLiteral("null"));
-}
 
 }  // namespace
 
@@ -63,6 +60,18 @@ void TreeLayout::clear() {
   textPath_ = {};
   root_.reset();
   floating_.clear();
+}
+
+void TreeLayout::adopt(TreeLayout& other) {
+  if (cache_.isEmpty()) {
+    cache_ = std::move(other.cache_);
+  } else {
+    for (auto it = other.cache_.cbegin(); it != other.cache_.cend(); ++it)
+      if (!cache_.contains(it.key())) cache_.insert(it.key(), it.value());
+  }
+  // Counted as this layout's last walk: what the next one does not use leaves the cache.
+  for (Entry& e : cache_) e.pass = pass_;
+  other.clear();
 }
 
 quint64 TreeLayout::ownSignature(const RavelNode& n, bool topLevel, bool selected, bool editing) const {
@@ -114,7 +123,7 @@ TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapL
                                    int depth) {
   if (!path_.isEmpty() && !path_.contains(&node)) {
     // Off the edited path: nothing in this subtree changed since the last update.
-    const auto it = cache_.constFind(cacheKey(node.id, override));
+    const auto it = cache_.constFind(Key{node.id, override ? static_cast<int>(*override) : -1});
     if (it != cache_.constEnd() && it->block) {
       ++stats_.reused;
       return {it->signature, it->block};
@@ -174,7 +183,7 @@ TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapL
     }
   }
 
-  const QString key = cacheKey(node.id, override);
+  const Key key{node.id, override ? static_cast<int>(*override) : -1};
   auto it = cache_.find(key);
   if (it != cache_.end() && it->signature == h.h && it->block) {
     it->pass = pass_;

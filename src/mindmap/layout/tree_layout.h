@@ -36,6 +36,9 @@ class TreeLayout {
 
   // Forgets every block: the next update builds all.
   void clear();
+  // Takes the blocks another layout holds (one made ahead, with its own sizer) for those this
+  // one lacks: the next update reuses each whose signature still holds.
+  void adopt(TreeLayout& other);
 
   struct Stats {
     int built = 0;
@@ -51,6 +54,13 @@ class TreeLayout {
                                        MindMapLayout docLayout);
 
  private:
+  // A node's block under the layout handed down to it (-1: none).
+  struct Key {
+    QString id;
+    int override = -1;
+    bool operator==(const Key& other) const { return override == other.override && id == other.id; }
+    friend size_t qHash(const Key& k, size_t seed = 0) { return qHashMulti(seed, k.id, k.override); }
+  };
   struct Entry {
     quint64 signature = 0;
     quint32 pass = 0;
@@ -64,7 +74,7 @@ class TreeLayout {
   quint64 ownSignature(const RavelNode& node, bool topLevel, bool selected, bool editing) const;
 
   CardSizer& sizer_;
-  QHash<QString, Entry> cache_;
+  QHash<Key, Entry> cache_;
   std::shared_ptr<const NodeBlock> root_;
   std::vector<std::shared_ptr<const NodeBlock>> floating_;
   Stats stats_;

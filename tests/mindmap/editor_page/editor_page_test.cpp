@@ -254,6 +254,57 @@ TEST(EditorPageRoad, PageTakesTheDocumentItsOpenerRead) {
   }
 }
 
+// A large map read ahead comes with its first layout: the page lays out nothing of it again
+// (but the card whose picture only a canvas knows, and the topics above it), and shows the map
+// as a page that read the text itself shows it.
+TEST(EditorPageRoad, ALargeMapReadAheadIsNotLaidOutAgain) {
+  MindMapDocument doc;
+  doc.rootNode = RavelNode("r", "循环系统");
+  doc.title = QStringLiteral("循环系统");
+  for (int i = 0; i < 12; ++i) {
+    RavelNode branch("b" + QString::number(i), "第 " + QString::number(i) + " 章");
+    for (int j = 0; j < 100; ++j)
+      branch.children.push_back(RavelNode(QString("t%1_%2").arg(i).arg(j), QString("*ACE* 抑制剂 %1-%2").arg(i).arg(j)));
+    doc.rootNode.children.push_back(std::move(branch));
+  }
+  struct Case {
+    const char* name;
+    bool picture;
+    int built;  // the picture's topic, its branch and the root
+  };
+  const Case cases[] = {{"text only", false, 0}, {"with a picture", true, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MindMapDocument map = doc;
+    if (c.picture) map.rootNode.children[4].children[7].imageUrl = QStringLiteral("missing-picture.png");
+    const QString text = QString::fromUtf8(map.toJsonText());
+    PageHost h;
+    auto params = [&] {
+      hz::seams::MindMapEditorParams p;
+      p.content = text;
+      p.title = QStringLiteral("循环系统");
+      p.readOnly = true;
+      return p;
+    };
+    OpenOptions o;
+    o.title = QStringLiteral("循环系统");
+    auto reading = std::make_shared<MapTextReading>(text, o);
+    hz::seams::MindMapEditorParams withReading = params();
+    withReading.reading = reading;
+    auto ahead = h.open(std::move(withReading), h.services());
+    auto itself = h.open(params(), h.services());
+    ASSERT_TRUE(reading->taken());
+    EXPECT_EQ(ahead->canvas()->treeLayout().lastStats().built, c.built);
+    EXPECT_GT(itself->canvas()->treeLayout().lastStats().built, 1000);
+    const auto& a = ahead->canvas()->scene().cards();
+    const auto& b = itself->canvas()->scene().cards();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].cardRect(), b[i].cardRect()) << i;
+    EXPECT_EQ(ahead->currentText(), itself->currentText());
+    EXPECT_FALSE(ahead->hasUnsavedWork());
+  }
+}
+
 // Quitting stores the text still being typed into every open writable page.
 TEST(EditorPageRoad, EmergencyFlushStoresTheTextBeingTyped) {
   hz::test::NotesFixture f;

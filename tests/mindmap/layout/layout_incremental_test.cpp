@@ -168,19 +168,21 @@ TEST(LayoutIncremental, TypingRebuildsTheTopicAndItsAncestorsOnly) {
   EXPECT_EQ(laid.layout.lastStats().built, 0);
 }
 
-// Each added letter widens the card, also when the text is one letter repeated (a string hash
-// that mixes such texts up kept the old width).
-TEST(LayoutIncremental, EveryLengthOfARepeatedLetterIsMeasured) {
-  MindMapDocument doc = documentOf(node(QStringLiteral("R"), {node(QStringLiteral("A"))}), MindMapLayout::right);
-  Laid laid;
-  laid.sizer.widthFromText = true;
-  laid.run(doc);
-  RavelNode& a = doc.rootNode.children[0];
-  for (int length = 1; length <= 20; ++length) {
-    a.text = QString(length, QLatin1Char('s'));
-    ASSERT_TRUE(laid.layout.updateText(doc, laid.state, a.id));
-    laid.scene.replace(doc, laid.layout);
-    EXPECT_EQ(laid.card(QStringLiteral("A")).width(), 40 + 10 * length) << length;
+// One more of the same character typed into a run of it changes the card: the layout's
+// signature of a text holds its length (a run's hash alone may not tell the lengths apart).
+TEST(LayoutIncremental, ARunOfOneCharacterOneLongerIsLaidOutAgain) {
+  for (int length : {1, 7, 8, 12, 13, 15, 16, 24, 31}) {
+    SCOPED_TRACE(length);
+    MindMapDocument doc = documentOf(node("r", {node("a"), node("b")}), MindMapLayout::right);
+    doc.rootNode.children[1].text = QString(length, QLatin1Char('s'));
+    Laid laid;
+    laid.sizer.widthFromText = true;
+    laid.run(doc);
+    doc.rootNode.children[1].text += QLatin1Char('s');
+    ASSERT_TRUE(laid.layout.updateText(doc, laid.state, QStringLiteral("b")));
+    EXPECT_EQ(laid.layout.lastStats().built, 2);  // the topic and the root
+    EXPECT_TRUE(laid.scene.replace(doc, laid.layout));
+    EXPECT_EQ(laid.card("b").width(), 40 + 10 * (length + 1));
   }
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "mindmap/layout/card_measure.h"
+#include "mindmap/layout/tree_layout.h"
+#include "mindmap/model/mind_map_document.h"
+
+#include <memory>
+
+namespace hz::mindmap {
+
+// A document's first layout made before its canvas exists, on any thread: the root selected,
+// nothing edited, the texts measured ahead in `sizes` (kept with it, for the canvas to take).
+// Pictures and formulas are only known to a canvas: their cards (and the blocks around them)
+// carry a signature no canvas gives, so the canvas builds those again and takes every other
+// block as it is.
+class LayoutAhead {
+ public:
+  LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes);
+  LayoutAhead(const LayoutAhead&) = delete;
+  LayoutAhead& operator=(const LayoutAhead&) = delete;
+
+  TreeLayout& layout() { return layout_; }
+  QtTextMeasure& sizes() { return *sizes_; }
+
+  // What a card shows besides its text, as far as a layout without a canvas can tell.
+  class NoCanvasContent final : public CardContent {
+   public:
+    Picture picture(const RavelNode&) override { return {}; }
+    Formula formula(const QString&, double) override { return {}; }
+    quint64 stamp(const RavelNode& node) override;
+  };
+
+ private:
+  std::unique_ptr<QtTextMeasure> sizes_;
+  NoCanvasContent content_;
+  CardMeasurer measurer_;
+  TreeLayout layout_;
+};
+
+}  // namespace hz::mindmap
