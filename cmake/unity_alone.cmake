@@ -55,4 +55,11 @@ set(HZ_UNITY_ALONE
   tests/accounts/account_lifecycle_test.cpp
   tests/accounts/account_pages_test.cpp
   tests/richtext/controller_test.cpp
+  src/ai/core/knowledge_tree.cpp
+  src/ai/core/document_upload.cpp
+  src/docimport/core/ai_parsing_task_manager.cpp
+  src/kit/ui/app_toast.cpp
+  tests/ai/knowledge_tree_test.cpp
+  tests/ai/document_upload_test.cpp
+  tests/ai/qelt_stream_test.cpp
 )
