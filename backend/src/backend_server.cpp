@@ -1,5 +1,7 @@
 #include "backend_server.h"
 
+#include "backend_pool.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -38,59 +40,6 @@ constexpr size_t kSpareWorkers = 16;
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kRequestsPerConnection = 10000;
 constexpr size_t kLargestBody = 64ull * 1024 * 1024;
-
-// A worker pool that starts a thread whenever work would otherwise wait, up to a bound.
-class GrowingPool : public httplib::TaskQueue {
- public:
-  GrowingPool() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    while (threads_.size() < kFewestWorkers) spawn();
-  }
-
-  void enqueue(std::function<void()> fn) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      jobs_.push_back(std::move(fn));
-      if (jobs_.size() > idle_ && threads_.size() < kMostWorkers) spawn();
-    }
-    ready_.notify_one();
-  }
-
-  void shutdown() override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    ready_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  void spawn() {
-    threads_.emplace_back([this]() {
-      for (;;) {
-        std::function<void()> job;
-        {
-          std::unique_lock<std::mutex> lock(mutex_);
-          ++idle_;
-          ready_.wait(lock, [this]() { return stopping_ || !jobs_.empty(); });
-          --idle_;
-          if (jobs_.empty()) return;  // stopping
-          job = std::move(jobs_.front());
-          jobs_.pop_front();
-        }
-        job();
-      }
-    });
-  }
-
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  size_t idle_ = 0;
-  bool stopping_ = false;
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -310,7 +259,7 @@ StandInServer::StandInServer() : gate_(kMostWorkers - kSpareWorkers, kConnection
   set_write_timeout(kReadTimeoutSeconds, 0);
   set_keep_alive_timeout(kKeepAliveSeconds);
   set_keep_alive_max_count(kRequestsPerConnection);
-  new_task_queue = []() -> httplib::TaskQueue* { return new GrowingPool(); };
+  new_task_queue = []() -> httplib::TaskQueue* { return new GrowingPool(kFewestWorkers, kMostWorkers); };
   // Address reuse lets a restart bind at once; port sharing stays off, so a second server on
   // the same port fails to bind instead of taking half of the connections.
   set_socket_options([](socket_t sock) {

@@ -5,6 +5,7 @@
 
 #include "backend_auth.h"
 #include "backend_llm.h"
+#include "backend_pool.h"
 #include "backend_tree_text.h"
 
 #include <atomic>
@@ -29,50 +30,6 @@ constexpr size_t kModelChunkChars = 12000;
 const char* const kBuildLabel = "正在按课本骨架生成知识树…";
 const char* const kTreeSystemPrompt = "你是严谨的医学教材思维导图主编，只输出无表情符号的合法JSON知识树。";
 
-// A few threads that run the build jobs, so that a submit answers at once.
-class BuildPool {
- public:
-  BuildPool() {
-    for (size_t i = 0; i < kWorkers; ++i) threads_.emplace_back([this] { work(); });
-  }
-  ~BuildPool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    ready_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-  void post(std::function<void()> job) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      jobs_.push_back(std::move(job));
-    }
-    ready_.notify_one();
-  }
-  bool stopping() const { return stopping_.load(); }
-
- private:
-  void work() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (stopping_) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      job();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  std::atomic<bool> stopping_ = false;
-};
 
 // Test modes of a job, from "#STANDIN:" markers in the submitted text.
 struct JobModes {
@@ -172,7 +129,7 @@ void mergeByTitle(Json& into, const Json& incoming) {
 }
 
 // The tree from the model server, chunk by chunk; throws the first failure.
-Json modelTree(LlmProvider& provider, const BuildPool& pool, const std::string& text, const std::string& fileName,
+Json modelTree(LlmProvider& provider, const GrowingPool& pool, const std::string& text, const std::string& fileName,
                const std::string& model, const std::function<void(double, const std::string&)>& progress) {
   const auto chunks = cutAtLines(text, kModelChunkChars);
   Json nodes = Json::array();
@@ -261,7 +218,8 @@ Json buildPlan(const std::string& text, size_t maxChars) {
 
 void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider& provider) {
   static Jobs jobs;
-  static BuildPool pool;
+  // A few threads of their own run the build jobs, so that a submit answers at once.
+  static GrowingPool pool(kWorkers, kWorkers);
 
   server.Post("/api/build_tree_v2", unlocked(ctx, [&ctx, &provider](const httplib::Request& req, httplib::Response& res) {
     logAiRequest(ctx, req);
@@ -282,7 +240,7 @@ void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider&
                  hasMarker(markers, "TREENOTREE")};
     const auto [id, serial] = jobs.add(job);
     const std::string model = textField(*body, "model");
-    pool.post([id = id, text = std::move(text), fileName, model, &provider] {
+    pool.enqueue([id = id, text = std::move(text), fileName, model, &provider] {
       auto progress = [&id](double pct, const std::string& label) {
         jobs.update(id, [&](Job& j) {
           j.pct = pct;
