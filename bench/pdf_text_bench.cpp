@@ -1,6 +1,6 @@
 // Local text of a 500-page PDF against poppler's pdftotext on the same file, in one run
-// (goal: within 1.5 times pdftotext). Run with QT_QPA_PLATFORM=offscreen. Qt Pdf serialises
-// every PDFium call behind one lock, so the pages cannot be split across workers.
+// (goal: within 1.5 times pdftotext). Run with QT_QPA_PLATFORM=offscreen; the PDF is made
+// with QPdfWriter, read through poppler's library page by page.
 #include "ai/core/pdf_text.h"
 
 #include <QFile>
@@ -36,7 +36,7 @@ void writeLecture(const QString& path) {
   }
 }
 
-void BM_QtPdfText(benchmark::State& state) {
+void BM_PdfPagesText(benchmark::State& state) {
   qsizetype chars = 0;
   for (auto _ : state) {
     const QString text = hz::ai::pdfPagesText(g_pdf);
@@ -45,7 +45,7 @@ void BM_QtPdfText(benchmark::State& state) {
   }
   state.counters["chars"] = static_cast<double>(chars);
 }
-BENCHMARK(BM_QtPdfText)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PdfPagesText)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_Pdftotext(benchmark::State& state) {
   const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));

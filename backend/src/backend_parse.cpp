@@ -1,5 +1,5 @@
 // POST /api/parse_document: the text of an uploaded document, read with the client's own
-// libraries (Qt Pdf for PDF, libzip and Qt's XML reader for Office packages).
+// libraries (poppler for PDF, libzip and Qt's XML reader for Office packages).
 #include "backend_auth.h"
 #include "backend_llm.h"
 #include "backend_llm_provider.h"

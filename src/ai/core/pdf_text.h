@@ -1,38 +1,47 @@
 #pragma once
 
-// The text layer of a PDF, page by page. Header-only: the stand-in backend extracts the same
-// way, so what a test uploads reads back as the client would read it locally.
+// The text layer of a PDF, page by page, through poppler (the engine of pdftotext). Header-only:
+// the stand-in backend extracts the same way, so what a test uploads reads back as the client
+// would read it locally.
 
-#include <QMetaEnum>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
-#include <QtPdf/QPdfDocument>
-#include <QtPdf/QPdfSelection>
 
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page.h>
+
+#include <memory>
 #include <stdexcept>
 
 namespace hz::ai {
 
 // Each page as "--- Page <n> ---", its text without surrounding blanks, and an empty line.
-// Throws std::runtime_error when the file is not a PDF that can be read. Runs on any thread.
+// Throws std::runtime_error when the file is not a PDF that can be read. Runs on any thread:
+// each call has its own document.
 inline QString pdfPagesText(const QString& path) {
-  QPdfDocument document;
-  const QPdfDocument::Error error = document.load(path);
-  if (error != QPdfDocument::Error::None) {
-    const char* name = QMetaEnum::fromType<QPdfDocument::Error>().valueToKey(static_cast<int>(error));
-    throw std::runtime_error(QStringLiteral("无法读取 PDF: %1").arg(QString::fromLatin1(name ? name : "Unknown")).toStdString());
-  }
+  const auto fail = [](const char* why) {
+    throw std::runtime_error(QStringLiteral("无法读取 PDF: %1").arg(QLatin1String(why)).toStdString());
+  };
+  const QFileInfo info(path);
+  if (!info.isFile() || !info.isReadable()) fail("FileNotFound");
+  const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
+  if (!document) fail("InvalidFileFormat");
+  if (document->is_locked()) fail("IncorrectPassword");
   QString out;
-  const int pages = document.pageCount();
+  const int pages = document->pages();
   for (int i = 0; i < pages; ++i) {
-    QString text = document.getAllText(i).text();
-    // PDFium ends its lines with CR LF.
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
     out += QStringLiteral("--- Page %1 ---\n").arg(i + 1);
-    out += text.trimmed();
+    const std::unique_ptr<poppler::page> page(document->create_page(i));
+    if (page) {
+      // Reading order as pdftotext gives it by default: neither raw stream order nor padded columns.
+      const poppler::ustring text = page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout);
+      // UTF-16 already; the page ends with a form feed, which trimming drops.
+      out += QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())).trimmed();
+    }
     out += QStringLiteral("\n\n");
   }
-  document.close();
   return out;
 }
 
