@@ -3,6 +3,9 @@
 #include "base/json_depth.h"
 #include "base/json_nesting.h"
 
+#include <unordered_map>
+#include <vector>
+
 namespace hz::base {
 
 std::string toStd(const QString& s) { return s.toStdString(); }
@@ -14,11 +17,119 @@ bool nestsDeeperThan(const QByteArray& utf8, int deepest) {
 
 namespace {
 
+// Builds the value as the library's own reader does (a repeated key keeps its first place and
+// takes the last value), but faster for large objects: the ordered object searches its keys
+// one by one, and copies every entry each time it grows (its keys are const), which makes
+// reading an object of thousands of keys (a whole map's study fields) quadratic. An object's
+// entries are gathered first, found through a hash index once there are many, and moved into
+// the object when it closes.
+class ValueBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(number_integer_t v) { return put(v); }
+  bool number_unsigned(number_unsigned_t v) { return put(v); }
+  bool number_float(number_float_t v, const string_t&) { return put(v); }
+  bool string(string_t& v) { return put(std::move(v)); }
+  bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) {
+    open(Json::value_t::object);
+    if (depth_ == objects_.size()) objects_.emplace_back();
+    ++depth_;
+    return true;
+  }
+  bool key(string_t& k) {
+    Gathered& o = objects_[depth_ - 1];
+    if (o.index.empty() && o.entries.size() >= kIndexFrom)
+      for (std::size_t i = 0; i < o.entries.size(); ++i) o.index.emplace(o.entries[i].first, i);
+    if (!o.index.empty()) {
+      const auto [at, added] = o.index.try_emplace(k, o.entries.size());
+      if (!added) {
+        slot_ = &o.entries[at->second].second;
+        return true;
+      }
+    } else {
+      for (auto& [name, value] : o.entries) {
+        if (name == k) {
+          slot_ = &value;
+          return true;
+        }
+      }
+    }
+    o.entries.emplace_back(std::move(k), nullptr);
+    slot_ = &o.entries.back().second;
+    return true;
+  }
+  bool end_object() {
+    Gathered& o = objects_[--depth_];
+    Json::object_t& target = open_.back()->get_ref<Json::object_t&>();
+    target.reserve(o.entries.size());
+    for (auto& [name, value] : o.entries) target.emplace_back(std::move(name), std::move(value));
+    // Kept with its room for the next object at this depth.
+    o.entries.clear();
+    o.index.clear();
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    open(Json::value_t::array);
+    return true;
+  }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+  Json take() { return std::move(root_); }
+
+ private:
+  struct Gathered {
+    std::vector<std::pair<std::string, Json>> entries;
+    std::unordered_map<std::string, std::size_t> index;
+  };
+  // Objects up to this size (a map node has some sixty keys) are searched one by one:
+  // building an index for each would cost more than it saves.
+  static constexpr std::size_t kIndexFrom = 128;
+
+  Json* place(Json&& v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    if (open_.back()->is_array()) {
+      Json::array_t& items = open_.back()->get_ref<Json::array_t&>();
+      items.push_back(std::move(v));
+      return &items.back();
+    }
+    *slot_ = std::move(v);
+    return slot_;
+  }
+  bool put(Json&& v) {
+    place(std::move(v));
+    return true;
+  }
+  void open(Json::value_t type) { open_.push_back(place(Json(type))); }
+
+  Json root_;
+  // The containers being read, innermost last; an object's entries are in objects_ meanwhile.
+  std::vector<Json*> open_;
+  std::vector<Gathered> objects_;
+  std::size_t depth_ = 0;
+  Json* slot_ = nullptr;
+};
+
 std::optional<Json> parseWithin(const QByteArray& utf8, int deepest) {
   if (nestsDeeperThan(utf8, deepest)) return std::nullopt;
-  Json value = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  ValueBuilder builder;
+  if (!Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder)) return std::nullopt;
+  return builder.take();
 }
 
 std::optional<Json> objectOnly(std::optional<Json> value) {

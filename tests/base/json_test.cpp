@@ -57,3 +57,31 @@ TEST(Json, NestingBeyondTheLimitIsRefusedWithoutRecursion) {
   EXPECT_FALSE(hz::base::parseJsonObject(deepObject));
   EXPECT_TRUE(hz::base::parseDocumentJsonObject(deepObject));
 }
+
+// The reader indexes the keys of large objects; what it reads must be what the library's
+// own reader gives, repeated keys and errors included.
+TEST(Json, ReadsAsTheLibraryReaderDoes) {
+  auto object = [](int keys, const std::string& tail) {
+    std::string s = "{";
+    for (int i = 0; i < keys; ++i) s += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    return s + tail + "}";
+  };
+  const std::vector<std::string> texts = {
+      R"({"b":1,"a":2,"b":3})",
+      object(300, R"("k7":"again","k299":{"x":[1,-2,3.5,-0.0,18446744073709551615,null,true]})"),
+      "[" + object(200, R"("k0":[)" + object(150, R"("k149":0)") + "]") + "," + object(2, R"("k1":"文本")") + "]",
+      object(500, R"("end":"\u00e9\n")"),
+      object(130, R"("k3":1)") + " trailing",
+      "\"\xff\"",
+      "",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    const Json expected = Json::parse(text, nullptr, false);
+    const auto read = hz::base::parseJson(QByteArray::fromStdString(text));
+    ASSERT_EQ(read.has_value(), !expected.is_discarded());
+    if (read) {
+      EXPECT_EQ(read->dump(), expected.dump());
+    }
+  }
+}

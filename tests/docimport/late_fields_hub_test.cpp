@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace hz::docimport::test {
 namespace {
 
@@ -252,6 +255,30 @@ TEST(LateFieldsHub, SummaryCountsAssociationsTeskAndRavel) {
                 R"({"a":{"vok":"v","tesk_more":[{"tesk":"t"}]},"b":{"vok":"w","tesk":"  "},"c":{"ravel":{"id":"x"}},"d":[]})")),
             QStringLiteral("关联 2、要点 0、推理 1"));
   EXPECT_EQ(LateFieldsHub::summary(LateFieldsResult{}), QStringLiteral("关联 0、要点 0、推理 0"));
+}
+
+// The merged document is written as text from the tree: it is the compact text of the same
+// document, its keys where they were and earlier sub-maps kept before the new ones.
+TEST(LateFieldsHub, TheMergedDocumentKeepsItsShape) {
+  LateFieldsResult result;
+  result.fields = Json::parse(R"({"a":{"vok":"关联\"引号\"","ravel":{"id":"s","text":"机制"},"ravel_summary":"概括"}})");
+  Json stored = Json::object();
+  stored["layout"] = "treeRight";
+  stored["rootNode"] = sampleTree().toJson();
+  stored["subMaps"]["earlier"] = "{}";
+  stored["note"] = "尾\n";
+  const QString merged = LateFieldsHub::applyFinalToJson(base::dumpJsonText(stored), result);
+  const Json doc = *base::parseJson(merged);
+  EXPECT_EQ(base::dumpJsonText(doc), merged);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : doc.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"layout", "rootNode", "subMaps", "note"}));
+  ASSERT_EQ(doc["subMaps"].size(), 2u);
+  EXPECT_EQ(doc["subMaps"].begin().key(), "earlier");
+  const RavelNode root = rootOf(merged);
+  const RavelNode& a = *root.findNode(QStringLiteral("a"));
+  EXPECT_EQ(cards(a), (QStringList{"*vok:关联\"引号\"", "*ravel:概括"}));
+  EXPECT_EQ(doc["subMaps"][a.qeltAnnotations[1]["subMapId"].get<std::string>()], R"({"id":"s","text":"机制"})");
 }
 
 TEST(LateFieldsHub, TheMergeCanRunOnAWorker) {

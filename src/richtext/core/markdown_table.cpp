@@ -3,6 +3,10 @@
 #include "base/json.h"
 
 #include <QStringList>
+#include <QStringView>
+
+#include <string>
+#include <vector>
 
 namespace hz::richtext {
 namespace {
@@ -10,18 +14,6 @@ namespace {
 using base::Json;
 
 bool isTrimmed(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
-
-bool isTableLine(const QString& trimmed) {
-  return trimmed.startsWith(QLatin1Char('|')) && trimmed.endsWith(QLatin1Char('|'));
-}
-
-// The trimmed cells between the outer pipes; nullopt for a line with no inner text.
-std::optional<QStringList> cellsOf(const QString& line) {
-  if (line.size() < 2) return std::nullopt;
-  QStringList cells = line.mid(1, line.size() - 2).split(QLatin1Char('|'));
-  for (QString& c : cells) c = trimTableText(c);
-  return cells;
-}
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
@@ -34,28 +26,84 @@ QString trimTableText(const QString& text) {
   return text.mid(b, e - b);
 }
 
-std::optional<QString> qeltMdTableToJson(const QString& text) {
-  QStringList lines;
-  for (const QString& raw : text.split(QLatin1Char('\n'))) {
-    QString line = trimTableText(raw);
-    if (isTableLine(line)) lines.append(std::move(line));
+namespace {
+
+QStringView trimmedView(QStringView text) {
+  qsizetype b = 0, e = text.size();
+  while (b < e && isTrimmed(text[b])) ++b;
+  while (e > b && isTrimmed(text[e - 1])) --e;
+  return text.sliced(b, e - b);
+}
+
+// The trimmed cells between the outer pipes; nullopt for a line with no inner text.
+std::optional<std::vector<QStringView>> cellViewsOf(QStringView line) {
+  if (line.size() < 2) return std::nullopt;
+  const QStringView inner = line.sliced(1, line.size() - 2);
+  std::vector<QStringView> cells;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= inner.size(); ++i) {
+    if (i < inner.size() && inner[i] != u'|') continue;
+    cells.push_back(trimmedView(inner.sliced(start, i - start)));
+    start = i + 1;
+  }
+  return cells;
+}
+
+// A JSON string as the compact dump writes it.
+void appendString(std::string& out, QStringView s) {
+  const QByteArray u = s.toUtf8();
+  out += Json(std::string(u.constData(), static_cast<size_t>(u.size()))).dump(-1, ' ', false,
+                                                                             Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+// Written as text straight away: thousands of tables are converted when a whole map's study
+// fields arrive, and building each as JSON values first costs most of that.
+std::optional<std::string> qeltMdTableToJsonUtf8(const QString& text) {
+  std::vector<QStringView> lines;
+  const QStringView all(text);
+  for (qsizetype start = 0;;) {
+    const qsizetype end = all.indexOf(u'\n', start);
+    const QStringView line = trimmedView(all.sliced(start, (end < 0 ? all.size() : end) - start));
+    if (line.startsWith(u'|') && line.endsWith(u'|')) lines.push_back(line);
+    if (end < 0) break;
+    start = end + 1;
   }
   if (lines.size() < 3) return std::nullopt;
-  const auto header = cellsOf(lines[0]);
+  const auto header = cellViewsOf(lines[0]);
   if (!header) return std::nullopt;
-  Json columns = Json::array();
-  for (qsizetype i = 0; i < header->size(); ++i)
-    columns.push_back(Json{{"title", utf8(header->at(i))}, {"field", "field_" + std::to_string(i)}});
-  Json rows = Json::array();
-  for (qsizetype r = 2; r < lines.size(); ++r) {
-    const auto cells = cellsOf(lines[r]);
-    if (!cells) return std::nullopt;
-    Json row = Json::object();
-    for (qsizetype j = 0; j < cells->size() && j < header->size(); ++j)
-      row["field_" + std::to_string(j)] = Json{{"value", utf8(cells->at(j))}, {"color", nullptr}};
-    rows.push_back(std::move(row));
+  std::string out;
+  out.reserve(static_cast<size_t>(text.size()) * 4 + 64);
+  out += R"({"columns":[)";
+  for (size_t i = 0; i < header->size(); ++i) {
+    if (i > 0) out += ',';
+    out += R"({"title":)";
+    appendString(out, (*header)[i]);
+    out += R"(,"field":"field_)" + std::to_string(i) + R"("})";
   }
-  return base::dumpJsonText(Json{{"columns", std::move(columns)}, {"rows", std::move(rows)}});
+  out += R"(],"rows":[)";
+  for (size_t r = 2; r < lines.size(); ++r) {
+    const auto cells = cellViewsOf(lines[r]);
+    if (!cells) return std::nullopt;
+    if (r > 2) out += ',';
+    out += '{';
+    for (size_t j = 0; j < cells->size() && j < header->size(); ++j) {
+      if (j > 0) out += ',';
+      out += R"("field_)" + std::to_string(j) + R"(":{"value":)";
+      appendString(out, (*cells)[j]);
+      out += R"(,"color":null})";
+    }
+    out += '}';
+  }
+  out += "]}";
+  return out;
+}
+
+std::optional<QString> qeltMdTableToJson(const QString& text) {
+  const std::optional<std::string> json = qeltMdTableToJsonUtf8(text);
+  if (!json) return std::nullopt;
+  return QString::fromUtf8(json->data(), static_cast<qsizetype>(json->size()));
 }
 
 QString qeltJsonToMdTable(const QString& json) {

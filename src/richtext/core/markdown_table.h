@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 namespace hz::richtext {
 
@@ -14,6 +15,8 @@ QString trimTableText(const QString& text);
 // Markdown pipe table in `text`, with the fields "field_<i>"; nullopt when the text holds no
 // table (fewer than three table lines) or it cannot be converted.
 std::optional<QString> qeltMdTableToJson(const QString& text);
+// The same as UTF-8 text.
+std::optional<std::string> qeltMdTableToJsonUtf8(const QString& text);
 
 // The Markdown pipe table of table JSON; the empty text when it cannot be converted or has
 // no columns.
