@@ -254,11 +254,24 @@ QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
     }
   }
   pendingScene_.clear();
-  if (frame_.size() != pixels) frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  placeFrame(pixels, f.dpr);
   frame_.setDevicePixelRatio(f.dpr);
   frameKey_ = key;
   frameView_ = f.view;
   return exposed;
+}
+
+void CanvasPainter::placeFrame(QSize pixels, qreal dpr) {
+  // The frame lies inside a larger image with room for the longest dash at the largest
+  // scale on every side: a whole frame's page and lines are painted straight into it.
+  const int room = static_cast<int>(std::ceil(kDashRoom * viewport::kMaxScale * dpr)) + 2;
+  if (!frame_.isNull() && frame_.size() == pixels && room == frameRoom_) return;
+  frame_ = QImage();
+  frameRoom_ = room;
+  roomFrame_ = QImage(pixels + QSize(2 * room, 2 * room), QImage::Format_ARGB32_Premultiplied);
+  const qsizetype line = roomFrame_.bytesPerLine();
+  frame_ = QImage(roomFrame_.bits() + room * line + room * 4, pixels.width(), pixels.height(), line,
+                  QImage::Format_ARGB32_Premultiplied);
 }
 
 bool CanvasPainter::dashesAsLines(const SceneRelation& r, const Frame& f) const {
@@ -287,12 +300,26 @@ void CanvasPainter::paintPart(QPainter& layer, const Frame& f, const QRect& devi
   // meets the part, uncut, and copied in; the cards and decorations are painted into the
   // part as they are.
   const int room = static_cast<int>(std::ceil(kDashRoom * f.view.s * f.dpr)) + 2;
+  const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
+  if (device == QRect(QPoint(0, 0), frame_.size()) && room <= frameRoom_) {
+    // The whole frame: its own room holds the dashes at its edges, nothing to copy.
+    roomFrame_.setDevicePixelRatio(f.dpr);
+    {
+      QPainter page(&roomFrame_);
+      page.translate(QPointF(frameRoom_, frameRoom_) / f.dpr);
+      paintScene(page, f, logical.toAlignedRect(), Layers::page);
+    }
+    layer.save();
+    layer.setClipRect(logical);
+    paintScene(layer, f, logical.toAlignedRect(), Layers::items);
+    layer.restore();
+    return;
+  }
   const QRect around = device.adjusted(-room, -room, room, room);
   // Kept between frames at the largest size asked for: the whole frame with its room.
   if (partLayer_.width() < around.width() || partLayer_.height() < around.height())
     partLayer_ = QImage(around.size().expandedTo(partLayer_.size()), QImage::Format_ARGB32_Premultiplied);
   partLayer_.setDevicePixelRatio(f.dpr);
-  const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
   {
     QPainter page(&partLayer_);
     page.translate(-QPointF(around.topLeft()) / f.dpr);
@@ -389,6 +416,7 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
   // across a corner) is drawn as a line of its own: the raster engine fills a square-capped
   // line straight, where a path of many dashes goes through its stroker and path filler.
   const QColor& page = f.page;
+  bool coverCollected = false;
   for (const SceneRelation& r : c_.scene().relations()) {
     if (!r.geometry.bounds.intersects(f.scene)) continue;
     const RavelConnection& line = doc.connections[static_cast<size_t>(r.connection)];
@@ -430,6 +458,16 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
       // A pen of a device pixel or less is drawn by the raster engine's own thin-line
       // stroker: there a dash across a corner stays one polyline.
       if (asLines) {
+        // Dashes that an opaque card paints over in full are left out: in a dense map many
+        // lines run under the cards.
+        if (!coverCollected) {
+          collectCardCover(f);
+          coverCollected = true;
+        }
+        const double reach = width * 0.75;
+        std::erase_if(shownSegments_, [&](const QLineF& s) {
+          return cover_.hides(QRectF(s.p1(), s.p2()).normalized().adjusted(-reach, -reach, reach, reach));
+        });
         p.drawLines(shownSegments_.data(), static_cast<int>(shownSegments_.size()));
       } else {
         // Unbroken, or thin: one polyline per dash or run, joined at its corners.
@@ -464,6 +502,82 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
     if (it->second.used + kRelationDashFrames < frameClock_) it = relationDashes_.erase(it);
     else ++it;
   }
+}
+
+void CanvasPainter::collectCardCover(const Frame& f) {
+  CardCover& cover = cover_;
+  cover.rects.clear();
+  cover.scene = f.scene;
+  // A pixel at a card's edge is only partly covered: keep two device pixels clear of it.
+  const double edge = 2 / (f.view.s * f.dpr);
+  coverItems_.clear();
+  c_.scene().itemsIn(f.scene, coverItems_);
+  const auto& sceneItems = c_.scene().items();
+  const auto& cards = c_.scene().cards();
+  const bool dragging = !c_.draggedNodeId().isEmpty();
+  for (int i : coverItems_) {
+    const SceneItem& item = sceneItems[static_cast<size_t>(i)];
+    if (item.decoration >= 0) continue;
+    const SceneCard& card = cards[static_cast<size_t>(item.card)];
+    const RavelNode& n = *card.node;
+    // A dragged card is painted see-through.
+    if (dragging && (n.id == c_.draggedNodeId() || c_.draggedNodeIds().contains(n.id))) continue;
+    const bool selected = c_.selectedIds().contains(n.id);
+    const CardColors colors = cardColors(n, card.block->rootOrFloating, selected, f.theme, f.rootTheme);
+    const CardLook look = cardLook(n, colors, selected, f.theme);
+    const QRectF r = card.cardRect();
+    // As the card is painted: a tiny one as a filled box, an underlined one without a fill,
+    // any other as its outline filled.
+    if (std::min(r.width(), r.height()) * f.view.s < 2) {
+      if (qAlpha(look.background.value_or(look.borderColor)) == 255)
+        cover.rects.push_back(r.adjusted(edge, edge, -edge, -edge));
+      continue;
+    }
+    if (look.shape == CardLook::Shape::underline || !look.background || qAlpha(*look.background) != 255) continue;
+    const double round = std::min(*std::max_element(look.radii.begin(), look.radii.end()),
+                                  std::min(r.width(), r.height()) / 2) + edge;
+    cover.rects.push_back(r.adjusted(round, edge, -round, -edge));
+    cover.rects.push_back(r.adjusted(edge, round, -edge, -round));
+  }
+  std::erase_if(cover.rects, [](const QRectF& r) { return r.isEmpty(); });
+  // Buckets of about 32 device pixels; each rect is listed in every bucket it meets.
+  cover.cell = 32 / (f.view.s * f.dpr);
+  cover.columns = std::clamp(static_cast<int>(std::ceil(f.scene.width() / cover.cell)), 1, 256);
+  cover.rows = std::clamp(static_cast<int>(std::ceil(f.scene.height() / cover.cell)), 1, 256);
+  cover.cell = std::max(f.scene.width() / cover.columns, f.scene.height() / cover.rows);
+  const size_t cells = static_cast<size_t>(cover.columns) * static_cast<size_t>(cover.rows);
+  cover.start.assign(cells + 1, 0);
+  auto span = [&cover](const QRectF& r, int& x0, int& x1, int& y0, int& y1) {
+    x0 = std::clamp(static_cast<int>(std::floor((r.left() - cover.scene.left()) / cover.cell)), 0, cover.columns - 1);
+    x1 = std::clamp(static_cast<int>(std::floor((r.right() - cover.scene.left()) / cover.cell)), 0, cover.columns - 1);
+    y0 = std::clamp(static_cast<int>(std::floor((r.top() - cover.scene.top()) / cover.cell)), 0, cover.rows - 1);
+    y1 = std::clamp(static_cast<int>(std::floor((r.bottom() - cover.scene.top()) / cover.cell)), 0, cover.rows - 1);
+  };
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  for (const QRectF& r : cover.rects) {
+    span(r, x0, x1, y0, y1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) ++cover.start[static_cast<size_t>(y * cover.columns + x) + 1];
+  }
+  for (size_t k = 1; k <= cells; ++k) cover.start[k] += cover.start[k - 1];
+  cover.inCell.assign(static_cast<size_t>(cover.start[cells]), 0);
+  std::vector<int> fill(cover.start.begin(), cover.start.end() - 1);
+  for (size_t k = 0; k < cover.rects.size(); ++k) {
+    span(cover.rects[k], x0, x1, y0, y1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) cover.inCell[static_cast<size_t>(fill[static_cast<size_t>(y * cover.columns + x)]++)] = static_cast<int>(k);
+  }
+}
+
+bool CanvasPainter::CardCover::hides(const QRectF& box) const {
+  if (rects.empty() || !scene.contains(box.topLeft())) return false;
+  // A rect that holds the box holds its top-left corner, so it is listed in that bucket.
+  const int x = std::min(static_cast<int>((box.left() - scene.left()) / cell), columns - 1);
+  const int y = std::min(static_cast<int>((box.top() - scene.top()) / cell), rows - 1);
+  const size_t at = static_cast<size_t>(y * columns + x);
+  for (int k = start[at]; k < start[at + 1]; ++k)
+    if (rects[static_cast<size_t>(inCell[static_cast<size_t>(k)])].contains(box)) return true;
+  return false;
 }
 
 const std::vector<QLineF>& CanvasPainter::relationDashes(int connection, const RelationGeometry& g, bool whole,

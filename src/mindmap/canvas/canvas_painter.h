@@ -85,6 +85,7 @@ class CanvasPainter {
   // and wider than the thin-line stroker's pixel).
   bool dashesAsLines(const SceneRelation& r, const Frame& f) const;
   QRegion updateFrameLayer(const Frame& f);
+  void placeFrame(QSize pixels, qreal dpr);
   void paintGrid(QPainter& p, const Frame& f);
   void paintRelations(QPainter& p, const Frame& f);
   void paintCard(QPainter& p, const Frame& f, const SceneCard& card);
@@ -123,6 +124,9 @@ class CanvasPainter {
     qreal dpr = 0;
     friend bool operator==(const FrameLayerKey&, const FrameLayerKey&) = default;
   };
+  // `frame_` is a view into `roomFrame_`, `frameRoom_` device pixels in from each edge.
+  QImage roomFrame_;
+  int frameRoom_ = 0;
   QImage frame_;
   QImage partLayer_;  // the page and lines under a part of the frame, with room around it
   std::vector<QRectF> pendingScene_;
@@ -150,6 +154,21 @@ class CanvasPainter {
                                             const QRectF& window, const QRectF& around);
   std::unordered_map<int, RelationDashes> relationDashes_;
   std::vector<QLineF> shownSegments_;
+  // Where opaque cards hide the page in the part being painted: the parts of their boxes
+  // that every pixel of which they fill whole, bucketed by a coarse grid of the scene.
+  // A dash under one of them would be painted over in full.
+  struct CardCover {
+    QRectF scene;
+    double cell = 0;
+    int columns = 0, rows = 0;
+    std::vector<QRectF> rects;
+    std::vector<int> start;  // per cell, where its rects begin in `inCell`
+    std::vector<int> inCell;
+    bool hides(const QRectF& box) const;
+  };
+  void collectCardCover(const Frame& f);
+  CardCover cover_;
+  std::vector<int> coverItems_;
   quint64 frameClock_ = 0;
 };
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -659,6 +660,117 @@ TEST(CanvasRelationLines, DashesDrawnAsLinesShowWhatTheDashedPathShowed) {
     // Where a dash turns a corner its two legs overlap a little at the edge.
     EXPECT_LE(off, linePixels / 100 + 2);
     EXPECT_EQ(far, 0);
+  }
+}
+
+// Dashes that an opaque card paints over in full are left out of the frame; under a card
+// that lets the page show (translucent, underlined) or near a card's rounded edge they stay.
+// Cards of every shape sit across two dashed lines at heights from their middle to past
+// their edges.
+MindMapDocument cardsOverLines(std::optional<QString> shape, Argb fill) {
+  MindMapDocument doc;
+  doc.rootNode = RavelNode(QStringLiteral("n0"), QStringLiteral("中心"));
+  doc.rootNode.position = QPointF(0, 2000);
+  const QPointF ends[] = {{-800, 0}, {800, 0}, {-800, -420}, {800, 420}};
+  for (int i = 0; i < 4; ++i) {
+    RavelNode n(QStringLiteral("e%1").arg(i), QStringLiteral("端"));
+    n.position = ends[i];
+    doc.floatingNodes.push_back(n);
+  }
+  for (int i = 0; i < 12; ++i) {
+    RavelNode n(QStringLiteral("c%1").arg(i), QStringLiteral("盖在线上的主题"));
+    const double along = -520 + 95.0 * i;
+    // The horizontal line at y 0 meets these from their middle to past their top or bottom.
+    n.position = QPointF(along, (i % 2 ? 1 : -1) * (i * 2.5) - 18 + (i % 3) * 5);
+    n.shape = shape;
+    n.fillColor = fill;
+    doc.floatingNodes.push_back(n);
+    RavelNode m(QStringLiteral("d%1").arg(i), QStringLiteral("斜线上"));
+    m.position = QPointF(along + 40, along * 420 / 800 - 16 + (i % 4) * 6);
+    m.shape = shape;
+    m.fillColor = fill;
+    doc.floatingNodes.push_back(m);
+  }
+  for (int k = 0; k < 2; ++k) {
+    RavelConnection c;
+    c.id = QStringLiteral("r%1").arg(k);
+    c.startNodeId = QStringLiteral("e%1").arg(2 * k);
+    c.endNodeId = QStringLiteral("e%1").arg(2 * k + 1);
+    c.curveType = QStringLiteral("straight");
+    c.lineStyle = QStringLiteral("dashed");
+    c.colorValue = 0xFFE11D48;
+    doc.connections.push_back(c);
+  }
+  return doc;
+}
+
+TEST(CanvasRelationLines, DashesUnderOpaqueCardsAreLeftOutUnseen) {
+  const struct {
+    const char* name;
+    std::optional<QString> shape;
+  } shapes[] = {{"rounded", std::nullopt},
+                {"rect", QStringLiteral("rect")},
+                {"ellipse", QStringLiteral("ellipse")},
+                {"bubble", QStringLiteral("bubble")}};
+  auto shown = [](MindMapDocument& d, double scale) {
+    MindMapCanvas canvas;
+    canvas.resize(kView);
+    canvas.setDocument(&d);
+    canvas.setViewTransform(viewport::centerOn({scale, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
+    return canvas.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  };
+  auto maxOff = [](const QImage& a, const QImage& b) {
+    int off = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        off = std::max({off, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+      }
+    return off;
+  };
+  for (const double scale : {0.7, 1.0, 1.7, 2.6}) {
+    for (const auto& s : shapes) {
+      SCOPED_TRACE(testing::Message() << s.name << " at " << scale);
+      // An opaque fill hides the dashes under it; one a shade short of opaque is painted
+      // with every dash under it and shows them by no more than a shade.
+      MindMapDocument opaque = cardsOverLines(s.shape, 0xFF2E7D32), almost = cardsOverLines(s.shape, 0xFE2E7D32);
+      MindMapDocument bare = opaque;
+      bare.connections.clear();
+      const QImage got = shown(opaque, scale), expected = shown(almost, scale), under = shown(bare, scale);
+      ASSERT_GT(maxOff(got, under), 64) << "the lines cross the view";
+      EXPECT_LE(maxOff(got, expected), 3);
+    }
+  }
+  // Cards the page shows through keep the lines under them in view.
+  const struct {
+    const char* name;
+    std::optional<QString> shape;
+    Argb fill;
+  } seeThrough[] = {{"translucent", std::nullopt, 0x802E7D32}, {"underlined", QStringLiteral("underline"), 0xFF2E7D32}};
+  for (const auto& c : seeThrough) {
+    SCOPED_TRACE(c.name);
+    MindMapDocument lined = cardsOverLines(c.shape, c.fill), bare = lined;
+    bare.connections.clear();
+    MindMapCanvas canvas;
+    canvas.resize(kView);
+    canvas.setDocument(&lined);
+    canvas.setViewTransform(viewport::centerOn({1, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
+    const QImage got = canvas.grab().toImage().convertToFormat(QImage::Format_ARGB32), under = shown(bare, 1);
+    // Well inside the cards that the lines cross.
+    QRegion inside;
+    for (const RavelNode& n : lined.floatingNodes)
+      if (!n.id.startsWith(QLatin1Char('e')))
+        inside += canvas.viewTransform().mapRect(*canvas.nodeSceneRect(n.id)).toAlignedRect().adjusted(4, 4, -4, -4);
+    int shownUnderCards = 0;
+    for (const QRect& r : inside)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+          if (!QRect(QPoint(), kView).contains(x, y)) continue;
+          const QRgb a = got.pixel(x, y), b = under.pixel(x, y);
+          if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 40)
+            ++shownUnderCards;
+        }
+    EXPECT_GT(shownUnderCards, 300) << "dashes shown under the cards";
   }
 }
 
