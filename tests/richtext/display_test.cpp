@@ -93,6 +93,29 @@ TEST(RichSpan, ForcedLineHeightHoldsWhateverInlineSizesTheLinesCarry) {
   EXPECT_DOUBLE_EQ(big.layout(-1).height(), 2 * 17.5);
 }
 
+TEST(RichSpan, NaturalSizeFitsTheTextOnItsLinesAndStyledRunsStillCount) {
+  TextStyle style{baseFont(16)};
+  style.forcedLineHeight = 20;
+  struct Case {
+    const char* markup;
+    int lines;
+  };
+  for (const Case& c : {Case{"Hypertension 高血压 ACE", 1}, Case{"first line\nsecond, longer line", 2}}) {
+    SCOPED_TRACE(c.markup);
+    NodeTextLayout natural(c.markup, style);
+    const QSizeF size = natural.layout(-1);
+    EXPECT_DOUBLE_EQ(size.height(), c.lines * 20.0);
+    // The natural width holds the longest line: laid out afresh at that width nothing wraps.
+    NodeTextLayout fresh(c.markup, style);
+    EXPECT_DOUBLE_EQ(fresh.layout(size.width()).height(), size.height());
+    EXPECT_GT(fresh.layout(size.width() / 3).height(), size.height()) << "a third of the width wraps";
+  }
+  // A bold or larger run beside plain text is laid out in its own font.
+  const double plain = NodeTextLayout("abc WWW", style).layout(-1).width();
+  EXPECT_GT(NodeTextLayout("abc **WWW**", style).layout(-1).width(), plain);
+  EXPECT_GT(NodeTextLayout("abc <font size=\"40\">WWW</font>", style).layout(-1).width(), plain);
+}
+
 TEST(RichSpan, NearestPositionClampsToTheText) {
   TextStyle style{baseFont(20)};
   NodeTextLayout layout("abc\ndef", style);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace hz::richtext {
 namespace {
@@ -60,6 +62,8 @@ TextBlockLayout::TextBlockLayout(QString text, QFont font, QList<Run> runs, QLis
 }
 
 void TextBlockLayout::addFormulaFormats(QList<QTextLayout::FormatRange>& ranges) const {
+  // Every font metric takes Qt's font lock: none is asked for without a formula.
+  if (formulas_.isEmpty()) return;
   const QFontMetricsF fm(font_);
   const qreal advance = fm.horizontalAdvance(kPlaceholder);
   for (const Formula& f : formulas_) {
@@ -77,23 +81,38 @@ QSizeF TextBlockLayout::layout(qreal width) {
   QList<QTextLayout::FormatRange> ranges;
   ranges.reserve(runs_.size() + formulas_.size());
   for (const Run& r : runs_) {
+    // A run of plain text changes nothing, but any format makes Qt build a font per item,
+    // each through the application's font lock: a worker measuring many texts would wait.
+    if (r.format.isEmpty() && r.shift == Shift::None) continue;
     QTextCharFormat fmt = r.format;
     if (r.shift != Shift::None) fmt.setForeground(Qt::transparent);  // drawn by hand, moved
     ranges.append({r.start, r.length, fmt});
   }
   addFormulaFormats(ranges);
 
-  auto pass = [&](qreal lineWidth, bool wrap) {
-    layout_ = std::make_unique<QTextLayout>(text_, font_);
-    QTextOption option;
-    option.setAlignment(alignment_);
-    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout_->setTextOption(option);
-    layout_->setFormats(ranges);
-    layout_->setCacheEnabled(true);
+  // The font's ascent and descent, asked once: each question takes Qt's font lock.
+  std::optional<std::pair<qreal, qreal>> fontBox;
+  auto fontAscentDescent = [&] {
+    if (!fontBox) {
+      const QFontMetricsF fm(font_);
+      fontBox.emplace(fm.ascent(), fm.descent());
+    }
+    return *fontBox;
+  };
+
+  // A second pass over the same text breaks the lines again on the glyphs already shaped.
+  auto pass = [&](qreal lineWidth, bool wrap, bool again = false) {
+    if (!again) {
+      layout_ = std::make_unique<QTextLayout>(text_, font_);
+      QTextOption option;
+      option.setAlignment(alignment_);
+      option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+      layout_->setTextOption(option);
+      layout_->setFormats(ranges);
+      layout_->setCacheEnabled(true);
+    }
     lines_.clear();
     naturalWidth_ = 0;
-    const QFontMetricsF fm(font_);
     qreal y = 0;
     layout_->beginLayout();
     for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
@@ -102,8 +121,8 @@ QSizeF TextBlockLayout::layout(qreal width) {
       qreal ascent = line.ascent(), descent = line.descent();
       for (const Formula& f : formulas_) {
         if (f.position < from || f.position >= to) continue;
-        ascent = qMax(ascent, f.image.isNull() ? fm.ascent() : f.image.ascent);
-        descent = qMax(descent, f.image.isNull() ? fm.descent() : f.image.descent);
+        ascent = qMax(ascent, f.image.isNull() ? fontAscentDescent().first : f.image.ascent);
+        descent = qMax(descent, f.image.isNull() ? fontAscentDescent().second : f.image.descent);
       }
       for (const Run& r : runs_) {
         if (r.shift == Shift::None || r.start + r.length <= from || r.start >= to) continue;
@@ -115,7 +134,8 @@ QSizeF TextBlockLayout::layout(qreal width) {
       qreal baseline = 0, height = 0;
       if (forcedLineHeight_ > 0) {
         height = forcedLineHeight_;
-        baseline = fm.ascent() * forcedLineHeight_ / qMax<qreal>(fm.ascent() + fm.descent(), 1e-6);
+        const auto [fontAscent, fontDescent] = fontAscentDescent();
+        baseline = fontAscent * forcedLineHeight_ / qMax<qreal>(fontAscent + fontDescent, 1e-6);
       } else {
         const qreal natural = ascent + descent;
         height = natural * lineHeightFactor_;
@@ -134,7 +154,7 @@ QSizeF TextBlockLayout::layout(qreal width) {
   if (width < 0) {
     pass(kUnbounded, false);
     const qreal natural = std::ceil(naturalWidth_);
-    height = pass(natural, false);
+    height = pass(natural, false, true);
     size_ = QSizeF(natural, height);
   } else {
     height = pass(width, true);
