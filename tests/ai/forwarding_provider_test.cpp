@@ -82,7 +82,28 @@ class FakeModelServer : public QObject {
   QHash<QTcpSocket*, QByteArray> buffers_;
 };
 
-class Forwarding : public AiStandIn {};
+class Forwarding : public AiStandIn {
+ protected:
+  // A client of `server`, signed in there with a new account, and its request auth.
+  struct SignedIn {
+    std::unique_ptr<net::BackendClient> client;
+    std::unique_ptr<net::ApiAuth> auth;
+  };
+  SignedIn signInAt(hz::test::StandInBackend& server, const QString& name) {
+    net::BackendClient::Options o;
+    o.autoRefresh = false;
+    SignedIn s;
+    s.client = std::make_unique<net::BackendClient>(server.config(), transport, std::make_shared<net::MemorySecretStore>(), o);
+    awaitTask(s.client->initialize());
+    const QString email = QStringLiteral("%1-%2@example.com").arg(name).arg(net::nowSeconds());
+    net::OtpRequest otp;
+    otp.email = email;
+    awaitTask(s.client->signInWithOtp(otp));
+    awaitTask(s.client->verifyOtp(net::OtpType::Email, email, server.lastCode(email)));
+    s.auth = std::make_unique<net::ApiAuth>(*s.client, info);
+    return s;
+  }
+};
 
 TEST_F(Forwarding, ModelCallsReachTheModelServer) {
   FakeModelServer upstream;
@@ -112,16 +133,8 @@ TEST_F(Forwarding, ModelCallsReachTheModelServer) {
     ASSERT_TRUE(forwarding.start());
     qunsetenv("HZ_LLM_API_KEY");
     // A client of that server, signed in there.
-    net::BackendClient::Options o;
-    o.autoRefresh = false;
-    net::BackendClient there(forwarding.config(), transport, std::make_shared<net::MemorySecretStore>(), o);
-    awaitTask(there.initialize());
-    const QString email = QStringLiteral("fwd-%1@example.com").arg(net::nowSeconds());
-    net::OtpRequest otp;
-    otp.email = email;
-    awaitTask(there.signInWithOtp(otp));
-    awaitTask(there.verifyOtp(net::OtpType::Email, email, forwarding.lastCode(email)));
-    net::ApiAuth thereAuth(there, info);
+    const SignedIn there = signInAt(forwarding, QStringLiteral("fwd"));
+    net::ApiAuth& thereAuth = *there.auth;
     AiGatewayDeps d = gatewayDeps();
     d.baseUrl = forwarding.baseUrl();
     d.jsonHeaders = [&thereAuth] { return thereAuth.jsonHeaders(); };
@@ -152,7 +165,7 @@ TEST_F(Forwarding, ModelCallsReachTheModelServer) {
     cd.baseUrl = forwarding.baseUrl();
     cd.consentAllowed = [] { return true; };
     cd.accessToken = [&thereAuth] { return thereAuth.accessToken(); };
-    cd.userId = [&there] { return there.currentUserId(); };
+    cd.userId = [&there] { return there.client->currentUserId(); };
     const base::Json r = awaitTask(AiService(cd).sendMessage(
         {}, base::Json::array({base::Json{{"role", "user"}, {"content", "你好"}}}), QStringLiteral("deepseek-chat"), true));
     EXPECT_EQ(r["content"], "模型服务器：你好");
@@ -184,16 +197,8 @@ TEST_F(Forwarding, TheStudyFieldStreamAsksTheModelServerPerNode) {
   FakeModelServer upstream;
   hz::test::StandInBackend forwarding({"--llm-url", upstream.base()});
   ASSERT_TRUE(forwarding.start());
-  net::BackendClient::Options o;
-  o.autoRefresh = false;
-  net::BackendClient there(forwarding.config(), transport, std::make_shared<net::MemorySecretStore>(), o);
-  awaitTask(there.initialize());
-  const QString email = QStringLiteral("fwd-qelt-%1@example.com").arg(net::nowSeconds());
-  net::OtpRequest otp;
-  otp.email = email;
-  awaitTask(there.signInWithOtp(otp));
-  awaitTask(there.verifyOtp(net::OtpType::Email, email, forwarding.lastCode(email)));
-  net::ApiAuth thereAuth(there, info);
+  const SignedIn there = signInAt(forwarding, QStringLiteral("fwd-qelt"));
+  net::ApiAuth& thereAuth = *there.auth;
   AiGatewayDeps d = gatewayDeps();
   d.baseUrl = forwarding.baseUrl();
   d.accessToken = [&thereAuth] { return thereAuth.accessToken(); };
