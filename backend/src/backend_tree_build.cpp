@@ -16,8 +16,10 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace hzb {
 
@@ -214,6 +216,30 @@ Json buildPlan(const std::string& text, size_t maxChars) {
   return Json{{"title", firstHeading(text)}, {"chunks", chunks}};
 }
 
+// A build request with a text: its caller (a user id, empty for a guest), its body, and the
+// text with its fault markers taken out. Answers 401, 429 or 400 itself and gives nothing then.
+struct TextRequest {
+  std::string user;
+  Json body;
+  std::string text;
+  std::vector<std::string> markers;
+};
+
+std::optional<TextRequest> textRequest(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  logAiRequest(ctx, req);
+  TextRequest r;
+  if (!admitAiCaller(ctx, req, res, true, &r.user)) return std::nullopt;
+  auto body = jsonBody(req);
+  if (!body || !body->is_object() || !body->contains("text") || !(*body)["text"].is_string()) {
+    sendJson(res, 400, Json{{"error", "text is required"}});
+    return std::nullopt;
+  }
+  r.text = (*body)["text"].get<std::string>();
+  r.markers = takeMarkers(r.text);
+  r.body = std::move(*body);
+  return r;
+}
+
 }  // namespace
 
 void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider& provider) {
@@ -222,14 +248,12 @@ void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider&
   static GrowingPool pool(kWorkers, kWorkers);
 
   server.Post("/api/build_tree_v2", unlocked(ctx, [&ctx, &provider](const httplib::Request& req, httplib::Response& res) {
-    logAiRequest(ctx, req);
-    std::string user;
-    if (!admitAiCaller(ctx, req, res, true, &user)) return;
-    const auto body = jsonBody(req);
-    if (!body || !body->is_object() || !(*body).contains("text") || !(*body)["text"].is_string())
-      return sendJson(res, 400, Json{{"error", "text is required"}});
-    std::string text = (*body)["text"].get<std::string>();
-    const auto markers = takeMarkers(text);
+    std::optional<TextRequest> call = textRequest(ctx, req, res);
+    if (!call) return;
+    const std::string& user = call->user;
+    const Json* body = &call->body;
+    std::string& text = call->text;
+    const std::vector<std::string>& markers = call->markers;
     if (hasMarker(markers, "500")) return sendJson(res, 500, Json{{"error", "stand-in failure"}});
     if (hasMarker(markers, "NOJOB")) return sendJson(res, 200, Json{{"queued", true}});
     const std::string fileName = textField(*body, "doc");
@@ -315,14 +339,11 @@ void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider&
   }));
 
   server.Post("/api/build_plan", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
-    logAiRequest(ctx, req);
-    std::string user;
-    if (!admitAiCaller(ctx, req, res, true, &user)) return;
-    const auto body = jsonBody(req);
-    if (!body || !body->is_object() || !(*body).contains("text") || !(*body)["text"].is_string())
-      return sendJson(res, 400, Json{{"error", "text is required"}});
-    std::string text = (*body)["text"].get<std::string>();
-    const auto markers = takeMarkers(text);
+    std::optional<TextRequest> call = textRequest(ctx, req, res);
+    if (!call) return;
+    const Json* body = &call->body;
+    std::string& text = call->text;
+    const std::vector<std::string>& markers = call->markers;
     if (hasMarker(markers, "PLAN500")) return sendJson(res, 500, Json{{"error", "stand-in failure"}});
     const Json& max = (*body).contains("maxChars") ? (*body)["maxChars"] : Json(12000);
     const size_t maxChars = max.is_number_unsigned() && max.get<std::uint64_t>() >= 100 ? max.get<size_t>() : 12000;
