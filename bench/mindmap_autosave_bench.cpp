@@ -8,7 +8,6 @@
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 
 #include <benchmark/benchmark.h>
@@ -100,11 +99,3 @@ void BM_Autosave10kTopicsExportingOnUiThread(benchmark::State& state) { runAutos
 BENCHMARK(BM_Autosave10kTopicsExportingOnUiThread)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

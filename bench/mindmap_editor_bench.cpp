@@ -133,11 +133,3 @@ void BM_ExpandToLevel(benchmark::State& state) {
 BENCHMARK(BM_ExpandToLevel)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -135,11 +135,3 @@ void BM_StreamAndMerge5000Nodes(benchmark::State& state) {
 BENCHMARK(BM_StreamAndMerge5000Nodes)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
