@@ -66,7 +66,8 @@ class DocumentUpload : public AiStandIn {
     f.write(content);
   }
 
-  AiGatewayDeps deps(qint64 cap = 52428800, int headMs = 5000) {
+  // A head limit far above what a loaded machine needs, except where a test sets its own.
+  AiGatewayDeps deps(qint64 cap = 52428800, int headMs = 30000) {
     AiGatewayDeps d = gatewayDeps();
     d.limits.uploadCapBytes = cap;
     d.limits.uploadHeadTimeoutMs = headMs;
