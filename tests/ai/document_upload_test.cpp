@@ -141,7 +141,8 @@ TEST_F(DocumentUpload, PdfAndDocxComeBackAsTextWithUploadProgress) {
 }
 
 TEST_F(DocumentUpload, OfficeKindsReadInTheirOrder) {
-  auto slide = [](const char* text) {
+  // A QByteArray, not the string builder the sum would be: that would outlive its parts.
+  auto slide = [](const char* text) -> QByteArray {
     return QByteArray(R"(<p:sld xmlns:p="p" xmlns:a="a"><p:cSld><p:spTree><p:sp><p:txBody><a:p><a:r><a:t>)") + text +
            "</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
   };
