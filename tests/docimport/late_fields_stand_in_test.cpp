@@ -14,9 +14,8 @@ class LateFieldsStandIn : public ai::test::AiStandIn {};
 
 QStringList cards(const RavelNode& node) {
   QStringList out;
-  for (const Json& a : node.qeltAnnotations)
-    out << QStringLiteral("%1:%2").arg(base::toQt(a.value("type", std::string())),
-                                       base::toQt(a.value("content", std::string())));
+  for (const mindmap::QeltAnnotation& a : node.qeltAnnotations)
+    out << QStringLiteral("%1:%2").arg(mindmap::qeltTypeName(a.type), a.content);
   return out;
 }
 

@@ -87,18 +87,12 @@ bool setExpansion(RavelNode& node, int depth, int level) {
 // A topic's note and its annotations' texts, one per line.
 QString searchableContent(const RavelNode& node) {
   QString out = node.content;
-  for (const base::Json& annotation : node.qeltAnnotations) {
-    if (!annotation.is_object()) continue;
-    const auto content = annotation.find("content");
+  for (const QeltAnnotation& annotation : node.qeltAnnotations) {
     out += QLatin1Char('\n');
-    if (content != annotation.end() && content->is_string()) {
-      out += QString::fromStdString(content->get<std::string>());
-    }
-    const auto table = annotation.find("tableData");
-    if (table != annotation.end() && !table->is_null()) {
+    out += annotation.content;
+    if (annotation.tableData) {
       out += QLatin1Char('\n');
-      out += table->is_string() ? QString::fromStdString(table->get<std::string>())
-                                : QString::fromStdString(table->dump());
+      out += *annotation.tableData;
     }
   }
   return out;

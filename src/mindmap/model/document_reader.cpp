@@ -203,6 +203,7 @@ ReadResult<OpenedDocument> openDocument(const QByteArray& utf8, const OpenOption
     if (out.qmindWrapper) e.prefix("mindMap");
     return e;
   }
+  makeAnnotationIdsUnique(doc);
   // A lone topic that is an arrow chain becomes a logic sub-map.
   if (doc.rootNode.children.empty() && options.buildSubMap && containsArrow(doc.rootNode.text)) {
     if (auto tree = options.buildSubMap(kMechanismTitle, doc.rootNode.text)) {

@@ -121,14 +121,22 @@ void Reader::domEnd(size_t fi) {
   switch (done.target) {
     case DomTarget::pluginData: done.owner->pluginData = std::move(done.value); break;
     case DomTarget::annotations: {
-      auto& items = done.value.get_ref<base::Json::array_t&>();
+      const auto& items = done.value.get_ref<const base::Json::array_t&>();
+      std::vector<QeltAnnotation> annotations;
+      annotations.reserve(items.size());
       for (size_t i = 0; i < items.size(); ++i) {
         if (!items[i].is_object()) {
           return record(frames_.size() - 1, done.error,
                         elementError(ReadError::Kind::NotAnObject, "qeltAnnotations", i));
         }
+        try {
+          annotations.push_back(QeltAnnotation::fromJson(items[i]));
+        } catch (ReadError& e) {
+          e.prefix(elementPath("qeltAnnotations", i));
+          return record(frames_.size() - 1, done.error, std::move(e));
+        }
       }
-      done.owner->qeltAnnotations = std::move(items);
+      done.owner->qeltAnnotations = std::move(annotations);
       break;
     }
     case DomTarget::documentKey:

@@ -106,7 +106,7 @@ void emitNode(E& e, const RavelNode& n, const std::optional<QString>* title) {
   if (n.pluginData && n.pluginData->is_object() && !n.pluginData->empty()) e.key("pluginData"), e.json(*n.pluginData);
   if (!n.qeltAnnotations.empty()) {
     e.key("qeltAnnotations"), e.beginArray();
-    for (const auto& a : n.qeltAnnotations) e.json(a);
+    for (const QeltAnnotation& a : n.qeltAnnotations) e.json(a.toJson());
     e.end();
   }
   e.end();

@@ -1,5 +1,9 @@
 #include "mindmap/model/mind_map_document.h"
 
+#include "mindmap/model/node_ids.h"
+
+#include <QSet>
+
 namespace hz::mindmap {
 
 const RavelNode* MindMapDocument::findNode(const QString& nodeId) const {
@@ -26,6 +30,31 @@ RavelNode* MindMapDocument::findParent(const QString& nodeId) {
     if (RavelNode* hit = summary.summaryNode.findParent(nodeId)) return hit;
   }
   return nullptr;
+}
+
+namespace {
+
+int renameRepeatedIds(RavelNode& node, QSet<QString>& seen) {
+  int renamed = 0;
+  for (QeltAnnotation& a : node.qeltAnnotations) {
+    if (seen.contains(a.id)) {
+      a.id = newUuidText();
+      ++renamed;
+    }
+    seen.insert(a.id);
+  }
+  for (RavelNode& child : node.children) renamed += renameRepeatedIds(child, seen);
+  return renamed;
+}
+
+}  // namespace
+
+int makeAnnotationIdsUnique(MindMapDocument& document) {
+  QSet<QString> seen;
+  int renamed = renameRepeatedIds(document.rootNode, seen);
+  for (RavelNode& tree : document.floatingNodes) renamed += renameRepeatedIds(tree, seen);
+  for (RavelSummary& summary : document.summaries) renamed += renameRepeatedIds(summary.summaryNode, seen);
+  return renamed;
 }
 
 }  // namespace hz::mindmap

@@ -58,6 +58,10 @@ struct MindMapDocument {
   RavelNode* findParent(const QString& nodeId);
 };
 
+// Gives every annotation whose id an earlier annotation of the document already has a fresh
+// id, so that an edit or a removal by id never reaches several cards. The number renamed.
+int makeAnnotationIdsUnique(MindMapDocument& document);
+
 // Writes compact UTF-8 JSON text (non-ASCII kept as is).
 QByteArray compactJsonText(const base::Json& json);
 

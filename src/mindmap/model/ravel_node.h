@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "mindmap/model/mind_map_layout.h"
+#include "mindmap/model/qelt_annotation.h"
 #include "mindmap/model/read_error.h"
 
 #include <QByteArray>
@@ -84,9 +85,8 @@ struct RavelNode {
   std::vector<RavelNode> children;
   // Extension data, carried through unchanged; an object when set.
   std::optional<base::Json> pluginData;
-  // Study annotations as their JSON objects. Their record belongs to the annotation
-  // feature; here they are carried through unchanged.
-  std::vector<base::Json> qeltAnnotations;
+  // Study annotations, in card order.
+  std::vector<QeltAnnotation> qeltAnnotations;
 
   // The node and its subtree, keys in the fixed order.
   base::Json toJson() const;

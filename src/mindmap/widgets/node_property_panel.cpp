@@ -35,33 +35,14 @@ const QString kBranch = QStringLiteral("分支");
 const QString kQelt = QStringLiteral("澜岳数联布局");
 const QString kMarkers = QStringLiteral("标记");
 
-std::optional<double> jsonNumber(const Json& o, const char* key) {
-  if (!o.is_object() || !o.contains(key) || !o[key].is_number()) return std::nullopt;
-  return o[key].get<double>();
+// Annotation colours are stored as any integer; the topic's fields hold the 32 bits.
+std::optional<Argb> argbOf(const std::optional<qint64>& v) {
+  if (!v) return std::nullopt;
+  return static_cast<Argb>(*v);
 }
-std::optional<QString> jsonText(const Json& o, const char* key) {
-  if (!o.is_object() || !o.contains(key) || !o[key].is_string()) return std::nullopt;
-  return base::toQt(o[key].get<std::string>());
-}
-std::optional<bool> jsonFlag(const Json& o, const char* key) {
-  if (!o.is_object() || !o.contains(key) || !o[key].is_boolean()) return std::nullopt;
-  return o[key].get<bool>();
-}
-std::optional<Argb> jsonColor(const Json& o, const char* key) {
-  const auto n = jsonNumber(o, key);
-  if (!n) return std::nullopt;
-  return static_cast<Argb>(static_cast<qint64>(*n));
-}
-
-template <class T>
-void writeJson(Json& o, const char* key, const std::optional<T>& v) {
-  if (!v) {
-    o.erase(key);
-  } else if constexpr (std::is_same_v<T, QString>) {
-    o[key] = base::toStd(*v);
-  } else {
-    o[key] = *v;
-  }
+std::optional<qint64> wideOf(const std::optional<Argb>& v) {
+  if (!v) return std::nullopt;
+  return static_cast<qint64>(*v);
 }
 
 QString kindLabel(const QString& type) {
@@ -145,14 +126,14 @@ RavelNode* NodePropertyPanel::node() const {
   return p_.findNode && !p_.nodeId.isEmpty() ? p_.findNode(p_.nodeId) : nullptr;
 }
 
-base::Json* NodePropertyPanel::annotation() const {
+QeltAnnotation* NodePropertyPanel::annotation() const {
   RavelNode* n = p_.textAnnotation ? node() : nullptr;
   if (!n || *p_.textAnnotation < 0 || *p_.textAnnotation >= static_cast<int>(n->qeltAnnotations.size())) return nullptr;
   return &n->qeltAnnotations[static_cast<size_t>(*p_.textAnnotation)];
 }
 
 RavelNode NodePropertyPanel::fontModel(const RavelNode& n) const {
-  const Json* annotated = annotation();
+  const QeltAnnotation* annotated = annotation();
   if (!annotated) {
     // The text style alone: a copy of the whole topic would copy its branch too.
     RavelNode m(n.id, n.text);
@@ -168,21 +149,21 @@ RavelNode NodePropertyPanel::fontModel(const RavelNode& n) const {
     m.lineHeight = n.lineHeight;
     return m;
   }
-  const Json& a = *annotated;
-  RavelNode m(n.id, jsonText(a, "content").value_or(QString()));
-  m.fontFamily = jsonText(a, "fontFamily");
+  const QeltAnnotation& a = *annotated;
+  RavelNode m(n.id, a.content);
+  m.fontFamily = a.fontFamily;
   if (!m.fontFamily) m.fontFamily = n.qeltFontFamily ? n.qeltFontFamily : n.fontFamily;
-  m.fontSize = jsonNumber(a, "fontSize").value_or(n.qeltFontSize.value_or(15));
-  m.isBold = jsonFlag(a, "isBold").value_or(n.qeltIsBold);
-  m.isItalic = jsonFlag(a, "isItalic").value_or(n.qeltIsItalic);
-  m.isUnderline = jsonFlag(a, "isUnderline").value_or(n.qeltIsUnderline);
-  m.isStrikethrough = jsonFlag(a, "isStrikethrough").value_or(n.qeltIsStrikethrough);
-  m.textColor = jsonColor(a, "textColor");
+  m.fontSize = a.fontSize.value_or(n.qeltFontSize.value_or(15));
+  m.isBold = a.isBold.value_or(n.qeltIsBold);
+  m.isItalic = a.isItalic.value_or(n.qeltIsItalic);
+  m.isUnderline = a.isUnderline.value_or(n.qeltIsUnderline);
+  m.isStrikethrough = a.isStrikethrough.value_or(n.qeltIsStrikethrough);
+  m.textColor = argbOf(a.textColor);
   if (!m.textColor) m.textColor = n.qeltTextColor;
-  m.highlightColor = jsonColor(a, "highlightColor");
+  m.highlightColor = argbOf(a.highlightColor);
   if (!m.highlightColor) m.highlightColor = n.qeltHighlightColor;
-  m.textAlign = jsonText(a, "textAlign").value_or(n.qeltTextAlign.value_or(QStringLiteral("left")));
-  m.lineHeight = jsonNumber(a, "lineHeight").value_or(n.qeltLineHeight.value_or(1.25));
+  m.textAlign = a.textAlign.value_or(n.qeltTextAlign.value_or(QStringLiteral("left")));
+  m.lineHeight = a.lineHeight.value_or(n.qeltLineHeight.value_or(1.25));
   return m;
 }
 
@@ -242,22 +223,22 @@ void NodePropertyPanel::mutateText(const std::function<void(RavelNode&)>& change
     return;
   }
   RavelNode* n = node();
-  Json* annotated = annotation();
+  QeltAnnotation* annotated = annotation();
   if (!n || !annotated) return;
   const RavelNode before = fontModel(*n);
   RavelNode after = before;
   change(after);
-  Json& a = *annotated;
-  if (after.fontFamily != before.fontFamily) writeJson(a, "fontFamily", after.fontFamily);
-  if (after.fontSize != before.fontSize) writeJson(a, "fontSize", after.fontSize);
-  if (after.isBold != before.isBold) a["isBold"] = after.isBold;
-  if (after.isItalic != before.isItalic) a["isItalic"] = after.isItalic;
-  if (after.isUnderline != before.isUnderline) a["isUnderline"] = after.isUnderline;
-  if (after.isStrikethrough != before.isStrikethrough) a["isStrikethrough"] = after.isStrikethrough;
-  if (after.textColor != before.textColor) writeJson(a, "textColor", after.textColor);
-  if (after.highlightColor != before.highlightColor) writeJson(a, "highlightColor", after.highlightColor);
-  if (after.textAlign != before.textAlign) writeJson(a, "textAlign", after.textAlign);
-  if (after.lineHeight != before.lineHeight) writeJson(a, "lineHeight", after.lineHeight);
+  QeltAnnotation& a = *annotated;
+  if (after.fontFamily != before.fontFamily) a.fontFamily = after.fontFamily;
+  if (after.fontSize != before.fontSize) a.fontSize = after.fontSize;
+  if (after.isBold != before.isBold) a.isBold = after.isBold;
+  if (after.isItalic != before.isItalic) a.isItalic = after.isItalic;
+  if (after.isUnderline != before.isUnderline) a.isUnderline = after.isUnderline;
+  if (after.isStrikethrough != before.isStrikethrough) a.isStrikethrough = after.isStrikethrough;
+  if (after.textColor != before.textColor) a.textColor = wideOf(after.textColor);
+  if (after.highlightColor != before.highlightColor) a.highlightColor = wideOf(after.highlightColor);
+  if (after.textAlign != before.textAlign) a.textAlign = after.textAlign;
+  if (after.lineHeight != before.lineHeight) a.lineHeight = after.lineHeight;
   changed();
 }
 
@@ -265,7 +246,7 @@ void NodePropertyPanel::syncText() {
   auto* c = textController();
   if (!c) return;
   if (p_.textAnnotation) {
-    if (Json* a = annotation()) (*a)["content"] = base::toStd(c->markdownText());
+    if (QeltAnnotation* a = annotation()) a->content = c->markdownText();
   } else if (RavelNode* n = node()) {
     n->text = c->markdownText();
   }
@@ -449,7 +430,7 @@ NodePropertyPanel::Shown NodePropertyPanel::shownNow() const {
   Shown s;
   const RavelNode* n = node();
   if (!n) return s;
-  if (const Json* a = annotation()) s.annotationType = jsonText(*a, "type").value_or(QStringLiteral("vok"));
+  if (const QeltAnnotation* a = annotation()) s.annotationType = qeltTypeName(a->type);
   const RavelNode model = fontModel(*n);
   s.family = model.fontFamily;
   s.size = model.fontSize;
@@ -534,10 +515,10 @@ QWidget* NodePropertyPanel::buildFont() {
   const RavelNode model = fontModel(*node());
   auto* c = textController();
   const bool sel = hasCharSelection();
-  if (const Json* a = annotation()) {
+  if (const QeltAnnotation* a = annotation()) {
     auto* r = hrow();
     r->addWidget(new Caption(QStringLiteral("编辑对象："), 12, 400, body));
-    r->addWidget(new Caption(kindLabel(jsonText(*a, "type").value_or(QStringLiteral("vok"))), 12, 600, body, true));
+    r->addWidget(new Caption(kindLabel(qeltTypeName(a->type)), 12, 600, body, true));
     r->addStretch(1);
     col->addLayout(r);
   }

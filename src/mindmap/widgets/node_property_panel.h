@@ -104,7 +104,7 @@ class NodePropertyPanel : public QWidget {
  private:
   struct TextTarget;
   RavelNode* node() const;
-  base::Json* annotation() const;
+  QeltAnnotation* annotation() const;
   void rebuild();
   void scheduleRebuild();
   QWidget* section(const QString& title, const QString& key, const std::function<QWidget*()>& body);

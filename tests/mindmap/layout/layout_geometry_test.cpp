@@ -332,7 +332,7 @@ TEST(LayoutGeometry, AnnotationColumnBesideTheCardMovesTheTreeJoin) {
   laid.sizer.sizes = {{"R", {100, 40}}, {"A", {120, 44}}};
   laid.sizer.columns = {{"A", {200, 74}}};
   MindMapDocument doc = documentOf(node("R", {node("A", {node("x")})}), MindMapLayout::treeRight);
-  doc.rootNode.children[0].qeltAnnotations.push_back(base::Json::object());
+  doc.rootNode.children[0].qeltAnnotations.push_back(QeltAnnotation(QStringLiteral("q"), QeltType::vok, {}));
   laid.run(doc);
   const SceneCard& a = laid.scene.cards()[1];
   // Row [card, 8, column] centred on 74: the card at y 15; bottom gap 15 → handle at -17,

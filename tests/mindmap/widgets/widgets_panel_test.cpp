@@ -468,7 +468,8 @@ TEST_F(PanelTest, SizesWidthsAndShownValues) {
 }
 
 TEST_F(PanelTest, AnnotationTextKeepsItsOwnStyle) {
-  a.qeltAnnotations.push_back(base::Json::parse(R"({"id":"q1","type":"kivrel","content":"联想","textColor":4278190335})"));
+  a.qeltAnnotations.push_back(
+      QeltAnnotation::fromJson(base::Json::parse(R"({"id":"q1","type":"kivrel","content":"联想","textColor":4278190335})")));
   auto p = params({&a, &b});
   p.textAnnotation = 0;
   make(p);
@@ -478,7 +479,7 @@ TEST_F(PanelTest, AnnotationTextKeepsItsOwnStyle) {
   for (QWidget* w : panel->findChildren<QWidget*>()) labelShown = labelShown || w->accessibleName() == QStringLiteral("发散构想");
   EXPECT_TRUE(labelShown);
   tap(panel->control(QStringLiteral("加粗")));
-  const base::Json& ann = a.qeltAnnotations[0];
+  const base::Json ann = a.qeltAnnotations[0].toJson();
   EXPECT_EQ(ann.value("isBold", false), true);
   EXPECT_FALSE(a.isBold);
   EXPECT_FALSE(b.isBold);
