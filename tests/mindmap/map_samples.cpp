@@ -50,7 +50,7 @@ RavelNode fullNode(const QString& id) {
   n.equation = QStringLiteral("E=mc^2");
   n.children.push_back(RavelNode(id + QStringLiteral("c"), QStringLiteral("子")));
   n.pluginData = base::Json::parse(R"({"ext":{"b":[1,2.5,"x"],"a":null}})");
-  n.qeltAnnotations.push_back(QeltAnnotation(QStringLiteral("a1"), QeltType::vok, QStringLiteral("注释")));
+  n.qeltAnnotations.push_back(QeltAnnotation(id + QStringLiteral("a1"), QeltType::vok, QStringLiteral("注释")));
   return n;
 }
 
