@@ -54,9 +54,7 @@ QRectF TableGeometry::bodyCellRect(int row, int col) const {
           std::max(rowTop[bottom] - rowTop[r], 16.0)};
 }
 
-namespace {
-
-QFont cellFont(const TableFont& font, bool header) {
+QFont tableCellFont(const TableFont& font, bool header) {
   const TableMetrics m = TableMetrics::forFontSize(font.size);
   QFont f;
   if (!font.family.isEmpty()) f.setFamily(font.family);
@@ -66,17 +64,19 @@ QFont cellFont(const TableFont& font, bool header) {
   return f;
 }
 
-Qt::Alignment alignmentOf(const QString& word) {
+Qt::Alignment tableCellAlignment(const QString& word) {
   if (word == QLatin1String("center")) return Qt::AlignHCenter;
   if (word == QLatin1String("right")) return Qt::AlignRight;
   if (word == QLatin1String("justify")) return Qt::AlignJustify;
   return Qt::AlignLeft;
 }
 
+namespace {
+
 std::unique_ptr<richtext::NodeTextLayout> makeCellLayout(const QString& markup, const TableFont& font, bool header,
                                                          Qt::Alignment alignment, QRgb color) {
   const TableMetrics m = TableMetrics::forFontSize(font.size);
-  richtext::TextStyle style{cellFont(font, header)};
+  richtext::TextStyle style{tableCellFont(font, header)};
   style.color = QColor::fromRgba(color);
   style.alignment = alignment;
   style.forcedLineHeight = (header ? m.headerTextPx : m.bodyTextPx) * 1.35;
@@ -139,7 +139,7 @@ richtext::NodeTextLayout& tableCellLayout(const AnnotationTable& table, const Ta
   if (!slot) {
     const QString markup = header ? table.columns.value(col) : table.cell(row, col);
     const QString alignKey = header ? tableHeaderKey(col) : tableCellKey(row, col);
-    slot = makeCellLayout(markup, font, header, alignmentOf(table.cellAlignments.value(alignKey)),
+    slot = makeCellLayout(markup, font, header, tableCellAlignment(table.cellAlignments.value(alignKey)),
                           header ? headerColor : bodyColor);
     slot->layout(layoutWidth);
   }

@@ -5,6 +5,7 @@
 #include "mindmap/tables/annotation_table.h"
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QRectF>
 #include <QSizeF>
@@ -27,6 +28,10 @@ struct TableMetrics {
   double headerHeight = 26;   // clamp(s * 13/6, 22, 60): drawn and measured alike
   static TableMetrics forFontSize(double s);
 };
+
+// The font of header or body cells; the alignment an alignment word stands for.
+QFont tableCellFont(const TableFont& font, bool header);
+Qt::Alignment tableCellAlignment(const QString& word);
 
 // The widths a table is drawn and measured with: the stored widths when there is one per
 // column, else 120 for every column.

@@ -55,12 +55,7 @@ class TableCellField : public QTextEdit {
     syncing_ = true;
     document()->setPlainText(c.text());
     applyFormats();
-    QTextCursor cursor(document());
-    const richtext::TextSelection sel = c.selection();
-    const int length = static_cast<int>(c.text().size());
-    cursor.setPosition(std::clamp(sel.isValid() ? sel.baseOffset : length, 0, length));
-    cursor.setPosition(std::clamp(sel.isValid() ? sel.extentOffset : length, 0, length), QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    setTextCursor(richtext::controllerCursor(*document(), c));
     syncing_ = false;
   }
 
@@ -95,16 +90,7 @@ class TableCellField : public QTextEdit {
     base.setFont(font_);
     base.setForeground(ink_);
     all.setCharFormat(base);
-    for (const richtext::EditorSpan& span : controller_->buildTextSpan()) {
-      QTextCharFormat f = richtext::toTextFormat(span.style, font_.pixelSize());
-      if (span.style.isSuperscript) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-      if (span.style.isSubscript) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-      if (span.highlight) f.setBackground(QColor::fromRgba(*span.highlight));
-      QTextCursor c(document());
-      c.setPosition(span.start);
-      c.setPosition(span.start + span.length, QTextCursor::KeepAnchor);
-      c.mergeCharFormat(f);
-    }
+    richtext::applyEditorSpans(*document(), *controller_, font_.pixelSize());
   }
 
   QString key_;
@@ -119,13 +105,6 @@ class TableCellField : public QTextEdit {
 namespace {
 
 constexpr double kHandleReach = 12;
-
-Qt::Alignment fieldAlignment(const QString& word) {
-  if (word == QLatin1String("center")) return Qt::AlignHCenter;
-  if (word == QLatin1String("right")) return Qt::AlignRight;
-  if (word == QLatin1String("justify")) return Qt::AlignJustify;
-  return Qt::AlignLeft;
-}
 
 }  // namespace
 
@@ -213,13 +192,8 @@ void QeltTableEditor::reloadField(const QString& key) {
   const bool header = pos->first < 0;
   const TableColors colors = TableColors::forTable(state_.customColor, dark_);
   const TableMetrics m = TableMetrics::forFontSize(font_.size);
-  QFont f;
-  if (!font_.family.isEmpty()) f.setFamily(font_.family);
-  f.setPixelSize(std::max(1, static_cast<int>(std::lround(header ? m.headerTextPx : m.bodyTextPx))));
-  f.setWeight(header ? QFont::DemiBold : font_.bold ? QFont::Bold : QFont::Normal);
-  f.setItalic(font_.italic);
-  it->second->load(*controller, f, header ? colors.headerText : colors.bodyText, colors.accent,
-                   fieldAlignment(state_.cellAlignments.value(key)), (header ? m.headerTextPx : m.bodyTextPx) * 1.35);
+  it->second->load(*controller, tableCellFont(font_, header), header ? colors.headerText : colors.bodyText, colors.accent,
+                   tableCellAlignment(state_.cellAlignments.value(key)), (header ? m.headerTextPx : m.bodyTextPx) * 1.35);
 }
 
 void QeltTableEditor::relayout() {
