@@ -58,6 +58,15 @@ void BM_TableMeasureDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_TableMeasureDraw)->Unit(benchmark::kMillisecond);
 
+// The same on a 1400 × 900 screen: the cells outside it are skipped.
+void BM_TableMeasureDrawOnScreen(benchmark::State& state) {
+  const AnnotationTable table = readAnnotationTable(bigTableJson()).table;
+  QImage image(1400, 900, QImage::Format_ARGB32_Premultiplied);
+  drawAndMeasure(table, image);
+  for (auto _ : state) drawAndMeasure(table, image);
+}
+BENCHMARK(BM_TableMeasureDrawOnScreen)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

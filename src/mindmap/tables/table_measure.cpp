@@ -2,6 +2,9 @@
 
 #include "richtext/core/markdown_color_builder.h"
 #include "richtext/core/rich_text_layout.h"
+#include "richtext/core/text_block_layout.h"
+
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -73,16 +76,6 @@ Qt::Alignment tableCellAlignment(const QString& word) {
 
 namespace {
 
-std::unique_ptr<richtext::NodeTextLayout> makeCellLayout(const QString& markup, const TableFont& font, bool header,
-                                                         Qt::Alignment alignment, QRgb color) {
-  const TableMetrics m = TableMetrics::forFontSize(font.size);
-  richtext::TextStyle style{tableCellFont(font, header)};
-  style.color = QColor::fromRgba(color);
-  style.alignment = alignment;
-  style.forcedLineHeight = (header ? m.headerTextPx : m.bodyTextPx) * 1.35;
-  return std::make_unique<richtext::NodeTextLayout>(markup, style);
-}
-
 bool isBlankCell(const QString& markup) { return richtext::extractPureText(markup).trimmed().isEmpty(); }
 
 // The row heights with the cell heights given by `textHeight(row, col, width)`.
@@ -112,38 +105,111 @@ TableLayoutMemo& memoOf(const AnnotationTable& table) {
 
 }  // namespace
 
+TableCellText::TableCellText(const QString& markup, const TableFont& font, bool header, Qt::Alignment alignment,
+                             QRgb color, double width) {
+  const QFont base = tableCellFont(font, header);
+  const TableMetrics m = TableMetrics::forFontSize(font.size);
+  const double linePx = (header ? m.headerTextPx : m.bodyTextPx) * 1.35;
+  richtext::TextStyle style{base};
+  style.color = QColor::fromRgba(color);
+  style.alignment = alignment;
+  style.forcedLineHeight = linePx;
+  rich_ = std::make_unique<richtext::NodeTextLayout>(markup, style);
+  size_ = rich_->layout(width);
+  if (size_.height() > linePx + 0.01 || rich_->usesMarkdown() || richtext::containsDollarFormula(markup)) return;
+  const richtext::StyledText parsed = richtext::parseMarkup(markup);
+  if (parsed.text.contains(QLatin1Char('\n')) || parsed.text.contains(QChar(0x2028))) return;
+  const auto drawnByHand = [](const richtext::CharStyle& s) { return s.bgColor || s.isSuperscript || s.isSubscript; };
+  if (std::any_of(parsed.styles.begin(), parsed.styles.end(), drawnByHand)) return;
+
+  // The same line laid out once more, kept as glyph runs with their colours; its baseline
+  // where the rich layout puts it (the extra line height split in the font's ascent-to-descent
+  // ratio).
+  QTextLayout line(parsed.text, base);
+  QTextOption option(alignment == Qt::AlignJustify ? Qt::AlignLeft : alignment);
+  option.setWrapMode(QTextOption::NoWrap);
+  line.setTextOption(option);
+  QList<QTextLayout::FormatRange> ranges;
+  std::vector<std::pair<int, QColor>> colors;  // run start → colour
+  for (qsizetype i = 0; i < parsed.text.size();) {
+    const richtext::CharStyle s = i < parsed.styles.size() ? parsed.styles[i] : richtext::CharStyle{};
+    qsizetype j = i + 1;
+    while (j < parsed.text.size() && (j < parsed.styles.size() ? parsed.styles[j] : richtext::CharStyle{}) == s) ++j;
+    if (!s.isEmpty()) ranges.append({static_cast<int>(i), static_cast<int>(j - i), richtext::toTextFormat(s, base.pixelSize())});
+    colors.emplace_back(static_cast<int>(i), s.color ? QColor::fromRgba(*s.color) : style.color);
+    i = j;
+  }
+  line.setFormats(ranges);
+  line.beginLayout();
+  QTextLine l = line.createLine();
+  if (!l.isValid()) {
+    line.endLayout();
+    return;
+  }
+  l.setLineWidth(width);
+  const QFontMetricsF fm(base);
+  const double box = fm.ascent() + fm.descent();
+  const double baseline = fm.ascent() + (box > 0 ? (linePx - box) * fm.ascent() / box : 0);
+  l.setPosition(QPointF(0, baseline - l.ascent()));
+  if (line.createLine().isValid()) {  // it would not fit on one line after all
+    line.endLayout();
+    return;
+  }
+  line.endLayout();
+  for (size_t k = 0; k < colors.size(); ++k) {
+    const int from = colors[k].first;
+    const int to = k + 1 < colors.size() ? colors[k + 1].first : static_cast<int>(parsed.text.size());
+    for (const QGlyphRun& run : line.glyphRuns(from, to - from)) runs_.emplace_back(run, colors[k].second);
+  }
+  rich_.reset();
+}
+
+TableCellText::~TableCellText() = default;
+
+void TableCellText::draw(QPainter& p, QPointF origin) const {
+  if (rich_) {
+    rich_->draw(&p, origin);
+    return;
+  }
+  for (const auto& [run, color] : runs_) {
+    p.setPen(color);
+    p.drawGlyphRun(origin, run);
+  }
+}
+
 TableLayoutMemo::TableLayoutMemo() = default;
 TableLayoutMemo::~TableLayoutMemo() = default;
 
 std::vector<double> calculateAutoRowHeights(const std::vector<double>& widths, const std::vector<double>* stored,
                                             const std::vector<QStringList>& rows, const TableFont& font) {
   return rowHeightsWith(widths, stored, rows, font, [&](int r, int c, double width) {
-    auto layout = makeCellLayout(rows[static_cast<size_t>(r)][c], font, false, Qt::AlignLeft, 0xFF000000u);
-    return layout->layout(width).height();
+    return TableCellText(rows[static_cast<size_t>(r)][c], font, false, Qt::AlignLeft, 0xFF000000u, width).size().height();
   });
 }
 
-richtext::NodeTextLayout& tableCellLayout(const AnnotationTable& table, const TableFont& font, int row, int col,
+const TableCellText& tableCellLayout(const AnnotationTable& table, const TableFont& font, int row, int col,
                                           double layoutWidth, QRgb headerColor, QRgb bodyColor) {
   TableLayoutMemo& memo = memoOf(table);
-  if (memo.layoutFont != font || memo.headerColor != headerColor || memo.bodyColor != bodyColor) {
+  const size_t cells = static_cast<size_t>((table.rowCount() + 1) * std::max(table.columnCount(), 0));
+  if (memo.layoutFont != font || memo.headerColor != headerColor || memo.bodyColor != bodyColor ||
+      memo.layouts.size() != cells) {
     memo.layouts.clear();
+    memo.layouts.resize(cells);
     memo.layoutFont = font;
     memo.headerColor = headerColor;
     memo.bodyColor = bodyColor;
   }
   const bool header = row < 0;
-  const QString key = (header ? tableHeaderKey(col) : tableCellKey(row, col)) + QLatin1Char('@') +
-                      QString::number(layoutWidth, 'f', 3);
-  auto& slot = memo.layouts[key];
-  if (!slot) {
-    const QString markup = header ? table.columns.value(col) : table.cell(row, col);
-    const QString alignKey = header ? tableHeaderKey(col) : tableCellKey(row, col);
-    slot = makeCellLayout(markup, font, header, tableCellAlignment(table.cellAlignments.value(alignKey)),
-                          header ? headerColor : bodyColor);
-    slot->layout(layoutWidth);
-  }
-  return *slot;
+  std::vector<TableLayoutMemo::Slot>& slots =
+      memo.layouts[static_cast<size_t>((row + 1) * table.columnCount() + col)];
+  for (TableLayoutMemo::Slot& s : slots)
+    if (s.width == layoutWidth) return *s.layout;
+  const QString markup = header ? table.columns.value(col) : table.cell(row, col);
+  const QString alignKey = header ? tableHeaderKey(col) : tableCellKey(row, col);
+  slots.push_back({layoutWidth, std::make_unique<TableCellText>(
+                                    markup, font, header, tableCellAlignment(table.cellAlignments.value(alignKey)),
+                                    header ? headerColor : bodyColor, layoutWidth)});
+  return *slots.back().layout;
 }
 
 const TableGeometry& tableGeometry(const AnnotationTable& table, const TableFont& font) {

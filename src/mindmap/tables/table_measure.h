@@ -6,7 +6,8 @@
 
 #include <QColor>
 #include <QFont>
-#include <QHash>
+#include <QPainter>
+#include <QGlyphRun>
 #include <QRectF>
 #include <QSizeF>
 
@@ -81,6 +82,23 @@ QSizeF measureAnnotationTable(const AnnotationTable& table, double fontSize);
 double measureNodeTablesMaxWidth(const RavelNode& node, const QString& editingId = {},
                                  const std::vector<double>& editingWidths = {});
 
+// A cell's laid-out text. A text on one line without highlights or raised and lowered runs
+// (the common cell) is drawn from glyph runs kept with it, which is many times cheaper than
+// laying out its formats again on each draw; anything else through the rich-text layout.
+class TableCellText {
+ public:
+  TableCellText(const QString& markup, const TableFont& font, bool header, Qt::Alignment alignment, QRgb color,
+                double width);
+  ~TableCellText();
+  QSizeF size() const { return size_; }
+  void draw(QPainter& painter, QPointF origin) const;
+
+ private:
+  std::unique_ptr<richtext::NodeTextLayout> rich_;
+  std::vector<std::pair<QGlyphRun, QColor>> runs_;
+  QSizeF size_;
+};
+
 // The laid-out cell texts and the geometry, remembered with a parsed table. Internal to the
 // measuring and drawing.
 struct TableLayoutMemo {
@@ -88,16 +106,21 @@ struct TableLayoutMemo {
   ~TableLayoutMemo();
   std::optional<TableFont> geometryFont;
   TableGeometry geometry;
-  // Cell layouts by key and layout width, built in the colours below.
+  // Cell layouts by position (the header row first) and layout width, built in the colours
+  // below. A cell has one width, two when it is a merge's corner (own column and merged).
+  struct Slot {
+    double width = -1;
+    std::unique_ptr<TableCellText> layout;
+  };
   QRgb headerColor = 0;
   QRgb bodyColor = 0;
   std::optional<TableFont> layoutFont;
-  QHash<QString, std::shared_ptr<richtext::NodeTextLayout>> layouts;
+  std::vector<std::vector<Slot>> layouts;
 };
 
 // The laid-out text of a cell (row -1: header) at a layout width, in the given colour; the
 // memo's layouts are rebuilt when the font or the colours change.
-richtext::NodeTextLayout& tableCellLayout(const AnnotationTable& table, const TableFont& font, int row, int col,
+const TableCellText& tableCellLayout(const AnnotationTable& table, const TableFont& font, int row, int col,
                                           double layoutWidth, QRgb headerColor, QRgb bodyColor);
 double tableCellLayoutWidth(double cellWidth);
 

@@ -1,8 +1,6 @@
 #include "mindmap/tables/table_paint.h"
 
-#include "richtext/core/rich_text_layout.h"
 
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +62,51 @@ bool isTableCellShownSelected(const AnnotationTable& table, const TableGeometry&
   return false;
 }
 
+namespace {
+
+// One colour laid over another (source over), as one fill.
+QColor composedOver(const QColor& top, const QColor& below) {
+  const double at = top.alphaF(), ab = below.alphaF();
+  const double a = at + ab * (1 - at);
+  if (a <= 0) return Qt::transparent;
+  auto channel = [&](double t, double b) { return (t * at + b * ab * (1 - at)) / a; };
+  return QColor::fromRgbF(static_cast<float>(channel(top.redF(), below.redF())),
+                          static_cast<float>(channel(top.greenF(), below.greenF())),
+                          static_cast<float>(channel(top.blueF(), below.blueF())), static_cast<float>(a));
+}
+
+// Axis-aligned grid lines of half a unit, as whole device pixels without antialiasing: a
+// thousand cells' lines stroked one by one cost many times the rest of the table. A line
+// thinner than a pixel on the device keeps its weight through its opacity.
+void drawHairlines(QPainter& p, const QList<QLineF>& lines, const QColor& color) {
+  const QTransform t = p.transform();
+  const double scale = std::sqrt(std::abs(t.determinant()));
+  const double weight = 0.5 * (scale > 0 ? scale : 1);
+  const int px = std::max(1, static_cast<int>(std::lround(weight)));
+  QColor ink = color;
+  ink.setAlphaF(static_cast<float>(color.alphaF() * std::min(1.0, weight / px)));
+  p.save();
+  p.resetTransform();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  for (const QLineF& line : lines) {
+    const QLineF d = t.map(line);
+    if (std::abs(d.dx()) < 0.01) {
+      const int x = static_cast<int>(std::lround(d.x1() - px / 2.0));
+      const int y0 = static_cast<int>(std::lround(std::min(d.y1(), d.y2())));
+      const int y1 = static_cast<int>(std::lround(std::max(d.y1(), d.y2())));
+      p.fillRect(QRect(x, y0, px, y1 - y0), ink);
+    } else {
+      const int y = static_cast<int>(std::lround(d.y1() - px / 2.0));
+      const int x0 = static_cast<int>(std::lround(std::min(d.x1(), d.x2())));
+      const int x1 = static_cast<int>(std::lround(std::max(d.x1(), d.x2())));
+      p.fillRect(QRect(x0, y, x1 - x0, px), ink);
+    }
+  }
+  p.restore();
+}
+
+}  // namespace
+
 void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable& table, const TablePaintStyle& style) {
   const TableGeometry& g = tableGeometry(table, style.font);
   const TableColors colors = TableColors::forTable(table.customColor, style.dark);
@@ -73,58 +116,69 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
   p.setClipRect(rect, Qt::IntersectClip);
   p.setRenderHint(QPainter::Antialiasing, true);
 
-  // A soft shadow one unit down.
+  // A soft shadow one unit down: rings around the frame (the frame covers the inside).
   const double shadowAlpha = style.dark ? 0.2 : 0.05;
-  p.setPen(Qt::NoPen);
-  for (int i = 3; i >= 1; --i) {
-    p.setBrush(QColor(0, 0, 0, static_cast<int>(255 * shadowAlpha / 3)));
-    p.drawRoundedRect(frame.translated(0, 1).adjusted(-i * 0.7, -i * 0.7, i * 0.7, i * 0.7), 6 + i, 6 + i);
+  p.setBrush(Qt::NoBrush);
+  for (int i = 1; i <= 3; ++i) {
+    p.setPen(QPen(QColor(0, 0, 0, static_cast<int>(255 * shadowAlpha / i)), 1.0));
+    p.drawRoundedRect(frame.translated(0, 1).adjusted(-i * 0.7, -i * 0.7, i * 0.7, i * 0.7), 6 + i * 0.7, 6 + i * 0.7);
   }
 
-  QPainterPath clip;
-  clip.addRoundedRect(frame, 6, 6);
+  // The header band and the body band over the table's background, each one fill of the
+  // rounded frame cut at the header's lower edge.
+  const double headerBottom = origin.y() + 1 + g.headerHeight;
+  p.setPen(Qt::NoPen);
   p.save();
-  p.setClipPath(clip, Qt::IntersectClip);
-  p.fillRect(frame, colors.background);
-  const double tableW = g.tableWidth();
-  p.fillRect(QRectF(origin + QPointF(1, 1), QSizeF(tableW, g.headerHeight)), colors.headerBand);
-  p.fillRect(QRectF(origin + QPointF(1, 1 + g.headerHeight), QSizeF(tableW, g.bodyHeight())), colors.bodyBand);
+  p.setClipRect(QRectF(frame.left(), frame.top(), frame.width(), headerBottom - frame.top()), Qt::IntersectClip);
+  p.setBrush(composedOver(colors.headerBand, colors.background));
+  p.drawRoundedRect(frame, 6, 6);
+  p.restore();
+  p.save();
+  p.setClipRect(QRectF(frame.left(), headerBottom, frame.width(), frame.bottom() - headerBottom), Qt::IntersectClip);
+  p.setBrush(composedOver(colors.bodyBand, colors.background));
+  p.drawRoundedRect(frame, 6, 6);
+  p.restore();
 
-  const QRectF visible = rect;
+  QList<QLineF> lines;
+  lines.reserve(2 * (g.rowCount() + 1) * g.columnCount());
+  QList<QRectF> selected;
+  const QRgb headerInk = colors.headerText.rgba(), bodyInk = colors.bodyText.rgba();
   auto drawCell = [&](const QRectF& local, int row, int col) {
     const QRectF box = local.translated(origin);
-    if (!box.intersects(visible)) return;
-    p.setPen(QPen(colors.grid, 0.5));
-    p.drawLine(box.topRight(), box.bottomRight());
-    p.drawLine(box.bottomLeft(), box.bottomRight());
+    if (!box.intersects(rect)) return;
+    lines << QLineF(box.topRight(), box.bottomRight()) << QLineF(box.bottomLeft(), box.bottomRight());
     if (style.drawTexts) {
-      const QString markup = row < 0 ? table.columns.value(col) : table.cell(row, col);
+      const QString& markup = row < 0 ? table.columns[col] : table.rows[static_cast<size_t>(row)].value(col);
       if (!markup.isEmpty()) {
         const double layoutWidth = tableCellLayoutWidth(box.width());
-        richtext::NodeTextLayout& layout = tableCellLayout(table, style.font, row, col, layoutWidth,
-                                                           colors.headerText.rgba(), colors.bodyText.rgba());
-        p.save();
-        p.setClipRect(box.adjusted(0, 0, -0.5, -0.5), Qt::IntersectClip);
-        layout.draw(&p, box.topLeft() + QPointF(4, 2.5));
-        p.restore();
+        const TableCellText& layout = tableCellLayout(table, style.font, row, col, layoutWidth, headerInk, bodyInk);
+        // Only a column narrower than the text's least width needs a clip.
+        const bool spills = layoutWidth + 8 > box.width() || layout.size().height() + 5 > box.height();
+        if (spills) {
+          p.save();
+          p.setClipRect(box, Qt::IntersectClip);
+        }
+        layout.draw(p, box.topLeft() + QPointF(4, 2.5));
+        if (spills) p.restore();
       }
     }
-    if (isTableCellShownSelected(table, g, row, col, style.selectedCells)) {
-      p.fillRect(box, withOpacity(colors.accent, 0.22));
-      p.setPen(QPen(colors.accent, 1.5));
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(box.adjusted(0.75, 0.75, -0.75, -0.75));
-    }
+    if (isTableCellShownSelected(table, g, row, col, style.selectedCells)) selected << box;
   };
   for (int c = 0; c < g.columnCount(); ++c) drawCell(g.headerCellRect(c), -1, c);
   for (int r = 0; r < g.rowCount(); ++r) {
     for (int c = 0; c < g.columnCount(); ++c) {
       const QRectF box = g.bodyCellRect(r, c);
-      if (box.isEmpty()) continue;
-      drawCell(box, r, c);
+      if (!box.isEmpty()) drawCell(box, r, c);
     }
   }
-  p.restore();
+  drawHairlines(p, lines, colors.grid);
+  if (!selected.isEmpty()) {
+    QColor cover = colors.accent;
+    cover.setAlphaF(0.22f);
+    p.setPen(QPen(colors.accent, 1.5));
+    p.setBrush(cover);
+    for (const QRectF& box : selected) p.drawRect(box.adjusted(0.75, 0.75, -0.75, -0.75));
+  }
 
   p.setPen(QPen(colors.grid, 1));
   p.setBrush(Qt::NoBrush);
