@@ -35,6 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"columns":[{"title":"a","field":"field_0"},{"title":"","field":"field_1"},{"title":"c","field":"field_2"}],"rows":[{"field_0":{"value":"1","color":null},"field_1":{"value":"2","color":null},"field_2":{"value":"3","color":null}},{"field_0":{"value":"x  y","color":null}}]})"},
         ToJsonCase{"without a separator the first data row is lost", "| A |\n| 1 |\n| 2 |",
                    R"({"columns":[{"title":"A","field":"field_0"}],"rows":[{"field_0":{"value":"2","color":null}}]})"},
+        ToJsonCase{"escaped pipes stay in their cell, <br> breaks the line",
+                   "| a\\|b |\n|---|\n| x<br>y<BR/>z |",
+                   R"({"columns":[{"title":"a|b","field":"field_0"}],"rows":[{"field_0":{"value":"x\ny\nz","color":null}}]})"},
         ToJsonCase{"quotes and backslashes escaped, other text as is", "| \"引\" |\n|---|\n| a\\b |",
                    R"({"columns":[{"title":"\"引\"","field":"field_0"}],"rows":[{"field_0":{"value":"a\\b","color":null}}]})"}),
     [](const auto& info) { return std::to_string(info.index); });

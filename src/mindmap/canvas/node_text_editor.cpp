@@ -59,12 +59,7 @@ void NodeTextEditor::rebuildDocument() {
   syncing_ = true;
   document()->setPlainText(controller.text());
   applyFormats();
-  QTextCursor cursor(document());
-  const richtext::TextSelection sel = controller.selection();
-  const int length = static_cast<int>(controller.text().size());
-  cursor.setPosition(std::clamp(sel.isValid() ? sel.baseOffset : length, 0, length));
-  cursor.setPosition(std::clamp(sel.isValid() ? sel.extentOffset : length, 0, length), QTextCursor::KeepAnchor);
-  setTextCursor(cursor);
+  setTextCursor(richtext::controllerCursor(*document(), controller));
   syncing_ = false;
 }
 
@@ -94,18 +89,7 @@ void NodeTextEditor::applyFormats() {
   base.setForeground(textColor);
   if (node->highlightColor) base.setBackground(QColor::fromRgba(*node->highlightColor));
   all.setCharFormat(base);
-  for (const richtext::EditorSpan& span : c_.textController().buildTextSpan()) {
-    QTextCharFormat f = richtext::toTextFormat(span.style, spec.fontSize);
-    if (f.hasProperty(QTextFormat::FontPixelSize))
-      f.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(f.intProperty(QTextFormat::FontPixelSize) * scale_)));
-    if (span.style.isSuperscript) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-    if (span.style.isSubscript) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-    if (span.highlight) f.setBackground(QColor::fromRgba(*span.highlight));
-    QTextCursor c(document());
-    c.setPosition(span.start);
-    c.setPosition(span.start + span.length, QTextCursor::KeepAnchor);
-    c.mergeCharFormat(f);
-  }
+  richtext::applyEditorSpans(*document(), c_.textController(), spec.fontSize, scale_);
 }
 
 void NodeTextEditor::place(const QRectF& viewRect, double scale) {

@@ -1,5 +1,10 @@
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
+#include "richtext/core/text_block_layout.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include <algorithm>
 
 namespace hz::richtext {
@@ -404,6 +409,31 @@ QList<EditorSpan> MarkdownColorTextEditingController::buildTextSpan() const {
     i = j;
   }
   return spans;
+}
+
+void applyEditorSpans(QTextDocument& document, const MarkdownColorTextEditingController& controller,
+                      double baseFontSize, double scale) {
+  for (const EditorSpan& span : controller.buildTextSpan()) {
+    QTextCharFormat f = toTextFormat(span.style, baseFontSize);
+    if (f.hasProperty(QTextFormat::FontPixelSize))
+      f.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(f.intProperty(QTextFormat::FontPixelSize) * scale)));
+    if (span.style.isSuperscript) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    if (span.style.isSubscript) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (span.highlight) f.setBackground(QColor::fromRgba(*span.highlight));
+    QTextCursor c(&document);
+    c.setPosition(span.start);
+    c.setPosition(span.start + span.length, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(f);
+  }
+}
+
+QTextCursor controllerCursor(QTextDocument& document, const MarkdownColorTextEditingController& controller) {
+  QTextCursor cursor(&document);
+  const TextSelection sel = controller.selection();
+  const int length = static_cast<int>(controller.text().size());
+  cursor.setPosition(std::clamp(sel.isValid() ? sel.baseOffset : length, 0, length));
+  cursor.setPosition(std::clamp(sel.isValid() ? sel.extentOffset : length, 0, length), QTextCursor::KeepAnchor);
+  return cursor;
 }
 
 }  // namespace hz::richtext

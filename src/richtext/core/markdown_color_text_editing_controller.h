@@ -9,6 +9,9 @@
 
 #include <optional>
 
+class QTextCursor;
+class QTextDocument;
+
 namespace hz::richtext {
 
 // A selection in UTF-16 positions. The extent is where the cursor moves.
@@ -138,5 +141,12 @@ class MarkdownColorTextEditingController : public QObject {
   bool painterActive_ = false;
   std::optional<CharStyle> painterStyle_;
 };
+
+// A text field showing a controller: its styles as character formats over the document that
+// holds its text (sizes over `baseFontSize`, times `scale`), and its selection as a cursor
+// (clamped to the text; none: the end).
+void applyEditorSpans(QTextDocument& document, const MarkdownColorTextEditingController& controller,
+                      double baseFontSize, double scale = 1);
+QTextCursor controllerCursor(QTextDocument& document, const MarkdownColorTextEditingController& controller);
 
 }  // namespace hz::richtext

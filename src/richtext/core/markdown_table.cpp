@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QStringView>
 
@@ -35,15 +36,27 @@ QStringView trimmedView(QStringView text) {
   return text.sliced(b, e - b);
 }
 
-// The trimmed cells between the outer pipes; nullopt for a line with no inner text.
-std::optional<std::vector<QStringView>> cellViewsOf(QStringView line) {
+// A cell's text: an escaped pipe (backslash, pipe) is a pipe, <br> a line break.
+QString unescapeCell(QStringView cell) {
+  QString text = cell.toString();
+  if (text.contains(u'\\')) text.replace(QLatin1String("\\|"), QLatin1String("|"));
+  if (text.contains(u'<')) {
+    static const QRegularExpression kBreak(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
+    text.replace(kBreak, QStringLiteral("\n"));
+  }
+  return text;
+}
+
+// The trimmed cells between the outer pipes, split at pipes that are not escaped; nullopt
+// for a line with no inner text.
+std::optional<std::vector<QString>> cellViewsOf(QStringView line) {
   if (line.size() < 2) return std::nullopt;
   const QStringView inner = line.sliced(1, line.size() - 2);
-  std::vector<QStringView> cells;
+  std::vector<QString> cells;
   qsizetype start = 0;
   for (qsizetype i = 0; i <= inner.size(); ++i) {
-    if (i < inner.size() && inner[i] != u'|') continue;
-    cells.push_back(trimmedView(inner.sliced(start, i - start)));
+    if (i < inner.size() && (inner[i] != u'|' || (i > 0 && inner[i - 1] == u'\\'))) continue;
+    cells.push_back(unescapeCell(trimmedView(inner.sliced(start, i - start))));
     start = i + 1;
   }
   return cells;

@@ -1,0 +1,189 @@
+#include "mindmap/tables/table_paint.h"
+
+
+
+#include <algorithm>
+#include <cmath>
+
+namespace hz::mindmap {
+
+namespace {
+
+QColor withOpacity(QColor c, double opacity) {
+  c.setAlphaF(static_cast<float>(opacity));
+  return c;
+}
+
+double linearChannel(double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+
+}  // namespace
+
+double tableColorLuminance(const QColor& c) {
+  return 0.2126 * linearChannel(c.redF()) + 0.7152 * linearChannel(c.greenF()) + 0.0722 * linearChannel(c.blueF());
+}
+
+QRgb defaultTableAccent(bool dark) { return dark ? 0xFF34D399u : 0xFF059669u; }
+
+TableColors TableColors::forTable(std::optional<QRgb> custom, bool dark) {
+  TableColors t;
+  const std::optional<QColor> c = custom ? std::optional(QColor::fromRgba(*custom)) : std::nullopt;
+  t.accent = c ? *c : QColor::fromRgba(defaultTableAccent(dark));
+  if (dark) {
+    t.background = c ? withOpacity(*c, 0.18) : QColor::fromRgba(0xFF0F172Au);
+    t.grid = c ? withOpacity(*c, 0.6) : withOpacity(t.accent, 0.5);
+    t.headerBand = withOpacity(t.accent, 0.35);
+    t.bodyBand = withOpacity(t.accent, 0.08);
+    t.headerText = c ? QColor(Qt::white) : QColor::fromRgba(0xB3FFFFFFu);
+    t.bodyText = QColor::fromRgba(0x99FFFFFFu);
+  } else {
+    t.background = c ? withOpacity(*c, 0.03) : QColor(Qt::white);
+    t.grid = c ? withOpacity(*c, 0.45) : withOpacity(t.accent, 0.35);
+    t.headerBand = withOpacity(t.accent, 0.16);
+    t.bodyBand = withOpacity(t.accent, 0.035);
+    t.headerText = !c ? QColor::fromRgba(0xFF1E293Bu)
+                      : tableColorLuminance(*c) >= 0.4 ? QColor::fromRgba(0xDD000000u) : *c;
+    t.bodyText = QColor::fromRgba(0xDD000000u);
+  }
+  return t;
+}
+
+bool isTableCellShownSelected(const AnnotationTable& table, const TableGeometry& g, int row, int col,
+                              const QStringList& selected) {
+  if (selected.isEmpty()) return false;
+  if (selected.contains(row < 0 ? tableHeaderKey(col) : tableCellKey(row, col))) return true;
+  if (row < 0) return false;
+  const int owner = g.ownerOf(row, col);
+  if (owner < 0) return false;
+  const TableCellMerge& m = table.merges[static_cast<size_t>(owner)];
+  for (const QString& key : selected) {
+    const auto pos = parseTableCellKey(key);
+    if (pos && pos->first >= 0 && m.contains(pos->first, pos->second)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// One colour laid over another (source over), as one fill.
+QColor composedOver(const QColor& top, const QColor& below) {
+  const double at = top.alphaF(), ab = below.alphaF();
+  const double a = at + ab * (1 - at);
+  if (a <= 0) return Qt::transparent;
+  auto channel = [&](double t, double b) { return (t * at + b * ab * (1 - at)) / a; };
+  return QColor::fromRgbF(static_cast<float>(channel(top.redF(), below.redF())),
+                          static_cast<float>(channel(top.greenF(), below.greenF())),
+                          static_cast<float>(channel(top.blueF(), below.blueF())), static_cast<float>(a));
+}
+
+// Axis-aligned grid lines of half a unit, as whole device pixels without antialiasing: a
+// thousand cells' lines stroked one by one cost many times the rest of the table. A line
+// thinner than a pixel on the device keeps its weight through its opacity.
+void drawHairlines(QPainter& p, const QList<QLineF>& lines, const QColor& color) {
+  const QTransform t = p.transform();
+  const double scale = std::sqrt(std::abs(t.determinant()));
+  const double weight = 0.5 * (scale > 0 ? scale : 1);
+  const int px = std::max(1, static_cast<int>(std::lround(weight)));
+  QColor ink = color;
+  ink.setAlphaF(static_cast<float>(color.alphaF() * std::min(1.0, weight / px)));
+  p.save();
+  p.resetTransform();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  for (const QLineF& line : lines) {
+    const QLineF d = t.map(line);
+    if (std::abs(d.dx()) < 0.01) {
+      const int x = static_cast<int>(std::lround(d.x1() - px / 2.0));
+      const int y0 = static_cast<int>(std::lround(std::min(d.y1(), d.y2())));
+      const int y1 = static_cast<int>(std::lround(std::max(d.y1(), d.y2())));
+      p.fillRect(QRect(x, y0, px, y1 - y0), ink);
+    } else {
+      const int y = static_cast<int>(std::lround(d.y1() - px / 2.0));
+      const int x0 = static_cast<int>(std::lround(std::min(d.x1(), d.x2())));
+      const int x1 = static_cast<int>(std::lround(std::max(d.x1(), d.x2())));
+      p.fillRect(QRect(x0, y, x1 - x0, px), ink);
+    }
+  }
+  p.restore();
+}
+
+}  // namespace
+
+void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable& table, const TablePaintStyle& style) {
+  const TableGeometry& g = tableGeometry(table, style.font);
+  const TableColors colors = TableColors::forTable(table.customColor, style.dark);
+  const QPointF origin = rect.topLeft() - QPointF(style.scrollX, 0);
+  const QRectF frame(origin, g.frameSize());
+  p.save();
+  p.setClipRect(rect, Qt::IntersectClip);
+  p.setRenderHint(QPainter::Antialiasing, true);
+
+  // A soft shadow one unit down: rings around the frame (the frame covers the inside).
+  const double shadowAlpha = style.dark ? 0.2 : 0.05;
+  p.setBrush(Qt::NoBrush);
+  for (int i = 1; i <= 3; ++i) {
+    p.setPen(QPen(QColor(0, 0, 0, static_cast<int>(255 * shadowAlpha / i)), 1.0));
+    p.drawRoundedRect(frame.translated(0, 1).adjusted(-i * 0.7, -i * 0.7, i * 0.7, i * 0.7), 6 + i * 0.7, 6 + i * 0.7);
+  }
+
+  // The header band and the body band over the table's background, each one fill of the
+  // rounded frame cut at the header's lower edge.
+  const double headerBottom = origin.y() + 1 + g.headerHeight;
+  p.setPen(Qt::NoPen);
+  p.save();
+  p.setClipRect(QRectF(frame.left(), frame.top(), frame.width(), headerBottom - frame.top()), Qt::IntersectClip);
+  p.setBrush(composedOver(colors.headerBand, colors.background));
+  p.drawRoundedRect(frame, 6, 6);
+  p.restore();
+  p.save();
+  p.setClipRect(QRectF(frame.left(), headerBottom, frame.width(), frame.bottom() - headerBottom), Qt::IntersectClip);
+  p.setBrush(composedOver(colors.bodyBand, colors.background));
+  p.drawRoundedRect(frame, 6, 6);
+  p.restore();
+
+  QList<QLineF> lines;
+  lines.reserve(2 * (g.rowCount() + 1) * g.columnCount());
+  QList<QRectF> selected;
+  const QRgb headerInk = colors.headerText.rgba(), bodyInk = colors.bodyText.rgba();
+  auto drawCell = [&](const QRectF& local, int row, int col) {
+    const QRectF box = local.translated(origin);
+    if (!box.intersects(rect)) return;
+    lines << QLineF(box.topRight(), box.bottomRight()) << QLineF(box.bottomLeft(), box.bottomRight());
+    if (style.drawTexts) {
+      const QString& markup = row < 0 ? table.columns[col] : table.rows[static_cast<size_t>(row)].value(col);
+      if (!markup.isEmpty()) {
+        const double layoutWidth = tableCellLayoutWidth(box.width());
+        const TableCellText& layout = tableCellLayout(table, style.font, row, col, layoutWidth, headerInk, bodyInk);
+        // Only a column narrower than the text's least width needs a clip.
+        const bool spills = layoutWidth + 8 > box.width() || layout.size().height() + 5 > box.height();
+        if (spills) {
+          p.save();
+          p.setClipRect(box, Qt::IntersectClip);
+        }
+        layout.draw(p, box.topLeft() + QPointF(4, 2.5));
+        if (spills) p.restore();
+      }
+    }
+    if (isTableCellShownSelected(table, g, row, col, style.selectedCells)) selected << box;
+  };
+  for (int c = 0; c < g.columnCount(); ++c) drawCell(g.headerCellRect(c), -1, c);
+  for (int r = 0; r < g.rowCount(); ++r) {
+    for (int c = 0; c < g.columnCount(); ++c) {
+      const QRectF box = g.bodyCellRect(r, c);
+      if (!box.isEmpty()) drawCell(box, r, c);
+    }
+  }
+  drawHairlines(p, lines, colors.grid);
+  if (!selected.isEmpty()) {
+    QColor cover = colors.accent;
+    cover.setAlphaF(0.22f);
+    p.setPen(QPen(colors.accent, 1.5));
+    p.setBrush(cover);
+    for (const QRectF& box : selected) p.drawRect(box.adjusted(0.75, 0.75, -0.75, -0.75));
+  }
+
+  p.setPen(QPen(colors.grid, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  p.restore();
+}
+
+}  // namespace hz::mindmap

@@ -1,0 +1,607 @@
+#include "mindmap/tables_ui/qelt_table_editor.h"
+
+#include "kit/ui/app_toast.h"
+#include "mindmap/tables/table_paint.h"
+#include "mindmap/widgets/mind_map_floating_text_toolbar.h"
+#include "mindmap/widgets_core/menu_geometry.h"
+#include "richtext/core/text_block_layout.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <cmath>
+
+namespace hz::mindmap {
+
+// One cell's text field, bound to the cell's rich-text controller: what is typed goes into
+// the controller, which decides the styles; the styles come back as character formats.
+class TableCellField : public QTextEdit {
+ public:
+  TableCellField(QString key, QWidget* parent) : QTextEdit(parent), key_(std::move(key)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAcceptRichText(false);
+    setCursorWidth(2);  // 1.5 in canvas units, whole pixels here
+    document()->setDocumentMargin(0);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setMouseTracking(true);
+  }
+
+  const QString& key() const { return key_; }
+
+  // The controller's text, styles and selection shown again.
+  void load(richtext::MarkdownColorTextEditingController& c, const QFont& font, const QColor& ink, const QColor& accent,
+            Qt::Alignment align, double linePx) {
+    controller_ = &c;
+    font_ = font;
+    ink_ = ink;
+    align_ = align;
+    linePx_ = linePx;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, accent);  // the caret
+    QColor selection = accent;
+    selection.setAlphaF(0.3f);
+    pal.setColor(QPalette::Highlight, selection);
+    pal.setBrush(QPalette::HighlightedText, QBrush(Qt::NoBrush));
+    setPalette(pal);
+    syncing_ = true;
+    document()->setPlainText(c.text());
+    applyFormats();
+    setTextCursor(richtext::controllerCursor(*document(), c));
+    syncing_ = false;
+  }
+
+  // Fed into the controller; false while the field shows the controller's own state.
+  bool takeEdit() {
+    if (syncing_ || !controller_) return false;
+    syncing_ = true;
+    const QTextCursor cursor = textCursor();
+    controller_->setValue({toPlainText(), {cursor.anchor(), cursor.position()}});
+    applyFormats();
+    syncing_ = false;
+    return true;
+  }
+
+  bool takeSelection() {
+    if (syncing_ || !controller_) return false;
+    const QTextCursor cursor = textCursor();
+    controller_->setSelection({cursor.anchor(), cursor.position()});
+    return true;
+  }
+
+ private:
+  void applyFormats() {
+    document()->setDefaultFont(font_);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat block;
+    block.setLineHeight(linePx_, QTextBlockFormat::FixedHeight);
+    block.setAlignment(align_);
+    all.mergeBlockFormat(block);
+    QTextCharFormat base;
+    base.setFont(font_);
+    base.setForeground(ink_);
+    all.setCharFormat(base);
+    richtext::applyEditorSpans(*document(), *controller_, font_.pixelSize());
+  }
+
+  QString key_;
+  richtext::MarkdownColorTextEditingController* controller_ = nullptr;
+  QFont font_;
+  QColor ink_;
+  Qt::Alignment align_ = Qt::AlignLeft;
+  double linePx_ = 12;
+  bool syncing_ = false;
+};
+
+namespace {
+
+constexpr double kHandleReach = 12;
+
+}  // namespace
+
+QeltTableEditor::QeltTableEditor(const QeltAnnotation& annotation, const TableFont& font, bool dark, QWidget* parent,
+                                 std::optional<int> focusRow, std::optional<int> focusCol)
+    : QWidget(parent), font_(font), dark_(dark) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
+  const std::optional<AnnotationTable> table = AnnotationTable::parse(annotation);
+  state_.load(table ? *table : fallbackAnnotationTable(), font_, focusRow, focusCol);
+  // Opening and closing without a change writes nothing.
+  lastCommitted_ = state_.toJsonText();
+  rebuildFields();
+  if (const auto key = state_.focusedKey()) focusField(*key);
+}
+
+QeltTableEditor::~QeltTableEditor() {
+  if (toolbar_) toolbar_->deleteLater();
+}
+
+MindMapFloatingTextToolbar* QeltTableEditor::floatingToolbar() const { return toolbar_; }
+
+const TableGeometry& QeltTableEditor::geometry() const { return tableGeometry(table_, font_); }
+
+QSize QeltTableEditor::sizeHint() const {
+  const QSizeF s = geometry().frameSize();
+  return {static_cast<int>(std::ceil(s.width())), static_cast<int>(std::ceil(s.height()))};
+}
+
+QTextEdit* QeltTableEditor::cellField(const QString& key) const {
+  const auto it = fields_.find(key);
+  return it == fields_.end() ? nullptr : it->second;
+}
+
+QRectF QeltTableEditor::cellRect(int row, int col) const {
+  return row < 0 ? geometry().headerCellRect(col) : geometry().bodyCellRect(row, col);
+}
+
+// --- building
+
+void QeltTableEditor::refreshTable() {
+  table_ = state_.toTable();
+  tableGeometry(table_, font_);
+}
+
+void QeltTableEditor::rebuildFields() {
+  hideToolbar();
+  refreshTable();
+  for (auto& [key, field] : fields_) {
+    field->removeEventFilter(this);
+    field->viewport()->removeEventFilter(this);
+    field->disconnect(this);
+    field->document()->disconnect(this);
+    field->deleteLater();
+    field->hide();
+  }
+  fields_.clear();
+  const TableGeometry& g = geometry();
+  auto make = [&](int row, int col) {
+    const QString key = row < 0 ? tableHeaderKey(col) : tableCellKey(row, col);
+    if (!state_.controller(key)) return;
+    auto* field = new TableCellField(key, this);
+    fields_[key] = field;
+    reloadField(key);
+    field->setReadOnly(readOnly_);
+    field->installEventFilter(this);
+    field->viewport()->installEventFilter(this);
+    connect(field->document(), &QTextDocument::contentsChanged, this, [this, key] { cellTextChanged(key); });
+    connect(field, &QTextEdit::selectionChanged, this, [this, key] { cellSelectionChanged(key); });
+    connect(field, &QTextEdit::cursorPositionChanged, this, [this, key] { cellSelectionChanged(key); });
+    field->show();
+  };
+  for (int c = 0; c < g.columnCount(); ++c) make(-1, c);
+  for (int r = 0; r < g.rowCount(); ++r)
+    for (int c = 0; c < g.columnCount(); ++c)
+      if (!g.bodyCellRect(r, c).isEmpty()) make(r, c);
+  relayout();
+}
+
+void QeltTableEditor::reloadField(const QString& key) {
+  const auto it = fields_.find(key);
+  const auto pos = parseTableCellKey(key);
+  auto* controller = state_.controller(key);
+  if (it == fields_.end() || !pos || !controller) return;
+  const bool header = pos->first < 0;
+  const TableColors colors = TableColors::forTable(state_.customColor, dark_);
+  const TableMetrics m = TableMetrics::forFontSize(font_.size);
+  it->second->load(*controller, tableCellFont(font_, header), header ? colors.headerText : colors.bodyText, colors.accent,
+                   tableCellAlignment(state_.cellAlignments.value(key)), (header ? m.headerTextPx : m.bodyTextPx) * 1.35);
+}
+
+void QeltTableEditor::relayout() {
+  for (auto& [key, field] : fields_) {
+    const auto pos = parseTableCellKey(key);
+    if (!pos) continue;
+    const QRectF box = cellRect(pos->first, pos->second);
+    field->setGeometry(box.adjusted(4, 2.5, -1.5, -2.5).toAlignedRect());
+  }
+  const QSize size = sizeHint();
+  if (this->size() != size) resize(size);
+  updateGeometry();
+  update();
+}
+
+// --- saving
+
+void QeltTableEditor::save() {
+  const QString json = state_.toJsonText();
+  if (json == lastCommitted_) return;
+  lastCommitted_ = json;
+  Q_EMIT committed(json);
+}
+
+void QeltTableEditor::notice(const QString& text) {
+  if (text.isEmpty()) return;
+  kit::AppToast::show(this, text);
+  Q_EMIT noticeShown(text);
+}
+
+void QeltTableEditor::afterCommand(const TableCommandResult& result, bool rebuild) {
+  notice(result.toast);
+  if (!result.save) return;
+  if (rebuild) rebuildFields();
+  else {
+    refreshTable();
+    relayout();
+  }
+  save();
+  if (const auto key = state_.focusedKey()) focusField(*key);
+}
+
+void QeltTableEditor::reload(const QString& tableJson) {
+  const std::optional<int> row = state_.focusedRow, col = state_.focusedCol;
+  state_.load(readAnnotationTable(tableJson).table, font_, row, col);
+  if (state_.focusedCol && *state_.focusedCol >= state_.colCount) state_.focusedCol.reset();
+  if (state_.focusedRow && *state_.focusedRow >= state_.rowCount) state_.focusedRow.reset();
+  lastCommitted_ = state_.toJsonText();
+  rebuildFields();
+}
+
+void QeltTableEditor::finish() {
+  hideToolbar();
+  save();
+  if (scope_) scope_->deactivate();
+  Q_EMIT finished();
+}
+
+void QeltTableEditor::setReadOnly(bool readOnly) {
+  readOnly_ = readOnly;
+  for (auto& [key, field] : fields_) field->setReadOnly(readOnly);
+}
+
+void QeltTableEditor::noteFocus(const QString& key) {
+  if (const auto pos = parseTableCellKey(key)) {
+    state_.focusedRow = pos->first < 0 ? std::nullopt : std::optional(pos->first);
+    state_.focusedCol = pos->second;
+  }
+}
+
+void QeltTableEditor::focusField(const QString& key) {
+  if (QTextEdit* field = cellField(key)) field->setFocus(Qt::OtherFocusReason);
+}
+
+// --- cells
+
+void QeltTableEditor::cellTextChanged(const QString& key) {
+  const auto it = fields_.find(key);
+  if (it == fields_.end() || !it->second->takeEdit()) return;
+  // The text may need another row height: lay the table out again (the typed field keeps
+  // its document).
+  const std::vector<double> before = geometry().rowHeights;
+  refreshTable();
+  if (geometry().rowHeights != before) relayout();
+}
+
+void QeltTableEditor::cellSelectionChanged(const QString& key) {
+  const auto it = fields_.find(key);
+  if (it == fields_.end() || !it->second->takeSelection()) return;
+  TableCellField* field = it->second;
+  if (!field->textCursor().hasSelection() || readOnly_ || dragStarted_) {
+    hideToolbar();
+    return;
+  }
+  state_.toolbarCellKey = key;
+  FloatingTextToolbarParams p;
+  p.controller = state_.controller(key);
+  p.focusWidget = field;
+  p.isExternalText = true;
+  p.hideFontFamily = true;
+  // The toolbar styles the cell's controller itself: only this field is shown again.
+  p.onChanged = [this, key] {
+    reloadField(key);
+    refreshTable();
+    relayout();
+    save();
+  };
+  p.onTextAlign = [this](const QString& word) { applyTextAlign(word); };
+  p.onFontSize = [this](double size) { applyFontSize(size); };
+  p.onTextColor = [this](Argb color) { applyTextColor(color); };
+  p.textAlign = state_.cellAlignments.value(key);
+  QWidget* host = window();
+  if (!toolbar_) toolbar_ = new MindMapFloatingTextToolbar(p, host);
+  else toolbar_->setParams(p);
+  const QRect caret = field->cursorRect();
+  const QPoint anchor = field->viewport()->mapTo(host, QPoint(caret.center().x(), caret.top()));
+  const QPointF at = placeFloatingTextToolbar(anchor, caret.height(), toolbar_->sizeHint(), host->size());
+  toolbar_->move(at.toPoint());
+  toolbar_->show();
+  toolbar_->raise();
+}
+
+void QeltTableEditor::hideToolbar() {
+  state_.toolbarCellKey.reset();
+  if (toolbar_) toolbar_->hide();
+}
+
+// --- commands
+
+std::vector<QeltTableEditor::CommandEntry> QeltTableEditor::commandEntries() {
+  auto structural = [this](TableCommandResult (TableEditState::*cmd)()) {
+    return [this, cmd] { afterCommand((state_.*cmd)(), true); };
+  };
+  auto format = [this](TableCommandResult (TableEditState::*cmd)()) {
+    return [this, cmd] { afterCommand((state_.*cmd)(), true); };
+  };
+  return {
+      {"table_insert_row_above", QStringLiteral("向上插入行"), {}, structural(&TableEditState::insertRowAbove)},
+      {"table_insert_row_below", QStringLiteral("向下插入行"), {}, structural(&TableEditState::insertRowBelow)},
+      {"table_delete_row", QStringLiteral("删除所在行"), {}, structural(&TableEditState::removeFocusedRow)},
+      {"table_insert_col_left", QStringLiteral("向左插入列"), {}, structural(&TableEditState::insertColLeft)},
+      {"table_insert_col_right", QStringLiteral("向右插入列"), {}, structural(&TableEditState::insertColRight)},
+      {"table_delete_col", QStringLiteral("删除所在列"), {}, structural(&TableEditState::removeFocusedCol)},
+      {"table_merge_cells", QStringLiteral("合并单元格"), {}, structural(&TableEditState::mergeSelected)},
+      {"table_split_cells", QStringLiteral("拆分单元格"), {}, structural(&TableEditState::splitSelected)},
+      {"table_bold", QStringLiteral("加粗"), {QKeySequence(Qt::CTRL | Qt::Key_B)}, format(&TableEditState::applyBold)},
+      {"table_italic", QStringLiteral("斜体"), {QKeySequence(Qt::CTRL | Qt::Key_I)}, format(&TableEditState::applyItalic)},
+      {"table_underline", QStringLiteral("下划线"), {QKeySequence(Qt::CTRL | Qt::Key_U)},
+       format(&TableEditState::applyUnderline)},
+      {"table_distribute_cols", QStringLiteral("平分列宽"), {}, structural(&TableEditState::distributeColsEqually)},
+      {"table_copy_markdown", QStringLiteral("复制Markdown"), {}, [this] { copyMarkdown(); }},
+      {"table_delete", QStringLiteral("删除表格"), {}, [this] { Q_EMIT removeTableRequested(); }},
+      {"table_finish", QStringLiteral("完成编辑"), {}, [this] { finish(); }},
+  };
+}
+
+QStringList QeltTableEditor::commandIds() {
+  return {QStringLiteral("table_insert_row_above"), QStringLiteral("table_insert_row_below"),
+          QStringLiteral("table_delete_row"),       QStringLiteral("table_insert_col_left"),
+          QStringLiteral("table_insert_col_right"), QStringLiteral("table_delete_col"),
+          QStringLiteral("table_merge_cells"),      QStringLiteral("table_split_cells"),
+          QStringLiteral("table_bold"),             QStringLiteral("table_italic"),
+          QStringLiteral("table_underline"),        QStringLiteral("table_distribute_cols"),
+          QStringLiteral("table_copy_markdown"),    QStringLiteral("table_delete"),
+          QStringLiteral("table_finish")};
+}
+
+void QeltTableEditor::attachCommands(engine::CommandRegistry& registry, engine::CommandRegistry::ScopeId parent) {
+  scope_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("qelt_table_editing"), parent);
+  for (CommandEntry& entry : commandEntries()) {
+    engine::Command c;
+    c.id = QString::fromLatin1(entry.id);
+    c.label = entry.label;
+    c.shortcuts = entry.keys;
+    c.enabled = [this] { return !readOnly_; };
+    c.run = std::move(entry.run);
+    scope_->add(std::move(c));
+  }
+  scope_->activate();
+}
+
+bool QeltTableEditor::runCommand(const QString& id) {
+  if (scope_) return scope_->run(id);
+  if (readOnly_) return false;
+  for (CommandEntry& entry : commandEntries()) {
+    if (id == QLatin1String(entry.id)) {
+      entry.run();
+      return true;
+    }
+  }
+  return false;
+}
+
+QList<MindMapMenuItem> QeltTableEditor::menuItems() {
+  QList<MindMapMenuItem> items;
+  for (const CommandEntry& entry : commandEntries()) {
+    MindMapMenuItem item;
+    item.label = entry.label;
+    if (!entry.keys.isEmpty()) item.shortcut = entry.keys.first().toString(QKeySequence::NativeText);
+    const QString id = QString::fromLatin1(entry.id);
+    item.onTap = [self = QPointer<QeltTableEditor>(this), id] {
+      if (self) self->runCommand(id);
+    };
+    item.enabled = !readOnly_;
+    items << item;
+  }
+  return items;
+}
+
+void QeltTableEditor::copyMarkdown() {
+  const QString md = state_.toMarkdown();
+  if (md.isEmpty()) return;
+  QGuiApplication::clipboard()->setText(md);
+  kit::AppToast::show(this, QStringLiteral("已复制 Markdown 表格到剪贴板"), kit::ToastKind::Normal, 2000);
+  Q_EMIT noticeShown(QStringLiteral("已复制 Markdown 表格到剪贴板"));
+}
+
+void QeltTableEditor::applyTextColor(QRgb color) { afterCommand(state_.applyTextColor(color), true); }
+void QeltTableEditor::applyHighlight(std::optional<QRgb> color) { afterCommand(state_.applyBgColor(color), true); }
+void QeltTableEditor::applyFontSize(double size) { afterCommand(state_.applyFontSize(size), true); }
+void QeltTableEditor::applyTextAlign(const QString& word) { afterCommand(state_.setTextAlign(word), true); }
+void QeltTableEditor::setTableColor(std::optional<QRgb> color) { afterCommand(state_.setCustomColor(color), true); }
+
+// --- painting and pointers
+
+void QeltTableEditor::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  TablePaintStyle style;
+  style.dark = dark_;
+  style.font = font_;
+  style.selectedCells = state_.selectedCells;
+  style.drawTexts = false;
+  paintAnnotationTable(p, rect(), table_, style);
+}
+
+std::optional<QeltTableEditor::Handle> QeltTableEditor::handleAt(QPointF pos) const {
+  const TableGeometry& g = geometry();
+  auto near = [](double a, double b) { return std::abs(a - b) <= kHandleReach; };
+  for (int c = 0; c < g.columnCount(); ++c) {
+    const QRectF box = g.headerCellRect(c);
+    if (pos.y() >= box.top() && pos.y() <= box.bottom() && near(pos.x(), box.right())) return Handle{true, c};
+  }
+  for (int r = 0; r < g.rowCount(); ++r) {
+    for (int c = 0; c < g.columnCount(); ++c) {
+      const QRectF box = g.bodyCellRect(r, c);
+      if (box.isEmpty()) continue;
+      const int owner = g.ownerOf(r, c);
+      const int lastCol = owner >= 0 ? std::min(g.merges[static_cast<size_t>(owner)].endCol, g.columnCount() - 1) : c;
+      const int lastRow = owner >= 0 ? std::min(g.merges[static_cast<size_t>(owner)].endRow, g.rowCount() - 1) : r;
+      if (pos.y() >= box.top() && pos.y() <= box.bottom() && near(pos.x(), box.right())) return Handle{true, lastCol};
+      if (pos.x() >= box.left() && pos.x() <= box.right() && near(pos.y(), box.bottom())) return Handle{false, lastRow};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> QeltTableEditor::hitCell(QPointF pos) const {
+  const TableGeometry& g = geometry();
+  for (const double t : {0.0, 15.0}) {
+    for (int c = 0; c < g.columnCount(); ++c) {
+      if (g.headerCellRect(c).adjusted(-t, -t, t, t).contains(pos)) return std::pair{-1, c};
+      for (int r = 0; r < g.rowCount(); ++r) {
+        const QRectF box = g.bodyCellRect(r, c);
+        if (!box.isEmpty() && box.adjusted(-t, -t, t, t).contains(pos)) return std::pair{r, c};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool QeltTableEditor::pointerPress(QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons, const QString& key) {
+  if (readOnly_ || button != Qt::LeftButton || buttons != Qt::LeftButton) return false;
+  if (const auto handle = handleAt(pos)) {
+    resizing_ = handle;
+    resizeFrom_ = pos;
+    return true;
+  }
+  const auto cell = key.isEmpty() ? hitCell(pos) : parseTableCellKey(key);
+  if (!cell) return false;
+  const auto [row, col] = state_.anchorOf(cell->first, cell->second);
+  state_.anchorRow = row;
+  state_.anchorCol = col;
+  pressedCell_ = cellRect(row, col);
+  dragStarted_ = false;
+  return false;
+}
+
+bool QeltTableEditor::pointerMove(QPointF pos, Qt::MouseButtons buttons) {
+  if (resizing_ && (buttons & Qt::LeftButton)) {
+    const QPointF delta = pos - resizeFrom_;
+    resizeFrom_ = pos;
+    if (resizing_->column) state_.resizeColumn(resizing_->index, delta.x());
+    else state_.resizeRow(resizing_->index, delta.y());
+    refreshTable();
+    relayout();
+    return true;
+  }
+  if (!pressedCell_ || !(buttons & Qt::LeftButton)) return false;
+  if (!dragStarted_) {
+    if (pressedCell_->contains(pos)) return false;
+    dragStarted_ = true;
+    hideToolbar();
+  }
+  if (const auto hit = hitCell(pos)) {
+    if (state_.selectTo(hit->first, hit->second)) update();
+  }
+  return true;
+}
+
+bool QeltTableEditor::pointerRelease(QPointF pos) {
+  Q_UNUSED(pos);
+  if (resizing_) {
+    resizing_.reset();
+    save();
+    return true;
+  }
+  if (!pressedCell_) return false;
+  const bool dragged = dragStarted_;
+  if (!dragged && state_.anchorRow && state_.anchorCol) {
+    // A tap: the cell is focused and the range selection ends.
+    const bool hadSelection = !state_.selectedCells.isEmpty();
+    state_.focusCell(*state_.anchorRow, *state_.anchorCol);
+    if (hadSelection) update();
+  }
+  pressedCell_.reset();
+  dragStarted_ = false;
+  state_.anchorRow.reset();
+  state_.anchorCol.reset();
+  return dragged;
+}
+
+void QeltTableEditor::updateCursor(QPointF pos, QWidget* on) {
+  if (readOnly_) return;
+  const auto handle = handleAt(pos);
+  if (handle) on->setCursor(handle->column ? Qt::SplitHCursor : Qt::SplitVCursor);
+  else if (on == this) on->unsetCursor();
+  else on->setCursor(Qt::IBeamCursor);
+}
+
+bool QeltTableEditor::cellKey(QKeyEvent* e) {
+  const QKeyCombination combo = e->keyCombination();
+  if (e->key() == Qt::Key_Escape) {
+    finish();
+    return true;
+  }
+  QString id;
+  if (scope_) id = scope_->commandForKey(combo);
+  else {
+    for (const CommandEntry& entry : commandEntries())
+      if (entry.keys.contains(QKeySequence(combo))) id = QString::fromLatin1(entry.id);
+  }
+  if (id.isEmpty()) return false;
+  runCommand(id);
+  return true;
+}
+
+bool QeltTableEditor::eventFilter(QObject* watched, QEvent* e) {
+  for (auto& [key, field] : fields_) {
+    // The field that takes keys or the focus is the focused cell.
+    if (watched == field && e->type() == QEvent::KeyPress) {
+      noteFocus(key);
+      return cellKey(static_cast<QKeyEvent*>(e));
+    }
+    if (watched == field && e->type() == QEvent::FocusIn) {
+      noteFocus(key);
+      return false;
+    }
+    if (watched == field && e->type() == QEvent::ContextMenu) {
+      auto* ce = static_cast<QContextMenuEvent*>(e);
+      showMindMapContextMenu(this, menuItems(), ce->globalPos());
+      return true;
+    }
+    if (watched != field->viewport()) continue;
+    switch (e->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        return pointerPress(field->viewport()->mapTo(this, me->position()), me->button(), me->buttons(), key);
+      }
+      case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPointF pos = field->viewport()->mapTo(this, me->position());
+        if (me->buttons() == Qt::NoButton) {
+          updateCursor(pos, field->viewport());
+          return false;
+        }
+        return pointerMove(pos, me->buttons());
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        return pointerRelease(field->viewport()->mapTo(this, me->position()));
+      }
+      default: return false;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void QeltTableEditor::mousePressEvent(QMouseEvent* e) {
+  if (!pointerPress(e->position(), e->button(), e->buttons(), {})) QWidget::mousePressEvent(e);
+}
+
+void QeltTableEditor::mouseMoveEvent(QMouseEvent* e) {
+  if (e->buttons() == Qt::NoButton) updateCursor(e->position(), this);
+  else pointerMove(e->position(), e->buttons());
+}
+
+void QeltTableEditor::mouseReleaseEvent(QMouseEvent* e) {
+  if (!pointerRelease(e->position())) QWidget::mouseReleaseEvent(e);
+}
+
+}  // namespace hz::mindmap

@@ -1,0 +1,130 @@
+#pragma once
+
+// The editor of one annotation table: every cell a real text field over the drawn table,
+// range selection with the mouse, resize handles, the table commands (engine commands while
+// it edits) and the floating text toolbar over a selection inside a cell.
+#include "engine/command_registry.h"
+#include "mindmap/tables/table_edit_state.h"
+#include "mindmap/tables/table_measure.h"
+#include "mindmap/widgets/mind_map_context_menu.h"
+
+#include <QPointer>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace hz::mindmap {
+
+class MindMapFloatingTextToolbar;
+class TableCellField;
+
+class QeltTableEditor : public QWidget {
+  Q_OBJECT
+ public:
+  // The annotation's table with the focus on the given cell (row none: the header row), else
+  // on the first body cell.
+  QeltTableEditor(const QeltAnnotation& annotation, const TableFont& font, bool dark, QWidget* parent = nullptr,
+                  std::optional<int> focusRow = std::nullopt, std::optional<int> focusCol = std::nullopt);
+  ~QeltTableEditor() override;
+
+  // The table's commands in a scope below `parent`, active while the table is edited.
+  void attachCommands(engine::CommandRegistry& registry, engine::CommandRegistry::ScopeId parent);
+  // Ids of the commands, in the order of the table's menu.
+  static QStringList commandIds();
+  bool runCommand(const QString& id);
+  // The table's menu (the card's menu while the table is edited).
+  QList<MindMapMenuItem> menuItems();
+
+  // A stored document shown again (after an undo or redo); not committed.
+  void reload(const QString& tableJson);
+  // Writes what was typed as one step when it changed, then reports finished().
+  void finish();
+  void setReadOnly(bool readOnly);
+
+  // The format and colour commands with an argument (the floating toolbar and the pickers).
+  void applyTextColor(QRgb color);
+  void applyHighlight(std::optional<QRgb> color);
+  void applyFontSize(double size);
+  void applyTextAlign(const QString& word);
+  void setTableColor(std::optional<QRgb> color);
+
+  const TableEditState& state() const { return state_; }
+  const AnnotationTable& shownTable() const { return table_; }
+  const TableGeometry& geometry() const;
+  QTextEdit* cellField(const QString& key) const;
+  // A cell's box in this widget's coordinates (row -1: header).
+  QRectF cellRect(int row, int col) const;
+  MindMapFloatingTextToolbar* floatingToolbar() const;
+  QString lastCommitted() const { return lastCommitted_; }
+
+  QSize sizeHint() const override;
+
+ Q_SIGNALS:
+  // One document step: the table's new JSON.
+  void committed(const QString& tableJson);
+  void finished();
+  // 删除表格: the host removes the annotation.
+  void removeTableRequested();
+  void noticeShown(const QString& text);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  struct Handle {
+    bool column = true;
+    int index = 0;
+  };
+  struct CommandEntry {
+    const char* id;
+    QString label;
+    QList<QKeySequence> keys;
+    std::function<void()> run;
+  };
+  std::vector<CommandEntry> commandEntries();
+  void rebuildFields();
+  void reloadField(const QString& key);
+  void relayout();
+  void refreshTable();
+  void save();
+  void afterCommand(const TableCommandResult& result, bool rebuild);
+  void notice(const QString& text);
+  void focusField(const QString& key);
+  void noteFocus(const QString& key);
+  void copyMarkdown();
+  void cellTextChanged(const QString& key);
+  void cellSelectionChanged(const QString& key);
+  void hideToolbar();
+  std::optional<Handle> handleAt(QPointF pos) const;
+  std::optional<std::pair<int, int>> hitCell(QPointF pos) const;
+  bool pointerPress(QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons, const QString& key);
+  bool pointerMove(QPointF pos, Qt::MouseButtons buttons);
+  bool pointerRelease(QPointF pos);
+  void updateCursor(QPointF pos, QWidget* on);
+  bool cellKey(QKeyEvent* e);
+
+  TableEditState state_;
+  AnnotationTable table_;
+  TableFont font_;
+  bool dark_ = false;
+  bool readOnly_ = false;
+  QString lastCommitted_;
+  std::map<QString, TableCellField*> fields_;
+  std::unique_ptr<engine::CommandScope> scope_;
+  QPointer<MindMapFloatingTextToolbar> toolbar_;
+  // Mouse range selection and resizing.
+  std::optional<QRectF> pressedCell_;
+  bool dragStarted_ = false;
+  std::optional<Handle> resizing_;
+  QPointF resizeFrom_;
+  bool syncing_ = false;
+};
+
+}  // namespace hz::mindmap

@@ -1,0 +1,125 @@
+#include "mindmap/tables/table_measure.h"
+#include "mindmap/tables/table_paint.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace hz::mindmap {
+namespace {
+
+AnnotationTable read(const QString& json) { return readAnnotationTable(json).table; }
+
+TEST(TableMeasure, NewTableAtFontSize12) {
+  const AnnotationTable t = read(newSummaryTableJson());
+  const TableGeometry& g = tableGeometry(t, TableFont{});
+  EXPECT_EQ(g.colWidths, std::vector<double>({120, 120, 120}));
+  EXPECT_EQ(g.rowHeights, std::vector<double>({36, 36}));
+  EXPECT_EQ(g.headerHeight, 26);
+  EXPECT_EQ(g.frameSize(), QSizeF(362, 26 + 72 + 2));
+  EXPECT_EQ(measureAnnotationTable(t, 12), QSizeF(366, 100));
+}
+
+TEST(TableMeasure, BoxAndDrawnWidthAgreeWhenWidthsAndColumnsDisagree) {
+  struct Case {
+    const char* name;
+    QString json;
+    double width;  // the table's width: box = width + 6, frame = width + 2
+  };
+  const Case cases[] = {
+      {"fewer widths than columns", R"({"colWidths":[200],"columns":[{"title":"A"},{"title":"B"},{"title":"C"}]})", 360},
+      {"more widths than columns", R"({"colWidths":[50,60,70],"columns":[{"title":"A"}]})", 120},
+      {"empty widths with columns", R"({"colWidths":[],"columns":[{"title":"A"},{"title":"B"}]})", 240},
+      {"matching widths", R"({"colWidths":[50.5,60],"columns":[{"title":"A"},{"title":"B"}]})", 110.5},
+      {"unreadable text: the fallback table", "{", 240},
+  };
+  for (const Case& c : cases) {
+    const AnnotationTable t = read(c.json);
+    EXPECT_EQ(measureAnnotationTable(t, 12).width(), c.width + 6) << c.name;
+    EXPECT_EQ(tableGeometry(t, TableFont{}).frameSize().width(), c.width + 2) << c.name;
+    RavelNode node;
+    node.qeltAnnotations.emplace_back(QStringLiteral("t"), QeltType::tesk, QString());
+    node.qeltAnnotations.back().tableData = c.json;
+    EXPECT_EQ(measureNodeTablesMaxWidth(node), c.width + 6) << c.name;
+  }
+}
+
+TEST(TableMeasure, NodeWidthIsTheWidestTableAndUsesLiveWidthsWhileEditing) {
+  RavelNode node;
+  EXPECT_EQ(measureNodeTablesMaxWidth(node), 0);
+  node.qeltAnnotations.emplace_back(QStringLiteral("text"), QeltType::tesk, QStringLiteral("plain"));
+  node.qeltAnnotations.emplace_back(QStringLiteral("a"), QeltType::tesk, QStringLiteral("| A |\n|---|\n| 1 |"));
+  node.qeltAnnotations.emplace_back(QStringLiteral("b"), QeltType::tesk, QString());
+  node.qeltAnnotations.back().tableData = QStringLiteral(R"({"colWidths":[300,100],"columns":[{"title":"A"},{"title":"B"}]})");
+  EXPECT_EQ(measureNodeTablesMaxWidth(node), 406);
+  EXPECT_EQ(measureNodeTablesMaxWidth(node, QStringLiteral("a"), {500}), 506);
+}
+
+TEST(TableMeasure, RowHeightsFollowTheTexts) {
+  const TableFont font;
+  const std::vector<double> widths = {120, 60};
+  const QString longText = QStringLiteral("很长的一段文字需要在列宽之内折行显示很多很多行才能放下全部内容");
+  const auto h = calculateAutoRowHeights(widths, nullptr, {{"   ", "  "}, {longText, ""}, {"x", longText}}, font);
+  ASSERT_EQ(h.size(), 3u);
+  EXPECT_EQ(h[0], 36);  // blank cells do not raise a row
+  EXPECT_GT(h[1], 36);
+  EXPECT_GT(h[2], h[1]);  // the narrower column wraps into more lines
+  const std::vector<double> stored = {50, 10, 10};
+  EXPECT_EQ(calculateAutoRowHeights(widths, &stored, {{"", ""}, {"", ""}}, font), std::vector<double>({50, 36}));
+
+  // A merged cell's text raises only its first row, measured within its own column.
+  AnnotationTable merged = read(R"({"columns":[{"title":"A"},{"title":"B"}],"merges":[{"startRow":0,"startCol":0,"endRow":1,"endCol":1}]})");
+  merged.rows = {{longText, ""}, {"", ""}};
+  const TableGeometry& g = tableGeometry(merged, font);
+  EXPECT_EQ(g.rowHeights[0], calculateAutoRowHeights({120, 120}, nullptr, {{longText, ""}}, font)[0]);
+  EXPECT_EQ(g.rowHeights[1], 36);
+  EXPECT_EQ(g.bodyCellRect(0, 0), QRectF(1, 27, 240, g.rowHeights[0] + 36));
+  EXPECT_TRUE(g.bodyCellRect(1, 1).isEmpty());
+
+  // Columns without rows: only the header row.
+  EXPECT_EQ(measureAnnotationTable(read(R"({"colWidths":[80],"columns":[{"title":"A"}],"rows":[]})"), 12).height(), 28);
+}
+
+TEST(TableMeasure, SizesFollowTheFontSize) {
+  const TableMetrics m = TableMetrics::forFontSize(30);
+  EXPECT_EQ(m.headerTextPx, 25);
+  EXPECT_EQ(m.bodyTextPx, 23.75);
+  EXPECT_EQ(m.minRowHeight, 80);
+  EXPECT_EQ(m.headerHeight, 60);
+  const TableMetrics small = TableMetrics::forFontSize(6);
+  EXPECT_EQ(small.headerTextPx, 7);
+  EXPECT_EQ(small.minRowHeight, 28);
+  EXPECT_EQ(small.headerHeight, 22);
+  // Drawn header and measured header are one height.
+  TableFont big;
+  big.size = 30;
+  const AnnotationTable t = read(gridTableJson(1, 1));
+  EXPECT_EQ(measureAnnotationTable(t, big).height(), 60 + 80 + 2);
+}
+
+TEST(TablePaint, ColoursAndSelection) {
+  EXPECT_EQ(TableColors::forTable(std::nullopt, false).headerText.rgba(), 0xFF1E293Bu);
+  EXPECT_EQ(TableColors::forTable(0xFFFDE047u, false).headerText.rgba(), 0xDD000000u);  // light custom colour
+  EXPECT_EQ(TableColors::forTable(0xFF1E3A8Au, false).headerText.rgba(), 0xFF1E3A8Au);  // dark custom colour
+  EXPECT_EQ(TableColors::forTable(0xFF1E3A8Au, true).headerText.rgba(), 0xFFFFFFFFu);
+
+  AnnotationTable t = read(gridTableJson(2, 2));
+  t.merges = {{0, 0, 1, 0}};
+  const TableGeometry& g = tableGeometry(t, TableFont{});
+  QImage image(QSize(260, 120), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  TablePaintStyle style;
+  style.selectedCells = {"cell_1_0"};  // inside the merge: the merged cell shows selected
+  paintAnnotationTable(p, QRectF(0, 0, 260, 120), t, style);
+  p.end();
+  const QColor inMerge = image.pixelColor(g.bodyCellRect(0, 0).center().toPoint());
+  const QColor plain = image.pixelColor(g.bodyCellRect(0, 1).center().toPoint());
+  const QColor header = image.pixelColor(QPoint(60, 5));
+  EXPECT_GT(plain.red(), inMerge.red() + 30);  // covered in the accent
+  EXPECT_LT(header.red(), 240);                    // the header band is tinted
+  EXPECT_EQ(image.pixelColor(250, 60), QColor(Qt::white));  // nothing beyond the frame
+}
+
+}  // namespace
+}  // namespace hz::mindmap
