@@ -34,10 +34,20 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
   written_ = writer.result();
 }
 
+namespace {
+// Sub-map builders are alike only when both are none or the same plain function: a reading
+// made with any other builder is never taken.
+bool sameSubMapBuilder(const SubMapBuilder& a, const SubMapBuilder& b) {
+  if (!a || !b) return !a && !b;
+  using Plain = std::optional<RavelNode> (*)(const QString&, const QString&);
+  const Plain* x = a.target<Plain>();
+  const Plain* y = b.target<Plain>();
+  return x && y && *x == *y;
+}
+}  // namespace
+
 std::optional<ReadResult<OpenedDocument>> MapTextReading::take(const QString& content, const OpenOptions& options) {
-  // A sub-map builder cannot be compared: a reading made with one, or asked for with one,
-  // is never taken.
-  if (!read_ || options.buildSubMap || options_.buildSubMap || options.title != options_.title ||
+  if (!read_ || !sameSubMapBuilder(options.buildSubMap, options_.buildSubMap) || options.title != options_.title ||
       options.fallbackTitle != options_.fallbackTitle || options.requestedLayout != options_.requestedLayout ||
       content != content_)
     return std::nullopt;
