@@ -204,6 +204,7 @@ void RavelMindMapEditor::buildChrome() {
   row->addWidget(undoButton_);
   row->addWidget(redoButton_);
   row->addWidget(fileButton_);
+  buildSubMapChrome(row);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -410,6 +411,7 @@ void RavelMindMapEditor::updateChrome() {
   undoButton_->setVisible(!readOnly_ && !awaitingPassword_);
   redoButton_->setVisible(!readOnly_ && !awaitingPassword_);
   fileButton_->setVisible(!awaitingPassword_);
+  deleteSubMapButton_->setVisible(!readOnly_ && !awaitingPassword_ && params_.onDeleteSubMap);
   undoButton_->setEnabled(canUndo());
   redoButton_->setEnabled(canRedo());
   updateStyleChrome();

@@ -33,6 +33,7 @@
 
 class QLabel;
 class QAbstractButton;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace hz::channel { class BinaryMessenger; }
@@ -336,6 +337,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   base::Task<> openRavelSubMapTask(QString annotationId);
   // The sub-map page opened last, while it is open.
   RavelMindMapEditor* subMapPage() const { return subMapPage_.data(); }
+  // On a sub-map's page: asks whether to delete the sub-map and then runs onDeleteSubMap.
+  void confirmDeleteMechanismSubMap();
+  QAbstractButton* deleteSubMapButton() const { return deleteSubMapButton_; }
 
  Q_SIGNALS:
   void historyChanged();
@@ -527,6 +531,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   base::Task<std::optional<QString>> takeSubMapSave(QString annotationId, QString json);
   // Copies the sub-maps a loaded document brought into the note store once the page is writable.
   void adoptLoadedSubMaps();
+  base::Task<> deleteSubMap(QString annotationId);
+  void buildSubMapChrome(QHBoxLayout* row);
+  void buildSubMapCommands();
+  QAbstractButton* deleteSubMapButton_ = nullptr;
   QPointer<RavelMindMapEditor> subMapPage_;
   QSet<QString> adoptedSubMaps_;
   // Last: work under way ends first when the page goes.

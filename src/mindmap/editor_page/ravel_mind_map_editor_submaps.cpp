@@ -2,9 +2,14 @@
 // this one, its saves brought back into the document, the note store and the annotation,
 // and the sub-maps of a loaded document copied into the store.
 #include "base/log.h"
+#include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/glass_dialog.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/submaps/sub_map_builder.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
 
 #include <exception>
 
@@ -98,6 +103,9 @@ base::Task<> RavelMindMapEditor::openRavelSubMapTask(QString annotationId) {
     if (!self) return [](QString) -> base::Task<std::optional<QString>> { co_return QStringLiteral("原导图已关闭"); }({});
     return self->takeSubMapSave(annotationId, std::move(text));
   };
+  p.onDeleteSubMap = [self, annotationId] {
+    if (self) self->scope_.spawn(self->deleteSubMap(annotationId));
+  };
   engine::ui::Navigator* nav = navigatorAbove(this);
   RavelMindMapEditor* page = nullptr;
   if (nav && services_.createPage) {
@@ -141,6 +149,72 @@ base::Task<std::optional<QString>> RavelMindMapEditor::takeSubMapSave(QString an
     return EditOutcome::changedWith();
   });
   co_return std::nullopt;
+}
+
+base::Task<> RavelMindMapEditor::deleteSubMap(QString annotationId) {
+  QPointer<RavelMindMapEditor> self(this);
+  if (readOnly_) co_return;
+  const FoundAnnotation found = findAnnotation(document(), annotationId);
+  const std::optional<QString> id = found ? found.annotation->subMapId : std::nullopt;
+  if (id && isSubMapId(*id) && services_.subMaps.remove) {
+    try {
+      co_await services_.subMaps.remove(*id);
+    } catch (const std::exception& e) {
+      base::logLine(QStringLiteral("[SubMaps] 逻辑导图删除失败: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self) co_return;
+  }
+  applyEdit([annotationId, id](MindMapDocument& doc, EditSelection&) {
+    bool changed = id && removeSubMap(doc.subMaps, *id);
+    for (FoundAnnotation f = findAnnotation(doc, annotationId); f; f = findAnnotation(doc, annotationId)) {
+      std::erase_if(f.node->qeltAnnotations, [&annotationId](const QeltAnnotation& a) { return a.id == annotationId; });
+      changed = true;
+    }
+    return changed ? EditOutcome::changedWith() : EditOutcome::none();
+  });
+  if (subMapPage_) subMapPage_->leave();
+}
+
+void RavelMindMapEditor::buildSubMapChrome(QHBoxLayout* row) {
+  auto* button = new QToolButton(row->parentWidget());
+  button->setText(QStringLiteral("删除此机制推导图"));
+  button->setToolTip(QStringLiteral("删除此机制推导图"));
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setCursor(Qt::PointingHandCursor);
+  QPalette red = button->palette();
+  red.setColor(QPalette::ButtonText, QColor::fromRgba(0xFFE53935));
+  button->setPalette(red);
+  button->hide();
+  connect(button, &QAbstractButton::clicked, this, [this] {
+    if (commands_) commands_->run(QStringLiteral("delete_sub_map"));
+  });
+  row->addWidget(button);
+  deleteSubMapButton_ = button;
+}
+
+void RavelMindMapEditor::buildSubMapCommands() {
+  engine::Command c;
+  c.id = QStringLiteral("delete_sub_map");
+  c.label = QStringLiteral("删除此机制推导图");
+  c.enabled = [this] { return canvas_ && !awaitingPassword_ && !readOnly_ && params_.onDeleteSubMap; };
+  c.run = [this] { confirmDeleteMechanismSubMap(); };
+  commands_->add(std::move(c));
+}
+
+void RavelMindMapEditor::confirmDeleteMechanismSubMap() {
+  if (!params_.onDeleteSubMap || readOnly_) return;
+  QPointer<RavelMindMapEditor> self(this);
+  kit::openAppGlassModalPopup(this, [self](kit::GlassSheetRoute&) -> QWidget* {
+    // Each action closes the sheet first.
+    auto* remove = new kit::AppGlassActionSheetAction(QStringLiteral("删除"), [self] {
+      if (self && !self->readOnly_ && self->params_.onDeleteSubMap) self->params_.onDeleteSubMap();
+    }, true);
+    auto* cancel = new kit::AppGlassActionSheetAction(QStringLiteral("取消"), [] {});
+    return new kit::AppGlassActionSheet(
+        QStringLiteral("删除此机制推导图？"),
+        QStringLiteral("删除后这张逻辑子导图的内容将无法恢复，原节点上的「推」标注也会一并移除。"), {remove}, cancel);
+  });
 }
 
 void RavelMindMapEditor::adoptLoadedSubMaps() {

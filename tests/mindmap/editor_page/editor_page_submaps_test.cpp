@@ -1,11 +1,14 @@
 // Logic sub-maps on the editor page: a ravel annotation's sub-map opened as a page above its
 // map in the window's navigator, edited and saved back into the map's sub-maps, the note
 // store and the annotation, and left again; the sub-maps a loaded map brings into the store.
+#include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
+#include "kit/ui/glass_dialog.h"
 #include "mindmap/area_ui/mind_map_editor_pages.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_text_reading.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
@@ -62,6 +65,21 @@ struct SubMapWindow {
   }
   std::optional<QString> stored(const QString& id) { return awaitTask(f.store().loadSubMap(id)); }
 };
+
+// Presses the action sheet's row with this text once the sheet is shown; false when none appears.
+bool pressSheetAction(QWidget* in, const QString& text) {
+  hz::kit::AppGlassActionSheetAction* row = nullptr;
+  const bool shown = waitUntil([&] {
+    for (auto* a : in->findChildren<hz::kit::AppGlassActionSheetAction*>()) {
+      if (a->text() == text && a->isVisible()) row = a;
+    }
+    return row != nullptr;
+  });
+  if (!shown) return false;
+  QTest::qWait(350);
+  QTest::mouseClick(row, Qt::LeftButton);
+  return true;
+}
 
 const QeltAnnotation& annotationOf(RavelMindMapEditor* page) {
   return page->document().findNode(QStringLiteral("c"))->qeltAnnotations.front();
@@ -126,6 +144,55 @@ TEST(EditorPageSubMaps, OpensAboveTheMapSavesBackAndReturns) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->document().rootNode.children[0].children[0].text, QStringLiteral("Bx"));
   EXPECT_EQ(annotationOf(page).subMapId, id);
+}
+
+// Deleting from the sub-map's page asks first: cancelling changes nothing; 删除 removes the
+// annotation, the map's entry and the store's, and returns to the map.
+TEST(EditorPageSubMaps, DeletingFromItsPageRemovesTheSubMapAndItsAnnotation) {
+  SubMapWindow w;
+  RavelMindMapEditor* page = w.open(kChainMap);
+  awaitTask(page->openRavelSubMapTask(QStringLiteral("q1")));
+  auto* sub = qobject_cast<RavelMindMapEditor*>(w.nav->top());
+  ASSERT_NE(sub, nullptr);
+  const QString id = annotationOf(page).subMapId.value_or(QString());
+  ASSERT_TRUE(w.stored(id).has_value());
+  ASSERT_TRUE(sub->deleteSubMapButton()->isVisible());
+  EXPECT_FALSE(page->deleteSubMapButton()->isVisible());  // the map itself is no sub-map
+
+  QTest::mouseClick(sub->deleteSubMapButton(), Qt::LeftButton);
+  ASSERT_TRUE(pressSheetAction(sub->window(), QStringLiteral("取消")));
+  QTest::qWait(20);
+  EXPECT_EQ(w.nav->depth(), 2);
+  EXPECT_EQ(page->document().findNode(QStringLiteral("c"))->qeltAnnotations.size(), 1u);
+
+  ASSERT_TRUE(sub->commands().run(QStringLiteral("delete_sub_map")));
+  ASSERT_TRUE(pressSheetAction(sub->window(), QStringLiteral("删除")));
+  ASSERT_TRUE(waitUntil([&] { return w.nav->depth() == 1; }));
+  EXPECT_TRUE(page->document().findNode(QStringLiteral("c"))->qeltAnnotations.empty());
+  EXPECT_EQ(findSubMap(page->document().subMaps, id), nullptr);
+  EXPECT_FALSE(w.stored(id).has_value());
+  EXPECT_TRUE(page->canUndo());
+}
+
+// A chain read ahead by the window's reader (as openers read) is the page's logic map: the
+// reading is taken, not read again.
+TEST(EditorPageSubMaps, AChainReadAheadIsTakenAsItsLogicMap) {
+  SubMapWindow w;
+  const QString chain = QStringLiteral("缺血 -> 缺氧 → 坏死");
+  const std::shared_ptr<hz::seams::MindMapReading> reading = w.pages->reader(QStringLiteral("休克"))(chain);
+  hz::seams::MindMapEditorParams p;
+  p.content = chain;
+  p.title = QStringLiteral("休克");
+  p.readOnly = true;
+  p.reading = reading;
+  auto* page = static_cast<RavelMindMapEditor*>(w.pages->createEditor(std::move(p)));
+  w.nav->push(page);
+  EXPECT_TRUE(static_cast<MapTextReading*>(reading.get())->taken());
+  const RavelNode& root = page->document().rootNode;
+  EXPECT_EQ(root.text, QStringLiteral("机制推导: 休克"));
+  ASSERT_EQ(root.children.size(), 1u);
+  EXPECT_EQ(root.children[0].text, QStringLiteral("缺血"));
+  EXPECT_EQ(page->document().layout, MindMapLayout::logicDown);
 }
 
 // A read-only map shows what the annotation builds, stores nothing, and its sub-map page
