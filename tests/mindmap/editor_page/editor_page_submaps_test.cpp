@@ -16,6 +16,7 @@
 #include "support/test_env.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -193,6 +194,32 @@ TEST(EditorPageSubMaps, AChainReadAheadIsTakenAsItsLogicMap) {
   ASSERT_EQ(root.children.size(), 1u);
   EXPECT_EQ(root.children[0].text, QStringLiteral("缺血"));
   EXPECT_EQ(page->document().layout, MindMapLayout::logicDown);
+}
+
+// A map shown in no navigator (a window of its own) lays the sub-map's page over itself;
+// leaving it removes just that page.
+TEST(EditorPageSubMaps, WithoutANavigatorTheSubMapPageLiesOverItsMap) {
+  SubMapWindow w;
+  hz::kit::test::Host alone(false, QSize(800, 600));
+  auto* layout = new QVBoxLayout(&alone);
+  hz::seams::MindMapEditorParams p;
+  p.content = kChainMap;
+  p.title = QStringLiteral("休克");
+  auto* page = static_cast<RavelMindMapEditor*>(w.pages->createEditor(std::move(p)));
+  layout->addWidget(page);
+  alone.show();
+  QTest::qWait(20);
+  awaitTask(page->openRavelSubMapTask(QStringLiteral("q1")));
+  QPointer<RavelMindMapEditor> sub = page->subMapPage();
+  ASSERT_TRUE(sub);
+  EXPECT_EQ(sub->parentWidget(), page);
+  EXPECT_TRUE(sub->isVisible());
+  EXPECT_EQ(sub->geometry(), page->rect());
+  QTest::mouseClick(sub->backButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return sub.isNull(); }));
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_TRUE(alone.isVisible());
+  delete page;
 }
 
 // A read-only map shows what the annotation builds, stores nothing, and its sub-map page
