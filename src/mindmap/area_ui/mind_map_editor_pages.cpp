@@ -15,6 +15,7 @@
 #include "mindmap/pictures/node_picture_source.h"
 #include "mindmap/semantic/semantic_search_client.h"
 #include "mindmap/settings/mind_map_preferences.h"
+#include "mindmap/submaps/sub_map_builder.h"
 #include "notes/core/document_recovery_service.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
@@ -83,6 +84,10 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   if (engine_.services().isProvided<SemanticSearchClient>()) s.semanticSearch = &engine_.get<SemanticSearchClient>();
   if (engine_.services().isProvided<MindMapPreferencesService>()) s.mindMapPrefs = &engine_.get<MindMapPreferencesService>();
   if (engine_.services().isProvided<kit::SystemFontManager>()) s.fonts = &engine_.get<kit::SystemFontManager>();
+  if (engine_.services().isProvided<notes::StorageService>()) s.subMaps = subMapStoreOf(engine_.get<notes::StorageService>());
+  s.createPage = [this](seams::MindMapEditorParams nested) {
+    return static_cast<RavelMindMapEditor*>(createEditor(std::move(nested)));
+  };
   auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
   pages_.removeAll(nullptr);
   pages_ << page;
@@ -93,6 +98,7 @@ seams::MindMapEditorSeam::Reader MindMapEditorPages::reader(const QString& title
   LoadOptions options;
   options.title = title;
   options.requestedLayout = RavelMindMapEditor::initialLayout();
+  options.buildSubMap = buildSubMapFromContent;
   // The options are taken here, on the page's thread; the reading itself touches nothing
   // else, and measures a large map's texts while it is off the page's thread anyway.
   return [open = EditorDocumentState::openOptions(options)](const QString& content) -> std::shared_ptr<seams::MindMapReading> {
@@ -106,6 +112,15 @@ T* providedOrNull(engine::Engine& e) {
   return e.services().isProvided<T>() ? &e.get<T>() : nullptr;
 }
 }  // namespace
+
+SubMapStore subMapStoreOf(notes::StorageService& store) {
+  SubMapStore out;
+  notes::StorageService* s = &store;
+  out.save = [s](QString id, QString json) { return s->saveSubMap(std::move(id), std::move(json)); };
+  out.load = [s](QString id) { return s->loadSubMap(std::move(id)); };
+  out.remove = [s](QString id) { return s->deleteSubMap(std::move(id)); };
+  return out;
+}
 
 editing::EditorCloudServices MindMapEditorPages::noteServices() {
   editing::EditorCloudServices out;

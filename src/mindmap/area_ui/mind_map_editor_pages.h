@@ -11,11 +11,16 @@
 #include <memory>
 
 namespace hz::engine { class Engine; }
+namespace hz::notes { class StorageService; }
 namespace hz::engine::ui { class WindowUi; }
 
 namespace hz::mindmap {
 
 class RavelMindMapEditor;
+struct SubMapStore;
+
+// The note store's sub-map keys of the signed-in account, as the editor pages use them.
+SubMapStore subMapStoreOf(notes::StorageService& store);
 
 // The window's mind-map editor pages: makes them for every opener (the shell, the file-open
 // service, the mind-map windows, the note list) with the window's services, and keeps the

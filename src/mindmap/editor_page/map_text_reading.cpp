@@ -34,10 +34,32 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
   written_ = writer.result();
 }
 
+namespace {
+// Sub-map builders are alike only when both are none or the same plain function: a reading
+// made with any other builder is never taken.
+bool sameSubMapBuilder(const SubMapBuilder& a, const SubMapBuilder& b) {
+  if (!a || !b) return !a && !b;
+  using Plain = std::optional<RavelNode> (*)(const QString&, const QString&);
+  const Plain* x = a.target<Plain>();
+  const Plain* y = b.target<Plain>();
+  return x && y && *x == *y;
+}
+
+// Whether opening the text asked the sub-map builder for a tree: a text with an arrow read as
+// an outline, or a map that is one topic holding an arrow.
+bool askedSubMapBuilder(const ReadResult<OpenedDocument>& read, const QString& content) {
+  if (!read.ok()) return false;
+  if (read->shape == OpenedShape::markdownOutline) return containsArrow(content);
+  return read->document.rootNode.children.empty() && containsArrow(read->document.rootNode.text);
+}
+}  // namespace
+
 std::optional<ReadResult<OpenedDocument>> MapTextReading::take(const QString& content, const OpenOptions& options) {
-  // A sub-map builder cannot be compared: a reading made with one, or asked for with one,
-  // is never taken.
-  if (!read_ || options.buildSubMap || options_.buildSubMap || options.title != options_.title ||
+  if (!read_) return std::nullopt;
+  // A reading made without a builder that opening never asked gives the same document.
+  const bool sameBuild = sameSubMapBuilder(options.buildSubMap, options_.buildSubMap) ||
+                         (!options_.buildSubMap && !askedSubMapBuilder(*read_, content_));
+  if (!sameBuild || options.title != options_.title ||
       options.fallbackTitle != options_.fallbackTitle || options.requestedLayout != options_.requestedLayout ||
       content != content_)
     return std::nullopt;

@@ -14,6 +14,7 @@
 #include "mindmap/panels/find_panel_engine.h"
 #include "mindmap/host/mind_map_edit_lease.h"
 #include "mindmap/model/node_ids.h"
+#include "mindmap/submaps/sub_map_builder.h"
 #include "editing/ui/session_chrome.h"
 #include "mindmap/editor_page/map_text_reading.h"
 #include "editing/ui/save_status_chip.h"
@@ -87,6 +88,9 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   canvas_->setReadOnly(readOnly_);
   buildCommands();
   updateChrome();
+  // A loaded document's sub-maps reach the note store (a new document replaced later too).
+  connect(&state_, &EditorDocumentState::documentReplaced, this, &RavelMindMapEditor::adoptLoadedSubMaps);
+  adoptLoadedSubMaps();
 }
 
 RavelMindMapEditor::~RavelMindMapEditor() {
@@ -116,6 +120,7 @@ void RavelMindMapEditor::openContent() {
     options.title = params_.title;
     options.requestedLayout = initialLayout();
     options.savedState = SavedState::saved;
+    options.buildSubMap = buildSubMapFromContent;
     // The opener may have read the text already (to learn whether it is a backup).
     std::optional<ReadResult<OpenedDocument>> read;
     QByteArray written;
@@ -143,8 +148,17 @@ void RavelMindMapEditor::openContent() {
   if (!opened) {
     openedText_.clear();
     MindMapDocument doc;
-    doc.rootNode = RavelNode(newUniqueKeyId(), params_.title);
-    doc.layout = initialLayout().value_or(MindMapLayout::treeRight);
+    if (!openError_) {
+      // A title that is an arrow chain starts as that logic sub-map.
+      LoadOptions options;
+      options.title = params_.title;
+      options.requestedLayout = initialLayout();
+      options.buildSubMap = buildSubMapFromContent;
+      doc = documentFromTitle(options);
+    } else {
+      doc.rootNode = RavelNode(newUniqueKeyId(), params_.title);
+      doc.layout = initialLayout().value_or(MindMapLayout::treeRight);
+    }
     doc.title = params_.title;
     state_.replaceDocument(std::move(doc), SavedState::saved);
   }
@@ -190,6 +204,7 @@ void RavelMindMapEditor::buildChrome() {
   row->addWidget(undoButton_);
   row->addWidget(redoButton_);
   row->addWidget(fileButton_);
+  buildSubMapChrome(row);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -379,6 +394,7 @@ void RavelMindMapEditor::buildDocumentSession(const QString& openedText) {
     readOnly_ = readOnly;
     if (canvas_) canvas_->setReadOnly(readOnly_);
     updateChrome();
+    adoptLoadedSubMaps();
   });
   connect(session_.get(), &editing::DocumentSession::closeRequested, this, &RavelMindMapEditor::leave);
 }
@@ -395,6 +411,7 @@ void RavelMindMapEditor::updateChrome() {
   undoButton_->setVisible(!readOnly_ && !awaitingPassword_);
   redoButton_->setVisible(!readOnly_ && !awaitingPassword_);
   fileButton_->setVisible(!awaitingPassword_);
+  deleteSubMapButton_->setVisible(!readOnly_ && !awaitingPassword_ && params_.onDeleteSubMap);
   undoButton_->setEnabled(canUndo());
   redoButton_->setEnabled(canRedo());
   updateStyleChrome();
@@ -433,6 +450,7 @@ void RavelMindMapEditor::loadText(const QString& text, editing::LoadedAs as) {
   if (stored) options.fallbackTitle = params_.title;
   options.requestedLayout = initialLayout();
   options.savedState = stored ? SavedState::saved : SavedState::unsaved;
+  options.buildSubMap = buildSubMapFromContent;
   const OpenResult result = state_.loadFromContent(text, options);
   if (!result.ok()) throw std::runtime_error(result.error->message().toStdString());
   const MindMapDocument& doc = document();

@@ -14,12 +14,14 @@
 #include "mindmap/export/map_picture.h"
 #include "mindmap/export/mind_map_file.h"
 #include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/submaps/sub_map_table.h"
 #include "seams/ui/editor_seams.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -31,6 +33,7 @@
 
 class QLabel;
 class QAbstractButton;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace hz::channel { class BinaryMessenger; }
@@ -57,6 +60,7 @@ class MindMapPreferencesService;
 class MindMapEditLease;
 class EditorPasswordLock;
 class MindMapContextMenu;
+class RavelMindMapEditor;
 struct SnapTarget;
 struct AddResult;
 enum class FindReplaceTab;
@@ -115,6 +119,13 @@ struct EditorPageServices {
   // The window's commands: the page adds its own while it lives and makes them the ones the
   // menu bar runs while it is shown. Without it the page keeps a registry of its own.
   engine::CommandRegistry* commands = nullptr;
+
+  // --- logic sub-maps
+  // The note store's sub-maps of the signed-in account; without it they live in the document only.
+  SubMapStore subMaps;
+  // Makes the page of a sub-map opened above this one with the window's services; without
+  // it the page makes one with its own.
+  std::function<RavelMindMapEditor*(seams::MindMapEditorParams params)> createPage;
 };
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
@@ -317,6 +328,19 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString lastWrittenPath() const { return lastWrittenPath_; }
   bool hasLeft() const { return left_; }
 
+  // --- logic sub-maps (ravel_mind_map_editor_submaps.cpp) --------------------------------------
+  // Opens the sub-map of a ravel annotation as an editor page above this one in the same
+  // window; an annotation without one gets it built from its text (and stored) first. The
+  // sub-map page's saves come back into the document's sub-maps, the note store and the
+  // annotation's text; leaving it shows this page again.
+  void openRavelSubMap(const QString& annotationId);
+  base::Task<> openRavelSubMapTask(QString annotationId);
+  // The sub-map page opened last, while it is open.
+  RavelMindMapEditor* subMapPage() const { return subMapPage_.data(); }
+  // On a sub-map's page: asks whether to delete the sub-map and then runs onDeleteSubMap.
+  void confirmDeleteMechanismSubMap();
+  QAbstractButton* deleteSubMapButton() const { return deleteSubMapButton_; }
+
  Q_SIGNALS:
   void historyChanged();
   void documentReplaced();
@@ -503,6 +527,16 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   QString menuSubject_;
+  // Logic sub-maps.
+  base::Task<std::optional<QString>> takeSubMapSave(QString annotationId, QString json);
+  // Copies the sub-maps a loaded document brought into the note store once the page is writable.
+  void adoptLoadedSubMaps();
+  base::Task<> deleteSubMap(QString annotationId);
+  void buildSubMapChrome(QHBoxLayout* row);
+  void buildSubMapCommands();
+  QAbstractButton* deleteSubMapButton_ = nullptr;
+  QPointer<RavelMindMapEditor> subMapPage_;
+  QSet<QString> adoptedSubMaps_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

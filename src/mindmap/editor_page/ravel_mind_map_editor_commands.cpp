@@ -173,6 +173,7 @@ void RavelMindMapEditor::buildCommands() {
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);
   connect(canvas_, &MindMapCanvas::editingChanged, this, &RavelMindMapEditor::commandsChanged);
   if (styleBar_) styleBar_->setCommands(&registry, commands_->id());
+  buildSubMapCommands();
 }
 
 void RavelMindMapEditor::commandsChanged() {

@@ -13,6 +13,7 @@
 #include "mindmap/canvas/map_export_drawing.h"
 #include "mindmap/dialogs/mind_map_export_dialog.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/submaps/sub_map_builder.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -185,6 +186,7 @@ static base::Task<> openPicked(RavelMindMapEditor* page, const FileCommandTexts&
     OpenOptions options;
     options.title = page->params().title;
     options.fallbackTitle = baseNameOf(fileName);
+    options.buildSubMap = buildSubMapFromContent;
     ReadResult<OpenedDocument> opened = openDocument(text, options);
     if (!opened) throw opened.error();
     MindMapDocument doc = std::move(opened.value().document);

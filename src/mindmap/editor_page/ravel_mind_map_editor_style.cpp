@@ -139,6 +139,8 @@ void RavelMindMapEditor::wireStyle() {
 void RavelMindMapEditor::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   updateStyleChrome();
+  // A sub-map page laid over this one (no navigator holds them) covers it.
+  if (subMapPage_ && subMapPage_->parentWidget() == this) subMapPage_->setGeometry(rect());
 }
 
 void RavelMindMapEditor::updateStyleChrome() {

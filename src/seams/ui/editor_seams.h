@@ -57,6 +57,9 @@ struct MindMapEditorParams {
   SaveCallback onSave;
   // Run after leaving when the editing changed anything.
   std::function<void()> onAfterExit;
+  // Given to the page of a logic sub-map: removes the sub-map and its annotation from the map
+  // below. The page offers it, after asking, while it is writable.
+  std::function<void()> onDeleteSubMap;
   // Called with the card list JSON.
   SaveCallback onSaveFlashcards;
   std::function<void()> onOpenFlashcardReview;
