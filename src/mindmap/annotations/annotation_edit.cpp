@@ -118,10 +118,11 @@ bool removeEmptyAnnotation(MindMapDocument& doc, const QString& id, AnnotationPl
 
 bool removeAnnotation(MindMapDocument& doc, RavelNode& node, const QString& id, QStringList* subMapIds) {
   auto& list = node.qeltAnnotations;
+  // The sub-maps first: what remove_if leaves behind its new end is unspecified.
+  for (const QeltAnnotation& a : list)
+    if (a.id == id && a.subMapId && !a.subMapId->isEmpty()) dropSubMap(doc, *a.subMapId, subMapIds);
   const auto end = std::remove_if(list.begin(), list.end(), [&](const QeltAnnotation& a) { return a.id == id; });
   if (end == list.end()) return false;
-  for (auto it = end; it != list.end(); ++it)
-    if (it->subMapId && !it->subMapId->isEmpty()) dropSubMap(doc, *it->subMapId, subMapIds);
   list.erase(end, list.end());
   return true;
 }
