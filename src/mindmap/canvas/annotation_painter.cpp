@@ -24,7 +24,7 @@ void paintRavelChip(QPainter& p, const QRectF& card, bool dark) {
   p.setPen(QPen(kindColor(QeltType::ravel, dark, 0.35), 1));
   p.setBrush(kindColor(QeltType::ravel, dark, 0.12));
   p.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  const QPointF dot(pill.left() + 12, pill.center().y());
+  const QPointF dot(pill.left() + 10, pill.center().y());
   p.setPen(Qt::NoPen);
   p.setBrush(kindColor(QeltType::ravel, dark, 0.3));
   p.drawEllipse(dot, 6, 6);
@@ -33,9 +33,9 @@ void paintRavelChip(QPainter& p, const QRectF& card, bool dark) {
   QFont font = cardLabelFont(11, 600);
   p.setFont(font);
   p.setPen(kindColor(QeltType::ravel, dark));
-  p.drawText(QRectF(pill.left() + 20, pill.top(), pill.width() - 30, pill.height()), Qt::AlignVCenter | Qt::AlignLeft,
+  p.drawText(QRectF(pill.left() + 19, pill.top(), pill.width() - 27, pill.height()), Qt::AlignVCenter | Qt::AlignLeft,
              QStringLiteral("逻辑导图"));
-  const double ax = pill.right() - 9, ay = pill.center().y();
+  const double ax = pill.right() - 6, ay = pill.center().y();
   p.setPen(QPen(kindColor(QeltType::ravel, dark), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.drawPolyline(QPolygonF{QPointF(ax - 3, ay - 3.5), QPointF(ax, ay), QPointF(ax - 3, ay + 3.5)});
 }
