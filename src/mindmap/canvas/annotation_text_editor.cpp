@@ -1,5 +1,7 @@
 #include "mindmap/canvas/annotation_text_editor.h"
 
+#include "mindmap/canvas/node_text_editor.h"
+
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/core/text_block_layout.h"
 
@@ -74,28 +76,7 @@ void AnnotationTextEditor::applyFormats() {
   const NodeFontSpec spec = style_.font();
   QFont font = spec.font;
   font.setPixelSize(std::max(1, qRound(spec.fontSize * scale_)));
-  document()->setDefaultFont(font);
-  QTextCursor all(document());
-  all.select(QTextCursor::Document);
-  QTextBlockFormat block;
-  block.setLineHeight(spec.linePx() * scale_, QTextBlockFormat::FixedHeight);
-  block.setAlignment(style_.alignment);
-  all.mergeBlockFormat(block);
-  QTextCharFormat base;
-  base.setFont(font);
-  base.setForeground(color_);
-  if (style_.highlight) base.setBackground(QColor::fromRgba(*style_.highlight));
-  all.setCharFormat(base);
-  for (const richtext::EditorSpan& span : controller_->buildTextSpan()) {
-    QTextCharFormat f = richtext::toTextFormat(span.style, spec.fontSize);
-    if (f.hasProperty(QTextFormat::FontPixelSize))
-      f.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(f.intProperty(QTextFormat::FontPixelSize) * scale_)));
-    if (span.highlight) f.setBackground(QColor::fromRgba(*span.highlight));
-    QTextCursor c(document());
-    c.setPosition(span.start);
-    c.setPosition(span.start + span.length, QTextCursor::KeepAnchor);
-    c.mergeCharFormat(f);
-  }
+  applyEditorFormats(*document(), *controller_, font, spec, color_, style_.highlight, style_.alignment, scale_);
 }
 
 void AnnotationTextEditor::place(const QRectF& viewRect, double scale) {

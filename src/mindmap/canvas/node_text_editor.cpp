@@ -68,6 +68,35 @@ void NodeTextEditor::rebuildDocument() {
   syncing_ = false;
 }
 
+void applyEditorFormats(QTextDocument& document, const richtext::MarkdownColorTextEditingController& controller,
+                        const QFont& font, const NodeFontSpec& spec, QColor textColor, std::optional<Argb> highlight,
+                        Qt::Alignment alignment, double scale) {
+  document.setDefaultFont(font);
+  QTextCursor all(&document);
+  all.select(QTextCursor::Document);
+  QTextBlockFormat block;
+  block.setLineHeight(spec.linePx() * scale, QTextBlockFormat::FixedHeight);
+  block.setAlignment(alignment);
+  all.mergeBlockFormat(block);
+  QTextCharFormat base;
+  base.setFont(font);
+  base.setForeground(textColor);
+  if (highlight) base.setBackground(QColor::fromRgba(*highlight));
+  all.setCharFormat(base);
+  for (const richtext::EditorSpan& span : controller.buildTextSpan()) {
+    QTextCharFormat f = richtext::toTextFormat(span.style, spec.fontSize);
+    if (f.hasProperty(QTextFormat::FontPixelSize))
+      f.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(f.intProperty(QTextFormat::FontPixelSize) * scale)));
+    if (span.style.isSuperscript) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    if (span.style.isSubscript) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (span.highlight) f.setBackground(QColor::fromRgba(*span.highlight));
+    QTextCursor c(&document);
+    c.setPosition(span.start);
+    c.setPosition(span.start + span.length, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(f);
+  }
+}
+
 void NodeTextEditor::applyFormats() {
   const RavelNode* node = c_.document() ? c_.lookupNode(nodeId_) : nullptr;
   if (!node) return;
@@ -82,30 +111,8 @@ void NodeTextEditor::applyFormats() {
   QFont font = spec.font;
   font.setPixelSize(std::max(1, qRound(spec.fontSize * scale_)));
   if (node->letterSpacing) font.setLetterSpacing(QFont::AbsoluteSpacing, *node->letterSpacing * scale_);
-  document()->setDefaultFont(font);
-  QTextCursor all(document());
-  all.select(QTextCursor::Document);
-  QTextBlockFormat block;
-  block.setLineHeight(spec.linePx() * scale_, QTextBlockFormat::FixedHeight);
-  block.setAlignment(cardAlignment(*node, rootOrFloating));
-  all.mergeBlockFormat(block);
-  QTextCharFormat base;
-  base.setFont(font);
-  base.setForeground(textColor);
-  if (node->highlightColor) base.setBackground(QColor::fromRgba(*node->highlightColor));
-  all.setCharFormat(base);
-  for (const richtext::EditorSpan& span : c_.textController().buildTextSpan()) {
-    QTextCharFormat f = richtext::toTextFormat(span.style, spec.fontSize);
-    if (f.hasProperty(QTextFormat::FontPixelSize))
-      f.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(f.intProperty(QTextFormat::FontPixelSize) * scale_)));
-    if (span.style.isSuperscript) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-    if (span.style.isSubscript) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-    if (span.highlight) f.setBackground(QColor::fromRgba(*span.highlight));
-    QTextCursor c(document());
-    c.setPosition(span.start);
-    c.setPosition(span.start + span.length, QTextCursor::KeepAnchor);
-    c.mergeCharFormat(f);
-  }
+  applyEditorFormats(*document(), c_.textController(), font, spec, textColor,
+                     node->highlightColor, cardAlignment(*node, rootOrFloating), scale_);
 }
 
 void NodeTextEditor::place(const QRectF& viewRect, double scale) {
