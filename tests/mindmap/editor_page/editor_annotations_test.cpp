@@ -200,7 +200,7 @@ TEST_F(CardsPage, AHeldCardDropsOntoAnotherTopic) {
   const QPoint from = cardAt("a", "v1"), to = topicAt("b");
   // Held and released in place: the card's menu, nothing moves.
   QTest::mousePress(canvas(), Qt::LeftButton, {}, from);
-  QTest::qWait(450);
+  ASSERT_TRUE(waitUntil([&] { return canvas()->cardDrag().annotationId == QStringLiteral("v1"); }, 3000));
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, from);
   ASSERT_TRUE(waitUntil([&] { return page->openMenu() != nullptr; }, 2000));
   delete page->openMenu();
@@ -208,7 +208,7 @@ TEST_F(CardsPage, AHeldCardDropsOntoAnotherTopic) {
 
   const int before = steps();
   QTest::mousePress(canvas(), Qt::LeftButton, {}, from);
-  QTest::qWait(450);
+  ASSERT_TRUE(waitUntil([&] { return canvas()->cardDrag().annotationId == QStringLiteral("v1"); }, 3000));
   for (int i = 1; i <= 10; ++i) QTest::mouseMove(canvas(), from + (to - from) * i / 10);
   EXPECT_EQ(canvas()->cardDrag().targetNodeId, "b");
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, to);
