@@ -75,6 +75,11 @@ void MindMapCanvas::pointerDown(QPointF pos, QPointF global, Qt::MouseButton but
   inertia_.stop();
   inertiaTimer_.stop();
   const QPointF scene = view_.unmap(pos);
+  // A press anywhere but on the card being edited ends its editing.
+  if (!annotationEditing_.annotationId.isEmpty()) {
+    const auto edited = annotationSceneRect(annotationNodeId_, annotationEditing_.annotationId);
+    if (!edited || !edited->contains(scene)) Q_EMIT annotationEditingEndRequested();
+  }
   if (button == Qt::RightButton) {
     secondaryTap(pos, global);
     return;
@@ -110,6 +115,7 @@ void MindMapCanvas::pointerDown(QPointF pos, QPointF global, Qt::MouseButton but
     lastNodePress_ = nowMicros();
     return;
   }
+  if (hit.kind == SceneHit::Kind::card && annotationPress(hit.card, scene, global)) return;
   if (hit.kind == SceneHit::Kind::card) {
     cardPressed(hit.card, pos, global);
     return;
@@ -133,6 +139,10 @@ void MindMapCanvas::pointerMove(QPointF pos, QPointF global, Qt::MouseButtons bu
   }
   if (!press_.down) {
     updateCursor(pos);
+    return;
+  }
+  if (cardPress_.active || !cardDrag_.annotationId.isEmpty()) {
+    annotationMove(pos, global);
     return;
   }
   const QPointF delta = pos - press_.lastPos;
@@ -179,6 +189,11 @@ void MindMapCanvas::pointerUp(QPointF pos, QPointF global, Qt::MouseButton butto
     return;
   }
   if (button == Qt::RightButton) return;
+  if (cardPress_.active || !cardDrag_.annotationId.isEmpty()) {
+    press_ = Press{};
+    annotationRelease(global);
+    return;
+  }
   if (handleDrag_) {
     handleDrag_ = 0;
     commit();
@@ -241,6 +256,8 @@ void MindMapCanvas::pointerCancel() {
   if (marquee_.selecting) endMarquee(false);
   handleDrag_ = 0;
   press_ = Press{};
+  cardPress_ = {};
+  endCardDrag();
 }
 
 void MindMapCanvas::leaveEvent(QEvent*) {

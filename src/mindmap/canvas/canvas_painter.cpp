@@ -62,6 +62,7 @@ QRegion CanvasPainter::invalidateScene(const std::vector<QRectF>& areas, const V
 
 void CanvasPainter::clearTextCache() {
   texts_.clear();
+  annotationTexts_.clear();
   pictures_.clear();
 }
 
@@ -173,6 +174,7 @@ void CanvasPainter::paint(QPainter& p, const QRect& dirty) {
   p.setTransform(f.view.toQTransform());
   f.scene = f.view.unmapRect(QRectF(dirty)).adjusted(-2, -2, 2, 2);
   paintSnapIndicator(p, f);
+  paintCardDragIndicator(p, f);
   paintMarquee(p, f);
   paintInk(p, f);
   p.restore();
@@ -219,6 +221,7 @@ void CanvasPainter::paintScaled(QPainter& p, const Frame& f, const QRect& dirty)
   Frame over = f;
   over.scene = f.view.unmapRect(QRectF(dirty)).adjusted(-2, -2, 2, 2);
   paintSnapIndicator(p, over);
+  paintCardDragIndicator(p, over);
   paintMarquee(p, over);
   paintInkOverlays(p, over);
   p.restore();
@@ -369,6 +372,7 @@ void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirt
       const bool dim = dragged.contains(card.node->id);
       if (dim) p.setOpacity(0.35);
       paintCard(p, f, card);
+      paintAnnotations(p, f, card);
       if (dim) p.setOpacity(1);
     } else {
       paintDecoration(p, f, card, card.block->decorations[static_cast<size_t>(item.decoration)]);

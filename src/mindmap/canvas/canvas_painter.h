@@ -94,6 +94,11 @@ class CanvasPainter {
   void paintPicture(QPainter& p, const Frame& f, const SceneCard& card, const QRectF& frame, bool selected);
   void paintDecoration(QPainter& p, const Frame& f, const SceneCard& card, const Decoration& d);
   void paintSnapIndicator(QPainter& p, const Frame& f);
+  // The annotation cards beside a card, and the card being dragged (annotation_painter.cpp).
+  void paintAnnotations(QPainter& p, const Frame& f, const SceneCard& card);
+  void paintCardDragIndicator(QPainter& p, const Frame& f);
+  richtext::NodeTextLayout* annotationText(const QString& markup, const NodeFontSpec& font, QColor color,
+                                           Qt::Alignment alignment, double width);
   void paintMarquee(QPainter& p, const Frame& f);
   void paintInk(QPainter& p, const Frame& f);
   // The stroke being drawn and the lasso.
@@ -111,6 +116,7 @@ class CanvasPainter {
     quint64 used = 0;
   };
   QHash<QString, TextEntry> texts_;
+  QHash<QString, std::shared_ptr<richtext::NodeTextLayout>> annotationTexts_;
   quint64 useClock_ = 0;
   QCache<QString, QPixmap> pictures_{96 * 1024};  // cost in KiB
   // The finished strokes as last painted (without the stroke being drawn).

@@ -3,6 +3,7 @@
 // What the canvas's helpers (its painter, its in-place editor, its zoom bar) see of it: each
 // a narrow view, so that none of them reaches into the canvas's own state.
 #include "mindmap/canvas/canvas_hooks.h"
+#include "mindmap/annotations/annotation_box.h"
 #include "mindmap/canvas/canvas_ink.h"
 #include "mindmap/layout/card_style.h"
 #include "mindmap/layout/map_scene.h"
@@ -23,6 +24,18 @@ class MarkdownColorTextEditingController;
 namespace hz::mindmap {
 
 class PictureCache;
+
+// An annotation card being dragged to another topic: what the canvas paints for it.
+struct CardDragView {
+  QString annotationId;  // empty: no card is dragged
+  QString sourceNodeId;
+  QString targetNodeId;  // empty: no target
+  QRectF targetRect;     // the target's card, scene coordinates
+  QPointF point;         // the pointer, scene coordinates
+  bool moved = false;
+  QString label;
+  QeltType type = QeltType::vok;
+};
 
 // What a frame of the canvas is painted from.
 class CanvasPaintSource {
@@ -58,6 +71,11 @@ class CanvasPaintSource {
   virtual const SnapTarget& snapTarget() const = 0;
   // The marquee being drawn, when it selects.
   virtual std::optional<QRectF> marqueeRect() const = 0;
+  // The annotation cards of a topic with their geometry (null: none), the card being edited
+  // (its field shows the text), and the card being dragged.
+  virtual const AnnotationBoxGeometry* annotationBox(const RavelNode& node) const = 0;
+  virtual const QString& editingAnnotationId() const = 0;
+  virtual const CardDragView& cardDrag() const = 0;
   // Asks for another frame.
   virtual void requestFrame() = 0;
 

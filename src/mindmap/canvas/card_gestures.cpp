@@ -427,6 +427,12 @@ void MindMapCanvas::secondaryTap(QPointF pos, QPointF global) {
   const QPointF scene = view_.unmap(pos);
   const SceneHit hit = scene_.hitTest(scene);
   if (hit.kind == SceneHit::Kind::card) {
+    bool onAnnotation = false;
+    annotationSecondary(hit.card, scene, global, &onAnnotation);
+    if (onAnnotation) {
+      lastNodeSecondaryTap_ = now;
+      return;
+    }
     const QString id = scene_.cards()[static_cast<size_t>(hit.card)].node->id;
     lastNodeSecondaryTap_ = now;
     setFocus(Qt::MouseFocusReason);

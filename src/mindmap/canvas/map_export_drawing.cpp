@@ -49,6 +49,7 @@ void CanvasPainter::paintMap(QPainter& p, const QRectF& area, double pixelScale)
       const SceneCard& card = cards[static_cast<size_t>(item.card)];
       if (item.decoration < 0) {
         paintCard(p, f, card);
+        paintAnnotations(p, f, card);
         continue;
       }
       const Decoration& d = card.block->decorations[static_cast<size_t>(item.decoration)];

@@ -63,6 +63,7 @@ MindMapCanvas::MindMapCanvas(CanvasServices services, QWidget* parent)
   grabGesture(Qt::PinchGesture);
   monotonic_.start();
   painter_ = std::make_unique<CanvasPainter>(*this);
+  wireAnnotationCards();
   connect(selection_, &editing::SelectionOwner::selectionChanged, this, &MindMapCanvas::selectionOwnerChanged);
 
   if (services_.formulas) {
@@ -247,6 +248,8 @@ LayoutState MindMapCanvas::layoutState() const {
   s.editingId = selection_->editingId();
   if (!selection_->editingId().isEmpty()) s.editingText = controller_->markdownText();
   s.readOnly = readOnly_;
+  s.editingAnnotationId = annotationEditing_.annotationId;
+  s.editingAnnotationTable = annotationEditing_.table;
   return s;
 }
 
@@ -302,6 +305,7 @@ void MindMapCanvas::placeScene(bool moved) {
   const ViewTransform before = view_;
   if (auto clamped = viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
   placeEditor();
+  placeAnnotationEditor();
   if (partly && view_ == before) {
     // Only what changed is repainted, not the whole canvas and the widgets over it.
     const QRegion changed = painter_->invalidateScene(scene_.changedAreas(), view_, rect());
@@ -488,6 +492,7 @@ void MindMapCanvas::applyView(const ViewTransform& t) {
   view_ = next;
   viewSet_ = true;
   placeEditor();
+  placeAnnotationEditor();
   zoomBar_->update();
   update();
   Q_EMIT transformChanged();
@@ -662,6 +667,7 @@ void MindMapCanvas::resizeEvent(QResizeEvent*) {
   zoomBar_->place();
   if (auto clamped = viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
   placeEditor();
+  placeAnnotationEditor();
 }
 
 qint64 MindMapCanvas::lastPaintedPixels() const { return painter_->lastPaintedPixels(); }

@@ -34,6 +34,7 @@ class QAudioOutput;
 
 namespace hz::mindmap {
 
+class AnnotationTextEditor;
 class CanvasPainter;
 class NodeTextEditor;
 class ZoomBar;
@@ -117,6 +118,23 @@ class MindMapCanvas : public QWidget,
   richtext::MarkdownColorTextEditingController& textController() override { return *controller_; }
   NodeTextEditor* editor() const { return editor_; }
 
+  // --- annotation cards (annotation_cards.cpp) --------------------------------------------
+  const AnnotationBoxGeometry* annotationBox(const RavelNode& node) const override;
+  // Opens a card for editing: a text card gets the card field over it, its text flowing into
+  // the annotation as it is typed; a table card is marked edited (its cells are the table
+  // editor's). Nothing on a read-only canvas.
+  void beginAnnotationEditing(const QString& nodeId, const QString& annotationId, bool table);
+  // Ends the card's editing; the field's final markup (empty for a table).
+  QString endAnnotationEditing();
+  const QString& editingAnnotationId() const override { return annotationEditing_.annotationId; }
+  const QString& editingAnnotationNodeId() const { return annotationNodeId_; }
+  bool isEditingAnnotationTable() const { return annotationEditing_.table; }
+  AnnotationTextEditor* annotationEditor() const { return cardEditor_; }
+  // A card's rectangle in the scene, when its topic is shown.
+  std::optional<QRectF> annotationSceneRect(const QString& nodeId, const QString& annotationId) const;
+  const AnnotationBoxMeasurer& annotationMeasurer() const { return *annotations_; }
+  const CardDragView& cardDrag() const override { return cardDrag_; }
+
   // --- the view --------------------------------------------------------------------------
   const ViewTransform& viewTransform() const override { return view_; }
   void setViewTransform(const ViewTransform& t);
@@ -176,6 +194,20 @@ class MindMapCanvas : public QWidget,
   // The canvas changed the document without an undo step (expanding, collapsing, moving a
   // tree top, typing): the editor marks it modified.
   void documentModified();
+  // Annotation cards: a single click on a text or table card, a double click, a secondary
+  // click or a hold released in place (the card menu), a click on a logic chip.
+  void annotationFocused(const QString& nodeId, const QString& annotationId);
+  void annotationActivated(const QString& nodeId, const QString& annotationId);
+  void annotationMenuRequested(QPoint global, const QString& nodeId, const QString& annotationId);
+  void ravelChipActivated(const QString& annotationId);
+  // The card field asks to end its editing (Escape, a press elsewhere) or for undo and redo.
+  void annotationEditingEndRequested();
+  void annotationUndoRequested();
+  void annotationRedoRequested();
+  // The edited card's text changed (the annotation holds it).
+  void annotationTextEdited(const QString& annotationId);
+  // A card was dropped onto another topic.
+  void annotationDropped(const QString& fromNodeId, const QString& toNodeId, const QString& annotationId);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -226,6 +258,18 @@ class MindMapCanvas : public QWidget,
     ++frameStamp_;
     update();
   }
+
+  // Annotation cards.
+  void wireAnnotationCards();
+  bool annotationPress(int card, QPointF scene, QPointF global);
+  void annotationMove(QPointF pos, QPointF global);
+  void annotationRelease(QPointF global);
+  void annotationSecondary(int card, QPointF scene, QPointF global, bool* handled);
+  void cardHoldFired();
+  void refreshCardDropTarget();
+  void cardEdgeTick();
+  void placeAnnotationEditor();
+  void endCardDrag();
 
   // Layout.
   void relayout();
@@ -389,6 +433,28 @@ class MindMapCanvas : public QWidget,
     int tree = 0;
     std::vector<int> indices;
   } lookedUp_;
+
+  // Annotation cards: the measured boxes, the card being edited and its field, the pressed
+  // card and the card being dragged.
+  std::unique_ptr<AnnotationBoxMeasurer> annotations_;
+  AnnotationEditing annotationEditing_;
+  QString annotationNodeId_;
+  AnnotationTextEditor* cardEditor_ = nullptr;
+  struct CardPress {
+    QString nodeId;
+    QString annotationId;
+    QPointF global;
+    bool active = false;
+  } cardPress_;
+  struct CardTap {
+    QString annotationId;
+    qint64 at = 0;
+  } lastCardTap_;
+  CardDragView cardDrag_;
+  QPointF cardDragGlobal_;
+  QPointF cardEdgeVelocity_;
+  QTimer cardHoldTimer_;
+  QTimer cardEdgeTimer_;
 
   // Ink.
   std::unique_ptr<InkController> ink_;

@@ -63,6 +63,24 @@ void NodeTextEditor::rebuildDocument() {
   syncing_ = false;
 }
 
+void applyEditorFormats(QTextDocument& document, const richtext::MarkdownColorTextEditingController& controller,
+                        const QFont& font, const NodeFontSpec& spec, QColor textColor, std::optional<Argb> highlight,
+                        Qt::Alignment alignment, double scale) {
+  document.setDefaultFont(font);
+  QTextCursor all(&document);
+  all.select(QTextCursor::Document);
+  QTextBlockFormat block;
+  block.setLineHeight(spec.linePx() * scale, QTextBlockFormat::FixedHeight);
+  block.setAlignment(alignment);
+  all.mergeBlockFormat(block);
+  QTextCharFormat base;
+  base.setFont(font);
+  base.setForeground(textColor);
+  if (highlight) base.setBackground(QColor::fromRgba(*highlight));
+  all.setCharFormat(base);
+  richtext::applyEditorSpans(document, controller, spec.fontSize, scale);
+}
+
 void NodeTextEditor::applyFormats() {
   const RavelNode* node = c_.document() ? c_.lookupNode(nodeId_) : nullptr;
   if (!node) return;
@@ -77,19 +95,8 @@ void NodeTextEditor::applyFormats() {
   QFont font = spec.font;
   font.setPixelSize(std::max(1, qRound(spec.fontSize * scale_)));
   if (node->letterSpacing) font.setLetterSpacing(QFont::AbsoluteSpacing, *node->letterSpacing * scale_);
-  document()->setDefaultFont(font);
-  QTextCursor all(document());
-  all.select(QTextCursor::Document);
-  QTextBlockFormat block;
-  block.setLineHeight(spec.linePx() * scale_, QTextBlockFormat::FixedHeight);
-  block.setAlignment(cardAlignment(*node, rootOrFloating));
-  all.mergeBlockFormat(block);
-  QTextCharFormat base;
-  base.setFont(font);
-  base.setForeground(textColor);
-  if (node->highlightColor) base.setBackground(QColor::fromRgba(*node->highlightColor));
-  all.setCharFormat(base);
-  richtext::applyEditorSpans(*document(), c_.textController(), spec.fontSize, scale_);
+  applyEditorFormats(*document(), c_.textController(), font, spec, textColor,
+                     node->highlightColor, cardAlignment(*node, rootOrFloating), scale_);
 }
 
 void NodeTextEditor::place(const QRectF& viewRect, double scale) {

@@ -1,12 +1,23 @@
 #pragma once
 
 #include "mindmap/canvas/canvas_parts.h"
+#include "mindmap/layout/card_style.h"
 #include "mindmap/layout/gesture_rules.h"
 
 #include <QPointer>
 #include <QTextEdit>
 
+namespace hz::richtext {
+class MarkdownColorTextEditingController;
+}
+
 namespace hz::mindmap {
+
+// Formats an in-place field's document as its controller styles it, at a zoom: `font` is the
+// base font already scaled, lines `spec`'s line height, every span the controller's style.
+void applyEditorFormats(QTextDocument& document, const richtext::MarkdownColorTextEditingController& controller,
+                        const QFont& font, const NodeFontSpec& spec, QColor textColor, std::optional<Argb> highlight,
+                        Qt::Alignment alignment, double scale);
 
 // The in-place editor of a topic's text: one text field over the edited card, styled and
 // sized like the card's text at the canvas's zoom. Every change goes through the rich-text

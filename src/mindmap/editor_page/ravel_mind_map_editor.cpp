@@ -229,6 +229,7 @@ void RavelMindMapEditor::wireCanvas() {
   };
   wireEditHooks(hooks);
   wirePanelHooks(hooks);
+  wireAnnotations();
   hooks.paintNode = [this](const QString& id) { return paintTappedNode(id); };
   canvas_->setHooks(std::move(hooks));
   connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
@@ -391,6 +392,7 @@ void RavelMindMapEditor::buildDocumentSession(const QString& openedText) {
   session_ = std::make_unique<editing::DocumentSession>(std::move(p), *this, std::move(s));
   connect(session_.get(), &editing::DocumentSession::statusChanged, this, &RavelMindMapEditor::updateChip);
   connect(session_.get(), &editing::DocumentSession::readOnlyChanged, this, [this](bool readOnly) {
+    if (readOnly && !readOnly_) finishEditingAnnotation();
     readOnly_ = readOnly;
     if (canvas_) canvas_->setReadOnly(readOnly_);
     updateChrome();
@@ -481,6 +483,11 @@ void RavelMindMapEditor::commit() {
 void RavelMindMapEditor::afterReplaced() {
   if (!canvas_) return;
   const QString selected = selection_.primaryId();
+  // A card being edited belongs to the document that went.
+  if (!canvas_->editingAnnotationId().isEmpty()) {
+    canvas_->endAnnotationEditing();
+    annotationStartText_.clear();
+  }
   canvas_->documentReplaced();
   canvas_->selectSingleNode(document().findNode(selected) ? selected : document().rootNode.id);
   updateChrome();
@@ -489,14 +496,18 @@ void RavelMindMapEditor::afterReplaced() {
 
 void RavelMindMapEditor::undo() {
   if (readOnly_) return;
+  if (undoInAnnotationText()) return;
   if (undoInNodeText()) return;
   state_.undo();
+  reloadTableEditor();
 }
 
 void RavelMindMapEditor::redo() {
   if (readOnly_) return;
+  if (redoInAnnotationText()) return;
   if (redoInNodeText()) return;
   state_.redo();
+  reloadTableEditor();
 }
 
 void RavelMindMapEditor::startEditing(const QString& nodeId, std::optional<int> caret) {

@@ -5,6 +5,7 @@
 #include "editing/core/document_session.h"
 #include "editing/core/edited_document.h"
 #include "kit/core/toast_kind.h"
+#include "mindmap/annotations/annotation_kinds.h"
 #include "mindmap/edit/edit_clipboard.h"
 #include "mindmap/edit/edit_common.h"
 #include "mindmap/edit/edit_styling.h"
@@ -266,6 +267,40 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // Pictures the page stopped showing, deleted when it goes once nothing refers to them.
   QStringList releasedPictures() const;
 
+  // --- study annotation cards (ravel_mind_map_editor_annotations.cpp) ----------------------
+  // A card of the kind on the topic: its card of that kind, else a new one (one step), opened
+  // for editing; a logic card asks for its sub-map instead.
+  void addAnnotation(const QString& nodeId, QeltType type, bool asTable = false);
+  // Opens a card for editing (ending a topic's or another card's editing first).
+  void startEditingAnnotation(const QString& nodeId, const QString& annotationId);
+  // Ends the card's editing: a changed text is one step; a card left empty goes (no step of
+  // its own) unless `keepEmpty`.
+  void finishEditingAnnotation(bool keepEmpty = false);
+  void removeAnnotation(const QString& nodeId, const QString& annotationId);
+  // The table editor over the card being edited: placed on the card, or shown the stored
+  // table again after an undo or redo.
+  void placeTableEditor();
+  // The note store's copies of sub-maps whose cards went (not awaited).
+  void forgetStoredSubMaps(const QStringList& ids);
+  void reloadTableEditor();
+  void clearAnnotations(const QString& nodeId);
+  // A card moved to another topic by a drop; one step and a toast.
+  void moveAnnotation(const QString& fromNodeId, const QString& toNodeId, const QString& annotationId);
+  // Inside a card being typed: one step of its own text history; past its start the editing
+  // ends (one step when the text changed) and one document step follows. False when no card
+  // is being typed.
+  bool undoInAnnotationText();
+  bool redoInAnnotationText();
+  void showAnnotationMenu(QPoint global, const QString& nodeId, const QString& annotationId);
+  QString editingAnnotationId() const;
+  // The card the property panel formats for a topic: the card being typed, else the card last
+  // clicked on that topic; empty when none.
+  QString focusedAnnotationId(const QString& nodeId) const;
+  // The canvas settings of the document. They take no undo step but mark the document changed.
+  void setCanvasGridStyle(int style);
+  void setCanvasColor(std::optional<Argb> color);
+  void setRainbowBranches(bool on);
+
   // --- saving and leaving -------------------------------------------------------------------
   // Hands the document to onSave; true when it was stored.
   base::Task<bool> save(bool showToast = true);
@@ -393,6 +428,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool commandEnabledOn(const QString& id, const QString& subject);
   // Tells the menus that what the commands answer may have changed.
   void commandsChanged();
+  // Study annotation cards (ravel_mind_map_editor_annotations.cpp).
+  void wireAnnotations();
+  void buildAnnotationCommands();
   // The editing commands' canvas hooks (ravel_mind_map_editor_edit.cpp).
   void wireEditHooks(CanvasHooks& hooks);
   void afterReplaced();
@@ -537,6 +575,14 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QAbstractButton* deleteSubMapButton_ = nullptr;
   QPointer<RavelMindMapEditor> subMapPage_;
   QSet<QString> adoptedSubMaps_;
+  // Study annotation cards: the text of the card being typed when its editing began, the
+  // card last clicked (and its topic), and the card a card menu's entries act on.
+  QString annotationStartText_;
+  QString focusedAnnotationId_;
+  QString focusedAnnotationNodeId_;
+  QString menuAnnotation_;
+  QPointer<QWidget> tableEditor_;
+  AnnotationPlainText plainAnnotationText_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

@@ -169,6 +169,8 @@ void RavelMindMapEditor::buildCommands() {
         deleteParentTheme(target);
       });
 
+  buildAnnotationCommands();
+
   // The menus follow the page's selection, the topic being typed and its history.
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);
   connect(canvas_, &MindMapCanvas::editingChanged, this, &RavelMindMapEditor::commandsChanged);

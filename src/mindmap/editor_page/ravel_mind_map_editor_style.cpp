@@ -2,6 +2,7 @@
 // canvas, the floating text toolbar over the text being typed and the property pane.
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
+#include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/edit/edit_numbering.h"
 #include "mindmap/edit/edit_styling.h"
 #include "mindmap/panels/find_panel_model.h"
@@ -381,12 +382,20 @@ void RavelMindMapEditor::refreshPropertyPanel() {
       if (!selection_.editingId().isEmpty()) {
         if (NodeTextEditor* e = canvas_->editor()) e->reloadFromController();
       }
+      if (AnnotationTextEditor* card = canvas_->annotationEditor(); card && !editingAnnotationId().isEmpty())
+        card->reload();
       applyEdit([](MindMapDocument&, EditSelection&) { return EditOutcome::changedWith(); });
     };
     p.onApplyNumbering = [this](const QString& key) {
       if (auto style = numberingStyleForKey(key)) applyNumbering(*style);
     };
     if (selection_.editingId() == node->id) p.nodeTextController = &canvas_->textController();
+    if (const QString card = focusedAnnotationId(node->id); !card.isEmpty()) {
+      for (size_t i = 0; i < node->qeltAnnotations.size(); ++i)
+        if (node->qeltAnnotations[i].id == card) p.textAnnotation = static_cast<int>(i);
+      if (card == editingAnnotationId() && canvas_->annotationEditor())
+        p.annotationTextController = &canvas_->annotationEditor()->controller();
+    }
     if (pane_.colors) pane_.colors->deleteLater();
     NodeColorPanelParams cp = colorPanelParams(this, *node, services_.prefs);
     auto* colors = new NodeColorPanel(std::move(cp), propertyPanel_);

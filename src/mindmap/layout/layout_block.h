@@ -21,6 +21,9 @@ struct LayoutState {
   QString editingId;
   std::optional<QString> editingText;  // the editor's markup while a node is edited
   bool readOnly = false;
+  // The study annotation being edited (its card measures untrimmed), and whether as a table.
+  QString editingAnnotationId;
+  bool editingAnnotationTable = false;
 };
 
 // Which colour a decoration takes when painted: the branch colour of its node, the root's

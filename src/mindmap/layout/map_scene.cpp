@@ -100,7 +100,7 @@ void MapScene::place(const NodeBlock& block, const RavelNode& node, QPointF orig
   for (int i = 0; i < static_cast<int>(decos.size()); ++i)
     if (decos[static_cast<size_t>(i)].kind == Decoration::Kind::boundary)
       addItem(i, decoBounds(decos[static_cast<size_t>(i)]));
-  addItem(-1, block.card.translated(origin).adjusted(-2, -2, 2, 2));
+  addItem(-1, block.card.united(block.annotation).translated(origin).adjusted(-2, -2, 2, 2));
   for (int i = 0; i < static_cast<int>(decos.size()); ++i) {
     const Decoration& d = decos[static_cast<size_t>(i)];
     if (d.beforeChildren && d.kind != Decoration::Kind::boundary) addItem(i, decoBounds(d));

@@ -48,6 +48,44 @@ bool isBalanced(MindMapLayout l) { return l == MindMapLayout::balancedRight || l
 
 }  // namespace
 
+quint64 annotationLayoutSignature(const RavelNode& n, const QString& editingId, bool editingTable) {
+  Hasher h;
+  h.add(n.qeltCustomWidth);
+  h.add(n.qeltCustomHeight);
+  h.add(n.qeltFontSize);
+  h.add(n.qeltFontFamily);
+  h.add(n.qeltLineHeight);
+  h.add(n.qeltIsBold);
+  h.add(n.qeltIsItalic);
+  h.add(n.qeltIsUnderline);
+  h.add(n.qeltIsStrikethrough);
+  h.add(n.qeltTextAlign);
+  h.add(n.fontFamily);
+  h.add(static_cast<int>(n.qeltAnnotations.size()));
+  bool holdsEdited = false;
+  for (const QeltAnnotation& a : n.qeltAnnotations) {
+    h.add(a.id);
+    h.add(static_cast<int>(a.type));
+    h.add(a.content);
+    h.add(a.tableData);
+    h.add(a.fontSize);
+    h.add(a.fontFamily);
+    h.add(a.lineHeight);
+    h.add(a.isBold);
+    h.add(a.isItalic);
+    h.add(a.isUnderline);
+    h.add(a.isStrikethrough);
+    h.add(a.textAlign);
+    if (!editingId.isEmpty() && a.id == editingId) holdsEdited = true;
+  }
+  h.add(holdsEdited);
+  if (holdsEdited) {
+    h.add(editingId);
+    h.add(editingTable);
+  }
+  return h.h;
+}
+
 MindMapLayout TreeLayout::effectiveLayout(const RavelNode& node, std::optional<MindMapLayout> override,
                                           MindMapLayout docLayout) {
   if (node.branchLayout) return *node.branchLayout;
@@ -100,7 +138,8 @@ quint64 TreeLayout::ownSignature(const RavelNode& n, bool topLevel, bool selecte
   h.add(n.qeltPosition);
   h.add(n.qeltCustomWidth);
   h.add(n.qeltCustomHeight);
-  h.add(static_cast<int>(n.qeltAnnotations.size()));
+  if (!n.qeltAnnotations.empty())
+    h.add(annotationLayoutSignature(n, state_->editingAnnotationId, state_->editingAnnotationTable));
   h.add(n.hyperlink.has_value());
   h.add(n.isTodo);
   h.add(static_cast<int>(n.tags.size()));

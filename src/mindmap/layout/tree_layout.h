@@ -20,6 +20,11 @@ namespace hz::mindmap {
 // changed node, its ancestors and what moved with them. The cache holds the blocks of the
 // last walk, so its bound is what the map shows: a block that a walk did not use (a topic
 // gone, or folded away) leaves it.
+// What the size of a topic's annotation box depends on: the topic's annotation settings, and
+// per annotation its id, kind, text, table and styles; with the card being edited, if it is
+// one of them, and whether it is edited as a table.
+quint64 annotationLayoutSignature(const RavelNode& node, const QString& editingAnnotationId, bool editingTable);
+
 class TreeLayout {
  public:
   explicit TreeLayout(CardSizer& sizer) : sizer_(sizer) {}

@@ -99,6 +99,9 @@ class PictureCache : public QObject, public CardContent {
 
   void setFormulaSizer(std::function<Formula(const QString&, double)> sizer) { formulas_ = std::move(sizer); }
   void setFormulaStamp(std::function<quint64(const QString&)> stamp) { formulaStamp_ = std::move(stamp); }
+  // The annotation column of a topic comes from the sizer the canvas sets (none: no column).
+  QSizeF annotationColumn(const RavelNode& node) override { return annotations_ ? annotations_(node) : QSizeF(); }
+  void setAnnotationSizer(std::function<QSizeF(const RavelNode&)> sizer) { annotations_ = std::move(sizer); }
 
  Q_SIGNALS:
   // A picture finished loading (or failed): cards showing it lay out and paint again.
@@ -118,6 +121,7 @@ class PictureCache : public QObject, public CardContent {
   quint64 revision_ = 0;
   std::function<Formula(const QString&, double)> formulas_;
   std::function<quint64(const QString&)> formulaStamp_;
+  std::function<QSizeF(const RavelNode&)> annotations_;
   base::AsyncScope scope_;  // last: closes first
 };
 

@@ -1,0 +1,147 @@
+// Annotation cards at scale: a map where 30 % of the topics carry two text cards, laid out
+// from nothing and again with nothing changed, opened to its first frame, and panned with
+// about a thousand cards in view.
+#include "canvas_samples.h"
+#include "mindmap/annotations/annotation_box.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/layout/tree_layout.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+using namespace hz::mindmap;
+
+namespace {
+
+const QSize kWindow(1400, 900);
+
+// Two text cards on every topic whose index in a walk falls in `share` of each ten.
+void addCards(MindMapDocument& doc, int share) {
+  int index = 0;
+  std::vector<RavelNode*> stack{&doc.rootNode};
+  while (!stack.empty()) {
+    RavelNode* n = stack.back();
+    stack.pop_back();
+    if (index++ % 10 < share) {
+      n->qeltAnnotations.push_back(QeltAnnotation::create(
+          QeltType::vok, QStringLiteral("与%1相关的**关联**要点 %2").arg(n->text).arg(index % 97)));
+      n->qeltAnnotations.push_back(
+          QeltAnnotation::create(QeltType::tesk, QStringLiteral("归纳：%1 的要点之一，第 %2 条").arg(n->text).arg(index)));
+    }
+    for (RavelNode& c : n->children) stack.push_back(&c);
+  }
+}
+
+MindMapDocument cardMap(int topics, int share = 3) {
+  MindMapDocument doc = samples::generatedMap(topics);
+  addCards(doc, share);
+  return doc;
+}
+
+// Card sizes as the canvas measures them, without pictures or formulas.
+class CardsOnly : public CardContent {
+ public:
+  explicit CardsOnly(TextMeasure& text) : boxes(text) {}
+  Picture picture(const RavelNode&) override { return {}; }
+  Formula formula(const QString&, double) override { return {}; }
+  QSizeF annotationColumn(const RavelNode& node) override { return boxes.size(node, {}); }
+  quint64 stamp(const RavelNode&) override { return 0; }
+  AnnotationBoxMeasurer boxes;
+};
+
+// Every block built, every text measured.
+void BM_CardsFullLayout(benchmark::State& state) {
+  const MindMapDocument doc = cardMap(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    QtTextMeasure text;
+    CardsOnly content(text);
+    CardMeasurer sizer(text, content);
+    TreeLayout layout(sizer);
+    layout.update(doc, LayoutState{});
+    benchmark::DoNotOptimize(layout.root());
+  }
+}
+BENCHMARK(BM_CardsFullLayout)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Nothing changed: every block reused under its signature.
+void BM_CardsCachedRebuild(benchmark::State& state) {
+  const MindMapDocument doc = cardMap(static_cast<int>(state.range(0)));
+  QtTextMeasure text;
+  CardsOnly content(text);
+  CardMeasurer sizer(text, content);
+  TreeLayout layout(sizer);
+  layout.update(doc, LayoutState{});
+  for (auto _ : state) {
+    layout.update(doc, LayoutState{});
+    benchmark::DoNotOptimize(layout.root());
+  }
+  state.counters["built"] = layout.lastStats().built;
+}
+BENCHMARK(BM_CardsCachedRebuild)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+QImage& frame() {
+  static QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
+  return image;
+}
+
+void paintFrame(MindMapCanvas& canvas) {
+  QPainter p(&frame());
+  canvas.render(&p);
+}
+
+// The document set on a new canvas and painted once.
+void BM_CardsFirstFrame(benchmark::State& state) {
+  const MindMapDocument source = cardMap(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    MindMapDocument doc = source;
+    state.ResumeTiming();
+    MindMapCanvas canvas;
+    canvas.resize(kWindow);
+    canvas.setDocument(&doc);
+    paintFrame(canvas);
+    benchmark::DoNotOptimize(frame().constBits());
+    state.PauseTiming();
+    canvas.setDocument(nullptr);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CardsFirstFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One pan step with the view full of cards (every topic carries two).
+void BM_CardsPanFrame(benchmark::State& state) {
+  MindMapDocument doc = cardMap(4000, 10);
+  MindMapCanvas canvas;
+  canvas.resize(kWindow);
+  canvas.setDocument(&doc);
+  const double scale = state.range(0) / 100.0;
+  canvas.setViewTransform(viewport::centerOn({scale, 0, 0}, canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
+                                             QSizeF(kWindow), 0.2, 3.5));
+  paintFrame(canvas);
+  const QRectF shown = canvas.viewTransform().unmapRect(QRectF(QPointF(0, 0), QSizeF(kWindow)));
+  int cards = 0;
+  for (const SceneCard& c : canvas.scene().cards())
+    if (c.block->annotation.translated(c.origin).intersects(shown)) cards += static_cast<int>(c.node->qeltAnnotations.size());
+  double sign = 1;
+  int step = 0;
+  for (auto _ : state) {
+    if (++step % 40 == 0) sign = -sign;
+    canvas.setViewTransform(canvas.viewTransform().translated(QPointF(13 * sign, 9 * sign)));
+    paintFrame(canvas);
+  }
+  state.counters["visible_cards"] = cards;
+}
+BENCHMARK(BM_CardsPanFrame)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// Where the cards meet the annotation tables: whether a card is a table, its size and its
+// drawing, all through the table library with each table parsed once per change.
+#include "mindmap/model/ravel_node.h"
+
+#include <QRectF>
+#include <QSizeF>
+
+class QPainter;
+
+namespace hz::mindmap {
+
+// A table annotation: a non-empty tableData, else content that reads as a Markdown pipe table.
+bool isTableCard(const QeltAnnotation& annotation);
+// The table's room in the card column, in the font the table is drawn in.
+QSizeF tableCardSize(const RavelNode& node, const QeltAnnotation& annotation);
+void paintTableCard(QPainter& p, const QRectF& rect, const RavelNode& node, const QeltAnnotation& annotation, bool dark);
+
+}  // namespace hz::mindmap

@@ -1,0 +1,347 @@
+// The study annotation cards on the page: adding, editing, removing and moving cards, the
+// card menu and their commands. Every document change is one step through the page's edit
+// entry (applyEdit or commit); a read-only page changes nothing.
+#include "base/log.h"
+#include "engine/command_registry.h"
+#include "mindmap/annotations/annotation_edit.h"
+#include "mindmap/annotations/annotation_table_seam.h"
+#include "mindmap/canvas/annotation_text_editor.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/tables/annotation_table.h"
+#include "mindmap/tables_ui/qelt_table_editor.h"
+#include "mindmap/widgets/mind_map_context_menu.h"
+
+#include <QTimer>
+
+namespace hz::mindmap {
+
+namespace {
+const QString kCardsTag = QStringLiteral("MindMapAnnotations");
+}  // namespace
+
+void RavelMindMapEditor::wireAnnotations() {
+  connect(canvas_, &MindMapCanvas::ravelChipActivated, this, &RavelMindMapEditor::openRavelSubMap);
+  // The table editor follows its card through pans and zooms.
+  connect(canvas_, &MindMapCanvas::transformChanged, this, &RavelMindMapEditor::placeTableEditor);
+  connect(canvas_, &MindMapCanvas::annotationActivated, this, &RavelMindMapEditor::startEditingAnnotation);
+  connect(canvas_, &MindMapCanvas::annotationFocused, this, [this](const QString& nodeId, const QString& id) {
+    if (!editingAnnotationId().isEmpty() && editingAnnotationId() != id) finishEditingAnnotation();
+    focusedAnnotationId_ = id;
+    focusedAnnotationNodeId_ = nodeId;
+    refreshPropertyPanel();
+  });
+  connect(canvas_, &MindMapCanvas::annotationMenuRequested, this, &RavelMindMapEditor::showAnnotationMenu);
+  connect(canvas_, &MindMapCanvas::annotationEditingEndRequested, this, [this] { finishEditingAnnotation(); });
+  connect(canvas_, &MindMapCanvas::annotationUndoRequested, this, &RavelMindMapEditor::undo);
+  connect(canvas_, &MindMapCanvas::annotationRedoRequested, this, &RavelMindMapEditor::redo);
+  connect(canvas_, &MindMapCanvas::annotationTextEdited, this, [this] {
+    if (session_) session_->recordTyping();
+    updateChrome();
+  });
+  connect(canvas_, &MindMapCanvas::annotationDropped, this, &RavelMindMapEditor::moveAnnotation);
+  // A card clicked once is the property panel's until another topic is selected.
+  connect(&selection_, &editing::SelectionOwner::selectionChanged, this, [this] {
+    if (selection_.primaryId() != focusedAnnotationNodeId_) {
+      focusedAnnotationId_.clear();
+      focusedAnnotationNodeId_.clear();
+    }
+    // Selecting another topic ends the editing of a card of another topic.
+    const QString editingNode = canvas_ ? canvas_->editingAnnotationNodeId() : QString();
+    if (!editingNode.isEmpty() && !selection_.primaryId().isEmpty() && selection_.primaryId() != editingNode)
+      finishEditingAnnotation();
+  });
+}
+
+QString RavelMindMapEditor::editingAnnotationId() const {
+  return canvas_ ? canvas_->editingAnnotationId() : QString();
+}
+
+QString RavelMindMapEditor::focusedAnnotationId(const QString& nodeId) const {
+  if (!canvas_ || nodeId.isEmpty()) return {};
+  if (!canvas_->editingAnnotationId().isEmpty() && !canvas_->isEditingAnnotationTable() &&
+      canvas_->editingAnnotationNodeId() == nodeId)
+    return canvas_->editingAnnotationId();
+  if (focusedAnnotationNodeId_ != nodeId) return {};
+  const RavelNode* node = state_.document().findNode(nodeId);
+  if (!node) return {};
+  for (const QeltAnnotation& a : node->qeltAnnotations)
+    if (a.id == focusedAnnotationId_) return a.id;
+  return {};
+}
+
+void RavelMindMapEditor::addAnnotation(const QString& nodeId, QeltType type, bool asTable) {
+  if (readOnly_ || !canvas_ || !document().findNode(nodeId)) return;
+  if (type != QeltType::ravel && !editingAnnotationId().isEmpty()) finishEditingAnnotation(true);
+  QString added;
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    RavelNode* node = doc.findNode(nodeId);
+    if (!node) return EditOutcome::none();
+    const AnnotationAdd add = mindmap::addAnnotation(*node, type, asTable);
+    added = add.annotationId;
+    return add.changed ? EditOutcome::changedWith() : EditOutcome::none();
+  });
+  if (added.isEmpty()) return;
+  if (type == QeltType::ravel) {
+    Q_EMIT canvas_->ravelChipActivated(added);
+    return;
+  }
+  startEditingAnnotation(nodeId, added);
+}
+
+void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QString& annotationId) {
+  if (readOnly_ || !canvas_ || annotationId == editingAnnotationId()) return;
+  RavelNode* node = document().findNode(nodeId);
+  QeltAnnotation* a = node ? findAnnotation(*node, annotationId) : nullptr;
+  if (!a || a->type == QeltType::ravel) return;
+  if (!selection_.editingId().isEmpty()) finishEditing();
+  if (!editingAnnotationId().isEmpty()) finishEditingAnnotation();
+  // Ending another card may have removed it and moved this one: look it up again.
+  node = document().findNode(nodeId);
+  a = node ? findAnnotation(*node, annotationId) : nullptr;
+  if (!a) return;
+  const bool table = isTableCard(*a);
+  if (table) {
+    QPointer<RavelMindMapEditor> self(this);
+    const QString id = annotationId;
+    auto* editor = new QeltTableEditor(*a, tableFontFor(*a, *node), canvas_->theme().dark, canvas_);
+    connect(editor, &QeltTableEditor::committed, this, [self, id](const QString& json) {
+      if (!self) return;
+      self->applyEdit([id, json](MindMapDocument& doc, EditSelection&) {
+        RavelNode* holder = findAnnotationHolder(doc, id);
+        QeltAnnotation* x = holder ? findAnnotation(*holder, id) : nullptr;
+        if (!x || x->tableData == json) return EditOutcome::none();
+        x->tableData = json;
+        return EditOutcome::changedWith();
+      });
+    });
+    connect(editor, &QeltTableEditor::finished, this, [this] { finishEditingAnnotation(); });
+    connect(editor, &QeltTableEditor::removeTableRequested, this, [this, nodeId, id] {
+      QTimer::singleShot(0, this, [this, nodeId, id] { removeAnnotation(nodeId, id); });
+    });
+    connect(editor, &QeltTableEditor::noticeShown, this, [](const QString& text) { base::logLine(kCardsTag, text); });
+    if (commands_) editor->attachCommands(commands_->registry(), commands_->id());
+    tableEditor_ = editor;
+  }
+  canvas_->selectSingleNode(nodeId);
+  annotationStartText_ = a->content;
+  canvas_->beginAnnotationEditing(nodeId, annotationId, table);
+  if (table) placeTableEditor();
+  updateChrome();
+  refreshPropertyPanel();
+}
+
+void RavelMindMapEditor::finishEditingAnnotation(bool keepEmpty) {
+  if (!canvas_) return;
+  const QString id = canvas_->editingAnnotationId();
+  if (id.isEmpty()) return;
+  const bool table = canvas_->isEditingAnnotationTable();
+  if (QPointer<QeltTableEditor> editor = qobject_cast<QeltTableEditor*>(tableEditor_.data())) {
+    tableEditor_.clear();
+    // What was typed in the cell last becomes its step before the editor goes.
+    disconnect(editor, &QeltTableEditor::finished, this, nullptr);
+    editor->finish();
+    if (editor) editor->deleteLater();
+  }
+  const QString text = canvas_->endAnnotationEditing();
+  bool changed = false;
+  if (!table) {
+    changed = text != annotationStartText_;
+    if (storeAnnotationText(document(), id, text)) changed = true;
+  }
+  annotationStartText_.clear();
+  // The removal of an emptied card makes no step of its own.
+  const bool removed = !keepEmpty && removeEmptyAnnotation(document(), id, plainAnnotationText_);
+  if (changed || removed) canvas_->documentChanged();
+  if (changed) commit();
+  else if (removed && session_) session_->recordTyping();
+  updateChrome();
+}
+
+void RavelMindMapEditor::placeTableEditor() {
+  auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
+  if (!editor || !canvas_) return;
+  const auto rect = canvas_->annotationSceneRect(canvas_->editingAnnotationNodeId(), canvas_->editingAnnotationId());
+  if (!rect) {
+    editor->hide();
+    return;
+  }
+  editor->resize(editor->sizeHint());
+  editor->move(canvas_->viewTransform().mapRect(*rect).topLeft().toPoint());
+  editor->show();
+  editor->raise();
+}
+
+void RavelMindMapEditor::reloadTableEditor() {
+  auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
+  if (!editor || !canvas_) return;
+  const QString id = canvas_->editingAnnotationId();
+  RavelNode* holder = findAnnotationHolder(document(), id);
+  const QeltAnnotation* a = holder ? findAnnotation(*holder, id) : nullptr;
+  if (!a || !a->tableData) {
+    finishEditingAnnotation(true);
+    return;
+  }
+  editor->reload(*a->tableData);
+  placeTableEditor();
+}
+
+bool RavelMindMapEditor::undoInAnnotationText() {
+  if (!canvas_ || editingAnnotationId().isEmpty() || canvas_->isEditingAnnotationTable()) return false;
+  if (AnnotationTextEditor* editor = canvas_->annotationEditor(); editor && editor->undoStep()) return true;
+  finishEditingAnnotation();
+  if (state_.canUndo()) state_.undo();
+  return true;
+}
+
+bool RavelMindMapEditor::redoInAnnotationText() {
+  if (!canvas_ || editingAnnotationId().isEmpty() || canvas_->isEditingAnnotationTable()) return false;
+  if (AnnotationTextEditor* editor = canvas_->annotationEditor(); editor && editor->redoStep()) return true;
+  finishEditingAnnotation();
+  if (state_.canRedo()) state_.redo();
+  return true;
+}
+
+void RavelMindMapEditor::removeAnnotation(const QString& nodeId, const QString& annotationId) {
+  if (readOnly_ || !canvas_) return;
+  if (editingAnnotationId() == annotationId) {
+    canvas_->endAnnotationEditing();
+    annotationStartText_.clear();
+  }
+  QStringList subMaps;
+  QString label;
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    RavelNode* node = doc.findNode(nodeId);
+    const QeltAnnotation* a = node ? findAnnotation(*node, annotationId) : nullptr;
+    if (!a) return EditOutcome::none();
+    label = annotationKindLabel(a->type);
+    mindmap::removeAnnotation(doc, *node, annotationId, &subMaps);
+    return EditOutcome::changedWith(QStringLiteral("已删除") + label + QStringLiteral("内容"));
+  });
+  forgetStoredSubMaps(subMaps);
+}
+
+void RavelMindMapEditor::forgetStoredSubMaps(const QStringList& ids) {
+  if (!services_.subMaps.remove) return;
+  for (const QString& id : ids) scope_.spawn(services_.subMaps.remove(id));
+}
+
+void RavelMindMapEditor::clearAnnotations(const QString& nodeId) {
+  if (readOnly_ || !canvas_) return;
+  if (!editingAnnotationId().isEmpty()) {
+    canvas_->endAnnotationEditing();
+    annotationStartText_.clear();
+  }
+  QStringList subMaps;
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    RavelNode* node = doc.findNode(nodeId);
+    if (!node || !mindmap::clearAnnotations(doc, *node, &subMaps)) return EditOutcome::none();
+    return EditOutcome::changedWith(QStringLiteral("已清空该主题的所有澜岳数联内容"));
+  });
+  forgetStoredSubMaps(subMaps);
+}
+
+void RavelMindMapEditor::moveAnnotation(const QString& fromNodeId, const QString& toNodeId,
+                                        const QString& annotationId) {
+  if (readOnly_ || !canvas_) return;
+  QString label;
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    RavelNode* from = doc.findNode(fromNodeId);
+    const QeltAnnotation* a = from ? findAnnotation(*from, annotationId) : nullptr;
+    if (!a) return EditOutcome::none();
+    label = annotationDragLabel(*a, isTableCard(*a));
+    if (!mindmap::moveAnnotation(doc, fromNodeId, toNodeId, annotationId)) return EditOutcome::none();
+    return EditOutcome::changedWith(QStringLiteral("已把") + label + QStringLiteral("移到新节点"), kit::ToastKind::Success);
+  });
+}
+
+void RavelMindMapEditor::showAnnotationMenu(QPoint global, const QString& nodeId, const QString& annotationId) {
+  if (readOnly_ || !canvas_) return;
+  const RavelNode* node = document().findNode(nodeId);
+  const QeltAnnotation* a = nullptr;
+  for (const QeltAnnotation& x : node ? node->qeltAnnotations : std::vector<QeltAnnotation>{})
+    if (x.id == annotationId) a = &x;
+  if (!a) return;
+  const bool table = isTableCard(*a);
+  QPointer<RavelMindMapEditor> self(this);
+  auto onCard = [self, nodeId, annotationId](const char* command) {
+    return [self, nodeId, annotationId, command] {
+      if (!self) return;
+      const QString before = std::exchange(self->menuAnnotation_, annotationId);
+      self->runCommandOn(QString::fromLatin1(command), nodeId);
+      self->menuAnnotation_ = before;
+    };
+  };
+  QList<MindMapMenuItem> items;
+  if (a->type == QeltType::ravel) items << MindMapMenuItem::entry(QStringLiteral("进入/查看逻辑导图"), onCard("qelt_open_sub_map"));
+  else if (table) items << MindMapMenuItem::entry(QStringLiteral("编辑要点表格"), onCard("qelt_edit_card"));
+  else items << MindMapMenuItem::entry(QStringLiteral("编辑标注文本"), onCard("qelt_edit_card"));
+  items << MindMapMenuItem::divider();
+  MindMapMenuItem remove =
+      MindMapMenuItem::entry(QStringLiteral("删除") + annotationDeleteLabel(*a, table), onCard("qelt_remove_card"));
+  remove.isDestructive = true;
+  items << remove;
+  menu_ = showMindMapContextMenu(this, items, global);
+}
+
+void RavelMindMapEditor::buildAnnotationCommands() {
+  auto onTopic = [this] { return canvas_ && !awaitingPassword_ && !readOnly_ && !commandTarget().isEmpty(); };
+  auto onCard = [this, onTopic] { return onTopic() && !menuAnnotation_.isEmpty(); };
+  auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
+    engine::Command c;
+    c.id = QString::fromLatin1(id);
+    c.label = label;
+    c.enabled = std::move(enabled);
+    c.run = std::move(run);
+    commands_->add(std::move(c));
+  };
+  auto adder = [this](QeltType type, bool table) {
+    return [this, type, table] {
+      const QString target = commandTarget();
+      if (commandTyping()) finishEditing();
+      // The chips act on every selected topic when the target is one of them.
+      QStringList targets{target};
+      if (menuSubject_.isEmpty() && selection_.ids().contains(target)) targets = selection_.ids();
+      for (const QString& id : targets) addAnnotation(id, type, table);
+    };
+  };
+  add("qelt_add_vok", QStringLiteral("手写衍生关联 (衍)"), onTopic, adder(QeltType::vok, false));
+  add("qelt_add_tesk", QStringLiteral("手写要点汇整 (要/文字)"), onTopic, adder(QeltType::tesk, false));
+  add("qelt_add_tesk_table", QStringLiteral("新建要点汇整表 (要/表格)"), onTopic, adder(QeltType::tesk, true));
+  add("qelt_add_kivrel", QStringLiteral("手写发散构想 (散)"), onTopic, adder(QeltType::kivrel, false));
+  add("qelt_add_ravel", QStringLiteral("手动画推理链条 (推)"), onTopic, adder(QeltType::ravel, false));
+  add("qelt_clear_all", QStringLiteral("清空此主题全部标注"),
+      [this, onTopic] {
+        const RavelNode* n = onTopic() ? document().findNode(commandTarget()) : nullptr;
+        return n && !n->qeltAnnotations.empty();
+      },
+      [this] { clearAnnotations(commandTarget()); });
+  // Entries of a card's menu: they act on the card the menu was opened on.
+  add("qelt_edit_card", QStringLiteral("编辑标注文本"), onCard,
+      [this] { startEditingAnnotation(commandTarget(), menuAnnotation_); });
+  add("qelt_remove_card", QStringLiteral("删除"), onCard, [this] { removeAnnotation(commandTarget(), menuAnnotation_); });
+  add("qelt_open_sub_map", QStringLiteral("进入/查看逻辑导图"), [this] { return canvas_ && !menuAnnotation_.isEmpty(); },
+      [this] { Q_EMIT canvas_->ravelChipActivated(menuAnnotation_); });
+}
+
+void RavelMindMapEditor::setCanvasGridStyle(int style) {
+  if (readOnly_ || document().canvasGridStyle == style) return;
+  document().canvasGridStyle = style;
+  if (canvas_) canvas_->setShowGrid(style);
+  state_.changedOutsideHistory();
+}
+
+void RavelMindMapEditor::setCanvasColor(std::optional<Argb> color) {
+  if (readOnly_ || document().canvasCustomBgColor == color) return;
+  document().canvasCustomBgColor = color;
+  if (canvas_) canvas_->update();
+  state_.changedOutsideHistory();
+}
+
+void RavelMindMapEditor::setRainbowBranches(bool on) {
+  if (readOnly_ || document().isRainbowMode == on) return;
+  document().isRainbowMode = on;
+  if (canvas_) canvas_->documentChanged();
+  state_.changedOutsideHistory();
+}
+
+}  // namespace hz::mindmap

@@ -1,0 +1,206 @@
+#include "mindmap/annotations/annotation_box.h"
+#include "mindmap/annotations/annotation_edit.h"
+
+#include "layout_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace hz::mindmap {
+namespace {
+
+// Text sizes worked out by hand: 10 units a character, wrapped at the width given, every
+// line one line height.
+class GridMeasure : public TextMeasure {
+ public:
+  int calls = 0;
+  QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) override {
+    ++calls;
+    const double natural = 10.0 * markup.size();
+    if (maxWidth < 0 || natural <= maxWidth) return {natural, font.linePx()};
+    return {maxWidth, std::ceil(natural / maxWidth) * font.linePx()};
+  }
+  QSizeF plainSize(const QString& text, const QFont&) override { return {10.0 * text.size(), 16}; }
+};
+
+QeltAnnotation card(const QString& id, QeltType type, const QString& content) { return {id, type, content}; }
+
+RavelNode topic(const QString& id, std::vector<QeltAnnotation> cards) {
+  RavelNode n(id, id);
+  n.qeltAnnotations = std::move(cards);
+  return n;
+}
+
+TEST(AnnotationBox, CardsStackInAColumnWithTheirMeasuredSizes) {
+  GridMeasure text;
+  AnnotationPlainText plain;
+  // A logic chip alone: 76 × 28 inside the box's 4 and 1 of padding.
+  EXPECT_EQ(computeAnnotationBox(topic("a", {card("r", QeltType::ravel, "")}), text, plain).size, QSizeF(84, 30));
+
+  // "abcd" at 15 px: 40 wide, one line of 18.75; the card 50.5 × 21.75. An empty card
+  // measures its placeholder "点击输入..." (7 characters).
+  const RavelNode n = topic("n", {card("v", QeltType::vok, "  abcd  "), card("k", QeltType::kivrel, ""),
+                                  card("r", QeltType::ravel, "")});
+  const AnnotationBoxGeometry box = computeAnnotationBox(n, text, plain);
+  ASSERT_EQ(box.cards.size(), 3u);
+  EXPECT_EQ(box.cards[0].rect, QRectF(4, 1, 50.5, 21.75));
+  EXPECT_FALSE(box.cards[0].placeholder);
+  EXPECT_TRUE(box.cards[1].placeholder);
+  EXPECT_EQ(box.cards[1].rect, QRectF(4, 22.75, 80.5, 21.75));
+  EXPECT_EQ(box.cards[2].rect, QRectF(4, 44.5, 76, 28));
+  EXPECT_EQ(box.size, QSizeF(88.5, 73.5));
+  EXPECT_EQ(box.cardAt(QPointF(10, 30)), 1);
+  EXPECT_EQ(box.cardAt(QPointF(2, 30)), -1);
+
+  // The text being typed is measured untrimmed.
+  const AnnotationBoxGeometry edited = computeAnnotationBox(n, text, plain, {"v", false});
+  EXPECT_EQ(edited.cards[0].rect.width(), 90.5);
+}
+
+TEST(AnnotationBox, AFixedWidthWrapsTextsWithinItsLimit) {
+  struct Case {
+    std::optional<double> width;
+    double limit;
+  };
+  for (const Case& c : {Case{std::nullopt, 220}, Case{100, 88}, Case{40, 60}, Case{3000, 2000}}) {
+    RavelNode n = topic("n", {card("v", QeltType::vok, QString(40, QLatin1Char('x')))});
+    n.qeltCustomWidth = c.width;
+    EXPECT_EQ(annotationTextWidthLimit(n), c.limit);
+    GridMeasure text;
+    AnnotationPlainText plain;
+    const AnnotationBoxGeometry box = computeAnnotationBox(n, text, plain);
+    // 400 units of text wrap at the limit less 2.5.
+    EXPECT_EQ(box.cards[0].rect.height(), std::ceil(400 / (c.limit - 2.5)) * 18.75 + 3) << c.limit;
+    if (c.width) EXPECT_EQ(box.size.width(), *c.width);
+  }
+  // A fixed height is the box's height whatever the cards need.
+  RavelNode n = topic("n", {card("r", QeltType::ravel, "")});
+  n.qeltCustomHeight = 12;
+  GridMeasure text;
+  AnnotationPlainText plain;
+  EXPECT_EQ(computeAnnotationBox(n, text, plain).size, QSizeF(84, 12));
+}
+
+TEST(AnnotationBox, StyleTakesTheCardThenTheTopicThenTheDefault) {
+  RavelNode n = topic("n", {card("v", QeltType::vok, "x")});
+  EXPECT_EQ(annotationCardStyle(n, n.qeltAnnotations[0]).fontSize, 15);
+  EXPECT_EQ(annotationCardStyle(n, n.qeltAnnotations[0]).color(QeltType::vok, false), withAlpha(0xFF2563EB, 0.95));
+  n.qeltFontSize = 20;
+  n.qeltTextAlign = QStringLiteral("center");
+  EXPECT_EQ(annotationCardStyle(n, n.qeltAnnotations[0]).fontSize, 20);
+  EXPECT_EQ(annotationCardStyle(n, n.qeltAnnotations[0]).alignment, Qt::AlignHCenter);
+  n.qeltAnnotations[0].fontSize = 11;
+  n.qeltAnnotations[0].textAlign = QStringLiteral("diagonal");
+  EXPECT_EQ(annotationCardStyle(n, n.qeltAnnotations[0]).fontSize, 11);
+  EXPECT_EQ(annotationCardStyle(n, n.qeltAnnotations[0]).alignment, Qt::AlignLeft);
+  EXPECT_EQ(annotationKindColor(QeltType::tesk, true), 0xFF34D399u);
+  EXPECT_EQ(annotationKindColor(QeltType::ravel, false), 0xFF7C3AEDu);
+}
+
+TEST(AnnotationBox, TableCardsTakeTheirColumnWidths) {
+  RavelNode n = topic("n", {card("t", QeltType::tesk, "")});
+  n.qeltAnnotations[0].tableData = QStringLiteral(R"({"colWidths":[100,150.5],"columns":[{"title":"a"},{"title":"b"}],"rows":[{},{},{}]})");
+  GridMeasure text;
+  AnnotationPlainText plain;
+  const AnnotationBoxGeometry box = computeAnnotationBox(n, text, plain);
+  ASSERT_EQ(box.cards.size(), 1u);
+  EXPECT_EQ(box.cards[0].form, AnnotationCardGeometry::Form::table);
+  EXPECT_EQ(box.size.width(), 250.5 + 8);
+  // A fixed width narrower than the table leaves the table whole.
+  n.qeltCustomWidth = 100;
+  EXPECT_EQ(computeAnnotationBox(n, text, plain).size.width(), 258.5);
+  // A Markdown pipe table in the text counts as a table too.
+  RavelNode md = topic("m", {card("t", QeltType::vok, "| a | b |\n|---|---|\n| 1 | 2 |")});
+  EXPECT_EQ(computeAnnotationBox(md, text, plain).cards[0].form, AnnotationCardGeometry::Form::table);
+}
+
+TEST(AnnotationBox, MeasurerKeepsABoxUntilWhatItDependsOnChanges) {
+  GridMeasure text;
+  AnnotationBoxMeasurer measurer(text);
+  RavelNode n = topic("n", {card("v", QeltType::vok, "ab")});
+  const QSizeF first = measurer.size(n, {});
+  EXPECT_EQ(measurer.size(n, {}), first);
+  EXPECT_EQ(measurer.computed(), 1);
+  for (auto change : std::vector<std::function<void(RavelNode&)>>{
+           [](RavelNode& x) { x.qeltAnnotations[0].content = "abc"; },
+           [](RavelNode& x) { x.qeltAnnotations[0].type = QeltType::ravel; },
+           [](RavelNode& x) { x.qeltFontSize = 30; },
+           [](RavelNode& x) { x.qeltAnnotations[0].isBold = true; },
+       }) {
+    const int before = measurer.computed();
+    change(n);
+    measurer.size(n, {});
+    EXPECT_EQ(measurer.computed(), before + 1);
+  }
+  // A table being edited is measured on every call.
+  RavelNode t = topic("t", {card("x", QeltType::tesk, "")});
+  t.qeltAnnotations[0].tableData = newAnnotationTableJson();
+  const int before = measurer.computed();
+  measurer.size(t, {"x", true});
+  measurer.size(t, {"x", true});
+  EXPECT_EQ(measurer.computed(), before + 2);
+}
+
+// The column beside its topic, through the layout with the real measurer.
+struct CardsLaid : test::Laid {
+  GridMeasure text;
+  AnnotationBoxMeasurer measurer{text};
+  struct Sizer : test::FixedSizer {
+    AnnotationBoxMeasurer* m = nullptr;
+    QSizeF annotationColumn(const RavelNode& node) override { return m->size(node, {}); }
+  } cards;
+  TreeLayout cardLayout{cards};
+  CardsLaid() { cards.m = &measurer; }
+  void lay(const MindMapDocument& doc) {
+    cardLayout.update(doc, state);
+    scene.rebuild(doc, cardLayout);
+  }
+  QRectF column(const QString& id) const {
+    const int i = scene.cardIndex(id);
+    const SceneCard& c = scene.cards()[static_cast<size_t>(i)];
+    return c.block->annotation.translated(c.origin);
+  }
+};
+
+TEST(AnnotationBox, ColumnStandsRightAboveOrBelowItsTopic) {
+  struct Case {
+    std::optional<QString> position;
+    QPointF columnFromCard;  // column top-left less card top-left
+  };
+  // Card 100 × 40, column 84 × 30 (a logic chip).
+  for (const Case& c : {Case{std::nullopt, QPointF(108, 5)}, Case{QStringLiteral("right"), QPointF(108, 5)},
+                        Case{QStringLiteral("top"), QPointF(8, -34)}, Case{QStringLiteral("bottom"), QPointF(8, 44)}}) {
+    RavelNode root = test::node("root");
+    root.qeltAnnotations = {card("r", QeltType::ravel, "")};
+    root.qeltPosition = c.position;
+    CardsLaid laid;
+    laid.lay(test::documentOf(root, MindMapLayout::right));
+    const QRectF cardRect = laid.card("root"), col = laid.column("root");
+    EXPECT_EQ(col.size(), QSizeF(84, 30));
+    EXPECT_EQ(col.topLeft() - cardRect.topLeft(), c.columnFromCard) << c.position.value_or("none").toStdString();
+  }
+}
+
+TEST(AnnotationBox, ChangedCardTextLaysTheTopicOutAgain) {
+  RavelNode root = test::node("root", {test::node("a"), test::node("b")});
+  root.children[0].qeltAnnotations = {card("v", QeltType::vok, "abcd")};
+  MindMapDocument doc = test::documentOf(root, MindMapLayout::right);
+  CardsLaid laid;
+  laid.lay(doc);
+  const double before = laid.column("a").width();
+  laid.lay(doc);
+  EXPECT_EQ(laid.cardLayout.lastStats().built, 0);
+  // Same number of cards, longer text: the topic and its ancestors are built again.
+  doc.rootNode.children[0].qeltAnnotations[0].content = "abcdefghij";
+  laid.lay(doc);
+  EXPECT_EQ(laid.cardLayout.lastStats().built, 2);
+  EXPECT_EQ(laid.column("a").width(), before + 60);
+  // The topic's box setting alone does too.
+  doc.rootNode.children[0].qeltFontSize = 30;
+  laid.lay(doc);
+  EXPECT_EQ(laid.cardLayout.lastStats().built, 2);
+}
+
+}  // namespace
+}  // namespace hz::mindmap

@@ -1,0 +1,60 @@
+// Screenshots of a map with every kind of annotation card and a table, in the light and the
+// dark theme, and of a card being typed (a tool for looking at them, not part of the
+// product): annotation_cards_shots <out dir>
+#include "kit/kit_test_host.h"
+#include "mindmap/canvas/annotation_text_editor.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace hz;
+using namespace hz::mindmap;
+
+namespace {
+
+const QString kMap = QStringLiteral(
+    R"({"rootNode":{"id":"r","text":"心力衰竭","children":[)"
+    R"({"id":"a","text":"病因","qeltAnnotations":[)"
+    R"({"id":"v","type":"vok","content":"与**冠心病**、高血压的长期负荷相关"},)"
+    R"({"id":"k","type":"kivrel","content":"口诀：心衰三联——喘、肿、乏"}]},)"
+    R"({"id":"b","text":"临床表现","qeltPosition":"bottom","qeltAnnotations":[)"
+    R"({"id":"t","type":"tesk","content":"左心衰以肺淤血为主，右心衰以体循环淤血为主"},)"
+    R"({"id":"g","type":"tesk","content":"","tableData":"{\"colWidths\":[90,110,110],\"columns\":[{\"title\":\"对比维度\"},{\"title\":\"左心衰\"},{\"title\":\"右心衰\"}],\"rows\":[{\"field_0\":{\"value\":\"淤血部位\"},\"field_1\":{\"value\":\"肺\"},\"field_2\":{\"value\":\"体循环\"}},{\"field_0\":{\"value\":\"典型症状\"},\"field_1\":{\"value\":\"呼吸困难\"},\"field_2\":{\"value\":\"水肿\"}}]}"}]},)"
+    R"({"id":"c","text":"治疗","qeltAnnotations":[{"id":"l","type":"ravel","content":"利尿→减负→改善症状"},)"
+    R"({"id":"e","type":"vok","content":""}]}]},"title":"心力衰竭"})");
+
+void shoot(bool dark, const QString& path, bool typing) {
+  kit::test::Host host(dark, QSize(1200, 900));
+  auto* layout = new QVBoxLayout(&host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  seams::MindMapEditorParams p;
+  p.content = kMap;
+  p.title = QStringLiteral("心力衰竭");
+  auto* page = new RavelMindMapEditor(std::move(p), EditorPageServices{}, &host);
+  layout->addWidget(page);
+  host.show();
+  QTest::qWaitForWindowExposed(&host);
+  QTest::qWait(200);
+  if (typing) {
+    page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("k"));
+    page->canvas()->annotationEditor()->insertPlainText(QStringLiteral("，夜间阵发"));
+  }
+  QTest::qWait(2600);  // the opening toast has gone
+  host.grab().save(path);
+  delete page;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+  QDir().mkpath(out);
+  shoot(false, out + QStringLiteral("/cards_light.png"), false);
+  shoot(true, out + QStringLiteral("/cards_dark.png"), false);
+  shoot(false, out + QStringLiteral("/cards_typing.png"), true);
+  return 0;
+}

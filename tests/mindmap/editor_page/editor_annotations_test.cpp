@@ -1,0 +1,262 @@
+// Study annotation cards on the editor page, driven as a user drives them: the add commands,
+// a double click into a card, typing, undo, the card menu, a card dragged to another topic.
+// Each document change is one undo step; a read-only page changes nothing.
+#include "engine/command_registry.h"
+#include "kit/kit_test_host.h"
+#include "mindmap/canvas/annotation_text_editor.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/widgets/mind_map_context_menu.h"
+#include "support/test_env.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace hz::mindmap;
+using hz::test::waitUntil;
+
+namespace {
+
+// 心脏 ─ 左心 (an association card "联系"), 右心.
+const QString kCardsMap = QStringLiteral(
+    R"({"rootNode":{"id":"r","text":"心脏","children":[)"
+    R"({"id":"a","text":"左心","qeltAnnotations":[{"id":"v1","type":"vok","content":"联系"}]},)"
+    R"({"id":"b","text":"右心"}]},"title":"心脏"})");
+
+class CardsPage : public ::testing::Test {
+ protected:
+  hz::kit::test::Host host{false, QSize(1100, 760)};
+  QStringList toasts;
+  QStringList deletedSubMaps;
+  std::unique_ptr<RavelMindMapEditor> page;
+
+  void open(bool readOnly = false, const QString& content = kCardsMap) {
+    EditorPageServices s;
+    s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
+    s.close = [](QWidget*) {};
+    s.subMaps.save = [](QString, QString) -> hz::base::Task<> { co_return; };
+    s.subMaps.load = [](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; };
+    s.subMaps.remove = [this](QString id) -> hz::base::Task<> {
+      deletedSubMaps << id;
+      co_return;
+    };
+    hz::seams::MindMapEditorParams p;
+    p.content = content;
+    p.title = QStringLiteral("心脏");
+    p.readOnly = readOnly;
+    page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
+    if (!host.layout()) new QVBoxLayout(&host);
+    host.layout()->addWidget(page.get());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QTest::qWait(30);
+  }
+  void TearDown() override {
+    if (MindMapContextMenu* m = page ? page->openMenu() : nullptr) delete m;
+    page.reset();
+  }
+  MindMapCanvas* canvas() { return page->canvas(); }
+  const RavelNode& node(const QString& id) { return *page->document().findNode(id); }
+  int steps() { return page->state().undoCount(); }
+  QPoint cardAt(const QString& nodeId, const QString& cardId) {
+    const auto r = canvas()->annotationSceneRect(nodeId, cardId);
+    return r ? canvas()->viewTransform().mapRect(*r).center().toPoint() : QPoint(-1, -1);
+  }
+  QPoint topicAt(const QString& id) {
+    return canvas()->viewTransform().mapRect(*canvas()->nodeSceneRect(id)).center().toPoint();
+  }
+  bool run(const char* command, const QString& on) {
+    canvas()->selectSingleNode(on);
+    return page->commands().run(QString::fromLatin1(command));
+  }
+};
+
+TEST_F(CardsPage, AddCommandsMakeOneCardOfEachKindInOneStepEach) {
+  open(false, QStringLiteral(R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心"}]}})"));
+  QSignalSpy ravel(canvas(), &MindMapCanvas::ravelChipActivated);
+  struct Case {
+    const char* command;
+    QeltType type;
+    bool table;
+    bool editsText;
+  };
+  const Case cases[] = {{"qelt_add_vok", QeltType::vok, false, true},
+                        {"qelt_add_tesk", QeltType::tesk, false, true},
+                        {"qelt_add_tesk_table", QeltType::tesk, true, false},
+                        {"qelt_add_kivrel", QeltType::kivrel, false, true},
+                        {"qelt_add_ravel", QeltType::ravel, false, false}};
+  for (const Case& c : cases) {
+    const int before = steps();
+    const size_t count = node("a").qeltAnnotations.size();
+    ASSERT_TRUE(run(c.command, QStringLiteral("a"))) << c.command;
+    ASSERT_EQ(node("a").qeltAnnotations.size(), count + 1) << c.command;
+    const QeltAnnotation& added = node("a").qeltAnnotations.back();
+    EXPECT_EQ(added.type, c.type);
+    EXPECT_EQ(added.tableData.has_value(), c.table);
+    EXPECT_EQ(steps(), before + 1) << c.command;
+    EXPECT_EQ(page->editingAnnotationId(), c.editsText ? added.id : QString()) << c.command;
+    if (c.editsText) {
+      ASSERT_TRUE(canvas()->annotationEditor());
+      EXPECT_TRUE(canvas()->annotationEditor()->isVisible());
+      // Typed and ended: one more step, and the card stays.
+      QTest::keyClicks(canvas()->annotationEditor(), QStringLiteral("x"));
+      QTest::keyClick(canvas()->annotationEditor(), Qt::Key_Escape);
+      EXPECT_EQ(steps(), before + 2) << c.command;
+    }
+  }
+  ASSERT_EQ(ravel.count(), 1);
+  EXPECT_EQ(ravel.at(0).at(0).toString(), node("a").qeltAnnotations.back().id);
+  // The same kind again opens the card there is; nothing is added.
+  const int before = steps();
+  ASSERT_TRUE(run("qelt_add_vok", QStringLiteral("a")));
+  EXPECT_EQ(node("a").qeltAnnotations.size(), 5u);
+  EXPECT_EQ(page->editingAnnotationId(), node("a").qeltAnnotations[0].id);
+  EXPECT_EQ(steps(), before);
+}
+
+TEST_F(CardsPage, AnEmptyNewCardGoesWhenItsEditingEndsWithoutAStepOfItsOwn) {
+  open();
+  ASSERT_TRUE(run("qelt_add_kivrel", QStringLiteral("b")));
+  const int afterAdd = steps();
+  ASSERT_EQ(node("b").qeltAnnotations.size(), 1u);
+  // Only bold marks around spaces: nothing shows.
+  QTest::keyClicks(canvas()->annotationEditor(), QStringLiteral("  "));
+  page->finishEditingAnnotation();
+  EXPECT_TRUE(node("b").qeltAnnotations.empty());
+  EXPECT_EQ(steps(), afterAdd + 1);  // the typed spaces changed the text: that step
+  // Left untouched, the card goes with no step at all.
+  ASSERT_TRUE(run("qelt_add_kivrel", QStringLiteral("b")));
+  const int again = steps();
+  QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(20, canvas()->height() - 120));
+  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_TRUE(node("b").qeltAnnotations.empty());
+  EXPECT_EQ(steps(), again);
+}
+
+TEST_F(CardsPage, UndoWalksTheCardTextThenEndsTheEditingThenUndoesTheDocument) {
+  open();
+  const QByteArray start = page->currentText();
+  ASSERT_TRUE(run("qelt_add_vok", QStringLiteral("b")));
+  const QString id = node("b").qeltAnnotations[0].id;
+  const double narrow = canvas()->annotationSceneRect(QStringLiteral("b"), id)->width();
+  canvas()->annotationEditor()->insertPlainText(QStringLiteral("主动脉瓣关闭不全的听诊特点"));
+  // The text flows into the card as it is typed, and the card grows with it.
+  EXPECT_EQ(node("b").qeltAnnotations[0].content, "主动脉瓣关闭不全的听诊特点");
+  EXPECT_GT(canvas()->annotationSceneRect(QStringLiteral("b"), id)->width(), narrow);
+  QTest::keyClick(canvas()->annotationEditor(), Qt::Key_Z, Qt::ControlModifier);
+  // First the card's own history: still editing, the text as it began.
+  EXPECT_EQ(page->editingAnnotationId(), id);
+  EXPECT_EQ(node("b").qeltAnnotations[0].content, "");
+  // Past its start: the editing ends (the emptied card goes) and the add is undone.
+  QTest::keyClick(canvas()->annotationEditor(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_EQ(page->currentText(), start);
+
+  // Typed text ends as one step of its own.
+  ASSERT_TRUE(run("qelt_add_vok", QStringLiteral("b")));
+  canvas()->annotationEditor()->insertPlainText(QStringLiteral("瓣膜"));
+  const int typed = steps();
+  QTest::keyClick(canvas()->annotationEditor(), Qt::Key_Escape);
+  EXPECT_EQ(steps(), typed + 1);
+  EXPECT_EQ(node("b").qeltAnnotations[0].content, "瓣膜");
+  page->undo();
+  EXPECT_EQ(node("b").qeltAnnotations[0].content, "");
+}
+
+TEST_F(CardsPage, DoubleClickEditsAndTheMenuRemovesACard) {
+  open();
+  QTest::mouseClick(canvas(), Qt::LeftButton, {}, cardAt("a", "v1"));
+  EXPECT_EQ(canvas()->selection().primaryId(), "a");
+  EXPECT_EQ(page->focusedAnnotationId(QStringLiteral("a")), "v1");
+  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  QTest::mouseClick(canvas(), Qt::LeftButton, {}, cardAt("a", "v1"));
+  EXPECT_EQ(page->editingAnnotationId(), "v1");
+  QTest::keyClick(canvas()->annotationEditor(), Qt::Key_Escape);
+  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+
+  QTest::mouseClick(canvas(), Qt::RightButton, {}, cardAt("a", "v1"));
+  MindMapContextMenu* menu = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (menu = page->openMenu()) != nullptr; }, 2000));
+  QStringList labels;
+  for (const MindMapMenuItem& i : menu->entriesAt(0)) labels << i.label.value_or(QString());
+  EXPECT_EQ(labels, (QStringList{"编辑标注文本", "", "删除衍生关联 (衍)"}));
+  const int before = steps();
+  menu->tapEntry(0, 2);
+  QTest::qWait(20);
+  EXPECT_TRUE(node("a").qeltAnnotations.empty());
+  EXPECT_EQ(steps(), before + 1);
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已删除衍生关联内容")));
+}
+
+TEST_F(CardsPage, RemovingALogicCardDeletesItsSubMap) {
+  open(false, QStringLiteral(R"({"rootNode":{"id":"r","text":"心脏","qeltAnnotations":[)"
+                             R"({"id":"c1","type":"ravel","content":"a→b","subMapId":"s1"}]},)"
+                             R"("subMaps":{"s1":"{}"}})"));
+  ASSERT_EQ(page->document().subMaps.size(), 1u);
+  page->removeAnnotation(QStringLiteral("r"), QStringLiteral("c1"));
+  EXPECT_TRUE(page->document().subMaps.empty());
+  EXPECT_EQ(deletedSubMaps, QStringList{QStringLiteral("s1")});
+}
+
+TEST_F(CardsPage, AHeldCardDropsOntoAnotherTopic) {
+  open();
+  const QPoint from = cardAt("a", "v1"), to = topicAt("b");
+  // Held and released in place: the card's menu, nothing moves.
+  QTest::mousePress(canvas(), Qt::LeftButton, {}, from);
+  ASSERT_TRUE(waitUntil([&] { return canvas()->cardDrag().annotationId == QStringLiteral("v1"); }, 3000));
+  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, from);
+  ASSERT_TRUE(waitUntil([&] { return page->openMenu() != nullptr; }, 2000));
+  delete page->openMenu();
+  EXPECT_EQ(node("a").qeltAnnotations.size(), 1u);
+
+  const int before = steps();
+  QTest::mousePress(canvas(), Qt::LeftButton, {}, from);
+  ASSERT_TRUE(waitUntil([&] { return canvas()->cardDrag().annotationId == QStringLiteral("v1"); }, 3000));
+  for (int i = 1; i <= 10; ++i) QTest::mouseMove(canvas(), from + (to - from) * i / 10);
+  EXPECT_EQ(canvas()->cardDrag().targetNodeId, "b");
+  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, to);
+  EXPECT_TRUE(node("a").qeltAnnotations.empty());
+  ASSERT_EQ(node("b").qeltAnnotations.size(), 1u);
+  EXPECT_TRUE(node("b").qeltAnnotations[0].isUserEdited);
+  EXPECT_EQ(steps(), before + 1);
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已把衍生关联移到新节点")));
+}
+
+TEST_F(CardsPage, AReadOnlyPageChangesNoCard) {
+  open(true);
+  const QByteArray before = page->currentText();
+  EXPECT_FALSE(page->commands().isEnabled(QStringLiteral("qelt_add_vok")));
+  page->addAnnotation(QStringLiteral("b"), QeltType::vok);
+  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  QTest::mouseClick(canvas(), Qt::LeftButton, {}, cardAt("a", "v1"));
+  QTest::mouseClick(canvas(), Qt::LeftButton, {}, cardAt("a", "v1"));
+  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  QTest::mouseClick(canvas(), Qt::RightButton, {}, cardAt("a", "v1"));
+  QTest::qWait(50);
+  EXPECT_EQ(page->openMenu(), nullptr);
+  page->removeAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  page->setCanvasGridStyle(2);
+  EXPECT_EQ(page->currentText(), before);
+}
+
+TEST_F(CardsPage, CanvasSettingsMarkTheDocumentChangedWithoutAStep) {
+  open();
+  struct Case {
+    std::function<void(RavelMindMapEditor&)> change;
+  };
+  const Case cases[] = {{[](RavelMindMapEditor& p) { p.setCanvasGridStyle(2); }},
+                        {[](RavelMindMapEditor& p) { p.setCanvasColor(0xFF112233); }},
+                        {[](RavelMindMapEditor& p) { p.setRainbowBranches(true); }}};
+  for (const Case& c : cases) {
+    page->state().markSaved();
+    ASSERT_FALSE(page->isModified());
+    const int before = steps();
+    c.change(*page);
+    EXPECT_TRUE(page->isModified());
+    EXPECT_EQ(steps(), before);
+  }
+}
+
+}  // namespace
