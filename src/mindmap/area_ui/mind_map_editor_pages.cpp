@@ -10,6 +10,9 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/store/mind_map_backup_service.h"
 #include "mindmap/host/mind_map_edit_lease.h"
+#include "ai/core/ai_gateway.h"
+#include "mindmap/qelt_ai_ui/qelt_ai_page.h"
+#include "mindmap/settings/qelt_mnemonic.h"
 #include "notes/core/cloud_storage_service.h"
 #include "mindmap/images/node_image_service.h"
 #include "mindmap/pictures/node_picture_source.h"
@@ -84,6 +87,7 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   if (engine_.services().isProvided<MindMapPreferencesService>()) s.mindMapPrefs = &engine_.get<MindMapPreferencesService>();
   if (engine_.services().isProvided<kit::SystemFontManager>()) s.fonts = &engine_.get<kit::SystemFontManager>();
   auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
+  attachQeltAi(*page, qeltAiServices());
   pages_.removeAll(nullptr);
   pages_ << page;
   return page;
@@ -116,6 +120,18 @@ editing::EditorCloudServices MindMapEditorPages::noteServices() {
   out.aliases = providedOrNull<notes::NoteAliasService>(engine_);
   // Freshness needs the store, the cloud and the sync service together.
   if (!out.cloud || !out.sync) out.store = nullptr;
+  return out;
+}
+
+QeltAiServices MindMapEditorPages::qeltAiServices() {
+  QeltAiServices out;
+  out.gateway = providedOrNull<ai::MedicalAiParserService>(engine_);
+  out.live = providedOrNull<QeltLiveSource>(engine_);
+  out.mnemonics = providedOrNull<QeltMnemonicService>(engine_);
+  if (notes::StorageService* store = providedOrNull<notes::StorageService>(engine_))
+    out.saveSubMap = [store](QString id, QString json) { return store->saveSubMap(std::move(id), std::move(json)); };
+  engine::ui::WindowUi* ui = &ui_;
+  out.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
   return out;
 }
 

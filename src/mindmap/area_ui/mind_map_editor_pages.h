@@ -16,6 +16,7 @@ namespace hz::engine::ui { class WindowUi; }
 namespace hz::mindmap {
 
 class RavelMindMapEditor;
+struct QeltAiServices;
 
 // The window's mind-map editor pages: makes them for every opener (the shell, the file-open
 // service, the mind-map windows, the note list) with the window's services, and keeps the
@@ -35,6 +36,8 @@ class MindMapEditorPages : public seams::MindMapEditorSeam {
  private:
   // The note store's services a cloud note's page watches (each may be missing).
   editing::EditorCloudServices noteServices();
+  // What a page's AI annotations use of the window (each may be missing).
+  QeltAiServices qeltAiServices();
   // Starts a backup that the window's engine owns past the page; none without a backup store.
   std::function<void(editing::LeaveBackupRequest)> leaveBackupStarter();
 
