@@ -80,6 +80,10 @@ base::Task<> QeltAiPage::showGenerateDialog(QString nodeId, QeltType kind) {
   co_await generate(nodeId, *choice);
 }
 
+void QeltAiPage::startGeneration(const QString& nodeId, const QeltDialogChoice& choice) {
+  scope_.spawn(generate(nodeId, choice));
+}
+
 base::Task<> QeltAiPage::generate(QString nodeId, QeltDialogChoice choice) {
   if (!pageAlive() || page_->isReadOnly()) co_return;
   if (choice.action == QeltDialogChoice::Action::manual) {

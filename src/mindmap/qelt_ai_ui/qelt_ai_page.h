@@ -60,7 +60,10 @@ class QeltAiPage : public QObject {
   // The dialog for a topic, then what the user chose.
   base::Task<> showGenerateDialog(QString nodeId, QeltType kind);
   // The user's choice carried out: a card written by hand, a library mnemonic, or the AI.
+  // The task uses this object: it must not outlive the page (startGeneration's does not).
   base::Task<> generate(QString nodeId, QeltDialogChoice choice);
+  // The same, owned by the page: closing the page ends it without a toast or a change.
+  void startGeneration(const QString& nodeId, const QeltDialogChoice& choice);
 
   // One update of the hub, queued behind the earlier ones.
   void onLiveUpdate(const QeltLiveUpdate& update);
