@@ -1,5 +1,6 @@
 #include "mindmap/qelt_ai/qelt_ai_prompts.h"
 
+#include "ai/core/json_repair.h"
 #include "base/json.h"
 #include "mindmap/model/node_ids.h"
 
@@ -147,17 +148,7 @@ std::optional<RavelNode> qeltRavelNodeFromAiJson(const base::Json& value) {
   return node;
 }
 
-QString qeltStripFences(const QString& text) {
-  static const QRegularExpression think(QStringLiteral("<think>.*?</think>"),
-                                        QRegularExpression::DotMatchesEverythingOption);
-  QString t = text.trimmed();
-  t.remove(think);
-  t = t.trimmed();
-  if (t.startsWith(QStringLiteral("```json"))) t = t.mid(7);
-  else if (t.startsWith(QStringLiteral("```"))) t = t.mid(3);
-  if (t.endsWith(QStringLiteral("```"))) t.chop(3);
-  return t.trimmed();
-}
+QString qeltStripFences(const QString& text) { return ai::stripReasoningAndFence(text); }
 
 std::optional<RavelNode> qeltRavelChainJson(const QString& text) {
   const QString t = qeltStripFences(text);

@@ -1,13 +1,13 @@
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
 
 #include "ai/core/ai_gateway.h"
+#include "base/await.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
 #include "kit/ui/app_toast.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai/qelt_ai_generation.h"
 #include "mindmap/qelt_ai/qelt_ai_prompts.h"
-#include "mindmap/qelt_ai/qelt_live_apply.h"
 #include "mindmap/settings/qelt_mnemonic.h"
 
 namespace hz::mindmap {
@@ -176,26 +176,50 @@ void QeltAiPage::catchUp() {
 void QeltAiPage::onLiveUpdate(const QeltLiveUpdate& update) {
   if (!pageAlive() || update.mapId != page_->document().rootNode.id) return;
   queue_.push_back(update);
-  if (!draining_) scope_.spawn(drainLive());
+  if (draining_) return;
+  draining_ = true;
+  scope_.spawn(drainLive());
 }
 
 base::Task<> QeltAiPage::drainLive() {
-  draining_ = true;
+  // Delivered on a later turn, as the hub's listeners are: what arrives meanwhile joins.
+  co_await base::sleepFor(std::chrono::milliseconds(0));
   while (!queue_.empty()) {
-    QeltLiveUpdate next = std::move(queue_.front());
-    queue_.pop_front();
+    // What arrived together is laid out once; each update is still its own undo step.
+    std::vector<std::pair<QString, QString>> toStore;
+    bool finalChanged = false;
+    if (page_ && page_->canvas()) page_->canvas()->beginChangeBatch();
+    while (!queue_.empty()) {
+      QeltLiveUpdate next = std::move(queue_.front());
+      queue_.pop_front();
+      try {
+        const QeltLiveMerge merge = applyLive(next);
+        toStore.insert(toStore.end(), merge.subMaps.begin(), merge.subMaps.end());
+        finalChanged = finalChanged || (next.isFinal && merge.changed());
+      } catch (const std::exception& e) {
+        base::logLine(QStringLiteral("[澜岳数联实时补入] 失败: ") + errorText(e));
+      }
+    }
+    if (page_ && page_->canvas()) page_->canvas()->endChangeBatch();
+    // The document already holds the sub-maps; the store gets its copies in order, before
+    // the next burst.
+    QPointer<RavelMindMapEditor> page = page_;
     try {
-      co_await applyLive(std::move(next));
+      if (services_.saveSubMap && page && !page->isReadOnly())
+        for (const auto& [id, json] : toStore) co_await services_.saveSubMap(id, json);
     } catch (const std::exception& e) {
       base::logLine(QStringLiteral("[澜岳数联实时补入] 失败: ") + errorText(e));
     }
+    if (!page || page->hasLeft()) break;
+    if (finalChanged && !page->isReadOnly())
+      toast(QStringLiteral("智能学习内容已生成完毕，已自动补入当前思维导图！"), kit::ToastKind::Success);
   }
   draining_ = false;
 }
 
-base::Task<> QeltAiPage::applyLive(QeltLiveUpdate update) {
+QeltLiveMerge QeltAiPage::applyLive(const QeltLiveUpdate& update) {
   // The document may have been replaced since the update was queued.
-  if (!pageAlive() || update.mapId != page_->document().rootNode.id) co_return;
+  if (!pageAlive() || update.mapId != page_->document().rootNode.id) return {};
   const QString keep = services_.editingAnnotationId ? services_.editingAnnotationId() : QString();
   if (page_->isReadOnly()) {
     // Shown, not stored: the document changes on screen only, outside the history.
@@ -203,26 +227,20 @@ base::Task<> QeltAiPage::applyLive(QeltLiveUpdate update) {
     std::optional<RavelNode> base = shownBase_ ? std::nullopt : std::optional<RavelNode>(doc.rootNode);
     const SubMaps baseSubMaps = shownBase_ ? SubMaps{} : doc.subMaps;
     const QeltLiveMerge merge = mergeQeltLiveUpdate(doc, update.result, update.retract, services_.buildSubMap, keep);
-    if (!merge.changed()) co_return;
+    if (!merge.changed()) return merge;
     if (base) {
       shownBase_ = std::move(base);
       shownBaseSubMaps_ = baseSubMaps;
     }
     if (page_->canvas()) page_->canvas()->documentChanged();
-    co_return;
+    return merge;
   }
   QeltLiveMerge merge;
-  const EditOutcome outcome = page_->applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_->applyEdit([&](MindMapDocument& doc, EditSelection&) {
     merge = mergeQeltLiveUpdate(doc, update.result, update.retract, services_.buildSubMap, keep);
     return merge.changed() ? EditOutcome::changedWith() : EditOutcome::none();
   });
-  if (!outcome.changed) co_return;
-  QPointer<RavelMindMapEditor> page = page_;
-  // The next update waits for this one's sub-maps to be stored.
-  if (services_.saveSubMap)
-    for (const auto& [id, json] : merge.subMaps) co_await services_.saveSubMap(id, json);
-  if (update.isFinal && page && !page->hasLeft())
-    toast(QStringLiteral("智能学习内容已生成完毕，已自动补入当前思维导图！"), kit::ToastKind::Success);
+  return merge;
 }
 
 void QeltAiPage::becameWritable() {

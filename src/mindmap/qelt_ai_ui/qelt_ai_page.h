@@ -5,6 +5,7 @@
 #include "kit/core/toast_kind.h"
 #include "mindmap/model/document_reader.h"
 #include "mindmap/model/mind_map_document.h"
+#include "mindmap/qelt_ai/qelt_live_apply.h"
 #include "mindmap/qelt_ai/qelt_live_source.h"
 #include "mindmap/qelt_ai_ui/qelt_generate_dialog.h"
 
@@ -75,7 +76,8 @@ class QeltAiPage : public QObject {
  private:
   void registerCommands();
   base::Task<> drainLive();
-  base::Task<> applyLive(QeltLiveUpdate update);
+  // One update merged; what it did (nothing when it was not for this map).
+  QeltLiveMerge applyLive(const QeltLiveUpdate& update);
   void becameWritable();
   void catchUp();
   void toast(const QString& text, kit::ToastKind kind);
