@@ -221,10 +221,14 @@ std::string companion(const std::string& system, const std::string& user, const 
     if (hasMarker(markers, "NUMBERED")) return "1. " + node + "起因\n2. 路径A\n3. 结果A";
     if (hasMarker(markers, "ARROW")) return node + "起因 → 路径A → 结果A";
     if (hasMarker(markers, "JSONARRAY")) return "[\"" + node + "\"]";
-    return Json{{"text", node + "起因"},
-                {"children", Json::array({Json{{"text", "路径A"}, {"children", Json::array({Json{{"text", "结果A"}, {"children", Json::array()}}})}},
-                                          Json{{"text", "路径B"}, {"children", Json::array()}}})}}
-        .dump();
+    const std::string tree =
+        Json{{"text", node + "起因"},
+             {"children", Json::array({Json{{"text", "路径A"}, {"children", Json::array({Json{{"text", "结果A"}, {"children", Json::array()}}})}},
+                                       Json{{"text", "路径B"}, {"children", Json::array()}}})}}
+            .dump();
+    // Cut off like a reply that ran out of tokens: the repair can close it again.
+    if (hasMarker(markers, "CUTTREE")) return tree.substr(0, tree.size() - 4);
+    return tree;
   }
   return "收到：" + node;
 }

@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "base/task.h"
 #include "mindmap/model/ravel_node.h"
+#include "mindmap/qelt_ai/qelt_live_source.h"
 
 #include <QHash>
 #include <QObject>
@@ -130,7 +131,18 @@ class LateFieldsHub : public QObject {
   std::map<QString, LateFieldsResult> final_;
 };
 
-// Provides the engine's hub.
+// The hub as open editor pages hear it.
+class LateFieldsLiveSource : public mindmap::QeltLiveSource {
+ public:
+  explicit LateFieldsLiveSource(LateFieldsHub& hub) : hub_(hub) {}
+  std::shared_ptr<void> subscribe(std::function<void(const mindmap::QeltLiveUpdate&)> listener) override;
+  std::optional<mindmap::QeltLiveUpdate> catchUp(const QString& mapId) const override;
+
+ private:
+  LateFieldsHub& hub_;
+};
+
+// Provides the engine's hub, and the hub as the editor pages' live source.
 void registerLateFieldsHub(engine::Engine& engine);
 
 }  // namespace hz::docimport

@@ -1,5 +1,7 @@
 #include "mindmap/area_ui/mind_map_editor_pages.h"
 
+#include <QPointer>
+
 #include "accounts/core/account_scope.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
@@ -10,6 +12,9 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/store/mind_map_backup_service.h"
 #include "mindmap/host/mind_map_edit_lease.h"
+#include "ai/core/ai_gateway.h"
+#include "mindmap/qelt_ai_ui/qelt_ai_page.h"
+#include "mindmap/settings/qelt_mnemonic.h"
 #include "notes/core/cloud_storage_service.h"
 #include "mindmap/images/node_image_service.h"
 #include "mindmap/pictures/node_picture_source.h"
@@ -22,6 +27,8 @@
 #include "notes/core/sync_service.h"
 #include "notes/core/sync_status_service.h"
 #include "richtext/core/formula_renderer.h"
+
+#include <QPointer>
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -89,6 +96,17 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
     return static_cast<RavelMindMapEditor*>(createEditor(std::move(nested)));
   };
   auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
+  QeltAiServices ai = qeltAiServices();
+  ai.buildSubMap = buildSubMapFromContent;
+  QPointer<RavelMindMapEditor> target(page);
+  ai.addAnnotation = [target](const QString& nodeId, QeltType kind) {
+    if (target) target->addAnnotation(nodeId, kind);
+  };
+  ai.openSubMap = [target](const QString& annotationId) {
+    if (target) target->openRavelSubMap(annotationId);
+  };
+  ai.editingAnnotationId = [target] { return target ? target->editingAnnotationId() : QString(); };
+  attachQeltAi(*page, std::move(ai));
   pages_.removeAll(nullptr);
   pages_ << page;
   return page;
@@ -131,6 +149,18 @@ editing::EditorCloudServices MindMapEditorPages::noteServices() {
   out.aliases = providedOrNull<notes::NoteAliasService>(engine_);
   // Freshness needs the store, the cloud and the sync service together.
   if (!out.cloud || !out.sync) out.store = nullptr;
+  return out;
+}
+
+QeltAiServices MindMapEditorPages::qeltAiServices() {
+  QeltAiServices out;
+  out.gateway = providedOrNull<ai::MedicalAiParserService>(engine_);
+  out.live = providedOrNull<QeltLiveSource>(engine_);
+  out.mnemonics = providedOrNull<QeltMnemonicService>(engine_);
+  if (notes::StorageService* store = providedOrNull<notes::StorageService>(engine_))
+    out.saveSubMap = [store](QString id, QString json) { return store->saveSubMap(std::move(id), std::move(json)); };
+  engine::ui::WindowUi* ui = &ui_;
+  out.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
   return out;
 }
 

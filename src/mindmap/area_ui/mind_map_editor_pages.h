@@ -21,6 +21,7 @@ struct SubMapStore;
 
 // The note store's sub-map keys of the signed-in account, as the editor pages use them.
 SubMapStore subMapStoreOf(notes::StorageService& store);
+struct QeltAiServices;
 
 // The window's mind-map editor pages: makes them for every opener (the shell, the file-open
 // service, the mind-map windows, the note list) with the window's services, and keeps the
@@ -40,6 +41,8 @@ class MindMapEditorPages : public seams::MindMapEditorSeam {
  private:
   // The note store's services a cloud note's page watches (each may be missing).
   editing::EditorCloudServices noteServices();
+  // What a page's AI annotations use of the window (each may be missing).
+  QeltAiServices qeltAiServices();
   // Starts a backup that the window's engine owns past the page; none without a backup store.
   std::function<void(editing::LeaveBackupRequest)> leaveBackupStarter();
 

@@ -158,7 +158,17 @@ void MindMapCanvas::setDocument(MindMapDocument* doc, const QString& selectedId)
   if (!viewSet_) fitViewToCenter(doc_ ? std::optional<QString>(doc_->rootNode.id) : std::nullopt);
 }
 
-void MindMapCanvas::documentChanged() { relayout(); }
+void MindMapCanvas::documentChanged() {
+  if (changeBatches_ > 0) {
+    relayoutPending_ = true;
+    return;
+  }
+  relayout();
+}
+
+void MindMapCanvas::endChangeBatch() {
+  if (changeBatches_ > 0 && --changeBatches_ == 0 && relayoutPending_) relayout();
+}
 
 void MindMapCanvas::documentReplaced() {
   if (doc_) textMeasure_.fitToMap(topicCount(*doc_));

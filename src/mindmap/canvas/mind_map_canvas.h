@@ -77,6 +77,10 @@ class MindMapCanvas : public QWidget,
   RavelNode* lookupNode(const QString& id) override;
   // After an edit of the document: lays out again, rebuilding only what changed.
   void documentChanged();
+  // Edits made while a batch is open are laid out once, when the last batch closes: a burst
+  // of edits that need no geometry in between (live updates of a background generation).
+  void beginChangeBatch() { ++changeBatches_; }
+  void endChangeBatch();
   // After the document was replaced as a whole (undo, redo, reload): also rereads the ink.
   void documentReplaced();
   void setHooks(CanvasHooks hooks) { hooks_ = std::move(hooks); }
@@ -343,6 +347,7 @@ class MindMapCanvas : public QWidget,
   std::unique_ptr<LayoutAhead> layoutAhead_;
   MapScene scene_;
   bool relayoutPending_ = false;
+  int changeBatches_ = 0;
   std::unique_ptr<CanvasPainter> painter_;
   quint64 frameStamp_ = 0;
 

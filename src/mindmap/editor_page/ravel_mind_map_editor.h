@@ -167,6 +167,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // Why the content could not be read; the page then shows it read-only.
   std::optional<QString> openError() const { return openError_; }
 
+  // --- study annotations -----------------------------------------------------------------------
+  // The topic a command acts on now (a context menu's topic while one of its entries runs).
+  QString commandTargetId() const { return commandTarget(); }
+
   // --- editing -----------------------------------------------------------------------------
   void commit();
   void undo();
