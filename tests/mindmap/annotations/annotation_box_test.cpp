@@ -106,10 +106,11 @@ TEST(AnnotationBox, TableCardsTakeTheirColumnWidths) {
   const AnnotationBoxGeometry box = computeAnnotationBox(n, text, plain);
   ASSERT_EQ(box.cards.size(), 1u);
   EXPECT_EQ(box.cards[0].form, AnnotationCardGeometry::Form::table);
-  EXPECT_EQ(box.size.width(), 250.5 + 8);
+  // The table's room is its widths plus its frame (6); the box adds its padding (8).
+  EXPECT_EQ(box.size.width(), 250.5 + 6 + 8);
   // A fixed width narrower than the table leaves the table whole.
   n.qeltCustomWidth = 100;
-  EXPECT_EQ(computeAnnotationBox(n, text, plain).size.width(), 258.5);
+  EXPECT_EQ(computeAnnotationBox(n, text, plain).size.width(), 250.5 + 6 + 8);
   // A Markdown pipe table in the text counts as a table too.
   RavelNode md = topic("m", {card("t", QeltType::vok, "| a | b |\n|---|---|\n| 1 | 2 |")});
   EXPECT_EQ(computeAnnotationBox(md, text, plain).cards[0].form, AnnotationCardGeometry::Form::table);

@@ -5,6 +5,8 @@
 #include "kit/kit_test_host.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/tables/annotation_table.h"
+#include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
 #include "support/test_env.h"
 
@@ -51,7 +53,18 @@ class CardsPage : public ::testing::Test {
     host.layout()->addWidget(page.get());
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    QTest::qWait(30);
+    // The first layout may land late on a busy machine, and the view settles after it:
+    // points are taken from the settled view.
+    ASSERT_TRUE(waitUntil([&] { return canvas()->nodeSceneRect(QStringLiteral("r")).has_value(); }, 5000));
+    hz::mindmap::ViewTransform last = canvas()->viewTransform();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          QTest::qWait(40);
+          const bool still = canvas()->viewTransform() == last;
+          last = canvas()->viewTransform();
+          return still;
+        },
+        5000));
   }
   void TearDown() override {
     if (MindMapContextMenu* m = page ? page->openMenu() : nullptr) delete m;
@@ -96,7 +109,14 @@ TEST_F(CardsPage, AddCommandsMakeOneCardOfEachKindInOneStepEach) {
     EXPECT_EQ(added.type, c.type);
     EXPECT_EQ(added.tableData.has_value(), c.table);
     EXPECT_EQ(steps(), before + 1) << c.command;
-    EXPECT_EQ(page->editingAnnotationId(), c.editsText ? added.id : QString()) << c.command;
+    // A new table opens in its cell editor; a logic card opens its sub-map instead.
+    EXPECT_EQ(page->editingAnnotationId(), c.editsText || c.table ? added.id : QString()) << c.command;
+    if (c.table) {
+      auto* editor = canvas()->findChild<QeltTableEditor*>();
+      ASSERT_TRUE(editor) << c.command;
+      EXPECT_TRUE(editor->isVisible());
+      EXPECT_TRUE(editor->cellField(tableHeaderKey(0)));
+    }
     if (c.editsText) {
       ASSERT_TRUE(canvas()->annotationEditor());
       EXPECT_TRUE(canvas()->annotationEditor()->isVisible());
