@@ -16,12 +16,9 @@ set(HZ_UNITY_ALONE
   tests/richtext/table_editor_test.cpp
   tests/richtext/table_op_icon_test.cpp
   tests/shell/mind_map_window_doc_test.cpp
-  src/mindmap/edit/edit_tags.cpp
   src/mindmap/editor/editor_selection.cpp
   src/mindmap/editor/editor_add_commands.cpp
-  src/mindmap/panels/find_panel_model.cpp
   src/mindmap/model/document_reader.cpp
-  src/kit/core/system_font_manager.cpp
   src/notes/core/sync_service.cpp
   src/notes/core/document_recovery_service.cpp
   src/notes/core/content_cloud_service.cpp
@@ -29,37 +26,18 @@ set(HZ_UNITY_ALONE
   src/notes/core/storage_service.cpp
   src/notes/core/storage_upload.cpp
   src/shell/ui/file_open_service.cpp
-  src/ink/core/ink_controller.cpp
-  src/ink/ui/pencil_radial_menu.cpp
-  src/base/throw_record.cpp
   src/accounts/ui/account_data_page.cpp
   src/accounts/core/phone_rules.cpp
   src/accounts/core/account_profile_service.cpp
   src/accounts/core/passkey_service.cpp
-  src/richtext/core/markdown_table.cpp
-  src/richtext/core/rich_text_layout.cpp
-  tests/ai/ai_services_test.cpp
-  tests/ai/forwarding_provider_test.cpp
-  tests/net/session_keyring_test.cpp
   tests/mindmap/editor/editor_commands_test.cpp
-  tests/mindmap/edit/edit_summary_number_tag_test.cpp
-  tests/mindmap/edit/edit_drag_test.cpp
-  tests/mindmap/edit/find_replace_test.cpp
   tests/mindmap/dialogs/new_document_test.cpp
   tests/mindmap/editor_page/editor_page_session_test.cpp
   tests/mindmap/editor_page/editor_page_lock_backup_test.cpp
   tests/mindmap/editor_page/editor_panels_test.cpp
   tests/mindmap/editor_page/editor_page_edit_test.cpp
-  tests/mindmap/widgets/widgets_panel_test.cpp
-  tests/notes/content_cloud_test.cpp
-  tests/accounts/account_lifecycle_test.cpp
   tests/accounts/account_pages_test.cpp
-  tests/richtext/controller_test.cpp
   src/ai/core/knowledge_tree.cpp
   src/ai/core/document_upload.cpp
   src/docimport/core/ai_parsing_task_manager.cpp
-  src/kit/ui/app_toast.cpp
-  tests/ai/knowledge_tree_test.cpp
-  tests/ai/document_upload_test.cpp
-  tests/ai/qelt_stream_test.cpp
 )

@@ -40,10 +40,6 @@ CREATE TABLE IF NOT EXISTS note_vectors(
 }
 
 
-void sendError(httplib::Response& res, int status, const std::string& message) {
-  sendJson(res, status, Json{{"error", message}});
-}
-
 // Notes and listings go out uncompressed: for "application/json" the HTTP library picks
 // Brotli at its slowest setting, which takes seconds on a listing of many notes.
 void sendNotes(httplib::Response& res, const Json& body) {

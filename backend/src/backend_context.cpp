@@ -158,6 +158,10 @@ void sendJson(httplib::Response& res, int status, const Json& body) {
   res.set_content(body.dump(), "application/json");
 }
 
+void sendError(httplib::Response& res, int status, const std::string& message) {
+  sendJson(res, status, Json{{"error", message}});
+}
+
 void sendAuthError(httplib::Response& res, int status, const std::string& errorCode, const std::string& msg) {
   Json body;
   body["code"] = status;

@@ -132,6 +132,8 @@ std::string anonKeyFor(const std::string& secret);
 
 // ---- Response helpers ----
 void sendJson(httplib::Response& res, int status, const Json& body);
+// {"error": message}.
+void sendError(httplib::Response& res, int status, const std::string& message);
 // GoTrue-shaped error: {"code", "error_code", "msg"}.
 void sendAuthError(httplib::Response& res, int status, const std::string& errorCode, const std::string& msg);
 // Deepest nesting of arrays and objects a request body may have: copying, printing and

@@ -93,10 +93,6 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
   return ss.str();
 }
 
-void sendError(httplib::Response& res, int status, const std::string& message) {
-  sendJson(res, status, Json{{"error", message}});
-}
-
 void handlePack(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   if (!bearerUser(ctx, req, res)) return;
   const auto id = urlDecode(req.matches[1]);

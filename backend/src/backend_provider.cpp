@@ -12,7 +12,7 @@ namespace {
 constexpr std::int64_t kPageLifetimeSeconds = 600;
 constexpr std::int64_t kCodeLifetimeSeconds = 300;
 constexpr int kProviderFailures = 5;
-constexpr int kAddressFailures = 20;
+constexpr int kProviderAddressFailures = 20;
 constexpr size_t kLongestLogin = 254;
 
 struct Flow {
@@ -114,7 +114,7 @@ void handleAuthorizeForm(Context& ctx, const httplib::Request& req, httplib::Res
     newHash = ctx.derivePasswordHash(password);
   } else if (!ctx.passwordMatches(password, stored)) {
     limiter.fail(accountKey, kProviderFailures);
-    limiter.fail(addressKey, kAddressFailures);
+    limiter.fail(addressKey, kProviderAddressFailures);
     return sendPage(res, 401, flowId, "Apple ID 或密码不正确。");
   }
   limiter.succeed(accountKey);

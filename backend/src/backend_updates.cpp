@@ -1,5 +1,7 @@
 #include "backend_updates.h"
 
+#include "backend_context.h"
+
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
@@ -151,11 +153,6 @@ class UpdateFolder {
   std::mutex mutex_;
   std::map<std::string, std::pair<std::string, std::string>> digests_;
 };
-
-void sendJson(httplib::Response& res, int status, const Json& body) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json");
-}
 
 }  // namespace
 
