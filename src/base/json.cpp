@@ -196,4 +196,21 @@ QString jsonValueText(const Json& value) {
   return toQt(value.dump());
 }
 
+const Json* jsonMember(const Json& obj, const char* key) {
+  if (!obj.is_object()) return nullptr;
+  const auto it = obj.find(key);
+  return it == obj.end() ? nullptr : &*it;
+}
+
+QString jsonFieldText(const Json& obj, const char* key) {
+  const Json* v = jsonMember(obj, key);
+  return v ? jsonValueText(*v) : QString();
+}
+
+std::optional<QString> jsonOptionalText(const Json& obj, const char* key) {
+  const Json* v = jsonMember(obj, key);
+  if (!v || v->is_null()) return std::nullopt;
+  return jsonValueText(*v);
+}
+
 }  // namespace hz::base

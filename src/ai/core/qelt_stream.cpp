@@ -39,10 +39,6 @@ int count(const base::Json& line, const char* key) {
   return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 
-const base::Json* member(const base::Json& obj, const char* key) {
-  const auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
-}
 
 }  // namespace
 
@@ -97,25 +93,25 @@ base::Task<> QeltLineReader::finishAsync() {
 }
 
 void QeltLineReader::handle(base::Json line) {
-  const base::Json* type = member(line, "type");
+  const base::Json* type = base::jsonMember(line, "type");
   if (!type || !type->is_string()) return;
   const std::string& kind = type->get_ref<const std::string&>();
   if (kind == "start") {
     const int total = count(line, "total");
     if (onStart_) onStart_(total);
   } else if (kind == "stage") {
-    const base::Json* label = member(line, "label");
+    const base::Json* label = base::jsonMember(line, "label");
     const int done = count(line, "done");
     const int total = count(line, "total");
     if (onStage_) onStage_(done, total, label ? base::jsonValueText(*label) : QString());
   } else if (kind == "partial") {
-    const base::Json* result = member(line, "result");
+    const base::Json* result = base::jsonMember(line, "result");
     if (!result || !result->is_object()) return;
     const int done = count(line, "done");
     const int total = count(line, "total");
     if (onPartial_) onPartial_(*result, done, total);
   } else if (kind == "final") {
-    const base::Json* error = member(line, "error");
+    const base::Json* error = base::jsonMember(line, "error");
     if (error && !error->is_null())
       throw std::runtime_error(QString(QStringLiteral("智能学习生成失败：") + base::jsonValueText(*error)).toStdString());
     const auto result = line.find("result");
@@ -182,7 +178,7 @@ base::Task<base::Json> MedicalAiParserService::generateQeltForTreeLive(base::Jso
     stream.reset();
     std::optional<base::Json> parsed = base::parseDocumentJson(plain);
     if (!parsed) throw std::runtime_error("智能学习回复不是合法的 JSON");
-    const base::Json* result = parsed->is_object() ? member(*parsed, "result") : nullptr;
+    const base::Json* result = parsed->is_object() ? base::jsonMember(*parsed, "result") : nullptr;
     co_return result ? decodeQeltResult(*result) : base::Json::object();
   }
 

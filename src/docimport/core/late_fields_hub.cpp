@@ -20,21 +20,10 @@ using mindmap::RavelNode;
 
 namespace {
 
-const Json* member(const Json& obj, const char* key) {
-  if (!obj.is_object()) return nullptr;
-  const auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
-}
-
-// A field as text: absent and null are empty, other values their JSON text.
-QString text(const Json& obj, const char* key) {
-  const Json* v = member(obj, key);
-  return v ? base::jsonValueText(*v) : QString();
-}
 
 // The same as optionalText, without leaving UTF-8: for comparing many values.
 std::optional<std::string> optionalUtf8(const Json& obj, const char* key) {
-  const Json* v = member(obj, key);
+  const Json* v = base::jsonMember(obj, key);
   if (!v || v->is_null()) return std::nullopt;
   return v->is_string() ? v->get<std::string>() : v->dump();
 }
@@ -75,11 +64,11 @@ std::vector<std::string> teskTexts(const Json& m) {
     std::string s = trimmedUtf8(v);
     if (!s.empty() && std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
   };
-  add(member(m, "tesk"));
-  if (const Json* more = member(m, "tesk_more"); more && more->is_array())
+  add(base::jsonMember(m, "tesk"));
+  if (const Json* more = base::jsonMember(m, "tesk_more"); more && more->is_array())
     for (const Json& item : *more)
-      if (item.is_object()) add(member(item, "tesk"));
-  if (const Json* seen = member(m, "tesk_seen"); seen && seen->is_array())
+      if (item.is_object()) add(base::jsonMember(item, "tesk"));
+  if (const Json* seen = base::jsonMember(m, "tesk_seen"); seen && seen->is_array())
     for (const Json& item : *seen) add(&item);
   return out;
 }
@@ -115,9 +104,9 @@ QString LateFieldsHub::summary(const Json& fields) {
   int a = 0, b = 0, c = 0;
   for (const auto& [id, f] : fields.items()) {
     if (!f.is_object()) continue;
-    if (!trimmedUtf8(member(f, "vok")).empty()) ++a;
-    if (!trimmedUtf8(member(f, "tesk")).empty()) ++b;
-    if (const Json* r = member(f, "ravel"); r && !r->is_null()) ++c;
+    if (!trimmedUtf8(base::jsonMember(f, "vok")).empty()) ++a;
+    if (!trimmedUtf8(base::jsonMember(f, "tesk")).empty()) ++b;
+    if (const Json* r = base::jsonMember(f, "ravel"); r && !r->is_null()) ++c;
   }
   return QStringLiteral("关联 %1、要点 %2、推理 %3").arg(a).arg(b).arg(c);
 }
@@ -269,10 +258,10 @@ void LateFieldsHub::showPartial(const QString& mapId, const Json& partial, int d
       const std::string s = base::toStd(t);
       if (std::find(seen.begin(), seen.end(), Json(s)) == seen.end()) seen.push_back(s);
     };
-    see(text(value, "tesk"));
-    if (const Json* more = member(value, "tesk_more"); more && more->is_array())
+    see(base::jsonFieldText(value, "tesk"));
+    if (const Json* more = base::jsonMember(value, "tesk_more"); more && more->is_array())
       for (const Json& item : *more)
-        if (item.is_object() && member(item, "tesk")) see(text(item, "tesk"));
+        if (item.is_object() && base::jsonMember(item, "tesk")) see(base::jsonFieldText(item, "tesk"));
     entry["tesk_seen"] = std::move(seen);
   }
   const auto current = status(mapId);
@@ -299,7 +288,7 @@ Json LateFieldsHub::diffRetract(const Shown& shown, const Json& final) {
     Json x = Json::object();
     const std::optional<std::string> vok = optionalUtf8(e, "vok");
     if (vok && !vok->empty() && optionalUtf8(g, "vok") != vok) x["vok"] = *vok;
-    const Json* ravel = member(e, "ravel");
+    const Json* ravel = base::jsonMember(e, "ravel");
     const std::optional<std::string> summaryText = optionalUtf8(e, "ravel_summary");
     if (ravel && !ravel->is_null() && summaryText && optionalUtf8(g, "ravel_summary") != summaryText)
       x["ravel_summary"] = *summaryText;

@@ -16,23 +16,6 @@ using base::Json;
 
 namespace {
 
-const Json* lateMember(const Json& obj, const char* key) {
-  if (!obj.is_object()) return nullptr;
-  const auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
-}
-
-// A field as text: absent and null are empty, other values their JSON text.
-QString lateText(const Json& obj, const char* key) {
-  const Json* v = lateMember(obj, key);
-  return v ? base::jsonValueText(*v) : QString();
-}
-
-std::optional<QString> lateOptionalText(const Json& obj, const char* key) {
-  const Json* v = lateMember(obj, key);
-  if (!v || v->is_null()) return std::nullopt;
-  return base::jsonValueText(*v);
-}
 
 bool hasAutoOfKind(const RavelNode& node, QeltType kind) {
   return std::any_of(node.qeltAnnotations.begin(), node.qeltAnnotations.end(),
@@ -58,8 +41,8 @@ QeltAnnotation teskAnnotation(const QString& content) {
 }
 
 QString teskText(const Json& item) {
-  QString t = lateText(item, "tesk").trimmed();
-  if (!t.isEmpty() && lateText(item, "tesk_source") == u"original") t = qeltTablePrefix() + t;
+  QString t = base::jsonFieldText(item, "tesk").trimmed();
+  if (!t.isEmpty() && base::jsonFieldText(item, "tesk_source") == u"original") t = qeltTablePrefix() + t;
   return t;
 }
 
@@ -83,32 +66,32 @@ int mergeNode(RavelNode& node, const LateIndex& fields, std::vector<std::pair<QS
   const size_t before = node.qeltAnnotations.size();
   if (const Json* entry = entryOf(fields, node.id); entry && entry->is_object()) {
     const Json& p = *entry;
-    const QString vok = lateText(p, "vok").trimmed();
+    const QString vok = base::jsonFieldText(p, "vok").trimmed();
     if (!vok.isEmpty() && !hasAutoOfKind(node, QeltType::vok)) {
       QeltAnnotation a = generated(QeltType::vok, vok);
-      a.linkNodeId = lateOptionalText(p, "vok_link");
-      a.linkTitle = lateOptionalText(p, "vok_link_title");
+      a.linkNodeId = base::jsonOptionalText(p, "vok_link");
+      a.linkTitle = base::jsonOptionalText(p, "vok_link_title");
       node.qeltAnnotations.push_back(std::move(a));
     }
     const QString tesk = teskText(p);
     if (!tesk.isEmpty() && !hasTeskWith(node, tesk)) node.qeltAnnotations.push_back(teskAnnotation(tesk));
-    if (const Json* more = lateMember(p, "tesk_more"); more && more->is_array()) {
+    if (const Json* more = base::jsonMember(p, "tesk_more"); more && more->is_array()) {
       for (const Json& item : *more) {
         if (!item.is_object()) continue;
         const QString t = teskText(item);
         if (!t.isEmpty() && !hasTeskWith(node, t)) node.qeltAnnotations.push_back(teskAnnotation(t));
       }
     }
-    const QString kivrel = lateText(p, "kivrel").trimmed();
+    const QString kivrel = base::jsonFieldText(p, "kivrel").trimmed();
     if (!kivrel.isEmpty() && !hasAutoOfKind(node, QeltType::kivrel))
       node.qeltAnnotations.push_back(generated(QeltType::kivrel, kivrel));
     if (!hasAutoOfKind(node, QeltType::ravel)) {
-      const Json* ravel = lateMember(p, "ravel");
+      const Json* ravel = base::jsonMember(p, "ravel");
       const QString subMapId = qeltFastUuid();
       if (ravel && ravel->is_object()) {
         subMaps.emplace_back(subMapId, base::dumpJsonText(*ravel));
-        node.qeltAnnotations.push_back(generated(QeltType::ravel, lateText(p, "ravel_summary"), {}, subMapId));
-      } else if (const QString chain = lateText(p, "ravel").trimmed(); !chain.isEmpty()) {
+        node.qeltAnnotations.push_back(generated(QeltType::ravel, base::jsonFieldText(p, "ravel_summary"), {}, subMapId));
+      } else if (const QString chain = base::jsonFieldText(p, "ravel").trimmed(); !chain.isEmpty()) {
         // Its sub-map is built from the chain: by the merge's caller when it can, else when
         // the card is first opened.
         node.qeltAnnotations.push_back(generated(QeltType::ravel, chain, {}, subMapId));
@@ -123,11 +106,11 @@ int mergeNode(RavelNode& node, const LateIndex& fields, std::vector<std::pair<QS
 int retractNode(RavelNode& node, const LateIndex& retract) {
   int removed = 0;
   if (const Json* it = entryOf(retract, node.id); it && it->is_object()) {
-    const std::optional<QString> vok = lateOptionalText(*it, "vok");
-    const std::optional<QString> summaryText = lateOptionalText(*it, "ravel_summary");
+    const std::optional<QString> vok = base::jsonOptionalText(*it, "vok");
+    const std::optional<QString> summaryText = base::jsonOptionalText(*it, "ravel_summary");
     QStringList tesk;
-    if (auto t = lateOptionalText(*it, "tesk")) tesk.append(*t);
-    if (const Json* list = lateMember(*it, "tesk_list"); list && list->is_array())
+    if (auto t = base::jsonOptionalText(*it, "tesk")) tesk.append(*t);
+    if (const Json* list = base::jsonMember(*it, "tesk_list"); list && list->is_array())
       for (const Json& item : *list) tesk.append(base::jsonValueText(item));
     const QString prefix = qeltTablePrefix();
     const auto withdrawn = [&](const QeltAnnotation& a) {
