@@ -211,7 +211,7 @@ void QeltTableEditor::relayout() {
 
 // --- saving
 
-void QeltTableEditor::save() {
+void QeltTableEditor::writeTable() {
   const QString json = state_.toJsonText();
   if (json == lastCommitted_) return;
   lastCommitted_ = json;
@@ -232,7 +232,7 @@ void QeltTableEditor::afterCommand(const TableCommandResult& result, bool rebuil
     refreshTable();
     relayout();
   }
-  save();
+  writeTable();
   if (const auto key = state_.focusedKey()) focusField(*key);
 }
 
@@ -247,7 +247,7 @@ void QeltTableEditor::reload(const QString& tableJson) {
 
 void QeltTableEditor::finish() {
   hideToolbar();
-  save();
+  writeTable();
   if (scope_) scope_->deactivate();
   Q_EMIT finished();
 }
@@ -299,7 +299,7 @@ void QeltTableEditor::cellSelectionChanged(const QString& key) {
     reloadField(key);
     refreshTable();
     relayout();
-    save();
+    writeTable();
   };
   p.onTextAlign = [this](const QString& word) { applyTextAlign(word); };
   p.onFontSize = [this](double size) { applyFontSize(size); };
@@ -507,7 +507,7 @@ bool QeltTableEditor::pointerRelease(QPointF pos) {
   Q_UNUSED(pos);
   if (resizing_) {
     resizing_.reset();
-    save();
+    writeTable();
     return true;
   }
   if (!pressedCell_) return false;

@@ -93,7 +93,7 @@ class QeltTableEditor : public QWidget {
   void reloadField(const QString& key);
   void relayout();
   void refreshTable();
-  void save();
+  void writeTable();
   void afterCommand(const TableCommandResult& result, bool rebuild);
   void notice(const QString& text);
   void focusField(const QString& key);
