@@ -180,12 +180,13 @@ TEST_F(NodeImages, SavingAMapUploadsOnlyItsPicturesOfTheFolder) {
   f.signIn();
   RavelNode root(QStringLiteral("r"), QStringLiteral("root"));
   root.imageUrl = inside;
+  // emplace, not assignment: GCC takes the optional's move-assignment for a read of unset memory.
   RavelNode leak(QStringLiteral("a"), QStringLiteral("outside"));
-  leak.imageUrl = outside;
+  leak.imageUrl.emplace(outside);
   RavelNode web(QStringLiteral("b"), QStringLiteral("web"));
-  web.imageUrl = QStringLiteral("https://cdn.example.org/x.png");
+  web.imageUrl.emplace(QStringLiteral("https://cdn.example.org/x.png"));
   RavelNode gone(QStringLiteral("c"), QStringLiteral("gone"));
-  gone.imageUrl = QDir(folder).filePath(QStringLiteral("deleted.png"));
+  gone.imageUrl.emplace(QDir(folder).filePath(QStringLiteral("deleted.png")));
   root.children = {leak, web, gone};
   std::vector<RavelNode> floating{RavelNode(QStringLiteral("f"), QStringLiteral("floating"))};
   const QString second = QDir(folder).filePath(QStringLiteral("local_2_abcdef02.png"));
