@@ -1,4 +1,5 @@
 #include "base/json.h"
+#include "base/json_members.h"
 
 #include "base/json_depth.h"
 #include "base/json_nesting.h"

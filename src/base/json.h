@@ -33,11 +33,5 @@ qint64 jsonInt(const Json& obj, const char* key, qint64 fallback = 0);
 double jsonDouble(const Json& obj, const char* key, double fallback = 0.0);
 // A value's text form: strings as they are, numbers and booleans printed, null as empty.
 QString jsonValueText(const Json& value);
-// The value under a key of an object; null for a missing key or a value that is no object.
-const Json* jsonMember(const Json& obj, const char* key);
-// A field's text form: missing and null give an empty text.
-QString jsonFieldText(const Json& obj, const char* key);
-// The same, with none for a missing or null field.
-std::optional<QString> jsonOptionalText(const Json& obj, const char* key);
 
 }  // namespace hz::base

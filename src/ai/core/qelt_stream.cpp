@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "base/await.h"
 #include "base/json_depth.h"
+#include "base/json_members.h"
 #include "base/log.h"
 #include "net/http_stream.h"
 #include "platform/preference_store.h"

@@ -2,6 +2,7 @@
 
 #include "base/await.h"
 #include "base/json_depth.h"
+#include "base/json_members.h"
 #include "engine/engine.h"
 #include "mindmap/qelt_ai/qelt_late_merge.h"
 

@@ -1,5 +1,6 @@
 #include "mindmap/qelt_ai/qelt_late_merge.h"
 
+#include "base/json_members.h"
 #include "richtext/core/markdown_table.h"
 
 #include <QRandomGenerator>
