@@ -36,7 +36,7 @@ void shoot(bool dark, const QString& path, bool typing) {
   auto* page = new RavelMindMapEditor(std::move(p), EditorPageServices{}, &host);
   layout->addWidget(page);
   host.show();
-  QTest::qWaitForWindowExposed(&host);
+  if (!QTest::qWaitForWindowExposed(&host)) qWarning("the window was not shown");
   QTest::qWait(200);
   if (typing) {
     page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("k"));
