@@ -72,7 +72,9 @@ TEST(AnnotationBox, AFixedWidthWrapsTextsWithinItsLimit) {
     const AnnotationBoxGeometry box = computeAnnotationBox(n, text, plain);
     // 400 units of text wrap at the limit less 2.5.
     EXPECT_EQ(box.cards[0].rect.height(), std::ceil(400 / (c.limit - 2.5)) * 18.75 + 3) << c.limit;
-    if (c.width) EXPECT_EQ(box.size.width(), *c.width);
+    if (c.width) {
+      EXPECT_EQ(box.size.width(), *c.width);
+    }
   }
   // A fixed height is the box's height whatever the cards need.
   RavelNode n = topic("n", {card("r", QeltType::ravel, "")});
