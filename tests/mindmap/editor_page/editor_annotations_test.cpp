@@ -222,7 +222,7 @@ TEST_F(CardsPage, RemovingALogicCardDeletesItsSubMap) {
 
 TEST_F(CardsPage, AHeldCardDropsOntoAnotherTopic) {
   open();
-  const QPoint from = cardAt("a", "v1"), to = topicAt("b");
+  const QPoint from = cardAt("a", "v1");
   // Held and released in place: the card's menu, nothing moves.
   QTest::mousePress(canvas(), Qt::LeftButton, {}, from);
   ASSERT_TRUE(waitUntil([&] { return canvas()->cardDrag().annotationId == QStringLiteral("v1"); }, 3000));
@@ -232,11 +232,13 @@ TEST_F(CardsPage, AHeldCardDropsOntoAnotherTopic) {
   EXPECT_EQ(node("a").qeltAnnotations.size(), 1u);
 
   const int before = steps();
-  QTest::mousePress(canvas(), Qt::LeftButton, {}, from);
+  // The hold may have scrolled the view: the points are taken again.
+  const QPoint from2 = cardAt("a", "v1"), to2 = topicAt("b");
+  QTest::mousePress(canvas(), Qt::LeftButton, {}, from2);
   ASSERT_TRUE(waitUntil([&] { return canvas()->cardDrag().annotationId == QStringLiteral("v1"); }, 3000));
-  for (int i = 1; i <= 10; ++i) QTest::mouseMove(canvas(), from + (to - from) * i / 10);
+  for (int i = 1; i <= 10; ++i) QTest::mouseMove(canvas(), from2 + (to2 - from2) * i / 10);
   EXPECT_EQ(canvas()->cardDrag().targetNodeId, "b");
-  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, to);
+  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, to2);
   EXPECT_TRUE(node("a").qeltAnnotations.empty());
   ASSERT_EQ(node("b").qeltAnnotations.size(), 1u);
   EXPECT_TRUE(node("b").qeltAnnotations[0].isUserEdited);
