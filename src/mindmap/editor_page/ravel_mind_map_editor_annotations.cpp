@@ -258,8 +258,10 @@ void RavelMindMapEditor::showAnnotationMenu(QPoint global, const QString& nodeId
   if (readOnly_ || !canvas_) return;
   const RavelNode* node = document().findNode(nodeId);
   const QeltAnnotation* a = nullptr;
-  for (const QeltAnnotation& x : node ? node->qeltAnnotations : std::vector<QeltAnnotation>{})
-    if (x.id == annotationId) a = &x;
+  if (node) {
+    for (const QeltAnnotation& x : node->qeltAnnotations)
+      if (x.id == annotationId) a = &x;
+  }
   if (!a) return;
   const bool table = isTableCard(*a);
   QPointer<RavelMindMapEditor> self(this);
