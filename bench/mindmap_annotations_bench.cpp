@@ -137,11 +137,3 @@ void BM_CardsPanFrame(benchmark::State& state) {
 BENCHMARK(BM_CardsPanFrame)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

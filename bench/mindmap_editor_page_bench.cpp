@@ -202,11 +202,3 @@ BENCHMARK(BM_KeystrokeOnPage)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Un
     ->MinTime(1.0);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

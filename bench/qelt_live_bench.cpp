@@ -108,11 +108,3 @@ void BM_LiveUpdatesOnOpenPage(benchmark::State& state) {
 BENCHMARK(BM_LiveUpdatesOnOpenPage)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
