@@ -170,6 +170,8 @@ void QeltTableEditor::rebuildFields() {
     fields_[key] = field;
     reloadField(key);
     field->setReadOnly(readOnly_);
+    // The table's menu, not the text field's standard one.
+    field->setContextMenuPolicy(Qt::NoContextMenu);
     field->installEventFilter(this);
     field->viewport()->installEventFilter(this);
     connect(field->document(), &QTextDocument::contentsChanged, this, [this, key] { cellTextChanged(key); });
@@ -561,11 +563,6 @@ bool QeltTableEditor::eventFilter(QObject* watched, QEvent* e) {
       noteFocus(key);
       return false;
     }
-    if (watched == field && e->type() == QEvent::ContextMenu) {
-      auto* ce = static_cast<QContextMenuEvent*>(e);
-      showMindMapContextMenu(this, menuItems(), ce->globalPos());
-      return true;
-    }
     if (watched != field->viewport()) continue;
     switch (e->type()) {
       case QEvent::MouseButtonPress: {
@@ -592,7 +589,18 @@ bool QeltTableEditor::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void QeltTableEditor::mousePressEvent(QMouseEvent* e) {
+  // A secondary press on the table being edited is the table's own (its menu follows); the
+  // canvas behind must not open the card's menu on top of it.
+  if (e->button() == Qt::RightButton) {
+    e->accept();
+    return;
+  }
   if (!pointerPress(e->position(), e->button(), e->buttons(), {})) QWidget::mousePressEvent(e);
+}
+
+void QeltTableEditor::contextMenuEvent(QContextMenuEvent* e) {
+  if (readOnly_) return;
+  showMindMapContextMenu(this, menuItems(), e->globalPos());
 }
 
 void QeltTableEditor::mouseMoveEvent(QMouseEvent* e) {

@@ -11,6 +11,7 @@
 #include "mindmap/widgets/menu_driver.h"
 #include "support/test_env.h"
 
+#include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -301,6 +302,38 @@ TEST_F(CardsPage, TheTopicMenuAddsAndRemovesCards) {
   page->undo();
   EXPECT_EQ(node("a").qeltAnnotations.size(), 1u);
   EXPECT_EQ(node("b").qeltAnnotations.size(), 1u);
+}
+
+// A secondary click in a table being edited opens the table's own menu and nothing else.
+TEST_F(CardsPage, ASecondaryClickInAnEditedTableOpensOnlyItsMenu) {
+  open();
+  ASSERT_TRUE(run("qelt_add_tesk_table", QStringLiteral("b")));
+  auto* editor = canvas()->findChild<QeltTableEditor*>();
+  ASSERT_TRUE(editor && editor->isVisible());
+  QTextEdit* cell = editor->cellField(tableCellKey(1, 1));
+  ASSERT_TRUE(cell);
+  auto openMenus = [&] {
+    QList<MindMapContextMenu*> out;
+    for (MindMapContextMenu* m : host.findChildren<MindMapContextMenu*>())
+      if (m->isVisible() && !m->isClosing()) out << m;
+    return out;
+  };
+  for (QWidget* target : {cell->viewport(), static_cast<QWidget*>(editor)}) {
+    // As the window system delivers it: the press, then the menu request, then the release.
+    const QPoint at = target == editor ? QPoint(1, 1) : cell->viewport()->rect().center();
+    QTest::mousePress(target, Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QCoreApplication::sendEvent(target, &request);
+    QTest::mouseRelease(target, Qt::RightButton, {}, at);
+    QList<MindMapContextMenu*> menus;
+    ASSERT_TRUE(waitUntil([&] { return !(menus = openMenus()).isEmpty(); }, 2000));
+    QTest::qWait(50);
+    menus = openMenus();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_TRUE(hz::mindmap::test::menuLabels(menus[0]).contains(QStringLiteral("合并单元格")));
+    EXPECT_EQ(page->openMenu(), nullptr);
+    delete menus[0];
+  }
 }
 
 TEST_F(CardsPage, AReadOnlyPageChangesNoCard) {
