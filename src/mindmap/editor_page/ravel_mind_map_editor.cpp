@@ -338,8 +338,10 @@ bool RavelMindMapEditor::canUndo() const {
 bool RavelMindMapEditor::canRedo() const { return !readOnly_ && (state_.canRedo() || !textRedo_.empty()); }
 
 void RavelMindMapEditor::syncEditingText() {
-  if (selection_.editingId().isEmpty()) return;
-  if (RavelNode* n = document().findNode(selection_.editingId())) n->text = canvas_->textController().markdownText();
+  if (!selection_.editingId().isEmpty()) {
+    if (RavelNode* n = document().findNode(selection_.editingId())) n->text = canvas_->textController().markdownText();
+  }
+  syncEditingAnnotation();
 }
 
 bool RavelMindMapEditor::hasUnsavedWork() { return session_ ? session_->hasUnsavedWork() : state_.isModified(); }
@@ -438,11 +440,17 @@ void RavelMindMapEditor::markSaved(const QString& savedText) {
 }
 
 void RavelMindMapEditor::flushPendingText(bool finish) {
-  if (finish) finishEditing();
-  else syncEditingText();
+  if (finish) {
+    finishEditing();
+    finishEditingAnnotation();
+  } else {
+    syncEditingText();
+  }
 }
 
-bool RavelMindMapEditor::isEditingText() const { return canvas_ && !selection_.editingId().isEmpty(); }
+bool RavelMindMapEditor::isEditingText() const {
+  return canvas_ && (!selection_.editingId().isEmpty() || !canvas_->editingAnnotationId().isEmpty());
+}
 
 void RavelMindMapEditor::loadText(const QString& text, editing::LoadedAs as) {
   const bool stored = as == editing::LoadedAs::StoredVersion;

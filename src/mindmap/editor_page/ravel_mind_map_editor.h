@@ -287,6 +287,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The note store's copies of sub-maps whose cards went (not awaited).
   void forgetStoredSubMaps(const QStringList& ids);
   void reloadTableEditor();
+  // Puts the card being typed (text or table) into the document, without a step, so that a
+  // save or a draft holds it.
+  void syncEditingAnnotation();
   void clearAnnotations(const QString& nodeId);
   // One step for all of them; `toast` says what went.
   void clearAnnotations(const QStringList& nodeIds, const QString& toast);
@@ -584,6 +587,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // Study annotation cards: the text of the card being typed when its editing began, the
   // card last clicked (and its topic), and the card a card menu's entries act on.
   QString annotationStartText_;
+  // The edited table as last committed (a step is measured against it).
+  QString tableCommitted_;
   QString focusedAnnotationId_;
   QString focusedAnnotationNodeId_;
   QString menuAnnotation_;

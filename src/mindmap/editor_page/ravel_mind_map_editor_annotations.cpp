@@ -104,12 +104,16 @@ void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QSt
     QPointer<RavelMindMapEditor> self(this);
     const QString id = annotationId;
     auto* editor = new QeltTableEditor(*a, tableFontFor(*a, *node), canvas_->theme().dark, canvas_);
+    tableCommitted_ = a->tableData.value_or(QString());
     connect(editor, &QeltTableEditor::committed, this, [self, id](const QString& json) {
       if (!self) return;
-      self->applyEdit([id, json](MindMapDocument& doc, EditSelection&) {
+      // Saves may have put the typing into the document already: the step is measured
+      // against the table as last committed.
+      const QString before = std::exchange(self->tableCommitted_, json);
+      self->applyEdit([id, json, before](MindMapDocument& doc, EditSelection&) {
         RavelNode* holder = findAnnotationHolder(doc, id);
         QeltAnnotation* x = holder ? findAnnotation(*holder, id) : nullptr;
-        if (!x || x->tableData == json) return EditOutcome::none();
+        if (!x || (x->tableData == json && before == json)) return EditOutcome::none();
         x->tableData = json;
         return EditOutcome::changedWith();
       });
@@ -157,6 +161,19 @@ void RavelMindMapEditor::finishEditingAnnotation(bool keepEmpty) {
   updateChrome();
 }
 
+void RavelMindMapEditor::syncEditingAnnotation() {
+  if (!canvas_ || readOnly_) return;
+  const QString id = canvas_->editingAnnotationId();
+  if (id.isEmpty()) return;
+  if (!canvas_->isEditingAnnotationTable()) {
+    if (canvas_->annotationEditor()) storeAnnotationText(document(), id, canvas_->annotationEditor()->markup());
+    return;
+  }
+  auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
+  RavelNode* holder = editor ? findAnnotationHolder(document(), id) : nullptr;
+  if (QeltAnnotation* x = holder ? findAnnotation(*holder, id) : nullptr) x->tableData = editor->currentJson();
+}
+
 void RavelMindMapEditor::placeTableEditor() {
   auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
   if (!editor || !canvas_) return;
@@ -181,6 +198,7 @@ void RavelMindMapEditor::reloadTableEditor() {
     finishEditingAnnotation(true);
     return;
   }
+  tableCommitted_ = *a->tableData;
   editor->reload(*a->tableData);
   placeTableEditor();
 }

@@ -213,6 +213,8 @@ void QeltTableEditor::relayout() {
 
 // --- saving
 
+QString QeltTableEditor::currentJson() const { return state_.toJsonText(); }
+
 void QeltTableEditor::writeTable() {
   const QString json = state_.toJsonText();
   if (json == lastCommitted_) return;

@@ -59,6 +59,8 @@ class QeltTableEditor : public QWidget {
   QRectF cellRect(int row, int col) const;
   MindMapFloatingTextToolbar* floatingToolbar() const;
   QString lastCommitted() const { return lastCommitted_; }
+  // The table as it stands, typing included (not committed).
+  QString currentJson() const;
 
   QSize sizeHint() const override;
 

@@ -336,6 +336,39 @@ TEST_F(CardsPage, ASecondaryClickInAnEditedTableOpensOnlyItsMenu) {
   }
 }
 
+// What is being typed in a card, text or table, is in every save and draft before the editing
+// ends; ending it (as leaving does) is still one undo step.
+TEST_F(CardsPage, TypingInACardReachesSavesBeforeItsEditingEnds) {
+  open();
+  ASSERT_TRUE(run("qelt_add_tesk_table", QStringLiteral("b")));
+  auto* editor = canvas()->findChild<QeltTableEditor*>();
+  ASSERT_TRUE(editor);
+  QTextEdit* cell = editor->cellField(tableCellKey(0, 1));
+  ASSERT_TRUE(cell);
+  cell->setFocus();
+  QTest::keyClicks(cell, QStringLiteral("Mitral"));
+  int before = steps();
+  EXPECT_TRUE(page->currentText().contains("Mitral"));
+  EXPECT_EQ(steps(), before);
+  static_cast<hz::editing::EditedDocument&>(*page).flushPendingText(true);
+  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_EQ(steps(), before + 1);
+  ASSERT_TRUE(node("b").qeltAnnotations[0].tableData);
+  EXPECT_TRUE(node("b").qeltAnnotations[0].tableData->contains(QStringLiteral("Mitral")));
+  page->undo();
+  EXPECT_FALSE(page->currentText().contains("Mitral"));
+
+  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  ASSERT_TRUE(canvas()->annotationEditor());
+  QTest::keyClicks(canvas()->annotationEditor(), QStringLiteral("Aortic"));
+  before = steps();
+  EXPECT_TRUE(page->currentText().contains("Aortic"));
+  EXPECT_EQ(steps(), before);
+  static_cast<hz::editing::EditedDocument&>(*page).flushPendingText(true);
+  EXPECT_EQ(steps(), before + 1);
+  EXPECT_TRUE(node("a").qeltAnnotations[0].content.contains(QStringLiteral("Aortic")));
+}
+
 TEST_F(CardsPage, AReadOnlyPageChangesNoCard) {
   open(true);
   const QByteArray before = page->currentText();
