@@ -148,12 +148,16 @@ QRectF QeltTableEditor::toWidget(const QRectF& table) const {
 void QeltTableEditor::placeOver(QPointF frameTopLeft, double scale) {
   const QPoint corner(static_cast<int>(std::floor(frameTopLeft.x())), static_cast<int>(std::floor(frameTopLeft.y())));
   const bool rescaled = std::abs(scale - scale_) > 1e-9;
+  const QPointF origin = frameTopLeft - QPointF(corner);
   scale_ = scale > 0 ? scale : 1;
-  origin_ = frameTopLeft - QPointF(corner);
   if (rescaled) {
     for (auto& [key, field] : fields_) reloadField(key);
   }
-  relayout();
+  // A pan by whole pixels only moves the widget.
+  if (rescaled || origin != origin_) {
+    origin_ = origin;
+    relayout();
+  }
   move(corner);
   placeToolbar();
 }
