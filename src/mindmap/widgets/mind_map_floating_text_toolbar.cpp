@@ -538,6 +538,8 @@ QSize MindMapFloatingTextToolbar::sizeHint() const {
   return p_.isCollapsed ? QSize(32, 32) : expanded_->sizeHint();
 }
 
+void MindMapFloatingTextToolbar::mousePressEvent(QMouseEvent* e) { e->accept(); }
+
 void MindMapFloatingTextToolbar::paintEvent(QPaintEvent*) {
   if (p_.isCollapsed) return;
   QPainter p(this);

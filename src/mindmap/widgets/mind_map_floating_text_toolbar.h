@@ -115,6 +115,8 @@ class MindMapFloatingTextToolbar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // A press between the controls stays on the toolbar: the text under it keeps its editing.
+  void mousePressEvent(QMouseEvent* e) override;
 
  private:
   void build();

@@ -387,6 +387,9 @@ TEST_F(CardToolbarPage, TheToolbarFormatsTheCardTextAndItsAlignment) {
   EXPECT_EQ(page->editingAnnotationId(), "v1");
   EXPECT_TRUE(bar->isVisible());
   EXPECT_EQ(steps(), before);
+  // A click on the toolbar between its controls keeps the editing.
+  QTest::mouseClick(bar->expanded(), Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(page->editingAnnotationId(), "v1");
   // Ended: one document step, which one undo takes back.
   QTest::keyClick(field, Qt::Key_Escape);
   EXPECT_EQ(steps(), before + 1);
