@@ -28,6 +28,7 @@ struct AnnotationCardStyle {
   std::optional<Argb> highlight;
   Qt::Alignment alignment = Qt::AlignLeft;
 
+  bool operator==(const AnnotationCardStyle&) const = default;
   NodeFontSpec font() const;
   Argb color(QeltType type, bool dark) const;
 };

@@ -16,5 +16,7 @@ bool isTableCard(const QeltAnnotation& annotation);
 // The table's room in the card column, in the font the table is drawn in.
 QSizeF tableCardSize(const RavelNode& node, const QeltAnnotation& annotation);
 void paintTableCard(QPainter& p, const QRectF& rect, const RavelNode& node, const QeltAnnotation& annotation, bool dark);
+// Where a table card's table is drawn (its frame's top-left corner) inside the card's rect.
+inline QRectF tableCardArea(const QRectF& cardRect) { return cardRect.adjusted(0, 2, 0, -2); }
 
 }  // namespace hz::mindmap

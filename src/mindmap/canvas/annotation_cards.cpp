@@ -116,6 +116,11 @@ void MindMapCanvas::placeAnnotationEditor() {
     return;
   }
   const AnnotationCardGeometry& g = box->cards[static_cast<size_t>(k)];
+  // A style written while the card is typed (its alignment, say) shows in the field.
+  if (const QeltAnnotation* a = annotationOf(*card.node, annotationEditing_.annotationId)) {
+    const AnnotationCardStyle style = annotationCardStyle(*card.node, *a);
+    cardEditor_->restyle(style, QColor::fromRgba(style.color(a->type, theme_.dark)));
+  }
   const QPointF at = card.block->annotation.topLeft() + card.origin;
   QRectF text = g.text.translated(at);
   text.setWidth(std::max(text.width(), annotationTextWidthLimit(*card.node) - 2.5));

@@ -87,7 +87,7 @@ void CanvasPainter::paintAnnotations(QPainter& p, const Frame& f, const SceneCar
       continue;
     }
     if (g.form == AnnotationCardGeometry::Form::table) {
-      paintTableCard(p, r.adjusted(0, 2, 0, -2), n, *a, dark);
+      paintTableCard(p, tableCardArea(r), n, *a, dark);
       continue;
     }
     const AnnotationCardStyle style = annotationCardStyle(n, *a);

@@ -117,6 +117,28 @@ void AnnotationTextEditor::onContentsChanged() {
   Q_EMIT textEdited();
 }
 
+void AnnotationTextEditor::takeFormatted() {
+  rebuild();
+  const QString now = controller_->markdownText();
+  if (!undo_.empty() && undo_.back().markup == now) return;
+  undo_.push_back({now, textCursor().position()});
+  redo_.clear();
+  lastStepMs_ = -1;  // the next keystroke starts a step of its own
+  Q_EMIT textEdited();
+}
+
+void AnnotationTextEditor::restyle(const AnnotationCardStyle& style, QColor color) {
+  if (style == style_ && color == color_) return;
+  style_ = style;
+  color_ = color;
+  QPalette pal = palette();
+  pal.setColor(QPalette::Text, color);
+  setPalette(pal);
+  syncing_ = true;
+  applyFormats();
+  syncing_ = false;
+}
+
 void AnnotationTextEditor::onCursorMoved() {
   if (syncing_) return;
   const QTextCursor cursor = textCursor();

@@ -29,6 +29,11 @@ class AnnotationTextEditor : public QTextEdit {
   QString markup() const;
   // The controller's text and styles shown again (after a style operation on it).
   void reload() { rebuild(); }
+  // Shown again after a format changed the controller's markup: a step of the card's history
+  // and a text edit of the card.
+  void takeFormatted();
+  // The card's style changed (alignment, size, colour) while it is typed.
+  void restyle(const AnnotationCardStyle& style, QColor color);
   richtext::MarkdownColorTextEditingController& controller() { return *controller_; }
 
   // One step of the card's own history; false when there is none left that way.

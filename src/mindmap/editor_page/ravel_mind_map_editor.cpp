@@ -7,6 +7,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/widget_style.h"
+#include "mindmap/annotations/annotation_edit.h"
 #include "mindmap/model/document_reader.h"
 #include "mindmap/edit/edit_selection_bridge.h"
 #include "mindmap/editor/editor_add_commands.h"
@@ -491,10 +492,22 @@ void RavelMindMapEditor::commit() {
 void RavelMindMapEditor::afterReplaced() {
   if (!canvas_) return;
   const QString selected = selection_.primaryId();
-  // A card being edited belongs to the document that went.
-  if (!canvas_->editingAnnotationId().isEmpty()) {
-    canvas_->endAnnotationEditing();
-    annotationStartText_.clear();
+  // A card being typed belongs to the document that went. A table being edited stays open
+  // when its topic still holds it: the undo and redo entries show it the restored table.
+  if (const QString id = canvas_->editingAnnotationId(); !id.isEmpty()) {
+    const RavelNode* holder = findAnnotationHolder(document(), id);
+    const bool keepTable = canvas_->isEditingAnnotationTable() && tableEditor_ && holder &&
+                           holder->id == canvas_->editingAnnotationNodeId();
+    if (!keepTable) {
+      // Its editor goes without writing: what it shows is of the document that went.
+      if (QWidget* editor = tableEditor_.data()) {
+        tableEditor_.clear();
+        editor->hide();
+        editor->deleteLater();
+      }
+      canvas_->endAnnotationEditing();
+      annotationStartText_.clear();
+    }
   }
   canvas_->documentReplaced();
   canvas_->selectSingleNode(document().findNode(selected) ? selected : document().rootNode.id);

@@ -38,6 +38,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 
 namespace hz::channel { class BinaryMessenger; }
+namespace hz::richtext { class MarkdownColorTextEditingController; }
 namespace hz::platform { class PreferenceStore; }
 namespace hz::notes { class DocumentRecoveryService; }
 namespace hz::kit { class SystemFontManager; }
@@ -56,6 +57,7 @@ class DocumentFindEngine;
 class SemanticSearchClient;
 class MindMapEditorToolbar;
 class MindMapFloatingTextToolbar;
+class AnnotationTextEditor;
 class NodePropertyPanel;
 class MindMapPreferencesService;
 class MindMapEditLease;
@@ -302,6 +304,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool redoInAnnotationText();
   void showAnnotationMenu(QPoint global, const QString& nodeId, const QString& annotationId);
   QString editingAnnotationId() const;
+  // Formats the selection of the card being typed (its whole text when nothing is selected,
+  // the caret kept) and keeps the result in the card; false when no card is typed.
+  bool applyCardTextFormat(const std::function<void(richtext::MarkdownColorTextEditingController&)>& format);
   // The card the property panel formats for a topic: the card being typed, else the card last
   // clicked on that topic; empty when none.
   QString focusedAnnotationId(const QString& nodeId) const;
@@ -418,6 +423,12 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void placeTextToolbar();
   void syncTextToolbar();
   void textToolbarChanged();
+  void hideTextToolbar();
+  // The floating text toolbar over a selection in the card being typed.
+  void cardSelectionChanged();
+  void cardTextFormatted();
+  void setCardTextAlign(const QString& word);
+  AnnotationTextEditor* typedCard() const;
   void showStyleMenu(QWidget* anchor, int which);
   void openColorPopup(QWidget* anchor);
   void wireCanvas();
@@ -553,6 +564,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool textToolbarCollapsed_ = false;
   bool refreshingPanel_ = false;
   QString textToolbarNodeId_;  // the topic whose text the toolbar serves
+  QString textToolbarCardId_;  // or the card's, while a card is typed
+  bool formattingCard_ = false;
   int toolbarSelStart_ = 0;  // the selection the text toolbar stands over
   int toolbarSelEnd_ = 0;
   MindMapEditorToolbar* styleBar_ = nullptr;

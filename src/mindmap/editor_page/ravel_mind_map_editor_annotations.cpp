@@ -10,8 +10,12 @@
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace hz::mindmap {
 
@@ -117,6 +121,8 @@ void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QSt
         x->tableData = json;
         return EditOutcome::changedWith();
       });
+      // The card may have moved with the new table's size.
+      self->placeTableEditor();
     });
     connect(editor, &QeltTableEditor::finished, this, [this] { finishEditingAnnotation(); });
     connect(editor, &QeltTableEditor::removeTableRequested, this, [this, nodeId, id] {
@@ -129,6 +135,10 @@ void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QSt
   canvas_->selectSingleNode(nodeId);
   annotationStartText_ = a->content;
   canvas_->beginAnnotationEditing(nodeId, annotationId, table);
+  if (AnnotationTextEditor* field = typedCard()) {
+    connect(&field->controller(), &richtext::MarkdownColorTextEditingController::changed, this,
+            &RavelMindMapEditor::cardSelectionChanged, Qt::UniqueConnection);
+  }
   if (table) placeTableEditor();
   updateChrome();
   refreshPropertyPanel();
@@ -139,6 +149,7 @@ void RavelMindMapEditor::finishEditingAnnotation(bool keepEmpty) {
   const QString id = canvas_->editingAnnotationId();
   if (id.isEmpty()) return;
   const bool table = canvas_->isEditingAnnotationTable();
+  if (!textToolbarCardId_.isEmpty()) hideTextToolbar();
   if (QPointer<QeltTableEditor> editor = qobject_cast<QeltTableEditor*>(tableEditor_.data())) {
     tableEditor_.clear();
     // What was typed in the cell last becomes its step before the editor goes.
@@ -182,8 +193,9 @@ void RavelMindMapEditor::placeTableEditor() {
     editor->hide();
     return;
   }
-  editor->resize(editor->sizeHint());
-  editor->move(canvas_->viewTransform().mapRect(*rect).topLeft().toPoint());
+  // Over the drawn table at the canvas's zoom.
+  const ViewTransform& view = canvas_->viewTransform();
+  editor->placeOver(view.map(tableCardArea(*rect).topLeft()), view.s);
   editor->show();
   editor->raise();
 }
@@ -201,6 +213,50 @@ void RavelMindMapEditor::reloadTableEditor() {
   tableCommitted_ = *a->tableData;
   editor->reload(*a->tableData);
   placeTableEditor();
+}
+
+bool RavelMindMapEditor::applyCardTextFormat(
+    const std::function<void(richtext::MarkdownColorTextEditingController&)>& format) {
+  AnnotationTextEditor* field = readOnly_ ? nullptr : typedCard();
+  if (!field) return false;
+  richtext::MarkdownColorTextEditingController& c = field->controller();
+  const int length = static_cast<int>(c.text().size());
+  if (length == 0) return true;
+  const richtext::TextSelection before = c.selection();
+  const bool whole = !before.isUsable();
+  {
+    // The whole-text range is the operation's, not a selection the toolbar stands over.
+    const QScopedValueRollback<bool> quiet(formattingCard_, true);
+    if (whole) c.setSelection({0, length});
+    format(c);
+    if (whole) {
+      const int caret = before.isValid() ? std::clamp(before.extentOffset, 0, length) : length;
+      c.setSelection(richtext::TextSelection::collapsed(caret));
+    }
+  }
+  cardTextFormatted();
+  field->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+void RavelMindMapEditor::cardTextFormatted() {
+  // The field shows the controller again and the card takes its markup (a step of the
+  // card's own history; the document's step comes when the editing ends).
+  if (AnnotationTextEditor* field = typedCard()) field->takeFormatted();
+  placeTextToolbar();
+}
+
+void RavelMindMapEditor::setCardTextAlign(const QString& word) {
+  const QString id = typedCard() ? editingAnnotationId() : QString();
+  if (id.isEmpty()) return;
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    RavelNode* holder = findAnnotationHolder(doc, id);
+    QeltAnnotation* a = holder ? findAnnotation(*holder, id) : nullptr;
+    if (!a || a->textAlign == word) return EditOutcome::none();
+    a->textAlign = word;
+    return EditOutcome::changedWith();
+  });
+  syncTextToolbar();
 }
 
 bool RavelMindMapEditor::undoInAnnotationText() {

@@ -2,6 +2,7 @@
 // canvas, the floating text toolbar over the text being typed and the property pane.
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
+#include "mindmap/annotations/annotation_edit.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/edit/edit_numbering.h"
 #include "mindmap/edit/edit_styling.h"
@@ -432,31 +433,78 @@ void RavelMindMapEditor::textSelectionChanged() {
   toolbarSelEnd_ = sel.end();
   textToolbarShown_ = true;
   textToolbarNodeId_ = selection_.editingId();
+  textToolbarCardId_.clear();
   syncTextToolbar();
+}
+
+AnnotationTextEditor* RavelMindMapEditor::typedCard() const {
+  if (!canvas_ || canvas_->editingAnnotationId().isEmpty() || canvas_->isEditingAnnotationTable()) return nullptr;
+  return canvas_->annotationEditor();
+}
+
+void RavelMindMapEditor::cardSelectionChanged() {
+  if (formattingCard_ || !canvas_) return;
+  AnnotationTextEditor* field = readOnly_ ? nullptr : typedCard();
+  // A range ending in blanks shrinks first; the shrunk range calls this again.
+  if (field && field->controller().trimSelectedTrailingWhitespace()) return;
+  const richtext::TextSelection sel = field ? field->controller().selection() : richtext::TextSelection{};
+  if (!sel.isUsable()) {
+    if (!textToolbarCardId_.isEmpty()) hideTextToolbar();
+    return;
+  }
+  toolbarSelStart_ = sel.start();
+  toolbarSelEnd_ = sel.end();
+  textToolbarShown_ = true;
+  textToolbarNodeId_.clear();
+  textToolbarCardId_ = canvas_->editingAnnotationId();
+  syncTextToolbar();
+}
+
+void RavelMindMapEditor::hideTextToolbar() {
+  textToolbarShown_ = false;
+  textToolbarNodeId_.clear();
+  textToolbarCardId_.clear();
+  if (textToolbar_) textToolbar_->hide();
 }
 
 void RavelMindMapEditor::syncTextToolbar() {
   if (!textToolbarShown_ || !canvas_) return;
-  RavelNode* node = document().findNode(selection_.editingId());
-  if (!node || readOnly_) {
-    textToolbarShown_ = false;
-    if (textToolbar_) textToolbar_->hide();
+  const bool onCard = !textToolbarCardId_.isEmpty();
+  AnnotationTextEditor* card = onCard && canvas_->editingAnnotationId() == textToolbarCardId_ ? typedCard() : nullptr;
+  RavelNode* node = document().findNode(onCard ? canvas_->editingAnnotationNodeId() : selection_.editingId());
+  const QeltAnnotation* annotation = card && node ? findAnnotation(*node, textToolbarCardId_) : nullptr;
+  if (!node || readOnly_ || (onCard && !annotation)) {
+    hideTextToolbar();
     return;
   }
   FloatingTextToolbarParams p;
   p.nodeId = node->id;
   p.findNode = topicLookup();
-  p.controller = &canvas_->textController();
-  p.focusWidget = canvas_->editor();
-  p.onChanged = [this] { textToolbarChanged(); };
+  if (onCard) {
+    // The card's own text: its formats end in its content, its alignment in the card.
+    using Controller = richtext::MarkdownColorTextEditingController;
+    p.controller = &card->controller();
+    p.focusWidget = card;
+    p.isExternalText = true;
+    p.formatSelection = [this](std::function<void(Controller&)> format) { applyCardTextFormat(format); };
+    p.onFontSize = [this](double size) { applyCardTextFormat([size](Controller& c) { c.applyFontSize(size); }); };
+    p.onTextAlign = [this](const QString& word) { setCardTextAlign(word); };
+    p.onChanged = [this] { cardTextFormatted(); };
+    p.fontSize = annotationCardStyle(*node, *annotation).fontSize;
+    p.textAlign = annotation->textAlign.value_or(QStringLiteral("left"));
+  } else {
+    p.controller = &canvas_->textController();
+    p.focusWidget = canvas_->editor();
+    p.onChanged = [this] { textToolbarChanged(); };
+    p.onNumbering = [this](const QString& key) {
+      if (auto style = numberingStyleForKey(key)) applyNumbering(*style);
+    };
+  }
   p.isCollapsed = textToolbarCollapsed_;
   p.onCollapsedChanged = [this](bool collapsed) {
     textToolbarCollapsed_ = collapsed;
     // After the button's own handler: the toolbar is given its new form.
     QTimer::singleShot(0, this, [this] { syncTextToolbar(); });
-  };
-  p.onNumbering = [this](const QString& key) {
-    if (auto style = numberingStyleForKey(key)) applyNumbering(*style);
   };
   p.preferences = services_.mindMapPrefs;
   p.fonts = services_.fonts;
@@ -474,20 +522,12 @@ void RavelMindMapEditor::syncTextToolbar() {
 
 void RavelMindMapEditor::placeTextToolbar() {
   if (!textToolbar_ || !textToolbarShown_ || !canvas_) return;
-  NodeTextEditor* e = canvas_->editor();
+  QTextEdit* field = textToolbarCardId_.isEmpty() ? static_cast<QTextEdit*>(canvas_->editor()) : typedCard();
   const QSize size = textToolbar_->sizeHint();
   QPointF at = textToolbar_->pos();
-  if (e && e->isVisible()) {
-    // The middle of the selection at the top of its first line, in canvas coordinates.
-    const int length = e->document()->characterCount() - 1;
-    QTextCursor c(e->document());
-    c.setPosition(std::clamp(toolbarSelStart_, 0, std::max(0, length)));
-    const QRect a = e->cursorRect(c);
-    c.setPosition(std::clamp(toolbarSelEnd_, 0, std::max(0, length)));
-    const QRect b = e->cursorRect(c);
-    const double x = a.top() == b.top() ? (a.left() + b.left()) / 2.0 : e->viewport()->width() / 2.0;
-    const QPoint top = e->viewport()->mapTo(canvas_, QPoint(qRound(x), std::min(a.top(), b.top())));
-    at = placeFloatingTextToolbar(top, a.height(), QSizeF(size), QSizeF(canvas_->size()));
+  if (field && field->isVisible()) {
+    const SelectionToolbarAnchor a = selectionToolbarAnchor(*field, toolbarSelStart_, toolbarSelEnd_, canvas_);
+    at = placeFloatingTextToolbar(a.point, a.lineHeight, QSizeF(size), QSizeF(canvas_->size()));
   }
   textToolbar_->setGeometry(QRect(at.toPoint(), size));
 }

@@ -37,10 +37,13 @@ class TableCellField : public QTextEdit {
   const QString& key() const { return key_; }
 
   // The controller's text, styles and selection shown again.
+  // `font` and `linePx` are already at the zoom `scale`; spans scale from `basePx`.
   void load(richtext::MarkdownColorTextEditingController& c, const QFont& font, const QColor& ink, const QColor& accent,
-            Qt::Alignment align, double linePx) {
+            Qt::Alignment align, double linePx, double basePx, double scale) {
     controller_ = &c;
     font_ = font;
+    basePx_ = basePx;
+    scale_ = scale;
     ink_ = ink;
     align_ = align;
     linePx_ = linePx;
@@ -90,7 +93,7 @@ class TableCellField : public QTextEdit {
     base.setFont(font_);
     base.setForeground(ink_);
     all.setCharFormat(base);
-    richtext::applyEditorSpans(*document(), *controller_, font_.pixelSize());
+    richtext::applyEditorSpans(*document(), *controller_, basePx_, scale_);
   }
 
   QString key_;
@@ -99,6 +102,8 @@ class TableCellField : public QTextEdit {
   QColor ink_;
   Qt::Alignment align_ = Qt::AlignLeft;
   double linePx_ = 12;
+  double basePx_ = 12;
+  double scale_ = 1;
   bool syncing_ = false;
 };
 
@@ -130,8 +135,31 @@ MindMapFloatingTextToolbar* QeltTableEditor::floatingToolbar() const { return to
 const TableGeometry& QeltTableEditor::geometry() const { return tableGeometry(table_, font_); }
 
 QSize QeltTableEditor::sizeHint() const {
-  const QSizeF s = geometry().frameSize();
-  return {static_cast<int>(std::ceil(s.width())), static_cast<int>(std::ceil(s.height()))};
+  const QRectF frame = frameRect();
+  return {static_cast<int>(std::ceil(frame.right())), static_cast<int>(std::ceil(frame.bottom()))};
+}
+
+QRectF QeltTableEditor::frameRect() const { return toWidget(QRectF(QPointF(0, 0), geometry().frameSize())); }
+
+QRectF QeltTableEditor::toWidget(const QRectF& table) const {
+  return {origin_ + table.topLeft() * scale_, table.size() * scale_};
+}
+
+void QeltTableEditor::placeOver(QPointF frameTopLeft, double scale) {
+  const QPoint corner(static_cast<int>(std::floor(frameTopLeft.x())), static_cast<int>(std::floor(frameTopLeft.y())));
+  const bool rescaled = std::abs(scale - scale_) > 1e-9;
+  const QPointF origin = frameTopLeft - QPointF(corner);
+  scale_ = scale > 0 ? scale : 1;
+  if (rescaled) {
+    for (auto& [key, field] : fields_) reloadField(key);
+  }
+  // A pan by whole pixels only moves the widget.
+  if (rescaled || origin != origin_) {
+    origin_ = origin;
+    relayout();
+  }
+  move(corner);
+  placeToolbar();
 }
 
 QTextEdit* QeltTableEditor::cellField(const QString& key) const {
@@ -139,9 +167,11 @@ QTextEdit* QeltTableEditor::cellField(const QString& key) const {
   return it == fields_.end() ? nullptr : it->second;
 }
 
-QRectF QeltTableEditor::cellRect(int row, int col) const {
+QRectF QeltTableEditor::unitCellRect(int row, int col) const {
   return row < 0 ? geometry().headerCellRect(col) : geometry().bodyCellRect(row, col);
 }
+
+QRectF QeltTableEditor::cellRect(int row, int col) const { return toWidget(unitCellRect(row, col)); }
 
 // --- building
 
@@ -194,16 +224,27 @@ void QeltTableEditor::reloadField(const QString& key) {
   const bool header = pos->first < 0;
   const TableColors colors = TableColors::forTable(state_.customColor, dark_);
   const TableMetrics m = TableMetrics::forFontSize(font_.size);
-  it->second->load(*controller, tableCellFont(font_, header), header ? colors.headerText : colors.bodyText, colors.accent,
-                   tableCellAlignment(state_.cellAlignments.value(key)), (header ? m.headerTextPx : m.bodyTextPx) * 1.35);
+  const double px = header ? m.headerTextPx : m.bodyTextPx;
+  QFont font = tableCellFont(font_, header);
+  const int basePx = font.pixelSize();
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(basePx * scale_))));
+  it->second->load(*controller, font, header ? colors.headerText : colors.bodyText, colors.accent,
+                   tableCellAlignment(state_.cellAlignments.value(key)), px * 1.35 * scale_, basePx, scale_);
+}
+
+void QeltTableEditor::reloadFields() {
+  for (auto& [key, field] : fields_) reloadField(key);
+  refreshTable();
+  relayout();
+  placeToolbar();
 }
 
 void QeltTableEditor::relayout() {
   for (auto& [key, field] : fields_) {
     const auto pos = parseTableCellKey(key);
     if (!pos) continue;
-    const QRectF box = cellRect(pos->first, pos->second);
-    field->setGeometry(box.adjusted(4, 2.5, -1.5, -2.5).toAlignedRect());
+    const QRectF box = unitCellRect(pos->first, pos->second);
+    field->setGeometry(toWidget(box.adjusted(4, 2.5, -1.5, -2.5)).toAlignedRect());
   }
   const QSize size = sizeHint();
   if (this->size() != size) resize(size);
@@ -238,6 +279,13 @@ void QeltTableEditor::afterCommand(const TableCommandResult& result, bool rebuil
   }
   writeTable();
   if (const auto key = state_.focusedKey()) focusField(*key);
+}
+
+void QeltTableEditor::afterFormat(const TableCommandResult& result) {
+  notice(result.toast);
+  if (!result.save) return;
+  reloadFields();
+  writeTable();
 }
 
 void QeltTableEditor::reload(const QString& tableJson) {
@@ -298,11 +346,9 @@ void QeltTableEditor::cellSelectionChanged(const QString& key) {
   p.focusWidget = field;
   p.isExternalText = true;
   p.hideFontFamily = true;
-  // The toolbar styles the cell's controller itself: only this field is shown again.
-  p.onChanged = [this, key] {
-    reloadField(key);
-    refreshTable();
-    relayout();
+  // The toolbar styles the cell's controller itself: the fields show it again.
+  p.onChanged = [this] {
+    reloadFields();
     writeTable();
   };
   p.onTextAlign = [this](const QString& word) { applyTextAlign(word); };
@@ -312,12 +358,21 @@ void QeltTableEditor::cellSelectionChanged(const QString& key) {
   QWidget* host = window();
   if (!toolbar_) toolbar_ = new MindMapFloatingTextToolbar(p, host);
   else toolbar_->setParams(p);
-  const QRect caret = field->cursorRect();
-  const QPoint anchor = field->viewport()->mapTo(host, QPoint(caret.center().x(), caret.top()));
-  const QPointF at = placeFloatingTextToolbar(anchor, caret.height(), toolbar_->sizeHint(), host->size());
-  toolbar_->move(at.toPoint());
+  placeToolbar();
   toolbar_->show();
   toolbar_->raise();
+}
+
+void QeltTableEditor::placeToolbar() {
+  if (!toolbar_ || !state_.toolbarCellKey) return;
+  auto* field = qobject_cast<QTextEdit*>(cellField(*state_.toolbarCellKey));
+  QWidget* host = toolbar_->parentWidget();
+  if (!field || !host) return;
+  // Half-way across the selection, one line above its first line.
+  const QTextCursor c = field->textCursor();
+  const SelectionToolbarAnchor a = selectionToolbarAnchor(*field, c.selectionStart(), c.selectionEnd(), host);
+  const QSize size = toolbar_->sizeHint();
+  toolbar_->setGeometry(QRect(placeFloatingTextToolbar(a.point, a.lineHeight, size, host->size()).toPoint(), size));
 }
 
 void QeltTableEditor::hideToolbar() {
@@ -332,7 +387,7 @@ std::vector<QeltTableEditor::CommandEntry> QeltTableEditor::commandEntries() {
     return [this, cmd] { afterCommand((state_.*cmd)(), true); };
   };
   auto format = [this](TableCommandResult (TableEditState::*cmd)()) {
-    return [this, cmd] { afterCommand((state_.*cmd)(), true); };
+    return [this, cmd] { afterFormat((state_.*cmd)()); };
   };
   return {
       {"table_insert_row_above", QStringLiteral("向上插入行"), {}, structural(&TableEditState::insertRowAbove)},
@@ -415,10 +470,10 @@ void QeltTableEditor::copyMarkdown() {
   Q_EMIT noticeShown(QStringLiteral("已复制 Markdown 表格到剪贴板"));
 }
 
-void QeltTableEditor::applyTextColor(QRgb color) { afterCommand(state_.applyTextColor(color), true); }
-void QeltTableEditor::applyHighlight(std::optional<QRgb> color) { afterCommand(state_.applyBgColor(color), true); }
-void QeltTableEditor::applyFontSize(double size) { afterCommand(state_.applyFontSize(size), true); }
-void QeltTableEditor::applyTextAlign(const QString& word) { afterCommand(state_.setTextAlign(word), true); }
+void QeltTableEditor::applyTextColor(QRgb color) { afterFormat(state_.applyTextColor(color)); }
+void QeltTableEditor::applyHighlight(std::optional<QRgb> color) { afterFormat(state_.applyBgColor(color)); }
+void QeltTableEditor::applyFontSize(double size) { afterFormat(state_.applyFontSize(size)); }
+void QeltTableEditor::applyTextAlign(const QString& word) { afterFormat(state_.setTextAlign(word)); }
 void QeltTableEditor::setTableColor(std::optional<QRgb> color) { afterCommand(state_.setCustomColor(color), true); }
 
 // --- painting and pointers
@@ -430,7 +485,9 @@ void QeltTableEditor::paintEvent(QPaintEvent*) {
   style.font = font_;
   style.selectedCells = state_.selectedCells;
   style.drawTexts = false;
-  paintAnnotationTable(p, rect(), table_, style);
+  p.translate(origin_);
+  p.scale(scale_, scale_);
+  paintAnnotationTable(p, QRectF(QPointF(0, 0), geometry().frameSize()), table_, style);
 }
 
 std::optional<QeltTableEditor::Handle> QeltTableEditor::handleAt(QPointF pos) const {
@@ -480,7 +537,7 @@ bool QeltTableEditor::pointerPress(QPointF pos, Qt::MouseButton button, Qt::Mous
   const auto [row, col] = state_.anchorOf(cell->first, cell->second);
   state_.anchorRow = row;
   state_.anchorCol = col;
-  pressedCell_ = cellRect(row, col);
+  pressedCell_ = unitCellRect(row, col);
   dragStarted_ = false;
   return false;
 }
@@ -569,11 +626,11 @@ bool QeltTableEditor::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
       case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(e);
-        return pointerPress(field->viewport()->mapTo(this, me->position()), me->button(), me->buttons(), key);
+        return pointerPress(toTable(field->viewport()->mapTo(this, me->position())), me->button(), me->buttons(), key);
       }
       case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(e);
-        const QPointF pos = field->viewport()->mapTo(this, me->position());
+        const QPointF pos = toTable(field->viewport()->mapTo(this, me->position()));
         if (me->buttons() == Qt::NoButton) {
           updateCursor(pos, field->viewport());
           return false;
@@ -582,7 +639,7 @@ bool QeltTableEditor::eventFilter(QObject* watched, QEvent* e) {
       }
       case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(e);
-        return pointerRelease(field->viewport()->mapTo(this, me->position()));
+        return pointerRelease(toTable(field->viewport()->mapTo(this, me->position())));
       }
       default: return false;
     }
@@ -597,7 +654,7 @@ void QeltTableEditor::mousePressEvent(QMouseEvent* e) {
     e->accept();
     return;
   }
-  if (!pointerPress(e->position(), e->button(), e->buttons(), {})) QWidget::mousePressEvent(e);
+  if (!pointerPress(toTable(e->position()), e->button(), e->buttons(), {})) QWidget::mousePressEvent(e);
 }
 
 void QeltTableEditor::contextMenuEvent(QContextMenuEvent* e) {
@@ -606,12 +663,12 @@ void QeltTableEditor::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void QeltTableEditor::mouseMoveEvent(QMouseEvent* e) {
-  if (e->buttons() == Qt::NoButton) updateCursor(e->position(), this);
-  else pointerMove(e->position(), e->buttons());
+  if (e->buttons() == Qt::NoButton) updateCursor(toTable(e->position()), this);
+  else pointerMove(toTable(e->position()), e->buttons());
 }
 
 void QeltTableEditor::mouseReleaseEvent(QMouseEvent* e) {
-  if (!pointerRelease(e->position())) QWidget::mouseReleaseEvent(e);
+  if (!pointerRelease(toTable(e->position()))) QWidget::mouseReleaseEvent(e);
 }
 
 }  // namespace hz::mindmap

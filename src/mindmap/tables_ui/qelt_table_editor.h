@@ -38,6 +38,13 @@ class QeltTableEditor : public QWidget {
   // The table's menu (the card's menu while the table is edited).
   QList<MindMapMenuItem> menuItems();
 
+  // Over the drawn table: its frame's top-left corner in the parent's coordinates and the
+  // canvas's zoom. Cells, fonts and handles follow the zoom; the table keeps canvas units.
+  void placeOver(QPointF frameTopLeft, double scale);
+  double scale() const { return scale_; }
+  // The table's frame in this widget's coordinates.
+  QRectF frameRect() const;
+
   // A stored document shown again (after an undo or redo); not committed.
   void reload(const QString& tableJson);
   // Writes what was typed as one step when it changed, then reports finished().
@@ -94,6 +101,14 @@ class QeltTableEditor : public QWidget {
   std::vector<CommandEntry> commandEntries();
   void rebuildFields();
   void reloadField(const QString& key);
+  // Every field shows its controller again; the fields (and the toolbar over one) stay.
+  void reloadFields();
+  void afterFormat(const TableCommandResult& result);
+  void placeToolbar();
+  // Between this widget's pixels and the table's canvas units.
+  QPointF toTable(QPointF widgetPos) const { return (widgetPos - origin_) / scale_; }
+  QRectF toWidget(const QRectF& table) const;
+  QRectF unitCellRect(int row, int col) const;
   void relayout();
   void refreshTable();
   void writeTable();
@@ -128,6 +143,8 @@ class QeltTableEditor : public QWidget {
   std::optional<Handle> resizing_;
   QPointF resizeFrom_;
   bool syncing_ = false;
+  double scale_ = 1;
+  QPointF origin_;  // the frame's corner inside the widget (under a pixel)
 };
 
 }  // namespace hz::mindmap

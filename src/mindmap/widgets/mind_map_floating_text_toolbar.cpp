@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,6 +50,17 @@ class CollapsedBadge : public TapArea {
 };
 
 }  // namespace
+
+SelectionToolbarAnchor selectionToolbarAnchor(const QTextEdit& field, int start, int end, const QWidget* to) {
+  const int length = std::max(0, field.document()->characterCount() - 1);
+  QTextCursor c(field.document());
+  c.setPosition(std::clamp(std::min(start, end), 0, length));
+  const QRect first = field.cursorRect(c);
+  c.setPosition(std::clamp(std::max(start, end), 0, length));
+  const QRect last = field.cursorRect(c);
+  const QPointF mid((first.left() + last.left()) / 2.0, first.top());
+  return {QPointF(field.viewport()->mapTo(to, mid.toPoint())), static_cast<double>(first.height())};
+}
 
 MindMapFloatingTextToolbar::MindMapFloatingTextToolbar(FloatingTextToolbarParams params, QWidget* parent)
     : QWidget(parent), p_(std::move(params)) {
@@ -313,6 +325,17 @@ void MindMapFloatingTextToolbar::giveFocusBack() {
   if (p_.focusWidget) p_.focusWidget->setFocus(Qt::OtherFocusReason);
 }
 
+bool MindMapFloatingTextToolbar::handToHost(std::function<void(richtext::MarkdownColorTextEditingController&)> format,
+                                            std::optional<TextSelection> saved) {
+  auto* c = p_.controller;
+  if (!p_.formatSelection || !c) return false;
+  if (saved && saved->isUsable() && !c->selection().isUsable()) c->setSelection(*saved);
+  p_.formatSelection(std::move(format));
+  giveFocusBack();
+  refresh();
+  return true;
+}
+
 void MindMapFloatingTextToolbar::finishTextAction() {
   syncNodeText();
   if (p_.onChanged) p_.onChanged();
@@ -329,6 +352,7 @@ QString closingMark(const QString& open) {
 }  // namespace
 
 void MindMapFloatingTextToolbar::applyFormat(const QString& open) {
+  if (handToHost([open](richtext::MarkdownColorTextEditingController& c) { c.toggleTagSpan(open); })) return;
   const auto range = takeWorkingRange(std::nullopt);
   if (!range) return;
   if (isPlain()) {
@@ -341,6 +365,7 @@ void MindMapFloatingTextToolbar::applyFormat(const QString& open) {
 }
 
 void MindMapFloatingTextToolbar::clearFormatting() {
+  if (handToHost([](richtext::MarkdownColorTextEditingController& c) { c.clearAllFormatting(); })) return;
   const auto range = takeWorkingRange(std::nullopt);
   if (!range) return;
   if (isPlain()) {
@@ -354,6 +379,12 @@ void MindMapFloatingTextToolbar::clearFormatting() {
 
 void MindMapFloatingTextToolbar::applyInlineColor(std::optional<Argb> color, bool background,
                                                   std::optional<TextSelection> saved) {
+  auto inHost = [color, background](richtext::MarkdownColorTextEditingController& c) {
+    if (!color) c.clearColorSpan(background);
+    else if (background) c.applyBgColorSpan(*color);
+    else c.applyColorSpan(*color);
+  };
+  if (handToHost(inHost, saved)) return;
   const auto range = takeWorkingRange(saved);
   if (!range) return;
   if (isPlain()) {
@@ -381,6 +412,7 @@ void MindMapFloatingTextToolbar::toggleFormatPainter() {
 
 void MindMapFloatingTextToolbar::pickFontFamily(const QString& family) {
   // Installed families are usable by name with Qt's font database: nothing to load first.
+  if (handToHost([family](richtext::MarkdownColorTextEditingController& c) { c.applyFontFamily(family); })) return;
   auto* c = p_.controller;
   if (c && hasSelection()) {
     if (!c->applyFontFamily(family)) base::logLine(QStringLiteral("Failed to load font ") + family + QStringLiteral(": unusable name"));
@@ -505,6 +537,8 @@ MindMapColorDropdown* MindMapFloatingTextToolbar::openColorDropdown(bool highlig
 QSize MindMapFloatingTextToolbar::sizeHint() const {
   return p_.isCollapsed ? QSize(32, 32) : expanded_->sizeHint();
 }
+
+void MindMapFloatingTextToolbar::mousePressEvent(QMouseEvent* e) { e->accept(); }
 
 void MindMapFloatingTextToolbar::paintEvent(QPaintEvent*) {
   if (p_.isCollapsed) return;

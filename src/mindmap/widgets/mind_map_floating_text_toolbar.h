@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <functional>
@@ -52,6 +53,9 @@ struct FloatingTextToolbarParams {
   std::function<void(const QString&)> onTextAlign;
   std::function<void(double)> onFontSize;  // receives sizes instead of the toolbar applying them
   std::function<void(Argb)> onTextColor;   // receives text colours instead of the toolbar applying them
+  // Rich mode: the host runs each format on the controller itself (its own range rule and
+  // sync) instead of the toolbar.
+  std::function<void(std::function<void(richtext::MarkdownColorTextEditingController&)>)> formatSelection;
   bool isExternalText = false;
   std::optional<double> fontSize;
   std::optional<QString> textAlign;
@@ -60,6 +64,14 @@ struct FloatingTextToolbarParams {
   kit::SystemFontManager* fonts = nullptr;
   platform::PreferenceStore* prefs = nullptr;
 };
+
+// Where a toolbar over a field's selection stands: half-way across the selection on the top of
+// its first line, in `to`'s coordinates, with that line's height.
+struct SelectionToolbarAnchor {
+  QPointF point;
+  double lineHeight = 0;
+};
+SelectionToolbarAnchor selectionToolbarAnchor(const QTextEdit& field, int start, int end, const QWidget* to);
 
 class MindMapFloatingTextToolbar : public QWidget {
   Q_OBJECT
@@ -103,6 +115,8 @@ class MindMapFloatingTextToolbar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // A press between the controls stays on the toolbar: the text under it keeps its editing.
+  void mousePressEvent(QMouseEvent* e) override;
 
  private:
   void build();
@@ -115,6 +129,9 @@ class MindMapFloatingTextToolbar : public QWidget {
   // The range an action works on; may select the whole external text.
   std::optional<richtext::TextSelection> takeWorkingRange(std::optional<richtext::TextSelection> saved);
   void finishTextAction();
+  // Hands a format to the host's formatSelection; false when the host takes none.
+  bool handToHost(std::function<void(richtext::MarkdownColorTextEditingController&)> format,
+                  std::optional<richtext::TextSelection> saved = std::nullopt);
   void syncNodeText();
   void setRemembered(bool highlight, Argb c);
   void giveFocusBack();

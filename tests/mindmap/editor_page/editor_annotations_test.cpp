@@ -5,16 +5,25 @@
 #include "kit/kit_test_host.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/tables/annotation_table.h"
+#include "mindmap/tables/table_measure.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
 #include "mindmap/widgets/menu_driver.h"
+#include "mindmap/widgets/mind_map_floating_text_toolbar.h"
+#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
 #include "support/test_env.h"
 
 #include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -401,6 +410,223 @@ TEST_F(CardsPage, CanvasSettingsMarkTheDocumentChangedWithoutAStep) {
     c.change(*page);
     EXPECT_TRUE(page->isModified());
     EXPECT_EQ(steps(), before);
+  }
+}
+
+// --- the floating text toolbar over a card's or a cell's selection; the table at a zoom
+
+// 左心 carries a text card and a table (部位 | 杂音).
+QString toolbarMap() {
+  AnnotationTable t;
+  t.columns = {QStringLiteral("部位"), QStringLiteral("杂音")};
+  t.rows = {{QStringLiteral("二尖瓣"), QStringLiteral("舒张期 隆隆样")}, {QStringLiteral("主动脉瓣"), QStringLiteral("收缩期")}};
+  QString table = t.toJsonText();
+  table.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+  return QStringLiteral(R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心","qeltAnnotations":[)"
+                        R"({"id":"v1","type":"vok","content":"二尖瓣 狭窄 杂音"},)"
+                        R"({"id":"t1","type":"tesk","content":"","tableData":"%1"}]}]}})")
+      .arg(table);
+}
+
+void selectIn(QTextEdit* field, int from, int to) {
+  QTextCursor c = field->textCursor();
+  c.setPosition(from);
+  c.setPosition(to, QTextCursor::KeepAnchor);
+  field->setTextCursor(c);
+}
+
+void clickButton(MindMapFloatingTextToolbar* bar, const char* tip) {
+  ToolbarIconButton* b = bar->button(QString::fromUtf8(tip));
+  ASSERT_TRUE(b) << tip;
+  QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+// Where a toolbar over field's range should stand: half-way across it, on its first line's top.
+QPoint rangeTop(QTextEdit* field, int from, int to, QWidget* in) {
+  QTextCursor c(field->document());
+  c.setPosition(from);
+  const QRect first = field->cursorRect(c);
+  c.setPosition(to);
+  const QRect last = field->cursorRect(c);
+  return field->viewport()->mapTo(in, QPoint((first.left() + last.left()) / 2, first.top()));
+}
+
+class CardToolbarPage : public CardsPage {
+ protected:
+  void openCentred(double scale = 1) {
+    open(false, toolbarMap());
+    // The text card in the middle of the view: the toolbar is not pushed off its place by an edge.
+    const QRectF card = *canvas()->annotationSceneRect(QStringLiteral("a"), QStringLiteral("v1"));
+    ViewTransform v{scale, 0, 0};
+    v.tx = canvas()->width() / 2.0 - card.center().x() * scale;
+    v.ty = canvas()->height() / 2.0 - card.center().y() * scale;
+    canvas()->setViewTransform(v);
+  }
+  const QeltAnnotation& card(const QString& id) {
+    for (const QeltAnnotation& x : node(QStringLiteral("a")).qeltAnnotations)
+      if (x.id == id) return x;
+    throw std::runtime_error("no card");
+  }
+  AnnotationTable storedTable() { return readAnnotationTable(*card(QStringLiteral("t1")).tableData).table; }
+};
+
+TEST_F(CardToolbarPage, SelectingWordsInATypedCardShowsTheToolbarAboveThem) {
+  openCentred();
+  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  AnnotationTextEditor* field = canvas()->annotationEditor();
+  ASSERT_TRUE(field && field->isVisible());
+  EXPECT_TRUE(!page->floatingTextToolbar() || page->floatingTextToolbar()->isHidden());
+  selectIn(field, 4, 6);  // 狭窄
+  MindMapFloatingTextToolbar* bar = page->floatingTextToolbar();
+  ASSERT_TRUE(bar && bar->isVisible());
+  const QPoint top = rangeTop(field, 4, 6, canvas());
+  EXPECT_LE(bar->geometry().bottom(), top.y());
+  EXPECT_NEAR(bar->geometry().center().x(), top.x(), 1);
+  EXPECT_EQ(bar->params().controller, &field->controller());
+  // A caret alone hides it; a range ending in a blank shrinks to the word before it shows.
+  selectIn(field, 5, 5);
+  EXPECT_TRUE(bar->isHidden());
+  selectIn(field, 0, 4);  // "二尖瓣 "
+  EXPECT_EQ(field->controller().selection(), (hz::richtext::TextSelection{0, 3}));
+  EXPECT_TRUE(bar->isVisible());
+  // Ending the editing takes it away.
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(CardToolbarPage, TheToolbarFormatsTheCardTextAndItsAlignment) {
+  openCentred();
+  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  AnnotationTextEditor* field = canvas()->annotationEditor();
+  ASSERT_TRUE(field);
+  selectIn(field, 4, 6);
+  MindMapFloatingTextToolbar* bar = page->floatingTextToolbar();
+  ASSERT_TRUE(bar && bar->isVisible());
+  const int before = steps();
+  clickButton(bar, "加粗");
+  // The card holds the markup at once; the field shows the text; the editing goes on.
+  EXPECT_EQ(card(QStringLiteral("v1")).content, "二尖瓣 **狭窄** 杂音");
+  EXPECT_EQ(field->toPlainText(), "二尖瓣 狭窄 杂音");
+  EXPECT_EQ(page->editingAnnotationId(), "v1");
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(steps(), before);
+  // A click on the toolbar between its controls keeps the editing.
+  QTest::mouseClick(bar->expanded(), Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(page->editingAnnotationId(), "v1");
+  // Ended: one document step, which one undo takes back.
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_EQ(steps(), before + 1);
+  page->undo();
+  EXPECT_EQ(card(QStringLiteral("v1")).content, "二尖瓣 狭窄 杂音");
+
+  // Alignment is the card's: one step, the field aligned, still typing.
+  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  selectIn(field, 0, 3);
+  ASSERT_TRUE(bar->isVisible());
+  const int aligned = steps();
+  clickButton(bar, "居中对齐");
+  EXPECT_EQ(card(QStringLiteral("v1")).textAlign, "center");
+  EXPECT_EQ(steps(), aligned + 1);
+  EXPECT_EQ(field->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  EXPECT_EQ(page->editingAnnotationId(), "v1");
+
+  // With a caret alone a format takes the whole text and leaves the caret where it was.
+  selectIn(field, 2, 2);
+  ASSERT_TRUE(page->applyCardTextFormat(
+      [](hz::richtext::MarkdownColorTextEditingController& c) { c.toggleTagSpan(QStringLiteral("<u>")); }));
+  EXPECT_EQ(card(QStringLiteral("v1")).content, "<u>二尖瓣 狭窄 杂音</u>");
+  EXPECT_FALSE(field->textCursor().hasSelection());
+  EXPECT_EQ(field->textCursor().position(), 2);
+  EXPECT_TRUE(bar->isHidden());
+  // Nothing to format when no card is typed.
+  page->finishEditingAnnotation();
+  EXPECT_FALSE(page->applyCardTextFormat([](hz::richtext::MarkdownColorTextEditingController&) {}));
+}
+
+TEST_F(CardToolbarPage, TheToolbarOverACellAndCtrlBFormatTheCellInOneStepEach) {
+  openCentred();
+  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("t1"));
+  auto* editor = canvas()->findChild<QeltTableEditor*>();
+  ASSERT_TRUE(editor);
+  QTextEdit* cell = editor->cellField(QStringLiteral("cell_0_1"));
+  ASSERT_TRUE(cell);
+  cell->setFocus();
+  selectIn(cell, 0, 3);  // 舒张期
+  MindMapFloatingTextToolbar* bar = editor->floatingToolbar();
+  ASSERT_TRUE(bar && bar->isVisible());
+  const QPoint top = rangeTop(cell, 0, 3, bar->parentWidget());
+  EXPECT_LE(bar->geometry().bottom(), top.y());
+  EXPECT_NEAR(bar->geometry().center().x(), top.x(), 1);
+
+  const int before = steps();
+  clickButton(bar, "加粗");
+  EXPECT_EQ(storedTable().cell(0, 1), "**舒张期** 隆隆样");
+  EXPECT_EQ(steps(), before + 1);
+  EXPECT_EQ(page->editingAnnotationId(), "t1");
+  EXPECT_TRUE(bar->isVisible());
+  clickButton(bar, "居中对齐");
+  EXPECT_EQ(storedTable().cellAlignments.value(QStringLiteral("cell_0_1")), "center");
+  EXPECT_EQ(steps(), before + 2);
+
+  // A caret alone hides the toolbar; Ctrl+B then takes the whole cell.
+  selectIn(cell, 1, 1);
+  EXPECT_TRUE(bar->isHidden());
+  QTest::keyClick(cell, Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(storedTable().cell(0, 1), "**舒张期 隆隆样**");
+  EXPECT_EQ(steps(), before + 3);
+  QTest::keyClick(editor->cellField(QStringLiteral("cell_1_0")), Qt::Key_I, Qt::ControlModifier);
+  EXPECT_EQ(storedTable().cell(1, 0), "*主动脉瓣*");
+  EXPECT_EQ(steps(), before + 4);
+  // One undo, one format.
+  page->undo();
+  EXPECT_EQ(storedTable().cell(1, 0), "主动脉瓣");
+  EXPECT_EQ(storedTable().cell(0, 1), "**舒张期 隆隆样**");
+  // The table stays open on the restored table, in the one editor there is.
+  EXPECT_EQ(page->editingAnnotationId(), "t1");
+  EXPECT_EQ(canvas()->findChildren<QeltTableEditor*>(), QList<QeltTableEditor*>{editor});
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->cellField(QStringLiteral("cell_1_0"))->toPlainText(), "主动脉瓣");
+}
+
+TEST_F(CardToolbarPage, TheTableEditorCoversTheDrawnTableAtEveryZoom) {
+  openCentred(0.5);
+  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("t1"));
+  auto* editor = canvas()->findChild<QeltTableEditor*>();
+  ASSERT_TRUE(editor && editor->isVisible());
+  for (const double scale : {0.5, 2.0}) {
+    SCOPED_TRACE(scale);
+    if (scale != canvas()->viewTransform().s) {
+      // Zoomed while the table is edited: the editor follows.
+      const QRectF area = *canvas()->annotationSceneRect(QStringLiteral("a"), QStringLiteral("t1"));
+      canvas()->setViewTransform(
+          {scale, canvas()->width() / 2.0 - area.center().x() * scale, canvas()->height() / 2.0 - area.center().y() * scale});
+    }
+    const ViewTransform view = canvas()->viewTransform();
+    ASSERT_DOUBLE_EQ(view.s, scale);
+    const QeltAnnotation& a = card(QStringLiteral("t1"));
+    const TableFont font = tableFontFor(a, node(QStringLiteral("a")));
+    const std::optional<AnnotationTable> table = AnnotationTable::parse(a);
+    ASSERT_TRUE(table);
+    const TableGeometry& g = tableGeometry(*table, font);  // kept with the table
+    // Where the canvas draws the table, in the canvas's pixels.
+    const QPointF corner = tableCardArea(*canvas()->annotationSceneRect(QStringLiteral("a"), QStringLiteral("t1"))).topLeft();
+    auto drawn = [&](const QRectF& unit) { return view.mapRect(unit.translated(corner)); };
+    auto expectNear = [](const QRectF& got, const QRectF& want) {
+      EXPECT_NEAR(got.left(), want.left(), 1e-6);
+      EXPECT_NEAR(got.top(), want.top(), 1e-6);
+      EXPECT_NEAR(got.width(), want.width(), 1e-6);
+      EXPECT_NEAR(got.height(), want.height(), 1e-6);
+    };
+    const QPointF at = editor->pos();
+    expectNear(editor->frameRect().translated(at), drawn(QRectF(QPointF(0, 0), g.frameSize())));
+    for (int col = 0; col < 2; ++col) {
+      expectNear(editor->cellRect(-1, col).translated(at), drawn(g.headerCellRect(col)));
+      for (int row = 0; row < 2; ++row) expectNear(editor->cellRect(row, col).translated(at), drawn(g.bodyCellRect(row, col)));
+    }
+    EXPECT_LT(editor->width(), g.frameSize().width() * scale + 2);
+    EXPECT_LT(editor->height(), g.frameSize().height() * scale + 2);
+    QTextEdit* cell = editor->cellField(QStringLiteral("cell_0_0"));
+    EXPECT_EQ(cell->document()->defaultFont().pixelSize(), std::lround(tableCellFont(font, false).pixelSize() * scale));
   }
 }
 

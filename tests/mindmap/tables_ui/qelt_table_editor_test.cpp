@@ -1,6 +1,7 @@
 #include "mindmap/tables/table_paint.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
+#include "mindmap/widgets/mind_map_toolbar_parts.h"
 #include "support/widget_input.h"
 
 #include <QApplication>
@@ -9,8 +10,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
 
 namespace hz::mindmap {
 namespace {
@@ -163,6 +168,113 @@ TEST(TableEditorToolbar, SelectingTextInACellShowsTheFloatingToolbar) {
   // The toolbar's alignment goes to the cell it serves.
   editor->applyTextAlign(QStringLiteral("center"));
   EXPECT_EQ(editor->state().cellAlignments.value("cell_0_0"), "center");
+}
+
+// At a zoom the editor lies over the table as the canvas draws it from the same corner (also
+// between pixels): frame, cells and fonts scale, and the mouse works in the table's units.
+TEST_F(TableEditorTest, AtAZoomCellsFontsAndTheMouseFollowTheScale) {
+  struct Case {
+    double scale;
+    QPointF corner;
+  };
+  const Case cases[] = {{0.5, {10.25, 20.5}}, {2.0, {3.5, 7.75}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    open(gridTableJson(2, 2));
+    editor->placeOver(c.corner, c.scale);
+    const TableGeometry& g = editor->geometry();
+    const QPointF at = editor->pos();
+    auto expectNear = [](const QRectF& got, const QRectF& want) {
+      EXPECT_NEAR(got.left(), want.left(), 1e-6);
+      EXPECT_NEAR(got.top(), want.top(), 1e-6);
+      EXPECT_NEAR(got.width(), want.width(), 1e-6);
+      EXPECT_NEAR(got.height(), want.height(), 1e-6);
+    };
+    auto drawn = [&](const QRectF& unit) { return QRectF(c.corner + unit.topLeft() * c.scale, unit.size() * c.scale); };
+    const QRectF frame = editor->frameRect().translated(at);
+    expectNear(frame, drawn(QRectF(QPointF(0, 0), g.frameSize())));
+    // Whole pixels around the frame, no more.
+    EXPECT_TRUE(QRectF(QRect(editor->pos(), editor->size())).contains(frame));
+    EXPECT_LT(editor->width(), frame.width() + 2);
+    EXPECT_LT(editor->height(), frame.height() + 2);
+    for (int col = 0; col < 2; ++col) {
+      expectNear(editor->cellRect(-1, col).translated(at), drawn(g.headerCellRect(col)));
+      for (int row = 0; row < 2; ++row) expectNear(editor->cellRect(row, col).translated(at), drawn(g.bodyCellRect(row, col)));
+    }
+    QTextEdit* field = editor->cellField("cell_1_1");
+    EXPECT_TRUE(editor->cellRect(1, 1).contains(QRectF(field->geometry())));
+    EXPECT_EQ(field->document()->defaultFont().pixelSize(),
+              std::lround(tableCellFont(TableFont{}, false).pixelSize() * c.scale));
+
+    // A drag from cell (0, 0) to cell (1, 1) selects the four cells.
+    mouse(*editor, "cell_0_0", QEvent::MouseButtonPress, editor->cellRect(0, 0).center(), Qt::LeftButton);
+    mouse(*editor, "cell_0_0", QEvent::MouseMove, editor->cellRect(1, 1).center(), Qt::LeftButton);
+    mouse(*editor, "cell_0_0", QEvent::MouseButtonRelease, editor->cellRect(1, 1).center(), Qt::NoButton);
+    EXPECT_EQ(editor->state().selectedCells, QStringList({"cell_0_0", "cell_1_0", "cell_0_1", "cell_1_1"}));
+    // The handle lies 12 table units from the edge; 30 units of drag widen the column by 30.
+    const QRectF box = editor->cellRect(0, 0);
+    const QPointF edge(box.right() - 6 * c.scale, box.center().y());
+    mouse(*editor, "cell_0_0", QEvent::MouseButtonPress, edge, Qt::LeftButton);
+    mouse(*editor, "cell_0_0", QEvent::MouseMove, edge + QPointF(30 * c.scale, 0), Qt::LeftButton);
+    mouse(*editor, "cell_0_0", QEvent::MouseButtonRelease, edge + QPointF(30 * c.scale, 0), Qt::NoButton);
+    EXPECT_EQ(readAnnotationTable(history.steps.last()).table.colWidths, std::vector<double>({150, 120}));
+    EXPECT_NEAR(editor->frameRect().width(), (150 + 120 + 2) * c.scale, 1e-6);
+  }
+}
+
+// The toolbar over a cell's selection stands above it, half-way across it; its formats keep
+// the fields (and the toolbar) and write one step each.
+TEST(TableEditorToolbar, StandsAboveTheSelectionAndFormatsInOneStepEach) {
+  QWidget window;
+  window.resize(900, 600);
+  AnnotationTable t;
+  t.columns = {"部位", "杂音"};
+  t.rows = {{"二尖瓣", "舒张期 隆隆样"}};
+  auto* editor = new QeltTableEditor(tableAnnotation(t.toJsonText()), TableFont{}, false, &window);
+  editor->placeOver(QPointF(200.5, 300.25), 1.5);
+  window.show();
+  QStringList steps;
+  QObject::connect(editor, &QeltTableEditor::committed, [&](const QString& j) { steps << j; });
+  QTextEdit* cell = editor->cellField("cell_0_1");
+  cell->setFocus();
+  QTextCursor c = cell->textCursor();
+  c.setPosition(4);
+  c.setPosition(7, QTextCursor::KeepAnchor);  // 隆隆样
+  cell->setTextCursor(c);
+  MindMapFloatingTextToolbar* bar = editor->floatingToolbar();
+  ASSERT_TRUE(bar && bar->isVisible());
+  QTextCursor end(cell->document());
+  end.setPosition(4);
+  const QRect first = cell->cursorRect(end);
+  end.setPosition(7);
+  const QRect last = cell->cursorRect(end);
+  const QPoint top = cell->viewport()->mapTo(&window, QPoint((first.left() + last.left()) / 2, first.top()));
+  EXPECT_LE(bar->geometry().bottom(), top.y());
+  EXPECT_NEAR(bar->geometry().center().x(), top.x(), 1);
+
+  struct Step {
+    const char* button;
+    std::function<void(const AnnotationTable&)> check;
+  };
+  const Step cases[] = {
+      {"加粗", [](const AnnotationTable& x) { EXPECT_EQ(x.cell(0, 1), "舒张期 **隆隆样**"); }},
+      {"居中对齐", [](const AnnotationTable& x) { EXPECT_EQ(x.cellAlignments.value("cell_0_1"), "center"); }},
+  };
+  for (const Step& s : cases) {
+    SCOPED_TRACE(s.button);
+    const qsizetype before = steps.size();
+    ToolbarIconButton* b = bar->button(QString::fromUtf8(s.button));
+    ASSERT_TRUE(b);
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    ASSERT_EQ(steps.size(), before + 1);
+    s.check(readAnnotationTable(steps.last()).table);
+    EXPECT_EQ(editor->cellField("cell_0_1"), cell);  // the same field, still under the toolbar
+    EXPECT_TRUE(bar->isVisible());
+  }
+  // A caret alone hides it.
+  c.clearSelection();
+  cell->setTextCursor(c);
+  EXPECT_TRUE(bar->isHidden());
 }
 
 TEST(TableEditorShots, FourByThreeWithAMerge) {
