@@ -31,6 +31,7 @@ void MindMapCanvas::wireAnnotationCards() {
   connect(&cardHoldTimer_, &QTimer::timeout, this, &MindMapCanvas::cardHoldFired);
   cardEdgeTimer_.setInterval(carddrag::kEdgeTickMs);
   connect(&cardEdgeTimer_, &QTimer::timeout, this, &MindMapCanvas::cardEdgeTick);
+  wireBoxResize();
 }
 
 const AnnotationBoxGeometry* MindMapCanvas::annotationBox(const RavelNode& node) const {

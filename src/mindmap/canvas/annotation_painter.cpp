@@ -1,6 +1,7 @@
 // Painting of the annotation cards from the layout's geometry: text cards in their kind's
 // colour, logic chips, table cards, the outline of the card being edited, and the drop
 // indicator of a card being dragged.
+#include "mindmap/annotations/annotation_resize.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/canvas/canvas_painter.h"
 #include "richtext/core/rich_text_layout.h"
@@ -38,6 +39,34 @@ void paintRavelChip(QPainter& p, const QRectF& card, bool dark) {
   const double ax = pill.right() - 6, ay = pill.center().y();
   p.setPen(QPen(kindColor(QeltType::ravel, dark), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.drawPolyline(QPolygonF{QPointF(ax - 3, ay - 3.5), QPointF(ax, ay), QPointF(ax - 3, ay + 3.5)});
+}
+
+// The resize handles of a selected topic's box (fading with its selection) and the width
+// handles of its text cards; none on a read-only map. While one of its cards is edited the
+// box has no handles and the edited card keeps its width handle.
+void paintBoxHandles(QPainter& p, const AnnotationBoxGeometry& box, const QRectF& boxRect, bool dark, bool selected,
+                     double opacity, const QString& edited) {
+  const bool editsHere = !edited.isEmpty() && box.indexOf(edited) >= 0;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.translate(boxRect.topLeft());
+  if (!editsHere && opacity > 0) {
+    QColor bar = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    bar.setAlphaF(static_cast<float>((dark ? 0.38 : 0.26) * opacity));
+    p.setBrush(bar);
+    p.drawRoundedRect(boxresize::rightBar(box.size), 1.5, 1.5);
+    p.drawRoundedRect(boxresize::bottomBar(box.size), 1.5, 1.5);
+    p.drawEllipse(boxresize::cornerDot(box.size));
+  }
+  for (const AnnotationCardGeometry& g : box.cards) {
+    if (g.form != AnnotationCardGeometry::Form::text) continue;
+    const bool editing = g.id == edited;
+    if (!editing && !selected) continue;
+    p.setBrush(kindColor(g.type, dark, editing ? 0.8 : 0.4));
+    p.drawRoundedRect(boxresize::cardWidthBar(g.rect, editing), 1.5, 1.5);
+  }
+  p.restore();
 }
 
 }  // namespace
@@ -118,6 +147,8 @@ void CanvasPainter::paintAnnotations(QPainter& p, const Frame& f, const SceneCar
     layout->draw(&p, text.topLeft());
   }
   p.restore();
+  if (!c_.isReadOnly())
+    paintBoxHandles(p, *box, boxRect, dark, c_.selectedIds().contains(n.id), c_.annotationHandleOpacity(n), edited);
 }
 
 void CanvasPainter::paintCardDragIndicator(QPainter& p, const Frame& f) {
