@@ -69,6 +69,10 @@ int AnnotationBoxGeometry::cardAt(QPointF p) const {
   return -1;
 }
 
+double AnnotationBoxGeometry::clampScroll(double offset) const {
+  return std::clamp(offset, 0.0, std::max(0.0, contentHeight - size.height()));
+}
+
 int AnnotationBoxGeometry::indexOf(const QString& id) const {
   for (size_t i = 0; i < cards.size(); ++i)
     if (cards[i].id == id) return static_cast<int>(i);
@@ -135,8 +139,8 @@ AnnotationBoxGeometry computeAnnotationBox(const RavelNode& node, TextMeasure& t
     x += w + kCardGap;
   }
   y += run;
-  const double height = node.qeltCustomHeight ? *node.qeltCustomHeight : y + kBoxPadY;
-  box.size = {width, height};
+  box.contentHeight = y + kBoxPadY;
+  box.size = {width, node.qeltCustomHeight.value_or(box.contentHeight)};
   return box;
 }
 

@@ -44,13 +44,16 @@ QRectF cardWidthBar(const QRectF& card, bool editing) {
   return centred(cardWidthArea(card, editing).center(), 3, editing ? 18 : 14);
 }
 
-Hit handleAt(const AnnotationBoxGeometry& box, QPointF p, bool boxHandles, bool cardHandles, int editedCard) {
+Hit handleAt(const AnnotationBoxGeometry& box, QPointF p, bool boxHandles, bool cardHandles, int editedCard,
+             double scroll) {
   if (box.cards.empty()) return {};
   if (boxHandles) {
     if (cornerArea(box.size).contains(p)) return {Handle::corner};
     if (rightArea(box.size).contains(p)) return {Handle::right};
     if (bottomArea(box.size).contains(p)) return {Handle::bottom};
   }
+  if (p.y() < 0 || p.y() > box.size.height()) return {};
+  p.ry() += scroll;
   for (size_t i = 0; i < box.cards.size(); ++i) {
     const AnnotationCardGeometry& card = box.cards[i];
     const bool edited = static_cast<int>(i) == editedCard;

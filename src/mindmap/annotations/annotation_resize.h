@@ -45,8 +45,10 @@ struct Hit {
 // writable map while none of its cards is edited, selected or not). `cardHandles`: the
 // text cards' width handles respond (its topic is selected on a writable map); the card
 // `editedCard` (an index, or -1) has its handle whatever the selection. The box's handles
-// lie over the cards'.
-Hit handleAt(const AnnotationBoxGeometry& box, QPointF boxPoint, bool boxHandles, bool cardHandles, int editedCard = -1);
+// lie over the cards'. `scroll`: how far the cards are scrolled up inside a fixed height
+// (card handles answer only inside the box's height).
+Hit handleAt(const AnnotationBoxGeometry& box, QPointF boxPoint, bool boxHandles, bool cardHandles, int editedCard = -1,
+             double scroll = 0);
 
 // The narrowest a box may be dragged: its widest table within the box's padding, and 60.
 double minimumBoxWidth(const AnnotationBoxGeometry& box);

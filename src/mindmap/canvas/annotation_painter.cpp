@@ -45,7 +45,7 @@ void paintRavelChip(QPainter& p, const QRectF& card, bool dark) {
 // handles of its text cards; none on a read-only map. While one of its cards is edited the
 // box has no handles and the edited card keeps its width handle.
 void paintBoxHandles(QPainter& p, const AnnotationBoxGeometry& box, const QRectF& boxRect, bool dark, bool selected,
-                     double opacity, const QString& edited) {
+                     double opacity, const QString& edited, double scroll) {
   const bool editsHere = !edited.isEmpty() && box.indexOf(edited) >= 0;
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
@@ -63,8 +63,10 @@ void paintBoxHandles(QPainter& p, const AnnotationBoxGeometry& box, const QRectF
     if (g.form != AnnotationCardGeometry::Form::text) continue;
     const bool editing = g.id == edited;
     if (!editing && !selected) continue;
+    const QRectF bar = boxresize::cardWidthBar(g.rect.translated(0, -scroll), editing);
+    if (bar.top() < 0 || bar.bottom() > box.size.height()) continue;  // scrolled out of the box
     p.setBrush(kindColor(g.type, dark, editing ? 0.8 : 0.4));
-    p.drawRoundedRect(boxresize::cardWidthBar(g.rect, editing), 1.5, 1.5);
+    p.drawRoundedRect(bar, 1.5, 1.5);
   }
   p.restore();
 }
@@ -99,6 +101,8 @@ void CanvasPainter::paintAnnotations(QPainter& p, const Frame& f, const SceneCar
   const QString& edited = c_.editingAnnotationId();
   const QString& dragged = c_.cardDrag().annotationId;
   const double limit = annotationTextWidthLimit(n);
+  const double scroll = c_.annotationBoxScroll(n);
+  const QPointF cardsAt = boxRect.topLeft() - QPointF(0, scroll);
   p.save();
   // A fixed height clips what does not fit.
   if (n.qeltCustomHeight) p.setClipRect(boxRect, Qt::IntersectClip);
@@ -108,7 +112,7 @@ void CanvasPainter::paintAnnotations(QPainter& p, const Frame& f, const SceneCar
     for (const QeltAnnotation& x : n.qeltAnnotations)
       if (x.id == g.id) a = &x;
     if (!a) continue;
-    const QRectF r = g.rect.translated(boxRect.topLeft());
+    const QRectF r = g.rect.translated(cardsAt);
     if (!r.intersects(f.scene)) continue;
     p.setOpacity(opacity * (g.id == dragged ? 0.35 : 1.0));
     if (g.form == AnnotationCardGeometry::Form::ravel) {
@@ -128,7 +132,7 @@ void CanvasPainter::paintAnnotations(QPainter& p, const Frame& f, const SceneCar
       p.drawRoundedRect(outline, 4, 4);
       continue;
     }
-    const QRectF text = g.text.translated(boxRect.topLeft());
+    const QRectF text = g.text.translated(cardsAt);
     const NodeFontSpec font = style.font();
     if (font.fontSize * f.view.s < 3.5) {
       p.fillRect(QRectF(text.left(), text.top() + font.linePx() * 0.3, std::max(4.0, text.width() - 4), font.linePx() * 0.4),
@@ -148,7 +152,8 @@ void CanvasPainter::paintAnnotations(QPainter& p, const Frame& f, const SceneCar
   }
   p.restore();
   if (!c_.isReadOnly())
-    paintBoxHandles(p, *box, boxRect, dark, c_.selectedIds().contains(n.id), c_.annotationHandleOpacity(n), edited);
+    paintBoxHandles(p, *box, boxRect, dark, c_.selectedIds().contains(n.id), c_.annotationHandleOpacity(n), edited,
+                    scroll);
 }
 
 void CanvasPainter::paintCardDragIndicator(QPainter& p, const Frame& f) {

@@ -1,7 +1,8 @@
 // Resizing a topic's card box with the pointer: its right edge, bottom edge and corner, and
 // the width handle on a text card's right edge. A drag changes the topic's fixed box size as
 // the pointer moves and makes one undo step when it ends; a double click asks the page to
-// restore the size the handle sets. The handles fade with the topic's selection.
+// restore the size the handle sets. The handles fade with the topic's selection. The wheel
+// scrolls the cards of a box whose fixed height hides some.
 #include "mindmap/canvas/mind_map_canvas.h"
 
 #include <QTimer>
@@ -40,8 +41,8 @@ MindMapCanvas::BoxHandleHit MindMapCanvas::boxHandleAt(QPointF scene) const {
                            box->indexOf(annotationEditing_.annotationId) >= 0;
     const int editedText = editsHere && !annotationEditing_.table ? box->indexOf(annotationEditing_.annotationId) : -1;
     const QPointF local = scene - card.block->annotation.topLeft() - card.origin;
-    const boxresize::Hit hit =
-        boxresize::handleAt(*box, local, !editsHere, selection_->contains(card.node->id), editedText);
+    const boxresize::Hit hit = boxresize::handleAt(*box, local, !editsHere, selection_->contains(card.node->id),
+                                                   editedText, annotationBoxScroll(*card.node));
     if (hit.handle != boxresize::Handle::none) return {item.card, hit};
   }
   return {};
@@ -133,6 +134,31 @@ void MindMapCanvas::noteHandleFades() {
     if (!selected.contains(id)) handleFadeAt_.insert(id, now);
   handleShown_ = selected;
   if (!handleFadeAt_.isEmpty() && !handleFadeTimer_.isActive()) handleFadeTimer_.start();
+}
+
+double MindMapCanvas::annotationBoxScroll(const RavelNode& node) const {
+  const auto at = boxScroll_.constFind(node.id);
+  if (at == boxScroll_.constEnd()) return 0;
+  const AnnotationBoxGeometry* box = annotationBox(node);
+  return box ? box->clampScroll(at.value()) : 0;
+}
+
+bool MindMapCanvas::boxWheel(QPointF pos, QPointF delta) {
+  if (delta.y() == 0) return false;
+  const QPointF scene = view_.unmap(pos);
+  const SceneHit hit = scene_.hitTest(scene);
+  if (hit.kind != SceneHit::Kind::card) return false;
+  const SceneCard& card = scene_.cards()[static_cast<size_t>(hit.card)];
+  const auto boxRect = annotationBoxSceneRect(card.node->id);
+  const AnnotationBoxGeometry* box = boxRect && boxRect->contains(scene) ? annotationBox(*card.node) : nullptr;
+  if (!box || box->clampScroll(1e9) <= 0) return false;
+  // The field over an edited card stays where it is: its box does not scroll meanwhile.
+  if (!annotationEditing_.annotationId.isEmpty() && box->indexOf(annotationEditing_.annotationId) >= 0) return true;
+  // Scrolling stops at either end; the wheel moves the cards the way it moves the map.
+  const double next = box->clampScroll(annotationBoxScroll(*card.node) - delta.y() / std::max(view_.s, 0.01));
+  boxScroll_.insert(card.node->id, next);
+  refresh();
+  return true;
 }
 
 double MindMapCanvas::annotationHandleOpacity(const RavelNode& node) const {

@@ -399,6 +399,7 @@ void MindMapCanvas::wheelEvent(QWheelEvent* e) {
   QPointF delta = e->pixelDelta();
   if (delta.isNull()) delta = QPointF(e->angleDelta()) / 3.0;  // 40 px a notch
   const bool zoom = e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+  if (!zoom && boxWheel(e->position(), delta)) return;
   if (!zoom) {
     applyView(view_.translated(delta));  // the content follows the wheel's direction of scroll
     return;
@@ -435,6 +436,7 @@ void MindMapCanvas::trackpadPan(QWheelEvent* e) {
       if (auto t = viewport::zoomByFactor(view_, *factor, e->position())) applyView(*t);
     return;
   }
+  if (boxWheel(e->position(), delta)) return;
   inertia_.addSample(delta, now);
   if (!delta.isNull()) applyView(view_.translated(delta));
 }

@@ -297,6 +297,9 @@ class MindMapCanvas : public QWidget,
   void wireBoxResize();
   void noteHandleFades();
   double annotationHandleOpacity(const RavelNode& node) const override;
+  double annotationBoxScroll(const RavelNode& node) const override;
+  // The wheel over a box whose fixed height hides cards scrolls them; true when it did.
+  bool boxWheel(QPointF pos, QPointF delta);
 
   // Layout.
   void relayout();
@@ -494,6 +497,8 @@ class MindMapCanvas : public QWidget,
   } boxResize_;
   QStringList handleShown_;
   QHash<QString, qint64> handleFadeAt_;
+  // How far each topic's cards are scrolled inside a fixed box height.
+  QHash<QString, double> boxScroll_;
   QTimer handleFadeTimer_;
 
   // Ink.

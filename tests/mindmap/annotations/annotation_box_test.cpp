@@ -81,7 +81,13 @@ TEST(AnnotationBox, AFixedWidthWrapsTextsWithinItsLimit) {
   n.qeltCustomHeight = 12;
   GridMeasure text;
   AnnotationPlainText plain;
-  EXPECT_EQ(computeAnnotationBox(n, text, plain).size, QSizeF(84, 12));
+  const AnnotationBoxGeometry cut = computeAnnotationBox(n, text, plain);
+  EXPECT_EQ(cut.size, QSizeF(84, 12));
+  // What it hides scrolls: 30 of cards in 12, so up to 18.
+  EXPECT_EQ(cut.contentHeight, 30);
+  for (auto [offset, kept] : {std::pair{-5.0, 0.0}, {7.0, 7.0}, {40.0, 18.0}}) EXPECT_EQ(cut.clampScroll(offset), kept);
+  n.qeltCustomHeight = 50;
+  EXPECT_EQ(computeAnnotationBox(n, text, plain).clampScroll(10), 0);
 }
 
 TEST(AnnotationBox, AFixedWidthFlowsCardsSideBySideInWrappingRuns) {

@@ -76,6 +76,15 @@ TEST(BoxResize, HandlesAreFoundWhereTheirAreasReach) {
   EXPECT_EQ(handleAt(wide, {197, 15}, true, true).handle, Handle::right);
   EXPECT_EQ(handleAt(wide, {188, 15}, true, true).handle, Handle::cardWidth);
   EXPECT_EQ(handleAt(AnnotationBoxGeometry{}, {0, 0}, true, true).handle, Handle::none);
+  // Cards scrolled 20 up inside the box: a card's handle moves with it and answers only
+  // inside the box.
+  struct Scrolled {
+    QPointF at;
+    Handle handle;
+  };
+  for (const Scrolled& c : {Scrolled{{84, 5}, Handle::cardWidth}, Scrolled{{84, 20}, Handle::none},
+                            Scrolled{{84, -3}, Handle::none}, Scrolled{{193, 50}, Handle::right}})
+    EXPECT_EQ(handleAt(box, c.at, true, true, -1, 20).handle, c.handle) << c.at.y();
 }
 
 TEST(BoxResize, BarsSitInTheMiddleOfTheirAreas) {

@@ -7,7 +7,9 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "support/test_env.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -30,12 +32,12 @@ class BoxResizePage : public ::testing::Test {
   QStringList toasts;
   std::unique_ptr<RavelMindMapEditor> page;
 
-  void open(bool readOnly = false) {
+  void open(bool readOnly = false, const QString& content = kBoxMap) {
     EditorPageServices s;
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.close = [](QWidget*) {};
     hz::seams::MindMapEditorParams p;
-    p.content = kBoxMap;
+    p.content = content;
     p.title = QStringLiteral("心脏");
     p.readOnly = readOnly;
     page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
@@ -126,6 +128,26 @@ TEST_F(BoxResizePage, DraggingTheRightEdgeAndTheCornerStoresTheBoxSizeInOneStepE
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, at);
   EXPECT_EQ(steps(), before);
   EXPECT_FALSE(node("a").qeltCustomWidth.has_value());
+}
+
+TEST_F(BoxResizePage, HoldingAHandleOverACardPicksUpNeitherTheCardNorTheTopic) {
+  open();
+  canvas()->selectSingleNode(QStringLiteral("a"));
+  const QRectF b = box();
+  // Over the card's right end, inside the right edge's strip.
+  const QPoint at = canvas()->viewTransform().map(QPointF(b.right() - 6, b.top() + 5)).toPoint();
+  ASSERT_EQ(canvas()->annotationHandleAt(at).second, Handle::right);
+  ASSERT_TRUE(canvas()->annotationSceneRect(QStringLiteral("a"), QStringLiteral("v1"))->contains(canvas()->sceneAt(at)));
+  QTest::mousePress(canvas(), Qt::LeftButton, {}, at);
+  // Past the card's hold and the topic's long press.
+  QTest::qWait(800);
+  EXPECT_TRUE(canvas()->cardDrag().annotationId.isEmpty());
+  EXPECT_FALSE(canvas()->isDragging());
+  QTest::mouseMove(canvas(), at + QPoint(30, 0));
+  EXPECT_TRUE(canvas()->isResizingAnnotationBox());
+  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, at + QPoint(30, 0));
+  EXPECT_TRUE(node("a").qeltCustomWidth.has_value());
+  EXPECT_EQ(page->openMenu(), nullptr);
 }
 
 TEST_F(BoxResizePage, ATextCardsWidthHandleSetsTheBoxWidthOnlyWhileItsTopicIsSelected) {
@@ -231,6 +253,42 @@ TEST_F(BoxResizePage, TheHandlesShowWhileTheTopicIsSelected) {
   canvas()->selectSingleNode(QStringLiteral("b"));
   QTest::qWait(250);
   EXPECT_EQ(barPixel(), unselected);
+}
+
+TEST_F(BoxResizePage, TheWheelScrollsCardsAFixedHeightHides) {
+  // Three cards one below the other in a box 30 high: only the first shows whole.
+  open(false, QStringLiteral(R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心",)"
+                             R"("qeltCustomHeight":30,"qeltAnnotations":[{"id":"v1","type":"vok","content":"联系"},)"
+                             R"({"id":"v2","type":"tesk","content":"要点"},{"id":"v3","type":"kivrel","content":"构想"}]}]}})"));
+  const QRectF boxRect = box();
+  ASSERT_DOUBLE_EQ(boxRect.height(), 30);
+  const QRectF third = *canvas()->annotationSceneRect(QStringLiteral("a"), QStringLiteral("v3"));
+  ASSERT_GT(third.top(), boxRect.bottom());
+  const QPoint over = canvas()->viewTransform().map(QPointF(boxRect.left() + 10, boxRect.center().y())).toPoint();
+  const auto wheel = [&](int notches, QPoint at) {
+    QWheelEvent e(at, canvas()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas(), &e);
+  };
+  const ViewTransform view = canvas()->viewTransform();
+  // Down far enough: the cards stop with the last one at the box's bottom, the map stays.
+  wheel(-10, over);
+  EXPECT_EQ(canvas()->viewTransform(), view);
+  const QRectF shown = *canvas()->annotationSceneRect(QStringLiteral("a"), QStringLiteral("v3"));
+  EXPECT_NEAR(shown.bottom() + 1, boxRect.bottom(), 1e-6);
+  // The card scrolled into view is the one a click there finds.
+  QSignalSpy focused(canvas(), &MindMapCanvas::annotationFocused);
+  QTest::mouseClick(canvas(), Qt::LeftButton, {}, canvas()->viewTransform().map(shown.center() - QPointF(10, 0)).toPoint());
+  ASSERT_EQ(focused.count(), 1);
+  EXPECT_EQ(focused.at(0).at(1).toString(), "v3");
+  // Back up to the start, and no farther.
+  wheel(10, over);
+  EXPECT_EQ(canvas()->annotationSceneRect(QStringLiteral("a"), QStringLiteral("v1"))->topLeft(),
+            boxRect.topLeft() + QPointF(4, 1));
+  EXPECT_EQ(canvas()->viewTransform(), view);
+  // Away from the box the wheel moves the map.
+  wheel(-1, QPoint(20, 20));
+  EXPECT_NE(canvas()->viewTransform(), view);
 }
 
 }  // namespace
