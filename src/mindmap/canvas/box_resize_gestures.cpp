@@ -92,22 +92,26 @@ void MindMapCanvas::boxResizeMove(QPointF pos) {
   if (after == before) return;
   node->qeltCustomWidth = after.width;
   node->qeltCustomHeight = after.height;
+  boxResize_.changed = true;
   relayout();
   Q_EMIT documentModified();
 }
 
-void MindMapCanvas::endBoxResize() {
-  const bool dragged = boxResize_.active;
+void MindMapCanvas::endBoxResize(bool released) {
+  const BoxResize ended = boxResize_;
   boxResize_ = {};
-  // One step for the drag; a press that changed nothing makes none.
-  if (dragged) commit();
+  if (!ended.active) return;
+  // One step for the drag. A press that changed nothing is a tap on the box: it selects the
+  // topic, as a tap elsewhere on the box does.
+  if (ended.changed) commit();
+  else if (released && !selection_->contains(ended.nodeId)) selectSingleNode(ended.nodeId);
 }
 
 bool MindMapCanvas::boxHandleDoubleClicked(QPointF scene) {
   const BoxHandleHit h = boxHandleAt(scene);
   if (h.card < 0) return false;
   const QString id = scene_.cards()[static_cast<size_t>(h.card)].node->id;
-  if (boxResize_.active) endBoxResize();
+  if (boxResize_.active) endBoxResize(false);
   boxResize_ = {};
   boxResize_.swallowRelease = true;
   lastNodePress_ = nowMicros();

@@ -199,7 +199,7 @@ void MindMapCanvas::pointerUp(QPointF pos, QPointF global, Qt::MouseButton butto
   if (button == Qt::RightButton) return;
   if (boxResize_.active || boxResize_.swallowRelease) {
     press_ = Press{};
-    endBoxResize();
+    endBoxResize(true);
     return;
   }
   if (cardPress_.active || !cardDrag_.annotationId.isEmpty()) {
@@ -271,7 +271,7 @@ void MindMapCanvas::pointerCancel() {
   press_ = Press{};
   cardPress_ = {};
   endCardDrag();
-  endBoxResize();
+  endBoxResize(false);
 }
 
 void MindMapCanvas::leaveEvent(QEvent*) {

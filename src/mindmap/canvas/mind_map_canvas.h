@@ -291,7 +291,8 @@ class MindMapCanvas : public QWidget,
   BoxHandleHit boxHandleAt(QPointF scene) const;
   bool beginBoxResize(QPointF pos, QPointF scene);
   void boxResizeMove(QPointF pos);
-  void endBoxResize();
+  // `released`: the pointer let go (not a cancel); a press that moved nothing is a tap there.
+  void endBoxResize(bool released);
   bool boxHandleDoubleClicked(QPointF scene);
   bool pressesEditedCardHandle(QPointF scene) const;
   void wireBoxResize();
@@ -493,6 +494,7 @@ class MindMapCanvas : public QWidget,
     boxresize::Drag drag;
     QPointF pressPos;
     bool active = false;
+    bool changed = false;
     bool swallowRelease = false;  // the release after a double click on a handle
   } boxResize_;
   QStringList handleShown_;

@@ -1,66 +1,22 @@
 // A topic's card box resized with the mouse on the editor page: its right edge, its corner and
 // a text card's width handle dragged, double clicks that restore the automatic size. Each drag
 // and each double click is one undo step; a read-only page changes nothing.
-#include "kit/kit_test_host.h"
+#include "cards_page.h"
 #include "mindmap/annotations/annotation_resize.h"
-#include "mindmap/canvas/annotation_text_editor.h"
-#include "mindmap/editor_page/ravel_mind_map_editor.h"
-#include "support/test_env.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 using namespace hz::mindmap;
 using hz::mindmap::boxresize::Handle;
-using hz::test::waitUntil;
 
 namespace {
 
-// 心脏 ─ 左心 (an association card "联系"), 右心.
-const QString kBoxMap = QStringLiteral(
-    R"({"rootNode":{"id":"r","text":"心脏","children":[)"
-    R"({"id":"a","text":"左心","qeltAnnotations":[{"id":"v1","type":"vok","content":"联系"}]},)"
-    R"({"id":"b","text":"右心"}]},"title":"心脏"})");
-
-class BoxResizePage : public ::testing::Test {
+class BoxResizePage : public cardspage::CardsPage {
  protected:
-  hz::kit::test::Host host{false, QSize(1100, 760)};
-  QStringList toasts;
-  std::unique_ptr<RavelMindMapEditor> page;
-
-  void open(bool readOnly = false, const QString& content = kBoxMap) {
-    EditorPageServices s;
-    s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
-    s.close = [](QWidget*) {};
-    hz::seams::MindMapEditorParams p;
-    p.content = content;
-    p.title = QStringLiteral("心脏");
-    p.readOnly = readOnly;
-    page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
-    if (!host.layout()) new QVBoxLayout(&host);
-    host.layout()->addWidget(page.get());
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    ASSERT_TRUE(waitUntil([&] { return canvas()->annotationBoxSceneRect(QStringLiteral("a")).has_value(); }, 5000));
-    // Points are taken from the view once it has settled.
-    ViewTransform last = canvas()->viewTransform();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          QTest::qWait(40);
-          const bool still = canvas()->viewTransform() == last;
-          last = canvas()->viewTransform();
-          return still;
-        },
-        5000));
-  }
-  void TearDown() override { page.reset(); }
-  MindMapCanvas* canvas() { return page->canvas(); }
-  const RavelNode& node(const QString& id) { return *page->document().findNode(id); }
-  int steps() { return page->state().undoCount(); }
   double scale() { return canvas()->viewTransform().s; }
   QRectF box() { return *canvas()->annotationBoxSceneRect(QStringLiteral("a")); }
   // The middle of a handle's area of the box of topic "a", in the canvas.
@@ -121,13 +77,16 @@ TEST_F(BoxResizePage, DraggingTheRightEdgeAndTheCornerStoresTheBoxSizeInOneStepE
     page->undo();
     EXPECT_EQ(page->currentText(), start);
   }
-  // A press and release on a handle without moving changes nothing and makes no step.
+  // A press and release on a handle without moving changes nothing and makes no step; it
+  // selects the topic, as a tap on its box does.
+  canvas()->selectSingleNode(QStringLiteral("b"));
   const int before = steps();
   const QPoint at = handlePoint(Handle::right);
   QTest::mousePress(canvas(), Qt::LeftButton, {}, at);
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, at);
   EXPECT_EQ(steps(), before);
   EXPECT_FALSE(node("a").qeltCustomWidth.has_value());
+  EXPECT_EQ(canvas()->selection().ids(), QStringList{QStringLiteral("a")});
 }
 
 TEST_F(BoxResizePage, HoldingAHandleOverACardPicksUpNeitherTheCardNorTheTopic) {
