@@ -288,6 +288,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void forgetStoredSubMaps(const QStringList& ids);
   void reloadTableEditor();
   void clearAnnotations(const QString& nodeId);
+  // One step for all of them; `toast` says what went.
+  void clearAnnotations(const QStringList& nodeIds, const QString& toast);
   // A card moved to another topic by a drop; one step and a toast.
   void moveAnnotation(const QString& fromNodeId, const QString& toNodeId, const QString& annotationId);
   // A double click on a handle of the topic's card box: the sizes it sets follow the cards

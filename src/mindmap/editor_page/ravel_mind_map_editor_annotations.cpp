@@ -227,6 +227,10 @@ void RavelMindMapEditor::forgetStoredSubMaps(const QStringList& ids) {
 }
 
 void RavelMindMapEditor::clearAnnotations(const QString& nodeId) {
+  clearAnnotations(QStringList{nodeId}, QStringLiteral("已清空该主题的所有澜岳数联内容"));
+}
+
+void RavelMindMapEditor::clearAnnotations(const QStringList& nodeIds, const QString& toast) {
   if (readOnly_ || !canvas_) return;
   if (!editingAnnotationId().isEmpty()) {
     canvas_->endAnnotationEditing();
@@ -234,9 +238,12 @@ void RavelMindMapEditor::clearAnnotations(const QString& nodeId) {
   }
   QStringList subMaps;
   applyEdit([&](MindMapDocument& doc, EditSelection&) {
-    RavelNode* node = doc.findNode(nodeId);
-    if (!node || !mindmap::clearAnnotations(doc, *node, &subMaps)) return EditOutcome::none();
-    return EditOutcome::changedWith(QStringLiteral("已清空该主题的所有澜岳数联内容"));
+    bool changed = false;
+    for (const QString& id : nodeIds) {
+      RavelNode* node = doc.findNode(id);
+      if (node && mindmap::clearAnnotations(doc, *node, &subMaps)) changed = true;
+    }
+    return changed ? EditOutcome::changedWith(toast) : EditOutcome::none();
   });
   forgetStoredSubMaps(subMaps);
 }

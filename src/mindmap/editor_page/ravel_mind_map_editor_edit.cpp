@@ -3,6 +3,8 @@
 // registered commands. Every change runs through applyEdit, so each command is one undo step.
 #include "engine/command_registry.h"
 #include "kit/core/shortcut_text.h"
+#include "mindmap/annotations/annotation_kinds.h"
+#include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/edit/edit_delete_cut.h"
 #include "mindmap/edit/edit_drag.h"
 #include "mindmap/edit/edit_numbering.h"
@@ -17,6 +19,8 @@
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
 #include <QKeyEvent>
+
+#include <algorithm>
 #include <QPointer>
 #include <QTimer>
 
@@ -322,6 +326,62 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   }
   items << Item::entry(QStringLiteral("添加附件..."), run([x](RavelMindMapEditor& p) { p.addAttachment(x); }));
   items << MindMapMenuItem::divider();
+
+  // Study cards: written by hand, by the AI, or removed.
+  auto removeEntry = [&](const QeltAnnotation& a, const QString& label) {
+    const QString id = a.id;
+    return destructive(Item::entry(label, run([x, id](RavelMindMapEditor& p) { p.removeAnnotation(x, id); })));
+  };
+  const auto& cards = node->qeltAnnotations;
+  QList<MindMapMenuItem> study;
+  study << Item::parent(QStringLiteral("自己编写批注"),
+                        {command("qelt_add_vok"), command("qelt_add_tesk"), command("qelt_add_tesk_table"),
+                         command("qelt_add_kivrel"), command("qelt_add_ravel")});
+  study << MindMapMenuItem::divider();
+  study << Item::parent(QStringLiteral("AI 智能生成标注"),
+                        {command("qelt_ai_generate_vok", true, QStringLiteral("AI 生成衍生关联 (衍)...")),
+                         command("qelt_ai_generate_tesk", true, QStringLiteral("AI 生成要点汇整 (要/表格)...")),
+                         command("qelt_ai_generate_kivrel", true, QStringLiteral("AI 生成发散构想 (散)...")),
+                         command("qelt_ai_generate_ravel", true, QStringLiteral("AI 生成推理链条 (推)..."))});
+  if (!cards.empty()) {
+    QList<MindMapMenuItem> removals;
+    for (const QeltAnnotation& a : cards)
+      removals << removeEntry(a, QStringLiteral("删除") + annotationDeleteLabel(a, isTableCard(a)));
+    if (cards.size() >= 2) {
+      removals << MindMapMenuItem::divider();
+      removals << destructive(
+          Item::entry(QStringLiteral("清空此主题全部标注"), run([x](RavelMindMapEditor& p) { p.clearAnnotations(x); })));
+    }
+    study << MindMapMenuItem::divider();
+    study << destructive(Item::parent(QStringLiteral("删除标注内容 (%1)").arg(cards.size()), removals));
+  }
+  items << Item::parent(QStringLiteral("智能学习标注"), study);
+  items << MindMapMenuItem::divider();
+  if (cards.size() == 1) {
+    const QeltAnnotation& a = cards.front();
+    items << removeEntry(a, QStringLiteral("删除") + (a.type == QeltType::ravel ? QStringLiteral("逻辑导图 (推)")
+                                                                                 : QStringLiteral("澜岳数联标注")));
+  } else if (cards.size() >= 2) {
+    QList<MindMapMenuItem> removals;
+    for (const QeltAnnotation& a : cards)
+      removals << removeEntry(a, QStringLiteral("删除") + annotationDeleteLabel(a, isTableCard(a)));
+    removals << MindMapMenuItem::divider();
+    removals << destructive(
+        Item::entry(QStringLiteral("清空全部澜岳数联内容"), run([x](RavelMindMapEditor& p) { p.clearAnnotations(x); })));
+    items << destructive(Item::parent(QStringLiteral("删除澜岳数联标注 (%1)").arg(cards.size()), removals));
+  }
+  if (many) {
+    const bool anyCards = std::any_of(selected.begin(), selected.end(), [this](const QString& id) {
+      const RavelNode* s = document().findNode(id);
+      return s && !s->qeltAnnotations.empty();
+    });
+    if (anyCards) {
+      items << destructive(Item::entry(QStringLiteral("清除选中主题的所有澜岳数联内容"),
+                                       run([selected](RavelMindMapEditor& p) {
+                                         p.clearAnnotations(selected, QStringLiteral("已清除选中主题的所有澜岳数联内容"));
+                                       })));
+    }
+  }
   items << destructive(command("delete", !root, many ? QStringLiteral("批量删除选中的主题 (%1)").arg(n) : QString()));
   items << command("delete_parent", !root);
   menu_ = showMindMapContextMenu(this, items, global);

@@ -5,6 +5,7 @@
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
+#include "mindmap/widgets/menu_driver.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -176,6 +177,62 @@ TEST_F(CardsPage, AHeldCardDropsOntoAnotherTopic) {
   EXPECT_TRUE(node("b").qeltAnnotations[0].isUserEdited);
   EXPECT_EQ(steps(), before + 1);
   EXPECT_TRUE(toasts.contains(QStringLiteral("已把衍生关联移到新节点")));
+}
+
+// The topic menu is where a user reaches the cards: written by hand, removed one by one, or
+// cleared from every selected topic in one step.
+TEST_F(CardsPage, TheTopicMenuAddsAndRemovesCards) {
+  using hz::mindmap::test::menuLabels;
+  using hz::mindmap::test::tapMenuPath;
+  open();
+  auto menuOn = [&](const QString& id) {
+    QTest::mouseClick(canvas(), Qt::RightButton, {}, topicAt(id));
+    MindMapContextMenu* m = nullptr;
+    waitUntil([&] { return (m = page->openMenu()) != nullptr; }, 2000);
+    return m;
+  };
+  const QString study = QStringLiteral("智能学习标注");
+
+  MindMapContextMenu* m = menuOn(QStringLiteral("b"));
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(menuLabels(m).contains(study));
+  // A topic without cards offers no removal.
+  EXPECT_FALSE(menuLabels(m).filter(QStringLiteral("删除澜岳数联标注")).size());
+  int before = steps();
+  ASSERT_TRUE(tapMenuPath(m, {study, QStringLiteral("自己编写批注"), QStringLiteral("手写发散构想 (散)")}));
+  ASSERT_EQ(node("b").qeltAnnotations.size(), 1u);
+  EXPECT_EQ(node("b").qeltAnnotations[0].type, QeltType::kivrel);
+  EXPECT_EQ(steps(), before + 1);
+  QTest::keyClicks(canvas()->annotationEditor(), QStringLiteral("idea"));
+  QTest::keyClick(canvas()->annotationEditor(), Qt::Key_Escape);
+
+  m = menuOn(QStringLiteral("b"));
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(tapMenuPath(m, {study}));
+  EXPECT_EQ(menuLabels(m, 1), (QStringList{"自己编写批注", "", "AI 智能生成标注", "", "删除标注内容 (1)"}));
+  delete m;
+  // One card: a plain removal entry at the top level.
+  m = menuOn(QStringLiteral("b"));
+  before = steps();
+  ASSERT_TRUE(tapMenuPath(m, {QStringLiteral("删除澜岳数联标注")}));
+  EXPECT_TRUE(node("b").qeltAnnotations.empty());
+  EXPECT_EQ(steps(), before + 1);
+
+  // Two topics selected, both with cards: one step clears them all.
+  page->addAnnotation(QStringLiteral("b"), QeltType::vok);
+  page->finishEditingAnnotation(true);
+  canvas()->selection().set({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("b"));
+  m = menuOn(QStringLiteral("b"));
+  ASSERT_TRUE(m);
+  before = steps();
+  ASSERT_TRUE(tapMenuPath(m, {QStringLiteral("清除选中主题的所有澜岳数联内容")}));
+  EXPECT_TRUE(node("a").qeltAnnotations.empty());
+  EXPECT_TRUE(node("b").qeltAnnotations.empty());
+  EXPECT_EQ(steps(), before + 1);
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已清除选中主题的所有澜岳数联内容")));
+  page->undo();
+  EXPECT_EQ(node("a").qeltAnnotations.size(), 1u);
+  EXPECT_EQ(node("b").qeltAnnotations.size(), 1u);
 }
 
 TEST_F(CardsPage, AReadOnlyPageChangesNoCard) {

@@ -9,6 +9,7 @@
 #include "mindmap/edit/edit_numbering.h"
 #include "mindmap/model/mind_map_document.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
+#include "mindmap/widgets/menu_driver.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -93,24 +94,8 @@ class EditPage : public ::testing::Test {
     waitUntil([&] { return (m = page->openMenu()) != nullptr; }, 2000);
     return m;
   }
-  // Taps the entry with this label, walking into submenus on the way.
-  bool tap(MindMapContextMenu* m, const QStringList& path) {
-    for (int level = 0; level < path.size(); ++level) {
-      const QList<MindMapMenuItem> items = m->entriesAt(level);
-      int found = -1;
-      for (int i = 0; i < items.size(); ++i)
-        if (items[i].label == path[level]) found = i;
-      if (found < 0) return false;
-      m->tapEntry(level, found);
-    }
-    QTest::qWait(20);
-    return true;
-  }
-  QStringList labels(MindMapContextMenu* m, int level = 0) {
-    QStringList out;
-    for (const MindMapMenuItem& i : m->entriesAt(level)) out << i.label.value_or(QString());
-    return out;
-  }
+  bool tap(MindMapContextMenu* m, const QStringList& path) { return hz::mindmap::test::tapMenuPath(m, path); }
+  QStringList labels(MindMapContextMenu* m, int level = 0) { return hz::mindmap::test::menuLabels(m, level); }
   std::optional<MindMapMenuItem> item(MindMapContextMenu* m, const QString& label, int level = 0) {
     for (const MindMapMenuItem& i : m->entriesAt(level))
       if (i.label == label) return i;
