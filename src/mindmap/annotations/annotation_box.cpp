@@ -13,6 +13,8 @@ constexpr double kRavelWidth = 76;
 constexpr double kRavelHeight = 28;
 constexpr double kBoxPadX = 4;
 constexpr double kBoxPadY = 1;
+constexpr double kCardGap = 8;  // between cards of a run
+constexpr double kRunGap = 4;   // between runs
 
 }  // namespace
 
@@ -67,6 +69,10 @@ int AnnotationBoxGeometry::cardAt(QPointF p) const {
   return -1;
 }
 
+double AnnotationBoxGeometry::clampScroll(double offset) const {
+  return std::clamp(offset, 0.0, std::max(0.0, contentHeight - size.height()));
+}
+
 int AnnotationBoxGeometry::indexOf(const QString& id) const {
   for (size_t i = 0; i < cards.size(); ++i)
     if (cards[i].id == id) return static_cast<int>(i);
@@ -79,19 +85,19 @@ AnnotationBoxGeometry computeAnnotationBox(const RavelNode& node, TextMeasure& t
   if (node.qeltAnnotations.empty()) return box;
   const double limit = annotationTextWidthLimit(node);
   double widest = 0, tablesWidest = 0;
-  double y = kBoxPadY;
+  // Each card measured at the origin first, then placed.
   for (const QeltAnnotation& a : node.qeltAnnotations) {
     AnnotationCardGeometry card;
     card.id = a.id;
     card.type = a.type;
     if (a.type == QeltType::ravel) {
       card.form = AnnotationCardGeometry::Form::ravel;
-      card.rect = QRectF(kBoxPadX, y, kRavelWidth, kRavelHeight);
+      card.rect = QRectF(0, 0, kRavelWidth, kRavelHeight);
     } else if (isTableCard(a)) {
       card.form = AnnotationCardGeometry::Form::table;
       const QSizeF t = tableCardSize(node, a);
       tablesWidest = std::max(tablesWidest, t.width());
-      card.rect = QRectF(kBoxPadX, y, t.width(), t.height() + 4);
+      card.rect = QRectF(0, 0, t.width(), t.height() + 4);
     } else {
       const bool edited = !editing.table && editing.annotationId == a.id;
       QString shown = plain(a.content);
@@ -106,18 +112,35 @@ AnnotationBoxGeometry computeAnnotationBox(const RavelNode& node, TextMeasure& t
       QSizeF t = text.measure(measured, font, std::max(limit - 2.5, 20.0));
       t.setHeight(std::max(t.height(), font.linePx()));
       const double w = std::clamp(t.width() + 10.5, 48.0, 2000.0);
-      card.rect = QRectF(kBoxPadX, y, w, t.height() + 3);
-      card.text = QRectF(kBoxPadX + 4, y + 1.5, std::min(t.width(), w - 6.5), t.height());
+      card.rect = QRectF(0, 0, w, t.height() + 3);
+      card.text = QRectF(4, 1.5, std::min(t.width(), w - 6.5), t.height());
       if (node.qeltCustomWidth) card.text.setWidth(std::max(limit - 2.5, 20.0));
     }
     widest = std::max(widest, card.rect.width());
-    y += card.rect.height();
     box.cards.push_back(card);
   }
   double width = node.qeltCustomWidth ? *node.qeltCustomWidth : widest + 2 * kBoxPadX;
   width = std::max(width, tablesWidest + 2 * kBoxPadX);
-  const double height = node.qeltCustomHeight ? *node.qeltCustomHeight : y + kBoxPadY;
-  box.size = {width, height};
+  // Without a fixed width each card stands below the previous; a fixed width flows them
+  // side by side in runs that wrap inside it.
+  const double runEnd = width - kBoxPadX;
+  double x = kBoxPadX, y = kBoxPadY, run = 0;
+  for (AnnotationCardGeometry& card : box.cards) {
+    const double w = card.rect.width();
+    if (!node.qeltCustomWidth || (x > kBoxPadX && x + w > runEnd)) {
+      if (x > kBoxPadX) y += run + (node.qeltCustomWidth ? kRunGap : 0);
+      x = kBoxPadX;
+      run = 0;
+    }
+    const QPointF at(x, y);
+    card.rect.translate(at);
+    card.text.translate(at);
+    run = std::max(run, card.rect.height());
+    x += w + kCardGap;
+  }
+  y += run;
+  box.contentHeight = y + kBoxPadY;
+  box.size = {width, node.qeltCustomHeight.value_or(box.contentHeight)};
   return box;
 }
 

@@ -56,12 +56,17 @@ struct AnnotationCardGeometry {
   bool placeholder = false;
 };
 
-// The column of cards beside a topic: each card below the previous, the box 4 wider each
-// side than its widest card and 1 taller at top and bottom; a fixed width or height of the
-// topic replaces the measured one.
+// The cards beside a topic: each card below the previous, the box 4 wider each side than its
+// widest card and 1 taller at top and bottom. A fixed width of the topic (never narrower
+// than its widest table) flows the cards side by side, 8 apart, in runs 4 apart that wrap
+// inside it; a fixed height replaces the measured one.
 struct AnnotationBoxGeometry {
   QSizeF size;
   std::vector<AnnotationCardGeometry> cards;
+  // The cards' own height with the padding; a smaller fixed height scrolls it.
+  double contentHeight = 0;
+  // A scroll offset kept within what a fixed height hides (0 when nothing is hidden).
+  double clampScroll(double offset) const;
   // The card at a box point, or -1.
   int cardAt(QPointF boxPoint) const;
   int indexOf(const QString& annotationId) const;

@@ -31,6 +31,7 @@ void MindMapCanvas::wireAnnotationCards() {
   connect(&cardHoldTimer_, &QTimer::timeout, this, &MindMapCanvas::cardHoldFired);
   cardEdgeTimer_.setInterval(carddrag::kEdgeTickMs);
   connect(&cardEdgeTimer_, &QTimer::timeout, this, &MindMapCanvas::cardEdgeTick);
+  wireBoxResize();
 }
 
 const AnnotationBoxGeometry* MindMapCanvas::annotationBox(const RavelNode& node) const {
@@ -46,7 +47,8 @@ std::optional<QRectF> MindMapCanvas::annotationSceneRect(const QString& nodeId, 
   if (!box) return std::nullopt;
   const int k = box->indexOf(annotationId);
   if (k < 0) return std::nullopt;
-  return box->cards[static_cast<size_t>(k)].rect.translated(card.block->annotation.topLeft() + card.origin);
+  return box->cards[static_cast<size_t>(k)].rect.translated(card.block->annotation.topLeft() + card.origin -
+                                                            QPointF(0, annotationBoxScroll(*card.node)));
 }
 
 void MindMapCanvas::beginAnnotationEditing(const QString& nodeId, const QString& annotationId, bool table) {
@@ -121,7 +123,7 @@ void MindMapCanvas::placeAnnotationEditor() {
     const AnnotationCardStyle style = annotationCardStyle(*card.node, *a);
     cardEditor_->restyle(style, QColor::fromRgba(style.color(a->type, theme_.dark)));
   }
-  const QPointF at = card.block->annotation.topLeft() + card.origin;
+  const QPointF at = card.block->annotation.topLeft() + card.origin - QPointF(0, annotationBoxScroll(*card.node));
   QRectF text = g.text.translated(at);
   text.setWidth(std::max(text.width(), annotationTextWidthLimit(*card.node) - 2.5));
   cardEditor_->place(view_.mapRect(text), view_.s);
@@ -135,7 +137,8 @@ bool MindMapCanvas::annotationPress(int cardIndex, QPointF scenePoint, QPointF g
   const QRectF boxRect = card.block->annotation.translated(card.origin);
   if (boxRect.isEmpty() || !boxRect.contains(scenePoint)) return false;
   const AnnotationBoxGeometry* box = annotationBox(*card.node);
-  const int k = box ? box->cardAt(scenePoint - boxRect.topLeft()) : -1;
+  const QPointF scrolled(0, annotationBoxScroll(*card.node));
+  const int k = box ? box->cardAt(scenePoint - boxRect.topLeft() + scrolled) : -1;
   lastNodePress_ = nowMicros();
   cardPress_ = {};
   if (k < 0) {
@@ -258,7 +261,7 @@ void MindMapCanvas::annotationSecondary(int cardIndex, QPointF scenePoint, QPoin
   const QRectF boxRect = card.block->annotation.translated(card.origin);
   if (boxRect.isEmpty() || !boxRect.contains(scenePoint)) return;
   const AnnotationBoxGeometry* box = annotationBox(*card.node);
-  const int k = box ? box->cardAt(scenePoint - boxRect.topLeft()) : -1;
+  const int k = box ? box->cardAt(scenePoint - boxRect.topLeft() + QPointF(0, annotationBoxScroll(*card.node))) : -1;
   if (k < 0) return;
   *handled = true;
   Q_EMIT annotationMenuRequested(global.toPoint(), card.node->id, box->cards[static_cast<size_t>(k)].id);

@@ -1,6 +1,7 @@
 // Painting of the annotation cards from the layout's geometry: text cards in their kind's
 // colour, logic chips, table cards, the outline of the card being edited, and the drop
 // indicator of a card being dragged.
+#include "mindmap/annotations/annotation_resize.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/canvas/canvas_painter.h"
 #include "richtext/core/rich_text_layout.h"
@@ -40,6 +41,36 @@ void paintRavelChip(QPainter& p, const QRectF& card, bool dark) {
   p.drawPolyline(QPolygonF{QPointF(ax - 3, ay - 3.5), QPointF(ax, ay), QPointF(ax - 3, ay + 3.5)});
 }
 
+// The resize handles of a selected topic's box (fading with its selection) and the width
+// handles of its text cards; none on a read-only map. While one of its cards is edited the
+// box has no handles and the edited card keeps its width handle.
+void paintBoxHandles(QPainter& p, const AnnotationBoxGeometry& box, const QRectF& boxRect, bool dark, bool selected,
+                     double opacity, const QString& edited, double scroll) {
+  const bool editsHere = !edited.isEmpty() && box.indexOf(edited) >= 0;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.translate(boxRect.topLeft());
+  if (!editsHere && opacity > 0) {
+    QColor bar = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    bar.setAlphaF(static_cast<float>((dark ? 0.38 : 0.26) * opacity));
+    p.setBrush(bar);
+    p.drawRoundedRect(boxresize::rightBar(box.size), 1.5, 1.5);
+    p.drawRoundedRect(boxresize::bottomBar(box.size), 1.5, 1.5);
+    p.drawEllipse(boxresize::cornerDot(box.size));
+  }
+  for (const AnnotationCardGeometry& g : box.cards) {
+    if (g.form != AnnotationCardGeometry::Form::text) continue;
+    const bool editing = g.id == edited;
+    if (!editing && !selected) continue;
+    const QRectF bar = boxresize::cardWidthBar(g.rect.translated(0, -scroll), editing);
+    if (bar.top() < 0 || bar.bottom() > box.size.height()) continue;  // scrolled out of the box
+    p.setBrush(kindColor(g.type, dark, editing ? 0.8 : 0.4));
+    p.drawRoundedRect(bar, 1.5, 1.5);
+  }
+  p.restore();
+}
+
 }  // namespace
 
 richtext::NodeTextLayout* CanvasPainter::annotationText(const QString& markup, const NodeFontSpec& font, QColor color,
@@ -70,6 +101,8 @@ void CanvasPainter::paintAnnotations(QPainter& p, const Frame& f, const SceneCar
   const QString& edited = c_.editingAnnotationId();
   const QString& dragged = c_.cardDrag().annotationId;
   const double limit = annotationTextWidthLimit(n);
+  const double scroll = c_.annotationBoxScroll(n);
+  const QPointF cardsAt = boxRect.topLeft() - QPointF(0, scroll);
   p.save();
   // A fixed height clips what does not fit.
   if (n.qeltCustomHeight) p.setClipRect(boxRect, Qt::IntersectClip);
@@ -79,7 +112,7 @@ void CanvasPainter::paintAnnotations(QPainter& p, const Frame& f, const SceneCar
     for (const QeltAnnotation& x : n.qeltAnnotations)
       if (x.id == g.id) a = &x;
     if (!a) continue;
-    const QRectF r = g.rect.translated(boxRect.topLeft());
+    const QRectF r = g.rect.translated(cardsAt);
     if (!r.intersects(f.scene)) continue;
     p.setOpacity(opacity * (g.id == dragged ? 0.35 : 1.0));
     if (g.form == AnnotationCardGeometry::Form::ravel) {
@@ -99,7 +132,7 @@ void CanvasPainter::paintAnnotations(QPainter& p, const Frame& f, const SceneCar
       p.drawRoundedRect(outline, 4, 4);
       continue;
     }
-    const QRectF text = g.text.translated(boxRect.topLeft());
+    const QRectF text = g.text.translated(cardsAt);
     const NodeFontSpec font = style.font();
     if (font.fontSize * f.view.s < 3.5) {
       p.fillRect(QRectF(text.left(), text.top() + font.linePx() * 0.3, std::max(4.0, text.width() - 4), font.linePx() * 0.4),
@@ -118,6 +151,9 @@ void CanvasPainter::paintAnnotations(QPainter& p, const Frame& f, const SceneCar
     layout->draw(&p, text.topLeft());
   }
   p.restore();
+  if (!c_.isReadOnly())
+    paintBoxHandles(p, *box, boxRect, dark, c_.selectedIds().contains(n.id), c_.annotationHandleOpacity(n), edited,
+                    scroll);
 }
 
 void CanvasPainter::paintCardDragIndicator(QPainter& p, const Frame& f) {

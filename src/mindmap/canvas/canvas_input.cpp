@@ -29,7 +29,9 @@ void MindMapCanvas::mousePressEvent(QMouseEvent* e) {
 }
 
 void MindMapCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
-  // Double taps are recognised from two taps; the second press is an ordinary press.
+  // A card box handle takes its own double click; elsewhere double taps are recognised from
+  // two taps, and the second press is an ordinary press.
+  if (e->button() == Qt::LeftButton && boxHandleDoubleClicked(view_.unmap(e->position()))) return;
   mousePressEvent(e);
 }
 
@@ -74,9 +76,10 @@ void MindMapCanvas::pointerDown(QPointF pos, QPointF global, Qt::MouseButton but
                                 InkController::Device device) {
   inertia_.stop();
   inertiaTimer_.stop();
+  boxResize_.swallowRelease = false;
   const QPointF scene = view_.unmap(pos);
-  // A press anywhere but on the card being edited ends its editing.
-  if (!annotationEditing_.annotationId.isEmpty()) {
+  // A press anywhere but on the card being edited (or its width handle) ends its editing.
+  if (!annotationEditing_.annotationId.isEmpty() && !(button == Qt::LeftButton && pressesEditedCardHandle(scene))) {
     const auto edited = annotationSceneRect(annotationNodeId_, annotationEditing_.annotationId);
     if (!edited || !edited->contains(scene)) Q_EMIT annotationEditingEndRequested();
   }
@@ -99,6 +102,7 @@ void MindMapCanvas::pointerDown(QPointF pos, QPointF global, Qt::MouseButton but
     return;
   }
   if (button != Qt::LeftButton) return;
+  if (beginBoxResize(pos, scene)) return;
   // The control handles of the selected relationship line.
   if (selectedConnection_ >= 0 && !readOnly_) {
     for (const SceneRelation& r : scene_.relations()) {
@@ -139,6 +143,10 @@ void MindMapCanvas::pointerMove(QPointF pos, QPointF global, Qt::MouseButtons bu
   }
   if (!press_.down) {
     updateCursor(pos);
+    return;
+  }
+  if (boxResize_.active) {
+    boxResizeMove(pos);
     return;
   }
   if (cardPress_.active || !cardDrag_.annotationId.isEmpty()) {
@@ -189,6 +197,11 @@ void MindMapCanvas::pointerUp(QPointF pos, QPointF global, Qt::MouseButton butto
     return;
   }
   if (button == Qt::RightButton) return;
+  if (boxResize_.active || boxResize_.swallowRelease) {
+    press_ = Press{};
+    endBoxResize(true);
+    return;
+  }
   if (cardPress_.active || !cardDrag_.annotationId.isEmpty()) {
     press_ = Press{};
     annotationRelease(global);
@@ -258,6 +271,7 @@ void MindMapCanvas::pointerCancel() {
   press_ = Press{};
   cardPress_ = {};
   endCardDrag();
+  endBoxResize(false);
 }
 
 void MindMapCanvas::leaveEvent(QEvent*) {
@@ -385,6 +399,7 @@ void MindMapCanvas::wheelEvent(QWheelEvent* e) {
   QPointF delta = e->pixelDelta();
   if (delta.isNull()) delta = QPointF(e->angleDelta()) / 3.0;  // 40 px a notch
   const bool zoom = e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+  if (!zoom && boxWheel(e->position(), delta)) return;
   if (!zoom) {
     applyView(view_.translated(delta));  // the content follows the wheel's direction of scroll
     return;
@@ -421,6 +436,7 @@ void MindMapCanvas::trackpadPan(QWheelEvent* e) {
       if (auto t = viewport::zoomByFactor(view_, *factor, e->position())) applyView(*t);
     return;
   }
+  if (boxWheel(e->position(), delta)) return;
   inertia_.addSample(delta, now);
   if (!delta.isNull()) applyView(view_.translated(delta));
 }
@@ -490,6 +506,13 @@ void MindMapCanvas::updateCursor(QPointF pos) {
     return;
   }
   const QPointF scene = view_.unmap(pos);
+  switch (boxHandleAt(scene).hit.handle) {
+    case boxresize::Handle::right: setCursor(Qt::SizeHorCursor); return;
+    case boxresize::Handle::bottom: setCursor(Qt::SizeVerCursor); return;
+    case boxresize::Handle::corner: setCursor(Qt::SizeFDiagCursor); return;
+    case boxresize::Handle::cardWidth: setCursor(Qt::SplitHCursor); return;
+    case boxresize::Handle::none: break;
+  }
   const SceneHit hit = scene_.hitTest(scene);
   if (hit.kind == SceneHit::Kind::card) {
     const SceneCard& card = scene_.cards()[static_cast<size_t>(hit.card)];

@@ -76,6 +76,10 @@ class CanvasPaintSource {
   virtual const AnnotationBoxGeometry* annotationBox(const RavelNode& node) const = 0;
   virtual const QString& editingAnnotationId() const = 0;
   virtual const CardDragView& cardDrag() const = 0;
+  // How visible a topic's box resize handles are (they fade in and out with its selection).
+  virtual double annotationHandleOpacity(const RavelNode& node) const = 0;
+  // How far a topic's cards are scrolled up inside its box's fixed height.
+  virtual double annotationBoxScroll(const RavelNode& node) const = 0;
   // Asks for another frame.
   virtual void requestFrame() = 0;
 

@@ -421,6 +421,7 @@ QString MindMapCanvas::primaryId() const { return selection_->primaryId(); }
 QString MindMapCanvas::editingId() const { return selection_->editingId(); }
 
 void MindMapCanvas::selectionOwnerChanged() {
+  noteHandleFades();
   if (!relayoutFollows_) relayout();
   Q_EMIT selectionChanged();
 }

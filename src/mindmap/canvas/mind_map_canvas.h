@@ -10,8 +10,10 @@
 #include "mindmap/layout/tree_layout.h"
 #include "mindmap/layout/viewport_math.h"
 #include "mindmap/canvas/canvas_parts.h"
+#include "mindmap/annotations/annotation_resize.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -138,6 +140,11 @@ class MindMapCanvas : public QWidget,
   std::optional<QRectF> annotationSceneRect(const QString& nodeId, const QString& annotationId) const;
   const AnnotationBoxMeasurer& annotationMeasurer() const { return *annotations_; }
   const CardDragView& cardDrag() const override { return cardDrag_; }
+  // The box of a topic's cards in the scene, when its topic is shown with cards.
+  std::optional<QRectF> annotationBoxSceneRect(const QString& nodeId) const;
+  // The box handle under a viewport point (what a press there would drag), with its topic.
+  std::pair<QString, boxresize::Handle> annotationHandleAt(QPointF viewportPoint) const;
+  bool isResizingAnnotationBox() const { return boxResize_.active; }
 
   // --- the view --------------------------------------------------------------------------
   const ViewTransform& viewTransform() const override { return view_; }
@@ -212,6 +219,8 @@ class MindMapCanvas : public QWidget,
   void annotationTextEdited(const QString& annotationId);
   // A card was dropped onto another topic.
   void annotationDropped(const QString& fromNodeId, const QString& toNodeId, const QString& annotationId);
+  // A double click on a handle of a topic's card box: the page restores the sizes it names.
+  void annotationBoxResetRequested(const QString& nodeId, hz::mindmap::boxresize::Handle handle);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -274,6 +283,24 @@ class MindMapCanvas : public QWidget,
   void cardEdgeTick();
   void placeAnnotationEditor();
   void endCardDrag();
+  // Resizing a card box by its handles (box_resize_gestures.cpp).
+  struct BoxHandleHit {
+    int card = -1;  // the scene card of the topic
+    boxresize::Hit hit;
+  };
+  BoxHandleHit boxHandleAt(QPointF scene) const;
+  bool beginBoxResize(QPointF pos, QPointF scene);
+  void boxResizeMove(QPointF pos);
+  // `released`: the pointer let go (not a cancel); a press that moved nothing is a tap there.
+  void endBoxResize(bool released);
+  bool boxHandleDoubleClicked(QPointF scene);
+  bool pressesEditedCardHandle(QPointF scene) const;
+  void wireBoxResize();
+  void noteHandleFades();
+  double annotationHandleOpacity(const RavelNode& node) const override;
+  double annotationBoxScroll(const RavelNode& node) const override;
+  // The wheel over a box whose fixed height hides cards scrolls them; true when it did.
+  bool boxWheel(QPointF pos, QPointF delta);
 
   // Layout.
   void relayout();
@@ -460,6 +487,21 @@ class MindMapCanvas : public QWidget,
   QPointF cardEdgeVelocity_;
   QTimer cardHoldTimer_;
   QTimer cardEdgeTimer_;
+  // The box handle being dragged, and the handles fading in or out after a selection change
+  // (when each topic's fade began).
+  struct BoxResize {
+    QString nodeId;
+    boxresize::Drag drag;
+    QPointF pressPos;
+    bool active = false;
+    bool changed = false;
+    bool swallowRelease = false;  // the release after a double click on a handle
+  } boxResize_;
+  QStringList handleShown_;
+  QHash<QString, qint64> handleFadeAt_;
+  // How far each topic's cards are scrolled inside a fixed box height.
+  QHash<QString, double> boxScroll_;
+  QTimer handleFadeTimer_;
 
   // Ink.
   std::unique_ptr<InkController> ink_;

@@ -297,6 +297,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void clearAnnotations(const QStringList& nodeIds, const QString& toast);
   // A card moved to another topic by a drop; one step and a toast.
   void moveAnnotation(const QString& fromNodeId, const QString& toNodeId, const QString& annotationId);
+  // A double click on a handle of the topic's card box: the sizes it sets follow the cards
+  // again (one step, and the handle's toast).
+  void resetAnnotationBoxSize(const QString& nodeId, boxresize::Handle handle);
   // Inside a card being typed: one step of its own text history; past its start the editing
   // ends (one step when the text changed) and one document step follows. False when no card
   // is being typed.

@@ -43,6 +43,7 @@ void RavelMindMapEditor::wireAnnotations() {
     updateChrome();
   });
   connect(canvas_, &MindMapCanvas::annotationDropped, this, &RavelMindMapEditor::moveAnnotation);
+  connect(canvas_, &MindMapCanvas::annotationBoxResetRequested, this, &RavelMindMapEditor::resetAnnotationBoxSize);
   // A card clicked once is the property panel's until another topic is selected.
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, [this] {
     if (selection_.primaryId() != focusedAnnotationNodeId_) {
@@ -319,6 +320,25 @@ void RavelMindMapEditor::clearAnnotations(const QStringList& nodeIds, const QStr
     return changed ? EditOutcome::changedWith(toast) : EditOutcome::none();
   });
   forgetStoredSubMaps(subMaps);
+}
+
+void RavelMindMapEditor::resetAnnotationBoxSize(const QString& nodeId, boxresize::Handle handle) {
+  if (readOnly_ || !canvas_) return;
+  const boxresize::Reset reset = boxresize::resetFor(handle);
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    RavelNode* node = doc.findNode(nodeId);
+    if (!node) return EditOutcome::none();
+    bool changed = false;
+    if (reset.width && node->qeltCustomWidth) {
+      node->qeltCustomWidth.reset();
+      changed = true;
+    }
+    if (reset.height && node->qeltCustomHeight) {
+      node->qeltCustomHeight.reset();
+      changed = true;
+    }
+    return changed ? EditOutcome::changedWith(reset.toast) : EditOutcome::message(reset.toast);
+  });
 }
 
 void RavelMindMapEditor::moveAnnotation(const QString& fromNodeId, const QString& toNodeId,

@@ -81,7 +81,45 @@ TEST(AnnotationBox, AFixedWidthWrapsTextsWithinItsLimit) {
   n.qeltCustomHeight = 12;
   GridMeasure text;
   AnnotationPlainText plain;
-  EXPECT_EQ(computeAnnotationBox(n, text, plain).size, QSizeF(84, 12));
+  const AnnotationBoxGeometry cut = computeAnnotationBox(n, text, plain);
+  EXPECT_EQ(cut.size, QSizeF(84, 12));
+  // What it hides scrolls: 30 of cards in 12, so up to 18.
+  EXPECT_EQ(cut.contentHeight, 30);
+  for (auto [offset, kept] : {std::pair{-5.0, 0.0}, {7.0, 7.0}, {40.0, 18.0}}) EXPECT_EQ(cut.clampScroll(offset), kept);
+  n.qeltCustomHeight = 50;
+  EXPECT_EQ(computeAnnotationBox(n, text, plain).clampScroll(10), 0);
+}
+
+TEST(AnnotationBox, AFixedWidthFlowsCardsSideBySideInWrappingRuns) {
+  // "abcd" 50.5 × 21.75, a logic chip 76 × 28, "ab" 48 (the narrowest card) × 21.75.
+  struct Case {
+    std::optional<double> width;
+    std::vector<QPointF> at;
+    QSizeF size;
+  };
+  const Case cases[] = {
+      // Without a fixed width: one below the other, as wide as the widest card.
+      {std::nullopt, {{4, 1}, {4, 22.75}, {4, 50.75}}, {84, 73.5}},
+      // 150: two fit in the first run (8 apart); the third wraps 4 below the taller chip.
+      {150, {{4, 1}, {62.5, 1}, {4, 33}}, {150, 55.75}},
+      // 300: all in one run.
+      {300, {{4, 1}, {62.5, 1}, {146.5, 1}}, {300, 30}},
+      // 60: each card a run of its own, however narrow the box.
+      {60, {{4, 1}, {4, 26.75}, {4, 58.75}}, {60, 81.5}},
+  };
+  for (const Case& c : cases) {
+    RavelNode n = topic("n", {card("v", QeltType::vok, "abcd"), card("r", QeltType::ravel, ""),
+                              card("k", QeltType::kivrel, "ab")});
+    n.qeltCustomWidth = c.width;
+    GridMeasure text;
+    AnnotationPlainText plain;
+    const AnnotationBoxGeometry box = computeAnnotationBox(n, text, plain);
+    ASSERT_EQ(box.cards.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(box.cards[i].rect.topLeft(), c.at[i]) << c.width.value_or(0) << " #" << i;
+    EXPECT_EQ(box.size, c.size) << c.width.value_or(0);
+    // A text card's text moves with its card.
+    EXPECT_EQ(box.cards[2].text.topLeft(), c.at[2] + QPointF(4, 1.5));
+  }
 }
 
 TEST(AnnotationBox, StyleTakesTheCardThenTheTopicThenTheDefault) {

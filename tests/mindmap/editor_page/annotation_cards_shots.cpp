@@ -1,6 +1,6 @@
 // Screenshots of a map with every kind of annotation card and a table, in the light and the
-// dark theme, and of a card being typed (a tool for looking at them, not part of the
-// product): annotation_cards_shots <out dir>
+// dark theme, of a card being typed, and of a box of a fixed width with its handles (a tool
+// for looking at them, not part of the product): annotation_cards_shots <out dir>
 #include "kit/kit_test_host.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -26,7 +26,7 @@ const QString kMap = QStringLiteral(
     R"({"id":"c","text":"治疗","qeltAnnotations":[{"id":"l","type":"ravel","content":"利尿→减负→改善症状"},)"
     R"({"id":"e","type":"vok","content":""}]}]},"title":"心力衰竭"})");
 
-void shoot(bool dark, const QString& path, bool typing) {
+void shoot(bool dark, const QString& path, bool typing, bool resized = false) {
   kit::test::Host host(dark, QSize(1200, 900));
   auto* layout = new QVBoxLayout(&host);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -42,6 +42,14 @@ void shoot(bool dark, const QString& path, bool typing) {
     page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("k"));
     page->canvas()->annotationEditor()->insertPlainText(QStringLiteral("，夜间阵发"));
   }
+  if (resized) {
+    // A fixed box width puts the cards side by side; the selected topic shows its handles.
+    page->applyEdit([](MindMapDocument& doc, EditSelection&) {
+      doc.findNode(QStringLiteral("c"))->qeltCustomWidth = 240;
+      return EditOutcome::changedWith();
+    });
+    page->canvas()->selectSingleNode(QStringLiteral("c"));
+  }
   QTest::qWait(2600);  // the opening toast has gone
   host.grab().save(path);
   delete page;
@@ -56,5 +64,7 @@ int main(int argc, char** argv) {
   shoot(false, out + QStringLiteral("/cards_light.png"), false);
   shoot(true, out + QStringLiteral("/cards_dark.png"), false);
   shoot(false, out + QStringLiteral("/cards_typing.png"), true);
+  shoot(false, out + QStringLiteral("/cards_resized_light.png"), false, true);
+  shoot(true, out + QStringLiteral("/cards_resized_dark.png"), false, true);
   return 0;
 }

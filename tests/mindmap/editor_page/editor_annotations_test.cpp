@@ -1,15 +1,13 @@
 // Study annotation cards on the editor page, driven as a user drives them: the add commands,
 // a double click into a card, typing, undo, the card menu, a card dragged to another topic.
 // Each document change is one undo step; a read-only page changes nothing.
-#include "engine/command_registry.h"
-#include "kit/kit_test_host.h"
+#include "cards_page.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables/table_measure.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
 #include "mindmap/widgets/menu_driver.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
 #include "mindmap/widgets/mind_map_toolbar_parts.h"
@@ -32,70 +30,7 @@ using hz::test::waitUntil;
 
 namespace {
 
-// 心脏 ─ 左心 (an association card "联系"), 右心.
-const QString kCardsMap = QStringLiteral(
-    R"({"rootNode":{"id":"r","text":"心脏","children":[)"
-    R"({"id":"a","text":"左心","qeltAnnotations":[{"id":"v1","type":"vok","content":"联系"}]},)"
-    R"({"id":"b","text":"右心"}]},"title":"心脏"})");
-
-class CardsPage : public ::testing::Test {
- protected:
-  hz::kit::test::Host host{false, QSize(1100, 760)};
-  QStringList toasts;
-  QStringList deletedSubMaps;
-  std::unique_ptr<RavelMindMapEditor> page;
-
-  void open(bool readOnly = false, const QString& content = kCardsMap) {
-    EditorPageServices s;
-    s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
-    s.close = [](QWidget*) {};
-    s.subMaps.save = [](QString, QString) -> hz::base::Task<> { co_return; };
-    s.subMaps.load = [](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; };
-    s.subMaps.remove = [this](QString id) -> hz::base::Task<> {
-      deletedSubMaps << id;
-      co_return;
-    };
-    hz::seams::MindMapEditorParams p;
-    p.content = content;
-    p.title = QStringLiteral("心脏");
-    p.readOnly = readOnly;
-    page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
-    if (!host.layout()) new QVBoxLayout(&host);
-    host.layout()->addWidget(page.get());
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    // The first layout may land late on a busy machine, and the view settles after it:
-    // points are taken from the settled view.
-    ASSERT_TRUE(waitUntil([&] { return canvas()->nodeSceneRect(QStringLiteral("r")).has_value(); }, 5000));
-    hz::mindmap::ViewTransform last = canvas()->viewTransform();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          QTest::qWait(40);
-          const bool still = canvas()->viewTransform() == last;
-          last = canvas()->viewTransform();
-          return still;
-        },
-        5000));
-  }
-  void TearDown() override {
-    if (MindMapContextMenu* m = page ? page->openMenu() : nullptr) delete m;
-    page.reset();
-  }
-  MindMapCanvas* canvas() { return page->canvas(); }
-  const RavelNode& node(const QString& id) { return *page->document().findNode(id); }
-  int steps() { return page->state().undoCount(); }
-  QPoint cardAt(const QString& nodeId, const QString& cardId) {
-    const auto r = canvas()->annotationSceneRect(nodeId, cardId);
-    return r ? canvas()->viewTransform().mapRect(*r).center().toPoint() : QPoint(-1, -1);
-  }
-  QPoint topicAt(const QString& id) {
-    return canvas()->viewTransform().mapRect(*canvas()->nodeSceneRect(id)).center().toPoint();
-  }
-  bool run(const char* command, const QString& on) {
-    canvas()->selectSingleNode(on);
-    return page->commands().run(QString::fromLatin1(command));
-  }
-};
+using cardspage::CardsPage;
 
 TEST_F(CardsPage, AddCommandsMakeOneCardOfEachKindInOneStepEach) {
   open(false, QStringLiteral(R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心"}]}})"));
