@@ -37,15 +37,29 @@ SharedNodePtr shareNode(RavelNode& live, const SharedNodePtr* previous) {
   std::vector<RavelNode> kids = std::move(live.children);
   live.children.clear();
 
+  // While every child is the previous record at its place nothing is collected: most topics
+  // of a large map are unchanged, and their parents need no new list.
+  const bool sameCount = prev && prev->children.size() == kids.size();
   std::vector<SharedNodePtr> shared;
-  shared.reserve(kids.size());
-  bool reused = prev && prev->children.size() == kids.size();
+  size_t reusedPrefix = 0;
+  bool reused = sameCount;
   PreviousChildren lookup(prev);
   for (size_t i = 0; i < kids.size(); ++i) {
-    shared.push_back(shareNode(kids[i], lookup.find(i, kids[i].id)));
-    if (reused && shared.back() != prev->children[i]) reused = false;
+    SharedNodePtr child = shareNode(kids[i], lookup.find(i, kids[i].id));
+    if (reused && child == prev->children[i]) {
+      ++reusedPrefix;
+      continue;
+    }
+    if (shared.empty()) {
+      shared.reserve(kids.size());
+      if (prev) shared.assign(prev->children.begin(), prev->children.begin() + static_cast<std::ptrdiff_t>(reusedPrefix));
+    }
+    reused = false;
+    shared.push_back(std::move(child));
   }
-  // The children are out of the way, so this compares the topic's own fields.
+  // `reused`: every child is the previous record at its place. The children are out of the
+  // way, so this compares the topic's own fields.
+  const bool childrenReused = reused;
   reused = reused && live == prev->fields;
 
   SharedNodePtr out;
@@ -54,7 +68,7 @@ SharedNodePtr shareNode(RavelNode& live, const SharedNodePtr* previous) {
   } else {
     auto made = std::make_shared<SharedNode>();
     made->fields = live;
-    made->children = std::move(shared);
+    made->children = childrenReused ? prev->children : std::move(shared);
     out = std::move(made);
   }
   live.children = std::move(kids);

@@ -32,6 +32,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace hz::mindmap {
 
@@ -477,7 +478,19 @@ QString RavelMindMapEditor::identity() const { return state_.document().rootNode
 void RavelMindMapEditor::commit() {
   if (readOnly_) return;
   state_.commit();
-  updateChrome();
+  if (changeBatches_ > 0) chromePending_ = true;
+  else updateChrome();
+}
+
+void RavelMindMapEditor::beginChangeBatch() {
+  if (changeBatches_++ == 0 && canvas_) canvas_->beginChangeBatch();
+}
+
+void RavelMindMapEditor::endChangeBatch() {
+  if (changeBatches_ == 0 || --changeBatches_ > 0) return;
+  if (canvas_) canvas_->endChangeBatch();
+  if (std::exchange(panelPending_, false)) refreshPropertyPanel();
+  if (std::exchange(chromePending_, false)) updateChrome();
 }
 
 void RavelMindMapEditor::afterReplaced() {

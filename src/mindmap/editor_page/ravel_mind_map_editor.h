@@ -173,6 +173,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
 
   // --- editing -----------------------------------------------------------------------------
   void commit();
+  // Edits applied in a burst (live study cards): each stays its own undo step, but the map is
+  // laid out and the chrome and side panel are refreshed once, when the last batch ends.
+  void beginChangeBatch();
+  void endChangeBatch();
   void undo();
   void redo();
   // Topics added to the selected (or given) topic, selected and opened for typing.
@@ -547,6 +551,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool textToolbarShown_ = false;
   bool textToolbarCollapsed_ = false;
   bool refreshingPanel_ = false;
+  // Open change batches, and what their end refreshes.
+  int changeBatches_ = 0;
+  bool chromePending_ = false;
+  bool panelPending_ = false;
   QString textToolbarNodeId_;  // the topic whose text the toolbar serves
   int toolbarSelStart_ = 0;  // the selection the text toolbar stands over
   int toolbarSelEnd_ = 0;
