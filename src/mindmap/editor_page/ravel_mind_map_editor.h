@@ -173,6 +173,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
 
   // --- editing -----------------------------------------------------------------------------
   void commit();
+  // The same when only these topics' own fields may have changed (see shareDocument).
+  void commit(const QSet<QString>* changedTopics);
   // Edits applied in a burst (live study cards): each stays its own undo step, but the map is
   // laid out and the chrome and side panel are refreshed once, when the last batch ends.
   void beginChangeBatch();

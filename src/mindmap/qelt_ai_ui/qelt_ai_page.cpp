@@ -238,7 +238,10 @@ QeltLiveMerge QeltAiPage::applyLive(const QeltLiveUpdate& update) {
   QeltLiveMerge merge;
   page_->applyEdit([&](MindMapDocument& doc, EditSelection&) {
     merge = mergeQeltLiveUpdate(doc, update.result, update.retract, services_.buildSubMap, keep);
-    return merge.changed() ? EditOutcome::changedWith() : EditOutcome::none();
+    if (!merge.changed()) return EditOutcome::none();
+    EditOutcome out = EditOutcome::changedWith();
+    out.changedTopics = qeltLiveTopics(update.result, update.retract);
+    return out;
   });
   return merge;
 }
