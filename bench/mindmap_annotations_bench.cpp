@@ -1,10 +1,11 @@
-// Annotation cards at scale: a map where 30 % of the topics carry two text cards, laid out
-// from nothing and again with nothing changed, opened to its first frame, and panned with
-// about a thousand cards in view.
+// Annotation cards at scale: a map where 30 % of the topics carry two text cards and 5 % a
+// summary table of six rows by five columns, laid out from nothing and again with nothing
+// changed, opened to its first frame, and panned with about a thousand cards in view.
 #include "canvas_samples.h"
 #include "mindmap/annotations/annotation_box.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/layout/tree_layout.h"
+#include "mindmap/tables/annotation_table.h"
 
 #include <QApplication>
 #include <QImage>
@@ -18,7 +19,21 @@ namespace {
 
 const QSize kWindow(1400, 900);
 
-// Two text cards on every topic whose index in a walk falls in `share` of each ten.
+// A summary table of six rows by five columns about a topic.
+QString sixByFiveTable(const QString& topic, int index) {
+  AnnotationTable t;
+  for (int c = 0; c < 5; ++c) t.columns << QStringLiteral("维度%1").arg(c + 1);
+  for (int r = 0; r < 6; ++r) {
+    QStringList row;
+    for (int c = 0; c < 5; ++c)
+      row << (c == 0 ? QStringLiteral("**%1** 第%2项").arg(topic).arg(r + 1) : QStringLiteral("要点 %1-%2").arg(index % 89).arg(c));
+    t.rows.push_back(row);
+  }
+  return t.toJsonText();
+}
+
+// Two text cards on every topic whose index in a walk falls in `share` of each ten, and a
+// table on one topic in twenty.
 void addCards(MindMapDocument& doc, int share) {
   int index = 0;
   std::vector<RavelNode*> stack{&doc.rootNode};
@@ -30,6 +45,11 @@ void addCards(MindMapDocument& doc, int share) {
           QeltType::vok, QStringLiteral("与%1相关的**关联**要点 %2").arg(n->text).arg(index % 97)));
       n->qeltAnnotations.push_back(
           QeltAnnotation::create(QeltType::tesk, QStringLiteral("归纳：%1 的要点之一，第 %2 条").arg(n->text).arg(index)));
+    }
+    if (index % 20 == 0) {
+      QeltAnnotation table = QeltAnnotation::create(QeltType::tesk);
+      table.tableData = sixByFiveTable(n->text, index);
+      n->qeltAnnotations.push_back(std::move(table));
     }
     for (RavelNode& c : n->children) stack.push_back(&c);
   }

@@ -36,6 +36,9 @@ struct EditOutcome {
   kit::ToastKind toastKind = kit::ToastKind::Normal;
   // Plain text for the system clipboard (copy and cut); the page writes it without waiting.
   std::optional<QString> systemClipboardText;
+  // When the command knows them: the only topics whose own fields it may have changed (it
+  // moved, added and removed none). Recording the step then compares no other topic.
+  std::optional<QSet<QString>> changedTopics;
 
   static EditOutcome none() { return {}; }
   static EditOutcome changedWith(QString text = {}, kit::ToastKind kind = kit::ToastKind::Normal) {

@@ -59,9 +59,9 @@ EditorDocumentState::EditorDocumentState(QObject* parent) : QObject(parent) { hi
 
 EditorDocumentState::~EditorDocumentState() = default;
 
-SnapshotPtr EditorDocumentState::record(const SnapshotPtr& previous) {
+SnapshotPtr EditorDocumentState::record(const SnapshotPtr& previous, const QSet<QString>* changedTopics) {
   const SharedDocument* prev = previous ? previous->shared() : nullptr;
-  return std::make_shared<const DocumentSnapshot>(shareDocument(document_, prev));
+  return std::make_shared<const DocumentSnapshot>(shareDocument(document_, prev, changedTopics));
 }
 
 bool EditorDocumentState::documentMatches(const DocumentSnapshot& snap) {
@@ -69,10 +69,10 @@ bool EditorDocumentState::documentMatches(const DocumentSnapshot& snap) {
   return document_.toJsonText() == snap.text();
 }
 
-void EditorDocumentState::commit() {
+void EditorDocumentState::commit(const QSet<QString>* changedTopics) {
   if (restoring_) return;
   const SnapshotPtr top = history_.current();
-  SnapshotPtr recorded = record(top);
+  SnapshotPtr recorded = record(top, changedTopics);
   if (top && (top->shared() ? sameParts(*recorded->shared(), *top->shared()) : recorded->text() == top->text())) {
     return;
   }

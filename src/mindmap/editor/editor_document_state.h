@@ -96,7 +96,8 @@ class EditorDocumentState : public QObject {
 
   // Records the document as it now stands. A document equal to the last recorded state adds
   // nothing (no step, no history write, redo kept). Does nothing while a state is restored.
-  void commit();
+  // `changedTopics`: see shareDocument.
+  void commit(const QSet<QString>* changedTopics = nullptr);
   // Persists the stack and counts an edit without recording a state (a layout change).
   void saveHistory();
   // The document was changed outside the history (the password lock): no undo step, but
@@ -163,7 +164,7 @@ class EditorDocumentState : public QObject {
   void resetHistory(SnapshotPtr shown, SavedState state);
   // Whether the document as it now stands is the recorded state.
   bool documentMatches(const DocumentSnapshot& snap);
-  SnapshotPtr record(const SnapshotPtr& previous);
+  SnapshotPtr record(const SnapshotPtr& previous, const QSet<QString>* changedTopics = nullptr);
   void restore(const SnapshotPtr& target);
   void updateModified();
   void setModified(bool modified);

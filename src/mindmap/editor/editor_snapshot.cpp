@@ -8,6 +8,12 @@ namespace hz::mindmap {
 
 namespace {
 
+// Ids of a recorded topic and of the live one share their characters unless one was
+// rewritten: comparing the pointers first spares reading both texts on every topic.
+bool sameIdText(const QString& a, const QString& b) {
+  return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // The previous record of a child: at the same place, else by id (a topic inserted or moved
 // before it shifts the places).
 class PreviousChildren {
@@ -17,7 +23,7 @@ class PreviousChildren {
   const SharedNodePtr* find(size_t index, const QString& id) {
     if (!previous_) return nullptr;
     const auto& kids = previous_->children;
-    if (index < kids.size() && kids[index]->fields.id == id) return &kids[index];
+    if (index < kids.size() && sameIdText(kids[index]->fields.id, id)) return &kids[index];
     if (!indexed_) {
       indexed_ = true;
       for (size_t i = kids.size(); i-- > 0;) byId_.insert(kids[i]->fields.id, i);  // first wins
@@ -32,21 +38,38 @@ class PreviousChildren {
   QHash<QString, size_t> byId_;
 };
 
-SharedNodePtr shareNode(RavelNode& live, const SharedNodePtr* previous) {
+SharedNodePtr shareNode(RavelNode& live, const SharedNodePtr* previous, const QSet<QString>* changed) {
   const SharedNode* prev = previous ? previous->get() : nullptr;
   std::vector<RavelNode> kids = std::move(live.children);
   live.children.clear();
 
+  // While every child is the previous record at its place nothing is collected: most topics
+  // of a large map are unchanged, and their parents need no new list.
+  const bool sameCount = prev && prev->children.size() == kids.size();
   std::vector<SharedNodePtr> shared;
-  shared.reserve(kids.size());
-  bool reused = prev && prev->children.size() == kids.size();
+  size_t reusedPrefix = 0;
+  bool reused = sameCount;
   PreviousChildren lookup(prev);
   for (size_t i = 0; i < kids.size(); ++i) {
-    shared.push_back(shareNode(kids[i], lookup.find(i, kids[i].id)));
-    if (reused && shared.back() != prev->children[i]) reused = false;
+    SharedNodePtr child = shareNode(kids[i], lookup.find(i, kids[i].id), changed);
+    if (reused && child == prev->children[i]) {
+      ++reusedPrefix;
+      continue;
+    }
+    if (shared.empty()) {
+      shared.reserve(kids.size());
+      if (prev) shared.assign(prev->children.begin(), prev->children.begin() + static_cast<std::ptrdiff_t>(reusedPrefix));
+    }
+    reused = false;
+    shared.push_back(std::move(child));
   }
-  // The children are out of the way, so this compares the topic's own fields.
-  reused = reused && live == prev->fields;
+  // `reused`: every child is the previous record at its place. The children are out of the
+  // way, so this compares the topic's own fields.
+  const bool childrenReused = reused;
+  if (reused) {
+    const bool known = changed && sameIdText(live.id, prev->fields.id) && !changed->contains(live.id);
+    reused = known || live == prev->fields;
+  }
 
   SharedNodePtr out;
   if (reused) {
@@ -54,7 +77,7 @@ SharedNodePtr shareNode(RavelNode& live, const SharedNodePtr* previous) {
   } else {
     auto made = std::make_shared<SharedNode>();
     made->fields = live;
-    made->children = std::move(shared);
+    made->children = childrenReused ? prev->children : std::move(shared);
     out = std::move(made);
   }
   live.children = std::move(kids);
@@ -79,14 +102,14 @@ RavelNode build(const SharedNode& node) {
 
 }  // namespace
 
-SharedDocument shareDocument(MindMapDocument& live, const SharedDocument* previous) {
+SharedDocument shareDocument(MindMapDocument& live, const SharedDocument* previous, const QSet<QString>* changedTopics) {
   SharedDocument out;
-  out.root = shareNode(live.rootNode, previous ? &previous->root : nullptr);
+  out.root = shareNode(live.rootNode, previous ? &previous->root : nullptr, changedTopics);
 
   out.floating.reserve(live.floatingNodes.size());
   for (size_t i = 0; i < live.floatingNodes.size(); ++i) {
     const bool same = previous && i < previous->floating.size();
-    out.floating.push_back(shareNode(live.floatingNodes[i], same ? &previous->floating[i] : nullptr));
+    out.floating.push_back(shareNode(live.floatingNodes[i], same ? &previous->floating[i] : nullptr, changedTopics));
   }
 
   out.summaries.reserve(live.summaries.size());
@@ -94,7 +117,7 @@ SharedDocument shareDocument(MindMapDocument& live, const SharedDocument* previo
     RavelSummary& s = live.summaries[i];
     const SharedSummary* prev = previous && i < previous->summaries.size() ? &previous->summaries[i] : nullptr;
     SharedSummary shared;
-    shared.topic = shareNode(s.summaryNode, prev ? &prev->topic : nullptr);
+    shared.topic = shareNode(s.summaryNode, prev ? &prev->topic : nullptr, changedTopics);
     RavelNode topic = std::move(s.summaryNode);
     s.summaryNode = RavelNode();
     shared.fields = s;

@@ -2,6 +2,9 @@
 
 #include "mindmap/model/mind_map_document.h"
 
+#include <QSet>
+#include <QString>
+
 #include <memory>
 #include <vector>
 
@@ -32,8 +35,10 @@ struct SharedDocument {
 };
 
 // Records `live`, reusing every part of `previous` that is unchanged. `live` is read in place
-// and left exactly as it was.
-SharedDocument shareDocument(MindMapDocument& live, const SharedDocument* previous);
+// and left exactly as it was. `changedTopics`, when given, names every topic whose own fields
+// may differ from `previous`: any other topic at its recorded place is taken as recorded.
+SharedDocument shareDocument(MindMapDocument& live, const SharedDocument* previous,
+                             const QSet<QString>* changedTopics = nullptr);
 // Whether a recording reused all of `previous`: the document did not change.
 bool sameParts(const SharedDocument& a, const SharedDocument& b);
 // The same document, field by field (shared parts are not walked again).

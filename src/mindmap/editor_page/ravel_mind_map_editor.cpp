@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace hz::mindmap {
 
@@ -483,10 +484,24 @@ QString RavelMindMapEditor::identity() const { return state_.document().rootNode
 
 // --- editing ----------------------------------------------------------------------------------
 
-void RavelMindMapEditor::commit() {
+void RavelMindMapEditor::commit() { commit(nullptr); }
+
+void RavelMindMapEditor::commit(const QSet<QString>* changedTopics) {
   if (readOnly_) return;
-  state_.commit();
-  updateChrome();
+  state_.commit(changedTopics);
+  if (changeBatches_ > 0) chromePending_ = true;
+  else updateChrome();
+}
+
+void RavelMindMapEditor::beginChangeBatch() {
+  if (changeBatches_++ == 0 && canvas_) canvas_->beginChangeBatch();
+}
+
+void RavelMindMapEditor::endChangeBatch() {
+  if (changeBatches_ == 0 || --changeBatches_ > 0) return;
+  if (canvas_) canvas_->endChangeBatch();
+  if (std::exchange(panelPending_, false)) refreshPropertyPanel();
+  if (std::exchange(chromePending_, false)) updateChrome();
 }
 
 void RavelMindMapEditor::afterReplaced() {
@@ -646,6 +661,9 @@ EditOutcome RavelMindMapEditor::applyEdit(
     const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command) {
   if (readOnly_ || !canvas_) return EditOutcome::none();
   syncEditingText();
+  // Text being typed was just written into its topic (or is in a card): the command's own
+  // list of changed topics does not cover it.
+  const bool typing = !selection_.editingId().isEmpty() || !canvas_->editingAnnotationId().isEmpty();
   EditSelection sel = editSelection();
   const EditOutcome outcome = command(document(), sel);
   if (outcome.systemClipboardText && services_.copyText) services_.copyText(*outcome.systemClipboardText);
@@ -653,7 +671,7 @@ EditOutcome RavelMindMapEditor::applyEdit(
     // A topic the command removed or rewrote cannot stay open for typing.
     if (!selection_.editingId().isEmpty() && sel.editingId != selection_.editingId()) finishEditing();
     canvas_->documentChanged();
-    commit();
+    commit(outcome.changedTopics && !typing ? &*outcome.changedTopics : nullptr);
   }
   storeEditSelection(sel, selection_, document());
   if (!outcome.toast.isEmpty()) toast(outcome.toast, outcome.toastKind);

@@ -175,6 +175,12 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
 
   // --- editing -----------------------------------------------------------------------------
   void commit();
+  // The same when only these topics' own fields may have changed (see shareDocument).
+  void commit(const QSet<QString>* changedTopics);
+  // Edits applied in a burst (live study cards): each stays its own undo step, but the map is
+  // laid out and the chrome and side panel are refreshed once, when the last batch ends.
+  void beginChangeBatch();
+  void endChangeBatch();
   void undo();
   void redo();
   // Topics added to the selected (or given) topic, selected and opened for typing.
@@ -566,6 +572,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool textToolbarShown_ = false;
   bool textToolbarCollapsed_ = false;
   bool refreshingPanel_ = false;
+  // Open change batches, and what their end refreshes.
+  int changeBatches_ = 0;
+  bool chromePending_ = false;
+  bool panelPending_ = false;
   QString textToolbarNodeId_;  // the topic whose text the toolbar serves
   QString textToolbarCardId_;  // or the card's, while a card is typed
   bool formattingCard_ = false;

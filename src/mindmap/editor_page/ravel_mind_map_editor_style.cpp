@@ -367,6 +367,10 @@ bool RavelMindMapEditor::isPropertyPaneShown() const {
 void RavelMindMapEditor::refreshPropertyPanel() {
   if (!propertyPanel_ || !canvas_ || refreshingPanel_) return;
   if (propertyPane_->isHidden()) return;
+  if (changeBatches_ > 0) {
+    panelPending_ = true;
+    return;
+  }
   refreshingPanel_ = true;
   RavelNode* node = document().findNode(selection_.primaryId());
   paneHint_->setVisible(!node);

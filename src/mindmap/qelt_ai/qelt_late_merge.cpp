@@ -3,13 +3,12 @@
 #include "base/json_members.h"
 #include "richtext/core/markdown_table.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QUuid>
 
 #include <algorithm>
-#include <string>
-#include <unordered_map>
 
 namespace hz::mindmap {
 
@@ -48,19 +47,24 @@ QString teskText(const Json& item) {
 }
 
 // Node id → its entry: an ordered JSON object finds keys one by one, too slow for whole maps.
-using LateIndex = std::unordered_map<std::string, const Json*>;
+// Keyed by the ids as the tree holds them, so the walk converts no id of the map.
+using LateIndex = QHash<QString, const Json*>;
 
 LateIndex lateIndexOf(const Json& byNode) {
   LateIndex index;
   if (!byNode.is_object()) return index;
-  index.reserve(byNode.size());
-  for (const auto& [id, value] : byNode.items()) index.emplace(id, &value);
+  index.reserve(static_cast<qsizetype>(byNode.size()));
+  for (const auto& [id, value] : byNode.items()) {
+    const QString key = base::toQt(id);
+    if (!index.contains(key)) index.insert(key, &value);
+  }
   return index;
 }
 
 const Json* entryOf(const LateIndex& index, const QString& nodeId) {
-  const auto it = index.find(base::toStd(nodeId));
-  return it == index.end() ? nullptr : it->second;
+  if (index.isEmpty()) return nullptr;
+  const auto it = index.constFind(nodeId);
+  return it == index.constEnd() ? nullptr : *it;
 }
 
 int mergeNode(RavelNode& node, const LateIndex& fields, std::vector<std::pair<QString, QString>>& subMaps) {

@@ -59,6 +59,15 @@ void buildChainSubMaps(MindMapDocument& doc, const base::Json& result, const Sub
 
 }  // namespace
 
+QSet<QString> qeltLiveTopics(const base::Json& result, const base::Json& retract) {
+  QSet<QString> topics;
+  for (const base::Json* byNode : {&result, &retract}) {
+    if (!byNode->is_object()) continue;
+    for (const auto& [id, fields] : byNode->items()) topics.insert(base::toQt(id));
+  }
+  return topics;
+}
+
 QeltLiveMerge mergeQeltLiveUpdate(MindMapDocument& doc, const base::Json& result, const base::Json& retract,
                                   const SubMapBuilder& buildSubMap, const QString& keepAnnotationId) {
   QeltLiveMerge out;

@@ -4,6 +4,7 @@
 #include "mindmap/model/document_reader.h"
 #include "mindmap/model/mind_map_document.h"
 
+#include <QSet>
 #include <QString>
 
 #include <utility>
@@ -26,5 +27,7 @@ struct QeltLiveMerge {
 // back: its text would be lost with it.
 QeltLiveMerge mergeQeltLiveUpdate(MindMapDocument& doc, const base::Json& result, const base::Json& retract,
                                   const SubMapBuilder& buildSubMap, const QString& keepAnnotationId = {});
+// The only topics that merge can change: those the result and the retract name.
+QSet<QString> qeltLiveTopics(const base::Json& result, const base::Json& retract);
 
 }  // namespace hz::mindmap

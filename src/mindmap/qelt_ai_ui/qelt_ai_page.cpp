@@ -188,7 +188,7 @@ base::Task<> QeltAiPage::drainLive() {
     // What arrived together is laid out once; each update is still its own undo step.
     std::vector<std::pair<QString, QString>> toStore;
     bool finalChanged = false;
-    if (page_ && page_->canvas()) page_->canvas()->beginChangeBatch();
+    if (page_) page_->beginChangeBatch();
     while (!queue_.empty()) {
       QeltLiveUpdate next = std::move(queue_.front());
       queue_.pop_front();
@@ -200,7 +200,7 @@ base::Task<> QeltAiPage::drainLive() {
         base::logLine(QStringLiteral("[澜岳数联实时补入] 失败: ") + errorText(e));
       }
     }
-    if (page_ && page_->canvas()) page_->canvas()->endChangeBatch();
+    if (page_) page_->endChangeBatch();
     // The document already holds the sub-maps; the store gets its copies in order, before
     // the next burst.
     QPointer<RavelMindMapEditor> page = page_;
@@ -238,7 +238,10 @@ QeltLiveMerge QeltAiPage::applyLive(const QeltLiveUpdate& update) {
   QeltLiveMerge merge;
   page_->applyEdit([&](MindMapDocument& doc, EditSelection&) {
     merge = mergeQeltLiveUpdate(doc, update.result, update.retract, services_.buildSubMap, keep);
-    return merge.changed() ? EditOutcome::changedWith() : EditOutcome::none();
+    if (!merge.changed()) return EditOutcome::none();
+    EditOutcome out = EditOutcome::changedWith();
+    out.changedTopics = qeltLiveTopics(update.result, update.retract);
+    return out;
   });
   return merge;
 }

@@ -105,6 +105,16 @@ void drawHairlines(QPainter& p, const QList<QLineF>& lines, const QColor& color)
   p.restore();
 }
 
+// Qt's opaque fills run AVX code that returns with the upper halves of the vector registers
+// in use; the SSE glyph blending after it then runs several times slower until something
+// clears them. Clearing them changes no pixel.
+void clearTableVectorUpperHalves() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) asm volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 }  // namespace
 
 void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable& table, const TablePaintStyle& style) {
@@ -138,6 +148,7 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
   p.setBrush(composedOver(colors.bodyBand, colors.background));
   p.drawRoundedRect(frame, 6, 6);
   p.restore();
+  clearTableVectorUpperHalves();
 
   QList<QLineF> lines;
   lines.reserve(2 * (g.rowCount() + 1) * g.columnCount());

@@ -511,7 +511,12 @@ TEST(SharedStates, ACommitRecordsOnlyTheChangedTopicsAndTheirAncestors) {
   EXPECT_EQ(c.root->children[2], a.root->children[1]);
 }
 
-TEST(SharedStates, RandomEditsAreRecordedAndRestoredExactly) {
+namespace {
+
+// Random edits of a 300-topic map, each one commit, then undone and redone to the texts they
+// had. With `nameTopics` each commit names the topic it edited: only the change of that
+// topic's fields is looked for, yet every edit is recorded.
+void randomEditsRoundTrip(bool nameTopics) {
   std::mt19937 rng(2024);
   EditorDocumentState state;
   state.replaceDocument(test::randomDocument(rng, 300), SavedState::saved);
@@ -540,7 +545,8 @@ TEST(SharedStates, RandomEditsAreRecordedAndRestoredExactly) {
       case 6: d.summaries.front().summaryNode.children.emplace_back(QStringLiteral("sc%1").arg(++fresh), qs("子")); break;
       default: t.isExpanded = !t.isExpanded; break;
     }
-    state.commit();
+    const QSet<QString> named{t.id};
+    state.commit(nameTopics ? &named : nullptr);
     if (state.currentText() != recorded.back()) recorded << state.currentText();
     ASSERT_EQ(state.snapshot()->text(), state.currentText()) << step;
   }
@@ -553,6 +559,31 @@ TEST(SharedStates, RandomEditsAreRecordedAndRestoredExactly) {
     ASSERT_TRUE(state.redo());
     ASSERT_EQ(state.currentText(), recorded[i]) << i;
   }
+}
+
+}  // namespace
+
+TEST(SharedStates, RandomEditsAreRecordedAndRestoredExactly) { randomEditsRoundTrip(false); }
+
+TEST(SharedStates, RandomEditsOfNamedTopicsAreRecordedAndRestoredExactly) { randomEditsRoundTrip(true); }
+
+// Naming the changed topics: a named topic left as it was adds no step; the change of a named
+// topic shares every other branch with the state before.
+TEST(SharedStates, NamedTopicsAreTheOnlyOnesCompared) {
+  Opened o;
+  const QSet<QString> a{qs("a")};
+  o.state.commit(&a);
+  EXPECT_EQ(o.state.undoCount(), 1);
+  const SnapshotPtr before = o.state.snapshot();
+  o.state.document().rootNode.children[0].text = qs("改");
+  o.state.commit(&a);
+  ASSERT_EQ(o.state.undoCount(), 2);
+  const SharedDocument& b = *before->shared();
+  const SharedDocument& c = *o.state.snapshot()->shared();
+  EXPECT_NE(c.root->children[0], b.root->children[0]);
+  EXPECT_EQ(c.root->children[1], b.root->children[1]);
+  o.state.undo();
+  EXPECT_EQ(o.state.document().rootNode.children[0].text, qs("A"));
 }
 
 TEST(OpeningContent, AnEditorWithoutContentStartsFromItsTitle) {

@@ -685,6 +685,40 @@ TEST(EditorStyleLayout, NarrowWindowHidesTheRowAndThePane) {
   EXPECT_TRUE(waitUntil([&] { return s.page->styleToolbar()->isVisible() && s.page->propertyPane()->isVisible(); }));
 }
 
+// Edits applied as one batch (a burst of live study cards): each is its own undo step, and
+// once the batch ends the pane, the undo button and the canvas show the last of them.
+TEST(EditorPropertyPane, BatchedEditsAreStepsAndThePaneShowsTheLast) {
+  StyledPage s;
+  s.tap(QStringLiteral("c"));
+  NodePropertyPanel* panel = s.page->propertyPanel();
+  ASSERT_EQ(panel->params().nodeId, QStringLiteral("c"));
+  const int steps = s.page->state().undoCount();
+  const QRectF before = *s.canvas().nodeSceneRect(QStringLiteral("c"));
+
+  s.page->beginChangeBatch();
+  s.page->beginChangeBatch();  // batches nest: the outer end counts
+  s.page->applyShape(QStringLiteral("rect"), false);
+  s.page->endChangeBatch();
+  s.page->applyEdit([](MindMapDocument& doc, EditSelection&) {
+    doc.findNode(QStringLiteral("c"))->text = QStringLiteral("血管与淋巴管及其分支");
+    return EditOutcome::changedWith();
+  });
+  s.page->applyShape(QStringLiteral("ellipse"), false);
+  s.page->endChangeBatch();
+
+  EXPECT_EQ(s.page->state().undoCount(), steps + 3);
+  EXPECT_TRUE(s.page->undoButton()->isEnabled());
+  ASSERT_EQ(panel->params().nodeId, QStringLiteral("c"));
+  ASSERT_TRUE(panel->shapeBox());
+  EXPECT_EQ(panel->shapeBox()->value().toString(), QStringLiteral("ellipse"));
+  // The longer text is laid out: the topic grew.
+  EXPECT_GT(s.canvas().nodeSceneRect(QStringLiteral("c"))->width(), before.width());
+
+  s.page->undo();
+  EXPECT_EQ(s.node(QStringLiteral("c")).shape, QStringLiteral("rect"));
+  EXPECT_EQ(panel->shapeBox()->value().toString(), QStringLiteral("rect"));
+}
+
 // Screenshots of the style row, the floating text toolbar, the colour panel and the
 // property pane in light and dark, for looking at them: skipped unless HZ_SHOT_DIR is set.
 TEST(EditorStyleShots, LightAndDark) {

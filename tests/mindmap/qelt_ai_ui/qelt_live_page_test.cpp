@@ -4,6 +4,8 @@
 #include "engine/command_registry.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_dialog.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai/qelt_live_apply.h"
 #include "mindmap/qelt_ai/qelt_ai_prompts.h"
@@ -143,6 +145,27 @@ TEST_F(QeltLivePage, CardBeingEditedIsNeverTakenBack) {
   // The edited card stays (and still counts as the generated one).
   EXPECT_EQ(cards("a"), QStringList{QStringLiteral("vok:A1")});
   EXPECT_EQ(page->document().findNode(QStringLiteral("a"))->qeltAnnotations[0].id, editingCard);
+}
+
+// A topic being typed when an update arrives: the update's step holds the typed text too, so
+// one undo takes both back and one redo brings both.
+TEST_F(QeltLivePage, UpdateWhileATopicIsTypedKeepsTheTypedText) {
+  open();
+  page->startEditing(QStringLiteral("b"));
+  ASSERT_TRUE(page->canvas()->editor());
+  page->canvas()->editor()->insertPlainText(QStringLiteral("房"));
+  live.send(update(R"({"a":{"vok":"A1"}})"));
+  settle();
+  page->finishEditing();
+  const QString typed = page->document().findNode(QStringLiteral("b"))->text;
+  ASSERT_NE(typed, QStringLiteral("右心"));
+  ASSERT_EQ(page->state().undoCount(), 2);
+  page->undo();
+  EXPECT_TRUE(cards("a").isEmpty());
+  EXPECT_EQ(page->document().findNode(QStringLiteral("b"))->text, QStringLiteral("右心"));
+  page->redo();
+  EXPECT_EQ(cards("a"), QStringList{QStringLiteral("vok:A1")});
+  EXPECT_EQ(page->document().findNode(QStringLiteral("b"))->text, typed);
 }
 
 TEST_F(QeltLivePage, CatchUpAtOpeningIsApplied) {
