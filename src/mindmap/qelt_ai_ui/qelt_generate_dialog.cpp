@@ -16,7 +16,6 @@ namespace hz::mindmap {
 
 namespace {
 
-constexpr int kQeltDialogWidth = 440;
 
 // A pill in a kind's colour; the chosen kind's pill is checked.
 void tintPill(QPushButton* b, const QColor& c) {
@@ -73,8 +72,11 @@ base::Task<std::optional<QeltDialogChoice>> showQeltGenerateDialog(QWidget* cont
                                                                      QString plainNodeText) {
   auto parts = std::make_shared<QeltDialogParts>();
   kit::GlassDialogBuilder builder = [parts, kind, plainNodeText](kit::GlassDialogRoute& route) -> QWidget* {
+    // As wide as the dialog's card leaves inside its padding: the field never reaches past it.
+    const kit::KitMetrics::Dialog& dm = kit::styleFor(&route).metrics.dialog;
+    const int width = dm.maxWidth - dm.padding.left() - dm.padding.right();
     auto* content = new QWidget;
-    content->setFixedWidth(kQeltDialogWidth);
+    content->setFixedWidth(width);
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
@@ -99,7 +101,7 @@ base::Task<std::optional<QeltDialogChoice>> showQeltGenerateDialog(QWidget* cont
     target->setText(QStringLiteral("🔖 目标节点：") + plainNodeText);
     target->setTextFormat(Qt::PlainText);
     target->setMinimumWidth(10);
-    target->setText(target->fontMetrics().elidedText(target->text(), Qt::ElideRight, kQeltDialogWidth - 24));
+    target->setText(target->fontMetrics().elidedText(target->text(), Qt::ElideRight, width - 24));
     v->addWidget(target);
 
     v->addWidget(new QLabel(QStringLiteral("您的定制要求（选填）："), content));

@@ -205,6 +205,10 @@ TEST_F(QeltLivePage, CommandsOpenTheDialogForTheTopic) {
   EXPECT_EQ(title->text(), QStringLiteral("AI 生成要点汇整"));
   auto* request = route->findChild<QPlainTextEdit*>(QStringLiteral("qeltRequest"));
   EXPECT_EQ(request->placeholderText(), qeltKindInfo(QeltType::tesk).hint);
+  // The field stays inside the dialog's card.
+  auto* card = route->findChild<kit::AppGlassAlertDialog*>();
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(card->rect().contains(QRect(request->mapTo(card, QPoint(0, 0)), request->size())));
   QTest::mouseClick(route->findChild<QPushButton*>(QStringLiteral("qeltKind_kivrel")), Qt::LeftButton);
   EXPECT_EQ(title->text(), QStringLiteral("AI 生成发散构想"));
   QTest::mouseClick(route->findChild<QPushButton*>(QStringLiteral("qeltChip_0")), Qt::LeftButton);
