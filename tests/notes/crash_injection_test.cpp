@@ -114,7 +114,8 @@ TEST(CrashInjection, SavesThatReturnedSurviveKill9) {
   const QString dbPath = dir.filePath(QStringLiteral("db/guest_notes.db"));
   std::mt19937 rng(20240501);
   QTemporaryDir calibration;
-  const int window = std::max(60, 3 * firstSaveMs(calibration.path()));
+  const int calibrated = std::max(60, 3 * firstSaveMs(calibration.path()));
+  int window = calibrated;
   std::map<QString, qint64> acknowledged;  // the last save of each note that returned
   qint64 next = 1;
   qint64 totalSaves = 0;
@@ -127,6 +128,7 @@ TEST(CrashInjection, SavesThatReturnedSurviveKill9) {
     ASSERT_FALSE(lines.isEmpty());
     ASSERT_EQ(lines.first(), QStringLiteral("ready")) << lines.join('|').toStdString();
     static const QRegularExpression saved(QStringLiteral("^saved (\\d+) (\\S+)$"));
+    int savesThisRun = 0;
     for (const QString& line : lines) {
       const auto m = saved.match(line);
       if (!m.hasMatch()) continue;
@@ -134,7 +136,11 @@ TEST(CrashInjection, SavesThatReturnedSurviveKill9) {
       acknowledged[m.captured(2)] = std::max(acknowledged[m.captured(2)], n);
       next = std::max(next, n + 1);
       ++totalSaves;
+      ++savesThisRun;
     }
+    // A machine that got busier since the calibration saves more slowly: a run that saw no
+    // save widens the window, so that the kills keep landing while saving.
+    if (savesThisRun == 0) window = std::min(window + window / 4, 4 * calibrated);
     next += 100;  // a save cut short may have committed: its number is not used again
     if (!QFile::exists(dbPath)) {
       ASSERT_TRUE(acknowledged.empty());  // killed before its first save
