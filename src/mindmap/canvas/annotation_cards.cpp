@@ -64,6 +64,7 @@ void MindMapCanvas::beginAnnotationEditing(const QString& nodeId, const QString&
       cardEditor_ = new AnnotationTextEditor(this);
       connect(cardEditor_, &AnnotationTextEditor::finishRequested, this, &MindMapCanvas::annotationEditingEndRequested);
       connect(cardEditor_, &AnnotationTextEditor::undoRequested, this, &MindMapCanvas::annotationUndoRequested);
+      connect(cardEditor_, &AnnotationTextEditor::textMenuRequested, this, &MindMapCanvas::annotationTextMenuRequested);
       connect(cardEditor_, &AnnotationTextEditor::redoRequested, this, &MindMapCanvas::annotationRedoRequested);
       connect(cardEditor_, &AnnotationTextEditor::textEdited, this, [this] {
         if (annotationEditing_.annotationId.isEmpty() || annotationEditing_.table || !doc_) return;

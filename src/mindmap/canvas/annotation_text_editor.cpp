@@ -6,6 +6,7 @@
 #include "richtext/core/text_block_layout.h"
 
 #include <QDateTime>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -189,6 +190,11 @@ void AnnotationTextEditor::keyPressEvent(QKeyEvent* e) {
 
 void AnnotationTextEditor::insertFromMimeData(const QMimeData* source) {
   if (source && source->hasText()) textCursor().insertText(source->text());
+}
+
+void AnnotationTextEditor::contextMenuEvent(QContextMenuEvent* e) {
+  e->accept();
+  Q_EMIT textMenuRequested(e->globalPos());
 }
 
 }  // namespace hz::mindmap

@@ -47,9 +47,12 @@ class AnnotationTextEditor : public QTextEdit {
   void finishRequested();
   void undoRequested();
   void redoRequested();
+  // The field's own menu is not shown: the page shows the text menu at this point.
+  void textMenuRequested(QPoint global);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void insertFromMimeData(const QMimeData* source) override;
 
  private:

@@ -214,6 +214,7 @@ class MindMapCanvas : public QWidget,
   // The card field asks to end its editing (Escape, a press elsewhere) or for undo and redo.
   void annotationEditingEndRequested();
   void annotationUndoRequested();
+  void annotationTextMenuRequested(QPoint global);
   void annotationRedoRequested();
   // The edited card's text changed (the annotation holds it).
   void annotationTextEdited(const QString& annotationId);

@@ -438,6 +438,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void cardTextFormatted();
   void setCardTextAlign(const QString& word);
   AnnotationTextEditor* typedCard() const;
+  // The text menu over the card being typed; its formats are steps of the card's history.
+  void showCardTextMenu(QPoint global);
   void showStyleMenu(QWidget* anchor, int which);
   void openColorPopup(QWidget* anchor);
   void wireCanvas();

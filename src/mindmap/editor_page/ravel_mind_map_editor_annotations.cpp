@@ -7,6 +7,7 @@
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/panels_ui/node_text_context_menu.h"
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
@@ -37,6 +38,7 @@ void RavelMindMapEditor::wireAnnotations() {
   connect(canvas_, &MindMapCanvas::annotationMenuRequested, this, &RavelMindMapEditor::showAnnotationMenu);
   connect(canvas_, &MindMapCanvas::annotationEditingEndRequested, this, [this] { finishEditingAnnotation(); });
   connect(canvas_, &MindMapCanvas::annotationUndoRequested, this, &RavelMindMapEditor::undo);
+  connect(canvas_, &MindMapCanvas::annotationTextMenuRequested, this, &RavelMindMapEditor::showCardTextMenu);
   connect(canvas_, &MindMapCanvas::annotationRedoRequested, this, &RavelMindMapEditor::redo);
   connect(canvas_, &MindMapCanvas::annotationTextEdited, this, [this] {
     if (session_) session_->recordTyping();
@@ -238,6 +240,19 @@ bool RavelMindMapEditor::applyCardTextFormat(
   cardTextFormatted();
   field->setFocus(Qt::OtherFocusReason);
   return true;
+}
+
+void RavelMindMapEditor::showCardTextMenu(QPoint global) {
+  AnnotationTextEditor* field = readOnly_ ? nullptr : typedCard();
+  if (!field) return;
+  const QString id = editingAnnotationId();
+  NodeTextMenuRequest request;
+  request.controller = &field->controller();
+  request.focus = field;
+  request.afterEdit = [this, id] {
+    if (!id.isEmpty() && editingAnnotationId() == id && typedCard()) cardTextFormatted();
+  };
+  scope_.spawn(showNodeTextContextMenu(this, global, std::move(request)));
 }
 
 void RavelMindMapEditor::cardTextFormatted() {

@@ -5,6 +5,7 @@
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/annotations/annotation_table_seam.h"
+#include "mindmap/panels_ui/node_text_context_menu.h"
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables/table_measure.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
@@ -311,6 +312,28 @@ TEST_F(CardsPage, TypingInACardReachesSavesBeforeItsEditingEnds) {
   static_cast<hz::editing::EditedDocument&>(*page).flushPendingText(true);
   EXPECT_EQ(steps(), before + 1);
   EXPECT_TRUE(node("a").qeltAnnotations[0].content.contains(QStringLiteral("Aortic")));
+}
+
+// A secondary click in a card being typed opens the text menu (not the field's own); its
+// formats reach the card and ending the editing makes them one step.
+TEST_F(CardsPage, TheCardTextMenuFormatsTheSelectedWords) {
+  open();
+  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  AnnotationTextEditor* field = canvas()->annotationEditor();
+  ASSERT_TRUE(field && field->isVisible());
+  field->selectAll();
+  const QPoint at(4, 4);
+  QContextMenuEvent request(QContextMenuEvent::Mouse, at, field->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(field->viewport(), &request);
+  MindMapContextMenu* menu = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr; }, 2000));
+  const int before = steps();
+  ASSERT_TRUE(hz::mindmap::test::tapMenuPath(menu, {QStringLiteral("字体与样式"), QStringLiteral("加粗")}));
+  ASSERT_TRUE(waitUntil([&] { return node("a").qeltAnnotations[0].content == QStringLiteral("**联系**"); }, 2000));
+  EXPECT_EQ(page->editingAnnotationId(), "v1");
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_EQ(steps(), before + 1);
+  EXPECT_EQ(node("a").qeltAnnotations[0].content, "**联系**");
 }
 
 TEST_F(CardsPage, AReadOnlyPageChangesNoCard) {
