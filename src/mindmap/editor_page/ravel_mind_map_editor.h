@@ -295,8 +295,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The note store's copies of sub-maps whose cards went (not awaited).
   void forgetStoredSubMaps(const QStringList& ids);
   void reloadTableEditor();
-  // Puts the card being typed (text or table) into the document, without a step, so that a
-  // save or a draft holds it.
+  // Puts the table being edited into the document, without a step, so that a save or a
+  // draft holds what is typed in its cells.
   void syncEditingAnnotation();
   void clearAnnotations(const QString& nodeId);
   // One step for all of them; `toast` says what went.

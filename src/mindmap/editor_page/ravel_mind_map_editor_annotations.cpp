@@ -176,13 +176,10 @@ void RavelMindMapEditor::finishEditingAnnotation(bool keepEmpty) {
 }
 
 void RavelMindMapEditor::syncEditingAnnotation() {
-  if (!canvas_ || readOnly_) return;
+  // A text card's field writes into its card at every edit; a table's cells live in their
+  // editor until it commits.
+  if (!canvas_ || readOnly_ || !canvas_->isEditingAnnotationTable()) return;
   const QString id = canvas_->editingAnnotationId();
-  if (id.isEmpty()) return;
-  if (!canvas_->isEditingAnnotationTable()) {
-    if (canvas_->annotationEditor()) storeAnnotationText(document(), id, canvas_->annotationEditor()->markup());
-    return;
-  }
   auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
   RavelNode* holder = editor ? findAnnotationHolder(document(), id) : nullptr;
   if (QeltAnnotation* x = holder ? findAnnotation(*holder, id) : nullptr) x->tableData = editor->currentJson();

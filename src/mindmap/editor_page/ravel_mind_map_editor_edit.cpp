@@ -19,10 +19,10 @@
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
 #include <QKeyEvent>
-
-#include <algorithm>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace hz::mindmap {
 
@@ -328,11 +328,22 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   items << MindMapMenuItem::divider();
 
   // Study cards: written by hand, by the AI, or removed.
+  const auto& cards = node->qeltAnnotations;
   auto removeEntry = [&](const QeltAnnotation& a, const QString& label) {
     const QString id = a.id;
     return destructive(Item::entry(label, run([x, id](RavelMindMapEditor& p) { p.removeAnnotation(x, id); })));
   };
-  const auto& cards = node->qeltAnnotations;
+  // One removal per card, and with two or more a divider and the entry that clears them all.
+  auto removals = [&](const QString& clearLabel) {
+    QList<MindMapMenuItem> out;
+    for (const QeltAnnotation& a : cards)
+      out << removeEntry(a, QStringLiteral("删除") + annotationDeleteLabel(a, isTableCard(a)));
+    if (cards.size() >= 2) {
+      out << MindMapMenuItem::divider();
+      out << destructive(Item::entry(clearLabel, run([x](RavelMindMapEditor& p) { p.clearAnnotations(x); })));
+    }
+    return out;
+  };
   QList<MindMapMenuItem> study;
   study << Item::parent(QStringLiteral("自己编写批注"),
                         {command("qelt_add_vok"), command("qelt_add_tesk"), command("qelt_add_tesk_table"),
@@ -344,16 +355,9 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
                          command("qelt_ai_generate_kivrel", true, QStringLiteral("AI 生成发散构想 (散)...")),
                          command("qelt_ai_generate_ravel", true, QStringLiteral("AI 生成推理链条 (推)..."))});
   if (!cards.empty()) {
-    QList<MindMapMenuItem> removals;
-    for (const QeltAnnotation& a : cards)
-      removals << removeEntry(a, QStringLiteral("删除") + annotationDeleteLabel(a, isTableCard(a)));
-    if (cards.size() >= 2) {
-      removals << MindMapMenuItem::divider();
-      removals << destructive(
-          Item::entry(QStringLiteral("清空此主题全部标注"), run([x](RavelMindMapEditor& p) { p.clearAnnotations(x); })));
-    }
     study << MindMapMenuItem::divider();
-    study << destructive(Item::parent(QStringLiteral("删除标注内容 (%1)").arg(cards.size()), removals));
+    study << destructive(Item::parent(QStringLiteral("删除标注内容 (%1)").arg(cards.size()),
+                                      removals(QStringLiteral("清空此主题全部标注"))));
   }
   items << Item::parent(QStringLiteral("智能学习标注"), study);
   items << MindMapMenuItem::divider();
@@ -362,13 +366,8 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
     items << removeEntry(a, QStringLiteral("删除") + (a.type == QeltType::ravel ? QStringLiteral("逻辑导图 (推)")
                                                                                  : QStringLiteral("澜岳数联标注")));
   } else if (cards.size() >= 2) {
-    QList<MindMapMenuItem> removals;
-    for (const QeltAnnotation& a : cards)
-      removals << removeEntry(a, QStringLiteral("删除") + annotationDeleteLabel(a, isTableCard(a)));
-    removals << MindMapMenuItem::divider();
-    removals << destructive(
-        Item::entry(QStringLiteral("清空全部澜岳数联内容"), run([x](RavelMindMapEditor& p) { p.clearAnnotations(x); })));
-    items << destructive(Item::parent(QStringLiteral("删除澜岳数联标注 (%1)").arg(cards.size()), removals));
+    items << destructive(Item::parent(QStringLiteral("删除澜岳数联标注 (%1)").arg(cards.size()),
+                                      removals(QStringLiteral("清空全部澜岳数联内容"))));
   }
   if (many) {
     const bool anyCards = std::any_of(selected.begin(), selected.end(), [this](const QString& id) {
