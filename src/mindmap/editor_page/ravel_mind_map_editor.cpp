@@ -710,6 +710,11 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
+  // Escape ends zen mode on any page, read-only ones too.
+  if (zenMode_ && !inEditor && e->key() == Qt::Key_Escape && !kit::GlassRoute::topRoute(this)) {
+    setZenMode(false);
+    return true;
+  }
   // A read-only page takes no editing key at all, nor does a locked one; nor does a page
   // behind an open dialog, whose keys are the dialog's even when focus stayed behind it.
   if (readOnly_ || awaitingPassword_ || kit::GlassRoute::topRoute(this)) return false;

@@ -56,6 +56,7 @@ class MindMapFindReplacePanel;
 class DocumentFindEngine;
 class SemanticSearchClient;
 class MindMapEditorToolbar;
+class MindMapRibbon;
 class MindMapFloatingTextToolbar;
 class AnnotationTextEditor;
 class NodePropertyPanel;
@@ -248,6 +249,18 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void setPropertyPaneShown(bool shown);
   bool isPropertyPaneShown() const;
   MindMapEditorToolbar* styleToolbar() const { return styleBar_; }
+
+  // --- the ribbon (ravel_mind_map_editor_ribbon.cpp) ---------------------------------------------
+  // Shown on a wide window outside zen mode; the style row is the lead of its home tab.
+  MindMapRibbon* ribbon() const { return ribbon_; }
+  // Zen mode: no title bar and no ribbon; Escape ends it.
+  void setZenMode(bool on);
+  bool isZenMode() const { return zenMode_; }
+  // The style tab's gallery and pickers.
+  void showStyleGallery();
+  void showShapePicker();
+  void showConnectorPicker();
+  void showCanvasColorMenu();
   MindMapFloatingTextToolbar* floatingTextToolbar() const;
   NodePropertyPanel* propertyPanel() const { return propertyPanel_; }
   QWidget* propertyPane() const { return propertyPane_; }
@@ -459,6 +472,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool commandEnabledOn(const QString& id, const QString& subject);
   // Tells the menus that what the commands answer may have changed.
   void commandsChanged();
+  // The ribbon's own commands (ravel_mind_map_editor_ribbon.cpp).
+  void buildRibbonCommands();
+  void buildRibbon(QVBoxLayout* column);
   // Study annotation cards (ravel_mind_map_editor_annotations.cpp).
   void wireAnnotations();
   void buildAnnotationCommands();
@@ -584,6 +600,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   int toolbarSelStart_ = 0;  // the selection the text toolbar stands over
   int toolbarSelEnd_ = 0;
   MindMapEditorToolbar* styleBar_ = nullptr;
+  MindMapRibbon* ribbon_ = nullptr;
+  bool zenMode_ = false;
   QPointer<MindMapFloatingTextToolbar> textToolbar_;  // a child of the canvas
   QWidget* propertyPane_ = nullptr;
   NodePropertyPanel* propertyPanel_ = nullptr;

@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "engine/command_registry.h"
 #include "mindmap/annotations/annotation_edit.h"
+#include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -138,6 +139,7 @@ void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QSt
   canvas_->selectSingleNode(nodeId);
   annotationStartText_ = a->content;
   canvas_->beginAnnotationEditing(nodeId, annotationId, table);
+  if (table && ribbon_) ribbon_->tableEditingStarted();
   if (AnnotationTextEditor* field = typedCard()) {
     connect(&field->controller(), &richtext::MarkdownColorTextEditingController::changed, this,
             &RavelMindMapEditor::cardSelectionChanged, Qt::UniqueConnection);
@@ -161,6 +163,7 @@ void RavelMindMapEditor::finishEditingAnnotation(bool keepEmpty) {
     if (editor) editor->deleteLater();
   }
   const QString text = canvas_->endAnnotationEditing();
+  if (ribbon_) ribbon_->editingEnded();
   bool changed = false;
   if (!table) {
     changed = text != annotationStartText_;

@@ -3,6 +3,8 @@
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/annotations/annotation_edit.h"
+#include "mindmap/chrome/ribbon_tabs.h"
+#include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/edit/edit_numbering.h"
 #include "mindmap/edit/edit_styling.h"
@@ -86,7 +88,7 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
   a.openConnector = [this](QWidget* anchor) { showStyleMenu(anchor, 1); };
   a.openStyle = [this](QWidget* anchor) { showStyleMenu(anchor, 2); };
   styleBar_ = new MindMapEditorToolbar(std::move(a), this);
-  column->addWidget(styleBar_);
+  buildRibbon(column);
 
   auto* body = new QHBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
@@ -148,7 +150,7 @@ void RavelMindMapEditor::resizeEvent(QResizeEvent* event) {
 void RavelMindMapEditor::updateStyleChrome() {
   if (!styleBar_ || !canvas_) return;
   if (readOnly_ && painter_.active) painter_ = FormatPainter{};
-  styleBar_->setVisible(kit::shouldUseDesktopLayout(this));
+  if (ribbon_) ribbon_->setVisible(showsDesktopRibbon(window()->width()) && !zenMode_);
   const bool pane = isPropertyPaneShown();
   // A locked map takes no styling before its password.
   styleBar_->setState({!readOnly_ && !awaitingPassword_});

@@ -1,0 +1,297 @@
+// The editor page's ribbon: its place under the title bar, zen mode, and the commands only
+// the ribbon starts (the others are the page's commands already). Every button runs a
+// command of the page's scope, so a read-only page refuses them where commands are checked.
+#include "engine/command_registry.h"
+#include "ink/core/ink_controller.h"
+#include "kit/ui/kit_paint.h"
+#include "kit/ui/widget_style.h"
+#include "mindmap/chrome/ribbon_tabs.h"
+#include "mindmap/chrome/style_gallery.h"
+#include "mindmap/chrome_ui/mind_map_ribbon.h"
+#include "mindmap/chrome_ui/style_dialogs.h"
+#include "mindmap/editor/editor_tree.h"
+#include "mindmap/editor_page/mind_map_editor_toolbar.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/tables_ui/qelt_table_editor.h"
+#include "mindmap/widgets/mind_map_context_menu.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace hz::mindmap {
+
+namespace {
+
+struct CanvasTile {
+  const char* label;
+  std::optional<Argb> color;
+};
+constexpr CanvasTile kCanvasTiles[] = {
+    {"纯净白", 0xFFFFFFFF}, {"极简灰", 0xFFF1F5F9}, {"护眼绿", 0xFFE8F5E9}, {"米麦黄", 0xFFFEF9E7},
+    {"柔粉色", 0xFFFDF2F4}, {"玄武岩", 0xFF1E293B}, {"极客黑", 0xFF121212}, {"跟随主题", std::nullopt},
+};
+
+QString gridCaption(int style) {
+  switch (style) {
+    case 0: return QStringLiteral("背景:纯净");
+    case 1: return QStringLiteral("细密方格");
+    case 2: return QStringLiteral("宽松方格");
+    default: return QStringLiteral("点阵网格");
+  }
+}
+
+QIcon swatchIcon(std::optional<Argb> color, bool marked, QColor theme) {
+  QPixmap pm(18, 18);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(marked ? theme : QColor(0, 0, 0, 60), marked ? 2.5 : 1));
+  p.setBrush(color ? QColor::fromRgba(*color) : QColor(Qt::transparent));
+  p.drawRoundedRect(QRectF(1.5, 1.5, 15, 15), 4, 4);
+  return QIcon(pm);
+}
+
+}  // namespace
+
+void RavelMindMapEditor::buildRibbon(QVBoxLayout* column) {
+  RibbonHost host;
+  host.editingTable = [this] { return canvas_ && canvas_->isEditingAnnotationTable(); };
+  host.finishTable = [this] { finishEditingAnnotation(); };
+  host.runTableCommand = [this](const QString& id) {
+    auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
+    return editor && !readOnly_ && editor->runCommand(id);
+  };
+  host.tableCommandsEnabled = [this] { return !readOnly_ && qobject_cast<QeltTableEditor*>(tableEditor_.data()); };
+  host.document = [this]() -> const MindMapDocument* { return &document(); };
+  host.selectedId = [this] { return selection_.primaryId(); };
+  host.themeColor = [this] { return QColor::fromRgba(document().customThemeColor.value_or(params_.themeColor.rgba())); };
+  host.zoom = [this] { return canvas_ ? canvas_->viewTransform().s : 1.0; };
+  host.setZoom = [this](double scale) {
+    if (canvas_) canvas_->setZoomScale(scale);
+  };
+  host.caption = [this](const QString& id) -> QString {
+    if (id == QLatin1String("cycle_canvas_grid")) return gridCaption(document().canvasGridStyle);
+    if (id == QLatin1String("canvas_color"))
+      return document().canvasCustomBgColor ? QStringLiteral("自选背景") : QStringLiteral("画布纯色");
+    if (id == QLatin1String("toggle_property_pane"))
+      return isPropertyPaneShown() ? QStringLiteral("隐藏属性") : QStringLiteral("显示属性");
+    return {};
+  };
+  ribbon_ = new MindMapRibbon(std::move(host), this);
+  column->addWidget(ribbon_);
+  // The style row leads the home tab.
+  ribbon_->setLeadingWidget(RibbonTab::home, styleBar_);
+  connect(canvas_, &MindMapCanvas::transformChanged, ribbon_, [this] {
+    if (ribbon_ && ribbon_->zoomSlider()) ribbon_->refresh();
+  });
+}
+
+void RavelMindMapEditor::setZenMode(bool on) {
+  if (zenMode_ == on) return;
+  zenMode_ = on;
+  if (bar_) bar_->setVisible(!on);
+  updateStyleChrome();
+  commandsChanged();
+}
+
+void RavelMindMapEditor::buildRibbonCommands() {
+  auto open = [this] { return canvas_ && !awaitingPassword_; };
+  auto writable = [this] { return canvas_ && !awaitingPassword_ && !readOnly_; };
+  auto onTopic = [this, writable] { return writable() && !commandTarget().isEmpty() && !commandTyping(); };
+  auto add = [this](const QString& id, const QString& label, std::function<bool()> enabled, std::function<void()> run,
+                    std::function<bool()> checked = {}) {
+    engine::Command c;
+    c.id = id;
+    c.label = label;
+    c.enabled = std::move(enabled);
+    c.checked = std::move(checked);
+    c.run = std::move(run);
+    commands_->add(std::move(c));
+  };
+  auto s = [](const char* text) { return QString::fromUtf8(text); };
+
+  // --- home and insert
+  add(s("add_floating_topic"), s("浮动主题"), writable, [this] {
+    // Under the middle of the window.
+    const QWidget* w = window();
+    addFloatingTopic(canvas_->sceneAt(QPointF(w->width() / 2.0, w->height() / 2.0)));
+  });
+  add(s("relation_line"), s("关系线"), [this, onTopic] { return onTopic() || canvas_->relationDrawingMode(); },
+      [this] { canvas_->setRelationDrawingMode(!canvas_->relationDrawingMode()); },
+      [this] { return canvas_ && canvas_->relationDrawingMode(); });
+  add(s("edit_tags"), s("添加标签"), onTopic, [this] { editTags(commandTarget()); });
+  add(s("insert_image"), s("图片"), onTopic, [this] { addImage(commandTarget()); });
+  add(s("insert_equation"), s("公式"), onTopic, [this] { insertEquation(commandTarget()); });
+  add(s("edit_hyperlink"), s("超链接"), onTopic, [this] { editHyperlink(commandTarget()); });
+  add(s("add_voice_memo"), s("语音备注"), onTopic, [this] { addVoiceMemo(commandTarget()); });
+  add(s("add_attachment"), s("附件"), onTopic, [this] { addAttachment(commandTarget()); });
+  add(s("document_password"), s("加密"), writable, [this] { scope_.spawn(handleDocumentEncryption()); });
+
+  // --- the editor's AI tools are not here yet: their buttons say so, and change nothing
+  const QString later = s("该功能将随 AI 工具一同上线，敬请期待");
+  for (const auto& [id, label] : {std::pair{"ask_ai", "问 AI"}, std::pair{"ai_mnemonic", "助记口诀"},
+                                  std::pair{"ai_questions", "AI 出题"}, std::pair{"ai_flashcards", "复习闪卡"},
+                                  std::pair{"quiz_hub", "我的题库"}}) {
+    add(QString::fromLatin1(id), s(label), open, [this, later] { toast(later); });
+  }
+  // The rewrite would change topics: a writable page's command.
+  add(s("ai_rewrite"), s("AI 改写"), onTopic, [this, later] { toast(later); });
+  // What the canvas paints from tells whether it covers the topics now.
+  auto reciting = [this] { return canvas_ && static_cast<const CanvasPaintSource*>(canvas_)->isReciting(); };
+  add(s("toggle_recitation"), s("背诵模式"), open, [this, reciting] { canvas_->setRecitation(!reciting()); }, reciting);
+
+  // --- drawing
+  const std::pair<const char*, DrawingTool> tools[] = {{"ink_pen", DrawingTool::pen},
+                                                       {"ink_marker", DrawingTool::marker},
+                                                       {"ink_highlighter", DrawingTool::highlighter},
+                                                       {"ink_eraser", DrawingTool::eraser},
+                                                       {"ink_lasso", DrawingTool::lasso}};
+  for (const auto& [id, tool] : tools) {
+    const DrawingTool t = tool;
+    add(QString::fromLatin1(id), QString::fromLatin1(drawingToolName(t)), writable,
+        [this, t] { canvas_->ink().selectTool(canvas_->ink().tool() == t ? DrawingTool::none : t); },
+        [this, t] { return canvas_ && canvas_->ink().tool() == t; });
+  }
+  const std::pair<const char*, Argb> inks[] = {{"ink_color_black", 0xFF000000},
+                                               {"ink_color_blue", 0xFF2563EB},
+                                               {"ink_color_green", 0xFF16A34A},
+                                               {"ink_color_red", 0xFFDC2626}};
+  for (const auto& [id, color] : inks) {
+    const Argb c = color;
+    add(QString::fromLatin1(id), QString::fromLatin1(id), writable, [this, c] { canvas_->ink().updateColor(c); },
+        [this, c] { return canvas_ && canvas_->ink().penColor() == c; });
+  }
+  add(s("ink_undo_stroke"), s("撤销笔迹"), writable, [this] { canvas_->undoLastStroke(); });
+  add(s("ink_clear"), s("清空笔迹"), writable, [this] { canvas_->clearAllStrokes(); });
+
+  // --- style
+  add(s("style_gallery"), s("风格画廊"), writable, [this] { showStyleGallery(); });
+  add(s("shape_picker"), s("节点形状"), writable, [this] { showShapePicker(); });
+  add(s("connector_picker"), s("连线形态"), writable, [this] { showConnectorPicker(); });
+  add(s("rainbow_branches"), s("彩虹分支"), writable, [this, s] {
+    const bool on = !document().isRainbowMode;
+    setRainbowBranches(on);
+    toast(on ? s("已开启彩虹分支色彩") : s("已恢复统一主题色彩"));
+    commandsChanged();
+  }, [this] { return document().isRainbowMode; });
+  for (int i = 0; i < quickStyles().size(); ++i) {
+    const QuickStyle style = quickStyles()[i];
+    add(QStringLiteral("quick_style_%1").arg(i), style.label, writable, [this, style] {
+      const bool dark = kit::styleFor(this).colors.dark;
+      applyEdit([&](MindMapDocument& doc, EditSelection&) { return applyQuickStyle(doc, style, dark); });
+    }, [this, style] { return quickStyleActive(document(), selection_.primaryId(), style); });
+  }
+  for (const LayoutChip& chip : layoutChips()) {
+    const MindMapLayout layout = chip.layout;
+    add(QStringLiteral("layout_") + QString::fromLatin1(layoutName(layout)), chip.label, writable, [this, layout] {
+      const QString selected = selection_.primaryId();
+      applyLayout(selected.isEmpty() ? document().rootNode.id : selected, layout);
+    }, [this, layout] { return layoutChipTarget(document(), selection_.primaryId()) == layout; });
+  }
+
+  // --- view
+  add(s("scroll_to_top"), s("回到顶部"), open, [this] { canvas_->scrollToTopOrRoot(); });
+  add(s("zoom_100"), s("100%"), open, [this] { canvas_->zoomReset(); });
+  const std::pair<const char*, int> levels[] = {
+      {"expand_all", 99}, {"collapse_all", 0}, {"expand_level_1", 1}, {"expand_level_2", 2}, {"expand_level_3", 3}};
+  for (const auto& [id, level] : levels) {
+    const int l = level;
+    // Expansion is kept in the document: a read-only page keeps it as stored.
+    add(QString::fromLatin1(id), expandToLevelMessage(l), writable, [this, l] {
+      if (expandToLevel(document(), l)) {
+        canvas_->documentChanged();
+        state_.changedOutsideHistory();
+      }
+      toast(expandToLevelMessage(l));
+    });
+  }
+  add(s("toggle_zen_mode"), s("全屏模式"), open, [this] { setZenMode(!zenMode_); }, [this] { return zenMode_; });
+  add(s("cycle_canvas_grid"), s("切换画布网格"), writable, [this] {
+    const int now = document().canvasGridStyle;
+    setCanvasGridStyle(((now < 0 ? 3 : now) + 1) % 4);
+    commandsChanged();
+  });
+  add(s("canvas_color"), s("画布纯色"), writable, [this] { showCanvasColorMenu(); });
+
+  if (ribbon_) ribbon_->setCommands(&commands_->registry(), commands_->id());
+}
+
+void RavelMindMapEditor::showStyleGallery() {
+  if (readOnly_) return;
+  StyleGalleryParams p;
+  p.dark = kit::styleFor(this).colors.dark;
+  p.themeColor = QColor::fromRgba(document().customThemeColor.value_or(params_.themeColor.rgba()));
+  QPointer<RavelMindMapEditor> self(this);
+  p.apply = [self](const MindMapStylePreset& preset, bool wholeMap) {
+    if (self) self->applyStylePreset(preset.toStylePreset(), wholeMap);
+  };
+  mindmap::showStyleGallery(this, std::move(p));
+}
+
+void RavelMindMapEditor::showShapePicker() {
+  if (readOnly_) return;
+  const bool selected = !selection_.primaryId().isEmpty() || !selection_.ids().isEmpty();
+  const RavelNode* node = document().findNode(selection_.primaryId());
+  const QString current = node && node->shape ? *node->shape : QStringLiteral("rounded");
+  StylePickerParams p;
+  p.title = selected ? QStringLiteral("节点形状样式") : QStringLiteral("全图节点形状样式");
+  p.options = shapeOptions();
+  p.current = current;
+  p.themeColor = kit::styleFor(this).colors.primary;
+  QPointer<RavelMindMapEditor> self(this);
+  p.pick = [self, selected](const QString& value) {
+    if (self) self->applyShape(value, !selected);
+  };
+  if (selected)
+    p.actions << StylePickerParams::Action{QStringLiteral("应用至全图"), false, [self, current] {
+                                             if (self) self->applyShape(current, true);
+                                           }};
+  p.actions << StylePickerParams::Action{QStringLiteral("重置默认形状"), true, [self, selected] {
+                                           if (self) self->applyShape(std::nullopt, !selected);
+                                         }};
+  mindmap::showStylePicker(this, std::move(p));
+}
+
+void RavelMindMapEditor::showConnectorPicker() {
+  if (readOnly_) return;
+  const bool selected = !selection_.primaryId().isEmpty() || !selection_.ids().isEmpty();
+  const RavelNode* node = document().findNode(selection_.primaryId());
+  const QString current = node && !node->connectorStyle.isEmpty() ? node->connectorStyle : QStringLiteral("bezier");
+  StylePickerParams p;
+  p.title = selected ? QStringLiteral("分支连线形态") : QStringLiteral("全图连线形态");
+  p.options = connectorOptions();
+  p.current = current;
+  p.themeColor = kit::styleFor(this).colors.primary;
+  QPointer<RavelMindMapEditor> self(this);
+  p.pick = [self, selected](const QString& value) {
+    if (self) self->applyConnectorStyle(value, !selected);
+  };
+  if (selected)
+    p.actions << StylePickerParams::Action{QStringLiteral("将当前连线形态同步至全图所有节点"), false, [self, current] {
+                                             if (self) self->applyConnectorStyle(current, true);
+                                           }};
+  mindmap::showStylePicker(this, std::move(p));
+}
+
+void RavelMindMapEditor::showCanvasColorMenu() {
+  if (readOnly_ || !ribbon_) return;
+  const QColor theme = QColor::fromRgba(document().customThemeColor.value_or(params_.themeColor.rgba()));
+  QList<MindMapMenuItem> items;
+  for (const CanvasTile& tile : kCanvasTiles) {
+    MindMapMenuItem item;
+    item.label = QString::fromUtf8(tile.label);
+    item.icon = swatchIcon(tile.color, document().canvasCustomBgColor == tile.color, theme);
+    const std::optional<Argb> color = tile.color;
+    item.onTap = [this, color] {
+      setCanvasColor(color);
+      commandsChanged();
+    };
+    items << item;
+  }
+  RibbonToolbarButton* anchor = ribbon_->button(QStringLiteral("画布纯色"));
+  if (!anchor) anchor = ribbon_->button(QStringLiteral("自选背景"));
+  const QPoint at = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : mapToGlobal(QPoint(width() / 2, 200));
+  showMindMapContextMenu(this, items, at);
+}
+
+}  // namespace hz::mindmap

@@ -1,0 +1,400 @@
+// The editor page's ribbon driven as a user drives it: tabs switched by clicks and by table
+// editing, each tab's buttons running their commands, a read-only page refusing them, the
+// style gallery and the pickers applied as one undo step each.
+#include "kit/kit_test_host.h"
+#include "kit/ui/glass_dialog.h"
+#include "ink/core/ink_controller.h"
+#include "mindmap/chrome/style_gallery.h"
+#include "mindmap/chrome_ui/mind_map_ribbon.h"
+#include "mindmap/chrome_ui/style_dialogs.h"
+#include "mindmap/editor_page/mind_map_editor_toolbar.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/tables/annotation_table.h"
+#include "mindmap/tables_ui/qelt_table_editor.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace hz::mindmap;
+using hz::test::waitUntil;
+
+namespace {
+
+// r 心脏: a 左心 (a1 左心房), b 右心, c 血管; a floating topic f 附注.
+const QString kRibbonMap = QStringLiteral(
+    R"({"rootNode":{"id":"r","text":"心脏","children":[)"
+    R"({"id":"a","text":"左心","children":[{"id":"a1","text":"左心房"}]},)"
+    R"({"id":"b","text":"右心"},{"id":"c","text":"血管"}]},)"
+    R"("floatingNodes":[{"id":"f","text":"附注","shape":"bubble","connectorStyle":"straight","x":600,"y":400}],"title":"心脏"})");
+
+struct RibbonPage {
+  explicit RibbonPage(bool readOnly = false, bool dark = false) : host(dark, QSize(1280, 760)) {
+    hz::seams::MindMapEditorParams p;
+    p.title = QStringLiteral("心脏");
+    p.content = kRibbonMap;
+    p.readOnly = readOnly;
+    EditorPageServices s;
+    s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
+    page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
+    auto* lay = new QVBoxLayout(&host);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(page.get());
+    page->show();
+    QTest::qWait(60);
+  }
+  MindMapRibbon& ribbon() { return *page->ribbon(); }
+  RavelNode& node(const QString& id) { return *page->document().findNode(id); }
+  void select(const QString& id) {
+    if (id.isEmpty()) page->canvas()->selection().clear();
+    else page->canvas()->selectSingleNode(id);
+  }
+  void openTab(const QString& label) {
+    QWidget* tab = ribbon().tabWidget(label);
+    ASSERT_TRUE(tab) << label.toStdString();
+    QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+    QCoreApplication::processEvents();
+  }
+  // Clicks a button of the open row; false when it is missing or disabled.
+  bool click(const QString& label) {
+    RibbonToolbarButton* b = ribbon().button(label);
+    if (!b || !b->isEnabledButton()) return false;
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
+    return true;
+  }
+  bool clickChip(const QString& label) {
+    for (QWidget* w : ribbon().findChildren<QWidget*>()) {
+      if (w->accessibleName() == label && w->property("command").isValid() && w->isVisible()) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        return true;
+      }
+    }
+    return false;
+  }
+  QStringList tabLabels() {
+    QStringList out;
+    for (QWidget* w : ribbon().tabWidgets()) out << w->accessibleName();
+    return out;
+  }
+  int steps() { return page->state().undoCount(); }
+  template <class T>
+  T* openDialog() {
+    T* found = nullptr;
+    waitUntil([&] {
+      auto* route = qobject_cast<hz::kit::GlassDialogRoute*>(hz::kit::GlassRoute::topRoute(page.get()));
+      found = route ? route->findChild<T*>() : nullptr;
+      return found != nullptr;
+    });
+    return found;
+  }
+  void waitClosed() {
+    waitUntil([&] { return hz::kit::GlassRoute::topRoute(page.get()) == nullptr; });
+  }
+
+  hz::kit::test::Host host;
+  std::unique_ptr<RavelMindMapEditor> page;
+  QStringList toasts;
+};
+
+const QStringList kSevenTabs = {QStringLiteral("文件"), QStringLiteral("开始"), QStringLiteral("插入"),
+                                QStringLiteral("绘图"), QStringLiteral("样式"), QStringLiteral("视图"),
+                                QStringLiteral("学习")};
+
+}  // namespace
+
+// Editing a table opens 表格编辑 over the tab that was open, its buttons run the table's
+// commands, and ending the editing (or tapping another tab) closes it again.
+TEST(EditorRibbonTabs, TableEditingSwitchesToTheTableTabAndBack) {
+  RibbonPage s;
+  EXPECT_EQ(s.ribbon().currentTab(), static_cast<int>(RibbonTab::home));
+  EXPECT_EQ(s.tabLabels(), kSevenTabs);
+  ASSERT_TRUE(s.page->styleToolbar()->isVisible()) << "the style row leads the home tab";
+
+  s.openTab(QStringLiteral("视图"));
+  EXPECT_EQ(s.ribbon().currentTab(), static_cast<int>(RibbonTab::view));
+  EXPECT_FALSE(s.page->styleToolbar()->isVisible());
+
+  s.select(QStringLiteral("b"));
+  s.page->handleMenuEvent(QStringLiteral("qelt_add_tesk_table"));
+  ASSERT_TRUE(waitUntil([&] { return s.page->canvas()->isEditingAnnotationTable(); }));
+  EXPECT_EQ(s.ribbon().currentTab(), static_cast<int>(RibbonTab::tableEdit));
+  EXPECT_EQ(s.tabLabels(), kSevenTabs + QStringList{QStringLiteral("表格编辑")});
+
+  // A ribbon button adds a row to the table being edited: one document step.
+  const int rowsBefore = AnnotationTable::parse(s.node("b").qeltAnnotations.front())->rowCount();
+  const int steps = s.steps();
+  ASSERT_TRUE(s.click(QStringLiteral("向下插入行")));
+  EXPECT_EQ(AnnotationTable::parse(s.node("b").qeltAnnotations.front())->rowCount(), rowsBefore + 1);
+  EXPECT_EQ(s.steps(), steps + 1);
+
+  // 完成编辑 returns to the tab before the table.
+  ASSERT_TRUE(s.click(QStringLiteral("完成编辑")));
+  ASSERT_TRUE(waitUntil([&] { return !s.page->canvas()->isEditingAnnotationTable(); }));
+  EXPECT_EQ(s.ribbon().currentTab(), static_cast<int>(RibbonTab::view));
+  EXPECT_EQ(s.tabLabels(), kSevenTabs);
+
+  // Tapping 插入 while the table is edited ends the editing and opens 插入.
+  s.page->startEditingAnnotation(QStringLiteral("b"), s.node("b").qeltAnnotations.front().id);
+  ASSERT_EQ(s.ribbon().currentTab(), static_cast<int>(RibbonTab::tableEdit));
+  s.openTab(QStringLiteral("插入"));
+  EXPECT_FALSE(s.page->canvas()->isEditingAnnotationTable());
+  EXPECT_EQ(s.ribbon().currentTab(), static_cast<int>(RibbonTab::insert));
+  EXPECT_EQ(s.tabLabels(), kSevenTabs);
+}
+
+// A button of every tab runs its command, and the page shows what it did.
+TEST(EditorRibbonButtons, EachTabsButtonsRunTheirCommands) {
+  struct Case {
+    const char* tab;
+    const char* button;
+    const char* select;
+    std::function<bool(RibbonPage&)> done;
+  };
+  const Case cases[] = {
+      {"开始", "子主题", "c", [](RibbonPage& s) { return s.node("c").children.size() == 1; }},
+      {"开始", "删除", "b", [](RibbonPage& s) { return s.page->document().findNode("b") == nullptr; }},
+      {"开始", "浮动主题", "", [](RibbonPage& s) { return s.page->document().floatingNodes.size() == 2; }},
+      {"插入", "表格", "c",
+       [](RibbonPage& s) { return s.node("c").qeltAnnotations.size() == 1 && s.page->canvas()->isEditingAnnotationTable(); }},
+      {"绘图", "钢笔", "", [](RibbonPage& s) { return s.page->canvas()->ink().tool() == hz::ink::DrawingTool::pen; }},
+      {"样式", "彩虹分支", "", [](RibbonPage& s) { return s.page->document().isRainbowMode; }},
+      {"视图", "折叠全部", "", [](RibbonPage& s) { return !s.node("r").isExpanded; }},
+      {"视图", "背景:纯净", "", [](RibbonPage& s) { return s.page->document().canvasGridStyle == 1; }},
+      {"视图", "全屏模式", "", [](RibbonPage& s) { return s.page->isZenMode() && !s.page->ribbon()->isVisible(); }},
+      {"学习", "问 AI", "a",
+       [](RibbonPage& s) { return s.toasts.contains(QStringLiteral("该功能将随 AI 工具一同上线，敬请期待")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tab) + " " + c.button);
+    RibbonPage s;
+    s.openTab(QString::fromUtf8(c.tab));
+    s.select(QString::fromUtf8(c.select));
+    ASSERT_TRUE(s.click(QString::fromUtf8(c.button)));
+    EXPECT_TRUE(waitUntil([&] { return c.done(s); }, 1500));
+  }
+}
+
+// Zen mode hides the title bar and the ribbon; Escape brings them back.
+TEST(EditorRibbonButtons, EscapeEndsZenMode) {
+  RibbonPage s;
+  s.openTab(QStringLiteral("视图"));
+  ASSERT_TRUE(s.click(QStringLiteral("全屏模式")));
+  ASSERT_TRUE(s.page->isZenMode());
+  QTest::keyClick(s.page->canvas(), Qt::Key_Escape);
+  EXPECT_FALSE(s.page->isZenMode());
+  EXPECT_TRUE(s.ribbon().isVisible());
+}
+
+// The view tab's zoom slider follows the canvas, clamped into its range; the label does not.
+TEST(EditorRibbonButtons, ZoomSliderAndLabelFollowTheCanvas) {
+  RibbonPage s;
+  s.openTab(QStringLiteral("视图"));
+  ASSERT_TRUE(s.ribbon().zoomSlider());
+  const struct {
+    double scale;
+    int slider;
+    const char* label;
+  } cases[] = {{3.0, 200, "300%"}, {1.0, 100, "100%"}, {0.25, 30, "25%"}};
+  for (const auto& c : cases) {
+    s.page->canvas()->setZoomScale(c.scale);
+    const double shown = s.page->canvas()->viewTransform().s;
+    if (std::abs(shown - c.scale) > 1e-6) continue;  // the canvas keeps its own bounds
+    EXPECT_EQ(s.ribbon().zoomSlider()->value(), c.slider) << c.label;
+    EXPECT_EQ(s.ribbon().zoomLabel()->text(), QString::fromLatin1(c.label));
+  }
+  s.ribbon().zoomSlider()->setValue(150);
+  EXPECT_NEAR(s.page->canvas()->viewTransform().s, 1.5, 1e-6);
+}
+
+// A read-only page draws the editing buttons disabled, and running their commands anyway
+// changes nothing; viewing still works.
+TEST(EditorRibbonReadOnly, EditingCommandsAreRefused) {
+  RibbonPage s(true);
+  s.select(QStringLiteral("a"));
+  const QByteArray before = s.page->currentText();
+  const int steps = s.steps();
+  for (const char* tab : {"开始", "插入", "样式"}) {
+    s.openTab(QString::fromUtf8(tab));
+    for (RibbonToolbarButton* b : s.ribbon().buttons())
+      EXPECT_FALSE(b->isEnabledButton()) << tab << " " << b->spec().label.toStdString();
+  }
+  for (const char* id : {"quick_style_1", "layout_down", "rainbow_branches", "add_floating_topic", "expand_all",
+                         "cycle_canvas_grid", "style_gallery"})
+    s.page->handleMenuEvent(QString::fromLatin1(id));
+  EXPECT_EQ(s.page->currentText(), before);
+  EXPECT_EQ(s.steps(), steps);
+  EXPECT_EQ(hz::kit::GlassRoute::topRoute(s.page.get()), nullptr);
+  s.openTab(QStringLiteral("视图"));
+  ASSERT_TRUE(s.click(QStringLiteral("放大")));
+}
+
+// A quick preset is one step that sets shapes, connectors and rainbow together; tapping it
+// again changes nothing and adds no step.
+TEST(EditorRibbonStyle, QuickPresetIsOneStepAndARepeatAddsNone) {
+  RibbonPage s;
+  s.openTab(QStringLiteral("样式"));
+  const int steps = s.steps();
+  ASSERT_TRUE(s.clickChip(QStringLiteral("严谨括号")));
+  EXPECT_EQ(s.steps(), steps + 1);
+  for (const char* id : {"r", "a", "a1", "b", "c"}) {
+    EXPECT_EQ(s.node(id).shape, QStringLiteral("rect")) << id;
+    EXPECT_EQ(s.node(id).connectorStyle, QStringLiteral("bracket")) << id;
+  }
+  EXPECT_EQ(s.node("f").shape, QStringLiteral("bubble"));
+  EXPECT_TRUE(s.toasts.contains(QStringLiteral("已应用「严谨括号」框线组合")));
+  ASSERT_TRUE(s.clickChip(QStringLiteral("严谨括号")));
+  EXPECT_EQ(s.steps(), steps + 1);
+  s.page->undo();
+  EXPECT_EQ(s.node("a").shape, std::nullopt);
+  EXPECT_EQ(s.node("a").connectorStyle, QStringLiteral("bezier"));
+}
+
+// The gallery applies a preset with each scope as exactly one undo step, and opens afresh.
+TEST(EditorRibbonStyle, GalleryPresetWithEachScopeIsOneStep) {
+  const MindMapStylePreset& preset = mindMapStylePresets()[6];  // 暗黑分类括号: rect, bracket
+  for (bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "整张导图" : "选中分支");
+    RibbonPage s;
+    s.select(QStringLiteral("a"));
+    s.openTab(QStringLiteral("样式"));
+    ASSERT_TRUE(s.click(QStringLiteral("风格画廊")));
+    StyleGalleryPanel* gallery = s.openDialog<StyleGalleryPanel>();
+    ASSERT_TRUE(gallery);
+    EXPECT_EQ(gallery->category(), QStringLiteral("all"));
+    EXPECT_TRUE(gallery->wholeMap());
+    ASSERT_EQ(gallery->cards().size(), 9);
+    if (!whole) {
+      QWidget* chip = gallery->scopeChip(QStringLiteral("选中分支"));
+      ASSERT_TRUE(chip);
+      QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+      ASSERT_TRUE(waitUntil([&] { return !gallery->wholeMap(); }));
+    }
+    const QByteArray before = s.page->currentText();
+    const int steps = s.steps();
+    QWidget* card = gallery->cards()[6];
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    s.waitClosed();
+    EXPECT_EQ(s.steps(), steps + 1);
+    EXPECT_EQ(s.node("a").shape, preset.branchShape);
+    EXPECT_EQ(s.node("a1").connectorStyle, preset.connectorStyle);
+    EXPECT_EQ(s.node("b").shape.has_value(), whole);
+    EXPECT_EQ(s.node("r").shape.has_value(), whole);
+    EXPECT_EQ(s.node("f").shape, QStringLiteral("bubble"));
+    EXPECT_EQ(s.page->document().customThemeColor, preset.themeColor);
+    s.page->undo();
+    EXPECT_EQ(s.page->currentText(), before);
+
+    // Opened again: the filter and the scope start afresh; a tap outside applies nothing.
+    ASSERT_TRUE(s.click(QStringLiteral("风格画廊")));
+    gallery = s.openDialog<StyleGalleryPanel>();
+    ASSERT_TRUE(gallery);
+    EXPECT_TRUE(gallery->wholeMap());
+    auto* route = hz::kit::GlassRoute::topRoute(s.page.get());
+    route->barrierTapped();
+    s.waitClosed();
+    EXPECT_EQ(s.page->currentText(), before);
+  }
+}
+
+// The pickers: their titles and marks follow the selection; a choice without a selection
+// styles the main tree (floating topics keep theirs).
+TEST(EditorRibbonStyle, ShapeAndConnectorPickers) {
+  struct Case {
+    const char* button;
+    const char* select;
+    const char* title;
+    const char* marked;  // the label of the marked card
+    int card;
+    std::function<bool(RibbonPage&)> done;
+    const char* toast;
+  };
+  const Case cases[] = {
+      {"连线形态", "", "全图连线形态", "平滑贝塞尔曲线 (柔和自然)", 1,
+       [](RibbonPage& s) {
+         return s.node("a1").connectorStyle == QStringLiteral("bracket") &&
+                s.node("f").connectorStyle == QStringLiteral("straight");
+       },
+       "已将连线样式应用至全图"},
+      {"连线形态", "b", "分支连线形态", "平滑贝塞尔曲线 (柔和自然)", 2,
+       [](RibbonPage& s) {
+         return s.node("b").connectorStyle == QStringLiteral("straight") &&
+                s.node("c").connectorStyle == QStringLiteral("bezier");
+       },
+       "已应用连接线形态"},
+      {"节点形状", "", "全图节点形状样式", "圆角矩形 (默认)", 1,
+       [](RibbonPage& s) { return s.node("a1").shape == QStringLiteral("rect") && s.node("f").shape == QStringLiteral("bubble"); },
+       "已将形状样式应用至全图"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    RibbonPage s;
+    s.select(QString::fromUtf8(c.select));
+    s.openTab(QStringLiteral("样式"));
+    ASSERT_TRUE(s.click(QString::fromUtf8(c.button)));
+    StylePickerPanel* picker = s.openDialog<StylePickerPanel>();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->title(), QString::fromUtf8(c.title));
+    QStringList marked;
+    for (QWidget* card : picker->cards())
+      if (card->property("current").toBool()) marked << card->accessibleName();
+    EXPECT_EQ(marked, QStringList{QString::fromUtf8(c.marked)});
+    const int steps = s.steps();
+    QWidget* card = picker->cards()[c.card];
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    s.waitClosed();
+    EXPECT_TRUE(c.done(s));
+    EXPECT_EQ(s.steps(), steps + 1);
+    EXPECT_TRUE(s.toasts.contains(QString::fromUtf8(c.toast)));
+  }
+}
+
+// Layout chips: the root's chip changes the map, another topic's only its branch.
+TEST(EditorRibbonStyle, LayoutChipsTargetTheMapOrTheBranch) {
+  RibbonPage s;
+  s.openTab(QStringLiteral("样式"));
+  s.select(QStringLiteral("r"));
+  ASSERT_TRUE(s.clickChip(QStringLiteral("向下展开")));
+  EXPECT_EQ(s.page->document().layout, MindMapLayout::down);
+  s.select(QStringLiteral("b"));
+  ASSERT_TRUE(s.clickChip(QStringLiteral("向左展开")));
+  EXPECT_EQ(s.node("b").branchLayout, MindMapLayout::left);
+  EXPECT_EQ(s.page->document().layout, MindMapLayout::down);
+}
+
+// Screenshots of every tab and of the gallery in light and dark, for looking at them:
+// skipped unless HZ_SHOT_DIR is set.
+TEST(EditorRibbonShots, TabsAndGallery) {
+  const QString dir = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  QDir().mkpath(dir);
+  for (bool dark : {false, true}) {
+    const QString theme = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+    RibbonPage s(false, dark);
+    s.select(QStringLiteral("a"));
+    const QStringList names = {"file", "home", "insert", "drawing", "style", "view", "learning"};
+    for (int i = 0; i < kSevenTabs.size(); ++i) {
+      s.openTab(kSevenTabs[i]);
+      QTest::qWait(80);
+      ASSERT_TRUE(s.ribbon().grab().save(QDir(dir).filePath(QStringLiteral("ribbon_") + names[i] + theme + ".png")));
+    }
+    s.page->handleMenuEvent(QStringLiteral("qelt_add_tesk_table"));
+    QTest::qWait(120);
+    ASSERT_TRUE(s.host.grab().save(QDir(dir).filePath(QStringLiteral("ribbon_table") + theme + ".png")));
+    s.page->finishEditingAnnotation();
+    s.openTab(QStringLiteral("样式"));
+    ASSERT_TRUE(s.click(QStringLiteral("风格画廊")));
+    ASSERT_TRUE(s.openDialog<StyleGalleryPanel>());
+    QTest::qWait(400);
+    ASSERT_TRUE(s.host.grab().save(QDir(dir).filePath(QStringLiteral("style_gallery") + theme + ".png")));
+    hz::kit::GlassRoute::topRoute(s.page.get())->close();
+    s.waitClosed();
+    ASSERT_TRUE(s.click(QStringLiteral("节点形状")));
+    ASSERT_TRUE(s.openDialog<StylePickerPanel>());
+    QTest::qWait(400);
+    ASSERT_TRUE(s.host.grab().save(QDir(dir).filePath(QStringLiteral("shape_picker") + theme + ".png")));
+  }
+}
