@@ -4,6 +4,7 @@
 #include "kit/core/shortcut_text.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
+#include "mindmap/chrome/style_gallery.h"
 #include "mindmap/layout/card_style.h"
 #include "mindmap/edit/edit_styling.h"
 #include "mindmap/widgets/mind_map_color_dropdown.h"
@@ -443,23 +444,11 @@ void StylePopup::paintContentShadow(QPainter& p, double) {
 // --- style presets ------------------------------------------------------------------------------
 
 const QList<StylePreset>& editorStylePresets() {
+  // The gallery's looks, in its order.
   static const QList<StylePreset> presets = [] {
-    auto make = [](const char* name, const char* shape, const char* connector, const char* root, bool rainbow,
-                   Argb color) {
-      return StylePreset{QString::fromUtf8(name), QString::fromLatin1(shape), QString::fromLatin1(connector),
-                         QString::fromLatin1(root), rainbow, color};
-    };
-    return QList<StylePreset>{
-        make("经典彩虹流线", "rounded", "bezier", "rounded", true, 0xFF2563EB),
-        make("严谨逻辑大括号", "rect", "bracket", "rounded", false, 0xFF0F172A),
-        make("极简大纲", "underline", "bezier", "underline", false, 0xFF0F172A),
-        make("灵动胶囊流线", "ellipse", "bezier", "ellipse", true, 0xFF7C3AED),
-        make("干练几何直线", "rounded", "straight", "rounded", false, 0xFF0284C7),
-        make("暗夜霓虹极客", "rounded", "bezier", "rounded", true, 0xFF06B6D4),
-        make("暗黑分类括号", "rect", "bracket", "rect", false, 0xFF38BDF8),
-        make("温润圆角气泡", "bubble", "bezier", "bubble", true, 0xFFF97316),
-        make("学术下划线括号", "underline", "bracket", "rect", false, 0xFF334155),
-    };
+    QList<StylePreset> out;
+    for (const MindMapStylePreset& p : mindMapStylePresets()) out << p.toStylePreset();
+    return out;
   }();
   return presets;
 }
