@@ -150,24 +150,26 @@ EditOutcome applyShapeToSelected(MindMapDocument& doc, const EditSelection& sel,
 
 EditOutcome applyStylePreset(MindMapDocument& doc, const EditSelection& sel, const StylePreset& preset,
                              bool wholeMap) {
-  const QByteArray before = doc.toJsonText();
+  // Changes are noted field by field: a large map is not written out twice to compare.
+  bool changed = doc.customThemeColor != preset.primaryColor || doc.isRainbowMode != preset.isRainbow;
   doc.customThemeColor = preset.primaryColor;
   doc.isRainbowMode = preset.isRainbow;
-  auto setNode = [&preset](RavelNode& n) {
-    n.shape = preset.nodeShape;
+  auto give = [&changed, &preset](RavelNode& n, const std::optional<QString>& shape) {
+    if (n.shape != shape || n.connectorStyle != preset.connectorStyle) changed = true;
+    n.shape = shape;
     n.connectorStyle = preset.connectorStyle;
   };
+  auto setNode = [&give, &preset](RavelNode& n) { give(n, preset.nodeShape); };
   if (wholeMap || (sel.selectedId.isEmpty() && sel.selectedIds.isEmpty())) {
     for (RavelNode& c : doc.rootNode.children) walkSubtree(c, setNode);
-    doc.rootNode.shape = preset.rootShape;
-    doc.rootNode.connectorStyle = preset.connectorStyle;
+    give(doc.rootNode, preset.rootShape);
   } else {
     for (const QString& id : edit::allSelected(doc, sel))
       if (RavelNode* n = doc.findNode(id)) walkSubtree(*n, setNode);
   }
   const QString toast = QStringLiteral("已将「") + preset.displayName +
                         (wholeMap ? QStringLiteral("」风格应用至整图") : QStringLiteral("」风格应用至选中分支"));
-  return EditOutcome{doc.toJsonText() != before, toast, kit::ToastKind::Success};
+  return EditOutcome{changed, toast, kit::ToastKind::Success};
 }
 
 }  // namespace hz::mindmap
