@@ -194,6 +194,7 @@ MindMapRibbon::MindMapRibbon(RibbonHost host, QWidget* parent) : QWidget(parent)
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->setFocusPolicy(Qt::NoFocus);
   column->addWidget(scroll_);
   rebuildTabs();
   rebuildRow();
@@ -355,6 +356,8 @@ void MindMapRibbon::addZoomControl(QHBoxLayout* row) {
   zoomSlider_->setObjectName(QStringLiteral("RibbonZoomSlider"));
   zoomSlider_->setRange(30, 200);
   zoomSlider_->setFixedWidth(110);
+  // Nothing of the ribbon takes the focus: a click on it leaves a card being typed open.
+  zoomSlider_->setFocusPolicy(Qt::NoFocus);
   connect(zoomSlider_, &QSlider::valueChanged, this, [this](int v) {
     if (host_.setZoom) host_.setZoom(v / 100.0);
     if (host_.zoom) zoomLabel_->setText(QString::number(qRound(host_.zoom() * 100)) + QLatin1Char('%'));
@@ -378,6 +381,7 @@ void MindMapRibbon::addChipStrip(QHBoxLayout* row, const QList<QPair<QString, QS
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area->setWidgetResizable(true);
   area->viewport()->setAutoFillBackground(false);
+  area->setFocusPolicy(Qt::NoFocus);
   auto* inner = new QWidget(area);
   inner->setAutoFillBackground(false);
   auto* h = new QHBoxLayout(inner);

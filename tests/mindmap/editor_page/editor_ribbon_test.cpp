@@ -189,6 +189,22 @@ TEST(EditorRibbonButtons, EscapeEndsZenMode) {
   EXPECT_TRUE(s.ribbon().isVisible());
 }
 
+// Clicks on the ribbon (a tab, a button, the zoom slider) leave a card being typed open.
+TEST(EditorRibbonButtons, ClicksOnTheRibbonKeepACardBeingTyped) {
+  RibbonPage s;
+  s.select(QStringLiteral("b"));
+  s.page->handleMenuEvent(QStringLiteral("qelt_add_vok"));
+  ASSERT_TRUE(waitUntil([&] { return !s.page->editingAnnotationId().isEmpty(); }));
+  const QString card = s.page->editingAnnotationId();
+  s.openTab(QStringLiteral("视图"));
+  ASSERT_TRUE(s.click(QStringLiteral("放大")));
+  QSlider* slider = s.ribbon().zoomSlider();
+  ASSERT_TRUE(slider);
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 4, slider->height() / 2));
+  QTest::qWait(50);
+  EXPECT_EQ(s.page->editingAnnotationId(), card);
+}
+
 // The view tab's zoom slider follows the canvas, clamped into its range; the label does not.
 TEST(EditorRibbonButtons, ZoomSliderAndLabelFollowTheCanvas) {
   RibbonPage s;
