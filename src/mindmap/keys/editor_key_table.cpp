@@ -235,6 +235,7 @@ QString chordText(const KeyChord& c) {
     case Qt::Key_Backspace: return out + QStringLiteral("Backspace");
     case Qt::Key_Delete: return out + QStringLiteral("Delete");
     case Qt::Key_Escape: return out + QStringLiteral("Esc");
+    case Qt::Key_Insert: return out + QStringLiteral("Insert");
     default: break;
   }
   return out + QKeySequence(c.key).toString(QKeySequence::PortableText);
@@ -251,6 +252,7 @@ namespace {
 
 GuideEntry byIntent(QStringList intents, const char* description) {
   GuideEntry e;
+  e.intents = intents;
   for (const QString& id : intents) {
     for (const KeyRow& r : editorKeyTable()) {
       if (r.intent == id && std::find(e.rows.begin(), e.rows.end(), r.number) == e.rows.end()) e.rows.push_back(r.number);
@@ -306,7 +308,7 @@ QString guideKeyText(const GuideEntry& entry) {
   QStringList parts;
   for (int number : entry.rows) {
     for (const KeyRow& r : editorKeyTable()) {
-      if (r.number != number) continue;
+      if (r.number != number || (!entry.intents.isEmpty() && !entry.intents.contains(r.intent))) continue;
       for (const KeyChord& c : r.chords) {
         const QString text = chordText(c);
         if (!parts.contains(text)) parts << text;

@@ -123,6 +123,7 @@ QString chordText(const KeyChord& chord);
 // The shortcut guide, drawn from the table: each entry names rows whose chords it shows.
 struct GuideEntry {
   std::vector<int> rows;
+  QStringList intents;  // only the rows' chords that run one of these (all when empty)
   QString description;
   // A line the table does not decide (the mouse), shown as written.
   QString fixedKeys;

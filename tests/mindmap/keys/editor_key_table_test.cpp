@@ -226,7 +226,8 @@ TEST(EditorKeyTable, ChordsAreWrittenAsLinuxNamesThem) {
   KeyChord shiftEnter{Qt::Key_Return};
   shiftEnter.shift = true;
   const TextCase cases[] = {{ctrlShiftS, "Ctrl+Shift+S"}, {altN, "Alt+N"}, {backtab, "Shift+Tab"},
-                            {shiftEnter, "Shift+Enter"}, {KeyChord{Qt::Key_F2}, "F2"}, {KeyChord{Qt::Key_Delete}, "Delete"}};
+                            {shiftEnter, "Shift+Enter"}, {KeyChord{Qt::Key_F2}, "F2"}, {KeyChord{Qt::Key_Delete}, "Delete"},
+                            {KeyChord{Qt::Key_Insert}, "Insert"}};
   for (const TextCase& c : cases) EXPECT_EQ(chordText(c.chord), QString::fromLatin1(c.text));
 }
 
@@ -251,6 +252,15 @@ TEST(EditorKeyTable, EveryGuideLineIsAKeyTheTableActsOn) {
       ++lines;
       EXPECT_FALSE(guideKeyText(entry).isEmpty());
       if (!entry.fixedKeys.isEmpty()) continue;
+      // Each key the line shows is a chord of a row that runs the line's command.
+      for (const QString& shown : guideKeyText(entry).split(QStringLiteral(" / "))) {
+        bool found = false;
+        for (const KeyRow& r : editorKeyTable()) {
+          if (!entry.intents.isEmpty() && !entry.intents.contains(r.intent)) continue;
+          for (const KeyChord& c : r.chords) found = found || chordText(c) == shown;
+        }
+        EXPECT_TRUE(found) << shown.toStdString();
+      }
       for (int number : entry.rows) {
         const KeyRow* r = findKeyRow(number);
         ASSERT_NE(r, nullptr);
@@ -263,7 +273,9 @@ TEST(EditorKeyTable, EveryGuideLineIsAKeyTheTableActsOn) {
           } else {
             EXPECT_EQ(d.intent, r->intent) << chordText(chord).toStdString();
           }
-          EXPECT_TRUE(guideKeyText(entry).contains(chordText(chord)));
+          if (entry.intents.isEmpty() || entry.intents.contains(r->intent)) {
+            EXPECT_TRUE(guideKeyText(entry).split(QStringLiteral(" / ")).contains(chordText(chord)));
+          }
         }
       }
     }
