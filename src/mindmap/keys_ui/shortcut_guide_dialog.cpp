@@ -107,6 +107,7 @@ ShortcutGuideView::ShortcutGuideView(QColor sectionColor, std::function<bool(con
   columns->setContentsMargins(0, 0, 0, 0);
   columns->setSpacing(28);
   QVBoxLayout* column[2] = {new QVBoxLayout, new QVBoxLayout};
+  for (QVBoxLayout* col : column) col->setSpacing(8);
   bool sectionSeen[2] = {false, false};
   for (const keys::GuideSection& section : keys::shortcutGuide()) {
     QVBoxLayout* col = column[section.column];

@@ -180,8 +180,12 @@ TEST_F(KeysPage, TypingKeysGoThroughTheTableToo) {
   EXPECT_EQ(doc().findNode(QStringLiteral("c")), nullptr);
   select(ids({"a"}));
   press(Qt::Key_F2);
+  // Ctrl+B makes the selected words of the typed topic bold.
+  canvas()->editor()->selectAll();
+  QTest::keyClick(canvas()->editor(), Qt::Key_B, Qt::ControlModifier);
   QTest::keyClick(canvas()->editor(), Qt::Key_Escape);
   EXPECT_TRUE(canvas()->editingId().isEmpty());
+  EXPECT_EQ(node("a").text, QStringLiteral("**左心**"));
 }
 
 TEST_F(KeysPage, AReadOnlyPageTakesNoKey) {
