@@ -26,6 +26,7 @@
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"
 #include "notes/core/sync_status_service.h"
+#include "seams/core/app_menu_event_bus.h"
 #include "richtext/core/formula_renderer.h"
 
 #include <QPointer>
@@ -51,6 +52,9 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   EditorPageServices s;
   // The page's commands take the menu bar's events and keys while it is shown.
   s.commands = &engine_.get<engine::CommandRegistry>();
+  // Its handlers of the menu bar's events, and the editor's first-run tour.
+  if (engine_.services().isProvided<seams::AppMenuEventBus>()) s.menuEvents = &engine_.get<seams::AppMenuEventBus>();
+  s.showTour = true;
   if (engine_.services().isProvided<richtext::FormulaRenderer>()) s.canvas.formulas = &engine_.get<richtext::FormulaRenderer>();
   s.canvas.prefs = &engine_.preferences();
   s.prefs = &engine_.preferences();

@@ -140,6 +140,8 @@ class MindMapCanvas : public QWidget,
   std::optional<QRectF> annotationSceneRect(const QString& nodeId, const QString& annotationId) const;
   const AnnotationBoxMeasurer& annotationMeasurer() const { return *annotations_; }
   const CardDragView& cardDrag() const override { return cardDrag_; }
+  // Drops the card being dragged where it came from.
+  void cancelCardDrag() { endCardDrag(); }
   // The box of a topic's cards in the scene, when its topic is shown with cards.
   std::optional<QRectF> annotationBoxSceneRect(const QString& nodeId) const;
   // The box handle under a viewport point (what a press there would drag), with its topic.

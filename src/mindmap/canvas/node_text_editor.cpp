@@ -1,5 +1,7 @@
 #include "mindmap/canvas/node_text_editor.h"
 
+#include "mindmap/keys/editor_key_table.h"
+
 #include "mindmap/layout/card_style.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/core/text_block_layout.h"
@@ -154,48 +156,53 @@ void NodeTextEditor::topicAction(void (*run)(NodeTextHost&, const QString&)) {
 
 void NodeTextEditor::keyPressEvent(QKeyEvent* e) {
   const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-  const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
-  if (e->key() == Qt::Key_Tab && mods == Qt::NoModifier) {
-    topicAction([](NodeTextHost& c, const QString& id) {
-      if (c.hooks().addChild) c.hooks().addChild(id);
-      else c.logUnavailable(QStringLiteral("adding a child topic"));
-    });
-    return;
-  }
-  if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && mods == Qt::ShiftModifier)) {
-    topicAction([](NodeTextHost& c, const QString& id) {
-      if (c.hooks().addSiblingOfParent) c.hooks().addSiblingOfParent(id);
-      else c.logUnavailable(QStringLiteral("adding a topic beside the parent"));
-    });
-    return;
-  }
-  if ((e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) && mods == Qt::ShiftModifier) {
-    topicAction([](NodeTextHost& c, const QString& id) {
-      if (c.hooks().deleteParentTheme) c.hooks().deleteParentTheme(id);
-      else c.logUnavailable(QStringLiteral("removing a topic and keeping its children"));
-    });
-    return;
-  }
-  if (e->key() == Qt::Key_Escape) {
-    c_.finishEditing();
-    return;
-  }
-  if (command && (e->key() == Qt::Key_C || e->key() == Qt::Key_X)) {
-    const QTextCursor cursor = textCursor();
-    if (cursor.hasSelection()) {
-      QGuiApplication::clipboard()->setText(cursor.selection().toPlainText());
-      if (e->key() == Qt::Key_X) textCursor().removeSelectedText();
+  keys::KeyPress press;
+  press.key = static_cast<Qt::Key>(e->key());
+  press.ctrl = mods & (Qt::ControlModifier | Qt::MetaModifier);
+  press.shift = mods & Qt::ShiftModifier;
+  press.alt = mods & Qt::AltModifier;
+  using F = keys::FieldIntent;
+  switch (keys::nodeFieldIntent(press)) {
+    case F::addChild:
+      topicAction([](NodeTextHost& c, const QString& id) {
+        if (c.hooks().addChild) c.hooks().addChild(id);
+        else c.logUnavailable(QStringLiteral("adding a child topic"));
+      });
+      return;
+    case F::addSiblingOfParent:
+      topicAction([](NodeTextHost& c, const QString& id) {
+        if (c.hooks().addSiblingOfParent) c.hooks().addSiblingOfParent(id);
+        else c.logUnavailable(QStringLiteral("adding a topic beside the parent"));
+      });
+      return;
+    case F::deleteParentTheme:
+      topicAction([](NodeTextHost& c, const QString& id) {
+        if (c.hooks().deleteParentTheme) c.hooks().deleteParentTheme(id);
+        else c.logUnavailable(QStringLiteral("removing a topic and keeping its children"));
+      });
+      return;
+    case F::finish:
+      c_.finishEditing();
+      return;
+    case F::copy:
+    case F::cut: {
+      const QTextCursor cursor = textCursor();
+      if (cursor.hasSelection()) {
+        QGuiApplication::clipboard()->setText(cursor.selection().toPlainText());
+        if (keys::nodeFieldIntent(press) == F::cut) textCursor().removeSelectedText();
+      }
+      return;
     }
-    return;
-  }
-  if (command && e->key() == Qt::Key_V) {
-    const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty()) textCursor().insertText(text);
-    return;
-  }
-  if (command && e->key() == Qt::Key_A) {
-    selectAll();
-    return;
+    case F::paste: {
+      const QString text = QGuiApplication::clipboard()->text();
+      if (!text.isEmpty()) textCursor().insertText(text);
+      return;
+    }
+    case F::selectAll:
+      selectAll();
+      return;
+    case F::none:
+      break;
   }
   QTextEdit::keyPressEvent(e);
 }

@@ -52,15 +52,6 @@ QToolButton* barButton(const QString& text, const QString& tip, QWidget* parent)
   return b;
 }
 
-bool isCommand(const QKeyEvent* e) { return e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier); }
-
-// Typed text that starts editing the selected topic: printable, no command modifier.
-bool isTyping(const QKeyEvent* e) {
-  if (isCommand(e) || (e->modifiers() & Qt::AltModifier)) return false;
-  const QString t = e->text();
-  return !t.isEmpty() && t.at(0).isPrint() && !t.at(0).isSpace();
-}
-
 }  // namespace
 
 RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, EditorPageServices services,
@@ -89,6 +80,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   readOnly_ = session_->isReadOnly();
   canvas_->setReadOnly(readOnly_);
   buildCommands();
+  registerMenuEvents();
   updateChrome();
   // A loaded document's sub-maps reach the note store (a new document replaced later too).
   connect(&state_, &EditorDocumentState::documentReplaced, this, &RavelMindMapEditor::adoptLoadedSubMaps);
@@ -97,6 +89,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
 
 RavelMindMapEditor::~RavelMindMapEditor() {
   // No menu or key runs a command of a page on its way out.
+  unregisterMenuEvents();
   commands_.reset();
   disposePanels();
   storeView();
@@ -693,9 +686,7 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::ShortcutOverride) {
     // The page's own commands (and Escape) win over window shortcuts with the same keys.
     auto* e = static_cast<QKeyEvent*>(event);
-    const bool mine = e->key() == Qt::Key_Escape ||
-                      (commands_ && !commands_->commandForKey(e->keyCombination()).isEmpty());
-    if (!readOnly_ && mine) {
+    if (keyIsMine(e)) {
       e->accept();
       return true;
     }
@@ -707,41 +698,6 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
     if (handleKey(static_cast<QKeyEvent*>(event), inEditor && !selection_.editingId().isEmpty())) return true;
   }
   return QWidget::eventFilter(watched, event);
-}
-
-bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
-  // Escape ends zen mode on any page, read-only ones too.
-  if (zenMode_ && !inEditor && e->key() == Qt::Key_Escape && !kit::GlassRoute::topRoute(this)) {
-    setZenMode(false);
-    return true;
-  }
-  // A read-only page takes no editing key at all, nor does a locked one; nor does a page
-  // behind an open dialog, whose keys are the dialog's even when focus stayed behind it.
-  if (readOnly_ || awaitingPassword_ || kit::GlassRoute::topRoute(this)) return false;
-  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-  const int key = e->key();
-  if (runKeyCommand(e, inEditor)) return true;
-  if (inEditor) {
-    // Backspace or Delete in an emptied topic removes it; the rest is typing.
-    const QString id = selection_.editingId();
-    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !(mods & Qt::ShiftModifier) &&
-        id != document().rootNode.id && canvas_->textController().text().trimmed().isEmpty()) {
-      finishEditing();
-      deleteNodes({id});
-      return true;
-    }
-    return false;  // typing, Escape and the field's own keys
-  }
-  const QString selected = selection_.primaryId();
-  if (key == Qt::Key_Escape && escapeFormatPainter()) return true;
-  if (key == Qt::Key_Escape && !selected.isEmpty()) return selection_.clear(), true;
-  if (isTyping(e) && !selected.isEmpty()) {
-    // Typing on a selected topic opens it with the typed text added at the end.
-    startEditing(selected);
-    if (NodeTextEditor* editor = canvas_->editor()) editor->textCursor().insertText(e->text());
-    return true;
-  }
-  return false;
 }
 
 }  // namespace hz::mindmap

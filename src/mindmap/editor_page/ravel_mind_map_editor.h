@@ -10,6 +10,7 @@
 #include "mindmap/edit/edit_common.h"
 #include "mindmap/edit/edit_styling.h"
 #include "mindmap/editor/editor_document_state.h"
+#include "mindmap/keys/editor_key_table.h"
 #include "mindmap/model/mind_map_document.h"
 #include "mindmap/export/map_file_read.h"
 #include "mindmap/export/map_picture.h"
@@ -38,6 +39,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 
 namespace hz::channel { class BinaryMessenger; }
+namespace hz::seams { class AppMenuEventBus; }
 namespace hz::richtext { class MarkdownColorTextEditingController; }
 namespace hz::platform { class PreferenceStore; }
 namespace hz::notes { class DocumentRecoveryService; }
@@ -130,6 +132,13 @@ struct EditorPageServices {
   // Makes the page of a sub-map opened above this one with the window's services; without
   // it the page makes one with its own.
   std::function<RavelMindMapEditor*(seams::MindMapEditorParams params)> createPage;
+
+  // --- the menu bar and the first-run tour
+  // The window's menu-bar events; without it the page takes none (its commands still serve
+  // the menu bar while it is shown).
+  seams::AppMenuEventBus* menuEvents = nullptr;
+  // Whether the editor's first-run tour may show (once per user, remembered in prefs).
+  bool showTour = false;
 };
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
@@ -362,6 +371,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // Runs the page's own command of a menu-bar event (open_file, save_file, undo,
   // insert_child_node, …); an id the page has no command for does nothing.
   void handleMenuEvent(const QString& name);
+  // The keyboard guide over the page's window, drawn from the editor's keyboard table.
+  void showShortcutGuide();
   // The page's commands (ravel_mind_map_editor_commands.cpp): what its menu events, keys and
   // context menus run.
   engine::CommandScope& commands() const { return *commands_; }
@@ -465,8 +476,19 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString commandTarget() const;
   // A topic is being typed and no context menu names another one.
   bool commandTyping() const;
-  // A command's key, or false when the key starts none that may run now.
-  bool runKeyCommand(QKeyEvent* e, bool inEditor);
+  // Keys, menu events, the guide and the tour (ravel_mind_map_editor_keys.cpp).
+  static keys::KeyPress keyPressOf(const QKeyEvent* e);
+  keys::KeyState keyState() const;
+  // Whether the table's decision names a command of this page that may run now.
+  bool keyRuns(const keys::KeyDecision& d) const;
+  bool runKeyDecision(const keys::KeyDecision& d);
+  // The key is one the page acts on now (it wins over window shortcuts with the same keys).
+  bool keyIsMine(QKeyEvent* e) const;
+  void buildKeyCommands();
+  void registerMenuEvents();
+  void unregisterMenuEvents();
+  void showEditorTour();
+  std::vector<std::pair<QString, quint64>> menuHandles_;
   // Runs a command, or asks whether it may run, for the topic a context menu was opened on.
   bool runCommandOn(const QString& id, const QString& subject);
   bool commandEnabledOn(const QString& id, const QString& subject);

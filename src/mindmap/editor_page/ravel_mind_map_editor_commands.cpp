@@ -17,18 +17,6 @@ namespace {
 QKeySequence key(QKeyCombination combo) { return QKeySequence(combo); }
 QKeySequence key(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
 
-// While a topic is typed only these commands take their keys; the others' keys (Ctrl+A,
-// Ctrl+X, Backspace, Shift+Tab, F2, …) edit the text.
-bool runsWhileTyping(const QString& id) {
-  static const QStringList kIds = {
-      QStringLiteral("save_file"),   QStringLiteral("save_as"),         QStringLiteral("open_file"),
-      QStringLiteral("new_mind_map"), QStringLiteral("import_markdown"), QStringLiteral("export"),
-      QStringLiteral("undo"),        QStringLiteral("redo"),            QStringLiteral("find"),
-      QStringLiteral("replace"),     QStringLiteral("zoom_in"),         QStringLiteral("zoom_out"),
-      QStringLiteral("zoom_reset"),  QStringLiteral("insert_child_node"), QStringLiteral("insert_sibling_node")};
-  return kIds.contains(id);
-}
-
 }  // namespace
 
 QString RavelMindMapEditor::commandTarget() const {
@@ -171,6 +159,7 @@ void RavelMindMapEditor::buildCommands() {
 
   buildAnnotationCommands();
   buildRibbonCommands();
+  buildKeyCommands();
 
   // The menus follow the page's selection, the topic being typed and its history.
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);
@@ -201,15 +190,6 @@ bool RavelMindMapEditor::commandEnabledOn(const QString& id, const QString& subj
   const bool enabled = commands_->isEnabled(id);
   menuSubject_ = before;
   return enabled;
-}
-
-bool RavelMindMapEditor::runKeyCommand(QKeyEvent* e, bool inEditor) {
-  if (!commands_) return false;
-  const QString id = commands_->commandForKey(e->keyCombination());
-  if (id.isEmpty() || (inEditor && !runsWhileTyping(id))) return false;
-  // A command that may not run now leaves the key to whoever wants it next.
-  if (!commands_->isEnabled(id)) return false;
-  return commands_->run(id);
 }
 
 }  // namespace hz::mindmap

@@ -87,6 +87,7 @@ void RavelMindMapEditor::runFirstFrame() {
   if (focus.trimmed().isEmpty() || !focusNodeByText(focus)) {
     if (!restoreView()) canvas_->fitViewToCenter();
   }
+  showEditorTour();
   // A draft left by a run that ended without saving.
   if (!session_) return;
   scope_.spawn([](QPointer<RavelMindMapEditor> page) -> base::Task<> {

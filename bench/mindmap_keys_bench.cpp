@@ -1,0 +1,53 @@
+// A key press through the editor's keyboard table, up to the point where a command would
+// run: the table's decision alone, and the page's key filter on a 10,000-topic map (its
+// state read, the table walked, the command looked up) for a key that walks every row.
+// Goal: under 0.1 ms a key.
+//
+//   mindmap_keys_bench [benchmark flags]      (run with QT_QPA_PLATFORM=offscreen)
+
+#include "canvas_samples.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/keys/editor_key_table.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <benchmark/benchmark.h>
+
+using namespace hz::mindmap;
+
+namespace {
+
+// A letter with nothing selected: no row takes it, so all of them are tried.
+void BM_TableDecision(benchmark::State& state) {
+  keys::KeyPress press;
+  press.key = Qt::Key_Q;
+  const keys::KeyState nothing;
+  for (auto _ : state) benchmark::DoNotOptimize(keys::decideKey(press, nothing));
+}
+BENCHMARK(BM_TableDecision);
+
+// Ctrl+Shift+M on a selected topic: the last rows, decided, and the command looked up (the
+// page has no callout command, so none runs and the map stays as it is).
+void BM_PageKeyFilter(benchmark::State& state) {
+  hz::seams::MindMapEditorParams p;
+  p.content = QString::fromUtf8(samples::generatedMap(10000).toJsonText());
+  p.title = QStringLiteral("大导图");
+  RavelMindMapEditor page(std::move(p), EditorPageServices{});
+  page.resize(1400, 900);
+  page.show();
+  QApplication::processEvents();
+  MindMapCanvas* canvas = page.canvas();
+  const QString id = page.document().rootNode.children.front().id;
+  canvas->selection().set({id}, id);
+  QKeyEvent e(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+  for (auto _ : state) {
+    e.setAccepted(false);
+    QApplication::sendEvent(canvas, &e);
+  }
+  if (page.canUndo()) state.SkipWithError("the key changed the map");
+}
+BENCHMARK(BM_PageKeyFilter)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

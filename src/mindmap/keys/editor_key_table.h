@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+#include <vector>
+
+namespace hz::mindmap::keys {
+
+// A key as the editor page sees it. Ctrl is the command key on Linux; the Super key does
+// not count as one.
+struct KeyPress {
+  Qt::Key key = Qt::Key_unknown;
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  // Held down: X11 and Wayland flag the repeats the system sends.
+  bool autoRepeat = false;
+};
+
+// What the page is doing when the key arrives.
+struct KeyState {
+  bool draggingCard = false;
+  bool editingNode = false;
+  bool nodeComposing = false;  // an input-method composition is open in the topic's field
+  bool nodeTextBlank = false;  // the topic's field holds only white space
+  bool editedIsRoot = false;
+  bool editingCard = false;
+  bool editingCardTable = false;
+  bool cardFieldFocused = false;
+  bool cardComposing = false;
+  bool otherTextFocused = false;  // a text field other than the topic's has focus
+  bool hasSelected = false;      // a current topic
+  bool selectedIsRoot = false;
+  int selectedCount = 0;
+  bool connectionSelected = false;
+  bool canUndo = false;
+  bool canRedo = false;
+  bool painterArmed = false;
+};
+
+// When a row applies, besides its keys.
+enum class KeyCondition {
+  always,
+  draggingCard,
+  editingNode,
+  selectionNotEmpty,  // a topic being typed or selected (the key acts on it)
+  selected,
+  selectedNotRoot,
+  manySelected,
+  manyOrSelectedNotRoot,
+  connectionSelected,
+  cardFieldFocused,
+  cardText,  // a card edited as text (not as a table)
+  nodeFieldFocused,
+  otherTextFocused,
+  canUndo,
+  canRedo,
+  cardTable,
+  editingCard,
+  painterArmed,
+  cardComposing,
+  nodeComposing,
+  nodeBlankNotRoot,
+  editedNotRoot,
+};
+
+enum class KeyResult {
+  consumed,
+  passed,
+};
+
+// A key with the modifiers it needs; `noShift` / `noAlt` forbid one, the rest may be held.
+struct KeyChord {
+  Qt::Key key = Qt::Key_unknown;
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  bool noShift = false;
+  bool noAlt = false;
+  bool noCtrl = false;
+};
+
+// Which part of the page the row belongs to.
+enum class KeyPhase {
+  any,         // every state
+  notEditing,  // no topic is being typed
+  editing,     // a topic is being typed
+};
+
+// One row of the editor's keyboard table: the first row whose keys, phase and condition
+// hold decides the key.
+struct KeyRow {
+  int number = 0;
+  std::vector<KeyChord> chords;  // empty: every key
+  KeyPhase phase = KeyPhase::any;
+  KeyCondition condition = KeyCondition::always;
+  // The command the row runs (an id of the page's commands); empty: none.
+  QString intent;
+  KeyResult result = KeyResult::consumed;
+  // Shown after the command when it acted on selected topics (not on one being typed).
+  QString selectionToast;
+};
+
+// The decision for one key.
+struct KeyDecision {
+  int row = 0;  // 0: no row applied (the key passes on)
+  QString intent;
+  bool consumed = false;
+  QString selectionToast;
+};
+
+const std::vector<KeyRow>& editorKeyTable();
+bool chordMatches(const KeyChord& chord, const KeyPress& press);
+bool conditionHolds(KeyCondition condition, const KeyState& state);
+// Held keys act once: a repeat passes on untouched (to a text field it types on).
+KeyDecision decideKey(const KeyPress& press, const KeyState& state);
+
+// The chord as a Linux desktop writes it ("Ctrl+Shift+S", "Alt+P", "F1").
+QString chordText(const KeyChord& chord);
+
+// The shortcut guide, drawn from the table: each entry names rows whose chords it shows.
+struct GuideEntry {
+  std::vector<int> rows;
+  QStringList intents;  // only the rows' chords that run one of these (all when empty)
+  QString description;
+  // A line the table does not decide (the mouse), shown as written.
+  QString fixedKeys;
+};
+struct GuideSection {
+  QString title;
+  int column = 0;  // 0 left, 1 right
+  std::vector<GuideEntry> entries;
+};
+const std::vector<GuideSection>& shortcutGuide();
+// The keys of an entry: the chords of its rows, repeats left out, joined by " / ".
+QString guideKeyText(const GuideEntry& entry);
+const KeyRow* findKeyRow(int number);
+
+// The bindings of the field a topic is typed in: each needs exactly its modifiers and also
+// acts on held keys.
+enum class FieldIntent { none, addChild, addSiblingOfParent, deleteParentTheme, finish, copy, cut, paste, selectAll };
+struct FieldBinding {
+  Qt::Key key;
+  bool ctrl = false;
+  bool shift = false;
+  FieldIntent intent = FieldIntent::none;
+};
+const std::vector<FieldBinding>& nodeFieldBindings();
+FieldIntent nodeFieldIntent(const KeyPress& press);
+
+}  // namespace hz::mindmap::keys

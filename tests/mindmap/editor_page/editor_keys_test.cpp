@@ -1,0 +1,289 @@
+// The editor page's keys as the keyboard table decides them, the menu bar's events arriving
+// through the window's event bus, the keyboard guide and the first-run tour.
+#include "mindmap/edit_samples.h"
+#include "kit/kit_test_host.h"
+#include "kit/ui/onboarding_coach.h"
+#include "mindmap/canvas/annotation_text_editor.h"
+#include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/keys/editor_tour.h"
+#include "mindmap/keys/menu_events.h"
+#include "mindmap/keys_ui/shortcut_guide_dialog.h"
+#include "platform/preference_store.h"
+#include "seams/core/app_menu_event_bus.h"
+#include "support/test_env.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace hz::mindmap;
+using hz::test::childTexts;
+using hz::test::waitUntil;
+
+namespace {
+
+// 心脏 ─ 左心 (左心房), 右心, 血管; a relationship line from 左心 to 血管.
+const QString kMap = QStringLiteral(
+    R"({"rootNode":{"id":"r","text":"心脏","children":[)"
+    R"({"id":"a","text":"左心","children":[{"id":"a1","text":"左心房"}]},)"
+    R"({"id":"b","text":"右心"},{"id":"c","text":"血管"}]},)"
+    R"("connections":[{"id":"k1","startNodeId":"a","endNodeId":"c"}],"title":"心脏"})");
+
+class KeysPage : public ::testing::Test {
+ public:
+  QTemporaryDir dir;
+  hz::platform::PreferenceStore prefs{dir.filePath(QStringLiteral("p.sqlite"))};
+  hz::seams::AppMenuEventBus bus{false};
+  QStringList unhandled;  // events that reached the bus's default handler
+  hz::kit::test::Host host{false, QSize(1200, 800)};
+  QStringList toasts;
+  std::vector<std::unique_ptr<RavelMindMapEditor>> pages;
+  RavelMindMapEditor* page = nullptr;
+
+  void SetUp() override {
+    bus.setDefaultHandler([this](const QString& name) { unhandled << name; });
+    new QVBoxLayout(&host);
+  }
+  RavelMindMapEditor* open(bool readOnly = false, bool tour = false) {
+    EditorPageServices s;
+    s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
+    s.copyText = [](const QString&) {};
+    s.close = [](QWidget*) {};
+    s.menuEvents = &bus;
+    s.prefs = &prefs;
+    s.showTour = tour;
+    hz::seams::MindMapEditorParams p;
+    p.content = kMap;
+    p.title = QStringLiteral("心脏");
+    p.readOnly = readOnly;
+    pages.push_back(std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host));
+    page = pages.back().get();
+    host.layout()->addWidget(page);
+    host.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QTest::qWait(30);
+    return page;
+  }
+  void TearDown() override {
+    for (auto& p : pages) p.reset();
+  }
+  MindMapCanvas* canvas() { return page->canvas(); }
+  MindMapDocument& doc() { return page->document(); }
+  const RavelNode& node(const char* id) { return *doc().findNode(QString::fromLatin1(id)); }
+  void select(const QStringList& ids) {
+    if (ids.isEmpty()) canvas()->selection().clear();
+    else canvas()->selection().set(ids, ids.last());
+  }
+  // A key as the window sends it to the focused canvas (a held one flagged as repeated).
+  void press(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier, bool held = false) {
+    canvas()->setFocus();
+    if (!held) return QTest::keyClick(canvas(), k, m);
+    QKeyEvent e(QEvent::KeyPress, k, m, QString(), true);
+    QApplication::sendEvent(canvas(), &e);
+  }
+};
+
+QStringList ids(std::initializer_list<const char*> list) {
+  QStringList out;
+  for (const char* s : list) out << QString::fromLatin1(s);
+  return out;
+}
+
+}  // namespace
+
+// Keys on the canvas reach the commands the table names; what they leave in the document.
+TEST_F(KeysPage, KeysRunTheCommandsTheTableNames) {
+  struct Case {
+    const char* name;
+    QStringList selected;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool held;
+    std::function<bool(KeysPage&)> check;
+  };
+  auto cards = [](KeysPage& t, const char* id, QeltType type) {
+    const auto& list = t.node(id).qeltAnnotations;
+    return list.size() == 1 && list.front().type == type;
+  };
+  const Case cases[] = {
+      {"alt+p puts a card on each selected topic", ids({"a", "b"}), Qt::Key_P, Qt::AltModifier, false,
+       [&](KeysPage& t) {
+         return cards(t, "a", QeltType::vok) && cards(t, "b", QeltType::vok) &&
+                t.toasts.contains(QStringLiteral("已添加关联延展 (Alt+P)"));
+       }},
+      {"alt+shift+n a summary table", ids({"b"}), Qt::Key_N, Qt::AltModifier | Qt::ShiftModifier, false,
+       [&](KeysPage& t) { return cards(t, "b", QeltType::tesk) && t.node("b").qeltAnnotations[0].tableData.has_value(); }},
+      {"alt+p with nothing selected passes", {}, Qt::Key_P, Qt::AltModifier, false,
+       [](KeysPage& t) { return t.toasts.isEmpty() && t.node("a").qeltAnnotations.empty(); }},
+      {"tab adds a child being typed", ids({"b"}), Qt::Key_Tab, Qt::NoModifier, false,
+       [](KeysPage& t) { return t.node("b").children.size() == 1 && t.canvas()->editingId() == t.node("b").children[0].id; }},
+      {"a held tab adds nothing", ids({"b"}), Qt::Key_Tab, Qt::NoModifier, true,
+       [](KeysPage& t) { return t.node("b").children.empty(); }},
+      {"enter on the root adds a child", ids({"r"}), Qt::Key_Return, Qt::NoModifier, false,
+       [](KeysPage& t) { return t.doc().rootNode.children.size() == 4; }},
+      {"f2 opens the topic", ids({"c"}), Qt::Key_F2, Qt::NoModifier, false,
+       [](KeysPage& t) { return t.canvas()->editingId() == QStringLiteral("c"); }},
+      {"space opens the topic", ids({"c"}), Qt::Key_Space, Qt::NoModifier, false,
+       [](KeysPage& t) { return t.canvas()->editingId() == QStringLiteral("c") && t.node("c").text == QStringLiteral("血管"); }},
+      {"escape clears the selection", ids({"a"}), Qt::Key_Escape, Qt::NoModifier, false,
+       [](KeysPage& t) { return t.canvas()->selection().ids().isEmpty(); }},
+      {"backspace on the root passes", ids({"r"}), Qt::Key_Backspace, Qt::NoModifier, false,
+       [](KeysPage& t) { return t.doc().rootNode.children.size() == 3 && !t.page->canUndo(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pages.clear();
+    toasts.clear();
+    open();
+    select(c.selected);
+    press(c.key, c.mods, c.held);
+    EXPECT_TRUE(c.check(*this));
+  }
+}
+
+TEST_F(KeysPage, DeleteTakesTheSelectedLineBeforeTheTopic) {
+  open();
+  select(ids({"a"}));
+  canvas()->setSelectedConnection(0);
+  press(Qt::Key_Delete);
+  EXPECT_TRUE(doc().connections.empty());
+  EXPECT_EQ(childTexts(doc().rootNode), (QStringList{QStringLiteral("左心"), QStringLiteral("右心"), QStringLiteral("血管")}));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已删除关系线")));
+  page->undo();  // one step
+  EXPECT_EQ(doc().connections.size(), 1u);
+}
+
+TEST_F(KeysPage, TypingKeysGoThroughTheTableToo) {
+  open();
+  select(ids({"b"}));
+  press(Qt::Key_F2);
+  NodeTextEditor* field = canvas()->editor();
+  ASSERT_TRUE(field);
+  // Alt+C while typing ends the typing and opens a creative card on the topic.
+  QTest::keyClick(field, Qt::Key_C, Qt::AltModifier);
+  EXPECT_TRUE(canvas()->editingId().isEmpty());
+  ASSERT_EQ(node("b").qeltAnnotations.size(), 1u);
+  EXPECT_EQ(node("b").qeltAnnotations[0].type, QeltType::kivrel);
+  EXPECT_TRUE(toasts.isEmpty());  // the toast is for selections
+  // Backspace in a blanked topic removes it; Escape ends the typing.
+  page->finishEditingAnnotation();
+  select(ids({"c"}));
+  press(Qt::Key_F2);
+  field = canvas()->editor();
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Delete);  // the text goes first
+  ASSERT_EQ(canvas()->editingId(), QStringLiteral("c"));
+  QTest::keyClick(field, Qt::Key_Backspace);
+  EXPECT_EQ(doc().findNode(QStringLiteral("c")), nullptr);
+  select(ids({"a"}));
+  press(Qt::Key_F2);
+  // Ctrl+B makes the selected words of the typed topic bold.
+  canvas()->editor()->selectAll();
+  QTest::keyClick(canvas()->editor(), Qt::Key_B, Qt::ControlModifier);
+  QTest::keyClick(canvas()->editor(), Qt::Key_Escape);
+  EXPECT_TRUE(canvas()->editingId().isEmpty());
+  EXPECT_EQ(node("a").text, QStringLiteral("**左心**"));
+}
+
+TEST_F(KeysPage, AReadOnlyPageTakesNoKey) {
+  open(true);
+  const QByteArray before = page->currentText();
+  select(ids({"a"}));
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+      {Qt::Key_Tab, Qt::NoModifier},   {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Delete, Qt::NoModifier},
+      {Qt::Key_P, Qt::AltModifier},    {Qt::Key_V, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier},
+      {Qt::Key_F2, Qt::NoModifier},    {Qt::Key_BraceRight, Qt::ShiftModifier}};
+  for (const auto& [k, m] : keys) press(k, m);
+  EXPECT_EQ(page->currentText(), before);
+  EXPECT_TRUE(canvas()->editingId().isEmpty());
+  EXPECT_FALSE(page->canUndo());
+}
+
+// The menu bar's events come through the bus to the page and run its commands.
+TEST_F(KeysPage, MenuEventsReachTheShownPage) {
+  open();
+  for (const QString& name : keys::editorMenuEvents()) EXPECT_EQ(bus.listenerCount(name), 1) << name.toStdString();
+  select(ids({"b"}));
+  bus.fire(QStringLiteral("insert_child_node"));
+  ASSERT_EQ(node("b").children.size(), 1u);
+  page->finishEditing();
+  bus.fire(QStringLiteral("undo"));
+  EXPECT_TRUE(node("b").children.empty());
+  bus.fire(QStringLiteral("redo"));
+  EXPECT_EQ(node("b").children.size(), 1u);
+  bus.fire(QStringLiteral("select_all"));
+  EXPECT_EQ(canvas()->selection().ids().size(), 6);
+  const double scale = canvas()->viewTransform().s;
+  bus.fire(QStringLiteral("zoom_in"));
+  EXPECT_GT(canvas()->viewTransform().s, scale);
+  select(ids({"a"}));
+  bus.fire(QStringLiteral("delete"));
+  EXPECT_EQ(doc().findNode(QStringLiteral("a")), nullptr);
+  // Events the editor has no handler for go to the bus's default handler.
+  bus.fire(QStringLiteral("open_preferences"));
+  EXPECT_EQ(unhandled, QStringList{QStringLiteral("open_preferences")});
+  // A page that went leaves no handler behind.
+  pages.clear();
+  for (const QString& name : keys::editorMenuEvents()) EXPECT_EQ(bus.listenerCount(name), 0) << name.toStdString();
+  bus.fire(QStringLiteral("undo"));
+  EXPECT_EQ(unhandled.size(), 2);
+}
+
+TEST_F(KeysPage, MenuEventsChangeNothingOnAReadOnlyPage) {
+  open(true);
+  select(ids({"a"}));
+  const QByteArray before = page->currentText();
+  for (const QString& name : keys::editorMenuEvents()) {
+    // Dialogs of files and exports would wait for a user: only the edits are fired.
+    if (name.startsWith(QStringLiteral("open")) || name.startsWith(QStringLiteral("import")) ||
+        name.startsWith(QStringLiteral("save")) || name.startsWith(QStringLiteral("export")))
+      continue;
+    bus.fire(name);
+  }
+  EXPECT_EQ(page->currentText(), before);
+  EXPECT_FALSE(page->isModified());
+  EXPECT_TRUE(canvas()->editingId().isEmpty());
+}
+
+TEST_F(KeysPage, TheGuideShowsTheTableAndCloses) {
+  open();
+  press(Qt::Key_F1, Qt::ShiftModifier);
+  ShortcutGuideView* guide = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (guide = host.findChild<ShortcutGuideView*>()) != nullptr; }));
+  const QStringList rows = guide->rows();
+  EXPECT_TRUE(rows.contains(QStringLiteral("Ctrl+S\t快速保存当前导图")));
+  EXPECT_TRUE(rows.contains(QStringLiteral("Ctrl+Z\t撤销操作")));
+  EXPECT_TRUE(rows.contains(QStringLiteral("Tab / Insert\t插入子主题")));
+  EXPECT_TRUE(rows.contains(QStringLiteral("Alt+Shift+N\t添加 要（要点表格）")));
+  // A line whose command this page lacks is left out.
+  for (const QString& r : rows) EXPECT_FALSE(r.contains(QStringLiteral("标注气泡"))) << r.toStdString();
+  EXPECT_EQ(guide->size(), shortcutGuideSize(host.size()));
+  // Keys belong to the guide while it is open.
+  select(ids({"b"}));
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(node("b").children.empty());
+  QTest::mouseClick(guide->doneButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return host.findChild<ShortcutGuideView*>() == nullptr; }));
+}
+
+TEST_F(KeysPage, TheTourShowsOnceAndIsRemembered) {
+  using hz::kit::AppOnboardingManager;
+  open(false, true);
+  ASSERT_TRUE(waitUntil([&] { return AppOnboardingManager::of(page).activeRoute() != nullptr; }, 4000));
+  hz::kit::CoachOverlay* overlay = AppOnboardingManager::of(page).activeRoute()->overlay();
+  ASSERT_EQ(overlay->stepCount(), 11);
+  EXPECT_EQ(AppOnboardingManager::of(page).activeFeature(), keys::kEditorTourFeature);
+  for (int i = 0; i < 10; ++i) overlay->nextStep();
+  EXPECT_EQ(overlay->stepIndex(), 10);
+  overlay->nextStep();  // past the last step
+  ASSERT_TRUE(waitUntil([&] { return !AppOnboardingManager::of(page).hasActiveOnboarding(); }));
+  EXPECT_TRUE(waitUntil([&] { return hz::kit::onboardingShown(&prefs, keys::kEditorTourFeature); }));
+  // The next editor shows none.
+  pages.clear();
+  open(false, true);
+  QTest::qWait(1200);
+  EXPECT_FALSE(AppOnboardingManager::of(page).hasActiveOnboarding());
+}
