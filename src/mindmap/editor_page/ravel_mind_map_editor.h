@@ -63,6 +63,7 @@ class MindMapPreferencesService;
 class MindMapEditLease;
 class EditorPasswordLock;
 class MindMapContextMenu;
+class MindMapOutlinePanel;
 class RavelMindMapEditor;
 struct SnapTarget;
 struct AddResult;
@@ -278,6 +279,12 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   const QStringList& findHighlightWords() const { return findHighlightWords_; }
   // Pictures the page stopped showing, deleted when it goes once nothing refers to them.
   QStringList releasedPictures() const;
+
+  // --- outline (ravel_mind_map_editor_outline.cpp) ---------------------------------------------
+  // The outline panel at the left of the canvas (hidden at start; desktop layout only).
+  void setOutlineShown(bool shown);
+  bool isOutlineShown() const;
+  MindMapOutlinePanel* outlinePanel() const { return outline_; }
 
   // --- study annotation cards (ravel_mind_map_editor_annotations.cpp) ----------------------
   // A card of the kind on the topic: its card of that kind, else a new one (one step), opened
@@ -602,6 +609,17 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   QString menuSubject_;
+  // The outline.
+  void buildOutline(QHBoxLayout* body);
+  void buildOutlineCommands();
+  void updateOutline();
+  void refreshOutline();
+  void scheduleOutlineRefresh();
+  // Topics were expanded or collapsed: laid out again, counted as an edit, no undo step.
+  void outlineViewChanged();
+  MindMapOutlinePanel* outline_ = nullptr;
+  bool outlineWanted_ = false;
+  bool outlineRefreshQueued_ = false;
   // Logic sub-maps.
   base::Task<std::optional<QString>> takeSubMapSave(QString annotationId, QString json);
   // Copies the sub-maps a loaded document brought into the note store once the page is writable.

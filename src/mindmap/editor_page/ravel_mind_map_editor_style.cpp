@@ -107,6 +107,7 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
   propertyPanel_->hide();
   paneColumn->addWidget(propertyPanel_, 1);
   body->addWidget(propertyPane_);
+  buildOutline(body);
   column->addLayout(body, 1);
 }
 
@@ -157,6 +158,7 @@ void RavelMindMapEditor::updateStyleChrome() {
     textToolbarShown_ = false;
     textToolbar_->hide();
   }
+  updateOutline();
   if (pane == propertyPane_->isHidden()) {
     propertyPane_->setVisible(pane);
     if (pane) refreshPropertyPanel();
