@@ -64,6 +64,7 @@ class MindMapEditLease;
 class EditorPasswordLock;
 class MindMapContextMenu;
 class MindMapOutlinePanel;
+struct MindMapMenuItem;
 class RavelMindMapEditor;
 struct SnapTarget;
 struct AddResult;
@@ -279,6 +280,16 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   const QStringList& findHighlightWords() const { return findHighlightWords_; }
   // Pictures the page stopped showing, deleted when it goes once nothing refers to them.
   QStringList releasedPictures() const;
+
+  // --- menus of the ribbon and the toolbars (ravel_mind_map_editor_menus.cpp) -----------------
+  // The delete and paste drop-downs at a global point (the bottom centre of their button);
+  // the delete one opens only for a selected topic other than the root.
+  void showDeleteDropdownMenu(QPoint global);
+  void showPasteDropdownMenu(QPoint global);
+  // The numbering styles beyond the toolbar's four, below the anchor.
+  void showMoreNumberingMenu(QWidget* anchor);
+  // The whole text of a topic in one colour, chosen in the colour drop-down at the point.
+  void showTopicTextColor(QPoint global, const QString& nodeId);
 
   // --- outline (ravel_mind_map_editor_outline.cpp) ---------------------------------------------
   // The outline panel at the left of the canvas (hidden at start; desktop layout only).
@@ -609,6 +620,14 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   QString menuSubject_;
+  // Menus: their commands and the node menu's parts.
+  void buildMenuCommands();
+  QList<MindMapMenuItem> nodeMenuModeEntries(const QString& x);
+  MindMapMenuItem nodeMenuColorEntry(const QString& x, QPoint global);
+  MindMapMenuItem nodeMenuParagraphEntry(const QString& x, bool many, int n);
+  QList<MindMapMenuItem> nodeMenuTagEntries(const QString& x, bool many, const QStringList& targets);
+  QList<MindMapMenuItem> nodeMenuAiEntries(const QString& x, bool many, int n, int targets);
+  base::Task<> addTagsToTopics(QStringList targets);
   // The outline.
   void buildOutline(QHBoxLayout* body);
   void buildOutlineCommands();

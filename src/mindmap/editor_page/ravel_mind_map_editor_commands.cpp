@@ -171,6 +171,7 @@ void RavelMindMapEditor::buildCommands() {
 
   buildAnnotationCommands();
   buildOutlineCommands();
+  buildMenuCommands();
 
   // The menus follow the page's selection, the topic being typed and its history.
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);
