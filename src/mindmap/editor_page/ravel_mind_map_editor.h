@@ -64,6 +64,7 @@ class MindMapEditLease;
 class EditorPasswordLock;
 class MindMapContextMenu;
 class MindMapOutlinePanel;
+class MindMapSelectionToolbar;
 struct MindMapMenuItem;
 class RavelMindMapEditor;
 struct SnapTarget;
@@ -290,6 +291,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void showMoreNumberingMenu(QWidget* anchor);
   // The whole text of a topic in one colour, chosen in the colour drop-down at the point.
   void showTopicTextColor(QPoint global, const QString& nodeId);
+
+  // --- floating toolbars (ravel_mind_map_editor_toolbars.cpp) ---------------------------------
+  // Over the canvas: the selected relationship line's toolbar, and the multi-selection's.
+  MindMapSelectionToolbar* lineToolbar() const;
+  MindMapSelectionToolbar* multiSelectionToolbar() const;
 
   // --- outline (ravel_mind_map_editor_outline.cpp) ---------------------------------------------
   // The outline panel at the left of the canvas (hidden at start; desktop layout only).
@@ -628,6 +634,18 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QList<MindMapMenuItem> nodeMenuTagEntries(const QString& x, bool many, const QStringList& targets);
   QList<MindMapMenuItem> nodeMenuAiEntries(const QString& x, bool many, int n, int targets);
   base::Task<> addTagsToTopics(QStringList targets);
+  // Floating toolbars.
+  void buildFloatingToolbars();
+  void buildToolbarCommands();
+  void updateFloatingToolbars();
+  void placeFloatingToolbars();
+  // One undo step on the selected relationship line.
+  void editSelectedConnection(const std::function<void(RavelConnection&)>& change);
+  // The map's theme colour, else the page's.
+  QColor chromeThemeColor() const;
+  QPointer<MindMapSelectionToolbar> lineBar_;
+  QPointer<MindMapSelectionToolbar> multiBar_;
+  bool toolbarsQueued_ = false;
   // The outline.
   void buildOutline(QHBoxLayout* body);
   void buildOutlineCommands();

@@ -172,6 +172,7 @@ void RavelMindMapEditor::buildCommands() {
   buildAnnotationCommands();
   buildOutlineCommands();
   buildMenuCommands();
+  buildToolbarCommands();
 
   // The menus follow the page's selection, the topic being typed and its history.
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);

@@ -72,6 +72,8 @@ void RavelMindMapEditor::updateOutline() {
   if (shown) refreshOutline();
   outline_->setVisible(shown);
   if (shown) outline_->setSelectedId(selection_.primaryId());
+  // The canvas changed its width: the toolbars over it are centred again once laid out.
+  QTimer::singleShot(0, this, &RavelMindMapEditor::placeFloatingToolbars);
 }
 
 void RavelMindMapEditor::scheduleOutlineRefresh() {
@@ -85,7 +87,7 @@ void RavelMindMapEditor::scheduleOutlineRefresh() {
 
 void RavelMindMapEditor::refreshOutline() {
   if (!outline_) return;
-  outline_->setThemeColor(QColor::fromRgba(document().customThemeColor.value_or(params_.themeColor.rgba())));
+  outline_->setThemeColor(chromeThemeColor());
   outline_->refresh(document());
   outline_->setSelectedId(selection_.primaryId());
 }

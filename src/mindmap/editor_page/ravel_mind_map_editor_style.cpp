@@ -108,6 +108,7 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
   paneColumn->addWidget(propertyPanel_, 1);
   body->addWidget(propertyPane_);
   buildOutline(body);
+  buildFloatingToolbars();
   column->addLayout(body, 1);
 }
 
@@ -159,6 +160,7 @@ void RavelMindMapEditor::updateStyleChrome() {
     textToolbar_->hide();
   }
   updateOutline();
+  updateFloatingToolbars();
   if (pane == propertyPane_->isHidden()) {
     propertyPane_->setVisible(pane);
     if (pane) refreshPropertyPanel();
