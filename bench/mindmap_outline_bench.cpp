@@ -22,6 +22,20 @@ const MindMapDocument& outlineBenchMap() {
   return doc;
 }
 
+// A window holding the panel at its full height, shown.
+struct OutlineBenchWindow {
+  QWidget window;
+  MindMapOutlinePanel* panel = new MindMapOutlinePanel(&window);
+  OutlineBenchWindow() {
+    window.resize(1400, 900);
+    panel->setGeometry(0, 0, MindMapOutlinePanel::kWidth, 900);
+  }
+  void show() {
+    window.show();
+    QApplication::processEvents();
+  }
+};
+
 // The rows read from the document alone.
 void BM_OutlineRows(benchmark::State& state) {
   const MindMapDocument& doc = outlineBenchMap();
@@ -33,12 +47,9 @@ BENCHMARK(BM_OutlineRows)->Unit(benchmark::kMillisecond);
 // Opening: the panel fills its model, shows and paints its first frame.
 void BM_OutlineOpen(benchmark::State& state) {
   const MindMapDocument& doc = outlineBenchMap();
-  QWidget window;
-  window.resize(1400, 900);
-  auto* panel = new MindMapOutlinePanel(&window);
-  panel->setGeometry(0, 0, MindMapOutlinePanel::kWidth, 900);
-  window.show();
-  QApplication::processEvents();
+  OutlineBenchWindow w;
+  MindMapOutlinePanel* panel = w.panel;
+  w.show();
   for (auto _ : state) {
     panel->hide();
     QApplication::processEvents();
@@ -53,13 +64,10 @@ BENCHMARK(BM_OutlineOpen)->Unit(benchmark::kMillisecond);
 // Scrolling: one screen further down (wrapping at the end), the frame painted.
 void BM_OutlineScrollFrame(benchmark::State& state) {
   const MindMapDocument& doc = outlineBenchMap();
-  QWidget window;
-  window.resize(1400, 900);
-  auto* panel = new MindMapOutlinePanel(&window);
-  panel->setGeometry(0, 0, MindMapOutlinePanel::kWidth, 900);
+  OutlineBenchWindow w;
+  MindMapOutlinePanel* panel = w.panel;
   panel->refresh(doc);
-  window.show();
-  QApplication::processEvents();
+  w.show();
   QScrollBar* bar = panel->view()->verticalScrollBar();
   const int step = panel->view()->viewport()->height();
   panel->resetPaintedRows();

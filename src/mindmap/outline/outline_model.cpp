@@ -19,8 +19,8 @@ void appendOutlineRows(const RavelNode& node, int depth, bool root, std::vector<
   row.star = node.tags.contains(coreExamTag());
   row.root = root;
   for (const QeltAnnotation& a : node.qeltAnnotations) {
-    if (row.cards.size() == 3) break;
-    row.cards.push_back(a.type);
+    if (row.cardCount == static_cast<int>(row.cards.size())) break;
+    row.cards[static_cast<size_t>(row.cardCount++)] = a.type;
   }
   out.push_back(std::move(row));
   if (!node.isExpanded) return;
@@ -86,7 +86,7 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const {
     case RootRole: return r.root;
     case CardsRole: {
       QVariantList kinds;
-      for (QeltType t : r.cards) kinds << static_cast<int>(t);
+      for (int i = 0; i < r.cardCount; ++i) kinds << static_cast<int>(r.cards[static_cast<size_t>(i)]);
       return kinds;
     }
     case SelectedRole: return !selected_.isEmpty() && r.id == selected_;

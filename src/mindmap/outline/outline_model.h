@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 namespace hz::mindmap {
@@ -22,7 +23,8 @@ struct OutlineRow {
   bool star = false;  // tagged as a core exam point
   bool root = false;  // the map's root
   // Kinds of the first three study cards, in order.
-  std::vector<QeltType> cards;
+  std::array<QeltType, 3> cards{};
+  int cardCount = 0;
 };
 
 // The rows shown for a document, in order.

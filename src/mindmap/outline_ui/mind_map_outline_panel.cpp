@@ -5,6 +5,7 @@
 #include "mindmap/outline/outline_model.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -50,9 +51,22 @@ QToolButton* outlineHeaderButton(const QString& glyph, const QString& tip, QWidg
 // Paints one row: indentation, the expand triangle, the label, the star and the card dots.
 class OutlineRowDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  OutlineRowDelegate(const OutlineModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
   QColor theme;
+  kit::KitColors colors;
   mutable int painted = 0;
+
+  // The looks every row shares, taken once per theme change rather than once per row.
+  void setLook(const kit::KitColors& c, QColor themeColor) {
+    colors = c;
+    theme = themeColor;
+    for (int depth = 0; depth < 2; ++depth) {
+      for (int bold = 0; bold < 2; ++bold) {
+        fonts_[depth][bold] = kit::kitFont(depth == 0 ? 13 : 12, bold ? QFont::DemiBold : QFont::Normal);
+        starWidths_[depth][bold] = QFontMetrics(fonts_[depth][bold]).horizontalAdvance(QStringLiteral(" ⭐"));
+      }
+    }
+  }
 
   static QRect triangleIn(const QRect& rowRect, int depth) {
     return QRect(rowRect.left() + kOutlineInset + depth * kOutlineIndent, rowRect.top(), kOutlineTriangle, rowRect.height());
@@ -62,11 +76,11 @@ class OutlineRowDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     ++painted;
-    const auto* w = option.widget;
-    const kit::KitColors c = kit::styleFor(w).colors;
-    const int depth = index.data(OutlineModel::DepthRole).toInt();
-    const bool selected = index.data(OutlineModel::SelectedRole).toBool();
-    const bool root = index.data(OutlineModel::RootRole).toBool();
+    const kit::KitColors& c = colors;
+    const OutlineRow& row = model_->row(index.row());
+    const int depth = row.depth;
+    const bool selected = !model_->selectedId().isEmpty() && row.id == model_->selectedId();
+    const bool root = row.root;
     const QRect r = option.rect;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -80,10 +94,10 @@ class OutlineRowDelegate : public QStyledItemDelegate {
       p->drawRoundedRect(QRectF(r).adjusted(4.5, 1.5, -4.5, -1.5), 6, 6);
     }
     const QRect tri = triangleIn(r, depth);
-    if (index.data(OutlineModel::HasChildrenRole).toBool()) {
+    if (row.hasChildren) {
       const QPointF m = QRectF(tri).center();
       QPainterPath path;
-      if (index.data(OutlineModel::ExpandedRole).toBool()) {
+      if (row.expanded) {
         path.moveTo(m.x() - 4, m.y() - 2);
         path.lineTo(m.x() + 4, m.y() - 2);
         path.lineTo(m.x(), m.y() + 3);
@@ -98,22 +112,21 @@ class OutlineRowDelegate : public QStyledItemDelegate {
       p->drawPath(path);
     }
     int right = r.right() - 8;
-    const QVariantList cards = index.data(OutlineModel::CardsRole).toList();
-    for (qsizetype i = cards.size() - 1; i >= 0; --i) {
+    for (int i = row.cardCount - 1; i >= 0; --i) {
       p->setPen(Qt::NoPen);
-      p->setBrush(outlineCardColor(static_cast<QeltType>(cards[i].toInt())));
+      p->setBrush(outlineCardColor(row.cards[static_cast<size_t>(i)]));
       p->drawEllipse(QRectF(right - 5, r.center().y() - 2.5, 5, 5));
       right -= 8;
     }
-    QFont f = kit::kitFont(depth == 0 ? 13 : 12);
-    f.setWeight(root || selected ? QFont::DemiBold : QFont::Normal);
-    p->setFont(f);
+    const int sizeIndex = depth == 0 ? 0 : 1;
+    const int boldIndex = root || selected ? 1 : 0;
+    p->setFont(fonts_[sizeIndex][boldIndex]);
     p->setPen(selected ? theme : c.text);
     QRect text(tri.right() + 4, r.top(), right - tri.right() - 6, r.height());
-    QString label = index.data(Qt::DisplayRole).toString();
+    QString label = row.label;
     label.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const bool star = index.data(OutlineModel::StarRole).toBool();
-    const int starWidth = star ? p->fontMetrics().horizontalAdvance(QStringLiteral(" ⭐")) : 0;
+    const bool star = row.star;
+    const int starWidth = star ? starWidths_[sizeIndex][boldIndex] : 0;
     const QString shown = p->fontMetrics().elidedText(label, Qt::ElideRight, std::max(0, text.width() - starWidth));
     p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
     if (star) {
@@ -122,6 +135,11 @@ class OutlineRowDelegate : public QStyledItemDelegate {
     }
     p->restore();
   }
+
+ private:
+  const OutlineModel* model_;
+  QFont fonts_[2][2];
+  int starWidths_[2][2] = {};
 };
 
 MindMapOutlinePanel::MindMapOutlinePanel(QWidget* parent) : QWidget(parent) {
@@ -149,7 +167,7 @@ MindMapOutlinePanel::MindMapOutlinePanel(QWidget* parent) : QWidget(parent) {
   column->addLayout(header);
 
   model_ = new OutlineModel(this);
-  delegate_ = new OutlineRowDelegate(this);
+  delegate_ = new OutlineRowDelegate(model_, this);
   view_ = new QListView(this);
   view_->setModel(model_);
   view_->setItemDelegate(delegate_);
@@ -217,7 +235,7 @@ QRect MindMapOutlinePanel::triangleRect(int row) const {
 
 void MindMapOutlinePanel::applyLook() {
   const kit::KitColors c = kit::styleFor(this).colors;
-  delegate_->theme = theme_;
+  delegate_->setLook(c, theme_);
   icon_->setStyleSheet(QStringLiteral("color:%1;font-size:16px;").arg(theme_.name()));
   kit::setTextColor(title_, c.text);
   kit::setTextColor(footer_, c.textCaption);

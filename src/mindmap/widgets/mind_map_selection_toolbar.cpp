@@ -93,7 +93,7 @@ void MindMapSelectionToolbar::clear() {
 }
 
 void MindMapSelectionToolbar::addTitle(const QString& text, QColor mark) {
-  auto* dot = new QLabel(QStringLiteral("⟋"), this);
+  auto* dot = new QLabel(QStringLiteral("●"), this);
   dot->setStyleSheet(QStringLiteral("color:%1;font-size:15px;font-weight:700;").arg(mark.name()));
   auto* label = new QLabel(text, this);
   label->setFont(kit::kitFont(12, 600));

@@ -22,7 +22,6 @@ const QString kShotMap = QStringLiteral(
     R"("qeltAnnotations":[{"id":"v","type":"vok","content":"长期负荷"},{"id":"k","type":"kivrel","content":"口诀"}]},)"
     R"({"id":"b","text":"临床表现","children":[{"id":"b1","text":"左心衰：肺淤血"},{"id":"b2","text":"右心衰：体循环淤血"}]},)"
     R"({"id":"c","text":"治疗","isExpanded":false,"children":[{"id":"c1","text":"利尿"}]},{"id":"d","text":""}]},)"
-    R"("floatingNodes":[{"id":"f","text":"自由主题"}],)"
     R"("connections":[{"id":"l1","startNodeId":"a1","endNodeId":"b1","colorValue":4293870660}],"title":"心力衰竭"})");
 
 enum class Shot { outline, lineToolbar, multiToolbar, nodeMenu };

@@ -96,7 +96,7 @@ TEST(OutlineRows, LabelStarAndCardDots) {
     const OutlineRow& r = rows[static_cast<size_t>(c.row)];
     EXPECT_EQ(r.label, c.label);
     EXPECT_EQ(r.star, c.star);
-    EXPECT_EQ(r.cards, c.cards);
+    EXPECT_EQ(std::vector<QeltType>(r.cards.begin(), r.cards.begin() + r.cardCount), c.cards);
     EXPECT_EQ(r.root, c.root);
   }
 }
