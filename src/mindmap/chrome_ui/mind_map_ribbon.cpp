@@ -553,7 +553,7 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               b("expand_level_2", "展开至2级", "折叠并仅展示一二级分支", m("2")),
               b("expand_level_3", "展开至3级", "折叠并展示前三级分支", m("3")),
               div,
-              b("toggle_outline_panel", "大纲视图", "切换侧边大纲笔记树状列表", m("☰")),
+              b("toggle_outline", "大纲视图", "切换侧边大纲笔记树状列表", m("☰")),
               b("toggle_zen_mode", "全屏模式", "隐藏全部工具栏，全屏沉浸浏览导图 (Esc 退出)", m("⛶")),
               div,
               b("cycle_canvas_grid", "背景:纯净",

@@ -66,6 +66,9 @@ class MindMapPreferencesService;
 class MindMapEditLease;
 class EditorPasswordLock;
 class MindMapContextMenu;
+class MindMapOutlinePanel;
+class MindMapSelectionToolbar;
+struct MindMapMenuItem;
 class RavelMindMapEditor;
 struct SnapTarget;
 struct AddResult;
@@ -300,6 +303,27 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   const QStringList& findHighlightWords() const { return findHighlightWords_; }
   // Pictures the page stopped showing, deleted when it goes once nothing refers to them.
   QStringList releasedPictures() const;
+
+  // --- menus of the ribbon and the toolbars (ravel_mind_map_editor_menus.cpp) -----------------
+  // The delete and paste drop-downs at a global point (the bottom centre of their button);
+  // the delete one opens only for a selected topic other than the root.
+  void showDeleteDropdownMenu(QPoint global);
+  void showPasteDropdownMenu(QPoint global);
+  // The numbering styles beyond the toolbar's four, below the anchor.
+  void showMoreNumberingMenu(QWidget* anchor);
+  // The whole text of a topic in one colour, chosen in the colour drop-down at the point.
+  void showTopicTextColor(QPoint global, const QString& nodeId);
+
+  // --- floating toolbars (ravel_mind_map_editor_toolbars.cpp) ---------------------------------
+  // Over the canvas: the selected relationship line's toolbar, and the multi-selection's.
+  MindMapSelectionToolbar* lineToolbar() const;
+  MindMapSelectionToolbar* multiSelectionToolbar() const;
+
+  // --- outline (ravel_mind_map_editor_outline.cpp) ---------------------------------------------
+  // The outline panel at the left of the canvas (hidden at start; desktop layout only).
+  void setOutlineShown(bool shown);
+  bool isOutlineShown() const;
+  MindMapOutlinePanel* outlinePanel() const { return outline_; }
 
   // --- study annotation cards (ravel_mind_map_editor_annotations.cpp) ----------------------
   // A card of the kind on the topic: its card of that kind, else a new one (one step), opened
@@ -642,6 +666,37 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   QString menuSubject_;
+  // Menus: their commands and the node menu's parts.
+  void buildMenuCommands();
+  QList<MindMapMenuItem> nodeMenuModeEntries(const QString& x);
+  MindMapMenuItem nodeMenuColorEntry(const QString& x, QPoint global);
+  MindMapMenuItem nodeMenuParagraphEntry(const QString& x, bool many, int n);
+  QList<MindMapMenuItem> nodeMenuTagEntries(const QString& x, bool many, const QStringList& targets);
+  QList<MindMapMenuItem> nodeMenuAiEntries(const QString& x, bool many, int n, int targets);
+  base::Task<> addTagsToTopics(QStringList targets);
+  // Floating toolbars.
+  void buildFloatingToolbars();
+  void buildToolbarCommands();
+  void updateFloatingToolbars();
+  void placeFloatingToolbars();
+  // One undo step on the selected relationship line.
+  void editSelectedConnection(const std::function<void(RavelConnection&)>& change);
+  // The map's theme colour, else the page's.
+  QColor chromeThemeColor() const;
+  QPointer<MindMapSelectionToolbar> lineBar_;
+  QPointer<MindMapSelectionToolbar> multiBar_;
+  bool toolbarsQueued_ = false;
+  // The outline.
+  void buildOutline(QHBoxLayout* body);
+  void buildOutlineCommands();
+  void updateOutline();
+  void refreshOutline();
+  void scheduleOutlineRefresh();
+  // Topics were expanded or collapsed: laid out again, counted as an edit, no undo step.
+  void outlineViewChanged();
+  MindMapOutlinePanel* outline_ = nullptr;
+  bool outlineWanted_ = false;
+  bool outlineRefreshQueued_ = false;
   // Logic sub-maps.
   base::Task<std::optional<QString>> takeSubMapSave(QString annotationId, QString json);
   // Copies the sub-maps a loaded document brought into the note store once the page is writable.

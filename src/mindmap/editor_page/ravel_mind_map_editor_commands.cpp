@@ -160,6 +160,9 @@ void RavelMindMapEditor::buildCommands() {
   buildAnnotationCommands();
   buildRibbonCommands();
   buildKeyCommands();
+  buildOutlineCommands();
+  buildMenuCommands();
+  buildToolbarCommands();
 
   // The menus follow the page's selection, the topic being typed and its history.
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);

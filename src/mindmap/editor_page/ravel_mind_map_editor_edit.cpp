@@ -303,7 +303,9 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   items << command("insert_parent_node", !root, many ? QStringLiteral("为选中主题插入共同父主题") : QString());
   items << command("insert_sibling_before_node", !root);
   items << command("add_summary", !root, many ? QStringLiteral("为选中主题添加概要 (%1)").arg(n) : QString());
+  items << nodeMenuModeEntries(x);
   items << MindMapMenuItem::divider();
+  items << nodeMenuColorEntry(x, global);
   QList<MindMapMenuItem> numbering;
   for (const NumberingStyleInfo& info : numberingStyles()) {
     if (info.style == NumberingStyle::clear) numbering << MindMapMenuItem::divider();
@@ -311,8 +313,12 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
     numbering << Item::entry(QString::fromUtf8(info.label), run([style](RavelMindMapEditor& p) { p.applyNumbering(style); }));
   }
   items << Item::parent(many ? QStringLiteral("标题编号 (%1 个主题)").arg(n) : QStringLiteral("标题编号"), numbering);
-  items << Item::entry(node->tags.empty() ? QStringLiteral("添加标签...") : QStringLiteral("管理标签..."),
-                       run([x](RavelMindMapEditor& p) { p.editTags(x); }));
+  items << nodeMenuParagraphEntry(x, many, n);
+  // The menu's targets: the selection it belongs to, else the topic alone.
+  QStringList targets;
+  for (const QString& id : many ? selected : QStringList{x})
+    if (document().findNode(id)) targets << id;
+  items << nodeMenuTagEntries(x, many, targets);
   items << Item::entry(QStringLiteral("超链接..."), run([x](RavelMindMapEditor& p) { p.editHyperlink(x); }));
   items << Item::entry(QStringLiteral("备注..."), run([x](RavelMindMapEditor& p) { p.editTextNote(x); }));
   items << Item::entry(QStringLiteral("插入公式..."), run([x](RavelMindMapEditor& p) { p.insertEquation(x); }));
@@ -326,6 +332,7 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   }
   items << Item::entry(QStringLiteral("添加附件..."), run([x](RavelMindMapEditor& p) { p.addAttachment(x); }));
   items << MindMapMenuItem::divider();
+  items << nodeMenuAiEntries(x, many, n, static_cast<int>(targets.size()));
 
   // Study cards: written by hand, by the AI, or removed.
   const auto& cards = node->qeltAnnotations;
@@ -411,6 +418,7 @@ void RavelMindMapEditor::showCanvasMenu(QPoint global, QPointF scene) {
   // Named with the key that resets the view of this page.
   items << Item::entry(QStringLiteral("自适应视野居中"), run([](RavelMindMapEditor& p) { p.canvas_->fitViewToCenter(); }),
                        true, commands_->shortcutText(QStringLiteral("zoom_reset")));
+  items << command("reset_zoom_100");
   if (copies > 0) {
     items << MindMapMenuItem::divider();
     items << Item::entry(copies < 2 ? QStringLiteral("粘贴主题在此处") : QStringLiteral("在此处粘贴 %1 个主题").arg(copies),

@@ -109,6 +109,8 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
   propertyPanel_->hide();
   paneColumn->addWidget(propertyPanel_, 1);
   body->addWidget(propertyPane_);
+  buildOutline(body);
+  buildFloatingToolbars();
   column->addLayout(body, 1);
 }
 
@@ -159,6 +161,8 @@ void RavelMindMapEditor::updateStyleChrome() {
     textToolbarShown_ = false;
     textToolbar_->hide();
   }
+  updateOutline();
+  updateFloatingToolbars();
   if (pane == propertyPane_->isHidden()) {
     propertyPane_->setVisible(pane);
     if (pane) refreshPropertyPanel();

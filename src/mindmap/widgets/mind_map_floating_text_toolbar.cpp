@@ -544,13 +544,7 @@ void MindMapFloatingTextToolbar::paintEvent(QPaintEvent*) {
   if (p_.isCollapsed) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const kit::KitStyle s = kit::styleFor(this);
-  const QRectF r = QRectF(expanded_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const QPainterPath path = kit::roundedPath(r, 12);
-  kit::paintGlassBackdrop(p, this, path, s.metrics.menu.backdropBlur);
-  p.fillPath(path, s.colors.dark ? QColor(0x26, 0x26, 0x2E, 240) : QColor(255, 255, 255, 240));
-  p.setPen(QPen(s.colors.dark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 22), 0.8));
-  p.drawPath(path);
+  paintFloatingPanel(p, this, QRectF(expanded_->geometry()));
 }
 
 }  // namespace hz::mindmap

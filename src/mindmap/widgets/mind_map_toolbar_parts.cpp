@@ -283,4 +283,14 @@ const std::vector<AlignChoice>& alignChoices() {
   return choices;
 }
 
+void paintFloatingPanel(QPainter& p, const QWidget* self, const QRectF& box) {
+  const kit::KitStyle s = kit::styleFor(self);
+  const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
+  const QPainterPath path = kit::roundedPath(r, 12);
+  kit::paintGlassBackdrop(p, self, path, s.metrics.menu.backdropBlur);
+  p.fillPath(path, s.colors.dark ? QColor(0x26, 0x26, 0x2E, 240) : QColor(255, 255, 255, 240));
+  p.setPen(QPen(s.colors.dark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 22), 0.8));
+  p.drawPath(path);
+}
+
 }  // namespace hz::mindmap

@@ -112,6 +112,9 @@ class SplitColorButton : public QWidget {
   QColor bar_;
 };
 
+// The glass panel behind a floating toolbar: blurred backdrop, fill and hairline border.
+void paintFloatingPanel(QPainter& p, const QWidget* self, const QRectF& box);
+
 class ToolbarDivider : public QWidget {
  public:
   explicit ToolbarDivider(QWidget* parent, int height = 18);

@@ -1,0 +1,117 @@
+// The outline panel at the left of the canvas: a list of the map's rows kept in step with the
+// document and the selection. Clicking a row brings its topic into view and selects it; the
+// canvas's selection is highlighted in the outline. Expanding and collapsing are view
+// settings: they take no undo step.
+#include "engine/command_registry.h"
+#include "kit/ui/kit_paint.h"
+#include "mindmap/editor/editor_tree.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/outline/outline_model.h"
+#include "mindmap/outline_ui/mind_map_outline_panel.h"
+
+#include <QHBoxLayout>
+#include <QTimer>
+
+namespace hz::mindmap {
+
+void RavelMindMapEditor::buildOutline(QHBoxLayout* body) {
+  outline_ = new MindMapOutlinePanel(this);
+  outline_->hide();
+  body->insertWidget(0, outline_);
+  connect(outline_, &MindMapOutlinePanel::nodeActivated, this, [this](const QString& id) {
+    if (canvas_) canvas_->focusNode(id);
+  });
+  connect(outline_, &MindMapOutlinePanel::nodeDoubleClicked, this, [this](const QString& id) {
+    if (!readOnly_) runCommandOn(QStringLiteral("edit_topic"), id);
+  });
+  connect(outline_, &MindMapOutlinePanel::expandToggled, this, [this](const QString& id) {
+    RavelNode* node = document().findNode(id);
+    if (!node || !canvas_) return;
+    node->isExpanded = !node->isExpanded;
+    outlineViewChanged();
+  });
+  connect(outline_, &MindMapOutlinePanel::expandAllRequested, this, [this] { runCommandOn(QStringLiteral("expand_all"), {}); });
+  connect(outline_, &MindMapOutlinePanel::collapseAllRequested, this,
+          [this] { runCommandOn(QStringLiteral("collapse_all"), {}); });
+  connect(outline_, &MindMapOutlinePanel::closeRequested, this, [this] { setOutlineShown(false); });
+
+  // Topics may have been added, moved, typed, expanded or replaced: the rows are read again
+  // once the event loop is free (a burst of changes costs one walk).
+  connect(&state_, &EditorDocumentState::historyChanged, this, &RavelMindMapEditor::scheduleOutlineRefresh);
+  connect(&state_, &EditorDocumentState::documentReplaced, this, &RavelMindMapEditor::scheduleOutlineRefresh);
+  connect(canvas_, &MindMapCanvas::documentModified, this, &RavelMindMapEditor::scheduleOutlineRefresh);
+  connect(canvas_, &MindMapCanvas::nodeTextEdited, this, &RavelMindMapEditor::scheduleOutlineRefresh);
+  connect(&selection_, &editing::SelectionOwner::selectionChanged, this, [this] {
+    if (!outline_ || outline_->isHidden()) return;
+    const QString id = selection_.primaryId();
+    // A topic selected inside a branch the outline shows folded (the canvas expanded it).
+    if (!id.isEmpty() && outline_->model().rowOf(id) < 0) refreshOutline();
+    outline_->setSelectedId(id);
+  });
+}
+
+void RavelMindMapEditor::outlineViewChanged() {
+  canvas_->documentChanged();
+  if (session_) session_->recordTyping();
+  refreshOutline();
+}
+
+void RavelMindMapEditor::setOutlineShown(bool shown) {
+  if (!outline_ || outlineWanted_ == shown) return;
+  outlineWanted_ = shown;
+  updateOutline();
+  commandsChanged();
+}
+
+bool RavelMindMapEditor::isOutlineShown() const { return outline_ && outlineWanted_ && kit::shouldUseDesktopLayout(this); }
+
+void RavelMindMapEditor::updateOutline() {
+  if (!outline_) return;
+  const bool shown = isOutlineShown() && !awaitingPassword_;
+  if (shown == outline_->isVisible()) return;
+  if (shown) refreshOutline();
+  outline_->setVisible(shown);
+  if (shown) outline_->setSelectedId(selection_.primaryId());
+  // The canvas changed its width: the toolbars over it are centred again once laid out.
+  QTimer::singleShot(0, this, &RavelMindMapEditor::placeFloatingToolbars);
+}
+
+void RavelMindMapEditor::scheduleOutlineRefresh() {
+  if (!outline_ || outline_->isHidden() || outlineRefreshQueued_) return;
+  outlineRefreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    outlineRefreshQueued_ = false;
+    refreshOutline();
+  });
+}
+
+void RavelMindMapEditor::refreshOutline() {
+  if (!outline_) return;
+  outline_->setThemeColor(chromeThemeColor());
+  outline_->refresh(document());
+  outline_->setSelectedId(selection_.primaryId());
+}
+
+void RavelMindMapEditor::buildOutlineCommands() {
+  auto open = [this] { return canvas_ && !awaitingPassword_; };
+  auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run,
+                    std::function<bool()> checked = {}) {
+    engine::Command c;
+    c.id = QString::fromLatin1(id);
+    c.label = label;
+    c.enabled = std::move(enabled);
+    c.checked = std::move(checked);
+    c.run = std::move(run);
+    commands_->add(std::move(c));
+  };
+  add("toggle_outline", QStringLiteral("大纲"), open, [this] { setOutlineShown(!outlineWanted_); },
+      [this] { return isOutlineShown(); });
+  // Folding is a view setting: no undo step, also on a read-only page.
+  auto expandTo = [this](int level) {
+    if (expandToLevel(document(), level)) outlineViewChanged();
+  };
+  add("expand_all", QStringLiteral("全部展开"), open, [expandTo] { expandTo(99); });
+  add("collapse_all", QStringLiteral("全部折叠"), open, [expandTo] { expandTo(0); });
+}
+
+}  // namespace hz::mindmap

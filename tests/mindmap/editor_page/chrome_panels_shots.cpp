@@ -1,0 +1,73 @@
+// Screenshots of the outline panel, the relationship line's and the multi-selection's
+// floating toolbars and the node menu, in the light and the dark theme (a tool for looking
+// at them, not part of the product): chrome_panels_shots <out dir>
+#include "kit/kit_test_host.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/widgets/mind_map_context_menu.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace hz;
+using namespace hz::mindmap;
+
+namespace {
+
+const QString kShotMap = QStringLiteral(
+    R"({"rootNode":{"id":"r","text":"心力衰竭","children":[)"
+    R"({"id":"a","text":"病因","tags":["⭐⭐⭐ 核心考点"],"children":[{"id":"a1","text":"冠心病"},{"id":"a2","text":"高血压"}],)"
+    R"("qeltAnnotations":[{"id":"v","type":"vok","content":"长期负荷"},{"id":"k","type":"kivrel","content":"口诀"}]},)"
+    R"({"id":"b","text":"临床表现","children":[{"id":"b1","text":"左心衰：肺淤血"},{"id":"b2","text":"右心衰：体循环淤血"}]},)"
+    R"({"id":"c","text":"治疗","isExpanded":false,"children":[{"id":"c1","text":"利尿"}]},{"id":"d","text":""}]},)"
+    R"("connections":[{"id":"l1","startNodeId":"a1","endNodeId":"b1","colorValue":4293870660}],"title":"心力衰竭"})");
+
+enum class Shot { outline, lineToolbar, multiToolbar, nodeMenu };
+
+void shoot(bool dark, Shot shot, const QString& path) {
+  kit::test::Host host(dark, QSize(1400, 860));
+  auto* layout = new QVBoxLayout(&host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  seams::MindMapEditorParams p;
+  p.content = kShotMap;
+  p.title = QStringLiteral("心力衰竭");
+  auto* page = new RavelMindMapEditor(std::move(p), EditorPageServices{}, &host);
+  layout->addWidget(page);
+  host.show();
+  if (!QTest::qWaitForWindowExposed(&host)) qWarning("the window was not shown");
+  QTest::qWait(200);
+  page->setOutlineShown(true);
+  switch (shot) {
+    case Shot::outline: page->canvas()->selectSingleNode(QStringLiteral("b1")); break;
+    case Shot::lineToolbar: page->canvas()->setSelectedConnection(0); break;
+    case Shot::multiToolbar:
+      page->canvas()->selection().set({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, QStringLiteral("c"));
+      break;
+    case Shot::nodeMenu:
+      page->canvas()->selectSingleNode(QStringLiteral("a"));
+      page->showNodeMenu(page->mapToGlobal(QPoint(700, 140)), QStringLiteral("a"));
+      break;
+  }
+  QTest::qWait(2600);  // the opening toast has gone
+  host.grab().save(path);
+  if (MindMapContextMenu* m = page->openMenu()) delete m;
+  delete page;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+  QDir().mkpath(out);
+  const std::pair<Shot, const char*> shots[] = {{Shot::outline, "outline"},
+                                                 {Shot::lineToolbar, "line_toolbar"},
+                                                 {Shot::multiToolbar, "multi_toolbar"},
+                                                 {Shot::nodeMenu, "node_menu"}};
+  for (bool dark : {false, true})
+    for (const auto& [shot, name] : shots)
+      shoot(dark, shot, QStringLiteral("%1/%2_%3.png").arg(out, QString::fromLatin1(name), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+  return 0;
+}
