@@ -73,7 +73,8 @@ QSize QeltLiveChip::sizeHint() const {
   const QFontMetrics sub(chipFont(this, 11, false));
   int w = kChipPad + kChipBadge + 10 + std::max(title.horizontalAdvance(text_->title), sub.horizontalAdvance(text_->subtitle));
   if (text_->synced) w += 10 + QFontMetrics(chipFont(this, 11, true)).horizontalAdvance(kSyncedPill) + 16;
-  return {w + kChipPad, kChipHeight};
+  // The card's inset and a little air, so that a text that fits is not cut.
+  return {w + kChipPad + 12, kChipHeight};
 }
 
 void QeltLiveChip::place() {

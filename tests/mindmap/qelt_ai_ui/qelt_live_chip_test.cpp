@@ -8,6 +8,7 @@
 #include "mindmap/qelt_ai_ui/qelt_live_chip.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -130,6 +131,44 @@ TEST_F(QeltLiveChipPage, AReadOnlyPageShowsNoChip) {
   EXPECT_FALSE(chip()->isVisible());
   live.set(QStringLiteral("r"), QeltLiveStatus{2, 3, false, std::nullopt, {}, {}});
   EXPECT_FALSE(chip()->isVisible());
+}
+
+// Screenshots of the chip in each state over a map, light and dark (HZ_SHOT_DIR).
+TEST(QeltLiveChipShots, EveryStateInBothThemes) {
+  const QString dir = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  QDir().mkpath(dir);
+  const std::pair<const char*, QeltLiveStatus> states[] = {
+      {"preparing", {0, 0, false, std::nullopt, {}, {}}},
+      {"running", {3, 8, false, std::nullopt, QStringLiteral("关联 3、要点 1、推理 1"), {}}},
+      {"finished", {8, 8, true, std::nullopt, QStringLiteral("关联 7、要点 4、推理 3"), {}}},
+      {"failed", {2, 8, true, QStringLiteral("timeout"), {}, {}}},
+  };
+  for (const bool dark : {false, true}) {
+    kit::test::Host host(dark, QSize(900, 420));
+    StatusLive live;
+    EditorPageServices s;
+    s.close = [](QWidget*) {};
+    seams::MindMapEditorParams p;
+    p.content = kChipMap;
+    p.title = QStringLiteral("心脏");
+    RavelMindMapEditor page(std::move(p), std::move(s), &host);
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&page);
+    ASSERT_TRUE(hz::test::waitUntil([&] { return page.canvas()->isVisible(); }, 3000));
+    QeltAiServices q;
+    q.live = &live;
+    QeltAiPage* ai = attachQeltAi(page, std::move(q));
+    for (const auto& [name, status] : states) {
+      live.set(QStringLiteral("r"), status);
+      QTest::qWait(120);
+      ASSERT_TRUE(ai->liveChip()->isVisible());
+      const QString path = QDir(dir).filePath(QStringLiteral("live_chip_%1_%2.png").arg(name, dark ? "dark" : "light"));
+      ASSERT_TRUE(page.canvas()->grab(QRect(0, 0, page.canvas()->width(), 110)).save(path)) << path.toStdString();
+    }
+    layout->removeWidget(&page);
+  }
 }
 
 }  // namespace
