@@ -386,6 +386,12 @@ std::optional<mindmap::QeltLiveUpdate> LateFieldsLiveSource::catchUp(const QStri
   return liveUpdate(*u);
 }
 
+std::shared_ptr<void> LateFieldsLiveSource::subscribeStatus(std::function<void(const QString& mapId)> listener) {
+  auto context = std::make_shared<QObject>();
+  QObject::connect(&hub_, &LateFieldsHub::statusChanged, context.get(), std::move(listener));
+  return context;
+}
+
 void registerLateFieldsHub(engine::Engine& engine) {
   engine.services().provide<LateFieldsHub>(
       [](engine::Engine& e) { return std::make_unique<LateFieldsHub>(e.get<ai::MedicalAiParserService>()); });

@@ -38,15 +38,7 @@ struct LateFieldsResult {
 };
 
 // The progress of one map's pass, as an editor's chip shows it.
-struct LateFieldsStatus {
-  int done = 0;
-  int total = 0;
-  bool finished = false;
-  std::optional<QString> error;
-  QString summary;
-  QString label;
-  bool operator==(const LateFieldsStatus&) const = default;
-};
+using LateFieldsStatus = mindmap::QeltLiveStatus;
 
 // One partial or final result for a map (its root node's id).
 struct LateFieldsUpdate {
@@ -137,6 +129,8 @@ class LateFieldsLiveSource : public mindmap::QeltLiveSource {
   explicit LateFieldsLiveSource(LateFieldsHub& hub) : hub_(hub) {}
   std::shared_ptr<void> subscribe(std::function<void(const mindmap::QeltLiveUpdate&)> listener) override;
   std::optional<mindmap::QeltLiveUpdate> catchUp(const QString& mapId) const override;
+  std::optional<mindmap::QeltLiveStatus> status(const QString& mapId) const override { return hub_.status(mapId); }
+  std::shared_ptr<void> subscribeStatus(std::function<void(const QString& mapId)> listener) override;
 
  private:
   LateFieldsHub& hub_;

@@ -142,6 +142,7 @@ bool MindMapCanvas::annotationPress(int cardIndex, QPointF scenePoint, QPointF g
   const int k = box ? box->cardAt(scenePoint - boxRect.topLeft() + scrolled) : -1;
   lastNodePress_ = nowMicros();
   cardPress_ = {};
+  armBoxDragScroll(*card.node, global);
   if (k < 0) {
     // The box around the cards selects its topic.
     if (!selection_->contains(card.node->id)) selectSingleNode(card.node->id);

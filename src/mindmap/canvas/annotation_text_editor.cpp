@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextBlock>
 
 namespace hz::mindmap {
@@ -49,6 +50,8 @@ void AnnotationTextEditor::begin(const QString& markup, const AnnotationCardStyl
   QPalette pal = palette();
   pal.setColor(QPalette::Text, color);
   setPalette(pal);
+  // A painter armed in the card typed before does not carry over to this one.
+  if (controller_->isFormatPainterActive()) controller_->cancelFormatPainter();
   controller_->setMarkdownText(markup);
   const int length = static_cast<int>(controller_->text().size());
   controller_->setSelection(richtext::TextSelection::collapsed(length));
@@ -186,6 +189,16 @@ void AnnotationTextEditor::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QTextEdit::keyPressEvent(e);
+}
+
+void AnnotationTextEditor::mouseReleaseEvent(QMouseEvent* e) {
+  QTextEdit::mouseReleaseEvent(e);
+  // An armed painter gives the range just selected the copied style: one step of the card.
+  if (e->button() != Qt::LeftButton || !controller_->isFormatPainterActive()) return;
+  onCursorMoved();
+  if (!controller_->selection().isUsable()) return;
+  controller_->applyFormatPainter();
+  takeFormatted();
 }
 
 void AnnotationTextEditor::insertFromMimeData(const QMimeData* source) {

@@ -53,6 +53,7 @@ class AnnotationTextEditor : public QTextEdit {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
   void insertFromMimeData(const QMimeData* source) override;
 
  private:

@@ -1,11 +1,14 @@
 // Resizing a topic's card box with the pointer: its right edge, bottom edge and corner, and
 // the width handle on a text card's right edge. A drag changes the topic's fixed box size as
 // the pointer moves and makes one undo step when it ends; a double click asks the page to
-// restore the size the handle sets. The handles fade with the topic's selection. The wheel
-// scrolls the cards of a box whose fixed height hides some.
+// restore the size the handle sets. The handles fade with the topic's selection. The wheel,
+// or a press moved up or down, scrolls the cards of a box whose fixed height hides some.
+#include "mindmap/annotations/card_drag_rules.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 
 #include <QTimer>
+
+#include <cmath>
 
 namespace hz::mindmap {
 
@@ -161,6 +164,41 @@ bool MindMapCanvas::boxWheel(QPointF pos, QPointF delta) {
   // Scrolling stops at either end; the wheel moves the cards the way it moves the map.
   const double next = box->clampScroll(annotationBoxScroll(*card.node) - delta.y() / std::max(view_.s, 0.01));
   boxScroll_.insert(card.node->id, next);
+  refresh();
+  return true;
+}
+
+void MindMapCanvas::armBoxDragScroll(const RavelNode& node, QPointF global) {
+  boxDrag_ = {};
+  const AnnotationBoxGeometry* box = annotationBox(node);
+  if (!box || box->clampScroll(1e9) <= 0) return;
+  if (!annotationEditing_.annotationId.isEmpty() && box->indexOf(annotationEditing_.annotationId) >= 0) return;
+  boxDrag_ = {node.id, global, annotationBoxScroll(node), false};
+}
+
+bool MindMapCanvas::boxDragScrollMove(QPointF global) {
+  if (boxDrag_.nodeId.isEmpty()) return false;
+  const RavelNode* node = doc_ ? doc_->findNode(boxDrag_.nodeId) : nullptr;
+  const AnnotationBoxGeometry* box = node ? annotationBox(*node) : nullptr;
+  // A card already held is being dragged to another topic.
+  if (!box || !cardDrag_.annotationId.isEmpty()) {
+    boxDrag_ = {};
+    return false;
+  }
+  const QPointF d = global - boxDrag_.start;
+  if (!boxDrag_.active) {
+    if (!carddrag::hasMoved(boxDrag_.start, global)) return false;
+    if (std::abs(d.x()) > std::abs(d.y())) {
+      // Sideways: the map pans as from any card.
+      boxDrag_ = {};
+      return false;
+    }
+    boxDrag_.active = true;
+    cardHoldTimer_.stop();
+    cardPress_ = {};
+  }
+  // The cards follow the pointer and stop at either end.
+  boxScroll_.insert(boxDrag_.nodeId, box->clampScroll(boxDrag_.startScroll - d.y() / std::max(view_.s, 0.01)));
   refresh();
   return true;
 }

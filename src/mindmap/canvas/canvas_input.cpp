@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+#include <utility>
+
 namespace hz::mindmap {
 
 namespace {
@@ -149,6 +151,7 @@ void MindMapCanvas::pointerMove(QPointF pos, QPointF global, Qt::MouseButtons bu
     boxResizeMove(pos);
     return;
   }
+  if (boxDragScrollMove(global)) return;
   if (cardPress_.active || !cardDrag_.annotationId.isEmpty()) {
     annotationMove(pos, global);
     return;
@@ -197,6 +200,11 @@ void MindMapCanvas::pointerUp(QPointF pos, QPointF global, Qt::MouseButton butto
     return;
   }
   if (button == Qt::RightButton) return;
+  const bool boxScrolled = std::exchange(boxDrag_, {}).active;
+  if (boxScrolled) {
+    press_ = Press{};
+    return;
+  }
   if (boxResize_.active || boxResize_.swallowRelease) {
     press_ = Press{};
     endBoxResize(true);
@@ -270,6 +278,7 @@ void MindMapCanvas::pointerCancel() {
   handleDrag_ = 0;
   press_ = Press{};
   cardPress_ = {};
+  boxDrag_ = {};
   endCardDrag();
   endBoxResize(false);
 }

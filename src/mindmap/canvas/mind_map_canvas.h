@@ -304,6 +304,10 @@ class MindMapCanvas : public QWidget,
   double annotationBoxScroll(const RavelNode& node) const override;
   // The wheel over a box whose fixed height hides cards scrolls them; true when it did.
   bool boxWheel(QPointF pos, QPointF delta);
+  // A press in such a box that moves up or down before its card is held scrolls the box.
+  void armBoxDragScroll(const RavelNode& node, QPointF global);
+  // True when the move went to the box (the press is then no click and no card drag).
+  bool boxDragScrollMove(QPointF global);
 
   // Layout.
   void relayout();
@@ -504,6 +508,12 @@ class MindMapCanvas : public QWidget,
   QHash<QString, qint64> handleFadeAt_;
   // How far each topic's cards are scrolled inside a fixed box height.
   QHash<QString, double> boxScroll_;
+  struct BoxDragScroll {
+    QString nodeId;
+    QPointF start;  // global
+    double startScroll = 0;
+    bool active = false;
+  } boxDrag_;
   QTimer handleFadeTimer_;
 
   // Ink.

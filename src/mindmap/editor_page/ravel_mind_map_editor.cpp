@@ -682,6 +682,7 @@ void RavelMindMapEditor::keyPressEvent(QKeyEvent* event) {
 bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
   if (!canvas_) return QWidget::eventFilter(watched, event);
   const bool inEditor = filteredEditor_ && watched == filteredEditor_.data();
+  if (cardTypingKey(watched, event)) return true;
   if (inEditor && event->type() == QEvent::InputMethod) trackComposition(event);
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::ShortcutOverride) {
     // The page's own commands (and Escape) win over window shortcuts with the same keys.

@@ -717,6 +717,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString menuAnnotation_;
   QPointer<QWidget> tableEditor_;
   AnnotationPlainText plainAnnotationText_;
+  // The format keys of the card being typed, in a scope of their own below the page's (a
+  // sibling of an edited table's, which takes the same keys for its cells).
+  std::unique_ptr<engine::CommandScope> cardCommands_;
+  bool cardTypingKey(QObject* watched, QEvent* event);
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

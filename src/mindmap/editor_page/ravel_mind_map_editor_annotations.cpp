@@ -14,10 +14,12 @@
 #include "mindmap/widgets/mind_map_context_menu.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
+#include <tuple>
 
 namespace hz::mindmap {
 
@@ -143,6 +145,7 @@ void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QSt
   if (AnnotationTextEditor* field = typedCard()) {
     connect(&field->controller(), &richtext::MarkdownColorTextEditingController::changed, this,
             &RavelMindMapEditor::cardSelectionChanged, Qt::UniqueConnection);
+    field->installEventFilter(this);
   }
   if (table) placeTableEditor();
   updateChrome();
@@ -439,6 +442,46 @@ void RavelMindMapEditor::buildAnnotationCommands() {
   add("qelt_remove_card", QStringLiteral("删除"), onCard, [this] { removeAnnotation(commandTarget(), menuAnnotation_); });
   add("qelt_open_sub_map", QStringLiteral("进入/查看逻辑导图"), [this] { return canvas_ && !menuAnnotation_.isEmpty(); },
       [this] { Q_EMIT canvas_->ravelChipActivated(menuAnnotation_); });
+
+  // The character formats of the card being typed, each one step of the card's own history.
+  cardCommands_ = std::make_unique<engine::CommandScope>(commands_->registry(), QStringLiteral("qelt_card_typing"),
+                                                         commands_->id());
+  auto typing = [this] { return !readOnly_ && !awaitingPassword_ && typedCard() != nullptr; };
+  auto format = [this](void (richtext::MarkdownColorTextEditingController::*toggle)()) {
+    return [this, toggle] { applyCardTextFormat([toggle](richtext::MarkdownColorTextEditingController& c) { (c.*toggle)(); }); };
+  };
+  const std::tuple<const char*, QString, QKeyCombination, void (richtext::MarkdownColorTextEditingController::*)()>
+      formats[] = {
+          {"qelt_text_bold", QStringLiteral("加粗"), Qt::CTRL | Qt::Key_B,
+           &richtext::MarkdownColorTextEditingController::toggleBold},
+          {"qelt_text_italic", QStringLiteral("斜体"), Qt::CTRL | Qt::Key_I,
+           &richtext::MarkdownColorTextEditingController::toggleItalic},
+          {"qelt_text_underline", QStringLiteral("下划线"), Qt::CTRL | Qt::Key_U,
+           &richtext::MarkdownColorTextEditingController::toggleUnderline},
+      };
+  for (const auto& [id, label, key, toggle] : formats) {
+    engine::Command c;
+    c.id = QString::fromLatin1(id);
+    c.label = label;
+    c.shortcuts = {QKeySequence(key)};
+    c.enabled = typing;
+    c.run = format(toggle);
+    cardCommands_->add(std::move(c));
+  }
+}
+
+bool RavelMindMapEditor::cardTypingKey(QObject* watched, QEvent* event) {
+  if (!cardCommands_ || !canvas_ || watched != canvas_->annotationEditor()) return false;
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+  auto* e = static_cast<QKeyEvent*>(event);
+  const QString id = cardCommands_->commandForKey(e->keyCombination());
+  if (id.isEmpty() || !cardCommands_->isEnabled(id)) return false;
+  // The card's keys win over window shortcuts with the same keys.
+  if (e->type() == QEvent::ShortcutOverride) {
+    e->accept();
+    return true;
+  }
+  return cardCommands_->run(id);
 }
 
 void RavelMindMapEditor::setCanvasGridStyle(int style) {

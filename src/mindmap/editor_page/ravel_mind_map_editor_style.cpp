@@ -173,9 +173,10 @@ void RavelMindMapEditor::updateStyleChrome() {
 
 void RavelMindMapEditor::toggleFormatPainter(bool continuous) {
   if (readOnly_ || !canvas_) return;
-  if (!selection_.editingId().isEmpty()) {
-    // While a topic is typed the painter copies characters inside its text.
-    auto& c = canvas_->textController();
+  AnnotationTextEditor* card = typedCard();
+  if (!selection_.editingId().isEmpty() || card) {
+    // While a topic or a card is typed the painter copies characters inside its text.
+    auto& c = card ? card->controller() : canvas_->textController();
     if (c.isFormatPainterActive()) {
       c.cancelFormatPainter();
       toast(QStringLiteral("文本格式刷已退出"));

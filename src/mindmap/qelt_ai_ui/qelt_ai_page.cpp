@@ -1,5 +1,8 @@
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
 
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/qelt_ai_ui/qelt_live_chip.h"
+
 #include "ai/core/ai_gateway.h"
 #include "base/await.h"
 #include "base/log.h"
@@ -25,8 +28,20 @@ QeltAiPage::QeltAiPage(RavelMindMapEditor& page, QeltAiServices services)
   registerCommands();
   connect(&page.documentSession(), &editing::DocumentSession::readOnlyChanged, this, [this](bool readOnly) {
     if (!readOnly) becameWritable();
+    refreshChip();
   });
-  connect(&page, &RavelMindMapEditor::documentReplaced, this, [this] { shownBase_.reset(); });
+  connect(&page, &RavelMindMapEditor::documentReplaced, this, [this] {
+    shownBase_.reset();
+    refreshChip();
+  });
+  if (services_.live && page.canvas()) {
+    chip_ = new QeltLiveChip(page.canvas());
+    QPointer<QeltAiPage> self(this);
+    statusSubscription_ = services_.live->subscribeStatus([self](const QString& mapId) {
+      if (self) self->refreshChip(mapId);
+    });
+    refreshChip();
+  }
   if (services_.live) {
     // Subscribed first, then caught up: nothing broadcast in between is missed.
     QPointer<QeltAiPage> self(this);
@@ -44,6 +59,17 @@ QString QeltAiPage::commandId() { return QStringLiteral("qelt_ai_generate"); }
 QString QeltAiPage::commandId(QeltType kind) { return commandId() + u'_' + qeltTypeName(kind); }
 
 bool QeltAiPage::pageAlive() const { return page_ && !page_->hasLeft(); }
+
+QeltLiveChip* QeltAiPage::liveChip() const { return chip_; }
+
+void QeltAiPage::refreshChip(const QString& changedMapId) {
+  if (!chip_ || !page_ || !services_.live) return;
+  const QString mapId = page_->document().rootNode.id;
+  if (!changedMapId.isEmpty() && changedMapId != mapId) return;
+  // A read-only page neither merges nor shows the run.
+  chip_->setAllowed(!page_->isReadOnly());
+  chip_->setStatus(services_.live->status(mapId));
+}
 
 void QeltAiPage::toast(const QString& text, kit::ToastKind kind) {
   if (services_.toast) services_.toast(text, kind);

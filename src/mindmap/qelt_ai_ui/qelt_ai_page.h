@@ -22,6 +22,7 @@ namespace hz::mindmap {
 
 class RavelMindMapEditor;
 class QeltMnemonicService;
+class QeltLiveChip;
 
 // What the AI annotations of a page use from its window; each may be missing.
 struct QeltAiServices {
@@ -72,6 +73,8 @@ class QeltAiPage : public QObject {
   bool isLiveIdle() const { return !draining_ && queue_.empty(); }
   // Cards that a read-only page shows without storing them.
   bool showsUnstoredCards() const { return shownBase_.has_value(); }
+  // The progress chip of the map's background run over the canvas (none without a hub).
+  QeltLiveChip* liveChip() const;
 
  private:
   void registerCommands();
@@ -82,12 +85,16 @@ class QeltAiPage : public QObject {
   void catchUp();
   void toast(const QString& text, kit::ToastKind kind);
   bool pageAlive() const;
+  // The chip shows the status of this map's run (a change for another map leaves it).
+  void refreshChip(const QString& changedMapId = {});
 
   QPointer<RavelMindMapEditor> page_;
   QeltAiServices services_;
   std::deque<QeltLiveUpdate> queue_;
   bool draining_ = false;
   std::shared_ptr<void> subscription_;
+  std::shared_ptr<void> statusSubscription_;
+  QPointer<QeltLiveChip> chip_;
   // The topics and sub-maps before a read-only page showed unstored cards.
   std::optional<RavelNode> shownBase_;
   SubMaps shownBaseSubMaps_;

@@ -399,6 +399,17 @@ TableCommandResult TableEditState::applyBgColor(std::optional<QRgb> color) {
       color.has_value());
 }
 
+TableCommandResult TableEditState::clearFocusedTextColor() {
+  Controller* c = focusedController();
+  if (!c || c->text().isEmpty()) return {};
+  const richtext::TextSelection before = c->selection();
+  const bool whole = !before.isUsable();
+  if (whole) c->setSelection({0, static_cast<int>(c->text().size())});
+  c->clearColorSpan(false);
+  if (whole) c->setSelection(before);
+  return {true, {}};
+}
+
 TableCommandResult TableEditState::applyFontSize(double size) {
   return applyFormat([&](Controller& c) { c.applyFontSize(size); }, false);
 }

@@ -82,6 +82,9 @@ class TableEditState {
   TableCommandResult setTextAlign(const QString& word);
   TableCommandResult applyTextColor(QRgb color);
   TableCommandResult applyBgColor(std::optional<QRgb> color);
+  // The text colour picker's 清除格式: the focused cell's selection loses its text colour (its
+  // whole text with a caret alone); a selection of cells is left alone.
+  TableCommandResult clearFocusedTextColor();
   TableCommandResult applyFontSize(double size);
   TableCommandResult applyBold();
   TableCommandResult applyItalic();

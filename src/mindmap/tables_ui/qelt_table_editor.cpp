@@ -2,6 +2,7 @@
 
 #include "kit/ui/app_toast.h"
 #include "mindmap/tables/table_paint.h"
+#include "mindmap/widgets/mind_map_color_dropdown.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
 #include "mindmap/widgets_core/menu_geometry.h"
 #include "richtext/core/text_block_layout.h"
@@ -9,7 +10,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QPainter>
+#include <QScreen>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -110,6 +113,9 @@ class TableCellField : public QTextEdit {
 namespace {
 
 constexpr double kHandleReach = 12;
+// A press held this long on a cell, moving less than the slop (screen pixels), is a long press.
+constexpr int kCellHoldMs = 500;
+constexpr double kCellHoldSlop = 8;
 
 }  // namespace
 
@@ -118,6 +124,9 @@ QeltTableEditor::QeltTableEditor(const QeltAnnotation& annotation, const TableFo
     : QWidget(parent), font_(font), dark_(dark) {
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
+  longPress_.setSingleShot(true);
+  longPress_.setInterval(kCellHoldMs);
+  connect(&longPress_, &QTimer::timeout, this, &QeltTableEditor::longPressFired);
   const std::optional<AnnotationTable> table = AnnotationTable::parse(annotation);
   state_.load(table ? *table : fallbackAnnotationTable(), font_, focusRow, focusCol);
   // Opening and closing without a change writes nothing.
@@ -402,7 +411,10 @@ std::vector<QeltTableEditor::CommandEntry> QeltTableEditor::commandEntries() {
       {"table_italic", QStringLiteral("斜体"), {QKeySequence(Qt::CTRL | Qt::Key_I)}, format(&TableEditState::applyItalic)},
       {"table_underline", QStringLiteral("下划线"), {QKeySequence(Qt::CTRL | Qt::Key_U)},
        format(&TableEditState::applyUnderline)},
+      {"table_text_color", QStringLiteral("文字颜色"), {}, [this] { openColorPicker(Picker::textColor); }},
+      {"table_highlight", QStringLiteral("背景高亮"), {}, [this] { openColorPicker(Picker::highlight); }},
       {"table_distribute_cols", QStringLiteral("平分列宽"), {}, structural(&TableEditState::distributeColsEqually)},
+      {"table_color", QStringLiteral("表格颜色"), {}, [this] { openColorPicker(Picker::tableColor); }},
       {"table_copy_markdown", QStringLiteral("复制Markdown"), {}, [this] { copyMarkdown(); }},
       {"table_delete", QStringLiteral("删除表格"), {}, [this] { Q_EMIT removeTableRequested(); }},
       {"table_finish", QStringLiteral("完成编辑"), {}, [this] { finish(); }},
@@ -415,9 +427,10 @@ QStringList QeltTableEditor::commandIds() {
           QStringLiteral("table_insert_col_right"), QStringLiteral("table_delete_col"),
           QStringLiteral("table_merge_cells"),      QStringLiteral("table_split_cells"),
           QStringLiteral("table_bold"),             QStringLiteral("table_italic"),
-          QStringLiteral("table_underline"),        QStringLiteral("table_distribute_cols"),
-          QStringLiteral("table_copy_markdown"),    QStringLiteral("table_delete"),
-          QStringLiteral("table_finish")};
+          QStringLiteral("table_underline"),        QStringLiteral("table_text_color"),
+          QStringLiteral("table_highlight"),        QStringLiteral("table_distribute_cols"),
+          QStringLiteral("table_color"),            QStringLiteral("table_copy_markdown"),
+          QStringLiteral("table_delete"),           QStringLiteral("table_finish")};
 }
 
 void QeltTableEditor::attachCommands(engine::CommandRegistry& registry, engine::CommandRegistry::ScopeId parent) {
@@ -475,6 +488,77 @@ void QeltTableEditor::applyHighlight(std::optional<QRgb> color) { afterFormat(st
 void QeltTableEditor::applyFontSize(double size) { afterFormat(state_.applyFontSize(size)); }
 void QeltTableEditor::applyTextAlign(const QString& word) { afterFormat(state_.setTextAlign(word)); }
 void QeltTableEditor::setTableColor(std::optional<QRgb> color) { afterCommand(state_.setCustomColor(color), true); }
+
+std::optional<QRgb> QeltTableEditor::pickerCurrent(Picker which) const {
+  const TableEditState::Controller* c = state_.focusedController();
+  switch (which) {
+    case Picker::textColor: {
+      const std::optional<QRgb> own = c ? c->selectionColor() : std::nullopt;
+      return own.value_or(dark_ ? 0xFFFFFFFFu : 0xFF000000u);
+    }
+    case Picker::highlight: return c ? c->selectionBgColor() : std::nullopt;
+    case Picker::tableColor: return state_.customColor.value_or(defaultTableAccent(dark_));
+  }
+  return std::nullopt;
+}
+
+MindMapColorDropdown* QeltTableEditor::openColorPicker(Picker which, QWidget* control) {
+  if (readOnly_) return nullptr;
+  QPoint anchor;
+  if (control && control->isVisible() && !control->size().isEmpty()) {
+    anchor = control->mapToGlobal(QPoint(0, control->height() + 4));
+  } else {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1200, 800);
+    anchor = QPoint(area.left() + area.width() / 2, area.top() + 100);
+  }
+  // The dropdown takes the focus: the focused cell's selection is what the colour is for.
+  TableEditState::Controller* focused = state_.focusedController();
+  const std::optional<richtext::TextSelection> saved =
+      focused ? std::optional(focused->selection()) : std::nullopt;
+  QPointer<QeltTableEditor> self(this);
+  auto restore = [self, saved] {
+    if (!self || !saved) return;
+    if (TableEditState::Controller* c = self->state_.focusedController()) c->setSelection(*saved);
+  };
+  ColorDropdownRequest request;
+  request.current = pickerCurrent(which);
+  switch (which) {
+    case Picker::textColor:
+      request.onColor = [self, restore](std::optional<Argb> color) {
+        if (!self || !color) return;
+        restore();
+        self->applyTextColor(*color);
+      };
+      request.onClearFormatting = [self, restore] {
+        if (!self) return;
+        restore();
+        self->afterFormat(self->state_.clearFocusedTextColor());
+      };
+      break;
+    case Picker::highlight:
+      request.onColor = [self, restore](std::optional<Argb> color) {
+        if (!self) return;
+        restore();
+        self->applyHighlight(color);
+      };
+      request.onClearFormatting = [self, restore] {
+        if (!self) return;
+        restore();
+        self->applyHighlight(std::nullopt);
+      };
+      break;
+    case Picker::tableColor:
+      request.onColor = [self](std::optional<Argb> color) {
+        if (self && color) self->setTableColor(*color);
+      };
+      request.onClearFormatting = [self] {
+        if (self) self->setTableColor(std::nullopt);
+      };
+      break;
+  }
+  return showMindMapColorDropdown(anchor, this, std::move(request));
+}
 
 // --- painting and pointers
 
@@ -539,7 +623,18 @@ bool QeltTableEditor::pointerPress(QPointF pos, Qt::MouseButton button, Qt::Mous
   state_.anchorCol = col;
   pressedCell_ = unitCellRect(row, col);
   dragStarted_ = false;
+  pressedAt_ = pos;
+  longPressing_ = false;
+  longPress_.start();
   return false;
+}
+
+void QeltTableEditor::longPressFired() {
+  if (readOnly_ || !pressedCell_ || !state_.anchorRow || !state_.anchorCol) return;
+  longPressing_ = true;
+  hideToolbar();
+  state_.selectCell(*state_.anchorRow, *state_.anchorCol);
+  update();
 }
 
 bool QeltTableEditor::pointerMove(QPointF pos, Qt::MouseButtons buttons) {
@@ -553,6 +648,15 @@ bool QeltTableEditor::pointerMove(QPointF pos, Qt::MouseButtons buttons) {
     return true;
   }
   if (!pressedCell_ || !(buttons & Qt::LeftButton)) return false;
+  // A press that moved before its time is no long press (the slop is on screen).
+  if (longPress_.isActive() && QLineF(pos, pressedAt_).length() * scale_ > kCellHoldSlop)
+    longPress_.stop();
+  if (longPressing_) {
+    if (const auto hit = hitCell(pos)) {
+      if (state_.selectTo(hit->first, hit->second)) update();
+    }
+    return true;
+  }
   if (!dragStarted_) {
     if (pressedCell_->contains(pos)) return false;
     dragStarted_ = true;
@@ -571,7 +675,17 @@ bool QeltTableEditor::pointerRelease(QPointF pos) {
     writeTable();
     return true;
   }
+  longPress_.stop();
   if (!pressedCell_) return false;
+  if (longPressing_) {
+    // The held range stays selected; the focus stays where it was.
+    longPressing_ = false;
+    pressedCell_.reset();
+    dragStarted_ = false;
+    state_.anchorRow.reset();
+    state_.anchorCol.reset();
+    return true;
+  }
   const bool dragged = dragStarted_;
   if (!dragged && state_.anchorRow && state_.anchorCol) {
     // A tap: the cell is focused and the range selection ends.

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,7 @@
 
 namespace hz::mindmap {
 
+class MindMapColorDropdown;
 class MindMapFloatingTextToolbar;
 class TableCellField;
 
@@ -58,6 +60,13 @@ class QeltTableEditor : public QWidget {
   void applyTextAlign(const QString& word);
   void setTableColor(std::optional<QRgb> color);
 
+  // The three colour pickers of the table: the colour dropdown hung 4 below the control's
+  // lower-left corner (without a laid-out control: half across the screen, 100 from its top).
+  enum class Picker { textColor, highlight, tableColor };
+  MindMapColorDropdown* openColorPicker(Picker which, QWidget* control = nullptr);
+  // The colour a picker shows as current.
+  std::optional<QRgb> pickerCurrent(Picker which) const;
+
   const TableEditState& state() const { return state_; }
   const AnnotationTable& shownTable() const { return table_; }
   const TableGeometry& geometry() const;
@@ -88,6 +97,8 @@ class QeltTableEditor : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  // A press held still on a cell selects it (a merge whole); moves then widen the range.
+  void longPressFired();
   struct Handle {
     bool column = true;
     int index = 0;
@@ -140,6 +151,9 @@ class QeltTableEditor : public QWidget {
   // Mouse range selection and resizing.
   std::optional<QRectF> pressedCell_;
   bool dragStarted_ = false;
+  QTimer longPress_;
+  QPointF pressedAt_;
+  bool longPressing_ = false;
   std::optional<Handle> resizing_;
   QPointF resizeFrom_;
   bool syncing_ = false;
