@@ -38,7 +38,9 @@ class PreviousChildren {
   QHash<QString, size_t> byId_;
 };
 
-SharedNodePtr shareNode(RavelNode& live, const SharedNodePtr* previous, const QSet<QString>* changed) {
+// The new record of `live`, or null when `previous` stands for it unchanged: most topics of a
+// large map are, and handing their records back and forth costs more than the rest.
+SharedNodePtr shareChangedNode(RavelNode& live, const SharedNodePtr* previous, const QSet<QString>* changed) {
   const SharedNode* prev = previous ? previous->get() : nullptr;
   std::vector<RavelNode> kids = std::move(live.children);
   live.children.clear();
@@ -51,10 +53,14 @@ SharedNodePtr shareNode(RavelNode& live, const SharedNodePtr* previous, const QS
   bool reused = sameCount;
   PreviousChildren lookup(prev);
   for (size_t i = 0; i < kids.size(); ++i) {
-    SharedNodePtr child = shareNode(kids[i], lookup.find(i, kids[i].id), changed);
-    if (reused && child == prev->children[i]) {
-      ++reusedPrefix;
-      continue;
+    const SharedNodePtr* before = lookup.find(i, kids[i].id);
+    SharedNodePtr child = shareChangedNode(kids[i], before, changed);
+    if (!child) {
+      if (reused && before->get() == prev->children[i].get()) {
+        ++reusedPrefix;
+        continue;
+      }
+      child = *before;
     }
     if (shared.empty()) {
       shared.reserve(kids.size());
@@ -72,9 +78,7 @@ SharedNodePtr shareNode(RavelNode& live, const SharedNodePtr* previous, const QS
   }
 
   SharedNodePtr out;
-  if (reused) {
-    out = *previous;
-  } else {
+  if (!reused) {
     auto made = std::make_shared<SharedNode>();
     made->fields = live;
     made->children = childrenReused ? prev->children : std::move(shared);
@@ -82,6 +86,11 @@ SharedNodePtr shareNode(RavelNode& live, const SharedNodePtr* previous, const QS
   }
   live.children = std::move(kids);
   return out;
+}
+
+SharedNodePtr shareNode(RavelNode& live, const SharedNodePtr* previous, const QSet<QString>* changed) {
+  SharedNodePtr made = shareChangedNode(live, previous, changed);
+  return made ? made : *previous;
 }
 
 bool sameNode(const SharedNodePtr& a, const SharedNodePtr& b) {

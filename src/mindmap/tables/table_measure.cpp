@@ -106,18 +106,23 @@ TableLayoutMemo& memoOf(const AnnotationTable& table) {
 }  // namespace
 
 TableCellText::TableCellText(const QString& markup, const TableFont& font, bool header, Qt::Alignment alignment,
-                             QRgb color, double width) {
-  const QFont base = tableCellFont(font, header);
+                             QRgb color, double width)
+    : font_(tableCellFont(font, header)), alignment_(alignment), color_(QColor::fromRgba(color)), width_(width) {
   const TableMetrics m = TableMetrics::forFontSize(font.size);
-  const double linePx = (header ? m.headerTextPx : m.bodyTextPx) * 1.35;
-  richtext::TextStyle style{base};
-  style.color = QColor::fromRgba(color);
+  linePx_ = (header ? m.headerTextPx : m.bodyTextPx) * 1.35;
+  richtext::TextStyle style{font_};
+  style.color = color_;
   style.alignment = alignment;
-  style.forcedLineHeight = linePx;
+  style.forcedLineHeight = linePx_;
   rich_ = std::make_unique<richtext::NodeTextLayout>(markup, style);
   size_ = rich_->layout(width);
-  if (size_.height() > linePx + 0.01 || rich_->usesMarkdown() || richtext::containsDollarFormula(markup)) return;
-  const richtext::StyledText parsed = richtext::parseMarkup(markup);
+  runsPending_ = size_.height() <= linePx_ + 0.01 && !rich_->usesMarkdown() && !richtext::containsDollarFormula(markup);
+  if (runsPending_) markup_ = markup;
+}
+
+void TableCellText::makeGlyphRuns() const {
+  runsPending_ = false;
+  const richtext::StyledText parsed = richtext::parseMarkup(markup_);
   if (parsed.text.contains(QLatin1Char('\n')) || parsed.text.contains(QChar(0x2028))) return;
   const auto drawnByHand = [](const richtext::CharStyle& s) { return s.bgColor || s.isSuperscript || s.isSubscript; };
   if (std::any_of(parsed.styles.begin(), parsed.styles.end(), drawnByHand)) return;
@@ -125,8 +130,9 @@ TableCellText::TableCellText(const QString& markup, const TableFont& font, bool 
   // The same line laid out once more, kept as glyph runs with their colours; its baseline
   // where the rich layout puts it (the extra line height split in the font's ascent-to-descent
   // ratio).
+  const QFont& base = font_;
   QTextLayout line(parsed.text, base);
-  QTextOption option(alignment == Qt::AlignJustify ? Qt::AlignLeft : alignment);
+  QTextOption option(alignment_ == Qt::AlignJustify ? Qt::AlignLeft : alignment_);
   option.setWrapMode(QTextOption::NoWrap);
   line.setTextOption(option);
   QList<QTextLayout::FormatRange> ranges;
@@ -136,7 +142,7 @@ TableCellText::TableCellText(const QString& markup, const TableFont& font, bool 
     qsizetype j = i + 1;
     while (j < parsed.text.size() && (j < parsed.styles.size() ? parsed.styles[j] : richtext::CharStyle{}) == s) ++j;
     if (!s.isEmpty()) ranges.append({static_cast<int>(i), static_cast<int>(j - i), richtext::toTextFormat(s, base.pixelSize())});
-    colors.emplace_back(static_cast<int>(i), s.color ? QColor::fromRgba(*s.color) : style.color);
+    colors.emplace_back(static_cast<int>(i), s.color ? QColor::fromRgba(*s.color) : color_);
     i = j;
   }
   line.setFormats(ranges);
@@ -146,10 +152,10 @@ TableCellText::TableCellText(const QString& markup, const TableFont& font, bool 
     line.endLayout();
     return;
   }
-  l.setLineWidth(width);
+  l.setLineWidth(width_);
   const QFontMetricsF fm(base);
   const double box = fm.ascent() + fm.descent();
-  const double baseline = fm.ascent() + (box > 0 ? (linePx - box) * fm.ascent() / box : 0);
+  const double baseline = fm.ascent() + (box > 0 ? (linePx_ - box) * fm.ascent() / box : 0);
   l.setPosition(QPointF(0, baseline - l.ascent()));
   if (line.createLine().isValid()) {  // it would not fit on one line after all
     line.endLayout();
@@ -159,22 +165,28 @@ TableCellText::TableCellText(const QString& markup, const TableFont& font, bool 
   for (size_t k = 0; k < colors.size(); ++k) {
     const int from = colors[k].first;
     const int to = k + 1 < colors.size() ? colors[k + 1].first : static_cast<int>(parsed.text.size());
-    for (const QGlyphRun& run : line.glyphRuns(from, to - from)) runs_.emplace_back(run, colors[k].second);
+    for (const QGlyphRun& run : line.glyphRuns(from, to - from)) runs_.push_back({run, colors[k].second, run.rawFont()});
   }
   rich_.reset();
+  markup_.clear();
 }
 
 TableCellText::~TableCellText() = default;
 
 void TableCellText::draw(QPainter& p, QPointF origin) const {
-  if (rich_) {
-    rich_->draw(&p, origin);
+  if (const std::vector<Run>* runs = glyphRuns()) {
+    for (const Run& run : *runs) {
+      p.setPen(run.color);
+      p.drawGlyphRun(origin, run.glyphs);
+    }
     return;
   }
-  for (const auto& [run, color] : runs_) {
-    p.setPen(color);
-    p.drawGlyphRun(origin, run);
-  }
+  rich_->draw(&p, origin);
+}
+
+const std::vector<TableCellText::Run>* TableCellText::glyphRuns() const {
+  if (runsPending_) makeGlyphRuns();
+  return rich_ ? nullptr : &runs_;
 }
 
 TableLayoutMemo::TableLayoutMemo() = default;

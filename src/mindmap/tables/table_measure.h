@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QRectF>
 #include <QSizeF>
 
@@ -85,17 +86,36 @@ double measureNodeTablesMaxWidth(const RavelNode& node, const QString& editingId
 // A cell's laid-out text. A text on one line without highlights or raised and lowered runs
 // (the common cell) is drawn from glyph runs kept with it, which is many times cheaper than
 // laying out its formats again on each draw; anything else through the rich-text layout.
+// The glyph runs are made at the first draw: most measured cells are never drawn.
 class TableCellText {
  public:
+  struct Run {
+    QGlyphRun glyphs;
+    QColor color;
+    QRawFont font;  // the run's, kept: asking the run for it makes a new one each time
+  };
+
   TableCellText(const QString& markup, const TableFont& font, bool header, Qt::Alignment alignment, QRgb color,
                 double width);
   ~TableCellText();
   QSizeF size() const { return size_; }
   void draw(QPainter& painter, QPointF origin) const;
+  // The glyph runs it is drawn from, in drawing order; null when it is drawn otherwise.
+  const std::vector<Run>* glyphRuns() const;
 
  private:
-  std::unique_ptr<richtext::NodeTextLayout> rich_;
-  std::vector<std::pair<QGlyphRun, QColor>> runs_;
+  void makeGlyphRuns() const;
+
+  mutable QString markup_;
+  QFont font_;
+  Qt::Alignment alignment_;
+  QColor color_;
+  double width_ = 0;
+  double linePx_ = 0;
+  // Still to try: drawing from glyph runs.
+  mutable bool runsPending_ = false;
+  mutable std::unique_ptr<richtext::NodeTextLayout> rich_;
+  mutable std::vector<Run> runs_;
   QSizeF size_;
 };
 

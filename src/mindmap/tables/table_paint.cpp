@@ -1,6 +1,7 @@
 #include "mindmap/tables/table_paint.h"
 
-
+#include <QGlyphRun>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,56 @@ void clearTableVectorUpperHalves() {
 #endif
 }
 
+// The glyph runs of many cells drawn as one run per font and colour: a thousand cells drawn
+// one run at a time spend more on each call than on their pixels. Cells do not overlap, so
+// only the order of the runs within a cell matters: a cell's k-th run goes into layer k, and
+// the layers are drawn in order.
+class TableGlyphBatches {
+ public:
+  // False when a run carries decorations (they span one run): such a cell is drawn itself.
+  bool add(const std::vector<TableCellText::Run>& runs, QPointF origin) {
+    for (const TableCellText::Run& run : runs)
+      if (run.glyphs.flags() != QGlyphRun::GlyphRunFlags()) return false;
+    if (layers_.size() < runs.size()) layers_.resize(runs.size());
+    for (size_t k = 0; k < runs.size(); ++k) {
+      const TableCellText::Run& run = runs[k];
+      std::vector<Batch>& layer = layers_[k];
+      auto batch = std::find_if(layer.begin(), layer.end(),
+                                [&](const Batch& b) { return b.color == run.color && b.font == run.font; });
+      if (batch == layer.end()) batch = layer.insert(layer.end(), Batch{run.font, run.color, {}, {}});
+      const QList<quint32> glyphs = run.glyphs.glyphIndexes();
+      const QList<QPointF> positions = run.glyphs.positions();
+      const qsizetype n = std::min(glyphs.size(), positions.size());
+      batch->glyphs.append(glyphs.first(n));
+      // The sum the painter forms for a run drawn at `origin`.
+      for (qsizetype i = 0; i < n; ++i) batch->positions.append(origin + positions[i]);
+    }
+    return true;
+  }
+
+  void draw(QPainter& p) const {
+    for (const std::vector<Batch>& layer : layers_) {
+      for (const Batch& b : layer) {
+        QGlyphRun run;
+        run.setRawFont(b.font);
+        run.setGlyphIndexes(b.glyphs);
+        run.setPositions(b.positions);
+        p.setPen(b.color);
+        p.drawGlyphRun(QPointF(0, 0), run);
+      }
+    }
+  }
+
+ private:
+  struct Batch {
+    QRawFont font;
+    QColor color;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+  };
+  std::vector<std::vector<Batch>> layers_;
+};
+
 }  // namespace
 
 void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable& table, const TablePaintStyle& style) {
@@ -154,6 +205,7 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
   lines.reserve(2 * (g.rowCount() + 1) * g.columnCount());
   QList<QRectF> selected;
   const QRgb headerInk = colors.headerText.rgba(), bodyInk = colors.bodyText.rgba();
+  TableGlyphBatches batches;
   auto drawCell = [&](const QRectF& local, int row, int col) {
     const QRectF box = local.translated(origin);
     if (!box.intersects(rect)) return;
@@ -165,12 +217,16 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
         const TableCellText& layout = tableCellLayout(table, style.font, row, col, layoutWidth, headerInk, bodyInk);
         // Only a column narrower than the text's least width needs a clip.
         const bool spills = layoutWidth + 8 > box.width() || layout.size().height() + 5 > box.height();
-        if (spills) {
-          p.save();
-          p.setClipRect(box, Qt::IntersectClip);
+        const QPointF at = box.topLeft() + QPointF(4, 2.5);
+        const std::vector<TableCellText::Run>* runs = spills ? nullptr : layout.glyphRuns();
+        if (!runs || !batches.add(*runs, at)) {
+          if (spills) {
+            p.save();
+            p.setClipRect(box, Qt::IntersectClip);
+          }
+          layout.draw(p, at);
+          if (spills) p.restore();
         }
-        layout.draw(p, box.topLeft() + QPointF(4, 2.5));
-        if (spills) p.restore();
       }
     }
     if (isTableCellShownSelected(table, g, row, col, style.selectedCells)) selected << box;
@@ -182,6 +238,7 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
       if (!box.isEmpty()) drawCell(box, r, c);
     }
   }
+  batches.draw(p);
   drawHairlines(p, lines, colors.grid);
   if (!selected.isEmpty()) {
     QColor cover = colors.accent;

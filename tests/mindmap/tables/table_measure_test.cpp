@@ -121,5 +121,70 @@ TEST(TablePaint, ColoursAndSelection) {
   EXPECT_EQ(image.pixelColor(250, 60), QColor(Qt::white));  // nothing beyond the frame
 }
 
+// The painter draws the cells' glyphs together; each cell's text drawn on its own over the
+// same table without texts must give the very same pixels.
+TEST(TablePaint, TextsDrawnTogetherMatchEachCellDrawnAlone) {
+  AnnotationTable t = read(gridTableJson(3, 4));
+  t.columns = {QStringLiteral("**标题** A"), QStringLiteral("<font color=\"red\">红</font>黑 B"), QString(),
+               QStringLiteral("D")};
+  t.rows = {{QStringLiteral("**要点 1** 与对照"), QStringLiteral("项 <u>划</u>线"), QStringLiteral("x"),
+             QStringLiteral("<font color=\"#2196f3\">蓝</font><font color=\"red\">红</font>y")},
+            {QStringLiteral("很长的一段文字需要在列宽之内折行显示"), QString(), QStringLiteral("*斜* z"),
+             QStringLiteral("g **b** i")},
+            {QStringLiteral("合并"), QStringLiteral("x"), QStringLiteral("末"), QStringLiteral("4")}};
+  t.colWidths = {130, 120, 110, 125.5};
+  t.merges = {{2, 0, 2, 1}};
+  const TableFont font;
+  const TableGeometry& g = tableGeometry(t, font);
+  const QSize size(760, 330);
+  const QRectF area(3, 4, 740, 320);
+  const auto canvas = [&](TablePaintStyle style) {
+    auto image = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+    image->fill(Qt::white);
+    auto p = std::make_unique<QPainter>(image.get());
+    p->translate(0.3, 0.7);
+    p->scale(1.25, 1.25);
+    style.font = font;
+    paintAnnotationTable(*p, area, t, style);
+    return std::pair(std::move(image), std::move(p));
+  };
+
+  auto [together, p1] = canvas({});
+  p1->end();
+  TablePaintStyle bare;
+  bare.drawTexts = false;
+  auto [alone, p2] = canvas(bare);
+  const TableColors colors = TableColors::forTable(std::nullopt, false);
+  int drawn = 0;
+  const auto drawCell = [&](const QRectF& local, int row, int col) {
+    const QString markup = row < 0 ? t.columns[col] : t.cell(row, col);
+    if (local.isEmpty() || markup.isEmpty()) return;
+    const QRectF box = local.translated(area.topLeft());
+    const double width = tableCellLayoutWidth(box.width());
+    const TableCellText& text =
+        tableCellLayout(t, font, row, col, width, colors.headerText.rgba(), colors.bodyText.rgba());
+    ASSERT_LE(width + 8, box.width());  // no cell here needs its own clip
+    ASSERT_LE(text.size().height() + 5, box.height());
+    p2->save();
+    p2->setClipRect(area, Qt::IntersectClip);
+    p2->setRenderHint(QPainter::Antialiasing, true);  // as the table's own drawing
+    text.draw(*p2, box.topLeft() + QPointF(4, 2.5));
+    p2->restore();
+    ++drawn;
+  };
+  for (int c = 0; c < g.columnCount(); ++c) drawCell(g.headerCellRect(c), -1, c);
+  for (int r = 0; r < g.rowCount(); ++r)
+    for (int c = 0; c < g.columnCount(); ++c) drawCell(g.bodyCellRect(r, c), r, c);
+  p2->end();
+  EXPECT_EQ(drawn, 13);
+  auto [textless, p3] = canvas(bare);
+  p3->end();
+  EXPECT_NE(*together, *textless);  // the texts show
+  int differing = 0;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) differing += together->pixel(x, y) != alone->pixel(x, y);
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace hz::mindmap
