@@ -20,6 +20,18 @@ if(HZ_STRICT_WIRING)
 endif()
 target_include_directories(hz_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
+# LLVM's linker: GNU ld spends a second or two on each test program's debug information, lld
+# a fraction of that, and links are never served by the compiler cache. scripts/setup installs
+# it; without it the default linker is used.
+option(HZ_LLD "Link with lld when the compiler accepts -fuse-ld=lld" ON)
+if(HZ_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld HZ_HAVE_LLD)
+  if(HZ_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Everything a UI-free core library may use.
 add_library(hz_core_deps INTERFACE)
 target_link_libraries(hz_core_deps INTERFACE hz_options
