@@ -1,6 +1,6 @@
 // Annotation cards at scale: a map where 30 % of the topics carry two text cards and 5 % a
 // summary table of six rows by five columns, laid out from nothing and again with nothing
-// changed, opened to its first frame, and panned with about a thousand cards in view.
+// changed, opened to its first frame, and panned with over a thousand cards in view.
 #include "canvas_samples.h"
 #include "mindmap/annotations/annotation_box.h"
 #include "mindmap/canvas/mind_map_canvas.h"
@@ -33,8 +33,8 @@ QString sixByFiveTable(const QString& topic, int index) {
 }
 
 // Two text cards on every topic whose index in a walk falls in `share` of each ten, and a
-// table on one topic in twenty.
-void addCards(MindMapDocument& doc, int share) {
+// table on one topic in `tableEvery` (none for 0).
+void addCards(MindMapDocument& doc, int share, int tableEvery = 20) {
   int index = 0;
   std::vector<RavelNode*> stack{&doc.rootNode};
   while (!stack.empty()) {
@@ -46,7 +46,7 @@ void addCards(MindMapDocument& doc, int share) {
       n->qeltAnnotations.push_back(
           QeltAnnotation::create(QeltType::tesk, QStringLiteral("归纳：%1 的要点之一，第 %2 条").arg(n->text).arg(index)));
     }
-    if (index % 20 == 0) {
+    if (tableEvery > 0 && index % tableEvery == 0) {
       QeltAnnotation table = QeltAnnotation::create(QeltType::tesk);
       table.tableData = sixByFiveTable(n->text, index);
       n->qeltAnnotations.push_back(std::move(table));
@@ -131,15 +131,39 @@ void BM_CardsFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CardsFirstFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One pan step with the view full of cards (every topic carries two).
+// A map of step-by-step chains: `chains` topics below the root, each the head of a chain of
+// `length` topics. Its topics stand in a grid of rows, so a zoomed-out view holds many of them
+// (a tree shows few beyond its widest column).
+MindMapDocument chainMap(int chains, int length) {
+  static const QString words[] = {QStringLiteral("缺血"), QStringLiteral("坏死"), QStringLiteral("炎症"),
+                                  QStringLiteral("纤维化"), QStringLiteral("重构")};
+  MindMapDocument doc;
+  doc.layout = MindMapLayout::right;
+  doc.title = QStringLiteral("病理过程");
+  doc.rootNode = RavelNode(QStringLiteral("n0"), QStringLiteral("病理过程"));
+  int made = 1;
+  for (int c = 0; c < chains; ++c) {
+    RavelNode* parent = &doc.rootNode;
+    for (int step = 0; step < length; ++step, ++made) {
+      parent->children.emplace_back(QStringLiteral("n%1").arg(made), words[(c + step) % 5] + QString::number(step + 1));
+      parent = &parent->children.back();
+    }
+  }
+  return doc;
+}
+
+// One pan step with the view full of cards: every topic of a map of chains carries two text
+// cards (a table makes its whole row tall; tables have a benchmark of their own).
 void BM_CardsPanFrame(benchmark::State& state) {
-  MindMapDocument doc = cardMap(4000, 10);
+  MindMapDocument doc = chainMap(120, 40);
+  addCards(doc, 10, 0);
   MindMapCanvas canvas;
   canvas.resize(kWindow);
   canvas.setDocument(&doc);
   const double scale = state.range(0) / 100.0;
-  canvas.setViewTransform(viewport::centerOn({scale, 0, 0}, canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
-                                             QSizeF(kWindow), 0.2, 3.5));
+  // Centred on the middle chain, some steps along.
+  const QString middle = QStringLiteral("n%1").arg(1 + 60 * 40 + 8);
+  canvas.setViewTransform(viewport::centerOn({scale, 0, 0}, canvas.nodeSceneRect(middle)->center(), QSizeF(kWindow), 0.2, 3.5));
   paintFrame(canvas);
   const QRectF shown = canvas.viewTransform().unmapRect(QRectF(QPointF(0, 0), QSizeF(kWindow)));
   int cards = 0;

@@ -79,6 +79,27 @@ int AnnotationBoxGeometry::indexOf(const QString& id) const {
   return -1;
 }
 
+namespace {
+
+// What a text card measures: its text (as typed while edited) or the placeholder.
+TextRequest textCardRequest(const RavelNode& node, const QeltAnnotation& a, bool edited, AnnotationPlainText& plain,
+                            bool* placeholder = nullptr) {
+  TextRequest r;
+  const bool empty = plain(a.content).trimmed().isEmpty();
+  r.markup = empty ? kAnnotationPlaceholder : edited ? a.content : a.content.trimmed();
+  if (placeholder) *placeholder = empty;
+  r.font = annotationCardStyle(node, a).font();
+  r.maxWidth = std::max(annotationTextWidthLimit(node) - 2.5, 20.0);
+  return r;
+}
+
+}  // namespace
+
+void collectAnnotationTextRequests(const RavelNode& node, AnnotationPlainText& plain, std::vector<TextRequest>& out) {
+  for (const QeltAnnotation& a : node.qeltAnnotations)
+    if (a.type != QeltType::ravel && !isTableCard(a)) out.push_back(textCardRequest(node, a, false, plain));
+}
+
 AnnotationBoxGeometry computeAnnotationBox(const RavelNode& node, TextMeasure& text, AnnotationPlainText& plain,
                                            const AnnotationEditing& editing) {
   AnnotationBoxGeometry box;
@@ -100,17 +121,9 @@ AnnotationBoxGeometry computeAnnotationBox(const RavelNode& node, TextMeasure& t
       card.rect = QRectF(0, 0, t.width(), t.height() + 4);
     } else {
       const bool edited = !editing.table && editing.annotationId == a.id;
-      QString shown = plain(a.content);
-      if (!edited) shown = shown.trimmed();
-      QString measured = edited ? a.content : a.content.trimmed();
-      if (shown.trimmed().isEmpty()) {
-        measured = kAnnotationPlaceholder;
-        card.placeholder = true;
-      }
-      const AnnotationCardStyle style = annotationCardStyle(node, a);
-      const NodeFontSpec font = style.font();
-      QSizeF t = text.measure(measured, font, std::max(limit - 2.5, 20.0));
-      t.setHeight(std::max(t.height(), font.linePx()));
+      const TextRequest request = textCardRequest(node, a, edited, plain, &card.placeholder);
+      QSizeF t = text.measure(request.markup, request.font, request.maxWidth);
+      t.setHeight(std::max(t.height(), request.font.linePx()));
       const double w = std::clamp(t.width() + 10.5, 48.0, 2000.0);
       card.rect = QRectF(0, 0, w, t.height() + 3);
       card.text = QRectF(4, 1.5, std::min(t.width(), w - 6.5), t.height());

@@ -75,6 +75,9 @@ struct AnnotationBoxGeometry {
 AnnotationBoxGeometry computeAnnotationBox(const RavelNode& node, TextMeasure& text, AnnotationPlainText& plain,
                                            const AnnotationEditing& editing = {});
 
+// Appends the texts `computeAnnotationBox` measures for a topic's text cards, nothing edited.
+void collectAnnotationTextRequests(const RavelNode& node, AnnotationPlainText& plain, std::vector<TextRequest>& out);
+
 // Boxes measured once per topic and kept under a signature of what they depend on (the
 // topic's annotation settings, the editing, and each card's id, kind, text, table and
 // sizing styles); a box whose table is being edited is measured on every call.

@@ -6,12 +6,19 @@
 
 #include <QCache>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 #include <memory>
 
 namespace hz::mindmap {
 
 namespace {
+
+QString tableSource(const QeltAnnotation& a) {
+  return a.tableData && !a.tableData->isEmpty() ? *a.tableData : QStringLiteral("md:") + a.content;
+}
 
 // Parsed tables by their source text: layout and painting ask every frame, the text changes
 // only with an edit. The table keeps its measured rows with it.
@@ -21,7 +28,7 @@ struct ParsedTable {
 
 const AnnotationTable* parsedTable(const QeltAnnotation& a) {
   static QCache<QString, ParsedTable> cache(512);
-  const QString key = a.tableData && !a.tableData->isEmpty() ? *a.tableData : QStringLiteral("md:") + a.content;
+  const QString key = tableSource(a);
   if (ParsedTable* hit = cache.object(key)) return hit->table ? &*hit->table : nullptr;
   auto* entry = new ParsedTable{AnnotationTable::parse(a)};
   const AnnotationTable* out = entry->table ? &*entry->table : nullptr;
@@ -29,14 +36,66 @@ const AnnotationTable* parsedTable(const QeltAnnotation& a) {
   return out;
 }
 
+// Table sizes by source text and font. A layout needs only the size; the parsed table with
+// its cell layouts is built for the tables painted.
+struct TableSizeKey {
+  QString source;
+  TableFont font;
+  bool operator==(const TableSizeKey&) const = default;
+  friend size_t qHash(const TableSizeKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.source, k.font.size, k.font.family, k.font.bold, k.font.italic);
+  }
+};
+
+constexpr int kTableSizesKept = 20000;
+
+QCache<TableSizeKey, QSizeF>& tableSizes() {
+  static QCache<TableSizeKey, QSizeF> sizes(kTableSizesKept);
+  return sizes;
+}
+
+QSizeF measuredTableSize(const AnnotationTable* table, const TableFont& font) {
+  return table ? measureAnnotationTable(*table, font) : measureAnnotationTable(fallbackAnnotationTable(), font);
+}
+
 }  // namespace
 
 bool isTableCard(const QeltAnnotation& a) { return isTableAnnotation(a); }
 
 QSizeF tableCardSize(const RavelNode& node, const QeltAnnotation& a) {
-  const AnnotationTable* table = parsedTable(a);
-  if (!table) return measureAnnotationTable(fallbackAnnotationTable(), tableFontFor(a, node));
-  return measureAnnotationTable(*table, tableFontFor(a, node));
+  TableSizeKey key{tableSource(a), tableFontFor(a, node)};
+  if (const QSizeF* hit = tableSizes().object(key)) return *hit;
+  const QSizeF size = measuredTableSize(parsedTable(a), key.font);
+  tableSizes().insert(std::move(key), new QSizeF(size));
+  return size;
+}
+
+void measureTableCardsAhead(const std::vector<TableCardRef>& tables, int threads) {
+  // Each worker parses and measures tables of its own; only the sizes come back.
+  std::vector<TableSizeKey> keys;
+  std::vector<const QeltAnnotation*> pending;
+  for (const TableCardRef& t : tables) {
+    if (keys.size() >= static_cast<size_t>(kTableSizesKept)) break;
+    TableSizeKey key{tableSource(*t.annotation), tableFontFor(*t.annotation, *t.node)};
+    if (tableSizes().contains(key)) continue;
+    keys.push_back(std::move(key));
+    pending.push_back(t.annotation);
+  }
+  if (keys.empty()) return;
+  std::vector<QSizeF> sizes(keys.size());
+  threads = std::clamp(threads, 1, 8);
+  if (keys.size() < 16) threads = 1;
+  auto measureShare = [&](int share) {
+    for (size_t i = static_cast<size_t>(share); i < keys.size(); i += static_cast<size_t>(threads)) {
+      const std::optional<AnnotationTable> table = AnnotationTable::parse(*pending[i]);
+      sizes[i] = measuredTableSize(table ? &*table : nullptr, keys[i].font);
+    }
+  };
+  std::vector<QFuture<void>> workers;
+  for (int i = 1; i < threads; ++i) workers.push_back(QtConcurrent::run(measureShare, i));
+  measureShare(0);
+  for (QFuture<void>& w : workers) w.waitForFinished();
+  for (size_t i = 0; i < keys.size(); ++i) tableSizes().insert(std::move(keys[i]), new QSizeF(sizes[i]));
 }
 
 void paintTableCard(QPainter& p, const QRectF& rect, const RavelNode& node, const QeltAnnotation& a, bool dark) {

@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <vector>
+
 class QPainter;
 
 namespace hz::mindmap {
@@ -15,6 +17,14 @@ namespace hz::mindmap {
 bool isTableCard(const QeltAnnotation& annotation);
 // The table's room in the card column, in the font the table is drawn in.
 QSizeF tableCardSize(const RavelNode& node, const QeltAnnotation& annotation);
+// A table card and its topic.
+struct TableCardRef {
+  const RavelNode* node = nullptr;
+  const QeltAnnotation* annotation = nullptr;
+};
+// Measures the tables whose sizes are not known yet, spread over `threads` workers, so that a
+// large map's first layout finds their sizes. Call from the thread that lays out.
+void measureTableCardsAhead(const std::vector<TableCardRef>& tables, int threads);
 void paintTableCard(QPainter& p, const QRectF& rect, const RavelNode& node, const QeltAnnotation& annotation, bool dark);
 // Where a table card's table is drawn (its frame's top-left corner) inside the card's rect.
 inline QRectF tableCardArea(const QRectF& cardRect) { return cardRect.adjusted(0, 2, 0, -2); }

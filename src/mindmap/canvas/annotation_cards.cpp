@@ -6,11 +6,18 @@
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 
+#include <QThread>
+
+#include <algorithm>
 #include <functional>
 
 namespace hz::mindmap {
 
 namespace {
+
+// Below this many shown topics a map lays out in a few milliseconds: measuring ahead would
+// not pay.
+constexpr size_t kMeasureAheadCards = 1000;
 
 // Two clicks on one card this close together are a double click.
 constexpr qint64 kCardDoubleTapUs = 400 * 1000;
@@ -32,6 +39,33 @@ void MindMapCanvas::wireAnnotationCards() {
   cardEdgeTimer_.setInterval(carddrag::kEdgeTickMs);
   connect(&cardEdgeTimer_, &QTimer::timeout, this, &MindMapCanvas::cardEdgeTick);
   wireBoxResize();
+}
+
+void MindMapCanvas::measureMapAhead(bool topicsMeasured) {
+  if (!doc_) return;
+  std::vector<TextRequest> texts;
+  std::vector<TableCardRef> tables;
+  size_t shown = 0;
+  std::vector<const RavelNode*> stack{&doc_->rootNode};
+  for (const RavelNode& f : doc_->floatingNodes) stack.push_back(&f);
+  while (!stack.empty()) {
+    const RavelNode* n = stack.back();
+    stack.pop_back();
+    ++shown;
+    if (!n->qeltAnnotations.empty()) {
+      collectAnnotationTextRequests(*n, annotations_->plainText(), texts);
+      for (const QeltAnnotation& a : n->qeltAnnotations)
+        if (isTableCard(a)) tables.push_back({n, &a});
+    }
+    if (n->isExpanded)
+      for (const RavelNode& c : n->children) stack.push_back(&c);
+  }
+  if (shown < kMeasureAheadCards) return;
+  if (!topicsMeasured) collectCardTextRequests(*doc_, texts);
+  std::erase_if(texts, [this](const TextRequest& r) { return textMeasure_.holds(r.markup, r.font, r.maxWidth); });
+  const int threads = std::max(1, QThread::idealThreadCount() - 1);
+  measureTableCardsAhead(tables, threads);
+  measureTextsAhead(texts, textMeasure_, threads);
 }
 
 const AnnotationBoxGeometry* MindMapCanvas::annotationBox(const RavelNode& node) const {

@@ -147,12 +147,14 @@ void MindMapCanvas::setDocument(MindMapDocument* doc, const QString& selectedId)
   }
   selectedConnection_ = -1;
   layout_.clear();
+  const bool measuredAhead = layoutAhead_ != nullptr;
   if (layoutAhead_) {
     textMeasure_.adopt(layoutAhead_->sizes());
     layout_.adopt(layoutAhead_->layout());
     layoutAhead_.reset();
   }
   if (doc_) textMeasure_.fitToMap(topicCount(*doc_));
+  measureMapAhead(measuredAhead);
   readStrokes();
   relayout();
   if (!viewSet_) fitViewToCenter(doc_ ? std::optional<QString>(doc_->rootNode.id) : std::nullopt);

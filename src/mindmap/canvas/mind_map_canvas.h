@@ -314,6 +314,9 @@ class MindMapCanvas : public QWidget,
   // After typing changed one topic's text and nothing else: lays out only its path.
   void relayoutText(const QString& nodeId);
   void placeScene(bool moved);
+  // A large map's topic texts (unless measured ahead already), card texts and tables measured
+  // on all cores before its first layout (annotation_cards.cpp).
+  void measureMapAhead(bool topicsMeasured);
   void scheduleRelayout();
   LayoutState layoutState() const;
   void placeEditor();

@@ -126,39 +126,50 @@ void QtTextMeasure::adopt(QtTextMeasure& other) {
   }
 }
 
-bool measureCardTextsAhead(const MindMapDocument& document, QtTextMeasure& into, int threads, size_t minCards) {
+size_t collectCardTextRequests(const MindMapDocument& document, std::vector<TextRequest>& out) {
   // The cards a layout shows: every tree's top and the children of expanded topics.
-  std::vector<std::pair<const RavelNode*, bool>> cards;
   std::vector<std::pair<const RavelNode*, bool>> stack{{&document.rootNode, true}};
   for (const RavelNode& f : document.floatingNodes) stack.emplace_back(&f, true);
+  size_t cards = 0;
   while (!stack.empty()) {
     const auto [node, top] = stack.back();
     stack.pop_back();
-    cards.emplace_back(node, top);
+    ++cards;
+    CardState state;
+    state.rootOrFloating = top;
+    if (auto r = cardTextRequest(*node, state)) out.push_back({std::move(r->shown.markup), std::move(r->font), r->maxWidth});
     if (!node->isExpanded) continue;
     for (const RavelNode& c : node->children) stack.emplace_back(&c, false);
   }
-  if (cards.size() < minCards) return false;
+  return cards;
+}
+
+void measureTextsAhead(const std::vector<TextRequest>& requests, QtTextMeasure& into, int threads) {
   threads = std::clamp(threads, 1, 8);
-  if (cards.size() < 2000) threads = 1;
+  if (requests.size() < 2000) threads = 1;
   std::vector<std::unique_ptr<QtTextMeasure>> parts;
   for (int i = 0; i < threads; ++i) {
     parts.push_back(std::make_unique<QtTextMeasure>());
-    parts.back()->fitToMap(static_cast<qsizetype>(cards.size() / static_cast<size_t>(threads) + 1));
+    parts.back()->fitToMap(static_cast<qsizetype>(requests.size() / static_cast<size_t>(threads) + 1));
   }
   auto measureShare = [&](int share) {
-    for (size_t i = static_cast<size_t>(share); i < cards.size(); i += static_cast<size_t>(threads)) {
-      CardState state;
-      state.rootOrFloating = cards[i].second;
-      if (const auto r = cardTextRequest(*cards[i].first, state)) parts[static_cast<size_t>(share)]->measure(r->shown.markup, r->font, r->maxWidth);
-    }
+    QtTextMeasure& part = *parts[static_cast<size_t>(share)];
+    for (size_t i = static_cast<size_t>(share); i < requests.size(); i += static_cast<size_t>(threads))
+      part.measure(requests[i].markup, requests[i].font, requests[i].maxWidth);
   };
   std::vector<QFuture<void>> workers;
   for (int i = 1; i < threads; ++i) workers.push_back(QtConcurrent::run(measureShare, i));
   measureShare(0);
   for (QFuture<void>& w : workers) w.waitForFinished();
-  into.fitToMap(static_cast<qsizetype>(cards.size()));
   for (auto& part : parts) into.adopt(*part);
+}
+
+bool measureCardTextsAhead(const MindMapDocument& document, QtTextMeasure& into, int threads, size_t minCards) {
+  std::vector<TextRequest> texts;
+  const size_t cards = collectCardTextRequests(document, texts);
+  if (cards < minCards) return false;
+  into.fitToMap(static_cast<qsizetype>(cards));
+  measureTextsAhead(texts, into, threads);
   return true;
 }
 

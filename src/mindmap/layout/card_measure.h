@@ -159,6 +159,18 @@ struct CardTextRequest {
 };
 std::optional<CardTextRequest> cardTextRequest(const RavelNode& node, const CardState& state);
 
+// A text as a layout will ask `TextMeasure::measure` for it.
+struct TextRequest {
+  QString markup;
+  NodeFontSpec font;
+  double maxWidth = -1;
+};
+// Appends the texts of every shown card of a document as its layout will ask for them (nothing
+// selected or edited); returns how many cards are shown.
+size_t collectCardTextRequests(const MindMapDocument& document, std::vector<TextRequest>& out);
+// Measures `requests` into `into`, spread over `threads` workers (one for a few texts); safe on
+// any thread that owns `into`.
+void measureTextsAhead(const std::vector<TextRequest>& requests, QtTextMeasure& into, int threads);
 // Measures the texts of every shown card of a document the way its layout will, into
 // `into`, spread over `threads` workers; safe on any thread. A large map opens with its texts
 // measured while nothing is shown yet. Measures nothing (false) for fewer than `minCards`.

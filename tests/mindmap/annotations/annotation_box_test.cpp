@@ -1,5 +1,8 @@
 #include "mindmap/annotations/annotation_box.h"
 #include "mindmap/annotations/annotation_edit.h"
+#include "mindmap/annotations/annotation_table_seam.h"
+#include "mindmap/tables/annotation_table.h"
+#include "mindmap/tables/table_measure.h"
 
 #include "layout_support.h"
 
@@ -241,6 +244,90 @@ TEST(AnnotationBox, ChangedCardTextLaysTheTopicOutAgain) {
   doc.rootNode.children[0].qeltFontSize = 30;
   laid.lay(doc);
   EXPECT_EQ(laid.cardLayout.lastStats().built, 2);
+}
+
+// Records each text a box asks for, in the order asked.
+class RecordingMeasure : public GridMeasure {
+ public:
+  std::vector<TextRequest> asked;
+  QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) override {
+    asked.push_back({markup, font, maxWidth});
+    return GridMeasure::measure(markup, font, maxWidth);
+  }
+};
+
+TEST(AnnotationBox, TextsMeasuredAheadAreTheOnesTheBoxAsksFor) {
+  QeltAnnotation styled = card("s", QeltType::tesk, "**粗**体 与 $x$");
+  styled.fontSize = 20;
+  styled.isBold = true;
+  styled.fontFamily = QStringLiteral("Serif");
+  QeltAnnotation table = card("t", QeltType::tesk, "");
+  table.tableData = QStringLiteral(R"({"columns":[{"title":"a"}],"rows":[{}]})");
+  RavelNode fixed = topic("f", {card("v", QeltType::vok, "  两端有空格  "), card("e", QeltType::kivrel, "   ")});
+  fixed.qeltCustomWidth = 150;
+  RavelNode topicStyled = topic("d", {card("v", QeltType::vok, "text")});
+  topicStyled.qeltFontSize = 11;
+  topicStyled.qeltLineHeight = 1.6;
+  topicStyled.qeltIsItalic = true;
+  const RavelNode cases[] = {
+      topic("plain", {card("v", QeltType::vok, "abcd")}),
+      topic("mixed", {card("r", QeltType::ravel, ""), styled, table, card("k", QeltType::kivrel, "")}),
+      fixed,
+      topicStyled,
+      topic("none", {}),
+  };
+  for (const RavelNode& n : cases) {
+    SCOPED_TRACE(n.id.toStdString());
+    RecordingMeasure text;
+    AnnotationPlainText plain;
+    computeAnnotationBox(n, text, plain);
+    std::vector<TextRequest> ahead;
+    collectAnnotationTextRequests(n, plain, ahead);
+    ASSERT_EQ(ahead.size(), text.asked.size());
+    for (size_t i = 0; i < ahead.size(); ++i) {
+      EXPECT_EQ(ahead[i].markup, text.asked[i].markup);
+      EXPECT_EQ(ahead[i].font.font, text.asked[i].font.font);
+      EXPECT_EQ(ahead[i].font.linePx(), text.asked[i].font.linePx());
+      EXPECT_EQ(ahead[i].maxWidth, text.asked[i].maxWidth);
+    }
+  }
+}
+
+TEST(AnnotationBox, TableSizesMeasuredAheadMatchTheTablesMeasuredDirectly) {
+  auto tableCard = [](const QString& data, std::optional<double> size, bool bold) {
+    QeltAnnotation a = card("t", QeltType::tesk, "");
+    a.tableData = data;
+    a.fontSize = size;
+    a.isBold = bold;
+    return a;
+  };
+  // Six tables, each in three fonts (each font its own size), and one that does not read
+  // (drawn as the fallback table): enough to be spread over workers.
+  std::vector<QeltAnnotation> cards;
+  for (int t = 0; t < 6; ++t) {
+    QString rows;
+    for (int r = 0; r <= t; ++r) rows += QStringLiteral(R"(%1{"0":"第%2行：一段较长的文字，换行后行高随之变化","1":"短"})").arg(r ? "," : "").arg(r);
+    const QString source = QStringLiteral(R"({"columns":[{"title":"**要点**"},{"title":"b"}],"rows":[%1]})").arg(rows);
+    cards.push_back(tableCard(source, std::nullopt, false));
+    cards.push_back(tableCard(source, 18, false));
+    cards.push_back(tableCard(source, 18, true));
+  }
+  cards.push_back(tableCard(QStringLiteral("{not json"), 14, false));
+  const RavelNode n = topic("n", {});
+  // One size known already: the rest are measured ahead.
+  const QSizeF known = tableCardSize(n, cards[4]);
+  std::vector<TableCardRef> refs;
+  for (const QeltAnnotation& a : cards) refs.push_back({&n, &a});
+  measureTableCardsAhead(refs, 3);
+  std::vector<QSizeF> direct;
+  for (const QeltAnnotation& a : cards) {
+    const std::optional<AnnotationTable> parsed = AnnotationTable::parse(a);
+    direct.push_back(measureAnnotationTable(parsed ? *parsed : fallbackAnnotationTable(), tableFontFor(a, n)));
+    EXPECT_EQ(tableCardSize(n, a), direct.back());
+  }
+  EXPECT_EQ(known, direct[4]);
+  EXPECT_NE(direct[0], direct[1]);
+  EXPECT_NE(direct[0], direct[3]);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "kit/core/kit_style.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/widget_style.h"
+#include "mindmap/annotations/annotation_box.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/canvas/zoom_bar.h"
@@ -358,6 +359,48 @@ TEST(CanvasDocument, UnreadableStrokesAreDroppedAloneAndStoredViewsClamped) {
   EXPECT_DOUBLE_EQ(canvas.viewTransform().s, 0.2);
   canvas.restoreView(std::nan(""), 10, 10);
   EXPECT_DOUBLE_EQ(canvas.viewTransform().s, 1.0);
+}
+
+TEST(CanvasDocument, ALargeMapsCardsMeasuredAheadMatchCardsMeasuredOneByOne) {
+  // Large enough to be measured on several cores before its first layout.
+  MindMapDocument doc = samples::generatedMap(1500);
+  int index = 0, withCards = 0;
+  std::vector<RavelNode*> stack{&doc.rootNode};
+  while (!stack.empty()) {
+    RavelNode* n = stack.back();
+    stack.pop_back();
+    ++index;
+    if (index % 3 == 0) {
+      n->qeltAnnotations.push_back(QeltAnnotation::create(QeltType::vok, QStringLiteral("**%1** 的要点 %2").arg(n->text).arg(index)));
+      n->qeltAnnotations.push_back(QeltAnnotation::create(QeltType::tesk, QStringLiteral("  ")));
+    }
+    if (index % 40 == 0) {
+      QeltAnnotation table = QeltAnnotation::create(QeltType::tesk);
+      table.tableData = QStringLiteral(R"({"columns":[{"title":"%1"},{"title":"b"}],"rows":[{"0":"第 %2 行，较长的一段文字","1":"c"}]})")
+                            .arg(n->text)
+                            .arg(index);
+      if (index % 80 == 0) table.fontSize = 17;
+      n->qeltAnnotations.push_back(std::move(table));
+    }
+    if (!n->qeltAnnotations.empty()) ++withCards;
+    for (RavelNode& c : n->children) stack.push_back(&c);
+  }
+  MindMapCanvas canvas;
+  canvas.resize(900, 600);
+  canvas.setDocument(&doc);
+  QtTextMeasure fresh;
+  AnnotationPlainText plain;
+  int boxes = 0;
+  for (const SceneCard& card : canvas.scene().cards()) {
+    const AnnotationBoxGeometry* box = canvas.annotationBox(*card.node);
+    if (!box) continue;
+    ++boxes;
+    const AnnotationBoxGeometry one = computeAnnotationBox(*card.node, fresh, plain);
+    ASSERT_EQ(box->cards.size(), one.cards.size());
+    EXPECT_EQ(box->size, one.size) << card.node->id.toStdString();
+    for (size_t i = 0; i < one.cards.size(); ++i) EXPECT_EQ(box->cards[i].rect, one.cards[i].rect);
+  }
+  EXPECT_EQ(boxes, withCards);
 }
 
 // A toast the canvas shows in a host window takes the window's theme, as the map does.
