@@ -448,7 +448,9 @@ void RavelMindMapEditor::buildAnnotationCommands() {
                                                          commands_->id());
   auto typing = [this] { return !readOnly_ && !awaitingPassword_ && typedCard() != nullptr; };
   auto format = [this](void (richtext::MarkdownColorTextEditingController::*toggle)()) {
-    return [this, toggle] { applyCardTextFormat([toggle](richtext::MarkdownColorTextEditingController& c) { (c.*toggle)(); }); };
+    return [this, toggle] {
+      applyCardTextFormat([toggle](richtext::MarkdownColorTextEditingController& c) { (c.*toggle)(); });
+    };
   };
   const std::tuple<const char*, QString, QKeyCombination, void (richtext::MarkdownColorTextEditingController::*)()>
       formats[] = {
