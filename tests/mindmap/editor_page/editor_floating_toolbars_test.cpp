@@ -98,7 +98,9 @@ TEST_F(ToolbarPage, ShownForALineOrSeveralTopics) {
     settle();
     EXPECT_EQ(lineBar()->isVisible(), c.lineShown);
     EXPECT_EQ(multiBar()->isVisible(), c.multiShown);
-    if (c.lineShown && c.multiShown) EXPECT_LT(lineBar()->geometry().bottom(), multiBar()->geometry().top());
+    if (c.lineShown && c.multiShown) {
+      EXPECT_LT(lineBar()->geometry().bottom(), multiBar()->geometry().top());
+    }
     for (MindMapSelectionToolbar* bar : {lineBar(), multiBar()}) {
       if (!bar->isVisible()) continue;
       EXPECT_EQ(bar->y(), c.lineShown && bar == multiBar() ? lineBar()->geometry().bottom() + 9 : 16);
@@ -148,7 +150,9 @@ TEST_F(ToolbarPage, LineToolbarShowsAndSetsTheLine) {
     if (c.tap.contains(QLatin1Char(':'))) EXPECT_TRUE(lineBar()->selectedOptions().contains(c.tap));
     else EXPECT_EQ(lineBar()->selectedDot(), c.tap);
     page->undo();
-    if (c.addedSteps) EXPECT_FALSE(c.stored(page->document().connections[static_cast<size_t>(c.line)]));
+    if (c.addedSteps) {
+      EXPECT_FALSE(c.stored(page->document().connections[static_cast<size_t>(c.line)]));
+    }
   }
 }
 

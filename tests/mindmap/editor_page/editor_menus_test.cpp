@@ -175,7 +175,9 @@ TEST_F(MenuPage, NodeMenuEntriesActOnTheirTarget) {
     ASSERT_TRUE(hz::mindmap::test::tapMenuPath(m, c.path));
     EXPECT_TRUE(waitUntil([&] { return c.done(*this); }, 2000));
     EXPECT_EQ(steps(), before + c.addedSteps);
-    if (!c.toast.isEmpty()) EXPECT_TRUE(toasts.contains(c.toast)) << toasts.join(QLatin1Char('|')).toStdString();
+    if (!c.toast.isEmpty()) {
+      EXPECT_TRUE(toasts.contains(c.toast)) << toasts.join(QLatin1Char('|')).toStdString();
+    }
   }
 }
 

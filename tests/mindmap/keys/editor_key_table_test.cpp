@@ -2,6 +2,7 @@
 #include "mindmap/keys/editor_tour.h"
 #include "mindmap/keys/menu_events.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <set>
