@@ -285,6 +285,8 @@ void MindMapRibbon::rebuildTabs() {
   for (const RibbonTabSpec& spec : ribbonTabs(shownTable_)) {
     const int index = static_cast<int>(spec.tab);
     auto* tab = new RibbonTabButton(spec, index == tabs_.current(), [this, index] { tapTab(index); }, strip_);
+    // The editor's tour points at tabs by this name.
+    tab->setObjectName(QStringLiteral("ribbonTab:") + spec.label);
     tabWidgets_ << tab;
     stripRow_->addWidget(tab);
   }

@@ -179,7 +179,6 @@ void RavelMindMapEditor::buildKeyCommands() {
           return EditOutcome::changedWith(QStringLiteral("已删除关系线"), kit::ToastKind::Success);
         });
       });
-  add("edit_hyperlink", QStringLiteral("超链接"), onTopic, [this] { editHyperlink(commandTarget()); });
   add("apply_last_tags", QStringLiteral("添加上次的标签"), [this, onTopic] { return onTopic() && !lastAddedTags_.isEmpty(); },
       [this] { applyLastAddedTags(); });
   // Bold, italic and underline for the text being typed: a card's selection, else the

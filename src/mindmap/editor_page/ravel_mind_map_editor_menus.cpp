@@ -13,6 +13,7 @@
 #include "mindmap/settings/mind_map_preferences.h"
 #include "mindmap/widgets/mind_map_color_dropdown.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
+#include "seams/core/not_available.h"
 
 #include <QPointer>
 
@@ -83,7 +84,7 @@ void RavelMindMapEditor::buildMenuCommands() {
   });
   // The AI tools come with their own feature; until then the entries say so and change nothing.
   auto later = [this](const QString& what) {
-    return [this, what] { toast(QStringLiteral("%1将随编辑器 AI 工具提供").arg(what)); };
+    return [this, what] { toast(seams::notAvailableYet(what)); };
   };
   add("ask_ai", QStringLiteral("问一问AI..."), onTopic, later(QStringLiteral("问一问AI")));
   add("ai_mnemonic", QStringLiteral("AI 助记口诀..."), onTopic, later(QStringLiteral("AI 助记口诀")));

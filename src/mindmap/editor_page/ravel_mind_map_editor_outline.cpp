@@ -51,8 +51,9 @@ void RavelMindMapEditor::buildOutline(QHBoxLayout* body) {
 }
 
 void RavelMindMapEditor::outlineViewChanged() {
+  // Expansion is stored with the map: no undo step, but the map is changed.
   canvas_->documentChanged();
-  if (session_) session_->recordTyping();
+  state_.changedOutsideHistory();
   refreshOutline();
 }
 
@@ -106,12 +107,7 @@ void RavelMindMapEditor::buildOutlineCommands() {
   };
   add("toggle_outline", QStringLiteral("大纲"), open, [this] { setOutlineShown(!outlineWanted_); },
       [this] { return isOutlineShown(); });
-  // Folding is a view setting: no undo step, also on a read-only page.
-  auto expandTo = [this](int level) {
-    if (expandToLevel(document(), level)) outlineViewChanged();
-  };
-  add("expand_all", QStringLiteral("全部展开"), open, [expandTo] { expandTo(99); });
-  add("collapse_all", QStringLiteral("全部折叠"), open, [expandTo] { expandTo(0); });
+  // expand_all and collapse_all are the view tab's level commands.
 }
 
 }  // namespace hz::mindmap

@@ -14,6 +14,7 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
+#include "seams/core/not_available.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -128,14 +129,13 @@ void RavelMindMapEditor::buildRibbonCommands() {
   add(s("document_password"), s("加密"), writable, [this] { scope_.spawn(handleDocumentEncryption()); });
 
   // --- the editor's AI tools are not here yet: their buttons say so, and change nothing
-  const QString later = s("该功能将随 AI 工具一同上线，敬请期待");
-  for (const auto& [id, label] : {std::pair{"ask_ai", "问 AI"}, std::pair{"ai_mnemonic", "助记口诀"},
-                                  std::pair{"ai_questions", "AI 出题"}, std::pair{"ai_flashcards", "复习闪卡"},
+
+  // 问 AI, 助记口诀 and AI 改写 are the topic menu's commands.
+  for (const auto& [id, label] : {std::pair{"ai_questions", "AI 出题"}, std::pair{"ai_flashcards", "复习闪卡"},
                                   std::pair{"quiz_hub", "我的题库"}}) {
-    add(QString::fromLatin1(id), s(label), open, [this, later] { toast(later); });
+    const QString name = s(label);
+    add(QString::fromLatin1(id), name, open, [this, name] { toast(seams::notAvailableYet(name)); });
   }
-  // The rewrite would change topics: a writable page's command.
-  add(s("ai_rewrite"), s("AI 改写"), onTopic, [this, later] { toast(later); });
   // What the canvas paints from tells whether it covers the topics now.
   auto reciting = [this] { return canvas_ && static_cast<const CanvasPaintSource*>(canvas_)->isReciting(); };
   add(s("toggle_recitation"), s("背诵模式"), open, [this, reciting] { canvas_->setRecitation(!reciting()); }, reciting);
@@ -198,10 +198,7 @@ void RavelMindMapEditor::buildRibbonCommands() {
     const int l = level;
     // Expansion is kept in the document: a read-only page keeps it as stored.
     add(QString::fromLatin1(id), expandToLevelMessage(l), writable, [this, l] {
-      if (expandToLevel(document(), l)) {
-        canvas_->documentChanged();
-        state_.changedOutsideHistory();
-      }
+      if (expandToLevel(document(), l)) outlineViewChanged();
       toast(expandToLevelMessage(l));
     });
   }

@@ -163,7 +163,7 @@ TEST_F(MenuPage, NodeMenuEntriesActOnTheirTarget) {
        [](MenuPage& t) { return t.node("b").tags.isEmpty() && t.node("c").tags.isEmpty(); }, 1,
        QStringLiteral("已清除选中主题的所有标签")},
       {"an AI tool not there yet changes nothing", "b", {"b"}, {"AI 专项改写"},
-       [](MenuPage& t) { return t.node("b").text == QStringLiteral("右心"); }, 0, QStringLiteral("AI 专项改写将随编辑器 AI 工具提供")},
+       [](MenuPage& t) { return t.node("b").text == QStringLiteral("右心"); }, 0, QStringLiteral("「AI 专项改写」暂未开放，敬请期待")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,8 +208,14 @@ TEST_F(MenuPage, TextColourReplacesEveryFontTag) {
 
 TEST_F(MenuPage, CanvasMenuResetsTheScaleOnly) {
   open();
-  page->canvas()->setViewTransform({1.7, 60, -40});
-  const ViewTransform moved = page->canvas()->viewTransform();
+  // The page places its first view after opening; on a busy machine that may come late.
+  ViewTransform moved;
+  ASSERT_TRUE(waitUntil([&] {
+    page->canvas()->setViewTransform({1.7, 60, -40});
+    moved = page->canvas()->viewTransform();
+    QTest::qWait(100);
+    return page->canvas()->viewTransform() == moved;
+  }, 3000));
   page->showCanvasMenu(QPoint(200, 200), QPointF(0, 0));
   MindMapContextMenu* m = waitMenu();
   ASSERT_TRUE(m);

@@ -166,7 +166,9 @@ TEST(EditorRibbonButtons, EachTabsButtonsRunTheirCommands) {
       {"视图", "背景:纯净", "", [](RibbonPage& s) { return s.page->document().canvasGridStyle == 1; }},
       {"视图", "全屏模式", "", [](RibbonPage& s) { return s.page->isZenMode() && !s.page->ribbon()->isVisible(); }},
       {"学习", "问 AI", "a",
-       [](RibbonPage& s) { return s.toasts.contains(QStringLiteral("该功能将随 AI 工具一同上线，敬请期待")); }},
+       [](RibbonPage& s) { return s.toasts.contains(QStringLiteral("「问一问AI」暂未开放，敬请期待")); }},
+      {"学习", "AI 出题", "a",
+       [](RibbonPage& s) { return s.toasts.contains(QStringLiteral("「AI 出题」暂未开放，敬请期待")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tab) + " " + c.button);
