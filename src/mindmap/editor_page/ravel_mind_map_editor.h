@@ -495,6 +495,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool handleKey(QKeyEvent* e, bool inEditor);
   // Commands (ravel_mind_map_editor_commands.cpp).
   void buildCommands();
+  // One command of the page, into the page's scope of the registry.
+  void addPageCommand(QString id, QString label, std::function<bool()> enabled, std::function<void()> run,
+                      std::function<bool()> checked = {}, QList<QKeySequence> keys = {});
   // The topic a command acts on: the context menu's topic while one of its entries runs,
   // else the topic being typed, else the current one.
   QString commandTarget() const;

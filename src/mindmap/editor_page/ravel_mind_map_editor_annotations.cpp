@@ -408,12 +408,7 @@ void RavelMindMapEditor::buildAnnotationCommands() {
   auto onTopic = [this] { return canvas_ && !awaitingPassword_ && !readOnly_ && !commandTarget().isEmpty(); };
   auto onCard = [this, onTopic] { return onTopic() && !menuAnnotation_.isEmpty(); };
   auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
-    engine::Command c;
-    c.id = QString::fromLatin1(id);
-    c.label = label;
-    c.enabled = std::move(enabled);
-    c.run = std::move(run);
-    commands_->add(std::move(c));
+    addPageCommand(QString::fromLatin1(id), label, std::move(enabled), std::move(run));
   };
   auto adder = [this](QeltType type, bool table) {
     return [this, type, table] {

@@ -29,6 +29,19 @@ bool RavelMindMapEditor::commandTyping() const {
   return menuSubject_.isEmpty() && canvas_ && !selection_.editingId().isEmpty();
 }
 
+void RavelMindMapEditor::addPageCommand(QString id, QString label, std::function<bool()> enabled,
+                                        std::function<void()> run, std::function<bool()> checked,
+                                        QList<QKeySequence> keys) {
+  engine::Command c;
+  c.id = std::move(id);
+  c.label = std::move(label);
+  c.shortcuts = std::move(keys);
+  c.enabled = std::move(enabled);
+  c.checked = std::move(checked);
+  c.run = std::move(run);
+  commands_->add(std::move(c));
+}
+
 void RavelMindMapEditor::buildCommands() {
   if (!services_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
   engine::CommandRegistry& registry = services_.commands ? *services_.commands : *ownCommands_;
@@ -48,14 +61,7 @@ void RavelMindMapEditor::buildCommands() {
   };
   auto add = [this](const char* id, const QString& label, QList<QKeySequence> keys, std::function<bool()> enabled,
                     std::function<void()> run, std::function<bool()> checked = {}) {
-    engine::Command c;
-    c.id = QString::fromLatin1(id);
-    c.label = label;
-    c.shortcuts = std::move(keys);
-    c.enabled = std::move(enabled);
-    c.checked = std::move(checked);
-    c.run = std::move(run);
-    commands_->add(std::move(c));
+    addPageCommand(QString::fromLatin1(id), label, std::move(enabled), std::move(run), std::move(checked), std::move(keys));
   };
 
   // --- files

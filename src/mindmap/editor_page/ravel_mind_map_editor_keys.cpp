@@ -131,12 +131,7 @@ void RavelMindMapEditor::buildKeyCommands() {
   auto writable = [this] { return canvas_ && !awaitingPassword_ && !readOnly_; };
   auto onTopic = [this, writable] { return writable() && !commandTarget().isEmpty(); };
   auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
-    engine::Command c;
-    c.id = QString::fromLatin1(id);
-    c.label = label;
-    c.enabled = std::move(enabled);
-    c.run = std::move(run);
-    commands_->add(std::move(c));
+    addPageCommand(QString::fromLatin1(id), label, std::move(enabled), std::move(run));
   };
   add("shortcut_guide", QStringLiteral("快捷键"), open, [this] { showShortcutGuide(); });
   add("center_map", QStringLiteral("居中显示导图"), open, [this] { canvas_->zoomResetAndCenter(); });

@@ -44,12 +44,7 @@ void RavelMindMapEditor::buildMenuCommands() {
   auto writable = [this] { return canvas_ && !awaitingPassword_ && !readOnly_; };
   auto onTopic = [this, writable] { return writable() && !commandTarget().isEmpty(); };
   auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
-    engine::Command c;
-    c.id = QString::fromLatin1(id);
-    c.label = label;
-    c.enabled = std::move(enabled);
-    c.run = std::move(run);
-    commands_->add(std::move(c));
+    addPageCommand(QString::fromLatin1(id), label, std::move(enabled), std::move(run));
   };
   add("toggle_multi_select", QStringLiteral("多选主题"), onTopic, [this] {
     const QString x = commandTarget();

@@ -97,13 +97,7 @@ void RavelMindMapEditor::buildOutlineCommands() {
   auto open = [this] { return canvas_ && !awaitingPassword_; };
   auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run,
                     std::function<bool()> checked = {}) {
-    engine::Command c;
-    c.id = QString::fromLatin1(id);
-    c.label = label;
-    c.enabled = std::move(enabled);
-    c.checked = std::move(checked);
-    c.run = std::move(run);
-    commands_->add(std::move(c));
+    addPageCommand(QString::fromLatin1(id), label, std::move(enabled), std::move(run), std::move(checked));
   };
   add("toggle_outline", QStringLiteral("大纲"), open, [this] { setOutlineShown(!outlineWanted_); },
       [this] { return isOutlineShown(); });

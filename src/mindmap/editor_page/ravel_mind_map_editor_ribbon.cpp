@@ -101,13 +101,7 @@ void RavelMindMapEditor::buildRibbonCommands() {
   auto onTopic = [this, writable] { return writable() && !commandTarget().isEmpty() && !commandTyping(); };
   auto add = [this](const QString& id, const QString& label, std::function<bool()> enabled, std::function<void()> run,
                     std::function<bool()> checked = {}) {
-    engine::Command c;
-    c.id = id;
-    c.label = label;
-    c.enabled = std::move(enabled);
-    c.checked = std::move(checked);
-    c.run = std::move(run);
-    commands_->add(std::move(c));
+    addPageCommand(id, label, std::move(enabled), std::move(run), std::move(checked));
   };
   auto s = [](const char* text) { return QString::fromUtf8(text); };
 

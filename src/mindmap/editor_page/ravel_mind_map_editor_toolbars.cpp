@@ -182,12 +182,7 @@ void RavelMindMapEditor::placeFloatingToolbars() {
 void RavelMindMapEditor::buildToolbarCommands() {
   auto writable = [this] { return canvas_ && !awaitingPassword_ && !readOnly_; };
   auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
-    engine::Command c;
-    c.id = QString::fromLatin1(id);
-    c.label = label;
-    c.enabled = std::move(enabled);
-    c.run = std::move(run);
-    commands_->add(std::move(c));
+    addPageCommand(QString::fromLatin1(id), label, std::move(enabled), std::move(run));
   };
   // delete_connection is the keyboard table's command; the toolbar calls it too.
   // The selection shrinks to its current topic.

@@ -1,6 +1,7 @@
 // The floating toolbars over the canvas: the relationship line's toolbar and the
 // multi-selection's, when each shows, what their controls show and what they do.
 #include "kit/kit_test_host.h"
+#include "mindmap/editor_page/opened_page.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
@@ -25,32 +26,9 @@ const QString kToolbarMap = QStringLiteral(
     R"("connections":[{"id":"l1","startNodeId":"a","endNodeId":"b"},)"
     R"({"id":"l2","startNodeId":"b","endNodeId":"c","lineStyle":"dotted","colorValue":4293870660}],"title":"心脏"})");
 
-class ToolbarPage : public ::testing::Test {
- public:  // the cases' checks read the page
-  kit::test::Host host{false, QSize(1200, 760)};
-  QStringList toasts;
-  std::unique_ptr<RavelMindMapEditor> page;
-
-  void open(bool readOnly = false) {
-    seams::MindMapEditorParams p;
-    p.content = kToolbarMap;
-    p.title = QStringLiteral("心脏");
-    p.readOnly = readOnly;
-    EditorPageServices s;
-    s.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
-    s.close = [](QWidget*) {};
-    page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
-    if (!host.layout()) new QVBoxLayout(&host);
-    host.layout()->addWidget(page.get());
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    QTest::qWait(30);
-    toasts.clear();
-  }
-  void TearDown() override {
-    if (MindMapContextMenu* m = page ? page->openMenu() : nullptr) delete m;
-    page.reset();
-  }
+class ToolbarPage : public hz::mindmap::test::OpenedPage {
+ public:
+  ToolbarPage() : OpenedPage(kToolbarMap, QSize(1200, 760)) {}
   MindMapSelectionToolbar* lineBar() { return page->lineToolbar(); }
   MindMapSelectionToolbar* multiBar() { return page->multiSelectionToolbar(); }
   const RavelConnection* line(const char* id) {

@@ -2,6 +2,7 @@
 // (root, single topic, multi selection, tags, folding) and what they do, the canvas menu's
 // zoom reset, and the ribbon's delete and paste drop-downs and the numbering overflow.
 #include "kit/kit_test_host.h"
+#include "mindmap/editor_page/opened_page.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -29,32 +30,9 @@ const QString kMenuMap = QStringLiteral(
     R"({"id":"b","text":"右心","tags":["重点"]},)"
     R"({"id":"c","text":"<font size=\"20\">血管</font>","tags":["重点","难点"]}]},"title":"心脏"})");
 
-class MenuPage : public ::testing::Test {
- public:  // the cases' checks read the page
-  kit::test::Host host{false, QSize(1100, 760)};
-  QStringList toasts;
-  std::unique_ptr<RavelMindMapEditor> page;
-
-  void open(bool readOnly = false) {
-    seams::MindMapEditorParams p;
-    p.content = kMenuMap;
-    p.title = QStringLiteral("心脏");
-    p.readOnly = readOnly;
-    EditorPageServices s;
-    s.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
-    s.close = [](QWidget*) {};
-    page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
-    if (!host.layout()) new QVBoxLayout(&host);
-    host.layout()->addWidget(page.get());
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    QTest::qWait(30);
-    toasts.clear();
-  }
-  void TearDown() override {
-    if (MindMapContextMenu* m = page ? page->openMenu() : nullptr) delete m;
-    page.reset();
-  }
+class MenuPage : public hz::mindmap::test::OpenedPage {
+ public:
+  MenuPage() : OpenedPage(kMenuMap, QSize(1100, 760)) {}
   RavelNode& node(const char* id) { return *page->document().findNode(QString::fromUtf8(id)); }
   void select(const QStringList& ids) { page->canvas()->selection().set(ids, ids.last()); }
   int steps() { return page->state().undoCount(); }

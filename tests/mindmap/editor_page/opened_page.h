@@ -1,0 +1,51 @@
+// A fixture that opens one map on an editor page in a shown host, collecting its toasts.
+#pragma once
+
+#include "kit/kit_test_host.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/widgets/mind_map_context_menu.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace hz::mindmap::test {
+
+class OpenedPage : public ::testing::Test {
+ public:  // the cases' checks read the page
+  explicit OpenedPage(QString content, QSize size) : content_(std::move(content)), host{false, size} {}
+
+  void open(bool readOnly = false) {
+    seams::MindMapEditorParams p;
+    p.content = content_;
+    p.title = QStringLiteral("心脏");
+    p.readOnly = readOnly;
+    EditorPageServices s;
+    s.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
+    s.close = [](QWidget*) {};
+    page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
+    if (!host.layout()) new QVBoxLayout(&host);
+    host.layout()->addWidget(page.get());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QTest::qWait(30);
+    toasts.clear();
+  }
+  void TearDown() override {
+    if (MindMapContextMenu* m = page ? page->openMenu() : nullptr) delete m;
+    page.reset();
+  }
+
+ private:
+  QString content_;
+
+ public:
+  kit::test::Host host;
+  QStringList toasts;
+  std::unique_ptr<RavelMindMapEditor> page;
+};
+
+}  // namespace hz::mindmap::test
