@@ -1,7 +1,8 @@
 // Signs a new account up at the backend stand-in of a benchmark run (confirming it with the
 // code the stand-in writes to its outbox) and leaves it signed in the way the application
 // keeps a session: in the system's secret service, under the same key. The account gets a
-// profile, so that the application starts straight into its home frame. For
+// profile, so that the application starts straight into its home frame, and has seen the
+// editor's first-run tour, as a returning user has (a tour never ends in a timed start). For
 // bench/compare_mindmap.sh, which times the application as a signed-in user.
 //
 //   hz_bench_sign_in EMAIL PASSWORD NICKNAME OUTBOX
@@ -11,11 +12,15 @@
 #include "base/async_scope.h"
 #include "base/json.h"
 #include "base/time.h"
+#include "kit/core/onboarding_rules.h"
+#include "mindmap/keys/editor_tour.h"
 #include "net/backend_client.h"
 #include "net/backend_config.h"
 #include "net/backend_data.h"
 #include "net/http_transport.h"
 #include "net/secret_store.h"
+#include "platform/app_paths.h"
+#include "platform/preference_store.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -78,6 +83,8 @@ hz::base::Task<> signUp(hz::net::BackendClient& client, QString email, QString p
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // The application's name, so that its preference store is the application's.
+  QCoreApplication::setApplicationName(QStringLiteral("hengzhice"));
   const QStringList args = app.arguments();
   if (args.size() != 5) {
     std::fprintf(stderr, "usage: hz_bench_sign_in EMAIL PASSWORD NICKNAME OUTBOX\n");
@@ -95,5 +102,9 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
   }(client, args, status));
   app.exec();
+  if (status == 0) {
+    hz::platform::PreferenceStore prefs(hz::platform::AppPaths::preferenceStorePath());
+    hz::kit::markOnboardingShown(&prefs, hz::mindmap::keys::kEditorTourFeature);
+  }
   return status;
 }
