@@ -3,6 +3,7 @@
 // style gallery and the pickers applied as one undo step each.
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/glass_route.h"
 #include "ink/core/ink_controller.h"
 #include "mindmap/chrome/style_gallery.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
@@ -11,6 +12,7 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
+#include "mindmap/widgets/mind_map_color_dropdown.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -130,6 +132,18 @@ TEST(EditorRibbonTabs, TableEditingSwitchesToTheTableTabAndBack) {
   ASSERT_TRUE(s.click(QStringLiteral("向下插入行")));
   EXPECT_EQ(AnnotationTable::parse(s.node("b").qeltAnnotations.front())->rowCount(), rowsBefore + 1);
   EXPECT_EQ(s.steps(), steps + 1);
+
+  // The colour buttons open the table's pickers; the table stays in editing.
+  for (const char* button : {"文字颜色", "背景高亮", "表格颜色"}) {
+    SCOPED_TRACE(button);
+    ASSERT_TRUE(s.click(QString::fromUtf8(button)));
+    hz::mindmap::MindMapColorDropdown* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      return (picker = qobject_cast<hz::mindmap::MindMapColorDropdown*>(hz::kit::GlassRoute::topRoute(s.page.get()))) != nullptr;
+    }));
+    delete picker;
+    EXPECT_TRUE(s.page->canvas()->isEditingAnnotationTable());
+  }
 
   // 完成编辑 returns to the tab before the table.
   ASSERT_TRUE(s.click(QStringLiteral("完成编辑")));
