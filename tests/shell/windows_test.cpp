@@ -2,6 +2,7 @@
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
+#include "kit/ui/glass_route.h"
 #include "platform/preference_store.h"
 #include "seams/core/app_menu_event_bus.h"
 #include "shell/core/multi_window_service.h"
@@ -125,6 +126,21 @@ TEST_F(ShellFixture, MenuEventsReachListenersElseTheDefaultHandler) {
   root.setFocus();
   QTest::keyClick(&root, Qt::Key_Return);
   EXPECT_EQ(siblings, 1);
+  // A dialog over the page takes the menu's keys away from the page; the window's stay.
+  {
+    hz::kit::GlassRoute route(root.navigator()->top(), hz::kit::GlassRoute::Options{});
+    route.open();
+    QTest::keyClick(&root, Qt::Key_Return);
+    QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
+    bar->actionFor(QStringLiteral("insert_sibling_node"))->trigger();
+    EXPECT_EQ(siblings, 1);
+    EXPECT_TRUE(w->toasts.isEmpty());
+    bar->actionFor(QStringLiteral("minimize"))->trigger();
+    ASSERT_TRUE(hz::test::waitUntil([&] { return w->hostCalls.size() == 1; }));
+  }
+  QTest::keyClick(&root, Qt::Key_Return);
+  EXPECT_EQ(siblings, 2);
+  w->hostCalls.clear();
 
   // The window menu acts on the window through the host; "new_window" opens a read-only one.
   bar->actionFor(QStringLiteral("minimize"))->trigger();

@@ -3,6 +3,7 @@
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "kit/core/shortcut_text.h"
+#include "kit/ui/glass_route.h"
 #include "seams/core/app_menu_event_bus.h"
 #include "shell/core/multi_window_service.h"
 
@@ -175,6 +176,9 @@ void AppMenuBar::trigger(const QString& name) {
                                              QStringLiteral("minimize"),   QStringLiteral("zoom"),
                                              QStringLiteral("full_screen"), QStringLiteral("quit")};
   if (engine_.isReadOnlyWindow() && !kReadOnlyItems.contains(name)) return;
+  // A dialog or tour over the page is modal: a menu key such as Return must not reach the
+  // page behind it (it would add a topic while the user reads the dialog).
+  if (!windowCommands().contains(name) && kit::GlassRoute::topRoute(this)) return;
   commands_->run(name);
 }
 
