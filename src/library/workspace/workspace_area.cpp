@@ -1,6 +1,7 @@
 #include "library/workspace/workspace_area.h"
 
 #include "accounts/core/account_scope.h"
+#include "accounts/core/current_account.h"
 #include "engine/engine.h"
 #include "engine/startup_sequence.h"
 #include "library/workspace/recent_files.h"
@@ -20,7 +21,16 @@ void registerWorkspaceCore(engine::Engine& engine) {
       auto* scopes = en->find<accounts::AccountScopedDb>();
       return scopes ? scopes->currentScope() : QStringLiteral("guest");
     };
-    return std::make_unique<RecentFilesService>(std::move(d));
+    auto service = std::make_unique<RecentFilesService>(std::move(d));
+    // Another account sees its own recent files and none of the last account's lists.
+    if (e.services().isProvided<accounts::CurrentAccount>()) {
+      QObject::connect(&e.get<accounts::CurrentAccount>(), &accounts::CurrentAccount::changed, service.get(),
+                       [en, files = service.get()] {
+                         if (auto* cache = en->find<RecentsCache>()) cache->clear();
+                         files->switchAccountScope();
+                       });
+    }
+    return service;
   });
   services.provideAs<seams::RecentFilesSeam, RecentFilesService>();
   services.provide<RecentsCache>([](engine::Engine&) { return std::make_unique<RecentsCache>(); });
