@@ -35,22 +35,35 @@ std::optional<QString> jsonOptText(const base::Json& obj, const char* key) {
 
 base::Json optText(const std::optional<QString>& v) { return v ? base::Json(base::toStd(*v)) : base::Json(); }
 
+// Orders items by keys computed once each (a time text is parsed once, not per comparison);
+// only the first `keep` are put in order when `keep` is given.
 template <class Item>
-void sortItems(std::vector<Item>& items, SortType sort, qint64 (*time)(const Item&), QString (*name)(const Item&)) {
-  switch (sort) {
-    case SortType::newToOld:
-      std::stable_sort(items.begin(), items.end(), [time](const Item& a, const Item& b) { return time(a) > time(b); });
-      break;
-    case SortType::oldToNew:
-      std::stable_sort(items.begin(), items.end(), [time](const Item& a, const Item& b) { return time(a) < time(b); });
-      break;
-    case SortType::nameAsc:
-      std::stable_sort(items.begin(), items.end(), [name](const Item& a, const Item& b) { return name(a) < name(b); });
-      break;
-    case SortType::nameDesc:
-      std::stable_sort(items.begin(), items.end(), [name](const Item& a, const Item& b) { return name(a) > name(b); });
-      break;
-  }
+void sortItems(std::vector<Item>& items, SortType sort, qint64 (*time)(const Item&), QString (*name)(const Item&),
+               std::optional<size_t> keep = std::nullopt) {
+  struct Key {
+    qint64 time;
+    QString name;
+    size_t index;
+  };
+  const bool byTime = sort == SortType::newToOld || sort == SortType::oldToNew;
+  std::vector<Key> keys;
+  keys.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i) keys.push_back({byTime ? time(items[i]) : 0, byTime ? QString() : name(items[i]), i});
+  auto less = [sort](const Key& a, const Key& b) {
+    switch (sort) {
+      case SortType::newToOld: return a.time > b.time;
+      case SortType::oldToNew: return a.time < b.time;
+      case SortType::nameAsc: return a.name < b.name;
+      case SortType::nameDesc: return a.name > b.name;
+    }
+    return false;
+  };
+  const size_t n = std::min(keep.value_or(keys.size()), keys.size());
+  std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n), keys.end(), less);
+  std::vector<Item> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) out.push_back(std::move(items[keys[i].index]));
+  items = std::move(out);
 }
 
 qint64 mapTime(const RecentMapItem& i) { return i.timeMs(); }
@@ -232,8 +245,7 @@ std::vector<RecentMapItem> buildRecentMaps(const RecentMapSources& sources, Sort
                            {"is_local", m.isLocal},     {"hasRavel", m.hasRavel}, {"size_bytes", m.size}};
     out.push_back(std::move(i));
   }
-  sortMaps(out, sort);
-  if (out.size() > static_cast<size_t>(kMaxRecentMaps)) out.resize(kMaxRecentMaps);
+  sortItems(out, sort, &mapTime, &mapName, static_cast<size_t>(kMaxRecentMaps));
   return out;
 }
 
