@@ -3,11 +3,13 @@
 #include "base/log.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
+#include "kit/ui/onboarding_coach.h"
 #include "kit/ui/widget_style.h"
 #include "library/workspace/new_map_saver.h"
 #include "library/workspace/recent_files.h"
 #include "library/workspace_ui/ai_import_file_dialog.h"
 #include "mindmap/model/mind_map_text_utils.h"
+#include "net/network_connectivity_service.h"
 #include "notes/core/storage_service.h"
 #include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
@@ -16,6 +18,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -120,21 +123,53 @@ void colourLabel(QLabel* l, const QColor& c) {
   l->setPalette(pal);
 }
 
-// A small tinted square with a glyph at the front of a card.
-QLabel* leadIcon(const QString& glyph, const QColor& accent, QWidget* parent) {
-  auto* l = new QLabel(glyph, parent);
-  l->setFixedSize(40, 40);
-  l->setAlignment(Qt::AlignCenter);
-  QFont f = l->font();
-  f.setPixelSize(18);
-  l->setFont(f);
-  QColor tint = accent;
-  tint.setAlphaF(0.14);
-  l->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:10px;color:%2;}")
-                       .arg(tint.name(QColor::HexArgb), accent.name()));
-  l->setAttribute(Qt::WA_TransparentForMouseEvents);
-  return l;
-}
+// A small tinted square with a glyph at the front of a card (painted: a style sheet per card
+// would cost more than the whole card).
+class LeadIcon : public QWidget {
+ public:
+  LeadIcon(QString glyph, QColor accent, QWidget* parent) : QWidget(parent), glyph_(std::move(glyph)), accent_(std::move(accent)) {
+    setFixedSize(40, 40);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor tint = accent_;
+    tint.setAlphaF(0.14);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    p.setPen(accent_);
+    QFont f = font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(rect(), Qt::AlignCenter, glyph_);
+  }
+
+ private:
+  QString glyph_;
+  QColor accent_;
+};
+
+QWidget* leadIcon(const QString& glyph, const QColor& accent, QWidget* parent) { return new LeadIcon(glyph, accent, parent); }
+
+// The amber box of the offline banner.
+class BannerFrame : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(245, 158, 11, 128));
+    p.setBrush(QColor(245, 158, 11, 36));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+  }
+};
 
 QToolButton* moreButton(QWidget* parent) {
   auto* b = new QToolButton(parent);
@@ -190,6 +225,25 @@ WorkspacePage::WorkspacePage(Deps deps, QWidget* parent) : QWidget(parent), deps
   bar->addWidget(settings);
   v->addLayout(bar);
   v->addSpacing(12);
+  offline_ = new BannerFrame(column);
+  offline_->setObjectName(QStringLiteral("OfflineBanner"));
+  {
+    auto* h = new QHBoxLayout(offline_);
+    h->setContentsMargins(12, 8, 8, 8);
+    auto* text = makeLabel(QStringLiteral("⚠ 当前处于离线模式：所有本地导图与修改已安全保存在本机，网络恢复后将自动同步至云端。"), offline_, 12);
+    text->setWordWrap(true);
+    h->addWidget(text, 1);
+    auto* check = new QPushButton(QStringLiteral("检测网络"), offline_);
+    connect(check, &QPushButton::clicked, this, [this] { scope_.spawn(checkNetwork()); });
+    h->addWidget(check);
+  }
+  v->addWidget(offline_);
+  offline_->setVisible(deps_.connectivity && !deps_.connectivity->isOnline());
+  if (deps_.connectivity) {
+    connect(deps_.connectivity, &net::NetworkConnectivityService::isOnlineChanged, this,
+            [this](bool online) { offline_->setVisible(!online); });
+  }
+  v->addSpacing(offline_->isVisible() ? 16 : 0);
   v->addWidget(buildHeader());
   v->addSpacing(24);
   v->addWidget(buildSection());
@@ -287,6 +341,41 @@ QWidget* WorkspacePage::buildSection() {
 
 void WorkspacePage::refreshTab(bool force) { recents_->refreshRecentMindMaps(force); }
 
+base::Task<> WorkspacePage::checkNetwork() {
+  QPointer<WorkspacePage> self(this);
+  if (!deps_.connectivity) co_return;
+  const bool online = co_await deps_.connectivity->checkConnectivity(true);
+  if (!self || !online) co_return;
+  if (deps_.fullSync) {
+    try {
+      co_await deps_.fullSync();
+    } catch (...) {
+      // The status line and the lists tell what the sync left.
+    }
+  }
+  if (self) recents_->fetch(true);
+}
+
+void WorkspacePage::showOnboarding(int retryCount) {
+  QPointer<WorkspacePage> self(this);
+  if (!newButton_->isVisible() && retryCount < 5) {
+    QTimer::singleShot(0, this, [self, retryCount] {
+      if (self) self->showOnboarding(retryCount + 1);
+    });
+    return;
+  }
+  QList<kit::OnboardingStep> steps;
+  steps << kit::OnboardingStep{newButton_, kit::KitIcon::Info, QStringLiteral("创作中枢"), QStringLiteral("【新建文档】"),
+                               QStringLiteral("点击此处可零起点新建思维导图或病历笔记，支持全键盘快捷键极速编辑。")};
+  steps << kit::OnboardingStep{importButton_, kit::KitIcon::Info, QStringLiteral("AI 解析"), QStringLiteral("【导入文档】"),
+                               QStringLiteral("点击此处将外部课件 PPT、PDF 讲义导入，医学 AI 一键提取高频考点生成导图与闪卡。")};
+  steps << kit::OnboardingStep{tabs_, kit::KitIcon::Info, QStringLiteral("近期研学"), QStringLiteral("【近期文档】"),
+                               QStringLiteral("此处常驻您最近编辑或研学的全部知识图谱与笔记，点击即可秒开继续学习。")};
+  scope_.spawn([](QPointer<WorkspacePage> page, QList<kit::OnboardingStep> s) -> base::Task<> {
+    co_await kit::showFeatureOnboardingIfNeeded(page, page->deps_.prefs, QStringLiteral("study_workspace"), true, std::move(s));
+  }(self, std::move(steps)));
+}
+
 void WorkspacePage::setRecentTab(WorkspaceRecentTab tab) {
   mapTab_->setChecked(tab == WorkspaceRecentTab::mindMap);
   docTab_->setChecked(tab == WorkspaceRecentTab::document);
@@ -361,8 +450,8 @@ void WorkspacePage::rebuildList() {
   } else if (recents_->loadFailed() && empty) {
     stateBlock(QStringLiteral("⚠"), error, QString(), true);
   } else if (empty) {
-    if (maps) stateBlock(QStringLiteral("🌳"), QStringLiteral("暂无近期导图"), QStringLiteral("可通过顶部「新建导图」开启学习"), false);
-    else stateBlock(QStringLiteral("📄"), QStringLiteral("暂无近期文档"), QStringLiteral("可通过顶部「新建文档」或「导入文档」创建"), false);
+    if (maps) stateBlock(QStringLiteral("⌥"), QStringLiteral("暂无近期导图"), QStringLiteral("可通过顶部「新建导图」开启学习"), false);
+    else stateBlock(QStringLiteral("≡"), QStringLiteral("暂无近期文档"), QStringLiteral("可通过顶部「新建文档」或「导入文档」创建"), false);
   } else if (maps) {
     const std::vector<RecentMapItem>& items = recents_->maps();
     const int page = shownMapPage();
@@ -376,7 +465,7 @@ void WorkspacePage::rebuildList() {
       auto* h = new QHBoxLayout(card);
       h->setContentsMargins(14, 12, 8, 12);
       h->setSpacing(12);
-      h->addWidget(leadIcon(QStringLiteral("🌳"), c.primary, card));
+      h->addWidget(leadIcon(QStringLiteral("⌥"), c.primary, card));
       auto* texts = new QVBoxLayout();
       texts->setSpacing(4);
       auto* titleRow = new QHBoxLayout();
@@ -385,11 +474,11 @@ void WorkspacePage::rebuildList() {
       colourLabel(title, c.text);
       titleRow->addWidget(title, 1);
       if (item.isBookmarked) {
-        auto* mark = makeLabel(QStringLiteral("🔖"), card, 13);
+        auto* mark = makeLabel(QStringLiteral("★"), card, 13);
         mark->setToolTip(QStringLiteral("已收藏"));
         titleRow->addWidget(mark);
       }
-      auto* where = makeLabel(item.isLocal ? QStringLiteral("💻") : QStringLiteral("☁"), card, 13);
+      auto* where = makeLabel(item.isLocal ? QStringLiteral("⌨") : QStringLiteral("☁"), card, 13);
       where->setToolTip(item.isLocal ? QStringLiteral("本地磁盘工程") : QStringLiteral("云端同步文档"));
       colourLabel(where, item.isLocal ? QColor(0x10, 0xB9, 0x81) : c.primary);
       titleRow->addWidget(where);
@@ -445,13 +534,13 @@ void WorkspacePage::rebuildList() {
         else if (item.docTypeLabel.isEmpty()) label = QStringLiteral("闪卡");
       }
       QColor accent(0x94, 0xA3, 0xB8);
-      QString glyph = QStringLiteral("📄");
+      QString glyph = QStringLiteral("≡");
       if (hasCards || item.kind == RecentDocKind::flashcardDoc) {
         accent = QColor(0xF5, 0x9E, 0x0B);
-        glyph = QStringLiteral("🗂");
+        glyph = QStringLiteral("▤");
       } else if (item.docType == QLatin1String("docx") || item.docType == QLatin1String("word_cloud")) {
         accent = QColor(0x25, 0x63, 0xEB);
-        glyph = QStringLiteral("📝");
+        glyph = QStringLiteral("W");
       } else if (item.docType == QLatin1String("markdown")) {
         accent = QColor(0x02, 0x84, 0xC7);
         glyph = QStringLiteral("</>");

@@ -24,6 +24,7 @@ class QMenu;
 class QPushButton;
 class QVBoxLayout;
 
+namespace hz::net { class NetworkConnectivityService; }
 namespace hz::notes { class StorageService; }
 namespace hz::platform { class PreferenceStore; }
 namespace hz::seams { class MindMapWindowSeam; }
@@ -62,6 +63,10 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
     // The import settings of a supported document (the AI import job).
     std::function<void(QWidget* context, QString path, QString name)> openImportSettings;
     std::function<void()> openPromptSettings;
+    // The offline banner's state and its "检测网络"; none: no banner.
+    net::NetworkConnectivityService* connectivity = nullptr;
+    // Uploads, pulls and syncs the account's notes; throws on errors.
+    std::function<base::Task<>()> fullSync;
     // What is not built yet says so.
     std::function<void(const QString& entry)> notAvailable;
   };
@@ -72,6 +77,13 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
   ~WorkspacePage() override;
 
   void refreshTab(bool force) override;
+  // The guided tour of the header and the lists, shown even when seen before; waits up to
+  // five frames for the header to be laid out.
+  void showWorkspaceOnboarding() override { showOnboarding(0); }
+  void showOnboarding(int retryCount);
+  // "检测网络": a forced check; once online, a full sync and a forced refresh.
+  base::Task<> checkNetwork();
+  QWidget* offlineBanner() const { return offline_; }
   WorkspaceRecents& recents() { return *recents_; }
 
   // The header's actions.
@@ -139,6 +151,7 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
   QPushButton* mapTab_ = nullptr;
   QPushButton* docTab_ = nullptr;
   QComboBox* sort_ = nullptr;
+  QWidget* offline_ = nullptr;
   QWidget* status_ = nullptr;
   QLabel* statusText_ = nullptr;
   QPushButton* retryStatus_ = nullptr;

@@ -15,6 +15,7 @@
 #include "mindmap/dialogs/new_document_dialogs.h"
 #include "mindmap/export/mind_map_file.h"
 #include "mindmap/starter/starter_mind_map.h"
+#include "net/network_connectivity_service.h"
 #include "notes/core/storage_service.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
@@ -85,6 +86,8 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
     sources.ensureStarterMap = [starter] { return starter->ensureStarterMindMapInjected(); };
   }
   d.recents = recentListDeps(std::move(sources), &e.get<RecentsCache>());
+  d.connectivity = provided<net::NetworkConnectivityService>(e);
+  if (auto* sync = provided<seams::CloudSyncSeam>(e)) d.fullSync = [sync] { return sync->fullSync(); };
   d.store = store;
   d.prefs = &e.preferences();
   d.recentFiles = &e.get<RecentFilesService>();

@@ -56,6 +56,7 @@ class WorkspacePageTest : public ::testing::Test {
   QStringList toasts;
   std::optional<hz::mindmap::MindMapCreationConfig> nextMap;
   QStringList notAvailable;
+  int fullSyncs = 0;
   QList<QStringList> importSettings;
   WorkspacePage* page = nullptr;
 
@@ -72,6 +73,11 @@ class WorkspacePageTest : public ::testing::Test {
     d.store = &notes.store();
     d.prefs = &notes.prefs();
     d.recentFiles = files.get();
+    d.connectivity = &notes.connectivity();
+    d.fullSync = [this]() -> hz::base::Task<> {
+      ++fullSyncs;
+      co_return;
+    };
     d.editors = &editors;
     d.push = [](QWidget*) {};
     d.toast = [this](const QString& text, hz::kit::ToastKind) { toasts << text; };
@@ -81,6 +87,7 @@ class WorkspacePageTest : public ::testing::Test {
     page = new WorkspacePage(std::move(d), &host);
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(page);
+    page->show();
     settle();
   }
   void TearDown() override {
@@ -258,6 +265,23 @@ TEST_F(WorkspacePageTest, RecentLocalDocumentsShowUnderTheirTab) {
   EXPECT_EQ(cardNames(), (QStringList{QStringLiteral("笔记.md"), QStringLiteral("摘录.txt")}));
   page->setRecentTab(WorkspaceRecentTab::mindMap);
   EXPECT_TRUE(cardNames().contains(QStringLiteral("图")));
+}
+
+TEST_F(WorkspacePageTest, TheOfflineBannerShowsWhileOfflineAndAnOnlineCheckSyncsAndRefreshes) {
+  EXPECT_FALSE(page->offlineBanner()->isVisible());
+  notes.network->names.clear();
+  EXPECT_FALSE(awaitTask(notes.connectivity().checkConnectivity(true)));
+  EXPECT_TRUE(page->offlineBanner()->isVisible());
+  // Still offline: nothing more happens.
+  awaitTask(page->checkNetwork());
+  EXPECT_EQ(fullSyncs, 0);
+  EXPECT_TRUE(page->offlineBanner()->isVisible());
+  notes.network->names = {QStringLiteral("eth0")};
+  const int generation = page->recents().generation();
+  awaitTask(page->checkNetwork());
+  EXPECT_FALSE(page->offlineBanner()->isVisible());
+  EXPECT_EQ(fullSyncs, 1);
+  EXPECT_GT(page->recents().generation(), generation);
 }
 
 // ---- The toolbox ----
