@@ -122,18 +122,26 @@ AiImportFileDialog::AiImportFileDialog(QWidget* parent) : mindmap::DocDialogCard
   connect(zone_, &ImportDropZone::fileDropped, this, &AiImportFileDialog::fileDropped);
   v->addWidget(zone_);
   v->addWidget(dialogLabel(QStringLiteral("✓ 支持上传的文件格式："), this, 12, true));
-  auto* tags = new QHBoxLayout();
-  tags->setSpacing(8);
-  tags->addStretch(1);
+  // The tags wrap into rows of three, centred.
+  QHBoxLayout* tags = nullptr;
+  int inRow = 0;
   for (const auto& [name, ext] : formats()) {
+    if (!tags || inRow == 3) {
+      if (tags) tags->addStretch(1);
+      tags = new QHBoxLayout();
+      tags->setSpacing(8);
+      tags->addStretch(1);
+      v->addLayout(tags);
+      inRow = 0;
+    }
     auto* tag = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10px;color:gray'>%2</span>")
                                .arg(name.toHtmlEscaped(), ext.toHtmlEscaped()),
                            this);
     tag->setTextFormat(Qt::RichText);
     tags->addWidget(tag);
+    ++inRow;
   }
-  tags->addStretch(1);
-  v->addLayout(tags);
+  if (tags) tags->addStretch(1);
   v->addWidget(dialogLabel(QStringLiteral("（注：Word与PPT需为 .docx / .pptx 格式，暂不支持老旧 .doc / .ppt 与图片）"), this, 11));
 }
 

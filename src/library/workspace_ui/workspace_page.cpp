@@ -405,7 +405,12 @@ void WorkspacePage::updateStatus() {
 }
 
 void WorkspacePage::rebuildList() {
-  for (QWidget* w : listWidgets_) w->deleteLater();
+  // Gone from the screen at once; deleted once the events that may still reach them are done.
+  for (QWidget* w : listWidgets_) {
+    w->hide();
+    list_->removeWidget(w);
+    w->deleteLater();
+  }
   listWidgets_.clear();
   cards_.clear();
   emptyTitle_ = nullptr;
