@@ -68,6 +68,17 @@ base::Task<std::vector<RecentDocItem>> neverDocuments(SortType, std::function<bo
   co_return std::vector<RecentDocItem>();
 }
 
+// The recent lists over the filled store, as a window makes them.
+WorkspaceRecents::Deps storeLists(test::NotesFixture& f, RecentFilesService& files, RecentsCache& cache) {
+  return recentListDeps({&files, &f.store(), &f.prefs(), nullptr, {}}, &cache);
+}
+
+RecentFilesService::Deps filesOf(test::NotesFixture& f) {
+  RecentFilesService::Deps d;
+  d.prefs = &f.prefs();
+  return d;
+}
+
 WorkspacePage::Deps pageDeps(WorkspaceRecents::Deps recents, platform::PreferenceStore& prefs) {
   WorkspacePage::Deps d;
   d.recents = std::move(recents);
@@ -80,13 +91,11 @@ WorkspacePage::Deps pageDeps(WorkspaceRecents::Deps recents, platform::Preferenc
 // From nothing to a painted tab: the snapshot read, 10 map cards built, laid out and drawn.
 static void BM_FirstPaintFromSnapshot(benchmark::State& state) {
   test::NotesFixture& f = filledStore();
-  RecentFilesService::Deps fd;
-  fd.prefs = &f.prefs();
-  RecentFilesService files(std::move(fd));
+  RecentFilesService files(filesOf(f));
   // The snapshot a refresh over the store writes.
   {
     RecentsCache cache;
-    WorkspaceRecents r(recentListDeps({&files, &f.store(), &f.prefs(), nullptr, {}}, &cache));
+    WorkspaceRecents r(storeLists(f, files, cache));
     r.fetch(true);
     QEventLoop loop;
     while (r.isFetching()) loop.processEvents(QEventLoop::AllEvents, 10);
@@ -110,11 +119,9 @@ BENCHMARK(BM_FirstPaintFromSnapshot)->Unit(benchmark::kMillisecond);
 // A forced refresh of both lists over the 10,000 notes, until they are shown.
 static void BM_RefreshedLists(benchmark::State& state) {
   test::NotesFixture& f = filledStore();
-  RecentFilesService::Deps fd;
-  fd.prefs = &f.prefs();
-  RecentFilesService files(std::move(fd));
+  RecentFilesService files(filesOf(f));
   RecentsCache cache;
-  WorkspaceRecents r(recentListDeps({&files, &f.store(), &f.prefs(), nullptr, {}}, &cache));
+  WorkspaceRecents r(storeLists(f, files, cache));
   QEventLoop loop;
   for (auto _ : state) {
     r.fetch(true);

@@ -1,6 +1,7 @@
 #include "library/workspace_ui/ai_import_file_dialog.h"
 
 #include "kit/ui/widget_style.h"
+#include "library/workspace_ui/plain_label.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,16 +18,10 @@ namespace hz::library {
 
 namespace {
 
+// Centred and wrapped, as the dialog's lines are.
 QLabel* dialogLabel(const QString& text, QWidget* parent, int px, bool bold = false) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
+  QLabel* l = plainLabel(text, parent, px, bold, true);
   l->setAlignment(Qt::AlignCenter);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setBold(bold);
-  l->setFont(f);
-  l->setAttribute(Qt::WA_TransparentForMouseEvents);
   return l;
 }
 

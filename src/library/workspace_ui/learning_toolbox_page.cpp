@@ -3,6 +3,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/widget_style.h"
+#include "library/workspace_ui/plain_label.h"
 #include "platform/preference_store.h"
 
 #include <QCheckBox>
@@ -37,18 +38,6 @@ QString moduleGlyph(ModuleGlyph g) {
   return {};
 }
 
-QLabel* toolboxLabel(const QString& text, QWidget* parent, int px, bool bold = false) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setBold(bold);
-  l->setFont(f);
-  l->setAttribute(Qt::WA_TransparentForMouseEvents);
-  return l;
-}
-
 // One module card: the tinted icon square, title and subtitle, and a chevron.
 class ModuleCard : public QAbstractButton {
  public:
@@ -62,7 +51,7 @@ class ModuleCard : public QAbstractButton {
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(14, 14, 12, 14);
     h->setSpacing(12);
-    auto* icon = toolboxLabel(glyph, this, 18);
+    auto* icon = plainLabel(glyph, this, 18, false, true);
     icon->setFixedSize(44, 44);
     icon->setAlignment(Qt::AlignCenter);
     QColor tint = accent;
@@ -73,21 +62,21 @@ class ModuleCard : public QAbstractButton {
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
     auto* titleRow = new QHBoxLayout();
-    titleRow->addWidget(toolboxLabel(title, this, 15, true), 1);
+    titleRow->addWidget(plainLabel(title, this, 15, true, true), 1);
     if (!badge.isEmpty()) {
-      auto* b = toolboxLabel(badge, this, 10);
+      auto* b = plainLabel(badge, this, 10, false, true);
       b->setWordWrap(false);
       b->setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border-radius:6px;padding:1px 6px;}").arg(c.primary.name()));
       titleRow->addWidget(b);
     }
     texts->addLayout(titleRow);
-    auto* sub = toolboxLabel(subtitle, this, 12);
+    auto* sub = plainLabel(subtitle, this, 12, false, true);
     QPalette pal = sub->palette();
     pal.setColor(QPalette::WindowText, c.textCaption);
     sub->setPalette(pal);
     texts->addWidget(sub);
     h->addLayout(texts, 1);
-    h->addWidget(toolboxLabel(QStringLiteral("›"), this, 20));
+    h->addWidget(plainLabel(QStringLiteral("›"), this, 20, false, true));
   }
   QSize sizeHint() const override { return {300, std::max(76, layout()->sizeHint().height())}; }
 
@@ -116,7 +105,7 @@ LearningToolboxPage::LearningToolboxPage(Deps deps, QWidget* parent) : QWidget(p
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(24, 16, 24, 16);
   auto* bar = new QHBoxLayout();
-  bar->addWidget(toolboxLabel(QStringLiteral("学习工具集"), this, 20, true), 1);
+  bar->addWidget(plainLabel(QStringLiteral("学习工具集"), this, 20, true, true), 1);
   auto* tune = new QToolButton(this);
   tune->setText(QStringLiteral("⚙"));
   tune->setAutoRaise(true);
@@ -229,7 +218,7 @@ QWidget* LearningToolboxPage::showCustomiseDialog() {
         auto* list = new QWidget();
         auto* v = new QVBoxLayout(list);
         v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(toolboxLabel(QStringLiteral("按需开启或隐藏核心矩阵卡片，支持隐藏部分或全部隐藏。"), list, 13));
+        v->addWidget(plainLabel(QStringLiteral("按需开启或隐藏核心矩阵卡片，支持隐藏部分或全部隐藏。"), list, 13, false, true));
         for (const LearningModule& m : learningModules()) {
           if (!m.pluginId.isEmpty() && !(self->deps_.pluginInstalled && self->deps_.pluginInstalled(m.pluginId))) continue;
           auto* row = new QCheckBox(m.title + QStringLiteral("  ·  ") + m.subtitle, list);

@@ -8,6 +8,7 @@
 #include "library/workspace/new_map_saver.h"
 #include "library/workspace/recent_files.h"
 #include "library/workspace_ui/ai_import_file_dialog.h"
+#include "library/workspace_ui/plain_label.h"
 #include "mindmap/model/mind_map_text_utils.h"
 #include "net/network_connectivity_service.h"
 #include "notes/core/storage_service.h"
@@ -106,17 +107,6 @@ class RecentCardButton : public QAbstractButton {
   }
 };
 
-QLabel* makeLabel(const QString& text, QWidget* parent, int px, bool bold = false) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setBold(bold);
-  l->setFont(f);
-  l->setAttribute(Qt::WA_TransparentForMouseEvents);
-  return l;
-}
-
 void colourLabel(QLabel* l, const QColor& c) {
   QPalette pal = l->palette();
   pal.setColor(QPalette::WindowText, c);
@@ -211,7 +201,7 @@ WorkspacePage::WorkspacePage(Deps deps, QWidget* parent) : QWidget(parent), deps
 
   // The bar: title, then the prompt settings.
   auto* bar = new QHBoxLayout();
-  auto* title = makeLabel(QStringLiteral("工作台"), column, 22, true);
+  auto* title = plainLabel(QStringLiteral("工作台"), column, 22, true);
   bar->addWidget(title);
   bar->addStretch(1);
   auto* settings = new QToolButton(column);
@@ -230,7 +220,7 @@ WorkspacePage::WorkspacePage(Deps deps, QWidget* parent) : QWidget(parent), deps
   {
     auto* h = new QHBoxLayout(offline_);
     h->setContentsMargins(12, 8, 8, 8);
-    auto* text = makeLabel(QStringLiteral("⚠ 当前处于离线模式：所有本地导图与修改已安全保存在本机，网络恢复后将自动同步至云端。"), offline_, 12);
+    auto* text = plainLabel(QStringLiteral("⚠ 当前处于离线模式：所有本地导图与修改已安全保存在本机，网络恢复后将自动同步至云端。"), offline_, 12);
     text->setWordWrap(true);
     h->addWidget(text, 1);
     auto* check = new QPushButton(QStringLiteral("检测网络"), offline_);
@@ -275,7 +265,7 @@ QWidget* WorkspacePage::buildHeader() {
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
-  auto* line = makeLabel(QStringLiteral("导入医学资料，一键生成知识图谱与复习卡片"), box, 14);
+  auto* line = plainLabel(QStringLiteral("导入医学资料，一键生成知识图谱与复习卡片"), box, 14);
   v->addWidget(line);
   auto* row = new QHBoxLayout();
   row->setSpacing(14);
@@ -327,7 +317,7 @@ QWidget* WorkspacePage::buildSection() {
   status_ = new QWidget(box);
   auto* s = new QHBoxLayout(status_);
   s->setContentsMargins(0, 0, 0, 0);
-  statusText_ = makeLabel(QString(), status_, 12);
+  statusText_ = plainLabel(QString(), status_, 12);
   retryStatus_ = new QPushButton(QStringLiteral("重试"), status_);
   retryStatus_->setFlat(true);
   retryStatus_->setCursor(Qt::PointingHandCursor);
@@ -427,15 +417,15 @@ void WorkspacePage::rebuildList() {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 32, 0, 32);
     v->setSpacing(8);
-    auto* icon = makeLabel(glyph, box, 30);
+    auto* icon = plainLabel(glyph, box, 30);
     icon->setAlignment(Qt::AlignCenter);
     colourLabel(icon, c.textCaption);
     v->addWidget(icon);
-    emptyTitle_ = makeLabel(title, box, 15, true);
+    emptyTitle_ = plainLabel(title, box, 15, true);
     emptyTitle_->setAlignment(Qt::AlignCenter);
     v->addWidget(emptyTitle_);
     if (!hint.isEmpty()) {
-      auto* h = makeLabel(hint, box, 12);
+      auto* h = plainLabel(hint, box, 12);
       h->setAlignment(Qt::AlignCenter);
       colourLabel(h, c.textCaption);
       v->addWidget(h);
@@ -474,23 +464,23 @@ void WorkspacePage::rebuildList() {
       auto* texts = new QVBoxLayout();
       texts->setSpacing(4);
       auto* titleRow = new QHBoxLayout();
-      auto* title = makeLabel(item.name(), card, 15, true);
+      auto* title = plainLabel(item.name(), card, 15, true);
       title->setWordWrap(true);
       colourLabel(title, c.text);
       titleRow->addWidget(title, 1);
       if (item.isBookmarked) {
-        auto* mark = makeLabel(QStringLiteral("★"), card, 13);
+        auto* mark = plainLabel(QStringLiteral("★"), card, 13);
         mark->setToolTip(QStringLiteral("已收藏"));
         titleRow->addWidget(mark);
       }
-      auto* where = makeLabel(item.isLocal ? QStringLiteral("⌨") : QStringLiteral("☁"), card, 13);
+      auto* where = plainLabel(item.isLocal ? QStringLiteral("⌨") : QStringLiteral("☁"), card, 13);
       where->setToolTip(item.isLocal ? QStringLiteral("本地磁盘工程") : QStringLiteral("云端同步文档"));
       colourLabel(where, item.isLocal ? QColor(0x10, 0xB9, 0x81) : c.primary);
       titleRow->addWidget(where);
       texts->addLayout(titleRow);
       QString when = recentTimeText(item.timeMs());
       if (item.isLocal && item.localFilePath) when += QStringLiteral(" · ") + *item.localFilePath;
-      auto* sub = makeLabel(when, card, 12);
+      auto* sub = plainLabel(when, card, 12);
       sub->setWordWrap(true);
       colourLabel(sub, c.textCaption);
       texts->addWidget(sub);
@@ -512,7 +502,7 @@ void WorkspacePage::rebuildList() {
       prev->setText(QStringLiteral("‹"));
       prev->setEnabled(page + 1 > 1);
       connect(prev, &QToolButton::clicked, this, [this, page] { setMapPage(page - 1); });
-      pageLabel_ = makeLabel(QStringLiteral("第 %1 / %2 页").arg(page + 1).arg(mapPageCount()), pager, 13);
+      pageLabel_ = plainLabel(QStringLiteral("第 %1 / %2 页").arg(page + 1).arg(mapPageCount()), pager, 13);
       auto* next = new QToolButton(pager);
       next->setText(QStringLiteral("›"));
       next->setEnabled(page + 1 < mapPageCount());
@@ -559,11 +549,11 @@ void WorkspacePage::rebuildList() {
       top->setSpacing(12);
       top->addWidget(leadIcon(glyph, accent, card));
       auto* texts = new QVBoxLayout();
-      auto* title = makeLabel(item.title.isEmpty() ? QStringLiteral("未命名文档") : item.title, card, 15, true);
+      auto* title = plainLabel(item.title.isEmpty() ? QStringLiteral("未命名文档") : item.title, card, 15, true);
       title->setWordWrap(true);
       colourLabel(title, c.text);
       texts->addWidget(title);
-      auto* chip = makeLabel(label, card, 11);
+      auto* chip = plainLabel(label, card, 11);
       colourLabel(chip, accent);
       texts->addWidget(chip);
       top->addLayout(texts, 1);
@@ -575,7 +565,7 @@ void WorkspacePage::rebuildList() {
       v->addLayout(top);
       auto* bottom = new QHBoxLayout();
       const QString when = recentTimeText(item.updatedAt);
-      auto* info = makeLabel(hasCards ? QStringLiteral("%1 张闪卡 · %2").arg(item.cardCount).arg(when)
+      auto* info = plainLabel(hasCards ? QStringLiteral("%1 张闪卡 · %2").arg(item.cardCount).arg(when)
                                       : QStringLiteral("更新于 ") + when,
                              card, 12);
       colourLabel(info, hasCards ? QColor(0xD9, 0x77, 0x06) : c.textCaption);
