@@ -18,6 +18,8 @@
 #include "notify/core/notify_area.h"
 #include "notify/ui/notify_ui.h"
 #include "mindmap/area/mindmap_area.h"
+#include "library/workspace/workspace_area.h"
+#include "library/workspace_ui/workspace_ui.h"
 #include "mindmap/area_ui/mindmap_ui.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
@@ -51,6 +53,8 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   docimport::registerCore(engine);
   docimport::registerUi(engine, ui);
   docimport::registerLateFieldsHub(engine);
+  library::registerWorkspaceCore(engine);
+  library::registerWorkspaceUi(engine, ui);
   ai::registerUi(engine, ui);
 }
 

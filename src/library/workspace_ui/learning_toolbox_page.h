@@ -1,0 +1,61 @@
+#pragma once
+
+// The learning toolbox (学习工具集): a grid of study-module cards the user can hide and
+// show, and a last card that leads to the extension centre.
+#include "library/workspace/learning_modules.h"
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QGridLayout;
+
+namespace hz::platform { class PreferenceStore; }
+
+namespace hz::library {
+
+class LearningToolboxPage : public QWidget {
+  Q_OBJECT
+ public:
+  struct Deps {
+    platform::PreferenceStore* prefs = nullptr;
+    // Whether an official plug-in is installed, enabled and present.
+    std::function<bool(const QString& pluginId)> pluginInstalled;
+    // Opens a module (its id), or the extension centre for "extension_center".
+    std::function<void(const QString& id)> open;
+  };
+  static QString extensionCenterId() { return QStringLiteral("extension_center"); }
+
+  explicit LearningToolboxPage(Deps deps, QWidget* parent = nullptr);
+
+  // The module ids whose cards show, in order (the extension centre's card always follows).
+  QStringList shownModules() const;
+  QList<QAbstractButton*> cards() const { return cards_; }
+  int columns() const { return columns_; }
+  // Opens the customise dialog; its switches are returned for tests.
+  QWidget* showCustomiseDialog();
+  QHash<QString, QCheckBox*> customiseSwitches() const { return switches_; }
+  void setModuleVisible(const QString& id, bool visible);
+  void setAllVisible(bool visible);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  bool included(const LearningModule& m) const;
+  void rebuild();
+
+  Deps deps_;
+  QHash<QString, bool> visibility_;
+  QGridLayout* grid_ = nullptr;
+  QWidget* gridHolder_ = nullptr;
+  QList<QAbstractButton*> cards_;
+  QList<QWidget*> cells_;
+  QHash<QString, QCheckBox*> switches_;
+  int columns_ = 0;
+};
+
+}  // namespace hz::library

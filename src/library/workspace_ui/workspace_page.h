@@ -1,0 +1,169 @@
+#pragma once
+
+// The workspace tab (工作台): new and imported documents at the top, then the recent mind
+// maps (ten to a page) or the recent documents, painted at once from the last lists and
+// refreshed in the background.
+#include "base/async_scope.h"
+#include "base/task.h"
+#include "kit/core/toast_kind.h"
+#include "library/workspace/workspace_recents.h"
+#include "mindmap/export/mind_map_file.h"
+#include "seams/ui/editor_seams.h"
+#include "seams/ui/home_seams.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
+
+namespace hz::net { class NetworkConnectivityService; }
+namespace hz::notes { class StorageService; }
+namespace hz::platform { class PreferenceStore; }
+namespace hz::seams { class MindMapWindowSeam; }
+
+namespace hz::library {
+
+class RecentFilesService;
+
+enum class WorkspaceRecentTab { mindMap, document };
+
+class WorkspacePage : public QWidget, public seams::HomeTabPage {
+  Q_OBJECT
+ public:
+  struct Deps {
+    WorkspaceRecents::Deps recents;
+    notes::StorageService* store = nullptr;
+    platform::PreferenceStore* prefs = nullptr;
+    RecentFilesService* recentFiles = nullptr;
+    seams::MindMapEditorSeam* editors = nullptr;
+    seams::MindMapWindowSeam* windows = nullptr;
+    // Where opened pages go.
+    std::function<void(QWidget* page)> push;
+    std::function<void(const QString& text, kit::ToastKind kind)> toast;
+    // The new-document wizard (a Word note it opens itself): a map's configuration or nothing.
+    std::function<base::Task<std::optional<mindmap::MindMapCreationConfig>>(QWidget* context)> askNewMap;
+    // Writes a new local map file, records it and opens it; false when it could not.
+    std::function<base::Task<bool>(QWidget* context, QString path, QString title)> createLocalMap;
+    // Opens a local file in the editor of its kind (and records it); false when it could not.
+    std::function<base::Task<bool>(QWidget* context, QString path)> openLocalFile;
+    // The import choice: nothing (dismissed), true for the AI import, false for a Word file.
+    std::function<base::Task<std::optional<bool>>(QWidget* context)> askImportKind;
+    // "导入为文本文档": picks a Word file and opens it; true when one was opened.
+    std::function<base::Task<bool>(QWidget* context)> importWordFile;
+    // The file chooser of the AI import dialog (accepted extensions only), or nothing.
+    std::function<std::optional<QString>(QWidget* context)> pickImportFile;
+    // The import settings of a supported document (the AI import job).
+    std::function<void(QWidget* context, QString path, QString name)> openImportSettings;
+    std::function<void()> openPromptSettings;
+    // The offline banner's state and its "检测网络"; none: no banner.
+    net::NetworkConnectivityService* connectivity = nullptr;
+    // Uploads, pulls and syncs the account's notes; throws on errors.
+    std::function<base::Task<>()> fullSync;
+    // What is not built yet says so.
+    std::function<void(const QString& entry)> notAvailable;
+  };
+  static QStringList acceptedImportExtensions();
+  static constexpr int kMapsPerPage = 10;
+
+  explicit WorkspacePage(Deps deps, QWidget* parent = nullptr);
+  ~WorkspacePage() override;
+
+  void refreshTab(bool force) override;
+  // The guided tour of the header and the lists, shown even when seen before; waits up to
+  // five frames for the header to be laid out.
+  void showWorkspaceOnboarding() override { showOnboarding(0); }
+  void showOnboarding(int retryCount);
+  // "检测网络": a forced check; once online, a full sync and a forced refresh.
+  base::Task<> checkNetwork();
+  QWidget* offlineBanner() const { return offline_; }
+  WorkspaceRecents& recents() { return *recents_; }
+
+  // The header's actions.
+  base::Task<> newDocument();
+  base::Task<> importDocument();
+  // Opens the AI import file dialog (returns at once).
+  void showAiImportFileDialog();
+  // Routes a picked or dropped file by its extension; false when it is not supported (the
+  // dialog stays open).
+  bool handleSelectedFile(const QString& path, const QString& name);
+  // A Markdown file made into a map, stored as a note and opened in the editor.
+  base::Task<> importMarkdown(QString path, QString name);
+
+  // The recent lists' actions.
+  base::Task<> openMap(RecentMapItem item);
+  base::Task<> toggleBookmark(RecentMapItem item);
+  base::Task<> removeMapRecord(RecentMapItem item);
+  base::Task<> deleteMap(RecentMapItem item);
+  base::Task<> openDocument(RecentDocItem item);
+  base::Task<> deleteDocument(RecentDocItem item);
+  QMenu* mapMenu(int index);
+  QMenu* documentMenu(int index);
+
+  void setRecentTab(WorkspaceRecentTab tab);
+  WorkspaceRecentTab recentTab() const { return tab_; }
+  void setMapPage(int page);
+  int mapPage() const { return mapPage_; }
+  // The page shown: the stored page clamped into the list.
+  int shownMapPage() const;
+  int mapPageCount() const;
+
+  // For tests and the tour.
+  QAbstractButton* newDocumentButton() const { return newButton_; }
+  QAbstractButton* importDocumentButton() const { return importButton_; }
+  QWidget* recentTabs() const { return tabs_; }
+  QComboBox* sortBox() const { return sort_; }
+  QLabel* statusLabel() const { return statusText_; }
+  QList<QAbstractButton*> cards() const { return cards_; }
+  QLabel* pageLabel() const { return pageLabel_; }
+  QAbstractButton* previousPageButton() const { return prev_; }
+  QAbstractButton* nextPageButton() const { return next_; }
+  QLabel* emptyLabel() const { return emptyTitle_; }
+
+ Q_SIGNALS:
+  // The lists on screen were rebuilt.
+  void listsShown();
+
+ private:
+  QWidget* buildHeader();
+  QWidget* buildSection();
+  void rebuildList();
+  void updateStatus();
+  void applyColours();
+  QWidget* openEditor(seams::MindMapEditorParams params, std::function<void()> onClosed);
+  void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
+  base::Task<bool> confirm(QString title, QString text, QString ok);
+
+  Deps deps_;
+  std::unique_ptr<WorkspaceRecents> recents_;
+  WorkspaceRecentTab tab_ = WorkspaceRecentTab::mindMap;
+  int mapPage_ = 0;
+  QAbstractButton* newButton_ = nullptr;
+  QAbstractButton* importButton_ = nullptr;
+  QWidget* tabs_ = nullptr;
+  QPushButton* mapTab_ = nullptr;
+  QPushButton* docTab_ = nullptr;
+  QComboBox* sort_ = nullptr;
+  QWidget* offline_ = nullptr;
+  QWidget* status_ = nullptr;
+  QLabel* statusText_ = nullptr;
+  QPushButton* retryStatus_ = nullptr;
+  QVBoxLayout* list_ = nullptr;
+  QList<QAbstractButton*> cards_;
+  QList<QWidget*> listWidgets_;
+  QLabel* emptyTitle_ = nullptr;
+  QLabel* pageLabel_ = nullptr;
+  QAbstractButton* prev_ = nullptr;
+  QAbstractButton* next_ = nullptr;
+  bool importDialogOpen_ = false;
+  base::AsyncScope scope_;
+};
+
+}  // namespace hz::library

@@ -1,0 +1,194 @@
+#include "library/workspace_ui/workspace_ui.h"
+
+#include "ai/ui/ai_ui.h"
+#include "docimport/ui/ai_import_entry.h"
+#include "engine/command_registry.h"
+#include "engine/engine.h"
+#include "engine/ui/document_types.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "library/workspace/recent_files.h"
+#include "library/workspace/recent_sources.h"
+#include "library/workspace_ui/learning_toolbox_page.h"
+#include "library/workspace_ui/workspace_page.h"
+#include "mindmap/area_ui/mindmap_ui.h"
+#include "mindmap/dialogs/new_document_dialogs.h"
+#include "mindmap/export/mind_map_file.h"
+#include "mindmap/starter/starter_mind_map.h"
+#include "net/network_connectivity_service.h"
+#include "notes/core/storage_service.h"
+#include "seams/core/not_available.h"
+#include "seams/core/shell_seams.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace hz::library {
+
+namespace {
+
+template <class T>
+T* provided(engine::Engine& e) {
+  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
+}
+
+// The tab's own navigator on a wide window, the root one (over the tab bar) on a narrow one.
+void pushFrom(engine::ui::WindowUi* ui, QWidget* from, QWidget* page) {
+  if (from && from->window()->width() >= 700) {
+    for (QWidget* x = from; x; x = x->parentWidget()) {
+      if (auto* nav = qobject_cast<engine::ui::Navigator*>(x)) {
+        nav->push(page);
+        return;
+      }
+    }
+  }
+  if (auto* nav = ui->rootNavigator()) nav->push(page);
+  else delete page;
+}
+
+base::Task<bool> openLocalFile(engine::Engine* e, engine::ui::WindowUi* ui, QPointer<QWidget> context, QString path) {
+  if (!QFileInfo(path).isFile()) {
+    ui->showToast(QStringLiteral("未找到对应文件: ") + path, kit::ToastKind::Error);
+    co_return false;
+  }
+  auto* types = provided<engine::ui::DocumentTypeRegistry>(*e);
+  const engine::ui::DocumentType* type = types ? types->typeFor(path) : nullptr;
+  if (!type || !type->open) {
+    ui->showToast(seams::notAvailableYet(QFileInfo(path).suffix().toUpper() + QStringLiteral(" 文档")));
+    co_return false;
+  }
+  QPointer<engine::ui::Navigator> nav = ui->rootNavigator();
+  co_return co_await type->open(engine::ui::DocumentOpenRequest{path, nav, context});
+}
+
+base::Task<bool> createLocalMap(engine::Engine* e, engine::ui::WindowUi* ui, QPointer<QWidget> context, QString path,
+                                QString title) {
+  QString error;
+  if (!mindmap::writeExportFile(path, mindmap::MindMapExportService::createInitialQmindString(title).toUtf8(), &error)) {
+    ui->showToast(QStringLiteral("创建失败: ") + error, kit::ToastKind::Error);
+    co_return false;
+  }
+  e->get<RecentFilesService>().record(path);
+  co_return co_await openLocalFile(e, ui, context, path);
+}
+
+WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
+  engine::Engine* en = &e;
+  engine::ui::WindowUi* ui = &w;
+  WorkspacePage::Deps d;
+  notes::StorageService* store = provided<notes::StorageService>(e);
+  RecentListSources sources;
+  sources.files = &e.get<RecentFilesService>();
+  sources.store = store;
+  sources.prefs = &e.preferences();
+  sources.cards = provided<DocumentCardsSeam>(e);
+  if (auto* starter = provided<mindmap::StarterMindMapService>(e)) {
+    sources.ensureStarterMap = [starter] { return starter->ensureStarterMindMapInjected(); };
+  }
+  d.recents = recentListDeps(std::move(sources), &e.get<RecentsCache>());
+  d.connectivity = provided<net::NetworkConnectivityService>(e);
+  if (auto* sync = provided<seams::CloudSyncSeam>(e)) d.fullSync = [sync] { return sync->fullSync(); };
+  d.store = store;
+  d.prefs = &e.preferences();
+  d.recentFiles = &e.get<RecentFilesService>();
+  d.editors = provided<seams::MindMapEditorSeam>(e);
+  d.windows = provided<seams::MindMapWindowSeam>(e);
+  auto holder = std::make_shared<QPointer<QWidget>>();
+  d.push = [holder, ui](QWidget* page) { pushFrom(ui, holder->data(), page); };
+  d.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+  d.notAvailable = [ui](const QString& entry) { ui->showToast(seams::notAvailableYet(entry)); };
+  if (provided<mindmap::MindMapFileDialogs>(e)) {
+    d.askNewMap = [en, ui, holder](QWidget* context) {
+      mindmap::WordNoteOpening words;
+      words.documents = provided<seams::DocumentEditorSeam>(*en);
+      words.push = [ui, holder](QWidget* page) { pushFrom(ui, holder->data(), page); };
+      words.toast = [ui](const QString& text) { ui->showToast(text); };
+      return mindmap::askNewMapOrWordNote(QPointer<QWidget>(context), en->get<mindmap::MindMapFileDialogs>().newDocumentServices(),
+                                          std::move(words));
+    };
+  }
+  d.createLocalMap = [en, ui](QWidget* context, QString path, QString title) {
+    return createLocalMap(en, ui, QPointer<QWidget>(context), std::move(path), std::move(title));
+  };
+  d.openLocalFile = [en, ui](QWidget* context, QString path) { return openLocalFile(en, ui, QPointer<QWidget>(context), std::move(path)); };
+  d.askImportKind = [](QWidget* context) -> base::Task<std::optional<bool>> {
+    const std::optional<mindmap::ImportDocumentChoice> choice = co_await mindmap::ImportDocumentChoiceDialog::show(context);
+    if (!choice) co_return std::nullopt;
+    co_return *choice == mindmap::ImportDocumentChoice::aiImport;
+  };
+  d.importWordFile = [en, ui](QWidget*) -> base::Task<bool> {
+    auto& commands = en->get<engine::CommandRegistry>();
+    const QString id = QStringLiteral("import_docx");
+    if (!commands.find(engine::CommandRegistry::kWindowScope, id)) {
+      ui->showToast(seams::notAvailableYet(QStringLiteral("导入为文本文档")));
+      co_return false;
+    }
+    co_return commands.run(engine::CommandRegistry::kWindowScope, id);
+  };
+  d.pickImportFile = [](QWidget* context) -> std::optional<QString> {
+    const QString path = QFileDialog::getOpenFileName(context, QStringLiteral("选择要导入的文档"), QString(),
+                                                      QStringLiteral("文档 (*.pdf *.pptx *.docx *.xlsx *.xls *.txt *.md)"));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+  if (auto* entry = provided<docimport::AiImportEntry>(e)) {
+    d.openImportSettings = [en, entry](QWidget* context, QString path, QString name) {
+      en->spawn(entry->openImportSettingsDialog(QPointer<QWidget>(context), std::move(path), std::move(name)), entry);
+    };
+  }
+  d.openPromptSettings = [ui, holder] {
+    const QString name = QString::fromLatin1(ai::pages::kPromptSettings);
+    if (!ui->hasPage(name)) {
+      ui->showToast(seams::notAvailableYet(QStringLiteral("提示词设置")));
+      return;
+    }
+    if (QWidget* page = ui->createPage(name)) pushFrom(ui, holder->data(), page);
+  };
+  auto* page = new WorkspacePage(std::move(d));
+  *holder = page;
+  return page;
+}
+
+// The pages the toolbox's cards open, where their areas have registered them.
+QString toolboxPageOf(const QString& id) {
+  if (id == QLatin1String("handwritten_notes")) return seams::pages::kHandwrittenNotesCatalog;
+  if (id == QLatin1String("featured_notes")) return seams::pages::kFeaturedNotesCatalog;
+  if (id == QLatin1String("medical_english")) return seams::pages::kFlashcardHub;
+  if (id == QLatin1String("abg_training")) return seams::pages::kAbgQuiz;
+  return {};
+}
+
+}  // namespace
+
+void registerWorkspaceUi(engine::Engine&, engine::ui::WindowUi& ui) {
+  ui.registerPage(engine::ui::pages::kWorkspaceTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    return createWorkspacePage(e, w);
+  });
+  ui.registerPage(kLearningToolboxPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    LearningToolboxPage::Deps d;
+    d.prefs = &e.preferences();
+    if (auto* ext = provided<seams::ExtensionSeam>(e)) {
+      d.pluginInstalled = [ext](const QString& id) { return ext->isOfficialPluginInstalled(id); };
+    }
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    engine::ui::WindowUi* ui = &w;
+    d.open = [ui, holder](const QString& id) {
+      const QString name = toolboxPageOf(id);
+      QString title = id == LearningToolboxPage::extensionCenterId() ? QStringLiteral("扩展中心") : id;
+      for (const LearningModule& m : learningModules())
+        if (m.id == id) title = m.title;
+      if (name.isEmpty() || !ui->hasPage(name)) {
+        ui->showToast(seams::notAvailableYet(title));
+        return;
+      }
+      base::Json args = base::Json::object();
+      if (id == QLatin1String("medical_english")) args["category"] = "医学专业英语";
+      if (QWidget* page = ui->createPage(name, args)) pushFrom(ui, holder->data(), page);
+    };
+    auto* page = new LearningToolboxPage(std::move(d));
+    *holder = page;
+    return page;
+  });
+}
+
+}  // namespace hz::library

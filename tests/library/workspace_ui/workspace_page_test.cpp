@@ -1,0 +1,345 @@
+// The workspace tab and the learning toolbox driven offscreen over a real note store: a new
+// map and an imported Markdown file show in the recent list, saves never land on another
+// note, files are routed by their extension, and the toolbox shows what the user chose.
+#include "kit/kit_test_host.h"
+#include "library/workspace/new_map_saver.h"
+#include "library/workspace/recent_files.h"
+#include "library/workspace/recent_sources.h"
+#include "library/workspace_ui/learning_toolbox_page.h"
+#include "library/workspace_ui/workspace_page.h"
+#include "notes/core/storage_service.h"
+#include "notes/notes_fixture.h"
+#include "platform/preference_store.h"
+#include "support/await_task.h"
+#include "support/test_env.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace hz::library;
+using hz::base::Json;
+using hz::test::awaitTask;
+using hz::test::waitUntil;
+
+namespace {
+
+QString mapJson(const QString& root) {
+  return hz::base::dumpJsonText(Json{{"rootNode", {{"id", "r"}, {"text", hz::base::toStd(root)}, {"children", Json::array()}}}});
+}
+
+class FakeEditors : public hz::seams::MindMapEditorSeam {
+ public:
+  std::vector<hz::seams::MindMapEditorParams> opened;
+  QList<QPointer<QWidget>> pages;
+  QWidget* createEditor(hz::seams::MindMapEditorParams params) override {
+    opened.push_back(std::move(params));
+    auto* page = new QWidget();
+    pages << page;
+    return page;
+  }
+};
+
+class WorkspacePageTest : public ::testing::Test {
+ protected:
+  hz::test::NotesFixture notes;
+  QTemporaryDir dir;
+  FakeEditors editors;
+  RecentsCache cache;
+  std::unique_ptr<RecentFilesService> files;
+  hz::kit::test::Host host{false, QSize(900, 1100)};
+  QStringList toasts;
+  std::optional<hz::mindmap::MindMapCreationConfig> nextMap;
+  QStringList notAvailable;
+  int fullSyncs = 0;
+  QList<QStringList> importSettings;
+  WorkspacePage* page = nullptr;
+
+  void SetUp() override {
+    RecentFilesService::Deps f;
+    f.prefs = &notes.prefs();
+    files = std::make_unique<RecentFilesService>(std::move(f));
+    RecentListSources s;
+    s.files = files.get();
+    s.store = &notes.store();
+    s.prefs = &notes.prefs();
+    WorkspacePage::Deps d;
+    d.recents = recentListDeps(s, &cache);
+    d.store = &notes.store();
+    d.prefs = &notes.prefs();
+    d.recentFiles = files.get();
+    d.connectivity = &notes.connectivity();
+    d.fullSync = [this]() -> hz::base::Task<> {
+      ++fullSyncs;
+      co_return;
+    };
+    d.editors = &editors;
+    d.push = [](QWidget*) {};
+    d.toast = [this](const QString& text, hz::kit::ToastKind) { toasts << text; };
+    d.notAvailable = [this](const QString& entry) { notAvailable << entry; };
+    d.askNewMap = [this](QWidget*) -> hz::base::Task<std::optional<hz::mindmap::MindMapCreationConfig>> { co_return nextMap; };
+    d.openImportSettings = [this](QWidget*, QString path, QString name) { importSettings << QStringList{path, name}; };
+    page = new WorkspacePage(std::move(d), &host);
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(page);
+    page->show();
+    settle();
+  }
+  void TearDown() override {
+    for (const QPointer<QWidget>& p : editors.pages) delete p.data();
+    delete page;
+  }
+  void settle() { ASSERT_TRUE(waitUntil([this] { return !page->recents().isFetching(); })); }
+  QStringList cardNames() const {
+    QStringList out;
+    for (QAbstractButton* c : page->cards()) out << c->accessibleName();
+    return out;
+  }
+  bool showsCard(const QString& name) {
+    return waitUntil([&] { return cardNames().contains(name); });
+  }
+  void closeEditor(size_t i) { delete editors.pages[static_cast<int>(i)].data(); }
+  bool stored(const QString& book, const QString& node) {
+    return awaitTask(notes.store().loadContent(book, QString(), node)).has_value();
+  }
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+};
+
+TEST_F(WorkspacePageTest, ANewMapShowsInTheListOnceSavedAndClosed) {
+  ASSERT_TRUE(host.exposed);
+  EXPECT_FALSE(cardNames().contains(QStringLiteral("心脏")));
+  nextMap = hz::mindmap::cloudCreationConfig(QStringLiteral("心脏"), QStringLiteral("生理"));
+  QTest::mouseClick(page->newDocumentButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return editors.opened.size() == 1; }));
+  const hz::seams::MindMapEditorParams& p = editors.opened[0];
+  EXPECT_EQ(p.title, QStringLiteral("心脏"));
+  EXPECT_EQ(p.bookTitle, QStringLiteral("生理"));
+  EXPECT_FALSE(p.content);
+  // Nothing is stored before the first save.
+  EXPECT_FALSE(stored(QStringLiteral("生理"), QStringLiteral("心脏")));
+  EXPECT_EQ(awaitTask(p.onSave(mapJson(QStringLiteral("心脏")))), std::nullopt);
+  closeEditor(0);
+  ASSERT_TRUE(showsCard(QStringLiteral("心脏")));
+  EXPECT_TRUE(stored(QStringLiteral("生理"), QStringLiteral("心脏")));
+}
+
+TEST_F(WorkspacePageTest, ABlankNewMapIsStoredAsUntitledInTheDefaultSubject) {
+  nextMap = hz::mindmap::MindMapCreationConfig{false, QStringLiteral("  "), QStringLiteral(" "), std::nullopt};
+  awaitTask(page->newDocument());
+  ASSERT_EQ(editors.opened.size(), 1u);
+  EXPECT_EQ(editors.opened[0].title, QStringLiteral("未命名"));
+  // A root without text keeps the current title.
+  EXPECT_EQ(awaitTask(editors.opened[0].onSave(mapJson(QStringLiteral(" ")))), std::nullopt);
+  EXPECT_TRUE(stored(QStringLiteral("默认科目"), QStringLiteral("未命名")));
+}
+
+TEST_F(WorkspacePageTest, RenamingTheRootMovesTheNoteButNeverOntoAnother) {
+  NewMapSaver existing(notes.store(), QStringLiteral("生理"), QStringLiteral("肺"));
+  ASSERT_EQ(awaitTask(existing.save(mapJson(QStringLiteral("肺")))), std::nullopt);
+  const Json lungBefore = *awaitTask(notes.store().loadContent(QStringLiteral("生理"), QString(), QStringLiteral("肺")));
+
+  nextMap = hz::mindmap::cloudCreationConfig(QStringLiteral("心脏"), QStringLiteral("生理"));
+  awaitTask(page->newDocument());
+  const auto& save = editors.opened.back().onSave;
+  ASSERT_EQ(awaitTask(save(mapJson(QStringLiteral("心脏")))), std::nullopt);
+  ASSERT_EQ(awaitTask(save(mapJson(QStringLiteral("心衰")))), std::nullopt);
+  EXPECT_FALSE(stored(QStringLiteral("生理"), QStringLiteral("心脏")));
+  EXPECT_TRUE(stored(QStringLiteral("生理"), QStringLiteral("心衰")));
+  // The root renamed to the other note's title: refused, and that note is as it was.
+  const std::optional<QString> refused = awaitTask(save(mapJson(QStringLiteral("肺"))));
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(refused->startsWith(QStringLiteral("保存失败: ")));
+  EXPECT_EQ(*awaitTask(notes.store().loadContent(QStringLiteral("生理"), QString(), QStringLiteral("肺"))), lungBefore);
+  EXPECT_TRUE(stored(QStringLiteral("生理"), QStringLiteral("心衰")));
+
+  // A new map titled as an existing note: its first save does not write over it either.
+  nextMap = hz::mindmap::cloudCreationConfig(QStringLiteral("肺"), QStringLiteral("生理"));
+  awaitTask(page->newDocument());
+  EXPECT_TRUE(awaitTask(editors.opened.back().onSave(mapJson(QStringLiteral("肺")))));
+  EXPECT_EQ(*awaitTask(notes.store().loadContent(QStringLiteral("生理"), QString(), QStringLiteral("肺"))), lungBefore);
+}
+
+TEST_F(WorkspacePageTest, AnImportedMarkdownFileShowsAsAMapAndKeepsItsSaves) {
+  const QString md = write(QStringLiteral("03. 循环系统-讲义.md"), "# 循环系统\n\n## 心脏\n泵血\n\n## 血管\n");
+  ASSERT_TRUE(page->handleSelectedFile(md, QStringLiteral("03. 循环系统-讲义.md")));
+  ASSERT_TRUE(showsCard(QStringLiteral("循环系统")));
+  ASSERT_EQ(editors.opened.size(), 1u);
+  ASSERT_TRUE(editors.opened[0].content);
+  EXPECT_TRUE(editors.opened[0].content->contains(QStringLiteral("血管")));
+  EXPECT_TRUE(stored(QStringLiteral("默认科目"), QStringLiteral("循环系统")));
+  // Importing it again keeps the first copy and stores the second beside it.
+  ASSERT_TRUE(page->handleSelectedFile(md, QStringLiteral("03. 循环系统-讲义.md")));
+  ASSERT_TRUE(showsCard(QStringLiteral("循环系统 (2)")));
+  EXPECT_EQ(awaitTask(editors.opened[1].onSave(mapJson(QStringLiteral("循环系统 (2)")))), std::nullopt);
+  EXPECT_TRUE(stored(QStringLiteral("默认科目"), QStringLiteral("循环系统")));
+}
+
+TEST_F(WorkspacePageTest, PickedFilesAreRoutedByTheirExtension) {
+  const struct {
+    const char* name;
+    bool accepted;
+    bool toSettings;
+    const char* warning;
+  } cases[] = {
+      {"讲义.PDF", true, true, nullptr},
+      {"表.xls", true, true, nullptr},
+      {"old.doc", false, false, "暂不支持 .doc 格式，仅支持 PDF、Word (.docx)、PPT (.pptx)、Markdown、TXT、Excel 等文档"},
+      {"noext", false, false, "暂不支持 . 格式，仅支持 PDF、Word (.docx)、PPT (.pptx)、Markdown、TXT、Excel 等文档"},
+      {"blank.MD", true, false, "导入的 Markdown 文件为空"},
+  };
+  for (const auto& c : cases) {
+    toasts.clear();
+    importSettings.clear();
+    const QString name = QString::fromUtf8(c.name);
+    const QString path = write(name, "   \n");
+    EXPECT_EQ(page->handleSelectedFile(path, name), c.accepted) << c.name;
+    if (c.warning) {
+      EXPECT_TRUE(waitUntil([&] { return toasts.contains(QString::fromUtf8(c.warning)); })) << c.name;
+    }
+    EXPECT_EQ(importSettings.size(), c.toSettings ? 1 : 0) << c.name;
+  }
+  EXPECT_TRUE(editors.opened.empty());
+}
+
+TEST_F(WorkspacePageTest, MapsShowTenToAPageAndAShrunkenListNeverShowsAnEmptyPage) {
+  for (int i = 0; i < 11; ++i) {
+    NewMapSaver s(notes.store(), QStringLiteral("B"), QStringLiteral("图%1").arg(i, 2, 10, QLatin1Char('0')));
+    ASSERT_EQ(awaitTask(s.save(mapJson(s.currentTitle()))), std::nullopt);
+  }
+  page->recents().fetch(true);
+  settle();
+  const int total = static_cast<int>(page->recents().maps().size());
+  ASSERT_GE(total, 11);
+  EXPECT_EQ(page->cards().size(), 10);
+  ASSERT_TRUE(page->pageLabel());
+  EXPECT_EQ(page->pageLabel()->text(), QStringLiteral("第 1 / %1 页").arg((total + 9) / 10));
+  EXPECT_FALSE(page->previousPageButton()->isEnabled());
+  EXPECT_TRUE(page->nextPageButton()->isEnabled());
+  page->setMapPage(7);
+  EXPECT_EQ(page->mapPage(), 7);
+  EXPECT_EQ(page->shownMapPage(), page->mapPageCount() - 1);
+  EXPECT_EQ(page->cards().size(), total - 10 * (page->mapPageCount() - 1));
+  EXPECT_FALSE(page->nextPageButton()->isEnabled());
+}
+
+TEST_F(WorkspacePageTest, RemovingACloudMapFromTheListHidesItUntilItChanges) {
+  NewMapSaver s(notes.store(), QStringLiteral("B"), QStringLiteral("肝"));
+  ASSERT_EQ(awaitTask(s.save(mapJson(QStringLiteral("肝")))), std::nullopt);
+  page->recents().fetch(true);
+  ASSERT_TRUE(showsCard(QStringLiteral("肝")));
+  RecentMapItem item;
+  for (const RecentMapItem& m : page->recents().maps())
+    if (m.nodeTitle == QStringLiteral("肝")) item = m;
+  ASSERT_EQ(item.nodeTitle, QStringLiteral("肝"));
+  QTest::qWait(5);  // the hiding time lies after the note's last change
+  awaitTask(page->removeMapRecord(item));
+  ASSERT_TRUE(waitUntil([&] { return !cardNames().contains(QStringLiteral("肝")) && !page->recents().isFetching(); }));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已从近期记录移除，导图本身仍在")));
+  EXPECT_TRUE(stored(QStringLiteral("B"), QStringLiteral("肝")));
+  QTest::qWait(5);
+  ASSERT_EQ(awaitTask(s.save(mapJson(QStringLiteral("肝")))), std::nullopt);
+  page->recents().fetch(true);
+  EXPECT_TRUE(showsCard(QStringLiteral("肝")));
+}
+
+TEST_F(WorkspacePageTest, RecentLocalDocumentsShowUnderTheirTab) {
+  const QString md = write(QStringLiteral("笔记.md"), "# 笔记\n");
+  const QString txt = write(QStringLiteral("摘录.txt"), "文字");
+  files->record(txt);
+  files->record(md);
+  files->record(write(QStringLiteral("图.qmind"), "{}"));
+  page->recents().fetch(true);
+  settle();
+  page->setRecentTab(WorkspaceRecentTab::document);
+  EXPECT_EQ(cardNames(), (QStringList{QStringLiteral("笔记.md"), QStringLiteral("摘录.txt")}));
+  page->setRecentTab(WorkspaceRecentTab::mindMap);
+  EXPECT_TRUE(cardNames().contains(QStringLiteral("图")));
+}
+
+TEST_F(WorkspacePageTest, TheOfflineBannerShowsWhileOfflineAndAnOnlineCheckSyncsAndRefreshes) {
+  EXPECT_FALSE(page->offlineBanner()->isVisible());
+  notes.network->names.clear();
+  EXPECT_FALSE(awaitTask(notes.connectivity().checkConnectivity(true)));
+  EXPECT_TRUE(page->offlineBanner()->isVisible());
+  // Still offline: nothing more happens.
+  awaitTask(page->checkNetwork());
+  EXPECT_EQ(fullSyncs, 0);
+  EXPECT_TRUE(page->offlineBanner()->isVisible());
+  notes.network->names = {QStringLiteral("eth0")};
+  const int generation = page->recents().generation();
+  awaitTask(page->checkNetwork());
+  EXPECT_FALSE(page->offlineBanner()->isVisible());
+  EXPECT_EQ(fullSyncs, 1);
+  EXPECT_GT(page->recents().generation(), generation);
+}
+
+// ---- The toolbox ----
+
+class ToolboxPageTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  hz::platform::PreferenceStore prefs{dir.filePath(QStringLiteral("p.sqlite"))};
+  QSet<QString> installed;
+  QStringList opened;
+  hz::kit::test::Host host{false, QSize(1000, 900)};
+
+  LearningToolboxPage* make() {
+    LearningToolboxPage::Deps d;
+    d.prefs = &prefs;
+    d.pluginInstalled = [this](const QString& id) { return installed.contains(id); };
+    d.open = [this](const QString& id) { opened << id; };
+    auto* page = new LearningToolboxPage(std::move(d), &host);
+    page->resize(host.size());
+    page->show();
+    return page;
+  }
+};
+
+TEST_F(ToolboxPageTest, AFreshInstallShowsTheEightModulesThenInstalledPluginsThenTheExtensionCard) {
+  installed = {QStringLiteral("official.plugin.heart_sound")};
+  LearningToolboxPage* page = make();
+  const QStringList shown = page->shownModules();
+  ASSERT_EQ(shown.size(), 9);
+  EXPECT_EQ(shown.first(), QStringLiteral("handwritten_notes"));
+  EXPECT_EQ(shown.last(), QStringLiteral("heart_sound_training"));
+  ASSERT_EQ(page->cards().size(), 10);
+  QTest::mouseClick(page->cards().last(), Qt::LeftButton);
+  QTest::mouseClick(page->cards().first(), Qt::LeftButton);
+  EXPECT_EQ(opened, (QStringList{LearningToolboxPage::extensionCenterId(), QStringLiteral("handwritten_notes")}));
+  page->resize(1000, 900);
+  EXPECT_TRUE(waitUntil([&] { return page->columns() == 3; }));
+  page->resize(700, 900);
+  EXPECT_TRUE(waitUntil([&] { return page->columns() == 2; }));
+}
+
+TEST_F(ToolboxPageTest, HidingEverythingLeavesTheExtensionCardAndAPluginInstalledLaterStaysHidden) {
+  LearningToolboxPage* page = make();
+  page->showCustomiseDialog();
+  EXPECT_EQ(page->customiseSwitches().size(), 8);
+  page->setAllVisible(false);
+  EXPECT_TRUE(page->shownModules().isEmpty());
+  EXPECT_EQ(page->cards().size(), 1);
+  installed.insert(QStringLiteral("official.plugin.heart_sound"));
+  LearningToolboxPage* again = make();
+  EXPECT_TRUE(again->shownModules().isEmpty());
+  again->showCustomiseDialog();
+  ASSERT_TRUE(again->customiseSwitches().contains(QStringLiteral("heart_sound_training")));
+  QCheckBox* heart = again->customiseSwitches().value(QStringLiteral("heart_sound_training"));
+  EXPECT_FALSE(heart->isChecked());
+  heart->setChecked(true);
+  EXPECT_EQ(again->shownModules(), QStringList{QStringLiteral("heart_sound_training")});
+  EXPECT_EQ(prefs.getBool(QStringLiteral("pref_learning_module_visible_heart_sound_training")), true);
+}
+
+}  // namespace
