@@ -55,8 +55,12 @@ TEST_F(CardQueue, TheQuotaCapsOnlyCardsNotSeenToday) {
     // Relearning first, then the others soonest first (yesterday's rating counts as unseen).
     EXPECT_EQ(ids[0], QStringLiteral("f00"));
     EXPECT_EQ(ids[1], QStringLiteral("f01"));
-    if (ids.size() > 2) EXPECT_EQ(ids[2], QStringLiteral("y00"));
-    if (ids.size() > 3) EXPECT_EQ(ids[3], QStringLiteral("n00"));
+    if (ids.size() > 2) {
+      EXPECT_EQ(ids[2], QStringLiteral("y00"));
+    }
+    if (ids.size() > 3) {
+      EXPECT_EQ(ids[3], QStringLiteral("n00"));
+    }
   }
   EXPECT_EQ(db->getReviewedTodayCount(), 2);
   EXPECT_EQ(db->reviewedTodayIds(), (QSet<QString>{QStringLiteral("f00"), QStringLiteral("f01")}));

@@ -166,4 +166,27 @@ TEST_F(CardSnapshot, TheExportHoldsEveryTableAndMergesIntoAnEmptyDatabase) {
   EXPECT_FALSE(other.db->mergeSnapshot(Json::array()));
 }
 
+TEST_F(CardSnapshot, SnapshotTextIsReadWithoutTrustingItsShape) {
+  // Not an object: ignored. Not JSON or not UTF-8: an error.
+  EXPECT_EQ(db->mergeSnapshotBytes("[1,2]"), std::nullopt);
+  EXPECT_EQ(db->mergeSnapshotBytes("\"text\""), std::nullopt);
+  EXPECT_THROW(db->mergeSnapshotBytes(R"({"flashcards": [)"), CardDbError);
+  EXPECT_THROW(db->mergeSnapshotBytes("{\"flashcards\": [{\"id\": \"\xff\xfe\"}]}"), CardDbError);
+  // Members of other shapes: a nested value is stored as its JSON text, stray elements and
+  // unknown members are passed over, a repeated key counts once with its last value.
+  const QByteArray text = R"({"extra": {"flashcards": [{"id": "trap"}]}, "flashcards": [
+      7, [ {"id": "inArray"} ],
+      {"id": "n1", "question": "Q", "answer": "first", "answer": "last", "repetitions": 2, "interval": 3,
+       "easiness_factor": 2, "next_review": "2024-05-20T09:00:00.000", "in_review": true,
+       "source_chunk_id": {"a": [1, {"b": null}]}, "updated_at": "2024-05-09T09:00:00.000"}],
+      "flashcard_deletions": {"id": "notAnArray", "kind": "card", "deleted_at": "2024-05-09T09:00:00.000"}})";
+  EXPECT_EQ(db->mergeSnapshotBytes(text), true);
+  EXPECT_EQ(db->getTotalCardsCount(), 1);
+  EXPECT_EQ(answerOf(QStringLiteral("n1")), QStringLiteral("last"));
+  EXPECT_EQ(column(QStringLiteral("n1"), "source_chunk_id").toString(), QStringLiteral(R"({"a":[1,{"b":null}]})"));
+  EXPECT_EQ(column(QStringLiteral("n1"), "in_review").toInt(), 1);
+  EXPECT_DOUBLE_EQ(column(QStringLiteral("n1"), "easiness_factor").toDouble(), 2.0);
+  EXPECT_FALSE(tombstoned(QStringLiteral("notAnArray")));
+}
+
 }  // namespace

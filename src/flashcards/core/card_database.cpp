@@ -87,7 +87,11 @@ sqlite3* CardDatabase::handle() {
   }
   try {
     execSql(db_, "PRAGMA journal_mode=WAL");
-    execSql(db_, "PRAGMA synchronous=FULL");
+    // A commit survives a crash of the process; after a power loss the snapshot in the
+    // cloud still holds what the last moments changed.
+    execSql(db_, "PRAGMA synchronous=NORMAL");
+    // Whole-table reads (the snapshot) map the file instead of reading it page by page.
+    execSql(db_, "PRAGMA mmap_size=268435456");
     SqlStatement v(db_, "PRAGMA user_version");
     const int version = v.step() ? static_cast<int>(v.integer(0)) : 0;
     if (version < kSchemaVersion) {

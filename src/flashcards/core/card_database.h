@@ -33,7 +33,7 @@ inline const QString kMedicalEnglishDocId = QStringLiteral("doc_medical_terms_en
 std::optional<QString> normalisedTime(const QString& text);
 
 // A result row as an object keyed by column names (text, integer, real or null).
-base::Json rowObject(SqlStatement& st);
+base::Json rowObject(SqlStatement& st, const std::vector<std::string>* names = nullptr);
 
 struct InReviewStats {
   int inReview = 0;
@@ -111,9 +111,14 @@ class CardDatabase {
   QString todayStartText() const;
 
   // ---- Snapshot ----
+  // The snapshot object's UTF-8 JSON text, and the same decoded.
+  QByteArray exportBytes();
   base::Json exportAll();
   // Merges a snapshot row by row (stamps and tombstones); true when a local row changed.
   bool mergeSnapshot(const base::Json& snapshot);
+  // The same from the snapshot's text, read without building its tree: nothing when the
+  // text holds a JSON value that is not an object; throws when it is not UTF-8 JSON.
+  std::optional<bool> mergeSnapshotBytes(const QByteArray& utf8);
 
   // Row <-> card.
   static RecallItem cardFromRow(SqlStatement& st, int first = 0);

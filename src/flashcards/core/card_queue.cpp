@@ -151,8 +151,10 @@ InReviewStats CardDatabase::getInReviewStats(const QString& bookTitle, const QSt
 }
 
 std::map<QString, int> CardDatabase::getDocInReviewCounts() {
-  SqlStatement st(handle(), "SELECT doc_id, COUNT(*) AS n FROM flashcards WHERE in_review = 1 AND doc_id IS NOT NULL AND "
-                            "doc_id != '' GROUP BY doc_id");
+  // Read along the document index (a text above '' is neither NULL nor empty); the plan index
+  // would need a sort of every card in the plan.
+  SqlStatement st(handle(), "SELECT doc_id, COUNT(*) AS n FROM flashcards WHERE +in_review = 1 AND doc_id > '' "
+                            "GROUP BY doc_id");
   std::map<QString, int> out;
   while (st.step()) out[st.text(0)] = static_cast<int>(st.integer(1));
   return out;

@@ -7,7 +7,11 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <string_view>
 
 namespace hz::flashcards {
 
@@ -28,166 +32,472 @@ const QStringList kTimeCols = {QStringLiteral("next_review"), QStringLiteral("la
 // A tombstone kept no longer than this: by then every device has merged it.
 constexpr std::int64_t kTombstoneLifeSeconds = 90LL * 24 * 3600;
 
-QString jsonText(const base::Json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return {};
-  return it->is_string() ? base::toQt(it->get<std::string>()) : base::toQt(it->dump());
-}
-
-SqlValue sqlValueOf(const base::Json& v) {
-  if (v.is_null()) return {};
-  if (v.is_string()) return SqlValue(base::toQt(v.get<std::string>()));
-  if (v.is_boolean()) return SqlValue(qint64(v.get<bool>() ? 1 : 0));
-  if (v.is_number_integer()) return SqlValue(static_cast<qlonglong>(v.get<std::int64_t>()));
-  if (v.is_number()) return SqlValue(v.get<double>());
-  return SqlValue(base::toQt(v.dump()));
-}
-
-base::Json tableRows(sqlite3* db, const char* sql) {
-  SqlStatement st(db, sql);
-  base::Json rows = base::Json::array();
-  while (st.step()) rows.push_back(rowObject(st));
-  return rows;
-}
-
-}  // namespace
-
-base::Json rowObject(SqlStatement& st) {
-  base::Json row = base::Json::object();
-  for (int i = 0; i < st.columnCount(); ++i) {
-    const SqlValue v = st.value(i);
-    const std::string key = base::toStd(st.columnName(i));
-    if (!v.isValid()) row[key] = nullptr;
-    else if (v.typeId() == QMetaType::LongLong) row[key] = v.toLongLong();
-    else if (v.typeId() == QMetaType::Double) row[key] = v.toDouble();
-    else row[key] = base::toStd(v.toString());
+// JSON text of a UTF-8 string, quoted.
+void appendJsonString(std::string& out, const char* p, size_t n) {
+  static const char* const kHex = "0123456789abcdef";
+  out.push_back('"');
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 15]);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
   }
-  return row;
+  out.push_back('"');
 }
 
-base::Json CardDatabase::exportAll() {
-  sqlite3* db = handle();
-  base::Json out = base::Json::object();
-  out["version"] = kSchemaVersion;
-  out["flashcards"] = tableRows(db, "SELECT * FROM flashcards");
-  out["flashcard_docs"] = tableRows(db, "SELECT * FROM flashcard_docs");
-  out["flashcard_deletions"] = tableRows(db, "SELECT id, kind, deleted_at FROM flashcard_deletions");
-  out["updatedAt"] = base::toStd(nowText());
-  return out;
+// The rows of one query as a JSON array of objects keyed by column names, written straight
+// from the statement: a snapshot of 100,000 cards never exists as a document tree.
+void appendRows(std::string& out, sqlite3* db, const char* sql) {
+  SqlStatement st(db, sql);
+  std::vector<std::string> keys;
+  for (int i = 0; i < st.columnCount(); ++i) {
+    std::string k;
+    const std::string name = st.columnName(i).toStdString();
+    appendJsonString(k, name.data(), name.size());
+    k.push_back(':');
+    keys.push_back(std::move(k));
+  }
+  out.push_back('[');
+  bool firstRow = true;
+  char number[32];
+  while (st.step()) {
+    if (!firstRow) out.push_back(',');
+    firstRow = false;
+    out.push_back('{');
+    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
+      if (i) out.push_back(',');
+      out += keys[static_cast<size_t>(i)];
+      switch (st.columnType(i)) {
+        case SQLITE_NULL: out += "null"; break;
+        case SQLITE_INTEGER: {
+          const auto r = std::to_chars(number, number + sizeof number, st.integer(i));
+          out.append(number, r.ptr);
+          break;
+        }
+        case SQLITE_FLOAT: {
+          const double v = st.real(i);
+          if (!std::isfinite(v)) {
+            out += "null";
+            break;
+          }
+          const auto r = std::to_chars(number, number + sizeof number, v);
+          const std::string_view text(number, static_cast<size_t>(r.ptr - number));
+          out += text;
+          // A real stays a real when read back.
+          if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+          break;
+        }
+        default: {
+          const std::string text = st.utf8(i);
+          appendJsonString(out, text.data(), text.size());
+        }
+      }
+    }
+    out.push_back('}');
+  }
+  out.push_back(']');
 }
 
-bool CardDatabase::mergeSnapshot(const base::Json& snapshot) {
-  if (!snapshot.is_object()) return false;
-  sqlite3* db = handle();
-  const QString now = nowText();
+// One member of a snapshot row, kept in a buffer reused from row to row.
+struct SnapshotCell {
+  std::string key;
+  enum Kind { null, integer, real, text } kind = null;
+  std::string value;  // text, or a nested value as JSON text
+  qint64 number = 0;
+  double realNumber = 0;
+};
+
+enum class SnapshotTable { cards, docs };
+
+// The merge of one snapshot: rows that cannot win are dropped as they are read; the rest,
+// and the tombstones, are applied in one transaction at the end.
+class SnapshotMerge {
+ public:
+  SnapshotMerge(sqlite3* db, QString now, base::Timestamp nowTime) : db_(db), now_(std::move(now)), nowTime_(nowTime) {
+    {
+      SqlStatement st(db_, "SELECT kind, id, deleted_at FROM flashcard_deletions");
+      while (st.step()) tombs_.insert(st.text(0) + u':' + st.text(1), stampOf(st.text(2)));
+    }
+    {
+      SqlStatement st(db_, "SELECT id, updated_at FROM flashcards");
+      while (st.step()) cards_.insert(st.text(0), stampOf(st.text(1)));
+    }
+    {
+      SqlStatement st(db_, "SELECT id, updated_at FROM flashcard_docs");
+      while (st.step()) docs_.insert(st.text(0), stampOf(st.text(1)));
+    }
+  }
+
   // Stamps and tombstones in the stored form, none later than now: a faulty clock or a
   // hostile object cannot make a deletion or an edit win over every later change.
-  auto stampOf = [&now](const QString& text) -> QString {
+  QString stampOf(const QString& text) const {
     if (text.isEmpty()) return {};
     const auto t = normalisedTime(text);
     if (!t) return {};
-    return *t > now ? now : *t;
-  };
-
-  QHash<QString, QString> tombs;
-  QHash<QString, QString> cards;
-  QHash<QString, QString> docs;
-  {
-    SqlStatement st(db, "SELECT kind, id, deleted_at FROM flashcard_deletions");
-    while (st.step()) tombs.insert(st.text(0) + u':' + st.text(1), stampOf(st.text(2)));
-  }
-  {
-    SqlStatement st(db, "SELECT id, updated_at FROM flashcards");
-    while (st.step()) cards.insert(st.text(0), stampOf(st.text(1)));
-  }
-  {
-    SqlStatement st(db, "SELECT id, updated_at FROM flashcard_docs");
-    while (st.step()) docs.insert(st.text(0), stampOf(st.text(1)));
+    return *t > now_ ? now_ : *t;
   }
 
-  bool changed = false;
-  SqlTransaction tx(db);
-  auto arrayOf = [&snapshot](const char* key) -> const base::Json* {
-    auto it = snapshot.find(key);
-    return it != snapshot.end() && it->is_array() ? &*it : nullptr;
-  };
+  void tombstone(const QString& id, const QString& kind, const QString& rawAt) {
+    const QString at = stampOf(rawAt);
+    if (id.isEmpty() || (kind != u"card" && kind != u"doc") || at.isEmpty()) return;
+    deletions_.push_back({id, kind, at});
+  }
 
-  if (const base::Json* deletions = arrayOf("flashcard_deletions")) {
-    for (const auto& e : *deletions) {
-      if (!e.is_object()) continue;
-      const QString id = jsonText(e, "id");
-      const QString kind = jsonText(e, "kind");
-      const QString at = stampOf(jsonText(e, "deleted_at"));
-      if (id.isEmpty() || (kind != u"card" && kind != u"doc") || at.isEmpty()) continue;
-      const QString key = kind + u':' + id;
-      if (tombs.value(key) < at) {
-        recordDeletion(id, kind, at);
-        tombs.insert(key, at);
+  void row(SnapshotTable table, const std::vector<SnapshotCell>& cells, size_t n) {
+    QString id;
+    QString stampText;
+    for (size_t i = 0; i < n; ++i) {
+      const SnapshotCell& c = cells[i];
+      if (c.key == "id") id = textOf(c);
+      else if (c.key == "updated_at") stampText = textOf(c);
+    }
+    if (id.isEmpty()) return;
+    const QString stamp = stampOf(stampText);
+    const QHash<QString, QString>& local = table == SnapshotTable::cards ? cards_ : docs_;
+    // The local row is at least as new: it stays, whatever the tombstones say.
+    if (auto l = local.constFind(id); l != local.constEnd() && *l >= stamp) return;
+    const QStringList& columns = table == SnapshotTable::cards ? kCardCols : kDocCols;
+    PendingRow pending{table, id, stamp, {}, {}};
+    for (const QString& col : columns) {
+      const std::string key = col.toStdString();
+      const SnapshotCell* found = nullptr;
+      for (size_t i = 0; i < n; ++i)
+        if (cells[i].key == key) found = &cells[i];  // the last of repeated keys
+      if (!found) continue;
+      SqlValue v = valueOf(*found);
+      if (col == u"updated_at") v = SqlValue(stamp);
+      else if (kTimeCols.contains(col) && v.typeId() == QMetaType::QString)
+        if (auto t = normalisedTime(v.toString())) v = SqlValue(*t);
+      pending.columns.push_back(col);
+      pending.values.push_back(std::move(v));
+    }
+    pending_.push_back(std::move(pending));
+  }
+
+  bool finish() {
+    bool changed = false;
+    SqlTransaction tx(db_);
+    for (const auto& d : deletions_) {
+      const QString key = d.kind + u':' + d.id;
+      if (tombs_.value(key) < d.at) {
+        SqlStatement(db_, "INSERT OR REPLACE INTO flashcard_deletions (id, kind, deleted_at) VALUES (?,?,?)")
+            .bind(1, d.id).bind(2, d.kind).bind(3, d.at).run();
+        tombs_.insert(key, d.at);
       }
-      QHash<QString, QString>& rows = kind == u"card" ? cards : docs;
-      if (auto it = rows.find(id); it != rows.end() && *it < at) {
-        SqlStatement(db, kind == u"card" ? "DELETE FROM flashcards WHERE id = ?" : "DELETE FROM flashcard_docs WHERE id = ?")
-            .bind(1, id)
+      // A "doc" tombstone removes only the document; its cards go by their own tombstones.
+      QHash<QString, QString>& rows = d.kind == u"card" ? cards_ : docs_;
+      if (auto it = rows.find(d.id); it != rows.end() && *it < d.at) {
+        SqlStatement(db_, d.kind == u"card" ? "DELETE FROM flashcards WHERE id = ?" : "DELETE FROM flashcard_docs WHERE id = ?")
+            .bind(1, d.id)
             .run();
         rows.erase(it);
         changed = true;
       }
     }
-  }
-
-  std::map<QString, std::unique_ptr<SqlStatement>> inserts;
-  auto mergeRows = [&](const char* arrayKey, const QString& table, const QStringList& columns, const QString& kind,
-                       QHash<QString, QString>& local) {
-    const base::Json* rows = arrayOf(arrayKey);
-    if (!rows) return;
-    for (const auto& r : *rows) {
-      if (!r.is_object()) continue;
-      const QString id = jsonText(r, "id");
-      if (id.isEmpty()) continue;
-      const QString stamp = stampOf(jsonText(r, "updated_at"));
-      if (auto t = tombs.constFind(kind + u':' + id); t != tombs.constEnd() && *t >= stamp) continue;
-      if (auto l = local.constFind(id); l != local.constEnd() && *l >= stamp) continue;
-      QStringList names;
-      std::vector<SqlValue> values;
-      for (const QString& col : columns) {
-        auto it = r.find(base::toStd(col));
-        if (it == r.end()) continue;
-        SqlValue v = sqlValueOf(*it);
-        if (col == u"updated_at") v = SqlValue(stamp);
-        else if (kTimeCols.contains(col) && v.typeId() == QMetaType::QString)
-          if (auto t = normalisedTime(v.toString())) v = SqlValue(*t);
-        names.push_back(col);
-        values.push_back(std::move(v));
-      }
-      const QString sql = QStringLiteral("INSERT OR REPLACE INTO ") + table + QStringLiteral(" (\"") +
-                          names.join(QStringLiteral("\",\"")) + QStringLiteral("\") VALUES (") +
-                          placeholders(values.size()) + QLatin1Char(')');
-      try {
+    std::map<QString, std::unique_ptr<SqlStatement>> inserts;
+    for (SnapshotTable table : {SnapshotTable::docs, SnapshotTable::cards}) {
+      const bool cards = table == SnapshotTable::cards;
+      const QString name = cards ? QStringLiteral("flashcards") : QStringLiteral("flashcard_docs");
+      QHash<QString, QString>& local = cards ? cards_ : docs_;
+      for (const auto& r : pending_) {
+        if (r.table != table) continue;
+        if (auto t = tombs_.constFind((cards ? u"card:" : u"doc:") + r.id); t != tombs_.constEnd() && *t >= r.stamp) continue;
+        if (auto l = local.constFind(r.id); l != local.constEnd() && *l >= r.stamp) continue;
+        const QString sql = QStringLiteral("INSERT OR REPLACE INTO ") + name + QStringLiteral(" (\"") +
+                            r.columns.join(QStringLiteral("\",\"")) + QStringLiteral("\") VALUES (") +
+                            placeholders(r.values.size()) + QLatin1Char(')');
         auto& st = inserts[sql];
-        if (!st) st = std::make_unique<SqlStatement>(db, sql);
-        st->reset();
-        st->bindAll(values).run();
-        local.insert(id, stamp);
-        changed = true;
-      } catch (const CardDbError& e) {
-        if (auto& st = inserts[sql]) st->reset();
-        base::logLine(QStringLiteral("[FlashcardDb] 跳过无法合并的") + table + QStringLiteral("记录 ") + id +
-                      QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        try {
+          if (!st) st = std::make_unique<SqlStatement>(db_, sql);
+          st->reset();
+          st->bindAll(r.values).run();
+          local.insert(r.id, r.stamp);
+          changed = true;
+        } catch (const CardDbError& e) {
+          if (st) st->reset();
+          base::logLine(QStringLiteral("[FlashcardDb] 跳过无法合并的") + name + QStringLiteral("记录 ") + r.id +
+                        QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        }
       }
     }
-  };
-  mergeRows("flashcard_docs", QStringLiteral("flashcard_docs"), kDocCols, QStringLiteral("doc"), docs);
-  mergeRows("flashcards", QStringLiteral("flashcards"), kCardCols, QStringLiteral("card"), cards);
-  inserts.clear();
+    inserts.clear();
+    // Stamps from the future already stored (an older merge, another clock) come back to now.
+    SqlStatement(db_, "UPDATE flashcard_deletions SET deleted_at = ? WHERE deleted_at > ?").bind(1, now_).bind(2, now_).run();
+    SqlStatement(db_, "UPDATE flashcards SET updated_at = ? WHERE updated_at > ?").bind(1, now_).bind(2, now_).run();
+    SqlStatement(db_, "UPDATE flashcard_docs SET updated_at = ? WHERE updated_at > ?").bind(1, now_).bind(2, now_).run();
+    const QString purgeBefore = (nowTime_ + std::chrono::seconds(-kTombstoneLifeSeconds)).toLocalIso8601();
+    SqlStatement(db_, "DELETE FROM flashcard_deletions WHERE deleted_at < ?").bind(1, purgeBefore).run();
+    tx.commit();
+    return changed;
+  }
 
-  // Stamps from the future already stored (an older merge, another clock) come back to now.
-  SqlStatement(db, "UPDATE flashcard_deletions SET deleted_at = ? WHERE deleted_at > ?").bind(1, now).bind(2, now).run();
-  SqlStatement(db, "UPDATE flashcards SET updated_at = ? WHERE updated_at > ?").bind(1, now).bind(2, now).run();
-  SqlStatement(db, "UPDATE flashcard_docs SET updated_at = ? WHERE updated_at > ?").bind(1, now).bind(2, now).run();
-  const QString purgeBefore = (this->now() + std::chrono::seconds(-kTombstoneLifeSeconds)).toLocalIso8601();
-  SqlStatement(db, "DELETE FROM flashcard_deletions WHERE deleted_at < ?").bind(1, purgeBefore).run();
-  tx.commit();
-  return changed;
+  static QString textOf(const SnapshotCell& c) {
+    switch (c.kind) {
+      case SnapshotCell::null: return {};
+      case SnapshotCell::integer: return QString::number(c.number);
+      case SnapshotCell::real: return base::toQt(base::Json(c.realNumber).dump());
+      default: return QString::fromUtf8(c.value.data(), static_cast<qsizetype>(c.value.size()));
+    }
+  }
+  static SqlValue valueOf(const SnapshotCell& c) {
+    switch (c.kind) {
+      case SnapshotCell::null: return {};
+      case SnapshotCell::integer: return SqlValue(static_cast<qlonglong>(c.number));
+      case SnapshotCell::real: return SqlValue(c.realNumber);
+      default: return SqlValue(textOf(c));
+    }
+  }
+
+ private:
+  struct Deletion {
+    QString id, kind, at;
+  };
+  struct PendingRow {
+    SnapshotTable table;
+    QString id;
+    QString stamp;
+    QStringList columns;
+    std::vector<SqlValue> values;
+  };
+  sqlite3* db_;
+  QString now_;
+  base::Timestamp nowTime_;
+  QHash<QString, QString> tombs_;
+  QHash<QString, QString> cards_;
+  QHash<QString, QString> docs_;
+  std::vector<Deletion> deletions_;
+  std::vector<PendingRow> pending_;
+};
+
+// Reads a snapshot's text straight into the merge: no document tree of the whole snapshot.
+class SnapshotReader {
+ public:
+  using string_t = std::string;
+  using binary_t = base::Json::binary_t;
+  explicit SnapshotReader(SnapshotMerge& merge) : merge_(merge) {}
+
+  bool notAnObject = false;
+
+  bool null() { return scalar(SnapshotCell::null, {}, 0, 0); }
+  bool boolean(bool v) { return scalar(SnapshotCell::integer, {}, v ? 1 : 0, 0); }
+  bool number_integer(std::int64_t v) { return scalar(SnapshotCell::integer, {}, v, 0); }
+  bool number_unsigned(std::uint64_t v) {
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return scalar(SnapshotCell::real, {}, 0, static_cast<double>(v));
+    return scalar(SnapshotCell::integer, {}, static_cast<std::int64_t>(v), 0);
+  }
+  bool number_float(double v, const string_t&) { return scalar(SnapshotCell::real, {}, 0, v); }
+  bool string(string_t& v) { return scalar(SnapshotCell::text, v, 0, 0); }
+  bool binary(binary_t&) { return scalar(SnapshotCell::null, {}, 0, 0); }
+
+  bool start_object(std::size_t) {
+    if (depth_ == 0) {
+      ++depth_;
+      return true;
+    }
+    if (inRow()) return startNested('{');
+    if (depth_ == 2 && section_ != Section::none) rowCells_ = 0;
+    ++depth_;
+    return true;
+  }
+  bool key(string_t& k) {
+    if (depth_ == 1) {
+      section_ = k == "flashcards" ? Section::cards
+                 : k == "flashcard_docs" ? Section::docs
+                 : k == "flashcard_deletions" ? Section::deletions
+                                              : Section::none;
+      return true;
+    }
+    if (nested_.size() > 0) return nestedKey(k);
+    if (depth_ == 3 && section_ != Section::none && sectionIsArray_) {
+      if (rowCells_ == cells_.size()) cells_.emplace_back();
+      SnapshotCell& c = cells_[rowCells_++];
+      c.key.assign(k);
+      c.kind = SnapshotCell::null;
+    }
+    return true;
+  }
+  bool end_object() {
+    if (!nested_.empty()) return endNested();
+    --depth_;
+    if (depth_ == 2 && section_ != Section::none && sectionIsArray_) finishRow();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    if (depth_ == 0) {
+      notAnObject = true;
+      return false;
+    }
+    if (inRow()) return startNested('[');
+    if (depth_ == 1) sectionIsArray_ = section_ != Section::none;
+    ++depth_;
+    return true;
+  }
+  bool end_array() {
+    if (!nested_.empty()) return endNested();
+    --depth_;
+    if (depth_ == 1) sectionIsArray_ = false;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  enum class Section { none, cards, docs, deletions };
+
+  bool inRow() const { return depth_ == 3 && section_ != Section::none && sectionIsArray_ && rowCells_ > 0; }
+
+  bool scalar(SnapshotCell::Kind kind, const std::string& text, std::int64_t number, double real) {
+    if (depth_ == 0) {
+      notAnObject = true;
+      return false;
+    }
+    if (!nested_.empty()) {
+      base::Json v = kind == SnapshotCell::null      ? base::Json()
+                     : kind == SnapshotCell::integer ? base::Json(number)
+                     : kind == SnapshotCell::real    ? base::Json(real)
+                                                     : base::Json(text);
+      return placeNested(std::move(v));
+    }
+    if (depth_ != 3 || section_ == Section::none || !sectionIsArray_ || rowCells_ == 0) return true;
+    SnapshotCell& c = cells_[rowCells_ - 1];
+    c.kind = kind;
+    c.value.assign(text);
+    c.number = number;
+    c.realNumber = real;
+    return true;
+  }
+
+  // A value nested inside a row member is kept as its JSON text.
+  bool startNested(char open) {
+    base::Json v = open == '{' ? base::Json::object() : base::Json::array();
+    if (nested_.empty()) {
+      nestedRoot_ = std::move(v);
+      nested_.push_back(&nestedRoot_);
+    } else {
+      base::Json* at = placeInto(std::move(v));
+      nested_.push_back(at);
+    }
+    return true;
+  }
+  bool nestedKey(const std::string& k) {
+    nestedKey_ = k;
+    return true;
+  }
+  base::Json* placeInto(base::Json&& v) {
+    base::Json* top = nested_.back();
+    if (top->is_array()) {
+      top->push_back(std::move(v));
+      return &top->back();
+    }
+    (*top)[nestedKey_] = std::move(v);
+    return &(*top)[nestedKey_];
+  }
+  bool placeNested(base::Json&& v) {
+    placeInto(std::move(v));
+    return true;
+  }
+  bool endNested() {
+    nested_.pop_back();
+    if (nested_.empty()) {
+      SnapshotCell& c = cells_[rowCells_ - 1];
+      c.kind = SnapshotCell::text;
+      c.value = nestedRoot_.dump();
+    }
+    return true;
+  }
+
+  void finishRow() {
+    if (section_ == Section::deletions) {
+      QString id, kind, at;
+      for (size_t i = 0; i < rowCells_; ++i) {
+        const SnapshotCell& c = cells_[i];
+        if (c.key == "id") id = SnapshotMerge::textOf(c);
+        else if (c.key == "kind") kind = SnapshotMerge::textOf(c);
+        else if (c.key == "deleted_at") at = SnapshotMerge::textOf(c);
+      }
+      merge_.tombstone(id, kind, at);
+    } else {
+      merge_.row(section_ == Section::cards ? SnapshotTable::cards : SnapshotTable::docs, cells_, rowCells_);
+    }
+    rowCells_ = 0;
+  }
+
+  SnapshotMerge& merge_;
+  int depth_ = 0;
+  Section section_ = Section::none;
+  bool sectionIsArray_ = false;
+  std::vector<SnapshotCell> cells_;
+  size_t rowCells_ = 0;
+  std::vector<base::Json*> nested_;
+  base::Json nestedRoot_;
+  std::string nestedKey_;
+};
+
+}  // namespace
+
+base::Json rowObject(SqlStatement& st, const std::vector<std::string>* names) {
+  base::Json row = base::Json::object();
+  const int n = st.columnCount();
+  row.get_ptr<base::Json::object_t*>()->reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    base::Json value;
+    switch (st.columnType(i)) {
+      case SQLITE_NULL: break;
+      case SQLITE_INTEGER: value = static_cast<std::int64_t>(st.integer(i)); break;
+      case SQLITE_FLOAT: value = st.real(i); break;
+      default: value = st.utf8(i); break;
+    }
+    // Column names are distinct: no lookup needed.
+    row.get_ptr<base::Json::object_t*>()->emplace_back(names ? (*names)[static_cast<size_t>(i)] : st.columnName(i).toStdString(),
+                                                       std::move(value));
+  }
+  return row;
+}
+
+QByteArray CardDatabase::exportBytes() {
+  sqlite3* db = handle();
+  std::string out;
+  out.reserve(1 << 20);
+  out += "{\"version\":" + std::to_string(kSchemaVersion) + ",\"flashcards\":";
+  appendRows(out, db, "SELECT * FROM flashcards");
+  out += ",\"flashcard_docs\":";
+  appendRows(out, db, "SELECT * FROM flashcard_docs");
+  out += ",\"flashcard_deletions\":";
+  appendRows(out, db, "SELECT id, kind, deleted_at FROM flashcard_deletions");
+  out += ",\"updatedAt\":";
+  const std::string now = nowText().toStdString();
+  appendJsonString(out, now.data(), now.size());
+  out += "}";
+  return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+base::Json CardDatabase::exportAll() { return base::parseJson(exportBytes()).value_or(base::Json::object()); }
+
+std::optional<bool> CardDatabase::mergeSnapshotBytes(const QByteArray& utf8) {
+  SnapshotMerge merge(handle(), nowText(), now());
+  SnapshotReader reader(merge);
+  if (!base::Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader)) {
+    if (reader.notAnObject) return std::nullopt;
+    throw CardDbError("the snapshot is not UTF-8 JSON");
+  }
+  return merge.finish();
+}
+
+bool CardDatabase::mergeSnapshot(const base::Json& snapshot) {
+  if (!snapshot.is_object()) return false;
+  return mergeSnapshotBytes(base::dumpJson(snapshot)).value_or(false);
 }
 
 }  // namespace hz::flashcards

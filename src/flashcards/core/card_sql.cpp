@@ -88,6 +88,13 @@ SqlValue SqlStatement::value(int col) const {
   }
 }
 
+int SqlStatement::columnType(int col) const { return sqlite3_column_type(st_, col); }
+
+std::string SqlStatement::utf8(int col) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st_, col))) : std::string();
+}
+
 int SqlStatement::columnCount() const { return sqlite3_column_count(st_); }
 QString SqlStatement::columnName(int col) const { return QString::fromUtf8(sqlite3_column_name(st_, col)); }
 

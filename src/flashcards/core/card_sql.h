@@ -48,6 +48,9 @@ class SqlStatement {
   qint64 integer(int col) const;
   double real(int col) const;
   SqlValue value(int col) const;
+  // The column's type: SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+  int columnType(int col) const;
+  std::string utf8(int col) const;
   int columnCount() const;
   QString columnName(int col) const;
 

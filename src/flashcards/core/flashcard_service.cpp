@@ -286,13 +286,10 @@ base::Task<bool> FlashcardService::syncOnce() {
     } catch (const net::ApiError& e) {
       if (!isMissingObject(e)) throw;
     }
-    if (!bytes.isEmpty()) {
-      const auto snapshot = base::parseJson(bytes);
-      if (!snapshot) throw std::runtime_error("the snapshot is not UTF-8 JSON");
-      if (snapshot->is_object() && db_.mergeSnapshot(*snapshot)) {
-        ++syncRevision_;
-        Q_EMIT syncRevisionChanged(syncRevision_);
-      }
+    // A value that is not an object is ignored (and overwritten below).
+    if (!bytes.isEmpty() && db_.mergeSnapshotBytes(bytes).value_or(false)) {
+      ++syncRevision_;
+      Q_EMIT syncRevisionChanged(syncRevision_);
     }
     if (currentUserId() != uid) co_return false;
     net::FileOptions options;
@@ -300,7 +297,7 @@ base::Task<bool> FlashcardService::syncOnce() {
     options.cacheControl = QStringLiteral("3600");
     options.upsert = true;
     options.timeoutMs = kUploadTimeoutMs;
-    co_await bucket.upload(*path, base::dumpJson(db_.exportAll()), options);
+    co_await bucket.upload(*path, db_.exportBytes(), options);
     co_return true;
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("[FlashcardDb] 闪卡云端同步未完成（离线或云端异常），本地数据不受影响: ") +
