@@ -145,8 +145,7 @@ static void BM_SnapshotPassNoUpload100k(benchmark::State& state) {
   CardDatabase& db = store().cards->db();
   for (auto _ : state) {
     const QByteArray bytes = db.exportBytes();
-    const auto snapshot = base::parseJson(bytes);
-    if (!snapshot || db.mergeSnapshot(*snapshot)) state.SkipWithError("an unchanged snapshot changed rows");
+    if (db.mergeSnapshotBytes(bytes) != false) state.SkipWithError("an unchanged snapshot changed rows");
     state.counters["MB"] = bytes.size() / 1e6;
   }
 }
@@ -178,15 +177,9 @@ static void BM_SnapshotExportOnly100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotExportOnly100k)->Unit(benchmark::kMillisecond);
 
-static void BM_SnapshotDecodeOnly100k(benchmark::State& state) {
-  const QByteArray bytes = store().cards->db().exportBytes();
-  for (auto _ : state) benchmark::DoNotOptimize(base::parseJson(bytes));
-}
-BENCHMARK(BM_SnapshotDecodeOnly100k)->Unit(benchmark::kMillisecond);
-
 static void BM_SnapshotMergeOnly100k(benchmark::State& state) {
   CardDatabase& db = store().cards->db();
-  const base::Json snapshot = db.exportAll();
-  for (auto _ : state) benchmark::DoNotOptimize(db.mergeSnapshot(snapshot));
+  const QByteArray bytes = db.exportBytes();
+  for (auto _ : state) benchmark::DoNotOptimize(db.mergeSnapshotBytes(bytes));
 }
 BENCHMARK(BM_SnapshotMergeOnly100k)->Unit(benchmark::kMillisecond);

@@ -139,6 +139,7 @@ class CardDatabase {
   QString fileName_;
   sqlite3* db_ = nullptr;
   QString openScope_;
+  qsizetype lastExportSize_ = 0;
 };
 
 }  // namespace hz::flashcards

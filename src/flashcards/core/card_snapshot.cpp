@@ -32,82 +32,83 @@ const QStringList kTimeCols = {QStringLiteral("next_review"), QStringLiteral("la
 // A tombstone kept no longer than this: by then every device has merged it.
 constexpr std::int64_t kTombstoneLifeSeconds = 90LL * 24 * 3600;
 
-// JSON text of a UTF-8 string, quoted.
-void appendJsonString(std::string& out, const char* p, size_t n) {
+// JSON text of a UTF-8 string, quoted; runs that need no escape are copied whole.
+void appendJsonString(QByteArray& out, const char* p, size_t n) {
   static const char* const kHex = "0123456789abcdef";
-  out.push_back('"');
+  out.append('"');
+  size_t run = 0;
   for (size_t i = 0; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(p + run, static_cast<qsizetype>(i - run));
+    run = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 15]);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+      case '"': out.append("\\\"", 2); break;
+      case '\\': out.append("\\\\", 2); break;
+      case '\n': out.append("\\n", 2); break;
+      case '\r': out.append("\\r", 2); break;
+      case '\t': out.append("\\t", 2); break;
+      default: {
+        const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        out.append(esc, 6);
+      }
     }
   }
-  out.push_back('"');
+  out.append(p + run, static_cast<qsizetype>(n - run));
+  out.append('"');
 }
 
 // The rows of one query as a JSON array of objects keyed by column names, written straight
 // from the statement: a snapshot of 100,000 cards never exists as a document tree.
-void appendRows(std::string& out, sqlite3* db, const char* sql) {
+void appendRows(QByteArray& out, sqlite3* db, const char* sql) {
   SqlStatement st(db, sql);
-  std::vector<std::string> keys;
+  std::vector<QByteArray> keys;
   for (int i = 0; i < st.columnCount(); ++i) {
-    std::string k;
-    const std::string name = st.columnName(i).toStdString();
-    appendJsonString(k, name.data(), name.size());
-    k.push_back(':');
+    QByteArray k;
+    const QByteArray name = st.columnName(i).toUtf8();
+    appendJsonString(k, name.constData(), static_cast<size_t>(name.size()));
+    k.append(':');
     keys.push_back(std::move(k));
   }
-  out.push_back('[');
+  out.append('[');
   bool firstRow = true;
   char number[32];
   while (st.step()) {
-    if (!firstRow) out.push_back(',');
+    if (!firstRow) out.append(',');
     firstRow = false;
-    out.push_back('{');
+    out.append('{');
     for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
-      if (i) out.push_back(',');
-      out += keys[static_cast<size_t>(i)];
+      if (i) out.append(',');
+      out.append(keys[static_cast<size_t>(i)]);
       switch (st.columnType(i)) {
-        case SQLITE_NULL: out += "null"; break;
+        case SQLITE_NULL: out.append("null", 4); break;
         case SQLITE_INTEGER: {
           const auto r = std::to_chars(number, number + sizeof number, st.integer(i));
-          out.append(number, r.ptr);
+          out.append(number, static_cast<qsizetype>(r.ptr - number));
           break;
         }
         case SQLITE_FLOAT: {
           const double v = st.real(i);
           if (!std::isfinite(v)) {
-            out += "null";
+            out.append("null", 4);
             break;
           }
           const auto r = std::to_chars(number, number + sizeof number, v);
           const std::string_view text(number, static_cast<size_t>(r.ptr - number));
-          out += text;
+          out.append(text.data(), static_cast<qsizetype>(text.size()));
           // A real stays a real when read back.
-          if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+          if (text.find_first_of(".e") == std::string_view::npos) out.append(".0", 2);
           break;
         }
         default: {
-          const std::string text = st.utf8(i);
+          const std::string_view text = st.utf8View(i);
           appendJsonString(out, text.data(), text.size());
         }
       }
     }
-    out.push_back('}');
+    out.append('}');
   }
-  out.push_back(']');
+  out.append(']');
 }
 
 // One member of a snapshot row, kept in a buffer reused from row to row.
@@ -468,19 +469,21 @@ base::Json rowObject(SqlStatement& st, const std::vector<std::string>* names) {
 
 QByteArray CardDatabase::exportBytes() {
   sqlite3* db = handle();
-  std::string out;
-  out.reserve(1 << 20);
-  out += "{\"version\":" + std::to_string(kSchemaVersion) + ",\"flashcards\":";
+  QByteArray out;
+  // Room for the last export and some growth: a 40 MB text is not copied while it grows.
+  out.reserve(std::max<qsizetype>(1 << 20, lastExportSize_ + lastExportSize_ / 8));
+  out.append("{\"version\":").append(QByteArray::number(kSchemaVersion)).append(",\"flashcards\":");
   appendRows(out, db, "SELECT * FROM flashcards");
-  out += ",\"flashcard_docs\":";
+  out.append(",\"flashcard_docs\":");
   appendRows(out, db, "SELECT * FROM flashcard_docs");
-  out += ",\"flashcard_deletions\":";
+  out.append(",\"flashcard_deletions\":");
   appendRows(out, db, "SELECT id, kind, deleted_at FROM flashcard_deletions");
-  out += ",\"updatedAt\":";
-  const std::string now = nowText().toStdString();
-  appendJsonString(out, now.data(), now.size());
-  out += "}";
-  return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+  out.append(",\"updatedAt\":");
+  const QByteArray now = nowText().toUtf8();
+  appendJsonString(out, now.constData(), static_cast<size_t>(now.size()));
+  out.append('}');
+  lastExportSize_ = out.size();
+  return out;
 }
 
 base::Json CardDatabase::exportAll() { return base::parseJson(exportBytes()).value_or(base::Json::object()); }

@@ -95,6 +95,11 @@ std::string SqlStatement::utf8(int col) const {
   return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st_, col))) : std::string();
 }
 
+std::string_view SqlStatement::utf8View(int col) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+  return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(st_, col))) : std::string_view();
+}
+
 int SqlStatement::columnCount() const { return sqlite3_column_count(st_); }
 QString SqlStatement::columnName(int col) const { return QString::fromUtf8(sqlite3_column_name(st_, col)); }
 

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -51,6 +52,8 @@ class SqlStatement {
   // The column's type: SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
   int columnType(int col) const;
   std::string utf8(int col) const;
+  // The column's UTF-8 bytes, valid until the next step.
+  std::string_view utf8View(int col) const;
   int columnCount() const;
   QString columnName(int col) const;
 
