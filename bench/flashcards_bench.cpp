@@ -2,6 +2,7 @@
 // its write-back into the note, one snapshot pass without the network (export, then the
 // merge of the unchanged snapshot); and parsing a card document of 5,000 lines.
 #include "accounts/core/account_scope.h"
+#include "bench_run.h"
 #include "base/json.h"
 #include "flashcards/core/card_syntax.h"
 #include "flashcards/core/flashcard_service.h"
@@ -19,18 +20,7 @@ using namespace hz::flashcards;
 
 namespace {
 
-template <class T>
-T run(base::Task<T> task) {
-  QEventLoop loop;
-  std::optional<T> result;
-  base::AsyncScope scope;
-  scope.spawn([](base::Task<T> t, std::optional<T>* out, QEventLoop* l) -> base::Task<> {
-    out->emplace(co_await std::move(t));
-    l->quit();
-  }(std::move(task), &result, &loop));
-  if (!result) loop.exec();
-  return std::move(*result);
-}
+using bench::run;
 
 constexpr int kCards = 100000;
 constexpr int kCardsPerNote = 50;
