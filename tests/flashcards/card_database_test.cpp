@@ -1,3 +1,4 @@
+#include "base/json.h"
 #include "flashcards/card_db_fixture.h"
 #include "flashcards/core/card_syntax.h"
 
