@@ -10,6 +10,7 @@
 #include "docimport/ui/docimport_ui.h"
 #include "docimport/core/late_fields_hub.h"
 #include "engine/engine.h"
+#include "flashcards/core/flashcards_area.h"
 #include "engine/ui/window_ui.h"
 #include "richtext/core/richtext_area.h"
 #include "richtext/ui/richtext_ui.h"
@@ -48,6 +49,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   update::registerUi(engine, ui);
   notes::registerCore(engine);
   notes::registerUi(engine, ui);
+  flashcards::registerCore(engine);
   mindmap::registerCore(engine);
   mindmap::registerUi(engine, ui);
   docimport::registerCore(engine);

@@ -122,9 +122,10 @@ base::Task<QString> StorageBucket::upload(QString path, QByteArray data, FileOpt
   co_return base::jsonString(parseBodyOr(res, Json::object()), "Key");
 }
 
-base::Task<QByteArray> StorageBucket::download(QString path) const {
+base::Task<QByteArray> StorageBucket::download(QString path, int timeoutMs) const {
   const HttpResponse res = co_await client_->request(
-      "GET", QStringLiteral("/storage/v1/object/") + enc(bucket_) + QLatin1Char('/') + encodePath(path));
+      "GET", QStringLiteral("/storage/v1/object/") + enc(bucket_) + QLatin1Char('/') + encodePath(path), {}, {},
+      timeoutMs);
   throwIfApiError(res);
   co_return res.body;
 }

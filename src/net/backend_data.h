@@ -79,7 +79,7 @@ class StorageBucket {
 
   // Uploads bytes; answers the stored key ("<bucket>/<path>").
   base::Task<QString> upload(QString path, QByteArray data, FileOptions options = {}) const;
-  base::Task<QByteArray> download(QString path) const;
+  base::Task<QByteArray> download(QString path, int timeoutMs = 20000) const;
   // The entries directly inside a folder: objects with "id" and "metadata", folders without.
   base::Task<base::Json> list(QString folder, ListOptions options = {}) const;
   // Removes objects; answers the ones actually removed.

@@ -1,0 +1,175 @@
+// The flashcard store with 100,000 cards: today's queue, the hub's counts, one rating with
+// its write-back into the note, one snapshot pass without the network (export, then the
+// merge of the unchanged snapshot); and parsing a card document of 5,000 lines.
+#include "accounts/core/account_scope.h"
+#include "bench_run.h"
+#include "base/json.h"
+#include "flashcards/core/card_syntax.h"
+#include "flashcards/core/flashcard_service.h"
+#include "notes/core/storage_service.h"
+#include "notes/notes_fixture.h"
+
+#include <QEventLoop>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace hz;
+using namespace hz::flashcards;
+
+namespace {
+
+using bench::run;
+
+constexpr int kCards = 100000;
+constexpr int kCardsPerNote = 50;
+constexpr int kDocs = 200;
+
+struct Store {
+  test::NotesFixture fx;
+  std::unique_ptr<FlashcardService> cards;
+};
+
+std::unique_ptr<Store> g_store;
+
+// 100,000 cards: four in five in the plan, one in fifty due today, ten rated today; half of them in 200 documents, the rest in notes of 50 cards.
+Store& store() {
+  if (g_store) return *g_store;
+  g_store = std::make_unique<Store>();
+  Store& s = *g_store;
+  s.fx.signIn();
+  FlashcardService::Options o;
+  o.pushDelay = std::chrono::hours(1);
+  s.cards = std::make_unique<FlashcardService>(s.fx.prefs(), s.fx.engine().get<accounts::AccountScopedDb>(),
+                                               &s.fx.client(), &s.fx.store(), o);
+  const base::Timestamp now = base::Timestamp::now();
+  std::vector<RecallItem> all;
+  all.reserve(kCards);
+  for (int i = 0; i < kCards; ++i) {
+    RecallItem c;
+    c.id = QStringLiteral("card_%1").arg(i);
+    c.question = QStringLiteral("问题 %1 的正面文字").arg(i);
+    c.answer = QStringLiteral("答案 %1 的背面文字").arg(i);
+    c.inReview = i % 5 != 0;
+    c.repetitions = i % 7;
+    c.interval = i % 30;
+    c.nextReview = i % 50 == 1 ? now + std::chrono::minutes(-(i % 600)) : now + std::chrono::hours(24 + i % 2000);
+    if (i % 2 == 0) {
+      c.docId = QStringLiteral("doc_%1").arg(i % kDocs);
+      c.docTitle = QStringLiteral("文档 %1").arg(i % kDocs);
+      c.bookTitle = QStringLiteral("科目 %1").arg(i % 20);
+      c.nodeTitle = c.docTitle;
+    } else {
+      c.bookTitle = QStringLiteral("科目 %1").arg(i / kCardsPerNote % 20);
+      c.nodeTitle = QStringLiteral("节点 %1").arg(i / kCardsPerNote);
+    }
+    all.push_back(std::move(c));
+  }
+  s.cards->insertCards(all);
+  for (int d = 0; d < kDocs; ++d) {
+    FlashcardDoc doc;
+    doc.id = QStringLiteral("doc_%1").arg(d);
+    doc.title = QStringLiteral("文档 %1").arg(d);
+    doc.category = QStringLiteral("科目 %1").arg(d % 20);
+    doc.content = QStringLiteral("a == b");
+    s.cards->saveDoc(doc);
+  }
+  flashcards::execSql(s.cards->db().handle(),
+                      QStringLiteral("UPDATE flashcards SET last_reviewed = '%1' WHERE rowid % 10000 = 0")
+                          .arg(now.toLocalIso8601())
+                          .toUtf8());
+  // The note of the rated cards.
+  notes::NoteContent note;
+  note.ravel = std::string(R"({"rootNode":{"text":"节点 1"}})");
+  note.hasRavel = true;
+  run([](notes::StorageService* st, notes::NoteContent c) -> base::Task<bool> {
+    co_await st->saveContent(QStringLiteral("科目 1"), QStringLiteral("第一章"), QStringLiteral("节点 1"), std::move(c));
+    co_return true;
+  }(&s.fx.store(), note));
+  return s;
+}
+
+}  // namespace
+
+static void BM_TodayQueue100k(benchmark::State& state) {
+  FlashcardService& cards = *store().cards;
+  for (auto _ : state) {
+    auto queue = cards.getTodayQueue();
+    if (queue.empty()) state.SkipWithError("empty queue");
+    benchmark::DoNotOptimize(queue);
+  }
+}
+BENCHMARK(BM_TodayQueue100k)->Unit(benchmark::kMillisecond);
+
+static void BM_HubCounts100k(benchmark::State& state) {
+  FlashcardService& cards = *store().cards;
+  for (auto _ : state) {
+    const int queue = cards.getTodayQueueCount();
+    const int reviewed = cards.db().getReviewedTodayCount();
+    const int planned = cards.db().getInReviewCardsCount();
+    auto perDoc = cards.db().getDocInReviewCounts();
+    auto docs = cards.db().getAllDocs();
+    if (planned == 0 || perDoc.empty() || docs.size() != kDocs) state.SkipWithError("wrong counts");
+    benchmark::DoNotOptimize(queue + reviewed);
+    benchmark::DoNotOptimize(docs);
+  }
+}
+BENCHMARK(BM_HubCounts100k)->Unit(benchmark::kMillisecond);
+
+static void BM_RatingWithWriteBack100k(benchmark::State& state) {
+  FlashcardService& cards = *store().cards;
+  // A card of note 节点 1 (科目 1), which holds 25 cards.
+  const RecallItem card = cards.db().getCardsByIds({QStringLiteral("card_51")}).at(0);
+  int grade = 0;
+  for (auto _ : state) {
+    const RecallItem next =
+        review::SM2Algorithm::calculateNextState(card, review::qualityOf(review::ReviewGrade(grade++ % 4)));
+    cards.updateCardState(next);
+    if (!run(cards.writeBackToNote(card.bookTitle, card.nodeTitle))) state.SkipWithError("note not found");
+  }
+}
+BENCHMARK(BM_RatingWithWriteBack100k)->Unit(benchmark::kMillisecond);
+
+static void BM_SnapshotPassNoUpload100k(benchmark::State& state) {
+  CardDatabase& db = store().cards->db();
+  for (auto _ : state) {
+    const QByteArray bytes = db.exportBytes();
+    if (db.mergeSnapshotBytes(bytes) != false) state.SkipWithError("an unchanged snapshot changed rows");
+    state.counters["MB"] = bytes.size() / 1e6;
+  }
+}
+BENCHMARK(BM_SnapshotPassNoUpload100k)->Unit(benchmark::kMillisecond);
+
+static void BM_ParseDocument5000Lines(benchmark::State& state) {
+  QString text;
+  for (int i = 0; i < 5000; ++i) {
+    switch (i % 10) {
+      case 0: text += QStringLiteral("## 第 %1 节\n").arg(i); break;
+      case 1: text += QStringLiteral("说明文字，不是卡片 %1\n").arg(i); break;
+      case 2: text += QStringLiteral("- 收缩期 %1 <=> 心室收缩的时期\n").arg(i); break;
+      case 3: text += QStringLiteral("心脏是{{泵血}}的{{器官}} %1\n").arg(i); break;
+      default: text += QStringLiteral("%1. 概念 %2 == 解释文字，较长的一句说明 %2\n").arg(i % 9 + 1).arg(i); break;
+    }
+  }
+  for (auto _ : state) {
+    auto cards = parseDocument(text, QStringLiteral("内科"), QStringLiteral("doc_bench"), QStringLiteral("循环系统"));
+    if (cards.size() != 4000) state.SkipWithError("wrong card count");
+    benchmark::DoNotOptimize(cards);
+  }
+}
+BENCHMARK(BM_ParseDocument5000Lines)->Unit(benchmark::kMillisecond);
+
+// The pass's parts, to see where its time goes.
+static void BM_SnapshotExportOnly100k(benchmark::State& state) {
+  CardDatabase& db = store().cards->db();
+  for (auto _ : state) benchmark::DoNotOptimize(db.exportBytes());
+}
+BENCHMARK(BM_SnapshotExportOnly100k)->Unit(benchmark::kMillisecond);
+
+static void BM_SnapshotMergeOnly100k(benchmark::State& state) {
+  CardDatabase& db = store().cards->db();
+  const QByteArray bytes = db.exportBytes();
+  for (auto _ : state) benchmark::DoNotOptimize(db.mergeSnapshotBytes(bytes));
+}
+BENCHMARK(BM_SnapshotMergeOnly100k)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,314 @@
+#include "flashcards/core/flashcard_service.h"
+
+#include "accounts/core/account_scope.h"
+#include "base/await.h"
+#include "base/json.h"
+#include "base/log.h"
+#include "flashcards/core/card_syntax.h"
+#include "net/auth_types.h"
+#include "net/backend_client.h"
+#include "net/backend_data.h"
+#include "notes/core/storage_service.h"
+#include "platform/preference_store.h"
+
+#include "base/describe_exception.h"
+
+#include <QFile>
+
+// Outside every namespace: the resource's initialiser is a global function.
+static void initFlashcardAssets() { Q_INIT_RESOURCE(flashcards_assets); }
+
+namespace hz::flashcards {
+
+namespace {
+
+const QString kDailyLimitKey = QStringLiteral("flashcard_daily_review_limit");
+constexpr int kDefaultDailyLimit = 20;
+constexpr int kDownloadTimeoutMs = 10000;
+constexpr int kUploadTimeoutMs = 20000;
+
+QByteArray shippedDeck() {
+  initFlashcardAssets();
+  QFile f(QStringLiteral(":/flashcards/medical_english_terms.json"));
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("the medical-English deck is missing");
+  return f.readAll();
+}
+
+bool isMissingObject(const net::ApiError& e) {
+  return e.status() == 404 || e.message().toLower().contains(QStringLiteral("not found"));
+}
+
+QString cardListText(const std::vector<RecallItem>& cards) {
+  base::Json list = base::Json::array();
+  for (const auto& c : cards) list.push_back(c.toJson());
+  return base::dumpJsonText(list);
+}
+
+}  // namespace
+
+FlashcardService::FlashcardService(platform::PreferenceStore& prefs, accounts::AccountScopedDb& scope,
+                                   net::BackendClient* client, notes::StorageService* notes, Options options)
+    : prefs_(prefs), scope_(scope), client_(client), notes_(notes), options_(std::move(options)),
+      db_(scope, options_.clock), tasks_([](std::exception_ptr e) {
+        base::logLine(QStringLiteral("[FlashcardDb] ") + base::describeException(e));
+      }) {
+  pushTimer_.setSingleShot(true);
+  pushTimer_.setInterval(options_.pushDelay);
+  connect(&pushTimer_, &QTimer::timeout, this, [this] { tasks_.spawn([](FlashcardService* s) -> base::Task<> {
+                                                           co_await s->syncWithCloud();
+                                                         }(this)); });
+}
+
+FlashcardService::FlashcardService(platform::PreferenceStore& prefs, accounts::AccountScopedDb& scope,
+                                   net::BackendClient* client, notes::StorageService* notes)
+    : FlashcardService(prefs, scope, client, notes, Options{}) {}
+
+FlashcardService::~FlashcardService() { tasks_.close(); }
+
+// ---- Writes ----
+
+void FlashcardService::insertCards(const std::vector<RecallItem>& cards, bool addToReview) {
+  if (db_.insertCards(cards, addToReview)) pushToCloud();
+}
+
+void FlashcardService::updateCardState(const RecallItem& card) {
+  db_.updateCardState(card);
+  pushToCloud();
+}
+
+base::Task<> FlashcardService::deleteMapCards(QString bookTitle, QString nodeTitle) {
+  db_.deleteMapCards(bookTitle, nodeTitle);
+  pushToCloud();
+  co_return;
+}
+
+base::Task<> FlashcardService::renameNodeTitle(QString bookTitle, QString newNodeTitle, QString oldNodeTitle) {
+  db_.renameNodeTitle(bookTitle, newNodeTitle, oldNodeTitle);
+  pushToCloud();
+  co_return;
+}
+
+std::optional<int> FlashcardService::setInReview(bool state, const QString& docId, const QString& bookTitle,
+                                                 const QString& nodeTitle) {
+  auto n = db_.setInReview(state, docId, bookTitle, nodeTitle);
+  if (n) pushToCloud();
+  return n;
+}
+
+void FlashcardService::saveDoc(const FlashcardDoc& doc) {
+  db_.saveDoc(doc);
+  pushToCloud();
+}
+
+void FlashcardService::syncDocCards(const QString& docId, const std::vector<RecallItem>& cards) {
+  db_.syncDocCards(docId, cards);
+  pushToCloud();
+}
+
+void FlashcardService::recalibrateDocCardsIfNeeded() {
+  db_.recalibrateDocCardsIfNeeded();
+  pushToCloud();
+}
+
+// ---- Daily limit ----
+
+int FlashcardService::getDailyLimit() const {
+  return static_cast<int>(prefs_.getInt(kDailyLimitKey).value_or(kDefaultDailyLimit));
+}
+
+void FlashcardService::setDailyLimit(int limit) { prefs_.setInt(kDailyLimitKey, limit < 0 ? 0 : limit); }
+
+std::optional<int> FlashcardService::getRemainingDailyQuota() {
+  const int limit = getDailyLimit();
+  if (limit < 1) return std::nullopt;
+  return std::max(0, limit - db_.getReviewedTodayCount());
+}
+
+std::vector<RecallItem> FlashcardService::getTodayQueue() { return db_.getTodayQueue(getRemainingDailyQuota()); }
+
+int FlashcardService::getTodayQueueCount() { return db_.getTodayQueueCount(getRemainingDailyQuota()); }
+
+// ---- Rating ----
+
+RecallItem FlashcardService::rateCard(const RecallItem& card, review::ReviewGrade grade) {
+  const RecallItem next = review::SM2Algorithm::calculateNextState(card, review::qualityOf(grade), db_.now());
+  updateCardState(next);
+  if (card.docId.isEmpty() && !card.bookTitle.isEmpty() && !card.nodeTitle.isEmpty()) {
+    tasks_.spawn([](FlashcardService* s, QString book, QString node) -> base::Task<> {
+      try {
+        co_await s->writeBackToNote(book, node);
+      } catch (const std::exception& e) {
+        base::logLine(QStringLiteral("Sync failed: ") + QString::fromUtf8(e.what()));
+      }
+    }(this, card.bookTitle, card.nodeTitle));
+  }
+  return next;
+}
+
+base::Task<bool> FlashcardService::writeBackToNote(QString bookTitle, QString nodeTitle) {
+  if (!notes_) co_return false;
+  // The note is looked up by the titles it is stored under; a key-prefix scan would take
+  // "_" inside titles for the separator and could pick another note.
+  std::optional<QString> chapter;
+  for (const auto& note : notes_->database().listBook(bookTitle)) {
+    if (note.address.nodeTitle != nodeTitle) continue;
+    const auto record = note.record();
+    if (!record || base::jsonBool(*record, "is_deleted")) continue;
+    chapter = note.address.chapterTitle;
+    break;
+  }
+  if (!chapter) co_return false;
+  notes::NotePatch patch;
+  patch.flashcards = base::Json(base::toStd(base::dumpJsonText(db_.noteCardRows(bookTitle, nodeTitle))));
+  co_await notes_->mergeSaveContent(bookTitle, *chapter, nodeTitle, std::move(patch));
+  co_return true;
+}
+
+// ---- Documents ----
+
+base::Task<FlashcardDoc> FlashcardService::saveDocument(FlashcardDoc doc, std::vector<RecallItem> cards, bool vectorize) {
+  doc.title = doc.title.trimmed();
+  if (doc.title.isEmpty()) doc.title = kUntitledDoc;
+  if (doc.category.trimmed().isEmpty() || doc.category == kAllCategories) doc.category = kUncategorised;
+  doc.cardCount = static_cast<int>(cards.size());
+  const auto before = db_.getDocById(doc.id);
+  saveDoc(doc);
+  syncDocCards(doc.id, cards);
+  if (notes_) {
+    notes::NoteContent mirror;
+    mirror.ravel = base::Json(base::toStd(doc.content));
+    mirror.flashcards = base::Json(base::toStd(cardListText(cards)));
+    mirror.triggerVectorization = vectorize;
+    co_await notes_->saveContent(kMirrorBook, doc.category, doc.title, std::move(mirror));
+    // A renamed or re-filed document takes its note along: no note is left under the old titles.
+    if (before && (before->title != doc.title || before->category != doc.category))
+      co_await markMirrorDeleted(before->category, before->title, doc.id);
+  }
+  co_return doc;
+}
+
+base::Task<> FlashcardService::deleteDocument(QString docId) {
+  const auto doc = db_.getDocById(docId);
+  db_.deleteDoc(docId);
+  pushToCloud();
+  if (doc && notes_) {
+    try {
+      co_await markMirrorDeleted(doc->category, doc->title, docId);
+    } catch (const std::exception& e) {
+      base::logLine(QStringLiteral("Cloud delete mark error: ") + QString::fromUtf8(e.what()));
+    }
+  }
+}
+
+base::Task<> FlashcardService::markMirrorDeleted(QString category, QString title, QString keepForDocId) {
+  const QString chapter = category.isEmpty() ? kUncategorised : category;
+  // Another document under the same titles still owns the note.
+  for (const auto& other : db_.getAllDocs())
+    if (other.id != keepForDocId && other.title == title && (other.category.isEmpty() ? kUncategorised : other.category) == chapter)
+      co_return;
+  notes::NoteContent gone;
+  gone.isDeleted = true;
+  co_await notes_->saveContent(kMirrorBook, chapter, title, std::move(gone));
+}
+
+// ---- The medical-English deck ----
+
+void FlashcardService::ensureMedicalEnglish() {
+  try {
+    const QString flagKey = QStringLiteral("has_init_medical_english_terms_v2_") + scope_.currentScope();
+    const bool done = prefs_.getBool(flagKey).value_or(false);
+    const auto stored = db_.getDocById(kMedicalEnglishDocId);
+    const QByteArray file = options_.loadDeckFile ? options_.loadDeckFile() : shippedDeck();
+    const auto json = base::parseJson(file);
+    QString content;
+    if (json && json->is_object()) content = base::jsonString(*json, "markdownContent");
+    const auto cards = parseDocument(content, kMedicalEnglishBook, kMedicalEnglishDocId, kMedicalEnglishTitle, db_.now());
+    const int n = static_cast<int>(cards.size());
+    if (done && stored && stored->cardCount == n && n > 0) return;
+    FlashcardDoc deck;
+    deck.id = kMedicalEnglishDocId;
+    deck.title = kMedicalEnglishTitle;
+    deck.category = kMedicalEnglishBook;
+    deck.content = content;
+    deck.cardCount = n;
+    deck.createdAt = stored ? stored->createdAt : db_.now();
+    deck.updatedAt = db_.now();
+    saveDoc(deck);
+    syncDocCards(deck.id, cards);
+    prefs_.setBool(flagKey, true);
+    base::logLine(QStringLiteral("MedicalEnglishService: 成功校准并同步 %1 张专业英语闪卡").arg(n));
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("MedicalEnglishService.ensureInitialized error: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+// ---- Cloud snapshot ----
+
+std::optional<QString> FlashcardService::cloudPathFor(const QString& userId) {
+  if (userId.isEmpty() || userId.contains(QLatin1Char('/')) || userId.contains(QStringLiteral("..")) ||
+      userId.contains(QLatin1Char('\\')))
+    return std::nullopt;
+  return userId + QStringLiteral("/flashcards/flashcards_backup.json");
+}
+
+QString FlashcardService::currentUserId() const { return client_ ? client_->currentUserId() : QString(); }
+
+void FlashcardService::pushToCloud() {
+  if (currentUserId().isEmpty()) return;
+  pushTimer_.start();
+}
+
+base::Task<bool> FlashcardService::syncWithCloud() {
+  while (syncing_) co_await base::nextSignal(this, &FlashcardService::syncEnded, [this] { return !syncing_; });
+  syncing_ = true;
+  struct Done {
+    FlashcardService* s;
+    ~Done() {
+      s->syncing_ = false;
+      Q_EMIT s->syncEnded();
+    }
+  } done{this};
+  co_return co_await syncOnce();
+}
+
+base::Task<bool> FlashcardService::syncOnce() {
+  const QString uid = currentUserId();
+  const auto path = cloudPathFor(uid);
+  if (!path) {
+    if (!uid.isEmpty()) base::logLine(QStringLiteral("[FlashcardDb] 用户标识不能作为云端路径，已跳过同步"));
+    co_return false;
+  }
+  try {
+    net::StorageBucket bucket = client_->storage(QStringLiteral("user_data"));
+    QByteArray bytes;
+    try {
+      bytes = co_await bucket.download(*path, kDownloadTimeoutMs);
+    } catch (const net::ApiError& e) {
+      if (!isMissingObject(e)) throw;
+    }
+    // A value that is not an object is ignored (and overwritten below).
+    if (!bytes.isEmpty() && db_.mergeSnapshotBytes(bytes).value_or(false)) {
+      ++syncRevision_;
+      Q_EMIT syncRevisionChanged(syncRevision_);
+    }
+    if (currentUserId() != uid) co_return false;
+    net::FileOptions options;
+    options.contentType = QStringLiteral("application/json");
+    options.cacheControl = QStringLiteral("3600");
+    options.upsert = true;
+    options.timeoutMs = kUploadTimeoutMs;
+    co_await bucket.upload(*path, db_.exportBytes(), options);
+    co_return true;
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[FlashcardDb] 闪卡云端同步未完成（离线或云端异常），本地数据不受影响: ") +
+                  QString::fromUtf8(e.what()));
+    co_return false;
+  }
+}
+
+void FlashcardService::closeForAccountSwitch() {
+  pushTimer_.stop();
+  db_.close();
+}
+
+}  // namespace hz::flashcards

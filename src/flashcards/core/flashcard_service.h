@@ -1,0 +1,119 @@
+#pragma once
+
+// The flashcard store of one window: the account's card database, the daily limit, rating
+// with its write-back into the note, card documents with their mirror notes, the shipped
+// medical-English deck, and the debounced cloud snapshot.
+#include "base/async_scope.h"
+#include "base/task.h"
+#include "flashcards/core/card_database.h"
+#include "review/core/recall_item.h"
+#include "seams/core/study_seams.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace hz::platform { class PreferenceStore; }
+namespace hz::net { class BackendClient; }
+namespace hz::notes { class StorageService; }
+
+namespace hz::flashcards {
+
+inline const QString kMirrorBook = QStringLiteral("闪卡笔记");
+inline const QString kUntitledDoc = QStringLiteral("未命名闪卡笔记");
+inline const QString kMedicalEnglishTitle = QStringLiteral("医学专业英语核心词汇（721组）");
+inline const QString kMedicalEnglishBook = QStringLiteral("医学专业英语");
+
+class FlashcardService : public QObject, public seams::FlashcardStoreSeam {
+  Q_OBJECT
+ public:
+  struct Options {
+    CardDatabase::Clock clock;                       // default: the system clock
+    std::chrono::milliseconds pushDelay{3000};       // the debounce of the snapshot push
+    std::function<QByteArray()> loadDeckFile;        // default: the shipped deck
+  };
+  // `client` and `notes` may be null (no cloud snapshot, no note write-back).
+  FlashcardService(platform::PreferenceStore& prefs, accounts::AccountScopedDb& scope, net::BackendClient* client,
+                   notes::StorageService* notes, Options options);
+  FlashcardService(platform::PreferenceStore& prefs, accounts::AccountScopedDb& scope, net::BackendClient* client,
+                   notes::StorageService* notes);
+  ~FlashcardService() override;
+
+  // Reads go to the database directly; writes go through the service, which schedules the
+  // snapshot push after each one.
+  CardDatabase& db() { return db_; }
+
+  // ---- Writes ----
+  void insertCards(const std::vector<RecallItem>& cards, bool addToReview = false);
+  void updateCardState(const RecallItem& card);
+  base::Task<> deleteMapCards(QString bookTitle, QString nodeTitle) override;
+  base::Task<> renameNodeTitle(QString bookTitle, QString newNodeTitle, QString oldNodeTitle) override;
+  std::optional<int> setInReview(bool state, const QString& docId, const QString& bookTitle = {},
+                                 const QString& nodeTitle = {});
+  void saveDoc(const FlashcardDoc& doc);
+  void syncDocCards(const QString& docId, const std::vector<RecallItem>& cards);
+  void recalibrateDocCardsIfNeeded();
+
+  // ---- Daily limit and today's queue ----
+  int getDailyLimit() const;                // 20 when never set; below 1: no limit
+  void setDailyLimit(int limit);            // negative stored as 0
+  std::optional<int> getRemainingDailyQuota();
+  std::vector<RecallItem> getTodayQueue();
+  int getTodayQueueCount();
+
+  // ---- Rating ----
+  // Applies the SM-2 step for `grade`, stores the new state and, for a card of a note,
+  // writes the note's card list back (not awaited). Returns the rated card.
+  RecallItem rateCard(const RecallItem& card, review::ReviewGrade grade);
+  // Writes the note's cards into its `flashcards` part. The note is found by its stored
+  // titles; nothing happens when the account has no such note.
+  base::Task<bool> writeBackToNote(QString bookTitle, QString nodeTitle);
+
+  // ---- Documents with their mirror notes ----
+  // Saves the document (blank title and category take their defaults) and its cards, then
+  // its mirror note; a document saved under another title or category moves its note.
+  base::Task<FlashcardDoc> saveDocument(FlashcardDoc doc, std::vector<RecallItem> cards, bool vectorize = false);
+  // Deletes the document with its cards and marks its mirror note deleted.
+  base::Task<> deleteDocument(QString docId);
+
+  // ---- The medical-English deck ----
+  // Seeds or refreshes the deck for the current account. Never throws.
+  void ensureMedicalEnglish();
+
+  // ---- Cloud snapshot ----
+  // Schedules one sync after the debounce (nothing while signed out).
+  void pushToCloud();
+  bool pushPending() const { return pushTimer_.isActive(); }
+  // One download-merge-upload pass, after the one running; true when it completed.
+  base::Task<bool> syncWithCloud() override;
+  int syncRevision() const { return syncRevision_; }
+  // The snapshot's object path for a user id; nothing for an id that could leave its folder.
+  static std::optional<QString> cloudPathFor(const QString& userId);
+
+  void closeForAccountSwitch();
+
+ Q_SIGNALS:
+  void syncRevisionChanged(int revision);
+  void syncEnded();
+
+ private:
+  base::Task<bool> syncOnce();
+  QString currentUserId() const;
+  base::Task<> markMirrorDeleted(QString category, QString title, QString keepForDocId);
+
+  platform::PreferenceStore& prefs_;
+  accounts::AccountScopedDb& scope_;
+  net::BackendClient* client_;
+  notes::StorageService* notes_;
+  Options options_;
+  CardDatabase db_;
+  QTimer pushTimer_;
+  bool syncing_ = false;
+  int syncRevision_ = 0;
+  base::AsyncScope tasks_;
+};
+
+}  // namespace hz::flashcards
