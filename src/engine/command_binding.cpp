@@ -10,19 +10,21 @@ void CommandBinding::bind(CommandRegistry* registry, CommandRegistry::ScopeId sc
   scope_ = scope;
   if (!registry_) return;
   alive_ = registry_->lifetime();
-  listener_ = registry_->onChanged([onChange = std::move(onChange)] {
-    if (onChange) onChange();
+  // Once its scope is gone (its page is going) the row has nothing left to show.
+  listener_ = registry_->onChanged([this, onChange = std::move(onChange)] {
+    if (onChange && registry_->hasScope(scope_)) onChange();
   });
 }
 
 void CommandBinding::unbind() {
-  if (bound()) registry_->removeListener(listener_);
+  // The listener goes with the binding while the registry lives, its scope gone or not.
+  if (registry_ && !alive_.expired()) registry_->removeListener(listener_);
   registry_ = nullptr;
   listener_ = 0;
   shown_.clear();
 }
 
-bool CommandBinding::bound() const { return registry_ && !alive_.expired(); }
+bool CommandBinding::bound() const { return registry_ && !alive_.expired() && registry_->hasScope(scope_); }
 
 bool CommandBinding::isEnabled(const QString& id) const { return bound() && registry_->isEnabled(scope_, id); }
 

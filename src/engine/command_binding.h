@@ -20,11 +20,11 @@ class CommandBinding {
   CommandBinding& operator=(const CommandBinding&) = delete;
 
   // Follows the commands as seen from `scope`; `onChange` runs after each change the registry
-  // reports. A null registry unbinds.
+  // reports while the scope lives. A null registry unbinds.
   void bind(CommandRegistry* registry, CommandRegistry::ScopeId scope, std::function<void()> onChange);
   void unbind();
-  // False once unbound or after the registry went (it may be the page's own, gone before
-  // the page's children).
+  // False once unbound, once the scope went, or after the registry went (it may be the
+  // page's own, gone before the page's children).
   bool bound() const;
 
   // Unbound: disabled, unchecked, nothing runs.

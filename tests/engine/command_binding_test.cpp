@@ -50,8 +50,9 @@ TEST(CommandBinding, RunsAndReadsTheCommandsOfItsScope) {
   EXPECT_EQ(windowRuns, 0);
 }
 
-// A row redraws only when what it shows changed; unbinding stops the reports, and so does
-// the registry going first, after which nothing is enabled and nothing runs.
+// A row redraws only when what it shows changed; unbinding stops the reports, and so do its
+// scope going (its page is being torn down) and the registry going first, after which
+// nothing is enabled and nothing runs.
 TEST(CommandBinding, ReportsChangesUntilUnboundOrTheRegistryGoes) {
   auto registry = std::make_unique<CommandRegistry>();
   bool allowed = true;
@@ -82,8 +83,19 @@ TEST(CommandBinding, ReportsChangesUntilUnboundOrTheRegistryGoes) {
   EXPECT_EQ(redraws, 1) << "unbound";
   EXPECT_FALSE(binding.isEnabled(QStringLiteral("save")));
 
+  const auto page = registry->addScope(QStringLiteral("page"));
+  binding.bind(registry.get(), page, [&] { ++redraws; });
+  registry->notifyChanged();
+  EXPECT_EQ(redraws, 2);
+  registry->removeScope(page);
+  EXPECT_EQ(redraws, 2) << "the scope went: no report to a page on its way out";
+  EXPECT_FALSE(binding.bound());
+  EXPECT_FALSE(binding.isEnabled(QStringLiteral("save"))) << "not even the window's command";
+
   binding.bind(registry.get(), CommandRegistry::kWindowScope, [&] { ++redraws; });
   EXPECT_TRUE(binding.bound());
+  registry->notifyChanged();
+  EXPECT_EQ(redraws, 3) << "one report: binding again leaves no listener behind";
   registry.reset();
   EXPECT_FALSE(binding.bound());
   EXPECT_FALSE(binding.run(QStringLiteral("save")));
