@@ -59,6 +59,7 @@ class DocumentFindEngine;
 class SemanticSearchClient;
 class MindMapEditorToolbar;
 class MindMapRibbon;
+class MindMapCompactChrome;
 class MindMapFloatingTextToolbar;
 class AnnotationTextEditor;
 class NodePropertyPanel;
@@ -265,6 +266,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // --- the ribbon (ravel_mind_map_editor_ribbon.cpp) ---------------------------------------------
   // Shown on a wide window outside zen mode; the style row is the lead of its home tab.
   MindMapRibbon* ribbon() const { return ribbon_; }
+  // The compact chrome in place of the ribbon on a narrow window
+  // (ravel_mind_map_editor_compact.cpp).
+  MindMapCompactChrome* compactChrome() const { return compact_; }
   // Zen mode: no title bar and no ribbon; Escape ends it.
   void setZenMode(bool on);
   bool isZenMode() const { return zenMode_; }
@@ -524,6 +528,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The ribbon's own commands (ravel_mind_map_editor_ribbon.cpp).
   void buildRibbonCommands();
   void buildRibbon(QVBoxLayout* column);
+  void buildCompactChrome(QVBoxLayout* column);
+  void buildCompactCommands();
   // Study annotation cards (ravel_mind_map_editor_annotations.cpp).
   void wireAnnotations();
   void buildAnnotationCommands();
@@ -650,6 +656,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   int toolbarSelEnd_ = 0;
   MindMapEditorToolbar* styleBar_ = nullptr;
   MindMapRibbon* ribbon_ = nullptr;
+  MindMapCompactChrome* compact_ = nullptr;
   bool zenMode_ = false;
   QPointer<MindMapFloatingTextToolbar> textToolbar_;  // a child of the canvas
   QWidget* propertyPane_ = nullptr;
