@@ -36,6 +36,12 @@ QString u(const char* text) { return QString::fromUtf8(text); }
 CompactButton runs(const char* label, const char* tooltip, const char* command, bool danger = false) {
   return {u(label), u(tooltip), QString::fromLatin1(command), -1, false, danger};
 }
+// Starts something on the canvas, so the panel goes out of the way.
+CompactButton closing(const char* label, const char* command) {
+  CompactButton b = runs(label, label, command);
+  b.closesPanel = true;
+  return b;
+}
 CompactButton opens(const char* label, const char* tooltip, CompactTab tab) {
   return {u(label), u(tooltip), {}, static_cast<int>(tab), false, false};
 }
@@ -146,8 +152,8 @@ QList<CompactSection> compactTabSections(int tab) {
                {runs("插入图片", "插入图片", "insert_image"), runs("对比表格", "对比表格", "qelt_add_tesk_table"),
                 runs("超链接", "超链接", "edit_hyperlink")}},
               {u("关联与概括"),
-               {runs("关系线", "关系线", "relation_line"), runs("括号概要", "括号概要", "add_summary"),
-                runs("多选模式", "多选模式", "toggle_multi_select"), runs("AI 助记", "AI 助记", "ai_mnemonic")}}};
+               {closing("关系线", "relation_line"), runs("括号概要", "括号概要", "add_summary"),
+                closing("多选模式", "toggle_multi_select"), runs("AI 助记", "AI 助记", "ai_mnemonic")}}};
     case CompactTab::layout: {
       QList<CompactButton> layouts;
       for (const LayoutChip& chip : layoutChips()) layouts << CompactButton{chip.label, chip.label, layoutCommand(chip.layout)};
@@ -170,6 +176,16 @@ QList<CompactSection> compactTabSections(int tab) {
                 runs("问 AI", "问一问AI", "ask_ai"), runs("背诵模式", "背诵模式", "toggle_recitation")}}};
   }
   return {};
+}
+
+QList<CompactMenuEntry> compactMoreMenu() {
+  return {{u("AI出题"), QStringLiteral("ai_questions")},
+          {u("我的题库"), QStringLiteral("quiz_hub")},
+          {u("AI闪卡"), QStringLiteral("ai_flashcards")},
+          {u("生成衍生关联 (衍)"), QStringLiteral("qelt_ai_generate_vok")},
+          {u("生成要点汇整 (要/表格)"), QStringLiteral("qelt_ai_generate_tesk")},
+          {u("生成发散构想 (散)"), QStringLiteral("qelt_ai_generate_kivrel")},
+          {u("生成推理链条 (推)"), QStringLiteral("qelt_ai_generate_ravel")}};
 }
 
 const QList<TopicStyleAction>& topicStyleActions() {

@@ -54,6 +54,8 @@ struct CompactButton {
   int panelTab = -1;
   bool styleBar = false;
   bool danger = false;
+  // The panel closes after the command (it starts something on the canvas).
+  bool closesPanel = false;
 };
 
 // The global dock (nothing selected), a topic's toolbar (the root has no sibling and no
@@ -68,6 +70,13 @@ struct CompactSection {
 };
 // The body of a panel tab; an unknown tab has none.
 QList<CompactSection> compactTabSections(int tab);
+
+// The title bar's "更多操作" menu: the study tools, each run on the selected topic or the root.
+struct CompactMenuEntry {
+  QString label;
+  QString command;
+};
+QList<CompactMenuEntry> compactMoreMenu();
 
 // The whole-topic style changes of the format tab and the quick style bar.
 enum class TopicStyleKind { bold, italic, underline, strike, bigger, smaller, level, textColor, fill };

@@ -132,6 +132,12 @@ void MindMapCompactChrome::selectionCleared() {
   refresh();
 }
 
+void MindMapCompactChrome::editingStarted() {
+  if (!state_.panelOpen()) return;
+  state_.collapse();
+  refresh();
+}
+
 void MindMapCompactChrome::refresh() {
   shownCommands_.clear();
   rebuildToolbar();
@@ -166,6 +172,7 @@ void MindMapCompactChrome::tap(const CompactButton& button) {
   if (!buttonEnabled(button)) return;
   if (!button.command.isEmpty()) {
     commands_.run(typedFormat(button.command));
+    if (button.closesPanel) state_.collapse();
   } else {
     if (host_.finishTyping) host_.finishTyping();
     if (button.styleBar) state_.toggleStyleBar();
@@ -193,7 +200,8 @@ QAbstractButton* MindMapCompactChrome::makeButton(const CompactButton& button, Q
   const kit::KitStyle style = kit::styleFor(this);
   const QColor theme = host_.themeColor ? host_.themeColor() : style.colors.primary;
   auto* b = new QToolButton(parent);
-  b->setText(button.label);
+  const QString caption = host_.caption && !button.command.isEmpty() ? host_.caption(button.command) : QString();
+  b->setText(caption.isEmpty() ? button.label : caption);
   b->setToolTip(button.tooltip);
   b->setAccessibleName(button.label.isEmpty() ? button.tooltip : button.label);
   b->setFocusPolicy(Qt::NoFocus);
@@ -216,7 +224,6 @@ QAbstractButton* MindMapCompactChrome::makeButton(const CompactButton& button, Q
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     if (!compact) fill = Qt::transparent;
   }
-  if (compact && b->icon().isNull()) b->setText(button.label);
   b->setStyleSheet(QStringLiteral("QToolButton{color:%1;background:%2;border:none;border-radius:10px;padding:%3;"
                                   "font-size:%4px;font-weight:%5;}QToolButton:hover{background:%6;}")
                        .arg(rgbaText(text), rgbaText(fill), compact ? QStringLiteral("4px 8px") : QStringLiteral("6px 10px"))

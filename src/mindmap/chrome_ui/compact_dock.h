@@ -36,6 +36,8 @@ struct CompactChromeHost {
   // The page takes changes (the panel and the style bar open only then).
   std::function<bool()> writable;
   std::function<QColor()> themeColor;
+  // A command's caption now (empty: the fixed one).
+  std::function<QString(const QString& id)> caption;
 };
 
 class MindMapCompactChrome : public QWidget {
@@ -48,6 +50,8 @@ class MindMapCompactChrome : public QWidget {
   // Drawn again from the page's state (selection, document, commands).
   void refresh();
   void selectionCleared();
+  // Typing a topic began: the panel makes room.
+  void editingStarted();
 
   const CompactDockState& dockState() const { return state_; }
   CompactToolbar shownToolbar() const { return shown_; }

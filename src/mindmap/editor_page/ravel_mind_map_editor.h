@@ -269,6 +269,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The compact chrome in place of the ribbon on a narrow window
   // (ravel_mind_map_editor_compact.cpp).
   MindMapCompactChrome* compactChrome() const { return compact_; }
+  QAbstractButton* compactMoreButton() const { return moreButton_; }
   // Zen mode: no title bar and no ribbon; Escape ends it.
   void setZenMode(bool on);
   bool isZenMode() const { return zenMode_; }
@@ -530,6 +531,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void buildRibbon(QVBoxLayout* column);
   void buildCompactChrome(QVBoxLayout* column);
   void buildCompactCommands();
+  // The title bar's "更多操作" menu of the compact layout.
+  void showCompactMoreMenu();
+  // A chrome button's caption that follows the map (the grid, the canvas colour, the pane).
+  QString chromeCaption(const QString& id);
   // Study annotation cards (ravel_mind_map_editor_annotations.cpp).
   void wireAnnotations();
   void buildAnnotationCommands();
@@ -615,6 +620,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QAbstractButton* undoButton_ = nullptr;
   QAbstractButton* redoButton_ = nullptr;
   QAbstractButton* fileButton_ = nullptr;
+  QAbstractButton* moreButton_ = nullptr;
   // Session side.
   std::unique_ptr<EditorPasswordLock> lock_;
   bool awaitingPassword_ = false;

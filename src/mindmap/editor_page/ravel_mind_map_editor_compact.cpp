@@ -6,8 +6,13 @@
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/editor/editor_selection.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/widgets/mind_map_context_menu.h"
+
+#include <QPointer>
 
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace hz::mindmap {
 
@@ -26,6 +31,7 @@ void RavelMindMapEditor::buildCompactChrome(QVBoxLayout* column) {
   };
   host.writable = [this] { return canvas_ && !awaitingPassword_ && !readOnly_; };
   host.themeColor = [this] { return chromeThemeColor(); };
+  host.caption = [this](const QString& id) { return chromeCaption(id); };
   compact_ = new MindMapCompactChrome(std::move(host), this);
   compact_->hide();
   column->addWidget(compact_);
@@ -34,9 +40,31 @@ void RavelMindMapEditor::buildCompactChrome(QVBoxLayout* column) {
     else compact_->refresh();
   });
   connect(&selection_, &editing::SelectionOwner::multiSelectModeChanged, compact_, [this] { compact_->refresh(); });
-  connect(canvas_, &MindMapCanvas::editingChanged, compact_, [this] { compact_->refresh(); });
+  connect(canvas_, &MindMapCanvas::editingChanged, compact_, [this] {
+    if (selection_.editingId().isEmpty()) compact_->refresh();
+    else compact_->editingStarted();
+  });
   connect(&state_, &EditorDocumentState::historyChanged, compact_, [this] { compact_->refresh(); });
   connect(&state_, &EditorDocumentState::documentReplaced, compact_, [this] { compact_->refresh(); });
+}
+
+void RavelMindMapEditor::showCompactMoreMenu() {
+  if (!moreButton_) return;
+  const QString primary = selection_.primaryId();
+  const QString subject = primary.isEmpty() ? document().rootNode.id : primary;
+  QPointer<RavelMindMapEditor> self(this);
+  QList<MindMapMenuItem> items;
+  for (const CompactMenuEntry& entry : compactMoreMenu()) {
+    const QString id = entry.command;
+    items << MindMapMenuItem::entry(entry.label, [self, id, subject] {
+      if (self) self->runCommandOn(id, subject);
+    }, commandEnabledOn(id, subject));
+  }
+  // Under the button, its right edge kept 12 from the window's.
+  constexpr int kMenuWidth = 220;
+  const QPoint corner = moreButton_->mapToGlobal(QPoint(moreButton_->width(), moreButton_->height() + 6));
+  const int right = std::min(corner.x(), window()->mapToGlobal(QPoint(window()->width() - 12, 0)).x());
+  menu_ = showMindMapContextMenu(this, items, QPoint(right - kMenuWidth, corner.y()));
 }
 
 void RavelMindMapEditor::buildCompactCommands() {

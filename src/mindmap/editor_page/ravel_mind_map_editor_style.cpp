@@ -156,6 +156,7 @@ void RavelMindMapEditor::updateStyleChrome() {
   if (readOnly_ && painter_.active) painter_ = FormatPainter{};
   if (ribbon_) ribbon_->setVisible(showsDesktopRibbon(window()->width()) && !zenMode_);
   if (compact_) compact_->setVisible(!showsDesktopRibbon(window()->width()) && !zenMode_);
+  if (moreButton_) moreButton_->setVisible(!showsDesktopRibbon(window()->width()));
   const bool pane = isPropertyPaneShown();
   // A locked map takes no styling before its password.
   styleBar_->setState({!readOnly_ && !awaitingPassword_});

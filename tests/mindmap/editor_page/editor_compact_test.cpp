@@ -6,7 +6,10 @@
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/edit/edit_common.h"
+#include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/widgets/mind_map_context_menu.h"
+#include "support/test_env.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -30,20 +33,8 @@ const QString kCompactMap = QStringLiteral(
 constexpr int kNarrow = kCompactLayoutMaxWidth - 100;
 
 struct CompactPage {
-  explicit CompactPage(bool readOnly = false, int width = kNarrow) : host(false, QSize(width, 700)) {
-    hz::seams::MindMapEditorParams p;
-    p.title = QStringLiteral("心脏");
-    p.content = kCompactMap;
-    p.readOnly = readOnly;
-    EditorPageServices s;
-    s.toast = [](const QString&, hz::kit::ToastKind) {};
-    page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
-    auto* lay = new QVBoxLayout(&host);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(page.get());
-    page->show();
-    QTest::qWait(60);
-  }
+  explicit CompactPage(bool readOnly = false, int width = kNarrow)
+      : host(false, QSize(width, 700)), page(hz::mindmap::test::openMapPage(host, kCompactMap, readOnly, &toasts)) {}
   MindMapCompactChrome& chrome() { return *page->compactChrome(); }
   const RavelNode* node(const QString& id) { return page->document().findNode(id); }
   void select(const QString& id) {
@@ -66,6 +57,7 @@ struct CompactPage {
   bool openTab(const QString& label) { return click(chrome().panelTabButton(label)); }
   int steps() { return page->state().undoCount(); }
 
+  QStringList toasts;
   hz::kit::test::Host host;
   std::unique_ptr<RavelMindMapEditor> page;
 };
@@ -213,4 +205,49 @@ TEST(EditorCompactChrome, NoOpTapsRecordNoUndoStep) {
   }
   EXPECT_EQ(s.node(QStringLiteral("b"))->fontSize, 11.0);
   EXPECT_FALSE(s.node(QStringLiteral("b"))->isBold);
+}
+
+// The title bar's "更多操作" button comes with the compact chrome; its menu lists the study
+// tools, and an entry runs its command (the AI tools say they are not here yet).
+TEST(EditorCompactChrome, MoreMenuListsTheStudyTools) {
+  CompactPage s(false, 1280);
+  QAbstractButton* more = s.page->compactMoreButton();
+  ASSERT_TRUE(more);
+  EXPECT_FALSE(more->isVisible()) << "the desktop layout has the ribbon's learning tab";
+  s.resizeTo(kNarrow);
+  ASSERT_TRUE(more->isVisible());
+  QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+  MindMapContextMenu* menu = nullptr;
+  hz::test::waitUntil([&] { return (menu = s.page->openMenu()) != nullptr; }, 2000);
+  ASSERT_TRUE(menu);
+  QStringList labels;
+  for (const MindMapMenuItem& item : menu->entriesAt(0)) labels << item.label.value_or(QString());
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("AI出题"), QStringLiteral("我的题库"), QStringLiteral("AI闪卡"),
+                                 QStringLiteral("生成衍生关联 (衍)"), QStringLiteral("生成要点汇整 (要/表格)"),
+                                 QStringLiteral("生成发散构想 (散)"), QStringLiteral("生成推理链条 (推)")}));
+  const MindMapMenuItem questions = menu->entriesAt(0).front();
+  ASSERT_TRUE(questions.enabled && questions.onTap);
+  s.toasts.clear();
+  questions.onTap();
+  ASSERT_EQ(s.toasts.size(), 1);
+  EXPECT_TRUE(s.toasts.front().contains(QStringLiteral("AI 出题"))) << s.toasts.front().toStdString();
+  delete menu;
+}
+
+// Typing a topic closes the panel; a tab's relation-line button closes it too.
+TEST(EditorCompactChrome, PanelMakesRoomForTypingAndLineDrawing) {
+  CompactPage s;
+  s.select(QStringLiteral("c"));
+  ASSERT_TRUE(s.tapToolbar(QStringLiteral("插入")));
+  ASSERT_TRUE(s.chrome().panel()->isVisible());
+  ASSERT_TRUE(s.tapToolbar(QStringLiteral("编辑")));
+  EXPECT_EQ(s.page->canvas()->selection().editingId(), QStringLiteral("c"));
+  EXPECT_FALSE(s.chrome().panel()->isVisible());
+  ASSERT_TRUE(s.tapToolbar(QStringLiteral("编辑"))) << "the same button ends the typing";
+  EXPECT_TRUE(s.page->canvas()->selection().editingId().isEmpty());
+
+  ASSERT_TRUE(s.tapToolbar(QStringLiteral("插入")));
+  ASSERT_TRUE(s.tapPanel(QStringLiteral("关系线")));
+  EXPECT_TRUE(s.page->canvas()->relationDrawingMode());
+  EXPECT_FALSE(s.chrome().panel()->isVisible());
 }
