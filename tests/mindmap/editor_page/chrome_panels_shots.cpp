@@ -60,7 +60,7 @@ void shoot(bool dark, Shot shot, const QString& path) {
       page->canvas()->selectSingleNode(QStringLiteral("a"));
       page->showNodeMenu(page->mapToGlobal(QPoint(700, 140)), QStringLiteral("a"));
       break;
-    case Shot::compactDock: break;
+    case Shot::compactDock: page->canvas()->selection().clear(); break;
     case Shot::compactFormat:
       page->canvas()->selectSingleNode(QStringLiteral("b"));
       tapCompact(page, QStringLiteral("样式"));
