@@ -200,29 +200,14 @@ MindMapRibbon::MindMapRibbon(RibbonHost host, QWidget* parent) : QWidget(parent)
   rebuildRow();
 }
 
-MindMapRibbon::~MindMapRibbon() { detachCommands(); }
-
-void MindMapRibbon::detachCommands() {
-  // The registry may be the page's own, gone before the page's children.
-  if (registry_ && !registryAlive_.expired()) registry_->removeListener(listener_);
-  registry_ = nullptr;
-  listener_ = 0;
-}
-
-bool MindMapRibbon::bound() const { return registry_ && !registryAlive_.expired(); }
+MindMapRibbon::~MindMapRibbon() = default;
 
 void MindMapRibbon::setCommands(engine::CommandRegistry* registry, quint64 scope) {
-  detachCommands();
-  registry_ = registry;
-  scope_ = scope;
-  if (registry_) {
-    registryAlive_ = registry_->lifetime();
-    listener_ = registry_->onChanged([this] {
-      const bool table = host_.editingTable && host_.editingTable();
-      if (table != shownTable_) rebuildTabs();
-      if (commandStates() != shownStates_) refreshButtons();
-    });
-  }
+  commands_.bind(registry, scope, [this] {
+    const bool table = host_.editingTable && host_.editingTable();
+    if (table != shownTable_) rebuildTabs();
+    if (commands_.changed(commandStates())) refreshButtons();
+  });
   refresh();
 }
 
@@ -295,7 +280,7 @@ void MindMapRibbon::rebuildTabs() {
 
 bool MindMapRibbon::enabledCommand(const QString& id) const {
   if (runsInTable(id)) return host_.tableCommandsEnabled && host_.tableCommandsEnabled();
-  return bound() && registry_->isEnabled(scope_, id);
+  return commands_.isEnabled(id);
 }
 
 bool MindMapRibbon::runsInTable(const QString& id) const { return id.startsWith(QLatin1String("table_")); }
@@ -306,24 +291,20 @@ void MindMapRibbon::run(const QString& id) {
     if (host_.runTableCommand) host_.runTableCommand(id);
     return;
   }
-  if (bound()) registry_->run(scope_, id);
+  commands_.run(id);
 }
 
 QList<bool> MindMapRibbon::commandStates() const {
   QList<bool> out;
-  const bool b = bound();
   for (const RibbonToolbarButton* button : buttons_) {
     const QString id = button->property("command").toString();
-    out << enabledCommand(id) << (b && registry_->isChecked(scope_, id));
+    out << enabledCommand(id) << commands_.isChecked(id);
   }
-  for (const auto& [id, chip] : chips_) {
-    out << (b && registry_->isEnabled(scope_, id)) << (b && registry_->isChecked(scope_, id));
-  }
+  for (const auto& [id, chip] : chips_) out << commands_.isEnabled(id) << commands_.isChecked(id);
   return out;
 }
 
 void MindMapRibbon::refreshButtons() {
-  const bool b = bound();
   for (RibbonToolbarButton* button : buttons_) {
     const QString id = button->property("command").toString();
     RibbonButtonSpec spec = button->spec();
@@ -332,13 +313,12 @@ void MindMapRibbon::refreshButtons() {
       if (!caption.isEmpty()) spec.label = caption;
     }
     spec.onTap = enabledCommand(id) ? std::function<void()>([this, id] { run(id); }) : std::function<void()>();
-    spec.isSelected = b && registry_->isChecked(scope_, id);
+    spec.isSelected = commands_.isChecked(id);
     button->setSpec(spec);
   }
   const QColor theme = host_.themeColor ? host_.themeColor() : kit::styleFor(this).colors.primary;
   for (const auto& [id, chip] : chips_) {
-    static_cast<RibbonChip*>(chip)->setState(b && registry_->isChecked(scope_, id), b && registry_->isEnabled(scope_, id),
-                                             theme);
+    static_cast<RibbonChip*>(chip)->setState(commands_.isChecked(id), commands_.isEnabled(id), theme);
   }
   if (zoomSlider_ && host_.zoom) {
     const double scale = host_.zoom();
@@ -346,7 +326,7 @@ void MindMapRibbon::refreshButtons() {
     zoomSlider_->setValue(qRound(std::clamp(scale, 0.3, 2.0) * 100));
     zoomLabel_->setText(QString::number(qRound(scale * 100)) + QLatin1Char('%'));
   }
-  shownStates_ = commandStates();
+  commands_.drawn(commandStates());
 }
 
 void MindMapRibbon::addZoomControl(QHBoxLayout* row) {

@@ -3,6 +3,7 @@
 // The editor's desktop ribbon: a strip of tabs over one row of commands for the open tab.
 // Every button runs a command of the page's scope in the command registry and draws that
 // command's enabled and checked states, so a read-only page refuses them in one place.
+#include "engine/command_binding.h"
 #include "mindmap/chrome/ribbon_tabs.h"
 #include "mindmap/model/mind_map_document.h"
 #include "mindmap/widgets/ribbon_toolbar_button.h"
@@ -18,8 +19,6 @@
 
 class QHBoxLayout;
 class QScrollArea;
-
-namespace hz::engine { class CommandRegistry; }
 
 namespace hz::mindmap {
 
@@ -82,21 +81,15 @@ class MindMapRibbon : public QWidget {
   void refreshButtons();
   QList<Item> itemsFor(RibbonTab tab) const;
   QList<bool> commandStates() const;
-  bool bound() const;
   bool runsInTable(const QString& id) const;
   bool enabledCommand(const QString& id) const;
   void run(const QString& id);
   void addChipStrip(QHBoxLayout* row, const QList<QPair<QString, QString>>& chips, int maxWidth);
   void addZoomControl(QHBoxLayout* row);
-  void detachCommands();
 
   RibbonHost host_;
   RibbonTabState tabs_;
-  engine::CommandRegistry* registry_ = nullptr;
-  std::weak_ptr<void> registryAlive_;
-  quint64 scope_ = 0;
-  quint64 listener_ = 0;
-  QList<bool> shownStates_;
+  engine::CommandBinding commands_;
   bool shownTable_ = false;
   QWidget* strip_ = nullptr;
   QHBoxLayout* stripRow_ = nullptr;

@@ -108,7 +108,7 @@ MindMapEditorToolbar::MindMapEditorToolbar(EditorToolbarActions actions, QWidget
   rebuildSpecs();
 }
 
-MindMapEditorToolbar::~MindMapEditorToolbar() { detachCommands(); }
+MindMapEditorToolbar::~MindMapEditorToolbar() = default;
 
 void MindMapEditorToolbar::setState(EditorToolbarState state) {
   state_ = state;
@@ -116,24 +116,11 @@ void MindMapEditorToolbar::setState(EditorToolbarState state) {
 }
 
 void MindMapEditorToolbar::setCommands(engine::CommandRegistry* registry, quint64 scope) {
-  detachCommands();
-  registry_ = registry;
-  scope_ = scope;
-  if (registry_) {
-    registryAlive_ = registry_->lifetime();
-    // Selections, edits and other pages change what the commands answer: redraw on a change.
-    listener_ = registry_->onChanged([this] {
-      if (commandStates() != shownStates_) rebuildSpecs();
-    });
-  }
+  // Selections, edits and other pages change what the commands answer: redraw on a change.
+  commands_.bind(registry, scope, [this] {
+    if (commands_.changed(commandStates())) rebuildSpecs();
+  });
   rebuildSpecs();
-}
-
-void MindMapEditorToolbar::detachCommands() {
-  // The registry may be the page's own, gone before the page's children.
-  if (registry_ && !registryAlive_.expired()) registry_->removeListener(listener_);
-  registry_ = nullptr;
-  listener_ = 0;
 }
 
 RibbonToolbarButton* MindMapEditorToolbar::button(const QString& label) const {
@@ -144,7 +131,7 @@ RibbonToolbarButton* MindMapEditorToolbar::button(const QString& label) const {
 }
 
 void MindMapEditorToolbar::runCommand(const char* id) {
-  if (registry_ && !registryAlive_.expired()) registry_->run(scope_, QString::fromLatin1(id));
+  commands_.run(QString::fromLatin1(id));
 }
 
 void MindMapEditorToolbar::painterTapped() {
@@ -155,13 +142,9 @@ void MindMapEditorToolbar::painterTapped() {
 }
 
 QList<bool> MindMapEditorToolbar::commandStates() const {
-  QList<bool> out;
-  const bool bound = registry_ && !registryAlive_.expired();
-  for (const char* id : {kFormatPainter, kNumbering, kFind, kTags, kPropertyPane}) {
-    const QString name = QString::fromLatin1(id);
-    out << (bound && registry_->isEnabled(scope_, name)) << (bound && registry_->isChecked(scope_, name));
-  }
-  return out;
+  QStringList ids;
+  for (const char* id : {kFormatPainter, kNumbering, kFind, kTags, kPropertyPane}) ids << QString::fromLatin1(id);
+  return commands_.states(ids);
 }
 
 void MindMapEditorToolbar::rebuildSpecs() {
@@ -171,20 +154,17 @@ void MindMapEditorToolbar::rebuildSpecs() {
   auto anchored = [this, tap](const std::function<void(QWidget*)>& open, int index) {
     return tap(open ? std::function<void()>([this, open, index] { open(buttons_[index]); }) : std::function<void()>());
   };
-  shownStates_ = commandStates();
-  const bool bound = registry_ && !registryAlive_.expired();
-  auto enabled = [&](const char* id) { return bound && registry_->isEnabled(scope_, QString::fromLatin1(id)); };
-  auto checked = [&](const char* id) { return bound && registry_->isChecked(scope_, QString::fromLatin1(id)); };
+  commands_.drawn(commandStates());
+  auto enabled = [&](const char* id) { return commands_.isEnabled(QString::fromLatin1(id)); };
+  auto checked = [&](const char* id) { return commands_.isChecked(QString::fromLatin1(id)); };
   // A command's button taps only while the command may run.
   auto command = [&](const char* id, std::function<void()> f = {}) {
     if (!enabled(id)) return std::function<void()>();
     return f ? std::move(f) : std::function<void()>([this, id] { runCommand(id); });
   };
   QString findTip = QStringLiteral("查找与替换");
-  if (bound) {
-    const QList<QKeySequence> keys = registry_->shortcuts(scope_, QString::fromLatin1(kFind));
-    if (!keys.isEmpty()) findTip = kit::withShortcut(findTip, keys.first());
-  }
+  const QList<QKeySequence> keys = commands_.shortcuts(QString::fromLatin1(kFind));
+  if (!keys.isEmpty()) findTip = kit::withShortcut(findTip, keys.first());
   QList<RibbonButtonSpec> specs;
   specs << RibbonButtonSpec{glyphs::painter, {}, QStringLiteral("格式刷"), command(kFormatPainter, [this] { painterTapped(); }),
                             {}, checked(kFormatPainter), false, false, QStringLiteral("格式刷 (双击可连续格式化)")};

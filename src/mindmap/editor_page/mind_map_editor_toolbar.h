@@ -3,6 +3,7 @@
 // The editor page's style row under its title bar (format painter, colour, shape,
 // connector, style presets, numbering, find, tags, the property pane), the colour panel
 // of the topics with its scope, and the glass pop-up that holds it under a button.
+#include "engine/command_binding.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/model/mind_map_layout.h"
 #include "mindmap/model/ravel_node.h"
@@ -18,7 +19,6 @@
 #include <optional>
 
 namespace hz::platform { class PreferenceStore; }
-namespace hz::engine { class CommandRegistry; }
 
 namespace hz::mindmap {
 
@@ -70,15 +70,10 @@ class MindMapEditorToolbar : public QWidget {
   void runCommand(const char* id);
   // Enabled and checked of every command the row shows, to redraw only on a change.
   QList<bool> commandStates() const;
-  void detachCommands();
 
   EditorToolbarActions actions_;
   EditorToolbarState state_;
-  engine::CommandRegistry* registry_ = nullptr;
-  std::weak_ptr<void> registryAlive_;
-  quint64 scope_ = 0;
-  quint64 listener_ = 0;
-  QList<bool> shownStates_;
+  engine::CommandBinding commands_;
   QList<RibbonToolbarButton*> buttons_;
   QElapsedTimer lastPainterTap_;
 };

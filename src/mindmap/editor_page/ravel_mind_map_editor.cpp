@@ -199,6 +199,11 @@ void RavelMindMapEditor::buildChrome() {
   row->addWidget(undoButton_);
   row->addWidget(redoButton_);
   row->addWidget(fileButton_);
+  moreButton_ = barButton(QStringLiteral("⋯"), QStringLiteral("更多操作"), bar_);
+  moreButton_->setAccessibleName(QStringLiteral("更多操作"));
+  moreButton_->hide();
+  connect(moreButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::showCompactMoreMenu);
+  row->addWidget(moreButton_);
   buildSubMapChrome(row);
 
   auto* column = new QVBoxLayout(this);

@@ -59,6 +59,7 @@ class DocumentFindEngine;
 class SemanticSearchClient;
 class MindMapEditorToolbar;
 class MindMapRibbon;
+class MindMapCompactChrome;
 class MindMapFloatingTextToolbar;
 class AnnotationTextEditor;
 class NodePropertyPanel;
@@ -265,6 +266,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // --- the ribbon (ravel_mind_map_editor_ribbon.cpp) ---------------------------------------------
   // Shown on a wide window outside zen mode; the style row is the lead of its home tab.
   MindMapRibbon* ribbon() const { return ribbon_; }
+  // The compact chrome in place of the ribbon on a narrow window
+  // (ravel_mind_map_editor_compact.cpp).
+  MindMapCompactChrome* compactChrome() const { return compact_; }
+  QAbstractButton* compactMoreButton() const { return moreButton_; }
   // Zen mode: no title bar and no ribbon; Escape ends it.
   void setZenMode(bool on);
   bool isZenMode() const { return zenMode_; }
@@ -524,6 +529,12 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The ribbon's own commands (ravel_mind_map_editor_ribbon.cpp).
   void buildRibbonCommands();
   void buildRibbon(QVBoxLayout* column);
+  void buildCompactChrome(QVBoxLayout* column);
+  void buildCompactCommands();
+  // The title bar's "更多操作" menu of the compact layout.
+  void showCompactMoreMenu();
+  // A chrome button's caption that follows the map (the grid, the canvas colour, the pane).
+  QString chromeCaption(const QString& id);
   // Study annotation cards (ravel_mind_map_editor_annotations.cpp).
   void wireAnnotations();
   void buildAnnotationCommands();
@@ -609,6 +620,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QAbstractButton* undoButton_ = nullptr;
   QAbstractButton* redoButton_ = nullptr;
   QAbstractButton* fileButton_ = nullptr;
+  QAbstractButton* moreButton_ = nullptr;
   // Session side.
   std::unique_ptr<EditorPasswordLock> lock_;
   bool awaitingPassword_ = false;
@@ -650,6 +662,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   int toolbarSelEnd_ = 0;
   MindMapEditorToolbar* styleBar_ = nullptr;
   MindMapRibbon* ribbon_ = nullptr;
+  MindMapCompactChrome* compact_ = nullptr;
   bool zenMode_ = false;
   QPointer<MindMapFloatingTextToolbar> textToolbar_;  // a child of the canvas
   QWidget* propertyPane_ = nullptr;

@@ -70,14 +70,7 @@ void RavelMindMapEditor::buildRibbon(QVBoxLayout* column) {
   host.setZoom = [this](double scale) {
     if (canvas_) canvas_->setZoomScale(scale);
   };
-  host.caption = [this](const QString& id) -> QString {
-    if (id == QLatin1String("cycle_canvas_grid")) return gridCaption(document().canvasGridStyle);
-    if (id == QLatin1String("canvas_color"))
-      return document().canvasCustomBgColor ? QStringLiteral("自选背景") : QStringLiteral("画布纯色");
-    if (id == QLatin1String("toggle_property_pane"))
-      return isPropertyPaneShown() ? QStringLiteral("隐藏属性") : QStringLiteral("显示属性");
-    return {};
-  };
+  host.caption = [this](const QString& id) { return chromeCaption(id); };
   ribbon_ = new MindMapRibbon(std::move(host), this);
   column->addWidget(ribbon_);
   // The style row leads the home tab.
@@ -85,6 +78,15 @@ void RavelMindMapEditor::buildRibbon(QVBoxLayout* column) {
   connect(canvas_, &MindMapCanvas::transformChanged, ribbon_, [this] {
     if (ribbon_ && ribbon_->zoomSlider()) ribbon_->refresh();
   });
+}
+
+QString RavelMindMapEditor::chromeCaption(const QString& id) {
+  if (id == QLatin1String("cycle_canvas_grid")) return gridCaption(document().canvasGridStyle);
+  if (id == QLatin1String("canvas_color"))
+    return document().canvasCustomBgColor ? QStringLiteral("自选背景") : QStringLiteral("画布纯色");
+  if (id == QLatin1String("toggle_property_pane"))
+    return isPropertyPaneShown() ? QStringLiteral("隐藏属性") : QStringLiteral("显示属性");
+  return {};
 }
 
 void RavelMindMapEditor::setZenMode(bool on) {

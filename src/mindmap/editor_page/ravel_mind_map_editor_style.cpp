@@ -4,6 +4,7 @@
 #include "kit/ui/widget_style.h"
 #include "mindmap/annotations/annotation_edit.h"
 #include "mindmap/chrome/ribbon_tabs.h"
+#include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/edit/edit_numbering.h"
@@ -112,6 +113,7 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
   buildOutline(body);
   buildFloatingToolbars();
   column->addLayout(body, 1);
+  buildCompactChrome(column);
 }
 
 void RavelMindMapEditor::wireStyle() {
@@ -153,6 +155,8 @@ void RavelMindMapEditor::updateStyleChrome() {
   if (!styleBar_ || !canvas_) return;
   if (readOnly_ && painter_.active) painter_ = FormatPainter{};
   if (ribbon_) ribbon_->setVisible(showsDesktopRibbon(window()->width()) && !zenMode_);
+  if (compact_) compact_->setVisible(!showsDesktopRibbon(window()->width()) && !zenMode_);
+  if (moreButton_) moreButton_->setVisible(!showsDesktopRibbon(window()->width()));
   const bool pane = isPropertyPaneShown();
   // A locked map takes no styling before its password.
   styleBar_->setState({!readOnly_ && !awaitingPassword_});

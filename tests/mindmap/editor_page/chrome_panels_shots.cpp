@@ -1,11 +1,15 @@
 // Screenshots of the outline panel, the relationship line's and the multi-selection's
-// floating toolbars and the node menu, in the light and the dark theme (a tool for looking
-// at them, not part of the product): chrome_panels_shots <out dir>
+// floating toolbars, the node menu and, on a narrow window, the compact chrome (the global
+// dock, a topic's toolbar with the format or layout tab, the multi-selection's toolbar), in
+// the light and the dark theme (a tool for looking at them, not part of the product):
+// chrome_panels_shots <out dir>
 #include "kit/kit_test_host.h"
 #include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QTest>
@@ -24,10 +28,17 @@ const QString kShotMap = QStringLiteral(
     R"({"id":"c","text":"治疗","isExpanded":false,"children":[{"id":"c1","text":"利尿"}]},{"id":"d","text":""}]},)"
     R"("connections":[{"id":"l1","startNodeId":"a1","endNodeId":"b1","colorValue":4293870660}],"title":"心力衰竭"})");
 
-enum class Shot { outline, lineToolbar, multiToolbar, nodeMenu };
+enum class Shot { outline, lineToolbar, multiToolbar, nodeMenu, compactDock, compactFormat, compactLayout, compactMulti };
+
+bool isCompact(Shot shot) { return shot >= Shot::compactDock; }
+
+void tapCompact(RavelMindMapEditor* page, const QString& label) {
+  if (QAbstractButton* b = page->compactChrome()->toolbarButton(label)) b->click();
+  QCoreApplication::processEvents();
+}
 
 void shoot(bool dark, Shot shot, const QString& path) {
-  kit::test::Host host(dark, QSize(1400, 860));
+  kit::test::Host host(dark, isCompact(shot) ? QSize(720, 900) : QSize(1400, 860));
   auto* layout = new QVBoxLayout(&host);
   layout->setContentsMargins(0, 0, 0, 0);
   seams::MindMapEditorParams p;
@@ -38,7 +49,7 @@ void shoot(bool dark, Shot shot, const QString& path) {
   host.show();
   if (!QTest::qWaitForWindowExposed(&host)) qWarning("the window was not shown");
   QTest::qWait(200);
-  page->setOutlineShown(true);
+  if (!isCompact(shot)) page->setOutlineShown(true);
   switch (shot) {
     case Shot::outline: page->canvas()->selectSingleNode(QStringLiteral("b1")); break;
     case Shot::lineToolbar: page->canvas()->setSelectedConnection(0); break;
@@ -48,6 +59,18 @@ void shoot(bool dark, Shot shot, const QString& path) {
     case Shot::nodeMenu:
       page->canvas()->selectSingleNode(QStringLiteral("a"));
       page->showNodeMenu(page->mapToGlobal(QPoint(700, 140)), QStringLiteral("a"));
+      break;
+    case Shot::compactDock: page->canvas()->selection().clear(); break;
+    case Shot::compactFormat:
+      page->canvas()->selectSingleNode(QStringLiteral("b"));
+      tapCompact(page, QStringLiteral("样式"));
+      break;
+    case Shot::compactLayout:
+      page->canvas()->selectSingleNode(QStringLiteral("a"));
+      tapCompact(page, QStringLiteral("布局"));
+      break;
+    case Shot::compactMulti:
+      page->canvas()->selection().set({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, QStringLiteral("c"));
       break;
   }
   QTest::qWait(2600);  // the opening toast has gone
@@ -65,7 +88,11 @@ int main(int argc, char** argv) {
   const std::pair<Shot, const char*> shots[] = {{Shot::outline, "outline"},
                                                  {Shot::lineToolbar, "line_toolbar"},
                                                  {Shot::multiToolbar, "multi_toolbar"},
-                                                 {Shot::nodeMenu, "node_menu"}};
+                                                 {Shot::nodeMenu, "node_menu"},
+                                                 {Shot::compactDock, "compact_global_dock"},
+                                                 {Shot::compactFormat, "compact_format_panel"},
+                                                 {Shot::compactLayout, "compact_layout_panel"},
+                                                 {Shot::compactMulti, "compact_multi_select"}};
   for (bool dark : {false, true})
     for (const auto& [shot, name] : shots)
       shoot(dark, shot, QStringLiteral("%1/%2_%3.png").arg(out, QString::fromLatin1(name), dark ? QStringLiteral("dark") : QStringLiteral("light")));

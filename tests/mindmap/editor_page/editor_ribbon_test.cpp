@@ -9,6 +9,7 @@
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/chrome_ui/style_dialogs.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
+#include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
@@ -35,20 +36,8 @@ const QString kRibbonMap = QStringLiteral(
     R"("floatingNodes":[{"id":"f","text":"附注","shape":"bubble","connectorStyle":"straight","x":600,"y":400}],"title":"心脏"})");
 
 struct RibbonPage {
-  explicit RibbonPage(bool readOnly = false, bool dark = false) : host(dark, QSize(1280, 760)) {
-    hz::seams::MindMapEditorParams p;
-    p.title = QStringLiteral("心脏");
-    p.content = kRibbonMap;
-    p.readOnly = readOnly;
-    EditorPageServices s;
-    s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
-    page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
-    auto* lay = new QVBoxLayout(&host);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(page.get());
-    page->show();
-    QTest::qWait(60);
-  }
+  explicit RibbonPage(bool readOnly = false, bool dark = false)
+      : host(dark, QSize(1280, 760)), page(hz::mindmap::test::openMapPage(host, kRibbonMap, readOnly, &toasts)) {}
   MindMapRibbon& ribbon() { return *page->ribbon(); }
   RavelNode& node(const QString& id) { return *page->document().findNode(id); }
   void select(const QString& id) {
@@ -97,9 +86,9 @@ struct RibbonPage {
     waitUntil([&] { return hz::kit::GlassRoute::topRoute(page.get()) == nullptr; });
   }
 
+  QStringList toasts;
   hz::kit::test::Host host;
   std::unique_ptr<RavelMindMapEditor> page;
-  QStringList toasts;
 };
 
 const QStringList kSevenTabs = {QStringLiteral("文件"), QStringLiteral("开始"), QStringLiteral("插入"),

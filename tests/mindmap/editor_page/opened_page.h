@@ -14,6 +14,26 @@
 
 namespace hz::mindmap::test {
 
+// A page titled 心脏 on `content`, filling `host`; its toasts go to `toasts` when given.
+inline std::unique_ptr<RavelMindMapEditor> openMapPage(QWidget& host, const QString& content, bool readOnly = false,
+                                                       QStringList* toasts = nullptr) {
+  seams::MindMapEditorParams p;
+  p.title = QStringLiteral("心脏");
+  p.content = content;
+  p.readOnly = readOnly;
+  EditorPageServices s;
+  s.toast = [toasts](const QString& t, kit::ToastKind) {
+    if (toasts) *toasts << t;
+  };
+  auto page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
+  QLayout* lay = host.layout() ? host.layout() : new QVBoxLayout(&host);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(page.get());
+  page->show();
+  QTest::qWait(60);
+  return page;
+}
+
 class OpenedPage : public ::testing::Test {
  public:  // the cases' checks read the page
   explicit OpenedPage(QString content, QSize size) : content_(std::move(content)), host{false, size} {}

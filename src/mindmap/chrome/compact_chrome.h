@@ -1,0 +1,100 @@
+#pragma once
+
+// The editor's compact chrome for narrow windows, UI-free: the bottom toolbar the selection
+// calls for, the docked panel's tabs and what opens or closes it, the buttons of each with
+// the command each one runs, and the topic style changes of the panel's format tab.
+#include "mindmap/model/ravel_node.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace hz::mindmap {
+
+enum class CompactTab { file = 0, format, insert, layout, outline, learning };
+inline constexpr int kCompactTabCount = 6;
+QStringList compactTabLabels();
+
+// The docked panel and the quick style bar above the toolbar. A page starts with both
+// closed on the file tab; the tab is kept while the panel is closed.
+class CompactDockState {
+ public:
+  bool panelOpen() const { return panelOpen_; }
+  int tab() const { return tab_; }
+  bool styleBarWanted() const { return styleBar_; }
+
+  // A toolbar's tab button: closes the panel when it shows that tab, else opens it there.
+  void togglePanel(int tab);
+  // The style button: the style bar and the panel on the format tab come and go together.
+  void toggleStyleBar();
+  // The style bar's own panel button: opens or closes the panel on the tab it had.
+  void toggleDetailPanel() { panelOpen_ = !panelOpen_; }
+  void tapTab(int tab);
+  void collapse() { panelOpen_ = false; }
+  // The selection went: the style bar goes and the panel closes.
+  void selectionCleared();
+
+ private:
+  bool panelOpen_ = false;
+  int tab_ = 0;
+  bool styleBar_ = false;
+};
+
+enum class CompactToolbar { global, node, multiSelect };
+CompactToolbar compactToolbarFor(bool multiSelectMode, int selectedCount, bool hasTarget);
+
+// One button of a toolbar or of the panel: it runs a command, or toggles the panel on a tab,
+// or toggles the style bar.
+struct CompactButton {
+  QString label;
+  QString tooltip;
+  QString command;
+  int panelTab = -1;
+  bool styleBar = false;
+  bool danger = false;
+  // The panel closes after the command (it starts something on the canvas).
+  bool closesPanel = false;
+};
+
+// The global dock (nothing selected), a topic's toolbar (the root has no sibling and no
+// delete) and the multi-selection's toolbar.
+QList<CompactButton> globalDockButtons();
+QList<CompactButton> nodeToolbarButtons(bool onRoot);
+QList<CompactButton> multiSelectButtons();
+
+struct CompactSection {
+  QString title;
+  QList<CompactButton> buttons;
+};
+// The body of a panel tab; an unknown tab has none.
+QList<CompactSection> compactTabSections(int tab);
+
+// The title bar's "更多操作" menu: the study tools, each run on the selected topic or the root.
+struct CompactMenuEntry {
+  QString label;
+  QString command;
+};
+QList<CompactMenuEntry> compactMoreMenu();
+
+// The whole-topic style changes of the format tab and the quick style bar.
+enum class TopicStyleKind { bold, italic, underline, strike, bigger, smaller, level, textColor, fill };
+struct TopicStyleAction {
+  QString command;
+  QString label;
+  TopicStyleKind kind;
+  int index = 0;  // the level preset or the colour
+  // The colour of a swatch (none: the swatch that clears the fill).
+  std::optional<Argb> swatch;
+};
+const QList<TopicStyleAction>& topicStyleActions();
+const TopicStyleAction* topicStyleAction(const QString& command);
+// False when the topic already looks so (the tap adds no undo step then).
+bool applyTopicStyle(RavelNode& node, const TopicStyleAction& action);
+// The toggle is on, or the swatch or preset is the topic's.
+bool topicStyleActive(const RavelNode& node, const TopicStyleAction& action);
+// The font size a topic shows: its own, else 14.
+int topicFontSize(const RavelNode& node);
+
+}  // namespace hz::mindmap
