@@ -157,7 +157,11 @@ QList<CompactSection> compactTabSections(int tab) {
     case CompactTab::layout: {
       QList<CompactButton> layouts;
       for (const LayoutChip& chip : layoutChips()) layouts << CompactButton{chip.label, chip.label, layoutCommand(chip.layout)};
+      QList<CompactButton> schemes;
+      for (const CompactThemeScheme& scheme : compactThemeSchemes())
+        schemes << CompactButton{scheme.label, scheme.label, scheme.command};
       return {{u("导图骨架结构"), layouts},
+              {u("主题调色方案"), schemes},
               {u("画布背景与网格"),
                {runs("网格", "切换画布网格", "cycle_canvas_grid"), runs("画布背景色", "画布背景色", "canvas_color")}}};
     }
@@ -176,6 +180,16 @@ QList<CompactSection> compactTabSections(int tab) {
                 runs("问 AI", "问一问AI", "ask_ai"), runs("背诵模式", "背诵模式", "toggle_recitation")}}};
   }
   return {};
+}
+
+const QList<CompactThemeScheme>& compactThemeSchemes() {
+  static const QList<CompactThemeScheme> schemes = {
+      {u("冷蓝"), QStringLiteral("theme_scheme_blue"), 0xFF2563EB},
+      {u("薄荷"), QStringLiteral("theme_scheme_mint"), 0xFF059669},
+      {u("薰衣"), QStringLiteral("theme_scheme_lavender"), 0xFF7C3AED},
+      {u("暖阳"), QStringLiteral("theme_scheme_sun"), 0xFFD97706},
+      {u("极客"), QStringLiteral("theme_scheme_geek"), 0xFF475569}};
+  return schemes;
 }
 
 QList<CompactMenuEntry> compactMoreMenu() {

@@ -78,6 +78,14 @@ struct CompactMenuEntry {
 };
 QList<CompactMenuEntry> compactMoreMenu();
 
+// The layout tab's theme colour schemes, each a command that sets the map's theme colour.
+struct CompactThemeScheme {
+  QString label;
+  QString command;
+  Argb argb;
+};
+const QList<CompactThemeScheme>& compactThemeSchemes();
+
 // The whole-topic style changes of the format tab and the quick style bar.
 enum class TopicStyleKind { bold, italic, underline, strike, bigger, smaller, level, textColor, fill };
 struct TopicStyleAction {

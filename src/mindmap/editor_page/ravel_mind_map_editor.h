@@ -373,6 +373,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The canvas settings of the document. They take no undo step but mark the document changed.
   void setCanvasGridStyle(int style);
   void setCanvasColor(std::optional<Argb> color);
+  void setMapThemeColor(Argb argb);
   void setRainbowBranches(bool on);
 
   // --- saving and leaving -------------------------------------------------------------------

@@ -120,7 +120,23 @@ void RavelMindMapEditor::buildCompactCommands() {
     else startEditing(commandTarget());
   }, [this] { return commandTyping(); });
 
+  // The colour scheme is a view choice: no undo step; the next save carries it.
+  for (const CompactThemeScheme& scheme : compactThemeSchemes()) {
+    const Argb argb = scheme.argb;
+    add(scheme.command, scheme.label, writable, [this, argb] { setMapThemeColor(argb); },
+        [this, argb] { return document().customThemeColor.value_or(params_.themeColor.rgba()) == argb; });
+  }
+
   if (compact_) compact_->setCommands(&commands_->registry(), commands_->id());
+}
+
+void RavelMindMapEditor::setMapThemeColor(Argb argb) {
+  if (readOnly_ || !canvas_ || document().customThemeColor == argb) return;
+  document().customThemeColor = argb;
+  canvas_->setTheme(kit::styleFor(this).colors.dark, argb);
+  state_.changedOutsideHistory();
+  updateChrome();
+  commandsChanged();
 }
 
 }  // namespace hz::mindmap

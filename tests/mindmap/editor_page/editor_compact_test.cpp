@@ -251,3 +251,23 @@ TEST(EditorCompactChrome, PanelMakesRoomForTypingAndLineDrawing) {
   EXPECT_TRUE(s.page->canvas()->relationDrawingMode());
   EXPECT_FALSE(s.chrome().panel()->isVisible());
 }
+
+// A colour scheme chip is a view choice: it colours the map and is saved with it, but takes
+// no undo step; a second tap on the same chip changes nothing.
+TEST(EditorCompactChrome, ThemeSchemeChipsColourTheMapWithoutAnUndoStep) {
+  CompactPage s;
+  const int opened = s.steps();
+  ASSERT_TRUE(s.tapToolbar(QStringLiteral("布局")));
+  ASSERT_TRUE(s.tapPanel(QStringLiteral("薄荷")));
+  EXPECT_EQ(s.page->document().customThemeColor, std::optional<Argb>(0xFF059669));
+  EXPECT_EQ(s.steps(), opened);
+  EXPECT_TRUE(s.page->state().isModified());
+  ASSERT_TRUE(s.tapPanel(QStringLiteral("极客")));
+  EXPECT_EQ(s.page->document().customThemeColor, std::optional<Argb>(0xFF475569));
+  EXPECT_EQ(s.steps(), opened);
+  // Read-only: the chips are disabled.
+  CompactPage readOnly(true);
+  readOnly.page->compactChrome();
+  EXPECT_FALSE(readOnly.tapPanel(QStringLiteral("薄荷")));
+  EXPECT_FALSE(readOnly.page->document().customThemeColor.has_value());
+}
