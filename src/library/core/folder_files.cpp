@@ -65,7 +65,8 @@ QString noteBookmarkId(const notes::NoteAddress& a) {
   return a.bookTitle + QLatin1Char('|') + a.chapterTitle + QLatin1Char('|') + a.nodeTitle;
 }
 
-base::Task<bool> toggleNotePin(notes::StorageService& store, notes::NoteAddress a) {
+base::Task<bool> toggleNotePin(notes::StorageService& store, QString book, QString chapter, QString node) {
+  const notes::NoteAddress a{book, chapter, node};
   const auto record = co_await store.loadContent(a.bookTitle, a.chapterTitle, a.nodeTitle);
   if (!record) co_return false;
   const auto flag = record->find("is_pinned");
@@ -73,8 +74,12 @@ base::Task<bool> toggleNotePin(notes::StorageService& store, notes::NoteAddress 
   notes::NotePatch patch;
   patch.isPinned = !pinned;
   co_await store.mergeSaveContent(a.bookTitle, a.chapterTitle, a.nodeTitle, std::move(patch));
-  co_await store.toggleBookmark(noteBookmarkId(a), !pinned, a.nodeTitle.isEmpty() ? QStringLiteral("未命名") : a.nodeTitle,
-                                QStringLiteral("main"));
+  // Built before the wait: a conditional's temporaries inside an awaited call are not safe
+  // with every compiler.
+  QString title = a.nodeTitle;
+  if (title.isEmpty()) title = QStringLiteral("未命名");
+  const QString id = noteBookmarkId(a);
+  co_await store.toggleBookmark(id, !pinned, title, QStringLiteral("main"));
   co_await store.toggleFavorite(a.bookTitle, a.chapterTitle, !pinned, a.nodeTitle);
   co_return true;
 }

@@ -44,6 +44,6 @@ base::Task<> storeManualOrder(notes::StorageService& store, std::vector<FolderFi
 QString noteBookmarkId(const notes::NoteAddress& address);
 
 // Flips the note's pin, its bookmark and its map favourite; false when it has no record.
-base::Task<bool> toggleNotePin(notes::StorageService& store, notes::NoteAddress address);
+base::Task<bool> toggleNotePin(notes::StorageService& store, QString book, QString chapter, QString node);
 
 }  // namespace hz::library

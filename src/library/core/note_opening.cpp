@@ -99,7 +99,9 @@ bool applyAnswer(Json& storedList, const std::vector<int>& storedIndex, int posi
   return true;
 }
 
-base::Task<bool> storeAnswers(notes::StorageService& store, notes::NoteAddress a, Json storedList) {
+base::Task<bool> storeAnswers(notes::StorageService& store, QString book, QString chapter, QString node,
+                              Json storedList) {
+  const notes::NoteAddress a{book, chapter, node};
   const auto record = co_await store.loadContent(a.bookTitle, a.chapterTitle, a.nodeTitle);
   if (!record) co_return false;
   notes::NotePatch patch;

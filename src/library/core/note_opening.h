@@ -45,7 +45,8 @@ OpenPlan planOpening(const Json& record, const QString& category, std::optional<
 bool applyAnswer(Json& storedList, const std::vector<int>& storedIndex, int position, bool correct);
 
 // Writes the answered list into the note, every other part as stored.
-base::Task<bool> storeAnswers(notes::StorageService& store, notes::NoteAddress address, Json storedList);
+base::Task<bool> storeAnswers(notes::StorageService& store, QString book, QString chapter, QString node,
+                              Json storedList);
 
 // The root topic's text of a map document; nothing when there is none.
 std::optional<QString> rootTextOf(const QString& documentJson);
