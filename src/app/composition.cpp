@@ -11,6 +11,7 @@
 #include "docimport/core/late_fields_hub.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
+#include "library/ui/library_ui.h"
 #include "richtext/core/richtext_area.h"
 #include "richtext/ui/richtext_ui.h"
 #include "notes/core/notes_area.h"
@@ -51,6 +52,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   docimport::registerCore(engine);
   docimport::registerUi(engine, ui);
   docimport::registerLateFieldsHub(engine);
+  library::registerUi(engine, ui);
   ai::registerUi(engine, ui);
 }
 
