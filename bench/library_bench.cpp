@@ -2,6 +2,7 @@
 // query through the index, and beside it, in the same run, a plain search of the same texts
 // written as files; the folder page of a book of 2,000 notes sorted; keeping the index
 // current as a note is saved.
+#include "bench_run.h"
 #include "library/core/folder_files.h"
 #include "library/core/library_search.h"
 #include "notes/core/note_search_text.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -26,20 +26,10 @@ using namespace hz;
 using namespace hz::notes;
 using base::Json;
 
+using bench::run;
+
 namespace {
 
-template <class T>
-T run(base::Task<T> task) {
-  QEventLoop loop;
-  std::optional<T> result;
-  base::AsyncScope scope;
-  scope.spawn([](base::Task<T> t, std::optional<T>* out, QEventLoop* l) -> base::Task<> {
-    out->emplace(co_await std::move(t));
-    l->quit();
-  }(std::move(task), &result, &loop));
-  if (!result) loop.exec();
-  return std::move(*result);
-}
 
 constexpr int kNotes = 10000;
 constexpr int kTopics = 300;
@@ -90,7 +80,7 @@ struct Library {
 
 std::unique_ptr<Library> g_library;
 
-Library& library() {
+Library& filledLibrary() {
   if (g_library) return *g_library;
   g_library = std::make_unique<Library>();
   StorageService& s = g_library->f->store();
@@ -112,7 +102,7 @@ Library& library() {
 }
 
 void searchQuery(benchmark::State& state, const QString& query) {
-  Library& lib = library();
+  Library& lib = filledLibrary();
   library::LibrarySearch search(lib.f->store());
   std::size_t hits = 0;
   for (auto _ : state) {
@@ -125,7 +115,7 @@ void searchQuery(benchmark::State& state, const QString& query) {
 
 // A plain file search over the same texts, one process per query, as a user would run it.
 void fileSearch(benchmark::State& state, const QString& query) {
-  Library& lib = library();
+  Library& lib = filledLibrary();
   QString tool = QStandardPaths::findExecutable(QStringLiteral("rg"));
   QStringList args{QStringLiteral("-l"), QStringLiteral("-F"), query, lib.files.path()};
   if (tool.isEmpty()) {
@@ -162,7 +152,7 @@ static void BM_FileSearchTwoChars(benchmark::State& s) { fileSearch(s, QStringLi
 BENCHMARK(BM_FileSearchTwoChars)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void BM_FolderPage2000Sorted(benchmark::State& state) {
-  StorageService& s = library().f->store();
+  StorageService& s = filledLibrary().f->store();
   for (auto _ : state) {
     auto files = run(library::loadFolderFiles(s, QStringLiteral("大书"), library::kFolderSortNameAsc));
     if (files.size() != kBigBook) state.SkipWithError("wrong count");
@@ -175,7 +165,7 @@ BENCHMARK(BM_FolderPage2000Sorted)->Unit(benchmark::kMillisecond);
 // written alone is not separable here, so both the whole save and the index entry's own
 // work (text extraction and the trigram insert) are measured.
 static void BM_SaveNoteWithIndex(benchmark::State& state) {
-  StorageService& s = library().f->store();
+  StorageService& s = filledLibrary().f->store();
   std::mt19937 rng(11);
   int i = 0;
   for (auto _ : state) {
@@ -193,7 +183,7 @@ static void BM_SaveNoteWithIndex(benchmark::State& state) {
 BENCHMARK(BM_SaveNoteWithIndex)->Unit(benchmark::kMillisecond);
 
 static void BM_IndexUpkeepPerNote(benchmark::State& state) {
-  StorageService& s = library().f->store();
+  StorageService& s = filledLibrary().f->store();
   std::mt19937 rng(13);
   int i = 0;
   for (auto _ : state) {

@@ -1,6 +1,7 @@
 // The note store with 2,000 notes of 200 KB: saving one, loading one, the metadata listing
 // of all; and the incremental pull of an index of 10,000 entries with 100 changed, against
 // the local stand-in.
+#include "bench_run.h"
 #include "net/backend_client.h"
 #include "net/backend_harness.h"
 #include "notes/core/cloud_storage_service.h"
@@ -9,7 +10,6 @@
 #include "notes/notes_fixture.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 
 #include <benchmark/benchmark.h>
 
@@ -19,28 +19,11 @@ using namespace hz;
 using namespace hz::notes;
 using base::Json;
 
+using bench::run;
+
 namespace {
 
-// Runs the event loop until the task ends (no polling delay).
-template <class T>
-T run(base::Task<T> task) {
-  QEventLoop loop;
-  std::optional<T> result;
-  base::AsyncScope scope;
-  scope.spawn([](base::Task<T> t, std::optional<T>* out, QEventLoop* l) -> base::Task<> {
-    out->emplace(co_await std::move(t));
-    l->quit();
-  }(std::move(task), &result, &loop));
-  if (!result) loop.exec();
-  return std::move(*result);
-}
 
-void run(base::Task<> task) {
-  run([](base::Task<> t) -> base::Task<bool> {
-    co_await std::move(t);
-    co_return true;
-  }(std::move(task)));
-}
 
 constexpr int kNotes = 2000;
 constexpr int kNoteBytes = 200 * 1024;

@@ -16,6 +16,7 @@
 #include "notes/core/notes_area.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
+#include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "support/await_task.h"

@@ -2,10 +2,19 @@
 // the order and filter it is shown in.
 #include "library/core/library_folders.h"
 
+#include "net/http_transport.h"
+#include "notes/core/storage_service.h"
+#include "notes/notes_fixture.h"
+#include "platform/preference_store.h"
+#include "support/await_task.h"
+
+#include <QUrlQuery>
+
 #include <gtest/gtest.h>
 
 using namespace hz::library;
 using hz::base::Json;
+using hz::test::awaitTask;
 
 namespace {
 
@@ -99,4 +108,107 @@ TEST(LibraryFolders, SortPreferenceValues) {
   for (const auto& [value, sort] : cases) EXPECT_EQ(sortTypeFromPreference(value), sort) << value.value_or("none").toStdString();
   for (SortType s : {SortType::newToOld, SortType::oldToNew, SortType::nameAsc, SortType::nameDesc})
     EXPECT_EQ(sortTypeFromPreference(sortPreferenceValue(s)), s);
+}
+
+namespace {
+
+// Folder calls answered by the test; everything else goes to the fake content API.
+struct FolderBackend {
+  hz::test::NotesFixture f;
+  int deleteStatus = 200;
+  int renameStatus = 200;
+  Json listed = Json::array();
+  QStringList deletes;  // folder names asked to be deleted
+  std::unique_ptr<LibraryFolders> folders;
+
+  FolderBackend() {
+    f.signIn();
+    f.transport->intercept = [this](const hz::net::HttpRequest& r) -> std::optional<hz::net::HttpResponse> {
+      const QString path = r.url.path();
+      if (!path.endsWith(QLatin1String("/folders")) && !path.endsWith(QLatin1String("/rename_folder"))) return std::nullopt;
+      hz::net::HttpResponse res;
+      res.status = 200;
+      if (r.method == "DELETE") {
+        deletes << QUrlQuery(r.url).queryItemValue(QStringLiteral("folderName"), QUrl::FullyDecoded);
+        res.status = deleteStatus;
+      } else if (path.endsWith(QLatin1String("/rename_folder"))) {
+        res.status = renameStatus;
+      } else if (r.method == "GET") {
+        res.body = QByteArray::fromStdString(listed.dump());
+      }
+      return res;
+    };
+    LibraryFolders::Deps d;
+    d.store = &f.store();
+    d.cloud = &f.cloud();
+    d.prefs = &f.prefs();
+    d.scope = [] { return QStringLiteral("u1"); };
+    folders = std::make_unique<LibraryFolders>(d);
+  }
+  void note(const QString& book, const QString& node) {
+    hz::notes::NoteContent c;
+    c.vok = "v";
+    awaitTask(f.store().saveContent(book, QString(), node, c));
+  }
+  bool live(const QString& book, const QString& node) {
+    return awaitTask(f.store().loadContent(book, QString(), node)).has_value();
+  }
+};
+
+}  // namespace
+
+TEST(LibraryFolders, ADisplayNameEqualToAnotherFolderNeverTouchesThatFolder) {
+  FolderBackend b;
+  b.note("解剖", "a");
+  b.note("生理", "p");
+  const std::vector<Json> known = {Json{{"id", "f1"}, {"name", "解剖"}}, Json{{"id", "f2"}, {"name", "生理"}}};
+  // Folder f1 shows as "生理", the name of folder f2.
+  ASSERT_TRUE(awaitTask(b.folders->rename("生理", "f1", "解剖", "新解剖", known)));
+  EXPECT_TRUE(b.live("生理", "p"));
+  EXPECT_TRUE(b.live("新解剖", "a"));
+  EXPECT_FALSE(b.live("新解剖", "p"));
+
+  const std::vector<Json> after = {Json{{"id", "f1"}, {"name", "新解剖"}}, Json{{"id", "f2"}, {"name", "生理"}}};
+  EXPECT_EQ(awaitTask(b.folders->remove("f1", "生理", "新解剖", after)), LibraryFolders::DeleteOutcome::deleted);
+  EXPECT_FALSE(b.live("新解剖", "a"));
+  EXPECT_TRUE(b.live("生理", "p"));
+  EXPECT_EQ(b.deletes, QStringList{"新解剖"});
+}
+
+TEST(LibraryFolders, ABackendDeleteThatFailsIsReportedAndAskedAgainUntilItHolds) {
+  FolderBackend b;
+  b.note("病理", "n");
+  b.f.prefs().setStringList(kPinnedFoldersKey, {"f9", "x"});
+  b.deleteStatus = 500;
+  const std::vector<Json> known = {Json{{"id", "f9"}, {"name", "病理"}}};
+  EXPECT_EQ(awaitTask(b.folders->remove("f9", "病理", "病理", known)), LibraryFolders::DeleteOutcome::localOnly);
+  EXPECT_FALSE(b.live("病理", "n"));
+  EXPECT_EQ(b.f.prefs().getStringList(kPinnedFoldersKey), QStringList{"x"});
+  // The backend still lists it: hidden, and the deletion is asked again.
+  b.listed = Json::array({Json{{"id", "f9"}, {"name", "病理"}}, Json{{"id", "f8"}, {"name", "药理"}}});
+  EXPECT_EQ(names(awaitTask(b.folders->fetch())), QStringList{"药理"});
+  EXPECT_EQ(b.deletes, (QStringList{"病理", "病理"}));
+  b.deleteStatus = 200;
+  b.listed = Json::array({Json{{"id", "f8"}, {"name", "药理"}}});
+  EXPECT_EQ(names(awaitTask(b.folders->fetch())), QStringList{"药理"});
+  EXPECT_EQ(b.deletes.size(), 3);
+  EXPECT_TRUE(b.folders->pendingDeletions().isEmpty());
+  // Once confirmed, a folder of that name may exist again.
+  EXPECT_TRUE(awaitTask(b.folders->create("病理")));
+  b.listed.push_back(Json{{"id", "f10"}, {"name", "病理"}});
+  EXPECT_EQ(names(awaitTask(b.folders->fetch())), (QStringList{"药理", "病理"}));
+}
+
+TEST(LibraryFolders, ARefusedRenameChangesNothingLocal) {
+  FolderBackend b;
+  b.note("解剖", "a");
+  b.f.prefs().setStringList(kPinnedFoldersKey, {"f1"});
+  b.renameStatus = 500;
+  EXPECT_FALSE(awaitTask(b.folders->rename("解剖", "f1", "解剖", "新", {})));
+  EXPECT_TRUE(b.live("解剖", "a"));
+  b.renameStatus = 200;
+  EXPECT_TRUE(awaitTask(b.folders->rename("解剖", "f1", "解剖", "新", {})));
+  EXPECT_TRUE(b.live("新", "a"));
+  // The pin follows the new name.
+  EXPECT_EQ(b.f.prefs().getStringList(kPinnedFoldersKey), QStringList{"新"});
 }
