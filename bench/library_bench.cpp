@@ -35,13 +35,25 @@ constexpr int kNotes = 10000;
 constexpr int kTopics = 300;
 constexpr int kBigBook = 2000;
 
-const QStringList kWords = {"心脏", "血管", "肺炎", "肝脏", "肾小球", "神经", "骨折", "感染", "免疫", "代谢", "激素",
-                            "胰岛素", "贫血", "休克", "水肿", "发热", "疼痛", "炎症", "肿瘤", "细胞", "受体", "抗体",
-                            "病毒", "细菌", "诊断", "治疗", "预后", "病因", "机制", "症状", "体征", "检查"};
+// A vocabulary of 3,000 two-character words over 3,000 common characters: a word is in few
+// notes, as in real notes, so that a search has few hits to build.
+const QStringList& words() {
+  static const QStringList list = [] {
+    std::mt19937 rng(3);
+    QStringList out;
+    for (int i = 0; i < 3000; ++i)
+      out << QString(QChar(0x4E00 + static_cast<int>(rng() % 3000))) + QChar(0x4E00 + static_cast<int>(rng() % 3000));
+    return out;
+  }();
+  return list;
+}
 
-QString phrase(std::mt19937& rng, int words) {
+// A term that 20 notes hold, in one topic each.
+const QString kRareTerm = QStringLiteral("冠状动脉粥样硬化");
+
+QString phrase(std::mt19937& rng, int count) {
   QString s;
-  for (int i = 0; i < words; ++i) s += kWords[static_cast<int>(rng() % kWords.size())];
+  for (int i = 0; i < count; ++i) s += words()[static_cast<int>(rng() % words().size())];
   return s;
 }
 
@@ -59,6 +71,7 @@ Json record(std::mt19937& rng, int i, const QString& book) {
   int left = kTopics;
   Json root = topic(rng, 0, 0, left);
   while (left > 0) root["children"].push_back(topic(rng, 100000 + left, 3, left));
+  if (i % 500 == 0) root["children"].push_back(Json{{"id", "rare"}, {"text", base::toStd(kRareTerm)}});
   Json questions = Json::array();
   for (int q = 0; q < 5; ++q)
     questions.push_back(Json{{"question", base::toStd(phrase(rng, 4))},
@@ -140,15 +153,15 @@ void fileSearch(benchmark::State& state, const QString& query) {
 
 }  // namespace
 
-static void BM_SearchFourChars(benchmark::State& s) { searchQuery(s, QStringLiteral("肾小球肺")); }
-BENCHMARK(BM_SearchFourChars)->Unit(benchmark::kMillisecond);
-static void BM_SearchTwoChars(benchmark::State& s) { searchQuery(s, QStringLiteral("球肺")); }
+static void BM_SearchSixChars(benchmark::State& s) { searchQuery(s, QStringLiteral("冠状动脉粥样")); }
+BENCHMARK(BM_SearchSixChars)->Unit(benchmark::kMillisecond);
+static void BM_SearchTwoChars(benchmark::State& s) { searchQuery(s, QStringLiteral("粥样")); }
 BENCHMARK(BM_SearchTwoChars)->Unit(benchmark::kMillisecond);
-static void BM_SearchOneChar(benchmark::State& s) { searchQuery(s, QStringLiteral("鳞")); }
+static void BM_SearchOneChar(benchmark::State& s) { searchQuery(s, QStringLiteral("粥")); }
 BENCHMARK(BM_SearchOneChar)->Unit(benchmark::kMillisecond);
-static void BM_FileSearchFourChars(benchmark::State& s) { fileSearch(s, QStringLiteral("肾小球肺")); }
-BENCHMARK(BM_FileSearchFourChars)->UseManualTime()->Unit(benchmark::kMillisecond);
-static void BM_FileSearchTwoChars(benchmark::State& s) { fileSearch(s, QStringLiteral("球肺")); }
+static void BM_FileSearchSixChars(benchmark::State& s) { fileSearch(s, QStringLiteral("冠状动脉粥样")); }
+BENCHMARK(BM_FileSearchSixChars)->UseManualTime()->Unit(benchmark::kMillisecond);
+static void BM_FileSearchTwoChars(benchmark::State& s) { fileSearch(s, QStringLiteral("粥样")); }
 BENCHMARK(BM_FileSearchTwoChars)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void BM_FolderPage2000Sorted(benchmark::State& state) {

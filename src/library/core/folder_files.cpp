@@ -34,7 +34,8 @@ void sortFolderFiles(std::vector<FolderFile>& files, const QString& mode) {
 
 base::Task<std::vector<FolderFile>> loadFolderFiles(notes::StorageService& store, QString folder, QString mode) {
   std::vector<FolderFile> out;
-  for (const notes::MetaEntry& m : co_await store.getAllLocalContentMeta()) {
+  // Only the book's rows, through the book column's index.
+  for (const notes::MetaEntry& m : store.database().listBookMeta(folder)) {
     if (!keptInFolder(m, folder)) continue;
     out.push_back(FolderFile{m.key, m.address, m.isPinned, m.isLocal, m.updatedAt.value_or(QString()), m.orderIndex});
   }

@@ -319,14 +319,18 @@ QPushButton* LearningPage::makeCard(const QString& titleHtml, const QString& sub
                           .arg(c.name()));
   auto* inner = new QVBoxLayout(card);
   inner->setContentsMargins(14, 6, 10, 6);
+  // Cards lie on the page: their text takes the theme's text colour, light or dark.
+  const QString textColour = kit::styleFor(this).colors.text.name(QColor::HexRgb);
   auto* t = new QLabel(titleHtml, card);
   t->setTextFormat(Qt::RichText);
+  t->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(textColour));
   t->setAttribute(Qt::WA_TransparentForMouseEvents);
   inner->addWidget(t);
   if (!subtitleHtml.isEmpty()) {
     auto* sub = new QLabel(subtitleHtml, card);
     sub->setTextFormat(Qt::RichText);
     sub->setWordWrap(true);
+    sub->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(textColour));
     sub->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->addWidget(sub);
   }

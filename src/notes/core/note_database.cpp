@@ -37,6 +37,7 @@ enum StatementId {
   kIndexDelete,
   kIndexInsert,
   kIndexRemove,
+  kListBookMeta,
   kStatementCount
 };
 
@@ -449,6 +450,18 @@ std::optional<NoteMeta> NoteDatabase::getMeta(const QString& key) {
 std::vector<NoteMeta> NoteDatabase::listMeta() {
   sqlite3_stmt* st = statement(kListMeta, (std::string(kMetaColumns) + " FROM notes ORDER BY id").c_str());
   Reset reset{st};
+  std::vector<NoteMeta> out;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(readMeta(st));
+  if (rc != SQLITE_DONE) fail("list");
+  return out;
+}
+
+std::vector<NoteMeta> NoteDatabase::listBookMeta(const QString& book) {
+  sqlite3_stmt* st =
+      statement(kListBookMeta, (std::string(kMetaColumns) + " FROM notes WHERE book = ?1 ORDER BY id").c_str());
+  Reset reset{st};
+  bindText(st, 1, book);
   std::vector<NoteMeta> out;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(readMeta(st));

@@ -100,6 +100,8 @@ class NoteDatabase {
   // Keys that begin with `prefix` (plain text comparison, no pattern).
   std::vector<QString> keysWithPrefix(const QString& prefix);
   std::vector<NoteMeta> listMeta();
+  // The metadata of the notes whose stored book title is exactly `book`, in key order.
+  std::vector<NoteMeta> listBookMeta(const QString& book);
   std::vector<StoredNote> listAll();
   // Notes waiting for upload, in key order.
   std::vector<StoredNote> listPending();
