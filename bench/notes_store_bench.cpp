@@ -10,7 +10,6 @@
 #include "notes/notes_fixture.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 
 #include <benchmark/benchmark.h>
 
@@ -20,9 +19,9 @@ using namespace hz;
 using namespace hz::notes;
 using base::Json;
 
-namespace {
-
 using bench::run;
+
+namespace {
 
 constexpr int kNotes = 2000;
 constexpr int kNoteBytes = 200 * 1024;

@@ -373,6 +373,16 @@ void handleSaveVectors(Context& ctx, const std::string& user, const httplib::Req
   sendJson(res, 200, Json{{"status", "ok"}, {"source", source}});
 }
 
+// A note's entry in the assistant's index leaves with the note; only the caller's own.
+void handleDeleteNoteVectors(Context& ctx, const std::string& user, const httplib::Request&, const Json& body,
+                             httplib::Response& res) {
+  if (!body.is_object()) return sendError(res, 400, "body must be a JSON object");
+  const std::string source = textMember(body, "source").value_or("");
+  if (source.empty()) return sendError(res, 400, "source is required");
+  const int n = ctx.db().run("DELETE FROM note_vectors WHERE user_id = ? AND source = ?", {user, source});
+  sendJson(res, 200, Json{{"status", "ok"}, {"deleted", n}});
+}
+
 // Test only: many notes at once for the caller (list of {bookTitle, chapterTitle, nodeTitle, content}).
 void handleBulk(Context& ctx, const std::string& user, const httplib::Request&, const Json& body,
                         httplib::Response& res) {
@@ -482,6 +492,7 @@ void registerContentRoutes(httplib::Server& server, Context& ctx) {
   server.Post("/api/rename_folder", write(handleRenameFolder));
   server.Post("/api/rename_note", write(handleRenameNote));
   server.Post("/api/save_note", write(handleSaveVectors));
+  server.Post("/api/delete_note", write(handleDeleteNoteVectors));
   if (ctx.config().testRoutes) {
     server.Post("/test/content_index", guarded(ctx, [](const httplib::Request& req, httplib::Response& res) {
       g_indexEnabled.store(req.get_param_value("enabled") != "false");

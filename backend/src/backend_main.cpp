@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   for (const char* path : {"/api/llm/chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save"})
     server.limitBody(path, hzb::kLargestNoteBody);
   for (const char* path : {"/api/content", "/api/save_note"}) server.limitBody(path, hzb::kLargestNoteBody);
-  for (const char* path : {"/api/folders", "/api/rename_folder", "/api/rename_note", "/api/user/push_token",
+  for (const char* path : {"/api/folders", "/api/rename_folder", "/api/rename_note", "/api/delete_note", "/api/user/push_token",
                            "/api/user/push_token/remove"})
     server.limitBody(path, hzb::kLargestSmallBody);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

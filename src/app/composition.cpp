@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "flashcards/core/flashcards_area.h"
 #include "engine/ui/window_ui.h"
+#include "library/ui/library_ui.h"
 #include "richtext/core/richtext_area.h"
 #include "richtext/ui/richtext_ui.h"
 #include "notes/core/notes_area.h"
@@ -57,6 +58,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   docimport::registerLateFieldsHub(engine);
   library::registerWorkspaceCore(engine);
   library::registerWorkspaceUi(engine, ui);
+  library::registerUi(engine, ui);
   ai::registerUi(engine, ui);
 }
 

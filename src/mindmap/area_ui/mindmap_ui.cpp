@@ -13,7 +13,6 @@
 #include "net/http_transport.h"
 #include "mindmap/dialogs/mind_map_backup_settings.h"
 #include "mindmap/dialogs/mind_map_backups_page.h"
-#include "mindmap/area_ui/learning_notes_page.h"
 #include "mindmap/dialogs/map_file_opener.h"
 #include "mindmap/area_ui/mind_map_editor_pages.h"
 #include "seams/ui/editor_seams.h"
@@ -83,48 +82,6 @@ QWidget* MindMapFileDialogs::createBackupSettings(QWidget* parent) {
   return new MindMapBackupSettings(std::move(d), parent);
 }
 
-namespace {
-
-// The learning tab's note list: the account's mind-map notes that are not deleted.
-base::Task<std::vector<LearningNoteEntry>> listMindMapNotes(engine::Engine* e) {
-  std::vector<LearningNoteEntry> out;
-  if (!e->services().isProvided<notes::StorageService>()) co_return out;
-  for (const notes::MetaEntry& m : co_await e->get<notes::StorageService>().getAllLocalContentMeta()) {
-    if (m.isDeleted || !m.hasRavel) continue;
-    out.push_back({m.address.bookTitle, m.address.chapterTitle, m.address.nodeTitle});
-  }
-  co_return out;
-}
-
-base::Task<std::optional<MindMapCreationConfig>> askNewMap(engine::Engine* e, engine::ui::WindowUi* ui,
-                                                           QPointer<QWidget> context) {
-  WordNoteOpening words;
-  words.documents = e->find<seams::DocumentEditorSeam>();
-  words.push = [ui](QWidget* page) {
-    if (auto* nav = ui->rootNavigator()) nav->push(page);
-    else delete page;
-  };
-  words.toast = [ui](const QString& text) { ui->showToast(text); };
-  co_return co_await askNewMapOrWordNote(context, e->get<MindMapFileDialogs>().newDocumentServices(), std::move(words));
-}
-
-// "导入": keep a Word file as a text document, or let the AI make a map of a document. Both
-// are window commands of the areas that do them; one not registered is not available.
-base::Task<> importDocument(engine::Engine* e, engine::ui::WindowUi* ui, QPointer<QWidget> context) {
-  const std::optional<ImportDocumentChoice> choice = co_await ImportDocumentChoiceDialog::show(context);
-  if (!choice) co_return;
-  const bool ai = *choice == ImportDocumentChoice::aiImport;
-  const QString id = ai ? QStringLiteral("import_ai_document") : QStringLiteral("import_docx");
-  auto& commands = e->get<engine::CommandRegistry>();
-  if (!commands.find(engine::CommandRegistry::kWindowScope, id)) {
-    ui->showToast(seams::notAvailableYet(ai ? QStringLiteral("AI 导入文档") : QStringLiteral("导入为文本文档")));
-    co_return;
-  }
-  commands.run(engine::CommandRegistry::kWindowScope, id);
-}
-
-}  // namespace
-
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   // The find panel's AI search: the backend's model, with the account's consent.
   engine.services().provide<SemanticSearchClient>([](engine::Engine& e) {
@@ -150,33 +107,6 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   registerMapFileTypes(engine, ui);
   // Quitting stores what the open editor pages hold.
   engine.addEmergencyFlush([e = &engine]() { return e->get<MindMapEditorPages>().flushAll(); });
-  if (!ui.hasPage(engine::ui::pages::kLearningTab)) {
-    ui.registerPage(engine::ui::pages::kLearningTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
-      LearningNotesPage::Deps d;
-      d.store = e.find<seams::NoteStoreSeam>();
-      d.listNotes = [en = &e]() { return listMindMapNotes(en); };
-      d.editors = e.find<seams::MindMapEditorSeam>();
-      d.windows = e.find<seams::MindMapWindowSeam>();
-      d.toast = [ui = &w](const QString& text, bool error) {
-        ui->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Success);
-      };
-      d.askNewMap = [en = &e, ui = &w](QWidget* context) { return askNewMap(en, ui, QPointer<QWidget>(context)); };
-      d.importDocument = [en = &e, ui = &w](QWidget* context) {
-        en->spawn(importDocument(en, ui, QPointer<QWidget>(context)), context);
-      };
-      // Editors open on the tab's own navigator, so the tab bar stays reachable.
-      auto holder = std::make_shared<QPointer<QWidget>>();
-      d.push = [holder, ui = &w](QWidget* editor) {
-        for (QWidget* x = holder->data(); x; x = x->parentWidget()) {
-          if (auto* nav = qobject_cast<engine::ui::Navigator*>(x)) return nav->push(editor);
-        }
-        if (auto* nav = ui->rootNavigator()) nav->push(editor);
-      };
-      auto* page = new LearningNotesPage(std::move(d));
-      *holder = page;
-      return page;
-    });
-  }
   ui.registerPage(seams::pages::kMindMapBackups, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
     MindMapBackupsPage::Deps d;
     d.backups = &e.get<MindMapBackupService>();

@@ -4,6 +4,7 @@
 #include "base/hash.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "notes/core/note_search_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,11 @@ enum StatementId {
   kListBook,
   kDataVersion,
   kGetMeta,
+  kNoteId,
+  kIndexDelete,
+  kIndexInsert,
+  kIndexRemove,
+  kListBookMeta,
   kStatementCount
 };
 
@@ -55,10 +61,26 @@ CREATE TABLE IF NOT EXISTS notes(
   etag TEXT,
   fingerprint TEXT NOT NULL,
   size INTEGER NOT NULL,
-  record TEXT NOT NULL);
+  record TEXT NOT NULL,
+  order_index INTEGER);
 CREATE INDEX IF NOT EXISTS notes_book ON notes(book);
 CREATE INDEX IF NOT EXISTS notes_pending ON notes(sync_status) WHERE sync_status = 1;
 )sql";
+
+// The search index: the searched text of every live note under the note's row id. Trigrams
+// find any query of three or more characters; shorter ones scan the same column.
+const char* const kSearchSchema =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS note_fts USING fts5(text, tokenize='trigram case_sensitive 1')";
+
+const char* const kNoteIdSql = "SELECT id FROM notes WHERE key = ?1";
+const char* const kIndexDeleteSql = "DELETE FROM note_fts WHERE rowid = ?1";
+const char* const kIndexInsertSql = "INSERT INTO note_fts(rowid, text) VALUES(?1, ?2)";
+const char* const kIndexRemoveSql = "DELETE FROM note_fts WHERE rowid = (SELECT id FROM notes WHERE key = ?1)";
+
+// Books of other features ("_settings", "/…") hold no notes to search.
+bool unsearchedBook(const QString& book) {
+  return book.startsWith(QLatin1Char('/')) || book.startsWith(QLatin1Char('_'));
+}
 
 void bindText(sqlite3_stmt* st, int i, const QString& s) {
   const QByteArray u = s.toUtf8();
@@ -97,14 +119,15 @@ struct Reset {
 const char* const kGetSql = "SELECT key, book, chapter, node, record FROM notes WHERE key = ?1";
 const char* const kPutSql =
     "INSERT INTO notes(key, book, chapter, node, updated_at, is_deleted, is_pinned, is_local, has_ravel, valid_map, "
-    "favorite, card_data, quiz_data, sync_status, etag, fingerprint, size, record) "
-    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18) "
+    "favorite, card_data, quiz_data, sync_status, etag, fingerprint, size, record, order_index) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19) "
     "ON CONFLICT(key) DO UPDATE SET book = excluded.book, chapter = excluded.chapter, node = excluded.node, "
     "updated_at = excluded.updated_at, is_deleted = excluded.is_deleted, is_pinned = excluded.is_pinned, "
     "is_local = excluded.is_local, has_ravel = excluded.has_ravel, valid_map = excluded.valid_map, "
     "favorite = excluded.favorite, card_data = excluded.card_data, quiz_data = excluded.quiz_data, "
     "sync_status = excluded.sync_status, etag = excluded.etag, "
-    "fingerprint = excluded.fingerprint, size = excluded.size, record = excluded.record";
+    "fingerprint = excluded.fingerprint, size = excluded.size, record = excluded.record, "
+    "order_index = excluded.order_index";
 
 void bindRow(sqlite3_stmt* st, const QString& key, const NoteAddress& address, const PreparedRow& row) {
   bindText(st, 1, key);
@@ -126,11 +149,35 @@ void bindRow(sqlite3_stmt* st, const QString& key, const NoteAddress& address, c
   sqlite3_bind_int64(st, 17, row.text.size());
   // The text outlives the step: no copy of a large record.
   sqlite3_bind_text(st, 18, row.text.constData(), static_cast<int>(row.text.size()), SQLITE_STATIC);
+  if (row.orderIndex) sqlite3_bind_int64(st, 19, *row.orderIndex);
+}
+
+// Replaces the note's entry in the search index; `prepare` gives the statements of the
+// connection that wrote the row.
+template <class Prepare>
+void writeSearchEntry(Prepare&& prepare, const QString& key, const NoteAddress& address, const PreparedRow& row,
+                      const std::function<void(const char*)>& onError) {
+  sqlite3_stmt* idSt = prepare(kNoteId, kNoteIdSql);
+  Reset resetId{idSt};
+  bindText(idSt, 1, key);
+  if (sqlite3_step(idSt) != SQLITE_ROW) onError("index");
+  const sqlite3_int64 id = sqlite3_column_int64(idSt, 0);
+  sqlite3_stmt* del = prepare(kIndexDelete, kIndexDeleteSql);
+  Reset resetDel{del};
+  sqlite3_bind_int64(del, 1, id);
+  if (sqlite3_step(del) != SQLITE_DONE) onError("index");
+  if (row.isDeleted || unsearchedBook(address.bookTitle)) return;
+  sqlite3_stmt* ins = prepare(kIndexInsert, kIndexInsertSql);
+  Reset resetIns{ins};
+  sqlite3_bind_int64(ins, 1, id);
+  const QByteArray text = searchableText(address, row.searchBody).toUtf8();
+  sqlite3_bind_text(ins, 2, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
+  if (sqlite3_step(ins) != SQLITE_DONE) onError("index");
 }
 
 const char* const kMetaColumns =
     "SELECT key, book, chapter, node, updated_at, is_deleted, is_pinned, is_local, has_ravel, valid_map, favorite, "
-    "card_data, quiz_data, sync_status, etag, fingerprint, size";
+    "card_data, quiz_data, sync_status, etag, fingerprint, size, order_index";
 
 NoteMeta readMeta(sqlite3_stmt* st) {
   NoteMeta m;
@@ -149,6 +196,7 @@ NoteMeta readMeta(sqlite3_stmt* st) {
   m.etag = columnOptText(st, 14);
   m.fingerprint = columnText(st, 15);
   m.size = sqlite3_column_int64(st, 16);
+  if (sqlite3_column_type(st, 17) != SQLITE_NULL) m.orderIndex = sqlite3_column_int64(st, 17);
   return m;
 }
 
@@ -156,6 +204,14 @@ StoredNote readStored(sqlite3_stmt* st) {
   // Columns: key, book, chapter, node, record.
   return StoredNote{columnText(st, 0), NoteAddress{columnText(st, 1), columnText(st, 2), columnText(st, 3)},
                     columnBytes(st, 4)};
+}
+
+std::vector<StoredNote> collect(sqlite3_stmt* st, const std::function<void()>& onError) {
+  std::vector<StoredNote> out;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(readStored(st));
+  if (rc != SQLITE_DONE) onError();
+  return out;
 }
 
 }  // namespace
@@ -224,9 +280,17 @@ sqlite3* NoteDatabase::handle() {
     sqlite3_finalize(st);
     if (version < kSchemaVersion) {
       exec("BEGIN IMMEDIATE");
-      exec(kSchema);
-      exec("PRAGMA user_version = 1");
-      exec("COMMIT");
+      try {
+        if (version == 1) exec("ALTER TABLE notes ADD COLUMN order_index INTEGER");
+        exec(kSchema);
+        exec(kSearchSchema);
+        if (version == 1) reindexAll();
+        exec("PRAGMA user_version = 2");
+        exec("COMMIT");
+      } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+      }
     }
   } catch (...) {
     sqlite3_close(db_);
@@ -236,6 +300,33 @@ sqlite3* NoteDatabase::handle() {
   openScope_ = scope;
   ++opens_;
   return db_;
+}
+
+void NoteDatabase::reindexAll() {
+  // Notes written before the index: their order column and their search entries.
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT key, book, chapter, node, record FROM notes", -1, &st, nullptr) != SQLITE_OK)
+    fail("prepare");
+  std::vector<StoredNote> notes = collect(st, [this] { fail("list"); });
+  sqlite3_finalize(st);
+  auto prepare = [this](int, const char* sql) {
+    sqlite3_stmt* p = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &p, nullptr) != SQLITE_OK) fail("prepare");
+    statements_.push_back(p);
+    return p;
+  };
+  const std::size_t cached = statements_.size();
+  for (const StoredNote& note : notes) {
+    const auto record = note.record();
+    PreparedRow row = PreparedRow::from(record.value_or(Json::object()));
+    sqlite3_stmt* up = prepare(0, "UPDATE notes SET order_index = ?1 WHERE key = ?2");
+    if (row.orderIndex) sqlite3_bind_int64(up, 1, *row.orderIndex);
+    bindText(up, 2, note.key);
+    if (sqlite3_step(up) != SQLITE_DONE) fail("write");
+    writeSearchEntry(prepare, note.key, note.address, row, [this](const char* what) { fail(what); });
+    for (std::size_t i = cached; i < statements_.size(); ++i) sqlite3_finalize(statements_[i]);
+    statements_.resize(cached);
+  }
 }
 
 void NoteDatabase::exec(const char* sql) {
@@ -282,6 +373,8 @@ NoteColumns NoteColumns::from(const Json& record) {
   row.etag = memberText(record, "cloud_etag");
   // The fingerprint's hash: the fingerprint itself holds the whole content.
   row.fingerprint = base::sha256Hex(userContentFingerprintUtf8(record));
+  auto order = record.find("orderIndex");
+  if (order != record.end() && order->is_number_integer()) row.orderIndex = order->get<qint64>();
   return row;
 }
 
@@ -289,6 +382,7 @@ PreparedRow PreparedRow::from(const Json& record) {
   PreparedRow row;
   static_cast<NoteColumns&>(row) = NoteColumns::from(record);
   row.text = base::dumpJson(record);
+  if (!row.isDeleted) row.searchBody = searchableBody(record);
   return row;
 }
 
@@ -301,10 +395,18 @@ void NoteDatabase::putPrepared(const QString& key, const NoteAddress& address, c
   Reset reset{st};
   bindRow(st, key, address, row);
   if (sqlite3_step(st) != SQLITE_DONE) fail("write");
+  writeSearchEntry([this](int id, const char* sql) { return statement(id, sql); }, key, address, row,
+                   [this](const char* what) { fail(what); });
   ++ownWrites_;
 }
 
 bool NoteDatabase::remove(const QString& key) {
+  {
+    sqlite3_stmt* index = statement(kIndexRemove, kIndexRemoveSql);
+    Reset resetIndex{index};
+    bindText(index, 1, key);
+    if (sqlite3_step(index) != SQLITE_DONE) fail("delete");
+  }
   sqlite3_stmt* st = statement(kRemove, "DELETE FROM notes WHERE key = ?1");
   Reset reset{st};
   bindText(st, 1, key);
@@ -355,17 +457,18 @@ std::vector<NoteMeta> NoteDatabase::listMeta() {
   return out;
 }
 
-namespace {
-
-std::vector<StoredNote> collect(sqlite3_stmt* st, const std::function<void()>& onError) {
-  std::vector<StoredNote> out;
+std::vector<NoteMeta> NoteDatabase::listBookMeta(const QString& book) {
+  sqlite3_stmt* st =
+      statement(kListBookMeta, (std::string(kMetaColumns) + " FROM notes WHERE book = ?1 ORDER BY id").c_str());
+  Reset reset{st};
+  bindText(st, 1, book);
+  std::vector<NoteMeta> out;
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(readStored(st));
-  if (rc != SQLITE_DONE) onError();
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(readMeta(st));
+  if (rc != SQLITE_DONE) fail("list");
   return out;
 }
 
-}  // namespace
 
 std::vector<StoredNote> NoteDatabase::listAll() {
   sqlite3_stmt* st = statement(kListAll, "SELECT key, book, chapter, node, record FROM notes ORDER BY id");
@@ -511,12 +614,44 @@ bool NoteDatabase::putIfUnchanged(const QString& path, const QString& key, const
     Reset reset{st};
     bindRow(st, key, address, row);
     if (sqlite3_step(st) != SQLITE_DONE) c.fail("write");
+    writeSearchEntry([&c](int, const char* sql) { return c.prepare(sql); }, key, address, row,
+                     [&c](const char* what) { c.fail(what); });
     c.exec("COMMIT");
   } catch (...) {
     c.rollback();
     throw;
   }
   return true;
+}
+
+std::vector<StoredNote> NoteDatabase::searchCandidates(const QString& path, const QString& foldedQuery,
+                                                       const std::atomic<bool>* cancelled) {
+  if (foldedQuery.isEmpty()) return {};
+  JobConnection c(path);
+  if (cancelled) {
+    sqlite3_progress_handler(
+        c.db(), 1000, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+        const_cast<std::atomic<bool>*>(cancelled));
+  }
+  // Three characters or more: the trigram index, as one quoted phrase. Fewer: a scan of the
+  // indexed text, which is still far less than the records.
+  const bool indexed = foldedQuery.size() >= 3 && foldedQuery.toUcs4().size() >= 3;
+  const char* sql = indexed ? "SELECT n.key, n.book, n.chapter, n.node, n.record FROM note_fts f "
+                              "JOIN notes n ON n.id = f.rowid WHERE note_fts MATCH ?1 AND n.is_deleted = 0 ORDER BY n.id"
+                            : "SELECT n.key, n.book, n.chapter, n.node, n.record FROM note_fts f "
+                              "JOIN notes n ON n.id = f.rowid WHERE instr(f.text, ?1) > 0 AND n.is_deleted = 0 "
+                              "ORDER BY n.id";
+  sqlite3_stmt* st = c.prepare(sql);
+  Reset reset{st};
+  QString arg = foldedQuery;
+  if (indexed) arg = QLatin1Char('"') + QString(foldedQuery).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+  bindText(st, 1, arg);
+  std::vector<StoredNote> out;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(readStored(st));
+  if (rc == SQLITE_INTERRUPT || (cancelled && cancelled->load())) return out;
+  if (rc != SQLITE_DONE) c.fail("search");
+  return out;
 }
 
 NoteDatabase::ChangeStamp NoteDatabase::changeStamp() {

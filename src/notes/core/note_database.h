@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -49,6 +50,7 @@ struct NoteColumns {
   bool pending = false;
   std::optional<QString> etag;
   QString fingerprint;  // SHA-256 of the user-content fingerprint
+  std::optional<qint64> orderIndex;  // the record's whole-number `orderIndex`
 
   static NoteColumns from(const Json& record);
 };
@@ -64,13 +66,15 @@ struct NoteMeta : NoteColumns {
 // touches no connection, so it may run on any thread.
 struct PreparedRow : NoteColumns {
   QByteArray text;
+  // What the search index holds besides the titles; empty for a deleted note.
+  QString searchBody;
 
   static PreparedRow from(const Json& record);
 };
 
 class NoteDatabase {
  public:
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // `fileName` is the per-account base name ("notes.db": "<scope>_notes.db").
   explicit NoteDatabase(accounts::AccountScopedDb& scope, QString fileName = QStringLiteral("notes.db"));
@@ -96,6 +100,8 @@ class NoteDatabase {
   // Keys that begin with `prefix` (plain text comparison, no pattern).
   std::vector<QString> keysWithPrefix(const QString& prefix);
   std::vector<NoteMeta> listMeta();
+  // The metadata of the notes whose stored book title is exactly `book`, in key order.
+  std::vector<NoteMeta> listBookMeta(const QString& book);
   std::vector<StoredNote> listAll();
   // Notes waiting for upload, in key order.
   std::vector<StoredNote> listPending();
@@ -131,6 +137,12 @@ class NoteDatabase {
   static bool putIfUnchanged(const QString& path, const QString& key, const NoteAddress& address,
                              const PreparedRow& row, const std::optional<QByteArray>& expected);
 
+  // Notes that may hold `foldedQuery` (lower-cased as the search folds) in a searched field:
+  // every live note that does, and perhaps a few that do not. Runs on any thread over a
+  // connection of its own; stops early, with what it has, once `cancelled` is set.
+  static std::vector<StoredNote> searchCandidates(const QString& path, const QString& foldedQuery,
+                                                  const std::atomic<bool>* cancelled = nullptr);
+
   // Closes the open file, if any; the next call opens the file of the scope then in force.
   void close();
   // The scope whose file is open, or empty.
@@ -142,6 +154,7 @@ class NoteDatabase {
   sqlite3* handle();
   sqlite3_stmt* statement(int id, const char* sql);
   void exec(const char* sql);
+  void reindexAll();
   [[noreturn]] void fail(const char* what);
 
   accounts::AccountScopedDb& scope_;

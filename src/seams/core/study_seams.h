@@ -60,3 +60,15 @@ class AiConsentSeam {
 };
 
 }  // namespace hz::seams
+
+namespace hz::seams {
+
+// The question bank's book-wide changes that the library's folders make.
+class QuizBookSeam {
+ public:
+  virtual ~QuizBookSeam() = default;
+  virtual base::Task<> renameBookTitle(QString oldTitle, QString newTitle) = 0;
+  virtual base::Task<> deleteBookTitle(QString bookTitle) = 0;
+};
+
+}  // namespace hz::seams

@@ -1,0 +1,221 @@
+// The library with 10,000 notes of 300 topics each (with questions and cards): a search
+// query through the index, and beside it, in the same run, a plain search of the same texts
+// written as files; the folder page of a book of 2,000 notes sorted; keeping the index
+// current as a note is saved.
+#include "bench_run.h"
+#include "library/core/folder_files.h"
+#include "library/core/library_search.h"
+#include "notes/core/note_search_text.h"
+#include "notes/core/storage_service.h"
+#include "notes/notes_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+using namespace hz;
+using namespace hz::notes;
+using base::Json;
+
+using bench::run;
+
+namespace {
+
+
+constexpr int kNotes = 10000;
+constexpr int kTopics = 300;
+constexpr int kBigBook = 2000;
+
+// A vocabulary of 3,000 two-character words over 3,000 common characters: a word is in few
+// notes, as in real notes, so that a search has few hits to build.
+const QStringList& words() {
+  static const QStringList list = [] {
+    std::mt19937 rng(3);
+    QStringList out;
+    for (int i = 0; i < 3000; ++i)
+      out << QString(QChar(0x4E00 + static_cast<int>(rng() % 3000))) + QChar(0x4E00 + static_cast<int>(rng() % 3000));
+    return out;
+  }();
+  return list;
+}
+
+// A term that 20 notes hold, in one topic each.
+const QString kRareTerm = QStringLiteral("冠状动脉粥样硬化");
+
+QString phrase(std::mt19937& rng, int count) {
+  QString s;
+  for (int i = 0; i < count; ++i) s += words()[static_cast<int>(rng() % words().size())];
+  return s;
+}
+
+Json topic(std::mt19937& rng, int id, int depth, int& left) {
+  Json n = {{"id", "t" + std::to_string(id)}, {"text", base::toStd(phrase(rng, 2))}};
+  --left;
+  if (id % 3 == 0) n["content"] = base::toStd(phrase(rng, 6));
+  Json kids = Json::array();
+  for (int k = 0; k < 6 && left > 0 && depth < 4; ++k) kids.push_back(topic(rng, id * 7 + k + 1, depth + 1, left));
+  n["children"] = kids;
+  return n;
+}
+
+Json record(std::mt19937& rng, int i, const QString& book) {
+  int left = kTopics;
+  Json root = topic(rng, 0, 0, left);
+  while (left > 0) root["children"].push_back(topic(rng, 100000 + left, 3, left));
+  if (i % 500 == 0) root["children"].push_back(Json{{"id", "rare"}, {"text", base::toStd(kRareTerm)}});
+  Json questions = Json::array();
+  for (int q = 0; q < 5; ++q)
+    questions.push_back(Json{{"question", base::toStd(phrase(rng, 4))},
+                             {"options", Json::array({"A", "B", "C", "D"})},
+                             {"explanation", base::toStd(phrase(rng, 5))}});
+  Json cards = Json::array();
+  for (int c = 0; c < 5; ++c)
+    cards.push_back(Json{{"front", base::toStd(phrase(rng, 3))}, {"back", base::toStd(phrase(rng, 5))}});
+  return Json{{"bookTitle", base::toStd(book)}, {"chapterTitle", ""}, {"nodeTitle", "笔记" + std::to_string(i)},
+              {"ravel", Json{{"rootNode", root}}.dump()}, {"hasRavel", true}, {"kivrel", questions.dump()},
+              {"flashcards", cards}, {"updated_at", "2024-05-01T10:00:00." + std::to_string(100 + i % 800)},
+              {"sync_status", 0}};
+}
+
+struct Library {
+  std::unique_ptr<test::NotesFixture> f = std::make_unique<test::NotesFixture>();
+  QTemporaryDir files;
+};
+
+std::unique_ptr<Library> g_library;
+
+Library& filledLibrary() {
+  if (g_library) return *g_library;
+  g_library = std::make_unique<Library>();
+  StorageService& s = g_library->f->store();
+  std::mt19937 rng(7);
+  s.database().transaction(
+      [&] {
+        for (int i = 0; i < kNotes; ++i) {
+          const QString book = i < kBigBook ? QStringLiteral("大书") : QStringLiteral("科目%1").arg(i % 40);
+          const QString node = QStringLiteral("笔记%1").arg(i);
+          const Json r = record(rng, i, book);
+          s.database().put(s.generateKey(book, "", node), NoteAddress{book, "", node}, r);
+          // The same texts as files, for the plain search beside ours.
+          QFile out(g_library->files.filePath(QStringLiteral("%1.txt").arg(i)));
+          if (out.open(QIODevice::WriteOnly)) out.write(searchableText(NoteAddress{book, "", node}, searchableBody(r)).toUtf8());
+        }
+      },
+      false);
+  return *g_library;
+}
+
+void searchQuery(benchmark::State& state, const QString& query) {
+  Library& lib = filledLibrary();
+  library::LibrarySearch search(lib.f->store());
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    auto result = run(search.search(query));
+    if (!result) state.SkipWithError("cancelled");
+    hits = result ? result->size() : 0;
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+}
+
+// A plain file search over the same texts, one process per query, as a user would run it.
+void fileSearch(benchmark::State& state, const QString& query) {
+  Library& lib = filledLibrary();
+  QString tool = QStandardPaths::findExecutable(QStringLiteral("rg"));
+  QStringList args{QStringLiteral("-l"), QStringLiteral("-F"), query, lib.files.path()};
+  if (tool.isEmpty()) {
+    tool = QStandardPaths::findExecutable(QStringLiteral("grep"));
+    args = {QStringLiteral("-rlF"), query, lib.files.path()};
+    state.SetLabel("rg missing: grep -rlF");
+  } else {
+    state.SetLabel("rg -lF");
+  }
+  int files = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(-1);
+    state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+    files = static_cast<int>(p.readAllStandardOutput().count('\n'));
+  }
+  state.counters["files"] = files;
+}
+
+}  // namespace
+
+static void BM_SearchSixChars(benchmark::State& s) { searchQuery(s, QStringLiteral("冠状动脉粥样")); }
+BENCHMARK(BM_SearchSixChars)->Unit(benchmark::kMillisecond);
+static void BM_SearchTwoChars(benchmark::State& s) { searchQuery(s, QStringLiteral("粥样")); }
+BENCHMARK(BM_SearchTwoChars)->Unit(benchmark::kMillisecond);
+static void BM_SearchOneChar(benchmark::State& s) { searchQuery(s, QStringLiteral("粥")); }
+BENCHMARK(BM_SearchOneChar)->Unit(benchmark::kMillisecond);
+static void BM_FileSearchSixChars(benchmark::State& s) { fileSearch(s, QStringLiteral("冠状动脉粥样")); }
+BENCHMARK(BM_FileSearchSixChars)->UseManualTime()->Unit(benchmark::kMillisecond);
+static void BM_FileSearchTwoChars(benchmark::State& s) { fileSearch(s, QStringLiteral("粥样")); }
+BENCHMARK(BM_FileSearchTwoChars)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_FolderPage2000Sorted(benchmark::State& state) {
+  StorageService& s = filledLibrary().f->store();
+  for (auto _ : state) {
+    auto files = run(library::loadFolderFiles(s, QStringLiteral("大书"), library::kFolderSortNameAsc));
+    if (files.size() != kBigBook) state.SkipWithError("wrong count");
+    benchmark::DoNotOptimize(files);
+  }
+}
+BENCHMARK(BM_FolderPage2000Sorted)->Unit(benchmark::kMillisecond);
+
+// The index's share of a save: the row written with its index entry against the same row
+// written alone is not separable here, so both the whole save and the index entry's own
+// work (text extraction and the trigram insert) are measured.
+static void BM_SaveNoteWithIndex(benchmark::State& state) {
+  StorageService& s = filledLibrary().f->store();
+  std::mt19937 rng(11);
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const Json r = record(rng, i, QStringLiteral("大书"));
+    NoteContent c;
+    c.ravel = r["ravel"];
+    c.hasRavel = true;
+    c.kivrel = r["kivrel"];
+    c.flashcards = r["flashcards"];
+    state.ResumeTiming();
+    run(s.saveContent(QStringLiteral("大书"), QString(), QStringLiteral("笔记%1").arg(i++ % kBigBook), std::move(c)));
+  }
+}
+BENCHMARK(BM_SaveNoteWithIndex)->Unit(benchmark::kMillisecond);
+
+static void BM_IndexUpkeepPerNote(benchmark::State& state) {
+  StorageService& s = filledLibrary().f->store();
+  std::mt19937 rng(13);
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const Json r = record(rng, i, QStringLiteral("大书"));
+    const QString node = QStringLiteral("笔记%1").arg(i++ % kBigBook);
+    const QString key = s.generateKey(QStringLiteral("大书"), QString(), node);
+    state.ResumeTiming();
+    // Extraction of the searched text plus the row and its index entry, in one transaction.
+    s.database().transaction([&] { s.database().put(key, NoteAddress{QStringLiteral("大书"), QString(), node}, r); }, false);
+  }
+}
+BENCHMARK(BM_IndexUpkeepPerNote)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_library.reset();
+  return 0;
+}

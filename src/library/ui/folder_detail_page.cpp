@@ -1,0 +1,297 @@
+#include "library/ui/folder_detail_page.h"
+
+#include "base/log.h"
+#include "kit/ui/widget_style.h"
+#include "library/core/note_opening.h"
+#include "library/ui/library_dialogs.h"
+#include "notes/core/note_search_text.h"
+#include "seams/core/not_available.h"
+#include "seams/core/shell_seams.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace hz::library {
+
+namespace {
+
+struct SortEntry {
+  const char* value;
+  const char* label;
+};
+constexpr SortEntry kFolderSorts[] = {{"timeDesc", "从新到旧"}, {"timeAsc", "从旧到新"}, {"nameAsc", "名称正序"},
+                                      {"nameDesc", "名称倒序"}, {"manual", "自定义排序"}};
+
+}  // namespace
+
+FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* parent)
+    : QWidget(parent), folder_(std::move(folderName)), deps_(std::move(deps)) {
+  setObjectName(QStringLiteral("FolderDetailPage"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 16, 16, 16);
+  auto* head = new QHBoxLayout();
+  auto* title = new QLabel(folder_, this);
+  QFont f = title->font();
+  f.setBold(true);
+  f.setPixelSize(20);
+  title->setFont(f);
+  sortBox_ = new QComboBox(this);
+  sortBox_->setObjectName(QStringLiteral("folderSort"));
+  sortBox_->setToolTip(QStringLiteral("排序方式"));
+  for (const SortEntry& e : kFolderSorts) sortBox_->addItem(QString::fromUtf8(e.label), QString::fromUtf8(e.value));
+  connect(sortBox_, &QComboBox::activated, this, [this](int i) { setSortMode(sortBox_->itemData(i).toString()); });
+  head->addWidget(title);
+  head->addStretch(1);
+  head->addWidget(sortBox_);
+  column->addLayout(head);
+
+  list_ = new QListWidget(this);
+  list_->setObjectName(QStringLiteral("folderFiles"));
+  list_->setDragDropMode(QAbstractItemView::InternalMove);
+  list_->setDefaultDropAction(Qt::MoveAction);
+  list_->setSpacing(4);
+  connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
+          [this](const QModelIndex&, int start, int, const QModelIndex&, int row) { scope_.spawn(reorder(start, row)); });
+  connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { scope_.spawn(open(list_->row(item))); });
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (QMenu* m = rowMenu(list_->row(list_->itemAt(at)))) m->popup(list_->viewport()->mapToGlobal(at));
+  });
+  column->addWidget(list_, 1);
+
+  empty_ = new QLabel(QStringLiteral("此文件夹暂无内容"), this);
+  empty_->setAlignment(Qt::AlignCenter);
+  emptyNew_ = new QPushButton(QStringLiteral("＋ 新建思维导图"), this);
+  plus_ = new QPushButton(QStringLiteral("＋"), this);
+  plus_->setObjectName(QStringLiteral("folderPlus"));
+  for (QPushButton* b : {emptyNew_, plus_}) connect(b, &QPushButton::clicked, this, [this] { scope_.spawn(createMap()); });
+  column->addWidget(empty_);
+  column->addWidget(emptyNew_, 0, Qt::AlignCenter);
+  column->addWidget(plus_, 0, Qt::AlignRight);
+  rebuild();
+  scope_.spawn(reload());
+}
+
+void FolderDetailPage::toast(const QString& text, kit::ToastKind kind) {
+  if (deps_.toast) deps_.toast(text, kind);
+}
+
+base::Task<> FolderDetailPage::reload() {
+  QPointer<FolderDetailPage> self(this);
+  auto files = co_await loadFolderFiles(*deps_.store, folder_, sortMode_);
+  if (!self) co_return;
+  files_ = std::move(files);
+  loading_ = false;
+  rebuild();
+  Q_EMIT listed();
+}
+
+void FolderDetailPage::rebuild() {
+  const bool none = !loading_ && files_.empty();
+  empty_->setText(loading_ ? QStringLiteral("加载中…") : QStringLiteral("此文件夹暂无内容"));
+  empty_->setVisible(loading_ || none);
+  emptyNew_->setVisible(none);
+  plus_->setVisible(!files_.empty());
+  list_->setVisible(!files_.empty());
+  for (int i = 0; i < sortBox_->count(); ++i)
+    if (sortBox_->itemData(i).toString() == sortMode_) sortBox_->setCurrentIndex(i);
+  QSignalBlocker block(list_->model());
+  list_->clear();
+  const bool manual = sortMode_ == kFolderSortManual;
+  for (const FolderFile& file : files_) {
+    QString text = QStringLiteral("📄 ") + (file.address.nodeTitle.isEmpty() ? QStringLiteral("未命名笔记") : file.address.nodeTitle);
+    if (file.isPinned) text += QStringLiteral("  🔖");
+    text += file.isLocal ? QStringLiteral("  💻") : QStringLiteral("  ☁");
+    if (manual) text += QStringLiteral("  ⠿");
+    auto* item = new QListWidgetItem(text, list_);
+    item->setToolTip(file.isLocal ? QStringLiteral("本地磁盘工程") : QStringLiteral("云端同步文档"));
+    item->setSizeHint(QSize(0, 44));
+  }
+}
+
+void FolderDetailPage::setSortMode(const QString& mode) {
+  sortMode_ = mode;
+  scope_.spawn(reload());
+}
+
+base::Task<> FolderDetailPage::reorder(int from, int to) {
+  QPointer<FolderDetailPage> self(this);
+  moveFolderFile(files_, from, to);
+  sortMode_ = kFolderSortManual;
+  rebuild();
+  // The writes run to the end even when the page goes meanwhile.
+  co_await storeManualOrder(*deps_.store, files_);
+  (void)self;
+}
+
+QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<QString> content, bool pinned) {
+  if (!deps_.editors || !deps_.push) {
+    toast(seams::notAvailableYet(QStringLiteral("思维导图编辑器")), kit::ToastKind::Normal);
+    return nullptr;
+  }
+  seams::MindMapEditorParams p;
+  p.content = std::move(content);
+  p.title = address.nodeTitle.isEmpty() ? QStringLiteral("未命名") : address.nodeTitle;
+  p.nodeTitle = address.nodeTitle;
+  p.bookTitle = folder_;
+  p.chapterTitle = address.chapterTitle;
+  p.isFavorite = pinned;
+  // The note the editor shows follows a rename on save.
+  auto at = std::make_shared<notes::NoteAddress>(address);
+  notes::StorageService* store = deps_.store;
+  p.onSave = [store, at](QString json) -> base::Task<std::optional<QString>> {
+    co_return co_await saveFolderMap(*store, *at, json, false);
+  };
+  p.onAfterExit = [this, store, at]() {
+    const notes::NoteAddress a = *at;
+    scope_.spawn(store->triggerVectorization(a.bookTitle, a.chapterTitle, a.nodeTitle));
+  };
+  // No "删除此机制推导图" here: an ordinary note is no sub-map.
+  p.onOpenFlashcardReview = [this] { toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal); };
+  p.onSaveFlashcards = [](QString) -> base::Task<std::optional<QString>> {
+    co_return seams::notAvailableYet(QStringLiteral("闪卡"));
+  };
+  QWidget* page = deps_.editors->createEditor(std::move(p));
+  if (!page) return nullptr;
+  connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });
+  deps_.push(page);
+  return page;
+}
+
+base::Task<> FolderDetailPage::open(int row) {
+  QPointer<FolderDetailPage> self(this);
+  if (row < 0 || row >= static_cast<int>(files_.size())) co_return;
+  const FolderFile file = files_[static_cast<std::size_t>(row)];
+  const auto record = co_await deps_.store->loadContent(file.address.bookTitle, file.address.chapterTitle, file.address.nodeTitle);
+  if (!self) co_return;
+  const Json r = record.value_or(Json::object());
+  const QString path = notes::memberText(r, "localFilePath").value_or(notes::memberText(r, "filePath").value_or(QString()));
+  if (file.isLocal && !path.isEmpty()) {
+    if (deps_.windows)
+      co_await deps_.windows->openMindMapInNewWindow(file.address.nodeTitle, std::nullopt, std::nullopt, std::nullopt,
+                                                     std::nullopt, path, true);
+    if (self) co_await reload();
+    co_return;
+  }
+  if (!r.contains("ravel") && r.contains("kivrel")) {
+    toast(seams::notAvailableYet(QStringLiteral("测验")), kit::ToastKind::Normal);
+    co_return;
+  }
+  QString content;
+  if (r.contains("ravel")) content = notes::valueText(r["ravel"]);
+  else content = base::dumpJsonText(r);
+  openEditor(file.address, content, file.isPinned);
+}
+
+base::Task<> FolderDetailPage::togglePin(int row) {
+  QPointer<FolderDetailPage> self(this);
+  if (row < 0 || row >= static_cast<int>(files_.size())) co_return;
+  const notes::NoteAddress a = files_[static_cast<std::size_t>(row)].address;
+  try {
+    co_await toggleNotePin(*deps_.store, a.bookTitle, a.chapterTitle, a.nodeTitle);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("Toggle pin failed: ") + QString::fromUtf8(e.what()));
+    co_return;
+  }
+  if (self) co_await reload();
+}
+
+base::Task<> FolderDetailPage::renameFile(int row) {
+  QPointer<FolderDetailPage> self(this);
+  if (row < 0 || row >= static_cast<int>(files_.size())) co_return;
+  const notes::NoteAddress a = files_[static_cast<std::size_t>(row)].address;
+  const auto name = co_await askText(this, QStringLiteral("重命名"), QStringLiteral("输入新的名称"), a.nodeTitle,
+                                     QStringLiteral("确定"));
+  if (!self || !name || name->isEmpty() || *name == a.nodeTitle) co_return;
+  const auto result = co_await deps_.store->renameContent(a.bookTitle, a.chapterTitle, *name, a.nodeTitle);
+  if (!self) co_return;
+  if (result == notes::RenameContentResult::success) {
+    toast(QStringLiteral("重命名成功"), kit::ToastKind::Success);
+    co_await reload();
+  } else if (result == notes::RenameContentResult::conflict) {
+    toast(QStringLiteral("已存在名为「%1」的导图，请换一个名字").arg(*name), kit::ToastKind::Error);
+  } else {
+    toast(QStringLiteral("重命名失败，请重试"), kit::ToastKind::Error);
+  }
+}
+
+base::Task<> FolderDetailPage::deleteFile(int row) {
+  QPointer<FolderDetailPage> self(this);
+  if (row < 0 || row >= static_cast<int>(files_.size())) co_return;
+  const notes::NoteAddress a = files_[static_cast<std::size_t>(row)].address;
+  const bool yes = co_await confirmAction(this, QStringLiteral("彻底删除"),
+                                          QStringLiteral("您确定要彻底删除 \"%1\" 吗？此操作不可恢复。").arg(a.nodeTitle),
+                                          QStringLiteral("删除"), true);
+  if (!self || !yes) co_return;
+  co_await deps_.store->deleteContent(a.bookTitle, a.chapterTitle, a.nodeTitle);
+  if (self) co_await reload();
+}
+
+QMenu* FolderDetailPage::rowMenu(int row) {
+  if (row < 0 || row >= static_cast<int>(files_.size())) return nullptr;
+  const FolderFile file = files_[static_cast<std::size_t>(row)];
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addAction(QStringLiteral("在新窗口打开"), this, [this, file] {
+    if (!deps_.windows) return;
+    scope_.spawn([](FolderDetailPage* self, FolderFile f) -> base::Task<> {
+      std::optional<QString> text;
+      if (!f.isLocal) {
+        const auto r = co_await self->deps_.store->loadContent(f.address.bookTitle, f.address.chapterTitle, f.address.nodeTitle);
+        if (r && r->contains("ravel")) text = notes::valueText((*r)["ravel"]);
+      }
+      const QString title = f.address.nodeTitle.isEmpty() ? QStringLiteral("未命名笔记") : f.address.nodeTitle;
+      co_await self->deps_.windows->openMindMapInNewWindow(title, f.address.bookTitle, f.address.chapterTitle, title, text,
+                                                           std::nullopt, f.isLocal);
+    }(this, file));
+  });
+  menu->addAction(file.isPinned ? QStringLiteral("取消收藏") : QStringLiteral("收藏"), this,
+                  [this, row] { scope_.spawn(togglePin(row)); });
+  menu->addAction(QStringLiteral("重命名"), this, [this, row] { scope_.spawn(renameFile(row)); });
+  menu->addAction(QStringLiteral("删除"), this, [this, row] { scope_.spawn(deleteFile(row)); });
+  return menu;
+}
+
+base::Task<> FolderDetailPage::createMap() {
+  QPointer<FolderDetailPage> self(this);
+  if (!deps_.askNewMap) co_return;
+  const auto config = co_await deps_.askNewMap(this, folder_);
+  if (!self || !config) co_return;
+  if (config->isLocal) {
+    toast(seams::notAvailableYet(QStringLiteral("纯本地工程")), kit::ToastKind::Normal);
+    co_return;
+  }
+  const QString book = config->folderName && !config->folderName->isEmpty() ? *config->folderName : folder_;
+  QString title = config->title.trimmed();
+  if (title.isEmpty()) title = QStringLiteral("未命名");
+  if (!deps_.editors || !deps_.push) co_return;
+  seams::MindMapEditorParams p;
+  p.title = title;
+  p.nodeTitle = title;
+  p.bookTitle = book;
+  p.chapterTitle = QString();
+  auto at = std::make_shared<notes::NoteAddress>(notes::NoteAddress{book, QString(), title});
+  notes::StorageService* store = deps_.store;
+  p.onSave = [store, at](QString json) -> base::Task<std::optional<QString>> {
+    co_return co_await saveFolderMap(*store, *at, json, true);
+  };
+  p.onAfterExit = [this, store, at]() {
+    const notes::NoteAddress a = *at;
+    scope_.spawn(store->triggerVectorization(a.bookTitle, a.chapterTitle, a.nodeTitle));
+  };
+  if (QWidget* page = deps_.editors->createEditor(std::move(p))) {
+    connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });
+    deps_.push(page);
+  }
+}
+
+}  // namespace hz::library

@@ -1,0 +1,569 @@
+#include "library/ui/learning_page.h"
+
+#include "base/log.h"
+#include "kit/ui/widget_style.h"
+#include "library/core/note_opening.h"
+#include "library/ui/library_dialogs.h"
+#include "seams/core/not_available.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace hz::library {
+
+namespace {
+
+const QStringList kAllCategories = {kCategoryMap, kCategoryQuestion, kCategoryQa, kCategoryCard};
+
+// The text with every occurrence of the query (as typed, case ignored) marked.
+QString highlightedHtml(const QString& text, const QString& query) {
+  if (query.trimmed().isEmpty()) return text.toHtmlEscaped();
+  QString out;
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype at = text.indexOf(query, from, Qt::CaseInsensitive);
+    if (at < 0) break;
+    out += text.mid(from, at - from).toHtmlEscaped();
+    out += QStringLiteral("<span style=\"color:#E53935;background-color:rgba(255,235,59,77)\">") +
+           text.mid(at, query.size()).toHtmlEscaped() + QStringLiteral("</span>");
+    from = at + query.size();
+  }
+  return out + text.mid(from).toHtmlEscaped();
+}
+
+QString sortLabel(SortType s) {
+  switch (s) {
+    case SortType::newToOld: return QStringLiteral("从新到旧");
+    case SortType::oldToNew: return QStringLiteral("从旧到新");
+    case SortType::nameAsc: return QStringLiteral("按名称正序");
+    case SortType::nameDesc: return QStringLiteral("按名称倒序");
+  }
+  return {};
+}
+
+}  // namespace
+
+LearningPage::LearningPage(Deps deps, QWidget* parent)
+    : QWidget(parent),
+      deps_(std::move(deps)),
+      folders_(deps_.folders),
+      search_(std::make_unique<LibrarySearch>(*deps_.folders.store)),
+      historyStore_(*deps_.folders.prefs),
+      categories_(kAllCategories.begin(), kAllCategories.end()) {
+  setObjectName(QStringLiteral("LearningPage"));
+  prefs_ = folders_.prefs();
+  const kit::KitStyle s = kit::styleFor(this);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 20, 24, 20);
+  column->setSpacing(12);
+  auto* title = new QLabel(QStringLiteral("vaz维导图"), this);
+  QFont tf = kit::kitFont(s.fonts.body);
+  tf.setPixelSize(22);
+  tf.setBold(true);
+  title->setFont(tf);
+  column->addWidget(title);
+
+  auto* searchRow = new QHBoxLayout();
+  field_ = new QLineEdit(this);
+  field_->setObjectName(QStringLiteral("librarySearchField"));
+  field_->setPlaceholderText(QStringLiteral("搜索全部课件、导图、笔记..."));
+  field_->installEventFilter(this);
+  auto* go = new QPushButton(QStringLiteral("搜索"), this);
+  go->setObjectName(QStringLiteral("librarySearchButton"));
+  searchRow->addWidget(field_, 1);
+  searchRow->addWidget(go);
+  column->addLayout(searchRow);
+  connect(field_, &QLineEdit::returnPressed, this, [this] {
+    closeHistory();
+    scope_.spawn(performSearch(field_->text()));
+  });
+  connect(go, &QPushButton::clicked, this, [this] {
+    closeHistory();
+    scope_.spawn(performSearch(field_->text()));
+  });
+  connect(field_, &QLineEdit::textChanged, this, &LearningPage::onTextChanged);
+
+  history_ = new QListWidget(this);
+  history_->setObjectName(QStringLiteral("librarySearchHistory"));
+  history_->setMaximumHeight(260);
+  history_->hide();
+  column->addWidget(history_);
+  connect(history_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const QString entry = item->data(Qt::UserRole).toString();
+    const int kind = item->data(Qt::UserRole + 1).toInt();
+    if (kind == 1) {  // "清空"
+      historyStore_.clear();
+      closeHistory();
+      return;
+    }
+    if (kind == 2) {  // delete one entry
+      historyStore_.remove(entry);
+      if (historyStore_.records().isEmpty()) closeHistory();
+      else showHistory();
+      return;
+    }
+    QSignalBlocker block(field_);
+    field_->setText(entry);
+    closeHistory();
+    scope_.spawn(performSearch(entry));
+  });
+
+  // Folder mode head: the two toolbox cards and the sort.
+  folderHead_ = new QWidget(this);
+  auto* fh = new QVBoxLayout(folderHead_);
+  fh->setContentsMargins(0, 0, 0, 0);
+  for (const QString& entry : {QStringLiteral("学习工具集"), QStringLiteral("扩展工具集")}) {
+    auto* card = new QPushButton(entry + QStringLiteral("  ›"), folderHead_);
+    card->setFlat(true);
+    connect(card, &QPushButton::clicked, this, [this, entry] { toast(seams::notAvailableYet(entry), kit::ToastKind::Normal); });
+    fh->addWidget(card);
+  }
+  auto* headRow = new QHBoxLayout();
+  auto* cloudTitle = new QLabel(QStringLiteral("云端文件夹"), folderHead_);
+  QFont hf = cloudTitle->font();
+  hf.setBold(true);
+  cloudTitle->setFont(hf);
+  sortBox_ = new QComboBox(folderHead_);
+  sortBox_->setObjectName(QStringLiteral("librarySort"));
+  for (SortType t : {SortType::newToOld, SortType::oldToNew, SortType::nameAsc, SortType::nameDesc})
+    sortBox_->addItem(sortLabel(t), static_cast<int>(t));
+  sortBox_->setCurrentIndex(static_cast<int>(prefs_.sort));
+  connect(sortBox_, &QComboBox::activated, this, [this](int i) { setSort(static_cast<SortType>(sortBox_->itemData(i).toInt())); });
+  headRow->addWidget(cloudTitle);
+  headRow->addStretch(1);
+  headRow->addWidget(sortBox_);
+  fh->addLayout(headRow);
+  column->addWidget(folderHead_);
+
+  // Search mode head: category filter and display condition.
+  searchHead_ = new QWidget(this);
+  auto* sh = new QHBoxLayout(searchHead_);
+  sh->setContentsMargins(0, 0, 0, 0);
+  filterButton_ = new QToolButton(searchHead_);
+  filterButton_->setPopupMode(QToolButton::InstantPopup);
+  auto* filterMenu = new QMenu(filterButton_);
+  for (const QString& c : kAllCategories) {
+    QAction* a = filterMenu->addAction(c);
+    a->setCheckable(true);
+    a->setChecked(true);
+    connect(a, &QAction::toggled, this, [this, c](bool on) {
+      QSet<QString> next = categories_;
+      if (on) next.insert(c);
+      else next.remove(c);
+      setCategories(next);
+    });
+  }
+  filterMenu->addSeparator();
+  filterMenu->addAction(QStringLiteral("全选"), this, [this] { setCategories({kAllCategories.begin(), kAllCategories.end()}); });
+  filterMenu->addAction(QStringLiteral("全部取消"), this, [this] { setCategories({}); });
+  filterButton_->setMenu(filterMenu);
+  conditionBox_ = new QComboBox(searchHead_);
+  conditionBox_->addItem(QStringLiteral("按分类"), QStringLiteral("category"));
+  conditionBox_->addItem(QStringLiteral("按时间顺序"), QStringLiteral("time"));
+  connect(conditionBox_, &QComboBox::activated, this,
+          [this](int i) { setDisplayCondition(conditionBox_->itemData(i).toString()); });
+  sh->addWidget(filterButton_);
+  sh->addWidget(conditionBox_);
+  sh->addStretch(1);
+  column->addWidget(searchHead_);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* holder = new QWidget(scroll);
+  holder->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+  list_ = new QVBoxLayout(holder);
+  list_->setContentsMargins(0, 0, 0, 0);
+  list_->setSpacing(8);
+  empty_ = new QLabel(holder);
+  empty_->setObjectName(QStringLiteral("libraryEmpty"));
+  list_->addWidget(empty_);
+  list_->addStretch(1);
+  scroll->setWidget(holder);
+  column->addWidget(scroll, 1);
+
+  newFolder_ = new QPushButton(QStringLiteral("新建云文件夹"), this);
+  newFolder_->setObjectName(QStringLiteral("libraryNewFolder"));
+  connect(newFolder_, &QPushButton::clicked, this, [this] { scope_.spawn(createFolder()); });
+  column->addWidget(newFolder_, 0, Qt::AlignRight);
+
+  rebuild();
+  scope_.spawn(fetchFolders(false));
+}
+
+LearningPage::~LearningPage() { search_->cancel(); }
+
+void LearningPage::toast(const QString& text, kit::ToastKind kind) {
+  if (deps_.toast) deps_.toast(text, kind);
+}
+
+void LearningPage::refreshTab(bool) { scope_.spawn(fetchFolders(true)); }
+
+base::Task<> LearningPage::fetchFolders(bool silent) {
+  QPointer<LearningPage> self(this);
+  if (!silent) {
+    loading_ = true;
+    rebuild();
+  }
+  std::vector<Json> list;
+  bool ok = true;
+  try {
+    list = co_await folders_.fetch();
+  } catch (const std::exception& e) {
+    ok = false;
+    base::logLine(QStringLiteral("Error fetching/merging folders: ") + QString::fromUtf8(e.what()));
+  }
+  if (!self) co_return;
+  if (ok) folderList_ = std::move(list);
+  prefs_ = folders_.prefs();
+  loading_ = false;
+  rebuild();
+  Q_EMIT foldersShown();
+}
+
+void LearningPage::setSort(SortType sort) {
+  prefs_.sort = sort;
+  folders_.setSort(sort);
+  sortBox_->setCurrentIndex(static_cast<int>(sort));
+  rebuild();
+}
+
+void LearningPage::togglePin(const Json& entry) {
+  folders_.togglePin(folderKey(entry));
+  prefs_ = folders_.prefs();
+  rebuild();
+}
+
+void LearningPage::setCategories(const QSet<QString>& categories) {
+  categories_ = categories;
+  for (QAction* a : filterButton_->menu()->actions()) {
+    if (!a->isCheckable()) continue;
+    QSignalBlocker block(a);
+    a->setChecked(categories_.contains(a->text()));
+  }
+  rebuild();
+}
+
+void LearningPage::setDisplayCondition(const QString& condition) {
+  displayCondition_ = condition;
+  conditionBox_->setCurrentIndex(condition == QStringLiteral("time") ? 1 : 0);
+  rebuild();
+}
+
+std::vector<SearchHit> LearningPage::currentResults() const {
+  std::vector<SearchHit> out;
+  for (const SearchHit& h : results_)
+    if (categories_.contains(h.category)) out.push_back(h);
+  if (displayCondition_ == QStringLiteral("category")) {
+    std::stable_sort(out.begin(), out.end(), [](const SearchHit& a, const SearchHit& b) {
+      const int ra = categoryRank(a.category), rb = categoryRank(b.category);
+      return ra != rb ? ra < rb : a.bookTitle < b.bookTitle;
+    });
+  }
+  return out;
+}
+
+QStringList LearningPage::folderTitles() const {
+  QStringList out;
+  for (QPushButton* t : tiles_) out << t->property("display").toString();
+  return out;
+}
+
+QList<QPushButton*> LearningPage::folderTiles() const { return tiles_; }
+
+void LearningPage::clearList() {
+  for (QPushButton* w : tiles_) w->deleteLater();
+  for (QPushButton* w : hitCards_) w->deleteLater();
+  tiles_.clear();
+  hitCards_.clear();
+}
+
+void LearningPage::rebuild() {
+  folderHead_->setVisible(!searchMode_);
+  newFolder_->setVisible(!searchMode_);
+  searchHead_->setVisible(searchMode_);
+  const int n = static_cast<int>(categories_.size());
+  filterButton_->setText(n == 4 ? QStringLiteral("筛选条件: 全部")
+                                : n == 0 ? QStringLiteral("筛选条件: 无") : QStringLiteral("筛选条件 (%1)").arg(n));
+  clearList();
+  if (loading_) {
+    empty_->setText(QStringLiteral("加载中…"));
+    empty_->show();
+    return;
+  }
+  if (searchMode_) rebuildResults();
+  else rebuildFolders();
+}
+
+QPushButton* LearningPage::makeCard(const QString& titleHtml, const QString& subtitleHtml, unsigned colour) {
+  auto* card = new QPushButton(empty_->parentWidget());
+  card->setCursor(Qt::PointingHandCursor);
+  card->setMinimumHeight(subtitleHtml.isEmpty() ? 52 : 84);
+  const QColor c = QColor::fromRgba(colour);
+  card->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-left:5px solid %1;border-radius:12px;"
+                                     "text-align:left;padding:8px;}")
+                          .arg(c.name()));
+  auto* inner = new QVBoxLayout(card);
+  inner->setContentsMargins(14, 6, 10, 6);
+  // Cards lie on the page: their text takes the theme's text colour, light or dark.
+  const QString textColour = kit::styleFor(this).colors.text.name(QColor::HexRgb);
+  auto* t = new QLabel(titleHtml, card);
+  t->setTextFormat(Qt::RichText);
+  t->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(textColour));
+  t->setAttribute(Qt::WA_TransparentForMouseEvents);
+  inner->addWidget(t);
+  if (!subtitleHtml.isEmpty()) {
+    auto* sub = new QLabel(subtitleHtml, card);
+    sub->setTextFormat(Qt::RichText);
+    sub->setWordWrap(true);
+    sub->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(textColour));
+    sub->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inner->addWidget(sub);
+  }
+  list_->insertWidget(list_->count() - 1, card);
+  return card;
+}
+
+void LearningPage::rebuildFolders() {
+  const auto shown = visibleFolders(folderList_, prefs_.pinned, prefs_.displayNames, prefs_.sort, field_->text());
+  empty_->setText(QStringLiteral("此页面暂无课件或文件夹"));
+  empty_->setVisible(shown.empty());
+  const unsigned theme = kit::styleFor(this).colors.primary.rgba();
+  for (const Json& entry : shown) {
+    const QString display = displayNameOf(entry, prefs_.displayNames);
+    const bool pinned = prefs_.pinned.contains(folderKey(entry));
+    QPushButton* tile = makeCard(QStringLiteral("<b>📁 %1</b>%2").arg(display.toHtmlEscaped(), pinned ? QStringLiteral(" 📌") : QString()),
+                                 QString(), theme);
+    tile->setProperty("display", display);
+    tile->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tile, &QPushButton::clicked, this, [this, entry] {
+      if (!deps_.folderPage || !deps_.push) return;
+      QWidget* page = deps_.folderPage(folderName(entry));
+      if (!page) return;
+      connect(page, &QObject::destroyed, this, [this] { refreshTab(false); });
+      deps_.push(page);
+    });
+    connect(tile, &QWidget::customContextMenuRequested, this, [this, tile, entry, pinned](const QPoint& at) {
+      auto* menu = new QMenu(this);
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->addAction(pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), this, [this, entry] { togglePin(entry); });
+      menu->addAction(QStringLiteral("重命名"), this, [this, entry] { scope_.spawn(renameFolder(entry)); });
+      menu->addAction(QStringLiteral("删除"), this, [this, entry] { scope_.spawn(deleteFolder(entry)); });
+      menu->popup(tile->mapToGlobal(at));
+    });
+    tiles_ << tile;
+  }
+}
+
+void LearningPage::rebuildResults() {
+  const auto shown = currentResults();
+  empty_->setText(QStringLiteral("没有找到相关本地知识"));
+  empty_->setVisible(shown.empty());
+  const QString q = field_->text();
+  for (const SearchHit& h : shown) {
+    QString title = h.bookTitle + QStringLiteral(" / ") + h.chapterTitle;
+    if (h.category == kCategoryQuestion && h.matchedQuestionIndex)
+      title += QStringLiteral(" / 第%1题").arg(*h.matchedQuestionIndex + 1);
+    const QString colour = QColor::fromRgba(categoryColour(h.category)).name();
+    QString body = QStringLiteral("<span style=\"color:%1\">节点: %2</span>").arg(colour, highlightedHtml(h.nodeTitle, q));
+    if (h.category == kCategoryQuestion && h.matchedNodeText != h.nodeTitle)
+      body += QStringLiteral("<br>题目: ") + highlightedHtml(h.matchedNodeText, q);
+    body += QStringLiteral("<br><small style=\"color:gray\">") + highlightedHtml(h.snippet, q) + QStringLiteral("</small>");
+    QPushButton* card = makeCard(QStringLiteral("<b>%1</b> ☁ <span style=\"color:%2\">[%3]</span>")
+                                     .arg(highlightedHtml(title, q), colour, h.category.toHtmlEscaped()),
+                                 body, categoryColour(h.category));
+    card->setToolTip(QStringLiteral("云端知识库"));
+    connect(card, &QPushButton::clicked, this, [this, h] { scope_.spawn(openHit(h)); });
+    hitCards_ << card;
+  }
+}
+
+base::Task<> LearningPage::performSearch(QString query) {
+  QPointer<LearningPage> self(this);
+  closeHistory();
+  if (query.trimmed().isEmpty()) {
+    searchMode_ = false;
+    results_.clear();
+    rebuild();
+    co_return;
+  }
+  loading_ = true;
+  rebuild();
+  historyStore_.add(query);
+  std::optional<std::vector<SearchHit>> hits;
+  try {
+    hits = co_await search_->search(query);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[LearningPage] 搜索失败: ") + QString::fromUtf8(e.what()));
+    hits = std::vector<SearchHit>{};
+  }
+  // A newer search took over: it shows its own results.
+  if (!self || !hits) co_return;
+  searchMode_ = true;
+  results_ = std::move(*hits);
+  loading_ = false;
+  rebuild();
+  Q_EMIT resultsShown();
+}
+
+base::Task<> LearningPage::openHit(SearchHit hit) {
+  QPointer<LearningPage> self(this);
+  toast(QStringLiteral("正在打开「%1」…").arg(hit.nodeTitle), kit::ToastKind::Normal);
+  try {
+    const auto record = co_await deps_.folders.store->loadContent(hit.bookTitle, hit.chapterTitle, hit.nodeTitle);
+    if (!self) co_return;
+    if (!record) {
+      toast(QStringLiteral("无法加载笔记，未在本地找到。"), kit::ToastKind::Warning);
+      co_return;
+    }
+    const OpenPlan plan = planOpening(*record, hit.category, hit.matchedQuestionIndex);
+    switch (plan.kind) {
+      case OpenKind::quizPlayer:
+      case OpenKind::quizSheet:
+        toast(seams::notAvailableYet(QStringLiteral("导图练习题")), kit::ToastKind::Normal);
+        co_return;
+      case OpenKind::flashcardReview:
+        toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
+        co_return;
+      case OpenKind::editor: break;
+    }
+    if (!deps_.editors || !deps_.push) {
+      toast(seams::notAvailableYet(QStringLiteral("思维导图编辑器")), kit::ToastKind::Normal);
+      co_return;
+    }
+    seams::MindMapEditorParams p;
+    p.content = plan.editorContent;
+    p.title = hit.nodeTitle;
+    p.nodeTitle = hit.nodeTitle;
+    p.bookTitle = hit.bookTitle;
+    p.chapterTitle = hit.chapterTitle;
+    p.readOnly = true;
+    p.focusNodeText = hit.matchedNodeText;
+    if (QWidget* page = deps_.editors->createEditor(std::move(p))) deps_.push(page);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("Error loading note: ") + QString::fromUtf8(e.what()));
+    if (self) toast(QStringLiteral("加载笔记出错: ") + QString::fromUtf8(e.what()), kit::ToastKind::Error);
+  }
+}
+
+base::Task<> LearningPage::createFolder() {
+  QPointer<LearningPage> self(this);
+  const auto name = co_await askText(this, QStringLiteral("新建云文件夹"), QStringLiteral("请输入文件夹名称 (如: 系统解剖学)"),
+                                     QString(), QStringLiteral("创建"));
+  if (!self || !name || name->isEmpty()) co_return;
+  loading_ = true;
+  rebuild();
+  if (co_await folders_.create(*name)) {
+    if (self) co_await fetchFolders(false);
+    co_return;
+  }
+  if (!self) co_return;
+  loading_ = false;
+  rebuild();
+  toast(QStringLiteral("创建文件夹失败"), kit::ToastKind::Error);
+}
+
+base::Task<> LearningPage::renameFolder(Json entry) {
+  QPointer<LearningPage> self(this);
+  const QString display = displayNameOf(entry, prefs_.displayNames);
+  const auto answer = co_await askText(this, QStringLiteral("重命名云文件夹"), QStringLiteral("请输入新名称"), display,
+                                       QStringLiteral("保存"));
+  if (!self || !answer || answer->isEmpty() || *answer == display) co_return;
+  loading_ = true;
+  rebuild();
+  const bool ok = co_await folders_.rename(display, folderKey(entry), folderName(entry), *answer, folderList_);
+  if (!self) co_return;
+  if (!ok) {
+    loading_ = false;
+    rebuild();
+    toast(QStringLiteral("云端重命名失败，请检查网络或稍后再试"), kit::ToastKind::Error);
+    co_return;
+  }
+  toast(QStringLiteral("重命名成功"), kit::ToastKind::Success);
+  co_await fetchFolders(false);
+}
+
+base::Task<> LearningPage::deleteFolder(Json entry) {
+  QPointer<LearningPage> self(this);
+  const QString display = displayNameOf(entry, prefs_.displayNames);
+  const QString label = display.trimmed().isEmpty() ? folderName(entry).trimmed() : display.trimmed();
+  const bool yes = co_await confirmAction(
+      this, QStringLiteral("删除确认"), QStringLiteral("确定要删除文件夹 \"%1\" 及其所有内容吗？此操作无法恢复。").arg(label),
+      QStringLiteral("删除"), true);
+  if (!self || !yes) co_return;
+  loading_ = true;
+  rebuild();
+  try {
+    const auto outcome = co_await folders_.remove(folderKey(entry), display, folderName(entry), folderList_);
+    if (!self) co_return;
+    if (outcome == LibraryFolders::DeleteOutcome::deleted) toast(QStringLiteral("文件夹已删除"), kit::ToastKind::Success);
+    else toast(QStringLiteral("本地内容已删除，云端未完全响应"), kit::ToastKind::Normal);
+    co_await fetchFolders(false);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("Error deleting folder: ") + QString::fromUtf8(e.what()));
+    if (!self) co_return;
+    loading_ = false;
+    rebuild();
+    toast(QStringLiteral("删除失败：") + QString::fromUtf8(e.what()), kit::ToastKind::Error);
+  }
+}
+
+void LearningPage::showHistory() {
+  const QStringList records = historyStore_.records();
+  history_->clear();
+  if (records.isEmpty()) {
+    history_->hide();
+    return;
+  }
+  auto* head = new QListWidgetItem(QStringLiteral("🕘 搜索历史　　　　🗑 清空"), history_);
+  head->setData(Qt::UserRole + 1, 1);
+  for (const QString& r : records) {
+    auto* item = new QListWidgetItem(QStringLiteral("🔍 ") + r, history_);
+    item->setData(Qt::UserRole, r);
+    item->setData(Qt::UserRole + 1, 0);
+    auto* del = new QListWidgetItem(QStringLiteral("    ✕ 删除「%1」").arg(r), history_);
+    del->setData(Qt::UserRole, r);
+    del->setData(Qt::UserRole + 1, 2);
+  }
+  history_->show();
+}
+
+void LearningPage::closeHistory() { history_->hide(); }
+
+void LearningPage::onTextChanged(const QString& text) {
+  if (!text.isEmpty()) {
+    closeHistory();
+    if (!searchMode_) rebuild();  // the folder filter follows the field
+    return;
+  }
+  if (field_->hasFocus() && !historyStore_.records().isEmpty()) showHistory();
+  if (searchMode_) {
+    searchMode_ = false;
+    results_.clear();
+  }
+  rebuild();
+}
+
+bool LearningPage::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == field_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress)) {
+    if (field_->text().isEmpty() && !historyStore_.records().isEmpty()) showHistory();
+    else if (e->type() == QEvent::FocusIn) closeHistory();
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace hz::library

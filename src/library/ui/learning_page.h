@@ -1,0 +1,108 @@
+#pragma once
+
+// The library tab: the search field with its history, the folder list merged from the
+// backend and the local notes, and the search results that open the note they found.
+#include "base/async_scope.h"
+#include "base/task.h"
+#include "kit/core/toast_kind.h"
+#include "library/core/library_folders.h"
+#include "library/core/library_search.h"
+#include "seams/ui/editor_seams.h"
+#include "seams/ui/home_seams.h"
+
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace hz::library {
+
+class LearningPage : public QWidget, public seams::HomeTabPage {
+  Q_OBJECT
+ public:
+  struct Deps {
+    LibraryFolders::Deps folders;
+    seams::MindMapEditorSeam* editors = nullptr;
+    std::function<void(QWidget* page)> push;
+    std::function<void(const QString& text, kit::ToastKind kind)> toast;
+    // The folder page of a folder; reloads the list when it goes.
+    std::function<QWidget*(const QString& folder)> folderPage;
+  };
+  explicit LearningPage(Deps deps, QWidget* parent = nullptr);
+  ~LearningPage() override;
+
+  void refreshTab(bool force) override;
+  base::Task<> fetchFolders(bool silent);
+  base::Task<> performSearch(QString query);
+  base::Task<> openHit(SearchHit hit);
+  base::Task<> createFolder();
+  base::Task<> renameFolder(Json entry);
+  base::Task<> deleteFolder(Json entry);
+  void togglePin(const Json& entry);
+  void setSort(SortType sort);
+  void setCategories(const QSet<QString>& categories);
+  void setDisplayCondition(const QString& condition);
+
+  // What the page shows (tests).
+  QStringList folderTitles() const;
+  QList<QPushButton*> folderTiles() const;
+  QList<QPushButton*> hitCards() const { return hitCards_; }
+  std::vector<SearchHit> currentResults() const;
+  bool searchMode() const { return searchMode_; }
+  QLineEdit* searchField() const { return field_; }
+  QListWidget* historyPopup() const { return history_; }
+  QLabel* emptyText() const { return empty_; }
+
+ Q_SIGNALS:
+  void foldersShown();
+  void resultsShown();
+
+ private:
+  void rebuild();
+  void rebuildFolders();
+  void rebuildResults();
+  void showHistory();
+  void closeHistory();
+  void onTextChanged(const QString& text);
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void toast(const QString& text, kit::ToastKind kind);
+  QPushButton* makeCard(const QString& title, const QString& subtitle, unsigned colour);
+  void clearList();
+
+  Deps deps_;
+  LibraryFolders folders_;
+  std::unique_ptr<LibrarySearch> search_;
+  SearchHistory historyStore_;
+  LibraryPrefs prefs_;
+  std::vector<Json> folderList_;
+  std::vector<SearchHit> results_;
+  QSet<QString> categories_;
+  QString displayCondition_ = QStringLiteral("category");
+  bool loading_ = true;
+  bool searchMode_ = false;
+
+  QLineEdit* field_ = nullptr;
+  QListWidget* history_ = nullptr;
+  QWidget* folderHead_ = nullptr;
+  QWidget* searchHead_ = nullptr;
+  QComboBox* sortBox_ = nullptr;
+  QToolButton* filterButton_ = nullptr;
+  QComboBox* conditionBox_ = nullptr;
+  QVBoxLayout* list_ = nullptr;
+  QLabel* empty_ = nullptr;
+  QPushButton* newFolder_ = nullptr;
+  QList<QPushButton*> tiles_;
+  QList<QPushButton*> hitCards_;
+  base::AsyncScope scope_;
+};
+
+}  // namespace hz::library

@@ -1,0 +1,99 @@
+#include "notes/core/note_search_text.h"
+
+#include "base/json.h"
+
+namespace hz::notes {
+
+namespace {
+
+void appendField(QString& out, const QString& text) {
+  if (text.isEmpty()) return;
+  out += searchFold(text);
+  out += QLatin1Char('\n');
+}
+
+void appendNodeTree(QString& out, const Json& node, int depth) {
+  if (!node.is_object() || depth > 512) return;
+  appendField(out, valueText(memberOrNull(node, "text")));
+  appendField(out, valueText(memberOrNull(node, "content")));
+  const Json annotations = memberOrNull(node, "qeltAnnotations");
+  if (annotations.is_array()) {
+    for (const Json& a : annotations)
+      if (a.is_object()) appendField(out, valueText(memberOrNull(a, "content")));
+  }
+  const Json children = memberOrNull(node, "children");
+  if (children.is_array())
+    for (const Json& child : children) appendNodeTree(out, child, depth + 1);
+}
+
+QString firstText(const Json& obj, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    const Json v = memberOrNull(obj, key);
+    if (!v.is_null()) return valueText(v);
+  }
+  return {};
+}
+
+}  // namespace
+
+QString searchFold(const QString& text) { return text.toLower(); }
+
+Json decodedPart(const Json& value) {
+  if (!value.is_string()) return value;
+  const std::string& s = value.get_ref<const std::string&>();
+  Json parsed = Json::parse(s, nullptr, false);
+  return parsed.is_discarded() ? Json() : parsed;
+}
+
+QString valueText(const Json& value) {
+  if (value.is_null()) return {};
+  if (value.is_string()) return base::toQt(value.get<std::string>());
+  return base::toQt(value.dump());
+}
+
+QString searchableBody(const Json& record) {
+  QString out;
+  if (!record.is_object()) return out;
+  // The map: the decoded document, or the record read as one.
+  Json document = decodedPart(memberOrNull(record, "ravel"));
+  if (!document.is_object()) document = record;
+  const Json root = memberOrNull(document, "rootNode");
+  if (root.is_object()) {
+    const Json floating = memberOrNull(document, "floatingNodes");
+    if (floating.is_array())
+      for (const Json& f : floating) appendNodeTree(out, f, 0);
+    appendNodeTree(out, root, 0);
+  } else {
+    appendNodeTree(out, document, 0);
+  }
+  // Questions: text, options and explanation as one searched text.
+  const Json questions = decodedPart(memberOrNull(record, "kivrel"));
+  if (questions.is_array()) {
+    for (const Json& q : questions) {
+      if (!q.is_object()) continue;
+      appendField(out, firstText(q, {"questionText", "question", "title"}) + QLatin1Char(' ') +
+                           valueText(memberOrNull(q, "options")) + QLatin1Char(' ') +
+                           firstText(q, {"aiExplanation", "explanation"}));
+    }
+  }
+  const Json cards = decodedPart(memberOrNull(record, "flashcards"));
+  if (cards.is_array()) {
+    for (const Json& c : cards) {
+      if (!c.is_object()) continue;
+      appendField(out, valueText(memberOrNull(c, "front")) + QLatin1Char(' ') + valueText(memberOrNull(c, "back")));
+    }
+  }
+  return out;
+}
+
+QString searchableText(const NoteAddress& address, const QString& body) {
+  QString out;
+  out.reserve(body.size() + 64);
+  appendField(out, address.bookTitle);
+  appendField(out, address.chapterTitle);
+  appendField(out, address.nodeTitle);
+  out += body;
+  return out;
+}
+
+}  // namespace hz::notes

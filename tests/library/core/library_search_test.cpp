@@ -1,0 +1,182 @@
+// The library's search: the index's answers equal a scan of every note, the hits of one
+// note, snippets, and the history.
+#include "library/core/library_search.h"
+
+#include "notes/core/note_database.h"
+#include "notes/core/storage_service.h"
+#include "notes/notes_fixture.h"
+#include "platform/preference_store.h"
+#include "support/await_task.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace hz::library;
+using hz::base::Json;
+using hz::test::awaitTask;
+
+namespace {
+
+// Few letters, so that short queries hit often; case and CJK included.
+const QStringList kPieces = {"心", "脏", "肺", "炎", "a", "B", "b", "c", " ", "\"", "\n"};
+
+QString randomText(std::mt19937& rng, int maxLen) {
+  std::uniform_int_distribution<int> len(0, maxLen), piece(0, static_cast<int>(kPieces.size()) - 1);
+  QString s;
+  for (int i = len(rng); i > 0; --i) s += kPieces[piece(rng)];
+  return s;
+}
+
+Json randomNode(std::mt19937& rng, int depth) {
+  Json n = {{"id", hz::base::toStd(QStringLiteral("n%1").arg(rng() % 1000))}, {"text", hz::base::toStd(randomText(rng, 5))}};
+  if (rng() % 2) n["content"] = hz::base::toStd(randomText(rng, 8));
+  if (rng() % 3 == 0) n["qeltAnnotations"] = Json::array({Json{{"content", hz::base::toStd(randomText(rng, 6))}}, 7});
+  if (depth < 3) {
+    Json kids = Json::array();
+    for (int i = rng() % 3; i > 0; --i) kids.push_back(randomNode(rng, depth + 1));
+    n["children"] = kids;
+  }
+  return n;
+}
+
+hz::notes::NoteContent randomNote(std::mt19937& rng) {
+  hz::notes::NoteContent c;
+  Json doc = {{"rootNode", randomNode(rng, 0)}};
+  if (rng() % 3 == 0) doc["floatingNodes"] = Json::array({randomNode(rng, 2)});
+  c.ravel = rng() % 2 ? Json(doc.dump()) : doc;
+  c.hasRavel = true;
+  if (rng() % 2) {
+    Json qs = Json::array();
+    for (int i = rng() % 4; i > 0; --i)
+      qs.push_back(Json{{"question", hz::base::toStd(randomText(rng, 5))},
+                        {"options", Json::array({Json{{"label", "A"}, {"text", hz::base::toStd(randomText(rng, 3))}}})},
+                        {"explanation", hz::base::toStd(randomText(rng, 4))}});
+    qs.push_back("not a question");
+    c.kivrel = qs.dump();
+  }
+  if (rng() % 2) {
+    c.flashcards = Json::array({Json{{"front", hz::base::toStd(randomText(rng, 4))},
+                                     {"back", hz::base::toStd(randomText(rng, 4))}}});
+  }
+  return c;
+}
+
+std::vector<SearchHit> fullScan(hz::notes::StorageService& store, const QString& query) {
+  std::vector<SearchHit> out;
+  if (query.trimmed().isEmpty()) return out;
+  for (const auto& e : awaitTask(store.getAllLocalContent())) {
+    if (hz::notes::isTombstone(e.content)) continue;
+    for (SearchHit& h : searchNote(e.address, e.content, query.toLower())) out.push_back(std::move(h));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(LibrarySearch, IndexAnswersEqualAFullScanOfRandomNotes) {
+  hz::test::NotesFixture f;
+  auto& store = f.store();
+  std::mt19937 rng(20240611);
+  std::vector<QString> titles;
+  for (int i = 0; i < 120; ++i) {
+    const QString book = QStringList{"内科", "外科", "Bc"}[i % 3];
+    const QString node = randomText(rng, 3) + QString::number(i);
+    awaitTask(store.saveContent(book, rng() % 2 ? QString() : QStringLiteral("第一章"), node, randomNote(rng)));
+    titles.push_back(node);
+  }
+  // Edits and deletions after the first write: the index follows them.
+  for (int i = 0; i < 20; ++i) {
+    awaitTask(store.saveContent(QStringList{"内科", "外科", "Bc"}[i % 3], QString(), QStringLiteral("改%1").arg(i), randomNote(rng)));
+    awaitTask(store.deleteContent(QStringList{"内科", "外科", "Bc"}[i % 3], QString(), QStringLiteral("改%1").arg(i / 2)));
+  }
+  LibrarySearch search(store);
+  int withHits = 0;
+  for (int i = 0; i < 150; ++i) {
+    QString query = randomText(rng, 4);
+    if (i % 5 == 0) query = kPieces[static_cast<int>(rng() % 4)];  // one CJK character
+    if (i % 7 == 0) query = kPieces[static_cast<int>(rng() % 4)] + kPieces[static_cast<int>(rng() % 4)];
+    const auto hits = awaitTask(search.search(query));
+    ASSERT_TRUE(hits.has_value());
+    const auto expected = fullScan(store, query);
+    EXPECT_EQ(*hits, expected) << "query [" << query.toStdString() << "]";
+    if (!expected.empty()) ++withHits;
+  }
+  EXPECT_GT(withHits, 50);
+}
+
+TEST(LibrarySearch, DeletedNotesAreNoHits) {
+  hz::test::NotesFixture f;
+  hz::notes::NoteContent c;
+  c.ravel = R"({"rootNode":{"text":"心力衰竭"}})";
+  awaitTask(f.store().saveContent("内科", "", "心衰", c));
+  LibrarySearch search(f.store());
+  EXPECT_EQ(awaitTask(search.search("心力")).value().size(), 1u);
+  awaitTask(f.store().deleteContent("内科", "", "心衰"));
+  EXPECT_TRUE(awaitTask(search.search("心力")).value().empty());
+  EXPECT_TRUE(awaitTask(search.search("心力衰竭")).value().empty());
+}
+
+TEST(LibrarySearch, HitsOfOneNote) {
+  const Json full = {
+      {"ravel", Json{{"rootNode", {{"id", "r"}, {"text", "根"}, {"children", Json::array({Json{{"id", "t1"}, {"text", "树里的X"}}})}}},
+                     {"floatingNodes", Json::array({Json{{"id", "f1"}, {"text", "浮动X"}}})}}},
+      {"kivrel", Json::array({Json{{"question", "q1"}}, Json{{"question", "q2"}}}).dump()},
+      {"flashcards", Json::array({Json{{"front", "F"}, {"back", "B"}}})}};
+  struct Case {
+    const char* what;
+    hz::notes::NoteAddress address;
+    Json record;
+    QString query;
+    std::vector<std::tuple<QString, QString, QString, std::optional<int>>> expect;  // category, snippet, node text, index
+  };
+  const QString line = QStringLiteral("在标题中匹配: 书Z / 章 / 题");
+  const std::vector<Case> cases = {
+      {"title only: map, first question, card", {"书Z", "章", "题"}, full, "z",
+       {{kCategoryMap, line, "题", std::nullopt}, {kCategoryQuestion, line, "q1", 0}, {kCategoryCard, line, "题", std::nullopt}}},
+      {"floating topic before the tree", {"书", "章", "题"}, full, "x",
+       {{kCategoryMap, "浮动X", "浮动X", std::nullopt}}},
+      {"a question-and-answer note without a map", {"书Z", "章", "智能问答"}, Json::object(), "z",
+       {{kCategoryQa, QStringLiteral("在标题中匹配: 书Z / 章 / 智能问答"), "智能问答", std::nullopt}}},
+      {"the second question alone", {"书", "章", "题"}, full, "q2", {{kCategoryQuestion, "q2  ", "q2", 1}}},
+      {"a leading space must match", {"书", "章", "题"}, full, " x", {}},
+  };
+  for (const Case& c : cases) {
+    const auto hits = searchNote(c.address, c.record, c.query.toLower());
+    ASSERT_EQ(hits.size(), c.expect.size()) << c.what;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+      EXPECT_EQ(hits[i].category, std::get<0>(c.expect[i])) << c.what;
+      EXPECT_EQ(hits[i].snippet, std::get<1>(c.expect[i])) << c.what;
+      EXPECT_EQ(hits[i].matchedNodeText, std::get<2>(c.expect[i])) << c.what;
+      EXPECT_EQ(hits[i].matchedQuestionIndex, std::get<3>(c.expect[i])) << c.what;
+    }
+  }
+}
+
+TEST(LibrarySearch, SnippetAroundTheMatch) {
+  QString text = QString(50, QLatin1Char('a')) + QStringLiteral("X\"\n") + QString(147, QLatin1Char('b'));
+  const QString s = extractSnippet(text, text.toLower(), QStringLiteral("x"));
+  EXPECT_TRUE(s.startsWith("...")) << s.toStdString();
+  EXPECT_TRUE(s.endsWith("...")) << s.toStdString();
+  EXPECT_EQ(s, QStringLiteral("...") + QString(20, QLatin1Char('a')) + QStringLiteral("X  ") + QString(28, QLatin1Char('b')) +
+                   QStringLiteral("..."));
+  EXPECT_EQ(extractSnippet("short", "short", "zz"), QStringLiteral("short"));
+}
+
+TEST(LibrarySearch, HistoryKeepsTwentyNewestWithoutRepeats) {
+  hz::test::NotesFixture f;
+  SearchHistory h(f.prefs());
+  h.add(" 心 ");
+  h.add("肺");
+  h.add(" 心 ");
+  h.add("   ");
+  EXPECT_EQ(h.records(), (QStringList{" 心 ", "肺"}));
+  for (int i = 0; i < 21; ++i) h.add(QString::number(i));
+  EXPECT_EQ(h.records().size(), SearchHistory::kLimit);
+  EXPECT_EQ(h.records().front(), "20");
+  EXPECT_FALSE(h.records().contains("肺"));
+  h.remove("20");
+  EXPECT_EQ(h.records().front(), "19");
+  h.clear();
+  EXPECT_TRUE(h.records().isEmpty());
+}

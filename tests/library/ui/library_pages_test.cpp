@@ -1,0 +1,150 @@
+// The library tab and a folder page as real widgets: what they list, a search and the hit
+// it opens, the folder page's orders and its empty state.
+#include "library/ui/folder_detail_page.h"
+#include "library/ui/learning_page.h"
+
+#include "notes/core/storage_service.h"
+#include "notes/notes_fixture.h"
+#include "platform/preference_store.h"
+#include "support/await_task.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace hz::library;
+using hz::base::Json;
+using hz::test::awaitTask;
+
+namespace {
+
+// Records what an opener asks of the editor.
+class RecordingEditors : public hz::seams::MindMapEditorSeam {
+ public:
+  QWidget* createEditor(hz::seams::MindMapEditorParams p) override {
+    params.push_back(std::move(p));
+    return new QWidget;
+  }
+  std::vector<hz::seams::MindMapEditorParams> params;
+};
+
+void saveMap(hz::notes::StorageService& s, const QString& book, const QString& node, const QString& topic) {
+  hz::notes::NoteContent c;
+  c.ravel = hz::base::toStd(QStringLiteral(R"({"rootNode":{"id":"r","text":"%1","children":[{"id":"t","text":"%2"}]}})").arg(node, topic));
+  c.hasRavel = true;
+  awaitTask(s.saveContent(book, QString(), node, c));
+}
+
+struct Pages {
+  hz::test::NotesFixture f;
+  RecordingEditors editors;
+  std::vector<QWidget*> pushed;
+  QStringList toasts;
+
+  LearningPage::Deps learningDeps() {
+    LearningPage::Deps d;
+    d.folders.store = &f.store();
+    d.folders.cloud = &f.cloud();
+    d.folders.prefs = &f.prefs();
+    d.editors = &editors;
+    d.push = [this](QWidget* w) { pushed.push_back(w); };
+    d.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
+    return d;
+  }
+  FolderDetailPage::Deps folderDeps() {
+    FolderDetailPage::Deps d;
+    d.store = &f.store();
+    d.editors = &editors;
+    d.push = [this](QWidget* w) { pushed.push_back(w); };
+    d.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
+    return d;
+  }
+  ~Pages() {
+    for (QWidget* w : pushed) delete w;
+  }
+};
+
+}  // namespace
+
+TEST(LibraryPages, FoldersSearchAndOpeningTheHit) {
+  Pages p;
+  saveMap(p.f.store(), "内科", "心衰", "心力衰竭的治疗");
+  saveMap(p.f.store(), "外科", "阑尾", "阑尾炎");
+  saveMap(p.f.store(), "temp", "x", "y");
+  p.f.prefs().setString(QStringLiteral("global_sort_preference"), QStringLiteral("nameDesc"));
+  LearningPage page(p.learningDeps());
+  page.resize(430, 800);
+  page.show();
+  QTRY_VERIFY_WITH_TIMEOUT(!page.folderTitles().isEmpty(), 5000);
+  // Nobody signed in: the local books, system names hidden, in the stored order.
+  EXPECT_EQ(page.folderTitles(), (QStringList{"外科", "内科"}));
+
+  page.searchField()->setText(QStringLiteral("衰竭"));
+  QTest::keyClick(page.searchField(), Qt::Key_Return);
+  QTRY_VERIFY_WITH_TIMEOUT(page.searchMode(), 5000);
+  EXPECT_TRUE(page.searchMode());
+  ASSERT_EQ(page.hitCards().size(), 1);
+  EXPECT_TRUE(page.folderTiles().isEmpty());
+  page.hitCards().front()->click();
+  QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(p.editors.params.size()), 1, 5000);
+  const auto& opened = p.editors.params.front();
+  EXPECT_TRUE(opened.readOnly);
+  EXPECT_EQ(opened.focusNodeText, QStringLiteral("心力衰竭的治疗"));
+  EXPECT_EQ(opened.bookTitle, QStringLiteral("内科"));
+  EXPECT_FALSE(opened.onSave);
+  EXPECT_EQ(p.toasts.front(), QStringLiteral("正在打开「心衰」…"));
+
+  // The filter at none shows nothing; clearing the field leaves search mode.
+  page.setCategories({});
+  EXPECT_TRUE(page.hitCards().isEmpty());
+  EXPECT_EQ(page.emptyText()->text(), QStringLiteral("没有找到相关本地知识"));
+  page.searchField()->clear();
+  EXPECT_FALSE(page.searchMode());
+  EXPECT_EQ(page.folderTitles(), (QStringList{"外科", "内科"}));
+  // The query went into the history, shown when the empty field is focused.
+  page.searchField()->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(hz::library::SearchHistory(p.f.prefs()).records(), QStringList{"衰竭"});
+}
+
+TEST(LibraryPages, FolderPageOrdersAndEmptyState) {
+  Pages p;
+  for (const char* n : {"b", "a", "c"}) saveMap(p.f.store(), "解剖", n, "x");
+  FolderDetailPage page("解剖", p.folderDeps());
+  page.show();
+  QTRY_COMPARE_WITH_TIMEOUT(page.list()->count(), 3, 5000);
+  auto rows = [&page] {
+    QStringList out;
+    for (int i = 0; i < page.list()->count(); ++i) out << page.list()->item(i)->text().section(QLatin1Char(' '), 1, 1);
+    return out;
+  };
+  EXPECT_EQ(rows(), (QStringList{"c", "a", "b"}));
+  page.setSortMode(kFolderSortNameAsc);
+  QTRY_COMPARE_WITH_TIMEOUT(page.sortMode(), kFolderSortNameAsc, 5000);
+  EXPECT_EQ(rows(), (QStringList{"a", "b", "c"}));
+  awaitTask(page.reorder(2, 0));
+  EXPECT_EQ(page.sortMode(), kFolderSortManual);
+  EXPECT_EQ(rows(), (QStringList{"c", "a", "b"}));
+  page.setSortMode(kFolderSortTimeDesc);
+  page.setSortMode(kFolderSortManual);
+  EXPECT_EQ(rows(), (QStringList{"c", "a", "b"}));
+  EXPECT_TRUE(page.floatingButton()->isVisible());
+
+  // Opening a note: its editor gets no sub-map deletion.
+  awaitTask(page.open(0));
+  ASSERT_EQ(p.editors.params.size(), 1u);
+  EXPECT_FALSE(p.editors.params.front().onDeleteSubMap);
+  EXPECT_FALSE(p.editors.params.front().readOnly);
+
+  FolderDetailPage empty("空", p.folderDeps());
+  empty.show();
+  QTRY_COMPARE_WITH_TIMEOUT(empty.emptyText()->text(), QStringLiteral("此文件夹暂无内容"), 5000);
+  EXPECT_TRUE(empty.emptyText()->isVisible());
+  EXPECT_EQ(empty.emptyText()->text(), QStringLiteral("此文件夹暂无内容"));
+  EXPECT_FALSE(empty.floatingButton()->isVisible());
+}
