@@ -169,6 +169,7 @@ void RavelMindMapEditor::buildCommands() {
   buildOutlineCommands();
   buildMenuCommands();
   buildToolbarCommands();
+  buildFrameCommands();
 
   // The menus follow the page's selection, the topic being typed and its history.
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);
