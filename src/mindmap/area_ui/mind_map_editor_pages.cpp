@@ -97,8 +97,8 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   if (engine_.services().isProvided<MindMapPreferencesService>()) s.mindMapPrefs = &engine_.get<MindMapPreferencesService>();
   if (engine_.services().isProvided<kit::SystemFontManager>()) s.fonts = &engine_.get<kit::SystemFontManager>();
   // The title bar's theme switch sets the window's theme (and stores the choice).
-  if (auto* themes = engine_.find<kit::ThemeProvider>()) {
-    s.setDarkTheme = [themes = QPointer<kit::ThemeProvider>(themes)](bool dark) {
+  if (engine_.services().isProvided<kit::ThemeProvider>()) {
+    s.setDarkTheme = [themes = QPointer<kit::ThemeProvider>(&engine_.get<kit::ThemeProvider>())](bool dark) {
       if (themes) themes->setThemeMode(dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
     };
   }

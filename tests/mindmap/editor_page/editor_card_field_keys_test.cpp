@@ -18,13 +18,13 @@ using cardspage::CardsPage;
 
 namespace {
 
-QString cardText(RavelMindMapEditor& page) {
+QString storedCardText(RavelMindMapEditor& page) {
   return page.document().findNode(QStringLiteral("a"))->qeltAnnotations[0].content;
 }
 
-int topicCount(const RavelNode& n) {
+int mapTopicCount(const RavelNode& n) {
   int count = 1;
-  for (const RavelNode& c : n.children) count += topicCount(c);
+  for (const RavelNode& c : n.children) count += mapTopicCount(c);
   return count;
 }
 
@@ -108,7 +108,7 @@ TEST_F(CardFieldKeys, KeysTypedInACardFieldReachTheFieldNotTheMap) {
     fired.clear();
     open();
     addWindowShortcuts();
-    const int topics = topicCount(page->document().rootNode);
+    const int topics = mapTopicCount(page->document().rootNode);
     const QString topicText = node(QStringLiteral("a")).text;
     const int before = steps();
     AnnotationTextEditor* field = typeInCard(c.caret);
@@ -118,7 +118,7 @@ TEST_F(CardFieldKeys, KeysTypedInACardFieldReachTheFieldNotTheMap) {
     EXPECT_EQ(field->toPlainText(), QString::fromUtf8(c.typedText));
     EXPECT_EQ(page->editingAnnotationId().isEmpty(), !c.stillEditing);
     EXPECT_TRUE(fired.isEmpty()) << fired.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(topicCount(page->document().rootNode), topics);
+    EXPECT_EQ(mapTopicCount(page->document().rootNode), topics);
     EXPECT_EQ(node(QStringLiteral("a")).text, topicText);
     EXPECT_TRUE(page->selection().editingId().isEmpty());
     EXPECT_EQ(page->selection().ids(), QStringList{QStringLiteral("a")});
@@ -152,7 +152,7 @@ TEST_F(CardFieldKeys, CtrlBInACardFieldFormatsTheCardTextOnce) {
   expected.setSelection({0, 1});
   expected.toggleBold();
   ASSERT_NE(expected.markdownText(), QStringLiteral("联系"));
-  EXPECT_EQ(cardText(*page), expected.markdownText());
+  EXPECT_EQ(storedCardText(*page), expected.markdownText());
   EXPECT_TRUE(fired.isEmpty()) << fired.join(QLatin1Char(' ')).toStdString();
   EXPECT_EQ(node(QStringLiteral("a")).text, topicText);
   EXPECT_FALSE(node(QStringLiteral("a")).isBold);

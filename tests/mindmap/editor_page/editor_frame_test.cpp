@@ -84,6 +84,17 @@ class FramePage : public ::testing::Test {
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     ASSERT_TRUE(waitUntil([&] { return canvas()->nodeSceneRect(QStringLiteral("a")).has_value(); }, 5000));
+    // The first frame selects the root and centres the view, late on a busy machine: the
+    // cases start from the settled page.
+    ViewTransform last = canvas()->viewTransform();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          QTest::qWait(60);
+          const bool still = canvas()->viewTransform() == last;
+          last = canvas()->viewTransform();
+          return still;
+        },
+        5000));
     QTest::qWait(50);
     toasts.clear();
   }
@@ -95,8 +106,8 @@ class FramePage : public ::testing::Test {
   int steps() { return page->state().undoCount(); }
   const RavelNode* node(const char* id) { return page->document().findNode(QString::fromLatin1(id)); }
   void select(const QStringList& ids) { canvas()->selection().set(ids, ids.last()); }
-  // The colour the canvas paints where no topic is.
-  QColor canvasPixel() { return canvas()->grab().toImage().pixelColor(4, 4); }
+  // The colour the canvas paints where no topic is (the small map stands centred).
+  QColor canvasPixel() { return canvas()->grab().toImage().pixelColor(4, canvas()->height() - 5); }
   MindMapContextMenu* waitMenu() {
     MindMapContextMenu* m = nullptr;
     waitUntil([&] { return (m = page->openMenu()) != nullptr; }, 2000);
@@ -265,9 +276,11 @@ TEST_F(FramePage, TheActionPillShowsOnlyForOneQuietTopic) {
     open(o);
     select(c.selected);
     if (c.editing) page->startEditing(c.selected.last());
-    QTest::qWait(30);
     MindMapSelectionToolbar* pill = page->actionPill();
     ASSERT_TRUE(pill);
+    // The pill follows the selection once the page's queued updates have run.
+    QTest::qWait(100);
+    if (!c.tooltips.isEmpty()) waitUntil([&] { return pill->isVisible(); }, 2000);
     EXPECT_EQ(pill->isVisible(), !c.tooltips.isEmpty());
     if (pill->isVisible()) {
       for (const QString& tip : all) EXPECT_EQ(pill->control(tip) != nullptr, c.tooltips.contains(tip)) << tip.toStdString();
@@ -305,7 +318,8 @@ TEST_F(FramePage, ThePillsButtonsActOnItsTopicInOneStep) {
     o.pill = true;
     open(o);
     select({QStringLiteral("a")});
-    QTest::qWait(30);
+    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([&] { return page->actionPill()->isVisible(); }, 2000));
     const int before = steps();
     QWidget* button = page->actionPill()->control(QString::fromUtf8(c.tooltip));
     ASSERT_TRUE(button && button->isVisible());
