@@ -195,7 +195,7 @@ void RavelMindMapEditor::buildCanvasOverlays() {
   pill_->hide();
   zenExit_ = new MindMapSelectionToolbar(canvas_);
   zenExit_->setObjectName(QStringLiteral("ZenExitButton"));
-  zenExit_->addButton(QStringLiteral("⛶ 退出全屏模式"), QStringLiteral("退出全屏模式"), [this] {
+  zenExit_->addButton(QStringLiteral("✕ 退出全屏模式"), QStringLiteral("退出全屏模式"), [this] {
     if (commands_) commands_->run(QStringLiteral("exit_zen_mode"));
   });
   zenExit_->hide();
