@@ -8,6 +8,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/system_font_manager.h"
+#include "kit/core/theme_provider.h"
 #include "mindmap/editor_page/map_text_reading.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/store/mind_map_backup_service.h"
@@ -95,6 +96,12 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   if (engine_.services().isProvided<SemanticSearchClient>()) s.semanticSearch = &engine_.get<SemanticSearchClient>();
   if (engine_.services().isProvided<MindMapPreferencesService>()) s.mindMapPrefs = &engine_.get<MindMapPreferencesService>();
   if (engine_.services().isProvided<kit::SystemFontManager>()) s.fonts = &engine_.get<kit::SystemFontManager>();
+  // The title bar's theme switch sets the window's theme (and stores the choice).
+  if (engine_.services().isProvided<kit::ThemeProvider>()) {
+    s.setDarkTheme = [themes = QPointer<kit::ThemeProvider>(&engine_.get<kit::ThemeProvider>())](bool dark) {
+      if (themes) themes->setThemeMode(dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
+    };
+  }
   if (engine_.services().isProvided<notes::StorageService>()) s.subMaps = subMapStoreOf(engine_.get<notes::StorageService>());
   s.createPage = [this](seams::MindMapEditorParams nested) {
     return static_cast<RavelMindMapEditor*>(createEditor(std::move(nested)));

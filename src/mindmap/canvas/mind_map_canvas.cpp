@@ -354,6 +354,12 @@ void MindMapCanvas::setTheme(bool dark, Argb editorTheme) {
   refresh();
 }
 
+void MindMapCanvas::setHiddenCanvasColor(std::optional<Argb> color) {
+  if (theme_.hiddenCanvasColor == color) return;
+  theme_.hiddenCanvasColor = color;
+  refresh();
+}
+
 MapTheme MindMapCanvas::theme() const {
   MapTheme t = theme_;
   if (doc_) t.customThemeColor = doc_->customThemeColor;

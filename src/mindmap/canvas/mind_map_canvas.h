@@ -92,6 +92,10 @@ class MindMapCanvas : public QWidget,
   // --- looks and modes -------------------------------------------------------------------
   void setTheme(bool dark, Argb editorTheme);
   MapTheme theme() const override;
+  // The map's canvas colour left out while it equals `color` (none: shown again).
+  void setHiddenCanvasColor(std::optional<Argb> color);
+  // The map's canvas colour changed: the whole frame is painted again.
+  void canvasColorChanged() { refresh(); }
   void setReadOnly(bool readOnly);
   bool isReadOnly() const override { return readOnly_; }
   // Relationship-line drawing (switched on by the ribbon): two taps join two topics.

@@ -173,6 +173,7 @@ struct MindMapRibbon::Item {
   QString tooltip;
   Glyph glyph;
   bool dropdown = false;
+  QString arrowId;  // a split button: the command of its arrow
 };
 
 MindMapRibbon::MindMapRibbon(RibbonHost host, QWidget* parent) : QWidget(parent), host_(std::move(host)) {
@@ -433,6 +434,12 @@ void MindMapRibbon::rebuildRow() {
         spec.label = item.label;
         spec.tooltip = item.tooltip;
         spec.hasDropdown = item.dropdown;
+        if (!item.arrowId.isEmpty()) {
+          spec.isSplit = true;
+          spec.onDropdownTap = [this, arrow = item.arrowId] {
+            if (enabledCommand(arrow)) run(arrow);
+          };
+        }
         auto* b = new RibbonToolbarButton(spec, content_);
         b->setProperty("command", item.id);
         buttons_ << b;
@@ -459,6 +466,10 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
     return i;
   };
   auto m = [](const char* mark) { return markGlyph(QString::fromUtf8(mark)); };
+  auto split = [](Item i, const char* arrow) {
+    i.arrowId = QString::fromLatin1(arrow);
+    return i;
+  };
   const Item div{Item::divider, {}, {}, {}, {}, false};
   switch (tab) {
     case RibbonTab::file:
@@ -476,14 +487,15 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               div,
               b("document_password", "加密", "设置或移除导图访问密码", m("🔒"))};
     case RibbonTab::home:
-      return {b("paste", "粘贴", "粘贴节点 (Ctrl+V)", m("V")),
+      return {split(b("paste", "粘贴", "粘贴节点 (Ctrl+V)", m("V")), "paste_menu"),
               div,
               b("insert_sibling_node", "同级主题", "插入同级主题 (Enter)", m("="), true),
               b("insert_child_node", "子主题", "插入子主题 (Tab / Insert)", m("↳")),
               b("insert_parent_node", "父主题", "插入父主题 (Shift+Tab / Shift+Enter)", m("↰")),
               b("ai_rewrite", "AI 改写", "框选若干主题后，写一句要求让 AI 专项重做这一部分", m("AI")),
               b("add_floating_topic", "浮动主题", "添加浮动主题", m("◇")),
-              b("delete", "删除", "删除选中分支 (Delete / Backspace)", m("✕")),
+              b("add_multiple_topics", "多个主题", "批量添加多个主题", m("≡")),
+              split(b("delete", "删除", "删除选中分支 (Delete / Backspace)", m("✕")), "delete_menu"),
               div,
               b("relation_line", "关系线", "添加主题关联线", m("⤳"), true),
               b("add_summary", "概要", "添加括号概要 (Shift+] / Ctrl+})", m("}"))};

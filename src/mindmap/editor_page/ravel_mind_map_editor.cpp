@@ -205,12 +205,14 @@ void RavelMindMapEditor::buildChrome() {
   connect(moreButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::showCompactMoreMenu);
   row->addWidget(moreButton_);
   buildSubMapChrome(row);
+  buildFrameChrome(row);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(bar_);
   buildStyleChrome(column);
+  buildCanvasOverlays();
 }
 
 void RavelMindMapEditor::wireCanvas() {
@@ -278,6 +280,8 @@ void RavelMindMapEditor::applyTheme() {
   kit::setTextColor(readOnlyChip_, s.colors.textCaption);
   const MapTheme now = canvas_->theme();
   if (now.dark != s.colors.dark) canvas_->setTheme(s.colors.dark, now.editorTheme);
+  applyBrightness(s.colors.dark);
+  updateFrameChrome();
 }
 
 void RavelMindMapEditor::changeEvent(QEvent* event) {
@@ -419,6 +423,7 @@ void RavelMindMapEditor::updateChrome() {
   undoButton_->setEnabled(canUndo());
   redoButton_->setEnabled(canRedo());
   updateStyleChrome();
+  updateFrameChrome();
   commandsChanged();
 }
 
@@ -688,6 +693,7 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
   if (!canvas_) return QWidget::eventFilter(watched, event);
   const bool inEditor = filteredEditor_ && watched == filteredEditor_.data();
   if (cardTypingKey(watched, event)) return true;
+  if (cardFieldKey(watched, event)) return true;
   if (inEditor && event->type() == QEvent::InputMethod) trackComposition(event);
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::ShortcutOverride) {
     // The page's own commands (and Escape) win over window shortcuts with the same keys.

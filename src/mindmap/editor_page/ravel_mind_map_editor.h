@@ -143,6 +143,8 @@ struct EditorPageServices {
   seams::AppMenuEventBus* menuEvents = nullptr;
   // Whether the editor's first-run tour may show (once per user, remembered in prefs).
   bool showTour = false;
+  // Asks the window for its dark (true) or light theme; without it the page offers no switch.
+  std::function<void(bool dark)> setDarkTheme;
 };
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
@@ -428,6 +430,17 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
 
   // --- chrome, for tests ---------------------------------------------------------------------
   QAbstractButton* backButton() const { return back_; }
+  // The frame (ravel_mind_map_editor_frame.cpp): the theme switch, the save button and an AI
+  // preview's two buttons in the title bar; the action pill at the selected topic (when the
+  // preference asks for it) and zen mode's exit button over the canvas.
+  QAbstractButton* themeButton() const { return themeButton_; }
+  QAbstractButton* saveButton() const { return saveButton_; }
+  QAbstractButton* keepPreviewButton() const { return keepPreviewButton_; }
+  QAbstractButton* discardPreviewButton() const { return discardPreviewButton_; }
+  MindMapSelectionToolbar* actionPill() const;
+  MindMapSelectionToolbar* zenExitButton() const;
+  // The unsaved AI preview has not been kept yet.
+  bool isPreviewPending() const { return previewPending_; }
   QAbstractButton* undoButton() const { return undoButton_; }
   QAbstractButton* redoButton() const { return redoButton_; }
   QAbstractButton* fileButton() const { return fileButton_; }
@@ -738,6 +751,31 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // sibling of an edited table's, which takes the same keys for its cells).
   std::unique_ptr<engine::CommandScope> cardCommands_;
   bool cardTypingKey(QObject* watched, QEvent* event);
+  // The keyboard table for the card field being typed: its commands run first, the keys it
+  // leaves to the field reach the field before any window shortcut.
+  bool cardFieldKey(QObject* watched, QEvent* event);
+  // The frame.
+  void buildFrameChrome(QHBoxLayout* row);
+  void buildFrameCommands();
+  void updateFrameChrome();
+  // The theme seen last; a switch leaves out a canvas colour that no longer suits it.
+  void applyBrightness(bool dark);
+  base::Task<> keepPreview();
+  // Asks for several lines and adds one child of the topic per line: one step.
+  base::Task<> addMultipleTopics(QString nodeId);
+  void buildCanvasOverlays();
+  bool pillWanted() const;
+  void updateCanvasOverlays();
+  void placePill();
+  std::optional<bool> lastDark_;
+  bool previewPending_ = false;
+  QAbstractButton* themeButton_ = nullptr;
+  QAbstractButton* saveButton_ = nullptr;
+  QAbstractButton* keepPreviewButton_ = nullptr;
+  QAbstractButton* discardPreviewButton_ = nullptr;
+  QPointer<MindMapSelectionToolbar> pill_;
+  QPointer<MindMapSelectionToolbar> zenExit_;
+  QString pillNodeId_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

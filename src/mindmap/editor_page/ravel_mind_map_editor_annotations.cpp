@@ -489,9 +489,12 @@ void RavelMindMapEditor::setCanvasGridStyle(int style) {
 }
 
 void RavelMindMapEditor::setCanvasColor(std::optional<Argb> color) {
-  if (readOnly_ || document().canvasCustomBgColor == color) return;
+  if (readOnly_) return;
+  // A colour picked after a theme switch left it out is shown again.
+  if (canvas_) canvas_->setHiddenCanvasColor(std::nullopt);
+  if (document().canvasCustomBgColor == color) return;
   document().canvasCustomBgColor = color;
-  if (canvas_) canvas_->update();
+  if (canvas_) canvas_->canvasColorChanged();
   state_.changedOutsideHistory();
 }
 

@@ -170,6 +170,7 @@ void RavelMindMapEditor::buildCommands() {
   buildMenuCommands();
   buildToolbarCommands();
   buildCompactCommands();
+  buildFrameCommands();
 
   // The menus follow the page's selection, the topic being typed and its history.
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);

@@ -121,6 +121,22 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
   return false;
 }
 
+bool RavelMindMapEditor::cardFieldKey(QObject* watched, QEvent* event) {
+  if (!canvas_ || watched != canvas_->annotationEditor()) return false;
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+  if (readOnly_ || awaitingPassword_ || kit::GlassRoute::topRoute(this)) return false;
+  auto* e = static_cast<QKeyEvent*>(event);
+  const keys::KeyDecision d = keys::decideKey(keyPressOf(e), keyState());
+  if (event->type() == QEvent::KeyPress) return runKeyDecision(d);
+  // Before any window shortcut with the same keys: what the table runs here, and what it
+  // leaves to the field (F2, Tab, Delete, Ctrl+Shift+V … are the card's text, not the map's).
+  if (keyRuns(d) || !d.consumed) {
+    e->accept();
+    return true;
+  }
+  return false;
+}
+
 bool RavelMindMapEditor::keyIsMine(QKeyEvent* e) const {
   if (readOnly_ || awaitingPassword_) return false;
   return e->key() == Qt::Key_Escape || keyRuns(keys::decideKey(keyPressOf(e), keyState()));

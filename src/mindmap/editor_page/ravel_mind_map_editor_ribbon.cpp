@@ -94,6 +94,7 @@ void RavelMindMapEditor::setZenMode(bool on) {
   zenMode_ = on;
   if (bar_) bar_->setVisible(!on);
   updateStyleChrome();
+  updateCanvasOverlays();
   commandsChanged();
 }
 

@@ -29,8 +29,11 @@ struct MapTheme {
 
   Argb effectiveTheme() const { return customThemeColor.value_or(editorTheme); }
   Argb pageColor() const { return dark ? 0xFF2D2D30 : 0xFFFFFFFF; }
+  // A map colour the canvas leaves out: it no longer suits the theme after a switch.
+  std::optional<Argb> hiddenCanvasColor;
   Argb canvasBackground(const std::optional<Argb>& custom) const {
-    return custom.value_or(dark ? 0xFF1E1E24 : 0xFFF8FAFC);
+    if (custom && custom != hiddenCanvasColor) return *custom;
+    return dark ? 0xFF1E1E24 : 0xFFF8FAFC;
   }
 };
 
