@@ -153,7 +153,8 @@ QList<CompactSection> compactTabSections(int tab) {
                 runs("超链接", "超链接", "edit_hyperlink")}},
               {u("关联与概括"),
                {closing("关系线", "relation_line"), runs("括号概要", "括号概要", "add_summary"),
-                closing("多选模式", "toggle_multi_select"), runs("AI 助记", "AI 助记", "ai_mnemonic")}}};
+                closing("多选模式", "toggle_multi_select"), runs("AI 助记", "AI 助记", "ai_mnemonic"),
+                closing("导图大纲", "show_outline_sheet")}}};
     case CompactTab::layout: {
       QList<CompactButton> layouts;
       for (const LayoutChip& chip : layoutChips()) layouts << CompactButton{chip.label, chip.label, layoutCommand(chip.layout)};
@@ -169,10 +170,10 @@ QList<CompactSection> compactTabSections(int tab) {
       return {{u("分支层级控制"),
                {runs("展开全部", "展开全部", "expand_all"), runs("折叠全部", "折叠全部", "collapse_all"),
                 runs("1级", "展开到 1 级", "expand_level_1"), runs("2级", "展开到 2 级", "expand_level_2"),
-                runs("3级", "展开到 3 级", "expand_level_3")}},
+                runs("3级", "展开到 3 级", "expand_level_3"), runs("4级", "展开到 4 级", "expand_level_4")}},
               {u("视口导航与缩放"),
                {runs("全景居中", "全景居中", "zoom_reset"), runs("100% 比例", "100% 比例", "zoom_100"),
-                runs("全屏模式", "全屏模式", "toggle_zen_mode")}}};
+                closing("大纲抽屉", "show_outline_sheet"), runs("全屏模式", "全屏模式", "toggle_zen_mode")}}};
     case CompactTab::learning:
       return {{u("学习工具"),
                {runs("AI 出题", "AI 出题", "ai_questions"), runs("我的题库", "我的题库", "quiz_hub"),

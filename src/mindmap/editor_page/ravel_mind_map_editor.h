@@ -376,6 +376,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void setCanvasGridStyle(int style);
   void setCanvasColor(std::optional<Argb> color);
   void setMapThemeColor(Argb argb);
+  void showOutlineSheet();
   void setRainbowBranches(bool on);
 
   // --- saving and leaving -------------------------------------------------------------------

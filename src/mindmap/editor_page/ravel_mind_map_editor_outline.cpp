@@ -3,6 +3,7 @@
 // canvas's selection is highlighted in the outline. Expanding and collapsing are view
 // settings: they take no undo step.
 #include "engine/command_registry.h"
+#include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 #include "mindmap/editor/editor_tree.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -10,7 +11,11 @@
 #include "mindmap/outline_ui/mind_map_outline_panel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace hz::mindmap {
 
@@ -101,7 +106,51 @@ void RavelMindMapEditor::buildOutlineCommands() {
   };
   add("toggle_outline", QStringLiteral("大纲"), open, [this] { setOutlineShown(!outlineWanted_); },
       [this] { return isOutlineShown(); });
+  add("show_outline_sheet", QStringLiteral("导图大纲"), open, [this] { showOutlineSheet(); });
   // expand_all and collapse_all are the view tab's level commands.
+}
+
+// The narrow window's outline: a bottom sheet over the map, 72 % of the window high. A tap on
+// a row closes it and brings the topic into view.
+void RavelMindMapEditor::showOutlineSheet() {
+  if (!canvas_) return;
+  if (!selection_.editingId().isEmpty()) finishEditing();
+  auto* route = new kit::GlassSheetRoute(this);
+  auto* panel = new MindMapOutlinePanel;
+  panel->setMinimumWidth(0);
+  panel->setMaximumWidth(QWIDGETSIZE_MAX);
+  panel->setFixedHeight(std::max(240, static_cast<int>(window()->height() * 0.72)));
+  panel->setAutoFillBackground(true);
+  panel->setThemeColor(QColor::fromRgba(document().customThemeColor.value_or(params_.themeColor.rgba())));
+  panel->refresh(document());
+  // Counted once, when the sheet opens.
+  panel->title()->setText(QStringLiteral("思维导图大纲 (%1)").arg(panel->model().topicCount()));
+  panel->setSelectedId(selection_.primaryId());
+  QPointer<kit::GlassSheetRoute> sheet(route);
+  connect(panel, &MindMapOutlinePanel::nodeActivated, this, [this, sheet](const QString& id) {
+    if (sheet) sheet->close();
+    if (canvas_) canvas_->focusNode(id);
+  });
+  connect(panel, &MindMapOutlinePanel::expandToggled, this, [this, panel](const QString& id) {
+    RavelNode* node = document().findNode(id);
+    if (!node || !canvas_) return;
+    node->isExpanded = !node->isExpanded;
+    outlineViewChanged();
+    panel->refresh(document());
+  });
+  connect(panel, &MindMapOutlinePanel::expandAllRequested, this, [this, panel] {
+    runCommandOn(QStringLiteral("expand_all"), {});
+    panel->refresh(document());
+  });
+  connect(panel, &MindMapOutlinePanel::collapseAllRequested, this, [this, panel] {
+    runCommandOn(QStringLiteral("collapse_all"), {});
+    panel->refresh(document());
+  });
+  connect(panel, &MindMapOutlinePanel::closeRequested, this, [sheet] {
+    if (sheet) sheet->close();
+  });
+  route->setContent(panel);
+  route->open();
 }
 
 }  // namespace hz::mindmap

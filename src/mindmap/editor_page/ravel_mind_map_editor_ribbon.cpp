@@ -190,7 +190,8 @@ void RavelMindMapEditor::buildRibbonCommands() {
   add(s("scroll_to_top"), s("回到顶部"), open, [this] { canvas_->scrollToTopOrRoot(); });
   add(s("zoom_100"), s("100%"), open, [this] { canvas_->zoomReset(); });
   const std::pair<const char*, int> levels[] = {
-      {"expand_all", 99}, {"collapse_all", 0}, {"expand_level_1", 1}, {"expand_level_2", 2}, {"expand_level_3", 3}};
+      {"expand_all", 99}, {"collapse_all", 0}, {"expand_level_1", 1}, {"expand_level_2", 2}, {"expand_level_3", 3},
+      {"expand_level_4", 4}};
   for (const auto& [id, level] : levels) {
     const int l = level;
     // Expansion is kept in the document: a read-only page keeps it as stored.

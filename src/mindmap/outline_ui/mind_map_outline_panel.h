@@ -38,6 +38,7 @@ class MindMapOutlinePanel : public QWidget {
   OutlineModel& model() const { return *model_; }
   QListView* view() const { return view_; }
   QLabel* footer() const { return footer_; }
+  QLabel* title() const { return title_; }
   QLabel* recitationBadge() const { return badge_; }
   QAbstractButton* expandAllButton() const { return expandAll_; }
   QAbstractButton* collapseAllButton() const { return collapseAll_; }

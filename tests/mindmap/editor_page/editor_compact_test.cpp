@@ -8,11 +8,15 @@
 #include "mindmap/edit/edit_common.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "kit/ui/glass_route.h"
+#include "mindmap/outline/outline_model.h"
+#include "mindmap/outline_ui/mind_map_outline_panel.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
 #include "support/test_env.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QListView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -270,4 +274,31 @@ TEST(EditorCompactChrome, ThemeSchemeChipsColourTheMapWithoutAnUndoStep) {
   readOnly.page->compactChrome();
   EXPECT_FALSE(readOnly.tapPanel(QStringLiteral("薄荷")));
   EXPECT_FALSE(readOnly.page->document().customThemeColor.has_value());
+}
+
+// The narrow window's outline is a sheet: it counts every topic once, a level button of the
+// outline tab folds the map, and a tap on a row closes the sheet on that topic.
+TEST(EditorCompactChrome, OutlineSheetJumpsToATopic) {
+  CompactPage s;
+  ASSERT_TRUE(s.tapToolbar(QStringLiteral("样式")));
+  ASSERT_TRUE(s.openTab(QStringLiteral("大纲")));
+  ASSERT_TRUE(s.tapPanel(QStringLiteral("1级")));
+  EXPECT_FALSE(s.node(QStringLiteral("a"))->isExpanded);
+  ASSERT_TRUE(s.tapPanel(QStringLiteral("4级")));
+  EXPECT_TRUE(s.node(QStringLiteral("a"))->isExpanded);
+  ASSERT_TRUE(s.tapPanel(QStringLiteral("大纲抽屉")));
+  MindMapOutlinePanel* panel = nullptr;
+  ASSERT_TRUE(hz::test::waitUntil([&] {
+    auto* route = hz::kit::GlassRoute::topRoute(s.page.get());
+    panel = route ? route->findChild<MindMapOutlinePanel*>() : nullptr;
+    return panel && route->isOpenFinished();
+  }, 3000));
+  EXPECT_EQ(panel->title()->text(), QStringLiteral("思维导图大纲 (5)"));
+  const int row = panel->model().rowOf(QStringLiteral("a1"));
+  ASSERT_GE(row, 0);
+  QListView* view = panel->view();
+  const QRect r = view->visualRect(panel->model().index(row));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center() + QPoint(40, 0));
+  EXPECT_TRUE(hz::test::waitUntil([&] { return hz::kit::GlassRoute::topRoute(s.page.get()) == nullptr; }, 3000));
+  EXPECT_EQ(s.page->canvas()->selection().primaryId(), QStringLiteral("a1"));
 }
