@@ -151,6 +151,10 @@ QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<
   p.onSave = [store, at](QString json) -> base::Task<std::optional<QString>> {
     co_return co_await saveFolderMap(*store, *at, json, false);
   };
+  p.onToggleFavorite = [store, at](bool bookmarked) -> base::Task<bool> {
+    const notes::NoteAddress a = *at;
+    co_return co_await store->toggleFavorite(a.bookTitle, a.chapterTitle, bookmarked, a.nodeTitle);
+  };
   p.onAfterExit = [this, store, at]() {
     const notes::NoteAddress a = *at;
     scope_.spawn(store->triggerVectorization(a.bookTitle, a.chapterTitle, a.nodeTitle));
@@ -283,6 +287,10 @@ base::Task<> FolderDetailPage::createMap() {
   notes::StorageService* store = deps_.store;
   p.onSave = [store, at](QString json) -> base::Task<std::optional<QString>> {
     co_return co_await saveFolderMap(*store, *at, json, true);
+  };
+  p.onToggleFavorite = [store, at](bool bookmarked) -> base::Task<bool> {
+    const notes::NoteAddress a = *at;
+    co_return co_await store->toggleFavorite(a.bookTitle, a.chapterTitle, bookmarked, a.nodeTitle);
   };
   p.onAfterExit = [this, store, at]() {
     const notes::NoteAddress a = *at;

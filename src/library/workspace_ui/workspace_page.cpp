@@ -857,6 +857,9 @@ base::Task<> WorkspacePage::openMap(RecentMapItem item) {
   p.isFavorite = bookmarked;
   if (notes::StorageService* store = deps_.store) {
     const notes::NoteAddress a{item.bookTitle, item.chapterTitle, item.nodeTitle};
+    p.onToggleFavorite = [store, a](bool bookmarked) -> base::Task<bool> {
+      co_return co_await store->toggleFavorite(a.bookTitle, a.chapterTitle, bookmarked, a.nodeTitle);
+    };
     // Only the map changes: every other part and flag of the note stays as stored.
     p.onSave = [store, a](QString json) -> base::Task<std::optional<QString>> {
       try {

@@ -61,6 +61,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   setFocusPolicy(Qt::StrongFocus);
   title_ = params_.title;
   readOnly_ = params_.readOnly;
+  favorite_ = params_.isFavorite;
   openContent();
   CanvasServices canvasServices = services_.canvas;
   canvasServices.selection = &selection_;

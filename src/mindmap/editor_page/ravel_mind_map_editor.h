@@ -377,6 +377,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void setCanvasColor(std::optional<Argb> color);
   void setMapThemeColor(Argb argb);
   void showOutlineSheet();
+  base::Task<> toggleFavorite();
+  bool isFavorite() const { return favorite_; }
   void setRainbowBranches(bool on);
 
   // --- saving and leaving -------------------------------------------------------------------
@@ -679,6 +681,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   MindMapRibbon* ribbon_ = nullptr;
   MindMapCompactChrome* compact_ = nullptr;
   bool zenMode_ = false;
+  // The map's bookmark as the more menu shows it.
+  bool favorite_ = false;
   QPointer<MindMapFloatingTextToolbar> textToolbar_;  // a child of the canvas
   QWidget* propertyPane_ = nullptr;
   NodePropertyPanel* propertyPanel_ = nullptr;

@@ -54,6 +54,9 @@ void RavelMindMapEditor::showCompactMoreMenu() {
   const QString subject = primary.isEmpty() ? document().rootNode.id : primary;
   QPointer<RavelMindMapEditor> self(this);
   QList<MindMapMenuItem> items;
+  items << MindMapMenuItem::entry(favorite_ ? QStringLiteral("移出书签栏") : QStringLiteral("加入书签栏"), [self] {
+    if (self) self->runCommandOn(QStringLiteral("toggle_favorite"), {});
+  }, commandEnabledOn(QStringLiteral("toggle_favorite"), subject));
   for (const CompactMenuEntry& entry : compactMoreMenu()) {
     const QString id = entry.command;
     items << MindMapMenuItem::entry(entry.label, [self, id, subject] {
@@ -120,6 +123,9 @@ void RavelMindMapEditor::buildCompactCommands() {
     else startEditing(commandTarget());
   }, [this] { return commandTyping(); });
 
+  add(QStringLiteral("toggle_favorite"), QStringLiteral("书签"), [this] { return canvas_ && !awaitingPassword_; },
+      [this] { scope_.spawn(toggleFavorite()); }, [this] { return favorite_; });
+
   // The colour scheme is a view choice: no undo step; the next save carries it.
   for (const CompactThemeScheme& scheme : compactThemeSchemes()) {
     const Argb argb = scheme.argb;
@@ -128,6 +134,23 @@ void RavelMindMapEditor::buildCompactCommands() {
   }
 
   if (compact_) compact_->setCommands(&commands_->registry(), commands_->id());
+}
+
+// With an owner the bookmark changes only once the owner stored it; without one the page
+// keeps it and says so.
+base::Task<> RavelMindMapEditor::toggleFavorite() {
+  const bool wanted = !favorite_;
+  if (!params_.onToggleFavorite) {
+    favorite_ = wanted;
+    commandsChanged();
+    toast(wanted ? QStringLiteral("已加入书签栏") : QStringLiteral("已移出书签栏"), kit::ToastKind::Success);
+    co_return;
+  }
+  QPointer<RavelMindMapEditor> self(this);
+  const bool stored = co_await params_.onToggleFavorite(wanted);
+  if (!self || !stored) co_return;
+  favorite_ = wanted;
+  commandsChanged();
 }
 
 void RavelMindMapEditor::setMapThemeColor(Argb argb) {

@@ -63,6 +63,8 @@ struct MindMapEditorParams {
   // Called with the card list JSON.
   SaveCallback onSaveFlashcards;
   std::function<void()> onOpenFlashcardReview;
+  // Keeps the map's bookmark; true when it was stored. Absent: the page keeps it for itself.
+  std::function<base::Task<bool>(bool bookmarked)> onToggleFavorite;
 };
 
 class MindMapEditorSeam {

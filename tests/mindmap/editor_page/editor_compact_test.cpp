@@ -226,10 +226,10 @@ TEST(EditorCompactChrome, MoreMenuListsTheStudyTools) {
   ASSERT_TRUE(menu);
   QStringList labels;
   for (const MindMapMenuItem& item : menu->entriesAt(0)) labels << item.label.value_or(QString());
-  EXPECT_EQ(labels, (QStringList{QStringLiteral("AI出题"), QStringLiteral("我的题库"), QStringLiteral("AI闪卡"),
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("加入书签栏"), QStringLiteral("AI出题"), QStringLiteral("我的题库"), QStringLiteral("AI闪卡"),
                                  QStringLiteral("生成衍生关联 (衍)"), QStringLiteral("生成要点汇整 (要/表格)"),
                                  QStringLiteral("生成发散构想 (散)"), QStringLiteral("生成推理链条 (推)")}));
-  const MindMapMenuItem questions = menu->entriesAt(0).front();
+  const MindMapMenuItem questions = menu->entriesAt(0).at(1);
   ASSERT_TRUE(questions.enabled && questions.onTap);
   s.toasts.clear();
   questions.onTap();
@@ -301,4 +301,32 @@ TEST(EditorCompactChrome, OutlineSheetJumpsToATopic) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center() + QPoint(40, 0));
   EXPECT_TRUE(hz::test::waitUntil([&] { return hz::kit::GlassRoute::topRoute(s.page.get()) == nullptr; }, 3000));
   EXPECT_EQ(s.page->canvas()->selection().primaryId(), QStringLiteral("a1"));
+}
+
+// The more menu's bookmark row: kept by the page when nobody owns the bookmark (with a toast),
+// else changed only once the owner stored it.
+TEST(EditorCompactChrome, BookmarkRowFollowsWhatTheOwnerStored) {
+  {
+    CompactPage s;
+    ASSERT_TRUE(s.page->commands().run(QStringLiteral("toggle_favorite")));
+    EXPECT_TRUE(hz::test::waitUntil([&] { return s.page->isFavorite(); }, 2000));
+    EXPECT_TRUE(s.toasts.contains(QStringLiteral("已加入书签栏")));
+  }
+  for (const bool stored : {true, false}) {
+    hz::kit::test::Host host(false, QSize(kNarrow, 700));
+    QList<bool> asked;
+    auto page = hz::mindmap::test::openMapPage(host, kCompactMap, false, nullptr, [&](hz::seams::MindMapEditorParams& p) {
+      p.isFavorite = true;
+      p.onToggleFavorite = [&asked, stored](bool v) -> hz::base::Task<bool> {
+        asked << v;
+        co_return stored;
+      };
+    });
+    ASSERT_TRUE(page->isFavorite());
+    page->commands().run(QStringLiteral("toggle_favorite"));
+    ASSERT_TRUE(hz::test::waitUntil([&] { return !asked.isEmpty(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, QList<bool>{false});
+    EXPECT_EQ(page->isFavorite(), !stored) << stored;
+  }
 }

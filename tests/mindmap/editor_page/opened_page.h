@@ -10,17 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace hz::mindmap::test {
 
 // A page titled 心脏 on `content`, filling `host`; its toasts go to `toasts` when given.
-inline std::unique_ptr<RavelMindMapEditor> openMapPage(QWidget& host, const QString& content, bool readOnly = false,
-                                                       QStringList* toasts = nullptr) {
+inline std::unique_ptr<RavelMindMapEditor> openMapPage(
+    QWidget& host, const QString& content, bool readOnly = false, QStringList* toasts = nullptr,
+    const std::function<void(seams::MindMapEditorParams&)>& adjust = {}) {
   seams::MindMapEditorParams p;
   p.title = QStringLiteral("心脏");
   p.content = content;
   p.readOnly = readOnly;
+  if (adjust) adjust(p);
   EditorPageServices s;
   s.toast = [toasts](const QString& t, kit::ToastKind) {
     if (toasts) *toasts << t;
