@@ -27,22 +27,6 @@ bool namesAnotherFolder(const QString& label, const QString& name, const std::ve
 
 }  // namespace
 
-SortType sortTypeFromPreference(const std::optional<QString>& value) {
-  if (value == QStringLiteral("timeAsc")) return SortType::oldToNew;
-  if (value == QStringLiteral("nameAsc")) return SortType::nameAsc;
-  if (value == QStringLiteral("nameDesc")) return SortType::nameDesc;
-  return SortType::newToOld;
-}
-
-QString sortPreferenceValue(SortType sort) {
-  switch (sort) {
-    case SortType::oldToNew: return QStringLiteral("timeAsc");
-    case SortType::nameAsc: return QStringLiteral("nameAsc");
-    case SortType::nameDesc: return QStringLiteral("nameDesc");
-    case SortType::newToOld: break;
-  }
-  return QStringLiteral("timeDesc");
-}
 
 bool isSystemOrInvalidFolderName(const QString& name) { return notes::CloudStorageService::isSystemFolder(name); }
 

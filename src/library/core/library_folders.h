@@ -2,6 +2,7 @@
 
 // The library's folders: the backend's list merged with the books of the local notes, the
 // order and filter they are shown in, and creating, renaming, deleting and pinning them.
+#include "library/core/sort_type.h"
 #include "base/json.h"
 #include "base/task.h"
 #include "notes/core/storage_service.h"
@@ -22,14 +23,8 @@ namespace hz::library {
 
 using base::Json;
 
-enum class SortType { newToOld, oldToNew, nameAsc, nameDesc };
-
-inline const QString kSortPreferenceKey = QStringLiteral("global_sort_preference");
 inline const QString kPinnedFoldersKey = QStringLiteral("pinned_folders");
 inline const QString kFolderNamePrefix = QStringLiteral("folder_name_");
-
-SortType sortTypeFromPreference(const std::optional<QString>& value);
-QString sortPreferenceValue(SortType sort);
 
 // Names never shown as folders (system folders, paths, empty names).
 bool isSystemOrInvalidFolderName(const QString& name);

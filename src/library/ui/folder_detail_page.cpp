@@ -133,6 +133,23 @@ base::Task<> FolderDetailPage::reorder(int from, int to) {
   (void)self;
 }
 
+// Where an opened map saves, keeps its bookmark and is indexed after leaving: the note at
+// `at`, which follows a rename on save.
+void FolderDetailPage::keepInFolder(seams::MindMapEditorParams& p, notes::StorageService* store,
+                                    std::shared_ptr<notes::NoteAddress> at, bool isNew) {
+  p.onSave = [store, at, isNew](QString json) -> base::Task<std::optional<QString>> {
+    co_return co_await saveFolderMap(*store, *at, json, isNew);
+  };
+  p.onToggleFavorite = [store, at](bool bookmarked) -> base::Task<bool> {
+    const notes::NoteAddress a = *at;
+    co_return co_await store->toggleFavorite(a.bookTitle, a.chapterTitle, bookmarked, a.nodeTitle);
+  };
+  p.onAfterExit = [this, store, at]() {
+    const notes::NoteAddress a = *at;
+    scope_.spawn(store->triggerVectorization(a.bookTitle, a.chapterTitle, a.nodeTitle));
+  };
+}
+
 QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<QString> content, bool pinned) {
   if (!deps_.editors || !deps_.push) {
     toast(seams::notAvailableYet(QStringLiteral("思维导图编辑器")), kit::ToastKind::Normal);
@@ -148,17 +165,7 @@ QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<
   // The note the editor shows follows a rename on save.
   auto at = std::make_shared<notes::NoteAddress>(address);
   notes::StorageService* store = deps_.store;
-  p.onSave = [store, at](QString json) -> base::Task<std::optional<QString>> {
-    co_return co_await saveFolderMap(*store, *at, json, false);
-  };
-  p.onToggleFavorite = [store, at](bool bookmarked) -> base::Task<bool> {
-    const notes::NoteAddress a = *at;
-    co_return co_await store->toggleFavorite(a.bookTitle, a.chapterTitle, bookmarked, a.nodeTitle);
-  };
-  p.onAfterExit = [this, store, at]() {
-    const notes::NoteAddress a = *at;
-    scope_.spawn(store->triggerVectorization(a.bookTitle, a.chapterTitle, a.nodeTitle));
-  };
+  keepInFolder(p, store, at, false);
   // No "删除此机制推导图" here: an ordinary note is no sub-map.
   p.onOpenFlashcardReview = [this] { toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal); };
   p.onSaveFlashcards = [](QString) -> base::Task<std::optional<QString>> {
@@ -285,17 +292,7 @@ base::Task<> FolderDetailPage::createMap() {
   p.chapterTitle = QString();
   auto at = std::make_shared<notes::NoteAddress>(notes::NoteAddress{book, QString(), title});
   notes::StorageService* store = deps_.store;
-  p.onSave = [store, at](QString json) -> base::Task<std::optional<QString>> {
-    co_return co_await saveFolderMap(*store, *at, json, true);
-  };
-  p.onToggleFavorite = [store, at](bool bookmarked) -> base::Task<bool> {
-    const notes::NoteAddress a = *at;
-    co_return co_await store->toggleFavorite(a.bookTitle, a.chapterTitle, bookmarked, a.nodeTitle);
-  };
-  p.onAfterExit = [this, store, at]() {
-    const notes::NoteAddress a = *at;
-    scope_.spawn(store->triggerVectorization(a.bookTitle, a.chapterTitle, a.nodeTitle));
-  };
+  keepInFolder(p, store, at, true);
   if (QWidget* page = deps_.editors->createEditor(std::move(p))) {
     connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });
     deps_.push(page);

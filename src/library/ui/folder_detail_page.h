@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,6 +64,8 @@ class FolderDetailPage : public QWidget {
   void rebuild();
   void toast(const QString& text, kit::ToastKind kind);
   QWidget* openEditor(notes::NoteAddress address, std::optional<QString> content, bool pinned);
+  void keepInFolder(seams::MindMapEditorParams& p, notes::StorageService* store,
+                    std::shared_ptr<notes::NoteAddress> at, bool isNew);
 
   QString folder_;
   Deps deps_;

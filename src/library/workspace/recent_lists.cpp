@@ -73,23 +73,6 @@ QString docName(const RecentDocItem& i) { return i.title; }
 
 }  // namespace
 
-SortType sortTypeFromText(const std::optional<QString>& text) {
-  const QString t = text.value_or(QStringLiteral("timeDesc"));
-  if (t == QLatin1String("timeAsc")) return SortType::oldToNew;
-  if (t == QLatin1String("nameAsc")) return SortType::nameAsc;
-  if (t == QLatin1String("nameDesc")) return SortType::nameDesc;
-  return SortType::newToOld;
-}
-
-QString sortTypeText(SortType sort) {
-  switch (sort) {
-    case SortType::oldToNew: return QStringLiteral("timeAsc");
-    case SortType::nameAsc: return QStringLiteral("nameAsc");
-    case SortType::nameDesc: return QStringLiteral("nameDesc");
-    case SortType::newToOld: break;
-  }
-  return QStringLiteral("timeDesc");
-}
 
 qint64 parseTimestamp(const base::Json& value) {
   if (value.is_number_integer()) return value.get<qint64>();

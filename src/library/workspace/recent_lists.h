@@ -3,6 +3,7 @@
 // The workspace's two recent lists: their items, the shared sort order, the rules that
 // gather them from recent files and note metadata, and their snapshot in the preference
 // store. Nothing here reads a whole note record.
+#include "library/core/sort_type.h"
 #include "base/json.h"
 #include "library/workspace/recent_files.h"
 #include "notes/core/note_database.h"
@@ -19,11 +20,6 @@ namespace hz::platform { class PreferenceStore; }
 
 namespace hz::library {
 
-// The order of note lists, shared with the other pages that sort notes.
-enum class SortType { newToOld, oldToNew, nameAsc, nameDesc };
-inline const QString kSortPreferenceKey = QStringLiteral("global_sort_preference");
-SortType sortTypeFromText(const std::optional<QString>& text);
-QString sortTypeText(SortType sort);
 
 // Milliseconds since the epoch of a number, an integer text or a date text; 0 otherwise.
 qint64 parseTimestamp(const base::Json& value);

@@ -191,7 +191,7 @@ void WorkspaceRecents::start() {
     if (!maps_.empty() || !documents_.empty()) Q_EMIT changed();
   }
   fetch(false);
-  if (deps_.prefs) sort_ = sortTypeFromText(deps_.prefs->getString(kSortPreferenceKey));
+  if (deps_.prefs) sort_ = sortTypeFromPreference(deps_.prefs->getString(kSortPreferenceKey));
   fetch(true);
 }
 
@@ -207,7 +207,7 @@ void WorkspaceRecents::setSortType(SortType sort) {
   sort_ = sort;
   Q_EMIT changed();
   fetch(true);
-  if (deps_.prefs) deps_.prefs->setString(kSortPreferenceKey, sortTypeText(sort));
+  if (deps_.prefs) deps_.prefs->setString(kSortPreferenceKey, sortPreferenceValue(sort));
 }
 
 void WorkspaceRecents::fetch(bool force) {

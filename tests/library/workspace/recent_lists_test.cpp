@@ -132,7 +132,7 @@ TEST(RecentMaps, EachSortOrderAndTheCap) {
       {SortType::nameAsc, {"Z", "丙", "乙", "甲"}},
       {SortType::nameDesc, {"甲", "乙", "丙", "Z"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(names(buildRecentMaps(s, c.sort)), c.order) << sortTypeText(c.sort).toStdString();
+  for (const auto& c : cases) EXPECT_EQ(names(buildRecentMaps(s, c.sort)), c.order) << sortPreferenceValue(c.sort).toStdString();
   s.notes.clear();
   for (int i = 0; i < 45; ++i) s.notes.push_back(note("B", "", QString::number(i), QString::number(i)));
   const std::vector<RecentMapItem> capped = buildRecentMaps(s, SortType::newToOld);
@@ -142,9 +142,9 @@ TEST(RecentMaps, EachSortOrderAndTheCap) {
 
 TEST(RecentSort, PreferenceTextsRoundTripAndUnknownIsNewest) {
   for (SortType t : {SortType::newToOld, SortType::oldToNew, SortType::nameAsc, SortType::nameDesc})
-    EXPECT_EQ(sortTypeFromText(sortTypeText(t)), t);
-  EXPECT_EQ(sortTypeFromText(QStringLiteral("byColour")), SortType::newToOld);
-  EXPECT_EQ(sortTypeFromText(std::nullopt), SortType::newToOld);
+    EXPECT_EQ(sortTypeFromPreference(sortPreferenceValue(t)), t);
+  EXPECT_EQ(sortTypeFromPreference(QStringLiteral("byColour")), SortType::newToOld);
+  EXPECT_EQ(sortTypeFromPreference(std::nullopt), SortType::newToOld);
 }
 
 class RecentSnapshotTest : public hz::test::PrefsFixture {};
