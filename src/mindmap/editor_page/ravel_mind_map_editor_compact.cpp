@@ -2,6 +2,7 @@
 // panel) and the few commands only it starts: whole-topic styles, selecting the siblings,
 // leaving multi-selection and starting or ending the typing of a topic.
 #include "engine/command_registry.h"
+#include "kit/ui/widget_style.h"
 #include "mindmap/chrome/compact_chrome.h"
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/editor/editor_selection.h"
@@ -9,7 +10,6 @@
 #include "mindmap/widgets/mind_map_context_menu.h"
 
 #include <QPointer>
-
 #include <QVBoxLayout>
 
 #include <algorithm>
