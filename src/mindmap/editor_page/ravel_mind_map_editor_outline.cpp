@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -149,7 +150,12 @@ void RavelMindMapEditor::showOutlineSheet() {
   connect(panel, &MindMapOutlinePanel::closeRequested, this, [sheet] {
     if (sheet) sheet->close();
   });
-  route->setContent(panel);
+  // The sheet sizes its content by the size hint; a holder makes that the panel's height.
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(panel);
+  route->setContent(holder);
   route->open();
 }
 

@@ -294,6 +294,11 @@ TEST(EditorCompactChrome, OutlineSheetJumpsToATopic) {
     return panel && route->isOpenFinished();
   }, 3000));
   EXPECT_EQ(panel->title()->text(), QStringLiteral("思维导图大纲 (5)"));
+  // 72 % of the window high, and wholly inside it.
+  auto* route = hz::kit::GlassRoute::topRoute(s.page.get());
+  const QRect shown(panel->mapTo(route, QPoint(0, 0)), panel->size());
+  EXPECT_GE(shown.height(), static_cast<int>(s.page->window()->height() * 0.72) - 1);
+  EXPECT_TRUE(route->rect().contains(shown)) << shown.y() << "+" << shown.height() << " in " << route->height();
   const int row = panel->model().rowOf(QStringLiteral("a1"));
   ASSERT_GE(row, 0);
   QListView* view = panel->view();
