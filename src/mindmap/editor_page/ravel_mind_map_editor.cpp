@@ -39,10 +39,8 @@ namespace hz::mindmap {
 
 // --- the page ---------------------------------------------------------------------------------
 
-namespace {
-
 // A flat button of the title bar.
-QToolButton* barButton(const QString& text, const QString& tip, QWidget* parent) {
+QToolButton* RavelMindMapEditor::barButton(const QString& text, const QString& tip, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setText(text);
   b->setToolTip(tip);
@@ -51,8 +49,6 @@ QToolButton* barButton(const QString& text, const QString& tip, QWidget* parent)
   b->setCursor(Qt::PointingHandCursor);
   return b;
 }
-
-}  // namespace
 
 RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, EditorPageServices services,
                                        QWidget* parent)

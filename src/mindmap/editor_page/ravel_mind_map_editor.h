@@ -36,6 +36,7 @@
 class QLabel;
 class QAbstractButton;
 class QHBoxLayout;
+class QToolButton;
 class QVBoxLayout;
 
 namespace hz::channel { class BinaryMessenger; }
@@ -377,6 +378,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void setCanvasColor(std::optional<Argb> color);
   void setMapThemeColor(Argb argb);
   void showOutlineSheet();
+  static QToolButton* barButton(const QString& text, const QString& tip, QWidget* parent);
   base::Task<> toggleFavorite();
   bool isFavorite() const { return favorite_; }
   void setRainbowBranches(bool on);

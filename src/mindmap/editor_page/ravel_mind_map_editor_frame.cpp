@@ -30,16 +30,6 @@ namespace {
 constexpr int kPillGap = 6;
 constexpr int kOverlayInset = 16;
 
-QToolButton* frameButton(const QString& text, const QString& tip, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setText(text);
-  b->setToolTip(tip);
-  b->setAutoRaise(true);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
-}
-
 // A round button of the preview pair: a mark in its colour on a light tint of it.
 void tintRound(QToolButton* b, QColor color) {
   QColor tint = color;
@@ -82,19 +72,19 @@ void RavelMindMapEditor::buildFrameChrome(QHBoxLayout* row) {
       if (commands_) commands_->run(QString::fromLatin1(id));
     };
   };
-  themeButton_ = frameButton(QString(), QStringLiteral("切换日夜间模式"), bar_);
+  themeButton_ = barButton(QString(), QStringLiteral("切换日夜间模式"), bar_);
   themeButton_->setObjectName(QStringLiteral("EditorThemeSwitch"));
   connect(themeButton_, &QAbstractButton::clicked, this, runner("toggle_theme"));
   row->addWidget(themeButton_);
-  discardPreviewButton_ = frameButton(QStringLiteral("✕"), QStringLiteral("不满意 / 放弃并反馈"), bar_);
+  discardPreviewButton_ = barButton(QStringLiteral("✕"), QStringLiteral("不满意 / 放弃并反馈"), bar_);
   tintRound(static_cast<QToolButton*>(discardPreviewButton_), QColor(0xFFDC2626));
   connect(discardPreviewButton_, &QAbstractButton::clicked, this, runner("discard_preview"));
   row->addWidget(discardPreviewButton_);
-  keepPreviewButton_ = frameButton(QStringLiteral("✓"), QStringLiteral("保存并退出"), bar_);
+  keepPreviewButton_ = barButton(QStringLiteral("✓"), QStringLiteral("保存并退出"), bar_);
   tintRound(static_cast<QToolButton*>(keepPreviewButton_), QColor(0xFF16A34A));
   connect(keepPreviewButton_, &QAbstractButton::clicked, this, runner("keep_preview"));
   row->addWidget(keepPreviewButton_);
-  saveButton_ = frameButton(QStringLiteral("保存"), QStringLiteral("保存"), bar_);
+  saveButton_ = barButton(QStringLiteral("保存"), QStringLiteral("保存"), bar_);
   connect(saveButton_, &QAbstractButton::clicked, this, runner("save_file"));
   row->addWidget(saveButton_);
 }
