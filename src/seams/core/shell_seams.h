@@ -142,6 +142,13 @@ inline const QString kHandwrittenNotesCatalog = QStringLiteral("handwritten_note
 inline const QString kAutomationRunHistory = QStringLiteral("automation_run_history");
 inline const QString kAbgQuiz = QStringLiteral("abg_quiz");
 inline const QString kFlashcardHub = QStringLiteral("flashcard_hub");
+// The one card review screen: a note, a card document, an explicit card list or, with none
+// of them, today's queue.
+inline const QString kFlashcardReview = QStringLiteral("flashcard_review");
+// A card document to write, or a new one.
+inline const QString kFlashcardDocEditor = QStringLiteral("flashcard_doc_editor");
+// Generated cards to look over before they are stored.
+inline const QString kFlashcardPreview = QStringLiteral("flashcard_preview");
 inline const QString kFeaturedNotesCatalog = QStringLiteral("featured_notes_catalog");
 inline const QString kMistakeBook = QStringLiteral("mistake_book");
 // {bookTitle}
