@@ -107,7 +107,7 @@ Library& filledLibrary() {
           s.database().put(s.generateKey(book, "", node), NoteAddress{book, "", node}, r);
           // The same texts as files, for the plain search beside ours.
           QFile out(g_library->files.filePath(QStringLiteral("%1.txt").arg(i)));
-          if (out.open(QIODevice::WriteOnly)) out.write(searchableText(NoteAddress{book, "", node}, searchableBody(r)).toUtf8());
+          if (out.open(QIODevice::WriteOnly)) out.write(searchableText(NoteAddress{book, "", node}, r).toUtf8());
         }
       },
       false);
@@ -195,21 +195,35 @@ static void BM_SaveNoteWithIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveNoteWithIndex)->Unit(benchmark::kMillisecond);
 
-static void BM_IndexUpkeepPerNote(benchmark::State& state) {
+// Keeping the index current as a note is saved: the row and its index entry in one
+// transaction, the searched text's extraction included. An edited note (one topic's text
+// changed, as the editor saves it) and a note written anew (an import or a pull).
+void upkeep(benchmark::State& state, bool edit) {
   StorageService& s = filledLibrary().f->store();
   std::mt19937 rng(13);
   int i = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const Json r = record(rng, i, QStringLiteral("大书"));
-    const QString node = QStringLiteral("笔记%1").arg(i++ % kBigBook);
+    const QString node = QStringLiteral("笔记%1").arg(i % kBigBook);
     const QString key = s.generateKey(QStringLiteral("大书"), QString(), node);
+    Json r;
+    if (edit) {
+      r = s.database().get(key)->record().value();
+      Json doc = Json::parse(r["ravel"].get<std::string>());
+      doc["rootNode"]["children"][0]["text"] = base::toStd(phrase(rng, 2));
+      r["ravel"] = doc.dump();
+    } else {
+      r = record(rng, i, QStringLiteral("大书"));
+    }
+    ++i;
     state.ResumeTiming();
-    // Extraction of the searched text plus the row and its index entry, in one transaction.
     s.database().transaction([&] { s.database().put(key, NoteAddress{QStringLiteral("大书"), QString(), node}, r); }, false);
   }
 }
-BENCHMARK(BM_IndexUpkeepPerNote)->Unit(benchmark::kMillisecond);
+static void BM_IndexUpkeepEditedNote(benchmark::State& s) { upkeep(s, true); }
+BENCHMARK(BM_IndexUpkeepEditedNote)->Unit(benchmark::kMillisecond);
+static void BM_IndexUpkeepRewrittenNote(benchmark::State& s) { upkeep(s, false); }
+BENCHMARK(BM_IndexUpkeepRewrittenNote)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

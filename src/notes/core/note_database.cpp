@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "notes/core/note_search_text.h"
+#include "notes/core/search_index.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <unordered_map>
 
 namespace hz::notes {
 
@@ -34,9 +36,13 @@ enum StatementId {
   kDataVersion,
   kGetMeta,
   kNoteId,
-  kIndexDelete,
-  kIndexInsert,
+  kChunkList,
+  kChunkDelete,
+  kChunkTextDelete,
+  kChunkInsert,
+  kChunkTextInsert,
   kIndexRemove,
+  kChunkRemove,
   kListBookMeta,
   kStatementCount
 };
@@ -67,15 +73,25 @@ CREATE INDEX IF NOT EXISTS notes_book ON notes(book);
 CREATE INDEX IF NOT EXISTS notes_pending ON notes(sync_status) WHERE sync_status = 1;
 )sql";
 
-// The search index: the searched text of every live note under the note's row id. Trigrams
-// find any query of three or more characters; shorter ones scan the same column.
-const char* const kSearchSchema =
-    "CREATE VIRTUAL TABLE IF NOT EXISTS note_fts USING fts5(text, tokenize='trigram case_sensitive 1')";
+// The search index: the searched text of every live note in chunks (note_chunks), each
+// chunk's text in the full-text table under the chunk's id. A save rewrites only the chunks
+// whose text changed.
+const char* const kSearchSchema = R"sql(
+CREATE TABLE IF NOT EXISTS note_chunks(id INTEGER PRIMARY KEY, note_id INTEGER NOT NULL, hash INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS note_chunks_note ON note_chunks(note_id);
+CREATE VIRTUAL TABLE IF NOT EXISTS note_text USING fts5(text, tokenize='hz_gram');
+)sql";
 
 const char* const kNoteIdSql = "SELECT id FROM notes WHERE key = ?1";
-const char* const kIndexDeleteSql = "DELETE FROM note_fts WHERE rowid = ?1";
-const char* const kIndexInsertSql = "INSERT INTO note_fts(rowid, text) VALUES(?1, ?2)";
-const char* const kIndexRemoveSql = "DELETE FROM note_fts WHERE rowid = (SELECT id FROM notes WHERE key = ?1)";
+const char* const kChunkListSql = "SELECT id, hash FROM note_chunks WHERE note_id = ?1";
+const char* const kChunkDeleteSql = "DELETE FROM note_chunks WHERE id = ?1";
+const char* const kChunkTextDeleteSql = "DELETE FROM note_text WHERE rowid = ?1";
+const char* const kChunkInsertSql = "INSERT INTO note_chunks(note_id, hash) VALUES(?1, ?2)";
+const char* const kChunkTextInsertSql = "INSERT INTO note_text(rowid, text) VALUES(?1, ?2)";
+const char* const kIndexRemoveSql =
+    "DELETE FROM note_text WHERE rowid IN (SELECT c.id FROM note_chunks c JOIN notes n ON n.id = c.note_id "
+    "WHERE n.key = ?1)";
+const char* const kChunkRemoveSql = "DELETE FROM note_chunks WHERE note_id = (SELECT id FROM notes WHERE key = ?1)";
 
 // Books of other features ("_settings", "/…") hold no notes to search.
 bool unsearchedBook(const QString& book) {
@@ -152,8 +168,8 @@ void bindRow(sqlite3_stmt* st, const QString& key, const NoteAddress& address, c
   if (row.orderIndex) sqlite3_bind_int64(st, 19, *row.orderIndex);
 }
 
-// Replaces the note's entry in the search index; `prepare` gives the statements of the
-// connection that wrote the row.
+// Brings the note's chunks in the search index up to the row; `prepare` gives the statements
+// of the connection that wrote the row.
 template <class Prepare>
 void writeSearchEntry(Prepare&& prepare, const QString& key, const NoteAddress& address, const PreparedRow& row,
                       const std::function<void(const char*)>& onError) {
@@ -161,18 +177,49 @@ void writeSearchEntry(Prepare&& prepare, const QString& key, const NoteAddress& 
   Reset resetId{idSt};
   bindText(idSt, 1, key);
   if (sqlite3_step(idSt) != SQLITE_ROW) onError("index");
-  const sqlite3_int64 id = sqlite3_column_int64(idSt, 0);
-  sqlite3_stmt* del = prepare(kIndexDelete, kIndexDeleteSql);
-  Reset resetDel{del};
-  sqlite3_bind_int64(del, 1, id);
-  if (sqlite3_step(del) != SQLITE_DONE) onError("index");
-  if (row.isDeleted || unsearchedBook(address.bookTitle)) return;
-  sqlite3_stmt* ins = prepare(kIndexInsert, kIndexInsertSql);
-  Reset resetIns{ins};
-  sqlite3_bind_int64(ins, 1, id);
-  const QByteArray text = searchableText(address, row.searchBody).toUtf8();
-  sqlite3_bind_text(ins, 2, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
-  if (sqlite3_step(ins) != SQLITE_DONE) onError("index");
+  const sqlite3_int64 noteId = sqlite3_column_int64(idSt, 0);
+
+  std::vector<SearchChunk> chunks;
+  if (!row.isDeleted && !unsearchedBook(address.bookTitle)) chunks = searchChunks(titleFields(address) + row.searchFields);
+  std::unordered_map<qint64, const SearchChunk*> wanted;
+  for (const SearchChunk& c : chunks) wanted.emplace(c.hash, &c);
+
+  std::vector<sqlite3_int64> stale;
+  {
+    sqlite3_stmt* list = prepare(kChunkList, kChunkListSql);
+    Reset resetList{list};
+    sqlite3_bind_int64(list, 1, noteId);
+    int rc;
+    while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
+      // A chunk still wanted stays; its text is already indexed.
+      if (wanted.erase(sqlite3_column_int64(list, 1)) == 0) stale.push_back(sqlite3_column_int64(list, 0));
+    }
+    if (rc != SQLITE_DONE) onError("index");
+  }
+  auto stepById = [&](int id, const char* sql, sqlite3_int64 value) {
+    sqlite3_stmt* st = prepare(id, sql);
+    Reset reset{st};
+    sqlite3_bind_int64(st, 1, value);
+    if (sqlite3_step(st) != SQLITE_DONE) onError("index");
+  };
+  for (const sqlite3_int64 chunkId : stale) {
+    stepById(kChunkTextDelete, kChunkTextDeleteSql, chunkId);
+    stepById(kChunkDelete, kChunkDeleteSql, chunkId);
+  }
+  for (const SearchChunk& c : chunks) {
+    if (!wanted.contains(c.hash)) continue;
+    sqlite3_stmt* ins = prepare(kChunkInsert, kChunkInsertSql);
+    Reset resetIns{ins};
+    sqlite3_bind_int64(ins, 1, noteId);
+    sqlite3_bind_int64(ins, 2, c.hash);
+    if (sqlite3_step(ins) != SQLITE_DONE) onError("index");
+    const sqlite3_int64 chunkId = sqlite3_last_insert_rowid(sqlite3_db_handle(ins));
+    sqlite3_stmt* text = prepare(kChunkTextInsert, kChunkTextInsertSql);
+    Reset resetText{text};
+    sqlite3_bind_int64(text, 1, chunkId);
+    sqlite3_bind_text(text, 2, c.text.constData(), static_cast<int>(c.text.size()), SQLITE_STATIC);
+    if (sqlite3_step(text) != SQLITE_DONE) onError("index");
+  }
 }
 
 const char* const kMetaColumns =
@@ -270,6 +317,7 @@ sqlite3* NoteDatabase::handle() {
   }
   sqlite3_busy_timeout(db_, 5000);
   try {
+    if (!registerSearchTokenizer(db_)) fail("search index");
     // WAL with full sync: a commit is on disk when it returns.
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
@@ -283,9 +331,11 @@ sqlite3* NoteDatabase::handle() {
       try {
         if (version == 1) exec("ALTER TABLE notes ADD COLUMN order_index INTEGER");
         exec(kSchema);
+        // The whole-note trigram index of version 2 gives way to the chunked one.
+        if (version == 2) exec("DROP TABLE IF EXISTS note_fts");
         exec(kSearchSchema);
-        if (version == 1) reindexAll();
-        exec("PRAGMA user_version = 2");
+        if (version >= 1) reindexAll();
+        exec("PRAGMA user_version = 3");
         exec("COMMIT");
       } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -382,7 +432,7 @@ PreparedRow PreparedRow::from(const Json& record) {
   PreparedRow row;
   static_cast<NoteColumns&>(row) = NoteColumns::from(record);
   row.text = base::dumpJson(record);
-  if (!row.isDeleted) row.searchBody = searchableBody(record);
+  if (!row.isDeleted) row.searchFields = searchableFields(record);
   return row;
 }
 
@@ -406,6 +456,10 @@ bool NoteDatabase::remove(const QString& key) {
     Reset resetIndex{index};
     bindText(index, 1, key);
     if (sqlite3_step(index) != SQLITE_DONE) fail("delete");
+    sqlite3_stmt* chunks = statement(kChunkRemove, kChunkRemoveSql);
+    Reset resetChunks{chunks};
+    bindText(chunks, 1, key);
+    if (sqlite3_step(chunks) != SQLITE_DONE) fail("delete");
   }
   sqlite3_stmt* st = statement(kRemove, "DELETE FROM notes WHERE key = ?1");
   Reset reset{st};
@@ -550,6 +604,7 @@ class JobConnection {
       if (sqlite3_open_v2(native.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         fail("open");
       sqlite3_busy_timeout(db_, 5000);
+      if (!registerSearchTokenizer(db_)) fail("search index");
       exec("PRAGMA synchronous=FULL");
     } catch (...) {
       sqlite3_close(db_);
@@ -633,19 +688,18 @@ std::vector<StoredNote> NoteDatabase::searchCandidates(const QString& path, cons
         c.db(), 1000, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
         const_cast<std::atomic<bool>*>(cancelled));
   }
-  // Three characters or more: the trigram index, as one quoted phrase. Fewer: a scan of the
-  // indexed text, which is still far less than the records.
-  const bool indexed = foldedQuery.size() >= 3 && foldedQuery.toUcs4().size() >= 3;
-  const char* sql = indexed ? "SELECT n.key, n.book, n.chapter, n.node, n.record FROM note_fts f "
-                              "JOIN notes n ON n.id = f.rowid WHERE note_fts MATCH ?1 AND n.is_deleted = 0 ORDER BY n.id"
-                            : "SELECT n.key, n.book, n.chapter, n.node, n.record FROM note_fts f "
-                              "JOIN notes n ON n.id = f.rowid WHERE instr(f.text, ?1) > 0 AND n.is_deleted = 0 "
-                              "ORDER BY n.id";
+  // The index finds most queries itself; short ones of ASCII characters read the indexed
+  // text, which is still far less than the records.
+  const bool indexed = indexAnswers(foldedQuery);
+  const char* sql = indexed ? "SELECT n.key, n.book, n.chapter, n.node, n.record FROM notes n WHERE n.id IN "
+                              "(SELECT c.note_id FROM note_text f JOIN note_chunks c ON c.id = f.rowid "
+                              "WHERE note_text MATCH ?1) AND n.is_deleted = 0 ORDER BY n.id"
+                            : "SELECT n.key, n.book, n.chapter, n.node, n.record FROM notes n WHERE n.id IN "
+                              "(SELECT c.note_id FROM note_text f JOIN note_chunks c ON c.id = f.rowid "
+                              "WHERE instr(f.text, ?1) > 0) AND n.is_deleted = 0 ORDER BY n.id";
   sqlite3_stmt* st = c.prepare(sql);
   Reset reset{st};
-  QString arg = foldedQuery;
-  if (indexed) arg = QLatin1Char('"') + QString(foldedQuery).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-  bindText(st, 1, arg);
+  bindText(st, 1, indexed ? indexPhrase(foldedQuery) : foldedQuery);
   std::vector<StoredNote> out;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(readStored(st));

@@ -67,14 +67,14 @@ struct NoteMeta : NoteColumns {
 struct PreparedRow : NoteColumns {
   QByteArray text;
   // What the search index holds besides the titles; empty for a deleted note.
-  QString searchBody;
+  QStringList searchFields;
 
   static PreparedRow from(const Json& record);
 };
 
 class NoteDatabase {
  public:
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
   // `fileName` is the per-account base name ("notes.db": "<scope>_notes.db").
   explicit NoteDatabase(accounts::AccountScopedDb& scope, QString fileName = QStringLiteral("notes.db"));

@@ -6,13 +6,12 @@ namespace hz::notes {
 
 namespace {
 
-void appendField(QString& out, const QString& text) {
+void appendField(QStringList& out, const QString& text) {
   if (text.isEmpty()) return;
-  out += searchFold(text);
-  out += QLatin1Char('\n');
+  out.push_back(searchFold(text));
 }
 
-void appendNodeTree(QString& out, const Json& node, int depth) {
+void appendNodeTree(QStringList& out, const Json& node, int depth) {
   if (!node.is_object() || depth > 512) return;
   appendField(out, valueText(memberOrNull(node, "text")));
   appendField(out, valueText(memberOrNull(node, "content")));
@@ -51,8 +50,8 @@ QString valueText(const Json& value) {
   return base::toQt(value.dump());
 }
 
-QString searchableBody(const Json& record) {
-  QString out;
+QStringList searchableFields(const Json& record) {
+  QStringList out;
   if (!record.is_object()) return out;
   // The map: the decoded document, or the record read as one.
   Json document = decodedPart(memberOrNull(record, "ravel"));
@@ -86,13 +85,22 @@ QString searchableBody(const Json& record) {
   return out;
 }
 
-QString searchableText(const NoteAddress& address, const QString& body) {
-  QString out;
-  out.reserve(body.size() + 64);
+QStringList titleFields(const NoteAddress& address) {
+  QStringList out;
   appendField(out, address.bookTitle);
   appendField(out, address.chapterTitle);
   appendField(out, address.nodeTitle);
-  out += body;
+  return out;
+}
+
+QString searchableText(const NoteAddress& address, const Json& record) {
+  QString out;
+  for (const QStringList& fields : {titleFields(address), searchableFields(record)}) {
+    for (const QString& f : fields) {
+      out += f;
+      out += QLatin1Char('\n');
+    }
+  }
   return out;
 }
 

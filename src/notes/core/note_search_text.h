@@ -6,6 +6,7 @@
 #include "notes/core/note_record.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace hz::notes {
 
@@ -13,12 +14,15 @@ namespace hz::notes {
 QString searchFold(const QString& text);
 
 // The record's searched fields (map topics with their contents and annotations, floating
-// topics included; the question list; the cards), lower-cased, one per line. A query found
-// in one of these fields is found in this text.
-QString searchableBody(const Json& record);
+// topics included; the question list; the cards), lower-cased, empty ones left out. The
+// search matches within one field.
+QStringList searchableFields(const Json& record);
 
-// The titles followed by the body: what the index holds for a note.
-QString searchableText(const NoteAddress& address, const QString& body);
+// The titles as searched fields.
+QStringList titleFields(const NoteAddress& address);
+
+// The titles' and the record's fields, one per line: what the index holds for a note.
+QString searchableText(const NoteAddress& address, const Json& record);
 
 // A part that is a JSON text or the value itself, decoded; null when it does not decode.
 Json decodedPart(const Json& value);
