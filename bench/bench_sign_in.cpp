@@ -7,7 +7,9 @@
 //
 //   hz_bench_sign_in EMAIL PASSWORD NICKNAME OUTBOX
 //
-// Reads HZ_BACKEND_URL and HZ_BACKEND_ANON_KEY as the application does.
+// Reads HZ_BACKEND_URL and HZ_BACKEND_ANON_KEY as the application does. With
+// HZ_BENCH_NOTES=N the account also gets N generated maps in the cloud (40 folders, 60 topics
+// each), which the application pulls at start; the stand-in must run with --test-routes.
 
 #include "base/async_scope.h"
 #include "base/json.h"
@@ -28,6 +30,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -43,6 +46,43 @@ QString codeFromOutbox(const QString& outbox, const QString& email) {
     code = QString::fromStdString(entry->value("code", ""));
   }
   return code;
+}
+
+// A generated map: a root with 60 topics of medical words, one of them the note's own term.
+hz::base::Json generatedNote(int i) {
+  static const char* const words[] = {"心肌", "缺血", "梗死", "肺炎", "支气管", "哮喘", "肝硬化", "门脉", "高压", "肾小球",
+                                      "滤过", "贫血", "血小板", "甲状腺", "激素", "胰岛素", "糖尿病", "酮症", "酸中毒",
+                                      "电解质", "休克", "感染", "抗生素", "受体", "阻滞剂", "利尿", "抑制剂", "炎症"};
+  constexpr int kWords = sizeof(words) / sizeof(words[0]);
+  hz::base::Json kids = hz::base::Json::array();
+  for (int t = 0; t < 60; ++t) {
+    const std::string text = std::string(words[(i * 7 + t) % kWords]) + words[(i + t * 3) % kWords] + std::to_string(t);
+    kids.push_back(hz::base::Json{{"id", "t" + std::to_string(t)}, {"text", text}});
+  }
+  kids.push_back(hz::base::Json{{"id", "term"}, {"text", "术语" + std::to_string(i)}});
+  const hz::base::Json doc{{"rootNode", {{"id", "root"}, {"text", "笔记" + std::to_string(i)}, {"children", kids}}}};
+  const std::string book = "科目" + std::to_string(i % 40);
+  const std::string node = "笔记" + std::to_string(i);
+  return hz::base::Json{{"bookTitle", book}, {"chapterTitle", ""}, {"nodeTitle", node},
+                        {"content", {{"bookTitle", book}, {"chapterTitle", ""}, {"nodeTitle", node},
+                                     {"ravel", doc.dump()}, {"hasRavel", true},
+                                     {"updated_at", hz::base::Timestamp::now().toUtcIso8601().toStdString()}}}};
+}
+
+hz::base::Task<bool> seedNotes(hz::net::BackendClient& client, int count) {
+  for (int from = 0; from < count; from += 200) {
+    hz::base::Json batch = hz::base::Json::array();
+    for (int i = from; i < std::min(count, from + 200); ++i) batch.push_back(generatedNote(i));
+    hz::net::HeaderList headers;
+    headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    const auto answer = co_await client.request(QByteArrayLiteral("POST"), QStringLiteral("/test/content_bulk"),
+                                                QByteArray::fromStdString(batch.dump()), headers, 60000);
+    if (answer.status != 200) {
+      std::fprintf(stderr, "seeding notes failed: %d\n", answer.status);
+      co_return false;
+    }
+  }
+  co_return true;
 }
 
 hz::base::Task<> signUp(hz::net::BackendClient& client, QString email, QString password, QString nickname,
@@ -73,6 +113,8 @@ hz::base::Task<> signUp(hz::net::BackendClient& client, QString email, QString p
       std::fprintf(stderr, "the secret service did not take the session\n");
       co_return;
     }
+    const int notes = qEnvironmentVariableIntValue("HZ_BENCH_NOTES");
+    if (notes > 0 && !co_await seedNotes(client, notes)) co_return;
     status = 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "sign-up failed: %s\n", e.what());

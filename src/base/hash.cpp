@@ -33,4 +33,15 @@ QString sha256FileHex(const QString& path, QString* error) {
   return QString::fromLatin1(hash.result().toHex());
 }
 
+quint64 fnv1a64(const QByteArray& bytes) {
+  quint64 hash = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+QString fnv1a64Hex(const QByteArray& bytes) { return QString::number(fnv1a64(bytes), 16); }
+
 }  // namespace hz::base

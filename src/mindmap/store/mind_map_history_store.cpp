@@ -88,14 +88,7 @@ MindMapHistoryKey MindMapHistoryKey::forFile(const QString& scope, const QString
   return {scope, QStringLiteral("file:") + absolutePath};
 }
 
-QString MindMapHistoryStore::fnv1a64Hex(const QByteArray& bytes) {
-  quint64 hash = 0xcbf29ce484222325ULL;
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return QString::number(hash, 16);
-}
+QString MindMapHistoryStore::fnv1a64Hex(const QByteArray& bytes) { return base::fnv1a64Hex(bytes); }
 
 MindMapHistoryStore::MindMapHistoryStore(QString folder, platform::PreferenceStore* prefs, QObject* parent,
                                          int delayMs)

@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/await.h"
 #include "base/describe_exception.h"
+#include "base/hash.h"
 #include "base/json_depth.h"
 #include "base/log.h"
 #include "seams/core/study_seams.h"
@@ -88,14 +89,7 @@ DocumentRecoveryService::DocumentRecoveryService(QString rootFolder, std::functi
 
 DocumentRecoveryService::~DocumentRecoveryService() = default;
 
-QString DocumentRecoveryService::fnv64(const QString& text) {
-  quint64 hash = 0xcbf29ce484222325ULL;
-  for (const char c : text.toUtf8()) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return QString::number(hash, 16);
-}
+QString DocumentRecoveryService::fnv64(const QString& text) { return base::fnv1a64Hex(text.toUtf8()); }
 
 QString DocumentRecoveryService::contentVersion(const QString& content) {
   return fnv64(content) + QLatin1Char('_') + QString::number(content.size());

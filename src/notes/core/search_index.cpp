@@ -1,5 +1,7 @@
 #include "notes/core/search_index.h"
 
+#include "base/hash.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -92,15 +94,6 @@ QString indexPhrase(const QString& foldedQuery) {
   return QLatin1Char('"') + QString(foldedQuery).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-quint64 fnv1a64(const QByteArray& bytes) {
-  quint64 h = 14695981039346656037ull;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 std::vector<SearchChunk> searchChunks(const QStringList& fields) {
   // About sixteen fields a chunk: a map's edit rewrites a few hundred characters of index.
   constexpr quint64 kCutMask = 15;
@@ -110,7 +103,7 @@ std::vector<SearchChunk> searchChunks(const QStringList& fields) {
   QByteArray current;
   auto flush = [&] {
     if (current.isEmpty()) return;
-    const auto hash = static_cast<qint64>(fnv1a64(current));
+    const auto hash = static_cast<qint64>(base::fnv1a64(current));
     if (seen.insert(hash).second) out.push_back(SearchChunk{hash, current});
     current.clear();
   };
@@ -119,7 +112,7 @@ std::vector<SearchChunk> searchChunks(const QStringList& fields) {
     const QByteArray bytes = field.toUtf8();
     current += bytes;
     current += '\n';
-    if ((fnv1a64(bytes) & kCutMask) == kCutMask || current.size() >= kMaxChunkBytes) flush();
+    if ((base::fnv1a64(bytes) & kCutMask) == kCutMask || current.size() >= kMaxChunkBytes) flush();
   }
   flush();
   return out;

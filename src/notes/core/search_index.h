@@ -38,7 +38,4 @@ struct SearchChunk {
 // they were. Chunks with equal text are given once.
 std::vector<SearchChunk> searchChunks(const QStringList& fields);
 
-// FNV-1a, 64 bits.
-quint64 fnv1a64(const QByteArray& bytes);
-
 }  // namespace hz::notes
