@@ -191,7 +191,7 @@ void FlashcardFace::buildMnemonic(const MnemonicView& m) {
   if (hasText && !m.loading) {
     auto* copy = new QToolButton(panel);
     copy->setObjectName(QStringLiteral("mnemonicCopy"));
-    copy->setText(QStringLiteral("⧉"));
+    copy->setText(QStringLiteral("复制"));
     copy->setToolTip(QStringLiteral("复制"));
     copy->setFocusPolicy(Qt::NoFocus);
     connect(copy, &QToolButton::clicked, this, &FlashcardFace::mnemonicCopied);
@@ -228,7 +228,8 @@ FlashcardBox::FlashcardBox(FaceLook look, QWidget* parent) : QFrame(parent) {
   setStyleSheet(QStringLiteral("#flashcardBox { background: %1; border: 1px solid %2; border-radius: 24px; }")
                     .arg(surface.name(), tint(look.accent, 60)));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  // Inside the rounded border.
+  column->setContentsMargins(6, 10, 6, 10);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);

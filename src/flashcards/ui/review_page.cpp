@@ -466,6 +466,7 @@ void ReviewPage::render() {
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     content = scroll;
   }
@@ -538,6 +539,7 @@ QWidget* ReviewPage::buildRatingRow() {
   auto* hint = new QLabel(QStringLiteral("支持键盘快捷键盲打：[空格 揭晓答案] [1 忘记] [2 困难] [3 良好] [4 简单] [M 助记]"), holder);
   hint->setObjectName(QStringLiteral("reviewKeyHint"));
   hint->setAlignment(Qt::AlignCenter);
+  hint->setWordWrap(true);
   hint->setStyleSheet(QStringLiteral("color: gray;"));
   column->addWidget(hint);
   return holder;

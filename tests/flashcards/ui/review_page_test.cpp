@@ -2,11 +2,14 @@
 // SM-2 scheduling, the faces before and after the reveal, the direction of two-way cards, the
 // AI mnemonic, and a failed save.
 #include "flashcards/ui/review_page.h"
+#include "flashcards/ui/flashcards_ui.h"
 
 #include "accounts/core/account_scope.h"
 #include "ai/core/ai_chat_service.h"
 #include "base/await.h"
 #include "base/json.h"
+#include "engine/ui/window_ui.h"
+#include "seams/core/shell_seams.h"
 #include "flashcards/core/flashcard_service.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
@@ -442,6 +445,46 @@ TEST_F(ReviewPageTest, ANoteReviewImportsItsMapAndTogglesTheReviewPlan) {
   bool written = false;
   for (int i = 0; i < 100 && !(written = ratedInNote()); ++i) QTest::qWait(20);
   EXPECT_TRUE(written);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReviewPageTest, TheWindowOpensThePageByNameWithItsParameters) {
+  auto& services = fx.engine().services();
+  services.provide<FlashcardService>([this](engine::Engine& e) {
+    return std::make_unique<FlashcardService>(fx.prefs(), e.get<accounts::AccountScopedDb>(), &fx.client(), &fx.store(), options());
+  });
+  services.provide<ai::AiService>([this](engine::Engine&) { return std::make_unique<ai::AiService>(aiDeps()); });
+  engine::ui::WindowUi ui(fx.engine());
+  registerUi(fx.engine(), ui);
+  struct Case {
+    const char* args;
+    ReviewMode mode;
+    ReviewDirection direction;
+    std::size_t queued;
+  };
+  const Case cases[] = {
+      {"{}", ReviewMode::global, ReviewDirection::forward, 0},
+      {R"({"reviewAhead":true,"direction":"sideways"})", ReviewMode::global, ReviewDirection::forward, 0},
+      {R"({"docId":"d1","bookTitle":"内科","nodeTitle":"心衰"})", ReviewMode::document, ReviewDirection::forward, 0},
+      {R"({"docId":"","bookTitle":"内科","nodeTitle":"心衰"})", ReviewMode::note, ReviewDirection::forward, 0},
+      {R"({"bookTitle":"内科","chapterTitle":null})", ReviewMode::note, ReviewDirection::forward, 0},
+      {R"({"cards":[{"id":"x","question":"Q","answer":"A","card_type":"bidirectional"},7,{"id":"y","repetitions":"bad"}],"direction":"reverse"})",
+       ReviewMode::explicitList, ReviewDirection::reverse, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::unique_ptr<QWidget> widget(ui.createPage(seams::pages::kFlashcardReview, Json::parse(c.args)));
+    auto* page = qobject_cast<ReviewPage*>(widget.get());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+    EXPECT_EQ(page->mode(), c.mode);
+    EXPECT_EQ(page->direction(), c.direction);
+    EXPECT_EQ(page->queue().size(), c.queued);
+  }
+  EXPECT_TRUE(askedTitles.isEmpty());
 }
 
 }  // namespace
