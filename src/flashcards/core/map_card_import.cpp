@@ -130,6 +130,10 @@ bool storeNoteCardList(FlashcardService& cards, const QString& listText, const Q
   }
 }
 
+bool nodeHasCards(FlashcardService& cards, const QString& bookTitle, const QString& nodeTitle) {
+  return !cards.db().getDueCards(cards.db().now() + kEveryCardAhead, bookTitle, nodeTitle, false).empty();
+}
+
 base::Task<> importMapCards(FlashcardService& cards, QString bookTitle, QString chapterTitle, QString nodeTitle) {
   notes::StorageService* notes = cards.notes();
   if (!notes) co_return;
@@ -145,8 +149,7 @@ base::Task<> importMapCards(FlashcardService& cards, QString bookTitle, QString 
   if (const QString list = textOf("flashcards"); !list.isEmpty()) storeNoteCardList(cards, list, bookTitle, nodeTitle);
   if (const QString tesk = textOf("tesk").trimmed(); tesk.startsWith(QLatin1Char('[')) && tesk.endsWith(QLatin1Char(']')))
     storeNoteCardList(cards, tesk, bookTitle, nodeTitle);
-  const auto any = cards.db().getDueCards(cards.db().now() + kEveryCardAhead, bookTitle, nodeTitle, false);
-  if (!any.empty()) co_return;
+  if (nodeHasCards(cards, bookTitle, nodeTitle)) co_return;
   const base::Json ravel = record->contains("ravel") ? (*record)["ravel"] : base::Json();
   if (ravel.is_string() ? ravel.get<std::string>().empty() : !ravel.is_object()) co_return;
   const auto derived = cardsFromMindMap(ravel, bookTitle, cards.db().now());

@@ -28,6 +28,9 @@ std::vector<base::Json> cardsFromMindMap(const base::Json& source, const QString
 bool storeNoteCardList(FlashcardService& cards, const QString& listText, const QString& bookTitle,
                        const QString& nodeTitle);
 
+// Whether the database holds any card of the note (book, node), due or not, planned or not.
+bool nodeHasCards(FlashcardService& cards, const QString& bookTitle, const QString& nodeTitle);
+
 // Brings the note's cards into the database: its "flashcards" part, a card list in its "tesk"
 // part, then, for a node that still has no card, the cards of its mind map. An empty chapter
 // is looked up by the note's titles. Failures of the note store reach the caller.

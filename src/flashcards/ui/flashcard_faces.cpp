@@ -45,15 +45,16 @@ QString clozeHtml(const std::vector<ClozePiece>& pieces, bool revealed, const QC
   return html + QStringLiteral("</div>");
 }
 
-QPushButton* flatButton(const QString& text, const QString& name, QWidget* parent) {
+}  // namespace
+
+QPushButton* reviewButton(const QString& text, const QString& name, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
+  // The page takes every key: buttons never hold the focus (Space would press them).
   b->setFocusPolicy(Qt::NoFocus);
   b->setCursor(Qt::PointingHandCursor);
   return b;
 }
-
-}  // namespace
 
 QLabel* inertTextLabel(const QString& text, Qt::TextFormat format, bool selectable, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -137,7 +138,7 @@ void FlashcardFace::buildStandard(const RecallItem& card, ReviewDirection direct
     inner->addWidget(answer);
     column->addWidget(box);
   } else {
-    auto* reveal = flatButton(QStringLiteral("👆 点击卡片或按 [空格键] 原地揭晓答案"), QStringLiteral("faceReveal"), this);
+    auto* reveal = reviewButton(QStringLiteral("👆 点击卡片或按 [空格键] 原地揭晓答案"), QStringLiteral("faceReveal"), this);
     reveal->setMinimumHeight(72);
     reveal->setStyleSheet(QStringLiteral("QPushButton { border: 1px dashed %1; border-radius: 16px; background: %2; color: %3; }")
                               .arg(tint(look_.accent, 110), tint(look_.accent, 16), look_.accent.name()));
@@ -156,7 +157,7 @@ void FlashcardFace::buildCloze(const RecallItem& card, bool revealed) {
   text->setFont(f);
   column->addWidget(text);
   if (!revealed) {
-    auto* hint = flatButton(QStringLiteral("👆 点击卡片或按 [空格键] 原地揭晓所有挖空"), QStringLiteral("faceReveal"), this);
+    auto* hint = reviewButton(QStringLiteral("👆 点击卡片或按 [空格键] 原地揭晓所有挖空"), QStringLiteral("faceReveal"), this);
     hint->setFlat(true);
     hint->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; }").arg(look_.accent.name()));
     connect(hint, &QPushButton::clicked, this, &FlashcardFace::revealRequested);
@@ -169,7 +170,7 @@ void FlashcardFace::buildMnemonic(const MnemonicView& m) {
   const bool hasText = m.text.has_value();
   QString label = QStringLiteral("✨ AI 中文助记 (快捷键 M)");
   if (hasText) label = m.expanded ? QStringLiteral("收起 AI 中文助记") : QStringLiteral("展开 AI 中文助记");
-  auto* toggle = flatButton(label + (m.expanded ? QStringLiteral("  ▲") : QStringLiteral("  ▼")),
+  auto* toggle = reviewButton(label + (m.expanded ? QStringLiteral("  ▲") : QStringLiteral("  ▼")),
                             QStringLiteral("mnemonicToggle"), this);
   toggle->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; padding: 6px 12px; }")
                             .arg(m.expanded ? kAmber.name() : tint(look_.accent, 90)));
@@ -189,18 +190,17 @@ void FlashcardFace::buildMnemonic(const MnemonicView& m) {
   head->addWidget(title);
   head->addStretch(1);
   if (hasText && !m.loading) {
-    auto* copy = new QToolButton(panel);
-    copy->setObjectName(QStringLiteral("mnemonicCopy"));
-    copy->setText(QStringLiteral("复制"));
-    copy->setToolTip(QStringLiteral("复制"));
-    copy->setFocusPolicy(Qt::NoFocus);
-    connect(copy, &QToolButton::clicked, this, &FlashcardFace::mnemonicCopied);
-    auto* retry = new QToolButton(panel);
-    retry->setObjectName(QStringLiteral("mnemonicRetry"));
-    retry->setText(QStringLiteral("↻"));
-    retry->setToolTip(QStringLiteral("重新生成"));
-    retry->setFocusPolicy(Qt::NoFocus);
-    connect(retry, &QToolButton::clicked, this, &FlashcardFace::mnemonicRetried);
+    auto tool = [&](const char* name, const QString& text, const QString& tip, void (FlashcardFace::*signal)()) {
+      auto* b = new QToolButton(panel);
+      b->setObjectName(QString::fromLatin1(name));
+      b->setText(text);
+      b->setToolTip(tip);
+      b->setFocusPolicy(Qt::NoFocus);
+      connect(b, &QToolButton::clicked, this, signal);
+      return b;
+    };
+    auto* copy = tool("mnemonicCopy", QStringLiteral("复制"), QStringLiteral("复制"), &FlashcardFace::mnemonicCopied);
+    auto* retry = tool("mnemonicRetry", QStringLiteral("↻"), QStringLiteral("重新生成"), &FlashcardFace::mnemonicRetried);
     head->addWidget(copy);
     head->addWidget(retry);
   }

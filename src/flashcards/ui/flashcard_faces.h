@@ -8,6 +8,7 @@
 #include <QFrame>
 
 class QLabel;
+class QPushButton;
 class QScrollArea;
 
 namespace hz::flashcards {
@@ -27,6 +28,9 @@ struct FaceLook {
 // A label that shows Markdown or rich text and never opens a link: the text comes from the
 // AI or the cloud.
 QLabel* inertTextLabel(const QString& text, Qt::TextFormat format, bool selectable, QWidget* parent = nullptr);
+
+// A button of the review screen; it never takes the keyboard focus from the page.
+QPushButton* reviewButton(const QString& text, const QString& name, QWidget* parent);
 
 // One face of a card; rebuilt whenever what it shows changes.
 class FlashcardFace : public QWidget {

@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 
 namespace hz::flashcards {
 
@@ -26,16 +25,20 @@ namespace {
 
 using review::ReviewGrade;
 
-constexpr auto kEveryCardAhead = std::chrono::seconds(315360000);  // 3,650 days
 const QString kMnemonicModel = QStringLiteral("deepseek-chat");
 
-struct GradeButton {
+// The four grades: their commands, buttons and keys. A colour of 0 is the theme colour.
+struct GradeEntry {
   const QString* command;
   ReviewGrade grade;
   const char* label;
   const char* key;
-  QColor colour;
+  QRgb colour;
 };
+const GradeEntry kReviewGrades[] = {{&ReviewPage::kForgot, ReviewGrade::forgot, "忘记", "1", 0xFFEF5350},
+                                    {&ReviewPage::kHard, ReviewGrade::hard, "困难", "2", 0xFFFFA726},
+                                    {&ReviewPage::kGood, ReviewGrade::good, "良好", "3", 0xFF4CAF50},
+                                    {&ReviewPage::kEasy, ReviewGrade::easy, "简单", "4", 0}};
 
 std::optional<QString> optionalText(const base::Json& args, const char* key) {
   if (!args.is_object() || !args.contains(key) || !args[key].is_string()) return std::nullopt;
@@ -52,14 +55,6 @@ struct BusyGuard {
     if (report) report(false);
   }
 };
-
-QPushButton* plainButton(const QString& text, const QString& name, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
-}
 
 }  // namespace
 
@@ -123,9 +118,9 @@ ReviewPage::ReviewPage(ReviewRequest request, Deps deps, QWidget* parent)
   tf.setPixelSize(17);
   tf.setBold(true);
   title_->setFont(tf);
-  directionChip_ = plainButton(QString(), QStringLiteral("reviewDirectionChip"), bar);
+  directionChip_ = reviewButton(QString(), QStringLiteral("reviewDirectionChip"), bar);
   connect(directionChip_, &QPushButton::clicked, this, [this] { commands_->run(kDirection); });
-  planButton_ = plainButton(QString(), QStringLiteral("reviewPlanButton"), bar);
+  planButton_ = reviewButton(QString(), QStringLiteral("reviewPlanButton"), bar);
   connect(planButton_, &QPushButton::clicked, this, [this] { commands_->run(kTogglePlan); });
   reportButton_ = new QToolButton(bar);
   reportButton_->setObjectName(QStringLiteral("reviewReport"));
@@ -193,13 +188,13 @@ void ReviewPage::buildCommands() {
     c.run = std::move(run);
     commands_->add(std::move(c));
   };
-  add(kReveal, QStringLiteral("揭晓答案"), {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return)},
-      [this] { return currentCard() && !revealed_; }, [this] { flipCard(); });
-  const GradeButton grades[] = {{&kForgot, ReviewGrade::forgot, "忘记", "1", {}},
-                                {&kHard, ReviewGrade::hard, "困难", "2", {}},
-                                {&kGood, ReviewGrade::good, "良好", "3", {}},
-                                {&kEasy, ReviewGrade::easy, "简单", "4", {}}};
-  for (const GradeButton& g : grades) {
+  // Return belongs to the window's "new sibling topic" item, which means nothing here: the
+  // page shadows it disabled, so the menu leaves the key to the page, which reveals with it.
+  add(kReveal, QStringLiteral("揭晓答案"), {QKeySequence(Qt::Key_Space)}, [this] { return currentCard() && !revealed_; },
+      [this] { flipCard(); });
+  add(QStringLiteral("insert_sibling_node"), QStringLiteral("插入同级主题"),
+      {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, [] { return false; }, [] {});
+  for (const GradeEntry& g : kReviewGrades) {
     const ReviewGrade grade = g.grade;
     add(*g.command, QString::fromUtf8(g.label), {QKeySequence(QString::fromLatin1(g.key))},
         [this] { return currentCard() && revealed_ && !rating_; }, [this, grade] { scope_.spawn(rateCard(grade)); });
@@ -220,7 +215,9 @@ void ReviewPage::buildCommands() {
 void ReviewPage::keyPressEvent(QKeyEvent* e) {
   // Held keys repeat: only the first press counts.
   if (!e->isAutoRepeat()) {
-    const QString id = commands_->commandForKey(e->keyCombination());
+    // The main Enter key reveals too; the keypad's does not.
+    const bool mainEnter = e->key() == Qt::Key_Return && !(e->modifiers() & ~Qt::KeypadModifier);
+    const QString id = mainEnter ? kReveal : commands_->commandForKey(e->keyCombination());
     if (!id.isEmpty() && commands_->isEnabled(id)) {
       commands_->run(id);
       e->accept();
@@ -284,7 +281,7 @@ base::Task<> ReviewPage::load() {
           const QString book = request_.bookTitle.value_or(QString());
           const QString node = request_.nodeTitle.value_or(QString());
           queue = db.getDueCards(now, book, node, false);
-          hasAnyCards_ = !db.getDueCards(now + kEveryCardAhead, book, node, false).empty();
+          hasAnyCards_ = nodeHasCards(store, book, node);
           break;
         }
         case ReviewMode::explicitList: break;
@@ -514,22 +511,14 @@ QWidget* ReviewPage::buildRatingRow() {
   column->setContentsMargins(0, 0, 0, 0);
   auto* row = new QHBoxLayout();
   row->setSpacing(10);
-  const struct {
-    const QString* command;
-    const char* label;
-    const char* key;
-    QColor colour;
-  } buttons[] = {{&kForgot, "忘记", "1", QColor(0xEF5350)},
-                 {&kHard, "困难", "2", QColor(0xFFA726)},
-                 {&kGood, "良好", "3", QColor(0x4CAF50)},
-                 {&kEasy, "简单", "4", kit::colorsFor(this).primary()}};
-  for (const auto& b : buttons) {
-    auto* button = plainButton(QString::fromUtf8(b.label) + QStringLiteral("  ") + QString::fromLatin1(b.key),
-                               QStringLiteral("rate_") + b.command->section(QLatin1Char('_'), -1), holder);
+  for (const GradeEntry& b : kReviewGrades) {
+    const QColor colour = b.colour ? QColor::fromRgba(b.colour) : kit::colorsFor(this).primary();
+    auto* button = reviewButton(QString::fromUtf8(b.label) + QStringLiteral("  ") + QString::fromLatin1(b.key),
+                                QStringLiteral("rate_") + b.command->section(QLatin1Char('_'), -1), holder);
     button->setMinimumHeight(48);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
                                          " font-weight: 600; } QPushButton:disabled { background: %2; }")
-                              .arg(b.colour.name(), b.colour.lighter(140).name()));
+                              .arg(colour.name(), colour.lighter(140).name()));
     button->setEnabled(commands_->isEnabled(*b.command));
     const QString id = *b.command;
     connect(button, &QPushButton::clicked, this, [this, id] { commands_->run(id); });
@@ -584,7 +573,7 @@ QWidget* ReviewPage::buildEmptyState() {
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
   const bool embedded = mode_ == ReviewMode::explicitList;
-  auto* done = plainButton(embedded ? QStringLiteral("请点击下方完成并继续") : QStringLiteral("返回"),
+  auto* done = reviewButton(embedded ? QStringLiteral("请点击下方完成并继续") : QStringLiteral("返回"),
                            QStringLiteral("reviewEmptyButton"), holder);
   done->setEnabled(!embedded);
   done->setMinimumHeight(44);

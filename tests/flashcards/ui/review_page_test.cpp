@@ -81,8 +81,9 @@ class ReviewPageTest : public ::testing::Test {
     return o;
   }
 
-  std::unique_ptr<ReviewPage> open(ReviewRequest request) {
+  std::unique_ptr<ReviewPage> open(ReviewRequest request, engine::CommandRegistry* commands = nullptr) {
     ReviewPage::Deps d;
+    d.commands = commands;
     d.cards = &cards;
     d.ai = &ai;
     d.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
@@ -194,6 +195,32 @@ TEST_F(ReviewPageTest, KeysWalkTodaysQueueAndScheduleEachCardBySm2) {
   // The queue is done: keys do nothing more.
   press(*page, Qt::Key_Space);
   EXPECT_FALSE(page->isRevealed());
+}
+
+TEST_F(ReviewPageTest, EveryKeyIsACommandAlsoBesideTheWindowsMenuKeys) {
+  // The window's menu holds Return and Enter for the map's "new sibling topic".
+  engine::CommandRegistry window;
+  engine::Command sibling;
+  sibling.id = QStringLiteral("insert_sibling_node");
+  sibling.shortcuts = {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)};
+  sibling.run = [] { ADD_FAILURE() << "the map's command ran on the review page"; };
+  ASSERT_TRUE(window.add(engine::CommandRegistry::kWindowScope, sibling));
+  cards.insertCards({makeCard(QStringLiteral("k"), "basic", "Q", "A")}, true);
+  auto page = open(ReviewRequest{}, &window);
+  for (const QString& id : {ReviewPage::kReveal, ReviewPage::kForgot, ReviewPage::kHard, ReviewPage::kGood, ReviewPage::kEasy,
+                            ReviewPage::kMnemonic, ReviewPage::kDirection, ReviewPage::kTogglePlan, ReviewPage::kReport})
+    EXPECT_TRUE(page->commands().owns(id)) << id.toStdString();
+  EXPECT_EQ(window.activeScope(), page->commands().id());
+  // The menu item is off while the page is shown, so the key reaches the page.
+  EXPECT_FALSE(window.isEnabled(QStringLiteral("insert_sibling_node")));
+  press(*page, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_FALSE(page->isRevealed());
+  press(*page, Qt::Key_Return);
+  EXPECT_TRUE(page->isRevealed());
+  EXPECT_TRUE(window.run(ReviewPage::kGood));
+  EXPECT_EQ(cards.db().getCardsByIds({QStringLiteral("k")}).at(0).repetitions, 1);
+  page.reset();
+  EXPECT_TRUE(window.isEnabled(QStringLiteral("insert_sibling_node")));
 }
 
 TEST_F(ReviewPageTest, TheForgottenCardsStateBeforeItsSecondRating) {
