@@ -11,6 +11,7 @@
 #include "docimport/core/late_fields_hub.h"
 #include "engine/engine.h"
 #include "flashcards/core/flashcards_area.h"
+#include "flashcards/ui/flashcards_ui.h"
 #include "engine/ui/window_ui.h"
 #include "library/ui/library_ui.h"
 #include "richtext/core/richtext_area.h"
@@ -59,6 +60,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   library::registerWorkspaceCore(engine);
   library::registerWorkspaceUi(engine, ui);
   library::registerUi(engine, ui);
+  flashcards::registerUi(engine, ui);
   ai::registerUi(engine, ui);
 }
 

@@ -147,21 +147,21 @@ RecallItem FlashcardService::rateCard(const RecallItem& card, review::ReviewGrad
 
 base::Task<bool> FlashcardService::writeBackToNote(QString bookTitle, QString nodeTitle) {
   if (!notes_) co_return false;
-  // The note is looked up by the titles it is stored under; a key-prefix scan would take
-  // "_" inside titles for the separator and could pick another note.
-  std::optional<QString> chapter;
-  for (const auto& note : notes_->database().listBook(bookTitle)) {
-    if (note.address.nodeTitle != nodeTitle) continue;
-    const auto record = note.record();
-    if (!record || base::jsonBool(*record, "is_deleted")) continue;
-    chapter = note.address.chapterTitle;
-    break;
-  }
+  const std::optional<QString> chapter = noteChapter(bookTitle, nodeTitle);
   if (!chapter) co_return false;
   notes::NotePatch patch;
   patch.flashcards = base::Json(base::toStd(base::dumpJsonText(db_.noteCardRows(bookTitle, nodeTitle))));
   co_await notes_->mergeSaveContent(bookTitle, *chapter, nodeTitle, std::move(patch));
   co_return true;
+}
+
+std::optional<QString> FlashcardService::noteChapter(const QString& bookTitle, const QString& nodeTitle) {
+  if (!notes_) return std::nullopt;
+  // Looked up by the titles the note is stored under; a key-prefix scan would take "_"
+  // inside titles for the separator and could pick another note.
+  for (const auto& note : notes_->database().listBookMeta(bookTitle))
+    if (note.address.nodeTitle == nodeTitle && !note.isDeleted) return note.address.chapterTitle;
+  return std::nullopt;
 }
 
 // ---- Documents ----

@@ -71,6 +71,10 @@ class FlashcardService : public QObject, public seams::FlashcardStoreSeam {
   // Writes the note's cards into its `flashcards` part. The note is found by its stored
   // titles; nothing happens when the account has no such note.
   base::Task<bool> writeBackToNote(QString bookTitle, QString nodeTitle);
+  // The chapter of the account's live note with these stored titles (the first in key
+  // order), or nothing. Titles are compared whole: "_" inside them is no separator.
+  std::optional<QString> noteChapter(const QString& bookTitle, const QString& nodeTitle);
+  notes::StorageService* notes() const { return notes_; }
 
   // ---- Documents with their mirror notes ----
   // Saves the document (blank title and category take their defaults) and its cards, then

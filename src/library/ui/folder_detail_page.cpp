@@ -167,7 +167,15 @@ QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<
   notes::StorageService* store = deps_.store;
   keepInFolder(p, store, at, false);
   // No "删除此机制推导图" here: an ordinary note is no sub-map.
-  p.onOpenFlashcardReview = [this] { toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal); };
+  p.onOpenFlashcardReview = [this, at] {
+    const notes::NoteAddress a = *at;
+    QWidget* review = deps_.reviewPage ? deps_.reviewPage(base::Json{{"bookTitle", base::toStd(a.bookTitle)},
+                                                                    {"chapterTitle", base::toStd(a.chapterTitle)},
+                                                                    {"nodeTitle", base::toStd(a.nodeTitle)}})
+                                       : nullptr;
+    if (review) deps_.push(review);
+    else toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
+  };
   p.onSaveFlashcards = [](QString) -> base::Task<std::optional<QString>> {
     co_return seams::notAvailableYet(QStringLiteral("闪卡"));
   };

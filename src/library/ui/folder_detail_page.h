@@ -35,6 +35,8 @@ class FolderDetailPage : public QWidget {
     seams::MindMapWindowSeam* windows = nullptr;
     std::function<void(QWidget* page)> push;
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
+    // The card review page for its parameters; null when it is not available.
+    std::function<QWidget*(const base::Json& args)> reviewPage;
     // The new-map dialog with this folder chosen; nothing when cancelled.
     std::function<base::Task<std::optional<mindmap::MindMapCreationConfig>>(QWidget* context, QString folder)> askNewMap;
   };

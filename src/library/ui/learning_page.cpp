@@ -436,9 +436,16 @@ base::Task<> LearningPage::openHit(SearchHit hit) {
       case OpenKind::quizSheet:
         toast(seams::notAvailableYet(QStringLiteral("导图练习题")), kit::ToastKind::Normal);
         co_return;
-      case OpenKind::flashcardReview:
-        toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
+      case OpenKind::flashcardReview: {
+        QWidget* review = deps_.reviewPage && deps_.push
+                              ? deps_.reviewPage(Json{{"bookTitle", base::toStd(hit.bookTitle)},
+                                                      {"chapterTitle", base::toStd(hit.chapterTitle)},
+                                                      {"nodeTitle", base::toStd(hit.nodeTitle)}})
+                              : nullptr;
+        if (review) deps_.push(review);
+        else toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
         co_return;
+      }
       case OpenKind::editor: break;
     }
     if (!deps_.editors || !deps_.push) {

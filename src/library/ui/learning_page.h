@@ -36,6 +36,8 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
     // The folder page of a folder; reloads the list when it goes.
     std::function<QWidget*(const QString& folder)> folderPage;
+    // The card review page for its parameters; null when it is not available.
+    std::function<QWidget*(const Json& args)> reviewPage;
   };
   explicit LearningPage(Deps deps, QWidget* parent = nullptr);
   ~LearningPage() override;

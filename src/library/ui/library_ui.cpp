@@ -36,6 +36,10 @@ std::function<void(const QString&, kit::ToastKind)> toaster(engine::ui::WindowUi
   return [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
 }
 
+std::function<QWidget*(const base::Json&)> reviewOpener(engine::ui::WindowUi* ui) {
+  return [ui](const base::Json& args) { return ui->createPage(seams::pages::kFlashcardReview, args); };
+}
+
 QWidget* makeFolderPage(engine::Engine* e, engine::ui::WindowUi* ui, const QString& folder) {
   FolderDetailPage::Deps d;
   d.store = &e->get<notes::StorageService>();
@@ -48,6 +52,7 @@ QWidget* makeFolderPage(engine::Engine* e, engine::ui::WindowUi* ui, const QStri
   };
   auto holder = std::make_shared<QPointer<QWidget>>();
   d.push = tabPusher(ui, holder);
+  d.reviewPage = reviewOpener(ui);
   auto* page = new FolderDetailPage(folder, std::move(d));
   *holder = page;
   return page;
@@ -71,6 +76,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.toast = toaster(&w);
     auto holder = std::make_shared<QPointer<QWidget>>();
     d.push = tabPusher(&w, holder);
+    d.reviewPage = reviewOpener(&w);
     d.folderPage = [en = &e, ui = &w](const QString& folder) { return makeFolderPage(en, ui, folder); };
     auto* page = new LearningPage(std::move(d));
     *holder = page;

@@ -143,7 +143,11 @@ inline const QString kAutomationRunHistory = QStringLiteral("automation_run_hist
 inline const QString kAbgQuiz = QStringLiteral("abg_quiz");
 inline const QString kFlashcardHub = QStringLiteral("flashcard_hub");
 // The one card review screen: a note, a card document, an explicit card list or, with none
-// of them, today's queue.
+// of them, today's queue. {bookTitle, chapterTitle, nodeTitle} for a note's due cards (an
+// empty chapter is looked up); {docId} for every card of a card document; {cards: [card
+// maps]} for an explicit list; {reviewAhead: true} with no other key for the cards not yet
+// due; {direction: "forward" | "reverse"} to skip the question of two-way cards. Every key
+// optional.
 inline const QString kFlashcardReview = QStringLiteral("flashcard_review");
 // A card document to write, or a new one.
 inline const QString kFlashcardDocEditor = QStringLiteral("flashcard_doc_editor");

@@ -148,3 +148,35 @@ TEST(LibraryPages, FolderPageOrdersAndEmptyState) {
   EXPECT_EQ(empty.emptyText()->text(), QStringLiteral("此文件夹暂无内容"));
   EXPECT_FALSE(empty.floatingButton()->isVisible());
 }
+
+TEST(LibraryPages, AnOpenedMapReviewsItsNoteOnTheCardReviewPage) {
+  Pages p;
+  saveMap(p.f.store(), "生理", "心动周期", "x");
+  std::vector<Json> asked;
+  auto deps = p.folderDeps();
+  deps.reviewPage = [&](const Json& args) -> QWidget* {
+    asked.push_back(args);
+    return new QWidget;
+  };
+  FolderDetailPage page("生理", deps);
+  page.show();
+  QTRY_COMPARE_WITH_TIMEOUT(page.list()->count(), 1, 5000);
+  awaitTask(page.open(0));
+  ASSERT_EQ(p.editors.params.size(), 1u);
+  p.editors.params.front().onOpenFlashcardReview();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (Json{{"bookTitle", "生理"}, {"chapterTitle", ""}, {"nodeTitle", "心动周期"}}));
+  EXPECT_EQ(p.pushed.size(), 2u);  // the editor, then the review
+  EXPECT_TRUE(p.toasts.isEmpty());
+
+  // Without the page the opener says so instead of opening nothing silently.
+  FolderDetailPage bare("生理", p.folderDeps());
+  bare.show();
+  QTRY_COMPARE_WITH_TIMEOUT(bare.list()->count(), 1, 5000);
+  awaitTask(bare.open(0));
+  ASSERT_EQ(p.editors.params.size(), 2u);
+  p.editors.params.back().onOpenFlashcardReview();
+  EXPECT_EQ(p.pushed.size(), 3u);
+  ASSERT_EQ(p.toasts.size(), 1);
+  EXPECT_TRUE(p.toasts.front().contains(QStringLiteral("闪卡复习")));
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace hz::engine { class Engine; }
+namespace hz::engine::ui { class WindowUi; }
+
+namespace hz::flashcards {
+
+// Registers the flashcard pages in the window's page table: the card review. Needs the
+// flashcard store registered (registerCore).
+void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui);
+
+}  // namespace hz::flashcards

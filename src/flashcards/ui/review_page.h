@@ -1,0 +1,162 @@
+#pragma once
+
+// The one card review screen: a queue of cards (a note's due cards, a card document, an
+// explicit list, or today's queue of the review plan), one card at a time with its answer
+// hidden, rated with four grades that schedule it by SM-2.
+#include "base/async_scope.h"
+#include "base/json.h"
+#include "base/task.h"
+#include "engine/command_registry.h"
+#include "flashcards/ui/flashcard_faces.h"
+#include "kit/core/toast_kind.h"
+#include "review/core/recall_item.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace hz::ai { class AiService; }
+
+namespace hz::flashcards {
+
+class FlashcardService;
+
+// What a review is opened with. An explicit card list wins; else a non-empty document id;
+// else a book or node title (one note); else today's queue.
+struct ReviewRequest {
+  std::optional<QString> bookTitle;
+  std::optional<QString> chapterTitle;
+  std::optional<QString> nodeTitle;
+  std::optional<QString> docId;
+  std::optional<ReviewDirection> direction;
+  std::optional<std::vector<RecallItem>> cards;
+  bool reviewAhead = false;  // today's queue: the cards not yet due instead
+  // Awaited after each stored rating of an explicit list; a throw counts as a failed save.
+  std::function<base::Task<>(QString cardId)> onSaved;
+  std::function<void(bool busy)> onBusyChanged;
+
+  // The page parameters {bookTitle, chapterTitle, nodeTitle, docId, direction: "forward" |
+  // "reverse", cards: [card maps], reviewAhead}; every key optional.
+  static ReviewRequest fromJson(const base::Json& args);
+};
+
+enum class ReviewMode { explicitList, document, global, note };
+
+class ReviewPage : public QWidget {
+  Q_OBJECT
+ public:
+  struct Deps {
+    FlashcardService* cards = nullptr;
+    ai::AiService* ai = nullptr;
+    // The window's commands; null: the page keeps its own.
+    engine::CommandRegistry* commands = nullptr;
+    std::function<void(const QString& text, kit::ToastKind kind)> toast;
+    // The content-issue report for the module and the item.
+    std::function<void(const QString& module, const QString& item)> report;
+    // The direction dialog; by default the glass dialog.
+    std::function<base::Task<std::optional<ReviewDirection>>(QWidget* context, QString title)> askDirection;
+  };
+
+  // Command ids of the page's actions.
+  static inline const QString kReveal = QStringLiteral("flashcard_review_reveal");
+  static inline const QString kForgot = QStringLiteral("flashcard_review_forgot");
+  static inline const QString kHard = QStringLiteral("flashcard_review_hard");
+  static inline const QString kGood = QStringLiteral("flashcard_review_good");
+  static inline const QString kEasy = QStringLiteral("flashcard_review_easy");
+  static inline const QString kMnemonic = QStringLiteral("flashcard_review_mnemonic");
+  static inline const QString kDirection = QStringLiteral("flashcard_review_direction");
+  static inline const QString kTogglePlan = QStringLiteral("flashcard_review_toggle_plan");
+  static inline const QString kReport = QStringLiteral("flashcard_review_report");
+
+  ReviewPage(ReviewRequest request, Deps deps, QWidget* parent = nullptr);
+  ~ReviewPage() override;
+
+  ReviewMode mode() const { return mode_; }
+  bool isLoading() const { return loading_; }
+  const std::vector<RecallItem>& queue() const { return cards_; }
+  int currentIndex() const { return index_; }
+  const RecallItem* currentCard() const;
+  bool isRevealed() const { return revealed_; }
+  ReviewDirection direction() const { return direction_; }
+  QString titleText() const;
+  engine::CommandScope& commands() { return *commands_; }
+  // The note's card list as last written back (the result given on close), or nothing.
+  std::optional<QString> lastFlashcardsJson() const { return lastFlashcardsJson_; }
+
+  void flipCard();
+  base::Task<> rateCard(review::ReviewGrade grade);
+  void toggleMnemonic();
+  base::Task<> fetchMnemonic(RecallItem card, bool isRetry);
+  void toggleInReview();
+  base::Task<> chooseDirection(QString title);
+
+ Q_SIGNALS:
+  void loaded();
+  void rated();
+  void mnemonicSettled();
+  // The page asks its opener to close it, with its result.
+  void closeRequested(std::optional<QString> result);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  base::Task<> load();
+  void refreshInReviewStats();
+  void buildCommands();
+  void render();
+  QWidget* buildReviewing();
+  QWidget* buildEmptyState();
+  QWidget* buildRatingRow();
+  void sizeCardBox();
+  bool canToggleInReview() const;
+  bool hasBidirectionalCards() const;
+  void toast(const QString& text, kit::ToastKind kind);
+
+  ReviewRequest request_;
+  Deps deps_;
+  ReviewMode mode_;
+  std::vector<RecallItem> cards_;
+  int index_ = 0;
+  bool loading_ = true;
+  bool revealed_ = false;
+  bool rating_ = false;
+  bool hasAnyCards_ = false;
+  std::optional<QString> lastFlashcardsJson_;
+  ReviewDirection direction_ = ReviewDirection::forward;
+  int dailyLimit_ = 20;
+  int inReviewCount_ = 0;
+  int totalCount_ = 0;
+  bool togglingInReview_ = false;
+  QHash<QString, QString> mnemonics_;
+  QSet<QString> mnemonicLoading_;
+  QSet<QString> mnemonicExpanded_;
+
+  std::unique_ptr<engine::CommandRegistry> ownCommands_;
+  std::unique_ptr<engine::CommandScope> commands_;
+  QToolButton* back_ = nullptr;
+  QLabel* title_ = nullptr;
+  QPushButton* directionChip_ = nullptr;
+  QPushButton* planButton_ = nullptr;
+  QToolButton* reportButton_ = nullptr;
+  QVBoxLayout* bodyLayout_ = nullptr;
+  QPointer<QWidget> body_;
+  QPointer<FlashcardBox> box_;
+  base::AsyncScope scope_;
+};
+
+}  // namespace hz::flashcards
