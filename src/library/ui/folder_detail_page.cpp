@@ -1,14 +1,18 @@
 #include "library/ui/folder_detail_page.h"
 
 #include "base/log.h"
+#include "docimport/core/ai_parsing_task_manager.h"
+#include "kit/ui/glass_dropdown.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
+#include "engine/ui/navigator.h"
 #include "library/core/note_opening.h"
 #include "library/ui/library_dialogs.h"
 #include "notes/core/note_search_text.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
 
-#include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -16,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -33,24 +38,54 @@ constexpr SortEntry kFolderSorts[] = {{"timeDesc", "从新到旧"}, {"timeAsc", 
 
 }  // namespace
 
+QStringList FolderDetailPage::importExtensions() {
+  return {QStringLiteral("pdf"), QStringLiteral("pptx"), QStringLiteral("docx"), QStringLiteral("xlsx"),
+          QStringLiteral("xls"), QStringLiteral("txt"),  QStringLiteral("md")};
+}
+
 FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* parent)
     : QWidget(parent), folder_(std::move(folderName)), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("FolderDetailPage"));
+  const kit::KitColors colors = kit::styleFor(this).colors;
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(16, 12, 16, 16);
+  // The bar: back, the folder's name, the order.
   auto* head = new QHBoxLayout();
-  auto* title = new QLabel(folder_, this);
-  QFont f = title->font();
-  f.setBold(true);
-  f.setPixelSize(20);
-  title->setFont(f);
-  sortBox_ = new QComboBox(this);
+  auto* back = new QToolButton(this);
+  back->setObjectName(QStringLiteral("folderBack"));
+  back->setText(QStringLiteral("‹"));
+  back->setFont(kit::kitFont(24, 500));
+  back->setAutoRaise(true);
+  back->setCursor(Qt::PointingHandCursor);
+  back->setToolTip(QStringLiteral("返回"));
+  back->setAccessibleName(QStringLiteral("返回"));
+  back->setFixedSize(40, 40);
+  connect(back, &QToolButton::clicked, this, &FolderDetailPage::goBack);
+  back_ = back;
+  title_ = new QLabel(folder_, this);
+  title_->setTextFormat(Qt::PlainText);
+  title_->setFont(kit::kitFont(20, 700));
+  sortText_ = new QLabel(this);
+  sortText_->setFont(kit::kitFont(13, 600));
+  kit::setTextColor(sortText_, colors.primary);
+  sortText_->setContentsMargins(10, 6, 10, 6);
+  QList<kit::GlassDropdownItem> items;
+  for (const SortEntry& e : kFolderSorts) {
+    kit::GlassDropdownItem item;
+    item.value = QString::fromUtf8(e.value);
+    item.label = QString::fromUtf8(e.label);
+    items << item;
+  }
+  kit::GlassDropdownOptions options;
+  options.tooltip = QStringLiteral("排序方式");
+  options.menuWidth = 150;
+  sortBox_ = new kit::GlassDropdownButton(items, sortMode_, sortText_, std::nullopt, options, this);
   sortBox_->setObjectName(QStringLiteral("folderSort"));
   sortBox_->setToolTip(QStringLiteral("排序方式"));
-  for (const SortEntry& e : kFolderSorts) sortBox_->addItem(QString::fromUtf8(e.label), QString::fromUtf8(e.value));
-  connect(sortBox_, &QComboBox::activated, this, [this](int i) { setSortMode(sortBox_->itemData(i).toString()); });
-  head->addWidget(title);
-  head->addStretch(1);
+  connect(sortBox_, &kit::GlassDropdownButton::changed, this,
+          [this](const QVariant& value) { setSortMode(value.toString()); });
+  head->addWidget(back);
+  head->addWidget(title_, 1);
   head->addWidget(sortBox_);
   column->addLayout(head);
 
@@ -70,15 +105,56 @@ FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* paren
 
   empty_ = new QLabel(QStringLiteral("此文件夹暂无内容"), this);
   empty_->setAlignment(Qt::AlignCenter);
+  kit::setTextColor(empty_, colors.textCaption);
   emptyNew_ = new QPushButton(QStringLiteral("＋ 新建思维导图"), this);
+  emptyNew_->setObjectName(QStringLiteral("folderEmptyNew"));
   plus_ = new QPushButton(QStringLiteral("＋"), this);
   plus_->setObjectName(QStringLiteral("folderPlus"));
-  for (QPushButton* b : {emptyNew_, plus_}) connect(b, &QPushButton::clicked, this, [this] { scope_.spawn(createMap()); });
+  plus_->setToolTip(QStringLiteral("新建思维导图"));
+  plus_->setFixedSize(56, 56);
+  plus_->setFont(kit::kitFont(24, 500));
+  // The theme's filled buttons: white on the primary colour.
+  plus_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;}")
+                           .arg(colors.primary.name()));
+  emptyNew_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;padding:8px 16px;}")
+                               .arg(colors.primary.name()));
+  for (QPushButton* b : {emptyNew_, plus_}) {
+    b->setCursor(Qt::PointingHandCursor);
+    connect(b, &QPushButton::clicked, this, [this] { scope_.spawn(openCreateOptions()); });
+  }
   column->addWidget(empty_);
   column->addWidget(emptyNew_, 0, Qt::AlignCenter);
   column->addWidget(plus_, 0, Qt::AlignRight);
   rebuild();
+  if (deps_.sync) {
+    connect(deps_.sync, &seams::CloudSyncSeam::cloudChangesApplied, this, [this] { scope_.spawn(reload()); });
+  }
+  if (deps_.imports) {
+    for (const docimport::AiParsingTask& t : deps_.imports->tasks())
+      if (t.status == docimport::AiParsingStatus::completed) finishedImports_.insert(t.id);
+    connect(deps_.imports, &docimport::AiParsingTaskManager::changed, this, &FolderDetailPage::onImportsChanged);
+  }
   scope_.spawn(reload());
+}
+
+void FolderDetailPage::onImportsChanged() {
+  // A note newly stored in this folder by a finished import shows at once.
+  bool mine = false;
+  for (const docimport::AiParsingTask& t : deps_.imports->tasks()) {
+    if (t.status != docimport::AiParsingStatus::completed || finishedImports_.contains(t.id)) continue;
+    finishedImports_.insert(t.id);
+    mine = mine || t.bookTitle.value_or(t.subject()) == folder_;
+  }
+  if (mine) scope_.spawn(reload());
+}
+
+void FolderDetailPage::goBack() {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* nav = qobject_cast<engine::ui::Navigator*>(w)) {
+      if (nav->top() == this) nav->pop();
+      return;
+    }
+  }
 }
 
 void FolderDetailPage::toast(const QString& text, kit::ToastKind kind) {
@@ -102,8 +178,9 @@ void FolderDetailPage::rebuild() {
   emptyNew_->setVisible(none);
   plus_->setVisible(!files_.empty());
   list_->setVisible(!files_.empty());
-  for (int i = 0; i < sortBox_->count(); ++i)
-    if (sortBox_->itemData(i).toString() == sortMode_) sortBox_->setCurrentIndex(i);
+  sortBox_->setValue(sortMode_);
+  for (const SortEntry& e : kFolderSorts)
+    if (sortMode_ == QLatin1String(e.value)) sortText_->setText(QString::fromUtf8(e.label) + QStringLiteral(" ▾"));
   QSignalBlocker block(list_->model());
   list_->clear();
   const bool manual = sortMode_ == kFolderSortManual;
@@ -167,7 +244,13 @@ QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<
   notes::StorageService* store = deps_.store;
   keepInFolder(p, store, at, false);
   // No "删除此机制推导图" here: an ordinary note is no sub-map.
-  p.onOpenFlashcardReview = [this] { toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal); };
+  p.onOpenFlashcardReview = [this, at] {
+    base::Json args{{"bookTitle", base::toStd(folder_)},
+                    {"chapterTitle", base::toStd(at->chapterTitle)},
+                    {"nodeTitle", base::toStd(at->nodeTitle)}};
+    if (!deps_.openPage || !deps_.openPage(seams::pages::kFlashcardReview, std::move(args)))
+      toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
+  };
   p.onSaveFlashcards = [](QString) -> base::Task<std::optional<QString>> {
     co_return seams::notAvailableYet(QStringLiteral("闪卡"));
   };
@@ -187,9 +270,8 @@ base::Task<> FolderDetailPage::open(int row) {
   const Json r = record.value_or(Json::object());
   const QString path = notes::memberText(r, "localFilePath").value_or(notes::memberText(r, "filePath").value_or(QString()));
   if (file.isLocal && !path.isEmpty()) {
-    if (deps_.windows)
-      co_await deps_.windows->openMindMapInNewWindow(file.address.nodeTitle, std::nullopt, std::nullopt, std::nullopt,
-                                                     std::nullopt, path, true);
+    if (deps_.openLocalFile) co_await deps_.openLocalFile(this, path);
+    else toast(seams::notAvailableYet(QStringLiteral("本地磁盘工程")), kit::ToastKind::Normal);
     if (self) co_await reload();
     co_return;
   }
@@ -278,7 +360,19 @@ base::Task<> FolderDetailPage::createMap() {
   const auto config = co_await deps_.askNewMap(this, folder_);
   if (!self || !config) co_return;
   if (config->isLocal) {
-    toast(seams::notAvailableYet(QStringLiteral("纯本地工程")), kit::ToastKind::Normal);
+    const QString path = config->localFilePath.value_or(QString());
+    if (path.isEmpty() || !deps_.createLocalMap) {
+      toast(seams::notAvailableYet(QStringLiteral("纯本地工程")), kit::ToastKind::Normal);
+      co_return;
+    }
+    const QString localTitle = config->title.trimmed().isEmpty() ? QStringLiteral("未命名思维簿") : config->title.trimmed();
+    const bool made = co_await deps_.createLocalMap(this, path, localTitle);
+    if (!self || !made) co_return;
+    co_await reload();
+    if (self) {
+      toast(QStringLiteral("已创建纯本地工程「%1」，按 Ctrl+S 直接物理落盘 (0 字节上云)").arg(localTitle),
+            kit::ToastKind::Success);
+    }
     co_return;
   }
   const QString book = config->folderName && !config->folderName->isEmpty() ? *config->folderName : folder_;
@@ -297,6 +391,57 @@ base::Task<> FolderDetailPage::createMap() {
     connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });
     deps_.push(page);
   }
+}
+
+base::Task<> FolderDetailPage::openCreateOptions() {
+  QPointer<FolderDetailPage> self(this);
+  if (!deps_.askCreateChoice) {
+    co_await createMap();
+    co_return;
+  }
+  const auto choice = co_await deps_.askCreateChoice(this);
+  if (!self || !choice) co_return;
+  switch (*choice) {
+    case mindmap::CreateMindMapChoice::newEmpty: co_await createMap(); break;
+    case mindmap::CreateMindMapChoice::aiImport: co_await openImportPicker(); break;
+    case mindmap::CreateMindMapChoice::openLocalQmind: co_await openLocalMapFile(); break;
+  }
+}
+
+base::Task<> FolderDetailPage::openImportPicker() {
+  if (!deps_.pickFile) co_return;
+  const std::optional<QString> path = deps_.pickFile(this, importExtensions());
+  if (!path || path->isEmpty()) co_return;
+  const QString name = QFileInfo(*path).fileName();
+  if (!importExtensions().contains(QFileInfo(*path).suffix().toLower())) {
+    toast(QStringLiteral("暂不支持 .") + QFileInfo(*path).suffix() +
+              QStringLiteral(" 格式，仅支持 PDF、Word (.docx)、PPT (.pptx)、Markdown、TXT、Excel 等文档"),
+          kit::ToastKind::Warning);
+    co_return;
+  }
+  if (!deps_.importDocument) {
+    toast(seams::notAvailableYet(QStringLiteral("AI 导入文档")), kit::ToastKind::Normal);
+    co_return;
+  }
+  deps_.importDocument(this, *path, name, folder_);
+}
+
+base::Task<> FolderDetailPage::openLocalMapFile() {
+  if (!deps_.pickFile) co_return;
+  std::optional<QString> path;
+  try {
+    path = deps_.pickFile(this, {QStringLiteral("qmind")});
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("选择本地思维簿失败: ") + QString::fromUtf8(e.what()));
+    co_return;
+  }
+  if (!path || path->isEmpty()) co_return;
+  if (!deps_.openLocalFile) {
+    toast(seams::notAvailableYet(QStringLiteral("本地思维簿")), kit::ToastKind::Normal);
+    co_return;
+  }
+  // The list stays as it is: a local file is no note of this folder.
+  if (!co_await deps_.openLocalFile(this, *path)) base::logLine(QStringLiteral("选择本地思维簿失败: ") + *path);
 }
 
 }  // namespace hz::library

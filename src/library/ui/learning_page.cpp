@@ -4,6 +4,7 @@
 #include "kit/ui/widget_style.h"
 #include "library/core/note_opening.h"
 #include "library/ui/library_dialogs.h"
+#include "library/ui/pull_to_sync.h"
 #include "seams/core/not_available.h"
 
 #include <QComboBox>
@@ -194,7 +195,14 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   list_->addWidget(empty_);
   list_->addStretch(1);
   scroll->setWidget(holder);
+  syncStatus_ = new QLabel(this);
+  syncStatus_->setObjectName(QStringLiteral("librarySyncStatus"));
+  syncStatus_->setWordWrap(true);
+  kit::setTextColor(syncStatus_, s.colors.textCaption);
+  column->addWidget(syncStatus_);
   column->addWidget(scroll, 1);
+  // The pull runs the sync only; the home frame refreshes the folders when it applied changes.
+  pull_ = new PullToSync(scroll, syncStatus_, deps_.fullSync, this);
 
   newFolder_ = new QPushButton(QStringLiteral("新建云文件夹"), this);
   newFolder_->setObjectName(QStringLiteral("libraryNewFolder"));

@@ -26,6 +26,8 @@ class QVBoxLayout;
 
 namespace hz::library {
 
+class PullToSync;
+
 class LearningPage : public QWidget, public seams::HomeTabPage {
   Q_OBJECT
  public:
@@ -36,6 +38,8 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
     // The folder page of a folder; reloads the list when it goes.
     std::function<QWidget*(const QString& folder)> folderPage;
+    // Uploads, pulls and syncs the account's notes; throws on errors. None: no pull.
+    std::function<base::Task<>()> fullSync;
   };
   explicit LearningPage(Deps deps, QWidget* parent = nullptr);
   ~LearningPage() override;
@@ -61,6 +65,8 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
   QLineEdit* searchField() const { return field_; }
   QListWidget* historyPopup() const { return history_; }
   QLabel* emptyText() const { return empty_; }
+  PullToSync* pull() const { return pull_; }
+  QLabel* syncStatus() const { return syncStatus_; }
 
  Q_SIGNALS:
   void foldersShown();
@@ -100,6 +106,8 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
   QVBoxLayout* list_ = nullptr;
   QLabel* empty_ = nullptr;
   QPushButton* newFolder_ = nullptr;
+  QLabel* syncStatus_ = nullptr;
+  PullToSync* pull_ = nullptr;
   QList<QPushButton*> tiles_;
   QList<QPushButton*> hitCards_;
   base::AsyncScope scope_;
