@@ -251,8 +251,8 @@ QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<
     if (!deps_.openPage || !deps_.openPage(seams::pages::kFlashcardReview, std::move(args)))
       toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
   };
-  p.onSaveFlashcards = [](QString) -> base::Task<std::optional<QString>> {
-    co_return seams::notAvailableYet(QStringLiteral("闪卡"));
+  p.onSaveFlashcards = [store, at](QString cards) -> base::Task<std::optional<QString>> {
+    co_return co_await saveGeneratedCards(*store, *at, std::move(cards));
   };
   QWidget* page = deps_.editors->createEditor(std::move(p));
   if (!page) return nullptr;

@@ -4,6 +4,7 @@
 #include "kit/ui/widget_style.h"
 #include "library/core/note_opening.h"
 #include "library/ui/library_dialogs.h"
+#include "library/ui/library_ui.h"
 #include "library/ui/pull_to_sync.h"
 #include "seams/core/not_available.h"
 
@@ -129,7 +130,11 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   for (const QString& entry : {QStringLiteral("学习工具集"), QStringLiteral("扩展工具集")}) {
     auto* card = new QPushButton(entry + QStringLiteral("  ›"), folderHead_);
     card->setFlat(true);
-    connect(card, &QPushButton::clicked, this, [this, entry] { toast(seams::notAvailableYet(entry), kit::ToastKind::Normal); });
+    card->setObjectName(entry == QStringLiteral("学习工具集") ? QStringLiteral("libraryToolbox") : QStringLiteral("libraryExtensions"));
+    connect(card, &QPushButton::clicked, this, [this, entry] {
+      const QString page = entry == QStringLiteral("学习工具集") ? kLearningToolboxPage : QString();
+      if (page.isEmpty() || !deps_.openPage || !deps_.openPage(page)) toast(seams::notAvailableYet(entry), kit::ToastKind::Normal);
+    });
     fh->addWidget(card);
   }
   auto* headRow = new QHBoxLayout();

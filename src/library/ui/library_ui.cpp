@@ -37,6 +37,16 @@ std::function<void(QWidget*)> tabPusher(engine::ui::WindowUi* ui, std::shared_pt
   };
 }
 
+// A page another area registered, on the tab's navigator; false when there is none.
+bool pushNamedPage(engine::ui::WindowUi* ui, const std::shared_ptr<QPointer<QWidget>>& holder, const QString& name,
+                   const base::Json& args) {
+  if (!ui->hasPage(name)) return false;
+  QWidget* page = ui->createPage(name, args);
+  if (!page) return false;
+  tabPusher(ui, holder)(page);
+  return true;
+}
+
 std::function<void(const QString&, kit::ToastKind)> toaster(engine::ui::WindowUi* ui) {
   return [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
 }
@@ -93,13 +103,7 @@ QWidget* makeFolderPage(engine::Engine* e, engine::ui::WindowUi* ui, const QStri
   d.sync = providedHere<seams::CloudSyncSeam>(*e);
   auto holder = std::make_shared<QPointer<QWidget>>();
   d.push = tabPusher(ui, holder);
-  d.openPage = [ui, holder](QString name, base::Json args) {
-    if (!ui->hasPage(name)) return false;
-    QWidget* page = ui->createPage(name, args);
-    if (!page) return false;
-    tabPusher(ui, holder)(page);
-    return true;
-  };
+  d.openPage = [ui, holder](QString name, base::Json args) { return pushNamedPage(ui, holder, name, args); };
   auto* page = new FolderDetailPage(folder, std::move(d));
   *holder = page;
   return page;
@@ -125,6 +129,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.push = tabPusher(&w, holder);
     d.folderPage = [en = &e, ui = &w](const QString& folder) { return makeFolderPage(en, ui, folder); };
     if (auto* sync = providedHere<seams::CloudSyncSeam>(e)) d.fullSync = [sync] { return sync->fullSync(); };
+    d.openPage = [ui = &w, holder](const QString& name) { return pushNamedPage(ui, holder, name, base::Json::object()); };
     auto* page = new LearningPage(std::move(d));
     *holder = page;
     return page;

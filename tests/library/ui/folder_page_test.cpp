@@ -9,6 +9,7 @@
 #include "kit/kit_test_host.h"
 #include "library/ui/folder_detail_page.h"
 #include "library/ui/learning_page.h"
+#include "library/ui/library_ui.h"
 #include "library/ui/local_file_opening.h"
 #include "library/ui/pull_to_sync.h"
 #include "notes/core/storage_service.h"
@@ -17,6 +18,7 @@
 #include "support/await_task.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -300,5 +302,31 @@ TEST(LibraryPull, PullingPastTheTopRunsTheSyncAndTellsHowItWent) {
     if (!c.after.isEmpty()) {
       EXPECT_EQ(page.syncStatus()->text(), c.after);
     }
+  }
+}
+
+TEST(LibraryPull, TheToolboxCardOpensTheToolboxPageWhereItIsRegistered) {
+  struct Case {
+    bool registered;
+    bool toasted;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}}) {
+    hz::test::NotesFixture f;
+    QStringList asked, toasts;
+    LearningPage::Deps d;
+    d.folders.store = &f.store();
+    d.folders.cloud = &f.cloud();
+    d.folders.prefs = &f.prefs();
+    d.toast = [&toasts](const QString& t, hz::kit::ToastKind) { toasts << t; };
+    d.openPage = [&asked, c](const QString& name) {
+      asked << name;
+      return c.registered;
+    };
+    LearningPage page(std::move(d));
+    auto* card = page.findChild<QPushButton*>(QStringLiteral("libraryToolbox"));
+    ASSERT_NE(card, nullptr);
+    card->click();
+    EXPECT_EQ(asked, QStringList{kLearningToolboxPage});
+    EXPECT_EQ(toasts.size(), c.toasted ? 1 : 0);
   }
 }
