@@ -247,7 +247,8 @@ QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<
   p.onOpenFlashcardReview = [this, at] {
     base::Json args{{"bookTitle", base::toStd(folder_)},
                     {"chapterTitle", base::toStd(at->chapterTitle)},
-                    {"nodeTitle", base::toStd(at->nodeTitle)}};
+                    {"nodeTitle", base::toStd(at->nodeTitle)},
+                    {"reviewAhead", false}};
     if (!deps_.openPage || !deps_.openPage(seams::pages::kFlashcardReview, std::move(args)))
       toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
   };

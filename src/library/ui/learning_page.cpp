@@ -7,6 +7,7 @@
 #include "library/ui/library_ui.h"
 #include "library/ui/pull_to_sync.h"
 #include "seams/core/not_available.h"
+#include "seams/core/shell_seams.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -133,7 +134,8 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
     card->setObjectName(entry == QStringLiteral("学习工具集") ? QStringLiteral("libraryToolbox") : QStringLiteral("libraryExtensions"));
     connect(card, &QPushButton::clicked, this, [this, entry] {
       const QString page = entry == QStringLiteral("学习工具集") ? kLearningToolboxPage : QString();
-      if (page.isEmpty() || !deps_.openPage || !deps_.openPage(page)) toast(seams::notAvailableYet(entry), kit::ToastKind::Normal);
+      if (page.isEmpty() || !deps_.openPage || !deps_.openPage(page, Json::object()))
+        toast(seams::notAvailableYet(entry), kit::ToastKind::Normal);
     });
     fh->addWidget(card);
   }
@@ -449,9 +451,16 @@ base::Task<> LearningPage::openHit(SearchHit hit) {
       case OpenKind::quizSheet:
         toast(seams::notAvailableYet(QStringLiteral("导图练习题")), kit::ToastKind::Normal);
         co_return;
-      case OpenKind::flashcardReview:
-        toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
+      case OpenKind::flashcardReview: {
+        // The note's own cards, without reviewing ahead.
+        const Json args{{"bookTitle", base::toStd(hit.bookTitle)},
+                        {"chapterTitle", base::toStd(hit.chapterTitle)},
+                        {"nodeTitle", base::toStd(hit.nodeTitle)},
+                        {"reviewAhead", false}};
+        if (!deps_.openPage || !deps_.openPage(seams::pages::kFlashcardReview, args))
+          toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
         co_return;
+      }
       case OpenKind::editor: break;
     }
     if (!deps_.editors || !deps_.push) {

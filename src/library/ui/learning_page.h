@@ -38,8 +38,8 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
     // The folder page of a folder; reloads the list when it goes.
     std::function<QWidget*(const QString& folder)> folderPage;
-    // Pushes a page by name; false when no area has registered it.
-    std::function<bool(const QString& name)> openPage;
+    // Pushes a page by name with its arguments; false when no area has registered it.
+    std::function<bool(const QString& name, const Json& args)> openPage;
     // Uploads, pulls and syncs the account's notes; throws on errors. None: no pull.
     std::function<base::Task<>()> fullSync;
   };

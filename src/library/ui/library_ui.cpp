@@ -129,7 +129,9 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.push = tabPusher(&w, holder);
     d.folderPage = [en = &e, ui = &w](const QString& folder) { return makeFolderPage(en, ui, folder); };
     if (auto* sync = providedHere<seams::CloudSyncSeam>(e)) d.fullSync = [sync] { return sync->fullSync(); };
-    d.openPage = [ui = &w, holder](const QString& name) { return pushNamedPage(ui, holder, name, base::Json::object()); };
+    d.openPage = [ui = &w, holder](const QString& name, const base::Json& args) {
+      return pushNamedPage(ui, holder, name, args);
+    };
     auto* page = new LearningPage(std::move(d));
     *holder = page;
     return page;

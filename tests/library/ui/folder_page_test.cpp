@@ -318,7 +318,7 @@ TEST(LibraryPull, TheToolboxCardOpensTheToolboxPageWhereItIsRegistered) {
     d.folders.cloud = &f.cloud();
     d.folders.prefs = &f.prefs();
     d.toast = [&toasts](const QString& t, hz::kit::ToastKind) { toasts << t; };
-    d.openPage = [&asked, c](const QString& name) {
+    d.openPage = [&asked, c](const QString& name, const Json&) {
       asked << name;
       return c.registered;
     };
@@ -329,4 +329,30 @@ TEST(LibraryPull, TheToolboxCardOpensTheToolboxPageWhereItIsRegistered) {
     EXPECT_EQ(asked, QStringList{kLearningToolboxPage});
     EXPECT_EQ(toasts.size(), c.toasted ? 1 : 0);
   }
+}
+
+TEST(LibraryPull, ACardHitOpensTheCardReviewOfItsNote) {
+  hz::test::NotesFixture f;
+  hz::notes::NoteContent c;
+  c.ravel = R"({"rootNode":{"id":"r","text":"强心药"}})";
+  c.hasRavel = true;
+  c.flashcards = Json::array({Json{{"front", "洋地黄中毒"}, {"back", "停药"}}});
+  awaitTask(f.store().saveContent("药理", "", "强心药", c));
+  std::vector<std::pair<QString, Json>> asked;
+  LearningPage::Deps d;
+  d.folders.store = &f.store();
+  d.folders.cloud = &f.cloud();
+  d.folders.prefs = &f.prefs();
+  d.openPage = [&asked](const QString& name, const Json& args) {
+    asked.emplace_back(name, args);
+    return true;
+  };
+  LearningPage page(std::move(d));
+  page.setCategories({QStringLiteral("闪卡")});
+  awaitTask(page.performSearch(QStringLiteral("洋地黄")));
+  ASSERT_EQ(page.hitCards().size(), 1);
+  page.hitCards().front()->click();
+  ASSERT_TRUE(waitUntil([&] { return !asked.empty(); }));
+  EXPECT_EQ(asked[0].first, hz::seams::pages::kFlashcardReview);
+  EXPECT_EQ(asked[0].second, (Json{{"bookTitle", "药理"}, {"chapterTitle", ""}, {"nodeTitle", "强心药"}, {"reviewAhead", false}}));
 }
