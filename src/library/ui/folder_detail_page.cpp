@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -35,6 +37,69 @@ struct SortEntry {
 };
 constexpr SortEntry kFolderSorts[] = {{"timeDesc", "从新到旧"}, {"timeAsc", "从旧到新"}, {"nameAsc", "名称正序"},
                                       {"nameDesc", "名称倒序"}, {"manual", "自定义排序"}};
+
+// What a row shows, beside its text.
+enum FolderRowRole { kRowTitle = Qt::UserRole, kRowPinned, kRowLocal, kRowManual };
+
+// A row as a card of the theme: the note icon, the title, the pin, where the note lives, and
+// the drag handle in the user's own order.
+class FolderRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const kit::KitColors c = kit::styleFor(option.widget).colors;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(option.rect).adjusted(2, 3, -2, -3);
+    if (!c.dark) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(QColor(0, 0, 0, 12));
+      p->drawRoundedRect(card.translated(0, 1.5), 16, 16);
+    }
+    p->setPen(c.dark ? QPen(c.cardBorder, 1) : Qt::NoPen);
+    QColor fill = c.card;
+    if (option.state & QStyle::State_MouseOver) fill = fill.darker(c.dark ? 90 : 103);
+    p->setBrush(fill);
+    p->drawRoundedRect(card, 16, 16);
+    const double mid = card.center().y();
+    p->setFont(kit::kitFont(18, 500));
+    p->setPen(c.primary);
+    p->drawText(QRectF(card.left() + 14, mid - 14, 28, 28), Qt::AlignCenter, QStringLiteral("▤"));
+    double right = card.right() - 14;
+    if (index.data(kRowManual).toBool()) {
+      const QRectF handle(right - 30, mid - 15, 30, 30);
+      QColor tint = c.dark ? QColor(255, 255, 255, 20) : c.primary;
+      if (!c.dark) tint.setAlphaF(0.10);
+      p->setPen(Qt::NoPen);
+      p->setBrush(tint);
+      p->drawRoundedRect(handle, 8, 8);
+      p->setPen(c.textCaption);
+      p->setFont(kit::kitFont(16, 500));
+      p->drawText(handle, Qt::AlignCenter, QStringLiteral("⠿"));
+      right = handle.left() - 8;
+    }
+    const bool local = index.data(kRowLocal).toBool();
+    p->setFont(kit::kitFont(15, 500));
+    p->setPen(local ? c.success : c.primary);
+    const QRectF place(right - 22, mid - 11, 22, 22);
+    p->drawText(place, Qt::AlignCenter, local ? QStringLiteral("💻") : QStringLiteral("☁"));
+    right = place.left() - 6;
+    if (index.data(kRowPinned).toBool()) {
+      p->setPen(c.primary);
+      const QRectF pin(right - 20, mid - 10, 20, 20);
+      p->drawText(pin, Qt::AlignCenter, QStringLiteral("🔖"));
+      right = pin.left() - 6;
+    }
+    p->setFont(kit::kitFont(16, 600));
+    p->setPen(c.text);
+    const QRectF text(card.left() + 52, card.top(), right - card.left() - 56, card.height());
+    p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                p->fontMetrics().elidedText(index.data(kRowTitle).toString(), Qt::ElideRight, int(text.width())));
+    p->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, 64}; }
+};
 
 }  // namespace
 
@@ -93,7 +158,11 @@ FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* paren
   list_->setObjectName(QStringLiteral("folderFiles"));
   list_->setDragDropMode(QAbstractItemView::InternalMove);
   list_->setDefaultDropAction(Qt::MoveAction);
-  list_->setSpacing(4);
+  list_->setSpacing(2);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setMouseTracking(true);
+  list_->setItemDelegate(new FolderRowDelegate(list_));
+  list_->viewport()->setAutoFillBackground(false);
   connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
           [this](const QModelIndex&, int start, int, const QModelIndex&, int row) { scope_.spawn(reorder(start, row)); });
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { scope_.spawn(open(list_->row(item))); });
@@ -190,8 +259,11 @@ void FolderDetailPage::rebuild() {
     text += file.isLocal ? QStringLiteral("  💻") : QStringLiteral("  ☁");
     if (manual) text += QStringLiteral("  ⠿");
     auto* item = new QListWidgetItem(text, list_);
+    item->setData(kRowTitle, file.address.nodeTitle.isEmpty() ? QStringLiteral("未命名笔记") : file.address.nodeTitle);
+    item->setData(kRowPinned, file.isPinned);
+    item->setData(kRowLocal, file.isLocal);
+    item->setData(kRowManual, manual);
     item->setToolTip(file.isLocal ? QStringLiteral("本地磁盘工程") : QStringLiteral("云端同步文档"));
-    item->setSizeHint(QSize(0, 44));
   }
 }
 
