@@ -27,6 +27,7 @@ namespace {
 
 struct Started {
   QString modelId, specialty, prompt, fileName, filePath, logicMode, text;
+  std::optional<QString> folder;
 };
 
 class AiImportEntryTest : public hz::test::PrefsFixture {
@@ -45,12 +46,14 @@ class AiImportEntryTest : public hz::test::PrefsFixture {
       if (uploadError) throw std::runtime_error(uploadError->toStdString());
       co_return uploadText;
     };
-    d.confirmSpecialty = [this](QWidget*, QString text) -> hz::base::Task<std::optional<QString>> {
+    d.confirmSpecialty = [this](QWidget*, QString text, std::optional<QString> preset) -> hz::base::Task<std::optional<QString>> {
       confirmedText = text;
+      presets.push_back(preset);
       co_return specialty;
     };
-    d.startTask = [this](QString m, QString s, QString p, QString n, QString path, QString mode, QString text) {
-      started.push_back({m, s, p, n, path, mode, text});
+    d.startTask = [this](QString m, QString s, QString p, QString n, QString path, QString mode, QString text,
+                         std::optional<QString> folder) {
+      started.push_back({m, s, p, n, path, mode, text, folder});
     };
     d.toast = [this](const QString& text, hz::kit::ToastKind) { toasts << text; };
     d.settleMs = 10;
@@ -80,6 +83,7 @@ class AiImportEntryTest : public hz::test::PrefsFixture {
   QString uploadText = QStringLiteral("第一章 心力衰竭");
   std::optional<QString> specialty = QStringLiteral("病理学");
   QString confirmedText;
+  std::vector<std::optional<QString>> presets;
   std::vector<Started> started;
   QStringList toasts;
   std::unique_ptr<AiImportEntry> entry;
@@ -171,6 +175,9 @@ TEST_F(AiImportEntryTest, AModelTileUploadsConfirmsAndStartsTheTask) {
   EXPECT_EQ(s.filePath, QStringLiteral("/docs/心衰.pdf"));
   EXPECT_EQ(s.logicMode, QStringLiteral("textbook"));
   EXPECT_EQ(s.text, QStringLiteral("第一章 心力衰竭"));
+  EXPECT_EQ(s.folder, std::nullopt) << "the workspace's import names no folder";
+  ASSERT_EQ(presets.size(), 1u);
+  EXPECT_EQ(presets[0], std::nullopt);
   EXPECT_EQ(toasts, QStringList{QStringLiteral("「心衰.pdf」已转入后台解析，可在顶部常驻横幅查看实时进度")});
   ASSERT_TRUE(waitUntil([&] { return GlassRoute::routesOf(&host).isEmpty(); }));
   EXPECT_FALSE(entry->isDialogOpen());
@@ -219,4 +226,34 @@ TEST_F(AiImportEntryTest, FailuresAndCancellationsLeaveTheSettingsOpenAndStartNo
     EXPECT_TRUE(entry->isDialogOpen());
   }
   EXPECT_EQ(uploads, 3) << "each model tap uploads again";
+}
+
+TEST_F(AiImportEntryTest, AFolderImportGoesIntoItsFolderAndStartsOnce) {
+  uploadMs = 300;
+  QWidget page(&host);
+  scope.spawn(entry->openFolderImportSettings(&page, QStringLiteral("/docs/肺炎.pptx"), QStringLiteral("肺炎.pptx"),
+                                              QStringLiteral("内科学")));
+  ASSERT_TRUE(settings() && routeOpen(GlassRoute::topRoute(&host)));
+  ImportSettingsDialog* d = settings();
+  EXPECT_EQ(d->findChild<hz::kit::AdaptiveTitleText*>(QStringLiteral("importFileName")), nullptr)
+      << "no file name line";
+  auto* deepSeek = qobject_cast<hz::mindmap::BigOptionCard*>(d->modelTile(QStringLiteral("deepseek-chat")));
+  ASSERT_NE(deepSeek, nullptr);
+  EXPECT_EQ(deepSeek->description(), QStringLiteral("DeepSeek 深度思考与推理，准确率极高"));
+  EXPECT_FALSE(entry->isDialogOpen()) << "the workspace's dialog stays free";
+
+  // Both tiles, one after the other, before the first preparation ends: one upload.
+  QTest::mouseClick(d->modelTile(QStringLiteral("qwen-plus")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return entry->isImportingInto(QStringLiteral("内科学")); }));
+  QTest::mouseClick(d->modelTile(QStringLiteral("deepseek-chat")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !started.empty(); }, 5000));
+  QTest::qWait(50);
+  EXPECT_EQ(uploads, 1);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].folder, QStringLiteral("内科学"));
+  EXPECT_EQ(started[0].modelId, QStringLiteral("qwen-plus"));
+  ASSERT_EQ(presets.size(), 1u);
+  EXPECT_EQ(presets[0], QStringLiteral("内科学")) << "the folder's name is the preset subject";
+  EXPECT_EQ(toasts, QStringList{QStringLiteral("「肺炎.pptx」已转入后台解析，完成后将在顶部置顶提醒")});
+  EXPECT_FALSE(entry->isImportingInto(QStringLiteral("内科学")));
 }

@@ -86,7 +86,7 @@ void LogicChip::paintEvent(QPaintEvent*) {
 // ---- ImportSettingsDialog
 
 ImportSettingsDialog::ImportSettingsDialog(const QString& fileName, QString logicMode, platform::PreferenceStore* prefs,
-                                           QWidget* parent)
+                                           QWidget* parent, bool forFolder)
     : mindmap::DocDialogCard(parent), prefs_(prefs), logicMode_(std::move(logicMode)) {
   setObjectName(QStringLiteral("ImportSettingsDialog"));
   setMaximumWidth(480);
@@ -94,9 +94,11 @@ ImportSettingsDialog::ImportSettingsDialog(const QString& fileName, QString logi
   v->setContentsMargins(24, 22, 24, 20);
   v->setSpacing(12);
   v->addWidget(textLabel(QStringLiteral("导入文档设置"), 18, 700, this));
-  auto* name = new kit::AdaptiveTitleText(fileName, 15, 600, 2, 0.8, this);
-  name->setObjectName(QStringLiteral("importFileName"));
-  v->addWidget(name);
+  if (!forFolder) {
+    auto* name = new kit::AdaptiveTitleText(fileName, 15, 600, 2, 0.8, this);
+    name->setObjectName(QStringLiteral("importFileName"));
+    v->addWidget(name);
+  }
 
   kit::GlassTextFieldOptions o;
   o.labelText = QStringLiteral("自定义解析要求 (可选)");
@@ -131,7 +133,9 @@ ImportSettingsDialog::ImportSettingsDialog(const QString& fileName, QString logi
   qwen_ = new mindmap::BigOptionCard(mindmap::DocGlyph::sparkle, kSky, QStringLiteral("Qwen-Plus"),
                                      QStringLiteral("阿里千问大模型，响应更快"), std::nullopt, this);
   deepseek_ = new mindmap::BigOptionCard(mindmap::DocGlyph::sparkle, kPurple, QStringLiteral("DeepSeek-V3"),
-                                         QStringLiteral("DeepSeek 深度思考模型，效果最佳"), std::nullopt, this);
+                                         forFolder ? QStringLiteral("DeepSeek 深度思考与推理，准确率极高")
+                                                   : QStringLiteral("DeepSeek 深度思考模型，效果最佳"),
+                                         std::nullopt, this);
   connect(qwen_, &QAbstractButton::clicked, this, [this] { Q_EMIT modelChosen(QStringLiteral("qwen-plus")); });
   connect(deepseek_, &QAbstractButton::clicked, this, [this] { Q_EMIT modelChosen(QStringLiteral("deepseek-chat")); });
   v->addWidget(qwen_);
@@ -232,32 +236,46 @@ base::Task<> AiImportEntry::pickAndImport(QPointer<QWidget> context) {
   co_await openImportSettingsDialog(context, *path, info.fileName());
 }
 
+kit::GlassDialogRoute* AiImportEntry::showSettings(QWidget* context, const QString& filePath, const QString& fileName,
+                                                   std::optional<QString> folder) {
+  const QString mode = deps_.prefs ? deps_.prefs->getString(ImportSettingsDialog::logicModeKey()).value_or(QStringLiteral("ppt"))
+                                   : QStringLiteral("ppt");
+  QPointer<QWidget> page(context);
+  return kit::openAppGlassDialog(
+      context,
+      [&](kit::GlassDialogRoute& r) {
+        QPointer<kit::GlassDialogRoute> rp(&r);
+        auto* dialog = new ImportSettingsDialog(fileName, mode, deps_.prefs, nullptr, folder.has_value());
+        connect(dialog, &ImportSettingsDialog::modelChosen, this,
+                [this, rp, dialog, fileName, filePath, folder, page](const QString& model) {
+                  scope_.spawn(startAdvancedImport(dialog->requirement(), rp, fileName, filePath, dialog->logicMode(),
+                                                   model, folder, page),
+                               rp);
+                });
+        return dialog;
+      },
+      true);
+}
+
 base::Task<> AiImportEntry::openImportSettingsDialog(QPointer<QWidget> context, QString filePath, QString fileName) {
   if (dialogOpen_) co_return;
   dialogOpen_ = true;
-  const QString mode = deps_.prefs ? deps_.prefs->getString(ImportSettingsDialog::logicModeKey()).value_or(QStringLiteral("ppt"))
-                                   : QStringLiteral("ppt");
   if (!context) {
     dialogOpen_ = false;
     co_return;
   }
-  QPointer<AiImportEntry> self(this);
-  kit::GlassDialogRoute* route = kit::openAppGlassDialog(
-      context,
-      [&](kit::GlassDialogRoute& r) {
-        QPointer<kit::GlassDialogRoute> rp(&r);
-        auto* dialog = new ImportSettingsDialog(fileName, mode, deps_.prefs);
-        connect(dialog, &ImportSettingsDialog::modelChosen, this, [this, rp, dialog, fileName, filePath](const QString& model) {
-          scope_.spawn(startAdvancedImport(dialog->requirement(), rp, fileName, filePath, dialog->logicMode(), model), rp);
-        });
-        return dialog;
-      },
-      true);
+  kit::GlassDialogRoute* route = showSettings(context, filePath, fileName, std::nullopt);
   if (!route) {
     dialogOpen_ = false;
     co_return;
   }
   connect(route, &kit::GlassRoute::finished, this, [this] { dialogOpen_ = false; });
+}
+
+base::Task<> AiImportEntry::openFolderImportSettings(QPointer<QWidget> page, QString filePath, QString fileName,
+                                                     QString folder) {
+  if (page) showSettings(page, filePath, fileName, std::move(folder));
+  co_return;
 }
 
 void AiImportEntry::alert(QWidget* context, const QString& title, const QString& text) {
@@ -273,10 +291,20 @@ void AiImportEntry::alert(QWidget* context, const QString& title, const QString&
 
 base::Task<> AiImportEntry::startAdvancedImport(QString requirement, QPointer<kit::GlassDialogRoute> dialog,
                                                 QString fileName, QString filePath, QString logicMode,
-                                                QString modelId) {
+                                                QString modelId, std::optional<QString> folder, QPointer<QWidget> page) {
   if (!dialog || dialog->isClosing()) co_return;
   if (deps_.guestPrompt && !co_await deps_.guestPrompt(QPointer<QWidget>(dialog.data()))) co_return;
   if (!dialog || dialog->isClosing()) co_return;
+  if (folder && (!page || importing_.contains(*folder))) co_return;
+  // A folder's import is prepared once at a time; the mark goes on every way out.
+  QPointer<AiImportEntry> self(this);
+  std::shared_ptr<void> unmark;
+  if (folder) {
+    importing_.insert(*folder);
+    unmark = std::shared_ptr<void>(nullptr, [self, f = *folder](void*) {
+      if (self) self->importing_.remove(f);
+    });
+  }
 
   // This flow's own progress: released on every path once the upload has ended.
   std::unique_ptr<ai::ImportProgress, void (*)(ai::ImportProgress*)> progress(ai::ImportProgress::standalone(),
@@ -308,18 +336,24 @@ base::Task<> AiImportEntry::startAdvancedImport(QString requirement, QPointer<ki
   co_await base::sleepFor(std::chrono::milliseconds(deps_.settleMs));
   progress.reset();
   if (progressRoute) progressRoute->close();
-  if (!dialog) co_return;
+  // The workspace's import needs its dialog all along; a folder's only its page.
+  if (folder ? !page : !dialog) co_return;
 
   if (text.trimmed().isEmpty()) {
     alert(dialog, QStringLiteral("内容为空"), QStringLiteral("文档内容提取为空，无法继续生成知识树。"));
     co_return;
   }
   std::optional<QString> specialty;
-  if (deps_.confirmSpecialty) specialty = co_await deps_.confirmSpecialty(dialog, text);
-  if (!specialty || !dialog) co_return;
-  dialog->close();
-  if (deps_.startTask) deps_.startTask(modelId, *specialty, requirement, fileName, filePath, logicMode, text);
-  if (deps_.toast) {
+  QWidget* asker = folder ? static_cast<QWidget*>(page.data()) : static_cast<QWidget*>(dialog.data());
+  if (deps_.confirmSpecialty) specialty = co_await deps_.confirmSpecialty(asker, text, folder);
+  if (!specialty || (folder ? !page : !dialog)) co_return;
+  if (dialog) dialog->close();
+  if (deps_.startTask) deps_.startTask(modelId, *specialty, requirement, fileName, filePath, logicMode, text, folder);
+  if (!deps_.toast) co_return;
+  if (folder) {
+    deps_.toast(QStringLiteral("「") + fileName + QStringLiteral("」已转入后台解析，完成后将在顶部置顶提醒"),
+                kit::ToastKind::Success);
+  } else {
     deps_.toast(QStringLiteral("「") + fileName + QStringLiteral("」已转入后台解析，可在顶部常驻横幅查看实时进度"),
                 kit::ToastKind::Success);
   }

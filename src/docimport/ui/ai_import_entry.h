@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -41,14 +42,14 @@ class LogicChip : public QAbstractButton {
 
 // The import settings: an optional requirement, the structure logic (written to
 // `mindmap_logic_mode` at once) and the model; a model tile starts the import. No buttons of
-// its own: a tap outside closes it.
+// its own: a tap outside closes it. A folder's import shows no file name line.
 class ImportSettingsDialog : public mindmap::DocDialogCard {
   Q_OBJECT
  public:
   static QString logicModeKey() { return QStringLiteral("mindmap_logic_mode"); }
 
   ImportSettingsDialog(const QString& fileName, QString logicMode, platform::PreferenceStore* prefs,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, bool forFolder = false);
   QString requirement() const { return requirement_; }
   const QString& logicMode() const { return logicMode_; }
   kit::AppGlassTextField* requirementField() const { return field_; }
@@ -100,10 +101,12 @@ class AiImportEntry : public QObject {
     // False stops the import (a guest who did not go on); none: go on.
     std::function<base::Task<bool>(QPointer<QWidget> context)> guestPrompt;
     std::function<base::Task<QString>(QString filePath, QString fileName, ai::ImportProgress* progress)> upload;
-    // The confirmed subject, or nothing when the user cancelled.
-    std::function<base::Task<std::optional<QString>>(QWidget* context, QString text)> confirmSpecialty;
+    // The confirmed subject (`preset` chosen first when given), or nothing when the user cancelled.
+    std::function<base::Task<std::optional<QString>>(QWidget* context, QString text, std::optional<QString> preset)>
+        confirmSpecialty;
+    // `folder`: where the new note goes; none: the default subject folder.
     std::function<void(QString modelId, QString specialty, QString customPrompt, QString fileName, QString filePath,
-                       QString logicMode, QString text)>
+                       QString logicMode, QString text, std::optional<QString> folder)>
         startTask;
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
     // A Markdown file, which becomes a map without the AI; none: not available.
@@ -120,15 +123,24 @@ class AiImportEntry : public QObject {
   base::Task<> pickAndImport(QPointer<QWidget> context);
   // Opens the settings dialog unless one is open already.
   base::Task<> openImportSettingsDialog(QPointer<QWidget> context, QString filePath, QString fileName);
+  // A folder page's import: the note goes into `folder`, whose name is the preset subject. The
+  // dialog may open twice; a second start for the same folder is ignored while one is prepared,
+  // and the task starts as long as `page` is there, whether or not the dialog still is.
+  base::Task<> openFolderImportSettings(QPointer<QWidget> page, QString filePath, QString fileName, QString folder);
   base::Task<> startAdvancedImport(QString requirement, QPointer<kit::GlassDialogRoute> dialog, QString fileName,
-                                   QString filePath, QString logicMode, QString modelId);
+                                   QString filePath, QString logicMode, QString modelId,
+                                   std::optional<QString> folder = std::nullopt, QPointer<QWidget> page = {});
   bool isDialogOpen() const { return dialogOpen_; }
+  bool isImportingInto(const QString& folder) const { return importing_.contains(folder); }
 
  private:
   void alert(QWidget* context, const QString& title, const QString& text);
+  kit::GlassDialogRoute* showSettings(QWidget* context, const QString& filePath, const QString& fileName,
+                                      std::optional<QString> folder);
 
   Deps deps_;
   bool dialogOpen_ = false;
+  QSet<QString> importing_;  // folders whose import is being prepared
   base::AsyncScope scope_;
 };
 

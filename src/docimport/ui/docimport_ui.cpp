@@ -66,15 +66,15 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.upload = [m = &manager](QString path, QString name, ai::ImportProgress* progress) {
       return m->uploadAndParse(std::move(path), std::move(name), progress);
     };
-    d.confirmSpecialty = [en = &e](QWidget* context, QString text) {
+    d.confirmSpecialty = [en = &e](QWidget* context, QString text, std::optional<QString> preset) {
       ai::SpecialtyClassifier classifier;
       if (auto* seam = maybe<ai::SpecialtyClassifierSeam>(*en)) classifier = seam->classify;
-      return ai::confirmImportSpecialty(context, std::move(text), std::nullopt, std::move(classifier));
+      return ai::confirmImportSpecialty(context, std::move(text), std::move(preset), std::move(classifier));
     };
     d.startTask = [m = &manager](QString modelId, QString specialty, QString prompt, QString fileName, QString filePath,
-                                 QString logicMode, QString text) {
+                                 QString logicMode, QString text, std::optional<QString> folder) {
       m->startParsingTask(std::move(modelId), std::move(specialty), std::move(prompt), std::move(fileName),
-                          std::move(filePath), std::move(logicMode), std::move(text), std::nullopt);
+                          std::move(filePath), std::move(logicMode), std::move(text), std::move(folder));
     };
     d.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
     return std::make_unique<AiImportEntry>(std::move(d));

@@ -1,21 +1,28 @@
 #include "library/ui/folder_detail_page.h"
 
 #include "base/log.h"
+#include "docimport/core/ai_parsing_task_manager.h"
+#include "kit/ui/glass_dropdown.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
+#include "engine/ui/navigator.h"
 #include "library/core/note_opening.h"
 #include "library/ui/library_dialogs.h"
 #include "notes/core/note_search_text.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
 
-#include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -31,26 +38,119 @@ struct SortEntry {
 constexpr SortEntry kFolderSorts[] = {{"timeDesc", "从新到旧"}, {"timeAsc", "从旧到新"}, {"nameAsc", "名称正序"},
                                       {"nameDesc", "名称倒序"}, {"manual", "自定义排序"}};
 
+// What a row shows, beside its text.
+enum FolderRowRole { kRowTitle = Qt::UserRole, kRowPinned, kRowLocal, kRowManual };
+
+// A row as a card of the theme: the note icon, the title, the pin, where the note lives, and
+// the drag handle in the user's own order.
+class FolderRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const kit::KitColors c = kit::styleFor(option.widget).colors;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(option.rect).adjusted(2, 3, -2, -3);
+    if (!c.dark) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(QColor(0, 0, 0, 12));
+      p->drawRoundedRect(card.translated(0, 1.5), 16, 16);
+    }
+    p->setPen(c.dark ? QPen(c.cardBorder, 1) : Qt::NoPen);
+    QColor fill = c.card;
+    if (option.state & QStyle::State_MouseOver) fill = fill.darker(c.dark ? 90 : 103);
+    p->setBrush(fill);
+    p->drawRoundedRect(card, 16, 16);
+    const double mid = card.center().y();
+    p->setFont(kit::kitFont(18, 500));
+    p->setPen(c.primary);
+    p->drawText(QRectF(card.left() + 14, mid - 14, 28, 28), Qt::AlignCenter, QStringLiteral("▤"));
+    double right = card.right() - 14;
+    if (index.data(kRowManual).toBool()) {
+      const QRectF handle(right - 30, mid - 15, 30, 30);
+      QColor tint = c.dark ? QColor(255, 255, 255, 20) : c.primary;
+      if (!c.dark) tint.setAlphaF(0.10);
+      p->setPen(Qt::NoPen);
+      p->setBrush(tint);
+      p->drawRoundedRect(handle, 8, 8);
+      p->setPen(c.textCaption);
+      p->setFont(kit::kitFont(16, 500));
+      p->drawText(handle, Qt::AlignCenter, QStringLiteral("⠿"));
+      right = handle.left() - 8;
+    }
+    const bool local = index.data(kRowLocal).toBool();
+    p->setFont(kit::kitFont(15, 500));
+    p->setPen(local ? c.success : c.primary);
+    const QRectF place(right - 22, mid - 11, 22, 22);
+    p->drawText(place, Qt::AlignCenter, local ? QStringLiteral("💻") : QStringLiteral("☁"));
+    right = place.left() - 6;
+    if (index.data(kRowPinned).toBool()) {
+      p->setPen(c.primary);
+      const QRectF pin(right - 20, mid - 10, 20, 20);
+      p->drawText(pin, Qt::AlignCenter, QStringLiteral("🔖"));
+      right = pin.left() - 6;
+    }
+    p->setFont(kit::kitFont(16, 600));
+    p->setPen(c.text);
+    const QRectF text(card.left() + 52, card.top(), right - card.left() - 56, card.height());
+    p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                p->fontMetrics().elidedText(index.data(kRowTitle).toString(), Qt::ElideRight, int(text.width())));
+    p->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, 64}; }
+};
+
 }  // namespace
+
+QStringList FolderDetailPage::importExtensions() {
+  return {QStringLiteral("pdf"), QStringLiteral("pptx"), QStringLiteral("docx"), QStringLiteral("xlsx"),
+          QStringLiteral("xls"), QStringLiteral("txt"),  QStringLiteral("md")};
+}
 
 FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* parent)
     : QWidget(parent), folder_(std::move(folderName)), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("FolderDetailPage"));
+  const kit::KitColors colors = kit::styleFor(this).colors;
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(16, 12, 16, 16);
+  // The bar: back, the folder's name, the order.
   auto* head = new QHBoxLayout();
-  auto* title = new QLabel(folder_, this);
-  QFont f = title->font();
-  f.setBold(true);
-  f.setPixelSize(20);
-  title->setFont(f);
-  sortBox_ = new QComboBox(this);
+  auto* back = new QToolButton(this);
+  back->setObjectName(QStringLiteral("folderBack"));
+  back->setText(QStringLiteral("‹"));
+  back->setFont(kit::kitFont(24, 500));
+  back->setAutoRaise(true);
+  back->setCursor(Qt::PointingHandCursor);
+  back->setToolTip(QStringLiteral("返回"));
+  back->setAccessibleName(QStringLiteral("返回"));
+  back->setFixedSize(40, 40);
+  connect(back, &QToolButton::clicked, this, &FolderDetailPage::goBack);
+  back_ = back;
+  title_ = new QLabel(folder_, this);
+  title_->setTextFormat(Qt::PlainText);
+  title_->setFont(kit::kitFont(20, 700));
+  sortText_ = new QLabel(this);
+  sortText_->setFont(kit::kitFont(13, 600));
+  kit::setTextColor(sortText_, colors.primary);
+  sortText_->setContentsMargins(10, 6, 10, 6);
+  QList<kit::GlassDropdownItem> items;
+  for (const SortEntry& e : kFolderSorts) {
+    kit::GlassDropdownItem item;
+    item.value = QString::fromUtf8(e.value);
+    item.label = QString::fromUtf8(e.label);
+    items << item;
+  }
+  kit::GlassDropdownOptions options;
+  options.tooltip = QStringLiteral("排序方式");
+  options.menuWidth = 150;
+  sortBox_ = new kit::GlassDropdownButton(items, sortMode_, sortText_, std::nullopt, options, this);
   sortBox_->setObjectName(QStringLiteral("folderSort"));
   sortBox_->setToolTip(QStringLiteral("排序方式"));
-  for (const SortEntry& e : kFolderSorts) sortBox_->addItem(QString::fromUtf8(e.label), QString::fromUtf8(e.value));
-  connect(sortBox_, &QComboBox::activated, this, [this](int i) { setSortMode(sortBox_->itemData(i).toString()); });
-  head->addWidget(title);
-  head->addStretch(1);
+  connect(sortBox_, &kit::GlassDropdownButton::changed, this,
+          [this](const QVariant& value) { setSortMode(value.toString()); });
+  head->addWidget(back);
+  head->addWidget(title_, 1);
   head->addWidget(sortBox_);
   column->addLayout(head);
 
@@ -58,7 +158,11 @@ FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* paren
   list_->setObjectName(QStringLiteral("folderFiles"));
   list_->setDragDropMode(QAbstractItemView::InternalMove);
   list_->setDefaultDropAction(Qt::MoveAction);
-  list_->setSpacing(4);
+  list_->setSpacing(2);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setMouseTracking(true);
+  list_->setItemDelegate(new FolderRowDelegate(list_));
+  list_->viewport()->setAutoFillBackground(false);
   connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
           [this](const QModelIndex&, int start, int, const QModelIndex&, int row) { scope_.spawn(reorder(start, row)); });
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { scope_.spawn(open(list_->row(item))); });
@@ -70,15 +174,56 @@ FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* paren
 
   empty_ = new QLabel(QStringLiteral("此文件夹暂无内容"), this);
   empty_->setAlignment(Qt::AlignCenter);
+  kit::setTextColor(empty_, colors.textCaption);
   emptyNew_ = new QPushButton(QStringLiteral("＋ 新建思维导图"), this);
+  emptyNew_->setObjectName(QStringLiteral("folderEmptyNew"));
   plus_ = new QPushButton(QStringLiteral("＋"), this);
   plus_->setObjectName(QStringLiteral("folderPlus"));
-  for (QPushButton* b : {emptyNew_, plus_}) connect(b, &QPushButton::clicked, this, [this] { scope_.spawn(createMap()); });
+  plus_->setToolTip(QStringLiteral("新建思维导图"));
+  plus_->setFixedSize(56, 56);
+  plus_->setFont(kit::kitFont(24, 500));
+  // The theme's filled buttons: white on the primary colour.
+  plus_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;}")
+                           .arg(colors.primary.name()));
+  emptyNew_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;padding:8px 16px;}")
+                               .arg(colors.primary.name()));
+  for (QPushButton* b : {emptyNew_, plus_}) {
+    b->setCursor(Qt::PointingHandCursor);
+    connect(b, &QPushButton::clicked, this, [this] { scope_.spawn(openCreateOptions()); });
+  }
   column->addWidget(empty_);
   column->addWidget(emptyNew_, 0, Qt::AlignCenter);
   column->addWidget(plus_, 0, Qt::AlignRight);
   rebuild();
+  if (deps_.sync) {
+    connect(deps_.sync, &seams::CloudSyncSeam::cloudChangesApplied, this, [this] { scope_.spawn(reload()); });
+  }
+  if (deps_.imports) {
+    for (const docimport::AiParsingTask& t : deps_.imports->tasks())
+      if (t.status == docimport::AiParsingStatus::completed) finishedImports_.insert(t.id);
+    connect(deps_.imports, &docimport::AiParsingTaskManager::changed, this, &FolderDetailPage::onImportsChanged);
+  }
   scope_.spawn(reload());
+}
+
+void FolderDetailPage::onImportsChanged() {
+  // A note newly stored in this folder by a finished import shows at once.
+  bool mine = false;
+  for (const docimport::AiParsingTask& t : deps_.imports->tasks()) {
+    if (t.status != docimport::AiParsingStatus::completed || finishedImports_.contains(t.id)) continue;
+    finishedImports_.insert(t.id);
+    mine = mine || t.bookTitle.value_or(t.subject()) == folder_;
+  }
+  if (mine) scope_.spawn(reload());
+}
+
+void FolderDetailPage::goBack() {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* nav = qobject_cast<engine::ui::Navigator*>(w)) {
+      if (nav->top() == this) nav->pop();
+      return;
+    }
+  }
 }
 
 void FolderDetailPage::toast(const QString& text, kit::ToastKind kind) {
@@ -102,8 +247,9 @@ void FolderDetailPage::rebuild() {
   emptyNew_->setVisible(none);
   plus_->setVisible(!files_.empty());
   list_->setVisible(!files_.empty());
-  for (int i = 0; i < sortBox_->count(); ++i)
-    if (sortBox_->itemData(i).toString() == sortMode_) sortBox_->setCurrentIndex(i);
+  sortBox_->setValue(sortMode_);
+  for (const SortEntry& e : kFolderSorts)
+    if (sortMode_ == QLatin1String(e.value)) sortText_->setText(QString::fromUtf8(e.label) + QStringLiteral(" ▾"));
   QSignalBlocker block(list_->model());
   list_->clear();
   const bool manual = sortMode_ == kFolderSortManual;
@@ -113,8 +259,11 @@ void FolderDetailPage::rebuild() {
     text += file.isLocal ? QStringLiteral("  💻") : QStringLiteral("  ☁");
     if (manual) text += QStringLiteral("  ⠿");
     auto* item = new QListWidgetItem(text, list_);
+    item->setData(kRowTitle, file.address.nodeTitle.isEmpty() ? QStringLiteral("未命名笔记") : file.address.nodeTitle);
+    item->setData(kRowPinned, file.isPinned);
+    item->setData(kRowLocal, file.isLocal);
+    item->setData(kRowManual, manual);
     item->setToolTip(file.isLocal ? QStringLiteral("本地磁盘工程") : QStringLiteral("云端同步文档"));
-    item->setSizeHint(QSize(0, 44));
   }
 }
 
@@ -168,16 +317,15 @@ QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<
   keepInFolder(p, store, at, false);
   // No "删除此机制推导图" here: an ordinary note is no sub-map.
   p.onOpenFlashcardReview = [this, at] {
-    const notes::NoteAddress a = *at;
-    QWidget* review = deps_.reviewPage ? deps_.reviewPage(base::Json{{"bookTitle", base::toStd(a.bookTitle)},
-                                                                    {"chapterTitle", base::toStd(a.chapterTitle)},
-                                                                    {"nodeTitle", base::toStd(a.nodeTitle)}})
-                                       : nullptr;
-    if (review) deps_.push(review);
-    else toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
+    base::Json args{{"bookTitle", base::toStd(at->bookTitle)},
+                    {"chapterTitle", base::toStd(at->chapterTitle)},
+                    {"nodeTitle", base::toStd(at->nodeTitle)},
+                    {"reviewAhead", false}};
+    if (!deps_.openPage || !deps_.openPage(seams::pages::kFlashcardReview, std::move(args)))
+      toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
   };
-  p.onSaveFlashcards = [](QString) -> base::Task<std::optional<QString>> {
-    co_return seams::notAvailableYet(QStringLiteral("闪卡"));
+  p.onSaveFlashcards = [store, at](QString cards) -> base::Task<std::optional<QString>> {
+    co_return co_await saveGeneratedCards(*store, *at, std::move(cards));
   };
   QWidget* page = deps_.editors->createEditor(std::move(p));
   if (!page) return nullptr;
@@ -195,9 +343,8 @@ base::Task<> FolderDetailPage::open(int row) {
   const Json r = record.value_or(Json::object());
   const QString path = notes::memberText(r, "localFilePath").value_or(notes::memberText(r, "filePath").value_or(QString()));
   if (file.isLocal && !path.isEmpty()) {
-    if (deps_.windows)
-      co_await deps_.windows->openMindMapInNewWindow(file.address.nodeTitle, std::nullopt, std::nullopt, std::nullopt,
-                                                     std::nullopt, path, true);
+    if (deps_.openLocalFile) co_await deps_.openLocalFile(this, path);
+    else toast(seams::notAvailableYet(QStringLiteral("本地磁盘工程")), kit::ToastKind::Normal);
     if (self) co_await reload();
     co_return;
   }
@@ -286,7 +433,19 @@ base::Task<> FolderDetailPage::createMap() {
   const auto config = co_await deps_.askNewMap(this, folder_);
   if (!self || !config) co_return;
   if (config->isLocal) {
-    toast(seams::notAvailableYet(QStringLiteral("纯本地工程")), kit::ToastKind::Normal);
+    const QString path = config->localFilePath.value_or(QString());
+    if (path.isEmpty() || !deps_.createLocalMap) {
+      toast(seams::notAvailableYet(QStringLiteral("纯本地工程")), kit::ToastKind::Normal);
+      co_return;
+    }
+    const QString localTitle = config->title.trimmed().isEmpty() ? QStringLiteral("未命名思维簿") : config->title.trimmed();
+    const bool made = co_await deps_.createLocalMap(this, path, localTitle);
+    if (!self || !made) co_return;
+    co_await reload();
+    if (self) {
+      toast(QStringLiteral("已创建纯本地工程「%1」，按 Ctrl+S 直接物理落盘 (0 字节上云)").arg(localTitle),
+            kit::ToastKind::Success);
+    }
     co_return;
   }
   const QString book = config->folderName && !config->folderName->isEmpty() ? *config->folderName : folder_;
@@ -305,6 +464,57 @@ base::Task<> FolderDetailPage::createMap() {
     connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });
     deps_.push(page);
   }
+}
+
+base::Task<> FolderDetailPage::openCreateOptions() {
+  QPointer<FolderDetailPage> self(this);
+  if (!deps_.askCreateChoice) {
+    co_await createMap();
+    co_return;
+  }
+  const auto choice = co_await deps_.askCreateChoice(this);
+  if (!self || !choice) co_return;
+  switch (*choice) {
+    case mindmap::CreateMindMapChoice::newEmpty: co_await createMap(); break;
+    case mindmap::CreateMindMapChoice::aiImport: co_await openImportPicker(); break;
+    case mindmap::CreateMindMapChoice::openLocalQmind: co_await openLocalMapFile(); break;
+  }
+}
+
+base::Task<> FolderDetailPage::openImportPicker() {
+  if (!deps_.pickFile) co_return;
+  const std::optional<QString> path = deps_.pickFile(this, importExtensions());
+  if (!path || path->isEmpty()) co_return;
+  const QString name = QFileInfo(*path).fileName();
+  if (!importExtensions().contains(QFileInfo(*path).suffix().toLower())) {
+    toast(QStringLiteral("暂不支持 .") + QFileInfo(*path).suffix() +
+              QStringLiteral(" 格式，仅支持 PDF、Word (.docx)、PPT (.pptx)、Markdown、TXT、Excel 等文档"),
+          kit::ToastKind::Warning);
+    co_return;
+  }
+  if (!deps_.importDocument) {
+    toast(seams::notAvailableYet(QStringLiteral("AI 导入文档")), kit::ToastKind::Normal);
+    co_return;
+  }
+  deps_.importDocument(this, *path, name, folder_);
+}
+
+base::Task<> FolderDetailPage::openLocalMapFile() {
+  if (!deps_.pickFile) co_return;
+  std::optional<QString> path;
+  try {
+    path = deps_.pickFile(this, {QStringLiteral("qmind")});
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("选择本地思维簿失败: ") + QString::fromUtf8(e.what()));
+    co_return;
+  }
+  if (!path || path->isEmpty()) co_return;
+  if (!deps_.openLocalFile) {
+    toast(seams::notAvailableYet(QStringLiteral("本地思维簿")), kit::ToastKind::Normal);
+    co_return;
+  }
+  // The list stays as it is: a local file is no note of this folder.
+  if (!co_await deps_.openLocalFile(this, *path)) base::logLine(QStringLiteral("选择本地思维簿失败: ") + *path);
 }
 
 }  // namespace hz::library

@@ -6,9 +6,12 @@
 #include "base/task.h"
 #include "kit/core/toast_kind.h"
 #include "library/core/folder_files.h"
+#include "base/json.h"
+#include "mindmap/dialogs/new_document_dialogs.h"
 #include "mindmap/export/mind_map_file.h"
 #include "seams/ui/editor_seams.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -16,13 +19,18 @@
 #include <optional>
 #include <vector>
 
-class QComboBox;
+class QAbstractButton;
 class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
 
-namespace hz::seams { class MindMapWindowSeam; }
+namespace hz::docimport { class AiParsingTaskManager; }
+namespace hz::kit { class GlassDropdownButton; }
+namespace hz::seams {
+class CloudSyncSeam;
+class MindMapWindowSeam;
+}  // namespace hz::seams
 
 namespace hz::library {
 
@@ -35,11 +43,27 @@ class FolderDetailPage : public QWidget {
     seams::MindMapWindowSeam* windows = nullptr;
     std::function<void(QWidget* page)> push;
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
-    // The card review page for its parameters; null when it is not available.
-    std::function<QWidget*(const base::Json& args)> reviewPage;
     // The new-map dialog with this folder chosen; nothing when cancelled.
     std::function<base::Task<std::optional<mindmap::MindMapCreationConfig>>(QWidget* context, QString folder)> askNewMap;
+    // How to make something new here; nothing when the choice was closed.
+    std::function<base::Task<std::optional<mindmap::CreateMindMapChoice>>(QWidget* context)> askCreateChoice;
+    // One file with one of `extensions` (without the dot), or nothing.
+    std::function<std::optional<QString>(QWidget* context, QStringList extensions)> pickFile;
+    // Opens a local file in the editor of its kind; false (the user was told) when it could not.
+    std::function<base::Task<bool>(QWidget* context, QString path)> openLocalFile;
+    // Writes a new local map file, records and opens it; false when it could not.
+    std::function<base::Task<bool>(QWidget* context, QString path, QString title)> createLocalMap;
+    // The AI import's settings for a document going into `folder`.
+    std::function<void(QWidget* page, QString path, QString name, QString folder)> importDocument;
+    // The background imports: a finished one of this folder reloads the list.
+    docimport::AiParsingTaskManager* imports = nullptr;
+    // Pulled cloud changes reload the list.
+    seams::CloudSyncSeam* sync = nullptr;
+    // Pushes a named page with its arguments; false when no area has registered it.
+    std::function<bool(QString name, base::Json args)> openPage;
   };
+  // The documents the AI import takes (without the dot).
+  static QStringList importExtensions();
   FolderDetailPage(QString folderName, Deps deps, QWidget* parent = nullptr);
 
   base::Task<> reload();
@@ -51,13 +75,24 @@ class FolderDetailPage : public QWidget {
   base::Task<> renameFile(int row);
   base::Task<> deleteFile(int row);
   base::Task<> createMap();
+  // The plus button: how to make something new, then that flow.
+  base::Task<> openCreateOptions();
+  // Picks a document and opens the AI import's settings for this folder.
+  base::Task<> openImportPicker();
+  // Picks a local map file and opens it.
+  base::Task<> openLocalMapFile();
   QMenu* rowMenu(int row);
+  // Leaves the page (the back button).
+  void goBack();
 
   const std::vector<FolderFile>& files() const { return files_; }
   QString sortMode() const { return sortMode_; }
   QListWidget* list() const { return list_; }
   QLabel* emptyText() const { return empty_; }
   QPushButton* floatingButton() const { return plus_; }
+  QAbstractButton* backButton() const { return back_; }
+  QLabel* titleLabel() const { return title_; }
+  kit::GlassDropdownButton* sortButton() const { return sortBox_; }
 
  Q_SIGNALS:
   void listed();
@@ -68,13 +103,18 @@ class FolderDetailPage : public QWidget {
   QWidget* openEditor(notes::NoteAddress address, std::optional<QString> content, bool pinned);
   void keepInFolder(seams::MindMapEditorParams& p, notes::StorageService* store,
                     std::shared_ptr<notes::NoteAddress> at, bool isNew);
+  void onImportsChanged();
 
   QString folder_;
   Deps deps_;
   std::vector<FolderFile> files_;
   QString sortMode_ = kFolderSortTimeDesc;
   bool loading_ = true;
-  QComboBox* sortBox_ = nullptr;
+  kit::GlassDropdownButton* sortBox_ = nullptr;
+  QLabel* sortText_ = nullptr;
+  QAbstractButton* back_ = nullptr;
+  QLabel* title_ = nullptr;
+  QSet<QString> finishedImports_;
   QListWidget* list_ = nullptr;
   QLabel* empty_ = nullptr;
   QPushButton* emptyNew_ = nullptr;

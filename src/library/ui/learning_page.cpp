@@ -4,7 +4,10 @@
 #include "kit/ui/widget_style.h"
 #include "library/core/note_opening.h"
 #include "library/ui/library_dialogs.h"
+#include "library/ui/library_ui.h"
+#include "library/ui/pull_to_sync.h"
 #include "seams/core/not_available.h"
+#include "seams/core/shell_seams.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -128,7 +131,12 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   for (const QString& entry : {QStringLiteral("学习工具集"), QStringLiteral("扩展工具集")}) {
     auto* card = new QPushButton(entry + QStringLiteral("  ›"), folderHead_);
     card->setFlat(true);
-    connect(card, &QPushButton::clicked, this, [this, entry] { toast(seams::notAvailableYet(entry), kit::ToastKind::Normal); });
+    card->setObjectName(entry == QStringLiteral("学习工具集") ? QStringLiteral("libraryToolbox") : QStringLiteral("libraryExtensions"));
+    connect(card, &QPushButton::clicked, this, [this, entry] {
+      const QString page = entry == QStringLiteral("学习工具集") ? kLearningToolboxPage : QString();
+      if (page.isEmpty() || !deps_.openPage || !deps_.openPage(page, Json::object()))
+        toast(seams::notAvailableYet(entry), kit::ToastKind::Normal);
+    });
     fh->addWidget(card);
   }
   auto* headRow = new QHBoxLayout();
@@ -194,7 +202,14 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   list_->addWidget(empty_);
   list_->addStretch(1);
   scroll->setWidget(holder);
+  syncStatus_ = new QLabel(this);
+  syncStatus_->setObjectName(QStringLiteral("librarySyncStatus"));
+  syncStatus_->setWordWrap(true);
+  kit::setTextColor(syncStatus_, s.colors.textCaption);
+  column->addWidget(syncStatus_);
   column->addWidget(scroll, 1);
+  // The pull runs the sync only; the home frame refreshes the folders when it applied changes.
+  pull_ = new PullToSync(scroll, syncStatus_, deps_.fullSync, this);
 
   newFolder_ = new QPushButton(QStringLiteral("新建云文件夹"), this);
   newFolder_->setObjectName(QStringLiteral("libraryNewFolder"));
@@ -437,13 +452,13 @@ base::Task<> LearningPage::openHit(SearchHit hit) {
         toast(seams::notAvailableYet(QStringLiteral("导图练习题")), kit::ToastKind::Normal);
         co_return;
       case OpenKind::flashcardReview: {
-        QWidget* review = deps_.reviewPage && deps_.push
-                              ? deps_.reviewPage(Json{{"bookTitle", base::toStd(hit.bookTitle)},
-                                                      {"chapterTitle", base::toStd(hit.chapterTitle)},
-                                                      {"nodeTitle", base::toStd(hit.nodeTitle)}})
-                              : nullptr;
-        if (review) deps_.push(review);
-        else toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
+        // The note's own cards, without reviewing ahead.
+        const Json args{{"bookTitle", base::toStd(hit.bookTitle)},
+                        {"chapterTitle", base::toStd(hit.chapterTitle)},
+                        {"nodeTitle", base::toStd(hit.nodeTitle)},
+                        {"reviewAhead", false}};
+        if (!deps_.openPage || !deps_.openPage(seams::pages::kFlashcardReview, args))
+          toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
         co_return;
       }
       case OpenKind::editor: break;

@@ -26,6 +26,8 @@ class QVBoxLayout;
 
 namespace hz::library {
 
+class PullToSync;
+
 class LearningPage : public QWidget, public seams::HomeTabPage {
   Q_OBJECT
  public:
@@ -36,8 +38,10 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
     // The folder page of a folder; reloads the list when it goes.
     std::function<QWidget*(const QString& folder)> folderPage;
-    // The card review page for its parameters; null when it is not available.
-    std::function<QWidget*(const Json& args)> reviewPage;
+    // Pushes a page by name with its arguments; false when no area has registered it.
+    std::function<bool(const QString& name, const Json& args)> openPage;
+    // Uploads, pulls and syncs the account's notes; throws on errors. None: no pull.
+    std::function<base::Task<>()> fullSync;
   };
   explicit LearningPage(Deps deps, QWidget* parent = nullptr);
   ~LearningPage() override;
@@ -63,6 +67,8 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
   QLineEdit* searchField() const { return field_; }
   QListWidget* historyPopup() const { return history_; }
   QLabel* emptyText() const { return empty_; }
+  PullToSync* pull() const { return pull_; }
+  QLabel* syncStatus() const { return syncStatus_; }
 
  Q_SIGNALS:
   void foldersShown();
@@ -102,6 +108,8 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
   QVBoxLayout* list_ = nullptr;
   QLabel* empty_ = nullptr;
   QPushButton* newFolder_ = nullptr;
+  QLabel* syncStatus_ = nullptr;
+  PullToSync* pull_ = nullptr;
   QList<QPushButton*> tiles_;
   QList<QPushButton*> hitCards_;
   base::AsyncScope scope_;

@@ -8,12 +8,12 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "library/workspace/recent_files.h"
+#include "library/ui/local_file_opening.h"
 #include "library/workspace/recent_sources.h"
 #include "library/workspace_ui/learning_toolbox_page.h"
 #include "library/workspace_ui/workspace_page.h"
 #include "mindmap/area_ui/mindmap_ui.h"
 #include "mindmap/dialogs/new_document_dialogs.h"
-#include "mindmap/export/mind_map_file.h"
 #include "mindmap/starter/starter_mind_map.h"
 #include "net/network_connectivity_service.h"
 #include "notes/core/storage_service.h"
@@ -21,7 +21,6 @@
 #include "seams/core/shell_seams.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 
 namespace hz::library {
 
@@ -46,30 +45,13 @@ void pushFrom(engine::ui::WindowUi* ui, QWidget* from, QWidget* page) {
   else delete page;
 }
 
-base::Task<bool> openLocalFile(engine::Engine* e, engine::ui::WindowUi* ui, QPointer<QWidget> context, QString path) {
-  if (!QFileInfo(path).isFile()) {
-    ui->showToast(QStringLiteral("未找到对应文件: ") + path, kit::ToastKind::Error);
-    co_return false;
-  }
-  auto* types = provided<engine::ui::DocumentTypeRegistry>(*e);
-  const engine::ui::DocumentType* type = types ? types->typeFor(path) : nullptr;
-  if (!type || !type->open) {
-    ui->showToast(seams::notAvailableYet(QFileInfo(path).suffix().toUpper() + QStringLiteral(" 文档")));
-    co_return false;
-  }
-  QPointer<engine::ui::Navigator> nav = ui->rootNavigator();
-  co_return co_await type->open(engine::ui::DocumentOpenRequest{path, nav, context});
-}
-
-base::Task<bool> createLocalMap(engine::Engine* e, engine::ui::WindowUi* ui, QPointer<QWidget> context, QString path,
-                                QString title) {
-  QString error;
-  if (!mindmap::writeExportFile(path, mindmap::MindMapExportService::createInitialQmindString(title).toUtf8(), &error)) {
-    ui->showToast(QStringLiteral("创建失败: ") + error, kit::ToastKind::Error);
-    co_return false;
-  }
-  e->get<RecentFilesService>().record(path);
-  co_return co_await openLocalFile(e, ui, context, path);
+LocalFileOpening localFiles(engine::Engine* e, engine::ui::WindowUi* ui) {
+  LocalFileOpening how;
+  how.types = provided<engine::ui::DocumentTypeRegistry>(*e);
+  how.navigator = [ui] { return ui->rootNavigator(); };
+  how.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+  how.record = [e](const QString& path) { e->get<RecentFilesService>().record(path); };
+  return how;
 }
 
 WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
@@ -108,9 +90,11 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
     };
   }
   d.createLocalMap = [en, ui](QWidget* context, QString path, QString title) {
-    return createLocalMap(en, ui, QPointer<QWidget>(context), std::move(path), std::move(title));
+    return createLocalMapFile(localFiles(en, ui), QPointer<QWidget>(context), std::move(path), std::move(title));
   };
-  d.openLocalFile = [en, ui](QWidget* context, QString path) { return openLocalFile(en, ui, QPointer<QWidget>(context), std::move(path)); };
+  d.openLocalFile = [en, ui](QWidget* context, QString path) {
+    return openLocalDocument(localFiles(en, ui), QPointer<QWidget>(context), std::move(path));
+  };
   d.askImportKind = [](QWidget* context) -> base::Task<std::optional<bool>> {
     const std::optional<mindmap::ImportDocumentChoice> choice = co_await mindmap::ImportDocumentChoiceDialog::show(context);
     if (!choice) co_return std::nullopt;

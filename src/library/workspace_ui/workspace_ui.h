@@ -1,14 +1,13 @@
 #pragma once
 
+#include "library/ui/library_ui.h"
+
 #include <QString>
 
 namespace hz::engine { class Engine; }
 namespace hz::engine::ui { class WindowUi; }
 
 namespace hz::library {
-
-// The learning toolbox, as other pages open it by name.
-inline const QString kLearningToolboxPage = QStringLiteral("learning_toolbox");
 
 // The workspace tab's page and the learning toolbox.
 void registerWorkspaceUi(engine::Engine& engine, engine::ui::WindowUi& ui);

@@ -83,6 +83,7 @@ class BigOptionCard : public QAbstractButton {
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   const QString& title() const { return title_; }
+  const QString& description() const { return description_; }
   const std::optional<QString>& badge() const { return badge_; }
   // The lines the description takes at the card's width.
   int descriptionLines() const;

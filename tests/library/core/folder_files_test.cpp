@@ -89,3 +89,53 @@ TEST(FolderFiles, ListReorderAndPin) {
   EXPECT_FALSE(awaitTask(s.isBookmarked("Book||three")));
   EXPECT_FALSE(awaitTask(toggleNotePin(s, "Book", "", "missing")));
 }
+
+TEST(FolderFiles, RegeneratedCardsKeepWhatWasLearned) {
+  const Json stored = Json::array({
+      Json{{"id", "c1"}, {"front", "心衰病因"}, {"back", "旧"}, {"interval", 6}, {"easeFactor", 2.2}, {"repetitions", 3},
+           {"nextReviewTime", 1700}},
+      Json{{"id", "c2"}, {"front", "心衰分级"}, {"interval", 1}},
+      Json{{"id", "c3"}, {"front", "不再生成"}, {"repetitions", 5}},
+  });
+  const QString generated = QStringLiteral(
+      R"([{"front":"心衰病因","back":"新"},{"front":"心衰分级"},{"front":"新卡"},"不是卡片"])");
+  struct Case {
+    const char* name;
+    Json stored;
+  };
+  // The card part is kept as JSON text by some writers and as a list by others.
+  const Case cases[] = {{"list", stored}, {"text", Json(stored.dump())}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json merged = mergeGeneratedCards(c.stored, generated, 99);
+    ASSERT_EQ(merged.size(), 5u);
+    EXPECT_EQ(merged[0], (Json{{"front", "心衰病因"}, {"back", "新"}, {"id", "c1"}, {"interval", 6}, {"easeFactor", 2.2},
+                               {"repetitions", 3}, {"nextReviewTime", 1700}}));
+    EXPECT_EQ(merged[1], (Json{{"front", "心衰分级"}, {"id", "c2"}, {"interval", 1}, {"easeFactor", 2.5},
+                               {"repetitions", 0}, {"nextReviewTime", 99}}));
+    EXPECT_EQ(merged[2], (Json{{"front", "新卡"}})) << "a new card gets no schedule";
+    EXPECT_EQ(merged[3], Json("不是卡片"));
+    EXPECT_EQ(merged[4], stored[2]) << "an earlier card the new list does not name stays, review state and all";
+  }
+  EXPECT_THROW(mergeGeneratedCards(stored, QStringLiteral("{\"front\":1}"), 0), std::runtime_error);
+}
+
+TEST(FolderFiles, GeneratedCardsAreStoredWithTheNoteKept) {
+  hz::test::NotesFixture f;
+  hz::notes::NoteContent c;
+  c.ravel = "{\"rootNode\":{\"text\":\"n\"}}";
+  c.hasRavel = true;
+  c.kivrel = "[{\"question\":\"q\"}]";
+  c.tesk = Json::array({Json{{"id", "old"}, {"front", "F"}, {"interval", 4}}});
+  c.isPinned = true;
+  awaitTask(f.store().saveContent("B", "", "n", c));
+  EXPECT_EQ(awaitTask(saveGeneratedCards(f.store(), {"B", "", "n"}, QStringLiteral(R"([{"front":"F","back":"b"}])"))),
+            std::nullopt);
+  const Json r = *awaitTask(f.store().loadContent("B", "", "n"));
+  const Json cards = *hz::base::parseJson(hz::base::toQt(r["tesk"].get<std::string>()));
+  EXPECT_EQ(cards[0]["id"], "old");
+  EXPECT_EQ(cards[0]["interval"], 4);
+  EXPECT_EQ(r["kivrel"], "[{\"question\":\"q\"}]") << "the other parts stay";
+  EXPECT_EQ(r["is_pinned"], true);
+  EXPECT_TRUE(awaitTask(saveGeneratedCards(f.store(), {"B", "", "n"}, QStringLiteral("nope"))).has_value());
+}

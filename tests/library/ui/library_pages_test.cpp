@@ -4,6 +4,7 @@
 #include "library/ui/learning_page.h"
 
 #include "notes/core/storage_service.h"
+#include "seams/core/shell_seams.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
@@ -154,9 +155,10 @@ TEST(LibraryPages, AnOpenedMapReviewsItsNoteOnTheCardReviewPage) {
   saveMap(p.f.store(), "生理", "心动周期", "x");
   std::vector<Json> asked;
   auto deps = p.folderDeps();
-  deps.reviewPage = [&](const Json& args) -> QWidget* {
-    asked.push_back(args);
-    return new QWidget;
+  deps.openPage = [&](QString name, Json args) {
+    EXPECT_EQ(name, hz::seams::pages::kFlashcardReview);
+    asked.push_back(std::move(args));
+    return true;
   };
   FolderDetailPage page("生理", deps);
   page.show();
@@ -165,8 +167,9 @@ TEST(LibraryPages, AnOpenedMapReviewsItsNoteOnTheCardReviewPage) {
   ASSERT_EQ(p.editors.params.size(), 1u);
   p.editors.params.front().onOpenFlashcardReview();
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], (Json{{"bookTitle", "生理"}, {"chapterTitle", ""}, {"nodeTitle", "心动周期"}}));
-  EXPECT_EQ(p.pushed.size(), 2u);  // the editor, then the review
+  EXPECT_EQ(asked[0],
+            (Json{{"bookTitle", "生理"}, {"chapterTitle", ""}, {"nodeTitle", "心动周期"}, {"reviewAhead", false}}));
+  EXPECT_EQ(p.pushed.size(), 1u);  // the editor; the review went through the page table
   EXPECT_TRUE(p.toasts.isEmpty());
 
   // Without the page the opener says so instead of opening nothing silently.
@@ -176,7 +179,7 @@ TEST(LibraryPages, AnOpenedMapReviewsItsNoteOnTheCardReviewPage) {
   awaitTask(bare.open(0));
   ASSERT_EQ(p.editors.params.size(), 2u);
   p.editors.params.back().onOpenFlashcardReview();
-  EXPECT_EQ(p.pushed.size(), 3u);
+  EXPECT_EQ(p.pushed.size(), 2u);
   ASSERT_EQ(p.toasts.size(), 1);
   EXPECT_TRUE(p.toasts.front().contains(QStringLiteral("闪卡复习")));
 }
