@@ -2,13 +2,11 @@
 
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
+#include "review/core/study_db_file.h"
 
 #include <QDir>
-#include <QFile>
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace hz::flashcards {
 
@@ -75,30 +73,14 @@ sqlite3* CardDatabase::handle() {
   if (db_ && openScope_ == scope) return db_;
   close();
   scope_.migrateLegacyIfNeeded(fileName_, fileName_);
-  const QString path = pathFor(scope);
-  const QByteArray native = QFile::encodeName(path);
-  // Owner-only from the first byte.
-  const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
-  if (sqlite3_open_v2(native.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    const std::string error = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    close();
-    throw CardDbError("open " + path.toStdString() + ": " + error);
-  }
+  db_ = review::openStudyDbFile(pathFor(scope));
   try {
-    execSql(db_, "PRAGMA journal_mode=WAL");
-    // A commit survives a crash of the process; after a power loss the snapshot in the
-    // cloud still holds what the last moments changed.
-    execSql(db_, "PRAGMA synchronous=NORMAL");
-    // Whole-table reads (the snapshot) map the file instead of reading it page by page.
-    execSql(db_, "PRAGMA mmap_size=268435456");
-    SqlStatement v(db_, "PRAGMA user_version");
-    const int version = v.step() ? static_cast<int>(v.integer(0)) : 0;
+    const int version = review::studyDbVersion(db_);
     if (version < kSchemaVersion) {
       SqlTransaction tx(db_);
       if (version == 0) createSchema();
       else upgrade(version);
-      execSql(db_, "PRAGMA user_version = 6");
+      review::setStudyDbVersion(db_, kSchemaVersion);
       tx.commit();
     }
     createIndexes();
