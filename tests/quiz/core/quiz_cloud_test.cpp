@@ -1,0 +1,104 @@
+// One account on two computers against the stand-in: sets, questions, answers and deletions
+// travel through the snapshot, and neither computer's newer answers are reverted.
+#include "accounts/core/account_scope.h"
+#include "net/auth_types.h"
+#include "net/backend_client.h"
+#include "net/backend_harness.h"
+#include "notes/notes_fixture.h"
+#include "quiz/core/quiz_db_fixture.h"
+#include "quiz/core/quiz_service.h"
+#include "support/await_task.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+using namespace hz;
+using namespace hz::quiz;
+using test::awaitTask;
+using test::Ids;
+using test::QuizDbFixture;
+
+namespace {
+
+class QuizTwoComputers : public ::testing::Test {
+ protected:
+  static inline std::unique_ptr<test::StandInBackend> server;
+  static void SetUpTestSuite() {
+    server = std::make_unique<test::StandInBackend>();
+    ASSERT_TRUE(server->start());
+  }
+  static void TearDownTestSuite() { server.reset(); }
+
+  static void signIn(test::NotesFixture& profile, const QString& email) {
+    net::OtpRequest request;
+    request.email = email;
+    awaitTask(profile.client().signInWithOtp(request));
+    awaitTask(profile.client().verifyOtp(net::OtpType::Email, email, server->lastCode(email)));
+    ASSERT_FALSE(profile.client().currentUserId().isEmpty());
+  }
+  // Both computers read one clock that moves on at every reading, so every change is later
+  // than the one before it.
+  std::unique_ptr<QuizService> bankOf(test::NotesFixture& p) {
+    QuizService::Options o;
+    o.pushDelay = std::chrono::milliseconds(50);
+    o.clock = [this] { return tick += 1000; };
+    return std::make_unique<QuizService>(p.engine().get<accounts::AccountScopedDb>(), &p.client(), o);
+  }
+  static QuizQuestion question(const char* id) { return QuizDbFixture::question(QString::fromLatin1(id)); }
+  static Ids wrong(QuizService& s) { return QuizDbFixture::idsOf(s.db().getWrongQuestions()); }
+
+  qint64 tick = 1'717'200'000'000;
+  test::NotesFixture a{test::NotesFixture::RealBackend{server->config()}};
+  test::NotesFixture b{test::NotesFixture::RealBackend{server->config()}};
+};
+
+TEST_F(QuizTwoComputers, AnswersAndDeletionsArriveAndNewerAnswersStay) {
+  const QString email = QStringLiteral("quiz-%1@example.com").arg(net::nowSeconds());
+  signIn(a, email);
+  signIn(b, email);
+  auto bankA = bankOf(a);
+  auto bankB = bankOf(b);
+
+  bankA->insertQuestions({question("q1"), question("q2"), question("q3")}, QuizDbFixture::set(QStringLiteral("s1")));
+  bankA->answerQuestion(question("q1"), QStringLiteral("B"));
+  ASSERT_TRUE(awaitTask(bankA->syncWithCloud()));
+  ASSERT_TRUE(awaitTask(bankB->syncWithCloud()));
+  EXPECT_EQ(bankB->db().getQuestionsForCollection(QStringLiteral("s1")).size(), 3u);
+  EXPECT_EQ(wrong(*bankB), Ids{QStringLiteral("q1")});
+
+  // Both answer while apart: B puts q1 right, then A (offline) gets q2 wrong.
+  bankB->answerQuestion(question("q1"), QStringLiteral("A"));
+  bankA->answerQuestion(question("q2"), QStringLiteral("B"));
+  ASSERT_TRUE(awaitTask(bankB->syncWithCloud()));
+  ASSERT_TRUE(awaitTask(bankA->syncWithCloud()));
+  EXPECT_EQ(wrong(*bankA), Ids{QStringLiteral("q2")});
+  ASSERT_TRUE(awaitTask(bankB->syncWithCloud()));
+  EXPECT_EQ(wrong(*bankB), Ids{QStringLiteral("q2")});
+
+  // B deletes a question; its debounced pass carries the deletion to A.
+  bankB->deleteQuestion(QStringLiteral("q3"));
+  EXPECT_TRUE(bankB->pushPending());
+  const int revision = bankA->syncRevision();
+  ASSERT_TRUE(test::waitUntil([&] { return !bankB->pushPending(); }, 5000));
+  ASSERT_TRUE(awaitTask(bankB->syncWithCloud()));  // after the pass the timer started
+  ASSERT_TRUE(awaitTask(bankA->syncWithCloud()));
+  EXPECT_EQ(bankA->syncRevision(), revision + 1);
+  EXPECT_FALSE(bankA->db().getQuestion(QStringLiteral("q3")));
+  EXPECT_EQ(bankA->db().getQuestionsForCollection(QStringLiteral("s1")).size(), 2u);
+
+  // Two passes at once run one after the other, both completing.
+  bool first = false;
+  bool second = false;
+  a.engine().spawn([](QuizService* s, bool* out) -> base::Task<> { *out = co_await s->syncWithCloud(); }(bankA.get(), &first));
+  a.engine().spawn([](QuizService* s, bool* out) -> base::Task<> { *out = co_await s->syncWithCloud(); }(bankA.get(), &second));
+  ASSERT_TRUE(test::waitUntil([&] { return first && second; }, 15000));
+}
+
+TEST_F(QuizTwoComputers, NobodySignedInSendsNothing) {
+  auto bank = bankOf(a);
+  bank->insertQuestion(question("q1"));
+  EXPECT_FALSE(bank->pushPending());
+  EXPECT_FALSE(awaitTask(bank->syncWithCloud()));
+}
+
+}  // namespace
