@@ -46,51 +46,40 @@ std::optional<QString> normalisedTime(const QString& text) {
 }
 
 CardDatabase::CardDatabase(accounts::AccountScopedDb& scope, Clock clock, QString fileName)
-    : scope_(scope), clock_(std::move(clock)), fileName_(std::move(fileName)) {}
+    : clock_(std::move(clock)),
+      file_(scope, std::move(fileName),
+            {kSchemaVersion,
+             [this](sqlite3* db) {
+               db_ = db;
+               createSchema();
+             },
+             [this](sqlite3* db, int from) {
+               db_ = db;
+               upgrade(from);
+             },
+             [this](sqlite3* db) {
+               db_ = db;
+               createIndexes();
+             }}) {}
 
-CardDatabase::~CardDatabase() { close(); }
+CardDatabase::~CardDatabase() = default;
 
 base::Timestamp CardDatabase::now() const { return clock_ ? clock_() : base::Timestamp::now(); }
 QString CardDatabase::nowText() const { return now().toLocalIso8601(); }
 
-QString CardDatabase::pathFor(const QString& scope) const {
-  return QDir(scope_.getSafeDatabasesPath()).filePath(scope + QLatin1Char('_') + fileName_);
-}
+QString CardDatabase::pathFor(const QString& scope) const { return file_.pathFor(scope); }
 
 void CardDatabase::close() {
-  if (db_) sqlite3_close_v2(db_);
+  file_.close();
   db_ = nullptr;
-  openScope_.clear();
 }
 
 QString CardDatabase::openFile() {
   handle();
-  return pathFor(openScope_);
+  return file_.openPath();
 }
 
-sqlite3* CardDatabase::handle() {
-  const QString scope = scope_.currentScope();
-  if (db_ && openScope_ == scope) return db_;
-  close();
-  scope_.migrateLegacyIfNeeded(fileName_, fileName_);
-  db_ = review::openStudyDbFile(pathFor(scope));
-  try {
-    const int version = review::studyDbVersion(db_);
-    if (version < kSchemaVersion) {
-      SqlTransaction tx(db_);
-      if (version == 0) createSchema();
-      else upgrade(version);
-      review::setStudyDbVersion(db_, kSchemaVersion);
-      tx.commit();
-    }
-    createIndexes();
-  } catch (...) {
-    close();
-    throw;
-  }
-  openScope_ = scope;
-  return db_;
-}
+sqlite3* CardDatabase::handle() { return db_ = file_.get(); }
 
 void CardDatabase::createSchema() {
   execSql(db_, kCreateCards);

@@ -1,11 +1,9 @@
 #include "quiz/core/quiz_database.h"
 
-#include "accounts/core/account_scope.h"
 #include "base/json.h"
 #include "review/core/study_db_file.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QHash>
 #include <QSet>
 
@@ -112,45 +110,32 @@ void forChunks(const std::vector<QString>& ids, F&& f) {
 }  // namespace
 
 QuizDatabase::QuizDatabase(accounts::AccountScopedDb& scope, Clock clock, QString fileName)
-    : scope_(scope), clock_(std::move(clock)), fileName_(std::move(fileName)) {}
-
-QuizDatabase::~QuizDatabase() { close(); }
+    : clock_(std::move(clock)),
+      file_(scope, std::move(fileName),
+            {kQuizSchemaVersion,
+             [this](sqlite3* db) {
+               db_ = db;
+               createSchema();
+             },
+             [this](sqlite3* db, int) {
+               db_ = db;
+               upgrade();
+             },
+             [this](sqlite3* db) {
+               db_ = db;
+               createIndexesAndSearch();
+             }}) {}
 
 qint64 QuizDatabase::now() const { return clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch(); }
 
-QString QuizDatabase::pathFor(const QString& scope) const {
-  return QDir(scope_.getSafeDatabasesPath()).filePath(scope + QLatin1Char('_') + fileName_);
-}
+QString QuizDatabase::pathFor(const QString& scope) const { return file_.pathFor(scope); }
 
 void QuizDatabase::close() {
-  if (db_) sqlite3_close_v2(db_);
+  file_.close();
   db_ = nullptr;
-  openScope_.clear();
 }
 
-sqlite3* QuizDatabase::handle() {
-  const QString scope = scope_.currentScope();
-  if (db_ && openScope_ == scope) return db_;
-  close();
-  scope_.migrateLegacyIfNeeded(fileName_, fileName_);
-  db_ = review::openStudyDbFile(pathFor(scope));
-  try {
-    const int version = review::studyDbVersion(db_);
-    if (version < kSchemaVersion) {
-      SqlTransaction tx(db_);
-      if (version == 0) createSchema();
-      else upgrade();
-      review::setStudyDbVersion(db_, kSchemaVersion);
-      tx.commit();
-    }
-    createIndexesAndSearch();
-  } catch (...) {
-    close();
-    throw;
-  }
-  openScope_ = scope;
-  return db_;
-}
+sqlite3* QuizDatabase::handle() { return db_ = file_.get(); }
 
 void QuizDatabase::createSchema() {
   execSql(db_, kCreateCollections);

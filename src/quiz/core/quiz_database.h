@@ -5,6 +5,7 @@
 // row. Times are integers of milliseconds since the epoch.
 #include "base/json_fwd.h"
 #include "quiz/core/quiz_records.h"
+#include "review/core/study_db_file.h"
 #include "review/core/study_sql.h"
 
 #include <QByteArray>
@@ -25,11 +26,15 @@ using review::SqlStatement;
 using review::SqlValue;
 using QuizDbError = review::StudyDbError;
 
+inline constexpr int kQuizSchemaVersion = 3;
+
+// A question with the time of its wrong answer (ms since the epoch).
 struct WrongQuestion {
   QuizQuestion question;
-  qint64 wrongAt = 0;  // ms since the epoch of the wrong answer
+  qint64 wrongAt = 0;
 };
 
+// Answers given and how many of them were right.
 struct AnswerStats {
   int answered = 0;
   int correct = 0;
@@ -38,15 +43,11 @@ struct AnswerStats {
 
 class QuizDatabase {
  public:
-  static constexpr int kSchemaVersion = 3;
   using Clock = std::function<qint64()>;  // ms since the epoch
 
-  // `fileName` is the per-account base name: "<scope>_quiz_database.db".
+  // The file of an account is "<scope>_<fileName>".
   explicit QuizDatabase(accounts::AccountScopedDb& scope, Clock clock = {},
                         QString fileName = QStringLiteral("quiz_database.db"));
-  ~QuizDatabase();
-  QuizDatabase(const QuizDatabase&) = delete;
-  QuizDatabase& operator=(const QuizDatabase&) = delete;
 
   // The open connection of the current scope (opened, made or upgraded on demand).
   sqlite3* handle();
@@ -129,11 +130,10 @@ class QuizDatabase {
   std::vector<QuizQuestion> questionsWhere(const QString& sql, const std::vector<SqlValue>& args);
   int countOf(const char* sql);
 
-  accounts::AccountScopedDb& scope_;
   Clock clock_;
-  QString fileName_;
+  review::StudyDbHandle file_;
+  // The connection in use, as `file_` last gave it.
   sqlite3* db_ = nullptr;
-  QString openScope_;
   qsizetype lastExportSize_ = 0;
 };
 

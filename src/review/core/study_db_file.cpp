@@ -1,6 +1,9 @@
 #include "review/core/study_db_file.h"
 
+#include "accounts/core/account_scope.h"
 #include "review/core/study_sql.h"
+
+#include <QDir>
 
 #include <QFile>
 
@@ -41,6 +44,45 @@ int studyDbVersion(sqlite3* db) {
 
 void setStudyDbVersion(sqlite3* db, int version) {
   execSql(db, QByteArray("PRAGMA user_version = ") + QByteArray::number(version));
+}
+
+StudyDbHandle::StudyDbHandle(accounts::AccountScopedDb& scope, QString fileName, Schema schema)
+    : scope_(scope), fileName_(std::move(fileName)), schema_(std::move(schema)) {}
+
+StudyDbHandle::~StudyDbHandle() { close(); }
+
+QString StudyDbHandle::pathFor(const QString& scope) const {
+  return QDir(scope_.getSafeDatabasesPath()).filePath(scope + QLatin1Char('_') + fileName_);
+}
+
+void StudyDbHandle::close() {
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+  openScope_.clear();
+}
+
+sqlite3* StudyDbHandle::get() {
+  const QString scope = scope_.currentScope();
+  if (db_ && openScope_ == scope) return db_;
+  close();
+  scope_.migrateLegacyIfNeeded(fileName_, fileName_);
+  db_ = openStudyDbFile(pathFor(scope));
+  try {
+    const int version = studyDbVersion(db_);
+    if (version < schema_.version) {
+      SqlTransaction tx(db_);
+      if (version == 0) schema_.create(db_);
+      else schema_.upgrade(db_, version);
+      setStudyDbVersion(db_, schema_.version);
+      tx.commit();
+    }
+    if (schema_.prepare) schema_.prepare(db_);
+  } catch (...) {
+    close();
+    throw;
+  }
+  openScope_ = scope;
+  return db_;
 }
 
 }  // namespace hz::review

@@ -3,7 +3,11 @@
 // Opening the file of a per-account study database (cards, quizzes).
 #include <QString>
 
+#include <functional>
+
 struct sqlite3;
+
+namespace hz::accounts { class AccountScopedDb; }
 
 namespace hz::review {
 
@@ -13,5 +17,35 @@ sqlite3* openStudyDbFile(const QString& path);
 // The file's schema version (PRAGMA user_version).
 int studyDbVersion(sqlite3* db);
 void setStudyDbVersion(sqlite3* db, int version);
+
+// The connection to the current account's file of one study database: opened on first use
+// and again after an account change, its schema made or upgraded in one transaction.
+class StudyDbHandle {
+ public:
+  struct Schema {
+    int version = 1;
+    std::function<void(sqlite3*)> create;
+    std::function<void(sqlite3*, int from)> upgrade;
+    std::function<void(sqlite3*)> prepare;  // after every open (indexes)
+  };
+  // `fileName` is the per-account base name: "<scope>_<fileName>".
+  StudyDbHandle(accounts::AccountScopedDb& scope, QString fileName, Schema schema);
+  ~StudyDbHandle();
+  StudyDbHandle(const StudyDbHandle&) = delete;
+  StudyDbHandle& operator=(const StudyDbHandle&) = delete;
+
+  sqlite3* get();
+  void close();
+  QString pathFor(const QString& scope) const;
+  // The file of the open connection's account.
+  QString openPath() const { return pathFor(openScope_); }
+
+ private:
+  accounts::AccountScopedDb& scope_;
+  QString fileName_;
+  Schema schema_;
+  sqlite3* db_ = nullptr;
+  QString openScope_;
+};
 
 }  // namespace hz::review

@@ -1,10 +1,7 @@
 // One account on two computers against the stand-in: sets, questions, answers and deletions
 // travel through the snapshot, and neither computer's newer answers are reverted.
 #include "accounts/core/account_scope.h"
-#include "net/auth_types.h"
-#include "net/backend_client.h"
-#include "net/backend_harness.h"
-#include "notes/notes_fixture.h"
+#include "notes/two_computers.h"
 #include "quiz/core/quiz_db_fixture.h"
 #include "quiz/core/quiz_service.h"
 #include "support/await_task.h"
@@ -20,22 +17,8 @@ using test::QuizDbFixture;
 
 namespace {
 
-class QuizTwoComputers : public ::testing::Test {
+class QuizTwoComputers : public test::TwoComputersOnStandIn {
  protected:
-  static inline std::unique_ptr<test::StandInBackend> server;
-  static void SetUpTestSuite() {
-    server = std::make_unique<test::StandInBackend>();
-    ASSERT_TRUE(server->start());
-  }
-  static void TearDownTestSuite() { server.reset(); }
-
-  static void signIn(test::NotesFixture& profile, const QString& email) {
-    net::OtpRequest request;
-    request.email = email;
-    awaitTask(profile.client().signInWithOtp(request));
-    awaitTask(profile.client().verifyOtp(net::OtpType::Email, email, server->lastCode(email)));
-    ASSERT_FALSE(profile.client().currentUserId().isEmpty());
-  }
   // Both computers read one clock that moves on at every reading, so every change is later
   // than the one before it.
   std::unique_ptr<QuizService> bankOf(test::NotesFixture& p) {
@@ -48,12 +31,10 @@ class QuizTwoComputers : public ::testing::Test {
   static Ids wrong(QuizService& s) { return QuizDbFixture::idsOf(s.db().getWrongQuestions()); }
 
   qint64 tick = 1'717'200'000'000;
-  test::NotesFixture a{test::NotesFixture::RealBackend{server->config()}};
-  test::NotesFixture b{test::NotesFixture::RealBackend{server->config()}};
 };
 
 TEST_F(QuizTwoComputers, AnswersAndDeletionsArriveAndNewerAnswersStay) {
-  const QString email = QStringLiteral("quiz-%1@example.com").arg(net::nowSeconds());
+  const QString email = uniqueEmail("quiz");
   signIn(a, email);
   signIn(b, email);
   auto bankA = bankOf(a);

@@ -218,7 +218,7 @@ TEST_P(QuizDbUpgrade, KeepsEveryRow) {
   EXPECT_EQ(db->getQuestionsForCollection(QStringLiteral("s1")).size(), 1u);
   review::SqlStatement v(db->handle(), "PRAGMA user_version");
   ASSERT_TRUE(v.step());
-  EXPECT_EQ(v.integer(0), QuizDatabase::kSchemaVersion);
+  EXPECT_EQ(v.integer(0), kQuizSchemaVersion);
 }
 
 INSTANTIATE_TEST_SUITE_P(OlderLayouts, QuizDbUpgrade, ::testing::Values("quiz_v1.sql", "quiz_v2.sql"));
