@@ -48,19 +48,7 @@ std::optional<QString> normalisedTime(const QString& text) {
 CardDatabase::CardDatabase(accounts::AccountScopedDb& scope, Clock clock, QString fileName)
     : clock_(std::move(clock)),
       file_(scope, std::move(fileName),
-            {kSchemaVersion,
-             [this](sqlite3* db) {
-               db_ = db;
-               createSchema();
-             },
-             [this](sqlite3* db, int from) {
-               db_ = db;
-               upgrade(from);
-             },
-             [this](sqlite3* db) {
-               db_ = db;
-               createIndexes();
-             }}) {}
+            {kSchemaVersion, [this] { createSchema(); }, [this](int from) { upgrade(from); }, [this] { createIndexes(); }}, db_) {}
 
 CardDatabase::~CardDatabase() = default;
 
@@ -69,17 +57,14 @@ QString CardDatabase::nowText() const { return now().toLocalIso8601(); }
 
 QString CardDatabase::pathFor(const QString& scope) const { return file_.pathFor(scope); }
 
-void CardDatabase::close() {
-  file_.close();
-  db_ = nullptr;
-}
+void CardDatabase::close() { file_.close(); }
 
 QString CardDatabase::openFile() {
   handle();
   return file_.openPath();
 }
 
-sqlite3* CardDatabase::handle() { return db_ = file_.get(); }
+sqlite3* CardDatabase::handle() { return file_.get(); }
 
 void CardDatabase::createSchema() {
   execSql(db_, kCreateCards);

@@ -134,9 +134,8 @@ class CardDatabase {
   std::vector<RecallItem> cardsWhere(const QString& condition, const std::vector<SqlValue>& args);
 
   Clock clock_;
+  sqlite3* db_;  // the open connection, kept by `file_`
   review::StudyDbHandle file_;
-  // The connection in use, as `file_` last gave it.
-  sqlite3* db_ = nullptr;
   qsizetype lastExportSize_ = 0;
 };
 

@@ -66,17 +66,10 @@ QuizQuestion questionFromRow(SqlStatement& st) {
 }
 
 AiCollection collectionFromRow(SqlStatement& st) {
-  AiCollection c;
-  c.id = st.text(0);
-  c.type = st.text(1);
-  c.name = st.text(2);
-  c.bookTitle = st.text(3);
-  c.chapterTitle = st.text(4);
-  c.nodeTitle = st.text(5);
-  if (!st.isNull(6)) c.customPrompt = st.text(6);
-  c.count = static_cast<int>(st.integer(7));
-  c.createdAt = st.integer(8);
-  return c;
+  return {st.text(0),        st.text(1),        st.text(2),
+          st.text(3),        st.text(4),        st.text(5),
+          st.isNull(6) ? std::nullopt : std::optional<QString>(st.text(6)),
+          static_cast<int>(st.integer(7)), st.integer(8)};
 }
 
 QuizRecord recordFromRow(SqlStatement& st) {
@@ -112,30 +105,16 @@ void forChunks(const std::vector<QString>& ids, F&& f) {
 QuizDatabase::QuizDatabase(accounts::AccountScopedDb& scope, Clock clock, QString fileName)
     : clock_(std::move(clock)),
       file_(scope, std::move(fileName),
-            {kQuizSchemaVersion,
-             [this](sqlite3* db) {
-               db_ = db;
-               createSchema();
-             },
-             [this](sqlite3* db, int) {
-               db_ = db;
-               upgrade();
-             },
-             [this](sqlite3* db) {
-               db_ = db;
-               createIndexesAndSearch();
-             }}) {}
+            {kQuizSchemaVersion, [this] { createSchema(); }, [this](int) { upgrade(); }, [this] { createIndexesAndSearch(); }},
+            db_) {}
 
 qint64 QuizDatabase::now() const { return clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch(); }
 
 QString QuizDatabase::pathFor(const QString& scope) const { return file_.pathFor(scope); }
 
-void QuizDatabase::close() {
-  file_.close();
-  db_ = nullptr;
-}
+void QuizDatabase::close() { file_.close(); }
 
-sqlite3* QuizDatabase::handle() { return db_ = file_.get(); }
+sqlite3* QuizDatabase::handle() { return file_.get(); }
 
 void QuizDatabase::createSchema() {
   execSql(db_, kCreateCollections);

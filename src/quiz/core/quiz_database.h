@@ -131,9 +131,8 @@ class QuizDatabase {
   int countOf(const char* sql);
 
   Clock clock_;
+  sqlite3* db_;  // the open connection, kept by `file_`
   review::StudyDbHandle file_;
-  // The connection in use, as `file_` last gave it.
-  sqlite3* db_ = nullptr;
   qsizetype lastExportSize_ = 0;
 };
 

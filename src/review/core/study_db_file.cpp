@@ -46,8 +46,10 @@ void setStudyDbVersion(sqlite3* db, int version) {
   execSql(db, QByteArray("PRAGMA user_version = ") + QByteArray::number(version));
 }
 
-StudyDbHandle::StudyDbHandle(accounts::AccountScopedDb& scope, QString fileName, Schema schema)
-    : scope_(scope), fileName_(std::move(fileName)), schema_(std::move(schema)) {}
+StudyDbHandle::StudyDbHandle(accounts::AccountScopedDb& scope, QString fileName, Schema schema, sqlite3*& connection)
+    : scope_(scope), fileName_(std::move(fileName)), schema_(std::move(schema)), db_(connection) {
+  db_ = nullptr;
+}
 
 StudyDbHandle::~StudyDbHandle() { close(); }
 
@@ -71,12 +73,12 @@ sqlite3* StudyDbHandle::get() {
     const int version = studyDbVersion(db_);
     if (version < schema_.version) {
       SqlTransaction tx(db_);
-      if (version == 0) schema_.create(db_);
-      else schema_.upgrade(db_, version);
+      if (version == 0) schema_.create();
+      else schema_.upgrade(version);
       setStudyDbVersion(db_, schema_.version);
       tx.commit();
     }
-    if (schema_.prepare) schema_.prepare(db_);
+    if (schema_.prepare) schema_.prepare();
   } catch (...) {
     close();
     throw;

@@ -22,14 +22,16 @@ void setStudyDbVersion(sqlite3* db, int version);
 // and again after an account change, its schema made or upgraded in one transaction.
 class StudyDbHandle {
  public:
+  // Run on the connection being opened, which `connection` already holds.
   struct Schema {
     int version = 1;
-    std::function<void(sqlite3*)> create;
-    std::function<void(sqlite3*, int from)> upgrade;
-    std::function<void(sqlite3*)> prepare;  // after every open (indexes)
+    std::function<void()> create;
+    std::function<void(int from)> upgrade;
+    std::function<void()> prepare;  // after every open (indexes)
   };
-  // `fileName` is the per-account base name: "<scope>_<fileName>".
-  StudyDbHandle(accounts::AccountScopedDb& scope, QString fileName, Schema schema);
+  // `fileName` is the per-account base name: "<scope>_<fileName>". `connection` always holds
+  // the open connection, or null.
+  StudyDbHandle(accounts::AccountScopedDb& scope, QString fileName, Schema schema, sqlite3*& connection);
   ~StudyDbHandle();
   StudyDbHandle(const StudyDbHandle&) = delete;
   StudyDbHandle& operator=(const StudyDbHandle&) = delete;
@@ -44,7 +46,7 @@ class StudyDbHandle {
   accounts::AccountScopedDb& scope_;
   QString fileName_;
   Schema schema_;
-  sqlite3* db_ = nullptr;
+  sqlite3*& db_;
   QString openScope_;
 };
 

@@ -22,13 +22,18 @@ class QuizTwoComputers : public test::TwoComputersOnStandIn {
   // Both computers read one clock that moves on at every reading, so every change is later
   // than the one before it.
   std::unique_ptr<QuizService> bankOf(test::NotesFixture& p) {
-    QuizService::Options o;
-    o.pushDelay = std::chrono::milliseconds(50);
-    o.clock = [this] { return tick += 1000; };
-    return std::make_unique<QuizService>(p.engine().get<accounts::AccountScopedDb>(), &p.client(), o);
+    return std::make_unique<QuizService>(p.engine().get<accounts::AccountScopedDb>(), &p.client(),
+                                         QuizService::Options{[this] { return tick += 1000; }, std::chrono::milliseconds(50)});
   }
   static QuizQuestion question(const char* id) { return QuizDbFixture::question(QString::fromLatin1(id)); }
   static Ids wrong(QuizService& s) { return QuizDbFixture::idsOf(s.db().getWrongQuestions()); }
+  // Lets the passes that writes asked for run out, so the explicit passes below meet an idle
+  // computer: two computers' passes at the same moment may upload over each other until
+  // their next pass.
+  static void settle(QuizService& s) {
+    ASSERT_TRUE(test::waitUntil([&] { return !s.pushPending(); }, 5000));
+    ASSERT_TRUE(awaitTask(s.syncWithCloud()));
+  }
 
   qint64 tick = 1'717'200'000'000;
 };
@@ -42,26 +47,28 @@ TEST_F(QuizTwoComputers, AnswersAndDeletionsArriveAndNewerAnswersStay) {
 
   bankA->insertQuestions({question("q1"), question("q2"), question("q3")}, QuizDbFixture::set(QStringLiteral("s1")));
   bankA->answerQuestion(question("q1"), QStringLiteral("B"));
-  ASSERT_TRUE(awaitTask(bankA->syncWithCloud()));
+  settle(*bankA);
   ASSERT_TRUE(awaitTask(bankB->syncWithCloud()));
   EXPECT_EQ(bankB->db().getQuestionsForCollection(QStringLiteral("s1")).size(), 3u);
   EXPECT_EQ(wrong(*bankB), Ids{QStringLiteral("q1")});
 
-  // Both answer while apart: B puts q1 right, then A (offline) gets q2 wrong.
+  // B puts q1 right; A, not yet synced, answers q1 wrong again later and q2 wrong. The cloud's
+  // older answer to q1 does not revert A's newer one.
   bankB->answerQuestion(question("q1"), QStringLiteral("A"));
+  settle(*bankB);
+  bankA->answerQuestion(question("q1"), QStringLiteral("C"));
   bankA->answerQuestion(question("q2"), QStringLiteral("B"));
+  settle(*bankA);
+  const Ids bothWrong = {QStringLiteral("q2"), QStringLiteral("q1")};
+  EXPECT_EQ(wrong(*bankA), bothWrong);
   ASSERT_TRUE(awaitTask(bankB->syncWithCloud()));
-  ASSERT_TRUE(awaitTask(bankA->syncWithCloud()));
-  EXPECT_EQ(wrong(*bankA), Ids{QStringLiteral("q2")});
-  ASSERT_TRUE(awaitTask(bankB->syncWithCloud()));
-  EXPECT_EQ(wrong(*bankB), Ids{QStringLiteral("q2")});
+  EXPECT_EQ(wrong(*bankB), bothWrong);
 
   // B deletes a question; its debounced pass carries the deletion to A.
   bankB->deleteQuestion(QStringLiteral("q3"));
   EXPECT_TRUE(bankB->pushPending());
   const int revision = bankA->syncRevision();
-  ASSERT_TRUE(test::waitUntil([&] { return !bankB->pushPending(); }, 5000));
-  ASSERT_TRUE(awaitTask(bankB->syncWithCloud()));  // after the pass the timer started
+  settle(*bankB);
   ASSERT_TRUE(awaitTask(bankA->syncWithCloud()));
   EXPECT_EQ(bankA->syncRevision(), revision + 1);
   EXPECT_FALSE(bankA->db().getQuestion(QStringLiteral("q3")));
