@@ -40,9 +40,7 @@ class TwoComputers : public test::TwoComputersOnStandIn {
 };
 
 TEST_F(TwoComputers, CardsDueDatesAndDeletionsArrive) {
-  const QString email = uniqueEmail("cards");
-  signIn(a, email);
-  signIn(b, email);
+  signInBoth("cards");
   auto cardsA = cardsOf(a);
   auto cardsB = cardsOf(b);
 

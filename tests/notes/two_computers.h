@@ -34,6 +34,12 @@ class TwoComputersOnStandIn : public ::testing::Test {
     awaitTask(profile.client().verifyOtp(net::OtpType::Email, email, server->lastCode(email)));
     ASSERT_FALSE(profile.client().currentUserId().isEmpty());
   }
+  // Signs both profiles in to one new account.
+  void signInBoth(const char* stem) {
+    const QString email = uniqueEmail(stem);
+    signIn(a, email);
+    signIn(b, email);
+  }
 
   NotesFixture a{NotesFixture::RealBackend{server->config()}};
   NotesFixture b{NotesFixture::RealBackend{server->config()}};

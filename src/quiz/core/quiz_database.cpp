@@ -47,22 +47,18 @@ const char* const kQuestionCols =
 const char* const kCollectionCols = "id, type, name, bookTitle, chapterTitle, nodeTitle, customPrompt, count, createdAt";
 const char* const kRecordCols = "id, questionId, selectedAnswer, isCorrect, isFavorited, status, updatedAt";
 
+// A row merged from an older client may hold options in another shape: what can be read is.
+std::vector<QuizOption> storedOptions(const QString& text) {
+  std::vector<QuizOption> options;
+  if (const auto list = base::parseJson(text); list && list->is_array())
+    for (const auto& o : *list)
+      if (o.is_object()) options.push_back({base::jsonString(o, "label"), base::jsonString(o, "text")});
+  return options;
+}
+
 QuizQuestion questionFromRow(SqlStatement& st) {
-  QuizQuestion q;
-  q.id = st.text(0);
-  q.bookTitle = st.text(1);
-  q.chapterTitle = st.text(2);
-  q.nodeTitle = st.text(3);
-  q.questionText = st.text(4);
-  // A row merged from an older client may hold options in another shape: read what can be read.
-  if (const auto options = base::parseJson(st.text(5)); options && options->is_array())
-    for (const auto& o : *options)
-      if (o.is_object()) q.options.push_back({base::jsonString(o, "label"), base::jsonString(o, "text")});
-  q.correctAnswer = st.text(6);
-  q.aiExplanation = st.text(7);
-  q.collectionId = st.text(8);
-  q.createdAt = st.integer(9);
-  return q;
+  return {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), storedOptions(st.text(5)),
+          st.text(6), st.text(7), st.text(8), st.integer(9)};
 }
 
 AiCollection collectionFromRow(SqlStatement& st) {
@@ -73,15 +69,13 @@ AiCollection collectionFromRow(SqlStatement& st) {
 }
 
 QuizRecord recordFromRow(SqlStatement& st) {
-  QuizRecord r;
-  r.id = st.text(0);
-  r.questionId = st.text(1);
-  if (!st.isNull(2)) r.selectedAnswer = st.text(2);
-  r.isCorrect = st.integer(3) == 1;
-  r.isFavorited = st.integer(4) == 1;
-  r.status = static_cast<int>(st.integer(5));
-  r.updatedAt = st.integer(6);
-  return r;
+  return {st.text(0),
+          st.text(1),
+          st.isNull(2) ? std::nullopt : std::optional<QString>(st.text(2)),
+          st.integer(3) == 1,
+          st.integer(4) == 1,
+          static_cast<int>(st.integer(5)),
+          st.integer(6)};
 }
 
 std::vector<SqlValue> idArgs(const std::vector<QString>& ids, size_t from, size_t n) {

@@ -28,17 +28,17 @@ using QuizDbError = review::StudyDbError;
 
 inline constexpr int kQuizSchemaVersion = 3;
 
-// A question with the time of its wrong answer (ms since the epoch).
-struct WrongQuestion {
-  QuizQuestion question;
-  qint64 wrongAt = 0;
-};
-
 // Answers given and how many of them were right.
 struct AnswerStats {
   int answered = 0;
   int correct = 0;
   friend bool operator==(const AnswerStats&, const AnswerStats&) = default;
+};
+
+// A question with the time of its wrong answer (ms since the epoch).
+struct WrongQuestion {
+  QuizQuestion question;
+  qint64 wrongAt = 0;
 };
 
 class QuizDatabase {
@@ -108,14 +108,13 @@ class QuizDatabase {
   std::optional<qint64> getLatestAnswerTime();
 
   // ---- Snapshot ----
+  // The snapshot object's UTF-8 JSON text.
   QByteArray exportBytes();
-  base::Json exportAll();
   // Merges another device's snapshot: per row the later change wins, a tombstone removes an
   // older row; all in one transaction. True when a local row changed; nothing when the text
   // is JSON but not an object. Throws on text that is not JSON and on a row the bank cannot
   // hold (then nothing of the snapshot is applied).
   std::optional<bool> mergeSnapshotBytes(const QByteArray& utf8);
-  bool mergeSnapshot(const base::Json& snapshot);
 
  private:
   void createSchema();

@@ -72,12 +72,7 @@ QString textOfAny(const base::Json& item, std::initializer_list<const char*> key
 
 // ---- QuizOption ----
 
-base::Json QuizOption::toMap() const {
-  base::Json m = base::Json::object();
-  m["label"] = base::toStd(label);
-  m["text"] = base::toStd(text);
-  return m;
-}
+base::Json QuizOption::toMap() const { return base::Json{{"label", base::toStd(label)}, {"text", base::toStd(text)}}; }
 
 QuizOption QuizOption::fromMap(const base::Json& map) { return {requiredText(map, "label"), requiredText(map, "text")}; }
 
@@ -90,18 +85,17 @@ QString optionsText(const std::vector<QuizOption>& options) {
 // ---- QuizQuestion ----
 
 base::Json QuizQuestion::toMap() const {
-  base::Json m = base::Json::object();
-  m["id"] = base::toStd(id);
-  m["bookTitle"] = base::toStd(bookTitle);
-  m["chapterTitle"] = base::toStd(chapterTitle);
-  m["nodeTitle"] = base::toStd(nodeTitle);
-  m["questionText"] = base::toStd(questionText);
-  m["options"] = base::toStd(optionsText(options));
-  m["correctAnswer"] = base::toStd(correctAnswer);
-  m["aiExplanation"] = base::toStd(aiExplanation);
-  m["collectionId"] = base::toStd(collectionId);
-  m["createdAt"] = createdAt;
-  return m;
+  using base::toStd;
+  return base::Json{{"id", toStd(id)},
+                    {"bookTitle", toStd(bookTitle)},
+                    {"chapterTitle", toStd(chapterTitle)},
+                    {"nodeTitle", toStd(nodeTitle)},
+                    {"questionText", toStd(questionText)},
+                    {"options", toStd(optionsText(options))},
+                    {"correctAnswer", toStd(correctAnswer)},
+                    {"aiExplanation", toStd(aiExplanation)},
+                    {"collectionId", toStd(collectionId)},
+                    {"createdAt", createdAt}};
 }
 
 QuizQuestion QuizQuestion::fromMap(const base::Json& map) {
@@ -124,17 +118,16 @@ QuizQuestion QuizQuestion::fromMap(const base::Json& map) {
 // ---- AiCollection ----
 
 base::Json AiCollection::toMap() const {
-  base::Json m = base::Json::object();
-  m["id"] = base::toStd(id);
-  m["type"] = base::toStd(type);
-  m["name"] = base::toStd(name);
-  m["bookTitle"] = base::toStd(bookTitle);
-  m["chapterTitle"] = base::toStd(chapterTitle);
-  m["nodeTitle"] = base::toStd(nodeTitle);
-  m["customPrompt"] = textOrNull(customPrompt);
-  m["count"] = count;
-  m["createdAt"] = createdAt;
-  return m;
+  using base::toStd;
+  return base::Json{{"id", toStd(id)},
+                    {"type", toStd(type)},
+                    {"name", toStd(name)},
+                    {"bookTitle", toStd(bookTitle)},
+                    {"chapterTitle", toStd(chapterTitle)},
+                    {"nodeTitle", toStd(nodeTitle)},
+                    {"customPrompt", textOrNull(customPrompt)},
+                    {"count", count},
+                    {"createdAt", createdAt}};
 }
 
 AiCollection AiCollection::fromMap(const base::Json& map) {
@@ -154,15 +147,13 @@ AiCollection AiCollection::fromMap(const base::Json& map) {
 // ---- QuizRecord ----
 
 base::Json QuizRecord::toMap() const {
-  base::Json m = base::Json::object();
-  m["id"] = base::toStd(id);
-  m["questionId"] = base::toStd(questionId);
-  m["selectedAnswer"] = textOrNull(selectedAnswer);
-  m["isCorrect"] = isCorrect ? 1 : 0;
-  m["isFavorited"] = isFavorited ? 1 : 0;
-  m["status"] = status;
-  m["updatedAt"] = updatedAt;
-  return m;
+  return base::Json{{"id", base::toStd(id)},
+                    {"questionId", base::toStd(questionId)},
+                    {"selectedAnswer", textOrNull(selectedAnswer)},
+                    {"isCorrect", isCorrect ? 1 : 0},
+                    {"isFavorited", isFavorited ? 1 : 0},
+                    {"status", status},
+                    {"updatedAt", updatedAt}};
 }
 
 QuizRecord QuizRecord::fromMap(const base::Json& map) {

@@ -204,17 +204,10 @@ QByteArray QuizDatabase::exportBytes() {
   return out;
 }
 
-base::Json QuizDatabase::exportAll() { return base::parseJson(exportBytes()).value_or(base::Json::object()); }
-
 std::optional<bool> QuizDatabase::mergeSnapshotBytes(const QByteArray& utf8) {
   QuizSnapshotMerge merge(handle(), now());
   if (!review::readSnapshotRows(utf8, kQuizSections, merge)) return std::nullopt;
   return merge.finish();
-}
-
-bool QuizDatabase::mergeSnapshot(const base::Json& snapshot) {
-  if (!snapshot.is_object()) return false;
-  return mergeSnapshotBytes(base::dumpJson(snapshot)).value_or(false);
 }
 
 }  // namespace hz::quiz

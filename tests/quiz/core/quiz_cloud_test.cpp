@@ -39,9 +39,7 @@ class QuizTwoComputers : public test::TwoComputersOnStandIn {
 };
 
 TEST_F(QuizTwoComputers, AnswersAndDeletionsArriveAndNewerAnswersStay) {
-  const QString email = uniqueEmail("quiz");
-  signIn(a, email);
-  signIn(b, email);
+  signInBoth("quiz");
   auto bankA = bankOf(a);
   auto bankB = bankOf(b);
 

@@ -97,7 +97,7 @@ TEST_F(QuizDb, WritesReplaceByIdAndKeepSetOrder) {
   EXPECT_FALSE(db->getCollection(QStringLiteral("p")));
   EXPECT_TRUE(db->getQuestionsForCollection(QStringLiteral("p")).empty());
   EXPECT_TRUE(db->getUserRecord(QStringLiteral("z")));
-  EXPECT_EQ(db->exportAll()["quiz_deletions"].size(), 4u);
+  EXPECT_EQ(exported()["quiz_deletions"].size(), 4u);
 }
 
 TEST_F(QuizDb, MapSetsAndRenames) {

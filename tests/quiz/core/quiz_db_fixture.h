@@ -2,6 +2,7 @@
 
 // A question bank in a temporary folder, on a clock the test sets.
 #include "accounts/core/account_scope.h"
+#include "base/json.h"
 #include "quiz/core/quiz_database.h"
 
 #include <QTemporaryDir>
@@ -44,6 +45,9 @@ struct QuizDbFixture {
     for (const auto& q : questions) ids.push_back(q.id);
     return ids;
   }
+  // The bank's snapshot object, and the merge of one.
+  base::Json exported() { return base::parseJson(db->exportBytes()).value_or(base::Json()); }
+  bool merge(const base::Json& snapshot) { return db->mergeSnapshotBytes(base::dumpJson(snapshot)).value_or(false); }
   // One column of one row.
   QVariant column(const char* table, const QString& id, const char* name) {
     quiz::SqlStatement st(db->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(QLatin1String(name), QLatin1String(table)));

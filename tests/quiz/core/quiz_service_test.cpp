@@ -53,7 +53,7 @@ TEST_F(QuizStore, AnsweringKeepsOneRecordPerQuestionAndReportsMistakes) {
   }
   // An unstarred question keeps its one record.
   EXPECT_FALSE(quizzes->setFavorite(QStringLiteral("q1"), false).isFavorited);
-  EXPECT_EQ(quizzes->db().exportAll()["user_records"].size(), 1u);
+  EXPECT_EQ(base::parseJson(quizzes->db().exportBytes()).value()["user_records"].size(), 1u);
   // Records stored at once (a submission) report each wrong one.
   quizzes->insertUserRecords({test::QuizDbFixture::answer(QStringLiteral("x"), QStringLiteral("q2"), false, 1),
                               test::QuizDbFixture::answer(QStringLiteral("y"), QStringLiteral("q3"), true, 1),

@@ -75,7 +75,7 @@ TEST_F(QuizSnapshot, LaterChangeWinsPerRow) {
        "重建", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(db->mergeSnapshot(c.snapshot), c.changed) << c.what;
+    EXPECT_EQ(merge(c.snapshot), c.changed) << c.what;
     EXPECT_EQ(stem("q1"), QString::fromUtf8(c.stem)) << c.what;
     const auto r = db->getUserRecord(QStringLiteral("q1"));
     EXPECT_EQ(r ? std::optional<bool>(r->isCorrect) : std::nullopt, c.recordCorrect) << c.what;
@@ -87,15 +87,15 @@ TEST_F(QuizSnapshot, FutureTimesAreClampedToNow) {
   db->insertQuestion(question(QStringLiteral("q1")));
   clock = 20'000;
   // A clock far ahead wins once, as of now, and then loses to the next real change.
-  ASSERT_TRUE(db->mergeSnapshot(snapshot(Json::array(), Json::array({questionRow("q1", "未来", 9'000'000'000'000)}),
+  ASSERT_TRUE(merge(snapshot(Json::array(), Json::array({questionRow("q1", "未来", 9'000'000'000'000)}),
                                          Json::array(), Json::array({tomb("gone", "question", 9'000'000'000'000)}))));
   EXPECT_EQ(column("questions", QStringLiteral("q1"), "changedAt").toLongLong(), 20'000);
-  EXPECT_EQ(db->exportAll()["quiz_deletions"][0]["deletedAt"], 20'000);
+  EXPECT_EQ(exported()["quiz_deletions"][0]["deletedAt"], 20'000);
   clock = 30'000;
   QuizQuestion edited = question(QStringLiteral("q1"));
   edited.questionText = QStringLiteral("本地再改");
   db->insertQuestion(edited);
-  EXPECT_FALSE(db->mergeSnapshot(snapshot(Json::array(), Json::array({questionRow("q1", "未来", 9'000'000'000'000)}), Json::array())));
+  EXPECT_FALSE(merge(snapshot(Json::array(), Json::array({questionRow("q1", "未来", 9'000'000'000'000)}), Json::array())));
   EXPECT_EQ(stem("q1"), QStringLiteral("本地再改"));
 }
 
@@ -109,7 +109,7 @@ TEST_F(QuizSnapshot, ForeignInputIsFilteredNotTrusted) {
   Json legacySet = set(QStringLiteral("s1")).toMap();  // no change time: its creation time counts
   const Json mixed = snapshot(Json::array({legacySet, 7}), Json::array({"一段文字", injected, noStem, Json::array()}),
                               Json::array({recordRow("r1", false, 100)}));
-  EXPECT_TRUE(db->mergeSnapshot(mixed));
+  EXPECT_TRUE(merge(mixed));
   EXPECT_EQ(stem("q2"), QStringLiteral("带多余键"));
   EXPECT_EQ(stem("q3"), QStringLiteral("<none>"));  // a row the bank cannot hold is left out
   EXPECT_TRUE(db->getCollection(QStringLiteral("s1")));
@@ -139,7 +139,7 @@ TEST_F(QuizSnapshot, ExportCarriesTheWholeBankToAnotherDevice) {
   EXPECT_EQ(other.db->getQuestionsForCollection(QStringLiteral("s1")), db->getQuestionsForCollection(QStringLiteral("s1")));
   EXPECT_EQ(idsOf(other.db->getWrongQuestions()), Ids{QStringLiteral("q2")});
   EXPECT_EQ(idsOf(other.db->getFavoritedQuestions()), Ids{QStringLiteral("q1")});
-  EXPECT_EQ(other.db->exportAll()["quiz_deletions"], exported["quiz_deletions"]);
+  EXPECT_EQ(other.exported()["quiz_deletions"], exported["quiz_deletions"]);
   // Merging the same bank again changes nothing.
   EXPECT_FALSE(*other.db->mergeSnapshotBytes(bytes));
 }
