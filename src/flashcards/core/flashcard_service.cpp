@@ -100,6 +100,24 @@ void FlashcardService::recalibrateDocCardsIfNeeded() {
   pushToCloud();
 }
 
+void FlashcardService::storeNoteCardList(const QString& cardsJson, const QString& bookTitle, const QString& nodeTitle) {
+  try {
+    const auto list = base::parseJson(cardsJson);
+    if (!list || !list->is_array()) throw std::runtime_error("the card list is not a JSON list");
+    std::vector<RecallItem> cards;
+    for (const auto& card : *list) {
+      if (!card.is_object()) continue;
+      base::Json map = card;
+      map["bookTitle"] = base::toStd(bookTitle);
+      map["nodeTitle"] = base::toStd(nodeTitle);
+      cards.push_back(RecallItem::fromJson(map));
+    }
+    insertCards(cards);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("Failed to sync merged flashcards to DB: ") + QString::fromUtf8(e.what()));
+  }
+}
+
 // ---- Daily limit ----
 
 int FlashcardService::getDailyLimit() const {

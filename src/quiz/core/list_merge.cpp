@@ -1,9 +1,7 @@
 #include "quiz/core/list_merge.h"
 
 #include "base/json.h"
-#include "base/log.h"
 #include "base/time.h"
-#include "flashcards/core/flashcard_service.h"
 #include "quiz/core/quiz_records.h"
 
 #include <QHash>
@@ -103,25 +101,6 @@ QString mergeFlashcards(const std::optional<QString>& existing, const QString& i
       if (const base::Json* path = present(*before, "path_context")) card["path_context"] = *path;
   }
   return base::dumpJsonText(*fresh);
-}
-
-void syncMergedFlashcardsToDb(flashcards::FlashcardService& cards, const QString& cardsJson, const QString& bookTitle,
-                              const QString& nodeTitle) {
-  try {
-    const auto list = base::parseJson(cardsJson);
-    if (!list || !list->is_array()) throw QuizRecordError("the card list is not a JSON list");
-    std::vector<review::RecallItem> items;
-    for (const auto& card : *list) {
-      if (!card.is_object()) continue;
-      base::Json map = card;
-      map["bookTitle"] = base::toStd(bookTitle);
-      map["nodeTitle"] = base::toStd(nodeTitle);
-      items.push_back(review::RecallItem::fromJson(map));
-    }
-    cards.insertCards(items);
-  } catch (const std::exception& e) {
-    base::logLine(QStringLiteral("Failed to sync merged flashcards to DB: ") + QString::fromUtf8(e.what()));
-  }
 }
 
 bool markNoteAnswer(base::Json& list, const QString& questionId, bool correct) {

@@ -1,15 +1,13 @@
 #pragma once
 
 // The lists of generated questions and cards that a note keeps as JSON text in its parts:
-// merging a new batch into the stored list, copying a card list into the card store, and
-// marking an answer in a question list.
+// merging a new batch into the stored list, and marking an answer in a question list. A merged
+// card list goes into the card store through FlashcardService::storeNoteCardList.
 #include "base/json_fwd.h"
 
 #include <QString>
 
 #include <optional>
-
-namespace hz::flashcards { class FlashcardService; }
 
 namespace hz::quiz {
 
@@ -22,11 +20,6 @@ QString mergeQuizQuestions(const std::optional<QString>& existing, const QString
 // card and taking over its id and review state (and its path when it has none); other cards
 // start afresh with a new id. Throws QuizRecordError when `incoming` is not a JSON list.
 QString mergeFlashcards(const std::optional<QString>& existing, const QString& incoming, qint64 nowMs);
-
-// Stores the cards of a list in the card store under the note's titles, keeping the review
-// state of cards already stored. Logs and stores nothing when the list cannot be read.
-void syncMergedFlashcardsToDb(flashcards::FlashcardService& cards, const QString& cardsJson, const QString& bookTitle,
-                              const QString& nodeTitle);
 
 // Marks the answer to the question `questionId` in a note's question list ("isCorrect" and
 // "userAnswer"). The item is found by its id, so elements that are not questions never shift

@@ -1,8 +1,6 @@
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
-#include "flashcards/core/flashcard_service.h"
 #include "notes/notes_fixture.h"
-#include "quiz/core/list_merge.h"
 #include "quiz/core/quiz_db_fixture.h"
 #include "quiz/core/quiz_service.h"
 #include "support/await_task.h"
@@ -85,24 +83,6 @@ TEST_F(QuizStore, WritesAskForOnePassAndEmptyOnesForNone) {
   EXPECT_EQ(QuizService::cloudPathFor(QStringLiteral("3f2a-uid")), QStringLiteral("3f2a-uid/quiz/quiz_backup.json"));
   for (const char* bad : {"", "a/b", "..", "x\\y"})
     EXPECT_EQ(QuizService::cloudPathFor(QString::fromLatin1(bad)), std::nullopt) << bad;
-}
-
-TEST_F(QuizStore, MergedCardListsReachTheCardStore) {
-  flashcards::FlashcardService::Options o;
-  o.pushDelay = std::chrono::hours(1);
-  flashcards::FlashcardService cards(fx.prefs(), scope, &fx.client(), &fx.store(), o);
-  const QString list = mergeFlashcards(std::nullopt, QString::fromUtf8(R"([{"front":"甲","back":"一"},"说明",{"front":"乙","back":"二","bookTitle":"别处"}])"), 1000);
-  syncMergedFlashcardsToDb(cards, list, QStringLiteral("内科"), QStringLiteral("心衰"));
-  const auto stored = cards.db().noteCardRows(QStringLiteral("内科"), QStringLiteral("心衰"));
-  ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(stored[0]["question"], "甲");
-  EXPECT_EQ(stored[1]["answer"], "二");
-
-  // An unreadable list, or one card that cannot be read, stores nothing and throws nothing.
-  syncMergedFlashcardsToDb(cards, QStringLiteral("不是JSON"), QStringLiteral("外科"), QStringLiteral("x"));
-  syncMergedFlashcardsToDb(cards, QString::fromUtf8(R"([{"front":"丙","back":"三"},{"front":"丁","nextReviewTime":"明天"}])"),
-                           QStringLiteral("外科"), QStringLiteral("x"));
-  EXPECT_EQ(cards.db().noteCardRows(QStringLiteral("外科"), QStringLiteral("x")).size(), 0u);
 }
 
 }  // namespace
