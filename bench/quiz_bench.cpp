@@ -54,7 +54,7 @@ QuizDatabase& bank() {
   records.reserve(kRecords);
   for (int r = 0; r < kRecords; ++r) {
     const bool wrong = r % 20 == 7;
-    records.push_back({QStringLiteral("r_%1").arg(r), QStringLiteral("q_%1").arg(r % kQuestions), QStringLiteral(wrong ? "B" : "A"),
+    records.push_back({QStringLiteral("r_%1").arg(r), QStringLiteral("q_%1").arg(r % kQuestions), wrong ? QStringLiteral("B") : QStringLiteral("A"),
                        !wrong, r % 25 == 3, QuizRecord::kAnswered, start + r});
   }
   db.insertUserRecords(records);
@@ -84,15 +84,15 @@ static void BM_HubCounts(benchmark::State& state) {
 }
 BENCHMARK(BM_HubCounts)->Unit(benchmark::kMillisecond);
 
-static void BM_Search(benchmark::State& state) {
+// Three searches: a word in 206 stems, a word in one option, a word found nowhere.
+static void BM_ThreeSearches(benchmark::State& state) {
   QuizDatabase& db = bank();
   const QString terms[] = {QStringLiteral("心力衰竭"), QStringLiteral("呼吸困难 1999"), QStringLiteral("不存在的词")};
   for (auto _ : state) {
     for (const auto& t : terms) benchmark::DoNotOptimize(db.searchQuestions(t));
   }
-  state.counters["searches"] = benchmark::Counter(3, benchmark::Counter::kIsIterationInvariant);
 }
-BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreeSearches)->Unit(benchmark::kMillisecond);
 
 static void BM_SnapshotMergeUnchanged(benchmark::State& state) {
   QuizDatabase& db = bank();

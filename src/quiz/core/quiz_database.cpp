@@ -4,8 +4,13 @@
 #include "review/core/study_db_file.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHash>
 #include <QSet>
+
+#include <string_view>
 
 #include <sqlite3.h>
 
@@ -47,18 +52,78 @@ const char* const kQuestionCols =
 const char* const kCollectionCols = "id, type, name, bookTitle, chapterTitle, nodeTitle, customPrompt, count, createdAt";
 const char* const kRecordCols = "id, questionId, selectedAnswer, isCorrect, isFavorited, status, updatedAt";
 
+// Texts that repeat from row to row of one read (titles, set ids, option labels) are shared,
+// not decoded and stored again for every row of a list of thousands.
+class SharedTexts {
+ public:
+  QString get(std::string_view utf8) {
+    const QByteArray key = QByteArray::fromRawData(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (auto it = seen_.constFind(key); it != seen_.constEnd()) return *it;
+    QString text = QString::fromUtf8(key);
+    seen_.insert(QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())), text);
+    return text;
+  }
+  QString get(const QString& text) {
+    const QByteArray key = text.toUtf8();
+    return get(std::string_view(key.constData(), static_cast<size_t>(key.size())));
+  }
+
+ private:
+  QHash<QByteArray, QString> seen_;
+};
+
+// The options as this bank writes them ([{"label":"A","text":"…"},…], no escapes) are read
+// straight from the text; false for any other form.
+bool readWrittenOptions(std::string_view t, SharedTexts& shared, std::vector<QuizOption>& out) {
+  if (t.find('\\') != std::string_view::npos || t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
+  size_t i = 1;
+  auto expect = [&](std::string_view lit) {
+    if (t.substr(i, lit.size()) != lit) return false;
+    i += lit.size();
+    return true;
+  };
+  auto text = [&](std::string_view& value) {
+    const size_t end = t.find('"', i);
+    if (end == std::string_view::npos) return false;
+    value = t.substr(i, end - i);
+    i = end + 1;
+    return true;
+  };
+  while (i < t.size() - 1) {
+    if (!out.empty() && !expect(",")) return false;
+    std::string_view label, body;
+    if (!expect("{\"label\":\"") || !text(label) || !expect(",\"text\":\"") || !text(body) || !expect("}")) return false;
+    out.push_back({shared.get(label), QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size()))});
+  }
+  return true;
+}
+
 // A row merged from an older client may hold options in another shape: what can be read is.
-std::vector<QuizOption> storedOptions(const QString& text) {
+std::vector<QuizOption> storedOptions(std::string_view utf8, SharedTexts& shared) {
   std::vector<QuizOption> options;
-  if (const auto list = base::parseJson(text); list && list->is_array())
-    for (const auto& o : *list)
-      if (o.is_object()) options.push_back({base::jsonString(o, "label"), base::jsonString(o, "text")});
+  if (readWrittenOptions(utf8, shared, options)) return options;
+  options.clear();
+  const QJsonArray list =
+      QJsonDocument::fromJson(QByteArray::fromRawData(utf8.data(), static_cast<qsizetype>(utf8.size()))).array();
+  for (const QJsonValue& v : list)
+    if (v.isObject()) {
+      const QJsonObject o = v.toObject();
+      options.push_back({shared.get(o.value(QLatin1String("label")).toString()), o.value(QLatin1String("text")).toString()});
+    }
   return options;
 }
 
-QuizQuestion questionFromRow(SqlStatement& st) {
-  return {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), storedOptions(st.text(5)),
-          st.text(6), st.text(7), st.text(8), st.integer(9)};
+QuizQuestion questionFromRow(SqlStatement& st, SharedTexts& shared) {
+  return {st.text(0),
+          shared.get(st.utf8View(1)),
+          shared.get(st.utf8View(2)),
+          shared.get(st.utf8View(3)),
+          st.text(4),
+          storedOptions(st.utf8View(5), shared),
+          shared.get(st.utf8View(6)),
+          st.text(7),
+          shared.get(st.utf8View(8)),
+          st.integer(9)};
 }
 
 AiCollection collectionFromRow(SqlStatement& st) {
@@ -329,7 +394,8 @@ std::vector<QuizQuestion> QuizDatabase::questionsWhere(const QString& sql, const
   SqlStatement st(handle(), sql.arg(QLatin1String(kQuestionCols)));
   st.bindAll(args);
   std::vector<QuizQuestion> out;
-  while (st.step()) out.push_back(questionFromRow(st));
+  SharedTexts shared;
+  while (st.step()) out.push_back(questionFromRow(st, shared));
   return out;
 }
 
@@ -375,7 +441,8 @@ std::vector<WrongQuestion> QuizDatabase::getWrongQuestionsWithTime() {
                                            "ORDER BY r.updatedAt DESC")
                                 .arg(QLatin1String(kQuestionCols)));
   std::vector<WrongQuestion> out;
-  while (st.step()) out.push_back({questionFromRow(st), st.integer(10)});
+  SharedTexts shared;
+  while (st.step()) out.push_back({questionFromRow(st, shared), st.integer(10)});
   return out;
 }
 

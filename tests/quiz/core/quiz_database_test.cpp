@@ -74,8 +74,14 @@ TEST_F(QuizDb, WritesReplaceByIdAndKeepSetOrder) {
   QuizQuestion q = question(QStringLiteral("q1"));
   db->insertQuestion(q);
   q.questionText = QStringLiteral("改过的题干");
+  // Option texts that need escapes, or look like the JSON around them, read back as written.
+  q.options = {{QStringLiteral("A"), QStringLiteral(R"(含"引号"与\反斜杠)")}, {QStringLiteral("B"), QStringLiteral(R"(","text":")")},
+               {QString(), QStringLiteral("无标签")}, {QStringLiteral("AB"), QString()}};
   db->insertQuestion(q);
   EXPECT_EQ(db->getQuestionsForCollection(QStringLiteral("s1")), std::vector<QuizQuestion>{q});
+  q.options = {{QStringLiteral("A"), QStringLiteral("甲")}, {QStringLiteral("B"), QStringLiteral("")}};
+  db->insertQuestion(q);
+  EXPECT_EQ(db->getQuestion(QStringLiteral("q1")), q);
 
   // Questions of one set share one time: insertion order holds.
   std::vector<QuizQuestion> paper;
