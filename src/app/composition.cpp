@@ -20,6 +20,7 @@
 #include "notes/ui/notes_ui.h"
 #include "notify/core/notify_area.h"
 #include "notify/ui/notify_ui.h"
+#include "quiz/core/quiz_area.h"
 #include "mindmap/area/mindmap_area.h"
 #include "library/workspace/workspace_area.h"
 #include "library/workspace_ui/workspace_ui.h"
@@ -52,6 +53,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   notes::registerCore(engine);
   notes::registerUi(engine, ui);
   flashcards::registerCore(engine);
+  quiz::registerCore(engine);
   mindmap::registerCore(engine);
   mindmap::registerUi(engine, ui);
   docimport::registerCore(engine);

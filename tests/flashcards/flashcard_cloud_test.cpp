@@ -8,6 +8,7 @@
 #include "net/backend_data.h"
 #include "net/backend_harness.h"
 #include "notes/notes_fixture.h"
+#include "notes/two_computers.h"
 #include "support/await_task.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +19,8 @@ using test::awaitTask;
 
 namespace {
 
-class TwoComputers : public ::testing::Test {
+class TwoComputers : public test::TwoComputersOnStandIn {
  protected:
-  static inline std::unique_ptr<test::StandInBackend> server;
-  static void SetUpTestSuite() {
-    server = std::make_unique<test::StandInBackend>();
-    ASSERT_TRUE(server->start());
-  }
-  static void TearDownTestSuite() { server.reset(); }
-
-  static QString uniqueEmail(const char* stem) {
-    static int n = 0;
-    return QStringLiteral("%1-%2-%3@example.com").arg(QLatin1String(stem)).arg(net::nowSeconds()).arg(++n);
-  }
-  static void signIn(test::NotesFixture& profile, const QString& email) {
-    net::OtpRequest request;
-    request.email = email;
-    awaitTask(profile.client().signInWithOtp(request));
-    awaitTask(profile.client().verifyOtp(net::OtpType::Email, email, server->lastCode(email)));
-    ASSERT_FALSE(profile.client().currentUserId().isEmpty());
-  }
   static std::unique_ptr<FlashcardService> cardsOf(test::NotesFixture& p) {
     FlashcardService::Options o;
     o.pushDelay = std::chrono::milliseconds(50);
@@ -54,15 +37,10 @@ class TwoComputers : public ::testing::Test {
     c.inReview = true;
     return c;
   }
-
-  test::NotesFixture a{test::NotesFixture::RealBackend{server->config()}};
-  test::NotesFixture b{test::NotesFixture::RealBackend{server->config()}};
 };
 
 TEST_F(TwoComputers, CardsDueDatesAndDeletionsArrive) {
-  const QString email = uniqueEmail("cards");
-  signIn(a, email);
-  signIn(b, email);
+  signInBoth("cards");
   auto cardsA = cardsOf(a);
   auto cardsB = cardsOf(b);
 

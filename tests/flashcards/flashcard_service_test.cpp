@@ -199,4 +199,21 @@ TEST(CardCloudPath, RefusesIdsThatCouldLeaveTheirFolder) {
     EXPECT_EQ(FlashcardService::cloudPathFor(QString::fromUtf8(bad)), std::nullopt) << bad;
 }
 
+TEST_F(CardService, NoteCardListsReachTheStoreWhole) {
+  cards->storeNoteCardList(QString::fromUtf8(R"([{"id":"n1","front":"甲","back":"一","interval":3,"nextReviewTime":1000},"说明",)"
+                                             R"({"id":"n2","front":"乙","back":"二","bookTitle":"别处"}])"),
+                           QStringLiteral("内科"), QStringLiteral("心衰"));
+  const Json stored = cards->db().noteCardRows(QStringLiteral("内科"), QStringLiteral("心衰"));
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0]["question"], "甲");
+  EXPECT_EQ(stored[0]["interval"], 3);
+  EXPECT_EQ(stored[1]["answer"], "二");
+
+  // An unreadable list, or one card that cannot be read, stores nothing and throws nothing.
+  cards->storeNoteCardList(QStringLiteral("不是JSON"), QStringLiteral("外科"), QStringLiteral("x"));
+  cards->storeNoteCardList(QString::fromUtf8(R"([{"id":"n3","front":"丙","back":"三"},{"id":"n4","front":"丁","nextReviewTime":"明天"}])"),
+                           QStringLiteral("外科"), QStringLiteral("x"));
+  EXPECT_EQ(cards->db().noteCardRows(QStringLiteral("外科"), QStringLiteral("x")).size(), 0u);
+}
+
 }  // namespace

@@ -2,13 +2,11 @@
 
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
+#include "review/core/study_db_file.h"
 
 #include <QDir>
-#include <QFile>
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace hz::flashcards {
 
@@ -48,67 +46,25 @@ std::optional<QString> normalisedTime(const QString& text) {
 }
 
 CardDatabase::CardDatabase(accounts::AccountScopedDb& scope, Clock clock, QString fileName)
-    : scope_(scope), clock_(std::move(clock)), fileName_(std::move(fileName)) {}
+    : clock_(std::move(clock)),
+      file_(scope, std::move(fileName),
+            {kSchemaVersion, [this] { createSchema(); }, [this](int from) { upgrade(from); }, [this] { createIndexes(); }}, db_) {}
 
-CardDatabase::~CardDatabase() { close(); }
+CardDatabase::~CardDatabase() = default;
 
 base::Timestamp CardDatabase::now() const { return clock_ ? clock_() : base::Timestamp::now(); }
 QString CardDatabase::nowText() const { return now().toLocalIso8601(); }
 
-QString CardDatabase::pathFor(const QString& scope) const {
-  return QDir(scope_.getSafeDatabasesPath()).filePath(scope + QLatin1Char('_') + fileName_);
-}
+QString CardDatabase::pathFor(const QString& scope) const { return file_.pathFor(scope); }
 
-void CardDatabase::close() {
-  if (db_) sqlite3_close_v2(db_);
-  db_ = nullptr;
-  openScope_.clear();
-}
+void CardDatabase::close() { file_.close(); }
 
 QString CardDatabase::openFile() {
   handle();
-  return pathFor(openScope_);
+  return file_.openPath();
 }
 
-sqlite3* CardDatabase::handle() {
-  const QString scope = scope_.currentScope();
-  if (db_ && openScope_ == scope) return db_;
-  close();
-  scope_.migrateLegacyIfNeeded(fileName_, fileName_);
-  const QString path = pathFor(scope);
-  const QByteArray native = QFile::encodeName(path);
-  // Owner-only from the first byte.
-  const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
-  if (sqlite3_open_v2(native.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    const std::string error = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    close();
-    throw CardDbError("open " + path.toStdString() + ": " + error);
-  }
-  try {
-    execSql(db_, "PRAGMA journal_mode=WAL");
-    // A commit survives a crash of the process; after a power loss the snapshot in the
-    // cloud still holds what the last moments changed.
-    execSql(db_, "PRAGMA synchronous=NORMAL");
-    // Whole-table reads (the snapshot) map the file instead of reading it page by page.
-    execSql(db_, "PRAGMA mmap_size=268435456");
-    SqlStatement v(db_, "PRAGMA user_version");
-    const int version = v.step() ? static_cast<int>(v.integer(0)) : 0;
-    if (version < kSchemaVersion) {
-      SqlTransaction tx(db_);
-      if (version == 0) createSchema();
-      else upgrade(version);
-      execSql(db_, "PRAGMA user_version = 6");
-      tx.commit();
-    }
-    createIndexes();
-  } catch (...) {
-    close();
-    throw;
-  }
-  openScope_ = scope;
-  return db_;
-}
+sqlite3* CardDatabase::handle() { return file_.get(); }
 
 void CardDatabase::createSchema() {
   execSql(db_, kCreateCards);

@@ -8,6 +8,7 @@
 #include "flashcards/core/card_sql.h"
 #include "flashcards/core/flashcard_doc.h"
 #include "review/core/recall_item.h"
+#include "review/core/study_db_file.h"
 
 #include <QHash>
 #include <QSet>
@@ -50,8 +51,6 @@ class CardDatabase {
   explicit CardDatabase(accounts::AccountScopedDb& scope, Clock clock = {},
                         QString fileName = QStringLiteral("flashcards.db"));
   ~CardDatabase();
-  CardDatabase(const CardDatabase&) = delete;
-  CardDatabase& operator=(const CardDatabase&) = delete;
 
   // The file of the current scope, opened (made or upgraded) when not open yet.
   QString openFile();
@@ -134,11 +133,9 @@ class CardDatabase {
   int countOf(const QString& sql, const std::vector<SqlValue>& args);
   std::vector<RecallItem> cardsWhere(const QString& condition, const std::vector<SqlValue>& args);
 
-  accounts::AccountScopedDb& scope_;
   Clock clock_;
-  QString fileName_;
-  sqlite3* db_ = nullptr;
-  QString openScope_;
+  sqlite3* db_;  // the open connection, kept by `file_`
+  review::StudyDbHandle file_;
   qsizetype lastExportSize_ = 0;
 };
 

@@ -1,13 +1,9 @@
 #include "flashcards/core/flashcard_service.h"
 
 #include "accounts/core/account_scope.h"
-#include "base/await.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "flashcards/core/card_syntax.h"
-#include "net/auth_types.h"
-#include "net/backend_client.h"
-#include "net/backend_data.h"
 #include "notes/core/storage_service.h"
 #include "platform/preference_store.h"
 
@@ -24,18 +20,13 @@ namespace {
 
 const QString kDailyLimitKey = QStringLiteral("flashcard_daily_review_limit");
 constexpr int kDefaultDailyLimit = 20;
-constexpr int kDownloadTimeoutMs = 10000;
-constexpr int kUploadTimeoutMs = 20000;
+const QString kSnapshotObject = QStringLiteral("flashcards/flashcards_backup.json");
 
 QByteArray shippedDeck() {
   initFlashcardAssets();
   QFile f(QStringLiteral(":/flashcards/medical_english_terms.json"));
   if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("the medical-English deck is missing");
   return f.readAll();
-}
-
-bool isMissingObject(const net::ApiError& e) {
-  return e.status() == 404 || e.message().toLower().contains(QStringLiteral("not found"));
 }
 
 QString cardListText(const std::vector<RecallItem>& cards) {
@@ -48,15 +39,14 @@ QString cardListText(const std::vector<RecallItem>& cards) {
 
 FlashcardService::FlashcardService(platform::PreferenceStore& prefs, accounts::AccountScopedDb& scope,
                                    net::BackendClient* client, notes::StorageService* notes, Options options)
-    : prefs_(prefs), scope_(scope), client_(client), notes_(notes), options_(std::move(options)),
-      db_(scope, options_.clock), tasks_([](std::exception_ptr e) {
-        base::logLine(QStringLiteral("[FlashcardDb] ") + base::describeException(e));
-      }) {
-  pushTimer_.setSingleShot(true);
-  pushTimer_.setInterval(options_.pushDelay);
-  connect(&pushTimer_, &QTimer::timeout, this, [this] { tasks_.spawn([](FlashcardService* s) -> base::Task<> {
-                                                           co_await s->syncWithCloud();
-                                                         }(this)); });
+    : prefs_(prefs), scope_(scope), notes_(notes), options_(std::move(options)),
+      db_(scope, options_.clock),
+      sync_(client, kSnapshotObject, QStringLiteral("[FlashcardDb]"),
+            {[this](const QByteArray& bytes) { return db_.mergeSnapshotBytes(bytes); }, [this] { return db_.exportBytes(); }},
+            options_.pushDelay),
+      tasks_([](std::exception_ptr e) { base::logLine(QStringLiteral("[FlashcardDb] ") + base::describeException(e)); }) {
+  connect(&sync_, &review::SnapshotSync::revisionChanged, this, &FlashcardService::syncRevisionChanged);
+  connect(&sync_, &review::SnapshotSync::passEnded, this, &FlashcardService::syncEnded);
 }
 
 FlashcardService::FlashcardService(platform::PreferenceStore& prefs, accounts::AccountScopedDb& scope,
@@ -108,6 +98,24 @@ void FlashcardService::syncDocCards(const QString& docId, const std::vector<Reca
 void FlashcardService::recalibrateDocCardsIfNeeded() {
   db_.recalibrateDocCardsIfNeeded();
   pushToCloud();
+}
+
+void FlashcardService::storeNoteCardList(const QString& cardsJson, const QString& bookTitle, const QString& nodeTitle) {
+  try {
+    const auto list = base::parseJson(cardsJson);
+    if (!list || !list->is_array()) throw std::runtime_error("the card list is not a JSON list");
+    std::vector<RecallItem> cards;
+    for (const auto& card : *list) {
+      if (!card.is_object()) continue;
+      base::Json map = card;
+      map["bookTitle"] = base::toStd(bookTitle);
+      map["nodeTitle"] = base::toStd(nodeTitle);
+      cards.push_back(RecallItem::fromJson(map));
+    }
+    insertCards(cards);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("Failed to sync merged flashcards to DB: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 // ---- Daily limit ----
@@ -245,69 +253,15 @@ void FlashcardService::ensureMedicalEnglish() {
 // ---- Cloud snapshot ----
 
 std::optional<QString> FlashcardService::cloudPathFor(const QString& userId) {
-  if (userId.isEmpty() || userId.contains(QLatin1Char('/')) || userId.contains(QStringLiteral("..")) ||
-      userId.contains(QLatin1Char('\\')))
-    return std::nullopt;
-  return userId + QStringLiteral("/flashcards/flashcards_backup.json");
+  return review::SnapshotSync::pathFor(userId, kSnapshotObject);
 }
 
-QString FlashcardService::currentUserId() const { return client_ ? client_->currentUserId() : QString(); }
+void FlashcardService::pushToCloud() { sync_.schedule(); }
 
-void FlashcardService::pushToCloud() {
-  if (currentUserId().isEmpty()) return;
-  pushTimer_.start();
-}
-
-base::Task<bool> FlashcardService::syncWithCloud() {
-  while (syncing_) co_await base::nextSignal(this, &FlashcardService::syncEnded, [this] { return !syncing_; });
-  syncing_ = true;
-  struct Done {
-    FlashcardService* s;
-    ~Done() {
-      s->syncing_ = false;
-      Q_EMIT s->syncEnded();
-    }
-  } done{this};
-  co_return co_await syncOnce();
-}
-
-base::Task<bool> FlashcardService::syncOnce() {
-  const QString uid = currentUserId();
-  const auto path = cloudPathFor(uid);
-  if (!path) {
-    if (!uid.isEmpty()) base::logLine(QStringLiteral("[FlashcardDb] 用户标识不能作为云端路径，已跳过同步"));
-    co_return false;
-  }
-  try {
-    net::StorageBucket bucket = client_->storage(QStringLiteral("user_data"));
-    QByteArray bytes;
-    try {
-      bytes = co_await bucket.download(*path, kDownloadTimeoutMs);
-    } catch (const net::ApiError& e) {
-      if (!isMissingObject(e)) throw;
-    }
-    // A value that is not an object is ignored (and overwritten below).
-    if (!bytes.isEmpty() && db_.mergeSnapshotBytes(bytes).value_or(false)) {
-      ++syncRevision_;
-      Q_EMIT syncRevisionChanged(syncRevision_);
-    }
-    if (currentUserId() != uid) co_return false;
-    net::FileOptions options;
-    options.contentType = QStringLiteral("application/json");
-    options.cacheControl = QStringLiteral("3600");
-    options.upsert = true;
-    options.timeoutMs = kUploadTimeoutMs;
-    co_await bucket.upload(*path, db_.exportBytes(), options);
-    co_return true;
-  } catch (const std::exception& e) {
-    base::logLine(QStringLiteral("[FlashcardDb] 闪卡云端同步未完成（离线或云端异常），本地数据不受影响: ") +
-                  QString::fromUtf8(e.what()));
-    co_return false;
-  }
-}
+base::Task<bool> FlashcardService::syncWithCloud() { return sync_.run(); }
 
 void FlashcardService::closeForAccountSwitch() {
-  pushTimer_.stop();
+  sync_.cancel();
   db_.close();
 }
 

@@ -7,10 +7,10 @@
 #include "base/task.h"
 #include "flashcards/core/card_database.h"
 #include "review/core/recall_item.h"
+#include "review/core/snapshot_sync.h"
 #include "seams/core/study_seams.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -56,6 +56,10 @@ class FlashcardService : public QObject, public seams::FlashcardStoreSeam {
   void saveDoc(const FlashcardDoc& doc);
   void syncDocCards(const QString& docId, const std::vector<RecallItem>& cards);
   void recalibrateDocCardsIfNeeded();
+  // Stores the cards of a note's card list (JSON text) under the note's titles, keeping the
+  // review state of cards already stored. Logs and stores nothing when the list or one of its
+  // cards cannot be read.
+  void storeNoteCardList(const QString& cardsJson, const QString& bookTitle, const QString& nodeTitle);
 
   // ---- Daily limit and today's queue ----
   int getDailyLimit() const;                // 20 when never set; below 1: no limit
@@ -90,10 +94,10 @@ class FlashcardService : public QObject, public seams::FlashcardStoreSeam {
   // ---- Cloud snapshot ----
   // Schedules one sync after the debounce (nothing while signed out).
   void pushToCloud();
-  bool pushPending() const { return pushTimer_.isActive(); }
+  bool pushPending() const { return sync_.pending(); }
   // One download-merge-upload pass, after the one running; true when it completed.
   base::Task<bool> syncWithCloud() override;
-  int syncRevision() const { return syncRevision_; }
+  int syncRevision() const { return sync_.revision(); }
   // The snapshot's object path for a user id; nothing for an id that could leave its folder.
   static std::optional<QString> cloudPathFor(const QString& userId);
 
@@ -104,19 +108,14 @@ class FlashcardService : public QObject, public seams::FlashcardStoreSeam {
   void syncEnded();
 
  private:
-  base::Task<bool> syncOnce();
-  QString currentUserId() const;
   base::Task<> markMirrorDeleted(QString category, QString title, QString keepForDocId);
 
   platform::PreferenceStore& prefs_;
   accounts::AccountScopedDb& scope_;
-  net::BackendClient* client_;
   notes::StorageService* notes_;
   Options options_;
   CardDatabase db_;
-  QTimer pushTimer_;
-  bool syncing_ = false;
-  int syncRevision_ = 0;
+  review::SnapshotSync sync_;
   base::AsyncScope tasks_;
 };
 

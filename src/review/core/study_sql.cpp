@@ -1,8 +1,8 @@
-#include "flashcards/core/card_sql.h"
+#include "review/core/study_sql.h"
 
 #include <sqlite3.h>
 
-namespace hz::flashcards {
+namespace hz::review {
 
 SqlStatement::SqlStatement(sqlite3* db, const char* sql) : db_(db) {
   if (sqlite3_prepare_v2(db_, sql, -1, &st_, nullptr) != SQLITE_OK) fail("prepare");
@@ -13,7 +13,7 @@ SqlStatement::SqlStatement(sqlite3* db, const QString& sql) : SqlStatement(db, s
 SqlStatement::~SqlStatement() { sqlite3_finalize(st_); }
 
 void SqlStatement::fail(const char* what) const {
-  throw CardDbError(std::string(what) + ": " + sqlite3_errmsg(db_));
+  throw StudyDbError(std::string(what) + ": " + sqlite3_errmsg(db_));
 }
 
 SqlStatement& SqlStatement::bind(int index, const QString& text) {
@@ -108,7 +108,7 @@ void execSql(sqlite3* db, const char* sql) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
     const std::string text = error ? error : "unknown error";
     sqlite3_free(error);
-    throw CardDbError(std::string("exec: ") + text);
+    throw StudyDbError(std::string("exec: ") + text);
   }
 }
 
@@ -130,4 +130,4 @@ void SqlTransaction::commit() {
   done_ = true;
 }
 
-}  // namespace hz::flashcards
+}  // namespace hz::review

@@ -1,0 +1,41 @@
+#pragma once
+
+// Reading a study store's snapshot: the rows of its table arrays are handed over one by one as
+// they are parsed, so that merging a large bank never builds its document tree.
+#include "review/core/study_sql.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hz::review {
+
+// One member of a snapshot row, kept in a buffer reused from row to row.
+struct SnapshotCell {
+  std::string key;
+  enum Kind { null, integer, real, text } kind = null;
+  std::string value;  // text, or a nested value as JSON text
+  qint64 number = 0;
+  double realNumber = 0;
+
+  QString textValue() const;
+  SqlValue sqlValue() const;
+};
+
+class SnapshotRowSink {
+ public:
+  virtual ~SnapshotRowSink() = default;
+  // One object of the array under the top-level key `sections[section]`; its members are
+  // cells[0..n).
+  virtual void row(int section, const std::vector<SnapshotCell>& cells, size_t n) = 0;
+};
+
+// Reads the snapshot text, handing every object of the named top-level arrays to `sink`.
+// False when the text holds a JSON value that is not an object; throws StudyDbError when it
+// is not UTF-8 JSON.
+bool readSnapshotRows(const QByteArray& utf8, const std::vector<std::string>& sections, SnapshotRowSink& sink);
+
+}  // namespace hz::review

@@ -1,0 +1,98 @@
+#include "review/core/snapshot_sync.h"
+
+#include "base/await.h"
+#include "base/describe_exception.h"
+#include "base/log.h"
+#include "net/auth_types.h"
+#include "net/backend_client.h"
+#include "net/backend_data.h"
+
+namespace hz::review {
+
+namespace {
+
+constexpr int kSnapshotDownloadTimeoutMs = 10000;
+constexpr int kSnapshotUploadTimeoutMs = 20000;
+
+bool isMissingSnapshot(const net::ApiError& e) {
+  return e.status() == 404 || e.message().toLower().contains(QStringLiteral("not found"));
+}
+
+}  // namespace
+
+SnapshotSync::SnapshotSync(net::BackendClient* client, QString objectName, QString logTag, Store store,
+                           std::chrono::milliseconds pushDelay)
+    : client_(client), objectName_(std::move(objectName)), logTag_(std::move(logTag)), store_(std::move(store)),
+      tasks_([tag = logTag_](std::exception_ptr e) { base::logLine(tag + u' ' + base::describeException(e)); }) {
+  timer_.setSingleShot(true);
+  timer_.setInterval(pushDelay);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    tasks_.spawn([](SnapshotSync* s) -> base::Task<> { co_await s->run(); }(this));
+  });
+}
+
+SnapshotSync::~SnapshotSync() { tasks_.close(); }
+
+std::optional<QString> SnapshotSync::pathFor(const QString& userId, const QString& objectName) {
+  if (userId.isEmpty() || userId.contains(QLatin1Char('/')) || userId.contains(QStringLiteral("..")) ||
+      userId.contains(QLatin1Char('\\')))
+    return std::nullopt;
+  return userId + u'/' + objectName;
+}
+
+QString SnapshotSync::currentUserId() const { return client_ ? client_->currentUserId() : QString(); }
+
+void SnapshotSync::schedule() {
+  if (currentUserId().isEmpty()) return;
+  timer_.start();
+}
+
+base::Task<bool> SnapshotSync::run() {
+  while (running_) co_await base::nextSignal(this, &SnapshotSync::passEnded, [this] { return !running_; });
+  running_ = true;
+  struct Done {
+    SnapshotSync* s;
+    ~Done() {
+      s->running_ = false;
+      Q_EMIT s->passEnded();
+    }
+  } done{this};
+  co_return co_await runOnce();
+}
+
+base::Task<bool> SnapshotSync::runOnce() {
+  const QString uid = currentUserId();
+  const auto path = pathFor(uid, objectName_);
+  if (!path) {
+    if (!uid.isEmpty()) base::logLine(logTag_ + QStringLiteral(" 用户标识不能作为云端路径，已跳过同步"));
+    co_return false;
+  }
+  try {
+    net::StorageBucket bucket = client_->storage(QStringLiteral("user_data"));
+    QByteArray bytes;
+    try {
+      bytes = co_await bucket.download(*path, kSnapshotDownloadTimeoutMs);
+    } catch (const net::ApiError& e) {
+      if (!isMissingSnapshot(e)) throw;
+    }
+    // A value that is not an object is ignored (and overwritten below).
+    if (!bytes.isEmpty() && store_.merge(bytes).value_or(false)) {
+      ++revision_;
+      Q_EMIT revisionChanged(revision_);
+    }
+    if (currentUserId() != uid) co_return false;
+    net::FileOptions options;
+    options.contentType = QStringLiteral("application/json");
+    options.cacheControl = QStringLiteral("3600");
+    options.upsert = true;
+    options.timeoutMs = kSnapshotUploadTimeoutMs;
+    co_await bucket.upload(*path, store_.exportBytes(), options);
+    co_return true;
+  } catch (const std::exception& e) {
+    base::logLine(logTag_ + QStringLiteral(" 云端快照同步未完成（离线或云端异常），本地数据不受影响: ") +
+                  QString::fromUtf8(e.what()));
+    co_return false;
+  }
+}
+
+}  // namespace hz::review

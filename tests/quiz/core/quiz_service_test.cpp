@@ -1,0 +1,88 @@
+#include "accounts/core/account_scope.h"
+#include "base/json.h"
+#include "notes/notes_fixture.h"
+#include "quiz/core/quiz_db_fixture.h"
+#include "quiz/core/quiz_service.h"
+#include "support/await_task.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace hz;
+using namespace hz::quiz;
+using test::awaitTask;
+
+namespace {
+
+class QuizStore : public ::testing::Test {
+ protected:
+  QuizStore() { fx.signIn(); }
+  static QuizService::Options options() {
+    QuizService::Options o;
+    o.pushDelay = std::chrono::hours(1);  // no upload during a test
+    return o;
+  }
+  test::NotesFixture fx;
+  accounts::AccountScopedDb& scope = fx.engine().get<accounts::AccountScopedDb>();
+  std::unique_ptr<QuizService> quizzes = std::make_unique<QuizService>(scope, &fx.client(), options());
+};
+
+TEST_F(QuizStore, AnsweringKeepsOneRecordPerQuestionAndReportsMistakes) {
+  QuizQuestion multi = test::QuizDbFixture::question(QStringLiteral("q1"));
+  multi.correctAnswer = QStringLiteral("AC");
+  quizzes->insertQuestion(multi);
+  QSignalSpy wrong(quizzes.get(), &QuizService::wrongAnswer);
+
+  const QuizRecord starred = quizzes->setFavorite(QStringLiteral("q1"), true);
+  EXPECT_EQ(starred.status, QuizRecord::kUnanswered);
+  struct Step {
+    const char* selected;
+    bool correct;
+    int wrongEvents;
+  };
+  for (const auto& s : std::vector<Step>{{"A", false, 1}, {"c,a", true, 1}, {"B", false, 2}}) {
+    const QuizRecord r = quizzes->answerQuestion(multi, QString::fromLatin1(s.selected));
+    EXPECT_EQ(r.id, starred.id) << s.selected;
+    EXPECT_TRUE(r.isFavorited) << s.selected;
+    EXPECT_EQ(r.isCorrect, s.correct) << s.selected;
+    EXPECT_EQ(wrong.count(), s.wrongEvents) << s.selected;
+    EXPECT_EQ(quizzes->db().countWrongQuestions(), s.correct ? 0 : 1) << s.selected;
+  }
+  // An unstarred question keeps its one record.
+  EXPECT_FALSE(quizzes->setFavorite(QStringLiteral("q1"), false).isFavorited);
+  EXPECT_EQ(base::parseJson(quizzes->db().exportBytes()).value()["user_records"].size(), 1u);
+  // Records stored at once (a submission) report each wrong one.
+  quizzes->insertUserRecords({test::QuizDbFixture::answer(QStringLiteral("x"), QStringLiteral("q2"), false, 1),
+                              test::QuizDbFixture::answer(QStringLiteral("y"), QStringLiteral("q3"), true, 1),
+                              {QStringLiteral("z"), QStringLiteral("q4"), std::nullopt, false, false, QuizRecord::kUnanswered, 1}});
+  EXPECT_EQ(wrong.count(), 3);
+}
+
+TEST_F(QuizStore, WritesAskForOnePassAndEmptyOnesForNone) {
+  struct Write {
+    const char* what;
+    std::function<void()> run;
+    bool pushes;
+  };
+  const std::vector<Write> writes = {
+      {"empty reset", [&] { quizzes->resetUserRecordsForQuestions({}); }, false},
+      {"empty delete", [&] { quizzes->deleteQuestions({}); }, false},
+      {"empty records", [&] { quizzes->insertUserRecords({}); }, false},
+      {"a set", [&] { quizzes->insertCollection(test::QuizDbFixture::set(QStringLiteral("s"))); }, true},
+      {"a rename through the seam", [&] { awaitTask(quizzes->renameBookTitle(QStringLiteral("内科"), QStringLiteral("内科学"))); }, true},
+      {"a book delete through the seam", [&] { awaitTask(quizzes->deleteBookTitle(QStringLiteral("内科学"))); }, true},
+      {"a reset", [&] { quizzes->resetUserRecordsForQuestions({QStringLiteral("q")}); }, true},
+  };
+  for (const auto& w : writes) {
+    quizzes->closeForAccountSwitch();  // stops a pass that was asked for
+    ASSERT_FALSE(quizzes->pushPending());
+    w.run();
+    EXPECT_EQ(quizzes->pushPending(), w.pushes) << w.what;
+  }
+  EXPECT_EQ(QuizService::cloudPathFor(QStringLiteral("3f2a-uid")), QStringLiteral("3f2a-uid/quiz/quiz_backup.json"));
+  for (const char* bad : {"", "a/b", "..", "x\\y"})
+    EXPECT_EQ(QuizService::cloudPathFor(QString::fromLatin1(bad)), std::nullopt) << bad;
+}
+
+}  // namespace
