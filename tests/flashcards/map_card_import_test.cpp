@@ -159,9 +159,9 @@ TEST_F(NoteImport, AMissingNoteOrAnUnreadableListStoresNothing) {
   awaitTask(importMapCards(cards, QStringLiteral("K"), QString(), QStringLiteral("无此笔记")));
   EXPECT_TRUE(nodeCards(QStringLiteral("K"), QStringLiteral("无此笔记")).empty());
   // One card that cannot be read keeps the whole list out.
-  EXPECT_FALSE(storeNoteCardList(cards, QStringLiteral(R"([{"id":"x","front":"Q"},{"id":"y","repetitions":"many"}])"),
+  EXPECT_FALSE(cards.storeNoteCardList(QStringLiteral(R"([{"id":"x","front":"Q"},{"id":"y","repetitions":"many"}])"),
                                  QStringLiteral("K"), QStringLiteral("坏")));
-  EXPECT_FALSE(storeNoteCardList(cards, QStringLiteral(R"({"id":"x"})"), QStringLiteral("K"), QStringLiteral("坏")));
+  EXPECT_FALSE(cards.storeNoteCardList(QStringLiteral(R"({"id":"x"})"), QStringLiteral("K"), QStringLiteral("坏")));
   EXPECT_TRUE(nodeCards(QStringLiteral("K"), QStringLiteral("坏")).empty());
 }
 

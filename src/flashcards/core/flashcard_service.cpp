@@ -100,7 +100,7 @@ void FlashcardService::recalibrateDocCardsIfNeeded() {
   pushToCloud();
 }
 
-void FlashcardService::storeNoteCardList(const QString& cardsJson, const QString& bookTitle, const QString& nodeTitle) {
+bool FlashcardService::storeNoteCardList(const QString& cardsJson, const QString& bookTitle, const QString& nodeTitle) {
   try {
     const auto list = base::parseJson(cardsJson);
     if (!list || !list->is_array()) throw std::runtime_error("the card list is not a JSON list");
@@ -113,8 +113,10 @@ void FlashcardService::storeNoteCardList(const QString& cardsJson, const QString
       cards.push_back(RecallItem::fromJson(map));
     }
     insertCards(cards);
+    return !cards.empty();
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("Failed to sync merged flashcards to DB: ") + QString::fromUtf8(e.what()));
+    return false;
   }
 }
 

@@ -58,8 +58,8 @@ class FlashcardService : public QObject, public seams::FlashcardStoreSeam {
   void recalibrateDocCardsIfNeeded();
   // Stores the cards of a note's card list (JSON text) under the note's titles, keeping the
   // review state of cards already stored. Logs and stores nothing when the list or one of its
-  // cards cannot be read.
-  void storeNoteCardList(const QString& cardsJson, const QString& bookTitle, const QString& nodeTitle);
+  // cards cannot be read; true when cards were stored.
+  bool storeNoteCardList(const QString& cardsJson, const QString& bookTitle, const QString& nodeTitle);
 
   // ---- Daily limit and today's queue ----
   int getDailyLimit() const;                // 20 when never set; below 1: no limit

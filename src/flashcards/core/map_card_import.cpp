@@ -109,27 +109,6 @@ std::vector<base::Json> cardsFromMindMap(const base::Json& source, const QString
   }
 }
 
-bool storeNoteCardList(FlashcardService& cards, const QString& listText, const QString& bookTitle,
-                       const QString& nodeTitle) {
-  try {
-    const base::Json list = base::Json::parse(base::toStd(listText));
-    if (!list.is_array()) throw std::runtime_error("the card list is not a JSON array");
-    std::vector<RecallItem> items;
-    for (const base::Json& entry : list) {
-      if (!entry.is_object()) continue;
-      base::Json map = entry;
-      map["bookTitle"] = base::toStd(bookTitle);
-      map["nodeTitle"] = base::toStd(nodeTitle);
-      items.push_back(RecallItem::fromJson(map));
-    }
-    cards.insertCards(items);
-    return !items.empty();
-  } catch (const std::exception& e) {
-    base::logLine(QStringLiteral("Failed to sync merged flashcards to DB: ") + QString::fromUtf8(e.what()));
-    return false;
-  }
-}
-
 bool nodeHasCards(FlashcardService& cards, const QString& bookTitle, const QString& nodeTitle) {
   return !cards.db().getDueCards(cards.db().now() + kEveryCardAhead, bookTitle, nodeTitle, false).empty();
 }
@@ -146,15 +125,15 @@ base::Task<> importMapCards(FlashcardService& cards, QString bookTitle, QString 
     const base::Json& v = (*record)[key];
     return v.is_string() ? base::toQt(v.get<std::string>()) : v.is_array() ? base::dumpJsonText(v) : QString();
   };
-  if (const QString list = textOf("flashcards"); !list.isEmpty()) storeNoteCardList(cards, list, bookTitle, nodeTitle);
+  if (const QString list = textOf("flashcards"); !list.isEmpty()) cards.storeNoteCardList(list, bookTitle, nodeTitle);
   if (const QString tesk = textOf("tesk").trimmed(); tesk.startsWith(QLatin1Char('[')) && tesk.endsWith(QLatin1Char(']')))
-    storeNoteCardList(cards, tesk, bookTitle, nodeTitle);
+    cards.storeNoteCardList(tesk, bookTitle, nodeTitle);
   if (nodeHasCards(cards, bookTitle, nodeTitle)) co_return;
   const base::Json ravel = record->contains("ravel") ? (*record)["ravel"] : base::Json();
   if (ravel.is_string() ? ravel.get<std::string>().empty() : !ravel.is_object()) co_return;
   const auto derived = cardsFromMindMap(ravel, bookTitle, cards.db().now());
   if (derived.empty()) co_return;
-  storeNoteCardList(cards, base::dumpJsonText(base::Json(derived)), bookTitle, nodeTitle);
+  cards.storeNoteCardList(base::dumpJsonText(base::Json(derived)), bookTitle, nodeTitle);
 }
 
 }  // namespace hz::flashcards

@@ -22,12 +22,6 @@ class FlashcardService;
 // no cards.
 std::vector<base::Json> cardsFromMindMap(const base::Json& source, const QString& rootContext, base::Timestamp now);
 
-// Stores a card list (JSON text of card maps) as the cards of the note (book, node), keeping
-// the review state of ids already stored. False, with a log line, when the text is not a
-// list of readable cards; nothing is stored then.
-bool storeNoteCardList(FlashcardService& cards, const QString& listText, const QString& bookTitle,
-                       const QString& nodeTitle);
-
 // Whether the database holds any card of the note (book, node), due or not, planned or not.
 bool nodeHasCards(FlashcardService& cards, const QString& bookTitle, const QString& nodeTitle);
 
