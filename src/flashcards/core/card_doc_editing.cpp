@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <stdexcept>
 
 namespace hz::flashcards {
@@ -163,13 +164,14 @@ CardDocReparser::CardDocReparser(editing::EditorClock& clock, QObject* parent) :
 
 CardDocReparser::~CardDocReparser() { debounce_.reset(); }
 
-void CardDocReparser::schedule(CardDocParseInput input) {
-  latest_ = std::move(input);
+void CardDocReparser::schedule(std::function<CardDocParseInput()> read) {
+  read_ = std::move(read);
   debounce_ = clock_.start(kDebounceMs, false, [this] { start(); });
 }
 
 void CardDocReparser::parseNow(CardDocParseInput input) {
   debounce_.reset();
+  read_ = nullptr;
   latest_ = std::move(input);
   cards_ = parseInput(latest_);
   parsed_ = latest_;
@@ -178,6 +180,7 @@ void CardDocReparser::parseNow(CardDocParseInput input) {
 
 void CardDocReparser::start() {
   debounce_.reset();
+  if (read_) latest_ = std::exchange(read_, nullptr)();
   // A parse under way takes the newest text when it ends.
   if (running_) return;
   running_ = true;

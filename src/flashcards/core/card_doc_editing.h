@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -111,13 +112,13 @@ class CardDocReparser : public QObject {
   explicit CardDocReparser(editing::EditorClock& clock = editing::EditorClock::system(), QObject* parent = nullptr);
   ~CardDocReparser() override;
 
-  // The text changed: parsed after the debounce.
-  void schedule(CardDocParseInput input);
+  // The text changed: `read` gives it when the debounce ends (so a keystroke copies nothing).
+  void schedule(std::function<CardDocParseInput()> read);
   // Parsed now, on this thread (the opening text, a restored draft).
   void parseNow(CardDocParseInput input);
   const std::vector<RecallItem>& cards() const { return cards_; }
   // The cards shown are not yet those of the newest text.
-  bool isStale() const { return !(parsed_ == latest_); }
+  bool isStale() const { return static_cast<bool>(read_) || !(parsed_ == latest_); }
 
  Q_SIGNALS:
   void cardsChanged();
@@ -128,6 +129,7 @@ class CardDocReparser : public QObject {
 
   editing::EditorClock& clock_;
   std::unique_ptr<editing::EditorClock::Timer> debounce_;
+  std::function<CardDocParseInput()> read_;  // set while a change waits for its debounce
   CardDocParseInput latest_;
   CardDocParseInput parsed_;
   std::vector<RecallItem> cards_;

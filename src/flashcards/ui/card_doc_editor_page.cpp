@@ -337,7 +337,9 @@ CardDocParseInput CardDocEditorPage::parseInput() const {
   return {content_->toPlainText(), category_, docId_, effectiveCardDocTitle(title_->text())};
 }
 
-void CardDocEditorPage::scheduleReparse() { reparser_->schedule(parseInput()); }
+void CardDocEditorPage::scheduleReparse() {
+  reparser_->schedule([this] { return parseInput(); });
+}
 
 void CardDocEditorPage::applyReadOnly() {
   const bool ro = isReadOnly();
