@@ -16,6 +16,9 @@
 
 #include <QHash>
 
+#include <memory>
+#include <optional>
+
 namespace hz::flashcards {
 
 namespace {
