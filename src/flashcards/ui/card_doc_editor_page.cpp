@@ -190,8 +190,9 @@ base::Task<> CardDocEditorPage::startReview() {
   const QString title = effectiveCardDocTitle(title_->text());
   QWidget* review = services_.openReview(CardDocReviewRequest{category_, title, title, docId_});
   if (review) {
+    // Parsed again once the review has gone, beside the UI thread like any change.
     connect(review, &QObject::destroyed, this, [this] {
-      if (!left_) reparser_->parseNow(parseInput());
+      if (!left_) scheduleReparse();
     });
   }
 }
@@ -239,7 +240,6 @@ void CardDocEditorPage::loadText(const QString& text, editing::LoadedAs as) {
   next.caret = static_cast<int>(next.content.size());
   applyEdit(next);
   if (as == editing::LoadedAs::StoredVersion) history_.markSaved(history_.current());
-  reparser_->parseNow(parseInput());
 }
 
 QString CardDocEditorPage::title() const { return title_ ? title_->text() : QString(); }
