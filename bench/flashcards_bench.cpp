@@ -3,6 +3,7 @@
 // merge of the unchanged snapshot); and parsing a card document of 5,000 lines.
 #include "accounts/core/account_scope.h"
 #include "bench_run.h"
+#include "card_document_sample.h"
 #include "base/json.h"
 #include "flashcards/core/card_syntax.h"
 #include "flashcards/core/flashcard_service.h"
@@ -142,16 +143,7 @@ static void BM_SnapshotPassNoUpload100k(benchmark::State& state) {
 BENCHMARK(BM_SnapshotPassNoUpload100k)->Unit(benchmark::kMillisecond);
 
 static void BM_ParseDocument5000Lines(benchmark::State& state) {
-  QString text;
-  for (int i = 0; i < 5000; ++i) {
-    switch (i % 10) {
-      case 0: text += QStringLiteral("## 第 %1 节\n").arg(i); break;
-      case 1: text += QStringLiteral("说明文字，不是卡片 %1\n").arg(i); break;
-      case 2: text += QStringLiteral("- 收缩期 %1 <=> 心室收缩的时期\n").arg(i); break;
-      case 3: text += QStringLiteral("心脏是{{泵血}}的{{器官}} %1\n").arg(i); break;
-      default: text += QStringLiteral("%1. 概念 %2 == 解释文字，较长的一句说明 %2\n").arg(i % 9 + 1).arg(i); break;
-    }
-  }
+  const QString text = bench::cardDocumentOf5000Lines();
   for (auto _ : state) {
     auto cards = parseDocument(text, QStringLiteral("内科"), QStringLiteral("doc_bench"), QStringLiteral("循环系统"));
     if (cards.size() != 4000) state.SkipWithError("wrong card count");

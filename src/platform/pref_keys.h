@@ -40,6 +40,8 @@ inline const PrefKey<QString> kLastSync{"last_sync_timestamp", QString()};
 inline constexpr PrefKey<bool> kJustRegistered{"qelt_just_registered", false};
 // Seconds between the mind-map editor's autosaves.
 inline constexpr PrefKey<qint64> kMindMapAutoSaveSeconds{"editor_mind_map_autosave_interval", 60};
+// Seconds between the card-document editor's autosaves; 0 or less: no autosave.
+inline constexpr PrefKey<qint64> kFlashcardAutoSaveSeconds{"editor_flashcard_autosave_interval", 60};
 
 }  // namespace prefs
 

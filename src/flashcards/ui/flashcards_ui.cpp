@@ -5,6 +5,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/flashcard_service.h"
+#include "flashcards/ui/card_doc_editor_ui.h"
 #include "flashcards/ui/review_page.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
@@ -26,7 +27,7 @@ void popPage(QWidget* page) {
 }  // namespace
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
-  (void)engine;
+  registerCardDocEditor(engine, ui);
   ui.registerPage(seams::pages::kFlashcardReview,
                   [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
                     auto* cards = e.find<FlashcardService>();

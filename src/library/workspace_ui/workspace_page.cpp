@@ -922,7 +922,18 @@ base::Task<> WorkspacePage::openDocument(RecentDocItem item) {
   } else if (item.kind == RecentDocKind::wordNote) {
     if (deps_.notAvailable) deps_.notAvailable(QStringLiteral("云端 Word 笔记"));
   } else if (item.kind == RecentDocKind::flashcardDoc) {
-    if (deps_.notAvailable) deps_.notAvailable(QStringLiteral("闪卡文档"));
+    if (!deps_.openFlashcardDoc) {
+      if (deps_.notAvailable) deps_.notAvailable(QStringLiteral("闪卡文档"));
+    } else if (!item.flashcardDocId) {
+      // Shown from the snapshot: the document's id comes with the refresh under way.
+      toast(QStringLiteral("列表正在刷新，请稍后再试"));
+    } else if (QWidget* editor = deps_.openFlashcardDoc(*item.flashcardDocId)) {
+      // The list is read again once the editor has gone (its title or cards may be new).
+      connect(editor, &QObject::destroyed, this, [self] {
+        if (self) self->recents_->fetch(false);
+      });
+      co_return;
+    }
   }
   if (self) recents_->fetch(false);
 }

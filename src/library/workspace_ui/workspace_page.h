@@ -63,6 +63,8 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
     // The import settings of a supported document (the AI import job).
     std::function<void(QWidget* context, QString path, QString name)> openImportSettings;
     std::function<void()> openPromptSettings;
+    // Opens a card document's editor; answers the page (gone when it closes), or nothing.
+    std::function<QWidget*(const QString& docId)> openFlashcardDoc;
     // The offline banner's state and its "检测网络"; none: no banner.
     net::NetworkConnectivityService* connectivity = nullptr;
     // Uploads, pulls and syncs the account's notes; throws on errors.

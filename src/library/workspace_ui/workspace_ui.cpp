@@ -1,6 +1,7 @@
 #include "library/workspace_ui/workspace_ui.h"
 
 #include "ai/ui/ai_ui.h"
+#include "base/json.h"
 #include "docimport/ui/ai_import_entry.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
@@ -127,6 +128,17 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
       return;
     }
     if (QWidget* page = ui->createPage(name)) pushFrom(ui, holder->data(), page);
+  };
+  d.openFlashcardDoc = [ui, holder](const QString& docId) -> QWidget* {
+    if (!ui->hasPage(seams::pages::kFlashcardDocEditor)) {
+      ui->showToast(seams::notAvailableYet(QStringLiteral("闪卡文档")));
+      return nullptr;
+    }
+    base::Json args = base::Json::object();
+    args["docId"] = base::toStd(docId);
+    QWidget* page = ui->createPage(seams::pages::kFlashcardDocEditor, args);
+    if (page) pushFrom(ui, holder->data(), page);
+    return page;
   };
   auto* page = new WorkspacePage(std::move(d));
   *holder = page;

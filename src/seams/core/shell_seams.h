@@ -149,7 +149,9 @@ inline const QString kFlashcardHub = QStringLiteral("flashcard_hub");
 // due; {direction: "forward" | "reverse"} to skip the question of two-way cards. Every key
 // optional.
 inline const QString kFlashcardReview = QStringLiteral("flashcard_review");
-// A card document to write, or a new one.
+// A card document to write, or a new one: {doc: a card document object (id, title, category,
+// content, …), stored or not yet} or {docId: a stored document's id} or {category: the
+// category of a new document, "未分类" when absent}.
 inline const QString kFlashcardDocEditor = QStringLiteral("flashcard_doc_editor");
 // Generated cards to look over before they are stored.
 inline const QString kFlashcardPreview = QStringLiteral("flashcard_preview");

@@ -58,6 +58,8 @@ class WorkspacePageTest : public ::testing::Test {
   QStringList notAvailable;
   int fullSyncs = 0;
   QList<QStringList> importSettings;
+  QStringList openedCardDocs;
+  QList<QPointer<QWidget>> cardDocPages;
   WorkspacePage* page = nullptr;
 
   void SetUp() override {
@@ -84,6 +86,11 @@ class WorkspacePageTest : public ::testing::Test {
     d.notAvailable = [this](const QString& entry) { notAvailable << entry; };
     d.askNewMap = [this](QWidget*) -> hz::base::Task<std::optional<hz::mindmap::MindMapCreationConfig>> { co_return nextMap; };
     d.openImportSettings = [this](QWidget*, QString path, QString name) { importSettings << QStringList{path, name}; };
+    d.openFlashcardDoc = [this](const QString& id) -> QWidget* {
+      openedCardDocs << id;
+      cardDocPages << new QWidget();
+      return cardDocPages.back();
+    };
     page = new WorkspacePage(std::move(d), &host);
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(page);
@@ -92,6 +99,7 @@ class WorkspacePageTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const QPointer<QWidget>& p : editors.pages) delete p.data();
+    for (const QPointer<QWidget>& p : cardDocPages) delete p.data();
     delete page;
   }
   void settle() { ASSERT_TRUE(waitUntil([this] { return !page->recents().isFetching(); })); }
@@ -265,6 +273,27 @@ TEST_F(WorkspacePageTest, RecentLocalDocumentsShowUnderTheirTab) {
   EXPECT_EQ(cardNames(), (QStringList{QStringLiteral("笔记.md"), QStringLiteral("摘录.txt")}));
   page->setRecentTab(WorkspaceRecentTab::mindMap);
   EXPECT_TRUE(cardNames().contains(QStringLiteral("图")));
+}
+
+TEST_F(WorkspacePageTest, ARecentCardDocumentOpensInItsEditorAndTheListIsReadAgainAfterIt) {
+  RecentDocItem item;
+  item.kind = RecentDocKind::flashcardDoc;
+  item.title = QStringLiteral("循环");
+  item.flashcardDocId = QStringLiteral("doc_42");
+  int reads = 0;
+  QObject::connect(&page->recents(), &WorkspaceRecents::changed, page, [&] { ++reads; });
+  awaitTask(page->openDocument(item));
+  EXPECT_EQ(openedCardDocs, QStringList{QStringLiteral("doc_42")});
+  EXPECT_TRUE(notAvailable.isEmpty());
+  EXPECT_EQ(reads, 0);
+  delete cardDocPages.back().data();
+  EXPECT_GT(reads, 0);
+  settle();
+  // A record from the snapshot has no id yet: nothing opens.
+  item.flashcardDocId.reset();
+  awaitTask(page->openDocument(item));
+  EXPECT_EQ(openedCardDocs.size(), 1);
+  EXPECT_TRUE(toasts.contains(QStringLiteral("列表正在刷新，请稍后再试")));
 }
 
 TEST_F(WorkspacePageTest, TheOfflineBannerShowsWhileOfflineAndAnOnlineCheckSyncsAndRefreshes) {
