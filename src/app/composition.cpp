@@ -11,6 +11,7 @@
 #include "docimport/core/late_fields_hub.h"
 #include "engine/engine.h"
 #include "flashcards/core/flashcards_area.h"
+#include "flashcards/ui/flashcards_ui.h"
 #include "engine/ui/window_ui.h"
 #include "library/ui/library_ui.h"
 #include "richtext/core/richtext_area.h"
@@ -51,6 +52,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   notes::registerCore(engine);
   notes::registerUi(engine, ui);
   flashcards::registerCore(engine);
+  flashcards::registerUi(engine, ui);
   mindmap::registerCore(engine);
   mindmap::registerUi(engine, ui);
   docimport::registerCore(engine);

@@ -141,14 +141,18 @@ namespace pages {
 inline const QString kHandwrittenNotesCatalog = QStringLiteral("handwritten_notes_catalog");
 inline const QString kAutomationRunHistory = QStringLiteral("automation_run_history");
 inline const QString kAbgQuiz = QStringLiteral("abg_quiz");
+// The flashcard centre: {category?} (absent or empty: every category).
 inline const QString kFlashcardHub = QStringLiteral("flashcard_hub");
 // The one card review screen: a note, a card document, an explicit card list or, with none
 // of them, today's queue.
 inline const QString kFlashcardReview = QStringLiteral("flashcard_review");
 // A card document to write, or a new one.
 inline const QString kFlashcardDocEditor = QStringLiteral("flashcard_doc_editor");
-// Generated cards to look over before they are stored.
+// Generated cards to look over before they are stored: {cards: [review item maps, keys as
+// the card record writes them], bookTitle, nodeTitle}; the ticked ones join the review plan.
 inline const QString kFlashcardPreview = QStringLiteral("flashcard_preview");
+// The subjects whose notes hold cards or questions: {kind: "flashcard" | "quiz"}.
+inline const QString kReviewSubjectList = QStringLiteral("review_subject_list");
 inline const QString kFeaturedNotesCatalog = QStringLiteral("featured_notes_catalog");
 inline const QString kMistakeBook = QStringLiteral("mistake_book");
 // {bookTitle}

@@ -1,0 +1,104 @@
+#include "flashcards/ui/flashcards_ui.h"
+
+#include "base/await.h"
+#include "base/json.h"
+#include "engine/engine.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "flashcards/core/flashcard_service.h"
+#include "flashcards/ui/flashcard_hub.h"
+#include "flashcards/ui/flashcard_preview.h"
+#include "seams/core/not_available.h"
+#include "seams/core/shell_seams.h"
+#include "seams/ui/table_editor_seams.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace hz::flashcards {
+
+namespace {
+
+engine::ui::Navigator* navigatorAround(QWidget* w) {
+  for (QWidget* x = w; x; x = x->parentWidget())
+    if (auto* nav = qobject_cast<engine::ui::Navigator*>(x)) return nav;
+  return nullptr;
+}
+
+// Pages go on the navigator of the page that opens them, else on the window's.
+void pushNear(engine::ui::WindowUi* ui, QWidget* from, QWidget* page) {
+  engine::ui::Navigator* nav = navigatorAround(from);
+  if (!nav) nav = ui->rootNavigator();
+  if (nav) nav->push(page);
+  else delete page;
+}
+
+void popPage(QWidget* page) {
+  engine::ui::Navigator* nav = navigatorAround(page);
+  if (nav && nav->top() == page) nav->pop();
+}
+
+FlashcardPreviewPage::Deps previewDeps(engine::Engine& e, engine::ui::WindowUi& w, std::shared_ptr<QPointer<QWidget>> holder) {
+  FlashcardPreviewPage::Deps d;
+  d.cards = &e.get<FlashcardService>();
+  d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+  d.close = [holder] {
+    if (QWidget* page = holder->data()) popPage(page);
+  };
+  return d;
+}
+
+// Opens the preview page over the caller and ends when the page is gone.
+class PreviewOpener : public seams::FlashcardPreviewSeam {
+ public:
+  explicit PreviewOpener(engine::ui::WindowUi& ui) : ui_(ui) {}
+  base::Task<> showFlashcardPreview(QWidget* context, base::Json cards, QString bookTitle, QString nodeTitle) override {
+    base::Json args = base::Json::object();
+    args["cards"] = std::move(cards);
+    args["bookTitle"] = base::toStd(bookTitle);
+    args["nodeTitle"] = base::toStd(nodeTitle);
+    QWidget* page = ui_.createPage(seams::pages::kFlashcardPreview, args);
+    if (!page) {
+      ui_.showToast(seams::notAvailableYet(QStringLiteral("闪卡预览")));
+      co_return;
+    }
+    QPointer<QWidget> watched(page);
+    pushNear(&ui_, context, page);
+    if (!watched) co_return;
+    try {
+      co_await base::nextSignal(static_cast<QObject*>(watched.data()), &QObject::destroyed);
+    } catch (const base::AwaitedObjectGone&) {
+    }
+  }
+
+ private:
+  engine::ui::WindowUi& ui_;
+};
+
+}  // namespace
+
+void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
+  ui.registerPage(seams::pages::kFlashcardHub, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    FlashcardHubPage::Deps d;
+    d.cards = &e.get<FlashcardService>();
+    d.createPage = [ui = &w](const QString& name, const base::Json& a) { return ui->createPage(name, a); };
+    d.push = [ui = &w, holder](QWidget* page) { pushNear(ui, holder->data(), page); };
+    d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+    auto* page = new FlashcardHubPage(base::jsonString(args, "category"), std::move(d));
+    *holder = page;
+    return page;
+  });
+  ui.registerPage(seams::pages::kFlashcardPreview, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    auto* page = FlashcardPreviewPage::fromArgs(args, previewDeps(e, w, holder));
+    *holder = page;
+    return page;
+  });
+  engine::ui::WindowUi* w = &ui;
+  engine.services().provide<seams::FlashcardPreviewSeam>(
+      [w](engine::Engine&) -> std::unique_ptr<seams::FlashcardPreviewSeam> { return std::make_unique<PreviewOpener>(*w); });
+}
+
+}  // namespace hz::flashcards
