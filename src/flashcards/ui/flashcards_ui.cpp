@@ -1,5 +1,6 @@
 #include "flashcards/ui/flashcards_ui.h"
 
+#include "ai/core/ai_gateway.h"
 #include "base/await.h"
 #include "base/json.h"
 #include "engine/engine.h"
@@ -77,6 +78,28 @@ class PreviewOpener : public seams::FlashcardPreviewSeam {
 };
 
 }  // namespace
+
+FlashcardGeneration flashcardGenerationFor(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* context,
+                                           QString bookTitle, QString nodeTitle) {
+  FlashcardGeneration g;
+  if (engine.services().isProvided<ai::MedicalAiParserService>()) {
+    ai::MedicalAiParserService* gateway = &engine.get<ai::MedicalAiParserService>();
+    g.generateAi = [gateway](QString prompt, QString mapText) { return gateway->generateFlashcards(prompt, mapText); };
+  }
+  engine::ui::WindowUi* w = &ui;
+  g.toast = [w](const QString& text, kit::ToastKind kind) { w->showToast(text, kind); };
+  QPointer<QWidget> from(context);
+  g.openPreview = [w, from, bookTitle, nodeTitle](std::vector<review::RecallItem> cards) {
+    base::Json args = base::Json::object();
+    args["cards"] = base::Json::array();
+    for (const review::RecallItem& c : cards) args["cards"].push_back(c.toJson());
+    args["bookTitle"] = base::toStd(bookTitle);
+    args["nodeTitle"] = base::toStd(nodeTitle);
+    if (QWidget* page = w->createPage(seams::pages::kFlashcardPreview, args)) pushNear(w, from.data(), page);
+    else w->showToast(seams::notAvailableYet(QStringLiteral("闪卡预览")));
+  };
+  return g;
+}
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   ui.registerPage(seams::pages::kFlashcardHub, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
