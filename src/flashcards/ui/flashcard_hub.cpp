@@ -3,7 +3,7 @@
 #include "base/log.h"
 #include "engine/ui/navigator.h"
 #include "flashcards/core/flashcard_service.h"
-#include "flashcards/ui/hub_tap_card.h"
+#include "flashcards/ui/hub_widgets.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/widget_style.h"
@@ -32,15 +32,6 @@ bool hasTwoWayMarker(const QString& content) {
          content.contains(QLatin1String("<>"));
 }
 
-QLabel* hubLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPixelSize(pixelSize);
-  f.setBold(bold);
-  l->setFont(f);
-  return l;
-}
-
 }  // namespace
 
 FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
@@ -60,7 +51,7 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
   back->setText(QStringLiteral("‹"));
   back->setToolTip(QStringLiteral("返回"));
   connect(back, &QToolButton::clicked, this, [this] { closePage(); });
-  titleLabel_ = hubLabel(title(), 18, true, this);
+  titleLabel_ = sizedLabel(title(), 18, true, this);
   titleLabel_->setObjectName(QStringLiteral("hubTitle"));
   auto* library = new QPushButton(QStringLiteral("导图卡库"), this);
   library->setObjectName(QStringLiteral("hubCardLibrary"));
@@ -77,7 +68,7 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
   bar->addWidget(report);
   column->addLayout(bar);
 
-  loadingView_ = hubLabel(QStringLiteral("加载中…"), 14, false, this);
+  loadingView_ = sizedLabel(QStringLiteral("加载中…"), 14, false, this);
   loadingView_->setObjectName(QStringLiteral("hubLoading"));
   static_cast<QLabel*>(loadingView_)->setAlignment(Qt::AlignCenter);
   column->addWidget(loadingView_, 1);
@@ -126,11 +117,11 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
   placeholder_ = new QWidget(content);
   placeholder_->setObjectName(QStringLiteral("hubPlaceholder"));
   auto* ph = new QVBoxLayout(placeholder_);
-  auto* book = hubLabel(QStringLiteral("📖"), 40, false, placeholder_);
+  auto* book = sizedLabel(QStringLiteral("📖"), 40, false, placeholder_);
   book->setAlignment(Qt::AlignCenter);
-  auto* heading = hubLabel(QStringLiteral("开启你的第一篇闪卡笔记"), 18, true, placeholder_);
+  auto* heading = sizedLabel(QStringLiteral("开启你的第一篇闪卡笔记"), 18, true, placeholder_);
   heading->setAlignment(Qt::AlignCenter);
-  auto* text = hubLabel(QStringLiteral("在笔记中像写文章一样自如记录，输入 概念 == 解释 即可自动制卡。\n"
+  auto* text = sizedLabel(QStringLiteral("在笔记中像写文章一样自如记录，输入 概念 == 解释 即可自动制卡。\n"
                                        "同时支持 <=> 双向互考与 {{关键词}} 填空挖空。"),
                         13, false, placeholder_);
   text->setTextFormat(Qt::PlainText);
@@ -168,9 +159,9 @@ void FlashcardHubPage::buildBanner(QWidget* host, QHBoxLayout*& titleRow) {
   auto* v = new QVBoxLayout(host);
   v->setContentsMargins(20, 16, 20, 16);
   titleRow = new QHBoxLayout();
-  auto* heading = hubLabel(QStringLiteral("艾宾浩斯记忆库"), 18, true, host);
+  auto* heading = sizedLabel(QStringLiteral("艾宾浩斯记忆库"), 18, true, host);
   heading->setObjectName(QStringLiteral("hubHeading"));
-  limitLabel_ = hubLabel(QStringLiteral("每日 ") + dailyLimitLabel(dailyLimit_), 12, true, host);
+  limitLabel_ = sizedLabel(QStringLiteral("每日 ") + dailyLimitLabel(dailyLimit_), 12, true, host);
   limitLabel_->setObjectName(QStringLiteral("hubLimitLabel"));
   limitLabel_->setContentsMargins(10, 4, 10, 4);
   QList<kit::GlassDropdownItem> items;
@@ -194,9 +185,9 @@ void FlashcardHubPage::buildBanner(QWidget* host, QHBoxLayout*& titleRow) {
   auto* figures = new QHBoxLayout();
   auto figure = [host, figures](const QString& label, const char* name) {
     auto* box = new QVBoxLayout();
-    auto* caption = hubLabel(label, 12, false, host);
+    auto* caption = sizedLabel(label, 12, false, host);
     caption->setAlignment(Qt::AlignCenter);
-    auto* number = hubLabel(QStringLiteral("0"), 26, true, host);
+    auto* number = sizedLabel(QStringLiteral("0"), 26, true, host);
     number->setObjectName(QLatin1String(name));
     number->setAlignment(Qt::AlignCenter);
     box->addWidget(caption);
@@ -353,7 +344,7 @@ QWidget* FlashcardHubPage::buildDocCard(const FlashcardDoc& doc) {
   v->setContentsMargins(14, 10, 10, 12);
 
   auto* top = new QHBoxLayout();
-  auto* chip = hubLabel(doc.category, 11, false, card);
+  auto* chip = sizedLabel(doc.category, 11, false, card);
   chip->setObjectName(QStringLiteral("hubDocCategory"));
   chip->setTextFormat(Qt::PlainText);
   auto* more = new QToolButton(card);
@@ -387,7 +378,7 @@ QWidget* FlashcardHubPage::buildDocCard(const FlashcardDoc& doc) {
   top->addWidget(more);
   v->addLayout(top);
 
-  auto* titleText = hubLabel(doc.title, 16, true, card);
+  auto* titleText = sizedLabel(doc.title, 16, true, card);
   titleText->setObjectName(QStringLiteral("hubDocTitle"));
   titleText->setTextFormat(Qt::PlainText);
   titleText->setWordWrap(true);
@@ -400,7 +391,7 @@ QWidget* FlashcardHubPage::buildDocCard(const FlashcardDoc& doc) {
   QString meta = QStringLiteral("%1 张闪卡").arg(doc.cardCount);
   if (doc.cardCount > 0 && !inReview) meta += QStringLiteral(" · 未加入复习");
   meta += QStringLiteral(" · %1月%2日").arg(day.month()).arg(day.day());
-  auto* line = hubLabel(meta, 12, false, card);
+  auto* line = sizedLabel(meta, 12, false, card);
   line->setObjectName(QStringLiteral("hubDocMeta"));
   line->setTextFormat(Qt::PlainText);
   auto* recite = new QPushButton(QStringLiteral("▶ 背诵"), card);

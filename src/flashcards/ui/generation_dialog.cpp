@@ -2,7 +2,7 @@
 
 #include "base/json.h"
 #include "base/log.h"
-#include "flashcards/ui/hub_tap_card.h"
+#include "flashcards/ui/hub_widgets.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
 #include "seams/core/not_available.h"
@@ -22,11 +22,7 @@ const QString kLocalMode = QStringLiteral("local");
 const QString kAiMode = QStringLiteral("ai");
 
 QLabel* dialogText(const QString& text, int pixelSize, bool bold, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPixelSize(pixelSize);
-  f.setBold(bold);
-  l->setFont(f);
+  QLabel* l = sizedLabel(text, pixelSize, bold, parent);
   l->setWordWrap(true);
   return l;
 }

@@ -1,13 +1,25 @@
 #pragma once
 
-// A framed card that a click anywhere on it (outside its own buttons) activates.
+// Small widgets the flashcard pages share.
 #include <QFrame>
+#include <QLabel>
 #include <QMouseEvent>
 
 #include <functional>
 
 namespace hz::flashcards {
 
+// A label in the system font at a pixel size.
+inline QLabel* sizedLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setPixelSize(pixelSize);
+  f.setBold(bold);
+  l->setFont(f);
+  return l;
+}
+
+// A framed card that a click anywhere on it (outside its own buttons) activates.
 class TapCard : public QFrame {
  public:
   TapCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
