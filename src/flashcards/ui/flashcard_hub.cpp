@@ -4,6 +4,7 @@
 #include "engine/ui/navigator.h"
 #include "flashcards/core/flashcard_service.h"
 #include "flashcards/ui/hub_widgets.h"
+#include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/widget_style.h"
@@ -344,9 +345,9 @@ QWidget* FlashcardHubPage::buildDocCard(const FlashcardDoc& doc) {
   v->setContentsMargins(14, 10, 10, 12);
 
   auto* top = new QHBoxLayout();
-  auto* chip = sizedLabel(doc.category, 11, false, card);
+  // The category shows only when it fits on one line.
+  auto* chip = new kit::FitOrHideText(doc.category, 1, {}, card);
   chip->setObjectName(QStringLiteral("hubDocCategory"));
-  chip->setTextFormat(Qt::PlainText);
   auto* more = new QToolButton(card);
   more->setObjectName(QStringLiteral("hubDocMenu"));
   more->setText(QStringLiteral("⋯"));
@@ -506,6 +507,16 @@ base::Task<> FlashcardHubPage::startDocReview(FlashcardDoc doc) {
   openPage(seams::pages::kFlashcardReview, args, QStringLiteral("闪卡复习"));
 }
 
+void FlashcardHubPage::logHubFailure(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[FlashcardHub] ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    base::logLine(QStringLiteral("[FlashcardHub] unknown failure"));
+  }
+}
+
 void FlashcardHubPage::toggleDocInReview(const FlashcardDoc& doc) {
   if (doc.cardCount == 0) {
     toast(QStringLiteral("该笔记中尚未录入闪卡"));
@@ -513,7 +524,12 @@ void FlashcardHubPage::toggleDocInReview(const FlashcardDoc& doc) {
   }
   if (!deps_.cards) return;
   const bool enrol = !isDocInReview(doc);
-  deps_.cards->setInReview(enrol, doc.id);
+  try {
+    deps_.cards->setInReview(enrol, doc.id);
+  } catch (...) {
+    logHubFailure(std::current_exception());
+    return;
+  }
   toast(enrol ? QStringLiteral("「%1」已加入复习库").arg(doc.title)
               : QStringLiteral("「%1」已移出复习库，复习进度会保留").arg(doc.title),
         kit::ToastKind::Success);

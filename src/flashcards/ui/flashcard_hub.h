@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -136,7 +137,10 @@ class FlashcardHubPage : public QWidget {
   QWidget* placeholder_ = nullptr;
   QPushButton* fab_ = nullptr;
   int laidOutColumns_ = 0;
-  base::AsyncScope scope_;
+  // A failed step leaves the page as it was; the failure goes to the log.
+  base::AsyncScope scope_{logHubFailure};
+
+  static void logHubFailure(std::exception_ptr error);
 };
 
 }  // namespace hz::flashcards
