@@ -1,30 +1,116 @@
 #include "flashcards/ui/flashcards_ui.h"
 
 #include "ai/core/ai_chat_service.h"
+#include "ai/core/ai_gateway.h"
+#include "base/await.h"
+#include "base/json.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/flashcard_service.h"
 #include "flashcards/ui/card_doc_editor_ui.h"
+#include "flashcards/ui/flashcard_hub.h"
+#include "flashcards/ui/flashcard_preview.h"
+#include "flashcards/ui/review_direction.h"
 #include "flashcards/ui/review_page.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
+#include "seams/ui/table_editor_seams.h"
+
+#include <QPointer>
+
+#include <memory>
 
 namespace hz::flashcards {
 
 namespace {
 
-// Closes a page on the navigator that holds it.
+engine::ui::Navigator* navigatorAround(QWidget* w) {
+  for (QWidget* x = w; x; x = x->parentWidget())
+    if (auto* nav = qobject_cast<engine::ui::Navigator*>(x)) return nav;
+  return nullptr;
+}
+
+// Pages go on the navigator of the page that opens them, else on the window's.
+void pushNear(engine::ui::WindowUi* ui, QWidget* from, QWidget* page) {
+  engine::ui::Navigator* nav = navigatorAround(from);
+  if (!nav) nav = ui->rootNavigator();
+  if (nav) nav->push(page);
+  else delete page;
+}
+
 void popPage(QWidget* page) {
-  for (QWidget* x = page->parentWidget(); x; x = x->parentWidget()) {
-    if (auto* nav = qobject_cast<engine::ui::Navigator*>(x)) {
-      if (nav->top() == page) nav->pop();
-      return;
+  engine::ui::Navigator* nav = navigatorAround(page);
+  if (nav && nav->top() == page) nav->pop();
+}
+
+FlashcardPreviewPage::Deps previewDeps(engine::Engine& e, engine::ui::WindowUi& w, std::shared_ptr<QPointer<QWidget>> holder) {
+  FlashcardPreviewPage::Deps d;
+  d.cards = &e.get<FlashcardService>();
+  d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+  d.close = [holder] {
+    if (QWidget* page = holder->data()) popPage(page);
+  };
+  return d;
+}
+
+// Opens the preview page over the caller and ends when the page is gone.
+class PreviewOpener : public seams::FlashcardPreviewSeam {
+ public:
+  explicit PreviewOpener(engine::ui::WindowUi& ui) : ui_(ui) {}
+  base::Task<> showFlashcardPreview(QWidget* context, base::Json cards, QString bookTitle, QString nodeTitle) override {
+    base::Json args = base::Json::object();
+    args["cards"] = std::move(cards);
+    args["bookTitle"] = base::toStd(bookTitle);
+    args["nodeTitle"] = base::toStd(nodeTitle);
+    QWidget* page = ui_.createPage(seams::pages::kFlashcardPreview, args);
+    if (!page) {
+      ui_.showToast(seams::notAvailableYet(QStringLiteral("闪卡预览")));
+      co_return;
+    }
+    QPointer<QWidget> watched(page);
+    pushNear(&ui_, context, page);
+    if (!watched) co_return;
+    try {
+      co_await base::nextSignal(static_cast<QObject*>(watched.data()), &QObject::destroyed);
+    } catch (const base::AwaitedObjectGone&) {
     }
   }
+
+ private:
+  engine::ui::WindowUi& ui_;
+};
+
+// The direction of two-way cards by its name; nothing when the dialog was closed.
+base::Task<std::optional<QString>> askDirectionName(QWidget* context, QString title) {
+  const std::optional<ReviewDirection> direction = co_await showFlashcardDirectionDialog(context, std::move(title));
+  if (!direction) co_return std::nullopt;
+  co_return directionName(*direction);
 }
 
 }  // namespace
+
+FlashcardGeneration flashcardGenerationFor(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* context,
+                                           QString bookTitle, QString nodeTitle) {
+  FlashcardGeneration g;
+  if (engine.services().isProvided<ai::MedicalAiParserService>()) {
+    ai::MedicalAiParserService* gateway = &engine.get<ai::MedicalAiParserService>();
+    g.generateAi = [gateway](QString prompt, QString mapText) { return gateway->generateFlashcards(prompt, mapText); };
+  }
+  engine::ui::WindowUi* w = &ui;
+  g.toast = [w](const QString& text, kit::ToastKind kind) { w->showToast(text, kind); };
+  QPointer<QWidget> from(context);
+  g.openPreview = [w, from, bookTitle, nodeTitle](std::vector<review::RecallItem> cards) {
+    base::Json args = base::Json::object();
+    args["cards"] = base::Json::array();
+    for (const review::RecallItem& c : cards) args["cards"].push_back(c.toJson());
+    args["bookTitle"] = base::toStd(bookTitle);
+    args["nodeTitle"] = base::toStd(nodeTitle);
+    if (QWidget* page = w->createPage(seams::pages::kFlashcardPreview, args)) pushNear(w, from.data(), page);
+    else w->showToast(seams::notAvailableYet(QStringLiteral("闪卡预览")));
+  };
+  return g;
+}
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   registerCardDocEditor(engine, ui);
@@ -44,6 +130,27 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                     QObject::connect(page, &ReviewPage::closeRequested, page, [page] { popPage(page); });
                     return page;
                   });
+  ui.registerPage(seams::pages::kFlashcardHub, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    FlashcardHubPage::Deps d;
+    d.cards = &e.get<FlashcardService>();
+    d.createPage = [ui = &w](const QString& name, const base::Json& a) { return ui->createPage(name, a); };
+    d.push = [ui = &w, holder](QWidget* page) { pushNear(ui, holder->data(), page); };
+    d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+    d.askDirection = askDirectionName;
+    auto* page = new FlashcardHubPage(base::jsonString(args, "category"), std::move(d));
+    *holder = page;
+    return page;
+  });
+  ui.registerPage(seams::pages::kFlashcardPreview, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    auto* page = FlashcardPreviewPage::fromArgs(args, previewDeps(e, w, holder));
+    *holder = page;
+    return page;
+  });
+  engine::ui::WindowUi* w = &ui;
+  engine.services().provide<seams::FlashcardPreviewSeam>(
+      [w](engine::Engine&) -> std::unique_ptr<seams::FlashcardPreviewSeam> { return std::make_unique<PreviewOpener>(*w); });
 }
 
 }  // namespace hz::flashcards

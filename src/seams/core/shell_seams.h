@@ -141,6 +141,7 @@ namespace pages {
 inline const QString kHandwrittenNotesCatalog = QStringLiteral("handwritten_notes_catalog");
 inline const QString kAutomationRunHistory = QStringLiteral("automation_run_history");
 inline const QString kAbgQuiz = QStringLiteral("abg_quiz");
+// The flashcard centre: {category?} (absent or empty: every category).
 inline const QString kFlashcardHub = QStringLiteral("flashcard_hub");
 // The one card review screen: a note, a card document, an explicit card list or, with none
 // of them, today's queue. {bookTitle, chapterTitle, nodeTitle} for a note's due cards (an
@@ -153,8 +154,11 @@ inline const QString kFlashcardReview = QStringLiteral("flashcard_review");
 // content, …), stored or not yet} or {docId: a stored document's id} or {category: the
 // category of a new document, "未分类" when absent}.
 inline const QString kFlashcardDocEditor = QStringLiteral("flashcard_doc_editor");
-// Generated cards to look over before they are stored.
+// Generated cards to look over before they are stored: {cards: [review item maps, keys as
+// the card record writes them], bookTitle, nodeTitle}; the ticked ones join the review plan.
 inline const QString kFlashcardPreview = QStringLiteral("flashcard_preview");
+// The subjects whose notes hold cards or questions: {kind: "flashcard" | "quiz"}.
+inline const QString kReviewSubjectList = QStringLiteral("review_subject_list");
 inline const QString kFeaturedNotesCatalog = QStringLiteral("featured_notes_catalog");
 inline const QString kMistakeBook = QStringLiteral("mistake_book");
 // {bookTitle}

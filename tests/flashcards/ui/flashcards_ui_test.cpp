@@ -1,0 +1,109 @@
+// The flashcard pages as a window gets them: by name from the page table, the preview
+// opener other areas call, and a generation run over the window's own AI gateway.
+#include "flashcards/ui/flashcards_ui.h"
+
+#include "ai/core/ai_area.h"
+#include "ai/core/ai_gateway.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "flashcards/core/flashcard_service.h"
+#include "flashcards/core/flashcards_area.h"
+#include "flashcards/ui/flashcard_hub.h"
+#include "flashcards/ui/flashcard_preview.h"
+#include "kit/kit_test_host.h"
+#include "notes/notes_fixture.h"
+#include "seams/core/not_available.h"
+#include "seams/core/shell_seams.h"
+#include "seams/ui/table_editor_seams.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace hz;
+using namespace hz::flashcards;
+using base::Json;
+using kit::test::Running;
+
+namespace {
+
+struct Window {
+  Window() {
+    fx.signIn();
+    flashcards::registerCore(fx.engine());
+    ai::registerCore(fx.engine());
+    ui.setToastPresenter([this](const QString& text, kit::ToastKind) { toasts << text; });
+    registerUi(fx.engine(), ui);
+    nav = new engine::ui::Navigator(&host);
+    nav->setGeometry(host.rect());
+    nav->resetTo(new QWidget);
+    nav->show();
+  }
+  FlashcardService& cards() { return fx.engine().get<FlashcardService>(); }
+
+  test::NotesFixture fx;
+  engine::ui::WindowUi ui{fx.engine()};
+  kit::test::Host host{false, QSize(900, 700)};
+  engine::ui::Navigator* nav = nullptr;
+  QStringList toasts;
+};
+
+}  // namespace
+
+TEST(FlashcardsUi, ThePagesOpenByNameAndThePreviewOpenerStoresWhatIsConfirmed) {
+  Window w;
+  ASSERT_TRUE(w.ui.hasPage(seams::pages::kFlashcardHub));
+  ASSERT_TRUE(w.ui.hasPage(seams::pages::kFlashcardPreview));
+
+  auto* hub = qobject_cast<FlashcardHubPage*>(w.ui.createPage(seams::pages::kFlashcardHub, Json::parse(R"({"category":"内科"})")));
+  ASSERT_NE(hub, nullptr);
+  QSignalSpy loaded(hub, &FlashcardHubPage::loaded);
+  w.nav->push(hub);
+  ASSERT_TRUE(loaded.wait(5000));
+  EXPECT_EQ(hub->title(), QStringLiteral("内科 · 闪卡管理"));
+  // The editor is another area's page: until it is registered the user is told so.
+  hub->createNewDoc();
+  EXPECT_EQ(w.toasts.back(), seams::notAvailableYet(QStringLiteral("写闪卡笔记")));
+  EXPECT_EQ(w.nav->top(), hub);
+
+  // The table editor's road: cards as maps, the preview over the caller, stored on confirm.
+  auto* opener = w.fx.engine().find<seams::FlashcardPreviewSeam>();
+  ASSERT_NE(opener, nullptr);
+  const Json cards = Json::parse(R"([{"id":"t1","front":"甲的特点","back":"乙"},{"id":"t2","front":"丙的特点","back":"丁"}])");
+  Running<bool> run([](seams::FlashcardPreviewSeam* o, QWidget* context, Json list) -> base::Task<bool> {
+    co_await o->showFlashcardPreview(context, std::move(list), QStringLiteral("内科"), QStringLiteral("心衰表格"));
+    co_return true;
+  }(opener, hub, cards));
+  auto* preview = qobject_cast<FlashcardPreviewPage*>(w.nav->top());
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->cardCount(), 2);
+  EXPECT_FALSE(run.done());
+  QTest::mouseClick(preview->saveButton(), Qt::LeftButton);
+  ASSERT_TRUE(run.wait());
+  EXPECT_EQ(w.nav->top(), hub);
+  EXPECT_EQ(w.toasts.back(), QStringLiteral("已将 2 张卡片加入复习库"));
+  const auto stored = w.cards().db().getCardsByIds({QStringLiteral("t1"), QStringLiteral("t2")});
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].nodeTitle, QStringLiteral("心衰表格"));
+  EXPECT_TRUE(stored[0].inReview);
+}
+
+TEST(FlashcardsUi, AGenerationThroughTheGatewayTellsItsFailureAndStoresNothing) {
+  Window w;
+  // No AI data consent on this account: the gateway refuses before anything is sent.
+  Running<bool> run([](QWidget* context, FlashcardGeneration g) -> base::Task<bool> {
+    co_await runFlashcardGeneration(context, QStringLiteral("{\"text\":\"心衰\"}"), std::move(g));
+    co_return true;
+  }(w.nav->top(), flashcardGenerationFor(w.fx.engine(), w.ui, w.nav->top(), QStringLiteral("内科"), QStringLiteral("心衰"))));
+  kit::GlassRoute* dialog = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (dialog = kit::GlassRoute::topRoute(&w.host)) != nullptr; }));
+  ASSERT_TRUE(kit::test::routeOpen(dialog));
+  QTest::mouseClick(dialog->findChild<FlashcardDialog*>()->modeCard(QStringLiteral("ai")), Qt::LeftButton);
+  ASSERT_TRUE(kit::test::pressAction(dialog, QStringLiteral("开始生成")));
+  ASSERT_TRUE(run.wait(10000));
+  EXPECT_EQ(w.toasts, (QStringList{QStringLiteral("正在处理，请稍候..."),
+                                   QStringLiteral("AI生成失败: ") + ai::MedicalAiParserService::consentMissingText()}));
+  EXPECT_EQ(w.nav->depth(), 1);
+  EXPECT_EQ(w.cards().db().getTotalCardsCount(), 0);
+}
