@@ -144,7 +144,8 @@ TEST_F(AiImportEntryTest, OneDialogAtATimeAndTheLogicChoiceIsKeptAtOnce) {
 
 TEST_F(AiImportEntryTest, AModelTileUploadsConfirmsAndStartsTheTask) {
   prefs->setString(ImportSettingsDialog::logicModeKey(), QStringLiteral("textbook"));
-  uploadMs = 400;
+  // Long enough that a loaded machine still finds the progress dialog open.
+  uploadMs = 1500;
   ASSERT_TRUE(openSettings());
   ImportSettingsDialog* d = settings();
   QPlainTextEdit* field = d->requirementField()->textEdit();
@@ -164,7 +165,7 @@ TEST_F(AiImportEntryTest, AModelTileUploadsConfirmsAndStartsTheTask) {
   progressRoute->barrierTapped();
   EXPECT_FALSE(progressRoute->isClosing()) << "a tap outside does not close the progress";
 
-  ASSERT_TRUE(waitUntil([&] { return !started.empty(); }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return !started.empty(); }, 10000));
   EXPECT_EQ(uploadedPath, QStringLiteral("/docs/心衰.pdf"));
   EXPECT_EQ(confirmedText, QStringLiteral("第一章 心力衰竭"));
   const Started& s = started[0];

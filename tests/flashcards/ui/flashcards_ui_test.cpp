@@ -8,6 +8,7 @@
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/flashcard_service.h"
 #include "flashcards/core/flashcards_area.h"
+#include "flashcards/ui/card_doc_editor_page.h"
 #include "flashcards/ui/flashcard_hub.h"
 #include "flashcards/ui/flashcard_preview.h"
 #include "kit/kit_test_host.h"
@@ -62,10 +63,15 @@ TEST(FlashcardsUi, ThePagesOpenByNameAndThePreviewOpenerStoresWhatIsConfirmed) {
   w.nav->push(hub);
   ASSERT_TRUE(loaded.wait(5000));
   EXPECT_EQ(hub->title(), QStringLiteral("内科 · 闪卡管理"));
-  // The editor is another area's page: until it is registered the user is told so.
+  // A new document opens in the card-document editor over the hub; leaving it untouched
+  // stores nothing.
+  ASSERT_TRUE(w.ui.hasPage(seams::pages::kFlashcardDocEditor));
   hub->createNewDoc();
-  EXPECT_EQ(w.toasts.back(), seams::notAvailableYet(QStringLiteral("写闪卡笔记")));
-  EXPECT_EQ(w.nav->top(), hub);
+  ASSERT_NE(qobject_cast<CardDocEditorPage*>(w.nav->top()), nullptr);
+  EXPECT_TRUE(w.toasts.isEmpty());
+  w.nav->pop();
+  ASSERT_TRUE(test::waitUntil([&] { return w.nav->top() == hub; }));
+  EXPECT_TRUE(w.cards().db().getAllDocs().empty());
 
   // The table editor's road: cards as maps, the preview over the caller, stored on confirm.
   auto* opener = w.fx.engine().find<seams::FlashcardPreviewSeam>();
