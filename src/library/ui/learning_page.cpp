@@ -89,6 +89,20 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   searchRow->addWidget(field_, 1);
   searchRow->addWidget(go);
   column->addLayout(searchRow);
+  // The theme's rounded field and filled button, as on the other pages.
+  const QString fieldCss = QStringLiteral(
+                               "QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:18px;"
+                               "padding:7px 16px;font-size:14px;}QLineEdit:focus{border:1px solid %4;}")
+                               .arg(s.colors.card.name(), s.colors.text.name(QColor::HexArgb),
+                                    s.colors.textFaint.name(QColor::HexArgb), s.colors.primary.name());
+  field_->setStyleSheet(fieldCss);
+  field_->setMinimumHeight(38);
+  const QString buttonCss =
+      QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:18px;padding:8px 22px;"
+                     "font-size:14px;font-weight:600;}QPushButton:hover{background:%3;}")
+          .arg(s.colors.primary.name(), s.colors.onPrimary.name(), s.colors.primary.darker(112).name());
+  go->setStyleSheet(buttonCss);
+  go->setCursor(Qt::PointingHandCursor);
   connect(field_, &QLineEdit::returnPressed, this, [this] {
     closeHistory();
     scope_.spawn(performSearch(field_->text()));
@@ -213,6 +227,8 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
 
   newFolder_ = new QPushButton(QStringLiteral("新建云文件夹"), this);
   newFolder_->setObjectName(QStringLiteral("libraryNewFolder"));
+  newFolder_->setStyleSheet(buttonCss);
+  newFolder_->setCursor(Qt::PointingHandCursor);
   connect(newFolder_, &QPushButton::clicked, this, [this] { scope_.spawn(createFolder()); });
   column->addWidget(newFolder_, 0, Qt::AlignRight);
 
