@@ -147,6 +147,7 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
     // A cloud merge that changed rows brings the page up to date.
     connect(deps_.cards, &FlashcardService::syncRevisionChanged, this, [this] { loadData(); });
   }
+  applyThemeLook();
   rebuild();
   QTimer::singleShot(0, this, [this] {
     loadData();
@@ -206,6 +207,34 @@ void FlashcardHubPage::buildBanner(QWidget* host, QHBoxLayout*& titleRow) {
   mainButton_->setMinimumHeight(44);
   connect(mainButton_, &QPushButton::clicked, this, [this] { scope_.spawn(startGlobalDueReview()); });
   v->addWidget(mainButton_);
+}
+
+// The theme's cards and rounded buttons; the widgets keep their names for this.
+void FlashcardHubPage::applyThemeLook() {
+  const kit::KitStyle st = kit::styleFor(this);
+  const QString card = st.colors.card.name();
+  const QString primary = st.colors.primary.name();
+  const QString onPrimary = st.colors.onPrimary.name();
+  const QString text = st.colors.text.name(QColor::HexArgb);
+  const QString faint = st.colors.textFaint.name(QColor::HexArgb);
+  const QString subtle = st.colors.subtle.name();
+  setStyleSheet(
+      QStringLiteral("QWidget#FlashcardHubPage,QScrollArea#hubScroll,QScrollArea#hubCategoryRow,QScrollArea#hubScroll>QWidget>QWidget,"
+                     "QScrollArea#hubCategoryRow>QWidget>QWidget{background:transparent;}"
+                     "QFrame#hubBanner,QFrame#hubDocCard{background:%1;border:1px solid %5;border-radius:16px;}"
+                     "QPushButton#hubMainButton,QPushButton#hubNewDoc,QPushButton#hubPlaceholderCreate{background:%2;"
+                     "color:%3;border:none;border-radius:20px;padding:9px 22px;font-size:14px;font-weight:600;}"
+                     "QPushButton#hubMainButton:hover,QPushButton#hubNewDoc:hover{background:%7;}"
+                     "QPushButton#hubNewDoc{border-radius:14px;}"
+                     "QPushButton#hubCategoryChip{background:%1;color:%4;border:1px solid %5;border-radius:15px;"
+                     "padding:5px 14px;}"
+                     "QPushButton#hubCategoryChip:checked{background:%2;color:%3;border:1px solid %2;}"
+                     "QPushButton#hubDocRecite{background:%6;color:%2;border:none;border-radius:14px;padding:5px 14px;"
+                     "font-weight:600;}"
+                     "QPushButton#hubCardLibrary{border:none;color:%2;}"
+                     "QToolButton#hubBack,QToolButton#hubReport,QToolButton#hubDocMenu{border:none;background:transparent;"
+                     "font-size:16px;color:%4;}")
+          .arg(card, primary, onPrimary, text, faint, subtle, st.colors.primary.darker(112).name()));
 }
 
 QString FlashcardHubPage::title() const {

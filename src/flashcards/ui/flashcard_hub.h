@@ -96,6 +96,7 @@ class FlashcardHubPage : public QWidget {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  void applyThemeLook();
   void buildBanner(QWidget* host, QHBoxLayout*& titleRow);
   void rebuild();
   void rebuildCategoryRow();
