@@ -152,9 +152,7 @@ void FlashcardFace::buildCloze(const RecallItem& card, bool revealed) {
   column->addWidget(chip(faceChipLabel(card, ReviewDirection::forward), kOrange), 0, Qt::AlignLeft);
   auto* text = inertTextLabel(clozeHtml(clozePieces(card), revealed, look_.accent), Qt::RichText, false, this);
   text->setObjectName(QStringLiteral("faceCloze"));
-  QFont f = sized(this, 18);
-  f.setFamilies({QStringLiteral("Inter"), f.family()});
-  text->setFont(f);
+  text->setFont(sized(this, 18));
   column->addWidget(text);
   if (!revealed) {
     auto* hint = reviewButton(QStringLiteral("👆 点击卡片或按 [空格键] 原地揭晓所有挖空"), QStringLiteral("faceReveal"), this);

@@ -162,7 +162,7 @@ TEST_F(ReviewPageTest, KeysWalkTodaysQueueAndScheduleEachCardBySm2) {
       {Qt::Key_2, Qt::NoModifier, 4, false, 4},       // 困难 on c2 again
   };
   for (const Step& s : steps) {
-    SCOPED_TRACE(QTest::toString(QKeySequence(s.key)));
+    SCOPED_TRACE(QKeySequence(s.key).toString().toStdString());
     press(*page, s.key, s.mods);
     EXPECT_EQ(page->currentIndex(), s.index);
     EXPECT_EQ(page->isRevealed(), s.revealed);

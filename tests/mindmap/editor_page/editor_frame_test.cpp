@@ -321,8 +321,14 @@ TEST_F(FramePage, ThePillsButtonsActOnItsTopicInOneStep) {
     QTest::qWait(100);
     ASSERT_TRUE(waitUntil([&] { return page->actionPill()->isVisible(); }, 2000));
     const int before = steps();
-    QWidget* button = page->actionPill()->control(QString::fromUtf8(c.tooltip));
-    ASSERT_TRUE(button && button->isVisible());
+    // The pill lays its buttons out after it shows; a loaded machine can be a moment late.
+    QWidget* button = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          button = page->actionPill()->control(QString::fromUtf8(c.tooltip));
+          return button && button->isVisible();
+        },
+        2000));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(c.done(*this));
     EXPECT_EQ(steps(), before + c.stepsAdded);
