@@ -4,6 +4,17 @@ namespace hz::engine::ui {
 
 Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {}
 
+Navigator* Navigator::holding(QWidget* w) {
+  for (QWidget* x = w; x; x = x->parentWidget())
+    if (auto* nav = qobject_cast<Navigator*>(x)) return nav;
+  return nullptr;
+}
+
+bool Navigator::popIfTop(QWidget* page) {
+  Navigator* nav = page ? holding(page->parentWidget()) : nullptr;
+  return nav && nav->top() == page && nav->pop();
+}
+
 void Navigator::push(QWidget* page) {
   if (!page) return;
   addWidget(page);

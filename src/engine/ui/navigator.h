@@ -21,6 +21,11 @@ class Navigator : public QStackedWidget {
   QWidget* top() const { return currentWidget(); }
   int depth() const { return count(); }
 
+  // The nearest navigator among `w` and its ancestors; null when there is none.
+  static Navigator* holding(QWidget* w);
+  // Pops `page` when it is the top page of the navigator that holds it; false otherwise.
+  static bool popIfTop(QWidget* page);
+
  Q_SIGNALS:
   void pagesChanged();
 };

@@ -59,12 +59,6 @@ struct CardDocLeaseHolder {
   std::unique_ptr<CardDocEditLease> lease;
 };
 
-engine::ui::Navigator* navigatorOf(QWidget* page) {
-  for (QWidget* w = page ? page->parentWidget() : nullptr; w; w = w->parentWidget())
-    if (auto* nav = qobject_cast<engine::ui::Navigator*>(w)) return nav;
-  return nullptr;
-}
-
 QString jsonText(const base::Json& args, const char* key) {
   const auto it = args.find(key);
   return it != args.end() && it->is_string() ? base::toQt(it->get<std::string>()) : QString();
@@ -130,7 +124,8 @@ void registerCardDocEditor(engine::Engine& engine, engine::ui::WindowUi& ui) {
       }
       QWidget* page = ui->createPage(seams::pages::kFlashcardReview, a);
       if (!page) return nullptr;
-      engine::ui::Navigator* nav = navigatorOf(editor->data());
+      QWidget* from = editor->data();
+      engine::ui::Navigator* nav = from ? engine::ui::Navigator::holding(from->parentWidget()) : nullptr;
       if (!nav) nav = ui->rootNavigator();
       if (!nav) {
         delete page;
@@ -140,7 +135,7 @@ void registerCardDocEditor(engine::Engine& engine, engine::ui::WindowUi& ui) {
       return page;
     };
     s.close = [](QWidget* page) {
-      if (engine::ui::Navigator* nav = navigatorOf(page); nav && nav->top() == page && nav->pop()) return;
+      if (engine::ui::Navigator::popIfTop(page)) return;
       if (QWidget* top = page->window(); top && top != page) top->close();
     };
     auto* page = new CardDocEditorPage(std::move(*params), std::move(s));

@@ -476,14 +476,7 @@ bool FlashcardHubPage::openPage(const QString& name, const base::Json& args, con
   return true;
 }
 
-void FlashcardHubPage::closePage() {
-  for (QWidget* x = parentWidget(); x; x = x->parentWidget()) {
-    if (auto* nav = qobject_cast<engine::ui::Navigator*>(x)) {
-      if (nav->top() == this) nav->pop();
-      return;
-    }
-  }
-}
+void FlashcardHubPage::closePage() { engine::ui::Navigator::popIfTop(this); }
 
 bool FlashcardHubPage::anyTwoWay(const std::vector<FlashcardDoc>& docs) const {
   for (const FlashcardDoc& d : docs)

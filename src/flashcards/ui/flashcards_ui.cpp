@@ -25,23 +25,12 @@ namespace hz::flashcards {
 
 namespace {
 
-engine::ui::Navigator* navigatorAround(QWidget* w) {
-  for (QWidget* x = w; x; x = x->parentWidget())
-    if (auto* nav = qobject_cast<engine::ui::Navigator*>(x)) return nav;
-  return nullptr;
-}
-
 // Pages go on the navigator of the page that opens them, else on the window's.
 void pushNear(engine::ui::WindowUi* ui, QWidget* from, QWidget* page) {
-  engine::ui::Navigator* nav = navigatorAround(from);
+  engine::ui::Navigator* nav = engine::ui::Navigator::holding(from);
   if (!nav) nav = ui->rootNavigator();
   if (nav) nav->push(page);
   else delete page;
-}
-
-void popPage(QWidget* page) {
-  engine::ui::Navigator* nav = navigatorAround(page);
-  if (nav && nav->top() == page) nav->pop();
 }
 
 FlashcardPreviewPage::Deps previewDeps(engine::Engine& e, engine::ui::WindowUi& w, std::shared_ptr<QPointer<QWidget>> holder) {
@@ -49,7 +38,7 @@ FlashcardPreviewPage::Deps previewDeps(engine::Engine& e, engine::ui::WindowUi& 
   d.cards = &e.get<FlashcardService>();
   d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
   d.close = [holder] {
-    if (QWidget* page = holder->data()) popPage(page);
+    if (QWidget* page = holder->data()) engine::ui::Navigator::popIfTop(page);
   };
   return d;
 }
@@ -127,7 +116,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                       ui->showToast(seams::notAvailableYet(QStringLiteral("报告闪卡问题")));
                     };
                     auto* page = new ReviewPage(ReviewRequest::fromJson(args), std::move(d));
-                    QObject::connect(page, &ReviewPage::closeRequested, page, [page] { popPage(page); });
+                    QObject::connect(page, &ReviewPage::closeRequested, page,
+                                     [page] { engine::ui::Navigator::popIfTop(page); });
                     return page;
                   });
   ui.registerPage(seams::pages::kFlashcardHub, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {

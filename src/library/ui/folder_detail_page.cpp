@@ -217,14 +217,7 @@ void FolderDetailPage::onImportsChanged() {
   if (mine) scope_.spawn(reload());
 }
 
-void FolderDetailPage::goBack() {
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-    if (auto* nav = qobject_cast<engine::ui::Navigator*>(w)) {
-      if (nav->top() == this) nav->pop();
-      return;
-    }
-  }
-}
+void FolderDetailPage::goBack() { engine::ui::Navigator::popIfTop(this); }
 
 void FolderDetailPage::toast(const QString& text, kit::ToastKind kind) {
   if (deps_.toast) deps_.toast(text, kind);

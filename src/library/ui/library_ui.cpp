@@ -29,9 +29,7 @@ namespace {
 // Pages go on the tab's own navigator, so the tab bar stays reachable.
 std::function<void(QWidget*)> tabPusher(engine::ui::WindowUi* ui, std::shared_ptr<QPointer<QWidget>> holder) {
   return [holder, ui](QWidget* page) {
-    for (QWidget* x = holder->data(); x; x = x->parentWidget()) {
-      if (auto* nav = qobject_cast<engine::ui::Navigator*>(x)) return nav->push(page);
-    }
+    if (auto* nav = engine::ui::Navigator::holding(holder->data())) return nav->push(page);
     if (auto* nav = ui->rootNavigator()) nav->push(page);
     else delete page;
   };

@@ -35,11 +35,9 @@ T* provided(engine::Engine& e) {
 // The tab's own navigator on a wide window, the root one (over the tab bar) on a narrow one.
 void pushFrom(engine::ui::WindowUi* ui, QWidget* from, QWidget* page) {
   if (from && from->window()->width() >= 700) {
-    for (QWidget* x = from; x; x = x->parentWidget()) {
-      if (auto* nav = qobject_cast<engine::ui::Navigator*>(x)) {
-        nav->push(page);
-        return;
-      }
+    if (auto* nav = engine::ui::Navigator::holding(from)) {
+      nav->push(page);
+      return;
     }
   }
   if (auto* nav = ui->rootNavigator()) nav->push(page);
