@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "engine/engine.h"
+#include "engine/ui/navigator.h"
 
 namespace hz::engine::ui {
 
@@ -12,6 +13,14 @@ QWidget* WindowUi::createPage(const QString& name, const base::Json& args) {
     return nullptr;
   }
   return it.value()(engine_, *this, args);
+}
+
+void WindowUi::pushNear(QWidget* from, QWidget* page) {
+  if (!page) return;
+  Navigator* nav = Navigator::holding(from);
+  if (!nav) nav = rootNavigator_;
+  if (nav) nav->push(page);
+  else delete page;
 }
 
 void WindowUi::showToast(const QString& text, kit::ToastKind kind) {

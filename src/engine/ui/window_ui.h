@@ -58,6 +58,9 @@ class WindowUi {
   // Set by the root application.
   void setRootNavigator(Navigator* nav) { rootNavigator_ = nav; }
   Navigator* rootNavigator() const { return rootNavigator_; }
+  // Pushes `page` on the navigator of the page `from`, else on the window's; deletes it when
+  // there is neither.
+  void pushNear(QWidget* from, QWidget* page);
   void setRootWidget(QWidget* w) { root_ = w; }
   QWidget* rootWidget() const { return root_; }
 

@@ -25,14 +25,6 @@ namespace hz::flashcards {
 
 namespace {
 
-// Pages go on the navigator of the page that opens them, else on the window's.
-void pushNear(engine::ui::WindowUi* ui, QWidget* from, QWidget* page) {
-  engine::ui::Navigator* nav = engine::ui::Navigator::holding(from);
-  if (!nav) nav = ui->rootNavigator();
-  if (nav) nav->push(page);
-  else delete page;
-}
-
 FlashcardPreviewPage::Deps previewDeps(engine::Engine& e, engine::ui::WindowUi& w, std::shared_ptr<QPointer<QWidget>> holder) {
   FlashcardPreviewPage::Deps d;
   d.cards = &e.get<FlashcardService>();
@@ -58,7 +50,7 @@ class PreviewOpener : public seams::FlashcardPreviewSeam {
       co_return;
     }
     QPointer<QWidget> watched(page);
-    pushNear(&ui_, context, page);
+    ui_.pushNear(context, page);
     if (!watched) co_return;
     try {
       co_await base::nextSignal(static_cast<QObject*>(watched.data()), &QObject::destroyed);
@@ -95,7 +87,7 @@ FlashcardGeneration flashcardGenerationFor(engine::Engine& engine, engine::ui::W
     for (const review::RecallItem& c : cards) args["cards"].push_back(c.toJson());
     args["bookTitle"] = base::toStd(bookTitle);
     args["nodeTitle"] = base::toStd(nodeTitle);
-    if (QWidget* page = w->createPage(seams::pages::kFlashcardPreview, args)) pushNear(w, from.data(), page);
+    if (QWidget* page = w->createPage(seams::pages::kFlashcardPreview, args)) w->pushNear(from.data(), page);
     else w->showToast(seams::notAvailableYet(QStringLiteral("闪卡预览")));
   };
   return g;
@@ -125,7 +117,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     FlashcardHubPage::Deps d;
     d.cards = &e.get<FlashcardService>();
     d.createPage = [ui = &w](const QString& name, const base::Json& a) { return ui->createPage(name, a); };
-    d.push = [ui = &w, holder](QWidget* page) { pushNear(ui, holder->data(), page); };
+    d.push = [ui = &w, holder](QWidget* page) { ui->pushNear(holder->data(), page); };
     d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
     d.askDirection = askDirectionName;
     auto* page = new FlashcardHubPage(base::jsonString(args, "category"), std::move(d));

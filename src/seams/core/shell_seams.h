@@ -161,6 +161,12 @@ inline const QString kFlashcardPreview = QStringLiteral("flashcard_preview");
 inline const QString kReviewSubjectList = QStringLiteral("review_subject_list");
 inline const QString kFeaturedNotesCatalog = QStringLiteral("featured_notes_catalog");
 inline const QString kMistakeBook = QStringLiteral("mistake_book");
+// The entry page of the question bank.
+inline const QString kQuizHub = QStringLiteral("quiz_hub");
+// The question search of the bank.
+inline const QString kQuizSearch = QStringLiteral("quiz_search");
+// One note's own question list: {bookTitle, chapterTitle, nodeTitle}.
+inline const QString kQuizSheet = QStringLiteral("quiz_sheet");
 // {bookTitle}
 inline const QString kFolderDetail = QStringLiteral("folder_detail");
 inline const QString kSettings = QStringLiteral("settings");
