@@ -1,5 +1,6 @@
 #include "quiz/ui/quiz_hub_page.h"
 
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "engine/ui/navigator.h"
 #include "quiz/ui/quiz_hub_widgets.h"
@@ -42,7 +43,7 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   back->setText(QStringLiteral("‹"));
   back->setToolTip(QStringLiteral("返回"));
   connect(back, &QToolButton::clicked, this, [this] { engine::ui::Navigator::popIfTop(this); });
-  auto* title = hubLabel(QStringLiteral("题库中心"), 18, true, this);
+  auto* title = quizHubLabel(QStringLiteral("题库中心"), 18, true, this);
   title->setObjectName(QStringLiteral("quizHubTitle"));
   searchButton_ = new QToolButton(this);
   searchButton_->setObjectName(QStringLiteral("quizHubSearch"));
@@ -54,7 +55,7 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   bar->addWidget(searchButton_);
   column->addLayout(bar);
 
-  auto* loading = hubLabel(QStringLiteral("加载中…"), 14, false, this);
+  auto* loading = quizHubLabel(QStringLiteral("加载中…"), 14, false, this);
   loading->setObjectName(QStringLiteral("quizHubLoading"));
   loading->setAlignment(Qt::AlignCenter);
   loadingView_ = loading;
@@ -72,24 +73,24 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   inner->setSpacing(12);
 
   // The mock exam banner: a tap anywhere on it opens the exam's settings.
-  auto* banner = new HubTapCard([this] { openMockExam(); }, content);
+  auto* banner = new QuizHubTapCard([this] { openMockExam(); }, content);
   banner->setObjectName(QStringLiteral("quizHubBanner"));
   auto* bv = new QVBoxLayout(banner);
   bv->setContentsMargins(20, 16, 20, 16);
   bv->setSpacing(8);
-  auto* chip = hubLabel(QStringLiteral("🏅 国家考纲标准 · 600分机考"), 11, true, banner);
+  auto* chip = quizHubLabel(QStringLiteral("🏅 国家考纲标准 · 600分机考"), 11, true, banner);
   chip->setObjectName(QStringLiteral("quizHubBannerChip"));
-  auto* heading = hubLabel(QStringLiteral("国家临床执业医师·全真模拟考"), 20, true, banner);
-  auto* line = hubLabel(QStringLiteral("覆盖十大系统专科，AI 参数化现场命制，真实考场倒计时与 AI 深度争议仲裁"), 12, false, banner);
+  auto* heading = quizHubLabel(QStringLiteral("国家临床执业医师·全真模拟考"), 20, true, banner);
+  auto* line = quizHubLabel(QStringLiteral("覆盖十大系统专科，AI 参数化现场命制，真实考场倒计时与 AI 深度争议仲裁"), 12, false, banner);
   line->setWordWrap(true);
   auto* badges = new QHBoxLayout();
   for (const QString& b : {QStringLiteral("原创命题规避版权"), QStringLiteral("答题卡矩阵"), QStringLiteral("诊断报告")}) {
-    auto* badge = hubLabel(b, 11, false, banner);
+    auto* badge = quizHubLabel(b, 11, false, banner);
     badge->setObjectName(QStringLiteral("quizHubBannerBadge"));
     badges->addWidget(badge);
   }
   badges->addStretch(1);
-  auto* pill = hubLabel(QStringLiteral("开启模考考场 →"), 13, true, banner);
+  auto* pill = quizHubLabel(QStringLiteral("开启模考考场 →"), 13, true, banner);
   pill->setObjectName(QStringLiteral("quizHubBannerPill"));
   for (QLabel* l : {chip, heading, line}) bv->addWidget(l);
   bv->addLayout(badges);
@@ -121,11 +122,11 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   notice->setObjectName(QStringLiteral("quizHubNotice"));
   auto* nv = new QVBoxLayout(notice);
   nv->setContentsMargins(16, 12, 16, 12);
-  nv->addWidget(hubLabel(QStringLiteral("ⓘ 全真模考特别说明"), 13, true, notice));
+  nv->addWidget(quizHubLabel(QStringLiteral("ⓘ 全真模考特别说明"), 13, true, notice));
   for (const QString& l : {QStringLiteral("• 考题由 AI 严格对标国家临床执业医师大纲参数化现场命制，不侵犯第三方真题版权。"),
                            QStringLiteral("• 组卷生成后永久保存在本地设备。"),
                            QStringLiteral("• 答题完成后提供 600 分执考标准换算、考官评语及深度仲裁机制。")}) {
-    auto* label = hubLabel(l, 12, false, notice);
+    auto* label = quizHubLabel(l, 12, false, notice);
     label->setWordWrap(true);
     nv->addWidget(label);
   }
@@ -260,13 +261,7 @@ void QuizHubPage::openFavorites() {
 }
 
 void QuizHubPage::logHubFailure(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    base::logLine(QStringLiteral("[QuizHub] ") + QString::fromUtf8(e.what()));
-  } catch (...) {
-    base::logLine(QStringLiteral("[QuizHub] unknown failure"));
-  }
+  base::logLine(QStringLiteral("[QuizHub] ") + base::describeException(error));
 }
 
 }  // namespace hz::quiz

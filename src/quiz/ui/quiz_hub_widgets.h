@@ -10,7 +10,7 @@
 namespace hz::quiz {
 
 // A label in the system font at a pixel size, shown as plain text.
-inline QLabel* hubLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
+inline QLabel* quizHubLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   QFont font = label->font();
@@ -21,9 +21,9 @@ inline QLabel* hubLabel(const QString& text, int pixelSize, bool bold, QWidget* 
 }
 
 // A card that runs its action when clicked anywhere outside its own buttons.
-class HubTapCard : public QFrame {
+class QuizHubTapCard : public QFrame {
  public:
-  HubTapCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
+  QuizHubTapCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
   }
 
