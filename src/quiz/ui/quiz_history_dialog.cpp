@@ -34,7 +34,7 @@ const QString kHistoryReadingSpace = QStringLiteral("资料研读");
 
 QFrame* historyDivider(QWidget* parent) {
   auto* d = new QFrame(parent);
-  d->setFrameShape(QFrame::HLine);
+  d->setObjectName(QStringLiteral("historyDivider"));
   d->setFixedHeight(1);
   return d;
 }
@@ -80,13 +80,15 @@ QuizHistoryDialog::QuizHistoryDialog(QString nodeTitle, QString bookTitle, QStri
   // Header.
   auto* header = new QHBoxLayout();
   header->setContentsMargins(20, 16, 12, 12);
+  header->setSpacing(10);
   auto* icon = quizHubLabel(QStringLiteral("📝"), 24, false, this);
   auto* titles = new QVBoxLayout();
   auto* titleRow = new QHBoxLayout();
+  titleRow->setSpacing(8);
   titleRow->addWidget(quizHubLabel(QStringLiteral("资料专属题库"), 17, true, this));
   auto* tag = quizHubLabel(QStringLiteral("历史命题"), 10, true, this);
   tag->setObjectName(QStringLiteral("historyTag"));
-  titleRow->addWidget(tag);
+  titleRow->addWidget(tag, 0, Qt::AlignVCenter);
   titleRow->addStretch(1);
   titles->addLayout(titleRow);
   const QString mapTitle = nodeTitle_.trimmed().isEmpty() ? QStringLiteral("医学资料库") : nodeTitle_;
@@ -171,6 +173,7 @@ QuizHistoryDialog::QuizHistoryDialog(QString nodeTitle, QString bookTitle, QStri
   setStyleSheet(QStringLiteral("QScrollArea#historyList,QScrollArea#historyList>QWidget>QWidget{background:transparent;}"
                                "QLabel#historyTag{background:%1;color:%2;border-radius:6px;padding:2px 6px;}"
                                "QFrame#historyCard{background:%3;border:1px solid %4;border-radius:14px;}"
+                               "QFrame#historyDivider{background:%4;border:none;}"
                                "QPushButton#historyNew,QPushButton#historyEmptyNew{background:%2;color:%5;border:none;"
                                "border-radius:16px;padding:7px 18px;font-weight:600;}"
                                "QToolButton#historyRefresh,QToolButton#historyClose,QToolButton#historyDelete{border:none;"

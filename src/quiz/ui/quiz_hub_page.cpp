@@ -92,7 +92,8 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   badges->addStretch(1);
   auto* pill = quizHubLabel(QStringLiteral("开启模考考场 →"), 13, true, banner);
   pill->setObjectName(QStringLiteral("quizHubBannerPill"));
-  for (QLabel* l : {chip, heading, line}) bv->addWidget(l);
+  bv->addWidget(chip, 0, Qt::AlignLeft);
+  for (QLabel* l : {heading, line}) bv->addWidget(l);
   bv->addLayout(badges);
   bv->addWidget(pill, 0, Qt::AlignRight);
   banner_ = banner;
@@ -141,9 +142,10 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
                      "QFrame#quizHubBanner{border:none;border-radius:20px;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
                      "stop:0 #1E3A8A,stop:1 #4F46E5);}"
                      "QFrame#quizHubBanner QLabel{color:white;background:transparent;}"
-                     "QLabel#quizHubBannerChip,QLabel#quizHubBannerBadge{background:rgba(255,255,255,0.16);"
-                     "border-radius:8px;padding:3px 8px;}"
-                     "QLabel#quizHubBannerPill{background:white;color:#1E3A8A;border-radius:14px;padding:6px 14px;}"
+                     "QFrame#quizHubBanner QLabel#quizHubBannerChip,QFrame#quizHubBanner QLabel#quizHubBannerBadge{"
+                     "background:rgba(255,255,255,40);border-radius:8px;padding:3px 8px;}"
+                     "QFrame#quizHubBanner QLabel#quizHubBannerPill{background:white;color:#1E3A8A;border-radius:14px;"
+                     "padding:6px 14px;}"
                      "QFrame#quizHubNotice{background:%1;border-radius:14px;}"
                      "QToolButton#quizHubBack,QToolButton#quizHubSearch{border:none;background:transparent;font-size:16px;}")
           .arg(st.colors.subtle.name()));
