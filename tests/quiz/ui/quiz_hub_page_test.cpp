@@ -132,6 +132,7 @@ TEST(QuizHub, EachCardOpensItsDestinationAndSaysSoWhenItIsMissing) {
       EXPECT_TRUE(w.created.isEmpty()) << c.what;
     }
     EXPECT_EQ(examFrom.size(), QString::fromLatin1(c.what) == QLatin1String("the mock exam") ? 1 : 0) << c.what;
+    EXPECT_EQ(w.players.size(), QString::fromLatin1(c.what) == QLatin1String("the favourites") ? 1u : 0u) << c.what;
     if (!examFrom.isEmpty()) {
       EXPECT_EQ(examFrom[0], hub.page);
     }
