@@ -2,7 +2,7 @@
 
 #include "base/describe_exception.h"
 #include "base/log.h"
-#include "quiz/ui/quiz_hub_widgets.h"
+#include "kit/ui/tap_card.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
@@ -81,18 +81,18 @@ QuizHistoryDialog::QuizHistoryDialog(QString nodeTitle, QString bookTitle, QStri
   auto* header = new QHBoxLayout();
   header->setContentsMargins(20, 16, 12, 12);
   header->setSpacing(10);
-  auto* icon = quizHubLabel(QStringLiteral("📝"), 24, false, this);
+  auto* icon = kit::sizedLabel(QStringLiteral("📝"), 24, false, this);
   auto* titles = new QVBoxLayout();
   auto* titleRow = new QHBoxLayout();
   titleRow->setSpacing(8);
-  titleRow->addWidget(quizHubLabel(QStringLiteral("资料专属题库"), 17, true, this));
-  auto* tag = quizHubLabel(QStringLiteral("历史命题"), 10, true, this);
+  titleRow->addWidget(kit::sizedLabel(QStringLiteral("资料专属题库"), 17, true, this));
+  auto* tag = kit::sizedLabel(QStringLiteral("历史命题"), 10, true, this);
   tag->setObjectName(QStringLiteral("historyTag"));
   titleRow->addWidget(tag, 0, Qt::AlignVCenter);
   titleRow->addStretch(1);
   titles->addLayout(titleRow);
   const QString mapTitle = nodeTitle_.trimmed().isEmpty() ? QStringLiteral("医学资料库") : nodeTitle_;
-  spaceLine_ = quizHubLabel((chapterTitle_ == kHistoryReadingSpace ? QStringLiteral("所属研读空间：") : QStringLiteral("所属导图：")) + mapTitle,
+  spaceLine_ = kit::sizedLabel((chapterTitle_ == kHistoryReadingSpace ? QStringLiteral("所属研读空间：") : QStringLiteral("所属导图：")) + mapTitle,
                           12, false, this);
   spaceLine_->setObjectName(QStringLiteral("historySpace"));
   spaceLine_->setTextFormat(Qt::PlainText);
@@ -118,7 +118,7 @@ QuizHistoryDialog::QuizHistoryDialog(QString nodeTitle, QString bookTitle, QStri
 
   // Body: loading, empty view or the list.
   body_ = new QStackedWidget(this);
-  auto* loading = quizHubLabel(QStringLiteral("加载中…"), 14, false, body_);
+  auto* loading = kit::sizedLabel(QStringLiteral("加载中…"), 14, false, body_);
   loading->setAlignment(Qt::AlignCenter);
   loadingView_ = loading;
   emptyView_ = new QWidget(body_);
@@ -126,11 +126,11 @@ QuizHistoryDialog::QuizHistoryDialog(QString nodeTitle, QString bookTitle, QStri
   auto* ev = new QVBoxLayout(emptyView_);
   ev->setContentsMargins(32, 24, 32, 24);
   ev->addStretch(1);
-  auto* emptyIcon = quizHubLabel(QStringLiteral("📋"), 40, false, emptyView_);
+  auto* emptyIcon = kit::sizedLabel(QStringLiteral("📋"), 40, false, emptyView_);
   emptyIcon->setAlignment(Qt::AlignCenter);
-  auto* emptyHeading = quizHubLabel(QStringLiteral("当前空间暂无历史试题卷"), 16, true, emptyView_);
+  auto* emptyHeading = kit::sizedLabel(QStringLiteral("当前空间暂无历史试题卷"), 16, true, emptyView_);
   emptyHeading->setAlignment(Qt::AlignCenter);
-  auto* emptyText = quizHubLabel(QStringLiteral("您可以随时点击下方「AI 智能出题」，芮可将基于收录的资料与知识重点，自动生成专属的单选、多选与临床案例试题。"),
+  auto* emptyText = kit::sizedLabel(QStringLiteral("您可以随时点击下方「AI 智能出题」，芮可将基于收录的资料与知识重点，自动生成专属的单选、多选与临床案例试题。"),
                                12, false, emptyView_);
   emptyText->setWordWrap(true);
   emptyText->setAlignment(Qt::AlignCenter);
@@ -160,7 +160,7 @@ QuizHistoryDialog::QuizHistoryDialog(QString nodeTitle, QString bookTitle, QStri
   // Footer.
   auto* footer = new QHBoxLayout();
   footer->setContentsMargins(20, 10, 16, 12);
-  footer_ = quizHubLabel(QString(), 12, false, this);
+  footer_ = kit::sizedLabel(QString(), 12, false, this);
   footer_->setObjectName(QStringLiteral("historyFooter"));
   new_ = new QPushButton(QStringLiteral("新出一套题"), this);
   new_->setObjectName(QStringLiteral("historyNew"));
@@ -262,14 +262,14 @@ void QuizHistoryDialog::rebuildCards() {
 
 QWidget* QuizHistoryDialog::buildCard(const AiCollection& set) {
   const QuizSetBadge badge = quizSetBadge(set.name, set.customPrompt);
-  auto* card = new QuizHubTapCard([this, set] { scope_.spawn(startQuiz(set)); }, listHost_);
+  auto* card = new kit::TapCard([this, set] { scope_.spawn(startQuiz(set)); }, listHost_);
   card->setObjectName(QStringLiteral("historyCard"));
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(14, 10, 10, 12);
   v->setSpacing(6);
 
   auto* top = new QHBoxLayout();
-  auto* badgeLabel = quizHubLabel(badge.icon + QLatin1Char(' ') + badge.label, 11, true, card);
+  auto* badgeLabel = kit::sizedLabel(badge.icon + QLatin1Char(' ') + badge.label, 11, true, card);
   badgeLabel->setObjectName(QStringLiteral("historyBadge"));
   badgeLabel->setProperty("badgeColor", badge.color);
   QColor tint = badge.color;
@@ -293,7 +293,7 @@ QWidget* QuizHistoryDialog::buildCard(const AiCollection& set) {
   name->setSizePolicy(np);
   v->addWidget(name);
 
-  auto* meta = quizHubLabel(QStringLiteral("%1 道试题 · %2").arg(set.count).arg(quizSetTime(set.createdAt)), 12, false, card);
+  auto* meta = kit::sizedLabel(QStringLiteral("%1 道试题 · %2").arg(set.count).arg(quizSetTime(set.createdAt)), 12, false, card);
   meta->setObjectName(QStringLiteral("historyMeta"));
   v->addWidget(meta);
 

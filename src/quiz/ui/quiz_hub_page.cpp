@@ -3,7 +3,7 @@
 #include "base/describe_exception.h"
 #include "base/log.h"
 #include "engine/ui/navigator.h"
-#include "quiz/ui/quiz_hub_widgets.h"
+#include "kit/ui/tap_card.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/styled_list_item.h"
 #include "kit/ui/widget_style.h"
@@ -43,7 +43,7 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   back->setText(QStringLiteral("‹"));
   back->setToolTip(QStringLiteral("返回"));
   connect(back, &QToolButton::clicked, this, [this] { engine::ui::Navigator::popIfTop(this); });
-  auto* title = quizHubLabel(QStringLiteral("题库中心"), 18, true, this);
+  auto* title = kit::sizedLabel(QStringLiteral("题库中心"), 18, true, this);
   title->setObjectName(QStringLiteral("quizHubTitle"));
   searchButton_ = new QToolButton(this);
   searchButton_->setObjectName(QStringLiteral("quizHubSearch"));
@@ -55,7 +55,7 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   bar->addWidget(searchButton_);
   column->addLayout(bar);
 
-  auto* loading = quizHubLabel(QStringLiteral("加载中…"), 14, false, this);
+  auto* loading = kit::sizedLabel(QStringLiteral("加载中…"), 14, false, this);
   loading->setObjectName(QStringLiteral("quizHubLoading"));
   loading->setAlignment(Qt::AlignCenter);
   loadingView_ = loading;
@@ -73,24 +73,24 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   inner->setSpacing(12);
 
   // The mock exam banner: a tap anywhere on it opens the exam's settings.
-  auto* banner = new QuizHubTapCard([this] { openMockExam(); }, content);
+  auto* banner = new kit::TapCard([this] { openMockExam(); }, content);
   banner->setObjectName(QStringLiteral("quizHubBanner"));
   auto* bv = new QVBoxLayout(banner);
   bv->setContentsMargins(20, 16, 20, 16);
   bv->setSpacing(8);
-  auto* chip = quizHubLabel(QStringLiteral("🏅 国家考纲标准 · 600分机考"), 11, true, banner);
+  auto* chip = kit::sizedLabel(QStringLiteral("🏅 国家考纲标准 · 600分机考"), 11, true, banner);
   chip->setObjectName(QStringLiteral("quizHubBannerChip"));
-  auto* heading = quizHubLabel(QStringLiteral("国家临床执业医师·全真模拟考"), 20, true, banner);
-  auto* line = quizHubLabel(QStringLiteral("覆盖十大系统专科，AI 参数化现场命制，真实考场倒计时与 AI 深度争议仲裁"), 12, false, banner);
+  auto* heading = kit::sizedLabel(QStringLiteral("国家临床执业医师·全真模拟考"), 20, true, banner);
+  auto* line = kit::sizedLabel(QStringLiteral("覆盖十大系统专科，AI 参数化现场命制，真实考场倒计时与 AI 深度争议仲裁"), 12, false, banner);
   line->setWordWrap(true);
   auto* badges = new QHBoxLayout();
   for (const QString& b : {QStringLiteral("原创命题规避版权"), QStringLiteral("答题卡矩阵"), QStringLiteral("诊断报告")}) {
-    auto* badge = quizHubLabel(b, 11, false, banner);
+    auto* badge = kit::sizedLabel(b, 11, false, banner);
     badge->setObjectName(QStringLiteral("quizHubBannerBadge"));
     badges->addWidget(badge);
   }
   badges->addStretch(1);
-  auto* pill = quizHubLabel(QStringLiteral("开启模考考场 →"), 13, true, banner);
+  auto* pill = kit::sizedLabel(QStringLiteral("开启模考考场 →"), 13, true, banner);
   pill->setObjectName(QStringLiteral("quizHubBannerPill"));
   bv->addWidget(chip, 0, Qt::AlignLeft);
   for (QLabel* l : {heading, line}) bv->addWidget(l);
@@ -123,11 +123,11 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   notice->setObjectName(QStringLiteral("quizHubNotice"));
   auto* nv = new QVBoxLayout(notice);
   nv->setContentsMargins(16, 12, 16, 12);
-  nv->addWidget(quizHubLabel(QStringLiteral("ⓘ 全真模考特别说明"), 13, true, notice));
+  nv->addWidget(kit::sizedLabel(QStringLiteral("ⓘ 全真模考特别说明"), 13, true, notice));
   for (const QString& l : {QStringLiteral("• 考题由 AI 严格对标国家临床执业医师大纲参数化现场命制，不侵犯第三方真题版权。"),
                            QStringLiteral("• 组卷生成后永久保存在本地设备。"),
                            QStringLiteral("• 答题完成后提供 600 分执考标准换算、考官评语及深度仲裁机制。")}) {
-    auto* label = quizHubLabel(l, 12, false, notice);
+    auto* label = kit::sizedLabel(l, 12, false, notice);
     label->setWordWrap(true);
     nv->addWidget(label);
   }

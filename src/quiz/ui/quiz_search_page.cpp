@@ -2,7 +2,7 @@
 
 #include "base/log.h"
 #include "engine/ui/navigator.h"
-#include "quiz/ui/quiz_hub_widgets.h"
+#include "kit/ui/tap_card.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_text_field.h"
 #include "quiz/core/quiz_service.h"
@@ -23,7 +23,7 @@ namespace hz::quiz {
 namespace {
 
 QLabel* searchCentredLabel(const QString& text, const char* name, QWidget* parent) {
-  auto* l = quizHubLabel(text, 14, false, parent);
+  auto* l = kit::sizedLabel(text, 14, false, parent);
   l->setObjectName(QLatin1String(name));
   l->setAlignment(Qt::AlignCenter);
   return l;
@@ -164,7 +164,7 @@ void QuizSearchPage::rebuildRows() {
       listLayout_->addWidget(divider);
     }
     first = false;
-    auto* row = new QuizHubTapCard([this, q] { openQuestion(q); }, list_);
+    auto* row = new kit::TapCard([this, q] { openQuestion(q); }, list_);
     row->setObjectName(QStringLiteral("quizSearchRow"));
     auto* v = new QVBoxLayout(row);
     v->setContentsMargins(16, 10, 16, 10);

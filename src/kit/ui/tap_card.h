@@ -1,16 +1,17 @@
 #pragma once
 
-// Small widgets of the hub, the search and the map's quiz history.
+// Small building blocks of the study pages: a card that a click activates, and a plain-text
+// label at a pixel size.
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 
 #include <functional>
 
-namespace hz::quiz {
+namespace hz::kit {
 
 // A label in the system font at a pixel size, shown as plain text.
-inline QLabel* quizHubLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
+inline QLabel* sizedLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   QFont font = label->font();
@@ -21,9 +22,9 @@ inline QLabel* quizHubLabel(const QString& text, int pixelSize, bool bold, QWidg
 }
 
 // A card that runs its action when clicked anywhere outside its own buttons.
-class QuizHubTapCard : public QFrame {
+class TapCard : public QFrame {
  public:
-  QuizHubTapCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
+  TapCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
   }
 
@@ -38,4 +39,4 @@ class QuizHubTapCard : public QFrame {
   std::function<void()> onTap_;
 };
 
-}  // namespace hz::quiz
+}  // namespace hz::kit
