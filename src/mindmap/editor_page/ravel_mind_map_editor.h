@@ -71,6 +71,7 @@ class EditorPasswordLock;
 class MindMapContextMenu;
 class MindMapOutlinePanel;
 class MindMapSelectionToolbar;
+class QuizRunCapsule;
 struct MindMapMenuItem;
 class RavelMindMapEditor;
 struct SnapTarget;
@@ -287,6 +288,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void startFlashcardGeneration();
   void showQuizHistory();
   seams::MapStudyTarget studyTarget() const;
+  // The capsule of the latest question run over the canvas (made on first use).
+  QuizRunCapsule* quizCapsule();
   // The style tab's gallery and pickers.
   void showStyleGallery();
   void showShapePicker();
@@ -793,6 +796,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QAbstractButton* discardPreviewButton_ = nullptr;
   QPointer<MindMapSelectionToolbar> pill_;
   QPointer<MindMapSelectionToolbar> zenExit_;
+  QPointer<QuizRunCapsule> quizCapsule_;
   QString pillNodeId_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;

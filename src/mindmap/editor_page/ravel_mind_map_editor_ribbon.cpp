@@ -11,6 +11,7 @@
 #include "mindmap/chrome_ui/style_dialogs.h"
 #include "mindmap/editor/editor_tree.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
+#include "mindmap/editor_page/quiz_run_capsule.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/study/map_flashcard_rules.h"
 #include "mindmap/study/map_outline.h"
@@ -97,6 +98,7 @@ void RavelMindMapEditor::setZenMode(bool on) {
   if (zenMode_ == on) return;
   zenMode_ = on;
   if (bar_) bar_->setVisible(!on);
+  if (quizCapsule_) quizCapsule_->setAllowed(!readOnly_ && !zenMode_);
   updateStyleChrome();
   updateCanvasOverlays();
   commandsChanged();
@@ -219,7 +221,24 @@ seams::MapStudyTarget RavelMindMapEditor::studyTarget() const {
 // The tools read the map as it is when they start; the user may edit on meanwhile.
 void RavelMindMapEditor::startQuestionGeneration() {
   if (!services_.study) return toast(seams::notAvailableYet(QStringLiteral("AI 出题")));
-  scope_.spawn(services_.study->generateQuestions(this, studyTarget(), studyOutline(document())));
+  QPointer<RavelMindMapEditor> self(this);
+  seams::QuestionRunEvents events;
+  events.started = [self](const QString& kind) {
+    if (self) self->quizCapsule()->showProgress(self->title(), kind);
+  };
+  events.finished = [self](const QString& kind, int count, std::function<void()> practise) {
+    if (self) self->quizCapsule()->showReady(self->title(), kind, count, std::move(practise));
+  };
+  events.failed = [self] {
+    if (self) self->quizCapsule()->dismiss();
+  };
+  scope_.spawn(services_.study->generateQuestions(this, studyTarget(), studyOutline(document()), std::move(events)));
+}
+
+QuizRunCapsule* RavelMindMapEditor::quizCapsule() {
+  if (!quizCapsule_) quizCapsule_ = new QuizRunCapsule(canvas_ ? static_cast<QWidget*>(canvas_) : this);
+  quizCapsule_->setAllowed(!readOnly_ && !zenMode_);
+  return quizCapsule_;
 }
 
 void RavelMindMapEditor::startFlashcardGeneration() {

@@ -51,7 +51,8 @@ void MapStudyTools::toast(const QString& text, kit::ToastKind kind) const {
   if (deps_.toast) deps_.toast(text, kind);
 }
 
-base::Task<> MapStudyTools::generateQuestions(QWidget* context, seams::MapStudyTarget map, QString outline) {
+base::Task<> MapStudyTools::generateQuestions(QWidget* context, seams::MapStudyTarget map, QString outline,
+                                              seams::QuestionRunEvents events) {
   QPointer<QWidget> alive(context);
   const std::optional<QuizGenerationRequest> request = co_await deps_.ask(context);
   if (!request || !alive) co_return;
@@ -61,10 +62,14 @@ base::Task<> MapStudyTools::generateQuestions(QWidget* context, seams::MapStudyT
     toast(seams::notAvailableYet(QStringLiteral("AI 出题")));
     co_return;
   }
+  if (events.started) events.started(label);
   toast(QStringLiteral("芮可 AI 已在后台开始命制") + label + QStringLiteral("，您可继续自由编辑导图"));
   // Every kind is written from the main tree's outline: ink, sub-maps and canvas settings
   // only make the request larger.
-  if (outline.trimmed().isEmpty()) co_return;
+  if (outline.trimmed().isEmpty()) {
+    if (events.failed) events.failed();
+    co_return;
+  }
 
   MapQuestionSet made;
   QString failure;
@@ -90,6 +95,7 @@ base::Task<> MapStudyTools::generateQuestions(QWidget* context, seams::MapStudyT
   }
   if (!alive) co_return;
   if (!failure.isEmpty()) {
+    if (events.failed) events.failed();
     const QString lead = kind == MapQuestionKind::multi       ? QStringLiteral("生成多选题失败: ")
                          : kind == MapQuestionKind::caseStudy ? QStringLiteral("生成病例分析题失败: ")
                                                               : QStringLiteral("生成单选题失败: ");
@@ -101,15 +107,17 @@ base::Task<> MapStudyTools::generateQuestions(QWidget* context, seams::MapStudyT
   const QString done = kind == MapQuestionKind::multi       ? QStringLiteral("🎉 已成功命制 %1 道医学多选题").arg(n)
                        : kind == MapQuestionKind::caseStudy ? QStringLiteral("🎉 已成功命制 %1 道高阶病例分析题").arg(n)
                                                             : QStringLiteral("🎉 已成功命制 %1 道单选题").arg(n);
-  toast(done, kit::ToastKind::Success);
-  if (!deps_.pages || !deps_.pages->openPlayer) {
-    toast(seams::notAvailableYet(QStringLiteral("立即练习")));
-    co_return;
-  }
+  toast(done + QStringLiteral("，点击顶部胶囊可立即练习！"), kit::ToastKind::Success);
   QuizPlayerArgs args;
   args.questions = std::move(made.questions);
   args.title = made.set.name;
   args.collectionId = made.set.id;
+  if (events.finished) events.finished(label, n, [this, alive, args = std::move(args)] { practise(alive.data(), args); });
+}
+
+void MapStudyTools::practise(QWidget* context, QuizPlayerArgs args) const {
+  if (!context) return;
+  if (!deps_.pages || !deps_.pages->openPlayer) return toast(seams::notAvailableYet(QStringLiteral("立即练习")));
   deps_.pages->openPlayer(context, std::move(args));
 }
 

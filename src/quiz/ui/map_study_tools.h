@@ -2,10 +2,11 @@
 
 // The mind-map editor's study tools as the quiz pages provide them: AI questions made from
 // the map (asked for, stored in the bank and, for single choice, in the note's list, then
-// opened for practice), the map's question sets, and cards made from the map.
+// offered for practice), the map's question sets, and cards made from the map.
 #include "base/async_scope.h"
 #include "base/json.h"
 #include "kit/core/toast_kind.h"
+#include "quiz/ui/quiz_pages.h"
 #include "seams/ui/map_study_seams.h"
 
 #include <functional>
@@ -17,7 +18,6 @@ namespace hz::notes { class StorageService; }
 namespace hz::quiz {
 
 class QuizService;
-struct QuizPages;
 struct QuizGenerationRequest;
 
 class MapStudyTools : public seams::MapStudySeam {
@@ -41,13 +41,16 @@ class MapStudyTools : public seams::MapStudySeam {
   };
   explicit MapStudyTools(Deps deps);
 
-  base::Task<> generateQuestions(QWidget* context, seams::MapStudyTarget map, QString outline) override;
+  base::Task<> generateQuestions(QWidget* context, seams::MapStudyTarget map, QString outline,
+                                 seams::QuestionRunEvents events) override;
   void showQuizHistory(QWidget* context, seams::MapStudyTarget map, std::function<void()> onGenerateNew) override;
   base::Task<> generateFlashcards(QWidget* context, seams::MapStudyTarget map, QString mapJson,
                                   base::Json localCards) override;
 
  private:
   void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal) const;
+  // Opens a stored set in the player over `context`.
+  void practise(QWidget* context, QuizPlayerArgs args) const;
   // Merges single-choice reply items into the note's question list; an error text when that
   // failed, nothing when it was stored or the map is no note.
   base::Task<std::optional<QString>> keepInNote(seams::MapStudyTarget map, QString chapter, base::Json items);

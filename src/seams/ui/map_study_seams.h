@@ -20,14 +20,26 @@ struct MapStudyTarget {
   QString chapterTitle;  // empty: the default chapter
 };
 
+// What a question run tells its editor as it goes (the capsule over the map). Called only
+// while the editor lives.
+struct QuestionRunEvents {
+  // A run of `kind` ("单选题", "多选题" or "病例分析题") began.
+  std::function<void(const QString& kind)> started;
+  // The run stored `count` questions; `practise` opens them in the player.
+  std::function<void(const QString& kind, int count, std::function<void()> practise)> finished;
+  // The run ended without a set.
+  std::function<void()> failed;
+};
+
 class MapStudySeam {
  public:
   virtual ~MapStudySeam() = default;
   // Asks how questions are to be made (kind, count, requirement), has the AI write them from
-  // `outline` (the map's Markdown outline), stores them and opens them for practice. Toasts
-  // go to `context`'s window while it lives; the stored data is written either way. Ends
-  // when the run ends.
-  virtual base::Task<> generateQuestions(QWidget* context, MapStudyTarget map, QString outline) = 0;
+  // `outline` (the map's Markdown outline) and stores them, telling `events` how the run goes.
+  // Toasts go to `context`'s window while it lives; the stored data is written either way.
+  // Ends when the run ends.
+  virtual base::Task<> generateQuestions(QWidget* context, MapStudyTarget map, QString outline,
+                                         QuestionRunEvents events) = 0;
   // The question sets already made from this map; `onGenerateNew` starts a new run.
   virtual void showQuizHistory(QWidget* context, MapStudyTarget map, std::function<void()> onGenerateNew) = 0;
   // Asks for the way cards are made: by the AI from `mapJson` (the main tree as JSON text)

@@ -1,15 +1,19 @@
 // The learning tab's study tools hand the map to the study areas: AI 出题 the outline of the
 // main tree, 复习闪卡 the tree and the cards of the map's own rules, 我的题库 the map's titles,
 // whose new-set action starts AI 出题 again. The map's ink, free topics and sub-maps stay out.
+// The capsule over the canvas shows how a question run goes.
 #include "base/json.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
+#include "mindmap/editor_page/quiz_run_capsule.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/widgets/ribbon_toolbar_button.h"
 #include "seams/ui/map_study_seams.h"
 #include "support/test_env.h"
 
+#include <QLabel>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -31,8 +35,10 @@ const QString kStudyMap = QStringLiteral(
 // What the editor handed over, call by call.
 class RecordedStudy : public seams::MapStudySeam {
  public:
-  base::Task<> generateQuestions(QWidget* context, seams::MapStudyTarget map, QString outline) override {
+  base::Task<> generateQuestions(QWidget* context, seams::MapStudyTarget map, QString outline,
+                                 seams::QuestionRunEvents runEvents) override {
     calls << QStringLiteral("questions");
+    events = std::move(runEvents);
     contexts << context;
     targets.push_back(map);
     outlines << outline;
@@ -60,6 +66,7 @@ class RecordedStudy : public seams::MapStudySeam {
   QStringList mapTexts;
   base::Json cards;
   std::function<void()> newSet;
+  seams::QuestionRunEvents events;
 };
 
 struct StudyPage {
@@ -150,4 +157,48 @@ TEST(EditorStudyTools, TheHistorysNewSetStartsQuestionsAgain) {
   s.page.reset();
   late();
   EXPECT_EQ(s.study.calls.size(), 2);
+}
+
+// The capsule over the canvas follows the run: progress, ready (a tap practises, the close
+// button does not), hidden in zen mode and after a failure.
+TEST(EditorStudyTools, TheCapsuleFollowsTheRun) {
+  StudyPage s;
+  ASSERT_TRUE(s.click(QStringLiteral("AI 出题")));
+  ASSERT_TRUE(waitUntil([&] { return s.study.events.started != nullptr; }, 1500));
+  EXPECT_EQ(s.page->findChild<QuizRunCapsule*>(), nullptr);
+  int practised = 0;
+  auto practise = [&] { ++practised; };
+
+  s.study.events.started(QStringLiteral("单选题"));
+  auto* capsule = s.page->findChild<QuizRunCapsule*>();
+  ASSERT_NE(capsule, nullptr);
+  EXPECT_TRUE(capsule->isVisible());
+  EXPECT_EQ(capsule->titleLabel()->text(), QStringLiteral("「心脏」AI 命制单选题中..."));
+  EXPECT_EQ(capsule->chipLabel()->text(), QStringLiteral("生成中..."));
+  EXPECT_EQ(capsule->y(), 16);
+  EXPECT_LE(capsule->width(), 580);
+  QTest::mouseClick(capsule, Qt::LeftButton);
+  EXPECT_TRUE(capsule->isVisible()) << "a run under way does not react to taps";
+
+  s.study.events.finished(QStringLiteral("单选题"), 3, practise);
+  EXPECT_EQ(capsule->titleLabel()->text(), QStringLiteral("「心脏」练习题已生成完毕"));
+  EXPECT_EQ(capsule->lineLabel()->text(), QStringLiteral("已成功命制 3 道单选题，点击立即练习"));
+  QTest::mouseClick(capsule, Qt::LeftButton);
+  EXPECT_EQ(practised, 1);
+  EXPECT_FALSE(capsule->isVisible());
+
+  s.study.events.finished(QStringLiteral("多选题"), 2, practise);
+  ASSERT_TRUE(capsule->isVisible());
+  QTest::mouseClick(capsule->closeButton(), Qt::LeftButton);
+  EXPECT_FALSE(capsule->isVisible());
+  EXPECT_EQ(practised, 1);
+
+  // Zen mode hides it and keeps its state; a failed run removes it.
+  s.study.events.started(QStringLiteral("病例分析题"));
+  s.page->setZenMode(true);
+  EXPECT_FALSE(capsule->isVisible());
+  s.page->setZenMode(false);
+  EXPECT_TRUE(capsule->isVisible());
+  s.study.events.failed();
+  EXPECT_FALSE(capsule->isVisible());
 }

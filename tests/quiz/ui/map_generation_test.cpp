@@ -151,7 +151,18 @@ class MapQuestionRuns : public ai::test::AiStandIn {
     d.nowMs = [this] { return clock += 1000; };
     tools = std::make_unique<MapStudyTools>(std::move(d));
   }
-  void run(seams::MapStudyTarget map = kHeartMap) { awaitTask(tools->generateQuestions(host.get(), map, kHeartOutline)); }
+  // Runs once, recording what the editor is told: "started <kind>", "finished <kind> <n>",
+  // "failed"; the practice action of a finished run is kept.
+  void run(seams::MapStudyTarget map = kHeartMap) {
+    seams::QuestionRunEvents events;
+    events.started = [this](const QString& kind) { told << QStringLiteral("started ") + kind; };
+    events.finished = [this](const QString& kind, int count, std::function<void()> practiseSet) {
+      told << QStringLiteral("finished %1 %2").arg(kind).arg(count);
+      practise = std::move(practiseSet);
+    };
+    events.failed = [this] { told << QStringLiteral("failed"); };
+    awaitTask(tools->generateQuestions(host.get(), map, kHeartOutline, std::move(events)));
+  }
   // The note's question list, as the library reads it.
   Json noteList() {
     const auto record = awaitTask(notesApp->store().loadContent(QStringLiteral("内科"), QStringLiteral("默认章节"), QStringLiteral("心衰")));
@@ -177,6 +188,8 @@ class MapQuestionRuns : public ai::test::AiStandIn {
   QuizPages pages;
   std::vector<QuizPlayerArgs> played;
   QStringList toasts;
+  QStringList told;
+  std::function<void()> practise;
   qint64 clock = 1'717'200'000'000;
 };
 
@@ -197,20 +210,23 @@ TEST_F(MapQuestionRuns, EachKindIsStoredAndOpenedForPractice) {
     const char* answer;
     const char* startToast;
     const char* doneToast;
+    const char* kindLabel;
     int noteItems;  // the note's list afterwards
   };
   const Case cases[] = {
       {{QStringLiteral("single"), 3, QString()}, "心衰 (单选题)", "心衰的第1题", "A", "芮可 AI 已在后台开始命制单选题，您可继续自由编辑导图",
-       "🎉 已成功命制 3 道单选题", 4},
+       "🎉 已成功命制 3 道单选题，点击顶部胶囊可立即练习！", "单选题", 4},
       {{QStringLiteral("multi"), 2, QStringLiteral("聚焦机制")}, "心衰 (多选题)", "【多选题】第1题（多选）", "ABC",
-       "芮可 AI 已在后台开始命制多选题，您可继续自由编辑导图", "🎉 已成功命制 2 道医学多选题", 4},
+       "芮可 AI 已在后台开始命制多选题，您可继续自由编辑导图", "🎉 已成功命制 2 道医学多选题，点击顶部胶囊可立即练习！", "多选题", 4},
       {{QStringLiteral("caseStudy"), 2, QString()}, "心衰 (病例分析题)", "【病例摘要】患者1号。【问题】最可能的诊断是", "A",
-       "芮可 AI 已在后台开始命制病例分析题，您可继续自由编辑导图", "🎉 已成功命制 2 道高阶病例分析题", 4},
+       "芮可 AI 已在后台开始命制病例分析题，您可继续自由编辑导图", "🎉 已成功命制 2 道高阶病例分析题，点击顶部胶囊可立即练习！",
+       "病例分析题", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setName);
     toasts.clear();
     played.clear();
+    told.clear();
     clearLog();
     makeTools(c.request);
     run();
@@ -233,7 +249,12 @@ TEST_F(MapQuestionRuns, EachKindIsStoredAndOpenedForPractice) {
     EXPECT_EQ(stored[0].nodeTitle, QStringLiteral("心衰"));
     EXPECT_EQ(stored[0].chapterTitle, QStringLiteral("默认章节"));
 
-    // The player opens on the stored set.
+    // The editor is told the run's course; its practice action opens the player on the set.
+    const QString kind = QString::fromUtf8(c.kindLabel);
+    EXPECT_EQ(told, (QStringList{QStringLiteral("started ") + kind, QStringLiteral("finished %1 %2").arg(kind).arg(c.request.count)}));
+    EXPECT_TRUE(played.empty());
+    ASSERT_TRUE(practise);
+    practise();
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].title, set.name);
     EXPECT_EQ(played[0].collectionId, set.id);
@@ -256,20 +277,24 @@ TEST_F(MapQuestionRuns, FailuresAreToldAndStoreNothing) {
     std::optional<QuizGenerationRequest> request;
     std::function<void(MapQuestionRuns&)> before;
     QString toastStart;  // of the last toast; empty: no toast at all
+    QStringList told;
   };
   const Case cases[] = {
-      {"cancelled", std::nullopt, [](MapQuestionRuns&) {}, QString()},
+      {"cancelled", std::nullopt, [](MapQuestionRuns&) {}, QString(), {}},
       {"no AI data consent", QuizGenerationRequest{},
        [](MapQuestionRuns& t) { t.allowAi(false); },
-       QStringLiteral("生成单选题失败: ") + ai::MedicalAiParserService::consentMissingText()},
+       QStringLiteral("生成单选题失败: ") + ai::MedicalAiParserService::consentMissingText(),
+       {QStringLiteral("started 单选题"), QStringLiteral("failed")}},
       {"the model fails", QuizGenerationRequest{QStringLiteral("multi"), 2, QStringLiteral("#STANDIN:500")},
-       [](MapQuestionRuns&) {}, QStringLiteral("生成多选题失败: ")},
+       [](MapQuestionRuns&) {}, QStringLiteral("生成多选题失败: "), {QStringLiteral("started 多选题"), QStringLiteral("failed")}},
       {"a reply that is no question list", QuizGenerationRequest{QStringLiteral("caseStudy"), 2, QStringLiteral("#STANDIN:PROSE")},
-       [](MapQuestionRuns&) {}, QStringLiteral("生成病例分析题失败: ")},
+       [](MapQuestionRuns&) {}, QStringLiteral("生成病例分析题失败: "),
+       {QStringLiteral("started 病例分析题"), QStringLiteral("failed")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     toasts.clear();
+    told.clear();
     allowAi(true);
     c.before(*this);
     makeTools(c.request);
@@ -280,6 +305,7 @@ TEST_F(MapQuestionRuns, FailuresAreToldAndStoreNothing) {
       ASSERT_FALSE(toasts.isEmpty());
       EXPECT_TRUE(toasts.back().startsWith(c.toastStart)) << toasts.back().toStdString();
     }
+    EXPECT_EQ(told, c.told);
     EXPECT_TRUE(bank->db().getCollections(kSetQuiz).empty());
     EXPECT_TRUE(played.empty());
   }
@@ -290,6 +316,8 @@ TEST_F(MapQuestionRuns, WithoutThePlayerOrANoteTheSetIsStillStored) {
   makeTools(QuizGenerationRequest{QStringLiteral("single"), 2, QString()});
   // A map opened from a file: no folder, no note.
   run(seams::MapStudyTarget{QStringLiteral("心衰"), QString(), QString()});
+  ASSERT_TRUE(practise);
+  practise();
   EXPECT_EQ(toasts.back(), seams::notAvailableYet(QStringLiteral("立即练习")));
   const auto sets = bank->db().getCollections(kSetQuiz);
   ASSERT_EQ(sets.size(), 1u);
