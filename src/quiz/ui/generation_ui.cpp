@@ -1,4 +1,5 @@
 #include "ai/core/ai_gateway.h"
+#include "base/await.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
@@ -14,7 +15,11 @@
 #include "seams/core/not_available.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
+
+#include <memory>
 
 namespace hz::quiz {
 
@@ -56,7 +61,21 @@ base::Task<> MapStudyTools::generateQuestions(QWidget* context, seams::MapStudyT
   QPointer<QWidget> alive(context);
   const std::optional<QuizGenerationRequest> request = co_await deps_.ask(context);
   if (!request || !alive) co_return;
-  const MapQuestionKind kind = mapQuestionKind(request->type);
+  // The run belongs to these tools, not to the editor that asked: closing the editor ends
+  // this wait but not the writes.
+  auto done = std::make_shared<QPromise<void>>();
+  done->start();
+  const QFuture<void> finished = done->future();
+  scope_.spawn(runQuestions(alive, std::move(map), std::move(outline), *request, std::move(events), done));
+  co_await base::waitFor(finished);
+}
+
+base::Task<> MapStudyTools::runQuestions(QPointer<QWidget> alive, seams::MapStudyTarget map, QString outline,
+                                         QuizGenerationRequest request, seams::QuestionRunEvents events,
+                                         std::shared_ptr<QPromise<void>> done) {
+  // Whatever way the run ends, its waiter goes on.
+  const std::unique_ptr<QPromise<void>, void (*)(QPromise<void>*)> finish(done.get(), [](QPromise<void>* p) { p->finish(); });
+  const MapQuestionKind kind = mapQuestionKind(request.type);
   const QString label = mapQuestionKindLabel(kind);
   if (!deps_.bank || !deps_.ai) {
     toast(seams::notAvailableYet(QStringLiteral("AI 出题")));
@@ -77,13 +96,13 @@ base::Task<> MapStudyTools::generateQuestions(QWidget* context, seams::MapStudyT
   try {
     std::vector<Json> items;
     if (kind == MapQuestionKind::single) {
-      items = co_await deps_.ai->generateQuizQuestions(map.title, outline, request->count, request->prompt);
+      items = co_await deps_.ai->generateQuizQuestions(map.title, outline, request.count, request.prompt);
     } else {
-      const QString reply = co_await deps_.ai->callAi(mapQuestionPrompt(kind, request->count, request->prompt, outline),
+      const QString reply = co_await deps_.ai->callAi(mapQuestionPrompt(kind, request.count, request.prompt, outline),
                                                       mapQuestionSystemPrompt(kind));
       items = readMapQuestionReply(reply);
     }
-    made = mapQuestionSet(kind, items, map.title, map.bookTitle, map.chapterTitle, request->prompt, deps_.nowMs());
+    made = mapQuestionSet(kind, items, map.title, map.bookTitle, map.chapterTitle, request.prompt, deps_.nowMs());
     deps_.bank->insertQuestions(made.questions, made.set);
     if (kind == MapQuestionKind::single) {
       Json list = Json::array();
@@ -104,10 +123,10 @@ base::Task<> MapStudyTools::generateQuestions(QWidget* context, seams::MapStudyT
   }
   if (noteError) toast(QStringLiteral("同步云端失败: ") + *noteError, kit::ToastKind::Error);
   const int n = static_cast<int>(made.questions.size());
-  const QString done = kind == MapQuestionKind::multi       ? QStringLiteral("🎉 已成功命制 %1 道医学多选题").arg(n)
-                       : kind == MapQuestionKind::caseStudy ? QStringLiteral("🎉 已成功命制 %1 道高阶病例分析题").arg(n)
-                                                            : QStringLiteral("🎉 已成功命制 %1 道单选题").arg(n);
-  toast(done + QStringLiteral("，点击顶部胶囊可立即练习！"), kit::ToastKind::Success);
+  const QString doneText = kind == MapQuestionKind::multi       ? QStringLiteral("🎉 已成功命制 %1 道医学多选题").arg(n)
+                           : kind == MapQuestionKind::caseStudy ? QStringLiteral("🎉 已成功命制 %1 道高阶病例分析题").arg(n)
+                                                                : QStringLiteral("🎉 已成功命制 %1 道单选题").arg(n);
+  toast(doneText + QStringLiteral("，点击顶部胶囊可立即练习！"), kit::ToastKind::Success);
   QuizPlayerArgs args;
   args.questions = std::move(made.questions);
   args.title = made.set.name;

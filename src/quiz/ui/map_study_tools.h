@@ -6,10 +6,15 @@
 #include "base/async_scope.h"
 #include "base/json.h"
 #include "kit/core/toast_kind.h"
+#include "quiz/ui/quiz_generate_dialog.h"
 #include "quiz/ui/quiz_pages.h"
 #include "seams/ui/map_study_seams.h"
 
+#include <QPointer>
+#include <QPromise>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace hz::ai { class MedicalAiParserService; }
@@ -18,7 +23,6 @@ namespace hz::notes { class StorageService; }
 namespace hz::quiz {
 
 class QuizService;
-struct QuizGenerationRequest;
 
 class MapStudyTools : public seams::MapStudySeam {
  public:
@@ -51,11 +55,18 @@ class MapStudyTools : public seams::MapStudySeam {
   void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal) const;
   // Opens a stored set in the player over `context`.
   void practise(QWidget* context, QuizPlayerArgs args) const;
+  // The run after the request: the AI call, the writes, the toasts and the editor's events
+  // (those two only while `alive` lives). Finishes `done` however it ends.
+  base::Task<> runQuestions(QPointer<QWidget> alive, seams::MapStudyTarget map, QString outline,
+                            QuizGenerationRequest request, seams::QuestionRunEvents events,
+                            std::shared_ptr<QPromise<void>> done);
   // Merges single-choice reply items into the note's question list; an error text when that
   // failed, nothing when it was stored or the map is no note.
   base::Task<std::optional<QString>> keepInNote(seams::MapStudyTarget map, QString chapter, base::Json items);
 
   Deps deps_;
+  // Runs live here, so that they finish after the editor that started them has closed.
+  base::AsyncScope scope_;
 };
 
 }  // namespace hz::quiz

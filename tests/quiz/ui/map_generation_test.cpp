@@ -4,6 +4,7 @@
 #include "accounts/core/account_scope.h"
 #include "ai/ai_stand_in.h"
 #include "ai/core/ai_area.h"
+#include "base/async_scope.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/flashcard_service.h"
@@ -309,6 +310,28 @@ TEST_F(MapQuestionRuns, FailuresAreToldAndStoreNothing) {
     EXPECT_TRUE(bank->db().getCollections(kSetQuiz).empty());
     EXPECT_TRUE(played.empty());
   }
+}
+
+TEST_F(MapQuestionRuns, ARunGoesOnWhenItsEditorCloses) {
+  makeTools(QuizGenerationRequest{QStringLiteral("multi"), 2, QString()});
+  auto editor = std::make_unique<QWidget>();
+  told.clear();
+  seams::QuestionRunEvents events;
+  events.started = [this](const QString& kind) { told << QStringLiteral("started ") + kind; };
+  events.finished = [this](const QString&, int, std::function<void()>) { told << QStringLiteral("finished"); };
+  {
+    base::AsyncScope editorScope;
+    editorScope.spawn(tools->generateQuestions(editor.get(), kHeartMap, kHeartOutline, std::move(events)));
+    ASSERT_EQ(told, QStringList{QStringLiteral("started 多选题")});
+    // The editor closes while the model is still writing.
+    editor.reset();
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return !bank->db().getCollections(kSetQuiz).empty(); }, 5000));
+  const auto sets = bank->db().getCollections(kSetQuiz);
+  EXPECT_EQ(bank->db().getQuestionsForCollection(sets[0].id).size(), 2u);
+  // Nothing is told to the closed editor.
+  EXPECT_EQ(told, QStringList{QStringLiteral("started 多选题")});
+  EXPECT_EQ(toasts, QStringList{QStringLiteral("芮可 AI 已在后台开始命制多选题，您可继续自由编辑导图")});
 }
 
 TEST_F(MapQuestionRuns, WithoutThePlayerOrANoteTheSetIsStillStored) {
