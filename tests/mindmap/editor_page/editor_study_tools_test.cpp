@@ -5,12 +5,18 @@
 #include "base/json.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
+#include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/quiz_run_capsule.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/panels_ui/node_text_context_menu.h"
+#include "mindmap/widgets/mind_map_context_menu.h"
 #include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
 #include "seams/ui/map_study_seams.h"
 #include "support/test_env.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -201,4 +207,29 @@ TEST(EditorStudyTools, TheCapsuleFollowsTheRun) {
   EXPECT_TRUE(capsule->isVisible());
   s.study.events.failed();
   EXPECT_FALSE(capsule->isVisible());
+}
+
+// The topic text menu's card entry makes cards of the whole map, as the ribbon's button does.
+TEST(EditorStudyTools, TheTextMenusCardEntryRunsTheCardTool) {
+  StudyPage s;
+  s.page->startEditing(QStringLiteral("a"));
+  NodeTextEditor* editor = s.page->canvas()->editor();
+  ASSERT_NE(editor, nullptr);
+  s.page->canvas()->textController().setSelection(richtext::TextSelection{0, 1});
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), editor->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(editor->viewport(), &menuEvent);
+  MindMapContextMenu* menu = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && kit::test::routeOpen(menu); }));
+  const QList<MindMapMenuItem> items = menu->entriesAt(0);
+  int entry = -1;
+  for (int i = 0; i < items.size(); ++i) {
+    if (items[i].label == QStringLiteral("将选中考点制成复习闪卡")) entry = i;
+  }
+  ASSERT_GE(entry, 0);
+  QWidget* row = menu->panels().value(0)->row(entry);
+  QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return !s.study.calls.isEmpty(); }, 1500));
+  EXPECT_EQ(s.study.calls, QStringList{QStringLiteral("cards")});
+  ASSERT_TRUE(s.study.cards.is_array());
+  EXPECT_EQ(s.study.cards.size(), 2u);
 }
