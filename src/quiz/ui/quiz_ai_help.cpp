@@ -48,7 +48,13 @@ QFrame* aiHelpPanel(const char* name, const QString& style, QWidget* parent) {
 
 void aiHelpClear(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      // A button of the old content may be emitting right now: it leaves the section at
+      // once and goes later.
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     delete item;
   }
 }

@@ -310,7 +310,11 @@ void QuizSheetPage::render() {
   open_->setText(QString::number(static_cast<int>(display_.size()) - right - wrong));
 
   const int count = static_cast<int>(display_.size());
-  while (cells_.size() > count) delete cells_.takeLast();
+  while (cells_.size() > count) {
+    QuizSheetCell* gone = cells_.takeLast();
+    gone->hide();
+    gone->deleteLater();
+  }
   while (cells_.size() < count) {
     auto* cell = new QuizSheetCell(static_cast<int>(cells_.size()), gridHost_);
     connect(cell, &QuizSheetCell::tapped, this, &QuizSheetPage::onTap);
@@ -332,13 +336,12 @@ void QuizSheetPage::render() {
   }
   layoutGrid();
   deleteButton_->setVisible(multiSelect_);
-  deleteButton_->setText(QStringLiteral("🗑 删除 (%1)").arg(selected_.size()));
+  deleteButton_->setText(QStringLiteral("删除 (%1)").arg(selected_.size()));
   placeDeleteButton();
 }
 
 void QuizSheetPage::layoutGrid() {
-  const int width = gridHost_->parentWidget() ? gridHost_->parentWidget()->width() : this->width();
-  columns_ = width > 600 ? std::max(1, width / 80) : 5;
+  columns_ = width() > 600 ? std::max(1, width() / 80) : 5;
   for (QuizSheetCell* cell : std::as_const(cells_)) grid_->removeWidget(cell);
   for (int i = 0; i < cells_.size(); ++i) grid_->addWidget(cells_[i], i / columns_, i % columns_);
 }
