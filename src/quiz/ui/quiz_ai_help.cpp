@@ -9,11 +9,13 @@
 
 #include <QClipboard>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -44,6 +46,22 @@ QFrame* aiHelpPanel(const char* name, const QString& style, QWidget* parent) {
   f->setObjectName(QString::fromLatin1(name));
   f->setStyleSheet(QStringLiteral("QFrame#%1 { %2 }").arg(QString::fromLatin1(name), style));
   return f;
+}
+
+// A dot that pulses while a reply is awaited.
+QLabel* aiHelpPulse(QWidget* parent) {
+  auto* dot = new QLabel(QStringLiteral("●"), parent);
+  dot->setStyleSheet(QStringLiteral("color: #2563EB;"));
+  auto* effect = new QGraphicsOpacityEffect(dot);
+  dot->setGraphicsEffect(effect);
+  auto* pulse = new QPropertyAnimation(effect, "opacity", dot);
+  pulse->setStartValue(0.3);
+  pulse->setKeyValueAt(0.5, 1.0);
+  pulse->setEndValue(0.3);
+  pulse->setDuration(1200);
+  pulse->setLoopCount(-1);
+  pulse->start();
+  return dot;
 }
 
 void aiHelpClear(QLayout* layout) {
@@ -129,7 +147,7 @@ class AiHelpSection : public QWidget {
     if (help_->isArbitrating(id)) {
       auto* panel = aiHelpPanel("aiArbitrationRunning", QStringLiteral("background: rgba(37,99,235,0.08); border-radius: 12px;"), this);
       auto* h = new QHBoxLayout(panel);
-      h->addWidget(new QLabel(QStringLiteral("●")));
+      h->addWidget(aiHelpPulse(panel));
       auto* text = new QLabel(QStringLiteral("AI 考官正在调取人卫考纲与最新临床指南进行深度仲裁与题眼透视..."));
       text->setWordWrap(true);
       h->addWidget(text, 1);
@@ -191,8 +209,12 @@ class AiHelpSection : public QWidget {
       messages_->addWidget(bubble);
     }
     if (help_->isChatting(id)) {
-      auto* thinking = new QLabel(QStringLiteral("● AI 正在思考..."), this);
+      auto* thinking = new QWidget(this);
       thinking->setObjectName(QStringLiteral("aiChatThinking"));
+      auto* row = new QHBoxLayout(thinking);
+      row->setContentsMargins(4, 0, 0, 0);
+      row->addWidget(aiHelpPulse(thinking));
+      row->addWidget(new QLabel(QStringLiteral("AI 正在思考..."), thinking), 1);
       messages_->addWidget(thinking);
     }
   }

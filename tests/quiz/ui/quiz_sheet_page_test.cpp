@@ -192,10 +192,10 @@ TEST_F(QuizSheetTest, GridAnswersAndTheWriteBackOfTheNotesList) {
   // Closing the player writes the list back; q1, deleted on the player, leaves the note too.
   closePlayerAndWaitForSave();
   const Json stored = noteList();
-  EXPECT_EQ(idsOf(stored), (QStringList{"q2", "q3", "-", fresh.id}));
-  EXPECT_EQ(stored[1]["isCorrect"], true);
-  EXPECT_EQ(stored[1]["userAnswer"], "correct");
-  EXPECT_EQ(stored[3]["userAnswer"], "wrong");
+  ASSERT_EQ(idsOf(stored), (QStringList{"q2", "q3", "-", fresh.id}));
+  EXPECT_EQ(stored[1].value("isCorrect", Json()), true);
+  EXPECT_EQ(stored[1].value("userAnswer", Json()), "correct");
+  EXPECT_EQ(stored[3].value("userAnswer", Json()), "wrong");
   EXPECT_EQ(stored[2], "一段不是题目的文字");
   EXPECT_EQ(note()["vok"], "释义");
   EXPECT_TRUE(note()["quiz"].is_null());
@@ -234,7 +234,7 @@ TEST_F(QuizSheetTest, OnlyTheNewestQuestionsShowAndTheOthersAreWrittenBackUnchan
   const Json stored = noteList();
   ASSERT_EQ(stored.size(), 10u);
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(stored[i], list[i]) << i;
-  EXPECT_EQ(stored[8]["isCorrect"], true);
+  EXPECT_EQ(stored[8].value("isCorrect", Json()), true);
 }
 
 TEST_F(QuizSheetTest, ColumnsFollowTheWidth) {
