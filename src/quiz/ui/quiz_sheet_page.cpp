@@ -1,5 +1,6 @@
 #include "quiz/ui/quiz_sheet_page.h"
 
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "kit/ui/glass_dialog.h"
 #include "notes/core/storage_service.h"
@@ -30,16 +31,6 @@ namespace {
 
 constexpr int kSheetLongPressMs = 500;
 const QString kSheetLogTag = QStringLiteral("[QuizSheet] ");
-
-QString sheetErrorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return QString::fromUtf8(ex.what());
-  } catch (...) {
-  }
-  return QStringLiteral("未知错误");
-}
 
 // A list read from a part of the note: JSON text of a list, or a list.
 std::optional<base::Json> sheetListOf(const base::Json& part) {
@@ -288,7 +279,7 @@ base::Task<> QuizSheetPage::load() {
   loading_ = false;
   loadingLabel_->hide();
   if (failure) {
-    base::logLine(kSheetLogTag + QStringLiteral("读取题目失败: ") + sheetErrorText(failure));
+    base::logLine(kSheetLogTag + QStringLiteral("读取题目失败: ") + base::describeException(failure));
     if (deps_.toast) deps_.toast(QStringLiteral("题目加载失败，请稍后重试"), kit::ToastKind::Error);
   } else if (list) {
     setList(*list);
@@ -470,7 +461,7 @@ void QuizSheetPage::redo(bool wrongOnly) {
       try {
         deps_.bank->deleteUserRecord(id);
       } catch (...) {
-        base::logLine(kSheetLogTag + QStringLiteral("清除作答记录失败: ") + sheetErrorText(std::current_exception()));
+        base::logLine(kSheetLogTag + QStringLiteral("清除作答记录失败: ") + base::describeException(std::current_exception()));
         failed = true;
         continue;  // the mark stays with the record it describes
       }
@@ -520,7 +511,7 @@ void QuizSheetPage::deleteSelected() {
       deps_.bank->deleteQuestions(ids);
       for (const QString& id : ids) deps_.bank->deleteUserRecord(id);
     } catch (...) {
-      base::logLine(kSheetLogTag + QStringLiteral("从题库删除失败: ") + sheetErrorText(std::current_exception()));
+      base::logLine(kSheetLogTag + QStringLiteral("从题库删除失败: ") + base::describeException(std::current_exception()));
       if (deps_.toast) deps_.toast(QStringLiteral("题库中的题目删除失败，请重试"), kit::ToastKind::Error);
     }
   }
@@ -555,7 +546,7 @@ base::Task<> QuizSheetPage::writeBack(Deps deps, QuizSheetArgs where, base::Json
     failure = std::current_exception();
   }
   if (failure) {
-    base::logLine(kSheetLogTag + QStringLiteral("保存做题进度失败: ") + sheetErrorText(failure));
+    base::logLine(kSheetLogTag + QStringLiteral("保存做题进度失败: ") + base::describeException(failure));
     if (deps.toast) deps.toast(QStringLiteral("做题进度保存失败，请重试"), kit::ToastKind::Error);
   }
   if (!page) co_return;
