@@ -76,24 +76,26 @@ bool firstSighting(const std::string& tag) {
 
 // A marker "BADNTH=<tag>:<n>,<m>..." makes the n-th, m-th ... request carrying that tag
 // (counted from 1) answer with text that is not JSON, so a test can fail chosen batches of
-// a generator that calls once per batch.
+// a generator that calls once per batch. A prompt that repeats the marker counts once.
 bool badSighting(const std::vector<std::string>& markers) {
   static std::mutex mutex;
   static std::map<std::string, int> seen;
+  std::map<std::string, std::string> lists;  // tag -> its list of bad sightings
   for (const std::string& m : markers) {
-    if (!startsWith(m, "BADNTH=")) continue;
     const auto colon = m.find(':');
-    if (colon == std::string::npos) continue;
+    if (startsWith(m, "BADNTH=") && colon != std::string::npos) lists[m.substr(7, colon - 7)] = m.substr(colon + 1) + ",";
+  }
+  bool bad = false;
+  for (const auto& [tag, list] : lists) {
     int n = 0;
     {
       std::lock_guard<std::mutex> guard(mutex);
-      n = ++seen[m.substr(7, colon - 7)];
+      n = ++seen[tag];
     }
-    std::string list = m.substr(colon + 1) + ",";
     for (size_t at = 0, comma; (comma = list.find(',', at)) != std::string::npos; at = comma + 1)
-      if (std::atoi(list.substr(at, comma - at).c_str()) == n) return true;
+      if (std::atoi(list.substr(at, comma - at).c_str()) == n) bad = true;
   }
-  return false;
+  return bad;
 }
 
 void applyDelay(const std::vector<std::string>& markers) {

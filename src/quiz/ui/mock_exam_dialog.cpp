@@ -314,17 +314,16 @@ base::Task<> showMockExamDialog(QWidget* from, MockExamDeps deps) {
   options.maxWidth = 520;
   options.shadowRadius = 20;
   QPointer<QWidget> context(from);
-  co_await kit::showAppGlassDialog(
-      from,
-      [deps = std::move(deps), context](kit::GlassDialogRoute& route) -> QWidget* {
-        auto* dialog = new MockExamDialog(deps, context.data(), &route);
-        QPointer<kit::GlassDialogRoute> r(&route);
-        QObject::connect(dialog, &MockExamDialog::closeRequested, dialog, [r] {
-          if (r) r->close();
-        });
-        return dialog;
-      },
-      options);
+  // Named before the wait: a temporary inside the awaited expression would not outlive it safely.
+  kit::GlassDialogBuilder builder = [deps = std::move(deps), context](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* dialog = new MockExamDialog(deps, context.data(), &route);
+    QPointer<kit::GlassDialogRoute> r(&route);
+    QObject::connect(dialog, &MockExamDialog::closeRequested, dialog, [r] {
+      if (r) r->close();
+    });
+    return dialog;
+  };
+  co_await kit::showAppGlassDialog(from, std::move(builder), options);
 }
 
 }  // namespace hz::quiz
