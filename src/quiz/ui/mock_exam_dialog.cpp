@@ -264,7 +264,14 @@ base::Task<> MockExamDialog::run(QPointer<MockExamDialog> self, MockExamDeps dep
                                  QString system, int count) {
   QString error;
   try {
-    if (!deps.generate || !deps.quizzes) throw std::runtime_error(seams::notAvailableYet(QStringLiteral("AI 命题")).toStdString());
+    if (!deps.generate || !deps.quizzes) {
+      if (self && self->isShown()) {
+        self->generating_ = false;
+        self->refreshConfig();
+        if (deps.toast) deps.toast(seams::notAvailableYet(QStringLiteral("AI 命题")), kit::ToastKind::Normal);
+      }
+      co_return;
+    }
     ai::ExamProgress progress = [self](int batch, int batches, const QString& label) {
       if (self && self->isShown()) self->setProgress(batch, batches, label);
     };
