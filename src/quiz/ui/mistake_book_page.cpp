@@ -3,14 +3,13 @@
 #include "base/await.h"
 #include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
-#include "kit/ui/widget_style.h"
+#include "kit/ui/tap_card.h"
 #include "seams/core/not_available.h"
 #include "seams/ui/trainer_mistake_seams.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -140,27 +139,16 @@ base::Task<MistakeFolder> trainerFolder(MistakeBookDeps deps, TrainerModule modu
   co_return f;
 }
 
-QLabel* mistakeLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont font = l->font();
-  font.setPixelSize(pixelSize);
-  font.setBold(bold);
-  l->setFont(font);
-  return l;
-}
-
 // A folder or group row: icon badge, title and subtitle, count badge, chevron. A disabled
 // card ignores taps and is drawn faded.
-class MistakeFolderCard : public QFrame {
+class MistakeFolderCard : public kit::TapCard {
  public:
   MistakeFolderCard(const QString& icon, QColor color, const QString& title, const QString& subtitle, int count,
                     bool enabled, bool compact, std::function<void()> onTap, QWidget* parent)
-      : QFrame(parent), enabled_(enabled), onTap_(std::move(onTap)) {
+      : kit::TapCard(enabled ? std::move(onTap) : std::function<void()>(), parent) {
     setObjectName(QStringLiteral("mistakeCard"));
-    setFrameShape(QFrame::StyledPanel);
-    if (enabled) setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(this);
-    auto* badge = mistakeLabel(icon, compact ? 16 : 20, false, this);
+    auto* badge = kit::sizedLabel(icon, compact ? 16 : 20, false, this);
     QColor tint = color;
     tint.setAlphaF(0.14);
     const int size = compact ? 34 : 44;
@@ -171,39 +159,29 @@ class MistakeFolderCard : public QFrame {
                              .arg(size / 2));
     h->addWidget(badge);
     auto* texts = new QVBoxLayout();
-    auto* t = mistakeLabel(title, compact ? 14 : 16, true, this);
+    auto* t = kit::sizedLabel(title, compact ? 14 : 16, true, this);
     t->setObjectName(QStringLiteral("mistakeCardTitle"));
-    auto* s = mistakeLabel(subtitle, 12, false, this);
+    auto* s = kit::sizedLabel(subtitle, 12, false, this);
     s->setObjectName(QStringLiteral("mistakeCardSubtitle"));
     s->setWordWrap(true);
     texts->addWidget(t);
     texts->addWidget(s);
     h->addLayout(texts, 1);
     if (count >= 1) {
-      auto* n = mistakeLabel(QString::number(count), 12, true, this);
+      auto* n = kit::sizedLabel(QString::number(count), 12, true, this);
       n->setObjectName(QStringLiteral("mistakeCardCount"));
       n->setAlignment(Qt::AlignCenter);
       n->setMinimumWidth(24);
       n->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 2px 6px;").arg(color.name()));
       h->addWidget(n);
     }
-    h->addWidget(mistakeLabel(QStringLiteral("›"), 18, false, this));
+    h->addWidget(kit::sizedLabel(QStringLiteral("›"), 18, false, this));
     if (!enabled) {
       auto* fade = new QGraphicsOpacityEffect(this);
       fade->setOpacity(0.55);
       setGraphicsEffect(fade);
     }
   }
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (enabled_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  bool enabled_;
-  std::function<void()> onTap_;
 };
 
 QWidget* cardIn(const std::vector<std::pair<QString, QWidget*>>& cards, const QString& title) {
@@ -272,7 +250,7 @@ MistakeBookPage::MistakeBookPage(MistakeBookDeps deps, QWidget* parent) : QWidge
   auto* v = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout();
   bar->addStretch(1);
-  auto* title = mistakeLabel(QStringLiteral("错题本"), 18, true, this);
+  auto* title = kit::sizedLabel(QStringLiteral("错题本"), 18, true, this);
   bar->addWidget(title);
   bar->addStretch(1);
   v->addLayout(bar);
@@ -305,7 +283,7 @@ MistakeBookPage::MistakeBookPage(MistakeBookDeps deps, QWidget* parent) : QWidge
   scroll->setFrameShape(QFrame::NoFrame);
   list_ = new QWidget(scroll);
   listLayout_ = new QVBoxLayout(list_);
-  summary_ = mistakeLabel(QString(), 13, false, list_);
+  summary_ = kit::sizedLabel(QString(), 13, false, list_);
   summary_->setObjectName(QStringLiteral("mistakeSummary"));
   listLayout_->addWidget(summary_);
   listLayout_->addStretch(1);
@@ -404,7 +382,7 @@ void MistakeBookPage::keyPressEvent(QKeyEvent* e) {
 MistakeFolderPage::MistakeFolderPage(MistakeFolder folder, QWidget* parent) : QWidget(parent), folder_(std::move(folder)) {
   setObjectName(QStringLiteral("mistakeFolder"));
   auto* v = new QVBoxLayout(this);
-  auto* title = mistakeLabel(folder_.title, 18, true, this);
+  auto* title = kit::sizedLabel(folder_.title, 18, true, this);
   title->setAlignment(Qt::AlignCenter);
   v->addWidget(title);
   auto* scroll = new QScrollArea(this);
@@ -431,7 +409,7 @@ MistakeFolderPage::MistakeFolderPage(MistakeFolder folder, QWidget* parent) : QW
     cards_.emplace_back(g.title, card);
   }
   if (!folder_.groups.empty()) {
-    auto* foot = mistakeLabel(QStringLiteral("重练时答对的题会移出错题本。"), 11, false, body);
+    auto* foot = kit::sizedLabel(QStringLiteral("重练时答对的题会移出错题本。"), 11, false, body);
     foot->setAlignment(Qt::AlignCenter);
     list->addWidget(foot);
   }

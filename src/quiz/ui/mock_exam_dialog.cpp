@@ -3,13 +3,13 @@
 #include "base/json.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
+#include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 #include "quiz/core/mock_exam.h"
 #include "quiz/core/quiz_service.h"
 #include "seams/core/not_available.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,31 +25,10 @@ namespace hz::quiz {
 namespace {
 
 QLabel* examLabel(const QString& text, int pixelSize, bool bold, QWidget* parent, bool wrap = true) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPixelSize(pixelSize);
-  f.setBold(bold);
-  l->setFont(f);
+  QLabel* l = kit::sizedLabel(text, pixelSize, bold, parent);
   l->setWordWrap(wrap);
   return l;
 }
-
-// A card that a click anywhere on it chooses.
-class ExamTapCard : public QFrame {
- public:
-  ExamTapCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
 
 // Three dots bouncing one after the other, one cycle every 1400 ms.
 class ExamBouncingDots : public QWidget {
@@ -161,7 +140,7 @@ QWidget* MockExamDialog::buildConfigView() {
 }
 
 QWidget* MockExamDialog::buildCountCard(int count, const QString& label, const QString& caption) {
-  auto* card = new ExamTapCard([this, count] { setQuestionCount(count); }, this);
+  auto* card = new kit::TapCard([this, count] { setQuestionCount(count); }, this);
   card->setObjectName(QStringLiteral("mockExamSize_%1").arg(count));
   auto* v = new QVBoxLayout(card);
   auto* l = examLabel(label, 15, true, card, false);
