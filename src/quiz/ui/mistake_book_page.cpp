@@ -1,6 +1,7 @@
 #include "quiz/ui/mistake_book_page.h"
 
 #include "base/await.h"
+#include "base/log.h"
 #include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/tap_card.h"
@@ -190,6 +191,17 @@ QWidget* cardIn(const std::vector<std::pair<QString, QWidget*>>& cards, const QS
   return nullptr;
 }
 
+// A failed read leaves the book as it was (the first load keeps its progress indicator).
+void logMistakeBookError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[MistakeBook] 读取错题失败: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    base::logLine(QStringLiteral("[MistakeBook] 读取错题失败"));
+  }
+}
+
 }  // namespace
 
 int MistakeFolder::count() const {
@@ -244,7 +256,8 @@ base::Task<int> countAllMistakes(MistakeBookDeps deps) {
 
 // ---- The book ----
 
-MistakeBookPage::MistakeBookPage(MistakeBookDeps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+MistakeBookPage::MistakeBookPage(MistakeBookDeps deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)), scope_(logMistakeBookError) {
   setObjectName(QStringLiteral("mistakeBook"));
   setFocusPolicy(Qt::StrongFocus);
   auto* v = new QVBoxLayout(this);

@@ -211,6 +211,20 @@ TEST_F(MistakeBook, WithoutThePlayerAPracticeSaysSoAndOpensNothing) {
   EXPECT_EQ(nav->depth(), 2);
 }
 
+TEST_F(MistakeBook, AnUnreadableBankLeavesTheBookLoadingAndFailsTheTotal) {
+  MistakeBookDeps d = deps();
+  d.quizMistakes = []() -> base::Task<MistakesBySource> {
+    throw std::runtime_error("database is locked");
+    co_return MistakesBySource{};
+  };
+  auto* book = new MistakeBookPage(d);
+  nav->push(book);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(book->folders().has_value());
+  EXPECT_EQ(book->loadsFinished(), 0);
+  EXPECT_THROW(test::awaitTask(countAllMistakes(d)), std::runtime_error);
+}
+
 TEST_F(MistakeBook, TrainerFoldersGroupTheirModulesMistakes) {
   using seams::TrainerModule;
   trainers.groups[TrainerModule::BloodGas] = {{QStringLiteral("potassium"), {QStringLiteral("k1")}},
