@@ -26,6 +26,7 @@ namespace {
 using seams::TrainerModule;
 
 const QString kMistakeRefreshCommand = QStringLiteral("mistake_book_refresh");
+const QString kMistakeBackCommand = QStringLiteral("mistake_book_back");
 
 struct MistakeFolderLook {
   QString title;
@@ -173,6 +174,7 @@ class MistakeFolderCard : public kit::TapCard {
       n->setObjectName(QStringLiteral("mistakeCardCount"));
       n->setAlignment(Qt::AlignCenter);
       n->setMinimumWidth(24);
+      n->setFixedHeight(20);
       n->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 2px 6px;").arg(color.name()));
       h->addWidget(n);
     }
@@ -254,35 +256,79 @@ base::Task<int> countAllMistakes(MistakeBookDeps deps) {
   co_return total;
 }
 
+// ---- The pages ----
+
+MistakePage::MistakePage(engine::CommandRegistry* commands, const QString& scopeName, const QString& title,
+                         QWidget* parent)
+    : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  if (!commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
+  commands_ = std::make_unique<engine::CommandScope>(commands ? *commands : *ownCommands_, scopeName);
+  engine::Command back;
+  back.id = kMistakeBackCommand;
+  back.label = QStringLiteral("返回");
+  back.shortcuts = {QKeySequence(Qt::ALT | Qt::Key_Left)};
+  back.run = [this] { closePage(); };
+  commands_->add(std::move(back));
+
+  auto* v = new QVBoxLayout(this);
+  bar_ = new QHBoxLayout();
+  auto* backButton = new QPushButton(QStringLiteral("‹"), this);
+  backButton->setObjectName(QStringLiteral("mistakeBack"));
+  backButton->setFlat(true);
+  backButton->setToolTip(QStringLiteral("返回 (Alt+Left)"));
+  connect(backButton, &QPushButton::clicked, this, [this] { commands_->run(kMistakeBackCommand); });
+  bar_->addWidget(backButton);
+  bar_->addStretch(1);
+  bar_->addWidget(kit::sizedLabel(title, 18, true, this));
+  bar_->addStretch(1);
+  v->addLayout(bar_);
+}
+
+MistakePage::~MistakePage() = default;
+
+void MistakePage::closePage() { engine::ui::Navigator::popIfTop(this); }
+
+void MistakePage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  commands_->activate();
+}
+
+void MistakePage::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  commands_->deactivate();
+}
+
+void MistakePage::keyPressEvent(QKeyEvent* e) {
+  const QString id = commands_->commandForKey(e->keyCombination());
+  if (!id.isEmpty() && commands_->isEnabled(id)) {
+    commands_->run(id);
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
 // ---- The book ----
 
 MistakeBookPage::MistakeBookPage(MistakeBookDeps deps, QWidget* parent)
-    : QWidget(parent), deps_(std::move(deps)), scope_(logMistakeBookError) {
+    : MistakePage(deps.commands, QStringLiteral("mistake_book"), QStringLiteral("错题本"), parent),
+      deps_(std::move(deps)),
+      scope_(logMistakeBookError) {
   setObjectName(QStringLiteral("mistakeBook"));
-  setFocusPolicy(Qt::StrongFocus);
-  auto* v = new QVBoxLayout(this);
-  auto* bar = new QHBoxLayout();
-  bar->addStretch(1);
-  auto* title = kit::sizedLabel(QStringLiteral("错题本"), 18, true, this);
-  bar->addWidget(title);
-  bar->addStretch(1);
-  v->addLayout(bar);
-
-  if (!deps_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  commands_ = std::make_unique<engine::CommandScope>(deps_.commands ? *deps_.commands : *ownCommands_,
-                                                     QStringLiteral("mistake_book"));
+  auto* v = static_cast<QVBoxLayout*>(layout());
   engine::Command refresh;
   refresh.id = kMistakeRefreshCommand;
   refresh.label = QStringLiteral("刷新错题本");
   refresh.shortcuts = {QKeySequence(Qt::Key_F5)};
   refresh.run = [this] { reload(); };
-  commands_->add(std::move(refresh));
+  commands().add(std::move(refresh));
   auto* refreshButton = new QPushButton(QStringLiteral("刷新"), this);
   refreshButton->setObjectName(QStringLiteral("mistakeRefresh"));
   refreshButton->setFlat(true);
   refreshButton->setToolTip(QStringLiteral("刷新错题本 (F5)"));
-  connect(refreshButton, &QPushButton::clicked, this, [this] { commands_->run(kMistakeRefreshCommand); });
-  bar->addWidget(refreshButton);
+  connect(refreshButton, &QPushButton::clicked, this, [this] { commands().run(kMistakeRefreshCommand); });
+  bar()->addWidget(refreshButton);
 
   auto* spinner = new QProgressBar(this);
   spinner->setRange(0, 0);
@@ -362,7 +408,7 @@ void MistakeBookPage::openFolder(const QString& title) {
 
 base::Task<> MistakeBookPage::runFolder(MistakeFolder folder) {
   QPointer<MistakeBookPage> self(this);
-  auto* page = new MistakeFolderPage(std::move(folder));
+  auto* page = new MistakeFolderPage(std::move(folder), deps_.commands);
   if (deps_.push) deps_.push(this, page);
   else delete page;
   co_await pageClosed(page);
@@ -370,34 +416,12 @@ base::Task<> MistakeBookPage::runFolder(MistakeFolder folder) {
   if (self) reload();
 }
 
-void MistakeBookPage::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  commands_->activate();
-}
-
-void MistakeBookPage::hideEvent(QHideEvent* e) {
-  QWidget::hideEvent(e);
-  commands_->deactivate();
-}
-
-void MistakeBookPage::keyPressEvent(QKeyEvent* e) {
-  const QString id = commands_->commandForKey(e->keyCombination());
-  if (!id.isEmpty() && commands_->isEnabled(id)) {
-    commands_->run(id);
-    e->accept();
-    return;
-  }
-  QWidget::keyPressEvent(e);
-}
-
 // ---- One folder ----
 
-MistakeFolderPage::MistakeFolderPage(MistakeFolder folder, QWidget* parent) : QWidget(parent), folder_(std::move(folder)) {
+MistakeFolderPage::MistakeFolderPage(MistakeFolder folder, engine::CommandRegistry* commands, QWidget* parent)
+    : MistakePage(commands, QStringLiteral("mistake_folder"), folder.title, parent), folder_(std::move(folder)) {
   setObjectName(QStringLiteral("mistakeFolder"));
-  auto* v = new QVBoxLayout(this);
-  auto* title = kit::sizedLabel(folder_.title, 18, true, this);
-  title->setAlignment(Qt::AlignCenter);
-  v->addWidget(title);
+  auto* v = static_cast<QVBoxLayout*>(layout());
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -439,7 +463,7 @@ base::Task<> MistakeFolderPage::practise(MistakePracticeOpener open) {
   if (!page) co_return;
   co_await pageClosed(page);
   // Back to the book, which reloads.
-  if (self) engine::ui::Navigator::popIfTop(self.data());
+  if (self) self->closePage();
 }
 
 }  // namespace hz::quiz

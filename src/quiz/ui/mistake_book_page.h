@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -78,7 +79,29 @@ base::Task<int> countAllMistakes(MistakeBookDeps deps);
 // Resolves when `page` is gone (at once for null).
 base::Task<> pageClosed(QWidget* page);
 
-class MistakeBookPage : public QWidget {
+// A page of the book: its bar (back, centred title) and its commands, active while shown.
+class MistakePage : public QWidget {
+  Q_OBJECT
+ public:
+  MistakePage(engine::CommandRegistry* commands, const QString& scopeName, const QString& title, QWidget* parent);
+  ~MistakePage() override;
+  engine::CommandScope& commands() { return *commands_; }
+  // Leaves the page (the back command).
+  void closePage();
+
+ protected:
+  QHBoxLayout* bar() const { return bar_; }
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  std::unique_ptr<engine::CommandRegistry> ownCommands_;
+  std::unique_ptr<engine::CommandScope> commands_;
+  QHBoxLayout* bar_ = nullptr;
+};
+
+class MistakeBookPage : public MistakePage {
   Q_OBJECT
  public:
   explicit MistakeBookPage(MistakeBookDeps deps, QWidget* parent = nullptr);
@@ -98,11 +121,6 @@ class MistakeBookPage : public QWidget {
  Q_SIGNALS:
   void loaded();
 
- protected:
-  void showEvent(QShowEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-
  private:
   base::Task<> load();
   base::Task<> runFolder(MistakeFolder folder);
@@ -117,16 +135,14 @@ class MistakeBookPage : public QWidget {
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   std::vector<std::pair<QString, QWidget*>> cards_;
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
-  std::unique_ptr<engine::CommandScope> commands_;
   base::AsyncScope scope_;
 };
 
 // One folder's groups: its fixed snapshot, closed after every practice run.
-class MistakeFolderPage : public QWidget {
+class MistakeFolderPage : public MistakePage {
   Q_OBJECT
  public:
-  explicit MistakeFolderPage(MistakeFolder folder, QWidget* parent = nullptr);
+  explicit MistakeFolderPage(MistakeFolder folder, engine::CommandRegistry* commands = nullptr, QWidget* parent = nullptr);
 
   const MistakeFolder& folder() const { return folder_; }
   QWidget* practiseAllButton() const { return all_; }

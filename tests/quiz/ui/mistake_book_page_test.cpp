@@ -199,7 +199,7 @@ TEST_F(MistakeBook, FoldersPracticeAndReloadAfterThePlayerCloses) {
   EXPECT_TRUE(toasts.isEmpty());
 }
 
-TEST_F(MistakeBook, WithoutThePlayerAPracticeSaysSoAndOpensNothing) {
+TEST_F(MistakeBook, WithoutThePlayerAPracticeSaysSoAndGoingBackReloads) {
   MistakeBookDeps d = deps();
   d.openPlayer = nullptr;
   MistakeBookPage* book = openBook(std::move(d));
@@ -209,6 +209,9 @@ TEST_F(MistakeBook, WithoutThePlayerAPracticeSaysSoAndOpensNothing) {
   EXPECT_EQ(toasts, QStringList{QStringLiteral("「刷题」暂未开放，敬请期待")});
   EXPECT_NE(folderPage(), nullptr);
   EXPECT_EQ(nav->depth(), 2);
+  // Going back (Alt+Left) from the folder's page reloads the book.
+  QTest::keyClick(folderPage(), Qt::Key_Left, Qt::AltModifier);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return nav->top() == book && book->loadsFinished() == 2; }));
 }
 
 TEST_F(MistakeBook, AnUnreadableBankLeavesTheBookLoadingAndFailsTheTotal) {
