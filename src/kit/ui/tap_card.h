@@ -1,7 +1,7 @@
 #pragma once
 
-// Small widgets the list pages share: a label at a pixel size, and a card that a click
-// anywhere on it activates.
+// Small building blocks of the study pages: a card that a click activates, and a plain-text
+// label at a pixel size.
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,29 +10,29 @@
 
 namespace hz::kit {
 
-// A label in the system font at a pixel size.
+// A label in the system font at a pixel size, shown as plain text.
 inline QLabel* sizedLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPixelSize(pixelSize);
-  f.setBold(bold);
-  l->setFont(f);
-  return l;
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  label->setFont(font);
+  return label;
 }
 
-// A framed card that a click anywhere on it (outside its own buttons) activates; without
-// an action it ignores clicks.
+// A card that runs its action when clicked anywhere outside its own buttons.
 class TapCard : public QFrame {
  public:
   TapCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
-    setFrameShape(QFrame::StyledPanel);
-    if (onTap_) setCursor(Qt::PointingHandCursor);
+    setCursor(Qt::PointingHandCursor);
   }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+    if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
+    if (onTap_) onTap_();
   }
 
  private:

@@ -149,6 +149,8 @@ class MistakeFolderCard : public kit::TapCard {
                     bool enabled, bool compact, std::function<void()> onTap, QWidget* parent)
       : kit::TapCard(enabled ? std::move(onTap) : std::function<void()>(), parent) {
     setObjectName(QStringLiteral("mistakeCard"));
+    setFrameShape(QFrame::StyledPanel);
+    if (!enabled) unsetCursor();
     auto* h = new QHBoxLayout(this);
     auto* badge = kit::sizedLabel(icon, compact ? 16 : 20, false, this);
     QColor tint = color;
