@@ -1,8 +1,11 @@
 #include "quiz/ui/player_world.h"
 
 #include "kit/ui/glass_text_field.h"
+#include "richtext/ui/rich_text_views.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QSignalSpy>
@@ -151,6 +154,41 @@ TEST_F(QuizPlayer, ReadOnlyShowsTheKeyAndRecordsNoTapButStarsStillWork) {
   ASSERT_TRUE(w.record(QStringLiteral("q1")).has_value());
   EXPECT_TRUE(w.record(QStringLiteral("q1"))->isFavorited);
   EXPECT_EQ(w.record(QStringLiteral("q1"))->status, QuizRecord::kUnanswered);
+}
+
+// Records the addresses the desktop would open.
+class OpenedLinks : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public Q_SLOTS:
+  void open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(QuizPlayer, LinksInQuestionTextsNeverOpen) {
+  OpenedLinks opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+  QuizQuestion q = PlayerWorld::question(QStringLiteral("q1"));
+  q.aiExplanation = QStringLiteral("[指南](https://example.com/guide)");
+  w.open({.questions = {q}, .title = QStringLiteral("背题"), .readOnly = true});
+  QWidget* card = w.widget(QStringLiteral("quizExplanation"));
+  ASSERT_NE(card, nullptr);
+  int clicked = 0;
+  for (auto* body : card->findChildren<richtext::ColoredMarkdownBody*>()) {
+    for (int y = 0; y < body->height(); y += 3)
+      for (int x = 0; x < body->width(); x += 3)
+        if (body->linkAt(QPointF(x, y)) && clicked == 0) {
+          const QPointF at(x, y);
+          QMouseEvent press(QEvent::MouseButtonPress, at, body->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+          QMouseEvent release(QEvent::MouseButtonRelease, at, body->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+          QApplication::sendEvent(body, &press);
+          QApplication::sendEvent(body, &release);
+          ++clicked;
+        }
+  }
+  EXPECT_EQ(clicked, 1);
+  EXPECT_TRUE(opened.urls.isEmpty());
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 TEST_F(QuizPlayer, FavouritesToggleAndKeepTheAnswer) {
@@ -305,3 +343,5 @@ TEST_F(QuizPlayer, AnEmptyListSaysSoAndNothingElse) {
 }
 
 }  // namespace
+
+#include "quiz_player_page_test.moc"
