@@ -433,6 +433,22 @@ void QuizPlayerPage::loadRecords() {
 
 // ---- Answering ----
 
+QuizRecord QuizPlayerPage::answerRecord(const QString& questionId, const QString& answer, bool correct, int status,
+                                        qint64 stamp) const {
+  // The question's one record: the one shown, else the one read at opening, else a new one.
+  const QuizRecord* mine = recordOf(questionId);
+  const QuizRecord* stored = storedRecords_.contains(questionId) ? &*storedRecords_.constFind(questionId) : nullptr;
+  QuizRecord r;
+  r.id = mine ? mine->id : stored ? stored->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
+  r.questionId = questionId;
+  r.selectedAnswer = answer;
+  r.isCorrect = correct;
+  r.isFavorited = mine ? mine->isFavorited : stored && stored->isFavorited;
+  r.status = status;
+  r.updatedAt = stamp;
+  return r;
+}
+
 void QuizPlayerPage::chooseOption(const QString& label) {
   const QuizQuestion* q = currentQuestion();
   if (!q) return;
@@ -469,15 +485,7 @@ base::Task<> QuizPlayerPage::saveAnswer(QString label) {
   const QuizQuestion q = *current;
   const int answeredAt = index_;
   const QuizRecord* mine = recordOf(q.id);
-  const QuizRecord* stored = storedRecords_.contains(q.id) ? &*storedRecords_.constFind(q.id) : nullptr;
-  QuizRecord r;
-  r.id = mine ? mine->id : stored ? stored->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
-  r.questionId = q.id;
-  r.selectedAnswer = label;
-  r.isCorrect = isAnswerCorrect(label, q.correctAnswer);
-  r.isFavorited = mine ? mine->isFavorited : stored && stored->isFavorited;
-  r.status = QuizRecord::kAnswered;
-  r.updatedAt = now();
+  const QuizRecord r = answerRecord(q.id, label, isAnswerCorrect(label, q.correctAnswer), QuizRecord::kAnswered, now());
   const std::optional<QuizRecord> before = mine ? std::optional<QuizRecord>(*mine) : std::nullopt;
   records_.insert(q.id, r);
   saving_ = true;
@@ -735,17 +743,7 @@ base::Task<> QuizPlayerPage::submitExam(bool autoSubmit) {
     else if (answered) ++wrong;
     else ++missing;
     if (!right) wrongQuestions.push_back(q);
-    const QuizRecord* mine = recordOf(q.id);
-    const QuizRecord* stored = storedRecords_.contains(q.id) ? &*storedRecords_.constFind(q.id) : nullptr;
-    QuizRecord r;
-    r.id = mine ? mine->id : stored ? stored->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
-    r.questionId = q.id;
-    r.selectedAnswer = given;
-    r.isCorrect = right;
-    r.isFavorited = mine ? mine->isFavorited : stored && stored->isFavorited;
-    r.status = answered ? QuizRecord::kAnswered : QuizRecord::kUnanswered;
-    r.updatedAt = stamp;
-    written.push_back(std::move(r));
+    written.push_back(answerRecord(q.id, given, right, answered ? QuizRecord::kAnswered : QuizRecord::kUnanswered, stamp));
   }
   if (!storeSubmission(written)) {
     submitting_ = false;

@@ -114,6 +114,7 @@ class QuizPlayerPage : public QWidget {
   void updateSetCount(const QString& setId, int count);
   bool storeSubmission(const std::vector<QuizRecord>& records);
   base::Task<> saveAnswer(QString label);
+  QuizRecord answerRecord(const QString& questionId, const QString& answer, bool correct, int status, qint64 stamp) const;
   void examTick();
   void stopTimer();
   void buildCommands();
