@@ -260,16 +260,8 @@ bool applyRestructure(MindMapDocument& doc, const AiRewriteResult& result) {
     applied = true;
   }
   if (!applied) return false;
-  // Lines and summaries that lost their topics go. Summary topics count as topics: a line to
-  // one is not the restructure's to drop.
-  QSet<QString> ids;
-  restructureIds(doc.rootNode, ids);
-  for (const RavelNode& f : doc.floatingNodes) restructureIds(f, ids);
-  for (const RavelSummary& s : doc.summaries) restructureIds(s.summaryNode, ids);
-  std::erase_if(doc.connections, [&](const RavelConnection& c) {
-    return !ids.contains(c.startNodeId) || !ids.contains(c.endNodeId);
-  });
-  // Decided before any is removed: a summary's parent may itself be a summary topic.
+  // Summaries whose topics are no longer their parent's children go; decided before any is
+  // removed, as a summary's parent may itself be a summary topic.
   std::vector<bool> lost;
   for (const RavelSummary& s : doc.summaries) {
     const RavelNode* parent = doc.findNode(s.parentId);
@@ -282,6 +274,15 @@ bool applyRestructure(MindMapDocument& doc, const AiRewriteResult& result) {
   for (size_t i = 0; i < doc.summaries.size(); ++i)
     if (!lost[i]) kept.push_back(std::move(doc.summaries[i]));
   doc.summaries = std::move(kept);
+  // Lines that lost a topic go. The topics of the summaries left count: a line to one is not
+  // the restructure's to drop.
+  QSet<QString> ids;
+  restructureIds(doc.rootNode, ids);
+  for (const RavelNode& f : doc.floatingNodes) restructureIds(f, ids);
+  for (const RavelSummary& s : doc.summaries) restructureIds(s.summaryNode, ids);
+  std::erase_if(doc.connections, [&](const RavelConnection& c) {
+    return !ids.contains(c.startNodeId) || !ids.contains(c.endNodeId);
+  });
   return true;
 }
 
