@@ -90,8 +90,9 @@ base::Task<> restructureBatch(std::shared_ptr<RestructureRun> run, size_t b) {
 
   if (run->dedupe) {
     try {
-      const AiRewriteResult r = co_await run->call(restructureDerive(*run, batch, working),
-                                                   AiRestructureService::dedupeInstruction());
+      // Tasks are named before they are awaited: no temporary lives across the wait.
+      base::Task<AiRewriteResult> pass = run->call(restructureDerive(*run, batch, working), AiRestructureService::dedupeInstruction());
+      const AiRewriteResult r = co_await std::move(pass);
       for (const QString& w : r.warnings) run->warnings << QStringLiteral("去重：") + w;
       for (size_t k = 0; k < batch.size(); ++k) {
         if (const AiRewriteGroup* g = restructureFind(r, run->groups[batch[k]].id)) {
@@ -107,8 +108,8 @@ base::Task<> restructureBatch(std::shared_ptr<RestructureRun> run, size_t b) {
   }
 
   try {
-    const AiRewriteResult r = co_await run->call(restructureDerive(*run, batch, working),
-                                                 AiRestructureService::orderInstruction());
+    base::Task<AiRewriteResult> pass = run->call(restructureDerive(*run, batch, working), AiRestructureService::orderInstruction());
+    const AiRewriteResult r = co_await std::move(pass);
     for (const QString& w : r.warnings) run->warnings << QStringLiteral("重排：") + w;
     for (size_t k = 0; k < batch.size(); ++k) {
       AiRewriteGroup& group = run->groups[batch[k]];
@@ -147,7 +148,8 @@ base::Task<> restructureBatch(std::shared_ptr<RestructureRun> run, size_t b) {
 base::Task<> restructureWorker(std::shared_ptr<RestructureRun> run, std::shared_ptr<RestructureLatch> latch) {
   while (run->next < run->batches.size()) {
     const size_t b = run->next++;
-    co_await restructureBatch(run, b);
+    base::Task<> batch = restructureBatch(run, b);
+    co_await std::move(batch);
   }
   latch->workerDone();
 }

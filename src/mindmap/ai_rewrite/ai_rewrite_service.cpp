@@ -135,8 +135,10 @@ base::Task<AiRewriteResult> AiRewriteService::rewrite(ai::MedicalAiParserService
   // Nothing of the map leaves without the consent.
   if (!gateway.aiUploadAllowed()) throw ai::AiPrivacyNotAllowedException(consentMissingText());
   const QByteArray body = base::dumpJson(requestBody(groups, instruction));
-  const net::HttpResponse response =
-      co_await gateway.postSignedJson(QStringLiteral("/api/rewrite_nodes"), body, gateway.limits().rewriteTimeoutMs);
+  // The task is named before it is awaited: no temporary lives across the wait.
+  base::Task<net::HttpResponse> posting =
+      gateway.postSignedJson(QStringLiteral("/api/rewrite_nodes"), body, gateway.limits().rewriteTimeoutMs);
+  const net::HttpResponse response = co_await std::move(posting);
   const QString text = QString::fromUtf8(response.body);
   if (text.toUtf8() != response.body) throw std::runtime_error("改写回复不是有效的 UTF-8 文本");
   const std::optional<base::Json> reply = base::parseJson(response.body);

@@ -126,7 +126,8 @@ TEST_F(RewriteStandIn, DroppedRunNeverResumes) {
   bool resumed = false;
   auto scope = std::make_unique<base::AsyncScope>();
   scope->spawn([](ai::MedicalAiParserService& g, std::vector<AiRewriteGroup> groups, bool& flag) -> base::Task<> {
-    co_await AiRestructureService::run(AiRewriteService::callOf(g), true, std::move(groups), {});
+    base::Task<AiRewriteResult> running = AiRestructureService::run(AiRewriteService::callOf(g), true, std::move(groups), {});
+    co_await std::move(running);
     flag = true;
   }(*gateway, restructureGroups(doc, 1), resumed));
   ASSERT_TRUE(hz::test::waitUntil([&] { return requestCount("/api/rewrite_nodes") == 1; }, 3000));
