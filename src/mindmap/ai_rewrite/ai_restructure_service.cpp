@@ -2,9 +2,9 @@
 
 #include "base/async_scope.h"
 #include "base/await.h"
+#include "base/worker_latch.h"
 
 #include <QHash>
-#include <QObject>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -14,23 +14,6 @@
 namespace hz::mindmap {
 
 namespace {
-
-// Opens once every worker of a run has ended.
-class RestructureLatch : public QObject {
-  Q_OBJECT
- public:
-  explicit RestructureLatch(int workers) : left_(workers) {}
-  bool isOpen() const { return left_ <= 0; }
-  // The waiter resumes from the event loop, not inside the last worker's frame.
-  void workerDone() {
-    if (--left_ == 0) QMetaObject::invokeMethod(this, [this] { Q_EMIT opened(); }, Qt::QueuedConnection);
-  }
- Q_SIGNALS:
-  void opened();
-
- private:
-  int left_;
-};
 
 // What the workers of one run share.
 struct RestructureRun {
@@ -145,7 +128,7 @@ base::Task<> restructureBatch(std::shared_ptr<RestructureRun> run, size_t b) {
   run->tick();
 }
 
-base::Task<> restructureWorker(std::shared_ptr<RestructureRun> run, std::shared_ptr<RestructureLatch> latch) {
+base::Task<> restructureWorker(std::shared_ptr<RestructureRun> run, std::shared_ptr<base::WorkerLatch> latch) {
   while (run->next < run->batches.size()) {
     const size_t b = run->next++;
     base::Task<> batch = restructureBatch(run, b);
@@ -253,12 +236,12 @@ base::Task<AiRewriteResult> AiRestructureService::run(AiRewriteCall call, bool d
   if (run->onProgress) run->onProgress(0, run->total);
 
   const int workers = std::min<int>(kWorkers, static_cast<int>(run->batches.size()));
-  auto latch = std::make_shared<RestructureLatch>(workers);
+  auto latch = std::make_shared<base::WorkerLatch>(workers);
   {
     // The workers end with this frame: a dropped run takes its requests along.
     base::AsyncScope scope([](std::exception_ptr) {});
     for (int w = 0; w < workers; ++w) scope.spawn(restructureWorker(run, latch));
-    co_await base::nextSignal(latch.get(), &RestructureLatch::opened, [l = latch.get()] { return l->isOpen(); });
+    co_await base::nextSignal(latch.get(), &base::WorkerLatch::opened, [l = latch.get()] { return l->isOpen(); });
   }
   AiRewriteResult result;
   for (size_t i = 0; i < run->groups.size(); ++i)
@@ -270,4 +253,3 @@ base::Task<AiRewriteResult> AiRestructureService::run(AiRewriteCall call, bool d
 
 }  // namespace hz::mindmap
 
-#include "ai_restructure_service.moc"

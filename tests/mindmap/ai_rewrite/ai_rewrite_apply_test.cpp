@@ -21,6 +21,18 @@ MindMapDocument applyDoc(const QString& shape) {
   return doc;
 }
 
+// "g0>parent:topic,topic|path/of/titles;g1>…"
+QString groupsText(const std::vector<AiRewriteGroup>& groups) {
+  QStringList got;
+  for (const AiRewriteGroup& g : groups) {
+    QStringList ids;
+    for (const RavelNode& n : g.nodes) ids << n.id;
+    got << g.id + QLatin1Char('>') + g.rootNodeId + QLatin1Char(':') + ids.join(QLatin1Char(',')) + QLatin1Char('|') +
+               g.path.join(QLatin1Char('/'));
+  }
+  return got.join(QLatin1Char(';'));
+}
+
 AiRewriteResult oneGroup(const MindMapDocument& doc, const QString& rootId, const QStringList& oldIds, const QString& fresh) {
   AiRewriteGroup g;
   g.id = QStringLiteral("g0");
@@ -113,14 +125,7 @@ TEST(AiRewriteApply, RewritePlans) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RewritePlan plan = planRewrite(doc, rewriteCandidates(doc, c.selected, c.current, c.passed));
-    QStringList got;
-    for (const AiRewriteGroup& g : plan.groups) {
-      QStringList ids;
-      for (const RavelNode& n : g.nodes) ids << n.id;
-      got << g.id + QLatin1Char('>') + g.rootNodeId + QLatin1Char(':') + ids.join(QLatin1Char(',')) + QLatin1Char('|') +
-                 g.path.join(QLatin1Char('/'));
-    }
-    EXPECT_EQ(got.join(QLatin1Char(';')), c.groups);
+    EXPECT_EQ(groupsText(plan.groups), c.groups);
     EXPECT_EQ(plan.refusal, c.refusal);
   }
 }
@@ -212,14 +217,7 @@ TEST(AiRestructureApply, GroupsOfALevel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
-    QStringList got;
-    for (const AiRewriteGroup& g : restructureGroups(doc, c.level)) {
-      QStringList ids;
-      for (const RavelNode& n : g.nodes) ids << n.id;
-      got << g.id + QLatin1Char('>') + g.rootNodeId + QLatin1Char(':') + ids.join(QLatin1Char(',')) + QLatin1Char('|') +
-                 g.path.join(QLatin1Char('/'));
-    }
-    EXPECT_EQ(got.join(QLatin1Char(';')), c.groups);
+    EXPECT_EQ(groupsText(restructureGroups(doc, c.level)), c.groups);
   }
   EXPECT_EQ(levelName(0), QStringLiteral("中心主题"));
   EXPECT_EQ(levelName(2), QStringLiteral("2 级主题"));
