@@ -16,6 +16,7 @@
 #include "backend_images.h"
 #include "backend_llm.h"
 #include "backend_qelt_stream.h"
+#include "backend_rewrite.h"
 #include "backend_rest.h"
 #include "backend_server.h"
 #include "backend_storage.h"
@@ -168,9 +169,10 @@ int main(int argc, char** argv) {
   hzb::registerTreeBuildRoutes(server, *ctx, *provider);
   hzb::registerParseRoutes(server, *ctx);
   hzb::registerQeltStreamRoutes(server, *ctx, *provider, !llm.url.empty());
+  hzb::registerRewriteRoutes(server, *ctx);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
-  for (const char* path : {"/api/llm/chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save"})
+  for (const char* path : {"/api/llm/chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save", "/api/rewrite_nodes"})
     server.limitBody(path, hzb::kLargestNoteBody);
   for (const char* path : {"/api/content", "/api/save_note"}) server.limitBody(path, hzb::kLargestNoteBody);
   for (const char* path : {"/api/folders", "/api/rename_folder", "/api/rename_note", "/api/delete_note", "/api/user/push_token",

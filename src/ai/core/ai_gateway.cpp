@@ -112,6 +112,20 @@ base::Task<net::HttpResponse> MedicalAiParserService::postWithRetry(QString path
   }
 }
 
+bool MedicalAiParserService::aiUploadAllowed() const {
+  try {
+    return deps_.consentAllowed ? deps_.consentAllowed() : false;
+  } catch (...) {
+    return false;
+  }
+}
+
+base::Task<net::HttpResponse> MedicalAiParserService::postSignedJson(QString path, QByteArray body, int timeoutMs) {
+  const std::optional<net::HeaderList> headers = deps_.jsonHeaders ? deps_.jsonHeaders() : std::nullopt;
+  if (!headers) throw std::logic_error(notSignedInText().toStdString());
+  co_return co_await postWithRetry(std::move(path), std::move(body), *headers, 1, timeoutMs, false);
+}
+
 base::Task<QString> MedicalAiParserService::fixJsonFormat(QString broken) {
   // The broken text is model output about the user's content: it leaves only with consent.
   const bool allowed = deps_.consentAllowed ? deps_.consentAllowed() : false;

@@ -57,6 +57,8 @@ struct AiGatewayLimits {
   // The study-field stream: until the reply's head, and the longest silence between pieces.
   int qeltHeadMs = 60000;
   int qeltIdleMs = 60000;
+  // The node rewrite route: the whole exchange, reply included.
+  int rewriteTimeoutMs = 200000;
 };
 
 struct AiGatewayDeps {
@@ -114,6 +116,12 @@ class MedicalAiParserService {
   // `retryTimeouts` false a timed-out attempt is not repeated (the server may be working on it).
   base::Task<net::HttpResponse> postWithRetry(QString path, QByteArray body, net::HeaderList headers, int attempts,
                                               int timeoutMs, bool retryTimeouts = true);
+
+  // Whether the account allows AI data uploads now (false when it cannot be read).
+  bool aiUploadAllowed() const;
+  // One POST of JSON with the signed-in session's headers, not repeated; any status is an
+  // answer. Throws the sign-in text without a session and the consent error without consent.
+  base::Task<net::HttpResponse> postSignedJson(QString path, QByteArray body, int timeoutMs);
 
   // Repairs broken JSON: the cloud patch first, then the model. Answers the input unchanged
   // when the cloud's repair does not parse either.

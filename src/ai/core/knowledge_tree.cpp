@@ -7,6 +7,7 @@
 #include "ai/core/knowledge_tree_text.h"
 #include "base/async_scope.h"
 #include "base/await.h"
+#include "base/worker_latch.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "platform/preference_store.h"
@@ -36,23 +37,6 @@ QUrl withId(const QString& url, const QString& id) {
 }
 
 QString replaceAll(QString text, const QString& what, const QString& with) { return text.replace(what, with); }
-
-// Opens once every chunk worker of a build has ended.
-class ChunkLatch : public QObject {
-  Q_OBJECT
- public:
-  explicit ChunkLatch(int workers) : left_(workers) {}
-  bool isOpen() const { return left_ <= 0; }
-  // The waiter resumes from the event loop, not inside the last worker's frame.
-  void workerDone() {
-    if (--left_ == 0) QMetaObject::invokeMethod(this, [this] { Q_EMIT opened(); }, Qt::QueuedConnection);
-  }
- Q_SIGNALS:
-  void opened();
-
- private:
-  int left_;
-};
 
 // What the chunk workers of one build share; nothing of it outlives the build.
 struct ChunkRun {
@@ -110,7 +94,7 @@ class TreeBuilder {
   static base::Task<std::optional<base::Json>> fetchPlan(MedicalAiParserService& s, QString text);
   static base::Task<> runChunks(MedicalAiParserService& s, std::shared_ptr<ChunkRun> run);
   static base::Task<> chunkWorker(MedicalAiParserService& s, std::shared_ptr<ChunkRun> run,
-                                  std::shared_ptr<ChunkLatch> latch);
+                                  std::shared_ptr<base::WorkerLatch> latch);
   static base::Task<QString> enforceKeyValuePairs(MedicalAiParserService& s, QString treeJson, QString modelId,
                                                   ImportProgress* progress, QString text, QString specialty);
   static base::Task<> pollJobProgress(MedicalAiParserService& s, QString progressId, ImportProgress* progress);
@@ -266,7 +250,7 @@ base::Task<std::optional<base::Json>> TreeBuilder::fetchPlan(MedicalAiParserServ
 }
 
 base::Task<> TreeBuilder::chunkWorker(MedicalAiParserService& s, std::shared_ptr<ChunkRun> run,
-                                      std::shared_ptr<ChunkLatch> latch) {
+                                      std::shared_ptr<base::WorkerLatch> latch) {
   const int n = static_cast<int>(run->texts.size());
   while (run->next < n) {
     const int i = run->next++;
@@ -344,11 +328,11 @@ base::Task<> TreeBuilder::chunkWorker(MedicalAiParserService& s, std::shared_ptr
 base::Task<> TreeBuilder::runChunks(MedicalAiParserService& s, std::shared_ptr<ChunkRun> run) {
   const int n = static_cast<int>(run->texts.size());
   const int workers = std::clamp(limits(s).chunkConcurrency, 1, n);
-  auto latch = std::make_shared<ChunkLatch>(workers);
+  auto latch = std::make_shared<base::WorkerLatch>(workers);
   // The workers end with this frame: an import that is dropped takes its chunk calls along.
   base::AsyncScope scope([](std::exception_ptr) {});
   for (int w = 0; w < workers; ++w) scope.spawn(chunkWorker(s, run, latch));
-  co_await base::nextSignal(latch.get(), &ChunkLatch::opened, [l = latch.get()] { return l->isOpen(); });
+  co_await base::nextSignal(latch.get(), &base::WorkerLatch::opened, [l = latch.get()] { return l->isOpen(); });
 }
 
 base::Task<TreeBuildResult> TreeBuilder::local(MedicalAiParserService& s, TreeBuildRequest r) {
@@ -529,4 +513,3 @@ base::Task<QString> TreeBuilder::enforceKeyValuePairs(MedicalAiParserService& s,
 
 }  // namespace hz::ai
 
-#include "knowledge_tree.moc"

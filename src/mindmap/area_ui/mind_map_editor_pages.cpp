@@ -15,6 +15,9 @@
 #include "mindmap/host/mind_map_edit_lease.h"
 #include "ai/core/ai_gateway.h"
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
+#include "mindmap/ai_rewrite_ui/ai_rewrite_page.h"
+#include "accounts/core/privacy_service.h"
+#include "accounts/ui/privacy_security_page.h"
 #include "mindmap/settings/qelt_mnemonic.h"
 #include "notes/core/cloud_storage_service.h"
 #include "mindmap/images/node_image_service.h"
@@ -120,6 +123,18 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   };
   ai.editingAnnotationId = [target] { return target ? target->editingAnnotationId() : QString(); };
   attachQeltAi(*page, std::move(ai));
+  if (engine_.services().isProvided<ai::MedicalAiParserService>()) {
+    ai::MedicalAiParserService* gateway = &engine_.get<ai::MedicalAiParserService>();
+    AiRewriteServices rewrite;
+    rewrite.call = AiRewriteService::callOf(*gateway);
+    if (engine_.services().isProvided<accounts::PrivacyService>()) {
+      engine::Engine* e = &engine_;
+      rewrite.askConsent = [e, target](QString action) { return accounts::checkOrRequestPermission(*e, target, action); };
+    }
+    engine::ui::WindowUi* windowUi = &ui_;
+    rewrite.toast = [windowUi](const QString& text, kit::ToastKind kind) { windowUi->showToast(text, kind); };
+    attachAiRewrite(*page, std::move(rewrite));
+  }
   pages_.removeAll(nullptr);
   pages_ << page;
   return page;

@@ -558,6 +558,8 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
       return {b("ask_ai", "问 AI", "选定节点一键呼叫 AI 深入精讲", m("AI")),
               b("ai_rewrite", "AI 改写", "框选若干主题后，写一句要求让 AI 专项重做这一部分", m("✎")),
               b("ai_mnemonic", "助记口诀", "AI 智能生成趣味押韵顺口溜", m("♫")),
+              b("ai_restructure", "AI 重排去重", "固定某一级及以上不动，下面的主题按复习逻辑重排、重新归属，可先去重整合", m("⇅")),
+              b("ai_restructure_revert", "撤回 AI 重排", "一步回到最近一次 AI 重排之前", m("↺")),
               div,
               b("ai_questions", "AI 出题", "基于考点命制客观题", m("?")),
               b("ai_flashcards", "复习闪卡", "生成双面复习闪卡", m("❏")),

@@ -1,0 +1,272 @@
+// The rewrite and restructure dialogs on an editor page, offscreen, against the backend
+// stand-in: the preview shows before anything changes, accepting is one undo step, leaving
+// the dialog changes nothing, and a restructure can be undone or reverted.
+#include "ai/ai_stand_in.h"
+#include "engine/command_registry.h"
+#include "kit/kit_test_host.h"
+#include "kit/ui/glass_dialog.h"
+#include "mindmap/ai_rewrite/rewrite_shapes.h"
+#include "mindmap/ai_rewrite_ui/ai_rewrite_page.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace hz::mindmap {
+namespace {
+
+using hz::test::waitUntil;
+
+const QString kIons = QStringLiteral("r:生理(a:离子(n1:钠 通道[快](o:开放),k:钾通道,n2:钠通道[失活],c:钙泵))");
+
+class RewritePage : public ai::test::AiStandIn {
+ public:
+  std::unique_ptr<kit::test::Host> host;
+  std::unique_ptr<ai::MedicalAiParserService> gateway;
+  std::unique_ptr<RavelMindMapEditor> page;
+  AiRewritePage* rewrite = nullptr;
+  QStringList toasts;
+
+  void SetUp() override {
+    AiStandIn::SetUp();
+    host = std::make_unique<kit::test::Host>(false, QSize(1100, 800));
+    new QVBoxLayout(host.get());
+    gateway = std::make_unique<ai::MedicalAiParserService>(gatewayDeps());
+  }
+  void TearDown() override {
+    page.reset();
+    host.reset();
+  }
+
+  void open(const QString& shape = kIons) {
+    page.reset();
+    toasts.clear();
+    MindMapDocument doc;
+    doc.rootNode = test::rewriteTree(shape);
+    doc.title = doc.rootNode.text;
+    EditorPageServices s;
+    s.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
+    s.close = [](QWidget*) {};
+    seams::MindMapEditorParams p;
+    p.content = QString::fromUtf8(doc.toJsonText());
+    p.title = doc.rootNode.text;
+    page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), host.get());
+    host->layout()->addWidget(page.get());
+    AiRewriteServices r;
+    r.call = AiRewriteService::callOf(*gateway);
+    r.askConsent = [this](QString) -> base::Task<bool> { co_return privacy->isAiDataUploadAllowed(); };
+    r.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
+    rewrite = attachAiRewrite(*page, std::move(r));
+    ASSERT_TRUE(waitUntil([&] { return page->canvas() != nullptr; }));
+  }
+
+  QString shape() { return test::rewriteShape(page->document().rootNode); }
+  int steps() { return page->state().undoCount(); }
+  kit::GlassDialogRoute* route() { return host->findChild<kit::GlassDialogRoute*>(); }
+  template <class W>
+  W* part(const QString& name) {
+    kit::GlassDialogRoute* r = route();
+    return r ? r->findChild<W*>(name) : nullptr;
+  }
+  bool tap(const QString& label) {
+    kit::GlassDialogRoute* r = route();
+    if (!r) return false;
+    for (auto* a : r->findChildren<kit::AppGlassDialogAction*>()) {
+      if (a->text() == label && !a->isHidden()) {
+        a->click();
+        return true;
+      }
+    }
+    return false;
+  }
+  bool waitForTap(const QString& label) {
+    return waitUntil([&] {
+      kit::GlassDialogRoute* r = route();
+      if (!r) return false;
+      for (auto* a : r->findChildren<kit::AppGlassDialogAction*>())
+        if (a->text() == label && !a->isHidden()) return true;
+      return false;
+    }, 5000) && tap(label);
+  }
+  bool dialogGone() {
+    return waitUntil([&] { return route() == nullptr; }, 3000);
+  }
+
+  // The restructure of level 1 with the dedupe pass, up to the preview.
+  void restructureToPreview() {
+    ASSERT_TRUE(page->commands().run(AiRewritePage::restructureCommandId()));
+    ASSERT_TRUE(waitForTap(QStringLiteral("开始")));
+    ASSERT_TRUE(waitUntil([&] { return part<QLabel>(QStringLiteral("aiRestructureHeader")) != nullptr; }, 5000));
+  }
+  void restructureAndApply() {
+    restructureToPreview();
+    ASSERT_TRUE(tap(QStringLiteral("应用")));
+    ASSERT_TRUE(dialogGone());
+    ASSERT_TRUE(waitUntil([&] { return rewrite->canRevertRestructure(); }));
+  }
+};
+
+TEST_F(RewritePage, RewritePreviewThenOneUndoStep) {
+  open();
+  page->canvas()->selection().set({QStringLiteral("k"), QStringLiteral("c")}, QStringLiteral("c"));
+  const int before = steps();
+  ASSERT_TRUE(page->commands().run(AiRewritePage::rewriteCommandId()));
+  ASSERT_TRUE(waitUntil([&] { return part<QLabel>(QStringLiteral("aiRewriteTitle")) != nullptr; }));
+  EXPECT_EQ(part<QLabel>(QStringLiteral("aiRewriteTitle"))->text(), QStringLiteral("✎ AI 专项改写 · 已选 2 个主题"));
+
+  // Nothing is sent without a request.
+  ASSERT_TRUE(waitForTap(QStringLiteral("开始改写")));
+  ASSERT_TRUE(waitUntil([&] { return part<QLabel>(QStringLiteral("aiRewriteError"))->isVisible(); }));
+  EXPECT_EQ(part<QLabel>(QStringLiteral("aiRewriteError"))->text(), QStringLiteral("先写一句你希望 AI 怎么改"));
+  EXPECT_EQ(requestCount("/api/rewrite_nodes"), 0);
+
+  QTest::mouseClick(part<QPushButton>(QStringLiteral("aiRewriteChip_0")), Qt::LeftButton);
+  EXPECT_EQ(part<QPlainTextEdit>(QStringLiteral("aiRewriteRequest"))->toPlainText(), aiRewritePresets()[0]);
+  ASSERT_TRUE(tap(QStringLiteral("开始改写")));
+  ASSERT_TRUE(waitUntil([&] { return part<QLabel>(QStringLiteral("aiRewriteAfter_0")) != nullptr; }, 5000));
+  EXPECT_EQ(part<QLabel>(QStringLiteral("aiRewriteBefore_0"))->text(), QStringLiteral("• 钾通道\n• 钙泵"));
+  EXPECT_EQ(part<QLabel>(QStringLiteral("aiRewriteAfter_0"))->text(), QStringLiteral("• 归纳：离子\n    • 钾通道\n    • 钙泵"));
+  // The preview changed nothing.
+  EXPECT_EQ(shape(), kIons);
+  EXPECT_EQ(steps(), before);
+
+  ASSERT_TRUE(tap(QStringLiteral("接受替换")));
+  ASSERT_TRUE(waitUntil([&] { return steps() == before + 1; }, 3000));
+  EXPECT_EQ(shape(), QStringLiteral("r:生理(a:离子(n1:钠 通道[快](o:开放),*:归纳：离子(*:钾通道,*:钙泵),n2:钠通道[失活]))"));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("AI 改写已应用，可撤销")));
+  page->undo();
+  EXPECT_EQ(shape(), kIons);
+}
+
+TEST_F(RewritePage, LeavingTheDialogChangesNothing) {
+  struct Case {
+    const char* name;
+    bool toPreview;
+    QString leave;
+  };
+  const Case cases[] = {{"cancelled at the request", false, QStringLiteral("取消")},
+                        {"discarded at the preview", true, QStringLiteral("放弃")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    page->canvas()->selectSingleNode(QStringLiteral("k"));
+    const int before = steps();
+    ASSERT_TRUE(page->commands().run(AiRewritePage::rewriteCommandId()));
+    ASSERT_TRUE(waitUntil([&] { return part<QPlainTextEdit>(QStringLiteral("aiRewriteRequest")) != nullptr; }));
+    part<QPlainTextEdit>(QStringLiteral("aiRewriteRequest"))->setPlainText(QStringLiteral("归为一类"));
+    if (c.toPreview) {
+      ASSERT_TRUE(waitForTap(QStringLiteral("开始改写")));
+      ASSERT_TRUE(waitUntil([&] { return part<QLabel>(QStringLiteral("aiRewriteAfter_0")) != nullptr; }, 5000));
+    }
+    ASSERT_TRUE(waitForTap(c.leave));
+    ASSERT_TRUE(dialogGone());
+    EXPECT_EQ(shape(), kIons);
+    EXPECT_EQ(steps(), before);
+  }
+}
+
+// Apply, undo, a later edit and the revert: the map after each sequence.
+TEST_F(RewritePage, RestructureApplyUndoAndRevert) {
+  const QString restructured = QStringLiteral("r:生理(a:离子(c:钙泵,k:钾通道,n1:钠 通道[快；失活](o:开放)))");
+  const QString edited = QStringLiteral("r:生理(a:离子(c:钙泵,k:钾通道,n1:钠 通道[快；失活](o:开放)),x:新)");
+  auto addTopic = [](RewritePage& t) {
+    t.page->applyEdit([](MindMapDocument& d, EditSelection&) {
+      d.rootNode.children.emplace_back(QStringLiteral("x"), QStringLiteral("新"));
+      return EditOutcome::changedWith();
+    });
+  };
+  auto revert = [](RewritePage& t, const QString& answer) {
+    ASSERT_TRUE(t.page->commands().run(AiRewritePage::revertCommandId()));
+    if (!answer.isEmpty()) {
+      ASSERT_TRUE(t.waitForTap(answer));
+      ASSERT_TRUE(t.dialogGone());
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(RewritePage&)> after;  // what happens after the restructure is applied
+    QString map;
+    int addedSteps;
+    bool canRevert;
+  };
+  const Case cases[] = {
+      {"applied", [](RewritePage&) {}, restructured, 1, true},
+      {"undone", [](RewritePage& t) { t.page->undo(); }, kIons, 0, true},
+      {"reverted at once, without a question", [&](RewritePage& t) { revert(t, {}); }, kIons, 2, false},
+      {"reverted, then undone", [&](RewritePage& t) {
+         revert(t, {});
+         t.page->undo();
+       }, restructured, 1, false},
+      {"edited, then reverted after the question", [&](RewritePage& t) {
+         addTopic(t);
+         revert(t, QStringLiteral("撤回"));
+       }, kIons, 3, false},
+      {"edited, revert declined", [&](RewritePage& t) {
+         addTopic(t);
+         revert(t, QStringLiteral("取消"));
+       }, edited, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    const int before = steps();
+    restructureAndApply();
+    EXPECT_EQ(shape(), restructured);
+    c.after(*this);
+    EXPECT_TRUE(waitUntil([&] { return shape() == c.map; }, 3000)) << shape().toStdString();
+    EXPECT_EQ(steps(), before + c.addedSteps);
+    EXPECT_EQ(rewrite->canRevertRestructure(), c.canRevert);
+  }
+}
+
+TEST_F(RewritePage, RestructurePreviewAndItsRefusals) {
+  open();
+  const int before = steps();
+  ASSERT_TRUE(page->commands().run(AiRewritePage::restructureCommandId()));
+  ASSERT_TRUE(waitUntil([&] { return part<QComboBox>(QStringLiteral("aiRestructureLevel")) != nullptr; }));
+  auto* level = part<QComboBox>(QStringLiteral("aiRestructureLevel"));
+  EXPECT_EQ(level->count(), 3);
+  EXPECT_EQ(level->currentText(), QStringLiteral("1 级主题"));
+  EXPECT_EQ(part<QLabel>(QStringLiteral("aiRestructureExplain"))->text(),
+            QStringLiteral("1 级主题及以上的文字和顺序保持原样；每个1 级主题下面的内容（共 5 个主题，分 1 组）按复习逻辑重新排序、重新归属，可能新建分组主题。各组之间不会互相挪内容。"));
+  // A level without groups.
+  level->setCurrentIndex(2);
+  ASSERT_TRUE(tap(QStringLiteral("开始")));
+  EXPECT_EQ(part<QLabel>(QStringLiteral("aiRestructureError"))->text(), QStringLiteral("这一级下面没有可以重排的内容，换一级试试"));
+  // Consent refused: nothing is sent.
+  level->setCurrentIndex(1);
+  privacy->setAiDataUploadAllowed(false);
+  ASSERT_TRUE(tap(QStringLiteral("开始")));
+  ASSERT_TRUE(waitUntil([&] {
+    return part<QLabel>(QStringLiteral("aiRestructureError"))->text() == QStringLiteral("AI 数据授权未开启，无法将节点内容发送至云端处理");
+  }));
+  EXPECT_EQ(requestCount("/api/rewrite_nodes"), 0);
+  privacy->setAiDataUploadAllowed(true);
+  // Without the dedupe pass: one step, the preview, and a discard.
+  part<QCheckBox>(QStringLiteral("aiRestructureDedupe"))->setChecked(false);
+  ASSERT_TRUE(tap(QStringLiteral("开始")));
+  ASSERT_TRUE(waitUntil([&] { return part<QLabel>(QStringLiteral("aiRestructureHeader")) != nullptr; }, 5000));
+  EXPECT_EQ(part<QLabel>(QStringLiteral("aiRestructureHeader"))->text(), QStringLiteral("完成 1 / 1 组，主题数 5 → 5"));
+  EXPECT_EQ(part<QLabel>(QStringLiteral("aiRestructureAfter_0"))->text(),
+            QStringLiteral("• 钙泵\n• 钠通道\n• 钾通道\n• 钠 通道\n    • 开放"));
+  EXPECT_EQ(requestCount("/api/rewrite_nodes"), 1);
+  ASSERT_TRUE(tap(QStringLiteral("放弃")));
+  ASSERT_TRUE(dialogGone());
+  EXPECT_EQ(shape(), kIons);
+  EXPECT_EQ(steps(), before);
+  EXPECT_FALSE(rewrite->canRevertRestructure());
+
+  // A map one level deep has nothing to restructure.
+  open(QStringLiteral("r:根(a:甲,b:乙)"));
+  ASSERT_TRUE(page->commands().run(AiRewritePage::restructureCommandId()));
+  EXPECT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("导图层级太少，没有可以重排的内容")); }));
+  EXPECT_EQ(route(), nullptr);
+}
+
+}  // namespace
+}  // namespace hz::mindmap
