@@ -2,6 +2,7 @@
 // with its highlights, links, notes, attachments, voice memos, formulas and pictures, and the
 // right-click menu of the topic text being typed.
 #include "base/log.h"
+#include "engine/command_registry.h"
 #include "mindmap/edit/edit_tags.h"
 #include "mindmap/panels/find_panel_engine.h"
 #include "mindmap/panels/find_panel_placement.h"
