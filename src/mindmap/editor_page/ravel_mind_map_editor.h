@@ -34,6 +34,7 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
 class QAbstractButton;
 class QHBoxLayout;
 class QToolButton;
@@ -60,6 +61,8 @@ class DocumentFindEngine;
 class SemanticSearchClient;
 class MindMapEditorToolbar;
 class MindMapRibbon;
+class Pomodoro;
+class PomodoroCapsule;
 class MindMapCompactChrome;
 class MindMapFloatingTextToolbar;
 class AnnotationTextEditor;
@@ -272,6 +275,12 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The compact chrome in place of the ribbon on a narrow window
   // (ravel_mind_map_editor_compact.cpp).
   MindMapCompactChrome* compactChrome() const { return compact_; }
+
+  // --- recitation and the pomodoro (ravel_mind_map_editor_learning.cpp) -------------------------
+  bool isReciting() const;
+  // The page's focus timer; a one-second timer of the page ticks it while it is active.
+  Pomodoro& pomodoro() const { return *pomodoro_; }
+  PomodoroCapsule* pomodoroCapsule() const;
   QAbstractButton* compactMoreButton() const { return moreButton_; }
   // Zen mode: no title bar and no ribbon; Escape ends it.
   void setZenMode(bool on);
@@ -554,6 +563,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void showCompactMoreMenu();
   // A chrome button's caption that follows the map (the grid, the canvas colour, the pane).
   QString chromeCaption(const QString& id);
+  void buildLearningCommands();
+  QString learningCaption(const QString& id) const;
+  QString learningTooltip(const QString& id) const;
+  bool learningButtonShown(const QString& id) const;
+  void pomodoroChanged();
   // Study annotation cards (ravel_mind_map_editor_annotations.cpp).
   void wireAnnotations();
   void buildAnnotationCommands();
@@ -681,6 +695,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   int toolbarSelEnd_ = 0;
   MindMapEditorToolbar* styleBar_ = nullptr;
   MindMapRibbon* ribbon_ = nullptr;
+  Pomodoro* pomodoro_ = nullptr;
+  QTimer* pomodoroTimer_ = nullptr;
+  QPointer<QWidget> pomodoroCapsule_;  // a PomodoroCapsule
   MindMapCompactChrome* compact_ = nullptr;
   bool zenMode_ = false;
   // The map's bookmark as the more menu shows it.
