@@ -15,6 +15,13 @@
 #include "mindmap/host/mind_map_edit_lease.h"
 #include "ai/core/ai_gateway.h"
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
+#include "mindmap/study_ai_ui/study_ai_page.h"
+#include "accounts/core/phone_verification_service.h"
+#include "accounts/ui/phone_verification_dialog.h"
+#include "ai/core/ai_chat_service.h"
+#include "ai/core/ai_settings.h"
+#include "platform/preference_store.h"
+#include "base/json.h"
 #include "mindmap/settings/qelt_mnemonic.h"
 #include "notes/core/cloud_storage_service.h"
 #include "mindmap/images/node_image_service.h"
@@ -118,6 +125,7 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   };
   ai.editingAnnotationId = [target] { return target ? target->editingAnnotationId() : QString(); };
   attachQeltAi(*page, std::move(ai));
+  attachStudyAi(*page, studyAiServices(page));
   pages_.removeAll(nullptr);
   pages_ << page;
   return page;
@@ -170,6 +178,36 @@ QeltAiServices MindMapEditorPages::qeltAiServices() {
   out.mnemonics = providedOrNull<QeltMnemonicService>(engine_);
   if (notes::StorageService* store = providedOrNull<notes::StorageService>(engine_))
     out.saveSubMap = [store](QString id, QString json) { return store->saveSubMap(std::move(id), std::move(json)); };
+  engine::ui::WindowUi* ui = &ui_;
+  out.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+  return out;
+}
+
+StudyAiServices MindMapEditorPages::studyAiServices(QWidget* page) {
+  StudyAiServices out;
+  out.gateway = providedOrNull<ai::MedicalAiParserService>(engine_);
+  out.mnemonics = providedOrNull<QeltMnemonicService>(engine_);
+  if (ai::AiService* chat = providedOrNull<ai::AiService>(engine_)) {
+    MindMapPreferencesService* prefs = providedOrNull<MindMapPreferencesService>(engine_);
+    out.chat = [chat, prefs](base::Json messages) -> base::Task<QString> {
+      const QString model = prefs ? prefs->floatingAiModel() : QStringLiteral("qwen-plus");
+      const base::Json reply = co_await chat->sendMessage(nullptr, std::move(messages), model, true);
+      const bool text = reply.is_object() && reply.contains("content") && reply["content"].is_string();
+      co_return text ? base::toQt(reply["content"].get<std::string>()) : QStringLiteral("AI 服务暂时无响应，请稍后重试");
+    };
+  }
+  platform::PreferenceStore* store = &engine_.preferences();
+  out.includeParentContext = [store] { return store->getBool(ai::settings::kAskIncludeParentContext).value_or(true); };
+  if (accounts::PhoneVerificationService* phone = providedOrNull<accounts::PhoneVerificationService>(engine_)) {
+    out.phoneBound = [phone] { return phone->isPhoneBound(); };
+    engine::Engine* e = &engine_;
+    engine::ui::WindowUi* ui = &ui_;
+    QPointer<QWidget> context(page);
+    out.bindPhone = [e, ui, context]() -> base::Task<bool> {
+      if (!context) co_return false;
+      co_return co_await accounts::PhoneVerificationDialog::show(*e, *ui, context);
+    };
+  }
   engine::ui::WindowUi* ui = &ui_;
   out.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
   return out;
