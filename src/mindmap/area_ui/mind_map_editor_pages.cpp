@@ -21,6 +21,10 @@
 #include "ai/core/ai_chat_service.h"
 #include "ai/core/ai_settings.h"
 #include "platform/preference_store.h"
+#include "net/backend_client.h"
+#include "net/http_transport.h"
+
+#include <QDateTime>
 #include "base/json.h"
 #include "mindmap/settings/qelt_mnemonic.h"
 #include "notes/core/cloud_storage_service.h"
@@ -206,6 +210,19 @@ StudyAiServices MindMapEditorPages::studyAiServices(QWidget* page) {
     out.bindPhone = [e, ui, context]() -> base::Task<bool> {
       if (!context) co_return false;
       co_return co_await accounts::PhoneVerificationDialog::show(*e, *ui, context);
+    };
+  }
+  net::HttpTransport* transport = providedOrNull<net::HttpTransport>(engine_);
+  net::BackendClient* backend = providedOrNull<net::BackendClient>(engine_);
+  if (transport && backend) {
+    out.sendFeedback = [transport, backend](MapFeedback f) -> base::Task<bool> {
+      if (const std::optional<net::AuthUser> user = backend->currentUser()) {
+        f.userId = user->id;
+        f.userEmail = user->email;
+      }
+      f.clientVersion = QStringLiteral(HZ_VERSION "+" HZ_BUILD_NUMBER);
+      f.createdAt = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+      co_return co_await sendMapFeedback(*transport, backend->config().baseUrl, mapFeedbackBody(f));
     };
   }
   engine::ui::WindowUi* ui = &ui_;

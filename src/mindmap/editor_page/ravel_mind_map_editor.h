@@ -455,6 +455,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   MindMapSelectionToolbar* zenExitButton() const;
   // The unsaved AI preview has not been kept yet.
   bool isPreviewPending() const { return previewPending_; }
+  // Leaves a generated map's preview without saving it and without asking.
+  void leavePreviewUnsaved();
   QAbstractButton* undoButton() const { return undoButton_; }
   QAbstractButton* redoButton() const { return redoButton_; }
   QAbstractButton* fileButton() const { return fileButton_; }

@@ -10,6 +10,7 @@
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
 #include "mindmap/study/editor_assistant.h"
 #include "mindmap/study_ai/mnemonic_batch.h"
+#include "mindmap/study_ai_ui/discard_feedback_sheet.h"
 
 #include <QTimer>
 
@@ -53,6 +54,7 @@ void StudyAiPage::registerCommands() {
   replaceRun(QStringLiteral("ai_mnemonic"), [this] {
     if (page_) scope_.spawn(generateMnemonics(targetsOf(page_->commandTargetId())));
   });
+  replaceRun(QStringLiteral("discard_preview"), [this] { scope_.spawn(discardWithFeedback()); });
   engine::Command lesson;
   lesson.id = QStringLiteral("topic_lesson");
   lesson.label = QStringLiteral("考点精讲");
@@ -153,6 +155,22 @@ base::Task<> StudyAiPage::generateMnemonics(QStringList nodeIds) {
     return done ? EditOutcome::changedWith() : EditOutcome::none();
   });
   toast(QStringLiteral("已成功为 %1 个节点生成并挂载助记口诀！").arg(done), kit::ToastKind::Success);
+}
+
+base::Task<> StudyAiPage::discardWithFeedback() {
+  if (!pageAlive() || !page_->isPreviewPending()) co_return;
+  QPointer<StudyAiPage> self(this);
+  const std::optional<DiscardFeedbackChoice> choice = co_await showDiscardFeedbackSheet(page_);
+  if (!self || !choice || !pageAlive()) co_return;
+  MapFeedback feedback;
+  feedback.reasons = choice->reasons;
+  feedback.comment = choice->comment;
+  feedback.mapTitle = page_->title();
+  bool sent = false;
+  if (services_.sendFeedback) sent = co_await services_.sendFeedback(std::move(feedback));
+  if (!self || !pageAlive()) co_return;
+  toast(discardedPreviewMessage(sent));
+  page_->leavePreviewUnsaved();
 }
 
 StudyAiPage* attachStudyAi(RavelMindMapEditor& page, StudyAiServices services) {

@@ -7,6 +7,7 @@
 #include "base/json_fwd.h"
 #include "base/task.h"
 #include "kit/core/toast_kind.h"
+#include "mindmap/study_ai/map_feedback.h"
 #include "mindmap/study_ai_ui/floating_assistant.h"
 
 #include <QObject>
@@ -34,8 +35,9 @@ struct StudyAiServices {
   // binding is asked for.
   std::function<bool()> phoneBound;
   std::function<base::Task<bool>()> bindPhone;
-  // Delivers the feedback on a generated map; true when it was received.
-  std::function<base::Task<bool>(base::Json feedback)> sendFeedback;
+  // Delivers the feedback on a generated map (the sender's identity is added there); true
+  // when it was received. Without it nothing is sent, and the user is told so.
+  std::function<base::Task<bool>(MapFeedback feedback)> sendFeedback;
   std::function<void(const QString& text, kit::ToastKind kind)> toast;
 };
 
@@ -50,6 +52,9 @@ class StudyAiPage : public QObject {
   void openAssistant(const QString& prompt, const QStringList& nodeIds);
   base::Task<> askAi(QString nodeId);
   base::Task<> generateMnemonics(QStringList nodeIds);
+  // The feedback sheet of a generated map's preview; leaving it sends the feedback and
+  // leaves the preview unsaved.
+  base::Task<> discardWithFeedback();
 
  private:
   void registerCommands();

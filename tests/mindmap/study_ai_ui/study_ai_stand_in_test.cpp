@@ -10,7 +10,12 @@
 #include "mindmap/settings/qelt_mnemonic.h"
 #include "mindmap/study_ai_ui/floating_assistant.h"
 #include "mindmap/study_ai_ui/study_ai_page.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/glass_route.h"
+#include "mindmap/study_ai/map_feedback.h"
 #include "support/test_env.h"
+
+#include <QPushButton>
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -42,6 +47,8 @@ class StudyAi : public ai::test::AiStandIn {
   QStringList toasts;
   bool phoneBound = true;
   int bindAsked = 0;
+  bool preview = false;
+  int closes = 0;
 
   void SetUp() override {
     AiStandIn::SetUp();
@@ -52,10 +59,11 @@ class StudyAi : public ai::test::AiStandIn {
                                                       dir.filePath(QStringLiteral("none.json")));
     EditorPageServices s;
     s.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
-    s.close = [](QWidget*) {};
+    s.close = [this](QWidget*) { ++closes; };
     seams::MindMapEditorParams p;
     p.content = kStudyMap;
     p.title = QStringLiteral("心脏");
+    p.isNewGeneratedPreview = preview;
     page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), host.get());
     new QVBoxLayout(host.get());
     host->layout()->setContentsMargins(0, 0, 0, 0);
@@ -80,6 +88,10 @@ class StudyAi : public ai::test::AiStandIn {
       co_return false;
     };
     t.toast = [this](const QString& text, kit::ToastKind) { toasts << text; };
+    t.sendFeedback = [this](MapFeedback f) -> base::Task<bool> {
+      f.userId = QStringLiteral("u1");
+      co_return co_await sendMapFeedback(transport, server->baseUrl(), mapFeedbackBody(f));
+    };
     tools = attachStudyAi(*page, std::move(t));
     QTest::qWait(30);
   }
@@ -190,6 +202,90 @@ TEST_F(StudyAi, MnemonicsForSeveralTopicsAreOneStep) {
   page->undo();
   EXPECT_TRUE(node("b").qeltAnnotations.empty());
   EXPECT_EQ(node("a1").qeltAnnotations[0].content, QStringLiteral("旧口诀"));
+}
+
+class StudyAiPreview : public StudyAi {
+ protected:
+  StudyAiPreview() { preview = true; }
+  QPushButton* sheetButton(const QString& text) {
+    QPushButton* found = nullptr;
+    waitUntil([&] {
+      auto* route = qobject_cast<kit::GlassSheetRoute*>(kit::GlassRoute::topRoute(page.get()));
+      for (QPushButton* b : route ? route->findChildren<QPushButton*>() : QList<QPushButton*>())
+        if (b->text() == text || b->text() == QStringLiteral("✓ ") + text) found = b;
+      return found != nullptr;
+    });
+    return found;
+  }
+  QList<base::Json> feedbackSent() {
+    QList<base::Json> out;
+    for (const base::Json& r : requests())
+      if (r["path"] == "/api/feedback") out << *base::parseJson(QString::fromStdString(r["body"].get<std::string>()));
+    return out;
+  }
+};
+
+// Leaving a generated map's preview with feedback: what is sent, what the user is told,
+// and that the page goes unsaved; staying sends nothing and keeps the preview.
+TEST_F(StudyAiPreview, DiscardSendsTheFeedbackAndSaysWhatHappened) {
+  struct Case {
+    const char* name;
+    QStringList tapped;  // reasons tapped in order (a second tap deselects)
+    QString comment;
+    bool stay;
+    const char* sentContent;  // empty: nothing sent
+    QString toast;
+  };
+  const QString received = QStringLiteral("已收到您的反馈。本次修改未保存，AI 生成的导图仍保留在笔记中");
+  const Case cases[] = {
+      {"nothing chosen", {}, {}, false, R"({"reasons":[],"comment":""})", received},
+      {"reasons in the order offered, one taken back",
+       {QStringLiteral("核心考点遗漏，关键内容不全"), QStringLiteral("医学事实或定义不准确"),
+        QStringLiteral("层级逻辑混乱，分支归属错误"), QStringLiteral("医学事实或定义不准确")},
+       QStringLiteral(" 二尖瓣位置错了 "), false,
+       R"({"reasons":["层级逻辑混乱，分支归属错误","核心考点遗漏，关键内容不全"],"comment":"二尖瓣位置错了"})", received},
+      {"the receiver fails", {}, QStringLiteral("#STANDIN:500"), false, R"({"reasons":[],"comment":"#STANDIN:500"})",
+       QStringLiteral("反馈未能送达，请稍后在帮助与反馈中重试。本次修改未保存，AI 生成的导图仍保留在笔记中")},
+      {"staying", {QStringLiteral("医学事实或定义不准确")}, {}, true, "", QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    closes = 0;
+    toasts.clear();
+    SetUp();
+    ASSERT_TRUE(page->isPreviewPending());
+    ASSERT_TRUE(page->commands().run(QStringLiteral("discard_preview")));
+    for (const QString& reason : c.tapped) {
+      QPushButton* chip = sheetButton(reason);  // checked chips read "✓ " first
+      ASSERT_TRUE(chip);
+      chip->click();
+    }
+    auto* route = qobject_cast<kit::GlassSheetRoute*>(kit::GlassRoute::topRoute(page.get()));
+    ASSERT_TRUE(route);
+    route->findChild<QPlainTextEdit*>(QStringLiteral("FeedbackComment"))->setPlainText(c.comment);
+    QPushButton* button = sheetButton(c.stay ? QStringLiteral("留在此页") : QStringLiteral("放弃并提交反馈"));
+    ASSERT_TRUE(button);
+    button->click();
+    if (c.stay) {
+      QTest::qWait(200);
+      EXPECT_TRUE(feedbackSent().isEmpty());
+      EXPECT_EQ(closes, 0);
+      EXPECT_TRUE(page->isPreviewPending());
+      EXPECT_TRUE(page->discardPreviewButton()->isVisible());
+      continue;
+    }
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }, 5000));
+    EXPECT_EQ(toasts, QStringList{c.toast});
+    const QList<base::Json> sent = feedbackSent();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0]["module"], "思维导图 · AI 生成导图");
+    EXPECT_EQ(sent[0]["item_title"], "心脏");
+    EXPECT_EQ(*base::parseJson(QString::fromStdString(sent[0]["content"].get<std::string>())),
+              *base::parseJson(QString::fromUtf8(c.sentContent)));
+    // Left unsaved: nothing was written for the page.
+    EXPECT_TRUE(page->hasLeft());
+  }
 }
 
 }  // namespace
