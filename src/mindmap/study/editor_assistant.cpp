@@ -3,29 +3,16 @@
 #include "mindmap/editor/editor_tree.h"
 #include "mindmap/model/mind_map_document.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace hz::mindmap {
-
-QString askAiCleanText(const QString& title) {
-  static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-  QString out = title;
-  out.remove(tags);
-  out.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-  return out.trimmed();
-}
 
 AskAiTopic askAiTopic(const MindMapDocument& doc, const QString& id) {
   AskAiTopic out;
   const RavelNode* node = findNodeAnywhere(doc, id);
   if (!node) return out;
-  out.text = askAiCleanText(node->text);
-  for (const QString& t : ancestorTexts(doc, id)) {
-    const QString clean = askAiCleanText(t);
-    if (!clean.isEmpty()) out.path << clean;
-  }
+  out.text = plainTopicText(node->text);
+  out.path = ancestorTexts(doc, id);
   return out;
 }
 

@@ -21,8 +21,6 @@ struct AskAiTopic {
   QStringList path;
 };
 
-// A title without markup, "&nbsp;" as a space, trimmed.
-QString askAiCleanText(const QString& title);
 // The topic with the id as the question names it (no path for the root).
 AskAiTopic askAiTopic(const MindMapDocument& doc, const QString& id);
 // The question about one or several topics; `withPath` adds their ancestors.

@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace hz::mindmap {
 
 namespace {
@@ -148,6 +150,12 @@ void FloatingAssistant::build() {
   corner_->setFixedSize(22, 22);
   corner_->setCursor(Qt::SizeFDiagCursor);
   corner_->installEventFilter(this);
+  rightEdge_ = new QWidget(window_);
+  rightEdge_->setCursor(Qt::SizeHorCursor);
+  rightEdge_->installEventFilter(this);
+  bottomEdge_ = new QWidget(window_);
+  bottomEdge_->setCursor(Qt::SizeVerCursor);
+  bottomEdge_->installEventFilter(this);
 
   auto* ball = new QToolButton(host_);
   ball->setObjectName(QStringLiteral("FloatingAiBall"));
@@ -159,6 +167,7 @@ void FloatingAssistant::build() {
   badgeClose->setObjectName(QStringLiteral("FloatingAiBallClose"));
   badgeClose->setGeometry(34, 0, 18, 18);
   connect(badgeClose, &QToolButton::clicked, this, &FloatingAssistant::close);
+  ball->installEventFilter(this);
   ball_ = ball;
   window_->hide();
   ball_->hide();
@@ -211,7 +220,13 @@ void FloatingAssistant::place() {
   if (!position_) position_ = floating_ai::firstPosition(size_, screen);
   const QRectF drawn = floating_ai::drawnWindow(*position_, size_, screen);
   window_->setGeometry(drawn.toRect());
-  corner_->move(window_->width() - corner_->width(), window_->height() - corner_->height());
+  // The corner changes both, the right edge the width, the bottom edge the height.
+  const int w = window_->width();
+  const int h = window_->height();
+  corner_->move(w - corner_->width(), h - corner_->height());
+  rightEdge_->setGeometry(w - 6, 44, 6, std::max(0, h - 44 - 22));
+  bottomEdge_->setGeometry(0, h - 6, std::max(0, w - 22), 6);
+  corner_->raise();
   window_->setVisible(visible_ && !minimised_);
   if (window_->isVisible()) window_->raise();
   if (ballPosition_) ball_->move(floating_ai::drawnBall(*ballPosition_, screen).topLeft().toPoint());
@@ -224,8 +239,30 @@ bool FloatingAssistant::eventFilter(QObject* watched, QEvent* event) {
     place();
     return false;
   }
-  if (watched != header_ && watched != corner_) return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
+  if (watched == ball_) {
+    // A drag moves the ball; only a press and release without a drag expands it.
+    if (event->type() == QEvent::MouseButtonPress) {
+      dragFrom_ = mouse->globalPosition();
+      ballDragged_ = false;
+    } else if (event->type() == QEvent::MouseMove && dragFrom_) {
+      const QPointF delta = mouse->globalPosition() - *dragFrom_;
+      if (ballDragged_ || delta.manhattanLength() > 3) {
+        ballDragged_ = true;
+        dragFrom_ = mouse->globalPosition();
+        dragBallBy(delta);
+      }
+      return ballDragged_;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      dragFrom_.reset();
+      if (ballDragged_) {
+        static_cast<QToolButton*>(ball_)->setDown(false);
+        return true;
+      }
+    }
+    return false;
+  }
+  if (watched != header_ && watched != corner_ && watched != rightEdge_ && watched != bottomEdge_) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       dragFrom_ = mouse->globalPosition();
@@ -235,6 +272,8 @@ bool FloatingAssistant::eventFilter(QObject* watched, QEvent* event) {
         const QPointF delta = mouse->globalPosition() - *dragFrom_;
         dragFrom_ = mouse->globalPosition();
         if (watched == header_) dragWindowBy(delta);
+        else if (watched == rightEdge_) resizeBy(QSizeF(delta.x(), 0));
+        else if (watched == bottomEdge_) resizeBy(QSizeF(0, delta.y()));
         else resizeBy(QSizeF(delta.x(), delta.y()));
       }
       return true;

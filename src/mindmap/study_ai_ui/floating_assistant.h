@@ -101,6 +101,9 @@ class FloatingAssistant : public QObject {
   QWidget* ball_ = nullptr;
   QWidget* header_ = nullptr;
   QWidget* corner_ = nullptr;
+  QWidget* rightEdge_ = nullptr;
+  QWidget* bottomEdge_ = nullptr;
+  bool ballDragged_ = false;
   AssistantChatPage* page_ = nullptr;
   std::optional<QPointF> dragFrom_;
 };
