@@ -22,6 +22,8 @@
 #include "ai/core/ai_settings.h"
 #include "platform/preference_store.h"
 #include "net/backend_client.h"
+#include "flashcards/core/flashcard_service.h"
+#include "seams/core/shell_seams.h"
 #include "net/http_transport.h"
 
 #include <QDateTime>
@@ -226,6 +228,18 @@ StudyAiServices MindMapEditorPages::studyAiServices(QWidget* page) {
     };
   }
   engine::ui::WindowUi* ui = &ui_;
+  if (flashcards::FlashcardService* cards = providedOrNull<flashcards::FlashcardService>(engine_);
+      cards && ui->hasPage(seams::pages::kFlashcardDocEditor)) {
+    out.cards = &cards->db();
+    QPointer<QWidget> from(page);
+    out.openFlashcardDoc = [ui, from](const flashcards::FlashcardDoc& doc, const QString& category) {
+      base::Json args = base::Json::object();
+      args["doc"] = doc.toJson();
+      args["category"] = base::toStd(category);
+      if (QWidget* editor = ui->createPage(seams::pages::kFlashcardDocEditor, args); editor && from)
+        ui->pushNear(from, editor);
+    };
+  }
   out.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
   return out;
 }

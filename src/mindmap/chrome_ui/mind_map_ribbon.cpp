@@ -587,6 +587,7 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               b("recite_reveal_all", "一键全部显现", "临时揭晓当前所有遮挡考点", m("○")),
               div,
               b("topic_lesson", "考点精讲", "针对当前选中的节点知识点呼叫芮可 AI 导师深度启发讲解", m("讲")),
+              b("map_flashcard_doc", "闪卡笔记", "打开沉浸式闪卡笔记编辑器，支持 ==、<=>、{{挖空}} 极速制卡", m("卡")),
               b("pomodoro", "番茄专注", "开启 25 分钟沉浸医学复习计时", m("🍅")),
               div,
               b("qelt_add_vok", "衍生关联", "手写衍生关联 (衍)", m("衍")),

@@ -9,6 +9,7 @@
 #include "mindmap/qelt_ai/qelt_ai_generation.h"
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
 #include "mindmap/study/editor_assistant.h"
+#include "mindmap/study_ai/map_flashcard_doc.h"
 #include "mindmap/study_ai/mnemonic_batch.h"
 #include "mindmap/study_ai_ui/discard_feedback_sheet.h"
 
@@ -55,6 +56,19 @@ void StudyAiPage::registerCommands() {
     if (page_) scope_.spawn(generateMnemonics(targetsOf(page_->commandTargetId())));
   });
   replaceRun(QStringLiteral("discard_preview"), [this] { scope_.spawn(discardWithFeedback()); });
+  engine::Command cardDoc;
+  cardDoc.id = QStringLiteral("map_flashcard_doc");
+  cardDoc.label = QStringLiteral("闪卡笔记");
+  cardDoc.enabled = [this] {
+    return page_ && !page_->isAwaitingPassword() && services_.cards && services_.openFlashcardDoc;
+  };
+  cardDoc.run = [this] {
+    if (!pageAlive() || !services_.cards || !services_.openFlashcardDoc) return;
+    const seams::MindMapEditorParams& p = page_->params();
+    const MapFlashcardDocTarget target = mapFlashcardDocTarget(page_->document().rootNode.text, p.title, p.bookTitle);
+    services_.openFlashcardDoc(resolveMapFlashcardDoc(*services_.cards, target), target.category);
+  };
+  page_->commands().add(std::move(cardDoc));
   engine::Command lesson;
   lesson.id = QStringLiteral("topic_lesson");
   lesson.label = QStringLiteral("考点精讲");

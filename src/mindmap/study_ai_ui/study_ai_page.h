@@ -17,6 +17,10 @@
 #include <functional>
 
 namespace hz::ai { class MedicalAiParserService; }
+namespace hz::flashcards {
+class CardDatabase;
+struct FlashcardDoc;
+}
 
 namespace hz::mindmap {
 
@@ -39,6 +43,10 @@ struct StudyAiServices {
   // when it was received. Without it nothing is sent, and the user is told so.
   std::function<base::Task<bool>(MapFeedback feedback)> sendFeedback;
   std::function<void(const QString& text, kit::ToastKind kind)> toast;
+  // The card store and the opening of a flashcard document's editor near the page; without
+  // both the map has no flashcard document.
+  flashcards::CardDatabase* cards = nullptr;
+  std::function<void(const flashcards::FlashcardDoc& doc, const QString& category)> openFlashcardDoc;
 };
 
 class StudyAiPage : public QObject {

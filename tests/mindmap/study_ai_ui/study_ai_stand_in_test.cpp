@@ -13,6 +13,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/study_ai/map_feedback.h"
+#include "flashcards/card_db_fixture.h"
 #include "support/test_env.h"
 
 #include <QPushButton>
@@ -49,6 +50,8 @@ class StudyAi : public ai::test::AiStandIn {
   int bindAsked = 0;
   bool preview = false;
   int closes = 0;
+  hz::test::CardDbFixture cardStore;
+  std::vector<std::pair<flashcards::FlashcardDoc, QString>> openedDocs;
 
   void SetUp() override {
     AiStandIn::SetUp();
@@ -91,6 +94,10 @@ class StudyAi : public ai::test::AiStandIn {
     t.sendFeedback = [this](MapFeedback f) -> base::Task<bool> {
       f.userId = QStringLiteral("u1");
       co_return co_await sendMapFeedback(transport, server->baseUrl(), mapFeedbackBody(f));
+    };
+    t.cards = cardStore.db.get();
+    t.openFlashcardDoc = [this](const flashcards::FlashcardDoc& doc, const QString& category) {
+      openedDocs.emplace_back(doc, category);
     };
     tools = attachStudyAi(*page, std::move(t));
     QTest::qWait(30);
@@ -202,6 +209,26 @@ TEST_F(StudyAi, MnemonicsForSeveralTopicsAreOneStep) {
   page->undo();
   EXPECT_TRUE(node("b").qeltAnnotations.empty());
   EXPECT_EQ(node("a1").qeltAnnotations[0].content, QStringLiteral("旧口诀"));
+}
+
+// The map's flashcard document: the newest stored one of its title opens, and the user's
+// other document of that title keeps its place.
+TEST_F(StudyAi, FlashcardDocumentOpensTheNewestAndKeepsTheOthers) {
+  auto store = [this](const char* id, const QString& title, int day) {
+    flashcards::FlashcardDoc d;
+    d.id = QString::fromLatin1(id);
+    d.title = title;
+    d.category = QStringLiteral("思维导图");
+    cardStore.clock = hz::test::at(day, 9);
+    cardStore.db->saveDoc(d);
+  };
+  store("old", QStringLiteral("心脏"), 1);
+  store("new", QStringLiteral("心脏（闪卡笔记）"), 2);
+  ASSERT_TRUE(page->commands().run(QStringLiteral("map_flashcard_doc")));
+  ASSERT_EQ(openedDocs.size(), 1u);
+  EXPECT_EQ(openedDocs[0].first.id, QStringLiteral("new"));
+  EXPECT_EQ(openedDocs[0].second, QStringLiteral("思维导图"));
+  EXPECT_TRUE(cardStore.db->getDocById(QStringLiteral("old")));
 }
 
 class StudyAiPreview : public StudyAi {
