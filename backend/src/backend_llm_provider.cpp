@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -70,6 +72,30 @@ bool firstSighting(const std::string& tag) {
   static std::set<std::string> seen;
   std::lock_guard<std::mutex> guard(mutex);
   return seen.insert(tag).second;
+}
+
+// A marker "BADNTH=<tag>:<n>,<m>..." makes the n-th, m-th ... request carrying that tag
+// (counted from 1) answer with text that is not JSON, so a test can fail chosen batches of
+// a generator that calls once per batch. A prompt that repeats the marker counts once.
+bool badSighting(const std::vector<std::string>& markers) {
+  static std::mutex mutex;
+  static std::map<std::string, int> seen;
+  std::map<std::string, std::string> lists;  // tag -> its list of bad sightings
+  for (const std::string& m : markers) {
+    const auto colon = m.find(':');
+    if (startsWith(m, "BADNTH=") && colon != std::string::npos) lists[m.substr(7, colon - 7)] = m.substr(colon + 1) + ",";
+  }
+  bool bad = false;
+  for (const auto& [tag, list] : lists) {
+    int n = 0;
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      n = ++seen[tag];
+    }
+    for (size_t at = 0, comma; (comma = list.find(',', at)) != std::string::npos; at = comma + 1)
+      if (std::atoi(list.substr(at, comma - at).c_str()) == n) bad = true;
+  }
+  return bad;
 }
 
 void applyDelay(const std::vector<std::string>& markers) {
@@ -290,6 +316,7 @@ class StandInProvider : public LlmProvider {
       return a;
     }
     if (hasMarker(markers, "EMPTY")) return text("");
+    if (badSighting(markers)) return text("这不是 JSON");
     std::string content;
     if (startsWith(system, "你是一个专业的医学出题专家")) content = quiz(user, markers);
     else if (startsWith(system, "你是一个专业的医学记忆专家")) content = flashcards(user);

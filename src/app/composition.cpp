@@ -22,6 +22,7 @@
 #include "notify/ui/notify_ui.h"
 #include "quiz/core/quiz_area.h"
 #include "quiz/ui/quiz_ui.h"
+#include "review/ui/review_ui.h"
 #include "mindmap/area/mindmap_area.h"
 #include "library/workspace/workspace_area.h"
 #include "library/workspace_ui/workspace_ui.h"
@@ -65,6 +66,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   library::registerUi(engine, ui);
   flashcards::registerUi(engine, ui);
   quiz::registerUi(engine, ui);
+  review::registerUi(engine, ui);
   ai::registerUi(engine, ui);
 }
 

@@ -3,7 +3,7 @@
 #include "base/log.h"
 #include "engine/ui/navigator.h"
 #include "flashcards/core/flashcard_service.h"
-#include "flashcards/ui/hub_widgets.h"
+#include "kit/ui/tap_card.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
@@ -52,7 +52,7 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
   back->setText(QStringLiteral("‹"));
   back->setToolTip(QStringLiteral("返回"));
   connect(back, &QToolButton::clicked, this, [this] { closePage(); });
-  titleLabel_ = sizedLabel(title(), 18, true, this);
+  titleLabel_ = kit::sizedLabel(title(), 18, true, this);
   titleLabel_->setObjectName(QStringLiteral("hubTitle"));
   auto* library = new QPushButton(QStringLiteral("导图卡库"), this);
   library->setObjectName(QStringLiteral("hubCardLibrary"));
@@ -69,7 +69,7 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
   bar->addWidget(report);
   column->addLayout(bar);
 
-  loadingView_ = sizedLabel(QStringLiteral("加载中…"), 14, false, this);
+  loadingView_ = kit::sizedLabel(QStringLiteral("加载中…"), 14, false, this);
   loadingView_->setObjectName(QStringLiteral("hubLoading"));
   static_cast<QLabel*>(loadingView_)->setAlignment(Qt::AlignCenter);
   column->addWidget(loadingView_, 1);
@@ -118,11 +118,11 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
   placeholder_ = new QWidget(content);
   placeholder_->setObjectName(QStringLiteral("hubPlaceholder"));
   auto* ph = new QVBoxLayout(placeholder_);
-  auto* book = sizedLabel(QStringLiteral("📖"), 40, false, placeholder_);
+  auto* book = kit::sizedLabel(QStringLiteral("📖"), 40, false, placeholder_);
   book->setAlignment(Qt::AlignCenter);
-  auto* heading = sizedLabel(QStringLiteral("开启你的第一篇闪卡笔记"), 18, true, placeholder_);
+  auto* heading = kit::sizedLabel(QStringLiteral("开启你的第一篇闪卡笔记"), 18, true, placeholder_);
   heading->setAlignment(Qt::AlignCenter);
-  auto* text = sizedLabel(QStringLiteral("在笔记中像写文章一样自如记录，输入 概念 == 解释 即可自动制卡。\n"
+  auto* text = kit::sizedLabel(QStringLiteral("在笔记中像写文章一样自如记录，输入 概念 == 解释 即可自动制卡。\n"
                                        "同时支持 <=> 双向互考与 {{关键词}} 填空挖空。"),
                         13, false, placeholder_);
   text->setTextFormat(Qt::PlainText);
@@ -161,9 +161,9 @@ void FlashcardHubPage::buildBanner(QWidget* host, QHBoxLayout*& titleRow) {
   auto* v = new QVBoxLayout(host);
   v->setContentsMargins(20, 16, 20, 16);
   titleRow = new QHBoxLayout();
-  auto* heading = sizedLabel(QStringLiteral("艾宾浩斯记忆库"), 18, true, host);
+  auto* heading = kit::sizedLabel(QStringLiteral("艾宾浩斯记忆库"), 18, true, host);
   heading->setObjectName(QStringLiteral("hubHeading"));
-  limitLabel_ = sizedLabel(QStringLiteral("每日 ") + dailyLimitLabel(dailyLimit_), 12, true, host);
+  limitLabel_ = kit::sizedLabel(QStringLiteral("每日 ") + dailyLimitLabel(dailyLimit_), 12, true, host);
   limitLabel_->setObjectName(QStringLiteral("hubLimitLabel"));
   limitLabel_->setContentsMargins(10, 4, 10, 4);
   QList<kit::GlassDropdownItem> items;
@@ -187,9 +187,9 @@ void FlashcardHubPage::buildBanner(QWidget* host, QHBoxLayout*& titleRow) {
   auto* figures = new QHBoxLayout();
   auto figure = [host, figures](const QString& label, const char* name) {
     auto* box = new QVBoxLayout();
-    auto* caption = sizedLabel(label, 12, false, host);
+    auto* caption = kit::sizedLabel(label, 12, false, host);
     caption->setAlignment(Qt::AlignCenter);
-    auto* number = sizedLabel(QStringLiteral("0"), 26, true, host);
+    auto* number = kit::sizedLabel(QStringLiteral("0"), 26, true, host);
     number->setObjectName(QLatin1String(name));
     number->setAlignment(Qt::AlignCenter);
     box->addWidget(caption);
@@ -367,7 +367,8 @@ void FlashcardHubPage::rebuildGrid() {
 }
 
 QWidget* FlashcardHubPage::buildDocCard(const FlashcardDoc& doc) {
-  auto* card = new TapCard([this, doc] { openDoc(doc); }, gridHost_);
+  auto* card = new kit::TapCard([this, doc] { openDoc(doc); }, gridHost_);
+  card->setFrameShape(QFrame::StyledPanel);
   card->setObjectName(QStringLiteral("hubDocCard"));
   card->setFixedHeight(156);
   auto* v = new QVBoxLayout(card);
@@ -408,7 +409,7 @@ QWidget* FlashcardHubPage::buildDocCard(const FlashcardDoc& doc) {
   top->addWidget(more);
   v->addLayout(top);
 
-  auto* titleText = sizedLabel(doc.title, 16, true, card);
+  auto* titleText = kit::sizedLabel(doc.title, 16, true, card);
   titleText->setObjectName(QStringLiteral("hubDocTitle"));
   titleText->setTextFormat(Qt::PlainText);
   titleText->setWordWrap(true);
@@ -421,7 +422,7 @@ QWidget* FlashcardHubPage::buildDocCard(const FlashcardDoc& doc) {
   QString meta = QStringLiteral("%1 张闪卡").arg(doc.cardCount);
   if (doc.cardCount > 0 && !inReview) meta += QStringLiteral(" · 未加入复习");
   meta += QStringLiteral(" · %1月%2日").arg(day.month()).arg(day.day());
-  auto* line = sizedLabel(meta, 12, false, card);
+  auto* line = kit::sizedLabel(meta, 12, false, card);
   line->setObjectName(QStringLiteral("hubDocMeta"));
   line->setTextFormat(Qt::PlainText);
   auto* recite = new QPushButton(QStringLiteral("▶ 背诵"), card);

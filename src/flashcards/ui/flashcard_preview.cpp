@@ -3,7 +3,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "flashcards/core/flashcard_service.h"
-#include "flashcards/ui/hub_widgets.h"
+#include "kit/ui/tap_card.h"
 #include "richtext/ui/rich_text_views.h"
 
 #include <QCheckBox>
@@ -32,7 +32,7 @@ constexpr int kFaceRightMargin = 60;  // keeps text clear of the check box
 constexpr int kPreviewBatch = 20;
 
 QLabel* faceChip(const QString& text, const QColor& colour, QWidget* parent) {
-  QLabel* l = sizedLabel(text, 11, true, parent);
+  QLabel* l = kit::sizedLabel(text, 11, true, parent);
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, colour);
   l->setPalette(p);

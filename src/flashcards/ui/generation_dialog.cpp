@@ -2,7 +2,7 @@
 
 #include "base/json.h"
 #include "base/log.h"
-#include "flashcards/ui/hub_widgets.h"
+#include "kit/ui/tap_card.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
 #include "seams/core/not_available.h"
@@ -22,7 +22,7 @@ const QString kLocalMode = QStringLiteral("local");
 const QString kAiMode = QStringLiteral("ai");
 
 QLabel* dialogText(const QString& text, int pixelSize, bool bold, QWidget* parent) {
-  QLabel* l = sizedLabel(text, pixelSize, bold, parent);
+  QLabel* l = kit::sizedLabel(text, pixelSize, bold, parent);
   l->setWordWrap(true);
   return l;
 }
@@ -68,7 +68,8 @@ FlashcardDialog::FlashcardDialog(QWidget* parent) : QWidget(parent) {
 }
 
 QWidget* FlashcardDialog::buildModeCard(const QString& value, const QString& title, const QString& description) {
-  auto* card = new TapCard([this, value] { setMode(value); }, this);
+  auto* card = new kit::TapCard([this, value] { setMode(value); }, this);
+  card->setFrameShape(QFrame::StyledPanel);
   card->setObjectName(QStringLiteral("flashcardMode_") + value);
   auto* h = new QHBoxLayout(card);
   auto* texts = new QVBoxLayout();

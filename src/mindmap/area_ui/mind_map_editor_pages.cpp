@@ -41,6 +41,7 @@
 #include "notes/core/sync_service.h"
 #include "notes/core/sync_status_service.h"
 #include "seams/core/app_menu_event_bus.h"
+#include "seams/ui/map_study_seams.h"
 #include "richtext/core/formula_renderer.h"
 
 #include <QPointer>
@@ -109,6 +110,7 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   if (engine_.services().isProvided<SemanticSearchClient>()) s.semanticSearch = &engine_.get<SemanticSearchClient>();
   if (engine_.services().isProvided<MindMapPreferencesService>()) s.mindMapPrefs = &engine_.get<MindMapPreferencesService>();
   if (engine_.services().isProvided<kit::SystemFontManager>()) s.fonts = &engine_.get<kit::SystemFontManager>();
+  if (engine_.services().isProvided<seams::MapStudySeam>()) s.study = &engine_.get<seams::MapStudySeam>();
   // The title bar's theme switch sets the window's theme (and stores the choice).
   if (engine_.services().isProvided<kit::ThemeProvider>()) {
     s.setDarkTheme = [themes = QPointer<kit::ThemeProvider>(&engine_.get<kit::ThemeProvider>())](bool dark) {

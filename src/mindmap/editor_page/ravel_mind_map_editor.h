@@ -18,6 +18,7 @@
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/submaps/sub_map_table.h"
 #include "seams/ui/editor_seams.h"
+#include "seams/ui/map_study_seams.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -73,6 +74,7 @@ class EditorPasswordLock;
 class MindMapContextMenu;
 class MindMapOutlinePanel;
 class MindMapSelectionToolbar;
+class QuizRunCapsule;
 struct MindMapMenuItem;
 class RavelMindMapEditor;
 struct SnapTarget;
@@ -149,6 +151,11 @@ struct EditorPageServices {
   bool showTour = false;
   // Asks the window for its dark (true) or light theme; without it the page offers no switch.
   std::function<void(bool dark)> setDarkTheme;
+
+  // --- study tools
+  // Questions and cards made from the map, and its question sets; without it those commands
+  // say they are not available.
+  seams::MapStudySeam* study = nullptr;
 };
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
@@ -285,6 +292,13 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // Zen mode: no title bar and no ribbon; Escape ends it.
   void setZenMode(bool on);
   bool isZenMode() const { return zenMode_; }
+  // The study tools over the whole map: AI questions, review cards, the map's question sets.
+  void startQuestionGeneration();
+  void startFlashcardGeneration();
+  void showQuizHistory();
+  seams::MapStudyTarget studyTarget() const;
+  // The capsule of the latest question run over the canvas (made on first use).
+  QuizRunCapsule* quizCapsule();
   // The style tab's gallery and pickers.
   void showStyleGallery();
   void showShapePicker();
@@ -801,6 +815,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QAbstractButton* discardPreviewButton_ = nullptr;
   QPointer<MindMapSelectionToolbar> pill_;
   QPointer<MindMapSelectionToolbar> zenExit_;
+  QPointer<QuizRunCapsule> quizCapsule_;
   QString pillNodeId_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;

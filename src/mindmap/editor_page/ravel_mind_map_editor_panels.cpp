@@ -448,6 +448,12 @@ void RavelMindMapEditor::showNodeTextMenu(QPoint global, const QString& nodeId) 
     canvas_->documentChanged();
     commit();
   };
+  // Cards are made from the whole map, whatever text is selected.
+  request.canMakeFlashcards = services_.study != nullptr;
+  QPointer<RavelMindMapEditor> self(this);
+  request.generateFlashcards = [self] {
+    if (self && self->commands_) self->commands_->run(QStringLiteral("ai_flashcards"));
+  };
   scope_.spawn(showNodeTextContextMenu(this, global, std::move(request)));
 }
 

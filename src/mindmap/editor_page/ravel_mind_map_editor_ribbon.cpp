@@ -11,11 +11,16 @@
 #include "mindmap/chrome_ui/style_dialogs.h"
 #include "mindmap/editor/editor_tree.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
+#include "mindmap/editor_page/quiz_run_capsule.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/study/map_flashcard_rules.h"
+#include "mindmap/study/map_outline.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
 #include "seams/core/not_available.h"
+#include "seams/ui/map_study_seams.h"
 
+#include <QDateTime>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -95,6 +100,7 @@ void RavelMindMapEditor::setZenMode(bool on) {
   if (zenMode_ == on) return;
   zenMode_ = on;
   if (bar_) bar_->setVisible(!on);
+  if (quizCapsule_) quizCapsule_->setAllowed(!readOnly_ && !zenMode_);
   updateStyleChrome();
   updateCanvasOverlays();
   commandsChanged();
@@ -127,14 +133,11 @@ void RavelMindMapEditor::buildRibbonCommands() {
   add(s("add_attachment"), s("附件"), onTopic, [this] { addAttachment(commandTarget()); });
   add(s("document_password"), s("加密"), writable, [this] { scope_.spawn(handleDocumentEncryption()); });
 
-  // --- the editor's AI tools are not here yet: their buttons say so, and change nothing
-
-  // 问 AI, 助记口诀 and AI 改写 are the topic menu's commands.
-  for (const auto& [id, label] : {std::pair{"ai_questions", "AI 出题"}, std::pair{"ai_flashcards", "复习闪卡"},
-                                  std::pair{"quiz_hub", "我的题库"}}) {
-    const QString name = s(label);
-    add(QString::fromLatin1(id), name, open, [this, name] { toast(seams::notAvailableYet(name)); });
-  }
+  // --- study tools: questions and cards from the whole map (问 AI, 助记口诀 and AI 改写 are
+  // the topic menu's commands)
+  add(s("ai_questions"), s("AI 出题"), open, [this] { startQuestionGeneration(); });
+  add(s("ai_flashcards"), s("复习闪卡"), open, [this] { startFlashcardGeneration(); });
+  add(s("quiz_hub"), s("我的题库"), open, [this] { showQuizHistory(); });
   buildLearningCommands();
 
   // --- drawing
@@ -209,6 +212,48 @@ void RavelMindMapEditor::buildRibbonCommands() {
   add(s("canvas_color"), s("画布纯色"), writable, [this] { showCanvasColorMenu(); });
 
   if (ribbon_) ribbon_->setCommands(&commands_->registry(), commands_->id());
+}
+
+seams::MapStudyTarget RavelMindMapEditor::studyTarget() const {
+  return {title(), params_.bookTitle.value_or(QString()), params_.chapterTitle.value_or(QString())};
+}
+
+// The tools read the map as it is when they start; the user may edit on meanwhile.
+void RavelMindMapEditor::startQuestionGeneration() {
+  if (!services_.study) return toast(seams::notAvailableYet(QStringLiteral("AI 出题")));
+  QPointer<RavelMindMapEditor> self(this);
+  seams::QuestionRunEvents events;
+  events.started = [self](const QString& kind) {
+    if (self) self->quizCapsule()->showProgress(self->title(), kind);
+  };
+  events.finished = [self](const QString& kind, int count, std::function<void()> practise) {
+    if (self) self->quizCapsule()->showReady(self->title(), kind, count, std::move(practise));
+  };
+  events.failed = [self] {
+    if (self) self->quizCapsule()->dismiss();
+  };
+  scope_.spawn(services_.study->generateQuestions(this, studyTarget(), studyOutline(document()), std::move(events)));
+}
+
+QuizRunCapsule* RavelMindMapEditor::quizCapsule() {
+  if (!quizCapsule_) quizCapsule_ = new QuizRunCapsule(canvas_ ? static_cast<QWidget*>(canvas_) : this);
+  quizCapsule_->setAllowed(!readOnly_ && !zenMode_);
+  return quizCapsule_;
+}
+
+void RavelMindMapEditor::startFlashcardGeneration() {
+  if (!services_.study) return toast(seams::notAvailableYet(QStringLiteral("复习闪卡")));
+  const RavelNode& root = document().rootNode;
+  scope_.spawn(services_.study->generateFlashcards(this, studyTarget(), QString::fromUtf8(root.toJsonText()),
+                                                   mapFlashcardRules(root, QDateTime::currentMSecsSinceEpoch())));
+}
+
+void RavelMindMapEditor::showQuizHistory() {
+  if (!services_.study) return toast(seams::notAvailableYet(QStringLiteral("我的题库")));
+  QPointer<RavelMindMapEditor> self(this);
+  services_.study->showQuizHistory(this, studyTarget(), [self] {
+    if (self) self->startQuestionGeneration();
+  });
 }
 
 void RavelMindMapEditor::showStyleGallery() {

@@ -419,6 +419,12 @@ bool QuizDatabase::deleteQuestions(const std::vector<QString>& ids) {
   return true;
 }
 
+bool QuizDatabase::isQuestionDeleted(const QString& id) {
+  SqlStatement st(handle(), "SELECT 1 FROM quiz_deletions WHERE id = ? AND kind = 'question'");
+  st.bind(1, id);
+  return st.step();
+}
+
 std::vector<QuizQuestion> QuizDatabase::searchQuestions(const QString& text) {
   // Folded the way SQLite's lower() folds the stored text: ASCII only.
   QString needle = text;

@@ -77,6 +77,8 @@ class QuizDatabase {
   void deleteQuestion(const QString& id);
   // False when `ids` was empty (nothing written).
   bool deleteQuestions(const std::vector<QString>& ids);
+  // Whether the question was deleted here or by a merged deletion and not stored again since.
+  bool isQuestionDeleted(const QString& id);
   // Questions whose stem or option texts contain `text`, ignoring ASCII case.
   std::vector<QuizQuestion> searchQuestions(const QString& text);
   std::vector<QuizQuestion> getWrongQuestions();  // latest wrong answer first

@@ -179,6 +179,15 @@ bool isAnswerCorrect(const QString& selected, const QString& correct) {
   return labelsOf(selected) == want;
 }
 
+bool isMultipleChoice(const QString& correct) { return labelsOf(correct).size() > 1; }
+
+QStringList answerLabels(const QString& answer) {
+  QStringList out;
+  for (QChar c : labelsOf(answer)) out << QString(c);
+  out.sort();
+  return out;
+}
+
 // ---- Note question lists ----
 
 std::optional<QuizQuestion> questionFromNoteItem(const base::Json& item) {

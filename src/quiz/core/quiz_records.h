@@ -7,6 +7,7 @@
 #include "base/json_fwd.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -92,6 +93,12 @@ QString optionsText(const std::vector<QuizOption>& options);
 // compare as sets of labels whatever their case, order and separators ("a, c" answers "CA");
 // a key without any label compares as trimmed text, case-insensitively.
 bool isAnswerCorrect(const QString& selected, const QString& correct);
+// Whether a key names more than one option label ("AC", "a, c"): the player then lets the
+// user tick several options before the answer counts.
+bool isMultipleChoice(const QString& correct);
+// The option labels an answer names, upper-cased and sorted ("c, a" gives A and C); empty for
+// an answer that is text rather than labels.
+QStringList answerLabels(const QString& answer);
 
 // A question read from an item of a note's question list, in any of the shapes the lists have
 // held: the stem under "questionText", "question" or "title"; options as a list of

@@ -165,7 +165,10 @@ inline const QString kMistakeBook = QStringLiteral("mistake_book");
 inline const QString kQuizHub = QStringLiteral("quiz_hub");
 // The question search of the bank.
 inline const QString kQuizSearch = QStringLiteral("quiz_search");
-// One note's own question list: {bookTitle, chapterTitle, nodeTitle}.
+// One note's own question list: {bookTitle, chapterTitle, nodeTitle}, and optionally
+// {title (default: the node title), questions: the list as the opener holds it (absent: read
+// from the note), displayLastN: show only the newest N, embedded: true inside a window of its
+// own (no back arrow)}.
 inline const QString kQuizSheet = QStringLiteral("quiz_sheet");
 // {bookTitle}
 inline const QString kFolderDetail = QStringLiteral("folder_detail");

@@ -2,6 +2,7 @@
 
 #include "engine/service_registry.h"
 #include "seams/ui/editor_seams.h"
+#include "seams/ui/map_study_seams.h"
 #include "seams/ui/table_editor_seams.h"
 
 namespace hz::seams {
@@ -14,6 +15,7 @@ void declareUiSeams(engine::ServiceRegistry& services) {
   services.declareOptional<FlashcardPreviewSeam>();
   services.declareOptional<TableEditorSeam>();
   services.declareOptional<UpdateCheckSeam>();
+  services.declareOptional<MapStudySeam>();
 }
 
 }  // namespace hz::seams

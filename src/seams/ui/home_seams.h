@@ -55,8 +55,8 @@ class UpdateCheckSeam {
   virtual void checkUpdateManually(QWidget* context) = 0;
 };
 
-// Declares the seams of this file, of seams/ui/editor_seams.h and of
-// seams/ui/table_editor_seams.h as "not built yet".
+// Declares the seams of this file, of seams/ui/editor_seams.h, seams/ui/map_study_seams.h
+// and seams/ui/table_editor_seams.h as "not built yet".
 void declareUiSeams(engine::ServiceRegistry& services);
 
 }  // namespace hz::seams

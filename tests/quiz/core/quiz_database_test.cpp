@@ -229,4 +229,21 @@ TEST_P(QuizDbUpgrade, KeepsEveryRow) {
 
 INSTANTIATE_TEST_SUITE_P(OlderLayouts, QuizDbUpgrade, ::testing::Values("quiz_v1.sql", "quiz_v2.sql"));
 
+TEST_F(QuizDb, DeletedQuestionsAreKnownUntilStoredAgain) {
+  db->insertQuestions({question(QStringLiteral("q1")), question(QStringLiteral("q2")), question(QStringLiteral("q3"))});
+  db->deleteQuestion(QStringLiteral("q1"));
+  db->deleteQuestions({QStringLiteral("q2")});
+  db->deleteCollection(QStringLiteral("none"));
+  struct Case {
+    const char* id;
+    bool deleted;
+  };
+  const Case before[] = {{"q1", true}, {"q2", true}, {"q3", false}, {"never", false}, {"none", false}};
+  for (const Case& c : before) EXPECT_EQ(db->isQuestionDeleted(QString::fromLatin1(c.id)), c.deleted) << c.id;
+  // Stored again (a player opening it once more): no longer deleted.
+  db->insertQuestion(question(QStringLiteral("q1")));
+  EXPECT_FALSE(db->isQuestionDeleted(QStringLiteral("q1")));
+  EXPECT_TRUE(db->isQuestionDeleted(QStringLiteral("q2")));
+}
+
 }  // namespace

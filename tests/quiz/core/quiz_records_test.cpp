@@ -111,6 +111,18 @@ TEST(QuizRecords, AnswersCompareAsLabelSets) {
         << c.selected << " vs " << c.correct;
 }
 
+TEST(QuizRecords, KeysOfSeveralLabelsAreMultipleChoice) {
+  struct Case {
+    const char* correct;
+    bool multi;
+  };
+  const std::vector<Case> cases = {{"A", false}, {"b", false}, {"AC", true}, {"a, c", true}, {"ＡＣ", true},
+                                   {"AA", false}, {"", false}, {"心力衰竭", false}, {"A 和 C", false}};
+  for (const auto& c : cases) EXPECT_EQ(isMultipleChoice(QString::fromUtf8(c.correct)), c.multi) << c.correct;
+  EXPECT_EQ(answerLabels(QStringLiteral("c, a")), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+  EXPECT_TRUE(answerLabels(QStringLiteral("心力衰竭")).isEmpty());
+}
+
 TEST(QuizRecords, NoteItemsOfEveryShapeRead) {
   struct Case {
     const char* item;

@@ -1,0 +1,82 @@
+#include "kit/ui/study_card_item.h"
+
+#include "kit/ui/widget_style.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace hz::kit {
+
+StudyCardItem::StudyCardItem(const QString& title, const QString& icon, const QColor& color,
+                             std::function<void()> onTap, QWidget* parent)
+    : QFrame(parent), color_(color), onTap_(std::move(onTap)) {
+  setObjectName(QStringLiteral("StudyCardItem"));
+  setCursor(Qt::PointingHandCursor);
+  setMinimumHeight(64);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(14, 10, 14, 10);
+  row->setSpacing(12);
+  tile_ = new QLabel(icon, this);
+  tile_->setObjectName(QStringLiteral("studyCardIcon"));
+  tile_->setAlignment(Qt::AlignCenter);
+  tile_->setFixedSize(40, 40);
+  title_ = new QLabel(title, this);
+  title_->setObjectName(QStringLiteral("studyCardTitle"));
+  title_->setWordWrap(true);
+  title_->setMaximumHeight(title_->fontMetrics().lineSpacing() * 2 + 4);
+  QFont f = title_->font();
+  f.setPixelSize(15);
+  f.setBold(true);
+  title_->setFont(f);
+  badge_ = new QLabel(this);
+  badge_->setObjectName(QStringLiteral("studyCardBadge"));
+  badge_->hide();
+  arrow_ = new QLabel(QStringLiteral("›"), this);
+  for (QLabel* l : {tile_, title_, badge_, arrow_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(tile_);
+  row->addWidget(title_, 1);
+  row->addWidget(badge_);
+  row->addWidget(arrow_);
+  restyle();
+}
+
+QString StudyCardItem::title() const { return title_->text(); }
+
+QString StudyCardItem::badge() const { return badge_->isHidden() ? QString() : badge_->text(); }
+
+void StudyCardItem::setBadge(const QString& text, const QColor& color) {
+  badge_->setText(text);
+  badgeColor_ = color;
+  badge_->setVisible(!text.isEmpty());
+  restyle();
+}
+
+void StudyCardItem::mousePressEvent(QMouseEvent* e) { e->accept(); }
+
+void StudyCardItem::mouseReleaseEvent(QMouseEvent* e) {
+  if (!rect().contains(e->position().toPoint())) return;
+  if (e->button() == Qt::LeftButton && onTap_) onTap_();
+  else if (e->button() == Qt::RightButton && onSecondary_) onSecondary_(e->globalPosition().toPoint());
+}
+
+void StudyCardItem::changeEvent(QEvent* e) {
+  QFrame::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange) restyle();
+}
+
+void StudyCardItem::restyle() {
+  const KitStyle style = styleFor(this);
+  QColor tint = color_;
+  tint.setAlphaF(0.14);
+  setStyleSheet(QStringLiteral("#StudyCardItem{background:%1;border:1px solid %2;border-radius:14px;}")
+                    .arg(style.colors.card.name(QColor::HexArgb), style.colors.cardBorder.name(QColor::HexArgb)));
+  tile_->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:10px;font-size:20px;")
+                           .arg(tint.name(QColor::HexArgb), color_.name()));
+  setTextColor(title_, style.colors.text);
+  setTextColor(arrow_, style.colors.textCaption);
+  if (badgeColor_.isValid()) setTextColor(badge_, badgeColor_);
+}
+
+}  // namespace hz::kit

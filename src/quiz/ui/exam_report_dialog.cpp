@@ -1,0 +1,191 @@
+#include "quiz/ui/exam_report_dialog.h"
+
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace hz::quiz {
+
+namespace {
+
+const QColor kReportGreen(0xFF2E7D32);
+const QColor kReportOrange(0xFFEF6C00);
+const QColor kReportRed(0xFFE53935);
+const QColor kReportGrey(0xFF9E9E9E);
+
+QLabel* reportLabel(const QString& text, const QString& name, int px, bool bold, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->setWordWrap(true);
+  QFont f = l->font();
+  f.setPixelSize(px);
+  f.setBold(bold);
+  l->setFont(f);
+  return l;
+}
+
+QWidget* reportStatItem(const QString& label, const QString& value, const QColor& colour, const QString& name,
+                        QWidget* parent) {
+  auto* cell = new QWidget(parent);
+  auto* column = new QVBoxLayout(cell);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  auto* caption = reportLabel(label, QString(), 12, false, cell);
+  caption->setAlignment(Qt::AlignCenter);
+  caption->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+  auto* v = reportLabel(value, name, 16, true, cell);
+  v->setAlignment(Qt::AlignCenter);
+  v->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+  column->addWidget(caption);
+  column->addWidget(v);
+  return cell;
+}
+
+QPushButton* reportButton(const QString& text, const QString& name, const QString& style, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setMinimumHeight(42);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(style);
+  return b;
+}
+
+}  // namespace
+
+double examAccuracy(int correct, int total) { return total < 1 ? 0.0 : static_cast<double>(correct) / total; }
+
+int examScore(int correct, int total) { return static_cast<int>(std::round(600.0 * examAccuracy(correct, total))); }
+
+QString formatExamDuration(int seconds) {
+  const int s = std::max(0, seconds);
+  return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), in_(std::move(inputs)), close_(std::move(close)) {
+  setObjectName(QStringLiteral("examReport"));
+  setMaximumWidth(480);
+  const double accuracy = examAccuracy(in_.correct, in_.total);
+  const bool passed = accuracy >= 0.6;
+  const QColor tone = passed ? kReportGreen : kReportOrange;
+  const QColor primary = kit::colorsFor(parent ? parent : this).primary();
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 20);
+  column->setSpacing(12);
+  auto* badge = reportLabel(passed ? QStringLiteral("✔") : QStringLiteral("⏳"), QStringLiteral("examReportBadge"), 40, true, this);
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
+  column->addWidget(badge);
+  auto* headline = reportLabel(passed ? QStringLiteral("🎉 模考达标 · 成绩合格") : QStringLiteral("💪 仍需夯实 · 查漏补缺"),
+                               QStringLiteral("examReportHeadline"), 20, true, this);
+  headline->setAlignment(Qt::AlignCenter);
+  column->addWidget(headline);
+  auto* subtitle = reportLabel(in_.title + QStringLiteral(" · 执考真题水准测评"), QStringLiteral("examReportSubtitle"), 13, false, this);
+  subtitle->setAlignment(Qt::AlignCenter);
+  subtitle->setStyleSheet(QStringLiteral("color: #757575;"));
+  column->addWidget(subtitle);
+
+  auto* panel = new QFrame(this);
+  panel->setObjectName(QStringLiteral("examReportScorePanel"));
+  panel->setStyleSheet(QStringLiteral("#examReportScorePanel { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                      " stop:0 %1, stop:1 %2); }")
+                           .arg(passed ? QStringLiteral("rgba(76,175,80,40)") : QStringLiteral("rgba(255,152,0,40)"),
+                                passed ? QStringLiteral("rgba(0,150,136,40)") : QStringLiteral("rgba(230,81,0,40)")));
+  auto* panelColumn = new QVBoxLayout(panel);
+  panelColumn->setContentsMargins(16, 14, 16, 14);
+  auto* caption = reportLabel(QStringLiteral("执考换算预估分"), QString(), 13, false, panel);
+  caption->setAlignment(Qt::AlignCenter);
+  panelColumn->addWidget(caption);
+  auto* scoreRow = new QHBoxLayout();
+  scoreRow->addStretch(1);
+  auto* score = reportLabel(QString::number(examScore(in_.correct, in_.total)), QStringLiteral("examReportScore"), 44, true, panel);
+  score->setWordWrap(false);
+  score->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
+  scoreRow->addWidget(score, 0, Qt::AlignBottom);
+  scoreRow->addWidget(reportLabel(QStringLiteral(" / 600 分"), QString(), 15, false, panel), 0, Qt::AlignBottom);
+  scoreRow->addStretch(1);
+  panelColumn->addLayout(scoreRow);
+  auto* line = reportLabel(QStringLiteral("国家执考合格线：360 分 (%1% 正确率)").arg(accuracy * 100.0, 0, 'f', 1),
+                           QStringLiteral("examReportPassLine"), 12, false, panel);
+  line->setAlignment(Qt::AlignCenter);
+  panelColumn->addWidget(line);
+  column->addWidget(panel);
+
+  auto* stats = new QHBoxLayout();
+  stats->addWidget(reportStatItem(QStringLiteral("答对"), QStringLiteral("%1 题").arg(in_.correct), kReportGreen,
+                                  QStringLiteral("examReportCorrect"), this), 1);
+  stats->addWidget(reportStatItem(QStringLiteral("答错"), QStringLiteral("%1 题").arg(in_.wrong), kReportRed,
+                                  QStringLiteral("examReportWrong"), this), 1);
+  stats->addWidget(reportStatItem(QStringLiteral("未答"), QStringLiteral("%1 题").arg(in_.unanswered), kReportGrey,
+                                  QStringLiteral("examReportUnanswered"), this), 1);
+  stats->addWidget(reportStatItem(QStringLiteral("用时"), formatExamDuration(in_.durationSeconds), primary,
+                                  QStringLiteral("examReportDuration"), this), 1);
+  column->addLayout(stats);
+
+  auto* advice = new QFrame(this);
+  advice->setObjectName(QStringLiteral("examReportAdvicePanel"));
+  advice->setStyleSheet(QStringLiteral("#examReportAdvicePanel { border-radius: 12px; background: rgba(127,127,127,25); }"));
+  auto* adviceColumn = new QVBoxLayout(advice);
+  adviceColumn->addWidget(reportLabel(QStringLiteral("🧠 芮可 AI 考官建议"), QString(), 14, true, advice));
+  adviceColumn->addWidget(reportLabel(
+      passed ? QStringLiteral("恭喜完成高难度全真模考！您在「") + in_.title +
+                   QStringLiteral("」的临床逻辑与核心诊断指标掌握较为扎实。错题已自动归集至错题本，建议重点复盘鉴别诊断干扰项。")
+             : QStringLiteral("本次模考主要失分点集中在典型病例鉴别与首选检查指征。建议点击下方“查看错题解析”，结合芮可 AI "
+                              "逐题追问与思维导图进行针对性考点突击。"),
+      QStringLiteral("examReportAdvice"), 13, false, advice));
+  column->addWidget(advice);
+
+  if (!in_.wrongQuestions.empty() && in_.onReviewWrong) {
+    auto* onlyWrong = reportButton(QStringLiteral("ⓧ 只看错题 (%1 题)").arg(in_.wrongQuestions.size()),
+                                   QStringLiteral("examReportOnlyWrong"),
+                                   QStringLiteral("QPushButton { background: #E53935; color: white; border: none; border-radius: 12px;"
+                                                  " font-weight: 600; }"),
+                                   this);
+    connect(onlyWrong, &QPushButton::clicked, this, [this] { choose(in_.onReviewWrong); });
+    column->addWidget(onlyWrong);
+  }
+  auto* all = reportButton(QStringLiteral("查看全卷解析"), QStringLiteral("examReportReviewAll"),
+                           QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
+                                          " border-radius: 12px; }")
+                               .arg(primary.name()),
+                           this);
+  connect(all, &QPushButton::clicked, this, [this] { choose(in_.onReviewAll); });
+  column->addWidget(all);
+  auto* done = reportButton(QStringLiteral("完成并退出"), QStringLiteral("examReportDone"),
+                            QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; }")
+                                .arg(primary.name()),
+                            this);
+  connect(done, &QPushButton::clicked, this, [this] { choose({}); });
+  column->addWidget(done);
+}
+
+void ExamReportDialog::choose(const std::function<void()>& action) {
+  if (chosen_) return;
+  chosen_ = true;
+  // The action works on the page below, which the report must no longer cover; it may
+  // also end this widget, so it is copied first.
+  const std::function<void()> run = action;
+  if (close_) close_();
+  if (run) run();
+}
+
+kit::GlassDialogRoute* showExamReport(QWidget* context, ExamReportInputs inputs) {
+  kit::GlassDialogOptions options;
+  options.maxWidth = 480;
+  return kit::openAppGlassDialog(
+      context,
+      [inputs = std::move(inputs)](kit::GlassDialogRoute& route) -> QWidget* {
+        auto* r = &route;
+        return new ExamReportDialog(inputs, [r] { r->close(); }, r);
+      },
+      options);
+}
+
+}  // namespace hz::quiz

@@ -1,0 +1,1078 @@
+#include "quiz/ui/quiz_player_page.h"
+
+#include "base/json.h"
+#include "base/log.h"
+#include "engine/ui/navigator.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/glass_text_field.h"
+#include "kit/ui/kit_paint.h"
+#include "notes/core/storage_service.h"
+#include "quiz/core/quiz_service.h"
+#include "quiz/ui/answer_sheet.h"
+#include "quiz/ui/exam_report_dialog.h"
+#include "richtext/ui/rich_text_views.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace hz::quiz {
+
+namespace {
+
+struct PlayerOptionLook {
+  QRgb fill, border, text;
+};
+
+enum class PlayerOptionState { plain, correct, chosenWrong, dimmed, chosenPending, chosenExam };
+
+PlayerOptionLook playerOptionLook(PlayerOptionState s, bool dark) {
+  switch (s) {
+    case PlayerOptionState::correct:
+      return dark ? PlayerOptionLook{0xFF064E3B, 0xFF10B981, 0xFF6EE7B7} : PlayerOptionLook{0xFFE8F5E9, 0xFF4CAF50, 0xFF2E7D32};
+    case PlayerOptionState::chosenWrong:
+      return dark ? PlayerOptionLook{0xFF7F1D1D, 0xFFEF4444, 0xFFFCA5A5} : PlayerOptionLook{0xFFFFEBEE, 0xFFF44336, 0xFFC62828};
+    case PlayerOptionState::dimmed:
+      return dark ? PlayerOptionLook{0xFF1E293B, 0xFF334155, 0x61FFFFFF} : PlayerOptionLook{0xFFFFFFFF, 0xFFE0E0E0, 0xFF9E9E9E};
+    case PlayerOptionState::chosenPending:
+      return dark ? PlayerOptionLook{0xFF1E3A8A, 0xFF3B82F6, 0xFF93C5FD} : PlayerOptionLook{0xFFE3F2FD, 0xFF2196F3, 0xFF1565C0};
+    case PlayerOptionState::chosenExam:
+      return dark ? PlayerOptionLook{0xFF1E3A8A, 0xFF3B82F6, 0xFF93C5FD} : PlayerOptionLook{0xFFE3F2FD, 0xFF448AFF, 0xFF0D47A1};
+    case PlayerOptionState::plain: break;
+  }
+  return dark ? PlayerOptionLook{0xFF1E293B, 0xFF334155, 0xFFFFFFFF} : PlayerOptionLook{0xFFFFFFFF, 0xFFE0E0E0, 0xDE000000};
+}
+
+// Links in question texts never open: the text comes from generators and the cloud.
+richtext::ColoredMarkdownBody* playerMarkdown(const QString& text, int px, bool bold, const QColor& colour, QWidget* parent) {
+  QFont font = parent ? parent->font() : QFont();
+  font.setPixelSize(px);
+  font.setBold(bold);
+  richtext::MarkdownStyleSheet sheet = richtext::MarkdownStyleSheet::defaults(font, colour, colour.lightness() > 128);
+  sheet.paragraph.lineHeightFactor = bold ? 1.5 : 1.3;
+  auto* view = new richtext::ColoredMarkdownBody(text, false, sheet, [](const QString&, const QString&, const QString&) {},
+                                                 nullptr, parent);
+  return view;
+}
+
+// One option: a rounded row whose children take no pointer input, so a tap anywhere on it
+// is the row's.
+class PlayerOptionRow : public QAbstractButton {
+ public:
+  PlayerOptionRow(const QuizOption& option, PlayerOptionLook look, QWidget* parent)
+      : QAbstractButton(parent), look_(look) {
+    setCursor(Qt::PointingHandCursor);
+    setText(option.label);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(4);
+    auto* label = new QLabel(option.label + QStringLiteral(". "), this);
+    QFont f = label->font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(look.text).name(QColor::HexArgb)));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* body = playerMarkdown(option.text, 16, false, QColor::fromRgba(look.text), this);
+    body->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(label, 0, Qt::AlignTop);
+    row->addWidget(body, 1);
+  }
+  QSize sizeHint() const override { return layout()->sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor::fromRgba(look_.border), 1.5));
+    p.setBrush(QColor::fromRgba(look_.fill));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+  }
+
+ private:
+  PlayerOptionLook look_;
+};
+
+QToolButton* playerToolButton(const QString& text, const QString& name, const QString& tip, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setText(text);
+  b->setToolTip(tip);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setAutoRaise(true);
+  return b;
+}
+
+QLabel* playerLabel(const QString& text, const QString& name, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+// The busy report of a save, also when the page goes while it waits.
+struct PlayerBusyGuard {
+  std::function<void(bool)> report;
+  explicit PlayerBusyGuard(std::function<void(bool)> r) : report(std::move(r)) {
+    if (report) report(true);
+  }
+  ~PlayerBusyGuard() {
+    if (report) report(false);
+  }
+};
+
+// The labels ticked on a multiple-choice question, as one answer ("AC").
+QString playerJoinedLabels(const QSet<QString>& labels) {
+  QStringList list(labels.begin(), labels.end());
+  list.sort();
+  return list.join(QString());
+}
+
+const char* const kPlayerStemKeys[] = {"questionText", "question", "title"};
+
+// Removes the deleted question from a note's list: by id when an entry has one, else by its
+// stem under any of the stem keys. True when something was removed.
+bool playerDropFromList(base::Json& list, const QuizQuestion& q) {
+  if (!list.is_array()) return false;
+  const std::size_t before = list.size();
+  base::Json kept = base::Json::array();
+  for (const base::Json& item : list) {
+    bool drop = false;
+    if (item.is_object()) {
+      const QString id = base::jsonString(item, "id");
+      if (!id.isEmpty()) {
+        drop = id == q.id;
+      } else {
+        for (const char* key : kPlayerStemKeys) {
+          auto it = item.find(key);
+          if (it != item.end() && it->is_string() && base::toQt(it->get<std::string>()).trimmed() == q.questionText.trimmed()) {
+            drop = true;
+            break;
+          }
+        }
+      }
+    }
+    if (!drop) kept.push_back(item);
+  }
+  list = std::move(kept);
+  return list.size() != before;
+}
+
+// A part of a note holding a question list, as a list or as its JSON text; the new value
+// keeps the part's form. Nothing when the part holds no list or nothing was removed.
+std::optional<base::Json> playerCleanedPart(const base::Json& note, const char* key, const QuizQuestion& q) {
+  auto it = note.find(key);
+  if (it == note.end()) return std::nullopt;
+  const bool asText = it->is_string();
+  base::Json list = asText ? base::parseJson(base::toQt(it->get<std::string>())).value_or(base::Json()) : *it;
+  if (!playerDropFromList(list, q)) return std::nullopt;
+  if (asText) return base::Json(base::toStd(base::dumpJsonText(list)));
+  return list;
+}
+
+}  // namespace
+
+QuizPlayerPage::QuizPlayerPage(QuizPlayerArgs args, Deps deps, QWidget* parent)
+    : QWidget(parent), args_(std::move(args)), deps_(std::move(deps)), scope_([](std::exception_ptr e) {
+        try {
+          if (e) std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+          base::logLine(QStringLiteral("[QuizPlayerPage] ") + QString::fromUtf8(x.what()));
+        } catch (...) {
+        }
+      }) {
+  setObjectName(QStringLiteral("QuizPlayerPage"));
+  setFocusPolicy(Qt::StrongFocus);
+  questions_ = args_.questions;
+  title_ = args_.title;
+  index_ = questions_.empty() ? 0 : std::clamp(args_.initialIndex, 0, static_cast<int>(questions_.size()) - 1);
+  if (!deps_.close) deps_.close = [](QWidget* page) { engine::ui::Navigator::popIfTop(page); };
+  if (!deps_.everySecond) {
+    deps_.everySecond = [](QObject* owner, std::function<void()> tick) -> std::function<void()> {
+      auto* timer = new QTimer(owner);
+      timer->setInterval(1000);
+      QObject::connect(timer, &QTimer::timeout, owner, std::move(tick));
+      timer->start();
+      QPointer<QTimer> held(timer);
+      return [held] {
+        if (held) held->stop();
+      };
+    };
+  }
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("quizAppBar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 6, 8, 6);
+  back_ = playerToolButton(QStringLiteral("←"), QStringLiteral("quizBack"), QStringLiteral("返回"), bar);
+  connect(back_, &QToolButton::clicked, this, [this] { commands_->run(kBack); });
+  titleLabel_ = playerLabel(QString(), QStringLiteral("quizTitle"), bar);
+  QFont tf = titleLabel_->font();
+  tf.setPixelSize(17);
+  tf.setBold(true);
+  titleLabel_->setFont(tf);
+  editTitle_ = playerToolButton(QStringLiteral("✎"), QStringLiteral("quizEditTitle"), QStringLiteral("修改题库名称"), bar);
+  connect(editTitle_, &QToolButton::clicked, this, [this] { commands_->run(kRename); });
+  flagButton_ = playerToolButton(QString(), QStringLiteral("quizFlag"), QStringLiteral("标疑标记"), bar);
+  connect(flagButton_, &QToolButton::clicked, this, [this] { commands_->run(kFlag); });
+  sheetButton_ = playerToolButton(QStringLiteral("▦"), QStringLiteral("quizSheetAction"), QString(), bar);
+  connect(sheetButton_, &QToolButton::clicked, this, [this] { commands_->run(kAnswerSheet); });
+  submitButton_ = new QPushButton(QStringLiteral("交卷"), bar);
+  submitButton_->setObjectName(QStringLiteral("quizSubmit"));
+  submitButton_->setFocusPolicy(Qt::NoFocus);
+  connect(submitButton_, &QPushButton::clicked, this, [this] { commands_->run(kSubmit); });
+  favoriteButton_ = playerToolButton(QString(), QStringLiteral("quizFavorite"), QStringLiteral("收藏"), bar);
+  connect(favoriteButton_, &QToolButton::clicked, this, [this] { commands_->run(kFavorite); });
+  deleteButton_ = playerToolButton(QStringLiteral("🗑"), QStringLiteral("quizDelete"), QStringLiteral("删除题目"), bar);
+  deleteButton_->setStyleSheet(QStringLiteral("color: #F44336;"));
+  connect(deleteButton_, &QToolButton::clicked, this, [this] { commands_->run(kDelete); });
+  row->addWidget(back_);
+  row->addWidget(titleLabel_);
+  row->addWidget(editTitle_);
+  row->addStretch(1);
+  for (QWidget* w : std::initializer_list<QWidget*>{flagButton_, sheetButton_, submitButton_, favoriteButton_, deleteButton_})
+    row->addWidget(w);
+  column->addWidget(bar);
+  bodyLayout_ = new QVBoxLayout();
+  bodyLayout_->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(bodyLayout_, 1);
+
+  buildCommands();
+  if (args_.examMode) {
+    remainingSeconds_ = std::max(0, args_.examMinutes) * 60;
+    stopTimer_ = deps_.everySecond(this, [this] { examTick(); });
+  }
+  render();
+  loadRecords();
+}
+
+QuizPlayerPage::~QuizPlayerPage() {
+  stopTimer();
+  scope_.close();
+}
+
+void QuizPlayerPage::toast(const QString& text, kit::ToastKind kind) {
+  if (deps_.toast) deps_.toast(text, kind);
+}
+
+qint64 QuizPlayerPage::now() const { return deps_.now ? deps_.now() : QDateTime::currentMSecsSinceEpoch(); }
+
+void QuizPlayerPage::closePage() { deps_.close(this); }
+
+QString QuizPlayerPage::formatTimer(int seconds) {
+  const int s = std::max(0, seconds);
+  auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+  const QString ms = two((s % 3600) / 60) + QLatin1Char(':') + two(s % 60);
+  return s >= 3600 ? two(s / 3600) + QLatin1Char(':') + ms : ms;
+}
+
+// ---- Derived values ----
+
+const QuizQuestion* QuizPlayerPage::currentQuestion() const {
+  if (index_ < 0 || index_ >= static_cast<int>(questions_.size())) return nullptr;
+  return &questions_[static_cast<std::size_t>(index_)];
+}
+
+const QuizRecord* QuizPlayerPage::recordOf(const QString& questionId) const {
+  auto it = records_.constFind(questionId);
+  return it == records_.cend() ? nullptr : &*it;
+}
+
+bool QuizPlayerPage::isAnswered(const QString& questionId) const {
+  const QuizRecord* r = recordOf(questionId);
+  return !examActive() && r && r->status == QuizRecord::kAnswered;
+}
+
+bool QuizPlayerPage::isMulti(const QuizQuestion& q) const { return isMultipleChoice(q.correctAnswer); }
+
+int QuizPlayerPage::correctCount() const {
+  int n = 0;
+  for (const QuizQuestion& q : questions_)
+    if (const QuizRecord* r = recordOf(q.id); r && r->isCorrect) ++n;
+  return n;
+}
+
+int QuizPlayerPage::wrongCount() const {
+  int n = 0;
+  for (const QuizQuestion& q : questions_)
+    if (const QuizRecord* r = recordOf(q.id); r && r->isWrong()) ++n;
+  return n;
+}
+
+int QuizPlayerPage::answeredCount() const {
+  if (examActive()) {
+    int n = 0;
+    for (const QuizQuestion& q : questions_)
+      if (examAnswers_.contains(q.id)) ++n;
+    return n;
+  }
+  int n = 0;
+  for (const QuizQuestion& q : questions_)
+    if (const QuizRecord* r = recordOf(q.id); r && r->status == QuizRecord::kAnswered) ++n;
+  return n;
+}
+
+// ---- Commands and keys ----
+
+void QuizPlayerPage::buildCommands() {
+  if (!deps_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
+  engine::CommandRegistry& registry = deps_.commands ? *deps_.commands : *ownCommands_;
+  commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("quiz_player"));
+  auto add = [this](const QString& id, const QString& label, QList<QKeySequence> keys, std::function<bool()> enabled,
+                    std::function<void()> run) {
+    engine::Command c;
+    c.id = id;
+    c.label = label;
+    c.shortcuts = std::move(keys);
+    c.enabled = std::move(enabled);
+    c.run = std::move(run);
+    QString why;
+    if (!commands_->add(std::move(c), &why)) base::logLine(QStringLiteral("[QuizPlayerPage] ") + why);
+  };
+  const bool exam = args_.examMode;
+  add(kPrevious, QStringLiteral("上一题"), {QKeySequence(Qt::Key_Left), QKeySequence(Qt::KeypadModifier | Qt::Key_4)},
+      [this] { return !questions_.empty(); }, [this] { goToPrevious(); });
+  add(kNext, QStringLiteral("下一题"), {QKeySequence(Qt::Key_Right), QKeySequence(Qt::KeypadModifier | Qt::Key_6)},
+      [this] { return !questions_.empty(); }, [this] { goToNext(); });
+  add(kFavorite, QStringLiteral("收藏题目"), {}, [this] { return currentQuestion() && !examActive(); },
+      [this] { toggleFavorite(); });
+  add(kDelete, QStringLiteral("删除题目"), {}, [this, exam] { return currentQuestion() && !exam; },
+      [this] { scope_.spawn(deleteCurrentQuestion()); });
+  add(kRename, QStringLiteral("修改题库名称"), {}, [this, exam] { return args_.collectionId.has_value() && !exam; },
+      [this] { scope_.spawn(editTitle()); });
+  add(kConfirmAnswer, QStringLiteral("确认答案"), {}, [this] {
+        const QuizQuestion* q = currentQuestion();
+        return q && !examActive() && isMulti(*q) && !ticked_.value(q->id).isEmpty() && !isAnswered(q->id);
+      },
+      [this] {
+        if (const QuizQuestion* q = currentQuestion()) scope_.spawn(saveAnswer(playerJoinedLabels(ticked_.value(q->id))));
+      });
+  add(kAnswerSheet, QStringLiteral("答题卡"), {}, [this] { return !questions_.empty(); }, [this] { showAnswerSheet(); });
+  add(kFlag, QStringLiteral("标疑标记"), {}, [this] { return currentQuestion() && examActive(); }, [this] { toggleFlag(); });
+  add(kSubmit, QStringLiteral("交卷"), {}, [this] { return examActive(); }, [this] { scope_.spawn(submitExam(false)); });
+  add(kShowReport, QStringLiteral("查看诊断"), {}, [this] { return examSubmitted_; }, [this] { showReportFromRecords(); });
+  add(kBack, QStringLiteral("返回"), {}, {}, [this] { scope_.spawn(requestBack()); });
+}
+
+void QuizPlayerPage::keyPressEvent(QKeyEvent* e) {
+  // Typing in a field (the AI chat) keeps its arrows.
+  QWidget* focus = QApplication::focusWidget();
+  const bool editing = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+  if (!editing) {
+    const QString id = commands_->commandForKey(e->keyCombination());
+    if ((id == kPrevious || id == kNext) && commands_->isEnabled(id)) {
+      commands_->run(id);
+      e->accept();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void QuizPlayerPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  commands_->activate();
+  setFocus(Qt::OtherFocusReason);
+}
+
+void QuizPlayerPage::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  commands_->deactivate();
+}
+
+// ---- Loading ----
+
+void QuizPlayerPage::loadRecords() {
+  // The list as it stood at opening: a deletion meanwhile does not disturb the walk.
+  const std::vector<QuizQuestion> list = questions_;
+  std::vector<QString> ids;
+  ids.reserve(list.size());
+  for (const QuizQuestion& q : list) ids.push_back(q.id);
+  try {
+    if (!deps_.quizzes) throw std::runtime_error("题库不可用");
+    QuizService& bank = *deps_.quizzes;
+    if (args_.freshStart) {
+      bank.resetUserRecordsForQuestions(ids);
+      records_.clear();
+    }
+    // One transaction for the list, so a long paper asks for one snapshot pass.
+    bank.insertQuestions(list);
+    // A fresh start shows none of them but still answers into each question's one record,
+    // so the bank never holds a stale record beside the new one.
+    for (const QString& id : ids) {
+      if (std::optional<QuizRecord> r = bank.db().getUserRecord(id)) {
+        storedRecords_.insert(id, *r);
+        if (!args_.workflowMode && !args_.freshStart) records_.insert(id, *r);
+      }
+    }
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[QuizPlayerPage] 读取答题记录失败: ") + QString::fromUtf8(e.what()));
+    toast(QStringLiteral("答题记录读取失败，本次作答仍会保存"), kit::ToastKind::Error);
+  }
+  recordsLoaded_ = true;
+  render();
+  Q_EMIT recordsReady();
+}
+
+// ---- Answering ----
+
+QuizRecord QuizPlayerPage::answerRecord(const QString& questionId, const QString& answer, bool correct, int status,
+                                        qint64 stamp) const {
+  // The question's one record: the one shown, else the one read at opening, else a new one.
+  const QuizRecord* mine = recordOf(questionId);
+  const QuizRecord* stored = storedRecords_.contains(questionId) ? &*storedRecords_.constFind(questionId) : nullptr;
+  QuizRecord r;
+  r.id = mine ? mine->id : stored ? stored->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
+  r.questionId = questionId;
+  r.selectedAnswer = answer;
+  r.isCorrect = correct;
+  r.isFavorited = mine ? mine->isFavorited : stored && stored->isFavorited;
+  r.status = status;
+  r.updatedAt = stamp;
+  return r;
+}
+
+void QuizPlayerPage::chooseOption(const QString& label) {
+  const QuizQuestion* q = currentQuestion();
+  if (!q) return;
+  if (!examActive() && (isAnswered(q->id) || args_.readOnly)) return;
+  if (!recordsLoaded_ || saving_) return;
+  if (examActive()) {
+    if (isMulti(*q)) {
+      QSet<QString> labels;
+      for (const QString& l : answerLabels(examAnswers_.value(q->id))) labels.insert(l);
+      if (labels.contains(label)) labels.remove(label);
+      else labels.insert(label);
+      if (labels.isEmpty()) examAnswers_.remove(q->id);
+      else examAnswers_.insert(q->id, playerJoinedLabels(labels));
+    } else {
+      examAnswers_.insert(q->id, label);
+    }
+    render();
+    return;
+  }
+  if (isMulti(*q)) {
+    QSet<QString>& labels = ticked_[q->id];
+    if (labels.contains(label)) labels.remove(label);
+    else labels.insert(label);
+    render();
+    return;
+  }
+  scope_.spawn(saveAnswer(label));
+}
+
+base::Task<> QuizPlayerPage::saveAnswer(QString label) {
+  const QuizQuestion* current = currentQuestion();
+  if (!current || !recordsLoaded_ || saving_) co_return;
+  if (const QuizRecord* r = recordOf(current->id); r && r->status == QuizRecord::kAnswered) co_return;  // the first answer stands
+  const QuizQuestion q = *current;
+  const int answeredAt = index_;
+  const QuizRecord* mine = recordOf(q.id);
+  const QuizRecord r = answerRecord(q.id, label, isAnswerCorrect(label, q.correctAnswer), QuizRecord::kAnswered, now());
+  const std::optional<QuizRecord> before = mine ? std::optional<QuizRecord>(*mine) : std::nullopt;
+  records_.insert(q.id, r);
+  saving_ = true;
+  render();
+  QPointer<QuizPlayerPage> self(this);
+  {
+    PlayerBusyGuard busy(args_.onBusyChanged);
+    bool saved = false;
+    try {
+      deps_.quizzes->insertUserRecord(r);
+      if (args_.onSaved) {
+        base::Task<> followUp = args_.onSaved(q.id);
+        co_await std::move(followUp);
+      }
+      saved = true;
+    } catch (const std::exception& e) {
+      base::logLine(QStringLiteral("[QuizPlayerPage] 保存答案失败: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self) co_return;
+    saving_ = false;
+    if (saved) {
+      ticked_.remove(q.id);
+      if (args_.onAnswered) args_.onAnswered(answeredAt, r.isCorrect);
+    } else {
+      if (before) records_.insert(q.id, *before);
+      else records_.remove(q.id);
+      toast(QStringLiteral("答案保存失败，请重试"), kit::ToastKind::Error);
+    }
+  }
+  render();
+  Q_EMIT answerSettled();
+}
+
+// ---- Favourite, delete, rename ----
+
+void QuizPlayerPage::toggleFavorite() {
+  const QuizQuestion* q = currentQuestion();
+  if (!q || examActive()) return;
+  const QString id = q->id;
+  const QuizRecord* mine = recordOf(id);
+  const std::optional<QuizRecord> before = mine ? std::optional<QuizRecord>(*mine) : std::nullopt;
+  QuizRecord r = before.value_or(QuizRecord{QUuid::createUuid().toString(QUuid::WithoutBraces), id, std::nullopt, false, false,
+                                            QuizRecord::kUnanswered, 0});
+  if (!before) {
+    // A stored record not shown here (a workflow, a fresh start) keeps its id and answer.
+    if (auto it = storedRecords_.constFind(id); it != storedRecords_.cend()) r = *it;
+  }
+  // The star turns from what the screen shows.
+  r.isFavorited = !(before && before->isFavorited);
+  r.updatedAt = now();
+  records_.insert(id, r);
+  render();
+  try {
+    deps_.quizzes->insertUserRecord(r);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[QuizPlayerPage] 收藏失败: ") + QString::fromUtf8(e.what()));
+    if (before) records_.insert(id, *before);
+    else records_.remove(id);
+    toast(QStringLiteral("收藏失败，请重试"), kit::ToastKind::Error);
+    render();
+  }
+}
+
+base::Task<> QuizPlayerPage::deleteCurrentQuestion() {
+  const QuizQuestion* current = currentQuestion();
+  if (!current || args_.examMode) co_return;
+  const QuizQuestion q = *current;
+  QPointer<QuizPlayerPage> self(this);
+  kit::GlassDialogBuilder builder = [](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* r = &route;
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] { r->close(QVariant(false)); });
+    auto* yes = new kit::AppGlassDialogAction(QStringLiteral("删除"), [r] { r->close(QVariant(true)); }, true, true);
+    return new kit::AppGlassAlertDialog(QStringLiteral("删除题目"), QStringLiteral("确定要删除这道题目吗？删除后不可恢复。"),
+                                        QList<QWidget*>{cancel, yes});
+  };
+  const auto answer = co_await kit::showAppGlassDialog(this, std::move(builder));
+  if (!self || !answer || !answer->toBool()) co_return;
+  QPointer<kit::GlassDialogRoute> progress = kit::openAppGlassDialog(
+      this,
+      [](kit::GlassDialogRoute&) -> QWidget* {
+        auto* l = new QLabel(QStringLiteral("● ● ●"));
+        l->setObjectName(QStringLiteral("quizDeleteProgress"));
+        l->setAlignment(Qt::AlignCenter);
+        l->setMinimumSize(120, 80);
+        return l;
+      },
+      false);
+  const bool deleted = removeFromBank(q.id);
+  if (deleted) {
+    base::Task<> cleaning = cleanNoteOf(q);
+    co_await std::move(cleaning);
+    if (!self) co_return;
+    if (args_.collectionId) updateSetCount(*args_.collectionId, static_cast<int>(questions_.size()) - 1);
+  }
+  if (progress) progress->close();
+  if (!deleted) {
+    toast(QStringLiteral("删除失败，请重试"), kit::ToastKind::Error);
+    Q_EMIT deleteSettled();
+    co_return;
+  }
+  auto it = std::find_if(questions_.begin(), questions_.end(), [&](const QuizQuestion& x) { return x.id == q.id; });
+  if (it != questions_.end()) questions_.erase(it);
+  ticked_.remove(q.id);
+  Q_EMIT deleteSettled();
+  if (questions_.empty()) {
+    closePage();
+    co_return;
+  }
+  index_ = std::min(index_, static_cast<int>(questions_.size()) - 1);
+  render();
+}
+
+bool QuizPlayerPage::removeFromBank(const QString& questionId) {
+  try {
+    deps_.quizzes->deleteQuestion(questionId);
+    return true;
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[QuizPlayerPage] 删除题目失败: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+void QuizPlayerPage::updateSetCount(const QString& setId, int count) {
+  try {
+    deps_.quizzes->updateCollectionCount(setId, count);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[QuizPlayerPage] 更新题库数量失败: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+base::Task<> QuizPlayerPage::cleanNoteOf(QuizQuestion q) {
+  if (!deps_.notes) co_return;
+  try {
+    const std::optional<base::Json> note = co_await deps_.notes->loadContent(q.bookTitle, q.chapterTitle, q.nodeTitle);
+    if (!note || !note->is_object()) co_return;
+    notes::NotePatch patch;
+    patch.kivrel = playerCleanedPart(*note, "kivrel", q);
+    patch.quiz = playerCleanedPart(*note, "quiz", q);
+    if (!patch.kivrel && !patch.quiz) co_return;
+    co_await deps_.notes->mergeSaveContent(q.bookTitle, q.chapterTitle, q.nodeTitle, std::move(patch));
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("Failed to sync deleted question to cloud: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+base::Task<> QuizPlayerPage::editTitle() {
+  if (!args_.collectionId || args_.examMode) co_return;
+  QPointer<QuizPlayerPage> self(this);
+  const QString current = title_;
+  kit::GlassDialogBuilder builder = [current](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* r = &route;
+    kit::GlassTextFieldOptions o;
+    o.hintText = QStringLiteral("输入新名称");
+    o.autofocus = true;
+    auto* field = new kit::AppGlassTextField(o);
+    field->setObjectName(QStringLiteral("quizRenameField"));
+    field->setText(current);
+    QPointer<kit::AppGlassTextField> held(field);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] { r->close(); });
+    auto* save = new kit::AppGlassDialogAction(
+        QStringLiteral("保存"), [r, held] { r->close(QVariant(held ? held->text().trimmed() : QString())); }, true);
+    return new kit::AppGlassAlertDialog(QStringLiteral("修改题库名称"), field, QList<QWidget*>{cancel, save});
+  };
+  const auto answer = co_await kit::showAppGlassDialog(this, std::move(builder));
+  if (!self || !answer) co_return;
+  applyTitle(answer->toString());
+  Q_EMIT titleSettled();
+}
+
+void QuizPlayerPage::applyTitle(const QString& name) {
+  if (name.isEmpty() || name == title_ || !args_.collectionId) return;
+  const QString before = title_;
+  title_ = name;
+  render();
+  try {
+    deps_.quizzes->updateCollectionName(*args_.collectionId, name);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[QuizPlayerPage] 重命名失败: ") + QString::fromUtf8(e.what()));
+    title_ = before;
+    toast(QStringLiteral("重命名失败，请重试"), kit::ToastKind::Error);
+    render();
+  }
+}
+
+// ---- Paging ----
+
+void QuizPlayerPage::goTo(int index) {
+  if (index < 0 || index >= static_cast<int>(questions_.size()) || index == index_) return;
+  index_ = index;
+  render();
+}
+
+// ---- Exam ----
+
+void QuizPlayerPage::stopTimer() {
+  if (stopTimer_) {
+    auto stop = std::move(stopTimer_);
+    stopTimer_ = nullptr;
+    stop();
+  }
+}
+
+void QuizPlayerPage::examTick() {
+  if (!examActive() || !stopTimer_) return;
+  if (remainingSeconds_ < 1) {
+    stopTimer();
+    scope_.spawn(submitExam(true));
+    return;
+  }
+  --remainingSeconds_;
+  ++elapsedSeconds_;
+  render();
+}
+
+void QuizPlayerPage::toggleFlag() {
+  const QuizQuestion* q = currentQuestion();
+  if (!q || !examActive()) return;
+  if (flagged_.contains(q->id)) flagged_.remove(q->id);
+  else flagged_.insert(q->id);
+  render();
+}
+
+base::Task<> QuizPlayerPage::submitExam(bool autoSubmit) {
+  if (examSubmitted_ || !args_.examMode || submitting_) co_return;
+  QPointer<QuizPlayerPage> self(this);
+  int unanswered = 0;
+  for (const QuizQuestion& q : questions_)
+    if (!examAnswers_.contains(q.id)) ++unanswered;
+  if (!autoSubmit) {
+    const QString text = unanswered == 0 ? QStringLiteral("您已完成全部题目作答，确定现在交卷并查看考官诊断报告吗？")
+                                         : QStringLiteral("您还有 %1 道题尚未作答，确定现在提前交卷吗？").arg(unanswered);
+    kit::GlassDialogBuilder builder = [text](kit::GlassDialogRoute& route) -> QWidget* {
+      auto* r = &route;
+      auto* stay = new kit::AppGlassDialogAction(QStringLiteral("继续答题"), [r] { r->close(QVariant(false)); });
+      auto* go = new kit::AppGlassDialogAction(QStringLiteral("确认交卷"), [r] { r->close(QVariant(true)); }, true);
+      return new kit::AppGlassAlertDialog(QStringLiteral("交卷确认"), text, QList<QWidget*>{stay, go});
+    };
+    const auto answer = co_await kit::showAppGlassDialog(this, std::move(builder));
+    if (!self || !answer || !answer->toBool() || examSubmitted_ || submitting_) co_return;
+  }
+  submitting_ = true;
+  stopTimer();
+  int correct = 0;
+  int wrong = 0;
+  int missing = 0;
+  std::vector<QuizQuestion> wrongQuestions;
+  std::vector<QuizRecord> written;
+  written.reserve(questions_.size());
+  const qint64 stamp = now();
+  for (const QuizQuestion& q : questions_) {
+    const QString given = examAnswers_.value(q.id);
+    const bool answered = examAnswers_.contains(q.id);
+    const bool right = answered && isAnswerCorrect(given, q.correctAnswer);
+    if (right) ++correct;
+    else if (answered) ++wrong;
+    else ++missing;
+    if (!right) wrongQuestions.push_back(q);
+    written.push_back(answerRecord(q.id, given, right, answered ? QuizRecord::kAnswered : QuizRecord::kUnanswered, stamp));
+  }
+  if (!storeSubmission(written)) {
+    submitting_ = false;
+    toast(QStringLiteral("交卷保存失败，请重试"), kit::ToastKind::Error);
+    // The paper stays open and the clock goes on, so a time-out tries again.
+    if (!stopTimer_) stopTimer_ = deps_.everySecond(this, [this] { examTick(); });
+    render();
+    co_return;
+  }
+  for (const QuizRecord& r : written) records_.insert(r.questionId, r);
+  submitting_ = false;
+  examSubmitted_ = true;
+  render();
+  openReport(correct, wrong, missing, std::move(wrongQuestions));
+}
+
+bool QuizPlayerPage::storeSubmission(const std::vector<QuizRecord>& records) {
+  try {
+    // One transaction, one snapshot pass and one wrong-answer event per mistake.
+    deps_.quizzes->insertUserRecords(records);
+    return true;
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[QuizPlayerPage] 交卷保存失败: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+void QuizPlayerPage::showReportFromRecords() {
+  if (!examSubmitted_) return;
+  std::vector<QuizQuestion> wrongQuestions;
+  for (const QuizQuestion& q : questions_) {
+    const QuizRecord* r = recordOf(q.id);
+    if (!r || !r->isCorrect) wrongQuestions.push_back(q);
+  }
+  const int correct = correctCount();
+  const int wrong = wrongCount();
+  openReport(correct, wrong, static_cast<int>(questions_.size()) - correct - wrong, std::move(wrongQuestions));
+}
+
+void QuizPlayerPage::openReport(int correct, int wrong, int unanswered, std::vector<QuizQuestion> wrongQuestions) {
+  ExamReportInputs in;
+  in.total = static_cast<int>(questions_.size());
+  in.correct = correct;
+  in.wrong = wrong;
+  in.unanswered = unanswered;
+  in.durationSeconds = std::max(1, elapsedSeconds_);
+  in.title = currentQuestion() ? currentQuestion()->chapterTitle : QString();
+  QPointer<QuizPlayerPage> self(this);
+  in.onReviewAll = [] {};
+  if (!wrongQuestions.empty()) {
+    in.onReviewWrong = [self, wrongQuestions] {
+      if (self) self->switchToWrongQuestions(wrongQuestions);
+    };
+  }
+  in.wrongQuestions = std::move(wrongQuestions);
+  kit::GlassDialogRoute* route = showExamReport(this, std::move(in));
+  Q_EMIT reportShown(route);
+}
+
+void QuizPlayerPage::switchToWrongQuestions(std::vector<QuizQuestion> wrong) {
+  questions_ = std::move(wrong);
+  index_ = 0;
+  render();
+}
+
+void QuizPlayerPage::showAnswerSheet() {
+  if (questions_.empty()) return;
+  AnswerSheetModel m;
+  const bool active = examActive();
+  for (const QuizQuestion& q : questions_) {
+    SheetCell cell = SheetCell::open;
+    if (active) {
+      if (examAnswers_.contains(q.id)) cell = SheetCell::answered;
+    } else if (const QuizRecord* r = recordOf(q.id); r && r->status == QuizRecord::kAnswered) {
+      cell = r->isCorrect ? SheetCell::correct : SheetCell::wrong;
+    }
+    m.cells.push_back(cell);
+    m.flagged.push_back(flagged_.contains(q.id));
+    if (flagged_.contains(q.id)) ++m.flags;
+  }
+  m.currentIndex = index_;
+  m.examActive = active;
+  m.examSubmitted = args_.examMode && examSubmitted_;
+  m.answered = answeredCount();
+  QPointer<QuizPlayerPage> self(this);
+  m.onJump = [self](int i) {
+    if (self) self->goTo(i);
+  };
+  m.onSubmit = [self] {
+    if (self) self->commands_->run(kSubmit);
+  };
+  m.onShowReport = [self] {
+    if (self) self->showReportFromRecords();
+  };
+  quiz::showAnswerSheet(this, std::move(m));
+}
+
+base::Task<> QuizPlayerPage::requestBack() {
+  if (!examActive()) {
+    closePage();
+    co_return;
+  }
+  QPointer<QuizPlayerPage> self(this);
+  kit::GlassDialogBuilder builder = [](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* r = &route;
+    auto* stay = new kit::AppGlassDialogAction(QStringLiteral("继续答题"), [r] { r->close(QVariant(false)); });
+    auto* leave = new kit::AppGlassDialogAction(QStringLiteral("退出考场"), [r] { r->close(QVariant(true)); }, false, true);
+    return new kit::AppGlassAlertDialog(QStringLiteral("退出考场确认"),
+                                        QStringLiteral("考场正在计时中，退出将不记录本次模考得分，确定退出考场吗？"),
+                                        QList<QWidget*>{stay, leave});
+  };
+  const auto answer = co_await kit::showAppGlassDialog(this, std::move(builder));
+  if (!self || !answer || !answer->toBool() || !examActive()) co_return;
+  stopTimer();
+  closePage();
+}
+
+// ---- Drawing ----
+
+void QuizPlayerPage::render() {
+  const bool active = examActive();
+  const QuizQuestion* q = currentQuestion();
+  const QuizRecord* rec = q ? recordOf(q->id) : nullptr;
+  titleLabel_->setText(title_);
+  back_->setVisible(!args_.onSaved);
+  editTitle_->setVisible(args_.collectionId.has_value() && !args_.examMode);
+  flagButton_->setVisible(active && q);
+  const bool flagged = q && flagged_.contains(q->id);
+  flagButton_->setText(flagged ? QStringLiteral("⚑") : QStringLiteral("⚐"));
+  flagButton_->setStyleSheet(flagged ? QStringLiteral("color: #FFB300;") : QStringLiteral("color: #9E9E9E;"));
+  sheetButton_->setVisible(args_.examMode && q);
+  sheetButton_->setToolTip(active ? QStringLiteral("查看答题卡") : QStringLiteral("答题卡"));
+  submitButton_->setVisible(active);
+  favoriteButton_->setVisible(!active && q);
+  const bool starred = rec && rec->isFavorited;
+  favoriteButton_->setText(starred ? QStringLiteral("★") : QStringLiteral("☆"));
+  favoriteButton_->setStyleSheet(starred ? QStringLiteral("color: #FFB300;") : QStringLiteral("color: #9E9E9E;"));
+  deleteButton_->setVisible(!args_.examMode && q);
+
+  if (body_) {
+    bodyLayout_->removeWidget(body_);
+    body_->hide();
+    body_->setParent(nullptr);
+    body_->deleteLater();
+  }
+  auto* body = new QWidget(this);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (!q) {
+    auto* empty = playerLabel(QStringLiteral("没有找到题目"), QStringLiteral("quizEmpty"), body);
+    empty->setAlignment(Qt::AlignCenter);
+    column->addWidget(empty, 1);
+  } else {
+    column->addWidget(buildStatusBar());
+    column->addWidget(buildQuestion(), 1);
+    column->addWidget(buildBottomBar());
+  }
+  body_ = body;
+  bodyLayout_->addWidget(body, 1);
+  body->show();
+  commands_->registry().notifyChanged();
+}
+
+QWidget* QuizPlayerPage::buildStatusBar() {
+  auto* bar = new QWidget();
+  bar->setObjectName(QStringLiteral("quizStatusBar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(16, 6, 16, 6);
+  row->addWidget(playerLabel(QStringLiteral("%1 / %2").arg(index_ + 1).arg(questions_.size()), QStringLiteral("quizPosition"), bar));
+  row->addStretch(1);
+  if (examActive()) {
+    auto* timer = playerLabel(QStringLiteral("⏱ ") + formatTimer(remainingSeconds_), QStringLiteral("quizTimer"), bar);
+    const QString tone = remainingSeconds_ < 300 ? QStringLiteral("#E53935")
+                         : remainingSeconds_ < 600 ? QStringLiteral("#FFA000")
+                                                   : QStringLiteral("#1E88E5");
+    timer->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 10px; padding: 2px 8px;").arg(tone));
+    row->addWidget(timer);
+    row->addStretch(1);
+    row->addWidget(playerLabel(QStringLiteral("已答 %1").arg(answeredCount()), QStringLiteral("quizExamAnswered"), bar));
+    int flags = 0;
+    for (const QuizQuestion& q : questions_)
+      if (flagged_.contains(q.id)) ++flags;
+    if (flags > 0) row->addWidget(playerLabel(QStringLiteral("标疑 %1").arg(flags), QStringLiteral("quizExamFlags"), bar));
+    return bar;
+  }
+  auto* right = playerLabel(QStringLiteral("✔ %1").arg(correctCount()), QStringLiteral("quizCorrectCount"), bar);
+  right->setStyleSheet(QStringLiteral("color: #4CAF50;"));
+  auto* wrong = playerLabel(QStringLiteral("✘ %1").arg(wrongCount()), QStringLiteral("quizWrongCount"), bar);
+  wrong->setStyleSheet(QStringLiteral("color: #F44336;"));
+  row->addWidget(right);
+  row->addWidget(wrong);
+  if (args_.examMode && examSubmitted_) {
+    auto* chip = new QPushButton(QStringLiteral("查看诊断"), bar);
+    chip->setObjectName(QStringLiteral("quizDiagnosis"));
+    chip->setFocusPolicy(Qt::NoFocus);
+    connect(chip, &QPushButton::clicked, this, [this] { commands_->run(kShowReport); });
+    row->addWidget(chip);
+  }
+  return bar;
+}
+
+QWidget* QuizPlayerPage::buildQuestion() {
+  const QuizQuestion& q = *currentQuestion();
+  const bool dark = kit::isDark(this);
+  const bool active = examActive();
+  const QuizRecord* rec = recordOf(q.id);
+  const bool answered = isAnswered(q.id);
+  const bool showKey = !active && (answered || args_.readOnly);
+  const QColor text = dark ? QColor(Qt::white) : QColor(0xDE000000);
+
+  auto* scroll = new QScrollArea();
+  scroll->setObjectName(QStringLiteral("quizQuestionScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* page = new QWidget(scroll);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(20, 12, 20, 20);
+  column->setSpacing(12);
+  auto* stem = playerMarkdown(QStringLiteral("%1. %2").arg(index_ + 1).arg(q.questionText), 18, true, text, page);
+  stem->setObjectName(QStringLiteral("quizStem"));
+  column->addWidget(stem);
+
+  const bool multi = isMulti(q);
+  const QSet<QString> examChosen = [&] {
+    QSet<QString> s;
+    if (multi) {
+      for (const QString& l : answerLabels(examAnswers_.value(q.id))) s.insert(l);
+    } else if (examAnswers_.contains(q.id)) {
+      s.insert(examAnswers_.value(q.id));
+    }
+    return s;
+  }();
+  const QString chosen = rec && rec->selectedAnswer ? *rec->selectedAnswer : QString();
+  const QStringList keyLabels = answerLabels(q.correctAnswer);
+  const QStringList chosenLabels = answerLabels(chosen);
+  for (const QuizOption& o : q.options) {
+    PlayerOptionState state = PlayerOptionState::plain;
+    if (active) {
+      if (examChosen.contains(o.label)) state = PlayerOptionState::chosenExam;
+    } else {
+      const bool isKey = keyLabels.isEmpty() ? isAnswerCorrect(o.label, q.correctAnswer) : keyLabels.contains(o.label.toUpper());
+      const bool picked = chosenLabels.isEmpty() ? !chosen.isEmpty() && chosen.compare(o.label, Qt::CaseInsensitive) == 0
+                                                 : chosenLabels.contains(o.label.toUpper());
+      if (showKey && isKey) state = PlayerOptionState::correct;
+      else if (answered && picked) state = PlayerOptionState::chosenWrong;
+      else if (args_.readOnly) state = PlayerOptionState::dimmed;
+      else if (rec && rec->status != QuizRecord::kAnswered && picked) state = PlayerOptionState::chosenPending;
+      else if (multi && ticked_.value(q.id).contains(o.label)) state = PlayerOptionState::chosenPending;
+    }
+    auto* row = new PlayerOptionRow(o, playerOptionLook(state, dark), page);
+    row->setObjectName(QStringLiteral("quiz_option_%1_%2").arg(q.id, o.label));
+    row->setProperty("optionState", static_cast<int>(state));
+    const QString label = o.label;
+    connect(row, &QAbstractButton::clicked, this, [this, label] { chooseOption(label); });
+    column->addWidget(row);
+  }
+  if (multi && !active && !answered && !args_.readOnly) {
+    auto* confirm = new QPushButton(QStringLiteral("确认答案"), page);
+    confirm->setObjectName(QStringLiteral("quizConfirmAnswer"));
+    confirm->setMinimumHeight(40);
+    confirm->setEnabled(commands_->isEnabled(kConfirmAnswer) && recordsLoaded_ && !saving_);
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; }"
+                                          " QPushButton:disabled { background: #BDBDBD; }")
+                               .arg(kit::colorsFor(this).primary().name()));
+    connect(confirm, &QPushButton::clicked, this, [this] { commands_->run(kConfirmAnswer); });
+    column->addWidget(confirm);
+  }
+  if (showKey) column->addWidget(buildExplanationCard(q));
+  column->addStretch(1);
+  scroll->setWidget(page);
+  return scroll;
+}
+
+QWidget* QuizPlayerPage::buildExplanationCard(const QuizQuestion& q) {
+  const bool dark = kit::isDark(this);
+  const QColor text = dark ? QColor(Qt::white) : QColor(0xDE000000);
+  auto* card = new QFrame();
+  card->setObjectName(QStringLiteral("quizExplanation"));
+  card->setStyleSheet(QStringLiteral("#quizExplanation { border-radius: 14px; background: %1; }")
+                          .arg(dark ? QStringLiteral("#1E293B") : QStringLiteral("#F5F7FA")));
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(16, 14, 16, 14);
+  column->setSpacing(8);
+  auto* heading = playerLabel(QStringLiteral("答案解析"), QString(), card);
+  QFont hf = heading->font();
+  hf.setBold(true);
+  hf.setPixelSize(16);
+  heading->setFont(hf);
+  column->addWidget(heading);
+  auto* key = playerLabel(QStringLiteral("正确答案是 ") + q.correctAnswer, QStringLiteral("quizCorrectAnswer"), card);
+  QFont kf = key->font();
+  kf.setBold(true);
+  key->setFont(kf);
+  column->addWidget(key);
+  column->addWidget(playerMarkdown(q.aiExplanation, 16, false, text, card));
+  if (!aiHelp_ && deps_.makeAiHelp) aiHelp_ = deps_.makeAiHelp(this);
+  if (aiHelp_) {
+    if (QWidget* section = aiHelp_->sectionFor(q, card)) column->addWidget(section);
+  }
+  return card;
+}
+
+QWidget* QuizPlayerPage::buildBottomBar() {
+  auto* bar = new QWidget();
+  bar->setObjectName(QStringLiteral("quizBottomBar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(16, 8, 16, 12);
+  auto* previous = new QPushButton(QStringLiteral("← 上一题"), bar);
+  previous->setObjectName(QStringLiteral("quizPrevious"));
+  previous->setFocusPolicy(Qt::NoFocus);
+  previous->setEnabled(index_ > 0);
+  connect(previous, &QPushButton::clicked, this, [this] { commands_->run(kPrevious); });
+  auto* sheet = new QPushButton(QStringLiteral("答题卡 (%1/%2)").arg(answeredCount()).arg(questions_.size()), bar);
+  sheet->setObjectName(QStringLiteral("quizSheetButton"));
+  sheet->setFocusPolicy(Qt::NoFocus);
+  connect(sheet, &QPushButton::clicked, this, [this] { commands_->run(kAnswerSheet); });
+  auto* next = new QPushButton(QStringLiteral("下一题 →"), bar);
+  next->setObjectName(QStringLiteral("quizNext"));
+  next->setFocusPolicy(Qt::NoFocus);
+  next->setEnabled(index_ < static_cast<int>(questions_.size()) - 1);
+  connect(next, &QPushButton::clicked, this, [this] { commands_->run(kNext); });
+  row->addWidget(previous);
+  row->addStretch(1);
+  row->addWidget(sheet);
+  row->addStretch(1);
+  row->addWidget(next);
+  return bar;
+}
+
+}  // namespace hz::quiz

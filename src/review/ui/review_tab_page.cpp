@@ -1,0 +1,156 @@
+#include "review/ui/review_tab_page.h"
+
+#include "base/async_scope.h"
+#include "base/describe_exception.h"
+#include "base/json.h"
+#include "base/log.h"
+#include "engine/ui/navigator.h"
+#include "kit/ui/study_card_item.h"
+#include "kit/ui/widget_style.h"
+#include "seams/core/not_available.h"
+#include "seams/core/shell_seams.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace hz::review {
+
+namespace {
+
+QLabel* reviewHeading(const QString& text, int pixelSize, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setPixelSize(pixelSize);
+  f.setBold(true);
+  l->setFont(f);
+  kit::setTextColor(l, kit::styleFor(parent).colors.pageText);
+  return l;
+}
+
+}  // namespace
+
+ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)), scope_(std::make_unique<base::AsyncScope>([](std::exception_ptr e) {
+        // A failed favourites load leaves the page as it was.
+        base::logLine(QStringLiteral("[ReviewPage] ") + base::describeException(e));
+      })) {
+  setObjectName(QStringLiteral("ReviewTabPage"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* bar = new QHBoxLayout();
+  bar->setContentsMargins(20, 14, 16, 8);
+  bar->addWidget(reviewHeading(QStringLiteral("智能复习"), 22, this));
+  bar->addStretch(1);
+  auto* hub = new QToolButton(this);
+  hub->setObjectName(QStringLiteral("reviewQuizHub"));
+  hub->setText(QStringLiteral("📝"));
+  hub->setToolTip(QStringLiteral("题库中心"));
+  hub->setAutoRaise(true);
+  connect(hub, &QToolButton::clicked, this, [this] { openNamed(seams::pages::kQuizHub, base::Json::object(), QStringLiteral("题库中心")); });
+  bar->addWidget(hub);
+  column->addLayout(bar);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget(scroll);
+  content->setMaximumWidth(900);
+  auto* list = new QVBoxLayout(content);
+  list->setContentsMargins(20, 8, 20, 24);
+  list->setSpacing(12);
+  list->addWidget(reviewHeading(QStringLiteral("复习库"), 17, content));
+
+  mistakeCard_ = new kit::StudyCardItem(QStringLiteral("错题本"), QStringLiteral("⚠"), QColor(0xFF, 0x52, 0x52), [this] {
+    openNamed(seams::pages::kMistakeBook, base::Json::object(), QStringLiteral("错题本"));
+  }, content);
+  mistakeCard_->setObjectName(QStringLiteral("reviewMistakeBook"));
+  favoriteCard_ = new kit::StudyCardItem(QStringLiteral("题目收藏夹"), QStringLiteral("☆"), QColor(0xFF, 0xC1, 0x07),
+                                         [this] { scope_->spawn(openFavorites(), this); }, content);
+  favoriteCard_->setObjectName(QStringLiteral("reviewFavorites"));
+  auto* byTopic = new kit::StudyCardItem(QStringLiteral("习题复习"), QStringLiteral("✎"), kit::styleFor(this).colors.primary, [this] {
+    openNamed(seams::pages::kReviewSubjectList, base::Json{{"kind", "quiz"}}, QStringLiteral("习题复习"));
+  }, content);
+  byTopic->setObjectName(QStringLiteral("reviewQuizSubjects"));
+  auto* cards = new kit::StudyCardItem(QStringLiteral("闪卡中心"), QStringLiteral("▤"), QColor(0xFF, 0xAB, 0x40), [this] {
+    openNamed(seams::pages::kFlashcardHub, base::Json::object(), QStringLiteral("闪卡中心"));
+  }, content);
+  cards->setObjectName(QStringLiteral("reviewFlashcardHub"));
+  auto* exam = new kit::StudyCardItem(QStringLiteral("国家执考·全真模拟考"), QStringLiteral("★"), QColor(0xFF2563EB), [this] {
+    if (deps_.showMockExam) deps_.showMockExam();
+    else if (deps_.info) deps_.info(seams::notAvailableYet(QStringLiteral("全真模拟考")));
+  }, content);
+  exam->setObjectName(QStringLiteral("reviewMockExam"));
+  exam->setBadge(QStringLiteral("AI 原创组卷 · 600分机考"), QColor(0xFFF59E0B));
+  for (QWidget* w : {static_cast<QWidget*>(mistakeCard_), static_cast<QWidget*>(favoriteCard_), static_cast<QWidget*>(byTopic),
+                     static_cast<QWidget*>(cards), static_cast<QWidget*>(exam)})
+    list->addWidget(w);
+  list->addStretch(1);
+  auto* centre = new QWidget(scroll);
+  auto* centring = new QHBoxLayout(centre);
+  centring->setContentsMargins(0, 0, 0, 0);
+  centring->addWidget(content, 1, Qt::AlignHCenter);
+  scroll->setWidget(centre);
+  column->addWidget(scroll, 1);
+
+  scope_->spawn(loadQuizStats(), this);
+}
+
+ReviewTabPage::~ReviewTabPage() { scope_->close(); }
+
+base::Task<> ReviewTabPage::loadQuizStats() {
+  int mistakes = mistakes_;
+  int favorites = favorites_;
+  try {
+    if (deps_.countMistakes) mistakes = co_await deps_.countMistakes();
+    if (deps_.favorites) favorites = static_cast<int>((co_await deps_.favorites()).size());
+  } catch (...) {
+    base::logLine(QStringLiteral("Error loading quiz stats in review page: ") + base::describeException(std::current_exception()));
+    co_return;
+  }
+  mistakes_ = mistakes;
+  favorites_ = favorites;
+  redrawBadges();
+}
+
+void ReviewTabPage::redrawBadges() {
+  mistakeCard_->setBadge(mistakes_ >= 1 ? QStringLiteral("%1 道待重练").arg(mistakes_) : QString(), QColor(0xFF, 0x52, 0x52));
+  favoriteCard_->setBadge(favorites_ >= 1 ? QStringLiteral("%1 道已收藏").arg(favorites_) : QString(), QColor(0xFF, 0x8F, 0x00));
+}
+
+void ReviewTabPage::openNamed(const QString& name, const base::Json& args, const QString& what) {
+  QWidget* page = deps_.createPage ? deps_.createPage(name, args) : nullptr;
+  if (!page) {
+    if (deps_.info) deps_.info(seams::notAvailableYet(what));
+    return;
+  }
+  deps_.push(page);
+  watchUntilClosed(page);
+}
+
+// The counts may have changed on any page opened from here: reload when it is gone.
+void ReviewTabPage::watchUntilClosed(QWidget* page) {
+  if (!page) return;
+  connect(page, &QObject::destroyed, this, [this] { scope_->spawn(loadQuizStats(), this); });
+}
+
+base::Task<> ReviewTabPage::openFavorites() {
+  if (!deps_.favorites) co_return;
+  std::vector<quiz::QuizQuestion> questions = co_await deps_.favorites();
+  if (questions.empty()) {
+    if (deps_.info) deps_.info(QStringLiteral("暂无收藏题目，在做题时点击右上角星标即可收藏"));
+    co_return;
+  }
+  QWidget* player = deps_.playQuestions ? deps_.playQuestions(std::move(questions), QStringLiteral("题目收藏夹")) : nullptr;
+  if (!player) {
+    if (deps_.info) deps_.info(seams::notAvailableYet(QStringLiteral("做题")));
+    co_return;
+  }
+  watchUntilClosed(player);
+}
+
+}  // namespace hz::review

@@ -1,0 +1,347 @@
+#include "quiz/ui/player_world.h"
+
+#include "kit/ui/glass_text_field.h"
+#include "richtext/ui/rich_text_views.h"
+
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace hz;
+using namespace hz::quiz;
+using test::PlayerWorld;
+
+namespace {
+
+class QuizPlayer : public ::testing::Test {
+ protected:
+  PlayerWorld w;
+};
+
+TEST_F(QuizPlayer, AnswersOfSingleAndMultipleChoiceAreScoredStoredAndCounted) {
+  struct Case {
+    const char* name;
+    const char* key;
+    std::vector<const char*> taps;  // option rows, then a confirm for multiple choice
+    bool confirm;
+    const char* stored;  // nullptr: nothing stored
+    bool correct;
+  };
+  const std::vector<Case> cases = {
+      {"single right", "A", {"A"}, false, "A", true},
+      {"single wrong, a second tap changes nothing", "A", {"B", "A"}, false, "B", false},
+      {"multiple right, ticked in any order", "CA", {"C", "A"}, true, "AC", true},
+      {"multiple untick and retick", "AC", {"A", "B", "B", "C"}, true, "AC", true},
+      {"multiple partly right is wrong", "AC", {"A"}, true, "A", false},
+      {"a lower-case key matches", "a", {"A"}, false, "A", true},
+      {"multiple without confirm stores nothing", "AC", {"A", "C"}, false, nullptr, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = QStringLiteral("m%1").arg(++n);
+    w.answered.clear();
+    w.open({.questions = {PlayerWorld::question(id, QString::fromLatin1(c.key))}, .title = QStringLiteral("练习")});
+    ASSERT_TRUE(w.page->recordsLoaded());
+    for (const char* t : c.taps) w.clickOption(id, QString::fromLatin1(t));
+    if (c.confirm) w.clickNamed(QStringLiteral("quizConfirmAnswer"));
+    const auto r = w.record(id);
+    if (!c.stored) {
+      EXPECT_FALSE(r.has_value());
+      EXPECT_TRUE(w.answered.empty());
+      EXPECT_FALSE(w.shown(QStringLiteral("quizExplanation")));
+      continue;
+    }
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->selectedAnswer.value_or(QString()), QString::fromLatin1(c.stored));
+    EXPECT_EQ(r->isCorrect, c.correct);
+    EXPECT_EQ(r->status, QuizRecord::kAnswered);
+    EXPECT_EQ(w.text(QStringLiteral("quizCorrectCount")), c.correct ? QStringLiteral("✔ 1") : QStringLiteral("✔ 0"));
+    EXPECT_EQ(w.text(QStringLiteral("quizWrongCount")), c.correct ? QStringLiteral("✘ 0") : QStringLiteral("✘ 1"));
+    ASSERT_EQ(w.answered.size(), 1u);
+    EXPECT_EQ(w.answered[0].correct, c.correct);
+    EXPECT_TRUE(w.shown(QStringLiteral("quizExplanation")));
+    EXPECT_EQ(w.text(QStringLiteral("quizCorrectAnswer")), QStringLiteral("正确答案是 ") + QString::fromLatin1(c.key));
+    EXPECT_EQ(qobject_cast<QPushButton*>(w.widget(QStringLiteral("quizSheetButton")))->text(), QStringLiteral("答题卡 (1/1)"));
+  }
+}
+
+TEST_F(QuizPlayer, ArrowKeysAndButtonsTurnPagesButNotInsideATextField) {
+  w.open({.questions = PlayerWorld::questions(3), .title = QStringLiteral("练习"), .initialIndex = 1});
+  struct Step {
+    std::function<void()> act;
+    int index;
+  };
+  const std::vector<Step> steps = {
+      {[&] { w.key(Qt::Key_Right); }, 2},
+      {[&] { w.key(Qt::Key_Right); }, 2},  // the last stays
+      {[&] { w.key(Qt::Key_4, Qt::KeypadModifier); }, 1},
+      {[&] { w.key(Qt::Key_Left); }, 0},
+      {[&] { w.key(Qt::Key_Left); }, 0},
+      {[&] { w.key(Qt::Key_6, Qt::KeypadModifier); }, 1},
+      {[&] { w.clickNamed(QStringLiteral("quizNext")); }, 2},
+      {[&] { w.clickNamed(QStringLiteral("quizPrevious")); }, 1},
+      {[&] { w.key(Qt::Key_A); }, 1},  // no key chooses an option
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    steps[i].act();
+    EXPECT_EQ(w.page->currentIndex(), steps[i].index) << "step " << i;
+    EXPECT_EQ(w.text(QStringLiteral("quizPosition")), QStringLiteral("%1 / 3").arg(steps[i].index + 1)) << "step " << i;
+  }
+  EXPECT_FALSE(w.record(QStringLiteral("q2")).has_value());
+  // A chat field on the page keeps its arrows.
+  auto* field = new QLineEdit(QStringLiteral("追问"), w.page);
+  field->show();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Left);
+  EXPECT_EQ(w.page->currentIndex(), 1);
+}
+
+TEST_F(QuizPlayer, StoredAnswersShowOrNotByHowThePlayerOpens) {
+  w.quizzes->insertQuestion(PlayerWorld::question(QStringLiteral("q1")));
+  w.quizzes->insertUserRecord({QStringLiteral("r1"), QStringLiteral("q1"), QStringLiteral("B"), false, true, QuizRecord::kAnswered, 5});
+  struct Case {
+    const char* name;
+    bool freshStart;
+    bool workflowMode;
+    bool showsStored;    // the wrong answer is on screen and cannot be replaced
+    bool keepsId;        // a new answer reuses the question's one record
+    bool keepsStar;      // and the star kept in the bank
+  };
+  const std::vector<Case> cases = {
+      {"plain", false, false, true, true, true},
+      {"workflow", false, true, false, true, true},
+      {"fresh start", true, false, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.quizzes->insertUserRecord({QStringLiteral("r1"), QStringLiteral("q1"), QStringLiteral("B"), false, true, QuizRecord::kAnswered, 5});
+    w.open({.questions = {PlayerWorld::question(QStringLiteral("q1"))}, .title = QStringLiteral("练习"),
+            .freshStart = c.freshStart, .workflowMode = c.workflowMode});
+    EXPECT_EQ(w.shown(QStringLiteral("quizExplanation")), c.showsStored);
+    EXPECT_EQ(w.text(QStringLiteral("quizWrongCount")), c.showsStored ? QStringLiteral("✘ 1") : QStringLiteral("✘ 0"));
+    if (c.freshStart) {
+      const auto reset = w.quizzes->db().getUserRecord(QStringLiteral("q1"));
+      ASSERT_TRUE(reset.has_value());
+      EXPECT_EQ(reset->status, QuizRecord::kUnanswered);
+    }
+    w.clickOption(QStringLiteral("q1"), QStringLiteral("A"));
+    const auto r = w.record(QStringLiteral("q1"));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->isCorrect, !c.showsStored);
+    if (!c.showsStored) {
+      EXPECT_EQ(r->id == QStringLiteral("r1"), c.keepsId);
+      EXPECT_EQ(r->isFavorited, c.keepsStar);
+    }
+  }
+}
+
+TEST_F(QuizPlayer, ReadOnlyShowsTheKeyAndRecordsNoTapButStarsStillWork) {
+  w.open({.questions = {PlayerWorld::question(QStringLiteral("q1"))}, .title = QStringLiteral("背题"), .readOnly = true});
+  EXPECT_TRUE(w.shown(QStringLiteral("quizExplanation")));
+  const int correctState = w.option(QStringLiteral("q1"), QStringLiteral("A"))->property("optionState").toInt();
+  const int dimmedState = w.option(QStringLiteral("q1"), QStringLiteral("B"))->property("optionState").toInt();
+  EXPECT_NE(correctState, dimmedState);
+  EXPECT_EQ(w.option(QStringLiteral("q1"), QStringLiteral("C"))->property("optionState").toInt(), dimmedState);
+  w.clickOption(QStringLiteral("q1"), QStringLiteral("B"));
+  EXPECT_FALSE(w.record(QStringLiteral("q1")).has_value());
+  w.clickNamed(QStringLiteral("quizFavorite"));
+  ASSERT_TRUE(w.record(QStringLiteral("q1")).has_value());
+  EXPECT_TRUE(w.record(QStringLiteral("q1"))->isFavorited);
+  EXPECT_EQ(w.record(QStringLiteral("q1"))->status, QuizRecord::kUnanswered);
+}
+
+// Records the addresses the desktop would open.
+class OpenedLinks : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public Q_SLOTS:
+  void open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(QuizPlayer, LinksInQuestionTextsNeverOpen) {
+  OpenedLinks opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+  QuizQuestion q = PlayerWorld::question(QStringLiteral("q1"));
+  q.aiExplanation = QStringLiteral("[指南](https://example.com/guide)");
+  w.open({.questions = {q}, .title = QStringLiteral("背题"), .readOnly = true});
+  QWidget* card = w.widget(QStringLiteral("quizExplanation"));
+  ASSERT_NE(card, nullptr);
+  int clicked = 0;
+  for (auto* body : card->findChildren<richtext::ColoredMarkdownBody*>()) {
+    for (int y = 0; y < body->height(); y += 3)
+      for (int x = 0; x < body->width(); x += 3)
+        if (body->linkAt(QPointF(x, y)) && clicked == 0) {
+          const QPointF at(x, y);
+          QMouseEvent press(QEvent::MouseButtonPress, at, body->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+          QMouseEvent release(QEvent::MouseButtonRelease, at, body->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+          QApplication::sendEvent(body, &press);
+          QApplication::sendEvent(body, &release);
+          ++clicked;
+        }
+  }
+  EXPECT_EQ(clicked, 1);
+  EXPECT_TRUE(opened.urls.isEmpty());
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+TEST_F(QuizPlayer, FavouritesToggleAndKeepTheAnswer) {
+  w.open({.questions = PlayerWorld::questions(2), .title = QStringLiteral("练习")});
+  w.clickOption(QStringLiteral("q1"), QStringLiteral("B"));
+  const QString id = w.record(QStringLiteral("q1"))->id;
+  for (bool starred : {true, false, true}) {
+    w.clickNamed(QStringLiteral("quizFavorite"));
+    const auto r = w.record(QStringLiteral("q1"));
+    EXPECT_EQ(r->isFavorited, starred);
+    EXPECT_EQ(r->id, id);
+    EXPECT_EQ(r->selectedAnswer.value_or(QString()), QStringLiteral("B"));
+    EXPECT_EQ(qobject_cast<QToolButton*>(w.widget(QStringLiteral("quizFavorite")))->text(),
+              starred ? QStringLiteral("★") : QStringLiteral("☆"));
+  }
+  EXPECT_EQ(w.quizzes->db().countFavoritedQuestions(), 1);
+}
+
+TEST_F(QuizPlayer, FailedWritesAreReportedAndTheScreenShowsWhatIsStored) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    const char* toast;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {"answer whose follow-up fails",
+       [&] {
+         w.open({.questions = {PlayerWorld::question(QStringLiteral("q1"))}, .title = QStringLiteral("练习"),
+                 .onSaved = [](QString) -> base::Task<> {
+                   throw std::runtime_error("offline");
+                   co_return;
+                 }});
+         w.clickOption(QStringLiteral("q1"), QStringLiteral("A"));
+       },
+       "答案保存失败，请重试",
+       [&] {
+         EXPECT_FALSE(w.shown(QStringLiteral("quizExplanation")));
+         EXPECT_FALSE(w.page->isSaving());
+       }},
+      {"favourite on a closed bank",
+       [&] {
+         w.open({.questions = {PlayerWorld::question(QStringLiteral("q1"))}, .title = QStringLiteral("练习")});
+         w.setWritable(false);
+         w.clickNamed(QStringLiteral("quizFavorite"));
+       },
+       "收藏失败，请重试", [&] { EXPECT_EQ(qobject_cast<QToolButton*>(w.widget(QStringLiteral("quizFavorite")))->text(), QStringLiteral("☆")); }},
+      {"records that cannot be read",
+       [&] {
+         w.setWritable(false);
+         w.open({.questions = {PlayerWorld::question(QStringLiteral("q1"))}, .title = QStringLiteral("练习")});
+       },
+       "答题记录读取失败，本次作答仍会保存", [&] { EXPECT_TRUE(w.page->recordsLoaded()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.toasts.clear();
+    w.setWritable(true);
+    c.act();
+    EXPECT_EQ(w.toasts, QStringList{QString::fromUtf8(c.toast)});
+    c.check();
+  }
+}
+
+TEST_F(QuizPlayer, RenamingTheSetStoresTheNameAndAFailureRestoresIt) {
+  w.quizzes->insertCollection(test::QuizDbFixture::set(QStringLiteral("s1"), QStringLiteral("旧名")));
+  w.open({.questions = PlayerWorld::questions(1), .title = QStringLiteral("旧名"), .collectionId = QStringLiteral("s1")});
+  auto rename = [&](const QString& name) {
+    QSignalSpy settled(w.page.data(), &QuizPlayerPage::titleSettled);
+    w.clickNamed(QStringLiteral("quizEditTitle"));
+    kit::AppGlassTextField* field = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (field = w.host.findChild<kit::AppGlassTextField*>(QStringLiteral("quizRenameField"))) != nullptr; }));
+    field->setText(name);
+    ASSERT_TRUE(kit::test::pressAction(&w.host, QStringLiteral("保存")));
+    ASSERT_TRUE(settled.wait(5000));
+    ASSERT_TRUE(w.routesGone());
+  };
+  rename(QStringLiteral("  心衰专项  "));
+  EXPECT_EQ(w.text(QStringLiteral("quizTitle")), QStringLiteral("心衰专项"));
+  EXPECT_EQ(w.quizzes->db().getCollection(QStringLiteral("s1"))->name, QStringLiteral("心衰专项"));
+  w.setWritable(false);
+  rename(QStringLiteral("新名"));
+  EXPECT_EQ(w.text(QStringLiteral("quizTitle")), QStringLiteral("心衰专项"));
+  EXPECT_EQ(w.toasts, QStringList{QStringLiteral("重命名失败，请重试")});
+}
+
+TEST_F(QuizPlayer, DeletingTakesTheQuestionOutOfBankSetAndItsNote) {
+  std::vector<QuizQuestion> list = PlayerWorld::questions(3);
+  for (QuizQuestion& q : list) {
+    q.chapterTitle = QStringLiteral("芮可问答");
+    q.nodeTitle = QStringLiteral("问答小测");
+  }
+  w.quizzes->insertCollection(test::QuizDbFixture::set(QStringLiteral("s1")));
+  // The note's list: q1 by id, q2 by its stem under an older key, and a question of nobody.
+  base::Json items = base::Json::array();
+  items.push_back({{"id", "q1"}, {"questionText", "题干 q1"}});
+  items.push_back({{"question", "题干 q2"}});
+  items.push_back({{"id", "x9"}, {"questionText", "题干 q2"}});
+  notes::NoteContent note;
+  note.kivrel = base::toStd(base::dumpJsonText(items));
+  note.vok = "留着";
+  test::awaitTask(w.fx.store().saveContent(QStringLiteral("内科"), QStringLiteral("芮可问答"), QStringLiteral("问答小测"), note));
+
+  w.open({.questions = list, .title = QStringLiteral("练习"), .collectionId = QStringLiteral("s1")});
+  w.clickOption(QStringLiteral("q1"), QStringLiteral("B"));
+  EXPECT_EQ(w.text(QStringLiteral("quizWrongCount")), QStringLiteral("✘ 1"));
+  auto remove = [&](bool confirm) {
+    QSignalSpy settled(w.page.data(), &QuizPlayerPage::deleteSettled);
+    w.clickNamed(QStringLiteral("quizDelete"));
+    ASSERT_TRUE(kit::test::pressAction(&w.host, confirm ? QStringLiteral("删除") : QStringLiteral("取消")));
+    if (confirm) {
+      ASSERT_TRUE(settled.count() == 1 || settled.wait(5000));
+    }
+    ASSERT_TRUE(w.routesGone());
+  };
+  remove(false);
+  EXPECT_EQ(w.page->questions().size(), 3u);
+  w.setWritable(false);
+  remove(true);  // a failed delete keeps the question and closes the progress
+  EXPECT_EQ(w.page->questions().size(), 3u);
+  EXPECT_EQ(w.toasts, QStringList{QStringLiteral("删除失败，请重试")});
+  EXPECT_TRUE(test::waitUntil([&] { return !w.host.findChild<QLabel*>(QStringLiteral("quizDeleteProgress")); }));
+  w.setWritable(true);
+  remove(true);
+  EXPECT_EQ(w.page->questions().size(), 2u);
+  EXPECT_FALSE(w.quizzes->db().getQuestion(QStringLiteral("q1")).has_value());
+  EXPECT_EQ(w.quizzes->db().countWrongQuestions(), 0);
+  EXPECT_EQ(w.text(QStringLiteral("quizWrongCount")), QStringLiteral("✘ 0"));
+  EXPECT_EQ(w.quizzes->db().getCollection(QStringLiteral("s1"))->count, 2);
+  w.key(Qt::Key_Right);
+  w.key(Qt::Key_Right);
+  remove(true);  // the last of two: the new last shows
+  EXPECT_EQ(w.page->currentIndex(), 0);
+  EXPECT_EQ(w.text(QStringLiteral("quizPosition")), QStringLiteral("1 / 1"));
+  remove(true);  // the only one: the page closes
+  EXPECT_EQ(w.closes, 1);
+
+  const auto stored = test::awaitTask(w.fx.store().loadContent(QStringLiteral("内科"), QStringLiteral("芮可问答"), QStringLiteral("问答小测")));
+  ASSERT_TRUE(stored.has_value());
+  const base::Json left = base::parseJson(base::toQt((*stored)["kivrel"].get<std::string>())).value();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]["id"], "x9");
+  EXPECT_EQ((*stored)["vok"], "留着");
+}
+
+TEST_F(QuizPlayer, AnEmptyListSaysSoAndNothingElse) {
+  w.open({.questions = {}, .title = QStringLiteral("我的收藏")});
+  EXPECT_EQ(w.text(QStringLiteral("quizEmpty")), QStringLiteral("没有找到题目"));
+  EXPECT_EQ(w.text(QStringLiteral("quizTitle")), QStringLiteral("我的收藏"));
+  EXPECT_FALSE(w.shown(QStringLiteral("quizStatusBar")));
+  EXPECT_FALSE(w.shown(QStringLiteral("quizBottomBar")));
+}
+
+}  // namespace
+
+#include "quiz_player_page_test.moc"

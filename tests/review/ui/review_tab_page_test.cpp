@@ -1,0 +1,157 @@
+// The 复习 tab as a real page: the badges from the counts, the entry cards' pages, the
+// favourites road, and the reload when a page opened from the tab closes.
+#include "review/ui/review_tab_page.h"
+
+#include "base/json.h"
+#include "kit/ui/study_card_item.h"
+#include "seams/core/not_available.h"
+#include "seams/core/shell_seams.h"
+#include "support/await_task.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace hz;
+using hz::review::ReviewTabPage;
+
+namespace {
+
+quiz::QuizQuestion question(const char* id) {
+  quiz::QuizQuestion q;
+  q.id = QString::fromLatin1(id);
+  q.questionText = QStringLiteral("题干 ") + q.id;
+  q.correctAnswer = QStringLiteral("A");
+  return q;
+}
+
+// The page over recorded counts, pages and toasts.
+struct Tab {
+  int mistakes = 0;
+  std::vector<quiz::QuizQuestion> favorites;
+  bool failCounts = false;
+  QStringList created;
+  QStringList infos;
+  std::vector<std::pair<QString, size_t>> played;
+  QWidget host;
+  QList<QWidget*> pushed;
+  bool hasPages = true;
+  ReviewTabPage* page = nullptr;
+  int loads = 0;
+
+  Tab() {
+    ReviewTabPage::Deps d;
+    d.countMistakes = [this]() -> base::Task<int> {
+      ++loads;
+      if (failCounts) throw std::runtime_error("数据库已关闭");
+      co_return mistakes;
+    };
+    d.favorites = [this]() -> base::Task<std::vector<quiz::QuizQuestion>> { co_return favorites; };
+    d.createPage = [this](const QString& name, const base::Json&) -> QWidget* {
+      created << name;
+      return hasPages ? new QWidget(&host) : nullptr;
+    };
+    d.push = [this](QWidget* p) { pushed << p; };
+    d.playQuestions = [this](std::vector<quiz::QuizQuestion> qs, QString title) -> QWidget* {
+      played.emplace_back(title, qs.size());
+      auto* p = new QWidget(&host);
+      pushed << p;
+      return p;
+    };
+    d.info = [this](const QString& t) { infos << t; };
+    page = new ReviewTabPage(std::move(d), &host);
+    host.resize(800, 700);
+    page->resize(800, 700);
+    host.show();
+    settle();
+  }
+  ~Tab() { delete page; }
+
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  kit::StudyCardItem* card(const char* name) const { return page->findChild<kit::StudyCardItem*>(QString::fromLatin1(name)); }
+  void tap(const char* name) {
+    kit::StudyCardItem* c = card(name);
+    QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
+    settle();
+  }
+};
+
+TEST(ReviewTabPage, BadgesFollowTheCountsAndShowOnlyFromOne) {
+  struct Case {
+    int mistakes;
+    int favorites;
+    QString mistakeBadge;
+    QString favoriteBadge;
+  };
+  const Case cases[] = {{0, 0, {}, {}}, {1, 0, QStringLiteral("1 道待重练"), {}}, {12, 3, QStringLiteral("12 道待重练"), QStringLiteral("3 道已收藏")}};
+  for (const Case& c : cases) {
+    Tab tab;
+    tab.mistakes = c.mistakes;
+    for (int i = 0; i < c.favorites; ++i) tab.favorites.push_back(question("f"));
+    test::awaitTask(tab.page->loadQuizStats());
+    EXPECT_EQ(tab.card("reviewMistakeBook")->badge(), c.mistakeBadge) << c.mistakes;
+    EXPECT_EQ(tab.card("reviewFavorites")->badge(), c.favoriteBadge) << c.favorites;
+    EXPECT_EQ(tab.card("reviewMockExam")->badge(), QStringLiteral("AI 原创组卷 · 600分机考"));
+  }
+}
+
+TEST(ReviewTabPage, AFailedCountLoadKeepsTheEarlierBadges) {
+  Tab tab;
+  tab.mistakes = 4;
+  test::awaitTask(tab.page->loadQuizStats());
+  tab.failCounts = true;
+  tab.mistakes = 9;
+  test::awaitTask(tab.page->loadQuizStats());
+  EXPECT_EQ(tab.page->mistakeCount(), 4);
+  EXPECT_EQ(tab.card("reviewMistakeBook")->badge(), QStringLiteral("4 道待重练"));
+}
+
+TEST(ReviewTabPage, EntryCardsOpenTheirPagesAndTheCountsReloadWhenOneCloses) {
+  Tab tab;
+  tab.tap("reviewMistakeBook");
+  tab.tap("reviewFlashcardHub");
+  tab.tap("reviewQuizSubjects");
+  QTest::mouseClick(tab.page->findChild<QToolButton*>(QStringLiteral("reviewQuizHub")), Qt::LeftButton);
+  EXPECT_EQ(tab.created, (QStringList{seams::pages::kMistakeBook, seams::pages::kFlashcardHub,
+                                      seams::pages::kReviewSubjectList, seams::pages::kQuizHub}));
+  ASSERT_EQ(tab.pushed.size(), 4);
+
+  tab.mistakes = 7;
+  const int before = tab.loads;
+  delete tab.pushed.takeFirst();  // the mistake book is closed
+  Tab::settle();
+  EXPECT_EQ(tab.loads, before + 1);
+  EXPECT_EQ(tab.card("reviewMistakeBook")->badge(), QStringLiteral("7 道待重练"));
+}
+
+TEST(ReviewTabPage, AMissingPageSaysSoAndOpensNothing) {
+  Tab tab;
+  tab.hasPages = false;
+  tab.tap("reviewMistakeBook");
+  tab.tap("reviewMockExam");
+  EXPECT_TRUE(tab.pushed.isEmpty());
+  EXPECT_EQ(tab.infos, (QStringList{seams::notAvailableYet(QStringLiteral("错题本")),
+                                    seams::notAvailableYet(QStringLiteral("全真模拟考"))}));
+}
+
+TEST(ReviewTabPage, FavouritesPlayInThePlayerOrSayThereAreNone) {
+  Tab tab;
+  tab.tap("reviewFavorites");
+  EXPECT_TRUE(tab.played.empty());
+  EXPECT_EQ(tab.infos, QStringList{QStringLiteral("暂无收藏题目，在做题时点击右上角星标即可收藏")});
+
+  tab.favorites = {question("q1"), question("q2")};
+  tab.tap("reviewFavorites");
+  ASSERT_EQ(tab.played.size(), 1u);
+  EXPECT_EQ(tab.played[0].first, QStringLiteral("题目收藏夹"));
+  EXPECT_EQ(tab.played[0].second, 2u);
+}
+
+}  // namespace
