@@ -1,6 +1,7 @@
 #include "backend_api.h"
 
 #include "backend_auth.h"
+#include "backend_llm.h"
 #include "backend_tokens.h"
 #include "backend_users.h"
 
@@ -159,7 +160,29 @@ void postBroadcast(Context& ctx, const std::string& title, const std::string& bo
   *id = last && std::holds_alternative<std::int64_t>(*last) ? std::get<std::int64_t>(*last) : 0;
 }
 
+namespace {
+
+// Feedback from the app: taken without a session (the user named in it is not trusted) and
+// only as an object whose values are all texts, with a module and a content. With the test
+// routes on it is logged beside the AI requests; "#STANDIN:500" in the content fails it.
+void handleFeedback(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  const auto body = jsonBody(req);
+  if (!body || !body->is_object()) return sendJson(res, 400, Json{{"error", "the body is not a JSON object"}});
+  for (const auto& [key, value] : body->items())
+    if (!value.is_string()) return sendJson(res, 400, Json{{"error", key + " must be text"}});
+  for (const char* key : {"module", "content"})
+    if (!body->contains(key) || (*body)[key].get<std::string>().empty())
+      return sendJson(res, 400, Json{{"error", std::string(key) + " is required"}});
+  logAiRequest(ctx, req);
+  if ((*body)["content"].get<std::string>().find("#STANDIN:500") != std::string::npos)
+    return sendJson(res, 500, Json{{"error", "stand-in failure"}});
+  sendJson(res, 200, Json{{"ok", true}});
+}
+
+}  // namespace
+
 void registerApiRoutes(httplib::Server& server, Context& ctx) {
+  server.Post("/api/feedback", [&ctx](const httplib::Request& req, httplib::Response& res) { handleFeedback(ctx, req, res); });
   server.Post("/api/user/delete_account", asUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
                 handleDeleteAccount(ctx, c, req, res);
               }));

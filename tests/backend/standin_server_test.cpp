@@ -213,3 +213,31 @@ TEST(StandInLog, LinesStayShortWhateverARequestCarries) {
   }
   EXPECT_TRUE(logged) << "the request was not logged at all";
 }
+
+// Feedback is taken without a session, only as an object of texts with a module and content.
+TEST(StandInFeedback, TakesTextObjectsWithModuleAndContent) {
+  hz::test::StandInBackend server;
+  ASSERT_TRUE(server.start());
+  struct Case {
+    const char* name;
+    QByteArray body;
+    int status;
+  };
+  const Case cases[] = {
+      {"complete", R"({"module":"思维导图","item_title":"心脏","content":"{\"reasons\":[]}"})", 200},
+      {"not an object", R"(["module"])", 400},
+      {"no content", R"({"module":"思维导图"})", 400},
+      {"empty module", R"({"module":"","content":"x"})", 400},
+      {"a value that is not text", R"({"module":"思维导图","content":"x","reasons":[1]})", 400},
+      {"the stand-in's failure", R"({"module":"思维导图","content":"#STANDIN:500"})", 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reply = server.request("POST", QStringLiteral("/api/feedback"), c.body,
+                                      {{"Content-Type", "application/json"}});
+    EXPECT_EQ(reply.status, c.status);
+    if (c.status == 200) {
+      EXPECT_EQ(reply.json()->value("ok", false), true);
+    }
+  }
+}

@@ -18,6 +18,19 @@
 #include "mindmap/ai_rewrite_ui/ai_rewrite_page.h"
 #include "accounts/core/privacy_service.h"
 #include "accounts/ui/privacy_security_page.h"
+#include "mindmap/study_ai_ui/study_ai_page.h"
+#include "accounts/core/phone_verification_service.h"
+#include "accounts/ui/phone_verification_dialog.h"
+#include "ai/core/ai_chat_service.h"
+#include "ai/core/ai_settings.h"
+#include "platform/preference_store.h"
+#include "net/backend_client.h"
+#include "flashcards/core/flashcard_service.h"
+#include "seams/core/shell_seams.h"
+#include "net/http_transport.h"
+
+#include <QDateTime>
+#include "base/json.h"
 #include "mindmap/settings/qelt_mnemonic.h"
 #include "notes/core/cloud_storage_service.h"
 #include "mindmap/images/node_image_service.h"
@@ -135,6 +148,7 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
     rewrite.toast = [windowUi](const QString& text, kit::ToastKind kind) { windowUi->showToast(text, kind); };
     attachAiRewrite(*page, std::move(rewrite));
   }
+  attachStudyAi(*page, studyAiServices(page));
   pages_.removeAll(nullptr);
   pages_ << page;
   return page;
@@ -188,6 +202,61 @@ QeltAiServices MindMapEditorPages::qeltAiServices() {
   if (notes::StorageService* store = providedOrNull<notes::StorageService>(engine_))
     out.saveSubMap = [store](QString id, QString json) { return store->saveSubMap(std::move(id), std::move(json)); };
   engine::ui::WindowUi* ui = &ui_;
+  out.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+  return out;
+}
+
+StudyAiServices MindMapEditorPages::studyAiServices(QWidget* page) {
+  StudyAiServices out;
+  out.gateway = providedOrNull<ai::MedicalAiParserService>(engine_);
+  out.mnemonics = providedOrNull<QeltMnemonicService>(engine_);
+  if (ai::AiService* chat = providedOrNull<ai::AiService>(engine_)) {
+    MindMapPreferencesService* prefs = providedOrNull<MindMapPreferencesService>(engine_);
+    out.chat = [chat, prefs](base::Json messages) -> base::Task<QString> {
+      const QString model = prefs ? prefs->floatingAiModel() : QStringLiteral("qwen-plus");
+      const base::Json reply = co_await chat->sendMessage(nullptr, std::move(messages), model, true);
+      const bool text = reply.is_object() && reply.contains("content") && reply["content"].is_string();
+      co_return text ? base::toQt(reply["content"].get<std::string>()) : QStringLiteral("AI 服务暂时无响应，请稍后重试");
+    };
+  }
+  platform::PreferenceStore* store = &engine_.preferences();
+  out.includeParentContext = [store] { return store->getBool(ai::settings::kAskIncludeParentContext).value_or(true); };
+  if (accounts::PhoneVerificationService* phone = providedOrNull<accounts::PhoneVerificationService>(engine_)) {
+    out.phoneBound = [phone] { return phone->isPhoneBound(); };
+    engine::Engine* e = &engine_;
+    engine::ui::WindowUi* ui = &ui_;
+    QPointer<QWidget> context(page);
+    out.bindPhone = [e, ui, context]() -> base::Task<bool> {
+      if (!context) co_return false;
+      co_return co_await accounts::PhoneVerificationDialog::show(*e, *ui, context);
+    };
+  }
+  net::HttpTransport* transport = providedOrNull<net::HttpTransport>(engine_);
+  net::BackendClient* backend = providedOrNull<net::BackendClient>(engine_);
+  if (transport && backend) {
+    out.sendFeedback = [transport, backend](MapFeedback f) -> base::Task<bool> {
+      if (const std::optional<net::AuthUser> user = backend->currentUser()) {
+        f.userId = user->id;
+        f.userEmail = user->email;
+      }
+      f.clientVersion = QStringLiteral(HZ_VERSION "+" HZ_BUILD_NUMBER);
+      f.createdAt = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+      co_return co_await sendMapFeedback(*transport, backend->config().baseUrl, mapFeedbackBody(f));
+    };
+  }
+  engine::ui::WindowUi* ui = &ui_;
+  if (flashcards::FlashcardService* cards = providedOrNull<flashcards::FlashcardService>(engine_);
+      cards && ui->hasPage(seams::pages::kFlashcardDocEditor)) {
+    out.cards = &cards->db();
+    QPointer<QWidget> from(page);
+    out.openFlashcardDoc = [ui, from](const flashcards::FlashcardDoc& doc, const QString& category) {
+      base::Json args = base::Json::object();
+      args["doc"] = doc.toJson();
+      args["category"] = base::toStd(category);
+      if (QWidget* editor = ui->createPage(seams::pages::kFlashcardDocEditor, args); editor && from)
+        ui->pushNear(from, editor);
+    };
+  }
   out.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
   return out;
 }

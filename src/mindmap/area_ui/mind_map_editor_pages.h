@@ -22,6 +22,7 @@ struct SubMapStore;
 // The note store's sub-map keys of the signed-in account, as the editor pages use them.
 SubMapStore subMapStoreOf(notes::StorageService& store);
 struct QeltAiServices;
+struct StudyAiServices;
 
 // The window's mind-map editor pages: makes them for every opener (the shell, the file-open
 // service, the mind-map windows, the note list) with the window's services, and keeps the
@@ -43,6 +44,7 @@ class MindMapEditorPages : public seams::MindMapEditorSeam {
   editing::EditorCloudServices noteServices();
   // What a page's AI annotations use of the window (each may be missing).
   QeltAiServices qeltAiServices();
+  StudyAiServices studyAiServices(QWidget* page);
   // Starts a backup that the window's engine owns past the page; none without a backup store.
   std::function<void(editing::LeaveBackupRequest)> leaveBackupStarter();
 

@@ -207,7 +207,8 @@ void MindMapRibbon::setCommands(engine::CommandRegistry* registry, quint64 scope
   commands_.bind(registry, scope, [this] {
     const bool table = host_.editingTable && host_.editingTable();
     if (table != shownTable_) rebuildTabs();
-    if (commands_.changed(commandStates())) refreshButtons();
+    if (shownStates() != shown_) rebuildRow();
+    else if (commands_.changed(commandStates())) refreshButtons();
   });
   refresh();
 }
@@ -255,7 +256,16 @@ void MindMapRibbon::editingEnded() {
 
 void MindMapRibbon::refresh() {
   rebuildTabs();
-  refreshButtons();
+  if (shownStates() != shown_) rebuildRow();
+  else refreshButtons();
+}
+
+QList<bool> MindMapRibbon::shownStates() const {
+  QList<bool> out;
+  if (!host_.shown) return out;
+  for (const Item& item : itemsFor(tabs_.shownContent()))
+    if (item.kind == Item::button) out << host_.shown(item.id);
+  return out;
 }
 
 void MindMapRibbon::rebuildTabs() {
@@ -309,9 +319,14 @@ void MindMapRibbon::refreshButtons() {
   for (RibbonToolbarButton* button : buttons_) {
     const QString id = button->property("command").toString();
     RibbonButtonSpec spec = button->spec();
+    // A dynamic text gone empty falls back to the fixed one.
     if (host_.caption) {
       const QString caption = host_.caption(id);
-      if (!caption.isEmpty()) spec.label = caption;
+      spec.label = caption.isEmpty() ? button->property("fixedLabel").toString() : caption;
+    }
+    if (host_.tooltip) {
+      const QString tip = host_.tooltip(id);
+      spec.tooltip = tip.isEmpty() ? button->property("fixedTooltip").toString() : tip;
     }
     spec.onTap = enabledCommand(id) ? std::function<void()>([this, id] { run(id); }) : std::function<void()>();
     spec.isSelected = commands_.isChecked(id);
@@ -414,7 +429,9 @@ void MindMapRibbon::rebuildRow() {
   QList<QPair<QString, QString>> layouts;
   for (const LayoutChip& c : layoutChips())
     layouts << qMakePair(QStringLiteral("layout_") + QString::fromLatin1(layoutName(c.layout)), c.label);
+  shown_ = shownStates();
   for (const Item& item : itemsFor(tab)) {
+    if (item.kind == Item::button && host_.shown && !host_.shown(item.id)) continue;
     switch (item.kind) {
       case Item::divider:
         row->addWidget(new RibbonDivider(content_));
@@ -442,6 +459,8 @@ void MindMapRibbon::rebuildRow() {
         }
         auto* b = new RibbonToolbarButton(spec, content_);
         b->setProperty("command", item.id);
+        b->setProperty("fixedLabel", item.label);
+        b->setProperty("fixedTooltip", item.tooltip);
         buttons_ << b;
         row->addWidget(b);
         break;
@@ -565,7 +584,13 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               b("ai_flashcards", "复习闪卡", "生成双面复习闪卡", m("❏")),
               b("quiz_hub", "我的题库", "打开本导图的题库", m("☷")),
               div,
-              b("toggle_recitation", "背诵模式", "遮盖主题文字，点击逐个揭示自测", m("◑")),
+              b("toggle_recitation", "背诵自测", "开启背诵遮挡自测模式，考点自动隐藏，点击节点揭晓答案", m("◑")),
+              b("recite_hide_all", "全部重新遮挡", "重新隐藏遮挡所有考点节点", m("◐")),
+              b("recite_reveal_all", "一键全部显现", "临时揭晓当前所有遮挡考点", m("○")),
+              div,
+              b("topic_lesson", "考点精讲", "针对当前选中的节点知识点呼叫芮可 AI 导师深度启发讲解", m("讲")),
+              b("map_flashcard_doc", "闪卡笔记", "打开沉浸式闪卡笔记编辑器，支持 ==、<=>、{{挖空}} 极速制卡", m("卡")),
+              b("pomodoro", "番茄专注", "开启 25 分钟沉浸医学复习计时", m("🍅")),
               div,
               b("qelt_add_vok", "衍生关联", "手写衍生关联 (衍)", m("衍")),
               b("qelt_add_tesk", "要点汇整", "手写要点汇整 (要/文字)", m("要")),

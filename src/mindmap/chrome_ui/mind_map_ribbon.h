@@ -39,6 +39,10 @@ struct RibbonHost {
   std::function<void(double)> setZoom;
   // The page's dynamic captions: a command id → the caption now (empty: the fixed one).
   std::function<QString(const QString& id)> caption;
+  // The same for the hover texts.
+  std::function<QString(const QString& id)> tooltip;
+  // Whether a button is offered now (all are without it).
+  std::function<bool(const QString& id)> shown;
 };
 
 class MindMapRibbon : public QWidget {
@@ -81,6 +85,8 @@ class MindMapRibbon : public QWidget {
   void refreshButtons();
   QList<Item> itemsFor(RibbonTab tab) const;
   QList<bool> commandStates() const;
+  // Which of the open tab's buttons are offered now.
+  QList<bool> shownStates() const;
   bool runsInTable(const QString& id) const;
   bool enabledCommand(const QString& id) const;
   void run(const QString& id);
@@ -97,6 +103,7 @@ class MindMapRibbon : public QWidget {
   QWidget* content_ = nullptr;
   QList<QWidget*> tabWidgets_;
   QList<RibbonToolbarButton*> buttons_;
+  QList<bool> shown_;
   QList<QPair<QString, QWidget*>> chips_;  // command id → chip
   QPointer<QSlider> zoomSlider_;
   QPointer<QLabel> zoomLabel_;

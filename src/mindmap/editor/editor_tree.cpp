@@ -54,15 +54,15 @@ std::optional<std::vector<const RavelNode*>> pathTo(const RavelNode& from, const
   return std::nullopt;
 }
 
-namespace {
-
-QString plainText(const QString& text) {
+QString plainTopicText(const QString& text) {
   static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
   QString out = text;
   out.remove(tags);
   out.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
   return out.trimmed();
 }
+
+namespace {
 
 void collectIds(const RavelNode& node, QStringList& out) {
   for (const RavelNode& child : node.children) {
@@ -131,7 +131,7 @@ QStringList ancestorTexts(const MindMapDocument& doc, const QString& id) {
   while (const RavelNode* parent = parentOf(doc, at)) {
     if (seen.contains(parent)) break;
     seen.insert(parent);
-    const QString text = plainText(parent->text);
+    const QString text = plainTopicText(parent->text);
     if (!text.isEmpty()) out.prepend(text);
     if (parent->id == doc.rootNode.id) break;
     at = parent->id;

@@ -31,6 +31,8 @@ const RavelSummary* summaryWithTopic(const MindMapDocument& doc, const QString& 
 
 // The topics from `from` down to the topic with `id`, both included; none when it is not below.
 std::optional<std::vector<const RavelNode*>> pathTo(const RavelNode& from, const QString& id);
+// A topic's text without markup tags, "&nbsp;" as a space, trimmed.
+QString plainTopicText(const QString& text);
 // The plain texts of a topic's ancestors, outermost first; empty texts skipped.
 QStringList ancestorTexts(const MindMapDocument& doc, const QString& id);
 // Ids of all descendants in pre-order, the topic itself not included.

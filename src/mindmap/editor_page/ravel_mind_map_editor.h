@@ -35,6 +35,7 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
 class QAbstractButton;
 class QHBoxLayout;
 class QToolButton;
@@ -61,6 +62,8 @@ class DocumentFindEngine;
 class SemanticSearchClient;
 class MindMapEditorToolbar;
 class MindMapRibbon;
+class Pomodoro;
+class PomodoroCapsule;
 class MindMapCompactChrome;
 class MindMapFloatingTextToolbar;
 class AnnotationTextEditor;
@@ -279,6 +282,12 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The compact chrome in place of the ribbon on a narrow window
   // (ravel_mind_map_editor_compact.cpp).
   MindMapCompactChrome* compactChrome() const { return compact_; }
+
+  // --- recitation and the pomodoro (ravel_mind_map_editor_learning.cpp) -------------------------
+  bool isReciting() const;
+  // The page's focus timer; a one-second timer of the page ticks it while it is active.
+  Pomodoro& pomodoro() const { return *pomodoro_; }
+  PomodoroCapsule* pomodoroCapsule() const;
   QAbstractButton* compactMoreButton() const { return moreButton_; }
   // Zen mode: no title bar and no ribbon; Escape ends it.
   void setZenMode(bool on);
@@ -460,6 +469,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   MindMapSelectionToolbar* zenExitButton() const;
   // The unsaved AI preview has not been kept yet.
   bool isPreviewPending() const { return previewPending_; }
+  // Leaves a generated map's preview without saving it and without asking.
+  void leavePreviewUnsaved();
   QAbstractButton* undoButton() const { return undoButton_; }
   QAbstractButton* redoButton() const { return redoButton_; }
   QAbstractButton* fileButton() const { return fileButton_; }
@@ -568,6 +579,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void showCompactMoreMenu();
   // A chrome button's caption that follows the map (the grid, the canvas colour, the pane).
   QString chromeCaption(const QString& id);
+  void buildLearningCommands();
+  QString learningCaption(const QString& id) const;
+  QString learningTooltip(const QString& id) const;
+  bool learningButtonShown(const QString& id) const;
+  void pomodoroChanged();
   // Study annotation cards (ravel_mind_map_editor_annotations.cpp).
   void wireAnnotations();
   void buildAnnotationCommands();
@@ -695,6 +711,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   int toolbarSelEnd_ = 0;
   MindMapEditorToolbar* styleBar_ = nullptr;
   MindMapRibbon* ribbon_ = nullptr;
+  Pomodoro* pomodoro_ = nullptr;
+  QTimer* pomodoroTimer_ = nullptr;
+  QPointer<QWidget> pomodoroCapsule_;  // a PomodoroCapsule
   MindMapCompactChrome* compact_ = nullptr;
   bool zenMode_ = false;
   // The map's bookmark as the more menu shows it.

@@ -129,6 +129,11 @@ base::Task<> RavelMindMapEditor::keepPreview() {
   leave();
 }
 
+void RavelMindMapEditor::leavePreviewUnsaved() {
+  if (!previewPending_ || left_) return;
+  leave();
+}
+
 // --- adding several topics -------------------------------------------------------------------------
 
 base::Task<> RavelMindMapEditor::addMultipleTopics(QString nodeId) {

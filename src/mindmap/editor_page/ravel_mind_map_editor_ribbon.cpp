@@ -76,6 +76,8 @@ void RavelMindMapEditor::buildRibbon(QVBoxLayout* column) {
     if (canvas_) canvas_->setZoomScale(scale);
   };
   host.caption = [this](const QString& id) { return chromeCaption(id); };
+  host.tooltip = [this](const QString& id) { return learningTooltip(id); };
+  host.shown = [this](const QString& id) { return learningButtonShown(id); };
   ribbon_ = new MindMapRibbon(std::move(host), this);
   column->addWidget(ribbon_);
   // The style row leads the home tab.
@@ -91,7 +93,7 @@ QString RavelMindMapEditor::chromeCaption(const QString& id) {
     return document().canvasCustomBgColor ? QStringLiteral("自选背景") : QStringLiteral("画布纯色");
   if (id == QLatin1String("toggle_property_pane"))
     return isPropertyPaneShown() ? QStringLiteral("隐藏属性") : QStringLiteral("显示属性");
-  return {};
+  return learningCaption(id);
 }
 
 void RavelMindMapEditor::setZenMode(bool on) {
@@ -136,9 +138,7 @@ void RavelMindMapEditor::buildRibbonCommands() {
   add(s("ai_questions"), s("AI 出题"), open, [this] { startQuestionGeneration(); });
   add(s("ai_flashcards"), s("复习闪卡"), open, [this] { startFlashcardGeneration(); });
   add(s("quiz_hub"), s("我的题库"), open, [this] { showQuizHistory(); });
-  // What the canvas paints from tells whether it covers the topics now.
-  auto reciting = [this] { return canvas_ && static_cast<const CanvasPaintSource*>(canvas_)->isReciting(); };
-  add(s("toggle_recitation"), s("背诵模式"), open, [this, reciting] { canvas_->setRecitation(!reciting()); }, reciting);
+  buildLearningCommands();
 
   // --- drawing
   const std::pair<const char*, DrawingTool> tools[] = {{"ink_pen", DrawingTool::pen},

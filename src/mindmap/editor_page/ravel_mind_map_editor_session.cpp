@@ -2,9 +2,9 @@
 // locked map is shown), the topic to bring into view on the first frame, and the input
 // method's compositions handed to the document session.
 #include "base/log.h"
-#include "mindmap/edit/edit_numbering.h"
 #include "mindmap/lock/editor_password_lock.h"
 #include "mindmap/editor/editor_tree.h"
+#include "mindmap/editor/title_similarity.h"
 #include "mindmap/lock_ui/editor_password_dialogs.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 
@@ -13,21 +13,6 @@
 #include <QTimer>
 
 namespace hz::mindmap {
-
-namespace {
-
-// How well a topic's text answers the text an opener looks for: equal (ignoring case and
-// surrounding blanks), or equal once the topic's own numbering ("1.", "一、", "①" …) is
-// taken off. Anything else is no match.
-int focusSimilarity(const QString& candidate, const QString& search, int depth, bool isStart) {
-  if (const int exact = exactMatchScore(candidate, search, depth, isStart)) return exact;
-  const QString wanted = search.trimmed();
-  const QString bare = stripNumberingPrefix(candidate.trimmed()).trimmed();
-  if (wanted.isEmpty() || bare.isEmpty() || bare == candidate.trimmed()) return 0;
-  return bare.compare(wanted, Qt::CaseInsensitive) == 0 ? 900000 : 0;
-}
-
-}  // namespace
 
 void RavelMindMapEditor::buildSessionSide() {
   lock_ = std::make_unique<EditorPasswordLock>([this](std::optional<QString> hash) {
@@ -117,7 +102,7 @@ base::Task<> RavelMindMapEditor::askPasswordOnOpen() {
 bool RavelMindMapEditor::focusNodeByText(const QString& text) {
   if (!canvas_ || awaitingPassword_) return false;
   const bool wasStored = !hasUnsavedWork();
-  RavelNode* found = findAndExpandNode(document().rootNode, text, focusSimilarity);
+  RavelNode* found = findAndExpandNode(document().rootNode, text, titleSimilarity);
   if (!found) return false;
   const QString id = found->id;
   if (wasStored && hasUnsavedWork()) {

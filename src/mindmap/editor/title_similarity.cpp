@@ -1,0 +1,217 @@
+#include "mindmap/editor/title_similarity.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+namespace hz::mindmap {
+
+namespace {
+
+const QSet<QString>& similarityGenericWords() {
+  static const QSet<QString> words = [] {
+    QSet<QString> out;
+    for (const char* w : {"概述", "简介", "定义", "分类", "病因", "机制", "病理", "生理", "病理生理", "发病机制",
+                          "临床表现", "表现", "症状", "体征", "诊断", "检查", "辅助检查", "实验室检查", "鉴别诊断",
+                          "治疗", "治疗原则", "原则", "药物治疗", "手术治疗", "预防", "预后", "总结", "复习", "考点",
+                          "重点", "导图", "思维导图", "总论", "一", "二", "三", "四", "五", "六", "七", "八", "九",
+                          "十"})
+      out.insert(QString::fromUtf8(w));
+    for (int i = 1; i <= 10; ++i) out.insert(QString::number(i));
+    return out;
+  }();
+  return words;
+}
+
+// The numbering a title may start with: digits or the numerals one to ten, then one or more
+// of "、", ".", "．" or white space. Only a prefix followed by such a mark counts.
+QString similarityWithoutNumbering(const QString& text) {
+  static const QString numerals = QString::fromUtf8("一二三四五六七八九十");
+  static const QString marks = QString::fromUtf8("、.．");
+  qsizetype i = 0;
+  while (i < text.size() && ((text[i] >= u'0' && text[i] <= u'9') || numerals.contains(text[i]))) ++i;
+  if (i == 0) return text;
+  const qsizetype digitsEnd = i;
+  while (i < text.size() && (marks.contains(text[i]) || text[i].isSpace())) ++i;
+  return i == digitsEnd ? text : text.mid(i);
+}
+
+// White space, and ",，.。;；:：!！?？()（）[]【】/、-_#". Written out: this runs for every
+// character of every topic's note when a large map is searched.
+bool similarityIsSeparator(char16_t c) {
+  if (c < 0x80) {
+    switch (c) {
+      case u' ': case u'\t': case u'\n': case u'\v': case u'\f': case u'\r': case u',': case u'.': case u';':
+      case u':': case u'!': case u'?': case u'(': case u')': case u'[': case u']': case u'/': case u'-': case u'_':
+      case u'#':
+        return true;
+      default:
+        return false;
+    }
+  }
+  switch (c) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case u'，': case u'。': case u'；': case u'：': case u'！': case u'？': case u'（': case u'）': case u'【':
+    case u'】': case u'、':
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+// Pieces between runs of separators, kept when two or more long once trimmed (written out
+// by hand: a regular expression per topic is the slowest part of a walk over a large map).
+QSet<QString> similarityTokens(const QString& text) {
+  QSet<QString> out;
+  qsizetype start = -1;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    const bool sep = i == text.size() || similarityIsSeparator(text[i].unicode());
+    if (!sep && start < 0) start = i;
+    if (sep && start >= 0) {
+      if (i - start >= 2) out.insert(text.mid(start, i - start));
+      start = -1;
+    }
+  }
+  return out;
+}
+
+void similarityCodePoints(const QString& text, std::vector<char32_t>& out) {
+  out.clear();
+  out.reserve(static_cast<size_t>(text.size()));
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      out.push_back(QChar::surrogateToUcs4(c, text[i + 1]));
+      ++i;
+    } else {
+      out.push_back(c.unicode());
+    }
+  }
+}
+
+// Nearest whole number, halves away from zero (std::round).
+int similarityRounded(double v) { return static_cast<int>(std::round(v)); }
+
+}  // namespace
+
+bool isGenericOutlineKeyword(const QString& text) { return similarityGenericWords().contains(text); }
+
+int longestCommonSubstringLength(const QString& a, const QString& b) {
+  if (a.isEmpty() || b.isEmpty()) return 0;
+  // The rows run over the shorter text, held as code points; the longer one is read in place.
+  const QString& longer = a.size() >= b.size() ? a : b;
+  thread_local std::vector<char32_t> shorter;
+  similarityCodePoints(a.size() >= b.size() ? b : a, shorter);
+  const std::vector<char32_t>& y = shorter;
+  const size_t m = y.size();
+  const char16_t* at = reinterpret_cast<const char16_t*>(longer.constData());
+  const char16_t* const end = at + longer.size();
+  auto nextCodePoint = [&at, end]() -> char32_t {
+    const char16_t c = *at++;
+    if (QChar::isHighSurrogate(c) && at != end && QChar::isLowSurrogate(*at)) return QChar::surrogateToUcs4(c, *at++);
+    return c;
+  };
+  int best = 0;
+  if (m <= 64) {
+    // The same programme with a row as bits: run[k] holds the cells whose common run is at
+    // least k long. A row costs as many steps as its longest run, and a character that the
+    // short text lacks (most of a long note) costs one look-up.
+    thread_local std::array<quint64, 1024> byLowBits{};
+    for (size_t j = 0; j < m; ++j) byLowBits[y[j] & 1023] |= quint64(1) << j;
+    std::array<quint64, 66> run{};
+    int top = 0;  // run[1..top] may be non-zero
+    while (at != end) {
+      const char32_t xi = nextCodePoint();
+      quint64 match = byLowBits[xi & 1023];
+      if (match) {
+        quint64 exact = 0;
+        for (quint64 bits = match; bits; bits &= bits - 1) {
+          const int j = std::countr_zero(bits);
+          if (y[static_cast<size_t>(j)] == xi) exact |= quint64(1) << j;
+        }
+        match = exact;
+      }
+      int k = 0;
+      quint64 carry = match;
+      // run[k] of this row from run[k - 1] of the row before, top down in place.
+      for (k = 1; carry; ++k) {
+        const quint64 next = match & (run[static_cast<size_t>(k)] << 1);
+        run[static_cast<size_t>(k)] = carry;
+        carry = next;
+      }
+      for (int z = k; z <= top; ++z) run[static_cast<size_t>(z)] = 0;
+      top = k - 1;
+      best = std::max(best, top);
+    }
+    for (size_t j = 0; j < m; ++j) byLowBits[y[j] & 1023] = 0;
+    return best;
+  }
+  thread_local std::vector<int> prev, cur;
+  prev.assign(m + 1, 0);
+  cur.assign(m + 1, 0);
+  while (at != end) {
+    const char32_t xi = nextCodePoint();
+    for (size_t j = 0; j < m; ++j) {
+      const int v = xi == y[j] ? prev[j] + 1 : 0;
+      cur[j + 1] = v;
+      best = v > best ? v : best;
+    }
+    std::swap(prev, cur);
+    if (static_cast<size_t>(best) == m) break;  // nothing can be longer
+  }
+  return best;
+}
+
+int titleSimilarity(const QString& candidate, const QString& target, int depth, bool isRoot) {
+  const QString A = candidate.trimmed().toLower();
+  const QString B = target.trimmed().toLower();
+  if (A.isEmpty() || B.isEmpty()) return 0;
+  if (A == B) return isRoot ? 50000 : 1000000;
+  const QString bare = similarityWithoutNumbering(A).trimmed();
+  if (!bare.isEmpty() && bare == B) return 900000;
+  const bool generic = isGenericOutlineKeyword(bare);
+
+  double score = 0;
+  const int common = longestCommonSubstringLength(bare, B);
+  if (common >= 2) {
+    if (generic) {
+      score += 8.0 * common;
+    } else {
+      score += (common < 4 ? 60.0 : 100.0) * common;
+      if (!bare.isEmpty() && static_cast<double>(common) / bare.size() >= 0.7) score += 200;
+    }
+  }
+
+  // Searched once: B is often its own only token.
+  const bool aHoldsB = A.contains(B);
+  if (aHoldsB) {
+    score += 150.0 * B.size();
+  } else if (B.contains(A)) {
+    score += (generic ? 10.0 : 80.0) * A.size();
+    if (!generic && A.size() >= 4) score += 120;
+  }
+
+  const QSet<QString> tokensA = similarityTokens(A);
+  const QSet<QString> tokensB = similarityTokens(B);
+  for (const QString& t : tokensA) {
+    const bool g = isGenericOutlineKeyword(t);
+    if (tokensB.contains(t))
+      score += t.size() * (g ? 2.0 : 15.0);
+    else if (B.contains(t))
+      score += t.size() * (g ? 1.0 : 8.0);
+  }
+  for (const QString& t : tokensB) {
+    if (!tokensA.contains(t) && (t == B ? aHoldsB : A.contains(t))) score += t.size() * (isGenericOutlineKeyword(t) ? 2.0 : 15.0);
+  }
+
+  if (isRoot) return similarityRounded(score * 0.05);
+  int out = similarityRounded(depth >= 1 ? score * (1 + 0.35 * (depth - 1)) : score);
+  if (generic && depth <= 1) out = similarityRounded(out * 0.3);
+  return out;
+}
+
+}  // namespace hz::mindmap

@@ -1,0 +1,194 @@
+#include "mindmap/study_ai_ui/study_ai_page.h"
+
+#include "base/json.h"
+#include "engine/command_registry.h"
+#include "kit/ui/app_toast.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/editor/editor_tree.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/qelt_ai/qelt_ai_generation.h"
+#include "mindmap/qelt_ai_ui/qelt_ai_page.h"
+#include "mindmap/study/editor_assistant.h"
+#include "mindmap/study_ai/map_flashcard_doc.h"
+#include "mindmap/study_ai/mnemonic_batch.h"
+#include "mindmap/study_ai_ui/discard_feedback_sheet.h"
+
+#include <QTimer>
+
+namespace hz::mindmap {
+
+StudyAiPage::StudyAiPage(RavelMindMapEditor& page, StudyAiServices services)
+    : QObject(&page), page_(&page), services_(std::move(services)) {
+  assistant_ = new FloatingAssistant(&page, services_.chat);
+  registerCommands();
+}
+
+StudyAiPage::~StudyAiPage() = default;
+
+bool StudyAiPage::pageAlive() const { return page_ && !page_->hasLeft(); }
+
+void StudyAiPage::toast(const QString& text, kit::ToastKind kind) {
+  if (services_.toast) services_.toast(text, kind);
+  else if (page_) kit::AppToast::show(page_, text, kind);
+}
+
+// The page registers these entries with a notice; here they get their work, keeping the
+// page's rule of when they may run.
+void StudyAiPage::replaceRun(const QString& id, std::function<void()> run) {
+  engine::CommandScope& scope = page_->commands();
+  engine::Command command;
+  if (const engine::Command* old = scope.registry().findIn(scope.id(), id)) {
+    command = *old;
+    scope.registry().remove(scope.id(), id);
+  } else {
+    command.id = id;
+    command.label = id;
+  }
+  command.run = std::move(run);
+  scope.add(std::move(command));
+}
+
+void StudyAiPage::registerCommands() {
+  replaceRun(QStringLiteral("ask_ai"), [this] {
+    if (page_) scope_.spawn(askAi(page_->commandTargetId()));
+  });
+  replaceRun(QStringLiteral("ai_mnemonic"), [this] {
+    if (page_) scope_.spawn(generateMnemonics(targetsOf(page_->commandTargetId())));
+  });
+  replaceRun(QStringLiteral("discard_preview"), [this] { scope_.spawn(discardWithFeedback()); });
+  engine::Command cardDoc;
+  cardDoc.id = QStringLiteral("map_flashcard_doc");
+  cardDoc.label = QStringLiteral("闪卡笔记");
+  cardDoc.enabled = [this] {
+    return page_ && !page_->isAwaitingPassword() && services_.cards && services_.openFlashcardDoc;
+  };
+  cardDoc.run = [this] {
+    if (!pageAlive() || !services_.cards || !services_.openFlashcardDoc) return;
+    const seams::MindMapEditorParams& p = page_->params();
+    const MapFlashcardDocTarget target = mapFlashcardDocTarget(page_->document().rootNode.text, p.title, p.bookTitle);
+    services_.openFlashcardDoc(resolveMapFlashcardDoc(*services_.cards, target), target.category);
+  };
+  page_->commands().add(std::move(cardDoc));
+  engine::Command lesson;
+  lesson.id = QStringLiteral("topic_lesson");
+  lesson.label = QStringLiteral("考点精讲");
+  lesson.enabled = [this] { return page_ && page_->canvas() && !page_->isAwaitingPassword(); };
+  lesson.run = [this] {
+    if (!page_) return;
+    const QString selected = page_->canvas()->primaryId();
+    const MindMapDocument& doc = page_->document();
+    const RavelNode* target = selected.isEmpty() ? nullptr : findNodeAnywhere(doc, selected);
+    if (!target) target = &doc.rootNode;
+    openAssistant(buildTopicLessonPrompt(target->text), {target->id});
+  };
+  page_->commands().add(std::move(lesson));
+}
+
+QStringList StudyAiPage::targetsOf(const QString& nodeId) const {
+  if (!page_) return {};
+  const QStringList selected = page_->selection().ids();
+  if (selected.size() < 2 || !selected.contains(nodeId)) return {nodeId};
+  QStringList out;
+  for (const QString& id : selected)
+    if (findNodeAnywhere(page_->document(), id)) out << id;
+  return out;
+}
+
+base::Task<> StudyAiPage::askAi(QString nodeId) {
+  if (!pageAlive()) co_return;
+  const QStringList ids = targetsOf(nodeId);
+  QList<AskAiTopic> topics;
+  for (const QString& id : ids) {
+    if (findNodeAnywhere(page_->document(), id)) topics << askAiTopic(page_->document(), id);
+  }
+  if (topics.isEmpty()) co_return;
+  const bool withPath = services_.includeParentContext ? services_.includeParentContext() : true;
+  const QString prompt = buildAskAiPrompt(topics, withPath);
+  if (services_.phoneBound && !services_.phoneBound()) {
+    QPointer<StudyAiPage> self(this);
+    const bool bound = services_.bindPhone ? co_await services_.bindPhone() : false;
+    if (!self || !bound || !pageAlive()) co_return;
+  }
+  openAssistant(prompt, ids);
+}
+
+void StudyAiPage::openAssistant(const QString& prompt, const QStringList& nodeIds) {
+  if (!pageAlive()) return;
+  assistant_->open(prompt);
+  if (nodeIds.isEmpty()) return;
+  // Once the window is laid out over the map.
+  QPointer<StudyAiPage> self(this);
+  QTimer::singleShot(0, this, [self, nodeIds] {
+    if (self) self->keepInView(nodeIds);
+  });
+}
+
+void StudyAiPage::keepInView(const QStringList& nodeIds) {
+  if (!pageAlive() || !page_->canvas()) return;
+  MindMapCanvas* canvas = page_->canvas();
+  QRectF topics;
+  for (const QString& id : nodeIds) {
+    if (const std::optional<QRectF> r = canvas->nodeSceneRect(id)) topics |= canvas->viewTransform().mapRect(*r);
+  }
+  if (topics.isNull()) return;
+  // The canvas against the page: the window floats over the whole page.
+  const QPointF offset = canvas->mapTo(page_.data(), QPoint(0, 0));
+  const std::optional<double> shift =
+      floating_ai::bandShift(topics.translated(offset), assistant_->storedSize(), QSizeF(page_->size()));
+  if (!shift) return;
+  ViewTransform t = canvas->viewTransform();
+  t.tx += *shift;
+  canvas->setViewTransform(t);
+}
+
+base::Task<> StudyAiPage::generateMnemonics(QStringList nodeIds) {
+  if (!pageAlive() || page_->isReadOnly()) co_return;
+  if (nodeIds.size() < 2) {
+    // One topic goes through the annotation dialog, which also asks the library first.
+    const QString id = nodeIds.isEmpty() ? page_->document().rootNode.id : nodeIds.first();
+    if (QeltAiPage* qelt = page_->findChild<QeltAiPage*>()) co_await qelt->showGenerateDialog(id, QeltType::kivrel);
+    co_return;
+  }
+  toast(QStringLiteral("正在为选中的 %1 个节点检索并生成助记口诀...").arg(nodeIds.size()));
+  QList<MnemonicTopic> topics;
+  for (const QString& id : nodeIds) {
+    if (const RavelNode* n = findNodeAnywhere(page_->document(), id)) topics << MnemonicTopic{id, n->text};
+  }
+  QPointer<StudyAiPage> self(this);
+  const QList<std::pair<QString, QString>> found = co_await findMnemonics(topics, services_.mnemonics, services_.gateway);
+  if (!self || !pageAlive()) co_return;
+  int done = 0;
+  // All of them as one step: one undo takes them back.
+  page_->applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    for (const auto& [id, content] : found) {
+      if (RavelNode* n = findNodeAnywhere(doc, id)) {
+        applyQeltMnemonic(*n, content);
+        ++done;
+      }
+    }
+    return done ? EditOutcome::changedWith() : EditOutcome::none();
+  });
+  toast(QStringLiteral("已成功为 %1 个节点生成并挂载助记口诀！").arg(done), kit::ToastKind::Success);
+}
+
+base::Task<> StudyAiPage::discardWithFeedback() {
+  if (!pageAlive() || !page_->isPreviewPending()) co_return;
+  QPointer<StudyAiPage> self(this);
+  const std::optional<DiscardFeedbackChoice> choice = co_await showDiscardFeedbackSheet(page_);
+  if (!self || !choice || !pageAlive()) co_return;
+  MapFeedback feedback;
+  feedback.reasons = choice->reasons;
+  feedback.comment = choice->comment;
+  feedback.mapTitle = page_->title();
+  bool sent = false;
+  if (services_.sendFeedback) sent = co_await services_.sendFeedback(std::move(feedback));
+  if (!self || !pageAlive()) co_return;
+  toast(discardedPreviewMessage(sent));
+  page_->leavePreviewUnsaved();
+}
+
+StudyAiPage* attachStudyAi(RavelMindMapEditor& page, StudyAiServices services) {
+  return new StudyAiPage(page, std::move(services));
+}
+
+}  // namespace hz::mindmap
