@@ -3,6 +3,7 @@
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/shadow_cache.h"
+#include "kit/ui/widget_style.h"
 
 #include <QAbstractScrollArea>
 #include <QCache>
@@ -393,6 +394,16 @@ QPixmap kitIconPixmap(KitIcon icon, int size, const QColor& color, qreal dpr) {
   QPainter p(&pm);
   paintKitIcon(p, icon, QRectF(0, 0, size, size), color);
   return pm;
+}
+
+void paintDialogCard(QPainter& p, const QWidget* w, double radius) {
+  const KitColors c = styleFor(w).colors;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(c.dark ? QPen(c.cardBorder, 1) : Qt::NoPen);
+  p.setBrush(c.card);
+  p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+  p.restore();
 }
 
 }  // namespace hz::kit

@@ -36,6 +36,10 @@ QFont kitFont(double pixelSize, int weight = 400);
 void paintBoxShadow(QPainter& p, const QRectF& rect, double radius, const QColor& color, QPointF offset, double blur);
 QPainterPath roundedPath(const QRectF& rect, double radius);
 
+// The card of a dialog that draws its own panel: the theme's card colour over the whole
+// widget, rounded, with the card border in the dark theme.
+void paintDialogCard(QPainter& p, const QWidget* w, double radius);
+
 // The frosted backdrop under a glass surface: the window content behind `self` (captured
 // when its overlay opened), blurred with about `sigma`. Draws nothing outside an overlay.
 void paintGlassBackdrop(QPainter& p, const QWidget* self, const QPainterPath& clip, double sigma);

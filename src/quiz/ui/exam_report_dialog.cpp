@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -174,6 +175,11 @@ void ExamReportDialog::choose(const std::function<void()>& action) {
   const std::function<void()> run = action;
   if (close_) close_();
   if (run) run();
+}
+
+void ExamReportDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  kit::paintDialogCard(p, this, 20);
 }
 
 kit::GlassDialogRoute* showExamReport(QWidget* context, ExamReportInputs inputs) {

@@ -39,6 +39,9 @@ class ExamReportDialog : public QWidget {
   // `close` closes the route that shows the report; each button calls it once, then its action.
   ExamReportDialog(ExamReportInputs inputs, std::function<void()> close, QWidget* parent = nullptr);
 
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
  private:
   void choose(const std::function<void()>& action);
 

@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 #include "quiz/core/mock_exam.h"
@@ -287,12 +288,8 @@ base::Task<> MockExamDialog::run(QPointer<MockExamDialog> self, MockExamDeps dep
 }
 
 void MockExamDialog::paintEvent(QPaintEvent*) {
-  const kit::KitColors c = kit::styleFor(this).colors;
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(c.dark ? QPen(c.cardBorder, 1) : Qt::NoPen);
-  p.setBrush(c.card);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+  kit::paintDialogCard(p, this, 20);
 }
 
 base::Task<> showMockExamDialog(QWidget* from, MockExamDeps deps) {

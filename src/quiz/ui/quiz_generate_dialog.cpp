@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace hz::quiz {
 
 namespace {
@@ -95,6 +97,9 @@ QuizGenerateDialog::QuizGenerateDialog(QWidget* parent) : QWidget(parent) {
   v->addStretch();
 
   scroll->setWidget(column);
+  // The whole column shows unless the window is very low.
+  const QSize want = column->sizeHint();
+  scroll->setMinimumSize(want.width(), std::min(want.height(), 420));
   outer->addWidget(scroll);
   setKind(QStringLiteral("single"));
 }

@@ -2,6 +2,7 @@
 
 #include "base/describe_exception.h"
 #include "base/log.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
@@ -196,10 +197,7 @@ QSize QuizHistoryDialog::sizeFor(QSize window) {
 
 void QuizHistoryDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), 20, 20);
-  p.fillPath(path, kit::styleFor(this).colors.card);
+  kit::paintDialogCard(p, this, 20);
 }
 
 void QuizHistoryDialog::toast(const QString& text, kit::ToastKind kind) {

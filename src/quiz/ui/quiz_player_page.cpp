@@ -964,7 +964,8 @@ QWidget* QuizPlayerPage::buildQuestion() {
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(20, 12, 20, 20);
   column->setSpacing(12);
-  auto* stem = playerMarkdown(QStringLiteral("%1. %2").arg(index_ + 1).arg(q.questionText), 18, true, text, page);
+  // The number is text, not a list marker (a list would start its own count and indent).
+  auto* stem = playerMarkdown(QStringLiteral("%1\\. %2").arg(index_ + 1).arg(q.questionText), 18, true, text, page);
   stem->setObjectName(QStringLiteral("quizStem"));
   column->addWidget(stem);
 

@@ -51,6 +51,9 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   hub->setText(QStringLiteral("📝"));
   hub->setToolTip(QStringLiteral("题库中心"));
   hub->setAutoRaise(true);
+  QFont hubFont = hub->font();
+  hubFont.setPixelSize(22);
+  hub->setFont(hubFont);
   connect(hub, &QToolButton::clicked, this, [this] { openNamed(seams::pages::kQuizHub, base::Json::object(), QStringLiteral("题库中心")); });
   bar->addWidget(hub);
   column->addLayout(bar);
@@ -93,7 +96,9 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   auto* centre = new QWidget(scroll);
   auto* centring = new QHBoxLayout(centre);
   centring->setContentsMargins(0, 0, 0, 0);
-  centring->addWidget(content, 1, Qt::AlignHCenter);
+  centring->addStretch(1);
+  centring->addWidget(content, 100);
+  centring->addStretch(1);
   scroll->setWidget(centre);
   column->addWidget(scroll, 1);
 
@@ -101,6 +106,14 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
 }
 
 ReviewTabPage::~ReviewTabPage() { scope_->close(); }
+
+// Answers given elsewhere (a map's questions, the hub) change the counts: coming back to the
+// tab shows them.
+void ReviewTabPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (shownOnce_) scope_->spawn(loadQuizStats(), this);
+  shownOnce_ = true;
+}
 
 base::Task<> ReviewTabPage::loadQuizStats() {
   int mistakes = mistakes_;

@@ -42,6 +42,9 @@ class ReviewTabPage : public QWidget {
   // Loads both counts and redraws; the counts keep their values when the load fails.
   base::Task<> loadQuizStats();
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
   void openNamed(const QString& name, const base::Json& args, const QString& what);
   void watchUntilClosed(QWidget* page);
@@ -51,6 +54,7 @@ class ReviewTabPage : public QWidget {
   Deps deps_;
   int mistakes_ = 0;
   int favorites_ = 0;
+  bool shownOnce_ = false;
   kit::StudyCardItem* mistakeCard_ = nullptr;
   kit::StudyCardItem* favoriteCard_ = nullptr;
   std::unique_ptr<base::AsyncScope> scope_;

@@ -102,6 +102,17 @@ TEST_F(QuizPlayer, ArrowKeysAndButtonsTurnPagesButNotInsideATextField) {
   EXPECT_EQ(w.page->currentIndex(), 1);
 }
 
+TEST_F(QuizPlayer, TheStemStartsWithItsPositionAsText) {
+  // "13. …" written as Markdown would be a list that shows its own marker.
+  for (int index : {0, 12}) {
+    w.open({.questions = PlayerWorld::questions(13), .title = QStringLiteral("练习"), .initialIndex = index});
+    auto* stem = w.page->findChild<richtext::ColoredMarkdownBody*>(QStringLiteral("quizStem"));
+    ASSERT_NE(stem, nullptr);
+    const QString shown = stem->markdown().plainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("%1. ").arg(index + 1))) << shown.toStdString();
+  }
+}
+
 TEST_F(QuizPlayer, StoredAnswersShowOrNotByHowThePlayerOpens) {
   w.quizzes->insertQuestion(PlayerWorld::question(QStringLiteral("q1")));
   w.quizzes->insertUserRecord({QStringLiteral("r1"), QStringLiteral("q1"), QStringLiteral("B"), false, true, QuizRecord::kAnswered, 5});

@@ -131,6 +131,16 @@ TEST(ReviewTabPage, EntryCardsOpenTheirPagesAndTheCountsReloadWhenOneCloses) {
   EXPECT_EQ(tab.card("reviewMistakeBook")->badge(), QStringLiteral("7 道待重练"));
 }
 
+TEST(ReviewTabPage, ComingBackToTheTabShowsAnswersGivenElsewhere) {
+  Tab tab;
+  EXPECT_EQ(tab.card("reviewMistakeBook")->badge(), QString());
+  tab.mistakes = 2;
+  tab.page->hide();
+  tab.page->show();
+  Tab::settle();
+  EXPECT_EQ(tab.card("reviewMistakeBook")->badge(), QStringLiteral("2 道待重练"));
+}
+
 TEST(ReviewTabPage, AMissingPageSaysSoAndOpensNothing) {
   Tab tab;
   tab.hasPages = false;
