@@ -120,7 +120,7 @@ base::Task<> ReviewTabPage::loadQuizStats() {
   int favorites = favorites_;
   try {
     if (deps_.countMistakes) mistakes = co_await deps_.countMistakes();
-    if (deps_.favorites) favorites = static_cast<int>((co_await deps_.favorites()).size());
+    if (deps_.countFavorites) favorites = co_await deps_.countFavorites();
   } catch (...) {
     base::logLine(QStringLiteral("Error loading quiz stats in review page: ") + base::describeException(std::current_exception()));
     co_return;
@@ -152,15 +152,13 @@ void ReviewTabPage::watchUntilClosed(QWidget* page) {
 }
 
 base::Task<> ReviewTabPage::openFavorites() {
-  if (!deps_.favorites) co_return;
-  std::vector<quiz::QuizQuestion> questions = co_await deps_.favorites();
-  if (questions.empty()) {
-    if (deps_.info) deps_.info(QStringLiteral("暂无收藏题目，在做题时点击右上角星标即可收藏"));
+  if (!deps_.playFavorites) {
+    if (deps_.info) deps_.info(seams::notAvailableYet(QStringLiteral("题目收藏夹")));
     co_return;
   }
-  QWidget* player = deps_.playQuestions ? deps_.playQuestions(std::move(questions), QStringLiteral("题目收藏夹")) : nullptr;
+  QWidget* player = co_await deps_.playFavorites(QStringLiteral("题目收藏夹"));
   if (!player) {
-    if (deps_.info) deps_.info(seams::notAvailableYet(QStringLiteral("做题")));
+    if (deps_.info) deps_.info(QStringLiteral("暂无收藏题目，在做题时点击右上角星标即可收藏"));
     co_return;
   }
   watchUntilClosed(player);

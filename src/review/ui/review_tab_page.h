@@ -5,13 +5,11 @@
 // the live counts of mistakes and favourites.
 #include "base/json_fwd.h"
 #include "base/task.h"
-#include "quiz/core/quiz_records.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
-#include <vector>
 
 namespace hz::base { class AsyncScope; }
 namespace hz::kit { class StudyCardItem; }
@@ -23,12 +21,13 @@ class ReviewTabPage : public QWidget {
  public:
   struct Deps {
     std::function<base::Task<int>()> countMistakes;
-    std::function<base::Task<std::vector<quiz::QuizQuestion>>()> favorites;
+    std::function<base::Task<int>()> countFavorites;
     // A named page of the window, or nullptr when it is not there.
     std::function<QWidget*(const QString& name, const base::Json& args)> createPage;
     std::function<void(QWidget* page)> push;
-    // The player over this page with the favourites; null when there is no player.
-    std::function<QWidget*(std::vector<quiz::QuizQuestion> questions, QString title)> playQuestions;
+    // The favourite questions in the player under `title`: the page, or nullptr when there are
+    // none. Empty when the player is not there.
+    std::function<base::Task<QWidget*>(QString title)> playFavorites;
     // Empty when the mock exam is not there.
     std::function<void()> showMockExam;
     std::function<void(const QString& text)> info;

@@ -3,6 +3,7 @@
 #include "engine/service_registry.h"
 #include "seams/ui/editor_seams.h"
 #include "seams/ui/map_study_seams.h"
+#include "seams/ui/question_bank_seams.h"
 #include "seams/ui/table_editor_seams.h"
 
 namespace hz::seams {
@@ -16,6 +17,7 @@ void declareUiSeams(engine::ServiceRegistry& services) {
   services.declareOptional<TableEditorSeam>();
   services.declareOptional<UpdateCheckSeam>();
   services.declareOptional<MapStudySeam>();
+  services.declareOptional<QuestionBankEntrySeam>();
 }
 
 }  // namespace hz::seams

@@ -22,18 +22,15 @@ using hz::review::ReviewTabPage;
 
 namespace {
 
-quiz::QuizQuestion question(const char* id) {
-  quiz::QuizQuestion q;
-  q.id = QString::fromLatin1(id);
-  q.questionText = QStringLiteral("题干 ") + q.id;
-  q.correctAnswer = QStringLiteral("A");
-  return q;
-}
+struct Favorite {
+  QString id;
+};
+Favorite question(const char* id) { return {QString::fromLatin1(id)}; }
 
 // The page over recorded counts, pages and toasts.
 struct Tab {
   int mistakes = 0;
-  std::vector<quiz::QuizQuestion> favorites;
+  std::vector<Favorite> favorites;
   bool failCounts = false;
   QStringList created;
   QStringList infos;
@@ -51,17 +48,18 @@ struct Tab {
       if (failCounts) throw std::runtime_error("数据库已关闭");
       co_return mistakes;
     };
-    d.favorites = [this]() -> base::Task<std::vector<quiz::QuizQuestion>> { co_return favorites; };
+    d.countFavorites = [this]() -> base::Task<int> { co_return static_cast<int>(favorites.size()); };
     d.createPage = [this](const QString& name, const base::Json&) -> QWidget* {
       created << name;
       return hasPages ? new QWidget(&host) : nullptr;
     };
     d.push = [this](QWidget* p) { pushed << p; };
-    d.playQuestions = [this](std::vector<quiz::QuizQuestion> qs, QString title) -> QWidget* {
-      played.emplace_back(title, qs.size());
+    d.playFavorites = [this](QString title) -> base::Task<QWidget*> {
+      if (favorites.empty()) co_return nullptr;
+      played.emplace_back(title, favorites.size());
       auto* p = new QWidget(&host);
       pushed << p;
-      return p;
+      co_return p;
     };
     d.info = [this](const QString& t) { infos << t; };
     page = new ReviewTabPage(std::move(d), &host);
