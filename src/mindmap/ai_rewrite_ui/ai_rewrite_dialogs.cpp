@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -84,8 +85,14 @@ class RewritePanel : public QWidget {
     previewPage_ = new QWidget;
     previewPage_->setObjectName(prefix_ + QStringLiteral("Preview"));
     new QVBoxLayout(previewPage_);
-    pages_->addWidget(previewPage_);
-    // At most 86 % of the screen's height; the route's scroll view carries the rest.
+    // A long preview scrolls inside the card, so the buttons under it stay in view.
+    previewScroll_ = new QScrollArea;
+    previewScroll_->setFrameShape(QFrame::NoFrame);
+    previewScroll_->setWidgetResizable(true);
+    previewScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    previewScroll_->setWidget(previewPage_);
+    pages_->addWidget(previewScroll_);
+    // At most 86 % of the screen's height.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) setMaximumHeight(screen->availableGeometry().height() * 86 / 100);
   }
 
@@ -111,10 +118,27 @@ class RewritePanel : public QWidget {
     progress_->setValue(static_cast<int>(std::clamp(static_cast<double>(done) / total, 0.05, 1.0) * 1000));
   }
 
+  // The card hugs the panel: wider, it would lay the panel's wrapped texts out for its own
+  // width and cut them.
+  void fitCard() {
+    // With the title and the buttons, the card fits the window.
+    if (QWidget* top = window(); top && top != this) setMaximumHeight(std::max(240, top->height() * 86 / 100 - 150));
+    // The preview takes the room it needs up to that height, then scrolls.
+    if (phase_ == preview) previewScroll_->setMinimumHeight(std::min(previewPage_->sizeHint().height(), maximumHeight() - 80));
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+      if (auto* card = qobject_cast<kit::AppGlassAlertDialog*>(w)) {
+        const QMargins m = card->layout() ? card->layout()->contentsMargins() : QMargins();
+        card->setMaximumWidth(width() + m.left() + m.right());
+        return;
+      }
+    }
+  }
+
   void show(Phase phase, const QList<Button>& buttons) {
     phase_ = phase;
     pages_->setCurrentIndex(static_cast<int>(phase));
     setFixedWidth(phase == preview ? wide_ : narrow_);
+    fitCard();
     // A button may be the one whose click got here: it goes once its signal has returned.
     while (QLayoutItem* item = buttons_->takeAt(0)) {
       if (QWidget* w = item->widget()) {
@@ -192,6 +216,7 @@ class RewritePanel : public QWidget {
   QLabel* error_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* loadingText_ = nullptr;
+  QScrollArea* previewScroll_ = nullptr;
   QWidget* previewPage_ = nullptr;
   // Last: a run under way ends first when the panel goes.
   base::AsyncScope scope_;
@@ -216,7 +241,7 @@ base::Task<std::optional<AiRewriteResult>> showRewritePanel(QWidget* context, QS
     panel->route = &route;
     *accepted = panel->accepted;
     auto* card = new kit::AppGlassAlertDialog(dialogTitle(title, titleName), panel, QList<QWidget*>{});
-    card->setMaximumWidth(QWIDGETSIZE_MAX);
+    panel->fitCard();
     return card;
   };
   kit::GlassDialogOptions options;
@@ -324,7 +349,7 @@ RewritePanel* makeRewritePanel(std::shared_ptr<RewriteDialogParts> parts) {
     col->addWidget(chip);
   }
   col->addWidget(dialogText(QStringLiteral("只改选中的部分；知识只来自这些节点本身，不会凭空补写（除非你明确要求补充，补充内容会标注待核实）。"
-                                           "接受后可以用撤销（⌘Z / Ctrl+Z）恢复。"),
+                                           "接受后可以用撤销（Ctrl+Z）恢复。"),
                             page));
   col->addWidget(panel->errorLabel());
   showRewriteInput(panel, parts);
@@ -461,7 +486,7 @@ RewritePanel* makeRestructurePanel(std::shared_ptr<RestructureParts> parts, int 
   col->addWidget(dedupe);
   col->addWidget(dialogText(QStringLiteral("合并重复、复述的主题，各处独有的数值和条件保留下来。会多一轮 AI 调用。"), page));
   col->addWidget(dialogText(QStringLiteral("知识只来自导图本身，不会凭空补写。应用前可以对照预览；应用后可以在学习选项卡点「撤回 AI 重排」整体恢复，"
-                                           "也可以用撤销（⌘Z / Ctrl+Z）。"),
+                                           "也可以用撤销（Ctrl+Z）。"),
                             page));
   col->addWidget(panel->errorLabel());
   showRestructureConfig(panel, parts);

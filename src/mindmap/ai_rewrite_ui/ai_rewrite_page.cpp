@@ -130,7 +130,7 @@ base::Task<> AiRewritePage::revertRestructure() {
       }, false, true);
       return new kit::AppGlassAlertDialog(
           QStringLiteral("撤回 AI 重排"),
-          QStringLiteral("AI 重排之后你又做过修改，撤回会把这些修改一起退掉。\n撤回后仍可用撤销（⌘Z / Ctrl+Z）回到现在的样子。确定撤回？"),
+          QStringLiteral("AI 重排之后你又做过修改，撤回会把这些修改一起退掉。\n撤回后仍可用撤销（Ctrl+Z）回到现在的样子。确定撤回？"),
           {cancel, revert});
     };
     base::Task<std::optional<QVariant>> shown = kit::showAppGlassDialog(page_, std::move(builder), true);
