@@ -174,11 +174,23 @@ QList<CompactSection> compactTabSections(int tab) {
               {u("视口导航与缩放"),
                {runs("全景居中", "全景居中", "zoom_reset"), runs("100% 比例", "100% 比例", "zoom_100"),
                 closing("大纲抽屉", "show_outline_sheet"), runs("全屏模式", "全屏模式", "toggle_zen_mode")}}};
-    case CompactTab::learning:
-      return {{u("学习工具"),
-               {runs("AI 出题", "AI 出题", "ai_questions"), runs("我的题库", "我的题库", "quiz_hub"),
-                runs("AI 闪卡", "复习闪卡", "ai_flashcards"), runs("AI 助记", "AI 助记口诀", "ai_mnemonic"),
-                runs("问 AI", "问一问AI", "ask_ai"), runs("背诵模式", "背诵模式", "toggle_recitation")}}};
+    case CompactTab::learning: {
+      // The restructure opens its own dialog over the map, so the panel steps aside.
+      CompactButton restructure = runs("AI 重排去重", "固定某一级及以上，下面的主题按逻辑重排归属，可先去重整合", "ai_restructure");
+      restructure.closesPanel = true;
+      CompactButton revert = runs("撤回 AI 重排", "一步回到最近一次 AI 重排之前", "ai_restructure_revert");
+      revert.closesPanel = true;
+      return {{u("AI 整理导图"), {restructure, revert}},
+              {u("智能测验与复习"),
+               {runs("AI出题", "根据医学导图知识点自动生成专项模拟考题", "ai_questions"),
+                runs("我的题库", "查看与练习基于本导图生成的历史题目卷集", "quiz_hub"),
+                runs("AI闪卡", "一键导出到闪卡中心进行间隔记忆强化", "ai_flashcards")}},
+              {u("智能学习四维体系"),
+               {runs("添加联想 (衍生)", "发散联想医学分支，节点生成蓝色标记，点击弹出编辑查看", "qelt_add_vok"),
+                runs("添加要点 (要点)", "提炼规律与共性要点，节点生成绿色标记，点击弹出编辑查看", "qelt_add_tesk"),
+                runs("添加发散 (发散)", "提出创新见解与发散，节点生成橙色标记，点击弹出编辑查看", "qelt_add_kivrel"),
+                runs("添加逻辑 (逻辑)", "构建严密逻辑推导与子导图，节点生成紫色标记，点击弹出编辑查看", "qelt_add_ravel")}}};
+    }
   }
   return {};
 }
