@@ -257,6 +257,16 @@ StudyAiServices MindMapEditorPages::studyAiServices(QWidget* page) {
         ui->pushNear(from, editor);
     };
   }
+  if (ui->hasPage(seams::pages::kFlashcardReview)) {
+    QPointer<QWidget> from(page);
+    out.openFlashcardReview = [ui, from](QString book, QString chapter, QString node) {
+      base::Json args = base::Json::object();
+      args["bookTitle"] = base::toStd(book);
+      args["chapterTitle"] = base::toStd(chapter);
+      args["nodeTitle"] = base::toStd(node);
+      if (QWidget* review = ui->createPage(seams::pages::kFlashcardReview, args); review && from) ui->pushNear(from, review);
+    };
+  }
   out.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
   return out;
 }

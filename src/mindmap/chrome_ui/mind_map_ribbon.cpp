@@ -582,6 +582,7 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               div,
               b("ai_questions", "AI 出题", "基于考点命制客观题", m("?")),
               b("ai_flashcards", "复习闪卡", "生成双面复习闪卡", m("❏")),
+              b("open_flashcard_review", "进入闪卡复习", "开始艾宾浩斯间隔复习闪卡", m("▶")),
               b("quiz_hub", "我的题库", "打开本导图的题库", m("☷")),
               div,
               b("toggle_recitation", "背诵自测", "开启背诵遮挡自测模式，考点自动隐藏，点击节点揭晓答案", m("◑")),

@@ -103,6 +103,10 @@ QString RavelMindMapEditor::learningTooltip(const QString& id) const {
 
 bool RavelMindMapEditor::learningButtonShown(const QString& id) const {
   if (id == QLatin1String("recite_hide_all") || id == QLatin1String("recite_reveal_all")) return isReciting();
+  // Offered only where they can act: a note's card review, a restructure to take back.
+  if (id == QLatin1String("open_flashcard_review") || id == QLatin1String("ai_restructure_revert")) {
+    return commands_ && commands_->owns(id) && commands_->isEnabled(id);
+  }
   return true;
 }
 

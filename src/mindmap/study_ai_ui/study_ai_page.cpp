@@ -15,6 +15,9 @@
 
 #include <QTimer>
 
+#include <array>
+#include <optional>
+
 namespace hz::mindmap {
 
 StudyAiPage::StudyAiPage(RavelMindMapEditor& page, StudyAiServices services)
@@ -69,6 +72,22 @@ void StudyAiPage::registerCommands() {
     services_.openFlashcardDoc(resolveMapFlashcardDoc(*services_.cards, target), target.category);
   };
   page_->commands().add(std::move(cardDoc));
+  // Only a note's map has cards in the review plan.
+  auto noteOf = [this]() -> std::optional<std::array<QString, 3>> {
+    if (!page_) return std::nullopt;
+    const seams::MindMapEditorParams& p = page_->params();
+    if (p.isLocalFile || !p.bookTitle || p.bookTitle->isEmpty()) return std::nullopt;
+    return std::array<QString, 3>{*p.bookTitle, p.chapterTitle.value_or(QString()), p.nodeTitle.value_or(p.title)};
+  };
+  engine::Command review;
+  review.id = QStringLiteral("open_flashcard_review");
+  review.label = QStringLiteral("进入闪卡复习");
+  review.enabled = [this, noteOf] { return services_.openFlashcardReview && noteOf().has_value(); };
+  review.run = [this, noteOf] {
+    const auto note = noteOf();
+    if (note && services_.openFlashcardReview) services_.openFlashcardReview((*note)[0], (*note)[1], (*note)[2]);
+  };
+  page_->commands().add(std::move(review));
   engine::Command lesson;
   lesson.id = QStringLiteral("topic_lesson");
   lesson.label = QStringLiteral("考点精讲");

@@ -47,6 +47,9 @@ struct StudyAiServices {
   // both the map has no flashcard document.
   flashcards::CardDatabase* cards = nullptr;
   std::function<void(const flashcards::FlashcardDoc& doc, const QString& category)> openFlashcardDoc;
+  // The card review of a note's map (its book, chapter and node); without it a map offers no
+  // review of its cards.
+  std::function<void(QString bookTitle, QString chapterTitle, QString nodeTitle)> openFlashcardReview;
 };
 
 class StudyAiPage : public QObject {

@@ -52,6 +52,8 @@ class StudyAi : public ai::test::AiStandIn {
   int closes = 0;
   hz::test::CardDbFixture cardStore;
   std::vector<std::pair<flashcards::FlashcardDoc, QString>> openedDocs;
+  std::optional<QString> book;
+  QStringList reviewsOpened;
 
   void SetUp() override {
     AiStandIn::SetUp();
@@ -67,6 +69,8 @@ class StudyAi : public ai::test::AiStandIn {
     p.content = kStudyMap;
     p.title = QStringLiteral("心脏");
     p.isNewGeneratedPreview = preview;
+    p.bookTitle = book;
+    if (book) p.chapterTitle = QStringLiteral("循环系统");
     page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), host.get());
     new QVBoxLayout(host.get());
     host->layout()->setContentsMargins(0, 0, 0, 0);
@@ -99,6 +103,7 @@ class StudyAi : public ai::test::AiStandIn {
     t.openFlashcardDoc = [this](const flashcards::FlashcardDoc& doc, const QString& category) {
       openedDocs.emplace_back(doc, category);
     };
+    t.openFlashcardReview = [this](QString b, QString c, QString n) { reviewsOpened << (b + QLatin1Char('/') + c + QLatin1Char('/') + n); };
     tools = attachStudyAi(*page, std::move(t));
     QTest::qWait(30);
   }
@@ -229,6 +234,24 @@ TEST_F(StudyAi, FlashcardDocumentOpensTheNewestAndKeepsTheOthers) {
   EXPECT_EQ(openedDocs[0].first.id, QStringLiteral("new"));
   EXPECT_EQ(openedDocs[0].second, QStringLiteral("思维导图"));
   EXPECT_TRUE(cardStore.db->getDocById(QStringLiteral("old")));
+}
+
+// A note's map offers the review of its cards; a map of no note does not.
+class StudyAiNote : public StudyAi {
+ protected:
+  StudyAiNote() { book = QStringLiteral("内科学"); }
+};
+
+TEST_F(StudyAi, AMapOfNoNoteOffersNoCardReview) {
+  EXPECT_FALSE(page->commands().isEnabled(QStringLiteral("open_flashcard_review")));
+  EXPECT_FALSE(page->commands().run(QStringLiteral("open_flashcard_review")));
+  EXPECT_TRUE(reviewsOpened.isEmpty());
+}
+
+TEST_F(StudyAiNote, ANotesMapOpensTheReviewOfItsCards) {
+  EXPECT_TRUE(page->commands().isEnabled(QStringLiteral("open_flashcard_review")));
+  ASSERT_TRUE(page->commands().run(QStringLiteral("open_flashcard_review")));
+  EXPECT_EQ(reviewsOpened, QStringList{QStringLiteral("内科学/循环系统/心脏")});
 }
 
 class StudyAiPreview : public StudyAi {
