@@ -3,6 +3,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
+#include "kit/ui/glass_text_field.h"
 #include "notes/notes_fixture.h"
 #include "quiz/core/quiz_area.h"
 #include "quiz/core/quiz_db_fixture.h"
@@ -14,6 +15,7 @@
 #include "quiz/ui/quiz_ui.h"
 #include "seams/core/shell_seams.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 
