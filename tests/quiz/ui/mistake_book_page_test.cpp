@@ -6,6 +6,7 @@
 #include "accounts/core/account_scope.h"
 #include "engine/ui/navigator.h"
 #include "kit/kit_test_host.h"
+#include "quiz/core/mock_exam.h"
 #include "quiz/core/quiz_db_fixture.h"
 #include "quiz/core/quiz_service.h"
 #include "seams/ui/trainer_mistake_seams.h"
