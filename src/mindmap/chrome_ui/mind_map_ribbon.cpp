@@ -581,7 +581,7 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               b("ai_restructure_revert", "撤回 AI 重排", "一步回到最近一次 AI 重排之前", m("↺")),
               div,
               b("ai_questions", "AI 出题", "基于考点命制客观题", m("?")),
-              b("ai_flashcards", "复习闪卡", "生成双面复习闪卡", m("❏")),
+              b("ai_flashcards", "生成复习闪卡", "一键将思维簿抽取并转换为复习闪卡", m("❏")),
               b("open_flashcard_review", "进入闪卡复习", "开始艾宾浩斯间隔复习闪卡", m("▶")),
               b("quiz_hub", "我的题库", "打开本导图的题库", m("☷")),
               div,

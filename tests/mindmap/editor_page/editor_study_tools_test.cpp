@@ -1,5 +1,5 @@
 // The learning tab's study tools hand the map to the study areas: AI 出题 the outline of the
-// main tree, 复习闪卡 the tree and the cards of the map's own rules, 我的题库 the map's titles,
+// main tree, 生成复习闪卡 the tree and the cards of the map's own rules, 我的题库 the map's titles,
 // whose new-set action starts AI 出题 again. The map's ink, free topics and sub-maps stay out.
 // The capsule over the canvas shows how a question run goes.
 #include "base/json.h"
@@ -115,7 +115,7 @@ TEST(EditorStudyTools, TheLearningTabsToolsHandTheMapOver) {
     const char* button;
     const char* call;
   };
-  const Case cases[] = {{"AI 出题", "questions"}, {"复习闪卡", "cards"}, {"我的题库", "history"}};
+  const Case cases[] = {{"AI 出题", "questions"}, {"生成复习闪卡", "cards"}, {"我的题库", "history"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     StudyPage s;
@@ -134,7 +134,7 @@ TEST(EditorStudyTools, TheLearningTabsToolsHandTheMapOver) {
 TEST(EditorStudyTools, WhatTheToolsAreGiven) {
   StudyPage s;
   ASSERT_TRUE(s.click(QStringLiteral("AI 出题")));
-  ASSERT_TRUE(s.click(QStringLiteral("复习闪卡")));
+  ASSERT_TRUE(s.click(QStringLiteral("生成复习闪卡")));
   ASSERT_TRUE(waitUntil([&] { return s.study.calls.size() == 2; }, 1500));
   // The outline: the main tree only.
   EXPECT_EQ(s.study.outlines.value(0), QStringLiteral("# 心脏\n\n## 左心\n\n体循环\n\n### 左心房\n\n## 右心\n"));
