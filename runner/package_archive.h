@@ -8,7 +8,8 @@ namespace hz::runner {
 
 struct ExtractLimits {
   qint64 maxEntries = 20000;
-  qint64 maxEntryBytes = 1LL << 30;
+  // One file may take the whole budget: a library built with debugging aids passes 1 GiB.
+  qint64 maxEntryBytes = 2LL << 30;
   qint64 maxTotalBytes = 2LL << 30;
 };
 

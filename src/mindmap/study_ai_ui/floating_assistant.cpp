@@ -239,6 +239,8 @@ bool FloatingAssistant::eventFilter(QObject* watched, QEvent* event) {
     place();
     return false;
   }
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
   if (watched == ball_) {
     // A drag moves the ball; only a press and release without a drag expands it.

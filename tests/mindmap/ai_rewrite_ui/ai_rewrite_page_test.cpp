@@ -105,7 +105,7 @@ class RewritePage : public ai::test::AiStandIn {
   }
   void restructureAndApply() {
     restructureToPreview();
-    ASSERT_TRUE(tap(QStringLiteral("应用")));
+    ASSERT_TRUE(waitForTap(QStringLiteral("应用")));
     ASSERT_TRUE(dialogGone());
     ASSERT_TRUE(waitUntil([&] { return rewrite->canRevertRestructure(); }));
   }
@@ -135,7 +135,7 @@ TEST_F(RewritePage, RewritePreviewThenOneUndoStep) {
   EXPECT_EQ(shape(), kIons);
   EXPECT_EQ(steps(), before);
 
-  ASSERT_TRUE(tap(QStringLiteral("接受替换")));
+  ASSERT_TRUE(waitForTap(QStringLiteral("接受替换")));
   ASSERT_TRUE(waitUntil([&] { return steps() == before + 1; }, 3000));
   EXPECT_EQ(shape(), QStringLiteral("r:生理(a:离子(n1:钠 通道[快](o:开放),*:归纳：离子(*:钾通道,*:钙泵),n2:钠通道[失活]))"));
   EXPECT_TRUE(toasts.contains(QStringLiteral("AI 改写已应用，可撤销")));
