@@ -6,6 +6,8 @@
 #include "ai/ui/ai_ui.h"
 #include "app/kit_wiring.h"
 #include "app/net_wiring.h"
+#include "assistant/core/assistant_area.h"
+#include "assistant/ui/assistant_ui.h"
 #include "docimport/core/docimport_area.h"
 #include "docimport/ui/docimport_ui.h"
 #include "docimport/core/late_fields_hub.h"
@@ -61,12 +63,14 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   docimport::registerCore(engine);
   docimport::registerUi(engine, ui);
   docimport::registerLateFieldsHub(engine);
+  assistant::registerCore(engine);
   library::registerWorkspaceCore(engine);
   library::registerWorkspaceUi(engine, ui);
   library::registerUi(engine, ui);
   flashcards::registerUi(engine, ui);
   quiz::registerUi(engine, ui);
   review::registerUi(engine, ui);
+  assistant::registerUi(engine, ui);
   ai::registerUi(engine, ui);
 }
 

@@ -1,0 +1,1 @@
+# retrieval tests.

@@ -1,0 +1,1 @@
+# sources tests.
