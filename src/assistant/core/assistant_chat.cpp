@@ -37,13 +37,6 @@ bool hasSource(const Json& sources, const QString& label) {
 
 }  // namespace
 
-// A chat left by a new chat or a loaded session, kept for what of it is still under way.
-struct AssistantChat::ChatSnapshot {
-  Json messages = Json::array();
-  std::vector<quint64> serials;
-  QString title;
-};
-
 AssistantChat::AssistantChat(Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), scope_([](std::exception_ptr e) {
         try {
@@ -166,8 +159,8 @@ Json* AssistantChat::findMessage(const QString& sessionId, quint64 serial) {
     list = &messages_;
     serials = &serials_;
   } else if (auto it = leftChats_.find(sessionId); it != leftChats_.end()) {
-    list = &it->second->messages;
-    serials = &it->second->serials;
+    list = &it->second.messages;
+    serials = &it->second.serials;
   }
   if (!list) return nullptr;
   for (std::size_t i = 0; i < serials->size() && i < list->size(); ++i)
@@ -177,11 +170,7 @@ Json* AssistantChat::findMessage(const QString& sessionId, quint64 serial) {
 
 void AssistantChat::leaveChat() {
   if (messages_.empty()) return;
-  auto snapshot = std::make_unique<ChatSnapshot>();
-  snapshot->messages = messages_;
-  snapshot->serials = serials_;
-  snapshot->title = sessionTitle_;
-  leftChats_[sessionId_] = std::move(snapshot);
+  leftChats_[sessionId_] = ChatSnapshot{messages_, serials_, sessionTitle_};
 }
 
 // ---- Sending ----
@@ -408,36 +397,39 @@ base::Task<> AssistantChat::runTurn() {
   const quint64 serial = nextSerial_++;
 
   // The answer goes to the chat it was asked in, even when another one is shown by now.
-  QString chatTitle;
-  QString firstQuestion;
-  if (sessionId == sessionId_) {
-    messages_.push_back(std::move(answer));
-    serials_.push_back(serial);
-    setLoading(false);
-    notifyMessages();
-    Q_EMIT scrollToBottomRequested();
-    chatTitle = sessionTitle_;
+  const bool shown = sessionId == sessionId_;
+  Json* list = nullptr;
+  std::vector<quint64>* serials = nullptr;
+  QString* title = nullptr;
+  if (shown) {
+    list = &messages_;
+    serials = &serials_;
+    title = &sessionTitle_;
   } else if (auto it = leftChats_.find(sessionId); it != leftChats_.end()) {
-    it->second->messages.push_back(std::move(answer));
-    it->second->serials.push_back(serial);
-    chatTitle = it->second->title;
+    list = &it->second.messages;
+    serials = &it->second.serials;
+    title = &it->second.title;
   } else {
     co_return;
   }
-  if (const Json* list = sessionId == sessionId_ ? &messages_ : &leftChats_[sessionId]->messages) {
-    for (const Json& m : *list)
-      if (textOf(m, "role") == QStringLiteral("user")) {
-        firstQuestion = textOf(m, "content");
-        break;
-      }
+  list->push_back(std::move(answer));
+  serials->push_back(serial);
+  if (shown) {
+    setLoading(false);
+    notifyMessages();
+    Q_EMIT scrollToBottomRequested();
   }
 
-  if (chatTitle == kNewChatTitle && !mode) {
-    const QString provisional =
-        firstQuestion.size() <= 20 ? firstQuestion : firstQuestion.left(20) + QStringLiteral("...");
-    if (sessionId == sessionId_) sessionTitle_ = provisional;
-    else leftChats_[sessionId]->title = provisional;
-    scope_.spawn(requestTitle(sessionId, firstQuestion, modelId, isAllSubjects, subject));
+  if (*title == kNewChatTitle && !mode) {
+    QString first;
+    for (const Json& m : *list)
+      if (textOf(m, "role") == QStringLiteral("user")) {
+        first = textOf(m, "content");
+        break;
+      }
+    *title = first.size() <= 20 ? first : first.left(20) + QStringLiteral("...");
+    if (shown) Q_EMIT changed();
+    scope_.spawn(requestTitle(sessionId, first, modelId, isAllSubjects, subject));
   }
 
   co_await saveChat(sessionId, isAllSubjects, subject);
@@ -462,7 +454,7 @@ base::Task<> AssistantChat::requestTitle(QString sessionId, QString first, QStri
   }
   // The title belongs to the chat it was asked for, whichever chat is shown now.
   if (sessionId == sessionId_) sessionTitle_ = title;
-  else if (auto it = leftChats_.find(sessionId); it != leftChats_.end()) it->second->title = title;
+  else if (auto it = leftChats_.find(sessionId); it != leftChats_.end()) it->second.title = title;
   else co_return;
   co_await saveChat(sessionId, isAllSubjects, subject);
   co_await loadSessions();
@@ -475,8 +467,8 @@ base::Task<bool> AssistantChat::saveChat(QString sessionId, bool isAllSubjects, 
     messages = messages_;
     title = sessionTitle_;
   } else if (auto it = leftChats_.find(sessionId); it != leftChats_.end()) {
-    messages = it->second->messages;
-    title = it->second->title;
+    messages = it->second.messages;
+    title = it->second.title;
   } else {
     co_return false;
   }

@@ -34,7 +34,7 @@ NotebookSourceItem source(const QString& title, const QString& type = QStringLit
   return s;
 }
 
-class ChatTurns : public ai::test::AiStandIn {
+class AssistantChatTurns : public ai::test::AiStandIn {
  protected:
   void SetUp() override {
     AiStandIn::SetUp();
@@ -130,7 +130,7 @@ bool isTitleRequest(const net::HttpRequest& r) {
 
 }  // namespace
 
-TEST_F(ChatTurns, SystemTextPerSetting) {
+TEST_F(AssistantChatTurns, SystemTextPerSetting) {
   struct Case {
     const char* name;
     const char* instruction;  // nullptr: none stored
@@ -183,7 +183,7 @@ TEST_F(ChatTurns, SystemTextPerSetting) {
   EXPECT_EQ(skills->activeSkillId(), QStringLiteral("official.skill.differential_diagnosis"));
 }
 
-TEST_F(ChatTurns, SendingRulesAndAttachments) {
+TEST_F(AssistantChatTurns, SendingRulesAndAttachments) {
   makeChat();
   EXPECT_FALSE(chat->sendMessage(QStringLiteral("   \n ")));
   chat->setPendingAttachments({QStringLiteral("/tmp/a.png"), QStringLiteral("/tmp/b.pdf")});
@@ -223,7 +223,7 @@ TEST_F(ChatTurns, SendingRulesAndAttachments) {
   EXPECT_EQ(textAt(chat->messages()[2]["content"]), QStringLiteral("解释一下这个节点"));
 }
 
-TEST_F(ChatTurns, PassagesAreNumberedAndListedAsSources) {
+TEST_F(AssistantChatTurns, PassagesAreNumberedAndListedAsSources) {
   Notebook space;
   space.id = QStringLiteral("nb-heart");
   space.title = QStringLiteral(" 内科 ");
@@ -287,7 +287,7 @@ TEST_F(ChatTurns, PassagesAreNumberedAndListedAsSources) {
   EXPECT_EQ(lastMessage()["reasoning_content"], "");
 }
 
-TEST_F(ChatTurns, ScopeDecidesSubjectAndHeader) {
+TEST_F(AssistantChatTurns, ScopeDecidesSubjectAndHeader) {
   textbooks.answer = {passage(QStringLiteral("病理学"), 1, QStringLiteral("炎症"))};
   passages.answer = {passage(QStringLiteral("讲义"), 2, QStringLiteral("片段"))};
   Notebook space;
@@ -342,7 +342,7 @@ TEST_F(ChatTurns, ScopeDecidesSubjectAndHeader) {
   }
 }
 
-TEST_F(ChatTurns, TitleAndSaves) {
+TEST_F(AssistantChatTurns, TitleAndSaves) {
   struct Case {
     const char* question;
     const char* provisional;
@@ -381,7 +381,7 @@ TEST_F(ChatTurns, TitleAndSaves) {
   EXPECT_EQ(turnBody()["is_all_subjects"], true);
 }
 
-TEST_F(ChatTurns, LateTitleGoesToItsOwnChat) {
+TEST_F(AssistantChatTurns, LateTitleGoesToItsOwnChat) {
   makeChat();
   gate->hold = isTitleRequest;
   ask(QStringLiteral("甲状腺功能亢进的表现"));
@@ -410,7 +410,7 @@ TEST_F(ChatTurns, LateTitleGoesToItsOwnChat) {
   EXPECT_EQ((*current)["messages"][0]["content"], "糖尿病");
 }
 
-TEST_F(ChatTurns, AnswerOfALeftChatStaysThere) {
+TEST_F(AssistantChatTurns, AnswerOfALeftChatStaysThere) {
   makeChat();
   gate->hold = [](const net::HttpRequest& r) { return r.url.path() == QStringLiteral("/api/ai_chat"); };
   ASSERT_TRUE(chat->sendMessage(QStringLiteral("肺炎的分类")));
@@ -424,7 +424,7 @@ TEST_F(ChatTurns, AnswerOfALeftChatStaysThere) {
   EXPECT_EQ(chat->sessionTitle(), AssistantChat::kNewChatTitle);
 }
 
-TEST_F(ChatTurns, ClosingMidTurnSavesNothing) {
+TEST_F(AssistantChatTurns, ClosingMidTurnSavesNothing) {
   makeChat();
   gate->hold = [](const net::HttpRequest& r) { return r.url.path() == QStringLiteral("/api/ai_chat"); };
   ASSERT_TRUE(chat->sendMessage(QStringLiteral("心律失常")));
@@ -440,7 +440,7 @@ TEST_F(ChatTurns, ClosingMidTurnSavesNothing) {
   EXPECT_EQ(requestCount("/api/ai_chat"), 0);
 }
 
-TEST_F(ChatTurns, SessionsPinLoadDelete) {
+TEST_F(AssistantChatTurns, SessionsPinLoadDelete) {
   struct Stored {
     const char* id;
     const char* title;
@@ -534,7 +534,7 @@ TEST_F(ChatTurns, SessionsPinLoadDelete) {
   EXPECT_FALSE(chat->sessionAllSubjects());
 }
 
-TEST_F(ChatTurns, EmptyCatalogueRefusesTheTurn) {
+TEST_F(AssistantChatTurns, EmptyCatalogueRefusesTheTurn) {
   ai::AiModels::Deps md;
   ai::AiModels catalogue(md);
   catalogue.applyServerConfig(Json::parse(R"({"tovik_models": []})"));
@@ -551,17 +551,17 @@ TEST_F(ChatTurns, EmptyCatalogueRefusesTheTurn) {
 namespace {
 
 // The question bank, the note store and the quiz writer of the signed-in account.
-class FollowUpQuiz : public ChatTurns {
+class AssistantFollowUpQuiz : public AssistantChatTurns {
  protected:
   void SetUp() override {
-    ChatTurns::SetUp();
+    AssistantChatTurns::SetUp();
     notesApp = std::make_unique<hz::test::NotesFixture>();
     notesApp->signIn();
     bank = std::make_unique<quiz::QuizService>(notesApp->engine().get<accounts::AccountScopedDb>(), nullptr);
     parser = std::make_unique<ai::MedicalAiParserService>(gatewayDeps());
   }
   void TearDown() override {
-    ChatTurns::TearDown();
+    AssistantChatTurns::TearDown();
     bank.reset();
     notesApp.reset();
   }
@@ -593,7 +593,7 @@ class FollowUpQuiz : public ChatTurns {
 
 }  // namespace
 
-TEST_F(FollowUpQuiz, StoredInTheBankTheNoteAndTheSpace) {
+TEST_F(AssistantFollowUpQuiz, StoredInTheBankTheNoteAndTheSpace) {
   Notebook space;
   space.id = QStringLiteral("nb-neuro");
   space.title = QStringLiteral("神经病学");
@@ -663,7 +663,7 @@ TEST_F(FollowUpQuiz, StoredInTheBankTheNoteAndTheSpace) {
   EXPECT_EQ(chat->activeNotebook()->artifacts[0].id, QStringLiteral("qa_quiz_神经病学"));
 }
 
-TEST_F(FollowUpQuiz, NoQuizInExamModeAndASubjectNotebookWithoutASpace) {
+TEST_F(AssistantFollowUpQuiz, NoQuizInExamModeAndASubjectNotebookWithoutASpace) {
   // The examiner mode gets no quiz.
   makeChat(quizDeps());
   ASSERT_TRUE(awaitTask(historyService->saveSession(QStringLiteral("exam"), QStringLiteral("执考考官对练"), Json::array(),
@@ -687,7 +687,7 @@ TEST_F(FollowUpQuiz, NoQuizInExamModeAndASubjectNotebookWithoutASpace) {
   EXPECT_EQ(chat->activeNotebook()->id, store.list[0].id);
 }
 
-TEST_F(FollowUpQuiz, StudioQuizLinkIsReplacedNotMerged) {
+TEST_F(AssistantFollowUpQuiz, StudioQuizLinkIsReplacedNotMerged) {
   Notebook space;
   space.id = QStringLiteral("nb-s");
   space.title = QStringLiteral("药理");
