@@ -125,6 +125,24 @@ base::Task<> AssistantChat::followUpQuiz(quint64 answerSerial, QString sessionId
       const QString mergedText = quiz::mergeQuizQuestions(stored, base::dumpJsonText(newMaps));
       merged = parsedList(mergedText, newMaps);
       notes::NotePatch patch;
+      if (note && note->is_object()) {
+        // The note may have been found under another chapter: its other parts go along.
+        const auto part = [&note](const char* key) -> std::optional<Json> {
+          const auto it = note->find(key);
+          return it == note->end() || it->is_null() ? std::nullopt : std::optional<Json>(*it);
+        };
+        patch.vok = part("vok");
+        patch.tesk = part("tesk");
+        patch.flashcards = part("flashcards");
+        patch.ravel = part("ravel");
+        patch.favorites = part("favorites");
+        const auto flag = [&note](const char* key) {
+          const auto it = note->find(key);
+          return it != note->end() && it->is_boolean() && it->get<bool>();
+        };
+        patch.hasRavel = flag("hasRavel");
+        patch.isPinned = flag("is_pinned");
+      }
       patch.kivrel = Json(base::toStd(mergedText));
       patch.quiz = Json(base::toStd(mergedText));
       co_await deps_.notes->mergeSaveContent(subject, kQuizChapter, kQuizNode, std::move(patch));

@@ -598,6 +598,11 @@ TEST_F(AssistantFollowUpQuiz, StoredInTheBankTheNoteAndTheSpace) {
   space.id = QStringLiteral("nb-neuro");
   space.title = QStringLiteral("神经病学");
   store.list = {space};
+  // An older quiz note without a chapter: its list comes first, its other parts move along.
+  notes::NotePatch older;
+  older.kivrel = Json(R"([{"id":"old-1","questionText":"旧题"}])");
+  older.vok = Json("旧笔记");
+  awaitTask(notesApp->store().mergeSaveContent(QStringLiteral("神经病学"), QString(), AssistantChat::kQuizNode, older));
   makeChat(quizDeps());
   chat->setActiveNotebook(space);
   ask(QStringLiteral("脑梗死的溶栓时间窗"));
@@ -611,7 +616,7 @@ TEST_F(AssistantFollowUpQuiz, StoredInTheBankTheNoteAndTheSpace) {
   EXPECT_EQ(answer["quiz_chapter"], "芮可问答");
   EXPECT_EQ(answer["quiz_node_title"], "问答小测");
   EXPECT_EQ(answer["quiz_new_count"], 3);
-  EXPECT_EQ(answer["quiz_questions_data"].size(), 3u);
+  EXPECT_EQ(answer["quiz_questions_data"].size(), 4u);
   const QString setId = textAt(answer["quiz_collection_id"]);
   EXPECT_TRUE(waitUntil([this] { return toasts.contains(QStringLiteral("✅ 成功生成并追加 3 道题目！(神经病学 / 问答小测)")); }, 5000));
 
@@ -621,20 +626,24 @@ TEST_F(AssistantFollowUpQuiz, StoredInTheBankTheNoteAndTheSpace) {
   EXPECT_EQ(sets[0].id, setId);
   EXPECT_EQ(sets[0].name, QStringLiteral("问答小测"));
   EXPECT_EQ(sets[0].bookTitle, QStringLiteral("神经病学"));
-  EXPECT_EQ(sets[0].count, 3);
+  EXPECT_EQ(sets[0].count, 4);
   const std::vector<quiz::QuizQuestion> questions = bank->db().getQuestionsForCollection(setId);
   ASSERT_EQ(questions.size(), 3u);
 
   // The note keeps the bank's entries with their ids, so deleting a question in the player
   // finds it again.
   const Json note = noteList(QStringLiteral("神经病学"));
-  ASSERT_EQ(note.size(), 3u);
+  ASSERT_EQ(note.size(), 4u);
+  EXPECT_EQ(note[0]["id"], "old-1");
   QSet<QString> bankIds;
   for (const quiz::QuizQuestion& q : questions) bankIds.insert(q.id);
-  for (const Json& entry : note) {
-    EXPECT_TRUE(bankIds.contains(textAt(entry["id"])));
-    EXPECT_FALSE(textAt(entry["questionText"]).isEmpty());
+  for (std::size_t i = 1; i < note.size(); ++i) {
+    EXPECT_TRUE(bankIds.contains(textAt(note[i]["id"])));
+    EXPECT_FALSE(textAt(note[i]["questionText"]).isEmpty());
   }
+  const auto moved = awaitTask(notesApp->store().loadContent(QStringLiteral("神经病学"), AssistantChat::kQuizChapter,
+                                                             AssistantChat::kQuizNode));
+  EXPECT_EQ((*moved)["vok"], "旧笔记");
 
   // The study space links the set as "qa_quiz_<subject>".
   ASSERT_TRUE(chat->activeNotebook());
@@ -645,7 +654,7 @@ TEST_F(AssistantFollowUpQuiz, StoredInTheBankTheNoteAndTheSpace) {
   EXPECT_EQ(link.title, QStringLiteral("问答小测"));
   EXPECT_EQ(link.refId, setId);
   EXPECT_TRUE(link.isUnread);
-  EXPECT_EQ(Json::parse(link.content.toStdString()).size(), 3u);
+  EXPECT_EQ(Json::parse(link.content.toStdString()).size(), 4u);
   EXPECT_EQ(store.list[0].artifacts, chat->activeNotebook()->artifacts);
 
   // The saved session carries the quiz keys.
@@ -658,7 +667,7 @@ TEST_F(AssistantFollowUpQuiz, StoredInTheBankTheNoteAndTheSpace) {
   ASSERT_TRUE(waitUntil([this] { return chat->messages()[3].contains("quiz_collection_id"); }, 10000));
   EXPECT_EQ(textAt(chat->messages()[3]["quiz_collection_id"]), setId);
   EXPECT_EQ(bank->db().getCollections(quiz::kSetQuiz).size(), 1u);
-  EXPECT_EQ(noteList(QStringLiteral("神经病学")).size(), 3u);
+  EXPECT_EQ(noteList(QStringLiteral("神经病学")).size(), 4u);
   ASSERT_EQ(chat->activeNotebook()->artifacts.size(), 1u);
   EXPECT_EQ(chat->activeNotebook()->artifacts[0].id, QStringLiteral("qa_quiz_神经病学"));
 }
