@@ -19,19 +19,19 @@ using base::Json;
 
 namespace {
 
-const QString kTag = QStringLiteral("[AssistantChat]");
+const QString kChatTag = QStringLiteral("[AssistantChat]");
 
 // A member as text: strings as they are, missing or null as "", anything else printed.
-QString textOf(const Json& map, const char* key) {
+QString chatText(const Json& map, const char* key) {
   if (!map.is_object()) return QString();
   const auto it = map.find(key);
   if (it == map.end()) return QString();
   return base::jsonValueText(*it);
 }
 
-bool hasSource(const Json& sources, const QString& label) {
+bool chatHasSource(const Json& sources, const QString& label) {
   for (const Json& s : sources)
-    if (s.is_object() && textOf(s, "source") == label) return true;
+    if (s.is_object() && chatText(s, "source") == label) return true;
   return false;
 }
 
@@ -42,7 +42,7 @@ AssistantChat::AssistantChat(Deps deps, QObject* parent)
         try {
           if (e) std::rethrow_exception(e);
         } catch (const std::exception& ex) {
-          base::logLine(kTag, QString::fromUtf8(ex.what()));
+          base::logLine(kChatTag, QString::fromUtf8(ex.what()));
         }
       }),
       messages_(Json::array()) {
@@ -215,7 +215,7 @@ void AssistantChat::sendExternalPrompt(const QString& text) {
 bool AssistantChat::regenerate() {
   if (messages_.empty() || isLoading_) return false;
   for (std::size_t i = messages_.size(); i-- > 0;) {
-    if (textOf(messages_[i], "role") != QStringLiteral("assistant")) continue;
+    if (chatText(messages_[i], "role") != QStringLiteral("assistant")) continue;
     messages_.erase(messages_.begin() + static_cast<std::ptrdiff_t>(i));
     serials_.erase(serials_.begin() + static_cast<std::ptrdiff_t>(i));
     setLoading(true);
@@ -250,8 +250,8 @@ base::Task<> AssistantChat::runTurn() {
   Json history = Json::array();
   QString query;
   for (const Json& m : messages_) {
-    const QString role = textOf(m, "role");
-    const QString content = textOf(m, "content");
+    const QString role = chatText(m, "role");
+    const QString content = chatText(m, "content");
     history.push_back(Json{{"role", base::toStd(role)}, {"content", base::toStd(content)}});
     if (role == QStringLiteral("user")) query = content;
   }
@@ -286,7 +286,7 @@ base::Task<> AssistantChat::runTurn() {
     try {
       textbook = co_await deps_.textbookRetrieval->retrieveTextbookChunks(isAllSubjects, query, subject);
     } catch (const std::exception& e) {
-      base::logLine(kTag, QStringLiteral("教材检索失败: ") + QString::fromUtf8(e.what()));
+      base::logLine(kChatTag, QStringLiteral("教材检索失败: ") + QString::fromUtf8(e.what()));
       textbook.clear();
     }
   }
@@ -311,7 +311,7 @@ base::Task<> AssistantChat::runTurn() {
     try {
       passages = co_await deps_.notebookRetrieval->queryNotebookChunks(query, notebook->id, titles);
     } catch (const std::exception& e) {
-      base::logLine(kTag, QStringLiteral("资料检索失败: ") + QString::fromUtf8(e.what()));
+      base::logLine(kChatTag, QStringLiteral("资料检索失败: ") + QString::fromUtf8(e.what()));
       passages.clear();
     }
   }
@@ -364,7 +364,7 @@ base::Task<> AssistantChat::runTurn() {
     } else {
       label = QStringLiteral("笔记本资料 - ") + shown;
     }
-    if (hasSource(sources, label)) continue;
+    if (chatHasSource(sources, label)) continue;
     Json entry = Json::object();
     entry["ref"] = SourceRefs::assign(notebookRefs, shown, SourceRefs::kNotebookBase);
     entry["source"] = base::toStd(label);
@@ -377,7 +377,7 @@ base::Task<> AssistantChat::runTurn() {
   for (const SourceChunk& c : textbook) {
     const QString title = c.sourceTitle.value_or(QString());
     const QString label = title.isEmpty() ? QStringLiteral("教材课本") : title;
-    if (hasSource(sources, label)) continue;
+    if (chatHasSource(sources, label)) continue;
     Json entry = Json::object();
     entry["ref"] = SourceRefs::assign(textbookRefs, label, SourceRefs::kTextbookBase);
     entry["source"] = base::toStd(label);
@@ -388,11 +388,11 @@ base::Task<> AssistantChat::runTurn() {
     sources.push_back(std::move(entry));
   }
 
-  const QString content = textOf(reply, "content");
+  const QString content = chatText(reply, "content");
   Json answer = Json::object();
   answer["role"] = "assistant";
   answer["content"] = base::toStd(content);
-  answer["reasoning_content"] = base::toStd(textOf(reply, "reasoning_content"));
+  answer["reasoning_content"] = base::toStd(chatText(reply, "reasoning_content"));
   answer["sources"] = sources;
   const quint64 serial = nextSerial_++;
 
@@ -423,8 +423,8 @@ base::Task<> AssistantChat::runTurn() {
   if (*title == kNewChatTitle && !mode) {
     QString first;
     for (const Json& m : *list)
-      if (textOf(m, "role") == QStringLiteral("user")) {
-        first = textOf(m, "content");
+      if (chatText(m, "role") == QStringLiteral("user")) {
+        first = chatText(m, "content");
         break;
       }
     *title = first.size() <= 20 ? first : first.left(20) + QStringLiteral("...");
@@ -437,7 +437,7 @@ base::Task<> AssistantChat::runTurn() {
 
   if (autoGenerateQuiz_ && !query.isEmpty() && mode != QStringLiteral("medical_exam") && deps_.generateQuiz &&
       deps_.quizBank) {
-    scope_.spawn(followUpQuiz(serial, sessionId, query, content, sources, textOf(reply, "subject"), isAllSubjects,
+    scope_.spawn(followUpQuiz(serial, sessionId, query, content, sources, chatText(reply, "subject"), isAllSubjects,
                               subject));
   }
 }
@@ -446,10 +446,10 @@ base::Task<> AssistantChat::requestTitle(QString sessionId, QString first, QStri
                                          std::optional<QString> subject) {
   Json request = Json::array({Json{{"role", "user"}, {"content", base::toStd(titleRequestPrefix() + first)}}});
   const Json reply = co_await deps_.ai->sendMessage(deps_.askConsent, std::move(request), modelId, false, {});
-  QString title = textOf(reply, "content").trimmed();
+  QString title = chatText(reply, "content").trimmed();
   title.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('"')).remove(QStringLiteral("。"));
   if (title.isEmpty()) {
-    base::logLine(kTag, QStringLiteral("会话标题生成失败"));
+    base::logLine(kChatTag, QStringLiteral("会话标题生成失败"));
     co_return;
   }
   // The title belongs to the chat it was asked for, whichever chat is shown now.
@@ -501,7 +501,7 @@ std::vector<ChatModelEntry> AssistantChat::models() const {
 void AssistantChat::selectModel(const QString& modelId) {
   selectedModelId_ = modelId;
   if (deps_.prefs && !deps_.prefs->setString(kPrefModel, modelId))
-    base::logLine(kTag, QStringLiteral("保存模型选择失败"));
+    base::logLine(kChatTag, QStringLiteral("保存模型选择失败"));
   Q_EMIT changed();
 }
 
