@@ -4,11 +4,15 @@
 // space.
 #include "accounts/core/account_scope.h"
 #include "ai/ai_stand_in.h"
+#include "ai/core/ai_area.h"
+#include "assistant/core/assistant_area.h"
 #include "assistant/core/assistant_chat.h"
+#include "assistant/core/assistant_chat_wiring.h"
 #include "assistant/core/skill_engine.h"
 #include "assistant/core/chat_fakes.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
+#include "quiz/core/quiz_area.h"
 #include "quiz/core/quiz_service.h"
 
 #include <gtest/gtest.h>
@@ -716,4 +720,26 @@ TEST_F(AssistantFollowUpQuiz, StudioQuizLinkIsReplacedNotMerged) {
   EXPECT_EQ(artifacts[0].content, base::dumpJsonText(two));
   EXPECT_EQ(artifacts[0].sourceCount, 2);
   EXPECT_EQ(artifacts[0].refId, QStringLiteral("set-1"));
+}
+
+TEST(AssistantChatWiring, DepsFromTheWindowsServices) {
+  hz::test::NotesFixture app;
+  ai::registerCore(app.engine());
+  quiz::registerCore(app.engine());
+  assistant::registerCore(app.engine());
+  AssistantChat::Deps d = assistantChatDeps(app.engine());
+  EXPECT_EQ(d.skills, app.engine().find<SkillEngine>());
+  EXPECT_NE(d.skills, nullptr);
+  EXPECT_NE(d.ai, nullptr);
+  EXPECT_NE(d.history, nullptr);
+  EXPECT_NE(d.models, nullptr);
+  EXPECT_EQ(d.quizBank, app.engine().find<quiz::QuizService>());
+  EXPECT_EQ(d.notes, &app.store());
+  EXPECT_TRUE(d.generateQuiz);
+  EXPECT_EQ(d.prefs, &app.prefs());
+  // The catalogue counts as served once the backend's answer has been cached.
+  ASSERT_TRUE(d.serverBilling);
+  EXPECT_FALSE(d.serverBilling());
+  app.prefs().setString(ai::AiModels::kKeyCatalog, QStringLiteral("[]"));
+  EXPECT_TRUE(d.serverBilling());
 }
