@@ -676,6 +676,43 @@ TEST_F(AssistantFollowUpQuiz, StoredInTheBankTheNoteAndTheSpace) {
   EXPECT_EQ(chat->activeNotebook()->artifacts[0].id, QStringLiteral("qa_quiz_神经病学"));
 }
 
+TEST_F(AssistantFollowUpQuiz, EachQuizLandsOnItsOwnAnswer) {
+  // The questions of both answers wait until the second answer is there.
+  ai::AiGatewayDeps g = gatewayDeps();
+  g.transport = gate.get();
+  g.limits.llmTimeoutMs = 8000;
+  parser = std::make_unique<ai::MedicalAiParserService>(g);
+  gate->hold = [](const net::HttpRequest& r) { return r.url.path() == QStringLiteral("/api/llm/chat"); };
+  makeChat(quizDeps());
+  chat->setMapContext(QStringLiteral("外科"), std::nullopt, std::nullopt);
+  ask(QStringLiteral("阑尾炎的体征"));
+  ASSERT_TRUE(waitUntil([this] { return textAt(chat->messages()[1]["content"]).endsWith(AssistantChat::kQuizPlaceholder); }, 3000));
+  ask(QStringLiteral("胆囊炎的体征"));
+  ASSERT_TRUE(waitUntil([this] { return gate->held == 2; }, 5000));
+  gate->hold = nullptr;
+  gate->release();
+  ASSERT_TRUE(waitUntil([this] { return chat->messages()[1].contains("quiz_collection_id") &&
+                                        chat->messages()[3].contains("quiz_collection_id"); }, 10000));
+  for (int i : {1, 3}) {
+    const QString content = textAt(chat->messages()[i]["content"]);
+    EXPECT_FALSE(content.contains(AssistantChat::kQuizPlaceholder)) << i;
+    EXPECT_EQ(content.count(QStringLiteral("练习题已生成并归入「外科 · 问答小测」")), 1) << i;
+  }
+}
+
+TEST_F(AssistantFollowUpQuiz, AFailedQuizLeavesThePlaceholder) {
+  makeChat(quizDeps());
+  chat->setMapContext(QStringLiteral("外科"), std::nullopt, std::nullopt);
+  ask(QStringLiteral("#STANDIN:500 疝的分类"));
+  ASSERT_TRUE(waitUntil([this] {
+    return !toasts.filter(QStringLiteral("题库生成报错: ")).isEmpty();
+  }, 10000));
+  // The gateway's failure was shown as the answer; the quiz's placeholder stays on it.
+  EXPECT_TRUE(textAt(chat->messages()[1]["content"]).endsWith(AssistantChat::kQuizPlaceholder));
+  EXPECT_FALSE(chat->messages()[1].contains("quiz_collection_id"));
+  EXPECT_TRUE(bank->db().getCollections(quiz::kSetQuiz).empty());
+}
+
 TEST_F(AssistantFollowUpQuiz, NoQuizInExamModeAndASubjectNotebookWithoutASpace) {
   // The examiner mode gets no quiz.
   makeChat(quizDeps());
