@@ -211,6 +211,7 @@ std::optional<QString> TextbookRagService::normalizeSubject(const std::optional<
   return text;
 }
 
+// Starts empty: textbook texts are data supplied apart from the program, which ships none.
 QString TextbookRagService::defaultLibraryRoot() {
   return platform::AppPaths::dataDir() + QStringLiteral("/reference_library");
 }
