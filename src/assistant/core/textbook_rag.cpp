@@ -23,12 +23,12 @@ namespace {
 const QString kTextbookTag = QStringLiteral("TextbookRagService");
 
 // A book is named by a folder of the library, never by a path.
-bool isPlainName(const QString& name) {
+bool isBookName(const QString& name) {
   return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/')) &&
          !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
-quint32 pairKey(QChar a, QChar b) { return (quint32(a.unicode()) << 16) | b.unicode(); }
+quint32 charPairKey(QChar a, QChar b) { return (quint32(a.unicode()) << 16) | b.unicode(); }
 
 }  // namespace
 
@@ -96,7 +96,7 @@ std::shared_ptr<const TextbookLibrary::Book> TextbookLibrary::load(const QString
   }
   const QString& text = book->lowered;
   for (qsizetype i = 0; i + 1 < text.size(); ++i)
-    if (text[i] != QLatin1Char('\n') && text[i + 1] != QLatin1Char('\n')) book->places[pairKey(text[i], text[i + 1])].push_back(i);
+    if (text[i] != QLatin1Char('\n') && text[i + 1] != QLatin1Char('\n')) book->places[charPairKey(text[i], text[i + 1])].push_back(i);
   cache_.insert(name, book);
   return book;
 }
@@ -109,7 +109,7 @@ SourceChunks TextbookLibrary::searchBook(const QString& name, const Book& book, 
     const std::vector<qsizetype>* fewest = nullptr;
     qsizetype offset = 0;
     for (qsizetype i = 0; i + 1 < token.size(); ++i) {
-      auto it = book.places.constFind(pairKey(token[i], token[i + 1]));
+      auto it = book.places.constFind(charPairKey(token[i], token[i + 1]));
       if (it == book.places.constEnd()) {
         fewest = nullptr;
         break;
@@ -167,7 +167,7 @@ SourceChunks TextbookLibrary::search(bool isAllSubjects, const QString& query, c
   QStringList chosen;
   if (!isAllSubjects && subject && !subject->isEmpty()) {
     // The subject may come from stored or cloud data: only a book of the list is read.
-    if (isPlainName(*subject) && listed.contains(*subject)) chosen << *subject;
+    if (isBookName(*subject) && listed.contains(*subject)) chosen << *subject;
   } else {
     chosen = listed;
   }
