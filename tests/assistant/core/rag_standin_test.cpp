@@ -119,6 +119,20 @@ TEST_F(RagRoutes, TheSameTitleAgainReplacesThatSource) {
   // The title may come in its header alone, percent-encoded.
   ASSERT_EQ(call("POST", kIngest, Json{{"text", "阑尾炎的麦氏点压痛"}}, withNotebook(as(ann), QStringLiteral("nb"), QStringLiteral("外科 笔记/1"))).status, 200);
   EXPECT_EQ(titlesOf(ask(ann, QStringLiteral("麦氏点"), QStringLiteral("nb"))), QStringList{"外科 笔记/1"});
+  // One long block without blank lines is cut into passages of at most 500 characters.
+  QString block;
+  while (block.size() < 1200) block += QStringLiteral("烧伤面积估计用九分法，");
+  ASSERT_EQ(ingest(ann, QStringLiteral("nb"), QStringLiteral("长文"), block).status, 200);
+  const auto json = ask(ann, QStringLiteral("九分法"), QStringLiteral("nb")).json();
+  ASSERT_TRUE(json);
+  int total = 0;
+  for (const Json& c : (*json)["results"]) {
+    const QString text = base::jsonString(c, "text");
+    EXPECT_LE(text.size(), 500);
+    total += static_cast<int>(text.size());
+  }
+  EXPECT_EQ((*json)["results"].size(), 3u);
+  EXPECT_EQ(total, static_cast<int>(block.size()));
 }
 
 TEST_F(RagRoutes, UsersReachAndDeleteOnlyTheirOwnPassages) {
