@@ -163,14 +163,29 @@ int deletePassages(Database& db, const std::string& where, const std::vector<DbV
   return db.run("DELETE FROM rag_passages WHERE " + where, params);
 }
 
+// A passage to store: its text and its index terms, built before the lock is taken.
+struct Passage {
+  std::string text, terms;
+};
+
+std::vector<Passage> passagesToStore(const std::string& text) {
+  std::vector<Passage> out;
+  for (std::string& p : passagesOf(text)) {
+    std::string terms = joined(termsOf(p));
+    out.push_back({std::move(p), std::move(terms)});
+  }
+  return out;
+}
+
 void insertPassage(Database& db, const std::string& kind, const std::string& user, const std::string& notebook,
-                   const std::string& title, const std::string& key, int seq, const std::string& text) {
+                   const std::string& title, const std::string& key, int seq, const Passage& passage) {
+  const std::string& text = passage.text;
   db.run("INSERT INTO rag_passages(kind, user_id, notebook_id, source_title, source_key, seq, text, bytes, created_at) "
          "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
          {kind, user, notebook, title, key, static_cast<std::int64_t>(seq), text,
           static_cast<std::int64_t>(text.size()), isoNow()});
   const std::int64_t id = sqlite3_last_insert_rowid(db.handle());
-  db.run("INSERT INTO rag_terms(rowid, terms) VALUES(?, ?)", {id, joined(termsOf(text))});
+  db.run("INSERT INTO rag_terms(rowid, terms) VALUES(?, ?)", {id, passage.terms});
 }
 
 std::optional<std::string> textMember(const Json& body, const char* key) {
@@ -187,7 +202,7 @@ std::string sourceKey(const std::string& notebook, const std::string& title) {
 
 void loadTextbooks(Context& ctx, const std::string& folder) {
   namespace fs = std::filesystem;
-  std::vector<std::pair<std::string, std::vector<std::string>>> books;
+  std::vector<std::pair<std::string, std::vector<Passage>>> books;
   std::error_code ec;
   if (!folder.empty()) {
     std::vector<fs::path> dirs;
@@ -200,7 +215,7 @@ void loadTextbooks(Context& ctx, const std::string& folder) {
       if (!in) continue;
       std::stringstream text;
       text << in.rdbuf();
-      books.emplace_back(book, passagesOf(text.str()));
+      books.emplace_back(book, passagesToStore(text.str()));
     }
     if (ec) std::cerr << "[hz_backend] cannot list the textbooks in " << folder << std::endl;
   }
@@ -255,9 +270,9 @@ void handleIngest(Context& ctx, const httplib::Request& req, httplib::Response& 
   const auto text = textMember(*body, "text");
   if (!text) return sendError(res, 400, "text is required");
   // Splitting and term building happen before the lock: a long text holds up nobody.
-  const std::vector<std::string> passages = passagesOf(*text);
+  const std::vector<Passage> passages = passagesToStore(*text);
   std::int64_t added = 0;
-  for (const auto& p : passages) added += static_cast<std::int64_t>(p.size());
+  for (const auto& p : passages) added += static_cast<std::int64_t>(p.text.size());
   const std::string key = sourceKey(notebook, title);
 
   auto lock = ctx.lock();
