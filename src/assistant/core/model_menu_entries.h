@@ -6,13 +6,12 @@
 #include <QSizeF>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
-namespace hz::ai { struct AiModelOption; }
-
 namespace hz::assistant {
+
+struct ChatModelEntry;
 
 inline const QString kModelPreferenceKey = QStringLiteral("floating_ai_model");
 
@@ -24,15 +23,10 @@ struct ModelMenuEntry {
   bool operator==(const ModelMenuEntry&) const = default;
 };
 
-// Catalogue in force: each option in order, "可识图" under those that take images. Else
-// "qwen-plus", "qwen-max", a separator, "deepseek-chat", "deepseek-reasoner" by display name.
-std::vector<ModelMenuEntry> modelMenuEntries(bool catalogueInForce, const std::vector<ai::AiModelOption>& catalog,
-                                             const std::function<QString(const QString&)>& displayName);
-
-// The model to select instead of `selected` before the menu shows: the first entry when the
-// catalogue is in force, has entries and lacks `selected`.
-std::optional<QString> modelSelectionFix(bool catalogueInForce, const std::vector<ModelMenuEntry>& entries,
-                                         const QString& selected);
+// The chat's models as the menu lists them. Catalogue in force: each in order, "可识图"
+// under those that take images. Else the fixed list, with a separator between the Qwen and
+// the DeepSeek models.
+std::vector<ModelMenuEntry> modelMenuEntries(bool catalogueInForce, const std::vector<ChatModelEntry>& models);
 
 struct ModelMenuPlacement {
   QRectF rect;      // in window coordinates

@@ -1,34 +1,29 @@
 // The model menu's entries, the selection check against the catalogue, and its placement.
 #include "assistant/core/model_menu_entries.h"
 
-#include "ai/core/ai_models.h"
+#include "assistant/core/assistant_chat.h"
 
 #include <gtest/gtest.h>
 
 using namespace hz::assistant;
-using hz::ai::AiModelOption;
 
 TEST(ModelMenuEntries, CatalogueOrFixedList) {
-  const std::vector<AiModelOption> catalog = {{"m-1", "Model One", false}, {"m-2", "Vision Two", true}};
-  auto name = [](const QString& id) { return id == "qwen-plus" ? QStringLiteral("Qwen-Plus") : id.toUpper(); };
-  EXPECT_EQ(modelMenuEntries(true, catalog, name),
-            (std::vector<ModelMenuEntry>{{"m-1", "Model One", std::nullopt}, {"m-2", "Vision Two", QStringLiteral("可识图")}}));
-  EXPECT_TRUE(modelMenuEntries(true, {}, name).empty());
-  const auto fixed = modelMenuEntries(false, catalog, name);
-  ASSERT_EQ(fixed.size(), 5u);
-  EXPECT_EQ(fixed[0], (ModelMenuEntry{"qwen-plus", "Qwen-Plus", std::nullopt}));
-  EXPECT_EQ(fixed[1].id, "qwen-max");
-  EXPECT_TRUE(fixed[2].isSeparator());
-  EXPECT_EQ(fixed[3], (ModelMenuEntry{"deepseek-chat", "DEEPSEEK-CHAT", std::nullopt}));
-  EXPECT_EQ(fixed[4].id, "deepseek-reasoner");
-}
-
-TEST(ModelMenuEntries, AWithdrawnModelGivesWayToTheFirst) {
-  const std::vector<ModelMenuEntry> entries = {{"a", "A", std::nullopt}, {"b", "B", std::nullopt}};
-  EXPECT_EQ(modelSelectionFix(true, entries, "gone"), QStringLiteral("a"));
-  EXPECT_EQ(modelSelectionFix(true, entries, "b"), std::nullopt);
-  EXPECT_EQ(modelSelectionFix(true, {}, "gone"), std::nullopt);
-  EXPECT_EQ(modelSelectionFix(false, entries, "gone"), std::nullopt);
+  const std::vector<ChatModelEntry> catalog = {{"m-1", "Model One", false}, {"deepseek-x", "Vision Two", true}};
+  EXPECT_EQ(modelMenuEntries(true, catalog),
+            (std::vector<ModelMenuEntry>{{"m-1", "Model One", std::nullopt},
+                                         {"deepseek-x", "Vision Two", QStringLiteral("可识图")}}));
+  EXPECT_TRUE(modelMenuEntries(true, {}).empty());
+  const std::vector<ChatModelEntry> fixed = {{"qwen-plus", "Qwen-Plus", false},
+                                             {"qwen-max", "Qwen-Max", true},
+                                             {"deepseek-chat", "DeepSeek-V4.1-Flash", false},
+                                             {"deepseek-reasoner", "DeepSeek-V4-Pro", false}};
+  const auto menu = modelMenuEntries(false, fixed);
+  ASSERT_EQ(menu.size(), 5u);
+  EXPECT_EQ(menu[0], (ModelMenuEntry{"qwen-plus", "Qwen-Plus", std::nullopt}));
+  EXPECT_EQ(menu[1], (ModelMenuEntry{"qwen-max", "Qwen-Max", std::nullopt}));  // no subtitles outside the catalogue
+  EXPECT_TRUE(menu[2].isSeparator());
+  EXPECT_EQ(menu[3], (ModelMenuEntry{"deepseek-chat", "DeepSeek-V4.1-Flash", std::nullopt}));
+  EXPECT_EQ(menu[4].id, "deepseek-reasoner");
 }
 
 TEST(ModelMenuEntries, PlacementKeepsTwelvePixelsFromTheEdges) {

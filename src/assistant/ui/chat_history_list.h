@@ -1,0 +1,139 @@
+#pragma once
+
+// The saved chats as the home frame's drawer and the wide page's left pane show them: a
+// header with the new-chat button, then one row per session in the chat's order (pinned
+// first, then newest). A row opens its chat; its context menu and its slide-out actions pin
+// or unpin and delete it.
+#include "ai/core/chat_history_service.h"
+#include "assistant/core/assistant_chat.h"
+#include "base/async_scope.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace hz::kit { class AdaptiveTitleText; }
+
+namespace hz::assistant {
+
+struct ChatHistoryActions {
+  std::function<void()> newChat;
+  std::function<void(const QString& sessionId)> loadChat;
+  std::function<void(const QString& sessionId)> togglePin;
+  std::function<void(const QString& sessionId)> deleteSession;
+  // The home frame's drawer closes before a row or the new-chat button changes the chat;
+  // none in the page's own pane.
+  std::function<void()> closeDrawer;
+};
+
+// The actions of a chat; the awaited ones run in `scope` (the page's).
+inline ChatHistoryActions chatHistoryActionsFor(AssistantChat& chat, base::AsyncScope& scope,
+                                                std::function<void()> closeDrawer = {}) {
+  ChatHistoryActions a;
+  a.newChat = [&chat] { chat.newChat(); };
+  a.loadChat = [&chat, &scope](const QString& id) { scope.spawn(chat.loadSession(id)); };
+  a.togglePin = [&chat, &scope](const QString& id) { scope.spawn(chat.togglePin(id)); };
+  a.deleteSession = [&chat, &scope](const QString& id) { scope.spawn(chat.deleteSession(id)); };
+  a.closeDrawer = std::move(closeDrawer);
+  return a;
+}
+
+class ChatHistoryRow;
+
+class ChatHistoryList : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ChatHistoryList(ChatHistoryActions actions, QWidget* parent = nullptr);
+
+  // The sessions in the order shown, the pinned ids and the current session's id.
+  void setSessions(std::vector<ai::ChatSession> sessions, QStringList pinnedIds, QString currentSessionId);
+
+  int rowCount() const { return static_cast<int>(rows_.size()); }
+  ChatHistoryRow* row(int i) const { return rows_.at(static_cast<std::size_t>(i)); }
+  QStringList titles() const;
+  QToolButton* newChatButton() const { return plus_; }
+  QLabel* emptyLabel() const { return empty_; }
+
+  // What a tap, the context menu's entries and the row actions do.
+  void openSession(const QString& sessionId);
+  void startNewChat();
+  void togglePin(const QString& sessionId);
+  void deleteSession(const QString& sessionId);
+  // The row's context menu at a global position (its entries: "置顶"/"取消置顶", "删除").
+  void showRowMenu(const QString& sessionId, const QPoint& globalPos);
+  // Closes every row whose actions are slid out.
+  void closeRevealedRows();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  ChatHistoryActions actions_;
+  QToolButton* plus_;
+  QScrollArea* scroll_;
+  QWidget* list_;
+  QVBoxLayout* listLayout_;
+  QLabel* empty_;
+  std::vector<ChatHistoryRow*> rows_;
+};
+
+// One session: icon, title; slides left to show the pin and delete actions.
+class ChatHistoryRow : public QWidget {
+  Q_OBJECT
+ public:
+  ChatHistoryRow(ai::ChatSession session, bool pinned, bool current, QWidget* parent = nullptr);
+  const ai::ChatSession& session() const { return session_; }
+  bool isPinned() const { return pinned_; }
+  bool isCurrent() const { return current_; }
+  bool isRevealed() const { return revealed_; }
+  void setRevealed(bool revealed);
+  QPushButton* pinAction() const { return pinAction_; }
+  QPushButton* deleteAction() const { return deleteAction_; }
+
+ Q_SIGNALS:
+  void tapped();
+  void contextMenuAsked(const QPoint& globalPos);
+  void pinTapped();
+  void deleteTapped();
+  void revealing();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+ private:
+  void placeActions();
+
+  ai::ChatSession session_;
+  bool pinned_;
+  bool current_;
+  bool revealed_ = false;
+  bool dragged_ = false;
+  QPoint pressAt_;
+  kit::AdaptiveTitleText* title_;
+  QPushButton* pinAction_;
+  QPushButton* deleteAction_;
+};
+
+// Keeps a list showing a chat's sessions and current session, now and on every change.
+inline void followChat(ChatHistoryList* list, AssistantChat& chat) {
+  auto show = [list, &chat] { list->setSessions(chat.sessions(), chat.pinnedSessionIds(), chat.sessionId()); };
+  QObject::connect(&chat, &AssistantChat::sessionsChanged, list, show);
+  QObject::connect(&chat, &AssistantChat::changed, list, show);
+  show();
+}
+
+}  // namespace hz::assistant
