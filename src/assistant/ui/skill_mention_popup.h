@@ -124,4 +124,15 @@ class SkillMentionController : public QObject {
   bool rewriting_ = false;
 };
 
+// The controller's skills: the engine's active ones, the official ones, its mounted skill.
+inline SkillMentionController::Deps skillMentionDepsFor(SkillEngine& skills, std::function<void()> openManagement) {
+  SkillMentionController::Deps d;
+  d.enabledSkills = [&skills] { return skills.activeSkills(); };
+  d.officialSkills = [] { return officialSkills(); };
+  d.activeSkillId = [&skills] { return skills.activeSkillId(); };
+  d.selectSkill = [&skills](std::optional<QString> id) { skills.selectSkill(id); };
+  d.openManagement = std::move(openManagement);
+  return d;
+}
+
 }  // namespace hz::assistant
