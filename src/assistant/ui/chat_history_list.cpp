@@ -1,5 +1,7 @@
 #include "assistant/ui/chat_history_list.h"
 
+#include "base/log.h"
+#include "engine/command_registry.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -148,8 +150,9 @@ void ChatHistoryRow::contextMenuEvent(QContextMenuEvent* e) { Q_EMIT contextMenu
 
 // ---- ChatHistoryList ----
 
-ChatHistoryList::ChatHistoryList(ChatHistoryActions actions, QWidget* parent)
+ChatHistoryList::ChatHistoryList(ChatHistoryActions actions, engine::CommandRegistry* commands, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
+  buildCommands(commands);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 8, 0, 0);
   column->setSpacing(0);
@@ -194,6 +197,52 @@ ChatHistoryList::ChatHistoryList(ChatHistoryActions actions, QWidget* parent)
   connect(plus_, &QToolButton::clicked, this, &ChatHistoryList::startNewChat);
 }
 
+ChatHistoryList::~ChatHistoryList() { scope_.close(); }
+
+void ChatHistoryList::buildCommands(engine::CommandRegistry* commands) {
+  if (!commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
+  commands_ = std::make_unique<engine::CommandScope>(commands ? *commands : *ownCommands_, QStringLiteral("chat_history"));
+  auto add = [this](const QString& id, const QString& label, std::function<void()> run) {
+    engine::Command c;
+    c.id = id;
+    c.label = label;
+    c.run = std::move(run);
+    QString why;
+    if (!commands_->add(std::move(c), &why)) base::logLine(QStringLiteral("[ChatHistoryList] ") + why);
+  };
+  // The drawer closes before the chat changes; the page's pane has no drawer.
+  add(history_commands::kNewChat, QStringLiteral("新建对话"), [this] {
+    if (actions_.closeDrawer) actions_.closeDrawer();
+    if (actions_.newChat) actions_.newChat();
+  });
+  add(history_commands::kOpen, QStringLiteral("打开对话"), [this] {
+    if (actionSession_.isEmpty()) return;
+    if (actions_.closeDrawer) actions_.closeDrawer();
+    if (actions_.loadChat) actions_.loadChat(actionSession_);
+  });
+  add(history_commands::kTogglePin, QStringLiteral("置顶"), [this] {
+    if (!actionSession_.isEmpty() && actions_.togglePin) actions_.togglePin(actionSession_);
+  });
+  add(history_commands::kDelete, QStringLiteral("删除"), [this] {
+    if (!actionSession_.isEmpty() && actions_.deleteSession) actions_.deleteSession(actionSession_);
+  });
+}
+
+void ChatHistoryList::runOn(const QString& command, const QString& sessionId) {
+  actionSession_ = sessionId;
+  commands_->run(command);
+}
+
+void ChatHistoryList::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  commands_->activate();
+}
+
+void ChatHistoryList::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  commands_->deactivate();
+}
+
 void ChatHistoryList::setSessions(std::vector<ai::ChatSession> sessions, QStringList pinnedIds,
                                   QString currentSessionId) {
   for (ChatHistoryRow* r : rows_) r->deleteLater();
@@ -225,23 +274,13 @@ QStringList ChatHistoryList::titles() const {
   return out;
 }
 
-void ChatHistoryList::openSession(const QString& sessionId) {
-  if (actions_.closeDrawer) actions_.closeDrawer();
-  if (actions_.loadChat) actions_.loadChat(sessionId);
-}
+void ChatHistoryList::openSession(const QString& sessionId) { runOn(history_commands::kOpen, sessionId); }
 
-void ChatHistoryList::startNewChat() {
-  if (actions_.closeDrawer) actions_.closeDrawer();
-  if (actions_.newChat) actions_.newChat();
-}
+void ChatHistoryList::startNewChat() { commands_->run(history_commands::kNewChat); }
 
-void ChatHistoryList::togglePin(const QString& sessionId) {
-  if (actions_.togglePin) actions_.togglePin(sessionId);
-}
+void ChatHistoryList::togglePin(const QString& sessionId) { runOn(history_commands::kTogglePin, sessionId); }
 
-void ChatHistoryList::deleteSession(const QString& sessionId) {
-  if (actions_.deleteSession) actions_.deleteSession(sessionId);
-}
+void ChatHistoryList::deleteSession(const QString& sessionId) { runOn(history_commands::kDelete, sessionId); }
 
 void ChatHistoryList::showRowMenu(const QString& sessionId, const QPoint& globalPos) {
   bool pinned = false;
@@ -265,6 +304,29 @@ void ChatHistoryList::closeRevealedRows() {
 void ChatHistoryList::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), kit::pageBackground(this));
+}
+
+void followChat(ChatHistoryList* list, AssistantChat& chat) {
+  auto show = [list, &chat] { list->setSessions(chat.sessions(), chat.pinnedSessionIds(), chat.sessionId()); };
+  QObject::connect(&chat, &AssistantChat::sessionsChanged, list, show);
+  QObject::connect(&chat, &AssistantChat::changed, list, show);
+  show();
+}
+
+ChatHistoryList* makeChatHistoryList(AssistantChat& chat, std::function<void()> closeDrawer,
+                                     engine::CommandRegistry* commands, QWidget* parent) {
+  // The actions are bound once the list (and its scope) exists.
+  auto actions = std::make_shared<ChatHistoryActions>();
+  ChatHistoryActions forward;
+  forward.newChat = [actions] { actions->newChat(); };
+  forward.loadChat = [actions](const QString& id) { actions->loadChat(id); };
+  forward.togglePin = [actions](const QString& id) { actions->togglePin(id); };
+  forward.deleteSession = [actions](const QString& id) { actions->deleteSession(id); };
+  forward.closeDrawer = std::move(closeDrawer);
+  auto* list = new ChatHistoryList(std::move(forward), commands, parent);
+  *actions = chatHistoryActionsFor(chat, list->scope());
+  followChat(list, chat);
+  return list;
 }
 
 }  // namespace hz::assistant

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -21,6 +22,10 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
+namespace hz::engine {
+class CommandRegistry;
+class CommandScope;
+}  // namespace hz::engine
 namespace hz::kit { class AdaptiveTitleText; }
 
 namespace hz::assistant {
@@ -49,10 +54,20 @@ inline ChatHistoryActions chatHistoryActionsFor(AssistantChat& chat, base::Async
 
 class ChatHistoryRow;
 
+// Commands of the list; the row ones act on the row last tapped or asked about.
+namespace history_commands {
+inline const QString kNewChat = QStringLiteral("tovik_history_new_chat");
+inline const QString kOpen = QStringLiteral("tovik_history_open");
+inline const QString kTogglePin = QStringLiteral("tovik_history_toggle_pin");
+inline const QString kDelete = QStringLiteral("tovik_history_delete");
+}  // namespace history_commands
+
 class ChatHistoryList : public QWidget {
   Q_OBJECT
  public:
-  explicit ChatHistoryList(ChatHistoryActions actions, QWidget* parent = nullptr);
+  // `commands` null: the list keeps its own registry.
+  ChatHistoryList(ChatHistoryActions actions, engine::CommandRegistry* commands = nullptr, QWidget* parent = nullptr);
+  ~ChatHistoryList() override;
 
   // The sessions in the order shown, the pinned ids and the current session's id.
   void setSessions(std::vector<ai::ChatSession> sessions, QStringList pinnedIds, QString currentSessionId);
@@ -63,7 +78,11 @@ class ChatHistoryList : public QWidget {
   QToolButton* newChatButton() const { return plus_; }
   QLabel* emptyLabel() const { return empty_; }
 
-  // What a tap, the context menu's entries and the row actions do.
+  engine::CommandScope& commands() const { return *commands_; }
+  // Where the chat operations of a list made for a chat run.
+  base::AsyncScope& scope() { return scope_; }
+
+  // What a tap, the context menu's entries and the row actions do (through the commands).
   void openSession(const QString& sessionId);
   void startNewChat();
   void togglePin(const QString& sessionId);
@@ -75,15 +94,24 @@ class ChatHistoryList : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
+  void buildCommands(engine::CommandRegistry* commands);
+  void runOn(const QString& command, const QString& sessionId);
+
   ChatHistoryActions actions_;
+  std::unique_ptr<engine::CommandRegistry> ownCommands_;
+  std::unique_ptr<engine::CommandScope> commands_;
+  QString actionSession_;  // the session a row command acts on
   QToolButton* plus_;
   QScrollArea* scroll_;
   QWidget* list_;
   QVBoxLayout* listLayout_;
   QLabel* empty_;
   std::vector<ChatHistoryRow*> rows_;
+  base::AsyncScope scope_;  // last: chat operations end before the list's parts go
 };
 
 // One session: icon, title; slides left to show the pin and delete actions.
@@ -129,11 +157,11 @@ class ChatHistoryRow : public QWidget {
 };
 
 // Keeps a list showing a chat's sessions and current session, now and on every change.
-inline void followChat(ChatHistoryList* list, AssistantChat& chat) {
-  auto show = [list, &chat] { list->setSessions(chat.sessions(), chat.pinnedSessionIds(), chat.sessionId()); };
-  QObject::connect(&chat, &AssistantChat::sessionsChanged, list, show);
-  QObject::connect(&chat, &AssistantChat::changed, list, show);
-  show();
-}
+void followChat(ChatHistoryList* list, AssistantChat& chat);
+
+// The list of a chat: its actions run in the list's scope, it follows the chat. The home
+// frame's drawer passes its closing routine; the page's pane passes none.
+ChatHistoryList* makeChatHistoryList(AssistantChat& chat, std::function<void()> closeDrawer,
+                                     engine::CommandRegistry* commands, QWidget* parent);
 
 }  // namespace hz::assistant

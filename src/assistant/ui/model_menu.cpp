@@ -1,5 +1,6 @@
 #include "assistant/ui/model_menu.h"
 
+#include "ai/core/ai_models.h"
 #include "base/await.h"
 #include "kit/ui/kit_paint.h"
 
@@ -268,6 +269,37 @@ base::Task<> ModelMenu::show() {
   route_ = route;
   route->open();
   Q_EMIT opened(route);
+}
+
+void ModelMenu::open() { openings_.spawn(show()); }
+
+ModelMenuModel modelMenuModelFor(AssistantChat& chat, ai::AiModels* models) {
+  ModelMenuModel m;
+  if (models) m.refreshCatalogue = [models] { return models->load(); };
+  m.catalogueInForce = [&chat] { return chat.catalogueInForce(); };
+  m.models = [&chat] { return chat.models(); };
+  m.selectedModelId = [&chat] { return chat.selectedModelId(); };
+  m.selectModel = [&chat](const QString& id) { chat.selectModel(id); };
+  m.ensureModelInCatalogue = [&chat] { chat.ensureModelInCatalogue(); };
+  return m;
+}
+
+ModelPill* makeModelPill(AssistantChat& chat, ai::AiModels* models, QWidget* parent) {
+  auto* pill = new ModelPill(parent);
+  auto* menu = new ModelMenu(pill, modelMenuModelFor(chat, models), pill);
+  auto show = [pill, &chat] {
+    QString name = chat.selectedModelId();
+    for (const ChatModelEntry& m : chat.models())
+      if (m.id == chat.selectedModelId()) name = m.name;
+    if (pill->text() != name) {
+      pill->setText(name);
+      pill->updateGeometry();
+    }
+  };
+  QObject::connect(&chat, &AssistantChat::changed, pill, show);
+  QObject::connect(pill, &ModelPill::clicked, menu, &ModelMenu::open);
+  show();
+  return pill;
 }
 
 }  // namespace hz::assistant

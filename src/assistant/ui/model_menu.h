@@ -3,7 +3,6 @@
 // The model pill of the assistant's top bar and the compact menu that drops from it: the
 // catalogue refreshed for at most 800 ms, sized to its longest entry, placed under the pill
 // inside the window; a tap selects and stores the model.
-#include "ai/core/ai_models.h"
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/model_menu_entries.h"
 #include "base/async_scope.h"
@@ -15,6 +14,8 @@
 
 #include <functional>
 #include <vector>
+
+namespace hz::ai { class AiModels; }
 
 namespace hz::assistant {
 
@@ -31,16 +32,7 @@ struct ModelMenuModel {
 };
 
 // The menu over a chat; `models` (may be null) is refreshed when the menu opens.
-inline ModelMenuModel modelMenuModelFor(AssistantChat& chat, ai::AiModels* models) {
-  ModelMenuModel m;
-  if (models) m.refreshCatalogue = [models] { return models->load(); };
-  m.catalogueInForce = [&chat] { return chat.catalogueInForce(); };
-  m.models = [&chat] { return chat.models(); };
-  m.selectedModelId = [&chat] { return chat.selectedModelId(); };
-  m.selectModel = [&chat](const QString& id) { chat.selectModel(id); };
-  m.ensureModelInCatalogue = [&chat] { chat.ensureModelInCatalogue(); };
-  return m;
-}
+ModelMenuModel modelMenuModelFor(AssistantChat& chat, ai::AiModels* models);
 
 // The pill: the selected model's name and a chevron.
 class ModelPill : public QAbstractButton {
@@ -113,6 +105,8 @@ class ModelMenu : public QObject {
   // Refreshes (at most 800 ms), checks the selection against the catalogue, places and
   // opens the menu. Nothing opens when the pill is gone or not laid out.
   base::Task<> show();
+  // Starts show() (what the pill's tap does).
+  void open();
   // The route on screen, or nullptr.
   ModelMenuRoute* route() const { return route_; }
   // The width the menu takes for these entries at the pill's text scale.
@@ -126,6 +120,10 @@ class ModelMenu : public QObject {
   ModelMenuModel model_;
   QPointer<ModelMenuRoute> route_;
   base::AsyncScope refreshes_;  // a refresh outlives the wait for it
+  base::AsyncScope openings_;
 };
+
+// The pill of a chat: the selected model's name, kept up to date; a tap opens the menu.
+ModelPill* makeModelPill(AssistantChat& chat, ai::AiModels* models, QWidget* parent);
 
 }  // namespace hz::assistant

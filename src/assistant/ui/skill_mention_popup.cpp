@@ -283,7 +283,11 @@ void SkillMentionController::select(const AssistantSkill& skill) {
 
 bool SkillMentionController::eventFilter(QObject* watched, QEvent* e) {
   if (watched != input_ || e->type() != QEvent::KeyPress) return QObject::eventFilter(watched, e);
-  auto* key = static_cast<QKeyEvent*>(e);
+  return handleKey(*static_cast<QKeyEvent*>(e));
+}
+
+bool SkillMentionController::handleKey(const QKeyEvent& event) {
+  const QKeyEvent* key = &event;
   if (key->key() == Qt::Key_Backspace && text().isEmpty()) {
     if (deps_.selectSkill) deps_.selectSkill(std::nullopt);
     return true;
@@ -312,6 +316,26 @@ bool SkillMentionController::eventFilter(QObject* watched, QEvent* e) {
     default:
       return false;
   }
+}
+
+SkillMentionController::Deps skillMentionDepsFor(SkillEngine& skills, std::function<void()> openManagement) {
+  SkillMentionController::Deps d;
+  d.enabledSkills = [&skills] { return skills.activeSkills(); };
+  d.officialSkills = [] { return officialSkills(); };
+  d.activeSkillId = [&skills] { return skills.activeSkillId(); };
+  d.selectSkill = [&skills](std::optional<QString> id) { skills.selectSkill(id); };
+  d.openManagement = std::move(openManagement);
+  return d;
+}
+
+SkillMentionController* attachSkillMentions(QPlainTextEdit* input, SkillEngine& skills,
+                                            const std::function<void(QWidget* popup)>& showPopup,
+                                            std::function<void()> openManagement) {
+  auto* popup = new SkillMentionPopup(input);
+  auto* controller = new SkillMentionController(input, popup, skillMentionDepsFor(skills, std::move(openManagement)), input);
+  if (showPopup) showPopup(popup);
+  QObject::connect(&skills, &SkillEngine::changed, controller, &SkillMentionController::refresh);
+  return controller;
 }
 
 }  // namespace hz::assistant

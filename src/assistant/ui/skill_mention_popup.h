@@ -13,7 +13,9 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -102,6 +104,9 @@ class SkillMentionController : public QObject {
   void select(const AssistantSkill& skill);
   // Shows the popup again from the current state (after the skills or the mounted one changed).
   void refresh();
+  // The popup's keys (arrows, Enter, Escape; Backspace in an empty input); true when taken.
+  // The controller sees the input's keys itself; a composer with its own key hook may call it.
+  bool handleKey(const QKeyEvent& key);
 
  Q_SIGNALS:
   // The popup opened, closed or changed; the composer places it.
@@ -125,14 +130,12 @@ class SkillMentionController : public QObject {
 };
 
 // The controller's skills: the engine's active ones, the official ones, its mounted skill.
-inline SkillMentionController::Deps skillMentionDepsFor(SkillEngine& skills, std::function<void()> openManagement) {
-  SkillMentionController::Deps d;
-  d.enabledSkills = [&skills] { return skills.activeSkills(); };
-  d.officialSkills = [] { return officialSkills(); };
-  d.activeSkillId = [&skills] { return skills.activeSkillId(); };
-  d.selectSkill = [&skills](std::optional<QString> id) { skills.selectSkill(id); };
-  d.openManagement = std::move(openManagement);
-  return d;
-}
+SkillMentionController::Deps skillMentionDepsFor(SkillEngine& skills, std::function<void()> openManagement);
+
+// Installs the popup on a chat input: `showPopup` receives the popup once (the composer
+// places it above its box); the popup follows the engine's changes. Lives with the input.
+SkillMentionController* attachSkillMentions(QPlainTextEdit* input, SkillEngine& skills,
+                                            const std::function<void(QWidget* popup)>& showPopup,
+                                            std::function<void()> openManagement);
 
 }  // namespace hz::assistant

@@ -3,6 +3,7 @@
 // the slide-out actions reaching the chat's operations.
 #include "assistant/ui/chat_history_list.h"
 
+#include "engine/command_registry.h"
 #include "kit/kit_test_host.h"
 #include "support/widget_input.h"
 
@@ -22,6 +23,7 @@ using hz::ai::ChatSession;
 namespace {
 
 struct Drawer {
+  hz::engine::CommandRegistry commands;
   hz::kit::test::Host host;
   QStringList calls;
   ChatHistoryList* list;
@@ -33,7 +35,7 @@ struct Drawer {
     a.togglePin = [this](const QString& id) { calls << "pin " + id; };
     a.deleteSession = [this](const QString& id) { calls << "delete " + id; };
     if (inDrawer) a.closeDrawer = [this] { calls << "close"; };
-    list = new ChatHistoryList(std::move(a), &host);
+    list = new ChatHistoryList(std::move(a), &commands, &host);
     list->setGeometry(0, 0, 320, 560);
     list->show();
   }
@@ -75,6 +77,11 @@ TEST(ChatHistoryList, TapAndPlusCloseTheDrawerBeforeTheChatChanges) {
     hz::test::click(d.rowOf("b"));
     hz::test::click(d.list->newChatButton());
     EXPECT_EQ(d.calls, inDrawer ? QStringList({"close", "load b", "close", "new"}) : QStringList({"load b", "new"}));
+    // The same actions are the window's commands while the list is shown.
+    d.calls.clear();
+    EXPECT_EQ(d.commands.label(history_commands::kNewChat), "新建对话");
+    ASSERT_TRUE(d.commands.run(history_commands::kNewChat));
+    EXPECT_EQ(d.calls, inDrawer ? QStringList({"close", "new"}) : QStringList({"new"}));
   }
 }
 

@@ -72,7 +72,6 @@ class ChatWidgets : public ai::test::AiStandIn {
   std::unique_ptr<SkillEngine> skills;
   std::unique_ptr<AssistantChat> chat;
   std::unique_ptr<kit::test::Host> host;
-  base::AsyncScope scope;
   QString stamp;
 };
 
@@ -90,10 +89,9 @@ TEST_F(ChatWidgets, HistoryListShowsTheChatsOrderAndItsActionsReachTheChat) {
   saveSession("mid", "中间", "2024-05-02T08:00:00.000");
   makeChat(false);
   int closed = 0;
-  auto* list = new ChatHistoryList(chatHistoryActionsFor(*chat, scope, [&closed] { ++closed; }), host.get());
+  auto* list = makeChatHistoryList(*chat, [&closed] { ++closed; }, nullptr, host.get());
   list->setGeometry(0, 0, 320, 560);
   list->show();
-  followChat(list, *chat);
   awaitTask(chat->loadSessions());
   EXPECT_EQ(ids(*list), QStringList({"new", "mid", "old"}));
 
@@ -131,13 +129,14 @@ TEST_F(ChatWidgets, HistoryListShowsTheChatsOrderAndItsActionsReachTheChat) {
 
 TEST_F(ChatWidgets, ModelMenuListsTheCatalogueAndStoresTheChoice) {
   makeChat(true);
-  auto* pill = new ModelPill(host.get());
+  ModelPill* pill = makeModelPill(*chat, models.get(), host.get());
   pill->setGeometry(200, 10, 120, 28);
   pill->show();
-  ModelMenu menu(pill, modelMenuModelFor(*chat, models.get()));
-  awaitTask(menu.show());
-  ModelMenuRoute* route = menu.route();
-  ASSERT_NE(route, nullptr);
+  hz::test::click(pill);
+  auto* menu = pill->findChild<ModelMenu*>();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(waitUntil([menu] { return menu->route() != nullptr; }));
+  ModelMenuRoute* route = menu->route();
   const std::vector<ai::AiModelOption> catalog = models->catalog();
   ASSERT_FALSE(catalog.empty());
   QStringList expected, shown;
@@ -149,6 +148,7 @@ TEST_F(ChatWidgets, ModelMenuListsTheCatalogueAndStoresTheChoice) {
   hz::test::click(last);
   EXPECT_EQ(chat->selectedModelId(), catalog.back().id);
   EXPECT_EQ(prefs->getString(AssistantChat::kPrefModel), catalog.back().id);
+  EXPECT_EQ(pill->text(), catalog.back().name);
 }
 
 TEST_F(ChatWidgets, ModelMenuWithoutTheCatalogueOffersTheFixedFour) {
@@ -171,10 +171,12 @@ TEST_F(ChatWidgets, ModelMenuWithoutTheCatalogueOffersTheFixedFour) {
 TEST_F(ChatWidgets, SkillPopupMountsTheChosenSkillInTheEngine) {
   makeChat(false);
   auto* input = new QPlainTextEdit(host.get());
-  auto* popup = new SkillMentionPopup(host.get());
   input->setGeometry(10, 400, 400, 60);
-  popup->setGeometry(10, 60, 400, 320);
-  SkillMentionController controller(input, popup, skillMentionDepsFor(*skills, {}));
+  SkillMentionPopup* popup = nullptr;
+  attachSkillMentions(input, *skills, [&popup](QWidget* p) { popup = qobject_cast<SkillMentionPopup*>(p); }, {});
+  ASSERT_NE(popup, nullptr);
+  popup->setGeometry(0, 0, 400, 50);
+  input->show();
   input->setFocus();
   hz::test::typeText(input, QStringLiteral("讲讲 @"));
   ASSERT_TRUE(popup->isVisible());
@@ -185,6 +187,10 @@ TEST_F(ChatWidgets, SkillPopupMountsTheChosenSkillInTheEngine) {
   EXPECT_EQ(skills->activeSkillId(), second.id);
   EXPECT_EQ(prefs->getString(SkillEngine::kPrefActiveSkill), second.id);
   EXPECT_EQ(input->toPlainText(), "讲讲 ");
+  // The mounted skill is tinted when the popup opens again.
+  hz::test::typeText(input, QStringLiteral("@"));
+  ASSERT_TRUE(popup->isVisible());
+  EXPECT_TRUE(popup->row(1)->isTinted());
   input->clear();
   QTest::keyClick(input, Qt::Key_Backspace);
   EXPECT_EQ(skills->activeSkillId(), std::nullopt);
