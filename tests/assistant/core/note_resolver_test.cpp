@@ -2,7 +2,10 @@
 // saves of a note opened from a citation.
 #include "assistant/core/note_resolver.h"
 
+#include "accounts/core/account_scope.h"
 #include "engine/engine.h"
+#include "flashcards/core/card_database.h"
+#include "flashcards/core/flashcard_service.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
@@ -200,7 +203,11 @@ TEST(CitationSaves, EditsAndCardsKeepEveryOtherPart) {
   awaitTask(n.store().saveContent("内科学", "", "肺炎", c));
   const NoteLookup r = n.lookup("内科学", "", "肺炎");
   ASSERT_TRUE(r.found);
-  CitedNoteSaver saver(n.store(), nullptr, r.found->book, r.found->chapter, r.found->node, r.found->record);
+  hz::flashcards::FlashcardService::Options o;
+  o.pushDelay = std::chrono::hours(1);  // no upload during the test
+  hz::flashcards::FlashcardService cardStore(n.f.prefs(), n.f.engine().get<hz::accounts::AccountScopedDb>(), nullptr,
+                                             &n.store(), o);
+  CitedNoteSaver saver(n.store(), &cardStore, r.found->book, r.found->chapter, r.found->node, r.found->record);
 
   const QString edited = R"({"rootNode":{"text":"肺炎","children":[{"text":"新"}]}})";
   ASSERT_EQ(awaitTask(saver.saveDocument(edited)), std::nullopt);
@@ -218,4 +225,9 @@ TEST(CitationSaves, EditsAndCardsKeepEveryOtherPart) {
   EXPECT_EQ(stored->value("quiz", ""), "[{\"question\":\"q\"}]");
   EXPECT_EQ((*stored)["favorites"], (Json{{"node-1", true}}));
   EXPECT_EQ((*stored)["is_pinned"], true);
+  // The cards also reach the card store under the note's titles.
+  const Json rows = cardStore.db().noteCardRows("内科学", "肺炎");
+  ASSERT_TRUE(rows.is_array());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows.dump().find("肺炎链球菌"), std::string::npos);
 }

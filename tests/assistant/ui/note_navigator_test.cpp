@@ -10,6 +10,8 @@
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
+#include "engine/ui/window_ui.h"
+#include "seams/core/not_available.h"
 #include "seams/ui/editor_seams.h"
 #include "support/await_task.h"
 
@@ -189,4 +191,29 @@ TEST(NoteNavigator, TwoCitationsRunTwoLookups) {
   QStringList titles{c.editors.params[0].title, c.editors.params[1].title};
   titles.sort();
   EXPECT_EQ(titles, QStringList({"哮喘", "肺炎"}));
+}
+
+TEST(NoteNavigator, WindowWiringWithoutAnEditorSaysSo) {
+  hz::test::NotesFixture f;
+  hz::kit::test::Host host;
+  hz::engine::ui::WindowUi ui(f.engine());
+  const NoteNavigator::Deps d = NoteNavigator::depsFor(f.engine(), ui);
+  EXPECT_EQ(d.store, &f.store());
+  EXPECT_EQ(d.aliases, &f.engine().get<hz::notes::NoteAliasService>());
+  EXPECT_EQ(d.cloud, &f.cloud());
+  EXPECT_EQ(d.editors, nullptr);  // no mind-map area in this window
+  hz::notes::NoteContent c;
+  c.ravel = kMap;
+  awaitTask(f.store().saveContent("内科学", "", "肺炎", c));
+  auto* page = new QWidget(&host);
+  page->show();
+  auto* nav = new NoteNavigator(page, d);
+  awaitTask(nav->openNoteTask("内科学", "", "肺炎", std::nullopt));
+  EXPECT_TRUE(hz::test::waitUntil([&] {
+    auto* toasts = hz::kit::ToastHost::of(&host);
+    if (!toasts || !toasts->current()) return false;
+    if (toasts->current()->message() == hz::seams::notAvailableYet(QStringLiteral("思维导图编辑器"))) return true;
+    if (!toasts->current()->isLeaving()) toasts->expireCurrent();
+    return false;
+  }));
 }
