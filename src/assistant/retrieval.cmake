@@ -1,1 +1,2 @@
-# retrieval: appends to HZ_ASSISTANT_CORE_SOURCES / HZ_ASSISTANT_UI_SOURCES (and their _DEPS).
+# retrieval: passages, citation numbers, the backend retrieval client and the textbook library.
+list(APPEND HZ_ASSISTANT_CORE_SOURCES core/source_chunk.cpp core/source_refs.cpp)
