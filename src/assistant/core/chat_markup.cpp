@@ -55,14 +55,6 @@ int citationNumberAt(const base::Json& sources, int index) {
   return index + 1;
 }
 
-int citationIndexOf(const base::Json& sources, int ref) {
-  if (!sources.is_array()) return -1;
-  for (int i = 0; i < static_cast<int>(sources.size()); ++i) {
-    if (citationNumberAt(sources, i) == ref) return i;
-  }
-  return -1;
-}
-
 QString citationKindText(const base::Json& entry) {
   const bool typed = entry.is_object() && entry.contains("source_type") && !entry["source_type"].is_null();
   return entryText(entry, typed ? "source_type" : "type");

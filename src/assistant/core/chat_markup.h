@@ -13,11 +13,8 @@ namespace hz::assistant {
 enum class CitationKind { SubjectTable, TableNote, StudyMaterial, ComparisonTable, Official, Annotation, Note };
 
 // The citation number of the entry at `index` (0-based): its "ref" when that is an integer,
-// else its 1-based position.
+// else its 1-based position (the numbering SourceRefs::indexOf finds entries by).
 int citationNumberAt(const base::Json& sources, int index);
-// The position of the first entry whose citation number is `ref`; -1 when none is, or when
-// `sources` is not a list.
-int citationIndexOf(const base::Json& sources, int ref);
 
 // "source_type", else "type", else empty.
 QString citationKindText(const base::Json& entry);
