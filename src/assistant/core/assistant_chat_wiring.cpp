@@ -1,0 +1,54 @@
+#include "assistant/core/assistant_chat_wiring.h"
+
+#include "ai/core/ai_chat_service.h"
+#include "ai/core/ai_gateway.h"
+#include "ai/core/ai_models.h"
+#include "ai/core/chat_history_service.h"
+#include "assistant/core/notebook_store.h"
+#include "assistant/core/retrieval.h"
+#include "assistant/core/skill_engine.h"
+#include "engine/engine.h"
+#include "notes/core/storage_service.h"
+#include "platform/preference_store.h"
+#include "quiz/core/quiz_service.h"
+
+namespace hz::assistant {
+
+namespace {
+
+template <class T>
+T* maybe(engine::Engine& e) {
+  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
+}
+
+}  // namespace
+
+void registerChat(engine::Engine& engine) {
+  engine.services().provide<SkillEngine>(
+      [](engine::Engine& e) { return std::make_unique<SkillEngine>(&e.preferences()); });
+}
+
+AssistantChat::Deps assistantChatDeps(engine::Engine& engine) {
+  AssistantChat::Deps d;
+  d.ai = maybe<ai::AiService>(engine);
+  d.history = maybe<ai::ChatHistoryService>(engine);
+  d.prefs = &engine.preferences();
+  d.notebookRetrieval = maybe<NotebookRetrieval>(engine);
+  d.textbookRetrieval = maybe<TextbookRetrieval>(engine);
+  d.notebooks = maybe<NotebookStore>(engine);
+  d.models = maybe<ai::AiModels>(engine);
+  // The catalogue is cached only once the backend has served one.
+  platform::PreferenceStore* prefs = d.prefs;
+  d.serverBilling = [prefs] { return prefs->containsKey(ai::AiModels::kKeyCatalog); };
+  d.skills = maybe<SkillEngine>(engine);
+  if (auto* parser = maybe<ai::MedicalAiParserService>(engine)) {
+    d.generateQuiz = [parser](QString nodeTitle, QString content, int count) {
+      return parser->generateQuizQuestions(std::move(nodeTitle), std::move(content), count);
+    };
+  }
+  d.quizBank = maybe<quiz::QuizService>(engine);
+  d.notes = maybe<notes::StorageService>(engine);
+  return d;
+}
+
+}  // namespace hz::assistant
