@@ -1,13 +1,8 @@
 #include "assistant/ui/assistant_ui.h"
 
 #include "accounts/ui/privacy_security_page.h"
-#include "ai/core/ai_chat_service.h"
-#include "ai/core/ai_models.h"
-#include "ai/core/chat_history_service.h"
 #include "assistant/core/assistant_chat.h"
-#include "assistant/core/notebook_store.h"
-#include "assistant/core/retrieval.h"
-#include "assistant/core/skill_engine.h"
+#include "assistant/core/assistant_chat_wiring.h"
 #include "assistant/ui/tovik_page.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
@@ -25,17 +20,10 @@ T* serviceOf(engine::Engine& e) {
   return e.services().isProvided<T>() ? e.find<T>() : nullptr;
 }
 
-// The chat of one assistant page over this window's services.
+// The chat of one assistant page over this window's services, asking for the AI-data consent
+// above the page.
 AssistantChat* makeChat(engine::Engine& e, QWidget* page, QObject* owner) {
-  AssistantChat::Deps d;
-  d.ai = serviceOf<ai::AiService>(e);
-  d.history = serviceOf<ai::ChatHistoryService>(e);
-  d.prefs = &e.preferences();
-  d.models = serviceOf<ai::AiModels>(e);
-  d.notebooks = serviceOf<NotebookStore>(e);
-  d.notebookRetrieval = serviceOf<NotebookRetrieval>(e);
-  d.textbookRetrieval = serviceOf<TextbookRetrieval>(e);
-  d.skills = serviceOf<SkillEngine>(e);
+  AssistantChat::Deps d = assistantChatDeps(e);
   QPointer<QWidget> context(page);
   engine::Engine* engine = &e;
   d.askConsent = [engine, context](QString action) -> base::Task<bool> {

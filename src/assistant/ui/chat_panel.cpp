@@ -218,8 +218,6 @@ QLabel* pulsingDot(QWidget* parent) {
   return dot;
 }
 
-void ignoreLink(const QString&, const QString&, const QString&) {}
-
 }  // namespace
 
 // ---- One message ----
@@ -310,8 +308,10 @@ class ChatMessageRow : public QWidget {
       if (panel) Q_EMIT panel->linkTapped(index, text, href);
     };
     auto* body = new richtext::ColoredMarkdownBody(ChatPanel::answerDisplayText(message_), true, std::nullopt,
-                                                   onLink ? onLink : ignoreLink, nullptr, card_);
+                                                   std::move(onLink), nullptr, card_);
     body->setObjectName(QStringLiteral("answerBody"));
+    // Citation and note links are the page's to open, never the browser's.
+    body->setInAppLinkSchemes({QStringLiteral("source"), QStringLiteral("note")});
     v->addWidget(body);
 
     auto* actions = new QHBoxLayout;
@@ -626,10 +626,10 @@ bool ChatPanel::event(QEvent* e) {
 }
 
 bool ChatPanel::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == composer_ && e->type() == QEvent::LayoutRequest) {
+  if (composer_ && watched == composer_ && e->type() == QEvent::LayoutRequest) {
     placeComposer();
-  } else if ((watched == list_->viewport() || watched == welcomeScroll_->viewport()) &&
-             e->type() == QEvent::MouseButtonPress) {
+  } else if (e->type() == QEvent::MouseButtonPress && list_ && welcomeScroll_ &&
+             (watched == list_->viewport() || watched == welcomeScroll_->viewport())) {
     // A tap on the conversation leaves the input.
     composer_->input()->clearFocus();
   }

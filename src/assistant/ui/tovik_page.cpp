@@ -669,7 +669,10 @@ base::Task<> TovikPage::pick(AttachmentSource source) {
   std::optional<QString> path;
   QString failure;
   try {
-    path = co_await (deps_.pickFile ? deps_.pickFile(source, this) : pickWithDialog(source, this));
+    // A named task: a conditional temporary in the awaited expression is destroyed twice
+    // when the pick throws (GCC 12).
+    base::Task<std::optional<QString>> picking = deps_.pickFile ? deps_.pickFile(source, this) : pickWithDialog(source, this);
+    path = co_await picking;
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
