@@ -244,7 +244,16 @@ class ChatMessageRow : public QWidget {
   const base::Json& message() const { return message_; }
   bool isLast() const { return last_; }
   int index() const { return index_; }
-  void setMaxWidth(int w) { card_->setMaximumWidth(w); }
+  void setMaxWidth(int w) {
+    card_->setMaximumWidth(w);
+    if (question_) {
+      // A wrapped label asks for little width; give it what its longest line needs.
+      const QFontMetrics fm(question_->font());
+      int longest = 0;
+      for (const QString& line : question_->text().split(QLatin1Char('\n'))) longest = std::max(longest, fm.horizontalAdvance(line));
+      question_->setMinimumWidth(std::max(0, std::min(longest + 2, w - 28)));
+    }
+  }
 
  private:
   void buildQuestion() {
@@ -261,6 +270,7 @@ class ChatMessageRow : public QWidget {
       v->addSpacing(8);
     }
     auto* text = new QLabel(messageText(message_, "content"), card_);
+    question_ = text;
     text->setObjectName(QStringLiteral("questionText"));
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
@@ -269,8 +279,8 @@ class ChatMessageRow : public QWidget {
     text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     kit::setTextColor(text, Qt::white);
     v->addWidget(text);
-    auto* copy = smallAction(QStringLiteral("copyQuestion"), QStringLiteral("⧉ 复制"), QStringLiteral("复制提问"), card_);
-    kit::setTextColor(copy, QColor(255, 255, 255, 200));
+    auto* copy = smallAction(QStringLiteral("copyQuestion"), QStringLiteral("📋 复制"), QStringLiteral("复制提问"), card_);
+    copy->setStyleSheet(QStringLiteral("QToolButton { color: rgba(255,255,255,0.85); border: none; }"));
     connect(copy, &QToolButton::clicked, this, [this] { Q_EMIT panel_->actionRequested(commands::kCopyQuestion, index_); });
     v->addWidget(copy, 0, Qt::AlignRight);
   }
@@ -316,11 +326,11 @@ class ChatMessageRow : public QWidget {
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(16);
-    auto* copy = smallAction(QStringLiteral("copyAnswer"), QStringLiteral("⧉"), QStringLiteral("复制回答"), card_);
+    auto* copy = smallAction(QStringLiteral("copyAnswer"), QStringLiteral("📋"), QStringLiteral("复制回答"), card_);
     connect(copy, &QToolButton::clicked, this, [this] { Q_EMIT panel_->actionRequested(commands::kCopyAnswer, index_); });
     actions->addWidget(copy);
     if (last_) {
-      auto* again = smallAction(QStringLiteral("regenerateAnswer"), QStringLiteral("↻"), QStringLiteral("重新生成"), card_);
+      auto* again = smallAction(QStringLiteral("regenerateAnswer"), QStringLiteral("🔄"), QStringLiteral("重新生成"), card_);
       connect(again, &QToolButton::clicked, this,
               [this] { Q_EMIT panel_->actionRequested(commands::kRegenerate, index_); });
       actions->addWidget(again);
@@ -345,6 +355,7 @@ class ChatMessageRow : public QWidget {
   base::Json message_;
   bool last_;
   RoundedCard* card_ = nullptr;
+  QLabel* question_ = nullptr;
 };
 
 // ---- The welcome view's hero ----
@@ -416,6 +427,7 @@ ChatPanel::ChatPanel(QWidget* parent) : QWidget(parent) {
   rowsLayout_->setSpacing(0);
   rowsLayout_->addStretch(1);
   list_->setWidget(rows);
+  rows->setAutoFillBackground(false);  // the panel's card shows through
   body_->addWidget(list_);
 
   composer_ = new Composer(this);
@@ -574,6 +586,7 @@ void ChatPanel::rebuildWelcome() {
   outer->addWidget(column);
   QWidget* old = welcomeScroll_->takeWidget();
   welcomeScroll_->setWidget(page);
+  page->setAutoFillBackground(false);
   if (old) old->deleteLater();
   welcome_ = page;
 }
@@ -614,7 +627,7 @@ void ChatPanel::placeComposer() {
 
 void ChatPanel::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  body_->setGeometry(rect().adjusted(1, 1, -1, -1));
+  body_->setGeometry(rect().adjusted(1, 6, -1, -6));
   placeComposer();
   applyRowWidths();
   if ((window()->width() <= 480) != welcomeCompact_) rebuildWelcome();

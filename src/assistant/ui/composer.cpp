@@ -172,11 +172,11 @@ Composer::Composer(QWidget* parent) : QWidget(parent) {
   stripScroll->viewport()->setAutoFillBackground(false);
   strip_ = stripScroll;
   auto* stripBody = new QWidget;
-  stripBody->setAutoFillBackground(false);
   stripRow_ = new QHBoxLayout(stripBody);
   stripRow_->setContentsMargins(0, 0, 0, 0);
   stripRow_->setSpacing(8);
   stripScroll->setWidget(stripBody);
+  stripBody->setAutoFillBackground(false);  // setWidget turns it on
   strip_->hide();
   boxColumn->addWidget(strip_);
 
@@ -188,6 +188,7 @@ Composer::Composer(QWidget* parent) : QWidget(parent) {
   plus_->setToolTip(QStringLiteral("添加附件"));
   plus_->setFixedSize(34, 34);
   plus_->setCursor(Qt::PointingHandCursor);
+  plus_->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #CBD5E1; border-radius: 17px; font-size: 20px; }"));
   connect(plus_, &QToolButton::clicked, this, [this] { Q_EMIT commandRequested(commands::kAttachMenu, -1); });
   row->addWidget(plus_, 0, Qt::AlignBottom);
 
@@ -205,7 +206,7 @@ Composer::Composer(QWidget* parent) : QWidget(parent) {
   input_->setFont(kit::kitFont(kInputFontPx));
   input_->setTabChangesFocus(true);
   input_->setAcceptDrops(false);  // files dropped on the text go to the box
-  input_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   input_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   input_->viewport()->setAutoFillBackground(false);
   input_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
@@ -407,6 +408,10 @@ void Composer::updateInputHeight() {
   const int margins = static_cast<int>(input_->document()->documentMargin() * 2) + input_->contentsMargins().top() +
                       input_->contentsMargins().bottom();
   const int h = static_cast<int>(std::ceil(lines * line)) + margins;
+  // Past four lines the text scrolls.
+  input_->setVerticalScrollBarPolicy(input_->document()->documentLayout()->documentSize().height() > 4
+                                         ? Qt::ScrollBarAsNeeded
+                                         : Qt::ScrollBarAlwaysOff);
   if (input_->height() != h || input_->minimumHeight() != h) input_->setFixedHeight(h);
 }
 

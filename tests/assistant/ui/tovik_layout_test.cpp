@@ -138,6 +138,8 @@ TEST_F(TovikLayoutTest, WelcomeIsCompactUpToFourHundredEighty) {
 TEST_F(TovikLayoutTest, PicturesOfBothLayouts) {
   open();
   resize(1280, 820);
+  const QImage welcome = host->grab().toImage();
+  EXPECT_TRUE(welcome.save(QDir::current().filePath(QStringLiteral("tovik_page_welcome.png"))));
   QTest::mouseClick(part<QToolButton>("tovikToggleRight"), Qt::LeftButton);
   type(QStringLiteral("心衰的治疗原则是什么？"));
   clickSend();
