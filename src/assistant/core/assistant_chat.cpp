@@ -19,37 +19,30 @@ using base::Json;
 
 namespace {
 
-const QString kTag = QStringLiteral("[AssistantChat]");
+const QString kChatTag = QStringLiteral("[AssistantChat]");
 
 // A member as text: strings as they are, missing or null as "", anything else printed.
-QString textOf(const Json& map, const char* key) {
+QString chatText(const Json& map, const char* key) {
   if (!map.is_object()) return QString();
   const auto it = map.find(key);
   if (it == map.end()) return QString();
   return base::jsonValueText(*it);
 }
 
-bool hasSource(const Json& sources, const QString& label) {
+bool chatHasSource(const Json& sources, const QString& label) {
   for (const Json& s : sources)
-    if (s.is_object() && textOf(s, "source") == label) return true;
+    if (s.is_object() && chatText(s, "source") == label) return true;
   return false;
 }
 
 }  // namespace
-
-// A chat left by a new chat or a loaded session, kept for what of it is still under way.
-struct AssistantChat::ChatSnapshot {
-  Json messages = Json::array();
-  std::vector<quint64> serials;
-  QString title;
-};
 
 AssistantChat::AssistantChat(Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), scope_([](std::exception_ptr e) {
         try {
           if (e) std::rethrow_exception(e);
         } catch (const std::exception& ex) {
-          base::logLine(kTag, QString::fromUtf8(ex.what()));
+          base::logLine(kChatTag, QString::fromUtf8(ex.what()));
         }
       }),
       messages_(Json::array()) {
@@ -166,8 +159,8 @@ Json* AssistantChat::findMessage(const QString& sessionId, quint64 serial) {
     list = &messages_;
     serials = &serials_;
   } else if (auto it = leftChats_.find(sessionId); it != leftChats_.end()) {
-    list = &it->second->messages;
-    serials = &it->second->serials;
+    list = &it->second.messages;
+    serials = &it->second.serials;
   }
   if (!list) return nullptr;
   for (std::size_t i = 0; i < serials->size() && i < list->size(); ++i)
@@ -177,11 +170,7 @@ Json* AssistantChat::findMessage(const QString& sessionId, quint64 serial) {
 
 void AssistantChat::leaveChat() {
   if (messages_.empty()) return;
-  auto snapshot = std::make_unique<ChatSnapshot>();
-  snapshot->messages = messages_;
-  snapshot->serials = serials_;
-  snapshot->title = sessionTitle_;
-  leftChats_[sessionId_] = std::move(snapshot);
+  leftChats_[sessionId_] = ChatSnapshot{messages_, serials_, sessionTitle_};
 }
 
 // ---- Sending ----
@@ -226,7 +215,7 @@ void AssistantChat::sendExternalPrompt(const QString& text) {
 bool AssistantChat::regenerate() {
   if (messages_.empty() || isLoading_) return false;
   for (std::size_t i = messages_.size(); i-- > 0;) {
-    if (textOf(messages_[i], "role") != QStringLiteral("assistant")) continue;
+    if (chatText(messages_[i], "role") != QStringLiteral("assistant")) continue;
     messages_.erase(messages_.begin() + static_cast<std::ptrdiff_t>(i));
     serials_.erase(serials_.begin() + static_cast<std::ptrdiff_t>(i));
     setLoading(true);
@@ -261,8 +250,8 @@ base::Task<> AssistantChat::runTurn() {
   Json history = Json::array();
   QString query;
   for (const Json& m : messages_) {
-    const QString role = textOf(m, "role");
-    const QString content = textOf(m, "content");
+    const QString role = chatText(m, "role");
+    const QString content = chatText(m, "content");
     history.push_back(Json{{"role", base::toStd(role)}, {"content", base::toStd(content)}});
     if (role == QStringLiteral("user")) query = content;
   }
@@ -297,7 +286,7 @@ base::Task<> AssistantChat::runTurn() {
     try {
       textbook = co_await deps_.textbookRetrieval->retrieveTextbookChunks(isAllSubjects, query, subject);
     } catch (const std::exception& e) {
-      base::logLine(kTag, QStringLiteral("教材检索失败: ") + QString::fromUtf8(e.what()));
+      base::logLine(kChatTag, QStringLiteral("教材检索失败: ") + QString::fromUtf8(e.what()));
       textbook.clear();
     }
   }
@@ -322,7 +311,7 @@ base::Task<> AssistantChat::runTurn() {
     try {
       passages = co_await deps_.notebookRetrieval->queryNotebookChunks(query, notebook->id, titles);
     } catch (const std::exception& e) {
-      base::logLine(kTag, QStringLiteral("资料检索失败: ") + QString::fromUtf8(e.what()));
+      base::logLine(kChatTag, QStringLiteral("资料检索失败: ") + QString::fromUtf8(e.what()));
       passages.clear();
     }
   }
@@ -375,7 +364,7 @@ base::Task<> AssistantChat::runTurn() {
     } else {
       label = QStringLiteral("笔记本资料 - ") + shown;
     }
-    if (hasSource(sources, label)) continue;
+    if (chatHasSource(sources, label)) continue;
     Json entry = Json::object();
     entry["ref"] = SourceRefs::assign(notebookRefs, shown, SourceRefs::kNotebookBase);
     entry["source"] = base::toStd(label);
@@ -388,7 +377,7 @@ base::Task<> AssistantChat::runTurn() {
   for (const SourceChunk& c : textbook) {
     const QString title = c.sourceTitle.value_or(QString());
     const QString label = title.isEmpty() ? QStringLiteral("教材课本") : title;
-    if (hasSource(sources, label)) continue;
+    if (chatHasSource(sources, label)) continue;
     Json entry = Json::object();
     entry["ref"] = SourceRefs::assign(textbookRefs, label, SourceRefs::kTextbookBase);
     entry["source"] = base::toStd(label);
@@ -399,45 +388,48 @@ base::Task<> AssistantChat::runTurn() {
     sources.push_back(std::move(entry));
   }
 
-  const QString content = textOf(reply, "content");
+  const QString content = chatText(reply, "content");
   Json answer = Json::object();
   answer["role"] = "assistant";
   answer["content"] = base::toStd(content);
-  answer["reasoning_content"] = base::toStd(textOf(reply, "reasoning_content"));
+  answer["reasoning_content"] = base::toStd(chatText(reply, "reasoning_content"));
   answer["sources"] = sources;
   const quint64 serial = nextSerial_++;
 
   // The answer goes to the chat it was asked in, even when another one is shown by now.
-  QString chatTitle;
-  QString firstQuestion;
-  if (sessionId == sessionId_) {
-    messages_.push_back(std::move(answer));
-    serials_.push_back(serial);
-    setLoading(false);
-    notifyMessages();
-    Q_EMIT scrollToBottomRequested();
-    chatTitle = sessionTitle_;
+  const bool shown = sessionId == sessionId_;
+  Json* list = nullptr;
+  std::vector<quint64>* serials = nullptr;
+  QString* title = nullptr;
+  if (shown) {
+    list = &messages_;
+    serials = &serials_;
+    title = &sessionTitle_;
   } else if (auto it = leftChats_.find(sessionId); it != leftChats_.end()) {
-    it->second->messages.push_back(std::move(answer));
-    it->second->serials.push_back(serial);
-    chatTitle = it->second->title;
+    list = &it->second.messages;
+    serials = &it->second.serials;
+    title = &it->second.title;
   } else {
     co_return;
   }
-  if (const Json* list = sessionId == sessionId_ ? &messages_ : &leftChats_[sessionId]->messages) {
-    for (const Json& m : *list)
-      if (textOf(m, "role") == QStringLiteral("user")) {
-        firstQuestion = textOf(m, "content");
-        break;
-      }
+  list->push_back(std::move(answer));
+  serials->push_back(serial);
+  if (shown) {
+    setLoading(false);
+    notifyMessages();
+    Q_EMIT scrollToBottomRequested();
   }
 
-  if (chatTitle == kNewChatTitle && !mode) {
-    const QString provisional =
-        firstQuestion.size() <= 20 ? firstQuestion : firstQuestion.left(20) + QStringLiteral("...");
-    if (sessionId == sessionId_) sessionTitle_ = provisional;
-    else leftChats_[sessionId]->title = provisional;
-    scope_.spawn(requestTitle(sessionId, firstQuestion, modelId, isAllSubjects, subject));
+  if (*title == kNewChatTitle && !mode) {
+    QString first;
+    for (const Json& m : *list)
+      if (chatText(m, "role") == QStringLiteral("user")) {
+        first = chatText(m, "content");
+        break;
+      }
+    *title = first.size() <= 20 ? first : first.left(20) + QStringLiteral("...");
+    if (shown) Q_EMIT changed();
+    scope_.spawn(requestTitle(sessionId, first, modelId, isAllSubjects, subject));
   }
 
   co_await saveChat(sessionId, isAllSubjects, subject);
@@ -445,7 +437,7 @@ base::Task<> AssistantChat::runTurn() {
 
   if (autoGenerateQuiz_ && !query.isEmpty() && mode != QStringLiteral("medical_exam") && deps_.generateQuiz &&
       deps_.quizBank) {
-    scope_.spawn(followUpQuiz(serial, sessionId, query, content, sources, textOf(reply, "subject"), isAllSubjects,
+    scope_.spawn(followUpQuiz(serial, sessionId, query, content, sources, chatText(reply, "subject"), isAllSubjects,
                               subject));
   }
 }
@@ -454,15 +446,15 @@ base::Task<> AssistantChat::requestTitle(QString sessionId, QString first, QStri
                                          std::optional<QString> subject) {
   Json request = Json::array({Json{{"role", "user"}, {"content", base::toStd(titleRequestPrefix() + first)}}});
   const Json reply = co_await deps_.ai->sendMessage(deps_.askConsent, std::move(request), modelId, false, {});
-  QString title = textOf(reply, "content").trimmed();
+  QString title = chatText(reply, "content").trimmed();
   title.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('"')).remove(QStringLiteral("。"));
   if (title.isEmpty()) {
-    base::logLine(kTag, QStringLiteral("会话标题生成失败"));
+    base::logLine(kChatTag, QStringLiteral("会话标题生成失败"));
     co_return;
   }
   // The title belongs to the chat it was asked for, whichever chat is shown now.
   if (sessionId == sessionId_) sessionTitle_ = title;
-  else if (auto it = leftChats_.find(sessionId); it != leftChats_.end()) it->second->title = title;
+  else if (auto it = leftChats_.find(sessionId); it != leftChats_.end()) it->second.title = title;
   else co_return;
   co_await saveChat(sessionId, isAllSubjects, subject);
   co_await loadSessions();
@@ -475,8 +467,8 @@ base::Task<bool> AssistantChat::saveChat(QString sessionId, bool isAllSubjects, 
     messages = messages_;
     title = sessionTitle_;
   } else if (auto it = leftChats_.find(sessionId); it != leftChats_.end()) {
-    messages = it->second->messages;
-    title = it->second->title;
+    messages = it->second.messages;
+    title = it->second.title;
   } else {
     co_return false;
   }
@@ -509,7 +501,7 @@ std::vector<ChatModelEntry> AssistantChat::models() const {
 void AssistantChat::selectModel(const QString& modelId) {
   selectedModelId_ = modelId;
   if (deps_.prefs && !deps_.prefs->setString(kPrefModel, modelId))
-    base::logLine(kTag, QStringLiteral("保存模型选择失败"));
+    base::logLine(kChatTag, QStringLiteral("保存模型选择失败"));
   Q_EMIT changed();
 }
 

@@ -18,7 +18,6 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -206,7 +205,12 @@ class AssistantChat : public QObject {
   void subjectSwitchRequested(const QString& subject);
 
  private:
-  struct ChatSnapshot;
+  // A chat left by a new chat or a loaded session, kept for what of it is still under way.
+  struct ChatSnapshot {
+    base::Json messages;
+    std::vector<quint64> serials;
+    QString title;
+  };
 
   base::Task<> followUpQuiz(quint64 answerSerial, QString sessionId, QString query, QString answer,
                             base::Json sources, QString replySubject, bool isAllSubjects,
@@ -247,7 +251,7 @@ class AssistantChat : public QObject {
   std::vector<Notebook> notebooks_;
   // Chats left by a new chat or a loaded session, by session id, so that a late title or
   // quiz still lands in its own chat.
-  std::map<QString, std::unique_ptr<ChatSnapshot>> leftChats_;
+  std::map<QString, ChatSnapshot> leftChats_;
 };
 
 }  // namespace hz::assistant

@@ -17,7 +17,7 @@ namespace hz::assistant {
 namespace {
 
 template <class T>
-T* maybe(engine::Engine& e) {
+T* chatService(engine::Engine& e) {
   return e.services().isProvided<T>() ? e.find<T>() : nullptr;
 }
 
@@ -30,24 +30,24 @@ void registerChat(engine::Engine& engine) {
 
 AssistantChat::Deps assistantChatDeps(engine::Engine& engine) {
   AssistantChat::Deps d;
-  d.ai = maybe<ai::AiService>(engine);
-  d.history = maybe<ai::ChatHistoryService>(engine);
+  d.ai = chatService<ai::AiService>(engine);
+  d.history = chatService<ai::ChatHistoryService>(engine);
   d.prefs = &engine.preferences();
-  d.notebookRetrieval = maybe<NotebookRetrieval>(engine);
-  d.textbookRetrieval = maybe<TextbookRetrieval>(engine);
-  d.notebooks = maybe<NotebookStore>(engine);
-  d.models = maybe<ai::AiModels>(engine);
+  d.notebookRetrieval = chatService<NotebookRetrieval>(engine);
+  d.textbookRetrieval = chatService<TextbookRetrieval>(engine);
+  d.notebooks = chatService<NotebookStore>(engine);
+  d.models = chatService<ai::AiModels>(engine);
   // The catalogue is cached only once the backend has served one.
   platform::PreferenceStore* prefs = d.prefs;
   d.serverBilling = [prefs] { return prefs->containsKey(ai::AiModels::kKeyCatalog); };
-  d.skills = maybe<SkillEngine>(engine);
-  if (auto* parser = maybe<ai::MedicalAiParserService>(engine)) {
+  d.skills = chatService<SkillEngine>(engine);
+  if (auto* parser = chatService<ai::MedicalAiParserService>(engine)) {
     d.generateQuiz = [parser](QString nodeTitle, QString content, int count) {
       return parser->generateQuizQuestions(std::move(nodeTitle), std::move(content), count);
     };
   }
-  d.quizBank = maybe<quiz::QuizService>(engine);
-  d.notes = maybe<notes::StorageService>(engine);
+  d.quizBank = chatService<quiz::QuizService>(engine);
+  d.notes = chatService<notes::StorageService>(engine);
   return d;
 }
 

@@ -18,25 +18,25 @@ using base::Json;
 
 namespace {
 
-const QString kQuizTag = QStringLiteral("[AssistantChat]");
+const QString kFollowUpTag = QStringLiteral("[AssistantChat]");
 
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString followUpUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-QString memberText(const Json& map, const char* key) {
+QString followUpText(const Json& map, const char* key) {
   if (!map.is_object()) return QString();
   const auto it = map.find(key);
   return it == map.end() ? QString() : base::jsonValueText(*it);
 }
 
 // A note part holding a question list, as the JSON text of the list.
-std::optional<QString> listTextOf(const Json& note, const char* key) {
+std::optional<QString> followUpListText(const Json& note, const char* key) {
   const auto it = note.find(key);
   if (it == note.end() || it->is_null()) return std::nullopt;
   if (it->is_string()) return base::toQt(it->get<std::string>());
   return base::dumpJsonText(*it);
 }
 
-Json parsedList(const QString& text, const Json& fallback) {
+Json followUpList(const QString& text, const Json& fallback) {
   const std::optional<Json> list = base::parseJson(text);
   return list && list->is_array() ? *list : fallback;
 }
@@ -54,8 +54,8 @@ QString AssistantChat::quizSubject(const Json& sources, const QString& replySubj
     if (s.bookTitle && !s.bookTitle->isEmpty()) return *s.bookTitle;
   const QString mine = QStringLiteral("我的笔记 - ");
   for (const Json& entry : sources) {
-    if (!entry.is_object() || memberText(entry, "type") == QStringLiteral("official")) continue;
-    const QString label = memberText(entry, "source");
+    if (!entry.is_object() || followUpText(entry, "type") == QStringLiteral("official")) continue;
+    const QString label = followUpText(entry, "source");
     if (!label.startsWith(mine)) continue;
     const QString book = label.mid(mine.size()).section(QLatin1Char('/'), 0, 0);
     if (!book.isEmpty()) return book;
@@ -69,7 +69,7 @@ base::Task<> AssistantChat::followUpQuiz(quint64 answerSerial, QString sessionId
                                          Json sources, QString replySubject, bool isAllSubjects,
                                          std::optional<QString> scopeSubject) {
   if (Json* m = findMessage(sessionId, answerSerial)) {
-    (*m)["content"] = base::toStd(memberText(*m, "content") + kQuizPlaceholder);
+    (*m)["content"] = base::toStd(followUpText(*m, "content") + kQuizPlaceholder);
     if (sessionId == sessionId_) notifyMessages();
   }
   const QString subject = quizSubject(sources, replySubject);
@@ -90,22 +90,22 @@ base::Task<> AssistantChat::followUpQuiz(quint64 answerSerial, QString sessionId
           break;
         }
     } catch (const std::exception& e) {
-      base::logLine(kQuizTag, QStringLiteral("读取题库失败: ") + QString::fromUtf8(e.what()));
+      base::logLine(kFollowUpTag, QStringLiteral("读取题库失败: ") + QString::fromUtf8(e.what()));
     }
-    const QString collectionId = set ? set->id : newUuid();
+    const QString collectionId = set ? set->id : followUpUuid();
 
     Json newMaps = Json::array();
     for (const Json& item : items) {
       quiz::QuizQuestion q;
-      q.id = newUuid();
+      q.id = followUpUuid();
       q.bookTitle = subject;
       q.chapterTitle = kQuizChapter;
       q.nodeTitle = kQuizNode;
-      q.questionText = memberText(item, "question");
+      q.questionText = followUpText(item, "question");
       if (item.is_object() && item.contains("options") && item["options"].is_array())
-        for (const Json& o : item["options"]) q.options.push_back({memberText(o, "label"), memberText(o, "text")});
-      q.correctAnswer = memberText(item, "answer");
-      q.aiExplanation = memberText(item, "explanation");
+        for (const Json& o : item["options"]) q.options.push_back({followUpText(o, "label"), followUpText(o, "text")});
+      q.correctAnswer = followUpText(item, "answer");
+      q.aiExplanation = followUpText(item, "explanation");
       q.collectionId = collectionId;
       q.createdAt = nowMs;
       deps_.quizBank->insertQuestion(q);
@@ -119,12 +119,30 @@ base::Task<> AssistantChat::followUpQuiz(quint64 answerSerial, QString sessionId
       if (!note) note = co_await deps_.notes->loadContent(subject, QString(), kQuizNode);
       std::optional<QString> stored;
       if (note && note->is_object()) {
-        stored = listTextOf(*note, "kivrel");
-        if (!stored) stored = listTextOf(*note, "quiz");
+        stored = followUpListText(*note, "kivrel");
+        if (!stored) stored = followUpListText(*note, "quiz");
       }
       const QString mergedText = quiz::mergeQuizQuestions(stored, base::dumpJsonText(newMaps));
-      merged = parsedList(mergedText, newMaps);
+      merged = followUpList(mergedText, newMaps);
       notes::NotePatch patch;
+      if (note && note->is_object()) {
+        // The note may have been found under another chapter: its other parts go along.
+        const auto part = [&note](const char* key) -> std::optional<Json> {
+          const auto it = note->find(key);
+          return it == note->end() || it->is_null() ? std::nullopt : std::optional<Json>(*it);
+        };
+        patch.vok = part("vok");
+        patch.tesk = part("tesk");
+        patch.flashcards = part("flashcards");
+        patch.ravel = part("ravel");
+        patch.favorites = part("favorites");
+        const auto flag = [&note](const char* key) {
+          const auto it = note->find(key);
+          return it != note->end() && it->is_boolean() && it->get<bool>();
+        };
+        patch.hasRavel = flag("hasRavel");
+        patch.isPinned = flag("is_pinned");
+      }
       patch.kivrel = Json(base::toStd(mergedText));
       patch.quiz = Json(base::toStd(mergedText));
       co_await deps_.notes->mergeSaveContent(subject, kQuizChapter, kQuizNode, std::move(patch));
@@ -150,7 +168,7 @@ base::Task<> AssistantChat::followUpQuiz(quint64 answerSerial, QString sessionId
 
     const int made = static_cast<int>(items.size());
     if (Json* m = findMessage(sessionId, answerSerial)) {
-      QString content = memberText(*m, "content");
+      QString content = followUpText(*m, "content");
       const qsizetype at = content.lastIndexOf(kQuizPlaceholder);
       const QString done = QStringLiteral("\n\n*(练习题已生成并归入「") + subject +
                            QStringLiteral(" · 问答小测」，右侧超链接已同步累积，可随时在右侧或复习模块中练习)*");
@@ -171,7 +189,7 @@ base::Task<> AssistantChat::followUpQuiz(quint64 answerSerial, QString sessionId
     failure = QString::fromUtf8(e.what());
   }
   if (failure.isNull()) co_return;
-  base::logLine(kQuizTag, QStringLiteral("追问小测生成失败: ") + failure);
+  base::logLine(kFollowUpTag, QStringLiteral("追问小测生成失败: ") + failure);
   Q_EMIT toast(ChatToastKind::error, QStringLiteral("题库生成报错: ") + failure);
 }
 
@@ -203,7 +221,7 @@ base::Task<> AssistantChat::saveOrUpdateQuizHyperlink(Json questions, QString ch
       const std::optional<Json> old = base::parseJson(artifacts[*existing].content);
       if (old) {
         const QString mergedText = quiz::mergeQuizQuestions(base::dumpJsonText(*old), base::dumpJsonText(questions));
-        list = parsedList(mergedText, questions);
+        list = followUpList(mergedText, questions);
       }
     }
     made.title = kQuizNode;
@@ -219,7 +237,7 @@ base::Task<> AssistantChat::saveOrUpdateQuizHyperlink(Json questions, QString ch
                         (a.bookTitle == bookTitle && a.nodeTitle == nodeTitle && a.title != kQuizNode)))
         existing = i;
     }
-    made.id = existing ? artifacts[*existing].id : newUuid();
+    made.id = existing ? artifacts[*existing].id : followUpUuid();
     made.chapterTitle = chapterTitle;
     made.nodeTitle = nodeTitle;
     made.content = base::dumpJsonText(questions);

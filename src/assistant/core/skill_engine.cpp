@@ -6,7 +6,7 @@ namespace hz::assistant {
 
 namespace {
 
-struct SkillText {
+struct OfficialSkillText {
   const char* id;
   const char* name;
   const char* iconName;
@@ -20,7 +20,7 @@ struct SkillText {
 
 // Every prompt: a header line, one paragraph naming the role or procedure, a blank line and
 // the sections. Nothing is substituted into them.
-const SkillText kSkills[] = {
+const OfficialSkillText kOfficialSkillTexts[] = {
     {"official.skill.mechanism_analysis", "机制深度剖析", "psychology_outlined", "机制剖析,病理生理,解剖通路,因果链推导",
      "穿透解剖通路与病理生理，多级因果链溯源疾病本质",
      "立足解剖学通路、生理代偿与病理级联反应进行底层机制推导，用多级因果逻辑链深入拆解复杂临床机制，打破机械死记硬背。",
@@ -149,7 +149,7 @@ const SkillText kSkills[] = {
 
 std::vector<AssistantSkill> buildOfficialSkills() {
   std::vector<AssistantSkill> out;
-  for (const SkillText& s : kSkills) {
+  for (const OfficialSkillText& s : kOfficialSkillTexts) {
     AssistantSkill skill;
     skill.id = QString::fromUtf8(s.id);
     skill.name = QString::fromUtf8(s.name);
