@@ -68,6 +68,7 @@ class TovikWorld : public ai::test::AiStandIn {
       return new AssistantChat(std::move(c), owner);
     };
     d.openNote = [this](TovikPage&, const NoteTarget& note, const QString& text) { opened.push_back({note, text}); };
+    d.practiceQuiz = [this](TovikPage&, const PracticeQuizRequest& r) { quizzes.push_back(r); };
     d.saveToNote = [this](TovikPage&, const QString& title, const QString& content) { notes << title << content; };
     d.pickFile = [this](AttachmentSource source, QWidget*) -> base::Task<std::optional<QString>> {
       picks << source;
@@ -128,6 +129,7 @@ class TovikWorld : public ai::test::AiStandIn {
   TovikPage* page = nullptr;
   std::vector<OpenedNote> opened;
   QStringList notes;
+  std::vector<PracticeQuizRequest> quizzes;
   QList<AttachmentSource> picks;
   std::deque<std::optional<QString>> picked;
   QStringList toasts;
