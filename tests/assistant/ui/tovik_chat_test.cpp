@@ -98,6 +98,25 @@ TEST_F(TovikChatTest, EnterBreaksTheLineAndOnlyTheButtonSends) {
   EXPECT_EQ(body["messages"].back()["content"], "心衰怎么治");
 }
 
+// The editor's floating window hands its first question at construction and later ones
+// through sendExternalPrompt; blank ones are ignored.
+TEST_F(TovikChatTest, PromptsFromTheEmbeddingEditorAreSent) {
+  TovikPageArgs args;
+  args.initialPrompt = QStringLiteral("解释这个节点");
+  args.isEmbedded = true;
+  args.isFloating = true;
+  open(std::move(args));
+  ASSERT_TRUE(waitIdleWith(2));
+  EXPECT_EQ(page->chat().messages()[0]["content"], "解释这个节点");
+  EXPECT_TRUE(input()->toPlainText().isEmpty());
+  page->sendExternalPrompt(QStringLiteral("   "));
+  settle();
+  EXPECT_EQ(page->chat().messages().size(), 2u);
+  page->sendExternalPrompt(QStringLiteral("再解释一下"));
+  ASSERT_TRUE(waitIdleWith(4));
+  EXPECT_EQ(page->chat().messages()[2]["content"], "再解释一下");
+}
+
 TEST_F(TovikChatTest, CitationLinksOpenTheCitedNote) {
   open();
   Notebook nb;

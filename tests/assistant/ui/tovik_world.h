@@ -109,10 +109,19 @@ class TovikWorld : public ai::test::AiStandIn {
     }
   }
   void clickSend() { QTest::mouseClick(part<QPushButton>("chatSend"), Qt::LeftButton); }
+  // The turn is over and its rows are laid out (a button of an unplaced row takes no click).
   bool waitIdleWith(int messages) {
     return waitUntil([&] {
-      return !page->chat().isLoading() && static_cast<int>(page->chat().messages().size()) == messages &&
-             page->chatPanel()->rowCount() == messages;
+      if (page->chat().isLoading() || static_cast<int>(page->chat().messages().size()) != messages ||
+          page->chatPanel()->rowCount() != messages)
+        return false;
+      for (int i = 0; i < messages; ++i) {
+        QWidget* row = page->chatPanel()->row(i);
+        QWidget* card = row->findChild<QWidget*>(QStringLiteral("answerCard"));
+        if (!card) card = row->findChild<QWidget*>(QStringLiteral("userBubble"));
+        if (row->isVisible() && (!card || card->width() < 20 || card->height() < 20)) return false;
+      }
+      return true;
     });
   }
   QString answerShown(int row) const {
