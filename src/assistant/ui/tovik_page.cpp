@@ -505,12 +505,12 @@ void TovikPage::savePanelWidths() {
 void TovikPage::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   syncTopBar();
-  // The body's own size follows after the column's layout ran.
-  QPointer<TovikPage> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->layoutPanes();
-  });
-  layoutPanes();
+}
+
+bool TovikPage::eventFilter(QObject* watched, QEvent* e) {
+  // The panes follow the body's size, which the column sets after the page's own.
+  if (watched == body_ && e->type() == QEvent::Resize) layoutPanes();
+  return QWidget::eventFilter(watched, e);
 }
 
 void TovikPage::showEvent(QShowEvent* e) {

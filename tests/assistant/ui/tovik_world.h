@@ -109,7 +109,8 @@ class TovikWorld : public ai::test::AiStandIn {
     }
   }
   void clickSend() { QTest::mouseClick(part<QPushButton>("chatSend"), Qt::LeftButton); }
-  // The turn is over and its rows are laid out (a button of an unplaced row takes no click).
+  // The turn is over and its rows are shown and laid out (a button of a row not yet placed
+  // takes no click).
   bool waitIdleWith(int messages) {
     return waitUntil([&] {
       if (page->chat().isLoading() || static_cast<int>(page->chat().messages().size()) != messages ||
@@ -119,7 +120,7 @@ class TovikWorld : public ai::test::AiStandIn {
         QWidget* row = page->chatPanel()->row(i);
         QWidget* card = row->findChild<QWidget*>(QStringLiteral("answerCard"));
         if (!card) card = row->findChild<QWidget*>(QStringLiteral("userBubble"));
-        if (row->isVisible() && (!card || card->width() < 20 || card->height() < 20)) return false;
+        if (!row->isVisible() || !card || card->width() < 20 || card->height() < 20) return false;
       }
       return true;
     });
