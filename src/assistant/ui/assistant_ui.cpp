@@ -1,13 +1,20 @@
 #include "assistant/ui/assistant_ui.h"
 
 #include "accounts/ui/privacy_security_page.h"
+#include "ai/core/ai_models.h"
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/assistant_chat_wiring.h"
+#include "assistant/ui/chat_history_list.h"
+#include "assistant/ui/composer.h"
+#include "assistant/ui/model_menu.h"
+#include "assistant/ui/note_navigator.h"
+#include "assistant/ui/skill_mention_popup.h"
 #include "assistant/ui/tovik_page.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "quiz/ui/adaptive_quiz_window.h"
+#include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
 
 #include <QPointer>
@@ -48,8 +55,38 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                                                  r.displayLastN),
                     &page);
     };
-    // The history list, the drawer content, the model pill, the skill mentions and the
-    // citation openers join here as they are built.
+    d.buildHistoryList = [commands = d.commands](TovikPage& page, QWidget* parent) -> QWidget* {
+      return makeChatHistoryList(page.chat(), {}, commands, parent);
+    };
+    d.buildDrawerContent = [commands = d.commands](TovikPage& page, QWidget* parent) -> QWidget* {
+      return makeChatHistoryList(page.chat(), page.args().onCloseDrawer, commands, parent);
+    };
+    d.buildModelPill = [engine = &e](TovikPage& page, QWidget* parent) -> QWidget* {
+      return makeModelPill(page.chat(), serviceOf<ai::AiModels>(*engine), parent);
+    };
+    d.attachSkillMentions = [ui = &w](TovikPage& page, Composer& composer) {
+      SkillEngine* skills = page.chat().skills();
+      if (!skills) return;
+      QPointer<Composer> box(&composer);
+      auto* controller = attachSkillMentions(
+          composer.input(), *skills,
+          [box](QWidget* popup) {
+            if (box) box->setMentionPopup(popup);
+          },
+          [ui] { ui->showToast(seams::notAvailableYet(QStringLiteral("技能管理"))); },
+          // The composer clears the mounted skill on Backspace itself.
+          false);
+      // Opening the attachment menu closes the mention popup.
+      QObject::connect(&composer, &Composer::attachmentMenuToggled, controller, [box](bool open) {
+        if (open && box && box->mentionPopup()) box->mentionPopup()->hide();
+      });
+    };
+    d.openNote = [engine = &e, ui = &w](TovikPage& page, const NoteTarget& note, const QString& targetNodeText) {
+      auto* navigator = page.findChild<NoteNavigator*>();
+      if (!navigator) navigator = new NoteNavigator(&page, NoteNavigator::depsFor(*engine, *ui));
+      navigator->openNote(note.book, note.chapter, note.node,
+                          targetNodeText.isEmpty() ? std::nullopt : std::optional<QString>(targetNodeText));
+    };
     TovikPageArgs args;
     // The home frame's drawer closes before a chat opens from it.
     args.onCloseDrawer = [engine = &e] {

@@ -72,6 +72,7 @@ class Composer : public QWidget {
 
   // A popup shown above the box (the skill mention popup); nullptr removes it.
   void setMentionPopup(QWidget* popup);
+  QWidget* mentionPopup() const { return mentionPopup_; }
   // Sees key presses of the input before the composer's own rules; true consumes the key.
   void setKeyHandler(std::function<bool(QKeyEvent*)> handler) { keyHandler_ = std::move(handler); }
 

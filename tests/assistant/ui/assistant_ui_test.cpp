@@ -3,8 +3,11 @@
 #include "assistant/core/assistant_area.h"
 #include "assistant/core/assistant_chat.h"
 #include "assistant/ui/assistant_ui.h"
+#include "assistant/ui/chat_history_list.h"
 #include "assistant/ui/chat_panel.h"
 #include "assistant/ui/composer.h"
+#include "assistant/ui/model_menu.h"
+#include "assistant/ui/skill_mention_popup.h"
 #include "assistant/ui/tovik_page.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
@@ -47,8 +50,13 @@ TEST(AssistantUiTest, TheTabPageIsTheAssistantPageOverTheWindowsChat) {
   ASSERT_TRUE(page);
   auto* tab = dynamic_cast<seams::HomeTabPage*>(widget.get());
   ASSERT_TRUE(tab);
-  // No history drawer is wired yet: the frame's drawer stays empty.
-  EXPECT_EQ(tab->buildDrawerContent(nullptr), nullptr);
+  // The frame's drawer holds the chat history; the page shows the list, the model pill and
+  // the composer's skill mentions.
+  std::unique_ptr<QWidget> drawer(tab->buildDrawerContent(nullptr));
+  EXPECT_TRUE(qobject_cast<ChatHistoryList*>(drawer.get()));
+  EXPECT_TRUE(page->findChild<ChatHistoryList*>());
+  EXPECT_TRUE(page->findChild<ModelPill*>());
+  EXPECT_TRUE(page->findChild<SkillMentionController*>());
   EXPECT_EQ(page->leftPanelWidth(), 420);  // the window's preferences
   EXPECT_NE(page->chat().skills(), nullptr);
   EXPECT_EQ(page->chat().selectedModelId(), AssistantChat::kDefaultModel);
