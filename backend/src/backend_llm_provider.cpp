@@ -370,7 +370,21 @@ class StandInProvider : public LlmProvider {
       a.rawType = "text/plain; charset=utf-8";
       return a;
     }
+    // The assistant's title request gets a short title: the question's first ten characters
+    // with a full stop the client strips.
+    static const std::string kTitleAsk = "请用简短的一句话(不超过10个字)概括这个问题的核心主题，不需要任何解释和标点符号：";
+    if (startsWith(clean, kTitleAsk)) return text(firstCharacters(clean.substr(kTitleAsk.size()), 10) + "。");
     return text("【演示回答】" + last);
+  }
+
+ private:
+  static std::string firstCharacters(const std::string& utf8, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+      if (seen++ == count) return utf8.substr(0, i);
+    }
+    return utf8;
   }
 };
 

@@ -370,9 +370,9 @@ TEST_F(AssistantChatTurns, TitleAndSaves) {
 
     gate->hold = nullptr;
     gate->release();
-    // The title answer, without newlines, quotes and full stops, names the saved session.
-    const QString title = QStringLiteral("【演示回答】请用简短的一句话(不超过10个字)概括这个问题的核心主题，不需要任何解释和标点符号：") +
-                          QString::fromUtf8(c.question);
+    // The title answer (the stand-in's: the question's first ten characters and a full stop),
+    // without newlines, quotes and full stops, names the saved session.
+    const QString title = QString::fromUtf8(c.question).left(10);
     ASSERT_TRUE(waitUntil([&] { return chat->sessionTitle() == title; }, 8000));
     EXPECT_TRUE(savedSatisfies(id, [&](const Json& d) { return textAt(d["title"]) == title; }));
     ASSERT_TRUE(waitUntil([&] { return !chat->sessions().empty() && chat->sessions()[0].title == title; }, 8000));
@@ -388,30 +388,31 @@ TEST_F(AssistantChatTurns, TitleAndSaves) {
 TEST_F(AssistantChatTurns, LateTitleGoesToItsOwnChat) {
   makeChat();
   gate->hold = isTitleRequest;
-  ask(QStringLiteral("甲状腺功能亢进的表现"));
+  ask(QStringLiteral("甲状腺功能亢进症的典型临床表现"));
   const QString first = chat->sessionId();
   ASSERT_TRUE(savedSatisfies(first, [](const Json& d) { return d["messages"].size() == 2; }));
   ASSERT_EQ(gate->held, 1);
 
   chat->newChat();
   gate->hold = nullptr;
-  ask(QStringLiteral("糖尿病"));
+  ask(QStringLiteral("糖尿病的诊断标准有哪些呢"));
   const QString second = chat->sessionId();
   ASSERT_NE(second, first);
-  ASSERT_TRUE(waitUntil([&] { return chat->sessionTitle().contains(QStringLiteral("概括")); }, 8000));
+  // The stand-in titles a chat with its question's first ten characters.
+  ASSERT_TRUE(waitUntil([&] { return chat->sessionTitle() == QStringLiteral("糖尿病的诊断标准有哪"); }, 8000));
   const QString secondTitle = chat->sessionTitle();
   ASSERT_TRUE(savedSatisfies(second, [&](const Json& d) { return textAt(d["title"]) == secondTitle; }));
 
   gate->release();
   // The first chat's title lands in the first chat, with the first chat's messages.
-  ASSERT_TRUE(savedSatisfies(first, [](const Json& d) { return textAt(d["title"]).endsWith(QStringLiteral("甲状腺功能亢进的表现")); }));
+  ASSERT_TRUE(savedSatisfies(first, [](const Json& d) { return textAt(d["title"]) == QStringLiteral("甲状腺功能亢进症的典"); }));
   const std::optional<Json> doc = saved(first);
   ASSERT_EQ((*doc)["messages"].size(), 2u);
-  EXPECT_EQ((*doc)["messages"][0]["content"], "甲状腺功能亢进的表现");
+  EXPECT_EQ((*doc)["messages"][0]["content"], "甲状腺功能亢进症的典型临床表现");
   EXPECT_EQ(chat->sessionTitle(), secondTitle);
   const std::optional<Json> current = saved(second);
   EXPECT_EQ(textAt((*current)["title"]), secondTitle);
-  EXPECT_EQ((*current)["messages"][0]["content"], "糖尿病");
+  EXPECT_EQ((*current)["messages"][0]["content"], "糖尿病的诊断标准有哪些呢");
 }
 
 TEST_F(AssistantChatTurns, AnswerOfALeftChatStaysThere) {
