@@ -12,12 +12,16 @@ namespace hzb {
 
 namespace {
 
-// Saved conversations, in memory: per user, by session id, with the order of saves.
-struct ChatSessions {
-  std::mutex mutex;
-  std::map<std::string, std::map<std::string, std::pair<std::int64_t, Json>>> byUser;
-  std::int64_t counter = 0;
-};
+// Saved conversations live in the database, per user, with the order of their saves, so they
+// outlast a restart of the server as the hosted ones do.
+void ensureChatSessionTable(Context& ctx) {
+  auto lock = ctx.lock();
+  ctx.db().exec(R"sql(
+CREATE TABLE IF NOT EXISTS chat_sessions(
+  user_id TEXT NOT NULL, session_id TEXT NOT NULL, seq INTEGER NOT NULL, body TEXT NOT NULL,
+  PRIMARY KEY(user_id, session_id));
+)sql");
+}
 
 // The last AI requests, for tests to read (enabled with the test routes).
 struct RequestLog {
@@ -103,8 +107,11 @@ void logAiRequest(const Context& ctx, const httplib::Request& req, const std::st
   if (ctx.config().testRoutes) aiLog.add(req, body);
 }
 
+void deleteUserChatSessions(Database& db, const std::string& userId) {
+  db.run("DELETE FROM chat_sessions WHERE user_id = ?", {userId});
+}
+
 void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provider) {
-  static ChatSessions sessions;
   const bool logRequests = ctx.config().testRoutes;
   // Model calls hold no database lock: a slow answer does not hold up other requests.
   server.Post("/api/llm/chat", unlocked(ctx, [&ctx, &provider, logRequests](const httplib::Request& req, httplib::Response& res) {
@@ -163,32 +170,35 @@ void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provi
     });
   }));
 
+  ensureChatSessionTable(ctx);
   server.Get("/api/chat_session/list", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
     std::string user;
     if (!admit(ctx, req, res, false, &user)) return;
-    std::vector<std::pair<std::int64_t, Json>> rows;
-    {
-      std::lock_guard<std::mutex> guard(sessions.mutex);
-      for (const auto& [id, entry] : sessions.byUser[user]) rows.push_back(entry);
-    }
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     Json list = Json::array();
-    for (const auto& [order, s] : rows)
-      list.push_back(Json{{"session_id", s["session_id"]}, {"title", s.value("title", Json(nullptr))},
-                          {"timestamp", s.value("timestamp", Json(""))}, {"subject", s.value("subject", Json(nullptr))},
-                          {"is_all_subjects", s.value("is_all_subjects", Json(nullptr))}});
+    {
+      auto lock = ctx.lock();
+      Statement st(ctx.db().handle(), "SELECT body FROM chat_sessions WHERE user_id = ? ORDER BY seq DESC");
+      st.bind(1, user);
+      while (st.step()) {
+        const Json s = Json::parse(st.getText(0), nullptr, false);
+        if (!s.is_object()) continue;
+        list.push_back(Json{{"session_id", s["session_id"]}, {"title", s.value("title", Json(nullptr))},
+                            {"timestamp", s.value("timestamp", Json(""))}, {"subject", s.value("subject", Json(nullptr))},
+                            {"is_all_subjects", s.value("is_all_subjects", Json(nullptr))}});
+      }
+    }
     sendJson(res, 200, list);
   }));
 
   server.Get("/api/chat_session/load", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
     std::string user;
     if (!admit(ctx, req, res, false, &user)) return;
-    const std::string id = req.get_param_value("session_id");
-    std::lock_guard<std::mutex> guard(sessions.mutex);
-    auto& mine = sessions.byUser[user];
-    const auto it = mine.find(id);
-    if (it == mine.end()) return sendJson(res, 404, Json{{"error", "no such session"}});
-    sendJson(res, 200, it->second.second);
+    auto lock = ctx.lock();
+    const auto body = ctx.db().scalar("SELECT body FROM chat_sessions WHERE user_id = ? AND session_id = ?",
+                                      {user, req.get_param_value("session_id")});
+    const auto* text = body ? std::get_if<std::string>(&*body) : nullptr;
+    if (!text) return sendJson(res, 404, Json{{"error", "no such session"}});
+    sendJson(res, 200, Json::parse(*text, nullptr, false));
   }));
 
   server.Post("/api/chat_session/save", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
@@ -197,16 +207,21 @@ void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provi
     const auto body = jsonBody(req);
     if (!body || !body->is_object() || !isText(*body, "session_id") || (*body)["session_id"].get<std::string>().empty())
       return sendJson(res, 400, Json{{"error", "session_id is required"}});
-    std::lock_guard<std::mutex> guard(sessions.mutex);
-    sessions.byUser[user][(*body)["session_id"].get<std::string>()] = {++sessions.counter, *body};
+    auto lock = ctx.lock();
+    ctx.db().run(
+        "INSERT INTO chat_sessions(user_id, session_id, seq, body) VALUES(?, ?, "
+        "(SELECT COALESCE(MAX(seq), 0) + 1 FROM chat_sessions), ?) "
+        "ON CONFLICT(user_id, session_id) DO UPDATE SET seq = excluded.seq, body = excluded.body",
+        {user, (*body)["session_id"].get<std::string>(), body->dump()});
     sendJson(res, 200, Json{{"ok", true}});
   }));
 
   server.Delete("/api/chat_session/delete", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
     std::string user;
     if (!admit(ctx, req, res, false, &user)) return;
-    std::lock_guard<std::mutex> guard(sessions.mutex);
-    if (sessions.byUser[user].erase(req.get_param_value("session_id")) == 0)
+    auto lock = ctx.lock();
+    if (ctx.db().run("DELETE FROM chat_sessions WHERE user_id = ? AND session_id = ?",
+                     {user, req.get_param_value("session_id")}) == 0)
       return sendJson(res, 404, Json{{"error", "no such session"}});
     sendJson(res, 200, Json{{"ok", true}});
   }));

@@ -8,6 +8,8 @@ namespace hzb {
 // The AI routes: /api/llm/chat, /api/fix_json_cloud_patch, /api/models, /api/ai_chat and
 // /api/chat_session/*. Answers come from `provider`; it must outlive the server.
 void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provider);
+// Removes an account's saved conversations (with the account); the caller holds the lock.
+void deleteUserChatSessions(Database& db, const std::string& userId);
 
 // Lets a caller through to an AI route: a signed-in user, or a guest when `guestsMayCall`
 // and the server allows guests (rate-limited by address). Answers 401/429 itself and returns

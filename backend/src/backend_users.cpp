@@ -1,6 +1,7 @@
 #include "backend_users.h"
 
 #include "backend_content.h"
+#include "backend_llm.h"
 #include "backend_rag.h"
 
 #include <algorithm>
@@ -155,6 +156,7 @@ void deleteUserEverywhere(Context& ctx, const std::string& userId) {
   db.run("DELETE FROM profiles WHERE id = ?", {userId});
   deleteUserContent(db, userId);
   deleteUserPassages(db, userId);
+  deleteUserChatSessions(db, userId);
   db.run("DELETE FROM users WHERE id = ?", {userId});
   tx.commit();
   for (const auto& blob : blobs) std::remove(ctx.blobPath(blob).c_str());

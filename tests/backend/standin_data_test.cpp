@@ -34,8 +34,11 @@ TEST_F(DataAttack, DeletionLeavesNothingBehind) {
   ASSERT_EQ(call("POST", QStringLiteral("/api/content"), note, as(account)).status, 200);
   ASSERT_EQ(call("POST", QStringLiteral("/api/folders"), Json{{"folderName", "F"}}, as(account)).status, 200);
   ASSERT_EQ(call("POST", QStringLiteral("/api/save_note"), Json{{"source", "B/N"}, {"content", "x"}}, as(account)).status, 200);
+  ASSERT_EQ(call("POST", QStringLiteral("/api/chat_session/save"), Json{{"session_id", "1"}, {"title", "T"}, {"messages", Json::array()}},
+                 as(account)).status, 200);
   const auto before = rowsOf(account.id);
-  for (const char* table : {"note_content", "note_folders", "note_vectors"}) ASSERT_EQ(before.at(table), 1) << table;
+  for (const char* table : {"note_content", "note_folders", "note_vectors", "chat_sessions"})
+    ASSERT_EQ(before.at(table), 1) << table;
   const QString publicUrl = QStringLiteral("/storage/v1/object/public/avatars/") + avatar;
   ASSERT_EQ(server.get(publicUrl).status, 200);
   ASSERT_EQ(blobFiles(server).size(), 2);
@@ -45,6 +48,40 @@ TEST_F(DataAttack, DeletionLeavesNothingBehind) {
   EXPECT_TRUE(blobFiles(server).isEmpty()) << blobFiles(server).join(QLatin1Char(' ')).toStdString();
   for (const auto& [table, rows] : rowsOf(account.id)) EXPECT_EQ(rows, 0) << table;
   EXPECT_EQ(signIn(account.email, QStringLiteral("gone-pass")).status, 400);
+}
+
+// Saved chats outlast a restart of the server, stay with their own account, and a later save
+// of a chat moves it to the front of the list.
+TEST_F(DataAttack, ChatSessionsOutlastARestartAndStayWithTheirAccount) {
+  const Account a = signUp(QStringLiteral("chat-a@example.com"));
+  const Account b = signUp(QStringLiteral("chat-b@example.com"));
+  auto save = [&](const Account& who, const char* id, const char* title) {
+    return call("POST", QStringLiteral("/api/chat_session/save"),
+                Json{{"session_id", id}, {"title", title}, {"timestamp", "2026-12-18T10:00:00.000"},
+                     {"messages", Json::array({Json{{"role", "user"}, {"content", title}}})}, {"is_all_subjects", false}},
+                as(who)).status;
+  };
+  ASSERT_EQ(save(a, "1", "心衰"), 200);
+  ASSERT_EQ(save(a, "2", "肺炎"), 200);
+  ASSERT_EQ(save(a, "1", "心衰治疗"), 200);
+  ASSERT_EQ(save(b, "9", "别人的"), 200);
+  ASSERT_TRUE(server.restart());
+
+  const Reply list = call("GET", QStringLiteral("/api/chat_session/list"), Json(), as(a));
+  ASSERT_EQ(list.status, 200);
+  const Json sessions = list.json().value_or(Json());
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_EQ(sessions[0]["session_id"], "1");
+  EXPECT_EQ(sessions[0]["title"], "心衰治疗");
+  EXPECT_EQ(sessions[1]["session_id"], "2");
+  const Reply loaded = call("GET", QStringLiteral("/api/chat_session/load?session_id=1"), Json(), as(a));
+  ASSERT_EQ(loaded.status, 200);
+  EXPECT_EQ(loaded.json().value_or(Json())["messages"][0]["content"], "心衰治疗");
+  // Another account neither reads nor deletes them.
+  EXPECT_EQ(call("GET", QStringLiteral("/api/chat_session/load?session_id=1"), Json(), as(b)).status, 404);
+  EXPECT_EQ(call("DELETE", QStringLiteral("/api/chat_session/delete?session_id=1"), Json(), as(b)).status, 404);
+  EXPECT_EQ(call("DELETE", QStringLiteral("/api/chat_session/delete?session_id=1"), Json(), as(a)).status, 200);
+  EXPECT_EQ(call("GET", QStringLiteral("/api/chat_session/list"), Json(), as(a)).json().value_or(Json()).size(), 1u);
 }
 
 TEST_F(DataAttack, OversizedValuesAreRefusedAndTheAccountStaysUsable) {

@@ -126,6 +126,7 @@ std::map<std::string, int> StandInTest::rowsOf(const QString& userId) const {
       {"note_vectors", "user_id = ?1"},
       {"rag_passages", "user_id = ?1"},
       {"rag_tables", "user_id = ?1"},
+      {"chat_sessions", "user_id = ?1"},
   };
   std::map<std::string, int> counts;
   sqlite3* db = nullptr;
