@@ -202,7 +202,8 @@ base::Task<> SubjectSpaces::load(std::optional<QString> switchToSubject, std::op
   // 3.–6. One read-modify-write of the stored list.
   const QString legacyName = !subjects.isEmpty() ? subjects.first() : (target.isEmpty() ? kDefaultSubject : target);
   const QDateTime stamp = now();
-  std::vector<Notebook> list = co_await deps_.store->modify([&](std::vector<Notebook>& notebooks) {
+  // Held by name: GCC 12 destroys a capturing temporary of a co_await expression twice.
+  auto change = [&](std::vector<Notebook>& notebooks) {
     bool changed = false;
     for (Notebook& n : notebooks) {
       if (n.title.trimmed() != kLegacySpaceTitle) continue;
@@ -220,7 +221,8 @@ base::Task<> SubjectSpaces::load(std::optional<QString> switchToSubject, std::op
       changed = true;
     }
     return changed;
-  });
+  };
+  std::vector<Notebook> list = co_await deps_.store->modify(change);
 
   // 7. The active space.
   std::optional<Notebook> active;

@@ -361,8 +361,8 @@ namespace {
 
 base::Task<std::optional<QString>> askSpaceText(QWidget* context, QString title, std::optional<QString> explanation,
                                                 QString hint, QString initial, QString ok) {
-  const auto answer = co_await kit::showAppGlassDialog(
-      context, [title, explanation, hint, initial, ok](kit::GlassDialogRoute& route) -> QWidget* {
+  // Held by name: GCC 12 destroys a capturing temporary of a co_await expression twice.
+  kit::GlassDialogBuilder builder = [title, explanation, hint, initial, ok](kit::GlassDialogRoute& route) -> QWidget* {
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
@@ -385,7 +385,8 @@ base::Task<std::optional<QString>> askSpaceText(QWidget* context, QString title,
         auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] { r->close(); });
         auto* save = new kit::AppGlassDialogAction(ok, [r, field] { r->close(QVariant(field->text().trimmed())); }, true);
         return new kit::AppGlassAlertDialog(title, content, QList<QWidget*>{cancel, save});
-      });
+      };
+  const auto answer = co_await kit::showAppGlassDialog(context, builder);
   if (!answer || !answer->canConvert<QString>()) co_return std::nullopt;
   co_return answer->toString();
 }
@@ -407,12 +408,13 @@ base::Task<std::optional<QString>> askRenameSubjectSpace(QWidget* context, QStri
 base::Task<bool> confirmDeleteSubjectSpace(QWidget* context, QString title) {
   const QString text = QStringLiteral("确定要删除「") + title +
                        QStringLiteral("」研读空间吗？（已同步至复习库与闪卡中心的题目和闪卡不会被删除）");
-  const auto answer = co_await kit::showAppGlassDialog(context, [text](kit::GlassDialogRoute& route) -> QWidget* {
+  kit::GlassDialogBuilder builder = [text](kit::GlassDialogRoute& route) -> QWidget* {
     auto* r = &route;
     auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] { r->close(QVariant(false)); });
     auto* yes = new kit::AppGlassDialogAction(QStringLiteral("确认删除"), [r] { r->close(QVariant(true)); }, false, true);
     return new kit::AppGlassAlertDialog(QStringLiteral("删除科目空间"), text, QList<QWidget*>{cancel, yes});
-  });
+  };
+  const auto answer = co_await kit::showAppGlassDialog(context, builder);
   co_return answer && answer->toBool();
 }
 
