@@ -99,6 +99,9 @@ SubjectSpaceRow::SubjectSpaceRow(const Notebook& space, bool active, QWidget* pa
   column->setSpacing(1);
   title_ = new kit::AdaptiveTitleText(space.title, 13.5, active ? 700 : 500, 2, 0.8, this);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The row takes the list's width; a long title shrinks and wraps instead of widening it.
+  title_->setMinimumWidth(1);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   if (active) {
     QPalette pal = title_->palette();
     pal.setColor(QPalette::WindowText, kit::colorsFor(this).primary());
@@ -231,10 +234,16 @@ SubjectSpaceSwitcherRoute::SubjectSpaceSwitcherRoute(QWidget* anyWidgetOfWindow,
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The panel's glass shows through the list.
+  QPalette clear = scroll->palette();
+  clear.setColor(QPalette::Window, Qt::transparent);
+  clear.setColor(QPalette::Base, Qt::transparent);
+  scroll->setPalette(clear);
   scroll->viewport()->setAutoFillBackground(false);
   kit::useThinScrollBars(scroll);
   auto* list = new QWidget(scroll);
   list->setAutoFillBackground(false);
+  list->setPalette(clear);
   auto* listColumn = new QVBoxLayout(list);
   listColumn->setContentsMargins(0, 0, 0, 0);
   listColumn->setSpacing(2);

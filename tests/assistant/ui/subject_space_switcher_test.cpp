@@ -94,11 +94,18 @@ TEST(SubjectSpaceSwitcher, ALongListScrollsInsideTheLimitAndOneSpaceCannotBeDele
   SpacesWorld w;
   std::vector<Notebook> many;
   for (int i = 0; i < 12; ++i) many.push_back(space(QString::number(i), QStringLiteral("科目%1").arg(i)));
-  w.load(many);
+  many[0].title = QStringLiteral("病理学与病理生理学（第九版）");
+  w.load(many, many[0].title);
   w.makeBar();
   SubjectSpaceSwitcherRoute* route = openSwitcher(w);
   ASSERT_TRUE(route);
   EXPECT_EQ(route->panel()->height(), SubjectSpaceSwitcherRoute::kMaxHeight);
+  // A long title shrinks inside its row; the row, and its check mark, stay inside the panel.
+  SubjectSpaceRow* longRow = route->rows()[0];
+  ASSERT_TRUE(longRow->isActive());
+  EXPECT_LE(longRow->mapTo(route->panel(), QPoint(longRow->width(), 0)).x(), SubjectSpaceSwitcherRoute::kWidth);
+  EXPECT_LT(longRow->titleText()->shownFontSize(), 13.5);
+  EXPECT_GE(longRow->titleText()->shownFontSize(), 13.5 * 0.8);
   route->close();
   ASSERT_TRUE(waitUntil([&] { return w.bar->switcher()->route() == nullptr; }));
 
