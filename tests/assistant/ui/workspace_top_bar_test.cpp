@@ -167,6 +167,38 @@ TEST(WorkspaceTopBar, ThePagesOwnCommandsStandAndTheBarsGoWithIt) {
   EXPECT_FALSE(page->owns(commands::kAllSubjects));
   EXPECT_FALSE(page->owns(commands::kAiSettings));
   EXPECT_TRUE(page->owns(commands::kToggleLeftPanel));
+
+  // A page's members go before its child widgets: the bar outlives the page's scope.
+  d = w.deps();
+  d.commands = page.get();
+  bar = w.makeBar({}, std::move(d));
+  const bool mode = w.chat->isAllSubjectsMode();
+  page.reset();
+  click(bar->allSubjectsToggle());
+  EXPECT_EQ(w.chat->isAllSubjectsMode(), mode) << "no command is left to run";
+  delete w.bar;
+  w.bar = nullptr;
+}
+
+TEST(WorkspaceTopBar, SpaceCommandsFollowTheSpaces) {
+  SpacesWorld w;
+  WorkspaceTopBar* bar = w.makeBar();
+  engine::CommandScope& c = bar->commands();
+  EXPECT_TRUE(c.isEnabled(commands::kCreateSubjectSpace));
+  EXPECT_FALSE(c.isEnabled(commands::kRenameSubjectSpace)) << "no space before the first load";
+  EXPECT_FALSE(c.isEnabled(commands::kDeleteSubjectSpace));
+  w.load({space("a", "内科学")}, QStringLiteral("内科学"));
+  EXPECT_TRUE(c.isEnabled(commands::kRenameSubjectSpace));
+  EXPECT_FALSE(c.isEnabled(commands::kDeleteSubjectSpace)) << "the only space";
+  EXPECT_FALSE(c.run(commands::kDeleteSubjectSpace));
+  w.load({space("a", "内科学"), space("b", "病理学")}, QStringLiteral("内科学"));
+  EXPECT_TRUE(c.isEnabled(commands::kDeleteSubjectSpace));
+
+  EXPECT_TRUE(c.run(commands::kDeleteSubjectSpace));
+  ASSERT_TRUE(kit::test::pressAction(&w.host, QStringLiteral("确认删除")));
+  ASSERT_TRUE(waitUntil([&] { return w.toastTexts().contains(QStringLiteral("已删除「内科学」空间")); }));
+  EXPECT_EQ(w.active(), QStringLiteral("病理学"));
+  EXPECT_FALSE(c.isEnabled(commands::kDeleteSubjectSpace));
 }
 
 TEST(WorkspaceTopBar, AllSubjectsToggleSwitchesTheScopeWithToasts) {
