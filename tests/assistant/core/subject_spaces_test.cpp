@@ -3,11 +3,13 @@
 // space by target and stored title, switching, creating, renaming and deleting (a deleted
 // space stays deleted), and the sources over the real note and card stores.
 #include "accounts/core/account_scope.h"
+#include "assistant/core/assistant_area.h"
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/chat_fakes.h"
 #include "assistant/core/notebook_service.h"
 #include "assistant/core/subject_spaces.h"
 #include "flashcards/core/flashcard_service.h"
+#include "flashcards/core/flashcards_area.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
@@ -425,4 +427,26 @@ TEST_F(Spaces, OverTheAccountsNotebookStore) {
   EXPECT_EQ(titles(chat->notebooks()), QStringList{"内科学"});
   EXPECT_EQ(active(), "内科学");
   EXPECT_TRUE(prefs->containsKey(service.userKey()));
+}
+
+TEST(SubjectSpacesWiring, TheWindowsStoresAndAccount) {
+  test::NotesFixture fx;
+  fx.signIn();
+  flashcards::registerCore(fx.engine());
+  assistant::registerCore(fx.engine());
+  notes::NoteContent c;
+  c.ravel = "{\"root\":1}";
+  c.hasRavel = true;
+  awaitTask(fx.store().saveContent(QStringLiteral("生理学"), QString(), QStringLiteral("心动周期"), c));
+
+  AssistantChat chat(AssistantChat::Deps{});
+  SubjectSpaces::Deps d = subjectSpacesDeps(fx.engine(), chat);
+  ASSERT_EQ(d.store, fx.engine().find<NotebookStore>());
+  ASSERT_TRUE(d.sources.noteBooks && d.sources.cardCategories && d.accountScope);
+  EXPECT_EQ(d.accountScope(), QStringLiteral("u1"));
+  SubjectSpaces spaces(std::move(d));
+  EXPECT_EQ(spaces.deletedSubjectsKey(), QStringLiteral("tovik_deleted_subject_spaces_u1"));
+  awaitTask(spaces.loadWorkspaceNotebook());
+  EXPECT_EQ(titles(chat.notebooks()), QStringList{"生理学"});
+  EXPECT_EQ(titles(awaitTask(fx.engine().get<NotebookStore>().loadNotebooks())), QStringList{"生理学"});
 }
