@@ -254,9 +254,10 @@ std::function<QWidget*(QWidget* from)> aiSettingsOpener(engine::ui::WindowUi& ui
       logBar(QStringLiteral("AI 设置 is not available"));
       return nullptr;
     }
-    QWidget* page = w->createPage(name);
+    QPointer<QWidget> page = w->createPage(name);
+    // Without a navigator the page is deleted at once.
     if (page) w->pushNear(from, page);
-    return page;
+    return page.data();
   };
 }
 

@@ -1,10 +1,14 @@
 // The workspace top bar driven offscreen: which controls each layout shows, the close
 // button of an embedded page, the pane toggles and their commands, the all-subjects toggle
 // with its state and toasts, the subject pill, the model pill's room and the settings page.
+#include "ai/ui/ai_ui.h"
 #include "assistant/ui/spaces_world.h"
 #include "assistant/ui/subject_space_switcher.h"
 #include "engine/command_registry.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
 #include "kit/ui/fit_text.h"
+#include "notes/notes_fixture.h"
 
 #include <QLabel>
 #include <QTest>
@@ -309,4 +313,41 @@ TEST(WorkspaceTopBar, ClosingTheSettingsPageReadsTheQuizSwitchAgain) {
   w.bar = nullptr;
   delete settingsPage;
   EXPECT_TRUE(w.chat->autoGenerateQuiz());
+}
+
+TEST(WorkspaceTopBar, TheSettingsButtonPushesTheRegisteredPage) {
+  hz::test::NotesFixture fx;
+  SpacesWorld w;
+  engine::ui::WindowUi ui(fx.engine());
+  WorkspaceTopBarDeps d = w.deps();
+  d.openSettings = aiSettingsOpener(ui);
+
+  // Not registered: nothing opens.
+  WorkspaceTopBar* bar = w.makeBar({}, d);
+  click(bar->settingsButton());
+  EXPECT_TRUE(w.chat->autoGenerateQuiz());
+
+  ui.registerPage(QString::fromLatin1(ai::pages::kAiSettings),
+                  [](engine::Engine&, engine::ui::WindowUi&, const base::Json&) -> QWidget* {
+                    auto* page = new QWidget;
+                    page->setObjectName(QStringLiteral("settingsPage"));
+                    return page;
+                  });
+  // Without a navigator around the bar the page cannot stay.
+  click(bar->settingsButton());
+
+  auto* nav = new engine::ui::Navigator(&w.host);
+  auto* first = new QWidget;
+  nav->push(first);
+  delete w.bar;
+  w.bar = new WorkspaceTopBar({}, d, first);
+  nav->resize(w.host.size());
+  nav->show();
+  SpacesWorld::settle();
+  click(w.bar->settingsButton());
+  ASSERT_EQ(nav->depth(), 2);
+  EXPECT_EQ(nav->top()->objectName(), QStringLiteral("settingsPage"));
+  w.prefs->setBool(AssistantChat::kPrefAutoQuiz, false);
+  nav->pop();
+  EXPECT_TRUE(waitUntil([&] { return !w.chat->autoGenerateQuiz(); })) << "read again when the page closed";
 }
