@@ -315,7 +315,14 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceTopBarArgs args, WorkspaceTopBarDeps d
   row_->addWidget(settings_);
   row_->addWidget(rightToggle_);
 
-  if (chat_ && deps_.spaces) switcher_ = new SubjectSpaceSwitcher(subjectPill_, *chat_, *deps_.spaces, this);
+  if (chat_ && deps_.spaces) {
+    switcher_ = new SubjectSpaceSwitcher(subjectPill_, *chat_, *deps_.spaces, this);
+    connect(deps_.spaces, &SubjectSpaces::toast, this, [this](ChatToastKind kind, const QString& text) {
+      showToast(text, kind == ChatToastKind::success ? kit::ToastKind::Success
+                      : kind == ChatToastKind::error ? kit::ToastKind::Error
+                                                     : kit::ToastKind::Normal);
+    });
+  }
   buildCommands();
   connect(leftToggle_, &QAbstractButton::clicked, this, [this] { runCommand(commands::kToggleLeftPanel); });
   connect(rightToggle_, &QAbstractButton::clicked, this, [this] { runCommand(commands::kToggleRightPanel); });

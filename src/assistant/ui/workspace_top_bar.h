@@ -50,7 +50,7 @@ struct WorkspaceTopBarArgs {
 
 struct WorkspaceTopBarDeps {
   AssistantChat* chat = nullptr;      // required
-  SubjectSpaces* spaces = nullptr;    // null: the pill opens nothing
+  SubjectSpaces* spaces = nullptr;    // null: the pill opens nothing; the bar shows its toasts
   // The page's command scope; null: the bar keeps its own registry.
   engine::CommandScope* commands = nullptr;
   platform::PreferenceStore* prefs = nullptr;  // where "ai_generate_quiz" is read again

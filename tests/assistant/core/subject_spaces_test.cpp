@@ -59,9 +59,9 @@ class StuckDeleteStore : public fakes::MemoryNotebookStore {
   base::Task<bool> deleteNotebook(QString) override { co_return false; }
 };
 
-class Spaces : public ::testing::Test {
+class SubjectSpaceList : public ::testing::Test {
  protected:
-  Spaces() {
+  SubjectSpaceList() {
     prefs = std::make_unique<platform::PreferenceStore>(dir.filePath(QStringLiteral("prefs.db")));
     chat = std::make_unique<AssistantChat>(AssistantChat::Deps{});
   }
@@ -126,7 +126,7 @@ TEST(SubjectRules, BooksAndCategoriesThatNameSubjects) {
   EXPECT_EQ(SubjectSpaces::shownTitle(notebook("a", " 内科学 ")), "内科学");
 }
 
-TEST_F(Spaces, ANewAccountGetsOneGeneralSpace) {
+TEST_F(SubjectSpaceList, ANewAccountGetsOneGeneralSpace) {
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
   ASSERT_EQ(store.list.size(), 1u);
@@ -137,7 +137,7 @@ TEST_F(Spaces, ANewAccountGetsOneGeneralSpace) {
   EXPECT_EQ(stored(), "医学综合");
 }
 
-TEST_F(Spaces, BooksAndCategoriesAppendSpacesInOrder) {
+TEST_F(SubjectSpaceList, BooksAndCategoriesAppendSpacesInOrder) {
   store.list = {notebook("old", "旧空间", 2)};
   books = {"内科学", "Anatomy_notes", "病理学", "内科学"};
   categories = {"未分类", "外科学", "病理学"};
@@ -159,7 +159,7 @@ TEST_F(Spaces, BooksAndCategoriesAppendSpacesInOrder) {
   EXPECT_EQ(store.list.size(), 4u);
 }
 
-TEST_F(Spaces, TheOldSingleWorkspaceTakesTheFirstSubject) {
+TEST_F(SubjectSpaceList, TheOldSingleWorkspaceTakesTheFirstSubject) {
   struct Case {
     const char* name;
     QStringList books;
@@ -188,7 +188,7 @@ TEST_F(Spaces, TheOldSingleWorkspaceTakesTheFirstSubject) {
   }
 }
 
-TEST_F(Spaces, TheActiveSpaceFollowsTheTarget) {
+TEST_F(SubjectSpaceList, TheActiveSpaceFollowsTheTarget) {
   struct Case {
     const char* name;
     std::optional<QString> switchTo;
@@ -222,7 +222,7 @@ TEST_F(Spaces, TheActiveSpaceFollowsTheTarget) {
   }
 }
 
-TEST_F(Spaces, AFailingSourceKeepsTheSubjectsFoundSoFar) {
+TEST_F(SubjectSpaceList, AFailingSourceKeepsTheSubjectsFoundSoFar) {
   books = {"内科学"};
   categories = {"外科学"};
   categoriesFail = true;
@@ -232,7 +232,7 @@ TEST_F(Spaces, AFailingSourceKeepsTheSubjectsFoundSoFar) {
   EXPECT_EQ(active(), "内科学");
 }
 
-TEST_F(Spaces, ALoadedChatOfOneSubjectBringsItsSpace) {
+TEST_F(SubjectSpaceList, ALoadedChatOfOneSubjectBringsItsSpace) {
   store.list = {notebook("a", "内科学")};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
@@ -241,7 +241,7 @@ TEST_F(Spaces, ALoadedChatOfOneSubjectBringsItsSpace) {
   EXPECT_EQ(titles(store.list), (QStringList{"神经病学", "内科学"}));
 }
 
-TEST_F(Spaces, SwitchingEndsAllSubjectsModeAndTakesTheStoredCopy) {
+TEST_F(SubjectSpaceList, SwitchingEndsAllSubjectsModeAndTakesTheStoredCopy) {
   store.list = {notebook("a", "内科学"), notebook("b", "病理学", 2)};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
@@ -260,7 +260,7 @@ TEST_F(Spaces, SwitchingEndsAllSubjectsModeAndTakesTheStoredCopy) {
   EXPECT_EQ(toasts.back().text, QStringLiteral("已切换至「病理学」研读空间"));
 }
 
-TEST_F(Spaces, CreatingReusesASpaceOfThatTitle) {
+TEST_F(SubjectSpaceList, CreatingReusesASpaceOfThatTitle) {
   store.list = {notebook("a", "内科学"), notebook("b", "病理学")};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
@@ -280,7 +280,7 @@ TEST_F(Spaces, CreatingReusesASpaceOfThatTitle) {
   EXPECT_TRUE(toasts.empty()) << "a blank name does nothing";
 }
 
-TEST_F(Spaces, RenamingStoresTheNewTitleAndSwitchesToIt) {
+TEST_F(SubjectSpaceList, RenamingStoresTheNewTitleAndSwitchesToIt) {
   store.list = {notebook("a", "内科学", 1), notebook("b", "病理学")};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
@@ -300,7 +300,7 @@ TEST_F(Spaces, RenamingStoresTheNewTitleAndSwitchesToIt) {
   EXPECT_EQ(chat->sessionSubject(), QStringLiteral("内科学（第十版）"));
 }
 
-TEST_F(Spaces, ADeletedSpaceStaysDeletedUntilItIsCreatedAgain) {
+TEST_F(SubjectSpaceList, ADeletedSpaceStaysDeletedUntilItIsCreatedAgain) {
   books = {"内科学", "病理学"};
   prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
   auto spaces = make();
@@ -335,7 +335,7 @@ TEST_F(Spaces, ADeletedSpaceStaysDeletedUntilItIsCreatedAgain) {
   EXPECT_EQ(active(), "内科学");
 }
 
-TEST_F(Spaces, DeletingTheLastSpaceLeavesTheGeneralOne) {
+TEST_F(SubjectSpaceList, DeletingTheLastSpaceLeavesTheGeneralOne) {
   store.list = {notebook("a", "内科学")};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
@@ -344,7 +344,7 @@ TEST_F(Spaces, DeletingTheLastSpaceLeavesTheGeneralOne) {
   EXPECT_EQ(active(), "医学综合");
 }
 
-TEST_F(Spaces, AnEmbeddedPageOfTheDeletedBookDoesNotBringItBack) {
+TEST_F(SubjectSpaceList, AnEmbeddedPageOfTheDeletedBookDoesNotBringItBack) {
   store.list = {notebook("a", "内科学"), notebook("b", "病理学")};
   chat->setMapContext(QStringLiteral("内科学"), std::nullopt, std::nullopt);
   auto spaces = make();
@@ -355,7 +355,7 @@ TEST_F(Spaces, AnEmbeddedPageOfTheDeletedBookDoesNotBringItBack) {
   EXPECT_EQ(active(), "病理学");
 }
 
-TEST_F(Spaces, AFailedDeleteSaysSoAndChangesNothing) {
+TEST_F(SubjectSpaceList, AFailedDeleteSaysSoAndChangesNothing) {
   StuckDeleteStore stuck;
   stuck.list = {notebook("a", "内科学"), notebook("b", "病理学")};
   prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
@@ -403,7 +403,7 @@ TEST(SubjectSources, BooksOfLiveNotesThenCardCategories) {
             (QStringList{"内科学", "儿科学", "外科学"}));
 }
 
-TEST_F(Spaces, OverTheAccountsNotebookStore) {
+TEST_F(SubjectSpaceList, OverTheAccountsNotebookStore) {
   NotebookService::Deps nd;
   nd.prefs = prefs.get();
   nd.tempRoot = dir.filePath(QStringLiteral("tmp"));
