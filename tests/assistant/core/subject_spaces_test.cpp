@@ -8,6 +8,7 @@
 #include "assistant/core/chat_fakes.h"
 #include "assistant/core/notebook_service.h"
 #include "assistant/core/subject_spaces.h"
+#include "base/await.h"
 #include "flashcards/core/flashcard_service.h"
 #include "flashcards/core/flashcards_area.h"
 #include "notes/core/storage_service.h"
@@ -15,6 +16,7 @@
 #include "platform/preference_store.h"
 #include "support/await_task.h"
 
+#include <QPromise>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -57,6 +59,31 @@ struct Toast {
 class StuckDeleteStore : public fakes::MemoryNotebookStore {
  public:
   base::Task<bool> deleteNotebook(QString) override { co_return false; }
+};
+
+// A store whose list changes wait until the test lets them go.
+class GatedStore : public fakes::MemoryNotebookStore {
+ public:
+  bool holding = false;
+  int waiting = 0;
+  void release() {
+    holding = false;
+    gate_->finish();
+  }
+  base::Task<std::vector<Notebook>> modify(std::function<bool(std::vector<Notebook>&)> change) override {
+    if (holding) {
+      ++waiting;
+      co_await base::waitFor(gate_->future());
+    }
+    co_return co_await fakes::MemoryNotebookStore::modify(std::move(change));
+  }
+
+ private:
+  std::shared_ptr<QPromise<void>> gate_ = [] {
+    auto p = std::make_shared<QPromise<void>>();
+    p->start();
+    return p;
+  }();
 };
 
 class SubjectSpaceList : public ::testing::Test {
@@ -449,4 +476,22 @@ TEST(SubjectSpacesWiring, TheWindowsStoresAndAccount) {
   awaitTask(spaces.loadWorkspaceNotebook());
   EXPECT_EQ(titles(chat.notebooks()), QStringList{"生理学"});
   EXPECT_EQ(titles(awaitTask(fx.engine().get<NotebookStore>().loadNotebooks())), QStringList{"生理学"});
+}
+
+TEST_F(SubjectSpaceList, AnOlderLoadDoesNotUndoALaterSwitch) {
+  GatedStore gated;
+  gated.list = {notebook("a", "内科学"), notebook("b", "病理学")};
+  prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
+  auto spaces = make(gated);
+  gated.holding = true;
+  base::AsyncScope running;
+  running.spawn(spaces->loadWorkspaceNotebook());
+  ASSERT_TRUE(waitUntil([&] { return gated.waiting == 1; }));
+
+  awaitTask(spaces->switchTo(gated.list[1]));
+  ASSERT_EQ(active(), "病理学");
+  gated.release();
+  ASSERT_TRUE(waitUntil([&] { return running.pendingCount() == 0; }));
+  EXPECT_EQ(active(), "病理学");
+  EXPECT_EQ(stored(), "病理学");
 }
