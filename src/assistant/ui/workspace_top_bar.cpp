@@ -382,7 +382,9 @@ void WorkspaceTopBar::buildCommands() {
       return;
     }
     Q_EMIT closeRequested();
-    engine::ui::Navigator::popIfTop(parentWidget() ? parentWidget() : this);
+    // The page's route: the navigator's top page around this bar.
+    auto* nav = engine::ui::Navigator::holding(this);
+    if (nav && nav->top() && nav->top()->isAncestorOf(this)) nav->pop();
   });
   add(commands::kSubjectSpaces, QStringLiteral("切换科目空间"), [this] { return switcher_ != nullptr; }, {},
       [this] { openSubjectSwitcher(); });

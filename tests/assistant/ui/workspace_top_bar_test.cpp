@@ -111,6 +111,24 @@ TEST(WorkspaceTopBar, TheCloseButtonRunsOnCloseOrClosesThePage) {
   QObject::connect(bar, &WorkspaceTopBar::closeRequested, [&requested] { ++requested; });
   click(bar->closeButton());
   EXPECT_EQ(requested, 1);
+
+  // Without onClose the page holding the bar leaves its navigator.
+  auto* nav = new engine::ui::Navigator(&w.host);
+  nav->push(new QWidget);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  delete w.bar;
+  w.bar = new WorkspaceTopBar(without, w.deps());
+  column->addWidget(w.bar);
+  nav->push(page);
+  nav->resize(w.host.size());
+  nav->show();
+  SpacesWorld::settle();
+  QPointer<QWidget> guard(page);
+  click(w.bar->closeButton());
+  EXPECT_EQ(nav->depth(), 1);
+  EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
+  w.bar = nullptr;
 }
 
 TEST(WorkspaceTopBar, PaneTogglesFlipTheirPanesAndTips) {
