@@ -348,6 +348,19 @@ TEST_F(SubjectSpaceList, ADeletedSpaceStaysDeletedUntilItIsCreatedAgain) {
   awaitTask(again->loadWorkspaceNotebook());
   EXPECT_EQ(titles(store.list), QStringList{"病理学"});
 
+  // A stored title of the deleted space (another window's) opens a remaining space...
+  prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
+  awaitTask(again->loadWorkspaceNotebook());
+  EXPECT_EQ(titles(store.list), QStringList{"病理学"});
+  EXPECT_EQ(active(), "病理学");
+  // ...unless a space of that title is there again (the other computer's copy).
+  store.list.push_back(notebook("z", "内科学"));
+  prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
+  awaitTask(again->loadWorkspaceNotebook());
+  EXPECT_EQ(chat->activeNotebook()->id, "z");
+  store.list.pop_back();
+  prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("病理学"));
+
   // Another account keeps its own list of deleted subjects.
   scope = QStringLiteral("u2");
   auto other = make();
