@@ -4,12 +4,14 @@
 #include "ai/core/ai_models.h"
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/assistant_chat_wiring.h"
+#include "assistant/core/subject_spaces.h"
 #include "assistant/ui/chat_history_list.h"
 #include "assistant/ui/composer.h"
 #include "assistant/ui/model_menu.h"
 #include "assistant/ui/note_navigator.h"
 #include "assistant/ui/skill_mention_popup.h"
 #include "assistant/ui/tovik_page.h"
+#include "assistant/ui/workspace_top_bar.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
@@ -63,6 +65,25 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     };
     d.buildModelPill = [engine = &e](TovikPage& page, QWidget* parent) -> QWidget* {
       return makeModelPill(page.chat(), serviceOf<ai::AiModels>(*engine), parent);
+    };
+    // The workspace's bar over the page's subject spaces, which load as the page starts.
+    d.buildTopBar = [engine = &e, ui = &w](TovikPage& page, QWidget* parent) -> WorkspaceTopBar* {
+      auto* spaces = new SubjectSpaces(subjectSpacesDeps(*engine, page.chat()), &page);
+      spaces->startLoad();
+      WorkspaceTopBarArgs a;
+      a.isEmbedded = page.args().isEmbedded;
+      a.isFloating = page.args().isFloating;
+      a.onClose = page.args().onClose;
+      WorkspaceTopBarDeps b;
+      b.chat = &page.chat();
+      b.spaces = spaces;
+      b.commands = &page.commands();
+      b.prefs = &engine->preferences();
+      b.buildModelPill = [engine, &page](QWidget* slot) -> QWidget* {
+        return makeModelPill(page.chat(), serviceOf<ai::AiModels>(*engine), slot);
+      };
+      b.openSettings = aiSettingsOpener(*ui);
+      return new WorkspaceTopBar(std::move(a), std::move(b), parent);
     };
     d.attachSkillMentions = [ui = &w](TovikPage& page, Composer& composer) {
       SkillEngine* skills = page.chat().skills();

@@ -5,6 +5,7 @@
 #include "assistant/core/source_refs.h"
 #include "assistant/ui/chat_panel.h"
 #include "assistant/ui/composer.h"
+#include "assistant/ui/workspace_top_bar.h"
 #include "base/async_scope.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
@@ -374,6 +375,12 @@ base::Json TovikPage::messageAt(int row) const {
 // ---- Top bar and tabs ----
 
 void TovikPage::buildTopBar() {
+  if (deps_.buildTopBar) {
+    if ((workspaceBar_ = deps_.buildTopBar(*this, this))) {
+      topBar_ = workspaceBar_;
+      return;
+    }
+  }
   topBar_ = new QWidget(this);
   topBar_->setObjectName(QStringLiteral("tovikTopBar"));
   topBar_->setFixedHeight(kTopBarHeight);
@@ -424,6 +431,14 @@ void TovikPage::buildNarrowTabs() {
 
 void TovikPage::syncTopBar() {
   const bool wide = isWide();
+  narrowTabs_->setVisible(!wide);
+  for (int i = 0; i < tabButtons_.size(); ++i) tabButtons_[i]->setChecked(i == narrowTab_);
+  if (workspaceBar_) {
+    workspaceBar_->setWide(wide);
+    workspaceBar_->setLeftPanelCollapsed(leftCollapsed_);
+    workspaceBar_->setRightPanelCollapsed(rightCollapsed_);
+    return;
+  }
   toggleLeft_->setVisible(wide);
   toggleLeft_->setToolTip(leftCollapsed_ ? QStringLiteral("展开左侧历史与资料栏") : QStringLiteral("收起左侧栏"));
   toggleRight_->setVisible(wide);
@@ -432,8 +447,6 @@ void TovikPage::syncTopBar() {
   const auto& notebook = chat_->activeNotebook();
   const QString title = notebook ? notebook->title.trimmed() : QString();
   subjectLabel_->setText(title.isEmpty() ? QStringLiteral("医学综合") : title);
-  narrowTabs_->setVisible(!wide);
-  for (int i = 0; i < tabButtons_.size(); ++i) tabButtons_[i]->setChecked(i == narrowTab_);
 }
 
 void TovikPage::setNarrowTabIndex(int index) {

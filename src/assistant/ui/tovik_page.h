@@ -34,6 +34,7 @@ class ChatPanel;
 class Composer;
 class PaneSplitter;
 class TovikPage;
+class WorkspaceTopBar;
 
 // Construction fields of the page.
 struct TovikPageArgs {
@@ -73,6 +74,9 @@ struct TovikPageDeps {
   std::function<QWidget*(TovikPage& page, QWidget* parent)> buildHistoryList;  // the left pane's list
   std::function<QWidget*(TovikPage& page, QWidget* parent)> buildDrawerContent;
   std::function<QWidget*(TovikPage& page, QWidget* parent)> buildModelPill;
+  // The workspace's top bar (subject spaces, all-subjects mode, settings); none: the page's
+  // own minimal bar.
+  std::function<WorkspaceTopBar*(TovikPage& page, QWidget* parent)> buildTopBar;
   // Installs the skill mention popup on the composer (its popup and key handler).
   std::function<void(TovikPage& page, Composer& composer)> attachSkillMentions;
   // Opens a cited or linked note; `targetNodeText` is the link's text or the cited passage.
@@ -162,6 +166,7 @@ class TovikPage : public QWidget, public seams::HomeTabPage {
   AssistantChat* chat_ = nullptr;
 
   QWidget* topBar_ = nullptr;
+  WorkspaceTopBar* workspaceBar_ = nullptr;
   QToolButton* toggleLeft_ = nullptr;
   QToolButton* toggleRight_ = nullptr;
   QToolButton* closeButton_ = nullptr;
