@@ -1,11 +1,50 @@
 #include "assistant/core/assistant_area.h"
 
+#include "accounts/core/privacy_service.h"
+#include "assistant/core/rag_service.h"
+#include "assistant/core/textbook_rag.h"
 #include "engine/engine.h"
+#include "net/backend_client.h"
+#include "net/client_info.h"
+#include "net/http_transport.h"
+#include "seams/core/table_seams.h"
 
 namespace hz::assistant {
 
+namespace {
+
+// A service a reduced engine (tests, read-only windows) may leave out.
+template <class T>
+T* maybe(engine::Engine& e) {
+  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
+}
+
+}  // namespace
+
 void registerCore(engine::Engine& engine) {
-  (void)engine;
+  engine.services().provide<RagService>([](engine::Engine& e) {
+    RagService::Deps d;
+    d.transport = maybe<net::HttpTransport>(e);
+    const auto* client = maybe<net::BackendClient>(e);
+    d.baseUrl = client ? client->config().baseUrl : QString();
+    d.accessToken = [engine = &e]() -> std::optional<QString> {
+      auto* auth = maybe<net::ApiAuth>(*engine);
+      return auth ? auth->accessToken() : std::nullopt;
+    };
+    d.consentAllowed = [engine = &e] {
+      auto* privacy = maybe<accounts::PrivacyService>(*engine);
+      return privacy && privacy->isAiDataUploadAllowed();
+    };
+    return std::make_unique<RagService>(std::move(d));
+  });
+  engine.services().provide<TextbookRagService>([](engine::Engine& e) {
+    return std::make_unique<TextbookRagService>(
+        TextbookRagService::Deps{&e.get<RagService>(), TextbookRagService::defaultLibraryRoot()});
+  });
+  engine.services().provideAs<TextbookRetrieval, TextbookRagService>();
+  engine.services().provide<TableVectorUploader>(
+      [](engine::Engine& e) { return std::make_unique<TableVectorUploader>(e.get<RagService>()); });
+  engine.services().provideAs<seams::TableVectorSeam, TableVectorUploader>();
 }
 
 }  // namespace hz::assistant
