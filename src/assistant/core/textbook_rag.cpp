@@ -168,9 +168,14 @@ SourceChunks TextbookLibrary::search(bool isAllSubjects, const QString& query, c
     for (SourceChunk& c : searchBook(name, *book, words)) all.push_back(std::move(c));
   }
   // Longest first, whatever their scores: kept as the assistant has always ranked them.
-  std::stable_sort(all.begin(), all.end(), [](const SourceChunk& a, const SourceChunk& b) { return a.text.size() > b.text.size(); });
-  if (all.size() > static_cast<size_t>(kResults)) all.resize(kResults);
-  return all;
+  // Positions are sorted, not the chunks: GCC's optimiser misreads moves of their optional
+  // members in a stable sort (-Wmaybe-uninitialized).
+  std::vector<size_t> order(all.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&all](size_t a, size_t b) { return all[a].text.size() > all[b].text.size(); });
+  SourceChunks out;
+  for (size_t i = 0; i < order.size() && out.size() < static_cast<size_t>(kResults); ++i) out.push_back(std::move(all[order[i]]));
+  return out;
 }
 
 TextbookRagService::TextbookRagService(Deps deps)

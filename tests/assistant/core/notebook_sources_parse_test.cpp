@@ -3,7 +3,9 @@
 #include "ai/ai_stand_in.h"
 #include "ai/zip_fixture.h"
 #include "assistant/core/chunk_index.h"
+#include "assistant/core/notebook_chunk_retrieval.h"
 #include "assistant/core/notebook_sources.h"
+#include "assistant/core/rag_service.h"
 #include "memory_notebook_store.h"
 
 #include <QPainter>
@@ -103,6 +105,29 @@ TEST_F(SourcesParse, PdfDocxTextAndMarkdownBecomeChunks) {
   EXPECT_EQ(found[0].id, pages[1].id);
   EXPECT_EQ(store->find(QStringLiteral("nb1"))->sources.size(), 3u);
   ASSERT_TRUE(hz::test::waitUntil([this] { return sources->pendingCloudCopies() == 0; }, 10000));
+
+  // The cloud copies reached the backend's index: a turn gets its passages first, then local
+  // ones of other sources.
+  RagService rag({&transport, server->baseUrl(), [this] { return auth->accessToken(); }, [] { return true; }});
+  NotebookChunkRetrieval retrieval({index.get(), [&rag](QString q, QStringList types, int topK, QString nb) {
+                                      return rag.retrieveRelevantChunks(q, types, topK, RetrieveOptions{false, nb, std::nullopt});
+                                    }});
+  const auto titles = [](const SourceChunks& chunks) {
+    QStringList out;
+    for (const SourceChunk& c : chunks) out << c.sourceTitle.value_or(QStringLiteral("?")) + u'|' + c.sourceType.value_or(QString());
+    return out;
+  };
+  const SourceChunks turn = awaitTask(retrieval.queryNotebookChunks(QStringLiteral("Heart sounds"), QStringLiteral("nb1"), {}));
+  ASSERT_FALSE(turn.empty());
+  EXPECT_EQ(titles(turn).first(), QStringLiteral("cardio.pdf|user_material"));
+  EXPECT_NE(turn.front().id, pages[1].id);  // the backend's own passage, not the local chunk
+
+  // Removed: gone from the backend too.
+  ASSERT_TRUE(awaitTask(sources->deleteSource(*pdf, QStringLiteral("nb1"))));
+  ASSERT_TRUE(hz::test::waitUntil([this] { return sources->pendingCloudCopies() == 0; }, 10000));
+  const SourceChunks after = awaitTask(rag.retrieveRelevantChunks(QStringLiteral("Heart sounds"), {QStringLiteral("user_material")}, 12,
+                                                                  RetrieveOptions{false, QStringLiteral("nb1"), std::nullopt}));
+  EXPECT_FALSE(titles(after).contains(QStringLiteral("cardio.pdf|user_material"))) << titles(after).join(u',').toStdString();
 }
 
 TEST_F(SourcesParse, AFileTheServiceCannotReadIsMarkedFailed) {
