@@ -59,11 +59,8 @@ int weightOf(const QString& term) {
   return 4;
 }
 
-quint64 gramKey(const QChar* c, int len) {
-  quint64 key = static_cast<quint64>(len) << 48;
-  for (int i = 0; i < len; ++i) key |= static_cast<quint64>(c[i].unicode()) << (16 * i);
-  return key;
-}
+// A pair of UTF-16 units: the index holds every pair of a chunk's lowercased text.
+quint32 pairKey(const QChar* c) { return static_cast<quint32>(c[0].unicode()) | static_cast<quint32>(c[1].unicode()) << 16; }
 
 // A gram whose later part equals its start: its positional count is not its non-overlapping one.
 bool overlapsItself(QStringView gram) { return gram.front() == gram.back(); }
@@ -175,26 +172,19 @@ struct ChunkIndex::Book {
   qint64 size = -1;
   qint64 modified = 0;
   SourceChunks chunks;
-  std::vector<QString> lowerText;
+  // Each chunk's stored JSON, made when first written: a rewrite joins them.
+  std::vector<QByteArray> dumps;
   std::vector<int> titleOf;  // into titles
   std::vector<std::optional<QString>> titles;
   std::vector<QString> lowerTitles;
   std::vector<std::vector<quint32>> chunksOfTitle;
   QHash<QString, int> titleIds;
   int untitled = -1;
-  std::unordered_map<quint64, std::vector<Posting>> grams;
-
-  void clear() {
-    chunks.clear();
-    lowerText.clear();
-    titleOf.clear();
-    titles.clear();
-    lowerTitles.clear();
-    chunksOfTitle.clear();
-    titleIds.clear();
-    untitled = -1;
-    grams.clear();
-  }
+  // The match's gram postings: built by the first query, kept current while chunks are
+  // only appended, dropped when some are removed.
+  bool gramsReady = false;
+  std::vector<QString> lowerText;
+  std::unordered_map<quint32, std::vector<Posting>> grams;
 
   int titleId(const std::optional<QString>& title) {
     if (!title && untitled >= 0) return untitled;
@@ -211,31 +201,69 @@ struct ChunkIndex::Book {
     return id;
   }
 
-  void append(SourceChunk chunk) {
-    const auto index = static_cast<quint32>(chunks.size());
-    const int title = titleId(chunk.sourceTitle);
+  void indexTitle(size_t i) {
+    const int title = titleId(chunks[i].sourceTitle);
     titleOf.push_back(title);
-    chunksOfTitle[static_cast<size_t>(title)].push_back(index);
-    QString lower = chunk.text.toLower();
-    std::unordered_map<quint64, quint32> counts;
+    chunksOfTitle[static_cast<size_t>(title)].push_back(static_cast<quint32>(i));
+  }
+
+  void indexGrams(size_t i) {
+    QString lower = chunks[i].text.toLower();
+    std::vector<quint32> keys;
+    keys.reserve(static_cast<size_t>(lower.size()));
     const QChar* c = lower.constData();
-    for (qsizetype i = 0; i + 2 <= lower.size(); ++i) {
-      ++counts[gramKey(c + i, 2)];
-      if (i + 3 <= lower.size()) ++counts[gramKey(c + i, 3)];
+    for (qsizetype at = 0; at + 2 <= lower.size(); ++at) keys.push_back(pairKey(c + at));
+    std::sort(keys.begin(), keys.end());
+    for (size_t k = 0; k < keys.size();) {
+      size_t run = k + 1;
+      while (run < keys.size() && keys[run] == keys[k]) ++run;
+      grams[keys[k]].push_back({static_cast<quint32>(i), static_cast<quint32>(run - k)});
+      k = run;
     }
-    for (const auto& [key, count] : counts) grams[key].push_back({index, count});
     lowerText.push_back(std::move(lower));
-    chunks.push_back(std::move(chunk));
   }
 
-  void rebuild(SourceChunks next) {
-    clear();
-    chunks.reserve(next.size());
-    for (SourceChunk& c : next) append(std::move(c));
+  void reset(SourceChunks next, std::vector<QByteArray> nextDumps) {
+    chunks = std::move(next);
+    dumps = std::move(nextDumps);
+    dumps.resize(chunks.size());
+    titleOf.clear();
+    titles.clear();
+    lowerTitles.clear();
+    chunksOfTitle.clear();
+    titleIds.clear();
+    untitled = -1;
+    for (size_t i = 0; i < chunks.size(); ++i) indexTitle(i);
+    gramsReady = false;
+    lowerText.clear();
+    grams.clear();
   }
 
-  const std::vector<Posting>* postings(QStringView gram) const {
-    const auto it = grams.find(gramKey(gram.data(), static_cast<int>(gram.size())));
+  void append(SourceChunks added, std::vector<QByteArray> addedDumps) {
+    for (size_t k = 0; k < added.size(); ++k) {
+      chunks.push_back(std::move(added[k]));
+      dumps.push_back(std::move(addedDumps[k]));
+      indexTitle(chunks.size() - 1);
+      if (gramsReady) indexGrams(chunks.size() - 1);
+    }
+  }
+
+  void ensureGrams() {
+    if (gramsReady) return;
+    lowerText.clear();
+    grams.clear();
+    lowerText.reserve(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i) indexGrams(i);
+    gramsReady = true;
+  }
+
+  const QByteArray& dump(size_t i) {
+    if (dumps[i].isEmpty()) dumps[i] = base::dumpJson(chunks[i].toJson());
+    return dumps[i];
+  }
+
+  const std::vector<Posting>* postings(QStringView pair) const {
+    const auto it = grams.find(pairKey(pair.data()));
     return it == grams.end() ? nullptr : &it->second;
   }
 };
@@ -269,6 +297,7 @@ ChunkIndex::Book& ChunkIndex::book(const QString& notebookId) {
     const std::optional<base::Json> json = base::parseJson(file.readAll());
     if (json && json->is_array()) {
       bool whole = true;
+      read.reserve(json->size());
       for (const base::Json& item : *json) {
         if (!item.is_object()) {
           whole = false;
@@ -279,23 +308,30 @@ ChunkIndex::Book& ChunkIndex::book(const QString& notebookId) {
       if (!whole) read.clear();
     }
   }
-  b.rebuild(std::move(read));
+  b.reset(std::move(read), {});
   return b;
 }
 
-void ChunkIndex::write(const QString& notebookId, Book& b, SourceChunks next) {
-  base::Json array = base::Json::array();
-  for (const SourceChunk& c : next) array.push_back(c.toJson());
+void ChunkIndex::write(const QString& notebookId, Book& b, const std::vector<const QByteArray*>& parts) {
+  qsizetype total = 2;
+  for (const QByteArray* p : parts) total += p->size() + 1;
+  QByteArray bytes;
+  bytes.reserve(total);
+  bytes += '[';
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) bytes += ',';
+    bytes += *parts[i];
+  }
+  bytes += ']';
   const QString path = filePath(notebookId);
   QString error;
-  if (!base::writeFileAtomic(path, base::dumpJson(array), &error))
+  if (!base::writeFileAtomic(path, bytes, &error))
     throw std::runtime_error(QStringLiteral("写入资料索引失败: %1").arg(error).toStdString());
   ++diskWrites_;
   const QFileInfo info(path);
   b.existed = true;
   b.size = info.size();
   b.modified = info.lastModified().toMSecsSinceEpoch();
-  b.rebuild(std::move(next));
 }
 
 SourceChunks ChunkIndex::chunks(const QString& notebookId) { return book(notebookId).chunks; }
@@ -311,21 +347,56 @@ SourceChunks ChunkIndex::chunksOf(const QString& notebookId, const QString& titl
 
 void ChunkIndex::replaceSources(const QString& notebookId, const QStringList& titles, SourceChunks added) {
   Book& b = book(notebookId);
+  std::vector<size_t> kept;
+  kept.reserve(b.chunks.size());
+  for (size_t i = 0; i < b.chunks.size(); ++i) {
+    const std::optional<QString>& t = b.chunks[i].sourceTitle;
+    if (!t || !titles.contains(*t)) kept.push_back(i);
+  }
+  std::vector<QByteArray> addedDumps;
+  addedDumps.reserve(added.size());
+  for (const SourceChunk& c : added) addedDumps.push_back(base::dumpJson(c.toJson()));
+  std::vector<const QByteArray*> parts;
+  parts.reserve(kept.size() + added.size());
+  for (size_t i : kept) parts.push_back(&b.dump(i));
+  for (const QByteArray& d : addedDumps) parts.push_back(&d);
+  write(notebookId, b, parts);
+  if (kept.size() == b.chunks.size()) {
+    b.append(std::move(added), std::move(addedDumps));
+    return;
+  }
   SourceChunks next;
-  next.reserve(b.chunks.size() + added.size());
-  for (const SourceChunk& c : b.chunks)
-    if (!c.sourceTitle || !titles.contains(*c.sourceTitle)) next.push_back(c);
-  for (SourceChunk& c : added) next.push_back(std::move(c));
-  write(notebookId, b, std::move(next));
+  std::vector<QByteArray> nextDumps;
+  next.reserve(kept.size() + added.size());
+  nextDumps.reserve(kept.size() + added.size());
+  for (size_t i : kept) {
+    next.push_back(std::move(b.chunks[i]));
+    nextDumps.push_back(std::move(b.dumps[i]));
+  }
+  for (size_t k = 0; k < added.size(); ++k) {
+    next.push_back(std::move(added[k]));
+    nextDumps.push_back(std::move(addedDumps[k]));
+  }
+  b.reset(std::move(next), std::move(nextDumps));
 }
 
-void ChunkIndex::saveAll(const QString& notebookId, SourceChunks all) { write(notebookId, book(notebookId), std::move(all)); }
+void ChunkIndex::saveAll(const QString& notebookId, SourceChunks all) {
+  Book& b = book(notebookId);
+  std::vector<QByteArray> dumps;
+  dumps.reserve(all.size());
+  for (const SourceChunk& c : all) dumps.push_back(base::dumpJson(c.toJson()));
+  std::vector<const QByteArray*> parts;
+  for (const QByteArray& d : dumps) parts.push_back(&d);
+  write(notebookId, b, parts);
+  b.reset(std::move(all), std::move(dumps));
+}
 
 void ChunkIndex::forget(const QString& notebookId) { books_.erase(notebookId); }
 
 SourceChunks ChunkIndex::match(const QString& notebookId, const QString& query, bool fallback,
                                const std::function<bool(const std::optional<QString>&)>& allowed) {
   Book& b = book(notebookId);
+  b.ensureGrams();
   std::vector<char> titleAllowed(b.titles.size());
   bool any = false;
   for (size_t t = 0; t < b.titles.size(); ++t) {
@@ -349,9 +420,9 @@ SourceChunks ChunkIndex::match(const QString& notebookId, const QString& query, 
       if (!titleAllowed[t] || !b.lowerTitles[t].contains(term)) continue;
       for (quint32 i : b.chunksOfTitle[t]) score[i] += 3 * w;
     }
-    // Chunks that hold the term: straight from the postings for a gram, else those holding
-    // every 3-character piece of it, confirmed by a search of the text.
-    if (term.size() <= 3) {
+    // Chunks that hold the term: straight from the postings for a pair, else those holding
+    // every pair of it, confirmed by a search of the text.
+    if (term.size() == 2) {
       const std::vector<Posting>* list = b.postings(term);
       if (!list) continue;
       const bool exact = !overlapsItself(term);
@@ -363,13 +434,13 @@ SourceChunks ChunkIndex::match(const QString& notebookId, const QString& query, 
     }
     std::vector<const std::vector<Posting>*> lists;
     bool missing = false;
-    for (qsizetype i = 0; i + 3 <= term.size(); ++i) {
-      const std::vector<Posting>* list = b.postings(QStringView(term).mid(i, 3));
+    for (qsizetype i = 0; i + 2 <= term.size(); ++i) {
+      const std::vector<Posting>* list = b.postings(QStringView(term).mid(i, 2));
       if (!list) {
         missing = true;
         break;
       }
-      lists.push_back(list);
+      if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
     }
     if (missing) continue;
     for (quint32 i : intersect(lists)) {

@@ -1,11 +1,12 @@
 #pragma once
 
 // The local chunk index of the notebooks: chunks_index.json in each notebook's folder, held
-// in memory with an inverted index of 2- and 3-character grams once it has been read, and
+// in memory with an inverted index of its character pairs once it has been read, and
 // rewritten whole on every change. One index per account serialises every change: each one
 // runs to its end without waiting, so two ingestions never lose each other's chunks.
 #include "assistant/core/source_chunk.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -66,7 +67,8 @@ class ChunkIndex {
  private:
   struct Book;
   Book& book(const QString& notebookId);
-  void write(const QString& notebookId, Book& book, SourceChunks next);
+  // Writes the index as these stored chunk texts; throws when it cannot.
+  void write(const QString& notebookId, Book& book, const std::vector<const QByteArray*>& parts);
 
   FolderFn folder_;
   std::map<QString, std::unique_ptr<Book>> books_;
