@@ -239,6 +239,14 @@ TEST_F(SourcesFixture, QueuedFilesEndReadyOrError) {
   ASSERT_EQ(pdfChunks.size(), 2u);
   EXPECT_EQ(pdfChunks[1].text, QStringLiteral("第二页"));
   EXPECT_EQ(pdfChunks[1].sourceExtra, QStringLiteral("第 2 页"));
+
+  // A retry from the notebook's own copy reads that copy again.
+  const auto retried = awaitTask(sources.ingestFile(ask, QStringLiteral("讲义.pdf"), QStringLiteral("q1"), QStringLiteral("nb1"),
+                                                    inFolder(QStringLiteral("q1.pdf"))));
+  ASSERT_TRUE(retried);
+  EXPECT_EQ(retried->fileSize, 8);
+  EXPECT_EQ(readFile(inFolder(QStringLiteral("q1.pdf"))), QStringLiteral("%PDF-1.4"));
+  EXPECT_EQ(index.chunksOf(QStringLiteral("nb1"), QStringLiteral("讲义.pdf")).size(), 2u);
 }
 
 TEST_F(SourcesFixture, AnIndexThatCannotBeWrittenIsAFailureNotAReadySource) {
