@@ -4,6 +4,7 @@
 #include "assistant/core/assistant_chat_wiring.h"
 #include "assistant/core/notebook_service.h"
 #include "assistant/core/rag_service.h"
+#include "assistant/core/sources_area.h"
 #include "assistant/core/textbook_rag.h"
 #include "assistant/core/web_source_fetcher.h"
 #include "engine/engine.h"
@@ -22,6 +23,32 @@ namespace {
 template <class T>
 T* maybe(engine::Engine& e) {
   return e.services().isProvided<T>() ? e.find<T>() : nullptr;
+}
+
+void registerRetrieval(engine::Engine& engine) {
+  engine.services().provide<RagService>([](engine::Engine& e) {
+    RagService::Deps d;
+    d.transport = maybe<net::HttpTransport>(e);
+    const auto* client = maybe<net::BackendClient>(e);
+    d.baseUrl = client ? client->config().baseUrl : QString();
+    d.accessToken = [engine = &e]() -> std::optional<QString> {
+      auto* auth = maybe<net::ApiAuth>(*engine);
+      return auth ? auth->accessToken() : std::nullopt;
+    };
+    d.consentAllowed = [engine = &e] {
+      auto* privacy = maybe<accounts::PrivacyService>(*engine);
+      return privacy && privacy->isAiDataUploadAllowed();
+    };
+    return std::make_unique<RagService>(std::move(d));
+  });
+  engine.services().provide<TextbookRagService>([](engine::Engine& e) {
+    return std::make_unique<TextbookRagService>(
+        TextbookRagService::Deps{&e.get<RagService>(), TextbookRagService::defaultLibraryRoot()});
+  });
+  engine.services().provideAs<TextbookRetrieval, TextbookRagService>();
+  engine.services().provide<TableVectorUploader>(
+      [](engine::Engine& e) { return std::make_unique<TableVectorUploader>(e.get<RagService>()); });
+  engine.services().provideAs<seams::TableVectorSeam, TableVectorUploader>();
 }
 
 void registerNotebooks(engine::Engine& engine) {
@@ -53,29 +80,8 @@ void registerNotebooks(engine::Engine& engine) {
 
 void registerCore(engine::Engine& engine) {
   registerNotebooks(engine);
-  engine.services().provide<RagService>([](engine::Engine& e) {
-    RagService::Deps d;
-    d.transport = maybe<net::HttpTransport>(e);
-    const auto* client = maybe<net::BackendClient>(e);
-    d.baseUrl = client ? client->config().baseUrl : QString();
-    d.accessToken = [engine = &e]() -> std::optional<QString> {
-      auto* auth = maybe<net::ApiAuth>(*engine);
-      return auth ? auth->accessToken() : std::nullopt;
-    };
-    d.consentAllowed = [engine = &e] {
-      auto* privacy = maybe<accounts::PrivacyService>(*engine);
-      return privacy && privacy->isAiDataUploadAllowed();
-    };
-    return std::make_unique<RagService>(std::move(d));
-  });
-  engine.services().provide<TextbookRagService>([](engine::Engine& e) {
-    return std::make_unique<TextbookRagService>(
-        TextbookRagService::Deps{&e.get<RagService>(), TextbookRagService::defaultLibraryRoot()});
-  });
-  engine.services().provideAs<TextbookRetrieval, TextbookRagService>();
-  engine.services().provide<TableVectorUploader>(
-      [](engine::Engine& e) { return std::make_unique<TableVectorUploader>(e.get<RagService>()); });
-  engine.services().provideAs<seams::TableVectorSeam, TableVectorUploader>();
+  registerRetrieval(engine);
+  registerSources(engine);
   registerChat(engine);
 }
 

@@ -181,15 +181,13 @@ SourceChunks TextbookLibrary::search(bool isAllSubjects, const QString& query, c
     for (SourceChunk& c : searchBook(name, *book, words)) all.push_back(std::move(c));
   }
   // Longest first, whatever their scores: kept as the assistant has always ranked them.
-  // Positions are sorted, not the passages: moving passages inside the sort trips a false
-  // "may be used uninitialized" of GCC 12 when this file is compiled on its own.
+  // Positions are sorted, not the chunks: GCC's optimiser misreads moves of their optional
+  // members in a stable sort (-Wmaybe-uninitialized).
   std::vector<size_t> order(all.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&all](size_t a, size_t b) { return all[a].text.size() > all[b].text.size(); });
-  if (order.size() > static_cast<size_t>(kResults)) order.resize(kResults);
   SourceChunks out;
-  out.reserve(order.size());
-  for (size_t i : order) out.push_back(std::move(all[i]));
+  for (size_t i = 0; i < order.size() && out.size() < static_cast<size_t>(kResults); ++i) out.push_back(std::move(all[order[i]]));
   return out;
 }
 
