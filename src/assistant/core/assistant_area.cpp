@@ -1,12 +1,55 @@
 #include "assistant/core/assistant_area.h"
 
 #include "assistant/core/assistant_chat_wiring.h"
+#include "assistant/core/notebook_service.h"
+#include "assistant/core/web_source_fetcher.h"
 #include "engine/engine.h"
+#include "net/backend_client.h"
+#include "net/client_info.h"
+#include "net/http_transport.h"
+#include "notes/core/cloud_storage_service.h"
+#include "platform/app_paths.h"
 
 namespace hz::assistant {
 
+namespace {
+
+// A service a reduced engine (tests, read-only windows) may leave out.
+template <class T>
+T* maybe(engine::Engine& e) {
+  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
+}
+
+void registerNotebooks(engine::Engine& engine) {
+  engine.services().provide<NotebookService>([](engine::Engine& e) {
+    NotebookService::Deps d;
+    d.prefs = &e.preferences();
+    d.cloud = maybe<notes::CloudStorageService>(e);
+    d.transport = maybe<net::HttpTransport>(e);
+    auto* client = maybe<net::BackendClient>(e);
+    d.baseUrl = client ? client->config().baseUrl : QString();
+    d.userId = [client] { return client ? client->currentUserId() : QString(); };
+    d.accessToken = [engine = &e]() -> std::optional<QString> {
+      auto* auth = maybe<net::ApiAuth>(*engine);
+      return auth ? auth->accessToken() : std::nullopt;
+    };
+    d.tempRoot = platform::AppPaths::tempDir();
+    return std::make_unique<NotebookService>(std::move(d));
+  });
+  engine.services().provideAs<NotebookStore, NotebookService>();
+  engine.services().provide<seams::StudySpacesSeam>(
+      [](engine::Engine& e) { return std::make_unique<NotebookStudySpaces>(e.get<NotebookService>()); });
+  engine.services().provide<WebSourceFetcher>([](engine::Engine& e) {
+    auto* transport = maybe<net::HttpTransport>(e);
+    return std::make_unique<WebSourceFetcher>(transport ? transport->streamManager() : nullptr);
+  });
+}
+
+}  // namespace
+
 void registerCore(engine::Engine& engine) {
   registerChat(engine);
+  registerNotebooks(engine);
 }
 
 }  // namespace hz::assistant
