@@ -2,6 +2,7 @@
 
 #include "backend_auth.h"
 #include "backend_llm.h"
+#include "backend_rag.h"
 #include "backend_tokens.h"
 #include "backend_users.h"
 
@@ -26,6 +27,7 @@ bool emptyStore(Context& ctx, const std::string& store, const std::string& userI
     blobs->insert(blobs->end(), removed.begin(), removed.end());
   } else if (store == "vectors") {
     ctx.db().run("DELETE FROM note_vectors WHERE user_id = ?", {userId});
+    deleteUserPassages(ctx.db(), userId);
   } else if (store == "profile") {
     // The records kept about the account besides its login: the profile row and the devices'
     // push tokens.

@@ -1,6 +1,7 @@
 // hz_backend: the project's stand-in for the hosted backend, on 127.0.0.1 only.
 //   hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]
 //              [--storage-quota BYTES] [--updates DIR] [--allow-guest-ai]
+//              [--textbooks DIR]
 //              [--llm-url URL [--llm-model ID] [--llm-key-file FILE]]
 //   hz_backend --print-anon-key (--data DIR | --jwt-secret S)
 // The signing secret is generated into DIR on first start and read from there after;
@@ -16,6 +17,7 @@
 #include "backend_images.h"
 #include "backend_llm.h"
 #include "backend_qelt_stream.h"
+#include "backend_rag.h"
 #include "backend_rewrite.h"
 #include "backend_rest.h"
 #include "backend_server.h"
@@ -47,7 +49,7 @@ void stop(int) {
 
 int usage() {
   std::cerr << "usage: hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]\n"
-               "                  [--storage-quota BYTES] [--updates DIR] [--allow-guest-ai]\n"
+               "                  [--storage-quota BYTES] [--updates DIR] [--allow-guest-ai] [--textbooks DIR]\n"
                "                  [--llm-url URL [--llm-model ID] [--llm-key-file FILE]]\n"
                "       hz_backend --print-anon-key (--data DIR | --jwt-secret S)\n";
   return 2;
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   std::string secretOverride = envSecret ? envSecret : "";
   bool printAnonKey = false;
   std::string updatesDir;  // update packages to publish
+  std::string textbooksDir;  // <book>/<book>.txt texts the retrieval serves
   hzb::ForwardingConfig llm;
   std::string llmKeyFile;
   for (int i = 1; i < argc; ++i) {
@@ -98,6 +101,10 @@ int main(int argc, char** argv) {
       const char* v = next();
       if (!v) return usage();
       updatesDir = v;
+    } else if (a == "--textbooks") {
+      const char* v = next();
+      if (!v || !*v) return usage();
+      textbooksDir = v;
     } else if (a == "--llm-url" || a == "--llm-model" || a == "--llm-key-file") {
       const char* v = next();
       if (!v || !*v) return usage();
@@ -170,13 +177,15 @@ int main(int argc, char** argv) {
   hzb::registerParseRoutes(server, *ctx);
   hzb::registerQeltStreamRoutes(server, *ctx, *provider, !llm.url.empty());
   hzb::registerRewriteRoutes(server, *ctx);
+  hzb::registerRagRoutes(server, *ctx, textbooksDir);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   for (const char* path : {"/api/llm/chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save", "/api/rewrite_nodes"})
     server.limitBody(path, hzb::kLargestNoteBody);
-  for (const char* path : {"/api/content", "/api/save_note"}) server.limitBody(path, hzb::kLargestNoteBody);
+  for (const char* path : {"/api/content", "/api/save_note", "/api/notebook/ingest", "/api/save_table_vectors"}) server.limitBody(path, hzb::kLargestNoteBody);
   for (const char* path : {"/api/folders", "/api/rename_folder", "/api/rename_note", "/api/delete_note", "/api/user/push_token",
-                           "/api/user/push_token/remove"})
+                           "/api/user/push_token/remove",
+                           "/api/notebook/delete", "/api/notebook/delete_source", "/api/rag/retrieve"})
     server.limitBody(path, hzb::kLargestSmallBody);
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     // Paths only: query strings may carry codes and tokens.

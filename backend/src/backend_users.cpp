@@ -1,6 +1,7 @@
 #include "backend_users.h"
 
 #include "backend_content.h"
+#include "backend_rag.h"
 
 #include <algorithm>
 #include <cctype>
@@ -153,6 +154,7 @@ void deleteUserEverywhere(Context& ctx, const std::string& userId) {
   db.run("DELETE FROM push_tokens WHERE user_id = ?", {userId});
   db.run("DELETE FROM profiles WHERE id = ?", {userId});
   deleteUserContent(db, userId);
+  deleteUserPassages(db, userId);
   db.run("DELETE FROM users WHERE id = ?", {userId});
   tx.commit();
   for (const auto& blob : blobs) std::remove(ctx.blobPath(blob).c_str());

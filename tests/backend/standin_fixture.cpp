@@ -124,6 +124,8 @@ std::map<std::string, int> StandInTest::rowsOf(const QString& userId) const {
       {"note_content", "user_id = ?1"},
       {"note_folders", "user_id = ?1"},
       {"note_vectors", "user_id = ?1"},
+      {"rag_passages", "user_id = ?1"},
+      {"rag_tables", "user_id = ?1"},
   };
   std::map<std::string, int> counts;
   sqlite3* db = nullptr;
