@@ -182,6 +182,26 @@ TEST(MarkdownView, OnlyWebLinksCanBeOpened) {
   }
 }
 
+// A screen's own targets are reported only for the schemes it names; others stay inert.
+TEST(MarkdownView, InAppLinksAreReportedOnlyForTheirSchemes) {
+  const auto sheet = MarkdownStyleSheet::defaults(baseFont(), Qt::black, false);
+  const QStringList schemes{QStringLiteral("source"), QStringLiteral("note")};
+  for (const auto& [href, reported] :
+       std::vector<std::pair<QString, bool>>{{"source://102", true},
+                                             {"note://a", true},
+                                             {"sourcex://1", false},
+                                             {"qeltapp://open", false},
+                                             {"https://example.org", true}}) {
+    MarkdownLayout md(QStringLiteral("[link](%1)").arg(href), sheet);
+    md.layout(400);
+    EXPECT_EQ(md.linkAt(QPointF(8, 8), schemes).has_value(), reported) << href.toStdString();
+    EXPECT_EQ(isInAppLink(href, schemes), reported && !href.startsWith(QLatin1String("https"))) << href.toStdString();
+  }
+  MarkdownLayout plain(QStringLiteral("[link](source://1)"), sheet);
+  plain.layout(400);
+  EXPECT_FALSE(plain.linkAt(QPointF(8, 8)).has_value());
+}
+
 TEST(MarkdownView, NodeTextWithFormulaKeepsTheNodeAlignment) {
   TextStyle style{baseFont()};
   style.alignment = Qt::AlignRight;

@@ -392,6 +392,14 @@ bool isOpenableLink(const QString& href) {
          !url.host().isEmpty();
 }
 
+bool isInAppLink(const QString& href, const QStringList& schemes) {
+  const QString target = href.trimmed();
+  for (const QString& scheme : schemes) {
+    if (!scheme.isEmpty() && target.startsWith(scheme + QStringLiteral("://"), Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
 MarkdownLayout::MarkdownLayout(const QString& content, MarkdownStyleSheet sheet, FormulaRenderer* formulas)
     : sheet_(std::move(sheet)), formulas_(formulas) {
   const PreparedMarkdown prepared = prepareMarkdown(content);
@@ -677,11 +685,12 @@ QString MarkdownLayout::plainText() const {
   return lines.join(QLatin1Char('\n'));
 }
 
-std::optional<MarkdownLink> MarkdownLayout::linkAt(QPointF point) const {
+std::optional<MarkdownLink> MarkdownLayout::linkAt(QPointF point, const QStringList& inAppSchemes) const {
   for (const Item& item : items_) {
     if (item.kind != Item::Kind::Text || !item.rect.contains(point)) continue;
     const auto* link = item.text->linkAt(point - item.rect.topLeft());
-    if (link && isOpenableLink(link->href)) return MarkdownLink{link->text, link->href, link->title};
+    if (link && (isOpenableLink(link->href) || isInAppLink(link->href, inAppSchemes)))
+      return MarkdownLink{link->text, link->href, link->title};
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -44,6 +45,9 @@ struct MarkdownLink {
 
 // Only http and https addresses may be opened from shown text.
 bool isOpenableLink(const QString& href);
+// A target of the application itself ("<scheme>://…" for one of `schemes`): reported to the
+// screen that shows the text, never opened in the browser.
+bool isInAppLink(const QString& href, const QStringList& schemes);
 
 // Markdown (GitHub-flavoured, with $…$, $$…$$, \(…\), \[…\] formulas and the markup's font
 // and underline elements) laid out for painting. Shows text only: it loads no resource, and
@@ -77,8 +81,9 @@ class MarkdownLayout {
   QString selectedText(TextPoint a, TextPoint b) const;
   // Draws with the range between two places marked.
   void draw(QPainter* painter, QPointF origin, TextPoint a, TextPoint b, const QColor& selection) const;
-  // The link under a point (relative to the origin) when it may be opened.
-  std::optional<MarkdownLink> linkAt(QPointF point) const;
+  // The link under a point (relative to the origin) when it may be opened, or when it is an
+  // in-app link of one of `inAppSchemes`.
+  std::optional<MarkdownLink> linkAt(QPointF point, const QStringList& inAppSchemes = {}) const;
   // Formulas still being typeset at the last layout: lay out again on formulaReady().
   bool hasPendingFormulas() const { return pendingFormulas_; }
 

@@ -192,10 +192,14 @@ void ColoredMarkdownBody::selectAll() {
 
 std::optional<MarkdownLink> ColoredMarkdownBody::linkAt(QPointF point) const {
   layoutFor(width());
-  return layout_->linkAt(point);
+  return layout_->linkAt(point, inAppSchemes_);
 }
 
 void ColoredMarkdownBody::openLink(const MarkdownLink& link) {
+  if (isInAppLink(link.href, inAppSchemes_)) {
+    if (onTapLink_) onTapLink_(link.text, link.href, link.title);
+    return;
+  }
   if (!isOpenableLink(link.href)) return;
   if (onTapLink_) {
     onTapLink_(link.text, link.href, link.title);

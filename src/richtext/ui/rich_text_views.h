@@ -67,7 +67,10 @@ class ColoredMarkdownBody : public QWidget {
   const MarkdownLayout& markdown() const;
   QString selectedText() const;
   void selectAll();
-  // The link under a point of the widget, when it may be opened.
+  // Links to these schemes ("source", "note") are the screen's own: a click reports them to
+  // the handler (nothing happens without one); they never open in the browser.
+  void setInAppLinkSchemes(QStringList schemes) { inAppSchemes_ = std::move(schemes); }
+  // The link under a point of the widget, when it may be opened or is an in-app link.
   std::optional<MarkdownLink> linkAt(QPointF point) const;
 
   QSize sizeHint() const override;
@@ -93,6 +96,7 @@ class ColoredMarkdownBody : public QWidget {
   bool selectable_;
   std::optional<MarkdownStyleSheet> sheet_;
   LinkTapHandler onTapLink_;
+  QStringList inAppSchemes_;
   QPointer<FormulaRenderer> formulas_;
   bool dark_ = false;
   std::unique_ptr<MarkdownLayout> layout_;
