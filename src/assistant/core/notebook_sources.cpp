@@ -24,9 +24,9 @@ namespace hz::assistant {
 
 namespace {
 
-const QString kTag = QStringLiteral("NotebookService");
+const QString kSourcesTag = QStringLiteral("NotebookService");
 
-void logSources(const QString& text) { base::logLine(kTag, text); }
+void logSources(const QString& text) { base::logLine(kSourcesTag, text); }
 
 [[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
 
