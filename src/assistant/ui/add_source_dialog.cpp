@@ -150,8 +150,9 @@ base::Task<> runAddSourceOption(QWidget* context, WorkspaceSources& sources, Add
       break;
     case AddSourceOption::Files: {
       QPointer<WorkspaceSources> guard(&sources);
-      std::vector<sa::PickedFile> picked =
-          deps.pickFiles ? co_await deps.pickFiles(context) : co_await pickWithDialog(context);
+      std::vector<sa::PickedFile> picked;
+      if (deps.pickFiles) picked = co_await deps.pickFiles(context);
+      else picked = co_await pickWithDialog(context);
       if (guard && !picked.empty()) sources.run(sources.addFiles(std::move(picked)));
       break;
     }
@@ -363,7 +364,10 @@ void MindMapPicker::rebuild() {
 
   visible_ = sa::visibleRecords(candidates_, filter_, search_text_);
   while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   for (const base::Json& r : visible_) {

@@ -504,8 +504,7 @@ void WorkspaceLeftPane::buildCommands(engine::CommandRegistry* commands) {
         const QUrl url(previewSource_->url->trimmed());
         if (deps_.openUrl) deps_.openUrl(url);
         else QDesktopServices::openUrl(url);
-      },
-      [this] { return previewSource_ && previewSource_->url && wp::isBrowsableLink(*previewSource_->url); });
+      });
   add(pane_commands::kOpenMap, QStringLiteral("打开导图编辑器"), [this] {
     if (!previewSource_ || !wp::offersMapLink(*previewSource_) || !deps_.openNote) return;
     deps_.openNote(*previewSource_->bookTitle, previewSource_->chapterTitle.value_or(QString()),
@@ -542,7 +541,10 @@ void WorkspaceLeftPane::rebuild() {
   selectAllLabel_->setVisible(any);
   selectAll_->setChecked(wp::allSelected(notebook));
 
-  for (WorkspaceSourceRow* r : rows_) r->deleteLater();
+  for (WorkspaceSourceRow* r : rows_) {
+    r->hide();
+    r->deleteLater();
+  }
   rows_.clear();
   while (QLayoutItem* item = listLayout_->takeAt(0)) delete item;
   if (any) {
