@@ -4,6 +4,7 @@
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/assistant_chat_wiring.h"
 #include "assistant/ui/tovik_page.h"
+#include "assistant/ui/workspace_pane_wiring.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
@@ -47,7 +48,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                                                  r.displayLastN),
                     &page);
     };
-    // The history list, the drawer content, the model pill, the skill mentions and the
+    d.buildHistoryList = [engine = &e, ui = &w](TovikPage& page, QWidget* parent) {
+      return buildWorkspaceLeftPane(*engine, *ui, page, parent);
+    };
+    // The drawer content, the model pill, the skill mentions and the
     // citation openers join here as they are built.
     return new TovikPage(TovikPageArgs{}, std::move(d));
   });
