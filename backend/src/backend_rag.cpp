@@ -18,6 +18,11 @@
 namespace hzb {
 
 namespace {
+// Named, so that nothing here meets the helpers of another file built in the same unit.
+namespace rag_store {
+
+std::vector<std::string> termsOf(const std::string& text);
+std::vector<std::string> passagesOf(const std::string& text);
 
 constexpr size_t kPassageChars = 500;
 constexpr int kLargestTopK = 50;
@@ -158,14 +163,29 @@ int deletePassages(Database& db, const std::string& where, const std::vector<DbV
   return db.run("DELETE FROM rag_passages WHERE " + where, params);
 }
 
+// A passage to store: its text and its index terms, built before the lock is taken.
+struct Passage {
+  std::string text, terms;
+};
+
+std::vector<Passage> passagesToStore(const std::string& text) {
+  std::vector<Passage> out;
+  for (std::string& p : passagesOf(text)) {
+    std::string terms = joined(termsOf(p));
+    out.push_back({std::move(p), std::move(terms)});
+  }
+  return out;
+}
+
 void insertPassage(Database& db, const std::string& kind, const std::string& user, const std::string& notebook,
-                   const std::string& title, const std::string& key, int seq, const std::string& text) {
+                   const std::string& title, const std::string& key, int seq, const Passage& passage) {
+  const std::string& text = passage.text;
   db.run("INSERT INTO rag_passages(kind, user_id, notebook_id, source_title, source_key, seq, text, bytes, created_at) "
          "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
          {kind, user, notebook, title, key, static_cast<std::int64_t>(seq), text,
           static_cast<std::int64_t>(text.size()), isoNow()});
   const std::int64_t id = sqlite3_last_insert_rowid(db.handle());
-  db.run("INSERT INTO rag_terms(rowid, terms) VALUES(?, ?)", {id, joined(ragTerms(text))});
+  db.run("INSERT INTO rag_terms(rowid, terms) VALUES(?, ?)", {id, passage.terms});
 }
 
 std::optional<std::string> textMember(const Json& body, const char* key) {
@@ -182,7 +202,7 @@ std::string sourceKey(const std::string& notebook, const std::string& title) {
 
 void loadTextbooks(Context& ctx, const std::string& folder) {
   namespace fs = std::filesystem;
-  std::vector<std::pair<std::string, std::vector<std::string>>> books;
+  std::vector<std::pair<std::string, std::vector<Passage>>> books;
   std::error_code ec;
   if (!folder.empty()) {
     std::vector<fs::path> dirs;
@@ -195,7 +215,7 @@ void loadTextbooks(Context& ctx, const std::string& folder) {
       if (!in) continue;
       std::stringstream text;
       text << in.rdbuf();
-      books.emplace_back(book, ragPassages(text.str()));
+      books.emplace_back(book, passagesToStore(text.str()));
     }
     if (ec) std::cerr << "[hz_backend] cannot list the textbooks in " << folder << std::endl;
   }
@@ -250,9 +270,9 @@ void handleIngest(Context& ctx, const httplib::Request& req, httplib::Response& 
   const auto text = textMember(*body, "text");
   if (!text) return sendError(res, 400, "text is required");
   // Splitting and term building happen before the lock: a long text holds up nobody.
-  const std::vector<std::string> passages = ragPassages(*text);
+  const std::vector<Passage> passages = passagesToStore(*text);
   std::int64_t added = 0;
-  for (const auto& p : passages) added += static_cast<std::int64_t>(p.size());
+  for (const auto& p : passages) added += static_cast<std::int64_t>(p.text.size());
   const std::string key = sourceKey(notebook, title);
 
   auto lock = ctx.lock();
@@ -319,7 +339,7 @@ void handleSaveTable(Context& ctx, const std::string& user, const httplib::Reque
 
 // An FTS5 expression matching any of the query's terms; "" when it has none.
 std::string matchExpression(const std::string& query) {
-  std::vector<std::string> terms = ragTerms(query);
+  std::vector<std::string> terms = termsOf(query);
   std::set<std::string> seen;
   std::string expr;
   for (const auto& t : terms) {
@@ -389,9 +409,7 @@ void handleRetrieve(Context& ctx, const std::string& user, const Json& body, htt
   sendJson(res, 200, Json{{"results", results}});
 }
 
-}  // namespace
-
-std::vector<std::string> ragTerms(const std::string& text) {
+std::vector<std::string> termsOf(const std::string& text) {
   std::vector<std::string> terms;
   const std::u32string chars = decode(text);
   size_t i = 0;
@@ -412,7 +430,7 @@ std::vector<std::string> ragTerms(const std::string& text) {
   return terms;
 }
 
-std::vector<std::string> ragPassages(const std::string& text) {
+std::vector<std::string> passagesOf(const std::string& text) {
   std::vector<std::string> out;
   std::u32string current;
   auto emit = [&] {
@@ -442,12 +460,12 @@ std::vector<std::string> ragPassages(const std::string& text) {
   return out;
 }
 
-void deleteUserPassages(Database& db, const std::string& userId) {
+void deleteUser(Database& db, const std::string& userId) {
   if (tableExists(db, "rag_passages")) deletePassages(db, "user_id = ?", {userId});
   if (tableExists(db, "rag_tables")) db.run("DELETE FROM rag_tables WHERE user_id = ?", {userId});
 }
 
-std::int64_t passageBytes(Database& db, const std::string& userId) {
+std::int64_t bytesOf(Database& db, const std::string& userId) {
   if (!tableExists(db, "rag_passages")) return 0;
   return sizeOf(db,
                 "SELECT (SELECT COALESCE(SUM(bytes), 0) FROM rag_passages WHERE user_id = ?1) + "
@@ -455,7 +473,7 @@ std::int64_t passageBytes(Database& db, const std::string& userId) {
                 {userId});
 }
 
-void registerRagRoutes(httplib::Server& server, Context& ctx, const std::string& textbooks) {
+void registerRoutes(httplib::Server& server, Context& ctx, const std::string& textbooks) {
   ensureTables(ctx);
   loadTextbooks(ctx, textbooks);
   server.Post("/api/notebook/ingest",
@@ -472,6 +490,17 @@ void registerRagRoutes(httplib::Server& server, Context& ctx, const std::string&
                 if (!body || !body->is_object()) return sendError(res, 400, "the body must be a JSON object");
                 handleRetrieve(ctx, *user, *body, res);
               }));
+}
+
+}  // namespace rag_store
+}  // namespace
+
+std::vector<std::string> ragTerms(const std::string& text) { return rag_store::termsOf(text); }
+std::vector<std::string> ragPassages(const std::string& text) { return rag_store::passagesOf(text); }
+void deleteUserPassages(Database& db, const std::string& userId) { rag_store::deleteUser(db, userId); }
+std::int64_t passageBytes(Database& db, const std::string& userId) { return rag_store::bytesOf(db, userId); }
+void registerRagRoutes(httplib::Server& server, Context& ctx, const std::string& textbooks) {
+  rag_store::registerRoutes(server, ctx, textbooks);
 }
 
 }  // namespace hzb

@@ -195,6 +195,18 @@ QString decodeEntities(const QString& text, bool inAttribute) {
   return out;
 }
 
+Node::~Node() {
+  std::vector<std::unique_ptr<Node>> pending;
+  for (auto& c : children) pending.push_back(std::move(c));
+  children.clear();
+  while (!pending.empty()) {
+    std::unique_ptr<Node> n = std::move(pending.back());
+    pending.pop_back();
+    for (auto& c : n->children) pending.push_back(std::move(c));
+    n->children.clear();
+  }
+}
+
 std::optional<QString> Node::attribute(const QString& attr) const {
   for (const auto& [k, v] : attributes)
     if (k == attr) return v;
@@ -301,6 +313,8 @@ class TreeBuilder {
     }
     if (voidElements().contains(name)) return;
     if (selfClosing && inForeignContent()) return;
+    // Past this depth elements are placed side by side, as browsers limit it too.
+    if (stack_.size() >= kMaxDepth) return;
     stack_.push_back(el);
   }
 
@@ -401,6 +415,7 @@ class TreeBuilder {
     }
   }
 
+  static constexpr size_t kMaxDepth = 512;
   Document& doc_;
   Node* html_ = nullptr;
   Node* head_ = nullptr;

@@ -16,6 +16,12 @@
 namespace hz::assistant::html {
 
 struct Node {
+  Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  // Takes the subtree apart without recursion: a page may nest elements very deeply.
+  ~Node();
+
   enum class Kind { Document, Element, Text };
   Kind kind = Kind::Element;
   QString name;  // elements: the tag name in lower case

@@ -14,14 +14,14 @@ namespace {
 
 const QString kRagTag = QStringLiteral("RagService");
 
-std::optional<QString> tokenOf(const RagService::Deps& deps) {
+std::optional<QString> ragToken(const RagService::Deps& deps) {
   if (!deps.accessToken) return std::nullopt;
   auto token = deps.accessToken();
   if (!token || token->isEmpty()) return std::nullopt;
   return token;
 }
 
-net::HttpRequest jsonPost(const QString& baseUrl, const QString& path, const QString& token, const base::Json& body) {
+net::HttpRequest ragJsonPost(const QString& baseUrl, const QString& path, const QString& token, const base::Json& body) {
   net::HttpRequest request;
   request.method = "POST";
   request.url = QUrl(baseUrl + path);
@@ -65,12 +65,12 @@ base::Json RagService::tableBody(const QString& bookTitle, const QStringList& he
 
 base::Task<SourceChunks> RagService::retrieveRelevantChunks(QString query, QStringList sourceTypes, int topK,
                                                             RetrieveOptions options) {
-  const auto token = tokenOf(deps_);
+  const auto token = ragToken(deps_);
   if (!token || !deps_.transport || deps_.baseUrl.isEmpty()) co_return SourceChunks{};
   QString failure;
   try {
     const net::HttpResponse response = co_await deps_.transport->send(
-        jsonPost(deps_.baseUrl, QStringLiteral("/api/rag/retrieve"), *token, retrieveBody(query, sourceTypes, topK, options)));
+        ragJsonPost(deps_.baseUrl, QStringLiteral("/api/rag/retrieve"), *token, retrieveBody(query, sourceTypes, topK, options)));
     if (response.networkError) throw std::runtime_error(response.errorText.toStdString());
     if (response.status != 200) co_return SourceChunks{};
     const auto json = base::parseJson(response.body);
@@ -94,7 +94,7 @@ base::Task<SourceChunks> RagService::retrieveRelevantChunks(QString query, QStri
 }
 
 base::Task<bool> RagService::saveTableVectors(QString bookTitle, QStringList headers, QString nodeTitle, base::Json rows) {
-  const auto token = tokenOf(deps_);
+  const auto token = ragToken(deps_);
   if (!token) co_return false;
   bool allowed = false;
   try {
@@ -105,7 +105,7 @@ base::Task<bool> RagService::saveTableVectors(QString bookTitle, QStringList hea
   QString failure;
   try {
     if (!deps_.transport || deps_.baseUrl.isEmpty()) throw std::runtime_error("no backend client");
-    const net::HttpResponse response = co_await deps_.transport->send(jsonPost(
+    const net::HttpResponse response = co_await deps_.transport->send(ragJsonPost(
         deps_.baseUrl, QStringLiteral("/api/save_table_vectors"), *token, tableBody(bookTitle, headers, nodeTitle, rows)));
     if (response.networkError) throw std::runtime_error(response.errorText.toStdString());
     co_return response.status == 200;

@@ -23,32 +23,23 @@ namespace {
 const QString kTextbookTag = QStringLiteral("TextbookRagService");
 
 // A book is named by a folder of the library, never by a path.
-bool isPlainName(const QString& name) {
+bool isBookName(const QString& name) {
   return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/')) &&
          !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
-// Non-overlapping occurrences, left to right.
-int occurrences(const QString& text, const QString& token) {
-  int n = 0;
-  qsizetype at = 0;
-  while ((at = text.indexOf(token, at)) >= 0) {
-    ++n;
-    at += token.size();
-  }
-  return n;
-}
-
-quint32 pairKey(QChar a, QChar b) { return (quint32(a.unicode()) << 16) | b.unicode(); }
+quint32 charPairKey(QChar a, QChar b) { return (quint32(a.unicode()) << 16) | b.unicode(); }
 
 }  // namespace
 
-// A book's paragraphs and, for each pair of adjacent characters, the paragraphs holding it
-// (ascending): a token can only be in the paragraphs of each of its pairs.
+// A book's paragraphs, their lower-cased text laid end to end (one line break between two,
+// which no token holds), and for each pair of adjacent characters where it occurs there
+// (ascending): a token's matches are among the places of its rarest pair.
 struct TextbookLibrary::Book {
   QStringList paragraphs;
-  QStringList lowered;
-  QHash<quint32, std::vector<int>> postings;
+  QString lowered;
+  std::vector<qsizetype> starts;  // where each paragraph begins in `lowered`
+  QHash<quint32, std::vector<qsizetype>> places;
 };
 
 QStringList TextbookLibrary::books() const {
@@ -97,15 +88,15 @@ std::shared_ptr<const TextbookLibrary::Book> TextbookLibrary::load(const QString
   if (!file.open(QIODevice::ReadOnly)) return nullptr;
   auto book = std::make_shared<Book>();
   book->paragraphs = paragraphs(QString::fromUtf8(file.readAll()));
-  book->lowered.reserve(book->paragraphs.size());
-  for (int id = 0; id < book->paragraphs.size(); ++id) {
-    const QString lower = book->paragraphs[id].toLower();
-    for (qsizetype i = 0; i + 1 < lower.size(); ++i) {
-      std::vector<int>& list = book->postings[pairKey(lower[i], lower[i + 1])];
-      if (list.empty() || list.back() != id) list.push_back(id);
-    }
-    book->lowered << lower;
+  book->starts.reserve(static_cast<size_t>(book->paragraphs.size()));
+  for (const QString& paragraph : std::as_const(book->paragraphs)) {
+    if (!book->lowered.isEmpty()) book->lowered += QLatin1Char('\n');
+    book->starts.push_back(book->lowered.size());
+    book->lowered += paragraph.toLower();
   }
+  const QString& text = book->lowered;
+  for (qsizetype i = 0; i + 1 < text.size(); ++i)
+    if (text[i] != QLatin1Char('\n') && text[i + 1] != QLatin1Char('\n')) book->places[charPairKey(text[i], text[i + 1])].push_back(i);
   cache_.insert(name, book);
   return book;
 }
@@ -113,23 +104,45 @@ std::shared_ptr<const TextbookLibrary::Book> TextbookLibrary::load(const QString
 SourceChunks TextbookLibrary::searchBook(const QString& name, const Book& book, const QStringList& tokens) const {
   std::vector<int> score(static_cast<size_t>(book.paragraphs.size()), 0);
   std::vector<int> scored;
+  const QStringView text(book.lowered);
   for (const QString& token : tokens) {
-    const std::vector<int>* fewest = nullptr;
+    const std::vector<qsizetype>* fewest = nullptr;
+    qsizetype offset = 0;
     for (qsizetype i = 0; i + 1 < token.size(); ++i) {
-      auto it = book.postings.constFind(pairKey(token[i], token[i + 1]));
-      if (it == book.postings.constEnd()) {
+      auto it = book.places.constFind(charPairKey(token[i], token[i + 1]));
+      if (it == book.places.constEnd()) {
         fewest = nullptr;
         break;
       }
-      if (!fewest || it->size() < fewest->size()) fewest = &it.value();
+      if (!fewest || it->size() < fewest->size()) {
+        fewest = &it.value();
+        offset = i;
+      }
     }
     if (!fewest) continue;
-    for (int id : *fewest) {
-      const int n = occurrences(book.lowered[id], token);
-      if (n == 0) continue;
-      if (score[id] == 0) scored.push_back(id);
-      score[id] += 15 + 3 * n;
+    // Matches in text order; per paragraph, one counts only where the previous one ended.
+    size_t paragraph = 0;
+    int count = 0;
+    qsizetype freeFrom = 0;
+    auto close = [&] {
+      if (count == 0) return;
+      if (score[paragraph] == 0) scored.push_back(static_cast<int>(paragraph));
+      score[paragraph] += 15 + 3 * count;
+      count = 0;
+    };
+    for (qsizetype place : *fewest) {
+      const qsizetype at = place - offset;
+      if (at < 0 || at + token.size() > text.size() || text.mid(at, token.size()) != token) continue;
+      if (paragraph + 1 < book.starts.size() && at >= book.starts[paragraph + 1]) {
+        close();
+        while (paragraph + 1 < book.starts.size() && at >= book.starts[paragraph + 1]) ++paragraph;
+        freeFrom = 0;
+      }
+      if (at < freeFrom) continue;
+      ++count;
+      freeFrom = at + token.size();
     }
+    close();
   }
   std::sort(scored.begin(), scored.end(), [&score](int a, int b) { return score[a] != score[b] ? score[a] > score[b] : a < b; });
   if (scored.size() > static_cast<size_t>(kPerBook)) scored.resize(kPerBook);
@@ -154,7 +167,7 @@ SourceChunks TextbookLibrary::search(bool isAllSubjects, const QString& query, c
   QStringList chosen;
   if (!isAllSubjects && subject && !subject->isEmpty()) {
     // The subject may come from stored or cloud data: only a book of the list is read.
-    if (isPlainName(*subject) && listed.contains(*subject)) chosen << *subject;
+    if (isBookName(*subject) && listed.contains(*subject)) chosen << *subject;
   } else {
     chosen = listed;
   }
@@ -203,6 +216,7 @@ std::optional<QString> TextbookRagService::normalizeSubject(const std::optional<
   return text;
 }
 
+// Starts empty: textbook texts are data supplied apart from the program, which ships none.
 QString TextbookRagService::defaultLibraryRoot() {
   return platform::AppPaths::dataDir() + QStringLiteral("/reference_library");
 }

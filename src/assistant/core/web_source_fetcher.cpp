@@ -193,12 +193,18 @@ WebSourceResult WebSourceFetcher::extractArticle(const QString& htmlText, const 
     if (const Node* t = Document::first(doc.root(), tagIn({"title"}))) title = trimmed(t->textContent());
   }
 
-  for (const char* tag : {"script", "style", "noscript", "nav", "header", "footer", "aside", "form", "iframe", "svg"}) {
-    const QString name = QString::fromLatin1(tag);
-    for (Node* n = Document::first(doc.root(), [&](const Node& e) { return e.name == name; }); n;
-         n = Document::first(doc.root(), [&](const Node& e) { return e.name == name; }))
-      Document::remove(*n);
+  // Found in one pass; one inside another goes with the outer one.
+  const html::Match dropped = tagIn({"script", "style", "noscript", "nav", "header", "footer", "aside", "form", "iframe", "svg"});
+  QSet<const Node*> doomed;
+  std::vector<Node*> removals;
+  for (Node* n : Document::all(doc.root(), dropped)) {
+    bool inside = false;
+    for (const Node* up = n->parent; up && !inside; up = up->parent) inside = doomed.contains(up);
+    if (inside) continue;
+    doomed.insert(n);
+    removals.push_back(n);
   }
+  for (Node* n : removals) Document::remove(*n);
 
   Node* body = doc.body();
   if (!body) throw WebSourceException(kNoText);

@@ -2,6 +2,8 @@
 // cloud copy, each upload merges the other computer's notebooks in, and a deleted notebook
 // does not come back from the other copy.
 #include "assistant/core/notebook_service.h"
+#include "base/json.h"
+#include "net/http_transport.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/two_computers.h"
 #include "platform/preference_store.h"
@@ -27,6 +29,25 @@ QStringList titles(const std::vector<Notebook>& list) {
 
 class NotebookTwoComputers : public test::TwoComputersOnStandIn {
  protected:
+  static net::HttpResponse post(test::NotesFixture& p, const char* path, const base::Json& body,
+                                net::HeaderList extra = {}) {
+    net::HttpRequest r;
+    r.method = "POST";
+    r.url = QUrl(p.client().config().baseUrl + QLatin1String(path));
+    r.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + p.client().currentSession()->accessToken.toUtf8()}};
+    r.headers.append(extra);
+    r.body = base::dumpJson(body);
+    return awaitTask(p.engine().get<net::HttpTransport>().send(r));
+  }
+  // The notebook's passages the server finds for a query.
+  static size_t passages(test::NotesFixture& p, const QString& notebookId) {
+    const auto reply = post(p, "/api/rag/retrieve",
+                            base::Json{{"query", "阑尾炎"}, {"top_k", 12}, {"notebook_id", base::toStd(notebookId)},
+                                       {"source_types", base::Json::array({"user_material"})}});
+    const auto json = base::parseJson(reply.body);
+    return json && json->contains("results") ? (*json)["results"].size() : 0;
+  }
+
   std::unique_ptr<NotebookService> storeOf(test::NotesFixture& p) {
     NotebookService::Deps d;
     d.prefs = &p.prefs();
@@ -66,8 +87,16 @@ TEST_F(NotebookTwoComputers, BothComputersKeepEachOthersNotebooks) {
   const QStringList all = {QStringLiteral("儿科学"), QStringLiteral("内科学"), QStringLiteral("外科学")};
   EXPECT_EQ(titles(awaitTask(storeA->loadNotebooks())), all);
 
-  // A deletes B's notebook; B's next upload neither keeps it nor puts it back.
-  awaitTask(storeA->deleteNotebook(surgery.id));
+  // A deletes B's notebook, with the passages the server keeps of its sources; B's next
+  // upload neither keeps it nor puts it back.
+  ASSERT_EQ(post(a, "/api/notebook/ingest",
+                 base::Json{{"text", "急性阑尾炎的典型表现是转移性右下腹痛。"}, {"source_title", "阑尾炎"}},
+                 {{"X-Notebook-Id", surgery.id.toUtf8()}, {"X-Source-Title", QUrl::toPercentEncoding(QStringLiteral("阑尾炎"))}})
+                .status,
+            200);
+  ASSERT_GT(passages(a, surgery.id), 0u);
+  EXPECT_TRUE(awaitTask(storeA->deleteNotebook(surgery.id)));
+  EXPECT_EQ(passages(a, surgery.id), 0u);
   settle(*storeA);
   awaitTask(storeB->getOrCreateSubjectNotebook(QStringLiteral("妇产科学")));
   settle(*storeB);

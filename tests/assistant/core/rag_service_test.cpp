@@ -1,10 +1,17 @@
 // The retrieval client with a fake transport: what it sends, and that every failure gives an
 // empty answer or false; textbook retrieval's backend-then-library order.
+#include "app/net_wiring.h"
+#include "assistant/core/assistant_area.h"
 #include "assistant/core/rag_service.h"
 #include "assistant/core/textbook_rag.h"
 #include "base/json.h"
+#include "engine/engine.h"
+#include "engine/process.h"
 #include "net/fake_transport.h"
 #include "support/await_task.h"
+#include "support/forward_messenger.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -219,4 +226,30 @@ TEST(TextbookRetrievalOrder, BackendFirstThenTheLocalLibrary) {
   EXPECT_EQ(c.transport.requests.size(), 1);
   // Nothing anywhere: empty.
   EXPECT_TRUE(test::awaitTask(service.retrieveTextbookChunks(true, QStringLiteral("视网膜脱离手术"), std::nullopt)).empty());
+}
+
+TEST(RetrievalWiring, TheAreaProvidesRetrievalAndTheTableEditorsSeam) {
+  QTemporaryDir dir;
+  engine::Process::Options o;
+  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
+  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+  engine::Process process(o);
+  channel::MessengerPair pair;
+  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<test::ForwardMessenger>(pair.second()));
+  auto transport = std::make_shared<FakeTransport>([](const net::HttpRequest&) { return FakeTransport::json(200, "{}"); });
+  app::NetOverrides net;
+  net.secrets = std::make_shared<net::MemorySecretStore>();
+  net.transport = transport;
+  app::wireNet(e, net);
+  assistant::registerCore(e);
+
+  auto* textbooks = dynamic_cast<TextbookRagService*>(e.find<TextbookRetrieval>());
+  ASSERT_NE(textbooks, nullptr);
+  EXPECT_EQ(textbooks->library().root(), TextbookRagService::defaultLibraryRoot());
+  auto* seam = e.find<seams::TableVectorSeam>();
+  ASSERT_NE(dynamic_cast<TableVectorUploader*>(seam), nullptr);
+  // Signed out: the editor's upload sends nothing.
+  seam->saveTableVectors(QStringLiteral("B"), {QStringLiteral("h")}, QStringLiteral("N"), Json::array());
+  EXPECT_TRUE(test::awaitTask(e.get<RagService>().retrieveRelevantChunks(QStringLiteral("q"), {}, 4)).empty());
+  EXPECT_TRUE(transport->requests.isEmpty());
 }

@@ -1,7 +1,13 @@
 // The stand-in's notebook and retrieval routes spoken to over plain HTTP: ingestion, ranking,
-// deletion, textbooks and tables, and that every user reaches only their own passages.
+// deletion, textbooks and tables, and that every user reaches only their own passages; then
+// the application's retrieval client against them.
+#include "assistant/core/rag_service.h"
+#include "assistant/core/textbook_rag.h"
 #include "backend/standin_fixture.h"
+#include "net/http_transport.h"
+#include "support/await_task.h"
 
+#include <QTemporaryDir>
 #include <QUrl>
 
 using namespace hz;
@@ -113,6 +119,20 @@ TEST_F(RagRoutes, TheSameTitleAgainReplacesThatSource) {
   // The title may come in its header alone, percent-encoded.
   ASSERT_EQ(call("POST", kIngest, Json{{"text", "阑尾炎的麦氏点压痛"}}, withNotebook(as(ann), QStringLiteral("nb"), QStringLiteral("外科 笔记/1"))).status, 200);
   EXPECT_EQ(titlesOf(ask(ann, QStringLiteral("麦氏点"), QStringLiteral("nb"))), QStringList{"外科 笔记/1"});
+  // One long block without blank lines is cut into passages of at most 500 characters.
+  QString block;
+  while (block.size() < 1200) block += QStringLiteral("烧伤面积估计用九分法，");
+  ASSERT_EQ(ingest(ann, QStringLiteral("nb"), QStringLiteral("长文"), block).status, 200);
+  const auto json = ask(ann, QStringLiteral("九分法"), QStringLiteral("nb")).json();
+  ASSERT_TRUE(json);
+  int total = 0;
+  for (const Json& c : (*json)["results"]) {
+    const QString text = base::jsonString(c, "text");
+    EXPECT_LE(text.size(), 500);
+    total += static_cast<int>(text.size());
+  }
+  EXPECT_EQ((*json)["results"].size(), 3u);
+  EXPECT_EQ(total, static_cast<int>(block.size()));
 }
 
 TEST_F(RagRoutes, UsersReachAndDeleteOnlyTheirOwnPassages) {
@@ -224,4 +244,73 @@ TEST_F(RagRoutes, TablesAreStoredForTheirUser) {
   Json broken = table;
   broken["rows"] = Json::array({"not a row"});
   EXPECT_EQ(call("POST", QStringLiteral("/api/save_table_vectors"), broken, as(ann)).status, 400);
+}
+
+namespace {
+
+// The application's client over real HTTP against the stand-in.
+class RagClient : public RagRoutes {
+ protected:
+  assistant::RagService clientFor(const Account& who, bool consent = true) {
+    assistant::RagService::Deps d;
+    d.transport = &transport;
+    d.baseUrl = server.baseUrl();
+    d.accessToken = [token = QString::fromUtf8(who.token)] { return std::optional<QString>(token); };
+    d.consentAllowed = [consent] { return consent; };
+    return assistant::RagService(std::move(d));
+  }
+  net::QtHttpTransport transport;
+};
+
+}  // namespace
+
+TEST_F(RagClient, NotebookPassagesReachOnlyTheirOwner) {
+  const Account ann = signUp(QStringLiteral("client-ann@example.com"));
+  const Account bob = signUp(QStringLiteral("client-bob@example.com"));
+  fillNotebook(ann);
+  assistant::RetrieveOptions inNotebook;
+  inNotebook.notebookId = QStringLiteral("nb-1");
+  const QStringList material{QStringLiteral("user_material")};
+  assistant::RagService annRag = clientFor(ann), bobRag = clientFor(bob);
+  const auto chunks = awaitTask(annRag.retrieveRelevantChunks(QStringLiteral("利尿 腹水"), material, 12, inNotebook));
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[0].sourceTitle, QStringLiteral("肝硬化笔记"));
+  EXPECT_EQ(chunks[1].sourceTitle, QStringLiteral("心衰笔记"));
+  EXPECT_EQ(chunks[0].sourceType, QStringLiteral("user_material"));
+  EXPECT_TRUE(chunks[0].text.contains(QStringLiteral("腹水")));
+  EXPECT_TRUE(awaitTask(bobRag.retrieveRelevantChunks(QStringLiteral("利尿 腹水"), material, 12, inNotebook)).empty());
+  // A failing backend is an empty answer, not an error.
+  EXPECT_TRUE(awaitTask(annRag.retrieveRelevantChunks(QStringLiteral("利尿 #STANDIN:500"), material, 12, inNotebook)).empty());
+  EXPECT_TRUE(awaitTask(annRag.retrieveRelevantChunks(QStringLiteral("利尿 #STANDIN:NOTJSON"), material, 12, inNotebook)).empty());
+}
+
+TEST_F(RagClient, TextbooksComeFromTheBackendElseFromTheLocalLibrary) {
+  const Account ann = signUp(QStringLiteral("client-books@example.com"));
+  assistant::RagService rag = clientFor(ann);
+  QTemporaryDir empty;
+  assistant::TextbookRagService cloudOnly({&rag, empty.path()});
+  const auto cloud = awaitTask(cloudOnly.retrieveTextbookChunks(false, QStringLiteral("急性阑尾炎"), QStringLiteral("外科")));
+  ASSERT_FALSE(cloud.empty());
+  EXPECT_LE(cloud.size(), 4u);
+  for (const auto& c : cloud) {
+    EXPECT_EQ(c.sourceId, QStringLiteral("ref_lib_外科学"));
+    EXPECT_TRUE(c.text.contains(QStringLiteral("阑尾")));
+  }
+  // The backend fails: the local library answers.
+  assistant::TextbookRagService withLibrary({&rag, QStringLiteral(HZ_RETRIEVAL_TEST_DATA "/reference_library")});
+  const auto local = awaitTask(withLibrary.retrieveTextbookChunks(false, QStringLiteral("急性阑尾炎 #STANDIN:500"), QStringLiteral("外科")));
+  ASSERT_FALSE(local.empty());
+  for (const auto& c : local) EXPECT_TRUE(c.id.startsWith(QStringLiteral("textbook_外科学_"))) << c.id.toStdString();
+  EXPECT_TRUE(awaitTask(cloudOnly.retrieveTextbookChunks(false, QStringLiteral("急性阑尾炎 #STANDIN:500"), QStringLiteral("外科"))).empty());
+}
+
+TEST_F(RagClient, TablesAreStoredOnlyWithConsent) {
+  const Account ann = signUp(QStringLiteral("client-table@example.com"));
+  const Json rows = Json::array({Json::array({Json{{"value", "呋塞米"}, {"color", nullptr}}})});
+  assistant::RagService refused = clientFor(ann, false);
+  EXPECT_FALSE(awaitTask(refused.saveTableVectors(QStringLiteral("药理学"), {QStringLiteral("药物")}, QStringLiteral("利尿剂"), rows)));
+  EXPECT_EQ(rowsOf(ann.id).at("rag_tables"), 0);
+  assistant::RagService allowed = clientFor(ann);
+  EXPECT_TRUE(awaitTask(allowed.saveTableVectors(QStringLiteral("药理学"), {QStringLiteral("药物")}, QStringLiteral("利尿剂"), rows)));
+  EXPECT_EQ(rowsOf(ann.id).at("rag_tables"), 1);
 }

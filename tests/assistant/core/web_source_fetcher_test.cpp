@@ -168,6 +168,11 @@ TEST(WebSourceHtml, BuildsTheTreeBrowsersWouldFromTagSoup) {
   // A named reference without ";" in an attribute stays as written.
   EXPECT_EQ(Document::first(doc.root(), tagged("a"))->attribute(QStringLiteral("href")), QStringLiteral("?a=1&copy=2"));
   EXPECT_FALSE(doc.body()->textContent().contains(QStringLiteral("hidden")));
+
+  // Nesting far deeper than any page needs is read, and let go of, without running out of stack.
+  QString deep = QStringLiteral("<div>").repeated(300000) + QStringLiteral("<p>底部</p>");
+  auto nested = html::Document::parse(deep);
+  EXPECT_EQ(nested.body()->textContent(), QStringLiteral("底部"));
 }
 
 TEST_F(WebFetcherTest, TitleComesFromOgTitleThenH1ThenTitleThenHost) {
