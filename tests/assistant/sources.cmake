@@ -6,3 +6,6 @@ hz_test(assistant_sources_test SOURCES core/chunk_index_test.cpp core/notebook_s
 # Picked PDF and Word files through the stand-in's parse route.
 hz_test(assistant_sources_parse_test SOURCES core/notebook_sources_parse_test.cpp
   LIBS hz_assistant_core hz_backend_harness PkgConfig::LIBZIP LABELS integration)
+# The area's wiring over an engine's own notebook store.
+hz_test(assistant_sources_wiring_test SOURCES core/sources_wiring_test.cpp LIBS hz_assistant_core hz_notes_fixture
+  LABELS unit)

@@ -26,7 +26,7 @@ const QRegularExpression& pageMark() {
   return re;
 }
 
-const QRegularExpression& blankLines() {
+const QRegularExpression& paragraphBreaks() {
   static const QRegularExpression re(QStringLiteral("(?:\\r?\\n){2,}"));
   return re;
 }
@@ -60,7 +60,7 @@ int weightOf(const QString& term) {
 }
 
 // A pair of UTF-16 units: the index holds every pair of a chunk's lowercased text.
-quint32 pairKey(const QChar* c) { return static_cast<quint32>(c[0].unicode()) | static_cast<quint32>(c[1].unicode()) << 16; }
+quint32 chunkPairKey(const QChar* c) { return static_cast<quint32>(c[0].unicode()) | static_cast<quint32>(c[1].unicode()) << 16; }
 
 // A gram whose later part equals its start: its positional count is not its non-overlapping one.
 bool overlapsItself(QStringView gram) { return gram.front() == gram.back(); }
@@ -117,7 +117,7 @@ SourceChunks chunkExtractedText(const QString& notebookId, const QString& title,
         out.push_back(makeChunk(key, title, number, segment, pageExtra(number)));
         continue;
       }
-      for (const QString& raw : segment.split(blankLines())) {
+      for (const QString& raw : segment.split(paragraphBreaks())) {
         const QString piece = raw.trimmed();
         if (piece.size() < 15) continue;
         out.push_back(makeChunk(key, title, number, piece, pageExtra(number)));
@@ -128,7 +128,7 @@ SourceChunks chunkExtractedText(const QString& notebookId, const QString& title,
   QString buffer;
   qsizetype sum = 0;
   int section = 1;
-  for (const QString& raw : text.split(blankLines())) {
+  for (const QString& raw : text.split(paragraphBreaks())) {
     const QString paragraph = raw.trimmed();
     if (paragraph.isEmpty()) continue;
     if (paragraph.size() + sum > 500 && !buffer.isEmpty()) {
@@ -212,7 +212,7 @@ struct ChunkIndex::Book {
     std::vector<quint32> keys;
     keys.reserve(static_cast<size_t>(lower.size()));
     const QChar* c = lower.constData();
-    for (qsizetype at = 0; at + 2 <= lower.size(); ++at) keys.push_back(pairKey(c + at));
+    for (qsizetype at = 0; at + 2 <= lower.size(); ++at) keys.push_back(chunkPairKey(c + at));
     std::sort(keys.begin(), keys.end());
     for (size_t k = 0; k < keys.size();) {
       size_t run = k + 1;
@@ -263,7 +263,7 @@ struct ChunkIndex::Book {
   }
 
   const std::vector<Posting>* postings(QStringView pair) const {
-    const auto it = grams.find(pairKey(pair.data()));
+    const auto it = grams.find(chunkPairKey(pair.data()));
     return it == grams.end() ? nullptr : &it->second;
   }
 };

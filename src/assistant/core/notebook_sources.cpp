@@ -302,8 +302,13 @@ base::Task<std::optional<NotebookSourceItem>> NotebookSources::ingestFileSteps(C
   static const QRegularExpression plainExtension(QStringLiteral("^[a-z0-9]{1,16}$"));
   const QString copy =
       QDir(p.folder).filePath(plainExtension.match(type).hasMatch() ? *stem + u'.' + type : *stem);
-  if (QFileInfo::exists(copy) && !QFile::remove(copy)) fail(QStringLiteral("无法覆盖资料副本: ") + copy);
-  if (!QFile::copy(pickedPath, copy)) fail(QStringLiteral("复制资料失败: ") + pickedPath);
+  // A retry may hand in the copy itself.
+  const bool itself =
+      QFileInfo::exists(copy) && QFileInfo(pickedPath).canonicalFilePath() == QFileInfo(copy).canonicalFilePath();
+  if (!itself) {
+    if (QFileInfo::exists(copy) && !QFile::remove(copy)) fail(QStringLiteral("无法覆盖资料副本: ") + copy);
+    if (!QFile::copy(pickedPath, copy)) fail(QStringLiteral("复制资料失败: ") + pickedPath);
+  }
   const qint64 size = QFileInfo(copy).size();
 
   QString text;

@@ -27,7 +27,7 @@ namespace {
 
 void logStudio(const QString& text) { base::logLine(QStringLiteral("NotebookService"), text); }
 
-bool allowed(const std::function<bool()>& consent) {
+bool consentOk(const std::function<bool()>& consent) {
   try {
     return consent && consent();
   } catch (...) {
@@ -80,7 +80,7 @@ base::Task<QString> StudioContent::extractNotebookContent(Notebook notebook, qsi
       const QString ext = QFileInfo(path).suffix().toLower();
       QString text;
       if (ext != u"txt" && ext != u"md") {
-        if (!allowed(deps_.consentAllowed)) throw ai::AiPrivacyNotAllowedException();
+        if (!consentOk(deps_.consentAllowed)) throw ai::AiPrivacyNotAllowedException();
         if (!deps_.parseDocument) throw std::runtime_error("no document parser");
         text = co_await deps_.parseDocument(path, source.title);
         if (stem) {
@@ -126,7 +126,7 @@ QStringList StudioContent::splitForCondense(const QString& text) {
 
 base::Task<StudioPrepared> StudioContent::prepareStudioContent(Notebook notebook, std::function<void(int, int)> progress) {
   // Nothing is read, uploaded or condensed for an account that has not agreed.
-  if (!allowed(deps_.consentAllowed)) throw ai::AiPrivacyNotAllowedException();
+  if (!consentOk(deps_.consentAllowed)) throw ai::AiPrivacyNotAllowedException();
   const QString doc = co_await extractNotebookContent(std::move(notebook), qsizetype(1) << 30);
   StudioPrepared out;
   out.originalChars = doc.size();

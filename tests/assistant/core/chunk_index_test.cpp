@@ -276,13 +276,22 @@ TEST_F(IndexFixture, ReplacingASourceKeepsTheOthersAndAFailedWriteChangesNothing
   EXPECT_EQ(ids(ChunkIndex(folder).chunks(QStringLiteral("nb1"))), (QStringList{"b1", "a3"}));
   EXPECT_EQ(ids(index.chunksOf(QStringLiteral("nb1"), QStringLiteral("A"))), (QStringList{"a3"}));
 
+  // The postings follow every change once a query has built them: appends and removals.
+  EXPECT_EQ(ids(match(QStringLiteral("乙一"))), (QStringList{"b1"}));
+  index.replaceSources(QStringLiteral("nb1"), {QStringLiteral("C")}, {chunk(QStringLiteral("C"), QStringLiteral("丙乙一"), QStringLiteral("c1"))});
+  EXPECT_EQ(ids(match(QStringLiteral("乙一"))), (QStringList{"b1", "c1"}));
+  index.replaceSources(QStringLiteral("nb1"), {QStringLiteral("B")}, {});
+  EXPECT_EQ(ids(match(QStringLiteral("乙一 甲三"))), (QStringList{"a3", "c1"}));
+  index.replaceSources(QStringLiteral("nb1"), {QStringLiteral("C")}, {chunk(QStringLiteral("B"), QStringLiteral("乙一"), QStringLiteral("b1"))});
+  EXPECT_EQ(ids(index.chunks(QStringLiteral("nb1"))), (QStringList{"a3", "b1"}));
+
   // A folder where the temporary file goes: the write fails, is reported, and memory keeps
   // the file's state.
   const QString blocker = index.filePath(QStringLiteral("nb1")) + QStringLiteral(".tmp");
   ASSERT_TRUE(QDir().mkpath(blocker));
   EXPECT_THROW(index.replaceSources(QStringLiteral("nb1"), {QStringLiteral("B")}, {}), std::runtime_error);
   QDir(blocker).removeRecursively();
-  EXPECT_EQ(ids(index.chunks(QStringLiteral("nb1"))), (QStringList{"b1", "a3"}));
+  EXPECT_EQ(ids(index.chunks(QStringLiteral("nb1"))), (QStringList{"a3", "b1"}));
   EXPECT_EQ(ids(match(QStringLiteral("乙一"))), (QStringList{"b1"}));
   // An id that would leave the notebooks' folder never names a file.
   EXPECT_THROW(index.chunks(QStringLiteral("../x")), std::invalid_argument);

@@ -42,6 +42,15 @@ TEST_F(SourcesFixture, TextIsKeptChunkedRecordedAndSentToTheCloud) {
                                         {"X-Source-Title", "%E5%BF%83%E8%A1%B0%20%E7%AC%94%E8%AE%B0%2F1"}}));
   EXPECT_EQ(base::parseJson(r.body), (base::Json{{"text", base::toStd(body)}, {"source_title", "心衰 笔记/1"}}));
 
+  // Many chunks, one write of the index.
+  QStringList sections;
+  for (int i = 0; i < 30; ++i) sections << QString(450, QChar(u'一' + i));
+  const int writes = index.diskWrites();
+  const auto longText = text(sections.join(QStringLiteral("\n\n")), QStringLiteral("长文"));
+  ASSERT_TRUE(longText);
+  EXPECT_EQ(longText->chunkCount, 30);
+  EXPECT_EQ(index.diskWrites() - writes, 1);
+
   // A link source keeps its type and address.
   const auto web = text(QStringLiteral("网页正文"), QStringLiteral("网页"), QStringLiteral("web"), QStringLiteral("https://e.org/a"));
   ASSERT_TRUE(web);
@@ -239,6 +248,14 @@ TEST_F(SourcesFixture, QueuedFilesEndReadyOrError) {
   ASSERT_EQ(pdfChunks.size(), 2u);
   EXPECT_EQ(pdfChunks[1].text, QStringLiteral("第二页"));
   EXPECT_EQ(pdfChunks[1].sourceExtra, QStringLiteral("第 2 页"));
+
+  // A retry from the notebook's own copy reads that copy again.
+  const auto retried = awaitTask(sources.ingestFile(ask, QStringLiteral("讲义.pdf"), QStringLiteral("q1"), QStringLiteral("nb1"),
+                                                    inFolder(QStringLiteral("q1.pdf"))));
+  ASSERT_TRUE(retried);
+  EXPECT_EQ(retried->fileSize, 8);
+  EXPECT_EQ(readFile(inFolder(QStringLiteral("q1.pdf"))), QStringLiteral("%PDF-1.4"));
+  EXPECT_EQ(index.chunksOf(QStringLiteral("nb1"), QStringLiteral("讲义.pdf")).size(), 2u);
 }
 
 TEST_F(SourcesFixture, AnIndexThatCannotBeWrittenIsAFailureNotAReadySource) {

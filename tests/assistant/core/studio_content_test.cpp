@@ -191,7 +191,7 @@ TEST_F(StudioFixture, AFailedSlowOrBlankPartFallsBackToItsOwnStart) {
   parsedText(QStringLiteral("a"), lines(3, 20000, u'a') + u'\n' + lines(1, 20000, u'b') + u'\n' + lines(1, 20000, u'c'));
   source(QStringLiteral("a"), QStringLiteral("甲"));
   // Five parts: the header with the first line, then one line of 20,000 each.
-  d.condenseTimeoutMs = 200;
+  d.condenseTimeoutMs = 1500;  // far above the other parts' few milliseconds, even on a loaded machine
   answer = [](int k, const QString&) -> QString {
     if (k == 2) throw std::runtime_error("model down");
     if (k == 3) return QStringLiteral("   ");

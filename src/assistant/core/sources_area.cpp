@@ -1,0 +1,87 @@
+#include "assistant/core/sources_area.h"
+
+#include "accounts/core/privacy_service.h"
+#include "ai/core/ai_gateway.h"
+#include "assistant/core/chunk_index.h"
+#include "assistant/core/notebook_chunk_retrieval.h"
+#include "assistant/core/notebook_sources.h"
+#include "assistant/core/notebook_store.h"
+#include "assistant/core/rag_service.h"
+#include "assistant/core/studio_content.h"
+#include "engine/engine.h"
+#include "net/backend_client.h"
+#include "net/client_info.h"
+#include "net/http_transport.h"
+
+#include <stdexcept>
+
+namespace hz::assistant {
+
+namespace {
+
+template <class T>
+T* optionalService(engine::Engine& e) {
+  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
+}
+
+bool consentGiven(engine::Engine& e) {
+  auto* privacy = optionalService<accounts::PrivacyService>(e);
+  return privacy && privacy->isAiDataUploadAllowed();
+}
+
+// Looked up when called: the gateway may be missing from a reduced engine.
+base::Task<QString> parseWithGateway(engine::Engine* e, QString path, QString name) {
+  auto* gateway = optionalService<ai::MedicalAiParserService>(*e);
+  if (!gateway) throw std::runtime_error("文档解析服务不可用");
+  co_return co_await gateway->uploadAndParseDocument(std::move(path), std::move(name));
+}
+
+base::Task<QString> askGateway(engine::Engine* e, QString prompt, QString systemPrompt) {
+  auto* gateway = optionalService<ai::MedicalAiParserService>(*e);
+  if (!gateway) throw std::runtime_error("AI 服务不可用");
+  co_return co_await gateway->callAi(std::move(prompt), std::move(systemPrompt));
+}
+
+}  // namespace
+
+void registerSources(engine::Engine& engine) {
+  engine.services().provide<ChunkIndex>([](engine::Engine& e) {
+    return std::make_unique<ChunkIndex>(
+        [store = &e.get<NotebookStore>()](const QString& id) { return store->localFolder(id); });
+  });
+  engine.services().provide<NotebookChunkRetrieval>([](engine::Engine& e) {
+    NotebookChunkRetrievalDeps d;
+    d.index = &e.get<ChunkIndex>();
+    d.retrieve = [rag = &e.get<RagService>()](QString query, QStringList types, int topK, QString notebookId) {
+      return rag->retrieveRelevantChunks(std::move(query), std::move(types), topK,
+                                         RetrieveOptions{false, std::move(notebookId), std::nullopt});
+    };
+    return std::make_unique<NotebookChunkRetrieval>(std::move(d));
+  });
+  engine.services().provideAs<NotebookRetrieval, NotebookChunkRetrieval>();
+  engine.services().provide<NotebookSources>([](engine::Engine& e) {
+    NotebookSourcesDeps d;
+    d.store = &e.get<NotebookStore>();
+    d.index = &e.get<ChunkIndex>();
+    d.consentAllowed = [engine = &e] { return consentGiven(*engine); };
+    d.parseDocument = [engine = &e](QString path, QString name) { return parseWithGateway(engine, std::move(path), std::move(name)); };
+    d.transport = optionalService<net::HttpTransport>(e);
+    const auto* client = optionalService<net::BackendClient>(e);
+    d.baseUrl = client ? client->config().baseUrl : QString();
+    d.accessToken = [engine = &e]() -> std::optional<QString> {
+      auto* auth = optionalService<net::ApiAuth>(*engine);
+      return auth ? auth->accessToken() : std::nullopt;
+    };
+    return std::make_unique<NotebookSources>(std::move(d));
+  });
+  engine.services().provide<StudioContent>([](engine::Engine& e) {
+    StudioContentDeps d;
+    d.store = &e.get<NotebookStore>();
+    d.consentAllowed = [engine = &e] { return consentGiven(*engine); };
+    d.parseDocument = [engine = &e](QString path, QString name) { return parseWithGateway(engine, std::move(path), std::move(name)); };
+    d.textAiCaller = [engine = &e](QString prompt, QString system) { return askGateway(engine, std::move(prompt), std::move(system)); };
+    return std::make_unique<StudioContent>(std::move(d));
+  });
+}
+
+}  // namespace hz::assistant
