@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "quiz/ui/adaptive_quiz_window.h"
+#include "seams/core/shell_seams.h"
 
 #include <QPointer>
 
@@ -53,7 +54,14 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     };
     // The drawer content, the model pill, the skill mentions and the
     // citation openers join here as they are built.
-    return new TovikPage(TovikPageArgs{}, std::move(d));
+    TovikPageArgs args;
+    // The home frame's drawer closes before a chat opens from it.
+    args.onCloseDrawer = [engine = &e] {
+      if (auto* ref = serviceOf<seams::HomeFrameRef>(*engine)) {
+        if (seams::HomeFrame* frame = ref->current()) frame->closeDrawer();
+      }
+    };
+    return new TovikPage(std::move(args), std::move(d));
   });
 }
 

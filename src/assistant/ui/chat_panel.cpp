@@ -358,6 +358,50 @@ class ChatMessageRow : public QWidget {
   QLabel* question_ = nullptr;
 };
 
+// A message's place in the list: the row is built when it comes near the visible part;
+// until then an estimate of its height holds the place.
+class ChatRowSlot : public QWidget {
+ public:
+  ChatRowSlot(ChatPanel* panel, int index, base::Json message, bool last)
+      : QWidget(nullptr), panel_(panel), index_(index), message_(std::move(message)), last_(last) {
+    setObjectName(QStringLiteral("chatRowSlot"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    setFixedHeight(estimatedHeight());
+  }
+
+  const base::Json& message() const { return message_; }
+  bool isLast() const { return last_; }
+  bool isBuilt() const { return row_ != nullptr; }
+  void build() {
+    if (row_) return;
+    row_ = new ChatMessageRow(panel_, index_, message_, last_);
+    row_->setMaxWidth(maxWidth_);
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    column_->addWidget(row_);
+  }
+  void setMaxWidth(int w) {
+    maxWidth_ = w;
+    if (row_) row_->setMaxWidth(w);
+  }
+
+ private:
+  int estimatedHeight() const {
+    const QString text = base::jsonString(message_, "content");
+    const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + static_cast<int>(text.size()) / 40 + 1;
+    return (isUser(message_) ? 56 : 84) + 24 * lines;
+  }
+
+  ChatPanel* panel_;
+  int index_;
+  base::Json message_;
+  bool last_;
+  int maxWidth_ = QWIDGETSIZE_MAX;
+  QVBoxLayout* column_ = nullptr;
+  ChatMessageRow* row_ = nullptr;
+};
+
 // ---- The welcome view's hero ----
 
 namespace {
@@ -420,6 +464,8 @@ ChatPanel::ChatPanel(QWidget* parent) : QWidget(parent) {
   list_->viewport()->setAutoFillBackground(false);
   list_->viewport()->installEventFilter(this);
   kit::useThinScrollBars(list_);
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleVisibleRows(); });
+  connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { scheduleVisibleRows(); });
   auto* rows = new QWidget;
   rows->setAutoFillBackground(false);
   rowsLayout_ = new QVBoxLayout(rows);
@@ -449,12 +495,12 @@ void ChatPanel::setMessages(const base::Json& messages) {
   // Keep the leading rows whose message and last-row state did not change.
   int keep = 0;
   while (keep < rowCount() && keep < n) {
-    ChatMessageRow* r = rows_[static_cast<size_t>(keep)];
-    if (r->message() != list[static_cast<size_t>(keep)] || r->isLast() != (keep == n - 1)) break;
+    ChatRowSlot* r = rows_[static_cast<size_t>(keep)];
+    if (r->isLast() != (keep == n - 1) || r->message() != list[static_cast<size_t>(keep)]) break;
     ++keep;
   }
   for (int i = rowCount() - 1; i >= keep; --i) {
-    ChatMessageRow* r = rows_[static_cast<size_t>(i)];
+    ChatRowSlot* r = rows_[static_cast<size_t>(i)];
     rowsLayout_->removeWidget(r);
     r->hide();
     r->deleteLater();  // its button may be the one emitting now
@@ -462,14 +508,46 @@ void ChatPanel::setMessages(const base::Json& messages) {
   }
   const int width = std::max(1, static_cast<int>(window()->width() * 0.85));
   for (int i = keep; i < n; ++i) {
-    auto* r = new ChatMessageRow(this, i, list[static_cast<size_t>(i)], i == n - 1);
+    auto* r = new ChatRowSlot(this, i, list[static_cast<size_t>(i)], i == n - 1);
     r->setMaxWidth(width);
     rowsLayout_->insertWidget(i, r);
     rows_.push_back(r);
   }
+  // The end of a conversation is what shows first.
+  for (int i = std::max(0, n - 6); i < n; ++i) rows_[static_cast<size_t>(i)]->build();
   messages_ = list;
   syncLoadingRow();
   updateBody();
+  scheduleVisibleRows();
+}
+
+void ChatPanel::scheduleVisibleRows() {
+  if (visibleRowsPending_) return;
+  visibleRowsPending_ = true;
+  QPointer<ChatPanel> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    self->visibleRowsPending_ = false;
+    self->buildVisibleRows();
+  });
+}
+
+void ChatPanel::buildVisibleRows() {
+  if (rows_.empty() || !list_->isVisible()) return;
+  if (isScrollingToBottom()) return;
+  rowsLayout_->activate();
+  const int top = list_->verticalScrollBar()->value();
+  const int h = std::max(1, list_->viewport()->height());
+  bool built = false;
+  for (ChatRowSlot* r : rows_) {
+    if (r->isBuilt()) continue;
+    const QRect g = r->geometry();
+    if (g.bottom() < top - h || g.top() > top + 2 * h) continue;
+    r->build();
+    built = true;
+  }
+  // Built rows change the heights: look again once the list has laid them out.
+  if (built) scheduleVisibleRows();
 }
 
 void ChatPanel::setLoading(bool loading) {
@@ -506,12 +584,23 @@ void ChatPanel::setWelcome(const ChatWelcome& welcome) {
   rebuildWelcome();
 }
 
+bool ChatPanel::isScrollingToBottom() const {
+  return scrollAnimation_ && scrollAnimation_->state() == QAbstractAnimation::Running;
+}
+
 bool ChatPanel::showsWelcome() const { return body_->currentWidget() == welcomeScroll_; }
 
 bool ChatPanel::welcomeIsCompact() const { return welcomeCompact_; }
 
 QWidget* ChatPanel::row(int index) const {
-  return index >= 0 && index < rowCount() ? rows_[static_cast<size_t>(index)] : nullptr;
+  if (index < 0 || index >= rowCount()) return nullptr;
+  ChatRowSlot* r = rows_[static_cast<size_t>(index)];
+  r->build();
+  return r;
+}
+
+bool ChatPanel::isRowBuilt(int index) const {
+  return index >= 0 && index < rowCount() && rows_[static_cast<size_t>(index)]->isBuilt();
 }
 
 void ChatPanel::updateBody() {
@@ -604,18 +693,28 @@ void ChatPanel::scrollToBottom() {
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     QScrollBar* bar = self->list_->verticalScrollBar();
+    if (self->scrollAnimation_) self->scrollAnimation_->stop();
     auto* anim = new QPropertyAnimation(bar, "value", self);
     anim->setDuration(300);
     anim->setEasingCurve(QEasingCurve::OutCubic);
     anim->setStartValue(bar->value());
     anim->setEndValue(bar->maximum());
+    // The rows passed on the way are not built; at the end the list settles on its last row.
+    connect(anim, &QPropertyAnimation::finished, self, [self, bar] {
+      if (!self) return;
+      self->buildVisibleRows();
+      QTimer::singleShot(0, self, [self, bar] {
+        if (self) bar->setValue(bar->maximum());
+      });
+    });
+    self->scrollAnimation_ = anim;
     anim->start(QAbstractAnimation::DeleteWhenStopped);
   });
 }
 
 void ChatPanel::applyRowWidths() {
   const int width = std::max(1, static_cast<int>(window()->width() * 0.85));
-  for (ChatMessageRow* r : rows_) r->setMaxWidth(width);
+  for (ChatRowSlot* r : rows_) r->setMaxWidth(width);
 }
 
 void ChatPanel::placeComposer() {
@@ -630,6 +729,7 @@ void ChatPanel::resizeEvent(QResizeEvent* e) {
   body_->setGeometry(rect().adjusted(1, 6, -1, -6));
   placeComposer();
   applyRowWidths();
+  scheduleVisibleRows();
   if ((window()->width() <= 480) != welcomeCompact_) rebuildWelcome();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLabel;
+class QPropertyAnimation;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -43,7 +44,7 @@ struct ChatWelcome {
 // The status pill's text.
 QString welcomeStatusText(const ChatWelcome& welcome);
 
-class ChatMessageRow;
+class ChatRowSlot;
 
 class ChatPanel : public QWidget {
   Q_OBJECT
@@ -65,10 +66,14 @@ class ChatPanel : public QWidget {
   // Animates the message list to its end (300 ms, ease-out) after the next layout.
   void scrollToBottom();
 
+  bool isScrollingToBottom() const;
   bool showsWelcome() const;
   bool welcomeIsCompact() const;
   int rowCount() const { return static_cast<int>(rows_.size()); }
+  // The row of a message (built now when it was not yet).
   QWidget* row(int index) const;
+  // Rows are built as they come near the visible part of the list.
+  bool isRowBuilt(int index) const;
   QScrollArea* messageList() const { return list_; }
 
   // The displayed Markdown of an answer (its citation markers as links).
@@ -95,6 +100,8 @@ class ChatPanel : public QWidget {
   void syncLoadingRow();
   void updateBody();
   void applyRowWidths();
+  void scheduleVisibleRows();
+  void buildVisibleRows();
 
   Composer* composer_ = nullptr;
   QStackedWidget* body_ = nullptr;
@@ -103,7 +110,9 @@ class ChatPanel : public QWidget {
   QScrollArea* list_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
   QWidget* loadingRow_ = nullptr;
-  std::vector<ChatMessageRow*> rows_;
+  std::vector<ChatRowSlot*> rows_;
+  bool visibleRowsPending_ = false;
+  QPointer<QPropertyAnimation> scrollAnimation_;
   base::Json messages_ = base::Json::array();
   ChatWelcome welcomeInfo_;
   bool welcomeBuilt_ = false;

@@ -350,7 +350,11 @@ void Composer::setSourceCount(int count) {
 
 bool Composer::isAttachmentMenuOpen() const { return !attachMenu_->isHidden(); }
 
-void Composer::setAttachmentMenuOpen(bool open) { attachMenu_->setVisible(open); }
+void Composer::setAttachmentMenuOpen(bool open) {
+  if (open == isAttachmentMenuOpen()) return;
+  attachMenu_->setVisible(open);
+  Q_EMIT attachmentMenuToggled(open);
+}
 
 bool Composer::isDraggingFiles() const { return box_->isDragging(); }
 

@@ -89,6 +89,8 @@ class Composer : public QWidget {
   void attachmentsChanged();
   // Files dropped onto the box were added (count > 0).
   void filesDropped(int count);
+  // The attachment menu opened or closed (an open menu closes the skill mention popup).
+  void attachmentMenuToggled(bool open);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

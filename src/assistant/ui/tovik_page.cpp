@@ -41,6 +41,8 @@ namespace {
 const QString kToggleLeft = QStringLiteral("tovik_toggle_left_panel");
 const QString kToggleRight = QStringLiteral("tovik_toggle_right_panel");
 const QString kClosePage = QStringLiteral("tovik_close");
+const QString kAskSuggestion = QStringLiteral("tovik_ask_suggestion");
+const QString kPreviewPicture = QStringLiteral("tovik_preview_picture");
 const QString kNarrowTabs[3] = {QStringLiteral("tovik_tab_sources"), QStringLiteral("tovik_tab_chat"),
                                 QStringLiteral("tovik_tab_studio")};
 const QString kNarrowTabTitles[3] = {QStringLiteral("来源与历史"), QStringLiteral("对话"), QStringLiteral("工作室")};
@@ -200,8 +202,14 @@ TovikPage::TovikPage(TovikPageArgs args, TovikPageDeps deps, QWidget* parent)
   connect(panel_, &ChatPanel::actionRequested, this, &TovikPage::runPanelAction);
   connect(composer, &Composer::commandRequested, this, &TovikPage::runPanelAction);
   connect(panel_, &ChatPanel::linkTapped, this, &TovikPage::openLink);
-  connect(panel_, &ChatPanel::pictureTapped, this, &TovikPage::showPicture);
-  connect(panel_, &ChatPanel::suggestionTapped, this, &TovikPage::askQuestion);
+  connect(panel_, &ChatPanel::pictureTapped, this, [this](const QString& path) {
+    actionText_ = path;
+    commands_->run(kPreviewPicture);
+  });
+  connect(panel_, &ChatPanel::suggestionTapped, this, [this](const QString& question) {
+    actionText_ = question;
+    commands_->run(kAskSuggestion);
+  });
   connect(composer, &Composer::attachmentsChanged, this, [this] {
     if (chat_->pendingAttachments() != panel_->composer()->attachments())
       chat_->setPendingAttachments(panel_->composer()->attachments());
@@ -345,6 +353,8 @@ void TovikPage::buildCommands() {
     }
   });
   for (int i = 0; i < 3; ++i) add(kNarrowTabs[i], kNarrowTabTitles[i], {}, [this, i] { setNarrowTabIndex(i); });
+  add(kAskSuggestion, QStringLiteral("提问推荐问题"), {}, [this] { askQuestion(actionText_); });
+  add(kPreviewPicture, QStringLiteral("查看图片"), {}, [this] { showPicture(actionText_); });
 }
 
 void TovikPage::runPanelAction(const QString& id, int row) {
@@ -505,12 +515,12 @@ void TovikPage::savePanelWidths() {
 void TovikPage::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   syncTopBar();
-  // The body's own size follows after the column's layout ran.
-  QPointer<TovikPage> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->layoutPanes();
-  });
-  layoutPanes();
+}
+
+bool TovikPage::eventFilter(QObject* watched, QEvent* e) {
+  // The panes follow the body's size, which the column sets after the page's own.
+  if (watched == body_ && e->type() == QEvent::Resize) layoutPanes();
+  return QWidget::eventFilter(watched, e);
 }
 
 void TovikPage::showEvent(QShowEvent* e) {

@@ -135,6 +135,7 @@ class TovikPage : public QWidget, public seams::HomeTabPage {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
 
@@ -183,6 +184,7 @@ class TovikPage : public QWidget, public seams::HomeTabPage {
   bool draggingRight_ = false;
   int actionRow_ = -1;      // the message a row's command acts on
   int actionTile_ = -1;     // the pending file a badge removes
+  QString actionText_;      // the suggested question asked, the picture shown
   std::unique_ptr<base::AsyncScope> scope_;
 };
 

@@ -79,9 +79,15 @@ TEST_F(TovikChatTest, EnterBreaksTheLineAndOnlyTheButtonSends) {
   EXPECT_TRUE(input()->toPlainText().isEmpty());
   EXPECT_FALSE(send->isEnabled());
   EXPECT_TRUE(part("loadingRow")->isVisible());
+  // While the turn runs a second question stays in the input.
+  type(QStringLiteral("再问"));
+  clickSend();
+  EXPECT_EQ(input()->toPlainText(), QStringLiteral("再问"));
+  EXPECT_EQ(page->chat().messages().size(), 1u);
   EXPECT_FALSE(part("welcomeView")->isVisible());
   ASSERT_TRUE(waitIdleWith(2));
   EXPECT_FALSE(part("loadingRow"));
+  EXPECT_EQ(input()->toPlainText(), QStringLiteral("再问"));
   const base::Json& m = page->chat().messages();
   EXPECT_EQ(m[0]["content"], "心衰怎么治");
   EXPECT_EQ(page->chatPanel()->row(0)->findChild<QLabel*>(QStringLiteral("questionText"))->text(),
@@ -90,6 +96,25 @@ TEST_F(TovikChatTest, EnterBreaksTheLineAndOnlyTheButtonSends) {
   // The question was the last user message of the one turn request.
   const base::Json body = base::Json::parse(requests()[0]["body"].get<std::string>());
   EXPECT_EQ(body["messages"].back()["content"], "心衰怎么治");
+}
+
+// The editor's floating window hands its first question at construction and later ones
+// through sendExternalPrompt; blank ones are ignored.
+TEST_F(TovikChatTest, PromptsFromTheEmbeddingEditorAreSent) {
+  TovikPageArgs args;
+  args.initialPrompt = QStringLiteral("解释这个节点");
+  args.isEmbedded = true;
+  args.isFloating = true;
+  open(std::move(args));
+  ASSERT_TRUE(waitIdleWith(2));
+  EXPECT_EQ(page->chat().messages()[0]["content"], "解释这个节点");
+  EXPECT_TRUE(input()->toPlainText().isEmpty());
+  page->sendExternalPrompt(QStringLiteral("   "));
+  settle();
+  EXPECT_EQ(page->chat().messages().size(), 2u);
+  page->sendExternalPrompt(QStringLiteral("再解释一下"));
+  ASSERT_TRUE(waitIdleWith(4));
+  EXPECT_EQ(page->chat().messages()[2]["content"], "再解释一下");
 }
 
 TEST_F(TovikChatTest, CitationLinksOpenTheCitedNote) {
@@ -163,6 +188,60 @@ TEST_F(TovikChatTest, AnswerActionsCopyRegenerateAndSave) {
   EXPECT_EQ(page->chat().messages()[1]["content"], base::toStd(stored));
   EXPECT_EQ(turnRequests(), 1);  // one new turn
   EXPECT_NE(page->chatPanel()->row(1), answer);
+}
+
+// A saved chat whose answer carries a follow-up quiz, study-material and official citations
+// and a note link, opened from the history.
+TEST_F(TovikChatTest, LoadedAnswersOpenTheirQuizCitationsAndNoteLinks) {
+  const base::Json messages = base::Json::parse(R"([
+    {"role": "user", "content": "心衰"},
+    {"role": "assistant", "reasoning_content": "先想分级。",
+     "content": "见讲义[来源1]，教材[来源2]，笔记 [心衰卡片](note://%E5%86%85%E7%A7%91%E5%AD%A6/%E5%BF%83%E8%A1%B0)。",
+     "sources": [{"source": "笔记本资料 - 讲义.pdf", "source_type": "user_material", "page": 12, "docs": ["利尿为先"]},
+                 {"type": "official", "node_title": "统编教材第九版"}],
+     "quiz_questions_data": [{"question": "首选？"}], "quiz_chapter": "心血管", "quiz_new_count": 2}
+  ])");
+  ASSERT_TRUE(hz::test::awaitTask(chatHistory->saveSession(QStringLiteral("s-quiz"), QStringLiteral("心衰复习"), messages,
+                                                             QStringLiteral("内科学"), false)));
+  TovikPageArgs args;
+  args.nodeTitle = QStringLiteral("心衰导图");
+  open(std::move(args));
+
+  hz::test::awaitTask(page->chat().loadSession(QStringLiteral("s-quiz")));
+  ASSERT_TRUE(waitIdleWith(2));
+  QWidget* answer = page->chatPanel()->row(1);
+  // The reasoning opens on demand.
+  auto* reasoning = answer->findChild<QLabel*>(QStringLiteral("reasoningText"));
+  EXPECT_FALSE(reasoning->isVisible());
+  QTest::mouseClick(answer->findChild<QToolButton*>(QStringLiteral("reasoningToggle")), Qt::LeftButton);
+  EXPECT_TRUE(reasoning->isVisible());
+  EXPECT_EQ(reasoning->text(), QStringLiteral("先想分级。"));
+
+  QTest::mouseClick(answer->findChild<QPushButton*>(QStringLiteral("practiceQuiz")), Qt::LeftButton);
+  ASSERT_EQ(quizzes.size(), 1u);
+  EXPECT_EQ(quizzes[0].subject, QStringLiteral("医学综合"));  // neither the message nor the page names one
+  EXPECT_EQ(quizzes[0].chapter, QStringLiteral("心血管"));
+  EXPECT_EQ(quizzes[0].nodeTitle, QStringLiteral("心衰导图"));
+  EXPECT_EQ(quizzes[0].displayLastN, 2);
+  EXPECT_EQ(quizzes[0].questions, messages[1]["quiz_questions_data"]);
+
+  auto* body = answer->findChild<richtext::ColoredMarkdownBody*>(QStringLiteral("answerBody"));
+  EXPECT_TRUE(body->content().contains(QStringLiteral("[ 📁 讲义.pdf ](source://1)")));
+  ASSERT_TRUE(clickLink(body, QStringLiteral("source://1")));
+  QLabel* dialogText = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (dialogText = page->window()->findChild<QLabel*>(QStringLiteral("citationDialogText"))) != nullptr; }));
+  EXPECT_TRUE(dialogText->text().contains(QStringLiteral("定位：第 12 页")));
+  EXPECT_TRUE(dialogText->text().contains(QStringLiteral("利尿为先")));
+  EXPECT_TRUE(kit::test::pressAction(page->window(), QStringLiteral("知道了")));
+  ASSERT_TRUE(clickLink(body, QStringLiteral("source://2")));
+  EXPECT_TRUE(kit::test::pressAction(page->window(), QStringLiteral("确认")));
+
+  // A note link opens its path, with the link's text as the node to find.
+  ASSERT_TRUE(clickLink(body, QStringLiteral("note://%E5%86%85%E7%A7%91%E5%AD%A6/%E5%BF%83%E8%A1%B0")));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].note, (NoteTarget{QStringLiteral("内科学"), {}, QStringLiteral("心衰")}));
+  EXPECT_EQ(opened[0].targetNodeText, QStringLiteral("心衰卡片"));
 }
 
 TEST_F(TovikChatTest, SuggestedQuestionsAreAskedFromTheWelcomeView) {

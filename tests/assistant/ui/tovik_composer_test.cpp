@@ -102,6 +102,13 @@ TEST_F(TovikComposerTest, DroppedFilesWaitInTheStripAndGoWithTheQuestion) {
   ASSERT_TRUE(chip);
   EXPECT_EQ(chip->property("path").toString(), text);
   ASSERT_TRUE(waitIdleWith(2));
+  // A tap on the thumbnail shows the whole picture over the page until it is closed.
+  QTest::mouseClick(page->chatPanel()->row(0)->findChild<QToolButton*>(QStringLiteral("attachmentThumbnail")), Qt::LeftButton);
+  QWidget* preview = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (preview = host->findChild<QWidget*>(QStringLiteral("attachmentPreview"))) != nullptr; }));
+  QTest::qWait(350);  // the route's entrance
+  QTest::mouseClick(preview->findChild<QToolButton*>(QStringLiteral("attachmentPreviewClose")), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return host->findChild<QWidget*>(QStringLiteral("attachmentPreview")) == nullptr; }));
 }
 
 TEST_F(TovikComposerTest, TheMenuPicksFilesAndReportsFailures) {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace hz::assistant::test {
 namespace {
@@ -132,6 +134,37 @@ TEST_F(TovikLayoutTest, WelcomeIsCompactUpToFourHundredEighty) {
   resize(481);
   EXPECT_FALSE(page->chatPanel()->welcomeIsCompact());
   EXPECT_EQ(part("welcomeHero")->width(), 64);
+}
+
+// A long conversation builds the rows near what is shown, and the others as they scroll in.
+TEST_F(TovikLayoutTest, LongSessionsBuildRowsAsTheyComeIntoView) {
+  auto* panel = new ChatPanel(host.get());
+  layout->addWidget(panel);
+  resize(1000, 700);
+  base::Json messages = base::Json::array();
+  for (int i = 0; i < 120; ++i)
+    messages.push_back({{"role", i % 2 ? "assistant" : "user"}, {"content", "第 " + std::to_string(i) + " 条"}});
+  panel->setMessages(messages);
+  panel->scrollToBottom();
+  settle();
+  QScrollBar* bar = panel->messageList()->verticalScrollBar();
+  ASSERT_TRUE(waitUntil([&] { return bar->value() > 0 && !panel->isScrollingToBottom(); }));
+  settle();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(panel->isRowBuilt(119));
+  EXPECT_FALSE(panel->isRowBuilt(60));
+  bar->setValue(bar->maximum() / 2);
+  EXPECT_TRUE(waitUntil([&] { return panel->isRowBuilt(60); }));
+  int built = 0;
+  for (int i = 0; i < 120; ++i) built += panel->isRowBuilt(i) ? 1 : 0;
+  EXPECT_LT(built, 120);
+  // Changing the last message rebuilds only the rows from it on.
+  QWidget* first = panel->row(0);
+  messages[119]["content"] = "改过的回答";
+  panel->setMessages(messages);
+  EXPECT_EQ(panel->row(0), first);
+  EXPECT_EQ(panel->row(119)->findChild<richtext::ColoredMarkdownBody*>()->content(), QStringLiteral("改过的回答"));
+  delete panel;
 }
 
 // Pictures of both layouts under the build folder, for a person to look at.

@@ -68,6 +68,7 @@ class TovikWorld : public ai::test::AiStandIn {
       return new AssistantChat(std::move(c), owner);
     };
     d.openNote = [this](TovikPage&, const NoteTarget& note, const QString& text) { opened.push_back({note, text}); };
+    d.practiceQuiz = [this](TovikPage&, const PracticeQuizRequest& r) { quizzes.push_back(r); };
     d.saveToNote = [this](TovikPage&, const QString& title, const QString& content) { notes << title << content; };
     d.pickFile = [this](AttachmentSource source, QWidget*) -> base::Task<std::optional<QString>> {
       picks << source;
@@ -108,10 +109,20 @@ class TovikWorld : public ai::test::AiStandIn {
     }
   }
   void clickSend() { QTest::mouseClick(part<QPushButton>("chatSend"), Qt::LeftButton); }
+  // The turn is over and its rows are shown and laid out (a button of a row not yet placed
+  // takes no click).
   bool waitIdleWith(int messages) {
     return waitUntil([&] {
-      return !page->chat().isLoading() && static_cast<int>(page->chat().messages().size()) == messages &&
-             page->chatPanel()->rowCount() == messages;
+      if (page->chat().isLoading() || static_cast<int>(page->chat().messages().size()) != messages ||
+          page->chatPanel()->rowCount() != messages)
+        return false;
+      for (int i = 0; i < messages; ++i) {
+        QWidget* row = page->chatPanel()->row(i);
+        QWidget* card = row->findChild<QWidget*>(QStringLiteral("answerCard"));
+        if (!card) card = row->findChild<QWidget*>(QStringLiteral("userBubble"));
+        if (!row->isVisible() || !card || card->width() < 20 || card->height() < 20) return false;
+      }
+      return true;
     });
   }
   QString answerShown(int row) const {
@@ -128,6 +139,7 @@ class TovikWorld : public ai::test::AiStandIn {
   TovikPage* page = nullptr;
   std::vector<OpenedNote> opened;
   QStringList notes;
+  std::vector<PracticeQuizRequest> quizzes;
   QList<AttachmentSource> picks;
   std::deque<std::optional<QString>> picked;
   QStringList toasts;
