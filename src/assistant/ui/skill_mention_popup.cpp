@@ -288,7 +288,7 @@ bool SkillMentionController::eventFilter(QObject* watched, QEvent* e) {
 
 bool SkillMentionController::handleKey(const QKeyEvent& event) {
   const QKeyEvent* key = &event;
-  if (key->key() == Qt::Key_Backspace && text().isEmpty()) {
+  if (deps_.clearSkillOnBackspace && key->key() == Qt::Key_Backspace && text().isEmpty()) {
     if (deps_.selectSkill) deps_.selectSkill(std::nullopt);
     return true;
   }
@@ -330,10 +330,14 @@ SkillMentionController::Deps skillMentionDepsFor(SkillEngine& skills, std::funct
 
 SkillMentionController* attachSkillMentions(QPlainTextEdit* input, SkillEngine& skills,
                                             const std::function<void(QWidget* popup)>& showPopup,
-                                            std::function<void()> openManagement) {
+                                            std::function<void()> openManagement, bool clearSkillOnBackspace) {
   auto* popup = new SkillMentionPopup(input);
-  auto* controller = new SkillMentionController(input, popup, skillMentionDepsFor(skills, std::move(openManagement)), input);
+  SkillMentionController::Deps deps = skillMentionDepsFor(skills, std::move(openManagement));
+  deps.clearSkillOnBackspace = clearSkillOnBackspace;
+  auto* controller = new SkillMentionController(input, popup, std::move(deps), input);
   if (showPopup) showPopup(popup);
+  // Whoever placed it may have shown it: it stays hidden until a mention opens.
+  controller->refresh();
   QObject::connect(&skills, &SkillEngine::changed, controller, &SkillMentionController::refresh);
   return controller;
 }

@@ -94,6 +94,9 @@ class SkillMentionController : public QObject {
     std::function<std::optional<QString>()> activeSkillId;
     std::function<void(std::optional<QString>)> selectSkill;      // mounts (none: clears) and stores
     std::function<void()> openManagement;                         // the skills management page
+    // Backspace in an empty input clears the mounted skill (off where the input's owner
+    // already does that itself).
+    bool clearSkillOnBackspace = true;
   };
 
   SkillMentionController(QWidget* input, SkillMentionPopup* popup, Deps deps, QObject* parent = nullptr);
@@ -133,9 +136,10 @@ class SkillMentionController : public QObject {
 SkillMentionController::Deps skillMentionDepsFor(SkillEngine& skills, std::function<void()> openManagement);
 
 // Installs the popup on a chat input: `showPopup` receives the popup once (the composer
-// places it above its box); the popup follows the engine's changes. Lives with the input.
+// places it above its box); it shows only while a mention is open and follows the engine's
+// changes. Lives with the input.
 SkillMentionController* attachSkillMentions(QPlainTextEdit* input, SkillEngine& skills,
                                             const std::function<void(QWidget* popup)>& showPopup,
-                                            std::function<void()> openManagement);
+                                            std::function<void()> openManagement, bool clearSkillOnBackspace = true);
 
 }  // namespace hz::assistant

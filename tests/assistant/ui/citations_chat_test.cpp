@@ -173,10 +173,14 @@ TEST_F(ChatWidgets, SkillPopupMountsTheChosenSkillInTheEngine) {
   auto* input = new QPlainTextEdit(host.get());
   input->setGeometry(10, 400, 400, 60);
   SkillMentionPopup* popup = nullptr;
-  attachSkillMentions(input, *skills, [&popup](QWidget* p) { popup = qobject_cast<SkillMentionPopup*>(p); }, {});
+  attachSkillMentions(input, *skills, [&popup](QWidget* p) {
+    popup = qobject_cast<SkillMentionPopup*>(p);
+    p->show();  // as a composer placing it does
+  }, {});
   ASSERT_NE(popup, nullptr);
   popup->setGeometry(0, 0, 400, 50);
   input->show();
+  EXPECT_FALSE(popup->isVisible());
   input->setFocus();
   hz::test::typeText(input, QStringLiteral("讲讲 @"));
   ASSERT_TRUE(popup->isVisible());

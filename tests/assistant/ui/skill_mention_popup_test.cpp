@@ -165,3 +165,18 @@ TEST(SkillMentionPopup, EscapeManageAndBackspace) {
   ASSERT_EQ(c.selected.size(), 1u);
   EXPECT_EQ(c.selected[0], std::nullopt);
 }
+
+TEST(SkillMentionPopup, BackspaceIsLeftToAnInputOwnerThatClearsTheSkillItself) {
+  hz::kit::test::Host host;
+  auto* input = new QPlainTextEdit(&host);
+  auto* popup = new SkillMentionPopup(&host);
+  input->show();
+  int cleared = 0;
+  SkillMentionController::Deps d;
+  d.selectSkill = [&cleared](std::optional<QString> id) { cleared += id ? 0 : 1; };
+  d.clearSkillOnBackspace = false;
+  SkillMentionController controller(input, popup, d);
+  QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  EXPECT_FALSE(controller.handleKey(backspace));
+  EXPECT_EQ(cleared, 0);
+}
