@@ -151,8 +151,8 @@ base::Task<Notebook> WorkspaceSources::space() {
 
 base::Task<> WorkspaceSources::reloadSpace(const Notebook& space) {
   if (deps_.loadWorkspaceNotebook) {
-    co_await deps_.loadWorkspaceNotebook(space.title, space.id);
-    co_return;
+    const bool reloaded = co_await deps_.loadWorkspaceNotebook(space.title, space.id);
+    if (reloaded) co_return;
   }
   std::vector<Notebook> list = co_await deps_.store->loadNotebooks();
   const Notebook* fresh = findById(list, space.id);

@@ -35,9 +35,9 @@ class WorkspaceSources : public QObject {
     NotebookSources* sources = nullptr;   // required
     WebSourceFetcher* fetcher = nullptr;  // none: links cannot be added
     ConsentAsk askConsent;
-    // Reloads the space of that title as the active one; default: the list is loaded again
-    // and the space found by id.
-    std::function<base::Task<>(QString subject, QString spaceId)> loadWorkspaceNotebook;
+    // Reloads the space of that title as the active one; false when it could not (then, as
+    // without it, the list is loaded again and the space found by id).
+    std::function<base::Task<bool>(QString subject, QString spaceId)> loadWorkspaceNotebook;
     // The note store's records that hold a valid mind map; the cloud's records (none when
     // signed out); whether a record holds a valid map.
     std::function<base::Task<std::vector<base::Json>>()> loadLocalMindMaps;

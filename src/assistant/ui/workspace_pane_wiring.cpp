@@ -4,6 +4,7 @@
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/notebook_sources.h"
 #include "assistant/core/notebook_store.h"
+#include "assistant/core/subject_spaces.h"
 #include "assistant/core/web_source_fetcher.h"
 #include "assistant/core/workspace_sources.h"
 #include "assistant/ui/add_source_dialog.h"
@@ -74,6 +75,13 @@ QWidget* buildWorkspaceLeftPane(engine::Engine& engine, engine::ui::WindowUi& ui
     d.loadCloudContent = [cloud]() { return cloud->loadAllUserContent(); };
   d.isValidMindMap = [](const base::Json& r) { return notes::hasValidMindMap(r); };
   d.detach = [e](base::Task<> t) { e->spawn(std::move(t)); };
+  // The page's subject spaces reload the space after each step, when the page has them.
+  d.loadWorkspaceNotebook = [context](QString subject, QString) -> base::Task<bool> {
+    SubjectSpaces* spaces = context ? context->findChild<SubjectSpaces*>() : nullptr;
+    if (!spaces) co_return false;
+    co_await spaces->loadWorkspaceNotebook(subject);
+    co_return true;
+  };
   auto* workspace = new WorkspaceSources(std::move(d), &page);
 
   NoteNavigator* navigator = nullptr;
