@@ -81,6 +81,37 @@ class OptionTile : public QWidget {
   QString title_;
 };
 
+// A picker row: a tap anywhere on it toggles its key.
+class PickerRow : public QWidget {
+ public:
+  PickerRow(std::function<void()> onTap, bool selected, QWidget* parent)
+      : QWidget(parent), onTap_(std::move(onTap)), selected_(selected) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const kit::KitColors c = kit::styleFor(this).colors;
+    const QPainterPath path = kit::roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+    if (selected_) {
+      p.fillPath(path, kit::withAlpha(c.primary, c.dark ? 0.2 : 0.1));
+      p.setPen(QPen(kit::withAlpha(c.primary, 0.6), 1));
+      p.drawPath(path);
+    } else {
+      p.fillPath(path, c.dark ? QColor(255, 255, 255, 10) : QColor(0xF8, 0xFA, 0xFC));
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+  bool selected_;
+};
+
 base::Task<std::vector<sa::PickedFile>> pickWithDialog(QWidget* parent) {
   QStringList patterns;
   for (const QString& ext : sa::acceptedExtensions()) patterns << QStringLiteral("*.") + ext;
@@ -372,7 +403,7 @@ void MindMapPicker::rebuild() {
   }
   for (const base::Json& r : visible_) {
     const QString key = sa::keyOfNote(r);
-    auto* row = new QWidget(list_);
+    auto* row = new PickerRow([this, key] { toggleKey(key); }, selected_.contains(key), list_);
     row->setObjectName(QStringLiteral("pickerRow"));
     row->setProperty("noteKey", key);
     auto* h = new QHBoxLayout(row);

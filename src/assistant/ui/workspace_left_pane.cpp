@@ -7,6 +7,7 @@
 #include "engine/command_registry.h"
 #include "kit/core/kit_style.h"
 #include "kit/ui/app_toast.h"
+#include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -156,11 +157,9 @@ WorkspaceSourceRow::WorkspaceSourceRow(NotebookSourceItem source, QWidget* paren
   row->addWidget(new SourceTypeTile(source_.fileType, this), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  title_ = new QLabel(source_.title, this);
+  // Two lines at most, shrinking to 80% before they are cut.
+  title_ = new kit::AdaptiveTitleText(source_.title, 12.5, 500, 2, 0.8, this);
   title_->setObjectName(QStringLiteral("sourceTitle"));
-  title_->setWordWrap(true);
-  title_->setFont(kit::kitFont(12.5, 500));
-  title_->setMaximumHeight(QFontMetrics(title_->font()).lineSpacing() * 2 + 2);
   texts->addWidget(title_);
   if (source_.fileType == u"mindmap" && source_.bookTitle && !source_.bookTitle->isEmpty()) {
     subject_ = new QLabel(QStringLiteral("科目：") + *source_.bookTitle, this);
@@ -267,10 +266,8 @@ SourcePreview::SourcePreview(NotebookSourceItem source, QString text, QWidget* p
 
   auto* header = new QHBoxLayout;
   header->addWidget(new SourceTypeTile(source_.fileType, this));
-  auto* title = new QLabel(source_.title, this);
+  auto* title = new kit::AdaptiveTitleText(source_.title, 16.5, 700, 2, 0.8, this);
   title->setObjectName(QStringLiteral("previewTitle"));
-  title->setFont(kit::kitFont(16.5, 700));
-  title->setWordWrap(true);
   header->addWidget(title, 1);
   auto* close = new QToolButton(this);
   close->setObjectName(QStringLiteral("previewClose"));

@@ -24,6 +24,7 @@ class QScrollArea;
 class QPlainTextEdit;
 
 namespace hz::engine { class CommandRegistry; class CommandScope; }
+namespace hz::kit { class AdaptiveTitleText; }
 namespace hz::platform { class PreferenceStore; }
 
 namespace hz::assistant {
@@ -118,7 +119,7 @@ class WorkspaceSourceRow : public QWidget {
 
  private:
   NotebookSourceItem source_;
-  QLabel* title_ = nullptr;
+  kit::AdaptiveTitleText* title_ = nullptr;
   QLabel* subject_ = nullptr;
   QToolButton* remove_ = nullptr;
   CheckToggle* toggle_ = nullptr;

@@ -158,6 +158,7 @@ TEST_F(AddSources, PastedTextsWithoutTitleNeverReplaceEachOther) {
 class LocalSite {
  public:
   LocalSite() {
+    server.set_keep_alive_max_count(1);  // no idle connection holds up the stop
     port_ = server.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server.listen_after_bind(); });
   }
@@ -245,11 +246,13 @@ TEST_F(AddSources, MindMapsOfTheNoteStoreArePickedByKeyAndAdded) {
   EXPECT_FALSE(picker->addButton()->isEnabled());
   EXPECT_EQ(picker->addButton()->text(), QStringLiteral("添加已选 (0)"));
 
-  auto tapToggle = [&](const QString& key) {
+  // The toggle, or the row itself (away from the toggle).
+  auto tapToggle = [&](const QString& key, bool onRow = false) {
     QTest::qWait(20);  // new rows show on the next turn of the loop
     for (auto* row : picker->findChildren<QWidget*>(QStringLiteral("pickerRow")))
       if (row->property("noteKey").toString() == key && row->isVisible()) {
-        QTest::mouseClick(row->findChild<CheckToggle*>(QStringLiteral("pickerToggle")), Qt::LeftButton);
+        if (onRow) QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, row->height() / 2));
+        else QTest::mouseClick(row->findChild<CheckToggle*>(QStringLiteral("pickerToggle")), Qt::LeftButton);
         return true;
       }
     return false;
@@ -259,7 +262,7 @@ TEST_F(AddSources, MindMapsOfTheNoteStoreArePickedByKeyAndAdded) {
   picker->setFilter(source_adding::kAllSubjects);
   picker->searchField()->setText(QStringLiteral("炎"));
   ASSERT_EQ(picker->visible().size(), 1u);
-  ASSERT_TRUE(tapToggle(QStringLiteral("病理学::默认章节::炎症")));
+  ASSERT_TRUE(tapToggle(QStringLiteral("病理学::默认章节::炎症"), true));
   picker->searchField()->setText(QStringLiteral("不存在"));
   EXPECT_TRUE(picker->emptyLabel()->isVisible());
   EXPECT_EQ(picker->addButton()->text(), QStringLiteral("添加已选 (2)"));
