@@ -593,8 +593,6 @@ void WorkspaceLeftPane::resizeEvent(QResizeEvent* e) {
   place();
 }
 
-void WorkspaceLeftPane::paintEvent(QPaintEvent*) {}
-
 void WorkspaceLeftPane::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   commands_->activate();

@@ -232,7 +232,6 @@ class WorkspaceLeftPane : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
-  void paintEvent(QPaintEvent*) override;
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;

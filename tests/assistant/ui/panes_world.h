@@ -85,7 +85,6 @@ class PanesWorld : public ai::test::AiStandIn {
 
   WorkspaceLeftPane* open(int height = 700) {
     workspace = std::make_unique<WorkspaceSources>(workspaceDeps());
-    connect();
     WorkspacePaneDeps d;
     d.sources = workspace.get();
     d.prefs = prefs.get();
@@ -108,8 +107,6 @@ class PanesWorld : public ai::test::AiStandIn {
     settle();
     return pane;
   }
-
-  void connect() {}
 
   static QString kindName(kit::ToastKind k) {
     switch (k) {
