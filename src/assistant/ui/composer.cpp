@@ -1,5 +1,6 @@
 #include "assistant/ui/composer.h"
 
+#include "kit/core/app_colors.h"
 #include "kit/core/kit_style.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -19,6 +20,7 @@
 #include <QTextBlock>
 #include <QToolButton>
 #include <QUrl>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -448,24 +450,33 @@ bool Composer::eventFilter(QObject* watched, QEvent* e) {
 ComposerBox::ComposerBox(Composer* owner) : QFrame(owner), owner_(owner) {
   setObjectName(QStringLiteral("composerBox"));
   setAcceptDrops(true);
+  lookAnimation_ = new QVariantAnimation(this);
+  lookAnimation_->setDuration(200);
+  connect(lookAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    look_ = v.toDouble();
+    update();
+  });
 }
 
 void ComposerBox::setDragging(bool dragging) {
   if (dragging_ == dragging) return;
   dragging_ = dragging;
   owner_->dragHint_->setVisible(dragging);
-  update();
+  lookAnimation_->stop();
+  lookAnimation_->setStartValue(look_);
+  lookAnimation_->setEndValue(dragging ? 1.0 : 0.0);
+  lookAnimation_->start();
 }
 
 void ComposerBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const kit::KitColors c = kit::styleFor(this).colors;
-  const double border = dragging_ ? 2.0 : 1.0;
+  const double border = 1.0 + look_;
   const QPainterPath path = kit::roundedPath(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 24);
   p.fillPath(path, c.card);
-  if (dragging_) p.fillPath(path, kit::withAlpha(c.primary, 0.08));
-  p.setPen(QPen(dragging_ ? c.primary : c.field.border.color, border));
+  if (look_ > 0) p.fillPath(path, kit::withAlpha(c.primary, 0.08 * look_));
+  p.setPen(QPen(kit::AppColors::lerp(c.field.border.color, c.primary, look_), border));
   p.drawPath(path);
 }
 

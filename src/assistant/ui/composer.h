@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace hz::assistant {
 
@@ -139,6 +140,8 @@ class ComposerBox : public QFrame {
   void setDragging(bool dragging);
   Composer* owner_;
   bool dragging_ = false;
+  double look_ = 0;  // 0 resting … 1 the drag look
+  QVariantAnimation* lookAnimation_ = nullptr;
 };
 
 }  // namespace hz::assistant
