@@ -197,10 +197,11 @@ base::Task<> SubjectSpaces::load(std::optional<QString> switchToSubject, std::op
   subjects.erase(std::remove_if(subjects.begin(), subjects.end(), [&](const QString& s) { return deleted.contains(s); }),
                  subjects.end());
   // A remembered title of a deleted space does not make it again.
-  if (!chosen && deleted.contains(target)) target.clear();
+  const bool targetDeleted = !chosen && deleted.contains(target);
+  const QString fallback = target.isEmpty() || targetDeleted ? kDefaultSubject : target;
 
   // 3.–6. One read-modify-write of the stored list.
-  const QString legacyName = !subjects.isEmpty() ? subjects.first() : (target.isEmpty() ? kDefaultSubject : target);
+  const QString legacyName = !subjects.isEmpty() ? subjects.first() : fallback;
   const QDateTime stamp = now();
   // Held by name: GCC 12 destroys a capturing temporary of a co_await expression twice.
   auto change = [&](std::vector<Notebook>& notebooks) {
@@ -217,12 +218,13 @@ base::Task<> SubjectSpaces::load(std::optional<QString> switchToSubject, std::op
       changed = true;
     }
     if (notebooks.empty()) {
-      notebooks.push_back(newSpace(target.isEmpty() ? kDefaultSubject : target));
+      notebooks.push_back(newSpace(fallback));
       changed = true;
     }
     return changed;
   };
   std::vector<Notebook> list = co_await deps_.store->modify(change);
+  if (targetDeleted && !findTitled(list, target)) target.clear();
 
   // 7. The active space.
   std::optional<Notebook> active;

@@ -326,21 +326,26 @@ SubjectSpaceSwitcherRoute* SubjectSpaceSwitcher::open() {
   const QRect pill(pill_->mapTo(window, QPoint(0, 0)), pill_->size());
   auto* route = new SubjectSpaceSwitcherRoute(pill_, pill, chat_->notebooks(), chat_->activeNotebook(), kit::isDark(pill_));
   const std::vector<Notebook> notebooks = chat_->notebooks();
-  const std::optional<Notebook> active = chat_->activeNotebook();
   connect(route, &SubjectSpaceSwitcherRoute::spaceChosen, this, [this, notebooks](const QString& id) {
     for (const Notebook& n : notebooks)
       if (n.id == id && spaces_) spaces_->startSwitch(n);
   });
-  connect(route, &SubjectSpaceSwitcherRoute::createRequested, this, [this] { dialogs_.spawn(showCreateDialog()); });
-  if (active) {
-    connect(route, &SubjectSpaceSwitcherRoute::renameRequested, this,
-            [this, active] { dialogs_.spawn(showRenameDialog(*active)); });
-    connect(route, &SubjectSpaceSwitcherRoute::deleteRequested, this,
-            [this, active] { dialogs_.spawn(confirmDelete(*active)); });
-  }
+  connect(route, &SubjectSpaceSwitcherRoute::createRequested, this, [this] { onCreate ? onCreate() : openCreateDialog(); });
+  connect(route, &SubjectSpaceSwitcherRoute::renameRequested, this, [this] { onRename ? onRename() : openRenameDialog(); });
+  connect(route, &SubjectSpaceSwitcherRoute::deleteRequested, this, [this] { onDelete ? onDelete() : openDeleteDialog(); });
   route_ = route;
   route->open();
   return route;
+}
+
+void SubjectSpaceSwitcher::openCreateDialog() { dialogs_.spawn(showCreateDialog()); }
+
+void SubjectSpaceSwitcher::openRenameDialog() {
+  if (chat_ && chat_->activeNotebook()) dialogs_.spawn(showRenameDialog(*chat_->activeNotebook()));
+}
+
+void SubjectSpaceSwitcher::openDeleteDialog() {
+  if (chat_ && chat_->activeNotebook()) dialogs_.spawn(confirmDelete(*chat_->activeNotebook()));
 }
 
 base::Task<> SubjectSpaceSwitcher::showCreateDialog() {

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -106,6 +107,14 @@ class SubjectSpaceSwitcher : public QObject {
   // Opens the popup; nothing (nullptr) when the pill is gone or not shown.
   SubjectSpaceSwitcherRoute* open();
   SubjectSpaceSwitcherRoute* route() const { return route_; }
+
+  // What the action lines start (the bar runs its commands); default: the dialogs below.
+  std::function<void()> onCreate, onRename, onDelete;
+
+  // The dialogs for the active space, started in this object's scope.
+  void openCreateDialog();
+  void openRenameDialog();
+  void openDeleteDialog();
 
   // The dialogs with their effects.
   base::Task<> showCreateDialog();

@@ -254,9 +254,10 @@ std::function<QWidget*(QWidget* from)> aiSettingsOpener(engine::ui::WindowUi& ui
       logBar(QStringLiteral("AI 设置 is not available"));
       return nullptr;
     }
-    QWidget* page = w->createPage(name);
+    QPointer<QWidget> page = w->createPage(name);
+    // Without a navigator the page is deleted at once.
     if (page) w->pushNear(from, page);
-    return page;
+    return page.data();
   };
 }
 
@@ -271,6 +272,9 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceTopBarArgs args, WorkspaceTopBarDeps d
     ownScope_ = std::make_unique<engine::CommandScope>(*ownRegistry_, QStringLiteral("tovik_top_bar"));
     commands_ = ownScope_.get();
   }
+  registry_ = &commands_->registry();
+  registryAlive_ = registry_->lifetime();
+  scopeId_ = commands_->id();
 
   row_ = new QHBoxLayout(this);
   row_->setSpacing(0);
@@ -311,15 +315,24 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceTopBarArgs args, WorkspaceTopBarDeps d
   row_->addWidget(settings_);
   row_->addWidget(rightToggle_);
 
-  if (chat_ && deps_.spaces) switcher_ = new SubjectSpaceSwitcher(subjectPill_, *chat_, *deps_.spaces, this);
+  if (chat_ && deps_.spaces) {
+    switcher_ = new SubjectSpaceSwitcher(subjectPill_, *chat_, *deps_.spaces, this);
+    connect(deps_.spaces, &SubjectSpaces::toast, this, [this](ChatToastKind kind, const QString& text) {
+      showToast(text, kind == ChatToastKind::success ? kit::ToastKind::Success
+                      : kind == ChatToastKind::error ? kit::ToastKind::Error
+                                                     : kit::ToastKind::Normal);
+    });
+  }
   buildCommands();
-  connect(leftToggle_, &QAbstractButton::clicked, this, [this] { commands_->run(commands::kToggleLeftPanel); });
-  connect(rightToggle_, &QAbstractButton::clicked, this, [this] { commands_->run(commands::kToggleRightPanel); });
-  connect(closeButton_, &QAbstractButton::clicked, this, [this] { commands_->run(commands::kClosePanel); });
-  connect(subjectPill_, &QAbstractButton::clicked, this, [this] { commands_->run(commands::kSubjectSpaces); });
-  connect(allSubjects_, &QAbstractButton::clicked, this, [this] { commands_->run(commands::kAllSubjects); });
-  connect(settings_, &QAbstractButton::clicked, this, [this] { commands_->run(commands::kAiSettings); });
+  connect(leftToggle_, &QAbstractButton::clicked, this, [this] { runCommand(commands::kToggleLeftPanel); });
+  connect(rightToggle_, &QAbstractButton::clicked, this, [this] { runCommand(commands::kToggleRightPanel); });
+  connect(closeButton_, &QAbstractButton::clicked, this, [this] { runCommand(commands::kClosePanel); });
+  connect(subjectPill_, &QAbstractButton::clicked, this, [this] { runCommand(commands::kSubjectSpaces); });
+  connect(allSubjects_, &QAbstractButton::clicked, this, [this] { runCommand(commands::kAllSubjects); });
+  connect(settings_, &QAbstractButton::clicked, this, [this] { runCommand(commands::kAiSettings); });
   if (chat_) {
+    // What the commands' enabled and checked states read may have changed.
+    connect(chat_, &AssistantChat::changed, this, [this] { notifyCommands(); });
     connect(chat_, &AssistantChat::changed, this, &WorkspaceTopBar::sync);
     connect(chat_, &AssistantChat::notebooksChanged, this, &WorkspaceTopBar::sync);
   }
@@ -329,12 +342,16 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceTopBarArgs args, WorkspaceTopBarDeps d
 
 WorkspaceTopBar::~WorkspaceTopBar() {
   // The page's scope outlives the bar: its commands must not call into a bar that is gone.
-  if (!ownScope_ && commands_) {
-    auto& registry = commands_->registry();
-    for (const QString& id : {commands::kSubjectSpaces, commands::kAllSubjects, commands::kAiSettings,
-                              commands::kToggleLeftPanel, commands::kToggleRightPanel, commands::kClosePanel})
-      if (ownedIds_.contains(id)) registry.remove(commands_->id(), id);
-  }
+  if (!ownScope_ && scopeAlive())
+    for (const QString& id : ownedIds_) registry_->remove(scopeId_, id);
+}
+
+bool WorkspaceTopBar::scopeAlive() const { return !registryAlive_.expired() && registry_->hasScope(scopeId_); }
+
+bool WorkspaceTopBar::runCommand(const QString& id) { return scopeAlive() && registry_->run(scopeId_, id); }
+
+void WorkspaceTopBar::notifyCommands() {
+  if (scopeAlive()) registry_->notifyChanged();
 }
 
 void WorkspaceTopBar::buildCommands() {
@@ -365,13 +382,28 @@ void WorkspaceTopBar::buildCommands() {
       return;
     }
     Q_EMIT closeRequested();
-    engine::ui::Navigator::popIfTop(parentWidget() ? parentWidget() : this);
+    // The page's route: the navigator's top page around this bar.
+    auto* nav = engine::ui::Navigator::holding(this);
+    if (nav && nav->top() && nav->top()->isAncestorOf(this)) nav->pop();
   });
   add(commands::kSubjectSpaces, QStringLiteral("切换科目空间"), [this] { return switcher_ != nullptr; }, {},
       [this] { openSubjectSwitcher(); });
   add(commands::kAllSubjects, QStringLiteral("全科目问答"), [this] { return chat_ != nullptr; },
       [this] { return chat_ && chat_->isAllSubjectsMode(); }, [this] { toggleAllSubjects(); });
   add(commands::kAiSettings, QStringLiteral("AI 设置与技能管理"), {}, {}, [this] { openSettings(); });
+  add(commands::kCreateSubjectSpace, QStringLiteral("新建科目空间"), [this] { return switcher_ != nullptr; }, {},
+      [this] { switcher_->openCreateDialog(); });
+  add(commands::kRenameSubjectSpace, QStringLiteral("重命名当前科目"),
+      [this] { return switcher_ && chat_ && chat_->activeNotebook(); }, {}, [this] { switcher_->openRenameDialog(); });
+  // A space to go to must remain.
+  add(commands::kDeleteSubjectSpace, QStringLiteral("删除当前科目空间"),
+      [this] { return switcher_ && chat_ && chat_->activeNotebook() && chat_->notebooks().size() > 1; }, {},
+      [this] { switcher_->openDeleteDialog(); });
+  if (switcher_) {
+    switcher_->onCreate = [this] { runCommand(commands::kCreateSubjectSpace); };
+    switcher_->onRename = [this] { runCommand(commands::kRenameSubjectSpace); };
+    switcher_->onDelete = [this] { runCommand(commands::kDeleteSubjectSpace); };
+  }
 }
 
 // ---- State ----
@@ -380,7 +412,7 @@ void WorkspaceTopBar::setWide(bool wide) {
   if (wide_ == wide) return;
   wide_ = wide;
   relayout();
-  commands_->notifyChanged();
+  notifyCommands();
 }
 
 void WorkspaceTopBar::setLeftPanelCollapsed(bool collapsed) {
@@ -459,7 +491,7 @@ void WorkspaceTopBar::toggleAllSubjects() {
     const auto& active = chat_->activeNotebook();
     chat_->setSessionScope(active ? active->title : SubjectSpaces::kDefaultSubject, false);
   }
-  commands_->notifyChanged();
+  notifyCommands();
   if (on) showToast(QStringLiteral("已进入全科目问答模式"), kit::ToastKind::Success);
   else showToast(QStringLiteral("已恢复单科研读模式 (") + subjectTitle() + QStringLiteral(")"), kit::ToastKind::Normal);
 }

@@ -36,6 +36,9 @@ inline const QString kClosePanel = QStringLiteral("tovik_close");
 inline const QString kSubjectSpaces = QStringLiteral("tovik_subject_spaces");
 inline const QString kAllSubjects = QStringLiteral("tovik_all_subjects");
 inline const QString kAiSettings = QStringLiteral("tovik_ai_settings");
+inline const QString kCreateSubjectSpace = QStringLiteral("tovik_create_subject_space");
+inline const QString kRenameSubjectSpace = QStringLiteral("tovik_rename_subject_space");
+inline const QString kDeleteSubjectSpace = QStringLiteral("tovik_delete_subject_space");
 }  // namespace commands
 
 struct WorkspaceTopBarArgs {
@@ -47,7 +50,7 @@ struct WorkspaceTopBarArgs {
 
 struct WorkspaceTopBarDeps {
   AssistantChat* chat = nullptr;      // required
-  SubjectSpaces* spaces = nullptr;    // null: the pill opens nothing
+  SubjectSpaces* spaces = nullptr;    // null: the pill opens nothing; the bar shows its toasts
   // The page's command scope; null: the bar keeps its own registry.
   engine::CommandScope* commands = nullptr;
   platform::PreferenceStore* prefs = nullptr;  // where "ai_generate_quiz" is read again
@@ -120,6 +123,10 @@ class WorkspaceTopBar : public QWidget {
 
  private:
   void buildCommands();
+  // The page's scope may go before the bar (a page's members before its child widgets).
+  bool scopeAlive() const;
+  bool runCommand(const QString& id);
+  void notifyCommands();
   void relayout();
   void sync();
   void showToast(const QString& text, kit::ToastKind kind);
@@ -130,6 +137,9 @@ class WorkspaceTopBar : public QWidget {
   std::unique_ptr<engine::CommandRegistry> ownRegistry_;
   std::unique_ptr<engine::CommandScope> ownScope_;
   engine::CommandScope* commands_ = nullptr;
+  engine::CommandRegistry* registry_ = nullptr;
+  std::weak_ptr<void> registryAlive_;
+  quint64 scopeId_ = 0;
   bool wide_ = false;
   bool leftCollapsed_ = false;
   bool rightCollapsed_ = false;

@@ -3,16 +3,20 @@
 // space by target and stored title, switching, creating, renaming and deleting (a deleted
 // space stays deleted), and the sources over the real note and card stores.
 #include "accounts/core/account_scope.h"
+#include "assistant/core/assistant_area.h"
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/chat_fakes.h"
 #include "assistant/core/notebook_service.h"
 #include "assistant/core/subject_spaces.h"
+#include "base/await.h"
 #include "flashcards/core/flashcard_service.h"
+#include "flashcards/core/flashcards_area.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
 
+#include <QPromise>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -57,9 +61,34 @@ class StuckDeleteStore : public fakes::MemoryNotebookStore {
   base::Task<bool> deleteNotebook(QString) override { co_return false; }
 };
 
-class Spaces : public ::testing::Test {
+// A store whose list changes wait until the test lets them go.
+class GatedStore : public fakes::MemoryNotebookStore {
+ public:
+  bool holding = false;
+  int waiting = 0;
+  void release() {
+    holding = false;
+    gate_->finish();
+  }
+  base::Task<std::vector<Notebook>> modify(std::function<bool(std::vector<Notebook>&)> change) override {
+    if (holding) {
+      ++waiting;
+      co_await base::waitFor(gate_->future());
+    }
+    co_return co_await fakes::MemoryNotebookStore::modify(std::move(change));
+  }
+
+ private:
+  std::shared_ptr<QPromise<void>> gate_ = [] {
+    auto p = std::make_shared<QPromise<void>>();
+    p->start();
+    return p;
+  }();
+};
+
+class SubjectSpaceList : public ::testing::Test {
  protected:
-  Spaces() {
+  SubjectSpaceList() {
     prefs = std::make_unique<platform::PreferenceStore>(dir.filePath(QStringLiteral("prefs.db")));
     chat = std::make_unique<AssistantChat>(AssistantChat::Deps{});
   }
@@ -124,7 +153,7 @@ TEST(SubjectRules, BooksAndCategoriesThatNameSubjects) {
   EXPECT_EQ(SubjectSpaces::shownTitle(notebook("a", " 内科学 ")), "内科学");
 }
 
-TEST_F(Spaces, ANewAccountGetsOneGeneralSpace) {
+TEST_F(SubjectSpaceList, ANewAccountGetsOneGeneralSpace) {
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
   ASSERT_EQ(store.list.size(), 1u);
@@ -135,7 +164,7 @@ TEST_F(Spaces, ANewAccountGetsOneGeneralSpace) {
   EXPECT_EQ(stored(), "医学综合");
 }
 
-TEST_F(Spaces, BooksAndCategoriesAppendSpacesInOrder) {
+TEST_F(SubjectSpaceList, BooksAndCategoriesAppendSpacesInOrder) {
   store.list = {notebook("old", "旧空间", 2)};
   books = {"内科学", "Anatomy_notes", "病理学", "内科学"};
   categories = {"未分类", "外科学", "病理学"};
@@ -157,7 +186,7 @@ TEST_F(Spaces, BooksAndCategoriesAppendSpacesInOrder) {
   EXPECT_EQ(store.list.size(), 4u);
 }
 
-TEST_F(Spaces, TheOldSingleWorkspaceTakesTheFirstSubject) {
+TEST_F(SubjectSpaceList, TheOldSingleWorkspaceTakesTheFirstSubject) {
   struct Case {
     const char* name;
     QStringList books;
@@ -186,7 +215,7 @@ TEST_F(Spaces, TheOldSingleWorkspaceTakesTheFirstSubject) {
   }
 }
 
-TEST_F(Spaces, TheActiveSpaceFollowsTheTarget) {
+TEST_F(SubjectSpaceList, TheActiveSpaceFollowsTheTarget) {
   struct Case {
     const char* name;
     std::optional<QString> switchTo;
@@ -220,7 +249,7 @@ TEST_F(Spaces, TheActiveSpaceFollowsTheTarget) {
   }
 }
 
-TEST_F(Spaces, AFailingSourceKeepsTheSubjectsFoundSoFar) {
+TEST_F(SubjectSpaceList, AFailingSourceKeepsTheSubjectsFoundSoFar) {
   books = {"内科学"};
   categories = {"外科学"};
   categoriesFail = true;
@@ -230,7 +259,7 @@ TEST_F(Spaces, AFailingSourceKeepsTheSubjectsFoundSoFar) {
   EXPECT_EQ(active(), "内科学");
 }
 
-TEST_F(Spaces, ALoadedChatOfOneSubjectBringsItsSpace) {
+TEST_F(SubjectSpaceList, ALoadedChatOfOneSubjectBringsItsSpace) {
   store.list = {notebook("a", "内科学")};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
@@ -239,7 +268,7 @@ TEST_F(Spaces, ALoadedChatOfOneSubjectBringsItsSpace) {
   EXPECT_EQ(titles(store.list), (QStringList{"神经病学", "内科学"}));
 }
 
-TEST_F(Spaces, SwitchingEndsAllSubjectsModeAndTakesTheStoredCopy) {
+TEST_F(SubjectSpaceList, SwitchingEndsAllSubjectsModeAndTakesTheStoredCopy) {
   store.list = {notebook("a", "内科学"), notebook("b", "病理学", 2)};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
@@ -258,7 +287,7 @@ TEST_F(Spaces, SwitchingEndsAllSubjectsModeAndTakesTheStoredCopy) {
   EXPECT_EQ(toasts.back().text, QStringLiteral("已切换至「病理学」研读空间"));
 }
 
-TEST_F(Spaces, CreatingReusesASpaceOfThatTitle) {
+TEST_F(SubjectSpaceList, CreatingReusesASpaceOfThatTitle) {
   store.list = {notebook("a", "内科学"), notebook("b", "病理学")};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
@@ -278,7 +307,7 @@ TEST_F(Spaces, CreatingReusesASpaceOfThatTitle) {
   EXPECT_TRUE(toasts.empty()) << "a blank name does nothing";
 }
 
-TEST_F(Spaces, RenamingStoresTheNewTitleAndSwitchesToIt) {
+TEST_F(SubjectSpaceList, RenamingStoresTheNewTitleAndSwitchesToIt) {
   store.list = {notebook("a", "内科学", 1), notebook("b", "病理学")};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
@@ -298,7 +327,7 @@ TEST_F(Spaces, RenamingStoresTheNewTitleAndSwitchesToIt) {
   EXPECT_EQ(chat->sessionSubject(), QStringLiteral("内科学（第十版）"));
 }
 
-TEST_F(Spaces, ADeletedSpaceStaysDeletedUntilItIsCreatedAgain) {
+TEST_F(SubjectSpaceList, ADeletedSpaceStaysDeletedUntilItIsCreatedAgain) {
   books = {"内科学", "病理学"};
   prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
   auto spaces = make();
@@ -319,6 +348,19 @@ TEST_F(Spaces, ADeletedSpaceStaysDeletedUntilItIsCreatedAgain) {
   awaitTask(again->loadWorkspaceNotebook());
   EXPECT_EQ(titles(store.list), QStringList{"病理学"});
 
+  // A stored title of the deleted space (another window's) opens a remaining space...
+  prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
+  awaitTask(again->loadWorkspaceNotebook());
+  EXPECT_EQ(titles(store.list), QStringList{"病理学"});
+  EXPECT_EQ(active(), "病理学");
+  // ...unless a space of that title is there again (the other computer's copy).
+  store.list.push_back(notebook("z", "内科学"));
+  prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
+  awaitTask(again->loadWorkspaceNotebook());
+  EXPECT_EQ(chat->activeNotebook()->id, "z");
+  store.list.pop_back();
+  prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("病理学"));
+
   // Another account keeps its own list of deleted subjects.
   scope = QStringLiteral("u2");
   auto other = make();
@@ -333,7 +375,7 @@ TEST_F(Spaces, ADeletedSpaceStaysDeletedUntilItIsCreatedAgain) {
   EXPECT_EQ(active(), "内科学");
 }
 
-TEST_F(Spaces, DeletingTheLastSpaceLeavesTheGeneralOne) {
+TEST_F(SubjectSpaceList, DeletingTheLastSpaceLeavesTheGeneralOne) {
   store.list = {notebook("a", "内科学")};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
@@ -342,7 +384,7 @@ TEST_F(Spaces, DeletingTheLastSpaceLeavesTheGeneralOne) {
   EXPECT_EQ(active(), "医学综合");
 }
 
-TEST_F(Spaces, AnEmbeddedPageOfTheDeletedBookDoesNotBringItBack) {
+TEST_F(SubjectSpaceList, AnEmbeddedPageOfTheDeletedBookDoesNotBringItBack) {
   store.list = {notebook("a", "内科学"), notebook("b", "病理学")};
   chat->setMapContext(QStringLiteral("内科学"), std::nullopt, std::nullopt);
   auto spaces = make();
@@ -353,7 +395,7 @@ TEST_F(Spaces, AnEmbeddedPageOfTheDeletedBookDoesNotBringItBack) {
   EXPECT_EQ(active(), "病理学");
 }
 
-TEST_F(Spaces, AFailedDeleteSaysSoAndChangesNothing) {
+TEST_F(SubjectSpaceList, AFailedDeleteSaysSoAndChangesNothing) {
   StuckDeleteStore stuck;
   stuck.list = {notebook("a", "内科学"), notebook("b", "病理学")};
   prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
@@ -401,7 +443,7 @@ TEST(SubjectSources, BooksOfLiveNotesThenCardCategories) {
             (QStringList{"内科学", "儿科学", "外科学"}));
 }
 
-TEST_F(Spaces, OverTheAccountsNotebookStore) {
+TEST_F(SubjectSpaceList, OverTheAccountsNotebookStore) {
   NotebookService::Deps nd;
   nd.prefs = prefs.get();
   nd.tempRoot = dir.filePath(QStringLiteral("tmp"));
@@ -425,4 +467,44 @@ TEST_F(Spaces, OverTheAccountsNotebookStore) {
   EXPECT_EQ(titles(chat->notebooks()), QStringList{"内科学"});
   EXPECT_EQ(active(), "内科学");
   EXPECT_TRUE(prefs->containsKey(service.userKey()));
+}
+
+TEST(SubjectSpacesWiring, TheWindowsStoresAndAccount) {
+  test::NotesFixture fx;
+  fx.signIn();
+  flashcards::registerCore(fx.engine());
+  assistant::registerCore(fx.engine());
+  notes::NoteContent c;
+  c.ravel = "{\"root\":1}";
+  c.hasRavel = true;
+  awaitTask(fx.store().saveContent(QStringLiteral("生理学"), QString(), QStringLiteral("心动周期"), c));
+
+  AssistantChat chat(AssistantChat::Deps{});
+  SubjectSpaces::Deps d = subjectSpacesDeps(fx.engine(), chat);
+  ASSERT_EQ(d.store, fx.engine().find<NotebookStore>());
+  ASSERT_TRUE(d.sources.noteBooks && d.sources.cardCategories && d.accountScope);
+  EXPECT_EQ(d.accountScope(), QStringLiteral("u1"));
+  SubjectSpaces spaces(std::move(d));
+  EXPECT_EQ(spaces.deletedSubjectsKey(), QStringLiteral("tovik_deleted_subject_spaces_u1"));
+  awaitTask(spaces.loadWorkspaceNotebook());
+  EXPECT_EQ(titles(chat.notebooks()), QStringList{"生理学"});
+  EXPECT_EQ(titles(awaitTask(fx.engine().get<NotebookStore>().loadNotebooks())), QStringList{"生理学"});
+}
+
+TEST_F(SubjectSpaceList, AnOlderLoadDoesNotUndoALaterSwitch) {
+  GatedStore gated;
+  gated.list = {notebook("a", "内科学"), notebook("b", "病理学")};
+  prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
+  auto spaces = make(gated);
+  gated.holding = true;
+  base::AsyncScope running;
+  running.spawn(spaces->loadWorkspaceNotebook());
+  ASSERT_TRUE(waitUntil([&] { return gated.waiting == 1; }));
+
+  awaitTask(spaces->switchTo(gated.list[1]));
+  ASSERT_EQ(active(), "病理学");
+  gated.release();
+  ASSERT_TRUE(waitUntil([&] { return running.pendingCount() == 0; }));
+  EXPECT_EQ(active(), "病理学");
+  EXPECT_EQ(stored(), "病理学");
 }

@@ -42,11 +42,6 @@ class SpacesWorld {
     d.store = &store;
     d.prefs = prefs.get();
     spaces = std::make_unique<SubjectSpaces>(std::move(d));
-    QObject::connect(spaces.get(), &SubjectSpaces::toast, [this](ChatToastKind k, const QString& t) {
-      toasts.push_back({t, k == ChatToastKind::success ? kit::ToastKind::Success
-                           : k == ChatToastKind::error ? kit::ToastKind::Error
-                                                       : kit::ToastKind::Normal});
-    });
     auto* column = new QVBoxLayout(&host);
     column->setContentsMargins(0, 0, 0, 0);
     column->addStretch(1);

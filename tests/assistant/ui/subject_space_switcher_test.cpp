@@ -127,7 +127,9 @@ TEST(SubjectSpaceSwitcher, TappingARowSwitchesToThatSpace) {
   ASSERT_TRUE(waitUntil([&] { return w.active() == QStringLiteral("病理学"); }));
   EXPECT_FALSE(w.chat->isAllSubjectsMode());
   EXPECT_EQ(w.bar->subjectTitle(), QStringLiteral("病理学"));
-  EXPECT_TRUE(w.toastTexts().contains(QStringLiteral("已切换至「病理学」研读空间")));
+  ASSERT_FALSE(w.toasts.empty());
+  EXPECT_EQ(w.toasts.back().text, QStringLiteral("已切换至「病理学」研读空间")) << "the bar shows the spaces' toasts";
+  EXPECT_EQ(w.toasts.back().kind, kit::ToastKind::Success);
   EXPECT_TRUE(waitUntil([&] { return w.bar->switcher()->route() == nullptr; })) << "the popup closed";
 }
 

@@ -1,10 +1,14 @@
 // The workspace top bar driven offscreen: which controls each layout shows, the close
 // button of an embedded page, the pane toggles and their commands, the all-subjects toggle
 // with its state and toasts, the subject pill, the model pill's room and the settings page.
+#include "ai/ui/ai_ui.h"
 #include "assistant/ui/spaces_world.h"
 #include "assistant/ui/subject_space_switcher.h"
 #include "engine/command_registry.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
 #include "kit/ui/fit_text.h"
+#include "notes/notes_fixture.h"
 
 #include <QLabel>
 #include <QTest>
@@ -107,6 +111,24 @@ TEST(WorkspaceTopBar, TheCloseButtonRunsOnCloseOrClosesThePage) {
   QObject::connect(bar, &WorkspaceTopBar::closeRequested, [&requested] { ++requested; });
   click(bar->closeButton());
   EXPECT_EQ(requested, 1);
+
+  // Without onClose the page holding the bar leaves its navigator.
+  auto* nav = new engine::ui::Navigator(&w.host);
+  nav->push(new QWidget);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  delete w.bar;
+  w.bar = new WorkspaceTopBar(without, w.deps());
+  column->addWidget(w.bar);
+  nav->push(page);
+  nav->resize(w.host.size());
+  nav->show();
+  SpacesWorld::settle();
+  QPointer<QWidget> guard(page);
+  click(w.bar->closeButton());
+  EXPECT_EQ(nav->depth(), 1);
+  EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
+  w.bar = nullptr;
 }
 
 TEST(WorkspaceTopBar, PaneTogglesFlipTheirPanesAndTips) {
@@ -167,6 +189,38 @@ TEST(WorkspaceTopBar, ThePagesOwnCommandsStandAndTheBarsGoWithIt) {
   EXPECT_FALSE(page->owns(commands::kAllSubjects));
   EXPECT_FALSE(page->owns(commands::kAiSettings));
   EXPECT_TRUE(page->owns(commands::kToggleLeftPanel));
+
+  // A page's members go before its child widgets: the bar outlives the page's scope.
+  d = w.deps();
+  d.commands = page.get();
+  bar = w.makeBar({}, std::move(d));
+  const bool mode = w.chat->isAllSubjectsMode();
+  page.reset();
+  click(bar->allSubjectsToggle());
+  EXPECT_EQ(w.chat->isAllSubjectsMode(), mode) << "no command is left to run";
+  delete w.bar;
+  w.bar = nullptr;
+}
+
+TEST(WorkspaceTopBar, SpaceCommandsFollowTheSpaces) {
+  SpacesWorld w;
+  WorkspaceTopBar* bar = w.makeBar();
+  engine::CommandScope& c = bar->commands();
+  EXPECT_TRUE(c.isEnabled(commands::kCreateSubjectSpace));
+  EXPECT_FALSE(c.isEnabled(commands::kRenameSubjectSpace)) << "no space before the first load";
+  EXPECT_FALSE(c.isEnabled(commands::kDeleteSubjectSpace));
+  w.load({space("a", "内科学")}, QStringLiteral("内科学"));
+  EXPECT_TRUE(c.isEnabled(commands::kRenameSubjectSpace));
+  EXPECT_FALSE(c.isEnabled(commands::kDeleteSubjectSpace)) << "the only space";
+  EXPECT_FALSE(c.run(commands::kDeleteSubjectSpace));
+  w.load({space("a", "内科学"), space("b", "病理学")}, QStringLiteral("内科学"));
+  EXPECT_TRUE(c.isEnabled(commands::kDeleteSubjectSpace));
+
+  EXPECT_TRUE(c.run(commands::kDeleteSubjectSpace));
+  ASSERT_TRUE(kit::test::pressAction(&w.host, QStringLiteral("确认删除")));
+  ASSERT_TRUE(waitUntil([&] { return w.toastTexts().contains(QStringLiteral("已删除「内科学」空间")); }));
+  EXPECT_EQ(w.active(), QStringLiteral("病理学"));
+  EXPECT_FALSE(c.isEnabled(commands::kDeleteSubjectSpace));
 }
 
 TEST(WorkspaceTopBar, AllSubjectsToggleSwitchesTheScopeWithToasts) {
@@ -277,4 +331,41 @@ TEST(WorkspaceTopBar, ClosingTheSettingsPageReadsTheQuizSwitchAgain) {
   w.bar = nullptr;
   delete settingsPage;
   EXPECT_TRUE(w.chat->autoGenerateQuiz());
+}
+
+TEST(WorkspaceTopBar, TheSettingsButtonPushesTheRegisteredPage) {
+  hz::test::NotesFixture fx;
+  SpacesWorld w;
+  engine::ui::WindowUi ui(fx.engine());
+  WorkspaceTopBarDeps d = w.deps();
+  d.openSettings = aiSettingsOpener(ui);
+
+  // Not registered: nothing opens.
+  WorkspaceTopBar* bar = w.makeBar({}, d);
+  click(bar->settingsButton());
+  EXPECT_TRUE(w.chat->autoGenerateQuiz());
+
+  ui.registerPage(QString::fromLatin1(ai::pages::kAiSettings),
+                  [](engine::Engine&, engine::ui::WindowUi&, const base::Json&) -> QWidget* {
+                    auto* page = new QWidget;
+                    page->setObjectName(QStringLiteral("settingsPage"));
+                    return page;
+                  });
+  // Without a navigator around the bar the page cannot stay.
+  click(bar->settingsButton());
+
+  auto* nav = new engine::ui::Navigator(&w.host);
+  auto* first = new QWidget;
+  nav->push(first);
+  delete w.bar;
+  w.bar = new WorkspaceTopBar({}, d, first);
+  nav->resize(w.host.size());
+  nav->show();
+  SpacesWorld::settle();
+  click(w.bar->settingsButton());
+  ASSERT_EQ(nav->depth(), 2);
+  EXPECT_EQ(nav->top()->objectName(), QStringLiteral("settingsPage"));
+  w.prefs->setBool(AssistantChat::kPrefAutoQuiz, false);
+  nav->pop();
+  EXPECT_TRUE(waitUntil([&] { return !w.chat->autoGenerateQuiz(); })) << "read again when the page closed";
 }
