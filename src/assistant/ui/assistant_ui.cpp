@@ -11,6 +11,7 @@
 #include "assistant/ui/note_navigator.h"
 #include "assistant/ui/skill_mention_popup.h"
 #include "assistant/ui/tovik_page.h"
+#include "assistant/ui/workspace_pane_wiring.h"
 #include "assistant/ui/workspace_top_bar.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
@@ -57,8 +58,9 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                                                  r.displayLastN),
                     &page);
     };
-    d.buildHistoryList = [commands = d.commands](TovikPage& page, QWidget* parent) -> QWidget* {
-      return makeChatHistoryList(page.chat(), {}, commands, parent);
+    // The left pane: the chat history over the active space's sources.
+    d.buildHistoryList = [engine = &e, ui = &w](TovikPage& page, QWidget* parent) -> QWidget* {
+      return buildWorkspaceLeftPane(*engine, *ui, page, parent);
     };
     d.buildDrawerContent = [commands = d.commands](TovikPage& page, QWidget* parent) -> QWidget* {
       return makeChatHistoryList(page.chat(), page.args().onCloseDrawer, commands, parent);

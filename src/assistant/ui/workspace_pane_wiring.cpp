@@ -1,0 +1,107 @@
+#include "assistant/ui/workspace_pane_wiring.h"
+
+#include "accounts/ui/privacy_security_page.h"
+#include "assistant/core/assistant_chat.h"
+#include "assistant/core/notebook_sources.h"
+#include "assistant/core/notebook_store.h"
+#include "assistant/core/subject_spaces.h"
+#include "assistant/core/web_source_fetcher.h"
+#include "assistant/core/workspace_sources.h"
+#include "assistant/ui/add_source_dialog.h"
+#include "assistant/ui/chat_history_list.h"
+#include "assistant/ui/note_navigator.h"
+#include "assistant/ui/tovik_page.h"
+#include "assistant/ui/workspace_left_pane.h"
+#include "base/log.h"
+#include "engine/command_registry.h"
+#include "engine/engine.h"
+#include "notes/core/cloud_storage_service.h"
+#include "notes/core/note_alias_service.h"
+#include "notes/core/note_record.h"
+#include "notes/core/storage_service.h"
+
+#include <QPointer>
+
+namespace hz::assistant {
+
+namespace {
+
+template <class T>
+T* provided(engine::Engine& e) {
+  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
+}
+
+// The page's chats; opening one from the pane shows the chat in the narrow layout.
+QWidget* historyList(engine::Engine& engine, TovikPage& page, QWidget* parent) {
+  AssistantChat& chat = page.chat();
+  auto actions = std::make_shared<ChatHistoryActions>();
+  ChatHistoryActions forward;
+  forward.newChat = [actions] { actions->newChat(); };
+  forward.loadChat = [actions, p = QPointer<TovikPage>(&page)](const QString& id) {
+    actions->loadChat(id);
+    if (p && p->narrowTabIndex() == 0) p->setNarrowTabIndex(1);
+  };
+  forward.togglePin = [actions](const QString& id) { actions->togglePin(id); };
+  forward.deleteSession = [actions](const QString& id) { actions->deleteSession(id); };
+  auto* list = new ChatHistoryList(std::move(forward), provided<engine::CommandRegistry>(engine), parent);
+  *actions = chatHistoryActionsFor(chat, list->scope());
+  followChat(list, chat);
+  return list;
+}
+
+}  // namespace
+
+QWidget* buildWorkspaceLeftPane(engine::Engine& engine, engine::ui::WindowUi& ui, TovikPage& page, QWidget* parent) {
+  auto* store = provided<NotebookStore>(engine);
+  auto* sources = provided<NotebookSources>(engine);
+  if (!store || !sources) {
+    base::logLine(QStringLiteral("[WorkspaceLeftPane] the notebook sources are not available; history only"));
+    return historyList(engine, page, parent);
+  }
+  WorkspaceSources::Deps d;
+  d.chat = &page.chat();
+  d.store = store;
+  d.sources = sources;
+  d.fetcher = provided<WebSourceFetcher>(engine);
+  engine::Engine* e = &engine;
+  QPointer<TovikPage> context(&page);
+  d.askConsent = [e, context](QString action) -> base::Task<bool> {
+    if (!context) co_return false;
+    co_return co_await accounts::showAiAuthorizationDialog(*e, context.data(), std::move(action));
+  };
+  if (auto* notes = provided<notes::StorageService>(engine))
+    d.loadLocalMindMaps = [notes]() { return notes->loadAllValidNotes(); };
+  if (auto* cloud = provided<notes::CloudStorageService>(engine))
+    d.loadCloudContent = [cloud]() { return cloud->loadAllUserContent(); };
+  d.isValidMindMap = [](const base::Json& r) { return notes::hasValidMindMap(r); };
+  d.detach = [e](base::Task<> t) { e->spawn(std::move(t)); };
+  // The page's subject spaces reload the space after each step, when the page has them.
+  d.loadWorkspaceNotebook = [context](QString subject, QString) -> base::Task<bool> {
+    SubjectSpaces* spaces = context ? context->findChild<SubjectSpaces*>() : nullptr;
+    if (!spaces) co_return false;
+    co_await spaces->loadWorkspaceNotebook(subject);
+    co_return true;
+  };
+  auto* workspace = new WorkspaceSources(std::move(d), &page);
+
+  NoteNavigator* navigator = nullptr;
+  if (provided<notes::StorageService>(engine) && provided<notes::NoteAliasService>(engine) &&
+      provided<notes::CloudStorageService>(engine))
+    navigator = new NoteNavigator(&page, NoteNavigator::depsFor(engine, ui));
+
+  WorkspacePaneDeps p;
+  p.sources = workspace;
+  p.commands = provided<engine::CommandRegistry>(engine);
+  p.prefs = &engine.preferences();
+  p.buildHistory = [e, pagePtr = &page](QWidget* at) { return historyList(*e, *pagePtr, at); };
+  p.addSource = [workspace](QWidget* at) { workspace->run(showAddSourceDialog(at, *workspace)); };
+  p.openNote = [navigator](const QString& book, const QString& chapter, const QString& node) {
+    if (navigator) navigator->openNote(book, chapter, node);
+  };
+  p.askQuestion = [context](const QString& q) {
+    if (context) context->askQuestion(q);
+  };
+  return new WorkspaceLeftPane(std::move(p), parent);
+}
+
+}  // namespace hz::assistant

@@ -1,0 +1,19 @@
+#pragma once
+
+// The assistant page's left pane from a window's services: the history list of the page's
+// chat on top and, where the window provides the notebook sources, the workspace's sources.
+class QWidget;
+
+namespace hz::engine {
+class Engine;
+namespace ui { class WindowUi; }
+}  // namespace hz::engine
+
+namespace hz::assistant {
+
+class TovikPage;
+
+// What the page's history slot builds. Without the sources service only the history shows.
+QWidget* buildWorkspaceLeftPane(engine::Engine& engine, engine::ui::WindowUi& ui, TovikPage& page, QWidget* parent);
+
+}  // namespace hz::assistant
