@@ -49,7 +49,9 @@ TEST(WorkspacePaneWiring, TheTabsLeftPaneHoldsHistoryAndSources) {
   ASSERT_NE(pane, nullptr);
   EXPECT_NE(pane->historySection()->findChild<ChatHistoryList*>(), nullptr);
   EXPECT_DOUBLE_EQ(pane->split(), 0.9);  // the window's preference, clamped
-  EXPECT_EQ(pane->headerText(), QStringLiteral("当前科目资料 (0)"));
+  // The page's subject spaces load as it starts: a new account gets its one space.
+  EXPECT_TRUE(hz::test::waitUntil([&] { return pane->headerText() == QStringLiteral("医学综合资料 (0)"); }))
+      << pane->headerText().toStdString();
   auto& registry = e.get<engine::CommandRegistry>();
   EXPECT_NE(registry.find(pane->commands().id(), pane_commands::kAddSource), nullptr);
   EXPECT_TRUE(pane->commands().isEnabled(pane_commands::kAddSource));
