@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -374,7 +375,22 @@ class StandInProvider : public LlmProvider {
     // with a full stop the client strips.
     static const std::string kTitleAsk = "请用简短的一句话(不超过10个字)概括这个问题的核心主题，不需要任何解释和标点符号：";
     if (startsWith(clean, kTitleAsk)) return text(firstCharacters(clean.substr(kTitleAsk.size()), 10) + "。");
-    return text("【演示回答】" + last);
+    // Passages handed over in the system text are cited once, by their first number, as a model
+    // told to cite sparingly would.
+    std::string answer = "【演示回答】" + last;
+    for (const Json& m : messages) {
+      if (!m.is_object() || m.value("role", "") != "system" || !m.contains("content") || !m["content"].is_string()) continue;
+      const std::string system = m["content"].get<std::string>();
+      static const std::string kMark = "--- [来源";
+      const auto at = system.find(kMark);
+      if (at == std::string::npos) continue;
+      std::string number;
+      for (auto i = at + kMark.size(); i < system.size() && std::isdigit(static_cast<unsigned char>(system[i])); ++i)
+        number += system[i];
+      if (!number.empty()) answer += "\n\n以上要点参考了您的资料 [来源" + number + "]。";
+      break;
+    }
+    return text(answer);
   }
 
  private:

@@ -289,6 +289,8 @@ TEST_F(AssistantChatTurns, PassagesAreNumberedAndListedAsSources) {
   });
   EXPECT_EQ(lastMessage()["sources"], expectedSources);
   EXPECT_EQ(lastMessage()["reasoning_content"], "");
+  // The stand-in cites the first passage it was handed, as the page's links expect.
+  EXPECT_TRUE(textAt(lastMessage()["content"]).endsWith(QStringLiteral("[来源201]。"))) << lastMessage().dump();
 }
 
 TEST_F(AssistantChatTurns, ScopeDecidesSubjectAndHeader) {
