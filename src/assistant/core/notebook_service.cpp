@@ -237,27 +237,30 @@ void NotebookService::writeLocked(const Account& account, const std::vector<Note
 // ---- operations ----
 
 base::Task<std::vector<Notebook>> NotebookService::loadNotebooks() {
-  co_return co_await modify([](std::vector<Notebook>&) { return false; });
+  const NotebookChange change = [](std::vector<Notebook>&) { return false; };
+  co_return co_await modify(change);
 }
 
 base::Task<> NotebookService::saveNotebooks(std::vector<Notebook> notebooks) {
-  co_await modify([&notebooks](std::vector<Notebook>& list) {
+  const NotebookChange change = [&notebooks](std::vector<Notebook>& list) {
     list = std::move(notebooks);
     return true;
-  });
+  };
+  co_await modify(change);
 }
 
 base::Task<> NotebookService::updateNotebook(Notebook notebook) {
   notebook.updatedAt = now();
-  co_await modify([&notebook](std::vector<Notebook>& list) {
+  const NotebookChange change = [&notebook](std::vector<Notebook>& list) {
     const auto it = std::find_if(list.begin(), list.end(), [&](const Notebook& n) { return n.id == notebook.id; });
     if (it == list.end()) return false;
     *it = notebook;
     return true;
-  });
+  };
+  co_await modify(change);
 }
 
-base::Task<std::vector<Notebook>> NotebookService::modify(std::function<bool(std::vector<Notebook>&)> change) {
+base::Task<std::vector<Notebook>> NotebookService::modify(NotebookChange change) {
   const Account account = currentAccount();
   auto turn = co_await turns_.wait(account.key);
   std::vector<Notebook> list = co_await readLocked(account);
@@ -273,10 +276,11 @@ base::Task<Notebook> NotebookService::createNotebook(QString title, std::optiona
   n.description = std::move(description);
   n.createdAt = now();
   n.updatedAt = n.createdAt;
-  co_await modify([&n](std::vector<Notebook>& list) {
+  const NotebookChange change = [&n](std::vector<Notebook>& list) {
     list.insert(list.begin(), n);
     return true;
-  });
+  };
+  co_await modify(change);
   co_return n;
 }
 
@@ -290,7 +294,7 @@ base::Task<Notebook> NotebookService::getOrCreateSubjectNotebook(QString subject
   created.updatedAt = created.createdAt;
   Notebook result;
   // Looked up and created in one turn, so two callers never create the subject twice.
-  co_await modify([&](std::vector<Notebook>& list) {
+  const NotebookChange change = [&](std::vector<Notebook>& list) {
     const auto it = std::find_if(list.begin(), list.end(), [&](const Notebook& n) { return n.title.trimmed() == name; });
     if (it != list.end()) {
       result = *it;
@@ -299,7 +303,8 @@ base::Task<Notebook> NotebookService::getOrCreateSubjectNotebook(QString subject
     list.insert(list.begin(), created);
     result = created;
     return true;
-  });
+  };
+  co_await modify(change);
   co_return result;
 }
 
@@ -311,7 +316,7 @@ base::Task<Notebook> NotebookService::getOrCreateDefaultWorkspaceNotebook() {
   created.description = QStringLiteral("融合外部课件与云空间思维导图的智能学习空间");
   created.createdAt = now();
   created.updatedAt = created.createdAt;
-  const auto list = co_await modify([&](std::vector<Notebook>& notebooks) {
+  const NotebookChange change = [&](std::vector<Notebook>& notebooks) {
     bool renamed = false;
     for (Notebook& n : notebooks) {
       if (n.title == QStringLiteral("芮可研读空间")) {
@@ -322,7 +327,8 @@ base::Task<Notebook> NotebookService::getOrCreateDefaultWorkspaceNotebook() {
     if (!notebooks.empty()) return renamed;
     notebooks.push_back(created);
     return true;
-  });
+  };
+  const auto list = co_await modify(change);
   co_return list.front();
 }
 

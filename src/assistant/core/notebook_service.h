@@ -53,7 +53,7 @@ class NotebookService : public NotebookStore {
   base::Task<std::vector<Notebook>> loadNotebooks() override;
   base::Task<> saveNotebooks(std::vector<Notebook> notebooks) override;
   base::Task<> updateNotebook(Notebook notebook) override;
-  base::Task<std::vector<Notebook>> modify(std::function<bool(std::vector<Notebook>&)> change) override;
+  base::Task<std::vector<Notebook>> modify(NotebookChange change) override;
   base::Task<Notebook> createNotebook(QString title, std::optional<QString> description) override;
   base::Task<Notebook> getOrCreateSubjectNotebook(QString subject) override;
   base::Task<Notebook> getOrCreateDefaultWorkspaceNotebook() override;

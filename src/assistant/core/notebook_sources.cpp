@@ -204,7 +204,7 @@ base::Task<> NotebookSources::addToNotebook(const Plan& p, NotebookSourceItem it
   QSet<QString> replacedIds;
   for (const NotebookSourceItem& s : p.replaced) replacedIds.insert(s.id);
   const QDateTime time = now();
-  co_await deps_.store->modify([&](std::vector<Notebook>& list) {
+  const NotebookChange change = [&](std::vector<Notebook>& list) {
     Notebook* notebook = findNotebook(list, p.notebookId);
     if (!notebook) return false;
     std::vector<NotebookSourceItem> next;
@@ -227,7 +227,8 @@ base::Task<> NotebookSources::addToNotebook(const Plan& p, NotebookSourceItem it
     notebook->sources = std::move(next);
     notebook->updatedAt = time;
     return true;
-  });
+  };
+  co_await deps_.store->modify(change);
   for (const NotebookSourceItem& s : p.replaced)
     if (s.id != item.id) removeFilesOf(p.folder, s);
 }
@@ -438,18 +439,19 @@ base::Task<std::optional<NotebookSourceItem>> NotebookSources::ingestMindMapNote
 
 base::Task<> NotebookSources::addPendingSources(QString notebookId, std::vector<NotebookSourceItem> items) {
   const QDateTime time = now();
-  co_await deps_.store->modify([&](std::vector<Notebook>& list) {
+  const NotebookChange change = [&](std::vector<Notebook>& list) {
     Notebook* notebook = findNotebook(list, notebookId);
     if (!notebook) return false;
     for (const NotebookSourceItem& item : items) notebook->sources.push_back(item);
     notebook->updatedAt = time;
     return true;
-  });
+  };
+  co_await deps_.store->modify(change);
 }
 
 base::Task<> NotebookSources::updateSourceStatus(QString notebookId, QString sourceId) {
   const QDateTime time = now();
-  co_await deps_.store->modify([&](std::vector<Notebook>& list) {
+  const NotebookChange change = [&](std::vector<Notebook>& list) {
     Notebook* notebook = findNotebook(list, notebookId);
     if (!notebook) return false;
     for (NotebookSourceItem& s : notebook->sources) {
@@ -461,7 +463,8 @@ base::Task<> NotebookSources::updateSourceStatus(QString notebookId, QString sou
       return true;
     }
     return false;
-  });
+  };
+  co_await deps_.store->modify(change);
 }
 
 base::Task<bool> NotebookSources::syncSourceToCloud(QString notebookId, QString title, QString text) {
@@ -550,7 +553,7 @@ base::Task<bool> NotebookSources::deleteSource(NotebookSourceItem source, QStrin
       }
     }
     const QDateTime time = now();
-    co_await deps_.store->modify([&](std::vector<Notebook>& all) {
+    const NotebookChange change = [&](std::vector<Notebook>& all) {
       Notebook* notebook = findNotebook(all, notebookId);
       if (!notebook) return false;
       const auto before = notebook->sources.size();
@@ -558,7 +561,8 @@ base::Task<bool> NotebookSources::deleteSource(NotebookSourceItem source, QStrin
       if (notebook->sources.size() == before) return false;
       notebook->updatedAt = time;
       return true;
-    });
+    };
+    co_await deps_.store->modify(change);
     co_return true;
   } catch (...) {
     logSources(QStringLiteral("删除资料失败: ") + base::describeException(std::current_exception()));

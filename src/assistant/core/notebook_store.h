@@ -13,6 +13,10 @@
 
 namespace hz::assistant {
 
+// A change of the loaded list; answers whether it changed anything. Callers hold it by name
+// before awaiting `modify`: GCC 12 destroys a capturing temporary of a co_await expression twice.
+using NotebookChange = std::function<bool(std::vector<Notebook>&)>;
+
 class NotebookStore {
  public:
   virtual ~NotebookStore() = default;
@@ -25,7 +29,7 @@ class NotebookStore {
   virtual base::Task<> updateNotebook(Notebook notebook) = 0;
   // One serialised read-modify-write: `change` edits the loaded list and answers whether it
   // changed anything (then the list is saved). Returns the list as it stands afterwards.
-  virtual base::Task<std::vector<Notebook>> modify(std::function<bool(std::vector<Notebook>&)> change) = 0;
+  virtual base::Task<std::vector<Notebook>> modify(NotebookChange change) = 0;
   virtual base::Task<Notebook> createNotebook(QString title, std::optional<QString> description) = 0;
   virtual base::Task<Notebook> getOrCreateSubjectNotebook(QString subject) = 0;
   virtual base::Task<Notebook> getOrCreateDefaultWorkspaceNotebook() = 0;

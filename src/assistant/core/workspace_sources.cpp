@@ -80,7 +80,7 @@ base::Task<> WorkspaceSources::toggleSource(QString sourceId) {
   deps_.chat->setActiveNotebook(std::move(notebook));
   // Only the flag is written into the stored list: an adding flow that changed the list
   // meanwhile keeps its sources.
-  co_await deps_.store->modify([&](std::vector<Notebook>& list) {
+  const NotebookChange change = [&](std::vector<Notebook>& list) {
     for (Notebook& n : list) {
       if (n.id != notebookId) continue;
       for (NotebookSourceItem& s : n.sources)
@@ -91,7 +91,8 @@ base::Task<> WorkspaceSources::toggleSource(QString sourceId) {
         }
     }
     return false;
-  });
+  };
+  co_await deps_.store->modify(change);
 }
 
 base::Task<> WorkspaceSources::toggleAll(bool value) {
@@ -100,7 +101,7 @@ base::Task<> WorkspaceSources::toggleAll(bool value) {
   for (NotebookSourceItem& s : notebook->sources) s = s.copyWith(std::nullopt, value);
   const QString notebookId = notebook->id;
   deps_.chat->setActiveNotebook(std::move(notebook));
-  co_await deps_.store->modify([&](std::vector<Notebook>& list) {
+  const NotebookChange change = [&](std::vector<Notebook>& list) {
     bool changed = false;
     for (Notebook& n : list) {
       if (n.id != notebookId) continue;
@@ -112,7 +113,8 @@ base::Task<> WorkspaceSources::toggleAll(bool value) {
       if (changed) n.updatedAt = now();
     }
     return changed;
-  });
+  };
+  co_await deps_.store->modify(change);
 }
 
 base::Task<> WorkspaceSources::removeSource(NotebookSourceItem source) {

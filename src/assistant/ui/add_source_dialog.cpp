@@ -133,7 +133,7 @@ base::Task<> showAddSourceDialog(QWidget* context, WorkspaceSources& sources, Ad
   QPointer<QWidget> page(context);
   QPointer<WorkspaceSources> guard(&sources);
   const QString title = spaceTitleOr(sources, QStringLiteral("当前科目"));
-  const auto answer = co_await kit::showAppGlassDialog(context, [title](kit::GlassDialogRoute& route) -> QWidget* {
+  const kit::GlassDialogBuilder builder = [title](kit::GlassDialogRoute& route) -> QWidget* {
     auto* r = &route;
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("addSourceOptions"));
@@ -168,7 +168,8 @@ base::Task<> showAddSourceDialog(QWidget* context, WorkspaceSources& sources, Ad
     }
     auto* close = new kit::AppGlassDialogAction(QStringLiteral("关闭"), [r] { r->close(); });
     return new kit::AppGlassAlertDialog(QStringLiteral("添加来源至「%1」").arg(title), content, QList<QWidget*>{close});
-  });
+  };
+  const auto answer = co_await kit::showAppGlassDialog(context, builder);
   if (!page || !guard || !answer || !answer->canConvert<int>()) co_return;
   co_await runAddSourceOption(page, sources, static_cast<AddSourceOption>(answer->toInt()), std::move(deps));
 }
@@ -201,7 +202,7 @@ base::Task<> runAddSourceOption(QWidget* context, WorkspaceSources& sources, Add
 base::Task<> showAddLinkSourceDialog(QWidget* context, WorkspaceSources& sources) {
   QPointer<WorkspaceSources> guard(&sources);
   QString typed;
-  const auto answer = co_await kit::showAppGlassDialog(context, [&typed](kit::GlassDialogRoute& route) -> QWidget* {
+  const kit::GlassDialogBuilder builder = [&typed](kit::GlassDialogRoute& route) -> QWidget* {
     auto* r = &route;
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -225,7 +226,8 @@ base::Task<> showAddLinkSourceDialog(QWidget* context, WorkspaceSources& sources
     auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] { r->close(QVariant(false)); });
     auto* add = new kit::AppGlassDialogAction(QStringLiteral("添加"), [r] { r->close(QVariant(true)); }, true);
     return new kit::AppGlassAlertDialog(QStringLiteral("添加网页 / 视频链接"), content, QList<QWidget*>{cancel, add});
-  });
+  };
+  const auto answer = co_await kit::showAppGlassDialog(context, builder);
   if (!guard || !answer || !answer->toBool()) co_return;
   sources.run(sources.addLink(typed));
 }
@@ -236,8 +238,7 @@ base::Task<> showPasteTextSourceDialog(QWidget* context, WorkspaceSources& sourc
   QPointer<WorkspaceSources> guard(&sources);
   QString title;
   QString body;
-  const auto answer =
-      co_await kit::showAppGlassDialog(context, [&title, &body](kit::GlassDialogRoute& route) -> QWidget* {
+  const kit::GlassDialogBuilder builder = [&title, &body](kit::GlassDialogRoute& route) -> QWidget* {
         auto* r = &route;
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
@@ -259,7 +260,8 @@ base::Task<> showPasteTextSourceDialog(QWidget* context, WorkspaceSources& sourc
         auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] { r->close(QVariant(false)); });
         auto* add = new kit::AppGlassDialogAction(QStringLiteral("添加至空间"), [r] { r->close(QVariant(true)); }, true);
         return new kit::AppGlassAlertDialog(QStringLiteral("粘贴文字 / 讲义来源"), content, QList<QWidget*>{cancel, add});
-      });
+      };
+  const auto answer = co_await kit::showAppGlassDialog(context, builder);
   if (!guard || !answer || !answer->toBool() || body.trimmed().isEmpty()) co_return;
   sources.run(sources.addPastedText(title, body));
 }
@@ -437,9 +439,7 @@ base::Task<> showMindMapPickerDialog(QWidget* context, WorkspaceSources& sources
   std::vector<base::Json> picked;
   kit::GlassDialogOptions options;
   options.maxWidth = 560;
-  const auto answer = co_await kit::showAppGlassDialog(
-      page,
-      [&](kit::GlassDialogRoute& route) -> QWidget* {
+  const kit::GlassDialogBuilder builder = [&](kit::GlassDialogRoute& route) -> QWidget* {
         auto* r = &route;
         auto* picker = new MindMapPicker(candidates, spaceTitle, sources);
         QObject::connect(picker, &MindMapPicker::cancelRequested, r, [r] { r->close(); });
@@ -448,8 +448,8 @@ base::Task<> showMindMapPickerDialog(QWidget* context, WorkspaceSources& sources
           r->close(QVariant(true));
         });
         return picker;
-      },
-      options);
+      };
+  const auto answer = co_await kit::showAppGlassDialog(page, builder, options);
   if (!guard || !answer || !answer->toBool() || picked.empty()) co_return;
   sources.run(sources.addMindMaps(std::move(picked)));
 }
