@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 
+#include <unistd.h>
+
 namespace hz::engine {
 
 namespace {
@@ -39,6 +41,9 @@ void writeFatalBlock(const QString& what) {
 }
 
 void onFatalSignal(int sig) {
+  // Writing the block allocates; with a corrupted heap the allocator's lock may never come
+  // free. The alarm's default action ends the process rather than leaving it hung.
+  alarm(3);
   writeFatalBlock(QStringLiteral("Fatal signal %1 (%2)").arg(sig).arg(QLatin1String(signalName(sig))));
   std::signal(sig, SIG_DFL);
   std::raise(sig);
