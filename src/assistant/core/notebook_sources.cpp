@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -259,6 +260,17 @@ void NotebookSources::startCloudCopy(QString notebookId, QString title, QString 
   }(this, std::move(notebookId), std::move(title), std::move(text), file));
 }
 
+namespace {
+
+// The queued entries this program is ingesting. Kept for the process: every window's
+// ingestion counts, and none outlives the process.
+QSet<QString>& queuedHere() {
+  static QSet<QString> ids;
+  return ids;
+}
+
+}  // namespace
+
 base::Task<std::optional<NotebookSourceItem>> NotebookSources::ingestFile(ConsentAsk ask, QString title,
                                                                           QString sourceId, QString notebookId,
                                                                           QString pickedPath) {
@@ -269,6 +281,7 @@ base::Task<std::optional<NotebookSourceItem>> NotebookSources::ingestFile(Consen
   } catch (...) {
     error = std::current_exception();
   }
+  queuedHere().remove(sourceId);
   // The queued entry never stays "processing".
   if (!item) {
     try {
@@ -437,7 +450,24 @@ base::Task<std::optional<NotebookSourceItem>> NotebookSources::ingestMindMapNote
   co_return item;
 }
 
+base::Task<int> NotebookSources::settleInterrupted() {
+  int marked = 0;
+  const NotebookChange change = [&](std::vector<Notebook>& list) {
+    for (Notebook& notebook : list) {
+      for (NotebookSourceItem& s : notebook.sources) {
+        if (s.status != QStringLiteral("processing") || queuedHere().contains(s.id)) continue;
+        s = s.copyWith(std::nullopt, std::nullopt, QStringLiteral("error"));
+        ++marked;
+      }
+    }
+    return marked > 0;
+  };
+  co_await deps_.store->modify(change);
+  co_return marked;
+}
+
 base::Task<> NotebookSources::addPendingSources(QString notebookId, std::vector<NotebookSourceItem> items) {
+  for (const NotebookSourceItem& item : items) queuedHere().insert(item.id);
   const QDateTime time = now();
   const NotebookChange change = [&](std::vector<Notebook>& list) {
     Notebook* notebook = findNotebook(list, notebookId);
@@ -450,6 +480,7 @@ base::Task<> NotebookSources::addPendingSources(QString notebookId, std::vector<
 }
 
 base::Task<> NotebookSources::updateSourceStatus(QString notebookId, QString sourceId) {
+  queuedHere().remove(sourceId);
   const QDateTime time = now();
   const NotebookChange change = [&](std::vector<Notebook>& list) {
     Notebook* notebook = findNotebook(list, notebookId);

@@ -64,6 +64,10 @@ class NotebookSources {
   base::Task<> addPendingSources(QString notebookId, std::vector<NotebookSourceItem> items);
   // Marks the source "error".
   base::Task<> updateSourceStatus(QString notebookId, QString sourceId);
+  // Marks "error" every queued entry that no ingestion of this program is handling (left by a
+  // run that was closed or crashed mid-batch), so none stays "processing" for ever. Answers
+  // how many it marked.
+  base::Task<int> settleInterrupted();
   // True when the backend took the text into its index.
   base::Task<bool> syncSourceToCloud(QString notebookId, QString title, QString text);
   // Rewrites the notebook's chunk index; throws when it cannot be written.

@@ -1,6 +1,7 @@
 #include "assistant/core/subject_spaces.h"
 
 #include "accounts/core/account_scope.h"
+#include "assistant/core/notebook_sources.h"
 #include "assistant/core/notebook_store.h"
 #include "base/log.h"
 #include "engine/engine.h"
@@ -176,6 +177,10 @@ base::Task<> SubjectSpaces::loadWorkspaceNotebook(std::optional<QString> switchT
 base::Task<> SubjectSpaces::load(std::optional<QString> switchToSubject, std::optional<QString> avoid) {
   if (!deps_.store) co_return;
   const quint64 generation = ++generation_;
+  if (deps_.settleQueued) {
+    auto settle = std::exchange(deps_.settleQueued, nullptr);
+    co_await settle();
+  }
   // 1. The target: the asked subject, else the page's book, else the stored space.
   QString target;
   bool chosen = false;  // the target was asked for, not merely remembered
@@ -338,6 +343,8 @@ SubjectSpaces::Deps subjectSpacesDeps(engine::Engine& engine, AssistantChat& cha
                                  spacesService<flashcards::FlashcardService>(engine));
   if (auto* scope = spacesService<accounts::AccountScopedDb>(engine))
     d.accountScope = [scope] { return scope->currentScope(); };
+  if (auto* sources = spacesService<NotebookSources>(engine))
+    d.settleQueued = [sources]() -> base::Task<> { co_await sources->settleInterrupted(); };
   return d;
 }
 

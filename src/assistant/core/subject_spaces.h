@@ -56,6 +56,8 @@ class SubjectSpaces : public QObject {
     // The account's storage scope; default "guest".
     std::function<QString()> accountScope;
     std::function<QDateTime()> now;              // default: the clock
+    // Run before the first load: settles queued sources an earlier run left unfinished.
+    std::function<base::Task<>()> settleQueued;
   };
 
   SubjectSpaces(Deps deps, QObject* parent = nullptr);

@@ -192,6 +192,30 @@ NotebookSourceItem queuedItem(const QString& id, const QString& title, const QSt
   return q;
 }
 
+// A run closed or crashed mid-batch leaves queued entries behind: the next run marks them
+// failed (so they can be removed), but never an entry an ingestion of this run still handles.
+TEST_F(SourcesFixture, EntriesLeftQueuedByAnEarlierRunAreSettled) {
+  const QString picked = root.filePath(QStringLiteral("picked"));
+  writeFile(picked + QStringLiteral("/讲义.md"), "# 标题\n\n正文");
+  NotebookSourceItem left = queuedItem(QStringLiteral("left"), QStringLiteral("旧.pdf"), picked + QStringLiteral("/旧.pdf"));
+  store.notebooks[0].sources.push_back(left);
+  const NotebookSourceItem live = queuedItem(QStringLiteral("live"), QStringLiteral("讲义.md"), picked + QStringLiteral("/讲义.md"));
+  awaitTask(sources.addPendingSources(QStringLiteral("nb1"), {live}));
+
+  EXPECT_EQ(awaitTask(sources.settleInterrupted()), 1);
+  auto statusOf = [&](const QString& id) {
+    for (const auto& s : stored())
+      if (s.id == id) return s.status;
+    return QString();
+  };
+  EXPECT_EQ(statusOf(QStringLiteral("left")), QStringLiteral("error"));
+  EXPECT_EQ(statusOf(QStringLiteral("live")), QStringLiteral("processing"));
+  // Once its ingestion ends, nothing of it is left to settle.
+  ASSERT_TRUE(awaitTask(sources.ingestFile(ask, live.title, live.id, QStringLiteral("nb1"), *live.localPath)));
+  EXPECT_EQ(statusOf(QStringLiteral("live")), QStringLiteral("ready"));
+  EXPECT_EQ(awaitTask(sources.settleInterrupted()), 0);
+}
+
 TEST_F(SourcesFixture, QueuedFilesEndReadyOrError) {
   parser = [](const QString& path) -> QString {
     if (path.endsWith(QStringLiteral(".docx"))) throw std::runtime_error("文件解析失败 (422): broken");
