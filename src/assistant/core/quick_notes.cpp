@@ -31,7 +31,10 @@ base::Task<QuickNoteOutcome> QuickNotes::save(std::optional<Notebook> active, QS
   if (text.isEmpty()) co_return out;
   try {
     if (!deps_.store) throw std::runtime_error("学习空间不可用");
-    Notebook space = active ? *active : co_await deps_.store->getOrCreateDefaultWorkspaceNotebook();
+    // No co_await inside a conditional expression: GCC 12 destroys its temporary twice.
+    Notebook space;
+    if (active) space = *active;
+    else space = co_await deps_.store->getOrCreateDefaultWorkspaceNotebook();
     out.spaceTitle = space.title;
     const QDateTime now = deps_.now ? deps_.now() : QDateTime::currentDateTime();
     const QString wanted = title.trimmed();

@@ -156,7 +156,9 @@ base::Task<StudioRunOutcome> StudioCardsQuiz::generateFlashcards(Notebook space,
   out.setTitle = setTitle;
   try {
     // Consent first: nothing of the sources is read or uploaded without it.
-    if (!deps_.askConsent || !co_await deps_.askConsent(kCardsConsentFeature)) co_return out;
+    if (!deps_.askConsent) co_return out;
+    const bool agreed = co_await deps_.askConsent(kCardsConsentFeature);
+    if (!agreed) co_return out;
     const QString material = (co_await deps_.prepareMaterial(space)).trimmed();
     if (material.isEmpty()) {
       out.kind = StudioToastKind::warning;
@@ -270,7 +272,9 @@ base::Task<StudioRunOutcome> StudioCardsQuiz::generateQuiz(int count, Notebook s
   out.setTitle = setTitle;
   try {
     // Consent before the sources are read or uploaded for their text.
-    if (!deps_.askConsent || !co_await deps_.askConsent(kQuizConsentFeature)) co_return out;
+    if (!deps_.askConsent) co_return out;
+    const bool agreed = co_await deps_.askConsent(kQuizConsentFeature);
+    if (!agreed) co_return out;
     const QString material = (co_await deps_.prepareMaterial(space)).trimmed();
     if (material.isEmpty()) {
       out.kind = StudioToastKind::warning;
@@ -399,7 +403,8 @@ base::Task<QStringList> StudioCardsQuiz::collectAvailableSubjects(std::optional<
     if (s.bookTitle) add(*s.bookTitle);
   if (deps_.notes) {
     try {
-      for (const Json& note : co_await deps_.notes->loadAllValidNotes()) {
+      const std::vector<Json> all = co_await deps_.notes->loadAllValidNotes();
+      for (const Json& note : all) {
         const QString book = textOf(note, "bookTitle");
         if (book == QStringLiteral("_settings_") || book == QStringLiteral("_settings") ||
             book == QStringLiteral("闪卡笔记"))
