@@ -11,13 +11,17 @@
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/window_ui.h"
+#include "kit/kit_test_host.h"
+#include "kit/ui/glass_dialog.h"
 #include "platform/preference_store.h"
 #include "seams/ui/home_seams.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
 #include "support/unwired_kit.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,16 @@ TEST(WorkspacePaneWiring, TheTabsLeftPaneHoldsHistoryAndSources) {
   auto& registry = e.get<engine::CommandRegistry>();
   EXPECT_NE(registry.find(pane->commands().id(), pane_commands::kAddSource), nullptr);
   EXPECT_TRUE(pane->commands().isEnabled(pane_commands::kAddSource));
+
+  // "创建笔记" opens the quick-note dialog over the page; cancelling it stores nothing.
+  widget->resize(1200, 800);
+  widget->show();
+  QTest::mouseClick(pane->createNoteButton(), Qt::LeftButton);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return kit::test::action(widget.get(), QStringLiteral("保存笔记")) != nullptr; }));
+  ASSERT_TRUE(kit::test::pressAction(widget.get(), QStringLiteral("取消")));
+  EXPECT_TRUE(hz::test::waitUntil([&] { return kit::test::action(widget.get(), QStringLiteral("保存笔记")) == nullptr; }));
+  ASSERT_TRUE(page->chat().activeNotebook());
+  EXPECT_TRUE(page->chat().activeNotebook()->artifacts.empty());
 }
 
 }  // namespace
