@@ -6,6 +6,9 @@
 #include "ai/core/ai_chat_service.h"
 #include "ai/core/ai_gateway.h"
 #include "ai/core/chat_history_service.h"
+#include "base/async_scope.h"
+#include "base/await.h"
+#include "support/await_task.h"
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/memory_notebook_store.h"
 #include "assistant/core/studio_cards_quiz.h"
@@ -322,4 +325,49 @@ TEST(StudioCardsQuizText, DefaultNames) {
   active.title = QStringLiteral("芮可研读空间");
   QStringList fallback{QStringLiteral("外科学")};
   EXPECT_EQ(StudioCardsQuiz::defaultSubject(active, {}, fallback), QStringLiteral("外科学"));
+}
+
+TEST_F(StudioCardsQuizRuns, SubjectListAndOneRunAtATime) {
+  for (const char* book : {"病理学", "闪卡笔记", "心内科", "_settings_"}) {
+    notes::NotePatch p;
+    p.ravel = Json("# 导图");  // a note with a map counts as a valid note
+    awaitTask(notesApp->store().mergeSaveContent(QString::fromUtf8(book), QStringLiteral("默认章节"), QStringLiteral("n"), p));
+  }
+  StudioCardsQuiz runs(deps());
+  Notebook other;
+  other.title = QStringLiteral(" 芮可研读空间 ");
+  Notebook second;
+  second.title = QStringLiteral("外科学");
+  NotebookSourceItem map = source(QStringLiteral("m"));
+  map.bookTitle = QStringLiteral(" 内科学 ");
+  const QStringList subjects = awaitTask(runs.collectAvailableSubjects(space(), {space(), other, second}, {map}));
+  ASSERT_GE(subjects.size(), 4);
+  EXPECT_EQ(subjects.mid(0, 3), (QStringList{"心内科", "外科学", "内科学"}));
+  EXPECT_TRUE(subjects.contains(QStringLiteral("病理学")));
+  EXPECT_EQ(subjects.count(QStringLiteral("心内科")), 1);
+  EXPECT_FALSE(subjects.contains(QStringLiteral("闪卡笔记")));
+  EXPECT_FALSE(subjects.contains(QStringLiteral("_settings_")));
+  EXPECT_FALSE(subjects.contains(QStringLiteral("芮可研读空间")));
+
+  // While a run waits for its material, a second run of either kind does nothing.
+  bool release = false;
+  StudioCardsQuizDeps d = deps();
+  d.prepareMaterial = [&release](Notebook) -> base::Task<QString> {
+    while (!release) co_await base::sleepFor(std::chrono::milliseconds(10));
+    co_return QStringLiteral("心衰分级");
+  };
+  StudioCardsQuiz busy(d);
+  std::optional<StudioRunOutcome> first;
+  base::AsyncScope scope;
+  scope.spawn([](StudioCardsQuiz& r, Notebook s, std::optional<StudioRunOutcome>& out) -> base::Task<> {
+    out = co_await r.generateFlashcards(std::move(s), QStringLiteral("心衰"), QStringLiteral("心内科"));
+  }(busy, space(), first));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return busy.runningLabel() == QStringLiteral("闪卡"); }));
+  const StudioRunOutcome second2 = awaitTask(busy.generateQuiz(5, space(), QStringLiteral("T"), QStringLiteral("S")));
+  EXPECT_FALSE(second2.ran);
+  release = true;
+  ASSERT_TRUE(hz::test::waitUntil([&] { return first.has_value(); }, 8000));
+  EXPECT_EQ(first->kind, StudioToastKind::success) << first->message.toStdString();
+  EXPECT_TRUE(busy.runningLabel().isEmpty());
+  EXPECT_TRUE(bank->db().getCollections(quiz::kSetQuiz).empty());
 }
