@@ -15,12 +15,14 @@
 #include <optional>
 #include <vector>
 
+namespace hz::engine { class Engine; }
 namespace hz::flashcards { class FlashcardService; }
 namespace hz::notes { class StorageService; }
 namespace hz::quiz { class QuizService; }
 
 namespace hz::assistant {
 
+class AssistantChat;
 class NotebookStore;
 
 enum class StudioToastKind { none, success, warning, error };
@@ -97,5 +99,11 @@ class StudioCardsQuiz {
   StudioCardsQuizDeps deps_;
   QString running_;
 };
+
+// The runs' services from a window's engine: its stores, the AI gateway with the chat's model,
+// the studio material of StudioContent, and the chat's quiz link. `askConsent` is the page's
+// checkOrRequestPermission. Missing services stay empty (the run then reports a failure).
+StudioCardsQuizDeps studioCardsQuizDeps(engine::Engine& engine, AssistantChat& chat,
+                                        std::function<base::Task<bool>(QString feature)> askConsent);
 
 }  // namespace hz::assistant

@@ -230,6 +230,14 @@ TEST_F(StudioCardsQuizRuns, QuizReachesTheBankTheNoteAndTheLink) {
   EXPECT_EQ(sets[0].count, 3);
   ASSERT_EQ(space().artifacts.size(), 1u);
   EXPECT_EQ(space().artifacts[0].id, link.id);
+
+  // The chosen count reaches the generator.
+  out = awaitTask(runs.generateQuiz(15, space(), QStringLiteral("十五题"), QStringLiteral("心内科")));
+  ASSERT_EQ(out.kind, StudioToastKind::success) << out.message.toStdString();
+  EXPECT_EQ(out.generated, 15);
+  EXPECT_EQ(bank->db().getQuestionsForCollection(out.collectionId).size(), 15u);
+  EXPECT_EQ(space().artifacts.size(), 2u);
+  EXPECT_EQ(space().artifacts[0].refId, out.collectionId);
 }
 
 TEST_F(StudioCardsQuizRuns, RefusedConsentPreparesAndStoresNothing) {
