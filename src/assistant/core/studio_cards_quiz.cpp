@@ -294,6 +294,7 @@ base::Task<StudioRunOutcome> StudioCardsQuiz::generateQuiz(int count, Notebook s
     std::optional<Json> record;
     const QString chapter = co_await chapterAndRecord(subject, setTitle, &record);
     out.chapter = chapter;
+    if (!record && deps_.loadCloudNote) record = co_await deps_.loadCloudNote(subject, kDefaultChapter, setTitle);
 
     std::optional<quiz::AiCollection> set;
     try {

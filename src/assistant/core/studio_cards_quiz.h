@@ -58,6 +58,8 @@ struct StudioCardsQuizDeps {
   std::function<base::Task<>(base::Json questions, QString chapter, QString collectionId, QString nodeTitle,
                              QString bookTitle)>
       saveQuizLink;
+  // CloudStorageService::loadContent: the quiz run's note when the computer has none.
+  std::function<base::Task<std::optional<base::Json>>(QString book, QString chapter, QString node)> loadCloudNote;
   std::function<qint64()> nowMs;  // default: the system clock
 };
 

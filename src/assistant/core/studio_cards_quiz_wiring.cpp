@@ -5,6 +5,7 @@
 #include "assistant/core/studio_content.h"
 #include "engine/engine.h"
 #include "flashcards/core/flashcard_service.h"
+#include "notes/core/cloud_storage_service.h"
 #include "notes/core/storage_service.h"
 #include "quiz/core/quiz_service.h"
 
@@ -31,6 +32,10 @@ StudioCardsQuizDeps studioCardsQuizDeps(engine::Engine& engine, AssistantChat& c
   d.cards = studioService<flashcards::FlashcardService>(engine);
   d.quizBank = studioService<quiz::QuizService>(engine);
   d.askConsent = std::move(askConsent);
+  if (auto* cloud = studioService<notes::CloudStorageService>(engine))
+    d.loadCloudNote = [cloud](QString book, QString chapter, QString node) {
+      return cloud->loadContent(std::move(book), std::move(chapter), std::move(node));
+    };
   if (auto* content = studioService<StudioContent>(engine)) {
     d.prepareMaterial = [content](Notebook space) -> base::Task<QString> {
       const StudioPrepared prepared = co_await content->prepareStudioContent(std::move(space), {});

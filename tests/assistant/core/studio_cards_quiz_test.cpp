@@ -194,7 +194,14 @@ TEST_F(StudioCardsQuizRuns, FlashcardsReachTheCardStoreTheNotesAndTheSpace) {
 }
 
 TEST_F(StudioCardsQuizRuns, QuizReachesTheBankTheNoteAndTheLink) {
-  StudioCardsQuiz runs(deps());
+  // No note on this computer: the cloud's note of the same titles gives the parts kept.
+  QStringList cloudAsked;
+  StudioCardsQuizDeps d = deps();
+  d.loadCloudNote = [&cloudAsked](QString book, QString chapter, QString node) -> base::Task<std::optional<Json>> {
+    cloudAsked << book + u'/' + chapter + u'/' + node;
+    co_return Json{{"vok", "云端笔记"}, {"is_pinned", true}};
+  };
+  StudioCardsQuiz runs(d);
   StudioRunOutcome out = awaitTask(runs.generateQuiz(3, space(), QStringLiteral("房颤专项"), QStringLiteral("心内科")));
   ASSERT_EQ(out.kind, StudioToastKind::success) << out.message.toStdString();
   EXPECT_EQ(out.message, QStringLiteral("✅ 已生成 3 道题，已同步至「心内科」题目空间与右下角超链接！"));
@@ -213,6 +220,8 @@ TEST_F(StudioCardsQuizRuns, QuizReachesTheBankTheNoteAndTheLink) {
   ASSERT_TRUE(n);
   EXPECT_EQ((*n)["kivrel"], (*n)["quiz"]);
   EXPECT_EQ(Json::parse(textAt((*n)["kivrel"]).toStdString()).size(), 3u);
+  EXPECT_EQ((*n)["vok"], "云端笔记");
+  EXPECT_EQ(cloudAsked, QStringList{QStringLiteral("心内科/默认章节/房颤专项")});
 
   ASSERT_EQ(space().artifacts.size(), 1u);
   const NotebookStudioArtifact link = space().artifacts[0];
