@@ -3,6 +3,9 @@
 #include "ai/core/ai_area.h"
 #include "assistant/core/assistant_area.h"
 #include "assistant/core/assistant_chat.h"
+#include "assistant/core/notebook_store.h"
+#include "assistant/core/studio_cards_quiz.h"
+#include "support/await_task.h"
 #include "assistant/ui/assistant_ui.h"
 #include "assistant/ui/chat_history_list.h"
 #include "assistant/ui/tovik_page.h"
@@ -69,6 +72,17 @@ TEST(WorkspacePaneWiring, TheTabsLeftPaneHoldsHistoryAndSources) {
   EXPECT_TRUE(hz::test::waitUntil([&] { return kit::test::action(widget.get(), QStringLiteral("保存笔记")) == nullptr; }));
   ASSERT_TRUE(page->chat().activeNotebook());
   EXPECT_TRUE(page->chat().activeNotebook()->artifacts.empty());
+
+  // The studio runs take the window's services, and their quiz link goes through the page's chat.
+  StudioCardsQuizDeps studio = studioCardsQuizDeps(e, page->chat(), [](QString) -> base::Task<bool> { co_return false; });
+  EXPECT_EQ(studio.notebooks, e.find<NotebookStore>());
+  EXPECT_TRUE(studio.prepareMaterial && studio.callAi && studio.generateQuiz && studio.askConsent);
+  ASSERT_TRUE(studio.saveQuizLink);
+  hz::test::awaitTask(studio.saveQuizLink(base::Json::array(), QStringLiteral("默认章节"), QStringLiteral("set-1"),
+                                          QStringLiteral("专项练习"), QStringLiteral("医学综合")));
+  ASSERT_EQ(page->chat().activeNotebook()->artifacts.size(), 1u);
+  EXPECT_EQ(page->chat().activeNotebook()->artifacts[0].refId, QStringLiteral("set-1"));
+  EXPECT_EQ(page->chat().activeNotebook()->artifacts[0].title, QStringLiteral("医学综合 · 专项练习"));
 }
 
 }  // namespace
