@@ -376,6 +376,15 @@ QString StudioCardsQuiz::defaultSetTitle(const std::vector<NotebookSourceItem>& 
   return withoutExtension(selected.front().title) + QStringLiteral("等%1份资料测验").arg(selected.size());
 }
 
+std::pair<QString, QString> StudioCardsQuiz::confirmedNames(const QString& subjectField, const QString& setField,
+                                                            const Notebook& space, bool forQuiz) {
+  QString subject = subjectField.trimmed();
+  if (subject.isEmpty()) subject = space.title;
+  QString set = setField.trimmed();
+  if (set.isEmpty()) set = forQuiz ? QStringLiteral("专项练习") : QStringLiteral("核心考点闪卡");
+  return {subject, set};
+}
+
 QString StudioCardsQuiz::defaultSubject(const std::optional<Notebook>& active,
                                         const std::vector<NotebookSourceItem>& selected, QStringList& subjects) {
   QString subject = active ? active->title.trimmed() : QString();

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace hz::engine { class Engine; }
@@ -85,6 +86,10 @@ class StudioCardsQuiz {
   static QString defaultSubject(const std::optional<Notebook>& active, const std::vector<NotebookSourceItem>& selected,
                                 QStringList& subjects);
   static QString defaultSetTitle(const std::vector<NotebookSourceItem>& selected, bool forQuiz);
+  // A confirmed dialog's names: the trimmed fields, else the space's title and "核心考点闪卡"
+  // (cards) or "专项练习" (quiz). Returns {subject, set title}.
+  static std::pair<QString, QString> confirmedNames(const QString& subjectField, const QString& setField,
+                                                    const Notebook& space, bool forQuiz);
 
   static QString cardPrompt();
   static QString cardSystemPrompt() { return QStringLiteral("你是一位严谨的医学教育与考点提炼专家，只输出合法 JSON 数组。"); }

@@ -342,6 +342,15 @@ TEST(StudioCardsQuizText, DefaultNames) {
   active.title = QStringLiteral("芮可研读空间");
   QStringList fallback{QStringLiteral("外科学")};
   EXPECT_EQ(StudioCardsQuiz::defaultSubject(active, {}, fallback), QStringLiteral("外科学"));
+
+  // Blank fields file the set under the space's title with the default set title.
+  Notebook named;
+  named.title = QStringLiteral("心内科");
+  using Names = std::pair<QString, QString>;
+  EXPECT_EQ(StudioCardsQuiz::confirmedNames(QStringLiteral("  "), QString(), named, false), Names("心内科", "核心考点闪卡"));
+  EXPECT_EQ(StudioCardsQuiz::confirmedNames(QString(), QStringLiteral(" "), named, true), Names("心内科", "专项练习"));
+  EXPECT_EQ(StudioCardsQuiz::confirmedNames(QStringLiteral(" 自拟科目 "), QStringLiteral(" 集 "), named, true),
+            Names("自拟科目", "集"));
 }
 
 TEST_F(StudioCardsQuizRuns, SubjectListAndOneRunAtATime) {
