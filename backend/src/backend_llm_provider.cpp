@@ -196,6 +196,25 @@ std::string flashcards(const std::string& user) {
   return cards.dump();
 }
 
+// The studio's cards: one per line of the material after "【资料内容】：", as
+// {"question","answer"}.
+std::string studioCards(const std::string& user) {
+  const std::string head = "【资料内容】：\n";
+  const auto at = user.find(head);
+  const std::string material = at == std::string::npos ? std::string() : user.substr(at + head.size());
+  Json cards = Json::array();
+  size_t pos = 0;
+  while (pos < material.size() && cards.size() < 15) {
+    auto eol = material.find('\n', pos);
+    if (eol == std::string::npos) eol = material.size();
+    const std::string line = trim(material.substr(pos, eol - pos));
+    pos = eol + 1;
+    if (line.empty() || line.rfind("===", 0) == 0) continue;
+    cards.push_back(Json{{"question", line + "的要点是什么？"}, {"answer", line + "的要点"}});
+  }
+  return cards.dump(2);
+}
+
 std::string exam(const std::string& user) {
   const int k = std::clamp(numberAfter(user, "系统原创命制 ", 10), 1, 50);
   std::string subject = between(user, "为「", "」");
@@ -321,6 +340,7 @@ class StandInProvider : public LlmProvider {
     std::string content;
     if (startsWith(system, "你是一个专业的医学出题专家")) content = quiz(user, markers);
     else if (startsWith(system, "你是一个专业的医学记忆专家")) content = flashcards(user);
+    else if (startsWith(system, "你是一位严谨的医学教育与考点提炼专家")) content = studioCards(user);
     else if (startsWith(system, "你是国家临床执业医师考试资深命题专家") || startsWith(system, "请务必仅返回合法的标准 JSON 数组"))
       content = exam(user);
     else if (startsWith(system, "你是一个专业的医学分类助手")) content = "  " + classify(user) + "\n";

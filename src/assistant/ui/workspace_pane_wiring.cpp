@@ -10,6 +10,7 @@
 #include "assistant/ui/add_source_dialog.h"
 #include "assistant/ui/chat_history_list.h"
 #include "assistant/ui/note_navigator.h"
+#include "assistant/ui/quick_note_dialog.h"
 #include "assistant/ui/tovik_page.h"
 #include "assistant/ui/workspace_left_pane.h"
 #include "base/log.h"
@@ -101,7 +102,33 @@ QWidget* buildWorkspaceLeftPane(engine::Engine& engine, engine::ui::WindowUi& ui
   p.askQuestion = [context](const QString& q) {
     if (context) context->askQuestion(q);
   };
-  return new WorkspaceLeftPane(std::move(p), parent);
+  auto* pane = new WorkspaceLeftPane(std::move(p), parent);
+
+  // "创建笔记": the quick-note dialog; a saved note reloads the space it went to.
+  QuickNotesDeps q;
+  q.store = store;
+  q.ingestText = [sources, e, context](QString id, QString text, QString title) {
+    ConsentAsk ask = [e, context](QString action) -> base::Task<bool> {
+      if (!context) co_return false;
+      co_return co_await accounts::showAiAuthorizationDialog(*e, context.data(), std::move(action));
+    };
+    return sources->ingestText(std::move(ask), std::move(id), std::move(text), std::move(title));
+  };
+  auto quick = std::make_shared<QuickNotes>(std::move(q));
+  QObject::connect(pane, &WorkspaceLeftPane::createNoteRequested, pane, [workspace, context, quick] {
+    if (!context) return;
+    QuickNoteDialogRequest r;
+    r.active = context->chat().activeNotebook();
+    r.selectedCount = static_cast<int>(context->chat().selectedSources().size());
+    workspace->run([](QPointer<TovikPage> page, std::shared_ptr<QuickNotes> notes, QuickNoteDialogRequest request) -> base::Task<> {
+      const QuickNoteOutcome out = co_await showCreateQuickNoteDialog(page.data(), *notes, std::move(request));
+      if (!page || (out.result != QuickNoteOutcome::Result::saved &&
+                    out.result != QuickNoteOutcome::Result::savedWithoutSource))
+        co_return;
+      if (SubjectSpaces* spaces = page->findChild<SubjectSpaces*>()) co_await spaces->loadWorkspaceNotebook(out.spaceTitle);
+    }(context, quick, std::move(r)));
+  });
+  return pane;
 }
 
 }  // namespace hz::assistant

@@ -3,6 +3,9 @@
 #include "ai/core/ai_area.h"
 #include "assistant/core/assistant_area.h"
 #include "assistant/core/assistant_chat.h"
+#include "assistant/core/notebook_store.h"
+#include "assistant/core/studio_cards_quiz.h"
+#include "support/await_task.h"
 #include "assistant/ui/assistant_ui.h"
 #include "assistant/ui/chat_history_list.h"
 #include "assistant/ui/tovik_page.h"
@@ -11,13 +14,17 @@
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/window_ui.h"
+#include "kit/kit_test_host.h"
+#include "kit/ui/glass_dialog.h"
 #include "platform/preference_store.h"
 #include "seams/ui/home_seams.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
 #include "support/unwired_kit.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +62,27 @@ TEST(WorkspacePaneWiring, TheTabsLeftPaneHoldsHistoryAndSources) {
   auto& registry = e.get<engine::CommandRegistry>();
   EXPECT_NE(registry.find(pane->commands().id(), pane_commands::kAddSource), nullptr);
   EXPECT_TRUE(pane->commands().isEnabled(pane_commands::kAddSource));
+
+  // "创建笔记" opens the quick-note dialog over the page; cancelling it stores nothing.
+  widget->resize(1200, 800);
+  widget->show();
+  QTest::mouseClick(pane->createNoteButton(), Qt::LeftButton);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return kit::test::action(widget.get(), QStringLiteral("保存笔记")) != nullptr; }));
+  ASSERT_TRUE(kit::test::pressAction(widget.get(), QStringLiteral("取消")));
+  EXPECT_TRUE(hz::test::waitUntil([&] { return kit::test::action(widget.get(), QStringLiteral("保存笔记")) == nullptr; }));
+  ASSERT_TRUE(page->chat().activeNotebook());
+  EXPECT_TRUE(page->chat().activeNotebook()->artifacts.empty());
+
+  // The studio runs take the window's services, and their quiz link goes through the page's chat.
+  StudioCardsQuizDeps studio = studioCardsQuizDeps(e, page->chat(), [](QString) -> base::Task<bool> { co_return false; });
+  EXPECT_EQ(studio.notebooks, e.find<NotebookStore>());
+  EXPECT_TRUE(studio.prepareMaterial && studio.callAi && studio.generateQuiz && studio.askConsent);
+  ASSERT_TRUE(studio.saveQuizLink);
+  hz::test::awaitTask(studio.saveQuizLink(base::Json::array(), QStringLiteral("默认章节"), QStringLiteral("set-1"),
+                                          QStringLiteral("专项练习"), QStringLiteral("医学综合")));
+  ASSERT_EQ(page->chat().activeNotebook()->artifacts.size(), 1u);
+  EXPECT_EQ(page->chat().activeNotebook()->artifacts[0].refId, QStringLiteral("set-1"));
+  EXPECT_EQ(page->chat().activeNotebook()->artifacts[0].title, QStringLiteral("医学综合 · 专项练习"));
 }
 
 }  // namespace
