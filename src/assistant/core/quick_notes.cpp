@@ -40,7 +40,7 @@ base::Task<QuickNoteOutcome> QuickNotes::save(std::optional<Notebook> active, QS
     const QString wanted = title.trimmed();
     QString noteTitle;
     // One serialised change: the default title is counted against the stored space.
-    co_await deps_.store->modify([&](std::vector<Notebook>& all) {
+    const NotebookChange change = [&](std::vector<Notebook>& all) {
       for (Notebook& nb : all) {
         if (nb.id != space.id) continue;
         noteTitle = wanted.isEmpty() ? defaultTitle(nb) : wanted;
@@ -59,7 +59,8 @@ base::Task<QuickNoteOutcome> QuickNotes::save(std::optional<Notebook> active, QS
         return true;
       }
       return false;
-    });
+    };
+    co_await deps_.store->modify(change);
     if (noteTitle.isEmpty()) throw std::runtime_error("学习空间不存在");
     out.noteTitle = noteTitle;
     if (!deps_.ingestText) throw std::runtime_error("资料服务不可用");

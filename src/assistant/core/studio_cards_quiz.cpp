@@ -230,7 +230,7 @@ base::Task<StudioRunOutcome> StudioCardsQuiz::generateFlashcards(Notebook space,
     const QString spaceId = space.id;
     std::optional<NotebookStudioArtifact> saved;
     // One serialised change of the stored list, so a note added meanwhile is not lost.
-    std::vector<Notebook> list = co_await deps_.notebooks->modify([&](std::vector<Notebook>& all) {
+    const NotebookChange change = [&](std::vector<Notebook>& all) {
       for (Notebook& nb : all) {
         if (nb.id != spaceId) continue;
         NotebookStudioArtifact made = link;
@@ -249,7 +249,8 @@ base::Task<StudioRunOutcome> StudioCardsQuiz::generateFlashcards(Notebook space,
         return true;
       }
       return false;
-    });
+    };
+    std::vector<Notebook> list = co_await deps_.notebooks->modify(change);
     if (!saved) throw std::runtime_error("学习空间不存在");
     out.artifact = saved;
     out.notebooks = co_await deps_.notebooks->loadNotebooks();
