@@ -125,12 +125,10 @@ void StudioRuns::setLabel(const QString& label) {
 
 base::Task<QString> StudioRuns::prepareStudioText(Notebook space) {
   const QString remembered = label_;
-  QPointer<StudioRuns> self(this);
   if (!deps_.prepare) throw std::runtime_error("资料整理不可用");
-  const StudioPrepared prepared = co_await deps_.prepare(std::move(space), [self](int done, int total) {
-    if (self) self->setLabel(QStringLiteral("整理资料 %1/%2").arg(done).arg(total));
+  const StudioPrepared prepared = co_await deps_.prepare(std::move(space), [this](int done, int total) {
+    setLabel(QStringLiteral("整理资料 %1/%2").arg(done).arg(total));
   });
-  if (!self) co_return prepared.text;
   setLabel(remembered);
   if (prepared.condensed)
     toast(StudioToast::Info, QStringLiteral("所选资料约 %1 万字，已分段整理成要点后生成")
@@ -142,13 +140,11 @@ base::Task<std::optional<NotebookStudioArtifact>> StudioRuns::generateText(QStri
   if (running()) co_return std::nullopt;
   const QString prompt = studioTextPrompt(type);
   if (prompt.isEmpty()) co_return std::nullopt;
-  QPointer<StudioRuns> self(this);
 
   std::optional<Notebook> space = deps_.activeNotebook ? deps_.activeNotebook() : std::nullopt;
   const bool active = space.has_value();
   if (!active && deps_.store) {
     space = co_await deps_.store->getOrCreateDefaultWorkspaceNotebook();
-    if (!self) co_return std::nullopt;
   }
   // Only the active space's selection counts; without one there is nothing selected.
   const std::vector<NotebookSourceItem> selected = active ? space->selectedSources() : std::vector<NotebookSourceItem>{};
@@ -162,10 +158,9 @@ base::Task<std::optional<NotebookStudioArtifact>> StudioRuns::generateText(QStri
   try {
     // Consent comes before any material is read or uploaded.
     const bool granted = deps_.requestConsent ? co_await deps_.requestConsent(QStringLiteral("使用芮可生成") + label) : false;
-    if (!self || !granted) co_return std::nullopt;
+    if (!granted) co_return std::nullopt;
 
     const QString material = co_await prepareStudioText(*space);
-    if (!self) co_return std::nullopt;
     if (material.trimmed().isEmpty()) {
       toast(StudioToast::Warning, QStringLiteral("所选资料内容为空"));
       co_return std::nullopt;
@@ -174,7 +169,6 @@ base::Task<std::optional<NotebookStudioArtifact>> StudioRuns::generateText(QStri
     const QString model = deps_.selectedModel ? deps_.selectedModel() : QString();
     if (!deps_.textAi) throw std::runtime_error("AI 服务不可用");
     const QString reply = (co_await deps_.textAi(prompt + material, studioSystemPrompt(), model)).trimmed();
-    if (!self) co_return std::nullopt;
     if (reply.isEmpty()) {
       toast(StudioToast::Error, QStringLiteral("生成") + label + QStringLiteral("为空，请重试"));
       co_return std::nullopt;
@@ -204,7 +198,6 @@ base::Task<std::optional<NotebookStudioArtifact>> StudioRuns::generateText(QStri
     });
     if (!found) throw std::runtime_error("学习空间已不存在");
     notebooks = co_await deps_.store->loadNotebooks();
-    if (!self) co_return artifact;
     Notebook stored = *space;
     for (const Notebook& n : notebooks)
       if (n.id == spaceId) stored = n;
@@ -213,7 +206,7 @@ base::Task<std::optional<NotebookStudioArtifact>> StudioRuns::generateText(QStri
     Q_EMIT artifactStored(notebooks, stored, artifact);
     co_return artifact;
   } catch (const std::exception& e) {
-    if (self) toast(StudioToast::Error, QStringLiteral("生成") + label + QStringLiteral("失败: ") + QString::fromUtf8(e.what()));
+    toast(StudioToast::Error, QStringLiteral("生成") + label + QStringLiteral("失败: ") + QString::fromUtf8(e.what()));
   }
   co_return std::nullopt;
 }

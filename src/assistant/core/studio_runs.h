@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -71,13 +70,14 @@ class StudioRuns : public QObject {
 
   // Holds the label for one run and clears it when destroyed, on every way out (also when
   // the run's scope is closed). Empty (`held()` false) when another run is in progress.
+  // Runs live in a scope that closes before this object goes, so frames hold it raw.
   class Hold {
    public:
     Hold() = default;
     Hold(Hold&& o) noexcept : runs_(o.runs_) { o.runs_ = nullptr; }
     Hold& operator=(Hold&&) = delete;
     ~Hold();
-    bool held() const { return !runs_.isNull(); }
+    bool held() const { return runs_ != nullptr; }
     // Clears the label now.
     void release() {
       if (runs_) runs_->setLabel({});
@@ -87,7 +87,7 @@ class StudioRuns : public QObject {
    private:
     friend class StudioRuns;
     explicit Hold(StudioRuns* runs) : runs_(runs) {}
-    QPointer<StudioRuns> runs_;
+    StudioRuns* runs_ = nullptr;
   };
   Hold begin(const QString& label);
 
