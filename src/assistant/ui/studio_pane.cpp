@@ -5,6 +5,7 @@
 #include "assistant/ui/artifact_viewers.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
+#include "kit/ui/fit_text.h"
 #include "kit/ui/kit_paint.h"
 
 #include <QDateTime>
@@ -71,7 +72,7 @@ StudioArtifactRow::StudioArtifactRow(const NotebookStudioArtifact& a, const QDat
   title_->setWordWrap(true);
   title_->setStyleSheet(QStringLiteral("color:%1;text-decoration:underline;").arg(primary.name()));
   texts->addWidget(title_);
-  subtitle_ = new QLabel(studioArtifactSubtitle(a, now), this);
+  subtitle_ = new kit::FitOrHideText(studioArtifactSubtitle(a, now), 1, {}, this);
   subtitle_->setObjectName(QStringLiteral("studioArtifactSubtitle"));
   subtitle_->setStyleSheet(QStringLiteral("color:#8A8A8A;font-size:11px;"));
   texts->addWidget(subtitle_);

@@ -20,6 +20,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace hz::engine { class CommandRegistry; class CommandScope; }
+namespace hz::kit { class FitOrHideText; }
 
 namespace hz::assistant {
 
@@ -60,7 +61,8 @@ class StudioArtifactRow : public QWidget {
   StudioArtifactRow(const NotebookStudioArtifact& artifact, const QDateTime& now, QWidget* parent);
   const QString& artifactId() const { return id_; }
   QLabel* title() const { return title_; }
-  QLabel* subtitle() const { return subtitle_; }
+  // One line, drawn only when it fits the width.
+  kit::FitOrHideText* subtitle() const { return subtitle_; }
   QWidget* unreadDot() const { return dot_; }
   QToolButton* moreButton() const { return more_; }
   // The "more" menu's entries as (value, text).
@@ -76,7 +78,7 @@ class StudioArtifactRow : public QWidget {
  private:
   QString id_;
   QLabel* title_ = nullptr;
-  QLabel* subtitle_ = nullptr;
+  kit::FitOrHideText* subtitle_ = nullptr;
   QWidget* dot_ = nullptr;
   QToolButton* more_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "assistant/ui/artifact_viewers.h"
 #include "assistant/ui/studio_pane.h"
 #include "kit/kit_test_host.h"
+#include "kit/ui/fit_text.h"
 #include "richtext/ui/rich_text_views.h"
 #include "base/await.h"
 #include "support/test_env.h"
@@ -159,7 +160,8 @@ TEST_F(StudioPaneUi, RowsOpenWhereTheirKindOpensAndTheFirstOpeningIsSaved) {
   EXPECT_EQ(pane->heading()->text(), QStringLiteral("🔗 内科学成果超链接 (4)"));
   EXPECT_FALSE(pane->placeholder()->isVisible());
   ASSERT_EQ(rowIds(), QStringList({"r", "q", "f", "n"}));
-  EXPECT_EQ(pane->row(0)->subtitle()->text(), QStringLiteral("2 个来源 · 2 分钟前"));
+  EXPECT_EQ(pane->row(0)->subtitle()->chosenFor(1000), QStringLiteral("2 个来源 · 2 分钟前"));
+  EXPECT_EQ(pane->row(0)->subtitle()->chosenFor(20), std::nullopt);  // too narrow: hidden
   EXPECT_TRUE(pane->row(0)->unreadDot()->isVisible());
   EXPECT_FALSE(pane->row(2)->unreadDot()->isVisible());
 
