@@ -24,6 +24,16 @@ QColor studioKindQColor(const QString& type, const QWidget* w) {
   return argb ? QColor::fromRgba(argb) : kit::colorsFor(w).primary();
 }
 
+QString studioKindGlyph(const QString& type) {
+  if (type == u"quiz") return QStringLiteral("📝");
+  if (type == u"flashcard") return QStringLiteral("🗂");
+  if (type == u"report") return QStringLiteral("🧩");
+  if (type == u"datatable") return QStringLiteral("📊");
+  if (type == u"presentation") return QStringLiteral("🖥");
+  if (type == u"infographic") return QStringLiteral("📈");
+  return QStringLiteral("🗒");
+}
+
 ArtifactViewer::ArtifactViewer(const NotebookStudioArtifact& artifact, std::function<void()> copied,
                                std::function<void()> close, QWidget* parent)
     : QWidget(parent) {
@@ -33,7 +43,8 @@ ArtifactViewer::ArtifactViewer(const NotebookStudioArtifact& artifact, std::func
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 14, 16, 14);
   auto* head = new QHBoxLayout;
-  auto* tile = new QLabel(this);
+  auto* tile = new QLabel(studioKindGlyph(artifact.type), this);
+  tile->setAlignment(Qt::AlignCenter);
   tile->setFixedSize(30, 30);
   const QColor c = studioKindQColor(artifact.type, this);
   QColor tint = c;

@@ -20,6 +20,9 @@ namespace hz::assistant {
 
 // The kind colour of an artifact type (the primary colour for reports).
 QColor studioKindQColor(const QString& type, const QWidget* w);
+// The kind icon as a glyph: quiz sheet, card stack, mosaic, table chart, slideshow, bar
+// chart; a sticky note for any other type.
+QString studioKindGlyph(const QString& type);
 
 class ArtifactViewer : public QWidget {
   Q_OBJECT

@@ -61,7 +61,9 @@ StudioArtifactRow::StudioArtifactRow(const NotebookStudioArtifact& a, const QDat
                     .arg(practice ? tint(primary, 0.3) : QStringLiteral("#1F000000")));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 6, 4, 6);
-  auto* tile = new QLabel(this);
+  auto* tile = new QLabel(studioKindGlyph(a.type), this);
+  tile->setObjectName(QStringLiteral("studioArtifactTile"));
+  tile->setAlignment(Qt::AlignCenter);
   tile->setFixedSize(30, 30);
   tile->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(tint(studioKindQColor(a.type, this), 0.12)));
   row->addWidget(tile);
@@ -155,7 +157,7 @@ StudioPane::StudioPane(StudioPaneDeps deps, QWidget* parent)
     b->setFixedHeight(46);
     b->setCursor(Qt::PointingHandCursor);
     const QColor c = studioKindQColor(k.type, this);
-    b->setText(k.badge ? k.label + QStringLiteral("  ") + *k.badge : k.label);
+    b->setText(studioKindGlyph(k.type) + u' ' + (k.badge ? k.label + QStringLiteral("  ") + *k.badge : k.label));
     b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;background:%2;}")
                          .arg(tint(c, 0.3), tint(c, 0.06)));
     const QString type = k.type;

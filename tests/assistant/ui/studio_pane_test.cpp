@@ -142,7 +142,7 @@ TEST_F(StudioPaneUi, WithoutASpaceTheHeadingCountsNothingAndButtonsStillWarn) {
   EXPECT_EQ(pane->rowCount(), 0);
   QStringList labels;
   for (const StudioKind& k : studioActionKinds()) labels << pane->kindButton(k.type)->text();
-  EXPECT_EQ(labels, QStringList({"测验  存题库", "闪卡  存闪卡", "报告", "数据表格", "演示文稿", "信息图"}));
+  EXPECT_EQ(labels, QStringList({"📝 测验  存题库", "🗂 闪卡  存闪卡", "🧩 报告", "📊 数据表格", "🖥 演示文稿", "📈 信息图"}));
   pane->kindButton(QStringLiteral("datatable"))->click();
   ASSERT_TRUE(waitUntil([this] { return !toasts.isEmpty(); }));
   EXPECT_EQ(toasts.first(), QStringLiteral("请先在左下角勾选至少 1 份资料再生成数据表格"));
@@ -164,6 +164,8 @@ TEST_F(StudioPaneUi, RowsOpenWhereTheirKindOpensAndTheFirstOpeningIsSaved) {
   EXPECT_EQ(pane->row(0)->subtitle()->chosenFor(20), std::nullopt);  // too narrow: hidden
   EXPECT_TRUE(pane->row(0)->unreadDot()->isVisible());
   EXPECT_FALSE(pane->row(2)->unreadDot()->isVisible());
+  // A type of none of the six (a note) gets the sticky note.
+  EXPECT_EQ(pane->row(3)->findChild<QLabel*>(QStringLiteral("studioArtifactTile"))->text(), studioKindGlyph(QStringLiteral("memo")));
 
   const std::pair<QString, QString> cases[] = {
       {"r", "viewer:r"}, {"q", "quiz:q"}, {"f", "cards:f"}, {"n", "viewer:n"}};
