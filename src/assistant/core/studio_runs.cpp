@@ -103,6 +103,34 @@ QString studioArtifactSubtitle(const NotebookStudioArtifact& a, const QDateTime&
   return QStringLiteral("%1 个来源 · %2").arg(a.sourceCount).arg(age);
 }
 
+namespace {
+
+QString firstOf(std::initializer_list<std::optional<QString>> texts, const QString& fallback) {
+  for (const auto& t : texts)
+    if (t && !t->isEmpty()) return *t;
+  return fallback;
+}
+
+}  // namespace
+
+StudioOpenPlace studioQuizPlace(const NotebookStudioArtifact& a, const std::optional<QString>& spaceTitle,
+                                const QString& pageBook, const QString& pageChapter) {
+  return {firstOf({a.bookTitle, spaceTitle, pageBook}, QStringLiteral("医学综合")),
+          firstOf({a.chapterTitle, pageChapter}, QStringLiteral("默认章节")), firstOf({a.nodeTitle}, a.title)};
+}
+
+StudioOpenPlace studioFlashcardPlace(const NotebookStudioArtifact& a, const std::optional<QString>& spaceTitle) {
+  return {firstOf({a.bookTitle, spaceTitle}, QStringLiteral("医学综合")), firstOf({a.chapterTitle}, QStringLiteral("默认章节")),
+          firstOf({a.nodeTitle}, a.title)};
+}
+
+std::optional<base::Json> studioQuizContent(const NotebookStudioArtifact& a) {
+  if (a.content.isEmpty()) return std::nullopt;
+  base::Json j = base::Json::parse(a.content.toStdString(), nullptr, false);
+  if (j.is_discarded() || !j.is_array()) return std::nullopt;
+  return j;
+}
+
 int removeStudioArtifact(std::vector<NotebookStudioArtifact>& artifacts, const QString& id) {
   return static_cast<int>(std::erase_if(artifacts, [&](const NotebookStudioArtifact& a) { return a.id == id; }));
 }

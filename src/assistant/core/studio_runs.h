@@ -5,6 +5,7 @@
 // page owns the object and spawns the runs into its own scope, so closing it drops them.
 #include "assistant/core/notebook.h"
 #include "assistant/core/studio_content.h"
+#include "base/json.h"
 #include "base/task.h"
 
 #include <QDateTime>
@@ -42,6 +43,22 @@ QString studioRelativeTime(const QDateTime& createdAt, const QDateTime& now);
 QString studioArtifactSubtitle(const NotebookStudioArtifact& artifact, const QDateTime& now);
 // Removes every artifact with that id; answers how many went.
 int removeStudioArtifact(std::vector<NotebookStudioArtifact>& artifacts, const QString& id);
+
+// Where a quiz or card set artifact opens: the note place its questions or cards belong to.
+struct StudioOpenPlace {
+  QString book;
+  QString chapter;
+  QString node;
+};
+// A quiz: book, else the space's title, else the page's book, else "医学综合"; chapter, else
+// the page's chapter, else "默认章节"; node, else the title. Empty texts count as missing.
+StudioOpenPlace studioQuizPlace(const NotebookStudioArtifact& artifact, const std::optional<QString>& spaceTitle,
+                                const QString& pageBook, const QString& pageChapter);
+// A card set: book, else the space's title, else "医学综合"; chapter, else "默认章节"; node,
+// else the title.
+StudioOpenPlace studioFlashcardPlace(const NotebookStudioArtifact& artifact, const std::optional<QString>& spaceTitle);
+// The question list a quiz artifact carries itself: its content when that is a JSON array.
+std::optional<base::Json> studioQuizContent(const NotebookStudioArtifact& artifact);
 
 enum class StudioToast { Info, Success, Warning, Error };
 

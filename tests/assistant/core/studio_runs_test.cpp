@@ -103,6 +103,45 @@ TEST(StudioRules, RemovalTakesEveryLinkOfThatIdOnly) {
   }
 }
 
+TEST(StudioRules, WhereQuizzesAndCardSetsOpen) {
+  auto make = [](std::optional<QString> book, std::optional<QString> chapter, std::optional<QString> node) {
+    NotebookStudioArtifact a;
+    a.title = QStringLiteral("心衰测验");
+    a.bookTitle = std::move(book);
+    a.chapterTitle = std::move(chapter);
+    a.nodeTitle = std::move(node);
+    return a;
+  };
+  auto text = [](const StudioOpenPlace& p) -> QString { return p.book + u'/' + p.chapter + u'/' + p.node; };
+  const std::optional<QString> space = QStringLiteral("内科学");
+  struct Case {
+    NotebookStudioArtifact a;
+    std::optional<QString> space;
+    QString quiz, cards;
+  };
+  const Case cases[] = {
+      {make("外科学", "第一章", "休克"), space, "外科学/第一章/休克", "外科学/第一章/休克"},
+      {make(std::nullopt, std::nullopt, std::nullopt), space, "内科学/页章/心衰测验", "内科学/默认章节/心衰测验"},
+      {make(QString(), QString(), QString()), std::nullopt, "页书/页章/心衰测验", "医学综合/默认章节/心衰测验"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text(studioQuizPlace(c.a, c.space, QStringLiteral("页书"), QStringLiteral("页章"))), c.quiz);
+    EXPECT_EQ(text(studioFlashcardPlace(c.a, c.space)), c.cards);
+  }
+  EXPECT_EQ(text(studioQuizPlace(make(std::nullopt, std::nullopt, std::nullopt), std::nullopt, QString(), QString())),
+            QStringLiteral("医学综合/默认章节/心衰测验"));
+  NotebookStudioArtifact q;
+  q.content = QStringLiteral("[{\"q\":1},{\"q\":2}]");
+  ASSERT_TRUE(studioQuizContent(q));
+  EXPECT_EQ(studioQuizContent(q)->size(), 2u);
+  for (const char* bad : {"", "{}", "不是 JSON", "\"[]\""}) {
+    q.content = QString::fromUtf8(bad);
+    EXPECT_FALSE(studioQuizContent(q)) << bad;
+  }
+  q.content = QStringLiteral("[]");
+  EXPECT_EQ(studioQuizContent(q)->size(), 0u);  // empty: the caller tries the note next
+}
+
 TEST(StudioRules, KindsTable) {
   QStringList order;
   for (const StudioKind& k : studioActionKinds()) order << k.type + u'/' + k.label + u'/' + k.badge.value_or(QString());
