@@ -7,6 +7,7 @@
 #include "richtext/ui/rich_text_views.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ ArtifactViewer::ArtifactViewer(const NotebookStudioArtifact& artifact, std::func
     : QWidget(parent) {
   setObjectName(QStringLiteral("studioArtifactViewer"));
   setMaximumHeight(580);
-  setFixedWidth(680);
+  setMaximumWidth(680);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 14, 16, 14);
   auto* head = new QHBoxLayout;
@@ -92,12 +93,21 @@ ArtifactViewer::ArtifactViewer(const NotebookStudioArtifact& artifact, std::func
 
 kit::GlassDialogRoute* openArtifactViewer(QWidget* context, const NotebookStudioArtifact& artifact,
                                           std::function<void()> copied) {
-  return kit::openAppGlassDialog(context, [artifact, copied](kit::GlassDialogRoute& route) -> QWidget* {
-    QPointer<kit::GlassDialogRoute> r(&route);
-    return new ArtifactViewer(artifact, copied, [r] {
-      if (r) r->close();
-    });
-  });
+  // 680 wide where the window allows, else 20 from its sides.
+  const int room = context && context->window() ? context->window()->width() - 40 : 680;
+  kit::GlassDialogOptions options;
+  options.maxWidth = std::clamp(room, 200, 680);
+  return kit::openAppGlassDialog(
+      context,
+      [artifact, copied, width = *options.maxWidth](kit::GlassDialogRoute& route) -> QWidget* {
+        QPointer<kit::GlassDialogRoute> r(&route);
+        auto* viewer = new ArtifactViewer(artifact, copied, [r] {
+          if (r) r->close();
+        });
+        viewer->setMinimumWidth(width);
+        return viewer;
+      },
+      options);
 }
 
 }  // namespace hz::assistant

@@ -235,6 +235,26 @@ TEST_F(StudioPaneUi, ClosingThePaneCancelsItsRun) {
   EXPECT_TRUE(opened.isEmpty());
 }
 
+TEST_F(StudioPaneUi, AReportOpensInTheGlassViewerOverTheWindow) {
+  makePane(true);
+  activate({artifact("r", "report", true, 5, QStringLiteral("# 心衰\n\n- 利尿"))});
+  pane->openRow(QStringLiteral("r"));
+  ArtifactViewer* viewer = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    viewer = host->window()->findChild<ArtifactViewer*>();
+    return viewer != nullptr;
+  }));
+  EXPECT_EQ(viewer->body()->content(), QStringLiteral("# 心衰\n\n- 利尿"));
+  EXPECT_LE(viewer->width(), 680);
+  viewer->copyButton()->click();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("# 心衰\n\n- 利尿"));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已复制内容到剪贴板")));
+  QPointer<ArtifactViewer> alive(viewer);
+  viewer->footerClose()->click();
+  EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
+  EXPECT_FALSE(store->find(QStringLiteral("nb1"))->artifacts.front().isUnread);
+}
+
 TEST_F(StudioPaneUi, TheViewerShowsTheMarkdownAndCopiesIt) {
   int copied = 0, closed = 0;
   const auto a = artifact("t", "datatable", false, 1, QStringLiteral("| 病 | 药 |\n| --- | --- |\n| 心衰 | 利尿剂 |"));
