@@ -10,6 +10,7 @@
 #include "assistant/ui/model_menu.h"
 #include "assistant/ui/note_navigator.h"
 #include "assistant/ui/skill_mention_popup.h"
+#include "assistant/ui/studio_pane_wiring.h"
 #include "assistant/ui/tovik_page.h"
 #include "assistant/ui/workspace_pane_wiring.h"
 #include "assistant/ui/workspace_top_bar.h"
@@ -61,6 +62,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     // The left pane: the chat history over the active space's sources.
     d.buildHistoryList = [engine = &e, ui = &w](TovikPage& page, QWidget* parent) -> QWidget* {
       return buildWorkspaceLeftPane(*engine, *ui, page, parent);
+    };
+    // The right pane: the studio of the active space.
+    d.buildStudioPane = [engine = &e, ui = &w](TovikPage& page, QWidget* parent) -> QWidget* {
+      return buildWorkspaceStudioPane(*engine, *ui, page, parent);
     };
     d.buildDrawerContent = [commands = d.commands](TovikPage& page, QWidget* parent) -> QWidget* {
       return makeChatHistoryList(page.chat(), page.args().onCloseDrawer, commands, parent);

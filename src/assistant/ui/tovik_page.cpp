@@ -194,6 +194,14 @@ TovikPage::TovikPage(TovikPageArgs args, TovikPageDeps deps, QWidget* parent)
   panel_ = new ChatPanel(body_);
   studioPane_ = new PaneCard(body_);
   studioPane_->setObjectName(QStringLiteral("tovikStudioPane"));
+  if (deps_.buildStudioPane) {
+    if (QWidget* studio = deps_.buildStudioPane(*this, studioPane_)) {
+      auto* studioColumn = new QVBoxLayout(studioPane_);
+      studioColumn->setContentsMargins(0, 0, 0, 0);
+      studioColumn->addWidget(studio);
+      rightCollapsed_ = false;
+    }
+  }
   leftSplitter_ = new PaneSplitter([this](double dx) { dragLeftSplitter(dx); }, [this] { endSplitterDrag(); }, body_);
   leftSplitter_->setObjectName(QStringLiteral("tovikLeftSplitter"));
   rightSplitter_ = new PaneSplitter([this](double dx) { dragRightSplitter(dx); }, [this] { endSplitterDrag(); }, body_);

@@ -72,6 +72,8 @@ struct TovikPageDeps {
 
   // Slots of other parts; each may stay empty.
   std::function<QWidget*(TovikPage& page, QWidget* parent)> buildHistoryList;  // the left pane's list
+  // The studio pane's content; with it the right pane starts expanded.
+  std::function<QWidget*(TovikPage& page, QWidget* parent)> buildStudioPane;
   std::function<QWidget*(TovikPage& page, QWidget* parent)> buildDrawerContent;
   std::function<QWidget*(TovikPage& page, QWidget* parent)> buildModelPill;
   // The workspace's top bar (subject spaces, all-subjects mode, settings); none: the page's
@@ -183,7 +185,7 @@ class TovikPage : public QWidget, public seams::HomeTabPage {
   double leftWidth_ = kDefaultLeftWidth;
   double rightWidth_ = kDefaultRightWidth;
   bool leftCollapsed_ = false;
-  bool rightCollapsed_ = true;  // the studio pane is not built yet
+  bool rightCollapsed_ = true;  // expanded once a studio pane is built
   int narrowTab_ = 1;
   bool draggingLeft_ = false;
   bool draggingRight_ = false;

@@ -1,0 +1,19 @@
+#pragma once
+
+// The assistant page's studio pane from a window's services.
+class QWidget;
+
+namespace hz::engine {
+class Engine;
+namespace ui { class WindowUi; }
+}  // namespace hz::engine
+
+namespace hz::assistant {
+
+class TovikPage;
+class StudioPane;
+
+// What the page's studio slot builds; none when the window has no notebook store.
+QWidget* buildWorkspaceStudioPane(engine::Engine& engine, engine::ui::WindowUi& ui, TovikPage& page, QWidget* parent);
+
+}  // namespace hz::assistant

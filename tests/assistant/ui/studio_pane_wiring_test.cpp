@@ -1,0 +1,62 @@
+// The 芮可 tab as a window builds it: its right pane holds the studio, shown from the start,
+// over the page's active space, and the generators are commands of the window's registry.
+#include "ai/core/ai_area.h"
+#include "assistant/core/assistant_area.h"
+#include "assistant/core/assistant_chat.h"
+#include "assistant/ui/assistant_ui.h"
+#include "assistant/ui/studio_pane.h"
+#include "assistant/ui/tovik_page.h"
+#include "assistant/core/studio_runs.h"
+#include <QLabel>
+#include "engine/command_registry.h"
+#include "engine/engine.h"
+#include "engine/process.h"
+#include "engine/ui/window_ui.h"
+#include "platform/preference_store.h"
+#include "seams/ui/home_seams.h"
+#include "support/forward_messenger.h"
+#include "support/test_env.h"
+#include "support/unwired_kit.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace hz::assistant {
+namespace {
+
+TEST(StudioPaneWiring, TheTabsRightPaneHoldsTheStudioExpanded) {
+  QTemporaryDir dir;
+  engine::Process::Options o;
+  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
+  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+  engine::Process process(o);
+  channel::MessengerPair pair;
+  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  seams::declareUiSeams(e.services());
+  hz::test::declareKitUnwired(e.services());
+  ai::registerCore(e);
+  registerCore(e);
+  engine::ui::WindowUi ui(e);
+  registerUi(e, ui);
+
+  std::unique_ptr<QWidget> widget(ui.createPage(engine::ui::pages::kAssistantTab));
+  auto* page = qobject_cast<TovikPage*>(widget.get());
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(page->rightPanelCollapsed());
+  auto* studio = page->studioPane()->findChild<StudioPane*>();
+  ASSERT_NE(studio, nullptr);
+  // The page's subject spaces load as it starts: a new account gets its one space.
+  EXPECT_TRUE(hz::test::waitUntil([&] { return studio->heading()->text() == QStringLiteral("🔗 医学综合成果超链接 (0)"); }))
+      << studio->heading()->text().toStdString();
+  auto& registry = e.get<engine::CommandRegistry>();
+  for (const StudioKind& k : studioActionKinds()) {
+    EXPECT_NE(registry.find(studio->commands().id(), studio_commands::generate(k.type)), nullptr) << k.type.toStdString();
+    EXPECT_TRUE(studio->commands().isEnabled(studio_commands::generate(k.type))) << k.type.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace hz::assistant
