@@ -154,9 +154,11 @@ void StudioRuns::setLabel(const QString& label) {
 base::Task<QString> StudioRuns::prepareStudioText(Notebook space) {
   const QString remembered = label_;
   if (!deps_.prepare) throw std::runtime_error("资料整理不可用");
-  const StudioPrepared prepared = co_await deps_.prepare(std::move(space), [this](int done, int total) {
+  // Held by name: GCC 12 destroys a capturing temporary of a co_await expression twice.
+  const std::function<void(int, int)> progress = [this](int done, int total) {
     setLabel(QStringLiteral("整理资料 %1/%2").arg(done).arg(total));
-  });
+  };
+  const StudioPrepared prepared = co_await deps_.prepare(std::move(space), progress);
   setLabel(remembered);
   if (prepared.condensed)
     toast(StudioToast::Info, QStringLiteral("所选资料约 %1 万字，已分段整理成要点后生成")
@@ -215,7 +217,7 @@ base::Task<std::optional<NotebookStudioArtifact>> StudioRuns::generateText(QStri
     // Stored into the list as it stands now, so a change made meanwhile is kept.
     bool found = false;
     const QString spaceId = space->id;
-    std::vector<Notebook> notebooks = co_await deps_.store->modify([&](std::vector<Notebook>& list) {
+    const NotebookChange change = [&](std::vector<Notebook>& list) {
       for (Notebook& n : list)
         if (n.id == spaceId) {
           n.artifacts.insert(n.artifacts.begin(), artifact);
@@ -223,7 +225,8 @@ base::Task<std::optional<NotebookStudioArtifact>> StudioRuns::generateText(QStri
           found = true;
         }
       return found;
-    });
+    };
+    std::vector<Notebook> notebooks = co_await deps_.store->modify(change);
     if (!found) throw std::runtime_error("学习空间已不存在");
     notebooks = co_await deps_.store->loadNotebooks();
     Notebook stored = *space;

@@ -317,7 +317,7 @@ base::Task<> StudioPane::openArtifact(NotebookStudioArtifact artifact) {
     artifact.isUnread = false;
     const QString spaceId = deps_.chat->activeNotebook()->id;
     const QString id = artifact.id;
-    std::vector<Notebook> list = co_await deps_.store->modify([&](std::vector<Notebook>& all) {
+    const NotebookChange change = [&](std::vector<Notebook>& all) {
       bool changed = false;
       for (Notebook& n : all)
         if (n.id == spaceId)
@@ -327,7 +327,8 @@ base::Task<> StudioPane::openArtifact(NotebookStudioArtifact artifact) {
               changed = true;
             }
       return changed;
-    });
+    };
+    std::vector<Notebook> list = co_await deps_.store->modify(change);
     for (const Notebook& n : list)
       if (n.id == spaceId) deps_.chat->setActiveNotebook(n);
     deps_.chat->setNotebooks(std::move(list));
@@ -349,12 +350,13 @@ base::Task<> StudioPane::openArtifact(NotebookStudioArtifact artifact) {
 
 base::Task<> StudioPane::removeArtifact(QString artifactId) {
   const QString spaceId = deps_.chat->activeNotebook()->id;
-  std::vector<Notebook> list = co_await deps_.store->modify([&](std::vector<Notebook>& all) {
+  const NotebookChange change = [&](std::vector<Notebook>& all) {
     int removed = 0;
     for (Notebook& n : all)
       if (n.id == spaceId) removed += removeStudioArtifact(n.artifacts, artifactId);
     return removed > 0;
-  });
+  };
+  std::vector<Notebook> list = co_await deps_.store->modify(change);
   for (const Notebook& n : list)
     if (n.id == spaceId) deps_.chat->setActiveNotebook(n);
   deps_.chat->setNotebooks(std::move(list));
