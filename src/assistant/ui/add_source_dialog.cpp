@@ -268,6 +268,11 @@ base::Task<> showPasteTextSourceDialog(QWidget* context, WorkspaceSources& sourc
 
 // ---- Mind maps ----
 
+void MindMapPicker::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  kit::paintDialogCard(p, this, 20);
+}
+
 MindMapPicker::MindMapPicker(std::vector<base::Json> candidates, QString spaceTitle, WorkspaceSources& sources,
                              QWidget* parent)
     : QWidget(parent), candidates_(std::move(candidates)), sources_(sources) {

@@ -72,6 +72,10 @@ class MindMapPicker : public QWidget {
   void addRequested();
   void cancelRequested();
 
+ protected:
+  // The picker is the dialog's whole panel: it draws the card itself.
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void rebuild();
 
