@@ -3,6 +3,7 @@
 #include "assistant/core/assistant_chat.h"
 
 #include "assistant/core/notebook_store.h"
+#include "assistant/core/quiz_sets.h"
 #include "base/log.h"
 #include "notes/core/storage_service.h"
 #include "quiz/core/list_merge.h"
@@ -149,20 +150,7 @@ base::Task<> AssistantChat::followUpQuiz(quint64 answerSerial, QString sessionId
     }
 
     const int count = static_cast<int>(merged.size());
-    if (set) {
-      deps_.quizBank->updateCollectionCount(set->id, count);
-    } else {
-      quiz::AiCollection c;
-      c.id = collectionId;
-      c.type = quiz::kSetQuiz;
-      c.name = kQuizNode;
-      c.bookTitle = subject;
-      c.chapterTitle = kQuizChapter;
-      c.nodeTitle = kQuizNode;
-      c.count = count;
-      c.createdAt = nowMs;
-      deps_.quizBank->insertCollection(c);
-    }
+    recordQuizSet(*deps_.quizBank, set, collectionId, subject, kQuizChapter, kQuizNode, count, nowMs);
 
     co_await saveOrUpdateQuizHyperlink(merged, kQuizChapter, collectionId, kQuizNode, subject, true);
 

@@ -307,11 +307,7 @@ base::Task<std::optional<NotebookSourceItem>> NotebookSources::ingestFileSteps(C
     return s.title == title && s.fileType == fileType;
   };
   const Plan p = co_await plan(notebookId, title, sourceId, same);
-  struct Reservation {
-    NotebookSources* self;
-    const Plan& plan;
-    ~Reservation() { self->release(plan); }
-  } reservation{this, p};
+  const Reservation reservation{this, p};
 
   static const QRegularExpression plainExtension(QStringLiteral("^[a-z0-9]{1,16}$"));
   const QString copy =
@@ -383,11 +379,7 @@ base::Task<std::optional<NotebookSourceItem>> NotebookSources::ingestText(Consen
   };
   const QString id = newId();
   const Plan p = co_await plan(notebookId, wanted, id, same);
-  struct Reservation {
-    NotebookSources* self;
-    const Plan& plan;
-    ~Reservation() { self->release(plan); }
-  } reservation{this, p};
+  const Reservation reservation{this, p};
 
   const QString textPath = QDir(p.folder).filePath(id + QStringLiteral(".txt"));
   writeText(textPath, text);
@@ -422,11 +414,7 @@ base::Task<std::optional<NotebookSourceItem>> NotebookSources::ingestMindMapNote
   };
   const QString id = newId();
   const Plan p = co_await plan(notebookId, title, id, same);
-  struct Reservation {
-    NotebookSources* self;
-    const Plan& plan;
-    ~Reservation() { self->release(plan); }
-  } reservation{this, p};
+  const Reservation reservation{this, p};
 
   const QString textPath = QDir(p.folder).filePath(id + QStringLiteral(".txt"));
   writeText(textPath, text);

@@ -100,6 +100,12 @@ class NotebookSources {
   // counter when a different source holds it); reserves that title until `release`.
   base::Task<Plan> plan(QString notebookId, QString title, QString newId, SamePredicate same);
   void release(const Plan& plan);
+  // Holds a planned title until the ingestion ends, however it ends.
+  struct Reservation {
+    NotebookSources* self;
+    const Plan& plan;
+    ~Reservation() { self->release(plan); }
+  };
   // Stores the chunks under the title, dropping those of the replaced sources.
   int storeChunks(const Plan& plan, const QString& text);
   base::Task<> addToNotebook(const Plan& plan, NotebookSourceItem item, SamePredicate same);

@@ -1,6 +1,7 @@
 #include "assistant/core/studio_cards_quiz.h"
 
 #include "assistant/core/notebook_store.h"
+#include "assistant/core/quiz_sets.h"
 #include "base/describe_exception.h"
 #include "flashcards/core/card_syntax.h"
 #include "flashcards/core/flashcard_service.h"
@@ -341,20 +342,7 @@ base::Task<StudioRunOutcome> StudioCardsQuiz::generateQuiz(int count, Notebook s
     co_await deps_.notes->mergeSaveContent(subject, chapter, setTitle, std::move(patch));
 
     const int total = static_cast<int>(merged.size());
-    if (set) {
-      deps_.quizBank->updateCollectionCount(set->id, total);
-    } else {
-      quiz::AiCollection c;
-      c.id = collectionId;
-      c.type = quiz::kSetQuiz;
-      c.name = setTitle;
-      c.bookTitle = subject;
-      c.chapterTitle = chapter;
-      c.nodeTitle = setTitle;
-      c.count = total;
-      c.createdAt = nowMs;
-      deps_.quizBank->insertCollection(c);
-    }
+    recordQuizSet(*deps_.quizBank, set, collectionId, subject, chapter, setTitle, total, nowMs);
     out.questions = merged;
     if (!deps_.saveQuizLink) throw std::runtime_error("无法写入学习空间链接");
     co_await deps_.saveQuizLink(merged, chapter, collectionId, setTitle, subject);
