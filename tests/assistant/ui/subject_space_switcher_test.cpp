@@ -2,6 +2,7 @@
 // where it opens, and each action through its glass dialog into the spaces.
 #include "assistant/ui/spaces_world.h"
 #include "assistant/ui/subject_space_switcher.h"
+#include "kit/ui/fit_text.h"
 #include "kit/ui/glass_text_field.h"
 
 #include <QLabel>
