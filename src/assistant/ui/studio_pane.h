@@ -108,6 +108,9 @@ class StudioPane : public QWidget {
   // Marks the artifact read (saved), then shows it where its kind opens.
   base::Task<> openArtifact(NotebookStudioArtifact artifact);
 
+  // Runs work (a quiz or flashcard flow) in the pane's scope: it ends before the runs go.
+  void spawn(base::Task<> task) { scope_.spawn(std::move(task), this); }
+
  Q_SIGNALS:
   // After an artifact was opened (the viewer shown or the quiz/card flow called).
   void artifactOpened(const QString& id);

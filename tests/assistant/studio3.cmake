@@ -1,0 +1,3 @@
+# studio3 tests.
+# The studio's 闪卡 and 测验 dialog driven offscreen.
+hz_test(assistant_studio3_ui_test UI SOURCES ui/studio_set_dialog_test.cpp LIBS hz_assistant_ui LABELS ui)
