@@ -68,7 +68,10 @@ base::Task<> runStudioSetFlow(std::shared_ptr<StudioFlows> f, bool forQuiz) {
   AssistantChat& chat = f->page->chat();
   auto* store = providedService<NotebookStore>(*f->engine);
   const std::optional<Notebook> active = chat.activeNotebook();
-  Notebook space = active ? *active : co_await store->getOrCreateDefaultWorkspaceNotebook();
+  // No co_await inside a conditional: GCC 12 destroys its temporaries twice.
+  Notebook space;
+  if (active) space = *active;
+  else space = co_await store->getOrCreateDefaultWorkspaceNotebook();
   if (!f->page || !f->pane) co_return;
   const std::vector<NotebookSourceItem> selected = f->page->chat().selectedSources();
   if (selected.empty()) {
@@ -80,8 +83,8 @@ base::Task<> runStudioSetFlow(std::shared_ptr<StudioFlows> f, bool forQuiz) {
   StudioSetDialogRequest req;
   req.forQuiz = forQuiz;
   for (const NotebookSourceItem& s : selected) req.selectedTitles << s.title;
-  req.subjects = co_await f->runner->collectAvailableSubjects(active, f->page ? f->page->chat().notebooks()
-                                                                              : std::vector<Notebook>{}, selected);
+  std::vector<Notebook> spaces = f->page->chat().notebooks();
+  req.subjects = co_await f->runner->collectAvailableSubjects(active, std::move(spaces), selected);
   req.defaultSubject = StudioCardsQuiz::defaultSubject(active, selected, req.subjects);
   req.defaultSetTitle = StudioCardsQuiz::defaultSetTitle(selected, forQuiz);
   if (!f->pane) co_return;
