@@ -186,7 +186,7 @@ QWidget* buildWorkspaceStudioPane(engine::Engine& engine, engine::ui::WindowUi& 
   engine::Engine* e = &engine;
   d.requestConsent = [e, context](QString feature) -> base::Task<bool> {
     if (!context) co_return false;
-    co_return co_await accounts::showAiAuthorizationDialog(*e, context.data(), std::move(feature));
+    co_return co_await accounts::checkOrRequestPermission(*e, context.data(), std::move(feature));
   };
   d.textAi = [e](QString prompt, QString system, QString model) {
     return askStudioAi(e, std::move(prompt), std::move(system), std::move(model));
