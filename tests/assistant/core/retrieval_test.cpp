@@ -192,7 +192,7 @@ TEST(TextbookLibrarySearch, ScoresTokensByNonOverlappingOccurrences) {
   Library lib;
   // Equal lengths, one paragraph each: the per-book score order shows in the result.
   const QString filler = QStringLiteral("的");
-  auto para = [&](const QString& core) { return core + repeated(filler, 260 - core.size()); };
+  auto para = [&](const QString& core) -> QString { return core + repeated(filler, 260 - static_cast<int>(core.size())); };
   const QString once = para(QStringLiteral("心衰")), thrice = para(QStringLiteral("心衰心衰心衰")),
                 overlap = para(QStringLiteral("衰衰衰衰衰")), two = para(QStringLiteral("心衰衰衰")), none = para(QStringLiteral("其他"));
   lib.write(QStringLiteral("内科学"), QStringList{once, thrice, overlap, two, none}.join(QStringLiteral("\n\n")));
