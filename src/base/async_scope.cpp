@@ -1,5 +1,6 @@
 
 #include "base/async_scope.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 
 #include <algorithm>
@@ -47,6 +48,12 @@ std::coroutine_handle<> PromiseBase::finishFrame(PromiseBase& promise, std::coro
 }
 
 }  // namespace detail
+
+AsyncScope::ErrorHandler AsyncScope::loggingAs(QString tag) {
+  return [tag = std::move(tag)](std::exception_ptr e) {
+    if (e) logLine(tag + describeException(e));
+  };
+}
 
 AsyncScope::AsyncScope(ErrorHandler onError) : state_(std::make_shared<detail::ScopeState>()) {
   state_->onError = std::move(onError);

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <exception>
 #include <functional>
@@ -42,6 +43,8 @@ struct ScopeState {
 class AsyncScope {
  public:
   using ErrorHandler = std::function<void(std::exception_ptr)>;
+  // Writes a failed task's error to the debug log, after `tag` (such as "[StudioPane] ").
+  static ErrorHandler loggingAs(QString tag);
 
   explicit AsyncScope(ErrorHandler onError = {});
   ~AsyncScope();

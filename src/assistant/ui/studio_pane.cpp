@@ -113,14 +113,7 @@ void StudioArtifactRow::mouseReleaseEvent(QMouseEvent* e) {
 // ---- StudioPane ----
 
 StudioPane::StudioPane(StudioPaneDeps deps, QWidget* parent)
-    : QWidget(parent), deps_(std::move(deps)), scope_([](std::exception_ptr e) {
-        try {
-          if (e) std::rethrow_exception(e);
-        } catch (const std::exception& x) {
-          base::logLine(QStringLiteral("[StudioPane] ") + QString::fromUtf8(x.what()));
-        } catch (...) {
-        }
-      }) {
+    : QWidget(parent), deps_(std::move(deps)), scope_(base::AsyncScope::loggingAs(QStringLiteral("[StudioPane] "))) {
   setObjectName(QStringLiteral("studioPane"));
   AssistantChat* chat = deps_.chat;
   StudioRunsDeps r;

@@ -150,15 +150,7 @@ TovikPage::TovikPage(TovikPageArgs args, TovikPageDeps deps, QWidget* parent)
     : QWidget(parent),
       args_(std::move(args)),
       deps_(std::move(deps)),
-      scope_(std::make_unique<base::AsyncScope>([](std::exception_ptr e) {
-        try {
-          if (e) std::rethrow_exception(e);
-        } catch (const std::exception& x) {
-          logPage(QString::fromUtf8(x.what()));
-        } catch (...) {
-          logPage(QStringLiteral("unknown failure"));
-        }
-      })) {
+      scope_(std::make_unique<base::AsyncScope>(base::AsyncScope::loggingAs(QStringLiteral("[TovikPage] ")))) {
   setObjectName(QStringLiteral("tovikPage"));
   if (deps_.prefs) {
     leftWidth_ = std::clamp(deps_.prefs->getDouble(kPrefLeftWidth).value_or(kDefaultLeftWidth), kMinLeftWidth, kMaxLeftWidth);

@@ -346,14 +346,7 @@ QStringList SourcePreview::actionLabels() const {
 // ---- WorkspaceLeftPane ----
 
 WorkspaceLeftPane::WorkspaceLeftPane(WorkspacePaneDeps deps, QWidget* parent)
-    : QWidget(parent), deps_(std::move(deps)), scope_([](std::exception_ptr e) {
-        try {
-          if (e) std::rethrow_exception(e);
-        } catch (const std::exception& x) {
-          base::logLine(QStringLiteral("[WorkspaceLeftPane] ") + QString::fromUtf8(x.what()));
-        } catch (...) {
-        }
-      }) {
+    : QWidget(parent), deps_(std::move(deps)), scope_(base::AsyncScope::loggingAs(QStringLiteral("[WorkspaceLeftPane] "))) {
   setObjectName(QStringLiteral("workspaceLeftPane"));
   split_ = wp::storedSplit(deps_.prefs ? deps_.prefs->getDouble(wp::kPrefSplit) : std::nullopt);
   buildCommands(deps_.commands);
