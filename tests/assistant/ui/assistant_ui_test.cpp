@@ -16,6 +16,7 @@
 #include "platform/preference_store.h"
 #include "seams/ui/home_seams.h"
 #include "support/forward_messenger.h"
+#include "assistant/ui/assistant_tab_world.h"
 #include "support/test_env.h"
 #include "support/unwired_kit.h"
 
@@ -29,19 +30,9 @@ namespace hz::assistant {
 namespace {
 
 TEST(AssistantUiTest, TheTabPageIsTheAssistantPageOverTheWindowsChat) {
-  QTemporaryDir dir;
-  engine::Process::Options o;
-  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
-  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
-  engine::Process process(o);
-  channel::MessengerPair pair;
-  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  seams::declareUiSeams(e.services());
-  hz::test::declareKitUnwired(e.services());
-  ai::registerCore(e);
-  registerCore(e);
-  engine::ui::WindowUi ui(e);
-  registerUi(e, ui);
+  test::AssistantTabWorld world;
+  engine::Engine& e = *world.e;
+  engine::ui::WindowUi& ui = *world.ui;
   ASSERT_TRUE(ui.hasPage(engine::ui::pages::kAssistantTab));
 
   e.preferences().setDouble(TovikPage::kPrefLeftWidth, 420);

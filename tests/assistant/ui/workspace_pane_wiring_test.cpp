@@ -19,6 +19,7 @@
 #include "platform/preference_store.h"
 #include "seams/ui/home_seams.h"
 #include "support/forward_messenger.h"
+#include "assistant/ui/assistant_tab_world.h"
 #include "support/test_env.h"
 #include "support/unwired_kit.h"
 
@@ -34,19 +35,9 @@ namespace hz::assistant {
 namespace {
 
 TEST(WorkspacePaneWiring, TheTabsLeftPaneHoldsHistoryAndSources) {
-  QTemporaryDir dir;
-  engine::Process::Options o;
-  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
-  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
-  engine::Process process(o);
-  channel::MessengerPair pair;
-  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  seams::declareUiSeams(e.services());
-  hz::test::declareKitUnwired(e.services());
-  ai::registerCore(e);
-  registerCore(e);
-  engine::ui::WindowUi ui(e);
-  registerUi(e, ui);
+  test::AssistantTabWorld world;
+  engine::Engine& e = *world.e;
+  engine::ui::WindowUi& ui = *world.ui;
   e.preferences().setDouble(QStringLiteral("tovik_left_panel_split"), 0.95);
 
   std::unique_ptr<QWidget> widget(ui.createPage(engine::ui::pages::kAssistantTab));
