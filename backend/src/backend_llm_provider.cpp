@@ -215,6 +215,36 @@ std::string studioCards(const std::string& user) {
   return cards.dump(2);
 }
 
+// The studio's data tables: one Markdown table with a row per source of the material
+// ("=== 资料：<title> ===") and its count of non-empty lines.
+std::string studioTable(const std::string& user) {
+  static const std::string kOpen = "=== 资料：";
+  std::string rows;
+  size_t pos = 0;
+  std::string title;
+  int lines = 0;
+  auto flush = [&] {
+    if (!title.empty()) rows += "| " + title + " | " + std::to_string(lines) + " |\n";
+  };
+  while (pos < user.size()) {
+    auto eol = user.find('\n', pos);
+    if (eol == std::string::npos) eol = user.size();
+    const std::string line = trim(user.substr(pos, eol - pos));
+    pos = eol + 1;
+    if (line.rfind(kOpen, 0) == 0) {
+      flush();
+      const auto end = line.find(" ===", kOpen.size());
+      title = line.substr(kOpen.size(), end == std::string::npos ? std::string::npos : end - kOpen.size());
+      lines = 0;
+    } else if (!line.empty() && !title.empty()) {
+      ++lines;
+    }
+  }
+  flush();
+  if (rows.empty()) rows = "| 资料 | 0 |\n";
+  return "## 资料对比\n\n| 资料 | 段落数 |\n| --- | --- |\n" + rows;
+}
+
 std::string exam(const std::string& user) {
   const int k = std::clamp(numberAfter(user, "系统原创命制 ", 10), 1, 50);
   std::string subject = between(user, "为「", "」");
@@ -357,6 +387,8 @@ class StandInProvider : public LlmProvider {
                                                                   ? user.size()
                                                                   : user.find("【损坏的JSON】：\n") + std::string("【损坏的JSON】：\n").size()));
       content = salvageJson(trim(broken));
+    } else if (user.find("Markdown 鉴别对比数据表格") != std::string::npos) {
+      content = studioTable(user);
     } else {
       content = "收到：" + user;
     }

@@ -2,6 +2,7 @@
 
 #include "assistant/core/studio_runs.h"
 #include "kit/core/app_colors.h"
+#include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 #include "richtext/ui/rich_text_views.h"
@@ -12,8 +13,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,7 +43,8 @@ ArtifactViewer::ArtifactViewer(const NotebookStudioArtifact& artifact, std::func
   setMaximumHeight(580);
   setMaximumWidth(680);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 14, 16, 14);
+  column->setContentsMargins(22, 20, 22, 20);
+  column->setSpacing(14);
   auto* head = new QHBoxLayout;
   auto* tile = new QLabel(studioKindGlyph(artifact.type), this);
   tile->setAlignment(Qt::AlignCenter);
@@ -52,9 +54,7 @@ ArtifactViewer::ArtifactViewer(const NotebookStudioArtifact& artifact, std::func
   tint.setAlphaF(0.14);
   tile->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(tint.name(QColor::HexArgb)));
   head->addWidget(tile);
-  title_ = new QLabel(artifact.title, this);
-  title_->setWordWrap(true);
-  title_->setStyleSheet(QStringLiteral("font-weight:700;"));
+  title_ = new kit::AdaptiveTitleText(artifact.title, 16.5, 700, 2, 0.8, this);
   head->addWidget(title_, 1);
   copy_ = new QToolButton(this);
   copy_->setText(QStringLiteral("⧉"));
@@ -72,11 +72,10 @@ ArtifactViewer::ArtifactViewer(const NotebookStudioArtifact& artifact, std::func
   scroll->setWidget(body_);
   column->addWidget(scroll, 1);
 
-  footer_ = new QPushButton(QStringLiteral("关闭"), this);
-  auto* foot = new QHBoxLayout;
-  foot->addStretch(1);
-  foot->addWidget(footer_);
-  column->addLayout(foot);
+  footer_ = new kit::AppGlassDialogAction(QStringLiteral("关闭"), [close] {
+    if (close) close();
+  }, false, false, this);
+  column->addWidget(footer_);
 
   const QString content = artifact.content;
   connect(copy_, &QToolButton::clicked, this, [content, copied] {
@@ -86,9 +85,11 @@ ArtifactViewer::ArtifactViewer(const NotebookStudioArtifact& artifact, std::func
   connect(closeX_, &QToolButton::clicked, this, [close] {
     if (close) close();
   });
-  connect(footer_, &QPushButton::clicked, this, [close] {
-    if (close) close();
-  });
+}
+
+void ArtifactViewer::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  kit::paintDialogCard(p, this, 20);
 }
 
 kit::GlassDialogRoute* openArtifactViewer(QWidget* context, const NotebookStudioArtifact& artifact,

@@ -9,11 +9,10 @@
 
 #include <functional>
 
-class QLabel;
 class QToolButton;
-class QPushButton;
+class QAbstractButton;
 
-namespace hz::kit { class GlassDialogRoute; }
+namespace hz::kit { class AdaptiveTitleText; class GlassDialogRoute; }
 namespace hz::richtext { class ColoredMarkdownBody; }
 
 namespace hz::assistant {
@@ -31,17 +30,20 @@ class ArtifactViewer : public QWidget {
   ArtifactViewer(const NotebookStudioArtifact& artifact, std::function<void()> copied, std::function<void()> close,
                  QWidget* parent = nullptr);
 
-  QLabel* title() const { return title_; }
+  kit::AdaptiveTitleText* title() const { return title_; }
   QToolButton* copyButton() const { return copy_; }
   QToolButton* closeButton() const { return closeX_; }
-  QPushButton* footerClose() const { return footer_; }
+  QAbstractButton* footerClose() const { return footer_; }
   richtext::ColoredMarkdownBody* body() const { return body_; }
 
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
  private:
-  QLabel* title_ = nullptr;
+  kit::AdaptiveTitleText* title_ = nullptr;
   QToolButton* copy_ = nullptr;
   QToolButton* closeX_ = nullptr;
-  QPushButton* footer_ = nullptr;
+  QAbstractButton* footer_ = nullptr;
   richtext::ColoredMarkdownBody* body_ = nullptr;
 };
 

@@ -264,8 +264,13 @@ TEST_F(StudioRunsStandIn, EachKindSendsItsPromptAndStoresTheReplyFirst) {
     EXPECT_EQ(first.type, type);
     EXPECT_EQ(first.bookTitle, QStringLiteral("内科学"));
     EXPECT_FALSE(first.refId || first.chapterTitle || first.nodeTitle);
-    // The stand-in echoes the prompt; the stored reply is trimmed.
-    EXPECT_EQ(first.content, QString(QStringLiteral("收到：") + prompts[0]).trimmed());
+    // The stand-in echoes the prompt, or answers the table ask with a table; the stored
+    // reply is trimmed.
+    if (type == u"datatable")
+      EXPECT_EQ(first.content, QStringLiteral("## 资料对比\n\n| 资料 | 段落数 |\n| --- | --- |\n"
+                                              "| 心力衰竭.pdf | 1 |\n| 第二份.txt | 1 |"));
+    else
+      EXPECT_EQ(first.content, QString(QStringLiteral("收到：") + prompts[0]).trimmed());
     EXPECT_EQ(first.sourceCount, 2);
     EXPECT_TRUE(first.isUnread);
     EXPECT_EQ(QUuid::fromString(first.id).version(), QUuid::Random);
