@@ -288,6 +288,7 @@ MindMapPicker::MindMapPicker(std::vector<base::Json> candidates, QString spaceTi
   header->addWidget(title_, 1);
   refresh_ = new QPushButton(QStringLiteral("刷新云空间"), this);
   refresh_->setObjectName(QStringLiteral("pickerRefresh"));
+  kit::useTintedPill(refresh_, kit::colorsFor(this).primary());
   connect(refresh_, &QPushButton::clicked, this, [this] {
     if (syncing_) return;
     sources_.run([](QPointer<MindMapPicker> self) -> base::Task<> {
@@ -331,14 +332,12 @@ MindMapPicker::MindMapPicker(std::vector<base::Json> candidates, QString spaceTi
   column->addWidget(empty_);
 
   auto* actions = new QHBoxLayout;
-  cancel_ = new QPushButton(QStringLiteral("取消"), this);
+  cancel_ = new kit::AppGlassDialogAction(QStringLiteral("取消"), [this] { Q_EMIT cancelRequested(); }, false, false, this);
   cancel_->setObjectName(QStringLiteral("pickerCancel"));
-  connect(cancel_, &QPushButton::clicked, this, &MindMapPicker::cancelRequested);
-  add_ = new QPushButton(this);
-  add_->setObjectName(QStringLiteral("pickerAdd"));
-  connect(add_, &QPushButton::clicked, this, [this] {
+  add_ = new kit::AppGlassDialogAction(QString(), [this] {
     if (!selected_.isEmpty()) Q_EMIT addRequested();
-  });
+  }, true, false, this);
+  add_->setObjectName(QStringLiteral("pickerAdd"));
   actions->addWidget(cancel_, 1);
   actions->addWidget(add_, 1);
   column->addLayout(actions);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLabel;
+class QAbstractButton;
 class QPushButton;
 class QVBoxLayout;
 
@@ -64,8 +65,8 @@ class MindMapPicker : public QWidget {
   QLabel* emptyLabel() const { return empty_; }
   kit::AppGlassTextField* searchField() const { return search_; }
   QPushButton* refreshButton() const { return refresh_; }
-  QPushButton* addButton() const { return add_; }
-  QPushButton* cancelButton() const { return cancel_; }
+  QAbstractButton* addButton() const { return add_; }
+  QAbstractButton* cancelButton() const { return cancel_; }
   QString titleText() const;
 
  Q_SIGNALS:
@@ -94,8 +95,8 @@ class MindMapPicker : public QWidget {
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   QLabel* empty_ = nullptr;
-  QPushButton* add_ = nullptr;
-  QPushButton* cancel_ = nullptr;
+  QAbstractButton* add_ = nullptr;
+  QAbstractButton* cancel_ = nullptr;
 };
 
 }  // namespace hz::assistant

@@ -2,6 +2,8 @@
 
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
+#include "kit/ui/kit_paint.h"
+#include "kit/ui/widget_style.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -88,6 +90,7 @@ base::Task<std::optional<StudioSetChoice>> showStudioSetDialog(QWidget* context,
     pick->setObjectName(QStringLiteral("studioSubjectMenu"));
     pick->setText(QStringLiteral("选择科目"));
     pick->setPopupMode(QToolButton::InstantPopup);
+    kit::useTintedPill(pick, kit::colorsFor(subjectRow).primary());
     auto* menu = new QMenu(pick);
     // The current entry follows the field; the menu is rebuilt each time it opens.
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, subject, subjects = request.subjects] {
@@ -103,7 +106,7 @@ base::Task<std::optional<StudioSetChoice>> showStudioSetDialog(QWidget* context,
     });
     pick->setMenu(menu);
     sh->addWidget(subject, 1);
-    sh->addWidget(pick, 0, Qt::AlignBottom);
+    sh->addWidget(pick, 0, Qt::AlignVCenter);
     column->addWidget(subjectRow);
 
     kit::GlassTextFieldOptions to;

@@ -29,4 +29,18 @@ QString plainToolTip(const QString& text) {
   return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
+void useTintedPill(QWidget* button, const QColor& color) {
+  QColor tint = color;
+  tint.setAlphaF(0.10);
+  QColor pressed = color;
+  pressed.setAlphaF(0.18);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(
+      QStringLiteral("QToolButton,QPushButton{border:none;border-radius:15px;padding:6px 12px;background:%1;color:%2;"
+                     "font-weight:600;}QToolButton:pressed,QPushButton:pressed{background:%3;}"
+                     "QToolButton[popupMode=\"2\"]{padding-right:24px;}"
+                     "QToolButton::menu-indicator{subcontrol-origin:padding;subcontrol-position:right center;right:9px;}")
+          .arg(tint.name(QColor::HexArgb), color.name(), pressed.name(QColor::HexArgb)));
+}
+
 }  // namespace hz::kit

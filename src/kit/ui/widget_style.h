@@ -29,4 +29,8 @@ QString linkHtml(const QString& href, const QString& text, const QColor& color);
 // markup, so user and file text is escaped.
 QString plainToolTip(const QString& text);
 
+// A small button drawn as a pill tinted with `color` (its text in `color`); a menu button's
+// arrow sits inside the right padding.
+void useTintedPill(QWidget* button, const QColor& color);
+
 }  // namespace hz::kit
