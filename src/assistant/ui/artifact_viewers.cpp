@@ -57,11 +57,13 @@ ArtifactViewer::ArtifactViewer(const NotebookStudioArtifact& artifact, std::func
   title_ = new kit::AdaptiveTitleText(artifact.title, 16.5, 700, 2, 0.8, this);
   head->addWidget(title_, 1);
   copy_ = new QToolButton(this);
-  copy_->setText(QStringLiteral("⧉"));
+  copy_->setText(QStringLiteral("📋"));
+  copy_->setAutoRaise(true);
   copy_->setToolTip(QStringLiteral("复制全文"));
   head->addWidget(copy_);
   closeX_ = new QToolButton(this);
   closeX_->setText(QStringLiteral("✕"));
+  closeX_->setAutoRaise(true);
   head->addWidget(closeX_);
   column->addLayout(head);
 
@@ -69,6 +71,7 @@ ArtifactViewer::ArtifactViewer(const NotebookStudioArtifact& artifact, std::func
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::StyledPanel);
   body_ = new richtext::ColoredMarkdownBody(artifact.content, true);
+  body_->setContentsMargins(12, 10, 12, 10);
   scroll->setWidget(body_);
   column->addWidget(scroll, 1);
 
