@@ -23,6 +23,7 @@
 #include "flashcards/core/flashcards_area.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/app_toast.h"
+#include "kit/ui/fit_text.h"
 #include "kit/ui/glass_text_field.h"
 #include "net/backend_client.h"
 #include "net/backend_harness.h"
@@ -291,7 +292,7 @@ TEST_F(StudioRunsFromPane, TextKindsAreStoredListedAndShownInTheViewer) {
   };
   const Kind kinds[] = {
       {"report", "报告", "收到：请基于以下框选的医学资料，撰写一份结构严谨"},
-      {"datatable", "数据表格", "收到：请基于以下框选的医学资料，提炼并生成多张高价值的 **Markdown 鉴别对比数据表格"},
+      {"datatable", "数据表格", "## 资料对比\n\n| 资料 | 段落数 |"},
   };
   QStringList made;  // artifact ids, oldest first
   for (const Kind& k : kinds) {
@@ -316,10 +317,15 @@ TEST_F(StudioRunsFromPane, TextKindsAreStoredListedAndShownInTheViewer) {
     EXPECT_EQ(a.bookTitle, QStringLiteral("心内科"));
     EXPECT_EQ(a.sourceCount, 1);
     EXPECT_TRUE(a.content.startsWith(QString::fromUtf8(k.promptStart))) << a.content.toStdString();
-    // The reply echoes the prompt with the selected source's text.
-    EXPECT_TRUE(a.content.contains(QStringLiteral("资料内容：\n=== 资料：心力衰竭.txt ===")) &&
-                a.content.contains(QStringLiteral("心衰分级\n利尿剂的使用")))
-        << a.content.toStdString();
+    if (a.type == u"report") {
+      // The reply echoes the prompt with the selected source's text.
+      EXPECT_TRUE(a.content.contains(QStringLiteral("资料内容：\n=== 资料：心力衰竭.txt ===")) &&
+                  a.content.contains(QStringLiteral("心衰分级\n利尿剂的使用")))
+          << a.content.toStdString();
+    } else {
+      // The table ask is answered with a table of the selected source.
+      EXPECT_TRUE(a.content.contains(QStringLiteral("| --- | --- |\n| 心力衰竭.txt | "))) << a.content.toStdString();
+    }
     EXPECT_FALSE(a.content.contains(QStringLiteral("#STANDIN")));
     EXPECT_FALSE(a.isUnread);
     EXPECT_TRUE(waitUntil([&] {
