@@ -3,6 +3,7 @@
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/source_adding.h"
 #include "assistant/core/workspace_sources.h"
+#include "assistant/ui/suggested_questions.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
 #include "kit/core/kit_style.h"
@@ -298,9 +299,8 @@ SourcePreview::SourcePreview(NotebookSourceItem source, QString text, QWidget* p
       auto* chips = new QHBoxLayout;
       chips->setSpacing(6);
       for (const QString& q : source_.suggestedQuestions) {
-        auto* chip = new QPushButton(q, guide_);
+        auto* chip = new SuggestedQuestionChip(q, guide_);
         chip->setObjectName(QStringLiteral("previewQuestion"));
-        chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this, [this, q] { Q_EMIT questionTapped(q); });
         chips->addWidget(chip);
       }
@@ -319,13 +319,9 @@ SourcePreview::SourcePreview(NotebookSourceItem source, QString text, QWidget* p
   column->addWidget(text_, 1);
 
   auto* actions = new QHBoxLayout;
-  auto addAction = [&](const QString& label, const char* name, auto signal) {
-    auto* b = new QPushButton(label, this);
+  auto addAction = [&](const QString& label, const char* name, auto signal, bool primary = false) {
+    auto* b = new kit::AppGlassDialogAction(label, [this, signal] { Q_EMIT(this->*signal)(); }, primary, false, this);
     b->setObjectName(QString::fromLatin1(name));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    b->setMinimumHeight(40);
-    connect(b, &QPushButton::clicked, this, signal);
     actions->addWidget(b, 1);
     actions_ << b;
   };
@@ -333,13 +329,18 @@ SourcePreview::SourcePreview(NotebookSourceItem source, QString text, QWidget* p
   if (source_.url && !source_.url->isEmpty())
     addAction(QStringLiteral("打开原链接"), "previewOpenLink", &SourcePreview::openLinkRequested);
   if (wp::offersMapLink(source_))
-    addAction(QStringLiteral("打开导图编辑器"), "previewOpenMap", &SourcePreview::openMapRequested);
+    addAction(QStringLiteral("打开导图编辑器"), "previewOpenMap", &SourcePreview::openMapRequested, true);
   column->addLayout(actions);
+}
+
+void SourcePreview::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  kit::paintDialogCard(p, this, 20);
 }
 
 QStringList SourcePreview::actionLabels() const {
   QStringList out;
-  for (const QPushButton* b : actions_) out << b->text();
+  for (const QAbstractButton* b : actions_) out << b->text();
   return out;
 }
 
@@ -387,7 +388,7 @@ WorkspaceLeftPane::WorkspaceLeftPane(WorkspacePaneDeps deps, QWidget* parent)
   auto* buttons = new QHBoxLayout;
   add_ = new QPushButton(QStringLiteral("＋ 添加来源"), sourcesBox_);
   add_->setObjectName(QStringLiteral("sourcesAdd"));
-  add_->setCursor(Qt::PointingHandCursor);
+  kit::useTintedPill(add_, kit::colorsFor(this).primary());
   auto* addRow = new QHBoxLayout(add_);
   addRow->setContentsMargins(10, 0, 0, 0);
   addRing_ = new BusyRing(13, add_);
@@ -398,7 +399,7 @@ WorkspaceLeftPane::WorkspaceLeftPane(WorkspacePaneDeps deps, QWidget* parent)
   connect(add_, &QPushButton::clicked, this, [this] { commands_->run(pane_commands::kAddSource); });
   createNote_ = new QPushButton(QStringLiteral("📝 创建笔记"), sourcesBox_);
   createNote_->setObjectName(QStringLiteral("sourcesCreateNote"));
-  createNote_->setCursor(Qt::PointingHandCursor);
+  kit::useTintedPill(createNote_, kit::colorsFor(this).primary());
   connect(createNote_, &QPushButton::clicked, this, [this] { commands_->run(pane_commands::kCreateNote); });
   buttons->addWidget(add_, 1);
   buttons->addWidget(createNote_, 1);

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QLabel;
+class QAbstractButton;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -163,11 +164,14 @@ class SourcePreview : public QWidget {
   void openMapRequested();
   void questionTapped(const QString& question);
 
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
  private:
   NotebookSourceItem source_;
   QPlainTextEdit* text_ = nullptr;
   QWidget* guide_ = nullptr;
-  QList<QPushButton*> actions_;
+  QList<QAbstractButton*> actions_;
 };
 
 struct WorkspacePaneDeps {

@@ -194,13 +194,13 @@ TEST_F(LeftPane, PreviewShowsTextGuideAndOnlySafeLinks) {
 
     if (c.row == 1 || c.row == 2) {
       QTest::qWait(350);
-      QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("previewOpenLink")), Qt::LeftButton);
+      QTest::mouseClick(shown->findChild<QAbstractButton*>(QStringLiteral("previewOpenLink")), Qt::LeftButton);
     }
     if (c.row == 3) {
       QTest::qWait(350);
-      QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("previewOpenMap")), Qt::LeftButton);
+      QTest::mouseClick(shown->findChild<QAbstractButton*>(QStringLiteral("previewOpenMap")), Qt::LeftButton);
     } else {
-      QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("previewCloseAction")), Qt::LeftButton);
+      QTest::mouseClick(shown->findChild<QAbstractButton*>(QStringLiteral("previewCloseAction")), Qt::LeftButton);
     }
     QPointer<SourcePreview> gone(shown);
     ASSERT_TRUE(waitUntil([&] { return gone.isNull(); })) << c.row;
