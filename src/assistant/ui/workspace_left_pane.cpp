@@ -3,6 +3,7 @@
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/source_adding.h"
 #include "assistant/core/workspace_sources.h"
+#include "assistant/ui/lazy_row_list.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
 #include "kit/core/kit_style.h"
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,6 +57,30 @@ QString tileSymbol(wp::SourceTile tile) {
     case wp::SourceTile::Notes: return QStringLiteral("≡");
   }
   return {};
+}
+
+// Source row metrics; the heights of rows not yet built follow the same numbers.
+constexpr int kRowPadLeft = 8, kRowPadRight = 6, kRowPadY = 6, kRowSpacing = 8, kTile = 22;
+constexpr int kRemoveSize = 22, kToggleSize = 18, kRingSize = 13, kTextSpacing = 2;
+constexpr double kTitleSize = 12.5;
+constexpr int kTitleWeight = 500;
+
+int titleWidthOf(const NotebookSourceItem& s, int rowWidth) {
+  const int trailing = s.status == u"processing" ? kRowSpacing + kRingSize
+                                                 : kRowSpacing + kRemoveSize + kRowSpacing + kToggleSize;
+  return rowWidth - kRowPadLeft - kRowPadRight - kTile - kRowSpacing - trailing;
+}
+
+QString subjectLine(const NotebookSourceItem& s) {
+  if (s.fileType != u"mindmap" || !s.bookTitle || s.bookTitle->isEmpty()) return {};
+  return QStringLiteral("科目：") + *s.bookTitle;
+}
+
+QFont subjectFont() { return kit::kitFont(10.5); }
+
+// The subject line is left out entirely when it does not fit the title's width.
+bool subjectFits(const QString& line, int titleWidth) {
+  return !line.isEmpty() && QFontMetrics(subjectFont()).horizontalAdvance(line) <= titleWidth;
 }
 
 QFrame* divider(QWidget* parent) {
@@ -152,19 +176,19 @@ WorkspaceSourceRow::WorkspaceSourceRow(NotebookSourceItem source, QWidget* paren
     : QWidget(parent), source_(std::move(source)) {
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 6, 6, 6);
-  row->setSpacing(8);
+  row->setContentsMargins(kRowPadLeft, kRowPadY, kRowPadRight, kRowPadY);
+  row->setSpacing(kRowSpacing);
   row->addWidget(new SourceTypeTile(source_.fileType, this), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(kTextSpacing);
   // Two lines at most, shrinking to 80% before they are cut.
-  title_ = new kit::AdaptiveTitleText(source_.title, 12.5, 500, 2, 0.8, this);
+  title_ = new kit::AdaptiveTitleText(source_.title, kTitleSize, kTitleWeight, 2, 0.8, this);
   title_->setObjectName(QStringLiteral("sourceTitle"));
   texts->addWidget(title_);
-  if (source_.fileType == u"mindmap" && source_.bookTitle && !source_.bookTitle->isEmpty()) {
-    subject_ = new QLabel(QStringLiteral("科目：") + *source_.bookTitle, this);
+  if (const QString line = subjectLine(source_); !line.isEmpty()) {
+    subject_ = new QLabel(line, this);
     subject_->setObjectName(QStringLiteral("sourceSubject"));
-    subject_->setFont(kit::kitFont(10.5));
+    subject_->setFont(subjectFont());
     QPalette pal = subject_->palette();
     pal.setColor(QPalette::WindowText, kit::styleFor(this).colors.primary);
     subject_->setPalette(pal);
@@ -172,7 +196,7 @@ WorkspaceSourceRow::WorkspaceSourceRow(NotebookSourceItem source, QWidget* paren
   }
   row->addLayout(texts, 1);
   if (isProcessing()) {
-    ring_ = new BusyRing(13, this);
+    ring_ = new BusyRing(kRingSize, this);
     row->addWidget(ring_);
   } else {
     remove_ = new QToolButton(this);
@@ -180,10 +204,10 @@ WorkspaceSourceRow::WorkspaceSourceRow(NotebookSourceItem source, QWidget* paren
     remove_->setText(QStringLiteral("×"));
     remove_->setToolTip(QStringLiteral("移除"));
     remove_->setAutoRaise(true);
-    remove_->setFixedSize(22, 22);
+    remove_->setFixedSize(kRemoveSize, kRemoveSize);
     connect(remove_, &QToolButton::clicked, this, &WorkspaceSourceRow::removeTapped);
     row->addWidget(remove_);
-    toggle_ = new CheckToggle(18, this);
+    toggle_ = new CheckToggle(kToggleSize, this);
     toggle_->setObjectName(QStringLiteral("sourceToggle"));
     toggle_->setChecked(source_.isSelected);
     connect(toggle_, &CheckToggle::tapped, this, &WorkspaceSourceRow::toggleTapped);
@@ -191,12 +215,18 @@ WorkspaceSourceRow::WorkspaceSourceRow(NotebookSourceItem source, QWidget* paren
   }
 }
 
+int WorkspaceSourceRow::heightFor(const NotebookSourceItem& source, int width, LazyRowList& list) {
+  const int titleWidth = titleWidthOf(source, width);
+  int texts = list.titleHeight(source.title, kTitleSize, kTitleWeight, 2, 0.8, titleWidth);
+  if (subjectFits(subjectLine(source), titleWidth)) texts += kTextSpacing + QFontMetrics(subjectFont()).height();
+  return 2 * kRowPadY + std::max(kTile, texts);
+}
+
 QString WorkspaceSourceRow::titleText() const { return title_->text(); }
 
 void WorkspaceSourceRow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  // The subject line is left out when it does not fit.
-  if (subject_) subject_->setVisible(QFontMetrics(subject_->font()).horizontalAdvance(subject_->text()) <= title_->width());
+  if (subject_) subject_->setVisible(subjectFits(subject_->text(), titleWidthOf(source_, width())));
 }
 
 void WorkspaceSourceRow::mouseReleaseEvent(QMouseEvent* e) {
@@ -419,18 +449,11 @@ WorkspaceLeftPane::WorkspaceLeftPane(WorkspacePaneDeps deps, QWidget* parent)
   e->addStretch(1);
   s->addWidget(empty_, 1);
 
-  scroll_ = new QScrollArea(sourcesBox_);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  kit::useThinScrollBars(scroll_);
-  list_ = new QWidget;
-  listLayout_ = new QVBoxLayout(list_);
-  listLayout_->setContentsMargins(0, 0, 0, 0);
-  listLayout_->setSpacing(6);
-  scroll_->setWidget(list_);
-  scroll_->viewport()->setAutoFillBackground(false);
-  s->addWidget(scroll_, 1);
+  rows_ = new LazyRowList(sourcesBox_);
+  rows_->setObjectName(QStringLiteral("sourceRows"));
+  rows_->setSpacing(6);
+  kit::useThinScrollBars(rows_);
+  s->addWidget(rows_, 1);
 
   AssistantChat& chat = deps_.sources->chat();
   connect(&chat, &AssistantChat::notebooksChanged, this, &WorkspaceLeftPane::rebuild);
@@ -531,28 +554,34 @@ void WorkspaceLeftPane::rebuild() {
   selectAllLabel_->setVisible(any);
   selectAll_->setChecked(wp::allSelected(notebook));
 
-  for (WorkspaceSourceRow* r : rows_) {
-    r->hide();
-    r->deleteLater();
-  }
-  rows_.clear();
-  while (QLayoutItem* item = listLayout_->takeAt(0)) delete item;
-  if (any) {
-    for (const NotebookSourceItem& s : notebook->sources) {
-      auto* r = new WorkspaceSourceRow(s, list_);
-      const QString id = s.id;
-      r->setObjectName(id);
-      connect(r, &WorkspaceSourceRow::tapped, this, [this, id] { tapRow(id); });
-      connect(r, &WorkspaceSourceRow::removeTapped, this, [this, id] { removeRow(id); });
-      connect(r, &WorkspaceSourceRow::toggleTapped, this, [this, id] { toggleRow(id); });
-      listLayout_->addWidget(r);
-      rows_.push_back(r);
-    }
-  }
-  listLayout_->addStretch(1);
+  shown_ = any ? notebook->sources : std::vector<NotebookSourceItem>{};
   empty_->setVisible(!any);
-  scroll_->setVisible(any);
+  rows_->setVisible(any);
+  rows_->setRows(
+      static_cast<int>(shown_.size()), [this](int i, QWidget* parent) { return makeRow(i, parent); },
+      [this](int i, int width) { return WorkspaceSourceRow::heightFor(shown_.at(static_cast<std::size_t>(i)), width, *rows_); });
 }
+
+QWidget* WorkspaceLeftPane::makeRow(int index, QWidget* parent) {
+  const NotebookSourceItem& s = shown_.at(static_cast<std::size_t>(index));
+  auto* r = new WorkspaceSourceRow(s, parent);
+  const QString id = s.id;
+  r->setObjectName(id);
+  connect(r, &WorkspaceSourceRow::tapped, this, [this, id] { tapRow(id); });
+  connect(r, &WorkspaceSourceRow::removeTapped, this, [this, id] { removeRow(id); });
+  connect(r, &WorkspaceSourceRow::toggleTapped, this, [this, id] { toggleRow(id); });
+  return r;
+}
+
+int WorkspaceLeftPane::rowCount() const { return rows_->count(); }
+
+WorkspaceSourceRow* WorkspaceLeftPane::row(int i) const { return static_cast<WorkspaceSourceRow*>(rows_->row(i)); }
+
+WorkspaceSourceRow* WorkspaceLeftPane::builtRow(int i) const {
+  return static_cast<WorkspaceSourceRow*>(rows_->builtRow(i));
+}
+
+int WorkspaceLeftPane::builtRowCount() const { return rows_->builtCount(); }
 
 void WorkspaceLeftPane::syncBusy() {
   const bool busy = deps_.sources->isAddingSource();

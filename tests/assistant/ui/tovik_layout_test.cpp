@@ -3,6 +3,8 @@
 // preferences keep.
 #include "tovik_world.h"
 
+#include "assistant/ui/workspace_left_pane.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
@@ -31,6 +33,12 @@ class TovikLayoutTest : public TovikWorld {
   bool shown(const char* name) const {
     QWidget* w = part(name);
     return w && w->isVisible();
+  }
+  // A tap on a segment of the narrow layout's tab bar.
+  void tapTab(int index) const {
+    NarrowTabBar* bar = page->narrowTabBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->segmentRect(index).center());
   }
 };
 
@@ -64,10 +72,10 @@ TEST_F(TovikLayoutTest, WideFromNinehundredNarrowBelowOrEmbedded) {
   EXPECT_TRUE(shown("chatPanel"));
   EXPECT_FALSE(shown("tovikLeftPane"));
   type(QStringLiteral("草稿"));
-  QTest::mouseClick(part<QToolButton>("tovikNarrowTab0"), Qt::LeftButton);
+  tapTab(0);
   EXPECT_TRUE(shown("tovikLeftPane"));
   EXPECT_FALSE(shown("chatPanel"));
-  QTest::mouseClick(part<QToolButton>("tovikNarrowTab1"), Qt::LeftButton);
+  tapTab(1);
   EXPECT_EQ(input()->toPlainText(), QStringLiteral("草稿"));  // hidden panes keep their state
   resize(1000);
   EXPECT_FALSE(shown("tovikLeftPane"));
