@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -419,7 +418,7 @@ ChatHistoryList::ChatHistoryList(ChatHistoryActions actions, engine::CommandRegi
   column->addWidget(rows_, 1);
   rows_->hide();
   // Scrolling the list closes an open row.
-  connect(rows_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatHistoryList::closeRevealedRows);
+  connect(rows_, &LazyRowList::scrolled, this, &ChatHistoryList::closeRevealedRows);
 
   connect(plus_, &QAbstractButton::clicked, this, &ChatHistoryList::startNewChat);
 }

@@ -21,7 +21,6 @@ LazyRowList::LazyRowList(QWidget* parent) : QScrollArea(parent) {
   content_->setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
   viewport()->installEventFilter(this);
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { sync(); });
 }
 
 LazyRowList::~LazyRowList() = default;
@@ -174,6 +173,13 @@ void LazyRowList::drop(int index) {
   r->hide();
   r->deleteLater();
   r = nullptr;
+}
+
+void LazyRowList::scrollContentsBy(int dx, int dy) {
+  // Whatever scroll bar the list was given, moving it lands here.
+  QScrollArea::scrollContentsBy(dx, dy);
+  sync();
+  Q_EMIT scrolled();
 }
 
 bool LazyRowList::eventFilter(QObject* watched, QEvent* e) {

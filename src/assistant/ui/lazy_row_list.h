@@ -54,8 +54,10 @@ class LazyRowList : public QScrollArea {
 
  Q_SIGNALS:
   void rowBuilt(int index, QWidget* row);
+  void scrolled();
 
  protected:
+  void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
 

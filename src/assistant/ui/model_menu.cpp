@@ -70,6 +70,7 @@ class MenuPanel : public QWidget {
 
 ModelPill::ModelPill(QWidget* parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setFont(labelFont(true));
 }
 

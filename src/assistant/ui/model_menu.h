@@ -45,6 +45,8 @@ class ModelPill : public QAbstractButton {
 
   explicit ModelPill(QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // A tight bar may squeeze it to its padding; the label is cut, then the arrow goes.
+  QSize minimumSizeHint() const override { return QSize(24, 28); }
   bool showArrow() const { return showArrow_; }
   void setShowArrow(bool show);
 
