@@ -97,14 +97,24 @@ void LazyRowList::scrollToRow(int index) {
 
 int LazyRowList::titleHeight(const QString& text, double pixelSize, int weight, int maxLines, double minScale,
                              int width) {
-  kit::AdaptiveTitleText*& t = measures_[{pixelSize, weight, maxLines, minScale}];
-  if (!t) {
+  TitleMeasure& m = measures_[{pixelSize, weight, maxLines, minScale}];
+  if (!m.title) {
     // Hidden, beside the rows, so that it has their font.
-    t = new kit::AdaptiveTitleText(QString(), pixelSize, weight, maxLines, minScale, content_);
-    t->hide();
+    m.title = new kit::AdaptiveTitleText(QStringLiteral("M"), pixelSize, weight, maxLines, minScale, content_);
+    m.title->hide();
+    m.oneLineHeight = m.title->heightForWidth(1 << 20);
   }
-  t->setText(text);
-  return t->heightForWidth(std::max(1, width));
+  // A title that fits on one line at full size is one line high at any wider width: only
+  // the others are laid out again when the width changes (a pane being dragged).
+  if (m.oneLineWidths.size() > 20000) m.oneLineWidths.clear();
+  auto it = m.oneLineWidths.constFind(text);
+  if (it == m.oneLineWidths.cend()) {
+    m.title->setText(text);
+    it = m.oneLineWidths.insert(text, m.title->sizeHint().width());
+  }
+  if (*it < width) return m.oneLineHeight;
+  m.title->setText(text);
+  return m.title->heightForWidth(std::max(1, width));
 }
 
 void LazyRowList::measure(int width) {

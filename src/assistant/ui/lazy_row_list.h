@@ -4,6 +4,7 @@
 // around them; every other row is a placeholder of its height, so a list of a thousand
 // sessions or sources opens and scrolls without a thousand widgets. Rows far out of view
 // are dropped again.
+#include <QHash>
 #include <QMargins>
 #include <QPointer>
 #include <QScrollArea>
@@ -79,7 +80,12 @@ class LazyRowList : public QScrollArea {
   std::vector<int> heights_;
   std::vector<int> tops_;  // tops_[i]: row i's top in the content
   std::vector<QPointer<QWidget>> rows_;
-  std::map<std::tuple<double, int, int, double>, kit::AdaptiveTitleText*> measures_;
+  struct TitleMeasure {
+    kit::AdaptiveTitleText* title = nullptr;  // hidden, beside the rows
+    int oneLineHeight = 0;
+    QHash<QString, int> oneLineWidths;  // by text: widths change, texts rarely do
+  };
+  std::map<std::tuple<double, int, int, double>, TitleMeasure> measures_;
   bool syncing_ = false;
 };
 

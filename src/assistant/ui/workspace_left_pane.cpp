@@ -15,7 +15,6 @@
 #include "platform/preference_store.h"
 
 #include <QDesktopServices>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -83,12 +82,19 @@ bool subjectFits(const QString& line, int titleWidth) {
   return !line.isEmpty() && QFontMetrics(subjectFont()).horizontalAdvance(line) <= titleWidth;
 }
 
-QFrame* divider(QWidget* parent) {
-  auto* d = new QFrame(parent);
-  d->setFrameShape(QFrame::HLine);
-  d->setFixedHeight(1);
-  return d;
-}
+// A 1-pixel line in the theme's border colour, as the history section has.
+class Divider : public QWidget {
+ public:
+  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), kit::colorsFor(this).borderColor(kit::isDark(this)));
+  }
+};
+
+QWidget* divider(QWidget* parent) { return new Divider(parent); }
 
 }  // namespace
 
@@ -713,7 +719,7 @@ void NarrowTabBar::paintEvent(QPaintEvent*) {
     }
     p.setFont(kit::kitFont(13, on ? 600 : 500));
     p.setPen(on ? c.text : c.textCaption);
-    p.drawText(seg, Qt::AlignCenter, kTabLabels[i]);
+    p.drawText(seg, Qt::AlignCenter, p.fontMetrics().elidedText(kTabLabels[i], Qt::ElideRight, std::max(0, int(seg.width()) - 6)));
   }
 }
 
