@@ -191,8 +191,8 @@ class ChatHistoryRow : public QWidget {
 // Keeps a list showing a chat's sessions and current session, now and on every change.
 void followChat(ChatHistoryList* list, AssistantChat& chat);
 
-// The list of a chat: its actions run in the list's scope, it follows the chat. The home
-// frame's drawer passes its closing routine; the page's pane passes none.
+// The drawer's list of a chat: its actions run in the list's scope, it follows the chat. The
+// home frame passes its closing routine.
 ChatHistoryList* makeChatHistoryList(AssistantChat& chat, std::function<void()> closeDrawer,
                                      engine::CommandRegistry* commands, QWidget* parent);
 

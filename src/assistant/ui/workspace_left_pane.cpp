@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -687,6 +688,13 @@ NarrowTabBar::NarrowTabBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("narrowTabBar"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(38 + 12);
+  slide_ = new QVariantAnimation(this);
+  slide_->setDuration(160);
+  slide_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    shown_ = v.toDouble();
+    update();
+  });
 }
 
 QSize NarrowTabBar::sizeHint() const { return {360, 50}; }
@@ -696,6 +704,15 @@ QStringList NarrowTabBar::labels() const { return {kTabLabels[0], kTabLabels[1],
 void NarrowTabBar::setCurrentIndex(int index) {
   if (index < 0 || index > 2 || index == index_) return;
   index_ = index;
+  slide_->stop();
+  // A hidden bar (the wide layout) jumps; a shown one slides.
+  if (isVisible()) {
+    slide_->setStartValue(shown_);
+    slide_->setEndValue(static_cast<double>(index));
+    slide_->start();
+  } else {
+    shown_ = index;
+  }
   update();
 }
 
@@ -710,13 +727,13 @@ void NarrowTabBar::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const kit::KitColors c = kit::styleFor(this).colors;
   p.fillPath(kit::roundedPath(QRectF(rect().adjusted(14, 6, -14, -6)), 20), c.subtle);
+  const QRectF first = segmentRect(0);
+  const QRectF fill = first.translated(first.width() * shown_, 0);
+  kit::paintBoxShadow(p, fill, 17, QColor(0, 0, 0, 15), QPointF(0, 1), 4);
+  p.fillPath(kit::roundedPath(fill, 17), c.dark ? c.card : Qt::white);
   for (int i = 0; i < 3; ++i) {
     const QRectF seg = segmentRect(i);
     const bool on = i == index_;
-    if (on) {
-      kit::paintBoxShadow(p, seg, 17, QColor(0, 0, 0, 15), QPointF(0, 1), 4);
-      p.fillPath(kit::roundedPath(seg, 17), c.dark ? c.card : Qt::white);
-    }
     p.setFont(kit::kitFont(13, on ? 600 : 500));
     p.setPen(on ? c.text : c.textCaption);
     p.drawText(seg, Qt::AlignCenter, p.fontMetrics().elidedText(kTabLabels[i], Qt::ElideRight, std::max(0, int(seg.width()) - 6)));

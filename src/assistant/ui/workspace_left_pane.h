@@ -20,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class QPlainTextEdit;
+class QVariantAnimation;
 
 namespace hz::engine { class CommandRegistry; class CommandScope; }
 namespace hz::kit { class AdaptiveTitleText; }
@@ -297,6 +298,8 @@ class NarrowTabBar : public QWidget {
 
  private:
   int index_ = 1;
+  double shown_ = 1;  // where the selection's fill is drawn, sliding between segments
+  QVariantAnimation* slide_ = nullptr;
 };
 
 }  // namespace hz::assistant

@@ -323,6 +323,14 @@ TEST(NarrowTabs, SegmentsSelectTheirTab) {
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->segmentRect(2).center());
   EXPECT_EQ(tapped, (QList<int>{0, 2}));
   EXPECT_EQ(bar->currentIndex(), 2);
+  // The white fill slides under the chosen segment.
+  auto fillUnder = [&](int i) {
+    const QRect seg = bar->segmentRect(i);
+    return bar->grab().toImage().pixelColor(seg.left() + 10, seg.center().y()) == QColor(Qt::white);
+  };
+  EXPECT_TRUE(waitUntil([&] { return fillUnder(2); }));
+  EXPECT_FALSE(fillUnder(0));
+  EXPECT_FALSE(fillUnder(1));
 }
 
 }  // namespace
