@@ -1,11 +1,13 @@
 #include "assistant/ui/chat_history_list.h"
 
+#include "assistant/ui/lazy_row_list.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,8 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,19 +24,207 @@ namespace {
 
 const QColor kPinOrange(0xFF, 0x98, 0x00);
 const QColor kDeleteRed(0xF4, 0x43, 0x36);
+const QColor kIconGrey(0x9E, 0x9E, 0x9E);
 constexpr int kSlideThreshold = 24;
+
+// Row metrics; the heights of rows not yet built follow the same numbers.
+constexpr int kDrawerMinHeight = 48, kDrawerPadLeft = 44, kDrawerPadRight = 14, kDrawerPadY = 8;
+constexpr double kDrawerTitleSize = 14;
+constexpr int kPaneMinHeight = 38, kPanePadLeft = 34, kPanePadRight = 4, kPanePadY = 5, kPaneButton = 26;
+constexpr int kPaneGap = 6;  // between the title and the buttons
+constexpr double kPaneTitleSize = 13;
+
+enum class Glyph { History, Plus, PinFilled, PinOutlined, Trash, Bubble };
+
+// An icon on a 24-unit grid inside `box`.
+void paintGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& color) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(box.topLeft());
+  p.scale(box.width() / 24.0, box.height() / 24.0);
+  const QPen line(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(line);
+  p.setBrush(Qt::NoBrush);
+  switch (glyph) {
+    case Glyph::History: {
+      // A clock whose rim turns back into an arrow.
+      p.drawArc(QRectF(4.5, 4, 16, 16), 200 * 16, -310 * 16);
+      QPainterPath head;
+      head.moveTo(2.6, 10.2);
+      head.lineTo(5.2, 13.6);
+      head.lineTo(8.2, 10.8);
+      p.drawPath(head);
+      p.drawPolyline(QPolygonF{QPointF(12.5, 8), QPointF(12.5, 12.3), QPointF(15.6, 14.2)});
+      break;
+    }
+    case Glyph::Plus:
+      p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(12, 5), QPointF(12, 19));
+      p.drawLine(QPointF(5, 12), QPointF(19, 12));
+      break;
+    case Glyph::PinFilled:
+    case Glyph::PinOutlined: {
+      QPainterPath pin;
+      pin.moveTo(7, 2.5);
+      pin.lineTo(17, 2.5);
+      pin.lineTo(17, 4.5);
+      pin.lineTo(15.5, 4.5);
+      pin.lineTo(15.5, 9);
+      pin.lineTo(18.5, 12.5);
+      pin.lineTo(18.5, 14.5);
+      pin.lineTo(5.5, 14.5);
+      pin.lineTo(5.5, 12.5);
+      pin.lineTo(8.5, 9);
+      pin.lineTo(8.5, 4.5);
+      pin.lineTo(7, 4.5);
+      pin.closeSubpath();
+      if (glyph == Glyph::PinFilled) {
+        p.setBrush(color);
+        p.setPen(QPen(color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      } else {
+        p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      }
+      p.drawPath(pin);
+      p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(12, 14.5), QPointF(12, 21.5));
+      break;
+    }
+    case Glyph::Trash:
+      p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
+      p.drawPolyline(QPolygonF{QPointF(9.5, 6.5), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(14.5, 6.5)});
+      p.drawPolyline(QPolygonF{QPointF(6.5, 6.5), QPointF(7.5, 20), QPointF(16.5, 20), QPointF(17.5, 6.5)});
+      p.drawLine(QPointF(10.3, 10), QPointF(10.5, 16.5));
+      p.drawLine(QPointF(13.7, 10), QPointF(13.5, 16.5));
+      break;
+    case Glyph::Bubble: {
+      QPainterPath bubble = kit::roundedPath(QRectF(3.5, 4, 17, 12.5), 4);
+      p.setPen(QPen(color, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPath(bubble);
+      p.drawPolyline(QPolygonF{QPointF(8, 16.5), QPointF(6.5, 20.5), QPointF(12, 16.5)});
+      break;
+    }
+  }
+  p.restore();
+}
+
+// A small glyph drawn as a widget (the pane header's history icon).
+class GlyphMark : public QWidget {
+ public:
+  GlyphMark(Glyph glyph, int size, QWidget* parent) : QWidget(parent), glyph_(glyph) { setFixedSize(size, size); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paintGlyph(p, glyph_, QRectF(rect()), kit::styleFor(this).colors.textCaption);
+  }
+
+ private:
+  Glyph glyph_;
+};
+
+// The pane's small pin and delete buttons.
+class RowIconButton : public QAbstractButton {
+ public:
+  RowIconButton(Glyph glyph, QColor color, const QString& tip, QWidget* parent)
+      : QAbstractButton(parent), glyph_(glyph), color_(std::move(color)) {
+    setFixedSize(kPaneButton, kPaneButton);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(tip);
+    setAttribute(Qt::WA_Hover);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (underMouse()) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(kit::isDark(this) ? QColor(255, 255, 255, 24) : QColor(0, 0, 0, 12));
+      p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+    }
+    paintGlyph(p, glyph_, QRectF(5.5, 5.5, 15, 15), color_);
+  }
+
+ private:
+  Glyph glyph_;
+  QColor color_;
+};
+
+// The pane header's "新建对话": a small pill tinted with the theme colour.
+class NewChatPill : public QAbstractButton {
+ public:
+  explicit NewChatPill(QWidget* parent) : QAbstractButton(parent) {
+    setText(QStringLiteral("新建对话"));
+    setToolTip(QStringLiteral("新建对话"));
+    setCursor(Qt::PointingHandCursor);
+    setFont(kit::kitFont(12, 600));
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    return QSize(10 + 12 + 4 + QFontMetrics(font()).horizontalAdvance(text()) + 11, 26);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const kit::AppColors c = kit::colorsFor(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.primaryAlpha(underMouse() ? 0.18 : 0.12));
+    p.drawPath(kit::roundedPath(QRectF(rect()), height() / 2.0));
+    paintGlyph(p, Glyph::Plus, QRectF(10, (height() - 12) / 2.0, 12, 12), c.primary());
+    p.setPen(c.primary());
+    p.setFont(font());
+    p.drawText(QRectF(rect()).adjusted(26, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+  }
+};
+
+// The pane's divider in the theme's border colour.
+class ThinDivider : public QWidget {
+ public:
+  explicit ThinDivider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), kit::colorsFor(this).borderColor(kit::isDark(this)));
+  }
+};
 
 }  // namespace
 
 // ---- ChatHistoryRow ----
 
-ChatHistoryRow::ChatHistoryRow(ai::ChatSession session, bool pinned, bool current, QWidget* parent)
-    : QWidget(parent), session_(std::move(session)), pinned_(pinned), current_(current) {
+ChatHistoryRow::ChatHistoryRow(ai::ChatSession session, bool pinned, bool current, ChatHistoryStyle style,
+                               QWidget* parent)
+    : QWidget(parent), session_(std::move(session)), style_(style), pinned_(pinned), current_(current) {
   setCursor(Qt::PointingHandCursor);
-  setMinimumHeight(48);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(44, 8, 14, 8);
-  title_ = new kit::AdaptiveTitleText(session_.title, 14.0, current_ ? 600 : 400, 2, 0.8, this);
+  if (style_ == ChatHistoryStyle::Pane) {
+    setMinimumHeight(kPaneMinHeight);
+    row->setContentsMargins(kPanePadLeft, kPanePadY, kPanePadRight, kPanePadY);
+    row->setSpacing(0);
+    title_ = new kit::AdaptiveTitleText(session_.title, kPaneTitleSize, current_ ? 600 : 400, 2, 0.8, this);
+    if (current_) kit::setTextColor(title_, kit::colorsFor(this).primary());
+    row->addWidget(title_, 1);
+    row->addSpacing(kPaneGap);
+    // Pinned: a filled orange pin (it unpins); else an outlined grey one.
+    pinButton_ = new RowIconButton(pinned_ ? Glyph::PinFilled : Glyph::PinOutlined, pinned_ ? kPinOrange : kIconGrey,
+                                   pinned_ ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), this);
+    pinButton_->setObjectName(QStringLiteral("historyPin"));
+    deleteButton_ = new RowIconButton(Glyph::Trash, kIconGrey, QStringLiteral("删除"), this);
+    deleteButton_->setObjectName(QStringLiteral("historyDelete"));
+    row->addWidget(pinButton_);
+    row->addWidget(deleteButton_);
+    connect(pinButton_, &QAbstractButton::clicked, this, &ChatHistoryRow::pinTapped);
+    connect(deleteButton_, &QAbstractButton::clicked, this, &ChatHistoryRow::deleteTapped);
+    return;
+  }
+  setMinimumHeight(kDrawerMinHeight);
+  row->setContentsMargins(kDrawerPadLeft, kDrawerPadY, kDrawerPadRight, kDrawerPadY);
+  title_ = new kit::AdaptiveTitleText(session_.title, kDrawerTitleSize, current_ ? 600 : 400, 2, 0.8, this);
   if (current_) kit::setTextColor(title_, kit::colorsFor(this).primary());
   row->addWidget(title_, 1);
   // Pin: an outlined pin while pinned (it unpins), a filled one otherwise.
@@ -57,8 +245,18 @@ ChatHistoryRow::ChatHistoryRow(ai::ChatSession session, bool pinned, bool curren
   });
 }
 
+int ChatHistoryRow::heightFor(ChatHistoryStyle style, const QString& title, bool current, int width, LazyRowList& list) {
+  const int weight = current ? 600 : 400;
+  if (style == ChatHistoryStyle::Pane) {
+    const int titleWidth = width - kPanePadLeft - kPanePadRight - kPaneGap - 2 * kPaneButton;
+    return std::max(kPaneMinHeight, 2 * kPanePadY + list.titleHeight(title, kPaneTitleSize, weight, 2, 0.8, titleWidth));
+  }
+  const int titleWidth = width - kDrawerPadLeft - kDrawerPadRight;
+  return std::max(kDrawerMinHeight, 2 * kDrawerPadY + list.titleHeight(title, kDrawerTitleSize, weight, 2, 0.8, titleWidth));
+}
+
 void ChatHistoryRow::setRevealed(bool revealed) {
-  if (revealed_ == revealed) return;
+  if (revealed_ == revealed || style_ != ChatHistoryStyle::Drawer) return;
   revealed_ = revealed;
   if (revealed) Q_EMIT revealing();
   placeActions();
@@ -66,6 +264,7 @@ void ChatHistoryRow::setRevealed(bool revealed) {
 }
 
 void ChatHistoryRow::placeActions() {
+  if (!pinAction_) return;
   // The two actions share 36 % of the row at its end.
   const int w = width() * 36 / 100;
   const int half = w / 2;
@@ -86,6 +285,17 @@ void ChatHistoryRow::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const bool dark = kit::isDark(this);
   const kit::AppColors c = kit::colorsFor(this);
+  if (style_ == ChatHistoryStyle::Pane) {
+    if (current_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(c.primaryAlpha(0.14));
+      p.drawPath(kit::roundedPath(QRectF(rect()), 10));
+    }
+    const QRectF icon(10, (height() - 16) / 2.0, 16, 16);
+    if (pinned_) paintGlyph(p, Glyph::PinFilled, icon, kPinOrange);
+    else paintGlyph(p, Glyph::Bubble, icon, current_ ? c.primary() : kIconGrey);
+    return;
+  }
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   if (current_) {
     p.setPen(QPen(c.primaryAlpha(0.35), 1));
@@ -129,7 +339,7 @@ void ChatHistoryRow::mousePressEvent(QMouseEvent* e) {
 }
 
 void ChatHistoryRow::mouseMoveEvent(QMouseEvent* e) {
-  if (!(e->buttons() & Qt::LeftButton)) return;
+  if (style_ != ChatHistoryStyle::Drawer || !(e->buttons() & Qt::LeftButton)) return;
   const int dx = e->position().toPoint().x() - pressAt_.x();
   if (std::abs(dx) < kSlideThreshold) return;
   dragged_ = true;
@@ -146,55 +356,71 @@ void ChatHistoryRow::mouseReleaseEvent(QMouseEvent* e) {
   Q_EMIT tapped();
 }
 
-void ChatHistoryRow::contextMenuEvent(QContextMenuEvent* e) { Q_EMIT contextMenuAsked(e->globalPos()); }
+void ChatHistoryRow::contextMenuEvent(QContextMenuEvent* e) {
+  if (style_ == ChatHistoryStyle::Drawer) Q_EMIT contextMenuAsked(e->globalPos());
+}
 
 // ---- ChatHistoryList ----
 
-ChatHistoryList::ChatHistoryList(ChatHistoryActions actions, engine::CommandRegistry* commands, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)) {
+ChatHistoryList::ChatHistoryList(ChatHistoryActions actions, engine::CommandRegistry* commands, QWidget* parent,
+                                 ChatHistoryStyle style)
+    : QWidget(parent), actions_(std::move(actions)), style_(style) {
   buildCommands(commands);
+  const bool pane = style_ == ChatHistoryStyle::Pane;
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 8, 0, 0);
+  column->setContentsMargins(0, pane ? 0 : 8, 0, 0);
   column->setSpacing(0);
   auto* header = new QHBoxLayout;
-  header->setContentsMargins(20, 0, 20, 10);
-  auto* title = new QLabel(QStringLiteral("对话记录"), this);
-  title->setFont(kit::kitFont(20, 700));
-  plus_ = new QToolButton(this);
-  plus_->setText(QStringLiteral("+"));
-  plus_->setToolTip(QStringLiteral("新建对话"));
-  plus_->setFixedSize(32, 32);
-  plus_->setCursor(Qt::PointingHandCursor);
-  header->addWidget(title, 1);
+  if (pane) {
+    header->setContentsMargins(12, 10, 10, 8);
+    header->setSpacing(6);
+    header->addWidget(new GlyphMark(Glyph::History, 16, this));
+    title_ = new QLabel(QStringLiteral("历史对话"), this);
+    title_->setFont(kit::kitFont(13, 700));
+    plus_ = new NewChatPill(this);
+  } else {
+    header->setContentsMargins(20, 0, 20, 10);
+    title_ = new QLabel(QStringLiteral("对话记录"), this);
+    title_->setFont(kit::kitFont(20, 700));
+    auto* plus = new QToolButton(this);
+    plus->setText(QStringLiteral("+"));
+    plus->setToolTip(QStringLiteral("新建对话"));
+    plus->setFixedSize(32, 32);
+    plus->setCursor(Qt::PointingHandCursor);
+    plus_ = plus;
+  }
+  title_->setObjectName(QStringLiteral("historyTitle"));
+  plus_->setObjectName(QStringLiteral("historyNewChat"));
+  header->addWidget(title_, 1);
   header->addWidget(plus_);
   column->addLayout(header);
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFixedHeight(1);
-  column->addWidget(divider);
+  if (pane) {
+    column->addWidget(new ThinDivider(this));
+  } else {
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+  }
 
-  empty_ = new QLabel(QStringLiteral("💬\n暂无对话"), this);
+  empty_ = new QLabel(pane ? QStringLiteral("暂无历史对话") : QStringLiteral("💬\n暂无对话"), this);
+  empty_->setObjectName(QStringLiteral("historyEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
-  empty_->setFont(kit::kitFont(14));
+  empty_->setFont(kit::kitFont(pane ? 13 : 14));
+  if (pane) kit::setTextColor(empty_, kit::styleFor(this).colors.textCaption);
   column->addWidget(empty_, 1);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  kit::useThinScrollBars(scroll_);
-  list_ = new QWidget;
-  listLayout_ = new QVBoxLayout(list_);
-  listLayout_->setContentsMargins(12, 10, 12, 10);
-  listLayout_->setSpacing(8);
-  scroll_->setWidget(list_);
-  scroll_->viewport()->setAutoFillBackground(false);
-  column->addWidget(scroll_, 1);
-  scroll_->hide();
+  rows_ = new LazyRowList(this);
+  rows_->setObjectName(QStringLiteral("historyRows"));
+  rows_->setMargins(pane ? QMargins(6, 6, 6, 6) : QMargins(12, 10, 12, 10));
+  rows_->setSpacing(pane ? 2 : 8);
+  kit::useThinScrollBars(rows_);
+  column->addWidget(rows_, 1);
+  rows_->hide();
   // Scrolling the list closes an open row.
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatHistoryList::closeRevealedRows);
+  connect(rows_, &LazyRowList::scrolled, this, &ChatHistoryList::closeRevealedRows);
 
-  connect(plus_, &QToolButton::clicked, this, &ChatHistoryList::startNewChat);
+  connect(plus_, &QAbstractButton::clicked, this, &ChatHistoryList::startNewChat);
 }
 
 ChatHistoryList::~ChatHistoryList() { scope_.close(); }
@@ -245,32 +471,47 @@ void ChatHistoryList::hideEvent(QHideEvent* e) {
 
 void ChatHistoryList::setSessions(std::vector<ai::ChatSession> sessions, QStringList pinnedIds,
                                   QString currentSessionId) {
-  for (ChatHistoryRow* r : rows_) r->deleteLater();
-  rows_.clear();
-  while (QLayoutItem* item = listLayout_->takeAt(0)) delete item;
-  for (ai::ChatSession& s : sessions) {
-    const QString id = s.sessionId;
-    auto* r = new ChatHistoryRow(std::move(s), pinnedIds.contains(id), id == currentSessionId, list_);
-    r->setObjectName(id);
-    connect(r, &ChatHistoryRow::tapped, this, [this, id] { openSession(id); });
-    connect(r, &ChatHistoryRow::contextMenuAsked, this, [this, id](const QPoint& at) { showRowMenu(id, at); });
-    connect(r, &ChatHistoryRow::pinTapped, this, [this, id] { togglePin(id); });
-    connect(r, &ChatHistoryRow::deleteTapped, this, [this, id] { deleteSession(id); });
-    connect(r, &ChatHistoryRow::revealing, this, [this, r] {
-      for (ChatHistoryRow* other : rows_)
-        if (other != r) other->setRevealed(false);
-    });
-    listLayout_->addWidget(r);
-    rows_.push_back(r);
-  }
-  listLayout_->addStretch(1);
-  empty_->setVisible(rows_.empty());
-  scroll_->setVisible(!rows_.empty());
+  sessions_ = std::move(sessions);
+  pinnedIds_ = std::move(pinnedIds);
+  currentId_ = std::move(currentSessionId);
+  const bool any = !sessions_.empty();
+  empty_->setVisible(!any);
+  rows_->setVisible(any);
+  rows_->setRows(
+      rowCount(), [this](int i, QWidget* parent) { return makeRow(i, parent); },
+      [this](int i, int width) { return rowHeight(i, width); });
 }
+
+QWidget* ChatHistoryList::makeRow(int index, QWidget* parent) {
+  const ai::ChatSession& s = sessions_.at(static_cast<std::size_t>(index));
+  const QString id = s.sessionId;
+  auto* r = new ChatHistoryRow(s, pinnedIds_.contains(id), id == currentId_, style_, parent);
+  r->setObjectName(id);
+  connect(r, &ChatHistoryRow::tapped, this, [this, id] { openSession(id); });
+  connect(r, &ChatHistoryRow::contextMenuAsked, this, [this, id](const QPoint& at) { showRowMenu(id, at); });
+  connect(r, &ChatHistoryRow::pinTapped, this, [this, id] { togglePin(id); });
+  connect(r, &ChatHistoryRow::deleteTapped, this, [this, id] { deleteSession(id); });
+  connect(r, &ChatHistoryRow::revealing, this, [this, r] {
+    for (QWidget* w : rows_->builtRows())
+      if (w != r) static_cast<ChatHistoryRow*>(w)->setRevealed(false);
+  });
+  return r;
+}
+
+int ChatHistoryList::rowHeight(int index, int width) const {
+  const ai::ChatSession& s = sessions_.at(static_cast<std::size_t>(index));
+  return ChatHistoryRow::heightFor(style_, s.title, s.sessionId == currentId_, width, *rows_);
+}
+
+ChatHistoryRow* ChatHistoryList::row(int i) const { return static_cast<ChatHistoryRow*>(rows_->row(i)); }
+
+ChatHistoryRow* ChatHistoryList::builtRow(int i) const { return static_cast<ChatHistoryRow*>(rows_->builtRow(i)); }
+
+int ChatHistoryList::builtRowCount() const { return rows_->builtCount(); }
 
 QStringList ChatHistoryList::titles() const {
   QStringList out;
-  for (const ChatHistoryRow* r : rows_) out << r->session().title;
+  for (const ai::ChatSession& s : sessions_) out << s.title;
   return out;
 }
 
@@ -283,9 +524,7 @@ void ChatHistoryList::togglePin(const QString& sessionId) { runOn(history_comman
 void ChatHistoryList::deleteSession(const QString& sessionId) { runOn(history_commands::kDelete, sessionId); }
 
 void ChatHistoryList::showRowMenu(const QString& sessionId, const QPoint& globalPos) {
-  bool pinned = false;
-  for (const ChatHistoryRow* r : rows_)
-    if (r->session().sessionId == sessionId) pinned = r->isPinned();
+  const bool pinned = pinnedIds_.contains(sessionId);
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->addAction(pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), this,
@@ -298,10 +537,12 @@ void ChatHistoryList::showRowMenu(const QString& sessionId, const QPoint& global
 }
 
 void ChatHistoryList::closeRevealedRows() {
-  for (ChatHistoryRow* r : rows_) r->setRevealed(false);
+  for (QWidget* r : rows_->builtRows()) static_cast<ChatHistoryRow*>(r)->setRevealed(false);
 }
 
 void ChatHistoryList::paintEvent(QPaintEvent*) {
+  // In the pane the list lies on the pane's card.
+  if (style_ == ChatHistoryStyle::Pane) return;
   QPainter p(this);
   p.fillRect(rect(), kit::pageBackground(this));
 }

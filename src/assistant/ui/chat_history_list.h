@@ -1,9 +1,10 @@
 #pragma once
 
-// The saved chats as the home frame's drawer and the wide page's left pane show them: a
-// header with the new-chat button, then one row per session in the chat's order (pinned
-// first, then newest). A row opens its chat; its context menu and its slide-out actions pin
-// or unpin and delete it.
+// The saved chats, one row per session in the chat's order (pinned first, then newest), in
+// two looks. The home frame's drawer: a header with the new-chat button; a row opens its
+// chat, its context menu and its slide-out actions pin or unpin and delete it. The page's
+// left pane: a compact header with a "新建对话" pill; each row shows its pin and delete
+// buttons. Rows are made as they scroll into view.
 #include "ai/core/chat_history_service.h"
 #include "assistant/core/assistant_chat.h"
 #include "base/async_scope.h"
@@ -16,11 +17,9 @@
 #include <memory>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
-class QScrollArea;
-class QToolButton;
-class QVBoxLayout;
 
 namespace hz::engine {
 class CommandRegistry;
@@ -53,6 +52,12 @@ inline ChatHistoryActions chatHistoryActionsFor(AssistantChat& chat, base::Async
 }
 
 class ChatHistoryRow;
+class LazyRowList;
+
+enum class ChatHistoryStyle {
+  Drawer,  // the home frame's drawer
+  Pane,    // the history section of the page's left pane
+};
 
 // Commands of the list; the row ones act on the row last tapped or asked about.
 namespace history_commands {
@@ -66,16 +71,25 @@ class ChatHistoryList : public QWidget {
   Q_OBJECT
  public:
   // `commands` null: the list keeps its own registry.
-  ChatHistoryList(ChatHistoryActions actions, engine::CommandRegistry* commands = nullptr, QWidget* parent = nullptr);
+  ChatHistoryList(ChatHistoryActions actions, engine::CommandRegistry* commands = nullptr, QWidget* parent = nullptr,
+                  ChatHistoryStyle style = ChatHistoryStyle::Drawer);
   ~ChatHistoryList() override;
 
   // The sessions in the order shown, the pinned ids and the current session's id.
   void setSessions(std::vector<ai::ChatSession> sessions, QStringList pinnedIds, QString currentSessionId);
 
-  int rowCount() const { return static_cast<int>(rows_.size()); }
-  ChatHistoryRow* row(int i) const { return rows_.at(static_cast<std::size_t>(i)); }
+  ChatHistoryStyle style() const { return style_; }
+  int rowCount() const { return static_cast<int>(sessions_.size()); }
+  // The row of a session, built now when it was not yet in view.
+  ChatHistoryRow* row(int i) const;
+  // The row only when it is built.
+  ChatHistoryRow* builtRow(int i) const;
+  int builtRowCount() const;
+  LazyRowList* rowList() const { return rows_; }
   QStringList titles() const;
-  QToolButton* newChatButton() const { return plus_; }
+  QLabel* headerTitle() const { return title_; }
+  // The drawer's "+" button or the pane's "新建对话" pill.
+  QAbstractButton* newChatButton() const { return plus_; }
   QLabel* emptyLabel() const { return empty_; }
 
   engine::CommandScope& commands() const { return *commands_; }
@@ -100,32 +114,47 @@ class ChatHistoryList : public QWidget {
  private:
   void buildCommands(engine::CommandRegistry* commands);
   void runOn(const QString& command, const QString& sessionId);
+  QWidget* makeRow(int index, QWidget* parent);
+  int rowHeight(int index, int width) const;
 
   ChatHistoryActions actions_;
+  ChatHistoryStyle style_;
   std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   QString actionSession_;  // the session a row command acts on
-  QToolButton* plus_;
-  QScrollArea* scroll_;
-  QWidget* list_;
-  QVBoxLayout* listLayout_;
+  std::vector<ai::ChatSession> sessions_;
+  QStringList pinnedIds_;
+  QString currentId_;
+  QLabel* title_;
+  QAbstractButton* plus_;
+  LazyRowList* rows_;
   QLabel* empty_;
-  std::vector<ChatHistoryRow*> rows_;
   base::AsyncScope scope_;  // last: chat operations end before the list's parts go
 };
 
-// One session: icon, title; slides left to show the pin and delete actions.
+// One session: icon and title. In the drawer it slides left to show the pin and delete
+// actions; in the pane those are buttons at its end.
 class ChatHistoryRow : public QWidget {
   Q_OBJECT
  public:
-  ChatHistoryRow(ai::ChatSession session, bool pinned, bool current, QWidget* parent = nullptr);
+  ChatHistoryRow(ai::ChatSession session, bool pinned, bool current, ChatHistoryStyle style = ChatHistoryStyle::Drawer,
+                 QWidget* parent = nullptr);
+  // The row's height at a width, from its title as `list` measures it.
+  static int heightFor(ChatHistoryStyle style, const QString& title, bool current, int width, LazyRowList& list);
+
   const ai::ChatSession& session() const { return session_; }
+  ChatHistoryStyle style() const { return style_; }
   bool isPinned() const { return pinned_; }
   bool isCurrent() const { return current_; }
   bool isRevealed() const { return revealed_; }
   void setRevealed(bool revealed);
+  // The drawer's slide-out actions (nullptr in the pane).
   QPushButton* pinAction() const { return pinAction_; }
   QPushButton* deleteAction() const { return deleteAction_; }
+  // The pane's pin and delete buttons (nullptr in the drawer).
+  QAbstractButton* pinButton() const { return pinButton_; }
+  QAbstractButton* deleteButton() const { return deleteButton_; }
+  kit::AdaptiveTitleText* title() const { return title_; }
 
  Q_SIGNALS:
   void tapped();
@@ -146,21 +175,24 @@ class ChatHistoryRow : public QWidget {
   void placeActions();
 
   ai::ChatSession session_;
+  ChatHistoryStyle style_;
   bool pinned_;
   bool current_;
   bool revealed_ = false;
   bool dragged_ = false;
   QPoint pressAt_;
   kit::AdaptiveTitleText* title_;
-  QPushButton* pinAction_;
-  QPushButton* deleteAction_;
+  QPushButton* pinAction_ = nullptr;
+  QPushButton* deleteAction_ = nullptr;
+  QAbstractButton* pinButton_ = nullptr;
+  QAbstractButton* deleteButton_ = nullptr;
 };
 
 // Keeps a list showing a chat's sessions and current session, now and on every change.
 void followChat(ChatHistoryList* list, AssistantChat& chat);
 
-// The list of a chat: its actions run in the list's scope, it follows the chat. The home
-// frame's drawer passes its closing routine; the page's pane passes none.
+// The drawer's list of a chat: its actions run in the list's scope, it follows the chat. The
+// home frame passes its closing routine.
 ChatHistoryList* makeChatHistoryList(AssistantChat& chat, std::function<void()> closeDrawer,
                                      engine::CommandRegistry* commands, QWidget* parent);
 

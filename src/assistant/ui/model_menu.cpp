@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace hz::assistant {
@@ -69,12 +70,20 @@ class MenuPanel : public QWidget {
 
 ModelPill::ModelPill(QWidget* parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setFont(labelFont(true));
 }
 
 QSize ModelPill::sizeHint() const {
   const QFontMetrics fm(font());
-  return QSize(fm.horizontalAdvance(text()) + 36, 28);
+  return QSize(fm.horizontalAdvance(text()) + 24 + (showArrow_ ? kArrowGap + kArrowSize : 0), 28);
+}
+
+void ModelPill::setShowArrow(bool show) {
+  if (showArrow_ == show) return;
+  showArrow_ = show;
+  updateGeometry();
+  update();
 }
 
 void ModelPill::paintEvent(QPaintEvent*) {
@@ -84,11 +93,14 @@ void ModelPill::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(c.primaryAlpha(underMouse() ? 0.16 : 0.1));
   p.drawPath(kit::roundedPath(QRectF(rect()), height() / 2.0));
+  const int arrow = showArrow_ ? kArrowGap + kArrowSize : 0;
   p.setPen(c.primary());
   p.setFont(font());
-  p.drawText(QRectF(rect()).adjusted(12, 0, -22, 0), Qt::AlignVCenter | Qt::AlignLeft,
-             QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width() - 34));
-  kit::paintKitIcon(p, kit::KitIcon::ExpandMore, QRectF(width() - 22, (height() - 14) / 2.0, 14, 14), c.primary());
+  p.drawText(QRectF(rect()).adjusted(12, 0, -12 - arrow, 0), Qt::AlignVCenter | Qt::AlignLeft,
+             QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(0, width() - 24 - arrow)));
+  if (showArrow_)
+    kit::paintKitIcon(p, kit::KitIcon::ExpandMore, QRectF(width() - 12 - kArrowSize, (height() - kArrowSize) / 2.0,
+                                                          kArrowSize, kArrowSize), c.primary());
 }
 
 // ---- ModelMenuItem ----

@@ -34,15 +34,27 @@ struct ModelMenuModel {
 // The menu over a chat; `models` (may be null) is refreshed when the menu opens.
 ModelMenuModel modelMenuModelFor(AssistantChat& chat, ai::AiModels* models);
 
-// The pill: the selected model's name and a chevron.
+// The pill: the selected model's name and, unless the top bar leaves it too little room,
+// a down arrow.
 class ModelPill : public QAbstractButton {
   Q_OBJECT
+  // The top bar sets it by name.
+  Q_PROPERTY(bool showArrow READ showArrow WRITE setShowArrow)
  public:
+  static constexpr int kArrowSize = 14, kArrowGap = 2;
+
   explicit ModelPill(QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // A tight bar may squeeze it to its padding; the label is cut, then the arrow goes.
+  QSize minimumSizeHint() const override { return QSize(24, 28); }
+  bool showArrow() const { return showArrow_; }
+  void setShowArrow(bool show);
 
  protected:
   void paintEvent(QPaintEvent*) override;
+
+ private:
+  bool showArrow_ = true;
 };
 
 // One entry of the menu.

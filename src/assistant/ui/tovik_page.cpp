@@ -5,6 +5,7 @@
 #include "assistant/core/source_refs.h"
 #include "assistant/ui/chat_panel.h"
 #include "assistant/ui/composer.h"
+#include "assistant/ui/workspace_left_pane.h"
 #include "assistant/ui/workspace_top_bar.h"
 #include "base/async_scope.h"
 #include "base/log.h"
@@ -409,30 +410,16 @@ void TovikPage::buildTopBar() {
 }
 
 void TovikPage::buildNarrowTabs() {
-  narrowTabs_ = new QWidget(this);
+  narrowTabs_ = new NarrowTabBar(this);
   narrowTabs_->setObjectName(QStringLiteral("tovikNarrowTabs"));
-  auto* row = new QHBoxLayout(narrowTabs_);
-  row->setContentsMargins(12, 6, 12, 6);
-  row->setSpacing(4);
-  for (int i = 0; i < 3; ++i) {
-    auto* b = new QToolButton(narrowTabs_);
-    b->setObjectName(QStringLiteral("tovikNarrowTab%1").arg(i));
-    b->setText(kNarrowTabTitles[i]);
-    b->setCheckable(true);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    b->setMinimumHeight(32);
-    connect(b, &QToolButton::clicked, this, [this, i] { commands_->run(kNarrowTabs[i]); });
-    row->addWidget(b);
-    tabButtons_ << b;
-  }
+  narrowTabs_->setCurrentIndex(narrowTab_);
+  connect(narrowTabs_, &NarrowTabBar::tabTapped, this, [this](int i) { commands_->run(kNarrowTabs[i]); });
 }
 
 void TovikPage::syncTopBar() {
   const bool wide = isWide();
   narrowTabs_->setVisible(!wide);
-  for (int i = 0; i < tabButtons_.size(); ++i) tabButtons_[i]->setChecked(i == narrowTab_);
+  narrowTabs_->setCurrentIndex(narrowTab_);
   if (workspaceBar_) {
     workspaceBar_->setWide(wide);
     workspaceBar_->setLeftPanelCollapsed(leftCollapsed_);

@@ -32,6 +32,7 @@ namespace hz::assistant {
 class AssistantChat;
 class ChatPanel;
 class Composer;
+class NarrowTabBar;
 class PaneSplitter;
 class TovikPage;
 class WorkspaceTopBar;
@@ -131,6 +132,8 @@ class TovikPage : public QWidget, public seams::HomeTabPage {
   int narrowTabIndex() const { return narrowTab_; }
   void setNarrowTabIndex(int index);
   QWidget* leftPane() const { return leftPane_; }
+  // The narrow layout's tab bar (hidden in the wide layout).
+  NarrowTabBar* narrowTabBar() const { return narrowTabs_; }
   QWidget* studioPane() const { return studioPane_; }
   // Writes both widths to the preferences.
   void savePanelWidths();
@@ -173,8 +176,7 @@ class TovikPage : public QWidget, public seams::HomeTabPage {
   QToolButton* toggleRight_ = nullptr;
   QToolButton* closeButton_ = nullptr;
   QLabel* subjectLabel_ = nullptr;
-  QWidget* narrowTabs_ = nullptr;
-  QList<QToolButton*> tabButtons_;
+  NarrowTabBar* narrowTabs_ = nullptr;
   QWidget* body_ = nullptr;
   QWidget* leftPane_ = nullptr;
   ChatPanel* panel_ = nullptr;

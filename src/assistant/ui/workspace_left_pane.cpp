@@ -3,6 +3,7 @@
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/source_adding.h"
 #include "assistant/core/workspace_sources.h"
+#include "assistant/ui/lazy_row_list.h"
 #include "assistant/ui/suggested_questions.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
@@ -15,16 +16,15 @@
 #include "platform/preference_store.h"
 
 #include <QDesktopServices>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -60,12 +60,43 @@ QString tileSymbol(wp::SourceTile tile) {
   return {};
 }
 
-QFrame* divider(QWidget* parent) {
-  auto* d = new QFrame(parent);
-  d->setFrameShape(QFrame::HLine);
-  d->setFixedHeight(1);
-  return d;
+// Source row metrics; the heights of rows not yet built follow the same numbers.
+constexpr int kRowPadLeft = 8, kRowPadRight = 6, kRowPadY = 6, kRowSpacing = 8, kTile = 22;
+constexpr int kRemoveSize = 22, kToggleSize = 18, kRingSize = 13, kTextSpacing = 2;
+constexpr double kTitleSize = 12.5;
+constexpr int kTitleWeight = 500;
+
+int titleWidthOf(const NotebookSourceItem& s, int rowWidth) {
+  const int trailing = s.status == u"processing" ? kRowSpacing + kRingSize
+                                                 : kRowSpacing + kRemoveSize + kRowSpacing + kToggleSize;
+  return rowWidth - kRowPadLeft - kRowPadRight - kTile - kRowSpacing - trailing;
 }
+
+QString subjectLine(const NotebookSourceItem& s) {
+  if (s.fileType != u"mindmap" || !s.bookTitle || s.bookTitle->isEmpty()) return {};
+  return QStringLiteral("科目：") + *s.bookTitle;
+}
+
+QFont subjectFont() { return kit::kitFont(10.5); }
+
+// The subject line is left out entirely when it does not fit the title's width.
+bool subjectFits(const QString& line, int titleWidth) {
+  return !line.isEmpty() && QFontMetrics(subjectFont()).horizontalAdvance(line) <= titleWidth;
+}
+
+// A 1-pixel line in the theme's border colour, as the history section has.
+class Divider : public QWidget {
+ public:
+  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), kit::colorsFor(this).borderColor(kit::isDark(this)));
+  }
+};
+
+QWidget* divider(QWidget* parent) { return new Divider(parent); }
 
 }  // namespace
 
@@ -153,19 +184,19 @@ WorkspaceSourceRow::WorkspaceSourceRow(NotebookSourceItem source, QWidget* paren
     : QWidget(parent), source_(std::move(source)) {
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 6, 6, 6);
-  row->setSpacing(8);
+  row->setContentsMargins(kRowPadLeft, kRowPadY, kRowPadRight, kRowPadY);
+  row->setSpacing(kRowSpacing);
   row->addWidget(new SourceTypeTile(source_.fileType, this), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(kTextSpacing);
   // Two lines at most, shrinking to 80% before they are cut.
-  title_ = new kit::AdaptiveTitleText(source_.title, 12.5, 500, 2, 0.8, this);
+  title_ = new kit::AdaptiveTitleText(source_.title, kTitleSize, kTitleWeight, 2, 0.8, this);
   title_->setObjectName(QStringLiteral("sourceTitle"));
   texts->addWidget(title_);
-  if (source_.fileType == u"mindmap" && source_.bookTitle && !source_.bookTitle->isEmpty()) {
-    subject_ = new QLabel(QStringLiteral("科目：") + *source_.bookTitle, this);
+  if (const QString line = subjectLine(source_); !line.isEmpty()) {
+    subject_ = new QLabel(line, this);
     subject_->setObjectName(QStringLiteral("sourceSubject"));
-    subject_->setFont(kit::kitFont(10.5));
+    subject_->setFont(subjectFont());
     QPalette pal = subject_->palette();
     pal.setColor(QPalette::WindowText, kit::styleFor(this).colors.primary);
     subject_->setPalette(pal);
@@ -173,7 +204,7 @@ WorkspaceSourceRow::WorkspaceSourceRow(NotebookSourceItem source, QWidget* paren
   }
   row->addLayout(texts, 1);
   if (isProcessing()) {
-    ring_ = new BusyRing(13, this);
+    ring_ = new BusyRing(kRingSize, this);
     row->addWidget(ring_);
   } else {
     remove_ = new QToolButton(this);
@@ -181,10 +212,10 @@ WorkspaceSourceRow::WorkspaceSourceRow(NotebookSourceItem source, QWidget* paren
     remove_->setText(QStringLiteral("×"));
     remove_->setToolTip(QStringLiteral("移除"));
     remove_->setAutoRaise(true);
-    remove_->setFixedSize(22, 22);
+    remove_->setFixedSize(kRemoveSize, kRemoveSize);
     connect(remove_, &QToolButton::clicked, this, &WorkspaceSourceRow::removeTapped);
     row->addWidget(remove_);
-    toggle_ = new CheckToggle(18, this);
+    toggle_ = new CheckToggle(kToggleSize, this);
     toggle_->setObjectName(QStringLiteral("sourceToggle"));
     toggle_->setChecked(source_.isSelected);
     connect(toggle_, &CheckToggle::tapped, this, &WorkspaceSourceRow::toggleTapped);
@@ -192,12 +223,18 @@ WorkspaceSourceRow::WorkspaceSourceRow(NotebookSourceItem source, QWidget* paren
   }
 }
 
+int WorkspaceSourceRow::heightFor(const NotebookSourceItem& source, int width, LazyRowList& list) {
+  const int titleWidth = titleWidthOf(source, width);
+  int texts = list.titleHeight(source.title, kTitleSize, kTitleWeight, 2, 0.8, titleWidth);
+  if (subjectFits(subjectLine(source), titleWidth)) texts += kTextSpacing + QFontMetrics(subjectFont()).height();
+  return 2 * kRowPadY + std::max(kTile, texts);
+}
+
 QString WorkspaceSourceRow::titleText() const { return title_->text(); }
 
 void WorkspaceSourceRow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  // The subject line is left out when it does not fit.
-  if (subject_) subject_->setVisible(QFontMetrics(subject_->font()).horizontalAdvance(subject_->text()) <= title_->width());
+  if (subject_) subject_->setVisible(subjectFits(subject_->text(), titleWidthOf(source_, width())));
 }
 
 void WorkspaceSourceRow::mouseReleaseEvent(QMouseEvent* e) {
@@ -420,18 +457,11 @@ WorkspaceLeftPane::WorkspaceLeftPane(WorkspacePaneDeps deps, QWidget* parent)
   e->addStretch(1);
   s->addWidget(empty_, 1);
 
-  scroll_ = new QScrollArea(sourcesBox_);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  kit::useThinScrollBars(scroll_);
-  list_ = new QWidget;
-  listLayout_ = new QVBoxLayout(list_);
-  listLayout_->setContentsMargins(0, 0, 0, 0);
-  listLayout_->setSpacing(6);
-  scroll_->setWidget(list_);
-  scroll_->viewport()->setAutoFillBackground(false);
-  s->addWidget(scroll_, 1);
+  rows_ = new LazyRowList(sourcesBox_);
+  rows_->setObjectName(QStringLiteral("sourceRows"));
+  rows_->setSpacing(6);
+  kit::useThinScrollBars(rows_);
+  s->addWidget(rows_, 1);
 
   AssistantChat& chat = deps_.sources->chat();
   connect(&chat, &AssistantChat::notebooksChanged, this, &WorkspaceLeftPane::rebuild);
@@ -532,28 +562,34 @@ void WorkspaceLeftPane::rebuild() {
   selectAllLabel_->setVisible(any);
   selectAll_->setChecked(wp::allSelected(notebook));
 
-  for (WorkspaceSourceRow* r : rows_) {
-    r->hide();
-    r->deleteLater();
-  }
-  rows_.clear();
-  while (QLayoutItem* item = listLayout_->takeAt(0)) delete item;
-  if (any) {
-    for (const NotebookSourceItem& s : notebook->sources) {
-      auto* r = new WorkspaceSourceRow(s, list_);
-      const QString id = s.id;
-      r->setObjectName(id);
-      connect(r, &WorkspaceSourceRow::tapped, this, [this, id] { tapRow(id); });
-      connect(r, &WorkspaceSourceRow::removeTapped, this, [this, id] { removeRow(id); });
-      connect(r, &WorkspaceSourceRow::toggleTapped, this, [this, id] { toggleRow(id); });
-      listLayout_->addWidget(r);
-      rows_.push_back(r);
-    }
-  }
-  listLayout_->addStretch(1);
+  shown_ = any ? notebook->sources : std::vector<NotebookSourceItem>{};
   empty_->setVisible(!any);
-  scroll_->setVisible(any);
+  rows_->setVisible(any);
+  rows_->setRows(
+      static_cast<int>(shown_.size()), [this](int i, QWidget* parent) { return makeRow(i, parent); },
+      [this](int i, int width) { return WorkspaceSourceRow::heightFor(shown_.at(static_cast<std::size_t>(i)), width, *rows_); });
 }
+
+QWidget* WorkspaceLeftPane::makeRow(int index, QWidget* parent) {
+  const NotebookSourceItem& s = shown_.at(static_cast<std::size_t>(index));
+  auto* r = new WorkspaceSourceRow(s, parent);
+  const QString id = s.id;
+  r->setObjectName(id);
+  connect(r, &WorkspaceSourceRow::tapped, this, [this, id] { tapRow(id); });
+  connect(r, &WorkspaceSourceRow::removeTapped, this, [this, id] { removeRow(id); });
+  connect(r, &WorkspaceSourceRow::toggleTapped, this, [this, id] { toggleRow(id); });
+  return r;
+}
+
+int WorkspaceLeftPane::rowCount() const { return rows_->count(); }
+
+WorkspaceSourceRow* WorkspaceLeftPane::row(int i) const { return static_cast<WorkspaceSourceRow*>(rows_->row(i)); }
+
+WorkspaceSourceRow* WorkspaceLeftPane::builtRow(int i) const {
+  return static_cast<WorkspaceSourceRow*>(rows_->builtRow(i));
+}
+
+int WorkspaceLeftPane::builtRowCount() const { return rows_->builtCount(); }
 
 void WorkspaceLeftPane::syncBusy() {
   const bool busy = deps_.sources->isAddingSource();
@@ -653,6 +689,13 @@ NarrowTabBar::NarrowTabBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("narrowTabBar"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(38 + 12);
+  slide_ = new QVariantAnimation(this);
+  slide_->setDuration(160);
+  slide_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    shown_ = v.toDouble();
+    update();
+  });
 }
 
 QSize NarrowTabBar::sizeHint() const { return {360, 50}; }
@@ -662,6 +705,15 @@ QStringList NarrowTabBar::labels() const { return {kTabLabels[0], kTabLabels[1],
 void NarrowTabBar::setCurrentIndex(int index) {
   if (index < 0 || index > 2 || index == index_) return;
   index_ = index;
+  slide_->stop();
+  // A hidden bar (the wide layout) jumps; a shown one slides.
+  if (isVisible()) {
+    slide_->setStartValue(shown_);
+    slide_->setEndValue(static_cast<double>(index));
+    slide_->start();
+  } else {
+    shown_ = index;
+  }
   update();
 }
 
@@ -676,16 +728,16 @@ void NarrowTabBar::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const kit::KitColors c = kit::styleFor(this).colors;
   p.fillPath(kit::roundedPath(QRectF(rect().adjusted(14, 6, -14, -6)), 20), c.subtle);
+  const QRectF first = segmentRect(0);
+  const QRectF fill = first.translated(first.width() * shown_, 0);
+  kit::paintBoxShadow(p, fill, 17, QColor(0, 0, 0, 15), QPointF(0, 1), 4);
+  p.fillPath(kit::roundedPath(fill, 17), c.dark ? c.card : Qt::white);
   for (int i = 0; i < 3; ++i) {
     const QRectF seg = segmentRect(i);
     const bool on = i == index_;
-    if (on) {
-      kit::paintBoxShadow(p, seg, 17, QColor(0, 0, 0, 15), QPointF(0, 1), 4);
-      p.fillPath(kit::roundedPath(seg, 17), c.dark ? c.card : Qt::white);
-    }
     p.setFont(kit::kitFont(13, on ? 600 : 500));
     p.setPen(on ? c.text : c.textCaption);
-    p.drawText(seg, Qt::AlignCenter, kTabLabels[i]);
+    p.drawText(seg, Qt::AlignCenter, p.fontMetrics().elidedText(kTabLabels[i], Qt::ElideRight, std::max(0, int(seg.width()) - 6)));
   }
 }
 

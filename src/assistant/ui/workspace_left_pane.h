@@ -20,9 +20,8 @@ class QLabel;
 class QAbstractButton;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
-class QScrollArea;
 class QPlainTextEdit;
+class QVariantAnimation;
 
 namespace hz::engine { class CommandRegistry; class CommandScope; }
 namespace hz::kit { class AdaptiveTitleText; }
@@ -30,6 +29,7 @@ namespace hz::platform { class PreferenceStore; }
 
 namespace hz::assistant {
 
+class LazyRowList;
 class WorkspaceSources;
 
 namespace pane_commands {
@@ -100,6 +100,8 @@ class WorkspaceSourceRow : public QWidget {
   Q_OBJECT
  public:
   WorkspaceSourceRow(NotebookSourceItem source, QWidget* parent = nullptr);
+  // The row's height at a width, from its title as `list` measures it.
+  static int heightFor(const NotebookSourceItem& source, int width, LazyRowList& list);
   const NotebookSourceItem& source() const { return source_; }
   bool isProcessing() const { return source_.status == u"processing"; }
   QToolButton* removeButton() const { return remove_; }
@@ -210,8 +212,14 @@ class WorkspaceLeftPane : public QWidget {
   BusyRing* addRing() const { return addRing_; }
   QWidget* emptyState() const { return empty_; }
   QLabel* emptyText() const { return emptyText_; }
-  int rowCount() const { return static_cast<int>(rows_.size()); }
-  WorkspaceSourceRow* row(int i) const { return rows_.at(static_cast<std::size_t>(i)); }
+  // The rows of the active space's sources; a row's widget is made as it scrolls into view.
+  int rowCount() const;
+  // The row, built now when it was not.
+  WorkspaceSourceRow* row(int i) const;
+  // The row only when it is built.
+  WorkspaceSourceRow* builtRow(int i) const;
+  int builtRowCount() const;
+  LazyRowList* rowList() const { return rows_; }
   QWidget* historySection() const { return history_; }
   QWidget* sourcesSection() const { return sourcesBox_; }
   LeftPaneSplitter* splitter() const { return splitter_; }
@@ -245,6 +253,7 @@ class WorkspaceLeftPane : public QWidget {
   void runOn(const QString& command, const QString& sourceId);
   std::optional<NotebookSourceItem> sourceById(const QString& id) const;
   void rebuild();
+  QWidget* makeRow(int index, QWidget* parent);
   void syncBusy();
   void place();
   void showToast(kit::ToastKind kind, const QString& text);
@@ -268,10 +277,8 @@ class WorkspaceLeftPane : public QWidget {
   QPushButton* createNote_ = nullptr;
   QWidget* empty_ = nullptr;
   QLabel* emptyText_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
-  QWidget* list_ = nullptr;
-  QVBoxLayout* listLayout_ = nullptr;
-  std::vector<WorkspaceSourceRow*> rows_;
+  LazyRowList* rows_ = nullptr;
+  std::vector<NotebookSourceItem> shown_;  // the sources the rows show
   base::AsyncScope scope_;  // last: previews end before the pane's parts go
 };
 
@@ -295,6 +302,8 @@ class NarrowTabBar : public QWidget {
 
  private:
   int index_ = 1;
+  double shown_ = 1;  // where the selection's fill is drawn, sliding between segments
+  QVariantAnimation* slide_ = nullptr;
 };
 
 }  // namespace hz::assistant

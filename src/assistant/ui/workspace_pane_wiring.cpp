@@ -44,7 +44,8 @@ QWidget* historyList(engine::Engine& engine, TovikPage& page, QWidget* parent) {
   };
   forward.togglePin = [actions](const QString& id) { actions->togglePin(id); };
   forward.deleteSession = [actions](const QString& id) { actions->deleteSession(id); };
-  auto* list = new ChatHistoryList(std::move(forward), provided<engine::CommandRegistry>(engine), parent);
+  auto* list = new ChatHistoryList(std::move(forward), provided<engine::CommandRegistry>(engine), parent,
+                                   ChatHistoryStyle::Pane);
   *actions = chatHistoryActionsFor(chat, list->scope());
   followChat(list, chat);
   return list;

@@ -5,6 +5,7 @@
 
 #include "base/await.h"
 #include "kit/kit_test_host.h"
+#include "kit/ui/kit_paint.h"
 #include "support/await_task.h"
 #include "support/widget_input.h"
 
@@ -154,4 +155,33 @@ TEST(ModelMenu, ASlowRefreshDoesNotHoldTheMenuBackAndAHiddenPillOpensNothing) {
   m.pill->hide();
   awaitTask(m.menu.show());
   EXPECT_TRUE(m.menu.route() == nullptr || m.menu.route()->isClosing());
+}
+
+// The top bar asks by the property's name; the pill then draws its arrow or leaves it out
+// and needs that much less room.
+TEST(ModelPill, DrawsItsArrowOnlyWhenAsked) {
+  hz::kit::test::Host host;
+  auto* pill = new ModelPill(&host);
+  pill->setText(QStringLiteral("Qwen-Max"));
+  pill->show();
+  EXPECT_TRUE(pill->showArrow());
+  const int withArrow = pill->sizeHint().width();
+  const QColor primary = hz::kit::colorsFor(pill).primary();
+  for (bool arrow : {false, true}) {
+    SCOPED_TRACE(arrow ? "arrow" : "no arrow");
+    ASSERT_TRUE(pill->setProperty("showArrow", arrow));
+    EXPECT_EQ(pill->showArrow(), arrow);
+    EXPECT_EQ(pill->sizeHint().width(), withArrow - (arrow ? 0 : ModelPill::kArrowGap + ModelPill::kArrowSize));
+    // Wider than needed, so the label ends well before the arrow's place at the right end.
+    pill->resize(withArrow + 40, 28);
+    const QImage img = pill->grab().toImage();
+    int strokes = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = pill->width() - 12 - ModelPill::kArrowSize; x < pill->width() - 12; ++x) {
+        const QColor p = img.pixelColor(x, y);
+        strokes += std::abs(p.red() - primary.red()) + std::abs(p.green() - primary.green()) +
+                           std::abs(p.blue() - primary.blue()) < 60;
+      }
+    EXPECT_EQ(strokes > 5, arrow) << strokes;
+  }
 }

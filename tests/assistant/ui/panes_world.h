@@ -99,6 +99,7 @@ class PanesWorld : public ai::test::AiStandIn {
       return true;
     };
     d.askQuestion = [this](const QString& q) { asked << q; };
+    d.buildHistory = buildHistory;
     d.toast = [this](kit::ToastKind kind, const QString& text) { toasts << kindName(kind) + u'|' + text; };
     pane = new WorkspaceLeftPane(std::move(d));
     pane->setFixedHeight(height);
@@ -200,6 +201,7 @@ class PanesWorld : public ai::test::AiStandIn {
   WorkspaceLeftPane* pane = nullptr;
   base::AsyncScope background;
 
+  std::function<QWidget*(QWidget* parent)> buildHistory;  // the history section's list, when set
   std::vector<base::Json> localMaps;
   std::optional<base::Json> cloudMaps;
   std::vector<source_adding::PickedFile> picked;

@@ -3,6 +3,9 @@
 // preferences keep.
 #include "tovik_world.h"
 
+#include "assistant/ui/workspace_left_pane.h"
+#include "engine/command_registry.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
@@ -31,6 +34,12 @@ class TovikLayoutTest : public TovikWorld {
   bool shown(const char* name) const {
     QWidget* w = part(name);
     return w && w->isVisible();
+  }
+  // A tap on a segment of the narrow layout's tab bar.
+  void tapTab(int index) const {
+    NarrowTabBar* bar = page->narrowTabBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->segmentRect(index).center());
   }
 };
 
@@ -64,14 +73,58 @@ TEST_F(TovikLayoutTest, WideFromNinehundredNarrowBelowOrEmbedded) {
   EXPECT_TRUE(shown("chatPanel"));
   EXPECT_FALSE(shown("tovikLeftPane"));
   type(QStringLiteral("草稿"));
-  QTest::mouseClick(part<QToolButton>("tovikNarrowTab0"), Qt::LeftButton);
+  tapTab(0);
   EXPECT_TRUE(shown("tovikLeftPane"));
   EXPECT_FALSE(shown("chatPanel"));
-  QTest::mouseClick(part<QToolButton>("tovikNarrowTab1"), Qt::LeftButton);
+  tapTab(1);
   EXPECT_EQ(input()->toPlainText(), QStringLiteral("草稿"));  // hidden panes keep their state
   resize(1000);
   EXPECT_FALSE(shown("tovikLeftPane"));
   EXPECT_EQ(part("chatPanel")->width(), part("tovikBody")->width() - 24);
+}
+
+// The narrow layout's segmented bar: its tabs show the page's tab, its taps and the tab
+// commands switch it, and a suggested question brings the chat.
+TEST_F(TovikLayoutTest, TheNarrowTabBarFollowsThePagesTab) {
+  open();
+  resize(600);
+  NarrowTabBar* bar = page->narrowTabBar();
+  ASSERT_TRUE(bar && bar->isVisible());
+  EXPECT_EQ(bar->objectName(), QStringLiteral("tovikNarrowTabs"));
+  EXPECT_EQ(bar->labels(), (QStringList{"来源与历史", "对话", "工作室"}));
+  EXPECT_EQ(bar->geometry().top(), part("tovikTopBar")->geometry().bottom() + 1);  // right under the top bar
+  EXPECT_EQ(bar->currentIndex(), 1);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int tab;
+    const char* pane;
+  };
+  const std::vector<Step> steps = {
+      {"tap 工作室", [&] { tapTab(2); }, 2, "tovikStudioPane"},
+      {"tap 来源与历史", [&] { tapTab(0); }, 0, "tovikLeftPane"},
+      {"the chat tab's command", [&] { page->commands().run(QStringLiteral("tovik_tab_chat")); }, 1, "chatPanel"},
+      {"the page's index", [&] { page->setNarrowTabIndex(0); }, 0, "tovikLeftPane"},
+      {"a suggested question", [&] { page->askQuestion(QStringLiteral("心衰的分级？")); }, 1, "chatPanel"},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    settle();
+    EXPECT_EQ(page->narrowTabIndex(), s.tab) << s.what;
+    EXPECT_EQ(bar->currentIndex(), s.tab) << s.what;
+    for (const char* name : {"tovikLeftPane", "chatPanel", "tovikStudioPane"})
+      EXPECT_EQ(shown(name), std::string(name) == s.pane) << s.what << " " << name;
+  }
+  // The wide layout has no tab bar; the tab waits for the narrow one.
+  tapTab(2);
+  resize(1000);
+  EXPECT_FALSE(bar->isVisible());
+  resize(600);
+  EXPECT_EQ(bar->currentIndex(), 2);
+  EXPECT_TRUE(shown("tovikStudioPane"));
+  // The question asked on the way was sent; its turn ends before the page goes.
+  EXPECT_EQ(page->chat().messages()[0]["content"], "心衰的分级？");
+  EXPECT_TRUE(waitUntil([&] { return !page->chat().isLoading() && page->chat().messages().size() == 2; }));
 }
 
 TEST_F(TovikLayoutTest, EmbeddedPagesAreNarrowWithTheirCloseButton) {

@@ -1,9 +1,13 @@
 // The left pane driven offscreen: header, empty state and "全选", selection and removal as
-// the store and the rows show them, the split and its preference, the preview and its links,
-// and the narrow tab bar.
+// the store and the rows show them, rows made only as they scroll into view, the split and
+// its preference, the preview and its links, and the narrow tab bar.
 #include "panes_world.h"
 
+#include "assistant/ui/lazy_row_list.h"
+#include "kit/ui/fit_text.h"
+
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 namespace hz::assistant::test {
 namespace {
@@ -110,6 +114,74 @@ TEST_F(LeftPane, RemovalSaysSoOnlyWhenItWorked) {
   EXPECT_EQ(toasts, QStringList{"error|移除资料「X」失败"});
   EXPECT_EQ(storedRows(QStringLiteral("bad id")), QStringList{"X:ready+"});
   EXPECT_EQ(shownRows(), QStringList{"X:on"});
+}
+
+// A thousand sources open without a thousand rows; the last one, scrolled to, acts on its
+// own source.
+TEST_F(LeftPane, AThousandSourcesMakeOnlyTheRowsInView) {
+  activate(QStringLiteral("nb1"));
+  std::vector<NotebookSourceItem> list;
+  for (int i = 0; i < 1000; ++i) {
+    NotebookSourceItem s = source(QStringLiteral("s%1").arg(i), QStringLiteral("资料 %1").arg(i));
+    // Rows of one, two and three lines.
+    if (i % 7 == 3) s.title += QStringLiteral("：心力衰竭的病理生理、分型、诊断标准与分级治疗原则总结");
+    if (i % 5 == 4) {
+      s.fileType = QStringLiteral("mindmap");
+      s.bookTitle = QStringLiteral("内科学");
+    }
+    list.push_back(s);
+  }
+  setSources(QStringLiteral("nb1"), list);
+  open();
+  EXPECT_EQ(pane->headerText(), QStringLiteral("内科学资料 (1000)"));
+  EXPECT_EQ(pane->rowCount(), 1000);
+  const auto rowWidgets = [&] { return pane->findChildren<WorkspaceSourceRow*>().size(); };
+  EXPECT_LT(rowWidgets(), 40);
+  EXPECT_EQ(pane->builtRow(999), nullptr);
+
+  LazyRowList* rows = pane->rowList();
+  const QRect placeholder = rows->rowRect(999);
+  QScrollBar* bar = rows->verticalScrollBar();
+  const int end = bar->maximum();
+  bar->setValue(end);
+  settle();
+  WorkspaceSourceRow* last = pane->builtRow(999);
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(last->isVisible());
+  EXPECT_EQ(last->geometry(), placeholder);
+  EXPECT_EQ(bar->maximum(), end);
+  EXPECT_LT(rowWidgets(), 40);
+  EXPECT_EQ(pane->builtRow(0), nullptr);
+  // Every row made fits its placeholder exactly: the whole title, and the subject line where it fits.
+  for (int i = 0; i < pane->rowCount(); ++i) {
+    WorkspaceSourceRow* r = pane->builtRow(i);
+    if (!r) continue;
+    auto* title = r->findChild<kit::AdaptiveTitleText*>(QStringLiteral("sourceTitle"));
+    ASSERT_NE(title, nullptr);
+    const int subject = r->subjectLabel() && r->subjectLabel()->isVisible() ? 2 + r->subjectLabel()->sizeHint().height() : 0;
+    EXPECT_EQ(r->height(), 12 + std::max(22, title->heightForWidth(title->width()) + subject)) << i;
+    EXPECT_GE(title->height(), title->heightForWidth(title->width())) << i;
+    EXPECT_EQ(r->subjectLabel() != nullptr, i % 5 == 4) << i;
+  }
+
+  // Its toggle and its × act on its own source; the list stays where it was.
+  QTest::mouseClick(last->toggle(), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return !stored(QStringLiteral("nb1")).sources.at(999).isSelected; }));
+  EXPECT_TRUE(stored(QStringLiteral("nb1")).sources.at(998).isSelected);
+  settle();
+  last = pane->builtRow(999);
+  ASSERT_NE(last, nullptr);
+  EXPECT_FALSE(last->toggle()->isChecked());
+  EXPECT_EQ(bar->value(), end);
+  EXPECT_LT(rowWidgets(), 40);
+  toasts.clear();
+  QTest::mouseClick(last->removeButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+  const QString title = list.back().title;
+  EXPECT_EQ(toasts, QStringList{QStringLiteral("success|已移除资料「%1」").arg(title)});
+  ASSERT_EQ(stored(QStringLiteral("nb1")).sources.size(), 999u);
+  EXPECT_EQ(stored(QStringLiteral("nb1")).sources.back().id, QStringLiteral("s998"));
+  EXPECT_EQ(pane->rowCount(), 999);
 }
 
 TEST_F(LeftPane, SplitIsClampedDraggedAndRememberedOnce) {
@@ -251,6 +323,14 @@ TEST(NarrowTabs, SegmentsSelectTheirTab) {
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->segmentRect(2).center());
   EXPECT_EQ(tapped, (QList<int>{0, 2}));
   EXPECT_EQ(bar->currentIndex(), 2);
+  // The white fill slides under the chosen segment.
+  auto fillUnder = [&](int i) {
+    const QRect seg = bar->segmentRect(i);
+    return bar->grab().toImage().pixelColor(seg.left() + 10, seg.center().y()) == QColor(Qt::white);
+  };
+  EXPECT_TRUE(waitUntil([&] { return fillUnder(2); }));
+  EXPECT_FALSE(fillUnder(0));
+  EXPECT_FALSE(fillUnder(1));
 }
 
 }  // namespace

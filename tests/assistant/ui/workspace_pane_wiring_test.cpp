@@ -8,6 +8,7 @@
 #include "support/await_task.h"
 #include "assistant/ui/assistant_ui.h"
 #include "assistant/ui/chat_history_list.h"
+#include "assistant/ui/chat_panel.h"
 #include "assistant/ui/tovik_page.h"
 #include "assistant/ui/workspace_left_pane.h"
 #include "engine/command_registry.h"
@@ -23,6 +24,7 @@
 #include "support/test_env.h"
 #include "support/unwired_kit.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,7 +47,11 @@ TEST(WorkspacePaneWiring, TheTabsLeftPaneHoldsHistoryAndSources) {
   ASSERT_TRUE(page);
   auto* pane = page->leftPane()->findChild<WorkspaceLeftPane*>();
   ASSERT_NE(pane, nullptr);
-  EXPECT_NE(pane->historySection()->findChild<ChatHistoryList*>(), nullptr);
+  auto* history = pane->historySection()->findChild<ChatHistoryList*>();
+  ASSERT_NE(history, nullptr);
+  // The pane's own look of the list, not the drawer's.
+  EXPECT_EQ(history->style(), ChatHistoryStyle::Pane);
+  EXPECT_EQ(history->headerTitle()->text(), QStringLiteral("历史对话"));
   EXPECT_DOUBLE_EQ(pane->split(), 0.9);  // the window's preference, clamped
   // The page's subject spaces load as it starts: a new account gets its one space.
   EXPECT_TRUE(hz::test::waitUntil([&] { return pane->headerText() == QStringLiteral("医学综合资料 (0)"); }))
@@ -74,6 +80,36 @@ TEST(WorkspacePaneWiring, TheTabsLeftPaneHoldsHistoryAndSources) {
   ASSERT_EQ(page->chat().activeNotebook()->artifacts.size(), 1u);
   EXPECT_EQ(page->chat().activeNotebook()->artifacts[0].refId, QStringLiteral("set-1"));
   EXPECT_EQ(page->chat().activeNotebook()->artifacts[0].title, QStringLiteral("医学综合 · 专项练习"));
+}
+
+// In the narrow layout a history row opened from "来源与历史" brings the chat's tab, and the
+// tab bar shows it.
+TEST(WorkspacePaneWiring, AHistoryRowOpensTheChatTab) {
+  test::AssistantTabWorld world;
+  std::unique_ptr<QWidget> widget(world.ui->createPage(engine::ui::pages::kAssistantTab));
+  auto* page = qobject_cast<TovikPage*>(widget.get());
+  ASSERT_TRUE(page);
+  widget->resize(600, 800);
+  widget->show();
+  QTest::qWait(20);
+  ASSERT_FALSE(page->isWide());
+  NarrowTabBar* bar = page->narrowTabBar();
+  ASSERT_TRUE(bar && bar->isVisible());
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->segmentRect(0).center());
+  ASSERT_EQ(page->narrowTabIndex(), 0);
+  auto* history = page->leftPane()->findChild<ChatHistoryList*>();
+  ASSERT_TRUE(history && history->isVisible());
+  history->setSessions({{QStringLiteral("s1"), QStringLiteral("肺炎"), QStringLiteral("2024-05-04T10:00:00"), std::nullopt,
+                         std::nullopt}},
+                       {}, page->chat().sessionId());
+  QTest::qWait(20);
+  ChatHistoryRow* row = history->row(0);
+  ASSERT_TRUE(row && row->isVisible());
+  QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, row->height() / 2));
+  EXPECT_EQ(page->narrowTabIndex(), 1);
+  EXPECT_EQ(bar->currentIndex(), 1);
+  EXPECT_FALSE(page->leftPane()->isVisible());
+  EXPECT_TRUE(page->chatPanel()->isVisible());
 }
 
 }  // namespace

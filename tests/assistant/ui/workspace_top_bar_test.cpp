@@ -2,6 +2,7 @@
 // button of an embedded page, the pane toggles and their commands, the all-subjects toggle
 // with its state and toasts, the subject pill, the model pill's room and the settings page.
 #include "ai/ui/ai_ui.h"
+#include "assistant/ui/model_menu.h"
 #include "assistant/ui/spaces_world.h"
 #include "assistant/ui/subject_space_switcher.h"
 #include "engine/command_registry.h"
@@ -297,6 +298,26 @@ TEST(WorkspaceTopBar, TheModelPillDropsItsArrowWithoutRoom) {
     const QRect slot = bar->modelSlot()->geometry();
     const QRect pill = bar->modelPill()->geometry();
     EXPECT_LE(std::abs((pill.center().x()) - slot.width() / 2), 2) << c.name;
+  }
+}
+
+// The real pill follows what the bar decides.
+TEST(WorkspaceTopBar, TheRealModelPillHidesItsArrowWhenTheBarSaysSo) {
+  const std::pair<int, bool> cases[] = {{1000, true}, {560, true}, {200, false}};
+  for (const auto& [window, arrow] : cases) {
+    SpacesWorld w(QSize(window, 600));
+    WorkspaceTopBarDeps d = w.deps();
+    d.buildModelPill = [](QWidget* parent) -> QWidget* {
+      auto* pill = new ModelPill(parent);
+      pill->setText(QStringLiteral("通义千问 Plus"));
+      return pill;
+    };
+    WorkspaceTopBar* bar = w.makeBar({}, std::move(d));
+    auto* pill = qobject_cast<ModelPill*>(bar->modelPill());
+    ASSERT_TRUE(pill) << window;
+    EXPECT_EQ(pill->showArrow(), arrow) << window;
+    // It gives way rather than pushing the bar out of the window.
+    EXPECT_LE(bar->width(), window) << window;
   }
 }
 
