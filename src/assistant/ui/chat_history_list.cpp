@@ -181,17 +181,6 @@ class NewChatPill : public QAbstractButton {
   }
 };
 
-// The pane's divider in the theme's border colour.
-class ThinDivider : public QWidget {
- public:
-  explicit ThinDivider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), kit::colorsFor(this).borderColor(kit::isDark(this)));
-  }
-};
 
 }  // namespace
 
@@ -395,12 +384,9 @@ ChatHistoryList::ChatHistoryList(ChatHistoryActions actions, engine::CommandRegi
   header->addWidget(plus_);
   column->addLayout(header);
   if (pane) {
-    column->addWidget(new ThinDivider(this));
+    column->addWidget(kit::thinDivider(this));
   } else {
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    column->addWidget(divider);
+    column->addWidget(kit::thinDivider(this));
   }
 
   empty_ = new QLabel(pane ? QStringLiteral("暂无历史对话") : QStringLiteral("💬\n暂无对话"), this);

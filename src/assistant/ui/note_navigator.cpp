@@ -277,10 +277,7 @@ void NoteMappingPicker::rebuild() {
   for (int i = 0; i < static_cast<int>(shown_.size()); ++i) {
     const Json& n = shown_[static_cast<std::size_t>(i)];
     if (i > 0) {
-      auto* divider = new QFrame(list_);
-      divider->setFrameShape(QFrame::HLine);
-      divider->setFixedHeight(1);
-      listLayout_->addWidget(divider);
+      listLayout_->addWidget(kit::thinDivider(list_));
     }
     const QString book = textOf(n, "bookTitle");
     listLayout_->addWidget(

@@ -7,6 +7,7 @@
 #include "engine/command_registry.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/widget_style.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -167,9 +168,7 @@ StudioPane::StudioPane(StudioPaneDeps deps, QWidget* parent)
   banner_->hide();
   column->addWidget(banner_);
 
-  auto* line = new QFrame(this);
-  line->setFrameShape(QFrame::HLine);
-  column->addWidget(line);
+  column->addWidget(kit::thinDivider(this));
   heading_ = new QLabel(this);
   heading_->setObjectName(QStringLiteral("studioHeading"));
   column->addWidget(heading_);

@@ -85,18 +85,6 @@ bool subjectFits(const QString& line, int titleWidth) {
 }
 
 // A 1-pixel line in the theme's border colour, as the history section has.
-class Divider : public QWidget {
- public:
-  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), kit::colorsFor(this).borderColor(kit::isDark(this)));
-  }
-};
-
-QWidget* divider(QWidget* parent) { return new Divider(parent); }
 
 }  // namespace
 
@@ -441,7 +429,7 @@ WorkspaceLeftPane::WorkspaceLeftPane(WorkspacePaneDeps deps, QWidget* parent)
   buttons->addWidget(add_, 1);
   buttons->addWidget(createNote_, 1);
   s->addLayout(buttons);
-  s->addWidget(divider(sourcesBox_));
+  s->addWidget(kit::thinDivider(sourcesBox_));
 
   empty_ = new QWidget(sourcesBox_);
   empty_->setObjectName(QStringLiteral("sourcesEmpty"));

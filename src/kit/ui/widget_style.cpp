@@ -2,11 +2,27 @@
 
 #include "kit/ui/kit_paint.h"
 
+#include <QPainter>
 #include <QPalette>
 #include <QTextDocument>
 #include <QWidget>
 
 namespace hz::kit {
+
+namespace {
+
+class ThinDivider : public QWidget {
+ public:
+  explicit ThinDivider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), colorsFor(this).borderColor(isDark(this)));
+  }
+};
+
+}  // namespace
 
 KitStyle styleFor(const QWidget* w) { return buildKitStyle(colorsFor(w).primary(), isDark(w)); }
 
@@ -42,5 +58,7 @@ void useTintedPill(QWidget* button, const QColor& color) {
                      "QToolButton::menu-indicator{subcontrol-origin:padding;subcontrol-position:right center;right:9px;}")
           .arg(tint.name(QColor::HexArgb), color.name(), pressed.name(QColor::HexArgb)));
 }
+
+QWidget* thinDivider(QWidget* parent) { return new ThinDivider(parent); }
 
 }  // namespace hz::kit

@@ -33,4 +33,7 @@ QString plainToolTip(const QString& text);
 // arrow sits inside the right padding.
 void useTintedPill(QWidget* button, const QColor& color);
 
+// A 1 px line across its parent's width in the theme's border colour.
+QWidget* thinDivider(QWidget* parent);
+
 }  // namespace hz::kit
