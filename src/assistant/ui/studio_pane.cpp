@@ -18,9 +18,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace hz::assistant {
@@ -69,11 +71,21 @@ StudioArtifactRow::StudioArtifactRow(const NotebookStudioArtifact& a, const QDat
   row->addWidget(tile);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  title_ = new QLabel(QStringLiteral("🔗 ") + a.title, this);
+  auto* titleLine = new QHBoxLayout;
+  titleLine->setSpacing(3);
+  // The link mark apart from the wrapped title: an emoji in wrapped text makes each of the
+  // label's many layouts decode the colour glyph again.
+  auto* link = new QLabel(QStringLiteral("🔗"), this);
+  link->setObjectName(QStringLiteral("studioArtifactLink"));
+  link->setFixedSize(16, 18);
+  link->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  titleLine->addWidget(link, 0, Qt::AlignTop);
+  title_ = new QLabel(a.title, this);
   title_->setObjectName(QStringLiteral("studioArtifactTitle"));
   title_->setWordWrap(true);
   title_->setStyleSheet(QStringLiteral("color:%1;text-decoration:underline;").arg(primary.name()));
-  texts->addWidget(title_);
+  titleLine->addWidget(title_, 1);
+  texts->addLayout(titleLine);
   subtitle_ = new kit::FitOrHideText(studioArtifactSubtitle(a, now), 1, {}, this);
   subtitle_->setObjectName(QStringLiteral("studioArtifactSubtitle"));
   subtitle_->setStyleSheet(QStringLiteral("color:#8A8A8A;font-size:11px;"));
@@ -194,6 +206,8 @@ StudioPane::StudioPane(StudioPaneDeps deps, QWidget* parent)
   scroll->setWidget(list_);
   column->addWidget(scroll, 1);
   listArea_ = scroll;
+  scroll->viewport()->installEventFilter(this);
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &StudioPane::fillRows);
 
   connect(chat, &AssistantChat::notebooksChanged, this, &StudioPane::rebuild);
   connect(runs_, &StudioRuns::labelChanged, this, &StudioPane::syncRunning);
@@ -276,13 +290,37 @@ std::optional<NotebookStudioArtifact> StudioPane::artifactById(const QString& id
 
 void StudioPane::rebuild() {
   const auto& nb = deps_.chat->activeNotebook();
-  const std::vector<NotebookStudioArtifact> artifacts = nb ? nb->artifacts : std::vector<NotebookStudioArtifact>{};
-  heading_->setText(QStringLiteral("🔗 %1成果超链接 (%2)").arg(spaceTitle(*deps_.chat)).arg(artifacts.size()));
-  for (StudioArtifactRow* r : rows_) r->deleteLater();
+  shown_ = nb ? nb->artifacts : std::vector<NotebookStudioArtifact>{};
+  shownAt_ = QDateTime::currentDateTime();
+  heading_->setText(QStringLiteral("🔗 %1成果超链接 (%2)").arg(spaceTitle(*deps_.chat)).arg(shown_.size()));
+  for (StudioArtifactRow* r : rows_) {
+    r->hide();
+    r->deleteLater();
+  }
   rows_.clear();
-  const QDateTime now = QDateTime::currentDateTime();
-  for (const NotebookStudioArtifact& a : artifacts) {
-    auto* r = new StudioArtifactRow(a, now, list_);
+  placeholder_->setVisible(shown_.empty());
+  listArea_->setVisible(!shown_.empty());
+  fillRows();
+}
+
+StudioArtifactRow* StudioPane::row(int i) {
+  buildRows(i + 1);
+  return rows_.at(static_cast<std::size_t>(i));
+}
+
+void StudioPane::fillRows() {
+  // Rows are made as they scroll into view: what is seen now and a little below.
+  auto* scroll = static_cast<QScrollArea*>(listArea_);
+  const int seen = std::max(scroll->viewport()->height(), kFirstFill);
+  const int wanted = scroll->verticalScrollBar()->value() + seen + kFillAhead;
+  buildRows((wanted + kRowEstimate - 1) / kRowEstimate);
+}
+
+void StudioPane::buildRows(int count) {
+  count = std::min(count, static_cast<int>(shown_.size()));
+  while (static_cast<int>(rows_.size()) < count) {
+    const NotebookStudioArtifact& a = shown_[rows_.size()];
+    auto* r = new StudioArtifactRow(a, shownAt_, list_);
     listLayout_->insertWidget(listLayout_->count() - 1, r);
     connect(r, &StudioArtifactRow::tapped, this, &StudioPane::openRow);
     connect(r, &StudioArtifactRow::menuChosen, this, [this](const QString& id, const QString& value) {
@@ -291,8 +329,11 @@ void StudioPane::rebuild() {
     });
     rows_.push_back(r);
   }
-  placeholder_->setVisible(artifacts.empty());
-  listArea_->setVisible(!artifacts.empty());
+}
+
+bool StudioPane::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == static_cast<QScrollArea*>(listArea_)->viewport() && e->type() == QEvent::Resize) fillRows();
+  return QWidget::eventFilter(watched, e);
 }
 
 void StudioPane::syncRunning() {
