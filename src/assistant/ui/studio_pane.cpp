@@ -11,14 +11,18 @@
 #include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,6 +52,50 @@ QString spaceTitle(const AssistantChat& chat) {
   return chat.activeNotebook() ? chat.activeNotebook()->title : QStringLiteral("当前科目");
 }
 
+// One emoji drawn from a picture made once per glyph and font: laid out or painted as text,
+// a colour glyph is decoded again each time, which made a list of rows slow to show.
+class EmojiPicture : public QLabel {
+ public:
+  EmojiPicture(const QString& glyph, QSize size, Qt::Alignment align, QColor background, QWidget* parent)
+      : QLabel(glyph, parent), background_(background) {
+    setFixedSize(size);
+    setAlignment(align);
+  }
+  QSize sizeHint() const override { return minimumSize(); }
+  QSize minimumSizeHint() const override { return minimumSize(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (background_.alpha() > 0) p.fillPath(kit::roundedPath(QRectF(rect()), 8), background_);
+    const QPixmap& glyph = picture(text(), font(), devicePixelRatioF());
+    const QSize shown = glyph.deviceIndependentSize().toSize();
+    p.drawPixmap(QStyle::alignedRect(layoutDirection(), alignment(), shown, rect()), glyph);
+  }
+
+ private:
+  static const QPixmap& picture(const QString& glyph, const QFont& font, qreal dpr) {
+    static QHash<QString, QPixmap> made;
+    const QString key = glyph + u'|' + font.key() + u'|' + QString::number(dpr);
+    auto it = made.find(key);
+    if (it == made.end()) {
+      const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, glyph).expandedTo(QSize(1, 1));
+      QPixmap pixmap(size * dpr);
+      pixmap.setDevicePixelRatio(dpr);
+      pixmap.fill(Qt::transparent);
+      QPainter p(&pixmap);
+      p.setFont(font);
+      p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, glyph);
+      p.end();
+      it = made.insert(key, pixmap);
+    }
+    return *it;
+  }
+
+  QColor background_;
+};
+
 }  // namespace
 
 // ---- StudioArtifactRow ----
@@ -63,22 +111,18 @@ StudioArtifactRow::StudioArtifactRow(const NotebookStudioArtifact& a, const QDat
                     .arg(practice ? tint(primary, 0.3) : QStringLiteral("#1F000000")));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 6, 4, 6);
-  auto* tile = new QLabel(studioKindGlyph(a.type), this);
+  QColor tileTint = studioKindQColor(a.type, this);
+  tileTint.setAlphaF(0.12);
+  auto* tile = new EmojiPicture(studioKindGlyph(a.type), QSize(30, 30), Qt::AlignCenter, tileTint, this);
   tile->setObjectName(QStringLiteral("studioArtifactTile"));
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setFixedSize(30, 30);
-  tile->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(tint(studioKindQColor(a.type, this), 0.12)));
   row->addWidget(tile);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   auto* titleLine = new QHBoxLayout;
   titleLine->setSpacing(3);
-  // The link mark apart from the wrapped title: an emoji in wrapped text makes each of the
-  // label's many layouts decode the colour glyph again.
-  auto* link = new QLabel(QStringLiteral("🔗"), this);
+  // The link mark apart from the wrapped title, whose every layout would decode it again.
+  auto* link = new EmojiPicture(QStringLiteral("🔗"), QSize(16, 18), Qt::AlignLeft | Qt::AlignTop, Qt::transparent, this);
   link->setObjectName(QStringLiteral("studioArtifactLink"));
-  link->setFixedSize(16, 18);
-  link->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   titleLine->addWidget(link, 0, Qt::AlignTop);
   title_ = new QLabel(a.title, this);
   title_->setObjectName(QStringLiteral("studioArtifactTitle"));
