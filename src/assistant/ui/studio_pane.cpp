@@ -96,6 +96,23 @@ class EmojiPicture : public QLabel {
   QColor background_;
 };
 
+class UnreadDot : public QWidget {
+ public:
+  UnreadDot(QColor color, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(7, 7); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color_);
+    p.drawEllipse(QRectF(rect()));
+  }
+
+ private:
+  QColor color_;
+};
+
 }  // namespace
 
 // ---- StudioArtifactRow ----
@@ -103,12 +120,12 @@ class EmojiPicture : public QLabel {
 StudioArtifactRow::StudioArtifactRow(const NotebookStudioArtifact& a, const QDateTime& now, QWidget* parent)
     : QWidget(parent), id_(a.id) {
   setObjectName(QStringLiteral("studioArtifactRow"));
-  setAttribute(Qt::WA_StyledBackground);
   setCursor(Qt::PointingHandCursor);
+  // Painted, not styled: a style sheet per row made a long list slow to show.
   const QColor primary = kit::colorsFor(this).primary();
   const bool practice = a.type == u"quiz" || a.type == u"flashcard";
-  setStyleSheet(QStringLiteral("#studioArtifactRow{border:1px solid %1;border-radius:10px;}")
-                    .arg(practice ? tint(primary, 0.3) : QStringLiteral("#1F000000")));
+  border_ = practice ? primary : QColor(0, 0, 0);
+  border_.setAlphaF(practice ? 0.3 : 0x1F / 255.0);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 6, 4, 6);
   QColor tileTint = studioKindQColor(a.type, this);
@@ -127,18 +144,26 @@ StudioArtifactRow::StudioArtifactRow(const NotebookStudioArtifact& a, const QDat
   title_ = new QLabel(a.title, this);
   title_->setObjectName(QStringLiteral("studioArtifactTitle"));
   title_->setWordWrap(true);
-  title_->setStyleSheet(QStringLiteral("color:%1;text-decoration:underline;").arg(primary.name()));
+  QPalette titleColors = title_->palette();
+  titleColors.setColor(QPalette::WindowText, primary);
+  title_->setPalette(titleColors);
+  QFont underlined = title_->font();
+  underlined.setUnderline(true);
+  title_->setFont(underlined);
   titleLine->addWidget(title_, 1);
   texts->addLayout(titleLine);
   subtitle_ = new kit::FitOrHideText(studioArtifactSubtitle(a, now), 1, {}, this);
   subtitle_->setObjectName(QStringLiteral("studioArtifactSubtitle"));
-  subtitle_->setStyleSheet(QStringLiteral("color:#8A8A8A;font-size:11px;"));
+  QPalette grey = subtitle_->palette();
+  grey.setColor(QPalette::WindowText, QColor(0x8A, 0x8A, 0x8A));
+  subtitle_->setPalette(grey);
+  QFont small = subtitle_->font();
+  small.setPixelSize(11);
+  subtitle_->setFont(small);
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
-  dot_ = new QWidget(this);
+  dot_ = new UnreadDot(primary, this);
   dot_->setObjectName(QStringLiteral("studioUnreadDot"));
-  dot_->setFixedSize(7, 7);
-  dot_->setStyleSheet(QStringLiteral("background:%1;border-radius:3px;").arg(primary.name()));
   dot_->setVisible(a.isUnread);
   row->addWidget(dot_);
   more_ = new QToolButton(this);
@@ -159,6 +184,14 @@ StudioArtifactRow::StudioArtifactRow(const NotebookStudioArtifact& a, const QDat
 
 QList<std::pair<QString, QString>> StudioArtifactRow::menuEntries() {
   return {{QStringLiteral("open"), QStringLiteral("打开练习/查看")}, {QStringLiteral("delete"), QStringLiteral("删除超链接")}};
+}
+
+void StudioArtifactRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(border_, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(kit::roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10));
 }
 
 void StudioArtifactRow::mouseReleaseEvent(QMouseEvent* e) {

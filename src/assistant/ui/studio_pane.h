@@ -75,9 +75,11 @@ class StudioArtifactRow : public QWidget {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   QString id_;
+  QColor border_;
   QLabel* title_ = nullptr;
   kit::FitOrHideText* subtitle_ = nullptr;
   QWidget* dot_ = nullptr;
