@@ -13,7 +13,10 @@
 // artifacts (and 12 sources) each: the top bar, the left pane and the studio pane built, the
 // spaces loaded from the store as the page loads them (the queued-source check, then the list),
 // the subject switcher opened from the bar's pill, and the window laid out and painted once.
-// Goal: under 50 ms.
+// The chat history above the sources is left empty. Goal: under 50 ms. Each artifact holds what
+// the generators store (a report of about 2,000 characters, a 10-question list, 20 cards), so the
+// stored list is about 25 MB; BM_OpenPanesFiftySpacesColdStore gives the first opening after the
+// window started, when the store still has to read and decode it.
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/chunk_index.h"
 #include "assistant/core/notebook_service.h"

@@ -8,6 +8,7 @@
 #include "base/task.h"
 #include "kit/ui/app_toast.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QWidget>
 
