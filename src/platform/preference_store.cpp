@@ -134,12 +134,18 @@ std::optional<QStringList> PreferenceStore::getStringList(const QString& key) co
 }
 
 std::optional<PreferenceStore::Type> PreferenceStore::typeOf(const QString& key) const {
-  auto r = read(key);
-  if (!r) return std::nullopt;
-  return r->type;
+  // Only the type column: a value may be megabytes long.
+  if (!db_) return std::nullopt;
+  Statement st(db_, "SELECT type FROM prefs WHERE key = ?1");
+  if (!st.ok()) return std::nullopt;
+  st.bindText(1, key);
+  if (sqlite3_step(st.stmt) != SQLITE_ROW) return std::nullopt;
+  const int type = sqlite3_column_int(st.stmt, 0);
+  if (type < static_cast<int>(Type::Bool) || type > static_cast<int>(Type::StringList)) return std::nullopt;
+  return static_cast<Type>(type);
 }
 
-bool PreferenceStore::containsKey(const QString& key) const { return read(key).has_value(); }
+bool PreferenceStore::containsKey(const QString& key) const { return typeOf(key).has_value(); }
 
 QStringList PreferenceStore::keys() const {
   QStringList out;

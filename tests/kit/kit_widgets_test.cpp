@@ -465,6 +465,18 @@ TEST(FitTextTest, AdaptiveTitleFloorsAndFitOrHideCandidates) {
   const QStringList lines = sized.linesForWidth(60);
   EXPECT_LE(lines.size(), 2);
   EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << "cut with an ellipsis";
+  // Answers for a width follow a new text and a new font.
+  sized.setText(QStringLiteral("短"));
+  EXPECT_DOUBLE_EQ(sized.fontSizeForWidth(60), 16);
+  EXPECT_EQ(sized.linesForWidth(60), QStringList{QStringLiteral("短")});
+  sized.setText(QStringLiteral("病理生理学第三章 水电解质代谢紊乱"));
+  EXPECT_DOUBLE_EQ(sized.fontSizeForWidth(60), 12.8);
+  const int tall = sized.heightForWidth(120);
+  QFont bigger = sized.font();
+  bigger.setFamily(QStringLiteral("Noto Sans CJK SC"));
+  bigger.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+  sized.setFont(bigger);
+  EXPECT_GT(sized.heightForWidth(120), tall) << "wider letters take more lines";
   AdaptiveTitleText unsized(QStringLiteral("标题"), std::nullopt, 400, 1, 0.8, &host);
   EXPECT_DOUBLE_EQ(unsized.baseSize(), 14);
   EXPECT_NEAR(unsized.floorSize(), 11.2, 1e-9);

@@ -22,6 +22,13 @@ TEST(PreferenceStore, TypedValuesAndAnyKey) {
   EXPECT_EQ(store.getString(slashKey), QStringLiteral("值"));
   EXPECT_EQ(store.getStringList(QStringLiteral("l")),
             QStringList({QStringLiteral("a"), QString(), QStringLiteral("\"q\"")}));
+  const std::pair<QString, PreferenceStore::Type> types[] = {{QStringLiteral("b"), PreferenceStore::Type::Bool},
+                                                              {QStringLiteral("i"), PreferenceStore::Type::Int},
+                                                              {QStringLiteral("d"), PreferenceStore::Type::Double},
+                                                              {slashKey, PreferenceStore::Type::String},
+                                                              {QStringLiteral("l"), PreferenceStore::Type::StringList}};
+  for (const auto& [key, type] : types) EXPECT_EQ(store.typeOf(key), type) << key.toStdString();
+  EXPECT_FALSE(store.typeOf(QStringLiteral("missing")));
   // A read of another type finds nothing; an overwrite changes the type.
   EXPECT_FALSE(store.getString(QStringLiteral("i")));
   EXPECT_TRUE(store.setString(QStringLiteral("i"), QStringLiteral("now text")));

@@ -76,7 +76,12 @@ Json contentOf(const Notebook& n) {
 
 }  // namespace
 
-NotebookService::NotebookService(Deps deps) : deps_(std::move(deps)) {}
+NotebookService::NotebookService(Deps deps) : deps_(std::move(deps)) {
+  if (deps_.prefs)
+    QObject::connect(deps_.prefs, &platform::PreferenceStore::changed, &cacheWatch_, [this](const QString& key) {
+      if (cache_ && cache_->key == key) cache_.reset();
+    });
+}
 
 NotebookService::~NotebookService() { work_.close(); }
 
@@ -146,8 +151,13 @@ std::vector<Notebook> NotebookService::mergeNotebooks(const std::vector<Notebook
 // ---- the stored list ----
 
 void NotebookService::writeList(const Account& account, const std::vector<Notebook>& notebooks) {
-  if (!deps_.prefs->setString(account.key, base::dumpJsonText(encodeList(notebooks))))
+  if (!deps_.prefs->setString(account.key, base::dumpJsonText(encodeList(notebooks)))) {
     log(QStringLiteral("保存研读空间列表失败: ") + QStringLiteral("偏好存储写入失败"));
+    cache_.reset();
+    return;
+  }
+  // Set after the write, whose change signal dropped the previous one.
+  cache_ = Cached{account.key, notebooks};
 }
 
 QSet<QString> NotebookService::deletedIds(const Account& account) const {
@@ -189,6 +199,7 @@ base::Task<std::optional<std::vector<Notebook>>> NotebookService::pullFromCloud(
 }
 
 base::Task<std::vector<Notebook>> NotebookService::readLocked(Account account) {
+  if (cache_ && cache_->key == account.key) co_return cache_->list;
   using Type = platform::PreferenceStore::Type;
   const auto type = deps_.prefs->typeOf(account.key);
   std::optional<QString> unreadable;
@@ -199,7 +210,9 @@ base::Task<std::vector<Notebook>> NotebookService::readLocked(Account account) {
     unreadable = QString();
   } else if (const auto text = deps_.prefs->getString(account.key); text && !text->isEmpty()) {
     try {
-      co_return decodeList(*text);
+      std::vector<Notebook> list = decodeList(*text);
+      cache_ = Cached{account.key, list};
+      co_return list;
     } catch (const std::exception& e) {
       log(QStringLiteral("本地读取研读空间失败: ") + errorText(e));
     }

@@ -10,6 +10,7 @@
 #include "seams/core/study_space_seams.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
@@ -107,6 +108,14 @@ class NotebookService : public NotebookStore {
   bool removeFolder(const QString& notebookId);
 
   Deps deps_;
+  // The list of the account last read or written here, so that a read does not decode the
+  // whole stored text again; dropped when the key is written by anyone else.
+  struct Cached {
+    QString key;
+    std::vector<Notebook> list;
+  };
+  std::optional<Cached> cache_;
+  QObject cacheWatch_;  // receives the preference store's changes
   notes::KeyedTurns turns_;
   QSet<QString> pushing_;  // account keys whose push loop runs
   QSet<QString> pushDirty_;

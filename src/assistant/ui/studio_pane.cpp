@@ -12,16 +12,22 @@
 #include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace hz::assistant {
@@ -47,6 +53,67 @@ QString spaceTitle(const AssistantChat& chat) {
   return chat.activeNotebook() ? chat.activeNotebook()->title : QStringLiteral("当前科目");
 }
 
+// One emoji drawn from a picture made once per glyph and font: laid out or painted as text,
+// a colour glyph is decoded again each time, which made a list of rows slow to show.
+class EmojiPicture : public QLabel {
+ public:
+  EmojiPicture(const QString& glyph, QSize size, Qt::Alignment align, QColor background, QWidget* parent)
+      : QLabel(glyph, parent), background_(background) {
+    setFixedSize(size);
+    setAlignment(align);
+  }
+  QSize sizeHint() const override { return minimumSize(); }
+  QSize minimumSizeHint() const override { return minimumSize(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (background_.alpha() > 0) p.fillPath(kit::roundedPath(QRectF(rect()), 8), background_);
+    const QPixmap& glyph = picture(text(), font(), devicePixelRatioF());
+    const QSize shown = glyph.deviceIndependentSize().toSize();
+    p.drawPixmap(QStyle::alignedRect(layoutDirection(), alignment(), shown, rect()), glyph);
+  }
+
+ private:
+  static const QPixmap& picture(const QString& glyph, const QFont& font, qreal dpr) {
+    static QHash<QString, QPixmap> made;
+    const QString key = glyph + u'|' + font.key() + u'|' + QString::number(dpr);
+    auto it = made.find(key);
+    if (it == made.end()) {
+      const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, glyph).expandedTo(QSize(1, 1));
+      QPixmap pixmap(size * dpr);
+      pixmap.setDevicePixelRatio(dpr);
+      pixmap.fill(Qt::transparent);
+      QPainter p(&pixmap);
+      p.setFont(font);
+      p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, glyph);
+      p.end();
+      it = made.insert(key, pixmap);
+    }
+    return *it;
+  }
+
+  QColor background_;
+};
+
+class UnreadDot : public QWidget {
+ public:
+  UnreadDot(QColor color, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(7, 7); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color_);
+    p.drawEllipse(QRectF(rect()));
+  }
+
+ private:
+  QColor color_;
+};
+
 }  // namespace
 
 // ---- StudioArtifactRow ----
@@ -54,36 +121,50 @@ QString spaceTitle(const AssistantChat& chat) {
 StudioArtifactRow::StudioArtifactRow(const NotebookStudioArtifact& a, const QDateTime& now, QWidget* parent)
     : QWidget(parent), id_(a.id) {
   setObjectName(QStringLiteral("studioArtifactRow"));
-  setAttribute(Qt::WA_StyledBackground);
   setCursor(Qt::PointingHandCursor);
+  // Painted, not styled: a style sheet per row made a long list slow to show.
   const QColor primary = kit::colorsFor(this).primary();
   const bool practice = a.type == u"quiz" || a.type == u"flashcard";
-  setStyleSheet(QStringLiteral("#studioArtifactRow{border:1px solid %1;border-radius:10px;}")
-                    .arg(practice ? tint(primary, 0.3) : QStringLiteral("#1F000000")));
+  border_ = practice ? primary : QColor(0, 0, 0);
+  border_.setAlphaF(practice ? 0.3 : 0x1F / 255.0);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 6, 4, 6);
-  auto* tile = new QLabel(studioKindGlyph(a.type), this);
+  QColor tileTint = studioKindQColor(a.type, this);
+  tileTint.setAlphaF(0.12);
+  auto* tile = new EmojiPicture(studioKindGlyph(a.type), QSize(30, 30), Qt::AlignCenter, tileTint, this);
   tile->setObjectName(QStringLiteral("studioArtifactTile"));
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setFixedSize(30, 30);
-  tile->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(tint(studioKindQColor(a.type, this), 0.12)));
   row->addWidget(tile);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  title_ = new QLabel(QStringLiteral("🔗 ") + a.title, this);
+  auto* titleLine = new QHBoxLayout;
+  titleLine->setSpacing(3);
+  // The link mark apart from the wrapped title, whose every layout would decode it again.
+  auto* link = new EmojiPicture(QStringLiteral("🔗"), QSize(16, 18), Qt::AlignLeft | Qt::AlignTop, Qt::transparent, this);
+  link->setObjectName(QStringLiteral("studioArtifactLink"));
+  titleLine->addWidget(link, 0, Qt::AlignTop);
+  title_ = new QLabel(a.title, this);
   title_->setObjectName(QStringLiteral("studioArtifactTitle"));
   title_->setWordWrap(true);
-  title_->setStyleSheet(QStringLiteral("color:%1;text-decoration:underline;").arg(primary.name()));
-  texts->addWidget(title_);
+  QPalette titleColors = title_->palette();
+  titleColors.setColor(QPalette::WindowText, primary);
+  title_->setPalette(titleColors);
+  QFont underlined = title_->font();
+  underlined.setUnderline(true);
+  title_->setFont(underlined);
+  titleLine->addWidget(title_, 1);
+  texts->addLayout(titleLine);
   subtitle_ = new kit::FitOrHideText(studioArtifactSubtitle(a, now), 1, {}, this);
   subtitle_->setObjectName(QStringLiteral("studioArtifactSubtitle"));
-  subtitle_->setStyleSheet(QStringLiteral("color:#8A8A8A;font-size:11px;"));
+  QPalette grey = subtitle_->palette();
+  grey.setColor(QPalette::WindowText, QColor(0x8A, 0x8A, 0x8A));
+  subtitle_->setPalette(grey);
+  QFont small = subtitle_->font();
+  small.setPixelSize(11);
+  subtitle_->setFont(small);
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
-  dot_ = new QWidget(this);
+  dot_ = new UnreadDot(primary, this);
   dot_->setObjectName(QStringLiteral("studioUnreadDot"));
-  dot_->setFixedSize(7, 7);
-  dot_->setStyleSheet(QStringLiteral("background:%1;border-radius:3px;").arg(primary.name()));
   dot_->setVisible(a.isUnread);
   row->addWidget(dot_);
   more_ = new QToolButton(this);
@@ -104,6 +185,14 @@ StudioArtifactRow::StudioArtifactRow(const NotebookStudioArtifact& a, const QDat
 
 QList<std::pair<QString, QString>> StudioArtifactRow::menuEntries() {
   return {{QStringLiteral("open"), QStringLiteral("打开练习/查看")}, {QStringLiteral("delete"), QStringLiteral("删除超链接")}};
+}
+
+void StudioArtifactRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(border_, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(kit::roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10));
 }
 
 void StudioArtifactRow::mouseReleaseEvent(QMouseEvent* e) {
@@ -193,6 +282,8 @@ StudioPane::StudioPane(StudioPaneDeps deps, QWidget* parent)
   scroll->setWidget(list_);
   column->addWidget(scroll, 1);
   listArea_ = scroll;
+  scroll->viewport()->installEventFilter(this);
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &StudioPane::fillRows);
 
   connect(chat, &AssistantChat::notebooksChanged, this, &StudioPane::rebuild);
   connect(runs_, &StudioRuns::labelChanged, this, &StudioPane::syncRunning);
@@ -275,13 +366,37 @@ std::optional<NotebookStudioArtifact> StudioPane::artifactById(const QString& id
 
 void StudioPane::rebuild() {
   const auto& nb = deps_.chat->activeNotebook();
-  const std::vector<NotebookStudioArtifact> artifacts = nb ? nb->artifacts : std::vector<NotebookStudioArtifact>{};
-  heading_->setText(QStringLiteral("🔗 %1成果超链接 (%2)").arg(spaceTitle(*deps_.chat)).arg(artifacts.size()));
-  for (StudioArtifactRow* r : rows_) r->deleteLater();
+  shown_ = nb ? nb->artifacts : std::vector<NotebookStudioArtifact>{};
+  shownAt_ = QDateTime::currentDateTime();
+  heading_->setText(QStringLiteral("🔗 %1成果超链接 (%2)").arg(spaceTitle(*deps_.chat)).arg(shown_.size()));
+  for (StudioArtifactRow* r : rows_) {
+    r->hide();
+    r->deleteLater();
+  }
   rows_.clear();
-  const QDateTime now = QDateTime::currentDateTime();
-  for (const NotebookStudioArtifact& a : artifacts) {
-    auto* r = new StudioArtifactRow(a, now, list_);
+  placeholder_->setVisible(shown_.empty());
+  listArea_->setVisible(!shown_.empty());
+  fillRows();
+}
+
+StudioArtifactRow* StudioPane::row(int i) {
+  buildRows(i + 1);
+  return rows_.at(static_cast<std::size_t>(i));
+}
+
+void StudioPane::fillRows() {
+  // Rows are made as they scroll into view: what is seen now and a little below.
+  auto* scroll = static_cast<QScrollArea*>(listArea_);
+  const int seen = std::max(scroll->viewport()->height(), kFirstFill);
+  const int wanted = scroll->verticalScrollBar()->value() + seen + kFillAhead;
+  buildRows((wanted + kRowEstimate - 1) / kRowEstimate);
+}
+
+void StudioPane::buildRows(int count) {
+  count = std::min(count, static_cast<int>(shown_.size()));
+  while (static_cast<int>(rows_.size()) < count) {
+    const NotebookStudioArtifact& a = shown_[rows_.size()];
+    auto* r = new StudioArtifactRow(a, shownAt_, list_);
     listLayout_->insertWidget(listLayout_->count() - 1, r);
     connect(r, &StudioArtifactRow::tapped, this, &StudioPane::openRow);
     connect(r, &StudioArtifactRow::menuChosen, this, [this](const QString& id, const QString& value) {
@@ -290,8 +405,11 @@ void StudioPane::rebuild() {
     });
     rows_.push_back(r);
   }
-  placeholder_->setVisible(artifacts.empty());
-  listArea_->setVisible(!artifacts.empty());
+}
+
+bool StudioPane::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == static_cast<QScrollArea*>(listArea_)->viewport() && e->type() == QEvent::Resize) fillRows();
+  return QWidget::eventFilter(watched, e);
 }
 
 void StudioPane::syncRunning() {

@@ -8,6 +8,8 @@
 #include "base/task.h"
 #include "kit/ui/app_toast.h"
 
+#include <QColor>
+#include <QDateTime>
 #include <QWidget>
 
 #include <functional>
@@ -74,9 +76,11 @@ class StudioArtifactRow : public QWidget {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   QString id_;
+  QColor border_;
   QLabel* title_ = nullptr;
   kit::FitOrHideText* subtitle_ = nullptr;
   QWidget* dot_ = nullptr;
@@ -97,8 +101,10 @@ class StudioPane : public QWidget {
   QLabel* banner() const { return banner_; }
   QLabel* heading() const { return heading_; }
   QWidget* placeholder() const { return placeholder_; }
-  int rowCount() const { return static_cast<int>(rows_.size()); }
-  StudioArtifactRow* row(int i) const { return rows_.at(static_cast<std::size_t>(i)); }
+  // The artifacts listed; their rows are made as they scroll into view (row() makes it now).
+  int rowCount() const { return static_cast<int>(shown_.size()); }
+  StudioArtifactRow* row(int i);
+  int builtRowCount() const { return static_cast<int>(rows_.size()); }
 
   // ---- What its controls do (through the commands) ----
   void tapKind(const QString& type);
@@ -118,10 +124,18 @@ class StudioPane : public QWidget {
  protected:
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // Rows are at least this high; the list's height before it is laid out; made ahead.
+  static constexpr int kRowEstimate = 44;
+  static constexpr int kFirstFill = 600;
+  static constexpr int kFillAhead = 200;
+
   void buildCommands(engine::CommandRegistry* commands);
   void rebuild();
+  void fillRows();
+  void buildRows(int count);
   void syncRunning();
   void showToast(kit::ToastKind kind, const QString& text);
   std::optional<NotebookStudioArtifact> artifactById(const QString& id) const;
@@ -139,7 +153,9 @@ class StudioPane : public QWidget {
   QWidget* listArea_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
-  std::vector<StudioArtifactRow*> rows_;
+  std::vector<NotebookStudioArtifact> shown_;
+  QDateTime shownAt_;
+  std::vector<StudioArtifactRow*> rows_;  // the first rows of shown_
   base::AsyncScope scope_;  // last: runs end before the pane's parts go
 };
 

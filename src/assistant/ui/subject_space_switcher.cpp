@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace hz::assistant {
 
 namespace {
@@ -325,9 +327,10 @@ SubjectSpaceSwitcherRoute* SubjectSpaceSwitcher::open() {
   QWidget* window = kit::overlayHost(pill_);
   const QRect pill(pill_->mapTo(window, QPoint(0, 0)), pill_->size());
   auto* route = new SubjectSpaceSwitcherRoute(pill_, pill, chat_->notebooks(), chat_->activeNotebook(), kit::isDark(pill_));
-  const std::vector<Notebook> notebooks = chat_->notebooks();
+  // The list as it was offered, copied once: a space holds all its artifacts.
+  const auto notebooks = std::make_shared<const std::vector<Notebook>>(chat_->notebooks());
   connect(route, &SubjectSpaceSwitcherRoute::spaceChosen, this, [this, notebooks](const QString& id) {
-    for (const Notebook& n : notebooks)
+    for (const Notebook& n : *notebooks)
       if (n.id == id && spaces_) spaces_->startSwitch(n);
   });
   connect(route, &SubjectSpaceSwitcherRoute::createRequested, this, [this] { onCreate ? onCreate() : openCreateDialog(); });

@@ -110,6 +110,8 @@ AdaptiveTitleText::AdaptiveTitleText(QString text, std::optional<double> pixelSi
 
 void AdaptiveTitleText::setText(const QString& text) {
   text_ = text;
+  sizeFit_ = {};
+  linesFit_ = {};
   updateGeometry();
   update();
 }
@@ -123,10 +125,21 @@ QFont AdaptiveTitleText::fontAt(double size) const {
 }
 
 double AdaptiveTitleText::fontSizeForWidth(double width) const {
-  return adaptiveTitleFontSize(baseSize(), minScale_, [&](double s) { return shape(text_, fontAt(s), width, 1).lines <= 1; });
+  // Layouts ask again and again for the same width; each answer shapes the text several times.
+  if (sizeFit_.width == width && sizeFit_.font == font() && sizeFit_.dpi == logicalDpiY()) return sizeFit_.size;
+  const double size =
+      adaptiveTitleFontSize(baseSize(), minScale_, [&](double s) { return shape(text_, fontAt(s), width, 1).lines <= 1; });
+  sizeFit_ = {width, font(), logicalDpiY(), size, {}};
+  return size;
 }
 
 QStringList AdaptiveTitleText::linesForWidth(double width) const {
+  if (linesFit_.width != width || linesFit_.font != font() || linesFit_.dpi != logicalDpiY())
+    linesFit_ = {width, font(), logicalDpiY(), 0, layOutLines(width)};
+  return linesFit_.lines;
+}
+
+QStringList AdaptiveTitleText::layOutLines(double width) const {
   const QFont f = fontAt(fontSizeForWidth(width));
   QTextLayout layout(text_, f);
   QTextOption opt;

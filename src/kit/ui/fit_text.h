@@ -62,11 +62,22 @@ class AdaptiveTitleText : public QWidget {
 
  private:
   QFont fontAt(double size) const;
+  QStringList layOutLines(double width) const;
   QString text_;
   std::optional<double> base_;
   int weight_;
   int maxLines_;
   double minScale_;
+  // The last answers, for a width and the font they were made with.
+  struct Fit {
+    double width = -1;
+    QFont font;
+    int dpi = 0;
+    double size = 0;
+    QStringList lines;
+  };
+  mutable Fit sizeFit_;
+  mutable Fit linesFit_;
 };
 
 // A row of small elements that hides, from the first one that does not fit, everything

@@ -305,6 +305,32 @@ TEST_F(NotebookStoreTest, SubjectAndDefaultNotebooks) {
   EXPECT_EQ(awaitTask(service->loadNotebooks()).front().id, blank.id);
 }
 
+TEST_F(NotebookStoreTest, EveryReadSeesWhatOtherWindowsWrote) {
+  // Another window's store over the same preferences.
+  NotebookService::Deps d;
+  d.prefs = &f.prefs();
+  d.tempRoot = temp.path();
+  d.now = [this] { return clock; };
+  NotebookService other(std::move(d));
+  const Notebook mine = awaitTask(service->createNotebook(QStringLiteral("本窗口"), std::nullopt));
+  EXPECT_EQ(titles(awaitTask(service->loadNotebooks())), QStringList{QStringLiteral("本窗口")});
+  EXPECT_EQ(titles(awaitTask(other.loadNotebooks())), QStringList{QStringLiteral("本窗口")});
+
+  awaitTask(other.createNotebook(QStringLiteral("另一窗口"), std::nullopt));
+  EXPECT_EQ(titles(awaitTask(service->loadNotebooks())), (QStringList{QStringLiteral("另一窗口"), QStringLiteral("本窗口")}));
+  Notebook renamed = mine;
+  renamed.title = QStringLiteral("改名");
+  awaitTask(service->updateNotebook(renamed));
+  EXPECT_EQ(titles(awaitTask(other.loadNotebooks())), (QStringList{QStringLiteral("另一窗口"), QStringLiteral("改名")}));
+
+  // A value written or removed straight in the preferences counts too.
+  store(service->userKey(), {notebook(newId(), QStringLiteral("直接写入"))});
+  EXPECT_EQ(titles(awaitTask(service->loadNotebooks())), QStringList{QStringLiteral("直接写入")});
+  f.prefs().remove(service->userKey());
+  EXPECT_TRUE(awaitTask(service->loadNotebooks()).empty());
+  EXPECT_TRUE(awaitTask(other.loadNotebooks()).empty());
+}
+
 TEST_F(NotebookStoreTest, UpdatesReplaceByIdAndStampTheChange) {
   const QString id = newId();
   store(service->userKey(), {notebook(id, QStringLiteral("旧"), at(1))});

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -183,6 +185,37 @@ TEST_F(StudioPaneUi, RowsOpenWhereTheirKindOpensAndTheFirstOpeningIsSaved) {
   ASSERT_EQ(pane->rowCount(), 4);
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(pane->row(i)->unreadDot()->isVisible()) << i;
   EXPECT_EQ(store->find(QStringLiteral("nb1"))->artifacts.size(), 4u);
+}
+
+TEST_F(StudioPaneUi, ALongListMakesItsRowsAsTheyScrollIntoView) {
+  makePane();
+  std::vector<NotebookStudioArtifact> many;
+  for (int i = 0; i < 80; ++i) many.push_back(artifact(QStringLiteral("a%1").arg(i), QStringLiteral("report"), false, 60));
+  activate(many);
+  EXPECT_EQ(pane->heading()->text(), QStringLiteral("🔗 内科学成果超链接 (80)"));
+  EXPECT_EQ(pane->rowCount(), 80);
+  const int first = pane->builtRowCount();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 80);
+  // Scrolling to the end makes the rest, in order.
+  auto* list = pane->findChild<QScrollArea*>(QStringLiteral("studioList"));
+  ASSERT_TRUE(list);
+  for (int i = 0; i < 80 && pane->builtRowCount() < 80; ++i) {
+    QCoreApplication::processEvents();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  }
+  EXPECT_EQ(pane->builtRowCount(), 80);
+  EXPECT_EQ(rowIds(), [] {
+    QStringList ids;
+    for (int i = 0; i < 80; ++i) ids << QStringLiteral("a%1").arg(i);
+    return ids;
+  }());
+  // A new list seen from the top makes its first rows again; a row asked for is made at once.
+  list->verticalScrollBar()->setValue(0);
+  activate(many);
+  EXPECT_LT(pane->builtRowCount(), 80);
+  EXPECT_EQ(pane->row(70)->artifactId(), QStringLiteral("a70"));
+  EXPECT_EQ(pane->builtRowCount(), 71);
 }
 
 TEST_F(StudioPaneUi, RemovingALinkTakesOnlyThatLink) {
