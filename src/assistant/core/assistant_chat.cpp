@@ -121,6 +121,13 @@ void AssistantChat::setNotebooks(std::vector<Notebook> notebooks) {
   Q_EMIT changed();
 }
 
+void AssistantChat::setSpaces(std::vector<Notebook> notebooks, std::optional<Notebook> active) {
+  notebooks_ = std::move(notebooks);
+  activeNotebook_ = std::move(active);
+  Q_EMIT notebooksChanged();
+  Q_EMIT changed();
+}
+
 void AssistantChat::setPendingAttachments(QStringList paths) {
   pendingAttachments_ = std::move(paths);
   Q_EMIT changed();

@@ -135,6 +135,8 @@ class AssistantChat : public QObject {
   void setSessionScope(std::optional<QString> subject, bool allSubjects);
   void setActiveNotebook(std::optional<Notebook> notebook);
   void setNotebooks(std::vector<Notebook> notebooks);
+  // Both at once, so the panes that follow them redraw once.
+  void setSpaces(std::vector<Notebook> notebooks, std::optional<Notebook> active);
   void setPendingAttachments(QStringList paths);
   void addPendingAttachment(const QString& path);
   void removePendingAttachment(const QString& path);

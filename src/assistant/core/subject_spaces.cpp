@@ -247,8 +247,7 @@ base::Task<> SubjectSpaces::load(std::optional<QString> switchToSubject, std::op
   // 8.–9.
   storeActive(active->title);
   if (!chat_) co_return;
-  chat_->setNotebooks(std::move(list));
-  chat_->setActiveNotebook(std::move(active));
+  chat_->setSpaces(std::move(list), std::move(active));
 }
 
 // ---- Switch, create, rename, delete ----
@@ -261,8 +260,7 @@ base::Task<> SubjectSpaces::switchTo(Notebook space) {
   if (const Notebook* n = findId(list, space.id)) space = *n;
   if (generation != generation_ || !chat_) co_return;
   const QString title = space.title;
-  chat_->setNotebooks(std::move(list));
-  chat_->setActiveNotebook(space);
+  chat_->setSpaces(std::move(list), space);
   chat_->setAllSubjectsMode(false);
   chat_->setSessionScope(title, false);
   Q_EMIT toast(ChatToastKind::success, QStringLiteral("已切换至「") + title + QStringLiteral("」研读空间"));

@@ -129,8 +129,7 @@ base::Task<> WorkspaceSources::removeSource(NotebookSourceItem source) {
   std::vector<Notebook> list = co_await deps_.store->loadNotebooks();
   const Notebook* fresh = findById(list, active->id);
   std::optional<Notebook> next = fresh ? std::optional<Notebook>(*fresh) : active;
-  deps_.chat->setNotebooks(std::move(list));
-  deps_.chat->setActiveNotebook(std::move(next));
+  deps_.chat->setSpaces(std::move(list), std::move(next));
   if (removed) {
     Q_EMIT toast(kit::ToastKind::Success, QStringLiteral("已移除资料「%1」").arg(source.title));
   } else {
@@ -159,8 +158,7 @@ base::Task<> WorkspaceSources::reloadSpace(const Notebook& space) {
   std::vector<Notebook> list = co_await deps_.store->loadNotebooks();
   const Notebook* fresh = findById(list, space.id);
   std::optional<Notebook> next = fresh ? *fresh : space;
-  deps_.chat->setNotebooks(std::move(list));
-  deps_.chat->setActiveNotebook(std::move(next));
+  deps_.chat->setSpaces(std::move(list), std::move(next));
 }
 
 base::Task<> WorkspaceSources::addFiles(std::vector<source_adding::PickedFile> files) {
@@ -306,8 +304,7 @@ base::Task<> WorkspaceSources::addMindMaps(std::vector<base::Json> records) {
     std::vector<Notebook> list = co_await deps_.store->loadNotebooks();
     const Notebook* fresh = findById(list, target.id);
     const Notebook taken = fresh ? *fresh : target;
-    deps_.chat->setNotebooks(std::move(list));
-    deps_.chat->setActiveNotebook(taken);
+    deps_.chat->setSpaces(std::move(list), taken);
     setAdding(false);
     Q_EMIT toast(kit::ToastKind::Success, QStringLiteral("已将 %1 份思维导图添加至「%2」").arg(count).arg(taken.title));
   } catch (...) {

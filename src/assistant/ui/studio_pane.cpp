@@ -289,8 +289,7 @@ StudioPane::StudioPane(StudioPaneDeps deps, QWidget* parent)
   connect(runs_, &StudioRuns::labelChanged, this, &StudioPane::syncRunning);
   connect(runs_, &StudioRuns::artifactStored, this,
           [this](const std::vector<Notebook>& list, const Notebook& space, const NotebookStudioArtifact& a) {
-            deps_.chat->setNotebooks(list);
-            deps_.chat->setActiveNotebook(space);
+            deps_.chat->setSpaces(list, space);
             scope_.spawn(openArtifact(a), this);
           });
   rebuild();
@@ -439,9 +438,10 @@ base::Task<> StudioPane::openArtifact(NotebookStudioArtifact artifact) {
       return changed;
     };
     std::vector<Notebook> list = co_await deps_.store->modify(change);
+    std::optional<Notebook> active = deps_.chat->activeNotebook();
     for (const Notebook& n : list)
-      if (n.id == spaceId) deps_.chat->setActiveNotebook(n);
-    deps_.chat->setNotebooks(std::move(list));
+      if (n.id == spaceId) active = n;
+    deps_.chat->setSpaces(std::move(list), std::move(active));
   }
   if (artifact.type == u"quiz") {
     if (deps_.openQuiz) deps_.openQuiz(artifact);
@@ -467,9 +467,10 @@ base::Task<> StudioPane::removeArtifact(QString artifactId) {
     return removed > 0;
   };
   std::vector<Notebook> list = co_await deps_.store->modify(change);
+  std::optional<Notebook> active = deps_.chat->activeNotebook();
   for (const Notebook& n : list)
-    if (n.id == spaceId) deps_.chat->setActiveNotebook(n);
-  deps_.chat->setNotebooks(std::move(list));
+    if (n.id == spaceId) active = n;
+  deps_.chat->setSpaces(std::move(list), std::move(active));
 }
 
 void StudioPane::showToast(kit::ToastKind kind, const QString& text) {
