@@ -237,7 +237,9 @@ TEST_F(HomeFrameTest, SplashBuildsTheHomeFrameDuringItsWaitAndShowsItWithCurrent
     EXPECT_EQ(root.navigator()->depth(), 1);
     EXPECT_EQ(shown->nickname(), renamedDuringWait ? QStringLiteral("小知") : QStringLiteral("小衡"));
     EXPECT_EQ(shown == ahead.data(), !renamedDuringWait);
-    if (renamedDuringWait) EXPECT_TRUE(ahead.isNull()) << "the stale frame is deleted";
+    if (renamedDuringWait) {
+      EXPECT_TRUE(ahead.isNull()) << "the stale frame is deleted";
+    }
     EXPECT_EQ(builtAhead(), nullptr) << "no second frame is left outside the window";
   }
 }
