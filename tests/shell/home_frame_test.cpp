@@ -28,9 +28,11 @@
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -202,6 +204,43 @@ TEST_F(HomeFrameTest, SplashOpensTheHomeFrameWithCachedOrDefaultValuesAndRefresh
         if (r.url.path().endsWith(QLatin1String("/rest/v1/profiles"))) return true;
       return false;
     }));
+  }
+}
+
+// The home frame is built while the splash waits; a frame built with values that changed
+// before the wait ended is dropped for one with the new values.
+TEST_F(HomeFrameTest, SplashBuildsTheHomeFrameDuringItsWaitAndShowsItWithCurrentValues) {
+  test::awaitTask(e->get<net::BackendClient>().signInWithPassword(QStringLiteral("u@x.cn"), QStringLiteral("secret1")));
+  // As at a window's start: the stored session is back before the splash waits.
+  test::awaitTask(e->get<net::BackendClient>().initialize());
+  ASSERT_TRUE(e->get<net::BackendClient>().isInitialized());
+  e->get<accounts::ProfileCache>().claim(e->get<net::BackendClient>().currentUserId());
+  e->get<kit::ThemeProvider>().loadThemeMode();
+  auto builtAhead = []() -> HomePage* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* home = qobject_cast<HomePage*>(w)) return home;
+    return nullptr;
+  };
+  for (const bool renamedDuringWait : {false, true}) {
+    prefs().setString(QStringLiteral("userNickname"), QStringLiteral("小衡"));
+    engine::ui::RootApplication root(*e, *ui);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(test::waitUntil([&] { return builtAhead() != nullptr; }));
+    QPointer<HomePage> ahead = builtAhead();
+    EXPECT_TRUE(qobject_cast<shell::SplashPage*>(root.navigator()->top())) << "the splash still waits";
+    EXPECT_EQ(ahead->nickname(), QStringLiteral("小衡"));
+    if (renamedDuringWait) prefs().setString(QStringLiteral("userNickname"), QStringLiteral("小知"));
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<HomePage*>(root.navigator()->top()) != nullptr; }));
+    EXPECT_GE(clock.elapsed(), 450) << "the wait is as long as before";
+    auto* shown = qobject_cast<HomePage*>(root.navigator()->top());
+    EXPECT_EQ(root.navigator()->depth(), 1);
+    EXPECT_EQ(shown->nickname(), renamedDuringWait ? QStringLiteral("小知") : QStringLiteral("小衡"));
+    EXPECT_EQ(shown == ahead.data(), !renamedDuringWait);
+    if (renamedDuringWait) {
+      EXPECT_TRUE(ahead.isNull()) << "the stale frame is deleted";
+    }
+    EXPECT_EQ(builtAhead(), nullptr) << "no second frame is left outside the window";
   }
 }
 

@@ -73,6 +73,7 @@ DocumentSession::DocumentSession(DocumentSessionParams params, EditedDocument& d
   ep.readOnly = params_.readOnly;
   ep.backupScope = openedScope_;
   ep.openedContent = params_.openedText;
+  ep.openedContentVersion = params_.openedTextVersion;
   EditorSessionHost eh;
   eh.isShown = [this] { return !left_; };
   eh.currentText = [this] { return doc_.recordedText(); };

@@ -39,6 +39,9 @@ struct DocumentSessionParams : DocumentNames {
   bool openedWithContent = false;
   // What the document records as the session starts (its recordedText()).
   QString openedText;
+  // Its version (DocumentRecoveryService::contentVersion) when the page took it already off
+  // the window's thread; empty: taken as the session starts.
+  QString openedTextVersion;
   // The content exactly as the opener gave it (the store's own text: whether the store's
   // copy has reached the cloud is decided by comparing with it).
   QString openedContent;

@@ -47,7 +47,9 @@ EditorSession::EditorSession(EditorSessionParams params, EditorSessionHost host,
       save_(save),
       leaseClient_(lease),
       recovery_(recovery),
-      baseVersion_(notes::DocumentRecoveryService::contentVersion(params_.openedContent)) {
+      baseVersion_(params_.openedContentVersion.isEmpty()
+                       ? notes::DocumentRecoveryService::contentVersion(params_.openedContent)
+                       : params_.openedContentVersion) {
   // Without a lease client nobody is asked: the page would otherwise wait read-only forever.
   if (!params_.readOnly && leaseClient_) {
     leaseKey_ = documentEditKey(params_);

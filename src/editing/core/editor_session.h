@@ -29,6 +29,9 @@ struct EditorSessionParams : DocumentNames {
   QString backupScope;
   // The content the page was opened with (the draft's base version until the first save).
   QString openedContent;
+  // Its version (DocumentRecoveryService::contentVersion) when the opener took it already;
+  // empty: taken here.
+  QString openedContentVersion;
 };
 
 // The lease key: the explicit document key, else the compact JSON array of "cloud", book,

@@ -1,5 +1,7 @@
 #include "mindmap/editor_page/map_text_reading.h"
 
+#include "notes/core/document_recovery_service.h"
+
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -18,20 +20,33 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
   read_.emplace(openDocument(content_, options_, &backup_));
   if (!read_->ok()) return;
   const MindMapDocument& document = (*read_)->document;
-  // Both only read the document: the text is written by a job of its own meanwhile.
-  QFuture<QByteArray> writer = QtConcurrent::run([&document] {
+  // Both only read the document: the text is written by a job of its own meanwhile, which
+  // also decodes it and takes its version for the page (tens of megabytes for a large map).
+  struct Written {
+    QByteArray bytes;
+    QString text;
+    QString version;
+  };
+  QFuture<Written> writer = QtConcurrent::run([&document] {
+    Written out;
     try {
-      return document.toJsonText();
+      out.bytes = document.toJsonText();
     } catch (const std::exception&) {
-      return QByteArray();  // the page writes it itself
+      return out;  // the page writes it itself
     }
+    out.text = QString::fromUtf8(out.bytes);
+    out.version = notes::DocumentRecoveryService::contentVersion(out.text);
+    return out;
   });
   auto sizes = std::make_unique<QtTextMeasure>();
   const bool measured =
       measureCardTextsAhead(document, *sizes, std::max(1, QThread::idealThreadCount() - 2), kMeasureAheadTopics);
   // The layout reads the document too, while the text is still being written.
   if (measured) layout_ = std::make_unique<LayoutAhead>(document, std::move(sizes));
-  written_ = writer.result();
+  Written written = writer.result();
+  written_ = std::move(written.bytes);
+  writtenString_ = std::move(written.text);
+  writtenVersion_ = std::move(written.version);
 }
 
 namespace {

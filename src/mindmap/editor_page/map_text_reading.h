@@ -34,6 +34,10 @@ class MapTextReading : public seams::MindMapReading {
   // The text the read document writes (what its later states are compared with), written
   // beside the measuring; once, null when it was not written.
   QByteArray takeWrittenText() { return std::exchange(written_, QByteArray()); }
+  // The same text decoded, and its draft version (DocumentRecoveryService::contentVersion),
+  // made beside the measuring too; once, null when the text was not written.
+  QString takeWrittenString() { return std::exchange(writtenString_, QString()); }
+  QString takeWrittenVersion() { return std::exchange(writtenVersion_, QString()); }
 
  private:
   QString content_;
@@ -42,6 +46,8 @@ class MapTextReading : public seams::MindMapReading {
   std::optional<ReadResult<OpenedDocument>> read_;
   std::unique_ptr<LayoutAhead> layout_;
   QByteArray written_;
+  QString writtenString_;
+  QString writtenVersion_;
 };
 
 }  // namespace hz::mindmap

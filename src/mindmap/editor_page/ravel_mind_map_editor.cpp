@@ -67,10 +67,11 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   wireCanvas();
   wireStyle();
   // The opened text, converted once: a large map's text is tens of megabytes. A map read
-  // ahead brings the text its document writes, so the document is not walked for it.
-  const QString opened =
-      QString::fromUtf8(openedText_.isNull() ? state_.currentText() : std::exchange(openedText_, {}));
-  buildDocumentSession(opened);
+  // ahead brings the text its document writes, decoded and with its version, so neither the
+  // document is walked nor the text converted or hashed here.
+  const bool ahead = !openedText_.isNull();
+  const QString opened = ahead ? std::exchange(openedText_, {}) : QString::fromUtf8(state_.currentText());
+  buildDocumentSession(opened, ahead ? std::exchange(openedTextVersion_, {}) : QString());
   buildSessionSide();
   session_->start();
   // Until the lease is granted the page is read-only.
@@ -121,7 +122,9 @@ void RavelMindMapEditor::openContent() {
       if (read) {
         layoutAhead_ = ahead->takeLayout();
         written = ahead->takeWrittenText();
-        openedText_ = written;
+        openedText_ = ahead->takeWrittenString();
+        openedTextVersion_ = ahead->takeWrittenVersion();
+        if (written.isNull()) openedText_.clear();
       }
     }
     params_.reading.reset();
@@ -139,6 +142,7 @@ void RavelMindMapEditor::openContent() {
   }
   if (!opened) {
     openedText_.clear();
+    openedTextVersion_.clear();
     MindMapDocument doc;
     if (!openError_) {
       // A title that is an arrow chain starts as that logic sub-map.
@@ -159,6 +163,7 @@ void RavelMindMapEditor::openContent() {
   else if (!title_.isEmpty()) {
     // The title the page was opened with is the document's; recorded as the opening state.
     openedText_.clear();
+    openedTextVersion_.clear();
     doc.title = title_;
     state_.replaceDocument(doc, SavedState::saved);
   }
@@ -361,7 +366,7 @@ editing::DocumentKind RavelMindMapEditor::documentKind() {
   return {QStringLiteral("mind_map"), QStringLiteral("mindmap"), QStringLiteral("导图"), QStringLiteral("MindMap")};
 }
 
-void RavelMindMapEditor::buildDocumentSession(const QString& openedText) {
+void RavelMindMapEditor::buildDocumentSession(const QString& openedText, const QString& openedVersion) {
   editing::DocumentSessionParams p;
   p.kind = documentKind();
   p.title = params_.title;
@@ -375,6 +380,7 @@ void RavelMindMapEditor::buildDocumentSession(const QString& openedText) {
   p.isNewGeneratedPreview = params_.isNewGeneratedPreview;
   p.openedWithContent = params_.content && !params_.content->isEmpty();
   p.openedText = openedText;
+  p.openedTextVersion = openedVersion;
   p.openedContent = params_.content.value_or(QString());
   p.onSave = params_.onSave;
   p.onAfterExit = params_.onAfterExit;

@@ -593,7 +593,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // Replaces the whole document: a fresh history of one step.
   void replaceDocument(MindMapDocument doc, bool savedIntoNote);
   void placeNewTopic(const AddResult& result);
-  void buildDocumentSession(const QString& openedText);
+  // `openedVersion`: the text's draft version when already taken (empty: the session takes it).
+  void buildDocumentSession(const QString& openedText, const QString& openedVersion = QString());
   // The document as the editing frame sees it.
   QString recordedText() override;
   QString liveText() override;
@@ -637,8 +638,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::optional<QString> openError_;
   // Text sizes the opener measured while reading, for the canvas's first layout.
   std::unique_ptr<LayoutAhead> layoutAhead_;
-  // What the document read ahead writes, until the session has it; null when not known.
-  QByteArray openedText_;
+  // What the document read ahead writes, decoded, and its draft version, until the session
+  // has them; null when not known.
+  QString openedText_;
+  QString openedTextVersion_;
   bool left_ = false;
   bool viewRestored_ = false;
   QString lastWrittenPath_;

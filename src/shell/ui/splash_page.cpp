@@ -3,6 +3,7 @@
 #include "accounts/core/profile_cache.h"
 #include "accounts/core/sign_in_service.h"
 #include "base/await.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
@@ -41,8 +42,23 @@ void logStartBanner() {
   base::logLine(rule);
 }
 
-// Only waits: the desktop has no start-up permissions to ask for.
-base::Task<> triggerAllPermissions() { co_await base::sleepFor(std::chrono::milliseconds(200)); }
+// Only waits, the desktop has no start-up permissions to ask for: until the splash has waited
+// 500 ms since `started`, so that the work done meanwhile does not lengthen the wait.
+base::Task<> triggerAllPermissions(std::chrono::steady_clock::time_point started) {
+  using namespace std::chrono;
+  const auto left = duration_cast<milliseconds>(started + milliseconds(500) - steady_clock::now());
+  if (left.count() > 0) co_await base::sleepFor(left);
+}
+
+// The home frame's values for a profile.
+base::Json homeArgs(const accounts::CachedProfile& profile) {
+  return {{"email", profile.email.toStdString()},
+          {"nickname", profile.nickname.toStdString()},
+          {"major", profile.major.toStdString()},
+          {"avatarUrl", profile.avatarUrl.isEmpty() ? base::Json() : base::Json(profile.avatarUrl.toStdString())},
+          {"gender", profile.gender.isEmpty() ? base::Json() : base::Json(profile.gender.toStdString())},
+          {"isNewUser", false}};
+}
 
 Navigator* nearestNavigator(QWidget* w) {
   for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
@@ -67,6 +83,8 @@ SplashPage::SplashPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget
   logStartBanner();
   engine_.spawn(checkLoginStatus(), this);
 }
+
+SplashPage::~SplashPage() { delete preparedHome_.data(); }
 
 void SplashPage::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
@@ -173,9 +191,14 @@ base::Task<> SplashPage::waitForStoredSession() {
 
 base::Task<> SplashPage::checkLoginStatus() {
   QPointer<SplashPage> self(this);
+  const auto started = std::chrono::steady_clock::now();
   co_await base::sleepFor(std::chrono::milliseconds(300));
-  co_await triggerAllPermissions();
   if (!self) co_return;
+  // The home frame is built during the wait and shows as soon as the wait is over.
+  prepareHome();
+  co_await triggerAllPermissions(started);
+  if (!self) co_return;
+  waiting_ = false;
 
   co_await waitForStoredSession();
   if (!self) co_return;
@@ -248,15 +271,27 @@ base::Task<> SplashPage::openForSession() {
   if (cache) engine_.spawn(cache->refreshInBackground(user.id));
 }
 
+void SplashPage::prepareHome() {
+  auto* client = provided<net::BackendClient>(engine_);
+  auto* cache = provided<accounts::ProfileCache>(engine_);
+  if (!waiting_ || preparedHome_ || !client || !cache || !client->isInitialized() || !client->currentSession()) return;
+  const net::AuthUser user = client->currentSession()->user;
+  // Another account's cache takes the road of a sign-in, which may lead elsewhere.
+  if (!cache->isOwnedBy(user.id)) return;
+  const base::Json args = homeArgs(cache->startupProfile(user));
+  preparedArgs_ = base::dumpJson(args);
+  preparedHome_ = ui_.createPage(engine::ui::pages::kHome, args);
+}
+
 void SplashPage::openHome(const accounts::CachedProfile& profile) {
   base::logLine(QStringLiteral("[SplashPage] ⚡ 本地秒级就绪，立即直达主页: ") + profile.nickname);
-  base::Json args = {{"email", profile.email.toStdString()},
-                     {"nickname", profile.nickname.toStdString()},
-                     {"major", profile.major.toStdString()},
-                     {"avatarUrl", profile.avatarUrl.isEmpty() ? base::Json() : base::Json(profile.avatarUrl.toStdString())},
-                     {"gender", profile.gender.isEmpty() ? base::Json() : base::Json(profile.gender.toStdString())},
-                     {"isNewUser", false}};
-  if (QWidget* home = ui_.createPage(engine::ui::pages::kHome, args)) {
+  const base::Json args = homeArgs(profile);
+  QWidget* home = nullptr;
+  if (preparedHome_ && preparedArgs_ == base::dumpJson(args)) home = preparedHome_.data();
+  else delete preparedHome_.data();
+  preparedHome_ = nullptr;
+  if (!home) home = ui_.createPage(engine::ui::pages::kHome, args);
+  if (home) {
     safeNavigateTo(home);
   } else {
     base::logLine(QStringLiteral("[SplashPage] 主页不可用，停留在启动页"));

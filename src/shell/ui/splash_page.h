@@ -2,7 +2,9 @@
 
 #include "base/task.h"
 
+#include <QByteArray>
 #include <QPixmap>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -23,6 +25,7 @@ class SplashPage : public QWidget {
   // The pulse animates only while the page is shown.
   bool isPulsing() const { return pulse_.state() == QAbstractAnimation::Running; }
   SplashPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* parent = nullptr);
+  ~SplashPage() override;
 
   static QString title() { return QStringLiteral("衡知册"); }
   static QString slogan() { return QStringLiteral("衡知册，让医学知识一学就会！"); }
@@ -47,6 +50,9 @@ class SplashPage : public QWidget {
   base::Task<> openForSession();
   void setStatus(const QString& text);
   void openHome(const accounts::CachedProfile& profile);
+  // Builds the home frame of a restored session whose profile is cached here, while the
+  // splash still waits; openHome shows it when its values are still the same.
+  void prepareHome();
   // Puts `page` in the splash's place; false (and the page deleted) when no navigator exists.
   bool safeNavigateTo(QWidget* page, bool retry = true);
 
@@ -55,6 +61,10 @@ class SplashPage : public QWidget {
   QVariantAnimation pulse_;
   QPixmap icon_;
   QString status_;
+  // The home frame built ahead (no parent until it is shown) and the values it was built with.
+  QPointer<QWidget> preparedHome_;
+  QByteArray preparedArgs_;
+  bool waiting_ = true;  // the fixed wait is not over yet
 };
 
 }  // namespace hz::shell

@@ -15,6 +15,7 @@
 #include "mindmap/area_ui/learning_notes_page.h"
 #include "mindmap/editor_page/map_text_reading.h"
 #include "mindmap/area_ui/mind_map_editor_pages.h"
+#include "editing/core/editor_session.h"
 #include "editing/ui/save_status_chip.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -302,6 +303,9 @@ TEST(EditorPageRoad, ALargeMapReadAheadIsNotLaidOutAgain) {
     for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].cardRect(), b[i].cardRect()) << i;
     EXPECT_EQ(ahead->currentText(), itself->currentText());
     EXPECT_FALSE(ahead->hasUnsavedWork());
+    // The draft version the reading took off the window's thread is the one the page takes.
+    EXPECT_FALSE(ahead->editorSession().recoveryBaseVersion().isEmpty());
+    EXPECT_EQ(ahead->editorSession().recoveryBaseVersion(), itself->editorSession().recoveryBaseVersion());
   }
 }
 
