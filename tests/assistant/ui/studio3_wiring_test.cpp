@@ -1,22 +1,14 @@
 // The 测验 and 闪卡 buttons and quiz links of the studio a window builds: without a selected
 // source the buttons warn and start nothing; a quiz link with no questions anywhere warns.
-#include "ai/core/ai_area.h"
-#include "assistant/core/assistant_area.h"
 #include "assistant/core/assistant_chat.h"
 #include "assistant/core/studio_runs.h"
-#include "assistant/ui/assistant_ui.h"
+#include "assistant/ui/assistant_tab_world.h"
 #include "assistant/ui/studio_pane.h"
 #include "assistant/ui/tovik_page.h"
-#include "engine/engine.h"
-#include "engine/process.h"
 #include "engine/ui/window_ui.h"
-#include "seams/ui/home_seams.h"
-#include "support/forward_messenger.h"
 #include "support/test_env.h"
-#include "support/unwired_kit.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,38 +20,18 @@ namespace {
 class StudioSetWiring : public ::testing::Test {
  protected:
   void SetUp() override {
-    o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
-    o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
-    process = std::make_unique<engine::Process>(o);
-    e = std::make_unique<engine::Engine>(*process, engine::parseLaunchArguments({}),
-                                         std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-    seams::declareUiSeams(e->services());
-    hz::test::declareKitUnwired(e->services());
-    ai::registerCore(*e);
-    registerCore(*e);
-    ui = std::make_unique<engine::ui::WindowUi>(*e);
-    ui->setToastPresenter([this](const QString& t, kit::ToastKind k) { toasts << QString::number(int(k)) + u'|' + t; });
-    registerUi(*e, *ui);
-    widget.reset(ui->createPage(engine::ui::pages::kAssistantTab));
+    world.ui->setToastPresenter([this](const QString& t, kit::ToastKind k) { toasts << QString::number(int(k)) + u'|' + t; });
+    widget = world.createTab();
     page = qobject_cast<TovikPage*>(widget.get());
     ASSERT_TRUE(page);
     studio = page->studioPane()->findChild<StudioPane*>();
     ASSERT_NE(studio, nullptr);
     ASSERT_TRUE(hz::test::waitUntil([this] { return page->chat().activeNotebook().has_value(); }));
   }
-  void TearDown() override {
-    widget.reset();
-    ui.reset();
-    e.reset();
-  }
+  void TearDown() override { widget.reset(); }
   static QString warn(const QString& t) { return QString::number(int(kit::ToastKind::Warning)) + u'|' + t; }
 
-  QTemporaryDir dir;
-  engine::Process::Options o;
-  std::unique_ptr<engine::Process> process;
-  channel::MessengerPair pair;
-  std::unique_ptr<engine::Engine> e;
-  std::unique_ptr<engine::ui::WindowUi> ui;
+  test::AssistantTabWorld world;
   std::unique_ptr<QWidget> widget;
   TovikPage* page = nullptr;
   StudioPane* studio = nullptr;
