@@ -385,9 +385,8 @@ StudioArtifactRow* StudioPane::row(int i) {
 
 void StudioPane::fillRows() {
   // Rows are made as they scroll into view: what is seen now and a little below.
-  auto* scroll = static_cast<QScrollArea*>(listArea_);
-  const int seen = std::max(scroll->viewport()->height(), kFirstFill);
-  const int wanted = scroll->verticalScrollBar()->value() + seen + kFillAhead;
+  const int seen = std::max(listArea_->viewport()->height(), kFirstFill);
+  const int wanted = listArea_->verticalScrollBar()->value() + seen + kFillAhead;
   buildRows((wanted + kRowEstimate - 1) / kRowEstimate);
 }
 
@@ -407,7 +406,7 @@ void StudioPane::buildRows(int count) {
 }
 
 bool StudioPane::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == static_cast<QScrollArea*>(listArea_)->viewport() && e->type() == QEvent::Resize) fillRows();
+  if (watched == listArea_->viewport() && e->type() == QEvent::Resize) fillRows();
   return QWidget::eventFilter(watched, e);
 }
 

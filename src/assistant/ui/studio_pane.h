@@ -17,6 +17,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -150,7 +151,7 @@ class StudioPane : public QWidget {
   QLabel* banner_ = nullptr;
   QLabel* heading_ = nullptr;
   QWidget* placeholder_ = nullptr;
-  QWidget* listArea_ = nullptr;
+  QScrollArea* listArea_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   std::vector<NotebookStudioArtifact> shown_;
