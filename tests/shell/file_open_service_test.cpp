@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 
 using namespace hz::shell;
 using hz::test::RecordingDocumentEditors;
@@ -332,6 +333,38 @@ TEST_F(ShellFixture, AMapHandedOverAtStartIsReadAheadOffThePageThread) {
     EXPECT_EQ(editors->log->onPageThread, 0);
     EXPECT_EQ(editors->opened[0].content, now);
     EXPECT_TRUE(editors->opened[0].reading);
+  }
+}
+
+// A map of several megabytes is said to be read while it is read; one read ahead while the
+// splash showed opens without that word.
+TEST_F(ShellFixture, ALargeMapIsSaidToBeReadUnlessItWasReadAhead) {
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "opened from the menu");
+    auto w = makeWindow();
+    auto maps = std::make_unique<hz::test::ReadingMindMapEditors>();
+    hz::test::ReadingMindMapEditors* editors = maps.get();
+    w->e().services().provide<hz::seams::MindMapEditorSeam>(
+        [m = std::make_shared<std::unique_ptr<hz::test::ReadingMindMapEditors>>(std::move(maps))](hz::engine::Engine&) {
+          return std::move(*m);
+        });
+    // Five megabytes: a root topic with a long text.
+    const QByteArray big = R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":")" +
+                           QByteArray(5 * 1024 * 1024, 'x') + R"("}}})";
+    const QString path = writeFile(QStringLiteral("large.qmind"), big);
+    hz::engine::ui::RootApplication root(w->e(), *w->ui);
+    auto& files = w->e().get<FileOpenService>();
+    if (ahead) {
+      files.init({QStringLiteral("--flag"), path});
+      ASSERT_TRUE(hz::test::waitUntil([&] { return editors->readTexts().size() == 1; }));
+      QThreadPool::globalInstance()->waitForDone();  // the read's job has ended too
+      files.notifyAppReady(&root);
+      ASSERT_TRUE(hz::test::waitUntil([&] { return editors->opened.size() == 1; }));
+    } else {
+      EXPECT_TRUE(open(files, path));
+    }
+    ASSERT_TRUE(hz::test::waitUntil([&] { return w->toasts.contains(QStringLiteral("已打开思维簿: large")); }));
+    EXPECT_EQ(w->toasts.contains(QStringLiteral("正在读取导图…")), !ahead) << w->toasts.join(u'|').toStdString();
   }
 }
 

@@ -105,16 +105,18 @@ base::Task<bool> openMapFile(engine::Engine& engine, engine::ui::WindowUi& ui, R
   const QString p = request.path;
   const QPointer<engine::ui::Navigator> window = request.navigator;
   const QPointer<QWidget> context = request.context;
-  // Read on a worker, with a word to the user for a file that takes a moment; a map above
-  // the size limit is refused before it is read.
+  // Read on a worker, with a word to the user for a file that takes a moment (unless it was
+  // read ahead already); a map above the size limit is refused before it is read.
   const QFileInfo info(p);
   const qint64 size = info.size();
-  if (size > kSlowMapFileBytes && size <= kMaxMapFileBytes) toast(ui, context, QStringLiteral("正在读取导图…"), ToastKind::Normal);
   QFuture<PreparedMap> job;
   const std::optional<ReadAhead>& held = *ahead;
   if (held && held->path == p && held->size == size && held->modified == info.lastModified()) job = held->job;
   else job = startMapRead(engine, p);
   ahead->reset();
+  if (size > kSlowMapFileBytes && size <= kMaxMapFileBytes && !job.isFinished()) {
+    toast(ui, context, QStringLiteral("正在读取导图…"), ToastKind::Normal);
+  }
   const PreparedMap prepared = co_await base::waitFor(std::move(job));
   if (!window) co_return false;
   const MapFileRead& file = prepared.file;
