@@ -64,6 +64,17 @@ Editors provideEditors(TestWindow& w) {
   return out;
 }
 
+// The mind-map editor that reads map texts ahead, as the area provides it.
+hz::test::ReadingMindMapEditors* provideReadingEditors(TestWindow& w) {
+  auto maps = std::make_unique<hz::test::ReadingMindMapEditors>();
+  hz::test::ReadingMindMapEditors* editors = maps.get();
+  w.e().services().provide<hz::seams::MindMapEditorSeam>(
+      [m = std::make_shared<std::unique_ptr<hz::test::ReadingMindMapEditors>>(std::move(maps))](hz::engine::Engine&) {
+        return std::move(*m);
+      });
+  return editors;
+}
+
 bool open(FileOpenService& s, const QString& path) { return hz::test::awaitTask(s.openLocalFile(path)); }
 
 }  // namespace
@@ -259,12 +270,7 @@ TEST_F(ShellFixture, BackupsOpenReadOnlyAndSavingKeepsTheWrapper) {
 // and hands what it read to the page.
 TEST_F(ShellFixture, MapFileIsReadOnceAndThePageTakesTheReading) {
   auto w = makeWindow();
-  auto maps = std::make_unique<hz::test::ReadingMindMapEditors>();
-  hz::test::ReadingMindMapEditors* editors = maps.get();
-  w->e().services().provide<hz::seams::MindMapEditorSeam>(
-      [m = std::make_shared<std::unique_ptr<hz::test::ReadingMindMapEditors>>(std::move(maps))](hz::engine::Engine&) {
-        return std::move(*m);
-      });
+  hz::test::ReadingMindMapEditors* editors = provideReadingEditors(*w);
   hz::engine::ui::RootApplication root(w->e(), *w->ui);
   auto& files = w->e().get<FileOpenService>();
 
@@ -308,12 +314,7 @@ TEST_F(ShellFixture, AMapHandedOverAtStartIsReadAheadOffThePageThread) {
   for (const Case c : {Case{"unchanged", false}, Case{"changed before the page opens", true}}) {
     SCOPED_TRACE(c.name);
     auto w = makeWindow();
-    auto maps = std::make_unique<hz::test::ReadingMindMapEditors>();
-    hz::test::ReadingMindMapEditors* editors = maps.get();
-    w->e().services().provide<hz::seams::MindMapEditorSeam>(
-        [m = std::make_shared<std::unique_ptr<hz::test::ReadingMindMapEditors>>(std::move(maps))](hz::engine::Engine&) {
-          return std::move(*m);
-        });
+    hz::test::ReadingMindMapEditors* editors = provideReadingEditors(*w);
     const QByteArray first = R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":"first"}}})";
     const QByteArray second = R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":"second, longer"}}})";
     const QString path = writeFile(QStringLiteral("start.qmind"), first);
@@ -342,12 +343,7 @@ TEST_F(ShellFixture, ALargeMapIsSaidToBeReadUnlessItWasReadAhead) {
   for (const bool ahead : {false, true}) {
     SCOPED_TRACE(ahead ? "read ahead" : "opened from the menu");
     auto w = makeWindow();
-    auto maps = std::make_unique<hz::test::ReadingMindMapEditors>();
-    hz::test::ReadingMindMapEditors* editors = maps.get();
-    w->e().services().provide<hz::seams::MindMapEditorSeam>(
-        [m = std::make_shared<std::unique_ptr<hz::test::ReadingMindMapEditors>>(std::move(maps))](hz::engine::Engine&) {
-          return std::move(*m);
-        });
+    hz::test::ReadingMindMapEditors* editors = provideReadingEditors(*w);
     // Five megabytes: a root topic with a long text.
     const QByteArray big = R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":")" +
                            QByteArray(5 * 1024 * 1024, 'x') + R"("}}})";
