@@ -128,6 +128,13 @@ void AssistantChat::setSpaces(std::vector<Notebook> notebooks, std::optional<Not
   Q_EMIT changed();
 }
 
+void AssistantChat::setSpaces(std::vector<Notebook> notebooks, const QString& spaceId) {
+  std::optional<Notebook> active = activeNotebook_;
+  for (const Notebook& n : notebooks)
+    if (n.id == spaceId) active = n;
+  setSpaces(std::move(notebooks), std::move(active));
+}
+
 void AssistantChat::setPendingAttachments(QStringList paths) {
   pendingAttachments_ = std::move(paths);
   Q_EMIT changed();

@@ -137,6 +137,9 @@ class AssistantChat : public QObject {
   void setNotebooks(std::vector<Notebook> notebooks);
   // Both at once, so the panes that follow them redraw once.
   void setSpaces(std::vector<Notebook> notebooks, std::optional<Notebook> active);
+  // A list read again: the space `spaceId` in it becomes the active one (as it now reads);
+  // without it, the active space stays.
+  void setSpaces(std::vector<Notebook> notebooks, const QString& spaceId);
   void setPendingAttachments(QStringList paths);
   void addPendingAttachment(const QString& path);
   void removePendingAttachment(const QString& path);

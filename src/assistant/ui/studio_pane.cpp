@@ -437,10 +437,7 @@ base::Task<> StudioPane::openArtifact(NotebookStudioArtifact artifact) {
       return changed;
     };
     std::vector<Notebook> list = co_await deps_.store->modify(change);
-    std::optional<Notebook> active = deps_.chat->activeNotebook();
-    for (const Notebook& n : list)
-      if (n.id == spaceId) active = n;
-    deps_.chat->setSpaces(std::move(list), std::move(active));
+    deps_.chat->setSpaces(std::move(list), spaceId);
   }
   if (artifact.type == u"quiz") {
     if (deps_.openQuiz) deps_.openQuiz(artifact);
@@ -466,10 +463,7 @@ base::Task<> StudioPane::removeArtifact(QString artifactId) {
     return removed > 0;
   };
   std::vector<Notebook> list = co_await deps_.store->modify(change);
-  std::optional<Notebook> active = deps_.chat->activeNotebook();
-  for (const Notebook& n : list)
-    if (n.id == spaceId) active = n;
-  deps_.chat->setSpaces(std::move(list), std::move(active));
+  deps_.chat->setSpaces(std::move(list), spaceId);
 }
 
 void StudioPane::showToast(kit::ToastKind kind, const QString& text) {

@@ -101,11 +101,7 @@ base::Task<> runStudioSetFlow(std::shared_ptr<StudioFlows> f, bool forQuiz) {
   hold.release();
   if (!f->page || !f->pane || !out.ran) co_return;
   if (!out.notebooks.empty()) {
-    AssistantChat& c = f->page->chat();
-    std::optional<Notebook> active = c.activeNotebook();
-    for (const Notebook& n : out.notebooks)
-      if (n.id == space.id) active = n;
-    c.setSpaces(out.notebooks, std::move(active));
+    f->page->chat().setSpaces(out.notebooks, space.id);
   }
   if (out.kind != StudioToastKind::none && !out.message.isEmpty()) f->ui->showToast(out.message, toastKind(out.kind));
   if (!out.stored) co_return;

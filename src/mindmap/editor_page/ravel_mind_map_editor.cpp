@@ -124,7 +124,6 @@ void RavelMindMapEditor::openContent() {
         written = ahead->takeWrittenText();
         openedText_ = ahead->takeWrittenString();
         openedTextVersion_ = ahead->takeWrittenVersion();
-        if (written.isNull()) openedText_.clear();
       }
     }
     params_.reading.reset();

@@ -198,7 +198,6 @@ base::Task<> SplashPage::checkLoginStatus() {
   prepareHome();
   co_await triggerAllPermissions(started);
   if (!self) co_return;
-  waiting_ = false;
 
   co_await waitForStoredSession();
   if (!self) co_return;
@@ -274,7 +273,7 @@ base::Task<> SplashPage::openForSession() {
 void SplashPage::prepareHome() {
   auto* client = provided<net::BackendClient>(engine_);
   auto* cache = provided<accounts::ProfileCache>(engine_);
-  if (!waiting_ || preparedHome_ || !client || !cache || !client->isInitialized() || !client->currentSession()) return;
+  if (preparedHome_ || !client || !cache || !client->isInitialized() || !client->currentSession()) return;
   const net::AuthUser user = client->currentSession()->user;
   // Another account's cache takes the road of a sign-in, which may lead elsewhere.
   if (!cache->isOwnedBy(user.id)) return;

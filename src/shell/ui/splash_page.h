@@ -64,7 +64,6 @@ class SplashPage : public QWidget {
   // The home frame built ahead (no parent until it is shown) and the values it was built with.
   QPointer<QWidget> preparedHome_;
   QByteArray preparedArgs_;
-  bool waiting_ = true;  // the fixed wait is not over yet
 };
 
 }  // namespace hz::shell
