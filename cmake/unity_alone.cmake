@@ -1,21 +1,14 @@
 # Sources compiled on their own even with HZ_UNITY (paths from the checkout's root): each
 # defines names at file scope that another file of its target defines too.
 set(HZ_UNITY_ALONE
+  tests/accounts/account_pages_test.cpp
   src/mindmap/layout/tree_layout.cpp
   src/mindmap/store/mind_map_backup_store.cpp
-  tests/kit/kit_style_test.cpp
   src/net/backend_account_calls.cpp
   src/richtext/ui/paragraph_settings_dialog.cpp
   src/accounts/core/account_session_service.cpp
   src/accounts/core/phone_verification_service.cpp
   src/mindmap/widgets/mind_map_color_parts.cpp
-  tests/richtext/formula_dialog_test.cpp
-  tests/richtext/paragraph_dialog_test.cpp
-  tests/richtext/rich_text_views_test.cpp
-  tests/richtext/richtext_area_test.cpp
-  tests/richtext/table_editor_test.cpp
-  tests/richtext/table_op_icon_test.cpp
-  tests/shell/mind_map_window_doc_test.cpp
   src/mindmap/editor/editor_selection.cpp
   src/mindmap/editor/editor_add_commands.cpp
   src/mindmap/model/document_reader.cpp
@@ -30,13 +23,6 @@ set(HZ_UNITY_ALONE
   src/accounts/core/phone_rules.cpp
   src/accounts/core/account_profile_service.cpp
   src/accounts/core/passkey_service.cpp
-  tests/mindmap/editor/editor_commands_test.cpp
-  tests/mindmap/dialogs/new_document_test.cpp
-  tests/mindmap/editor_page/editor_page_session_test.cpp
-  tests/mindmap/editor_page/editor_page_lock_backup_test.cpp
-  tests/mindmap/editor_page/editor_panels_test.cpp
-  tests/mindmap/editor_page/editor_page_edit_test.cpp
-  tests/accounts/account_pages_test.cpp
   src/ai/core/knowledge_tree.cpp
   src/ai/core/document_upload.cpp
   src/docimport/core/ai_parsing_task_manager.cpp

@@ -10,7 +10,7 @@ using namespace hz::kit;
 
 namespace {
 
-QString hexText(QRgb v) { return QStringLiteral("0x") + QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper(); }
+QString styleHex(QRgb v) { return QStringLiteral("0x") + QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper(); }
 
 constexpr QRgb kDefault = 0xFF4C758F;
 constexpr QRgb kPink = 0xFFE91E63;
@@ -53,8 +53,8 @@ TEST(KitStyle, ColoursOfTheThemeColourInLightAndDark) {
   };
   for (const Case& c : cases) {
     const QColor seed = QColor::fromRgba(c.seed);
-    EXPECT_EQ(hexText(c.get(buildKitColors(seed, true)).rgba()), hexText(c.dark)) << c.role << " dark " << hexText(c.seed).toStdString();
-    EXPECT_EQ(hexText(c.get(buildKitColors(seed, false)).rgba()), hexText(c.light)) << c.role << " light " << hexText(c.seed).toStdString();
+    EXPECT_EQ(styleHex(c.get(buildKitColors(seed, true)).rgba()), styleHex(c.dark)) << c.role << " dark " << styleHex(c.seed).toStdString();
+    EXPECT_EQ(styleHex(c.get(buildKitColors(seed, false)).rgba()), styleHex(c.light)) << c.role << " light " << styleHex(c.seed).toStdString();
   }
 }
 

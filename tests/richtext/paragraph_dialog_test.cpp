@@ -13,7 +13,7 @@ namespace {
 
 using test::Host;
 using test::Running;
-using Answer = std::optional<ParagraphSettingsResult>;
+using ParagraphAnswer = std::optional<ParagraphSettingsResult>;
 
 class ParagraphDialogTest : public ::testing::Test {
  protected:
@@ -56,7 +56,7 @@ TEST_F(ParagraphDialogTest, OpensWithTheTopicsValuesAndAnswersThemAsTheyStand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Running<Answer> answer(showParagraphSettingsDialog(&host, c.node, c.topics));
+    Running<ParagraphAnswer> answer(showParagraphSettingsDialog(&host, c.node, c.topics));
     ParagraphSettingsDialog* d = dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(titleShown(), c.title);
@@ -70,14 +70,14 @@ TEST_F(ParagraphDialogTest, OpensWithTheTopicsValuesAndAnswersThemAsTheyStand) {
     }
     click(d->applyButton());
     ASSERT_TRUE(answer.wait());
-    EXPECT_EQ(answer.result(), Answer(c.result));
+    EXPECT_EQ(answer.result(), ParagraphAnswer(c.result));
   }
 }
 
 TEST_F(ParagraphDialogTest, EachControlChangesItsValueAndThePreviewButDirectionStaysOutOfTheResult) {
   ParagraphDialogNode node;
   node.text = QStringLiteral("第一行\n\n第二行");
-  Running<Answer> answer(showParagraphSettingsDialog(&host, node, 1));
+  Running<ParagraphAnswer> answer(showParagraphSettingsDialog(&host, node, 1));
   ParagraphSettingsDialog* d = dialog();
   ASSERT_NE(d, nullptr);
   const QString ideographic(QChar(0x3000));
@@ -105,7 +105,7 @@ TEST_F(ParagraphDialogTest, EachControlChangesItsValueAndThePreviewButDirectionS
 
   click(d->applyButton());
   ASSERT_TRUE(answer.wait());
-  EXPECT_EQ(answer.result(), Answer(ParagraphSettingsResult{"justify", 1.4, 0, 2, 280.0}));
+  EXPECT_EQ(answer.result(), ParagraphAnswer(ParagraphSettingsResult{"justify", 1.4, 0, 2, 280.0}));
 }
 
 TEST_F(ParagraphDialogTest, StepperBoundsAndResetThenCancelAnswersNothing) {
@@ -116,7 +116,7 @@ TEST_F(ParagraphDialogTest, StepperBoundsAndResetThenCancelAnswersNothing) {
   for (const Bound& b : {Bound{3.0, true, false}, Bound{0.8, false, true}, Bound{3.4, true, false}}) {
     ParagraphDialogNode node;
     node.lineHeight = b.lineHeight;
-    Running<Answer> answer(showParagraphSettingsDialog(&host, node, 1));
+    Running<ParagraphAnswer> answer(showParagraphSettingsDialog(&host, node, 1));
     ParagraphSettingsDialog* d = dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->lineHeightStepper()->minusButton()->isEnabled(), b.minus) << b.lineHeight;
@@ -131,7 +131,7 @@ TEST_F(ParagraphDialogTest, StepperBoundsAndResetThenCancelAnswersNothing) {
   node.letterSpacing = 3.0;
   node.firstLineIndent = 2;
   node.customWidth = 1000;
-  Running<Answer> answer(showParagraphSettingsDialog(&host, node, 1));
+  Running<ParagraphAnswer> answer(showParagraphSettingsDialog(&host, node, 1));
   ParagraphSettingsDialog* d = dialog();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->widthStepper()->text(), "1000 px") << "a stored width outside the bounds is shown as it is";

@@ -27,7 +27,7 @@ namespace {
 using hz::test::waitUntil;
 using test::Running;
 
-class RecordingVectors : public seams::TableVectorSeam {
+class AreaRecordingVectors : public seams::TableVectorSeam {
  public:
   void saveTableVectors(QString book, QStringList headers, QString node, base::Json) override {
     calls << QStringList{book, headers.join(QLatin1Char('|')), node};
@@ -91,13 +91,13 @@ TEST_F(AreaFixture, WithoutAHomeFrameTheRendererStillTypesetsOnFirstUse) {
 
 TEST_F(AreaFixture, TableEditorOpensOnTheContextsNavigatorAndAnswersTheSavedTable) {
   engine->services().provide<seams::TableVectorSeam>(
-      [](engine::Engine&) { return std::make_unique<RecordingVectors>(); });
+      [](engine::Engine&) { return std::make_unique<AreaRecordingVectors>(); });
   engine::ui::WindowUi ui(*engine);
   registerCore(*engine);
   registerUi(*engine, ui);
   auto* editor = engine->find<seams::TableEditorSeam>();
   ASSERT_NE(editor, nullptr);
-  auto* vectors = static_cast<RecordingVectors*>(engine->find<seams::TableVectorSeam>());
+  auto* vectors = static_cast<AreaRecordingVectors*>(engine->find<seams::TableVectorSeam>());
 
   test::Host host(false, QSize(900, 700));
   auto* nav = new engine::ui::Navigator(&host);

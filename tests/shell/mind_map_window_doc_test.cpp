@@ -47,7 +47,7 @@ T await(hz::base::Task<T> task) {
   return hz::test::awaitTask(std::move(task));
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readDocFile(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -109,7 +109,7 @@ TEST(MindMapWindowDoc, MissingFileShowsContentJsonAndFirstSaveCreatesTheFile) {
   EXPECT_TRUE(store.calls.isEmpty());  // a window with a file never asks the note store
 
   EXPECT_EQ(await(saveMindMapWindowDoc(doc, QStringLiteral(R"({"v":2})"), &store, &recent)), std::nullopt);
-  const auto written = hz::base::parseJsonObject(QString::fromUtf8(readFile(path)));
+  const auto written = hz::base::parseJsonObject(QString::fromUtf8(readDocFile(path)));
   ASSERT_TRUE(written);
   EXPECT_EQ((*written)["keep"], "me");
   EXPECT_EQ((*written)["mindMap"]["v"], 2);

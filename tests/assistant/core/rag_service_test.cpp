@@ -18,7 +18,7 @@
 using namespace hz;
 using namespace hz::assistant;
 using base::Json;
-using test::FakeTransport;
+using hz::test::FakeTransport;
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(RagServiceRequests, RetrievePostsWithBearerAndJsonHeadersAlone) {
   RagService rag = c.make();
   RetrieveOptions options;
   options.notebookId = QStringLiteral("nb-1");
-  const SourceChunks chunks = test::awaitTask(
+  const SourceChunks chunks = hz::test::awaitTask(
       rag.retrieveRelevantChunks(QStringLiteral(" 心衰 "), {QStringLiteral("user_material")}, 12, options));
   ASSERT_EQ(c.transport.requests.size(), 1);
   const net::HttpRequest& sent = c.transport.requests[0];
@@ -113,7 +113,7 @@ TEST(RagServiceFailures, EveryFailureGivesNoPassages) {
   for (const Row& row : rows) {
     Client c([&row](const net::HttpRequest&) { return row.answer(); });
     RagService rag = c.make();
-    EXPECT_TRUE(test::awaitTask(rag.retrieveRelevantChunks(QStringLiteral("q"), {}, 4)).empty()) << row.what;
+    EXPECT_TRUE(hz::test::awaitTask(rag.retrieveRelevantChunks(QStringLiteral("q"), {}, 4)).empty()) << row.what;
     EXPECT_EQ(c.transport.requests.size(), 1) << row.what;
   }
   // Signed out, or without a backend client: nothing is sent.
@@ -121,11 +121,11 @@ TEST(RagServiceFailures, EveryFailureGivesNoPassages) {
     Client c([](const net::HttpRequest&) { return FakeTransport::json(200, kTwoChunks); });
     c.token = token;
     RagService rag = c.make();
-    EXPECT_TRUE(test::awaitTask(rag.retrieveRelevantChunks(QStringLiteral("q"), {}, 4)).empty());
+    EXPECT_TRUE(hz::test::awaitTask(rag.retrieveRelevantChunks(QStringLiteral("q"), {}, 4)).empty());
     EXPECT_TRUE(c.transport.requests.isEmpty());
   }
   RagService unwired(RagService::Deps{nullptr, kBase, [] { return std::optional<QString>(QStringLiteral("t")); }, {}});
-  EXPECT_TRUE(test::awaitTask(unwired.retrieveRelevantChunks(QStringLiteral("q"), {}, 4)).empty());
+  EXPECT_TRUE(hz::test::awaitTask(unwired.retrieveRelevantChunks(QStringLiteral("q"), {}, 4)).empty());
 }
 
 TEST(RagServiceTables, SavedOnlyWithASessionAndConsentAndTrueOnlyFor200) {
@@ -153,7 +153,7 @@ TEST(RagServiceTables, SavedOnlyWithASessionAndConsentAndTrueOnlyFor200) {
     c.token = row.token;
     c.consent = row.consent;
     RagService rag = c.make();
-    EXPECT_EQ(test::awaitTask(rag.saveTableVectors(QStringLiteral("药理学"), headers, QStringLiteral("利尿剂"), rows)), row.result)
+    EXPECT_EQ(hz::test::awaitTask(rag.saveTableVectors(QStringLiteral("药理学"), headers, QStringLiteral("利尿剂"), rows)), row.result)
         << row.what;
     ASSERT_EQ(c.transport.requests.size(), row.sent ? 1 : 0) << row.what;
     if (!row.sent) continue;
@@ -197,7 +197,7 @@ TEST(TextbookRetrievalOrder, BackendFirstThenTheLocalLibrary) {
     RagService rag = c.make();
     TextbookRagService service({&rag, library});
     const SourceChunks chunks =
-        test::awaitTask(service.retrieveTextbookChunks(false, QStringLiteral(" 肝硬化 腹水 "), QStringLiteral("心内科")));
+        hz::test::awaitTask(service.retrieveTextbookChunks(false, QStringLiteral(" 肝硬化 腹水 "), QStringLiteral("心内科")));
     ASSERT_EQ(c.transport.requests.size(), 1) << row.what;
     EXPECT_EQ(c.transport.requests[0].body,
               QByteArray(R"({"query":"肝硬化 腹水","top_k":4,"subject":"内科学","source_types":["textbook","reference_library"]})"))
@@ -218,14 +218,14 @@ TEST(TextbookRetrievalOrder, BackendFirstThenTheLocalLibrary) {
   Client c([](const net::HttpRequest&) { return FakeTransport::json(200, R"({"results":[]})"); });
   RagService rag = c.make();
   TextbookRagService service({&rag, library});
-  test::awaitTask(service.retrieveTextbookChunks(true, QStringLiteral("休克"), QStringLiteral("内科学")));
+  hz::test::awaitTask(service.retrieveTextbookChunks(true, QStringLiteral("休克"), QStringLiteral("内科学")));
   ASSERT_EQ(c.transport.requests.size(), 1);
   EXPECT_EQ(c.transport.requests[0].body,
             QByteArray(R"({"query":"休克","top_k":4,"is_all_subjects":true,"source_types":["textbook","reference_library"]})"));
-  EXPECT_TRUE(test::awaitTask(service.retrieveTextbookChunks(true, QStringLiteral(" \n "), std::nullopt)).empty());
+  EXPECT_TRUE(hz::test::awaitTask(service.retrieveTextbookChunks(true, QStringLiteral(" \n "), std::nullopt)).empty());
   EXPECT_EQ(c.transport.requests.size(), 1);
   // Nothing anywhere: empty.
-  EXPECT_TRUE(test::awaitTask(service.retrieveTextbookChunks(true, QStringLiteral("视网膜脱离手术"), std::nullopt)).empty());
+  EXPECT_TRUE(hz::test::awaitTask(service.retrieveTextbookChunks(true, QStringLiteral("视网膜脱离手术"), std::nullopt)).empty());
 }
 
 TEST(RetrievalWiring, TheAreaProvidesRetrievalAndTheTableEditorsSeam) {
@@ -235,7 +235,7 @@ TEST(RetrievalWiring, TheAreaProvidesRetrievalAndTheTableEditorsSeam) {
   o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
   engine::Process process(o);
   channel::MessengerPair pair;
-  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<test::ForwardMessenger>(pair.second()));
+  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<hz::test::ForwardMessenger>(pair.second()));
   auto transport = std::make_shared<FakeTransport>([](const net::HttpRequest&) { return FakeTransport::json(200, "{}"); });
   app::NetOverrides net;
   net.secrets = std::make_shared<net::MemorySecretStore>();
@@ -250,6 +250,6 @@ TEST(RetrievalWiring, TheAreaProvidesRetrievalAndTheTableEditorsSeam) {
   ASSERT_NE(dynamic_cast<TableVectorUploader*>(seam), nullptr);
   // Signed out: the editor's upload sends nothing.
   seam->saveTableVectors(QStringLiteral("B"), {QStringLiteral("h")}, QStringLiteral("N"), Json::array());
-  EXPECT_TRUE(test::awaitTask(e.get<RagService>().retrieveRelevantChunks(QStringLiteral("q"), {}, 4)).empty());
+  EXPECT_TRUE(hz::test::awaitTask(e.get<RagService>().retrieveRelevantChunks(QStringLiteral("q"), {}, 4)).empty());
   EXPECT_TRUE(transport->requests.isEmpty());
 }

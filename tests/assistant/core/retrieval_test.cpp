@@ -305,13 +305,13 @@ TEST(TextbookRagLocal, AllSubjectsWordsSearchEveryShippedSampleBook) {
   };
   for (const Row& row : rows) {
     const SourceChunks chunks =
-        test::awaitTask(service.retrieveTextbookChunks(row.all, QStringLiteral("  腹水 腹外疝 休克  "), row.subject));
+        hz::test::awaitTask(service.retrieveTextbookChunks(row.all, QStringLiteral("  腹水 腹外疝 休克  "), row.subject));
     const QStringList titles = titlesOf(chunks);
     const auto label = row.subject.value_or(QString()).toStdString();
     EXPECT_LE(chunks.size(), 4u) << label;
     for (const QString& t : titles) EXPECT_TRUE(row.books.contains(t)) << label << " " << t.toStdString();
     for (const QString& b : row.books) EXPECT_TRUE(titles.contains(b)) << label << " lacks " << b.toStdString();
   }
-  EXPECT_TRUE(test::awaitTask(service.retrieveTextbookChunks(true, QStringLiteral("   "), std::nullopt)).empty());
-  EXPECT_TRUE(test::awaitTask(service.retrieveTextbookChunks(false, QStringLiteral("腹水"), QStringLiteral("../../etc"))).empty());
+  EXPECT_TRUE(hz::test::awaitTask(service.retrieveTextbookChunks(true, QStringLiteral("   "), std::nullopt)).empty());
+  EXPECT_TRUE(hz::test::awaitTask(service.retrieveTextbookChunks(false, QStringLiteral("腹水"), QStringLiteral("../../etc"))).empty());
 }

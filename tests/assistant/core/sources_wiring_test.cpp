@@ -19,7 +19,7 @@ namespace {
 using hz::test::awaitTask;
 
 TEST(SourcesWiring, AnIngestedTextIsFoundAndGatheredThroughTheEngine) {
-  test::NotesFixture f;
+  hz::test::NotesFixture f;
   registerCore(f.engine());
   auto& store = f.engine().get<NotebookStore>();
   const Notebook notebook = awaitTask(store.createNotebook(QStringLiteral("内科学"), std::nullopt));

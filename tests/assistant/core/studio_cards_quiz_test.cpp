@@ -26,9 +26,9 @@ using hz::test::awaitTask;
 
 namespace {
 
-QString textAt(const Json& value) { return value.is_string() ? base::toQt(value.get<std::string>()) : QString(); }
+QString mirrorText(const Json& value) { return value.is_string() ? base::toQt(value.get<std::string>()) : QString(); }
 
-NotebookSourceItem source(const QString& title) {
+NotebookSourceItem studioSource(const QString& title) {
   NotebookSourceItem s;
   s.id = title;
   s.title = title;
@@ -48,7 +48,7 @@ class StudioCardsQuizRuns : public ai::test::AiStandIn {
     g.limits.llmTimeoutMs = 5000;
     parser = std::make_unique<ai::MedicalAiParserService>(g);
     Notebook& space = store.add(QStringLiteral("nb1"), QStringLiteral("心内科"));
-    space.sources = {source(QStringLiteral("心衰.pdf")), source(QStringLiteral("房颤.pdf"))};
+    space.sources = {studioSource(QStringLiteral("心衰.pdf")), studioSource(QStringLiteral("房颤.pdf"))};
 
     // The chat writes the quiz link, as on the page.
     ai::AiService::Deps a;
@@ -154,12 +154,12 @@ TEST_F(StudioCardsQuizRuns, FlashcardsReachTheCardStoreTheNotesAndTheSpace) {
   // The mirror note under "闪卡笔记" and the subject's note.
   const auto mirror = note(QStringLiteral("闪卡笔记"), QStringLiteral("心内科"), QStringLiteral("心衰"));
   ASSERT_TRUE(mirror);
-  EXPECT_EQ(textAt((*mirror)["ravel"]), docs[0].content);
-  EXPECT_EQ(Json::parse(textAt((*mirror)["flashcards"]).toStdString()).size(), 2u);
+  EXPECT_EQ(mirrorText((*mirror)["ravel"]), docs[0].content);
+  EXPECT_EQ(Json::parse(mirrorText((*mirror)["flashcards"]).toStdString()).size(), 2u);
   const auto subjectNote = note(QStringLiteral("心内科"), QStringLiteral("默认章节"), QStringLiteral("心衰"));
   ASSERT_TRUE(subjectNote);
   EXPECT_EQ((*subjectNote)["vok"], "旧笔记");
-  const Json merged = Json::parse(textAt((*subjectNote)["flashcards"]).toStdString());
+  const Json merged = Json::parse(mirrorText((*subjectNote)["flashcards"]).toStdString());
   ASSERT_EQ(merged.size(), 2u);
   EXPECT_EQ(merged[0]["id"], "c-old");
   EXPECT_EQ(merged[0]["repetitions"], 3);
@@ -219,7 +219,7 @@ TEST_F(StudioCardsQuizRuns, QuizReachesTheBankTheNoteAndTheLink) {
   const auto n = note(QStringLiteral("心内科"), QStringLiteral("默认章节"), QStringLiteral("房颤专项"));
   ASSERT_TRUE(n);
   EXPECT_EQ((*n)["kivrel"], (*n)["quiz"]);
-  EXPECT_EQ(Json::parse(textAt((*n)["kivrel"]).toStdString()).size(), 3u);
+  EXPECT_EQ(Json::parse(mirrorText((*n)["kivrel"]).toStdString()).size(), 3u);
   EXPECT_EQ((*n)["vok"], "云端笔记");
   EXPECT_EQ(cloudAsked, QStringList{QStringLiteral("心内科/默认章节/房颤专项")});
 
@@ -323,12 +323,12 @@ TEST(StudioCardsQuizText, RepliesAreCutToTheirCards) {
 }
 
 TEST(StudioCardsQuizText, DefaultNames) {
-  NotebookSourceItem map = source(QStringLiteral("【导图】心衰.pdf"));
+  NotebookSourceItem map = studioSource(QStringLiteral("【导图】心衰.pdf"));
   EXPECT_EQ(StudioCardsQuiz::defaultSetTitle({map}, false), QStringLiteral("心衰"));
   EXPECT_EQ(StudioCardsQuiz::defaultSetTitle({map}, true), QStringLiteral("心衰"));
-  EXPECT_EQ(StudioCardsQuiz::defaultSetTitle({map, source(QStringLiteral("b.pdf"))}, true),
+  EXPECT_EQ(StudioCardsQuiz::defaultSetTitle({map, studioSource(QStringLiteral("b.pdf"))}, true),
             QStringLiteral("【导图】心衰等2份资料测验"));
-  NotebookSourceItem node = source(QStringLiteral("x.pdf"));
+  NotebookSourceItem node = studioSource(QStringLiteral("x.pdf"));
   node.nodeTitle = QStringLiteral(" 心律失常 ");
   EXPECT_EQ(StudioCardsQuiz::defaultSetTitle({map, node}, true), QStringLiteral("心律失常"));
 
@@ -364,7 +364,7 @@ TEST_F(StudioCardsQuizRuns, SubjectListAndOneRunAtATime) {
   other.title = QStringLiteral(" 芮可研读空间 ");
   Notebook second;
   second.title = QStringLiteral("外科学");
-  NotebookSourceItem map = source(QStringLiteral("m"));
+  NotebookSourceItem map = studioSource(QStringLiteral("m"));
   map.bookTitle = QStringLiteral(" 内科学 ");
   const QStringList subjects = awaitTask(runs.collectAvailableSubjects(space(), {space(), other, second}, {map}));
   ASSERT_GE(subjects.size(), 4);

@@ -411,7 +411,7 @@ TEST_F(SubjectSpaceList, AFailedDeleteSaysSoAndChangesNothing) {
 }
 
 TEST(SubjectSources, BooksOfLiveNotesThenCardCategories) {
-  test::NotesFixture fx;
+  hz::test::NotesFixture fx;
   fx.signIn();
   auto save = [&](const QString& book, const QString& node, bool deleted) {
     notes::NoteContent c;
@@ -470,7 +470,7 @@ TEST_F(SubjectSpaceList, OverTheAccountsNotebookStore) {
 }
 
 TEST(SubjectSpacesWiring, TheWindowsStoresAndAccount) {
-  test::NotesFixture fx;
+  hz::test::NotesFixture fx;
   fx.signIn();
   flashcards::registerCore(fx.engine());
   assistant::registerCore(fx.engine());

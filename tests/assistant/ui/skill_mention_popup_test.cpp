@@ -16,7 +16,7 @@ using namespace hz::assistant;
 
 namespace {
 
-struct Composer {
+struct MentionComposer {
   hz::kit::test::Host host;
   QPlainTextEdit* input = new QPlainTextEdit(&host);
   SkillMentionPopup* popup = new SkillMentionPopup(&host);
@@ -31,7 +31,7 @@ struct Composer {
   int managed = 0;
   SkillMentionController controller{input, popup, deps()};
 
-  Composer() {
+  MentionComposer() {
     input->setGeometry(10, 400, 500, 80);
     popup->setGeometry(10, 60, 400, 320);
     input->setFocus();
@@ -69,7 +69,7 @@ struct Composer {
 }  // namespace
 
 TEST(SkillMentionPopup, TypingOpensNarrowsAndCloses) {
-  Composer c;
+  MentionComposer c;
   c.type("问 @");
   ASSERT_TRUE(c.popup->isVisible());
   EXPECT_EQ(c.rowNames(), QStringList({"病例推演", "考官对练", "笔记整理"}));
@@ -95,14 +95,14 @@ TEST(SkillMentionPopup, TypingOpensNarrowsAndCloses) {
 }
 
 TEST(SkillMentionPopup, WithNothingEnabledEveryOfficialSkillIsOffered) {
-  Composer c;
+  MentionComposer c;
   c.enabled.clear();
   c.type("@");
   EXPECT_EQ(c.rowNames(), QStringList({"官方技能"}));
 }
 
 TEST(SkillMentionPopup, ArrowsStopAtTheEndsAndEnterPicksTheHighlightedSkill) {
-  Composer c;
+  MentionComposer c;
   c.type("请解释 @");
   EXPECT_EQ(c.tintedRow(), 0);
   c.key(Qt::Key_Up);
@@ -128,7 +128,7 @@ TEST(SkillMentionPopup, ArrowsStopAtTheEndsAndEnterPicksTheHighlightedSkill) {
 }
 
 TEST(SkillMentionPopup, ATappedRowKeepsTheTextAfterTheCaretAndTheMountedSkillIsTinted) {
-  Composer c;
+  MentionComposer c;
   c.active = QStringLiteral("notes");
   c.input->setPlainText("前 @笔 后文");
   QTextCursor at = c.input->textCursor();
@@ -144,7 +144,7 @@ TEST(SkillMentionPopup, ATappedRowKeepsTheTextAfterTheCaretAndTheMountedSkillIsT
 }
 
 TEST(SkillMentionPopup, EscapeManageAndBackspace) {
-  Composer c;
+  MentionComposer c;
   c.type("@");
   c.key(Qt::Key_Escape);
   EXPECT_FALSE(c.popup->isVisible());

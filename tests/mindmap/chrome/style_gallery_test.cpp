@@ -11,7 +11,7 @@ using namespace hz::mindmap;
 namespace {
 
 // r: a (a1), b; floating f.
-MindMapDocument sampleMap() {
+MindMapDocument galleryMap() {
   MindMapDocument doc;
   doc.rootNode = RavelNode(QStringLiteral("r"), QStringLiteral("心脏"));
   RavelNode a(QStringLiteral("a"), QStringLiteral("左心"));
@@ -123,7 +123,7 @@ TEST(QuickStyles, ApplyStylesTheMainTreeOnly) {
   for (const Case& c : cases) {
     const QuickStyle& style = quickStyles()[c.chip];
     SCOPED_TRACE(style.label.toStdString() + (c.dark ? " dark" : " light"));
-    MindMapDocument doc = sampleMap();
+    MindMapDocument doc = galleryMap();
     const EditOutcome out = applyQuickStyle(doc, style, c.dark);
     EXPECT_TRUE(out.changed);
     EXPECT_EQ(out.toast, QStringLiteral("已应用「") + style.label + QStringLiteral("」框线组合"));
@@ -144,7 +144,7 @@ TEST(QuickStyles, ApplyStylesTheMainTreeOnly) {
 }
 
 TEST(QuickStyles, TheActiveChipComparesTheSelectionElseTheRoot) {
-  MindMapDocument doc = sampleMap();
+  MindMapDocument doc = galleryMap();
   doc.rootNode.shape = QStringLiteral("rect");
   doc.rootNode.connectorStyle = QStringLiteral("bracket");
   doc.findNode(QStringLiteral("b"))->connectorStyle = QStringLiteral("bracket");
@@ -159,7 +159,7 @@ TEST(QuickStyles, TheActiveChipComparesTheSelectionElseTheRoot) {
 }
 
 TEST(LayoutChips, TheTargetIsTheBranchElseTheMap) {
-  MindMapDocument doc = sampleMap();
+  MindMapDocument doc = galleryMap();
   doc.layout = MindMapLayout::logicRight;
   doc.findNode(QStringLiteral("a"))->branchLayout = MindMapLayout::up;
   const struct {

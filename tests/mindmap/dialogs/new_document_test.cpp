@@ -23,7 +23,7 @@ using hz::test::waitUntil;
 
 namespace {
 
-QByteArray readBytes(const QString& path) {
+QByteArray readDocumentBytes(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -80,7 +80,7 @@ TEST(NewDocumentRules, WordNoteNamesStayInTheirFolder) {
   existing.write("content");
   existing.close();
   ASSERT_TRUE(createEmptyFileIfMissing(existing.fileName()));
-  EXPECT_EQ(readBytes(existing.fileName()), QByteArray("content"));
+  EXPECT_EQ(readDocumentBytes(existing.fileName()), QByteArray("content"));
 }
 
 // Services under the test's control: folders as given (or failing), the local folder in a

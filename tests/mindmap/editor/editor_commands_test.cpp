@@ -14,10 +14,10 @@ using namespace hz::mindmap;
 
 namespace {
 
-QString qs(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s) { return QString::fromUtf8(s); }
 
 RavelNode node(const char* id, std::vector<RavelNode> children = {}, bool expanded = true) {
-  RavelNode n(qs(id), qs(id).toUpper());
+  RavelNode n(u8(id), u8(id).toUpper());
   n.children = std::move(children);
   n.isExpanded = expanded;
   return n;
@@ -27,16 +27,16 @@ RavelNode node(const char* id, std::vector<RavelNode> children = {}, bool expand
 // sn has the children sn1, sn2.
 MindMapDocument sampleMap() {
   MindMapDocument d;
-  d.title = qs("样图");
+  d.title = u8("样图");
   d.rootNode = node("r", {node("a", {node("a1"), node("a2")}), node("b"), node("c", {node("c1")}, false)});
   RavelNode f = node("f", {node("f1")});
   f.position = QPointF(100, 200);
   d.floatingNodes.push_back(f);
   RavelSummary s;
-  s.id = qs("s");
-  s.parentId = qs("r");
-  s.startNodeId = qs("a");
-  s.endNodeId = qs("b");
+  s.id = u8("s");
+  s.parentId = u8("r");
+  s.startNodeId = u8("a");
+  s.endNodeId = u8("b");
   s.summaryNode = node("sn", {node("sn1"), node("sn2")});
   d.summaries.push_back(s);
   return d;
@@ -45,12 +45,12 @@ MindMapDocument sampleMap() {
 // The trees in one line: ids, "~" before a folded topic, "+" for a topic the command added
 // (followed by its text when it has one); main tree | floating trees | summary topics.
 QString outline(const RavelNode& n, const QStringList& added) {
-  QString out = n.isExpanded || n.children.empty() ? QString() : qs("~");
-  out += added.contains(n.id) ? qs("+") + n.text : n.id;
+  QString out = n.isExpanded || n.children.empty() ? QString() : u8("~");
+  out += added.contains(n.id) ? u8("+") + n.text : n.id;
   if (!n.children.empty()) {
     QStringList parts;
     for (const RavelNode& c : n.children) parts << outline(c, added);
-    out += qs("(") + parts.join(qs(",")) + qs(")");
+    out += u8("(") + parts.join(u8(",")) + u8(")");
   }
   return out;
 }
@@ -59,7 +59,7 @@ QString outline(const MindMapDocument& d, const QStringList& added = {}) {
   QStringList floating, summaries;
   for (const RavelNode& f : d.floatingNodes) floating << outline(f, added);
   for (const RavelSummary& s : d.summaries) summaries << outline(s.summaryNode, added);
-  return outline(d.rootNode, added) + qs("|") + floating.join(qs(",")) + qs("|") + summaries.join(qs(","));
+  return outline(d.rootNode, added) + u8("|") + floating.join(u8(",")) + u8("|") + summaries.join(u8(","));
 }
 
 // ---------------------------------------------------------------- tree lookups
@@ -76,40 +76,40 @@ TEST(EditorTree, ParentsAndPathsFollowTheParentRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    const RavelNode* p = parentOf(d, qs(c.id));
-    EXPECT_EQ(p ? p->id : QString(), qs(c.parent));
-    const RavelNode* fp = findFloatingParent(d, qs(c.id));
-    EXPECT_EQ(fp ? fp->id : QString(), qs(c.floatingParent));
+    const RavelNode* p = parentOf(d, u8(c.id));
+    EXPECT_EQ(p ? p->id : QString(), u8(c.parent));
+    const RavelNode* fp = findFloatingParent(d, u8(c.id));
+    EXPECT_EQ(fp ? fp->id : QString(), u8(c.floatingParent));
   }
-  ASSERT_TRUE(findNodeAnywhere(d, qs("sn1")));
-  EXPECT_EQ(findNodeAnywhere(d, qs("sn"))->text, qs("SN"));
+  ASSERT_TRUE(findNodeAnywhere(d, u8("sn1")));
+  EXPECT_EQ(findNodeAnywhere(d, u8("sn"))->text, u8("SN"));
 
   auto ids = [](const std::optional<std::vector<const RavelNode*>>& path) {
     QStringList out;
     if (path) {
       for (const RavelNode* n : *path) out << n->id;
     }
-    return out.join(qs(","));
+    return out.join(u8(","));
   };
-  EXPECT_EQ(ids(pathTo(d.rootNode, qs("a2"))), qs("r,a,a2"));
-  EXPECT_EQ(ids(pathTo(d.rootNode, qs("r"))), qs("r"));
-  EXPECT_FALSE(pathTo(d.rootNode, qs("f1")));
+  EXPECT_EQ(ids(pathTo(d.rootNode, u8("a2"))), u8("r,a,a2"));
+  EXPECT_EQ(ids(pathTo(d.rootNode, u8("r"))), u8("r"));
+  EXPECT_FALSE(pathTo(d.rootNode, u8("f1")));
 
-  EXPECT_TRUE(allChildIds(*d.findNode(qs("a1"))).isEmpty());
-  EXPECT_EQ(allSubtreeIds(*d.findNode(qs("a1"))), QStringList{qs("a1")});
-  EXPECT_EQ(allSubtreeIds(*d.findNode(qs("a"))), (QStringList{qs("a"), qs("a1"), qs("a2")}));
+  EXPECT_TRUE(allChildIds(*d.findNode(u8("a1"))).isEmpty());
+  EXPECT_EQ(allSubtreeIds(*d.findNode(u8("a1"))), QStringList{u8("a1")});
+  EXPECT_EQ(allSubtreeIds(*d.findNode(u8("a"))), (QStringList{u8("a"), u8("a1"), u8("a2")}));
   QStringList order;
-  for (const RavelNode* n : allNodesInPreOrder(d, *d.findNode(qs("a")))) order << n->id;
-  EXPECT_EQ(order.join(qs(",")), qs("a,a1,a2,f,f1,sn,sn1,sn2"));
+  for (const RavelNode* n : allNodesInPreOrder(d, *d.findNode(u8("a")))) order << n->id;
+  EXPECT_EQ(order.join(u8(",")), u8("a,a1,a2,f,f1,sn,sn1,sn2"));
 }
 
 TEST(EditorTree, AncestorTextsArePlainAndSkipEmptyParents) {
   MindMapDocument d = sampleMap();
-  d.rootNode.text = qs("<b>心</b>&nbsp;脏");
-  d.findNode(qs("a"))->text = qs("<i></i>");
-  EXPECT_EQ(ancestorTexts(d, qs("a1")), QStringList{qs("心 脏")});
-  EXPECT_TRUE(ancestorTexts(d, qs("r")).isEmpty());
-  EXPECT_EQ(ancestorTexts(d, qs("f1")), QStringList{qs("F")});
+  d.rootNode.text = u8("<b>心</b>&nbsp;脏");
+  d.findNode(u8("a"))->text = u8("<i></i>");
+  EXPECT_EQ(ancestorTexts(d, u8("a1")), QStringList{u8("心 脏")});
+  EXPECT_TRUE(ancestorTexts(d, u8("r")).isEmpty());
+  EXPECT_EQ(ancestorTexts(d, u8("f1")), QStringList{u8("F")});
 }
 
 TEST(EditorTree, ExpandingToALevelCountsDepthFromEachTreeRoot) {
@@ -129,9 +129,9 @@ TEST(EditorTree, ExpandingToALevelCountsDepthFromEachTreeRoot) {
     MindMapDocument d = sampleMap();
     d.summaries[0].summaryNode.isExpanded = true;
     EXPECT_TRUE(expandToLevel(d, c.level));
-    EXPECT_EQ(outline(d), qs(c.outline));
+    EXPECT_EQ(outline(d), u8(c.outline));
     EXPECT_FALSE(expandToLevel(d, c.level));  // nothing left to change: no undo step
-    EXPECT_EQ(expandToLevelMessage(c.level), qs(c.message));
+    EXPECT_EQ(expandToLevelMessage(c.level), u8(c.message));
   }
 }
 
@@ -147,16 +147,16 @@ TEST(EditorTree, FindAndExpandOpensThePathToTheBestMatch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.search);
     MindMapDocument d = sampleMap();
-    const RavelNode* hit = findAndExpandNode(d.rootNode, qs(c.search));
-    EXPECT_EQ(hit ? hit->id : QString(), qs(c.found));
-    EXPECT_EQ(outline(d), qs(c.outline));
+    const RavelNode* hit = findAndExpandNode(d.rootNode, u8(c.search));
+    EXPECT_EQ(hit ? hit->id : QString(), u8(c.found));
+    EXPECT_EQ(outline(d), u8(c.outline));
   }
 }
 
 TEST(EditorTree, FindAndExpandScoresNotesAtNineTenthsAndPrefersTheEarlierTie) {
   MindMapDocument d = sampleMap();
-  d.findNode(qs("c1"))->content = qs("钠通道");
-  d.findNode(qs("a2"))->text = qs("钠通道开放");
+  d.findNode(u8("c1"))->content = u8("钠通道");
+  d.findNode(u8("a2"))->text = u8("钠通道开放");
   // A scorer that gives 100 to an exact text and 95 to a text that contains the search.
   const SimilarityScore score = [](const QString& cand, const QString& search, int, bool) {
     if (cand == search) return 100;
@@ -164,24 +164,24 @@ TEST(EditorTree, FindAndExpandScoresNotesAtNineTenthsAndPrefersTheEarlierTie) {
   };
   // c1's note scores 90 and a2's text 95: a2 wins. Raised to 106 the note's 95.4 → 95 ties
   // with a2 and the earlier topic (a2) stays.
-  RavelNode* hit = findAndExpandNode(d.rootNode, qs("钠通道"), score);
+  RavelNode* hit = findAndExpandNode(d.rootNode, u8("钠通道"), score);
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->id, qs("a2"));
+  EXPECT_EQ(hit->id, u8("a2"));
   const SimilarityScore higher = [](const QString& cand, const QString& search, int, bool) {
     if (cand == search) return 106;
     return cand.contains(search) ? 95 : 0;
   };
-  hit = findAndExpandNode(d.rootNode, qs("钠通道"), higher);
+  hit = findAndExpandNode(d.rootNode, u8("钠通道"), higher);
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->id, qs("a2"));
+  EXPECT_EQ(hit->id, u8("a2"));
   const SimilarityScore highest = [](const QString& cand, const QString& search, int, bool) {
     if (cand == search) return 110;
     return cand.contains(search) ? 95 : 0;
   };
-  hit = findAndExpandNode(d.rootNode, qs("钠通道"), highest);
+  hit = findAndExpandNode(d.rootNode, u8("钠通道"), highest);
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->id, qs("c1"));  // 99 beats 95
-  EXPECT_TRUE(d.findNode(qs("c"))->isExpanded);
+  EXPECT_EQ(hit->id, u8("c1"));  // 99 beats 95
+  EXPECT_TRUE(d.findNode(u8("c"))->isExpanded);
 }
 
 // ---------------------------------------------------------------- selection
@@ -195,27 +195,27 @@ TEST(EditorSelectionRules, StepsGiveTheCurrentTopicAndTheIdsInOrder) {
   };
   const std::vector<std::vector<Step>> runs = {
       {
-          {[](auto& s, auto&) { s.selectSingle(qs("a")); }, "a", "a", "select a"},
-          {[](auto& s, auto&) { s.toggle(qs("b")); }, "b", "a,b", "toggle b on"},
-          {[](auto& s, auto&) { s.toggle(qs("c")); }, "c", "a,b,c", "toggle c on"},
-          {[](auto& s, auto&) { s.toggle(qs("c")); }, "b", "a,b", "toggle the current off"},
-          {[](auto& s, auto&) { s.toggle(qs("b")); }, "a", "a", "toggle off again"},
-          {[](auto& s, auto&) { s.toggle(qs("a")); }, "", "", "toggle the last off"},
+          {[](auto& s, auto&) { s.selectSingle(u8("a")); }, "a", "a", "select a"},
+          {[](auto& s, auto&) { s.toggle(u8("b")); }, "b", "a,b", "toggle b on"},
+          {[](auto& s, auto&) { s.toggle(u8("c")); }, "c", "a,b,c", "toggle c on"},
+          {[](auto& s, auto&) { s.toggle(u8("c")); }, "b", "a,b", "toggle the current off"},
+          {[](auto& s, auto&) { s.toggle(u8("b")); }, "a", "a", "toggle off again"},
+          {[](auto& s, auto&) { s.toggle(u8("a")); }, "", "", "toggle the last off"},
       },
       {
-          {[](auto& s, auto&) { s.selectSingle(qs("b")); }, "b", "b", "select b"},
+          {[](auto& s, auto&) { s.selectSingle(u8("b")); }, "b", "b", "select b"},
           {[](auto& s, auto& d) { s.selectSiblings(d); }, "b", "a,b,c", "its siblings, b kept current"},
-          {[](auto& s, auto&) { s.toggle(qs("a")); }, "c", "b,c", "toggle a non-current off: last id current"},
-          {[](auto& s, auto&) { s.toggle(qs("a")); }, "a", "b,c,a", "back on"},
-          {[](auto& s, auto&) { s.deselect(qs("b")); }, "a", "c,a", "deselect a non-current: current stays"},
-          {[](auto& s, auto&) { s.deselect(qs("a")); }, "c", "c", "deselect the current: last id"},
+          {[](auto& s, auto&) { s.toggle(u8("a")); }, "c", "b,c", "toggle a non-current off: last id current"},
+          {[](auto& s, auto&) { s.toggle(u8("a")); }, "a", "b,c,a", "back on"},
+          {[](auto& s, auto&) { s.deselect(u8("b")); }, "a", "c,a", "deselect a non-current: current stays"},
+          {[](auto& s, auto&) { s.deselect(u8("a")); }, "c", "c", "deselect the current: last id"},
           {[](auto& s, auto&) { s.clear(); }, "", "", "clear"},
       },
       {
           {[](auto& s, auto& d) { s.selectAll(d); }, "r", "r,a,a1,a2,b,c,c1,f,f1,sn,sn1,sn2", "all, folded too"},
-          {[](auto& s, auto&) { s.selectSingle(qs("sn1")); }, "sn1", "sn1", "a summary child"},
+          {[](auto& s, auto&) { s.selectSingle(u8("sn1")); }, "sn1", "sn1", "a summary child"},
           {[](auto& s, auto& d) { s.selectSiblings(d); }, "sn1", "sn1,sn2", "siblings under the summary topic"},
-          {[](auto& s, auto&) { s.selectSingle(qs("f")); }, "f", "f", "a floating root"},
+          {[](auto& s, auto&) { s.selectSingle(u8("f")); }, "f", "f", "a floating root"},
           {[](auto& s, auto& d) { s.selectSiblings(d); }, "f", "f", "has no parent: nothing"},
       },
   };
@@ -225,8 +225,8 @@ TEST(EditorSelectionRules, StepsGiveTheCurrentTopicAndTheIdsInOrder) {
     for (const Step& step : run) {
       SCOPED_TRACE(step.what);
       step.act(s, d);
-      EXPECT_EQ(s.currentId(), qs(step.current));
-      EXPECT_EQ(s.ids().join(qs(",")), qs(step.ids));
+      EXPECT_EQ(s.currentId(), u8(step.current));
+      EXPECT_EQ(s.ids().join(u8(",")), u8(step.ids));
     }
   }
 }
@@ -234,17 +234,17 @@ TEST(EditorSelectionRules, StepsGiveTheCurrentTopicAndTheIdsInOrder) {
 TEST(EditorSelectionRules, SiblingAndSelectAllOutcomesAndNotices) {
   MindMapDocument d = sampleMap();
   EditorSelection s;
-  s.selectSingle(qs("r"));
+  s.selectSingle(u8("r"));
   auto root = s.selectSiblings(d);
   EXPECT_EQ(root.outcome, EditorSelection::SiblingOutcome::rootHasNone);
-  EXPECT_EQ(selectSiblingsMessage(root), qs("中心主题无同级主题"));
+  EXPECT_EQ(selectSiblingsMessage(root), u8("中心主题无同级主题"));
   EXPECT_FALSE(s.multiSelectMode());
-  s.selectSingle(qs("a1"));
+  s.selectSingle(u8("a1"));
   auto kids = s.selectSiblings(d);
-  EXPECT_EQ(selectSiblingsMessage(kids), qs("已全选同级共 2 个主题"));
+  EXPECT_EQ(selectSiblingsMessage(kids), u8("已全选同级共 2 个主题"));
   EXPECT_TRUE(s.multiSelectMode());
   // Without a current topic the first selected id is the start.
-  s.setMarqueeSelection({qs("b")});
+  s.setMarqueeSelection({u8("b")});
   s.setCurrent(QString());
   EXPECT_EQ(s.selectSiblings(d).count, 3);
   const int all = s.selectAll(d);
@@ -273,17 +273,17 @@ TEST(EditorSelectionRules, TopLevelAndAllSelectedViews) {
     SCOPED_TRACE(c.ids);
     MindMapDocument d = sampleMap();
     EditorSelection s;
-    const QStringList ids = qs(c.ids).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList ids = u8(c.ids).split(QLatin1Char(','), Qt::SkipEmptyParts);
     s.setMarqueeSelection(ids);
-    s.setCurrent(qs(c.current));
+    s.setCurrent(u8(c.current));
     auto join = [](const std::vector<RavelNode*>& nodes) {
       QStringList out;
       for (const RavelNode* n : nodes) out << n->id;
-      return out.join(qs(","));
+      return out.join(u8(","));
     };
     ASSERT_EQ(s.ids(), ids);
-    EXPECT_EQ(join(s.topLevel(d)), qs(c.topLevel));
-    EXPECT_EQ(join(s.all(d)), qs(c.all));
+    EXPECT_EQ(join(s.topLevel(d)), u8(c.topLevel));
+    EXPECT_EQ(join(s.all(d)), u8(c.all));
   }
 }
 
@@ -295,7 +295,7 @@ TEST(Marquee, HitsFollowTheWalkAndSkipFoldedBranchesAndSummaries) {
   std::map<QString, QRectF> cards;
   double y = 0;
   for (const char* id : {"r", "a", "a1", "a2", "b", "c", "c1", "f", "f1", "sn", "sn1"}) {
-    cards[qs(id)] = QRectF(0, y, 50, 10);
+    cards[u8(id)] = QRectF(0, y, 50, 10);
     y += 20;
   }
   const auto cardRect = [&](const RavelNode& n) -> std::optional<QRectF> {
@@ -317,19 +317,19 @@ TEST(Marquee, HitsFollowTheWalkAndSkipFoldedBranchesAndSummaries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selection);
-    const QStringList base = qs(c.base).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    EXPECT_EQ(MindMapMarqueeController::selectionFor(d, c.rect, base, cardRect).join(qs(",")), qs(c.selection));
+    const QStringList base = u8(c.base).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    EXPECT_EQ(MindMapMarqueeController::selectionFor(d, c.rect, base, cardRect).join(u8(",")), u8(c.selection));
   }
 }
 
 TEST(Marquee, ASelectionWithTheSameIdsIsNoChange) {
   EditorSelection s;
-  EXPECT_TRUE(s.setMarqueeSelection({qs("a"), qs("b")}));
-  EXPECT_EQ(s.currentId(), qs("b"));
-  EXPECT_FALSE(s.setMarqueeSelection({qs("b"), qs("a")}));
-  EXPECT_EQ(s.ids(), (QStringList{qs("a"), qs("b")}));
-  EXPECT_TRUE(s.setMarqueeSelection({qs("a")}));
-  EXPECT_EQ(s.currentId(), qs("a"));
+  EXPECT_TRUE(s.setMarqueeSelection({u8("a"), u8("b")}));
+  EXPECT_EQ(s.currentId(), u8("b"));
+  EXPECT_FALSE(s.setMarqueeSelection({u8("b"), u8("a")}));
+  EXPECT_EQ(s.ids(), (QStringList{u8("a"), u8("b")}));
+  EXPECT_TRUE(s.setMarqueeSelection({u8("a")}));
+  EXPECT_EQ(s.currentId(), u8("a"));
   EXPECT_TRUE(s.setMarqueeSelection({}));
   EXPECT_TRUE(s.currentId().isEmpty());
 }
@@ -405,18 +405,18 @@ TEST_P(AddCommands, PlacementSelectionAndIds) {
   QStringList beforeIds;
   for (const RavelNode* n : allNodesInPreOrder(d, d.rootNode)) beforeIds << n->id;
   EditorSelection s;
-  s.setMarqueeSelection(qs(c.selected).split(QLatin1Char(','), Qt::SkipEmptyParts));
+  s.setMarqueeSelection(u8(c.selected).split(QLatin1Char(','), Qt::SkipEmptyParts));
   const EditorSelection was = s;
 
   const AddResult r = c.command(d, s);
-  if (QString(qs(c.after)).isEmpty()) {
+  if (QString(u8(c.after)).isEmpty()) {
     EXPECT_FALSE(r.changed);
     EXPECT_EQ(outline(d), before);
     EXPECT_EQ(s.ids(), was.ids());
     return;
   }
   ASSERT_TRUE(r.changed);
-  EXPECT_EQ(outline(d, r.added), qs(c.after));
+  EXPECT_EQ(outline(d, r.added), u8(c.after));
   EXPECT_EQ(r.reveal, c.reveal);
   // Fresh ids: each one new to the document and found exactly once now.
   QStringList afterIds;
@@ -437,11 +437,11 @@ TEST_P(AddCommands, PlacementSelectionAndIds) {
 using R = AddResult::Reveal;
 const Argb kTheme = 0xFF3366CC;
 
-AddResult child(MindMapDocument& d, EditorSelection& s, const char* id) { return addChild(d, s, qs(id)); }
-AddResult sibling(MindMapDocument& d, EditorSelection& s, const char* id) { return addSibling(d, s, qs(id), kTheme); }
-AddResult parent(MindMapDocument& d, EditorSelection& s, const char* id) { return addParentNode(d, s, qs(id)); }
+AddResult child(MindMapDocument& d, EditorSelection& s, const char* id) { return addChild(d, s, u8(id)); }
+AddResult sibling(MindMapDocument& d, EditorSelection& s, const char* id) { return addSibling(d, s, u8(id), kTheme); }
+AddResult parent(MindMapDocument& d, EditorSelection& s, const char* id) { return addParentNode(d, s, u8(id)); }
 AddResult parentSibling(MindMapDocument& d, EditorSelection& s, const char* id) {
-  return addSiblingOfParent(d, s, qs(id), kTheme);
+  return addSiblingOfParent(d, s, u8(id), kTheme);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -507,10 +507,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "r(a(a1,a2,+标注),b,~c(c1))|f(f1)|sn(sn1,sn2)", true, R::byEditing},
         AddCase{"callout_without_current", "", [](auto& d, auto& s) { return addCallout(d, s); }, "", false, R::none},
         AddCase{"several_children", "b",
-                [](auto& d, auto& s) { return addMultipleChildren(d, s, qs("a\n\n  b  \n   ")); },
+                [](auto& d, auto& s) { return addMultipleChildren(d, s, u8("a\n\n  b  \n   ")); },
                 "r(a(a1,a2),b(+a,+b),~c(c1))|f(f1)|sn(sn1,sn2)", false, R::none},
         AddCase{"several_children_blank", "b",
-                [](auto& d, auto& s) { return addMultipleChildren(d, s, qs(" \n \n")); }, "", false, R::none},
+                [](auto& d, auto& s) { return addMultipleChildren(d, s, u8(" \n \n")); }, "", false, R::none},
         AddCase{"floating_at_point", "a",
                 [](auto& d, auto& s) { return addFloatingNode(d, s, QPointF(5, 6), kTheme); },
                 "r(a(a1,a2),b,~c(c1))|f(f1),+|sn(sn1,sn2)", true, R::byEditing}),
@@ -535,7 +535,7 @@ TEST(AddFloating, PositionAndColourFollowTheRoot) {
     MindMapDocument d = sampleMap();
     c.root(d.rootNode);
     EditorSelection s;
-    const AddResult r = addSibling(d, s, qs("f"), kTheme);
+    const AddResult r = addSibling(d, s, u8("f"), kTheme);
     ASSERT_TRUE(r.changed);
     const RavelNode& added = d.floatingNodes.back();
     EXPECT_EQ(added.id, r.newId);
@@ -566,18 +566,18 @@ TEST(AddFloating, TheWindowCentreMapsThroughPanAndZoom) {
 TEST(AddCommandsIds, FreshIdsAvoidEveryRecordOfTheDocument) {
   MindMapDocument d = sampleMap();
   RavelBoundary b;
-  b.id = qs("frame");
+  b.id = u8("frame");
   d.boundaries.push_back(b);
   RavelConnection line;
-  line.id = qs("line");
+  line.id = u8("line");
   d.connections.push_back(line);
   QSet<QString> seen;
   for (int i = 0; i < 200; ++i) {
     const QString id = freshNodeId(d);
     EXPECT_FALSE(d.findNode(id));
-    EXPECT_NE(id, qs("frame"));
-    EXPECT_NE(id, qs("line"));
-    EXPECT_NE(id, qs("s"));
+    EXPECT_NE(id, u8("frame"));
+    EXPECT_NE(id, u8("line"));
+    EXPECT_NE(id, u8("s"));
     d.floatingNodes.emplace_back(id, QString());  // taken from now on
     EXPECT_FALSE(seen.contains(id));
     seen.insert(id);

@@ -30,7 +30,7 @@ using hz::test::waitUntil;
 namespace {
 
 // 心脏 ─ 左心 ─ 左心房, 左心室; 右心; 血管 (a fill colour and a rectangle).
-const QString kMap = QStringLiteral(
+const QString kEditMap = QStringLiteral(
     R"({"rootNode":{"id":"r","text":"心脏","children":[)"
     R"({"id":"a","text":"左心","children":[{"id":"a1","text":"左心房"},{"id":"a2","text":"左心室"}]},)"
     R"({"id":"b","text":"**右心** <font color=\"#ff0000\">红</font>","isBold":true,"colorIndex":3},)"
@@ -52,7 +52,7 @@ class EditPage : public ::testing::Test {
   // The window's commands, when a test lends the page some.
   hz::engine::CommandRegistry* windowCommands = nullptr;
 
-  void open(bool readOnly = false, const QString& content = kMap) {
+  void open(bool readOnly = false, const QString& content = kEditMap) {
     EditorPageServices s;
     s.commands = windowCommands;
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };

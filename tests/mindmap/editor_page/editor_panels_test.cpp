@@ -52,10 +52,10 @@ using hz::test::waitUntil;
 
 namespace {
 
-QString qs(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s) { return QString::fromUtf8(s); }
 
 // r 心脏 ─ a "心衰 heart", b "瓣膜 heart valve", c "冠脉" (tagged " 重点 " with blanks).
-const QString kMap = QStringLiteral(
+const QString kPanelsMap = QStringLiteral(
     R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"心衰 heart"},)"
     R"({"id":"b","text":"瓣膜 heart valve"},{"id":"c","text":"冠脉","tags":[" 重点 "]}]},"title":"心脏"})");
 
@@ -92,7 +92,7 @@ struct PanelsPage {
   }
   QString folder() const { return pictures->folder(); }
 
-  void open(bool readOnly = false, const QString& content = kMap) {
+  void open(bool readOnly = false, const QString& content = kPanelsMap) {
     seams::MindMapEditorParams p;
     p.title = QStringLiteral("心脏");
     p.content = content;
@@ -136,7 +136,7 @@ struct PanelsPage {
     promise->addResult(address);
     promise->finish();
   }
-  RavelNode& node(const char* id) { return *page->document().findNode(qs(id)); }
+  RavelNode& node(const char* id) { return *page->document().findNode(u8(id)); }
   int steps() const { return page->state().undoCount(); }
   bool toasted(const QString& text) const {
     return std::any_of(toasts.begin(), toasts.end(), [&](const auto& t) { return t.first == text; });
@@ -178,23 +178,23 @@ TEST(EditorPanelsTags, ThreeTopicsTaggedThenTheOverviewDeletesATagInOneStep) {
     const char* typed;
     QStringList tags;  // the topic's tags after saving
   } steps[] = {
-      {"a", "重点", {qs("重点")}},
-      {"b", "重点", {qs("重点")}},
-      {"b", " 考点 ", {qs("重点"), qs("考点")}},
-      {"c", "考点", {qs(" 重点 "), qs("考点")}},
+      {"a", "重点", {u8("重点")}},
+      {"b", "重点", {u8("重点")}},
+      {"b", " 考点 ", {u8("重点"), u8("考点")}},
+      {"c", "考点", {u8(" 重点 "), u8("考点")}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.id);
     const int before = f.steps();
-    f.page->editTags(qs(s.id));
+    f.page->editTags(u8(s.id));
     auto* dlg = f.shown<MindMapTagEditDialog>();
     ASSERT_NE(dlg, nullptr);
-    typeText(dlg->input(), qs(s.typed));
+    typeText(dlg->input(), u8(s.typed));
     QTest::keyClick(dlg->input(), Qt::Key_Return);
     f.press(QStringLiteral("确定保存"));
     ASSERT_TRUE(waitUntil([&] { return f.steps() == before + 1; }));
     EXPECT_EQ(f.node(s.id).tags, s.tags);
-    EXPECT_EQ(f.page->lastAddedTags(), QStringList{qs(s.typed).trimmed()});
+    EXPECT_EQ(f.page->lastAddedTags(), QStringList{u8(s.typed).trimmed()});
   }
 
   f.page->showTagsOverview();
@@ -203,7 +203,7 @@ TEST(EditorPanelsTags, ThreeTopicsTaggedThenTheOverviewDeletesATagInOneStep) {
   // c's " 重点 " is listed under the trimmed tag.
   EXPECT_EQ(overview->headerCounts()->text(), QStringLiteral("共统计到 2 个标签，关联 5 个节点引用"));
   ASSERT_EQ(overview->tagRows().size(), 2);
-  EXPECT_EQ(overview->tagRows()[0]->accessibleName(), qs("重点"));
+  EXPECT_EQ(overview->tagRows()[0]->accessibleName(), u8("重点"));
 
   const int before = f.steps();
   click(overview->tagRows()[0]->findChild<QWidget*>(QStringLiteral("deleteTag")));
@@ -212,8 +212,8 @@ TEST(EditorPanelsTags, ThreeTopicsTaggedThenTheOverviewDeletesATagInOneStep) {
   click(action(kit::GlassRoute::topRoute(&f.host), QStringLiteral("删除")));
   ASSERT_TRUE(waitUntil([&] { return f.steps() == before + 1; }));
   // Every entry went, the one with blanks too, so the toast tells the truth.
-  for (const char* id : {"a", "b", "c"}) EXPECT_FALSE(f.node(id).tags.contains(qs("重点"))) << id;
-  EXPECT_FALSE(f.node("c").tags.contains(qs(" 重点 ")));
+  for (const char* id : {"a", "b", "c"}) EXPECT_FALSE(f.node(id).tags.contains(u8("重点"))) << id;
+  EXPECT_FALSE(f.node("c").tags.contains(u8(" 重点 ")));
   EXPECT_TRUE(f.toasted(QStringLiteral("已从全图中彻底删除「重点」标签")));
   EXPECT_EQ(overview->headerCounts()->text(), QStringLiteral("共统计到 1 个标签，关联 2 个节点引用"));
 
@@ -221,22 +221,22 @@ TEST(EditorPanelsTags, ThreeTopicsTaggedThenTheOverviewDeletesATagInOneStep) {
   QTest::qWait(350);
   click(overview->nodeRows()[0]);
   ASSERT_TRUE(waitUntil([&] { return kit::GlassRoute::topRoute(&f.host) == nullptr; }));
-  EXPECT_EQ(f.page->canvas()->primaryId(), qs("b"));
+  EXPECT_EQ(f.page->canvas()->primaryId(), u8("b"));
 
   // One undo brings back every entry the deletion took.
   f.page->undo();
-  EXPECT_EQ(f.node("a").tags, QStringList{qs("重点")});
-  EXPECT_EQ(f.node("c").tags, (QStringList{qs(" 重点 "), qs("考点")}));
+  EXPECT_EQ(f.node("a").tags, QStringList{u8("重点")});
+  EXPECT_EQ(f.node("c").tags, (QStringList{u8(" 重点 "), u8("考点")}));
 }
 
 TEST(EditorPanelsTags, CancelChangesNothingAndTheTagChipOpensTheEditor) {
   PanelsPage f;
   f.open();
   const int before = f.steps();
-  f.page->editTags(qs("a"));
+  f.page->editTags(u8("a"));
   auto* dlg = f.shown<MindMapTagEditDialog>();
   ASSERT_NE(dlg, nullptr);
-  typeText(dlg->input(), qs("未保存"));
+  typeText(dlg->input(), u8("未保存"));
   f.press(QStringLiteral("取消"));
   QTest::qWait(350);
   EXPECT_TRUE(f.node("a").tags.isEmpty());
@@ -245,41 +245,41 @@ TEST(EditorPanelsTags, CancelChangesNothingAndTheTagChipOpensTheEditor) {
   // A tap on c's tag chip on the canvas opens the editor for c.
   MindMapCanvas* canvas = f.page->canvas();
   const auto& cards = canvas->scene().cards();
-  const auto it = std::find_if(cards.begin(), cards.end(), [](const SceneCard& c) { return c.node->id == qs("c"); });
+  const auto it = std::find_if(cards.begin(), cards.end(), [](const SceneCard& c) { return c.node->id == u8("c"); });
   ASSERT_NE(it, cards.end());
   ASSERT_FALSE(it->block->parts.tags.empty());
   const QPointF scene = it->cardRect().topLeft() + it->block->parts.tags[0].center();
   QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->viewTransform().map(scene).toPoint());
   dlg = f.shown<MindMapTagEditDialog>();
   ASSERT_NE(dlg, nullptr);
-  EXPECT_EQ(dlg->state().selectedTags(), QStringList{qs(" 重点 ")});
+  EXPECT_EQ(dlg->state().selectedTags(), QStringList{u8(" 重点 ")});
   f.press(QStringLiteral("取消"));
 }
 
 TEST(EditorPanelsTags, TheLastAddedTagsGoOnTheSelectionInOneStep) {
   PanelsPage f;
   f.open();
-  f.page->canvas()->selection().set({qs("b"), qs("c")}, qs("c"));
+  f.page->canvas()->selection().set({u8("b"), u8("c")}, u8("c"));
   f.page->applyLastAddedTags();
-  EXPECT_TRUE(f.toasted(qs("还没有加过标签，先用标签对话框加一次")));
+  EXPECT_TRUE(f.toasted(u8("还没有加过标签，先用标签对话框加一次")));
 
-  f.page->editTags(qs("a"));
+  f.page->editTags(u8("a"));
   auto* dlg = f.shown<MindMapTagEditDialog>();
   ASSERT_NE(dlg, nullptr);
-  typeText(dlg->input(), qs("重点"));
+  typeText(dlg->input(), u8("重点"));
   f.press(QStringLiteral("确定保存"));
-  ASSERT_TRUE(waitUntil([&] { return f.page->lastAddedTags() == QStringList{qs("重点")}; }));
+  ASSERT_TRUE(waitUntil([&] { return f.page->lastAddedTags() == QStringList{u8("重点")}; }));
 
-  f.page->canvas()->selection().set({qs("b"), qs("a")}, qs("a"));
+  f.page->canvas()->selection().set({u8("b"), u8("a")}, u8("a"));
   const int before = f.steps();
   f.page->applyLastAddedTags();
   EXPECT_EQ(f.steps(), before + 1);
-  EXPECT_EQ(f.node("b").tags, QStringList{qs("重点")});
-  EXPECT_EQ(f.node("a").tags, QStringList{qs("重点")});
-  EXPECT_TRUE(f.toasted(qs("已添加标签：重点")));
+  EXPECT_EQ(f.node("b").tags, QStringList{u8("重点")});
+  EXPECT_EQ(f.node("a").tags, QStringList{u8("重点")});
+  EXPECT_TRUE(f.toasted(u8("已添加标签：重点")));
   f.page->applyLastAddedTags();
   EXPECT_EQ(f.steps(), before + 1);
-  EXPECT_TRUE(f.toasted(qs("选中主题已有这些标签")));
+  EXPECT_TRUE(f.toasted(u8("选中主题已有这些标签")));
 }
 
 TEST(EditorPanelsTags, RemovingFromOneTopicTakesExactlyOneEntry) {
@@ -294,9 +294,9 @@ TEST(EditorPanelsTags, RemovingFromOneTopicTakesExactlyOneEntry) {
   const int before = f.steps();
   click(overview->nodeRows()[0]->findChild<QWidget*>(QStringLiteral("removeTag")));
   ASSERT_TRUE(waitUntil([&] { return f.steps() == before + 1; }));
-  EXPECT_EQ(f.node("a").tags, QStringList{qs("重点")});
+  EXPECT_EQ(f.node("a").tags, QStringList{u8("重点")});
   EXPECT_EQ(overview->nodeRows().size(), 1);
-  EXPECT_TRUE(f.toasted(qs("已从此主题移除「重点」标签")));
+  EXPECT_TRUE(f.toasted(u8("已从此主题移除「重点」标签")));
 }
 
 // ------------------------------------------------------------------ find and replace
@@ -324,11 +324,11 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
   ASSERT_TRUE(waitUntil([&] { return panel->model().matches().size() == 2; }));
   QTest::qWait(30);
   EXPECT_EQ(f.page->document().rootNode.children.size(), 3u) << "Enter in the field added a topic";
-  EXPECT_EQ(canvas->primaryId(), qs("a"));  // the first result is navigated to
+  EXPECT_EQ(canvas->primaryId(), u8("a"));  // the first result is navigated to
   click(panel->actionButton(QStringLiteral("突出高亮")));
   ASSERT_TRUE(waitUntil([&] { return !f.page->findHighlightIds().isEmpty(); }));
-  EXPECT_EQ(f.page->findHighlightIds(), (QStringList{qs("a"), qs("b")}));
-  EXPECT_EQ(f.page->findHighlightWords(), QStringList{qs("heart")});
+  EXPECT_EQ(f.page->findHighlightIds(), (QStringList{u8("a"), u8("b")}));
+  EXPECT_EQ(f.page->findHighlightWords(), QStringList{u8("heart")});
 
   // The editor claims Ctrl+F before the window's shortcuts.
   QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F, Qt::ControlModifier);
@@ -343,10 +343,10 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
   const int before = f.steps();
   click(panel->actionButton(QStringLiteral("全部替换")));
   f.press(QStringLiteral("确定替换 (2处)"));
-  ASSERT_TRUE(waitUntil([&] { return f.node("b").text == qs("瓣膜 ♥ valve"); }));
-  EXPECT_EQ(f.node("a").text, qs("心衰 ♥"));
+  ASSERT_TRUE(waitUntil([&] { return f.node("b").text == u8("瓣膜 ♥ valve"); }));
+  EXPECT_EQ(f.node("a").text, u8("心衰 ♥"));
   EXPECT_EQ(f.steps(), before + 1);
-  EXPECT_TRUE(f.toasted(qs("全部替换完成：共替换 2 处节点内容")));
+  EXPECT_TRUE(f.toasted(u8("全部替换完成：共替换 2 处节点内容")));
 
   // A smaller page keeps the panel inside it.
   f.host.resize(640, 480);
@@ -361,8 +361,8 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
 
   // One undo takes back the whole replacement.
   f.page->undo();
-  EXPECT_EQ(f.node("a").text, qs("心衰 heart"));
-  EXPECT_EQ(f.node("b").text, qs("瓣膜 heart valve"));
+  EXPECT_EQ(f.node("a").text, u8("心衰 heart"));
+  EXPECT_EQ(f.node("b").text, u8("瓣膜 heart valve"));
 }
 
 // Ctrl+F with topics selected: the keys typed next go into the find field, whatever the
@@ -374,7 +374,7 @@ TEST(EditorPanelsFind, CtrlFWithTopicsSelectedTypesIntoTheFindField) {
     PanelsPage f;
     f.open();
     MindMapCanvas* canvas = f.page->canvas();
-    canvas->selection().set({qs("b")}, qs("b"));
+    canvas->selection().set({u8("b")}, u8("b"));
     canvas->setFocus();
     if (all) QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
     const QByteArray before = f.page->currentText();
@@ -418,8 +418,8 @@ TEST(EditorPanelsFind, TheAiSearchWithoutAModelMatchesTheSynonymsAndMarksTheTopi
   ASSERT_TRUE(waitUntil([&] { return !panel->model().matches().empty() && !panel->model().isSearching(); }));
   ASSERT_EQ(panel->model().matches().size(), 1u);
   EXPECT_EQ(panel->model().matches()[0].matchType, QStringLiteral("AI关联词: 铁"));
-  EXPECT_EQ(f.page->findHighlightIds(), QStringList{qs("a")});
-  EXPECT_EQ(f.page->canvas()->primaryId(), qs("a"));
+  EXPECT_EQ(f.page->findHighlightIds(), QStringList{u8("a")});
+  EXPECT_EQ(f.page->canvas()->primaryId(), u8("a"));
 }
 
 TEST(EditorPanelsFind, PanelPlacement) {
@@ -472,7 +472,7 @@ TEST(EditorPanelsLinks, HyperlinkSetThenOpenedByTheLinkRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
     const int before = f.steps();
-    f.page->editHyperlink(qs("a"));
+    f.page->editHyperlink(u8("a"));
     auto* field = f.shown<kit::AppGlassTextField>();
     ASSERT_NE(field, nullptr);
     field->lineEdit()->selectAll();
@@ -488,7 +488,7 @@ TEST(EditorPanelsLinks, HyperlinkSetThenOpenedByTheLinkRules) {
     QTest::qWait(50);
     MindMapCanvas* canvas = f.page->canvas();
     const auto& cards = canvas->scene().cards();
-    const auto it = std::find_if(cards.begin(), cards.end(), [](const SceneCard& k) { return k.node->id == qs("a"); });
+    const auto it = std::find_if(cards.begin(), cards.end(), [](const SceneCard& k) { return k.node->id == u8("a"); });
     ASSERT_NE(it, cards.end());
     ASSERT_FALSE(it->block->parts.link.isNull());
     const QPointF scene = it->cardRect().topLeft() + it->block->parts.link.center();
@@ -497,7 +497,7 @@ TEST(EditorPanelsLinks, HyperlinkSetThenOpenedByTheLinkRules) {
       kit::GlassRoute* r = f.route();
       ASSERT_NE(r, nullptr);
       EXPECT_TRUE(f.opened.isEmpty()) << "opened before the user agreed";
-      f.press(qs(c.answer));
+      f.press(u8(c.answer));
     }
     QTest::qWait(50);
     EXPECT_EQ(f.opened, c.opened);
@@ -509,17 +509,17 @@ TEST(EditorPanelsNotes, TextNoteFormulaAndAttachment) {
   f.open();
   // The note: trimmed; a cancelled dialog changes nothing.
   int before = f.steps();
-  f.page->editTextNote(qs("a"));
+  f.page->editTextNote(u8("a"));
   auto* field = f.shown<kit::AppGlassTextField>();
   ASSERT_NE(field, nullptr);
-  typeText(field->textEdit(), qs("  病因：缺血  "));
+  typeText(field->textEdit(), u8("  病因：缺血  "));
   f.press(QStringLiteral("保存"));
   ASSERT_TRUE(waitUntil([&] { return f.steps() == before + 1; }));
-  EXPECT_EQ(f.node("a").content, qs("病因：缺血"));
-  f.page->editTextNote(qs("a"));
+  EXPECT_EQ(f.node("a").content, u8("病因：缺血"));
+  f.page->editTextNote(u8("a"));
   f.press(QStringLiteral("取消"));
   QTest::qWait(350);
-  EXPECT_EQ(f.node("a").content, qs("病因：缺血"));
+  EXPECT_EQ(f.node("a").content, u8("病因：缺血"));
   EXPECT_EQ(f.steps(), before + 1);
 
   // The formula, then a blank one that clears it.
@@ -528,12 +528,12 @@ TEST(EditorPanelsNotes, TextNoteFormulaAndAttachment) {
     std::optional<QString> stored;
     QString toast;
   } formulas[] = {
-      {QStringLiteral("  E=mc^2 "), QStringLiteral("E=mc^2"), qs("已插入 LaTeX 公式")},
-      {QStringLiteral("   "), std::nullopt, qs("已清除公式")},
+      {QStringLiteral("  E=mc^2 "), QStringLiteral("E=mc^2"), u8("已插入 LaTeX 公式")},
+      {QStringLiteral("   "), std::nullopt, u8("已清除公式")},
   };
   for (const Formula& c : formulas) {
     before = f.steps();
-    f.page->insertEquation(qs("b"));
+    f.page->insertEquation(u8("b"));
     auto* dlg = f.shown<richtext::EquationEditorDialog>();
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(routeOpen(kit::GlassRoute::topRoute(&f.host)));
@@ -554,32 +554,32 @@ TEST(EditorPanelsNotes, TextNoteFormulaAndAttachment) {
   struct Attach {
     const char* id;
     QString note;
-  } attaches[] = {{"c", qs("📎 附件: 心电图.pdf")}, {"a", qs("病因：缺血")}};
+  } attaches[] = {{"c", u8("📎 附件: 心电图.pdf")}, {"a", u8("病因：缺血")}};
   for (const Attach& c : attaches) {
     f.picks = {file};
     before = f.steps();
-    f.page->addAttachment(qs(c.id));
+    f.page->addAttachment(u8(c.id));
     EXPECT_EQ(f.node(c.id).hyperlink, file);
     EXPECT_EQ(f.node(c.id).content, c.note);
     EXPECT_EQ(f.steps(), before + 1);
   }
-  EXPECT_EQ(f.toasts.last(), qMakePair(qs("已为节点关联附件：心电图.pdf"), kit::ToastKind::Success));
+  EXPECT_EQ(f.toasts.last(), qMakePair(u8("已为节点关联附件：心电图.pdf"), kit::ToastKind::Success));
   // A voice memo picked twice keeps the second file.
   for (const char* name : {"一.m4a", "二.m4a"}) {
-    const QString memo = f.dir.filePath(qs(name));
+    const QString memo = f.dir.filePath(u8(name));
     {
       QFile out(memo);
       ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     }
     f.picks = {memo};
     before = f.steps();
-    f.page->addVoiceMemo(qs("b"));
+    f.page->addVoiceMemo(u8("b"));
     EXPECT_EQ(f.node("b").voiceMemoPath, memo);
     EXPECT_EQ(f.steps(), before + 1);
   }
   // A cancelled picker is silent.
   const int toastCount = static_cast<int>(f.toasts.size());
-  f.page->addAttachment(qs("b"));
+  f.page->addAttachment(u8("b"));
   EXPECT_EQ(f.toasts.size(), toastCount);
   EXPECT_FALSE(f.node("b").hyperlink.has_value());
 }
@@ -595,14 +595,14 @@ TEST(EditorPanelsPictures, ReplacingKeepsTheOldFileWhileTheHistoryHoldsItAndALat
 
   int before = f.steps();
   f.picks = {one};
-  f.page->addImage(qs("a"));
+  f.page->addImage(u8("a"));
   ASSERT_TRUE(waitUntil([&] { return f.node("a").imageUrl.has_value(); }));
   const QString first = *f.node("a").imageUrl;
   EXPECT_TRUE(first.startsWith(f.folder())) << first.toStdString();  // a copy in the folder
   EXPECT_EQ(f.steps(), before + 1);
 
   f.picks = {two};
-  f.page->addImage(qs("a"));
+  f.page->addImage(u8("a"));
   ASSERT_TRUE(waitUntil([&] { return f.node("a").imageUrl != first; }));
   const QString second = *f.node("a").imageUrl;
   EXPECT_EQ(f.page->releasedPictures(), QStringList{first});
@@ -660,15 +660,15 @@ TEST(EditorPanelsPictures, AReleasedFileGoesOnlyWhenNothingRefersToItAndOnlyInsi
       if (c.outsideFolder) {
         released = writePicture(f.dir.filePath(QStringLiteral("outside.png")), Qt::green);
         f.page->applyEdit([&](MindMapDocument& doc, EditSelection&) {
-          doc.findNode(qs("a"))->imageUrl = released;
+          doc.findNode(u8("a"))->imageUrl = released;
           return EditOutcome::changedWith();
         });
       } else {
         f.picks = {writePicture(f.dir.filePath(QStringLiteral("one.png")), Qt::red)};
-        f.page->addImage(qs("a"));
+        f.page->addImage(u8("a"));
         ASSERT_TRUE(waitUntil([&] { return f.node("a").imageUrl.has_value(); }));
         released = *f.node("a").imageUrl;
-        ASSERT_TRUE(waitUntil([&] { return f.toasted(qs("网络异常，请检查网络")); }));  // the upload failed
+        ASSERT_TRUE(waitUntil([&] { return f.toasted(u8("网络异常，请检查网络")); }));  // the upload failed
       }
       if (c.savedBefore) {
         ASSERT_TRUE(hz::test::awaitTask(f.page->save(false)));
@@ -676,17 +676,17 @@ TEST(EditorPanelsPictures, AReleasedFileGoesOnlyWhenNothingRefersToItAndOnlyInsi
       }
       if (c.otherTopicShowsIt) {
         f.page->applyEdit([&](MindMapDocument& doc, EditSelection&) {
-          doc.findNode(qs("b"))->imageUrl = released;
+          doc.findNode(u8("b"))->imageUrl = released;
           return EditOutcome::changedWith();
         });
       }
       if (c.removed) {
-        f.page->removeImage(qs("a"));
+        f.page->removeImage(u8("a"));
         EXPECT_FALSE(f.node("a").imageUrl.has_value());
-        EXPECT_TRUE(f.toasted(qs("已移除图片并清理深缓存")));
+        EXPECT_TRUE(f.toasted(u8("已移除图片并清理深缓存")));
       } else {
         f.picks = {writePicture(f.dir.filePath(QStringLiteral("two.png")), Qt::blue)};
-        f.page->addImage(qs("a"));
+        f.page->addImage(u8("a"));
         ASSERT_TRUE(waitUntil([&] { return f.node("a").imageUrl != released; }));
       }
       EXPECT_TRUE(QFile::exists(released)) << "nothing goes while the page's history holds it";
@@ -699,32 +699,32 @@ TEST(EditorPanelsPictures, AReleasedFileGoesOnlyWhenNothingRefersToItAndOnlyInsi
 
 TEST(EditorPanelsPictures, DocumentReferencesAndLateUploads) {
   MindMapDocument doc;
-  doc.rootNode = RavelNode(qs("r"), qs("根"));
-  RavelNode a(qs("a"), qs("甲"));
-  a.imageUrl = qs("/p/中文 图.png");
+  doc.rootNode = RavelNode(u8("r"), u8("根"));
+  RavelNode a(u8("a"), u8("甲"));
+  a.imageUrl = u8("/p/中文 图.png");
   doc.rootNode.children.push_back(a);
-  RavelNode f(qs("f"), qs("浮"));
-  f.imageUrl = qs("https://x/y.png");
+  RavelNode f(u8("f"), u8("浮"));
+  f.imageUrl = u8("https://x/y.png");
   doc.floatingNodes.push_back(f);
   struct Case {
     QString reference;
     bool referred;
   } cases[] = {
-      {qs("/p/中文 图.png"), true}, {qs("https://x/y.png"), true}, {qs("/p/中文"), false},
-      {qs("图.png"), false},        {QString(), false},
+      {u8("/p/中文 图.png"), true}, {u8("https://x/y.png"), true}, {u8("/p/中文"), false},
+      {u8("图.png"), false},        {QString(), false},
   };
   for (const Case& c : cases) EXPECT_EQ(documentRefersTo(doc, c.reference), c.referred) << c.reference.toStdString();
 
-  EXPECT_TRUE(uploadStillWanted(doc, qs("a"), qs("/p/中文 图.png")));
-  EXPECT_FALSE(uploadStillWanted(doc, qs("a"), qs("/p/old.png")));
-  EXPECT_FALSE(uploadStillWanted(doc, qs("gone"), qs("/p/中文 图.png")));
+  EXPECT_TRUE(uploadStillWanted(doc, u8("a"), u8("/p/中文 图.png")));
+  EXPECT_FALSE(uploadStillWanted(doc, u8("a"), u8("/p/old.png")));
+  EXPECT_FALSE(uploadStillWanted(doc, u8("gone"), u8("/p/中文 图.png")));
 
   QStringList released;
-  for (const QString& r : {qs("/p/1.png"), qs(""), qs("/p/2.png"), qs("/p/1.png")}) releasePicture(released, r);
-  EXPECT_EQ(released, (QStringList{qs("/p/1.png"), qs("/p/2.png")}));
-  const QStringList gone = takeUnreferenced(released, [](const QString& r) { return r.endsWith(qs("2.png")); });
-  EXPECT_EQ(gone, QStringList{qs("/p/1.png")});
-  EXPECT_EQ(released, QStringList{qs("/p/2.png")});
+  for (const QString& r : {u8("/p/1.png"), u8(""), u8("/p/2.png"), u8("/p/1.png")}) releasePicture(released, r);
+  EXPECT_EQ(released, (QStringList{u8("/p/1.png"), u8("/p/2.png")}));
+  const QStringList gone = takeUnreferenced(released, [](const QString& r) { return r.endsWith(u8("2.png")); });
+  EXPECT_EQ(gone, QStringList{u8("/p/1.png")});
+  EXPECT_EQ(released, QStringList{u8("/p/2.png")});
 }
 
 // ------------------------------------------------------------------ read-only
@@ -735,14 +735,14 @@ TEST(EditorPanelsReadOnly, EveryDialogAndPickerIsRefused) {
   ASSERT_TRUE(f.page->isReadOnly());
   const QByteArray text = f.page->document().toJsonText();
   const std::pair<const char*, std::function<void(RavelMindMapEditor&)>> commands[] = {
-      {"tags", [](RavelMindMapEditor& p) { p.editTags(qs("a")); }},
-      {"link", [](RavelMindMapEditor& p) { p.editHyperlink(qs("a")); }},
-      {"note", [](RavelMindMapEditor& p) { p.editTextNote(qs("a")); }},
-      {"formula", [](RavelMindMapEditor& p) { p.insertEquation(qs("a")); }},
-      {"picture", [](RavelMindMapEditor& p) { p.addImage(qs("a")); }},
-      {"remove picture", [](RavelMindMapEditor& p) { p.removeImage(qs("a")); }},
-      {"attachment", [](RavelMindMapEditor& p) { p.addAttachment(qs("a")); }},
-      {"voice memo", [](RavelMindMapEditor& p) { p.addVoiceMemo(qs("a")); }},
+      {"tags", [](RavelMindMapEditor& p) { p.editTags(u8("a")); }},
+      {"link", [](RavelMindMapEditor& p) { p.editHyperlink(u8("a")); }},
+      {"note", [](RavelMindMapEditor& p) { p.editTextNote(u8("a")); }},
+      {"formula", [](RavelMindMapEditor& p) { p.insertEquation(u8("a")); }},
+      {"picture", [](RavelMindMapEditor& p) { p.addImage(u8("a")); }},
+      {"remove picture", [](RavelMindMapEditor& p) { p.removeImage(u8("a")); }},
+      {"attachment", [](RavelMindMapEditor& p) { p.addAttachment(u8("a")); }},
+      {"voice memo", [](RavelMindMapEditor& p) { p.addVoiceMemo(u8("a")); }},
   };
   f.picks = {writePicture(f.dir.filePath(QStringLiteral("one.png")), Qt::red)};
   for (const auto& [name, run] : commands) {
@@ -762,11 +762,11 @@ TEST(EditorPanelsReadOnly, EveryDialogAndPickerIsRefused) {
 TEST(EditorPanelsTextMenu, ACutFromTheMenuIsOneStepWhileTheEditGoesOn) {
   PanelsPage f;
   f.open();
-  f.page->startEditing(qs("a"));
+  f.page->startEditing(u8("a"));
   NodeTextEditor* editor = f.page->canvas()->editor();
   ASSERT_NE(editor, nullptr);
   f.page->canvas()->textController().setSelection(richtext::TextSelection{0, 2});
-  QApplication::clipboard()->setText(qs("x"));
+  QApplication::clipboard()->setText(u8("x"));
   const int before = f.steps();
   QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), editor->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(editor->viewport(), &menuEvent);
@@ -775,18 +775,18 @@ TEST(EditorPanelsTextMenu, ACutFromTheMenuIsOneStepWhileTheEditGoesOn) {
   const QList<MindMapMenuItem> items = menu->entriesAt(0);
   int cut = -1;
   for (int i = 0; i < items.size(); ++i) {
-    if (items[i].label == qs("剪切")) cut = i;
+    if (items[i].label == u8("剪切")) cut = i;
   }
   ASSERT_GE(cut, 0);
   click(menu->panels().value(0)->row(cut));
   ASSERT_TRUE(waitUntil([&] { return f.steps() == before + 1; }));
-  EXPECT_EQ(f.node("a").text, qs(" heart"));
-  EXPECT_EQ(QApplication::clipboard()->text(), qs("心衰"));
-  EXPECT_EQ(f.page->canvas()->editingId(), qs("a"));
+  EXPECT_EQ(f.node("a").text, u8(" heart"));
+  EXPECT_EQ(QApplication::clipboard()->text(), u8("心衰"));
+  EXPECT_EQ(f.page->canvas()->editingId(), u8("a"));
   // The document step comes back with one undo once the edit ends.
   f.page->finishEditing();
   f.page->state().undo();
-  EXPECT_EQ(f.node("a").text, qs("心衰 heart"));
+  EXPECT_EQ(f.node("a").text, u8("心衰 heart"));
 }
 
 // ------------------------------------------------------------------ screens
@@ -799,8 +799,8 @@ TEST(EditorPanelsShots, FindPanelAndTagsOverview) {
     f.host.setDark(dark);
     f.open();
     f.page->applyEdit([](MindMapDocument& doc, EditSelection&) {
-      doc.findNode(qs("a"))->tags = {qs("重点"), qs("考点")};
-      doc.findNode(qs("b"))->tags = {qs("重点")};
+      doc.findNode(u8("a"))->tags = {u8("重点"), u8("考点")};
+      doc.findNode(u8("b"))->tags = {u8("重点")};
       return EditOutcome::changedWith();
     });
     f.page->showFindReplace(FindReplaceTab::replace);
@@ -811,15 +811,15 @@ TEST(EditorPanelsShots, FindPanelAndTagsOverview) {
     ASSERT_FALSE(page.isNull());
     EXPECT_EQ(panel->width(), MindMapFindReplacePanel::kWidth);
     EXPECT_TRUE(f.page->rect().contains(panel->geometry()));
-    if (!out.isEmpty()) page.save(QDir(out).filePath(dark ? qs("find_panel_dark.png") : qs("find_panel_light.png")));
+    if (!out.isEmpty()) page.save(QDir(out).filePath(dark ? u8("find_panel_dark.png") : u8("find_panel_light.png")));
     f.page->showTagsOverview();
     auto* overview = f.shown<MindMapTagsOverviewDialog>();
     ASSERT_NE(overview, nullptr);
     ASSERT_TRUE(routeOpen(kit::GlassRoute::topRoute(&f.host)));
     EXPECT_EQ(overview->size(), QSize(760, 520));
-    EXPECT_EQ(overview->headerCounts()->text(), qs("共统计到 2 个标签，关联 4 个节点引用"));
+    EXPECT_EQ(overview->headerCounts()->text(), u8("共统计到 2 个标签，关联 4 个节点引用"));
     if (!out.isEmpty()) {
-      const QString name = dark ? qs("tags_overview_dark.png") : qs("tags_overview_light.png");
+      const QString name = dark ? u8("tags_overview_dark.png") : u8("tags_overview_light.png");
       f.host.grab().toImage().save(QDir(out).filePath(name));
     }
   }
@@ -833,16 +833,16 @@ TEST(EditorPanelsParagraph, TheWholeSelectionOrTheTopicAlone) {
     QStringList changed;
     QString toast;
   } cases[] = {
-      {"b", {qs("a"), qs("b"), qs("c")}, qs("已为 3 个主题应用段落排版")},
-      {"r", {qs("r")}, qs("已应用段落排版")},
+      {"b", {u8("a"), u8("b"), u8("c")}, u8("已为 3 个主题应用段落排版")},
+      {"r", {u8("r")}, u8("已应用段落排版")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opened);
     PanelsPage f;
     f.open();
-    f.page->canvas()->selection().set({qs("a"), qs("b"), qs("c")}, qs("c"));
+    f.page->canvas()->selection().set({u8("a"), u8("b"), u8("c")}, u8("c"));
     const int before = f.steps();
-    f.page->editParagraph(qs(c.opened));
+    f.page->editParagraph(u8(c.opened));
     auto* dlg = f.shown<richtext::ParagraphSettingsDialog>();
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(routeOpen(kit::GlassRoute::topRoute(&f.host)));
@@ -850,7 +850,7 @@ TEST(EditorPanelsParagraph, TheWholeSelectionOrTheTopicAlone) {
     click(dlg->applyButton());
     ASSERT_TRUE(waitUntil([&] { return f.steps() == before + 1; }));
     for (const char* id : {"r", "a", "b", "c"}) {
-      EXPECT_EQ(f.node(id).customWidth.has_value(), c.changed.contains(qs(id))) << id;
+      EXPECT_EQ(f.node(id).customWidth.has_value(), c.changed.contains(u8(id))) << id;
     }
     EXPECT_TRUE(f.toasted(c.toast));
   }

@@ -32,7 +32,7 @@ using hz::test::waitUntil;
 namespace {
 
 // r 心脏: a 左心 (bold, palette 3, ellipse), b 右心 (b1 右心房, b2 右心室), c 血管.
-const QString kMap = QStringLiteral(
+const QString kStyledMap = QStringLiteral(
     R"({"rootNode":{"id":"r","text":"心脏","children":[)"
     R"({"id":"a","text":"左心","isBold":true,"colorIndex":3,"shape":"ellipse"},)"
     R"({"id":"b","text":"右心","children":[{"id":"b1","text":"右心房"},{"id":"b2","text":"右心室"}]},)"
@@ -44,7 +44,7 @@ struct StyledPage {
       : host(dark, size) {
     hz::seams::MindMapEditorParams p;
     p.title = QStringLiteral("心脏");
-    p.content = kMap;
+    p.content = kStyledMap;
     p.readOnly = readOnly;
     EditorPageServices s;
     s.toast = [this](const QString& t, hz::kit::ToastKind k) { toasts << qMakePair(t, k); };

@@ -19,7 +19,7 @@ namespace {
 // Local time, read once the test's time zone is set.
 Timestamp when() { return Timestamp::fromLocal(2025, 3, 7, 14, 5, 9, 123456); }
 
-std::vector<std::string> keysOf(const Json& j) {
+std::vector<std::string> fileKeysOf(const Json& j) {
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);
   return keys;
@@ -30,18 +30,18 @@ TEST(QmindFile, WrapsTheDocumentWithTheFixedMembers) {
   const QString document = QStringLiteral(R"({"rootNode":{"id":"[#00001]","text":"根"},"layout":"down"})");
   const QString text = MindMapExportService::generateQmindString(document, QStringLiteral("  心脏  "), root, when());
   const Json j = Json::parse(text.toStdString());
-  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"format", "version", "appName", "generator", "exportedAt", "meta",
+  EXPECT_EQ(fileKeysOf(j), (std::vector<std::string>{"format", "version", "appName", "generator", "exportedAt", "meta",
                                                  "mindMap"}));
   EXPECT_EQ(j["format"], "qmind");
   EXPECT_EQ(j["version"], "1.0");
   EXPECT_EQ(j["appName"], "衡知册");
   EXPECT_EQ(j["generator"], "QELT Mind Map Core");
   EXPECT_EQ(j["exportedAt"], "2025-03-07T14:05:09.123456");
-  EXPECT_EQ(keysOf(j["meta"]), (std::vector<std::string>{"title", "bookTitle", "chapterTitle", "nodeTitle"}));
+  EXPECT_EQ(fileKeysOf(j["meta"]), (std::vector<std::string>{"title", "bookTitle", "chapterTitle", "nodeTitle"}));
   EXPECT_EQ(j["meta"]["title"], "心脏");
   EXPECT_EQ(j["meta"]["nodeTitle"], "心脏");
   EXPECT_EQ(j["meta"]["bookTitle"], "");
-  EXPECT_EQ(keysOf(j["mindMap"]), (std::vector<std::string>{"rootNode", "layout"}));  // embedded, order kept
+  EXPECT_EQ(fileKeysOf(j["mindMap"]), (std::vector<std::string>{"rootNode", "layout"}));  // embedded, order kept
   EXPECT_TRUE(text.contains(QStringLiteral("\n  \"format\": \"qmind\",\n")));
   EXPECT_TRUE(text.contains(QStringLiteral("\"text\": \"根\"")));  // non-ASCII as is
 
@@ -55,14 +55,14 @@ TEST(QmindFile, WrapsTheDocumentWithTheFixedMembers) {
 
   // A document text that does not decode becomes the root alone.
   const Json broken = Json::parse(MindMapExportService::generateQmindString(QStringLiteral("{oops"), {}, root, when()).toStdString());
-  EXPECT_EQ(keysOf(broken["mindMap"]), std::vector<std::string>{"rootNode"});
+  EXPECT_EQ(fileKeysOf(broken["mindMap"]), std::vector<std::string>{"rootNode"});
   EXPECT_EQ(broken["mindMap"]["rootNode"]["text"], "根");
 }
 
 TEST(QmindFile, ANewMapHoldsOneTopicAndOpensAsAWrappedDocument) {
   const QString text = MindMapExportService::createInitialQmindString(QStringLiteral("A"), when());
   const Json j = Json::parse(text.toStdString());
-  EXPECT_EQ(keysOf(j["mindMap"]), (std::vector<std::string>{"rootNode", "floatingNodes", "summaries", "layout"}));
+  EXPECT_EQ(fileKeysOf(j["mindMap"]), (std::vector<std::string>{"rootNode", "floatingNodes", "summaries", "layout"}));
   const QString id = QString::fromStdString(j["mindMap"]["rootNode"]["id"].get<std::string>());
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[#[0-9a-f]{5}\\]$")).match(id).hasMatch()) << id.toStdString();
   EXPECT_NE(Json::parse(MindMapExportService::createInitialQmindString(QStringLiteral("A")).toStdString())["mindMap"]

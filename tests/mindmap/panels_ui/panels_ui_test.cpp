@@ -598,7 +598,7 @@ TEST(PanelScreenshots, LightAndDark) {
       Running<std::optional<QString>> run(showTextNoteDialog(&host, QStringLiteral("心衰的**代偿机制**")));
       grabAndClose(run, QStringLiteral("text_note"));
     }
-    test::LiteralEngine engine;
+    hz::test::LiteralEngine engine;
     RavelNode root(QStringLiteral("r"), QStringLiteral("心力衰竭 heart failure"));
     root.children = {RavelNode(QStringLiteral("a"), QStringLiteral("左心衰 heart")),
                      RavelNode(QStringLiteral("b"), QStringLiteral("右心衰 Heart"))};

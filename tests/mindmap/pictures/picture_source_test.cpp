@@ -94,23 +94,23 @@ TEST(PictureSource, DownloadsOnlyPicturesOverHttpsWithALimit) {
   http.answer.status = 200;
   http.answer.headers = {{"Content-Type", "text/html"}};
   http.answer.body = pngBytes();
-  EXPECT_FALSE(test::awaitTask(source.downloadAndCacheRemotely(url)));
+  EXPECT_FALSE(hz::test::awaitTask(source.downloadAndCacheRemotely(url)));
   ASSERT_EQ(http.requests.size(), 1);
   EXPECT_EQ(http.requests[0].url.scheme(), QStringLiteral("https"));
   EXPECT_EQ(http.requests[0].maxBodyBytes, NodePictureSource::kMaxDownloadBytes);
   http.answer.headers = {{"Content-Type", "image/png"}};
   http.answer.body = "<html>";
-  EXPECT_FALSE(test::awaitTask(source.downloadAndCacheRemotely(url)));
+  EXPECT_FALSE(hz::test::awaitTask(source.downloadAndCacheRemotely(url)));
   http.answer.status = 404;
   http.answer.body = pngBytes();
-  EXPECT_FALSE(test::awaitTask(source.downloadAndCacheRemotely(url)));
+  EXPECT_FALSE(hz::test::awaitTask(source.downloadAndCacheRemotely(url)));
   http.answer.status = 200;
-  const auto path = test::awaitTask(source.downloadAndCacheRemotely(url));
+  const auto path = hz::test::awaitTask(source.downloadAndCacheRemotely(url));
   ASSERT_TRUE(path);
   EXPECT_EQ(*path, source.cachePath(url));
   EXPECT_EQ(source.findLocalFileFast(QStringLiteral("https://example.org/p.png")), path);
   // Cached: no second request.
-  EXPECT_EQ(test::awaitTask(source.downloadAndCacheRemotely(url)), path);
+  EXPECT_EQ(hz::test::awaitTask(source.downloadAndCacheRemotely(url)), path);
   EXPECT_EQ(http.requests.size(), 4);
 }
 
@@ -123,7 +123,7 @@ TEST(PictureSource, CacheAnswersStateAndSizeAndDecodesWithACap) {
   QSignalSpy changed(&cache, &PictureCache::pictureChanged);
   EXPECT_EQ(cache.lookup(png).state, CardContent::PictureState::loading);
   const quint64 before = cache.lookup(png).revision;
-  ASSERT_TRUE(test::waitUntil([&] { return !changed.isEmpty(); }));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !changed.isEmpty(); }));
   EXPECT_EQ(cache.lookup(png).state, CardContent::PictureState::ready);
   EXPECT_EQ(cache.lookup(png).natural.width(), 4096);  // decoded within the cap
   EXPECT_NEAR(cache.lookup(png).natural.height(), 82, 1);

@@ -66,7 +66,7 @@ TEST_F(TableEditorTest, TypingIsWrittenAsOneStepWhenEditingEnds) {
   open(gridTableJson(2, 2));
   QTextEdit* cell = editor->cellField("cell_1_1");
   cell->setFocus();
-  test::typeText(cell, "血压");
+  hz::test::typeText(cell, "血压");
   EXPECT_EQ(editor->state().plainText("cell_1_1"), "血压");
   EXPECT_EQ(history.steps.size(), 1);  // typing alone is not a step yet
   editor->finish();
@@ -80,9 +80,9 @@ TEST_F(TableEditorTest, MouseDragSelectsARangeMergeAndUndo) {
   open(gridTableJson(3, 3));
   QTextEdit* first = editor->cellField("cell_0_0");
   first->setFocus();
-  test::typeText(first, "A");
+  hz::test::typeText(first, "A");
   editor->cellField("cell_1_1")->setFocus();
-  test::typeText(editor->cellField("cell_1_1"), "B");
+  hz::test::typeText(editor->cellField("cell_1_1"), "B");
 
   const QPointF from = editor->cellRect(0, 0).center();
   const QPointF to = editor->cellRect(1, 1).center();
@@ -135,7 +135,7 @@ TEST_F(TableEditorTest, KeysAndCommandsGoThroughTheRegistry) {
 
   QTextEdit* cell = editor->cellField("cell_0_1");
   cell->setFocus();
-  test::typeText(cell, "ab");
+  hz::test::typeText(cell, "ab");
   QTest::keyClick(cell, Qt::Key_B, Qt::ControlModifier);
   EXPECT_EQ(readAnnotationTable(history.steps.last()).table.cell(0, 1), "**ab**");
   EXPECT_EQ(editor->cellField("cell_0_1")->toPlainText(), "ab");
@@ -158,7 +158,7 @@ TEST(TableEditorToolbar, SelectingTextInACellShowsTheFloatingToolbar) {
   window.show();
   QTextEdit* cell = editor->cellField("cell_0_0");
   cell->setFocus();
-  test::typeText(cell, "abc");
+  hz::test::typeText(cell, "abc");
   EXPECT_TRUE(editor->floatingToolbar() == nullptr || !editor->floatingToolbar()->isVisible());
   cell->selectAll();
   ASSERT_NE(editor->floatingToolbar(), nullptr);
