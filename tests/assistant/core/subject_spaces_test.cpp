@@ -31,7 +31,7 @@ using hz::test::waitUntil;
 
 namespace {
 
-Notebook notebook(const QString& id, const QString& title, int sources = 0) {
+Notebook spaceNotebook(const QString& id, const QString& title, int sources = 0) {
   Notebook n;
   n.id = id;
   n.title = title;
@@ -44,7 +44,7 @@ Notebook notebook(const QString& id, const QString& title, int sources = 0) {
   return n;
 }
 
-QStringList titles(const std::vector<Notebook>& list) {
+QStringList spaceTitles(const std::vector<Notebook>& list) {
   QStringList out;
   for (const Notebook& n : list) out << n.title;
   return out;
@@ -149,8 +149,8 @@ TEST(SubjectRules, BooksAndCategoriesThatNameSubjects) {
                                            {"Anatomy", "未分类", "病理学", "外科学", "全部"}),
             (QStringList{"内科学", "病理学", "Anatomy", "外科学"}));
   EXPECT_EQ(SubjectSpaces::shownTitle(std::nullopt), "医学综合");
-  EXPECT_EQ(SubjectSpaces::shownTitle(notebook("a", "  ")), "医学综合");
-  EXPECT_EQ(SubjectSpaces::shownTitle(notebook("a", " 内科学 ")), "内科学");
+  EXPECT_EQ(SubjectSpaces::shownTitle(spaceNotebook("a", "  ")), "医学综合");
+  EXPECT_EQ(SubjectSpaces::shownTitle(spaceNotebook("a", " 内科学 ")), "内科学");
 }
 
 TEST_F(SubjectSpaceList, ANewAccountGetsOneGeneralSpace) {
@@ -159,19 +159,19 @@ TEST_F(SubjectSpaceList, ANewAccountGetsOneGeneralSpace) {
   ASSERT_EQ(store.list.size(), 1u);
   EXPECT_EQ(store.list[0].title, "医学综合");
   EXPECT_EQ(store.list[0].description, QStringLiteral("医学综合 · 专属医学研读空间"));
-  EXPECT_EQ(titles(chat->notebooks()), QStringList{"医学综合"});
+  EXPECT_EQ(spaceTitles(chat->notebooks()), QStringList{"医学综合"});
   EXPECT_EQ(active(), "医学综合");
   EXPECT_EQ(stored(), "医学综合");
 }
 
 TEST_F(SubjectSpaceList, BooksAndCategoriesAppendSpacesInOrder) {
-  store.list = {notebook("old", "旧空间", 2)};
+  store.list = {spaceNotebook("old", "旧空间", 2)};
   books = {"内科学", "Anatomy_notes", "病理学", "内科学"};
   categories = {"未分类", "外科学", "病理学"};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
-  EXPECT_EQ(titles(store.list), (QStringList{"旧空间", "内科学", "病理学", "外科学"}));
-  EXPECT_EQ(titles(chat->notebooks()), titles(store.list));
+  EXPECT_EQ(spaceTitles(store.list), (QStringList{"旧空间", "内科学", "病理学", "外科学"}));
+  EXPECT_EQ(spaceTitles(chat->notebooks()), spaceTitles(store.list));
   for (size_t i = 1; i < store.list.size(); ++i) {
     const Notebook& n = store.list[i];
     EXPECT_EQ(n.description, n.title + QStringLiteral(" · 专属医学研读空间"));
@@ -199,7 +199,7 @@ TEST_F(SubjectSpaceList, TheOldSingleWorkspaceTakesTheFirstSubject) {
       {"neither: the general subject", {}, {}, "医学综合"},
   };
   for (const Case& c : cases) {
-    store.list = {notebook("legacy", "芮可研读空间", 3)};
+    store.list = {spaceNotebook("legacy", "芮可研读空间", 3)};
     books = c.books;
     prefs->remove(SubjectSpaces::kPrefActive);
     if (!c.storedTitle.isEmpty()) prefs->setString(SubjectSpaces::kPrefActive, c.storedTitle);
@@ -210,7 +210,7 @@ TEST_F(SubjectSpaceList, TheOldSingleWorkspaceTakesTheFirstSubject) {
     ASSERT_TRUE(legacy) << c.name;
     EXPECT_EQ(legacy->title, c.renamedTo) << c.name;
     EXPECT_EQ(legacy->sources.size(), 3u) << c.name << ": its sources stay";
-    EXPECT_EQ(titles(store.list).count(c.renamedTo), 1) << c.name << ": no second space of that subject";
+    EXPECT_EQ(spaceTitles(store.list).count(c.renamedTo), 1) << c.name << ": no second space of that subject";
     EXPECT_EQ(active(), c.renamedTo) << c.name;
   }
 }
@@ -234,7 +234,7 @@ TEST_F(SubjectSpaceList, TheActiveSpaceFollowsTheTarget) {
       {"nothing stored: the first space", {}, {}, "", "内科学", false},
   };
   for (const Case& c : cases) {
-    store.list = {notebook("a", "内科学"), notebook("b", "病理学")};
+    store.list = {spaceNotebook("a", "内科学"), spaceNotebook("b", "病理学")};
     chat->setMapContext(c.bookTitle, std::nullopt, std::nullopt);
     prefs->setString(SubjectSpaces::kPrefActive, c.storedTitle);
     auto spaces = make();
@@ -244,7 +244,7 @@ TEST_F(SubjectSpaceList, TheActiveSpaceFollowsTheTarget) {
     EXPECT_EQ(store.list.size(), c.created ? 3u : 2u) << c.name;
     if (c.created) {
       EXPECT_EQ(store.list.front().title, c.expected) << c.name;
-      EXPECT_EQ(titles(chat->notebooks()), titles(store.list)) << c.name << ": the list is read again";
+      EXPECT_EQ(spaceTitles(chat->notebooks()), spaceTitles(store.list)) << c.name << ": the list is read again";
     }
   }
 }
@@ -255,27 +255,27 @@ TEST_F(SubjectSpaceList, AFailingSourceKeepsTheSubjectsFoundSoFar) {
   categoriesFail = true;
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
-  EXPECT_EQ(titles(store.list), QStringList{"内科学"});
+  EXPECT_EQ(spaceTitles(store.list), QStringList{"内科学"});
   EXPECT_EQ(active(), "内科学");
 }
 
 TEST_F(SubjectSpaceList, ALoadedChatOfOneSubjectBringsItsSpace) {
-  store.list = {notebook("a", "内科学")};
+  store.list = {spaceNotebook("a", "内科学")};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
   Q_EMIT chat->subjectSwitchRequested(QStringLiteral("神经病学"));
   ASSERT_TRUE(waitUntil([&] { return active() == "神经病学"; }));
-  EXPECT_EQ(titles(store.list), (QStringList{"神经病学", "内科学"}));
+  EXPECT_EQ(spaceTitles(store.list), (QStringList{"神经病学", "内科学"}));
 }
 
 TEST_F(SubjectSpaceList, SwitchingEndsAllSubjectsModeAndTakesTheStoredCopy) {
-  store.list = {notebook("a", "内科学"), notebook("b", "病理学", 2)};
+  store.list = {spaceNotebook("a", "内科学"), spaceNotebook("b", "病理学", 2)};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
   chat->setAllSubjectsMode(true);
   chat->setSessionScope(std::nullopt, true);
 
-  awaitTask(spaces->switchTo(notebook("b", "病理学")));
+  awaitTask(spaces->switchTo(spaceNotebook("b", "病理学")));
   EXPECT_EQ(active(), "病理学");
   EXPECT_EQ(chat->activeNotebook()->sources.size(), 2u) << "the loaded notebook of that id";
   EXPECT_FALSE(chat->isAllSubjectsMode());
@@ -288,7 +288,7 @@ TEST_F(SubjectSpaceList, SwitchingEndsAllSubjectsModeAndTakesTheStoredCopy) {
 }
 
 TEST_F(SubjectSpaceList, CreatingReusesASpaceOfThatTitle) {
-  store.list = {notebook("a", "内科学"), notebook("b", "病理学")};
+  store.list = {spaceNotebook("a", "内科学"), spaceNotebook("b", "病理学")};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
 
@@ -297,7 +297,7 @@ TEST_F(SubjectSpaceList, CreatingReusesASpaceOfThatTitle) {
   EXPECT_EQ(chat->activeNotebook()->id, "b");
 
   awaitTask(spaces->createSpace(QStringLiteral("  眼科学 ")));
-  EXPECT_EQ(titles(store.list), (QStringList{"眼科学", "内科学", "病理学"}));
+  EXPECT_EQ(spaceTitles(store.list), (QStringList{"眼科学", "内科学", "病理学"}));
   EXPECT_EQ(active(), "眼科学");
   EXPECT_EQ(stored(), "眼科学");
 
@@ -308,7 +308,7 @@ TEST_F(SubjectSpaceList, CreatingReusesASpaceOfThatTitle) {
 }
 
 TEST_F(SubjectSpaceList, RenamingStoresTheNewTitleAndSwitchesToIt) {
-  store.list = {notebook("a", "内科学", 1), notebook("b", "病理学")};
+  store.list = {spaceNotebook("a", "内科学", 1), spaceNotebook("b", "病理学")};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
 
@@ -336,7 +336,7 @@ TEST_F(SubjectSpaceList, ADeletedSpaceStaysDeletedUntilItIsCreatedAgain) {
   const Notebook internal = *chat->activeNotebook();
 
   EXPECT_TRUE(awaitTask(spaces->deleteSpace(internal)));
-  EXPECT_EQ(titles(store.list), QStringList{"病理学"}) << "not made again for its book";
+  EXPECT_EQ(spaceTitles(store.list), QStringList{"病理学"}) << "not made again for its book";
   EXPECT_EQ(active(), "病理学");
   EXPECT_EQ(stored(), "病理学") << "the next start opens a space that remains";
   EXPECT_EQ(spaces->deletedSubjects(), QStringList{"内科学"});
@@ -346,15 +346,15 @@ TEST_F(SubjectSpaceList, ADeletedSpaceStaysDeletedUntilItIsCreatedAgain) {
   // The next start, with the book still there.
   auto again = make();
   awaitTask(again->loadWorkspaceNotebook());
-  EXPECT_EQ(titles(store.list), QStringList{"病理学"});
+  EXPECT_EQ(spaceTitles(store.list), QStringList{"病理学"});
 
   // A stored title of the deleted space (another window's) opens a remaining space...
   prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
   awaitTask(again->loadWorkspaceNotebook());
-  EXPECT_EQ(titles(store.list), QStringList{"病理学"});
+  EXPECT_EQ(spaceTitles(store.list), QStringList{"病理学"});
   EXPECT_EQ(active(), "病理学");
   // ...unless a space of that title is there again (the other computer's copy).
-  store.list.push_back(notebook("z", "内科学"));
+  store.list.push_back(spaceNotebook("z", "内科学"));
   prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
   awaitTask(again->loadWorkspaceNotebook());
   EXPECT_EQ(chat->activeNotebook()->id, "z");
@@ -371,33 +371,33 @@ TEST_F(SubjectSpaceList, ADeletedSpaceStaysDeletedUntilItIsCreatedAgain) {
   awaitTask(again->createSpace(QStringLiteral("内科学")));
   EXPECT_TRUE(again->deletedSubjects().isEmpty());
   awaitTask(again->loadWorkspaceNotebook());
-  EXPECT_EQ(titles(store.list).count(QStringLiteral("内科学")), 1);
+  EXPECT_EQ(spaceTitles(store.list).count(QStringLiteral("内科学")), 1);
   EXPECT_EQ(active(), "内科学");
 }
 
 TEST_F(SubjectSpaceList, DeletingTheLastSpaceLeavesTheGeneralOne) {
-  store.list = {notebook("a", "内科学")};
+  store.list = {spaceNotebook("a", "内科学")};
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
   EXPECT_TRUE(awaitTask(spaces->deleteSpace(store.list[0])));
-  EXPECT_EQ(titles(store.list), QStringList{"医学综合"});
+  EXPECT_EQ(spaceTitles(store.list), QStringList{"医学综合"});
   EXPECT_EQ(active(), "医学综合");
 }
 
 TEST_F(SubjectSpaceList, AnEmbeddedPageOfTheDeletedBookDoesNotBringItBack) {
-  store.list = {notebook("a", "内科学"), notebook("b", "病理学")};
+  store.list = {spaceNotebook("a", "内科学"), spaceNotebook("b", "病理学")};
   chat->setMapContext(QStringLiteral("内科学"), std::nullopt, std::nullopt);
   auto spaces = make();
   awaitTask(spaces->loadWorkspaceNotebook());
   ASSERT_EQ(active(), "内科学");
   EXPECT_TRUE(awaitTask(spaces->deleteSpace(*chat->activeNotebook())));
-  EXPECT_EQ(titles(store.list), QStringList{"病理学"});
+  EXPECT_EQ(spaceTitles(store.list), QStringList{"病理学"});
   EXPECT_EQ(active(), "病理学");
 }
 
 TEST_F(SubjectSpaceList, AFailedDeleteSaysSoAndChangesNothing) {
   StuckDeleteStore stuck;
-  stuck.list = {notebook("a", "内科学"), notebook("b", "病理学")};
+  stuck.list = {spaceNotebook("a", "内科学"), spaceNotebook("b", "病理学")};
   prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
   auto spaces = make(stuck);
   awaitTask(spaces->loadWorkspaceNotebook());
@@ -453,18 +453,18 @@ TEST_F(SubjectSpaceList, OverTheAccountsNotebookStore) {
   {
     auto spaces = make(service);
     awaitTask(spaces->loadWorkspaceNotebook(QStringLiteral("病理学")));
-    EXPECT_EQ(titles(awaitTask(service.loadNotebooks())), (QStringList{"内科学", "病理学"}));
+    EXPECT_EQ(spaceTitles(awaitTask(service.loadNotebooks())), (QStringList{"内科学", "病理学"}));
     ASSERT_EQ(active(), "病理学");
     EXPECT_TRUE(awaitTask(spaces->deleteSpace(*chat->activeNotebook())));
     EXPECT_EQ(active(), "内科学");
     awaitTask(spaces->createSpace(QStringLiteral("内科学")));
-    EXPECT_EQ(titles(awaitTask(service.loadNotebooks())), QStringList{"内科学"}) << "reused, not made twice";
+    EXPECT_EQ(spaceTitles(awaitTask(service.loadNotebooks())), QStringList{"内科学"}) << "reused, not made twice";
   }
   // The next start: the deleted subject stays away, the remembered space is active.
   chat = std::make_unique<AssistantChat>(AssistantChat::Deps{});
   auto spaces = make(service);
   awaitTask(spaces->loadWorkspaceNotebook());
-  EXPECT_EQ(titles(chat->notebooks()), QStringList{"内科学"});
+  EXPECT_EQ(spaceTitles(chat->notebooks()), QStringList{"内科学"});
   EXPECT_EQ(active(), "内科学");
   EXPECT_TRUE(prefs->containsKey(service.userKey()));
 }
@@ -487,13 +487,13 @@ TEST(SubjectSpacesWiring, TheWindowsStoresAndAccount) {
   SubjectSpaces spaces(std::move(d));
   EXPECT_EQ(spaces.deletedSubjectsKey(), QStringLiteral("tovik_deleted_subject_spaces_u1"));
   awaitTask(spaces.loadWorkspaceNotebook());
-  EXPECT_EQ(titles(chat.notebooks()), QStringList{"生理学"});
-  EXPECT_EQ(titles(awaitTask(fx.engine().get<NotebookStore>().loadNotebooks())), QStringList{"生理学"});
+  EXPECT_EQ(spaceTitles(chat.notebooks()), QStringList{"生理学"});
+  EXPECT_EQ(spaceTitles(awaitTask(fx.engine().get<NotebookStore>().loadNotebooks())), QStringList{"生理学"});
 }
 
 TEST_F(SubjectSpaceList, AnOlderLoadDoesNotUndoALaterSwitch) {
   GatedStore gated;
-  gated.list = {notebook("a", "内科学"), notebook("b", "病理学")};
+  gated.list = {spaceNotebook("a", "内科学"), spaceNotebook("b", "病理学")};
   prefs->setString(SubjectSpaces::kPrefActive, QStringLiteral("内科学"));
   auto spaces = make(gated);
   gated.holding = true;

@@ -40,9 +40,9 @@ QByteArray pngBytes(Qt::GlobalColor colour) {
 
 class StandInPictures : public ::testing::Test {
  protected:
-  static inline std::unique_ptr<test::StandInBackend> server;
+  static inline std::unique_ptr<hz::test::StandInBackend> server;
   static void SetUpTestSuite() {
-    server = std::make_unique<test::StandInBackend>();
+    server = std::make_unique<hz::test::StandInBackend>();
     ASSERT_TRUE(server->start());
   }
   static void TearDownTestSuite() { server.reset(); }
@@ -66,7 +66,7 @@ class StandInPictures : public ::testing::Test {
       out.write(pngBytes(colour));
       return path;
     }
-    test::NotesFixture f{test::NotesFixture::RealBackend{server->config()}};
+    hz::test::NotesFixture f{hz::test::NotesFixture::RealBackend{server->config()}};
     std::unique_ptr<NodePictureSource> pictures;
     std::unique_ptr<MindMapImageService> images;
   };
@@ -76,13 +76,13 @@ class StandInPictures : public ::testing::Test {
     const QString email = QStringLiteral("%1-%2-%3@example.com").arg(QLatin1String(stem)).arg(net::nowSeconds()).arg(++n);
     net::OtpRequest request;
     request.email = email;
-    test::awaitTask(u.f.client().signInWithOtp(request));
-    test::awaitTask(u.f.client().verifyOtp(net::OtpType::Email, email, server->lastCode(email)));
+    hz::test::awaitTask(u.f.client().signInWithOtp(request));
+    hz::test::awaitTask(u.f.client().verifyOtp(net::OtpType::Email, email, server->lastCode(email)));
     ASSERT_FALSE(u.f.client().currentUserId().isEmpty());
   }
   static void deleteAndWait(User& u, const QString& url) {
     u.images->deleteImage(url);
-    ASSERT_TRUE(test::waitUntil([&] { return u.images->pendingDeletes() == 0; }));
+    ASSERT_TRUE(hz::test::waitUntil([&] { return u.images->pendingDeletes() == 0; }));
   }
 };
 
@@ -94,7 +94,7 @@ TEST_F(StandInPictures, PrivateSignedPicturesDeletedByTheirOwnerOnly) {
   const QString uid = owner.f.client().currentUserId();
 
   const QString path = owner.picture(QStringLiteral("local_1_aaaaaaaa.png"), Qt::red);
-  const auto url = test::awaitTask(owner.images->uploadImageFile(path));
+  const auto url = hz::test::awaitTask(owner.images->uploadImageFile(path));
   ASSERT_TRUE(url);
   EXPECT_TRUE(url->contains(QStringLiteral("/storage/v1/object/sign/mindmap_images/") + uid + QStringLiteral("/mindmap_")))
       << url->toStdString();
@@ -104,7 +104,7 @@ TEST_F(StandInPictures, PrivateSignedPicturesDeletedByTheirOwnerOnly) {
   const QString object = QUrl(*url).path().section(QStringLiteral("/mindmap_images/"), 1);
   EXPECT_NE(server->get(QStringLiteral("/storage/v1/object/public/mindmap_images/") + object).status, 200);
   EXPECT_NE(server->get(QString(*url).replace(QStringLiteral("token="), QStringLiteral("token=x"))).status, 200);
-  const auto fetched = test::awaitTask(other.images->downloadAndCacheRemotely(*url));
+  const auto fetched = hz::test::awaitTask(other.images->downloadAndCacheRemotely(*url));
   ASSERT_TRUE(fetched);
   QFile copy(*fetched);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
@@ -133,7 +133,7 @@ TEST_F(StandInPictures, WithoutTheApiThePictureGoesToThePrivateBucket) {
   User user(QStringLiteral("http://127.0.0.1:9"));  // nothing listens there
   signIn(user, "fallback");
   const QString path = user.picture(QStringLiteral("local_2_bbbbbbbb.png"), Qt::green);
-  const auto url = test::awaitTask(user.images->uploadImageFile(path));
+  const auto url = hz::test::awaitTask(user.images->uploadImageFile(path));
   ASSERT_TRUE(url);
   EXPECT_TRUE(url->contains(QStringLiteral("/object/sign/mindmap_images/") + user.f.client().currentUserId() +
                             QStringLiteral("/mindmap_")))
@@ -145,7 +145,7 @@ TEST_F(StandInPictures, WithoutTheApiThePictureGoesToThePrivateBucket) {
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write("#!/bin/sh\necho not a picture\n");
   out.close();
-  EXPECT_FALSE(test::awaitTask(user.images->uploadImageFile(fake)));
+  EXPECT_FALSE(hz::test::awaitTask(user.images->uploadImageFile(fake)));
 }
 
 // A signed address reads the picture without signing in: the log names the object only.
@@ -163,7 +163,7 @@ TEST_F(StandInPictures, TheLogNamesPicturesButNeverTheirSignedAddresses) {
     RavelNode root(QStringLiteral("r"), QStringLiteral("root"));
     root.imageUrl = user.picture(QStringLiteral("local_4_dddddddd.png"), Qt::blue);
     std::vector<RavelNode> floating;
-    EXPECT_EQ(test::awaitTask(user.images->ensureNodeImagesUploaded(root, floating)), 1);
+    EXPECT_EQ(hz::test::awaitTask(user.images->ensureNodeImagesUploaded(root, floating)), 1);
     ASSERT_TRUE(root.imageUrl && root.imageUrl->contains(QStringLiteral("token="))) << root.imageUrl->toStdString();
     urls << *root.imageUrl;
     deleteAndWait(user, *root.imageUrl);
@@ -200,13 +200,13 @@ TEST_F(StandInPictures, StarterMapComesFromItsPreSignedAddress) {
     ASSERT_EQ(reply.status, 200);
     QString address = server->baseUrl() + base::jsonString(*reply.json(), "url");
     if (c.tamper) address.replace(QStringLiteral("Signature="), QStringLiteral("Signature=A"));
-    test::NotesFixture f{test::NotesFixture::RealBackend{server->config()}};
+    hz::test::NotesFixture f{hz::test::NotesFixture::RealBackend{server->config()}};
     MindMapOverrides o;
     o.appDataDir = f.dir.filePath(QStringLiteral("data"));
     o.starterMapUrl = QUrl(address);
     registerCore(f.engine(), o);
-    test::awaitTask(f.engine().get<accounts::AccountHooks>().injectStarterMindMap(false));
-    const auto stored = test::awaitTask(
+    hz::test::awaitTask(f.engine().get<accounts::AccountHooks>().injectStarterMindMap(false));
+    const auto stored = hz::test::awaitTask(
         f.store().loadContent(QString(), QString(), QString::fromUtf8(StarterMindMapService::kNoteTitle)));
     ASSERT_TRUE(stored);
     EXPECT_EQ(base::toQt((*stored)["ravel"].get<std::string>()),

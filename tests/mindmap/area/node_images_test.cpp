@@ -20,7 +20,7 @@
 namespace hz::mindmap {
 namespace {
 
-QByteArray pngBytes() {
+QByteArray imagePngBytes() {
   QImage image(8, 6, QImage::Format_ARGB32);
   image.fill(Qt::blue);
   QByteArray bytes;
@@ -30,7 +30,7 @@ QByteArray pngBytes() {
   return bytes;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeImageFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(bytes);
@@ -56,9 +56,9 @@ class NodeImages : public ::testing::Test {
     images = std::make_unique<MindMapImageService>(std::move(d));
     ASSERT_FALSE(images->getPersistentImagesDirPath().isEmpty());
     inside = QDir(folder).filePath(QStringLiteral("local_1_abcdef01.png"));
-    writeFile(inside, pngBytes());
+    writeImageFile(inside, imagePngBytes());
     outside = QDir(outsideDir).filePath(QStringLiteral("secret.png"));
-    writeFile(outside, pngBytes());
+    writeImageFile(outside, imagePngBytes());
     f.transport->intercept = [this](const net::HttpRequest& r) -> std::optional<net::HttpResponse> {
       if (!r.url.path().startsWith(QLatin1String("/api/pdf_annotation/"))) return std::nullopt;
       net::HttpResponse res;
@@ -78,7 +78,7 @@ class NodeImages : public ::testing::Test {
     return n;
   }
 
-  test::NotesFixture f;
+  hz::test::NotesFixture f;
   QString folder, outsideDir, inside, outside;
   bool allowLarge = true;
   int uploads = 0;
@@ -92,10 +92,10 @@ TEST_F(NodeImages, OnlyRegularFilesWhoseRealPathIsInTheFolderCount) {
   link(QStringLiteral("/dev/zero"), QDir(folder).filePath(QStringLiteral("zero.png")));
   link(inside, QDir(folder).filePath(QStringLiteral("alias.png")));
   QDir().mkpath(QDir(folder).filePath(QStringLiteral("sub")));
-  writeFile(QDir(folder).filePath(QStringLiteral("sub/deep.png")), pngBytes());
+  writeImageFile(QDir(folder).filePath(QStringLiteral("sub/deep.png")), imagePngBytes());
   // A folder whose name starts like the picture folder's is not inside it.
   QDir().mkpath(folder + QStringLiteral("_evil"));
-  writeFile(folder + QStringLiteral("_evil/x.png"), pngBytes());
+  writeImageFile(folder + QStringLiteral("_evil/x.png"), imagePngBytes());
   const struct {
     QString path;
     bool inside;
@@ -129,13 +129,13 @@ TEST_F(NodeImages, DeletingRemovesFilesOfTheFolderOnlyAndAsksTheServerForWebPict
   // A web picture: its hashed cache file goes, and the server is asked (signed in only).
   const QString url = QStringLiteral("https://cdn.example.org/u1/mindmap_7.png");
   const QString cached = pictures->cachePath(url);
-  writeFile(cached, pngBytes());
+  writeImageFile(cached, imagePngBytes());
   images->deleteImage(url);
   EXPECT_FALSE(QFile::exists(cached));
   EXPECT_EQ(apiRequests(), 0);
   f.signIn();
   images->deleteImage(url);
-  ASSERT_TRUE(test::waitUntil([&] { return images->pendingDeletes() == 0; }));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return images->pendingDeletes() == 0; }));
   EXPECT_EQ(deletes, QStringList{url});
 }
 
@@ -156,7 +156,7 @@ TEST_F(NodeImages, CacheNamesAreHashesOfTheReference) {
 
 TEST_F(NodeImages, PickedPicturesAreCopiedIntoTheFolderAndOthersRefused) {
   const QString picked = QDir(outsideDir).filePath(QStringLiteral("Photo.JPEG"));
-  writeFile(picked, pngBytes());
+  writeImageFile(picked, imagePngBytes());
   const auto copy = images->persistLocalImage(picked);
   ASSERT_TRUE(copy);
   EXPECT_TRUE(images->isInsideImagesFolder(*copy));
@@ -164,12 +164,12 @@ TEST_F(NodeImages, PickedPicturesAreCopiedIntoTheFolderAndOthersRefused) {
   EXPECT_TRUE(copy->endsWith(QLatin1String(".jpeg")));
   QFile c(*copy);
   ASSERT_TRUE(c.open(QIODevice::ReadOnly));
-  EXPECT_EQ(c.readAll(), pngBytes());
+  EXPECT_EQ(c.readAll(), imagePngBytes());
   // The copy is the user's alone, whatever the picture's own mode was.
   EXPECT_EQ(int(QFileInfo(*copy).permissions() & 0x0777), int(QFileDevice::ReadUser | QFileDevice::WriteUser));
 
   const QString notPicture = QDir(outsideDir).filePath(QStringLiteral("notes.png"));
-  writeFile(notPicture, "plain text");
+  writeImageFile(notPicture, "plain text");
   const QString device = QDir(outsideDir).filePath(QStringLiteral("dev.png"));
   link(QStringLiteral("/dev/zero"), device);
   for (const QString& bad : QStringList{notPicture, device, QDir(outsideDir).filePath(QStringLiteral("gone.png"))})
@@ -190,10 +190,10 @@ TEST_F(NodeImages, SavingAMapUploadsOnlyItsPicturesOfTheFolder) {
   root.children = {leak, web, gone};
   std::vector<RavelNode> floating{RavelNode(QStringLiteral("f"), QStringLiteral("floating"))};
   const QString second = QDir(folder).filePath(QStringLiteral("local_2_abcdef02.png"));
-  writeFile(second, pngBytes());
+  writeImageFile(second, imagePngBytes());
   floating[0].imageUrl = second;
 
-  EXPECT_EQ(test::awaitTask(images->ensureNodeImagesUploaded(root, floating)), 2);
+  EXPECT_EQ(hz::test::awaitTask(images->ensureNodeImagesUploaded(root, floating)), 2);
   EXPECT_EQ(uploads, 2);
   EXPECT_EQ(*root.imageUrl, QStringLiteral("https://cdn.example.org/u1/mindmap_1.png"));
   EXPECT_EQ(*floating[0].imageUrl, QStringLiteral("https://cdn.example.org/u1/mindmap_2.png"));
@@ -205,10 +205,10 @@ TEST_F(NodeImages, SavingAMapUploadsOnlyItsPicturesOfTheFolder) {
 
   // Without a session, or on a metered network with the Wi-Fi setting, nothing is sent.
   allowLarge = false;
-  EXPECT_FALSE(test::awaitTask(images->uploadImageFile(second)));
+  EXPECT_FALSE(hz::test::awaitTask(images->uploadImageFile(second)));
   allowLarge = true;
   f.signOut();
-  EXPECT_FALSE(test::awaitTask(images->uploadImageFile(second)));
+  EXPECT_FALSE(hz::test::awaitTask(images->uploadImageFile(second)));
   EXPECT_EQ(uploads, 2);
 }
 

@@ -46,9 +46,9 @@ class StarterMap : public ::testing::Test {
       return answer;
     };
   }
-  void inject(bool force) { test::awaitTask(f.engine().get<accounts::AccountHooks>().injectStarterMindMap(force)); }
+  void inject(bool force) { hz::test::awaitTask(f.engine().get<accounts::AccountHooks>().injectStarterMindMap(force)); }
   Json note() {
-    const auto r = test::awaitTask(f.store().loadContent(QString(), QString(), title()));
+    const auto r = hz::test::awaitTask(f.store().loadContent(QString(), QString(), title()));
     return r ? *r : Json(nullptr);
   }
   QString ravel() { return base::toQt(note().value("ravel", std::string())); }
@@ -58,10 +58,10 @@ class StarterMap : public ::testing::Test {
     c.ravel = base::toStd(map);
     c.hasRavel = true;
     c.isPinned = true;
-    test::awaitTask(f.store().saveContent(QString(), QString(), title(), c));
+    hz::test::awaitTask(f.store().saveContent(QString(), QString(), title(), c));
   }
 
-  test::NotesFixture f;
+  hz::test::NotesFixture f;
   net::HttpResponse answer{.status = 0, .networkError = true, .errorText = QStringLiteral("offline")};
   int downloads = 0;
 };
@@ -85,7 +85,7 @@ TEST_F(StarterMap, ANewAccountGetsThePinnedBuiltInGuideOnce) {
   EXPECT_EQ(downloads, 1);
 
   // Given: a later call neither downloads nor writes, even after the note was deleted.
-  test::awaitTask(f.store().deleteContent(QString(), QString(), title()));  // a tombstone; the guest cannot upload
+  hz::test::awaitTask(f.store().deleteContent(QString(), QString(), title()));  // a tombstone; the guest cannot upload
   ASSERT_TRUE(note().is_null());
   inject(false);
   EXPECT_TRUE(note().is_null());
@@ -119,7 +119,7 @@ TEST(StarterMapDownload, IsCachedOnlyWhenItReadsAsAMap) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::NotesFixture g;
+    hz::test::NotesFixture g;
     MindMapOverrides o;
     o.starterMapUrl = kUrl;
     o.appDataDir = g.dir.filePath(QStringLiteral("data"));
@@ -131,8 +131,8 @@ TEST(StarterMapDownload, IsCachedOnlyWhenItReadsAsAMap) {
       res.body = c.body.toUtf8();
       return res;
     };
-    test::awaitTask(g.engine().get<accounts::AccountHooks>().injectStarterMindMap(false));
-    const auto stored = test::awaitTask(g.store().loadContent(QString(), QString(), title()));
+    hz::test::awaitTask(g.engine().get<accounts::AccountHooks>().injectStarterMindMap(false));
+    const auto stored = hz::test::awaitTask(g.store().loadContent(QString(), QString(), title()));
     ASSERT_TRUE(stored);
     const QString map = base::toQt((*stored)["ravel"].get<std::string>());
     const auto cachedText = g.prefs().getString(QString::fromLatin1(StarterMindMapService::kCacheKey));
@@ -169,7 +169,7 @@ TEST_F(StarterMap, AnEditedGuideNoteIsNeverWrittenOver) {
   // Nor on a computer that has not given the map yet (the flag is per computer).
   f.prefs().remove(StarterMindMapService::scopedFlagKey(QStringLiteral("guest")));
   StarterMindMapService otherWindow({&f.prefs(), &f.store(), [] { return QStringLiteral("guest"); }, f.transport.get(), kUrl});
-  test::awaitTask(otherWindow.ensureStarterMindMapInjected(false));
+  hz::test::awaitTask(otherWindow.ensureStarterMindMapInjected(false));
   EXPECT_EQ(ravel(), mine);
   EXPECT_TRUE(f.prefs().getBool(StarterMindMapService::scopedFlagKey(QStringLiteral("guest"))).value_or(false));
 }

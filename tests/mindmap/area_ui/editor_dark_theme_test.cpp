@@ -56,7 +56,7 @@ QColor background(const QImage& image, const QRect& r) {
 
 // The pixel of `r` that stands out most from `bg`: the text's own colour where a stroke is
 // fully covered.
-QColor ink(const QImage& image, const QRect& r, const QColor& bg) {
+QColor inkOf(const QImage& image, const QRect& r, const QColor& bg) {
   QColor best = bg;
   for (int y = r.top(); y <= r.bottom(); ++y)
     for (int x = r.left(); x <= r.right(); ++x) {
@@ -135,7 +135,7 @@ TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
   const QRect label = inWindow(bar, bar->partRect(ZoomBar::Part::label).toAlignedRect());
   const QColor barBg = background(shot, label);
   EXPECT_TRUE(near(barBg, 0xFF252526, 4)) << barBg.name().toStdString();
-  EXPECT_GE(contrast(ink(shot, label, barBg), barBg), 4.5) << "zoom label";
+  EXPECT_GE(contrast(inkOf(shot, label, barBg), barBg), 4.5) << "zoom label";
 
   // The style toolbar: a dark strip, and every caption (and icon) readable on it.
   auto* toolbar = page->findChild<MindMapEditorToolbar*>();
@@ -148,7 +148,7 @@ TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
     if (!b->isVisible() || b->spec().label.isEmpty()) continue;
     const QRect r = inWindow(b, b->rect().adjusted(2, 2, -2, -2));
     const QColor bg = background(shot, r);
-    const double ratio = contrast(ink(shot, r, bg), bg);
+    const double ratio = contrast(inkOf(shot, r, bg), bg);
     EXPECT_GE(ratio, 4.5) << b->spec().label.toStdString() << " " << ratio;
     ++captions;
   }
@@ -156,7 +156,7 @@ TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
   // The title bar's text too.
   const QRect title = inWindow(page->titleLabel(), page->titleLabel()->rect());
   const QColor titleBg = background(shot, title);
-  EXPECT_GE(contrast(ink(shot, title, titleBg), titleBg), 4.5) << "title";
+  EXPECT_GE(contrast(inkOf(shot, title, titleBg), titleBg), 4.5) << "title";
 
   // Back to light: the canvas follows at once.
   host.setDark(false);
@@ -200,6 +200,6 @@ TEST(DarkLearningList, RowsReadOnThePageBackground) {
   for (QAbstractButton* row : buttons) {
     const QRect r = inWindow(row, row->rect());
     const QColor bg = background(shot, r);
-    EXPECT_GE(contrast(ink(shot, r, bg), bg), 4.5) << row->text().toStdString();
+    EXPECT_GE(contrast(inkOf(shot, r, bg), bg), 4.5) << row->text().toStdString();
   }
 }

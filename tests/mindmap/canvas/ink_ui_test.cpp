@@ -101,7 +101,7 @@ TEST_F(DrawingTab, UndoStrokeAndClearAllRecordOneStepEach) {
   EXPECT_EQ(commits, 1);
   tap(toolbar->button(QStringLiteral("清空墨迹")));
   kit::AppGlassDialogAction* confirm = nullptr;
-  ASSERT_TRUE(test::waitUntil([&] {
+  ASSERT_TRUE(hz::test::waitUntil([&] {
     for (auto* a : window.findChildren<kit::AppGlassDialogAction*>())
       if (a->text() == QStringLiteral("确认清空") || a->accessibleName() == QStringLiteral("确认清空")) confirm = a;
     if (!confirm) {
@@ -170,11 +170,11 @@ TEST(RadialMenu, OpensAwayFromEdgesAndRoutesTheEraserItem) {
   EXPECT_EQ(menu->toolLabel(2), QStringLiteral("整笔擦"));
   EXPECT_TRUE(menu->toolActive(2));
   EXPECT_FALSE(menu->toolActive(0));
-  ASSERT_TRUE(test::waitUntil([&] { return QLineF(menu->toolCentre(2), QPointF(500, 600)).length() > 87; }, 2000));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return QLineF(menu->toolCentre(2), QPointF(500, 600)).length() > 87; }, 2000));
   QTest::qWait(300);
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->toolCentre(2).toPoint());
   EXPECT_EQ(calls, QStringList{QStringLiteral("toggle")});
-  EXPECT_TRUE(test::waitUntil([&] { return closed; }, 2000));
+  EXPECT_TRUE(hz::test::waitUntil([&] { return closed; }, 2000));
 }
 
 TEST(PictureViewer, DoubleTapZoomsAboutThePointAndRotationSurvivesReset) {
@@ -187,10 +187,10 @@ TEST(PictureViewer, DoubleTapZoomsAboutThePointAndRotationSurvivesReset) {
   auto* viewer = new ImageViewer(cache, QStringLiteral("/not/here.png"), &window);
   viewer->open();
   viewer->handleDoubleTap(QPointF(200, 100));
-  ASSERT_TRUE(test::waitUntil([&] { return std::abs(viewer->zoom().m11() - 2.5) < 1e-6; }, 2000));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return std::abs(viewer->zoom().m11() - 2.5) < 1e-6; }, 2000));
   EXPECT_NEAR(viewer->zoom().map(QPointF(200, 100)).x(), 200, 1e-6);
   viewer->handleDoubleTap(QPointF(10, 10));  // above 1.3: back to 1:1
-  ASSERT_TRUE(test::waitUntil([&] { return viewer->zoom().isIdentity(); }, 2000));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return viewer->zoom().isIdentity(); }, 2000));
   for (int i = 0; i < 3; ++i) QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->rotateButton().center().toPoint());
   EXPECT_EQ(viewer->quarterTurns(), 3);
   QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->resetButton().center().toPoint());
@@ -199,7 +199,7 @@ TEST(PictureViewer, DoubleTapZoomsAboutThePointAndRotationSurvivesReset) {
   EXPECT_EQ(viewer->quarterTurns(), 0);
   QPointer<ImageViewer> alive(viewer);
   QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(30, 700));  // an empty spot closes it
-  EXPECT_TRUE(test::waitUntil([&] { return !alive || !alive->isVisible(); }, 2000));
+  EXPECT_TRUE(hz::test::waitUntil([&] { return !alive || !alive->isVisible(); }, 2000));
 }
 
 }  // namespace

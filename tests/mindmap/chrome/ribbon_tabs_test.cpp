@@ -10,7 +10,7 @@ using namespace hz::mindmap;
 namespace {
 constexpr int kHome = static_cast<int>(RibbonTab::home);
 constexpr int kInsert = static_cast<int>(RibbonTab::insert);
-constexpr int kView = static_cast<int>(RibbonTab::view);
+constexpr int kViewTab = static_cast<int>(RibbonTab::view);
 constexpr int kTable = static_cast<int>(RibbonTab::tableEdit);
 }  // namespace
 
@@ -23,24 +23,24 @@ TEST(RibbonTabState, TapsAndTableEditing) {
   };
   const Case cases[] = {
       {"a new page opens on 开始", [](RibbonTabState&) {}, kHome, RibbonTab::home},
-      {"a tap opens its tab", [](RibbonTabState& t) { t.tap(kView, false); }, kView, RibbonTab::view},
-      {"table editing opens 表格编辑", [](RibbonTabState& t) { t.tap(kView, false), t.tableEditingStarted(); }, kTable,
+      {"a tap opens its tab", [](RibbonTabState& t) { t.tap(kViewTab, false); }, kViewTab, RibbonTab::view},
+      {"table editing opens 表格编辑", [](RibbonTabState& t) { t.tap(kViewTab, false), t.tableEditingStarted(); }, kTable,
        RibbonTab::tableEdit},
       {"ending it returns to the tab before",
-       [](RibbonTabState& t) { t.tap(kView, false), t.tableEditingStarted(), t.editingEnded(); }, kView, RibbonTab::view},
+       [](RibbonTabState& t) { t.tap(kViewTab, false), t.tableEditingStarted(), t.editingEnded(); }, kViewTab, RibbonTab::view},
       {"without a tap before, ending returns to 开始", [](RibbonTabState& t) { t.tableEditingStarted(), t.editingEnded(); },
        kHome, RibbonTab::home},
       {"a tapped tab wins over the return",
        [](RibbonTabState& t) {
-         t.tap(kView, false);
+         t.tap(kViewTab, false);
          t.tableEditingStarted();
          t.tap(kInsert, true);
          t.editingEnded();
        },
        kInsert, RibbonTab::insert},
       {"a second start keeps the first tab before",
-       [](RibbonTabState& t) { t.tap(kView, false), t.tableEditingStarted(), t.tableEditingStarted(), t.editingEnded(); },
-       kView, RibbonTab::view},
+       [](RibbonTabState& t) { t.tap(kViewTab, false), t.tableEditingStarted(), t.tableEditingStarted(), t.editingEnded(); },
+       kViewTab, RibbonTab::view},
       {"ending a text card leaves the tab", [](RibbonTabState& t) { t.tap(kInsert, false), t.editingEnded(); }, kInsert,
        RibbonTab::insert},
       {"an unknown index shows the home row", [](RibbonTabState& t) { t.tap(42, false); }, 42, RibbonTab::home},

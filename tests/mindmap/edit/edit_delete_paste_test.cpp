@@ -8,8 +8,8 @@
 namespace hz::mindmap {
 namespace {
 
-using test::outlineDoc;
-using test::outlineOf;
+using hz::test::outlineDoc;
+using hz::test::outlineOf;
 
 EditSelection selected(const QString& current, QStringList ids = {}) {
   EditSelection s;
@@ -164,7 +164,7 @@ TEST(EditCut, CuttingSeveralTopicsIsOneChangeWithEveryCopy) {
   EXPECT_EQ(out.systemClipboardText, QStringLiteral("A\nC\nD"));
   EXPECT_EQ(outlineOf(doc), QStringLiteral("R(B)"));
   ASSERT_EQ(clip.size(), 3);
-  EXPECT_EQ(test::outlineOf(clip.copies()[0], true), QStringLiteral("A(A1)"));
+  EXPECT_EQ(hz::test::outlineOf(clip.copies()[0], true), QStringLiteral("A(A1)"));
   EXPECT_NE(clip.copies()[0].id, QStringLiteral("A"));
   EXPECT_TRUE(sel.selectedId.isEmpty());
   EXPECT_TRUE(sel.selectedIds.isEmpty());

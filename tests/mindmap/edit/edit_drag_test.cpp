@@ -11,8 +11,8 @@
 namespace hz::mindmap {
 namespace {
 
-using test::outlineDoc;
-using test::outlineOf;
+using hz::test::outlineDoc;
+using hz::test::outlineOf;
 
 // R on the left; A, B, C stacked on the right, 70 apart; B's child B1 is folded away.
 struct DragScene {

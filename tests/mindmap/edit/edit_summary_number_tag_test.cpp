@@ -9,8 +9,8 @@
 namespace hz::mindmap {
 namespace {
 
-using test::outlineDoc;
-using test::outlineOf;
+using hz::test::outlineDoc;
+using hz::test::outlineOf;
 
 EditSelection pick(QStringList ids) {
   EditSelection s;
@@ -25,7 +25,7 @@ EditSelection pick(QStringList ids) {
 MindMapDocument summaryMap() {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A(A1,A2),B,C(C1),D,E);F(F1,F2)"));
   doc.summaries.push_back(RavelSummary{QStringLiteral("SX"), QStringLiteral("R"), QStringLiteral("A"),
-                                       QStringLiteral("B"), test::outlineNode(QStringLiteral("ST(S1,S2)"))});
+                                       QStringLiteral("B"), hz::test::outlineNode(QStringLiteral("ST(S1,S2)"))});
   return doc;
 }
 

@@ -9,7 +9,7 @@
 namespace hz::mindmap {
 namespace {
 
-using test::outlineDoc;
+using hz::test::outlineDoc;
 
 std::vector<FindCandidate> oneText(const QString& text, QStringList tags = {}) {
   return {FindCandidate{QStringLiteral("n"), text, tags}};
@@ -140,12 +140,12 @@ std::vector<FindCandidate> catastrophic(int topics) {
 TEST(FindEngine, ACatastrophicPatternIsStoppedByTheTimeLimit) {
   const FindOptions regex{false, false, true};
   const FindRun run =
-      test::awaitTask(findMatchesAsync(catastrophic(400), QStringLiteral("(a|aa)+b"), regex, 150), 60000);
+      hz::test::awaitTask(findMatchesAsync(catastrophic(400), QStringLiteral("(a|aa)+b"), regex, 150), 60000);
   EXPECT_TRUE(run.stopped);
   EXPECT_TRUE(run.matches.empty());
   std::vector<FindMatch> every;
   for (const FindCandidate& c : catastrophic(400)) every.push_back(FindMatch{c.nodeId, QStringLiteral("text"), 0, 1});
-  const ReplacePlan plan = test::awaitTask(
+  const ReplacePlan plan = hz::test::awaitTask(
       planReplaceAllAsync(catastrophic(400), every, QStringLiteral("(a|aa)+b"), QStringLiteral("x"), regex, 150), 60000);
   EXPECT_TRUE(plan.stopped);
   EXPECT_TRUE(plan.changes.empty());
@@ -153,11 +153,11 @@ TEST(FindEngine, ACatastrophicPatternIsStoppedByTheTimeLimit) {
 
 TEST(FindEngine, AnOrdinarySearchOffTheUiThreadFinds) {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(甲乙,乙丙,丙丁)"));
-  const FindRun run = test::awaitTask(
+  const FindRun run = hz::test::awaitTask(
       findMatchesAsync(collectFindCandidates(doc, FindScope::wholeMap, {}), QStringLiteral("乙"), {}, 10000));
   EXPECT_FALSE(run.stopped);
   EXPECT_EQ(spans(run), (QStringList{"text:1-2", "text:0-1"}));
-  const ReplacePlan plan = test::awaitTask(planReplaceAllAsync(collectFindCandidates(doc, FindScope::wholeMap, {}),
+  const ReplacePlan plan = hz::test::awaitTask(planReplaceAllAsync(collectFindCandidates(doc, FindScope::wholeMap, {}),
                                                                run.matches, QStringLiteral("乙"), QStringLiteral("Z"),
                                                                {}, 10000));
   ASSERT_EQ(plan.changes.size(), 2u);

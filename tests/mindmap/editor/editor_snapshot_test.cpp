@@ -9,7 +9,7 @@ namespace {
 
 // root ─ a ─ a1, a2
 //      └ b ─ b1
-MindMapDocument sampleMap() {
+MindMapDocument snapshotMap() {
   MindMapDocument doc;
   doc.rootNode = RavelNode(QStringLiteral("root"), QStringLiteral("根"));
   RavelNode a(QStringLiteral("a"), QStringLiteral("甲"));
@@ -50,7 +50,7 @@ TEST(EditorSnapshot, RecordsShareWhatAStepLeftAlone) {
        QSet<QString>{QStringLiteral("b")}, false, true},
   };
   for (const Case& c : cases) {
-    MindMapDocument live = sampleMap();
+    MindMapDocument live = snapshotMap();
     const SharedDocument before = shareDocument(live, nullptr);
     c.edit(live);
     const MindMapDocument edited = live;

@@ -26,7 +26,7 @@ using hz::test::waitUntil;
 namespace {
 
 // 心脏 ─ 左心 (左心房), 右心, 血管; a relationship line from 左心 to 血管.
-const QString kMap = QStringLiteral(
+const QString kKeysMap = QStringLiteral(
     R"({"rootNode":{"id":"r","text":"心脏","children":[)"
     R"({"id":"a","text":"左心","children":[{"id":"a1","text":"左心房"}]},)"
     R"({"id":"b","text":"右心"},{"id":"c","text":"血管"}]},)"
@@ -56,7 +56,7 @@ class KeysPage : public ::testing::Test {
     s.prefs = &prefs;
     s.showTour = tour;
     hz::seams::MindMapEditorParams p;
-    p.content = kMap;
+    p.content = kKeysMap;
     p.title = QStringLiteral("心脏");
     p.readOnly = readOnly;
     pages.push_back(std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host));

@@ -56,7 +56,7 @@ namespace {
 const QString kSmallMap = QStringLiteral(
     R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心"}]},"title":"心脏"})");
 
-QByteArray readBytes(const QString& path) {
+QByteArray readPageBytes(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -103,12 +103,12 @@ bool press(QWidget* in, const QString& label) { return hz::kit::test::pressActio
 void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w, k, m); }
 
 // The host's side of the save-panel channels, answering with a chosen path and format.
-struct PanelHost {
+struct PagePanelHost {
   MessengerPair pair;
   QString path;
   QString format;
   int calls = 0;
-  PanelHost() {
+  PagePanelHost() {
     for (const QString& name : {kDesktopSavePanelChannel, kMacSavePanelChannel}) {
       MethodChannel(pair.first(), name).setMethodCallHandler([this, name](const MethodCall&, MethodReply reply) {
         ++calls;
@@ -498,7 +498,7 @@ TEST(EditorPageExport, FilesThroughTheSavePanel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     PageHost h;
-    PanelHost panel;
+    PagePanelHost panel;
     panel.path = dir.filePath(QString::fromLatin1(c.file));
     panel.format = QString::fromLatin1(c.format);
     EditorPageServices s = h.services();
@@ -514,7 +514,7 @@ TEST(EditorPageExport, FilesThroughTheSavePanel) {
     ASSERT_TRUE(page->isModified());
     awaitTask(page->openExport());
     EXPECT_EQ(panel.calls, 1);
-    const QByteArray bytes = readBytes(panel.path);
+    const QByteArray bytes = readPageBytes(panel.path);
     EXPECT_TRUE(bytes.startsWith(c.head)) << bytes.left(24).toStdString();
     EXPECT_EQ(bytes.contains("export-me"), c.holdsText);
     EXPECT_EQ(page->lastWrittenPath(), panel.path);
@@ -522,7 +522,7 @@ TEST(EditorPageExport, FilesThroughTheSavePanel) {
   }
 
   PageHost h;
-  PanelHost panel;
+  PagePanelHost panel;
   panel.path = dir.filePath(QStringLiteral("copy.qmind"));
   panel.format = QStringLiteral("qmind");
   EditorPageServices s = h.services();
@@ -535,7 +535,7 @@ TEST(EditorPageExport, FilesThroughTheSavePanel) {
   QTest::keyClicks(page->canvas()->editor(), QStringLiteral("typed"));
   // Save-as while typing writes the typed text.
   awaitTask(page->handleDesktopSaveAsQmind());
-  const QByteArray file = readBytes(panel.path);
+  const QByteArray file = readPageBytes(panel.path);
   EXPECT_TRUE(file.contains("\"format\": \"qmind\""));
   EXPECT_TRUE(file.contains("typed"));
   // The copy is not the note: the page still holds unsaved work.

@@ -89,7 +89,7 @@ TEST(SemanticSearch, PromptCarriesAtMostOneHundredTwentyTopics) {
 // A signed-in account with its consent, against the stand-in.
 class SemanticStandIn : public ::testing::Test {
  protected:
-  static inline std::unique_ptr<test::StandInBackend> server;
+  static inline std::unique_ptr<hz::test::StandInBackend> server;
   net::QtHttpTransport transport;
   std::unique_ptr<net::BackendClient> client;
   net::ClientInfo info;
@@ -99,7 +99,7 @@ class SemanticStandIn : public ::testing::Test {
   std::unique_ptr<accounts::PrivacyService> privacy;
 
   static void SetUpTestSuite() {
-    server = std::make_unique<test::StandInBackend>();
+    server = std::make_unique<hz::test::StandInBackend>();
     ASSERT_TRUE(server->start());
   }
   static void TearDownTestSuite() { server.reset(); }
@@ -109,13 +109,13 @@ class SemanticStandIn : public ::testing::Test {
     o.autoRefresh = false;
     client = std::make_unique<net::BackendClient>(server->config(), transport,
                                                   std::make_shared<net::MemorySecretStore>(), o);
-    test::awaitTask(client->initialize());
+    hz::test::awaitTask(client->initialize());
     static int n = 0;
     const QString email = QStringLiteral("semantic-%1-%2@example.com").arg(net::nowSeconds()).arg(++n);
     net::OtpRequest otp;
     otp.email = email;
-    test::awaitTask(client->signInWithOtp(otp));
-    test::awaitTask(client->verifyOtp(net::OtpType::Email, email, server->lastCode(email)));
+    hz::test::awaitTask(client->signInWithOtp(otp));
+    hz::test::awaitTask(client->verifyOtp(net::OtpType::Email, email, server->lastCode(email)));
     auth = std::make_unique<net::ApiAuth>(*client, info);
     prefs = std::make_unique<platform::PreferenceStore>(dir.filePath(QStringLiteral("p.sqlite")));
     privacy = std::make_unique<accounts::PrivacyService>(*prefs, client.get());
@@ -152,7 +152,7 @@ TEST_F(SemanticStandIn, TheModelsTopicsComeFirst) {
   };
   for (const auto& cs : cases) {
     SCOPED_TRACE(cs.term);
-    const SemanticSearchResult r = test::awaitTask(c.run(topics, QString::fromUtf8(cs.term), true));
+    const SemanticSearchResult r = hz::test::awaitTask(c.run(topics, QString::fromUtf8(cs.term), true));
     EXPECT_EQ(labels(r.matches), cs.want);
     EXPECT_EQ(r.toast, QString::fromUtf8(cs.toast));
     EXPECT_FALSE(r.stale);
@@ -162,11 +162,11 @@ TEST_F(SemanticStandIn, TheModelsTopicsComeFirst) {
 TEST_F(SemanticStandIn, WithoutConsentOrSessionNothingIsSent) {
   privacy->setAiDataUploadAllowed(false);
   SemanticSearchClient c = makeClient();
-  SemanticSearchResult r = test::awaitTask(c.run(topics, QStringLiteral("铁"), true));
+  SemanticSearchResult r = hz::test::awaitTask(c.run(topics, QStringLiteral("铁"), true));
   EXPECT_EQ(labels(r.matches), QStringList{"n1 AI关联词: 铁 0-1"});
   privacy->setAiDataUploadAllowed(true);
-  test::awaitTask(client->signOut());
-  r = test::awaitTask(c.run(topics, QStringLiteral("铁"), true));
+  hz::test::awaitTask(client->signOut());
+  r = hz::test::awaitTask(c.run(topics, QStringLiteral("铁"), true));
   EXPECT_EQ(labels(r.matches), QStringList{"n1 AI关联词: 铁 0-1"});
   // The endpoint itself refuses a request without a signed-in user.
   const auto reply = server->post(QStringLiteral("/api/llm/chat"),
@@ -196,7 +196,7 @@ TEST_F(SemanticStandIn, AStaleRunNeverOverwritesNewerResults) {
   base::AsyncScope scope;
   scope.spawn(runAndShow(c, topics, QStringLiteral("铁 #STANDIN:SLOW"), shown));  // answers after 1.5 s
   scope.spawn(runAndShow(c, topics, QStringLiteral("糖化"), shown));
-  ASSERT_TRUE(test::waitUntil([shown] { return shown->finished == 2; }, 20000));
+  ASSERT_TRUE(hz::test::waitUntil([shown] { return shown->finished == 2; }, 20000));
   EXPECT_EQ(shown->generation, 2);
   EXPECT_EQ(labels(shown->matches), QStringList{"n3 AI语义(包含糖化) 0-6"});
   EXPECT_EQ(c.latestGeneration(), 2);
