@@ -115,8 +115,8 @@ function(hz_use_pch target kind)
   endif()
 endfunction()
 
-# hz_unity(<target>): with HZ_UNITY, compiles the target's own .cpp files in batches of
-# HZ_UNITY_BATCH, so the Qt, JSON and GoogleTest preamble and their template instances are
+# hz_unity(<target> [size]): with HZ_UNITY, compiles the target's own .cpp files in batches of
+# <size> (default HZ_UNITY_BATCH), so the Qt, JSON and GoogleTest preamble and their template instances are
 # compiled once per batch, not once per file. The batch files include the sources by their
 # path in the checkout (not an absolute one), so a clone in another folder still hits the
 # compiler cache. A file that cannot share a unit is listed in cmake/unity_alone.cmake.
@@ -371,9 +371,6 @@ function(hz_test name)
       set(support hz_test_main_core)
     endif()
     target_link_libraries(${group} PRIVATE ${support} GTest::gtest GTest::gmock)
-    if(HZ_TEST_CXX_FLAGS)
-      target_compile_options(${group} PRIVATE ${HZ_TEST_CXX_FLAGS})
-    endif()
     if(HZ_PCH)
       # The test PCH holds the printers.
       if(ARG_UI)
