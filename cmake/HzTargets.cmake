@@ -115,8 +115,8 @@ function(hz_use_pch target kind)
   endif()
 endfunction()
 
-# hz_unity(<target> [size]): with HZ_UNITY, compiles the target's own .cpp files in batches of
-# <size> (default HZ_UNITY_BATCH), so the Qt, JSON and GoogleTest preamble and their template instances are
+# hz_unity(<target>): with HZ_UNITY, compiles the target's own .cpp files in batches of
+# HZ_UNITY_BATCH, so the Qt, JSON and GoogleTest preamble and their template instances are
 # compiled once per batch, not once per file. The batch files include the sources by their
 # path in the checkout (not an absolute one), so a clone in another folder still hits the
 # compiler cache. A file that cannot share a unit is listed in cmake/unity_alone.cmake.
@@ -126,10 +126,6 @@ endfunction()
 function(hz_unity target)
   if(NOT HZ_UNITY)
     return()
-  endif()
-  set(size ${HZ_UNITY_BATCH})
-  if(ARGC GREATER 1)
-    set(size ${ARGV1})
   endif()
   get_target_property(srcs ${target} SOURCES)
   get_target_property(bin ${target} BINARY_DIR)
@@ -164,7 +160,7 @@ function(hz_unity target)
     string(APPEND batch "#include \"${rel}\"\n")
     math(EXPR count "${count} + 1")
     set_source_files_properties("${abs}" TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
-    if(count EQUAL size)
+    if(count EQUAL HZ_UNITY_BATCH)
       list(APPEND batches "${batch}")
       set(batch "")
       set(count 0)
@@ -428,6 +424,6 @@ endfunction()
 function(hz_finish_tests)
   get_property(programs GLOBAL PROPERTY HZ_TEST_PROGRAMS)
   foreach(program IN LISTS programs)
-    hz_unity(${program} ${HZ_TEST_UNITY_BATCH})
+    hz_unity(${program})
   endforeach()
 endfunction()

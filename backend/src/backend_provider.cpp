@@ -10,7 +10,7 @@ namespace hzb {
 namespace {
 
 constexpr std::int64_t kPageLifetimeSeconds = 600;
-constexpr std::int64_t kCodeLifetimeSeconds = 300;
+constexpr std::int64_t kProviderCodeLifetimeSeconds = 300;
 constexpr int kProviderFailures = 5;
 constexpr int kProviderAddressFailures = 20;
 constexpr size_t kLongestLogin = 254;
@@ -135,7 +135,7 @@ void handleAuthorizeForm(Context& ctx, const httplib::Request& req, httplib::Res
   if (!user) return;
   const std::string code = newUuid();
   ctx.db().run("INSERT INTO flow_states(code_hash, user_id, code_challenge, provider, expires_at) VALUES(?,?,?,?,?)",
-               {sha256Hex(code), user->id, flow->challenge, std::string("apple"), nowSeconds() + kCodeLifetimeSeconds});
+               {sha256Hex(code), user->id, flow->challenge, std::string("apple"), nowSeconds() + kProviderCodeLifetimeSeconds});
   tx.commit();
   std::string target = flow->redirectTo;
   target += (target.find('?') == std::string::npos ? "?" : "&");

@@ -26,7 +26,7 @@ struct FlatNode {
   std::string siblingTitle;
 };
 
-std::string textOf(const Json& o, const char* key) {
+std::string streamText(const Json& o, const char* key) {
   return o.is_object() && o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : std::string();
 }
 
@@ -38,11 +38,11 @@ std::vector<FlatNode> flatten(const Json& root) {
     auto [node, sibling] = todo.back();
     todo.pop_back();
     if (!node->is_object()) continue;
-    FlatNode f{textOf(*node, "id"), textOf(*node, "title"), textOf(*node, "content"), {},
-               sibling ? textOf(*sibling, "id") : std::string(), sibling ? textOf(*sibling, "title") : std::string()};
+    FlatNode f{streamText(*node, "id"), streamText(*node, "title"), streamText(*node, "content"), {},
+               sibling ? streamText(*sibling, "id") : std::string(), sibling ? streamText(*sibling, "title") : std::string()};
     const Json* children = node->contains("children") && (*node)["children"].is_array() ? &(*node)["children"] : nullptr;
     if (children) {
-      for (const Json& c : *children) f.childTitles.push_back(textOf(c, "title"));
+      for (const Json& c : *children) f.childTitles.push_back(streamText(c, "title"));
       for (size_t i = children->size(); i-- > 0;) {
         const size_t other = i + 1 < children->size() ? i + 1 : (i > 0 ? i - 1 : i);
         todo.push_back({&(*children)[i], other == i ? nullptr : &(*children)[other]});
@@ -199,11 +199,11 @@ void registerQeltStreamRoutes(httplib::Server& server, Context& ctx, LlmProvider
     const Json tree = Json::parse((*body)["treeJson"].get<std::string>(), nullptr, false);
     if (!tree.is_object()) return sendJson(res, 400, Json{{"error", "treeJson must hold a JSON object"}});
     auto state = std::make_shared<StreamState>();
-    std::string bookTitle = textOf(*body, "bookTitle");
+    std::string bookTitle = streamText(*body, "bookTitle");
     state->markers = takeMarkers(bookTitle);
     state->nodes = flatten(tree);
-    state->specialty = textOf(*body, "specialty");
-    state->withTables = textOf(*body, "sourceText").find("【原文表格数据") != std::string::npos;
+    state->specialty = streamText(*body, "specialty");
+    state->withTables = streamText(*body, "sourceText").find("【原文表格数据") != std::string::npos;
     state->forwardTo = forwarding ? &provider : nullptr;
     const auto& m = state->markers;
     if (hasMarker(m, "500")) return sendJson(res, 500, Json{{"error", "stand-in failure"}});

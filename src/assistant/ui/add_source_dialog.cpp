@@ -82,9 +82,9 @@ class OptionTile : public QWidget {
 };
 
 // A picker row: a tap anywhere on it toggles its key.
-class PickerRow : public QWidget {
+class SourcePickerRow : public QWidget {
  public:
-  PickerRow(std::function<void()> onTap, bool selected, QWidget* parent)
+  SourcePickerRow(std::function<void()> onTap, bool selected, QWidget* parent)
       : QWidget(parent), onTap_(std::move(onTap)), selected_(selected) {
     setCursor(Qt::PointingHandCursor);
   }
@@ -409,7 +409,7 @@ void MindMapPicker::rebuild() {
   }
   for (const base::Json& r : visible_) {
     const QString key = sa::keyOfNote(r);
-    auto* row = new PickerRow([this, key] { toggleKey(key); }, selected_.contains(key), list_);
+    auto* row = new SourcePickerRow([this, key] { toggleKey(key); }, selected_.contains(key), list_);
     row->setObjectName(QStringLiteral("pickerRow"));
     row->setProperty("noteKey", key);
     auto* h = new QHBoxLayout(row);

@@ -61,7 +61,7 @@ QString tileSymbol(wp::SourceTile tile) {
 }
 
 // Source row metrics; the heights of rows not yet built follow the same numbers.
-constexpr int kRowPadLeft = 8, kRowPadRight = 6, kRowPadY = 6, kRowSpacing = 8, kTile = 22;
+constexpr int kRowPadLeft = 8, kRowPadRight = 6, kRowPadY = 6, kRowSpacing = 8, kPaneTile = 22;
 constexpr int kRemoveSize = 22, kToggleSize = 18, kRingSize = 13, kTextSpacing = 2;
 constexpr double kTitleSize = 12.5;
 constexpr int kTitleWeight = 500;
@@ -69,7 +69,7 @@ constexpr int kTitleWeight = 500;
 int titleWidthOf(const NotebookSourceItem& s, int rowWidth) {
   const int trailing = s.status == u"processing" ? kRowSpacing + kRingSize
                                                  : kRowSpacing + kRemoveSize + kRowSpacing + kToggleSize;
-  return rowWidth - kRowPadLeft - kRowPadRight - kTile - kRowSpacing - trailing;
+  return rowWidth - kRowPadLeft - kRowPadRight - kPaneTile - kRowSpacing - trailing;
 }
 
 QString subjectLine(const NotebookSourceItem& s) {
@@ -215,7 +215,7 @@ int WorkspaceSourceRow::heightFor(const NotebookSourceItem& source, int width, L
   const int titleWidth = titleWidthOf(source, width);
   int texts = list.titleHeight(source.title, kTitleSize, kTitleWeight, 2, 0.8, titleWidth);
   if (subjectFits(subjectLine(source), titleWidth)) texts += kTextSpacing + QFontMetrics(subjectFont()).height();
-  return 2 * kRowPadY + std::max(kTile, texts);
+  return 2 * kRowPadY + std::max(kPaneTile, texts);
 }
 
 QString WorkspaceSourceRow::titleText() const { return title_->text(); }

@@ -24,17 +24,17 @@ namespace {
 
 void logBar(const QString& text) { base::logLine(QStringLiteral("WorkspaceTopBar"), text); }
 
-enum class Glyph { Dock, Sidebar, DockRight, SidebarRight, Close, Settings };
+enum class TopBarGlyph { Dock, Sidebar, DockRight, SidebarRight, Close, Settings };
 
 // A square icon button of the bar.
 class BarIconButton : public QAbstractButton {
  public:
-  BarIconButton(Glyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
+  BarIconButton(TopBarGlyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFixedSize(36, 36);
   }
-  void setGlyph(Glyph g) {
+  void setGlyph(TopBarGlyph g) {
     glyph_ = g;
     update();
   }
@@ -53,8 +53,8 @@ class BarIconButton : public QAbstractButton {
     const double s = std::min(width(), height()) * 0.55;
     const QRectF box((width() - s) / 2, (height() - s) / 2, s, s);
     switch (glyph_) {
-      case Glyph::Close: kit::paintKitIcon(p, kit::KitIcon::Close, box, color); return;
-      case Glyph::Settings: kit::paintKitIcon(p, kit::KitIcon::Settings, box, color); return;
+      case TopBarGlyph::Close: kit::paintKitIcon(p, kit::KitIcon::Close, box, color); return;
+      case TopBarGlyph::Settings: kit::paintKitIcon(p, kit::KitIcon::Settings, box, color); return;
       default: break;
     }
     // A window with one side pane: drawn as a bar (sidebar) or an outline (dock).
@@ -62,10 +62,10 @@ class BarIconButton : public QAbstractButton {
     p.setBrush(Qt::NoBrush);
     const QRectF frame = box.adjusted(0, s * 0.1, 0, -s * 0.1);
     p.drawRoundedRect(frame, 3, 3);
-    const bool right = glyph_ == Glyph::DockRight || glyph_ == Glyph::SidebarRight;
+    const bool right = glyph_ == TopBarGlyph::DockRight || glyph_ == TopBarGlyph::SidebarRight;
     const double x = right ? frame.right() - frame.width() * 0.35 : frame.left() + frame.width() * 0.35;
     p.drawLine(QPointF(x, frame.top()), QPointF(x, frame.bottom()));
-    if (glyph_ == Glyph::Sidebar || glyph_ == Glyph::SidebarRight) {
+    if (glyph_ == TopBarGlyph::Sidebar || glyph_ == TopBarGlyph::SidebarRight) {
       p.setPen(Qt::NoPen);
       p.setBrush(color);
       p.drawRect(right ? QRectF(x, frame.top(), frame.right() - x, frame.height())
@@ -74,7 +74,7 @@ class BarIconButton : public QAbstractButton {
   }
 
  private:
-  Glyph glyph_;
+  TopBarGlyph glyph_;
 };
 
 // The gradient tile of the subject pill.
@@ -278,10 +278,10 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceTopBarArgs args, WorkspaceTopBarDeps d
 
   row_ = new QHBoxLayout(this);
   row_->setSpacing(0);
-  auto* left = new BarIconButton(Glyph::Sidebar, this);
+  auto* left = new BarIconButton(TopBarGlyph::Sidebar, this);
   left->setObjectName(QStringLiteral("tovikToggleLeft"));
   leftToggle_ = left;
-  auto* close = new BarIconButton(Glyph::Close, this);
+  auto* close = new BarIconButton(TopBarGlyph::Close, this);
   close->setObjectName(QStringLiteral("tovikClose"));
   close->setToolTip(QStringLiteral("关闭面板"));
   closeButton_ = close;
@@ -298,11 +298,11 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceTopBarArgs args, WorkspaceTopBarDeps d
   if (modelPill_) slotRow->addWidget(modelPill_);
   slotRow->addStretch(1);
   modelSlot_->installEventFilter(this);
-  auto* settings = new BarIconButton(Glyph::Settings, this);
+  auto* settings = new BarIconButton(TopBarGlyph::Settings, this);
   settings->setObjectName(QStringLiteral("tovikSettings"));
   settings->setToolTip(QStringLiteral("AI 设置与技能管理"));
   settings_ = settings;
-  auto* right = new BarIconButton(Glyph::SidebarRight, this);
+  auto* right = new BarIconButton(TopBarGlyph::SidebarRight, this);
   right->setObjectName(QStringLiteral("tovikToggleRight"));
   rightToggle_ = right;
 
@@ -443,9 +443,9 @@ void WorkspaceTopBar::sync() {
   const bool on = chat_ && chat_->isAllSubjectsMode();
   toggle->setOn(on);
   toggle->setToolTip(on ? kAllSubjectsOnTip : kAllSubjectsOffTip);
-  static_cast<BarIconButton*>(leftToggle_)->setGlyph(leftCollapsed_ ? Glyph::Dock : Glyph::Sidebar);
+  static_cast<BarIconButton*>(leftToggle_)->setGlyph(leftCollapsed_ ? TopBarGlyph::Dock : TopBarGlyph::Sidebar);
   leftToggle_->setToolTip(leftCollapsed_ ? QStringLiteral("展开左侧历史与资料栏") : QStringLiteral("收起左侧栏"));
-  static_cast<BarIconButton*>(rightToggle_)->setGlyph(rightCollapsed_ ? Glyph::DockRight : Glyph::SidebarRight);
+  static_cast<BarIconButton*>(rightToggle_)->setGlyph(rightCollapsed_ ? TopBarGlyph::DockRight : TopBarGlyph::SidebarRight);
   rightToggle_->setToolTip(rightCollapsed_ ? QStringLiteral("展开右侧 Studio 栏") : QStringLiteral("收起右侧 Studio 栏"));
   subjectPill_->updateGeometry();
 }
