@@ -15,7 +15,9 @@ namespace hz::mindmap {
 // block as it is.
 class LayoutAhead {
  public:
-  LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes);
+  // Spread over `threads` threads; the texts are measured as the cards are laid out, into
+  // `sizes` (which may hold some already).
+  LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes, int threads = 1);
   LayoutAhead(const LayoutAhead&) = delete;
   LayoutAhead& operator=(const LayoutAhead&) = delete;
 
