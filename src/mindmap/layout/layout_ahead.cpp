@@ -1,5 +1,8 @@
 #include "mindmap/layout/layout_ahead.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <new>
 #include <vector>
 
 namespace hz::mindmap {
@@ -36,7 +39,29 @@ LayoutAhead::LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasu
     layouts.push_back(&helpers.back()->layout);
   }
   layout_.updateSpread(doc, state, layouts);
-  for (const auto& h : helpers) sizes_->adopt(h->sizes);
+  if (!helpers.empty()) {
+    sizesJoined_ = QtConcurrent::run([sizes = sizes_.get(), helpers = std::move(helpers)]() mutable {
+      // A join that runs out of memory loses sizes only: a canvas measures those again.
+      try {
+        for (const auto& h : helpers) sizes->adopt(h->sizes);
+      } catch (const std::bad_alloc&) {
+      }
+      helpers.clear();  // freed before the join counts as finished
+    });
+  }
+}
+
+LayoutAhead::~LayoutAhead() { sizesJoined_.waitForFinished(); }  // the join writes `sizes_`
+
+TreeLayout& LayoutAhead::layout() {
+  // The layout's own sizer measures into `sizes_`.
+  sizesJoined_.waitForFinished();
+  return layout_;
+}
+
+QtTextMeasure& LayoutAhead::sizes() {
+  sizesJoined_.waitForFinished();
+  return *sizes_;
 }
 
 }  // namespace hz::mindmap
