@@ -38,11 +38,13 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
     out.version = notes::DocumentRecoveryService::contentVersion(out.text);
     return out;
   });
-  auto sizes = std::make_unique<QtTextMeasure>();
-  const bool measured =
-      measureCardTextsAhead(document, *sizes, std::max(1, QThread::idealThreadCount() - 2), kMeasureAheadTopics);
-  // The layout reads the document too, while the text is still being written.
-  if (measured) layout_ = std::make_unique<LayoutAhead>(document, std::move(sizes));
+  // The layout measures the texts as it goes, both spread over the cores the writer leaves.
+  const size_t topics = shownTopicCount(document);
+  if (topics >= kMeasureAheadTopics) {
+    auto sizes = std::make_unique<QtTextMeasure>();
+    sizes->fitToMap(static_cast<qsizetype>(topics));
+    layout_ = std::make_unique<LayoutAhead>(document, std::move(sizes), std::max(1, QThread::idealThreadCount() - 2));
+  }
   Written written = writer.result();
   written_ = std::move(written.bytes);
   writtenString_ = std::move(written.text);

@@ -1,5 +1,10 @@
 #include "mindmap/layout/layout_ahead.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <new>
+#include <vector>
+
 namespace hz::mindmap {
 
 quint64 LayoutAhead::NoCanvasContent::stamp(const RavelNode& node) {
@@ -9,11 +14,54 @@ quint64 LayoutAhead::NoCanvasContent::stamp(const RavelNode& node) {
   return picture || formula ? 0xa5f0c3d2e1b49687ull : 0;
 }
 
-LayoutAhead::LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes)
+namespace {
+
+// A thread's own sizes and layout: a text measure is never shared between threads (even a
+// lookup reorders its cache).
+struct Helper {
+  explicit Helper(CardContent& content) : measurer(sizes, content), layout(measurer) {}
+  QtTextMeasure sizes;
+  CardMeasurer measurer;
+  TreeLayout layout;
+};
+
+}  // namespace
+
+LayoutAhead::LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes, int threads)
     : sizes_(std::move(sizes)), measurer_(*sizes_, content_), layout_(measurer_) {
   LayoutState state;
   state.selected.insert(doc.rootNode.id);
-  layout_.update(doc, state);
+  std::vector<std::unique_ptr<Helper>> helpers;
+  std::vector<TreeLayout*> layouts;
+  for (int i = 1; i < threads; ++i) {
+    helpers.push_back(std::make_unique<Helper>(content_));
+    helpers.back()->sizes.fitToMap(sizes_->capacity() / 2);  // as much room as the sizes kept
+    layouts.push_back(&helpers.back()->layout);
+  }
+  layout_.updateSpread(doc, state, layouts);
+  if (!helpers.empty()) {
+    sizesJoined_ = QtConcurrent::run([sizes = sizes_.get(), helpers = std::move(helpers)]() mutable {
+      // A join that runs out of memory loses sizes only: a canvas measures those again.
+      try {
+        for (const auto& h : helpers) sizes->adopt(h->sizes);
+      } catch (const std::bad_alloc&) {
+      }
+      helpers.clear();  // freed before the join counts as finished
+    });
+  }
+}
+
+LayoutAhead::~LayoutAhead() { sizesJoined_.waitForFinished(); }  // the join writes `sizes_`
+
+TreeLayout& LayoutAhead::layout() {
+  // The layout's own sizer measures into `sizes_`.
+  sizesJoined_.waitForFinished();
+  return layout_;
+}
+
+QtTextMeasure& LayoutAhead::sizes() {
+  sizesJoined_.waitForFinished();
+  return *sizes_;
 }
 
 }  // namespace hz::mindmap

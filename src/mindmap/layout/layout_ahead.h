@@ -4,6 +4,8 @@
 #include "mindmap/layout/tree_layout.h"
 #include "mindmap/model/mind_map_document.h"
 
+#include <QFuture>
+
 #include <memory>
 
 namespace hz::mindmap {
@@ -15,12 +17,16 @@ namespace hz::mindmap {
 // block as it is.
 class LayoutAhead {
  public:
-  LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes);
+  // Spread over `threads` threads; the texts are measured as the cards are laid out, into
+  // `sizes` (which may hold some already).
+  LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes, int threads = 1);
+  ~LayoutAhead();
   LayoutAhead(const LayoutAhead&) = delete;
   LayoutAhead& operator=(const LayoutAhead&) = delete;
 
-  TreeLayout& layout() { return layout_; }
-  QtTextMeasure& sizes() { return *sizes_; }
+  // Both wait until the sizes the other threads measured are in `sizes()`.
+  TreeLayout& layout();
+  QtTextMeasure& sizes();
 
   // What a card shows besides its text, as far as a layout without a canvas can tell.
   class NoCanvasContent final : public CardContent {
@@ -35,6 +41,9 @@ class LayoutAhead {
   NoCanvasContent content_;
   CardMeasurer measurer_;
   TreeLayout layout_;
+  // The other threads' sizes going into `sizes_`, one by one, on a thread of the pool: the
+  // layout is ready without them, and the page that takes it has more to build meanwhile.
+  QFuture<void> sizesJoined_;
 };
 
 }  // namespace hz::mindmap

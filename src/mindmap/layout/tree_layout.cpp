@@ -3,8 +3,13 @@
 #include "mindmap/layout/layout_builder.h"
 
 #include <QHashFunctions>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <numeric>
 
 namespace hz::mindmap {
 
@@ -45,6 +50,33 @@ struct Hasher {
 
 bool isBalanced(MindMapLayout l) { return l == MindMapLayout::balancedRight || l == MindMapLayout::balancedLeft; }
 
+// The layout handed down to child `i` of `n` children of a node laid out as `L`: a balanced
+// tree's top puts its first half on one side and the rest on the other.
+MindMapLayout childLayout(MindMapLayout L, bool balanced, int n, int i) {
+  if (!balanced) return L;
+  const bool firstSide = i < (n + 1) / 2;
+  const bool right = (L == MindMapLayout::balancedRight) == firstSide;
+  return right ? MindMapLayout::right : MindMapLayout::left;
+}
+
+bool showsChildren(const RavelNode& node, int depth) {
+  return node.isExpanded && !node.children.empty() && depth < kMaxDepth;
+}
+
+// The cards shown in a subtree (summary topics left out).
+size_t shownCards(const RavelNode& top) {
+  size_t cards = 0;
+  std::vector<const RavelNode*> stack{&top};
+  while (!stack.empty()) {
+    const RavelNode* node = stack.back();
+    stack.pop_back();
+    ++cards;
+    if (!node->isExpanded) continue;
+    for (const RavelNode& c : node->children) stack.push_back(&c);
+  }
+  return cards;
+}
+
 
 }  // namespace
 
@@ -84,6 +116,12 @@ quint64 annotationLayoutSignature(const RavelNode& n, const QString& editingId, 
     h.add(editingTable);
   }
   return h.h;
+}
+
+size_t shownTopicCount(const MindMapDocument& doc) {
+  size_t cards = shownCards(doc.rootNode);
+  for (const RavelNode& f : doc.floatingNodes) cards += shownCards(f);
+  return cards;
 }
 
 MindMapLayout TreeLayout::effectiveLayout(const RavelNode& node, std::optional<MindMapLayout> override,
@@ -160,6 +198,10 @@ quint64 TreeLayout::ownSignature(const RavelNode& n, bool topLevel, bool selecte
 
 TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapLayout> override, bool topLevel,
                                    int depth) {
+  if (!preLaid_.isEmpty()) {
+    const auto laid = preLaid_.constFind(&node);
+    if (laid != preLaid_.constEnd() && laid->override == override) return laid->result;
+  }
   if (!path_.isEmpty() && !path_.contains(&node)) {
     // Off the edited path: nothing in this subtree changed since the last update.
     const auto it = cache_.constFind(Key{node.id, override ? static_cast<int>(*override) : -1});
@@ -170,14 +212,9 @@ TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapL
   }
   const MindMapLayout L = effectiveLayout(node, override, doc_->layout);
   const bool balanced = topLevel && isBalanced(L);
-  const bool showChildren = node.isExpanded && !node.children.empty() && depth < kMaxDepth;
+  const bool showChildren = showsChildren(node, depth);
   const int n = static_cast<int>(node.children.size());
-  const int k = (n + 1) / 2;
-  auto sideOf = [&](int i) {
-    const bool firstSide = i < k;
-    const bool right = (L == MindMapLayout::balancedRight) == firstSide;
-    return right ? MindMapLayout::right : MindMapLayout::left;
-  };
+  auto sideOf = [&](int i) { return childLayout(L, true, n, i); };
 
   std::vector<LaidChild> kids;
   std::vector<std::pair<int, LaidChild>> sums;
@@ -192,7 +229,7 @@ TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapL
   if (showChildren) {
     kids.reserve(node.children.size());
     for (int i = 0; i < n; ++i) {
-      const MindMapLayout ov = balanced ? sideOf(i) : L;
+      const MindMapLayout ov = childLayout(L, balanced, n, i);
       Result r = get(node.children[static_cast<size_t>(i)], ov, false, depth + 1);
       h.add(r.signature);
       kids.push_back(LaidChild{r.signature, std::move(r.block)});
@@ -241,7 +278,7 @@ TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapL
   return {h.h, std::move(block)};
 }
 
-void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
+void TreeLayout::beginWalk(const MindMapDocument& doc, const LayoutState& state) {
   doc_ = &doc;
   state_ = &state;
   stats_ = {};
@@ -252,12 +289,16 @@ void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
     summariesByParent_[doc.summaries[static_cast<size_t>(i)].parentId].append(i);
   boundaryStarts_.clear();
   for (const RavelBoundary& b : doc.boundaries) boundaryStarts_.insert(b.startNodeId);
+}
 
+void TreeLayout::layTrees(const MindMapDocument& doc) {
   root_ = get(doc.rootNode, std::nullopt, true, 0).block;
   floating_.clear();
   floating_.reserve(doc.floatingNodes.size());
   for (const RavelNode& f : doc.floatingNodes) floating_.push_back(get(f, std::nullopt, true, 0).block);
+}
 
+void TreeLayout::endWalk() {
   // Blocks of nodes that are gone (or hidden) leave the cache: it holds what is shown.
   for (auto it = cache_.begin(); it != cache_.end();) {
     if (it->pass != pass_) it = cache_.erase(it);
@@ -265,6 +306,111 @@ void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
   }
   doc_ = nullptr;
   state_ = nullptr;
+}
+
+void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
+  beginWalk(doc, state);
+  layTrees(doc);
+  endWalk();
+}
+
+std::vector<TreeLayout::Piece> TreeLayout::split(const MindMapDocument& doc, size_t wanted) const {
+  // Level by level down from the trees' tops, every topic that shows children replaced by
+  // them, until there are enough pieces to keep every thread busy to the end.
+  std::vector<Piece> level{Piece{&doc.rootNode, std::nullopt, true, 0}};
+  for (const RavelNode& f : doc.floatingNodes) level.push_back(Piece{&f, std::nullopt, true, 0});
+  while (level.size() < wanted) {
+    std::vector<Piece> next;
+    bool deeper = false;
+    for (const Piece& p : level) {
+      if (!showsChildren(*p.node, p.depth)) {
+        next.push_back(p);
+        continue;
+      }
+      deeper = true;
+      const MindMapLayout L = effectiveLayout(*p.node, p.override, doc.layout);
+      const bool balanced = p.topLevel && isBalanced(L);
+      const int n = static_cast<int>(p.node->children.size());
+      for (int i = 0; i < n; ++i)
+        next.push_back(Piece{&p.node->children[static_cast<size_t>(i)], childLayout(L, balanced, n, i), false, p.depth + 1});
+    }
+    if (!deeper) break;
+    level = std::move(next);
+  }
+  // The largest first: the small ones fill the threads' ends.
+  std::vector<size_t> cards(level.size());
+  for (size_t i = 0; i < level.size(); ++i) cards[i] = shownCards(*level[i].node);
+  std::vector<size_t> order(level.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cards[a] > cards[b]; });
+  std::vector<Piece> pieces;
+  pieces.reserve(level.size());
+  for (size_t i : order) pieces.push_back(level[i]);
+  return pieces;
+}
+
+void TreeLayout::updateSpread(const MindMapDocument& doc, const LayoutState& state,
+                              const std::vector<TreeLayout*>& helpers) {
+  // A few pieces a thread: one large subtree does not leave the others waiting.
+  constexpr size_t kPiecesPerThread = 8;
+  beginWalk(doc, state);
+  const std::vector<Piece> pieces = helpers.empty() ? std::vector<Piece>() : split(doc, kPiecesPerThread * (helpers.size() + 1));
+  if (pieces.size() < 2) {
+    layTrees(doc);
+    endWalk();
+    return;
+  }
+  for (TreeLayout* h : helpers) h->beginWalk(doc, state);
+  std::vector<Result> results(pieces.size());
+  std::atomic<size_t> next{0};
+  auto work = [&](TreeLayout* layout) {
+    for (size_t i = next++; i < pieces.size(); i = next++)
+      results[i] = layout->get(*pieces[i].node, pieces[i].override, pieces[i].topLevel, pieces[i].depth);
+  };
+  std::vector<QFuture<void>> running;
+  running.reserve(helpers.size());
+  for (TreeLayout* h : helpers) running.push_back(QtConcurrent::run(work, h));
+  // Every helper is waited for before anything they read goes, whatever failed.
+  std::exception_ptr failed;
+  try {
+    work(this);
+  } catch (...) {
+    failed = std::current_exception();
+    next = pieces.size();
+  }
+  for (QFuture<void>& f : running) {
+    try {
+      f.waitForFinished();
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  for (TreeLayout* h : helpers) {
+    if (!failed) {
+      stats_.built += h->stats_.built;
+      stats_.reused += h->stats_.reused;
+      cache_.reserve(cache_.size() + h->cache_.size());
+      for (auto it = h->cache_.cbegin(); it != h->cache_.cend(); ++it) {
+        if (it->pass != h->pass_) continue;
+        Entry& e = cache_[it.key()];
+        if (e.block && e.block != it->block) retired_.push_back(std::move(e.block));
+        e = it.value();
+        e.pass = pass_;
+      }
+    }
+    h->clear();
+    h->endWalk();
+  }
+  if (failed) {
+    clear();
+    endWalk();
+    std::rethrow_exception(failed);
+  }
+  preLaid_.reserve(static_cast<qsizetype>(pieces.size()));
+  for (size_t i = 0; i < pieces.size(); ++i) preLaid_.insert(pieces[i].node, Laid{pieces[i].override, results[i]});
+  layTrees(doc);
+  preLaid_.clear();
+  endWalk();
 }
 
 namespace {

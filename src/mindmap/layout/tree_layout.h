@@ -25,11 +25,19 @@ namespace hz::mindmap {
 // one of them, and whether it is edited as a table.
 quint64 annotationLayoutSignature(const RavelNode& node, const QString& editingAnnotationId, bool editingTable);
 
+// How many cards a layout of the document shows: the trees' tops and the children of expanded
+// topics, summary topics left out.
+size_t shownTopicCount(const MindMapDocument& doc);
+
 class TreeLayout {
  public:
   explicit TreeLayout(CardSizer& sizer) : sizer_(sizer) {}
 
   void update(const MindMapDocument& doc, const LayoutState& state);
+  // The same walk with the subtrees below the trees' tops spread over this layout and
+  // `helpers` (layouts with sizers of their own), each on a thread of its own: the same blocks
+  // and signatures as update(), all kept in this layout's cache; the helpers keep none.
+  void updateSpread(const MindMapDocument& doc, const LayoutState& state, const std::vector<TreeLayout*>& helpers);
   // After an update, when nothing but the text of one shown topic changed since (typing):
   // builds that topic and its ancestors again and takes every block off that path from the
   // cache without walking into it. False (nothing done) when the topic is not shown in a
@@ -75,6 +83,21 @@ class TreeLayout {
     quint64 signature = 0;
     std::shared_ptr<const NodeBlock> block;
   };
+  // A subtree laid out by itself during updateSpread(): where the walk reaches it.
+  struct Piece {
+    const RavelNode* node = nullptr;
+    std::optional<MindMapLayout> override;
+    bool topLevel = false;
+    int depth = 0;
+  };
+  struct Laid {
+    std::optional<MindMapLayout> override;
+    Result result;
+  };
+  void beginWalk(const MindMapDocument& doc, const LayoutState& state);
+  void layTrees(const MindMapDocument& doc);
+  void endWalk();
+  std::vector<Piece> split(const MindMapDocument& doc, size_t wanted) const;
   Result get(const RavelNode& node, std::optional<MindMapLayout> override, bool topLevel, int depth);
   quint64 ownSignature(const RavelNode& node, bool topLevel, bool selected, bool editing) const;
 
@@ -90,6 +113,8 @@ class TreeLayout {
   const LayoutState* state_ = nullptr;
   QHash<QString, QList<int>> summariesByParent_;
   QSet<QString> boundaryStarts_;
+  // Subtrees laid out by the helpers during updateSpread(), taken as they are.
+  QHash<const RavelNode*, Laid> preLaid_;
   // The edited topic and its ancestors during updateText().
   QSet<const RavelNode*> path_;
   // Where the topic of the last updateText() was found (its tree, -1 the root, and the child
