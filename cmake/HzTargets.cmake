@@ -189,7 +189,9 @@ function(hz_unity target)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   # GCC takes every included source for a header and warns of each anonymous-namespace type
   # a class of it uses; in a batch that is every fixture and coroutine frame.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 include(${PROJECT_SOURCE_DIR}/cmake/unity_alone.cmake)
 

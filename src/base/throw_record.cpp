@@ -2,8 +2,11 @@
 // log can show the thrower's stack after the exception was caught at the event loop.
 #include "base/throw_record.h"
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+
+#include <typeinfo>
 
 
 namespace {
@@ -24,8 +27,10 @@ int lastThrowFrames(void* const** frames) {
 }  // namespace hz::base::detail
 
 #if !defined(__SANITIZE_ADDRESS__)
-extern "C" [[noreturn]] void __cxa_throw(void* object, void* type, void (*destructor)(void*)) {
-  using Throw = void (*)(void*, void*, void (*)(void*));
+// Declared as the ABI header declares it (noreturn there), so every compiler takes this for
+// the same function.
+extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
+  using Throw = void (*)(void*, std::type_info*, void (*)(void*));
   static Throw real = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
   tlsCount = ::backtrace(tlsFrames, kMaxFrames);
   real(object, type, destructor);

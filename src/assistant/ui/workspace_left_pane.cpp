@@ -486,7 +486,7 @@ void WorkspaceLeftPane::buildCommands(engine::CommandRegistry* commands) {
     if (deps_.createNote) deps_.createNote();
     Q_EMIT createNoteRequested();
   });
-  add(pane_commands::kToggleAll, QStringLiteral("全选"), [this, sources] {
+  add(pane_commands::kToggleAll, QStringLiteral("全选"), [sources] {
     if (!sources->chat().activeNotebook()) return;
     sources->run(sources->toggleAll(!wp::allSelected(sources->chat().activeNotebook())));
   });

@@ -217,7 +217,9 @@ InkPopup* showEraserSettingsDropdown(QPoint anchor, QWidget* context, EraserSize
   auto* segRow = new QHBoxLayout(segments);
   segRow->setContentsMargins(0, 0, 0, 0);
   segRow->setSpacing(4);
-  for (auto [value, label] : {std::pair{EraserType::stroke, QStringLiteral("笔划擦除")}, std::pair{EraserType::pixel, QStringLiteral("局部切断")}}) {
+  for (const auto& entry : {std::pair{EraserType::stroke, QStringLiteral("笔划擦除")}, std::pair{EraserType::pixel, QStringLiteral("局部切断")}}) {
+    const EraserType value = entry.first;
+    const QString label = entry.second;
     segRow->addWidget(new PanelPart(segments, QSize(inner / 2 - 2, 32), [=](QPainter& p, const QRectF& r, bool) {
       const bool on = state->second == value;
       p.setPen(Qt::NoPen);
@@ -245,7 +247,10 @@ InkPopup* showEraserSettingsDropdown(QPoint anchor, QWidget* context, EraserSize
   const std::tuple<EraserSize, QString, int> sizeItems[] = {{EraserSize::small, QStringLiteral("小号 (8px)"), 8},
                                                             {EraserSize::medium, QStringLiteral("中号 (16px)"), 16},
                                                             {EraserSize::large, QStringLiteral("大号 (28px)"), 26}};
-  for (const auto& [value, tip, disc] : sizeItems) {
+  for (const auto& item : sizeItems) {
+    const EraserSize value = std::get<0>(item);
+    const QString& tip = std::get<1>(item);
+    const int disc = std::get<2>(item);
     const int px = eraserDotSize(value);
     sizeRow->addWidget(new PanelPart(sizes, QSize(56, 58), [=](QPainter& p, const QRectF& r, bool) {
       const bool on = state->first == value;

@@ -131,7 +131,6 @@ class CoachCard : public QWidget {
   QAbstractButton* next_ = nullptr;
   QAbstractButton* skip_ = nullptr;
   QAbstractButton* close_ = nullptr;
-  KitIcon icon_ = KitIcon::Info;
 };
 
 // The modal route of a tour: a dismissible black barrier at 0.32 and a 220 ms fade.

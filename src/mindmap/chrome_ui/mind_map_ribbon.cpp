@@ -386,7 +386,9 @@ void MindMapRibbon::addChipStrip(QHBoxLayout* row, const QList<QPair<QString, QS
   h->setContentsMargins(2, 0, 2, 0);
   h->setSpacing(6);
   int width = 4;
-  for (const auto& [id, label] : chips) {
+  for (const auto& entry : chips) {
+    const QString& id = entry.first;
+    const QString& label = entry.second;
     auto* chip = new RibbonChip(label, [this, id] { run(id); }, inner);
     chip->setProperty("command", id);
     chips_ << qMakePair(id, static_cast<QWidget*>(chip));

@@ -289,7 +289,9 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
       {"保留纯文本", PasteFormatMode::plainTextOnly},
   };
   const QString pasteKeys = commands_->shortcutText(QStringLiteral("paste"));
-  for (const auto& [label, mode] : modeLabels) {
+  for (const auto& entry : modeLabels) {
+    const char* label = entry.first;
+    const PasteFormatMode mode = entry.second;
     modes << Item::entry(QString::fromUtf8(label), run([current, mode](RavelMindMapEditor& p) {
                            current(p);
                            p.paste(mode);

@@ -312,10 +312,9 @@ CardParts CardMeasurer::measure(const RavelNode& node, const CardState& state) {
     // picture card, so that it does not jump when the picture arrives: at least 140 wide,
     // the text card plus the picture's height and its room (12, or 38 with the toolbar).
     // The placeholder box narrows to fit inside.
-    double otherW = 0, otherH = 0, pictureH = 0;
+    double otherW = 0, otherH = 0;
     for (const Part& p : column) {
       if (p.rect == &parts.picture || p.rect == &parts.pictureToolbar) {
-        pictureH += p.gapAbove + p.size.height();
         if (p.rect == &parts.pictureToolbar) otherW = std::max(otherW, p.size.width());
         continue;
       }

@@ -148,7 +148,9 @@ std::vector<FindMatch> semanticMatches(const std::vector<FindCandidate>& candida
                                        const SemanticModelReply& reply, bool searchTags) {
   std::vector<FindMatch> out;
   QSet<QString> matched;
-  for (const auto& [id, reason] : reply.matches) {
+  for (const auto& match : reply.matches) {
+    const QString& id = match.first;
+    const std::optional<QString>& reason = match.second;
     auto c = std::find_if(candidates.begin(), candidates.end(), [&id](const FindCandidate& x) { return x.nodeId == id; });
     if (c == candidates.end()) continue;
     const QString label = QStringLiteral("AI语义(") + (reason ? *reason : QStringLiteral("AI语义关联命中")) +

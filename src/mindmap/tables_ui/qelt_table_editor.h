@@ -156,7 +156,6 @@ class QeltTableEditor : public QWidget {
   bool longPressing_ = false;
   std::optional<Handle> resizing_;
   QPointF resizeFrom_;
-  bool syncing_ = false;
   double scale_ = 1;
   QPointF origin_;  // the frame's corner inside the widget (under a pixel)
 };

@@ -153,7 +153,9 @@ TEST(TablePaint, TextsDrawnTogetherMatchEachCellDrawnAlone) {
   p1->end();
   TablePaintStyle bare;
   bare.drawTexts = false;
-  auto [alone, p2] = canvas(bare);
+  auto bareCanvas = canvas(bare);
+  std::unique_ptr<QImage>& alone = bareCanvas.first;
+  std::unique_ptr<QPainter>& p2 = bareCanvas.second;
   const TableColors colors = TableColors::forTable(std::nullopt, false);
   int drawn = 0;
   const auto drawCell = [&](const QRectF& local, int row, int col) {
