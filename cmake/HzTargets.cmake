@@ -78,6 +78,8 @@ set(hz_pch_test_headers <support/printers.h> <QtCore/QTemporaryDir> <QtTest/QTes
 # hz_pch_library(<kind> <headers> LIBS ... [INCLUDES ...]): the carrier of one shared PCH,
 # hz_pch_<kind>, and hz_pch_<kind>_sum, which writes the PCH's checksum beside it. Every unit
 # that uses the PCH builds after the checksum, so the cache never hashes one older than the PCH.
+# The checksum covers what the PCH is made of (the preprocessed headers and the compiler), not
+# its bytes, which name the build folder: a fresh clone elsewhere then hits the cache as well.
 function(hz_pch_library kind headers)
   cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES" ${ARGN})
   set(name hz_pch_${kind})
@@ -86,14 +88,24 @@ function(hz_pch_library kind headers)
   target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
   target_precompile_headers(${name} PRIVATE ${headers})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" hz_build_type)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    set(pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.pch)
+    set(pch ${dir}/cmake_pch.hxx.pch)
   else()
-    set(pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.gch)
+    set(pch ${dir}/cmake_pch.hxx.gch)
   endif()
+  set(defs "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
+  # (the system folder stays last, where the compiler looks anyway)
+  set(incs "$<FILTER:$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/include/?$>")
   add_custom_command(OUTPUT ${pch}.sum
-    COMMAND ${CMAKE_COMMAND} -DPCH=${pch} -P ${PROJECT_SOURCE_DIR}/cmake/pch_checksum.cmake
-    DEPENDS ${pch} ${PROJECT_SOURCE_DIR}/cmake/pch_checksum.cmake VERBATIM)
+    COMMAND ${CMAKE_CXX_COMPILER} -E -P -w ${CMAKE_CXX20_STANDARD_COMPILE_OPTION} -fPIC
+      "$<$<BOOL:${defs}>:-D$<JOIN:${defs},;-D>>" "$<$<BOOL:${incs}>:-I$<JOIN:${incs},;-I>>"
+      -x c++ ${dir}/cmake_pch.hxx -o ${pch}.i
+    COMMAND ${CMAKE_COMMAND} -DPCH=${pch} -DTEXT=${pch}.i
+      "-DCOMPILER=${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${hz_build_type}}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/pch_checksum.cmake
+    DEPENDS ${pch} ${PROJECT_SOURCE_DIR}/cmake/pch_checksum.cmake COMMAND_EXPAND_LISTS VERBATIM)
   add_custom_target(${name}_sum DEPENDS ${pch}.sum)
   add_dependencies(${name}_sum ${name})
 endfunction()
