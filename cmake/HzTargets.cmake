@@ -111,6 +111,11 @@ function(hz_pch_library kind headers)
 endfunction()
 
 if(HZ_PCH)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The driver's own -include finds <header>.pch beside the header; unlike CMake's
+    # -Xclang forms, the compiler cache sees its path and makes it relative to the checkout.
+    set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(hz_options INTERFACE -fpch-preprocess)
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
