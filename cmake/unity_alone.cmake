@@ -1,7 +1,9 @@
 # Sources compiled on their own even with HZ_UNITY (paths from the checkout's root): each
-# defines names at file scope that another file of its target defines too.
+# defines names at file scope that another file of its target defines too, or (the throw
+# hook) must come before any other source's code in its unit.
 set(HZ_UNITY_ALONE
   tests/accounts/account_pages_test.cpp
+  src/base/throw_record.cpp
   src/mindmap/layout/tree_layout.cpp
   src/mindmap/store/mind_map_backup_store.cpp
   src/net/backend_account_calls.cpp
