@@ -70,7 +70,8 @@ void RavelMindMapEditor::runFirstFrame() {
   if (left_ || !canvas_) return;
   const QString focus = params_.focusNodeText.value_or(QString());
   if (focus.trimmed().isEmpty() || !focusNodeByText(focus)) {
-    if (!restoreView()) canvas_->fitViewToCenter();
+    // Without a stored view the root is centred at the current scale, without a word.
+    if (!restoreView()) canvas_->fitViewToCenter(document().rootNode.id);
   }
   showEditorTour();
   // A draft left by a run that ended without saving.

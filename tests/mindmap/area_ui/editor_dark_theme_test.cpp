@@ -115,7 +115,7 @@ TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
   layout->addWidget(page.get());
   page->show();
   QTest::qWait(300);
-  // The view's toast ("已自适应视野居中") covers the zoom bar for a while.
+  // A toast would cover the zoom bar for a while.
   EXPECT_TRUE(waitUntil([&] { return !toastShown(&host); }, 6000));
 
   MindMapCanvas* canvas = page->canvas();

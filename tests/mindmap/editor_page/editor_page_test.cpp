@@ -7,6 +7,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
+#include "kit/ui/app_toast.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/glass_text_field.h"
 #include "mindmap/model/document_reader.h"
@@ -705,6 +706,31 @@ TEST(EditorPageView, RestoresTheStoredViewOfTheMap) {
   PageHost h;
   auto page = open(h);
   EXPECT_TRUE(waitUntil([&] { return page->canvas()->viewTransform() == left; }));
+}
+
+// Without a stored view a map opens with its root in the middle at the current scale, and
+// says nothing: fitting the whole map, with its toast, is the canvas menu's and Ctrl+0's.
+TEST(EditorPageView, WithoutAStoredViewTheRootIsCentredSilently) {
+  hz::test::NotesFixture f;
+  PageHost h;
+  EditorPageServices s = h.services();
+  s.prefs = &f.prefs();
+  hz::seams::MindMapEditorParams p;
+  p.content = kSmallMap;
+  p.title = QStringLiteral("心脏");
+  auto page = h.open(std::move(p), std::move(s));
+  MindMapCanvas* canvas = page->canvas();
+  const auto rootOffCentre = [&] {
+    const auto root = canvas->nodeSceneRect(QStringLiteral("r"));
+    if (!root) return 1e9;
+    const QPointF seen = canvas->viewTransform().map(root->center());
+    return std::hypot(seen.x() - canvas->width() / 2.0, seen.y() - canvas->height() / 2.0);
+  };
+  EXPECT_TRUE(waitUntil([&] { return rootOffCentre() < 0.5; })) << rootOffCentre();
+  EXPECT_DOUBLE_EQ(canvas->viewTransform().s, 1.0);
+  QTest::qWait(50);
+  hz::kit::ToastCard* toast = hz::kit::ToastHost::of(canvas)->current();
+  EXPECT_EQ(toast, nullptr) << (toast ? toast->message().toStdString() : std::string());
 }
 
 // The menu bar's commands reach the page: edits only on a writable page, the view on any.
