@@ -89,12 +89,14 @@ HostWindow* AppDelegate::windowForObject(QObject* object) const {
   return nullptr;
 }
 
-HostWindow* AppDelegate::createWindow(const QStringList& arguments, bool isMain) {
+HostWindow* AppDelegate::createWindow(const QStringList& arguments, bool isMain, HostWindow* frame) {
   auto engine = std::make_unique<HostEngine>(lib_, process_, arguments);
   if (!engine->isValid()) return nullptr;
   HostEngine* e = engine.get();
   // Channels first: the engine may call the host as soon as its start-up runs.
-  auto* window = new HostWindow(std::move(engine), isMain);
+  HostWindow* window = frame;
+  if (window) window->attachEngine(std::move(engine));
+  else window = new HostWindow(std::move(engine), isMain);
   const int id = nextWindowId_++;
   window->setWindowNumber(id);
   windows_.insert(id, window);
@@ -225,16 +227,23 @@ QList<HostWindow*> AppDelegate::windows() const {
   return out;
 }
 
-void AppDelegate::launch() {
-  mainWindow_ = createWindow({}, true);
-  if (!mainWindow_) {
-    qWarning().noquote() << "[Runner] 无法启动应用引擎";
-    return;
-  }
+HostWindow* AppDelegate::showMainFrame() {
+  auto* window = new HostWindow(true);
   QScreen* screen = QGuiApplication::primaryScreen();
   const QRectF frame = furtherWindowFrame(screen ? QRectF(screen->availableGeometry()) : QRectF());
-  mainWindow_->setGeometry(frame.toRect());
-  mainWindow_->show();
+  window->setGeometry(frame.toRect());
+  window->show();
+  return window;
+}
+
+void AppDelegate::launch(HostWindow* frame) {
+  QPointer<HostWindow> given(frame);
+  if (!given) given = showMainFrame();
+  mainWindow_ = createWindow({}, true, given);
+  if (!mainWindow_) {
+    qWarning().noquote() << "[Runner] 无法启动应用引擎";
+    delete given.data();
+  }
 }
 
 void AppDelegate::openFile(const QString& path) {

@@ -40,8 +40,11 @@ class AppDelegate : public QObject {
   AppDelegate(AppLibrary& lib, HzProcess* process);
   ~AppDelegate() override;
 
-  // Creates the main window with its engine and launch cover.
-  void launch();
+  // The main window's frame with its launch cover, placed and shown: at launch it shows
+  // before the application library loads.
+  static HostWindow* showMainFrame();
+  // Creates the main window with its engine (in `frame` when given, else in a new frame).
+  void launch(HostWindow* frame = nullptr);
   // Files and links given on the command line or forwarded by a second launch.
   void openItems(const QStringList& items);
   // The host's menu command: asks the key window's engine (else the main one) for a
@@ -72,7 +75,7 @@ class AppDelegate : public QObject {
   static bool forwardToRunningInstance(const QString& serverName, const QStringList& items, uid_t owner = ::getuid());
 
  private:
-  HostWindow* createWindow(const QStringList& arguments, bool isMain);
+  HostWindow* createWindow(const QStringList& arguments, bool isMain, HostWindow* frame = nullptr);
   void setupCommonChannels(HostWindow* window);
   void handOverLink(const QString& url);
   void openFile(const QString& path);

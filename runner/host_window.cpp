@@ -15,7 +15,8 @@
 namespace hz::runner {
 
 LaunchCover::LaunchCover(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // Opaque until it fades: nothing beneath is painted, while it is laid out as it will show.
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 QRect LaunchCover::iconRect() const {
@@ -33,6 +34,9 @@ void LaunchCover::paintEvent(QPaintEvent*) {
 
 void LaunchCover::startFade(int delayMs, int fadeMs) {
   QTimer::singleShot(delayMs, this, [this, fadeMs]() {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // What lies beneath shows through from now on.
+    update();
     Q_EMIT revealed();
     auto* anim = new QVariantAnimation(this);
     anim->setStartValue(1.0);
@@ -47,7 +51,7 @@ void LaunchCover::startFade(int delayMs, int fadeMs) {
   });
 }
 
-HostWindow::HostWindow(std::unique_ptr<HostEngine> engine, bool withCover) : engine_(std::move(engine)) {
+HostWindow::HostWindow(bool withCover) {
   setAttribute(Qt::WA_DeleteOnClose);
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -55,26 +59,28 @@ HostWindow::HostWindow(std::unique_ptr<HostEngine> engine, bool withCover) : eng
   setPalette(pal);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  if (QWidget* view = engine_->view()) {
-    layout->addWidget(view);
-    setWindowTitle(view->windowTitle());
-    connect(view, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
-  }
   if (withCover) {
     cover_ = new LaunchCover(this);
     cover_->setGeometry(rect());
     cover_->raise();
-    // Nothing beneath the opaque cover paints or animates: the content shows when the fade
-    // begins.
-    if (QWidget* view = engine_->view()) {
-      view->hide();
-      QPointer<QWidget> guarded(view);
-      connect(cover_, &LaunchCover::revealed, this, [guarded]() {
-        if (guarded) guarded->show();
-      });
-    }
+    // The content beneath is laid out at its size at once (pages made meanwhile are made for
+    // it), but nothing of it paints until the fade begins.
     cover_->startFade();
   }
+}
+
+HostWindow::HostWindow(std::unique_ptr<HostEngine> engine, bool withCover) : HostWindow(withCover) {
+  attachEngine(std::move(engine));
+}
+
+void HostWindow::attachEngine(std::unique_ptr<HostEngine> engine) {
+  engine_ = std::move(engine);
+  if (QWidget* view = engine_->view()) {
+    layout()->addWidget(view);
+    setWindowTitle(view->windowTitle());
+    connect(view, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
+  }
+  if (cover_) cover_->raise();
 }
 
 HostWindow::~HostWindow() {
@@ -89,7 +95,7 @@ void HostWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void HostWindow::closeEvent(QCloseEvent* e) {
-  if (exitConfirmed_) {
+  if (exitConfirmed_ || !engine_) {
     e->accept();
     Q_EMIT willClose(this);
     return;

@@ -17,8 +17,8 @@ class LaunchCover : public QWidget {
  public:
   explicit LaunchCover(QWidget* parent);
   QRect iconRect() const;
-  // Holds fully opaque for `delayMs`, then fades out over `fadeMs`. `revealed` is emitted
-  // when the fade starts: what lies beneath may paint from then on.
+  // Holds fully opaque for `delayMs` (nothing beneath paints), then fades out over `fadeMs`.
+  // `revealed` is emitted when the fade starts: what lies beneath paints from then on.
   void startFade(int delayMs = 500, int fadeMs = 200);
 
  Q_SIGNALS:
@@ -37,7 +37,12 @@ class HostWindow : public QWidget {
   Q_OBJECT
  public:
   HostWindow(std::unique_ptr<HostEngine> engine, bool withCover);
+  // The frame alone, shown before its engine exists (the main window at launch): the engine
+  // comes with attachEngine().
+  explicit HostWindow(bool withCover);
   ~HostWindow() override;
+
+  void attachEngine(std::unique_ptr<HostEngine> engine);
 
   HostEngine& engine() const { return *engine_; }
   LaunchCover* cover() const { return cover_; }

@@ -1,11 +1,13 @@
 // The host program: owns the process and the windows and starts one engine per window.
 #include "app_delegate.h"
+#include "host_window.h"
 #include "instance_socket.h"
 #include "platform/package_info.h"
 #include "qt_translations.h"
 #include "relaunch.h"
 
 #include <QIcon>
+#include <QPointer>
 
 
 int main(int argc, char** argv) {
@@ -40,9 +42,13 @@ int main(int argc, char** argv) {
   // A second launch hands its files and links to the running one and exits.
   if (hz::runner::AppDelegate::forwardToRunningInstance(serverName, items)) return 0;
 
+  // The main window shows its launch cover at once; the application library loads beneath it.
+  QPointer<QWidget> frame = hz::runner::AppDelegate::showMainFrame();
+  QCoreApplication::processEvents();
   hz::runner::AppLibrary lib;
   if (!lib.load(qEnvironmentVariable("HZ_APP_LIBRARY"))) {
     qCritical().noquote() << "[Runner] 无法加载应用库:" << lib.errorString();
+    delete frame.data();
     return 1;
   }
   HzProcess* process = lib.processCreate(nullptr, nullptr);
@@ -50,7 +56,7 @@ int main(int argc, char** argv) {
   {
     hz::runner::AppDelegate delegate(lib, process);
     delegate.listenForLaunches(serverName);
-    delegate.launch();
+    delegate.launch(qobject_cast<hz::runner::HostWindow*>(frame.data()));
     QStringList toOpen;
     bool readOnly = false;
     for (const QString& item : items) {

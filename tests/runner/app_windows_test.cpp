@@ -4,7 +4,9 @@
 #include "support/test_env.h"
 
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,21 @@ void capture(QtMsgType, const QMessageLogContext&, const QString& text) {
   if (capturedLog) *capturedLog << text;
 }
 
+// Counts the paints of a widget and of everything in it.
+struct PaintCounter : QObject {
+  explicit PaintCounter(QWidget* w) : widget(w) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      auto* painted = qobject_cast<QWidget*>(o);
+      if (painted && (painted == widget || widget->isAncestorOf(painted))) ++count;
+    }
+    return false;
+  }
+  QPointer<QWidget> widget;
+  int count = 0;
+};
+
 }  // namespace
 
 TEST(RunnerWithApp, FurtherWindowsRunTheirOwnEnginesAndCloseAlone) {
@@ -31,11 +48,20 @@ TEST(RunnerWithApp, FurtherWindowsRunTheirOwnEnginesAndCloseAlone) {
     AppDelegate delegate(lib, process);
     delegate.launch();
     ASSERT_NE(delegate.mainWindow(), nullptr);
-    // Beneath the opaque launch cover nothing paints: the content shows when the fade begins.
+    // Beneath the opaque launch cover nothing paints, though it is laid out at its size (pages
+    // made meanwhile are made for it): the content shows when the fade begins.
     QWidget* content = delegate.mainWindow()->findChild<QWidget*>(QStringLiteral("EngineView"));
     ASSERT_NE(content, nullptr);
-    EXPECT_TRUE(content->isHidden());
-    ASSERT_TRUE(hz::test::waitUntil([&] { return !content->isHidden(); }, 3000));
+    LaunchCover* cover = delegate.mainWindow()->cover();
+    ASSERT_NE(cover, nullptr);
+    PaintCounter paints(content);
+    int paintedBeforeFade = -1;
+    QObject::connect(cover, &LaunchCover::revealed, [&] { paintedBeforeFade = paints.count; });
+    ASSERT_TRUE(hz::test::waitUntil([&] { return paintedBeforeFade >= 0; }, 3000));
+    EXPECT_EQ(paintedBeforeFade, 0);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(content->size(), delegate.mainWindow()->size());
+    EXPECT_TRUE(hz::test::waitUntil([&] { return paints.count > 0; }));
     ASSERT_TRUE(hz::test::waitUntil(
         [&] { return delegate.mainWindow()->findChild<QWidget*>(QStringLiteral("AppMenuBar")) != nullptr; }));
     // The application has asked for its initial file: from now on files go out at once.
