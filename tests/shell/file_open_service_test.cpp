@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QThreadPool>
 
 using namespace hz::shell;
@@ -321,19 +323,84 @@ TEST_F(ShellFixture, AMapHandedOverAtStartIsReadAheadOffThePageThread) {
     auto& files = w->e().get<FileOpenService>();
     files.init({QStringLiteral("--flag"), path});
     ASSERT_TRUE(hz::test::waitUntil([&] { return editors->readTexts().size() == 1; }));
-    EXPECT_TRUE(editors->opened.isEmpty());
     if (c.changeBeforeReady) writeFile(QStringLiteral("start.qmind"), second);
 
     hz::engine::ui::RootApplication root(w->e(), *w->ui);
     files.notifyAppReady(&root);
-    ASSERT_TRUE(hz::test::waitUntil([&] { return editors->opened.size() == 1; }));
+    ASSERT_TRUE(hz::test::waitUntil([&] { return w->toasts.contains(QStringLiteral("已打开思维簿: start")); }));
     const QString now = QString::fromUtf8(c.changeBeforeReady ? second : first);
     const QStringList read = editors->readTexts();
     ASSERT_EQ(read.size(), c.changeBeforeReady ? 2 : 1);
     EXPECT_EQ(read.back(), now);
     EXPECT_EQ(editors->log->onPageThread, 0);
-    EXPECT_EQ(editors->opened[0].content, now);
-    EXPECT_TRUE(editors->opened[0].reading);
+    // The page shown (a page made ahead of an older text, if any, is gone).
+    ASSERT_FALSE(editors->opened.isEmpty());
+    EXPECT_EQ(editors->opened.back().content, now);
+    EXPECT_TRUE(editors->opened.back().reading);
+    EXPECT_EQ(root.findChildren<QWidget*>(QStringLiteral("MindMapEditor")).size(), 1);
+  }
+}
+
+// With the window's root there, the page of a map handed over at start is made while the
+// splash page waits, hidden and under the map's edit lease, and is the page that opens then;
+// a file changed meanwhile opens from its new text in a page of its own, and the page made
+// ahead goes with its lease.
+TEST_F(ShellFixture, AMapHandedOverAtStartHasItsPageMadeWhileTheWindowWaits) {
+  const QByteArray first = R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":"first"}}})";
+  const QByteArray second = R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":"second, longer"}}})";
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed before the page opens" : "unchanged");
+    auto w = makeWindow();
+    hz::test::ReadingMindMapEditors* editors = provideReadingEditors(*w);
+    hz::engine::ui::RootApplication root(w->e(), *w->ui);
+    const QString path = writeFile(QStringLiteral("start.qmind"), first);
+    const QString key = QStringLiteral("file:") + QFileInfo(path).absoluteFilePath();
+    auto& files = w->e().get<FileOpenService>();
+    files.init({QStringLiteral("--flag"), path});
+    ASSERT_TRUE(hz::test::waitUntil([&] { return editors->opened.size() == 1; }));
+    QPointer<QWidget> ahead = root.findChild<QWidget*>(QStringLiteral("MindMapEditor"));
+    ASSERT_TRUE(ahead);
+    EXPECT_TRUE(ahead->isHidden());
+    EXPECT_NE(root.navigator()->top(), ahead.data());
+    ASSERT_TRUE(editors->opened[0].editLeaseToken);
+    EXPECT_FALSE(editors->opened[0].readOnly);
+    EXPECT_EQ(leases.holder(key), *editors->opened[0].editLeaseToken);
+    if (changed) writeFile(QStringLiteral("start.qmind"), second);
+
+    files.notifyAppReady(&root);
+    ASSERT_TRUE(hz::test::waitUntil([&] { return w->toasts.contains(QStringLiteral("已打开思维簿: start")); }));
+    ASSERT_EQ(editors->opened.size(), changed ? 2 : 1);
+    EXPECT_EQ(root.navigator()->top() == ahead.data(), !changed);
+    EXPECT_EQ(editors->opened.back().content, QString::fromUtf8(changed ? second : first));
+    if (changed) {
+      EXPECT_TRUE(ahead.isNull()) << "the page made of the old text is gone";
+      EXPECT_FALSE(editors->opened[1].readOnly);
+    }
+    ASSERT_TRUE(editors->opened.back().editLeaseToken);
+    EXPECT_TRUE(hz::test::waitUntil([&] { return leases.holder(key) == *editors->opened.back().editLeaseToken; }));
+  }
+}
+
+// Another file handed over before the window is ready takes the place of the map read ahead:
+// the page made of that map goes at once, and so does its lease.
+TEST_F(ShellFixture, APageMadeAheadGoesWithItsLeaseWhenAnotherFileTakesItsPlace) {
+  for (const char* other : {"second.qmind", "notes.txt"}) {
+    SCOPED_TRACE(other);
+    auto w = makeWindow();
+    hz::test::ReadingMindMapEditors* editors = provideReadingEditors(*w);
+    hz::engine::ui::RootApplication root(w->e(), *w->ui);
+    const QString path = writeFile(QStringLiteral("start.qmind"), R"({"format":"qmind","mindMap":{}})");
+    const QString key = QStringLiteral("file:") + QFileInfo(path).absoluteFilePath();
+    auto& files = w->e().get<FileOpenService>();
+    files.init({QStringLiteral("--flag"), path});
+    ASSERT_TRUE(hz::test::waitUntil([&] { return editors->opened.size() == 1; }));
+    QPointer<QWidget> ahead = root.findChild<QWidget*>(QStringLiteral("MindMapEditor"));
+    ASSERT_TRUE(ahead);
+    ASSERT_FALSE(leases.holder(key).isEmpty());
+
+    files.handleIncomingFile(writeFile(QString::fromUtf8(other), R"({"format":"qmind","mindMap":{}})"));
+    EXPECT_TRUE(ahead.isNull());
+    EXPECT_TRUE(hz::test::waitUntil([&] { return leases.holder(key).isEmpty(); }));
   }
 }
 

@@ -12,6 +12,13 @@ void DocumentTypeRegistry::add(DocumentType type) {
 
 void DocumentTypeRegistry::setFallback(DocumentType type) { fallback_ = std::move(type); }
 
+void DocumentTypeRegistry::dropReadAheads() const {
+  for (const DocumentType& type : types_) {
+    if (type.dropReadAhead) type.dropReadAhead();
+  }
+  if (fallback_ && fallback_->dropReadAhead) fallback_->dropReadAhead();
+}
+
 const DocumentType* DocumentTypeRegistry::typeFor(const QString& path) const {
   const QString lower = path.toLower();
   const DocumentType* best = nullptr;

@@ -33,6 +33,9 @@ struct DocumentType {
   // Optional: a file handed over at start-up, before a page can open it, may be read ahead
   // (its opener takes what was read if the file has not changed since).
   std::function<void(const QString& path)> readAhead;
+  // Optional: forgets what readAhead read (and anything made of it), when the file handed
+  // over is replaced by another before it opened.
+  std::function<void()> dropReadAhead;
 };
 
 // The file types of a window's editors, one per engine (a service the shell provides). Each
@@ -46,6 +49,8 @@ class DocumentTypeRegistry {
   void setFallback(DocumentType type);
   // The type of the longest extension `path` ends with, else the fallback, else nothing.
   const DocumentType* typeFor(const QString& path) const;
+  // Every type forgets what it read ahead.
+  void dropReadAheads() const;
 
  private:
   std::vector<DocumentType> types_;

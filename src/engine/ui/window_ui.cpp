@@ -4,6 +4,8 @@
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 
+#include <QImage>
+
 namespace hz::engine::ui {
 
 QWidget* WindowUi::createPage(const QString& name, const base::Json& args) {
@@ -21,6 +23,14 @@ void WindowUi::pushNear(QWidget* from, QWidget* page) {
   if (!nav) nav = rootNavigator_;
   if (nav) nav->push(page);
   else delete page;
+}
+
+void WindowUi::prepareOffscreen(QWidget* page) {
+  if (!page || !rootNavigator_ || rootNavigator_->width() <= 0 || rootNavigator_->height() <= 0) return;
+  page->resize(rootNavigator_->size());
+  QImage frame(page->size() * page->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+  frame.setDevicePixelRatio(page->devicePixelRatioF());
+  page->render(&frame);
 }
 
 void WindowUi::showToast(const QString& text, kit::ToastKind kind) {

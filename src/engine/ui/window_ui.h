@@ -61,6 +61,10 @@ class WindowUi {
   // Pushes `page` on the navigator of the page `from`, else on the window's; deletes it when
   // there is neither.
   void pushNear(QWidget* from, QWidget* page);
+  // A page made before it can be shown (while the splash page waits) is laid out and painted
+  // once offscreen, at the size the root navigator gives its pages, so that its first frame on
+  // screen does not also load fonts and measure texts. Nothing without a laid-out navigator.
+  void prepareOffscreen(QWidget* page);
   void setRootWidget(QWidget* w) { root_ = w; }
   QWidget* rootWidget() const { return root_; }
 

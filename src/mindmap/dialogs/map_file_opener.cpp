@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFuture>
+#include <QPromise>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -73,12 +74,29 @@ struct PreparedMap {
   std::shared_ptr<seams::MindMapReading> reading;
 };
 
+// The page of a map read ahead, built while the window's thread has nothing else to do (the
+// splash page only waits), so that the map shows as soon as its opener asks for it.
+struct PageAhead {
+  PageAhead() { done.start(); }
+  ~PageAhead() {
+    // Never taken: the page goes, and with it its lease.
+    delete page.data();
+    if (!done.future().isFinished()) done.finish();
+  }
+  QPromise<void> done;                      // finished when the building has ended, page or not
+  bool claimed = false;                     // the opener took over: nothing is built any more
+  bool building = false;                    // the read is done and the page is being built
+  QPointer<QWidget> page;
+  bool backup = false;
+};
+
 // A map handed over at start-up, read while the splash page still shows.
 struct ReadAhead {
   QString path;
   qint64 size = -1;
   QDateTime modified;
   QFuture<PreparedMap> job;
+  std::shared_ptr<PageAhead> page;
 };
 using ReadAheadSlot = std::shared_ptr<std::optional<ReadAhead>>;
 
@@ -94,10 +112,95 @@ QFuture<PreparedMap> startMapRead(engine::Engine& engine, const QString& path) {
   });
 }
 
-void readAhead(engine::Engine& engine, const ReadAheadSlot& slot, const QString& path) {
+bool sameFile(const ReadAhead& held, const QString& path, const QFileInfo& info) {
+  return held.path == path && held.size == info.size() && held.modified == info.lastModified();
+}
+
+// The editor page of a read map under the document's edit lease (read-only without it), not
+// yet placed anywhere; no page when no editor could be made.
+struct MapPage {
+  QWidget* page = nullptr;
+  bool backup = false;
+};
+
+base::Task<MapPage> buildMapPage(engine::Engine& engine, engine::ui::WindowUi& ui, QString p, PreparedMap prepared,
+                                  std::shared_ptr<QPointer<QWidget>> pageRef) {
+  auto* editors = engine.find<seams::MindMapEditorSeam>();
+  if (!editors) co_return MapPage{};
+  const QString text = prepared.file.text;
+  const QString fileName = shell::fileNameOf(p, QStringLiteral("思维簿工程.qmind"));
+  // Read once: the page takes what was read here.
+  std::shared_ptr<seams::MindMapReading> reading = prepared.reading;
+  const bool backup = reading ? reading->isBackup() : shell::isBackupWrapper(text);
+  const QString documentKey = QStringLiteral("file:") + QFileInfo(p).absoluteFilePath();
+  // A backup opens read-only anyway; otherwise another window editing the file leaves this
+  // one read-only.
+  auto* lease = engine.find<seams::EditLeaseSeam>();
+  std::optional<QString> leaseToken;
+  if (!backup && !lease) log(QStringLiteral("编辑租约不可用，只读打开: ") + p);
+  if (!backup && lease) leaseToken = co_await lease->acquireNew(documentKey);
+  seams::MindMapEditorParams params;
+  params.content = text;
+  params.title = shell::mindMapTitleFor(p);
+  params.themeColor = seams::kStandardBlue;
+  params.readOnly = backup || !leaseToken;
+  params.documentKey = documentKey;
+  params.editLeaseToken = leaseToken;
+  params.isLocalFile = true;
+  params.isFavorite = false;
+  params.isNewGeneratedPreview = false;
+  params.reading = std::move(reading);
+  params.onSave = [p, text, fileName, pageRef, ui = &ui, recent = engine.find<seams::RecentFilesSeam>()](QString json) {
+    return saveBack(p, text, fileName, pageRef, ui, recent, std::move(json));
+  };
+  QWidget* page = editors->createEditor(std::move(params));
+  if (leaseToken) lease->holdWhile(page, documentKey, *leaseToken);
+  if (page) *pageRef = page;
+  co_return MapPage{page, backup};
+}
+
+// Builds the page of a map read ahead once its reading is done, unless its opener came first
+// or the window has no root to keep the page under meanwhile.
+base::Task<> buildAhead(engine::Engine& engine, engine::ui::WindowUi& ui, QString path, QFuture<PreparedMap> job,
+                        std::shared_ptr<PageAhead> ahead) {
+  struct Done {
+    std::shared_ptr<PageAhead> ahead;
+    ~Done() {
+      ahead->building = false;
+      if (!ahead->done.future().isFinished()) ahead->done.finish();
+    }
+  } done{ahead};
+  const PreparedMap prepared = co_await base::waitFor(std::move(job));
+  // Only what opens without a word: a failed or empty read is left to the opener to tell.
+  if (ahead->claimed || prepared.file.error || prepared.file.text.trimmed().isEmpty()) co_return;
+  QPointer<QWidget> root = ui.rootWidget();
+  if (!root) co_return;
+  ahead->building = true;
+  const MapPage built = co_await buildMapPage(engine, ui, path, prepared, std::make_shared<QPointer<QWidget>>());
+  QWidget* page = built.page;
+  if (!page) co_return;
+  if (!root) {
+    delete page;
+    co_return;
+  }
+  // Kept hidden under the window's root, so that it goes with the window's pages, before the
+  // services it uses.
+  page->setParent(root);
+  page->hide();
+  ui.prepareOffscreen(page);
+  ahead->page = page;
+  ahead->backup = built.backup;
+}
+
+void readAhead(engine::Engine& engine, engine::ui::WindowUi& ui, const ReadAheadSlot& slot, const QString& path) {
   const QFileInfo info(path);
+  if (*slot && sameFile(**slot, path, info)) return;
+  slot->reset();
   if (!info.isFile() || info.size() > kMaxMapFileBytes) return;
-  *slot = ReadAhead{path, info.size(), info.lastModified(), startMapRead(engine, path)};
+  auto page = std::make_shared<PageAhead>();
+  QFuture<PreparedMap> job = startMapRead(engine, path);
+  *slot = ReadAhead{path, info.size(), info.lastModified(), job, page};
+  engine.spawn(buildAhead(engine, ui, path, job, page));
 }
 
 base::Task<bool> openMapFile(engine::Engine& engine, engine::ui::WindowUi& ui, ReadAheadSlot ahead,
@@ -110,78 +213,64 @@ base::Task<bool> openMapFile(engine::Engine& engine, engine::ui::WindowUi& ui, R
   const QFileInfo info(p);
   const qint64 size = info.size();
   QFuture<PreparedMap> job;
-  const std::optional<ReadAhead>& held = *ahead;
-  if (held && held->path == p && held->size == size && held->modified == info.lastModified()) job = held->job;
-  else job = startMapRead(engine, p);
+  std::shared_ptr<PageAhead> built;
+  if (*ahead && sameFile(**ahead, p, info)) {
+    job = (*ahead)->job;
+    built = (*ahead)->page;
+  }
   ahead->reset();
-  if (size > kSlowMapFileBytes && size <= kMaxMapFileBytes && !job.isFinished()) {
-    toast(ui, context, QStringLiteral("正在读取导图…"), ToastKind::Normal);
+  if (built) {
+    built->claimed = true;
+    if (built->building) co_await base::waitFor(built->done.future());
+    if (!window) co_return false;
   }
-  const PreparedMap prepared = co_await base::waitFor(std::move(job));
-  if (!window) co_return false;
-  const MapFileRead& file = prepared.file;
-  if (file.error) {
-    log(QStringLiteral("读取文件失败: ") + p + QStringLiteral(" (") + *file.error + QLatin1Char(')'));
-    toast(ui, context, *file.error, ToastKind::Error);
-    co_return false;
-  }
-  const QString& text = file.text;
-  if (text.trimmed().isEmpty()) {
-    log(QStringLiteral("文件为空: ") + p);
-    co_return false;
-  }
-  auto* editors = engine.find<seams::MindMapEditorSeam>();
-  if (!editors) {
-    log(QStringLiteral("思维导图编辑器不可用: ") + p);
-    co_return false;
-  }
-  const QString fileName = shell::fileNameOf(p, QStringLiteral("思维簿工程.qmind"));
-  const QString title = shell::mindMapTitleFor(p);
-  co_await recordRecent(engine, p);
-  if (!window) co_return false;
-  // Read once: the page takes what was read here.
-  std::shared_ptr<seams::MindMapReading> reading = prepared.reading;
-  const bool backup = reading ? reading->isBackup() : shell::isBackupWrapper(text);
-  const QString documentKey = QStringLiteral("file:") + QFileInfo(p).absoluteFilePath();
-  // A backup opens read-only anyway; otherwise another window editing the file leaves this
-  // one read-only.
-  auto* lease = engine.find<seams::EditLeaseSeam>();
-  std::optional<QString> leaseToken;
-  if (!backup && !lease) log(QStringLiteral("编辑租约不可用，只读打开: ") + p);
-  if (!backup && lease) {
-    leaseToken = co_await lease->acquireNew(documentKey);
+  QPointer<QWidget> page = built ? built->page : QPointer<QWidget>();
+  bool backup = built && built->backup;
+  if (built) built->page = nullptr;
+  if (page) {
+    co_await recordRecent(engine, p);
+    if (!window || !page) {
+      delete page.data();
+      co_return false;
+    }
+  } else {
+    if (!job.isValid()) job = startMapRead(engine, p);
+    if (size > kSlowMapFileBytes && size <= kMaxMapFileBytes && !job.isFinished()) {
+      toast(ui, context, QStringLiteral("正在读取导图…"), ToastKind::Normal);
+    }
+    const PreparedMap prepared = co_await base::waitFor(std::move(job));
+    if (!window) co_return false;
+    const MapFileRead& file = prepared.file;
+    if (file.error) {
+      log(QStringLiteral("读取文件失败: ") + p + QStringLiteral(" (") + *file.error + QLatin1Char(')'));
+      toast(ui, context, *file.error, ToastKind::Error);
+      co_return false;
+    }
+    if (file.text.trimmed().isEmpty()) {
+      log(QStringLiteral("文件为空: ") + p);
+      co_return false;
+    }
+    if (!engine.find<seams::MindMapEditorSeam>()) {
+      log(QStringLiteral("思维导图编辑器不可用: ") + p);
+      co_return false;
+    }
+    co_await recordRecent(engine, p);
+    if (!window) co_return false;
+    const MapPage made = co_await buildMapPage(engine, ui, p, prepared, std::make_shared<QPointer<QWidget>>());
+    page = made.page;
+    backup = made.backup;
     if (!window) {
-      if (leaseToken) lease->releaseLater(documentKey, *leaseToken);
+      delete page.data();
+      co_return false;
+    }
+    if (!page) {
+      log(QStringLiteral("思维导图编辑器未能打开: ") + p);
       co_return false;
     }
   }
-  const bool readOnly = backup || !leaseToken;
-
-  auto pageRef = std::make_shared<QPointer<QWidget>>();
-  seams::MindMapEditorParams params;
-  params.content = text;
-  params.title = title;
-  params.themeColor = seams::kStandardBlue;
-  params.readOnly = readOnly;
-  params.documentKey = documentKey;
-  params.editLeaseToken = leaseToken;
-  params.isLocalFile = true;
-  params.isFavorite = false;
-  params.isNewGeneratedPreview = false;
-  params.reading = std::move(reading);
-  params.onSave = [p, text, fileName, pageRef, ui = &ui, recent = engine.find<seams::RecentFilesSeam>()](QString json) {
-    return saveBack(p, text, fileName, pageRef, ui, recent, std::move(json));
-  };
-  QWidget* page = editors->createEditor(std::move(params));
-  if (leaseToken) lease->holdWhile(page, documentKey, *leaseToken);
-  if (!page) {
-    log(QStringLiteral("思维导图编辑器未能打开: ") + p);
-    co_return false;
-  }
-  *pageRef = page;
   window->push(page);
-  const QString message =
-      backup ? QStringLiteral("已打开备份预览，可另存为副本后编辑") : QStringLiteral("已打开思维簿: ") + title;
+  const QString message = backup ? QStringLiteral("已打开备份预览，可另存为副本后编辑")
+                                 : QStringLiteral("已打开思维簿: ") + shell::mindMapTitleFor(p);
   QTimer::singleShot(0, window.data(), [ui = &ui, context, message]() { toast(*ui, context, message, ToastKind::Success); });
   co_return true;
 }
@@ -201,7 +290,8 @@ void registerMapFileTypes(engine::Engine& engine, engine::ui::WindowUi& ui) {
   maps.open = [e = &engine, u = &ui, ahead](engine::ui::DocumentOpenRequest request) {
     return openMapFile(*e, *u, ahead, std::move(request));
   };
-  maps.readAhead = [e = &engine, ahead](const QString& path) { readAhead(*e, ahead, path); };
+  maps.readAhead = [e = &engine, u = &ui, ahead](const QString& path) { readAhead(*e, *u, ahead, path); };
+  maps.dropReadAhead = [ahead]() { ahead->reset(); };
   // Any other file is tried as a map: the reader tells what it cannot read.
   types.setFallback(maps);
   types.add(std::move(maps));

@@ -142,6 +142,7 @@ void FileOpenService::handleIncomingFile(const QString& text) {
   }
   log(QStringLiteral("应用底层主页面未就绪，文件先暂存等待 AppReady: ") + p);
   pending_ = p;
+  readAhead(p);
 }
 
 base::Task<bool> FileOpenService::openLocalFile(QString path, QPointer<QWidget> context) {
@@ -241,7 +242,12 @@ void FileOpenService::readAhead(const QString& path) {
   const QString p = normalizeFilePath(path).value_or(path.trimmed());
   if (p.isEmpty() || p.toLower().startsWith(QLatin1String("qeltapp://"))) return;
   if (!engine_.services().isProvided<engine::ui::DocumentTypeRegistry>()) return;
-  const engine::ui::DocumentType* type = engine_.get<engine::ui::DocumentTypeRegistry>().typeFor(p);
+  if (p == readAheadPath_) return;
+  const auto& types = engine_.get<engine::ui::DocumentTypeRegistry>();
+  // What was read for a file that will not open now goes (a page made of it, and its lease).
+  if (!readAheadPath_.isEmpty()) types.dropReadAheads();
+  readAheadPath_ = p;
+  const engine::ui::DocumentType* type = types.typeFor(p);
   if (type && type->readAhead) type->readAhead(p);
 }
 

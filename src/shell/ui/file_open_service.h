@@ -87,6 +87,7 @@ class FileOpenService : public QObject, public seams::AppReadySeam {
   channel::MethodChannel channel_;
   bool initialised_ = false;
   std::optional<QString> pending_;
+  QString readAheadPath_;  // the file the editors were last asked to read ahead
   bool ready_ = false;
   bool opening_ = false;
   std::deque<std::shared_ptr<FileOpenTurn>> waiting_;
