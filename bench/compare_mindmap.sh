@@ -22,7 +22,10 @@
 # account made for the run, its session kept in a secret service unlocked for the run on a
 # session bus of the run's own. Each figure is t_drawn of measure_gui_open.py (the last
 # damage on screen before screen and program go quiet), the median of the runs; the
-# application's includes its splash page's fixed 0.5 s.
+# application's includes its splash page's fixed 0.5 s and the success toast that fades in
+# over 0.25 s once the map shows. A second table gives the application's map drawn: the last
+# damage before that toast (damage_rects.py records the rectangles drawn; the toast is the
+# small rectangle the last paints repeat), on the same clock as t_drawn.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -88,6 +91,16 @@ for _ in $(seq 100); do (echo >/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break;
 "$build/bin/hz_bench_sign_in" "bench-$$@example.com" "Bench-pass-2026" "基准用户" "$work/backend/outbox.log" >"$work/sign_in.log" 2>&1 ||
   { cat "$work/sign_in.log" >&2; echo "could not sign in" >&2; exit 1; }
 
+# Every rectangle drawn on the screen, and when each start of the application began.
+/usr/bin/python3 "$repo/bench/damage_rects.py" "$work/damage.txt" &
+ours_pids+=($!)
+cat >"$work/runner.sh" <<EOF
+#!/bin/sh
+echo "\$(date +%s.%N) \$1" >>"$work/ours_starts.txt"
+exec "$build/bin/Runner" "\$@"
+EOF
+chmod +x "$work/runner.sh"
+
 # The same tree for every program.
 maps=$work/maps
 mkdir -p "$maps"
@@ -110,12 +123,42 @@ for n in $SIZES; do
   plan+="$n warmup$progs"$'\n'
   for r in $(seq "$RUNS"); do plan+="$n r$r$progs"$'\n'; done
 done
-MAPS=$maps RUNNER=$build/bin/Runner PLAN=$plan bash "$peers/run_app_vs_peers.sh" >"$work/runs.log" 2>&1 ||
+MAPS=$maps RUNNER=$work/runner.sh PLAN=$plan bash "$peers/run_app_vs_peers.sh" >"$work/runs.log" 2>&1 ||
   { tail -n 20 "$work/runs.log" >&2; exit 1; }
 
-/usr/bin/python3 - "$work/results.jsonl" "$SIZES" <<'PY'
-import json, statistics, sys
+/usr/bin/python3 - "$work/results.jsonl" "$SIZES" "$work/ours_starts.txt" "$work/damage.txt" <<'PY'
+import json, os, statistics, sys
 rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
+starts = {}
+if os.path.exists(sys.argv[3]):
+    for line in open(sys.argv[3]):
+        t, path = line.split(None, 1)
+        starts[path.strip()] = float(t)
+rects = []
+if os.path.exists(sys.argv[4]):
+    for line in open(sys.argv[4]):
+        f = line.split()
+        if len(f) == 5:
+            rects.append((float(f[0]), tuple(int(v) for v in f[1:])))
+
+def map_drawn(row):
+    """t_drawn without the success toast: the last damage that is not the toast's own."""
+    start = next((t for path, t in starts.items() if path in row.get("cmd", "")), None)
+    if start is None or not isinstance(row.get("t_drawn"), (int, float)):
+        return None
+    seen = [(t - start, r) for t, r in rects if start <= t <= start + row["t_drawn"] + 0.1]
+    if not seen:
+        return None
+    offset = row["t_drawn"] - seen[-1][0]  # measure_gui_open's clock starts a little earlier
+    last = seen[-1][1]
+    largest = max(w * h for _, (x, y, w, h) in seen)
+    toast = last[2] * last[3] < largest / 4 and sum(1 for _, r in seen if r == last) >= 3
+    before = [t for t, r in seen if not toast or r != last]
+    return (before[-1] if before else seen[-1][0]) + offset
+
+for r in rows:
+    if r.get("label", "").startswith("ours-open-"):
+        r["t_map"] = map_drawn(r)
 names = [("ours", "application"), ("vym", "vym"), ("freeplane", "Freeplane"), ("minder", "Minder")]
 def cell(prog, n, key):
     vals = [r[key] for r in rows if r.get("label") == "%s-open-%s" % (prog, n) and isinstance(r.get(key), (int, float))]
@@ -131,6 +174,10 @@ for n in sys.argv[2].split():
         v = cell(prog, n, "max_rss_kb")
         line += "%15s" % ("-" if v is None else "%.0f" % (v / 1024))
     print(line)
+print("the application's map drawn (the last damage before its success toast fades in), in seconds")
+for n in sys.argv[2].split():
+    v = cell("ours", n, "t_map")
+    print("%-8s%13s" % (n, "-" if v is None else "%.2f" % v))
 errors = [r for r in rows if r.get("error")]
 for r in errors:
     print("error: %s: %s" % (r.get("label"), r["error"]))
