@@ -36,7 +36,7 @@ QSizeF QtTextMeasure::measure(const QString& markup, const NodeFontSpec& font, d
   richtext::TextStyle style{font.font};
   style.forcedLineHeight = font.linePx();
   richtext::NodeTextLayout layout(markup, style);
-  QSizeF size = layout.layout(maxWidth < 0 ? -1 : maxWidth);
+  QSizeF size = layout.measure(maxWidth < 0 ? -1 : maxWidth);
   if (!layout.usesMarkdown() && maxWidth >= 0) size.setWidth(std::min(size.width(), layout.naturalWidth()));
   cache_->insert(std::move(key), new QSizeF(size));
   return size;
