@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace hz::richtext {
@@ -114,6 +116,43 @@ TEST(RichSpan, NaturalSizeFitsTheTextOnItsLinesAndStyledRunsStillCount) {
   const double plain = NodeTextLayout("abc WWW", style).layout(-1).width();
   EXPECT_GT(NodeTextLayout("abc **WWW**", style).layout(-1).width(), plain);
   EXPECT_GT(NodeTextLayout("abc <font size=\"40\">WWW</font>", style).layout(-1).width(), plain);
+}
+
+// A text only measured (a card's size) takes the size a layout for drawing gives it, to the
+// bit: lines unwrapped or wrapped, with forced or own line heights, styled and shifted runs.
+TEST(RichSpan, MeasuredTextTakesTheSizeOfItsLayout) {
+  const char* markups[] = {"",
+                           "高血压 Hypertension ACE",
+                           "a\nb\nc",
+                           "first line\nsecond, longer line",
+                           "trailing spaces   ",
+                           "\nafter a leading break",
+                           "before a last break\n",
+                           "**粗体** plain <font size=\"40\">Big</font> *斜*",
+                           "H<sup>2</sup>O and CO<sub>2</sub>",
+                           "a word withoutanybreakopportunityatallinsideit wraps anywhere",
+                           "公式 $E=mc^2$"};
+  struct Style {
+    const char* name;
+    qreal forced;
+    qreal factor;
+  };
+  const Style styles[] = {{"forced line height", 17.5, 1.0}, {"own line heights", 0, 1.0}, {"own heights spaced", 0, 1.4}};
+  for (const char* markup : markups) {
+    for (const Style& st : styles) {
+      for (qreal width : {-1.0, 40.0, 400.0}) {
+        SCOPED_TRACE(std::string(markup) + " / " + st.name + " / " + std::to_string(width));
+        TextStyle style{baseFont(14)};
+        style.forcedLineHeight = st.forced;
+        style.lineHeightFactor = st.factor;
+        NodeTextLayout measured(markup, style), laid(markup, style);
+        const QSizeF m = measured.measure(width), l = laid.layout(width);
+        EXPECT_EQ(m.width(), l.width());
+        EXPECT_EQ(m.height(), l.height());
+        EXPECT_EQ(measured.naturalWidth(), laid.naturalWidth());
+      }
+    }
+  }
 }
 
 TEST(RichSpan, NearestPositionClampsToTheText) {

@@ -13,6 +13,10 @@ namespace hz::mindmap {
 namespace {
 // Below this a map lays out in a few milliseconds: measuring ahead would not pay.
 constexpr size_t kMeasureAheadTopics = 1000;
+// Beyond this many threads the first layout gains nothing: its texts are shaped under Qt's
+// font lock and its blocks allocated under the kernel's memory-map lock, which more threads
+// only wait for (a 10,000-topic map took a third longer over 13 threads than over 4).
+constexpr int kLayoutThreads = 4;
 }  // namespace
 
 MapTextReading::MapTextReading(QString content, OpenOptions options)
@@ -38,12 +42,14 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
     out.version = notes::DocumentRecoveryService::contentVersion(out.text);
     return out;
   });
-  // The layout measures the texts as it goes, both spread over the cores the writer leaves.
+  // The layout measures the texts as it goes, both spread over a few of the cores the writer
+  // leaves.
   const size_t topics = shownTopicCount(document);
   if (topics >= kMeasureAheadTopics) {
     auto sizes = std::make_unique<QtTextMeasure>();
     sizes->fitToMap(static_cast<qsizetype>(topics));
-    layout_ = std::make_unique<LayoutAhead>(document, std::move(sizes), std::max(1, QThread::idealThreadCount() - 2));
+    const int threads = std::clamp(QThread::idealThreadCount() - 2, 1, kLayoutThreads);
+    layout_ = std::make_unique<LayoutAhead>(document, std::move(sizes), threads);
   }
   Written written = writer.result();
   written_ = std::move(written.bytes);

@@ -22,12 +22,37 @@ constexpr double kChipFontPx = 10;
 
 }  // namespace
 
-QFont cardLabelFont(double px, int weight) {
-  QFont f;
+QFont cardLabelFont(double px, int weight) { return cardLabelFont(px, weight, QFont()); }
+
+QFont cardLabelFont(double px, int weight, const QFont& base) {
+  QFont f = base;
   f.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC"), QStringLiteral("sans-serif")});
   f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
   f.setWeight(static_cast<QFont::Weight>(weight));
   return f;
+}
+
+NodeFontSpec CardFonts::node(const RavelNode& node, bool rootOrFloating) {
+  const NodeKey key{node.fontFamily.value_or(QString()),
+                    node.fontSize.value_or(0),
+                    node.lineHeight.value_or(0),
+                    node.letterSpacing,
+                    node.isBold || rootOrFloating,
+                    node.isItalic,
+                    node.isUnderline,
+                    node.isStrikethrough};
+  if (const auto it = nodes_.constFind(key); it != nodes_.constEnd()) return *it;
+  NodeFontSpec spec = nodeFont(node, rootOrFloating, base_);
+  if (nodes_.size() < kMaxFonts) nodes_.insert(key, spec);
+  return spec;
+}
+
+QFont CardFonts::label(double px, int weight) {
+  const std::pair<int, int> key{std::max(1, static_cast<int>(std::lround(px))), weight};
+  if (const auto it = labels_.constFind(key); it != labels_.constEnd()) return *it;
+  QFont font = cardLabelFont(px, weight, base_);
+  if (labels_.size() < kMaxFonts) labels_.insert(key, font);
+  return font;
 }
 
 QSizeF QtTextMeasure::measure(const QString& markup, const NodeFontSpec& font, double maxWidth) {
@@ -36,7 +61,7 @@ QSizeF QtTextMeasure::measure(const QString& markup, const NodeFontSpec& font, d
   richtext::TextStyle style{font.font};
   style.forcedLineHeight = font.linePx();
   richtext::NodeTextLayout layout(markup, style);
-  QSizeF size = layout.layout(maxWidth < 0 ? -1 : maxWidth);
+  QSizeF size = layout.measure(maxWidth < 0 ? -1 : maxWidth);
   if (!layout.usesMarkdown() && maxWidth >= 0) size.setWidth(std::min(size.width(), layout.naturalWidth()));
   cache_->insert(std::move(key), new QSizeF(size));
   return size;
@@ -83,7 +108,7 @@ double nextPictureHeight(double h) {
 }
 
 double CardMeasurer::badgeDiameter(int count) {
-  const QSizeF t = text_.plainSize(QString::number(count), cardLabelFont(10));
+  const QSizeF t = text_.plainSize(QString::number(count), labelFont(10));
   return std::max(t.width(), t.height()) + 10;  // 4 px inner space and a 1 px ring each side
 }
 
@@ -193,7 +218,7 @@ CardParts CardMeasurer::measure(const RavelNode& node, const CardState& state) {
   parts.placeholder = shown.placeholder;
   double rawTextWidth = 0;
   if (!shown.markup.isEmpty()) {
-    const NodeFontSpec font = nodeFont(node, state.rootOrFloating);
+    const NodeFontSpec font = nodeFontOf(node, state.rootOrFloating);
     QSizeF t;
     if (fixed) {
       t = text_.measure(shown.markup, font, fixedInner);
@@ -218,7 +243,7 @@ CardParts CardMeasurer::measure(const RavelNode& node, const CardState& state) {
     loadingHeight = h;
     double gap = 8;
     if (selected && state.editable) {
-      const QFont label = cardLabelFont(11);
+      const QFont label = labelFont(11);
       double x = 0;
       const QString texts[] = {QStringLiteral("放大"), pictureSizeLabel(h), QStringLiteral("更换")};
       for (const QString& t : texts) {
@@ -239,14 +264,14 @@ CardParts CardMeasurer::measure(const RavelNode& node, const CardState& state) {
     const CardContent::Formula f = content_.formula(*node.equation, 16);
     QSizeF s;
     if (f.ready && f.error.isEmpty()) s = f.size;
-    else if (f.ready) s = text_.plainSize(QStringLiteral("公式错误: ") + f.error, cardLabelFont(12));
-    else s = text_.plainSize(*node.equation, cardLabelFont(14));
+    else if (f.ready) s = text_.plainSize(QStringLiteral("公式错误: ") + f.error, labelFont(12));
+    else s = text_.plainSize(*node.equation, labelFont(14));
     column.push_back({&parts.formula, s, 8});
   }
 
   // The voice memo line.
   if (node.voiceMemoPath && !node.voiceMemoPath->isEmpty()) {
-    const QSizeF label = text_.plainSize(QStringLiteral("语音备注"), cardLabelFont(12));
+    const QSizeF label = text_.plainSize(QStringLiteral("语音备注"), labelFont(12));
     column.push_back({&parts.voice, QSizeF(20 + 4 + label.width(), std::max(20.0, label.height())), 8});
   }
 
@@ -255,10 +280,12 @@ CardParts CardMeasurer::measure(const RavelNode& node, const CardState& state) {
   std::vector<QSizeF> badgeItems;
   if (node.isTodo) badgeItems.emplace_back(14, 14);
   if (node.hyperlink) badgeItems.emplace_back(14, 14);
-  const QFont chip = cardLabelFont(kChipFontPx);
-  for (const QString& tag : node.tags) {
-    const QSizeF t = text_.plainSize(tag, chip);
-    badgeItems.emplace_back(t.width() + 10, t.height() + 3);
+  if (!node.tags.isEmpty()) {
+    const QFont chip = labelFont(kChipFontPx);
+    for (const QString& tag : node.tags) {
+      const QSizeF t = text_.plainSize(tag, chip);
+      badgeItems.emplace_back(t.width() + 10, t.height() + 3);
+    }
   }
   // Wrapped rows, 4 px apart both ways.
   std::vector<std::pair<int, int>> rows;  // first item, count

@@ -3,6 +3,7 @@
 #include "mindmap/layout/card_style.h"
 
 #include <QCache>
+#include <QHash>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -134,9 +135,45 @@ QSizeF pictureBoxSize(const CardContent::Picture& picture, double height, std::o
 QString pictureSizeLabel(double imageHeight);
 double nextPictureHeight(double imageHeight);
 
+// Fonts of the small parts of a card.
+QFont cardLabelFont(double px, int weight = 400);
+// The same over `base` in place of the application font.
+QFont cardLabelFont(double px, int weight, const QFont& base);
+
+// The fonts of cards, each made once over the application font as it was when this was made:
+// for the measurers of one layout. Every font made anew asks for the application font, and
+// finds its engines, under locks of Qt's that all threads measuring at once wait for. Its
+// fonts are for the thread that uses it only.
+class CardFonts {
+ public:
+  NodeFontSpec node(const RavelNode& node, bool rootOrFloating);
+  QFont label(double px, int weight = 400);
+
+ private:
+  // What nodeFont() reads of a node.
+  struct NodeKey {
+    QString family;
+    double size = 0;
+    double lineHeight = 0;
+    std::optional<double> letterSpacing;
+    bool bold = false, italic = false, underline = false, strikeOut = false;
+    bool operator==(const NodeKey&) const = default;
+    friend size_t qHash(const NodeKey& k, size_t seed = 0) {
+      return qHashMulti(seed, k.family, k.size, k.lineHeight, k.letterSpacing.value_or(-1e9), k.bold, k.italic,
+                        k.underline, k.strikeOut);
+    }
+  };
+  static constexpr qsizetype kMaxFonts = 256;
+  QFont base_;
+  QHash<NodeKey, NodeFontSpec> nodes_;
+  QHash<std::pair<int, int>, QFont> labels_;
+};
+
 class CardMeasurer : public CardSizer {
  public:
-  CardMeasurer(TextMeasure& text, CardContent& content) : text_(text), content_(content) {}
+  // With `fonts`, the card fonts come from it (for a measurer of one layout).
+  CardMeasurer(TextMeasure& text, CardContent& content, CardFonts* fonts = nullptr)
+      : text_(text), content_(content), fonts_(fonts) {}
 
   CardParts measure(const RavelNode& node, const CardState& state) override;
   QSizeF annotationColumn(const RavelNode& node) override { return content_.annotationColumn(node); }
@@ -146,8 +183,14 @@ class CardMeasurer : public CardSizer {
   TextMeasure& text() { return text_; }
 
  private:
+  NodeFontSpec nodeFontOf(const RavelNode& node, bool rootOrFloating) {
+    return fonts_ ? fonts_->node(node, rootOrFloating) : nodeFont(node, rootOrFloating);
+  }
+  QFont labelFont(double px) { return fonts_ ? fonts_->label(px) : cardLabelFont(px); }
+
   TextMeasure& text_;
   CardContent& content_;
+  CardFonts* fonts_;
 };
 
 // The text part of a card: what is laid out, in which font, within which width (negative:
@@ -175,8 +218,5 @@ void measureTextsAhead(const std::vector<TextRequest>& requests, QtTextMeasure& 
 // `into`, spread over `threads` workers; safe on any thread. A large map opens with its texts
 // measured while nothing is shown yet. Measures nothing (false) for fewer than `minCards`.
 bool measureCardTextsAhead(const MindMapDocument& document, QtTextMeasure& into, int threads, size_t minCards = 0);
-
-// Fonts of the small parts of a card.
-QFont cardLabelFont(double px, int weight = 400);
 
 }  // namespace hz::mindmap

@@ -167,8 +167,10 @@ DisplayText displayText(const QString& text, const RavelNode& node) {
   return {lines.join(QLatin1Char('\n')), false};
 }
 
-NodeFontSpec nodeFont(const RavelNode& node, bool rootOrFloating) {
-  NodeFontSpec spec;
+NodeFontSpec nodeFont(const RavelNode& node, bool rootOrFloating) { return nodeFont(node, rootOrFloating, QFont()); }
+
+NodeFontSpec nodeFont(const RavelNode& node, bool rootOrFloating, const QFont& base) {
+  NodeFontSpec spec{base};
   spec.fontSize = node.fontSize && *node.fontSize > 0 ? *node.fontSize : 14.0;
   spec.lineHeight = node.lineHeight && *node.lineHeight > 0 ? *node.lineHeight : 1.25;
   QStringList families;

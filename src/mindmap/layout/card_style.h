@@ -98,5 +98,7 @@ struct NodeFontSpec {
   double linePx() const { return fontSize * lineHeight; }
 };
 NodeFontSpec nodeFont(const RavelNode& node, bool rootOrFloating);
+// The same over `base` in place of the application font.
+NodeFontSpec nodeFont(const RavelNode& node, bool rootOrFloating, const QFont& base);
 
 }  // namespace hz::mindmap

@@ -16,11 +16,12 @@ quint64 LayoutAhead::NoCanvasContent::stamp(const RavelNode& node) {
 
 namespace {
 
-// A thread's own sizes and layout: a text measure is never shared between threads (even a
-// lookup reorders its cache).
+// A thread's own sizes, fonts and layout: a text measure is never shared between threads (even
+// a lookup reorders its cache), nor is a font (its engines are the thread's).
 struct Helper {
-  explicit Helper(CardContent& content) : measurer(sizes, content), layout(measurer) {}
+  explicit Helper(CardContent& content) : measurer(sizes, content, &fonts), layout(measurer) {}
   QtTextMeasure sizes;
+  CardFonts fonts;
   CardMeasurer measurer;
   TreeLayout layout;
 };
@@ -28,7 +29,7 @@ struct Helper {
 }  // namespace
 
 LayoutAhead::LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes, int threads)
-    : sizes_(std::move(sizes)), measurer_(*sizes_, content_), layout_(measurer_) {
+    : sizes_(std::move(sizes)), measurer_(*sizes_, content_, &fonts_), layout_(measurer_) {
   LayoutState state;
   state.selected.insert(doc.rootNode.id);
   std::vector<std::unique_ptr<Helper>> helpers;

@@ -39,6 +39,7 @@ class LayoutAhead {
  private:
   std::unique_ptr<QtTextMeasure> sizes_;
   NoCanvasContent content_;
+  CardFonts fonts_;
   CardMeasurer measurer_;
   TreeLayout layout_;
   // The other threads' sizes going into `sizes_`, one by one, on a thread of the pool: the

@@ -385,16 +385,21 @@ void TreeLayout::updateSpread(const MindMapDocument& doc, const LayoutState& sta
       if (!failed) failed = std::current_exception();
     }
   }
+  if (!failed) {
+    // Room for all at once: growing for each helper would rehash the table again each time.
+    qsizetype more = 0;
+    for (const TreeLayout* h : helpers) more += h->cache_.size();
+    cache_.reserve(cache_.size() + more);
+  }
   for (TreeLayout* h : helpers) {
     if (!failed) {
       stats_.built += h->stats_.built;
       stats_.reused += h->stats_.reused;
-      cache_.reserve(cache_.size() + h->cache_.size());
-      for (auto it = h->cache_.cbegin(); it != h->cache_.cend(); ++it) {
+      for (auto it = h->cache_.begin(); it != h->cache_.end(); ++it) {
         if (it->pass != h->pass_) continue;
         Entry& e = cache_[it.key()];
         if (e.block && e.block != it->block) retired_.push_back(std::move(e.block));
-        e = it.value();
+        e = std::move(it.value());
         e.pass = pass_;
       }
     }

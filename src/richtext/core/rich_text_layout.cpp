@@ -85,6 +85,7 @@ void NodeTextLayout::setDevicePixelRatio(qreal dpr) {
 bool NodeTextLayout::hasPendingFormulas() const { return markdown_ && markdown_->hasPendingFormulas(); }
 
 QSizeF NodeTextLayout::layout(qreal width) { return rich_ ? rich_->layout(width) : markdown_->layout(width); }
+QSizeF NodeTextLayout::measure(qreal width) { return rich_ ? rich_->measure(width) : markdown_->layout(width); }
 QSizeF NodeTextLayout::size() const { return rich_ ? rich_->size() : markdown_->size(); }
 qreal NodeTextLayout::naturalWidth() const { return rich_ ? rich_->naturalWidth() : markdown_->naturalWidth(); }
 

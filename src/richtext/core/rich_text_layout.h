@@ -59,6 +59,9 @@ class NodeTextLayout {
   // Formulas still being typeset at the last layout: lay out again on formulaReady().
   bool hasPendingFormulas() const;
   QSizeF layout(qreal width);
+  // The size layout() gives, for a text only measured: nothing is drawn or hit until the
+  // next layout().
+  QSizeF measure(qreal width);
   QSizeF size() const;
   qreal naturalWidth() const;
   void draw(QPainter* painter, QPointF origin) const;

@@ -77,7 +77,17 @@ void TextBlockLayout::addFormulaFormats(QList<QTextLayout::FormatRange>& ranges)
   }
 }
 
-QSizeF TextBlockLayout::layout(qreal width) {
+QSizeF TextBlockLayout::layout(qreal width) { return run(width, true); }
+
+QSizeF TextBlockLayout::measure(qreal width) {
+  const QSizeF size = run(width, false);
+  // Its lines carry no baselines: nothing is left to draw or hit.
+  layout_.reset();
+  lines_.clear();
+  return size;
+}
+
+QSizeF TextBlockLayout::run(qreal width, bool forDrawing) {
   QList<QTextLayout::FormatRange> ranges;
   ranges.reserve(runs_.size() + formulas_.size());
   for (const Run& r : runs_) {
@@ -117,26 +127,29 @@ QSizeF TextBlockLayout::layout(qreal width) {
     layout_->beginLayout();
     for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
       line.setLineWidth(lineWidth);
-      const int from = line.textStart(), to = from + line.textLength();
-      qreal ascent = line.ascent(), descent = line.descent();
-      for (const Formula& f : formulas_) {
-        if (f.position < from || f.position >= to) continue;
-        ascent = qMax(ascent, f.image.isNull() ? fontAscentDescent().first : f.image.ascent);
-        descent = qMax(descent, f.image.isNull() ? fontAscentDescent().second : f.image.descent);
-      }
-      for (const Run& r : runs_) {
-        if (r.shift == Shift::None || r.start + r.length <= from || r.start >= to) continue;
-        const QFontMetricsF rm(r.format.font().resolve(font_));
-        const qreal dy = shiftOf(r.shift, fontPixels(r.format.font().resolve(font_)));
-        ascent = qMax(ascent, rm.ascent() - dy);
-        descent = qMax(descent, rm.descent() + dy);
-      }
       qreal baseline = 0, height = 0;
       if (forcedLineHeight_ > 0) {
+        // The line's own ascent and descent do not count; the baseline only matters drawn.
         height = forcedLineHeight_;
-        const auto [fontAscent, fontDescent] = fontAscentDescent();
-        baseline = fontAscent * forcedLineHeight_ / qMax<qreal>(fontAscent + fontDescent, 1e-6);
+        if (forDrawing) {
+          const auto [fontAscent, fontDescent] = fontAscentDescent();
+          baseline = fontAscent * forcedLineHeight_ / qMax<qreal>(fontAscent + fontDescent, 1e-6);
+        }
       } else {
+        const int from = line.textStart(), to = from + line.textLength();
+        qreal ascent = line.ascent(), descent = line.descent();
+        for (const Formula& f : formulas_) {
+          if (f.position < from || f.position >= to) continue;
+          ascent = qMax(ascent, f.image.isNull() ? fontAscentDescent().first : f.image.ascent);
+          descent = qMax(descent, f.image.isNull() ? fontAscentDescent().second : f.image.descent);
+        }
+        for (const Run& r : runs_) {
+          if (r.shift == Shift::None || r.start + r.length <= from || r.start >= to) continue;
+          const QFontMetricsF rm(r.format.font().resolve(font_));
+          const qreal dy = shiftOf(r.shift, fontPixels(r.format.font().resolve(font_)));
+          ascent = qMax(ascent, rm.ascent() - dy);
+          descent = qMax(descent, rm.descent() + dy);
+        }
         const qreal natural = ascent + descent;
         height = natural * lineHeightFactor_;
         baseline = (height - natural) / 2 + ascent;
@@ -152,9 +165,11 @@ QSizeF TextBlockLayout::layout(qreal width) {
 
   qreal height = 0;
   if (width < 0) {
-    pass(kUnbounded, false);
+    height = pass(kUnbounded, false);
     const qreal natural = std::ceil(naturalWidth_);
-    height = pass(natural, false, true);
+    // Unwrapped lines break only at line breaks, whatever the width: the second pass, which
+    // places them within their natural width, gives the same lines and heights.
+    if (forDrawing) height = pass(natural, false, true);
     size_ = QSizeF(natural, height);
   } else {
     height = pass(width, true);

@@ -71,6 +71,9 @@ class TextBlockLayout {
 
   // Lays out for a width (negative: no wrapping); returns the size.
   QSizeF layout(qreal width);
+  // The size layout() gives, without placing the lines: leaves nothing to draw or hit until
+  // the next layout().
+  QSizeF measure(qreal width);
   QSizeF size() const { return size_; }
   qreal naturalWidth() const { return naturalWidth_; }
   void draw(QPainter* painter, QPointF origin, const Selection* selection = nullptr) const;
@@ -96,6 +99,7 @@ class TextBlockLayout {
     qreal height = 0;
   };
   void addFormulaFormats(QList<QTextLayout::FormatRange>& ranges) const;
+  QSizeF run(qreal width, bool forDrawing);
 
   QString text_;
   QFont font_;

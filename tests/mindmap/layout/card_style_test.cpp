@@ -5,6 +5,9 @@
 
 #include <QColor>
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace hz::mindmap {
@@ -269,6 +272,62 @@ TEST(CardMeasure, TextCacheKeepsRecentSizesWhenFull) {
   // Lines are as tall as the forced line height, whatever their inline sizes.
   QtTextMeasure m;
   EXPECT_DOUBLE_EQ(m.measure(QStringLiteral("<font size=\"40\">A</font>\nb"), font, -1).height(), 2 * 17.5);
+}
+
+// The fonts a layout's own card fonts give are those of nodeFont() and cardLabelFont() for every
+// style, each asked for after the others: a style that differs in one field gets a font of
+// its own.
+TEST(CardMeasure, CardFontsAreTheFontsOfEachStyle) {
+  struct Case {
+    const char* name;
+    std::function<void(RavelNode&)> style;
+    bool rootOrFloating = false;
+  };
+  const Case cases[] = {
+      {"plain", [](RavelNode&) {}},
+      {"family", [](RavelNode& n) { n.fontFamily = QStringLiteral("Noto Serif CJK SC"); }},
+      {"empty family", [](RavelNode& n) { n.fontFamily = QString(); }},
+      {"size", [](RavelNode& n) { n.fontSize = 20; }},
+      {"half size", [](RavelNode& n) { n.fontSize = 20.4; }},
+      {"no size", [](RavelNode& n) { n.fontSize = 0; }},
+      {"line height", [](RavelNode& n) { n.lineHeight = 1.6; }},
+      {"letter spacing", [](RavelNode& n) { n.letterSpacing = 2; }},
+      {"no letter spacing", [](RavelNode& n) { n.letterSpacing = 0; }},
+      {"bold", [](RavelNode& n) { n.isBold = true; }},
+      {"root", [](RavelNode&) {}, true},
+      {"bold root", [](RavelNode& n) { n.isBold = true; }, true},
+      {"italic", [](RavelNode& n) { n.isItalic = true; }},
+      {"underline", [](RavelNode& n) { n.isUnderline = true; }},
+      {"strike", [](RavelNode& n) { n.isStrikethrough = true; }},
+      {"all", [](RavelNode& n) {
+         n.fontFamily = QStringLiteral("Noto Serif CJK SC");
+         n.fontSize = 18;
+         n.lineHeight = 1.5;
+         n.letterSpacing = 1;
+         n.isBold = n.isItalic = n.isUnderline = n.isStrikethrough = true;
+       }},
+  };
+  CardFonts fonts;
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (round ? " (again)" : ""));
+      RavelNode n("n", "x");
+      c.style(n);
+      const NodeFontSpec made = fonts.node(n, c.rootOrFloating), expected = nodeFont(n, c.rootOrFloating);
+      EXPECT_TRUE(made.font == expected.font);
+      EXPECT_EQ(made.font.resolveMask(), expected.font.resolveMask());
+      EXPECT_EQ(made.fontSize, expected.fontSize);
+      EXPECT_EQ(made.lineHeight, expected.lineHeight);
+    }
+    for (double px : {10.0, 11.0, 12.0, 12.4, 14.0}) {
+      for (int weight : {400, 700}) {
+        SCOPED_TRACE(std::to_string(px) + " px, weight " + std::to_string(weight));
+        const QFont made = fonts.label(px, weight), expected = cardLabelFont(px, weight);
+        EXPECT_TRUE(made == expected);
+        EXPECT_EQ(made.resolveMask(), expected.resolveMask());
+      }
+    }
+  }
 }
 
 // Measures through a canvas's measure and counts the texts it had to lay out itself.

@@ -173,22 +173,69 @@ TEST(LayoutSpread, LaterUpdatesReuseItsBlocks) {
   expectSameLayout(spread, fresh);
 }
 
-// Laid out ahead over threads with nothing measured yet: every shown text's size is kept
-// for the canvas, and the layout is the one made after measuring on one thread.
-TEST(LayoutSpread, LaidOutAheadItKeepsEveryTextItMeasured) {
-  const MindMapDocument doc = spreadMap(MindMapLayout::balancedRight);
-  LayoutAhead spread(doc, std::make_unique<QtTextMeasure>(), 4);
-  auto measured = std::make_unique<QtTextMeasure>();
-  ASSERT_TRUE(measureCardTextsAhead(doc, *measured, 1));
-  LayoutAhead one(doc, std::move(measured), 1);
+// Every topic of a subtree styled by `style`, given its depth below the subtree's top.
+void styleAll(RavelNode& node, const std::function<void(RavelNode&, int)>& style, int depth = 0) {
+  style(node, depth);
+  for (RavelNode& c : node.children) styleAll(c, style, depth + 1);
+}
 
-  expectSameLayout(spread.layout(), one.layout());
-  std::vector<TextRequest> texts;
-  collectCardTextRequests(doc, texts);
-  ASSERT_GT(texts.size(), 500u);
-  int missing = 0;
-  for (const TextRequest& t : texts) missing += spread.sizes().holds(t.markup, t.font, t.maxWidth) ? 0 : 1;
-  EXPECT_EQ(missing, 0);
+// The map above with fonts of many styles, whole branches and single topics, on both sides of
+// where the walk is split.
+MindMapDocument styledSpreadMap() {
+  MindMapDocument doc = spreadMap(MindMapLayout::balancedRight);
+  RavelNode& root = doc.rootNode;
+  styleAll(root.children[0], [](RavelNode& n, int d) { n.isBold = d % 2 == 0; });
+  styleAll(root.children[1], [](RavelNode& n, int d) { n.fontSize = 12 + 3 * d; });
+  styleAll(root.children[2], [](RavelNode& n, int d) {
+    if (d > 0) n.fontFamily = QStringLiteral("Noto Serif CJK SC");
+  });
+  styleAll(root.children[3], [](RavelNode& n, int d) { n.letterSpacing = d == 2 ? 0 : d; });
+  styleAll(root.children[4], [](RavelNode& n, int d) {
+    n.isItalic = d == 1;
+    n.isUnderline = d == 2;
+    n.isStrikethrough = d == 3;
+  });
+  styleAll(root.children[5], [](RavelNode& n, int d) { n.lineHeight = 1 + 0.2 * d; });
+  root.children[6].children[0].isBold = true;
+  root.children[8].children[1].children[0].fontSize = 11;
+  styleAll(doc.floatingNodes[0], [](RavelNode& n, int d) { n.isItalic = d > 0; });
+  return doc;
+}
+
+// Laid out ahead over threads with nothing measured yet: every shown text's size is kept
+// for the canvas, and the layout is the one made after measuring on one thread, and the one
+// a canvas makes on one thread, each card's fonts made as it is measured.
+TEST(LayoutSpread, LaidOutAheadItKeepsEveryTextItMeasured) {
+  struct Case {
+    const char* name;
+    MindMapDocument doc;
+  };
+  const Case cases[] = {{"plain", spreadMap(MindMapLayout::balancedRight)}, {"styled", styledSpreadMap()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MindMapDocument& doc = c.doc;
+    LayoutAhead spread(doc, std::make_unique<QtTextMeasure>(), 4);
+    auto measured = std::make_unique<QtTextMeasure>();
+    ASSERT_TRUE(measureCardTextsAhead(doc, *measured, 1));
+    LayoutAhead one(doc, std::move(measured), 1);
+    expectSameLayout(spread.layout(), one.layout());
+
+    LayoutAhead::NoCanvasContent content;
+    QtTextMeasure canvasSizes;
+    CardMeasurer canvasSizer(canvasSizes, content);
+    TreeLayout canvas(canvasSizer);
+    LayoutState state;
+    state.selected.insert(doc.rootNode.id);
+    canvas.update(doc, state);
+    expectSameLayout(spread.layout(), canvas);
+
+    std::vector<TextRequest> texts;
+    collectCardTextRequests(doc, texts);
+    ASSERT_GT(texts.size(), 500u);
+    int missing = 0;
+    for (const TextRequest& t : texts) missing += spread.sizes().holds(t.markup, t.font, t.maxWidth) ? 0 : 1;
+    EXPECT_EQ(missing, 0);
+  }
 }
 
 }  // namespace
