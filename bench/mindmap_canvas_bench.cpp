@@ -117,6 +117,7 @@ void BM_ZoomSharpFrame(benchmark::State& state) {
     paintFrame(map.canvas);
   }
   state.counters["repainted"] = static_cast<double>(map.canvas.lastPaintedPixels());
+  state.counters["bands"] = map.canvas.lastPageBands();
 }
 BENCHMARK(BM_ZoomSharpFrame)->Unit(benchmark::kMillisecond);
 

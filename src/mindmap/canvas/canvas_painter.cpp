@@ -6,6 +6,8 @@
 
 #include <QFontMetricsF>
 #include <QPainterPath>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +37,11 @@ constexpr qint64 kZoomBurstMicros = 250'000;
 // How far the last frame may be scaled for a step of a gesture.
 constexpr double kMinInterimRatio = 0.8;
 constexpr double kMaxInterimRatio = 2.5;
+// A whole frame's page is painted in bands on several threads past this many dashes, in at
+// most this many bands of at least so many rows.
+constexpr size_t kMinBandedDashes = 2000;
+constexpr int kMaxPageBands = 4;
+constexpr int kMinBandRows = 64;
 }
 
 CanvasPainter::CanvasPainter(CanvasPaintSource& canvas) : c_(canvas) {
@@ -285,6 +292,67 @@ bool CanvasPainter::dashesAsLines(const SceneRelation& r, const Frame& f) const 
   return width * f.view.s * f.dpr > 1;
 }
 
+bool CanvasPainter::paintPageInBands(const Frame& f, const QRect& dirty) {
+  const int threads = std::min(kMaxPageBands, QThread::idealThreadCount());
+  const int height = frame_.height();
+  lastPageBands_ = 1;
+  if (!c_.paintedDocument() || threads < 2 || height < threads * kMinBandRows) return false;
+  const Frame scene = sceneFrame(f, dirty);
+  collectRelations(scene);
+  if (dashCount_ < kMinBandedDashes) {
+    // Too few to share out: one painter, as any frame.
+    roomFrame_.setDevicePixelRatio(f.dpr);
+    QPainter page(&roomFrame_);
+    page.translate(QPointF(frameRoom_, frameRoom_) / f.dpr);
+    drawPage(page, f, scene, dirty, nullptr);
+    return true;
+  }
+  // Room for the longest dash at this scale, as a part of a frame has.
+  const int room = static_cast<int>(std::ceil(kDashRoom * f.view.s * f.dpr)) + 2;
+  const int rows = (height + threads - 1) / threads;
+  bands_.resize(static_cast<size_t>(threads));
+  bandThreads_.setMaxThreadCount(threads - 1);
+  uchar* const frameBits = frame_.bits();
+  const qsizetype frameLine = frame_.bytesPerLine();
+  const qsizetype rowBytes = qsizetype(frame_.width()) * 4;
+  // Each band paints what the whole frame would paint in its rows, with `room` rows more on
+  // either side so that no dash is cut at its edges, and copies its own rows in.
+  auto paintBand = [&, rows, height, room](int band) {
+    const int top = band * rows, bottom = std::min(height, top + rows);
+    if (top >= bottom) return;
+    QImage& image = bands_[static_cast<size_t>(band)];
+    const QSize size(frame_.width() + 2 * room, bottom - top + 2 * room);
+    if (image.size() != size) image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(f.dpr);
+    {
+      QPainter page(&image);
+      page.translate(QPointF(room, room - top) / f.dpr);
+      const QRectF reach = scene.view.unmapRect(QRectF(0, (top - room) / f.dpr, dirty.width(), size.height() / f.dpr));
+      drawPage(page, f, scene, dirty, &reach);
+    }
+    for (int y = top; y < bottom; ++y)
+      std::memcpy(frameBits + y * frameLine, image.constScanLine(y - top + room) + qsizetype(room) * 4,
+                  static_cast<size_t>(rowBytes));
+  };
+  std::vector<QFuture<void>> others;
+  for (int band = 1; band < threads; ++band) others.push_back(QtConcurrent::run(&bandThreads_, paintBand, band));
+  paintBand(0);
+  for (QFuture<void>& band : others) band.waitForFinished();
+  lastPageBands_ = threads;
+  return true;
+}
+
+void CanvasPainter::drawPage(QPainter& page, const Frame& f, const Frame& scene, const QRect& dirty,
+                             const QRectF* band) const {
+  page.fillRect(dirty, f.page);
+  paintGrid(page, f);
+  page.setRenderHint(QPainter::Antialiasing);
+  page.setRenderHint(QPainter::TextAntialiasing);
+  page.setRenderHint(QPainter::SmoothPixmapTransform);
+  page.setTransform(scene.view.toQTransform(), true);
+  drawRelations(page, 0, strokeCount_, band);
+}
+
 bool CanvasPainter::linesMeet(const Frame& f, const QRect& device) const {
   if (!c_.paintedDocument()) return false;
   const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
@@ -306,8 +374,8 @@ void CanvasPainter::paintPart(QPainter& layer, const Frame& f, const QRect& devi
   const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
   if (device == QRect(QPoint(0, 0), frame_.size()) && room <= frameRoom_) {
     // The whole frame: its own room holds the dashes at its edges, nothing to copy.
-    roomFrame_.setDevicePixelRatio(f.dpr);
-    {
+    if (!paintPageInBands(f, logical.toAlignedRect())) {
+      roomFrame_.setDevicePixelRatio(f.dpr);
       QPainter page(&roomFrame_);
       page.translate(QPointF(frameRoom_, frameRoom_) / f.dpr);
       paintScene(page, f, logical.toAlignedRect(), Layers::page);
@@ -337,20 +405,25 @@ void CanvasPainter::paintPart(QPainter& layer, const Frame& f, const QRect& devi
   layer.restore();
 }
 
-void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirty, Layers layers) {
+CanvasPainter::Frame CanvasPainter::sceneFrame(const Frame& base, const QRect& dirty) {
   Frame f = base;
+  f.scene = f.view.unmapRect(QRectF(dirty)).adjusted(-kItemReach, -kItemReach, kItemReach, kItemReach);
+  return f;
+}
+
+void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirty, Layers layers) {
   const MindMapDocument* doc = c_.paintedDocument();
   if (layers != Layers::items) {
-    p.fillRect(dirty, f.page);
-    paintGrid(p, f);
+    p.fillRect(dirty, base.page);
+    paintGrid(p, base);
   }
   if (!doc) return;
+  const Frame f = sceneFrame(base, dirty);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.setTransform(f.view.toQTransform(), true);
-  f.scene = f.view.unmapRect(QRectF(dirty)).adjusted(-kItemReach, -kItemReach, kItemReach, kItemReach);
   if (layers != Layers::items) paintRelations(p, f);
   if (layers == Layers::page) {
     p.restore();
@@ -381,7 +454,7 @@ void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirt
   p.restore();
 }
 
-void CanvasPainter::paintGrid(QPainter& p, const Frame& f) {
+void CanvasPainter::paintGrid(QPainter& p, const Frame& f) const {
   const int style = c_.gridStyleOverride() >= 0 ? c_.gridStyleOverride() : (c_.paintedDocument() ? c_.paintedDocument()->canvasGridStyle : 0);
   const auto grid = viewport::gridSpec(style, f.view, f.dark);
   if (!grid) return;
@@ -412,6 +485,11 @@ QColor CanvasPainter::opaqueOver(QColor c, QColor under) {
 }
 
 void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
+  collectRelations(f);
+  drawRelations(p, 0, strokeCount_, nullptr);
+}
+
+void CanvasPainter::collectRelations(const Frame& f) {
   const MindMapDocument& doc = *c_.paintedDocument();
   // Relationship lines lie on the page, under the cards: their translucent colours are
   // painted as the opaque colours they show there (where two lines cross, the later one
@@ -421,8 +499,16 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
   // line straight, where a path of many dashes goes through its stroker and path filler.
   const QColor& page = f.page;
   bool coverCollected = false;
+  strokeCount_ = 0;
+  dashCount_ = 0;
   for (const SceneRelation& r : c_.scene().relations()) {
     if (!r.geometry.bounds.intersects(f.scene)) continue;
+    if (strokes_.size() <= strokeCount_) strokes_.emplace_back();
+    RelationStroke& out = strokes_[strokeCount_++];
+    out.segments.clear();
+    out.path.clear();
+    out.arrows = QPainterPath();
+    out.handles = false;
     const RavelConnection& line = doc.connections[static_cast<size_t>(r.connection)];
     const bool selected = r.connection == c_.selectedConnection();
     QColor base = QColor::fromRgba(line.colorValue.value_or(f.theme.effectiveTheme()));
@@ -437,74 +523,107 @@ void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
     QColor strokeColor = color;
     if (whole) strokeColor.setAlphaF(color.alphaF() * static_cast<float>(g.dash / (g.dash + g.gap)));
     const double dash = whole ? g.strokeTo - g.strokeFrom : g.dash, gap = whole ? 0 : g.gap;
-    const bool asLines = dashesAsLines(r, f);
-    p.setPen(QPen(opaqueOver(strokeColor, page), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.setBrush(Qt::NoBrush);
-    if (!f.cutAhead && !asLines) {
+    out.lines = dashesAsLines(r, f);
+    out.reach = width * 0.75;
+    out.pen = QPen(opaqueOver(strokeColor, page), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    if (!f.cutAhead && !out.lines) {
       // A strip or an export of thin or unbroken lines: cut straight into the path stroked.
-      QPainterPath stroke;
-      if (g.strokeTo > g.strokeFrom) appendDashes(stroke, g.polyline, dash, gap, g.strokeFrom, g.strokeTo, window, &g.upTo);
-      p.drawPath(stroke);
+      if (g.strokeTo > g.strokeFrom) appendDashes(out.path, g.polyline, dash, gap, g.strokeFrom, g.strokeTo, window, &g.upTo);
     } else {
       // A whole frame takes the line's dashes cut ahead for the area around the view (the
       // next frames of a zoom or pan need them again), the ones on screen; a strip cuts its own.
-      shownSegments_.clear();
+      std::vector<QLineF>& shown = out.segments;
       if (f.cutAhead) {
         for (const QLineF& s : relationDashes(r.connection, g, whole, window, f.around.united(window))) {
           if (std::max(s.x1(), s.x2()) >= window.left() && std::min(s.x1(), s.x2()) <= window.right() &&
               std::max(s.y1(), s.y2()) >= window.top() && std::min(s.y1(), s.y2()) <= window.bottom())
-            shownSegments_.push_back(s);
+            shown.push_back(s);
         }
       } else if (g.strokeTo > g.strokeFrom) {
-        SegmentDashSink sink(shownSegments_);
+        SegmentDashSink sink(shown);
         cutDashes(sink, g.polyline, dash, gap, g.strokeFrom, g.strokeTo, window, &g.upTo);
       }
       // A pen of a device pixel or less is drawn by the raster engine's own thin-line
       // stroker: there a dash across a corner stays one polyline.
-      if (asLines) {
+      if (out.lines) {
         // Dashes that an opaque card paints over in full are left out: in a dense map many
         // lines run under the cards.
         if (!coverCollected) {
           collectCardCover(f);
           coverCollected = true;
         }
-        const double reach = width * 0.75;
-        std::erase_if(shownSegments_, [&](const QLineF& s) {
+        const double reach = out.reach;
+        std::erase_if(shown, [&](const QLineF& s) {
           return cover_.hides(QRectF(s.p1(), s.p2()).normalized().adjusted(-reach, -reach, reach, reach));
         });
-        p.drawLines(shownSegments_.data(), static_cast<int>(shownSegments_.size()));
+        dashCount_ += shown.size();
       } else {
         // Unbroken, or thin: one polyline per dash or run, joined at its corners.
-        QPainterPath stroke;
-        for (size_t i = 0; i < shownSegments_.size(); ++i) {
-          const QLineF& s = shownSegments_[i];
-          if (i == 0 || shownSegments_[i - 1].p2() != s.p1()) stroke.moveTo(s.p1());
-          stroke.lineTo(s.p2());
+        for (size_t i = 0; i < shown.size(); ++i) {
+          const QLineF& s = shown[i];
+          if (i == 0 || shown[i - 1].p2() != s.p1()) out.path.moveTo(s.p1());
+          out.path.lineTo(s.p2());
         }
-        p.drawPath(stroke);
+        shown.clear();
       }
     }
     if (!r.geometry.arrows.isEmpty()) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(opaqueOver(color, page));
-      p.drawPath(r.geometry.arrows);
+      out.arrows = r.geometry.arrows;
+      out.arrowColor = opaqueOver(color, page);
     }
     if (selected && r.geometry.bezier) {
-      QColor thin = base;
-      thin.setAlphaF(0.5f);
-      p.setPen(QPen(thin, 1));
-      p.drawLine(r.geometry.p, r.geometry.c1);
-      p.drawLine(r.geometry.q, r.geometry.c2);
-      p.setPen(QPen(Qt::white, 2));
-      p.setBrush(base);
-      p.drawEllipse(r.geometry.c1, 6, 6);
-      p.drawEllipse(r.geometry.c2, 6, 6);
+      out.handles = true;
+      out.base = base;
+      out.p = r.geometry.p;
+      out.q = r.geometry.q;
+      out.c1 = r.geometry.c1;
+      out.c2 = r.geometry.c2;
     }
   }
   // Lines off screen for a while give their dashes back.
   for (auto it = relationDashes_.begin(); it != relationDashes_.end();) {
     if (it->second.used + kRelationDashFrames < frameClock_) it = relationDashes_.erase(it);
     else ++it;
+  }
+}
+
+void CanvasPainter::drawRelations(QPainter& p, size_t from, size_t to, const QRectF* band) const {
+  std::vector<QLineF> inBand;
+  for (size_t k = from; k < to; ++k) {
+    const RelationStroke& s = strokes_[k];
+    p.setPen(s.pen);
+    p.setBrush(Qt::NoBrush);
+    if (s.lines) {
+      if (!band) {
+        p.drawLines(s.segments.data(), static_cast<int>(s.segments.size()));
+      } else {
+        // A band of the frame draws the dashes that reach into it (uncut: it has room).
+        inBand.clear();
+        for (const QLineF& d : s.segments) {
+          if (std::max(d.y1(), d.y2()) + s.reach >= band->top() && std::min(d.y1(), d.y2()) - s.reach <= band->bottom())
+            inBand.push_back(d);
+        }
+        p.drawLines(inBand.data(), static_cast<int>(inBand.size()));
+      }
+    } else if (!s.path.isEmpty()) {
+      p.drawPath(s.path);
+    }
+    if (!s.arrows.isEmpty()) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(s.arrowColor);
+      p.drawPath(s.arrows);
+    }
+    if (s.handles) {
+      QColor thin = s.base;
+      thin.setAlphaF(0.5f);
+      p.setPen(QPen(thin, 1));
+      p.drawLine(s.p, s.c1);
+      p.drawLine(s.q, s.c2);
+      p.setPen(QPen(Qt::white, 2));
+      p.setBrush(s.base);
+      p.drawEllipse(s.c1, 6, 6);
+      p.drawEllipse(s.c2, 6, 6);
+    }
   }
 }
 

@@ -9,8 +9,10 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPixmap>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QRegion>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -53,6 +55,9 @@ class CanvasPainter {
   // Finished ink strokes drawn into the ink layer in the last frame (for tests and
   // benchmarks): none when the layer was reused as it was.
   int lastInkStrokesDrawn() const { return inkLayer_.lastStrokesDrawn(); }
+  // The bands the page of the last whole frame was painted in (for tests and benchmarks): 1
+  // when one painter did it all.
+  int lastPageBands() const { return lastPageBands_; }
 
  private:
   // What one frame paints with.
@@ -86,8 +91,22 @@ class CanvasPainter {
   bool dashesAsLines(const SceneRelation& r, const Frame& f) const;
   QRegion updateFrameLayer(const Frame& f);
   void placeFrame(QSize pixels, qreal dpr);
-  void paintGrid(QPainter& p, const Frame& f);
+  void paintGrid(QPainter& p, const Frame& f) const;
   void paintRelations(QPainter& p, const Frame& f);
+  // The lines of `f` made ready to draw (their dashes cut, those under opaque cards left
+  // out), then drawn: apart, so that bands of a frame can draw them on several threads.
+  void collectRelations(const Frame& f);
+  // Strokes [from, to) of the last collect; within `band` (scene rows) when given.
+  void drawRelations(QPainter& p, size_t from, size_t to, const QRectF* band) const;
+  // The page of a whole frame (background, grid, lines) painted in horizontal bands on
+  // several threads, each with room for the dashes that cross its edges; false when the
+  // frame has too few dashes for that to pay.
+  bool paintPageInBands(const Frame& f, const QRect& dirty);
+  // The page within `dirty` with the lines collected for `scene`, all of them or those that
+  // reach into `band` (scene rows).
+  void drawPage(QPainter& page, const Frame& f, const Frame& scene, const QRect& dirty, const QRectF* band) const;
+  // The frame `f` paints within `dirty` (logical pixels): the scene rectangle it meets.
+  static Frame sceneFrame(const Frame& f, const QRect& dirty);
   void paintCard(QPainter& p, const Frame& f, const SceneCard& card);
   void paintCardContent(QPainter& p, const Frame& f, const SceneCard& card, const CardColors& colors,
                         const CardLook& look);
@@ -159,7 +178,27 @@ class CanvasPainter {
   const std::vector<QLineF>& relationDashes(int connection, const RelationGeometry& g, bool whole,
                                             const QRectF& window, const QRectF& around);
   std::unordered_map<int, RelationDashes> relationDashes_;
-  std::vector<QLineF> shownSegments_;
+  // What one relationship line draws in a frame.
+  struct RelationStroke {
+    QPen pen;
+    bool lines = false;            // `segments` drawn as lines of their own
+    double reach = 0;              // how far a dash's cap reaches past its ends
+    std::vector<QLineF> segments;  // scene units
+    QPainterPath path;             // otherwise the line, dashed, as one path
+    QPainterPath arrows;
+    QColor arrowColor;
+    bool handles = false;  // a selected curve shows its control points
+    QColor base;
+    QPointF p, q, c1, c2;
+  };
+  std::vector<RelationStroke> strokes_;  // kept with their buffers between frames
+  size_t strokeCount_ = 0;
+  size_t dashCount_ = 0;
+  // The bands of a whole frame's page, each with room above and below, and the threads
+  // that paint all but the first.
+  std::vector<QImage> bands_;
+  QThreadPool bandThreads_;
+  int lastPageBands_ = 1;
   // Where opaque cards hide the page in the part being painted: the parts of their boxes
   // that every pixel of which they fill whole, bucketed by a coarse grid of the scene.
   // A dash under one of them would be painted over in full.

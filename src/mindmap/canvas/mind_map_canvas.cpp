@@ -691,6 +691,7 @@ void MindMapCanvas::resizeEvent(QResizeEvent*) {
 
 qint64 MindMapCanvas::lastPaintedPixels() const { return painter_->lastPaintedPixels(); }
 int MindMapCanvas::lastInkStrokesDrawn() const { return painter_->lastInkStrokesDrawn(); }
+int MindMapCanvas::lastPageBands() const { return painter_->lastPageBands(); }
 
 void MindMapCanvas::paintEvent(QPaintEvent* event) {
   QPainter p(this);

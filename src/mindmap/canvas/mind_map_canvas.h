@@ -191,6 +191,8 @@ class MindMapCanvas : public QWidget,
   qint64 lastPaintedPixels() const;
   // Finished ink strokes drawn afresh in the last frame (the rest of the ink was reused).
   int lastInkStrokesDrawn() const;
+  // The bands the page of the last whole frame was painted in, on as many threads.
+  int lastPageBands() const;
   ZoomBar* zoomBar() const { return zoomBar_; }
   // Where time comes from for gestures (microseconds, monotonic).
   void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }

@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -157,10 +158,19 @@ TEST(CanvasFrameReuse, PannedFramesMatchTheSameStateDrawnAfresh) {
 
 // A long pan over dashed lines (each step reuses the frame before it): the dashes at the
 // strips' edges are drawn uncut, so nothing builds up against the same view drawn afresh.
+// Dense lines: a whole frame's page is painted in bands on several threads; the strips of
+// the pans are painted by one. Either way the same view shows the same pixels.
 TEST(CanvasFrameReuse, LongPanOverDashedLinesEqualsTheSameViewDrawnAfresh) {
-  for (const double scale : {0.6, 1.4}) {
-    SCOPED_TRACE(scale);
-    Shown stepped(scale, 120);
+  struct Case {
+    double scale;
+    int relations;
+    bool bands;
+  };
+  const bool threads = QThread::idealThreadCount() > 1;
+  for (const Case c : {Case{0.6, 120, false}, Case{1.4, 120, false}, Case{0.6, 1200, threads}}) {
+    SCOPED_TRACE(testing::Message() << c.scale << " " << c.relations);
+    const double scale = c.scale;
+    Shown stepped(scale, c.relations);
     stepped.frame();
     std::vector<QPointF> moves;
     for (int i = 0; i < 40; ++i) moves.emplace_back(i % 10 < 5 ? 13 : -7, i % 7 < 4 ? 9 : -11);
@@ -169,10 +179,11 @@ TEST(CanvasFrameReuse, LongPanOverDashedLinesEqualsTheSameViewDrawnAfresh) {
       stepped.frame();
     }
     ASSERT_LT(stepped.canvas.lastPaintedPixels(), qint64(kView.width()) * kView.height());
-    Shown fresh(scale, 120);
+    Shown fresh(scale, c.relations);
     for (const QPointF& m : moves) pan(m.x(), m.y())(fresh);
     ASSERT_EQ(fresh.canvas.viewTransform(), stepped.canvas.viewTransform());
     const QImage got = stepped.frame(), expected = fresh.frame();
+    EXPECT_EQ(fresh.canvas.lastPageBands() > 1, c.bands) << fresh.canvas.lastPageBands();
     int off = 0;
     for (int y = 0; y < got.height(); ++y)
       for (int x = 0; x < got.width(); ++x) {
