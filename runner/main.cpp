@@ -11,6 +11,7 @@
 
 
 int main(int argc, char** argv) {
+  hz::runner::setFontFallbackLanguage();
   // A Runner started by an update waits here until the version it replaces has ended.
   QStringList given;
   for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);

@@ -9,6 +9,11 @@ namespace hz::runner {
 
 QLocale applicationLocale() { return QLocale(QLocale::Chinese, QLocale::China); }
 
+void setFontFallbackLanguage(const QLocale& locale) {
+  if (qEnvironmentVariableIsSet("FC_LANG")) return;
+  qputenv("FC_LANG", locale.name().replace(QLatin1Char('_'), QLatin1Char('-')).toLower().toUtf8());
+}
+
 QStringList installQtTranslations(QCoreApplication& app, const QLocale& locale, const QString& folder) {
   QLocale::setDefault(locale);
   const QString dir = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;

@@ -18,4 +18,11 @@ QLocale applicationLocale();
 QStringList installQtTranslations(QCoreApplication& app, const QLocale& locale = applicationLocale(),
                                   const QString& folder = QString());
 
+// Characters that no font of a text has come from the fonts fontconfig ranks first for
+// `locale`'s language, not for the desktop's: Han characters in their Chinese forms from the
+// Chinese face of a font collection, whatever the session's language (a Japanese face would
+// draw other forms, and load a second face of the same files). FC_LANG set by the user is
+// kept. Before the application object exists: fontconfig reads it once.
+void setFontFallbackLanguage(const QLocale& locale = applicationLocale());
+
 }  // namespace hz::runner

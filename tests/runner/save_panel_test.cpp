@@ -203,6 +203,26 @@ TEST_F(SavePanelDialog, CancelOrAVanishingWindowAnswersNilOnce) {
 
 // Qt's own texts of the dialog read in Chinese once the host loaded Qt's translations; the
 // saved picture (HZ_SHOTS_DIR) shows the whole dialog.
+// Fallback fonts follow the application's language unless the user chose one for fontconfig.
+TEST(FontFallbackLanguage, FollowsTheApplicationsLanguageUnlessTheUserSetOne) {
+  const QByteArray was = qgetenv("FC_LANG");
+  const bool wasSet = qEnvironmentVariableIsSet("FC_LANG");
+  struct Case {
+    const char* preset;  // nullptr: not set
+    QLocale locale;
+    const char* expected;
+  };
+  for (const Case& c : {Case{nullptr, applicationLocale(), "zh-cn"}, Case{nullptr, QLocale(QLocale::Chinese, QLocale::Taiwan), "zh-tw"},
+                        Case{"ja", applicationLocale(), "ja"}}) {
+    if (c.preset) qputenv("FC_LANG", c.preset);
+    else qunsetenv("FC_LANG");
+    setFontFallbackLanguage(c.locale);
+    EXPECT_EQ(qgetenv("FC_LANG"), QByteArray(c.expected));
+  }
+  if (wasSet) qputenv("FC_LANG", was);
+  else qunsetenv("FC_LANG");
+}
+
 TEST_F(SavePanelDialog, QtsOwnTextsAreChinese) {
   const QLocale before;
   const QStringList loaded = installQtTranslations(*QCoreApplication::instance());
