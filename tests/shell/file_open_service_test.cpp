@@ -341,66 +341,72 @@ TEST_F(ShellFixture, AMapHandedOverAtStartIsReadAheadOffThePageThread) {
   }
 }
 
-// With the window's root there, the page of a map handed over at start is made while the
-// splash page waits, hidden and under the map's edit lease, and is the page that opens then;
-// a file changed meanwhile opens from its new text in a page of its own, and the page made
-// ahead goes with its lease.
-TEST_F(ShellFixture, AMapHandedOverAtStartHasItsPageMadeWhileTheWindowWaits) {
+// A window handed a map at start, with its root there: the map's page is made while the
+// window waits.
+class MapAheadFixture : public ShellFixture {
+ protected:
+  struct Started {
+    std::unique_ptr<TestWindow> w;
+    hz::test::ReadingMindMapEditors* editors = nullptr;
+    std::unique_ptr<hz::engine::ui::RootApplication> root;
+    QString key;               // the map's edit lease
+    QPointer<QWidget> ahead;  // the page made ahead
+    FileOpenService& files() { return w->e().get<FileOpenService>(); }
+  };
+  void start(Started& s, const QByteArray& text) {
+    s.w = makeWindow();
+    s.editors = provideReadingEditors(*s.w);
+    s.root = std::make_unique<hz::engine::ui::RootApplication>(s.w->e(), *s.w->ui);
+    const QString path = writeFile(QStringLiteral("start.qmind"), text);
+    s.key = QStringLiteral("file:") + QFileInfo(path).absoluteFilePath();
+    s.files().init({QStringLiteral("--flag"), path});
+    ASSERT_TRUE(hz::test::waitUntil([&] { return s.editors->opened.size() == 1; }));
+    s.ahead = s.root->findChild<QWidget*>(QStringLiteral("MindMapEditor"));
+    ASSERT_TRUE(s.ahead);
+    ASSERT_TRUE(s.editors->opened[0].editLeaseToken);
+    EXPECT_EQ(leases.holder(s.key), *s.editors->opened[0].editLeaseToken);
+  }
+};
+
+// The page made ahead is hidden and under the map's edit lease, and is the page that opens
+// then; a file changed meanwhile opens from its new text in a page of its own, and the page
+// made ahead goes with its lease.
+TEST_F(MapAheadFixture, AMapHandedOverAtStartHasItsPageMadeWhileTheWindowWaits) {
   const QByteArray first = R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":"first"}}})";
   const QByteArray second = R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":"second, longer"}}})";
   for (const bool changed : {false, true}) {
     SCOPED_TRACE(changed ? "changed before the page opens" : "unchanged");
-    auto w = makeWindow();
-    hz::test::ReadingMindMapEditors* editors = provideReadingEditors(*w);
-    hz::engine::ui::RootApplication root(w->e(), *w->ui);
-    const QString path = writeFile(QStringLiteral("start.qmind"), first);
-    const QString key = QStringLiteral("file:") + QFileInfo(path).absoluteFilePath();
-    auto& files = w->e().get<FileOpenService>();
-    files.init({QStringLiteral("--flag"), path});
-    ASSERT_TRUE(hz::test::waitUntil([&] { return editors->opened.size() == 1; }));
-    QPointer<QWidget> ahead = root.findChild<QWidget*>(QStringLiteral("MindMapEditor"));
-    ASSERT_TRUE(ahead);
-    EXPECT_TRUE(ahead->isHidden());
-    EXPECT_NE(root.navigator()->top(), ahead.data());
-    ASSERT_TRUE(editors->opened[0].editLeaseToken);
-    EXPECT_FALSE(editors->opened[0].readOnly);
-    EXPECT_EQ(leases.holder(key), *editors->opened[0].editLeaseToken);
+    Started s;
+    ASSERT_NO_FATAL_FAILURE(start(s, first));
+    EXPECT_TRUE(s.ahead->isHidden());
+    EXPECT_NE(s.root->navigator()->top(), s.ahead.data());
+    EXPECT_FALSE(s.editors->opened[0].readOnly);
     if (changed) writeFile(QStringLiteral("start.qmind"), second);
 
-    files.notifyAppReady(&root);
-    ASSERT_TRUE(hz::test::waitUntil([&] { return w->toasts.contains(QStringLiteral("已打开思维簿: start")); }));
-    ASSERT_EQ(editors->opened.size(), changed ? 2 : 1);
-    EXPECT_EQ(root.navigator()->top() == ahead.data(), !changed);
-    EXPECT_EQ(editors->opened.back().content, QString::fromUtf8(changed ? second : first));
+    s.files().notifyAppReady(s.root.get());
+    ASSERT_TRUE(hz::test::waitUntil([&] { return s.w->toasts.contains(QStringLiteral("已打开思维簿: start")); }));
+    ASSERT_EQ(s.editors->opened.size(), changed ? 2 : 1);
+    EXPECT_EQ(s.root->navigator()->top() == s.ahead.data(), !changed);
+    EXPECT_EQ(s.editors->opened.back().content, QString::fromUtf8(changed ? second : first));
     if (changed) {
-      EXPECT_TRUE(ahead.isNull()) << "the page made of the old text is gone";
-      EXPECT_FALSE(editors->opened[1].readOnly);
+      EXPECT_TRUE(s.ahead.isNull()) << "the page made of the old text is gone";
+      EXPECT_FALSE(s.editors->opened[1].readOnly);
     }
-    ASSERT_TRUE(editors->opened.back().editLeaseToken);
-    EXPECT_TRUE(hz::test::waitUntil([&] { return leases.holder(key) == *editors->opened.back().editLeaseToken; }));
+    ASSERT_TRUE(s.editors->opened.back().editLeaseToken);
+    EXPECT_TRUE(hz::test::waitUntil([&] { return leases.holder(s.key) == *s.editors->opened.back().editLeaseToken; }));
   }
 }
 
 // Another file handed over before the window is ready takes the place of the map read ahead:
 // the page made of that map goes at once, and so does its lease.
-TEST_F(ShellFixture, APageMadeAheadGoesWithItsLeaseWhenAnotherFileTakesItsPlace) {
+TEST_F(MapAheadFixture, APageMadeAheadGoesWithItsLeaseWhenAnotherFileTakesItsPlace) {
   for (const char* other : {"second.qmind", "notes.txt"}) {
     SCOPED_TRACE(other);
-    auto w = makeWindow();
-    hz::test::ReadingMindMapEditors* editors = provideReadingEditors(*w);
-    hz::engine::ui::RootApplication root(w->e(), *w->ui);
-    const QString path = writeFile(QStringLiteral("start.qmind"), R"({"format":"qmind","mindMap":{}})");
-    const QString key = QStringLiteral("file:") + QFileInfo(path).absoluteFilePath();
-    auto& files = w->e().get<FileOpenService>();
-    files.init({QStringLiteral("--flag"), path});
-    ASSERT_TRUE(hz::test::waitUntil([&] { return editors->opened.size() == 1; }));
-    QPointer<QWidget> ahead = root.findChild<QWidget*>(QStringLiteral("MindMapEditor"));
-    ASSERT_TRUE(ahead);
-    ASSERT_FALSE(leases.holder(key).isEmpty());
-
-    files.handleIncomingFile(writeFile(QString::fromUtf8(other), R"({"format":"qmind","mindMap":{}})"));
-    EXPECT_TRUE(ahead.isNull());
-    EXPECT_TRUE(hz::test::waitUntil([&] { return leases.holder(key).isEmpty(); }));
+    Started s;
+    ASSERT_NO_FATAL_FAILURE(start(s, R"({"format":"qmind","mindMap":{}})"));
+    s.files().handleIncomingFile(writeFile(QString::fromUtf8(other), R"({"format":"qmind","mindMap":{}})"));
+    EXPECT_TRUE(s.ahead.isNull());
+    EXPECT_TRUE(hz::test::waitUntil([&] { return leases.holder(s.key).isEmpty(); }));
   }
 }
 
