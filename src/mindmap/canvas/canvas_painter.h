@@ -60,6 +60,10 @@ class CanvasPainter {
   int lastPageBands() const { return lastPageBands_; }
 
  private:
+  // How far a dash drawn as a line may reach past the part of a frame it meets, in scene
+  // units: the longest dash and the widest pen, with their caps.
+  static constexpr double kDashRoom = 24;
+
   // What one frame paints with.
   struct Frame {
     MapTheme theme;
