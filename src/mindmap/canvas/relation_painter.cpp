@@ -198,8 +198,23 @@ void CanvasPainter::collectRelations(const Frame& f) {
   }
 }
 
+namespace {
+// A path of its own: a path drawn keeps what the paint engine made of it inside the data
+// its copies share, so bands that draw the same line at once each draw a copy.
+QPainterPath ownCopy(const QPainterPath& path) {
+  QPainterPath copy;
+  copy.addPath(path);
+  copy.setFillRule(path.fillRule());
+  return copy;
+}
+}  // namespace
+
 void CanvasPainter::drawRelations(QPainter& p, size_t from, size_t to, const QRectF* band) const {
   std::vector<QLineF> inBand;
+  const auto drawPath = [&p, band](const QPainterPath& path) {
+    if (band) p.drawPath(ownCopy(path));
+    else p.drawPath(path);
+  };
   for (size_t k = from; k < to; ++k) {
     const RelationStroke& s = strokes_[k];
     p.setPen(s.pen);
@@ -217,12 +232,12 @@ void CanvasPainter::drawRelations(QPainter& p, size_t from, size_t to, const QRe
         p.drawLines(inBand.data(), static_cast<int>(inBand.size()));
       }
     } else if (!s.path.isEmpty()) {
-      p.drawPath(s.path);
+      drawPath(s.path);
     }
     if (!s.arrows.isEmpty()) {
       p.setPen(Qt::NoPen);
       p.setBrush(s.arrowColor);
-      p.drawPath(s.arrows);
+      drawPath(s.arrows);
     }
     if (s.handles) {
       QColor thin = s.base;
