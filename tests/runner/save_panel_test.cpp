@@ -201,8 +201,6 @@ TEST_F(SavePanelDialog, CancelOrAVanishingWindowAnswersNilOnce) {
 
 }  // namespace
 
-// Qt's own texts of the dialog read in Chinese once the host loaded Qt's translations; the
-// saved picture (HZ_SHOTS_DIR) shows the whole dialog.
 // Fallback fonts follow the application's language unless the user chose one for fontconfig.
 TEST(FontFallbackLanguage, FollowsTheApplicationsLanguageUnlessTheUserSetOne) {
   const QByteArray was = qgetenv("FC_LANG");
@@ -223,6 +221,8 @@ TEST(FontFallbackLanguage, FollowsTheApplicationsLanguageUnlessTheUserSetOne) {
   else qunsetenv("FC_LANG");
 }
 
+// Qt's own texts of the dialog read in Chinese once the host loaded Qt's translations; the
+// saved picture (HZ_SHOTS_DIR) shows the whole dialog.
 TEST_F(SavePanelDialog, QtsOwnTextsAreChinese) {
   const QLocale before;
   const QStringList loaded = installQtTranslations(*QCoreApplication::instance());

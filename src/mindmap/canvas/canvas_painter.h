@@ -100,11 +100,12 @@ class CanvasPainter {
   // The lines of `f` made ready to draw (their dashes cut, those under opaque cards left
   // out), then drawn: apart, so that bands of a frame can draw them on several threads.
   void collectRelations(const Frame& f);
-  // Strokes [from, to) of the last collect; within `band` (scene rows) when given.
-  void drawRelations(QPainter& p, size_t from, size_t to, const QRectF* band) const;
+  // The strokes of the last collect; those that reach into `band` (scene rows) when given.
+  void drawRelations(QPainter& p, const QRectF* band) const;
   // The page of a whole frame (background, grid, lines) painted in horizontal bands on
-  // several threads, each with room for the dashes that cross its edges; false when the
-  // frame has too few dashes for that to pay.
+  // several threads, each with room for the dashes that cross its edges, or by one painter
+  // when it has too few dashes for that to pay; false when it painted nothing (no map, or
+  // too few threads or rows), and the caller paints the page.
   bool paintPageInBands(const Frame& f, const QRect& dirty);
   // The page within `dirty` with the lines collected for `scene`, all of them or those that
   // reach into `band` (scene rows).

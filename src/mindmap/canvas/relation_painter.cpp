@@ -92,12 +92,12 @@ void CanvasPainter::drawPage(QPainter& page, const Frame& f, const Frame& scene,
   page.setRenderHint(QPainter::TextAntialiasing);
   page.setRenderHint(QPainter::SmoothPixmapTransform);
   page.setTransform(scene.view.toQTransform(), true);
-  drawRelations(page, 0, strokeCount_, band);
+  drawRelations(page, band);
 }
 
 void CanvasPainter::paintRelations(QPainter& p, const Frame& f) {
   collectRelations(f);
-  drawRelations(p, 0, strokeCount_, nullptr);
+  drawRelations(p, nullptr);
 }
 
 void CanvasPainter::collectRelations(const Frame& f) {
@@ -209,13 +209,13 @@ QPainterPath ownCopy(const QPainterPath& path) {
 }
 }  // namespace
 
-void CanvasPainter::drawRelations(QPainter& p, size_t from, size_t to, const QRectF* band) const {
+void CanvasPainter::drawRelations(QPainter& p, const QRectF* band) const {
   std::vector<QLineF> inBand;
   const auto drawPath = [&p, band](const QPainterPath& path) {
     if (band) p.drawPath(ownCopy(path));
     else p.drawPath(path);
   };
-  for (size_t k = from; k < to; ++k) {
+  for (size_t k = 0; k < strokeCount_; ++k) {
     const RelationStroke& s = strokes_[k];
     p.setPen(s.pen);
     p.setBrush(Qt::NoBrush);

@@ -123,8 +123,7 @@ struct MapPage {
   bool backup = false;
 };
 
-base::Task<MapPage> buildMapPage(engine::Engine& engine, engine::ui::WindowUi& ui, QString p, PreparedMap prepared,
-                                  std::shared_ptr<QPointer<QWidget>> pageRef) {
+base::Task<MapPage> buildMapPage(engine::Engine& engine, engine::ui::WindowUi& ui, QString p, PreparedMap prepared) {
   auto* editors = engine.find<seams::MindMapEditorSeam>();
   if (!editors) co_return MapPage{};
   const QString text = prepared.file.text;
@@ -150,6 +149,8 @@ base::Task<MapPage> buildMapPage(engine::Engine& engine, engine::ui::WindowUi& u
   params.isFavorite = false;
   params.isNewGeneratedPreview = false;
   params.reading = std::move(reading);
+  // The page saving back, once it exists.
+  auto pageRef = std::make_shared<QPointer<QWidget>>();
   params.onSave = [p, text, fileName, pageRef, ui = &ui, recent = engine.find<seams::RecentFilesSeam>()](QString json) {
     return saveBack(p, text, fileName, pageRef, ui, recent, std::move(json));
   };
@@ -176,7 +177,7 @@ base::Task<> buildAhead(engine::Engine& engine, engine::ui::WindowUi& ui, QStrin
   QPointer<QWidget> root = ui.rootWidget();
   if (!root) co_return;
   ahead->building = true;
-  const MapPage built = co_await buildMapPage(engine, ui, path, prepared, std::make_shared<QPointer<QWidget>>());
+  const MapPage built = co_await buildMapPage(engine, ui, path, prepared);
   QWidget* page = built.page;
   if (!page) co_return;
   if (!root) {
@@ -256,7 +257,7 @@ base::Task<bool> openMapFile(engine::Engine& engine, engine::ui::WindowUi& ui, R
     }
     co_await recordRecent(engine, p);
     if (!window) co_return false;
-    const MapPage made = co_await buildMapPage(engine, ui, p, prepared, std::make_shared<QPointer<QWidget>>());
+    const MapPage made = co_await buildMapPage(engine, ui, p, prepared);
     page = made.page;
     backup = made.backup;
     if (!window) {

@@ -22,8 +22,6 @@ constexpr double kChipFontPx = 10;
 
 }  // namespace
 
-QFont cardLabelFont(double px, int weight) { return cardLabelFont(px, weight, QFont()); }
-
 QFont cardLabelFont(double px, int weight, const QFont& base) {
   QFont f = base;
   f.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC"), QStringLiteral("sans-serif")});

@@ -135,10 +135,8 @@ QSizeF pictureBoxSize(const CardContent::Picture& picture, double height, std::o
 QString pictureSizeLabel(double imageHeight);
 double nextPictureHeight(double imageHeight);
 
-// Fonts of the small parts of a card.
-QFont cardLabelFont(double px, int weight = 400);
-// The same over `base` in place of the application font.
-QFont cardLabelFont(double px, int weight, const QFont& base);
+// Fonts of the small parts of a card, over `base` (the application font unless given).
+QFont cardLabelFont(double px, int weight = 400, const QFont& base = QFont());
 
 // The fonts of cards, each made once over the application font as it was when this was made:
 // for the measurers of one layout. Every font made anew asks for the application font, and

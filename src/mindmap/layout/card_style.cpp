@@ -167,8 +167,6 @@ DisplayText displayText(const QString& text, const RavelNode& node) {
   return {lines.join(QLatin1Char('\n')), false};
 }
 
-NodeFontSpec nodeFont(const RavelNode& node, bool rootOrFloating) { return nodeFont(node, rootOrFloating, QFont()); }
-
 NodeFontSpec nodeFont(const RavelNode& node, bool rootOrFloating, const QFont& base) {
   NodeFontSpec spec{base};
   spec.fontSize = node.fontSize && *node.fontSize > 0 ? *node.fontSize : 14.0;

@@ -97,8 +97,7 @@ struct NodeFontSpec {
   double lineHeight = 1.25;
   double linePx() const { return fontSize * lineHeight; }
 };
-NodeFontSpec nodeFont(const RavelNode& node, bool rootOrFloating);
-// The same over `base` in place of the application font.
-NodeFontSpec nodeFont(const RavelNode& node, bool rootOrFloating, const QFont& base);
+// Over `base`, the application font unless given.
+NodeFontSpec nodeFont(const RavelNode& node, bool rootOrFloating, const QFont& base = QFont());
 
 }  // namespace hz::mindmap
