@@ -33,8 +33,9 @@ bool emptyStore(Context& ctx, const std::string& store, const std::string& userI
     // push tokens.
     ctx.db().run("DELETE FROM profiles WHERE id = ?", {userId});
     ctx.db().run("DELETE FROM push_tokens WHERE user_id = ?", {userId});
+  } else if (store == "chat_history") {
+    deleteUserChatSessions(ctx.db(), userId);
   }
-  // The stand-in keeps no chat history: that store is empty already.
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "backend_llm.h"
 
 #include "backend_auth.h"
+#include "backend_storage.h"
 
 #include <chrono>
 #include <deque>
@@ -14,13 +15,41 @@ namespace {
 
 // Saved conversations live in the database, per user, with the order of their saves, so they
 // outlast a restart of the server as the hosted ones do.
+// What the list shows is kept beside each body, so that listing reads no body; each row keeps
+// its size too, since chats count toward the storage quota.
 void ensureChatSessionTable(Context& ctx) {
   auto lock = ctx.lock();
-  ctx.db().exec(R"sql(
+  Database& db = ctx.db();
+  db.exec(R"sql(
 CREATE TABLE IF NOT EXISTS chat_sessions(
   user_id TEXT NOT NULL, session_id TEXT NOT NULL, seq INTEGER NOT NULL, body TEXT NOT NULL,
   PRIMARY KEY(user_id, session_id));
 )sql");
+  if (!db.scalar("SELECT 1 FROM pragma_table_info('chat_sessions') WHERE name = 'bytes'")) {
+    // Rows saved before the columns existed get them from their bodies.
+    Transaction tx(db);
+    db.exec(R"sql(
+ALTER TABLE chat_sessions ADD COLUMN title TEXT;
+ALTER TABLE chat_sessions ADD COLUMN stamp TEXT NOT NULL DEFAULT '';
+ALTER TABLE chat_sessions ADD COLUMN subject TEXT;
+ALTER TABLE chat_sessions ADD COLUMN all_subjects INTEGER;
+ALTER TABLE chat_sessions ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;
+UPDATE chat_sessions SET
+  title = CASE json_type(body, '$.title') WHEN 'text' THEN json_extract(body, '$.title') END,
+  stamp = CASE json_type(body, '$.timestamp') WHEN 'text' THEN json_extract(body, '$.timestamp') ELSE '' END,
+  subject = CASE json_type(body, '$.subject') WHEN 'text' THEN json_extract(body, '$.subject') END,
+  all_subjects = CASE json_type(body, '$.is_all_subjects') WHEN 'true' THEN 1 WHEN 'false' THEN 0 END,
+  bytes = length(CAST(body AS BLOB));
+)sql");
+    tx.commit();
+  }
+  db.exec("CREATE INDEX IF NOT EXISTS chat_sessions_by_user ON chat_sessions(user_id, seq)");
+}
+
+// A member that is absent or null, or else of the type the list shows.
+bool optionalText(const Json& o, const char* key) { return !o.contains(key) || o[key].is_null() || o[key].is_string(); }
+DbValue textOrNull(const Json& o, const char* key) {
+  return o.contains(key) && o[key].is_string() ? DbValue(o[key].get<std::string>()) : DbValue(nullptr);
 }
 
 // The last AI requests, for tests to read (enabled with the test routes).
@@ -61,6 +90,12 @@ bool admitAiCaller(Context& ctx, const httplib::Request& req, httplib::Response&
     const auto caller = verifyCaller(ctx, withKey, res);
     if (!caller) return false;
     if (caller->isUser()) {
+      // A good signature is not enough: the token dies with its session and its user.
+      Context::ReadingScope scope(ctx);
+      if (!sessionLive(ctx, *caller)) {
+        sendSessionGone(req, res);
+        return false;
+      }
       *userId = caller->userId;
       return true;
     }
@@ -109,6 +144,12 @@ void logAiRequest(const Context& ctx, const httplib::Request& req, const std::st
 
 void deleteUserChatSessions(Database& db, const std::string& userId) {
   db.run("DELETE FROM chat_sessions WHERE user_id = ?", {userId});
+}
+
+std::int64_t chatBytes(Database& db, const std::string& userId) {
+  const auto v = db.scalar("SELECT COALESCE(SUM(bytes), 0) FROM chat_sessions WHERE user_id = ?", {userId});
+  const auto* n = v ? std::get_if<std::int64_t>(&*v) : nullptr;
+  return n ? *n : 0;
 }
 
 void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provider) {
@@ -171,20 +212,25 @@ void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provi
   }));
 
   ensureChatSessionTable(ctx);
+  // Reads run on a read-only connection of their own: a long list holds up no one's writes.
   server.Get("/api/chat_session/list", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
     std::string user;
     if (!admit(ctx, req, res, false, &user)) return;
     Json list = Json::array();
     {
-      auto lock = ctx.lock();
-      Statement st(ctx.db().handle(), "SELECT body FROM chat_sessions WHERE user_id = ? ORDER BY seq DESC");
+      Context::ReadingScope scope(ctx);
+      Statement st(ctx.db().handle(),
+                   "SELECT session_id, title, stamp, subject, all_subjects FROM chat_sessions WHERE user_id = ? "
+                   "ORDER BY seq DESC");
       st.bind(1, user);
       while (st.step()) {
-        const Json s = Json::parse(st.getText(0), nullptr, false);
-        if (!s.is_object()) continue;
-        list.push_back(Json{{"session_id", s["session_id"]}, {"title", s.value("title", Json(nullptr))},
-                            {"timestamp", s.value("timestamp", Json(""))}, {"subject", s.value("subject", Json(nullptr))},
-                            {"is_all_subjects", s.value("is_all_subjects", Json(nullptr))}});
+        Json entry = Json::object();
+        entry["session_id"] = st.getText(0);
+        entry["title"] = st.isNull(1) ? Json(nullptr) : Json(st.getText(1));
+        entry["timestamp"] = st.getText(2);
+        entry["subject"] = st.isNull(3) ? Json(nullptr) : Json(st.getText(3));
+        entry["is_all_subjects"] = st.isNull(4) ? Json(nullptr) : Json(st.getInt(4) != 0);
+        list.push_back(std::move(entry));
       }
     }
     sendJson(res, 200, list);
@@ -193,7 +239,7 @@ void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provi
   server.Get("/api/chat_session/load", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
     std::string user;
     if (!admit(ctx, req, res, false, &user)) return;
-    auto lock = ctx.lock();
+    Context::ReadingScope scope(ctx);
     const auto body = ctx.db().scalar("SELECT body FROM chat_sessions WHERE user_id = ? AND session_id = ?",
                                       {user, req.get_param_value("session_id")});
     const auto* text = body ? std::get_if<std::string>(&*body) : nullptr;
@@ -207,12 +253,27 @@ void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provi
     const auto body = jsonBody(req);
     if (!body || !body->is_object() || !isText(*body, "session_id") || (*body)["session_id"].get<std::string>().empty())
       return sendJson(res, 400, Json{{"error", "session_id is required"}});
+    for (const char* key : {"title", "timestamp", "subject"})
+      if (!optionalText(*body, key)) return sendJson(res, 400, Json{{"error", std::string(key) + " must be text"}});
+    if (body->contains("is_all_subjects") && !(*body)["is_all_subjects"].is_null() && !(*body)["is_all_subjects"].is_boolean())
+      return sendJson(res, 400, Json{{"error", "is_all_subjects must be true or false"}});
+    const std::string session = (*body)["session_id"].get<std::string>();
+    const std::string text = body->dump();
+    const Json& all = body->contains("is_all_subjects") ? (*body)["is_all_subjects"] : Json(nullptr);
+    const DbValue allSubjects = all.is_boolean() ? DbValue(std::int64_t{all.get<bool>() ? 1 : 0}) : DbValue(nullptr);
+    const DbValue stamp = isText(*body, "timestamp") ? (*body)["timestamp"].get<std::string>() : std::string();
     auto lock = ctx.lock();
+    const auto old = ctx.db().scalar("SELECT bytes FROM chat_sessions WHERE user_id = ? AND session_id = ?", {user, session});
+    const std::int64_t replaced = old && std::holds_alternative<std::int64_t>(*old) ? std::get<std::int64_t>(*old) : 0;
+    if (storedBytes(ctx, user) - replaced + static_cast<std::int64_t>(text.size()) > ctx.config().storageQuota)
+      return sendError(res, 413, "The storage quota of this account is used up");
     ctx.db().run(
-        "INSERT INTO chat_sessions(user_id, session_id, seq, body) VALUES(?, ?, "
-        "(SELECT COALESCE(MAX(seq), 0) + 1 FROM chat_sessions), ?) "
-        "ON CONFLICT(user_id, session_id) DO UPDATE SET seq = excluded.seq, body = excluded.body",
-        {user, (*body)["session_id"].get<std::string>(), body->dump()});
+        "INSERT INTO chat_sessions(user_id, session_id, seq, body, title, stamp, subject, all_subjects, bytes) "
+        "VALUES(?1, ?2, (SELECT COALESCE(MAX(seq), 0) + 1 FROM chat_sessions WHERE user_id = ?1), ?3, ?4, ?5, ?6, ?7, ?8) "
+        "ON CONFLICT(user_id, session_id) DO UPDATE SET seq = excluded.seq, body = excluded.body, title = excluded.title, "
+        "stamp = excluded.stamp, subject = excluded.subject, all_subjects = excluded.all_subjects, bytes = excluded.bytes",
+        {user, session, text, textOrNull(*body, "title"), stamp, textOrNull(*body, "subject"), allSubjects,
+         static_cast<std::int64_t>(text.size())});
     sendJson(res, 200, Json{{"ok", true}});
   }));
 

@@ -10,6 +10,8 @@ namespace hzb {
 void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provider);
 // Removes an account's saved conversations (with the account); the caller holds the lock.
 void deleteUserChatSessions(Database& db, const std::string& userId);
+// Bytes of an account's saved conversations: they count toward the storage quota.
+std::int64_t chatBytes(Database& db, const std::string& userId);
 
 // Lets a caller through to an AI route: a signed-in user, or a guest when `guestsMayCall`
 // and the server allows guests (rate-limited by address). Answers 401/429 itself and returns

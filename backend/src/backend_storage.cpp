@@ -1,10 +1,10 @@
 #include "backend_storage.h"
 
-#include "backend_rag.h"
-
 #include "backend_auth.h"
 #include "backend_blobs.h"
 #include "backend_content.h"
+#include "backend_llm.h"
+#include "backend_rag.h"
 
 #include <map>
 #include <set>
@@ -275,7 +275,7 @@ std::optional<StoredObject> loadObject(Context& ctx, const std::string& bucket, 
 std::int64_t storedBytes(Context& ctx, const std::string& owner) {
   auto v = ctx.db().scalar("SELECT COALESCE(SUM(size), 0) FROM objects WHERE owner = ?", {owner});
   auto* n = v ? std::get_if<std::int64_t>(&*v) : nullptr;
-  return (n ? *n : 0) + noteBytes(ctx.db(), owner) + passageBytes(ctx.db(), owner);
+  return (n ? *n : 0) + noteBytes(ctx.db(), owner) + passageBytes(ctx.db(), owner) + chatBytes(ctx.db(), owner);
 }
 
 bool validObjectName(const std::string& name) {

@@ -11,13 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -50,28 +48,35 @@ struct Job {
   Json tree;
   int polls = 0;
   JobModes modes;
-  std::int64_t serial = 0;
+  std::int64_t serial = 0;  // the order of submits
+  std::int64_t number = 0;  // the id as a number, for clients that get one
 };
 
 struct Progress {
+  std::string owner;
   double pct = 0.0;
   std::string label;
 };
 
+// A random number of 53 bits (exact in any JSON reader), never 0.
+std::int64_t randomJobNumber() {
+  const std::string bytes = randomBytes(8);
+  std::uint64_t n = 0;
+  for (unsigned char c : bytes) n = (n << 8) | c;
+  n &= (1ull << 53) - 1;
+  return static_cast<std::int64_t>(n | (1ull << 52));
+}
+
 class Jobs {
  public:
-  Jobs() {
-    // Ids of this run only: after a restart no old id names a new job.
-    std::random_device random;
-    char tag[9];
-    std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
-    boot_ = tag;
-  }
-
+  // A job's id is its caller's capability: random, so that no caller (guests of one address
+  // share an owner) reaches another's job by counting.
   std::pair<std::string, std::int64_t> add(Job job) {
     std::lock_guard<std::mutex> lock(mutex);
     job.serial = ++serial_;
-    const std::string id = "job-" + boot_ + "-" + std::to_string(job.serial);
+    job.number = randomJobNumber();
+    const std::int64_t number = job.number;
+    const std::string id = "job-" + randomHex(16);
     byId[id] = std::move(job);
     if (byId.size() > kKeptJobs) {
       auto oldest = byId.end();
@@ -80,7 +85,7 @@ class Jobs {
           oldest = it;
       if (oldest != byId.end()) byId.erase(oldest);
     }
-    return {id, serial_};
+    return {id, number};
   }
 
   void update(const std::string& id, const std::function<void(Job&)>& change) {
@@ -91,11 +96,10 @@ class Jobs {
 
   std::mutex mutex;
   std::map<std::string, Job> byId;
-  // Progress of the structure passes, by the client's progress id.
+  // Progress of the structure passes, by the client's progress id; each entry is its writer's.
   std::map<std::string, Progress> progress;
 
  private:
-  std::string boot_;
   std::int64_t serial_ = 0;
 };
 
@@ -262,7 +266,7 @@ void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider&
     job.owner = user.empty() ? "guest:" + req.remote_addr : user;
     job.modes = {hasMarker(markers, "TREEERROR"), hasMarker(markers, "TREESTUCK"), hasMarker(markers, "TREEODD"),
                  hasMarker(markers, "TREENOTREE")};
-    const auto [id, serial] = jobs.add(job);
+    const auto [id, number] = jobs.add(job);
     const std::string model = textField(*body, "model");
     pool.enqueue([id = id, text = std::move(text), fileName, model, &provider] {
       auto progress = [&id](double pct, const std::string& label) {
@@ -290,7 +294,7 @@ void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider&
     });
     // Stays after the answer: a submit that timed out at the client still made its job.
     if (hasMarker(markers, "SLOW")) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    if (hasMarker(markers, "JOBNUMBER")) return sendJson(res, 200, Json{{"job_id", serial}});
+    if (hasMarker(markers, "JOBNUMBER")) return sendJson(res, 200, Json{{"job_id", number}});
     sendJson(res, 200, Json{{"job_id", id}});
   }));
 
@@ -300,13 +304,11 @@ void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider&
     if (!admitAiCaller(ctx, req, res, true, &user)) return;
     const std::string owner = user.empty() ? "guest:" + req.remote_addr : user;
     std::string id = req.get_param_value("id");
-    // A number stands for the job of that serial.
-    if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos) {
-      std::lock_guard<std::mutex> lock(jobs.mutex);
-      for (const auto& [key, job] : jobs.byId)
-        if (std::to_string(job.serial) == id) id = key;
-    }
     std::lock_guard<std::mutex> lock(jobs.mutex);
+    // A number stands for the job answered with that number.
+    if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos)
+      for (const auto& [key, job] : jobs.byId)
+        if (std::to_string(job.number) == id) id = key;
     const auto it = jobs.byId.find(id);
     // Another caller's job is as unknown as a job of an earlier run.
     if (it == jobs.byId.end() || it->second.owner != owner) return sendJson(res, 404, Json{{"error", "no such job"}});
@@ -362,10 +364,14 @@ void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider&
     std::string source = textField(*body, "source_text");
     const auto markers = takeMarkers(source);
     const std::string progressId = textField(*body, "progress_id");
+    const std::string owner = user.empty() ? "guest:" + req.remote_addr : user;
     auto step = [&](double pct, const char* label) {
       if (progressId.empty()) return;
       std::lock_guard<std::mutex> lock(jobs.mutex);
-      jobs.progress[progressId] = Progress{pct, label};
+      const auto it = jobs.progress.find(progressId);
+      // Another caller's entry stays theirs: it is neither read nor overwritten from here.
+      if (it != jobs.progress.end() && it->second.owner != owner) return;
+      jobs.progress[progressId] = Progress{owner, pct, label};
     };
     step(0.1, "正在比对并列对象…");
     if (hasMarker(markers, "ENFORCESLOW"))
@@ -391,8 +397,10 @@ void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider&
     std::string user;
     if (!admitAiCaller(ctx, req, res, true, &user)) return;
     std::lock_guard<std::mutex> lock(jobs.mutex);
+    const std::string owner = user.empty() ? "guest:" + req.remote_addr : user;
     const auto it = jobs.progress.find(req.get_param_value("id"));
-    if (it == jobs.progress.end()) return sendJson(res, 404, Json{{"error", "no such progress"}});
+    if (it == jobs.progress.end() || it->second.owner != owner)
+      return sendJson(res, 404, Json{{"error", "no such progress"}});
     sendJson(res, 200, Json{{"pct", it->second.pct}, {"label", it->second.label}});
   }));
 }

@@ -85,7 +85,7 @@ TEST_F(TreeBuild, ServerBuildOutcomes) {
     EXPECT_EQ(ids.size(), c.polls > 0 ? 1 : 0);
     if (c.marker.endsWith(QLatin1String("JOBNUMBER"))) {
       ASSERT_EQ(ids.size(), 1);
-      EXPECT_GT(ids.first().toInt(), 0) << ids.first().toStdString();
+      EXPECT_GT(ids.first().toLongLong(), 0) << ids.first().toStdString();
     }
   }
   // Nothing is submitted without the consent.

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 using namespace hz;
 using namespace hz::test;
 
@@ -280,6 +282,102 @@ TEST_F(DataAttack, NoteRoutesRefuseBodiesLargerThanTheirContent) {
   EXPECT_EQ(rowsOf(a.id).at("note_folders"), 1);
 }
 
+// Runs SQL on the stand-in's database file beside the server (true when it ran).
+bool runSql(const StandInBackend& server, const char* sql) {
+  sqlite3* db = nullptr;
+  const QByteArray path = (server.dataPath() + QStringLiteral("/backend.sqlite")).toUtf8();
+  bool ok = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+  if (ok) sqlite3_busy_timeout(db, 5000);
+  ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+TEST_F(NoteQuota, ChatsCountTowardTheQuotaBesideNotes) {
+  const Account a = signUp(QStringLiteral("chatter@example.com"));
+  const Account b = signUp(QStringLiteral("quiet@example.com"));
+  auto saveChat = [&](const Account& who, const char* id, int bytes) {
+    return call("POST", QStringLiteral("/api/chat_session/save"),
+                Json{{"session_id", id}, {"title", "T"}, {"timestamp", "2026-12-18T10:00:00.000"},
+                     {"messages", Json::array({Json{{"role", "user"}, {"content", std::string(static_cast<size_t>(bytes), 'c')}}})},
+                     {"is_all_subjects", true}},
+                as(who)).status;
+  };
+  EXPECT_EQ(saveChat(a, "1", 60000), 200);
+  EXPECT_EQ(saveChat(a, "2", 60000), 413);
+  // A chat saved again counts its new size only; other users have their own quota.
+  EXPECT_EQ(saveChat(a, "1", 70000), 200);
+  EXPECT_EQ(saveChat(b, "1", 60000), 200);
+  // Chats and notes share it.
+  EXPECT_EQ(saveNote(a, "one", 40000).status, 413);
+  EXPECT_EQ(rowsOf(a.id).at("chat_sessions"), 1);
+  EXPECT_EQ(rowsOf(a.id).at("note_content"), 0);
+  EXPECT_EQ(call("DELETE", QStringLiteral("/api/chat_session/delete?session_id=1"), Json(), as(a)).status, 200);
+  EXPECT_EQ(saveNote(a, "one", 40000).status, 200);
+}
+
+TEST_F(DataAttack, ChatListsComeFromWhatWasSavedWithoutReadingTheBodiesAgain) {
+  const Account a = signUp(QStringLiteral("lister@example.com"));
+  struct Case {
+    const char* id;
+    Json saved;  // members beside session_id and messages
+    Json listed;
+  };
+  const Case cases[] = {
+      {"1", {{"title", "心衰"}, {"timestamp", "2026-12-18T10:00:00.000"}, {"subject", "内科学"}, {"is_all_subjects", false}},
+       {{"session_id", "1"}, {"title", "心衰"}, {"timestamp", "2026-12-18T10:00:00.000"}, {"subject", "内科学"}, {"is_all_subjects", false}}},
+      {"2", {{"title", "全科"}, {"timestamp", "2026-12-18T11:00:00.000"}, {"is_all_subjects", true}},
+       {{"session_id", "2"}, {"title", "全科"}, {"timestamp", "2026-12-18T11:00:00.000"}, {"subject", nullptr}, {"is_all_subjects", true}}},
+      {"3", Json::object(),
+       {{"session_id", "3"}, {"title", nullptr}, {"timestamp", ""}, {"subject", nullptr}, {"is_all_subjects", nullptr}}},
+  };
+  for (const Case& c : cases) {
+    Json body = c.saved;
+    body["session_id"] = c.id;
+    body["messages"] = Json::array();
+    ASSERT_EQ(call("POST", QStringLiteral("/api/chat_session/save"), body, as(a)).status, 200) << c.id;
+  }
+  // Members of a type the list cannot show are refused, not saved to spoil the whole list.
+  for (const Json& bad : {Json{{"title", 5}}, Json{{"timestamp", Json::array()}}, Json{{"subject", Json::object()}},
+                          Json{{"is_all_subjects", "yes"}}}) {
+    Json body = bad;
+    body["session_id"] = "4";
+    EXPECT_EQ(call("POST", QStringLiteral("/api/chat_session/save"), body, as(a)).status, 400) << bad.dump();
+  }
+  auto listed = [&]() {
+    Json want = Json::array();
+    for (auto it = std::rbegin(cases); it != std::rend(cases); ++it) want.push_back(it->listed);
+    const Reply list = call("GET", QStringLiteral("/api/chat_session/list"), Json(), as(a));
+    EXPECT_EQ(list.status, 200);
+    EXPECT_EQ(list.json().value_or(Json()), want);
+  };
+  listed();
+  // Bodies the list would have to read again are not read: one no longer parses, it is still listed.
+  ASSERT_TRUE(runSql(server, "UPDATE chat_sessions SET body = 'x' WHERE session_id = '1'"));
+  listed();
+}
+
+TEST_F(DataAttack, ChatsSavedBeforeTheListColumnsKeepTheirEntries) {
+  const Account a = signUp(QStringLiteral("old-chats@example.com"));
+  ASSERT_EQ(call("POST", QStringLiteral("/api/chat_session/save"),
+                 Json{{"session_id", "1"}, {"title", "心衰"}, {"messages", Json::array()}, {"timestamp", "2026-12-18T10:00:00.000"},
+                      {"subject", "内科学"}, {"is_all_subjects", false}},
+                 as(a)).status, 200);
+  server.stop();
+  // The table as it was before it kept what the list shows.
+  ASSERT_TRUE(runSql(server, "CREATE TABLE old AS SELECT user_id, session_id, seq, body FROM chat_sessions; "
+                             "DROP TABLE chat_sessions; "
+                             "CREATE TABLE chat_sessions(user_id TEXT NOT NULL, session_id TEXT NOT NULL, seq INTEGER NOT NULL, "
+                             "body TEXT NOT NULL, PRIMARY KEY(user_id, session_id)); "
+                             "INSERT INTO chat_sessions SELECT * FROM old; DROP TABLE old;"));
+  ASSERT_TRUE(server.start());
+  const Reply list = call("GET", QStringLiteral("/api/chat_session/list"), Json(), as(a));
+  ASSERT_EQ(list.status, 200);
+  EXPECT_EQ(list.json().value_or(Json()),
+            Json::array({Json{{"session_id", "1"}, {"title", "心衰"}, {"timestamp", "2026-12-18T10:00:00.000"},
+                              {"subject", "内科学"}, {"is_all_subjects", false}}}));
+}
+
 TEST_F(NoteQuota, NotesCountTowardTheQuotaOfEachUser) {
   const Account a = signUp(QStringLiteral("writer@example.com"));
   const Account b = signUp(QStringLiteral("other@example.com"));
@@ -304,12 +402,14 @@ TEST_F(DataAttack, AccountDeletionEmptiesEveryStoreItReportsDone) {
   ASSERT_EQ(upload(a, QStringLiteral("user_data"), a.id + QStringLiteral("/cards.json"), "{}", "application/json").status, 200);
   ASSERT_EQ(call("POST", QStringLiteral("/api/save_note"), Json{{"source", "B/N"}, {"content", "x"}}, as(a)).status, 200);
   ASSERT_EQ(call("POST", QStringLiteral("/rest/v1/rpc/ensure_my_uid"), Json::object(), as(a)).status, 200);
+  ASSERT_EQ(call("POST", QStringLiteral("/api/chat_session/save"), Json{{"session_id", "1"}, {"title", "T"}, {"messages", Json::array()}},
+                 as(a)).status, 200);
   const Reply deleted = call("POST", QStringLiteral("/api/user/delete_account"), Json::object(), as(a));
   ASSERT_EQ(deleted.status, 200);
   for (const char* store : {"oss", "chat_history", "vectors", "profile"})
     EXPECT_EQ(base::jsonString((*deleted.json())["stores"][store], "status"), QStringLiteral("done")) << store;
   const auto rows = rowsOf(a.id);
-  for (const char* table : {"objects", "note_vectors", "profiles"}) EXPECT_EQ(rows.at(table), 0) << table;
+  for (const char* table : {"objects", "note_vectors", "profiles", "chat_sessions"}) EXPECT_EQ(rows.at(table), 0) << table;
   EXPECT_TRUE(blobFiles(server).isEmpty());
 }
 
