@@ -125,6 +125,7 @@ void FindPanelModel::toast(const QString& message, bool success) const {
 base::Task<> FindPanelModel::performSearch(bool autoFocusFirst) {
   const QString term = findText_.trimmed();
   const quint64 gen = ++generation_;
+  matchesTerm_ = term;
   if (term.isEmpty()) {
     matches_.clear();
     current_ = -1;
@@ -179,9 +180,13 @@ base::Task<> FindPanelModel::finishSemantic(std::vector<FindCandidate> topics, Q
   Q_EMIT changed();
 }
 
+bool FindPanelModel::resultsAreForCurrentTerm() const {
+  return !matches_.empty() && matchesTerm_ == findText_.trimmed();
+}
+
 base::Task<> FindPanelModel::navigateToNext() {
   pruneMissing();
-  if (matches_.empty()) {
+  if (!resultsAreForCurrentTerm()) {
     co_await performSearch();
     co_return;
   }
@@ -193,7 +198,7 @@ base::Task<> FindPanelModel::navigateToNext() {
 
 base::Task<> FindPanelModel::navigateToPrevious() {
   pruneMissing();
-  if (matches_.empty()) {
+  if (!resultsAreForCurrentTerm()) {
     co_await performSearch();
     co_return;
   }
@@ -205,7 +210,7 @@ base::Task<> FindPanelModel::navigateToPrevious() {
 
 base::Task<> FindPanelModel::replaceCurrent() {
   pruneMissing();
-  if (matches_.empty() || current_ == -1) {
+  if (!resultsAreForCurrentTerm() || current_ == -1) {
     co_await performSearch(true);
     if (matches_.empty()) {
       toast(QStringLiteral("无匹配项可供替换"));
@@ -295,7 +300,7 @@ base::Task<> FindPanelModel::replaceAll() {
 
 base::Task<> FindPanelModel::highlightAll() {
   pruneMissing();
-  if (matches_.empty()) {
+  if (!resultsAreForCurrentTerm()) {
     co_await performSearch();
     if (matches_.empty()) {
       toast(QStringLiteral("无匹配内容可供高亮"));

@@ -125,7 +125,9 @@ class FindPanelModel : public QObject {
   void spawn(base::Task<> task);
 
   // --- control operations; those that search return the search
-  void setFindText(const QString& text);     // typing: no search
+  // Typing: no search; the next command that walks or changes the results searches the new
+  // term first.
+  void setFindText(const QString& text);
   void setReplaceText(const QString& text);  // typing: no search
   base::Task<> setOption(bool FindOptions::*option, std::optional<bool> value);
   base::Task<> setScope(int scope);
@@ -160,6 +162,8 @@ class FindPanelModel : public QObject {
   const RavelNode* findTopic(const QString& id) const;
   // Drops results whose topics are gone; keeps the current one current when it survives.
   void pruneMissing();
+  // True when results are held for the term the find field holds now.
+  bool resultsAreForCurrentTerm() const;
   QStringList resultTopicIds() const;
   void navigateTo(int index);
   void saveHistory(const QString& term, bool replacement);
@@ -179,6 +183,7 @@ class FindPanelModel : public QObject {
   bool aiMode_ = false;
   bool highlightAll_ = false;
   std::vector<FindMatch> matches_;
+  QString matchesTerm_;  // the trimmed term the results were found for
   int current_ = -1;
   QStringList findHistory_;
   QStringList replaceHistory_;

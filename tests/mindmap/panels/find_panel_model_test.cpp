@@ -117,16 +117,61 @@ TEST_F(FindPanelTest, NavigationWrapsAndEmptyTermClears) {
   awaitTask(model->navigateToPrevious());
   awaitTask(model->navigateToPrevious());
   EXPECT_EQ(model->currentMatchIndex(), 1);
-  // A changed text with results present: Enter moves on among the old results.
-  model->setFindText(QStringLiteral("heart"));
-  awaitTask(model->navigateToNext());
-  EXPECT_EQ(model->matches().size(), 2u);
   highlightedIds = {QStringLiteral("x")};
   model->setFindText(QStringLiteral("   "));
   awaitTask(model->performSearch());
   EXPECT_TRUE(model->matches().empty());
   EXPECT_EQ(model->currentMatchIndex(), -1);
   EXPECT_TRUE(highlightedIds.isEmpty());
+}
+
+TEST_F(FindPanelTest, ASecondTermIsSearchedBeforeTheResultsAreUsed) {
+  // Each command, run after the results of "ab" with another term typed, works on the new
+  // term's results and never on the old ones (found in "xabab").
+  struct Case {
+    const char* name;
+    const char* term;
+    std::function<Task<>(FindPanelModel&)> run;
+    QStringList ids;
+    QStringList navigatedTo;
+    QString rootText;
+  } cases[] = {
+      {"下一处", "heart", [](FindPanelModel& m) { return m.navigateToNext(); }, {"r:text", "a:text", "a:tag", "f:text"},
+       {"r"}, QStringLiteral("心脏 Heart")},
+      {"上一处", "heart", [](FindPanelModel& m) { return m.navigateToPrevious(); },
+       {"r:text", "a:text", "a:tag", "f:text"}, {"r"}, QStringLiteral("心脏 Heart")},
+      {"替换", "heart", [](FindPanelModel& m) { return m.replaceCurrent(); }, {"a:text", "a:tag", "f:text"}, {"r", "a"},
+       QStringLiteral("心脏 Z")},
+      {"突出高亮", "heart", [](FindPanelModel& m) { return m.highlightAll(); }, {"r:text", "a:text", "a:tag", "f:text"},
+       {"r"}, QStringLiteral("心脏 Heart")},
+      {"no hit", "zzz", [](FindPanelModel& m) { return m.navigateToNext(); }, {}, {}, QStringLiteral("心脏 Heart")},
+  };
+  const RavelNode original = root;
+  for (const Case& c : cases) {
+    root = original;
+    open(FindReplaceTab::replace);
+    model->setFindText(QStringLiteral("ab"));
+    model->setReplaceText(QStringLiteral("Z"));
+    awaitTask(model->performSearch());
+    ASSERT_EQ(resultIds(), (QStringList{"b:text", "b:text"})) << c.name;
+    navigated.clear();
+    highlightedIds.clear();
+    model->setFindText(QString::fromUtf8(c.term));
+    awaitTask(c.run(*model));
+    EXPECT_EQ(resultIds(), c.ids) << c.name;
+    EXPECT_EQ(navigated, c.navigatedTo) << c.name;
+    EXPECT_EQ(root.text, c.rootText) << c.name;
+    EXPECT_EQ(root.findNode(QStringLiteral("b"))->text, QStringLiteral("xabab")) << c.name;
+  }
+  // Highlighting marks the new term's topics.
+  EXPECT_TRUE(highlightedIds.isEmpty());  // the last case searched "zzz"
+  root = original;
+  open(FindReplaceTab::find);
+  model->setFindText(QStringLiteral("ab"));
+  awaitTask(model->performSearch());
+  model->setFindText(QStringLiteral("heart"));
+  awaitTask(model->highlightAll());
+  EXPECT_EQ(highlightedIds, (QStringList{"r", "a", "f"}));
 }
 
 TEST_F(FindPanelTest, ReplaceCurrentWalksToTheLast) {

@@ -403,6 +403,26 @@ TEST_F(FindPanelUi, TypingEnterAndTheResultList) {
   EXPECT_TRUE(panel->noResults()->isVisible());
 }
 
+TEST_F(FindPanelUi, EnterWithASecondTermSearchesIt) {
+  open(FindReplaceTab::find);
+  typeText(panel->findField()->edit(), QStringLiteral("ab"));
+  QTest::keyClick(panel->findField()->edit(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return panel->matchCount()->text() == QStringLiteral("匹配: 2"); }));
+  struct Step {
+    const char* term;
+    const char* count;
+    QString navigatedTo;  // empty: no topic reached
+  } steps[] = {{"zzz", "匹配: 0", {}}, {"heart", "匹配: 2", QStringLiteral("r")}};
+  for (const Step& s : steps) {
+    navigated.clear();
+    QTest::keyClick(panel->findField()->edit(), Qt::Key_A, Qt::ControlModifier);
+    typeText(panel->findField()->edit(), QString::fromUtf8(s.term));
+    QTest::keyClick(panel->findField()->edit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return panel->matchCount()->text() == QString::fromUtf8(s.count); })) << s.term;
+    EXPECT_EQ(navigated, s.navigatedTo.isEmpty() ? QStringList{} : QStringList{s.navigatedTo}) << s.term;
+  }
+}
+
 TEST_F(FindPanelUi, TabsOptionsAndSummary) {
   open(FindReplaceTab::find);
   const int findHeight = panel->sizeHint().height();
