@@ -138,14 +138,17 @@ Json StudioCardsQuiz::parseCards(const QString& reply) {
 }
 
 base::Task<QString> StudioCardsQuiz::chapterAndRecord(QString subject, QString setTitle, std::optional<Json>* record) {
-  *record = co_await deps_.notes->loadContent(subject, kDefaultChapter, setTitle);
-  if (*record) co_return kDefaultChapter;
-  std::optional<Json> bare = co_await deps_.notes->loadContent(subject, QString(), setTitle);
-  if (bare) {
-    *record = std::move(bare);
-    co_return QString();
+  // The note is written back under the chapter it is stored in: the store also finds it in
+  // the other form of the default chapter and in any chapter of the subject, and a write to
+  // the chapter asked for would make a second copy there.
+  std::optional<notes::StorageService::LocatedNote> found =
+      co_await deps_.notes->locateContent(subject, kDefaultChapter, setTitle);
+  if (!found) {
+    record->reset();
+    co_return kDefaultChapter;
   }
-  co_return kDefaultChapter;
+  *record = std::move(found->record);
+  co_return found->address.chapterTitle;
 }
 
 base::Task<StudioRunOutcome> StudioCardsQuiz::generateFlashcards(Notebook space, QString setTitle, QString subject) {

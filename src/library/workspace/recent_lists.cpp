@@ -211,7 +211,8 @@ std::vector<RecentMapItem> buildRecentMaps(const RecentMapSources& sources, Sort
     out.push_back(std::move(i));
   }
   for (const notes::NoteMeta& m : sources.notes) {
-    if (m.isDeleted) continue;
+    // A note without a map (a question or card set kept for a subject) is no recent map.
+    if (m.isDeleted || !m.validMap) continue;
     const notes::NoteAddress& a = m.address;
     if (kSkippedBooks.contains(a.bookTitle) || kSkippedChapters.contains(a.chapterTitle) || kSkippedNodes.contains(a.nodeTitle))
       continue;

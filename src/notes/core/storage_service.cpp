@@ -313,6 +313,15 @@ std::optional<Json> StorageService::readLocal(const QString& key) {
 
 base::Task<std::optional<Json>> StorageService::loadContent(QString book, QString chapter, QString node,
                                                             bool includeDeleted) {
+  std::optional<LocatedNote> found = co_await locateContent(std::move(book), std::move(chapter), std::move(node),
+                                                            includeDeleted);
+  if (!found) co_return std::nullopt;
+  co_return std::move(found->record);
+}
+
+base::Task<std::optional<StorageService::LocatedNote>> StorageService::locateContent(QString book, QString chapter,
+                                                                                     QString node,
+                                                                                     bool includeDeleted) {
   const QString scope = currentScope();
   std::optional<StoredNote> found = db_.get(generateKey(book, chapter, node));
   if (!found && scope != QLatin1String("guest")) {
@@ -339,7 +348,7 @@ base::Task<std::optional<Json>> StorageService::loadContent(QString book, QStrin
   if (!found) co_return std::nullopt;
   auto record = found->record();
   if (!record || (!includeDeleted && isTombstone(*record))) co_return std::nullopt;
-  co_return record;
+  co_return LocatedNote{found->address, std::move(*record)};
 }
 
 base::Task<std::optional<Json>> StorageService::loadRawContent(QString book, QString chapter, QString node) {

@@ -138,6 +138,15 @@ class StorageService : public QObject {
   // process keeps it; after a power loss the next pull brings it again).
   base::Task<> saveRawContent(QString book, QString chapter, QString node, Json record, bool fromCloud = false);
   base::Task<std::optional<Json>> loadContent(QString book, QString chapter, QString node, bool includeDeleted = false);
+  // What loadContent finds, with the titles it is stored under: a write back to the note goes
+  // there, never to the address asked for (the twin chapter or another chapter of the book
+  // would get a second copy).
+  struct LocatedNote {
+    NoteAddress address;
+    Json record;
+  };
+  base::Task<std::optional<LocatedNote>> locateContent(QString book, QString chapter, QString node,
+                                                       bool includeDeleted = false);
   base::Task<std::optional<Json>> loadRawContent(QString book, QString chapter, QString node);
   std::optional<Json> readLocal(const QString& key);
 

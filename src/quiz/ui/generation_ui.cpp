@@ -107,7 +107,7 @@ base::Task<> MapStudyTools::runQuestions(QPointer<QWidget> alive, seams::MapStud
     if (kind == MapQuestionKind::single) {
       Json list = Json::array();
       for (const Json& item : items) list.push_back(item);
-      noteError = co_await keepInNote(map, made.set.chapterTitle, std::move(list));
+      noteError = co_await keepInNote(map, std::move(list));
     }
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
@@ -140,15 +140,19 @@ void MapStudyTools::practise(QWidget* context, QuizPlayerArgs args) const {
   deps_.pages->openPlayer(context, std::move(args));
 }
 
-base::Task<std::optional<QString>> MapStudyTools::keepInNote(seams::MapStudyTarget map, QString chapter, Json items) {
+base::Task<std::optional<QString>> MapStudyTools::keepInNote(seams::MapStudyTarget map, Json items) {
   if (!deps_.notes || map.bookTitle.isEmpty()) co_return std::nullopt;
   try {
-    const std::optional<Json> record = co_await deps_.notes->loadContent(map.bookTitle, chapter, map.title);
+    // The map's own address (its chapter may be empty); the list goes into the note where
+    // the store keeps it, so that no second copy appears under the other chapter form.
+    const std::optional<notes::StorageService::LocatedNote> note =
+        co_await deps_.notes->locateContent(map.bookTitle, map.chapterTitle, map.title);
     // A map opened from a file has no note to keep a list in.
-    if (!record) co_return std::nullopt;
+    if (!note) co_return std::nullopt;
     notes::NotePatch patch;
-    patch.kivrel = base::toStd(mergeQuizQuestions(storedListText(*record), base::dumpJsonText(items)));
-    co_await deps_.notes->mergeSaveContent(map.bookTitle, chapter, map.title, std::move(patch));
+    patch.kivrel = base::toStd(mergeQuizQuestions(storedListText(note->record), base::dumpJsonText(items)));
+    const notes::NoteAddress& at = note->address;
+    co_await deps_.notes->mergeSaveContent(at.bookTitle, at.chapterTitle, at.nodeTitle, std::move(patch));
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("[MapStudyTools] 题目写入笔记失败: ") + QString::fromUtf8(e.what()));
     co_return QString::fromUtf8(e.what());

@@ -62,7 +62,7 @@ class MapStudyTools : public seams::MapStudySeam {
                             std::shared_ptr<QPromise<void>> done);
   // Merges single-choice reply items into the note's question list; an error text when that
   // failed, nothing when it was stored or the map is no note.
-  base::Task<std::optional<QString>> keepInNote(seams::MapStudyTarget map, QString chapter, base::Json items);
+  base::Task<std::optional<QString>> keepInNote(seams::MapStudyTarget map, base::Json items);
 
   Deps deps_;
   // Runs live here, so that they finish after the editor that started them has closed.

@@ -397,3 +397,36 @@ TEST_F(StudioCardsQuizRuns, SubjectListAndOneRunAtATime) {
   EXPECT_TRUE(busy.runningLabel().isEmpty());
   EXPECT_TRUE(bank->db().getCollections(quiz::kSetQuiz).empty());
 }
+
+TEST_F(StudioCardsQuizRuns, ARunWritesTheSubjectsNoteWhereItIsStored) {
+  // The set's note is found in either form of the default chapter or in another chapter of
+  // the subject; the run changes that note and never writes a second one.
+  struct Case {
+    const char* storedIn;
+    bool quiz;
+  } cases[] = {{"", false}, {"", true}, {"默认章节", false}, {"默认章节", true}, {"第一章", false}, {"第一章", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString title = QStringLiteral("集%1").arg(++n);
+    const QString chapter = QString::fromUtf8(c.storedIn);
+    SCOPED_TRACE(title.toStdString() + " in '" + c.storedIn + (c.quiz ? "' quiz" : "' cards"));
+    notes::NotePatch before;
+    before.vok = Json("旧笔记");
+    awaitTask(notesApp->store().mergeSaveContent(QStringLiteral("心内科"), chapter, title, before));
+    StudioCardsQuiz runs(deps());
+    const StudioRunOutcome out = awaitTask(c.quiz ? runs.generateQuiz(3, space(), title, QStringLiteral("心内科"))
+                                                  : runs.generateFlashcards(space(), title, QStringLiteral("心内科")));
+    ASSERT_EQ(out.kind, StudioToastKind::success) << out.message.toStdString();
+    EXPECT_EQ(out.chapter, chapter);
+    std::vector<notes::NoteAddress> live;
+    for (const notes::MetaEntry& m : awaitTask(notesApp->store().getAllLocalContentMeta()))
+      if (!m.isDeleted && m.address.bookTitle == QStringLiteral("心内科") && m.address.nodeTitle == title)
+        live.push_back(m.address);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0], (notes::NoteAddress{QStringLiteral("心内科"), chapter, title}));
+    const std::optional<Json> stored = notesApp->store().readLocal(notesApp->store().generateKey(QStringLiteral("心内科"), chapter, title));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["vok"], "旧笔记");
+    EXPECT_TRUE(stored->contains(c.quiz ? "kivrel" : "flashcards"));
+  }
+}

@@ -29,6 +29,7 @@ hz::notes::NoteMeta note(const QString& book, const QString& chapter, const QStr
   m.updatedAt = updated;
   m.isDeleted = deleted;
   m.hasRavel = true;
+  m.validMap = true;
   return m;
 }
 
@@ -89,6 +90,15 @@ TEST(RecentMaps, LeavesOutWhatIsNotAMapOfTheUser) {
              note("生理", "智能测验", "q", "2024-01-02T00:00:00"),
              note("生理", "", "问答小测", "2024-01-02T00:00:00"),
              note("生理", "", "meta", "2024-01-02T00:00:00")};
+  // The notes a quiz or a card set keeps under a subject hold no map.
+  for (const char* name : {"专项练习", "核心考点闪卡"}) {
+    hz::notes::NoteMeta set = note("生理", "默认章节", QString::fromUtf8(name), "2024-01-02T00:00:00");
+    set.hasRavel = false;
+    set.validMap = false;
+    set.quizData = true;
+    set.cardData = true;
+    s.notes.push_back(set);
+  }
   EXPECT_EQ(names(buildRecentMaps(s, SortType::newToOld)), QStringList{QStringLiteral("心脏")});
 }
 

@@ -348,6 +348,37 @@ TEST_F(MapQuestionRuns, WithoutThePlayerOrANoteTheSetIsStillStored) {
   EXPECT_EQ(bank->db().getQuestionsForCollection(sets[0].id).size(), 2u);
 }
 
+TEST_F(MapQuestionRuns, TheQuestionsGoIntoTheMapsOwnNote) {
+  // The map's note, wherever the store keeps it, takes the list; no second note appears
+  // under the other form of the default chapter.
+  struct Case {
+    const char* map;     // the chapter the editor was opened with
+    const char* stored;  // the chapter the note is stored under
+  } cases[] = {{"", ""}, {"", "默认章节"}, {"默认章节", ""}, {"循环", "循环"}, {"循环", ""}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString title = QStringLiteral("心衰%1").arg(++n);
+    SCOPED_TRACE(title.toStdString() + " opened in '" + c.map + "', stored in '" + c.stored + "'");
+    notes::NoteContent note;
+    note.ravel = R"({"rootNode":{"id":"r","text":"心衰"}})";
+    note.hasRavel = true;
+    awaitTask(notesApp->store().saveContent(QStringLiteral("内科"), QString::fromUtf8(c.stored), title, note));
+    makeTools(QuizGenerationRequest{QStringLiteral("single"), 2, QString()});
+    run(seams::MapStudyTarget{title, QStringLiteral("内科"), QString::fromUtf8(c.map)});
+    std::vector<notes::NoteAddress> live;
+    for (const notes::MetaEntry& m : awaitTask(notesApp->store().getAllLocalContentMeta()))
+      if (!m.isDeleted && m.address.nodeTitle == title) live.push_back(m.address);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].chapterTitle, QString::fromUtf8(c.stored));
+    const std::optional<Json> stored =
+        notesApp->store().readLocal(notesApp->store().generateKey(QStringLiteral("内科"), QString::fromUtf8(c.stored), title));
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE((*stored)["ravel"].is_string());
+    ASSERT_TRUE((*stored)["kivrel"].is_string());
+    EXPECT_EQ(Json::parse((*stored)["kivrel"].get<std::string>()).size(), 2u);
+  }
+}
+
 TEST_F(MapQuestionRuns, TheMapsQuestionSetsOpenWithItsTitles) {
   makeTools(std::nullopt);
   // No history page in this window: the tools say so and open nothing.
