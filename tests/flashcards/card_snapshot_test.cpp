@@ -1,5 +1,6 @@
 #include "base/json.h"
 #include "flashcards/card_db_fixture.h"
+#include "review/core/snapshot_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,42 @@ TEST_F(CardSnapshot, SnapshotTextIsReadWithoutTrustingItsShape) {
   EXPECT_EQ(column(QStringLiteral("n1"), "in_review").toInt(), 1);
   EXPECT_DOUBLE_EQ(column(QStringLiteral("n1"), "easiness_factor").toDouble(), 2.0);
   EXPECT_FALSE(tombstoned(QStringLiteral("notAnArray")));
+}
+
+// A cloud row whose member nests `depth` arrays.
+QByteArray nestedRow(const char* id, int depth) {
+  QByteArray row = QByteArray(R"({"id": ")") + id + R"(", "question": "Q", "answer": "deep", "repetitions": 0,
+      "interval": 0, "easiness_factor": 2.5, "next_review": "2024-05-20T09:00:00.000", "in_review": 1,
+      "updated_at": "2024-05-09T09:00:00.000", "source_chunk_id": )";
+  row.append(QByteArray(depth, '[')).append(QByteArray(depth, ']')).append('}');
+  return row;
+}
+
+TEST_F(CardSnapshot, RowsNestingTooDeepAreLeftOutAndTheRestMerges) {
+  struct Case {
+    const char* id;
+    int depth;
+    bool kept;
+  };
+  const std::vector<Case> cases = {{"d1", 1, true}, {"d64", 64, true}, {"d65", 65, false}, {"d200k", 200000, false}};
+  QByteArray text = R"({"flashcards": [)";
+  for (const Case& c : cases) text.append(nestedRow(c.id, c.depth)).append(',');
+  text.append(nestedRow("after", 2)).append("]}");
+  EXPECT_EQ(db->mergeSnapshotBytes(text), true);
+  for (const Case& c : cases)
+    EXPECT_EQ(db->getCardsByIds({QString::fromLatin1(c.id)}).size(), c.kept ? 1u : 0u) << c.id;
+  EXPECT_EQ(db->getCardsByIds({QStringLiteral("after")}).size(), 1u);
+  EXPECT_EQ(column(QStringLiteral("d64"), "source_chunk_id").toString().size(), 128);
+}
+
+TEST_F(CardSnapshot, AMergeReadBeforeALocalEditAppliesAgainstTheEdit) {
+  localCard(QStringLiteral("c"), iso(at(9, 8)));
+  auto job = db->beginSnapshotMerge();
+  ASSERT_TRUE(job->read(base::dumpJson(snapshot(Json::array({cloudCard("c", isoStd(at(9, 9)))})))));
+  // The user edits the card while the snapshot is read on a worker.
+  localCard(QStringLiteral("c"), iso(at(9, 10)));
+  EXPECT_EQ(job->apply(), false);
+  EXPECT_EQ(answerOf(QStringLiteral("c")), QStringLiteral("local"));
 }
 
 }  // namespace

@@ -201,6 +201,32 @@ TEST(MarkdownView, BlocksListsTablesAndCode) {
   EXPECT_LE(md.naturalWidth(), 300);
 }
 
+TEST(MarkdownView, DeeplyNestedQuotesAndListsAreShownAtTheDeepestLevelKept) {
+  const auto sheet = MarkdownStyleSheet::defaults(baseFont(14), Qt::black, false);
+  struct Case {
+    const char* name;
+    QString text;
+    QString plain;
+  };
+  const std::vector<Case> cases = {
+      {"a formula, then 20,000 quote marks", QStringLiteral("$x^2$\n\n") + QString(20000, QLatin1Char('>')) + QStringLiteral(" tief"),
+       QString(TextBlockLayout::kPlaceholder) + QStringLiteral("\ntief")},
+      {"lists nested 5,000 deep", [] {
+         QString t;
+         for (int i = 0; i < 5000; ++i) t += QString(i * 2, QLatin1Char(' ')) + QStringLiteral("- x\n");
+         return t;
+       }(), QString()},
+      {"a quote within the cap keeps its levels", QString(3, QLatin1Char('>')) + QStringLiteral(" drei"), QStringLiteral("drei")},
+  };
+  for (const Case& c : cases) {
+    MarkdownLayout md(c.text, sheet);
+    const QSizeF size = md.layout(300);
+    EXPECT_GT(size.height(), 0) << c.name;
+    if (!c.plain.isNull()) EXPECT_EQ(md.plainText(), c.plain) << c.name;
+    else EXPECT_EQ(md.plainText().count(QStringLiteral("x")), 5000) << c.name;
+  }
+}
+
 TEST(MarkdownView, OnlyWebLinksCanBeOpened) {
   const auto sheet = MarkdownStyleSheet::defaults(baseFont(), Qt::black, false);
   for (const auto& [href, openable] :

@@ -1,5 +1,8 @@
 #include "assistant/core/html_document.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include <QHash>
 #include <QSet>
 
@@ -253,6 +256,43 @@ std::vector<Node*> Document::all(Node& scope, const Match& match) {
 
 bool Document::contains(const Node& scope, const Match& match) {
   return first(const_cast<Node&>(scope), match) != nullptr;
+}
+
+std::vector<Node*> Document::outermost(Node& scope, const Match& match) {
+  std::vector<Node*> out;
+  std::vector<Node*> stack;
+  for (auto it = scope.children.rbegin(); it != scope.children.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    Node* node = stack.back();
+    stack.pop_back();
+    if (node->isElement() && match(*node)) {
+      out.push_back(node);
+      continue;
+    }
+    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back(it->get());
+  }
+  return out;
+}
+
+void Document::removeAll(const std::vector<Node*>& nodes) {
+  std::unordered_set<const Node*> doomed;
+  std::vector<Node*> parents;
+  doomed.reserve(nodes.size());
+  for (Node* n : nodes) {
+    if (!n->parent || !doomed.insert(n).second) continue;
+    parents.push_back(n->parent);
+  }
+  // Taken out first and freed at the end: a doomed node may hold another one.
+  std::vector<std::unique_ptr<Node>> removed;
+  std::unordered_set<const Node*> seen;
+  for (Node* parent : parents) {
+    if (!seen.insert(parent).second) continue;
+    auto& children = parent->children;
+    const auto kept = std::stable_partition(children.begin(), children.end(),
+                                            [&](const std::unique_ptr<Node>& c) { return doomed.count(c.get()) == 0; });
+    for (auto it = kept; it != children.end(); ++it) removed.push_back(std::move(*it));
+    children.erase(kept, children.end());
+  }
 }
 
 void Document::remove(Node& node) {

@@ -51,8 +51,12 @@ class Document {
   static std::vector<Node*> all(Node& scope, const Match& match);
   // Whether some element under `scope` matches.
   static bool contains(const Node& scope, const Match& match);
+  // The elements under `scope` that match and lie inside no other match, in document order.
+  static std::vector<Node*> outermost(Node& scope, const Match& match);
   // Takes the node with everything under it out of the tree.
   static void remove(Node& node);
+  // The same for many nodes at once, in one pass over their parents' children.
+  static void removeAll(const std::vector<Node*>& nodes);
 
  private:
   std::unique_ptr<Node> root_;

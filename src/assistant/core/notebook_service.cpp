@@ -107,7 +107,7 @@ bool NotebookService::signedIn(const Account& account) const {
 }
 
 bool NotebookService::isNotebookId(const QString& id) {
-  static const QRegularExpression re(QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+  static const QRegularExpression re(QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\z"));
   return re.match(id).hasMatch();
 }
 
@@ -129,22 +129,40 @@ Json NotebookService::encodeList(const std::vector<Notebook>& notebooks) {
 
 std::vector<Notebook> NotebookService::mergeNotebooks(const std::vector<Notebook>& local,
                                                       const std::vector<Notebook>& cloud,
-                                                      const QSet<QString>& deleted) {
-  std::vector<Notebook> out;
+                                                      const QSet<QString>& deleted, const QDateTime& now) {
+  QHash<QString, const Notebook*> cloudById;
+  cloudById.reserve(qsizetype(cloud.size()));
+  for (const Notebook& c : cloud)
+    if (!cloudById.contains(c.id)) cloudById.insert(c.id, &c);
+  const QDateTime latestTrusted = now.addSecs(kClockToleranceSecs);
+  std::vector<Notebook> kept;
   QSet<QString> seen;
   for (const Notebook& n : local) {
     if (deleted.contains(n.id) || seen.contains(n.id)) continue;
     seen.insert(n.id);
-    const auto other = std::find_if(cloud.begin(), cloud.end(), [&](const Notebook& c) { return c.id == n.id; });
-    out.push_back(other != cloud.end() && other->updatedAt > n.updatedAt ? *other : n);
+    const Notebook* other = cloudById.value(n.id);
+    const bool cloudWins = other && other->updatedAt > n.updatedAt && other->updatedAt <= latestTrusted;
+    kept.push_back(cloudWins ? *other : n);
   }
+  std::vector<const Notebook*> added;
   for (const Notebook& c : cloud) {
     if (deleted.contains(c.id) || seen.contains(c.id)) continue;
     seen.insert(c.id);
-    // Newest first, as creation keeps the list.
-    const auto at = std::find_if(out.begin(), out.end(), [&](const Notebook& n) { return n.createdAt < c.createdAt; });
-    out.insert(at, c);
+    added.push_back(&c);
   }
+  // Each cloud-only notebook goes before the first one created before it, as inserting them
+  // one by one would place them; found in one pass over the running oldest creation time.
+  std::stable_sort(added.begin(), added.end(), [](const Notebook* a, const Notebook* b) { return a->createdAt > b->createdAt; });
+  std::vector<Notebook> out;
+  out.reserve(kept.size() + added.size());
+  size_t j = 0;
+  std::optional<QDateTime> oldest;
+  for (Notebook& n : kept) {
+    oldest = oldest ? std::min(*oldest, n.createdAt) : n.createdAt;
+    while (j < added.size() && *oldest < added[j]->createdAt) out.push_back(*added[j++]);
+    out.push_back(std::move(n));
+  }
+  while (j < added.size()) out.push_back(*added[j++]);
   return out;
 }
 
@@ -230,7 +248,7 @@ base::Task<std::vector<Notebook>> NotebookService::readLocked(Account account) {
   // A list that does not read as a whole was kept aside above; its readable notebooks are
   // joined with the cloud copy instead of being replaced by it.
   std::vector<Notebook> merged =
-      mergeNotebooks(salvage(*unreadable), pulled.value_or(std::vector<Notebook>{}), deletedIds(account));
+      mergeNotebooks(salvage(*unreadable), pulled.value_or(std::vector<Notebook>{}), deletedIds(account), now());
   writeList(account, merged);
   co_return merged;
 }
@@ -462,7 +480,7 @@ base::Task<> NotebookService::pushOnce(Account account) {
       auto turn = co_await turns_.wait(account.key);
       const std::vector<Notebook> local = co_await readLocked(account);
       rememberDeleted(account, cloudDeletedIds(cloud));
-      merged = mergeNotebooks(local, cloudItems(cloud), deletedIds(account));
+      merged = mergeNotebooks(local, cloudItems(cloud), deletedIds(account), now());
       if (encodeList(merged) != encodeList(local)) writeList(account, merged);
     }
     const QStringList deleted = deps_.prefs->getStringList(account.deletedKey).value_or(QStringList());

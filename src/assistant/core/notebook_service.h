@@ -73,10 +73,13 @@ class NotebookService : public NotebookStore {
   // True for a UUID in its usual 36-character form: the only ids that name a folder.
   static bool isNotebookId(const QString& id);
   // The two copies joined by id: a notebook in both is taken from the copy with the later
-  // updatedAt (the local one on a tie); notebooks only in `cloud` are placed by creation
-  // time; ids in `deleted` are dropped.
+  // updatedAt (the local one on a tie, and over a cloud copy stamped later than `now` and its
+  // tolerance, whose clock cannot be trusted); notebooks only in `cloud` are placed by
+  // creation time; ids in `deleted` are dropped.
   static std::vector<Notebook> mergeNotebooks(const std::vector<Notebook>& local, const std::vector<Notebook>& cloud,
-                                              const QSet<QString>& deleted);
+                                              const QSet<QString>& deleted,
+                                              const QDateTime& now = QDateTime::currentDateTime());
+  static constexpr qint64 kClockToleranceSecs = 300;
   // The list as stored; throws when the text is not an array of readable notebooks.
   static std::vector<Notebook> decodeList(const QString& text);
   static base::Json encodeList(const std::vector<Notebook>& notebooks);

@@ -123,7 +123,7 @@ NotebookSources::~NotebookSources() = default;
 QDateTime NotebookSources::now() const { return deps_.now ? deps_.now() : QDateTime::currentDateTime(); }
 
 std::optional<QString> NotebookSources::fileStem(const QString& sourceId) {
-  static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]{0,79}$"));
+  static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]{0,79}\\z"));
   if (!safe.match(sourceId).hasMatch()) return std::nullopt;
   return sourceId;
 }
@@ -309,7 +309,7 @@ base::Task<std::optional<NotebookSourceItem>> NotebookSources::ingestFileSteps(C
   const Plan p = co_await plan(notebookId, title, sourceId, same);
   const Reservation reservation{this, p};
 
-  static const QRegularExpression plainExtension(QStringLiteral("^[a-z0-9]{1,16}$"));
+  static const QRegularExpression plainExtension(QStringLiteral("^[a-z0-9]{1,16}\\z"));
   const QString copy =
       QDir(p.folder).filePath(plainExtension.match(type).hasMatch() ? *stem + u'.' + type : *stem);
   // A retry may hand in the copy itself.

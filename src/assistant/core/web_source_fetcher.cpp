@@ -15,7 +15,12 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <QDeadlineTimer>
+#include <QtConcurrent>
+
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace hz::assistant {
 
@@ -81,18 +86,63 @@ QString metaValue(Document& doc, const QString& name) {
   return {};
 }
 
+// Text lengths of the paragraphs under every node, summed bottom-up in one pass.
+std::unordered_map<const Node*, qsizetype> paragraphTextBelow(Node& scope) {
+  std::vector<Node*> order = Document::all(scope, [](const Node&) { return true; });
+  std::unordered_map<const Node*, qsizetype> below;
+  below.reserve(order.size());
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Node* n = *it;
+    qsizetype sum = 0;
+    if (n->name == QLatin1String("p")) {
+      sum = trimmed(n->textContent()).size();
+    } else {
+      for (const auto& c : n->children)
+        if (auto f = below.find(c.get()); f != below.end()) sum += f->second;
+    }
+    below.emplace(n, sum);
+  }
+  return below;
+}
+
 Node* densestBlock(Node& body) {
+  const auto below = paragraphTextBelow(body);
   Node* best = nullptr;
   qsizetype bestScore = -1;
   for (Node* block : Document::all(body, tagIn({"div", "section"}))) {
     qsizetype score = 0;
-    for (const Node* p : Document::all(*block, tagIn({"p"}))) score += trimmed(p->textContent()).size();
+    // The paragraphs under the block, not the block itself were it one.
+    for (const auto& c : block->children)
+      if (auto f = below.find(c.get()); f != below.end()) score += f->second;
     if (score > bestScore) {
       best = block;
       bestScore = score;
     }
   }
   return best && bestScore >= WebSourceFetcher::kMinTextLength ? best : nullptr;
+}
+
+// Whether some element under each node matches, found bottom-up in one pass.
+std::unordered_set<const Node*> withMatchBelow(Node& scope, const html::Match& match) {
+  std::vector<Node*> order = Document::all(scope, [](const Node&) { return true; });
+  std::unordered_set<const Node*> out;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    for (const auto& c : (*it)->children) {
+      if ((c->isElement() && match(*c)) || out.count(c.get())) {
+        out.insert(*it);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// A page that takes longer than this to read is given up.
+constexpr int kExtractBudgetMs = 10000;
+const QString kTooComplex = QStringLiteral("这个网页过于复杂，没能提取到正文，可以复制正文用「粘贴文字」添加");
+
+void checkBudget(const QDeadlineTimer& deadline) {
+  if (deadline.hasExpired()) throw WebSourceException(kTooComplex);
 }
 
 QString decoderName(const QString& label) {
@@ -170,12 +220,28 @@ std::optional<QUrl> WebSourceFetcher::extractUrl(const QString& text) {
 }
 
 QString WebSourceFetcher::decodeBody(const QByteArray& contentType, const QByteArray& body) {
+  // A byte-order mark decides before any label.
+  if (body.startsWith("\xFF\xFE")) return QStringDecoder(QStringDecoder::Utf16LE).decode(body.mid(2));
+  if (body.startsWith("\xFE\xFF")) return QStringDecoder(QStringDecoder::Utf16BE).decode(body.mid(2));
   static const QRegularExpression fromType(QStringLiteral("charset=[\"']?([\\w-]+)"));
   QString charset = fromType.match(QString::fromLatin1(contentType.toLower())).captured(1);
+  bool inMeta = false;
   if (charset.isEmpty()) {
     static const QRegularExpression fromMeta(QStringLiteral("<meta[^>]+charset=[\"']?([\\w-]+)"),
                                              QRegularExpression::CaseInsensitiveOption);
     charset = fromMeta.match(QString::fromLatin1(body.left(4096))).captured(1).toLower();
+    inMeta = true;
+  }
+  // As browsers read labels: UTF-7 is never decoded; a page whose own markup names UTF-16 was
+  // readable as ASCII, so it is UTF-8; a header's UTF-16 without an order is little-endian.
+  static const QSet<QString> utf16 = {QStringLiteral("utf-16"), QStringLiteral("utf-16le"), QStringLiteral("utf-16be"),
+                                      QStringLiteral("utf16"), QStringLiteral("ucs-2"), QStringLiteral("unicode"),
+                                      QStringLiteral("unicodefeff"), QStringLiteral("unicodefffe")};
+  if (charset == QLatin1String("utf-7") || charset == QLatin1String("utf7") || (inMeta && utf16.contains(charset)))
+    return utf8(body);
+  if (utf16.contains(charset)) {
+    const bool big = charset == QLatin1String("utf-16be") || charset == QLatin1String("unicodefffe");
+    return QStringDecoder(big ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE).decode(body);
   }
   if (charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8")) return utf8(body);
   QStringDecoder decoder(decoderName(charset).toLatin1().constData());
@@ -184,7 +250,9 @@ QString WebSourceFetcher::decodeBody(const QByteArray& contentType, const QByteA
 }
 
 WebSourceResult WebSourceFetcher::extractArticle(const QString& htmlText, const QString& host) {
+  const QDeadlineTimer deadline(kExtractBudgetMs);
   Document doc = Document::parse(htmlText);
+  checkBudget(deadline);
   QString title = metaValue(doc, QStringLiteral("og:title"));
   if (title.isEmpty()) {
     if (const Node* h1 = Document::first(doc.root(), tagIn({"h1"}))) title = trimmed(h1->textContent());
@@ -192,19 +260,12 @@ WebSourceResult WebSourceFetcher::extractArticle(const QString& htmlText, const 
   if (title.isEmpty()) {
     if (const Node* t = Document::first(doc.root(), tagIn({"title"}))) title = trimmed(t->textContent());
   }
+  title.truncate(kMaxTitleLength);
 
-  // Found in one pass; one inside another goes with the outer one.
+  // One inside another goes with the outer one; all leave in one pass.
   const html::Match dropped = tagIn({"script", "style", "noscript", "nav", "header", "footer", "aside", "form", "iframe", "svg"});
-  QSet<const Node*> doomed;
-  std::vector<Node*> removals;
-  for (Node* n : Document::all(doc.root(), dropped)) {
-    bool inside = false;
-    for (const Node* up = n->parent; up && !inside; up = up->parent) inside = doomed.contains(up);
-    if (inside) continue;
-    doomed.insert(n);
-    removals.push_back(n);
-  }
-  for (Node* n : removals) Document::remove(*n);
+  Document::removeAll(Document::outermost(doc.root(), dropped));
+  checkBudget(deadline);
 
   Node* body = doc.body();
   if (!body) throw WebSourceException(kNoText);
@@ -214,27 +275,36 @@ WebSourceResult WebSourceFetcher::extractArticle(const QString& htmlText, const 
   if (!root) root = Document::first(doc.root(), [](const Node& n) { return attributeIs(n, "role", QStringLiteral("main")); });
   if (!root) root = densestBlock(*body);
   if (!root) root = body;
+  checkBudget(deadline);
 
   const html::Match blockTags = tagIn({"h1", "h2", "h3", "h4", "h5", "h6", "p", "li", "td", "th", "blockquote", "pre"});
   const html::Match inner = tagIn({"p", "li", "h1", "h2", "h3", "h4", "h5", "h6", "td", "blockquote"});
   const html::Match isHeading = tagIn({"h1", "h2", "h3", "h4", "h5", "h6"});
+  const auto hasInner = withMatchBelow(*root, inner);
   QStringList lines;
   QSet<QString> taken;
+  qsizetype length = 0;
   const auto blocks = Document::all(*root, [&](const Node& n) {
     return blockTags(n) || (n.name == QLatin1String("span") && n.parent && n.parent->is(QStringLiteral("section")));
   });
   for (const Node* block : blocks) {
-    if (Document::contains(*block, inner)) continue;
-    const QString line = collapseSpace(block->textContent());
+    if (length >= kMaxArticleLength) break;
+    checkBudget(deadline);
+    if (hasInner.count(block)) continue;
+    QString line = collapseSpace(block->textContent());
     if (line.isEmpty() || taken.contains(line)) continue;
     taken.insert(line);
+    line.truncate(kMaxArticleLength - length);
+    length += line.size() + 1;
     lines << (isHeading(*block) ? QString(QStringLiteral("## ") + line) : line);
   }
   QString text = lines.join(QLatin1Char('\n'));
   if (text.size() < kMinTextLength) {
     static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
     static const QRegularExpression blankLines(QStringLiteral("\\n\\s*\\n"));
-    text = trimmed(root->textContent().replace(blanks, QStringLiteral(" ")).replace(blankLines, QStringLiteral("\n")));
+    text = root->textContent();
+    text.truncate(kMaxArticleLength);
+    text = trimmed(text.replace(blanks, QStringLiteral(" ")).replace(blankLines, QStringLiteral("\n")));
   }
   if (text.size() < kMinTextLength)
     throw WebSourceException(
@@ -358,7 +428,22 @@ base::Task<WebSourceResult> WebSourceFetcher::fetchWebPage(QUrl url) {
     WebSourceResult result{url.host(), plain, QStringLiteral("web"), std::nullopt};
     co_return result;
   }
-  co_return extractArticle(text, url.host());
+  // Reading a page can take long: never on the window's thread.
+  struct Extracted {
+    std::optional<WebSourceResult> result;
+    QString error;
+  };
+  const Extracted out = co_await base::waitFor(QtConcurrent::run([text, host = url.host()]() -> Extracted {
+    try {
+      return {extractArticle(text, host), {}};
+    } catch (const WebSourceException& e) {
+      return {std::nullopt, e.message()};
+    } catch (const std::bad_alloc&) {
+      return {std::nullopt, kTooComplex};
+    }
+  }));
+  if (!out.result) throw WebSourceException(out.error);
+  co_return *out.result;
 }
 
 base::Task<WebSourceResult> WebSourceFetcher::fetchYoutube(QUrl url) {

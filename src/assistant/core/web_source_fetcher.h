@@ -58,6 +58,9 @@ class WebSourceFetcher {
   static const QByteArray kAcceptLanguage;
   static constexpr int kMinTextLength = 80;
   static constexpr int kMinDescriptionLength = 20;
+  // Most characters an article keeps, and its title.
+  static constexpr qsizetype kMaxArticleLength = 1000000;
+  static constexpr qsizetype kMaxTitleLength = 500;
 
   // Without a client of its own the fetcher makes one.
   explicit WebSourceFetcher(QNetworkAccessManager* client = nullptr);

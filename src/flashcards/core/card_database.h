@@ -15,11 +15,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <vector>
 
 struct sqlite3;
+
+namespace hz::review { class SnapshotMergeJob; }
 
 namespace hz::accounts { class AccountScopedDb; }
 
@@ -118,6 +121,8 @@ class CardDatabase {
   // The same from the snapshot's text, read without building its tree: nothing when the
   // text holds a JSON value that is not an object; throws when it is not UTF-8 JSON.
   std::optional<bool> mergeSnapshotBytes(const QByteArray& utf8);
+  // The same in two steps (read on any thread, apply here), on the file open now.
+  std::unique_ptr<review::SnapshotMergeJob> beginSnapshotMerge();
 
   // Row <-> card.
   static RecallItem cardFromRow(SqlStatement& st, int first = 0);

@@ -45,6 +45,15 @@ enum class SnapshotTable { cards, docs };
 class SnapshotMerge : public review::SnapshotRowSink {
  public:
   SnapshotMerge(sqlite3* db, QString now, base::Timestamp nowTime) : db_(db), now_(std::move(now)), nowTime_(nowTime) {
+    readLocal();
+  }
+
+  // The stamps stored now; read again before applying a merge whose rows were read meanwhile.
+  void readLocal(sqlite3* db = nullptr) {
+    if (db) db_ = db;
+    tombs_.clear();
+    cards_.clear();
+    docs_.clear();
     {
       SqlStatement st(db_, "SELECT kind, id, deleted_at FROM flashcard_deletions");
       while (st.step()) tombs_.insert(st.text(0) + u':' + st.text(1), stampOf(st.text(2)));
@@ -238,13 +247,42 @@ QByteArray CardDatabase::exportBytes() {
   return out;
 }
 
+namespace {
+
+const std::vector<std::string> kCardSections = {"flashcards", "flashcard_docs", "flashcard_deletions"};
+
+class CardMergeJob : public review::SnapshotMergeJob {
+ public:
+  explicit CardMergeJob(CardDatabase& db)
+      : db_(db), path_(db.openFile()), merge_(db.handle(), db.nowText(), db.now()) {}
+
+  bool read(const QByteArray& utf8) override { return review::readSnapshotRows(utf8, kCardSections, merge_, &refused_); }
+
+  std::optional<bool> apply() override {
+    if (db_.openFile() != path_) return std::nullopt;
+    if (refused_ > 0)
+      base::logLine(QStringLiteral("[FlashcardDb] 跳过嵌套过深的云端记录 %1 条").arg(refused_));
+    merge_.readLocal(db_.handle());
+    return merge_.finish();
+  }
+
+ private:
+  CardDatabase& db_;
+  QString path_;
+  SnapshotMerge merge_;
+  int refused_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<review::SnapshotMergeJob> CardDatabase::beginSnapshotMerge() { return std::make_unique<CardMergeJob>(*this); }
+
 base::Json CardDatabase::exportAll() { return base::parseJson(exportBytes()).value_or(base::Json::object()); }
 
 std::optional<bool> CardDatabase::mergeSnapshotBytes(const QByteArray& utf8) {
-  SnapshotMerge merge(handle(), nowText(), now());
-  static const std::vector<std::string> kSections = {"flashcards", "flashcard_docs", "flashcard_deletions"};
-  if (!review::readSnapshotRows(utf8, kSections, merge)) return std::nullopt;
-  return merge.finish();
+  auto job = beginSnapshotMerge();
+  if (!job->read(utf8)) return std::nullopt;
+  return job->apply();
 }
 
 bool CardDatabase::mergeSnapshot(const base::Json& snapshot) {

@@ -1,5 +1,7 @@
 #include "flashcards/core/flashcard_service.h"
 
+#include "review/core/snapshot_reader.h"
+
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
 #include "base/log.h"
@@ -42,7 +44,7 @@ FlashcardService::FlashcardService(platform::PreferenceStore& prefs, accounts::A
     : prefs_(prefs), scope_(scope), notes_(notes), options_(std::move(options)),
       db_(scope, options_.clock),
       sync_(client, kSnapshotObject, QStringLiteral("[FlashcardDb]"),
-            {[this](const QByteArray& bytes) { return db_.mergeSnapshotBytes(bytes); }, [this] { return db_.exportBytes(); }},
+            {[this] { return db_.beginSnapshotMerge(); }, [this] { return db_.exportBytes(); }},
             options_.pushDelay),
       tasks_([](std::exception_ptr e) { base::logLine(QStringLiteral("[FlashcardDb] ") + base::describeException(e)); }) {
   connect(&sync_, &review::SnapshotSync::revisionChanged, this, &FlashcardService::syncRevisionChanged);

@@ -175,6 +175,11 @@ void QuizDatabase::close() { file_.close(); }
 
 sqlite3* QuizDatabase::handle() { return file_.get(); }
 
+QString QuizDatabase::openFile() {
+  handle();
+  return file_.openPath();
+}
+
 void QuizDatabase::createSchema() {
   execSql(db_, kCreateCollections);
   execSql(db_, kCreateQuestions);

@@ -12,11 +12,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 struct sqlite3;
+
+namespace hz::review { class SnapshotMergeJob; }
 
 namespace hz::accounts { class AccountScopedDb; }
 
@@ -51,6 +54,8 @@ class QuizDatabase {
 
   // The open connection of the current scope (opened, made or upgraded on demand).
   sqlite3* handle();
+  // The file of the current scope, opened when not open yet.
+  QString openFile();
   void close();
   QString pathFor(const QString& scope) const;
   qint64 now() const;
@@ -117,6 +122,8 @@ class QuizDatabase {
   // is JSON but not an object. Throws on text that is not JSON and on a row the bank cannot
   // hold (then nothing of the snapshot is applied).
   std::optional<bool> mergeSnapshotBytes(const QByteArray& utf8);
+  // The same in two steps (read on any thread, apply here), on the file open now.
+  std::unique_ptr<review::SnapshotMergeJob> beginSnapshotMerge();
 
  private:
   void createSchema();

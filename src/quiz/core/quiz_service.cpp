@@ -1,5 +1,7 @@
 #include "quiz/core/quiz_service.h"
 
+#include "review/core/snapshot_reader.h"
+
 #include <QUuid>
 
 namespace hz::quiz {
@@ -13,7 +15,7 @@ const QString kQuizSnapshotObject = QStringLiteral("quiz/quiz_backup.json");
 QuizService::QuizService(accounts::AccountScopedDb& scope, net::BackendClient* client, Options options)
     : options_(std::move(options)), db_(scope, options_.clock),
       sync_(client, kQuizSnapshotObject, QStringLiteral("[QuizDb]"),
-            {[this](const QByteArray& bytes) { return db_.mergeSnapshotBytes(bytes); }, [this] { return db_.exportBytes(); }},
+            {[this] { return db_.beginSnapshotMerge(); }, [this] { return db_.exportBytes(); }},
             options_.pushDelay) {
   connect(&sync_, &review::SnapshotSync::revisionChanged, this, &QuizService::syncRevisionChanged);
 }

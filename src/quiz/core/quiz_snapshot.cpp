@@ -44,7 +44,13 @@ constexpr qint64 kQuizTombstoneLifeMs = 90LL * 24 * 3600 * 1000;
 
 class QuizSnapshotMerge : public review::SnapshotRowSink {
  public:
-  QuizSnapshotMerge(sqlite3* db, qint64 now) : db_(db), now_(now) {
+  QuizSnapshotMerge(sqlite3* db, qint64 now) : db_(db), now_(now) { readLocal(); }
+
+  // The stamps stored now; read again before applying a merge whose rows were read meanwhile.
+  void readLocal(sqlite3* db = nullptr) {
+    if (db) db_ = db;
+    for (auto& l : local_) l.clear();
+    tombs_.clear();
     const char* const reads[3] = {"SELECT id, changedAt FROM ai_collections", "SELECT id, changedAt FROM questions",
                                   "SELECT id, updatedAt FROM user_records"};
     for (int t = 0; t < 3; ++t) {
@@ -204,10 +210,36 @@ QByteArray QuizDatabase::exportBytes() {
   return out;
 }
 
+namespace {
+
+class QuizMergeJob : public review::SnapshotMergeJob {
+ public:
+  explicit QuizMergeJob(QuizDatabase& db) : db_(db), path_(db.openFile()), merge_(db.handle(), db.now()) {}
+
+  bool read(const QByteArray& utf8) override { return review::readSnapshotRows(utf8, kQuizSections, merge_, &refused_); }
+
+  std::optional<bool> apply() override {
+    if (db_.openFile() != path_) return std::nullopt;
+    if (refused_ > 0) base::logLine(QStringLiteral("[QuizDb] 跳过嵌套过深的云端记录 %1 条").arg(refused_));
+    merge_.readLocal(db_.handle());
+    return merge_.finish();
+  }
+
+ private:
+  QuizDatabase& db_;
+  QString path_;
+  QuizSnapshotMerge merge_;
+  int refused_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<review::SnapshotMergeJob> QuizDatabase::beginSnapshotMerge() { return std::make_unique<QuizMergeJob>(*this); }
+
 std::optional<bool> QuizDatabase::mergeSnapshotBytes(const QByteArray& utf8) {
-  QuizSnapshotMerge merge(handle(), now());
-  if (!review::readSnapshotRows(utf8, kQuizSections, merge)) return std::nullopt;
-  return merge.finish();
+  auto job = beginSnapshotMerge();
+  if (!job->read(utf8)) return std::nullopt;
+  return job->apply();
 }
 
 }  // namespace hz::quiz

@@ -35,6 +35,8 @@ class SnapshotReader {
 
   bool notAnObject = false;
 
+  int refusedRows = 0;
+
   bool null() { return scalar(SnapshotCell::null, {}, 0, 0); }
   bool boolean(bool v) { return scalar(SnapshotCell::integer, {}, v ? 1 : 0, 0); }
   bool number_integer(std::int64_t v) { return scalar(SnapshotCell::integer, {}, v, 0); }
@@ -48,6 +50,7 @@ class SnapshotReader {
   bool binary(binary_t&) { return scalar(SnapshotCell::null, {}, 0, 0); }
 
   bool start_object(std::size_t) {
+    if (skipped_ > 0) return ++skipped_, true;
     if (depth_ == 0) {
       ++depth_;
       return true;
@@ -58,6 +61,7 @@ class SnapshotReader {
     return true;
   }
   bool key(string_t& k) {
+    if (skipped_ > 0) return true;
     if (depth_ == 1) {
       section_ = kNone;
       for (size_t i = 0; i < sections_.size(); ++i)
@@ -74,12 +78,14 @@ class SnapshotReader {
     return true;
   }
   bool end_object() {
+    if (skipped_ > 0) return --skipped_, true;
     if (!nested_.empty()) return endNested();
     --depth_;
     if (depth_ == 2 && section_ != kNone && sectionIsArray_) finishRow();
     return true;
   }
   bool start_array(std::size_t) {
+    if (skipped_ > 0) return ++skipped_, true;
     if (depth_ == 0) {
       notAnObject = true;
       return false;
@@ -90,6 +96,7 @@ class SnapshotReader {
     return true;
   }
   bool end_array() {
+    if (skipped_ > 0) return --skipped_, true;
     if (!nested_.empty()) return endNested();
     --depth_;
     if (depth_ == 1) sectionIsArray_ = false;
@@ -103,6 +110,7 @@ class SnapshotReader {
   bool inRow() const { return depth_ == 3 && section_ != kNone && sectionIsArray_ && rowCells_ > 0; }
 
   bool scalar(SnapshotCell::Kind kind, const std::string& text, std::int64_t number, double real) {
+    if (skipped_ > 0) return true;
     if (depth_ == 0) {
       notAnObject = true;
       return false;
@@ -125,6 +133,13 @@ class SnapshotReader {
 
   // A value nested inside a row member is kept as its JSON text.
   bool startNested(char open) {
+    // Too deep to copy or print without recursing that far: the value's events are only
+    // counted, and its row is left out.
+    if (static_cast<int>(nested_.size()) >= kDeepestSnapshotValue) {
+      skipped_ = 1;
+      rowRefused_ = true;
+      return true;
+    }
     base::Json v = open == '{' ? base::Json::object() : base::Json::array();
     if (nested_.empty()) {
       nestedRoot_ = std::move(v);
@@ -163,8 +178,10 @@ class SnapshotReader {
   }
 
   void finishRow() {
-    sink_.row(section_, cells_, rowCells_);
+    if (rowRefused_) ++refusedRows;
+    else sink_.row(section_, cells_, rowCells_);
     rowCells_ = 0;
+    rowRefused_ = false;
   }
 
   const std::vector<std::string>& sections_;
@@ -177,13 +194,18 @@ class SnapshotReader {
   std::vector<base::Json*> nested_;
   base::Json nestedRoot_;
   std::string nestedKey_;
+  int skipped_ = 0;  // open containers of a value nested too deep
+  bool rowRefused_ = false;
 };
 
 }  // namespace
 
-bool readSnapshotRows(const QByteArray& utf8, const std::vector<std::string>& sections, SnapshotRowSink& sink) {
+bool readSnapshotRows(const QByteArray& utf8, const std::vector<std::string>& sections, SnapshotRowSink& sink,
+                      int* refusedRows) {
   SnapshotReader reader(sections, sink);
-  if (!base::Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader)) {
+  const bool parsed = base::Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader);
+  if (refusedRows) *refusedRows = reader.refusedRows;
+  if (!parsed) {
     if (reader.notAnObject) return false;
     throw StudyDbError("the snapshot is not UTF-8 JSON");
   }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,27 @@ class SnapshotRowSink {
   virtual void row(int section, const std::vector<SnapshotCell>& cells, size_t n) = 0;
 };
 
+// Deepest nesting of a value inside a row member: a row nesting deeper is left out whole.
+inline constexpr int kDeepestSnapshotValue = 64;
+
 // Reads the snapshot text, handing every object of the named top-level arrays to `sink`.
 // False when the text holds a JSON value that is not an object; throws StudyDbError when it
-// is not UTF-8 JSON.
-bool readSnapshotRows(const QByteArray& utf8, const std::vector<std::string>& sections, SnapshotRowSink& sink);
+// is not UTF-8 JSON. Rows nesting deeper than kDeepestSnapshotValue never reach the sink;
+// `refusedRows`, when given, counts them.
+bool readSnapshotRows(const QByteArray& utf8, const std::vector<std::string>& sections, SnapshotRowSink& sink,
+                      int* refusedRows = nullptr);
+
+// A merge in two steps, so that the long one runs off the store's thread.
+class SnapshotMergeJob {
+ public:
+  virtual ~SnapshotMergeJob() = default;
+  // Reads the snapshot's rows without touching the store: any thread. False when the text holds
+  // a value that is not an object; throws StudyDbError when it is not UTF-8 JSON.
+  virtual bool read(const QByteArray& utf8) = 0;
+  // On the store's thread: applies what was read in one transaction, weighed against the rows
+  // stored now. True when a local row changed; nothing when the store's open file is no longer
+  // the one the job began on (the account changed meanwhile), and nothing was written.
+  virtual std::optional<bool> apply() = 0;
+};
 
 }  // namespace hz::review

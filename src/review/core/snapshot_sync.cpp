@@ -6,6 +6,9 @@
 #include "net/auth_types.h"
 #include "net/backend_client.h"
 #include "net/backend_data.h"
+#include "review/core/snapshot_reader.h"
+
+#include <QtConcurrent>
 
 namespace hz::review {
 
@@ -76,9 +79,27 @@ base::Task<bool> SnapshotSync::runOnce() {
       if (!isMissingSnapshot(e)) throw;
     }
     // A value that is not an object is ignored (and overwritten below).
-    if (!bytes.isEmpty() && store_.merge(bytes).value_or(false)) {
-      ++revision_;
-      Q_EMIT revisionChanged(revision_);
+    if (!bytes.isEmpty()) {
+      if (currentUserId() != uid) co_return false;
+      std::shared_ptr<SnapshotMergeJob> job = store_.beginMerge();
+      // Reading a large or hostile snapshot takes long: never on the window's thread.
+      const QString readError = co_await base::waitFor(QtConcurrent::run([job, bytes]() -> QString {
+        try {
+          job->read(bytes);
+          return {};
+        } catch (const std::exception& e) {
+          return QString::fromUtf8(e.what()).isEmpty() ? QStringLiteral("?") : QString::fromUtf8(e.what());
+        }
+      }));
+      if (!readError.isEmpty()) throw StudyDbError(readError.toStdString());
+      // Signed out or switched meanwhile: these rows belong to another account.
+      if (currentUserId() != uid) co_return false;
+      const std::optional<bool> changed = job->apply();
+      if (!changed) co_return false;
+      if (*changed) {
+        ++revision_;
+        Q_EMIT revisionChanged(revision_);
+      }
     }
     if (currentUserId() != uid) co_return false;
     net::FileOptions options;

@@ -12,19 +12,22 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace hz::net { class BackendClient; }
 
 namespace hz::review {
 
+class SnapshotMergeJob;
+
 class SnapshotSync : public QObject {
   Q_OBJECT
  public:
   struct Store {
-    // Merges the object's bytes into the local store: true when a local row changed, nothing
-    // when the bytes hold JSON that is not an object. Throws on bytes that are not JSON.
-    std::function<std::optional<bool>(const QByteArray&)> merge;
+    // A merge of the object's bytes into the local store's open file: its reading runs on a
+    // worker, its apply back here.
+    std::function<std::unique_ptr<SnapshotMergeJob>()> beginMerge;
     std::function<QByteArray()> exportBytes;
   };
   // `objectName` is the path below the user's folder ("quiz/quiz_backup.json"); `logTag`

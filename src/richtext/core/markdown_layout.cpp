@@ -111,6 +111,13 @@ class TreeBuilder {
 
  private:
   int enterBlock(MD_BLOCKTYPE type, void* detail) {
+    // Containers nested past the cap are left out: what they hold joins the deepest one kept,
+    // so laying out, searching and freeing the tree never recurse deeper than the cap.
+    if (!isLeaf(type) && stack_.size() >= size_t(kDeepestMarkdownBlock)) {
+      kept_.push_back(false);
+      return 0;
+    }
+    kept_.push_back(true);
     auto block = std::make_unique<Block>();
     block->type = type;
     switch (type) {
@@ -145,6 +152,9 @@ class TreeBuilder {
   }
 
   int leaveBlock(MD_BLOCKTYPE type) {
+    const bool kept = kept_.empty() || kept_.back();
+    if (!kept_.empty()) kept_.pop_back();
+    if (!kept) return 0;
     if (type == MD_BLOCK_CODE && stack_.back()->text.endsWith(QLatin1Char('\n'))) {
       Block* b = stack_.back();
       b->text.chop(1);
@@ -350,6 +360,7 @@ class TreeBuilder {
   const MarkdownStyleSheet& sheet_;
   std::unique_ptr<Block> root_;
   std::vector<Block*> stack_;
+  std::vector<bool> kept_;  // per open block: whether it has a node of its own
   int em_ = 0, strong_ = 0, del_ = 0, underline_ = 0, code_ = 0;
   QList<OpenLink> links_;
   bool inFormula_ = false;

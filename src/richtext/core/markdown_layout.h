@@ -17,6 +17,10 @@ namespace hz::richtext {
 
 class FormulaRenderer;
 
+// Deepest nesting of quotes and lists that gets a level of its own; deeper content is shown at
+// that level.
+inline constexpr int kDeepestMarkdownBlock = 32;
+
 struct MarkdownStyleSheet {
   TextStyle paragraph;
   QFont codeFont;

@@ -3,6 +3,7 @@
 // that overlap, the merge with the other computer's copy, folders and deletion.
 #include "assistant/core/assistant_area.h"
 #include "assistant/core/notebook_service.h"
+#include "assistant/core/notebook_sources.h"
 #include "base/json.h"
 #include "net/backend_client.h"
 #include "notes/core/cloud_storage_service.h"
@@ -163,6 +164,55 @@ TEST(NotebookMerge, NewerCopyWinsDeletedStayGoneCloudOnlyArePlacedByAge) {
   // A tie keeps the local copy.
   EXPECT_EQ(titles(NotebookService::mergeNotebooks({notebook(a, QStringLiteral("L"))}, {notebook(a, QStringLiteral("C"))}, {})),
             QStringList{QStringLiteral("L")});
+}
+
+TEST(NotebookMerge, ACloudStampFromTheFutureNeverReplacesALocalChange) {
+  const QString a = newId();
+  const struct {
+    const char* name;
+    QDateTime cloudUpdated;
+    const char* expected;
+  } cases[] = {
+      {"newer, within the clock tolerance", at(18), "cloud"},
+      {"from the future", at(50), "local"},
+      {"older", at(5), "local"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(titles(NotebookService::mergeNotebooks({notebook(a, QStringLiteral("local"), at(10))},
+                                                     {notebook(a, QStringLiteral("cloud"), c.cloudUpdated)}, {}, at(15))),
+              QStringList{QString::fromLatin1(c.expected)})
+        << c.name;
+}
+
+// Cloud-only notebooks are placed as inserting them one by one before the first one created
+// before them would place them, whatever order the local list is in.
+TEST(NotebookMerge, CloudOnlyNotebooksArePlacedAsOneByOneInsertionWould) {
+  auto reference = [](std::vector<Notebook> out, const std::vector<Notebook>& cloudOnly) {
+    for (const Notebook& c : cloudOnly) {
+      const auto at = std::find_if(out.begin(), out.end(), [&](const Notebook& n) { return n.createdAt < c.createdAt; });
+      out.insert(at, c);
+    }
+    return titles(out);
+  };
+  quint32 seed = 7;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 16) % quint32(n));
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Notebook> local, cloud;
+    for (int i = next(6); i > 0; --i) local.push_back(notebook(newId(), QStringLiteral("L%1").arg(i), at(1), at(next(8))));
+    for (int i = next(6); i > 0; --i) cloud.push_back(notebook(newId(), QStringLiteral("C%1").arg(i), at(1), at(next(8))));
+    EXPECT_EQ(titles(NotebookService::mergeNotebooks(local, cloud, {})), reference(local, cloud)) << round;
+  }
+}
+
+TEST(NotebookIds, AnIdWithATrailingNewlineNamesNoFolder) {
+  const QString uuid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+  EXPECT_TRUE(NotebookService::isNotebookId(uuid));
+  EXPECT_FALSE(NotebookService::isNotebookId(uuid + u'\n'));
+  EXPECT_EQ(NotebookSources::fileStem(QStringLiteral("src_12")), QStringLiteral("src_12"));
+  EXPECT_EQ(NotebookSources::fileStem(QStringLiteral("src_12\n")), std::nullopt);
 }
 
 class NotebookStoreTest : public ::testing::Test {
@@ -392,7 +442,7 @@ TEST_F(NotebookStoreTest, PushMergesTheOtherComputersCopy) {
   const QString mine = newId(), theirs = newId(), gone = newId(), shared = newId();
   store(service->userKey(), {notebook(mine, QStringLiteral("本机")), notebook(gone, QStringLiteral("别处已删")),
                              notebook(shared, QStringLiteral("共享-旧"), at(1))});
-  putCloud({notebook(theirs, QStringLiteral("别处新建"), at(50), at(50)), notebook(shared, QStringLiteral("共享-新"), at(55))},
+  putCloud({notebook(theirs, QStringLiteral("别处新建"), at(50), at(50)), notebook(shared, QStringLiteral("共享-新"), at(20))},
            {gone});
   awaitTask(service->createNotebook(QStringLiteral("新建"), std::nullopt));
   settle();

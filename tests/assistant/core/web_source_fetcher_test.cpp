@@ -293,6 +293,47 @@ TEST_F(WebFetcherTest, PagesDecodeInTheirCharset) {
   }
   // An unknown charset name falls back to UTF-8.
   EXPECT_EQ(WebSourceFetcher::decodeBody("text/html; charset=x-unknown-1", QByteArray("caf\xc3\xa9")), QStringLiteral("café"));
+  // As browsers read them: UTF-16 named in the page's markup means UTF-8, UTF-7 is never
+  // decoded, a byte-order mark decides before any label.
+  const struct {
+    const char* name;
+    QByteArray contentType;
+    QByteArray body;
+    QString expected;
+  } labels[] = {
+      {"utf-16 in meta", "text/html", "<meta charset=\"utf-16\"><p>caf\xc3\xa9</p>", QStringLiteral("<meta charset=\"utf-16\"><p>café</p>")},
+      {"utf-16le in header", "text/html; charset=UTF-16LE", QByteArray("c\0a\0f\0\xE9\0", 8), QStringLiteral("café")},
+      {"utf-16 in meta of UTF-16 bytes", "text/html", QByteArray("<\0m\0", 4) + "<meta charset=utf-16>",
+       QString::fromUtf8(QByteArray("<\0m\0", 4) + "<meta charset=utf-16>")},
+      {"utf-7 in header", "text/html; charset=utf-7", "+ADw-script+AD4-", QStringLiteral("+ADw-script+AD4-")},
+      {"BOM of UTF-16LE", "text/html; charset=gbk", QByteArray("\xFF\xFE" "c\0a\0f\0\xE9\0", 10), QStringLiteral("café")},
+  };
+  for (const auto& l : labels) EXPECT_EQ(WebSourceFetcher::decodeBody(l.contentType, l.body), l.expected) << l.name;
+}
+
+TEST(WebSourceHtml, HostilePagesAreReadWithinTheirLimits) {
+  const QString line = QString(100, QChar(0x75C5));  // 病
+  // Every <pre> holds all the ones inside it: the text of each would be taken whole.
+  QString nested;
+  for (int i = 0; i < 300; ++i) nested += QStringLiteral("<pre>") + line;
+  const WebSourceResult pre = WebSourceFetcher::extractArticle(QStringLiteral("<body>") + nested, QStringLiteral("h"));
+  EXPECT_LE(pre.text.size(), WebSourceFetcher::kMaxArticleLength);
+  EXPECT_TRUE(pre.text.startsWith(line));
+
+  // Many dropped elements leave in one pass, the article stays.
+  QString styles = QStringLiteral("<body>");
+  for (int i = 0; i < 200000; ++i) styles += QStringLiteral("<style></style>");
+  styles += QStringLiteral("<nav><aside><p>菜单</p></aside></nav><article><p>") + line + QStringLiteral("</p></article>");
+  const WebSourceResult article = WebSourceFetcher::extractArticle(styles, QStringLiteral("h"));
+  EXPECT_EQ(article.text, line);
+
+  // A paragraph 100,000 elements deep is found; its title is capped.
+  QString deep = QStringLiteral("<title>") + QString(2000, QLatin1Char('t')) + QStringLiteral("</title><body>");
+  for (int i = 0; i < 100000; ++i) deep += QStringLiteral("<div>");
+  deep += QStringLiteral("<p>") + line + QStringLiteral("</p>");
+  const WebSourceResult div = WebSourceFetcher::extractArticle(deep, QStringLiteral("h"));
+  EXPECT_EQ(div.text, line);
+  EXPECT_EQ(div.title.size(), WebSourceFetcher::kMaxTitleLength);
 }
 
 TEST_F(WebFetcherTest, RedirectsAreFollowedWithinLimits) {

@@ -1,5 +1,6 @@
 #include "base/json.h"
 #include "quiz/core/quiz_db_fixture.h"
+#include "review/core/snapshot_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,19 @@ TEST_F(QuizSnapshot, ForeignInputIsFilteredNotTrusted) {
   EXPECT_THROW(db->mergeSnapshotBytes("{\"questions\": [ {"), QuizDbError);
   EXPECT_FALSE(*db->mergeSnapshotBytes("{\"questions\": null, \"user_records\": {}}"));
   EXPECT_EQ(stem("q2"), QStringLiteral("带多余键"));
+}
+
+TEST_F(QuizSnapshot, AQuestionNestingTooDeepIsLeftOutAlone) {
+  Json ok = questionRow("ok", "正常题", 100);
+  const std::string okText = base::dumpJson(ok).toStdString();
+  std::string deep = okText;
+  const std::string marker = "\"ok\"";
+  deep.replace(deep.find(marker), marker.size(), "\"deep\"");
+  deep.insert(deep.size() - 1, ",\"options\":" + std::string(200000, '[') + std::string(200000, ']'));
+  const QByteArray text = QByteArray("{\"questions\": [") + deep.c_str() + "," + okText.c_str() + "]}";
+  EXPECT_EQ(db->mergeSnapshotBytes(text), true);
+  EXPECT_EQ(stem("ok"), QStringLiteral("正常题"));
+  EXPECT_EQ(stem("deep"), QStringLiteral("<none>"));
 }
 
 TEST_F(QuizSnapshot, ExportCarriesTheWholeBankToAnotherDevice) {
