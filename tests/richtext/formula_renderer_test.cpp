@@ -85,6 +85,14 @@ TEST_F(FormulaRendererTest, TexErrorsComeBackAsMessages) {
   EXPECT_EQ(renderer_->errorFor("\\frac{a", true), "Missing close brace");
 }
 
+TEST_F(FormulaRendererTest, ATexLongerThanTheCapIsRefusedWithoutHoldingTheNextOne) {
+  QString tex;
+  while (tex.size() <= FormulaRenderer::kLongestTex) tex += QStringLiteral("x+");
+  EXPECT_EQ(typeset(tex).error, QStringLiteral("公式过长，无法排版"));
+  EXPECT_TRUE(typeset(tex.left(FormulaRenderer::kLongestTex - 1)).ok());
+  EXPECT_TRUE(typeset(QStringLiteral("\\alpha")).ok());
+}
+
 TEST_F(FormulaRendererTest, ImagesAreDrawnInTheTextColourAndCached) {
   EXPECT_FALSE(renderer_->image("\\alpha+\\beta", false, Qt::red, 20));  // not typeset yet: requested
   QSignalSpy ready(renderer_, &FormulaRenderer::formulaReady);

@@ -217,6 +217,8 @@ std::vector<SearchHit> searchNotes(const std::vector<notes::StoredNote>& candida
 
 base::Task<std::optional<std::vector<SearchHit>>> LibrarySearch::search(QString query) {
   cancel();
+  // No note text holds a NUL; the index cannot take one.
+  query.remove(QChar(u'\0'));
   if (query.trimmed().isEmpty()) co_return std::vector<SearchHit>{};
   auto flag = std::make_shared<std::atomic<bool>>(false);
   running_ = flag;

@@ -344,11 +344,14 @@ std::vector<AiCollection> QuizDatabase::getCollectionsForMap(const QString& book
   const QString book = bookTitle.trimmed();
   const QString chapter = chapterTitle.trimmed();
   const bool byPlace = !book.isEmpty() && !chapter.isEmpty();
-  SqlStatement st(handle(), QStringLiteral("SELECT %1 FROM ai_collections WHERE nodeTitle = ? OR name LIKE ?%2 "
+  SqlStatement st(handle(), QStringLiteral("SELECT %1 FROM ai_collections WHERE nodeTitle = ? OR name LIKE ? ESCAPE '\\'%2 "
                                            "ORDER BY createdAt DESC")
                                 .arg(QLatin1String(kCollectionCols),
                                      byPlace ? QStringLiteral(" OR (bookTitle = ? AND chapterTitle = ?)") : QString()));
-  st.bind(1, node).bind(2, u'%' + node + u'%');
+  // The title's own % and _ are letters here, not wildcards.
+  QString literal = node;
+  literal.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+  st.bind(1, node).bind(2, u'%' + literal + u'%');
   if (byPlace) st.bind(3, book).bind(4, chapter);
   std::vector<AiCollection> out;
   while (st.step()) out.push_back(collectionFromRow(st));

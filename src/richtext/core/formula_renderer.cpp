@@ -1,10 +1,12 @@
 #include "richtext/core/formula_renderer.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QPromise>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -47,6 +49,7 @@ class FormulaWorker : public QObject {
     static std::once_flag quiet;
     std::call_once(quiet, [] { previousFilter = QLoggingCategory::installFilter(quietCompiler); });
     engine_ = std::make_unique<QJSEngine>();
+    engineForWatch_.store(engine_.get());
     initMathJaxResource();
     QFile file(QStringLiteral(":/hz/mathjax/hz_mathjax.js"));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -64,23 +67,49 @@ class FormulaWorker : public QObject {
   }
 
   FormulaSvg typeset(const QString& tex, bool display) {
+    if (tex.size() > FormulaRenderer::kLongestTex) return formulaFromError(QStringLiteral("公式过长，无法排版"));
     if (!load()) return formulaFromError(loadError_);
+    engine_->setInterrupted(false);
+    startedMs_.store(QDateTime::currentMSecsSinceEpoch());
     const QJSValue result = texToSvg_.call({QJSValue(tex), QJSValue(display)});
+    startedMs_.store(0);
+    if (engine_->isInterrupted()) {
+      engine_->setInterrupted(false);
+      return formulaFromError(QStringLiteral("公式过于复杂，排版超时"));
+    }
     if (result.isError()) return formulaFromError(result.property(QStringLiteral("message")).toString());
     const QJSValue error = result.property(QStringLiteral("error"));
     if (!error.isUndefined()) return formulaFromError(error.toString());
     return formulaFromSvg(result.property(QStringLiteral("svg")).toString());
   }
 
+  // From any thread: stops a typesetting that has run longer than `budgetMs`.
+  void interruptIfOver(qint64 budgetMs) {
+    const qint64 started = startedMs_.load();
+    if (started == 0 || QDateTime::currentMSecsSinceEpoch() - started <= budgetMs) return;
+    if (QJSEngine* e = engineForWatch_.load()) e->setInterrupted(true);
+  }
+
  private:
+  std::atomic<qint64> startedMs_{0};
+  std::atomic<QJSEngine*> engineForWatch_{nullptr};
   std::unique_ptr<QJSEngine> engine_;
   QJSValue texToSvg_;
   QString loadError_;
 };
 
-FormulaRenderer::FormulaRenderer(QObject* parent) : QObject(parent) {}
+FormulaRenderer::FormulaRenderer(QObject* parent) : QObject(parent) {
+  // One formula that never ends would hold every other one of the window behind it.
+  watch_.setInterval(250);
+  connect(&watch_, &QTimer::timeout, this, [this] {
+    if (worker_) worker_->interruptIfOver(kTypesetBudgetMs);
+    QMutexLocker lock(&mutex_);
+    if (pending_.isEmpty()) watch_.stop();
+  });
+}
 
 FormulaRenderer::~FormulaRenderer() {
+  watch_.stop();
   if (!worker_) return;
   thread_.quit();
   thread_.wait();
@@ -131,6 +160,7 @@ QFuture<FormulaSvg> FormulaRenderer::typeset(const QString& tex, bool display) {
     QMutexLocker lock(&mutex_);
     pending_.insert(key, future);
   }
+  if (!watch_.isActive()) watch_.start();
   QMetaObject::invokeMethod(
       worker_,
       [this, w = worker_, key, promise] {

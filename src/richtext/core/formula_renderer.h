@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QMutex>
+#include <QTimer>
 #include <QObject>
 #include <QThread>
 
@@ -21,6 +22,10 @@ class FormulaWorker;
 class FormulaRenderer : public QObject {
   Q_OBJECT
  public:
+  // Longest TeX typeset, and how long one formula may take before it is given up.
+  static constexpr qsizetype kLongestTex = 4000;
+  static constexpr qint64 kTypesetBudgetMs = 3000;
+
   explicit FormulaRenderer(QObject* parent = nullptr);
   ~FormulaRenderer() override;
 
@@ -67,6 +72,7 @@ class FormulaRenderer : public QObject {
 
   QThread thread_;
   FormulaWorker* worker_ = nullptr;
+  QTimer watch_;
   mutable QMutex mutex_;
   QCache<Key, FormulaSvg> svgs_{2000};
   QHash<Key, QFuture<FormulaSvg>> pending_;

@@ -117,6 +117,20 @@ TEST(LibrarySearch, DeletedNotesAreNoHits) {
   EXPECT_TRUE(awaitTask(search.search("心力衰竭")).value().empty());
 }
 
+TEST(LibrarySearch, ANulInTheQueryIsPassedOver) {
+  hz::test::NotesFixture f;
+  hz::notes::NoteContent c;
+  c.ravel = R"({"rootNode":{"text":"心力衰竭"}})";
+  awaitTask(f.store().saveContent("内科", "", "心衰", c));
+  LibrarySearch search(f.store());
+  for (const QString& query : {QStringLiteral("心力\u0000衰竭"), QStringLiteral("\u0000心力"), QStringLiteral("ab\u0000")}) {
+    const auto hits = awaitTask(search.search(query));
+    ASSERT_TRUE(hits.has_value());
+    EXPECT_EQ(hits->size(), query.startsWith(u'a') ? 0u : 1u);
+  }
+  EXPECT_TRUE(awaitTask(search.search(QString(QChar(u'\0')))).value().empty());
+}
+
 TEST(LibrarySearch, HitsOfOneNote) {
   const Json full = {
       {"ravel", Json{{"rootNode", {{"id", "r"}, {"text", "根"}, {"children", Json::array({Json{{"id", "t1"}, {"text", "树里的X"}}})}}},

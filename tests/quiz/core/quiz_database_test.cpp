@@ -117,6 +117,9 @@ TEST_F(QuizDb, MapSetsAndRenames) {
   EXPECT_EQ(db->getCollectionsForMap({}, {}, {}).size(), 5u);  // "%%" matches every set
   EXPECT_EQ(db->getCollectionsForMap(QStringLiteral("外科"), {}, QStringLiteral(" 肺炎 ")).size(), 1u);
   EXPECT_EQ(db->getCollectionsForMap(QStringLiteral("外科"), kDefaultChapter, QStringLiteral("肺炎")).size(), 2u);
+  // A title's % and _ are its own letters, not wildcards over other maps' sets.
+  for (const char* title : {"%", "_", "心_", "\\"})
+    EXPECT_TRUE(db->getCollectionsForMap({}, {}, QString::fromUtf8(title)).empty()) << title;
 
   db->renameNodeTitle(QStringLiteral("内科"), QStringLiteral("心力衰竭"), QStringLiteral("心衰"));
   struct Want {
