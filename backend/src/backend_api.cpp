@@ -113,7 +113,8 @@ void handleSubscribe(Context& ctx, const httplib::Request& req, httplib::Respons
   // The host subscribes once a run: a few a quarter-hour from one address bound the rows that
   // callers without a key can add.
   std::int64_t retryAfter = 0;
-  if (!ctx.limiter().allow("subscribe-from:" + req.remote_addr, 20, 15 * 60, &retryAfter)) {
+  if (!ctx.limiter().allowAll({{"subscribe-from:" + req.remote_addr, 20, 15 * 60}, {"subscribe", 200, 15 * 60}},
+                              &retryAfter)) {
     res.set_header("Retry-After", std::to_string(retryAfter));
     return sendJson(res, 429, Json{{"message", "too many subscriptions from this address"}});
   }

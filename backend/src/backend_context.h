@@ -30,6 +30,11 @@ struct Config {
   // how many such calls one address may make per minute.
   bool allowGuestAi = false;
   int guestAiPerMinute = 30;
+  // What loopback addresses, one for each request, cannot get round: guest AI calls and
+  // address lookups per minute for all callers together, and model calls a minute per user.
+  int guestAiAllPerMinute = 300;
+  int lookupsAllPerMinute = 300;
+  int modelCallsPerMinute = 240;
 };
 
 // The signing secret kept in the data folder: read from its owner-only file, or generated

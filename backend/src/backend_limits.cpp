@@ -60,6 +60,30 @@ bool Limiter::allow(const std::string& key, int max, int windowSeconds, std::int
   return true;
 }
 
+bool Limiter::allowAll(const std::vector<Bucket>& buckets, std::int64_t* retryAfter, int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto now = Clock::now();
+  prune(now);
+  std::int64_t wait = 0;
+  for (const Bucket& b : buckets) {
+    auto& times = events_[b.key];
+    const auto window = std::chrono::seconds(b.windowSeconds);
+    times.erase(std::remove_if(times.begin(), times.end(), [&](auto t) { return now - t >= window; }), times.end());
+    const int have = static_cast<int>(times.size());
+    if (have + count <= b.max) continue;
+    // The event that has to leave the window before `count` more fit (or the window, for more than it holds).
+    const int leaving = std::min(have, have + count - b.max) - 1;
+    const auto freeAt = leaving >= 0 ? times[static_cast<size_t>(leaving)] + window : now + window;
+    wait = std::max(wait, std::max<std::int64_t>(1, secondsUntil(freeAt, now)));
+  }
+  if (wait > 0) {
+    if (retryAfter) *retryAfter = wait;
+    return false;
+  }
+  for (const Bucket& b : buckets) events_[b.key].insert(events_[b.key].end(), static_cast<size_t>(count), now);
+  return true;
+}
+
 void Limiter::prune(Clock::time_point now) {
   // Once a minute, forget keys that no longer hold anything back.
   if (now - lastPrune_ < std::chrono::minutes(1)) return;

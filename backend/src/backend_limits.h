@@ -26,6 +26,17 @@ class Limiter {
   // already fell within the last `windowSeconds`.
   bool allow(const std::string& key, int max, int windowSeconds, std::int64_t* retryAfter);
 
+  // One cap of allowAll(): at most `max` events within `windowSeconds`.
+  struct Bucket {
+    std::string key;
+    int max;
+    int windowSeconds;
+  };
+  // Counts `count` events in every bucket, or in none when one of them has no room for them
+  // (then false, with the seconds until that one has room). Buckets side by side, such as one
+  // per address and one for all addresses, each hold what the others let through.
+  bool allowAll(const std::vector<Bucket>& buckets, std::int64_t* retryAfter, int count = 1);
+
  private:
   using Clock = std::chrono::steady_clock;
   struct Failures {

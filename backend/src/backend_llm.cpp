@@ -105,7 +105,9 @@ bool admitAiCaller(Context& ctx, const httplib::Request& req, httplib::Response&
     return false;
   }
   std::int64_t retryAfter = 0;
-  if (!ctx.limiter().allow("guest-ai:" + req.remote_addr, ctx.config().guestAiPerMinute, 60, &retryAfter)) {
+  if (!ctx.limiter().allowAll({{"guest-ai:" + req.remote_addr, ctx.config().guestAiPerMinute, 60},
+                               {"guest-ai", ctx.config().guestAiAllPerMinute, 60}},
+                              &retryAfter)) {
     res.set_header("Retry-After", std::to_string(retryAfter));
     sendJson(res, 429, Json{{"error", "too many guest AI requests"}});
     return false;
@@ -138,6 +140,17 @@ RequestLog aiLog;
 
 }  // namespace
 
+bool spendModelCalls(Context& ctx, const std::string& userId, int count, httplib::Response& res) {
+  if (userId.empty()) return true;
+  std::int64_t retryAfter = 0;
+  if (ctx.limiter().allowAll({{"model-calls:" + userId, ctx.config().modelCallsPerMinute, 60}}, &retryAfter,
+                             std::max(1, count)))
+    return true;
+  res.set_header("Retry-After", std::to_string(retryAfter));
+  sendJson(res, 429, Json{{"error", "too many model requests from this account"}});
+  return false;
+}
+
 void logAiRequest(const Context& ctx, const httplib::Request& req, const std::string* body) {
   if (ctx.config().testRoutes) aiLog.add(req, body);
 }
@@ -163,6 +176,7 @@ void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provi
     if (!body || !body->contains("messages") || !(*body)["messages"].is_array() || (*body)["messages"].size() < 2 ||
         !(*body)["messages"][0].is_object() || !(*body)["messages"][1].is_object())
       return sendJson(res, 400, Json{{"error", "messages are required"}});
+    if (!spendModelCalls(ctx, user, 1, res)) return;
     sendAnswer(res, provider.complete(*body), completionBody);
   }));
 
@@ -203,6 +217,7 @@ void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provi
     const auto body = jsonBody(req);
     if (!body || !body->is_object() || !body->contains("messages") || !(*body)["messages"].is_array())
       return sendJson(res, 400, Json{{"error", "messages are required"}});
+    if (!spendModelCalls(ctx, user, 1, res)) return;
     const std::string modelId = isText(*body, "modelId") ? (*body)["modelId"].get<std::string>() : "";
     const Json subject = isText(*body, "subject") ? (*body)["subject"] : Json(nullptr);
     sendAnswer(res, provider.chat((*body)["messages"], modelId), [&](const LlmAnswer& a) {

@@ -18,6 +18,9 @@ std::int64_t chatBytes(Database& db, const std::string& userId);
 // false. `userId` is empty for a guest.
 bool admitAiCaller(Context& ctx, const httplib::Request& req, httplib::Response& res, bool guestsMayCall,
                    std::string* userId);
+// Counts `count` model calls against a signed-in user's budget (guests have the guest limits);
+// false, after answering 429 with Retry-After, when the budget has no room for them.
+bool spendModelCalls(Context& ctx, const std::string& userId, int count, httplib::Response& res);
 // Adds a request to the log the test routes read (under /test/ai_requests), only with the test
 // routes on; `body` stands in for the request body when given.
 void logAiRequest(const Context& ctx, const httplib::Request& req, const std::string* body = nullptr);

@@ -1,7 +1,8 @@
 // hz_backend: the project's stand-in for the hosted backend, on 127.0.0.1 only.
 //   hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]
 //              [--storage-quota BYTES] [--updates DIR] [--allow-guest-ai]
-//              [--textbooks DIR]
+//              [--textbooks DIR] [--model-calls-per-minute N] [--guest-ai-all-per-minute N]
+//              [--lookups-all-per-minute N]
 //              [--llm-url URL [--llm-model ID] [--llm-key-file FILE]]
 //   hz_backend --print-anon-key (--data DIR | --jwt-secret S)
 // The signing secret is generated into DIR on first start and read from there after;
@@ -50,6 +51,7 @@ void stop(int) {
 int usage() {
   std::cerr << "usage: hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]\n"
                "                  [--storage-quota BYTES] [--updates DIR] [--allow-guest-ai] [--textbooks DIR]\n"
+               "                  [--model-calls-per-minute N] [--guest-ai-all-per-minute N] [--lookups-all-per-minute N]\n"
                "                  [--llm-url URL [--llm-model ID] [--llm-key-file FILE]]\n"
                "       hz_backend --print-anon-key (--data DIR | --jwt-secret S)\n";
   return 2;
@@ -97,6 +99,12 @@ int main(int argc, char** argv) {
     } else if (a == "--storage-quota") {
       if (!parseCount(next(), &n)) return usage();
       config.storageQuota = n;
+    } else if (a == "--model-calls-per-minute" || a == "--guest-ai-all-per-minute" || a == "--lookups-all-per-minute") {
+      if (!parseCount(next(), &n) || n < 1) return usage();
+      const int limit = static_cast<int>(std::min(n, 1000000ll));
+      (a == "--model-calls-per-minute"    ? config.modelCallsPerMinute
+       : a == "--guest-ai-all-per-minute" ? config.guestAiAllPerMinute
+                                          : config.lookupsAllPerMinute) = limit;
     } else if (a == "--updates") {
       const char* v = next();
       if (!v) return usage();

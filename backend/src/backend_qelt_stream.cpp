@@ -198,6 +198,7 @@ void registerQeltStreamRoutes(httplib::Server& server, Context& ctx, LlmProvider
       return sendJson(res, 400, Json{{"error", "treeJson is required"}});
     const Json tree = Json::parse((*body)["treeJson"].get<std::string>(), nullptr, false);
     if (!tree.is_object()) return sendJson(res, 400, Json{{"error", "treeJson must hold a JSON object"}});
+    if (!spendModelCalls(ctx, user, 1, res)) return;
     auto state = std::make_shared<StreamState>();
     std::string bookTitle = streamText(*body, "bookTitle");
     state->markers = takeMarkers(bookTitle);

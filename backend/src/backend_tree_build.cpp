@@ -259,6 +259,7 @@ void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider&
     std::string& text = call->text;
     const std::vector<std::string>& markers = call->markers;
     if (hasMarker(markers, "500")) return sendJson(res, 500, Json{{"error", "stand-in failure"}});
+    if (!spendModelCalls(ctx, user, 1, res)) return;
     if (hasMarker(markers, "NOJOB")) return sendJson(res, 200, Json{{"queued", true}});
     const std::string fileName = textField(*body, "doc");
     if (hasMarker(markers, "TREENOW")) return sendJson(res, 200, Json{{"tree", textTree(text, fileName)}});

@@ -277,7 +277,9 @@ std::int64_t lookupWait(Context& ctx, const httplib::Request& req, const std::st
   constexpr int kLookupsPerUser = 10;
   constexpr int kLookupWindowSeconds = 60;
   std::int64_t retryAfter = 0;
-  if (!ctx.limiter().allow("lookup-from:" + req.remote_addr, kLookupsPerAddress, kLookupWindowSeconds, &retryAfter))
+  if (!ctx.limiter().allowAll({{"lookup-from:" + req.remote_addr, kLookupsPerAddress, kLookupWindowSeconds},
+                               {"lookup", ctx.config().lookupsAllPerMinute, kLookupWindowSeconds}},
+                              &retryAfter))
     return retryAfter;
   if (!userId.empty() && !ctx.limiter().allow("lookup-by:" + userId, kLookupsPerUser, kLookupWindowSeconds, &retryAfter))
     return retryAfter;

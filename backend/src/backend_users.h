@@ -66,8 +66,8 @@ std::string newRefreshToken(Context& ctx, const std::string& sessionId, const st
 // "email_change". A few codes per address and purpose in a quarter of an hour: allowSend()
 // counts one and answers 429 when the address has had its share.
 // Lookups that tell whether an address has an account (the registration check, code requests
-// that create no account, address changes): a few a minute from each client address and from
-// each signed-in caller. 0 when this one may go ahead, else the seconds until one may.
+// that create no account, address changes): a few a minute from each client address, some
+// more from all addresses together, and a few from each signed-in caller. 0 when this one may go ahead, else the seconds until one may.
 std::int64_t lookupWait(Context& ctx, const httplib::Request& req, const std::string& userId);
 
 bool allowSend(Context& ctx, const std::string& destination, const std::string& purpose, httplib::Response& res);

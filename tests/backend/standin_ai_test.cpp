@@ -145,3 +145,55 @@ TEST_F(GuestJobs, AGuestReachesOnlyTheJobsAndProgressItStarted) {
   EXPECT_EQ(call("GET", progress, nullptr, as(user)).status, 404);
   EXPECT_EQ(call("GET", progress, nullptr, anon()).status, 200);
 }
+
+namespace {
+
+class Budgets : public StandInTest {
+ protected:
+  Budgets() : StandInTest({QStringLiteral("--allow-guest-ai")}) {}
+};
+
+// One loopback address for each of 70 senders, as a client rotating through 127.x would.
+QByteArray rotated(int i) { return "127.0.2." + QByteArray::number(i % 70 + 1); }
+
+}  // namespace
+
+TEST_F(Budgets, RotatedAddressesAndOneBusyUserMeetALimit) {
+  const Account busy = signUp(QStringLiteral("busy@example.com"));
+  const Account calm = signUp(QStringLiteral("calm@example.com"));
+  struct Burst {
+    const char* name;
+    QByteArray method;
+    QString path;
+    Json body;
+    Headers headers;
+    int limit;  // answered at most, of limit + 20 sent
+  };
+  const std::vector<Burst> bursts = {
+      {"guest repairs", "POST", QStringLiteral("/api/fix_json_cloud_patch"), Json{{"brokenJson", "{\"a\":1"}}, anon(), 300},
+      {"address lookups", "POST", QStringLiteral("/rest/v1/rpc/email_is_registered"), Json{{"check_email", "x@example.com"}},
+       anon(), 300},
+      {"one user's model calls", "POST", QStringLiteral("/api/llm/chat"), twoMessages(), as(busy), 240},
+  };
+  for (const Burst& b : bursts) {
+    SCOPED_TRACE(b.name);
+    const QByteArray body = base::dumpJson(b.body);
+    int answered = 0;
+    Reply last;
+    for (int i = 0; i < b.limit + 20; ++i) {
+      last = callFrom(rotated(i).constData(), b.method, b.path, body, b.headers);
+      if (last.status == 200) ++answered;
+      else if (last.status != 429) ADD_FAILURE() << "status " << last.status << ": " << last.body.toStdString();
+    }
+    EXPECT_LE(answered, b.limit) << "rotated addresses got round the limit";
+    EXPECT_GE(answered, b.limit / 2) << "normal use must pass";
+    EXPECT_EQ(last.status, 429);
+    EXPECT_GT(last.header("Retry-After").toInt(), 0);
+  }
+  // A code request that may not create an account looks up as much: it waits with the lookups.
+  EXPECT_EQ(callFrom("127.0.3.1", "POST", QStringLiteral("/auth/v1/otp"),
+                     base::dumpJson(Json{{"email", "x@example.com"}, {"create_user", false}}), anon()).status,
+            429);
+  // The busy user's budget is its own.
+  EXPECT_EQ(call("POST", QStringLiteral("/api/llm/chat"), twoMessages(), as(calm)).status, 200);
+}

@@ -108,6 +108,11 @@ Reply StandInTest::callFrom(const char* address, const QByteArray& method, const
   if (!answer.startsWith("HTTP/1.1 ") || split < 0) return reply;
   reply.status = answer.mid(9, 3).toInt();
   reply.body = answer.mid(split + 4);
+  const QList<QByteArray> lines = answer.left(split).split('\n');
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const qsizetype colon = lines[i].indexOf(':');
+    if (colon > 0) reply.headers.append(qMakePair(lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()));
+  }
   return reply;
 }
 
