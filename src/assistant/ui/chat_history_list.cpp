@@ -172,10 +172,12 @@ class NewChatPill : public QAbstractButton {
     p.setRenderHint(QPainter::Antialiasing);
     const kit::AppColors c = kit::colorsFor(this);
     p.setPen(Qt::NoPen);
-    p.setBrush(c.primaryAlpha(underMouse() ? 0.18 : 0.12));
+    const QColor fill = c.primaryAlpha(underMouse() ? 0.18 : 0.12);
+    p.setBrush(fill);
     p.drawPath(kit::roundedPath(QRectF(rect()), height() / 2.0));
-    paintGlyph(p, Glyph::Plus, QRectF(10, (height() - 12) / 2.0, 12, 12), c.primary());
-    p.setPen(c.primary());
+    const QColor ink = kit::readableTextOn(this, c.primary(), fill);
+    paintGlyph(p, Glyph::Plus, QRectF(10, (height() - 12) / 2.0, 12, 12), ink);
+    p.setPen(ink);
     p.setFont(font());
     p.drawText(QRectF(rect()).adjusted(26, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
   }
@@ -393,7 +395,7 @@ ChatHistoryList::ChatHistoryList(ChatHistoryActions actions, engine::CommandRegi
   empty_->setObjectName(QStringLiteral("historyEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setFont(kit::kitFont(pane ? 13 : 14));
-  if (pane) kit::setTextColor(empty_, kit::styleFor(this).colors.textCaption);
+  if (pane) kit::followTextColor(empty_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   column->addWidget(empty_, 1);
 
   rows_ = new LazyRowList(this);

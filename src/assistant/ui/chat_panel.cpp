@@ -478,7 +478,8 @@ ChatPanel::ChatPanel(QWidget* parent) : QWidget(parent) {
 
   composer_ = new Composer(this);
   composer_->installEventFilter(this);
-  rebuildWelcome();
+  // The welcome view takes its colours as it is made: a theme change makes it again.
+  kit::onThemeChange(this, [this] { rebuildWelcome(); });
   updateBody();
 }
 
@@ -669,7 +670,7 @@ void ChatPanel::rebuildWelcome() {
   tip->setFont(kit::kitFont(12));
   tip->setWordWrap(true);
   tip->setAlignment(Qt::AlignCenter);
-  kit::setTextColor(tip, c.textFaint);
+  kit::setTextColor(tip, c.textCaption);
   v->addWidget(tip);
   v->addStretch(1);
   outer->addWidget(column);

@@ -244,7 +244,10 @@ Composer::Composer(QWidget* parent) : QWidget(parent) {
   disclaimer_->setAlignment(Qt::AlignCenter);
   disclaimer_->setWordWrap(true);
   disclaimer_->setFont(kit::kitFont(11));
-  kit::setTextColor(disclaimer_, QColor(0x94, 0xA3, 0xB8));
+  // Slate 400 reads only on the dark card; the light theme takes slate 500.
+  kit::followTextColor(disclaimer_, [](const kit::KitStyle& st) {
+    return st.colors.dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B);
+  });
   column_->addWidget(disclaimer_);
 
   input_->setPlaceholderText(hintFor(skill_));

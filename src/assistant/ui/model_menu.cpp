@@ -91,16 +91,18 @@ void ModelPill::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const kit::AppColors c = kit::colorsFor(this);
   p.setPen(Qt::NoPen);
-  p.setBrush(c.primaryAlpha(underMouse() ? 0.16 : 0.1));
+  const QColor fill = c.primaryAlpha(underMouse() ? 0.16 : 0.1);
+  p.setBrush(fill);
   p.drawPath(kit::roundedPath(QRectF(rect()), height() / 2.0));
   const int arrow = showArrow_ ? kArrowGap + kArrowSize : 0;
-  p.setPen(c.primary());
+  const QColor ink = kit::readableTextOn(this, c.primary(), fill);
+  p.setPen(ink);
   p.setFont(font());
   p.drawText(QRectF(rect()).adjusted(12, 0, -12 - arrow, 0), Qt::AlignVCenter | Qt::AlignLeft,
              QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(0, width() - 24 - arrow)));
   if (showArrow_)
     kit::paintKitIcon(p, kit::KitIcon::ExpandMore, QRectF(width() - 12 - kArrowSize, (height() - kArrowSize) / 2.0,
-                                                          kArrowSize, kArrowSize), c.primary());
+                                                          kArrowSize, kArrowSize), ink);
 }
 
 // ---- ModelMenuItem ----

@@ -155,9 +155,7 @@ StudioArtifactRow::StudioArtifactRow(const NotebookStudioArtifact& a, const QDat
   texts->addLayout(titleLine);
   subtitle_ = new kit::FitOrHideText(studioArtifactSubtitle(a, now), 1, {}, this);
   subtitle_->setObjectName(QStringLiteral("studioArtifactSubtitle"));
-  QPalette grey = subtitle_->palette();
-  grey.setColor(QPalette::WindowText, QColor(0x8A, 0x8A, 0x8A));
-  subtitle_->setPalette(grey);
+  kit::followTextColor(subtitle_, [](const kit::KitStyle& st) { return st.colors.textCaption; });
   QFont small = subtitle_->font();
   small.setPixelSize(11);
   subtitle_->setFont(small);
@@ -224,10 +222,15 @@ StudioPane::StudioPane(StudioPaneDeps deps, QWidget* parent)
   auto* wand = new QLabel(QStringLiteral("🪄"), this);
   head->addWidget(wand);
   auto* title = new QLabel(QStringLiteral("工作室"), this);
-  title->setStyleSheet(QStringLiteral("font-weight:700;"));
+  QFont bold = title->font();
+  bold.setWeight(QFont::Bold);
+  title->setFont(bold);
   head->addWidget(title, 1);
   auto* hint = new QLabel(QStringLiteral("框选资料一键生成"), this);
-  hint->setStyleSheet(QStringLiteral("color:#8A8A8A;font-size:11px;"));
+  QFont small = hint->font();
+  small.setPixelSize(11);
+  hint->setFont(small);
+  kit::followTextColor(hint, [](const kit::KitStyle& st) { return st.colors.textCaption; });
   head->addWidget(hint);
   column->addLayout(head);
 
@@ -241,8 +244,14 @@ StudioPane::StudioPane(StudioPaneDeps deps, QWidget* parent)
     b->setCursor(Qt::PointingHandCursor);
     const QColor c = studioKindQColor(k.type, this);
     b->setText(studioKindGlyph(k.type) + u' ' + (k.badge ? k.label + QStringLiteral("  ") + *k.badge : k.label));
-    b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;background:%2;}")
-                         .arg(tint(c, 0.3), tint(c, 0.06)));
+    // The label in the theme's text colour, made again when the theme changes.
+    kit::onThemeChange(b, [b, c] {
+      QColor fill = c;
+      fill.setAlphaF(0.06);
+      b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;background:%2;color:%3;}")
+                           .arg(tint(c, 0.3), tint(c, 0.06),
+                                kit::readableTextOn(b, kit::styleFor(b).colors.text, fill).name(QColor::HexArgb)));
+    });
     const QString type = k.type;
     connect(b, &QPushButton::clicked, this, [this, type] { tapKind(type); });
     grid->addWidget(b, i / 2, i % 2);

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -176,7 +177,20 @@ void RootApplication::applyTheme(bool animate) {
   kit::setThemeIsDark(this, dark);
   setPalette(theme.palette());
   update();
-  for (QWidget* w : findChildren<QWidget*>()) w->update();
+  // Qt does not pass a new palette into a widget with a style sheet nor below it; those
+  // widgets are told as well, so every page re-reads its colours.
+  const QList<QWidget*> all = findChildren<QWidget*>();
+  const QList<QPointer<QWidget>> widgets(all.cbegin(), all.cend());  // a restyle may end some
+  for (QWidget* w : widgets) {
+    if (!w) continue;
+    bool sheeted = false;
+    for (QWidget* p = w; p && p != this && !sheeted; p = p->parentWidget()) sheeted = p->testAttribute(Qt::WA_StyleSheet);
+    if (sheeted) {
+      QEvent changed(QEvent::PaletteChange);
+      QCoreApplication::sendEvent(w, &changed);
+    }
+    w->update();
+  }
   if (fade_) fade_->raise();
 }
 

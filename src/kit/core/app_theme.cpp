@@ -1,6 +1,7 @@
 #include "kit/core/app_theme.h"
 
 #include "kit/core/app_colors.h"
+#include "kit/core/kit_style.h"
 #include "kit/core/theme_color_source.h"
 
 namespace hz::kit {
@@ -28,6 +29,9 @@ AppTheme buildAppTheme(const QColor& seed, bool dark) {
 }
 
 QPalette AppTheme::palette() const {
+  // Text in the primary colour (plain and flat buttons, links) lies on the page and on a
+  // button's fill: where the seed would not read on them it is deepened or lightened.
+  const QColor primaryText = readableOn(readableOn(primary, pageBackground), surfaceContainerHighest);
   QPalette p;
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     p.setColor(group, QPalette::Window, pageBackground);
@@ -37,12 +41,12 @@ QPalette AppTheme::palette() const {
     p.setColor(group, QPalette::Text, onSurface);
     p.setColor(group, QPalette::PlaceholderText, onSurfaceVariant);
     p.setColor(group, QPalette::Button, surfaceContainerHighest);
-    p.setColor(group, QPalette::ButtonText, primary);
+    p.setColor(group, QPalette::ButtonText, primaryText);
     p.setColor(group, QPalette::Highlight, primary);
     p.setColor(group, QPalette::HighlightedText, onPrimary);
     p.setColor(group, QPalette::Mid, outlineVariant);
     p.setColor(group, QPalette::Dark, outline);
-    p.setColor(group, QPalette::Link, primary);
+    p.setColor(group, QPalette::Link, primaryText);
     p.setColor(group, QPalette::ToolTipBase, inverseSurface);
     p.setColor(group, QPalette::ToolTipText, onInverseSurface);
     p.setColor(group, QPalette::BrightText, error);

@@ -76,7 +76,8 @@ void StudyCardItem::restyle() {
                            .arg(tint.name(QColor::HexArgb), color_.name()));
   setTextColor(title_, style.colors.text);
   setTextColor(arrow_, style.colors.textCaption);
-  if (badgeColor_.isValid()) setTextColor(badge_, badgeColor_);
+  // A badge's own colour, deepened or lightened where it would not read on the card.
+  if (badgeColor_.isValid()) setTextColor(badge_, readableOn(badgeColor_, style.colors.card));
 }
 
 }  // namespace hz::kit

@@ -2,6 +2,7 @@
 
 #include "kit/ui/kit_paint.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QTextDocument>
@@ -22,7 +23,42 @@ class ThinDivider : public QWidget {
   }
 };
 
+// Re-applies a widget's colours on the events that follow a theme change.
+class ThemeFollower : public QObject {
+ public:
+  ThemeFollower(QWidget* w, std::function<void()> apply) : QObject(w), apply_(std::move(apply)) {
+    w->installEventFilter(this);
+  }
+  void run() {
+    if (running_) return;  // the colours it sets change the palette again
+    running_ = true;
+    apply_();
+    running_ = false;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == parent() && (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange))
+      run();
+    return false;
+  }
+
+ private:
+  std::function<void()> apply_;
+  bool running_ = false;
+};
+
 }  // namespace
+
+QObject* onThemeChange(QWidget* w, std::function<void()> apply) {
+  auto* follower = new ThemeFollower(w, std::move(apply));
+  follower->run();
+  return follower;
+}
+
+void followTextColor(QWidget* w, std::function<QColor(const KitStyle&)> pick) {
+  onThemeChange(w, [w, pick = std::move(pick)] { setTextColor(w, pick(styleFor(w))); });
+}
 
 KitStyle styleFor(const QWidget* w) { return buildKitStyle(colorsFor(w).primary(), isDark(w)); }
 
@@ -33,6 +69,19 @@ void setTextColor(QWidget* w, const QColor& color) {
   pal.setColor(QPalette::WindowText, color);
   pal.setColor(QPalette::Text, color);
   w->setPalette(pal);
+}
+
+QColor readableTextOn(const QWidget* w, const QColor& fg, const QColor& fill) {
+  const KitStyle style = styleFor(w);
+  // A little above 4.5:1: a glyph's edge is blended with what it sits on.
+  constexpr double kMin = 4.8;
+  // The window's palette, not the widget's: one with a style sheet keeps the palette it had.
+  const QWidget* host = overlayHost(const_cast<QWidget*>(w));
+  const QPalette pal = host ? host->palette() : w->palette();
+  QColor shown = fg;
+  for (const QColor& under : {style.colors.card, pal.color(QPalette::Base), pal.color(QPalette::Window)})
+    shown = readableOn(shown, blendOver(fill, under), kMin);
+  return shown;
 }
 
 QString linkHtml(const QString& href, const QString& text, const QColor& color) {
@@ -46,17 +95,23 @@ QString plainToolTip(const QString& text) {
 }
 
 void useTintedPill(QWidget* button, const QColor& color) {
-  QColor tint = color;
-  tint.setAlphaF(0.10);
-  QColor pressed = color;
-  pressed.setAlphaF(0.18);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(
-      QStringLiteral("QToolButton,QPushButton{border:none;border-radius:15px;padding:6px 12px;background:%1;color:%2;"
-                     "font-weight:600;}QToolButton:pressed,QPushButton:pressed{background:%3;}"
-                     "QToolButton[popupMode=\"2\"]{padding-right:24px;}"
-                     "QToolButton::menu-indicator{subcontrol-origin:padding;subcontrol-position:right center;right:9px;}")
-          .arg(tint.name(QColor::HexArgb), color.name(), pressed.name(QColor::HexArgb)));
+  // The text reads on the tint in either theme: the sheet is made again at each change.
+  static const QString kFollower = QStringLiteral("hzTintedPillFollower");
+  delete button->findChild<QObject*>(kFollower, Qt::FindDirectChildrenOnly);
+  QObject* follower = onThemeChange(button, [button, color] {
+    QColor tint = color;
+    tint.setAlphaF(0.10);
+    QColor pressed = color;
+    pressed.setAlphaF(0.18);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton,QPushButton{border:none;border-radius:15px;padding:6px 12px;background:%1;color:%2;"
+                       "font-weight:600;}QToolButton:pressed,QPushButton:pressed{background:%3;}"
+                       "QToolButton[popupMode=\"2\"]{padding-right:24px;}"
+                       "QToolButton::menu-indicator{subcontrol-origin:padding;subcontrol-position:right center;right:9px;}")
+            .arg(tint.name(QColor::HexArgb), readableTextOn(button, color, pressed).name(), pressed.name(QColor::HexArgb)));
+  });
+  follower->setObjectName(kFollower);
 }
 
 QWidget* thinDivider(QWidget* parent) { return new ThinDivider(parent); }

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace hz::kit {
@@ -20,6 +22,16 @@ QFont kitFont(const FontSpec& spec);
 
 // Sets the text colour of a label-like widget and of its children (WindowText and Text).
 void setTextColor(QWidget* w, const QColor& color);
+
+// Runs `apply` now and again whenever the theme around `w` may have changed (its palette
+// changed or it moved under another parent); ends with `w`. Answers the object that follows.
+QObject* onThemeChange(QWidget* w, std::function<void()> apply);
+// The text colour of `w` picked from the style around it, now and after every theme change.
+void followTextColor(QWidget* w, std::function<QColor(const KitStyle&)> pick);
+
+// `fg` as a text colour on `fill` laid over the surfaces around `w` (its card and its page):
+// deepened or lightened until it reads on both.
+QColor readableTextOn(const QWidget* w, const QColor& fg, const QColor& fill = Qt::transparent);
 
 // A link inside a rich-text label: `text` in `color`, not underlined; the label reports
 // `href` when it is clicked.

@@ -89,19 +89,7 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   searchRow->addWidget(field_, 1);
   searchRow->addWidget(go);
   column->addLayout(searchRow);
-  // The theme's rounded field and filled button, as on the other pages.
-  const QString fieldCss = QStringLiteral(
-                               "QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:18px;"
-                               "padding:7px 16px;font-size:14px;}QLineEdit:focus{border:1px solid %4;}")
-                               .arg(s.colors.card.name(), s.colors.text.name(QColor::HexArgb),
-                                    s.colors.textFaint.name(QColor::HexArgb), s.colors.primary.name());
-  field_->setStyleSheet(fieldCss);
   field_->setMinimumHeight(38);
-  const QString buttonCss =
-      QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:18px;padding:8px 22px;"
-                     "font-size:14px;font-weight:600;}QPushButton:hover{background:%3;}")
-          .arg(s.colors.primary.name(), s.colors.onPrimary.name(), s.colors.primary.darker(112).name());
-  go->setStyleSheet(buttonCss);
   go->setCursor(Qt::PointingHandCursor);
   connect(field_, &QLineEdit::returnPressed, this, [this] {
     closeHistory();
@@ -219,7 +207,7 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   syncStatus_ = new QLabel(this);
   syncStatus_->setObjectName(QStringLiteral("librarySyncStatus"));
   syncStatus_->setWordWrap(true);
-  kit::setTextColor(syncStatus_, s.colors.textCaption);
+  kit::followTextColor(syncStatus_, [](const kit::KitStyle& st) { return st.colors.textCaption; });
   column->addWidget(syncStatus_);
   column->addWidget(scroll, 1);
   // The pull runs the sync only; the home frame refreshes the folders when it applied changes.
@@ -227,10 +215,23 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
 
   newFolder_ = new QPushButton(QStringLiteral("新建云文件夹"), this);
   newFolder_->setObjectName(QStringLiteral("libraryNewFolder"));
-  newFolder_->setStyleSheet(buttonCss);
   newFolder_->setCursor(Qt::PointingHandCursor);
   connect(newFolder_, &QPushButton::clicked, this, [this] { scope_.spawn(createFolder()); });
   column->addWidget(newFolder_, 0, Qt::AlignRight);
+  // The theme's rounded field and filled buttons, as on the other pages, in the theme shown.
+  kit::onThemeChange(this, [this, go] {
+    const kit::KitStyle st = kit::styleFor(this);
+    field_->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:18px;"
+                                         "padding:7px 16px;font-size:14px;}QLineEdit:focus{border:1px solid %4;}")
+                              .arg(st.colors.card.name(), st.colors.text.name(QColor::HexArgb),
+                                   st.colors.textFaint.name(QColor::HexArgb), st.colors.primary.name()));
+    const QString buttonCss =
+        QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:18px;padding:8px 22px;"
+                       "font-size:14px;font-weight:600;}QPushButton:hover{background:%3;}")
+            .arg(st.colors.primary.name(), st.colors.onPrimary.name(), st.colors.primary.darker(112).name());
+    go->setStyleSheet(buttonCss);
+    newFolder_->setStyleSheet(buttonCss);
+  });
 
   rebuild();
   scope_.spawn(fetchFolders(false));

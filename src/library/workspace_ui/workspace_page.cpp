@@ -107,6 +107,31 @@ class RecentCardButton : public QAbstractButton {
   }
 };
 
+// One of the two list tabs: the chosen one on a tint of the theme colour, both readable.
+class RecentTabButton : public QPushButton {
+ public:
+  RecentTabButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFont(kit::kitFont(13, 600));
+  }
+  QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(text()) + 28, 30}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const kit::KitColors c = kit::styleFor(this).colors;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = isChecked() ? kit::withAlpha(c.primary, 0.14) : QColor(Qt::transparent);
+    p.setPen(isChecked() ? Qt::NoPen : QPen(c.dark ? c.cardBorder : QColor(0, 0, 0, 30), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
+    p.setPen(kit::readableTextOn(this, isChecked() ? c.primary : c.textSecondary, fill));
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+  }
+};
+
 void colourLabel(QLabel* l, const QColor& c) {
   QPalette pal = l->palette();
   pal.setColor(QPalette::WindowText, c);
@@ -131,7 +156,7 @@ class LeadIcon : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(tint);
     p.drawRoundedRect(QRectF(rect()), 10, 10);
-    p.setPen(accent_);
+    p.setPen(kit::readableOn(accent_, kit::styleFor(this).colors.card));
     QFont f = font();
     f.setPixelSize(16);
     f.setBold(true);
@@ -251,7 +276,8 @@ WorkspacePage::WorkspacePage(Deps deps, QWidget* parent) : QWidget(parent), deps
     rebuildList();
     updateStatus();
   });
-  rebuildList();
+  // The rows take their colours as they are made: a theme change makes them again.
+  kit::onThemeChange(this, [this] { applyColours(); });
   updateStatus();
   recents_->start();
   // The stored order may differ from the default the box was built with.
@@ -292,13 +318,9 @@ QWidget* WorkspacePage::buildSection() {
   auto* t = new QHBoxLayout(tabs_);
   t->setContentsMargins(0, 0, 0, 0);
   t->setSpacing(8);
-  mapTab_ = new QPushButton(QStringLiteral("近期导图"), tabs_);
-  docTab_ = new QPushButton(QStringLiteral("近期文档"), tabs_);
-  for (QPushButton* b : {mapTab_, docTab_}) {
-    b->setCheckable(true);
-    b->setCursor(Qt::PointingHandCursor);
-    t->addWidget(b);
-  }
+  mapTab_ = new RecentTabButton(QStringLiteral("近期导图"), tabs_);
+  docTab_ = new RecentTabButton(QStringLiteral("近期文档"), tabs_);
+  for (QPushButton* b : {mapTab_, docTab_}) t->addWidget(b);
   mapTab_->setChecked(true);
   connect(mapTab_, &QPushButton::clicked, this, [this] { setRecentTab(WorkspaceRecentTab::mindMap); });
   connect(docTab_, &QPushButton::clicked, this, [this] { setRecentTab(WorkspaceRecentTab::document); });
@@ -971,6 +993,6 @@ base::Task<> WorkspacePage::deleteDocument(RecentDocItem item) {
   recents_->fetch(false);
 }
 
-void WorkspacePage::applyColours() {}
+void WorkspacePage::applyColours() { rebuildList(); }
 
 }  // namespace hz::library

@@ -26,7 +26,7 @@ QLabel* reviewHeading(const QString& text, int pixelSize, QWidget* parent) {
   f.setPixelSize(pixelSize);
   f.setBold(true);
   l->setFont(f);
-  kit::setTextColor(l, kit::styleFor(parent).colors.pageText);
+  kit::followTextColor(l, [](const kit::KitStyle& s) { return s.colors.pageText; });
   return l;
 }
 

@@ -10,10 +10,10 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/widgets/ribbon_toolbar_button.h"
 #include "mindmap/canvas/zoom_bar.h"
+#include "support/pixel_contrast.h"
 #include "support/test_env.h"
 
 #include <QAbstractButton>
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QLabel>
@@ -21,8 +21,6 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 using namespace hz::mindmap;
 using hz::test::waitUntil;
@@ -32,45 +30,13 @@ namespace {
 const QString kMap = QStringLiteral(
     R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"a","text":"左心"},{"id":"b","text":"右心"}]},"title":"心脏"})");
 
-double channel(int v) {
-  const double c = v / 255.0;
-  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double luminance(QColor c) { return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue()); }
-double contrast(QColor a, QColor b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using hz::test::background;
+using hz::test::contrast;
+using hz::test::inkOf;
+using hz::test::inWindow;
+using hz::test::luminance;
 
-// The colour most pixels of `r` have: what the text sits on.
-QColor background(const QImage& image, const QRect& r) {
-  QHash<QRgb, int> count;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) ++count[image.pixel(x, y) | 0xFF000000u];
-  QRgb best = 0;
-  int most = -1;
-  for (auto it = count.cbegin(); it != count.cend(); ++it)
-    if (it.value() > most) most = it.value(), best = it.key();
-  return QColor::fromRgb(best);
-}
-
-// The pixel of `r` that stands out most from `bg`: the text's own colour where a stroke is
-// fully covered.
-QColor inkOf(const QImage& image, const QRect& r, const QColor& bg) {
-  QColor best = bg;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) {
-      const QColor c = QColor::fromRgb(image.pixel(x, y));
-      if (contrast(c, bg) > contrast(best, bg)) best = c;
-    }
-  return best;
-}
-
-bool near(const QColor& a, QRgb b, int tolerance = 3) {
-  const QColor c = QColor::fromRgb(b);
-  return std::abs(a.red() - c.red()) <= tolerance && std::abs(a.green() - c.green()) <= tolerance &&
-         std::abs(a.blue() - c.blue()) <= tolerance;
-}
+bool near(const QColor& a, QRgb b, int tolerance = 3) { return hz::test::nearColor(a, b, tolerance); }
 
 // A tab's frame as the home frame paints it: the page background under the tab's page.
 class Frame : public QWidget {
@@ -89,8 +55,6 @@ bool toastShown(QWidget* window) {
     if (card->isVisible()) return true;
   return false;
 }
-
-QRect inWindow(const QWidget* w, const QRect& r) { return QRect(w->mapTo(w->window(), r.topLeft()), r.size()); }
 
 void saveShot(const QImage& shot, const char* name) {
   if (const QByteArray dir = qgetenv("HZ_SHOTS_DIR"); !dir.isEmpty())
