@@ -163,7 +163,7 @@ ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()
                             QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; }")
                                 .arg(primary.name()),
                             this);
-  connect(done, &QPushButton::clicked, this, [this] { choose({}); });
+  connect(done, &QPushButton::clicked, this, [this] { choose(in_.onDone); });
   column->addWidget(done);
 }
 

@@ -24,6 +24,8 @@ struct ExamReportInputs {
   std::function<void()> onReviewAll;
   // Empty: the report offers no "only the wrong questions".
   std::function<void()> onReviewWrong;
+  // "完成并退出": run after the report has closed; leaves the paper.
+  std::function<void()> onDone;
 };
 
 // correct / total, 0 for an empty paper.

@@ -793,6 +793,10 @@ void QuizPlayerPage::openReport(int correct, int wrong, int unanswered, std::vec
   in.title = currentQuestion() ? currentQuestion()->chapterTitle : QString();
   QPointer<QuizPlayerPage> self(this);
   in.onReviewAll = [] {};
+  // The paper is submitted: leaving asks nothing more.
+  in.onDone = [self] {
+    if (self) self->closePage();
+  };
   if (!wrongQuestions.empty()) {
     in.onReviewWrong = [self, wrongQuestions] {
       if (self) self->switchToWrongQuestions(wrongQuestions);

@@ -193,6 +193,38 @@ TEST_F(QuizExam, LeavingARunningExamAsksAndWritesNothing) {
   EXPECT_FALSE(r && r->status == QuizRecord::kAnswered);
 }
 
+// The report's ways on after a submission: reviewing keeps the paper, "完成并退出" leaves it.
+TEST(QuizExamReport, FinishingLeavesThePaperAndReviewingStaysOnIt) {
+  struct Case {
+    const char* button;
+    int closes;
+  };
+  const Case cases[] = {{"examReportDone", 1}, {"examReportReviewAll", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    PlayerWorld w;
+    QuizPlayerArgs a;
+    a.questions = PlayerWorld::questions(2);
+    a.title = QStringLiteral("模拟卷");
+    a.freshStart = true;
+    a.examMode = true;
+    a.examMinutes = 30;
+    w.open(std::move(a));
+    QSignalSpy reports(w.page.data(), &QuizPlayerPage::reportShown);
+    w.clickOption(QStringLiteral("q1"), QStringLiteral("A"));
+    w.clickNamed(QStringLiteral("quizSubmit"));
+    ASSERT_TRUE(kit::test::pressAction(&w.host, QStringLiteral("确认交卷")));
+    ASSERT_TRUE(test::waitUntil([&] { return reports.count() == 1; }));
+    ASSERT_TRUE(kit::test::routeOpen(kit::GlassRoute::topRoute(&w.host)));
+    auto* button = w.host.findChild<QPushButton*>(QString::fromLatin1(c.button));
+    ASSERT_NE(button, nullptr);
+    test::click(button);
+    ASSERT_TRUE(w.routesGone());
+    EXPECT_EQ(w.closes, c.closes);
+    EXPECT_TRUE(w.page->examSubmitted());
+  }
+}
+
 // The report shows what it is given, on the 600-point scale.
 TEST(ExamReport, ScoresPassLineAndButtons) {
   kit::test::Host host;
