@@ -1,5 +1,6 @@
 // The note content client's requests and the way it reads answers, the connectivity
 // check's stages, and the time limit on every request.
+#include "accounts/core/privacy_service.h"
 #include "net/http_transport.h"
 #include "net/network_connectivity_service.h"
 #include "notes/core/cloud_storage_service.h"
@@ -192,6 +193,20 @@ TEST_F(Client, NoteTextsGoToTheAssistantOnlyWithConsent) {
   EXPECT_EQ(Json::parse(last().body.toStdString()),
             Json::parse(R"({"user_id":"u1","content":"心衰的病因","source":"我的笔记 - 内科/心衰"})"));
   EXPECT_FALSE(awaitTask(c().vectorizeCurrentNote("内科", "", "空", Json{{"vok", "  "}})));  // nothing to index
+}
+
+// The consent the user gives in the account's privacy settings is the one the note store
+// asks before it sends a note's text to be indexed.
+TEST_F(Client, TheAccountsConsentReachesTheNoteIndexing) {
+  const Json record = {{"vok", "心衰的病因"}, {"ravel", ""}};
+  for (const bool allowed : {false, true, false}) {
+    f.engine().get<hz::accounts::PrivacyService>().setAiDataUploadAllowed(allowed);
+    next = answer(200, "{}");
+    f.transport->requests.clear();
+    EXPECT_EQ(awaitTask(c().vectorizeCurrentNote("内科", "默认章节", "心衰", record)), allowed) << allowed;
+    ASSERT_EQ(f.transport->requests.size(), allowed ? 1 : 0) << allowed;
+    if (allowed) EXPECT_TRUE(last().url.path().endsWith(QStringLiteral("/save_note")));
+  }
 }
 
 namespace {

@@ -20,8 +20,23 @@
 #include "net/http_transport.h"
 #include "notify/core/push_registration_service.h"
 #include "platform/preference_store.h"
+#include "seams/core/study_seams.h"
 
 namespace hz::accounts {
+
+namespace {
+
+// The account's stored AI data consent, as the areas that send note texts ask for it.
+class StoredAiConsent : public seams::AiConsentSeam {
+ public:
+  explicit StoredAiConsent(const PrivacyService& privacy) : privacy_(privacy) {}
+  bool isAiDataUploadAllowed(const QString& userId) override { return privacy_.isAiDataUploadAllowed(userId); }
+
+ private:
+  const PrivacyService& privacy_;
+};
+
+}  // namespace
 
 void registerCore(engine::Engine& engine, AccountsOverrides overrides) {
   auto& services = engine.services();
@@ -59,6 +74,9 @@ void registerCore(engine::Engine& engine, AccountsOverrides overrides) {
 
   services.provide<PrivacyService>(
       [](engine::Engine& e) { return std::make_unique<PrivacyService>(e.preferences(), e.find<net::BackendClient>()); });
+  services.provide<seams::AiConsentSeam>([](engine::Engine& e) -> std::unique_ptr<seams::AiConsentSeam> {
+    return std::make_unique<StoredAiConsent>(e.get<PrivacyService>());
+  });
   services.provide<PhoneVerificationService>(
       [](engine::Engine& e) { return std::make_unique<PhoneVerificationService>(e.get<net::BackendClient>()); });
   services.provide<AccountProfileService>([openUrl](engine::Engine& e) {

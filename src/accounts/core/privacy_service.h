@@ -27,7 +27,7 @@ class PrivacyService {
 
   static QString disclosureText();
   static QStringList providers();
-  static QString leadText() { return QStringLiteral("根据 Apple 隐私与数据安全规范，将数据发送至第三方云端 AI 模型处理前需要获得您的明确同意："); }
+  static QString leadText() { return QStringLiteral("为保护您的隐私与数据安全，将数据发送至第三方云端 AI 模型处理前需要获得您的明确同意："); }
 
  private:
   platform::PreferenceStore& prefs_;
