@@ -170,28 +170,38 @@ std::string quiz(const std::string& user, const std::vector<std::string>& marker
   return out;
 }
 
-// Cards from the outline's lines: each line under the first one becomes one card.
-std::string flashcards(const std::string& user) {
-  const std::string outline = between(user, "【思维导图内容】：\n", "\n\n【自定义要求】");
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < outline.size()) {
-    auto eol = outline.find('\n', at);
-    if (eol == std::string::npos) eol = outline.size();
-    std::string line = trim(outline.substr(at, eol - at));
-    while (!line.empty() && (line[0] == '#' || line[0] == '-' || line[0] == '*' || line[0] == ' ')) line.erase(0, 1);
-    if (!line.empty()) lines.push_back(line);
-    at = eol + 1;
-  }
-  if (lines.empty()) lines.push_back("导图");
-  Json cards = Json::array();
-  const std::string& root = lines.front();
-  for (size_t i = std::min<size_t>(1, lines.size() - 1); i < lines.size() && cards.size() < 20; ++i) {
-    const std::string path = i == 0 ? root : root + " › " + lines[i];
-    std::string id = std::to_string(i);
+// The editor's map cards: the map after "【思维导图内容】：" is the central topic's JSON
+// (its "text", "content" and "children"); one card per topic below it, at most 20, each
+// naming the chain of topics down to it.
+std::string mapTopicText(const Json& o, const char* key) {
+  const auto it = o.find(key);
+  return it != o.end() && it->is_string() ? trim(it->get<std::string>()) : std::string();
+}
+
+void mapCards(const Json& node, const std::string& chain, Json& cards) {
+  const auto children = node.find("children");
+  if (children == node.end() || !children->is_array()) return;
+  for (const Json& child : *children) {
+    if (cards.size() >= 20) return;
+    if (!child.is_object()) continue;
+    const std::string text = mapTopicText(child, "text");
+    if (text.empty()) continue;
+    const std::string path = chain + " › " + text;
+    const std::string note = mapTopicText(child, "content");
+    std::string id = std::to_string(cards.size() + 1);
     id = "00000000-0000-4000-8000-" + std::string(12 - std::min<size_t>(12, id.size()), '0') + id;
-    cards.push_back(Json{{"id", id}, {"front", "【" + path + "】" + lines[i] + "的要点是什么？"},
-                         {"back", lines[i] + "的要点"}, {"path_context", path}});
+    cards.push_back(Json{{"id", id}, {"front", "【" + path + "】" + text + "的要点是什么？"},
+                         {"back", note.empty() ? text + "的要点" : note}, {"path_context", path}});
+    mapCards(child, path, cards);
+  }
+}
+
+std::string flashcards(const std::string& user) {
+  const Json root = Json::parse(between(user, "【思维导图内容】：\n", "\n\n【自定义要求】"), nullptr, false);
+  Json cards = Json::array();
+  if (root.is_object()) {
+    const std::string text = mapTopicText(root, "text");
+    mapCards(root, text.empty() ? std::string("导图") : text, cards);
   }
   return cards.dump();
 }

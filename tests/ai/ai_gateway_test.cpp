@@ -194,12 +194,27 @@ TEST_F(Gateway, QuizRepliesThroughTheLadder) {
 
 TEST_F(Gateway, Flashcards) {
   MedicalAiParserService gateway(gatewayDeps());
-  const QString text = awaitTask(gateway.generateFlashcards(QString(), QStringLiteral("# 心力衰竭\n## 临床表现\n## 治疗")));
+  // The map goes as the editor writes its central topic: JSON with the topics' texts, notes
+  // and children; the cards name the topics, never the JSON.
+  const QString map = QStringLiteral(
+      R"({"id":"r","text":"心力衰竭","isExpanded":true,"children":[)"
+      R"({"id":"a","text":"临床表现","content":"呼吸困难","children":[{"id":"a1","text":"水肿","children":[]}]},)"
+      R"({"id":"b","text":"治疗","children":[]}]})");
+  const QString text = awaitTask(gateway.generateFlashcards(QString(), map));
   const auto cards = base::parseJson(text);
   ASSERT_TRUE(cards && cards->is_array());
-  ASSERT_EQ(cards->size(), 2u);
-  EXPECT_EQ((*cards)[0]["front"], "【心力衰竭 › 临床表现】临床表现的要点是什么？");
-  EXPECT_EQ((*cards)[1]["path_context"], "心力衰竭 › 治疗");
+  QStringList fronts, backs, paths;
+  for (const base::Json& c : *cards) {
+    fronts << base::jsonString(c, "front");
+    backs << base::jsonString(c, "back");
+    paths << base::jsonString(c, "path_context");
+  }
+  EXPECT_EQ(fronts, (QStringList{QStringLiteral("【心力衰竭 › 临床表现】临床表现的要点是什么？"),
+                                 QStringLiteral("【心力衰竭 › 临床表现 › 水肿】水肿的要点是什么？"),
+                                 QStringLiteral("【心力衰竭 › 治疗】治疗的要点是什么？")}));
+  EXPECT_EQ(backs, (QStringList{QStringLiteral("呼吸困难"), QStringLiteral("水肿的要点"), QStringLiteral("治疗的要点")}));
+  EXPECT_EQ(paths.last(), QStringLiteral("心力衰竭 › 治疗"));
+  EXPECT_TRUE(flashcardPrompt(QString(), map).contains(QStringLiteral("【思维导图内容】：\n") + map + QStringLiteral("\n\n")));
   EXPECT_TRUE(flashcardPrompt(QString(), QStringLiteral("x")).contains(QStringLiteral("无特殊要求，请提取核心考点、易混淆点生成闪卡。")));
   EXPECT_FALSE(quizPrompt(QStringLiteral("t"), QStringLiteral("c"), 5, QString()).contains(QStringLiteral("附加自定义要求")));
   EXPECT_TRUE(quizPrompt(QStringLiteral("t"), QStringLiteral("c"), 5, QStringLiteral("难")).contains(QStringLiteral("附加自定义要求：难\n\n要求：")));
