@@ -18,6 +18,33 @@ AiService::ConsentAsker answering(bool yes, QStringList* asked) {
   };
 }
 
+// What the consent texts tell a user here: no other platform's rules, and the way to the
+// switch as this application has it ("我的", then the row "隐私与安全"; there is no
+// "设置" level).
+TEST(ConsentTexts, NameNoOtherPlatformAndTheWayThatExists) {
+  struct Case {
+    const char* name;
+    QString text;
+    bool namesTheWay;
+  } cases[] = {
+      {"dialog lead", accounts::PrivacyService::leadText(), false},
+      {"disclosure", accounts::PrivacyService::disclosureText(), true},
+      {"chat, screen gone", AiService::goneConsentText(), true},
+      {"chat, refused", AiService::refusedConsentText(), true},
+      {"gateway", MedicalAiParserService::consentMissingText(), true},
+      {"refusal", AiPrivacyNotAllowedException::defaultText(), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(c.text.contains(QStringLiteral("Apple"), Qt::CaseInsensitive)) << c.name;
+    EXPECT_FALSE(c.text.contains(QStringLiteral("设置"))) << c.name;
+    if (c.namesTheWay) {
+      const qsizetype mine = c.text.indexOf(QStringLiteral("「我的」"));
+      EXPECT_GE(mine, 0) << c.name;
+      EXPECT_GT(c.text.indexOf(QStringLiteral("「隐私与安全」")), mine) << c.name;
+    }
+  }
+}
+
 TEST_F(Services, ChatRequestBodies) {
   AiService chat = chatService();
   struct Case {

@@ -191,7 +191,7 @@ std::vector<FindMatch> semanticMatches(const std::vector<FindCandidate>& candida
 base::Task<std::optional<SemanticModelReply>> SemanticSearchClient::askModel(
     const std::vector<FindCandidate>& candidates, const QString& term) {
   if (!deps_.aiDataUploadAllowed || !deps_.aiDataUploadAllowed()) {
-    base::logLine(kLogTag + QStringLiteral("未开启 AI 数据授权，根据 Apple 隐私规范跳过云端大模型请求，仅使用本地医学同义词与关键词匹配"));
+    base::logLine(kLogTag + QStringLiteral("未开启 AI 数据授权，跳过云端大模型请求，仅使用本地医学同义词与关键词匹配"));
     co_return std::nullopt;
   }
   // Topic texts leave the device only on a signed-in request; the endpoint refuses others.
