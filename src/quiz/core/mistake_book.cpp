@@ -13,7 +13,7 @@ QString mistakeSourceTitle(QuizMistakeSource source) {
   switch (source) {
     case QuizMistakeSource::mindMap: return QStringLiteral("导图出题");
     case QuizMistakeSource::tovikQa: return QStringLiteral("芮可问答小测");
-    case QuizMistakeSource::notebook: return QStringLiteral("Notebook 学习空间");
+    case QuizMistakeSource::notebook: return QStringLiteral("研读空间测验");
     case QuizMistakeSource::exam: return QStringLiteral("执医模考");
     case QuizMistakeSource::automation: return QStringLiteral("自动化出题");
   }

@@ -55,7 +55,7 @@ MistakeFolderLook sourceLook(QuizMistakeSource s) {
   switch (s) {
     case QuizMistakeSource::mindMap: return {title, QStringLiteral("导图里生成的单选、多选与病例分析题"), QStringLiteral("🌳"), 0xFF2563EB, true};
     case QuizMistakeSource::tovikQa: return {title, QStringLiteral("芮可回答后附带的 3 道小测"), QStringLiteral("💬"), 0xFF8B5CF6, true};
-    case QuizMistakeSource::notebook: return {title, QStringLiteral("学习空间 Studio 里生成的测验"), QStringLiteral("📘"), 0xFF0EA5E9, true};
+    case QuizMistakeSource::notebook: return {title, QStringLiteral("研读空间的工作室里生成的测验"), QStringLiteral("📘"), 0xFF0EA5E9, true};
     case QuizMistakeSource::exam: return {title, QStringLiteral("执业医师模拟考试"), QStringLiteral("📋"), 0xFFF59E0B, false};
     case QuizMistakeSource::automation: return {title, QStringLiteral("自动化流程生成的题与错题变式"), QStringLiteral("⚡"), 0xFF14B8A6, false};
   }

@@ -130,7 +130,7 @@ TEST_F(MistakeBook, FoldersPracticeAndReloadAfterThePlayerCloses) {
   EXPECT_EQ(rows(book), (QStringList{
                             QStringLiteral("导图出题 3 导图里生成的单选、多选与病例分析题"),
                             QStringLiteral("芮可问答小测 0 芮可回答后附带的 3 道小测") + kNoMistake,
-                            QStringLiteral("Notebook 学习空间 0 学习空间 Studio 里生成的测验") + kNoMistake,
+                            QStringLiteral("研读空间测验 0 研读空间的工作室里生成的测验") + kNoMistake,
                             QStringLiteral("神经系统 0 神经系统学习 · 练一练") + kNoModule,
                             QStringLiteral("影像学图谱 0 看图识病答错的影像") + kNoModule,
                             QStringLiteral("病理学图谱 0 看图识病答错的病理图") + kNoModule,
