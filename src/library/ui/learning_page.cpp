@@ -72,7 +72,8 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 20, 24, 20);
   column->setSpacing(12);
-  auto* title = new QLabel(QStringLiteral("vaz维导图"), this);
+  auto* title = new QLabel(QStringLiteral("思维导图"), this);
+  title->setObjectName(QStringLiteral("learningPageTitle"));
   QFont tf = kit::kitFont(s.fonts.body);
   tf.setPixelSize(22);
   tf.setBold(true);

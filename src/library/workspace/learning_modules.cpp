@@ -14,7 +14,7 @@ const std::vector<LearningModule>& learningModules() {
        ModuleGlyph::table, QColor()},
       {QStringLiteral("clinical_symptoms"), QStringLiteral("常见症状"), QStringLiteral("341 门临床常见表现 · 鉴别诊断"), {},
        ModuleGlyph::plaster, QColor(0x0D, 0x94, 0x88)},
-      {QStringLiteral("medical_english"), QStringLiteral("医学专业英语"), QStringLiteral("721 组核心术语 · 闪卡记忆"), {},
+      {QStringLiteral("medical_english"), QStringLiteral("医学专业英语"), QStringLiteral("核心术语 · 闪卡记忆"), {},
        ModuleGlyph::translate, QColor(0xF5, 0x9E, 0x0B)},
       {QStringLiteral("atlas_recognition"), QStringLiteral("影像图谱"), QStringLiteral("7 大系统 · 196 病种 · 603 切片"), {},
        ModuleGlyph::focus, QColor(0x63, 0x66, 0xF1)},

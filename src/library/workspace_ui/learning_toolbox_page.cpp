@@ -149,6 +149,13 @@ bool LearningToolboxPage::eventFilter(QObject* watched, QEvent* e) {
   return QWidget::eventFilter(watched, e);
 }
 
+QString LearningToolboxPage::subtitleOf(const QString& id) const {
+  if (deps_.available && !deps_.available(id)) return notYetSubtitle();
+  for (const LearningModule& m : learningModules())
+    if (m.id == id) return m.subtitle;
+  return {};
+}
+
 void LearningToolboxPage::rebuild() {
   for (QWidget* w : cells_) w->deleteLater();
   cells_.clear();
@@ -164,7 +171,7 @@ void LearningToolboxPage::rebuild() {
   };
   for (const LearningModule& m : learningModules()) {
     if (!included(m)) continue;
-    auto* card = new ModuleCard(moduleGlyph(m.glyph), m.accent.isValid() ? m.accent : primary, m.title, m.subtitle, QString(),
+    auto* card = new ModuleCard(moduleGlyph(m.glyph), m.accent.isValid() ? m.accent : primary, m.title, subtitleOf(m.id), QString(),
                                 gridHolder_);
     const QString id = m.id;
     connect(card, &QAbstractButton::clicked, this, [this, id] {
@@ -221,7 +228,7 @@ QWidget* LearningToolboxPage::showCustomiseDialog() {
         v->addWidget(plainLabel(QStringLiteral("按需开启或隐藏核心矩阵卡片，支持隐藏部分或全部隐藏。"), list, 13, false, true));
         for (const LearningModule& m : learningModules()) {
           if (!m.pluginId.isEmpty() && !(self->deps_.pluginInstalled && self->deps_.pluginInstalled(m.pluginId))) continue;
-          auto* row = new QCheckBox(m.title + QStringLiteral("  ·  ") + m.subtitle, list);
+          auto* row = new QCheckBox(m.title + QStringLiteral("  ·  ") + self->subtitleOf(m.id), list);
           row->setChecked(self->visibility_.value(m.id, true));
           const QString id = m.id;
           QObject::connect(row, &QCheckBox::toggled, list, [self, id](bool on) {

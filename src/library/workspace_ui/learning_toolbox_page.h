@@ -26,8 +26,14 @@ class LearningToolboxPage : public QWidget {
     std::function<bool(const QString& pluginId)> pluginInstalled;
     // Opens a module (its id), or the extension centre for "extension_center".
     std::function<void(const QString& id)> open;
+    // Whether a module's page is built in this application; unset: every module's is.
+    std::function<bool(const QString& id)> available;
   };
   static QString extensionCenterId() { return QStringLiteral("extension_center"); }
+  static QString notYetSubtitle() { return QStringLiteral("尚未开放，敬请期待"); }
+  // What a module's card says under its title: the module's own line, or, while its page
+  // is not built, that it is not open yet (so no contents are promised that do not exist).
+  QString subtitleOf(const QString& id) const;
 
   explicit LearningToolboxPage(Deps deps, QWidget* parent = nullptr);
 

@@ -166,6 +166,10 @@ void registerWorkspaceUi(engine::Engine&, engine::ui::WindowUi& ui) {
     }
     auto holder = std::make_shared<QPointer<QWidget>>();
     engine::ui::WindowUi* ui = &w;
+    d.available = [ui](const QString& id) {
+      const QString name = toolboxPageOf(id);
+      return !name.isEmpty() && ui->hasPage(name);
+    };
     d.open = [ui, holder](const QString& id) {
       const QString name = toolboxPageOf(id);
       QString title = id == LearningToolboxPage::extensionCenterId() ? QStringLiteral("扩展中心") : id;

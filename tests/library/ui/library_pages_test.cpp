@@ -82,6 +82,9 @@ TEST(LibraryPages, FoldersSearchAndOpeningTheHit) {
   page.resize(430, 800);
   page.show();
   QTRY_VERIFY_WITH_TIMEOUT(!page.folderTitles().isEmpty(), 5000);
+  auto* title = page.findChild<QLabel*>(QStringLiteral("learningPageTitle"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), QStringLiteral("思维导图"));
   // Nobody signed in: the local books, system names hidden, in the stored order.
   EXPECT_EQ(page.folderTitles(), (QStringList{"外科", "内科"}));
 

@@ -1,12 +1,17 @@
 // The workspace tab and the learning toolbox driven offscreen over a real note store: a new
 // map and an imported Markdown file show in the recent list, saves never land on another
 // note, files are routed by their extension, and the toolbox shows what the user chose.
+#include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
 #include "library/workspace/new_map_saver.h"
 #include "library/workspace/recent_files.h"
 #include "library/workspace/recent_sources.h"
 #include "library/workspace_ui/learning_toolbox_page.h"
 #include "library/workspace_ui/workspace_page.h"
+#include "library/workspace_ui/workspace_ui.h"
+#include "library/ui/library_ui.h"
+#include "seams/core/not_available.h"
+#include "seams/core/shell_seams.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
@@ -16,6 +21,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -369,6 +375,40 @@ TEST_F(ToolboxPageTest, HidingEverythingLeavesTheExtensionCardAndAPluginInstalle
   heart->setChecked(true);
   EXPECT_EQ(again->shownModules(), QStringList{QStringLiteral("heart_sound_training")});
   EXPECT_EQ(prefs.getBool(QStringLiteral("pref_learning_module_visible_heart_sound_training")), true);
+}
+
+// The toolbox as the window registers it: a module whose page this application does not
+// build says so under its title and promises no contents; a built one keeps its line.
+TEST(ToolboxInAWindow, ModulesNotBuiltPromiseNoContents) {
+  hz::test::NotesFixture fx;
+  hz::engine::ui::WindowUi ui{fx.engine()};
+  QStringList toasts;
+  ui.setToastPresenter([&toasts](const QString& text, hz::kit::ToastKind) { toasts << text; });
+  // Only the card hub is built in this window.
+  ui.registerPage(hz::seams::pages::kFlashcardHub,
+                  [](hz::engine::Engine&, hz::engine::ui::WindowUi&, const Json&) -> QWidget* { return new QWidget; });
+  registerWorkspaceUi(fx.engine(), ui);
+  std::unique_ptr<QWidget> created(ui.createPage(kLearningToolboxPage));
+  auto* page = qobject_cast<LearningToolboxPage*>(created.get());
+  ASSERT_NE(page, nullptr);
+  const QString notYet = QStringLiteral("尚未开放，敬请期待");
+  const QStringList shown = page->shownModules();
+  ASSERT_EQ(shown.size(), 8);
+  for (int i = 0; i < shown.size(); ++i) {
+    QStringList texts;
+    for (QLabel* l : page->cards()[i]->findChildren<QLabel*>()) texts << l->text();
+    const bool built = shown[i] == QStringLiteral("medical_english");
+    EXPECT_EQ(texts.contains(notYet), !built) << shown[i].toStdString();
+    // No count of sheets, terms or slides for anything that is not there.
+    for (const QString& t : texts)
+      EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("\\d")))) << shown[i].toStdString() << " " << t.toStdString();
+  }
+  page->showCustomiseDialog();
+  ASSERT_TRUE(page->customiseSwitches().contains(QStringLiteral("clinical_symptoms")));
+  EXPECT_TRUE(page->customiseSwitches().value(QStringLiteral("clinical_symptoms"))->text().endsWith(notYet));
+  // Its card still tells that the module is not there when tapped.
+  QTest::mouseClick(page->cards()[shown.indexOf(QStringLiteral("clinical_symptoms"))], Qt::LeftButton);
+  EXPECT_EQ(toasts, QStringList{hz::seams::notAvailableYet(QStringLiteral("常见症状"))});
 }
 
 }  // namespace
