@@ -1,6 +1,6 @@
 #pragma once
 
-#include "package_archive.h"
+#include "package/package_archive.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,6 +8,11 @@
 #include <functional>
 
 namespace hz::runner {
+
+using package::ExtractLimits;
+using package::cleanEntryName;
+using package::extractPackage;
+using package::isContainedLinkTarget;
 
 // What the application asks to install.
 struct InstallRequest {

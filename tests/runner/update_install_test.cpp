@@ -3,7 +3,7 @@
 #include "app_updater.h"
 #include "update_intake.h"
 #include "base/hash.h"
-#include "package_archive.h"
+#include "package/package_archive.h"
 #include "runner/test_packages.h"
 #include "support/await_task.h"
 

@@ -1,16 +1,20 @@
 #pragma once
 
+// Unpacking a downloaded package (an update of the application, an extension) with every
+// entry checked before anything is written for it. Used by the host and the application.
 #include <QString>
 
 #include <optional>
 
-namespace hz::runner {
+namespace hz::package {
 
 struct ExtractLimits {
   qint64 maxEntries = 20000;
   // One file may take the whole budget: a library built with debugging aids passes 1 GiB.
   qint64 maxEntryBytes = 2LL << 30;
   qint64 maxTotalBytes = 2LL << 30;
+  // Contained symbolic links (an application's library names); a package of data has none.
+  bool allowLinks = true;
 };
 
 // An entry name made safe to join to the extraction folder: "./" and empty parts dropped;
@@ -28,4 +32,4 @@ bool isContainedLinkTarget(const QString& target);
 // Returns nothing on success, else why it stopped.
 std::optional<QString> extractPackage(const QString& archivePath, const QString& dest, const ExtractLimits& limits = {});
 
-}  // namespace hz::runner
+}  // namespace hz::package

@@ -1,4 +1,4 @@
-#include "package_archive.h"
+#include "package/package_archive.h"
 
 #include <QFile>
 #include <QStringList>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 
-namespace hz::runner {
+namespace hz::package {
 
 namespace {
 
@@ -100,6 +100,7 @@ std::optional<QString> extractPackage(const QString& archivePath, const QString&
         break;
       }
       case AE_IFLNK: {
+        if (!limits.allowLinks) return QStringLiteral("link: ") + name;
         const char* linkTarget = archive_entry_symlink_utf8(entry);
         if (!linkTarget) linkTarget = archive_entry_symlink(entry);
         const QString to = linkTarget ? QString::fromUtf8(linkTarget) : QString();
@@ -151,4 +152,4 @@ std::optional<QString> extractPackage(const QString& archivePath, const QString&
   return std::nullopt;
 }
 
-}  // namespace hz::runner
+}  // namespace hz::package
