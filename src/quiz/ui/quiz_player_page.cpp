@@ -619,13 +619,16 @@ void QuizPlayerPage::updateSetCount(const QString& setId, int count) {
 base::Task<> QuizPlayerPage::cleanNoteOf(QuizQuestion q) {
   if (!deps_.notes) co_return;
   try {
-    const std::optional<base::Json> note = co_await deps_.notes->loadContent(q.bookTitle, q.chapterTitle, q.nodeTitle);
-    if (!note || !note->is_object()) co_return;
+    // The note is changed where it is stored (a question keeps "默认章节" for a note stored
+    // without a chapter), never copied to the question's titles.
+    const auto note = co_await deps_.notes->locateContent(q.bookTitle, q.chapterTitle, q.nodeTitle);
+    if (!note || !note->record.is_object()) co_return;
     notes::NotePatch patch;
-    patch.kivrel = playerCleanedPart(*note, "kivrel", q);
-    patch.quiz = playerCleanedPart(*note, "quiz", q);
+    patch.kivrel = playerCleanedPart(note->record, "kivrel", q);
+    patch.quiz = playerCleanedPart(note->record, "quiz", q);
     if (!patch.kivrel && !patch.quiz) co_return;
-    co_await deps_.notes->mergeSaveContent(q.bookTitle, q.chapterTitle, q.nodeTitle, std::move(patch));
+    const notes::NoteAddress& at = note->address;
+    co_await deps_.notes->mergeSaveContent(at.bookTitle, at.chapterTitle, at.nodeTitle, std::move(patch));
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("Failed to sync deleted question to cloud: ") + QString::fromUtf8(e.what()));
   }

@@ -533,14 +533,16 @@ base::Task<> QuizSheetPage::writeBack(Deps deps, QuizSheetArgs where, base::Json
   std::exception_ptr failure;
   try {
     if (!deps.notes) throw std::runtime_error("笔记存储不可用");
-    const auto record = co_await deps.notes->loadContent(where.bookTitle, where.chapterTitle, where.nodeTitle);
-    // A note that is gone (or was never stored under these titles) stays as it is.
-    if (record) {
+    const auto note = co_await deps.notes->locateContent(where.bookTitle, where.chapterTitle, where.nodeTitle);
+    // A note that is gone (or was never stored under these titles) stays as it is; one found
+    // under the other form of the default chapter is written there, not copied.
+    if (note) {
       notes::NotePatch patch;
       patch.kivrel = base::Json(base::toStd(QString::fromUtf8(base::dumpJson(list))));
       // Readers that look at the older copy first then find the list here.
       patch.quiz = base::Json(nullptr);
-      co_await deps.notes->mergeSaveContent(where.bookTitle, where.chapterTitle, where.nodeTitle, std::move(patch));
+      const notes::NoteAddress& at = note->address;
+      co_await deps.notes->mergeSaveContent(at.bookTitle, at.chapterTitle, at.nodeTitle, std::move(patch));
     }
   } catch (...) {
     failure = std::current_exception();

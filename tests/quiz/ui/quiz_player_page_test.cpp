@@ -345,6 +345,42 @@ TEST_F(QuizPlayer, DeletingTakesTheQuestionOutOfBankSetAndItsNote) {
   EXPECT_EQ((*stored)["vok"], "留着");
 }
 
+TEST_F(QuizPlayer, ADeletedQuestionLeavesTheNoteWhereItIsStored) {
+  // A map's questions carry "默认章节" while the map's note is stored without a chapter (or
+  // the other way round): the note there loses the question and no copy appears.
+  struct Case {
+    const char* stored;
+    const char* asked;
+  } cases[] = {{"", "默认章节"}, {"默认章节", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("stored in '") + c.stored + "'");
+    const QString stored = QString::fromUtf8(c.stored);
+    const QString node = QStringLiteral("心衰") + stored;
+    std::vector<QuizQuestion> list = PlayerWorld::questions(2);
+    for (QuizQuestion& q : list) {
+      q.chapterTitle = QString::fromUtf8(c.asked);
+      q.nodeTitle = node;
+    }
+    notes::NoteContent note;
+    note.ravel = R"({"rootNode":{"id":"r","text":"心衰"}})";
+    note.hasRavel = true;
+    note.kivrel = R"([{"id":"q1","questionText":"题干 q1"},{"id":"q2","questionText":"题干 q2"}])";
+    test::awaitTask(w.fx.store().saveContent(QStringLiteral("内科"), stored, node, note));
+    w.open({.questions = list, .title = QStringLiteral("练习")});
+    QSignalSpy settled(w.page.data(), &QuizPlayerPage::deleteSettled);
+    w.clickNamed(QStringLiteral("quizDelete"));
+    ASSERT_TRUE(kit::test::pressAction(&w.host, QStringLiteral("删除")));
+    ASSERT_TRUE(settled.count() == 1 || settled.wait(5000));
+    ASSERT_TRUE(w.routesGone());
+    const auto kept = w.fx.store().readLocal(w.fx.store().generateKey(QStringLiteral("内科"), stored, node));
+    ASSERT_TRUE(kept.has_value());
+    const base::Json left = base::parseJson(base::toQt((*kept)["kivrel"].get<std::string>())).value();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]["id"], "q2");
+    EXPECT_FALSE(w.fx.store().readLocal(w.fx.store().generateKey(QStringLiteral("内科"), QString::fromUtf8(c.asked), node)));
+  }
+}
+
 TEST_F(QuizPlayer, AnEmptyListSaysSoAndNothingElse) {
   w.open({.questions = {}, .title = QStringLiteral("我的收藏")});
   EXPECT_EQ(w.text(QStringLiteral("quizEmpty")), QStringLiteral("没有找到题目"));

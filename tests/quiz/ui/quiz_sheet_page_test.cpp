@@ -73,6 +73,8 @@ class QuizSheetTest : public ::testing::Test {
     awaitTask(fx.store().saveContent(kBook, kChapter, kNode, c));
   }
   Json note() { return awaitTask(fx.store().loadContent(kBook, kChapter, kNode)).value_or(Json()); }
+  QString openChapter = kChapter;  // the titles the sheet is opened with
+  QString openNode = kNode;
   Json noteList() { return *base::parseJson(base::toQt(note()["kivrel"].get<std::string>())); }
 
   // Opens the sheet on the note's list (read from the note unless given).
@@ -81,8 +83,8 @@ class QuizSheetTest : public ::testing::Test {
     a.title = QStringLiteral("心衰练习");
     a.questions = std::move(questions);
     a.bookTitle = kBook;
-    a.chapterTitle = kChapter;
-    a.nodeTitle = kNode;
+    a.chapterTitle = openChapter;
+    a.nodeTitle = openNode;
     a.displayLastN = lastN;
     QuizSheetPage::Deps d;
     d.notes = &fx.store();
@@ -208,6 +210,42 @@ TEST_F(QuizSheetTest, GridAnswersAndTheWriteBackOfTheNotesList) {
   EXPECT_TRUE(opened[1].args.readOnly);
   EXPECT_EQ(opened[1].args.initialIndex, 0);
   EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(QuizSheetTest, TheListGoesBackIntoTheNoteWhereItIsStored) {
+  // Opened with the other form of the default chapter, or with a chapter the note is not in:
+  // the answers reach the stored note and no second note appears.
+  struct Case {
+    const char* stored;
+    const char* opened;
+  } cases[] = {{"", "默认章节"}, {"默认章节", ""}, {"心血管", "默认章节"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("stored in '") + c.stored + "', opened with '" + c.opened + "'");
+    const QString stored = QString::fromUtf8(c.stored);
+    openNode = kNode + QString::number(++n);
+    notes::NoteContent content;
+    content.vok = "释义";
+    content.kivrel = base::toStd(QString::fromUtf8(base::dumpJson(Json::array({sheetItem("q1")}))));
+    awaitTask(fx.store().saveContent(kBook, stored, openNode, content));
+    openChapter = QString::fromUtf8(c.opened);
+    open();
+    countSaves();
+    tap(1);
+    ASSERT_EQ(opened.size(), static_cast<size_t>(n));
+    opened.back().args.onAnswered(0, true);
+    closePlayerAndWaitForSave();
+    QStringList live;
+    for (const auto& m : awaitTask(fx.store().getAllLocalContentMeta()))
+      if (!m.isDeleted && m.address.nodeTitle == openNode) live << m.address.chapterTitle;
+    EXPECT_EQ(live, QStringList{stored});
+    const auto kept = fx.store().readLocal(fx.store().generateKey(kBook, stored, openNode));
+    ASSERT_TRUE(kept);
+    const Json list = *base::parseJson(base::toQt((*kept)["kivrel"].get<std::string>()));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].value("isCorrect", Json()), true);
+    EXPECT_EQ((*kept)["vok"], "释义");
+  }
 }
 
 TEST_F(QuizSheetTest, OnlyTheNewestQuestionsShowAndTheOthersAreWrittenBackUnchanged) {
