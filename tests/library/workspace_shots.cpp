@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
     LearningToolboxPage::Deps d;
     d.prefs = &notes.prefs();
     d.pluginInstalled = [](const QString& id) { return id == QLatin1String("official.plugin.heart_sound"); };
+    // As in the application: of these modules only the card hub is built.
+    d.available = [](const QString& id) { return id == QLatin1String("medical_english"); };
     auto* toolbox = new LearningToolboxPage(std::move(d), &host);
     layout->addWidget(toolbox);
     toolbox->show();
