@@ -33,12 +33,14 @@ struct Store {
 };
 
 std::unique_ptr<Store> g_store;
+std::unique_ptr<Store> g_million;
 
-// 100,000 cards: four in five in the plan, one in fifty due today, ten rated today; half of them in 200 documents, the rest in notes of 50 cards.
-Store& store() {
-  if (g_store) return *g_store;
-  g_store = std::make_unique<Store>();
-  Store& s = *g_store;
+// `count` cards (100,000 by default): four in five in the plan, one in fifty due today, one in
+// ten thousand rated today; half of them in 200 documents, the rest in notes of 50 cards.
+Store& storeOf(std::unique_ptr<Store>& slot, int count) {
+  if (slot) return *slot;
+  slot = std::make_unique<Store>();
+  Store& s = *slot;
   s.fx.signIn();
   FlashcardService::Options o;
   o.pushDelay = std::chrono::hours(1);
@@ -46,8 +48,8 @@ Store& store() {
                                                &s.fx.client(), &s.fx.store(), o);
   const base::Timestamp now = base::Timestamp::now();
   std::vector<RecallItem> all;
-  all.reserve(kCards);
-  for (int i = 0; i < kCards; ++i) {
+  all.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
     RecallItem c;
     c.id = QStringLiteral("card_%1").arg(i);
     c.question = QStringLiteral("问题 %1 的正面文字").arg(i);
@@ -91,6 +93,8 @@ Store& store() {
   return s;
 }
 
+Store& store() { return storeOf(g_store, kCards); }
+
 }  // namespace
 
 static void BM_TodayQueue100k(benchmark::State& state) {
@@ -102,6 +106,18 @@ static void BM_TodayQueue100k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TodayQueue100k)->Unit(benchmark::kMillisecond);
+
+// The queue's cost follows the daily limit and the cards rated today, not the deck.
+static void BM_TodayQueue1M(benchmark::State& state) {
+  g_store.reset();  // one fixture at a time
+  FlashcardService& cards = *storeOf(g_million, 1000000).cards;
+  for (auto _ : state) {
+    auto queue = cards.getTodayQueue();
+    if (queue.empty()) state.SkipWithError("empty queue");
+    benchmark::DoNotOptimize(queue);
+  }
+}
+BENCHMARK(BM_TodayQueue1M)->Unit(benchmark::kMillisecond);
 
 static void BM_HubCounts100k(benchmark::State& state) {
   FlashcardService& cards = *store().cards;

@@ -64,7 +64,8 @@ void BM_Pdftotext(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// The work runs in a child process: timed by the wall clock, not by this process's CPU time.
+BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

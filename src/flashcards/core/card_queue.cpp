@@ -83,12 +83,14 @@ QSet<QString> CardDatabase::reviewedTodayIds() {
 }
 
 // The due cards rated today come first and are never capped; the cap applies to the rest.
-// Both halves are asked of the index directly, so a large plan costs only what is shown.
+// Both halves are asked of an index directly, so a large plan costs only what is shown: the
+// first along the reviewed index (the unary + keeps the planner off the due index, which
+// would visit every due card), the second along the due index up to the cap.
 std::vector<RecallItem> CardDatabase::getTodayQueue(std::optional<int> quota) {
   const QString now = nowText();
   const QString today = todayStartText();
   std::vector<RecallItem> queue = cardsWhere(
-      QStringLiteral("in_review = 1 AND next_review <= ? AND last_reviewed >= ? ORDER BY next_review ASC"), {now, today});
+      QStringLiteral("in_review = 1 AND +next_review <= ? AND last_reviewed >= ? ORDER BY next_review ASC"), {now, today});
   if (quota && *quota <= 0) return queue;
   QString rest = QStringLiteral(
       "in_review = 1 AND next_review <= ? AND (last_reviewed IS NULL OR last_reviewed < ?) ORDER BY next_review ASC");
@@ -104,7 +106,7 @@ std::vector<RecallItem> CardDatabase::getTodayQueue(std::optional<int> quota) {
 int CardDatabase::getTodayQueueCount(std::optional<int> quota) {
   const QString now = nowText();
   const QString today = todayStartText();
-  const int seen = countOf(QStringLiteral("SELECT COUNT(*) FROM flashcards WHERE in_review = 1 AND next_review <= ? AND "
+  const int seen = countOf(QStringLiteral("SELECT COUNT(*) FROM flashcards WHERE in_review = 1 AND +next_review <= ? AND "
                                           "last_reviewed >= ?"),
                            {now, today});
   if (quota && *quota <= 0) return seen;
