@@ -59,6 +59,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                                                  r.displayLastN),
                     &page);
     };
+    // An answer saved as a note: the quick-note dialog with the answer filled in.
+    d.saveToNote = [engine = &e](TovikPage& page, const QString& title, const QString& content) {
+      openQuickNoteDialog(*engine, page, title, content);
+    };
     // The left pane: the chat history over the active space's sources.
     d.buildHistoryList = [engine = &e, ui = &w](TovikPage& page, QWidget* parent) -> QWidget* {
       return buildWorkspaceLeftPane(*engine, *ui, page, parent);

@@ -105,31 +105,43 @@ QWidget* buildWorkspaceLeftPane(engine::Engine& engine, engine::ui::WindowUi& ui
   };
   auto* pane = new WorkspaceLeftPane(std::move(p), parent);
 
-  // "创建笔记": the quick-note dialog; a saved note reloads the space it went to.
+  // "创建笔记": the quick-note dialog with nothing filled in.
+  QObject::connect(pane, &WorkspaceLeftPane::createNoteRequested, pane, [e, context] {
+    if (context) openQuickNoteDialog(*e, *context, QString(), QString());
+  });
+  return pane;
+}
+
+void openQuickNoteDialog(engine::Engine& engine, TovikPage& page, QString title, QString content) {
+  auto* store = provided<NotebookStore>(engine);
+  auto* sources = provided<NotebookSources>(engine);
+  if (!store || !sources) {
+    base::logLine(QStringLiteral("[QuickNote] the notebook sources are not available"));
+    return;
+  }
+  engine::Engine* e = &engine;
+  QPointer<TovikPage> context(&page);
   QuickNotesDeps q;
   q.store = store;
-  q.ingestText = [sources, e, context](QString id, QString text, QString title) {
+  q.ingestText = [sources, e, context](QString id, QString text, QString noteTitle) {
     ConsentAsk ask = [e, context](QString action) -> base::Task<bool> {
       if (!context) co_return false;
       co_return co_await accounts::showAiAuthorizationDialog(*e, context.data(), std::move(action));
     };
-    return sources->ingestText(std::move(ask), std::move(id), std::move(text), std::move(title));
+    return sources->ingestText(std::move(ask), std::move(id), std::move(text), std::move(noteTitle));
   };
-  auto quick = std::make_shared<QuickNotes>(std::move(q));
-  QObject::connect(pane, &WorkspaceLeftPane::createNoteRequested, pane, [workspace, context, quick] {
-    if (!context) return;
-    QuickNoteDialogRequest r;
-    r.active = context->chat().activeNotebook();
-    r.selectedCount = static_cast<int>(context->chat().selectedSources().size());
-    workspace->run([](QPointer<TovikPage> page, std::shared_ptr<QuickNotes> notes, QuickNoteDialogRequest request) -> base::Task<> {
-      const QuickNoteOutcome out = co_await showCreateQuickNoteDialog(page.data(), *notes, std::move(request));
-      if (!page || (out.result != QuickNoteOutcome::Result::saved &&
-                    out.result != QuickNoteOutcome::Result::savedWithoutSource))
-        co_return;
-      if (SubjectSpaces* spaces = page->findChild<SubjectSpaces*>()) co_await spaces->loadWorkspaceNotebook(out.spaceTitle);
-    }(context, quick, std::move(r)));
-  });
-  return pane;
+  QuickNoteDialogRequest r;
+  r.active = page.chat().activeNotebook();
+  r.selectedCount = static_cast<int>(page.chat().selectedSources().size());
+  r.initialTitle = std::move(title);
+  r.initialContent = std::move(content);
+  // A saved note reloads the space it went to.
+  engine.spawn([](QPointer<TovikPage> at, std::shared_ptr<QuickNotes> notes, QuickNoteDialogRequest request) -> base::Task<> {
+    const QuickNoteOutcome out = co_await showCreateQuickNoteDialog(at.data(), *notes, std::move(request));
+    if (!at || (out.result != QuickNoteOutcome::Result::saved && out.result != QuickNoteOutcome::Result::savedWithoutSource))
+      co_return;
+    if (SubjectSpaces* spaces = at->findChild<SubjectSpaces*>()) co_await spaces->loadWorkspaceNotebook(out.spaceTitle);
+  }(context, std::make_shared<QuickNotes>(std::move(q)), std::move(r)), &page);
 }
 
 }  // namespace hz::assistant

@@ -17,6 +17,7 @@
 #include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/glass_text_field.h"
 #include "platform/preference_store.h"
 #include "seams/ui/home_seams.h"
 #include "support/forward_messenger.h"
@@ -80,6 +81,36 @@ TEST(WorkspacePaneWiring, TheTabsLeftPaneHoldsHistoryAndSources) {
   ASSERT_EQ(page->chat().activeNotebook()->artifacts.size(), 1u);
   EXPECT_EQ(page->chat().activeNotebook()->artifacts[0].refId, QStringLiteral("set-1"));
   EXPECT_EQ(page->chat().activeNotebook()->artifacts[0].title, QStringLiteral("医学综合 · 专项练习"));
+}
+
+// "保存到笔记" on an answer opens the quick-note dialog with the note's title, and the note it
+// saves lands in the page's space.
+TEST(WorkspacePaneWiring, SavingAnAnswerOpensTheQuickNoteAndStoresIt) {
+  test::AssistantTabWorld world;
+  std::unique_ptr<QWidget> widget(world.createTab());
+  auto* page = qobject_cast<TovikPage*>(widget.get());
+  ASSERT_TRUE(page);
+  widget->resize(1200, 800);
+  widget->show();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return page->chat().activeNotebook().has_value(); }));
+  ASSERT_TRUE(page->commands().run(commands::kSaveToNote));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return kit::test::action(widget.get(), QStringLiteral("保存笔记")) != nullptr; }));
+  auto* title = widget->findChild<kit::AppGlassTextField*>(QStringLiteral("quickNoteTitleField"));
+  auto* body = widget->findChild<kit::AppGlassTextField*>(QStringLiteral("quickNoteBodyField"));
+  ASSERT_TRUE(title && body);
+  EXPECT_EQ(title->text(), QStringLiteral("对话整理笔记"));  // a chat not yet named
+  body->setText(QStringLiteral("心衰要点：利尿、扩血管、强心"));
+  ASSERT_TRUE(kit::test::pressAction(widget.get(), QStringLiteral("保存笔记")));
+  // Keeping the note as a source asks for the AI-data consent; without it the note is kept.
+  ASSERT_TRUE(kit::test::pressAction(widget.get(), QStringLiteral("暂不同意")));
+  ASSERT_TRUE(hz::test::waitUntil([&] {
+    const auto space = page->chat().activeNotebook();
+    return space && !space->artifacts.empty();
+  }));
+  const NotebookStudioArtifact note = page->chat().activeNotebook()->artifacts[0];
+  EXPECT_EQ(note.title, QStringLiteral("对话整理笔记"));
+  EXPECT_EQ(note.type, QStringLiteral("note"));
+  EXPECT_EQ(note.content, QStringLiteral("心衰要点：利尿、扩血管、强心"));
 }
 
 // In the narrow layout a history row opened from "来源与历史" brings the chat's tab, and the
