@@ -1,6 +1,9 @@
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
+#include "engine/ui/read_only_shield.h"
+#include "kit/kit_test_host.h"
+#include "kit/ui/glass_dialog.h"
 #include "engine/ui/root_application.h"
 #include "kit/ui/glass_route.h"
 #include "platform/preference_store.h"
@@ -18,7 +21,13 @@
 #include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QTranslator>
 
 #include <functional>
@@ -282,6 +291,58 @@ TEST_F(ShellFixture, ReadOnlyWindowPassesOnlyTheWindowEvents) {
   EXPECT_EQ(w->hostCalls[0], QStringLiteral("closeCurrentWindow"));
   EXPECT_EQ(w->hostCalls[1], QStringLiteral("createWindow {\"type\":\"main\",\"readOnly\":true}"));
   EXPECT_TRUE(w->hostCalls.contains(QStringLiteral("zoomCurrentWindow")));
+}
+
+// A read-only window can be read: the wheel scrolls, navigation takes clicks while every
+// other click stays off the page; its close command works under a dialog nobody can answer.
+TEST_F(ShellFixture, ReadOnlyWindowScrollsNavigatesAndClosesUnderADialog) {
+  auto w = makeWindow(kReadOnlyArgs);
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  root.resize(800, 600);
+  root.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  auto* nav = new QWidget(page);
+  hz::engine::ui::markReadOnlyNavigation(nav);
+  auto* tab = new QPushButton(QStringLiteral("复习"), nav);
+  (new QVBoxLayout(nav))->addWidget(tab);
+  auto* edit = new QPushButton(QStringLiteral("删除"), page);
+  auto* scroll = new QScrollArea(page);
+  auto* tall = new QWidget;
+  tall->setMinimumHeight(3000);
+  scroll->setWidget(tall);
+  column->addWidget(nav);
+  column->addWidget(edit);
+  column->addWidget(scroll, 1);
+  root.navigator()->push(page);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return scroll->isVisible() && scroll->height() > 100; }));
+  auto* shield = root.findChild<QWidget*>(QStringLiteral("readOnlyShield"));
+  ASSERT_NE(shield, nullptr);
+
+  struct Case {
+    QPushButton* button;
+    int clicks;
+  };
+  for (const Case& c : {Case{tab, 1}, Case{edit, 0}}) {
+    SCOPED_TRACE(c.button->text().toStdString());
+    QSignalSpy clicked(c.button, &QPushButton::clicked);
+    QTest::mouseClick(shield, Qt::LeftButton, {}, shield->mapFromGlobal(c.button->mapToGlobal(c.button->rect().center())));
+    EXPECT_EQ(clicked.count(), c.clicks);
+  }
+  const QPointF at = shield->mapFromGlobal(scroll->mapToGlobal(scroll->rect().center()));
+  QWheelEvent wheel(at, shield->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(shield, &wheel);
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+
+  root.navigator()->pop();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return root.navigator()->depth() == 1; }));
+  hz::kit::GlassRoute* dialog =
+      hz::kit::openAppGlassDialog(root.navigator()->top(), [](hz::kit::GlassDialogRoute&) { return new QLabel(QStringLiteral("绑定手机号")); });
+  ASSERT_TRUE(hz::kit::test::routeOpen(dialog));
+  QTest::keyClick(&root, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(hz::test::waitUntil([&] { return w->hostCalls.contains(QStringLiteral("closeCurrentWindow")); }));
 }
 
 TEST_F(ShellFixture, MindMapWindowShowsContentJsonForAMissingFileAndItsFirstSaveCreatesIt) {

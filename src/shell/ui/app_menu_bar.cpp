@@ -175,10 +175,13 @@ void AppMenuBar::trigger(const QString& name) {
   static const QStringList kReadOnlyItems = {QStringLiteral("new_window"), QStringLiteral("close_window"),
                                              QStringLiteral("minimize"),   QStringLiteral("zoom"),
                                              QStringLiteral("full_screen"), QStringLiteral("quit")};
-  if (engine_.isReadOnlyWindow() && !kReadOnlyItems.contains(name)) return;
+  const bool readOnly = engine_.isReadOnlyWindow();
+  if (readOnly && !kReadOnlyItems.contains(name)) return;
   // A dialog or tour over the page is modal: a menu key such as Return must not reach the
-  // page behind it (it would add a topic while the user reads the dialog).
-  if (!windowCommands().contains(name) && kit::GlassRoute::topRoute(this)) return;
+  // page behind it (it would add a topic while the user reads the dialog). A read-only
+  // window's own commands act on the window: its dialogs cannot be answered, so closing and
+  // opening windows must stay possible under them.
+  if (!windowCommands().contains(name) && !readOnly && kit::GlassRoute::topRoute(this)) return;
   commands_->run(name);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/ui/home_nav_bars.h"
 
+#include "engine/ui/read_only_shield.h"
 #include "kit/ui/kit_paint.h"
 
 #include <QMouseEvent>
@@ -157,7 +158,11 @@ void paintDestination(QPainter& p, const QWidget* w, const QRectF& item, int ind
 
 }  // namespace
 
-NavRail::NavRail(QWidget* parent) : TabBarBase(parent) { setObjectName(QStringLiteral("NavRail")); }
+NavRail::NavRail(QWidget* parent) : TabBarBase(parent) {
+  setObjectName(QStringLiteral("NavRail"));
+  // A read-only window still goes from tab to tab.
+  engine::ui::markReadOnlyNavigation(this);
+}
 
 QRectF NavRail::itemRect(int index) const { return QRectF(0, kTopSpacer + index * kItemHeight, kWidth, kItemHeight); }
 
@@ -169,6 +174,7 @@ void NavRail::paintEvent(QPaintEvent*) {
 }
 
 BottomTabBar::BottomTabBar(QWidget* parent) : TabBarBase(parent) {
+  engine::ui::markReadOnlyNavigation(this);
   setObjectName(QStringLiteral("BottomTabBar"));
   slide_.setDuration(300);
   slide_.setEasingCurve(QEasingCurve::OutCubic);
