@@ -10,10 +10,6 @@ if(HZ_SANITIZE)
     -fno-omit-frame-pointer)
   target_link_options(hz_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 endif()
-if(HZ_FUZZ)
-  # Coverage for the fuzzer in every library a harness links.
-  target_compile_options(hz_options INTERFACE -fsanitize=fuzzer-no-link)
-endif()
 target_compile_definitions(hz_options INTERFACE
   QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER
   HZ_APP_FRAME_PREFIX="App"
