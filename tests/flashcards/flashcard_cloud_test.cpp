@@ -77,6 +77,25 @@ TEST_F(TwoComputers, CardsDueDatesAndDeletionsArrive) {
   EXPECT_EQ(cardsB->db().getCardsByIds({QStringLiteral("c1")}).size(), 0u);
 }
 
+TEST_F(TwoComputers, SigningOutWhileThePassDownloadsKeepsTheAccountsCardsOutOfTheGuestStore) {
+  signInBoth("cards-signout");
+  auto cardsA = cardsOf(a);
+  auto cardsB = cardsOf(b);
+  cardsB->insertCards({card(QStringLiteral("c1"))}, true);
+  ASSERT_TRUE(test::waitUntil([&] { return !cardsB->pushPending(); }, 5000));
+  ASSERT_TRUE(awaitTask(cardsB->syncWithCloud()));
+
+  // The pass has sent its download when the sign-out clears the session.
+  std::optional<bool> completed;
+  a.engine().spawn([](FlashcardService* s, std::optional<bool>* out) -> base::Task<> {
+    *out = co_await s->syncWithCloud();
+  }(cardsA.get(), &completed));
+  awaitTask(a.client().signOut());
+  ASSERT_TRUE(test::waitUntil([&] { return completed.has_value(); }, 15000));
+  EXPECT_FALSE(*completed);
+  EXPECT_EQ(cardsA->db().getTotalCardsCount(), 0);
+}
+
 TEST_F(TwoComputers, AnotherUserCanNeitherReadNorOverwriteTheSnapshot) {
   signIn(a, uniqueEmail("owner"));
   signIn(b, uniqueEmail("stranger"));

@@ -44,7 +44,8 @@ FlashcardService::FlashcardService(platform::PreferenceStore& prefs, accounts::A
     : prefs_(prefs), scope_(scope), notes_(notes), options_(std::move(options)),
       db_(scope, options_.clock),
       sync_(client, kSnapshotObject, QStringLiteral("[FlashcardDb]"),
-            {[this] { return db_.beginSnapshotMerge(); }, [this] { return db_.exportBytes(); }},
+            {[this] { return db_.beginSnapshotMerge(); }, [this] { return db_.exportBytes(); },
+             [&scope] { return scope.currentScope(); }},
             options_.pushDelay),
       tasks_([](std::exception_ptr e) { base::logLine(QStringLiteral("[FlashcardDb] ") + base::describeException(e)); }) {
   connect(&sync_, &review::SnapshotSync::revisionChanged, this, &FlashcardService::syncRevisionChanged);

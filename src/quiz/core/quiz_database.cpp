@@ -538,6 +538,10 @@ void QuizDatabase::insertRecordRow(const QuizRecord& r) {
   forget("record", r.id);
 }
 
+void QuizDatabase::dropOtherRecords(const QString& questionId, const QString& keptId) {
+  SqlStatement(handle(), "DELETE FROM user_records WHERE questionId = ? AND id != ?").bind(1, questionId).bind(2, keptId).run();
+}
+
 void QuizDatabase::insertUserRecord(const QuizRecord& r) { insertUserRecords({r}); }
 
 void QuizDatabase::insertUserRecords(const std::vector<QuizRecord>& records) {

@@ -103,6 +103,8 @@ class QuizDatabase {
   void insertUserRecords(const std::vector<QuizRecord>& records);
   // The question's latest record.
   std::optional<QuizRecord> getUserRecord(const QString& questionId);
+  // Removes the question's records other than `keptId` (older copies from another computer).
+  void dropOtherRecords(const QString& questionId, const QString& keptId);
   void deleteUserRecord(const QString& questionId);
   // Sets the questions' records back to unanswered, keeping their stars. False when `ids`
   // was empty (nothing written).

@@ -1,5 +1,6 @@
 #include "quiz/core/quiz_service.h"
 
+#include "accounts/core/account_scope.h"
 #include "review/core/snapshot_reader.h"
 
 #include <QUuid>
@@ -15,7 +16,8 @@ const QString kQuizSnapshotObject = QStringLiteral("quiz/quiz_backup.json");
 QuizService::QuizService(accounts::AccountScopedDb& scope, net::BackendClient* client, Options options)
     : options_(std::move(options)), db_(scope, options_.clock),
       sync_(client, kQuizSnapshotObject, QStringLiteral("[QuizDb]"),
-            {[this] { return db_.beginSnapshotMerge(); }, [this] { return db_.exportBytes(); }},
+            {[this] { return db_.beginSnapshotMerge(); }, [this] { return db_.exportBytes(); },
+             [&scope] { return scope.currentScope(); }},
             options_.pushDelay) {
   connect(&sync_, &review::SnapshotSync::revisionChanged, this, &QuizService::syncRevisionChanged);
 }
@@ -99,6 +101,8 @@ QuizRecord QuizService::answerQuestion(const QuizQuestion& question, const QStri
   r.isFavorited = before && before->isFavorited;
   r.status = QuizRecord::kAnswered;
   r.updatedAt = db_.now();
+  // The answer replaces every record of the question, not only the newest.
+  db_.dropOtherRecords(question.id, r.id);
   insertUserRecord(r);
   return r;
 }

@@ -51,11 +51,16 @@ class QuizSnapshotMerge : public review::SnapshotRowSink {
     if (db) db_ = db;
     for (auto& l : local_) l.clear();
     tombs_.clear();
+    answers_.clear();
     const char* const reads[3] = {"SELECT id, changedAt FROM ai_collections", "SELECT id, changedAt FROM questions",
                                   "SELECT id, updatedAt FROM user_records"};
     for (int t = 0; t < 3; ++t) {
       SqlStatement st(db_, reads[t]);
       while (st.step()) local_[static_cast<size_t>(t)].insert(st.text(0), st.integer(1));
+    }
+    {
+      SqlStatement records(db_, "SELECT id, questionId, updatedAt FROM user_records");
+      while (records.step()) keepNewest(answers_, records.text(1), {records.integer(2), records.text(0)});
     }
     SqlStatement st(db_, "SELECT kind, id, deletedAt FROM quiz_deletions");
     while (st.step()) tombs_.insert(st.text(0) + u':' + st.text(1), st.integer(2));
@@ -70,6 +75,14 @@ class QuizSnapshotMerge : public review::SnapshotRowSink {
     const qint64 stamp = stampOf(cells, n, t);
     // The local row is at least as new: it stays.
     if (auto l = local_[t].constFind(key); l != local_[t].constEnd() && *l >= stamp) return;
+    if (t == kRecordsSection) {
+      // Two computers answering the same question make two records of it: the newest stays.
+      const SnapshotCell* question = find(cells, n, "questionId");
+      if (question && question->kind == SnapshotCell::text) {
+        const auto newest = answers_.constFind(question->textValue());
+        if (newest != answers_.constEnd() && newest->second != key && *newest > Stamp{stamp, key}) return;
+      }
+    }
     PendingRow pending{t, key, stamp, {}, {}};
     for (const std::string& col : kMergeColumns[t]) {
       const bool isStamp = col == kStampColumn[t];
@@ -122,6 +135,12 @@ class QuizSnapshotMerge : public review::SnapshotRowSink {
       }
     }
     inserts.clear();
+    // Of several records of one question only the newest is kept (the id decides a tie).
+    SqlStatement(db_, "DELETE FROM user_records WHERE EXISTS (SELECT 1 FROM user_records o WHERE o.questionId = "
+                      "user_records.questionId AND (o.updatedAt > user_records.updatedAt OR (o.updatedAt = "
+                      "user_records.updatedAt AND o.id > user_records.id)))")
+        .run();
+    if (sqlite3_changes(db_) > 0) changed = true;
     // Change times from the future already stored (an older merge, another clock) come back to now.
     for (const char* sql : {"UPDATE ai_collections SET changedAt = ? WHERE changedAt > ?",
                             "UPDATE questions SET changedAt = ? WHERE changedAt > ?",
@@ -141,6 +160,12 @@ class QuizSnapshotMerge : public review::SnapshotRowSink {
     QStringList columns;
     std::vector<SqlValue> values;
   };
+  // A record's change time with its id, ordered as the merge orders records of one question.
+  using Stamp = std::pair<qint64, QString>;
+  static void keepNewest(QHash<QString, Stamp>& newest, const QString& questionId, const Stamp& stamp) {
+    if (auto it = newest.find(questionId); it == newest.end() || *it < stamp) newest.insert(questionId, stamp);
+  }
+
   struct Deletion {
     size_t table;
     QString id;
@@ -185,6 +210,7 @@ class QuizSnapshotMerge : public review::SnapshotRowSink {
   qint64 now_;
   std::array<QHash<QString, qint64>, 3> local_;
   QHash<QString, qint64> tombs_;
+  QHash<QString, Stamp> answers_;  // question id → its newest local record
   std::vector<PendingRow> pending_;
   std::vector<Deletion> deletions_;
 };

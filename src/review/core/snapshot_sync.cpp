@@ -45,6 +45,8 @@ std::optional<QString> SnapshotSync::pathFor(const QString& userId, const QStrin
 
 QString SnapshotSync::currentUserId() const { return client_ ? client_->currentUserId() : QString(); }
 
+QString SnapshotSync::currentScope() const { return store_.scope ? store_.scope() : QString(); }
+
 void SnapshotSync::schedule() {
   if (currentUserId().isEmpty()) return;
   timer_.start();
@@ -65,6 +67,10 @@ base::Task<bool> SnapshotSync::run() {
 
 base::Task<bool> SnapshotSync::runOnce() {
   const QString uid = currentUserId();
+  const QString scope = currentScope();
+  // A sign-out (or another account) while the download ran would merge this account's rows
+  // into the store of whoever is signed in now.
+  const auto sameAccount = [&] { return currentUserId() == uid && currentScope() == scope; };
   const auto path = pathFor(uid, objectName_);
   if (!path) {
     if (!uid.isEmpty()) base::logLine(logTag_ + QStringLiteral(" 用户标识不能作为云端路径，已跳过同步"));
@@ -78,9 +84,9 @@ base::Task<bool> SnapshotSync::runOnce() {
     } catch (const net::ApiError& e) {
       if (!isMissingSnapshot(e)) throw;
     }
+    if (!sameAccount()) co_return false;
     // A value that is not an object is ignored (and overwritten below).
     if (!bytes.isEmpty()) {
-      if (currentUserId() != uid) co_return false;
       std::shared_ptr<SnapshotMergeJob> job = store_.beginMerge();
       // Reading a large or hostile snapshot takes long: never on the window's thread.
       const QString readError = co_await base::waitFor(QtConcurrent::run([job, bytes]() -> QString {
@@ -93,7 +99,7 @@ base::Task<bool> SnapshotSync::runOnce() {
       }));
       if (!readError.isEmpty()) throw StudyDbError(readError.toStdString());
       // Signed out or switched meanwhile: these rows belong to another account.
-      if (currentUserId() != uid) co_return false;
+      if (!sameAccount()) co_return false;
       const std::optional<bool> changed = job->apply();
       if (!changed) co_return false;
       if (*changed) {
@@ -101,7 +107,7 @@ base::Task<bool> SnapshotSync::runOnce() {
         Q_EMIT revisionChanged(revision_);
       }
     }
-    if (currentUserId() != uid) co_return false;
+    if (!sameAccount()) co_return false;
     net::FileOptions options;
     options.contentType = QStringLiteral("application/json");
     options.cacheControl = QStringLiteral("3600");

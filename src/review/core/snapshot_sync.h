@@ -29,6 +29,8 @@ class SnapshotSync : public QObject {
     // worker, its apply back here.
     std::function<std::unique_ptr<SnapshotMergeJob>()> beginMerge;
     std::function<QByteArray()> exportBytes;
+    // The account scope whose file the store reads and writes now; none: the user alone decides.
+    std::function<QString()> scope;
   };
   // `objectName` is the path below the user's folder ("quiz/quiz_backup.json"); `logTag`
   // starts every log line ("[QuizDb]"). `client` may be null: no snapshot then.
@@ -55,6 +57,7 @@ class SnapshotSync : public QObject {
  private:
   base::Task<bool> runOnce();
   QString currentUserId() const;
+  QString currentScope() const;
 
   net::BackendClient* client_;
   QString objectName_;

@@ -80,6 +80,51 @@ TEST_F(QuizTwoComputers, AnswersAndDeletionsArriveAndNewerAnswersStay) {
   ASSERT_TRUE(test::waitUntil([&] { return first && second; }, 15000));
 }
 
+TEST_F(QuizTwoComputers, BothComputersAnsweringANewQuestionLeaveOneAnswerOfIt) {
+  signInBoth("quiz-both");
+  auto bankA = bankOf(a);
+  auto bankB = bankOf(b);
+  bankA->insertQuestions({question("q1")}, QuizDbFixture::set(QStringLiteral("s1")));
+  settle(*bankA);
+  ASSERT_TRUE(awaitTask(bankB->syncWithCloud()));
+
+  // Neither has an answer of q1 yet: each makes its own record of it, B's the later.
+  bankA->answerQuestion(question("q1"), QStringLiteral("B"));
+  bankB->answerQuestion(question("q1"), QStringLiteral("B"));
+  settle(*bankA);
+  settle(*bankB);
+  ASSERT_TRUE(awaitTask(bankA->syncWithCloud()));
+  for (QuizService* bank : {bankA.get(), bankB.get()}) {
+    EXPECT_EQ(wrong(*bank), Ids{QStringLiteral("q1")});
+    EXPECT_EQ(bank->db().getWrongQuestionsWithTime().size(), 1u);
+  }
+
+  // One right answer takes q1 out of the mistakes on both computers.
+  bankA->answerQuestion(question("q1"), QStringLiteral("A"));
+  EXPECT_TRUE(wrong(*bankA).empty());
+  settle(*bankA);
+  ASSERT_TRUE(awaitTask(bankB->syncWithCloud()));
+  EXPECT_TRUE(wrong(*bankB).empty());
+}
+
+TEST_F(QuizTwoComputers, SigningOutWhileThePassDownloadsKeepsTheAccountsRowsOutOfTheGuestBank) {
+  signInBoth("quiz-signout");
+  auto bankA = bankOf(a);
+  auto bankB = bankOf(b);
+  bankB->insertQuestions({question("q1")}, QuizDbFixture::set(QStringLiteral("s1")));
+  settle(*bankB);
+
+  // The pass has sent its download when the sign-out clears the session.
+  std::optional<bool> completed;
+  a.engine().spawn([](QuizService* s, std::optional<bool>* out) -> base::Task<> { *out = co_await s->syncWithCloud(); }(
+      bankA.get(), &completed));
+  awaitTask(a.client().signOut());
+  ASSERT_TRUE(test::waitUntil([&] { return completed.has_value(); }, 15000));
+  EXPECT_FALSE(*completed);
+  EXPECT_FALSE(bankA->db().getQuestion(QStringLiteral("q1")));
+  EXPECT_TRUE(bankA->db().getCollections(kSetQuiz).empty());
+}
+
 TEST_F(QuizTwoComputers, NobodySignedInSendsNothing) {
   auto bank = bankOf(a);
   bank->insertQuestion(question("q1"));
