@@ -55,7 +55,9 @@ QuizQuestion examQuestionFromItem(const base::Json& item, const QString& id, con
       q.options.push_back({examItemText(o, "label").toUpper(), examItemText(o, "text")});
     }
   }
-  q.correctAnswer = item.contains("answer") ? examItemText(item, "answer").toUpper() : QStringLiteral("A");
+  // A null answer is no answer: an empty one could never be answered right.
+  const auto answer = item.find("answer");
+  q.correctAnswer = answer != item.end() && !answer->is_null() ? examItemText(item, "answer").toUpper() : QStringLiteral("A");
   q.aiExplanation = examItemText(item, "explanation");
   q.collectionId = collectionId;
   q.createdAt = createdAt;

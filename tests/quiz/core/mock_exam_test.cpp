@@ -40,6 +40,7 @@ TEST(MockExamPaper, ItemsBecomeQuestions) {
       {R"({"question":"Q","answer":"b"})", "B", "", "Q", ""},
       {R"({"options":[{"text":"甲"},{"label":"b"}],"answer":"ab"})", "AB", "=甲;B=;", "", ""},
       {R"({"question":12,"answer":3,"options":null})", "3", "", "12", ""},
+      {R"({"question":"Q","answer":null})", "A", "", "Q", ""},
   };
   for (const Case& c : cases) {
     const QuizQuestion q = examQuestionFromItem(base::Json::parse(c.item), QStringLiteral("id1"), QStringLiteral("呼吸系统"),
