@@ -2,6 +2,7 @@
 
 #include "base/await.h"
 #include "net/backend_config.h"
+#include "net/one_shot_body.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,7 +16,7 @@ HttpStream::HttpStream(QNetworkAccessManager& nam, const QUrl& url, const Header
   QNetworkRequest req(ensureHttps(url));
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   for (const auto& [k, v] : headers) req.setRawHeader(k, v);
-  reply_ = method == "GET" ? nam.get(req) : nam.sendCustomRequest(req, method, body);
+  reply_ = method == "GET" ? nam.get(req) : sendRequest(nam, req, method, body);
   connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
     headTimer_.stop();
     if (limits_.idleMs > 0) idleTimer_.start();

@@ -2,12 +2,13 @@
 
 #include "base/await.h"
 #include "net/backend_config.h"
+#include "net/one_shot_body.h"
 
 #include <QFile>
-#include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QUuid>
 
 #include <memory>
 #include <stdexcept>
@@ -62,11 +63,8 @@ base::Task<HttpResponse> QtHttpTransport::send(HttpRequest request) {
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   req.setTransferTimeout(request.timeoutMs);
   for (const auto& [k, v] : request.headers) req.setRawHeader(k, v);
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-      request.body.isEmpty() && (request.method == "GET" || request.method == "DELETE")
-          ? nam_.sendCustomRequest(req, request.method)
-          : nam_.sendCustomRequest(req, request.method, request.body),
-      [](QNetworkReply* r) { r->deleteLater(); });
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(sendRequest(nam_, req, request.method, request.body),
+                                                                 [](QNetworkReply* r) { r->deleteLater(); });
   QNetworkReply* r = reply.get();
   auto tooLarge = std::make_shared<bool>(false);
   if (request.maxBodyBytes > 0) {
@@ -98,22 +96,21 @@ base::Task<HttpResponse> QtHttpTransport::upload(UploadRequest request) {
     throw std::runtime_error(
         QStringLiteral("无法读取文件 %1: %2").arg(request.filePath, file->errorString()).toStdString());
   }
-  auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-  QHttpPart part;
-  part.setRawHeader("Content-Disposition", "form-data; name=\"" + quotedParameter(QString::fromUtf8(request.fieldName)) +
-                                               "\"; filename=\"" + quotedParameter(request.fileName) + "\"");
-  part.setRawHeader("Content-Type", "application/octet-stream");
-  part.setBodyDevice(file.get());
-  file.release()->setParent(multi);
-  multi->append(part);
+  // The form is streamed from the file once: a document never reaches the server twice.
+  const QByteArray boundary = "hz_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+  const QByteArray head = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+                          quotedParameter(QString::fromUtf8(request.fieldName)) + "\"; filename=\"" +
+                          quotedParameter(request.fileName) + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+  auto* body = new OneShotBody(head, file.get(), "\r\n--" + boundary + "--\r\n");
+  file.release()->setParent(body);
 
   QNetworkRequest req(ensureHttps(request.url));
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  req.setRawHeader("Content-Type", "multipart/form-data; boundary=\"" + boundary + "\"");
   for (const auto& [k, v] : request.headers) req.setRawHeader(k, v);
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam_.post(req, multi),
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(sendOnce(nam_, req, "POST", body),
                                                                  [](QNetworkReply* r) { r->deleteLater(); });
   QNetworkReply* r = reply.get();
-  multi->setParent(r);
 
   auto headMissed = std::make_shared<bool>(false);
   if (request.headTimeoutMs > 0) {
