@@ -246,6 +246,28 @@ TEST(AiParsingTaskManagerTest, FinishedTaskHoldsTheMapStoresTheNoteAndMergesTheL
   EXPECT_EQ(t.status, AiParsingStatus::completed);
 }
 
+TEST(AiParsingTaskManagerTest, LateFieldsOfANoteDeletedMeanwhileAreDropped) {
+  LogCapture log;
+  Fixture f;
+  f.steps->builds = {tree(kTree)};
+  f.steps->lateGate.closed = true;
+  const QString id = f.start();
+  ASSERT_TRUE(waitUntil([&] { return f.get(id).status == AiParsingStatus::completed && f.steps->lateRuns == 1; }));
+  const std::pair<QString, QString> note{QStringLiteral("内科学"), QStringLiteral("x.pdf")};
+  ASSERT_EQ(f.steps->notes.count(note), 1u);
+  const QString shown = *f.get(id).resultJson;
+
+  // The user deletes the note while the fields are generated.
+  f.steps->notes.erase(note);
+  f.steps->lateGate.closed = false;
+  ASSERT_TRUE(waitUntil([&] { return log.has(QStringLiteral("笔记已删除，智能学习结果已丢弃")); }));
+  EXPECT_EQ(f.steps->notes.count(note), 0u);
+  EXPECT_EQ(f.get(id).resultJson, shown);
+  EXPECT_EQ(f.get(id).status, AiParsingStatus::completed);
+  EXPECT_EQ(f.get(id).message, QStringLiteral("导图已删除，智能学习未补入"));
+  EXPECT_NE(f.steps->notices.back().first, QStringLiteral("智能学习生成完毕"));
+}
+
 TEST(AiParsingTaskManagerTest, FailedLateFieldsLeaveTheTaskCompleted) {
   LogCapture log;
   Fixture f;

@@ -331,6 +331,13 @@ base::Task<> AiParsingTaskManager::runLateFields(QString id, mindmap::RavelNode 
     const QString book = t->bookTitle.value_or(t->subject());
     const QString node = t->noteNodeTitle();
     const std::optional<QString> stored = co_await steps_->loadMap(book, node);
+    // A note deleted while the fields were generated stays deleted: the late result is dropped.
+    if (!stored && !co_await steps_->noteExists(book, node)) {
+      base::logLine(kTag, QStringLiteral("笔记已删除，智能学习结果已丢弃: ") + book + QLatin1Char('/') + node);
+      t->message = QStringLiteral("导图已删除，智能学习未补入");
+      Q_EMIT changed();
+      co_return;
+    }
     const QString merged = fields.applyTo(stored.value_or(t->resultJson.value_or(QString())));
     co_await steps_->saveMap(book, node, merged);
     t->resultJson = merged;
