@@ -22,7 +22,10 @@
 #include <vector>
 
 namespace hz::ai { class AiModels; }
-namespace hz::notes { class StorageService; }
+namespace hz::notes {
+class CloudStorageService;
+class StorageService;
+}  // namespace hz::notes
 namespace hz::platform { class PreferenceStore; }
 namespace hz::quiz { class QuizService; }
 
@@ -80,6 +83,7 @@ class AssistantChat : public QObject {
     QuizGenerator generateQuiz;                     // none: no follow-up quiz
     quiz::QuizService* quizBank = nullptr;          // null: no follow-up quiz
     notes::StorageService* notes = nullptr;         // null: the quiz note is not written
+    notes::CloudStorageService* cloud = nullptr;    // null: no cloud copy of the quiz note is read
     // Asks the user for the AI-data consent while the page is shown.
     ai::AiService::ConsentAsker askConsent;
     std::function<qint64()> nowMs;                  // default: the system clock

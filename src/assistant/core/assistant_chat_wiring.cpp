@@ -8,6 +8,7 @@
 #include "assistant/core/retrieval.h"
 #include "assistant/core/skill_engine.h"
 #include "engine/engine.h"
+#include "notes/core/cloud_storage_service.h"
 #include "notes/core/storage_service.h"
 #include "platform/preference_store.h"
 #include "quiz/core/quiz_service.h"
@@ -48,6 +49,7 @@ AssistantChat::Deps assistantChatDeps(engine::Engine& engine) {
   }
   d.quizBank = chatService<quiz::QuizService>(engine);
   d.notes = chatService<notes::StorageService>(engine);
+  d.cloud = chatService<notes::CloudStorageService>(engine);
   return d;
 }
 

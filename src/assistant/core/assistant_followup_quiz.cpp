@@ -5,6 +5,7 @@
 #include "assistant/core/notebook_store.h"
 #include "assistant/core/quiz_sets.h"
 #include "base/log.h"
+#include "notes/core/cloud_storage_service.h"
 #include "notes/core/storage_service.h"
 #include "quiz/core/list_merge.h"
 #include "quiz/core/quiz_records.h"
@@ -118,6 +119,8 @@ base::Task<> AssistantChat::followUpQuiz(quint64 answerSerial, QString sessionId
     if (deps_.notes) {
       std::optional<Json> note = co_await deps_.notes->loadContent(subject, kQuizChapter, kQuizNode);
       if (!note) note = co_await deps_.notes->loadContent(subject, QString(), kQuizNode);
+      // A quiz note only the other computer has stored yet keeps its questions too.
+      if (!note && deps_.cloud) note = co_await deps_.cloud->loadContent(subject, kQuizChapter, kQuizNode);
       std::optional<QString> stored;
       if (note && note->is_object()) {
         stored = followUpListText(*note, "kivrel");
@@ -184,60 +187,72 @@ base::Task<> AssistantChat::followUpQuiz(quint64 answerSerial, QString sessionId
 base::Task<> AssistantChat::saveOrUpdateQuizHyperlink(Json questions, QString chapterTitle, QString collectionId,
                                                       QString nodeTitle, QString bookTitle, bool isQaQuiz) {
   if (!deps_.notebooks) co_return;
-  Notebook notebook;
-  if (activeNotebook_) notebook = *activeNotebook_;
-  else notebook = co_await deps_.notebooks->getOrCreateSubjectNotebook(bookTitle);
-  const auto isQuiz = [](const NotebookStudioArtifact& a) { return a.type == QStringLiteral("quiz"); };
-  auto& artifacts = notebook.artifacts;
-
-  NotebookStudioArtifact made;
-  made.type = QStringLiteral("quiz");
-  made.refId = collectionId;
-  made.bookTitle = bookTitle;
-  made.createdAt = QDateTime::fromMSecsSinceEpoch(now());
-  made.isUnread = true;
-  std::optional<std::size_t> existing;
-  if (isQaQuiz) {
-    made.id = QStringLiteral("qa_quiz_") + bookTitle.trimmed();
-    for (std::size_t i = 0; i < artifacts.size() && !existing; ++i) {
-      const NotebookStudioArtifact& a = artifacts[i];
-      if (isQuiz(a) && (a.id == made.id || a.title == kQuizNode || a.nodeTitle == kQuizNode)) existing = i;
-    }
-    Json list = questions;
-    if (existing && !artifacts[*existing].content.isEmpty()) {
-      // The link accumulates: earlier questions first, new ones whose text is not there yet.
-      const std::optional<Json> old = base::parseJson(artifacts[*existing].content);
-      if (old) {
-        const QString mergedText = quiz::mergeQuizQuestions(base::dumpJsonText(*old), base::dumpJsonText(questions));
-        list = followUpList(mergedText, questions);
+  QString notebookId;
+  if (activeNotebook_) notebookId = activeNotebook_->id;
+  else notebookId = (co_await deps_.notebooks->getOrCreateSubjectNotebook(bookTitle)).id;
+  const int selected = static_cast<int>(selectedSources().size());
+  const qint64 nowMs = now();
+  const QString newId = followUpUuid();
+  // Only the stored notebook's artifacts change, in one serialised step: a source added or
+  // marked ready meanwhile stays.
+  std::optional<Notebook> updated;
+  const NotebookChange change = [&](std::vector<Notebook>& all) {
+    for (Notebook& notebook : all) {
+      if (notebook.id != notebookId) continue;
+      const auto isQuiz = [](const NotebookStudioArtifact& a) { return a.type == QStringLiteral("quiz"); };
+      auto& artifacts = notebook.artifacts;
+      NotebookStudioArtifact made;
+      made.type = QStringLiteral("quiz");
+      made.refId = collectionId;
+      made.bookTitle = bookTitle;
+      made.createdAt = QDateTime::fromMSecsSinceEpoch(nowMs);
+      made.isUnread = true;
+      std::optional<std::size_t> existing;
+      if (isQaQuiz) {
+        made.id = QStringLiteral("qa_quiz_") + bookTitle.trimmed();
+        for (std::size_t i = 0; i < artifacts.size() && !existing; ++i) {
+          const NotebookStudioArtifact& a = artifacts[i];
+          if (isQuiz(a) && (a.id == made.id || a.title == kQuizNode || a.nodeTitle == kQuizNode)) existing = i;
+        }
+        Json list = questions;
+        if (existing && !artifacts[*existing].content.isEmpty()) {
+          // The link accumulates: earlier questions first, new ones whose text is not there yet.
+          const std::optional<Json> old = base::parseJson(artifacts[*existing].content);
+          if (old) {
+            const QString mergedText = quiz::mergeQuizQuestions(base::dumpJsonText(*old), base::dumpJsonText(questions));
+            list = followUpList(mergedText, questions);
+          }
+        }
+        made.title = kQuizNode;
+        made.chapterTitle = kQuizChapter;
+        made.nodeTitle = kQuizNode;
+        made.content = base::dumpJsonText(list);
+        made.sourceCount = 1;
+      } else {
+        made.title = bookTitle + QStringLiteral(" · ") + nodeTitle;
+        for (std::size_t i = 0; i < artifacts.size() && !existing; ++i) {
+          const NotebookStudioArtifact& a = artifacts[i];
+          if (isQuiz(a) && (a.refId == collectionId ||
+                            (a.bookTitle == bookTitle && a.nodeTitle == nodeTitle && a.title != kQuizNode)))
+            existing = i;
+        }
+        made.id = existing ? artifacts[*existing].id : newId;
+        made.chapterTitle = chapterTitle;
+        made.nodeTitle = nodeTitle;
+        made.content = base::dumpJsonText(questions);
+        made.sourceCount = selected > 0 ? selected : 1;
       }
+      if (existing) artifacts.erase(artifacts.begin() + static_cast<std::ptrdiff_t>(*existing));
+      artifacts.insert(artifacts.begin(), std::move(made));
+      notebook.updatedAt = QDateTime::fromMSecsSinceEpoch(nowMs);
+      updated = notebook;
+      return true;
     }
-    made.title = kQuizNode;
-    made.chapterTitle = kQuizChapter;
-    made.nodeTitle = kQuizNode;
-    made.content = base::dumpJsonText(list);
-    made.sourceCount = 1;
-  } else {
-    made.title = bookTitle + QStringLiteral(" · ") + nodeTitle;
-    for (std::size_t i = 0; i < artifacts.size() && !existing; ++i) {
-      const NotebookStudioArtifact& a = artifacts[i];
-      if (isQuiz(a) && (a.refId == collectionId ||
-                        (a.bookTitle == bookTitle && a.nodeTitle == nodeTitle && a.title != kQuizNode)))
-        existing = i;
-    }
-    made.id = existing ? artifacts[*existing].id : followUpUuid();
-    made.chapterTitle = chapterTitle;
-    made.nodeTitle = nodeTitle;
-    made.content = base::dumpJsonText(questions);
-    const int selected = static_cast<int>(selectedSources().size());
-    made.sourceCount = selected > 0 ? selected : 1;
-  }
-  if (existing) artifacts.erase(artifacts.begin() + static_cast<std::ptrdiff_t>(*existing));
-  artifacts.insert(artifacts.begin(), std::move(made));
-
-  co_await deps_.notebooks->updateNotebook(notebook);
+    return false;
+  };
+  co_await deps_.notebooks->modify(change);
   std::vector<Notebook> list = co_await deps_.notebooks->loadNotebooks();
-  activeNotebook_ = std::move(notebook);
+  if (updated) activeNotebook_ = std::move(*updated);
   notebooks_ = std::move(list);
   Q_EMIT notebooksChanged();
   Q_EMIT changed();

@@ -762,6 +762,61 @@ TEST_F(AssistantFollowUpQuiz, StudioQuizLinkIsReplacedNotMerged) {
   EXPECT_EQ(artifacts[0].refId, QStringLiteral("set-1"));
 }
 
+TEST_F(AssistantFollowUpQuiz, TheQuizLinkChangesOnlyTheArtifactsOfTheStoredSpace) {
+  Notebook space;
+  space.id = QStringLiteral("nb-p");
+  space.title = QStringLiteral("病理");
+  NotebookSourceItem parsing = source(QStringLiteral("a"));
+  parsing.status = QStringLiteral("processing");
+  space.sources = {parsing};
+  store.list = {space};
+  makeChat(quizDeps());
+  chat->setActiveNotebook(space);
+  // While the page holds its copy, the stored space gets a new source and the first one is ready.
+  store.list[0].sources[0].status = QStringLiteral("ready");
+  store.list[0].sources.push_back(source(QStringLiteral("b")));
+  const std::vector<NotebookSourceItem> stored = store.list[0].sources;
+  struct Case {
+    const char* what;
+    bool isQaQuiz;
+  };
+  const Case cases[] = {{"follow-up quiz", true}, {"studio quiz", false}};
+  std::size_t links = 0;
+  for (const Case& c : cases) {
+    awaitTask(chat->saveOrUpdateQuizHyperlink(Json::array({Json{{"questionText", c.what}}}), QStringLiteral("第一章"),
+                                              QStringLiteral("set-") + QString::fromUtf8(c.what), QStringLiteral("炎症"),
+                                              QStringLiteral("病理"), c.isQaQuiz));
+    ++links;
+    ASSERT_EQ(store.list.size(), 1u) << c.what;
+    EXPECT_EQ(store.list[0].sources, stored) << c.what;
+    EXPECT_EQ(store.list[0].artifacts.size(), links) << c.what;
+    ASSERT_TRUE(chat->activeNotebook()) << c.what;
+    EXPECT_EQ(chat->activeNotebook()->sources, stored) << c.what;
+    EXPECT_EQ(chat->activeNotebook()->artifacts, store.list[0].artifacts) << c.what;
+  }
+}
+
+TEST_F(AssistantFollowUpQuiz, AQuizNoteOnlyInTheCloudKeepsItsQuestions) {
+  // The other computer stored the subject's quiz note; this one has no copy of it yet.
+  notesApp->api.put(QStringLiteral("外科"), AssistantChat::kQuizChapter, AssistantChat::kQuizNode,
+                    Json{{"kivrel", R"([{"id":"cloud-1","questionText":"云端的旧题"}])"}, {"vok", "云端笔记"}});
+  ASSERT_FALSE(awaitTask(notesApp->store().loadContent(QStringLiteral("外科"), AssistantChat::kQuizChapter,
+                                                       AssistantChat::kQuizNode)));
+  AssistantChat::Deps d = quizDeps();
+  d.cloud = &notesApp->cloud();
+  makeChat(std::move(d));
+  chat->setMapContext(QStringLiteral("外科"), std::nullopt, std::nullopt);
+  ask(QStringLiteral("疝的分类"));
+  ASSERT_TRUE(waitUntil([this] { return quizDone(); }, 10000)) << toasts.join(QLatin1Char('|')).toStdString();
+  const Json note = noteList(QStringLiteral("外科"));
+  ASSERT_EQ(note.size(), 4u);
+  EXPECT_EQ(note[0]["id"], "cloud-1");
+  const auto stored = awaitTask(notesApp->store().loadContent(QStringLiteral("外科"), AssistantChat::kQuizChapter,
+                                                              AssistantChat::kQuizNode));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["vok"], "云端笔记");
+}
+
 TEST(AssistantChatWiring, DepsFromTheWindowsServices) {
   hz::test::NotesFixture app;
   ai::registerCore(app.engine());
@@ -775,6 +830,7 @@ TEST(AssistantChatWiring, DepsFromTheWindowsServices) {
   EXPECT_NE(d.models, nullptr);
   EXPECT_EQ(d.quizBank, app.engine().find<quiz::QuizService>());
   EXPECT_EQ(d.notes, &app.store());
+  EXPECT_EQ(d.cloud, &app.cloud());
   EXPECT_TRUE(d.generateQuiz);
   EXPECT_EQ(d.prefs, &app.prefs());
   // The catalogue counts as served once the backend's answer has been cached.
