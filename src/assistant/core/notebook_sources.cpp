@@ -364,13 +364,16 @@ base::Task<std::optional<NotebookSourceItem>> NotebookSources::ingestText(Consen
   if (text.trimmed().isEmpty()) co_return std::nullopt;
   if (!co_await consent(ask, QStringLiteral("上传并解析笔记"))) co_return std::nullopt;
   QString wanted = title.trimmed();
+  const bool named = !wanted.isEmpty();
   // Seconds in the default title: two pastes a minute apart are two sources.
   if (wanted.isEmpty()) wanted = QStringLiteral("手记资料_") + now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
   const QString folder = deps_.store->localFolder(notebookId);
   const QByteArray utf8 = text.toUtf8();
   const bool link = url && (fileType == u"web" || fileType == u"video");
-  // The same source: the same link, or the same title with the same text.
+  // The same source: one of the title it was given, the same link, or the same default title
+  // with the same text (another default-titled paste gets a counter instead).
   const SamePredicate same = [=](const NotebookSourceItem& s) {
+    if (named && s.title == wanted) return true;
     if (s.fileType != fileType) return false;
     if (link) return s.url == url;
     if (s.title != wanted || s.fileSize != utf8.size()) return false;

@@ -108,7 +108,7 @@ TEST_F(SourcesFixture, ConsentComesFirstAndARefusalStoresNothing) {
   EXPECT_FALSE(QFileInfo::exists(inFolder(QStringLiteral("q1.pdf"))));
 }
 
-TEST_F(SourcesFixture, TitlesNeverSilentlyReplaceAnotherSource) {
+TEST_F(SourcesFixture, ANamedSourceReplacesTheOneOfItsTitleADefaultTitleNever) {
   // Default titles carry the date and time to the second, and a counter when taken.
   const auto first = text(QStringLiteral("第一段粘贴"));
   const auto second = text(QStringLiteral("第二段粘贴"));
@@ -118,28 +118,44 @@ TEST_F(SourcesFixture, TitlesNeverSilentlyReplaceAnotherSource) {
   clock = clock.addSecs(1);
   EXPECT_EQ(text(QStringLiteral("第三段"))->title, QStringLiteral("手记资料_20261218_140706"));
 
-  // The same title with other text is another source; with the same text it is the same one.
-  const auto a = text(QStringLiteral("笔记甲"), QStringLiteral("复习"));
-  const auto b = text(QStringLiteral("笔记乙"), QStringLiteral("复习"));
-  const auto again = text(QStringLiteral("笔记乙"), QStringLiteral("复习 (2)"));
-  ASSERT_TRUE(a && b && again);
-  EXPECT_EQ(b->title, QStringLiteral("复习 (2)"));
-  EXPECT_EQ(again->title, QStringLiteral("复习 (2)"));
-  // A link fetched again replaces its older copy, even under a new page title.
-  const auto page1 = text(QStringLiteral("旧正文"), QStringLiteral("旧标题"), QStringLiteral("web"), QStringLiteral("https://e.org/x"));
-  const auto page2 = text(QStringLiteral("新正文"), QStringLiteral("新标题"), QStringLiteral("web"), QStringLiteral("https://e.org/x"));
-  ASSERT_TRUE(page1 && page2);
+  // A text or link under a title a source already has takes that source's place, whatever
+  // its text or type; a link fetched again replaces its older copy, even under a new title.
+  struct Case {
+    const char* what;
+    const char* body;
+    const char* title;
+    const char* type;
+    const char* url;  // empty: none
+  };
+  const Case cases[] = {
+      {"text", "笔记甲", "复习", "text", ""},
+      {"other text, same title", "笔记乙", "复习", "text", ""},
+      {"link", "旧正文", "旧标题", "web", "https://e.org/x"},
+      {"the link again", "新正文", "新标题", "web", "https://e.org/x"},
+      {"another link titled as a text", "网页正文", "复习", "web", "https://e.org/y"},
+  };
+  std::vector<NotebookSourceItem> added;
+  for (const Case& c : cases) {
+    const auto item = text(QString::fromUtf8(c.body), QString::fromUtf8(c.title), QString::fromUtf8(c.type),
+                           *c.url ? std::optional<QString>(QString::fromUtf8(c.url)) : std::nullopt);
+    ASSERT_TRUE(item) << c.what;
+    EXPECT_EQ(item->title, QString::fromUtf8(c.title)) << c.what;
+    added.push_back(*item);
+  }
   EXPECT_EQ(storedTitles(),
             (QStringList{QStringLiteral("手记资料_20261218_140705:ready"), QStringLiteral("手记资料_20261218_140705 (2):ready"),
                          QStringLiteral("手记资料_20261218_140706:ready"), QStringLiteral("复习:ready"),
-                         QStringLiteral("复习 (2):ready"), QStringLiteral("新标题:ready")}));
+                         QStringLiteral("新标题:ready")}));
+  EXPECT_EQ(stored()[3].id, added[4].id);
   EXPECT_EQ(indexedTitles(),
             (QStringList{QStringLiteral("手记资料_20261218_140705"), QStringLiteral("手记资料_20261218_140705 (2)"),
-                         QStringLiteral("手记资料_20261218_140706"), QStringLiteral("复习"), QStringLiteral("复习 (2)"),
-                         QStringLiteral("新标题")}));
+                         QStringLiteral("手记资料_20261218_140706"), QStringLiteral("新标题"), QStringLiteral("复习")}));
+  const SourceChunks review = index.chunksOf(QStringLiteral("nb1"), QStringLiteral("复习"));
+  ASSERT_EQ(review.size(), 1u);
+  EXPECT_EQ(review[0].text, QStringLiteral("网页正文"));
   // The replaced sources' files are gone with them.
-  for (const auto* gone : {&*b, &*page1}) EXPECT_FALSE(QFileInfo::exists(inFolder(gone->id + QStringLiteral(".txt"))));
-  EXPECT_TRUE(QFileInfo::exists(inFolder(again->id + QStringLiteral(".txt"))));
+  for (std::size_t i : {0u, 1u, 2u}) EXPECT_FALSE(QFileInfo::exists(inFolder(added[i].id + QStringLiteral(".txt")))) << i;
+  EXPECT_TRUE(QFileInfo::exists(inFolder(added[4].id + QStringLiteral(".txt"))));
 }
 
 TEST_F(SourcesFixture, OverlappingIngestionsLoseNothing) {

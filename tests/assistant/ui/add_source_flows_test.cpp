@@ -118,7 +118,7 @@ TEST_F(AddSources, AStoppedBatchLeavesNoRowProcessing) {
   EXPECT_TRUE(toasts.isEmpty());
 }
 
-TEST_F(AddSources, PastedTextsWithoutTitleNeverReplaceEachOther) {
+TEST_F(AddSources, PastedTextsWithoutTitleNeverReplaceEachOtherATitledOneReplacesItsNamesake) {
   activate(QStringLiteral("nb1"));
   open();
   const QString bodies[] = {QStringLiteral("病例一：胸痛两小时。"), QStringLiteral("病例二：呼吸困难。"),
@@ -131,13 +131,14 @@ TEST_F(AddSources, PastedTextsWithoutTitleNeverReplaceEachOther) {
     ASSERT_TRUE(pressAction(QStringLiteral("添加至空间")));
     ASSERT_TRUE(waitToast(i + 1)) << i;
   }
-  // Same minute and second: a counter; a typed title another source holds is numbered too.
+  // Same minute and second: a counter; a typed title another source holds takes its place.
   EXPECT_EQ(toasts, (QStringList{"success|已添加文本来源「手记资料_90507」", "success|已添加文本来源「手记资料_90507_2」",
-                                 "success|已添加文本来源「手记资料_90507 (2)」"}));
-  EXPECT_EQ(storedRows(QStringLiteral("nb1")),
-            (QStringList{"手记资料_90507:ready+", "手记资料_90507_2:ready+", "手记资料_90507 (2):ready+"}));
+                                 "success|已添加文本来源「手记资料_90507」"}));
+  EXPECT_EQ(storedRows(QStringLiteral("nb1")), (QStringList{"手记资料_90507:ready+", "手记资料_90507_2:ready+"}));
   EXPECT_EQ(hz::test::awaitTask(sources->readSourceText(QStringLiteral("nb1"), stored(QStringLiteral("nb1")).sources[0])),
-            bodies[0]);
+            bodies[2]);
+  EXPECT_EQ(hz::test::awaitTask(sources->readSourceText(QStringLiteral("nb1"), stored(QStringLiteral("nb1")).sources[1])),
+            bodies[1]);
 
   // An empty body does nothing; a refused consent adds nothing and says why.
   chooseOption(3);
@@ -151,7 +152,7 @@ TEST_F(AddSources, PastedTextsWithoutTitleNeverReplaceEachOther) {
   ASSERT_TRUE(pressAction(QStringLiteral("添加至空间")));
   ASSERT_TRUE(waitToast(4));
   EXPECT_EQ(toasts.last(), QStringLiteral("warning|没有添加：需要先在设置里开启 AI 数据授权"));
-  EXPECT_EQ(stored(QStringLiteral("nb1")).sources.size(), 3u);
+  EXPECT_EQ(stored(QStringLiteral("nb1")).sources.size(), 2u);
 }
 
 // A web page on a free loopback port.
