@@ -3,7 +3,6 @@
 #include "assistant/core/html_document.h"
 #include "base/await.h"
 #include "base/json.h"
-#include "net/backend_config.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -324,7 +323,8 @@ base::Task<WebSourceFetcher::Answer> WebSourceFetcher::request(QUrl url, net::He
       if (convert) throw WebSourceException(kConnectFailed);
       throw std::runtime_error("request timed out");
     }
-    QNetworkRequest req(net::ensureHttps(url));
+    // The address as given: pages served only over http are added too.
+    QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // Nothing of the application's own travels to outside sites.
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);

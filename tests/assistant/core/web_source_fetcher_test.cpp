@@ -7,6 +7,8 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QNetworkCookieJar>
 #include <QStringEncoder>
 
@@ -347,6 +349,54 @@ TEST_F(WebFetcherTest, RedirectsAreFollowedWithinLimits) {
   EXPECT_EQ(fetchError(fetcher, url("/loop")), QStringLiteral("网页连接失败，请检查链接或网络"));
   EXPECT_LE(site.requests("/loop").size(), 11u);
   EXPECT_EQ(fetchError(fetcher, url("/to-file")), QStringLiteral("网页连接失败，请检查链接或网络"));
+}
+
+// Outside hosts as a network would reach them: plain http of every host goes to the local
+// site; https finds no server there.
+class OutsideNetwork : public QNetworkAccessManager {
+ public:
+  explicit OutsideNetwork(int sitePort) : sitePort_(sitePort) {}
+  QList<QUrl> asked;
+
+ protected:
+  QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override {
+    asked << request.url();
+    QUrl to = request.url();
+    // A scheme nothing serves: the reply fails at once, as a refused connection would.
+    to.setScheme(to.scheme() == QLatin1String("http") ? QStringLiteral("http") : QStringLiteral("unserved"));
+    to.setHost(QStringLiteral("127.0.0.1"));
+    to.setPort(sitePort_);
+    QNetworkRequest pointed(request);
+    pointed.setUrl(to);
+    return QNetworkAccessManager::createRequest(op, pointed, data);
+  }
+
+ private:
+  int sitePort_;
+};
+
+TEST_F(WebFetcherTest, OutsidePagesAreFetchedByTheSchemeTheyWereGiven) {
+  site.page("/plain", "text/html", article("<title>只有 http</title>", kParagraph + kParagraph2));
+  site.redirect("/moved", "http://elsewhere.example.org/plain", 302);
+  OutsideNetwork network(site.port());
+  WebSourceFetcher outside(&network, options());
+  struct Case {
+    const char* url;
+    const char* title;  // empty: the fetch fails
+    const char* last;   // the address asked last
+  };
+  const Case cases[] = {
+      {"http://plain.example.org/plain", "只有 http", "http://plain.example.org/plain"},
+      {"http://plain.example.org/moved", "只有 http", "http://elsewhere.example.org/plain"},
+      {"https://plain.example.org/plain", "", "https://plain.example.org/plain"},
+  };
+  for (const Case& c : cases) {
+    network.asked.clear();
+    if (*c.title) EXPECT_EQ(fetchOk(outside, QString::fromUtf8(c.url)).title, QString::fromUtf8(c.title)) << c.url;
+    else EXPECT_EQ(fetchError(outside, QString::fromUtf8(c.url)), QStringLiteral("网页连接失败，请检查链接或网络")) << c.url;
+    ASSERT_FALSE(network.asked.isEmpty()) << c.url;
+    EXPECT_EQ(network.asked.back().toString(), QString::fromUtf8(c.last)) << c.url;
+  }
 }
 
 TEST_F(WebFetcherTest, SizeAndTimeLimitsEndTheFetch) {
