@@ -148,12 +148,24 @@ hz::base::Task<net::HttpResponse> ScriptedTransport::send(net::HttpRequest reque
   const QString path = request.url.path();
   inFlightAtSend.append(++inFlightByPath[path]);
   if (delayMs > 0) co_await hz::base::sleepFor(std::chrono::milliseconds(delayMs));
+  if (hold && hold(request)) {
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    gates_.push_back(gate);
+    ++held;
+    co_await hz::base::waitFor(gate->future());
+  }
   --inFlight;
   --inFlightByPath[path];
   if (intercept) {
     if (auto r = intercept(request)) co_return *r;
   }
   co_return api_.handle(request);
+}
+
+void ScriptedTransport::release() {
+  for (auto& gate : gates_) gate->finish();
+  gates_.clear();
 }
 
 NotesFixture::NotesFixture() { build(std::nullopt); }

@@ -11,6 +11,7 @@
 #include "net/network_connectivity_service.h"
 
 #include <QHash>
+#include <QPromise>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -82,6 +83,10 @@ class ScriptedTransport : public net::HttpTransport {
   hz::base::Task<net::HttpResponse> send(net::HttpRequest request) override;
 
   std::function<std::optional<net::HttpResponse>(const net::HttpRequest&)> intercept;
+  // Requests it matches wait until release(); `held` counts them.
+  std::function<bool(const net::HttpRequest&)> hold;
+  int held = 0;
+  void release();
   int delayMs = 0;
   int inFlight = 0;
   int maxInFlight = 0;
@@ -91,6 +96,7 @@ class ScriptedTransport : public net::HttpTransport {
 
  private:
   FakeContentApi& api_;
+  std::vector<std::shared_ptr<QPromise<void>>> gates_;
 };
 
 class NotesFixture {

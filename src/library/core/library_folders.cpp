@@ -114,6 +114,9 @@ LibraryPrefs LibraryPrefs::load(const platform::PreferenceStore& prefs) {
   return p;
 }
 
+LibraryFolders::LibraryFolders(Deps deps)
+    : d_(std::move(deps)), background_(base::AsyncScope::loggingAs(QStringLiteral("[LibraryFolders] "))) {}
+
 LibraryPrefs LibraryFolders::prefs() const { return LibraryPrefs::load(*d_.prefs); }
 
 QString LibraryFolders::pendingKey() const {
@@ -143,7 +146,11 @@ base::Task<std::vector<Json>> LibraryFolders::fetch() {
   const std::optional<Json> backend = co_await d_.cloud->loadFolders();
   const auto local = co_await d_.store->getAllLocalContentMeta();
   FolderMerge merged = mergeFolders(backend, local, notes::nowText(), pendingDeletions());
-  for (const QString& title : merged.offerToBackend) co_await d_.cloud->createFolder(title);
+  // The list is shown at once; the backend takes the local-only books meanwhile, all at once.
+  for (const QString& title : merged.offerToBackend)
+    background_.spawn([](notes::CloudStorageService* cloud, QString name) -> base::Task<> {
+      co_await cloud->createFolder(std::move(name));
+    }(d_.cloud, title));
   co_return std::move(merged.folders);
 }
 

@@ -3,6 +3,7 @@
 // The library's folders: the backend's list merged with the books of the local notes, the
 // order and filter they are shown in, and creating, renaming, deleting and pinning them.
 #include "library/core/sort_type.h"
+#include "base/async_scope.h"
 #include "base/json.h"
 #include "base/task.h"
 #include "notes/core/storage_service.h"
@@ -67,10 +68,10 @@ class LibraryFolders {
     std::function<seams::QuizBookSeam*()> quizzes;
     std::function<QString()> scope;  // the account scope ("guest" when nobody is signed in)
   };
-  explicit LibraryFolders(Deps deps) : d_(std::move(deps)) {}
+  explicit LibraryFolders(Deps deps);
 
-  // The merged list; offers local-only books to the backend and retries deletions that the
-  // backend did not confirm.
+  // The merged list; offers local-only books to the backend (without waiting for it) and
+  // retries deletions that the backend did not confirm.
   base::Task<std::vector<Json>> fetch();
   base::Task<bool> create(QString name);
   // False when the backend refused; nothing local changes then.
@@ -91,6 +92,7 @@ class LibraryFolders {
   seams::QuizBookSeam* quizzes() const { return d_.quizzes ? d_.quizzes() : nullptr; }
 
   Deps d_;
+  base::AsyncScope background_;  // folder creations offered to the backend
 };
 
 }  // namespace hz::library

@@ -212,3 +212,25 @@ TEST(LibraryFolders, ARefusedRenameChangesNothingLocal) {
   // The pin follows the new name.
   EXPECT_EQ(b.f.prefs().getStringList(kPinnedFoldersKey), QStringList{"新"});
 }
+
+TEST(LibraryFolders, TheListDoesNotWaitForTheBooksOfferedToTheBackend) {
+  FolderBackend b;
+  b.note("病理", "n");
+  b.note("药理", "m");
+  b.note("生化", "k");
+  QStringList offered;
+  b.f.transport->hold = [&offered](const hz::net::HttpRequest& r) {
+    const bool create = r.method == "POST" && r.url.path().endsWith(QLatin1String("/folders"));
+    if (create) offered << QString::fromStdString(Json::parse(r.body.toStdString()).value("folderName", std::string()));
+    return create;
+  };
+  // The backend answers none of the three creations while the list is read.
+  QStringList listed = names(awaitTask(b.folders->fetch(), 5000));
+  listed.sort();
+  EXPECT_EQ(listed, (QStringList{"生化", "病理", "药理"}));
+  EXPECT_TRUE(hz::test::waitUntil([&] { return b.f.transport->held == 3; }, 5000));
+  offered.sort();
+  EXPECT_EQ(offered, (QStringList{"生化", "病理", "药理"}));
+  b.f.transport->release();
+  EXPECT_TRUE(hz::test::waitUntil([&] { return b.f.transport->inFlight == 0; }, 5000));
+}
