@@ -16,6 +16,8 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 using namespace hz;
@@ -184,6 +186,52 @@ TEST_F(TwoProfiles, EveryRouteKeepsAUserToTheirOwnNotes) {
   const QByteArray old = bearer(a);
   awaitTask(a.client().signOut());
   EXPECT_EQ(server->get(QStringLiteral("/api/content/index"), {{"Authorization", old}}).status, 401);
+}
+
+namespace {
+
+// The sources of the user's entries in the stand-in's assistant index (read beside the server).
+QStringList indexedSources(const QString& dataPath, const QString& userId) {
+  QStringList out;
+  sqlite3* db = nullptr;
+  const QByteArray path = (dataPath + QStringLiteral("/backend.sqlite")).toUtf8();
+  if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT source FROM note_vectors WHERE user_id = ? ORDER BY source", -1, &st, nullptr) ==
+        SQLITE_OK) {
+      const QByteArray id = userId.toUtf8();
+      sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+      while (sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+  } else {
+    ADD_FAILURE() << "cannot open " << path.constData();
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(TwoProfiles, ADeletedMapLeavesTheAssistantsIndex) {
+  signIn(a, uniqueEmail("index"));
+  signIn(b, uniqueEmail("other"));
+  save(a, "内科", "心衰", mapOf("心衰"));
+  ASSERT_TRUE(waitUntil([&] { return synced(a, "内科", "心衰"); }));
+  const auto index = [this](test::NotesFixture& p, const char* source) {
+    const Json body = {{"user_id", base::toStd(p.client().currentUserId())}, {"content", "x"}, {"source", source}};
+    return server->post(QStringLiteral("/api/save_note"), base::dumpJson(body),
+                        {{"Authorization", bearer(p)}, {"Content-Type", "application/json"}})
+        .status;
+  };
+  for (const char* source : {"我的笔记 - 内科/心衰", "我的笔记 - 内科/肺炎"}) ASSERT_EQ(index(a, source), 200);
+  ASSERT_EQ(index(b, "我的笔记 - 内科/心衰"), 200);
+
+  // Deleting the map (its chapter the default one) removes its entry, and only the user's own.
+  awaitTask(a.store().deleteMindMap("内科", "默认章节", "心衰"));
+  EXPECT_FALSE(awaitTask(a.store().loadContent("内科", QString(), "心衰")));
+  EXPECT_EQ(indexedSources(server->dataPath(), a.client().currentUserId()), QStringList{"我的笔记 - 内科/肺炎"});
+  EXPECT_EQ(indexedSources(server->dataPath(), b.client().currentUserId()), QStringList{"我的笔记 - 内科/心衰"});
 }
 
 namespace {

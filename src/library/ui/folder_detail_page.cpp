@@ -391,7 +391,7 @@ base::Task<> FolderDetailPage::deleteFile(int row) {
                                           QStringLiteral("您确定要彻底删除 \"%1\" 吗？此操作不可恢复。").arg(a.nodeTitle),
                                           QStringLiteral("删除"), true);
   if (!self || !yes) co_return;
-  co_await deps_.store->deleteContent(a.bookTitle, a.chapterTitle, a.nodeTitle);
+  co_await deps_.store->deleteMindMap(a.bookTitle, a.chapterTitle, a.nodeTitle);
   if (self) co_await reload();
 }
 

@@ -931,7 +931,7 @@ base::Task<> WorkspacePage::deleteMap(RecentMapItem item) {
       QStringLiteral("确定要彻底删除思维导图「%1」吗？文件夹里的这份导图也会一起删除，此操作不可恢复。").arg(item.name()),
       QStringLiteral("删除"));
   if (!self || !yes) co_return;
-  co_await deps_.store->deleteContent(item.bookTitle, item.chapterTitle, item.nodeTitle);
+  co_await deps_.store->deleteMindMap(item.bookTitle, item.chapterTitle, item.nodeTitle);
   if (!self) co_return;
   toast(QStringLiteral("已删除思维导图"), kit::ToastKind::Success);
   recents_->fetch(false);

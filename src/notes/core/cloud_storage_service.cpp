@@ -104,7 +104,7 @@ base::Task<net::HttpResponse> CloudStorageService::send(QByteArray method, QStri
   net::HttpRequest r;
   r.method = method;
   r.url = QUrl::fromEncoded((client_.config().baseUrl + QStringLiteral("/api") + pathAndQuery).toUtf8());
-  r.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
+  if (!token.isEmpty()) r.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
   if (body) {
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     r.body = base::dumpJson(*body);
@@ -345,6 +345,23 @@ base::Task<bool> CloudStorageService::renameNoteVectors(QString book, QString ch
   }
   base::logLine(QStringLiteral("Failed to rename note vectors: ") + (res.networkError ? res.errorText : statusText(res)));
   co_return false;
+}
+
+base::Task<bool> CloudStorageService::deleteNoteVectors(QString book, QString chapter, QString node) {
+  Json body = Json::object();
+  body["source"] = base::toStd(noteSourceLabel(book, chapter, node));
+  // Without a session the request goes with its content type alone.
+  const net::HttpResponse res = co_await send("POST", QStringLiteral("/delete_note"), std::move(body),
+                                              accessToken().value_or(QString()), kDeleteNoteTimeoutMs);
+  if (res.networkError) {
+    base::logLine(QStringLiteral("[MindMapDeletion] 后端删除异常: ") + res.errorText);
+    co_return false;
+  }
+  if (res.status != 200) {
+    base::logLine(QStringLiteral("[MindMapDeletion] 后端删除失败: ") + QString::fromUtf8(res.body));
+    co_return false;
+  }
+  co_return true;
 }
 
 base::Task<bool> CloudStorageService::vectorizeNoteContent(QString accessToken, QString book, QString chapter,

@@ -96,6 +96,9 @@ class CloudStorageService {
   base::Task<bool> deleteFolder(QString folderName, std::optional<QString> folderId = std::nullopt);
   base::Task<bool> renameFolder(QString oldName, QString newName);
   base::Task<bool> renameNoteVectors(QString book, QString chapter, QString newNode, QString oldNode);
+  // Drops the note's entry from the assistant's index (15 s); failures are only logged.
+  base::Task<bool> deleteNoteVectors(QString book, QString chapter, QString node);
+  static constexpr int kDeleteNoteTimeoutMs = 15000;
   base::Task<bool> vectorizeNoteContent(QString accessToken, QString book, QString chapter, QString node,
                                         base::Json record, QString userId);
   base::Task<bool> vectorizeCurrentNote(QString book, QString chapter, QString node, base::Json record);

@@ -17,6 +17,11 @@ QString errorText(const std::exception& e) { return QString::fromUtf8(e.what());
 
 }  // namespace
 
+base::Task<> StorageService::deleteMindMap(QString book, QString chapter, QString node) {
+  co_await deleteContent(book, chapter, node);
+  co_await cloud_.deleteNoteVectors(std::move(book), std::move(chapter), std::move(node));
+}
+
 base::Task<bool> StorageService::deleteContent(QString book, QString chapter, QString node) {
   QString key = generateKey(book, chapter, node);
   std::optional<StoredNote> stored = db_.get(key);

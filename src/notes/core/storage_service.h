@@ -180,6 +180,9 @@ class StorageService : public QObject {
 
   // ---- Maintenance (storage_maintenance.cpp) ----
   base::Task<bool> deleteContent(QString book, QString chapter, QString node);
+  // Deletes a map's note (errors reach the caller), then drops it from the backend's assistant
+  // index, whose failures are only logged.
+  base::Task<> deleteMindMap(QString book, QString chapter, QString node);
   // False (nothing written) when the note has no record.
   base::Task<bool> toggleFavorite(QString book, QString chapter, bool favorite, QString node);
   base::Task<RenameContentResult> renameContent(QString book, QString chapter, QString newNode, QString oldNode);

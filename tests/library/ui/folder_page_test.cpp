@@ -228,6 +228,34 @@ TEST(FolderPage, ALocalProjectOpensInItsEditorOrSaysItsFileIsGone) {
   }
 }
 
+TEST(FolderPage, ADeletedMapIsAskedOutOfTheAssistantsIndex) {
+  FolderPages p;
+  p.f.signIn();
+  saveNote(p.f.store(), QStringLiteral("病理学"), QStringLiteral("炎症"));
+  saveNote(p.f.store(), QStringLiteral("病理学"), QStringLiteral("肿瘤"));
+  auto* page = new FolderDetailPage(QStringLiteral("病理学"), p.deps(), &p.host);
+  page->resize(p.host.size());
+  page->show();
+  ASSERT_TRUE(waitUntil([&] { return page->files().size() == 2; }));
+  const int row = titles(*page).indexOf(QStringLiteral("炎症"));
+  ASSERT_GE(row, 0);
+  p.f.transport->requests.clear();
+  hz::kit::test::Running<bool> deleting([](FolderDetailPage* pg, int r) -> hz::base::Task<bool> {
+    co_await pg->deleteFile(r);
+    co_return true;
+  }(page, row));
+  QAbstractButton* ok = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (ok = p.host.findChild<QAbstractButton*>(QStringLiteral("libraryDialogOk"))) != nullptr; }));
+  ASSERT_TRUE(hz::kit::test::routeOpen(GlassRoute::topRoute(&p.host)));
+  QTest::mouseClick(ok, Qt::LeftButton);
+  ASSERT_TRUE(deleting.wait());
+  EXPECT_EQ(titles(*page), QStringList{QStringLiteral("肿瘤")});
+  QList<Json> asked;
+  for (const hz::net::HttpRequest& r : p.f.transport->requests)
+    if (r.method == "POST" && r.url.path() == QLatin1String("/api/delete_note")) asked << Json::parse(r.body.toStdString());
+  EXPECT_EQ(asked, QList<Json>{(Json{{"source", "我的笔记 - 病理学/炎症"}})});
+}
+
 TEST(FolderPage, TheBackButtonPopsThePageAndCloudChangesReloadIt) {
   FolderPages p;
   FakeSync sync;
