@@ -35,8 +35,8 @@ struct Store {
 std::unique_ptr<Store> g_store;
 std::unique_ptr<Store> g_million;
 
-// `count` cards (100,000 by default): four in five in the plan, one in fifty due today, one in
-// ten thousand rated today; half of them in 200 documents, the rest in notes of 50 cards.
+// `count` cards (100,000 by default): four in five in the plan, one in fifty due today, ten
+// rated today (under the daily limit); half of them in 200 documents, the rest in notes of 50 cards.
 Store& storeOf(std::unique_ptr<Store>& slot, int count) {
   if (slot) return *slot;
   slot = std::make_unique<Store>();
@@ -79,8 +79,9 @@ Store& storeOf(std::unique_ptr<Store>& slot, int count) {
     s.cards->saveDoc(doc);
   }
   flashcards::execSql(s.cards->db().handle(),
-                      QStringLiteral("UPDATE flashcards SET last_reviewed = '%1' WHERE rowid % 10000 = 0")
+                      QStringLiteral("UPDATE flashcards SET last_reviewed = '%1' WHERE rowid % %2 = 0")
                           .arg(now.toLocalIso8601())
+                          .arg(count / 10)
                           .toUtf8());
   // The note of the rated cards.
   notes::NoteContent note;
