@@ -28,14 +28,13 @@ constexpr size_t kFewestWorkers = 8;
 constexpr size_t kMostWorkers = 512;
 constexpr time_t kReadTimeoutSeconds = 5;
 // A request's head (request line and headers) arrives whole within this time of its first
-// byte, however it trickles in.
+// byte, however it trickles in; its body after that keeps up at least kLeastRate on average.
 constexpr auto kHeadTime = std::chrono::seconds(10);
+constexpr std::uint64_t kLeastRate = 64 * 1024;  // bytes a second
 constexpr size_t kLargestHead = 64 * 1024;
-// Connections one client address may hold at once, and the workers kept for addresses that
-// hold only a few.
-constexpr size_t kConnectionsPerAddress = 128;
-constexpr size_t kReserveWorkers = 128;
-// Workers never given to a connection: they answer the refused ones.
+// Connections that wait on their client, kept at once (for all addresses together).
+constexpr size_t kMostWaiting = 256;
+// Workers never given to a connection: they answer the refused ones and the ended ones' last steps.
 constexpr size_t kSpareWorkers = 16;
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kRequestsPerConnection = 10000;
@@ -75,27 +74,33 @@ int portOf(const sockaddr_storage& addr) {
 
 // One connection's socket with the bytes read ahead of the server: the whole head of a
 // request is read here first, within its time, and the server then parses it from memory.
+// Each wait on the client is reported to the gate, which may end the connection meanwhile.
 class ConnectionStream : public httplib::Stream {
  public:
-  explicit ConnectionStream(int sock) : sock_(sock) {}
+  ConnectionStream(int sock, ConnectionGate& gate) : sock_(sock), gate_(gate) {}
 
   enum class Head { Complete, Closed, TooSlow, TooLarge };
 
   // Waits up to `ms` for the next request to begin; false when none did or `stop` says so.
+  // The first request is waited for as part of the connection's start, later ones idle.
   template <class Stop>
-  bool awaitRequest(int ms, Stop stop) {
+  bool awaitRequest(int ms, Stop stop, bool first) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    if (!first) gate_.phase(sock_, false, Clock::now());
     while (!buffered()) {
       if (stop() || Clock::now() >= until) return false;
-      if (waitFor(sock_, POLLIN, std::min(100, millisUntil(until)))) return true;
+      if (waitClient(std::min(100, millisUntil(until)))) return true;
     }
     return true;
   }
 
   // Reads until the buffer holds a complete head, within kHeadTime.
   template <class Stop>
-  Head readHead(Stop stop) {
-    const auto until = Clock::now() + kHeadTime;
+  Head readHead(Stop stop, bool first) {
+    requestStart_ = Clock::now();
+    requestBytes_ = 0;
+    if (!first) gate_.phase(sock_, true, requestStart_);
+    const auto until = requestStart_ + kHeadTime;
     size_t scanned = pos_;
     for (;;) {
       for (size_t i = scanned; i < buf_.size(); ++i) {
@@ -107,7 +112,7 @@ class ConnectionStream : public httplib::Stream {
       scanned = buf_.size() >= 2 ? std::max(pos_, buf_.size() - 2) : pos_;
       if (buf_.size() - pos_ > kLargestHead) return Head::TooLarge;
       if (stop() || Clock::now() >= until) return Head::TooSlow;
-      if (!waitFor(sock_, POLLIN, std::min(100, millisUntil(until)))) continue;
+      if (!waitClient(std::min(100, millisUntil(until)))) continue;
       if (fill() <= 0) return Head::Closed;
     }
   }
@@ -129,16 +134,26 @@ class ConnectionStream : public httplib::Stream {
   bool is_readable() const override { return buffered() || waitFor(sock_, POLLIN, kReadTimeoutSeconds * 1000); }
   bool is_writable() const override { return waitFor(sock_, POLLOUT, kReadTimeoutSeconds * 1000); }
 
+  // Reads of the request's body: each waits no longer than the request's time, which grows
+  // with what has arrived at kLeastRate, so a body that trickles ends like a slow head.
   ssize_t read(char* ptr, size_t size) override {
     if (!buffered()) {
-      if (!waitFor(sock_, POLLIN, kReadTimeoutSeconds * 1000)) return -1;
+      const auto until = requestStart_ + kHeadTime + std::chrono::milliseconds(requestBytes_ * 1000 / kLeastRate);
+      const int ms = std::min<int>(kReadTimeoutSeconds * 1000, millisUntil(until));
+      if (ms <= 0 || !waitClient(ms)) return failed();
       // Large reads (bodies) go straight to the caller.
-      if (size >= kChunk) return receive(ptr, size);
-      if (fill() <= 0) return -1;
+      if (size >= kChunk) {
+        const ssize_t n = receive(ptr, size);
+        if (n <= 0) return failed();
+        requestBytes_ += static_cast<std::uint64_t>(n);
+        return n;
+      }
+      if (fill() <= 0) return failed();
     }
     const size_t n = std::min(size, buf_.size() - pos_);
     std::memcpy(ptr, buf_.data() + pos_, n);
     pos_ += n;
+    requestBytes_ += n;
     if (pos_ == buf_.size()) {
       buf_.clear();
       pos_ = 0;
@@ -170,10 +185,28 @@ class ConnectionStream : public httplib::Stream {
   }
   socket_t socket() const override { return sock_; }
 
+  // True after a read of a request failed: what follows on the connection is no request.
+  bool broken() const { return broken_; }
+
  private:
   static constexpr size_t kChunk = 16 * 1024;
 
   bool buffered() const { return pos_ < buf_.size(); }
+  ssize_t failed() {
+    broken_ = true;
+    return -1;
+  }
+
+  // Waits up to `ms` for the client to send; true when it did (or the connection ended). The
+  // gate knows of the wait unless the bytes are there already.
+  bool waitClient(int ms) {
+    if (waitFor(sock_, POLLIN, 0)) return true;
+    if (ms <= 0) return false;
+    gate_.wait(sock_, true);
+    const bool ready = waitFor(sock_, POLLIN, ms);
+    gate_.wait(sock_, false);
+    return ready;
+  }
 
   ssize_t receive(char* ptr, size_t size) {
     for (;;) {
@@ -196,8 +229,12 @@ class ConnectionStream : public httplib::Stream {
   }
 
   int sock_;
+  ConnectionGate& gate_;
   std::string buf_;
   size_t pos_ = 0;
+  Clock::time_point requestStart_ = Clock::now();
+  std::uint64_t requestBytes_ = 0;
+  bool broken_ = false;
 };
 
 // Set by a handler that answered without reading the request's body: the connection ends
@@ -210,7 +247,7 @@ thread_local std::uint64_t t_unreadLength = 0;
 void refuseConnection(int sock) {
   static const std::string kBusy =
       "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: 5\r\n"
-      "Connection: close\r\nContent-Length: 45\r\n\r\n{\"message\":\"too many connections from here\"}\n";
+      "Connection: close\r\nContent-Length: 33\r\n\r\n{\"message\":\"the server is busy\"}\n";
   [[maybe_unused]] const auto n = ::send(sock, kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
@@ -229,30 +266,69 @@ void closeUnread(int sock) {
 
 }  // namespace
 
-ConnectionGate::ConnectionGate(size_t workers, size_t perAddress, size_t reserve)
-    : workers_(workers), perAddress_(perAddress), reserve_(reserve) {}
+ConnectionGate::ConnectionGate(size_t connections, size_t waiting) : connections_(connections), mostWaiting_(waiting) {}
 
-bool ConnectionGate::enter(const std::string& address) {
-  constexpr size_t kReserveShare = 8;
+bool ConnectionGate::enter(int sock) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto it = open_.find(address);
-  const size_t held = it == open_.end() ? 0 : it->second;
-  if (held >= perAddress_ || total_ >= workers_) return false;
-  if (total_ >= workers_ - reserve_ && held >= kReserveShare) return false;
-  ++open_[address];
-  ++total_;
+  if (waiting_ >= mostWaiting_) endOldest();
+  if (open_.size() - ended_ >= connections_ && !endOldest()) return false;
+  Entry& e = open_[sock];
+  e = Entry{};
+  e.since = Clock::now();
+  ++waiting_;
   return true;
 }
 
-void ConnectionGate::leave(const std::string& address) {
+void ConnectionGate::leave(int sock) {
+  // Before the socket is closed: its number may name another connection afterwards.
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = open_.find(address);
+  const auto it = open_.find(sock);
   if (it == open_.end()) return;
-  if (--it->second == 0) open_.erase(it);
-  --total_;
+  if (it->second.ended) --ended_;
+  else if (it->second.waiting) --waiting_;
+  open_.erase(it);
 }
 
-StandInServer::StandInServer() : gate_(kMostWorkers - kSpareWorkers, kConnectionsPerAddress, kReserveWorkers) {
+void ConnectionGate::wait(int sock, bool waiting) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = open_.find(sock);
+  if (it == open_.end() || it->second.ended || it->second.waiting == waiting) return;
+  it->second.waiting = waiting;
+  if (waiting) ++waiting_;
+  else --waiting_;
+}
+
+void ConnectionGate::phase(int sock, bool request, Clock::time_point since) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = open_.find(sock);
+  if (it == open_.end()) return;
+  it->second.request = request;
+  it->second.since = since;
+}
+
+bool ConnectionGate::endOldest() {
+  auto victim = open_.end();
+  for (auto it = open_.begin(); it != open_.end(); ++it) {
+    const Entry& e = it->second;
+    if (e.ended || !e.waiting) continue;
+    if (victim == open_.end()) {
+      victim = it;
+      continue;
+    }
+    const Entry& v = victim->second;
+    // Slow requests go before idle connections, the longest waiting first.
+    if (e.request != v.request ? e.request : e.since < v.since) victim = it;
+  }
+  if (victim == open_.end()) return false;
+  // Wakes the connection's thread, which reads the end and closes it.
+  ::shutdown(victim->first, SHUT_RDWR);
+  victim->second.ended = true;
+  --waiting_;
+  ++ended_;
+  return true;
+}
+
+StandInServer::StandInServer() : gate_(kMostWorkers - kSpareWorkers, kMostWaiting) {
   set_payload_max_length(kLargestBody);
   set_tcp_nodelay(true);
   set_read_timeout(kReadTimeoutSeconds, 0);
@@ -303,23 +379,20 @@ bool StandInServer::bindExclusively(int port) {
 void StandInServer::limitBody(const std::string& path, size_t bytes) { bodyLimits_[path] = bytes; }
 
 bool StandInServer::process_and_close_socket(socket_t sock) {
-  sockaddr_storage peer{};
-  socklen_t peerLength = sizeof peer;
-  const std::string address =
-      ::getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 ? addressOf(peer) : std::string();
-  if (!gate_.enter(address)) {
+  if (!gate_.enter(sock)) {
     refuseConnection(sock);
     ::close(sock);
     return true;
   }
-  ConnectionStream stream(sock);
+  ConnectionStream stream(sock, gate_);
   auto stopping = [this]() { return svr_sock_ == INVALID_SOCKET; };
   bool ok = true;
   t_bodyLeftUnread = false;
   t_unreadLength = 0;
   for (size_t left = kRequestsPerConnection; left > 0; --left) {
-    if (!stream.awaitRequest(static_cast<int>(kKeepAliveSeconds * 1000), stopping)) break;
-    const auto head = stream.readHead(stopping);
+    const bool first = left == kRequestsPerConnection;
+    if (!stream.awaitRequest(static_cast<int>(kKeepAliveSeconds * 1000), stopping, first)) break;
+    const auto head = stream.readHead(stopping, first);
     if (head == ConnectionStream::Head::TooLarge) {
       static const std::string kTooLarge =
           "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
@@ -329,7 +402,7 @@ bool StandInServer::process_and_close_socket(socket_t sock) {
     if (head != ConnectionStream::Head::Complete) break;
     bool closed = false;
     ok = process_request(stream, left == 1, closed, nullptr);
-    if (!ok || closed || t_bodyLeftUnread) break;
+    if (!ok || closed || t_bodyLeftUnread || stream.broken()) break;
   }
   if (t_bodyLeftUnread) {
     stream.discard(t_unreadLength, 2000);
@@ -338,8 +411,8 @@ bool StandInServer::process_and_close_socket(socket_t sock) {
   t_bodyLeftUnread = false;
   t_unreadLength = 0;
   ::shutdown(sock, SHUT_RDWR);
+  gate_.leave(sock);
   ::close(sock);
-  gate_.leave(address);
   return ok;
 }
 

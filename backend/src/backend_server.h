@@ -2,6 +2,7 @@
 
 #include "backend_context.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -9,28 +10,50 @@
 
 namespace hzb {
 
-// Who holds the workers: connections counted per client address. One address gets a bounded
-// share, and the last workers (the reserve) go only to addresses that hold few connections,
-// so that a flood from one address, or a few, never leaves the others without a worker.
+// Who holds the workers. Every client is a loopback address (the application's own among
+// them, and any process may pick another 127.x for each connection), so connections are
+// counted for all addresses together. Those that wait on their client (for a first request,
+// its head or its body, or idle between requests) are what slow clients pile up: at most
+// `waiting` of them are kept, and a newcomer beyond that, or beyond `connections`, ends the
+// one that has waited longest, slow requests before idle connections. A connection whose
+// request is being answered is never ended for another.
 class ConnectionGate {
  public:
-  ConnectionGate(size_t workers, size_t perAddress, size_t reserve);
-  // False when the address may not open another connection now.
-  bool enter(const std::string& address);
-  void leave(const std::string& address);
+  using Clock = std::chrono::steady_clock;
+  ConnectionGate(size_t connections, size_t waiting);
+  // Registers a new connection as waiting for its first request; false when every worker is
+  // answering a request (nothing to end for it).
+  bool enter(int sock);
+  void leave(int sock);
+  // The connection begins to wait on its client (`waiting`), or stops.
+  void wait(int sock, bool waiting);
+  // From now on the connection's waits count from `since`: in a request (its head or body: a
+  // slow client while it lasts), or idle between requests.
+  void phase(int sock, bool request, Clock::time_point since);
 
  private:
+  struct Entry {
+    bool waiting = true;
+    bool request = true;
+    bool ended = false;
+    Clock::time_point since;
+  };
+  // Ends the waiting connection that has waited longest; false when none waits.
+  bool endOldest();
+
   std::mutex mutex_;
-  std::unordered_map<std::string, size_t> open_;
-  size_t total_ = 0;
-  size_t workers_, perAddress_, reserve_;
+  std::unordered_map<int, Entry> open_;
+  size_t waiting_ = 0;  // waiting and not ended
+  size_t ended_ = 0;    // ended, their threads not yet gone
+  size_t connections_, mostWaiting_;
 };
 
 // The HTTP server of the stand-in, set up to stay responsive: no Nagle delay, a deep listen
 // queue, a worker pool that grows with the open connections, kept-alive connections that stay
 // open, and limits on slow and greedy clients: a request's head arrives whole within a bounded
-// time or the connection ends, each client address holds a bounded number of connections, and
-// a route's body larger than that route takes is refused before it is read.
+// time and its body at a least rate or the connection ends, the connections that wait on their
+// clients are bounded (see ConnectionGate), and a route's body larger than that route takes is
+// refused before it is read.
 class StandInServer : public httplib::Server {
  public:
   StandInServer();

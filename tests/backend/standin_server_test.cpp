@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,6 +87,17 @@ class SlowFlood {
     for (int sock : sockets_) ::close(sock);
   }
   size_t size() const { return sockets_.size(); }
+  // Connections whose connect has completed.
+  size_t connected() const {
+    size_t n = 0;
+    for (int sock : sockets_) {
+      pollfd p{sock, POLLOUT, 0};
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (::poll(&p, 1, 0) == 1 && ::getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) ++n;
+    }
+    return n;
+  }
   // Sends the next trickle on every connection; the number still open.
   size_t trickle(const char* text) {
     size_t open = 0;
@@ -162,6 +174,65 @@ TEST_F(ServerUnderContention, AFloodOfSlowConnectionsFromOneAddressLeavesOtherCl
   EXPECT_LT(latencies.back(), 1000) << "slowest read time in ms during the flood";
   // The flood's address holds no more than its share: most of its connections were refused.
   EXPECT_LT(flood.trickle("X-Slow: 1\r\n"), 1000u);
+}
+
+TEST_F(ServerUnderContention, SlowConnectionsFromAnyAddressesLeaveAFreshClientServed) {
+  // A head that ends and promises a body, which then comes a byte at a time.
+  const QByteArray bodyHead = "POST /api/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + server.anonKey().toUtf8() +
+                              "\r\nContent-Type: application/json\r\nContent-Length: 4000\r\n\r\n{";
+  struct Case {
+    const char* name;
+    int addresses;  // 127.0.<4 + case>.1, .2, …
+    int perAddress;
+    QByteArray start;
+    const char* trickle;
+  };
+  const Case cases[] = {
+      {"slow heads from the application's own address", 1, 200, "GET /auth/v1/health HTTP/1.1\r\n", "X-Slow: 1\r\n"},
+      {"slow bodies from rotated addresses", 70, 8, bodyHead, " "},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<SlowFlood>> floods;
+    for (int a = 0; a < c.addresses; ++a) {
+      const QByteArray from = c.addresses == 1 ? QByteArray("127.0.0.1")
+                                               : "127.0." + QByteArray::number(4 + index) + '.' + QByteArray::number(a + 1);
+      floods.push_back(std::make_unique<SlowFlood>(from.constData(), server.port(), c.perAddress));
+      ASSERT_EQ(floods.back()->size(), static_cast<size_t>(c.perAddress));
+    }
+    ++index;
+    // Every connection is open before the flood begins its requests.
+    ASSERT_TRUE(waitUntil([&]() {
+      size_t open = 0;
+      for (const auto& f : floods) open += f->connected();
+      return open == floods.size() * static_cast<size_t>(c.perAddress);
+    }, 10000));
+    for (const auto& f : floods) f->trickle(c.start.constData());
+    for (int round = 0; round < 3; ++round) {
+      for (const auto& f : floods) f->trickle(c.trickle);
+      const Reply fresh = callFrom("127.0.0.1", "GET", QStringLiteral("/auth/v1/health"), {}, {});
+      ASSERT_EQ(fresh.status, 200) << "round " << round << ": " << fresh.body.toStdString();
+    }
+  }
+}
+
+TEST_F(ServerUnderContention, ABodyThatNeverCompletesEndsWithinItsTime) {
+  // Each byte arrives well within the time for one read, but the body would take an hour.
+  SlowFlood slow("127.0.0.3", server.port(), 1);
+  ASSERT_TRUE(waitUntil([&]() { return slow.connected() == 1; }, 5000));
+  const QByteArray head = "POST /api/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + server.anonKey().toUtf8() +
+                          "\r\nContent-Type: application/json\r\nContent-Length: 4000\r\n\r\n{";
+  slow.trickle(head.constData());
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    QTest::qWait(1000);
+    slow.trickle(" ");
+    closed = slow.trickle(" ") == 0;
+  }
+  EXPECT_TRUE(closed) << "the connection was still open after 30 s";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(ServerUnderContention, AHeadThatNeverCompletesEndsWithinItsTime) {
