@@ -58,6 +58,14 @@ void stopOnWiringError(std::exception_ptr error) {
 #endif
 }
 
+bool strictWiring() {
+#ifdef HZ_STRICT_WIRING
+  return true;
+#else
+  return false;
+#endif
+}
+
 void ServiceRegistry::neverProvided(std::type_index type) {
 #ifdef HZ_STRICT_WIRING
   throw WiringError(std::string("service never provided nor declared optional: ") + type.name());

@@ -24,6 +24,8 @@ class WiringError : public std::logic_error {
 // In strict builds a wiring mistake must not pass as one more failed step: it stops the
 // process. Elsewhere it does nothing.
 void stopOnWiringError(std::exception_ptr error);
+// Whether this build reports wiring mistakes as errors (HZ_STRICT_WIRING).
+bool strictWiring();
 
 // The per-window services of one engine. A service is created on first use from the
 // factory its area registered, lives as long as the engine, and services are destroyed in

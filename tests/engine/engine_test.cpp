@@ -279,8 +279,9 @@ NeedsA::NeedsA(Engine& e) { e.get<NeedsB>(); }
 }  // namespace
 
 // The registry tells a seam not built yet (nothing found) from a wiring mistake (an error in
-// this strict build) and reports services that need each other.
+// a strict build) and reports services that need each other.
 TEST_F(EngineFixture, RegistryTellsSeamsFromWiringMistakesAndReportsCycles) {
+  if (!strictWiring()) GTEST_SKIP() << "wiring mistakes are errors only with HZ_STRICT_WIRING (a log line here)";
   auto e = makeEngine({});
   auto& services = e->services();
   services.provide<Impl>([](Engine&) { return std::make_unique<Impl>(); });
