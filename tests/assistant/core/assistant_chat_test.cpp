@@ -393,7 +393,8 @@ TEST_F(AssistantChatTurns, LateTitleGoesToItsOwnChat) {
   ask(QStringLiteral("甲状腺功能亢进症的典型临床表现"));
   const QString first = chat->sessionId();
   ASSERT_TRUE(savedSatisfies(first, [](const Json& d) { return d["messages"].size() == 2; }));
-  ASSERT_EQ(gate->held, 1);
+  // The title is asked for after the answer: it may leave after the chat was saved.
+  ASSERT_TRUE(waitUntil([&] { return gate->held == 1; }, 8000));
 
   chat->newChat();
   gate->hold = nullptr;

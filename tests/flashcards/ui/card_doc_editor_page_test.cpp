@@ -20,12 +20,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <utility>
 
 using namespace hz;
 using namespace hz::flashcards;
@@ -35,6 +39,36 @@ using test::awaitTask;
 namespace {
 
 const QString kMirror = QStringLiteral("闪卡笔记");
+
+// Keeps every worker of the global pool busy until released: work handed to the pool
+// meanwhile waits for it.
+class HeldWorkers {
+ public:
+  HeldWorkers() : count_(QThreadPool::globalInstance()->maxThreadCount()) {
+    for (int i = 0; i < count_; ++i) {
+      QThreadPool::globalInstance()->start([state = state_] {
+        state->running.release();
+        state->gate.acquire();
+      });
+    }
+    state_->running.acquire(count_);
+  }
+  ~HeldWorkers() { release(); }
+  void release() {
+    if (std::exchange(released_, true)) return;
+    state_->gate.release(count_);
+  }
+
+ private:
+  // Shared with the workers, which may still be leaving when the holder goes.
+  struct State {
+    QSemaphore running;
+    QSemaphore gate;
+  };
+  const int count_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  bool released_ = false;
+};
 
 class CardDocEditor : public ::testing::Test {
  protected:
@@ -142,11 +176,16 @@ TEST_F(CardDocEditor, ASaveStoresTheDocumentItsParsedCardsAndTheMirrorNote) {
 TEST_F(CardDocEditor, TypingDuringAnAutosaveIsKeptAndSavedNext) {
   auto page = openNew();
   typeAtEnd(*page, QStringLiteral("甲 == 乙"));
+  // The save reads its cards on a worker: with the workers held it stays under way however
+  // fast or slow the machine is.
+  HeldWorkers held;
   idle();
   // The autosave read the text and is storing it; the user goes on typing.
   ASSERT_TRUE(page->session().saveSession().isSaving());
   const QString firstSaved = page->contentField()->toPlainText();
   typeAtEnd(*page, QStringLiteral("\n丙 <=> 丁"));
+  EXPECT_TRUE(page->session().saveSession().isSaving());
+  held.release();
   ASSERT_TRUE(test::waitUntil([&] { return !page->session().saveSession().isSaving(); }));
 
   ASSERT_TRUE(stored(page->docId()));
