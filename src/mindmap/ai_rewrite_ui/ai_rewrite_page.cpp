@@ -38,13 +38,9 @@ void AiRewritePage::registerCommands() {
     c.run = std::move(run);
     scope.add(std::move(c));
   };
-  add(rewriteCommandId(), QStringLiteral("AI 专项改写"),
-      [page, writable] {
-        if (!writable()) return false;
-        const QString x = page->commandTargetId();
-        const QStringList ids = page->selection().ids();
-        return !x.isEmpty() && (x != page->document().rootNode.id || (ids.size() >= 2 && ids.contains(x)));
-      },
+  // Enabled on any writable page: with nothing to rewrite (nothing selected, or the root
+  // alone) the command says why.
+  add(rewriteCommandId(), QStringLiteral("AI 专项改写"), writable,
       [this] {
         if (page_) scope_.spawn(rewriteSelection(page_->commandTargetId()));
       });

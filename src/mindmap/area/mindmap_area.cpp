@@ -10,6 +10,7 @@
 #include "mindmap/settings/mind_map_preferences.h"
 #include "mindmap/images/node_image_service.h"
 #include "mindmap/pictures/node_picture_source.h"
+#include "mindmap/speech/topic_speech.h"
 #include "mindmap/starter/starter_mind_map.h"
 #include "net/backend_client.h"
 #include "net/http_transport.h"
@@ -48,6 +49,7 @@ class BackupFlush : public seams::MindMapBackupSeam {
 void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
   auto& services = engine.services();
   const QString appData = overrides.appDataDir.isEmpty() ? platform::AppPaths::dataDir() : overrides.appDataDir;
+  services.provide<TopicSpeech>([](engine::Engine&) { return std::make_unique<SystemTopicSpeech>(); });
   services.provide<MindMapPreferencesService>(
       [](engine::Engine& e) { return std::make_unique<MindMapPreferencesService>(e.preferences()); });
   services.provide<MindMapEditLease>(

@@ -45,6 +45,7 @@
 #include "notes/core/sync_status_service.h"
 #include "seams/core/app_menu_event_bus.h"
 #include "seams/ui/map_study_seams.h"
+#include "mindmap/speech/topic_speech.h"
 #include "richtext/core/formula_renderer.h"
 
 #include <QPointer>
@@ -114,6 +115,7 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   if (engine_.services().isProvided<MindMapPreferencesService>()) s.mindMapPrefs = &engine_.get<MindMapPreferencesService>();
   if (engine_.services().isProvided<kit::SystemFontManager>()) s.fonts = &engine_.get<kit::SystemFontManager>();
   if (engine_.services().isProvided<seams::MapStudySeam>()) s.study = &engine_.get<seams::MapStudySeam>();
+  if (engine_.services().isProvided<TopicSpeech>()) s.speech = &engine_.get<TopicSpeech>();
   // The title bar's theme switch sets the window's theme (and stores the choice).
   if (engine_.services().isProvided<kit::ThemeProvider>()) {
     s.setDarkTheme = [themes = QPointer<kit::ThemeProvider>(&engine_.get<kit::ThemeProvider>())](bool dark) {

@@ -149,7 +149,7 @@ QList<CompactSection> compactTabSections(int tab) {
                {runs("子主题", "子主题", "insert_child_node"), runs("同级主题", "同级主题", "insert_sibling_node"),
                 runs("父主题", "父主题", "insert_parent_node"), runs("浮动卡片", "浮动卡片", "add_floating_topic")}},
               {u("富媒体与内容"),
-               {runs("插入图片", "插入图片", "insert_image"), runs("对比表格", "对比表格", "qelt_add_tesk_table"),
+               {runs("插入图片", "插入图片", "insert_image"), runs("对比表格", "对比表格", "insert_table"),
                 runs("超链接", "超链接", "edit_hyperlink")}},
               {u("关联与概括"),
                {closing("关系线", "relation_line"), runs("括号概要", "括号概要", "add_summary"),

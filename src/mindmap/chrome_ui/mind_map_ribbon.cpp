@@ -208,7 +208,9 @@ void MindMapRibbon::setCommands(engine::CommandRegistry* registry, quint64 scope
     const bool table = host_.editingTable && host_.editingTable();
     if (table != shownTable_) rebuildTabs();
     if (shownStates() != shown_) rebuildRow();
-    else if (commands_.changed(commandStates())) refreshButtons();
+    // A caption changes with the document (the grid, the canvas colour) while the
+    // command's state stays as it was.
+    else if (commands_.changed(commandStates()) || buttonTexts() != texts_) refreshButtons();
   });
   refresh();
 }
@@ -315,7 +317,17 @@ QList<bool> MindMapRibbon::commandStates() const {
   return out;
 }
 
+QStringList MindMapRibbon::buttonTexts() const {
+  QStringList out;
+  for (const RibbonToolbarButton* button : buttons_) {
+    const QString id = button->property("command").toString();
+    out << (host_.caption ? host_.caption(id) : QString()) << (host_.tooltip ? host_.tooltip(id) : QString());
+  }
+  return out;
+}
+
 void MindMapRibbon::refreshButtons() {
+  texts_ = buttonTexts();
   for (RibbonToolbarButton* button : buttons_) {
     const QString id = button->property("command").toString();
     RibbonButtonSpec spec = button->spec();
@@ -525,7 +537,7 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               b("tags_overview", "标签总览", "查看导图所有标签及关联节点 (Ctrl+Shift+L)", m("≡")),
               div,
               b("insert_image", "图片", "插入本地图片", m("▣")),
-              b("qelt_add_tesk_table", "表格", "插入/编辑结构化对比表格", m("▦")),
+              b("insert_table", "表格", "插入/编辑结构化对比表格", m("▦")),
               b("insert_equation", "公式", "插入数学与医学公式 (LaTeX)", m("∑")),
               div,
               b("edit_hyperlink", "超链接", "插入超链接 (Ctrl+K)", m("⛓")),
@@ -594,6 +606,7 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               b("topic_lesson", "考点精讲", "针对当前选中的节点知识点呼叫芮可 AI 导师深度启发讲解", m("讲")),
               b("map_flashcard_doc", "闪卡笔记", "打开沉浸式闪卡笔记编辑器，支持 ==、<=>、{{挖空}} 极速制卡", m("卡")),
               b("pomodoro", "番茄专注", "开启 25 分钟沉浸医学复习计时", m("🍅")),
+              b("speak_topic", "语音朗读", "语音朗读并精听当前选中的考点内容", m("♪")),
               div,
               b("qelt_add_vok", "衍生关联", "手写衍生关联 (衍)", m("衍")),
               b("qelt_add_tesk", "要点汇整", "手写要点汇整 (要/文字)", m("要")),

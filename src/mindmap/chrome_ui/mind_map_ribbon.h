@@ -85,6 +85,8 @@ class MindMapRibbon : public QWidget {
   void refreshButtons();
   QList<Item> itemsFor(RibbonTab tab) const;
   QList<bool> commandStates() const;
+  // The captions and tooltips the buttons would show now.
+  QStringList buttonTexts() const;
   // Which of the open tab's buttons are offered now.
   QList<bool> shownStates() const;
   bool runsInTable(const QString& id) const;
@@ -104,6 +106,7 @@ class MindMapRibbon : public QWidget {
   QList<QWidget*> tabWidgets_;
   QList<RibbonToolbarButton*> buttons_;
   QList<bool> shown_;
+  QStringList texts_;
   QList<QPair<QString, QWidget*>> chips_;  // command id → chip
   QPointer<QSlider> zoomSlider_;
   QPointer<QLabel> zoomLabel_;

@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +37,29 @@
 #include <utility>
 
 namespace hz::mindmap {
+
+namespace {
+
+// A title cut with an ellipsis where its row has no room for the whole of it.
+class ElidedTitle : public QLabel {
+ public:
+  explicit ElidedTitle(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  }
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(foregroundRole()));
+    const QRect r = contentsRect();
+    p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+  }
+};
+
+}  // namespace
 
 // --- the page ---------------------------------------------------------------------------------
 
@@ -178,8 +202,7 @@ void RavelMindMapEditor::buildChrome() {
   back_ = barButton(QStringLiteral("‹ 返回"), QStringLiteral("返回"), bar_);
   connect(back_, &QAbstractButton::clicked, this, [this] { scope_.spawn(handleExitAttempt()); });
   row->addWidget(back_);
-  titleLabel_ = new QLabel(bar_);
-  titleLabel_->setTextFormat(Qt::PlainText);
+  titleLabel_ = new ElidedTitle(bar_);
   titleLabel_->setFont(kit::kitFont(s.fonts.body));
   row->addWidget(titleLabel_);
   chip_ = new editing::SaveStatusChip(bar_);
@@ -212,6 +235,21 @@ void RavelMindMapEditor::buildChrome() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(bar_);
+  narrowRow_ = new QWidget(this);
+  narrowRow_->setObjectName(QStringLiteral("EditorNarrowTitleRow"));
+  narrowRow_->setFixedHeight(30);
+  auto* narrow = new QHBoxLayout(narrowRow_);
+  narrow->setContentsMargins(12, 0, 12, 0);
+  narrow->setSpacing(8);
+  narrowTitle_ = new ElidedTitle(narrowRow_);
+  QFont narrowFont = kit::kitFont(s.fonts.body);
+  narrowFont.setPixelSize(12);
+  narrowTitle_->setFont(narrowFont);
+  narrow->addWidget(narrowTitle_, 1);
+  narrowChip_ = new editing::SaveStatusChip(narrowRow_);
+  narrow->addWidget(narrowChip_, 2);
+  narrowRow_->hide();
+  column->addWidget(narrowRow_);
   buildStyleChrome(column);
   buildCanvasOverlays();
 }
@@ -412,12 +450,28 @@ void RavelMindMapEditor::buildDocumentSession(const QString& openedText, const Q
 void RavelMindMapEditor::updateChip() {
   if (!chip_ || !session_) return;
   chip_->setInputs(session_->statusInputs());
+  if (narrowChip_) narrowChip_->setInputs(session_->statusInputs());
+}
+
+void RavelMindMapEditor::updateTitleRows() {
+  if (!bar_ || !narrowRow_) return;
+  const bool narrow = window()->width() < 600;
+  const bool readOnly = session_ ? session_->isReadOnly() : readOnly_;
+  // The bar shows the root topic's text for an untitled map; the narrow row the title itself.
+  titleLabel_->setText(title_.isEmpty() ? document().rootNode.text : title_);
+  titleLabel_->setVisible(!narrow);
+  chip_->setVisible(!narrow && !readOnly);
+  readOnlyChip_->setVisible(!narrow && readOnly);
+  narrowTitle_->setText(title_);
+  // The narrow row shows the save status on a read-only page too.
+  if (session_) narrowChip_->setInputs(session_->statusInputs());
+  narrowRow_->setVisible(narrow && !zenMode_);
 }
 
 void RavelMindMapEditor::updateChrome() {
   if (!chip_) return;
   if (session_) editing::showSessionState(*session_, *chip_, *readOnlyChip_);
-  titleLabel_->setText(title_);
+  updateTitleRows();
   undoButton_->setVisible(!readOnly_ && !awaitingPassword_);
   redoButton_->setVisible(!readOnly_ && !awaitingPassword_);
   fileButton_->setVisible(!awaitingPassword_);

@@ -64,6 +64,7 @@ class MindMapEditorToolbar;
 class MindMapRibbon;
 class Pomodoro;
 class PomodoroCapsule;
+class TopicSpeech;
 class MindMapCompactChrome;
 class MindMapFloatingTextToolbar;
 class AnnotationTextEditor;
@@ -156,6 +157,8 @@ struct EditorPageServices {
   // Questions and cards made from the map, and its question sets; without it those commands
   // say they are not available.
   seams::MapStudySeam* study = nullptr;
+  // Reads a topic aloud (语音朗读); without it the page says there is no speech service.
+  TopicSpeech* speech = nullptr;
 };
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
@@ -360,6 +363,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // A card of the kind on the topic: its card of that kind, else a new one (one step), opened
   // for editing; a logic card asks for its sub-map instead.
   void addAnnotation(const QString& nodeId, QeltType type, bool asTable = false);
+  // The topic's table opened for editing, else the size picker: a picked size adds a table of
+  // that many rows and columns (one step), the AI choice asks the AI to write one.
+  base::Task<> insertOrEditTable(QString nodeId);
   // Opens a card for editing (ending a topic's or another card's editing first).
   void startEditingAnnotation(const QString& nodeId, const QString& annotationId);
   // Ends the card's editing: a changed text is one step; a card left empty goes (no step of
@@ -507,6 +513,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // The title and the save status in the bar, or in the row under it in a narrow window.
+  void updateTitleRows();
   void changeEvent(QEvent* event) override;
 
  private:
@@ -667,6 +675,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QLabel* titleLabel_ = nullptr;
   editing::SaveStatusChip* chip_ = nullptr;
   QLabel* readOnlyChip_ = nullptr;
+  // Under a window narrower than 600: the row under the bar with the title and the save status.
+  QWidget* narrowRow_ = nullptr;
+  QLabel* narrowTitle_ = nullptr;
+  editing::SaveStatusChip* narrowChip_ = nullptr;
   QWidget* readProgress_ = nullptr;
   int readsRunning_ = 0;
   QAbstractButton* undoButton_ = nullptr;

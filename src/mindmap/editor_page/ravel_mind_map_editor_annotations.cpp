@@ -13,6 +13,8 @@
 #include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
+#include "richtext/ui/table_grid_picker_dialog.h"
+#include "seams/core/not_available.h"
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>
@@ -96,6 +98,43 @@ void RavelMindMapEditor::addAnnotation(const QString& nodeId, QeltType type, boo
     return;
   }
   startEditingAnnotation(nodeId, added);
+}
+
+base::Task<> RavelMindMapEditor::insertOrEditTable(QString nodeId) {
+  if (readOnly_ || !canvas_) co_return;
+  const RavelNode* node = document().findNode(nodeId);
+  if (!node) {
+    toast(QStringLiteral("请先选中一个主题节点"));
+    co_return;
+  }
+  for (const QeltAnnotation& a : node->qeltAnnotations) {
+    if (!isTableCard(a)) continue;
+    startEditingAnnotation(nodeId, a.id);
+    co_return;
+  }
+  QPointer<RavelMindMapEditor> self(this);
+  auto ai = [self, nodeId] {
+    if (!self || self->hasLeft()) return;
+    if (!self->runCommandOn(QStringLiteral("qelt_ai_generate_tesk"), nodeId))
+      self->toast(seams::notAvailableYet(QStringLiteral("AI 生成表格")));
+  };
+  base::Task<std::optional<richtext::TableGridResult>> picking = richtext::showTableGridPickerDialog(this, ai);
+  const std::optional<richtext::TableGridResult> picked = co_await std::move(picking);
+  if (!self || left_ || readOnly_ || !picked || picked->aiRequested) co_return;
+  if (picked->rowCount < 1 || picked->columnCount < 1) co_return;
+  if (!editingAnnotationId().isEmpty()) finishEditingAnnotation(true);
+  const QString json = gridTableJson(picked->rowCount, picked->columnCount);
+  QString added;
+  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    RavelNode* n = doc.findNode(nodeId);
+    if (!n) return EditOutcome::none();
+    QeltAnnotation a = QeltAnnotation::create(QeltType::tesk);
+    a.tableData = json;
+    added = a.id;
+    n->qeltAnnotations.push_back(std::move(a));
+    return EditOutcome::changedWith();
+  });
+  if (!added.isEmpty()) startEditingAnnotation(nodeId, added);
 }
 
 void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QString& annotationId) {
@@ -417,12 +456,19 @@ void RavelMindMapEditor::buildAnnotationCommands() {
       // The chips act on every selected topic when the target is one of them.
       QStringList targets{target};
       if (menuSubject_.isEmpty() && selection_.ids().contains(target)) targets = selection_.ids();
+      // A logic card opens its sub-map: only the first selected topic gets one.
+      if (type == QeltType::ravel) targets = targets.mid(0, 1);
       for (const QString& id : targets) addAnnotation(id, type, table);
     };
   };
   add("qelt_add_vok", QStringLiteral("手写衍生关联 (衍)"), onTopic, adder(QeltType::vok, false));
   add("qelt_add_tesk", QStringLiteral("手写要点汇整 (要/文字)"), onTopic, adder(QeltType::tesk, false));
   add("qelt_add_tesk_table", QStringLiteral("新建要点汇整表 (要/表格)"), onTopic, adder(QeltType::tesk, true));
+  add("insert_table", QStringLiteral("插入表格..."), onTopic, [this] {
+    const QString target = commandTarget();
+    if (commandTyping()) finishEditing();
+    scope_.spawn(insertOrEditTable(target));
+  });
   add("qelt_add_kivrel", QStringLiteral("手写发散构想 (散)"), onTopic, adder(QeltType::kivrel, false));
   add("qelt_add_ravel", QStringLiteral("手动画推理链条 (推)"), onTopic, adder(QeltType::ravel, false));
   add("qelt_clear_all", QStringLiteral("清空此主题全部标注"),

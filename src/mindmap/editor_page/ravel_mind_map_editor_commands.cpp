@@ -90,10 +90,17 @@ void RavelMindMapEditor::buildCommands() {
 
   // --- the style row
   auto painterArmed = [this] { return painter_.active; };
-  add("format_painter", QStringLiteral("格式刷"), {}, writable, [this] { toggleFormatPainter(false); }, painterArmed);
-  add("format_painter_continuous", QStringLiteral("连续格式刷"), {}, writable, [this] { toggleFormatPainter(true); },
+  // The painter takes its style from a topic; an armed one can always be put down.
+  auto painterAvailable = [this, writable] {
+    return writable() && (painter_.active || typedCard() || !commandTarget().isEmpty() || !selection_.ids().isEmpty());
+  };
+  add("format_painter", QStringLiteral("格式刷"), {}, painterAvailable, [this] { toggleFormatPainter(false); },
       painterArmed);
-  add("number_topics", QStringLiteral("编号"), {}, writable, [this] { applyNumbering(NumberingStyle::arabicDot); });
+  add("format_painter_continuous", QStringLiteral("连续格式刷"), {}, painterAvailable,
+      [this] { toggleFormatPainter(true); }, painterArmed);
+  add("number_topics", QStringLiteral("编号"), {},
+      [this, writable] { return writable() && (!commandTarget().isEmpty() || !selection_.ids().isEmpty()); },
+      [this] { applyNumbering(NumberingStyle::arabicDot); });
   add("tags_overview", QStringLiteral("标签总览"), {}, writable, [this] { showTagsOverview(); });
   add("toggle_property_pane", QStringLiteral("属性面板"), {}, writable, [this] { setPropertyPaneShown(!paneWanted_); },
       [this] { return isPropertyPaneShown(); });
@@ -121,7 +128,12 @@ void RavelMindMapEditor::buildCommands() {
       [this] { startEditing(commandTarget()); });
   add("add_summary", QStringLiteral("添加概要"),
       {key(Qt::SHIFT | Qt::Key_BracketRight), key(Qt::SHIFT | Qt::Key_BraceRight), key(Qt::Key_BraceRight)},
-      onTopicNotTyping, [this] { addSummary(); });
+      // Without a topic the button says how to choose the topics instead of doing nothing.
+      [this, writable] { return writable() && !commandTyping(); }, [this] {
+        if (commandTarget().isEmpty() && selection_.ids().isEmpty())
+          return toast(QStringLiteral("请先按住 Shift 多选或单选需要添加概要的主题"));
+        addSummary();
+      });
 
   // --- selection, clipboard and deleting
   add("select_all", QStringLiteral("全选"), {key("Ctrl+A")}, writable, [this] { selectAll(); });
@@ -184,7 +196,13 @@ void RavelMindMapEditor::commandsChanged() {
 }
 
 void RavelMindMapEditor::handleMenuEvent(const QString& name) {
-  if (commands_ && commands_->owns(name)) commands_->run(name);
+  if (!commands_ || !commands_->owns(name)) return;
+  // With no topic selected or typed, the menu bar's new child goes under the root.
+  if (name == QLatin1String("insert_child_node") && canvas_ && commandTarget().isEmpty() && selection_.ids().isEmpty()) {
+    runCommandOn(name, document().rootNode.id);
+    return;
+  }
+  commands_->run(name);
 }
 
 bool RavelMindMapEditor::runCommandOn(const QString& id, const QString& subject) {

@@ -1,11 +1,13 @@
-// The page's learning tools without a service behind them: recitation (topics covered until
-// tapped) and the 25-minute pomodoro with its capsule over the canvas.
+// The page's learning tools without a service of their own: recitation (topics covered until
+// tapped), the 25-minute pomodoro with its capsule over the canvas, and reading a topic aloud.
 #include "engine/command_registry.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/study/pomodoro.h"
 #include "mindmap/study_ui/pomodoro_capsule.h"
+#include "mindmap/editor/editor_tree.h"
+#include "mindmap/speech/topic_speech.h"
 
 #include <QTimer>
 
@@ -41,6 +43,18 @@ void RavelMindMapEditor::buildLearningCommands() {
     commandsChanged();
   }, reciting);
   addPageCommand(s("recite_hide_all"), s("全部重新遮挡"), reciting, [this] { canvas_->setRecitation(true, {}); });
+  // The selected topic, else the central one.
+  addPageCommand(s("speak_topic"), s("语音朗读"), open, [this] {
+    const RavelNode* node = document().findNode(selection_.primaryId());
+    if (!node) node = &document().rootNode;
+    QPointer<RavelMindMapEditor> self(this);
+    const QString problem = services_.speech ? services_.speech->speak(plainTopicText(node->text), [self](const QString& why) {
+      if (self) self->toast(why, kit::ToastKind::Error);
+    })
+                                             : noSpeechServiceMessage();
+    if (!problem.isEmpty()) return toast(problem, kit::ToastKind::Warning);
+    toast(QStringLiteral("正在语音朗读考点：「") + node->text + QStringLiteral("」"));
+  });
   addPageCommand(s("recite_reveal_all"), s("一键全部显现"), reciting, [this] {
     // The main tree and the floating trees, folded branches too; summary topics stay covered.
     QSet<QString> ids;

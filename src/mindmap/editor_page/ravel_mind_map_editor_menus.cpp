@@ -83,13 +83,7 @@ void RavelMindMapEditor::buildMenuCommands() {
   };
   add("ask_ai", QStringLiteral("问一问AI..."), onTopic, later(QStringLiteral("问一问AI")));
   add("ai_mnemonic", QStringLiteral("AI 助记口诀..."), onTopic, later(QStringLiteral("AI 助记口诀")));
-  add("ai_rewrite", QStringLiteral("AI 专项改写"),
-      [this, onTopic] {
-        const QString x = commandTarget();
-        const QStringList ids = selection_.ids();
-        return onTopic() && (x != document().rootNode.id || (ids.size() >= 2 && ids.contains(x)));
-      },
-      later(QStringLiteral("AI 专项改写")));
+  add("ai_rewrite", QStringLiteral("AI 专项改写"), writable, later(QStringLiteral("AI 专项改写")));
 }
 
 // --- node menu parts --------------------------------------------------------------------------

@@ -100,6 +100,7 @@ void RavelMindMapEditor::setZenMode(bool on) {
   if (zenMode_ == on) return;
   zenMode_ = on;
   if (bar_) bar_->setVisible(!on);
+  updateTitleRows();
   if (quizCapsule_) quizCapsule_->setAllowed(!readOnly_ && !zenMode_);
   updateStyleChrome();
   updateCanvasOverlays();

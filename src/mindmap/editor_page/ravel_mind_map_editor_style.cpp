@@ -147,6 +147,7 @@ void RavelMindMapEditor::wireStyle() {
 void RavelMindMapEditor::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   updateStyleChrome();
+  updateTitleRows();
   // A sub-map page laid over this one (no navigator holds them) covers it.
   if (subMapPage_ && subMapPage_->parentWidget() == this) subMapPage_->setGeometry(rect());
 }

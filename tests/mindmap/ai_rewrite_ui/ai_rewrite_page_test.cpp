@@ -143,6 +143,29 @@ TEST_F(RewritePage, RewritePreviewThenOneUndoStep) {
   EXPECT_EQ(shape(), kIons);
 }
 
+// With nothing selected, or the root alone, the command stays offered and says why it cannot
+// rewrite; nothing is asked of the AI.
+TEST_F(RewritePage, WithoutATopicBelowTheRootTheRewriteSaysWhy) {
+  const struct {
+    const char* name;
+    QStringList selected;
+  } cases[] = {{"nothing selected", {}}, {"the root alone", {QStringLiteral("r")}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    if (c.selected.isEmpty()) page->canvas()->selection().clear();
+    else page->canvas()->selection().set(c.selected, c.selected.last());
+    toasts.clear();
+    EXPECT_TRUE(page->commands().isEnabled(AiRewritePage::rewriteCommandId()));
+    ASSERT_TRUE(page->commands().run(AiRewritePage::rewriteCommandId()));
+    EXPECT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("中心主题不能整体改写，请框选它下面的主题")});
+    EXPECT_EQ(route(), nullptr);
+    EXPECT_EQ(shape(), kIons);
+  }
+  EXPECT_EQ(requestCount("/api/rewrite_nodes"), 0);
+}
+
 TEST_F(RewritePage, LeavingTheDialogChangesNothing) {
   struct Case {
     const char* name;

@@ -1,6 +1,7 @@
 // The page's frame, driven offscreen: the theme switch and the map's canvas colour, the save
 // and AI preview buttons, the action pill at the selected topic, zen mode's exit button, and
 // the ribbon's split buttons and 多个主题.
+#include "editing/ui/save_status_chip.h"
 #include "engine/command_registry.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_route.h"
@@ -14,6 +15,7 @@
 #include "seams/core/not_available.h"
 #include "support/test_env.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -363,6 +365,64 @@ TEST_F(FramePage, ZenModesExitButtonBringsTheChromeBack) {
   open(o);
   ASSERT_TRUE(page->commands().run(QStringLiteral("toggle_zen_mode")));
   EXPECT_TRUE(page->zenExitButton()->isVisible());
+}
+
+// Below 600 the title and the save status leave the bar for a row of their own under it,
+// where a read-only page shows its save status too; from 600 on they stand in the bar.
+TEST_F(FramePage, ANarrowWindowShowsTheTitleAndSaveStatusInASecondRow) {
+  struct Case {
+    const char* name;
+    int width;
+    bool readOnly;
+    bool narrow;
+  };
+  const Case cases[] = {
+      {"599 wide", 599, false, true},
+      {"600 wide", 600, false, false},
+      {"599 wide, read-only", 599, true, true},
+      {"600 wide, read-only", 600, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    host.resize(c.width, 760);
+    Options o;
+    o.readOnly = c.readOnly;
+    open(o);
+    // The window's width decides, not the page's.
+    ASSERT_TRUE(waitUntil([&] { return host.width() == c.width && page->isVisible(); }));
+    auto* row = page->findChild<QWidget*>(QStringLiteral("EditorNarrowTitleRow"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->isVisible(), c.narrow);
+    EXPECT_EQ(page->titleLabel()->isVisible(), !c.narrow);
+    EXPECT_EQ(page->statusChip()->isVisible(), !c.narrow && !c.readOnly);
+    EXPECT_EQ(page->readOnlyChip()->isVisible(), !c.narrow && c.readOnly);
+    if (!c.narrow) {
+      EXPECT_EQ(page->titleLabel()->text(), QStringLiteral("心脏"));
+      continue;
+    }
+    EXPECT_EQ(row->height(), 30);
+    auto* title = row->findChild<QLabel*>();
+    auto* status = row->findChild<hz::editing::SaveStatusChip*>();
+    ASSERT_TRUE(title && status);
+    EXPECT_EQ(title->text(), QStringLiteral("心脏"));
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_FALSE(status->label().isEmpty());
+    EXPECT_EQ(status->label(), page->statusChip()->label());
+    EXPECT_GT(status->width(), title->width()) << "the status has twice the title's share";
+    if (c.readOnly) continue;
+    // An edit shows in the row's status.
+    const QString before = status->label();
+    select({QStringLiteral("b")});
+    ASSERT_TRUE(page->commands().run(QStringLiteral("insert_child_node")));
+    page->finishEditing();
+    EXPECT_TRUE(waitUntil([&] { return status->label() != before; }));
+    EXPECT_EQ(status->label(), page->statusChip()->label());
+    // Widened, the page takes them back into the bar.
+    host.resize(900, 760);
+    EXPECT_TRUE(waitUntil([&] { return !row->isVisible() && page->titleLabel()->isVisible(); }));
+    EXPECT_TRUE(page->statusChip()->isVisible());
+  }
 }
 
 TEST_F(FramePage, SplitButtonsRunTheirCommandAndOpenTheirAlternatives) {

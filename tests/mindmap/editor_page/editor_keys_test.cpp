@@ -116,6 +116,11 @@ TEST_F(KeysPage, KeysRunTheCommandsTheTableNames) {
        }},
       {"alt+shift+n a summary table", ids({"b"}), Qt::Key_N, Qt::AltModifier | Qt::ShiftModifier, false,
        [&](KeysPage& t) { return cards(t, "b", QeltType::tesk) && t.node("b").qeltAnnotations[0].tableData.has_value(); }},
+      {"alt+s gives only the first selected topic a logic card", ids({"a", "b"}), Qt::Key_S, Qt::AltModifier, false,
+       [&](KeysPage& t) {
+         return cards(t, "a", QeltType::ravel) && t.node("b").qeltAnnotations.empty() &&
+                t.toasts.contains(QStringLiteral("已开启推理脉络子导图 (Alt+S)"));
+       }},
       {"alt+p with nothing selected passes", {}, Qt::Key_P, Qt::AltModifier, false,
        [](KeysPage& t) { return t.toasts.isEmpty() && t.node("a").qeltAnnotations.empty(); }},
       {"tab adds a child being typed", ids({"b"}), Qt::Key_Tab, Qt::NoModifier, false,
@@ -230,6 +235,35 @@ TEST_F(KeysPage, MenuEventsReachTheShownPage) {
   for (const QString& name : keys::editorMenuEvents()) EXPECT_EQ(bus.listenerCount(name), 0) << name.toStdString();
   bus.fire(QStringLiteral("undo"));
   EXPECT_EQ(unhandled.size(), 2);
+}
+
+// With no topic selected or typed the menu bar's node commands act on the root: a new child
+// goes under it, and what the root cannot take does nothing.
+TEST_F(KeysPage, MenuEventsWithNothingSelectedActOnTheRoot) {
+  struct Case {
+    const char* event;
+    size_t rootChildren;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"insert_child_node", 4, true},
+      {"insert_sibling_node", 3, false},
+      {"insert_sibling_before_node", 3, false},
+      {"insert_parent_node", 3, false},
+      {"delete", 3, false},
+      {"delete_parent", 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    pages.clear();
+    open();
+    select({});
+    const QByteArray before = page->currentText();
+    bus.fire(QString::fromLatin1(c.event));
+    EXPECT_EQ(doc().rootNode.children.size(), c.rootChildren);
+    EXPECT_EQ(page->currentText() != before, c.changed);
+    EXPECT_TRUE(doc().floatingNodes.empty());
+  }
 }
 
 TEST_F(KeysPage, MenuEventsChangeNothingOnAReadOnlyPage) {

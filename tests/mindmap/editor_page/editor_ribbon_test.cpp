@@ -14,6 +14,7 @@
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/widgets/mind_map_color_dropdown.h"
+#include "richtext/ui/table_grid_picker_dialog.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -162,7 +163,7 @@ TEST(EditorRibbonButtons, EachTabsButtonsRunTheirCommands) {
       {"开始", "删除", "b", [](RibbonPage& s) { return s.page->document().findNode("b") == nullptr; }},
       {"开始", "浮动主题", "", [](RibbonPage& s) { return s.page->document().floatingNodes.size() == 2; }},
       {"插入", "表格", "c",
-       [](RibbonPage& s) { return s.node("c").qeltAnnotations.size() == 1 && s.page->canvas()->isEditingAnnotationTable(); }},
+       [](RibbonPage& s) { return s.openDialog<hz::richtext::TableGridPickerDialog>() != nullptr; }},
       {"绘图", "钢笔", "", [](RibbonPage& s) { return s.page->canvas()->ink().tool() == hz::ink::DrawingTool::pen; }},
       {"样式", "彩虹分支", "", [](RibbonPage& s) { return s.page->document().isRainbowMode; }},
       {"视图", "折叠全部", "", [](RibbonPage& s) { return !s.node("r").isExpanded; }},

@@ -15,10 +15,12 @@
 
 namespace hz::mindmap::test {
 
-// A page titled 心脏 on `content`, filling `host`; its toasts go to `toasts` when given.
+// A page titled 心脏 on `content`, filling `host`; its toasts go to `toasts` when given;
+// `adjust` and `adjustServices` change its parameters and services.
 inline std::unique_ptr<RavelMindMapEditor> openMapPage(
     QWidget& host, const QString& content, bool readOnly = false, QStringList* toasts = nullptr,
-    const std::function<void(seams::MindMapEditorParams&)>& adjust = {}) {
+    const std::function<void(seams::MindMapEditorParams&)>& adjust = {},
+    const std::function<void(EditorPageServices&)>& adjustServices = {}) {
   seams::MindMapEditorParams p;
   p.title = QStringLiteral("心脏");
   p.content = content;
@@ -28,6 +30,7 @@ inline std::unique_ptr<RavelMindMapEditor> openMapPage(
   s.toast = [toasts](const QString& t, kit::ToastKind) {
     if (toasts) *toasts << t;
   };
+  if (adjustServices) adjustServices(s);
   auto page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
   QLayout* lay = host.layout() ? host.layout() : new QVBoxLayout(&host);
   lay->setContentsMargins(0, 0, 0, 0);
