@@ -1,5 +1,7 @@
 #include "assistant/core/assistant_chat.h"
 
+#include "base/await.h"
+
 #include "ai/core/ai_models.h"
 #include "assistant/core/notebook_store.h"
 #include "assistant/core/retrieval.h"
@@ -475,6 +477,32 @@ base::Task<> AssistantChat::requestTitle(QString sessionId, QString first, QStri
 }
 
 base::Task<bool> AssistantChat::saveChat(QString sessionId, bool isAllSubjects, std::optional<QString> subject) {
+  if (auto it = saves_.find(sessionId); it != saves_.end()) {
+    it->second.again = true;
+    it->second.isAllSubjects = isAllSubjects;
+    it->second.subject = subject;
+    QFuture<bool> done = it->second.done->future();
+    co_return co_await base::waitFor(std::move(done));
+  }
+  auto done = std::make_shared<QPromise<bool>>();
+  done->start();
+  saves_[sessionId] = ChatSaves{false, isAllSubjects, subject, done};
+  bool ok = false;
+  for (;;) {
+    ok = co_await sendChat(sessionId, isAllSubjects, subject);
+    auto it = saves_.find(sessionId);
+    if (it == saves_.end() || !it->second.again) break;
+    it->second.again = false;
+    isAllSubjects = it->second.isAllSubjects;
+    subject = it->second.subject;
+  }
+  saves_.erase(sessionId);
+  done->addResult(ok);
+  done->finish();
+  co_return ok;
+}
+
+base::Task<bool> AssistantChat::sendChat(QString sessionId, bool isAllSubjects, std::optional<QString> subject) {
   Json messages;
   QString title;
   if (sessionId == sessionId_) {

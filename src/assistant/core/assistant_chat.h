@@ -13,11 +13,13 @@
 #include "base/task.h"
 
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -226,7 +228,10 @@ class AssistantChat : public QObject {
                             std::optional<QString> subject);
   base::Task<> requestTitle(QString sessionId, QString first, QString modelId, bool isAllSubjects,
                             std::optional<QString> subject);
+  // Saves of one chat go out one after another, each with the chat as it is when it leaves:
+  // an earlier save (a title not yet given) never lands after a later one.
   base::Task<bool> saveChat(QString sessionId, bool isAllSubjects, std::optional<QString> subject);
+  base::Task<bool> sendChat(QString sessionId, bool isAllSubjects, std::optional<QString> subject);
   QString quizSubject(const base::Json& sources, const QString& replySubject) const;
   qint64 now() const;
   void setLoading(bool on);
@@ -261,6 +266,14 @@ class AssistantChat : public QObject {
   // Chats left by a new chat or a loaded session, by session id, so that a late title or
   // quiz still lands in its own chat.
   std::map<QString, ChatSnapshot> leftChats_;
+  // The chats being saved: another save asked for meanwhile goes out when this one ends.
+  struct ChatSaves {
+    bool again = false;
+    bool isAllSubjects = false;
+    std::optional<QString> subject;
+    std::shared_ptr<QPromise<bool>> done;
+  };
+  std::map<QString, ChatSaves> saves_;
 };
 
 }  // namespace hz::assistant

@@ -51,7 +51,7 @@ class AssistantChatTurns : public ai::test::AiStandIn {
     a.userId = [this] { return client->currentUserId(); };
     aiService = std::make_unique<ai::AiService>(a);
     ai::ChatHistoryService::Deps h;
-    h.transport = &transport;
+    h.transport = gate.get();
     h.baseUrl = server->baseUrl();
     h.accessToken = [this] { return auth->accessToken(); };
     h.timestamp = [this] { return stamp; };
@@ -416,6 +416,27 @@ TEST_F(AssistantChatTurns, LateTitleGoesToItsOwnChat) {
   const std::optional<Json> current = saved(second);
   EXPECT_EQ(textAt((*current)["title"]), secondTitle);
   EXPECT_EQ((*current)["messages"][0]["content"], "糖尿病的诊断标准有哪些呢");
+}
+
+// The chat's first save (its question as the title) is still on its way when the title
+// comes: the titled save waits for it, so the stored chat ends with the title.
+TEST_F(AssistantChatTurns, ATitleIsNeverOverwrittenByAnEarlierSave) {
+  makeChat();
+  int saves = 0;
+  gate->hold = [&](const net::HttpRequest& r) {
+    return r.url.path() == QStringLiteral("/api/chat_session/save") && ++saves == 1;
+  };
+  ASSERT_TRUE(chat->sendMessage(QStringLiteral("糖尿病的诊断标准有哪些呢")));
+  const QString id = chat->sessionId();
+  ASSERT_TRUE(waitUntil([&] { return chat->sessionTitle() == QStringLiteral("糖尿病的诊断标准有哪"); }, 8000));
+  EXPECT_EQ(gate->held, 1);
+  EXPECT_EQ(saves, 1) << "the titled save waits for the one under way";
+  gate->release();
+  ASSERT_TRUE(waitUntil([&] { return saves == 2; }, 8000));
+  ASSERT_TRUE(savedSatisfies(id, [](const Json& d) {
+    return textAt(d["title"]) == QStringLiteral("糖尿病的诊断标准有哪") && d["messages"].size() == 2;
+  }));
+  EXPECT_EQ(saves, 2);
 }
 
 TEST_F(AssistantChatTurns, AnswerOfALeftChatStaysThere) {
