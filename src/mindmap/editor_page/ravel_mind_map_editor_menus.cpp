@@ -179,14 +179,17 @@ QList<MindMapMenuItem> RavelMindMapEditor::nodeMenuTagEntries(const QString& x, 
 
 QList<MindMapMenuItem> RavelMindMapEditor::nodeMenuAiEntries(const QString& x, bool many, int n, int targets) {
   QPointer<RavelMindMapEditor> self(this);
-  auto entry = [this, self, x](const char* name, const QString& label) {
+  auto entry = [this, self, x](const char* name, const QString& label, bool allowed = true) {
     const QString id = QString::fromLatin1(name);
     return MenuEntry::entry(label, onMenuPage(self, [id, x](RavelMindMapEditor& p) { p.runCommandOn(id, x); }),
-                            commandEnabledOn(id, x));
+                            allowed && commandEnabledOn(id, x));
   };
+  // The menu of the root alone offers no rewrite (the ribbon's button says why instead).
+  const bool rewritable = many || x != document().rootNode.id;
   return {entry("ask_ai", many ? QStringLiteral("问一问AI (%1)...").arg(n) : QStringLiteral("问一问AI...")),
           entry("ai_mnemonic", many ? QStringLiteral("AI 助记口诀 (%1 个节点)...").arg(targets) : QStringLiteral("AI 助记口诀...")),
-          entry("ai_rewrite", many ? QStringLiteral("AI 专项改写选中主题 (%1)").arg(n) : QStringLiteral("AI 专项改写"))};
+          entry("ai_rewrite", many ? QStringLiteral("AI 专项改写选中主题 (%1)").arg(n) : QStringLiteral("AI 专项改写"),
+                rewritable)};
 }
 
 base::Task<> RavelMindMapEditor::addTagsToTopics(QStringList targets) {

@@ -15,6 +15,8 @@
 #include "richtext/ui/table_grid_picker_dialog.h"
 #include "support/test_env.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -260,4 +262,68 @@ TEST(EditorRibbonTopics, ReadingATopicAloud) {
   bare.openTab("学习");
   ASSERT_TRUE(bare.click("语音朗读"));
   EXPECT_EQ(bare.toasts, QStringList{noSpeechServiceMessage()});
+}
+
+// Screenshots of the table picker, 概要's answer without a topic, the narrow window's title
+// row and 语音朗读 in light and dark, for looking at them: skipped unless HZ_SHOT_DIR is set.
+// With HZ_SPEECH_SINK naming the file the speech service writes its sound to, the reading
+// goes through the computer's own service and waits until sound reaches the file.
+TEST(EditorRibbonTopicsShots, PickerSummaryNarrowRowAndReading) {
+  const QString dir = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  QDir().mkpath(dir);
+  const QString sink = qEnvironmentVariable("HZ_SPEECH_SINK");
+  SystemTopicSpeech system;
+  ScriptedSpeech scripted;
+  TopicSpeech* speech = sink.isEmpty() ? static_cast<TopicSpeech*>(&scripted) : &system;
+  for (bool dark : {false, true}) {
+    const QString theme = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+    hz::kit::test::Host host(dark, QSize(1280, 760));
+    // The kit's own toasts, as a user sees them.
+    auto page = hz::mindmap::test::openMapPage(host, kTopicsMap, false, nullptr, {}, [speech](EditorPageServices& s) {
+      s.toast = nullptr;
+      s.speech = speech;
+    });
+    auto shot = [&](const QString& name) {
+      QTest::qWait(350);  // the dialog's and the toast's fade-in
+      ASSERT_TRUE(host.grab().save(QDir(dir).filePath(name + theme + QStringLiteral(".png"))));
+    };
+    auto tab = [&](const char* label) {
+      QWidget* t = page->ribbon()->tabWidget(QString::fromUtf8(label));
+      QTest::mouseClick(t, Qt::LeftButton, {}, t->rect().center());
+    };
+    auto click = [&](const char* label) {
+      RibbonToolbarButton* b = page->ribbon()->button(QString::fromUtf8(label));
+      ASSERT_TRUE(b && b->isEnabledButton()) << label;
+      QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
+    };
+    tab("插入");
+    page->canvas()->selectSingleNode(QStringLiteral("c"));
+    click("表格");
+    hz::richtext::TableGridPickerDialog* d = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      QWidget* route = hz::kit::GlassRoute::topRoute(page.get());
+      return (d = route ? route->findChild<hz::richtext::TableGridPickerDialog*>() : nullptr) != nullptr;
+    }));
+    QTest::mouseMove(d->squares(), d->squares()->squareCentre(3, 4));
+    shot(QStringLiteral("table_picker"));
+    hz::kit::GlassRoute::topRoute(page.get())->barrierTapped();
+    ASSERT_TRUE(waitUntil([&] { return hz::kit::GlassRoute::topRoute(page.get()) == nullptr; }));
+
+    tab("开始");
+    page->canvas()->selection().clear();
+    click("概要");
+    shot(QStringLiteral("summary_without_topic"));
+
+    tab("学习");
+    page->canvas()->selectSingleNode(QStringLiteral("b"));
+    const qint64 before = QFileInfo(sink).size();
+    click("语音朗读");
+    shot(QStringLiteral("reading_aloud"));
+    if (!sink.isEmpty()) EXPECT_TRUE(waitUntil([&] { return QFileInfo(sink).size() > before; }, 20000)) << "no sound reached " << sink.toStdString();
+
+    host.resize(560, 760);
+    ASSERT_TRUE(waitUntil([&] { return host.width() == 560; }));
+    shot(QStringLiteral("narrow_title_row"));
+  }
 }

@@ -105,11 +105,15 @@ TEST(PlainText, AHugeMarkupTitleIsShownAsText) {
   p.title = QStringLiteral("t");
   RavelMindMapEditor page(std::move(p), EditorPageServices{}, &host);
   page.show();
+  // Every label that holds it (the narrow window's title row too) takes it as text; one shows.
   int shown = 0;
+  int holding = 0;
   for (QLabel* l : page.findChildren<QLabel*>()) {
     if (l->text() != title) continue;
-    ++shown;
+    ++holding;
+    shown += l->isVisible();
     EXPECT_EQ(l->textFormat(), Qt::PlainText);
   }
   EXPECT_EQ(shown, 1);
+  EXPECT_EQ(holding, 2);
 }
