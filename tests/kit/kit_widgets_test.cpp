@@ -175,6 +175,56 @@ TEST(GlassDialogTest, NonDismissibleStackedActionsAndTallContentScrolls) {
   EXPECT_EQ(answer.result(), QVariant(2));
 }
 
+// In an 840-px window a card taller than the window keeps its title and actions in view and
+// scrolls its body; a short card hugs its content and does not scroll.
+TEST(GlassDialogTest, TallCardsScrollTheirBodyAndKeepTheirActionsInTheWindow) {
+  struct Case {
+    const char* name;
+    int lines;
+    int actions;
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {"short, one action", 2, 1, false},
+      {"short, two actions", 3, 2, false},
+      {"tall, one action", 80, 1, true},
+      {"tall, two actions", 80, 2, true},
+      {"tall, three stacked actions", 120, 3, true},
+  };
+  Host host(false, QSize(900, 840));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlassDialogRoute* route = openAppGlassDialog(&host, [&c](GlassDialogRoute& r) -> QWidget* {
+      QStringList lines;
+      for (int i = 0; i < c.lines; ++i) lines << QStringLiteral("第 %1 行").arg(i + 1);
+      QList<QWidget*> actions;
+      for (int i = 0; i < c.actions; ++i) actions << new AppGlassDialogAction(QString::number(i), [&r] { r.close(); });
+      return new AppGlassAlertDialog(QStringLiteral("标题"), lines.join(QLatin1Char('\n')), actions);
+    });
+    ASSERT_TRUE(routeOpen(route));
+    auto* card = route->findChild<AppGlassAlertDialog*>();
+    ASSERT_NE(card, nullptr);
+    const QRect window = host.rect();
+    const QRect cardRect(card->mapTo(&host, QPoint(0, 0)), card->size());
+    EXPECT_TRUE(window.contains(cardRect)) << "card " << cardRect.top() << ".." << cardRect.bottom();
+    const QRect titleRect(card->titleWidget()->mapTo(&host, QPoint(0, 0)), card->titleWidget()->size());
+    EXPECT_TRUE(window.contains(titleRect));
+    for (AppGlassDialogAction* a : card->findChildren<AppGlassDialogAction*>()) {
+      const QRect at(a->mapTo(&host, QPoint(0, 0)), a->size());
+      EXPECT_TRUE(window.contains(at)) << a->text().toStdString() << " at " << at.top() << ".." << at.bottom();
+      EXPECT_EQ(a->height(), a->sizeHint().height());
+    }
+    auto* body = card->findChild<QScrollArea*>();
+    ASSERT_NE(body, nullptr) << "the content scrolls inside the card";
+    EXPECT_EQ(body->verticalScrollBar()->maximum() > 0, c.scrolls);
+    if (!c.scrolls) {
+      EXPECT_EQ(card->height(), card->heightForWidth(card->width())) << "a short card is as tall as its content";
+    }
+    route->close();
+    ASSERT_TRUE(waitUntil([&] { return GlassRoute::topRoute(&host) == nullptr; }, 3000));
+  }
+}
+
 TEST(GlassDialogTest, ActionSheetClosesBeforeItsActionRuns) {
   Host host;
   bool sheetClosingWhenRun = false;

@@ -97,7 +97,9 @@ void GlassDialogRoute::layoutContent() {
   const int cap = maxWidth_.value_or(m.maxWidth);
   const int w = std::max(0, std::min(content_->maximumWidth(), std::min(cap, viewW - 2 * m.windowMargin)));
   const int preferred = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
-  const int h = std::max(preferred, content_->minimumSizeHint().height());
+  // Within the window's height when the content can shrink that far.
+  const int room = std::max(0, height() - 2 * m.windowMargin);
+  const int h = std::max(std::min({preferred, room, content_->maximumHeight()}), content_->minimumSizeHint().height());
   const int holderH = std::max(height(), h);
   holder_->resize(viewW, holderH);
   content_->setGeometry((viewW - w) / 2, (holderH - h) / 2, w, h);
@@ -259,6 +261,58 @@ void AppGlassDialogAction::paintEvent(QPaintEvent*) {
 
 // --- Alert card -------------------------------------------------------------------------
 
+namespace {
+
+// The card's body: its content in a scroll view that is as tall as the content when there is
+// room and shrinks, scrolling, when there is not. The card asks it how tall the content wants
+// to be; the layout sees only its small minimum, so the body is what gives way.
+class DialogBody : public QScrollArea {
+ public:
+  explicit DialogBody(QWidget* content) {
+    setObjectName(QStringLiteral("AppGlassDialogBody"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useThinScrollBars(this);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    setWidget(content);
+    content->setAutoFillBackground(false);
+  }
+  // The content's height at the body's width `w`.
+  int wantedHeight(int w) const {
+    const QWidget* c = widget();
+    if (!c) return 0;
+    const int h = c->hasHeightForWidth() ? c->heightForWidth(w) : c->sizeHint().height();
+    return std::max(h, c->minimumSizeHint().height());
+  }
+  QSize sizeHint() const override {
+    const QWidget* c = widget();
+    return QSize(c ? c->sizeHint().width() : 0, minimumSizeHint().height());
+  }
+  QSize minimumSizeHint() const override {
+    const QWidget* c = widget();
+    if (!c) return {};
+    // Two lines of text at least; never more than the content itself.
+    const int lines = 2 * fontMetrics().lineSpacing();
+    return QSize(std::max(c->minimumSizeHint().width(), c->minimumWidth()), std::min(wantedHeight(c->width()), lines));
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    // The content changed its size: the card asks again how tall it wants to be.
+    if (e->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::event(e);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, e);
+  }
+};
+
+}  // namespace
+
 AppGlassAlertDialog::AppGlassAlertDialog(QWidget* title, QWidget* content, QList<QWidget*> actions, QWidget* parent)
     : QWidget(parent), title_(title), content_(content), actions_(std::move(actions)) {
   build();
@@ -292,7 +346,9 @@ void AppGlassAlertDialog::build() {
   col->addWidget(title_);
   col->addSpacing(m.sectionSpacing);
   content_->setFont(kitFont(s.fonts.dialog.body));
-  col->addWidget(content_);
+  body_ = new DialogBody(content_);
+  body_->setFont(content_->font());
+  col->addWidget(body_, 1);
   col->addSpacing(m.sectionSpacing);
   if (actions_.size() == 2) {
     // Each half keeps the inset on both of its sides.
@@ -326,7 +382,15 @@ QSize AppGlassAlertDialog::sizeHint() const {
   return QSize(w, heightForWidth(w));
 }
 
-int AppGlassAlertDialog::heightForWidth(int w) const { return layout() ? layout()->totalHeightForWidth(w) : 0; }
+int AppGlassAlertDialog::heightForWidth(int w) const {
+  if (!layout()) return 0;
+  // The layout counts the body at its minimum; the card wants the whole content.
+  const QMargins m = layout()->contentsMargins();
+  const auto* body = static_cast<const DialogBody*>(body_);
+  const int inner = std::max(0, w - m.left() - m.right());
+  const int total = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : layout()->totalSizeHint().height();
+  return total - body->sizeHint().height() + body->wantedHeight(inner);
+}
 
 void AppGlassAlertDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);

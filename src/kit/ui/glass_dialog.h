@@ -44,7 +44,9 @@ GlassSheetRoute* openAppGlassModalPopup(QWidget* context, const GlassSheetBuilde
 base::Task<std::optional<QVariant>> showAppGlassModalPopup(QWidget* context, GlassSheetBuilder builder);
 
 // The dialog route: a black barrier at 0.45, content centred in a scroll view; 300 ms
-// fade with a scale from 0.85 along ease-out-back.
+// fade with a scale from 0.85 along ease-out-back. Content that can shrink (the alert card
+// scrolls its body) is kept inside the window; only what cannot shrink further scrolls
+// the page as a whole.
 class GlassDialogRoute : public GlassRoute {
   Q_OBJECT
  public:
@@ -105,7 +107,9 @@ class AppGlassDialogAction : public QAbstractButton {
   bool destructive_;
 };
 
-// The glass alert card: title, content and actions (two side by side, else stacked).
+// The glass alert card: title, content and actions (two side by side, else stacked). The
+// content stands in a scroll view of its own: a card taller than the window keeps its title
+// and its actions in view while the content scrolls.
 class AppGlassAlertDialog : public QWidget {
   Q_OBJECT
  public:
@@ -117,6 +121,8 @@ class AppGlassAlertDialog : public QWidget {
 
   QWidget* titleWidget() const { return title_; }
   QWidget* contentWidget() const { return content_; }
+  // The scroll view around the content.
+  QScrollArea* body() const { return body_; }
   const QList<QWidget*>& actions() const { return actions_; }
   bool actionsInOneRow() const { return actions_.size() == 2; }
   QSize sizeHint() const override;
@@ -132,6 +138,7 @@ class AppGlassAlertDialog : public QWidget {
   void applyTextColours();
   QWidget* title_;
   QWidget* content_;
+  QScrollArea* body_ = nullptr;
   QList<QWidget*> actions_;
 };
 

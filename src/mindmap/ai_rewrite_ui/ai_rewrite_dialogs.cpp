@@ -16,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -40,8 +39,9 @@ QString withoutTrailingSpace(QString text) {
   return text;
 }
 
-// The body of both dialogs: the phase pages, the error line, the button row, and the run
-// under way (dropped with the panel).
+// The body of both dialogs: the phase pages, the error line, and the run under way (dropped
+// with the panel). Its button row stands apart (`buttonRow`): the card keeps it below the
+// body, which scrolls.
 class RewritePanel : public QWidget {
  public:
   enum Phase { config, loading, preview };
@@ -56,10 +56,13 @@ class RewritePanel : public QWidget {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
     pages_ = new QStackedWidget(this);
-    v->addWidget(pages_, 1);
-    buttons_ = new QHBoxLayout;
+    v->addWidget(pages_);
+    v->addStretch(1);
+    buttonRow_ = new QWidget;
+    buttonRow_->setObjectName(prefix_ + QStringLiteral("Buttons"));
+    buttons_ = new QHBoxLayout(buttonRow_);
+    buttons_->setContentsMargins(0, 0, 0, 0);
     buttons_->setSpacing(8);
-    v->addLayout(buttons_);
 
     configPage_ = new QWidget;
     configColumn_ = new QVBoxLayout(configPage_);
@@ -84,19 +87,14 @@ class RewritePanel : public QWidget {
 
     previewPage_ = new QWidget;
     previewPage_->setObjectName(prefix_ + QStringLiteral("Preview"));
-    new QVBoxLayout(previewPage_);
-    // A long preview scrolls inside the card, so the buttons under it stay in view.
-    previewScroll_ = new QScrollArea;
-    previewScroll_->setFrameShape(QFrame::NoFrame);
-    previewScroll_->setWidgetResizable(true);
-    previewScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    previewScroll_->setWidget(previewPage_);
-    pages_->addWidget(previewScroll_);
-    // At most 86 % of the screen's height.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) setMaximumHeight(screen->availableGeometry().height() * 86 / 100);
+    auto* pv = new QVBoxLayout(previewPage_);
+    pv->setContentsMargins(0, 0, 0, 0);
+    pages_->addWidget(previewPage_);
   }
 
   QVBoxLayout* configColumn() const { return configColumn_; }
+  // The buttons of the phase shown; the card places them under its scrolling body.
+  QWidget* buttonRow() const { return buttonRow_; }
   QLabel* errorLabel() const { return error_; }
   base::AsyncScope& scope() { return scope_; }
   Phase phase() const { return phase_; }
@@ -118,17 +116,17 @@ class RewritePanel : public QWidget {
     progress_->setValue(static_cast<int>(std::clamp(static_cast<double>(done) / total, 0.05, 1.0) * 1000));
   }
 
-  // The card hugs the panel: wider, it would lay the panel's wrapped texts out for its own
-  // width and cut them.
+  // The card is as wide as the phase asks (the window permitting); its body scrolls when the
+  // window is too low for the whole phase.
   void fitCard() {
-    // With the title and the buttons, the card fits the window.
-    if (QWidget* top = window(); top && top != this) setMaximumHeight(std::max(240, top->height() * 86 / 100 - 150));
-    // The preview takes the room it needs up to that height, then scrolls.
-    if (phase_ == preview) previewScroll_->setMinimumHeight(std::min(previewPage_->sizeHint().height(), maximumHeight() - 80));
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-      if (auto* card = qobject_cast<kit::AppGlassAlertDialog*>(w)) {
+    const int w = phase_ == preview ? wide_ : narrow_;
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+      if (auto* card = qobject_cast<kit::AppGlassAlertDialog*>(p)) {
         const QMargins m = card->layout() ? card->layout()->contentsMargins() : QMargins();
-        card->setMaximumWidth(width() + m.left() + m.right());
+        card->setMaximumWidth(w + m.left() + m.right());
+        // At most 86 % of the screen's height.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+          card->setMaximumHeight(screen->availableGeometry().height() * 86 / 100);
         return;
       }
     }
@@ -137,7 +135,13 @@ class RewritePanel : public QWidget {
   void show(Phase phase, const QList<Button>& buttons) {
     phase_ = phase;
     pages_->setCurrentIndex(static_cast<int>(phase));
-    setFixedWidth(phase == preview ? wide_ : narrow_);
+    // Only the page shown counts for the panel's size: a long preview left behind does not
+    // stretch the input page.
+    for (int i = 0; i < pages_->count(); ++i) {
+      const bool shown = i == static_cast<int>(phase);
+      pages_->widget(i)->setSizePolicy(QSizePolicy::Preferred, shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    pages_->updateGeometry();
     fitCard();
     // A button may be the one whose click got here: it goes once its signal has returned.
     while (QLayoutItem* item = buttons_->takeAt(0)) {
@@ -210,13 +214,13 @@ class RewritePanel : public QWidget {
   int narrow_, wide_;
   Phase phase_ = config;
   QStackedWidget* pages_ = nullptr;
+  QWidget* buttonRow_ = nullptr;
   QHBoxLayout* buttons_ = nullptr;
   QWidget* configPage_ = nullptr;
   QVBoxLayout* configColumn_ = nullptr;
   QLabel* error_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* loadingText_ = nullptr;
-  QScrollArea* previewScroll_ = nullptr;
   QWidget* previewPage_ = nullptr;
   // Last: a run under way ends first when the panel goes.
   base::AsyncScope scope_;
@@ -240,7 +244,7 @@ base::Task<std::optional<AiRewriteResult>> showRewritePanel(QWidget* context, QS
     RewritePanel* panel = make();
     panel->route = &route;
     *accepted = panel->accepted;
-    auto* card = new kit::AppGlassAlertDialog(dialogTitle(title, titleName), panel, QList<QWidget*>{});
+    auto* card = new kit::AppGlassAlertDialog(dialogTitle(title, titleName), panel, QList<QWidget*>{panel->buttonRow()});
     panel->fitCard();
     return card;
   };

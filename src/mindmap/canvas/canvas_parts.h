@@ -121,6 +121,8 @@ class ZoomTarget {
   virtual void zoomReset() = 0;
   virtual void setZoomScale(double scale) = 0;
   virtual void zoomResetAndCenter() = 0;
+  // The whole map in view, centred.
+  virtual void fitWholeMap() = 0;
 
  protected:
   ~ZoomTarget() = default;

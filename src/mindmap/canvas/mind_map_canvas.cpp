@@ -560,9 +560,15 @@ void MindMapCanvas::fitViewToCenter(const std::optional<QString>& nodeId) {
       return;
     }
   }
-  if (auto fit = viewport::fitBounds(scene_.cardsBounds(), v)) {
+  const QRectF bounds = scene_.cardsBounds();
+  if (auto fit = viewport::fitBounds(bounds, v)) {
     applyView(*fit);
-    kit::AppToast::show(this, QStringLiteral("已自适应视野居中"));
+    // At the smallest fitting scale a very large map may still reach past the view.
+    const QRectF shown = fit->mapRect(bounds);
+    const bool whole = QRectF(QPointF(0, 0), v).adjusted(-1, -1, 1, 1).contains(shown);
+    kit::AppToast::show(this, whole ? QStringLiteral("已自适应视野居中")
+                                    : QStringLiteral("导图较大，已缩到 %1% 居中显示，拖动画布查看其余部分")
+                                          .arg(qRound(fit->s * 100)));
     return;
   }
   if (doc_) {

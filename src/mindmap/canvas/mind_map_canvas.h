@@ -162,6 +162,7 @@ class MindMapCanvas : public QWidget,
   void zoomReset() override;
   void setZoomScale(double scale) override;
   void zoomResetAndCenter() override;
+  void fitWholeMap() override { fitViewToCenter(); }
   // Centres a topic, or fits the whole map when none (or its card is not shown).
   void fitViewToCenter(const std::optional<QString>& nodeId = std::nullopt);
   void scrollToTopOrRoot();

@@ -123,7 +123,7 @@ void ZoomBar::mouseReleaseEvent(QMouseEvent* e) {
       case Part::minus: c_.zoomOut(); break;
       case Part::plus: c_.zoomIn(); break;
       case Part::label: c_.zoomReset(); break;
-      case Part::centre: c_.zoomResetAndCenter(); break;
+      case Part::centre: c_.fitWholeMap(); break;
       default: break;
     }
   }
@@ -134,7 +134,7 @@ void ZoomBar::mouseReleaseEvent(QMouseEvent* e) {
 bool ZoomBar::event(QEvent* e) {
   if (e->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(e);
-    if (partAt(help->pos()) == Part::centre) QToolTip::showText(help->globalPos(), kit::withShortcut(QStringLiteral("自适应居中"), QKeySequence(Qt::CTRL | Qt::Key_0)), this);
+    if (partAt(help->pos()) == Part::centre) QToolTip::showText(help->globalPos(), kit::withShortcut(QStringLiteral("自适应居中，显示整张导图"), QKeySequence(Qt::CTRL | Qt::Key_0)), this);
     else QToolTip::hideText();
     return true;
   }

@@ -1,5 +1,7 @@
 #include "mindmap/chrome/style_gallery.h"
 
+#include <QHash>
+
 #include <functional>
 
 namespace hz::mindmap {
@@ -227,6 +229,49 @@ const QList<PickerOption>& connectorOptions() {
       {QStringLiteral("straight"), QStringLiteral("锐角直线 / 几何折线 (干练硬朗)"), QStringLiteral("转角分明，严谨干练")},
   };
   return options;
+}
+
+namespace {
+
+QString drawnShape(const RavelNode& n) { return n.shape.value_or(QStringLiteral("rounded")); }
+
+QString drawnConnector(const RavelNode& n) {
+  const QString& c = n.connectorStyle;
+  return c == QLatin1String("bracket") || c == QLatin1String("straight") ? c : QStringLiteral("bezier");
+}
+
+// The value most topics of the main tree have; ties go to the one met first.
+QString commonValue(const RavelNode& root, QString (*of)(const RavelNode&)) {
+  QHash<QString, int> counts;
+  QStringList order;
+  std::function<void(const RavelNode&)> walk = [&](const RavelNode& n) {
+    const QString v = of(n);
+    if (!counts.contains(v)) order << v;
+    ++counts[v];
+    for (const RavelNode& c : n.children) walk(c);
+  };
+  walk(root);
+  QString best;
+  int most = 0;
+  for (const QString& v : order) {
+    if (counts.value(v) > most) {
+      most = counts.value(v);
+      best = v;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+QString currentShape(const MindMapDocument& doc, const QString& selectedId) {
+  if (const RavelNode* n = selectedId.isEmpty() ? nullptr : doc.findNode(selectedId)) return drawnShape(*n);
+  return commonValue(doc.rootNode, drawnShape);
+}
+
+QString currentConnector(const MindMapDocument& doc, const QString& selectedId) {
+  if (const RavelNode* n = selectedId.isEmpty() ? nullptr : doc.findNode(selectedId)) return drawnConnector(*n);
+  return commonValue(doc.rootNode, drawnConnector);
 }
 
 }  // namespace hz::mindmap

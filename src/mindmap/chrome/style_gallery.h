@@ -100,5 +100,10 @@ struct PickerOption {
 };
 const QList<PickerOption>& shapeOptions();
 const QList<PickerOption>& connectorOptions();
+// What a picker marks as current: the selected topic's shape or connector as drawn (its own,
+// else the default "rounded" or "bezier"); without a selection, the one most topics of the
+// main tree are drawn with.
+QString currentShape(const MindMapDocument& doc, const QString& selectedId);
+QString currentConnector(const MindMapDocument& doc, const QString& selectedId);
 
 }  // namespace hz::mindmap

@@ -567,7 +567,7 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               div,
               Item{Item::layoutChips, {}, {}, {}, {}, false}};
     case RibbonTab::view:
-      return {b("zoom_reset", "适应画布", "在现有位置自动调整缩放至 120% (Ctrl+0)", m("⤢")),
+      return {b("zoom_reset", "适应画布", "缩放并居中，完整显示整张导图 (Ctrl+0)", m("⤢")),
               b("scroll_to_top", "回到顶部", "视野平滑回到导图顶部起始位置", m("⤒")),
               b("zoom_out", "缩小", "以当前屏幕中心为基准缩小视野 (-20%)", m("−")),
               Item{Item::zoom, {}, {}, {}, {}, false},

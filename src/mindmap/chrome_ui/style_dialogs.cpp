@@ -452,6 +452,19 @@ StylePickerPanel::StylePickerPanel(StylePickerParams params, std::function<void(
   col->addLayout(row);
 }
 
+void StylePickerPanel::paintEvent(QPaintEvent*) {
+  // An opaque card: the map must not show through the options.
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const kit::KitStyle s = kit::styleFor(this);
+  QColor fill = s.colors.dialog.fill;
+  fill.setAlpha(255);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.setPen(s.colors.dark ? QPen(s.colors.dialog.border.color, s.colors.dialog.border.width) : QPen(QColor(0, 0, 0, 20), 1));
+  p.setBrush(fill);
+  p.drawRoundedRect(r, 18, 18);
+}
+
 QWidget* StylePickerPanel::actionButton(const QString& label) const {
   for (QWidget* w : actions_)
     if (w->accessibleName() == label) return w;
@@ -479,6 +492,7 @@ void StylePickerPanel::tapAction(const QString& label) {
 kit::GlassDialogRoute* showStylePicker(QWidget* context, StylePickerParams params) {
   kit::GlassDialogOptions options;
   options.maxWidth = 380;
+  options.shadowRadius = 18;
   return kit::openAppGlassDialog(
       context,
       [params = std::move(params)](kit::GlassDialogRoute& route) mutable {

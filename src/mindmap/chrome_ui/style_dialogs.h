@@ -100,6 +100,9 @@ class StylePickerPanel : public QWidget {
   void tapCard(int index);
   void tapAction(const QString& label);
 
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
  private:
   StylePickerParams p_;
   std::function<void()> close_;

@@ -2,6 +2,10 @@
 
 #include "richtext/core/markdown_color_builder.h"
 
+#include <QHash>
+
+#include <functional>
+
 namespace hz::mindmap {
 
 void inheritNodeStyle(RavelNode& target, const RavelNode& source) {
@@ -129,13 +133,90 @@ EditOutcome applyCustomColorWithScope(MindMapDocument& doc, const EditSelection&
   return colourByScope(doc, sel, nodeId, scope, [color](RavelNode& n) { n.customColorValue = color; });
 }
 
+namespace {
+
+// The connector a topic's stored style draws outside the fixed layouts.
+QString drawnConnector(const QString& style) {
+  return style == QLatin1String("bracket") || style == QLatin1String("straight") ? style : QStringLiteral("bezier");
+}
+
+QString connectorLabel(const QString& style) {
+  const QString drawn = drawnConnector(style);
+  if (drawn == QLatin1String("bracket")) return QStringLiteral("圆弧折线 / 大括号");
+  if (drawn == QLatin1String("straight")) return QStringLiteral("锐角直线 / 几何折线");
+  return QStringLiteral("平滑贝塞尔曲线");
+}
+
+// Every topic of the tree with the layout its children are laid out in.
+void collectLayouts(const RavelNode& n, MindMapLayout inherited, QHash<QString, MindMapLayout>& out) {
+  const MindMapLayout own = n.branchLayout.value_or(inherited);
+  out.insert(n.id, own);
+  for (const RavelNode& c : n.children) collectLayouts(c, own, out);
+}
+
+// The topics a connector command writes into (see applyToSelectionOrMap), by id.
+QStringList connectorTargets(const EditSelection& sel, bool wholeMap) {
+  if (!wholeMap && (!sel.selectedId.isEmpty() || !sel.selectedIds.isEmpty()))
+    return sel.selectedIds.isEmpty() ? QStringList{sel.selectedId} : sel.selectedIds;
+  return {};
+}
+
+}  // namespace
+
+std::optional<QString> connectorLayoutNotice(const MindMapDocument& doc, const QStringList& targets,
+                                             const QString& style) {
+  QHash<QString, MindMapLayout> layouts;
+  collectLayouts(doc.rootNode, doc.layout, layouts);
+  QList<const RavelNode*> parents;
+  auto consider = [&parents](const RavelNode& n) {
+    if (!n.children.empty()) parents << &n;
+  };
+  if (targets.isEmpty()) {
+    std::function<void(const RavelNode&)> walk = [&](const RavelNode& n) {
+      consider(n);
+      for (const RavelNode& c : n.children) walk(c);
+    };
+    walk(doc.rootNode);
+  } else {
+    for (const QString& id : targets)
+      if (const RavelNode* n = doc.findNode(id)) consider(*n);
+  }
+  // A topic without children draws no connector yet: nothing to explain.
+  if (parents.isEmpty()) return std::nullopt;
+  bool logic = false, tree = false;
+  for (const RavelNode* n : parents) {
+    const MindMapLayout l = layouts.value(n->id, doc.layout);
+    // A topic outside the main tree is laid out in the map's layout.
+    if (isLogicLayout(l)) {
+      if (drawnConnector(style) == QLatin1String("bracket")) return std::nullopt;
+      logic = true;
+    } else if (l == MindMapLayout::treeRight) {
+      tree = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (logic && !tree) return QStringLiteral("逻辑图布局的连线固定为括号折线，换成其他布局后才会显示「") + connectorLabel(style) + QStringLiteral("」");
+  if (tree && !logic) return QStringLiteral("树状布局的连线固定为直角折线，换成其他布局后才会显示「") + connectorLabel(style) + QStringLiteral("」");
+  return QStringLiteral("当前布局的连线形态是固定的，换成其他布局后才会显示「") + connectorLabel(style) + QStringLiteral("」");
+}
+
 EditOutcome applyConnectorStyleToSelected(MindMapDocument& doc, const EditSelection& sel, const QString& style,
                                           bool wholeMap) {
+  const QStringList targets = connectorTargets(sel, wholeMap);
+  // Already drawn that way everywhere it applies: nothing to change.
+  bool same = true;
+  auto check = [&same, &style](RavelNode& n) {
+    if (drawnConnector(n.connectorStyle) != drawnConnector(style)) same = false;
+  };
+  applyToSelectionOrMap(doc, sel, wholeMap, check);
+  if (same) return EditOutcome::message(QStringLiteral("连线已是「") + connectorLabel(style) + QStringLiteral("」，没有改动"));
   const QByteArray before = doc.toJsonText();
   applyToSelectionOrMap(doc, sel, wholeMap, [&style](RavelNode& n) { n.connectorStyle = style; });
-  return EditOutcome{doc.toJsonText() != before,
-                     wholeMap ? QStringLiteral("已将连线样式应用至全图") : QStringLiteral("已应用连接线形态"),
-                     kit::ToastKind::Success};
+  const QString done = wholeMap ? QStringLiteral("已将连线样式应用至全图") : QStringLiteral("已应用连接线形态");
+  if (const std::optional<QString> notice = connectorLayoutNotice(doc, targets, style))
+    return EditOutcome{doc.toJsonText() != before, done + QStringLiteral("；") + *notice, kit::ToastKind::Normal};
+  return EditOutcome{doc.toJsonText() != before, done, kit::ToastKind::Success};
 }
 
 EditOutcome applyShapeToSelected(MindMapDocument& doc, const EditSelection& sel,
@@ -169,6 +250,17 @@ EditOutcome applyStylePreset(MindMapDocument& doc, const EditSelection& sel, con
   }
   const QString toast = QStringLiteral("已将「") + preset.displayName +
                         (wholeMap ? QStringLiteral("」风格应用至整图") : QStringLiteral("」风格应用至选中分支"));
+  // The connector part of a look the layout cannot show is said, not claimed.
+  const bool whole = wholeMap || (sel.selectedId.isEmpty() && sel.selectedIds.isEmpty());
+  QStringList targets;
+  if (!whole) {
+    for (const QString& id : edit::allSelected(doc, sel)) {
+      if (RavelNode* n = doc.findNode(id)) walkSubtree(*n, [&targets](RavelNode& t) { targets << t.id; });
+    }
+  }
+  if (const std::optional<QString> notice = connectorLayoutNotice(doc, targets, preset.connectorStyle);
+      notice && (whole || !targets.isEmpty()))
+    return EditOutcome{changed, toast + QStringLiteral("；") + *notice, kit::ToastKind::Normal};
   return EditOutcome{changed, toast, kit::ToastKind::Success};
 }
 

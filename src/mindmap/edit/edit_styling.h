@@ -44,7 +44,14 @@ EditOutcome applyColorWithScope(MindMapDocument& doc, const EditSelection& sel, 
 EditOutcome applyCustomColorWithScope(MindMapDocument& doc, const EditSelection& sel, const QString& nodeId,
                                       Argb color, ColorScope scope);
 
-// Connector style or shape on the selection, or on the whole main tree.
+// Why a connector style would not show on `targets` (their ids; empty: the whole main tree):
+// a connector is drawn from a topic to its children, logic layouts always draw brackets and
+// the tree layout its elbows. Nothing when the style shows on at least one of them.
+std::optional<QString> connectorLayoutNotice(const MindMapDocument& doc, const QStringList& targets,
+                                             const QString& style);
+
+// Connector style or shape on the selection, or on the whole main tree. A style the map
+// already shows there changes nothing and says so; one the layout cannot show says why.
 EditOutcome applyConnectorStyleToSelected(MindMapDocument& doc, const EditSelection& sel, const QString& style,
                                           bool wholeMap);
 EditOutcome applyShapeToSelected(MindMapDocument& doc, const EditSelection& sel,

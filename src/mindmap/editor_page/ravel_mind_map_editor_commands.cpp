@@ -83,7 +83,8 @@ void RavelMindMapEditor::buildCommands() {
   add("redo", QStringLiteral("重做"), {key("Ctrl+Shift+Z"), key("Ctrl+Y")}, writable, [this] { redo(); });
   add("zoom_in", QStringLiteral("放大"), {key("Ctrl+=")}, open, [this] { canvas_->zoomIn(); });
   add("zoom_out", QStringLiteral("缩小"), {key("Ctrl+-")}, open, [this] { canvas_->zoomOut(); });
-  add("zoom_reset", QStringLiteral("恢复默认大小"), {key("Ctrl+0")}, open, [this] { canvas_->zoomResetAndCenter(); });
+  // The key and every fit button show the whole map.
+  add("zoom_reset", QStringLiteral("自适应视野居中"), {key("Ctrl+0")}, open, [this] { canvas_->fitViewToCenter(); });
   add("find", QStringLiteral("查找..."), {key("Ctrl+F")}, writable, [this] { showFindReplace(FindReplaceTab::find); });
   add("replace", QStringLiteral("替换..."), {key("Ctrl+Alt+F")}, writable,
       [this] { showFindReplace(FindReplaceTab::replace); });

@@ -272,8 +272,7 @@ void RavelMindMapEditor::showStyleGallery() {
 void RavelMindMapEditor::showShapePicker() {
   if (readOnly_) return;
   const bool selected = !selection_.primaryId().isEmpty() || !selection_.ids().isEmpty();
-  const RavelNode* node = document().findNode(selection_.primaryId());
-  const QString current = node && node->shape ? *node->shape : QStringLiteral("rounded");
+  const QString current = currentShape(document(), selection_.primaryId());
   StylePickerParams p;
   p.title = selected ? QStringLiteral("节点形状样式") : QStringLiteral("全图节点形状样式");
   p.options = shapeOptions();
@@ -296,8 +295,7 @@ void RavelMindMapEditor::showShapePicker() {
 void RavelMindMapEditor::showConnectorPicker() {
   if (readOnly_) return;
   const bool selected = !selection_.primaryId().isEmpty() || !selection_.ids().isEmpty();
-  const RavelNode* node = document().findNode(selection_.primaryId());
-  const QString current = node && !node->connectorStyle.isEmpty() ? node->connectorStyle : QStringLiteral("bezier");
+  const QString current = currentConnector(document(), selection_.primaryId());
   StylePickerParams p;
   p.title = selected ? QStringLiteral("分支连线形态") : QStringLiteral("全图连线形态");
   p.options = connectorOptions();

@@ -4,6 +4,7 @@
 #include "kit/ui/widget_style.h"
 #include "mindmap/annotations/annotation_edit.h"
 #include "mindmap/chrome/ribbon_tabs.h"
+#include "mindmap/chrome/style_gallery.h"
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/canvas/annotation_text_editor.h"
@@ -16,6 +17,7 @@
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
 #include "mindmap/widgets/node_property_panel.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/chrome/style_gallery.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
@@ -273,9 +275,8 @@ void RavelMindMapEditor::showStyleMenu(QWidget* anchor, int which) {
   QList<MindMapMenuItem> items;
   if (which == 0 || which == 1) {
     const bool shapes = which == 0;
-    const QString now = current ? (shapes ? current->shape.value_or(QStringLiteral("rounded"))
-                                          : current->connectorStyle)
-                                : QString();
+    const QString now = shapes ? currentShape(document(), selection_.primaryId())
+                               : currentConnector(document(), selection_.primaryId());
     for (const ShapeChoice& c : shapes ? std::span<const ShapeChoice>(kShapes) : std::span<const ShapeChoice>(kConnectors)) {
       const QString value = QString::fromLatin1(c.value);
       MindMapMenuItem item;

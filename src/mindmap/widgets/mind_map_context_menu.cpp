@@ -88,9 +88,9 @@ QPixmap tintedIcon(const QIcon& icon, const QColor& color, qreal dpr) {
 
 class MenuRow : public QWidget {
  public:
-  MenuRow(MindMapContextMenu* menu, int level, int index, const MindMapMenuItem& item, QWidget* parent)
+  MenuRow(MindMapContextMenu* menu, int level, int index, const MindMapMenuItem& item, int rowHeight, QWidget* parent)
       : QWidget(parent), menu_(menu), level_(level), index_(index), item_(item) {
-    setFixedHeight(item.isDivider ? static_cast<int>(M::kDividerHeight) : static_cast<int>(M::kRowHeight));
+    setFixedHeight(item.isDivider ? static_cast<int>(M::kDividerHeight) : rowHeight);
     setMouseTracking(true);
     if (item.label) setAccessibleName(*item.label);
   }
@@ -182,6 +182,7 @@ MindMapMenuPanel::MindMapMenuPanel(MindMapContextMenu* menu, int level, QList<Mi
     : QWidget(parent), menu_(menu), level_(level), items_(std::move(items)) {
   setGeometry(QRect(qRound(at.rect.left()), qRound(at.rect.top()), qRound(at.rect.width()), qRound(at.rect.height())));
   scrolls_ = at.scrolls();
+  rowHeight_ = at.rowHeight;
   auto* area = new QScrollArea(this);
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -194,7 +195,7 @@ MindMapMenuPanel::MindMapMenuPanel(MindMapContextMenu* menu, int level, QList<Mi
   col->setContentsMargins(0, static_cast<int>(M::kPadding), 0, static_cast<int>(M::kPadding));
   col->setSpacing(0);
   for (int i = 0; i < items_.size(); ++i) {
-    auto* r = new MenuRow(menu, level, i, items_[i], content);
+    auto* r = new MenuRow(menu, level, i, items_[i], static_cast<int>(at.rowHeight), content);
     rows_ << r;
     col->addWidget(r);
   }
@@ -256,8 +257,10 @@ void MindMapContextMenu::rebuildPanels(int keepLevels) {
   const QSizeF window = size();
   if (panels_.isEmpty()) {
     const QPointF pointer = mapFromGlobal(globalPos_);
-    topPlacement_ = placeContextMenu(pointer, window, menuEstimatedHeight(dividerFlags(entries_)),
-                                     panelWidth(entries_, M::kTopWidth));
+    const std::vector<bool> flags = dividerFlags(entries_);
+    const double row = menuRowHeight(flags, window.height());
+    topPlacement_ = placeContextMenu(pointer, window, menuEstimatedHeight(flags, row), panelWidth(entries_, M::kTopWidth));
+    topPlacement_.rowHeight = row;
     auto* top = new MindMapMenuPanel(this, 0, entries_, topPlacement_, stage_);
     top->show();
     panels_ << top;
@@ -269,8 +272,11 @@ void MindMapContextMenu::rebuildPanels(int keepLevels) {
     const auto& items = parent->items();
     if (i < 0 || i >= items.size() || !items[i].hasSubmenu()) break;
     const auto& sub = items[i].submenu;
-    const MenuPanelPlacement at = placeSubmenu(QRectF(parent->geometry()), menuItemTop(dividerFlags(items), i), window,
-                                               menuEstimatedHeight(dividerFlags(sub)), panelWidth(sub, M::kSubWidth));
+    const std::vector<bool> flags = dividerFlags(sub);
+    const double row = menuRowHeight(flags, window.height());
+    MenuPanelPlacement at = placeSubmenu(QRectF(parent->geometry()), menuItemTop(dividerFlags(items), i, parent->rowHeight()),
+                                         window, menuEstimatedHeight(flags, row), panelWidth(sub, M::kSubWidth));
+    at.rowHeight = row;
     auto* panel = new MindMapMenuPanel(this, k + 1, sub, at, stage_);
     panel->show();
     panels_ << panel;
@@ -325,9 +331,11 @@ void MindMapContextMenu::pointerLeftPanel() {
 void MindMapContextMenu::layoutContent() {
   stage_->setGeometry(rect());
   if (!panels_.isEmpty() && size() != QSize(0, 0)) {
-    const MenuPanelPlacement again = placeContextMenu(mapFromGlobal(globalPos_), size(), topPlacement_.contentHeight,
+    const double row = menuRowHeight(dividerFlags(entries_), height());
+    const MenuPanelPlacement again = placeContextMenu(mapFromGlobal(globalPos_), size(),
+                                                      menuEstimatedHeight(dividerFlags(entries_), row),
                                                       topPlacement_.rect.width());
-    if (again.rect != topPlacement_.rect) rebuildPanels(0);
+    if (again.rect != topPlacement_.rect || row != topPlacement_.rowHeight) rebuildPanels(0);
   }
 }
 

@@ -117,6 +117,8 @@ class MindMapMenuPanel : public QWidget {
   // The row widget of entry `index`.
   QWidget* row(int index) const { return rows_.value(index); }
   bool scrolls() const { return scrolls_; }
+  // The height of its rows: lower than usual in a low window, so the panel fits.
+  double rowHeight() const { return rowHeight_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -129,6 +131,7 @@ class MindMapMenuPanel : public QWidget {
   QList<MindMapMenuItem> items_;
   QList<QWidget*> rows_;
   bool scrolls_ = false;
+  double rowHeight_ = ContextMenuMetrics::kRowHeight;
 };
 
 // Opens the menu at a global position (the pointer of the secondary tap, or a point at the

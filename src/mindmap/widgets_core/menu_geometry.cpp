@@ -7,18 +7,28 @@ namespace hz::mindmap {
 
 using M = ContextMenuMetrics;
 
-double menuEstimatedHeight(const std::vector<bool>& isDivider) {
+double menuEstimatedHeight(const std::vector<bool>& isDivider, double rowHeight) {
   double h = 2 * M::kPadding;
-  for (bool d : isDivider) h += d ? M::kDividerHeight : M::kRowHeight;
+  for (bool d : isDivider) h += d ? M::kDividerHeight : rowHeight;
   return h;
 }
 
-double menuItemTop(const std::vector<bool>& isDivider, int index) {
+double menuItemTop(const std::vector<bool>& isDivider, int index, double rowHeight) {
   double top = M::kPadding;
   for (int i = 0; i < index && i < static_cast<int>(isDivider.size()); ++i) {
-    top += isDivider[static_cast<std::size_t>(i)] ? M::kDividerHeight : M::kRowHeight;
+    top += isDivider[static_cast<std::size_t>(i)] ? M::kDividerHeight : rowHeight;
   }
   return top;
+}
+
+double menuRowHeight(const std::vector<bool>& isDivider, double windowHeight) {
+  const double room = windowHeight - 2 * M::kMargin;
+  if (menuEstimatedHeight(isDivider) <= room) return M::kRowHeight;
+  const auto rows = static_cast<double>(std::count(isDivider.begin(), isDivider.end(), false));
+  if (rows <= 0) return M::kRowHeight;
+  const double dividers = static_cast<double>(isDivider.size()) - rows;
+  const double fit = std::floor((room - 2 * M::kPadding - dividers * M::kDividerHeight) / rows);
+  return std::clamp(fit, M::kCompactRowHeight, M::kRowHeight);
 }
 
 namespace {

@@ -16,6 +16,7 @@ struct ContextMenuMetrics {
   static constexpr double kTopWidth = 212;
   static constexpr double kSubWidth = 210;
   static constexpr double kRowHeight = 32;
+  static constexpr double kCompactRowHeight = 24;  // the lowest a row gets in a low window
   static constexpr double kDividerHeight = 9;
   static constexpr double kPadding = 6;
   static constexpr double kMargin = 12;
@@ -24,16 +25,20 @@ struct ContextMenuMetrics {
   static constexpr int kSubmenuCloseMs = 220;
 };
 
-// 12 plus 9 per divider and 32 per other entry.
-double menuEstimatedHeight(const std::vector<bool>& isDivider);
+// 12 plus 9 per divider and `rowHeight` (32) per other entry.
+double menuEstimatedHeight(const std::vector<bool>& isDivider, double rowHeight = ContextMenuMetrics::kRowHeight);
 // Distance from a panel's top to the top of entry `index`.
-double menuItemTop(const std::vector<bool>& isDivider, int index);
+double menuItemTop(const std::vector<bool>& isDivider, int index, double rowHeight = ContextMenuMetrics::kRowHeight);
+// The row height of a panel in a window `windowHeight` high: 32 when the panel fits, else
+// lower rows (down to 24) so that it fits without scrolling where that is possible.
+double menuRowHeight(const std::vector<bool>& isDivider, double windowHeight);
 
 struct MenuPanelPlacement {
   QRectF rect;                 // left, top, width and the height limit
   double contentHeight = 0;    // the estimated height (scrolls when above rect.height())
   bool opensLeft = false;      // top-level panel only: it sits left of the pointer
   bool scalesFromBottom = false;
+  double rowHeight = ContextMenuMetrics::kRowHeight;
   bool scrolls() const { return contentHeight > rect.height() + 0.01; }
 };
 // `width`: the panel's, the constant unless a label needs more.

@@ -6,7 +6,6 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,15 +39,9 @@ QString countLineText(int count) { return QStringLiteral("生成数量：%1 题"
 
 QuizGenerateDialog::QuizGenerateDialog(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("QuizGenerateDialog"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  // A low window scrolls the column instead of cutting it.
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* column = new QWidget(scroll);
-  column->setFixedWidth(380);
+  // As wide as the card leaves it: a low window scrolls the card's body, whose scroll bar
+  // then takes its width from the column instead of covering a segment.
+  QWidget* column = this;
   auto* v = new QVBoxLayout(column);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(10);
@@ -95,12 +88,6 @@ QuizGenerateDialog::QuizGenerateDialog(QWidget* parent) : QWidget(parent) {
   prompt_->setObjectName(QStringLiteral("quizPrompt"));
   v->addWidget(prompt_);
   v->addStretch();
-
-  scroll->setWidget(column);
-  // The whole column shows unless the window is very low.
-  const QSize want = column->sizeHint();
-  scroll->setMinimumSize(want.width(), std::min(want.height(), 420));
-  outer->addWidget(scroll);
   setKind(QStringLiteral("single"));
 }
 

@@ -111,7 +111,7 @@ AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent)
   QMenu* view = addMenu(QStringLiteral("视图"));
   addItem(view, QStringLiteral("放大"), {keys("Ctrl+=")}, QStringLiteral("zoom_in"));
   addItem(view, QStringLiteral("缩小"), {keys("Ctrl+-")}, QStringLiteral("zoom_out"));
-  addItem(view, QStringLiteral("恢复默认大小"), {keys("Ctrl+0")}, QStringLiteral("zoom_reset"));
+  addItem(view, QStringLiteral("自适应视野居中"), {keys("Ctrl+0")}, QStringLiteral("zoom_reset"));
   view->addSeparator();
   addItem(view, QStringLiteral("居中显示导图"), {}, QStringLiteral("center_map"));
 

@@ -244,6 +244,35 @@ TEST_F(TovikChatTest, LoadedAnswersOpenTheirQuizCitationsAndNoteLinks) {
   EXPECT_EQ(opened[0].targetNodeText, QStringLiteral("心衰卡片"));
 }
 
+// A long cited passage scrolls inside its dialog; in an 840-px window its button stays in view.
+TEST_F(TovikChatTest, ALongCitationKeepsItsButtonInTheWindow) {
+  QStringList passage;
+  for (int i = 1; i <= 80; ++i) passage << QStringLiteral("第 %1 段：心衰的利尿治疗要点。").arg(i);
+  base::Json messages = base::Json::array();
+  messages.push_back({{"role", "user"}, {"content", "心衰"}});
+  messages.push_back({{"role", "assistant"},
+                      {"content", "见讲义[来源1]。"},
+                      {"sources", base::Json::array({{{"source", "笔记本资料 - 讲义.pdf"}, {"source_type", "user_material"},
+                                                      {"page", 3}, {"docs", base::Json::array({base::toStd(passage.join(QLatin1Char('\n')))})}}})}});
+  ASSERT_TRUE(hz::test::awaitTask(chatHistory->saveSession(QStringLiteral("s-long"), QStringLiteral("心衰"), messages,
+                                                             QStringLiteral("内科学"), false)));
+  open();
+  resize(1200, 840);
+  hz::test::awaitTask(page->chat().loadSession(QStringLiteral("s-long")));
+  ASSERT_TRUE(waitIdleWith(2));
+  auto* body = page->chatPanel()->row(1)->findChild<richtext::ColoredMarkdownBody*>(QStringLiteral("answerBody"));
+  ASSERT_TRUE(clickLink(body, QStringLiteral("source://1")));
+  kit::GlassRoute* route = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (route = kit::GlassRoute::topRoute(page)) != nullptr && route->isOpenFinished(); }));
+  kit::AppGlassDialogAction* ok = kit::test::action(route, QStringLiteral("知道了"));
+  ASSERT_NE(ok, nullptr);
+  QWidget* window = page->window();
+  const QRect at(ok->mapTo(window, QPoint(0, 0)), ok->size());
+  EXPECT_TRUE(window->rect().contains(at)) << at.top() << ".." << at.bottom() << " in " << window->height();
+  EXPECT_TRUE(kit::test::pressAction(window, QStringLiteral("知道了")));
+  EXPECT_TRUE(waitUntil([&] { return kit::GlassRoute::topRoute(page) == nullptr; }));
+}
+
 TEST_F(TovikChatTest, SuggestedQuestionsAreAskedFromTheWelcomeView) {
   open();
   Notebook nb;

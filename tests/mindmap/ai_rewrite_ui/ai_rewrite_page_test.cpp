@@ -193,6 +193,54 @@ TEST_F(RewritePage, LeavingTheDialogChangesNothing) {
   }
 }
 
+// In an 840-px window both dialogs keep their presets at full height, their texts whole and
+// their buttons inside the window; what does not fit scrolls in the card's body.
+TEST_F(RewritePage, DialogsFitAnEightHundredFortyPixelWindow) {
+  struct Case {
+    const char* name;
+    QString command;
+    QStringList buttons;
+    QStringList whole;  // names of the parts that must not be squeezed
+  };
+  QStringList chips;
+  for (int i = 0; i < aiRewritePresets().size(); ++i) chips << QStringLiteral("aiRewriteChip_%1").arg(i);
+  const Case cases[] = {
+      {"rewrite", AiRewritePage::rewriteCommandId(), {QStringLiteral("取消"), QStringLiteral("开始改写")},
+       chips + QStringList{QStringLiteral("aiRewriteRequest")}},
+      {"restructure", AiRewritePage::restructureCommandId(), {QStringLiteral("取消"), QStringLiteral("开始")},
+       {QStringLiteral("aiRestructureExplain"), QStringLiteral("aiRestructureDedupe"), QStringLiteral("aiRestructureLevel")}},
+  };
+  host->resize(1100, 840);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    page->canvas()->selection().set({QStringLiteral("k"), QStringLiteral("c")}, QStringLiteral("c"));
+    ASSERT_TRUE(page->commands().run(c.command));
+    ASSERT_TRUE(waitUntil([&] { return route() && route()->isOpenFinished(); }, 3000));
+    QTest::qWait(50);
+    for (const QString& name : c.whole) {
+      SCOPED_TRACE(name.toStdString());
+      QWidget* w = part<QWidget>(name);
+      ASSERT_NE(w, nullptr);
+      const int wanted = w->hasHeightForWidth() ? w->heightForWidth(w->width())
+                                                : std::min(w->sizeHint().height(), w->maximumHeight());
+      EXPECT_GE(w->height(), wanted);
+    }
+    for (const QString& label : c.buttons) {
+      SCOPED_TRACE(label.toStdString());
+      kit::AppGlassDialogAction* button = nullptr;
+      for (auto* a : route()->findChildren<kit::AppGlassDialogAction*>())
+        if (a->text() == label) button = a;
+      ASSERT_NE(button, nullptr);
+      const QRect at(button->mapTo(host.get(), QPoint(0, 0)), button->size());
+      EXPECT_TRUE(host->rect().contains(at)) << at.top() << ".." << at.bottom();
+      EXPECT_EQ(button->height(), button->sizeHint().height());
+    }
+    ASSERT_TRUE(tap(QStringLiteral("取消")));
+    ASSERT_TRUE(dialogGone());
+  }
+}
+
 // Apply, undo, a later edit and the revert: the map after each sequence.
 TEST_F(RewritePage, RestructureApplyUndoAndRevert) {
   const QString restructured = QStringLiteral("r:生理(a:离子(c:钙泵,k:钾通道,n1:钠 通道[快；失活](o:开放)))");

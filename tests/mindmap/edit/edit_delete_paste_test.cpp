@@ -408,11 +408,69 @@ TEST(EditStyling, ColourScopes) {
   EXPECT_FALSE(doc.findNode(QStringLiteral("A"))->customColorValue.has_value());
 }
 
+// A connector or a look the layout cannot show is said, not claimed as done; one the map
+// already shows changes nothing.
+TEST(EditStyling, ConnectorsALayoutCannotShowAreSaidNotClaimed) {
+  const QString tree = QStringLiteral("树状布局的连线固定为直角折线，换成其他布局后才会显示「");
+  const QString logic = QStringLiteral("逻辑图布局的连线固定为括号折线，换成其他布局后才会显示「");
+  struct Case {
+    const char* name;
+    MindMapLayout layout;
+    std::optional<MindMapLayout> branchOfA;
+    const char* select;  // empty: the whole map
+    const char* style;
+    QString toast;
+    kit::ToastKind kind;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"straight where it shows", MindMapLayout::right, {}, "", "straight", QStringLiteral("已将连线样式应用至全图"),
+       kit::ToastKind::Success, true},
+      {"straight in the tree layout", MindMapLayout::treeRight, {}, "", "straight",
+       QStringLiteral("已将连线样式应用至全图；") + tree + QStringLiteral("锐角直线 / 几何折线」"), kit::ToastKind::Normal, true},
+      {"brackets in a logic layout", MindMapLayout::logicRight, {}, "", "bracket", QStringLiteral("已将连线样式应用至全图"),
+       kit::ToastKind::Success, true},
+      {"straight in a logic layout", MindMapLayout::logicDown, {}, "", "straight",
+       QStringLiteral("已将连线样式应用至全图；") + logic + QStringLiteral("锐角直线 / 几何折线」"), kit::ToastKind::Normal, true},
+      {"curves the map already draws", MindMapLayout::right, {}, "", "bezier",
+       QStringLiteral("连线已是「平滑贝塞尔曲线」，没有改动"), kit::ToastKind::Normal, false},
+      {"a branch laid out as a logic chart", MindMapLayout::right, MindMapLayout::logicRight, "A", "straight",
+       QStringLiteral("已应用连接线形态；") + logic + QStringLiteral("锐角直线 / 几何折线」"), kit::ToastKind::Normal, true},
+      {"a branch of its own in a tree map", MindMapLayout::treeRight, MindMapLayout::right, "A", "straight",
+       QStringLiteral("已应用连接线形态"), kit::ToastKind::Success, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MindMapDocument doc = outlineDoc(QStringLiteral("R(A(A1),B);F"));
+    doc.layout = c.layout;
+    doc.findNode(QStringLiteral("A"))->branchLayout = c.branchOfA;
+    const QString select = QString::fromUtf8(c.select);
+    const EditSelection sel = select.isEmpty() ? EditSelection{} : selected(select);
+    const EditOutcome out = applyConnectorStyleToSelected(doc, sel, QString::fromUtf8(c.style), select.isEmpty());
+    EXPECT_EQ(out.toast, c.toast);
+    EXPECT_EQ(out.toastKind, c.kind);
+    EXPECT_EQ(out.changed, c.changed);
+  }
+  // The gallery's curved rainbow look in the tree layout says its curves wait for another layout.
+  const StylePreset flow{QStringLiteral("经典彩虹流线"), QStringLiteral("rounded"), QStringLiteral("bezier"),
+                         QStringLiteral("rounded"), true, 0xff2563eb};
+  for (const MindMapLayout layout : {MindMapLayout::treeRight, MindMapLayout::right}) {
+    MindMapDocument doc = outlineDoc(QStringLiteral("R(A(A1),B)"));
+    doc.layout = layout;
+    const EditOutcome out = applyStylePreset(doc, EditSelection{}, flow, true);
+    const bool shows = layout == MindMapLayout::right;
+    EXPECT_EQ(out.toast, QStringLiteral("已将「经典彩虹流线」风格应用至整图") +
+                             (shows ? QString() : QStringLiteral("；") + tree + QStringLiteral("平滑贝塞尔曲线」")));
+    EXPECT_EQ(out.toastKind, shows ? kit::ToastKind::Success : kit::ToastKind::Normal);
+  }
+}
+
 TEST(EditStyling, ShapeConnectorAndPresetToasts) {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A(A1),B);F"));
   EditSelection none;
   EditOutcome out = applyConnectorStyleToSelected(doc, none, QStringLiteral("straight"), false);
-  EXPECT_EQ(out.toast, QStringLiteral("已应用连接线形态"));
+  // The map's tree layout draws its own elbows: the toast says so.
+  EXPECT_EQ(out.toast, QStringLiteral("已应用连接线形态；树状布局的连线固定为直角折线，换成其他布局后才会显示「锐角直线 / 几何折线」"));
   EXPECT_EQ(doc.findNode(QStringLiteral("A1"))->connectorStyle, QStringLiteral("straight"));
   EXPECT_EQ(doc.findNode(QStringLiteral("F"))->connectorStyle, QStringLiteral("bezier"));
   doc.findNode(QStringLiteral("A"))->shape = QStringLiteral("rect");
@@ -424,7 +482,8 @@ TEST(EditStyling, ShapeConnectorAndPresetToasts) {
                      QStringLiteral("rect"), true, 0xff336699};
   EditSelection onA = selected(QStringLiteral("A"));
   out = applyStylePreset(doc, onA, preset, false);
-  EXPECT_EQ(out.toast, QStringLiteral("已将「清新」风格应用至选中分支"));
+  EXPECT_EQ(out.toast,
+            QStringLiteral("已将「清新」风格应用至选中分支；树状布局的连线固定为直角折线，换成其他布局后才会显示「圆弧折线 / 大括号」"));
   EXPECT_TRUE(doc.isRainbowMode);
   EXPECT_EQ(doc.customThemeColor, std::optional<Argb>(0xff336699));
   EXPECT_EQ(doc.findNode(QStringLiteral("A1"))->shape, std::optional<QString>(QStringLiteral("ellipse")));

@@ -13,7 +13,13 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
+#include "kit/ui/app_toast.h"
+#include "kit/ui/kit_paint.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/canvas/zoom_bar.h"
+#include "mindmap/widgets/menu_driver.h"
 #include "mindmap/widgets/mind_map_color_dropdown.h"
+#include "mindmap/widgets/mind_map_context_menu.h"
 #include "richtext/ui/table_grid_picker_dialog.h"
 #include "support/test_env.h"
 
@@ -340,7 +346,8 @@ TEST(EditorRibbonStyle, ShapeAndConnectorPickers) {
          return s.node("a1").connectorStyle == QStringLiteral("bracket") &&
                 s.node("f").connectorStyle == QStringLiteral("straight");
        },
-       "已将连线样式应用至全图"},
+       // The map's tree layout draws its own elbows: the toast says so.
+       "已将连线样式应用至全图；树状布局的连线固定为直角折线，换成其他布局后才会显示「圆弧折线 / 大括号」"},
       {"连线形态", "b", "分支连线形态", "平滑贝塞尔曲线 (柔和自然)", 2,
        [](RibbonPage& s) {
          return s.node("b").connectorStyle == QStringLiteral("straight") &&
@@ -371,6 +378,120 @@ TEST(EditorRibbonStyle, ShapeAndConnectorPickers) {
     EXPECT_TRUE(c.done(s));
     EXPECT_EQ(s.steps(), steps + 1);
     EXPECT_TRUE(s.toasts.contains(QString::fromUtf8(c.toast)));
+  }
+}
+
+// The pickers are opaque cards over the map and mark the look the map shows: the selected
+// topic's own, else the one the map's topics are drawn with.
+TEST(EditorRibbonStyle, PickersAreOpaqueAndMarkWhatTheMapShows) {
+  struct Case {
+    const char* name;
+    bool dark;
+    const char* button;
+    const char* select;
+    const char* marked;
+  };
+  const Case cases[] = {
+      {"connectors of the whole map", false, "连线形态", "", "圆弧折线 / 大括号 (逻辑分明)"},
+      {"shapes of the whole map, dark", true, "节点形状", "", "直角矩形"},
+      {"a selected topic's own connector, dark", true, "连线形态", "b", "圆弧折线 / 大括号 (逻辑分明)"},
+      {"a selected topic's own shape", false, "节点形状", "b", "直角矩形"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RibbonPage s(false, c.dark);
+    s.openTab(QStringLiteral("样式"));
+    // The quick look gives every topic of the main tree rectangles and brackets.
+    ASSERT_TRUE(s.clickChip(QStringLiteral("严谨括号")));
+    ASSERT_TRUE(waitUntil([&] { return s.node("b").connectorStyle == QStringLiteral("bracket"); }));
+    s.select(QString::fromUtf8(c.select));
+    ASSERT_TRUE(s.click(QString::fromUtf8(c.button)));
+    StylePickerPanel* picker = s.openDialog<StylePickerPanel>();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(waitUntil([&] { return hz::kit::GlassRoute::topRoute(s.page.get())->isOpenFinished(); }));
+    QStringList marked;
+    for (QWidget* card : picker->cards())
+      if (card->property("current").toBool()) marked << card->accessibleName();
+    EXPECT_EQ(marked, QStringList{QString::fromUtf8(c.marked)});
+    // The padding beside the cards shows the card's own fill, not the map under the barrier.
+    const QImage shot = s.host.grab().toImage();
+    const QPoint inPadding = picker->mapTo(&s.host, QPoint(8, picker->height() / 2));
+    QColor fill = hz::kit::styleFor(picker).colors.dialog.fill;
+    fill.setAlpha(255);
+    const QColor seen = shot.pixelColor(inPadding * shot.devicePixelRatio());
+    EXPECT_LE(std::abs(seen.red() - fill.red()) + std::abs(seen.green() - fill.green()) + std::abs(seen.blue() - fill.blue()), 12)
+        << seen.name().toStdString() << " where " << fill.name().toStdString() << " was expected";
+    hz::kit::GlassRoute::topRoute(s.page.get())->close();
+    s.waitClosed();
+  }
+}
+
+// Every way to fit the view shows the whole map, however far the view was, and says so.
+TEST(EditorRibbonView, EveryFitShowsTheWholeMap) {
+  // r 心脏: a 左心 (a1 左心房), b 右心, c 血管; a floating topic f 附注 below and to the right.
+  const QString map = QStringLiteral(
+      R"({"rootNode":{"id":"r","text":"心脏","children":[)"
+      R"({"id":"a","text":"左心","children":[{"id":"a1","text":"左心房"}]},)"
+      R"({"id":"b","text":"右心"},{"id":"c","text":"血管"}]},)"
+      R"("floatingNodes":[{"id":"f","text":"附注","positionX":20500,"positionY":20300}],"title":"心脏"})");
+  struct Page {
+    QStringList toasts;
+    hz::kit::test::Host host{false, QSize(1280, 760)};
+    std::unique_ptr<RavelMindMapEditor> page;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Page&)> fit;
+  };
+  const Case cases[] = {
+      {"the ribbon's 适应画布",
+       [](Page& s) {
+         QWidget* tab = s.page->ribbon()->tabWidget(QStringLiteral("视图"));
+         QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+         RibbonToolbarButton* b = s.page->ribbon()->button(QStringLiteral("适应画布"));
+         ASSERT_TRUE(b);
+         QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
+       }},
+      {"the zoom bar's centre",
+       [](Page& s) {
+         ZoomBar* bar = s.page->canvas()->zoomBar();
+         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->partRect(ZoomBar::Part::centre).center().toPoint());
+       }},
+      {"Ctrl+0", [](Page& s) { QTest::keyClick(s.page->canvas(), Qt::Key_0, Qt::ControlModifier); }},
+      {"the canvas menu's 自适应视野居中",
+       [](Page& s) {
+         s.page->showCanvasMenu(s.page->canvas()->mapToGlobal(QPoint(300, 300)), QPointF(0, 0));
+         MindMapContextMenu* m = nullptr;
+         ASSERT_TRUE(waitUntil([&] { return (m = s.page->openMenu()) != nullptr; }));
+         ASSERT_TRUE(hz::mindmap::test::tapMenuPath(m, {QStringLiteral("自适应视野居中")}));
+       }},
+  };
+  const QStringList ids = {QStringLiteral("r"), QStringLiteral("a"), QStringLiteral("a1"), QStringLiteral("b"),
+                           QStringLiteral("c"), QStringLiteral("f")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page s;
+    s.page = hz::mindmap::test::openMapPage(s.host, map, false, &s.toasts);
+    MindMapCanvas* canvas = s.page->canvas();
+    auto allShown = [&] {
+      const QRectF view(QPointF(0, 0), QSizeF(canvas->size()));
+      for (const QString& id : ids) {
+        const std::optional<QRectF> card = canvas->nodeSceneRect(id);
+        if (!card || !view.contains(canvas->viewTransform().mapRect(*card))) return false;
+      }
+      return true;
+    };
+    // The view far from the map, as after a change of layout.
+    ASSERT_TRUE(waitUntil([&] {
+      canvas->setViewTransform({1.2, -3000, -2500});
+      return !allShown();
+    }));
+    canvas->selectSingleNode(QStringLiteral("b"));
+    c.fit(s);
+    ASSERT_TRUE(waitUntil(allShown, 3000));
+    hz::kit::ToastCard* toast = hz::kit::ToastHost::of(s.page.get())->current();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->message(), QStringLiteral("已自适应视野居中"));
   }
 }
 

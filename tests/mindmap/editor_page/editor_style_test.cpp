@@ -284,7 +284,11 @@ TEST(EditorStyleMenu, PresetStylesTheWholeMap) {
   ASSERT_GE(i, 0);
   const int steps = s.page->state().undoCount();
   menu->tapEntry(0, i);
-  ASSERT_TRUE(waitUntil([&] { return s.toasted(QStringLiteral("已将「%1」风格应用至整图").arg(look.displayName)); }));
+  // The map's tree layout draws its own elbows, so the toast says the brackets wait for another layout.
+  ASSERT_TRUE(waitUntil([&] {
+    return s.toasted(QStringLiteral("已将「%1」风格应用至整图；树状布局的连线固定为直角折线，换成其他布局后才会显示「圆弧折线 / 大括号」")
+                         .arg(look.displayName));
+  }));
   EXPECT_EQ(s.page->document().customThemeColor, look.primaryColor);
   EXPECT_EQ(s.page->document().isRainbowMode, look.isRainbow);
   EXPECT_EQ(s.node(QStringLiteral("r")).shape, look.rootShape);

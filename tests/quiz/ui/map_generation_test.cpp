@@ -25,6 +25,7 @@
 #include "support/widget_input.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QPushButton>
 #include <QLabel>
 #include <QSlider>
@@ -50,6 +51,37 @@ const seams::MapStudyTarget kHeartMap{QStringLiteral("心衰"), QStringLiteral("
 const QString kHeartOutline = QStringLiteral("# 心衰\n\n## 病因\n\n心肌损害\n\n## 治疗\n");
 
 }  // namespace
+
+// However low the window, every kind segment shows whole beside the card's scroll bar and the
+// buttons stay in the window.
+TEST(QuizGenerateDialogTest, SegmentsAndButtonsStayWholeInALowWindow) {
+  for (const int height : {840, 480, 360}) {
+    SCOPED_TRACE(height);
+    kit::test::Host host(false, QSize(900, height));
+    Running<std::optional<QuizGenerationRequest>> run(showQuizGenerateDialog(&host));
+    QuizGenerateDialog* dialog = openGenerateDialog(&host);
+    ASSERT_NE(dialog, nullptr);
+    for (const char* kind : {"single", "multi", "caseStudy"}) {
+      QAbstractButton* segment = dialog->kindSegment(QString::fromLatin1(kind));
+      ASSERT_NE(segment, nullptr);
+      // What of the segment is not covered: inside every scroll view around it.
+      for (QWidget* w = segment->parentWidget(); w && w != &host; w = w->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(w);
+        if (!area) continue;
+        const QRect seen(segment->mapTo(area->viewport(), QPoint(0, 0)), segment->size());
+        EXPECT_GE(seen.left(), 0) << kind;
+        EXPECT_LE(seen.right(), area->viewport()->width() - 1) << kind;
+      }
+    }
+    for (const QString& label : {QStringLiteral("取消"), QStringLiteral("开始生成")}) {
+      kit::AppGlassDialogAction* a = kit::test::action(kit::GlassRoute::topRoute(&host), label);
+      ASSERT_NE(a, nullptr);
+      EXPECT_TRUE(host.rect().contains(QRect(a->mapTo(&host, QPoint(0, 0)), a->size()))) << label.toStdString();
+    }
+    kit::GlassRoute::topRoute(&host)->close();
+    ASSERT_TRUE(run.wait());
+  }
+}
 
 TEST(QuizGenerateDialogTest, AnswersTheChoicesOrNothing) {
   kit::test::Host host;
