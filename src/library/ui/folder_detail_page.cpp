@@ -4,6 +4,7 @@
 #include "docimport/core/ai_parsing_task_manager.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/widget_style.h"
 #include "engine/ui/navigator.h"
 #include "library/core/note_opening.h"
@@ -197,6 +198,11 @@ FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* paren
   rebuild();
   if (deps_.sync) {
     connect(deps_.sync, &seams::CloudSyncSeam::cloudChangesApplied, this, [this] { scope_.spawn(reload()); });
+  }
+  // A note stored, moved or deleted elsewhere shows here at once, or when the page is back on top.
+  if (deps_.store) {
+    auto* fresh = new kit::RefreshWhenShown(this, [this] { scope_.spawn(reload()); });
+    connect(deps_.store, &notes::StorageService::notesChanged, fresh, &kit::RefreshWhenShown::changed);
   }
   if (deps_.imports) {
     for (const docimport::AiParsingTask& t : deps_.imports->tasks())

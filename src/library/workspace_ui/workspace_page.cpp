@@ -4,6 +4,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/onboarding_coach.h"
+#include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/widget_style.h"
 #include "library/workspace/new_map_saver.h"
 #include "library/workspace/recent_files.h"
@@ -279,6 +280,11 @@ WorkspacePage::WorkspacePage(Deps deps, QWidget* parent) : QWidget(parent), deps
   // The rows take their colours as they are made: a theme change makes them again.
   kit::onThemeChange(this, [this] { applyColours(); });
   updateStatus();
+  // A note stored elsewhere (a finished import, an editor, a pull) shows without a tap.
+  if (deps_.store) {
+    auto* fresh = new kit::RefreshWhenShown(this, [this] { recents_->refreshRecentMindMaps(true); });
+    connect(deps_.store, &notes::StorageService::notesChanged, fresh, &kit::RefreshWhenShown::changed);
+  }
   recents_->start();
   // The stored order may differ from the default the box was built with.
   sort_->setCurrentIndex(static_cast<int>(recents_->sortType()));

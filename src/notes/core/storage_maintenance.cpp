@@ -199,6 +199,7 @@ base::Task<> StorageService::renameFolderLocally(QString oldBook, QString newBoo
       base::logLine(QStringLiteral("Error migrating key ") + note.key + QStringLiteral(": ") + errorText(e));
     }
   }
+  Q_EMIT notesChanged();
 }
 
 base::Task<> StorageService::deleteFolderLocally(QString book) {
@@ -209,6 +210,7 @@ base::Task<> StorageService::deleteFolderLocally(QString book) {
   } catch (const std::exception& e) {
     base::logLine(kTag, QStringLiteral("删除文件夹失败: ") + errorText(e));
   }
+  Q_EMIT notesChanged();
   co_return;
 }
 

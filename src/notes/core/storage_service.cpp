@@ -137,6 +137,7 @@ StorageService::WriteOutcome StorageService::writeRecord(
 
 void StorageService::put(const QString& key, const NoteAddress& address, const Json& record, bool durable) {
   writeRecord(key, address, [&record](const std::optional<Json>&) { return record; }, durable);
+  Q_EMIT notesChanged();
 }
 
 base::Task<> StorageService::saveContent(QString book, QString chapter, QString node, NoteContent content) {
@@ -157,6 +158,7 @@ base::Task<> StorageService::saveContent(QString book, QString chapter, QString 
     }
     return buildRecord(address, content, stored, updatedAt);
   });
+  Q_EMIT notesChanged();
   co_await afterSave(scope, book, chapter, node, content.isDeleted, out.previous, trigger);
 }
 
@@ -276,6 +278,7 @@ base::Task<> StorageService::mergeSaveContent(QString book, QString chapter, QSt
     }
   }
   turn.release();
+  Q_EMIT notesChanged();
   co_await afterSave(scope, book, chapter, node, false, previous, trigger);
 }
 

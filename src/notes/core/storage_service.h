@@ -212,6 +212,9 @@ class StorageService : public QObject {
   void closeForAccountSwitch();
 
  Q_SIGNALS:
+  // A note was stored, deleted or renamed here, or a pulled one was written (the lists that
+  // show notes read them again).
+  void notesChanged();
   // A note key whose sync state changed (an upload stored its result).
   void syncStatusUpdates(const QString& key);
   // A note key that changed in the cloud while open in an editor here.

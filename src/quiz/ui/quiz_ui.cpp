@@ -34,6 +34,10 @@ class QuestionBankEntry : public seams::QuestionBankEntrySeam {
   void showMockExam(QWidget* from) override {
     if (pages_.showMockExam) pages_.showMockExam(from);
   }
+  void watchCounts(QObject* context, std::function<void()> changed) override {
+    if (!bank_ || !context) return;
+    QObject::connect(bank_, &QuizService::syncRevisionChanged, context, [changed = std::move(changed)] { changed(); });
+  }
 
  private:
   QuizPages& pages_;

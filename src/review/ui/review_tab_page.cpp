@@ -103,6 +103,7 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   column->addWidget(scroll, 1);
 
   scope_->spawn(loadQuizStats(), this);
+  if (deps_.watchCounts) deps_.watchCounts(this, [this] { scope_->spawn(loadQuizStats(), this); });
 }
 
 ReviewTabPage::~ReviewTabPage() { scope_->close(); }

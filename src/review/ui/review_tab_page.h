@@ -31,6 +31,9 @@ class ReviewTabPage : public QWidget {
     // Empty when the mock exam is not there.
     std::function<void()> showMockExam;
     std::function<void(const QString& text)> info;
+    // Runs its callback while the page lives whenever the counts may have changed behind it
+    // (the other computer's answers merged in).
+    std::function<void(QObject* context, std::function<void()> changed)> watchCounts;
   };
 
   explicit ReviewTabPage(Deps deps, QWidget* parent = nullptr);

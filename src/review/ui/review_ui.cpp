@@ -21,6 +21,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       d.countFavorites = [bank] { return bank->countFavorites(); };
       d.playFavorites = [bank, holder](QString title) { return bank->playFavorites(holder->data(), std::move(title)); };
       d.showMockExam = [bank, holder] { bank->showMockExam(holder->data()); };
+      d.watchCounts = [bank](QObject* context, std::function<void()> changed) { bank->watchCounts(context, std::move(changed)); };
     }
     d.createPage = [ui = &w](const QString& name, const base::Json& args) { return ui->createPage(name, args); };
     d.push = [ui = &w, holder](QWidget* page) { ui->pushNear(holder->data(), page); };

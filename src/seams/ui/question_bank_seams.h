@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace hz::seams {
@@ -21,6 +23,9 @@ class QuestionBankEntrySeam {
   virtual base::Task<QWidget*> playFavorites(QWidget* from, QString title) = 0;
   // The mock licensing exam's dialog over `from`.
   virtual void showMockExam(QWidget* from) = 0;
+  // Runs `changed` while `context` lives whenever the counts may have changed without a page
+  // of this window (rows merged from the account's other computer).
+  virtual void watchCounts(QObject* context, std::function<void()> changed) = 0;
 };
 
 }  // namespace hz::seams

@@ -184,6 +184,49 @@ TEST(FolderPage, AnAiImportEndsListedInTheFolderOrAsAMessageWithNothingStored) {
   }
 }
 
+// A folder page left on the stack follows what happens elsewhere: a note stored in its folder,
+// or one deleted, shows at once while the page shows, or when it is back on top.
+TEST(FolderPage, NotesChangedElsewhereShowWhileShownOrOnceBackOnTop) {
+  struct Case {
+    const char* name;
+    bool covered;
+    bool remove;
+  };
+  const Case cases[] = {
+      {"stored while shown", false, false},
+      {"stored while covered", true, false},
+      {"deleted while covered", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderPages p;
+    saveNote(p.f.store(), QStringLiteral("内科学"), QStringLiteral("旧笔记"));
+    auto* page = new FolderDetailPage(QStringLiteral("内科学"), p.deps(), &p.host);
+    page->resize(p.host.size());
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return titles(*page) == QStringList{"旧笔记"}; }));
+    if (c.covered) page->hide();
+    if (c.remove) {
+      awaitTask(p.f.store().deleteContent(QStringLiteral("内科学"), QString(), QStringLiteral("旧笔记")));
+    } else {
+      saveNote(p.f.store(), QStringLiteral("内科学"), QStringLiteral("新笔记"));
+      saveNote(p.f.store(), QStringLiteral("外科学"), QStringLiteral("别处的笔记"));
+    }
+    const QSet<QString> expected = c.remove ? QSet<QString>{} : QSet<QString>{"新笔记", "旧笔记"};
+    auto shown = [&] {
+      const QStringList t = titles(*page);
+      return QSet<QString>(t.begin(), t.end());
+    };
+    if (c.covered) {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(titles(*page), QStringList{"旧笔记"}) << "a covered page waits";
+      page->show();
+    }
+    EXPECT_TRUE(waitUntil([&] { return shown() == expected; })) << titles(*page).join(',').toStdString();
+    delete page;
+  }
+}
+
 TEST(FolderPage, ALocalProjectOpensInItsEditorOrSaysItsFileIsGone) {
   QTemporaryDir dir;
   const QString present = dir.filePath(QStringLiteral("在.qmind"));

@@ -148,6 +148,32 @@ TEST_F(WorkspacePageTest, ANewMapShowsInTheListOnceSavedAndClosed) {
   EXPECT_TRUE(stored(QStringLiteral("生理"), QStringLiteral("心脏")));
 }
 
+// A note stored behind the page's back (a finished import, another page, a pull) shows in the
+// list without a tap: at once while the tab shows, when it shows again otherwise.
+TEST_F(WorkspacePageTest, NotesStoredElsewhereShowWithoutATap) {
+  struct Case {
+    const char* name;
+    bool hiddenMeanwhile;
+  };
+  const Case cases[] = {{"while the tab shows", false}, {"while another page covers it", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString title = QStringLiteral("导入讲义 %1").arg(++n);
+    if (c.hiddenMeanwhile) page->hide();
+    hz::notes::NoteContent content;
+    content.ravel = hz::base::toStd(mapJson(title));
+    content.hasRavel = true;
+    awaitTask(notes.store().saveContent(QStringLiteral("内科学"), QString(), title, std::move(content)));
+    if (c.hiddenMeanwhile) {
+      settle();
+      EXPECT_FALSE(cardNames().contains(title));
+      page->show();
+    }
+    EXPECT_TRUE(showsCard(title));
+  }
+}
+
 TEST_F(WorkspacePageTest, ABlankNewMapIsStoredAsUntitledInTheDefaultSubject) {
   nextMap = hz::mindmap::MindMapCreationConfig{false, QStringLiteral("  "), QStringLiteral(" "), std::nullopt};
   awaitTask(page->newDocument());

@@ -7,6 +7,7 @@
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
 #include "support/await_task.h"
+#include "support/test_env.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -40,6 +41,8 @@ struct Tab {
   bool hasPages = true;
   ReviewTabPage* page = nullptr;
   int loads = 0;
+  // What the bank calls when rows of the other computer were merged in.
+  std::function<void()> countsChanged;
 
   Tab() {
     ReviewTabPage::Deps d;
@@ -62,6 +65,7 @@ struct Tab {
       co_return p;
     };
     d.info = [this](const QString& t) { infos << t; };
+    d.watchCounts = [this](QObject*, std::function<void()> changed) { countsChanged = std::move(changed); };
     page = new ReviewTabPage(std::move(d), &host);
     host.resize(800, 700);
     page->resize(800, 700);
@@ -137,6 +141,19 @@ TEST(ReviewTabPage, ComingBackToTheTabShowsAnswersGivenElsewhere) {
   tab.page->show();
   Tab::settle();
   EXPECT_EQ(tab.card("reviewMistakeBook")->badge(), QStringLiteral("2 道待重练"));
+}
+
+// On a second computer the bank fills after the tab was built: the badges follow the merge
+// while the tab stays in view.
+TEST(ReviewTabPage, CountsMergedFromTheOtherComputerShowWithoutLeavingTheTab) {
+  Tab t;
+  EXPECT_EQ(t.card("reviewMistakeBook")->badge(), QString());
+  ASSERT_TRUE(t.countsChanged) << "the page listens for merged counts";
+  t.mistakes = 4;
+  t.favorites = {question("q1"), question("q2")};
+  t.countsChanged();
+  EXPECT_TRUE(hz::test::waitUntil([&] { return t.card("reviewMistakeBook")->badge() == QStringLiteral("4 道待重练"); }));
+  EXPECT_EQ(t.card("reviewFavorites")->badge(), QStringLiteral("2 道已收藏"));
 }
 
 TEST(ReviewTabPage, AMissingPageSaysSoAndOpensNothing) {
