@@ -448,8 +448,11 @@ TEST(EditorRibbonView, EveryFitShowsTheWholeMap) {
        [](Page& s) {
          QWidget* tab = s.page->ribbon()->tabWidget(QStringLiteral("视图"));
          QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
-         RibbonToolbarButton* b = s.page->ribbon()->button(QStringLiteral("适应画布"));
-         ASSERT_TRUE(b);
+         RibbonToolbarButton* b = nullptr;
+         ASSERT_TRUE(waitUntil([&] {
+           b = s.page->ribbon()->button(QStringLiteral("适应画布"));
+           return b && b->isVisible() && b->isEnabledButton();
+         }));
          QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
        }},
       {"the zoom bar's centre",
@@ -489,9 +492,11 @@ TEST(EditorRibbonView, EveryFitShowsTheWholeMap) {
     canvas->selectSingleNode(QStringLiteral("b"));
     c.fit(s);
     ASSERT_TRUE(waitUntil(allShown, 3000));
-    hz::kit::ToastCard* toast = hz::kit::ToastHost::of(s.page.get())->current();
-    ASSERT_TRUE(toast);
-    EXPECT_EQ(toast->message(), QStringLiteral("已自适应视野居中"));
+    // A toast still on screen lets the new one wait its turn.
+    EXPECT_TRUE(waitUntil([&] {
+      hz::kit::ToastCard* toast = hz::kit::ToastHost::of(s.page.get())->current();
+      return toast && toast->message() == QStringLiteral("已自适应视野居中");
+    }));
   }
 }
 
