@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/stack_trace.h"
 #include "engine/command_registry.h"
+#include "engine/operation_registry.h"
 #include "engine/process.h"
 
 namespace hz::engine {
@@ -19,6 +20,8 @@ Engine::Engine(Process& process, LaunchInfo launch, std::unique_ptr<channel::Bin
   process_.attach(this);
   // Every window has its own commands: the menu bar's and those of the pages it shows.
   services_.provide<CommandRegistry>([](Engine&) { return std::make_unique<CommandRegistry>(); });
+  // And its own operations, which the areas register and automations and extensions call.
+  services_.provide<OperationRegistry>([](Engine&) { return std::make_unique<OperationRegistry>(); });
 }
 
 Engine::~Engine() {

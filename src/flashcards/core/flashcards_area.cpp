@@ -2,13 +2,66 @@
 
 #include "accounts/core/account_hooks.h"
 #include "accounts/core/account_scope.h"
+#include "base/json.h"
 #include "engine/engine.h"
+#include "engine/operation_registry.h"
 #include "engine/startup_sequence.h"
 #include "flashcards/core/flashcard_service.h"
 #include "net/backend_client.h"
 #include "notes/core/storage_service.h"
 
+#include <QUuid>
+
 namespace hz::flashcards {
+
+namespace {
+
+using base::Json;
+
+QString textArgument(const Json& arguments, const char* key, bool required) {
+  const Json* v = arguments.is_object() && arguments.contains(key) ? &arguments.at(key) : nullptr;
+  if (!v || v->is_null()) {
+    if (required) throw engine::OperationError(std::string("the argument ") + key + " is missing");
+    return {};
+  }
+  if (!v->is_string()) throw engine::OperationError(std::string("the argument ") + key + " is not a text");
+  return base::toQt(v->get<std::string>());
+}
+
+// What automations and extensions may ask of the card store without a page.
+void registerOperations(engine::Engine& engine) {
+  engine::Engine* e = &engine;
+  auto& ops = engine.get<engine::OperationRegistry>();
+  ops.add({QStringLiteral("flashcards.dueCards"), QStringLiteral("today's queue of cards under the daily limit"),
+           [e](Json arguments) -> base::Task<Json> {
+             qint64 limit = -1;
+             if (arguments.is_object() && arguments.contains("limit")) {
+               if (!arguments.at("limit").is_number_integer() || arguments.at("limit").get<qint64>() < 0)
+                 throw engine::OperationError("the argument limit is not a count");
+               limit = arguments.at("limit").get<qint64>();
+             }
+             Json cards = Json::array();
+             for (const RecallItem& c : e->get<FlashcardService>().getTodayQueue()) {
+               if (limit >= 0 && qint64(cards.size()) >= limit) break;
+               cards.push_back(c.toJson());
+             }
+             co_return Json{{"cards", std::move(cards)}};
+           }});
+  ops.add({QStringLiteral("flashcards.addCard"), QStringLiteral("adds a card to the store and the review plan"),
+           [e](Json arguments) -> base::Task<Json> {
+             RecallItem card;
+             card.question = textArgument(arguments, "question", true);
+             card.answer = textArgument(arguments, "answer", true);
+             if (card.question.trimmed().isEmpty()) throw engine::OperationError("the card has no question");
+             card.bookTitle = textArgument(arguments, "bookTitle", false);
+             card.nodeTitle = textArgument(arguments, "nodeTitle", false);
+             card.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+             e->get<FlashcardService>().insertCards({card}, true);
+             co_return Json{{"id", base::toStd(card.id)}};
+           }});
+}
+
+}  // namespace
 
 void registerCore(engine::Engine& engine) {
   auto& services = engine.services();
@@ -25,6 +78,7 @@ void registerCore(engine::Engine& engine) {
     if (auto* cards = e->find<FlashcardService>()) cards->closeForAccountSwitch();
     co_return;
   });
+  registerOperations(engine);
 }
 
 }  // namespace hz::flashcards
