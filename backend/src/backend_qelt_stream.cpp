@@ -8,6 +8,11 @@
 #include "backend_auth.h"
 #include "backend_llm.h"
 
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -21,6 +26,8 @@ struct FlatNode {
   std::string title;
   std::string content;
   std::vector<std::string> childTitles;
+  // What each child says: its content, else the titles of its own children.
+  std::vector<std::string> childDetails;
   // A neighbour's id and title, for the association link (none for an only child).
   std::string siblingId;
   std::string siblingTitle;
@@ -38,11 +45,22 @@ std::vector<FlatNode> flatten(const Json& root) {
     auto [node, sibling] = todo.back();
     todo.pop_back();
     if (!node->is_object()) continue;
-    FlatNode f{streamText(*node, "id"), streamText(*node, "title"), streamText(*node, "content"), {},
+    FlatNode f{streamText(*node, "id"), streamText(*node, "title"), streamText(*node, "content"), {}, {},
                sibling ? streamText(*sibling, "id") : std::string(), sibling ? streamText(*sibling, "title") : std::string()};
     const Json* children = node->contains("children") && (*node)["children"].is_array() ? &(*node)["children"] : nullptr;
     if (children) {
-      for (const Json& c : *children) f.childTitles.push_back(streamText(c, "title"));
+      for (const Json& c : *children) {
+        f.childTitles.push_back(streamText(c, "title"));
+        std::string detail = streamText(c, "content");
+        if (detail.empty() && c.is_object() && c.contains("children") && c["children"].is_array())
+          for (const Json& g : c["children"]) {
+            const std::string t = streamText(g, "title");
+            if (t.empty()) continue;
+            if (!detail.empty()) detail += "、";
+            detail += t;
+          }
+        f.childDetails.push_back(std::move(detail));
+      }
       for (size_t i = children->size(); i-- > 0;) {
         const size_t other = i + 1 < children->size() ? i + 1 : (i > 0 ? i - 1 : i);
         todo.push_back({&(*children)[i], other == i ? nullptr : &(*children)[other]});
@@ -50,6 +68,40 @@ std::vector<FlatNode> flatten(const Json& root) {
     }
     if (!f.id.empty()) out.push_back(std::move(f));
   }
+  return out;
+}
+
+// A title without its numbering: "第一章 心脏" → "心脏", "一、心动周期" → "心动周期".
+QString withoutNumbering(const std::string& title) {
+  static const QRegularExpression kNumbering(QStringLiteral(
+      "^(?:第[一二三四五六七八九十百零〇两0-9]+(?:章|节|篇|编|讲|部分)|[一二三四五六七八九十]+[、．.]|[（(][^）)]{1,4}[）)]|"
+      "[0-9]+(?:\\.[0-9]+)*[.、]?|[①-⑳])\\s*"));
+  QString t = QString::fromStdString(title).trimmed();
+  t.remove(kNumbering);
+  return t.trimmed();
+}
+
+// A mnemonic from the first characters of the parts it holds: "口诀：收舒（收缩压、舒张压）".
+// Nothing when there are fewer than two parts: a mnemonic of one word says nothing.
+std::string initialsMnemonic(const std::vector<std::string>& parts) {
+  QString initials;
+  QStringList words;
+  for (const std::string& p : parts) {
+    const QString w = withoutNumbering(p);
+    if (w.isEmpty()) continue;
+    initials += w.at(0).isHighSurrogate() && w.size() > 1 ? w.left(2) : w.left(1);
+    words << w;
+  }
+  if (words.size() < 2) return {};
+  return QString(QStringLiteral("口诀：") + initials + u'（' + words.join(u'、') + u'）').toStdString();
+}
+
+// The clauses of a sentence, for a mnemonic of a topic without sub-topics.
+std::vector<std::string> clauses(const std::string& content) {
+  std::vector<std::string> out;
+  static const QRegularExpression kBreaks(QStringLiteral("[，、；。,;]"));
+  for (const QString& c : QString::fromStdString(content).split(kBreaks, Qt::SkipEmptyParts))
+    if (!c.trimmed().isEmpty()) out.push_back(c.trimmed().toStdString());
   return out;
 }
 
@@ -61,9 +113,17 @@ Json deterministicFields(const FlatNode& n, size_t index, bool withTables, bool 
     f["vok_link_title"] = n.siblingTitle;
   }
   std::string tesk;
-  if (n.childTitles.size() >= 2) {
+  const bool anyDetail = std::any_of(n.childDetails.begin(), n.childDetails.end(), [](const std::string& d) { return !d.empty(); });
+  if (n.childTitles.size() >= 2 && anyDetail) {
+    // A row per sub-topic with what it says; the cells keep to one line.
+    auto cell = [](std::string text) {
+      for (size_t at = 0; (at = text.find_first_of("|\n", at)) != std::string::npos;) text.replace(at, 1, text[at] == '|' ? "／" : " ");
+      return text;
+    };
     tesk = "| 要点 | 说明 |\n| --- | --- |\n";
-    for (const std::string& c : n.childTitles) tesk += "| " + c + " | " + n.title + " |\n";
+    for (size_t i = 0; i < n.childTitles.size(); ++i) tesk += "| " + cell(n.childTitles[i]) + " | " + cell(n.childDetails[i]) + " |\n";
+  } else if (n.childTitles.size() >= 2) {
+    for (const std::string& c : n.childTitles) tesk += (tesk.empty() ? "- " : "\n- ") + c;
   } else {
     tesk = "- " + n.title + (n.content.empty() ? "" : "\n- " + n.content);
   }
@@ -72,7 +132,8 @@ Json deterministicFields(const FlatNode& n, size_t index, bool withTables, bool 
     f["tesk_source"] = "original";
     f["tesk_more"] = Json::array({Json{{"tesk", "原文表格：" + n.title}, {"tesk_source", "original"}}});
   }
-  f["kivrel"] = "口诀：" + n.title;
+  const std::string mnemonic = initialsMnemonic(n.childTitles.size() >= 2 ? n.childTitles : clauses(n.content));
+  if (!mnemonic.empty()) f["kivrel"] = mnemonic;
   if (index % 2 == 0) {
     std::string chain = n.title;
     for (const std::string& c : n.childTitles) chain += " → " + c;

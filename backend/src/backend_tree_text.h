@@ -13,8 +13,13 @@ namespace hzb {
 // or trailing version suffix.
 std::string treeRootTitle(const std::string& fileName);
 
-// The deterministic knowledge tree of a text: "# ", "## " and "### " lines open topics at
-// their level, every other non-blank line is a topic of its own under the nearest heading.
+// The deterministic knowledge tree of a text. Markdown heading lines ("# " to "###### ")
+// open topics at their level; a text without them takes numbered headings ("第一章",
+// "第一节", "一、", "（一）", "1.1", "1.1.1") in that order of depth. List lines ("- ",
+// indented two spaces a level) nest under the item above them, every other non-blank line is
+// a topic of its own under the nearest heading. Page markers ("--- Page 3 ---") and lines that
+// begin or end most pages are no topics; one short line before the first heading is the
+// document's title, and so is a lone topic above all the others.
 // `progress` hears the fraction of the text read now and then.
 Json textTree(std::string_view text, const std::string& fileName,
               const std::function<void(double)>& progress = {});

@@ -69,7 +69,9 @@ TEST_F(QeltStream, LinesArriveInOrderAndTheFinalResultIsReturned) {
   ASSERT_EQ(result.size(), 4u);
   EXPECT_EQ(result["a"]["vok"], "衍生关联：病因");
   EXPECT_EQ(result["a"]["vok_link"], "b");
-  EXPECT_EQ(result["r"]["tesk"], "| 要点 | 说明 |\n| --- | --- |\n| 病因 | 心衰 |\n| 表现 | 心衰 |\n");
+  // A row per sub-topic with what that sub-topic holds.
+  EXPECT_EQ(result["r"]["tesk"], "| 要点 | 说明 |\n| --- | --- |\n| 病因 | 心肌损害 |\n| 表现 |  |\n");
+  EXPECT_EQ(result["r"]["kivrel"], "口诀：病表（病因、表现）");
   EXPECT_TRUE(result["a"]["ravel"].is_object());
   EXPECT_EQ(result["r"]["ravel"], "心衰 → 病因 → 表现");
   // Every partial result is part of what the final one holds.

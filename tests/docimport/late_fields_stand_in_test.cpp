@@ -36,9 +36,9 @@ TEST_F(LateFieldsStandIn, ADraftShownLiveIsWithdrawnByTheFinalMerge) {
   EXPECT_EQ(LateFieldsHub::summary(result), QStringLiteral("关联 2、要点 2、推理 2"));
   const RavelNode merged =
       RavelNode::fromJson(base::parseJson(LateFieldsHub::applyFinalToJson(live, result))->at("rootNode"));
-  EXPECT_EQ(cards(merged), (QStringList{"kivrel:口诀：心衰", "ravel:心衰 → 病因", "vok:衍生关联：心衰",
-                                        "tesk:- 心衰"}));
-  EXPECT_EQ(cards(merged.children[0]).size(), 4);
+  // One sub-topic makes no mnemonic.
+  EXPECT_EQ(cards(merged), (QStringList{"ravel:心衰 → 病因", "vok:衍生关联：心衰", "tesk:- 心衰"}));
+  EXPECT_EQ(cards(merged.children[0]).size(), 3);
 }
 
 }  // namespace

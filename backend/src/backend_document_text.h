@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace hzb {
+
+// Thrown when a package unpacks to more than the document limit.
+struct DocumentTooLarge : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The text of an Office package (".docx", ".pptx", ".xlsx"), a line per paragraph, shared
+// string or table row. Word paragraphs keep the structure they carry: a heading (by its
+// style's name or outline level, or its own outline level) becomes a Markdown heading line
+// ("# ", "## ", ...; a title paragraph one level above the first heading), a list paragraph
+// a "- " line indented two spaces per list level. The parts are inflated with a running
+// count: more than `largestUnpacked` bytes in all throws DocumentTooLarge, whatever sizes the
+// package declares. Throws std::runtime_error for a package that cannot be read.
+std::string officeDocumentText(const std::string& bytes, const std::string& ext, std::size_t largestUnpacked);
+
+// The text of a PDF page by page, each page after a "--- Page <n> ---" line. Lines set in a
+// larger font than the body, or short bold lines, become Markdown heading lines, a level per
+// heading size from the largest down; a line that begins with a bullet becomes a "- " line,
+// indented by how far its bullet is indented; lines repeated at the top or bottom of most
+// pages (running heads, page numbers) are left out. Throws std::runtime_error for a file
+// that is not a readable PDF.
+std::string pdfDocumentText(const std::string& bytes);
+
+}  // namespace hzb
