@@ -178,7 +178,7 @@ void handleFeedback(Context& ctx, const httplib::Request& req, httplib::Response
     if (!body->contains(key) || (*body)[key].get<std::string>().empty())
       return sendJson(res, 400, Json{{"error", std::string(key) + " is required"}});
   logAiRequest(ctx, req);
-  if ((*body)["content"].get<std::string>().find("#STANDIN:500") != std::string::npos)
+  if (ctx.config().testRoutes && (*body)["content"].get<std::string>().find("#STANDIN:500") != std::string::npos)
     return sendJson(res, 500, Json{{"error", "stand-in failure"}});
   sendJson(res, 200, Json{{"ok", true}});
 }

@@ -256,6 +256,19 @@ std::optional<Caller> verifyCaller(const Context& ctx, const httplib::Request& r
   return caller;
 }
 
+bool credentialVerifies(const Context& ctx, const httplib::Request& req) {
+  httplib::Response unused;
+  if (!req.get_header_value("apikey").empty() || !req.get_param_value("apikey").empty())
+    return verifyCaller(ctx, req, unused).has_value();
+  // The AI routes take a bearer token alone.
+  if (bearerToken(req).empty()) return false;
+  httplib::Request withKey;
+  withKey.headers = req.headers;
+  withKey.headers.erase("apikey");
+  withKey.headers.emplace("apikey", ctx.anonKey());
+  return verifyCaller(ctx, withKey, unused).has_value();
+}
+
 bool sessionLive(Context& ctx, const Caller& caller) {
   if (caller.role != "authenticated") return true;
   return !caller.userId.empty() && !caller.sessionId.empty() &&

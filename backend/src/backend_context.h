@@ -158,6 +158,9 @@ std::optional<Caller> resolveCaller(Context& ctx, const httplib::Request& req, h
 // The part of resolveCaller() that needs no database: keys, signature, expiry, role. Safe
 // without the lock.
 std::optional<Caller> verifyCaller(const Context& ctx, const httplib::Request& req, httplib::Response& res);
+// Whether the request's api key, or its bearer token alone, has a good signature and has
+// not expired (no database is asked): what a request must show before a large body is read.
+bool credentialVerifies(const Context& ctx, const httplib::Request& req);
 // The answer for a user token whose session or user is gone.
 void sendSessionGone(const httplib::Request& req, httplib::Response& res);
 

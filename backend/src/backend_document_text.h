@@ -6,6 +6,10 @@
 
 namespace hzb {
 
+// The largest document the parse route reads, as the hosted backend; a package may unpack
+// to no more.
+inline constexpr std::size_t kLargestDocument = 52428800;
+
 // Thrown when a package unpacks to more than the document limit.
 struct DocumentTooLarge : std::runtime_error {
   using std::runtime_error::runtime_error;

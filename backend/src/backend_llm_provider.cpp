@@ -1,8 +1,15 @@
 #include "backend_llm_provider.h"
 
+#include "backend_context.h"
+#include "base/json_nesting.h"
+
 #include <httplib.h>
 
+#include <iostream>
+#include <regex>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -466,6 +473,9 @@ class StandInProvider : public LlmProvider {
   }
 };
 
+const char* const kModelServerBusy = "模型服务器繁忙，请稍后再试。";
+const char* const kModelServerFailed = "模型服务器暂时无法回答，请稍后再试。";
+
 class ForwardingProvider : public LlmProvider {
  public:
   explicit ForwardingProvider(ForwardingConfig config) : config_(std::move(config)) {
@@ -510,14 +520,19 @@ class ForwardingProvider : public LlmProvider {
     if (!config_.apiKey.empty()) headers.emplace("Authorization", "Bearer " + config_.apiKey);
     auto res = client.Post(prefix_ + "/chat/completions", headers, body.dump(), "application/json");
     if (!res) return failure(502, "model server unreachable: " + httplib::to_string(res.error()));
+    // The reply is read as a request body is: nesting beyond the limit is refused unread,
+    // since copying and printing recurse once per level.
+    if (hz::base::jsonNestsDeeperThan(res->body, kDeepestJson)) {
+      logLine(std::cout, "[hz_backend] model server reply nested deeper than " + std::to_string(kDeepestJson) + " levels");
+      return failure(502, kModelServerFailed);
+    }
     const auto json = Json::parse(res->body, nullptr, false);
     if (res->status != 200) {
-      std::string message = "model server answered " + std::to_string(res->status);
-      if (json.is_object() && json.contains("error")) {
-        const Json& e = json["error"];
-        message = e.is_string() ? e.get<std::string>() : e.is_object() ? e.value("message", message) : message;
-      }
-      return failure(res->status == 429 ? 429 : 502, message);
+      // The server's own text may carry the key it was sent: it goes to the log, masked,
+      // and the caller gets a fixed text.
+      logLine(std::cout, "[hz_backend] model server answered " + std::to_string(res->status) + ": " +
+                             maskSecrets(res->body, config_.apiKey));
+      return res->status == 429 ? failure(429, kModelServerBusy) : failure(502, kModelServerFailed);
     }
     if (!json.is_object() || !json.contains("choices") || !json["choices"].is_array() || json["choices"].empty())
       return failure(502, "model server answered without choices");
@@ -536,8 +551,24 @@ class ForwardingProvider : public LlmProvider {
 
 }  // namespace
 
+std::string maskSecrets(std::string text, const std::string& key) {
+  if (key.size() >= 4)
+    for (size_t at = 0; (at = text.find(key, at)) != std::string::npos;) text.replace(at, key.size(), "***");
+  // Keys in the shapes model servers give them, and bearer tokens.
+  static const std::regex kKeys(R"((sk-|key-|Bearer\s+)[A-Za-z0-9._~+/=-]{4,})", std::regex::icase);
+  return std::regex_replace(text, kKeys, "$1***");
+}
+
+namespace {
+std::atomic<bool> g_faultMarkers{false};
+}
+
+void setFaultMarkers(bool on) { g_faultMarkers.store(on); }
+bool faultMarkersOn() { return g_faultMarkers.load(); }
+
 std::vector<std::string> takeMarkers(std::string& text) {
   std::vector<std::string> markers;
+  if (!faultMarkersOn()) return markers;
   for (;;) {
     const auto at = text.find("#STANDIN:");
     if (at == std::string::npos) break;

@@ -53,6 +53,14 @@ std::unique_ptr<LlmProvider> makeForwardingProvider(ForwardingConfig config);
 // a cut-off text closed. Answers the input when nothing helps.
 std::string salvageJson(const std::string& broken);
 
+// `text` with `key` and anything shaped like an API key or bearer token replaced by "***".
+std::string maskSecrets(std::string text, const std::string& key);
+
+// Whether fault markers act (the test routes are on); off, takeMarkers() finds none and
+// leaves texts as they are.
+void setFaultMarkers(bool on);
+bool faultMarkersOn();
+
 // Removes every "#STANDIN:<word>" marker (up to the next blank) from `text`.
 std::vector<std::string> takeMarkers(std::string& text);
 bool hasMarker(const std::vector<std::string>& markers, const std::string& m);

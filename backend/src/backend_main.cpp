@@ -15,6 +15,7 @@
 #include "backend_blobs.h"
 #include "backend_content.h"
 #include "backend_context.h"
+#include "backend_document_text.h"
 #include "backend_images.h"
 #include "backend_llm.h"
 #include "backend_qelt_stream.h"
@@ -32,6 +33,7 @@
 #include <fstream>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 
 namespace hzb {
 void registerTestRoutes(httplib::Server& server, Context& ctx);
@@ -144,6 +146,8 @@ int main(int argc, char** argv) {
   }
   if (config.dataDir.empty() || config.port <= 0 || config.port > 65535) return usage();
 
+  // Fault markers in requests ("#STANDIN:…") act only for tests.
+  hzb::setFaultMarkers(config.testRoutes);
   std::unique_ptr<hzb::LlmProvider> provider;
   if (llm.url.empty()) {
     provider = hzb::makeStandInProvider();
@@ -188,13 +192,28 @@ int main(int argc, char** argv) {
   hzb::registerRagRoutes(server, *ctx, textbooksDir);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
-  for (const char* path : {"/api/llm/chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save", "/api/rewrite_nodes"})
+  // Every route's body is limited before it is read; routes not named here take 64 KiB.
+  for (const char* path : {"/api/llm/chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save", "/api/rewrite_nodes",
+                           "/api/content", "/api/save_note", "/api/notebook/ingest", "/api/save_table_vectors",
+                           "/api/build_tree_v2", "/api/build_plan", "/api/enforce_key_value", "/api/generate_qelt_rag",
+                           "/api/pdf_annotation/upload_image", "/api/content/note", "/api/content/media"})
     server.limitBody(path, hzb::kLargestNoteBody);
-  for (const char* path : {"/api/content", "/api/save_note", "/api/notebook/ingest", "/api/save_table_vectors"}) server.limitBody(path, hzb::kLargestNoteBody);
-  for (const char* path : {"/api/folders", "/api/rename_folder", "/api/rename_note", "/api/delete_note", "/api/user/push_token",
-                           "/api/user/push_token/remove",
-                           "/api/notebook/delete", "/api/notebook/delete_source", "/api/rag/retrieve"})
-    server.limitBody(path, hzb::kLargestSmallBody);
+  // A document of the largest size the parse route reads, with its form around it.
+  server.limitBody("/api/parse_document", hzb::kLargestDocument + 64 * 1024);
+  // Table rows may hold whole notes; objects are streamed to disk.
+  server.limitBodiesUnder("/rest/v1/", hzb::kLargestNoteBody);
+  server.limitBodiesUnder("/storage/v1/object/", 64ull * 1024 * 1024);
+  if (config.testRoutes) server.limitBodiesUnder("/test/", 64ull * 1024 * 1024);
+  // Larger bodies are read only for a caller whose key or token verifies, or a guest where
+  // guests may call.
+  server.admitBodies([&ctx](const httplib::Request& req) {
+    static const std::set<std::string> kGuestRoutes = {"/api/parse_document", "/api/build_tree_v2", "/api/build_plan",
+                                                       "/api/enforce_key_value", "/api/generate_qelt_rag",
+                                                       "/api/fix_json_cloud_patch"};
+    if (ctx->config().allowGuestAi && kGuestRoutes.count(req.path)) return true;
+    if (ctx->config().testRoutes && req.path.rfind("/test/", 0) == 0) return true;
+    return hzb::credentialVerifies(*ctx, req);
+  });
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     // Paths only: query strings may carry codes and tokens.
     hzb::logLine(std::cout, "[hz_backend] " + req.method + " " + req.path + " " + std::to_string(res.status));

@@ -19,9 +19,6 @@ namespace hzb {
 
 namespace {
 
-// The largest upload the route reads, as the hosted backend; a package may unpack to no more.
-constexpr std::size_t kLargestDocument = 52428800;
-
 std::string lowerExtension(const std::string& name) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos) return {};

@@ -7,6 +7,7 @@
 
 #include "backend_auth.h"
 #include "backend_llm.h"
+#include "base/json_nesting.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -171,7 +172,9 @@ Json modelFields(LlmProvider& provider, const FlatNode& n, const std::string& sp
   const auto open = content.find('{');
   const auto close = content.rfind('}');
   if (open == std::string::npos || close == std::string::npos || close < open) return Json::object();
-  const Json parsed = Json::parse(content.substr(open, close - open + 1), nullptr, false);
+  const std::string reply = content.substr(open, close - open + 1);
+  if (hz::base::jsonNestsDeeperThan(reply, kDeepestJson)) return Json::object();
+  const Json parsed = Json::parse(reply, nullptr, false);
   Json f = Json::object();
   if (!parsed.is_object()) return f;
   for (const char* key : {"vok", "tesk", "kivrel", "ravel", "ravel_summary"})

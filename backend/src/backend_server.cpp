@@ -39,6 +39,9 @@ constexpr size_t kSpareWorkers = 16;
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kRequestsPerConnection = 10000;
 constexpr size_t kLargestBody = 64ull * 1024 * 1024;
+// What a route takes that was given no limit of its own, and the largest body read from a
+// caller whose key or token has not been checked.
+constexpr size_t kSmallBody = 64 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
@@ -342,27 +345,32 @@ StandInServer::StandInServer() : gate_(kMostWorkers - kSpareWorkers, kMostWaitin
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  // Runs before the body is read.
+  // Runs before the body is read: a body is refused unread when the caller's key or token
+  // does not verify (beyond the size of a small request) or when it is larger than its route
+  // takes.
   set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    const auto limit = bodyLimits_.find(req.path);
-    if (limit == bodyLimits_.end()) return HandlerResponse::Unhandled;
     const bool sized = req.has_header("Content-Length");
     if (!sized && !req.has_header("Transfer-Encoding")) return HandlerResponse::Unhandled;  // no body
     const std::string length = req.get_header_value("Content-Length");
     const bool wellFormed =
         sized && !length.empty() && length.size() <= 18 && length.find_first_not_of("0123456789") == std::string::npos;
-    if (wellFormed && std::stoull(length) <= limit->second) return HandlerResponse::Unhandled;
     if (sized && !wellFormed) return HandlerResponse::Unhandled;  // one the library refuses, or reads as none
-    t_bodyLeftUnread = true;
-    t_unreadLength = sized ? std::stoull(length) : 0;
-    res.set_header("Connection", "close");
-    if (!sized) {
-      sendJson(res, 411, Json{{"error", "this route takes a body of a stated length"}});
-    } else {
-      sendJson(res, 413, Json{{"error", "the body is larger than this route takes (" + std::to_string(limit->second) +
-                                            " bytes)"}});
-    }
-    return HandlerResponse::Handled;
+    const std::uint64_t stated = sized ? std::stoull(length) : 0;
+    const size_t limit = bodyLimit(req.path);
+    auto refuse = [&](int status, const Json& body) {
+      t_bodyLeftUnread = true;
+      t_unreadLength = stated;
+      res.set_header("Connection", "close");
+      sendJson(res, status, body);
+      return HandlerResponse::Handled;
+    };
+    if ((!sized || stated > kSmallBody) && admitsBody_ && !admitsBody_(req))
+      return refuse(401, Json{{"error", "a valid key or token is required for a request of this size"}});
+    if (sized && stated <= limit) return HandlerResponse::Unhandled;
+    // Bodies of unstated length only where they are streamed to disk.
+    if (!sized && limit >= kLargestBody) return HandlerResponse::Unhandled;
+    if (!sized) return refuse(411, Json{{"error", "this route takes a body of a stated length"}});
+    return refuse(413, Json{{"error", "the body is larger than this route takes (" + std::to_string(limit) + " bytes)"}});
   });
   set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     if (req.path.rfind("/storage/", 0) == 0) res.set_header("X-Content-Type-Options", "nosniff");
@@ -377,6 +385,18 @@ bool StandInServer::bindExclusively(int port) {
 }
 
 void StandInServer::limitBody(const std::string& path, size_t bytes) { bodyLimits_[path] = bytes; }
+
+void StandInServer::limitBodiesUnder(const std::string& prefix, size_t bytes) { prefixLimits_.emplace_back(prefix, bytes); }
+
+void StandInServer::admitBodies(std::function<bool(const httplib::Request&)> admits) { admitsBody_ = std::move(admits); }
+
+size_t StandInServer::bodyLimit(const std::string& path) const {
+  const auto exact = bodyLimits_.find(path);
+  if (exact != bodyLimits_.end()) return exact->second;
+  for (const auto& [prefix, bytes] : prefixLimits_)
+    if (path.rfind(prefix, 0) == 0) return bytes;
+  return kSmallBody;
+}
 
 bool StandInServer::process_and_close_socket(socket_t sock) {
   if (!gate_.enter(sock)) {

@@ -3,10 +3,13 @@
 #include "backend_context.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace hzb {
 
@@ -60,13 +63,23 @@ class StandInServer : public httplib::Server {
   // Binds 127.0.0.1:port for this process alone; false when the port is taken.
   bool bindExclusively(int port);
   // The largest body a request to `path` (exact, any method) may have; set before listening.
+  // Routes without a limit of their own take 64 KiB.
   void limitBody(const std::string& path, size_t bytes);
+  // The same for every path under `prefix` (the first prefix that matches counts).
+  void limitBodiesUnder(const std::string& prefix, size_t bytes);
+  // Whether a request may have a body larger than 64 KiB read: asked before the body is
+  // read, with the request's head; a refused one is answered 401.
+  void admitBodies(std::function<bool(const httplib::Request&)> admits);
 
  private:
   bool process_and_close_socket(socket_t sock) override;
 
+  size_t bodyLimit(const std::string& path) const;
+
   ConnectionGate gate_;
   std::map<std::string, size_t> bodyLimits_;
+  std::vector<std::pair<std::string, size_t>> prefixLimits_;
+  std::function<bool(const httplib::Request&)> admitsBody_;
 };
 
 }  // namespace hzb

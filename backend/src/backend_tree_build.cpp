@@ -7,6 +7,7 @@
 #include "backend_llm.h"
 #include "backend_pool.h"
 #include "backend_tree_text.h"
+#include "base/json_nesting.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,8 +25,11 @@ namespace hzb {
 namespace {
 
 constexpr size_t kWorkers = 2;
-// Jobs kept; the oldest finished ones go first.
+// Jobs kept; the oldest finished ones go first. Finished trees are kept as their JSON text,
+// within a bound in bytes, and for a bounded time: a client fetches its tree at once.
 constexpr size_t kKeptJobs = 256;
+constexpr size_t kKeptTreeBytes = 32ull * 1024 * 1024;
+constexpr auto kKeptFor = std::chrono::hours(1);
 constexpr size_t kModelChunkChars = 12000;
 const char* const kBuildLabel = "正在按课本骨架生成知识树…";
 const char* const kTreeSystemPrompt = "你是严谨的医学教材思维导图主编，只输出无表情符号的合法JSON知识树。";
@@ -45,7 +49,8 @@ struct Job {
   double pct = 0.0;
   std::string label = kBuildLabel;
   std::string error;
-  Json tree;
+  std::string tree;  // the finished tree as JSON text
+  std::chrono::steady_clock::time_point finishedAt;
   int polls = 0;
   JobModes modes;
   std::int64_t serial = 0;  // the order of submits
@@ -78,20 +83,18 @@ class Jobs {
     const std::int64_t number = job.number;
     const std::string id = "job-" + randomHex(16);
     byId[id] = std::move(job);
-    if (byId.size() > kKeptJobs) {
-      auto oldest = byId.end();
-      for (auto it = byId.begin(); it != byId.end(); ++it)
-        if (it->second.status != "running" && (oldest == byId.end() || it->second.serial < oldest->second.serial))
-          oldest = it;
-      if (oldest != byId.end()) byId.erase(oldest);
-    }
+    trim();
     return {id, number};
   }
 
   void update(const std::string& id, const std::function<void(Job&)>& change) {
     std::lock_guard<std::mutex> lock(mutex);
     const auto it = byId.find(id);
-    if (it != byId.end()) change(it->second);
+    if (it == byId.end()) return;
+    const size_t before = it->second.tree.size();
+    change(it->second);
+    keptBytes_ = keptBytes_ - before + it->second.tree.size();
+    trim();
   }
 
   std::mutex mutex;
@@ -100,7 +103,31 @@ class Jobs {
   std::map<std::string, Progress> progress;
 
  private:
+  // Drops finished jobs past their time, then the oldest finished ones while too many are
+  // kept or their trees hold too many bytes. Lock held.
+  void trim() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = byId.begin(); it != byId.end();) {
+      if (it->second.status != "running" && now - it->second.finishedAt > kKeptFor) {
+        keptBytes_ -= it->second.tree.size();
+        it = byId.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    while (byId.size() > kKeptJobs || keptBytes_ > kKeptTreeBytes) {
+      auto oldest = byId.end();
+      for (auto it = byId.begin(); it != byId.end(); ++it)
+        if (it->second.status != "running" && (oldest == byId.end() || it->second.serial < oldest->second.serial))
+          oldest = it;
+      if (oldest == byId.end()) break;
+      keptBytes_ -= oldest->second.tree.size();
+      byId.erase(oldest);
+    }
+  }
+
   std::int64_t serial_ = 0;
+  size_t keptBytes_ = 0;
 };
 
 std::string withoutReasoning(std::string text) {
@@ -154,7 +181,10 @@ Json modelTree(LlmProvider& provider, const GrowingPool& pool, const std::string
     request["response_format"] = Json{{"type", "json_object"}};
     const LlmAnswer answer = provider.complete(request);
     if (answer.status != 200) throw std::runtime_error("模型服务器建树失败: " + answer.errorBody.dump());
-    const Json part = Json::parse(withoutReasoning(answer.content), nullptr, false);
+    const std::string reply = withoutReasoning(answer.content);
+    // Merging and printing the tree recurse once per level.
+    if (hz::base::jsonNestsDeeperThan(reply, kDeepestJson)) throw std::runtime_error("模型服务器返回的知识树层级过深");
+    const Json part = Json::parse(reply, nullptr, false);
     if (!part.is_object() || !part.contains("nodes") || !part["nodes"].is_array())
       throw std::runtime_error("模型服务器返回的知识树格式不对");
     if (root.empty()) root = textField(part, "root_title");
@@ -276,11 +306,12 @@ void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider&
           if (!label.empty()) j.label = label;
         });
       };
-      Json tree;
+      std::string tree;
       std::string error;
       try {
-        tree = provider.forwards() ? modelTree(provider, pool, text, fileName, model, progress)
-                                   : textTree(text, fileName, [&](double pct) { progress(pct, {}); });
+        tree = (provider.forwards() ? modelTree(provider, pool, text, fileName, model, progress)
+                                    : textTree(text, fileName, [&](double pct) { progress(pct, {}); }))
+                   .dump();
       } catch (const std::exception& e) {
         error = e.what();
       }
@@ -290,6 +321,7 @@ void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider&
         j.status = error.empty() ? "done" : "error";
         j.error = error;
         j.pct = 1.0;
+        j.finishedAt = std::chrono::steady_clock::now();
         if (error.empty() && !j.modes.noTree) j.tree = std::move(tree);
       });
     });
@@ -322,9 +354,9 @@ void registerTreeBuildRoutes(httplib::Server& server, Context& ctx, LlmProvider&
     if (job.status == "running")
       return sendJson(res, 200, Json{{"status", "running"}, {"pct", job.pct}, {"label", job.label}});
     if (job.status == "error") return sendJson(res, 200, Json{{"status", "error"}, {"error", job.error}});
-    Json reply{{"status", "done"}};
-    if (!job.modes.noTree) reply["tree"] = job.tree;
-    sendJson(res, 200, reply);
+    if (job.modes.noTree) return sendJson(res, 200, Json{{"status", "done"}});
+    res.status = 200;
+    res.set_content(R"({"status":"done","tree":)" + job.tree + "}", "application/json");
   }));
 
   server.Get("/api/get_parser_prompt", unlocked(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {

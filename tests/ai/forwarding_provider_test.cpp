@@ -72,7 +72,24 @@ class FakeModelServer : public QObject {
       status = "429 Too Many Requests";
       reply = base::Json{{"error", base::Json{{"message", "upstream busy"}, {"type", "rate_limit"}}}};
     }
-    const QByteArray out = base::dumpJson(reply);
+    // As a hosted model server refuses a key: its text echoes the key it was sent.
+    if (last.find("#UP401") != std::string::npos) {
+      status = "401 Unauthorized";
+      const std::string key = auth.startsWith("Bearer ") ? auth.mid(7).toStdString() : std::string();
+      reply = base::Json{{"error", base::Json{{"message", "Incorrect API key provided: " + key + "."},
+                                              {"type", "invalid_request_error"}}}};
+    }
+    QByteArray out = base::dumpJson(reply);
+    // A reply nested 100,000 levels deep, in the content or in the tree the content holds.
+    if (last.find("#DEEPREPLY") != std::string::npos)
+      out = R"({"choices":[{"message":{"role":"assistant","content":)" + QByteArray(100000, '[') + QByteArray(100000, ']') +
+            "}}]}";
+    if (last.find("#DEEPTREE") != std::string::npos) {
+      const QByteArray tree = R"({"root_title":"x","nodes":[{"title":"a","children":)" + QByteArray(100000, '[') +
+                              QByteArray(100000, ']') + "}]}";
+      out = base::dumpJson(base::Json{
+          {"choices", base::Json::array({base::Json{{"message", base::Json{{"role", "assistant"}, {"content", tree.toStdString()}}}}})}});
+    }
     s->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(out.size()) +
              "\r\nConnection: close\r\n\r\n" + out);
     s->disconnectFromHost();
@@ -152,12 +169,12 @@ TEST_F(Forwarding, ModelCallsReachTheModelServer) {
     EXPECT_EQ(upstream.seen[0].body["model"], c.wantModel);
     EXPECT_EQ(upstream.seen[0].body["max_tokens"], 64);
     EXPECT_EQ(upstream.seen[0].body["messages"][0]["content"], "系统");
-    // The model server's refusal reaches the client as a quota error with its text.
+    // The model server's refusal reaches the client as a quota error with a text of our own.
     try {
       awaitTask(gateway.callAi(QStringLiteral("#UP429"), std::nullopt));
       ADD_FAILURE() << "no quota error";
     } catch (const AiQuotaException& e) {
-      EXPECT_EQ(e.error(), QStringLiteral("upstream busy"));
+      EXPECT_EQ(e.error(), QStringLiteral("模型服务器繁忙，请稍后再试。"));
     }
     // The assistant's chat goes the same way.
     AiService::Deps cd;
@@ -171,6 +188,65 @@ TEST_F(Forwarding, ModelCallsReachTheModelServer) {
     EXPECT_EQ(r["content"], "模型服务器：你好");
     EXPECT_EQ(r["model_id"], "deepseek-chat");
   }
+}
+
+TEST_F(Forwarding, ModelServerFailuresReachUsersAsFixedTextsAndTheLogWithoutTheKey) {
+  FakeModelServer upstream;
+  qputenv("HZ_LLM_API_KEY", "sk-secret-upstream-key-1234");
+  hz::test::StandInBackend forwarding({"--llm-url", upstream.base()});
+  const bool started = forwarding.start();
+  qunsetenv("HZ_LLM_API_KEY");
+  ASSERT_TRUE(started);
+  const SignedIn there = signInAt(forwarding, QStringLiteral("fwd-fail"));
+  const hz::test::StandInBackend::Headers headers = {{"Authorization", "Bearer " + there.auth->accessToken()->toUtf8()},
+                                                     {"Content-Type", "application/json"}};
+  auto chat = [&](const char* prompt) {
+    return forwarding.post(QStringLiteral("/api/llm/chat"),
+                           base::dumpJson(base::Json{{"model", "m"},
+                                                     {"messages", base::Json::array({base::Json{{"role", "system"}, {"content", "s"}},
+                                                                                     base::Json{{"role", "user"}, {"content", prompt}}})}}),
+                           headers);
+  };
+  struct Case {
+    const char* prompt;
+    int status;
+    const char* logged;  // what the log says of it
+  };
+  const Case cases[] = {
+      {"#UP401", 502, "model server answered 401"},
+      {"#UP429", 429, "model server answered 429"},
+      {"#DEEPREPLY", 502, "model server reply nested deeper than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    const auto reply = chat(c.prompt);
+    EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
+    EXPECT_EQ(reply.json().value_or(base::Json())["error"],
+              c.status == 429 ? "模型服务器繁忙，请稍后再试。" : "模型服务器暂时无法回答，请稍后再试。");
+    EXPECT_FALSE(reply.body.contains("sk-secret")) << reply.body.toStdString();
+    EXPECT_TRUE(forwarding.log().contains(c.logged)) << forwarding.log().toStdString();
+    // The stand-in is still there.
+    EXPECT_EQ(chat("你好").status, 200);
+  }
+  // The refusal's text is in the log with the key masked.
+  const QByteArray log = forwarding.log();
+  EXPECT_TRUE(log.contains("Incorrect API key provided: ***.")) << log.toStdString();
+  EXPECT_FALSE(log.contains("sk-secret")) << log.toStdString();
+
+  // A tree that nests without end ends its build job with an error, and the stand-in serves on.
+  const hz::test::StandInBackend::Headers json = headers;
+  const auto submitted = forwarding.post(QStringLiteral("/api/build_tree_v2"),
+                                         base::dumpJson(base::Json{{"text", "#DEEPTREE"}, {"doc", "深.pdf"}, {"async", true}}), json);
+  const auto job = submitted.json();
+  ASSERT_TRUE(job && job->contains("job_id")) << submitted.body.toStdString();
+  std::string status;
+  for (int poll = 0; poll < 2000 && (status.empty() || status == "running"); ++poll) {
+    const auto r = forwarding.get(QStringLiteral("/api/build_tree_v2/result?id=") + QString::fromStdString((*job)["job_id"].get<std::string>()),
+                                  json);
+    status = r.json().value_or(base::Json::object()).value("status", "");
+  }
+  EXPECT_EQ(status, "error");
+  EXPECT_EQ(chat("你好").status, 200);
 }
 
 TEST_F(Forwarding, TreeBuildJobsAskTheModelServer) {

@@ -2,6 +2,7 @@
 
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -24,6 +25,11 @@ StandInBackend::StandInBackend(QStringList extraArgs) : extraArgs_(std::move(ext
 StandInBackend::~StandInBackend() { stop(); }
 
 QString StandInBackend::binaryPath() { return QStringLiteral(HZ_BACKEND_BIN); }
+
+QByteArray StandInBackend::log() const {
+  QFile f(logs_.filePath(QStringLiteral("stdout.log")));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 bool StandInBackend::start(const QStringList& extraArguments) {
   anonKey_ = printedAnonKey();
@@ -49,10 +55,11 @@ bool StandInBackend::restart() {
 }
 
 bool StandInBackend::launch(const QStringList& extraArguments) {
-  process_.setStandardOutputFile(QProcess::nullDevice());
-  process_.start(binaryPath(), QStringList{QStringLiteral("--port"), QString::number(port_), QStringLiteral("--data"),
-                                           data_.path(), QStringLiteral("--test-routes")} +
-                                   extraArgs_ + extraArguments);
+  // The log goes on from one start to the next, as a service's journal would.
+  process_.setStandardOutputFile(logs_.filePath(QStringLiteral("stdout.log")), QIODevice::Append);
+  QStringList args{QStringLiteral("--port"), QString::number(port_), QStringLiteral("--data"), data_.path()};
+  if (testRoutes_) args << QStringLiteral("--test-routes");
+  process_.start(binaryPath(), args + extraArgs_ + extraArguments);
   if (!process_.waitForStarted(5000)) return false;
   const bool up = waitUntil([this]() { return get(QStringLiteral("/auth/v1/health")).status == 200 ||
                                               process_.state() == QProcess::NotRunning; },

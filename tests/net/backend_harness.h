@@ -30,6 +30,14 @@ class StandInBackend {
   // the real service would; what it kept only in memory is gone.
   bool restart();
 
+  // Starts the server without its test routes (and without honouring fault markers), as it
+  // runs for a user; call before start().
+  void withoutTestRoutes() { testRoutes_ = false; }
+  // What the server wrote to its standard output so far.
+  QByteArray log() const;
+  // The server process, for reading its use of memory.
+  qint64 pid() const { return process_.processId(); }
+
   QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
   net::BackendConfig config() const;
   int port() const { return port_; }
@@ -66,7 +74,9 @@ class StandInBackend {
 
  private:
   QTemporaryDir data_;
+  QTemporaryDir logs_;
   QProcess process_;
+  bool testRoutes_ = true;
   QStringList extraArgs_;
   bool launch(const QStringList& extraArguments);
 
