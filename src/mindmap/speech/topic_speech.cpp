@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QTextToSpeech>
+#include <QVoice>
 
 namespace hz::mindmap {
 
@@ -33,6 +34,13 @@ bool SystemTopicSpeech::connectService() {
   for (const QLocale& l : tts_->availableLocales()) {
     if (l.language() == QLocale::Chinese) {
       tts_->setLocale(l);
+      break;
+    }
+  }
+  // espeak-ng names its Mandarin voices so; their language code ("cmn") gives Qt no locale.
+  for (const QVoice& v : tts_->availableVoices()) {
+    if (v.locale().language() == QLocale::Chinese || v.name().contains(QLatin1String("Mandarin"))) {
+      tts_->setVoice(v);
       break;
     }
   }

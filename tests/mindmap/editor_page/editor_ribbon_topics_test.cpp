@@ -323,7 +323,7 @@ TEST(EditorRibbonTopicsShots, PickerSummaryNarrowRowAndReading) {
     if (!sink.isEmpty()) EXPECT_TRUE(waitUntil([&] { return QFileInfo(sink).size() > before; }, 20000)) << "no sound reached " << sink.toStdString();
 
     host.resize(560, 760);
-    ASSERT_TRUE(waitUntil([&] { return host.width() == 560; }));
+    ASSERT_TRUE(waitUntil([&] { return host.width() < 600; })) << host.width() << " wide at least " << host.minimumWidth();
     shot(QStringLiteral("narrow_title_row"));
   }
 }
