@@ -251,31 +251,12 @@ namespace {
 
 const std::vector<std::string> kCardSections = {"flashcards", "flashcard_docs", "flashcard_deletions"};
 
-class CardMergeJob : public review::SnapshotMergeJob {
- public:
-  explicit CardMergeJob(CardDatabase& db)
-      : db_(db), path_(db.openFile()), merge_(db.handle(), db.nowText(), db.now()) {}
-
-  bool read(const QByteArray& utf8) override { return review::readSnapshotRows(utf8, kCardSections, merge_, &refused_); }
-
-  std::optional<bool> apply() override {
-    if (db_.openFile() != path_) return std::nullopt;
-    if (refused_ > 0)
-      base::logLine(QStringLiteral("[FlashcardDb] 跳过嵌套过深的云端记录 %1 条").arg(refused_));
-    merge_.readLocal(db_.handle());
-    return merge_.finish();
-  }
-
- private:
-  CardDatabase& db_;
-  QString path_;
-  SnapshotMerge merge_;
-  int refused_ = 0;
-};
-
 }  // namespace
 
-std::unique_ptr<review::SnapshotMergeJob> CardDatabase::beginSnapshotMerge() { return std::make_unique<CardMergeJob>(*this); }
+std::unique_ptr<review::SnapshotMergeJob> CardDatabase::beginSnapshotMerge() {
+  return std::make_unique<review::StoreMergeJob<CardDatabase, SnapshotMerge>>(
+      *this, SnapshotMerge(handle(), nowText(), now()), kCardSections, QStringLiteral("[FlashcardDb]"));
+}
 
 base::Json CardDatabase::exportAll() { return base::parseJson(exportBytes()).value_or(base::Json::object()); }
 

@@ -236,31 +236,10 @@ QByteArray QuizDatabase::exportBytes() {
   return out;
 }
 
-namespace {
-
-class QuizMergeJob : public review::SnapshotMergeJob {
- public:
-  explicit QuizMergeJob(QuizDatabase& db) : db_(db), path_(db.openFile()), merge_(db.handle(), db.now()) {}
-
-  bool read(const QByteArray& utf8) override { return review::readSnapshotRows(utf8, kQuizSections, merge_, &refused_); }
-
-  std::optional<bool> apply() override {
-    if (db_.openFile() != path_) return std::nullopt;
-    if (refused_ > 0) base::logLine(QStringLiteral("[QuizDb] 跳过嵌套过深的云端记录 %1 条").arg(refused_));
-    merge_.readLocal(db_.handle());
-    return merge_.finish();
-  }
-
- private:
-  QuizDatabase& db_;
-  QString path_;
-  QuizSnapshotMerge merge_;
-  int refused_ = 0;
-};
-
-}  // namespace
-
-std::unique_ptr<review::SnapshotMergeJob> QuizDatabase::beginSnapshotMerge() { return std::make_unique<QuizMergeJob>(*this); }
+std::unique_ptr<review::SnapshotMergeJob> QuizDatabase::beginSnapshotMerge() {
+  return std::make_unique<review::StoreMergeJob<QuizDatabase, QuizSnapshotMerge>>(
+      *this, QuizSnapshotMerge(handle(), now()), kQuizSections, QStringLiteral("[QuizDb]"));
+}
 
 std::optional<bool> QuizDatabase::mergeSnapshotBytes(const QByteArray& utf8) {
   auto job = beginSnapshotMerge();

@@ -2,6 +2,7 @@
 
 // Reading a study store's snapshot: the rows of its table arrays are handed over one by one as
 // they are parsed, so that merging a large bank never builds its document tree.
+#include "base/log.h"
 #include "review/core/study_sql.h"
 
 #include <QByteArray>
@@ -55,6 +56,33 @@ class SnapshotMergeJob {
   // stored now. True when a local row changed; nothing when the store's open file is no longer
   // the one the job began on (the account changed meanwhile), and nothing was written.
   virtual std::optional<bool> apply() = 0;
+};
+
+// The two steps over a store's own merge, which reads rows into itself (a SnapshotRowSink),
+// reads the stamps stored now with readLocal(db) and applies in one transaction with finish().
+template <class Store, class Merge>
+class StoreMergeJob final : public SnapshotMergeJob {
+ public:
+  // Begun on the store's open file; `merge` was made on its connection.
+  StoreMergeJob(Store& store, Merge merge, const std::vector<std::string>& sections, QString logTag)
+      : store_(store), path_(store.openFile()), merge_(std::move(merge)), sections_(sections), logTag_(std::move(logTag)) {}
+
+  bool read(const QByteArray& utf8) override { return readSnapshotRows(utf8, sections_, merge_, &refused_); }
+
+  std::optional<bool> apply() override {
+    if (store_.openFile() != path_) return std::nullopt;
+    if (refused_ > 0) base::logLine(logTag_ + QStringLiteral(" 跳过嵌套过深的云端记录 %1 条").arg(refused_));
+    merge_.readLocal(store_.handle());
+    return merge_.finish();
+  }
+
+ private:
+  Store& store_;
+  QString path_;
+  Merge merge_;
+  const std::vector<std::string>& sections_;
+  QString logTag_;
+  int refused_ = 0;
 };
 
 }  // namespace hz::review

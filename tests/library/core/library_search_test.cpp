@@ -105,11 +105,16 @@ TEST(LibrarySearch, IndexAnswersEqualAFullScanOfRandomNotes) {
   EXPECT_GT(withHits, 50);
 }
 
-TEST(LibrarySearch, DeletedNotesAreNoHits) {
-  hz::test::NotesFixture f;
+// A store with one note whose map's root reads 心力衰竭.
+void saveHeartFailure(hz::test::NotesFixture& f) {
   hz::notes::NoteContent c;
   c.ravel = R"({"rootNode":{"text":"心力衰竭"}})";
   awaitTask(f.store().saveContent("内科", "", "心衰", c));
+}
+
+TEST(LibrarySearch, DeletedNotesAreNoHits) {
+  hz::test::NotesFixture f;
+  saveHeartFailure(f);
   LibrarySearch search(f.store());
   EXPECT_EQ(awaitTask(search.search("心力")).value().size(), 1u);
   awaitTask(f.store().deleteContent("内科", "", "心衰"));
@@ -119,9 +124,7 @@ TEST(LibrarySearch, DeletedNotesAreNoHits) {
 
 TEST(LibrarySearch, ANulInTheQueryIsPassedOver) {
   hz::test::NotesFixture f;
-  hz::notes::NoteContent c;
-  c.ravel = R"({"rootNode":{"text":"心力衰竭"}})";
-  awaitTask(f.store().saveContent("内科", "", "心衰", c));
+  saveHeartFailure(f);
   LibrarySearch search(f.store());
   for (const QString& query : {QStringLiteral("心力\u0000衰竭"), QStringLiteral("\u0000心力"), QStringLiteral("ab\u0000")}) {
     const auto hits = awaitTask(search.search(query));
