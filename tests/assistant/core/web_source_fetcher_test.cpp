@@ -400,10 +400,14 @@ TEST_F(WebFetcherTest, OutsidePagesAreFetchedByTheSchemeTheyWereGiven) {
 }
 
 TEST_F(WebFetcherTest, SizeAndTimeLimitsEndTheFetch) {
+  // The size caps under the usual time limit, so a loaded machine's slow transfer cannot
+  // end them first; the time limit alone against a page that answers late.
   auto o = options();
   o.maxBodyBytes = 64 * 1024;
-  o.timeoutMs = 300;
   WebSourceFetcher limited(&nam, o);
+  auto quick = options();
+  quick.timeoutMs = 300;
+  WebSourceFetcher impatient(&nam, quick);
   site.page("/big", "text/html", article("", "<p>" + std::string(200 * 1024, 'x') + "</p>"));
   // Without a length up front the cap still holds while the body streams in.
   site.server.Get("/stream", [](const httplib::Request&, httplib::Response& res) {
@@ -424,7 +428,7 @@ TEST_F(WebFetcherTest, SizeAndTimeLimitsEndTheFetch) {
   const QString tooLarge = QStringLiteral("网页内容太大（超过 1MB），可以复制正文用「粘贴文字」添加");
   EXPECT_EQ(fetchError(limited, url("/big")), tooLarge);
   EXPECT_EQ(fetchError(limited, url("/stream")), tooLarge);
-  EXPECT_EQ(fetchError(limited, url("/slow")), QStringLiteral("网页连接失败，请检查链接或网络"));
+  EXPECT_EQ(fetchError(impatient, url("/slow")), QStringLiteral("网页连接失败，请检查链接或网络"));
 }
 
 TEST_F(WebFetcherTest, SendsOnlyTheBrowserHeadersAndNoCookies) {
