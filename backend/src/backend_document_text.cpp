@@ -111,7 +111,7 @@ struct StyleLevel {
 
 // "heading 1", "Heading 1", "标题 1" and the title styles, by their names.
 void styleFromName(const QString& name, WordStyle* s) {
-  static const QRegularExpression heading(QStringLiteral("^(?:heading|标题)\\s*([1-9])$"),
+  thread_local const QRegularExpression heading(QStringLiteral("^(?:heading|标题)\\s*([1-9])$"),
                                           QRegularExpression::CaseInsensitiveOption);
   const QString n = name.trimmed();
   const auto m = heading.match(n);

@@ -74,7 +74,7 @@ std::vector<FlatNode> flatten(const Json& root) {
 
 // A title without its numbering: "第一章 心脏" → "心脏", "一、心动周期" → "心动周期".
 QString withoutNumbering(const std::string& title) {
-  static const QRegularExpression kNumbering(QStringLiteral(
+  thread_local const QRegularExpression kNumbering(QStringLiteral(
       "^(?:第[一二三四五六七八九十百零〇两0-9]+(?:章|节|篇|编|讲|部分)|[一二三四五六七八九十]+[、．.]|[（(][^）)]{1,4}[）)]|"
       "[0-9]+(?:\\.[0-9]+)*[.、]?|[①-⑳])\\s*"));
   QString t = QString::fromStdString(title).trimmed();
@@ -100,7 +100,7 @@ std::string initialsMnemonic(const std::vector<std::string>& parts) {
 // The clauses of a sentence, for a mnemonic of a topic without sub-topics.
 std::vector<std::string> clauses(const std::string& content) {
   std::vector<std::string> out;
-  static const QRegularExpression kBreaks(QStringLiteral("[，、；。,;]"));
+  thread_local const QRegularExpression kBreaks(QStringLiteral("[，、；。,;]"));
   for (const QString& c : QString::fromStdString(content).split(kBreaks, Qt::SkipEmptyParts))
     if (!c.trimmed().isEmpty()) out.push_back(c.trimmed().toStdString());
   return out;

@@ -59,9 +59,10 @@ bool endsAsSentence(std::string_view line) {
 int numberedRank(std::string_view line) {
   if (line.empty() || charCount(line) > 40 || endsAsSentence(line)) return -1;
   const unsigned char first = static_cast<unsigned char>(line[0]);
-  // Only lines that begin with a digit, a bracket or a CJK character can match.
+  // Only lines that begin with a digit, a bracket or a CJK character can match. The
+  // expressions are per thread: builds run side by side.
   if (!std::isdigit(first) && first != '(' && first < 0x80) return -1;
-  static const QRegularExpression kRanks[] = {
+  thread_local const QRegularExpression kRanks[] = {
       QRegularExpression(QStringLiteral("^第[一二三四五六七八九十百零〇两0-9]+(?:章|篇|编|讲|部分)")),
       QRegularExpression(QStringLiteral("^第[一二三四五六七八九十百零〇两0-9]+节")),
       QRegularExpression(QStringLiteral("^[一二三四五六七八九十]+[、．]")),
