@@ -9,6 +9,7 @@
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/theme_provider.h"
+#include "platform/preference_store.h"
 #include "kit/ui/app_toast.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/home_page.h"
