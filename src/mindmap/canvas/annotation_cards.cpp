@@ -182,7 +182,7 @@ bool MindMapCanvas::annotationPress(int cardIndex, QPointF scenePoint, QPointF g
     if (!selection_->contains(card.node->id)) selectSingleNode(card.node->id);
     return true;
   }
-  cardPress_ = {card.node->id, box->cards[static_cast<size_t>(k)].id, global, true};
+  cardPress_ = {card.node->id, box->cards[static_cast<size_t>(k)].id, global, true, scenePoint};
   if (!readOnly_ && cardPress_.annotationId != annotationEditing_.annotationId) cardHoldTimer_.start();
   return true;
 }
@@ -276,6 +276,12 @@ void MindMapCanvas::annotationRelease(QPointF global) {
   if (!a) return;
   if (a->type == QeltType::ravel) {
     Q_EMIT ravelChipActivated(a->id);
+    return;
+  }
+  // A click on a table's cell edits that cell (a hold still drags the whole card).
+  if (!readOnly_ && isTableCard(*a) && annotationEditing_.annotationId != a->id) {
+    lastCardTap_ = {};
+    Q_EMIT annotationTableTapped(press.nodeId, a->id, press.scene);
     return;
   }
   const qint64 now = nowMicros();

@@ -218,6 +218,9 @@ class MindMapCanvas : public QWidget,
   // click or a hold released in place (the card menu), a click on a logic chip.
   void annotationFocused(const QString& nodeId, const QString& annotationId);
   void annotationActivated(const QString& nodeId, const QString& annotationId);
+  // A click (single or double) on a table card that is not being edited, at a scene point:
+  // the page opens the table on the cell there.
+  void annotationTableTapped(const QString& nodeId, const QString& annotationId, QPointF scenePoint);
   void annotationMenuRequested(QPoint global, const QString& nodeId, const QString& annotationId);
   void ravelChipActivated(const QString& annotationId);
   // The card field asks to end its editing (Escape, a press elsewhere) or for undo and redo.
@@ -494,6 +497,7 @@ class MindMapCanvas : public QWidget,
     QString annotationId;
     QPointF global;
     bool active = false;
+    QPointF scene;
   } cardPress_;
   struct CardTap {
     QString annotationId;

@@ -21,6 +21,7 @@
 #include "editing/ui/save_status_chip.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/canvas/zoom_bar.h"
+#include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
@@ -574,12 +575,9 @@ void RavelMindMapEditor::afterReplaced() {
                            holder->id == canvas_->editingAnnotationNodeId();
     if (!keepTable) {
       // Its editor goes without writing: what it shows is of the document that went.
-      if (QWidget* editor = tableEditor_.data()) {
-        tableEditor_.clear();
-        editor->hide();
-        editor->deleteLater();
-      }
+      dropTableEditor(false);
       canvas_->endAnnotationEditing();
+      if (ribbon_) ribbon_->editingEnded();
       annotationStartText_.clear();
     }
   }
@@ -591,6 +589,7 @@ void RavelMindMapEditor::afterReplaced() {
 
 void RavelMindMapEditor::undo() {
   if (readOnly_) return;
+  if (undoInTable()) return;
   if (undoInAnnotationText()) return;
   if (undoInNodeText()) return;
   state_.undo();
@@ -599,6 +598,7 @@ void RavelMindMapEditor::undo() {
 
 void RavelMindMapEditor::redo() {
   if (readOnly_) return;
+  if (redoInTable()) return;
   if (redoInAnnotationText()) return;
   if (redoInNodeText()) return;
   state_.redo();

@@ -367,7 +367,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // that many rows and columns (one step), the AI choice asks the AI to write one.
   base::Task<> insertOrEditTable(QString nodeId);
   // Opens a card for editing (ending a topic's or another card's editing first).
-  void startEditingAnnotation(const QString& nodeId, const QString& annotationId);
+  // A table opens on the given cell (row none: the header row), else on its first body cell.
+  void startEditingAnnotation(const QString& nodeId, const QString& annotationId,
+                              std::optional<int> focusRow = std::nullopt, std::optional<int> focusCol = std::nullopt);
+  // A click on a table card at a scene point: the table opens on the cell there.
+  void startEditingTableAt(const QString& nodeId, const QString& annotationId, QPointF scenePoint);
   // Ends the card's editing: a changed text is one step; a card left empty goes (no step of
   // its own) unless `keepEmpty`.
   void finishEditingAnnotation(bool keepEmpty = false);
@@ -394,6 +398,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // is being typed.
   bool undoInAnnotationText();
   bool redoInAnnotationText();
+  // Inside a table being edited: what was typed since the last step, then the steps made
+  // while it is edited; past them the editing ends and one document step follows. False
+  // when no table is being edited (redo: nothing of the table's to redo).
+  bool undoInTable();
+  bool redoInTable();
   void showAnnotationMenu(QPoint global, const QString& nodeId, const QString& annotationId);
   QString editingAnnotationId() const;
   // Formats the selection of the card being typed (its whole text when nothing is selected,
@@ -797,6 +806,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString annotationStartText_;
   // The edited table as last committed (a step is measured against it).
   QString tableCommitted_;
+  // The steps made while the table is edited and not undone, and those undone since.
+  int tableSteps_ = 0;
+  int tableRedoSteps_ = 0;
+  // Ends the table's editor and the table tab: with `write`, what it holds becomes a step.
+  void dropTableEditor(bool write);
   QString focusedAnnotationId_;
   QString focusedAnnotationNodeId_;
   QString menuAnnotation_;

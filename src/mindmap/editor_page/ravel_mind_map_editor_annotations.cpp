@@ -10,13 +10,16 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/panels_ui/node_text_context_menu.h"
 #include "mindmap/tables/annotation_table.h"
+#include "mindmap/tables/table_measure.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/ui/table_grid_picker_dialog.h"
 #include "seams/core/not_available.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QTextEdit>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -33,7 +36,9 @@ void RavelMindMapEditor::wireAnnotations() {
   connect(canvas_, &MindMapCanvas::ravelChipActivated, this, &RavelMindMapEditor::openRavelSubMap);
   // The table editor follows its card through pans and zooms.
   connect(canvas_, &MindMapCanvas::transformChanged, this, &RavelMindMapEditor::placeTableEditor);
-  connect(canvas_, &MindMapCanvas::annotationActivated, this, &RavelMindMapEditor::startEditingAnnotation);
+  connect(canvas_, &MindMapCanvas::annotationActivated, this,
+          [this](const QString& nodeId, const QString& id) { startEditingAnnotation(nodeId, id); });
+  connect(canvas_, &MindMapCanvas::annotationTableTapped, this, &RavelMindMapEditor::startEditingTableAt);
   connect(canvas_, &MindMapCanvas::annotationFocused, this, [this](const QString& nodeId, const QString& id) {
     if (!editingAnnotationId().isEmpty() && editingAnnotationId() != id) finishEditingAnnotation();
     focusedAnnotationId_ = id;
@@ -137,7 +142,31 @@ base::Task<> RavelMindMapEditor::insertOrEditTable(QString nodeId) {
   if (!added.isEmpty()) startEditingAnnotation(nodeId, added);
 }
 
-void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QString& annotationId) {
+void RavelMindMapEditor::startEditingTableAt(const QString& nodeId, const QString& annotationId, QPointF scenePoint) {
+  if (readOnly_ || !canvas_) return;
+  RavelNode* node = document().findNode(nodeId);
+  const QeltAnnotation* a = node ? findAnnotation(*node, annotationId) : nullptr;
+  const auto rect = a ? canvas_->annotationSceneRect(nodeId, annotationId) : std::nullopt;
+  if (!rect) return;
+  std::optional<std::pair<int, int>> cell;
+  if (const std::optional<AnnotationTable> table = AnnotationTable::parse(*a)) {
+    const TableGeometry& g = tableGeometry(*table, tableFontFor(*a, *node));
+    cell = g.cellAt(scenePoint - tableCardArea(*rect).topLeft());
+    if (cell && cell->first >= 0) {
+      // A merged cell is edited in its top-left cell.
+      const int owner = g.ownerOf(cell->first, cell->second);
+      if (owner >= 0) cell = std::pair{g.merges[static_cast<size_t>(owner)].startRow, g.merges[static_cast<size_t>(owner)].startCol};
+    }
+  }
+  if (!cell) {
+    startEditingAnnotation(nodeId, annotationId);
+    return;
+  }
+  startEditingAnnotation(nodeId, annotationId, cell->first < 0 ? std::nullopt : std::optional(cell->first), cell->second);
+}
+
+void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QString& annotationId,
+                                                std::optional<int> focusRow, std::optional<int> focusCol) {
   if (readOnly_ || !canvas_ || annotationId == editingAnnotationId()) return;
   RavelNode* node = document().findNode(nodeId);
   QeltAnnotation* a = node ? findAnnotation(*node, annotationId) : nullptr;
@@ -152,28 +181,43 @@ void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QSt
   if (table) {
     QPointer<RavelMindMapEditor> self(this);
     const QString id = annotationId;
-    auto* editor = new QeltTableEditor(*a, tableFontFor(*a, *node), canvas_->theme().dark, canvas_);
+    auto* editor =
+        new QeltTableEditor(*a, tableFontFor(*a, *node), canvas_->theme().dark, canvas_, focusRow, focusCol);
     tableCommitted_ = a->tableData.value_or(QString());
+    tableSteps_ = 0;
+    tableRedoSteps_ = 0;
     connect(editor, &QeltTableEditor::committed, this, [self, id](const QString& json) {
       if (!self) return;
       // Saves may have put the typing into the document already: the step is measured
       // against the table as last committed.
       const QString before = std::exchange(self->tableCommitted_, json);
-      self->applyEdit([id, json, before](MindMapDocument& doc, EditSelection&) {
+      bool stepped = false;
+      self->applyEdit([id, json, before, &stepped](MindMapDocument& doc, EditSelection&) {
         RavelNode* holder = findAnnotationHolder(doc, id);
         QeltAnnotation* x = holder ? findAnnotation(*holder, id) : nullptr;
         if (!x || (x->tableData == json && before == json)) return EditOutcome::none();
         x->tableData = json;
+        stepped = true;
         return EditOutcome::changedWith();
       });
+      if (stepped) {
+        ++self->tableSteps_;
+        self->tableRedoSteps_ = 0;
+      }
       // The card may have moved with the new table's size.
       self->placeTableEditor();
     });
     connect(editor, &QeltTableEditor::finished, this, [this] { finishEditingAnnotation(); });
     connect(editor, &QeltTableEditor::removeTableRequested, this, [this, nodeId, id] {
-      QTimer::singleShot(0, this, [this, nodeId, id] { removeAnnotation(nodeId, id); });
+      QTimer::singleShot(0, this, [this, nodeId, id] {
+        // What was typed is kept as a step first, so that undo brings the table back whole.
+        if (editingAnnotationId() == id) dropTableEditor(true);
+        removeAnnotation(nodeId, id);
+      });
     });
     connect(editor, &QeltTableEditor::noticeShown, this, [](const QString& text) { base::logLine(kCardsTag, text); });
+    connect(editor, &QeltTableEditor::undoRequested, this, [this] { undo(); });
+    connect(editor, &QeltTableEditor::redoRequested, this, [this] { redo(); });
     if (commands_) editor->attachCommands(commands_->registry(), commands_->id());
     tableEditor_ = editor;
   }
@@ -186,7 +230,18 @@ void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QSt
             &RavelMindMapEditor::cardSelectionChanged, Qt::UniqueConnection);
     field->installEventFilter(this);
   }
-  if (table) placeTableEditor();
+  if (table) {
+    placeTableEditor();
+    // Shown now: the focused cell takes the keys.
+    if (auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data())) {
+      if (const auto key = editor->state().focusedKey()) {
+        if (QTextEdit* field = editor->cellField(*key)) {
+          field->setFocus(Qt::OtherFocusReason);
+          field->moveCursor(QTextCursor::End);
+        }
+      }
+    }
+  }
   updateChrome();
   refreshPropertyPanel();
 }
@@ -197,13 +252,8 @@ void RavelMindMapEditor::finishEditingAnnotation(bool keepEmpty) {
   if (id.isEmpty()) return;
   const bool table = canvas_->isEditingAnnotationTable();
   if (!textToolbarCardId_.isEmpty()) hideTextToolbar();
-  if (QPointer<QeltTableEditor> editor = qobject_cast<QeltTableEditor*>(tableEditor_.data())) {
-    tableEditor_.clear();
-    // What was typed in the cell last becomes its step before the editor goes.
-    disconnect(editor, &QeltTableEditor::finished, this, nullptr);
-    editor->finish();
-    if (editor) editor->deleteLater();
-  }
+  // What was typed in the cell last becomes its step before the editor goes.
+  dropTableEditor(true);
   const QString text = canvas_->endAnnotationEditing();
   if (ribbon_) ribbon_->editingEnded();
   bool changed = false;
@@ -218,6 +268,61 @@ void RavelMindMapEditor::finishEditingAnnotation(bool keepEmpty) {
   if (changed) commit();
   else if (removed && session_) session_->recordTyping();
   updateChrome();
+}
+
+void RavelMindMapEditor::dropTableEditor(bool write) {
+  QPointer<QeltTableEditor> editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
+  tableEditor_.clear();
+  tableSteps_ = 0;
+  tableRedoSteps_ = 0;
+  if (!editor) return;
+  disconnect(editor, &QeltTableEditor::finished, this, nullptr);
+  if (write) editor->finish();
+  if (editor) {
+    editor->hide();
+    editor->deleteLater();
+  }
+}
+
+bool RavelMindMapEditor::undoInTable() {
+  auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
+  if (!canvas_ || !editor || !canvas_->isEditingAnnotationTable()) return false;
+  if (editor->revertTyping()) {
+    syncEditingAnnotation();
+    updateChrome();
+    return true;
+  }
+  if (tableSteps_ > 0 && state_.canUndo()) {
+    --tableSteps_;
+    ++tableRedoSteps_;
+    state_.undo();
+    reloadTableEditor();
+    return true;
+  }
+  // Past the table's own steps: the editing ends and the document steps back.
+  finishEditingAnnotation();
+  if (state_.canUndo()) state_.undo();
+  return true;
+}
+
+bool RavelMindMapEditor::redoInTable() {
+  auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
+  if (!canvas_ || !editor || !canvas_->isEditingAnnotationTable()) return false;
+  if (editor->redoTyping()) {
+    syncEditingAnnotation();
+    updateChrome();
+    return true;
+  }
+  // New typing stands over what was undone.
+  if (editor->hasPendingTyping()) return true;
+  if (tableRedoSteps_ > 0 && state_.canRedo()) {
+    --tableRedoSteps_;
+    ++tableSteps_;
+    state_.redo();
+    reloadTableEditor();
+    return true;
+  }
+  return false;
 }
 
 void RavelMindMapEditor::syncEditingAnnotation() {
@@ -256,8 +361,13 @@ void RavelMindMapEditor::reloadTableEditor() {
     return;
   }
   tableCommitted_ = *a->tableData;
+  const bool hadFocus = editor->isAncestorOf(QApplication::focusWidget());
   editor->reload(*a->tableData);
   placeTableEditor();
+  // The keys stay in the table: its focused cell takes them again.
+  if (const auto key = hadFocus ? editor->state().focusedKey() : std::nullopt) {
+    if (QTextEdit* field = editor->cellField(*key)) field->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 bool RavelMindMapEditor::applyCardTextFormat(
@@ -336,7 +446,10 @@ bool RavelMindMapEditor::redoInAnnotationText() {
 void RavelMindMapEditor::removeAnnotation(const QString& nodeId, const QString& annotationId) {
   if (readOnly_ || !canvas_) return;
   if (editingAnnotationId() == annotationId) {
+    // The table's editor goes with it (what it holds is about to be removed).
+    dropTableEditor(false);
     canvas_->endAnnotationEditing();
+    if (ribbon_) ribbon_->editingEnded();
     annotationStartText_.clear();
   }
   QStringList subMaps;
@@ -364,7 +477,9 @@ void RavelMindMapEditor::clearAnnotations(const QString& nodeId) {
 void RavelMindMapEditor::clearAnnotations(const QStringList& nodeIds, const QString& toast) {
   if (readOnly_ || !canvas_) return;
   if (!editingAnnotationId().isEmpty()) {
+    dropTableEditor(false);
     canvas_->endAnnotationEditing();
+    if (ribbon_) ribbon_->editingEnded();
     annotationStartText_.clear();
   }
   QStringList subMaps;

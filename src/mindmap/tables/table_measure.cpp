@@ -57,6 +57,17 @@ QRectF TableGeometry::bodyCellRect(int row, int col) const {
           std::max(rowTop[bottom] - rowTop[r], 16.0)};
 }
 
+std::optional<std::pair<int, int>> TableGeometry::cellAt(QPointF pos) const {
+  for (int c = 0; c < columnCount(); ++c) {
+    if (headerCellRect(c).contains(pos)) return std::pair{-1, c};
+    for (int r = 0; r < rowCount(); ++r) {
+      const QRectF box = bodyCellRect(r, c);
+      if (!box.isEmpty() && box.contains(pos)) return std::pair{r, c};
+    }
+  }
+  return std::nullopt;
+}
+
 QFont tableCellFont(const TableFont& font, bool header) {
   const TableMetrics m = TableMetrics::forFontSize(font.size);
   QFont f;

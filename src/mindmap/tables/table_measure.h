@@ -13,6 +13,8 @@
 #include <QSizeF>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace hz::richtext { class NodeTextLayout; }
@@ -63,6 +65,9 @@ struct TableGeometry {
   // corner, an empty box for a position a merge covers.
   QRectF bodyCellRect(int row, int col) const;
   int ownerOf(int row, int col) const;
+  // The drawn cell under a point of the frame (row -1: a header cell; a merged box gives its
+  // top-left cell), or none outside every cell.
+  std::optional<std::pair<int, int>> cellAt(QPointF pos) const;
 };
 
 // The row heights of rows of cell texts (inline markup) in columns of `widths`: at least the

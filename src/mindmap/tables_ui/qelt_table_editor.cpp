@@ -29,6 +29,8 @@ class TableCellField : public QTextEdit {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAcceptRichText(false);
+    // Undo inside the table is the table's, over all its cells.
+    setUndoRedoEnabled(false);
     setCursorWidth(2);  // 1.5 in canvas units, whole pixels here
     document()->setDocumentMargin(0);
     viewport()->setAutoFillBackground(false);
@@ -269,7 +271,54 @@ void QeltTableEditor::writeTable() {
   const QString json = state_.toJsonText();
   if (json == lastCommitted_) return;
   lastCommitted_ = json;
+  revertedTyping_.reset();
   Q_EMIT committed(json);
+}
+
+bool QeltTableEditor::revertTyping() {
+  if (!hasPendingTyping()) return false;
+  const QString typed = currentJson();
+  const QString committed = lastCommitted_;
+  reload(committed);
+  revertedTyping_ = typed;
+  if (const auto key = state_.focusedKey()) focusField(*key);
+  return true;
+}
+
+bool QeltTableEditor::redoTyping() {
+  if (!revertedTyping_ || hasPendingTyping()) return false;
+  const QString typed = *std::exchange(revertedTyping_, std::nullopt);
+  const QString committed = lastCommitted_;
+  reload(typed);
+  // Typed again, not written yet.
+  lastCommitted_ = committed;
+  if (const auto key = state_.focusedKey()) {
+    focusField(*key);
+    if (QTextEdit* field = cellField(*key)) field->moveCursor(QTextCursor::End);
+  }
+  return true;
+}
+
+void QeltTableEditor::moveFocus(int step) {
+  QStringList order;
+  const TableGeometry& g = geometry();
+  for (int c = 0; c < g.columnCount(); ++c) order << tableHeaderKey(c);
+  for (int r = 0; r < g.rowCount(); ++r)
+    for (int c = 0; c < g.columnCount(); ++c)
+      if (!g.bodyCellRect(r, c).isEmpty()) order << tableCellKey(r, c);
+  const std::optional<QString> current = state_.focusedKey();
+  const int at = current ? static_cast<int>(order.indexOf(*current)) : -1;
+  const int next = std::clamp(at < 0 ? 0 : at + step, 0, static_cast<int>(order.size()) - 1);
+  if (order.isEmpty() || next == at) return;
+  const QString key = order.at(next);
+  hideToolbar();
+  if (!state_.selectedCells.isEmpty()) {
+    state_.selectedCells.clear();
+    update();
+  }
+  focusField(key);
+  noteFocus(key);
+  if (QTextEdit* field = cellField(key)) field->selectAll();
 }
 
 void QeltTableEditor::notice(const QString& text) {
@@ -319,6 +368,8 @@ void QeltTableEditor::setReadOnly(bool readOnly) {
 }
 
 void QeltTableEditor::noteFocus(const QString& key) {
+  // What was typed in a cell is a step of its own once another cell takes the focus.
+  if (state_.focusedKey() != key) writeTable();
   if (const auto pos = parseTableCellKey(key)) {
     state_.focusedRow = pos->first < 0 ? std::nullopt : std::optional(pos->first);
     state_.focusedCol = pos->second;
@@ -334,6 +385,7 @@ void QeltTableEditor::focusField(const QString& key) {
 void QeltTableEditor::cellTextChanged(const QString& key) {
   const auto it = fields_.find(key);
   if (it == fields_.end() || !it->second->takeEdit()) return;
+  revertedTyping_.reset();
   // The text may need another row height: lay the table out again (the typed field keeps
   // its document).
   const std::vector<double> before = geometry().rowHeights;
@@ -392,11 +444,19 @@ void QeltTableEditor::hideToolbar() {
 // --- commands
 
 std::vector<QeltTableEditor::CommandEntry> QeltTableEditor::commandEntries() {
+  // What was typed before a command is a step of its own, so that undo takes back one or
+  // the other.
   auto structural = [this](TableCommandResult (TableEditState::*cmd)()) {
-    return [this, cmd] { afterCommand((state_.*cmd)(), true); };
+    return [this, cmd] {
+      writeTable();
+      afterCommand((state_.*cmd)(), true);
+    };
   };
   auto format = [this](TableCommandResult (TableEditState::*cmd)()) {
-    return [this, cmd] { afterFormat((state_.*cmd)()); };
+    return [this, cmd] {
+      writeTable();
+      afterFormat((state_.*cmd)());
+    };
   };
   return {
       {"table_insert_row_above", QStringLiteral("向上插入行"), {}, structural(&TableEditState::insertRowAbove)},
@@ -483,11 +543,26 @@ void QeltTableEditor::copyMarkdown() {
   Q_EMIT noticeShown(QStringLiteral("已复制 Markdown 表格到剪贴板"));
 }
 
-void QeltTableEditor::applyTextColor(QRgb color) { afterFormat(state_.applyTextColor(color)); }
-void QeltTableEditor::applyHighlight(std::optional<QRgb> color) { afterFormat(state_.applyBgColor(color)); }
-void QeltTableEditor::applyFontSize(double size) { afterFormat(state_.applyFontSize(size)); }
-void QeltTableEditor::applyTextAlign(const QString& word) { afterFormat(state_.setTextAlign(word)); }
-void QeltTableEditor::setTableColor(std::optional<QRgb> color) { afterCommand(state_.setCustomColor(color), true); }
+void QeltTableEditor::applyTextColor(QRgb color) {
+  writeTable();
+  afterFormat(state_.applyTextColor(color));
+}
+void QeltTableEditor::applyHighlight(std::optional<QRgb> color) {
+  writeTable();
+  afterFormat(state_.applyBgColor(color));
+}
+void QeltTableEditor::applyFontSize(double size) {
+  writeTable();
+  afterFormat(state_.applyFontSize(size));
+}
+void QeltTableEditor::applyTextAlign(const QString& word) {
+  writeTable();
+  afterFormat(state_.setTextAlign(word));
+}
+void QeltTableEditor::setTableColor(std::optional<QRgb> color) {
+  writeTable();
+  afterCommand(state_.setCustomColor(color), true);
+}
 
 std::optional<QRgb> QeltTableEditor::pickerCurrent(Picker which) const {
   const TableEditState::Controller* c = state_.focusedController();
@@ -713,6 +788,24 @@ bool QeltTableEditor::cellKey(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     finish();
     return true;
+  }
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const bool ctrl = mods & (Qt::ControlModifier | Qt::MetaModifier);
+  // Tab moves between cells rather than typing a tab (X11 gives Shift+Tab as Backtab).
+  if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && !ctrl && !(mods & Qt::AltModifier))) {
+    moveFocus(e->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier) ? -1 : 1);
+    return true;
+  }
+  // Undo and redo inside the table: the host holds the table's steps.
+  if (ctrl && !(mods & Qt::AltModifier)) {
+    if (e->key() == Qt::Key_Z && !(mods & Qt::ShiftModifier)) {
+      Q_EMIT undoRequested();
+      return true;
+    }
+    if ((e->key() == Qt::Key_Z && (mods & Qt::ShiftModifier)) || e->key() == Qt::Key_Y) {
+      Q_EMIT redoRequested();
+      return true;
+    }
   }
   QString id;
   if (scope_) id = scope_->commandForKey(combo);

@@ -51,6 +51,13 @@ class QeltTableEditor : public QWidget {
   void reload(const QString& tableJson);
   // Writes what was typed as one step when it changed, then reports finished().
   void finish();
+  // What was typed since the last step: taken back (kept for a redo), or put back again.
+  bool hasPendingTyping() const { return currentJson() != lastCommitted_; }
+  bool revertTyping();
+  bool redoTyping();
+  // Tab and Shift+Tab: the focus to the next or the previous drawn cell (header row first,
+  // then the rows), staying at either end.
+  void moveFocus(int step);
   void setReadOnly(bool readOnly);
 
   // The format and colour commands with an argument (the floating toolbar and the pickers).
@@ -87,6 +94,9 @@ class QeltTableEditor : public QWidget {
   // 删除表格: the host removes the annotation.
   void removeTableRequested();
   void noticeShown(const QString& text);
+  // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y, in a cell: the host undoes inside the table.
+  void undoRequested();
+  void redoRequested();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -145,6 +155,8 @@ class QeltTableEditor : public QWidget {
   bool dark_ = false;
   bool readOnly_ = false;
   QString lastCommitted_;
+  // The typing an undo took back, until something else is typed or done.
+  std::optional<QString> revertedTyping_;
   std::map<QString, TableCellField*> fields_;
   std::unique_ptr<engine::CommandScope> scope_;
   QPointer<MindMapFloatingTextToolbar> toolbar_;

@@ -5,6 +5,8 @@
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/annotations/annotation_table_seam.h"
+#include "mindmap/chrome/ribbon_tabs.h"
+#include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/panels_ui/node_text_context_menu.h"
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables/table_measure.h"
@@ -14,7 +16,10 @@
 #include "mindmap/widgets/mind_map_toolbar_parts.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "support/test_env.h"
+#include "support/widget_input.h"
 
+#include <QAbstractButton>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -585,6 +590,219 @@ TEST_F(CardToolbarPage, TheTableEditorCoversTheDrawnTableAtEveryZoom) {
     EXPECT_LT(editor->height(), g.frameSize().height() * scale + 2);
     QTextEdit* cell = editor->cellField(QStringLiteral("cell_0_0"));
     EXPECT_EQ(cell->document()->defaultFont().pixelSize(), std::lround(tableCellFont(font, false).pixelSize() * scale));
+  }
+}
+
+
+// --- a summary table takes the clicks and keys of its cells
+
+class TableKeysPage : public CardToolbarPage {
+ protected:
+  void openTable() {
+    openCentred();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(waitUntil(
+        [&] { return canvas()->annotationSceneRect(QStringLiteral("a"), QStringLiteral("t1")).has_value(); }, 2000));
+  }
+  // A cell of the drawn table (row -1: the header), in the canvas's pixels.
+  QPoint drawnCell(int row, int col) {
+    const QeltAnnotation& a = card(QStringLiteral("t1"));
+    const std::optional<AnnotationTable> table = AnnotationTable::parse(a);
+    const TableGeometry& g = tableGeometry(*table, tableFontFor(a, node(QStringLiteral("a"))));  // kept with the table
+    const QPointF corner = tableCardArea(*canvas()->annotationSceneRect(QStringLiteral("a"), QStringLiteral("t1"))).topLeft();
+    const QRectF box = row < 0 ? g.headerCellRect(col) : g.bodyCellRect(row, col);
+    return canvas()->viewTransform().map(box.center() + corner).toPoint();
+  }
+  QeltTableEditor* editor() { return canvas()->findChild<QeltTableEditor*>(); }
+  QString cellText(const QString& key) { return editor()->cellField(key)->toPlainText(); }
+  void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClick(focus, static_cast<Qt::Key>(k), mods);
+  }
+  void type(const QString& text) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    hz::test::typeText(focus, text);
+  }
+  void openOnCell(int row, int col) {
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, drawnCell(row, col));
+    ASSERT_TRUE(waitUntil([&] { return editor() && editor()->isVisible(); }, 2000));
+  }
+};
+
+// One click on a cell opens the table on that cell: typing and pasting go into the cell, not
+// into the topic; Tab and Shift+Tab move between cells.
+TEST_F(TableKeysPage, AClickedCellTakesTypingPastingAndTab) {
+  struct Case {
+    int row, col;
+    const char* focused;
+    const char* after;  // the cell's text after typing "X" and pasting "瓣"
+    const char* tab;       // the cell Tab moves to
+    const char* backtab;   // and Shift+Tab from there
+  } cases[] = {
+      {1, 0, "cell_1_0", "主动脉瓣X瓣", "cell_1_1", "cell_1_0"},
+      {-1, 1, "header_1", "杂音X瓣", "cell_0_0", "header_1"},
+      {1, 1, "cell_1_1", "收缩期X瓣", "cell_1_1", "cell_1_0"},  // the last cell: Tab stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focused);
+    ASSERT_NO_FATAL_FAILURE(openTable());
+    const int children = static_cast<int>(node(QStringLiteral("a")).children.size());
+    ASSERT_NO_FATAL_FAILURE(openOnCell(c.row, c.col));
+    EXPECT_EQ(page->editingAnnotationId(), "t1");
+    EXPECT_EQ(editor()->state().focusedKey(), QString::fromUtf8(c.focused));
+    EXPECT_EQ(QApplication::focusWidget(), editor()->cellField(QString::fromUtf8(c.focused)));
+    type(QStringLiteral("X"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("瓣"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cellText(QString::fromUtf8(c.focused)), QString::fromUtf8(c.after));
+    EXPECT_EQ(node(QStringLiteral("a")).text, "左心");
+    EXPECT_EQ(static_cast<int>(node(QStringLiteral("a")).children.size()), children);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(editor()->state().focusedKey(), QString::fromUtf8(c.tab));
+    EXPECT_EQ(QApplication::focusWidget(), editor()->cellField(QString::fromUtf8(c.tab)));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(editor()->state().focusedKey(), QString::fromUtf8(c.backtab));
+    for (const char* k : {"header_0", "header_1", "cell_0_0", "cell_0_1", "cell_1_0", "cell_1_1"})
+      EXPECT_FALSE(cellText(QString::fromUtf8(k)).contains(QLatin1Char('\t'))) << k;
+    TearDown();
+  }
+}
+
+// Ctrl+Z in a cell takes back the last typing, merge or split and keeps the table open;
+// Ctrl+Y puts it back.
+TEST_F(TableKeysPage, CtrlZUndoesTheLastTypingMergeOrSplitInsideTheTable) {
+  enum class Act { typing, merge, split };
+  const struct Case {
+    Act act;
+    const char* name;
+  } cases[] = {{Act::typing, "typing"}, {Act::merge, "merge"}, {Act::split, "split"}};
+  auto selectColumn = [&] {
+    // A drag from cell (0, 0) down to (1, 0).
+    QTextEdit* from = editor()->cellField(QStringLiteral("cell_0_0"));
+    QWidget* vp = from->viewport();
+    const QPoint a = vp->mapFrom(editor(), editor()->cellRect(0, 0).center().toPoint());
+    const QPoint b = vp->mapFrom(editor(), editor()->cellRect(1, 0).center().toPoint());
+    QTest::mousePress(vp, Qt::LeftButton, {}, a);
+    QMouseEvent move(QEvent::MouseMove, QPointF(b), vp->mapToGlobal(QPointF(b)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, b);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(openTable());
+    ASSERT_NO_FATAL_FAILURE(openOnCell(0, 0));
+    // Typing in another cell first (Tab selects its text, the typing replaces it): a step of
+    // its own, kept by the undo below.
+    key(Qt::Key_Tab);
+    type(QStringLiteral("早"));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    if (c.act == Act::split) {
+      selectColumn();
+      ASSERT_TRUE(editor()->runCommand(QStringLiteral("table_merge_cells")));
+      ASSERT_EQ(storedTable().merges.size(), 1u);
+    }
+    const AnnotationTable before = page->canvas()->isEditingAnnotationTable()
+                                       ? readAnnotationTable(editor()->currentJson()).table
+                                       : storedTable();
+    switch (c.act) {
+      case Act::typing: type(QStringLiteral("Y")); break;
+      case Act::merge:
+        selectColumn();
+        ASSERT_TRUE(editor()->runCommand(QStringLiteral("table_merge_cells")));
+        break;
+      case Act::split: ASSERT_TRUE(editor()->runCommand(QStringLiteral("table_split_cells"))); break;
+    }
+    const AnnotationTable done = readAnnotationTable(editor()->currentJson()).table;
+    ASSERT_NE(done.toJsonText(), before.toJsonText());
+    key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(page->editingAnnotationId(), "t1");
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(readAnnotationTable(editor()->currentJson()).table.toJsonText(), before.toJsonText());
+    EXPECT_EQ(storedTable().merges, before.merges);
+    EXPECT_EQ(storedTable().cell(0, 1), "早");
+    EXPECT_EQ(canvas()->findChildren<QeltTableEditor*>().size(), 1);
+    ASSERT_TRUE(QApplication::focusWidget());
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(readAnnotationTable(editor()->currentJson()).table.toJsonText(), done.toJsonText());
+    EXPECT_EQ(page->editingAnnotationId(), "t1");
+    TearDown();
+  }
+}
+
+// The title bar's 撤销 steps back inside the table being edited, not over the whole table.
+TEST_F(TableKeysPage, TitleBarUndoStepsBackInsideTheTable) {
+  ASSERT_NO_FATAL_FAILURE(openTable());
+  ASSERT_TRUE(run("qelt_add_tesk_table", QStringLiteral("r")));
+  ASSERT_TRUE(editor());
+  const QString id = page->editingAnnotationId();
+  ASSERT_FALSE(id.isEmpty());
+  editor()->cellField(QStringLiteral("cell_0_1"))->setFocus();
+  type(QStringLiteral("A"));
+  key(Qt::Key_Tab);
+  type(QStringLiteral("B"));
+  QAbstractButton* undo = page->undoButton();
+  ASSERT_TRUE(undo && undo->isEnabled());
+  QTest::mouseClick(undo, Qt::LeftButton);
+  ASSERT_EQ(page->editingAnnotationId(), id);
+  EXPECT_EQ(cellText(QStringLiteral("cell_0_1")), "A");
+  EXPECT_EQ(cellText(QStringLiteral("cell_0_2")), "");
+  QTest::mouseClick(undo, Qt::LeftButton);
+  ASSERT_EQ(page->editingAnnotationId(), id);
+  EXPECT_EQ(cellText(QStringLiteral("cell_0_1")), "");
+  ASSERT_EQ(node(QStringLiteral("r")).qeltAnnotations.size(), 1u);
+  // Past the table's own steps the editing ends, and the step before goes: the new table.
+  QTest::mouseClick(undo, Qt::LeftButton);
+  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_TRUE(node(QStringLiteral("r")).qeltAnnotations.empty());
+}
+
+// However the editing of a table ends, its editor goes and the ribbon leaves the table tab.
+TEST_F(TableKeysPage, EndingATableLeavesNoEditorAndNoTableTab) {
+  enum class End { removeTable, escape, clickOutside, undoPastStart };
+  const struct Case {
+    End end;
+    const char* name;
+    bool tableStays;
+  } cases[] = {{End::removeTable, "删除表格", false},
+               {End::escape, "Escape", true},
+               {End::clickOutside, "a click on the canvas", true},
+               {End::undoPastStart, "undo past the start", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(openTable());
+    ASSERT_TRUE(page->ribbon());
+    const int tabBefore = page->ribbon()->currentTab();
+    page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("t1"));
+    ASSERT_TRUE(editor());
+    editor()->cellField(QStringLiteral("cell_0_0"))->setFocus();
+    editor()->cellField(QStringLiteral("cell_0_0"))->moveCursor(QTextCursor::End);
+    ASSERT_EQ(page->ribbon()->currentTab(), static_cast<int>(RibbonTab::tableEdit));
+    type(QStringLiteral("Z"));
+    switch (c.end) {
+      case End::removeTable: ASSERT_TRUE(editor()->runCommand(QStringLiteral("table_delete"))); break;
+      case End::escape: key(Qt::Key_Escape); break;
+      case End::clickOutside: QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(5, canvas()->height() - 5)); break;
+      case End::undoPastStart:
+        key(Qt::Key_Z, Qt::ControlModifier);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        break;
+    }
+    EXPECT_TRUE(waitUntil([&] { return canvas()->findChildren<QeltTableEditor*>().isEmpty(); }, 2000));
+    EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+    EXPECT_EQ(page->ribbon()->currentTab(), tabBefore);
+    bool held = false;
+    for (const QeltAnnotation& x : node(QStringLiteral("a")).qeltAnnotations) held = held || x.id == "t1";
+    EXPECT_EQ(held, c.tableStays);
+    if (c.end == End::removeTable) {
+      // The typing was kept as a step first: undo brings the table back with it.
+      page->undo();
+      EXPECT_EQ(storedTable().cell(0, 0), "二尖瓣Z");
+    }
+    TearDown();
   }
 }
 

@@ -94,7 +94,13 @@ TEST_F(TableEditorTest, MouseDragSelectsARangeMergeAndUndo) {
   EXPECT_EQ(editor->state().selectedCells, QStringList({"cell_0_0", "cell_1_0", "cell_0_1", "cell_1_1"}));
 
   ASSERT_TRUE(editor->runCommand("table_merge_cells"));
-  ASSERT_EQ(history.steps.size(), 2);
+  // Each cell's typing is a step of its own (once another cell takes the focus, or before a
+  // command), then the merge: undo takes back one at a time.
+  ASSERT_EQ(history.steps.size(), 4);
+  EXPECT_EQ(readAnnotationTable(history.steps[1]).table.cell(0, 0), "A");
+  EXPECT_EQ(readAnnotationTable(history.steps[1]).table.cell(1, 1), "");
+  EXPECT_EQ(readAnnotationTable(history.steps[2]).table.cell(1, 1), "B");
+  EXPECT_TRUE(readAnnotationTable(history.steps[2]).table.merges.empty());
   const AnnotationTable merged = readAnnotationTable(history.steps.last()).table;
   EXPECT_EQ(merged.merges, std::vector<TableCellMerge>({{0, 0, 1, 1}}));
   EXPECT_EQ(merged.cell(0, 0), "A B");
@@ -109,7 +115,7 @@ TEST_F(TableEditorTest, MouseDragSelectsARangeMergeAndUndo) {
   EXPECT_EQ(editor->cellField("cell_0_0")->toPlainText(), "");
   EXPECT_TRUE(editor->state().merges.empty());
   editor->finish();
-  EXPECT_EQ(history.steps.size(), 2);  // an undone state is not written again
+  EXPECT_EQ(history.steps.size(), 4);  // an undone state is not written again
 }
 
 TEST_F(TableEditorTest, ResizeHandleNearTheRightEdgeWidensTheColumnAsOneStep) {
