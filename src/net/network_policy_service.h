@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json_fwd.h"
+#include "platform/pref_keys.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,7 @@ QString toString(NetworkConnectionType type);
 // The kind of network in use and whether large uploads may go now ("wifi_only_sync").
 class NetworkPolicyService {
  public:
-  static inline const QString kWifiOnlyKey = QStringLiteral("wifi_only_sync");
+  static inline const QString kWifiOnlyKey = platform::prefs::kWifiOnlySync.key();
 
   NetworkPolicyService(platform::PreferenceStore& prefs, std::function<QStringList()> interfaceNames);
 

@@ -38,6 +38,13 @@ inline constexpr PrefKey<bool> kAutoSync{"auto_sync_enabled", true};
 inline const PrefKey<QString> kLastSync{"last_sync_timestamp", QString()};
 // Set by the profile set-up of a new account; the home page consumes it once.
 inline constexpr PrefKey<bool> kJustRegistered{"qelt_just_registered", false};
+// Large media (pictures, attachments) waits for Wi-Fi; a missing value counts as on.
+inline constexpr PrefKey<bool> kWifiOnlySync{"wifi_only_sync", true};
+// Knowledge trees are built whole on the server; a missing value counts as on.
+inline constexpr PrefKey<bool> kServerTreeBuild{"use_server_build_v2", true};
+// Desktop notices of the system and of finished AI replies.
+inline constexpr PrefKey<bool> kSystemNotices{"system_push_enabled", true};
+inline constexpr PrefKey<bool> kAiReplyNotices{"ai_reply_push_enabled", false};
 // Seconds between the mind-map editor's autosaves.
 inline constexpr PrefKey<qint64> kMindMapAutoSaveSeconds{"editor_mind_map_autosave_interval", 60};
 // Seconds between the card-document editor's autosaves; 0 or less: no autosave.

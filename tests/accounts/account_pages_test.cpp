@@ -23,6 +23,7 @@
 #include "kit/core/theme_color_source.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_text_field.h"
+#include "kit/ui/settings_rows.h"
 #include "net/backend_client.h"
 #include "net/backend_data.h"
 #include "net/backend_harness.h"
@@ -136,7 +137,7 @@ struct Window {
   AccountDataPage* openAccountPage() {
     MinePage* mine = openMine();
     if (!mine) return nullptr;
-    QTest::mouseClick(mine->findChild<ProfileRow*>(QStringLiteral("accountDataRow")), Qt::LeftButton);
+    QTest::mouseClick(mine->findChild<kit::SettingsRow*>(QStringLiteral("accountDataRow")), Qt::LeftButton);
     auto* page = qobject_cast<AccountDataPage*>(nav->top());
     if (page) waitUntil([page] { return !page->isLoading(); });
     return page;
@@ -199,7 +200,7 @@ TEST_F(AccountPagesTest, TheMineTabOpensTheAccountPageOrTheRegistration) {
   MinePage* mine = w.openMine();
   ASSERT_TRUE(mine);
   EXPECT_EQ(mine->findChild<QLabel*>(QStringLiteral("accountLine"))->text(), QStringLiteral("未登录"));
-  QTest::mouseClick(mine->findChild<ProfileRow*>(QStringLiteral("accountDataRow")), Qt::LeftButton);
+  QTest::mouseClick(mine->findChild<kit::SettingsRow*>(QStringLiteral("accountDataRow")), Qt::LeftButton);
   auto* login = w.top<LoginPage>();
   ASSERT_TRUE(login) << "without a login the row leads to the registration";
   EXPECT_EQ(login->mode(), AuthMode::Register);
@@ -208,7 +209,7 @@ TEST_F(AccountPagesTest, TheMineTabOpensTheAccountPageOrTheRegistration) {
   AccountDataPage* page = w.openAccountPage();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->row(QStringLiteral("nicknameRow"))->value(), QStringLiteral("小衡"));
-  EXPECT_EQ(page->row(QStringLiteral("emailRow"))->label(), QStringLiteral("换绑邮箱"));
+  EXPECT_EQ(page->row(QStringLiteral("emailRow"))->title(), QStringLiteral("换绑邮箱"));
   EXPECT_EQ(page->row(QStringLiteral("emailRow"))->value(), user.email);
   EXPECT_EQ(page->row(QStringLiteral("genderRow"))->value(), QStringLiteral("未设置"));
   EXPECT_EQ(page->row(QStringLiteral("phoneRow"))->value(), QStringLiteral("未绑定"));
@@ -474,13 +475,13 @@ TEST_F(AccountPagesTest, ConsentSwitchAsksBeforeItTurnsOnAndKeepsItPerAccount) {
   const net::AuthUser user = w.signUp();
   MinePage* mine = w.openMine();
   ASSERT_TRUE(mine);
-  QTest::mouseClick(mine->findChild<ProfileRow*>(QStringLiteral("privacyRow")), Qt::LeftButton);
+  QTest::mouseClick(mine->findChild<kit::SettingsRow*>(QStringLiteral("privacyRow")), Qt::LeftButton);
   auto* privacy = w.top<PrivacySecurityPage>();
   ASSERT_TRUE(privacy);
   EXPECT_FALSE(privacy->consentShown());
   const QString key = QStringLiteral("ai_data_upload_permission_v2_") + user.id;
 
-  ProfileRow* row = privacy->findChild<ProfileRow*>(QStringLiteral("consentRow"));
+  kit::SettingsRow* row = privacy->findChild<kit::SettingsRow*>(QStringLiteral("consentRow"));
   QTest::mouseClick(row, Qt::LeftButton);
   ASSERT_TRUE(w.press(QStringLiteral("暂不同意")));
   ASSERT_TRUE(w.noDialog());
@@ -516,7 +517,7 @@ TEST_F(AccountPagesTest, ConsentSwitchAsksBeforeItTurnsOnAndKeepsItPerAccount) {
   EXPECT_FALSE(asked.result());
   EXPECT_EQ(w.prefs().getBool(key), false);
 
-  QTest::mouseClick(privacy->findChild<ProfileRow*>(QStringLiteral("policyRow")), Qt::LeftButton);
+  QTest::mouseClick(privacy->findChild<kit::SettingsRow*>(QStringLiteral("policyRow")), Qt::LeftButton);
   EXPECT_TRUE(w.toastSeen(QStringLiteral("无法打开链接")));
 }
 
@@ -524,17 +525,17 @@ TEST_F(AccountPagesTest, NoticeSwitchesOfTheMineTabAreTheStoredSettings) {
   Window w;
   MinePage* mine = w.openMine();
   ASSERT_TRUE(mine);
-  auto* daily = mine->findChild<SwitchButton*>(QStringLiteral("dailyReminderRowSwitch"));
-  auto* system = mine->findChild<SwitchButton*>(QStringLiteral("systemNoticeRowSwitch"));
-  auto* ai = mine->findChild<SwitchButton*>(QStringLiteral("aiReplyNoticeRowSwitch"));
+  auto* daily = mine->findChild<kit::SettingsSwitch*>(QStringLiteral("dailyReminderRowSwitch"));
+  auto* system = mine->findChild<kit::SettingsSwitch*>(QStringLiteral("systemNoticeRowSwitch"));
+  auto* ai = mine->findChild<kit::SettingsSwitch*>(QStringLiteral("aiReplyNoticeRowSwitch"));
   ASSERT_TRUE(daily && system && ai);
   // The defaults: the reminder and system notices on, AI replies off.
   EXPECT_TRUE(daily->isChecked());
   EXPECT_TRUE(system->isChecked());
   EXPECT_FALSE(ai->isChecked());
-  EXPECT_EQ(mine->findChild<ProfileRow*>(QStringLiteral("dailyReminderRow"))->value(), QStringLiteral("20:00"));
-  QTest::mouseClick(mine->findChild<ProfileRow*>(QStringLiteral("aiReplyNoticeRow")), Qt::LeftButton);
-  QTest::mouseClick(mine->findChild<ProfileRow*>(QStringLiteral("dailyReminderRow")), Qt::LeftButton);
+  EXPECT_EQ(mine->findChild<kit::SettingsRow*>(QStringLiteral("dailyReminderRow"))->value(), QStringLiteral("20:00"));
+  QTest::mouseClick(mine->findChild<kit::SettingsRow*>(QStringLiteral("aiReplyNoticeRow")), Qt::LeftButton);
+  QTest::mouseClick(mine->findChild<kit::SettingsRow*>(QStringLiteral("dailyReminderRow")), Qt::LeftButton);
   EXPECT_EQ(w.prefs().getBool(notify::NotificationService::keyAiReply()), true);
   EXPECT_EQ(w.prefs().getBool(notify::NotificationService::keyEnabled()), false);
   EXPECT_FALSE(w.e->get<notify::NotificationService>().isCategoryEnabled(notify::NotificationCategory::AiTask))

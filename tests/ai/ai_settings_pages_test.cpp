@@ -11,6 +11,7 @@
 #include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_text_field.h"
+#include "kit/ui/settings_rows.h"
 #include "platform/preference_store.h"
 #include "seams/ui/home_seams.h"
 #include "support/forward_messenger.h"
@@ -95,7 +96,7 @@ struct Window {
 };
 
 QString subtitleOf(QWidget* page, const char* rowName) {
-  auto* row = page->findChild<SettingRow*>(QString::fromLatin1(rowName));
+  auto* row = page->findChild<kit::SettingsRow*>(QString::fromLatin1(rowName));
   return row ? row->subtitle() : QStringLiteral("<no row>");
 }
 
@@ -106,7 +107,7 @@ TEST(AiSettingsPages, FreshProfileAndSwitches) {
   const QString keys[] = {settings::kUseKnowledgeBase, settings::kGenerateQuiz, settings::kAskIncludeParentContext};
   for (const QString& key : keys) {
     SCOPED_TRACE(key.toStdString());
-    auto* sw = page->findChild<accounts::SwitchButton*>(key);
+    auto* sw = page->findChild<kit::SettingsSwitch*>(key);
     ASSERT_NE(sw, nullptr);
     EXPECT_TRUE(sw->isChecked());
     EXPECT_FALSE(w.prefs().containsKey(key));
@@ -114,7 +115,7 @@ TEST(AiSettingsPages, FreshProfileAndSwitches) {
     EXPECT_FALSE(sw->isChecked());
     EXPECT_EQ(w.prefs().getBool(key), std::optional<bool>(false));
     // A tap on the row turns it back on.
-    QTest::mouseClick(page->findChild<SettingRow*>(key + QStringLiteral("_row")), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseClick(page->findChild<kit::SettingsRow*>(key + QStringLiteral("_row")), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(w.prefs().getBool(key), std::optional<bool>(true));
   }
   EXPECT_EQ(subtitleOf(page, "instructionRow"), QStringLiteral("设置 AI 专属角色与语气预设"));
@@ -130,7 +131,7 @@ TEST(AiSettingsPages, FreshProfileAndSwitches) {
 TEST(AiSettingsPages, CustomInstructionSaveAndDelete) {
   Window w;
   auto* settingsPage = w.open<AiSettingsPage>(pages::kAiSettings);
-  QTest::mouseClick(settingsPage->findChild<SettingRow*>(QStringLiteral("instructionRow")), Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseClick(settingsPage->findChild<kit::SettingsRow*>(QStringLiteral("instructionRow")), Qt::LeftButton, {}, QPoint(20, 20));
   auto* page = qobject_cast<AiCustomInstructionPage*>(w.nav->top());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->shownEntries(), settings::defaultSavedInstructions());

@@ -2,6 +2,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/settings_rows.h"
 #include "notes/core/sync_service.h"
 #include "notes/notes_fixture.h"
 #include "notes/ui/network_sync_page.h"
@@ -52,6 +53,10 @@ class SyncPage : public ::testing::Test {
 }  // namespace
 
 TEST_F(SyncPage, AFreshInstallShowsEverythingOnAndSwitchesWriteTheirKeys) {
+  const hz::engine::ui::SettingsPageEntry* entry = ui.settingsPages().find(hz::seams::pages::kNetworkSync);
+  ASSERT_NE(entry, nullptr) << "the page is listed among the settings";
+  EXPECT_EQ(entry->title, QStringLiteral("网络与同步"));
+  EXPECT_EQ(entry->category, hz::engine::ui::settings_categories::kGeneral);
   open();
   EXPECT_TRUE(page->autoSync());
   EXPECT_TRUE(page->wifiOnly());

@@ -14,6 +14,7 @@
 #include "notes/core/notes_area.h"
 #include "notes/core/sync_service.h"
 #include "notes/notes_fixture.h"
+#include "kit/ui/settings_rows.h"
 #include "notes/ui/network_sync_page.h"
 #include "notes/ui/notes_ui.h"
 #include "platform/pref_keys.h"

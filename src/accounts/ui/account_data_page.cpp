@@ -15,6 +15,7 @@
 #include "engine/ui/window_ui.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/settings_rows.h"
 #include "kit/ui/widget_style.h"
 #include "net/backend_client.h"
 #include "seams/core/shell_seams.h"
@@ -172,8 +173,8 @@ AccountDataPage::AccountDataPage(engine::Engine& engine, engine::ui::WindowUi& u
   scroll->setWidget(content);
 
   v->addWidget(sectionTitle(QStringLiteral("基本信息"), content));
-  auto* basic = new RowGroup(content);
-  ProfileRow* avatarRow = basic->addRow(QStringLiteral("头像"));
+  auto* basic = new kit::SettingsGroup(content);
+  kit::SettingsRow* avatarRow = basic->addRow(QStringLiteral("头像"));
   avatarRow->setObjectName(QStringLiteral("avatarRow"));
   avatar_ = new AvatarDot;
   avatarRow->setTrailing(avatar_);
@@ -184,15 +185,14 @@ AccountDataPage::AccountDataPage(engine::Engine& engine, engine::ui::WindowUi& u
   genderRow_ = basic->addRow(QStringLiteral("性别"));
   genderRow_->setObjectName(QStringLiteral("genderRow"));
   genderRow_->setAction([this] { engine_.spawn(selectGender(), this); });
-  basic->finish();
   v->addWidget(basic);
 
   v->addWidget(sectionTitle(QStringLiteral("账号安全"), content));
-  auto* security = new RowGroup(content);
+  auto* security = new kit::SettingsGroup(content);
   emailRow_ = security->addRow(QStringLiteral("绑定邮箱"));
   emailRow_->setObjectName(QStringLiteral("emailRow"));
   emailRow_->setAction([this] { openEmailEditor(); });
-  ProfileRow* passwordRow = security->addRow(QStringLiteral("设置 / 修改密码"));
+  kit::SettingsRow* passwordRow = security->addRow(QStringLiteral("设置 / 修改密码"));
   passwordRow->setObjectName(QStringLiteral("passwordRow"));
   passwordRow->setValue(QStringLiteral("前往设置"));
   passwordRow->setAction([this] { openPasswordEditor(); });
@@ -201,7 +201,6 @@ AccountDataPage::AccountDataPage(engine::Engine& engine, engine::ui::WindowUi& u
   phoneRow_->setAction([this] { engine_.spawn(managePhone(), this); });
   appleRow_ = security->addRow(QStringLiteral("绑定 Apple"));
   appleRow_->setObjectName(QStringLiteral("appleRow"));
-  security->finish();
   v->addWidget(security);
 
   v->addSpacing(24);
@@ -219,7 +218,7 @@ AccountDataPage::AccountDataPage(engine::Engine& engine, engine::ui::WindowUi& u
   engine_.spawn(loadProfileData(), this);
 }
 
-ProfileRow* AccountDataPage::row(const QString& name) const { return findChild<ProfileRow*>(name); }
+kit::SettingsRow* AccountDataPage::row(const QString& name) const { return findChild<kit::SettingsRow*>(name); }
 
 void AccountDataPage::initFromMemory() {
   if (auto p = service_.fromSession()) {
@@ -254,7 +253,7 @@ void AccountDataPage::refresh() {
                        : gender == kFemale ? QStringLiteral("女 ♀")
                                            : QStringLiteral("未设置"));
   const QString email = profile_.email.value_or(QString());
-  emailRow_->setLabel(email.isEmpty() ? QStringLiteral("绑定邮箱") : QStringLiteral("换绑邮箱"));
+  emailRow_->setTitle(email.isEmpty() ? QStringLiteral("绑定邮箱") : QStringLiteral("换绑邮箱"));
   emailRow_->setValue(email.isEmpty() ? QStringLiteral("未设置") : email);
   phoneRow_->setValue(profile_.phone ? phone_rules::maskPhoneNumber(*profile_.phone) : QStringLiteral("未绑定"));
   appleRow_->setValue(profile_.appleLinked ? QStringLiteral("已绑定") : QStringLiteral("未绑定"));

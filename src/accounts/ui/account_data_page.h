@@ -13,10 +13,11 @@ class QLabel;
 namespace hz::engine { class Engine; }
 namespace hz::engine::ui { class WindowUi; }
 
+namespace hz::kit { class SettingsRow; }
+
 namespace hz::accounts {
 
 class AccountButton;
-class ProfileRow;
 
 // "账号与数据": the signed-in user's avatar, nickname, gender, login e-mail, password, bound
 // mobile number and Apple ID; sign-out and deletion of the account. Changes go to every
@@ -35,7 +36,7 @@ class AccountDataPage : public QWidget {
   bool isDeleting() const { return deleting_; }
   // The rows, by their object names: avatarRow, nicknameRow, genderRow, emailRow,
   // passwordRow, phoneRow, appleRow.
-  ProfileRow* row(const QString& name) const;
+  kit::SettingsRow* row(const QString& name) const;
 
   base::Task<> loadProfileData();
   // Changes among "nickname", "gender", "avatar_url".
@@ -81,11 +82,11 @@ class AccountDataPage : public QWidget {
   QWidget* list_ = nullptr;
   QLabel* loadingLabel_ = nullptr;
   QWidget* avatar_ = nullptr;
-  ProfileRow* nicknameRow_ = nullptr;
-  ProfileRow* genderRow_ = nullptr;
-  ProfileRow* emailRow_ = nullptr;
-  ProfileRow* phoneRow_ = nullptr;
-  ProfileRow* appleRow_ = nullptr;
+  kit::SettingsRow* nicknameRow_ = nullptr;
+  kit::SettingsRow* genderRow_ = nullptr;
+  kit::SettingsRow* emailRow_ = nullptr;
+  kit::SettingsRow* phoneRow_ = nullptr;
+  kit::SettingsRow* appleRow_ = nullptr;
 };
 
 }  // namespace hz::accounts

@@ -14,8 +14,6 @@
 namespace hz::accounts {
 
 namespace {
-constexpr int kRowHeight = 56;
-constexpr int kRowPadding = 16;
 }  // namespace
 
 AccountAppBar::AccountAppBar(const QString& title, QWidget* parent) : QWidget(parent) {
@@ -42,117 +40,6 @@ AccountButton* AccountAppBar::addAction(const QString& label) {
 
 void AccountAppBar::setTitle(const QString& title) { title_->setText(title); }
 QString AccountAppBar::title() const { return title_->text(); }
-
-ProfileRow::ProfileRow(const QString& label, QWidget* parent) : QAbstractButton(parent), label_(label) {
-  setText(label);
-  setFixedHeight(kRowHeight);
-  setCursor(Qt::ArrowCursor);
-  connect(this, &QAbstractButton::clicked, this, [this] {
-    if (action_) action_();
-  });
-}
-
-void ProfileRow::setLabel(const QString& label) {
-  label_ = label;
-  setText(label);
-  update();
-}
-
-void ProfileRow::setValue(const QString& value) {
-  value_ = value;
-  update();
-}
-
-void ProfileRow::setTrailing(QWidget* trailing) {
-  delete trailing_;
-  trailing_ = trailing;
-  if (trailing_) {
-    trailing_->setParent(this);
-    trailing_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    trailing_->show();
-  }
-  resizeEvent(nullptr);
-}
-
-void ProfileRow::setLast(bool last) {
-  last_ = last;
-  update();
-}
-
-void ProfileRow::setAction(std::function<void()> action) {
-  action_ = std::move(action);
-  setCursor(action_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-QSize ProfileRow::sizeHint() const { return QSize(320, kRowHeight); }
-
-void ProfileRow::resizeEvent(QResizeEvent*) {
-  if (!trailing_) return;
-  const QSize s = trailing_->sizeHint().isValid() ? trailing_->sizeHint() : trailing_->size();
-  trailing_->setGeometry(width() - kRowPadding - 22 - s.width(), (height() - s.height()) / 2, s.width(), s.height());
-}
-
-void ProfileRow::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const kit::KitStyle s = kit::styleFor(this);
-  if (isDown() && action_) p.fillRect(rect(), kit::withAlpha(s.colors.text, 0.05));
-  p.setFont(kit::kitFont(kit::FontSpec{15, 500}));
-  p.setPen(s.colors.text);
-  const QRect inner = rect().adjusted(kRowPadding, 0, -kRowPadding, 0);
-  p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, label_);
-  // Chevron.
-  const QPointF c(inner.right() - 6, height() / 2.0);
-  p.setPen(QPen(s.colors.textFaint, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.drawPolyline(QPolygonF({c + QPointF(-3, -5), c + QPointF(2, 0), c + QPointF(-3, 5)}));
-  if (!value_.isEmpty()) {
-    const int right = inner.right() - 22 - (trailing_ ? trailing_->width() + 8 : 0);
-    const QFont font = kit::kitFont(kit::FontSpec{14});
-    p.setFont(font);
-    p.setPen(s.colors.textCaption);
-    const int labelW = QFontMetrics(kit::kitFont(kit::FontSpec{15, 500})).horizontalAdvance(label_) + 16;
-    const QRect box(inner.left() + labelW, 0, std::max(0, right - inner.left() - labelW), height());
-    p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, QFontMetrics(font).elidedText(value_, Qt::ElideMiddle, box.width()));
-  }
-  if (!last_) {
-    p.setPen(QPen(kit::withAlpha(s.colors.text, 0.08), 1));
-    p.drawLine(QPointF(kRowPadding, height() - 0.5), QPointF(width(), height() - 0.5));
-  }
-}
-
-RowGroup::RowGroup(QWidget* parent) : QWidget(parent) {
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 4, 0, 4);
-  layout_->setSpacing(0);
-}
-
-ProfileRow* RowGroup::addRow(const QString& label) {
-  auto* row = new ProfileRow(label, this);
-  layout_->addWidget(row);
-  last_ = row;
-  return row;
-}
-
-void RowGroup::finish() {
-  if (last_) last_->setLast(true);
-}
-
-void RowGroup::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const kit::KitColors c = kit::styleFor(this).colors;
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QPainterPath path;
-  path.addRoundedRect(r, 16, 16);
-  p.fillPath(path, c.card);
-  if (c.dark) {
-    p.setPen(QPen(c.cardBorder, 1));
-    p.drawPath(path);
-  } else {
-    p.setPen(QPen(kit::withAlpha(Qt::black, 0.06), 1));
-    p.drawPath(path);
-  }
-}
 
 PageLabel::PageLabel(const QString& text, Tone tone, QWidget* parent) : QLabel(text, parent), tone_(tone) {
   setTextFormat(Qt::PlainText);
@@ -232,25 +119,5 @@ base::Task<std::optional<QVariant>> askDialog(QWidget* context, QString title, Q
 }  // namespace hz::accounts
 
 namespace hz::accounts {
-
-SwitchButton::SwitchButton(QWidget* parent) : QAbstractButton(parent) {
-  setCheckable(true);
-  setFixedSize(46, 28);
-  setCursor(Qt::PointingHandCursor);
-}
-
-void SwitchButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const kit::KitColors c = kit::styleFor(this).colors;
-  const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-  p.setPen(Qt::NoPen);
-  p.setBrush(isChecked() ? c.primary : c.disabledFill);
-  p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-  const double d = r.height() - 6;
-  const double x = isChecked() ? r.right() - 3 - d : r.left() + 3;
-  p.setBrush(Qt::white);
-  p.drawEllipse(QRectF(x, r.top() + 3, d, d));
-}
 
 }  // namespace hz::accounts

@@ -36,52 +36,6 @@ class AccountAppBar : public QWidget {
   AccountButton* back_ = nullptr;
 };
 
-// One row of a card: label on the left, an optional value text on the right, an optional
-// trailing element, a chevron; a divider under it unless it is the card's last. A row
-// without an action does not react to clicks.
-class ProfileRow : public QAbstractButton {
-  Q_OBJECT
- public:
-  ProfileRow(const QString& label, QWidget* parent = nullptr);
-  void setLabel(const QString& label);
-  QString label() const { return label_; }
-  void setValue(const QString& value);
-  QString value() const { return value_; }
-  // A widget before the chevron (the avatar); owned by the row.
-  void setTrailing(QWidget* trailing);
-  void setLast(bool last);
-  void setAction(std::function<void()> action);
-  bool hasAction() const { return static_cast<bool>(action_); }
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void resizeEvent(QResizeEvent*) override;
-
- private:
-  QString label_;
-  QString value_;
-  QWidget* trailing_ = nullptr;
-  bool last_ = false;
-  std::function<void()> action_;
-};
-
-// A card that holds rows, one under the other.
-class RowGroup : public QWidget {
- public:
-  explicit RowGroup(QWidget* parent = nullptr);
-  ProfileRow* addRow(const QString& label);
-  // The last row added draws no divider.
-  void finish();
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QVBoxLayout* layout_ = nullptr;
-  ProfileRow* last_ = nullptr;
-};
-
 // A text straight on the page background, coloured from the theme of the window it is
 // shown in (and again whenever that theme changes).
 class PageLabel : public QLabel {
@@ -133,17 +87,3 @@ base::Task<std::optional<QVariant>> askDialog(QWidget* context, QString title, Q
 
 }  // namespace hz::accounts
 
-namespace hz::accounts {
-
-// An on/off switch painted in the theme colour (checkable).
-class SwitchButton : public QAbstractButton {
-  Q_OBJECT
- public:
-  explicit SwitchButton(QWidget* parent = nullptr);
-  QSize sizeHint() const override { return QSize(46, 28); }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-};
-
-}  // namespace hz::accounts

@@ -3,9 +3,11 @@
 #include "accounts/ui/login_page.h"
 #include "accounts/ui/mine_page.h"
 #include "accounts/ui/phone_verification_dialog.h"
+#include "accounts/ui/privacy_security_page.h"
 #include "engine/engine.h"
 #include "accounts/ui/profile_setup_page.h"
 #include "engine/ui/window_ui.h"
+#include "seams/core/shell_seams.h"
 
 namespace hz::accounts {
 
@@ -28,6 +30,9 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                   [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
                     return new ProfileSetupPage(e, w, textArg(args, "email"));
                   });
+  ui.registerSettingsPage(
+      {seams::pages::kPrivacySecurity, engine::ui::settings_categories::kGeneral, QStringLiteral("隐私与安全"), 4},
+      [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* { return new PrivacySecurityPage(e, w); });
   // The 我的 tab, until the personal centre takes it over.
   ui.registerPage(engine::ui::pages::kPersonalTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
     return new MinePage(e, w);

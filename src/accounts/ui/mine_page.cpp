@@ -4,14 +4,16 @@
 #include "accounts/ui/account_data_page.h"
 #include "accounts/ui/account_page_parts.h"
 #include "accounts/ui/account_widgets.h"
-#include "accounts/ui/privacy_security_page.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
+#include "kit/ui/settings_rows.h"
 #include "kit/ui/widget_style.h"
 #include "net/backend_client.h"
 #include "notify/core/notification_service.h"
+#include "platform/pref_keys.h"
 #include "platform/preference_store.h"
+#include "seams/core/shell_seams.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -45,40 +47,34 @@ MinePage::MinePage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* pa
   v->addWidget(detail_);
   v->addSpacing(8);
 
-  auto* account = new RowGroup(content);
-  ProfileRow* data = account->addRow(QStringLiteral("账号与数据"));
+  auto* account = new kit::SettingsGroup(content);
+  kit::SettingsRow* data = account->addRow(QStringLiteral("账号与数据"));
   data->setObjectName(QStringLiteral("accountDataRow"));
   data->setAction([this] { openAccountData(); });
-  ProfileRow* privacy = account->addRow(QStringLiteral("隐私与安全"));
+  kit::SettingsRow* privacy = account->addRow(QStringLiteral("隐私与安全"));
   privacy->setObjectName(QStringLiteral("privacyRow"));
   privacy->setAction([this] { openPrivacy(); });
-  account->finish();
   v->addWidget(account);
 
   v->addWidget(sectionTitle(QStringLiteral("通知"), content));
-  auto* notices = new RowGroup(content);
-  auto switchRow = [&](const QString& label, const QString& name, SwitchButton*& sw) {
-    ProfileRow* row = notices->addRow(label);
+  auto* notices = new kit::SettingsGroup(content);
+  auto switchRow = [&](const QString& label, const QString& name) {
+    auto* row = notices->add(new kit::SwitchRow(label));
     row->setObjectName(name);
-    sw = new SwitchButton;
-    sw->setObjectName(name + QStringLiteral("Switch"));
-    row->setTrailing(sw);
-    SwitchButton* target = sw;
-    row->setAction([target] { target->click(); });
+    row->switchButton()->setObjectName(name + QStringLiteral("Switch"));
     return row;
   };
-  dailyRow_ = switchRow(QStringLiteral("每日复习提醒"), QStringLiteral("dailyReminderRow"), daily_);
-  switchRow(QStringLiteral("系统通知"), QStringLiteral("systemNoticeRow"), system_);
-  switchRow(QStringLiteral("AI 回复通知"), QStringLiteral("aiReplyNoticeRow"), aiReply_);
-  notices->finish();
+  daily_ = switchRow(QStringLiteral("每日复习提醒"), QStringLiteral("dailyReminderRow"));
+  system_ = switchRow(QStringLiteral("系统通知"), QStringLiteral("systemNoticeRow"));
+  aiReply_ = switchRow(QStringLiteral("AI 回复通知"), QStringLiteral("aiReplyNoticeRow"));
+  system_->bind(engine_.preferences(), platform::prefs::kSystemNotices);
+  aiReply_->bind(engine_.preferences(), platform::prefs::kAiReplyNotices);
   v->addWidget(notices);
   v->addStretch(1);
 
-  connect(daily_, &QAbstractButton::toggled, this, [this](bool on) { setDailyReminder(on); });
-  connect(system_, &QAbstractButton::toggled, this,
-          [this](bool on) { setCategory(notify::NotificationService::keySystem(), on); });
-  connect(aiReply_, &QAbstractButton::toggled, this,
-          [this](bool on) { setCategory(notify::NotificationService::keyAiReply(), on); });
+  connect(daily_, &kit::SwitchRow::toggledByUser, this, [this](bool on) { setDailyReminder(on); });
+  connect(system_, &kit::SwitchRow::toggledByUser, this, &MinePage::refresh);
+  connect(aiReply_, &kit::SwitchRow::toggledByUser, this, &MinePage::refresh);
   refresh();
 }
 
@@ -96,27 +92,18 @@ void MinePage::refresh() {
     name_->setText(ProfileCache::guestProfile().nickname);
     detail_->setText(QStringLiteral("未登录"));
   }
-  const QSignalBlocker b1(daily_), b2(system_), b3(aiReply_);
   if (auto* notices = engine_.find<notify::NotificationService>()) {
     const notify::NotificationSettings s = notices->getSettings();
-    daily_->setChecked(s.enabled);
-    dailyRow_->setValue(s.time.toString(QStringLiteral("HH:mm")));
+    daily_->setOn(s.enabled);
+    daily_->setValue(s.time.toString(QStringLiteral("HH:mm")));
     // The stored switches themselves (the master switch gates them separately).
-    system_->setChecked(prefs.getBool(notify::NotificationService::keySystem()).value_or(true));
-    aiReply_->setChecked(prefs.getBool(notify::NotificationService::keyAiReply()).value_or(false));
+    system_->reload();
+    aiReply_->reload();
   }
-  daily_->update();
-  system_->update();
-  aiReply_->update();
 }
 
 void MinePage::setDailyReminder(bool on) {
   if (auto* notices = engine_.find<notify::NotificationService>()) notices->saveSettings(on, notices->getSettings().time);
-  refresh();
-}
-
-void MinePage::setCategory(const QString& key, bool on) {
-  engine_.preferences().setBool(key, on);
   refresh();
 }
 
@@ -134,7 +121,9 @@ void MinePage::openAccountData() {
 }
 
 void MinePage::openPrivacy() {
-  if (engine::ui::Navigator* nav = navigatorOf(this)) nav->push(new PrivacySecurityPage(engine_, ui_));
+  engine::ui::Navigator* nav = navigatorOf(this);
+  if (!nav) return;
+  if (QWidget* page = ui_.createPage(seams::pages::kPrivacySecurity)) nav->push(page);
 }
 
 void MinePage::showEvent(QShowEvent* e) {

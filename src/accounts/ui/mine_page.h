@@ -7,10 +7,12 @@ class QLabel;
 namespace hz::engine { class Engine; }
 namespace hz::engine::ui { class WindowUi; }
 
+namespace hz::kit {
+class SwitchRow;
+}  // namespace hz::kit
+
 namespace hz::accounts {
 
-class ProfileRow;
-class SwitchButton;
 
 // The first page of the 我的 tab, for now: who is signed in, the way to the account data
 // and privacy pages, and the switches of the desktop notices.
@@ -30,16 +32,14 @@ class MinePage : public QWidget {
 
  private:
   void setDailyReminder(bool on);
-  void setCategory(const QString& key, bool on);
 
   engine::Engine& engine_;
   engine::ui::WindowUi& ui_;
   QLabel* name_ = nullptr;
   QLabel* detail_ = nullptr;
-  SwitchButton* daily_ = nullptr;
-  SwitchButton* system_ = nullptr;
-  SwitchButton* aiReply_ = nullptr;
-  ProfileRow* dailyRow_ = nullptr;
+  kit::SwitchRow* daily_ = nullptr;
+  kit::SwitchRow* system_ = nullptr;
+  kit::SwitchRow* aiReply_ = nullptr;
 };
 
 }  // namespace hz::accounts

@@ -7,6 +7,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/settings_rows.h"
 #include "kit/ui/widget_style.h"
 
 #include <QDesktopServices>
@@ -107,51 +108,48 @@ PrivacySecurityPage::PrivacySecurityPage(engine::Engine& engine, engine::ui::Win
   outer->addWidget(content, 1);
 
   v->addWidget(sectionTitle(QStringLiteral("数据授权"), content));
-  auto* grant = new RowGroup(content);
-  ProfileRow* consentRow = grant->addRow(QStringLiteral("AI 数据授权"));
-  consentRow->setObjectName(QStringLiteral("consentRow"));
-  consentRow->setToolTip(QStringLiteral("允许将主动提问、选定导图节点及导入课件发送至云端 AI 处理；关闭后将彻底停用云端 AI 解析、改写与问答。"));
-  consent_ = new SwitchButton;
-  consent_->setObjectName(QStringLiteral("consentSwitch"));
-  consentRow->setTrailing(consent_);
-  consentRow->setAction([this] { engine_.spawn(setConsent(!consent_->isChecked()), this); });
-  ProfileRow* disclosure = grant->addRow(QStringLiteral("第三方 AI 供应商与隐私说明"));
+  auto* grant = new kit::SettingsGroup(content);
+  consent_ = grant->add(new kit::SwitchRow(QStringLiteral("AI 数据授权")));
+  consent_->setObjectName(QStringLiteral("consentRow"));
+  consent_->setToolTip(QStringLiteral("允许将主动提问、选定导图节点及导入课件发送至云端 AI 处理；关闭后将彻底停用云端 AI 解析、改写与问答。"));
+  consent_->switchButton()->setObjectName(QStringLiteral("consentSwitch"));
+  // Turning it on asks first: the switch follows the answer, not the tap.
+  consent_->setGate([this](bool wanted) { engine_.spawn(setConsent(wanted), this); });
+  kit::SettingsRow* disclosure = grant->addRow(QStringLiteral("第三方 AI 供应商与隐私说明"));
   disclosure->setObjectName(QStringLiteral("disclosureRow"));
   disclosure->setToolTip(QStringLiteral("查看阿里云百炼、DeepSeek 等大模型接入与不参与公共训练承诺"));
   disclosure->setAction([this] { engine_.spawn(showDisclosure(), this); });
-  grant->finish();
   v->addWidget(grant);
   auto* note = hintLabel(QStringLiteral("允许将主动提问、选定导图节点及导入课件发送至云端 AI 处理；关闭后将彻底停用云端 AI 解析、改写与问答。"), content);
   v->addWidget(note);
 
   v->addWidget(sectionTitle(QStringLiteral("关于与协议"), content));
-  auto* about = new RowGroup(content);
-  ProfileRow* policy = about->addRow(QStringLiteral("隐私协议"));
+  auto* about = new kit::SettingsGroup(content);
+  kit::SettingsRow* policy = about->addRow(QStringLiteral("隐私协议"));
   policy->setObjectName(QStringLiteral("policyRow"));
   policy->setAction([this] { openPolicy(QStringLiteral("/product/solvane/privacy-policy")); });
-  ProfileRow* terms = about->addRow(QStringLiteral("用户服务条款"));
+  kit::SettingsRow* terms = about->addRow(QStringLiteral("用户服务条款"));
   terms->setObjectName(QStringLiteral("termsRow"));
   terms->setAction([this] { openPolicy(QStringLiteral("/product/solvane/user-agreement")); });
-  about->finish();
   v->addWidget(about);
   v->addStretch(1);
 
-  consent_->setChecked(engine_.get<PrivacyService>().isAiDataUploadAllowed());
+  consent_->setOn(engine_.get<PrivacyService>().isAiDataUploadAllowed());
 }
 
-bool PrivacySecurityPage::consentShown() const { return consent_->isChecked(); }
+bool PrivacySecurityPage::consentShown() const { return consent_->isOn(); }
 
 base::Task<> PrivacySecurityPage::setConsent(bool on) {
   QPointer<PrivacySecurityPage> self(this);
   if (!on) {
-    consent_->setChecked(false);
+    consent_->setOn(false);
     engine_.get<PrivacyService>().setAiDataUploadAllowed(false);
     ui_.showToast(QStringLiteral("已关闭 AI 数据授权，云端 AI 将停止接收数据"), kit::ToastKind::Success);
     co_return;
   }
   const bool agreed = co_await showAiAuthorizationDialog(engine_, this);
   if (!self || !agreed) co_return;
-  consent_->setChecked(true);
+  consent_->setOn(true);
   ui_.showToast(QStringLiteral("已开启 AI 数据授权"), kit::ToastKind::Success);
 }
 

@@ -7,9 +7,10 @@
 namespace hz::engine { class Engine; }
 namespace hz::engine::ui { class WindowUi; }
 
+namespace hz::kit { class SwitchRow; }
+
 namespace hz::accounts {
 
-class SwitchButton;
 
 // The AI data consent dialog: true (and the consent stored) when the user agreed.
 base::Task<bool> showAiAuthorizationDialog(engine::Engine& engine, QWidget* context, QString actionDescription = {});
@@ -42,7 +43,7 @@ class PrivacySecurityPage : public QWidget {
   engine::Engine& engine_;
   engine::ui::WindowUi& ui_;
   UrlOpener opener_;
-  SwitchButton* consent_ = nullptr;
+  kit::SwitchRow* consent_ = nullptr;
 };
 
 }  // namespace hz::accounts

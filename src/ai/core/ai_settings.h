@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/pref_keys.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +12,13 @@ namespace hz::ai {
 // The AI preferences the settings pages write and the features read at the moment of use
 // (global, not per account).
 namespace settings {
-inline const QString kUseKnowledgeBase = QStringLiteral("ai_use_knowledge_base");
-inline const QString kGenerateQuiz = QStringLiteral("ai_generate_quiz");
-inline const QString kAskIncludeParentContext = QStringLiteral("ai_ask_include_parent_context");
+// The assistant's switches; a missing value counts as on.
+inline constexpr platform::PrefKey<bool> kUseKnowledgeBasePref{"ai_use_knowledge_base", true};
+inline constexpr platform::PrefKey<bool> kGenerateQuizPref{"ai_generate_quiz", true};
+inline constexpr platform::PrefKey<bool> kAskIncludeParentContextPref{"ai_ask_include_parent_context", true};
+inline const QString kUseKnowledgeBase = kUseKnowledgeBasePref.key();
+inline const QString kGenerateQuiz = kGenerateQuizPref.key();
+inline const QString kAskIncludeParentContext = kAskIncludeParentContextPref.key();
 inline const QString kCurrentInstruction = QStringLiteral("current_instruction");
 inline const QString kSavedInstructions = QStringLiteral("saved_instructions");
 inline const QString kSpecialtyPromptPrefix = QStringLiteral("specialty_prompt_");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/pref_keys.h"
+
 #include <QList>
 #include <QString>
 
@@ -48,7 +50,7 @@ struct TreeBuildLimits {
 };
 
 namespace tree {
-inline const QString kServerBuildKey = QStringLiteral("use_server_build_v2");
+inline const QString kServerBuildKey = platform::prefs::kServerTreeBuild.key();
 inline QString jobGoneText() { return QStringLiteral("建树任务已失效（服务器可能重启过），请重新导入"); }
 inline QString jobTooLongText() {
   return QStringLiteral("服务端建树长时间没有完成，已停止等待，请重新导入");

@@ -10,6 +10,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/settings_rows.h"
 #include "platform/preference_store.h"
 
 #include <QHBoxLayout>
@@ -29,7 +30,6 @@ namespace {
 using accounts::AccountAppBar;
 using accounts::navigatorOf;
 using accounts::sectionTitle;
-using accounts::SwitchButton;
 
 QWidget* pageFrame(QWidget* page, const QString& title, QVBoxLayout** body) {
   auto* outer = new QVBoxLayout(page);
@@ -54,29 +54,6 @@ QWidget* pageFrame(QWidget* page, const QString& title, QVBoxLayout** body) {
   *body = v;
   return content;
 }
-
-// A white rounded card that holds rows.
-class Card : public QWidget {
- public:
-  explicit Card(QWidget* parent = nullptr) : QWidget(parent) {
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(14, 6, 14, 6);
-    layout_->setSpacing(0);
-  }
-  QVBoxLayout* rows() { return layout_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0, 0, 0, 18));
-    p.setBrush(QColor(255, 255, 255, 235));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-  }
-
- private:
-  QVBoxLayout* layout_;
-};
 
 // One saved instruction: a rounded card, outlined in the accent colour when it is the
 // text in the field; a tap puts it into the field.
@@ -118,41 +95,6 @@ QString elideTwoLines(const QString& text, const QFont& font, int width) {
 
 }  // namespace
 
-SettingRow::SettingRow(const QString& title, const QString& subtitle, QWidget* parent) : QWidget(parent) {
-  auto* h = new QHBoxLayout(this);
-  h->setContentsMargins(0, 10, 0, 10);
-  h->setSpacing(12);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  title_ = new QLabel(title, this);
-  title_->setObjectName(QStringLiteral("rowTitle"));
-  title_->setFont(kit::kitFont(15, 600));
-  subtitle_ = new QLabel(subtitle, this);
-  subtitle_->setObjectName(QStringLiteral("rowSubtitle"));
-  subtitle_->setFont(kit::kitFont(12));
-  subtitle_->setWordWrap(true);
-  subtitle_->setStyleSheet(QString());
-  QPalette pal = subtitle_->palette();
-  pal.setColor(QPalette::WindowText, QColor(0x8E, 0x8E, 0x93));
-  subtitle_->setPalette(pal);
-  texts->addWidget(title_);
-  texts->addWidget(subtitle_);
-  h->addLayout(texts, 1);
-}
-
-void SettingRow::setSubtitle(const QString& text) { subtitle_->setText(text); }
-QString SettingRow::subtitle() const { return subtitle_->text(); }
-QString SettingRow::title() const { return title_->text(); }
-
-void SettingRow::setTrailing(QWidget* w) {
-  w->setParent(this);
-  static_cast<QHBoxLayout*>(layout())->addWidget(w, 0, Qt::AlignVCenter);
-}
-
-void SettingRow::mouseReleaseEvent(QMouseEvent* e) {
-  if (action_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) action_();
-}
-
 // ---- AI settings ----
 
 AiSettingsPage::AiSettingsPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* parent)
@@ -161,41 +103,34 @@ AiSettingsPage::AiSettingsPage(engine::Engine& engine, engine::ui::WindowUi& ui,
   QVBoxLayout* v = nullptr;
   QWidget* content = pageFrame(this, QStringLiteral("AI 设置"), &v);
   v->addWidget(sectionTitle(QStringLiteral("问答功能配置"), content));
-  auto* qa = new Card(content);
+  auto* qa = new kit::SettingsGroup(content);
   struct SwitchSpec {
-    QString title, subtitle, key;
+    QString title, subtitle;
+    platform::PrefKey<bool> key;
   };
   const SwitchSpec specs[] = {
-      {QStringLiteral("检索我的笔记"), QStringLiteral("优先结合你的思维导图与笔记内容作答"), settings::kUseKnowledgeBase},
-      {QStringLiteral("生成巩固练习"), QStringLiteral("问答完毕后自动生成针对性练习题"), settings::kGenerateQuiz},
+      {QStringLiteral("检索我的笔记"), QStringLiteral("优先结合你的思维导图与笔记内容作答"), settings::kUseKnowledgeBasePref},
+      {QStringLiteral("生成巩固练习"), QStringLiteral("问答完毕后自动生成针对性练习题"), settings::kGenerateQuizPref},
       {QStringLiteral("导图提问涵盖上级分支"), QStringLiteral("在思维导图中问一问AI时，自动附加上层主题路径，定位更精准"),
-       settings::kAskIncludeParentContext},
+       settings::kAskIncludeParentContextPref},
   };
   for (const SwitchSpec& s : specs) {
-    auto* row = new SettingRow(s.title, s.subtitle, qa);
-    row->setObjectName(s.key + QStringLiteral("_row"));
-    auto* sw = new SwitchButton;
-    sw->setObjectName(s.key);
-    sw->setCheckable(true);
-    sw->setChecked(true);
-    row->setTrailing(sw);
-    const QString key = s.key;
-    connect(sw, &QAbstractButton::clicked, this, [this, key](bool on) { setSwitch(key, on); });
-    row->setAction([this, key] { setSwitch(key, !switchValue(key)); });
-    switches_.insert(key, sw);
-    qa->rows()->addWidget(row);
+    auto* row = qa->add(new kit::SwitchRow(s.title, s.subtitle));
+    const QString key = s.key.key();
+    row->setObjectName(key + QStringLiteral("_row"));
+    row->switchButton()->setObjectName(key);
+    row->bind(engine_.preferences(), s.key);
+    switches_.insert(key, row);
   }
   v->addWidget(qa);
   v->addWidget(sectionTitle(QStringLiteral("模型行为与偏好"), content));
-  auto* model = new Card(content);
-  skills_ = new SettingRow(QStringLiteral("管理芮可 Skills (标准化流程)"), QString(), model);
+  auto* model = new kit::SettingsGroup(content);
+  skills_ = model->addRow(QStringLiteral("管理芮可 Skills (标准化流程)"));
   skills_->setObjectName(QStringLiteral("skillsRow"));
   skills_->setAction([this] { openSkills(); });
-  instruction_ = new SettingRow(QStringLiteral("自定义指令"), QString(), model);
+  instruction_ = model->addRow(QStringLiteral("自定义指令"));
   instruction_->setObjectName(QStringLiteral("instructionRow"));
   instruction_->setAction([this] { openCustomInstruction(); });
-  model->rows()->addWidget(skills_);
-  model->rows()->addWidget(instruction_);
   v->addWidget(model);
   v->addStretch(1);
   setActiveSkillCount(0);
@@ -204,28 +139,21 @@ AiSettingsPage::AiSettingsPage(engine::Engine& engine, engine::ui::WindowUi& ui,
 
 void AiSettingsPage::loadSettings() {
   auto& prefs = engine_.preferences();
-  for (auto it = switches_.begin(); it != switches_.end(); ++it) {
-    const QSignalBlocker block(it.value());
-    it.value()->setChecked(prefs.getBool(it.key()).value_or(true));
-  }
+  for (kit::SwitchRow* row : std::as_const(switches_)) row->reload();
   const QString current = prefs.getString(settings::kCurrentInstruction).value_or(QString());
   instruction_->setSubtitle(current.isEmpty() ? QStringLiteral("设置 AI 专属角色与语气预设")
                                               : elideTwoLines(current, kit::kitFont(12), 260));
 }
 
 bool AiSettingsPage::switchValue(const QString& key) const {
-  auto* sw = switches_.value(key);
-  return sw && sw->isChecked();
+  auto* row = switches_.value(key);
+  return row && row->isOn();
 }
 
 void AiSettingsPage::setSwitch(const QString& key, bool on) {
-  auto* sw = switches_.value(key);
-  if (!sw) return;
-  {
-    const QSignalBlocker block(sw);
-    sw->setChecked(on);
-  }
-  sw->update();
+  auto* row = switches_.value(key);
+  if (!row) return;
+  row->setOn(on);
   engine_.preferences().setBool(key, on);
 }
 
@@ -399,10 +327,10 @@ PromptSettingsPage::PromptSettingsPage(engine::Engine& engine, engine::ui::Windo
   QWidget* content = pageFrame(this, QStringLiteral("专属 Prompt 管理"), &v);
   for (const QString& subject : presetSpecialties()) {
     prompts_.insert(subject, shownSpecialtyPrompt(engine_.preferences(), subject));
-    auto* card = new Card(content);
+    auto* card = new kit::SettingsGroup(content);
     card->setObjectName(QStringLiteral("subjectCard"));
     card->setProperty("subject", subject);
-    auto* row = new SettingRow(subject, elideTwoLines(prompts_.value(subject), kit::kitFont(12), 300), card);
+    auto* row = card->addRow(subject, elideTwoLines(prompts_.value(subject), kit::kitFont(12), 300));
     auto* edit = new QToolButton;
     edit->setObjectName(QStringLiteral("editPrompt"));
     edit->setAutoRaise(true);
@@ -411,7 +339,7 @@ PromptSettingsPage::PromptSettingsPage(engine::Engine& engine, engine::ui::Windo
     row->setTrailing(edit);
     connect(edit, &QToolButton::clicked, this, [this, subject] { engine_.spawn(showEditDialog(subject), this); });
     row->setAction([this, subject] { engine_.spawn(showEditDialog(subject), this); });
-    card->rows()->addWidget(row);
+    row->setChevron(false);  // the pencil says what a tap does
     promptLabels_.insert(subject, row->findChild<QLabel*>(QStringLiteral("rowSubtitle")));
     v->addWidget(card);
   }

@@ -12,30 +12,12 @@ class QVBoxLayout;
 namespace hz::engine { class Engine; }
 namespace hz::engine::ui { class WindowUi; }
 namespace hz::kit { class AppGlassTextField; }
-namespace hz::accounts { class SwitchButton; }
+namespace hz::kit {
+class SettingsRow;
+class SwitchRow;
+}  // namespace hz::kit
 
 namespace hz::ai {
-
-// A settings row: title, subtitle under it, an optional trailing element; clickable when
-// it has an action.
-class SettingRow : public QWidget {
-  Q_OBJECT
- public:
-  SettingRow(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
-  void setSubtitle(const QString& text);
-  QString subtitle() const;
-  QString title() const;
-  void setTrailing(QWidget* w);
-  void setAction(std::function<void()> action) { action_ = std::move(action); }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override;
-
- private:
-  QLabel* title_ = nullptr;
-  QLabel* subtitle_ = nullptr;
-  std::function<void()> action_;
-};
 
 // "AI 设置": the assistant's switches, and the ways to the skills and the custom instruction.
 class AiSettingsPage : public QWidget {
@@ -60,9 +42,9 @@ class AiSettingsPage : public QWidget {
  private:
   engine::Engine& engine_;
   engine::ui::WindowUi& ui_;
-  QHash<QString, accounts::SwitchButton*> switches_;
-  SettingRow* skills_ = nullptr;
-  SettingRow* instruction_ = nullptr;
+  QHash<QString, kit::SwitchRow*> switches_;
+  kit::SettingsRow* skills_ = nullptr;
+  kit::SettingsRow* instruction_ = nullptr;
 };
 
 // "自定义指令": the instruction the assistant puts before its system prompt, with a history.

@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "engine/ui/navigator.h"
+#include "engine/ui/settings_pages.h"
 #include "kit/core/toast_kind.h"
 
 #include <QHash>
@@ -39,6 +40,12 @@ class WindowUi {
 
   void registerPage(const QString& name, PageFactory factory) { pages_.insert(name, std::move(factory)); }
   bool hasPage(const QString& name) const { return pages_.contains(name); }
+  // A settings page: listed in the settings registry and made by `factory` under its id.
+  void registerSettingsPage(SettingsPageEntry entry, PageFactory factory) {
+    registerPage(entry.id, std::move(factory));
+    settingsPages_.add(std::move(entry));
+  }
+  const SettingsPageRegistry& settingsPages() const { return settingsPages_; }
   // The page, or nullptr (with a log line) when no area provides it.
   QWidget* createPage(const QString& name, const base::Json& args = base::Json::object());
 
@@ -73,6 +80,7 @@ class WindowUi {
  private:
   Engine& engine_;
   QHash<QString, PageFactory> pages_;
+  SettingsPageRegistry settingsPages_;
   OverlayFactory overlays_[static_cast<int>(OverlaySlot::Count)];
   MenuBarFactory menuBar_;
   ToastPresenter toast_;

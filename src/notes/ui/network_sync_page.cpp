@@ -5,6 +5,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/settings_rows.h"
 #include "kit/ui/widget_style.h"
 #include "net/backend_client.h"
 #include "net/network_policy_service.h"
@@ -31,12 +32,9 @@ namespace hz::notes {
 
 namespace {
 
-const QString kServerBuildKey = QStringLiteral("use_server_build_v2");
-
-constexpr int kRowPaddingH = 16;
-constexpr int kRowPaddingV = 14;
-constexpr int kGroupRadius = 16;
 constexpr int kPageMargin = 16;
+// The sync page's switches: a tinted track with a knob in the accent colour.
+constexpr kit::SettingsSwitchStyle kSwitchStyle{QSize(51, 31), true};
 
 enum class Glyph { Back, Restore, Sync };
 
@@ -145,106 +143,11 @@ class BackButton : public QAbstractButton {
   }
 };
 
-// A rounded card holding one group of rows.
-class GroupCard : public QWidget {
- public:
-  explicit GroupCard(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-  }
-  void add(QWidget* row) { static_cast<QVBoxLayout*>(layout())->addWidget(row); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitStyle s = kit::styleFor(this);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(s.colors.dark ? QPen(s.colors.cardBorder, 0.8) : QPen(Qt::NoPen));
-    p.setBrush(s.colors.card);
-    p.drawRoundedRect(r, kGroupRadius, kGroupRadius);
-  }
-};
-
 }  // namespace
-
-SettingsSwitch::SettingsSwitch(QWidget* parent) : QAbstractButton(parent) {
-  setCheckable(true);
-  setCursor(Qt::PointingHandCursor);
-  setFixedSize(sizeHint());
-}
-
-void SettingsSwitch::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const kit::KitColors colors = kit::styleFor(this).colors;
-  const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-  const double radius = track.height() / 2;
-  p.setPen(Qt::NoPen);
-  p.setBrush(isChecked() ? kit::withAlpha(colors.primary, 0.35) : colors.disabledFill);
-  p.drawRoundedRect(track, radius, radius);
-  const double knob = track.height() - 4;
-  const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-  const QRectF knobRect(x, track.top() + 2, knob, knob);
-  p.setBrush(colors.cardShadow);
-  p.drawEllipse(knobRect.translated(0, 1));
-  p.setBrush(isChecked() ? colors.primary : QColor(Qt::white));
-  p.drawEllipse(knobRect);
-}
-
-SettingsRow::SettingsRow(const QString& title, const QString& subtitle, QWidget* trailing, bool divider, QWidget* parent)
-    : QWidget(parent), trailing_(trailing), divider_(divider) {
-  const kit::KitStyle s = kit::styleFor(this);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kRowPaddingH, kRowPaddingV, kRowPaddingH, kRowPaddingV);
-  row->setSpacing(12);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
-  title_ = new QLabel(title, this);
-  title_->setTextFormat(Qt::PlainText);
-  title_->setFont(kit::kitFont(s.fonts.listItem.title));
-  title_->setWordWrap(true);
-  subtitle_ = new QLabel(subtitle, this);
-  subtitle_->setTextFormat(Qt::PlainText);
-  subtitle_->setFont(kit::kitFont(s.fonts.listItem.subtitle));
-  subtitle_->setWordWrap(true);
-  texts->addWidget(title_);
-  texts->addWidget(subtitle_);
-  row->addLayout(texts, 1);
-  if (trailing_) {
-    trailing_->setParent(this);
-    row->addWidget(trailing_, 0, Qt::AlignVCenter);
-  }
-  applyColours();
-}
-
-void SettingsRow::applyColours() {
-  const kit::KitColors colors = kit::styleFor(this).colors;
-  kit::setTextColor(title_, colors.text);
-  kit::setTextColor(subtitle_, colors.textCaption);
-}
-
-void SettingsRow::changeEvent(QEvent* e) {
-  QWidget::changeEvent(e);
-  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange) applyColours();
-}
-
-void SettingsRow::paintEvent(QPaintEvent*) {
-  if (!divider_) return;
-  QPainter p(this);
-  p.setPen(QPen(kit::styleFor(this).colors.menu.divider, 1));
-  p.drawLine(QPointF(kRowPaddingH, height() - 0.5), QPointF(width(), height() - 0.5));
-}
-
-void SettingsRow::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT tapped();
-}
 
 NetworkSyncPage::NetworkSyncPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* parent)
     : QWidget(parent), engine_(engine), ui_(ui) {
   setObjectName(QStringLiteral("NetworkSyncPage"));
-  const kit::KitStyle s = kit::styleFor(this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -292,89 +195,65 @@ NetworkSyncPage::NetworkSyncPage(engine::Engine& engine, engine::ui::WindowUi& u
   column->setSpacing(8);
 
   // 本地保护
-  column->addWidget(sectionHeader(QStringLiteral("本地保护")));
-  auto* local = new GroupCard(columnHolder);
-  auto* restore = new GlyphBox(Glyph::Restore, 24, nullptr);
-  backupsRow_ = new SettingsRow(QStringLiteral("思维导图本地备份"), QStringLiteral(".qmind 格式 · 无需联网即可预览和恢复"),
-                                restore, false, local);
-  backupsRow_->setCursor(Qt::PointingHandCursor);
-  connect(backupsRow_, &SettingsRow::tapped, this, [this] {
+  column->addWidget(kit::settingsSectionTitle(QStringLiteral("本地保护"), columnHolder));
+  auto* local = new kit::SettingsGroup(columnHolder);
+  backupsRow_ = local->addRow(QStringLiteral("思维导图本地备份"), QStringLiteral(".qmind 格式 · 无需联网即可预览和恢复"));
+  backupsRow_->setTrailing(new GlyphBox(Glyph::Restore, 24, nullptr));
+  backupsRow_->setAction([this] {
     engine::ui::Navigator* nav = ui_.rootNavigator();
     if (QWidget* page = ui_.createPage(seams::pages::kMindMapBackups); page && nav) nav->push(page);
   });
-  local->add(backupsRow_);
+  backupsRow_->setChevron(false);  // its clock icon says where it leads
   column->addWidget(local);
   column->addSpacing(8);
 
   // 同步设置
-  column->addWidget(sectionHeader(QStringLiteral("同步设置")));
-  auto* syncGroup = new GroupCard(columnHolder);
-  autoSyncRow_ = switchRow(QStringLiteral("自动同步"), QStringLiteral("打开和退出应用时自动同步最新笔记和导图"),
-                           platform::prefs::kAutoSync.key(), platform::prefs::kAutoSync.fallback, &autoSwitch_);
-  wifiOnlyRow_ = switchRow(QStringLiteral("仅在 Wi-Fi 下同步"),
-                           QStringLiteral("开启后，在使用移动网络时将暂停图片和附件等大文件的同步"),
-                           net::NetworkPolicyService::kWifiOnlyKey, true, &wifiSwitch_);
+  column->addWidget(kit::settingsSectionTitle(QStringLiteral("同步设置"), columnHolder));
+  auto* syncGroup = new kit::SettingsGroup(columnHolder);
+  autoSyncRow_ = syncGroup->add(switchRow(QStringLiteral("自动同步"), QStringLiteral("打开和退出应用时自动同步最新笔记和导图"),
+                                          platform::prefs::kAutoSync));
+  wifiOnlyRow_ = syncGroup->add(switchRow(QStringLiteral("仅在 Wi-Fi 下同步"),
+                                          QStringLiteral("开启后，在使用移动网络时将暂停图片和附件等大文件的同步"),
+                                          platform::prefs::kWifiOnlySync));
   auto* indicator = new GlyphBox(Glyph::Sync, 22, nullptr);
   syncIndicator_ = indicator;
-  manualSyncRow_ = new SettingsRow(QStringLiteral("立即手动同步"), QString(), indicator, false, syncGroup);
-  manualSyncRow_->setCursor(Qt::PointingHandCursor);
-  connect(manualSyncRow_, &SettingsRow::tapped, this, &NetworkSyncPage::handleManualSync);
-  syncGroup->add(autoSyncRow_);
-  syncGroup->add(wifiOnlyRow_);
-  syncGroup->add(manualSyncRow_);
+  manualSyncRow_ = syncGroup->addRow(QStringLiteral("立即手动同步"), QStringLiteral("上次同步：未同步"));
+  manualSyncRow_->setTrailing(indicator);
+  manualSyncRow_->setAction([this] { handleManualSync(); });
+  manualSyncRow_->setChevron(false);
   column->addWidget(syncGroup);
   column->addSpacing(8);
 
   // 实验性功能
-  column->addWidget(sectionHeader(QStringLiteral("实验性功能")));
-  auto* lab = new GroupCard(columnHolder);
-  serverBuildRow_ = switchRow(QStringLiteral("服务端整棵树建树（灰度）"),
-                              QStringLiteral("骨架来自课本、内容来自课件——建树全程放到服务端做，比原来更慢但结构更有逻辑；"
-                                             "大课件可能需要几分钟，遇到问题可以随时关掉切回原来的方式"),
-                              kServerBuildKey, false, &serverSwitch_);
-  lab->add(serverBuildRow_);
+  column->addWidget(kit::settingsSectionTitle(QStringLiteral("实验性功能"), columnHolder));
+  auto* lab = new kit::SettingsGroup(columnHolder);
+  serverBuildRow_ = lab->add(switchRow(QStringLiteral("服务端整棵树建树（灰度）"),
+                                       QStringLiteral("骨架来自课本、内容来自课件——建树全程放到服务端做，比原来更慢但结构更有逻辑；"
+                                                      "大课件可能需要几分钟，遇到问题可以随时关掉切回原来的方式"),
+                                       platform::prefs::kServerTreeBuild));
   column->addWidget(lab);
   column->addStretch(1);
   scroll->setWidget(content);
   outer->addWidget(scroll, 1);
 
-  (void)s;
   applyColours();
   loadAllSettings();
 }
 
-QWidget* NetworkSyncPage::sectionHeader(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(kit::kitFont(kit::styleFor(this).fonts.caption.pixelSize, 600));
-  label->setContentsMargins(4, 12, 4, 0);
-  headers_ << label;
-  return label;
-}
-
-SettingsRow* NetworkSyncPage::switchRow(const QString& title, const QString& subtitle, const QString& key, bool divider,
-                                        SettingsSwitch** out) {
-  auto* sw = new SettingsSwitch;
-  *out = sw;
-  auto* row = new SettingsRow(title, subtitle, sw, divider);
-  connect(sw, &QAbstractButton::toggled, this, [this, key](bool on) { engine_.preferences().setBool(key, on); });
-  connect(row, &SettingsRow::tapped, sw, &QAbstractButton::toggle);
+kit::SwitchRow* NetworkSyncPage::switchRow(const QString& title, const QString& subtitle, const platform::PrefKey<bool>& key) {
+  auto* row = new kit::SwitchRow(title, subtitle, kSwitchStyle);
+  row->bind(engine_.preferences(), key);
   return row;
 }
 
 void NetworkSyncPage::loadAllSettings() {
-  auto& prefs = engine_.preferences();
-  for (auto [sw, key] : {std::pair{autoSwitch_, platform::prefs::kAutoSync.key()}, std::pair{wifiSwitch_, net::NetworkPolicyService::kWifiOnlyKey},
-                         std::pair{serverSwitch_, kServerBuildKey}}) {
-    const QSignalBlocker block(sw);  // showing the stored value writes nothing
-    sw->setChecked(prefs.getBool(key).value_or(true));
-  }
+  for (kit::SwitchRow* row : {autoSyncRow_, wifiOnlyRow_, serverBuildRow_}) row->reload();
   updateLastSyncText();
 }
 
-bool NetworkSyncPage::autoSync() const { return autoSwitch_->isChecked(); }
-bool NetworkSyncPage::wifiOnly() const { return wifiSwitch_->isChecked(); }
-bool NetworkSyncPage::serverBuild() const { return serverSwitch_->isChecked(); }
+bool NetworkSyncPage::autoSync() const { return autoSyncRow_->isOn(); }
+bool NetworkSyncPage::wifiOnly() const { return wifiOnlyRow_->isOn(); }
+bool NetworkSyncPage::serverBuild() const { return serverBuildRow_->isOn(); }
 
 QString NetworkSyncPage::lastSyncText(const std::optional<QString>& stored, base::Timestamp now) {
   if (!stored || stored->isEmpty()) return QStringLiteral("未同步");
@@ -390,7 +269,7 @@ QString NetworkSyncPage::lastSyncText(const std::optional<QString>& stored, base
 
 void NetworkSyncPage::updateLastSyncText() {
   lastSyncText_ = lastSyncText(engine_.preferences().getString(platform::prefs::kLastSync.key()), base::Timestamp::now());
-  manualSyncRow_->subtitleLabel()->setText(QStringLiteral("上次同步：") + lastSyncText_);
+  manualSyncRow_->setSubtitle(QStringLiteral("上次同步：") + lastSyncText_);
 }
 
 void NetworkSyncPage::handleManualSync() {
@@ -436,7 +315,6 @@ base::Task<> NetworkSyncPage::runManualSync() {
 void NetworkSyncPage::applyColours() {
   const kit::KitColors colors = kit::styleFor(this).colors;
   kit::setTextColor(title_, colors.text);
-  for (QLabel* header : headers_) kit::setTextColor(header, colors.textCaption);
 }
 
 void NetworkSyncPage::changeEvent(QEvent* e) {

@@ -8,9 +8,10 @@
 namespace hz::notes {
 
 void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
-  ui.registerPage(seams::pages::kNetworkSync, [](engine::Engine& e, engine::ui::WindowUi& u, const base::Json&) -> QWidget* {
-    return new NetworkSyncPage(e, u);
-  });
+  ui.registerSettingsPage({seams::pages::kNetworkSync, engine::ui::settings_categories::kGeneral, QStringLiteral("网络与同步"), 5},
+                          [](engine::Engine& e, engine::ui::WindowUi& u, const base::Json&) -> QWidget* {
+                            return new NetworkSyncPage(e, u);
+                          });
 }
 
 }  // namespace hz::notes

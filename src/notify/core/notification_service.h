@@ -2,6 +2,7 @@
 
 #include "base/async_scope.h"
 #include "base/task.h"
+#include "platform/pref_keys.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -43,8 +44,8 @@ class NotificationService : public QObject {
   static QString keyEnabled() { return QStringLiteral("notification_enabled"); }
   static QString keyHour() { return QStringLiteral("notification_hour"); }
   static QString keyMinute() { return QStringLiteral("notification_minute"); }
-  static QString keySystem() { return QStringLiteral("system_push_enabled"); }
-  static QString keyAiReply() { return QStringLiteral("ai_reply_push_enabled"); }
+  static QString keySystem() { return platform::prefs::kSystemNotices.key(); }
+  static QString keyAiReply() { return platform::prefs::kAiReplyNotices.key(); }
 
   static constexpr int kDailyReminderId = 0;
   // Immediate notices take ids in [100000, 200000): never the daily reminder's, never an

@@ -174,6 +174,8 @@ inline const QString kQuizSheet = QStringLiteral("quiz_sheet");
 inline const QString kFolderDetail = QStringLiteral("folder_detail");
 inline const QString kSettings = QStringLiteral("settings");
 inline const QString kAbout = QStringLiteral("about");
+// The privacy settings (隐私与安全).
+inline const QString kPrivacySecurity = QStringLiteral("privacy_security");
 // The network and sync settings (网络与同步).
 inline const QString kNetworkSync = QStringLiteral("network_sync");
 // The account's mind-map backup versions.
