@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json.h"
+#include "engine/ui/area_registries.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/settings_pages.h"
 #include "kit/core/toast_kind.h"
@@ -46,6 +47,9 @@ class WindowUi {
     settingsPages_.add(std::move(entry));
   }
   const SettingsPageRegistry& settingsPages() const { return settingsPages_; }
+  // What later areas add to the toolbox, the mistake book and the library.
+  AreaRegistries& registries() { return registries_; }
+  const AreaRegistries& registries() const { return registries_; }
   // The page, or nullptr (with a log line) when no area provides it.
   QWidget* createPage(const QString& name, const base::Json& args = base::Json::object());
 
@@ -81,6 +85,7 @@ class WindowUi {
   Engine& engine_;
   QHash<QString, PageFactory> pages_;
   SettingsPageRegistry settingsPages_;
+  AreaRegistries registries_;
   OverlayFactory overlays_[static_cast<int>(OverlaySlot::Count)];
   MenuBarFactory menuBar_;
   ToastPresenter toast_;

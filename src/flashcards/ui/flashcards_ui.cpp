@@ -131,6 +131,20 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     return page;
   });
   engine::ui::WindowUi* w = &ui;
+  // A note's own cards, without reviewing ahead.
+  ui.registries().noteOpenKinds.add(engine::ui::note_open_kinds::kFlashcardReview, [w](const engine::ui::NoteOpenRequest& r) {
+    const base::Json args{{"bookTitle", base::toStd(r.bookTitle)},
+                          {"chapterTitle", base::toStd(r.chapterTitle)},
+                          {"nodeTitle", base::toStd(r.nodeTitle)},
+                          {"reviewAhead", false}};
+    QWidget* page = w->createPage(seams::pages::kFlashcardReview, args);
+    if (!page) return false;
+    w->pushNear(r.from.data(), page);
+    return true;
+  });
+  // The toolbox's medical English card opens its deck in the card centre.
+  ui.registries().toolboxModules.add(QStringLiteral("medical_english"),
+                                     {seams::pages::kFlashcardHub, base::Json{{"category", "医学专业英语"}}});
   engine.services().provide<seams::FlashcardPreviewSeam>(
       [w](engine::Engine&) -> std::unique_ptr<seams::FlashcardPreviewSeam> { return std::make_unique<PreviewOpener>(*w); });
 }

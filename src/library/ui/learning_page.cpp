@@ -464,22 +464,15 @@ base::Task<> LearningPage::openHit(SearchHit hit) {
       co_return;
     }
     const OpenPlan plan = planOpening(*record, hit.category, hit.matchedQuestionIndex);
-    switch (plan.kind) {
-      case OpenKind::quizPlayer:
-      case OpenKind::quizSheet:
-        toast(seams::notAvailableYet(QStringLiteral("导图练习题")), kit::ToastKind::Normal);
-        co_return;
-      case OpenKind::flashcardReview: {
-        // The note's own cards, without reviewing ahead.
-        const Json args{{"bookTitle", base::toStd(hit.bookTitle)},
-                        {"chapterTitle", base::toStd(hit.chapterTitle)},
-                        {"nodeTitle", base::toStd(hit.nodeTitle)},
-                        {"reviewAhead", false}};
-        if (!deps_.openPage || !deps_.openPage(seams::pages::kFlashcardReview, args))
-          toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
-        co_return;
-      }
-      case OpenKind::editor: break;
+    if (plan.kind != OpenKind::editor) {
+      namespace kinds = engine::ui::note_open_kinds;
+      const bool cards = plan.kind == OpenKind::flashcardReview;
+      const QString kind = cards ? kinds::kFlashcardReview : plan.kind == OpenKind::quizPlayer ? kinds::kQuizPlayer : kinds::kQuizSheet;
+      const engine::ui::NoteOpener* opener = deps_.openKinds ? deps_.openKinds->find(kind) : nullptr;
+      const engine::ui::NoteOpenRequest request{hit.bookTitle, hit.chapterTitle, hit.nodeTitle, *record, hit.matchedQuestionIndex, this};
+      if (!opener || !(*opener)(request))
+        toast(seams::notAvailableYet(cards ? QStringLiteral("闪卡复习") : QStringLiteral("导图练习题")), kit::ToastKind::Normal);
+      co_return;
     }
     if (!deps_.editors || !deps_.push) {
       toast(seams::notAvailableYet(QStringLiteral("思维导图编辑器")), kit::ToastKind::Normal);

@@ -4,6 +4,7 @@
 // backend and the local notes, and the search results that open the note they found.
 #include "base/async_scope.h"
 #include "base/task.h"
+#include "engine/ui/area_registries.h"
 #include "kit/core/toast_kind.h"
 #include "library/core/library_folders.h"
 #include "library/core/library_search.h"
@@ -38,6 +39,8 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
     // The folder page of a folder; reloads the list when it goes.
     std::function<QWidget*(const QString& folder)> folderPage;
+    // What a note opens as, by kind, as the areas that own the kinds registered it.
+    const engine::ui::NoteOpenKindRegistry* openKinds = nullptr;
     // Pushes a page by name with its arguments; false when no area has registered it.
     std::function<bool(const QString& name, const Json& args)> openPage;
     // Uploads, pulls and syncs the account's notes; throws on errors. None: no pull.

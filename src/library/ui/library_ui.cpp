@@ -130,6 +130,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.openPage = [ui = &w, holder](const QString& name, const base::Json& args) {
       return pushNamedPage(ui, holder, name, args);
     };
+    d.openKinds = &w.registries().noteOpenKinds;
     auto* page = new LearningPage(std::move(d));
     *holder = page;
     return page;

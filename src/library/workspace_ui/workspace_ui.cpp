@@ -143,15 +143,6 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
   return page;
 }
 
-// The pages the toolbox's cards open, where their areas have registered them.
-QString toolboxPageOf(const QString& id) {
-  if (id == QLatin1String("handwritten_notes")) return seams::pages::kHandwrittenNotesCatalog;
-  if (id == QLatin1String("featured_notes")) return seams::pages::kFeaturedNotesCatalog;
-  if (id == QLatin1String("medical_english")) return seams::pages::kFlashcardHub;
-  if (id == QLatin1String("abg_training")) return seams::pages::kAbgQuiz;
-  return {};
-}
-
 }  // namespace
 
 void registerWorkspaceUi(engine::Engine&, engine::ui::WindowUi& ui) {
@@ -166,22 +157,22 @@ void registerWorkspaceUi(engine::Engine&, engine::ui::WindowUi& ui) {
     }
     auto holder = std::make_shared<QPointer<QWidget>>();
     engine::ui::WindowUi* ui = &w;
-    d.available = [ui](const QString& id) {
-      const QString name = toolboxPageOf(id);
-      return !name.isEmpty() && ui->hasPage(name);
+    // A module's page is the one its area registered for it.
+    auto registered = [ui](const QString& id) -> const engine::ui::ToolboxModuleEntry* {
+      const engine::ui::ToolboxModuleEntry* entry = ui->registries().toolboxModules.find(id);
+      return entry && ui->hasPage(entry->pageName) ? entry : nullptr;
     };
-    d.open = [ui, holder](const QString& id) {
-      const QString name = toolboxPageOf(id);
+    d.available = [registered](const QString& id) { return registered(id) != nullptr; };
+    d.open = [ui, holder, registered](const QString& id) {
       QString title = id == LearningToolboxPage::extensionCenterId() ? QStringLiteral("扩展中心") : id;
       for (const LearningModule& m : learningModules())
         if (m.id == id) title = m.title;
-      if (name.isEmpty() || !ui->hasPage(name)) {
+      const engine::ui::ToolboxModuleEntry* entry = registered(id);
+      if (!entry) {
         ui->showToast(seams::notAvailableYet(title));
         return;
       }
-      base::Json args = base::Json::object();
-      if (id == QLatin1String("medical_english")) args["category"] = "医学专业英语";
-      if (QWidget* page = ui->createPage(name, args)) pushFrom(ui, holder->data(), page);
+      if (QWidget* page = ui->createPage(entry->pageName, entry->args)) pushFrom(ui, holder->data(), page);
     };
     auto* page = new LearningToolboxPage(std::move(d));
     *holder = page;

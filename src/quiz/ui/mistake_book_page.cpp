@@ -3,6 +3,7 @@
 #include "base/await.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
+#include "engine/ui/area_registries.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/tap_card.h"
 #include "seams/core/not_available.h"
@@ -23,7 +24,8 @@ namespace hz::quiz {
 
 namespace {
 
-using seams::TrainerModule;
+namespace trainer = seams::trainer_modules;
+using TrainerModule = QString;
 
 const QString kMistakeRefreshCommand = QStringLiteral("mistake_book_refresh");
 const QString kMistakeBackCommand = QStringLiteral("mistake_book_back");
@@ -37,16 +39,14 @@ struct MistakeFolderLook {
 };
 
 // The trainers' folders; the question-bank folders take their titles from their source.
-MistakeFolderLook trainerLook(TrainerModule m) {
-  switch (m) {
-    case TrainerModule::NeuroLab: return {QStringLiteral("神经系统"), QStringLiteral("神经系统学习 · 练一练"), QStringLiteral("🧠"), 0xFF6366F1, true};
-    case TrainerModule::Atlas: return {QStringLiteral("影像学图谱"), QStringLiteral("看图识病答错的影像"), QStringLiteral("🔍"), 0xFF0284C7, true};
-    case TrainerModule::Pathology: return {QStringLiteral("病理学图谱"), QStringLiteral("看图识病答错的病理图"), QStringLiteral("🔬"), 0xFFDB2777, true};
-    case TrainerModule::Ecg: return {QStringLiteral("心电图"), QStringLiteral("看图识病答错的心电图"), QStringLiteral("💓"), 0xFFEF4444, true};
-    case TrainerModule::BloodGas: return {QStringLiteral("血气分析"), QStringLiteral("血气与电解质紊乱专练"), QStringLiteral("🧪"), 0xFF10B981, true};
-    case TrainerModule::HeartSound: return {QStringLiteral("心音听诊"), QStringLiteral("心音听诊专练"), QStringLiteral("♡"), 0xFFB86B77, false};
-    case TrainerModule::LungSound: return {QStringLiteral("肺音听诊"), QStringLiteral("肺音与呼吸音专练"), QStringLiteral("🌬"), 0xFF64748B, false};
-  }
+MistakeFolderLook trainerLook(const TrainerModule& m) {
+  if (m == trainer::kNeuroLab) return {QStringLiteral("神经系统"), QStringLiteral("神经系统学习 · 练一练"), QStringLiteral("🧠"), 0xFF6366F1, true};
+  if (m == trainer::kAtlas) return {QStringLiteral("影像学图谱"), QStringLiteral("看图识病答错的影像"), QStringLiteral("🔍"), 0xFF0284C7, true};
+  if (m == trainer::kPathology) return {QStringLiteral("病理学图谱"), QStringLiteral("看图识病答错的病理图"), QStringLiteral("🔬"), 0xFFDB2777, true};
+  if (m == trainer::kEcg) return {QStringLiteral("心电图"), QStringLiteral("看图识病答错的心电图"), QStringLiteral("💓"), 0xFFEF4444, true};
+  if (m == trainer::kBloodGas) return {QStringLiteral("血气分析"), QStringLiteral("血气与电解质紊乱专练"), QStringLiteral("🧪"), 0xFF10B981, true};
+  if (m == trainer::kHeartSound) return {QStringLiteral("心音听诊"), QStringLiteral("心音听诊专练"), QStringLiteral("♡"), 0xFFB86B77, false};
+  if (m == trainer::kLungSound) return {QStringLiteral("肺音听诊"), QStringLiteral("肺音与呼吸音专练"), QStringLiteral("🌬"), 0xFF64748B, false};
   return {};
 }
 
@@ -73,14 +73,14 @@ MistakeFolder emptyFolder(const MistakeFolderLook& look) {
 }
 
 // The blood-gas trainer names its groups by case category; the neurology lab by group name.
-QString trainerGroupTitle(TrainerModule m, const QString& raw) {
-  if (m == TrainerModule::BloodGas) {
+QString trainerGroupTitle(const TrainerModule& m, const QString& raw) {
+  if (m == trainer::kBloodGas) {
     if (raw == QStringLiteral("water_sodium")) return QStringLiteral("水钠代谢");
     if (raw == QStringLiteral("potassium")) return QStringLiteral("钾代谢紊乱");
     if (raw == QStringLiteral("calcium_magnesium")) return QStringLiteral("钙镁代谢紊乱");
     return QStringLiteral("血气酸碱");
   }
-  if (m == TrainerModule::NeuroLab && raw.isEmpty()) return QStringLiteral("综合");
+  if (m == trainer::kNeuroLab && raw.isEmpty()) return QStringLiteral("综合");
   return raw;
 }
 
@@ -114,21 +114,22 @@ MistakeFolder quizFolder(const MistakeBookDeps& deps, QuizMistakeSource source, 
 
 base::Task<MistakeFolder> trainerFolder(MistakeBookDeps deps, TrainerModule module) {
   MistakeFolder f = emptyFolder(trainerLook(module));
-  seams::TrainerMistakesSeam* trainers = deps.trainers;
-  if (!trainers || !trainers->hasModule(module)) {
+  const engine::ui::TrainerFolderEntry* source = deps.trainers ? deps.trainers->find(module) : nullptr;
+  if (!source || !source->wrongGroups) {
     f.unavailableReason = kTrainerMissingReason;
     co_return f;
   }
-  std::vector<seams::TrainerMistakeGroup> merged;
-  for (seams::TrainerMistakeGroup& g : co_await trainers->wrongGroups(module)) {
+  std::vector<engine::ui::TrainerMistakeGroup> merged;
+  for (engine::ui::TrainerMistakeGroup& g : co_await source->wrongGroups()) {
     const QString title = trainerGroupTitle(module, g.title);
     auto it = std::find_if(merged.begin(), merged.end(), [&](const auto& m) { return m.title == title; });
     if (it == merged.end()) merged.push_back({title, {}});
     it = std::find_if(merged.begin(), merged.end(), [&](const auto& m) { return m.title == title; });
     it->questionIds.insert(it->questionIds.end(), g.questionIds.begin(), g.questionIds.end());
   }
-  auto opener = [trainers, module](QString title, std::vector<QString> ids) -> MistakePracticeOpener {
-    return [trainers, module, title, ids](QWidget* from) { return trainers->openPractice(module, from, title, ids); };
+  auto open = source->openPractice;
+  auto opener = [open](QString title, std::vector<QString> ids) -> MistakePracticeOpener {
+    return [open, title, ids](QWidget* from) { return open ? open(from, title, ids) : nullptr; };
   };
   std::vector<QString> all;
   for (const auto& g : merged) {
@@ -233,19 +234,18 @@ base::Task<std::vector<MistakeFolder>> loadMistakeFolders(MistakeBookDeps deps) 
   };
   // The trainers are read one after the other, in the order their data is loaded.
   std::map<TrainerModule, MistakeFolder> trainers;
-  for (TrainerModule m : {TrainerModule::Atlas, TrainerModule::Pathology, TrainerModule::Ecg, TrainerModule::BloodGas,
-                          TrainerModule::NeuroLab, TrainerModule::HeartSound, TrainerModule::LungSound})
+  for (const TrainerModule& m : {trainer::kAtlas, trainer::kPathology, trainer::kEcg, trainer::kBloodGas, trainer::kNeuroLab,
+                                 trainer::kHeartSound, trainer::kLungSound})
     trainers[m] = co_await trainerFolder(deps, m);
   std::vector<MistakeFolder> all;
   for (QuizMistakeSource s : {QuizMistakeSource::mindMap, QuizMistakeSource::tovikQa, QuizMistakeSource::notebook})
     all.push_back(quizFolder(deps, s, questionsOf(s)));
-  for (TrainerModule m : {TrainerModule::NeuroLab, TrainerModule::Atlas, TrainerModule::Pathology, TrainerModule::Ecg,
-                          TrainerModule::BloodGas})
+  for (const TrainerModule& m : {trainer::kNeuroLab, trainer::kAtlas, trainer::kPathology, trainer::kEcg, trainer::kBloodGas})
     all.push_back(trainers[m]);
   for (QuizMistakeSource s : {QuizMistakeSource::exam, QuizMistakeSource::automation})
     all.push_back(quizFolder(deps, s, questionsOf(s)));
-  all.push_back(trainers[TrainerModule::HeartSound]);
-  all.push_back(trainers[TrainerModule::LungSound]);
+  all.push_back(trainers[trainer::kHeartSound]);
+  all.push_back(trainers[trainer::kLungSound]);
   std::vector<MistakeFolder> shown;
   for (MistakeFolder& f : all)
     if (f.alwaysShow || f.count() >= 1) shown.push_back(std::move(f));

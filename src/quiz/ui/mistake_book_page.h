@@ -27,7 +27,11 @@ namespace hz::engine {
 class CommandRegistry;
 class CommandScope;
 }  // namespace hz::engine
-namespace hz::seams { class TrainerMistakesSeam; }
+namespace hz::engine::ui {
+template <typename Entry>
+class KeyedRegistry;
+struct TrainerFolderEntry;
+}  // namespace hz::engine::ui
 
 namespace hz::quiz {
 
@@ -56,8 +60,8 @@ struct MistakeFolder {
 struct MistakeBookDeps {
   // The bank's mistakes by source; its failure reaches the caller.
   std::function<base::Task<MistakesBySource>()> quizMistakes;
-  // Null: no trainer module is there.
-  seams::TrainerMistakesSeam* trainers = nullptr;
+  // The trainers' folders as their areas registered them; null: no trainer module is there.
+  const engine::ui::KeyedRegistry<engine::ui::TrainerFolderEntry>* trainers = nullptr;
   // Empty: the player is not there.
   std::function<QWidget*(QWidget* from, QuizPlayerArgs args)> openPlayer;
   // Pushes a page of the book (a folder's page) over `from`.

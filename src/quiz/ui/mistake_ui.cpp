@@ -28,7 +28,7 @@ MistakeBookDeps mistakeDepsFor(engine::Engine& engine, engine::ui::WindowUi& ui,
     co_return co_await MistakeBookService::quizMistakesBySource(e->get<QuizService>().db(),
                                                                 e->find<seams::StudySpacesSeam>());
   };
-  d.trainers = engine.find<seams::TrainerMistakesSeam>();
+  d.trainers = &ui.registries().trainerFolders;
   d.openPlayer = pages.openPlayer;
   d.push = [w = &ui](QWidget* from, QWidget* page) { w->pushNear(from, page); };
   d.toast = [w = &ui](const QString& text, kit::ToastKind kind) { w->showToast(text, kind); };
@@ -40,7 +40,6 @@ MistakeBookDeps mistakeDepsFor(engine::Engine& engine, engine::ui::WindowUi& ui,
 
 void registerMistakeUi(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPages& pages) {
   engine.services().declareOptional<seams::StudySpacesSeam>();
-  engine.services().declareOptional<seams::TrainerMistakesSeam>();
   QuizPages* p = &pages;
   ui.registerPage(seams::pages::kMistakeBook, [p](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
     if (!e.find<QuizService>()) return nullptr;

@@ -409,21 +409,25 @@ TEST(LibraryPull, ACardHitOpensTheCardReviewOfItsNote) {
   c.hasRavel = true;
   c.flashcards = Json::array({Json{{"front", "洋地黄中毒"}, {"back", "停药"}}});
   awaitTask(f.store().saveContent("药理", "", "强心药", c));
-  std::vector<std::pair<QString, Json>> asked;
+  std::vector<hz::engine::ui::NoteOpenRequest> asked;
+  hz::engine::ui::NoteOpenKindRegistry kinds;
+  kinds.add(hz::engine::ui::note_open_kinds::kFlashcardReview, [&asked](const hz::engine::ui::NoteOpenRequest& r) {
+    asked.push_back(r);
+    return true;
+  });
   LearningPage::Deps d;
   d.folders.store = &f.store();
   d.folders.cloud = &f.cloud();
   d.folders.prefs = &f.prefs();
-  d.openPage = [&asked](const QString& name, const Json& args) {
-    asked.emplace_back(name, args);
-    return true;
-  };
+  d.openKinds = &kinds;
   LearningPage page(std::move(d));
   page.setCategories({QStringLiteral("闪卡")});
   awaitTask(page.performSearch(QStringLiteral("洋地黄")));
   ASSERT_EQ(page.hitCards().size(), 1);
   page.hitCards().front()->click();
   ASSERT_TRUE(waitUntil([&] { return !asked.empty(); }));
-  EXPECT_EQ(asked[0].first, hz::seams::pages::kFlashcardReview);
-  EXPECT_EQ(asked[0].second, (Json{{"bookTitle", "药理"}, {"chapterTitle", ""}, {"nodeTitle", "强心药"}, {"reviewAhead", false}}));
+  EXPECT_EQ(asked[0].bookTitle, QStringLiteral("药理"));
+  EXPECT_EQ(asked[0].chapterTitle, QString());
+  EXPECT_EQ(asked[0].nodeTitle, QStringLiteral("强心药"));
+  EXPECT_TRUE(asked[0].record.contains("flashcards")) << "the stored record goes with it";
 }

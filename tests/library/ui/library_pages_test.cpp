@@ -4,6 +4,7 @@
 #include "library/ui/learning_page.h"
 
 #include "notes/core/storage_service.h"
+#include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
@@ -185,4 +186,62 @@ TEST(LibraryPages, AnOpenedMapReviewsItsNoteOnTheCardReviewPage) {
   EXPECT_EQ(p.pushed.size(), 2u);
   ASSERT_EQ(p.toasts.size(), 1);
   EXPECT_TRUE(p.toasts.front().contains(QStringLiteral("闪卡复习")));
+}
+
+// A hit that is not a map opens as the kind its note is, through the opener the kind's area
+// registered; a kind no area registered says it is not available.
+TEST(LibraryPages, AHitOpensThroughTheRegisteredOpenKind) {
+  namespace kinds = hz::engine::ui::note_open_kinds;
+  Pages p;
+  hz::notes::NoteContent cards;
+  cards.tesk = "[]";
+  awaitTask(p.f.store().saveContent(QStringLiteral("生理"), QString(), QStringLiteral("心动周期"), cards));
+  hz::notes::NoteContent questions;
+  questions.kivrel = Json::array({Json{{"id", "q1"}, {"questionText", "心输出量"}}}).dump();
+  awaitTask(p.f.store().saveContent(QStringLiteral("生理"), QString(), QStringLiteral("血压"), questions));
+  struct Case {
+    const char* name;
+    const char* node;
+    const char* category;
+    QString registeredKind;  // empty: none
+    QString toast;           // empty: it opened
+  };
+  const Case cases[] = {
+      {"cards with their kind registered", "心动周期", "闪卡", kinds::kFlashcardReview, {}},
+      {"cards without it", "心动周期", "闪卡", {}, hz::seams::notAvailableYet(QStringLiteral("闪卡复习"))},
+      {"questions with the player registered", "血压", "题目", kinds::kQuizPlayer, {}},
+      {"questions with only the cards' kind", "血压", "题目", kinds::kFlashcardReview,
+       hz::seams::notAvailableYet(QStringLiteral("导图练习题"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hz::engine::ui::NoteOpenKindRegistry registry;
+    std::vector<hz::engine::ui::NoteOpenRequest> asked;
+    if (!c.registeredKind.isEmpty())
+      registry.add(c.registeredKind, [&asked](const hz::engine::ui::NoteOpenRequest& r) {
+        asked.push_back(r);
+        return true;
+      });
+    auto deps = p.learningDeps();
+    deps.openKinds = &registry;
+    LearningPage page(deps);
+    p.toasts.clear();
+    SearchHit hit;
+    hit.bookTitle = QStringLiteral("生理");
+    hit.nodeTitle = QString::fromUtf8(c.node);
+    hit.category = QString::fromUtf8(c.category);
+    awaitTask(page.openHit(hit));
+    ASSERT_FALSE(p.toasts.isEmpty());
+    EXPECT_EQ(p.toasts.size(), c.toast.isEmpty() ? 1 : 2) << p.toasts.join(QStringLiteral(" | ")).toStdString();
+    if (c.toast.isEmpty()) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].bookTitle, QStringLiteral("生理"));
+      EXPECT_EQ(asked[0].nodeTitle, QString::fromUtf8(c.node));
+      EXPECT_EQ(asked[0].from.data(), &page);
+    } else {
+      EXPECT_TRUE(asked.empty());
+      EXPECT_EQ(p.toasts.back(), c.toast);
+    }
+    EXPECT_TRUE(p.editors.params.empty()) << "no map editor for these kinds";
+  }
 }

@@ -410,9 +410,16 @@ TEST(ToolboxInAWindow, ModulesNotBuiltPromiseNoContents) {
   hz::engine::ui::WindowUi ui{fx.engine()};
   QStringList toasts;
   ui.setToastPresenter([&toasts](const QString& text, hz::kit::ToastKind) { toasts << text; });
-  // Only the card hub is built in this window.
-  ui.registerPage(hz::seams::pages::kFlashcardHub,
-                  [](hz::engine::Engine&, hz::engine::ui::WindowUi&, const Json&) -> QWidget* { return new QWidget; });
+  // Only the card hub is built in this window, and its area registers the module it opens.
+  Json opened;
+  ui.registerPage(hz::seams::pages::kFlashcardHub, [&opened](hz::engine::Engine&, hz::engine::ui::WindowUi&, const Json& args) -> QWidget* {
+    opened = args;
+    return new QWidget;
+  });
+  ui.registries().toolboxModules.add(QStringLiteral("medical_english"),
+                                     {hz::seams::pages::kFlashcardHub, Json{{"category", "医学专业英语"}}});
+  // An area that registered its module but whose page is not in this window.
+  ui.registries().toolboxModules.add(QStringLiteral("featured_notes"), {QStringLiteral("no_such_page"), Json::object()});
   registerWorkspaceUi(fx.engine(), ui);
   std::unique_ptr<QWidget> created(ui.createPage(kLearningToolboxPage));
   auto* page = qobject_cast<LearningToolboxPage*>(created.get());
@@ -434,7 +441,14 @@ TEST(ToolboxInAWindow, ModulesNotBuiltPromiseNoContents) {
   EXPECT_TRUE(page->customiseSwitches().value(QStringLiteral("clinical_symptoms"))->text().endsWith(notYet));
   // Its card still tells that the module is not there when tapped.
   QTest::mouseClick(page->cards()[shown.indexOf(QStringLiteral("clinical_symptoms"))], Qt::LeftButton);
-  EXPECT_EQ(toasts, QStringList{hz::seams::notAvailableYet(QStringLiteral("常见症状"))});
+  QTest::mouseClick(page->cards()[shown.indexOf(QStringLiteral("featured_notes"))], Qt::LeftButton);
+  EXPECT_EQ(toasts, (QStringList{hz::seams::notAvailableYet(QStringLiteral("常见症状")),
+                                 hz::seams::notAvailableYet(QStringLiteral("精选笔记专栏"))}));
+  EXPECT_TRUE(opened.is_null()) << "nothing opened";
+  // The registered module opens its area's page with the arguments it registered.
+  QTest::mouseClick(page->cards()[shown.indexOf(QStringLiteral("medical_english"))], Qt::LeftButton);
+  EXPECT_EQ(opened, (Json{{"category", "医学专业英语"}}));
+  EXPECT_EQ(toasts.size(), 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "quiz/ui/mistake_book_page.h"
 
 #include "accounts/core/account_scope.h"
+#include "engine/ui/area_registries.h"
 #include "engine/ui/navigator.h"
 #include "kit/kit_test_host.h"
 #include "quiz/core/mock_exam.h"
@@ -24,26 +25,38 @@ namespace {
 
 using hz::test::QuizDbFixture;
 
-// Trainer modules with fixed wrong questions; practice pages are recorded and served plain.
-class MistakeTrainers : public seams::TrainerMistakesSeam {
+// Trainer modules with fixed wrong questions, registered as their areas would register them;
+// practice pages are recorded and served plain.
+class MistakeTrainers {
  public:
   struct Opened {
-    seams::TrainerModule module;
+    QString module;
     QString title;
     std::vector<QString> ids;
   };
-  std::map<seams::TrainerModule, std::vector<seams::TrainerMistakeGroup>> groups;
+  std::map<QString, std::vector<engine::ui::TrainerMistakeGroup>> groups;
   std::vector<Opened> opened;
   std::function<void(QWidget*)> push;
 
-  bool hasModule(seams::TrainerModule m) override { return groups.count(m) > 0; }
-  base::Task<std::vector<seams::TrainerMistakeGroup>> wrongGroups(seams::TrainerModule m) override { co_return groups[m]; }
-  QWidget* openPractice(seams::TrainerModule m, QWidget*, QString title, std::vector<QString> ids) override {
-    opened.push_back({m, title, ids});
-    auto* page = new QWidget;
-    push(page);
-    return page;
+  // The registry with a folder for every module that has groups.
+  const engine::ui::TrainerFolderRegistry& registry() {
+    registry_ = {};
+    for (const auto& [module, list] : groups) {
+      engine::ui::TrainerFolderEntry entry;
+      entry.wrongGroups = [list = list]() -> base::Task<std::vector<engine::ui::TrainerMistakeGroup>> { co_return list; };
+      entry.openPractice = [this, module = module](QWidget*, QString title, std::vector<QString> ids) -> QWidget* {
+        opened.push_back({module, title, ids});
+        auto* page = new QWidget;
+        push(page);
+        return page;
+      };
+      registry_.add(module, std::move(entry));
+    }
+    return registry_;
   }
+
+ private:
+  engine::ui::TrainerFolderRegistry registry_;
 };
 
 class MistakeBook : public ::testing::Test {
@@ -76,7 +89,7 @@ class MistakeBook : public ::testing::Test {
   MistakeBookDeps deps(bool withTrainers = false) {
     MistakeBookDeps d;
     d.quizMistakes = [this] { return MistakeBookService::quizMistakesBySource(quizzes->db(), nullptr); };
-    d.trainers = withTrainers ? &trainers : nullptr;
+    d.trainers = withTrainers ? &trainers.registry() : nullptr;
     d.openPlayer = [this](QWidget*, QuizPlayerArgs args) -> QWidget* {
       players.push_back(std::move(args));
       auto* page = new QWidget;
@@ -230,15 +243,15 @@ TEST_F(MistakeBook, AnUnreadableBankLeavesTheBookLoadingAndFailsTheTotal) {
 }
 
 TEST_F(MistakeBook, TrainerFoldersGroupTheirModulesMistakes) {
-  using seams::TrainerModule;
-  trainers.groups[TrainerModule::BloodGas] = {{QStringLiteral("potassium"), {QStringLiteral("k1")}},
+  namespace TrainerModule = seams::trainer_modules;
+  trainers.groups[TrainerModule::kBloodGas] = {{QStringLiteral("potassium"), {QStringLiteral("k1")}},
                                               {QStringLiteral("acid_base"), {QStringLiteral("a1")}},
                                               {QStringLiteral("other"), {QStringLiteral("o1")}},
                                               {QStringLiteral("water_sodium"), {QStringLiteral("w1")}},
                                               {QStringLiteral("calcium_magnesium"), {}}};
-  trainers.groups[TrainerModule::NeuroLab] = {{QString(), {QStringLiteral("n1"), QStringLiteral("n2")}}};
-  trainers.groups[TrainerModule::HeartSound] = {{QStringLiteral("主动脉瓣区"), {QStringLiteral("h1")}}};
-  trainers.groups[TrainerModule::Ecg] = {};
+  trainers.groups[TrainerModule::kNeuroLab] = {{QString(), {QStringLiteral("n1"), QStringLiteral("n2")}}};
+  trainers.groups[TrainerModule::kHeartSound] = {{QStringLiteral("主动脉瓣区"), {QStringLiteral("h1")}}};
+  trainers.groups[TrainerModule::kEcg] = {};
   MistakeBookPage* book = openBook(deps(true));
   const QStringList shown = rows(book);
   ASSERT_EQ(shown.size(), 10);
@@ -256,7 +269,7 @@ TEST_F(MistakeBook, TrainerFoldersGroupTheirModulesMistakes) {
   EXPECT_EQ(groups, (QStringList{QStringLiteral("钾代谢紊乱 1"), QStringLiteral("血气酸碱 2"), QStringLiteral("水钠代谢 1")}));
   hz::test::click(folderPage()->groupCard(QStringLiteral("血气酸碱")));
   ASSERT_EQ(trainers.opened.size(), 1u);
-  EXPECT_EQ(trainers.opened[0].module, TrainerModule::BloodGas);
+  EXPECT_EQ(trainers.opened[0].module, TrainerModule::kBloodGas);
   EXPECT_EQ(trainers.opened[0].title, QStringLiteral("错题本 · 血气分析 · 血气酸碱"));
   EXPECT_EQ(trainers.opened[0].ids, (std::vector<QString>{QStringLiteral("a1"), QStringLiteral("o1")}));
   finishPractice(book);
