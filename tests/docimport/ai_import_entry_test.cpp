@@ -180,8 +180,8 @@ TEST_F(AiImportEntryTest, AModelTileUploadsConfirmsAndStartsTheTask) {
   ASSERT_EQ(presets.size(), 1u);
   EXPECT_EQ(presets[0], std::nullopt);
   EXPECT_EQ(toasts, QStringList{QStringLiteral("「心衰.pdf」已转入后台解析，可在顶部常驻横幅查看实时进度")});
-  ASSERT_TRUE(waitUntil([&] { return GlassRoute::routesOf(&host).isEmpty(); }));
-  EXPECT_FALSE(entry->isDialogOpen());
+  // The settings close with their fade: the entry takes a new import once it has ended.
+  EXPECT_TRUE(waitUntil([&] { return GlassRoute::routesOf(&host).isEmpty() && !entry->isDialogOpen(); }));
 }
 
 TEST_F(AiImportEntryTest, FailuresAndCancellationsLeaveTheSettingsOpenAndStartNothing) {
