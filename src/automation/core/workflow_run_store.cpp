@@ -1,0 +1,147 @@
+#include "automation/core/workflow_run_store.h"
+
+#include "base/atomic_file.h"
+#include "base/json.h"
+#include "base/log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <stdexcept>
+
+namespace hz::automation {
+
+namespace {
+
+struct LoadResult {
+  std::vector<WorkflowRunStore::RecordPtr> records;
+};
+
+void logReadFailure(const QString& error) {
+  base::logLine(QStringLiteral("[WorkflowRunStore] 读取运行记录失败: ") + error);
+}
+
+// Appends unreadable records to the side file, keeping what it already holds.
+void keepAside(const QString& asidePath, const Json& entries) {
+  Json kept = Json::array();
+  QFile old(asidePath);
+  if (old.open(QIODevice::ReadOnly)) {
+    std::optional<Json> earlier = base::parseJson(old.readAll());
+    if (earlier && earlier->is_array()) kept = *earlier;
+  }
+  for (const Json& e : entries) kept.push_back(e);
+  QString error;
+  if (!base::writeFileAtomic(asidePath, base::dumpJson(kept, 2), &error))
+    base::logLine(QStringLiteral("[WorkflowRunStore] 保存无法读取的运行记录失败: ") + error);
+}
+
+LoadResult readFile(const QString& path, const QString& asidePath, qint64 nowMillis) {
+  LoadResult out;
+  QFile file(path);
+  if (!file.exists()) return out;
+  if (!file.open(QIODevice::ReadOnly)) {
+    logReadFailure(file.errorString());
+    return out;
+  }
+  const QByteArray text = file.readAll();
+  file.close();
+  if (text.isEmpty()) return out;
+  const std::optional<Json> list = base::parseJson(text);
+  if (!list || !list->is_array()) {
+    // Moved aside whole, so that the next write cannot destroy what may still be rescued.
+    const QString copy = path + QStringLiteral(".unreadable-%1").arg(nowMillis);
+    logReadFailure(QStringLiteral("文件不是 JSON 数组，已另存为 ") + QFileInfo(copy).fileName());
+    if (!QFile::rename(path, copy)) logReadFailure(QStringLiteral("无法另存 ") + copy);
+    return out;
+  }
+  Json unreadable = Json::array();
+  for (const Json& element : *list) {
+    try {
+      out.records.push_back(
+          std::make_shared<WorkflowExecutionRecord>(WorkflowExecutionRecord::fromJson(element)));
+    } catch (const std::exception& e) {
+      logReadFailure(QString::fromUtf8(e.what()));
+      unreadable.push_back(element);
+    }
+  }
+  if (!unreadable.empty()) keepAside(asidePath, unreadable);
+  return out;
+}
+
+void writeList(const QString& path, const Json& list) {
+  QString error;
+  const QByteArray text = base::dumpJson(list);
+  if (!base::writeFileAtomic(path, text, &error)) {
+    base::logLine(QStringLiteral("[WorkflowRunStore] 保存运行记录失败: ") + error);
+    throw std::runtime_error(error.toStdString());
+  }
+}
+
+}  // namespace
+
+WorkflowRunStore::WorkflowRunStore(QString filePath, std::function<qint64()> nowMillis, QObject* parent)
+    : QObject(parent), path_(std::move(filePath)), nowMillis_(std::move(nowMillis)) {
+  worker_.setMaxThreadCount(1);  // one job after the other, in call order
+}
+
+WorkflowRunStore::~WorkflowRunStore() { worker_.waitForDone(); }
+
+QFuture<void> WorkflowRunStore::load() {
+  if (load_) return *load_;
+  const QString path = path_;
+  const QString aside = asidePath();
+  const qint64 now = nowMillis_();
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  load_ = promise->future();
+  QtConcurrent::run(&worker_, [path, aside, now] { return readFile(path, aside, now); })
+      .then(this, [this, promise](LoadResult result) {
+        records_ = std::move(result.records);
+        loaded_ = true;
+        Q_EMIT changed();
+        promise->finish();
+        std::vector<Pending> waiting = std::move(waiting_);
+        waiting_.clear();
+        for (const Pending& p : waiting) startAdd(p);
+      });
+  return *load_;
+}
+
+QFuture<void> WorkflowRunStore::add(RecordPtr record) {
+  Pending pending{std::move(record), std::make_shared<QPromise<void>>()};
+  pending.promise->start();
+  QFuture<void> future = pending.promise->future();
+  if (loaded_) {
+    startAdd(pending);
+  } else {
+    waiting_.push_back(pending);
+    load();
+  }
+  return future;
+}
+
+void WorkflowRunStore::startAdd(const Pending& pending) {
+  auto same = std::find_if(records_.begin(), records_.end(),
+                           [&](const RecordPtr& r) { return r->id == pending.record->id; });
+  if (same != records_.end()) {
+    *same = pending.record;
+  } else {
+    records_.insert(records_.begin(), pending.record);
+  }
+  if (records_.size() > static_cast<std::size_t>(kMaxRecords)) records_.resize(kMaxRecords);
+  Q_EMIT changed();
+  // The list as it is now: pages change tasks in place while the worker writes.
+  Json list = Json::array();
+  for (const RecordPtr& r : records_) list.push_back(r->toJson());
+  const QString path = path_;
+  auto promise = pending.promise;
+  QtConcurrent::run(&worker_, [path, list = std::move(list)] { writeList(path, list); })
+      .then(this, [promise] { promise->finish(); })
+      .onFailed(this, [promise] {
+        promise->setException(std::current_exception());
+        promise->finish();
+      });
+}
+
+}  // namespace hz::automation
