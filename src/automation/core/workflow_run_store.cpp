@@ -15,7 +15,7 @@ namespace hz::automation {
 namespace {
 
 struct LoadResult {
-  std::vector<WorkflowRunStore::RecordPtr> records;
+  std::vector<std::pair<WorkflowRunStore::RecordPtr, std::shared_ptr<const Json>>> records;
 };
 
 void logReadFailure(const QString& error) {
@@ -58,8 +58,8 @@ LoadResult readFile(const QString& path, const QString& asidePath, qint64 nowMil
   Json unreadable = Json::array();
   for (const Json& element : *list) {
     try {
-      out.records.push_back(
-          std::make_shared<WorkflowExecutionRecord>(WorkflowExecutionRecord::fromJson(element)));
+      auto record = std::make_shared<WorkflowExecutionRecord>(WorkflowExecutionRecord::fromJson(element));
+      out.records.emplace_back(std::move(record), std::make_shared<const Json>(element));
     } catch (const std::exception& e) {
       logReadFailure(QString::fromUtf8(e.what()));
       unreadable.push_back(element);
@@ -69,9 +69,14 @@ LoadResult readFile(const QString& path, const QString& asidePath, qint64 nowMil
   return out;
 }
 
-void writeList(const QString& path, const Json& list) {
+void writeList(const QString& path, const std::vector<std::shared_ptr<const Json>>& list) {
   QString error;
-  const QByteArray text = base::dumpJson(list);
+  QByteArray text("[");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i) text += ',';
+    text += base::dumpJson(*list[i]);
+  }
+  text += ']';
   if (!base::writeFileAtomic(path, text, &error)) {
     base::logLine(QStringLiteral("[WorkflowRunStore] 保存运行记录失败: ") + error);
     throw std::runtime_error(error.toStdString());
@@ -97,7 +102,7 @@ QFuture<void> WorkflowRunStore::load() {
   load_ = promise->future();
   QtConcurrent::run(&worker_, [path, aside, now] { return readFile(path, aside, now); })
       .then(this, [this, promise](LoadResult result) {
-        records_ = std::move(result.records);
+        for (auto& [record, json] : result.records) entries_.push_back({std::move(record), std::move(json)});
         loaded_ = true;
         Q_EMIT changed();
         promise->finish();
@@ -121,19 +126,28 @@ QFuture<void> WorkflowRunStore::add(RecordPtr record) {
   return future;
 }
 
+std::vector<WorkflowRunStore::RecordPtr> WorkflowRunStore::records() const {
+  std::vector<RecordPtr> out;
+  out.reserve(entries_.size());
+  for (const Entry& e : entries_) out.push_back(e.record);
+  return out;
+}
+
 void WorkflowRunStore::startAdd(const Pending& pending) {
-  auto same = std::find_if(records_.begin(), records_.end(),
-                           [&](const RecordPtr& r) { return r->id == pending.record->id; });
-  if (same != records_.end()) {
-    *same = pending.record;
+  // Encoded now: pages change tasks in place while the worker writes.
+  Entry entry{pending.record, std::make_shared<const Json>(pending.record->toJson())};
+  auto same = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return e.record->id == pending.record->id; });
+  if (same != entries_.end()) {
+    *same = std::move(entry);
   } else {
-    records_.insert(records_.begin(), pending.record);
+    entries_.insert(entries_.begin(), std::move(entry));
   }
-  if (records_.size() > static_cast<std::size_t>(kMaxRecords)) records_.resize(kMaxRecords);
+  if (entries_.size() > static_cast<std::size_t>(kMaxRecords)) entries_.resize(kMaxRecords);
   Q_EMIT changed();
-  // The list as it is now: pages change tasks in place while the worker writes.
-  Json list = Json::array();
-  for (const RecordPtr& r : records_) list.push_back(r->toJson());
+  std::vector<std::shared_ptr<const Json>> list;
+  list.reserve(entries_.size());
+  for (const Entry& e : entries_) list.push_back(e.json);
   const QString path = path_;
   auto promise = pending.promise;
   QtConcurrent::run(&worker_, [path, list = std::move(list)] { writeList(path, list); })

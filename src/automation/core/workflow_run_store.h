@@ -16,7 +16,8 @@ namespace hz::automation {
 
 // The records of the last 50 runs in one JSON file, newest first. The file is read and
 // written on a worker of its own, one job after the other in call order, and replaced
-// crash-safely. A record that does not read is kept aside in "<file>.unreadable.json" and the
+// crash-safely. Each record is written as it was at its last `add` (whoever changes a record
+// adds it again), so an add encodes only the record it is given. A record that does not read is kept aside in "<file>.unreadable.json" and the
 // others load; a file that does not read at all is moved aside whole, never overwritten.
 class WorkflowRunStore : public QObject {
   Q_OBJECT
@@ -32,7 +33,7 @@ class WorkflowRunStore : public QObject {
   QFuture<void> load();
   bool isLoaded() const { return loaded_; }
   // Newest first; empty until loaded.
-  std::vector<RecordPtr> records() const { return records_; }
+  std::vector<RecordPtr> records() const;
   // Inserts the record (or replaces the one with its id, in its place) and writes the whole
   // list; completes when this write has ended, failed when it failed.
   QFuture<void> add(RecordPtr record);
@@ -48,6 +49,10 @@ class WorkflowRunStore : public QObject {
     RecordPtr record;
     std::shared_ptr<QPromise<void>> promise;
   };
+  struct Entry {
+    RecordPtr record;
+    std::shared_ptr<const Json> json;  // the record at its last add (or as read)
+  };
   void startAdd(const Pending& pending);
 
   QString path_;
@@ -55,7 +60,7 @@ class WorkflowRunStore : public QObject {
   QThreadPool worker_;
   std::optional<QFuture<void>> load_;
   bool loaded_ = false;
-  std::vector<RecordPtr> records_;
+  std::vector<Entry> entries_;
   std::vector<Pending> waiting_;
 };
 
