@@ -113,3 +113,31 @@ TEST(FlashcardsUi, AGenerationThroughTheGatewayTellsItsFailureAndStoresNothing) 
   EXPECT_EQ(w.nav->depth(), 1);
   EXPECT_EQ(w.cards().db().getTotalCardsCount(), 0);
 }
+
+// What the card area registers for others to open: the card review a note opens as, with the
+// note's address, on the navigator of the page it is opened from; and the toolbox's module.
+TEST(FlashcardsUi, ItRegistersTheNoteReviewKindAndTheMedicalEnglishModule) {
+  Window w;
+  std::vector<Json> asked;
+  w.ui.registerPage(seams::pages::kFlashcardReview, [&asked](engine::Engine&, engine::ui::WindowUi&, const Json& args) -> QWidget* {
+    asked.push_back(args);
+    return new QWidget;
+  });
+  const engine::ui::NoteOpener* open = w.ui.registries().noteOpenKinds.find(engine::ui::note_open_kinds::kFlashcardReview);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(w.ui.registries().noteOpenKinds.find(engine::ui::note_open_kinds::kQuizPlayer), nullptr);
+  engine::ui::NoteOpenRequest r;
+  r.bookTitle = QStringLiteral("药理");
+  r.nodeTitle = QStringLiteral("强心药");
+  r.from = w.nav->top();
+  QWidget* below = w.nav->top();
+  ASSERT_TRUE((*open)(r));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (Json{{"bookTitle", "药理"}, {"chapterTitle", ""}, {"nodeTitle", "强心药"}, {"reviewAhead", false}}));
+  EXPECT_NE(w.nav->top(), below) << "the review is pushed where the note was opened";
+
+  const engine::ui::ToolboxModuleEntry* module = w.ui.registries().toolboxModules.find(QStringLiteral("medical_english"));
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->pageName, seams::pages::kFlashcardHub);
+  EXPECT_EQ(module->args, (Json{{"category", "医学专业英语"}}));
+}
