@@ -276,3 +276,53 @@ TEST_F(TwoProfiles, SignedContentUrlsExpireAndNeedASession) {
   forged.replace(QRegularExpression(QStringLiteral("expires=(\\d+)")), QStringLiteral("expires=9999999999"));
   EXPECT_EQ(server->get(forged).status, 403);
 }
+
+// Exam schedules of one account on two computers: whichever list was changed last wins,
+// whether that change waited offline on one computer or came later from the other.
+TEST_F(TwoProfiles, TheLaterChangedExamScheduleListWinsOnBothComputers) {
+  const QString email = uniqueEmail("schedules");
+  signIn(a, email);
+  signIn(b, email);
+  qint64 clockA = 1'000'000;
+  qint64 clockB = 1'000'000;
+  a.store().setScheduleClock([&] { return clockA; });
+  b.store().setScheduleClock([&] { return clockB; });
+  const auto subjects = [](const Json& list) {
+    QStringList out;
+    for (const Json& r : list) out << QString::fromStdString(r.value("subject", std::string()));
+    return out;
+  };
+  const auto offline = [](test::NotesFixture& p, bool off) {
+    p.network->names = off ? QStringList{} : QStringList{QStringLiteral("eth0")};
+    awaitTask(p.connectivity().checkConnectivity(true));
+  };
+
+  awaitTask(a.store().saveExamSchedule(Json{{"subject", "内科"}}));
+  ASSERT_TRUE(waitUntil([&] { return subjects(awaitTask(b.store().loadExamSchedules())) == QStringList{"内科"}; }));
+
+  // B changes its list offline, later than A's copy in the cloud: back online, B's list goes up.
+  offline(b, true);
+  clockB += 1000;
+  awaitTask(b.store().saveExamSchedule(Json{{"subject", "外科"}}));
+  offline(b, false);
+  EXPECT_EQ(subjects(awaitTask(b.store().loadExamSchedules())), (QStringList{"内科", "外科"}));
+  ASSERT_TRUE(waitUntil([&] { return subjects(awaitTask(a.store().loadExamSchedules())) == QStringList({"内科", "外科"}); }));
+
+  // B changes offline again, but A changes the list later: A's newer cloud copy wins on B.
+  offline(b, true);
+  clockB += 1000;
+  awaitTask(b.store().saveExamSchedule(Json{{"subject", "儿科"}}));
+  clockA += 5000;
+  awaitTask(a.store().saveExamSchedule(Json{{"subject", "妇产科"}}));
+  const auto inCloud = [&] {
+    const auto answer = awaitTask(a.cloud().loadContent("_settings", "_schedules", "_data"));
+    if (!answer) return QStringList();
+    const Json& c = answer->contains("content") ? (*answer)["content"] : *answer;
+    return c.contains("schedules") ? subjects(c["schedules"]) : QStringList();
+  };
+  ASSERT_TRUE(waitUntil([&] { return inCloud() == QStringList({"内科", "外科", "妇产科"}); }));
+  offline(b, false);
+  ASSERT_TRUE(waitUntil([&] { return subjects(awaitTask(b.store().loadExamSchedules())) == QStringList({"内科", "外科", "妇产科"}); }));
+  // B's older change did not go up over A's.
+  EXPECT_EQ(subjects(awaitTask(a.store().loadExamSchedules())), (QStringList{"内科", "外科", "妇产科"}));
+}

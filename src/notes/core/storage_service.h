@@ -205,6 +205,8 @@ class StorageService : public QObject {
   base::Task<Json> loadExamSchedules();
   base::Task<> saveExamSchedule(Json schedule);
   base::Task<> deleteExamSchedule(QString id);
+  // The clock of the schedules' change stamps (ms since the epoch); the wall clock when unset.
+  void setScheduleClock(std::function<qint64()> nowMs);
 
   // What the account keeps outside its note database (for the purge).
   QStringList accountPreferenceKeys(const QString& scope) const;
@@ -262,6 +264,7 @@ class StorageService : public QObject {
   base::Task<> migrateRenameCaches(QString book, QString chapter, QString newNode, QString oldNode);
   std::optional<QString> adoptPreference(const QString& scopedKey, const QStringList& olderKeys);
   base::Task<> pushExamSchedules(Json list);
+  void storeExamSchedules(const Json& list);
 
   platform::PreferenceStore& prefs_;
   accounts::AccountScopedDb& scope_;
@@ -272,6 +275,7 @@ class StorageService : public QObject {
   QHash<QString, int> openInEditor_;
   KeyedTurns pushChains_;
   KeyedTurns saveTurns_;
+  std::function<qint64()> scheduleClock_;
   int uploadsUnderWay_ = 0;
   base::AsyncScope work_;  // last: uploads end before what they use
 };

@@ -105,24 +105,50 @@ base::Task<bool> StorageService::isBookmarked(QString id) {
 
 QString StorageService::examSchedulesKey() const { return kSchedulesRoot + currentScope(); }
 
+void StorageService::setScheduleClock(std::function<qint64()> nowMs) { scheduleClock_ = std::move(nowMs); }
+
+namespace {
+
+const QString kSchedulesStampRoot = QStringLiteral("exam_schedules_stamp_");
+
+// The change stamp a cloud copy carries; 0 for a copy written without one.
+qint64 cloudScheduleStamp(const Json& answer) {
+  const Json* holder = &answer;
+  if (auto c = answer.find("content"); c != answer.end() && c->is_object()) holder = &*c;
+  auto s = holder->find("changedAt");
+  return s != holder->end() && s->is_number_integer() ? s->get<qint64>() : 0;
+}
+
+}  // namespace
+
 base::Task<Json> StorageService::loadExamSchedules() {
   const QString scope = currentScope();
   const QString key = examSchedulesKey();
   const QString pendingKey = kSchedulesPendingRoot + scope;
+  const QString stampKey = kSchedulesStampRoot + scope;
   // The list from before it was kept per account goes to the first account that reads it.
   const Json local = decodeObjectList(adoptPreference(key, {kSchedulesRoot}));
-  if (prefs_.getInt(pendingKey).value_or(0) != 0) {
-    // Saved here while the cloud was out of reach: the local list is newer than the cloud's.
-    co_await pushExamSchedules(local);
-    co_return local;
-  }
   try {
     const auto answer = co_await cloud_.loadContent(kSettingsBook, kSchedulesChapter, kSchedulesNode);
-    if (answer && currentScope() == scope && prefs_.getInt(pendingKey).value_or(0) == 0) {
-      if (auto schedules = cloudSchedules(*answer)) {
-        prefs_.setString(key, base::dumpJsonText(*schedules));
-        co_return *schedules;
-      }
+    if (currentScope() != scope) co_return decodeObjectList(prefs_.getString(key));
+    const auto schedules = answer ? cloudSchedules(*answer) : std::nullopt;
+    // Read after the answer: a save made while it was on its way counts.
+    const bool pending = prefs_.getInt(pendingKey).value_or(0) != 0;
+    // A change kept from before the lists carried stamps counts as the newer one.
+    const auto localStamp = prefs_.getInt(stampKey);
+    const bool localNewer = pending && (!localStamp || *localStamp > cloudScheduleStamp(*answer));
+    if (schedules && !localNewer) {
+      // The cloud copy is as new as the local one or newer (another computer changed it later).
+      prefs_.setString(key, base::dumpJsonText(*schedules));
+      prefs_.setInt(stampKey, cloudScheduleStamp(*answer));
+      prefs_.remove(pendingKey);
+      co_return *schedules;
+    }
+    if (pending) {
+      // Changed here while the cloud was out of reach, or after the cloud's copy was written.
+      const Json newest = decodeObjectList(prefs_.getString(key));
+      co_await pushExamSchedules(newest);
+      co_return newest;
     }
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("StorageService"), QStringLiteral("读取云端考试安排失败: ") + QString::fromUtf8(e.what()));
@@ -135,9 +161,22 @@ base::Task<> StorageService::pushExamSchedules(Json list) {
   const qint64 revision = prefs_.getInt(pendingKey).value_or(0);
   Json content = Json::object();
   content["schedules"] = std::move(list);
+  content["changedAt"] = prefs_.getInt(kSchedulesStampRoot + currentScope()).value_or(0);
   const bool ok = co_await cloud_.saveContent(kSettingsBook, kSchedulesChapter, kSchedulesNode, std::move(content));
   // Only the push of the newest local list clears the mark.
   if (ok && prefs_.getInt(pendingKey).value_or(0) == revision) prefs_.remove(pendingKey);
+}
+
+// Writes the local list with a stamp newer than every copy seen, and sends it up.
+void StorageService::storeExamSchedules(const Json& list) {
+  const QString scope = currentScope();
+  const QString pendingKey = kSchedulesPendingRoot + scope;
+  const QString stampKey = kSchedulesStampRoot + scope;
+  if (!prefs_.setString(examSchedulesKey(), base::dumpJsonText(list))) throw NoteWriteError();
+  const qint64 now = scheduleClock_ ? scheduleClock_() : QDateTime::currentMSecsSinceEpoch();
+  prefs_.setInt(stampKey, std::max(now, prefs_.getInt(stampKey).value_or(0) + 1));
+  prefs_.setInt(pendingKey, prefs_.getInt(pendingKey).value_or(0) + 1);
+  work_.spawn(pushExamSchedules(list));
 }
 
 base::Task<> StorageService::saveExamSchedule(Json schedule) {
@@ -149,10 +188,7 @@ base::Task<> StorageService::saveExamSchedule(Json schedule) {
   for (const Json& item : list)
     if (memberText(item, "id") != id) kept.push_back(item);
   kept.push_back(schedule);
-  const QString pendingKey = kSchedulesPendingRoot + currentScope();
-  if (!prefs_.setString(examSchedulesKey(), base::dumpJsonText(kept))) throw NoteWriteError();
-  prefs_.setInt(pendingKey, prefs_.getInt(pendingKey).value_or(0) + 1);
-  work_.spawn(pushExamSchedules(kept));
+  storeExamSchedules(kept);
 }
 
 base::Task<> StorageService::deleteExamSchedule(QString id) {
@@ -160,14 +196,11 @@ base::Task<> StorageService::deleteExamSchedule(QString id) {
   Json kept = Json::array();
   for (const Json& item : list)
     if (memberText(item, "id") != id) kept.push_back(item);
-  const QString pendingKey = kSchedulesPendingRoot + currentScope();
-  if (!prefs_.setString(examSchedulesKey(), base::dumpJsonText(kept))) throw NoteWriteError();
-  prefs_.setInt(pendingKey, prefs_.getInt(pendingKey).value_or(0) + 1);
-  work_.spawn(pushExamSchedules(kept));
+  storeExamSchedules(kept);
 }
 
 QStringList StorageService::accountPreferenceKeys(const QString& scope) const {
-  QStringList keys{NoteAliasService::keyFor(scope), kSchedulesRoot + scope, kSchedulesPendingRoot + scope,
+  QStringList keys{NoteAliasService::keyFor(scope), kSchedulesRoot + scope, kSchedulesPendingRoot + scope, kSchedulesStampRoot + scope,
                    kBookmarksRoot + QLatin1Char('_') + scope};
   const QString subMaps = kSubMapRoot + scope + QLatin1Char('_');
   const QString legacyNotes = scopedPrefix(scope);

@@ -5,7 +5,10 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/glass_route.h"
 #include "kit/ui/study_card_item.h"
+#include "review/plan/exam_schedule.h"
 #include "kit/ui/widget_style.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
@@ -56,6 +59,14 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   hub->setFont(hubFont);
   connect(hub, &QToolButton::clicked, this, [this] { openNamed(seams::pages::kQuizHub, base::Json::object(), QStringLiteral("题库中心")); });
   bar->addWidget(hub);
+  auto* exams = new QToolButton(this);
+  exams->setObjectName(QStringLiteral("reviewExamList"));
+  exams->setText(QStringLiteral("☰"));
+  exams->setToolTip(QStringLiteral("考试安排"));
+  exams->setAutoRaise(true);
+  exams->setFont(hubFont);
+  connect(exams, &QToolButton::clicked, this, [this] { showExamList(); });
+  bar->addWidget(exams);
   column->addLayout(bar);
 
   auto* scroll = new QScrollArea(this);
@@ -66,6 +77,17 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   auto* list = new QVBoxLayout(content);
   list->setContentsMargins(20, 8, 20, 24);
   list->setSpacing(12);
+  auto* calendarHead = new QHBoxLayout();
+  calendarHead->addWidget(reviewHeading(QStringLiteral("复习日历"), 17, content));
+  calendarHead->addStretch(1);
+  auto* add = new QToolButton(content);
+  add->setObjectName(QStringLiteral("reviewAddSchedule"));
+  add->setText(QStringLiteral("＋ 新增考试排期"));
+  add->setAutoRaise(true);
+  kit::followTextColor(add, [](const kit::KitStyle& st) { return st.colors.primary; });
+  connect(add, &QToolButton::clicked, this, [this] { scope_->spawn(showAddOrEditScheduleDialog(), this); });
+  calendarHead->addWidget(add);
+  list->addLayout(calendarHead);
   list->addWidget(reviewHeading(QStringLiteral("复习库"), 17, content));
 
   mistakeCard_ = new kit::StudyCardItem(QStringLiteral("错题本"), QStringLiteral("⚠"), QColor(0xFF, 0x52, 0x52), [this] {
@@ -102,6 +124,7 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   scroll->setWidget(centre);
   column->addWidget(scroll, 1);
 
+  scope_->spawn(fetchSchedules(), this);
   scope_->spawn(loadQuizStats(), this);
   if (deps_.watchCounts) deps_.watchCounts(this, [this] { scope_->spawn(loadQuizStats(), this); });
 }
@@ -163,6 +186,36 @@ base::Task<> ReviewTabPage::openFavorites() {
     co_return;
   }
   watchUntilClosed(player);
+}
+
+base::Task<> ReviewTabPage::fetchSchedules() {
+  if (!deps_.schedules.load) co_return;
+  const base::Json list = co_await deps_.schedules.load();
+  schedules_ = schedulesByStartDate(list);
+  Q_EMIT schedulesChanged();
+}
+
+base::Task<> ReviewTabPage::showAddOrEditScheduleDialog(std::optional<base::Json> record) {
+  if (!deps_.schedules.save) {
+    if (deps_.info) deps_.info(seams::notAvailableYet(QStringLiteral("考试排期")));
+    co_return;
+  }
+  QPointer<ReviewTabPage> self(this);
+  const QStringList books = deps_.bookTitles ? co_await deps_.bookTitles() : QStringList();
+  if (!self) co_return;
+  const QStringList subjects = scheduleSubjects(books, record.value_or(base::Json::object()));
+  const bool changed = co_await showExamScheduleDialog(this, subjects, record, deps_.schedules, deps_.dialogHooks);
+  if (self && changed) co_await fetchSchedules();
+}
+
+// The list can delete schedules: the calendar follows when it closes.
+void ReviewTabPage::showExamList() {
+  if (!deps_.schedules.load) {
+    if (deps_.info) deps_.info(seams::notAvailableYet(QStringLiteral("考试安排")));
+    return;
+  }
+  if (auto* route = openExamListDialog(this, deps_.schedules, deps_.dialogHooks))
+    connect(route, &kit::GlassRoute::finished, this, [this] { scope_->spawn(fetchSchedules(), this); });
 }
 
 }  // namespace hz::review

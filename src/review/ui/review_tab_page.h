@@ -3,8 +3,9 @@
 // The home frame's 复习 tab: the way into the question bank, the mistake book, the favourite
 // questions, the quiz review by subject, the flashcard hub and the mock licensing exam, with
 // the live counts of mistakes and favourites.
-#include "base/json_fwd.h"
+#include "base/json.h"
 #include "base/task.h"
+#include "review/ui/exam_schedule_dialog.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -34,6 +35,11 @@ class ReviewTabPage : public QWidget {
     // Runs its callback while the page lives whenever the counts may have changed behind it
     // (the other computer's answers merged in).
     std::function<void(QObject* context, std::function<void()> changed)> watchCounts;
+    // The exam schedules; empty members when there is no store.
+    ExamScheduleStore schedules;
+    // The book titles of the account's local notes, in the store's order.
+    std::function<base::Task<QStringList>()> bookTitles;
+    ExamDialogHooks dialogHooks;
   };
 
   explicit ReviewTabPage(Deps deps, QWidget* parent = nullptr);
@@ -43,6 +49,15 @@ class ReviewTabPage : public QWidget {
   int favoriteCount() const { return favorites_; }
   // Loads both counts and redraws; the counts keep their values when the load fails.
   base::Task<> loadQuizStats();
+  // The schedules by review start, then subject.
+  const std::vector<base::Json>& schedules() const { return schedules_; }
+  base::Task<> fetchSchedules();
+  // The schedule dialog for a new schedule, or for `record`.
+  base::Task<> showAddOrEditScheduleDialog(std::optional<base::Json> record = std::nullopt);
+  void showExamList();
+
+ Q_SIGNALS:
+  void schedulesChanged();
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -54,6 +69,7 @@ class ReviewTabPage : public QWidget {
   void redrawBadges();
 
   Deps deps_;
+  std::vector<base::Json> schedules_;
   int mistakes_ = 0;
   int favorites_ = 0;
   bool shownOnce_ = false;

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
+#include "notes/core/storage_service.h"
 #include "review/ui/review_tab_page.h"
 #include "seams/ui/question_bank_seams.h"
 
@@ -26,6 +27,18 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.createPage = [ui = &w](const QString& name, const base::Json& args) { return ui->createPage(name, args); };
     d.push = [ui = &w, holder](QWidget* page) { ui->pushNear(holder->data(), page); };
     d.info = [ui = &w](const QString& text) { ui->showToast(text); };
+    if (e.services().isProvided<notes::StorageService>()) {
+      notes::StorageService* store = &e.get<notes::StorageService>();
+      d.schedules.load = [store] { return store->loadExamSchedules(); };
+      d.schedules.save = [store](base::Json r) { return store->saveExamSchedule(std::move(r)); };
+      d.schedules.remove = [store](QString id) { return store->deleteExamSchedule(std::move(id)); };
+      d.bookTitles = [store]() -> base::Task<QStringList> {
+        QStringList out;
+        for (const notes::MetaEntry& m : co_await store->getAllLocalContentMeta())
+          if (!m.address.bookTitle.startsWith(QLatin1Char('_'))) out << m.address.bookTitle;
+        co_return out;
+      };
+    }
     auto* page = new ReviewTabPage(std::move(d));
     *holder = page;
     return page;

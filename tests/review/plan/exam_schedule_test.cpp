@@ -1,5 +1,7 @@
 #include "review/plan/exam_schedule.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace hz::review;
@@ -51,6 +53,88 @@ TEST(ExamSchedule, TimesAndDatesInTheirStoredForms) {
   EXPECT_EQ(examDateOf(QStringLiteral("2025-05-09T13:20:00.000123")), d(2025, 5, 9));
   EXPECT_EQ(examDateOf(QStringLiteral("2024-02-29")), d(2024, 2, 29));
   for (const char* bad : {"", "2025-02-30T00:00:00.000", "09.05.2025"}) EXPECT_FALSE(examDateOf(QString::fromLatin1(bad))) << bad;
+}
+
+
+using hz::base::Json;
+
+QStringList subjectsOf(const std::vector<Json>& list) {
+  QStringList out;
+  for (const Json& r : list) out << QString::fromStdString(r.value("subject", std::string("-")));
+  return out;
+}
+
+TEST(ExamSchedule, TheDialogsRecordFromItsForm) {
+  ExamScheduleForm f;
+  f.subject = QStringLiteral("内科学");
+  f.examDay = d(2025, 5, 20);
+  f.examStart = QTime(9, 5);
+  f.examEnd = QTime(11, 0);
+  ASSERT_TRUE(examScheduleFormComplete(f));
+  Json r = examScheduleRecord(f, d(2025, 5, 10));
+  EXPECT_EQ(r, (Json{{"subject", "内科学"}, {"examDate", "2025-05-20T00:00:00.000"}, {"examStartTime", "9:05"},
+                     {"examEndTime", "11:00"}, {"startDate", "2025-05-11T00:00:00.000"},
+                     {"endDate", "2025-05-19T00:00:00.000"}, {"segment", "全天"}}));
+
+  // Editing: manual mode with the stored window; the id and the location stay.
+  Json stored = r;
+  stored["id"] = "17";
+  stored["location"] = "三教 201";
+  ExamScheduleForm edit = examScheduleFormOf(stored);
+  EXPECT_EQ(edit.mode, ReviewPlanning::manual);
+  EXPECT_EQ(edit.reviewStart, d(2025, 5, 11));
+  EXPECT_EQ(edit.examStart, QTime(9, 5));
+  edit.reviewStart = d(2025, 5, 18);
+  edit.reviewEnd = d(2025, 5, 14);
+  Json saved = examScheduleRecord(edit, d(2025, 5, 12), stored);
+  EXPECT_EQ(saved["id"], "17");
+  EXPECT_EQ(saved["location"], "三教 201");
+  EXPECT_EQ(saved["startDate"], "2025-05-14T00:00:00.000");
+  EXPECT_EQ(saved["endDate"], "2025-05-14T00:00:00.000");
+  // A record missing keys opens in manual mode all the same.
+  EXPECT_EQ(examScheduleFormOf(Json::object()).mode, ReviewPlanning::manual);
+
+  struct Missing {
+    const char* name;
+    void (*clear)(ExamScheduleForm&);
+  };
+  for (const Missing& m : std::vector<Missing>{{"subject", [](ExamScheduleForm& x) { x.subject.reset(); }},
+                                                {"empty subject", [](ExamScheduleForm& x) { x.subject = QString(); }},
+                                                {"exam day", [](ExamScheduleForm& x) { x.examDay.reset(); }},
+                                                {"start", [](ExamScheduleForm& x) { x.examStart.reset(); }},
+                                                {"end", [](ExamScheduleForm& x) { x.examEnd.reset(); }}}) {
+    ExamScheduleForm g = f;
+    m.clear(g);
+    EXPECT_FALSE(examScheduleFormComplete(g)) << m.name;
+  }
+}
+
+TEST(ExamSchedule, OrdersOfTheListAndTheCalendar) {
+  const Json list = Json::array({
+      Json{{"subject", "乙"}, {"examDate", "2025-06-01T00:00:00.000"}, {"startDate", "2025-05-03T00:00:00.000"}},
+      Json{{"subject", "无日期"}},
+      Json{{"subject", "甲"}, {"examDate", "2025-05-20T08:30:00.000123"}, {"startDate", "2025-05-03T00:00:00.000"}},
+      Json{{"subject", "丙"}, {"examDate", "2025-05-20T00:00:00.000"}, {"startDate", "2025-05-01T00:00:00.000"}},
+  });
+  EXPECT_EQ(subjectsOf(schedulesByExamDate(list)), (QStringList{"丙", "甲", "乙", "无日期"}));
+  // Same start: by subject code units ("乙" U+4E59 before "甲" U+7532).
+  EXPECT_EQ(subjectsOf(schedulesByStartDate(Json::array({list[0], list[2], list[3]}))), (QStringList{"丙", "乙", "甲"}));
+  EXPECT_TRUE(schedulesByExamDate(Json::object()).empty());
+}
+
+TEST(ExamSchedule, SubjectsOfferedAndTheirColours) {
+  const QStringList books{"内科学", "Anatomy", "Biology 2", "内科学", "  ", "", "外科学"};
+  EXPECT_EQ(scheduleSubjects(books), (QStringList{"内科学", "Biology 2", "外科学"}));
+  EXPECT_EQ(scheduleSubjects(books, Json{{"subject", "儿科"}}), (QStringList{"内科学", "Biology 2", "外科学", "儿科"}));
+  EXPECT_EQ(scheduleSubjects(books, Json{{"subject", "外科学"}}).size(), 3);
+  QSet<int> seen;
+  for (const char* s : {"内科学", "外科学", "儿科学", "妇产科学", "生理学", "病理学", "药理学", "解剖学"}) {
+    const int i = subjectColorIndex(QString::fromUtf8(s));
+    EXPECT_TRUE(i >= 0 && i < 7);
+    EXPECT_EQ(i, subjectColorIndex(QString::fromUtf8(s)));
+    seen.insert(i);
+  }
+  EXPECT_GT(seen.size(), 2);
 }
 
 }  // namespace
