@@ -172,6 +172,19 @@ QStringList scheduleSubjects(const QStringList& bookTitles, const base::Json& ed
   return out;
 }
 
+std::array<std::optional<DayBar>, kCalendarLanes> dayBars(QDate day, const std::vector<base::Json>& sorted) {
+  std::array<std::optional<DayBar>, kCalendarLanes> lanes;
+  for (int i = 0; i < kCalendarLanes && i < static_cast<int>(sorted.size()); ++i) {
+    const auto startText = textOf(sorted[i], "startDate");
+    const auto endText = textOf(sorted[i], "endDate");
+    const auto start = startText ? examDateOf(*startText) : std::nullopt;
+    const auto end = endText ? examDateOf(*endText) : std::nullopt;
+    if (!start || !end || day < *start || day > *end) continue;
+    lanes[i] = DayBar{i, day == *start, day == *end, day == *start || day.dayOfWeek() == Qt::Monday};
+  }
+  return lanes;
+}
+
 int subjectColorIndex(const QString& subject) {
   // FNV-1a over the UTF-16 units: the same on every run, unlike the seeded qHash.
   quint32 h = 2166136261u;

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -70,6 +71,19 @@ std::vector<base::Json> schedulesByStartDate(const base::Json& list);
 // The subjects offered for a schedule: book titles once each, in order, without those of
 // Latin letters and blanks only; the edited record's subject added at the end.
 QStringList scheduleSubjects(const QStringList& bookTitles, const base::Json& edited = base::Json::object());
+// What one day cell of the week calendar draws in one lane: a piece of a schedule's bar.
+struct DayBar {
+  int schedule = 0;        // index into the sorted list
+  bool roundLeft = false;  // the window's first day
+  bool roundRight = false; // the window's last day
+  bool label = false;      // the subject is written: first day and every Monday
+  friend bool operator==(const DayBar&, const DayBar&) = default;
+};
+inline constexpr int kCalendarLanes = 4;
+// The four lanes of a day: the first four schedules of the sorted list, each in its own lane
+// on every day, empty where the day lies outside its window (or it lacks one).
+std::array<std::optional<DayBar>, kCalendarLanes> dayBars(QDate day, const std::vector<base::Json>& sorted);
+
 // One of seven palette places for a subject, the same on every run.
 int subjectColorIndex(const QString& subject);
 

@@ -7,14 +7,17 @@
 #include "engine/ui/navigator.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/study_card_item.h"
 #include "review/plan/exam_schedule.h"
+#include "review/ui/week_calendar.h"
 #include "kit/ui/widget_style.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +35,28 @@ QLabel* reviewHeading(const QString& text, int pixelSize, QWidget* parent) {
   kit::followTextColor(l, [](const kit::KitStyle& s) { return s.colors.pageText; });
   return l;
 }
+
+// The calendar's card: rounded, with a thin border in the dark theme and a soft shadow in
+// the light one.
+class CalendarCard : public QWidget {
+ public:
+  explicit CalendarCard(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("reviewCalendarCard"));
+    kit::onThemeChange(this, [this] { update(); });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const kit::KitStyle s = kit::styleFor(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(6, 4, -6, -8);
+    if (!s.colors.dark) kit::paintBoxShadow(p, r, 16, s.colors.cardShadow, QPointF(0, 3), 10);
+    p.setPen(s.colors.dark ? QPen(s.colors.cardBorder, 1) : Qt::NoPen);
+    p.setBrush(s.colors.card);
+    p.drawPath(kit::roundedPath(r, 16));
+  }
+};
 
 }  // namespace
 
@@ -67,6 +92,14 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   exams->setFont(hubFont);
   connect(exams, &QToolButton::clicked, this, [this] { showExamList(); });
   bar->addWidget(exams);
+  auto* reminder = new QToolButton(this);
+  reminder->setObjectName(QStringLiteral("reviewReminder"));
+  reminder->setText(QStringLiteral("🔔"));
+  reminder->setToolTip(QStringLiteral("推送设置"));
+  reminder->setAutoRaise(true);
+  reminder->setFont(hubFont);
+  connect(reminder, &QToolButton::clicked, this, [this] { showNotificationSettings(); });
+  bar->addWidget(reminder);
   column->addLayout(bar);
 
   auto* scroll = new QScrollArea(this);
@@ -77,17 +110,26 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   auto* list = new QVBoxLayout(content);
   list->setContentsMargins(20, 8, 20, 24);
   list->setSpacing(12);
+  auto* card = new CalendarCard(content);
+  auto* cardColumn = new QVBoxLayout(card);
+  cardColumn->setContentsMargins(20, 14, 20, 18);
   auto* calendarHead = new QHBoxLayout();
-  calendarHead->addWidget(reviewHeading(QStringLiteral("复习日历"), 17, content));
+  calendarHead->addWidget(reviewHeading(QStringLiteral("复习日历"), 17, card));
   calendarHead->addStretch(1);
-  auto* add = new QToolButton(content);
+  auto* add = new QToolButton(card);
   add->setObjectName(QStringLiteral("reviewAddSchedule"));
   add->setText(QStringLiteral("＋ 新增考试排期"));
   add->setAutoRaise(true);
   kit::followTextColor(add, [](const kit::KitStyle& st) { return st.colors.primary; });
   connect(add, &QToolButton::clicked, this, [this] { scope_->spawn(showAddOrEditScheduleDialog(), this); });
   calendarHead->addWidget(add);
-  list->addLayout(calendarHead);
+  cardColumn->addLayout(calendarHead);
+  const QDate today = deps_.dialogHooks.today ? deps_.dialogHooks.today() : QDate::currentDate();
+  calendar_ = new WeekCalendar(today, deps_.dialogHooks.today, card);
+  connect(calendar_, &WeekCalendar::scheduleTapped, this,
+          [this](const base::Json& record) { scope_->spawn(showAddOrEditScheduleDialog(record), this); });
+  cardColumn->addWidget(calendar_);
+  list->addWidget(card);
   list->addWidget(reviewHeading(QStringLiteral("复习库"), 17, content));
 
   mistakeCard_ = new kit::StudyCardItem(QStringLiteral("错题本"), QStringLiteral("⚠"), QColor(0xFF, 0x52, 0x52), [this] {
@@ -192,6 +234,7 @@ base::Task<> ReviewTabPage::fetchSchedules() {
   if (!deps_.schedules.load) co_return;
   const base::Json list = co_await deps_.schedules.load();
   schedules_ = schedulesByStartDate(list);
+  calendar_->setSchedules(schedules_);
   Q_EMIT schedulesChanged();
 }
 
@@ -216,6 +259,14 @@ void ReviewTabPage::showExamList() {
   }
   if (auto* route = openExamListDialog(this, deps_.schedules, deps_.dialogHooks))
     connect(route, &kit::GlassRoute::finished, this, [this] { scope_->spawn(fetchSchedules(), this); });
+}
+
+void ReviewTabPage::showNotificationSettings() {
+  if (!deps_.reminder.save) {
+    if (deps_.info) deps_.info(seams::notAvailableYet(QStringLiteral("推送设置")));
+    return;
+  }
+  openReminderSettings(this, deps_.reminder);
 }
 
 }  // namespace hz::review

@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "base/task.h"
 #include "review/ui/exam_schedule_dialog.h"
+#include "review/ui/reminder_settings_dialog.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,6 +17,8 @@ namespace hz::base { class AsyncScope; }
 namespace hz::kit { class StudyCardItem; }
 
 namespace hz::review {
+
+class WeekCalendar;
 
 class ReviewTabPage : public QWidget {
   Q_OBJECT
@@ -40,6 +43,8 @@ class ReviewTabPage : public QWidget {
     // The book titles of the account's local notes, in the store's order.
     std::function<base::Task<QStringList>()> bookTitles;
     ExamDialogHooks dialogHooks;
+    // The daily reminder; empty when the window has no notices.
+    ReminderHooks reminder;
   };
 
   explicit ReviewTabPage(Deps deps, QWidget* parent = nullptr);
@@ -47,6 +52,7 @@ class ReviewTabPage : public QWidget {
 
   int mistakeCount() const { return mistakes_; }
   int favoriteCount() const { return favorites_; }
+  WeekCalendar* calendar() const { return calendar_; }
   // Loads both counts and redraws; the counts keep their values when the load fails.
   base::Task<> loadQuizStats();
   // The schedules by review start, then subject.
@@ -55,6 +61,7 @@ class ReviewTabPage : public QWidget {
   // The schedule dialog for a new schedule, or for `record`.
   base::Task<> showAddOrEditScheduleDialog(std::optional<base::Json> record = std::nullopt);
   void showExamList();
+  void showNotificationSettings();
 
  Q_SIGNALS:
   void schedulesChanged();
@@ -73,6 +80,7 @@ class ReviewTabPage : public QWidget {
   int mistakes_ = 0;
   int favorites_ = 0;
   bool shownOnce_ = false;
+  WeekCalendar* calendar_ = nullptr;
   kit::StudyCardItem* mistakeCard_ = nullptr;
   kit::StudyCardItem* favoriteCard_ = nullptr;
   std::unique_ptr<base::AsyncScope> scope_;

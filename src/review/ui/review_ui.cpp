@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "notes/core/storage_service.h"
+#include "notify/core/notification_service.h"
 #include "review/ui/review_tab_page.h"
 #include "seams/ui/question_bank_seams.h"
 
@@ -27,6 +28,14 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.createPage = [ui = &w](const QString& name, const base::Json& args) { return ui->createPage(name, args); };
     d.push = [ui = &w, holder](QWidget* page) { ui->pushNear(holder->data(), page); };
     d.info = [ui = &w](const QString& text) { ui->showToast(text); };
+    if (e.services().isProvided<notify::NotificationService>()) {
+      notify::NotificationService* notices = &e.get<notify::NotificationService>();
+      d.reminder.load = [notices] {
+        const notify::NotificationSettings s = notices->getSettings();
+        return std::pair<bool, QTime>(s.enabled, s.time);
+      };
+      d.reminder.save = [notices](bool on, QTime t) { notices->saveSettings(on, t); };
+    }
     if (e.services().isProvided<notes::StorageService>()) {
       notes::StorageService* store = &e.get<notes::StorageService>();
       d.schedules.load = [store] { return store->loadExamSchedules(); };

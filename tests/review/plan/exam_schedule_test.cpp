@@ -137,4 +137,41 @@ TEST(ExamSchedule, SubjectsOfferedAndTheirColours) {
   EXPECT_GT(seen.size(), 2);
 }
 
+TEST(ExamSchedule, TheCalendarsBarsDayByDay) {
+  const auto window = [](const char* subject, const char* start, const char* end) {
+    Json r{{"subject", subject}};
+    if (start) r["startDate"] = std::string(start) + "T00:00:00.000";
+    if (end) r["endDate"] = std::string(end) + "T00:00:00.000";
+    return r;
+  };
+  // Thursday 8 May to Tuesday 13 May 2025; a one-day window; one without an end; then two more.
+  const std::vector<Json> sorted = {window("内科", "2025-05-08", "2025-05-13"), window("外科", "2025-05-10", "2025-05-10"),
+                                    window("儿科", "2025-05-01", nullptr), window("病理", "2025-05-11", "2025-05-11"),
+                                    window("第五", "2025-05-08", "2025-05-30")};
+  struct Case {
+    QDate day;
+    int lane;
+    std::optional<DayBar> want;
+  };
+  const std::vector<Case> cases = {
+      {d(2025, 5, 7), 0, std::nullopt},
+      {d(2025, 5, 8), 0, DayBar{0, true, false, true}},     // Thursday: rounded left, labelled
+      {d(2025, 5, 10), 0, DayBar{0, false, false, false}},  // Saturday
+      {d(2025, 5, 11), 0, DayBar{0, false, false, false}},  // Sunday: no text
+      {d(2025, 5, 12), 0, DayBar{0, false, false, true}},   // Monday: labelled again
+      {d(2025, 5, 13), 0, DayBar{0, false, true, false}},   // Tuesday: rounded right
+      {d(2025, 5, 14), 0, std::nullopt},
+      {d(2025, 5, 10), 1, DayBar{1, true, true, true}},     // one day: both ends
+      {d(2025, 5, 5), 2, std::nullopt},                     // no end: never drawn
+      {d(2025, 5, 11), 3, DayBar{3, true, true, true}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dayBars(c.day, sorted)[c.lane], c.want) << c.day.toString().toStdString() << " lane " << c.lane;
+  // The fifth schedule is never drawn.
+  for (const auto& lane : dayBars(d(2025, 5, 20), sorted)) EXPECT_FALSE(lane.has_value());
+  // Across a month end and a leap day: calendar days.
+  const std::vector<Json> leap = {window("生理", "2024-02-28", "2024-03-01")};
+  for (QDate day : {d(2024, 2, 28), d(2024, 2, 29), d(2024, 3, 1)}) EXPECT_TRUE(dayBars(day, leap)[0]) << day.day();
+  EXPECT_FALSE(dayBars(d(2024, 3, 2), leap)[0]);
+}
+
 }  // namespace
