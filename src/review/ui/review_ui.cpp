@@ -2,7 +2,13 @@
 
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
+#include "engine/command_registry.h"
+#include "engine/ui/navigator.h"
+#include "kit/ui/glass_dialog.h"
+#include "notes/core/cloud_storage_service.h"
 #include "notes/core/storage_service.h"
+#include "review/plan/review_content.h"
+#include "review/ui/vok_review_page.h"
 #include "notify/core/notification_service.h"
 #include "review/ui/review_tab_page.h"
 #include "seams/ui/question_bank_seams.h"
@@ -49,6 +55,53 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       };
     }
     auto* page = new ReviewTabPage(std::move(d));
+    *holder = page;
+    return page;
+  });
+
+  ui.registerPage(kVokReviewPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+    if (!e.services().isProvided<notes::StorageService>()) return nullptr;
+    notes::StorageService* store = &e.get<notes::StorageService>();
+    notes::CloudStorageService* cloud =
+        e.services().isProvided<notes::CloudStorageService>() ? &e.get<notes::CloudStorageService>() : nullptr;
+    const QString subject = QString::fromStdString(args.value("bookTitle", std::string()));
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    VokReviewPage::Deps d;
+    d.entries = [cloud](QString subject) -> base::Task<std::vector<ReviewNodeData>> {
+      std::optional<base::Json> records;
+      try {
+        if (cloud) records = co_await cloud->loadBookContent(subject);
+      } catch (...) {
+        // The official entries alone, as when the user is not signed in.
+      }
+      co_return aggregateReviewContent(subject, QStringLiteral("vok"), *OfficialContent::shipped(), records);
+    };
+    d.loadVok = [store](QString book, QString chapter, QString node) -> base::Task<std::optional<QString>> {
+      const auto record = co_await store->loadContent(book, chapter, node);
+      if (!record || !record->is_object()) co_return std::nullopt;
+      auto v = record->find("vok");
+      if (v == record->end() || v->is_null()) co_return QString();
+      co_return v->is_string() ? QString::fromStdString(v->get<std::string>()) : QString::fromStdString(v->dump());
+    };
+    d.saveVok = [store](QString book, QString chapter, QString node, QString text) -> base::Task<> {
+      notes::NotePatch patch;
+      patch.vok = base::Json(text.toStdString());
+      co_await store->mergeSaveContent(book, chapter, node, std::move(patch));
+    };
+    d.confirmDelete = [](QWidget* context) -> base::Task<bool> {
+      const auto answer = co_await kit::showAppGlassDialog(context, [](kit::GlassDialogRoute& route) -> QWidget* {
+        auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [&route] { route.close(QVariant(false)); });
+        auto* del = new kit::AppGlassDialogAction(QStringLiteral("删除"), [&route] { route.close(QVariant(true)); }, false, true);
+        return new kit::AppGlassAlertDialog(QStringLiteral("删除闪卡"), QStringLiteral("确定要永久删除这张闪卡吗？"), {cancel, del});
+      });
+      co_return answer && answer->toBool();
+    };
+    d.snack = [ui = &w](QWidget*, const QString& text) { ui->showToast(text); };
+    d.close = [holder] {
+      if (QWidget* p = holder->data()) engine::ui::Navigator::popIfTop(p);
+    };
+    if (e.services().isProvided<engine::CommandRegistry>()) d.commands = &e.get<engine::CommandRegistry>();
+    auto* page = new VokReviewPage(subject, std::move(d));
     *holder = page;
     return page;
   });

@@ -1,0 +1,304 @@
+#include "review/ui/vok_review_page.h"
+
+#include "base/async_scope.h"
+#include "base/describe_exception.h"
+#include "base/log.h"
+#include "engine/command_registry.h"
+#include "kit/ui/tap_card.h"
+#include "kit/ui/widget_style.h"
+#include "notes/core/task_turns.h"
+#include "richtext/ui/rich_text_views.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <random>
+
+namespace hz::review {
+
+namespace {
+
+struct GradeLook {
+  const char* label;
+  QRgb colour;
+};
+constexpr GradeLook kGrades[] = {{"忘记", 0xFFF44336}, {"困难", 0xFFFF9800}, {"良好", 0xFF2196F3}, {"简单", 0xFF4CAF50}};
+
+QString textMember(const base::Json& card, const char* key) {
+  auto it = card.find(key);
+  if (it == card.end() || !it->is_string()) return QString();
+  return QString::fromStdString(it->get<std::string>());
+}
+
+// Every line break of the answer is a hard break.
+QString hardBreaks(QString text) { return text.replace(QLatin1Char('\n'), QStringLiteral("  \n")); }
+
+}  // namespace
+
+VokReviewPage::VokReviewPage(QString subject, Deps deps, QWidget* parent)
+    : QWidget(parent),
+      subject_(std::move(subject)),
+      deps_(std::move(deps)),
+      turns_(std::make_unique<notes::KeyedTurns>()),
+      scope_(std::make_unique<base::AsyncScope>([](std::exception_ptr e) {
+        base::logLine(QStringLiteral("[VokReview] ") + base::describeException(e));
+      })) {
+  setObjectName(QStringLiteral("VokReviewPage"));
+  if (!deps_.nowMs) deps_.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  if (!deps_.shuffle)
+    deps_.shuffle = [](std::vector<base::Json>& q) {
+      std::mt19937 g(QRandomGenerator::global()->generate());
+      std::shuffle(q.begin(), q.end(), g);
+    };
+  buildCommands();
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 12, 20, 20);
+  auto* bar = new QHBoxLayout();
+  title_ = kit::sizedLabel(QString(), 18, true, this);
+  title_->setObjectName(QStringLiteral("vokTitle"));
+  kit::followTextColor(title_, [](const kit::KitStyle& s) { return s.colors.pageText; });
+  bar->addWidget(title_, 1);
+  delete_ = new QToolButton(this);
+  delete_->setObjectName(QStringLiteral("vokDelete"));
+  delete_->setText(QStringLiteral("🗑"));
+  delete_->setToolTip(QStringLiteral("删除此闪卡"));
+  delete_->setAutoRaise(true);
+  kit::followTextColor(delete_, [](const kit::KitStyle& s) { return s.colors.danger; });
+  connect(delete_, &QToolButton::clicked, this, [this] { commands_->run(commandDelete()); });
+  bar->addWidget(delete_);
+  column->addLayout(bar);
+
+  screens_ = new QStackedWidget(this);
+  auto* loadingScreen = kit::sizedLabel(QStringLiteral("…"), 28, true, screens_);
+  loadingScreen->setAlignment(Qt::AlignCenter);
+  screens_->addWidget(loadingScreen);
+
+  auto* review = new QWidget(screens_);
+  auto* rv = new QVBoxLayout(review);
+  auto* card = new kit::TapCard([this] { commands_->run(commandShowAnswer()); }, review);
+  card->setObjectName(QStringLiteral("vokCard"));
+  auto* cv = new QVBoxLayout(card);
+  front_ = kit::sizedLabel(QString(), 32, true, card);  // 24 pt
+  front_->setObjectName(QStringLiteral("vokFront"));
+  front_->setAlignment(Qt::AlignCenter);
+  front_->setWordWrap(true);
+  kit::followTextColor(front_, [](const kit::KitStyle& s) { return s.colors.pageText; });
+  cv->addWidget(front_, 1);
+  hint_ = kit::sizedLabel(QStringLiteral("点击屏幕查看答案"), 13, false, card);
+  hint_->setAlignment(Qt::AlignCenter);
+  kit::followTextColor(hint_, [](const kit::KitStyle& s) { return s.colors.pageTextFaint; });
+  cv->addWidget(hint_);
+  answer_ = new QWidget(card);
+  auto* av = new QVBoxLayout(answer_);
+  av->setContentsMargins(0, 0, 0, 0);
+  av->addWidget(kit::thinDivider(answer_));
+  answerArea_ = new QWidget(answer_);
+  auto* aav = new QVBoxLayout(answerArea_);
+  aav->setContentsMargins(0, 0, 0, 0);
+  av->addWidget(answerArea_, 2);
+  cv->addWidget(answer_, 2);
+  rv->addWidget(card, 1);
+  showAnswer_ = new QPushButton(QStringLiteral("显示答案"), review);
+  showAnswer_->setObjectName(QStringLiteral("vokShowAnswer"));
+  connect(showAnswer_, &QPushButton::clicked, this, [this] { commands_->run(commandShowAnswer()); });
+  rv->addWidget(showAnswer_);
+  grades_ = new QWidget(review);
+  auto* gh = new QHBoxLayout(grades_);
+  gh->setContentsMargins(0, 0, 0, 0);
+  for (int g = 0; g < 4; ++g) {
+    auto* b = new QPushButton(QString::fromUtf8(kGrades[g].label), grades_);
+    b->setObjectName(QStringLiteral("vokGrade%1").arg(g));
+    kit::useTintedPill(b, QColor::fromRgba(kGrades[g].colour));
+    connect(b, &QPushButton::clicked, this, [this, g] { commands_->run(commandGrade(g)); });
+    gh->addWidget(b);
+  }
+  rv->addWidget(grades_);
+  screens_->addWidget(review);
+
+  auto* done = new QWidget(screens_);
+  auto* dv = new QVBoxLayout(done);
+  dv->addStretch(1);
+  auto* check = kit::sizedLabel(QStringLiteral("✔"), 72, true, done);
+  check->setAlignment(Qt::AlignCenter);
+  kit::setTextColor(check, QColor(0xFF4CAF50));
+  dv->addWidget(check);
+  auto* congrats = kit::sizedLabel(QStringLiteral("恭喜！"), 22, true, done);
+  congrats->setAlignment(Qt::AlignCenter);
+  kit::followTextColor(congrats, [](const kit::KitStyle& s) { return s.colors.pageText; });
+  dv->addWidget(congrats);
+  auto* line = kit::sizedLabel(QStringLiteral("今日所需复习的卡片已全部完成"), 14, false, done);
+  line->setObjectName(QStringLiteral("vokFinished"));
+  line->setAlignment(Qt::AlignCenter);
+  kit::followTextColor(line, [](const kit::KitStyle& s) { return s.colors.pageTextSecondary; });
+  dv->addWidget(line);
+  auto* back = new QPushButton(QStringLiteral("返回"), done);
+  back->setObjectName(QStringLiteral("vokBack"));
+  connect(back, &QPushButton::clicked, this, [this] {
+    if (deps_.close) deps_.close();
+  });
+  dv->addWidget(back, 0, Qt::AlignHCenter);
+  dv->addStretch(1);
+  screens_->addWidget(done);
+  column->addWidget(screens_, 1);
+
+  redraw();
+  scope_->spawn(load(), this);
+}
+
+VokReviewPage::~VokReviewPage() { scope_->close(); }
+
+void VokReviewPage::buildCommands() {
+  if (!deps_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
+  engine::CommandRegistry& registry = deps_.commands ? *deps_.commands : *ownCommands_;
+  commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("vok_review"));
+  const auto reviewing = [this] { return !loading_ && !run_.finished(); };
+  engine::Command show;
+  show.id = commandShowAnswer();
+  show.label = QStringLiteral("显示答案");
+  show.shortcuts = {QKeySequence(Qt::Key_Space)};
+  show.run = [this] {
+    run_.showAnswer();
+    redraw();
+  };
+  show.enabled = [this, reviewing] { return reviewing() && !run_.answerShown(); };
+  commands_->add(std::move(show));
+  for (int g = 0; g < 4; ++g) {
+    engine::Command c;
+    c.id = commandGrade(g);
+    c.label = QString::fromUtf8(kGrades[g].label);
+    c.shortcuts = {QKeySequence(Qt::Key_1 + g)};
+    c.run = [this, g] { gradeCard(g); };
+    c.enabled = [this, reviewing] { return reviewing() && run_.answerShown(); };
+    commands_->add(std::move(c));
+  }
+  engine::Command del;
+  del.id = commandDelete();
+  del.label = QStringLiteral("删除此闪卡");
+  del.shortcuts = {QKeySequence(Qt::Key_Delete)};
+  del.run = [this] { scope_->spawn(deleteCard(), this); };
+  del.enabled = [this, reviewing] { return reviewing() && !currentIsFallback(); };
+  commands_->add(std::move(del));
+}
+
+void VokReviewPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  commands_->activate();
+}
+
+void VokReviewPage::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  commands_->deactivate();
+}
+
+QString VokReviewPage::title() const {
+  if (loading_ || run_.finished()) return QStringLiteral("闪卡复习");
+  return QStringLiteral("卡片复习 (%1/%2)").arg(run_.position()).arg(run_.total());
+}
+
+base::Task<> VokReviewPage::load() {
+  QPointer<VokReviewPage> self(this);
+  std::vector<ReviewNodeData> entries;
+  try {
+    if (deps_.entries) entries = co_await deps_.entries(subject_);
+  } catch (...) {
+    base::logLine(QStringLiteral("[VokReview] ") + base::describeException(std::current_exception()));
+  }
+  if (!self) co_return;
+  run_ = VokReviewRun(entries, deps_.nowMs(), deps_.shuffle);
+  loading_ = false;
+  redraw();
+}
+
+void VokReviewPage::redraw() {
+  title_->setText(title());
+  delete_->setVisible(!loading_ && !run_.finished() && !currentIsFallback());
+  if (loading_) {
+    screens_->setCurrentIndex(0);
+  } else if (run_.finished()) {
+    screens_->setCurrentIndex(2);
+  } else {
+    screens_->setCurrentIndex(1);
+    const base::Json& card = *run_.current();
+    const QString front = textMember(card, "front");
+    front_->setText(front.isEmpty() ? QStringLiteral("无标题") : front);
+    const bool shown = run_.answerShown();
+    hint_->setVisible(!shown);
+    answer_->setVisible(shown);
+    showAnswer_->setVisible(!shown);
+    grades_->setVisible(shown);
+    if (back_) back_->deleteLater();
+    back_ = nullptr;
+    if (shown) {
+      back_ = new richtext::ColoredMarkdownBody(hardBreaks(textMember(card, "back")), false, std::nullopt, {}, nullptr, answerArea_);
+      back_->setObjectName(QStringLiteral("vokBackText"));
+      answerArea_->layout()->addWidget(back_);
+    }
+  }
+  commands_->notifyChanged();
+}
+
+void VokReviewPage::gradeCard(int grade) {
+  const auto graded = run_.grade(static_cast<VokGrade>(grade), deps_.nowMs());
+  if (!graded) return;  // a card with an unreadable schedule stays on screen
+  if (!graded->contains(kVokFallback)) scope_->spawn(saveProgress(*graded), this);
+  redraw();
+}
+
+bool VokReviewPage::currentIsFallback() const { return run_.current() && run_.current()->contains(kVokFallback); }
+
+base::Task<bool> VokReviewPage::changeNote(QString chapter, QString node,
+                                           std::function<std::optional<QString>(const QString&)> change) {
+  if (!deps_.loadVok || !deps_.saveVok) co_return false;
+  ++savesRunning_;
+  struct Done {
+    int& n;
+    ~Done() { --n; }
+  } done{savesRunning_};
+  // The key leaves no doubt where one title ends: titles may hold any character but U+0000.
+  auto turn = co_await turns_->wait(chapter + QChar(0) + node);
+  const auto text = co_await deps_.loadVok(subject_, chapter, node);
+  if (!text) co_return false;
+  // A part that is there but not a card list is never replaced.
+  const auto changed = change(*text);
+  if (!changed) co_return false;
+  co_await deps_.saveVok(subject_, chapter, node, *changed);
+  co_return true;
+}
+
+base::Task<> VokReviewPage::saveProgress(base::Json card) {
+  const QString chapter = textMember(card, kVokSourceChapter);
+  const QString node = textMember(card, kVokSourceNode);
+  co_await changeNote(chapter, node, [card](const QString& text) { return withVokProgress(text, card); });
+  co_return;
+}
+
+// A fallback card is the note's whole text, not a card of a list: there is nothing to delete
+// without losing that text, so it is not offered.
+base::Task<> VokReviewPage::deleteCard() {
+  if (run_.finished() || currentIsFallback()) co_return;
+  QPointer<VokReviewPage> self(this);
+  const base::Json card = *run_.current();
+  const bool yes = deps_.confirmDelete ? co_await deps_.confirmDelete(this) : false;
+  if (!self || !yes) co_return;
+  // The card the question was about, even if the queue moved on meanwhile.
+  if (run_.finished() || *run_.current() != card) co_return;
+  const QString id = textMember(card, "id");
+  const bool stored = co_await changeNote(textMember(card, kVokSourceChapter), textMember(card, kVokSourceNode),
+                                          [id](const QString& text) { return withoutVokCard(text, id); });
+  // Nothing was deleted (no such note, or its part is not a card list): the card stays.
+  if (!self || !stored) co_return;
+  if (!run_.finished() && *run_.current() == card) run_.removeCurrent();
+  redraw();
+  if (deps_.snack) deps_.snack(this, QStringLiteral("闪卡已删除"));
+}
+
+}  // namespace hz::review
