@@ -1,6 +1,7 @@
 // Screenshots of the 复习 tab with three exam windows, the schedule dialog and the exam
 // list, light and dark (a tool for looking at them, not part of the product):
 //   review_shots <out dir>
+#include "base/async_scope.h"
 #include "base/json.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"

@@ -344,6 +344,7 @@ base::Task<bool> showExamScheduleDialog(QWidget* context, QStringList subjects, 
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setMinimumHeight(std::min(420, content->sizeHint().height() + 4));
     return new kit::AppGlassAlertDialog(content->title(), scroll, content->actions());
   });
@@ -368,6 +369,8 @@ ExamListView::ExamListView(ExamScheduleStore store, ExamDialogHooks hooks, QWidg
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   redraw();
+  // Built before it is in the dialog: the colours are those of the window it comes to.
+  kit::onThemeChange(this, [this] { redraw(); });
   scope_->spawn(loadSchedules(), this);
 }
 
@@ -426,6 +429,7 @@ void ExamListView::redraw() {
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(400);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget(scroll);
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "review/ui/exam_schedule_dialog.h"
 
 #include "base/json.h"
+#include "kit/core/theme_color_source.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
@@ -311,6 +312,22 @@ TEST(ExamListDialog, ListsByExamDayEditsLocationsAndDeletes) {
   QTest::mouseClick(del, Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return view.entries().size() == 2 && !view.isLoading(); }));
   EXPECT_EQ(entryTexts(&view, "examSubject"), (QStringList{"内科", "未知科目"}));
+}
+
+TEST(ExamListDialog, TheEntriesTakeTheColoursOfTheWindowTheyOpenIn) {
+  FakeStore store;
+  store.list = Json::array({Json{{"id", "1"}, {"subject", "外科"}, {"examDate", "2025-07-01T00:00:00.000"}}});
+  Pickers pickers;
+  QWidget host;
+  kit::setThemeIsDark(&host, true);
+  host.show();
+  // Built first and put into the dialog afterwards, as the dialog route does.
+  auto* view = new ExamListView(store.store(), pickers.hooks());
+  view->setParent(&host);
+  view->show();
+  ASSERT_TRUE(test::waitUntil([&] { return !view->isLoading() && view->entries().size() == 1; }));
+  const QColor text = view->entries()[0]->findChild<QLabel*>("examSubject")->palette().color(QPalette::WindowText);
+  EXPECT_GT(text.lightness(), 160) << text.name().toStdString();
 }
 
 TEST(ExamListDialog, AFailedLoadDoesNotLeaveTheSpinner) {
