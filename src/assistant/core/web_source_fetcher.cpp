@@ -136,8 +136,6 @@ std::unordered_set<const Node*> withMatchBelow(Node& scope, const html::Match& m
   return out;
 }
 
-// A page that takes longer than this to read is given up.
-constexpr int kExtractBudgetMs = 10000;
 const QString kTooComplex = QStringLiteral("这个网页过于复杂，没能提取到正文，可以复制正文用「粘贴文字」添加");
 
 void checkBudget(const QDeadlineTimer& deadline) {
@@ -248,8 +246,8 @@ QString WebSourceFetcher::decodeBody(const QByteArray& contentType, const QByteA
   return decoder.decode(body);
 }
 
-WebSourceResult WebSourceFetcher::extractArticle(const QString& htmlText, const QString& host) {
-  const QDeadlineTimer deadline(kExtractBudgetMs);
+WebSourceResult WebSourceFetcher::extractArticle(const QString& htmlText, const QString& host, int budgetMs) {
+  const QDeadlineTimer deadline(budgetMs);
   Document doc = Document::parse(htmlText);
   checkBudget(deadline);
   QString title = metaValue(doc, QStringLiteral("og:title"));

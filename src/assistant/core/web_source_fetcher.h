@@ -73,8 +73,11 @@ class WebSourceFetcher {
   // and a Bilibili answer that is not a JSON object throw other errors.
   base::Task<WebSourceResult> fetch(QUrl url);
 
-  // The title and article text of a page; throws WebSourceException.
-  static WebSourceResult extractArticle(const QString& html, const QString& host);
+  // A page that takes longer than this to read is given up.
+  static constexpr int kExtractBudgetMs = 10000;
+  // The title and article text of a page; throws WebSourceException, also when the page
+  // takes longer than `budgetMs` to read.
+  static WebSourceResult extractArticle(const QString& html, const QString& host, int budgetMs = kExtractBudgetMs);
   // The text of a body in the charset its Content-Type or <meta> names (UTF-8 by default).
   static QString decodeBody(const QByteArray& contentType, const QByteArray& body);
 

@@ -315,10 +315,13 @@ TEST_F(WebFetcherTest, PagesDecodeInTheirCharset) {
 
 TEST(WebSourceHtml, HostilePagesAreReadWithinTheirLimits) {
   const QString line = QString(100, QChar(0x75C5));  // 病
+  // The pages below are read in well under the time budget; a loaded machine must not make a
+  // size test a time test.
+  constexpr int kNoHurry = 600000;
   // Every <pre> holds all the ones inside it: the text of each would be taken whole.
   QString nested;
   for (int i = 0; i < 300; ++i) nested += QStringLiteral("<pre>") + line;
-  const WebSourceResult pre = WebSourceFetcher::extractArticle(QStringLiteral("<body>") + nested, QStringLiteral("h"));
+  const WebSourceResult pre = WebSourceFetcher::extractArticle(QStringLiteral("<body>") + nested, QStringLiteral("h"), kNoHurry);
   EXPECT_LE(pre.text.size(), WebSourceFetcher::kMaxArticleLength);
   EXPECT_TRUE(pre.text.startsWith(line));
 
@@ -326,16 +329,24 @@ TEST(WebSourceHtml, HostilePagesAreReadWithinTheirLimits) {
   QString styles = QStringLiteral("<body>");
   for (int i = 0; i < 200000; ++i) styles += QStringLiteral("<style></style>");
   styles += QStringLiteral("<nav><aside><p>菜单</p></aside></nav><article><p>") + line + QStringLiteral("</p></article>");
-  const WebSourceResult article = WebSourceFetcher::extractArticle(styles, QStringLiteral("h"));
+  const WebSourceResult article = WebSourceFetcher::extractArticle(styles, QStringLiteral("h"), kNoHurry);
   EXPECT_EQ(article.text, line);
 
   // A paragraph 100,000 elements deep is found; its title is capped.
   QString deep = QStringLiteral("<title>") + QString(2000, QLatin1Char('t')) + QStringLiteral("</title><body>");
   for (int i = 0; i < 100000; ++i) deep += QStringLiteral("<div>");
   deep += QStringLiteral("<p>") + line + QStringLiteral("</p>");
-  const WebSourceResult div = WebSourceFetcher::extractArticle(deep, QStringLiteral("h"));
+  const WebSourceResult div = WebSourceFetcher::extractArticle(deep, QStringLiteral("h"), kNoHurry);
   EXPECT_EQ(div.text, line);
   EXPECT_EQ(div.title.size(), WebSourceFetcher::kMaxTitleLength);
+
+  // A page that is not read within its budget is given up with a sentence for the user.
+  try {
+    WebSourceFetcher::extractArticle(styles, QStringLiteral("h"), 0);
+    ADD_FAILURE() << "an expired budget still read the page";
+  } catch (const WebSourceException& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("这个网页过于复杂，没能提取到正文，可以复制正文用「粘贴文字」添加"));
+  }
 }
 
 TEST_F(WebFetcherTest, RedirectsAreFollowedWithinLimits) {
