@@ -445,6 +445,26 @@ TEST(TreeConversionTest, CleaningRemovesFencesAndEscapesBareQuotes) {
   EXPECT_EQ((*fixed)["title"], "所谓\"概述\"部分");
 }
 
+// Accepting the map stores it at once, however slowly the backend answers the folder call.
+TEST(AiParsingTaskManagerTest, AcceptingAMapNeverWaitsForTheCloudFolder) {
+  Fixture f;
+  f.steps->builds = {tree(kTree)};
+  const QString id = f.start();
+  ASSERT_TRUE(waitUntil([&] { return f.get(id).message.startsWith(QStringLiteral("已解析完成")); }));
+  f.steps->folders.clear();
+  f.steps->folderGate.closed = true;
+  std::optional<std::optional<QString>> answer;
+  hz::base::AsyncScope scope;
+  scope.spawn([](AiParsingTaskManager& m, QString task, std::optional<std::optional<QString>>& out) -> hz::base::Task<> {
+    out = co_await m.saveEditedMap(task, QStringLiteral("接受的导图"));
+  }(f.manager, id, answer));
+  EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 2000)) << "the save waited for the folder call";
+  EXPECT_EQ(answer.value_or(QStringLiteral("unanswered")), std::nullopt);
+  EXPECT_EQ(f.steps->notes.at({QStringLiteral("内科学"), QStringLiteral("x.pdf")}), QStringLiteral("接受的导图+late"));
+  EXPECT_EQ(f.steps->folders, std::vector<QString>{QStringLiteral("内科学")}) << "the folder is still asked for";
+  f.steps->folderGate.closed = false;
+}
+
 TEST(AiParsingTaskManagerTest, AMapSavedFromTheEditorGoesToTheTasksNoteWithTheLateFields) {
   Fixture f;
   f.steps->notes[{QStringLiteral("内科学"), QStringLiteral("x.pdf")}] = QStringLiteral("更早的笔记");

@@ -48,6 +48,7 @@ class FakeImportSteps : public ImportSteps {
   std::vector<std::pair<QString, QString>> indexed;
   Gate buildGate;
   Gate lateGate;
+  Gate folderGate;  // a backend slow to answer the folder call
 
   base::Task<QString> uploadAndParse(QString, QString, ai::ImportProgress* progress) override {
     ++uploads;
@@ -88,6 +89,7 @@ class FakeImportSteps : public ImportSteps {
   base::Task<bool> noteExists(QString book, QString node) override { co_return notes.count({book, node}) > 0; }
   base::Task<bool> createFolder(QString book) override {
     folders.push_back(book);
+    co_await folderGate.pass();
     co_return !folderRefused;
   }
   base::Task<> saveNewNote(QString book, QString node, QString map) override {

@@ -158,7 +158,6 @@ base::Task<std::optional<QString>> AiParsingTaskManager::saveEditedMap(QString t
   const QString node = t->noteNodeTitle();
   std::exception_ptr failure;
   try {
-    co_await steps_->createFolder(book);
     const auto late = lateApply_.constFind(taskId);
     const QString merged = late != lateApply_.constEnd() ? (*late)(json) : json;
     co_await steps_->saveMap(book, node, merged);
@@ -166,7 +165,15 @@ base::Task<std::optional<QString>> AiParsingTaskManager::saveEditedMap(QString t
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!failure) co_return std::nullopt;
+  if (!failure) {
+    // The cloud folder is asked for after the note is stored, and nobody waits for it: a slow
+    // answer (the import's other calls ahead of it) once held the accepted map on screen for
+    // many seconds. The note is already in its folder here; the upload takes it there too.
+    work_.spawn([](std::shared_ptr<ImportSteps> steps, QString folder) -> base::Task<> {
+      co_await steps->createFolder(std::move(folder));
+    }(steps_, book));
+    co_return std::nullopt;
+  }
   const QString why = base::describeException(failure);
   base::logLine(QStringLiteral("保存失败: ") + why);
   co_return QStringLiteral("保存失败: ") + why;

@@ -79,9 +79,9 @@ class AiParsingTaskManager : public QObject {
   void markTaskViewed(const QString& taskId);
   // The map the user saved from the editor replaces the generated one.
   void setResultJson(const QString& taskId, const QString& json);
-  // Saves a finished task's map as edited in the editor: the task's cloud folder, the final
-  // study fields merged in when they have arrived, the note's map replaced (its other parts
-  // stay). Answers the error text to show, or nothing.
+  // Saves a finished task's map as edited in the editor: the final study fields merged in when
+  // they have arrived, the note's map replaced (its other parts stay), then the task's cloud
+  // folder asked for without waiting. Answers the error text to show, or nothing.
   base::Task<std::optional<QString>> saveEditedMap(QString taskId, QString json);
   // Asks the backend to index a finished task's note (after the editor was left).
   void indexNote(const QString& taskId);
