@@ -129,11 +129,18 @@ class PickerCard : public TapArea {
     col->setContentsMargins(14, 8, 36, 8);
     col->setSpacing(2);
     const kit::KitStyle s = kit::styleFor(parent);
-    for (QLabel* l : {plainLabel(option.label, kit::kitFont(13, 600), s.colors.text, this),
-                      plainLabel(option.subLabel, kit::kitFont(11), s.colors.textSecondary, this)}) {
+    label_ = plainLabel(option.label, kit::kitFont(13, 600), s.colors.text, this);
+    subLabel_ = plainLabel(option.subLabel, kit::kitFont(11), s.colors.textSecondary, this);
+    for (QLabel* l : {label_, subLabel_}) {
       l->setAttribute(Qt::WA_TransparentForMouseEvents);
       col->addWidget(l);
     }
+  }
+  // The theme of the window the card was put in.
+  void applyColours() {
+    const kit::KitStyle s = kit::styleFor(this);
+    kit::setTextColor(label_, s.colors.text);
+    kit::setTextColor(subLabel_, s.colors.textSecondary);
   }
 
  protected:
@@ -166,6 +173,8 @@ class PickerCard : public TapArea {
  private:
   bool current_;
   QColor theme_;
+  QLabel* label_ = nullptr;
+  QLabel* subLabel_ = nullptr;
 };
 
 class PickerAction : public TapArea {
@@ -421,7 +430,8 @@ StylePickerPanel::StylePickerPanel(StylePickerParams params, std::function<void(
   col->setSpacing(8);
   const kit::KitStyle s = kit::styleFor(this);
   auto* head = new QHBoxLayout;
-  head->addWidget(plainLabel(p_.title, kit::kitFont(16, 700), s.colors.text, this));
+  title_ = plainLabel(p_.title, kit::kitFont(16, 700), s.colors.text, this);
+  head->addWidget(title_);
   head->addStretch(1);
   auto* x = new TapArea([this] {
     if (close_) close_();
@@ -429,10 +439,10 @@ StylePickerPanel::StylePickerPanel(StylePickerParams params, std::function<void(
   x->setFixedSize(26, 26);
   x->setToolTip(QStringLiteral("关闭"));
   x->setAccessibleName(QStringLiteral("关闭"));
-  auto* cross = new QLabel(QStringLiteral("✕"), x);
-  cross->setGeometry(0, 0, 26, 26);
-  cross->setAlignment(Qt::AlignCenter);
-  cross->setAttribute(Qt::WA_TransparentForMouseEvents);
+  cross_ = new QLabel(QStringLiteral("✕"), x);
+  cross_->setGeometry(0, 0, 26, 26);
+  cross_->setAlignment(Qt::AlignCenter);
+  cross_->setAttribute(Qt::WA_TransparentForMouseEvents);
   head->addWidget(x);
   col->addLayout(head);
   for (int i = 0; i < p_.options.size(); ++i) {
@@ -450,6 +460,15 @@ StylePickerPanel::StylePickerPanel(StylePickerParams params, std::function<void(
     row->addWidget(b, 1);
   }
   col->addLayout(row);
+}
+
+void StylePickerPanel::showEvent(QShowEvent* e) {
+  // Built before it stood in the window: its texts take the window's theme now.
+  const kit::KitStyle s = kit::styleFor(this);
+  kit::setTextColor(title_, s.colors.text);
+  kit::setTextColor(cross_, s.colors.textSecondary);
+  for (QWidget* card : cards_) static_cast<PickerCard*>(card)->applyColours();
+  QWidget::showEvent(e);
 }
 
 void StylePickerPanel::paintEvent(QPaintEvent*) {

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace hz::kit { class GlassDialogRoute; }
 
 namespace hz::mindmap {
@@ -102,9 +104,12 @@ class StylePickerPanel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   StylePickerParams p_;
+  QLabel* title_ = nullptr;
+  QLabel* cross_ = nullptr;
   std::function<void()> close_;
   QList<QWidget*> cards_;
   QList<QWidget*> actions_;

@@ -24,11 +24,14 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace hz::mindmap;
 using hz::test::waitUntil;
@@ -421,6 +424,17 @@ TEST(EditorRibbonStyle, PickersAreOpaqueAndMarkWhatTheMapShows) {
     const QColor seen = shot.pixelColor(inPadding * shot.devicePixelRatio());
     EXPECT_LE(std::abs(seen.red() - fill.red()) + std::abs(seen.green() - fill.green()) + std::abs(seen.blue() - fill.blue()), 12)
         << seen.name().toStdString() << " where " << fill.name().toStdString() << " was expected";
+    // The cards' texts read on that fill in either theme.
+    auto luminance = [](const QColor& c) {
+      auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+      return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    for (QWidget* card : picker->cards()) {
+      for (QLabel* label : card->findChildren<QLabel*>()) {
+        const double a = luminance(label->palette().color(QPalette::WindowText)), b = luminance(fill);
+        EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5) << label->text().toStdString();
+      }
+    }
     hz::kit::GlassRoute::topRoute(s.page.get())->close();
     s.waitClosed();
   }
