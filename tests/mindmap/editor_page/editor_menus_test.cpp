@@ -112,6 +112,40 @@ TEST_F(MenuPage, NodeMenuEntriesFollowTheTarget) {
   }
 }
 
+// In an 840-px window the node menu fits without scrolling, down to 智能学习标注 and the
+// deletions, for a branch, a tagged topic and a multi selection.
+TEST_F(MenuPage, NodeMenuFitsAnEightHundredFortyPixelWindow) {
+  struct Case {
+    const char* target;
+    QStringList selected;
+  };
+  const Case cases[] = {{"a", {"a"}}, {"c", {"c"}}, {"b", {"b", "c"}}};
+  open();
+  host.resize(1100, 840);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    select(c.selected);
+    MindMapContextMenu* m = nodeMenu(c.target);
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(waitUntil([&] { return m->isOpenFinished(); }));
+    MindMapMenuPanel* top = m->panels().value(0);
+    ASSERT_TRUE(top);
+    EXPECT_FALSE(top->scrolls());
+    const QRect window = host.rect();
+    EXPECT_TRUE(window.contains(QRect(top->mapTo(&host, QPoint(0, 0)), top->size())));
+    const QList<MindMapMenuItem> items = m->entriesAt(0);
+    for (int i = 0; i < items.size(); ++i) {
+      if (items[i].isDivider) continue;
+      QWidget* row = top->row(i);
+      ASSERT_TRUE(row);
+      EXPECT_TRUE(window.contains(QRect(row->mapTo(&host, QPoint(0, 0)), row->size())))
+          << items[i].label.value_or(QString()).toStdString();
+      EXPECT_GE(row->height(), 24) << "rows stay tall enough to hit";
+    }
+    delete m;
+  }
+}
+
 // What the node menu's entries do: the document, the selection, the toast and the undo steps.
 TEST_F(MenuPage, NodeMenuEntriesActOnTheirTarget) {
   struct Case {
