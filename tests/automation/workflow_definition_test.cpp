@@ -1,4 +1,4 @@
-#include "automation/model/workflow_definition.h"
+#include "workflow/workflow_definition.h"
 
 #include "base/json.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation/model/workflow_definition.h"
+#include "workflow/workflow_definition.h"
 
 #include <QDate>
 #include <QDateTime>

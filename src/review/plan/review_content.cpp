@@ -1,7 +1,7 @@
 #include "review/plan/review_content.h"
 
 #include "base/log.h"
-#include "library/core/sort_helper.h"
+#include "notes/core/sort_helper.h"
 
 #include <QFile>
 
@@ -73,7 +73,7 @@ std::vector<ReviewNodeData> OfficialContent::entries(const QString& subject, con
 std::vector<ReviewNodeData> aggregateReviewContent(const QString& subject, const QString& partKey,
                                                    const OfficialContent& official,
                                                    const std::optional<Json>& userRecords) {
-  library::SortHelper::init();
+  notes::SortHelper::init();
   std::vector<ReviewNodeData> out = official.entries(subject, partKey);
   if (userRecords && userRecords->is_array()) {
     base::logLine(QStringLiteral("userCloudData count for %1: %2").arg(subject).arg(userRecords->size()));
@@ -95,7 +95,7 @@ std::vector<ReviewNodeData> aggregateReviewContent(const QString& subject, const
     }
   }
   std::stable_sort(out.begin(), out.end(), [](const ReviewNodeData& a, const ReviewNodeData& b) {
-    return library::SortHelper::compareByOfficialOrder(a.chapterTitle, a.nodeTitle, b.chapterTitle, b.nodeTitle) < 0;
+    return notes::SortHelper::compareByOfficialOrder(a.chapterTitle, a.nodeTitle, b.chapterTitle, b.nodeTitle) < 0;
   });
   return out;
 }

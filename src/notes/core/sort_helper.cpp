@@ -1,8 +1,8 @@
-#include "library/core/sort_helper.h"
+#include "notes/core/sort_helper.h"
 
 #include <QRegularExpression>
 
-namespace hz::library {
+namespace hz::notes {
 
 namespace {
 
@@ -58,4 +58,4 @@ int SortHelper::compareByOfficialOrder(const QString& ca, const QString& na, con
   return c != 0 ? c : compareNodes(na, nb);
 }
 
-}  // namespace hz::library
+}  // namespace hz::notes

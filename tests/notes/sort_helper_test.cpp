@@ -1,10 +1,10 @@
 // The official-order helper: its title keys, and its comparisons, which the empty tables
 // this build installs make all equal.
-#include "library/core/sort_helper.h"
+#include "notes/core/sort_helper.h"
 
 #include <gtest/gtest.h>
 
-using hz::library::SortHelper;
+using hz::notes::SortHelper;
 
 TEST(SortHelper, TitleKeys) {
   const std::vector<std::pair<QString, QString>> cases = {

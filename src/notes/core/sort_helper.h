@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace hz::library {
+namespace hz::notes {
 
 class SortHelper {
  public:
@@ -27,4 +27,4 @@ class SortHelper {
   static int compare(const std::optional<QHash<QString, int>>& table, const QString& a, const QString& b);
 };
 
-}  // namespace hz::library
+}  // namespace hz::notes
