@@ -190,6 +190,10 @@ AppGlassTextField::AppGlassTextField(GlassTextFieldOptions options, QWidget* par
   error_->hide();
   outer->addWidget(error_);
   input()->installEventFilter(this);
+  // A click anywhere on the field's card (its padding, the icon, the label) puts the caret
+  // into its text; Tab still stops at the text alone.
+  setFocusProxy(input());
+  setFocusPolicy(Qt::ClickFocus);
   setEnabled(options_.enabled);
   if (!options_.enabled) setFocusPolicy(Qt::NoFocus);
   applyColours();

@@ -1,11 +1,13 @@
 #include "library/ui/learning_page.h"
 
 #include "base/log.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "library/core/note_opening.h"
 #include "library/ui/library_dialogs.h"
 #include "library/ui/library_ui.h"
 #include "library/ui/pull_to_sync.h"
+#include "library/ui/search_history_overlay.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
 
@@ -15,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -101,31 +102,6 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
     scope_.spawn(performSearch(field_->text()));
   });
   connect(field_, &QLineEdit::textChanged, this, &LearningPage::onTextChanged);
-
-  history_ = new QListWidget(this);
-  history_->setObjectName(QStringLiteral("librarySearchHistory"));
-  history_->setMaximumHeight(260);
-  history_->hide();
-  column->addWidget(history_);
-  connect(history_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    const QString entry = item->data(Qt::UserRole).toString();
-    const int kind = item->data(Qt::UserRole + 1).toInt();
-    if (kind == 1) {  // "清空"
-      historyStore_.clear();
-      closeHistory();
-      return;
-    }
-    if (kind == 2) {  // delete one entry
-      historyStore_.remove(entry);
-      if (historyStore_.records().isEmpty()) closeHistory();
-      else showHistory();
-      return;
-    }
-    QSignalBlocker block(field_);
-    field_->setText(entry);
-    closeHistory();
-    scope_.spawn(performSearch(entry));
-  });
 
   // Folder mode head: the two toolbox cards and the sort.
   folderHead_ = new QWidget(this);
@@ -238,7 +214,11 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   scope_.spawn(fetchFolders(false));
 }
 
-LearningPage::~LearningPage() { search_->cancel(); }
+LearningPage::~LearningPage() {
+  search_->cancel();
+  // The history lies over the window, not inside the page.
+  delete history_.data();
+}
 
 void LearningPage::toast(const QString& text, kit::ToastKind kind) {
   if (deps_.toast) deps_.toast(text, kind);
@@ -557,25 +537,52 @@ base::Task<> LearningPage::deleteFolder(Json entry) {
 
 void LearningPage::showHistory() {
   const QStringList records = historyStore_.records();
-  history_->clear();
-  if (records.isEmpty()) {
-    history_->hide();
+  if (records.isEmpty() || !isVisible() || field_->width() <= 0) {
+    closeHistory();
     return;
   }
-  auto* head = new QListWidgetItem(QStringLiteral("🕘 搜索历史　　　　🗑 清空"), history_);
-  head->setData(Qt::UserRole + 1, 1);
-  for (const QString& r : records) {
-    auto* item = new QListWidgetItem(QStringLiteral("🔍 ") + r, history_);
-    item->setData(Qt::UserRole, r);
-    item->setData(Qt::UserRole + 1, 0);
-    auto* del = new QListWidgetItem(QStringLiteral("    ✕ 删除「%1」").arg(r), history_);
-    del->setData(Qt::UserRole, r);
-    del->setData(Qt::UserRole + 1, 2);
+  if (!history_) {
+    SearchHistoryOverlay::Actions a;
+    a.pick = [this](const QString& entry) {
+      {
+        QSignalBlocker block(field_);
+        field_->setText(entry);
+      }
+      closeHistory();
+      scope_.spawn(performSearch(entry));
+    };
+    a.remove = [this](const QString& entry) {
+      historyStore_.remove(entry);
+      if (historyStore_.records().isEmpty()) closeHistory();
+      else if (history_) history_->setRecords(historyStore_.records());
+    };
+    a.clear = [this] {
+      historyStore_.clear();
+      closeHistory();
+    };
+    a.dismiss = [this] {
+      closeHistory();
+      field_->clearFocus();
+    };
+    history_ = new SearchHistoryOverlay(field_, kit::overlayHost(this), std::move(a));
   }
+  history_->setRecords(records);
   history_->show();
+  history_->raise();
 }
 
-void LearningPage::closeHistory() { history_->hide(); }
+void LearningPage::closeHistory() {
+  if (!history_) return;
+  SearchHistoryOverlay* overlay = history_.data();
+  history_.clear();
+  overlay->hide();
+  overlay->deleteLater();
+}
+
+void LearningPage::hideEvent(QHideEvent* e) {
+  closeHistory();
+  QWidget::hideEvent(e);
+}
 
 void LearningPage::onTextChanged(const QString& text) {
   if (!text.isEmpty()) {

@@ -8,9 +8,11 @@
 #include "kit/core/toast_kind.h"
 #include "library/core/library_folders.h"
 #include "library/core/library_search.h"
+#include "library/ui/search_history_overlay.h"
 #include "seams/ui/editor_seams.h"
 #include "seams/ui/home_seams.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -20,7 +22,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -68,7 +69,8 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
   std::vector<SearchHit> currentResults() const;
   bool searchMode() const { return searchMode_; }
   QLineEdit* searchField() const { return field_; }
-  QListWidget* historyPopup() const { return history_; }
+  // The search history over the window while it is shown, else nullptr.
+  SearchHistoryOverlay* historyPopup() const { return history_; }
   QLabel* emptyText() const { return empty_; }
   PullToSync* pull() const { return pull_; }
   QLabel* syncStatus() const { return syncStatus_; }
@@ -85,6 +87,7 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
   void closeHistory();
   void onTextChanged(const QString& text);
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   void toast(const QString& text, kit::ToastKind kind);
   QPushButton* makeCard(const QString& title, const QString& subtitle, unsigned colour);
   void clearList();
@@ -102,7 +105,7 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
   bool searchMode_ = false;
 
   QLineEdit* field_ = nullptr;
-  QListWidget* history_ = nullptr;
+  QPointer<SearchHistoryOverlay> history_;
   QWidget* folderHead_ = nullptr;
   QWidget* searchHead_ = nullptr;
   QComboBox* sortBox_ = nullptr;

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -32,6 +33,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace hz::library {
 
@@ -225,6 +228,11 @@ WorkspacePage::WorkspacePage(Deps deps, QWidget* parent) : QWidget(parent), deps
   v->setContentsMargins(24, 16, 24, 24);
   v->setSpacing(0);
 
+  // Room for the import banner, which lies over the top of every page.
+  bannerRoom_ = new QWidget(column);
+  bannerRoom_->setObjectName(QStringLiteral("WorkspaceBannerRoom"));
+  bannerRoom_->setFixedHeight(0);
+  v->addWidget(bannerRoom_);
   // The bar: title, then the prompt settings.
   auto* bar = new QHBoxLayout();
   auto* title = plainLabel(QStringLiteral("工作台"), column, 22, true);
@@ -291,6 +299,56 @@ WorkspacePage::WorkspacePage(Deps deps, QWidget* parent) : QWidget(parent), deps
 }
 
 WorkspacePage::~WorkspacePage() { scope_.close(); }
+
+namespace {
+// The window's import banner (docimport's sticky banner) goes by this name.
+const QString kImportBannerName = QStringLiteral("GlobalStickyNotificationBanner");
+// A banner whose top lies this near the page's top is over the title.
+constexpr int kBannerTopReach = 48;
+constexpr int kBannerGap = 8;
+constexpr int kTitleTop = 16;
+}  // namespace
+
+void WorkspacePage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  watchBanner();
+}
+
+void WorkspacePage::watchBanner() {
+  QWidget* found = window() ? window()->findChild<QWidget*>(kImportBannerName) : nullptr;
+  if (found != banner_) {
+    if (banner_) banner_->removeEventFilter(this);
+    banner_ = found;
+    if (banner_) banner_->installEventFilter(this);
+  }
+  updateBannerRoom();
+}
+
+bool WorkspacePage::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == banner_.data()) {
+    switch (e->type()) {
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize: updateBannerRoom(); break;
+      default: break;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+int WorkspacePage::bannerRoom() const { return bannerRoom_ ? bannerRoom_->height() : 0; }
+
+void WorkspacePage::updateBannerRoom() {
+  int room = 0;
+  if (banner_ && banner_->isVisible() && isVisible()) {
+    const QRect at(mapFromGlobal(banner_->mapToGlobal(QPoint(0, 0))), banner_->size());
+    // Over the top of this page (not dragged down or away): the title starts below it.
+    if (at.top() < kBannerTopReach && at.bottom() >= 0 && at.right() >= 0 && at.left() < width())
+      room = std::max(0, at.bottom() + 1 + kBannerGap - kTitleTop);
+  }
+  if (bannerRoom_->height() != room) bannerRoom_->setFixedHeight(room);
+}
 
 QWidget* WorkspacePage::buildHeader() {
   auto* box = new QWidget(this);

@@ -128,12 +128,22 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
   QAbstractButton* previousPageButton() const { return prev_; }
   QAbstractButton* nextPageButton() const { return next_; }
   QLabel* emptyLabel() const { return emptyTitle_; }
+  // The room kept above the title for the window's import banner while it lies over the top.
+  int bannerRoom() const;
 
  Q_SIGNALS:
   // The lists on screen were rebuilt.
   void listsShown();
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
+  // Finds the window's import banner and keeps room above the title while the banner lies
+  // over the page's top.
+  void watchBanner();
+  void updateBannerRoom();
   QWidget* buildHeader();
   QWidget* buildSection();
   void rebuildList();
@@ -165,6 +175,8 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
   QAbstractButton* prev_ = nullptr;
   QAbstractButton* next_ = nullptr;
   bool importDialogOpen_ = false;
+  QWidget* bannerRoom_ = nullptr;
+  QPointer<QWidget> banner_;
   base::AsyncScope scope_;
 };
 

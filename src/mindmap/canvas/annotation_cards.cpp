@@ -171,6 +171,8 @@ bool MindMapCanvas::annotationPress(int cardIndex, QPointF scenePoint, QPointF g
   const SceneCard& card = scene_.cards()[static_cast<size_t>(cardIndex)];
   const QRectF boxRect = card.block->annotation.translated(card.origin);
   if (boxRect.isEmpty() || !boxRect.contains(scenePoint)) return false;
+  // Covered cards are part of their covered topic: a tap reveals it.
+  if (recitation_ && !card.block->rootOrFloating && !revealed_.contains(card.node->id)) return false;
   const AnnotationBoxGeometry* box = annotationBox(*card.node);
   const QPointF scrolled(0, annotationBoxScroll(*card.node));
   const int k = box ? box->cardAt(scenePoint - boxRect.topLeft() + scrolled) : -1;

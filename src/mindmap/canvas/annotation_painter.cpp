@@ -106,6 +106,8 @@ void CanvasPainter::paintAnnotations(QPainter& p, const Frame& f, const SceneCar
   p.save();
   // A fixed height clips what does not fit.
   if (n.qeltCustomHeight) p.setClipRect(boxRect, Qt::IntersectClip);
+  // Recitation covers a topic's study cards with the topic: they hold its answers.
+  const bool covered = c_.isReciting() && !card.block->rootOrFloating && !c_.revealedIds().contains(n.id);
   const double opacity = p.opacity();
   for (const AnnotationCardGeometry& g : box->cards) {
     const QeltAnnotation* a = nullptr;
@@ -117,6 +119,13 @@ void CanvasPainter::paintAnnotations(QPainter& p, const Frame& f, const SceneCar
     p.setOpacity(opacity * (g.id == dragged ? 0.35 : 1.0));
     if (g.form == AnnotationCardGeometry::Form::ravel) {
       paintRavelChip(p, r, dark);
+      continue;
+    }
+    if (covered) {
+      const QRectF cover = g.form == AnnotationCardGeometry::Form::table ? tableCardArea(r) : r.adjusted(-2, 0, 2, 0);
+      p.setPen(QPen(QColor::fromRgba(dark ? 0xFF475569 : 0xFFCBD5E1), 1));
+      p.setBrush(QColor::fromRgba(dark ? 0xFF1E293B : 0xFFF1F5F9));
+      p.drawRoundedRect(cover, 4, 4);
       continue;
     }
     if (g.form == AnnotationCardGeometry::Form::table) {

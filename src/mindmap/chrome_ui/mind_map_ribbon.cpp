@@ -174,6 +174,9 @@ struct MindMapRibbon::Item {
   Glyph glyph;
   bool dropdown = false;
   QString arrowId;  // a split button: the command of its arrow
+  // Shown and hidden by a button beside it: it keeps its room while hidden, so that the
+  // centred row does not move under the pointer.
+  bool keepsPlace = false;
 };
 
 MindMapRibbon::MindMapRibbon(RibbonHost host, QWidget* parent) : QWidget(parent), host_(std::move(host)) {
@@ -228,8 +231,9 @@ QWidget* MindMapRibbon::tabWidget(const QString& label) const {
 }
 
 RibbonToolbarButton* MindMapRibbon::button(const QString& label) const {
+  // A button that only keeps its room is not offered.
   for (RibbonToolbarButton* b : buttons_)
-    if (b->spec().label == label) return b;
+    if (b->spec().label == label && !b->isHidden()) return b;
   return nullptr;
 }
 
@@ -445,7 +449,8 @@ void MindMapRibbon::rebuildRow() {
     layouts << qMakePair(QStringLiteral("layout_") + QString::fromLatin1(layoutName(c.layout)), c.label);
   shown_ = shownStates();
   for (const Item& item : itemsFor(tab)) {
-    if (item.kind == Item::button && host_.shown && !host_.shown(item.id)) continue;
+    const bool hidden = item.kind == Item::button && host_.shown && !host_.shown(item.id);
+    if (hidden && !item.keepsPlace) continue;
     switch (item.kind) {
       case Item::divider:
         row->addWidget(new RibbonDivider(content_));
@@ -477,6 +482,12 @@ void MindMapRibbon::rebuildRow() {
         b->setProperty("fixedTooltip", item.tooltip);
         buttons_ << b;
         row->addWidget(b);
+        if (hidden) {
+          QSizePolicy keep = b->sizePolicy();
+          keep.setRetainSizeWhenHidden(true);
+          b->setSizePolicy(keep);
+          b->hide();
+        }
         break;
       }
     }
@@ -501,6 +512,10 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
   auto m = [](const char* mark) { return markGlyph(QString::fromUtf8(mark)); };
   auto split = [](Item i, const char* arrow) {
     i.arrowId = QString::fromLatin1(arrow);
+    return i;
+  };
+  auto keep = [](Item i) {
+    i.keepsPlace = true;
     return i;
   };
   const Item div{Item::divider, {}, {}, {}, {}, false};
@@ -600,8 +615,8 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               b("quiz_hub", "我的题库", "打开本导图的题库", m("☷")),
               div,
               b("toggle_recitation", "背诵自测", "开启背诵遮挡自测模式，考点自动隐藏，点击节点揭晓答案", m("◑")),
-              b("recite_hide_all", "全部重新遮挡", "重新隐藏遮挡所有考点节点", m("◐")),
-              b("recite_reveal_all", "一键全部显现", "临时揭晓当前所有遮挡考点", m("○")),
+              keep(b("recite_hide_all", "全部重新遮挡", "重新隐藏遮挡所有考点节点", m("◐"))),
+              keep(b("recite_reveal_all", "一键全部显现", "临时揭晓当前所有遮挡考点", m("○"))),
               div,
               b("topic_lesson", "考点精讲", "针对当前选中的节点知识点呼叫芮可 AI 导师深度启发讲解", m("讲")),
               b("map_flashcard_doc", "闪卡笔记", "打开沉浸式闪卡笔记编辑器，支持 ==、<=>、{{挖空}} 极速制卡", m("卡")),

@@ -548,6 +548,8 @@ void RavelMindMapEditor::commit() { commit(nullptr); }
 
 void RavelMindMapEditor::commit(const QSet<QString>* changedTopics) {
   if (readOnly_) return;
+  // Another step stands over the add of a fresh topic.
+  freshTopic_.clear();
   state_.commit(changedTopics);
   if (changeBatches_ > 0) chromePending_ = true;
   else updateChrome();
@@ -688,10 +690,28 @@ bool RavelMindMapEditor::redoInNodeText() {
 
 void RavelMindMapEditor::placeNewTopic(const AddResult& result) {
   if (!result.changed) return;
+  const QString from = selection_.primaryId();
   canvas_->documentChanged();
   canvas_->selectSingleNode(result.newId);
   commit();
   if (!result.newId.isEmpty()) startEditing(result.newId);
+  // Until another step, Escape on the still empty topic takes the add back.
+  freshTopic_ = result.newId;
+  freshTopicFrom_ = from;
+}
+
+bool RavelMindMapEditor::dropFreshTopic() {
+  const QString id = std::exchange(freshTopic_, QString());
+  const QString from = std::exchange(freshTopicFrom_, QString());
+  if (id.isEmpty() || selection_.editingId() != id || !canvas_->textController().text().trimmed().isEmpty()) return false;
+  const RavelNode* node = document().findNode(id);
+  if (!node || !node->children.empty() || !node->qeltAnnotations.empty()) return false;
+  finishEditing();
+  if (!state_.canUndo()) return false;
+  state_.undo();
+  if (document().findNode(id)) return true;
+  if (document().findNode(from)) canvas_->selectSingleNode(from);
+  return true;
 }
 
 void RavelMindMapEditor::addChild(const QString& nodeId) {

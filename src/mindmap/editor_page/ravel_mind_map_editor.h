@@ -806,6 +806,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString annotationStartText_;
   // The edited table as last committed (a step is measured against it).
   QString tableCommitted_;
+  // The topic an add just made and opened for typing, and the topic selected before it.
+  QString freshTopic_;
+  QString freshTopicFrom_;
+  // Escape on that topic while it is still empty: the add is taken back (its step undone).
+  bool dropFreshTopic();
   // The steps made while the table is edited and not undone, and those undone since.
   int tableSteps_ = 0;
   int tableRedoSteps_ = 0;

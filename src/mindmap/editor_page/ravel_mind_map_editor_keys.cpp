@@ -108,16 +108,8 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
   if (runKeyDecision(d)) return true;
   // A row that hands the key on, or a command that may not run now: whoever wants it next.
   if (d.row != 0 || inEditor) return false;
-  // Typing on a selected topic opens it with the typed text added at the end.
-  const QString selected = selection_.primaryId();
-  const QString t = e->text();
-  const bool typed = !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) && !t.isEmpty() &&
-                     t.at(0).isPrint() && !t.at(0).isSpace();
-  if (typed && !selected.isEmpty()) {
-    startEditing(selected);
-    if (NodeTextEditor* editor = canvas_->editor()) editor->textCursor().insertText(t);
-    return true;
-  }
+  // A key no row of the table takes is handed on: typing on a selected topic does not open
+  // it (F2 or Space does), so a stray key never changes a topic.
   return false;
 }
 
@@ -164,7 +156,9 @@ void RavelMindMapEditor::buildKeyCommands() {
   add("clear_selection", QStringLiteral("取消选择"), [this, open] { return open() && !selection_.ids().isEmpty(); },
       [this] { selection_.clear(); });
   add("finish_topic_editing", QStringLiteral("完成编辑"), [this, open] { return open() && !selection_.editingId().isEmpty(); },
-      [this] { finishEditing(); });
+      [this] {
+        if (!dropFreshTopic()) finishEditing();
+      });
   add("delete_edited_topic", QStringLiteral("删除空白主题"),
       [this, writable] {
         const QString id = selection_.editingId();

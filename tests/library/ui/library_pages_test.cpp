@@ -9,7 +9,9 @@
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
+#include "support/test_env.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -115,6 +117,98 @@ TEST(LibraryPages, FoldersSearchAndOpeningTheHit) {
   page.searchField()->setFocus();
   QApplication::processEvents();
   EXPECT_EQ(hz::library::SearchHistory(p.f.prefs()).records(), QStringList{"衰竭"});
+}
+
+// The search history lies over the page under the empty, focused field: a panel as wide as
+// the field with its head (搜索历史, 清空) and one row per query, newest first, each with its
+// own delete; a row searches its query; a press outside the panel closes it.
+TEST(LibraryPages, SearchHistoryIsAPanelUnderTheField) {
+  Pages p;
+  saveMap(p.f.store(), "内科", "心衰", "心力衰竭的治疗");
+  LearningPage page(p.learningDeps());
+  page.resize(480, 800);
+  page.show();
+  page.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !page.folderTiles().isEmpty(); }, 5000));
+  for (const char* q : {"衰竭", "心衰"}) {
+    QSignalSpy shown(&page, &LearningPage::resultsShown);
+    page.searchField()->setText(QString::fromUtf8(q));
+    QTest::keyClick(page.searchField(), Qt::Key_Return);
+    ASSERT_TRUE(hz::test::waitUntil([&] { return shown.count() > 0; }, 5000));
+  }
+  page.searchField()->clear();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !page.folderTiles().isEmpty(); }, 5000));
+  QPushButton* tile = page.folderTiles().front();
+  auto panel = [&] {
+    QWidget* w = page.window()->findChild<QWidget*>(QStringLiteral("librarySearchHistoryPanel"));
+    return w && w->isVisible() ? w : nullptr;
+  };
+  auto rows = [&] {
+    QStringList out;
+    if (QWidget* w = panel())
+      for (QWidget* r : w->findChildren<QWidget*>(QStringLiteral("librarySearchHistoryRow")))
+        if (r->isVisible()) out << r->property("entry").toString();
+    return out;
+  };
+  auto open = [&] {
+    page.searchField()->clearFocus();
+    QApplication::processEvents();
+    page.searchField()->setFocus();
+    ASSERT_TRUE(hz::test::waitUntil([&] { return panel() != nullptr; }, 2000));
+  };
+  ASSERT_NO_FATAL_FAILURE(open());
+  QWidget* w = panel();
+  QLineEdit* field = page.searchField();
+  const QRect fieldBox(w->parentWidget()->mapFromGlobal(field->mapToGlobal(QPoint(0, 0))), field->size());
+  // The card (inside the panel's shadow margins) starts 8 below the field, as wide as it.
+  EXPECT_EQ(w->geometry().top() + 2, fieldBox.bottom() + 1 + 8);
+  EXPECT_EQ(w->geometry().width() - 12, fieldBox.width());
+  EXPECT_LE(w->geometry().height() - 12, 260);
+  auto* head = w->findChild<QLabel*>(QStringLiteral("librarySearchHistoryTitle"));
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->text(), QStringLiteral("搜索历史"));
+  auto* clear = w->findChild<QAbstractButton*>(QStringLiteral("librarySearchHistoryClear"));
+  ASSERT_TRUE(clear);
+  EXPECT_EQ(clear->text(), QStringLiteral("清空"));
+  EXPECT_EQ(rows(), (QStringList{"心衰", "衰竭"}));
+  const QPoint tileAt = tile->mapTo(&page, QPoint(0, 0));
+
+  // A row's own delete takes that query only.
+  QAbstractButton* del = nullptr;
+  for (QWidget* r : w->findChildren<QWidget*>(QStringLiteral("librarySearchHistoryRow")))
+    if (r->isVisible() && r->property("entry").toString() == QStringLiteral("衰竭"))
+      del = r->findChild<QAbstractButton*>(QStringLiteral("librarySearchHistoryDelete"));
+  ASSERT_TRUE(del);
+  QTest::mouseClick(del, Qt::LeftButton);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return rows() == QStringList{"心衰"}; }, 2000));
+  EXPECT_EQ(SearchHistory(p.f.prefs()).records(), QStringList{"心衰"});
+
+  // A press outside the panel closes it and takes the focus from the field.
+  QTest::mouseClick(w->parentWidget(), Qt::LeftButton, {}, QPoint(w->parentWidget()->width() / 2, w->parentWidget()->height() - 20));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return panel() == nullptr; }, 2000));
+  EXPECT_FALSE(field->hasFocus());
+  // It lay over the page: the folder list stays where it was when it goes.
+  QApplication::processEvents();
+  EXPECT_EQ(tile->mapTo(&page, QPoint(0, 0)), tileAt);
+
+  // A row searches its query.
+  ASSERT_NO_FATAL_FAILURE(open());
+  QWidget* row = nullptr;
+  for (QWidget* r : panel()->findChildren<QWidget*>(QStringLiteral("librarySearchHistoryRow")))
+    if (r->isVisible()) row = r;
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 3, row->height() / 2));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return page.searchMode(); }, 5000));
+  EXPECT_EQ(field->text(), QStringLiteral("心衰"));
+  EXPECT_EQ(panel(), nullptr);
+
+  // 清空 empties the history and closes the panel.
+  field->clear();
+  ASSERT_NO_FATAL_FAILURE(open());
+  QTest::mouseClick(panel()->findChild<QAbstractButton*>(QStringLiteral("librarySearchHistoryClear")), Qt::LeftButton);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return panel() == nullptr; }, 2000));
+  EXPECT_TRUE(SearchHistory(p.f.prefs()).records().isEmpty());
 }
 
 TEST(LibraryPages, FolderPageOrdersAndEmptyState) {

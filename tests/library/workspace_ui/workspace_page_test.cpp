@@ -130,6 +130,50 @@ class WorkspacePageTest : public ::testing::Test {
   }
 };
 
+// The window's import banner lies over the top of every page: while it stands there the
+// workspace keeps its title and subtitle below it; hidden or dragged away, the room goes.
+TEST_F(WorkspacePageTest, TheImportBannerNeverCoversTheTitleAndSubtitle) {
+  QLabel* title = nullptr;
+  QLabel* subtitle = nullptr;
+  for (QLabel* l : page->findChildren<QLabel*>()) {
+    if (l->text() == QStringLiteral("工作台")) title = l;
+    if (l->text() == QStringLiteral("导入医学资料，一键生成知识图谱与复习卡片")) subtitle = l;
+  }
+  ASSERT_TRUE(title && subtitle);
+  auto box = [&](QWidget* w) { return QRect(host.mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->size()); };
+  const QRect titleAlone = box(title);
+  // As the banner stands by default: centred, 10 below the window's top.
+  auto* banner = new QWidget(&host);
+  banner->setObjectName(QStringLiteral("GlobalStickyNotificationBanner"));
+  banner->hide();
+  // The window's overlays exist before its pages are shown.
+  page->hide();
+  page->show();
+  const struct Case {
+    const char* name;
+    QRect at;
+    bool shown;
+    bool room;
+  } cases[] = {{"at the top", QRect(160, 10, 580, 76), true, true},
+               {"taller", QRect(160, 10, 580, 120), true, true},
+               {"dragged down", QRect(160, 600, 580, 76), true, false},
+               {"hidden", QRect(160, 10, 580, 76), false, false},
+               {"back at the top", QRect(160, 12, 580, 76), true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    banner->setGeometry(c.at);
+    banner->setVisible(c.shown);
+    banner->raise();
+    if (c.room) {
+      ASSERT_TRUE(waitUntil([&] { return box(title).top() > c.at.bottom(); }));
+      EXPECT_FALSE(box(title).intersects(c.at));
+      EXPECT_FALSE(box(subtitle).intersects(c.at));
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return box(title).top() == titleAlone.top(); }));
+    }
+  }
+}
+
 TEST_F(WorkspacePageTest, ANewMapShowsInTheListOnceSavedAndClosed) {
   ASSERT_TRUE(host.exposed);
   EXPECT_FALSE(cardNames().contains(QStringLiteral("心脏")));

@@ -12,6 +12,7 @@
 #include "platform/preference_store.h"
 #include "seams/core/app_menu_event_bus.h"
 #include "support/test_env.h"
+#include "support/widget_input.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,6 +192,45 @@ TEST_F(KeysPage, TypingKeysGoThroughTheTableToo) {
   QTest::keyClick(canvas()->editor(), Qt::Key_Escape);
   EXPECT_TRUE(canvas()->editingId().isEmpty());
   EXPECT_EQ(node("a").text, QStringLiteral("**左心**"));
+}
+
+// Typing on a selected topic (nothing being typed) is a key no row takes: the topic stays as
+// it was and nothing opens. Return or Tab then Escape on the new, still empty topic takes the
+// add back; a typed topic stays.
+TEST_F(KeysPage, TypingOnASelectionChangesNothingAndEscapeDropsAnEmptyNewTopic) {
+  open();
+  select(ids({"b"}));
+  press(Qt::Key_X);
+  QTest::keyClicks(canvas(), QStringLiteral("yz"));
+  EXPECT_EQ(node("b").text, QStringLiteral("右心"));
+  EXPECT_TRUE(canvas()->editingId().isEmpty());
+  EXPECT_EQ(canvas()->primaryId(), QStringLiteral("b"));
+
+  const struct Case {
+    const char* name;
+    Qt::Key add;
+    const char* typed;
+    int topicsAfter;  // the root's children plus 左心's
+  } cases[] = {{"Return, Escape", Qt::Key_Return, "", 4}, {"Tab, Escape", Qt::Key_Tab, "", 4},
+               {"Return, typing, Escape", Qt::Key_Return, "肺动脉", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    select(ids({"b"}));
+    const int steps = page->state().undoCount();
+    press(c.add);
+    ASSERT_FALSE(canvas()->editingId().isEmpty());
+    const QString added = canvas()->editingId();
+    if (*c.typed) hz::test::typeText(canvas()->editor(), QString::fromUtf8(c.typed));
+    QTest::keyClick(canvas()->editor(), Qt::Key_Escape);
+    EXPECT_TRUE(canvas()->editingId().isEmpty());
+    const int topics = static_cast<int>(doc().rootNode.children.size() + node("a").children.size() +
+                                        node("b").children.size());
+    EXPECT_EQ(topics, c.topicsAfter);
+    EXPECT_EQ(doc().findNode(added) != nullptr, *c.typed != 0);
+    EXPECT_EQ(canvas()->primaryId(), *c.typed ? added : QStringLiteral("b"));
+    if (!*c.typed) EXPECT_EQ(page->state().undoCount(), steps);
+  }
 }
 
 TEST_F(KeysPage, AReadOnlyPageTakesNoKey) {

@@ -12,12 +12,15 @@
 #include "mindmap/study_ui/pomodoro_capsule.h"
 #include "support/test_env.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace hz::mindmap;
 using hz::test::waitUntil;
@@ -100,6 +103,62 @@ TEST(EditorLearning, RecitationCoversAndReveals) {
   // Covering and revealing never change the document.
   EXPECT_EQ(s.page->currentText(), before);
   EXPECT_FALSE(s.page->isModified());
+}
+
+// The recitation button stays under the pointer as recitation starts and ends: the row keeps
+// the room of the buttons that come and go beside it.
+TEST(EditorLearning, TheRecitationButtonStaysUnderThePointer) {
+  LearningPage s;
+  auto placeOf = [&](const QString& label) {
+    RibbonToolbarButton* b = s.page->ribbon()->button(label);
+    return b ? QRect(b->mapTo(s.page->ribbon(), QPoint(0, 0)), b->size()) : QRect();
+  };
+  const QRect off = placeOf(QStringLiteral("背诵自测"));
+  const QRect lesson = placeOf(QStringLiteral("考点精讲"));
+  ASSERT_FALSE(off.isNull());
+  for (const char* label : {"背诵自测", "退出背诵", "背诵自测", "退出背诵"}) {
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(s.click(QString::fromUtf8(label)));
+    QCoreApplication::processEvents();
+    const bool on = s.reciting();
+    const QRect now = placeOf(on ? QStringLiteral("退出背诵") : QStringLiteral("背诵自测"));
+    EXPECT_EQ(now.topLeft(), off.topLeft());
+    EXPECT_EQ(placeOf(QStringLiteral("考点精讲")).topLeft(), lesson.topLeft());
+    EXPECT_EQ(s.offered(QStringLiteral("一键全部显现")), on);
+  }
+}
+
+// Recitation covers a topic's study cards with the topic; a tap on a covered card reveals the
+// topic and its cards instead of opening the card.
+TEST(EditorLearning, RecitationCoversTheStudyCardsOfACoveredTopic) {
+  const QString map = QStringLiteral(
+      R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"b","text":"右心","qeltAnnotations":)"
+      R"([{"id":"v1","type":"vok","content":"三尖瓣 关闭不全 收缩期杂音 吸气时增强"}]}]},"title":"心脏"})");
+  hz::kit::test::Host host(false, QSize(1280, 760));
+  QStringList toasts;
+  std::unique_ptr<RavelMindMapEditor> page = hz::mindmap::test::openMapPage(host, map, false, &toasts);
+  MindMapCanvas* c = page->canvas();
+  ASSERT_TRUE(waitUntil([&] { return c->annotationSceneRect(QStringLiteral("b"), QStringLiteral("v1")).has_value(); }, 3000));
+  c->setRecitation(true, {});
+  // The share of the card's pixels in the cover's colour.
+  auto coveredShare = [&] {
+    const QRect card = c->viewTransform().mapRect(*c->annotationSceneRect(QStringLiteral("b"), QStringLiteral("v1"))).toRect();
+    const QImage shot = c->grab().toImage();
+    const QRect inner = card.adjusted(3, 3, -3, -3) & shot.rect();
+    int cover = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+      for (int x = inner.left(); x <= inner.right(); ++x) {
+        const QColor px = shot.pixelColor(x, y);
+        if (std::abs(px.red() - 0xF1) <= 3 && std::abs(px.green() - 0xF5) <= 3 && std::abs(px.blue() - 0xF9) <= 3) ++cover;
+      }
+    return inner.isEmpty() ? 0.0 : double(cover) / (inner.width() * inner.height());
+  };
+  EXPECT_GT(coveredShare(), 0.9);
+  const QRect card = c->viewTransform().mapRect(*c->annotationSceneRect(QStringLiteral("b"), QStringLiteral("v1"))).toRect();
+  QTest::mouseClick(c, Qt::LeftButton, {}, card.center());
+  EXPECT_TRUE(c->revealedIds().contains(QStringLiteral("b")));
+  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_LT(coveredShare(), 0.5);
 }
 
 TEST(EditorLearning, PomodoroFromTheRibbonAndTheCapsule) {

@@ -6,9 +6,11 @@
 #include "kit/ui/glass_text_field.h"
 #include "quiz/ui/quiz_hub_world.h"
 #include "seams/core/not_available.h"
+#include "support/test_env.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -171,4 +173,39 @@ TEST(QuizSearch, AResultOpensAloneInThePlayerAndTheListStays) {
   QTest::mouseClick(s.page->rows().at(0), Qt::LeftButton, {}, QPoint(20, 10));
   EXPECT_EQ(w.toastTexts(), QStringList{seams::notAvailableYet(QStringLiteral("搜索结果详情"))});
   EXPECT_EQ(w.players.size(), 1u);
+}
+
+// A click on the field, as a user gives it, puts the keys into the field: typed words and
+// Return search.
+TEST(QuizSearch, AClickedFieldTakesTheKeyboard) {
+  QuizHubWorld w;
+  seedSearchBank(w);
+  Search s(w);
+  w.host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.host));
+  kit::AppGlassTextField* field = s.page->field();
+  // On its text, and on its card's padding just above the text.
+  const QPoint padding(field->width() / 2, field->lineEdit()->geometry().top() - 2);
+  ASSERT_GT(padding.y(), 0);
+  const struct Click {
+    QWidget* target;
+    QPoint at;
+    const char* typed;
+    const char* found;
+  } clicks[] = {{field->lineEdit(), field->lineEdit()->rect().center(), "copd", "l"},
+                {field, padding, "spirono", "h"}};
+  for (const Click& c : clicks) {
+    SCOPED_TRACE(c.typed);
+    field->lineEdit()->clear();
+    s.page->setFocus();
+    QTest::mouseClick(c.target, Qt::LeftButton, {}, c.at);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, field->lineEdit());
+    QTest::keyClicks(focus, QString::fromLatin1(c.typed));
+    EXPECT_EQ(field->text(), QString::fromLatin1(c.typed));
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_TRUE(hz::test::waitUntil([&] {
+      return s.page->results().size() == 1 && s.page->results().front().id == QString::fromLatin1(c.found);
+    }));
+  }
 }
