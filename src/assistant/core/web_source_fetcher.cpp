@@ -414,6 +414,25 @@ base::Task<WebSourceResult> WebSourceFetcher::fetch(QUrl url) {
   co_return co_await fetchWebPage(url);
 }
 
+namespace {
+
+struct ExtractedArticle {
+  std::optional<WebSourceResult> result;
+  QString error;
+};
+
+ExtractedArticle extractOffThread(QString text, QString host) {
+  try {
+    return {WebSourceFetcher::extractArticle(text, host), {}};
+  } catch (const WebSourceException& e) {
+    return {std::nullopt, e.message()};
+  } catch (const std::bad_alloc&) {
+    return {std::nullopt, kTooComplex};
+  }
+}
+
+}  // namespace
+
 base::Task<WebSourceResult> WebSourceFetcher::fetchWebPage(QUrl url) {
   const Answer answer = co_await get(url);
   const QByteArray type = answer.contentType.toLower();
@@ -426,20 +445,11 @@ base::Task<WebSourceResult> WebSourceFetcher::fetchWebPage(QUrl url) {
     WebSourceResult result{url.host(), plain, QStringLiteral("web"), std::nullopt};
     co_return result;
   }
-  // Reading a page can take long: never on the window's thread.
-  struct Extracted {
-    std::optional<WebSourceResult> result;
-    QString error;
-  };
-  const Extracted out = co_await base::waitFor(QtConcurrent::run([text, host = url.host()]() -> Extracted {
-    try {
-      return {extractArticle(text, host), {}};
-    } catch (const WebSourceException& e) {
-      return {std::nullopt, e.message()};
-    } catch (const std::bad_alloc&) {
-      return {std::nullopt, kTooComplex};
-    }
-  }));
+  // Reading a page can take long: never on the window's thread. The job is made before it is
+  // awaited: GCC 12 destroys the temporaries of an awaited expression twice.
+  QFuture<ExtractedArticle> reading = QtConcurrent::run(&extractOffThread, text, url.host());
+  ExtractedArticle out;
+  out = co_await base::waitFor(std::move(reading));
   if (!out.result) throw WebSourceException(out.error);
   co_return *out.result;
 }

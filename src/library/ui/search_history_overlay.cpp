@@ -136,7 +136,7 @@ class HistoryRow : public QWidget {
 }  // namespace
 
 SearchHistoryOverlay::SearchHistoryOverlay(QLineEdit* field, QWidget* host, Actions actions)
-    : QWidget(host), field_(field), actions_(std::move(actions)) {
+    : QWidget(host), field_(field), fieldObject_(field), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("librarySearchHistory"));
   setAttribute(Qt::WA_NoSystemBackground);
   panel_ = new HistoryPanel(this);
@@ -266,7 +266,7 @@ void SearchHistoryOverlay::mousePressEvent(QMouseEvent* e) {
 }
 
 bool SearchHistoryOverlay::eventFilter(QObject* watched, QEvent* e) {
-  if ((watched == parentWidget() || watched == field_) && (e->type() == QEvent::Resize || e->type() == QEvent::Move))
+  if ((watched == parentWidget() || watched == fieldObject_) && (e->type() == QEvent::Resize || e->type() == QEvent::Move))
     place();
   return QWidget::eventFilter(watched, e);
 }

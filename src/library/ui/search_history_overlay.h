@@ -49,6 +49,9 @@ class SearchHistoryOverlay : public QWidget {
 
  private:
   QPointer<QLineEdit> field_;
+  // The field as the object its events come from: compared, never used, so that an event of
+  // a field being destroyed is not read as a line edit's.
+  const QObject* fieldObject_ = nullptr;
   Actions actions_;
   QStringList records_;
   QWidget* panel_ = nullptr;

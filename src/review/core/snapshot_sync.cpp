@@ -17,6 +17,16 @@ namespace {
 constexpr int kSnapshotDownloadTimeoutMs = 10000;
 constexpr int kSnapshotUploadTimeoutMs = 20000;
 
+// On a worker: reads the snapshot's rows into the job; the error's text, or nothing.
+QString readSnapshot(std::shared_ptr<SnapshotMergeJob> job, QByteArray bytes) {
+  try {
+    job->read(bytes);
+    return {};
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what()).isEmpty() ? QStringLiteral("?") : QString::fromUtf8(e.what());
+  }
+}
+
 bool isMissingSnapshot(const net::ApiError& e) {
   return e.status() == 404 || e.message().toLower().contains(QStringLiteral("not found"));
 }
@@ -76,6 +86,10 @@ base::Task<bool> SnapshotSync::runOnce() {
     if (!uid.isEmpty()) base::logLine(logTag_ + QStringLiteral(" 用户标识不能作为云端路径，已跳过同步"));
     co_return false;
   }
+  // Kept in the frame's own scope: GCC 12 ends the locals of a nested block that holds a
+  // co_await in a declaration too early.
+  std::shared_ptr<SnapshotMergeJob> job;
+  QString readError;
   try {
     net::StorageBucket bucket = client_->storage(QStringLiteral("user_data"));
     QByteArray bytes;
@@ -87,16 +101,10 @@ base::Task<bool> SnapshotSync::runOnce() {
     if (!sameAccount()) co_return false;
     // A value that is not an object is ignored (and overwritten below).
     if (!bytes.isEmpty()) {
-      std::shared_ptr<SnapshotMergeJob> job = store_.beginMerge();
+      job = store_.beginMerge();
       // Reading a large or hostile snapshot takes long: never on the window's thread.
-      const QString readError = co_await base::waitFor(QtConcurrent::run([job, bytes]() -> QString {
-        try {
-          job->read(bytes);
-          return {};
-        } catch (const std::exception& e) {
-          return QString::fromUtf8(e.what()).isEmpty() ? QStringLiteral("?") : QString::fromUtf8(e.what());
-        }
-      }));
+      QFuture<QString> reading = QtConcurrent::run(&readSnapshot, job, bytes);
+      readError = co_await base::waitFor(std::move(reading));
       if (!readError.isEmpty()) throw StudyDbError(readError.toStdString());
       // Signed out or switched meanwhile: these rows belong to another account.
       if (!sameAccount()) co_return false;

@@ -277,7 +277,12 @@ base::Task<bool> VokReviewPage::changeNote(QString chapter, QString node,
 base::Task<> VokReviewPage::saveProgress(base::Json card) {
   const QString chapter = textMember(card, kVokSourceChapter);
   const QString node = textMember(card, kVokSourceNode);
-  co_await changeNote(chapter, node, [card](const QString& text) { return withVokProgress(text, card); });
+  // A named change, not a temporary in the awaited call: GCC 12 frees such temporaries at the
+  // first suspension.
+  std::function<std::optional<QString>(const QString&)> change = [card](const QString& text) {
+    return withVokProgress(text, card);
+  };
+  co_await changeNote(chapter, node, std::move(change));
   co_return;
 }
 
@@ -292,8 +297,11 @@ base::Task<> VokReviewPage::deleteCard() {
   // The card the question was about, even if the queue moved on meanwhile.
   if (run_.finished() || *run_.current() != card) co_return;
   const QString id = textMember(card, "id");
-  const bool stored = co_await changeNote(textMember(card, kVokSourceChapter), textMember(card, kVokSourceNode),
-                                          [id](const QString& text) { return withoutVokCard(text, id); });
+  std::function<std::optional<QString>(const QString&)> change = [id](const QString& text) {
+    return withoutVokCard(text, id);
+  };
+  bool stored = false;
+  stored = co_await changeNote(textMember(card, kVokSourceChapter), textMember(card, kVokSourceNode), std::move(change));
   // Nothing was deleted (no such note, or its part is not a card list): the card stays.
   if (!self || !stored) co_return;
   if (!run_.finished() && *run_.current() == card) run_.removeCurrent();
