@@ -244,7 +244,10 @@ base::Task<> ReviewTabPage::showAddOrEditScheduleDialog(std::optional<base::Json
     co_return;
   }
   QPointer<ReviewTabPage> self(this);
-  const QStringList books = deps_.bookTitles ? co_await deps_.bookTitles() : QStringList();
+  // Assigned, not a conditional around the awaited call: GCC 12 frees that expression's result
+  // while it is still used.
+  QStringList books;
+  if (deps_.bookTitles) books = co_await deps_.bookTitles();
   if (!self) co_return;
   const QStringList subjects = scheduleSubjects(books, record.value_or(base::Json::object()));
   const bool changed = co_await showExamScheduleDialog(this, subjects, record, deps_.schedules, deps_.dialogHooks);
