@@ -52,7 +52,7 @@ QPainterPath cornerPath(const QRectF& r, const std::array<double, 4>& radii) {
 void CanvasPainter::paintCard(QPainter& p, const Frame& f, const SceneCard& card) {
   const RavelNode& n = *card.node;
   const bool selected = c_.selectedIds().contains(n.id);
-  const CardColors colors = cardColors(n, card.block->rootOrFloating, selected, f.theme, f.rootTheme);
+  const CardColors colors = cardColors(n, card.block->rootOrFloating, selected, f.theme, f.rootTheme, card.branch);
   const CardLook look = cardLook(n, colors, selected, f.theme);
   const QRectF r = card.cardRect();
   const double shown = std::min(r.width(), r.height()) * f.view.s;
@@ -293,7 +293,7 @@ void CanvasPainter::paintPicture(QPainter& p, const Frame& f, const SceneCard& c
 void CanvasPainter::paintDecoration(QPainter& p, const Frame& f, const SceneCard& card, const Decoration& d) {
   QColor base;
   switch (d.color) {
-    case ColorRole::branch: base = argb(cardColors(*card.node, card.block->rootOrFloating, false, f.theme, f.rootTheme).branch); break;
+    case ColorRole::branch: base = argb(cardColors(*card.node, card.block->rootOrFloating, false, f.theme, f.rootTheme, card.branch).branch); break;
     case ColorRole::rootTheme: base = argb(f.rootTheme); break;
     case ColorRole::editorTheme: base = argb(f.theme.editorTheme); break;
   }

@@ -362,7 +362,10 @@ void MindMapCanvas::setHiddenCanvasColor(std::optional<Argb> color) {
 
 MapTheme MindMapCanvas::theme() const {
   MapTheme t = theme_;
-  if (doc_) t.customThemeColor = doc_->customThemeColor;
+  if (doc_) {
+    t.customThemeColor = doc_->customThemeColor;
+    t.rainbow = doc_->isRainbowMode;
+  }
   return t;
 }
 

@@ -87,12 +87,13 @@ void NodeTextEditor::applyFormats() {
   const RavelNode* node = c_.document() ? c_.lookupNode(nodeId_) : nullptr;
   if (!node) return;
   const int card = c_.scene().cardIndex(nodeId_);
-  const bool rootOrFloating = card >= 0 ? c_.scene().cards()[static_cast<size_t>(card)].block->rootOrFloating
-                                        : node->id == c_.document()->rootNode.id;
+  const SceneCard* placed = card >= 0 ? &c_.scene().cards()[static_cast<size_t>(card)] : nullptr;
+  const bool rootOrFloating = placed ? placed->block->rootOrFloating : node->id == c_.document()->rootNode.id;
   const NodeFontSpec spec = nodeFont(*node, rootOrFloating);
   const MapTheme theme = c_.theme();
   const Argb rootTheme = rootThemeColor(c_.document()->rootNode, theme);
-  const CardColors colors = cardColors(*node, rootOrFloating, c_.selectedIds().contains(nodeId_), theme, rootTheme);
+  const CardColors colors = cardColors(*node, rootOrFloating, c_.selectedIds().contains(nodeId_), theme, rootTheme,
+                                       placed ? placed->branch : -1);
   const QColor textColor = QColor::fromRgba(node->textColor.value_or(colors.derivedText));
   QFont font = spec.font;
   font.setPixelSize(std::max(1, qRound(spec.fontSize * scale_)));

@@ -272,7 +272,7 @@ void CanvasPainter::collectCardCover(const Frame& f) {
     // A dragged card is painted see-through.
     if (dragging && (n.id == c_.draggedNodeId() || c_.draggedNodeIds().contains(n.id))) continue;
     const bool selected = c_.selectedIds().contains(n.id);
-    const CardColors colors = cardColors(n, card.block->rootOrFloating, selected, f.theme, f.rootTheme);
+    const CardColors colors = cardColors(n, card.block->rootOrFloating, selected, f.theme, f.rootTheme, card.branch);
     const CardLook look = cardLook(n, colors, selected, f.theme);
     const QRectF r = card.cardRect();
     // As the card is painted: a tiny one as a filled box, an underlined one without a fill,

@@ -63,14 +63,21 @@ Argb nodeThemeColor(const MindMapDocument& doc, const RavelNode* node, const Map
   return root;
 }
 
+Argb rainbowColor(int branch) {
+  constexpr int n = static_cast<int>(kBranchPalette.size()) - 1;
+  return kBranchPalette[static_cast<size_t>(1 + ((branch % n) + n) % n)];
+}
+
 CardColors cardColors(const RavelNode& node, bool rootOrFloating, bool selected, const MapTheme& theme,
-                      Argb rootTheme) {
+                      Argb rootTheme, int branch) {
   CardColors c;
   c.rootOrFloating = rootOrFloating;
   const auto palette = paletteColor(node.colorIndex);
-  c.usesDefaultColor = !palette && !node.customColorValue;
+  const bool rainbow = theme.rainbow && !rootOrFloating && branch >= 0;
+  c.usesDefaultColor = !palette && !node.customColorValue && !rainbow;
   if (node.customColorValue) c.branch = *node.customColorValue;
   else if (palette) c.branch = *palette;
+  else if (rainbow) c.branch = rainbowColor(branch);
   else if (rootOrFloating) c.branch = rootTheme;
   else c.branch = theme.editorTheme;
 

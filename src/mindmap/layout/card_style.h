@@ -26,6 +26,7 @@ struct MapTheme {
   bool dark = false;
   Argb editorTheme = 0xFF2196F3;  // the editor's theme colour
   std::optional<Argb> customThemeColor;
+  bool rainbow = false;  // the map's rainbow branches
 
   Argb effectiveTheme() const { return customThemeColor.value_or(editorTheme); }
   Argb pageColor() const { return dark ? 0xFF2D2D30 : 0xFFFFFFFF; }
@@ -53,8 +54,12 @@ struct CardColors {
   Argb defaultBorder = 0; // the card values' border
   Argb derivedText = 0;   // also the to-do box, link mark and tag chips
 };
+// On a rainbow map a topic without a colour of its own takes its main branch's (`branch`
+// as the scene gives it, -1 for none).
 CardColors cardColors(const RavelNode& node, bool rootOrFloating, bool selected, const MapTheme& theme,
-                      Argb rootTheme);
+                      Argb rootTheme, int branch = -1);
+// The colour of main branch `branch` (0, 1, …) on a rainbow map: the palette in turn.
+Argb rainbowColor(int branch);
 
 // How one card looks in one state.
 struct CardLook {

@@ -34,14 +34,14 @@ bool sameDecoration(const NodeBlock& was, const NodeBlock& is, int i) {
 }
 
 void MapScene::place(const NodeBlock& block, const RavelNode& node, QPointF origin, int tree, bool summary,
-                     const MindMapDocument& doc, int depth) {
+                     const MindMapDocument& doc, int depth, int branch) {
   bool blockChanged = true;
   const NodeBlock* oldBlock = nullptr;
   int cardIndex = 0;
   if (again_.on) {
     if (!again_.ok) return;
     SceneCard* card = again_.card < cards_.size() ? &cards_[again_.card] : nullptr;
-    if (!card || card->node != &node || card->tree != tree || card->summary != summary) {
+    if (!card || card->node != &node || card->tree != tree || card->summary != summary || card->branch != branch) {
       again_.ok = false;
       return;
     }
@@ -61,7 +61,7 @@ void MapScene::place(const NodeBlock& block, const RavelNode& node, QPointF orig
     card->origin = origin;
   } else {
     cardIndex = static_cast<int>(cards_.size());
-    cards_.push_back(SceneCard{&node, &block, origin, tree, summary});
+    cards_.push_back(SceneCard{&node, &block, origin, tree, summary, branch});
     cardEnd_.push_back(cardIndex + 1);
     itemEnd_.push_back(static_cast<int>(items_.size()));
     if (!byId_.contains(node.id)) byId_.insert(node.id, cardIndex);
@@ -114,7 +114,10 @@ void MapScene::place(const NodeBlock& block, const RavelNode& node, QPointF orig
       } else if (c.index >= 0 && c.index < static_cast<int>(node.children.size())) {
         child = &node.children[static_cast<size_t>(c.index)];
       }
-      if (child && c.block) place(*c.block, *child, origin + c.offset, tree, c.summary, doc, depth + 1);
+      // The tree's first children start the branches; summaries and everything deeper stay
+      // on the branch they hang from.
+      const int childBranch = depth == 0 ? (c.summary ? -1 : c.index) : branch;
+      if (child && c.block) place(*c.block, *child, origin + c.offset, tree, c.summary, doc, depth + 1, childBranch);
     }
   }
   for (int i = 0; i < static_cast<int>(decos.size()); ++i) {
@@ -181,7 +184,7 @@ void MapScene::placeAll(const MindMapDocument& doc, const TreeLayout& layout) {
     const MindMapLayout L = TreeLayout::effectiveLayout(doc.rootNode, std::nullopt, doc.layout);
     const QPointF f = rootShift(L);
     const QPointF shift(f.x() * root->size.width() + doc.rootOffsetX, f.y() * root->size.height() + doc.rootOffsetY);
-    place(*root, doc.rootNode, kRootAnchor + shift, -1, false, doc, 0);
+    place(*root, doc.rootNode, kRootAnchor + shift, -1, false, doc, 0, -1);
     const double right = std::max(root->size.width(), shift.x() + root->size.width());
     const double bottom = std::max(root->size.height(), shift.y() + root->size.height());
     width = std::max(width, kRootAnchor.x() + right + 512);
@@ -191,7 +194,7 @@ void MapScene::placeAll(const MindMapDocument& doc, const TreeLayout& layout) {
   for (size_t i = 0; i < floating.size() && i < doc.floatingNodes.size(); ++i) {
     if (!floating[i]) continue;
     const RavelNode& node = doc.floatingNodes[i];
-    place(*floating[i], node, node.position, static_cast<int>(i), false, doc, 0);
+    place(*floating[i], node, node.position, static_cast<int>(i), false, doc, 0, -1);
     width = std::max(width, node.position.x() + floating[i]->size.width() + 512);
     height = std::max(height, node.position.y() + floating[i]->size.height() + 512);
   }

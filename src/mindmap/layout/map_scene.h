@@ -25,6 +25,9 @@ struct SceneCard {
   QPointF origin;     // the block's top-left corner in the scene
   int tree = -1;      // -1 the root tree, else the floating topic's index
   bool summary = false;
+  // The main branch the card is on (its top-level topic's place among the tree's first
+  // children), -1 for the tree's own topic; rainbow maps colour by it.
+  int branch = -1;
   QRectF cardRect() const { return block->card.translated(origin); }
 };
 
@@ -91,7 +94,7 @@ class MapScene {
 
  private:
   void place(const NodeBlock& block, const RavelNode& node, QPointF origin, int tree, bool summary,
-             const MindMapDocument& doc, int depth);
+             const MindMapDocument& doc, int depth, int branch);
 
   std::vector<SceneCard> cards_;
   std::vector<SceneItem> items_;

@@ -17,6 +17,7 @@
 #include "kit/ui/kit_paint.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/canvas/zoom_bar.h"
+#include "mindmap/layout/card_style.h"
 #include "mindmap/widgets/menu_driver.h"
 #include "mindmap/widgets/mind_map_color_dropdown.h"
 #include "mindmap/widgets/mind_map_context_menu.h"
@@ -265,6 +266,60 @@ TEST(EditorRibbonReadOnly, EditingCommandsAreRefused) {
 
 // A quick preset is one step that sets shapes, connectors and rainbow together; tapping it
 // again changes nothing and adds no step.
+// 彩虹分支 colours each main branch and what hangs from it in turn on the canvas, and
+// turning it off brings the one theme colour back; light and dark alike.
+TEST(EditorRibbonStyle, RainbowBranchesColourTheMainBranchesOnTheCanvas) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    RibbonPage s(false, dark);
+    s.openTab(QStringLiteral("样式"));
+    MindMapCanvas* canvas = s.page->canvas();
+    auto shown = [&](const char* id) {
+      return canvas->viewTransform().mapRect(*canvas->nodeSceneRect(QString::fromUtf8(id)));
+    };
+    canvas->fitViewToCenter(QStringLiteral("b"));
+    ASSERT_TRUE(waitUntil([&] {
+      const QRectF area = canvas->rect().adjusted(20, 20, -20, -20);
+      return area.contains(shown("a")) && area.contains(shown("a1")) && area.contains(shown("b")) &&
+             area.contains(shown("c"));
+    }));
+    // The fill of a card beside its text, as painted.
+    auto fillOf = [&](const char* id) {
+      const QImage shot = canvas->grab().toImage();
+      const QRectF r = shown(id);
+      return shot.pixelColor((QPointF(r.left() + 5, r.center().y()) * shot.devicePixelRatio()).toPoint());
+    };
+    const QColor plainBefore = fillOf("b");
+    ASSERT_TRUE(s.click(QStringLiteral("彩虹分支")));
+    ASSERT_TRUE(waitUntil([&] { return s.toasts.contains(QStringLiteral("已开启彩虹分支色彩")); }));
+    ASSERT_TRUE(waitUntil([&] { return fillOf("b") != plainBefore; }));
+    const QColor a = fillOf("a"), a1 = fillOf("a1"), b = fillOf("b"), c = fillOf("c");
+    EXPECT_EQ(a1, a);  // a topic keeps its branch's colour
+    EXPECT_NE(a, b);
+    EXPECT_NE(b, c);
+    // Each tint is its own branch's colour over the canvas, nearer to it than to the others'.
+    const QImage shot = canvas->grab().toImage();
+    const QColor under = shot.pixelColor(QPoint(10, 10) * shot.devicePixelRatio());
+    auto tint = [&](int branch) {
+      const QColor c = QColor::fromRgba(rainbowColor(branch));
+      auto mix = [](int bg, int fg) { return (bg * 229 + fg * 26) / 255; };
+      return QColor(mix(under.red(), c.red()), mix(under.green(), c.green()), mix(under.blue(), c.blue()));
+    };
+    auto distance = [](QColor x, QColor y) {
+      return std::abs(x.red() - y.red()) + std::abs(x.green() - y.green()) + std::abs(x.blue() - y.blue());
+    };
+    const std::pair<QColor, int> seen[] = {{a, 0}, {b, 1}, {c, 2}};
+    for (const auto& [colour, branch] : seen) {
+      EXPECT_LE(distance(colour, tint(branch)), 6) << branch;
+      for (int other = 0; other < 3; ++other)
+        if (other != branch) EXPECT_LT(distance(colour, tint(branch)), distance(colour, tint(other))) << branch;
+    }
+    ASSERT_TRUE(s.click(QStringLiteral("彩虹分支")));
+    ASSERT_TRUE(waitUntil([&] { return s.toasts.contains(QStringLiteral("已恢复统一主题色彩")); }));
+    EXPECT_TRUE(waitUntil([&] { return fillOf("a") == plainBefore && fillOf("c") == plainBefore; }));
+  }
+}
+
 TEST(EditorRibbonStyle, QuickPresetIsOneStepAndARepeatAddsNone) {
   RibbonPage s;
   s.openTab(QStringLiteral("样式"));

@@ -45,6 +45,46 @@ TEST(CardStyle, DefaultChildFollowsTheTheme) {
   EXPECT_EQ(cardColors(n, false, true, kLight, 0).defaultBorder, kLight.editorTheme);  // selected
 }
 
+// On a rainbow map a topic without a colour of its own takes its main branch's colour in
+// turn; its own palette or custom colour, the root and topics on no branch keep theirs.
+TEST(CardStyle, RainbowMapsColourEachMainBranchInTurn) {
+  MapTheme rainbow = kLight;
+  rainbow.rainbow = true;
+  RavelNode plain("a", "x");
+  RavelNode palette("p", "x");
+  palette.colorIndex = 3;
+  RavelNode custom("c", "x");
+  custom.customColorValue = 0xFF112233;
+  struct Case {
+    const char* name;
+    const RavelNode* node;
+    bool rootOrFloating;
+    const MapTheme* theme;
+    int branch;
+    Argb branchColor;
+    bool usesDefault;
+  } cases[] = {
+      {"first branch", &plain, false, &rainbow, 0, kBranchPalette[1], false},
+      {"second branch", &plain, false, &rainbow, 1, kBranchPalette[2], false},
+      {"tenth branch wraps", &plain, false, &rainbow, 9, kBranchPalette[1], false},
+      {"no branch", &plain, false, &rainbow, -1, kLight.editorTheme, true},
+      {"flag off", &plain, false, &kLight, 1, kLight.editorTheme, true},
+      {"own palette colour", &palette, false, &rainbow, 1, 0xFFA67177, false},
+      {"own custom colour", &custom, false, &rainbow, 1, 0xFF112233, false},
+      {"root", &plain, true, &rainbow, 0, 0xFF000000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CardColors colors = cardColors(*c.node, c.rootOrFloating, false, *c.theme, 0xFF000000, c.branch);
+    EXPECT_EQ(colors.branch, c.branchColor);
+    EXPECT_EQ(colors.usesDefaultColor, c.usesDefault);
+    if (!c.usesDefault && !c.rootOrFloating) {
+      EXPECT_EQ(colors.fill, withAlpha(c.branchColor, 0.10));
+      EXPECT_EQ(colors.defaultBorder, c.branchColor);
+    }
+  }
+}
+
 TEST(CardStyle, RootTakesTheThemeColourAndUnderlinedRootsGoNearBlack) {
   RavelNode root("r", "root");
   const Argb theme = rootThemeColor(root, kLight);
