@@ -8,6 +8,7 @@
 #include "app/net_wiring.h"
 #include "assistant/core/assistant_area.h"
 #include "assistant/ui/assistant_ui.h"
+#include "banks/core/bank_library.h"
 #include "docimport/core/docimport_area.h"
 #include "docimport/ui/docimport_ui.h"
 #include "docimport/core/late_fields_hub.h"
@@ -64,6 +65,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   docimport::registerUi(engine, ui);
   docimport::registerLateFieldsHub(engine);
   assistant::registerCore(engine);
+  banks::registerCore(engine);
   library::registerWorkspaceCore(engine);
   library::registerWorkspaceUi(engine, ui);
   library::registerUi(engine, ui);

@@ -1,0 +1,46 @@
+#pragma once
+
+// The three picture banks of one window: each bank's service and its store of the user's
+// own pictures, with the folders they use.
+#include "banks/core/bank_service.h"
+#include "banks/core/bank_user_items.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+namespace hz::engine { class Engine; }
+namespace hz::platform { class PreferenceStore; }
+
+namespace hz::banks {
+
+class BankLibrary {
+ public:
+  struct Folders {
+    QString appSupport;  // the media folders and the ECG and pathology copies
+    QString documents;   // the imaging copies
+  };
+  BankLibrary(platform::PreferenceStore& prefs, Folders folders);
+
+  BankService& service(BankKind kind) { return *at(kind).service; }
+  UserItemStore& userItems(BankKind kind) { return *at(kind).items; }
+  // "<application support>/ecg_images" and the like.
+  QString mediaFolder(BankKind kind) const;
+  // The folder of the user's copies of that bank.
+  QString userFolder(BankKind kind) const;
+
+ private:
+  struct Bank {
+    std::unique_ptr<UserItemStore> items;
+    std::unique_ptr<BankService> service;
+  };
+  Bank& at(BankKind kind) { return banks_[size_t(kind)]; }
+  Folders folders_;
+  std::array<Bank, 3> banks_;
+};
+
+// Registers the window's BankLibrary (made at first use) in the engine.
+void registerCore(engine::Engine& engine);
+
+}  // namespace hz::banks

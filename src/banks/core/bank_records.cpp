@@ -1,0 +1,289 @@
+#include "banks/core/bank_records.h"
+
+#include "banks/core/bank_grading.h"
+
+#include <array>
+#include <cmath>
+
+namespace hz::banks {
+
+using base::Json;
+
+namespace {
+
+[[noreturn]] void fail(const char* key, const char* expected) {
+  throw BankReadError(std::string("\"") + key + "\" is not " + expected);
+}
+
+const Json* member(const Json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+QString readText(const Json& obj, const char* key, const QString& fallback = {}) {
+  const Json* v = member(obj, key);
+  if (!v) return fallback;
+  if (!v->is_string()) fail(key, "a text");
+  return base::toQt(v->get<std::string>());
+}
+
+std::optional<QString> optionalText(const Json& obj, const char* key) {
+  const Json* v = member(obj, key);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) fail(key, "a text");
+  return base::toQt(v->get<std::string>());
+}
+
+std::optional<qint64> integer(const Json& obj, const char* key) {
+  const Json* v = member(obj, key);
+  if (!v) return std::nullopt;
+  if (v->is_number_integer()) return v->get<qint64>();
+  if (v->is_number_float()) {
+    const double d = v->get<double>();
+    if (std::isfinite(d) && std::floor(d) == d) return static_cast<qint64>(d);
+  }
+  fail(key, "an integer");
+}
+
+const Json* list(const Json& obj, const char* key) {
+  const Json* v = member(obj, key);
+  if (v && !v->is_array()) fail(key, "a list");
+  return v;
+}
+
+void requireObject(const Json& json) {
+  if (!json.is_object()) throw BankReadError("a record is not an object");
+}
+
+Json textOrNull(const std::optional<QString>& t) { return t ? Json(base::toStd(*t)) : Json(nullptr); }
+
+// First row whose keywords occur in the name; the fallback otherwise.
+template <typename Value>
+struct KeywordRow {
+  std::array<const char16_t*, 4> keywords;  // unused places are null
+  Value value;
+};
+
+template <typename Value, size_t N>
+Value byKeywords(const QString& name, const KeywordRow<Value> (&rows)[N], Value fallback) {
+  for (const auto& row : rows) {
+    for (const char16_t* k : row.keywords) {
+      if (k && name.contains(QString::fromUtf16(k))) return row.value;
+    }
+  }
+  return fallback;
+}
+
+struct PathologyRow {
+  const char* prefix;
+  const char* icon;
+  const char* color;
+};
+constexpr PathologyRow kPathologyRows[] = {
+    {"00", "biotech", "#5E8B95"},       {"01", "grain", "#C27B7F"},          {"02", "healing", "#6B8E7B"},
+    {"03", "water_drop", "#B85959"},    {"04", "local_fire_department", "#C06C47"},
+    {"06", "bubble_chart", "#8F628A"},  {"09", "favorite", "#B86B77"},       {"10", "air", "#6888A1"},
+    {"11", "restaurant", "#B08968"},    {"12", "bloodtype", "#7A6B8E"},      {"13", "water_damage", "#5B7F95"},
+    {"14", "female", "#A86B85"},        {"15", "science", "#7E8A73"},        {"16", "psychology", "#6E7898"},
+    {"18", "coronavirus", "#9E7B66"}};
+
+const PathologyRow* pathologyRow(const QString& key) {
+  for (const auto& row : kPathologyRows) {
+    if (key.startsWith(QLatin1String(row.prefix))) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+BankOption BankOption::fromJson(const Json& json) {
+  requireObject(json);
+  return {readText(json, "label"), readText(json, "text")};
+}
+
+Json BankOption::toJson() const { return Json{{"label", base::toStd(label)}, {"text", base::toStd(text)}}; }
+
+BankQuestion BankQuestion::fromJson(BankKind kind, const Json& json) {
+  requireObject(json);
+  const BankTraits& t = traitsOf(kind);
+  BankQuestion q;
+  q.kind = kind;
+  q.id = readText(json, "id");
+  if (const Json* v = member(json, "originalId")) q.originalId = *v;
+  q.question = readText(json, "question", t.defaultQuestion);
+  q.imagePath = readText(json, "imagePath");
+  q.imageFileName = readText(json, "imageFileName");
+  q.featureName = readText(json, "featureName");
+  q.correctAnswerText = readText(json, "correctAnswerText");
+  if (t.questionHasFeatures) {
+    q.features = readText(json, "features");
+    q.caseRef = optionalText(json, "caseRef");
+    q.reviewNote = optionalText(json, "reviewNote");
+  }
+  if (const Json* options = list(json, "options")) {
+    for (const Json& o : *options) q.options.push_back(BankOption::fromJson(o));
+  }
+  return q;
+}
+
+Json BankQuestion::toJson() const {
+  Json out = Json::object();
+  out["id"] = base::toStd(id);
+  out["originalId"] = originalId ? *originalId : Json(nullptr);
+  out["question"] = base::toStd(question);
+  out["imagePath"] = base::toStd(imagePath);
+  out["imageFileName"] = base::toStd(imageFileName);
+  out["featureName"] = base::toStd(featureName);
+  out["correctAnswerText"] = base::toStd(correctAnswerText);
+  if (traitsOf(kind).questionHasFeatures) {
+    out["features"] = base::toStd(features);
+    out["caseRef"] = textOrNull(caseRef);
+    out["reviewNote"] = textOrNull(reviewNote);
+  }
+  Json opts = Json::array();
+  for (const BankOption& o : options) opts.push_back(o.toJson());
+  out["options"] = std::move(opts);
+  return out;
+}
+
+QString BankQuestion::correctOptionLabel() const {
+  if (options.empty()) return QStringLiteral("A");
+  for (const BankOption& o : options) {
+    if (isCorrectOption(*this, o)) return o.label;
+  }
+  return options.front().label;
+}
+
+BankTopic BankTopic::fromJson(BankKind kind, const Json& json) {
+  requireObject(json);
+  BankTopic topic;
+  topic.topicId = readText(json, "topicId");
+  topic.rawName = readText(json, "rawName");
+  topic.displayName = readText(json, "displayName");
+  // Every bank reads the folder key; only the imaging atlas keeps it.
+  const QString folder = readText(json, "folder");
+  if (traitsOf(kind).topicHasFolder) topic.folder = folder;
+  if (const Json* questions = list(json, "questions")) {
+    topic.questions.reserve(questions->size());
+    for (const Json& q : *questions) topic.questions.push_back(BankQuestion::fromJson(kind, q));
+  }
+  topic.questionCount = integer(json, "questionCount").value_or(qint64(topic.questions.size()));
+  return topic;
+}
+
+BankCategory BankCategory::fromJson(BankKind kind, const Json& json) {
+  requireObject(json);
+  BankCategory c;
+  c.kind = kind;
+  c.systemKey = readText(json, "systemKey");
+  c.systemDisplayName = readText(json, "systemDisplayName");
+  if (const Json* topics = list(json, "topics")) {
+    for (const Json& t : *topics) c.topics.push_back(BankTopic::fromJson(kind, t));
+  }
+  return c;
+}
+
+qint64 BankCategory::totalQuestions() const {
+  qint64 sum = 0;
+  for (const BankTopic& t : topics) sum += t.questionCount;
+  return sum;
+}
+
+QString BankCategory::icon() const {
+  switch (kind) {
+    case BankKind::Atlas: {
+      static const KeywordRow<const char*> rows[] = {
+          {{u"神经", u"中枢", u"脑"}, "psychology"}, {{u"肺", u"呼吸"}, "air"},
+          {{u"循环", u"心"}, "favorite"},           {{u"消化", u"胃", u"肠"}, "restaurant"},
+          {{u"骨", u"肌"}, "accessibility_new"},    {{u"泌尿", u"肾", u"生殖"}, "water_drop"},
+          {{u"头颈"}, "face"}};
+      return QLatin1String(byKeywords(systemDisplayName, rows, "medical_services"));
+    }
+    case BankKind::Ecg: {
+      static const KeywordRow<const char*> rows[] = {
+          {{u"正常", u"测量", u"电轴"}, "linear_scale"},
+          {{u"心房", u"心室", u"肥厚"}, "favorite"},
+          {{u"缺血", u"梗死", u"心肌梗死"}, "emergency"},
+          {{u"心律失常", u"阻滞", u"早搏"}, "electric_bolt"},
+          {{u"预激", u"综合征", u"其他"}, "auto_awesome"},
+          {{u"电解质", u"心包", u"血钾"}, "science"}};
+      return QLatin1String(byKeywords(systemDisplayName, rows, "monitor_heart"));
+    }
+    case BankKind::Pathology: {
+      const PathologyRow* row = pathologyRow(systemKey);
+      return QLatin1String(row ? row->icon : "menu_book");
+    }
+  }
+  return {};
+}
+
+QColor BankCategory::themeColor() const {
+  switch (kind) {
+    case BankKind::Atlas: {
+      static const KeywordRow<const char*> rows[] = {
+          {{u"神经", u"中枢"}, "#6B728E"}, {{u"肺", u"呼吸"}, "#5E8B95"}, {{u"循环", u"心"}, "#B86B77"},
+          {{u"消化"}, "#BA9368"},         {{u"骨", u"肌"}, "#6C8C74"},   {{u"泌尿", u"生殖"}, "#8F7E9B"},
+          {{u"头颈"}, "#B5838D"}};
+      return QColor(QLatin1String(byKeywords(systemDisplayName, rows, "#708090")));
+    }
+    case BankKind::Ecg: {
+      static const KeywordRow<const char*> rows[] = {
+          {{u"正常", u"测量", u"电轴"}, "#5E8B95"}, {{u"心房", u"心室", u"肥厚"}, "#B86B77"},
+          {{u"缺血", u"梗死"}, "#C05C54"},          {{u"心律失常"}, "#8F7E9B"},
+          {{u"预激", u"其他"}, "#BA9368"},          {{u"电解质", u"心包"}, "#6B728E"}};
+      return QColor(QLatin1String(byKeywords(systemDisplayName, rows, "#708090")));
+    }
+    case BankKind::Pathology: {
+      const PathologyRow* row = pathologyRow(systemKey);
+      return QColor(QLatin1String(row ? row->color : "#708090"));
+    }
+  }
+  return {};
+}
+
+BankProgress BankProgress::fromJson(const Json& json) {
+  requireObject(json);
+  BankProgress p;
+  p.title = readText(json, "title", p.title);
+  if (const Json* ids = list(json, "questionIds")) {
+    for (const Json& id : *ids) p.questionIds << base::jsonValueText(id);
+  }
+  p.currentIndex = integer(json, "currentIndex").value_or(0);
+  p.mode = readText(json, "mode", p.mode);
+  p.timestamp = integer(json, "timestamp").value_or(0);
+  return p;
+}
+
+Json BankProgress::toJson() const {
+  Json ids = Json::array();
+  for (const QString& id : questionIds) ids.push_back(base::toStd(id));
+  return Json{{"title", base::toStd(title)},
+              {"questionIds", std::move(ids)},
+              {"currentIndex", currentIndex},
+              {"mode", base::toStd(mode)},
+              {"timestamp", timestamp}};
+}
+
+QString studyModeText(BankKind kind, StudyMode mode) {
+  static const char* prefixes[] = {"EcgStudyMode.", "AtlasStudyMode.", "PathologyStudyMode."};
+  return QLatin1String(prefixes[int(kind)]) + (mode == StudyMode::Quiz ? QLatin1String("quiz") : QLatin1String("browse"));
+}
+
+std::vector<BankCategory> readCatalogJson(BankKind kind, const QByteArray& utf8) {
+  Json root;
+  try {
+    root = Json::parse(utf8.begin(), utf8.end());
+  } catch (const std::exception& e) {
+    throw BankReadError(std::string("not JSON: ") + e.what());
+  }
+  if (!root.is_object()) throw BankReadError("the top level is not an object");
+  std::vector<BankCategory> out;
+  if (const Json* systems = list(root, "systems")) {
+    out.reserve(systems->size());
+    for (const Json& s : *systems) out.push_back(BankCategory::fromJson(kind, s));
+  }
+  return out;
+}
+
+}  // namespace hz::banks
