@@ -33,6 +33,7 @@
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
+#include "trainers/area/trainers_area.h"
 #include "update/core/update_area.h"
 #include "update/ui/app_update_ui.h"
 
@@ -60,6 +61,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   flashcards::registerCore(engine);
   quiz::registerCore(engine);
   mindmap::registerCore(engine);
+  trainers::registerCore(engine);
   mindmap::registerUi(engine, ui);
   docimport::registerCore(engine);
   docimport::registerUi(engine, ui);

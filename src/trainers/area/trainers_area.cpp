@@ -1,0 +1,134 @@
+#include "trainers/area/trainers_area.h"
+
+#include "engine/engine.h"
+#include "extensions/core/content_pack_installer.h"
+#include "net/backend_client.h"
+#include "net/http_stream.h"
+#include "net/http_transport.h"
+#include "notes/core/cloud_storage_service.h"
+#include "notes/core/content_cloud_service.h"
+#include "notes/core/storage_service.h"
+#include "platform/app_paths.h"
+#include "base/time.h"
+#include "trainers/core/abg_training_service.h"
+#include "trainers/core/symptom_knowledge_service.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+namespace hz::trainers {
+
+namespace {
+
+QString extensionsRoot() { return QDir(platform::AppPaths::dataDir()).filePath(QStringLiteral("extensions")); }
+
+PackView packView(engine::Engine& e) {
+  auto* installer = &e.get<extensions::ContentPackInstaller>();
+  return PackView{[installer] { return installer->installRevision(); }, installer->root()};
+}
+
+MediaPorts mediaPorts(engine::Engine& e) {
+  MediaPorts m;
+  auto* content = &e.get<notes::ContentCloudService>();
+  m.signedUrl = [content](QString collection, QString key) { return content->mediaUrl(collection, key); };
+  m.download = [&e](QString url, QString file, ByteProgress progress) -> base::Task<> {
+    auto streaming = streamUrlToFile(e, url, file, progress);
+    const int status = co_await streaming;
+    if (status < 200 || status >= 300) throw std::runtime_error("HTTP " + std::to_string(status));
+  };
+  return m;
+}
+
+template <class Bank>
+std::unique_ptr<Bank> makeBank(engine::Engine& e, const SoundBankSpec& spec) {
+  SoundBankService::Options o;
+  o.packs = packView(e);
+  o.media = mediaPorts(e);
+  o.appSupportDir = platform::AppPaths::dataDir();
+  return std::make_unique<Bank>(spec, e.preferences(), o);
+}
+
+}  // namespace
+
+base::Task<int> streamUrlToFile(engine::Engine& engine, QString url, QString file, ByteProgress progress) {
+  QNetworkAccessManager* nam = engine.get<net::HttpTransport>().streamManager();
+  if (!nam) throw std::runtime_error("this transport cannot stream");
+  auto stream = std::make_unique<net::HttpStream>(*nam, QUrl(url), net::HeaderList{}, net::HttpStream::Limits{15000, 30000, 0});
+  co_await stream->waitForHead();
+  const int status = stream->status();
+  if (status < 200 || status >= 300) co_return status;
+  const qint64 total = stream->contentLength();
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error(out.errorString().toStdString());
+  qint64 received = 0;
+  for (;;) {
+    const QByteArray chunk = co_await stream->nextChunk();
+    if (chunk.isEmpty()) break;
+    if (out.write(chunk) != chunk.size()) throw std::runtime_error(out.errorString().toStdString());
+    received += chunk.size();
+    if (progress) progress(received, total);
+  }
+  if (!out.flush()) throw std::runtime_error(out.errorString().toStdString());
+  co_return status;
+}
+
+void registerCore(engine::Engine& engine) {
+  auto& services = engine.services();
+  if (!services.isProvided<extensions::ContentPackInstaller>()) {
+    services.provide<extensions::ContentPackInstaller>([](engine::Engine& e) {
+      extensions::ContentPackInstaller::Ports ports;
+      auto* content = &e.get<notes::ContentCloudService>();
+      ports.fetchTicket = [content](QString id) -> base::Task<std::optional<extensions::ContentPackTicket>> {
+        auto asking = content->fetchPackTicket(id);
+        const std::optional<notes::ContentPackTicket> t = co_await asking;
+        if (!t) co_return std::nullopt;
+        co_return extensions::ContentPackTicket{t->version, t->url, t->sha256};
+      };
+      ports.download = [&e](QString url, QString file, std::function<void(qint64, qint64)> progress) {
+        return streamUrlToFile(e, url, file, progress);
+      };
+      return std::make_unique<extensions::ContentPackInstaller>(extensionsRoot(), ports);
+    });
+  }
+  services.provide<HeartSoundService>([](engine::Engine& e) { return makeBank<HeartSoundService>(e, SoundBankSpec::heartSounds()); });
+  services.provide<LungSoundService>([](engine::Engine& e) { return makeBank<LungSoundService>(e, SoundBankSpec::lungSounds()); });
+  services.provide<AbgTrainingService>([](engine::Engine& e) {
+    AbgTrainingService::Options o;
+    o.packs = packView(e);
+    auto* installer = &e.get<extensions::ContentPackInstaller>();
+    o.installPack = [installer](QString id) { return installer->install(id); };
+    return std::make_unique<AbgTrainingService>(e.preferences(), o);
+  });
+  services.provide<SymptomKnowledgeService>([](engine::Engine& e) {
+    SymptomKnowledgeService::Options o;
+    o.dataFile = shippedSymptomDataFile();
+    auto* store = &e.get<notes::StorageService>();
+    auto* cloud = &e.get<notes::CloudStorageService>();
+    o.accountScope = [store] { return store->currentScope(); };
+    o.saveCloud = [cloud](base::Json record) {
+      return cloud->saveContent(QStringLiteral("__system_data__"), QString(), QStringLiteral("symptom_customizations"), std::move(record));
+    };
+    o.loadCloud = [cloud]() {
+      return cloud->loadContent(QStringLiteral("__system_data__"), QString(), QStringLiteral("symptom_customizations"));
+    };
+    o.mapNoteExists = [store](QString title) -> base::Task<bool> {
+      auto looking = store->loadContent(kSymptomMapBook, kSymptomMapChapter, title);
+      const std::optional<base::Json> found = co_await looking;
+      co_return found.has_value();
+    };
+    o.saveMapNote = [store](QString title, QString text) -> base::Task<> {
+      notes::NoteContent content;
+      content.ravel = base::toStd(text);
+      content.hasRavel = true;
+      content.updatedAt = base::Timestamp::now().toLocalIso8601();
+      auto saving = store->saveContent(kSymptomMapBook, kSymptomMapChapter, title, std::move(content));
+      co_await saving;
+    };
+    auto service = std::make_unique<SymptomKnowledgeService>(e.preferences(), o);
+    return service;
+  });
+}
+
+}  // namespace hz::trainers

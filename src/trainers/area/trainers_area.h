@@ -1,0 +1,27 @@
+#pragma once
+
+// The trainers' services in a window's engine: the two sound banks, the blood-gas bank, the
+// symptom knowledge base, and (when no other area has) the install of the official content
+// packs they come from.
+#include "trainers/core/sound_bank_service.h"
+
+namespace hz::engine { class Engine; }
+
+namespace hz::trainers {
+
+class HeartSoundService : public SoundBankService {
+ public:
+  using SoundBankService::SoundBankService;
+};
+class LungSoundService : public SoundBankService {
+ public:
+  using SoundBankService::SoundBankService;
+};
+
+// Streams a GET of `url` into `file`; reports the bytes received. Answers the status; throws
+// on a transport error or a time-out (15 s to the answer, 30 s between two pieces).
+base::Task<int> streamUrlToFile(engine::Engine& engine, QString url, QString file, ByteProgress progress);
+
+void registerCore(engine::Engine& engine);
+
+}  // namespace hz::trainers

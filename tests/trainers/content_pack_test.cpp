@@ -1,0 +1,142 @@
+// Official content packs: installed from a ticket, checked, unpacked beside the old install
+// and swapped in; each install moves the counter, and the banks reload on it.
+#include "base/hash.h"
+#include "extensions/core/content_pack_installer.h"
+#include "runner/test_packages.h"
+#include "support/await_task.h"
+#include "support/prefs_fixture.h"
+#include "trainers/core/sample_packs.h"
+#include "trainers/core/sound_bank_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace hz::extensions;
+using namespace hz::trainers;
+using hz::test::awaitTask;
+using hz::test::PackageEntry;
+
+namespace {
+
+class ContentPacks : public hz::test::PrefsFixture {
+ protected:
+  QTemporaryDir root;
+  QString package;  // what the "server" serves
+  std::optional<QString> digestOverride;
+  bool noTicket = false;
+  int status = 200;
+
+  std::unique_ptr<ContentPackInstaller> installer() {
+    ContentPackInstaller::Ports ports;
+    ports.fetchTicket = [this](QString id) -> hz::base::Task<std::optional<ContentPackTicket>> {
+      if (noTicket) co_return std::nullopt;
+      co_return ContentPackTicket{"1.0.0", "https://packs.example/" + id, digestOverride ? digestOverride
+                                                                                        : std::optional<QString>(hz::base::sha256FileHex(package))};
+    };
+    ports.download = [this](QString, QString file, std::function<void(qint64, qint64)> progress) -> hz::base::Task<int> {
+      QFile::remove(file);
+      if (!QFile::copy(package, file)) throw std::runtime_error("copy failed");
+      progress(1, 1);
+      co_return status;
+    };
+    return std::make_unique<ContentPackInstaller>(root.filePath("extensions"), ports);
+  }
+  void makePackage(const QList<PackageEntry>& entries) {
+    package = root.filePath("served.zip");
+    QFile::remove(package);
+    ASSERT_TRUE(hz::test::writePackage(package, entries));
+  }
+  QList<PackageEntry> heartPack(const QByteArray& extraTopicName = {}) {
+    QList<PackageEntry> entries;
+    for (const auto& f : soundPackFiles(true)) {
+      QByteArray bytes = f.bytes;
+      if (!extraTopicName.isEmpty() && f.path.endsWith("_quiz_data.json"))
+        bytes = R"({"systems":[{"systemKey":"x","topics":[{"topicId":"only","displayName":")" + extraTopicName +
+                R"("}]}],"pad":"..................................................."})";
+      entries << PackageEntry::file(f.path, bytes);
+    }
+    return entries;
+  }
+};
+
+}  // namespace
+
+TEST_F(ContentPacks, AReinstallReloadsTheCatalog) {
+  auto packs = installer();
+  SoundBankService::Options o;
+  o.packs.installRevision = [&packs] { return packs->installRevision(); };
+  o.packs.extensionsRoot = packs->root();
+  o.appSupportDir = root.path();
+  SoundBankService bank(SoundBankSpec::heartSounds(), *prefs, o);
+  EXPECT_TRUE(bank.loadCatalog().empty());
+
+  makePackage(heartPack());
+  std::vector<double> progress;
+  awaitTask(packs->install("official.plugin.heart_sound", [&](double f) { progress.push_back(f); }));
+  EXPECT_EQ(packs->installRevision(), 1);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_DOUBLE_EQ(progress.front(), 0.05);
+  EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+  EXPECT_EQ(bank.loadCatalog().size(), 4u);
+
+  makePackage(heartPack("新版专题"));
+  awaitTask(packs->install("official.plugin.heart_sound"));
+  EXPECT_EQ(packs->installRevision(), 2);
+  const auto systems = bank.loadCatalog();
+  ASSERT_EQ(systems.size(), 1u);
+  EXPECT_EQ(systems[0].topics[0].displayName, QStringLiteral("新版专题"));
+}
+
+TEST_F(ContentPacks, AFailedInstallKeepsTheWorkingOne) {
+  auto packs = installer();
+  makePackage(heartPack());
+  awaitTask(packs->install("official.plugin.heart_sound"));
+  const QString data = QDir(packs->folderOf("official.plugin.heart_sound")).filePath("heart_sound_quiz_data.json");
+  const QByteArray before = [&] {
+    QFile f(data);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"wrong digest", [&] { makePackage(heartPack("x")), digestOverride = QString(64, 'a'); }, "内容包校验失败，请重新获取"},
+      {"no ticket", [&] { noTicket = true; }, "暂时无法获取内容，请检查网络后重试"},
+      {"no manifest", [&] { makePackage({PackageEntry::file("heart_sound_quiz_data.json", "{}")}); }, "扩展包格式损坏：未在 .pext 中找到 manifest.json"},
+      {"entry climbing out", [&] { makePackage({PackageEntry::file("manifest.json", "{}"), PackageEntry::file("../evil.json", "{}")}); },
+       "扩展包包含非法路径条目："},
+      {"absolute entry", [&] { makePackage({PackageEntry::file("manifest.json", "{}"), PackageEntry::file("/tmp/evil.json", "{}")}); },
+       "扩展包包含非法路径条目："},
+      {"link entry", [&] { makePackage({PackageEntry::file("manifest.json", "{}"), PackageEntry::symlink("l", "manifest.json")}); },
+       "扩展包包含非法路径条目："},
+      {"server error", [&] { status = 404; }, "云端扩展包下载失败 (HTTP 404)"},
+      {"not official", [&] {}, "暂时无法获取内容，请检查网络后重试"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    digestOverride.reset();
+    noTicket = false;
+    status = 200;
+    makePackage(heartPack());
+    c.arrange();
+    const QString id = std::string(c.name) == "not official" ? QStringLiteral("someone.else") : QStringLiteral("official.plugin.heart_sound");
+    try {
+      awaitTask(packs->install(id));
+      ADD_FAILURE() << "installed";
+    } catch (const ContentPackError& e) {
+      EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message))) << e.message().toStdString();
+    }
+    EXPECT_EQ(packs->installRevision(), 1);
+    QFile f(data);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_FALSE(QFile::exists(root.filePath("evil.json")));
+    EXPECT_EQ(QDir(packs->root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);  // the folder and its package
+  }
+}
