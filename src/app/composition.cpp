@@ -17,6 +17,7 @@
 #include "flashcards/ui/flashcards_ui.h"
 #include "engine/ui/window_ui.h"
 #include "library/ui/library_ui.h"
+#include "media/audio/media_area.h"
 #include "richtext/core/richtext_area.h"
 #include "richtext/ui/richtext_ui.h"
 #include "notes/core/notes_area.h"
@@ -45,6 +46,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   seams::declareUiSeams(engine.services());
   wireKit(engine, ui);
   wireNet(engine);
+  media::registerCore(engine);
   ai::registerCore(engine);
   shell::registerShell(engine, ui);
   notify::registerCore(engine);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/pictures/picture_state.h"
 #include "mindmap/layout/card_style.h"
 
 #include <QCache>
@@ -74,7 +75,7 @@ class QtTextMeasure : public TextMeasure {
 class CardContent {
  public:
   virtual ~CardContent() = default;
-  enum class PictureState { loading, ready, failed, unreadable, elsewhere };
+  using PictureState = media::PictureState;
   struct Picture {
     PictureState state = PictureState::loading;
     QSizeF natural;  // known when ready
