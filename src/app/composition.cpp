@@ -31,6 +31,8 @@
 #include "library/workspace/workspace_area.h"
 #include "library/workspace_ui/workspace_ui.h"
 #include "mindmap/area_ui/mindmap_ui.h"
+#include "personal/core/personal_area.h"
+#include "personal/ui/personal_ui.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -78,6 +80,8 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   review::registerUi(engine, ui);
   assistant::registerUi(engine, ui);
   ai::registerUi(engine, ui);
+  personal::registerCore(engine);
+  personal::registerUi(engine, ui);
 }
 
 }  // namespace hz::app

@@ -2,7 +2,9 @@
 
 #include "base/await.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
@@ -28,6 +30,14 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent) : QObject
                SLOT(onActionInvoked(uint, QString)));
   bus_.connect(serviceName(), objectPath(), kInterface, QStringLiteral("NotificationClosed"), this,
                SLOT(onClosed(uint, uint)));
+}
+
+bool DesktopNotifier::serviceAvailable(QDBusConnection bus) {
+  if (!bus.isConnected() || !bus.interface()) return false;
+  QDBusConnectionInterface* names = bus.interface();
+  if (names->isServiceRegistered(serviceName()).value()) return true;
+  const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+  return activatable.isValid() && activatable.value().contains(serviceName());
 }
 
 void DesktopNotifier::onActionInvoked(uint id, const QString& actionKey) { Q_EMIT actionInvoked(id, actionKey); }

@@ -41,6 +41,10 @@ class DesktopNotifier : public QObject {
 
   explicit DesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
+  // Whether the bus has a notification service running or one it starts on demand: what
+  // "notices allowed" means on this desktop.
+  static bool serviceAvailable(QDBusConnection bus = QDBusConnection::sessionBus());
+
   // Shows a notice and answers the service's id for it. Where the service reads markup in
   // the body, the body is escaped so that it shows as the plain text it is. Throws
   // DesktopNotifyError when no service answers or it refuses.

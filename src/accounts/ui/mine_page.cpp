@@ -54,6 +54,11 @@ MinePage::MinePage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* pa
   kit::SettingsRow* privacy = account->addRow(QStringLiteral("隐私与安全"));
   privacy->setObjectName(QStringLiteral("privacyRow"));
   privacy->setAction([this] { openPrivacy(); });
+  kit::SettingsRow* settings = account->addRow(QStringLiteral("设置"));
+  settings->setObjectName(QStringLiteral("settingsRow"));
+  settings->setAction([this] {
+    if (QWidget* page = ui_.createPage(seams::pages::kSettings)) ui_.pushNear(this, page);
+  });
   v->addWidget(account);
 
   v->addWidget(sectionTitle(QStringLiteral("通知"), content));

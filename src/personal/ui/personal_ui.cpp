@@ -1,0 +1,62 @@
+#include "personal/ui/personal_ui.h"
+
+#include "accounts/ui/account_data_page.h"
+#include "engine/engine.h"
+#include "engine/ui/window_ui.h"
+#include "net/backend_client.h"
+#include "personal/ui/about_page.h"
+#include "personal/ui/notifications_page.h"
+#include "personal/ui/permissions_page.h"
+#include "personal/ui/preferences_page.h"
+#include "personal/ui/settings_index_page.h"
+#include "personal/ui/storage_space_page.h"
+#include "seams/core/shell_seams.h"
+
+namespace hz::personal {
+
+void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
+  using engine::ui::settings_categories::kGeneral;
+  using Factory = engine::ui::PageFactory;
+  ui.registerPage(seams::pages::kSettings, [](engine::Engine&, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    return new SettingsIndexPage(w);
+  });
+  ui.registerPage(seams::pages::kAbout, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    return new AboutPage(e, w);
+  });
+  // With a session the account page, else the registration (decided at the tap).
+  ui.registerSettingsPage({pages::kAccountData, kGeneral, QStringLiteral("账号与数据"), 1},
+                          [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+                            const auto* client = e.find<net::BackendClient>();
+                            if (!client || !client->currentUser())
+                              return w.createPage(engine::ui::pages::kLogin, base::Json{{"initialMode", "register"}});
+                            auto* page = new accounts::AccountDataPage(e, w);
+                            engine::Engine* engine = &e;
+                            QObject::connect(page, &accounts::AccountDataPage::profileUpdated, page, [engine] {
+                              if (auto* ref = engine->find<seams::HomeFrameRef>())
+                                if (seams::HomeFrame* home = ref->current()) home->refreshProfile();
+                            });
+                            return page;
+                          });
+  ui.registerSettingsPage({pages::kPreferences, kGeneral, QStringLiteral("偏好设置"), 2},
+                          Factory([](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+                            return new PreferencesPage(e, w);
+                          }));
+  ui.registerSettingsPage({pages::kNotifications, kGeneral, QStringLiteral("消息与通知"), 3},
+                          Factory([](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+                            return new NotificationsPage(e, w);
+                          }));
+  ui.registerSettingsPage({pages::kStorageSpace, kGeneral, QStringLiteral("清理缓存"), 6},
+                          Factory([](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+                            return new StorageSpacePage(e, w, StorageSpacePage::defaultRoots(e));
+                          }));
+  ui.registerSettingsPage({pages::kPermissions, kGeneral, QStringLiteral("权限"), 7},
+                          Factory([](engine::Engine&, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+                            return new PermissionsPage(w);
+                          }));
+  ui.registerSettingsPage({QStringLiteral("about_entry"), kGeneral, QStringLiteral("关于"), 8},
+                          Factory([](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+                            return new AboutPage(e, w);
+                          }));
+}
+
+}  // namespace hz::personal

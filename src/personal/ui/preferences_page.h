@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace hz::engine {
+class Engine;
+namespace ui { class WindowUi; }
+}  // namespace hz::engine
+namespace hz::kit {
+class SettingsRow;
+class ThemeProvider;
+}  // namespace hz::kit
+namespace hz::mindmap { class MindMapPreferencesService; }
+namespace hz::notify { class NotificationService; }
+namespace hz::shell { class EditorPreferencesService; }
+
+namespace hz::personal {
+
+class SettingsScaffold;
+
+// What the preferences page changes: the services that own its values.
+struct PreferenceServices {
+  kit::ThemeProvider* theme = nullptr;
+  mindmap::MindMapPreferencesService* mindMap = nullptr;
+  shell::EditorPreferencesService* editor = nullptr;
+  notify::NotificationService* notices = nullptr;
+  static PreferenceServices of(engine::Engine& engine);
+};
+
+enum class PreferenceRowKind { Choice, Switch, Slider, Reminder };
+
+// One row of the preferences page as data: where it sits, what it stores, how it reads and
+// writes its value through the owning service, and what follows that value.
+struct PreferenceRowSpec {
+  QString section;
+  QString title;
+  QString subtitle;
+  QString key;  // the stored preference (also the row's object name)
+  PreferenceRowKind kind;
+  struct Option {
+    QString value;
+    QString label;
+  };
+  std::vector<Option> options;  // Choice
+  int minimum = 0, maximum = 0;  // Slider
+  // The value as text ("1"/"0" for a switch, the number for a slider).
+  std::function<QString(const PreferenceServices&)> read;
+  std::function<void(const PreferenceServices&, const QString&)> write;
+  // What follows the value (for the record and the tests).
+  QString effect;
+  // The success toast after a choice, given the chosen option's label; none when empty.
+  std::function<QString(const QString& label)> toast;
+};
+
+// "偏好设置": the appearance, the theme colour, the mind-map defaults, the AI generation
+// levels, the autosave periods, the daily reminder and the assistant's model. Every row
+// applies at once through the service that owns its value.
+class PreferencesPage : public QWidget {
+  Q_OBJECT
+ public:
+  PreferencesPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* parent = nullptr);
+
+  static const std::vector<PreferenceRowSpec>& rowSpecs();
+  // The row of a key, or nullptr.
+  kit::SettingsRow* rowFor(const QString& key) const;
+  // Chooses `value` on the row of `key` as the user does (a choice, a switch, a slider).
+  void apply(const QString& key, const QString& value);
+
+ private:
+  void build();
+  void refreshReminder();
+  void openReminder();
+
+  engine::Engine& engine_;
+  engine::ui::WindowUi& ui_;
+  PreferenceServices services_;
+  SettingsScaffold* frame_ = nullptr;
+};
+
+}  // namespace hz::personal

@@ -1,0 +1,377 @@
+// The settings pages in a composed window engine, driven as a user does: the index, the
+// preferences as a table of key, kind and effect, the storage page over a fixture, the about,
+// permission and notification pages.
+#include "app/composition.h"
+#include "channel/messenger.h"
+#include "engine/engine.h"
+#include "engine/process.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/root_application.h"
+#include "engine/ui/window_ui.h"
+#include "kit/core/theme_color_source.h"
+#include "kit/core/theme_provider.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/settings_rows.h"
+#include "mindmap/settings/mind_map_preferences.h"
+#include "notify/core/notification_service.h"
+#include "personal/ui/about_page.h"
+#include "personal/ui/notifications_page.h"
+#include "personal/ui/permissions_page.h"
+#include "personal/ui/personal_ui.h"
+#include "personal/ui/preferences_page.h"
+#include "personal/ui/settings_index_page.h"
+#include "personal/ui/storage_space_page.h"
+#include "platform/preference_store.h"
+#include "seams/core/shell_seams.h"
+#include "seams/ui/home_seams.h"
+#include "shell/core/editor_preferences_service.h"
+#include "support/await_task.h"
+#include "support/forward_messenger.h"
+#include "support/pixel_contrast.h"
+#include "support/test_env.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace hz::personal;
+using hz::test::waitUntil;
+
+namespace {
+
+class SettingsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QTcpServer probe;  // a closed port: every backend call fails at once
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
+    probe.close();
+    hz::engine::Process::Options o;
+    o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
+    o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+    process = std::make_unique<hz::engine::Process>(o);
+    e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                             std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+    ui = std::make_unique<hz::engine::ui::WindowUi>(*e);
+    hz::app::composeEngine(*e, *ui);
+    ui->setToastPresenter([this](const QString& t, hz::kit::ToastKind) { toasts << t; });
+    // What the start-up does for these pages: the preferences load, the theme follows them.
+    for (auto step : {hz::engine::StartupStep::MindMapPreferencesInit, hz::engine::StartupStep::EditorPreferencesInit}) {
+      const auto& fn = e->startup().get(step);
+      if (fn) hz::test::awaitTask(fn(*e));
+    }
+    nav = std::make_unique<hz::engine::ui::Navigator>();
+    hz::kit::attachThemeColorSource(nav.get(), e->find<hz::kit::ThemeColorSource>());
+    nav->resize(480, 900);
+    nav->push(new QWidget);
+    nav->show();
+  }
+  void TearDown() override {
+    nav.reset();
+    ui.reset();
+    e.reset();
+    qunsetenv("HZ_BACKEND_URL");
+  }
+  template <class Page>
+  Page* open(const QString& name) {
+    QWidget* w = ui->createPage(name);
+    auto* page = qobject_cast<Page*>(w);
+    EXPECT_NE(page, nullptr) << name.toStdString();
+    if (page) nav->push(page);
+    return page;
+  }
+  hz::platform::PreferenceStore& prefs() { return e->preferences(); }
+
+  QTemporaryDir dir;
+  hz::channel::MessengerPair pair;
+  std::unique_ptr<hz::engine::Process> process;
+  std::unique_ptr<hz::engine::Engine> e;
+  std::unique_ptr<hz::engine::ui::WindowUi> ui;
+  std::unique_ptr<hz::engine::ui::Navigator> nav;
+  QStringList toasts;
+};
+
+}  // namespace
+
+TEST_F(SettingsWindow, TheIndexListsEverySettingsPageAndEachRowOpensOne) {
+  auto* index = open<SettingsIndexPage>(hz::seams::pages::kSettings);
+  ASSERT_NE(index, nullptr);
+  const QStringList expected = {QStringLiteral("账号与数据"), QStringLiteral("偏好设置"), QStringLiteral("消息与通知"),
+                                QStringLiteral("隐私与安全"), QStringLiteral("网络与同步"), QStringLiteral("清理缓存"),
+                                QStringLiteral("权限"),       QStringLiteral("关于")};
+  EXPECT_EQ(index->titles(), expected);
+  for (const auto& entry : ui->settingsPages().inCategory(hz::engine::ui::settings_categories::kGeneral)) {
+    SCOPED_TRACE(entry.title.toStdString());
+    QTest::mouseClick(index->rowFor(entry.id), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return nav->top() != index; }));
+    EXPECT_NE(nav->top(), nullptr);
+    nav->pop();
+    ASSERT_TRUE(waitUntil([&] { return nav->top() == index; }));
+  }
+  EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(SettingsWindow, EveryPreferenceRowStoresItsKeyAndReachesWhatReadsIt) {
+  auto* page = open<PreferencesPage>(pages::kPreferences);
+  ASSERT_NE(page, nullptr);
+  auto& mm = e->get<hz::mindmap::MindMapPreferencesService>();
+  auto& editor = e->get<hz::shell::EditorPreferencesService>();
+  auto& theme = e->get<hz::kit::ThemeColorSource>();
+  using Kind = PreferenceRowKind;
+  struct Case {
+    const char* key;
+    Kind kind;
+    const char* value;
+    std::function<bool()> effect;
+  };
+  const std::vector<Case> table = {
+      {"theme_mode_preference", Kind::Choice, "dark",
+       [&] { return e->get<hz::kit::ThemeProvider>().themeMode() == hz::kit::ThemeMode::Dark; }},
+      {"mind_map_default_color", Kind::Choice, "#FF6B8E80", [&] { return theme.themeColor() == QColor::fromRgba(0xFF6B8E80); }},
+      {"mind_map_sync_system_color", Kind::Switch, "0", [&] { return !theme.followThemeColor(); }},
+      {"mind_map_gradient_angle", Kind::Slider, "90", [&] { return theme.gradientAngle() == 90.0; }},
+      {"mind_map_default_layout", Kind::Choice, "right", [&] { return mm.defaultLayout() == hz::mindmap::MindMapLayout::right; }},
+      {"mind_map_show_action_pill", Kind::Switch, "1", [&] { return mm.showActionPill(); }},
+      {"ai_vok_level", Kind::Choice, "high", [&] { return prefs().getString(QStringLiteral("ai_vok_level")) == QStringLiteral("high"); }},
+      {"ai_tesk_level", Kind::Choice, "none", [&] { return prefs().getString(QStringLiteral("ai_tesk_level")) == QStringLiteral("none"); }},
+      {"ai_ravel_level", Kind::Choice, "low", [&] { return prefs().getString(QStringLiteral("ai_ravel_level")) == QStringLiteral("low"); }},
+      {"editor_flashcard_autosave_interval", Kind::Choice, "300", [&] { return editor.flashcardInterval() == 300; }},
+      {"editor_mind_map_autosave_interval", Kind::Choice, "0", [&] { return editor.mindMapInterval() == 0; }},
+      {"notification_enabled", Kind::Reminder, nullptr, [&] { return e->find<hz::notify::NotificationService>() != nullptr; }},
+      {"floating_ai_model", Kind::Choice, "deepseek-chat",
+       [&] { return prefs().getString(QStringLiteral("floating_ai_model")) == QStringLiteral("deepseek-chat"); }},
+  };
+  // The table covers every row the page has, and nothing else.
+  ASSERT_EQ(PreferencesPage::rowSpecs().size(), table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    const Case& c = table[i];
+    const PreferenceRowSpec& spec = PreferencesPage::rowSpecs()[i];
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(spec.key, QString::fromUtf8(c.key));
+    EXPECT_EQ(spec.kind, c.kind);
+    EXPECT_FALSE(spec.effect.isEmpty());
+    ASSERT_NE(page->rowFor(spec.key), nullptr);
+    if (!c.value) continue;
+    EXPECT_FALSE(c.effect()) << "already in effect before the change";
+    page->apply(spec.key, QString::fromUtf8(c.value));
+    EXPECT_TRUE(waitUntil(c.effect, 3000));
+    EXPECT_EQ(spec.read(PreferenceServices::of(*e)), QString::fromUtf8(c.value));
+    EXPECT_TRUE(prefs().containsKey(spec.key));
+  }
+  // A choice with a toast says what it set.
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已更新默认主颜色: 鼠尾草绿"))) << toasts.join('|').toStdString();
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已更新思维导图自动保存间隔: 已关闭"))) << toasts.join('|').toStdString();
+
+  // Opened again, the page shows what is stored.
+  nav->pop();
+  auto* again = open<PreferencesPage>(pages::kPreferences);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(qobject_cast<hz::kit::ChoiceRow*>(again->rowFor(QStringLiteral("ai_vok_level")))->value(), QStringLiteral("大量"));
+  EXPECT_FALSE(qobject_cast<hz::kit::SwitchRow*>(again->rowFor(QStringLiteral("mind_map_sync_system_color")))->isOn());
+}
+
+TEST_F(SettingsWindow, TheReminderRowUsesTheNotificationSettings) {
+  e->get<hz::notify::NotificationService>().saveSettings(true, QTime(7, 5));
+  auto* page = open<PreferencesPage>(pages::kPreferences);
+  ASSERT_NE(page, nullptr);
+  hz::kit::SettingsRow* row = page->rowFor(QStringLiteral("notification_enabled"));
+  EXPECT_EQ(row->value(), QStringLiteral("07:05"));
+  QTest::mouseClick(row, Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return nav->window()->findChild<hz::kit::AppGlassAlertDialog*>() != nullptr; }));
+}
+
+namespace {
+
+void write(const QString& path, qint64 bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(bytes, 'x'));
+}
+
+}  // namespace
+
+TEST_F(SettingsWindow, TheStoragePageMeasuresClearsAndShowsWhatIsLeft) {
+  StorageRoots roots;
+  roots.support = dir.filePath(QStringLiteral("support"));
+  roots.documents = dir.filePath(QStringLiteral("documents"));
+  roots.temp = dir.filePath(QStringLiteral("cache/tmp"));
+  write(roots.support + QStringLiteral("/ecg_images/e.png"), 2048);
+  write(roots.temp + QStringLiteral("/share.jpg"), 100);
+  const QString locked = roots.temp + QStringLiteral("/tmpabc/x.bin");
+  write(locked, 300);
+  const QString outside = dir.filePath(QStringLiteral("keep.txt"));
+  write(outside, 10);
+  roots.removeFile = [locked](const QString& p) { return p != locked && QFile::remove(p); };
+
+  auto* page = new StorageSpacePage(*e, *ui, roots);
+  nav->push(page);
+  ASSERT_TRUE(waitUntil([&] { return !page->isScanning(); }));
+  EXPECT_EQ(page->row(CacheCategory::EcgImages)->value(), QStringLiteral("2.0 KB"));
+  EXPECT_EQ(page->row(CacheCategory::OtherTemp)->value(), QStringLiteral("400 B"));
+  EXPECT_EQ(page->clearButton(CacheCategory::AtlasImages)->text(), QStringLiteral("无缓存"));
+  EXPECT_FALSE(page->clearButton(CacheCategory::AtlasImages)->isEnabled());
+  EXPECT_EQ(page->clearAllButton()->text(), QStringLiteral("一键清理全部缓存 (2.4 KB)"));
+
+  QTest::mouseClick(page->clearButton(CacheCategory::EcgImages), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
+  EXPECT_EQ(page->row(CacheCategory::EcgImages)->value(), QStringLiteral("0 B"));
+  EXPECT_EQ(page->clearButton(CacheCategory::EcgImages)->text(), QStringLiteral("无缓存"));
+  EXPECT_EQ(page->summaryText(), QStringLiteral("400 B"));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("心电图谱切片缓存已清理")));
+
+  QTest::mouseClick(page->clearButton(CacheCategory::OtherTemp), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
+  EXPECT_EQ(page->row(CacheCategory::OtherTemp)->value(), QStringLiteral("300 B")) << "not 0 when a deletion failed";
+  EXPECT_TRUE(toasts.last().startsWith(QStringLiteral("其他临时文件未能全部清理"))) << toasts.last().toStdString();
+
+  roots.removeFile = {};
+  nav->pop();
+  auto* again = new StorageSpacePage(*e, *ui, roots);
+  nav->push(again);
+  ASSERT_TRUE(waitUntil([&] { return !again->isScanning(); }));
+  QTest::mouseClick(again->clearAllButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !again->isBusy(); }));
+  EXPECT_EQ(again->summaryText(), QStringLiteral("0 B"));
+  EXPECT_EQ(again->clearAllButton()->text(), QStringLiteral("暂无可清理的缓存"));
+  EXPECT_FALSE(again->clearAllButton()->isEnabled());
+  EXPECT_EQ(toasts.last(), QStringLiteral("全部缓存已清理"));
+  EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+TEST_F(SettingsWindow, TheAboutPageShowsTheVersionOnLinuxChecksForUpdatesAndOpensLinks) {
+  auto* page = open<AboutPage>(hz::seams::pages::kAbout);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->versionLine(), QStringLiteral("Version " HZ_VERSION " · Linux"));
+  EXPECT_EQ(page->updateRow()->subtitle(), QStringLiteral("当前已安装: Version " HZ_VERSION " · Linux"));
+  // The window's update check runs: here the backend cannot be reached.
+  QTest::mouseClick(page->updateRow(), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("暂未检测到新版本或网络超时")); }, 15000))
+      << toasts.join('|').toStdString();
+  EXPECT_EQ(toasts.first(), QStringLiteral("正在连接云端检查更新..."));
+
+  QList<QUrl> opened;
+  bool accept = false;
+  page->setUrlOpener([&](const QUrl& u) {
+    opened << u;
+    return accept;
+  });
+  QTest::mouseClick(page->agreementRow(), Qt::LeftButton);
+  EXPECT_EQ(toasts.last(), QStringLiteral("无法打开链接"));
+  accept = true;
+  const int before = toasts.size();
+  QTest::mouseClick(page->privacyRow(), Qt::LeftButton);
+  EXPECT_EQ(toasts.size(), before);
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened[0].path(), QStringLiteral("/product/solvane/user-agreement"));
+  EXPECT_EQ(opened[1].path(), QStringLiteral("/product/solvane/privacy-policy"));
+
+  QTest::mouseClick(page->disclaimerRow(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return nav->window()->findChild<hz::kit::AppGlassAlertDialog*>() != nullptr; }));
+}
+
+TEST_F(SettingsWindow, PermissionsShowWhatThisDesktopAllows) {
+  bool service = false;
+  PermissionsPage page(*ui, [&] { return service; });
+  EXPECT_EQ(page.cameraRow()->value(), QStringLiteral("无需授权"));
+  EXPECT_EQ(page.photosRow()->value(), QStringLiteral("无需授权"));
+  EXPECT_EQ(page.notificationsRow()->value(), QStringLiteral("通知服务不可用"));
+  service = true;
+  page.refresh();
+  EXPECT_EQ(page.notificationsRow()->value(), QStringLiteral("已授权"));
+}
+
+TEST_F(SettingsWindow, NotificationSwitchesStoreTheirChoiceAndRescheduleTheReminder) {
+  bool service = true;
+  auto* page = new NotificationsPage(*e, *ui, [&] { return service; });
+  nav->push(page);
+  EXPECT_TRUE(page->dailyRow()->isOn());
+  EXPECT_TRUE(page->systemRow()->isOn());
+  EXPECT_FALSE(page->aiRow()->isOn());
+  EXPECT_EQ(page->timeRow()->value(), QStringLiteral("20:00"));
+
+  page->setTimePicker([](QWidget*, QTime, std::function<void(QTime)> picked) { picked(QTime(6, 30)); });
+  QTest::mouseClick(page->timeRow(), Qt::LeftButton);
+  EXPECT_EQ(prefs().getInt(QStringLiteral("notification_hour")), 6);
+  EXPECT_EQ(prefs().getInt(QStringLiteral("notification_minute")), 30);
+  EXPECT_EQ(toasts.last(), QStringLiteral("提醒时间已更新为 06:30"));
+
+  QTest::mouseClick(page->dailyRow(), Qt::LeftButton);
+  EXPECT_EQ(prefs().getBool(QStringLiteral("notification_enabled")), false);
+  EXPECT_FALSE(page->timeRow()->isVisible());
+  EXPECT_EQ(toasts.last(), QStringLiteral("已关闭每日复习提醒"));
+
+  // Turned on without a notification service: the reason is shown, the choice kept.
+  service = false;
+  QTest::mouseClick(page->aiRow(), Qt::LeftButton);
+  EXPECT_EQ(prefs().getBool(QStringLiteral("ai_reply_push_enabled")), true);
+  EXPECT_TRUE(waitUntil([&] { return nav->window()->findChild<hz::kit::AppGlassAlertDialog*>() != nullptr; }));
+}
+
+namespace {
+
+QString shownText(const QWidget* w) {
+  if (auto* l = qobject_cast<const QLabel*>(w)) return l->pixmap().isNull() ? l->text() : QString();
+  return {};
+}
+
+bool onScreen(const QWidget* w, const QWidget* top) {
+  for (const QWidget* p = w; p && p != top; p = p->parentWidget())
+    if (!p->isVisible()) return false;
+  return !w->visibleRegion().isEmpty();
+}
+
+}  // namespace
+
+// Each settings page of the index, shown in a window in light and in dark: every text reads
+// (4.5:1 against what is painted under it). With HZ_SHOTS_DIR set the shots are kept.
+TEST_F(SettingsWindow, EverySettingsPageReadsInBothThemes) {
+  nav.reset();
+  auto root = std::make_unique<hz::engine::ui::RootApplication>(*e, *ui);
+  root->resize(900, 900);
+  root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  ASSERT_TRUE(waitUntil([&] { return root->isBuilt(); }));
+  const QString shots = qEnvironmentVariable("HZ_SHOTS_DIR");
+  QStringList ids = {hz::seams::pages::kSettings};
+  for (const auto& entry : ui->settingsPages().inCategory(hz::engine::ui::settings_categories::kGeneral))
+    if (entry.id != pages::kAccountData && entry.id != hz::seams::pages::kPrivacySecurity &&
+        entry.id != hz::seams::pages::kNetworkSync)  // the pages of other areas have their own tests
+      ids << entry.id;
+  for (bool dark : {false, true}) {
+    e->get<hz::kit::ThemeProvider>().setThemeMode(dark ? hz::kit::ThemeMode::Dark : hz::kit::ThemeMode::Light);
+    ASSERT_TRUE(waitUntil([&] { return root->findChild<QWidget*>(QStringLiteral("themeFade")) == nullptr; }, 3000));
+    for (const QString& id : ids) {
+      SCOPED_TRACE(QString(id + (dark ? " dark" : " light")).toStdString());
+      QWidget* page = ui->createPage(id);
+      ASSERT_NE(page, nullptr);
+      root->navigator()->resetTo(page);
+      ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+      if (auto* storage = qobject_cast<StorageSpacePage*>(page)) ASSERT_TRUE(waitUntil([&] { return !storage->isScanning(); }));
+      QImage shot = root->grab().toImage();
+      ASSERT_TRUE(waitUntil([&] {
+        const QImage again = root->grab().toImage();
+        const bool same = again == shot;
+        shot = again;
+        return same;
+      }, 5000));
+      if (!shots.isEmpty()) shot.save(QStringLiteral("%1/%2_%3.png").arg(shots, id, dark ? "dark" : "light"));
+      int texts = 0;
+      for (const QWidget* w : page->findChildren<QWidget*>()) {
+        const QString text = shownText(w);
+        if (text.trimmed().isEmpty() || !onScreen(w, page)) continue;
+        const QRect r = hz::test::inWindow(w, w->visibleRegion().boundingRect());
+        if (r.width() < 4 || r.height() < 4) continue;
+        ++texts;
+        EXPECT_GE(hz::test::textContrast(shot, r), 4.5) << text.left(20).toStdString();
+      }
+      EXPECT_GE(texts, 2);
+    }
+  }
+}
