@@ -20,6 +20,7 @@
 #include "personal/ui/personal_ui.h"
 #include "personal/ui/preferences_page.h"
 #include "personal/ui/settings_index_page.h"
+#include "personal/ui/settings_scaffold.h"
 #include "personal/ui/storage_space_page.h"
 #include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
@@ -110,8 +111,11 @@ TEST_F(SettingsWindow, TheIndexListsEverySettingsPageAndEachRowOpensOne) {
     SCOPED_TRACE(entry.title.toStdString());
     QTest::mouseClick(index->rowFor(entry.id), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return nav->top() != index; }));
-    EXPECT_NE(nav->top(), nullptr);
-    nav->pop();
+    QWidget* opened = nav->top();
+    ASSERT_NE(opened, nullptr);
+    // The page's own back arrow leads back to the index.
+    if (auto* frame = opened->findChild<SettingsScaffold*>()) QTest::mouseClick(frame->backButton(), Qt::LeftButton);
+    else nav->pop();
     ASSERT_TRUE(waitUntil([&] { return nav->top() == index; }));
   }
   EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QLatin1Char('|')).toStdString();

@@ -103,7 +103,8 @@ void SettingsScaffold::setBottomBar(QWidget* bar) {
 void SettingsScaffold::goBack() {
   for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
     if (auto* nav = qobject_cast<engine::ui::Navigator*>(w)) {
-      if (nav->top() == this) nav->pop();
+      // The page on top is this frame or the page that holds it.
+      if (QWidget* top = nav->top(); top && (top == this || top->isAncestorOf(this))) nav->pop();
       return;
     }
   }
