@@ -3,6 +3,7 @@
 #include "backend_auth.h"
 #include "backend_storage.h"
 
+#include <cctype>
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -136,6 +137,50 @@ Json completionBody(const LlmAnswer& a) {
 
 bool isText(const Json& o, const char* key) { return o.contains(key) && o[key].is_string(); }
 
+bool isBase64Text(const std::string& text) {
+  if (text.empty() || text.size() % 4 != 0) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool padding = c == '=' && i + 2 >= text.size();
+    if (!std::isalnum(c) && c != '+' && c != '/' && !padding) return false;
+  }
+  return true;
+}
+
+// The stand-in's recognition of a picture: a fixed proposal chosen by the clinical hint,
+// in the shapes a model answers in (a fenced block, prose around the object, a bare object).
+std::string visionContent(const std::string& clinicalHint) {
+  // The client's fixed request text names every kind; only the user's clue after it decides.
+  const std::string marker = "用户线索:";
+  const auto at = clinicalHint.find(marker);
+  const std::string hint = at == std::string::npos ? std::string() : clinicalHint.substr(at + marker.size());
+  const auto has = [&hint](const char* word) { return hint.find(word) != std::string::npos; };
+  if (has("心电") || has("ECG") || has("ecg")) {
+    const Json j{{"isEcg", true}, {"ecgSystemDisplayName", "心律失常与传导异常"}, {"systemDisplayName", "循环系统"},
+                 {"topicName", "心房颤动"}, {"diagnosis", "心房颤动"},
+                 {"features", "P波消失，代之以f波；RR间期绝对不等；QRS波群窄"},
+                 {"question", "该心电图最可能的诊断是？"},
+                 {"options", Json::array({Json{{"label", "A"}, {"text", "心房颤动"}}, Json{{"label", "B"}, {"text", "心房扑动"}},
+                                          Json{{"label", "C"}, {"text", "窦性心律不齐"}}, Json{{"label", "D"}, {"text", "室性早搏"}}})},
+                 {"analysis", "（教学样例）f波与绝对不齐的RR间期提示心房颤动，注意与房扑鉴别。"},
+                 {"confidence", 0.9}};
+    return "```json\n" + j.dump(2) + "\n```";
+  }
+  if (has("病理") || has("切片")) {
+    const Json j{{"isEcg", false}, {"isPathology", true}, {"pathologySystemDisplayName", "常见传染病与寄生虫病"},
+                 {"systemDisplayName", "呼吸系统"}, {"topicName", "结核结节"}, {"diagnosis", "结核结节"},
+                 {"features", "镜下见干酪样坏死，周围上皮样细胞及朗汉斯巨细胞"}, {"question", "该病理切片的诊断是？"},
+                 {"analysis", "（教学样例）干酪样坏死伴朗汉斯巨细胞为结核结节的特征。"}, {"confidence", 0.85}};
+    return "识别结果如下：\n" + j.dump() + "\n以上仅供学习参考。";
+  }
+  const Json j{{"isEcg", false}, {"systemDisplayName", "呼吸系统"}, {"topicName", "大叶性肺炎"}, {"diagnosis", "大叶性肺炎"},
+               {"features", "肺叶实变伴空气支气管征"}, {"question", "该影像最可能的诊断是？"},
+               {"options", Json::array({Json{{"label", "A"}, {"text", "大叶性肺炎"}}, Json{{"label", "B"}, {"text", "肺不张"}},
+                                        Json{{"label", "C"}, {"text", "胸腔积液"}}, Json{{"label", "D"}, {"text", "肺结核"}}})},
+               {"analysis", "（教学样例）实变影内见空气支气管征，边界以叶间裂为界。"}, {"confidence", 0.8}};
+  return j.dump();
+}
+
 RequestLog aiLog;
 
 }  // namespace
@@ -178,6 +223,24 @@ void registerLlmRoutes(httplib::Server& server, Context& ctx, LlmProvider& provi
       return sendJson(res, 400, Json{{"error", "messages are required"}});
     if (!spendModelCalls(ctx, user, 1, res)) return;
     sendAnswer(res, provider.complete(*body), completionBody);
+  }));
+
+  // The vision proxy: a signed-in user's picture and clinical hint, answered with the model's
+  // reply text in `content`.
+  server.Post("/api/llm/vision_chat", unlocked(ctx, [&ctx, logRequests](const httplib::Request& req, httplib::Response& res) {
+    if (logRequests) aiLog.add(req);
+    std::string user;
+    if (!admit(ctx, req, res, false, &user)) return;
+    const auto body = jsonBody(req);
+    if (!body || !isText(*body, "image_base64") || !isBase64Text((*body)["image_base64"].get<std::string>()))
+      return sendJson(res, 400, Json{{"error", "image_base64 is required"}});
+    std::string hint = isText(*body, "clinical_hint") ? (*body)["clinical_hint"].get<std::string>() : "";
+    const auto markers = takeMarkers(hint);
+    if (hasMarker(markers, "VISION500")) return sendJson(res, 500, Json{{"error", "stand-in vision failure"}});
+    if (!spendModelCalls(ctx, user, 1, res)) return;
+    if (hasMarker(markers, "VISIONEMPTY")) return sendJson(res, 200, Json{{"content", "  "}});
+    if (hasMarker(markers, "VISIONNOTJSON")) return sendJson(res, 200, Json{{"content", "抱歉，无法识别这张图片。"}});
+    sendJson(res, 200, Json{{"content", visionContent(hint)}});
   }));
 
   server.Post("/api/fix_json_cloud_patch", unlocked(ctx, [&ctx, logRequests](const httplib::Request& req, httplib::Response& res) {

@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   // Every route's body is limited before it is read; routes not named here take 64 KiB.
-  for (const char* path : {"/api/llm/chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save", "/api/rewrite_nodes",
+  for (const char* path : {"/api/llm/chat", "/api/llm/vision_chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save", "/api/rewrite_nodes",
                            "/api/content", "/api/save_note", "/api/notebook/ingest", "/api/save_table_vectors",
                            "/api/build_tree_v2", "/api/build_plan", "/api/enforce_key_value", "/api/generate_qelt_rag",
                            "/api/pdf_annotation/upload_image", "/api/content/note", "/api/content/media"})

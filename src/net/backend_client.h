@@ -74,6 +74,9 @@ class BackendClient : public QObject {
   static QString callbackUrl() { return QStringLiteral("qeltauth://login-callback"); }
 
   const BackendConfig& config() const { return config_; }
+  // The secret store the session lives in; other secrets of the user (their own API keys)
+  // are kept there too.
+  SecretStore& secretStore() { return *secrets_; }
   HttpTransport& transport() { return transport_; }
   // The secret-store key of the session ("sb-<host>-auth-token").
   QString storageKey() const;

@@ -1,5 +1,7 @@
 // The kit wired into an engine, and the root application over it.
 #include "app/composition.h"
+#include "banks/core/bank_library.h"
+#include "banks/core/vision_recognition.h"
 #include "app/kit_wiring.h"
 #include "channel/messenger.h"
 #include "docimport/core/ai_parsing_task_manager.h"
@@ -210,4 +212,25 @@ TEST_F(RootFixture, EveryMainWindowHasItsOwnImportTasksCommandAndBanner) {
   EXPECT_EQ(banner->form(), hz::docimport::GlobalStickyNotificationBanner::Form::failed);
   EXPECT_TRUE(banner->isVisible());
   EXPECT_EQ(banner->title()->text(), QStringLiteral("「讲义.pdf」解析未完成"));
+}
+
+// Each window has its own picture banks and recognition, over the one preference store.
+TEST_F(RootFixture, EveryWindowHasItsOwnPictureBanks) {
+  hz::channel::MessengerPair firstPair;
+  hz::channel::MessengerPair secondPair;
+  auto first = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                    std::make_unique<hz::test::ForwardMessenger>(firstPair.second()));
+  hz::engine::ui::WindowUi firstUi(*first);
+  hz::app::composeEngine(*first, firstUi);
+  auto second = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                     std::make_unique<hz::test::ForwardMessenger>(secondPair.second()));
+  hz::engine::ui::WindowUi secondUi(*second);
+  hz::app::composeEngine(*second, secondUi);
+  auto& banks = first->get<hz::banks::BankLibrary>();
+  EXPECT_NE(&banks, &second->get<hz::banks::BankLibrary>());
+  EXPECT_FALSE(banks.service(hz::banks::BankKind::Ecg).loadCatalog()->systems.empty());
+  banks.service(hz::banks::BankKind::Ecg).toggleFavorite(QStringLiteral("ecg_001"));
+  second->get<hz::banks::BankLibrary>().service(hz::banks::BankKind::Ecg).loadCatalog();
+  EXPECT_TRUE(second->get<hz::banks::BankLibrary>().service(hz::banks::BankKind::Ecg).isFavorite(QStringLiteral("ecg_001")));
+  EXPECT_NE(&first->get<hz::banks::VisionRecognition>(), &second->get<hz::banks::VisionRecognition>());
 }

@@ -1,17 +1,25 @@
 #include "banks/core/bank_library.h"
 
+#include "banks/core/vision_channel.h"
+#include "banks/core/vision_recognition.h"
 #include "engine/engine.h"
+#include "net/backend_client.h"
+#include "net/client_info.h"
+#include "net/http_transport.h"
+#include "notes/core/content_cloud_service.h"
 #include "platform/app_paths.h"
 
 #include <QDir>
 
 namespace hz::banks {
 
-BankLibrary::BankLibrary(platform::PreferenceStore& prefs, Folders folders) : folders_(std::move(folders)) {
+BankLibrary::BankLibrary(platform::PreferenceStore& prefs, Folders folders, BankImageStore::Deps images)
+    : folders_(std::move(folders)) {
   for (BankKind kind : kAllBanks) {
     Bank& bank = at(kind);
     bank.items = std::make_unique<UserItemStore>(kind, prefs, userFolder(kind));
     bank.service = std::make_unique<BankService>(kind, prefs, *bank.items);
+    bank.images = std::make_unique<BankImageStore>(kind, mediaFolder(kind), userFolder(kind), images);
   }
 }
 
@@ -26,8 +34,23 @@ QString BankLibrary::userFolder(BankKind kind) const {
 
 void registerCore(engine::Engine& engine) {
   engine.services().provide<BankLibrary>([](engine::Engine& e) {
+    BankImageStore::Deps images;
+    notes::ContentCloudService* cloud = &e.get<notes::ContentCloudService>();
+    images.signUrl = [cloud](QString collection, QString key) { return cloud->mediaUrl(collection, key); };
+    images.network = e.get<net::HttpTransport>().streamManager();
     return std::make_unique<BankLibrary>(
-        e.preferences(), BankLibrary::Folders{platform::AppPaths::dataDir(), platform::AppPaths::documentsDir()});
+        e.preferences(), BankLibrary::Folders{platform::AppPaths::dataDir(), platform::AppPaths::documentsDir()},
+        std::move(images));
+  });
+  engine.services().provide<VisionChannelSettings>([](engine::Engine& e) {
+    return std::make_unique<VisionChannelSettings>(e.preferences(), e.get<net::BackendClient>().secretStore(),
+                                                   e.get<net::HttpTransport>());
+  });
+  engine.services().provide<VisionRecognition>([](engine::Engine& e) {
+    net::ApiAuth* auth = &e.get<net::ApiAuth>();
+    return std::make_unique<VisionRecognition>(VisionRecognition::Deps{
+        &e.get<VisionChannelSettings>(), &e.get<net::HttpTransport>(), e.get<net::BackendClient>().config().baseUrl,
+        [auth] { return auth->accessToken(); }});
   });
 }
 
