@@ -90,9 +90,11 @@ void handlePushTokenRemove(Context& ctx, const Caller& caller, const httplib::Re
   sendJson(res, 200, Json{{"success", true}, {"removed", removed}});
 }
 
+}  // namespace
+
 // The REST API takes a user's bearer token alone (no public key): checked like the other
 // routes' tokens, with the session still alive.
-httplib::Server::Handler asUser(Context& ctx, CallerFn fn) {
+httplib::Server::Handler asApiUser(Context& ctx, CallerFn fn) {
   return unlocked(ctx, [&ctx, fn = std::move(fn)](const httplib::Request& req, httplib::Response& res) {
     httplib::Request withKey = req;
     withKey.headers.erase("apikey");
@@ -105,6 +107,8 @@ httplib::Server::Handler asUser(Context& ctx, CallerFn fn) {
     fn(*caller, req, res);
   });
 }
+
+namespace {
 
 // The broadcast feed of this computer's devices: a device subscribes once and receives a
 // token of its own (what a push service would issue), then reads the broadcasts after the
@@ -187,16 +191,16 @@ void handleFeedback(Context& ctx, const httplib::Request& req, httplib::Response
 
 void registerApiRoutes(httplib::Server& server, Context& ctx) {
   server.Post("/api/feedback", [&ctx](const httplib::Request& req, httplib::Response& res) { handleFeedback(ctx, req, res); });
-  server.Post("/api/user/delete_account", asUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
+  server.Post("/api/user/delete_account", asApiUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
                 handleDeleteAccount(ctx, c, req, res);
               }));
-  server.Post("/api/user/push_token", asUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
+  server.Post("/api/user/push_token", asApiUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
                 handlePushToken(ctx, c, req, res);
               }));
   server.Post("/api/push/subscribe", [&ctx](const httplib::Request& req, httplib::Response& res) { handleSubscribe(ctx, req, res); });
   server.Get("/api/push/broadcasts", [&ctx](const httplib::Request& req, httplib::Response& res) { handleBroadcasts(ctx, req, res); });
   server.Post("/api/user/push_token/remove",
-              asUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
+              asApiUser(ctx, [&ctx](const Caller& c, const httplib::Request& req, httplib::Response& res) {
                 handlePushTokenRemove(ctx, c, req, res);
               }));
 }

@@ -78,6 +78,18 @@ CREATE TABLE broadcasts(
 ALTER TABLE push_devices ADD COLUMN device TEXT;
 CREATE UNIQUE INDEX push_devices_device ON push_devices(device) WHERE device IS NOT NULL;
 )sql",
+    // 5: study progress: the days reported, the league last answered, scripted answers of the
+    // test routes, reward notices and who acknowledged them.
+    R"sql(
+CREATE TABLE study_days(user_id TEXT NOT NULL, day TEXT NOT NULL, minutes INTEGER NOT NULL, goal INTEGER NOT NULL,
+  PRIMARY KEY(user_id, day));
+CREATE TABLE study_leagues(user_id TEXT PRIMARY KEY, league TEXT NOT NULL);
+CREATE TABLE study_scripts(user_id TEXT PRIMARY KEY, answer TEXT NOT NULL);
+CREATE TABLE reward_notices(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id TEXT, raw_id TEXT, title TEXT,
+  message TEXT NOT NULL, kind TEXT);
+CREATE TABLE reward_acks(notice_id INTEGER NOT NULL, user_id TEXT NOT NULL, acked_at TEXT NOT NULL,
+  PRIMARY KEY(notice_id, user_id));
+)sql",
 };
 
 }  // namespace

@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
   hzb::registerContentRoutes(server, *ctx);
   hzb::registerOfficialRoutes(server, *ctx);
   hzb::registerApiRoutes(server, *ctx);
+  hzb::registerProgressRoutes(server, *ctx);
   hzb::registerImageRoutes(server, *ctx);
   hzb::registerLlmRoutes(server, *ctx, *provider);
   hzb::registerTreeBuildRoutes(server, *ctx, *provider);
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
   hzb::registerRewriteRoutes(server, *ctx);
   hzb::registerRagRoutes(server, *ctx, textbooksDir);
   if (config.testRoutes) hzb::registerTestRoutes(server, *ctx);
+  if (config.testRoutes) hzb::registerProgressTestRoutes(server, *ctx);
   if (!updatesDir.empty()) hzb::registerUpdateRoutes(server, updatesDir);
   // Every route's body is limited before it is read; routes not named here take 64 KiB.
   for (const char* path : {"/api/llm/chat", "/api/llm/vision_chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save", "/api/rewrite_nodes",

@@ -26,6 +26,7 @@
 #include "notify/ui/notify_ui.h"
 #include "quiz/core/quiz_area.h"
 #include "quiz/ui/quiz_ui.h"
+#include "review/progress/progress_area.h"
 #include "review/ui/review_ui.h"
 #include "mindmap/area/mindmap_area.h"
 #include "library/workspace/workspace_area.h"
@@ -64,6 +65,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   notes::registerUi(engine, ui);
   flashcards::registerCore(engine);
   quiz::registerCore(engine);
+  review::registerProgressCore(engine);
   mindmap::registerCore(engine);
   trainers::registerCore(engine);
   mindmap::registerUi(engine, ui);

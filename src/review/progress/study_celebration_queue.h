@@ -1,0 +1,44 @@
+#pragma once
+
+#include "base/async_scope.h"
+#include "base/task.h"
+#include "review/progress/study_events.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <deque>
+#include <functional>
+
+namespace hz::review {
+
+// The study events waiting to be celebrated, shown strictly one after another: the next
+// overlay opens only once the one before has been closed.
+class StudyCelebrationQueue : public QObject {
+  Q_OBJECT
+ public:
+  // Shows one event and completes when its overlay has been closed.
+  using Presenter = std::function<base::Task<>(StudyEvent)>;
+
+  explicit StudyCelebrationQueue(QObject* parent = nullptr);
+
+  // Where overlays are shown, for as long as `lifetime` lives (the window's navigator).
+  void setPresenter(Presenter presenter, QObject* lifetime);
+  // Appends the events and works the queue off without waiting.
+  void enqueue(const StudyEvents& events);
+
+  const std::deque<StudyEvent>& pending() const { return queue_; }
+  bool isShowing() const { return showing_; }
+
+ private:
+  base::Task<> pump();
+  bool canShow() const { return presenter_ && lifetime_; }
+
+  std::deque<StudyEvent> queue_;
+  bool showing_ = false;
+  Presenter presenter_;
+  QPointer<QObject> lifetime_;
+  base::AsyncScope work_;  // last
+};
+
+}  // namespace hz::review
