@@ -79,7 +79,10 @@ base::Task<> PictureCache::load(QString address, QSize shown) {
   if (const auto known = paths_.constFind(address); known != paths_.constEnd() && PictureSource::isPictureFile(*known))
     path = *known;
   if (!path) path = source_.findLocalFileFast(address);
-  if (!path && PictureSource::isNetworkUrl(address)) path = co_await source_.downloadAndCacheRemotely(address);
+  if (!path && PictureSource::isNetworkUrl(address)) {
+    base::Task<std::optional<QString>> fetching = source_.downloadAndCacheRemotely(address);
+    path = co_await std::move(fetching);
+  }
   if (!path) {
     finish(address, shown, PictureState::failed, {}, {});
     co_return;
