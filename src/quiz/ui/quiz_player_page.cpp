@@ -135,13 +135,6 @@ struct PlayerBusyGuard {
   }
 };
 
-// The labels ticked on a multiple-choice question, as one answer ("AC").
-QString playerJoinedLabels(const QSet<QString>& labels) {
-  QStringList list(labels.begin(), labels.end());
-  list.sort();
-  return list.join(QString());
-}
-
 const char* const kPlayerStemKeys[] = {"questionText", "question", "title"};
 
 // Removes the deleted question from a note's list: by id when an entry has one, else by its
@@ -186,8 +179,33 @@ std::optional<base::Json> playerCleanedPart(const base::Json& note, const char* 
 
 }  // namespace
 
+// Keeps an answer: the question's one record in the bank, then the opener's follow-up.
+class QuizPlayerPage::AnswerRecords : public practice::PracticeRecords {
+ public:
+  explicit AnswerRecords(QuizPlayerPage& page) : page_(page) {}
+  base::Task<> save(practice::PracticeResult result) override {
+    try {
+      page_.deps_.quizzes->insertUserRecord(page_.pendingRecord_);
+      if (page_.args_.onSaved) {
+        base::Task<> followUp = page_.args_.onSaved(result.itemId);
+        co_await std::move(followUp);
+      }
+    } catch (const std::exception& e) {
+      base::logLine(QStringLiteral("[QuizPlayerPage] 保存答案失败: ") + QString::fromUtf8(e.what()));
+      throw;
+    }
+  }
+
+ private:
+  QuizPlayerPage& page_;
+};
+
 QuizPlayerPage::QuizPlayerPage(QuizPlayerArgs args, Deps deps, QWidget* parent)
-    : QWidget(parent), args_(std::move(args)), deps_(std::move(deps)), scope_([](std::exception_ptr e) {
+    : QWidget(parent),
+      args_(std::move(args)),
+      deps_(std::move(deps)),
+      run_(practice::PracticeClock{deps_.now, deps_.everySecond}),
+      scope_([](std::exception_ptr e) {
         try {
           if (e) std::rethrow_exception(e);
         } catch (const std::exception& x) {
@@ -199,20 +217,11 @@ QuizPlayerPage::QuizPlayerPage(QuizPlayerArgs args, Deps deps, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   questions_ = args_.questions;
   title_ = args_.title;
-  index_ = questions_.empty() ? 0 : std::clamp(args_.initialIndex, 0, static_cast<int>(questions_.size()) - 1);
+  syncRunItems();
+  if (!questions_.empty()) run_.goTo(std::clamp(args_.initialIndex, 0, static_cast<int>(questions_.size()) - 1));
+  answerRecords_ = std::make_unique<AnswerRecords>(*this);
+  run_.setRecords(answerRecords_.get());
   if (!deps_.close) deps_.close = [](QWidget* page) { engine::ui::Navigator::popIfTop(page); };
-  if (!deps_.everySecond) {
-    deps_.everySecond = [](QObject* owner, std::function<void()> tick) -> std::function<void()> {
-      auto* timer = new QTimer(owner);
-      timer->setInterval(1000);
-      QObject::connect(timer, &QTimer::timeout, owner, std::move(tick));
-      timer->start();
-      QPointer<QTimer> held(timer);
-      return [held] {
-        if (held) held->stop();
-      };
-    };
-  }
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -222,27 +231,27 @@ QuizPlayerPage::QuizPlayerPage(QuizPlayerArgs args, Deps deps, QWidget* parent)
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(8, 6, 8, 6);
   back_ = playerToolButton(QStringLiteral("←"), QStringLiteral("quizBack"), QStringLiteral("返回"), bar);
-  connect(back_, &QToolButton::clicked, this, [this] { commands_->run(kBack); });
+  connect(back_, &QToolButton::clicked, this, [this] { shell_->commands().run(kBack); });
   titleLabel_ = playerLabel(QString(), QStringLiteral("quizTitle"), bar);
   QFont tf = titleLabel_->font();
   tf.setPixelSize(17);
   tf.setBold(true);
   titleLabel_->setFont(tf);
   editTitle_ = playerToolButton(QStringLiteral("✎"), QStringLiteral("quizEditTitle"), QStringLiteral("修改题库名称"), bar);
-  connect(editTitle_, &QToolButton::clicked, this, [this] { commands_->run(kRename); });
+  connect(editTitle_, &QToolButton::clicked, this, [this] { shell_->commands().run(kRename); });
   flagButton_ = playerToolButton(QString(), QStringLiteral("quizFlag"), QStringLiteral("标疑标记"), bar);
-  connect(flagButton_, &QToolButton::clicked, this, [this] { commands_->run(kFlag); });
+  connect(flagButton_, &QToolButton::clicked, this, [this] { shell_->commands().run(kFlag); });
   sheetButton_ = playerToolButton(QStringLiteral("▦"), QStringLiteral("quizSheetAction"), QString(), bar);
-  connect(sheetButton_, &QToolButton::clicked, this, [this] { commands_->run(kAnswerSheet); });
+  connect(sheetButton_, &QToolButton::clicked, this, [this] { shell_->commands().run(kAnswerSheet); });
   submitButton_ = new QPushButton(QStringLiteral("交卷"), bar);
   submitButton_->setObjectName(QStringLiteral("quizSubmit"));
   submitButton_->setFocusPolicy(Qt::NoFocus);
-  connect(submitButton_, &QPushButton::clicked, this, [this] { commands_->run(kSubmit); });
+  connect(submitButton_, &QPushButton::clicked, this, [this] { shell_->commands().run(kSubmit); });
   favoriteButton_ = playerToolButton(QString(), QStringLiteral("quizFavorite"), QStringLiteral("收藏"), bar);
-  connect(favoriteButton_, &QToolButton::clicked, this, [this] { commands_->run(kFavorite); });
+  connect(favoriteButton_, &QToolButton::clicked, this, [this] { shell_->commands().run(kFavorite); });
   deleteButton_ = playerToolButton(QStringLiteral("🗑"), QStringLiteral("quizDelete"), QStringLiteral("删除题目"), bar);
   deleteButton_->setStyleSheet(QStringLiteral("color: #F44336;"));
-  connect(deleteButton_, &QToolButton::clicked, this, [this] { commands_->run(kDelete); });
+  connect(deleteButton_, &QToolButton::clicked, this, [this] { shell_->commands().run(kDelete); });
   row->addWidget(back_);
   row->addWidget(titleLabel_);
   row->addWidget(editTitle_);
@@ -255,10 +264,15 @@ QuizPlayerPage::QuizPlayerPage(QuizPlayerArgs args, Deps deps, QWidget* parent)
   column->addLayout(bodyLayout_, 1);
 
   buildCommands();
-  if (args_.examMode) {
-    remainingSeconds_ = std::max(0, args_.examMinutes) * 60;
-    stopTimer_ = deps_.everySecond(this, [this] { examTick(); });
-  }
+  connect(&run_, &practice::PracticeRun::ticked, this, &QuizPlayerPage::examTick);
+  // An answer being kept shows as saving (its options and the confirm button wait).
+  connect(&run_, &practice::PracticeRun::gradingChanged, this, [this](bool grading) {
+    if (grading) render();
+  });
+  connect(&run_, &practice::PracticeRun::timeUp, this, [this] {
+    if (examActive()) scope_.spawn(submitExam(true));
+  });
+  if (args_.examMode) run_.startCountdown(std::max(0, args_.examMinutes) * 60);
   render();
   loadRecords();
 }
@@ -272,7 +286,12 @@ void QuizPlayerPage::toast(const QString& text, kit::ToastKind kind) {
   if (deps_.toast) deps_.toast(text, kind);
 }
 
-qint64 QuizPlayerPage::now() const { return deps_.now ? deps_.now() : QDateTime::currentMSecsSinceEpoch(); }
+void QuizPlayerPage::syncRunItems() {
+  QStringList ids;
+  ids.reserve(static_cast<qsizetype>(questions_.size()));
+  for (const QuizQuestion& q : questions_) ids.append(q.id);
+  run_.setItems(std::move(ids), run_.index());
+}
 
 void QuizPlayerPage::closePage() { deps_.close(this); }
 
@@ -286,8 +305,9 @@ QString QuizPlayerPage::formatTimer(int seconds) {
 // ---- Derived values ----
 
 const QuizQuestion* QuizPlayerPage::currentQuestion() const {
-  if (index_ < 0 || index_ >= static_cast<int>(questions_.size())) return nullptr;
-  return &questions_[static_cast<std::size_t>(index_)];
+  const int index = run_.index();
+  if (index < 0 || index >= static_cast<int>(questions_.size())) return nullptr;
+  return &questions_[static_cast<std::size_t>(index)];
 }
 
 const QuizRecord* QuizPlayerPage::recordOf(const QString& questionId) const {
@@ -317,12 +337,7 @@ int QuizPlayerPage::wrongCount() const {
 }
 
 int QuizPlayerPage::answeredCount() const {
-  if (examActive()) {
-    int n = 0;
-    for (const QuizQuestion& q : questions_)
-      if (examAnswers_.contains(q.id)) ++n;
-    return n;
-  }
+  if (examActive()) return run_.pickedCount();
   int n = 0;
   for (const QuizQuestion& q : questions_)
     if (const QuizRecord* r = recordOf(q.id); r && r->status == QuizRecord::kAnswered) ++n;
@@ -332,20 +347,15 @@ int QuizPlayerPage::answeredCount() const {
 // ---- Commands and keys ----
 
 void QuizPlayerPage::buildCommands() {
-  if (!deps_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  engine::CommandRegistry& registry = deps_.commands ? *deps_.commands : *ownCommands_;
-  commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("quiz_player"));
+  shell_ = std::make_unique<practice::PlayerShell>(this, deps_.commands, QStringLiteral("quiz_player"),
+                                                    QStringLiteral("[QuizPlayerPage] "));
+  // Only the arrows are the page's own keys, and a field being typed in (the AI chat) keeps them.
+  practice::KeyRouting keys;
+  keys.skipWhileTyping = true;
+  keys.only = {kPrevious, kNext};
+  shell_->setKeyRouting(std::move(keys));
   auto add = [this](const QString& id, const QString& label, QList<QKeySequence> keys, std::function<bool()> enabled,
-                    std::function<void()> run) {
-    engine::Command c;
-    c.id = id;
-    c.label = label;
-    c.shortcuts = std::move(keys);
-    c.enabled = std::move(enabled);
-    c.run = std::move(run);
-    QString why;
-    if (!commands_->add(std::move(c), &why)) base::logLine(QStringLiteral("[QuizPlayerPage] ") + why);
-  };
+                    std::function<void()> run) { shell_->add(id, label, std::move(keys), std::move(enabled), std::move(run)); };
   const bool exam = args_.examMode;
   add(kPrevious, QStringLiteral("上一题"), {QKeySequence(Qt::Key_Left), QKeySequence(Qt::KeypadModifier | Qt::Key_4)},
       [this] { return !questions_.empty(); }, [this] { goToPrevious(); });
@@ -359,10 +369,10 @@ void QuizPlayerPage::buildCommands() {
       [this] { scope_.spawn(editTitle()); });
   add(kConfirmAnswer, QStringLiteral("确认答案"), {}, [this] {
         const QuizQuestion* q = currentQuestion();
-        return q && !examActive() && isMulti(*q) && !ticked_.value(q->id).isEmpty() && !isAnswered(q->id);
+        return q && !examActive() && isMulti(*q) && run_.hasPicks(q->id) && !isAnswered(q->id);
       },
       [this] {
-        if (const QuizQuestion* q = currentQuestion()) scope_.spawn(saveAnswer(playerJoinedLabels(ticked_.value(q->id))));
+        if (const QuizQuestion* q = currentQuestion()) scope_.spawn(saveAnswer(run_.joinedPicks(q->id)));
       });
   add(kAnswerSheet, QStringLiteral("答题卡"), {}, [this] { return !questions_.empty(); }, [this] { showAnswerSheet(); });
   add(kFlag, QStringLiteral("标疑标记"), {}, [this] { return currentQuestion() && examActive(); }, [this] { toggleFlag(); });
@@ -372,29 +382,8 @@ void QuizPlayerPage::buildCommands() {
 }
 
 void QuizPlayerPage::keyPressEvent(QKeyEvent* e) {
-  // Typing in a field (the AI chat) keeps its arrows.
-  QWidget* focus = QApplication::focusWidget();
-  const bool editing = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
-  if (!editing) {
-    const QString id = commands_->commandForKey(e->keyCombination());
-    if ((id == kPrevious || id == kNext) && commands_->isEnabled(id)) {
-      commands_->run(id);
-      e->accept();
-      return;
-    }
-  }
+  if (shell_->handleKey(e)) return;
   QWidget::keyPressEvent(e);
-}
-
-void QuizPlayerPage::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  commands_->activate();
-  setFocus(Qt::OtherFocusReason);
-}
-
-void QuizPlayerPage::hideEvent(QHideEvent* e) {
-  QWidget::hideEvent(e);
-  commands_->deactivate();
 }
 
 // ---- Loading ----
@@ -453,25 +442,15 @@ void QuizPlayerPage::chooseOption(const QString& label) {
   const QuizQuestion* q = currentQuestion();
   if (!q) return;
   if (!examActive() && (isAnswered(q->id) || args_.readOnly)) return;
-  if (!recordsLoaded_ || saving_) return;
+  if (!recordsLoaded_ || run_.isGrading()) return;
   if (examActive()) {
-    if (isMulti(*q)) {
-      QSet<QString> labels;
-      for (const QString& l : answerLabels(examAnswers_.value(q->id))) labels.insert(l);
-      if (labels.contains(label)) labels.remove(label);
-      else labels.insert(label);
-      if (labels.isEmpty()) examAnswers_.remove(q->id);
-      else examAnswers_.insert(q->id, playerJoinedLabels(labels));
-    } else {
-      examAnswers_.insert(q->id, label);
-    }
+    if (isMulti(*q)) run_.togglePick(q->id, label);
+    else run_.setPick(q->id, label);
     render();
     return;
   }
   if (isMulti(*q)) {
-    QSet<QString>& labels = ticked_[q->id];
-    if (labels.contains(label)) labels.remove(label);
-    else labels.insert(label);
+    run_.togglePick(q->id, label);
     render();
     return;
   }
@@ -480,34 +459,29 @@ void QuizPlayerPage::chooseOption(const QString& label) {
 
 base::Task<> QuizPlayerPage::saveAnswer(QString label) {
   const QuizQuestion* current = currentQuestion();
-  if (!current || !recordsLoaded_ || saving_) co_return;
+  if (!current || !recordsLoaded_ || run_.isGrading()) co_return;
   if (const QuizRecord* r = recordOf(current->id); r && r->status == QuizRecord::kAnswered) co_return;  // the first answer stands
   const QuizQuestion q = *current;
-  const int answeredAt = index_;
+  const int answeredAt = run_.index();
   const QuizRecord* mine = recordOf(q.id);
   const QuizRecord r = answerRecord(q.id, label, isAnswerCorrect(label, q.correctAnswer), QuizRecord::kAnswered, now());
   const std::optional<QuizRecord> before = mine ? std::optional<QuizRecord>(*mine) : std::nullopt;
   records_.insert(q.id, r);
-  saving_ = true;
-  render();
+  pendingRecord_ = r;
   QPointer<QuizPlayerPage> self(this);
   {
+    practice::PracticeResult result;
+    result.itemId = q.id;
+    result.given = label;
+    result.correct = r.isCorrect;
+    result.atMs = r.updatedAt;
+    base::Task<bool> grading = run_.grade(std::move(result));
+    // The grade is under way once started: the page shows it saving until it settles.
     PlayerBusyGuard busy(args_.onBusyChanged);
-    bool saved = false;
-    try {
-      deps_.quizzes->insertUserRecord(r);
-      if (args_.onSaved) {
-        base::Task<> followUp = args_.onSaved(q.id);
-        co_await std::move(followUp);
-      }
-      saved = true;
-    } catch (const std::exception& e) {
-      base::logLine(QStringLiteral("[QuizPlayerPage] 保存答案失败: ") + QString::fromUtf8(e.what()));
-    }
+    const bool saved = co_await std::move(grading);
     if (!self) co_return;
-    saving_ = false;
     if (saved) {
-      ticked_.remove(q.id);
+      run_.clearPicks(q.id);
       if (args_.onAnswered) args_.onAnswered(answeredAt, r.isCorrect);
     } else {
       if (before) records_.insert(q.id, *before);
@@ -588,13 +562,13 @@ base::Task<> QuizPlayerPage::deleteCurrentQuestion() {
   }
   auto it = std::find_if(questions_.begin(), questions_.end(), [&](const QuizQuestion& x) { return x.id == q.id; });
   if (it != questions_.end()) questions_.erase(it);
-  ticked_.remove(q.id);
+  run_.clearPicks(q.id);
+  run_.remove(q.id);
   Q_EMIT deleteSettled();
   if (questions_.empty()) {
     closePage();
     co_return;
   }
-  index_ = std::min(index_, static_cast<int>(questions_.size()) - 1);
   render();
 }
 
@@ -676,38 +650,23 @@ void QuizPlayerPage::applyTitle(const QString& name) {
 // ---- Paging ----
 
 void QuizPlayerPage::goTo(int index) {
-  if (index < 0 || index >= static_cast<int>(questions_.size()) || index == index_) return;
-  index_ = index;
+  if (!run_.goTo(index)) return;
   render();
 }
 
 // ---- Exam ----
 
-void QuizPlayerPage::stopTimer() {
-  if (stopTimer_) {
-    auto stop = std::move(stopTimer_);
-    stopTimer_ = nullptr;
-    stop();
-  }
-}
+void QuizPlayerPage::stopTimer() { run_.stopTimer(); }
 
 void QuizPlayerPage::examTick() {
-  if (!examActive() || !stopTimer_) return;
-  if (remainingSeconds_ < 1) {
-    stopTimer();
-    scope_.spawn(submitExam(true));
-    return;
-  }
-  --remainingSeconds_;
-  ++elapsedSeconds_;
-  render();
+  // A second went by on the run's countdown (at zero the run says the time is up).
+  if (examActive()) render();
 }
 
 void QuizPlayerPage::toggleFlag() {
   const QuizQuestion* q = currentQuestion();
   if (!q || !examActive()) return;
-  if (flagged_.contains(q->id)) flagged_.remove(q->id);
-  else flagged_.insert(q->id);
+  run_.toggleMark(q->id);
   render();
 }
 
@@ -716,7 +675,7 @@ base::Task<> QuizPlayerPage::submitExam(bool autoSubmit) {
   QPointer<QuizPlayerPage> self(this);
   int unanswered = 0;
   for (const QuizQuestion& q : questions_)
-    if (!examAnswers_.contains(q.id)) ++unanswered;
+    if (!run_.hasPicks(q.id)) ++unanswered;
   if (!autoSubmit) {
     const QString text = unanswered == 0 ? QStringLiteral("您已完成全部题目作答，确定现在交卷并查看考官诊断报告吗？")
                                          : QStringLiteral("您还有 %1 道题尚未作答，确定现在提前交卷吗？").arg(unanswered);
@@ -739,8 +698,8 @@ base::Task<> QuizPlayerPage::submitExam(bool autoSubmit) {
   written.reserve(questions_.size());
   const qint64 stamp = now();
   for (const QuizQuestion& q : questions_) {
-    const QString given = examAnswers_.value(q.id);
-    const bool answered = examAnswers_.contains(q.id);
+    const QString given = run_.joinedPicks(q.id);
+    const bool answered = run_.hasPicks(q.id);
     const bool right = answered && isAnswerCorrect(given, q.correctAnswer);
     if (right) ++correct;
     else if (answered) ++wrong;
@@ -752,11 +711,13 @@ base::Task<> QuizPlayerPage::submitExam(bool autoSubmit) {
     submitting_ = false;
     toast(QStringLiteral("交卷保存失败，请重试"), kit::ToastKind::Error);
     // The paper stays open and the clock goes on, so a time-out tries again.
-    if (!stopTimer_) stopTimer_ = deps_.everySecond(this, [this] { examTick(); });
+    run_.resumeTimer();
     render();
     co_return;
   }
   for (const QuizRecord& r : written) records_.insert(r.questionId, r);
+  // The answers are the records now.
+  run_.clearAllPicks();
   submitting_ = false;
   examSubmitted_ = true;
   render();
@@ -792,7 +753,7 @@ void QuizPlayerPage::openReport(int correct, int wrong, int unanswered, std::vec
   in.correct = correct;
   in.wrong = wrong;
   in.unanswered = unanswered;
-  in.durationSeconds = std::max(1, elapsedSeconds_);
+  in.durationSeconds = std::max(1, run_.elapsedSeconds());
   in.title = currentQuestion() ? currentQuestion()->chapterTitle : QString();
   QPointer<QuizPlayerPage> self(this);
   in.onReviewAll = [] {};
@@ -812,7 +773,8 @@ void QuizPlayerPage::openReport(int correct, int wrong, int unanswered, std::vec
 
 void QuizPlayerPage::switchToWrongQuestions(std::vector<QuizQuestion> wrong) {
   questions_ = std::move(wrong);
-  index_ = 0;
+  syncRunItems();
+  run_.goTo(0);
   render();
 }
 
@@ -823,15 +785,15 @@ void QuizPlayerPage::showAnswerSheet() {
   for (const QuizQuestion& q : questions_) {
     SheetCell cell = SheetCell::open;
     if (active) {
-      if (examAnswers_.contains(q.id)) cell = SheetCell::answered;
+      if (run_.hasPicks(q.id)) cell = SheetCell::answered;
     } else if (const QuizRecord* r = recordOf(q.id); r && r->status == QuizRecord::kAnswered) {
       cell = r->isCorrect ? SheetCell::correct : SheetCell::wrong;
     }
     m.cells.push_back(cell);
-    m.flagged.push_back(flagged_.contains(q.id));
-    if (flagged_.contains(q.id)) ++m.flags;
+    m.flagged.push_back(run_.isMarked(q.id));
+    if (run_.isMarked(q.id)) ++m.flags;
   }
-  m.currentIndex = index_;
+  m.currentIndex = run_.index();
   m.examActive = active;
   m.examSubmitted = args_.examMode && examSubmitted_;
   m.answered = answeredCount();
@@ -840,7 +802,7 @@ void QuizPlayerPage::showAnswerSheet() {
     if (self) self->goTo(i);
   };
   m.onSubmit = [self] {
-    if (self) self->commands_->run(kSubmit);
+    if (self) self->shell_->commands().run(kSubmit);
   };
   m.onShowReport = [self] {
     if (self) self->showReportFromRecords();
@@ -878,7 +840,7 @@ void QuizPlayerPage::render() {
   back_->setVisible(!args_.onSaved);
   editTitle_->setVisible(args_.collectionId.has_value() && !args_.examMode);
   flagButton_->setVisible(active && q);
-  const bool flagged = q && flagged_.contains(q->id);
+  const bool flagged = q && run_.isMarked(q->id);
   flagButton_->setText(flagged ? QStringLiteral("⚑") : QStringLiteral("⚐"));
   flagButton_->setStyleSheet(flagged ? QStringLiteral("color: #FFB300;") : QStringLiteral("color: #9E9E9E;"));
   sheetButton_->setVisible(args_.examMode && q);
@@ -912,7 +874,7 @@ void QuizPlayerPage::render() {
   body_ = body;
   bodyLayout_->addWidget(body, 1);
   body->show();
-  commands_->registry().notifyChanged();
+  shell_->commands().registry().notifyChanged();
 }
 
 QWidget* QuizPlayerPage::buildStatusBar() {
@@ -920,20 +882,19 @@ QWidget* QuizPlayerPage::buildStatusBar() {
   bar->setObjectName(QStringLiteral("quizStatusBar"));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(16, 6, 16, 6);
-  row->addWidget(playerLabel(QStringLiteral("%1 / %2").arg(index_ + 1).arg(questions_.size()), QStringLiteral("quizPosition"), bar));
+  row->addWidget(playerLabel(QStringLiteral("%1 / %2").arg(run_.index() + 1).arg(questions_.size()), QStringLiteral("quizPosition"), bar));
   row->addStretch(1);
   if (examActive()) {
-    auto* timer = playerLabel(QStringLiteral("⏱ ") + formatTimer(remainingSeconds_), QStringLiteral("quizTimer"), bar);
-    const QString tone = remainingSeconds_ < 300 ? QStringLiteral("#E53935")
-                         : remainingSeconds_ < 600 ? QStringLiteral("#FFA000")
+    const int remaining = run_.remainingSeconds();
+    auto* timer = playerLabel(QStringLiteral("⏱ ") + formatTimer(remaining), QStringLiteral("quizTimer"), bar);
+    const QString tone = remaining < 300 ? QStringLiteral("#E53935")
+                         : remaining < 600 ? QStringLiteral("#FFA000")
                                                    : QStringLiteral("#1E88E5");
     timer->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 10px; padding: 2px 8px;").arg(tone));
     row->addWidget(timer);
     row->addStretch(1);
     row->addWidget(playerLabel(QStringLiteral("已答 %1").arg(answeredCount()), QStringLiteral("quizExamAnswered"), bar));
-    int flags = 0;
-    for (const QuizQuestion& q : questions_)
-      if (flagged_.contains(q.id)) ++flags;
+    const int flags = run_.markedCount();
     if (flags > 0) row->addWidget(playerLabel(QStringLiteral("标疑 %1").arg(flags), QStringLiteral("quizExamFlags"), bar));
     return bar;
   }
@@ -947,7 +908,7 @@ QWidget* QuizPlayerPage::buildStatusBar() {
     auto* chip = new QPushButton(QStringLiteral("查看诊断"), bar);
     chip->setObjectName(QStringLiteral("quizDiagnosis"));
     chip->setFocusPolicy(Qt::NoFocus);
-    connect(chip, &QPushButton::clicked, this, [this] { commands_->run(kShowReport); });
+    connect(chip, &QPushButton::clicked, this, [this] { shell_->commands().run(kShowReport); });
     row->addWidget(chip);
   }
   return bar;
@@ -972,20 +933,12 @@ QWidget* QuizPlayerPage::buildQuestion() {
   column->setContentsMargins(20, 12, 20, 20);
   column->setSpacing(12);
   // The number is text, not a list marker (a list would start its own count and indent).
-  auto* stem = playerMarkdown(QStringLiteral("%1\\. %2").arg(index_ + 1).arg(q.questionText), 18, true, text, page);
+  auto* stem = playerMarkdown(QStringLiteral("%1\\. %2").arg(run_.index() + 1).arg(q.questionText), 18, true, text, page);
   stem->setObjectName(QStringLiteral("quizStem"));
   column->addWidget(stem);
 
   const bool multi = isMulti(q);
-  const QSet<QString> examChosen = [&] {
-    QSet<QString> s;
-    if (multi) {
-      for (const QString& l : answerLabels(examAnswers_.value(q.id))) s.insert(l);
-    } else if (examAnswers_.contains(q.id)) {
-      s.insert(examAnswers_.value(q.id));
-    }
-    return s;
-  }();
+  const QStringList examChosen = active ? run_.picks(q.id) : QStringList();
   const QString chosen = rec && rec->selectedAnswer ? *rec->selectedAnswer : QString();
   const QStringList keyLabels = answerLabels(q.correctAnswer);
   const QStringList chosenLabels = answerLabels(chosen);
@@ -1001,7 +954,7 @@ QWidget* QuizPlayerPage::buildQuestion() {
       else if (answered && picked) state = PlayerOptionState::chosenWrong;
       else if (args_.readOnly) state = PlayerOptionState::dimmed;
       else if (rec && rec->status != QuizRecord::kAnswered && picked) state = PlayerOptionState::chosenPending;
-      else if (multi && ticked_.value(q.id).contains(o.label)) state = PlayerOptionState::chosenPending;
+      else if (multi && run_.picks(q.id).contains(o.label)) state = PlayerOptionState::chosenPending;
     }
     auto* row = new PlayerOptionRow(o, playerOptionLook(state, dark), page);
     row->setObjectName(QStringLiteral("quiz_option_%1_%2").arg(q.id, o.label));
@@ -1014,11 +967,11 @@ QWidget* QuizPlayerPage::buildQuestion() {
     auto* confirm = new QPushButton(QStringLiteral("确认答案"), page);
     confirm->setObjectName(QStringLiteral("quizConfirmAnswer"));
     confirm->setMinimumHeight(40);
-    confirm->setEnabled(commands_->isEnabled(kConfirmAnswer) && recordsLoaded_ && !saving_);
+    confirm->setEnabled(shell_->commands().isEnabled(kConfirmAnswer) && recordsLoaded_ && !run_.isGrading());
     confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; }"
                                           " QPushButton:disabled { background: #BDBDBD; }")
                                .arg(kit::colorsFor(this).primary().name()));
-    connect(confirm, &QPushButton::clicked, this, [this] { commands_->run(kConfirmAnswer); });
+    connect(confirm, &QPushButton::clicked, this, [this] { shell_->commands().run(kConfirmAnswer); });
     column->addWidget(confirm);
   }
   if (showKey) column->addWidget(buildExplanationCard(q));
@@ -1064,17 +1017,17 @@ QWidget* QuizPlayerPage::buildBottomBar() {
   auto* previous = new QPushButton(QStringLiteral("← 上一题"), bar);
   previous->setObjectName(QStringLiteral("quizPrevious"));
   previous->setFocusPolicy(Qt::NoFocus);
-  previous->setEnabled(index_ > 0);
-  connect(previous, &QPushButton::clicked, this, [this] { commands_->run(kPrevious); });
+  previous->setEnabled(run_.index() > 0);
+  connect(previous, &QPushButton::clicked, this, [this] { shell_->commands().run(kPrevious); });
   auto* sheet = new QPushButton(QStringLiteral("答题卡 (%1/%2)").arg(answeredCount()).arg(questions_.size()), bar);
   sheet->setObjectName(QStringLiteral("quizSheetButton"));
   sheet->setFocusPolicy(Qt::NoFocus);
-  connect(sheet, &QPushButton::clicked, this, [this] { commands_->run(kAnswerSheet); });
+  connect(sheet, &QPushButton::clicked, this, [this] { shell_->commands().run(kAnswerSheet); });
   auto* next = new QPushButton(QStringLiteral("下一题 →"), bar);
   next->setObjectName(QStringLiteral("quizNext"));
   next->setFocusPolicy(Qt::NoFocus);
-  next->setEnabled(index_ < static_cast<int>(questions_.size()) - 1);
-  connect(next, &QPushButton::clicked, this, [this] { commands_->run(kNext); });
+  next->setEnabled(run_.index() < static_cast<int>(questions_.size()) - 1);
+  connect(next, &QPushButton::clicked, this, [this] { shell_->commands().run(kNext); });
   row->addWidget(previous);
   row->addStretch(1);
   row->addWidget(sheet);

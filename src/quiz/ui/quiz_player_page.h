@@ -7,6 +7,8 @@
 #include "base/task.h"
 #include "engine/command_registry.h"
 #include "kit/core/toast_kind.h"
+#include "practice/core/practice_run.h"
+#include "practice/ui/player_shell.h"
 #include "quiz/ui/quiz_pages.h"
 
 #include <QHash>
@@ -67,21 +69,23 @@ class QuizPlayerPage : public QWidget {
   ~QuizPlayerPage() override;
 
   const std::vector<QuizQuestion>& questions() const { return questions_; }
-  int currentIndex() const { return index_; }
+  int currentIndex() const { return run_.index(); }
   QString currentTitle() const { return title_; }
   bool recordsLoaded() const { return recordsLoaded_; }
-  bool isSaving() const { return saving_; }
+  bool isSaving() const { return run_.isGrading(); }
   bool examActive() const { return args_.examMode && !examSubmitted_; }
   bool examSubmitted() const { return examSubmitted_; }
-  int remainingSeconds() const { return remainingSeconds_; }
-  int elapsedSeconds() const { return elapsedSeconds_; }
-  engine::CommandScope& commands() { return *commands_; }
+  int remainingSeconds() const { return run_.remainingSeconds(); }
+  int elapsedSeconds() const { return run_.elapsedSeconds(); }
+  engine::CommandScope& commands() { return shell_->commands(); }
+  // The run under the page: where the learner is, picks, flags, the exam clock.
+  const practice::PracticeRun& run() const { return run_; }
 
   // A tap on an option row.
   void chooseOption(const QString& label);
   void goTo(int index);
-  void goToNext() { goTo(index_ + 1); }
-  void goToPrevious() { goTo(index_ - 1); }
+  void goToNext() { goTo(run_.index() + 1); }
+  void goToPrevious() { goTo(run_.index() - 1); }
   void toggleFavorite();
   base::Task<> deleteCurrentQuestion();
   base::Task<> editTitle();
@@ -104,8 +108,6 @@ class QuizPlayerPage : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
 
  private:
   void loadRecords();
@@ -117,6 +119,7 @@ class QuizPlayerPage : public QWidget {
   QuizRecord answerRecord(const QString& questionId, const QString& answer, bool correct, int status, qint64 stamp) const;
   void examTick();
   void stopTimer();
+  void syncRunItems();
   void buildCommands();
   void render();
   QWidget* buildQuestion();
@@ -128,7 +131,7 @@ class QuizPlayerPage : public QWidget {
   base::Task<> cleanNoteOf(QuizQuestion question);
   void closePage();
   void toast(const QString& text, kit::ToastKind kind);
-  qint64 now() const;
+  qint64 now() const { return run_.now(); }
 
   const QuizQuestion* currentQuestion() const;
   const QuizRecord* recordOf(const QString& questionId) const;
@@ -138,29 +141,27 @@ class QuizPlayerPage : public QWidget {
   int wrongCount() const;
   int answeredCount() const;
 
+  class AnswerRecords;
+
   QuizPlayerArgs args_;
   Deps deps_;
   std::vector<QuizQuestion> questions_;
-  int index_ = 0;
   QString title_;
   QHash<QString, QuizRecord> records_;
   QHash<QString, QuizRecord> storedRecords_;
   bool recordsLoaded_ = false;
-  bool saving_ = false;
-  // Ticked options of a multiple-choice question not yet confirmed.
-  QHash<QString, QSet<QString>> ticked_;
-  // Exam state.
-  QHash<QString, QString> examAnswers_;
-  QSet<QString> flagged_;
-  int remainingSeconds_ = 0;
-  int elapsedSeconds_ = 0;
-  std::function<void()> stopTimer_;
+  // The record an answer being saved writes.
+  QuizRecord pendingRecord_;
+  // The run: the questions by id, where the learner is, the picks (the ticked options of a
+  // multiple-choice question not yet confirmed; during an exam, its answers), the flags
+  // and the exam's clock.
+  practice::PracticeRun run_;
+  std::unique_ptr<AnswerRecords> answerRecords_;
   bool examSubmitted_ = false;
   bool submitting_ = false;
 
   QPointer<QuizAiHelp> aiHelp_;
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
-  std::unique_ptr<engine::CommandScope> commands_;
+  std::unique_ptr<practice::PlayerShell> shell_;
   QToolButton* back_ = nullptr;
   QLabel* titleLabel_ = nullptr;
   QToolButton* editTitle_ = nullptr;
