@@ -58,6 +58,31 @@ struct BusyGuard {
 
 }  // namespace
 
+// Keeps a rating: the card rescheduled in the store, the note's list as it now stands,
+// then the opener's follow-up.
+class ReviewPage::RatingRecords : public practice::PracticeRecords {
+ public:
+  explicit RatingRecords(ReviewPage& page) : page_(page) {}
+  base::Task<> save(practice::PracticeResult) override {
+    ReviewPage& p = page_;
+    try {
+      p.rescheduled_ = p.deps_.cards->rateCard(p.ratedCard_, p.ratedGrade_);
+      if (p.mode_ == ReviewMode::note && p.request_.bookTitle && p.request_.nodeTitle)
+        p.lastFlashcardsJson_ = base::dumpJsonText(p.deps_.cards->db().noteCardRows(*p.request_.bookTitle, *p.request_.nodeTitle));
+      if (p.request_.onSaved) {
+        base::Task<> followUp = p.request_.onSaved(p.ratedCard_.id);
+        co_await std::move(followUp);
+      }
+    } catch (const std::exception& e) {
+      base::logLine(QStringLiteral("[FlashcardReviewPage] 保存评分失败: ") + QString::fromUtf8(e.what()));
+      throw;
+    }
+  }
+
+ private:
+  ReviewPage& page_;
+};
+
 ReviewRequest ReviewRequest::fromJson(const base::Json& args) {
   ReviewRequest r;
   r.bookTitle = optionalText(args, "bookTitle");
@@ -119,15 +144,15 @@ ReviewPage::ReviewPage(ReviewRequest request, Deps deps, QWidget* parent)
   tf.setBold(true);
   title_->setFont(tf);
   directionChip_ = reviewButton(QString(), QStringLiteral("reviewDirectionChip"), bar);
-  connect(directionChip_, &QPushButton::clicked, this, [this] { commands_->run(kDirection); });
+  connect(directionChip_, &QPushButton::clicked, this, [this] { shell_->commands().run(kDirection); });
   planButton_ = reviewButton(QString(), QStringLiteral("reviewPlanButton"), bar);
-  connect(planButton_, &QPushButton::clicked, this, [this] { commands_->run(kTogglePlan); });
+  connect(planButton_, &QPushButton::clicked, this, [this] { shell_->commands().run(kTogglePlan); });
   reportButton_ = new QToolButton(bar);
   reportButton_->setObjectName(QStringLiteral("reviewReport"));
   reportButton_->setText(QStringLiteral("⚑"));
   reportButton_->setToolTip(QStringLiteral("报告闪卡问题"));
   reportButton_->setFocusPolicy(Qt::NoFocus);
-  connect(reportButton_, &QToolButton::clicked, this, [this] { commands_->run(kReport); });
+  connect(reportButton_, &QToolButton::clicked, this, [this] { shell_->commands().run(kReport); });
   row->addWidget(back_);
   row->addWidget(title_, 1);
   row->addWidget(directionChip_);
@@ -138,7 +163,13 @@ ReviewPage::ReviewPage(ReviewRequest request, Deps deps, QWidget* parent)
   bodyLayout_->setContentsMargins(0, 8, 0, 16);
   column->addLayout(bodyLayout_, 1);
 
+  ratings_ = std::make_unique<RatingRecords>(*this);
+  run_.setRecords(ratings_.get());
   buildCommands();
+  // A rating being kept turns the grade commands off at once.
+  connect(&run_, &practice::PracticeRun::gradingChanged, this, [this](bool grading) {
+    if (grading) shell_->commands().notifyChanged();
+  });
   render();
   scope_.spawn(load());
 }
@@ -150,8 +181,9 @@ void ReviewPage::toast(const QString& text, kit::ToastKind kind) {
 }
 
 const RecallItem* ReviewPage::currentCard() const {
-  if (loading_ || index_ < 0 || index_ >= static_cast<int>(cards_.size())) return nullptr;
-  return &cards_[static_cast<std::size_t>(index_)];
+  const int index = run_.index();
+  if (loading_ || index < 0 || index >= static_cast<int>(cards_.size())) return nullptr;
+  return &cards_[static_cast<std::size_t>(index)];
 }
 
 bool ReviewPage::canToggleInReview() const {
@@ -166,7 +198,7 @@ bool ReviewPage::hasBidirectionalCards() const {
 QString ReviewPage::titleText() const {
   const int n = static_cast<int>(cards_.size());
   if (n == 0) return QStringLiteral("闪卡复习");
-  const QString counter = QStringLiteral(" (%1/%2)").arg(std::min(index_ + 1, n)).arg(n);
+  const QString counter = QStringLiteral(" (%1/%2)").arg(std::min(run_.index() + 1, n)).arg(n);
   const QString chapter = request_.chapterTitle.value_or(QString());
   if (!chapter.isEmpty() && chapter.size() <= 6) return chapter + counter;
   return QStringLiteral("闪卡复习") + counter;
@@ -175,29 +207,29 @@ QString ReviewPage::titleText() const {
 // ---- Commands ----
 
 void ReviewPage::buildCommands() {
-  if (!deps_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  engine::CommandRegistry& registry = deps_.commands ? *deps_.commands : *ownCommands_;
-  commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("flashcard_review"));
-  auto add = [this](const QString& id, const QString& label, QList<QKeySequence> keys, std::function<bool()> enabled,
-                    std::function<void()> run) {
-    engine::Command c;
-    c.id = id;
-    c.label = label;
-    c.shortcuts = std::move(keys);
-    c.enabled = std::move(enabled);
-    c.run = std::move(run);
-    commands_->add(std::move(c));
+  shell_ = std::make_unique<practice::PlayerShell>(this, deps_.commands, QStringLiteral("flashcard_review"),
+                                                    QStringLiteral("[FlashcardReviewPage] "));
+  practice::KeyRouting keys;
+  // Held keys repeat: only the first press counts.
+  keys.ignoreAutoRepeat = true;
+  // The main Enter key reveals too; the keypad's does not.
+  keys.special = [](const QKeyEvent& e) {
+    return e.key() == Qt::Key_Return && !(e.modifiers() & ~Qt::KeypadModifier) ? kReveal : QString();
   };
+  shell_->setKeyRouting(std::move(keys));
+  auto add = [this](const QString& id, const QString& label, QList<QKeySequence> keys, std::function<bool()> enabled,
+                    std::function<void()> run) { shell_->add(id, label, std::move(keys), std::move(enabled), std::move(run)); };
   // Return belongs to the window's "new sibling topic" item, which means nothing here: the
   // page shadows it disabled, so the menu leaves the key to the page, which reveals with it.
-  add(kReveal, QStringLiteral("揭晓答案"), {QKeySequence(Qt::Key_Space)}, [this] { return currentCard() && !revealed_; },
+  add(kReveal, QStringLiteral("揭晓答案"), {QKeySequence(Qt::Key_Space)}, [this] { return currentCard() && !run_.isRevealed(); },
       [this] { flipCard(); });
   add(QStringLiteral("insert_sibling_node"), QStringLiteral("插入同级主题"),
       {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, [] { return false; }, [] {});
   for (const GradeEntry& g : kReviewGrades) {
     const ReviewGrade grade = g.grade;
     add(*g.command, QString::fromUtf8(g.label), {QKeySequence(QString::fromLatin1(g.key))},
-        [this] { return currentCard() && revealed_ && !rating_; }, [this, grade] { scope_.spawn(rateCard(grade)); });
+        [this] { return currentCard() && run_.isRevealed() && !run_.isGrading(); },
+        [this, grade] { scope_.spawn(rateCard(grade)); });
   }
   add(kMnemonic, QStringLiteral("AI 中文助记"), {QKeySequence(Qt::Key_M)}, [this] { return currentCard() != nullptr; },
       [this] { toggleMnemonic(); });
@@ -213,29 +245,15 @@ void ReviewPage::buildCommands() {
 }
 
 void ReviewPage::keyPressEvent(QKeyEvent* e) {
-  // Held keys repeat: only the first press counts.
-  if (!e->isAutoRepeat()) {
-    // The main Enter key reveals too; the keypad's does not.
-    const bool mainEnter = e->key() == Qt::Key_Return && !(e->modifiers() & ~Qt::KeypadModifier);
-    const QString id = mainEnter ? kReveal : commands_->commandForKey(e->keyCombination());
-    if (!id.isEmpty() && commands_->isEnabled(id)) {
-      commands_->run(id);
-      e->accept();
-      return;
-    }
-  }
+  if (shell_->handleKey(e)) return;
   QWidget::keyPressEvent(e);
 }
 
-void ReviewPage::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  commands_->activate();
-  setFocus(Qt::OtherFocusReason);
-}
-
-void ReviewPage::hideEvent(QHideEvent* e) {
-  QWidget::hideEvent(e);
-  commands_->deactivate();
+void ReviewPage::syncRunItems() {
+  QStringList ids;
+  ids.reserve(static_cast<qsizetype>(cards_.size()));
+  for (const RecallItem& c : cards_) ids.append(c.id);
+  run_.setItems(std::move(ids));
 }
 
 void ReviewPage::resizeEvent(QResizeEvent* e) {
@@ -292,8 +310,7 @@ base::Task<> ReviewPage::load() {
     }
     cards_ = std::move(queue);
   }
-  index_ = 0;
-  revealed_ = false;
+  syncRunItems();
   loading_ = false;
   render();
   Q_EMIT loaded();
@@ -312,34 +329,32 @@ void ReviewPage::refreshInReviewStats() {
 // ---- Actions ----
 
 void ReviewPage::flipCard() {
-  if (revealed_ || !currentCard()) return;
-  revealed_ = true;
+  if (run_.isRevealed() || !currentCard()) return;
+  run_.reveal();
   render();
 }
 
 base::Task<> ReviewPage::rateCard(ReviewGrade grade) {
-  if (rating_ || !currentCard()) co_return;
-  rating_ = true;
-  commands_->notifyChanged();
+  if (run_.isGrading() || !currentCard()) co_return;
+  ratedCard_ = *currentCard();
+  ratedGrade_ = grade;
+  practice::PracticeResult result;
+  result.itemId = ratedCard_.id;
+  result.grade = static_cast<int>(grade);
+  result.correct = grade != ReviewGrade::forgot;
+  base::Task<bool> rating = run_.grade(std::move(result));
   BusyGuard busy(request_.onBusyChanged);
-  QPointer<ReviewPage> self(this);
-  bool failed = false;
-  try {
-    const RecallItem card = *currentCard();
-    const RecallItem next = deps_.cards->rateCard(card, grade);
-    if (mode_ == ReviewMode::note && request_.bookTitle && request_.nodeTitle)
-      lastFlashcardsJson_ = base::dumpJsonText(deps_.cards->db().noteCardRows(*request_.bookTitle, *request_.nodeTitle));
-    if (request_.onSaved) co_await request_.onSaved(card.id);
+  const bool saved = co_await std::move(rating);
+  if (saved) {
     // A forgotten card comes back at the end of this review.
-    if (grade == ReviewGrade::forgot && mode_ != ReviewMode::explicitList) cards_.push_back(next);
-    ++index_;
-    revealed_ = false;
-  } catch (const std::exception& e) {
-    base::logLine(QStringLiteral("[FlashcardReviewPage] 保存评分失败: ") + QString::fromUtf8(e.what()));
-    failed = true;
+    if (grade == ReviewGrade::forgot && mode_ != ReviewMode::explicitList) {
+      cards_.push_back(rescheduled_);
+      run_.append(rescheduled_.id);
+    }
+    run_.advance();
+  } else {
+    toast(QStringLiteral("复习进度保存失败，请重试"), kit::ToastKind::Error);
   }
-  rating_ = false;
-  if (failed) toast(QStringLiteral("复习进度保存失败，请重试"), kit::ToastKind::Error);
   render();
   Q_EMIT rated();
 }
@@ -414,7 +429,7 @@ base::Task<> ReviewPage::chooseDirection(QString title) {
   const std::optional<ReviewDirection> chosen = co_await deps_.askDirection(this, title);
   if (!chosen) co_return;
   direction_ = *chosen;
-  revealed_ = false;
+  run_.conceal();
   render();
 }
 
@@ -470,7 +485,7 @@ void ReviewPage::render() {
   body_ = content;
   bodyLayout_->addWidget(content, 1);
   sizeCardBox();
-  commands_->notifyChanged();
+  shell_->commands().notifyChanged();
 }
 
 QWidget* ReviewPage::buildReviewing() {
@@ -485,9 +500,9 @@ QWidget* ReviewPage::buildReviewing() {
   if (mnemonics_.contains(card.id)) m.text = mnemonics_.value(card.id);
   m.loading = mnemonicLoading_.contains(card.id);
   m.expanded = mnemonicExpanded_.contains(card.id);
-  auto* face = new FlashcardFace(card, direction_, revealed_, m, look);
+  auto* face = new FlashcardFace(card, direction_, run_.isRevealed(), m, look);
   connect(face, &FlashcardFace::revealRequested, this, [this] { flipCard(); });
-  connect(face, &FlashcardFace::mnemonicToggled, this, [this] { commands_->run(kMnemonic); });
+  connect(face, &FlashcardFace::mnemonicToggled, this, [this] { shell_->commands().run(kMnemonic); });
   connect(face, &FlashcardFace::mnemonicRetried, this, [this] {
     if (const RecallItem* c = currentCard()) scope_.spawn(fetchMnemonic(*c, true));
   });
@@ -501,7 +516,7 @@ QWidget* ReviewPage::buildReviewing() {
   connect(box, &FlashcardBox::tapped, this, [this] { flipCard(); });
   box_ = box;
   column->addWidget(box, 1);
-  if (revealed_) column->addWidget(buildRatingRow());
+  if (run_.isRevealed()) column->addWidget(buildRatingRow());
   return holder;
 }
 
@@ -519,9 +534,9 @@ QWidget* ReviewPage::buildRatingRow() {
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
                                          " font-weight: 600; } QPushButton:disabled { background: %2; }")
                               .arg(colour.name(), colour.lighter(140).name()));
-    button->setEnabled(commands_->isEnabled(*b.command));
+    button->setEnabled(shell_->commands().isEnabled(*b.command));
     const QString id = *b.command;
-    connect(button, &QPushButton::clicked, this, [this, id] { commands_->run(id); });
+    connect(button, &QPushButton::clicked, this, [this, id] { shell_->commands().run(id); });
     row->addWidget(button, 1);
   }
   column->addLayout(row);

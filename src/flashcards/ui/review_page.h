@@ -9,6 +9,8 @@
 #include "engine/command_registry.h"
 #include "flashcards/ui/flashcard_faces.h"
 #include "kit/core/toast_kind.h"
+#include "practice/core/practice_run.h"
+#include "practice/ui/player_shell.h"
 #include "review/core/recall_item.h"
 
 #include <QHash>
@@ -85,12 +87,14 @@ class ReviewPage : public QWidget {
   ReviewMode mode() const { return mode_; }
   bool isLoading() const { return loading_; }
   const std::vector<RecallItem>& queue() const { return cards_; }
-  int currentIndex() const { return index_; }
+  int currentIndex() const { return run_.index(); }
   const RecallItem* currentCard() const;
-  bool isRevealed() const { return revealed_; }
+  bool isRevealed() const { return run_.isRevealed(); }
   ReviewDirection direction() const { return direction_; }
   QString titleText() const;
-  engine::CommandScope& commands() { return *commands_; }
+  engine::CommandScope& commands() { return shell_->commands(); }
+  // The run under the page: the queue by card id, where the review is, the reveal.
+  const practice::PracticeRun& run() const { return run_; }
   // The note's card list as last written back (the result given on close), or nothing.
   std::optional<QString> lastFlashcardsJson() const { return lastFlashcardsJson_; }
 
@@ -110,8 +114,6 @@ class ReviewPage : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
@@ -126,15 +128,23 @@ class ReviewPage : public QWidget {
   bool canToggleInReview() const;
   bool hasBidirectionalCards() const;
   void toast(const QString& text, kit::ToastKind kind);
+  void syncRunItems();
+
+  class RatingRecords;
 
   ReviewRequest request_;
   Deps deps_;
   ReviewMode mode_;
   std::vector<RecallItem> cards_;
-  int index_ = 0;
   bool loading_ = true;
-  bool revealed_ = false;
-  bool rating_ = false;
+  // The run: the queue by card id, where the review is (past the last card: done), the
+  // reveal, and each rating kept through the card store.
+  practice::PracticeRun run_;
+  std::unique_ptr<RatingRecords> ratings_;
+  // What a rating being kept works on, and the card it schedules.
+  RecallItem ratedCard_;
+  review::ReviewGrade ratedGrade_ = review::ReviewGrade::good;
+  RecallItem rescheduled_;
   bool hasAnyCards_ = false;
   std::optional<QString> lastFlashcardsJson_;
   ReviewDirection direction_ = ReviewDirection::forward;
@@ -146,8 +156,7 @@ class ReviewPage : public QWidget {
   QSet<QString> mnemonicLoading_;
   QSet<QString> mnemonicExpanded_;
 
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
-  std::unique_ptr<engine::CommandScope> commands_;
+  std::unique_ptr<practice::PlayerShell> shell_;
   QToolButton* back_ = nullptr;
   QLabel* title_ = nullptr;
   QPushButton* directionChip_ = nullptr;
