@@ -9,6 +9,7 @@
 #include "assistant/core/assistant_area.h"
 #include "assistant/ui/assistant_ui.h"
 #include "banks/core/bank_library.h"
+#include "document/ui/document_ui.h"
 #include "docimport/core/docimport_area.h"
 #include "docimport/ui/docimport_ui.h"
 #include "docimport/core/late_fields_hub.h"
@@ -78,6 +79,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   library::registerWorkspaceUi(engine, ui);
   library::registerUi(engine, ui);
   flashcards::registerUi(engine, ui);
+  document::registerUi(engine, ui);
   quiz::registerUi(engine, ui);
   review::registerUi(engine, ui);
   assistant::registerUi(engine, ui);

@@ -1006,7 +1006,13 @@ base::Task<> WorkspacePage::openDocument(RecentDocItem item) {
   if (item.isLocal && item.localFilePath) {
     if (deps_.openLocalFile) co_await deps_.openLocalFile(this, *item.localFilePath);
   } else if (item.kind == RecentDocKind::wordNote) {
-    if (deps_.notAvailable) deps_.notAvailable(QStringLiteral("云端 Word 笔记"));
+    if (!deps_.openWordNote || !item.note) {
+      if (deps_.notAvailable) deps_.notAvailable(QStringLiteral("云端 Word 笔记"));
+    } else {
+      const std::function<base::Task<bool>(notes::NoteAddress, QString)> open = deps_.openWordNote;
+      base::Task<bool> opening = open(*item.note, item.title);
+      co_await std::move(opening);
+    }
   } else if (item.kind == RecentDocKind::flashcardDoc) {
     if (!deps_.openFlashcardDoc) {
       if (deps_.notAvailable) deps_.notAvailable(QStringLiteral("闪卡文档"));

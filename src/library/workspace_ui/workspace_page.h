@@ -65,6 +65,8 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
     std::function<void()> openPromptSettings;
     // Opens a card document's editor; answers the page (gone when it closes), or nothing.
     std::function<QWidget*(const QString& docId)> openFlashcardDoc;
+    // Opens a Word note of the store in the document editor; answers whether it opened.
+    std::function<base::Task<bool>(notes::NoteAddress note, QString title)> openWordNote;
     // The offline banner's state and its "检测网络"; none: no banner.
     net::NetworkConnectivityService* connectivity = nullptr;
     // Uploads, pulls and syncs the account's notes; throws on errors.

@@ -127,6 +127,36 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
     }
     if (QWidget* page = ui->createPage(name)) pushFrom(ui, holder->data(), page);
   };
+  if (store) {
+    d.openWordNote = [en, ui, holder, store](notes::NoteAddress note, QString title) -> base::Task<bool> {
+      auto* documents = provided<seams::DocumentEditorSeam>(*en);
+      if (!documents) {
+        ui->showToast(seams::notAvailableYet(QStringLiteral("云端 Word 笔记")));
+        co_return false;
+      }
+      base::Task<std::optional<base::Json>> loading = store->loadContent(note.bookTitle, note.chapterTitle, note.nodeTitle);
+      const std::optional<base::Json> record = co_await std::move(loading);
+      QString ravel;
+      if (record && record->is_object()) {
+        const auto it = record->find("ravel");
+        if (it != record->end() && it->is_string()) ravel = base::toQt(it->get<std::string>());
+        else if (it != record->end() && it->is_object()) ravel = base::dumpJsonText(*it);
+      }
+      seams::DocumentEditorParams params;
+      params.title = title.isEmpty() ? note.nodeTitle : title;
+      params.isLocal = false;
+      params.noteRavel = ravel;
+      try {
+        QWidget* page = documents->createEditor(std::move(params));
+        if (!page) co_return false;
+        pushFrom(ui, holder->data(), page);
+        co_return true;
+      } catch (const std::exception& e) {
+        ui->showToast(QStringLiteral("打开失败: ") + QString::fromUtf8(e.what()), kit::ToastKind::Error);
+        co_return false;
+      }
+    };
+  }
   d.openFlashcardDoc = [ui, holder](const QString& docId) -> QWidget* {
     if (!ui->hasPage(seams::pages::kFlashcardDocEditor)) {
       ui->showToast(seams::notAvailableYet(QStringLiteral("闪卡文档")));

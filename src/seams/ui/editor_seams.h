@@ -91,6 +91,9 @@ struct DocumentEditorParams {
   std::optional<QString> text;
   bool isLocal = true;
   bool saveAsOnOpen = false;
+  // A Word note of the note store: its stored `ravel` text (the document JSON). A path the
+  // note carries is not written by this device unless it opened or saved that file itself.
+  std::optional<QString> noteRavel;
 };
 
 class DocumentEditorSeam {

@@ -1,0 +1,156 @@
+#include "document/ui/document_ui.h"
+
+#include "accounts/core/account_scope.h"
+#include "base/json.h"
+#include "base/log.h"
+#include "document/core/docx_reader.h"
+#include "engine/command_registry.h"
+#include "engine/engine.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "flashcards/core/flashcard_service.h"
+#include "kit/core/theme_provider.h"
+#include "kit/ui/widget_style.h"
+#include "notes/core/document_recovery_service.h"
+#include "seams/core/not_available.h"
+#include "seams/core/shell_seams.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace hz::document {
+
+namespace {
+
+template <class T>
+T* service(engine::Engine& e) {
+  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
+}
+
+QString readText(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(QStringLiteral("无法读取 %1").arg(path).toStdString());
+  return QString::fromUtf8(f.readAll());
+}
+
+class DocxEditorPages final : public seams::DocumentEditorSeam {
+ public:
+  DocxEditorPages(engine::Engine& engine, engine::ui::WindowUi& ui) : engine_(engine), ui_(ui) {}
+
+  QWidget* createEditor(seams::DocumentEditorParams params) override {
+    DocxEditorParams p = docxEditorParamsFor(params);
+    return new DocxEditorPage(std::move(p), services());
+  }
+
+ private:
+  DocxEditorServices services() {
+    DocxEditorServices s;
+    engine::Engine* e = &engine_;
+    engine::ui::WindowUi* ui = &ui_;
+    s.notes = service<seams::NoteStoreSeam>(engine_);
+    s.recent = service<seams::RecentFilesSeam>(engine_);
+    s.cards = service<flashcards::FlashcardService>(engine_);
+    s.prefs = &engine_.preferences();
+    s.commands = service<engine::CommandRegistry>(engine_);
+    s.recovery = service<notes::DocumentRecoveryService>(engine_);
+    s.accountScope = [e] {
+      auto* scopes = service<accounts::AccountScopedDb>(*e);
+      return scopes ? scopes->currentScope() : QStringLiteral("guest");
+    };
+    s.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+    s.close = [](QWidget* page) {
+      if (engine::ui::Navigator::popIfTop(page)) return;
+      if (QWidget* top = page->window(); top && top != page) top->close();
+    };
+    s.savePath = [](QWidget* parent, const QString& title, const QString& suggested, const QString& filter) {
+      return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+    };
+    s.openPath = [](QWidget* parent, const QString& title, const QString& filter) {
+      return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    };
+    if (auto* themes = service<kit::ThemeProvider>(engine_)) {
+      QPointer<kit::ThemeProvider> t(themes);
+      s.toggleTheme = [t] {
+        if (!t) return;
+        const bool dark = t->themeMode() == kit::ThemeMode::Dark;
+        t->setThemeMode(dark ? kit::ThemeMode::Light : kit::ThemeMode::Dark);
+      };
+    }
+    s.openCardReview = [ui](const QString& title, const QString& docId) {
+      if (!ui->hasPage(seams::pages::kFlashcardReview)) {
+        ui->showToast(seams::notAvailableYet(QStringLiteral("闪卡复习")));
+        return;
+      }
+      base::Json a = base::Json::object();
+      a["chapterTitle"] = base::toStd(title);
+      a["docId"] = base::toStd(docId);
+      QWidget* page = ui->createPage(seams::pages::kFlashcardReview, a);
+      if (!page) return;
+      if (auto* nav = ui->rootNavigator()) nav->push(page);
+      else delete page;
+    };
+    return s;
+  }
+
+  engine::Engine& engine_;
+  engine::ui::WindowUi& ui_;
+};
+
+}  // namespace
+
+DocxEditorParams docxEditorParamsFor(const seams::DocumentEditorParams& params) {
+  DocxEditorParams p;
+  if (params.noteRavel) {
+    p.origin = DocxOrigin::CloudNote;
+    const QString title = params.title.isEmpty() ? QStringLiteral("未命名笔记") : params.title;
+    try {
+      const std::optional<base::Json> j = base::parseJsonObject(*params.noteRavel);
+      if (!j) throw std::runtime_error("not an object");
+      p.document = DocxDocument::fromJson(*j);
+    } catch (const std::exception&) {
+      p.document = DocxDocument(title, {DocxBlock(*params.noteRavel, DocxBlockType::paragraph)});
+      p.undecodable = true;
+    }
+    p.document.isLocal = false;
+    return p;
+  }
+  p.origin = DocxOrigin::LocalFile;
+  const QString path = params.filePath;
+  if (params.text) {
+    p.document = DocxDocument(params.title, {DocxBlock(*params.text, DocxBlockType::paragraph)}, path, true);
+    return p;
+  }
+  if (path.isEmpty()) {
+    p.document = DocxDocument::empty(params.title);
+    p.document.isLocal = params.isLocal;
+    p.promptSaveAsOnOpen = params.isLocal;
+    return p;
+  }
+  const QFileInfo info(path);
+  if (!info.exists() || info.size() == 0) {
+    // A new local note: the wizard made an empty file for it.
+    p.document = DocxDocument::empty(params.title);
+  } else {
+    // A save keeps the text in the Markdown file beside a Word package: when that is newer,
+    // it holds the user's last edits.
+    const QFileInfo sibling(saveTargetFor(path));
+    if (isWordPackagePath(path) && sibling.exists() && sibling.lastModified() > info.lastModified()) {
+      p.document = DocxDocument(params.title, {DocxBlock(readText(sibling.filePath()), DocxBlockType::paragraph)});
+    } else {
+      p.document = DocxParserService::parseDocxFile(path);
+      if (!params.title.isEmpty()) p.document.title = params.title;
+    }
+  }
+  p.document.filePath = path;
+  p.document.isLocal = true;
+  return p;
+}
+
+void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
+  engine.services().provide<DocxEditorPages>(
+      [ui = &ui](engine::Engine& e) { return std::make_unique<DocxEditorPages>(e, *ui); });
+  engine.services().provideAs<seams::DocumentEditorSeam, DocxEditorPages>();
+}
+
+}  // namespace hz::document

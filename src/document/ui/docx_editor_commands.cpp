@@ -1,0 +1,628 @@
+// The page's commands: formatting, paragraphs, file commands, find and replace, cards; and
+// their registration in the window's registry.
+#include "document/ui/docx_editor_page.h"
+
+#include "base/log.h"
+#include "document/core/docx_reader.h"
+#include "document/ui/docx_text_bridge.h"
+#include "engine/command_registry.h"
+#include "kit/ui/glass_dialog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace hz::document {
+
+namespace {
+
+std::optional<QString> writeText(const QString& path, const QString& text) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return f.errorString();
+  const QByteArray bytes = text.toUtf8();
+  if (f.write(bytes) != bytes.size() || !f.commit()) return f.errorString();
+  return std::nullopt;
+}
+
+// The non-overlapping places of `needle` in `hay`, literally and ignoring case.
+std::vector<qsizetype> occurrences(const QString& hay, const QString& needle) {
+  std::vector<qsizetype> at;
+  if (needle.isEmpty()) return at;
+  for (qsizetype i = hay.indexOf(needle, 0, Qt::CaseInsensitive); i >= 0;
+       i = hay.indexOf(needle, i + needle.size(), Qt::CaseInsensitive))
+    at.push_back(i);
+  return at;
+}
+
+QString fileTitleOf(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot > 0 ? name.left(dot) : name;
+}
+
+}  // namespace
+
+// --- inline formatting ------------------------------------------------------------------------
+
+void DocxEditorPage::applyTextFormat(const QString& mark) {
+  if (isReadOnly()) return;
+  recordSnapshot();
+  QTextCursor c = editor_->textCursor();
+  if (c.hasSelection()) {
+    bool richtext::CharStyle::*flag = nullptr;
+    if (mark == QLatin1String("**")) flag = &richtext::CharStyle::isBold;
+    else if (mark == QLatin1String("*")) flag = &richtext::CharStyle::isItalic;
+    else if (mark == QLatin1String("<u>")) flag = &richtext::CharStyle::isUnderline;
+    else if (mark == QLatin1String("~~")) flag = &richtext::CharStyle::isStrikethrough;
+    else if (mark == QLatin1String("<sup>")) flag = &richtext::CharStyle::isSuperscript;
+    else if (mark == QLatin1String("<sub>")) flag = &richtext::CharStyle::isSubscript;
+    if (flag) {
+      const bool all = everyStyle(*editor_->document(), c.selectionStart(), c.selectionEnd(),
+                                  [flag](const richtext::CharStyle& s) { return s.*flag; });
+      const bool script = flag == &richtext::CharStyle::isSuperscript || flag == &richtext::CharStyle::isSubscript;
+      changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [flag, all, script](richtext::CharStyle& s) {
+        if (script && !all) s.isSuperscript = s.isSubscript = false;
+        s.*flag = !all;
+      });
+    }
+  } else {
+    // Without a selection the style applies to what is typed next.
+    QTextCharFormat f = editor_->currentCharFormat();
+    richtext::CharStyle s = styleOf(f);
+    if (mark == QLatin1String("**")) s.isBold = !s.isBold;
+    else if (mark == QLatin1String("*")) s.isItalic = !s.isItalic;
+    else if (mark == QLatin1String("<u>")) s.isUnderline = !s.isUnderline;
+    else if (mark == QLatin1String("~~")) s.isStrikethrough = !s.isStrikethrough;
+    editor_->setCurrentCharFormat(charFormatOf(s));
+  }
+  editor_->setFocus(Qt::OtherFocusReason);
+  if (commands_) commands_->notifyChanged();
+}
+
+void DocxEditorPage::applyTextColor(std::optional<QRgb> color) {
+  if (isReadOnly()) return;
+  recordSnapshot();
+  if (color) textColor_ = *color;
+  const QTextCursor c = editor_->textCursor();
+  if (c.hasSelection())
+    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [color](richtext::CharStyle& s) { s.color = color; });
+  refreshChrome();
+  editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void DocxEditorPage::applyHighlightColor(std::optional<QRgb> color) {
+  if (isReadOnly()) return;
+  recordSnapshot();
+  if (color) highlightColor_ = *color;
+  const QTextCursor c = editor_->textCursor();
+  if (c.hasSelection())
+    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [color](richtext::CharStyle& s) { s.bgColor = color; });
+  refreshChrome();
+  editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void DocxEditorPage::clearSelectionFormat() {
+  if (isReadOnly()) return;
+  recordSnapshot();
+  QTextCursor c = editor_->textCursor();
+  if (!c.hasSelection()) return;
+  const int a = c.selectionStart();
+  changeStyles(*editor_->document(), a, c.selectionEnd(), [](richtext::CharStyle& s) {
+    s.color.reset();
+    s.bgColor.reset();
+  });
+  // Literal mark characters typed into the selection go too; styles stay.
+  c = editor_->textCursor();
+  QString text = c.selectedText();
+  const QString before = text;
+  for (const char* m : {"**", "*", "~~", "<u>", "</u>", "<sup>", "</sup>", "<sub>", "</sub>"}) text.remove(QLatin1String(m));
+  if (text != before) {
+    c.insertText(text);
+    QTextCursor sel(editor_->document());
+    sel.setPosition(a);
+    sel.setPosition(a + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
+    editor_->setTextCursor(sel);
+  }
+  editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void DocxEditorPage::setBaseFontSize(double size) {
+  recordSnapshot();
+  const QTextCursor c = editor_->textCursor();
+  if (c.hasSelection()) {
+    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [size](richtext::CharStyle& s) { s.fontSize = size; });
+    return;
+  }
+  fontSize_ = size;
+  applyBaseFont();
+  markChanged();
+}
+
+void DocxEditorPage::stepFontSize(int direction) {
+  recordSnapshot();
+  const QTextCursor c = editor_->textCursor();
+  if (c.hasSelection()) {
+    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [direction](richtext::CharStyle& s) {
+      s.fontSize = std::clamp(s.fontSize.value_or(15) + 2 * direction, 9.0, 96.0);
+    });
+    return;
+  }
+  fontSize_ = std::clamp(fontSize_ + direction, 10.0, 64.0);
+  applyBaseFont();
+  markChanged();
+}
+
+void DocxEditorPage::setLineHeight(double lineHeight) {
+  lineHeight_ = lineHeight;
+  applyBaseFont();
+}
+
+// --- paragraphs ---------------------------------------------------------------------------------
+
+void DocxEditorPage::editLineStart(int blockPosition, const LineStartEdit& edit) {
+  if (edit.removed == 0 && edit.inserted.isEmpty()) return;
+  QTextCursor c(editor_->document());
+  c.setPosition(blockPosition);
+  c.setPosition(blockPosition + edit.removed, QTextCursor::KeepAnchor);
+  if (edit.inserted.isEmpty()) c.removeSelectedText();
+  else c.insertText(edit.inserted, edit.removed == 0 ? QTextCharFormat() : c.charFormat());
+}
+
+void DocxEditorPage::applyHeading(int level) {
+  if (isReadOnly()) return;
+  recordSnapshot();
+  const QTextBlock b = editor_->document()->findBlock(editor_->textCursor().selectionStart());
+  const int pos = b.position();
+  editLineStart(pos, headingEdit(b.text(), level));
+  QTextCursor c(editor_->document());
+  c.setPosition(pos + editor_->document()->findBlock(pos).length() - 1);
+  editor_->setTextCursor(c);
+  editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void DocxEditorPage::insertLinePrefix(const QString& prefix) {
+  if (isReadOnly()) return;
+  recordSnapshot();
+  QTextDocument* d = editor_->document();
+  const QTextCursor cur = editor_->textCursor();
+  if (!cur.hasSelection()) {
+    const QTextBlock b = cur.block();
+    const int column = cur.position() - b.position();
+    const LineStartEdit e = togglePrefixEdit(b.text(), prefix);
+    editLineStart(b.position(), e);
+    const int shift = static_cast<int>(e.inserted.size()) - e.removed;
+    QTextCursor c(d);
+    c.setPosition(b.position() + std::clamp(column + shift, 0, d->findBlock(b.position()).length() - 1));
+    editor_->setTextCursor(c);
+  } else {
+    const int a = cur.selectionStart();
+    int b = cur.selectionEnd();
+    const int first = d->findBlock(a).blockNumber();
+    const int last = d->findBlock(b).blockNumber();
+    const int start = d->findBlock(a).position();
+    QTextCursor edit(d);
+    edit.beginEditBlock();
+    for (int n = first, i = 0; n <= last; ++n, ++i) {
+      const QTextBlock blk = d->findBlockByNumber(n);
+      editLineStart(blk.position(), rangePrefixEdit(blk.text(), prefix, i));
+    }
+    edit.endEditBlock();
+    const QTextBlock end = d->findBlockByNumber(last);
+    QTextCursor sel(d);
+    sel.setPosition(start);
+    sel.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
+    editor_->setTextCursor(sel);
+  }
+  editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void DocxEditorPage::applyNumberingStyle(const QString& styleId) {
+  const std::optional<QString> prefix = numberingStylePrefix(styleId);
+  if (!prefix) {
+    base::logLine(QStringLiteral("[DocxEditor] 未知的编号样式: ") + styleId);
+    return;
+  }
+  if (prefix->isEmpty()) {
+    // "clear": the marker of every line of the selection goes.
+    if (isReadOnly()) return;
+    recordSnapshot();
+    QTextDocument* d = editor_->document();
+    const QTextCursor cur = editor_->textCursor();
+    const int first = d->findBlock(cur.selectionStart()).blockNumber();
+    const int last = d->findBlock(cur.selectionEnd()).blockNumber();
+    for (int n = first; n <= last; ++n) {
+      const QTextBlock blk = d->findBlockByNumber(n);
+      editLineStart(blk.position(), {listMarkerLength(blk.text()), QString()});
+    }
+    return;
+  }
+  insertLinePrefix(*prefix);
+}
+
+void DocxEditorPage::applyParagraphAlignment(LineAlign align) {
+  if (isReadOnly()) return;
+  recordSnapshot();
+  QTextDocument* d = editor_->document();
+  if (d->isEmpty()) return;
+  const QTextCursor cur = editor_->textCursor();
+  int lo = cur.selectionStart();
+  int hi = cur.selectionEnd();
+  // A selection that ends right after a line break leaves the next line alone.
+  if (hi > lo && d->characterAt(hi - 1) == QChar::ParagraphSeparator) --hi;
+  double size = fontSize_;
+  if (cur.hasSelection()) {
+    QTextCursor probe(d);
+    probe.setPosition(lo + 1);
+    if (auto own = styleOf(probe.charFormat()).fontSize) size = *own;
+  }
+  const int first = d->findBlock(lo).blockNumber();
+  const int last = d->findBlock(hi).blockNumber();
+  for (int n = first; n <= last; ++n) {
+    const QTextBlock blk = d->findBlockByNumber(n);
+    editLineStart(blk.position(), alignmentEdit(blk.text(), align, size));
+  }
+  const QTextBlock s = d->findBlockByNumber(first);
+  const QTextBlock e = d->findBlockByNumber(last);
+  QTextCursor sel(d);
+  sel.setPosition(s.position());
+  sel.setPosition(e.position() + e.length() - 1, QTextCursor::KeepAnchor);
+  editor_->setTextCursor(sel);
+  editor_->setFocus(Qt::OtherFocusReason);
+  refreshChrome();
+}
+
+LineAlign DocxEditorPage::currentAlignment() const {
+  return detectAlignment(editor_->document()->findBlock(editor_->textCursor().selectionStart()).text());
+}
+
+void DocxEditorPage::toggleCloze() {
+  if (isReadOnly()) return;
+  recordSnapshot();
+  QTextCursor c = editor_->textCursor();
+  if (!c.hasSelection()) return;
+  QTextDocument* d = editor_->document();
+  const int s = c.selectionStart();
+  const int e = c.selectionEnd();
+  QTextCursor around(d);
+  const auto textOf = [d](int from, int to) {
+    QTextCursor t(d);
+    t.setPosition(std::clamp(from, 0, d->characterCount() - 1));
+    t.setPosition(std::clamp(to, 0, d->characterCount() - 1), QTextCursor::KeepAnchor);
+    return t.selectedText();
+  };
+  const std::optional<ClozeEdit> edit = clozeToggleEdit(s >= 2 ? textOf(s - 2, s) : QString(), c.selectedText(), textOf(e, e + 2), s);
+  if (!edit) return;
+  QTextCursor r(d);
+  r.beginEditBlock();
+  r.setPosition(edit->from);
+  r.setPosition(edit->to, QTextCursor::KeepAnchor);
+  r.insertText(edit->text);
+  r.endEditBlock();
+  QTextCursor sel(d);
+  sel.setPosition(edit->selectStart);
+  sel.setPosition(edit->selectEnd, QTextCursor::KeepAnchor);
+  editor_->setTextCursor(sel);
+  editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void DocxEditorPage::insertTextAtCaret(const QString& text) {
+  if (isReadOnly()) return;
+  recordSnapshot();
+  editor_->textCursor().insertText(text);
+  editor_->setFocus(Qt::OtherFocusReason);
+}
+
+// --- find and replace ----------------------------------------------------------------------------
+
+void DocxEditorPage::performFind(const QString& text) {
+  findCount_ = text.isEmpty() ? 0 : static_cast<int>(occurrences(plainText(), text).size());
+  findLabel_->setText(findCount_ < 1 ? QStringLiteral("无匹配") : QStringLiteral("1 / %1 处匹配").arg(findCount_));
+}
+
+void DocxEditorPage::performReplaceAll() {
+  if (isReadOnly()) return;
+  const QString needle = findField_->text().trimmed();
+  if (needle.isEmpty()) return;
+  recordSnapshot();
+  const std::vector<qsizetype> at = occurrences(plainText(), needle);
+  if (at.empty()) {
+    toast(QStringLiteral("未找到匹配项"));
+    return;
+  }
+  const QString replacement = replaceField_->text();
+  QTextCursor c(editor_->document());
+  c.beginEditBlock();
+  // Right to left, so earlier places keep their offsets.
+  for (auto it = at.rbegin(); it != at.rend(); ++it) {
+    c.setPosition(static_cast<int>(*it));
+    c.setPosition(static_cast<int>(*it + needle.size()), QTextCursor::KeepAnchor);
+    if (replacement.isEmpty()) c.removeSelectedText();
+    else c.insertText(replacement);
+  }
+  c.endEditBlock();
+  QTextCursor start(editor_->document());
+  editor_->setTextCursor(start);
+  findCount_ = 0;
+  findLabel_->setText(QStringLiteral("无匹配"));
+  toast(QStringLiteral("已完成批量替换，替换了 %1 处").arg(at.size()), kit::ToastKind::Success);
+}
+
+// --- file commands -------------------------------------------------------------------------------
+
+base::Task<> DocxEditorPage::newDocument() {
+  QPointer<DocxEditorPage> self(this);
+  if (isModified()) {
+    const editing::SaveOutcome outcome = co_await save(false);
+    if (!self || outcome != editing::SaveOutcome::Saved) co_return;
+  }
+  recordSnapshot();
+  replaceDocument(DocxDocument::empty(QStringLiteral("新建Word笔记")), true);
+  writablePath_.reset();
+  recordSnapshot(true);
+  // The new document is stored by its first save: nothing of it is stored yet.
+  ++revision_;
+  session_->markDraftDirty();
+  reparseCards();
+  refreshChrome();
+  toast(QStringLiteral("已创建新的 Word 笔记"), kit::ToastKind::Success);
+}
+
+base::Task<> DocxEditorPage::openLocalFile() {
+  QPointer<DocxEditorPage> self(this);
+  // Like 新建: what is not stored is saved first, and a failed save keeps the document.
+  if (isModified()) {
+    const editing::SaveOutcome outcome = co_await save(false);
+    if (!self || outcome != editing::SaveOutcome::Saved) co_return;
+  }
+  if (!services_.openPath) co_return;
+  const QString path = services_.openPath(this, QStringLiteral("打开本地 Word/Markdown 笔记"),
+                                          QStringLiteral("文档 (*.docx *.md *.txt)"));
+  if (path.isEmpty() || !self) co_return;
+  try {
+    std::optional<DocxDocument> doc;
+    if (path.toLower().endsWith(QLatin1String(".docx"))) {
+      doc = DocxParserService::parseDocxFile(path);
+    } else {
+      QFile f(path);
+      if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
+      const QString text = QString::fromUtf8(f.readAll());
+      doc = DocxDocument(fileTitleOf(path), {DocxBlock(text, DocxBlockType::paragraph)}, path, true);
+    }
+    doc->filePath = path;
+    doc->isLocal = true;
+    recordSnapshot();
+    replaceDocument(std::move(*doc), false);
+    writablePath_ = path;
+    recordSnapshot(true);
+    reparseCards();
+    // Opened as it is on disk: nothing to store until it is edited.
+    savedRevision_ = ++revision_;
+    liveJson_.clear();
+    session_->saveSession().adoptStoredVersion(liveText());
+    refreshChrome();
+    toast(QStringLiteral("已成功载入: ") + document_.title, kit::ToastKind::Success);
+  } catch (const std::exception& e) {
+    toast(QStringLiteral("打开文档失败: ") + QString::fromUtf8(e.what()), kit::ToastKind::Error);
+  }
+}
+
+base::Task<> DocxEditorPage::saveAs() {
+  QPointer<DocxEditorPage> self(this);
+  if (!services_.savePath) co_return;
+  QString path = services_.savePath(this, QStringLiteral("另存为 Word 笔记"), nodeTitleOf(title()) + QStringLiteral(".docx"),
+                                    QStringLiteral("Word 笔记 (*.docx *.md)"));
+  if (path.isEmpty() || !self) co_return;
+  if (!path.endsWith(QLatin1String(".docx")) && !path.endsWith(QLatin1String(".md"))) path += QStringLiteral(".docx");
+  // A Word package is never written: its Markdown sibling is, and that is the file named.
+  const QString written = saveTargetFor(path);
+  if (auto error = writeText(written, markup())) {
+    toast(QStringLiteral("另存为失败: ") + *error, kit::ToastKind::Error);
+    co_return;
+  }
+  document_.filePath = path;
+  document_.isLocal = true;
+  writablePath_ = path;
+  savedRevision_ = revision_;
+  refreshChrome();
+  if (services_.recent) {
+    seams::RecentFilesSeam* recent = services_.recent;
+    base::Task<> recording = recent->recordFileOpen(written);
+    co_await std::move(recording);
+  }
+  if (self) toast(QStringLiteral("已另存为: ") + written, kit::ToastKind::Success);
+}
+
+void DocxEditorPage::exportAs(const QString& format) {
+  if (format == QLatin1String("pdf")) {
+    if (!services_.savePath) return;
+    const QString path = services_.savePath(this, QStringLiteral("导出为 PDF 文档"), nodeTitleOf(title()) + QStringLiteral(".pdf"),
+                                            QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty()) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setDocName(nodeTitleOf(title()));
+    editor_->document()->print(&printer);
+    if (QFileInfo(path).size() > 0) toast(QStringLiteral("已导出 PDF 文档: ") + path, kit::ToastKind::Success);
+    else toast(QStringLiteral("导出失败: 无法写入 ") + path, kit::ToastKind::Error);
+    return;
+  }
+  const bool md = format == QLatin1String("md");
+  if (!services_.savePath) return;
+  const QString path = services_.savePath(this, md ? QStringLiteral("导出为 Markdown 文档") : QStringLiteral("导出为纯文本文件"),
+                                          nodeTitleOf(title()) + (md ? QStringLiteral(".md") : QStringLiteral(".txt")),
+                                          md ? QStringLiteral("Markdown (*.md)") : QStringLiteral("文本 (*.txt)"));
+  if (path.isEmpty()) return;
+  if (auto error = writeText(path, md ? markup() : plainText())) {
+    toast(QStringLiteral("导出失败: ") + *error, kit::ToastKind::Error);
+    return;
+  }
+  toast((md ? QStringLiteral("已导出 Markdown 文件: ") : QStringLiteral("已导出 TXT 纯文本: ")) + path, kit::ToastKind::Success);
+}
+
+void DocxEditorPage::printDocument() {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(nodeTitleOf(title()));
+  QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(QStringLiteral("打印 Word 笔记"));
+  if (dialog.exec() != QDialog::Accepted) return;
+  editor_->document()->print(&printer);
+  toast(QStringLiteral("已发送到打印机: ") + printer.printerName());
+}
+
+void DocxEditorPage::showStatistics() {
+  const DocumentStatistics st = documentStatistics(plainText());
+  const QString body = QStringLiteral("字数 (中英符合计)：%1\n字符数 (含空格)：%2\n字符数 (不计空格)：%3\n自然段落数：%4\n手绘墨迹数量：%5 条")
+                           .arg(st.words)
+                           .arg(st.charsWithSpaces)
+                           .arg(st.charsWithoutSpaces)
+                           .arg(st.paragraphs)
+                           .arg(strokeCount_);
+  kit::GlassDialogBuilder builder = [body](kit::GlassDialogRoute& route) -> QWidget* {
+    QPointer<kit::GlassDialogRoute> r(&route);
+    auto* ok = new kit::AppGlassDialogAction(QStringLiteral("好的"), [r] {
+      if (r) r->close(QVariant(true));
+    }, true);
+    return new kit::AppGlassAlertDialog(QStringLiteral("文档字数与统计"), body, QList<QWidget*>{ok});
+  };
+  kit::openAppGlassDialog(this, builder, true);
+}
+
+// --- switches -------------------------------------------------------------------------------------
+
+void DocxEditorPage::toggleSaveToCloud() {
+  saveToCloud_ = !saveToCloud_;
+  document_.isLocal = !saveToCloud_;
+  markChanged();
+}
+
+// --- registration ----------------------------------------------------------------------------------
+
+void DocxEditorPage::addCommand(QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
+                                std::function<bool()> enabled, std::function<bool()> checked) {
+  engine::Command c;
+  c.id = std::move(id);
+  c.label = std::move(label);
+  c.shortcuts = std::move(keys);
+  c.run = std::move(run);
+  c.enabled = std::move(enabled);
+  c.checked = std::move(checked);
+  commands_->add(std::move(c));
+}
+
+void DocxEditorPage::buildCommands() {
+  if (!services_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
+  engine::CommandRegistry& registry = services_.commands ? *services_.commands : *ownCommands_;
+  commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("docx_editor"));
+  const auto writable = [this] { return !left_ && !isReadOnly(); };
+  const auto open = [this] { return !left_; };
+  const auto spawn = [this](auto make) {
+    return [this, make] { scope_.spawn(make(this)); };
+  };
+  const auto key = [](QKeyCombination k) { return QKeySequence(k); };
+  addCommand(QStringLiteral("save_file"), QStringLiteral("保存"), {key(Qt::CTRL | Qt::Key_S)},
+             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->save(true); }), writable);
+  addCommand(QStringLiteral("docx_new"), QStringLiteral("新建"), {key(Qt::CTRL | Qt::Key_N)},
+             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->newDocument(); }), writable);
+  addCommand(QStringLiteral("docx_open"), QStringLiteral("打开"), {},
+             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->openLocalFile(); }), writable);
+  addCommand(QStringLiteral("docx_save_as"), QStringLiteral("另存为"), {},
+             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->saveAs(); }), open);
+  addCommand(QStringLiteral("docx_export_pdf"), QStringLiteral("导出为 PDF 文档"), {}, [this] { exportAs(QStringLiteral("pdf")); }, open);
+  addCommand(QStringLiteral("docx_export_md"), QStringLiteral("导出为 Markdown (.md)"), {}, [this] { exportAs(QStringLiteral("md")); }, open);
+  addCommand(QStringLiteral("docx_export_txt"), QStringLiteral("导出为纯文本 (.txt)"), {}, [this] { exportAs(QStringLiteral("txt")); }, open);
+  addCommand(QStringLiteral("docx_print"), QStringLiteral("打印"), {}, [this] { printDocument(); }, open);
+  addCommand(QStringLiteral("docx_statistics"), QStringLiteral("文档信息"), {}, [this] { showStatistics(); }, open);
+  addCommand(QStringLiteral("docx_back"), QStringLiteral("返回上级"), {key(Qt::ALT | Qt::Key_Left)},
+             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->handleExit(); }), open);
+  addCommand(QStringLiteral("undo"), QStringLiteral("撤销"), {key(Qt::CTRL | Qt::Key_Z)}, [this] { undo(); },
+             [this] { return !isReadOnly() && (history_.undoCount() >= 2 || historyTimer_ != nullptr); });
+  addCommand(QStringLiteral("redo"), QStringLiteral("重做"), {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), key(Qt::CTRL | Qt::Key_Y)},
+             [this] { redo(); }, [this] { return !isReadOnly() && history_.canRedo(); });
+  addCommand(QStringLiteral("docx_find"), QStringLiteral("查找替换"), {key(Qt::CTRL | Qt::Key_F)},
+             [this] { setFindShown(!findBar_->isVisible()); }, open, [this] { return findBar_->isVisible(); });
+  addCommand(QStringLiteral("docx_outline"), QStringLiteral("导航大纲"), {}, [this] { setOutlineShown(!outlineDrawer_->isVisible()); },
+             open, [this] { return outlineDrawer_->isVisible(); });
+  addCommand(QStringLiteral("docx_cards"), QStringLiteral("闪卡清单"), {}, [this] { setCardDrawerShown(!cardDrawer_->isVisible()); },
+             open, [this] { return cardDrawer_->isVisible(); });
+  addCommand(QStringLiteral("docx_card_review"), QStringLiteral("开始复习"), {},
+             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->startCardReview(); }), open);
+  addCommand(QStringLiteral("docx_quiz"), QStringLiteral("智能测验"), {}, [this] { generateQuiz(); }, open);
+  addCommand(QStringLiteral("docx_cloud"), QStringLiteral("同步至云端"), {}, [this] { toggleSaveToCloud(); }, writable,
+             [this] { return saveToCloud_; });
+  addCommand(QStringLiteral("docx_theme"), QStringLiteral("切换主题"), {}, [this] {
+    if (services_.toggleTheme) services_.toggleTheme();
+  }, open);
+  struct Mark {
+    const char* id;
+    const char* label;
+    const char* mark;
+    Qt::Key key;
+  };
+  static const Mark marks[] = {{"docx_bold", "加粗", "**", Qt::Key_B},        {"docx_italic", "斜体", "*", Qt::Key_I},
+                               {"docx_underline", "下划线", "<u>", Qt::Key_U}, {"docx_strike", "删除线", "~~", Qt::Key_unknown},
+                               {"docx_sup", "上标", "<sup>", Qt::Key_unknown}, {"docx_sub", "下标", "<sub>", Qt::Key_unknown}};
+  for (const Mark& m : marks) {
+    QList<QKeySequence> keys;
+    if (m.key != Qt::Key_unknown) keys << key(Qt::CTRL | m.key);
+    const QString mark = QString::fromUtf8(m.mark);
+    addCommand(QString::fromUtf8(m.id), QString::fromUtf8(m.label), keys, [this, mark] { applyTextFormat(mark); }, writable);
+  }
+  addCommand(QStringLiteral("docx_text_color"), QStringLiteral("文字颜色"), {}, [this] { applyTextColor(textColor_); }, writable);
+  addCommand(QStringLiteral("docx_highlight"), QStringLiteral("文本高亮"), {}, [this] { applyHighlightColor(highlightColor_); }, writable);
+  addCommand(QStringLiteral("docx_clear_format"), QStringLiteral("清除格式"), {}, [this] { clearSelectionFormat(); }, writable);
+  addCommand(QStringLiteral("docx_cloze"), QStringLiteral("闪卡挖空"), {}, [this] { toggleCloze(); }, writable);
+  addCommand(QStringLiteral("docx_font_bigger"), QStringLiteral("增大字号"), {}, [this] { stepFontSize(1); }, writable);
+  addCommand(QStringLiteral("docx_font_smaller"), QStringLiteral("减小字号"), {}, [this] { stepFontSize(-1); }, writable);
+  struct Align {
+    const char* id;
+    const char* label;
+    LineAlign align;
+  };
+  static const Align aligns[] = {{"docx_align_left", "左对齐", LineAlign::left},
+                                 {"docx_align_center", "居中对齐", LineAlign::center},
+                                 {"docx_align_right", "右对齐", LineAlign::right},
+                                 {"docx_align_justify", "两端对齐", LineAlign::justify}};
+  for (const Align& a : aligns) {
+    const LineAlign align = a.align;
+    addCommand(QString::fromUtf8(a.id), QString::fromUtf8(a.label), {}, [this, align] { applyParagraphAlignment(align); },
+               writable, [this, align] { return align != LineAlign::justify && currentAlignment() == align; });
+  }
+  struct Prefix {
+    const char* id;
+    const char* label;
+    const char* prefix;
+  };
+  static const Prefix prefixes[] = {{"docx_bullets", "项目符号", "- "}, {"docx_numbers", "编号列表", "1. "},
+                                    {"docx_tasks", "待办项", "- [ ] "},  {"docx_quote", "引用", "> "}};
+  for (const Prefix& p : prefixes) {
+    const QString prefix = QString::fromUtf8(p.prefix);
+    addCommand(QString::fromUtf8(p.id), QString::fromUtf8(p.label), {}, [this, prefix] { insertLinePrefix(prefix); }, writable);
+  }
+  for (int level = 0; level <= 3; ++level) {
+    addCommand(QStringLiteral("docx_heading_%1").arg(level),
+               level == 0 ? QStringLiteral("正文普通段落") : QStringLiteral("%1级标题 (H%2)").arg(QStringList{QString(), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}[level]).arg(level),
+               {}, [this, level] { applyHeading(level); }, writable);
+  }
+  for (const char* style : {"arabic_dot", "arabic_dun", "arabic_paren", "chinese_dun", "chinese_paren", "alpha_dot", "circle", "clear"}) {
+    const QString id = QString::fromUtf8(style);
+    addCommand(QStringLiteral("docx_numbering_") + id, id, {}, [this, id] { applyNumberingStyle(id); }, writable);
+  }
+  addCommand(QStringLiteral("docx_insert_formula"), QStringLiteral("公式"), {}, [this] { insertTextAtCaret(QStringLiteral("$E=mc^2$")); }, writable);
+  addCommand(QStringLiteral("docx_insert_divider"), QStringLiteral("分割线"), {}, [this] { insertTextAtCaret(QStringLiteral("\n---\n")); }, writable);
+  addCommand(QStringLiteral("docx_insert_date"), QStringLiteral("日期"), {},
+             [this] { insertTextAtCaret(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))); }, writable);
+}
+
+}  // namespace hz::document

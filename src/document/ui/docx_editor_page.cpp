@@ -1,0 +1,571 @@
+#include "document/ui/docx_editor_page.h"
+
+#include "base/json.h"
+#include "base/log.h"
+#include "document/core/text_to_blocks.h"
+#include "document/ui/docx_text_bridge.h"
+#include "editing/ui/session_chrome.h"
+#include "engine/command_registry.h"
+#include "flashcards/core/card_syntax.h"
+#include "flashcards/core/flashcard_service.h"
+#include "kit/ui/app_toast.h"
+#include "platform/pref_keys.h"
+#include "platform/preference_store.h"
+#include "seams/core/shell_seams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <utility>
+
+namespace hz::document {
+
+namespace {
+
+editing::DocumentKind docxKind() {
+  return {QStringLiteral("docx"), QStringLiteral("docx"), QStringLiteral("Word 笔记"), QStringLiteral("Docx")};
+}
+
+// The flashcard editor's interval; below 1 s (the setting's "off" included) the page still
+// autosaves, after 15 s.
+int autoSaveSecondsOf(platform::PreferenceStore* prefs) {
+  const auto& key = platform::prefs::kFlashcardAutoSaveSeconds;
+  const int s = static_cast<int>(prefs ? platform::prefValue(*prefs, key) : key.fallback);
+  return s < 1 ? 15 : s;
+}
+
+
+std::optional<QString> writeUtf8(const QString& path, const QString& text) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return f.errorString();
+  const QByteArray bytes = text.toUtf8();
+  if (f.write(bytes) != bytes.size()) return f.errorString();
+  if (!f.commit()) return f.errorString();
+  return std::nullopt;
+}
+
+QString nodeTitleOf(const QString& title) {
+  const QString t = title.trimmed();
+  return t.isEmpty() ? QStringLiteral("未命名Word笔记") : t;
+}
+
+}  // namespace
+
+DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices services, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      document_(std::move(params.document)),
+      origin_(params.origin),
+      promptSaveAs_(params.promptSaveAsOnOpen),
+      undecodable_(params.undecodable) {
+  setObjectName(QStringLiteral("DocxEditorPage"));
+  // Only a path this device opened or created is written; a path a note brought with it
+  // came from another computer (or a server) and could name any file.
+  if (origin_ == DocxOrigin::LocalFile && document_.filePath && !document_.filePath->isEmpty())
+    writablePath_ = document_.filePath;
+  saveToCloud_ = !document_.isLocal;
+  identity_ = document_.filePath && !document_.filePath->isEmpty() ? *document_.filePath : document_.title;
+  lossy_parts_ = lossyParts(document_);
+
+  buildUi();
+  applying_ = true;
+  title_->setText(document_.title);
+  loadMarkup(*editor_->document(), document_.toMarkdown());
+  applying_ = false;
+  applyBaseFont();
+  recordSnapshot(true);
+  history_.markSaved(history_.current());
+  reparseCards();
+  refreshOutline();
+  buildSession();
+  buildCommands();
+  session_->start();
+  refreshChrome();
+  refreshLossyBanner();
+
+  connect(editor_->document(), &QTextDocument::contentsChange, this, &DocxEditorPage::onContentsChange);
+  connect(title_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    document_.title = t;
+    markChanged();
+  });
+  connect(editor_, &QTextEdit::selectionChanged, this, [this] {
+    if (commands_) commands_->notifyChanged();
+  });
+}
+
+DocxEditorPage::~DocxEditorPage() {
+  commands_.reset();
+  historyTimer_.reset();
+  cardTimer_.reset();
+  // Work that is not stored keeps its draft for the next opening.
+  if (session_) session_->dispose(!left_ && session_->hasUnsavedWork());
+  session_.reset();
+}
+
+// --- the session --------------------------------------------------------------------------
+
+void DocxEditorPage::buildSession() {
+  editing::DocumentSessionParams p;
+  p.kind = docxKind();
+  p.title = identity_;
+  p.isLocalFile = document_.isLocal;
+  p.openedWithContent = true;
+  p.openedText = jsonOfCurrent();
+  p.openedContent = p.openedText;
+  QPointer<DocxEditorPage> self(this);
+  p.onSave = [self](QString json) -> base::Task<std::optional<QString>> {
+    if (!self) co_return QStringLiteral("页面已关闭");
+    co_return co_await self->storeDocument(std::move(json));
+  };
+  editing::DocumentSessionServices s;
+  s.accountScope = services_.accountScope;
+  platform::PreferenceStore* prefs = services_.prefs;
+  s.autoSaveSeconds = [prefs] { return autoSaveSecondsOf(prefs); };
+  s.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
+  s.recovery = services_.recovery;
+  s.clock = services_.clock;
+  editing::addSessionDialogs(s, this, docxKind().noun);
+  session_ = std::make_unique<editing::DocumentSession>(std::move(p), *this, std::move(s));
+  connect(session_.get(), &editing::DocumentSession::statusChanged, this, &DocxEditorPage::refreshChrome);
+  connect(session_.get(), &editing::DocumentSession::closeRequested, this, &DocxEditorPage::leave);
+}
+
+bool DocxEditorPage::isReadOnly() const { return session_ && session_->isReadOnly(); }
+
+QString DocxEditorPage::markup() const { return markupOf(*editor_->document()); }
+
+QString DocxEditorPage::plainText() const { return editor_->document()->toPlainText(); }
+
+QString DocxEditorPage::jsonOfCurrent() {
+  liveMarkup_ = markup();
+  DocxDocument copy = document_;
+  syncTextToBlocks(copy, liveMarkup_);
+  // Blocks keep their ids from one save to the next (by place): the same text gives the
+  // same stored form, so an unchanged document is never stored again.
+  for (size_t i = 0; i < copy.blocks.size(); ++i) {
+    if (i >= blockIds_.size()) blockIds_.push_back(copy.blocks[i].id);
+    copy.blocks[i].id = blockIds_[i];
+  }
+  return QString::fromUtf8(copy.toJsonText());
+}
+
+QString DocxEditorPage::recordedText() { return liveText(); }
+
+QString DocxEditorPage::liveText() {
+  if (liveRevision_ == revision_ && !liveJson_.isEmpty()) return liveJson_;
+  liveJson_ = jsonOfCurrent();
+  liveRevision_ = revision_;
+  return liveJson_;
+}
+
+bool DocxEditorPage::isModified() const { return revision_ != savedRevision_; }
+
+void DocxEditorPage::markSaved(const QString& savedText) {
+  // Saved is the revision the save read: edits typed while it ran stay unsaved.
+  if (savedText == liveJson_) savedRevision_ = liveRevision_;
+  else savedRevision_ = -1;
+  if (isModified()) session_->markDraftDirty();
+  refreshChrome();
+}
+
+void DocxEditorPage::flushPendingText(bool) {}
+
+void DocxEditorPage::loadText(const QString& text, editing::LoadedAs as) {
+  const std::optional<base::Json> j = base::parseJsonObject(text);
+  if (!j) throw std::runtime_error("草稿不是 Word 笔记");
+  DocxDocument doc = DocxDocument::fromJson(*j);
+  doc.filePath = document_.filePath;
+  doc.isLocal = document_.isLocal;
+  recordSnapshot();
+  replaceDocument(std::move(doc), true);
+  ++revision_;
+  if (as == editing::LoadedAs::StoredVersion) savedRevision_ = revision_;
+  recordSnapshot();
+  reparseCards();
+  if (as == editing::LoadedAs::Draft) toast(QStringLiteral("已为您自动恢复上次意外退出未保存的 Word 笔记"), kit::ToastKind::Success);
+  refreshChrome();
+}
+
+QString DocxEditorPage::title() const { return title_ ? title_->text() : QString(); }
+
+void DocxEditorPage::setTitle(const QString& title) {
+  applying_ = true;
+  title_->setText(title);
+  applying_ = false;
+  document_.title = title;
+  markChanged();
+}
+
+QString DocxEditorPage::displayName() const { return nodeTitleOf(title()); }
+
+// Stores what the session hands over: the cards, then the note and/or this device's file.
+base::Task<std::optional<QString>> DocxEditorPage::storeDocument(QString json) {
+  QPointer<DocxEditorPage> self(this);
+  const QString text = liveJson_ == json ? liveMarkup_ : markup();
+  const bool toCloud = saveToCloud_;
+  const std::optional<QString> path = writablePath_;
+  if (!toCloud && !path) {
+    co_return QStringLiteral("没有可写入的位置：请开启“同步至云端”，或用“另存为”选择本地文件");
+  }
+  if (services_.cards) {
+    try {
+      if (cardsPending_) reparseCards();
+      services_.cards->syncDocCards(cardDocId(), cards_);
+    } catch (const std::exception& e) {
+      base::logLine(QStringLiteral("[DocxEditor] 同步闪卡至数据库失败: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  if (toCloud) {
+    if (!services_.notes) co_return QStringLiteral("笔记库不可用");
+    seams::NoteStoreSeam* notes = services_.notes;
+    const QString node = nodeTitleOf(document_.title);
+    base::Task<> saving = notes->saveRavel(kWordNotesBook, QString(), node, json);
+    co_await std::move(saving);
+    if (!self) co_return std::nullopt;
+  }
+  if (path) {
+    if (auto error = writeLocalFiles(*path, text)) co_return error;
+    if (services_.recent) {
+      seams::RecentFilesSeam* recent = services_.recent;
+      base::Task<> recording = recent->recordFileOpen(*path);
+      co_await std::move(recording);
+    }
+  }
+  co_return std::nullopt;
+}
+
+std::optional<QString> DocxEditorPage::writeLocalFiles(const QString& path, const QString& text) {
+  const QString target = saveTargetFor(path);
+  if (auto error = writeUtf8(target, text)) return QStringLiteral("无法写入 ") + target + QStringLiteral(": ") + *error;
+  if (!isWordPackagePath(path)) (void)writeUtf8(path + QStringLiteral(".md"), text);
+  return std::nullopt;
+}
+
+base::Task<editing::SaveOutcome> DocxEditorPage::save(bool showToast) {
+  QPointer<DocxEditorPage> self(this);
+  const bool toCloud = saveToCloud_;
+  const editing::SaveOutcome outcome = co_await session_->save(false, false);
+  if (self && outcome == editing::SaveOutcome::Saved && showToast)
+    toast(toCloud ? QStringLiteral("已成功保存并同步至云端") : QStringLiteral("已成功保存至本地"), kit::ToastKind::Success);
+  co_return outcome;
+}
+
+base::Task<editing::LeaveOutcome> DocxEditorPage::handleExit() {
+  if (left_) co_return editing::LeaveOutcome::Stayed;
+  co_return co_await session_->handleExitAttempt();
+}
+
+void DocxEditorPage::leave() {
+  if (left_) return;
+  left_ = true;
+  historyTimer_.reset();
+  cardTimer_.reset();
+  session_->leave();
+  Q_EMIT left();
+  if (services_.close) services_.close(this);
+}
+
+// --- changes and history --------------------------------------------------------------------
+
+void DocxEditorPage::onContentsChange(int, int removed, int added) {
+  if (applying_ || restoring_) return;
+  // A caret move changes nothing; a format change of no characters neither.
+  if (removed == 0 && added == 0) return;
+  markChanged();
+  historyPending_ = true;
+  cardsPending_ = true;
+  editing::EditorClock& clock = services_.clock ? *services_.clock : editing::EditorClock::system();
+  historyTimer_ = clock.start(kHistoryPauseMs, false, [this] { historyPause(); });
+  cardTimer_ = clock.start(kCardParsePauseMs, false, [this] {
+    cardTimer_.reset();  // the clock lets a timer go inside its own run
+    reparseCards();
+  });
+}
+
+void DocxEditorPage::markChanged() {
+  if (applying_) return;
+  ++revision_;
+  if (session_) {
+    session_->recordTyping();
+    session_->markDraftDirty();
+  }
+  refreshChrome();
+}
+
+void DocxEditorPage::historyPause() {
+  historyTimer_.reset();
+  if (left_ || restoring_) return;
+  historyPending_ = false;
+  const Snapshot cur = history_.current();
+  const QString m = markup();
+  if (!cur || cur->markup != m) recordSnapshot();
+  refreshOutline();
+}
+
+void DocxEditorPage::flushPauses() {
+  if (historyTimer_) {
+    historyTimer_.reset();
+    historyPause();
+  }
+  if (cardTimer_) {
+    cardTimer_.reset();
+    reparseCards();
+  }
+}
+
+DocxSnapshot DocxEditorPage::snapshotNow() const {
+  return DocxSnapshot{title(), markup(), strokeCount_, fontFamily_, fontSize_, lineHeight_};
+}
+
+void DocxEditorPage::recordSnapshot(bool initial) {
+  auto s = std::make_shared<const DocxSnapshot>(snapshotNow());
+  if (initial) {
+    if (!history_.current()) history_.reset(s, false);
+    else history_.record(s);
+    return;
+  }
+  if (const Snapshot cur = history_.current(); cur && cur->sameAs(*s)) return;
+  history_.record(std::move(s));
+  if (commands_) commands_->notifyChanged();
+}
+
+void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
+  restoring_ = true;
+  const int caret = editor_->textCursor().position();
+  title_->setText(s.title);
+  document_.title = s.title;
+  loadMarkup(*editor_->document(), s.markup);
+  QTextCursor c(editor_->document());
+  c.setPosition(std::clamp(caret, 0, editor_->document()->characterCount() - 1));
+  editor_->setTextCursor(c);
+  strokeCount_ = s.strokeCount;
+  fontFamily_ = s.fontFamily;
+  fontSize_ = s.fontSize;
+  lineHeight_ = s.lineHeight;
+  applyBaseFont();
+  restoring_ = false;
+  ++revision_;
+  session_->recordHistoryStep();
+  session_->markDraftDirty();
+  refreshOutline();
+  refreshChrome();
+  editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void DocxEditorPage::undo() {
+  if (isReadOnly() || left_) return;
+  historyTimer_.reset();
+  // The state on screen joins the history first when it is not in it (the same test as a
+  // recorded step: ink and typography count, not only the text).
+  if (const Snapshot cur = history_.current(); cur && !cur->sameAs(snapshotNow())) recordSnapshot();
+  if (history_.undoCount() <= 1) return;
+  if (const Snapshot s = history_.undo()) restoreSnapshot(*s);
+}
+
+void DocxEditorPage::redo() {
+  if (isReadOnly() || left_) return;
+  historyTimer_.reset();
+  if (const Snapshot s = history_.redo()) restoreSnapshot(*s);
+}
+
+void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
+  applying_ = true;
+  document_ = std::move(doc);
+  title_->setText(document_.title);
+  if (asMarkup) loadMarkup(*editor_->document(), document_.toMarkdown());
+  else loadPlain(*editor_->document(), document_.toMarkdown());
+  strokeCount_ = 0;
+  applying_ = false;
+  lossy_parts_ = lossyParts(document_);
+  refreshLossyBanner();
+  refreshOutline();
+}
+
+// --- cards and outline --------------------------------------------------------------------
+
+QString DocxEditorPage::cardDocId() const {
+  return cardDocumentId(document_.filePath, document_.isLocal, document_.title);
+}
+
+void DocxEditorPage::reparseCards() {
+  cardsPending_ = false;
+  if (left_) return;
+  const QString t = title().trimmed().isEmpty() ? document_.title : title().trimmed();
+  cards_ = flashcards::parseDocument(markup(), kDocCardsBook, cardDocId(), t);
+  refreshCardList();
+  refreshChrome();
+  Q_EMIT cardsChanged();
+}
+
+void DocxEditorPage::refreshOutline() {
+  outline_.clear();
+  const QTextDocument* d = editor_->document();
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    const QString t = b.text().trimmed();
+    if (!t.startsWith(QLatin1Char('#'))) continue;
+    int n = 0;
+    while (n < t.size() && t[n] == QLatin1Char('#')) ++n;
+    if (n > 4 || n >= t.size() || t[n] != QLatin1Char(' ')) continue;
+    const QString heading = t.mid(n + 1).trimmed();
+    if (heading.isEmpty()) continue;
+    outline_.push_back({n, heading, b.position()});
+  }
+  if (outlineList_) {
+    outlineList_->clear();
+    for (const OutlineItem& item : outline_) {
+      auto* row = new QListWidgetItem(QString((item.level - 1) * 2, QLatin1Char(' ')) + item.title, outlineList_);
+      row->setData(Qt::UserRole, item.offset);
+      QFont f = outlineList_->font();
+      f.setBold(item.level == 1);
+      row->setFont(f);
+    }
+    if (outline_.empty()) {
+      auto* row = new QListWidgetItem(QStringLiteral("文档暂无标题\n可在文本中输入 \"# 标题\" 生成大纲"), outlineList_);
+      row->setFlags(Qt::NoItemFlags);
+      row->setData(Qt::UserRole, -1);
+    }
+  }
+}
+
+void DocxEditorPage::jumpToCard(const review::RecallItem& card) {
+  const QString text = plainText();
+  if (text.isEmpty()) return;
+  const QString sought = card.cardType == flashcards::kCardCloze ? QStringLiteral("{{") + card.answer + QStringLiteral("}}")
+                                                                  : card.question;
+  qsizetype at = text.indexOf(sought);
+  qsizetype len = sought.size();
+  if (at < 0 && !card.answer.isEmpty()) {
+    at = text.indexOf(card.answer);
+    len = card.answer.size();
+  }
+  if (at < 0) return;
+  QTextCursor c(editor_->document());
+  c.setPosition(static_cast<int>(at));
+  c.setPosition(static_cast<int>(at + len), QTextCursor::KeepAnchor);
+  editor_->setTextCursor(c);
+  editor_->setFocus(Qt::OtherFocusReason);
+  toast(QStringLiteral("已高亮定位到正文对应闪卡"));
+}
+
+base::Task<> DocxEditorPage::startCardReview() {
+  QPointer<DocxEditorPage> self(this);
+  if (cardsPending_) reparseCards();
+  if (cards_.empty()) {
+    toast(QStringLiteral("当前文档暂未检测到闪卡，请使用 ==、<=> 或 {{挖空}} 制作闪卡"));
+    co_return;
+  }
+  if (services_.cards) {
+    try {
+      services_.cards->syncDocCards(cardDocId(), cards_);
+    } catch (const std::exception& e) {
+      base::logLine(QStringLiteral("[DocxEditor] 同步闪卡至数据库失败: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  if (!self) co_return;
+  const QString t = title().trimmed().isEmpty() ? document_.title : title().trimmed();
+  if (services_.openCardReview) services_.openCardReview(t, cardDocId());
+  else toast(QStringLiteral("闪卡复习暂不可用"));
+}
+
+void DocxEditorPage::generateQuiz() {
+  if (plainText().trimmed().isEmpty()) {
+    toast(QStringLiteral("文档内容为空，无法生成测验"), kit::ToastKind::Warning);
+    return;
+  }
+  if (!services_.generateQuiz) {
+    toast(QStringLiteral("智能测验暂不可用"), kit::ToastKind::Warning);
+    return;
+  }
+  services_.generateQuiz(this, nodeTitleOf(title()), plainText());
+}
+
+// --- events ------------------------------------------------------------------------------------
+
+void DocxEditorPage::toast(const QString& text, kit::ToastKind kind) {
+  if (services_.toast) services_.toast(text, kind);
+  else kit::AppToast::show(this, text, kind);
+}
+
+void DocxEditorPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (commands_) commands_->activate();
+  if (draftChecked_) return;
+  draftChecked_ = true;
+  QPointer<DocxEditorPage> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || self->left_) return;
+    self->scope_.spawn([](QPointer<DocxEditorPage> page) -> base::Task<> {
+      if (!page) co_return;
+      if (page->promptSaveAs_) {
+        page->promptSaveAs_ = false;
+        base::Task<> asking = page->saveAs();
+        co_await std::move(asking);
+      }
+      if (!page || !page->services_.checkDraftOnShow) co_return;
+      base::Task<editing::RecoveryOutcome> check = page->session_->checkDraft();
+      co_await std::move(check);
+    }(self));
+  });
+}
+
+void DocxEditorPage::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (commands_) commands_->deactivate();
+}
+
+bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_ || watched == title_) {
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const QString id = commands_ ? commands_->commandForKey(key->keyCombination()) : QString();
+      if (!id.isEmpty()) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress) commands_->run(id);
+        return true;
+      }
+      if (watched == editor_ && event->type() == QEvent::KeyPress && !key->isAutoRepeat() && !isReadOnly()) {
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && !(key->modifiers() & Qt::ShiftModifier) && handleListKey(true)) return true;
+        if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier && handleListKey(false)) return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// Enter and Backspace in a list item: only the caret's line is read.
+bool DocxEditorPage::handleListKey(bool enter) {
+  QTextCursor c = editor_->textCursor();
+  if (c.hasSelection()) return false;
+  const QTextBlock block = c.block();
+  const QString line = block.text();
+  const int column = c.position() - block.position();
+  const std::optional<ListKeyEdit> edit = enter ? listEnterEdit(line, column) : listBackspaceEdit(line, column);
+  if (!edit) return false;
+  // No snapshot here: that reads the whole text, and this is the keystroke path. The
+  // change starts the typing pause like any other, whose step undo goes back from.
+  QTextCursor e(editor_->document());
+  e.setPosition(block.position() + edit->from);
+  e.setPosition(block.position() + edit->to, QTextCursor::KeepAnchor);
+  e.insertText(edit->text);
+  QTextCursor caret(editor_->document());
+  caret.setPosition(block.position() + edit->caret);
+  editor_->setTextCursor(caret);
+  editor_->ensureCursorVisible();
+  return true;
+}
+
+}  // namespace hz::document

@@ -1,0 +1,323 @@
+#pragma once
+
+#include "base/async_scope.h"
+#include "base/task.h"
+#include "document/core/docx_document.h"
+#include "document/core/paragraph_rules.h"
+#include "editing/core/document_session.h"
+#include "editing/core/edited_document.h"
+#include "editing/core/snapshot_history.h"
+#include "kit/core/toast_kind.h"
+#include "review/core/recall_item.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTabBar;
+class QTextEdit;
+class QToolButton;
+class QListWidget;
+
+namespace hz::engine {
+class CommandRegistry;
+class CommandScope;
+}  // namespace hz::engine
+namespace hz::notes { class DocumentRecoveryService; }
+namespace hz::platform { class PreferenceStore; }
+namespace hz::seams {
+class NoteStoreSeam;
+class RecentFilesSeam;
+}  // namespace hz::seams
+namespace hz::flashcards { class FlashcardService; }
+
+namespace hz::document {
+
+// The book Word notes are stored under, with an empty chapter.
+inline const QString kWordNotesBook = QStringLiteral("Word笔记");
+inline const QString kDocCardsBook = QStringLiteral("文档闪卡");
+
+// Where the opened document came from; it decides whether its path may be written.
+enum class DocxOrigin {
+  LocalFile,  // a file this device opened or created (its path is a save target)
+  CloudNote,  // a note of the store: a path inside it came from elsewhere and is not trusted
+};
+
+struct DocxEditorParams {
+  DocxDocument document = DocxDocument::empty(QString());
+  DocxOrigin origin = DocxOrigin::LocalFile;
+  bool promptSaveAsOnOpen = false;
+  // The note's content did not read as a document: it opened as its raw text and is stored
+  // again only after the user edits it.
+  bool undecodable = false;
+};
+
+// One step of the edit history: what the user sees.
+struct DocxSnapshot {
+  QString title;
+  QString markup;
+  int strokeCount = 0;
+  QString fontFamily;
+  double fontSize = 15;
+  double lineHeight = 1.6;
+  bool sameAs(const DocxSnapshot& o) const {
+    return markup == o.markup && title == o.title && strokeCount == o.strokeCount && fontFamily == o.fontFamily &&
+           fontSize == o.fontSize && lineHeight == o.lineHeight;
+  }
+};
+
+// What the page uses of its window; each may be missing.
+struct DocxEditorServices {
+  seams::NoteStoreSeam* notes = nullptr;
+  seams::RecentFilesSeam* recent = nullptr;
+  flashcards::FlashcardService* cards = nullptr;
+  platform::PreferenceStore* prefs = nullptr;
+  engine::CommandRegistry* commands = nullptr;
+  notes::DocumentRecoveryService* recovery = nullptr;
+  std::function<QString()> accountScope;
+  std::function<void(const QString& text, kit::ToastKind kind)> toast;
+  std::function<void(QWidget* page)> close;
+  // The file panels (title, suggested name or folder, filter); an empty answer cancels.
+  std::function<QString(QWidget* parent, const QString& title, const QString& suggested, const QString& filter)> savePath;
+  std::function<QString(QWidget* parent, const QString& title, const QString& filter)> openPath;
+  // Switches the window's theme (light when dark is on).
+  std::function<void()> toggleTheme;
+  // Opens the review of the cards stored under a card document id.
+  std::function<void(const QString& title, const QString& docId)> openCardReview;
+  // Starts question generation from the document's text with the chosen type.
+  std::function<void(QWidget* page, const QString& title, const QString& text)> generateQuiz;
+  editing::EditorClock* clock = nullptr;
+  bool checkDraftOnShow = true;
+};
+
+// The Word-style document editor: the document as one continuous styled text on a paper
+// sheet, with the ribbon, the outline, find and replace, and in-text cards. It stands on the
+// editing frame's document session (autosave while the user pauses, crash drafts, leaving);
+// every button, key and menu entry is a command of its scope in the window's registry.
+class DocxEditorPage : public QWidget, public editing::EditedDocument {
+  Q_OBJECT
+ public:
+  static constexpr int kHistoryLimit = 40;
+  static constexpr int kHistoryPauseMs = 400;
+  static constexpr int kCardParsePauseMs = 500;
+  static constexpr int kPaperWidth = 850;
+
+  DocxEditorPage(DocxEditorParams params, DocxEditorServices services, QWidget* parent = nullptr);
+  ~DocxEditorPage() override;
+
+  // --- commands (each is also a registered command)
+  base::Task<editing::SaveOutcome> save(bool showToast = true);
+  base::Task<editing::LeaveOutcome> handleExit();
+  base::Task<> newDocument();
+  base::Task<> openLocalFile();
+  base::Task<> saveAs();
+  void exportAs(const QString& format);
+  void printDocument();
+  void showStatistics();
+  void undo();
+  void redo();
+  void applyTextFormat(const QString& mark);
+  void applyTextColor(std::optional<QRgb> color);
+  void applyHighlightColor(std::optional<QRgb> color);
+  void clearSelectionFormat();
+  void setBaseFontSize(double size);
+  void stepFontSize(int direction);
+  void setLineHeight(double lineHeight);
+  void applyHeading(int level);
+  void insertLinePrefix(const QString& prefix);
+  // A numbering style of the floating toolbar ("arabic_dot", …, "clear").
+  void applyNumberingStyle(const QString& styleId);
+  void applyParagraphAlignment(LineAlign align);
+  LineAlign currentAlignment() const;
+  void toggleCloze();
+  void insertTextAtCaret(const QString& text);
+  void setFindShown(bool shown);
+  void setOutlineShown(bool shown);
+  void setCardDrawerShown(bool shown);
+  void performFind(const QString& text);
+  void performReplaceAll();
+  void toggleSaveToCloud();
+  void selectRibbonTab(int index);
+  base::Task<> startCardReview();
+  void generateQuiz();
+
+  // --- state
+  const DocxDocument& document() const { return document_; }
+  bool hasUnsavedChanges() const { return isModified(); }
+  bool saveToCloud() const { return saveToCloud_; }
+  // The path a save writes to (this device's file), if any.
+  const std::optional<QString>& writablePath() const { return writablePath_; }
+  QString cardDocId() const;
+  const std::vector<review::RecallItem>& docCards() const { return cards_; }
+  struct OutlineItem {
+    int level = 1;
+    QString title;
+    int offset = 0;
+  };
+  const std::vector<OutlineItem>& outline() const { return outline_; }
+  int findMatchCount() const { return findCount_; }
+  int undoCount() const { return history_.undoCount(); }
+  int redoCount() const { return history_.redoCount(); }
+  bool isReadOnly() const;
+  QString markup() const;
+  QString plainText() const;
+  double baseFontSize() const { return fontSize_; }
+  double lineHeight() const { return lineHeight_; }
+  int selectedRibbonTab() const { return ribbonTab_; }
+
+  // --- parts (tests, the window's wiring)
+  QTextEdit* editor() const { return editor_; }
+  QLineEdit* titleField() const { return title_; }
+  QLabel* unsavedBadge() const { return unsaved_; }
+  QLabel* lossyBanner() const { return lossy_; }
+  QListWidget* cardList() const { return cardList_; }
+  QWidget* cardDrawer() const { return cardDrawer_; }
+  QWidget* outlineDrawer() const { return outlineDrawer_; }
+  QWidget* findBar() const { return findBar_; }
+  QLineEdit* findField() const { return findField_; }
+  QLineEdit* replaceField() const { return replaceField_; }
+  QLabel* findLabel() const { return findLabel_; }
+  editing::DocumentSession& session() { return *session_; }
+  engine::CommandScope& commands() const { return *commands_; }
+  // Runs the pending pauses now (tests; the page runs them on its clock).
+  void flushPauses();
+
+  // --- EditedDocument
+  QString recordedText() override;
+  QString liveText() override;
+  bool isModified() const override;
+  void markSaved(const QString& savedText) override;
+  void flushPendingText(bool finishEditing) override;
+  bool isEditingText() const override { return false; }
+  void loadText(const QString& text, editing::LoadedAs as) override;
+  QString title() const override;
+  void setTitle(const QString& title) override;
+  QString displayName() const override;
+  QString identity() const override { return identity_; }
+
+ Q_SIGNALS:
+  void left();
+  // The card list was parsed again.
+  void cardsChanged();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  using Snapshot = std::shared_ptr<const DocxSnapshot>;
+
+  void buildUi();
+  QWidget* buildHeader();
+  QWidget* buildFileTab();
+  QWidget* buildHomeTab();
+  QWidget* buildInsertTab();
+  QWidget* buildFindBar();
+  QWidget* buildOutlineDrawer();
+  QWidget* buildCardDrawer();
+  void buildSession();
+  void buildCommands();
+  void addCommand(QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
+                  std::function<bool()> enabled = {}, std::function<bool()> checked = {});
+  QToolButton* commandButton(QWidget* parent, const QString& id, const QString& text, const QString& tip);
+  void applyTheme();
+  void applyBaseFont();
+
+  // The text changed (not a caret move): the pauses start, the session hears of it.
+  void onContentsChange(int position, int removed, int added);
+  void markChanged();
+  void recordSnapshot(bool initial = false);
+  DocxSnapshot snapshotNow() const;
+  void restoreSnapshot(const DocxSnapshot& s);
+  void historyPause();
+  void replaceDocument(DocxDocument doc, bool asMarkup);
+  void reparseCards();
+  void refreshOutline();
+  void refreshCardList();
+  void refreshChrome();
+  void refreshLossyBanner();
+  bool handleListKey(bool enter);
+  // Applies one start-of-line edit to the block at `blockPosition`.
+  void editLineStart(int blockPosition, const LineStartEdit& edit);
+  base::Task<std::optional<QString>> storeDocument(QString json);
+  std::optional<QString> writeLocalFiles(const QString& path, const QString& text);
+  void jumpToCard(const review::RecallItem& card);
+  void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
+  QString jsonOfCurrent();
+  void leave();
+
+  DocxEditorServices services_;
+  DocxDocument document_;
+  DocxOrigin origin_;
+  std::optional<QString> writablePath_;
+  QString identity_;
+  bool promptSaveAs_ = false;
+  bool saveToCloud_ = true;
+  bool undecodable_ = false;
+  LossyParts lossy_parts_;
+
+  // The content's revision: every change of text, styles, title or switch counts one.
+  int revision_ = 0;
+  int savedRevision_ = 0;
+  int liveRevision_ = -1;
+  QString liveJson_;
+  QString liveMarkup_;
+  std::vector<QString> blockIds_;
+  bool applying_ = false;
+  bool restoring_ = false;
+  bool left_ = false;
+  bool draftChecked_ = false;
+  bool historyPending_ = false;
+  bool cardsPending_ = false;
+
+  editing::SnapshotHistory<DocxSnapshot> history_{kHistoryLimit};
+  std::unique_ptr<editing::EditorClock::Timer> historyTimer_;
+  std::unique_ptr<editing::EditorClock::Timer> cardTimer_;
+
+  QString fontFamily_ = QStringLiteral("Microsoft YaHei");
+  double fontSize_ = 15;
+  double lineHeight_ = 1.6;
+  QRgb textColor_ = 0xFFE11D48;
+  QRgb highlightColor_ = 0xFFFEF08A;
+  int strokeCount_ = 0;
+  int ribbonTab_ = 1;
+  int findCount_ = 0;
+  std::vector<review::RecallItem> cards_;
+  std::vector<OutlineItem> outline_;
+
+  QLineEdit* title_ = nullptr;
+  QLabel* unsaved_ = nullptr;
+  QToolButton* cloud_ = nullptr;
+  QToolButton* cardButton_ = nullptr;
+  QToolButton* themeButton_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  QStackedWidget* tabRows_ = nullptr;
+  QLabel* lossy_ = nullptr;
+  QWidget* findBar_ = nullptr;
+  QLineEdit* findField_ = nullptr;
+  QLineEdit* replaceField_ = nullptr;
+  QLabel* findLabel_ = nullptr;
+  QWidget* outlineDrawer_ = nullptr;
+  QListWidget* outlineList_ = nullptr;
+  QWidget* cardDrawer_ = nullptr;
+  QListWidget* cardList_ = nullptr;
+  QLabel* cardCount_ = nullptr;
+  QWidget* paperBack_ = nullptr;
+  QTextEdit* editor_ = nullptr;
+  QList<QToolButton*> buttons_;
+
+  std::unique_ptr<editing::DocumentSession> session_;
+  std::unique_ptr<engine::CommandRegistry> ownCommands_;
+  std::unique_ptr<engine::CommandScope> commands_;
+  base::AsyncScope scope_;  // last: its tasks end before the rest goes
+};
+
+}  // namespace hz::document

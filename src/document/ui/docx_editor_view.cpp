@@ -1,0 +1,529 @@
+// The page's widgets: the ribbon header (title bar, tabs, command rows), the find bar, the
+// outline and card drawers around the paper, and the theme they follow.
+#include "document/ui/docx_editor_page.h"
+
+#include "document/ui/docx_text_bridge.h"
+#include "engine/command_registry.h"
+#include "flashcards/core/card_syntax.h"
+#include "kit/ui/widget_style.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace hz::document {
+
+namespace {
+
+QLabel* plainLabel(const QString& text, QWidget* parent, int px = 0, bool bold = false) {
+  auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
+  QFont f = l->font();
+  if (px > 0) f.setPixelSize(px);
+  f.setBold(bold);
+  l->setFont(f);
+  return l;
+}
+
+QWidget* vline(QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setFixedSize(1, 28);
+  w->setAutoFillBackground(true);
+  kit::onThemeChange(w, [w] {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, kit::styleFor(w).colors.textFaint);
+    w->setPalette(p);
+  });
+  return w;
+}
+
+QHBoxLayout* rowOf(QWidget* w) {
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(12, 4, 12, 4);
+  row->setSpacing(4);
+  return row;
+}
+
+QString cardChip(const QString& type) {
+  if (type == flashcards::kCardCloze) return QStringLiteral("挖空");
+  if (type == flashcards::kCardTwoWay) return QStringLiteral("双向");
+  return QStringLiteral("概念");
+}
+
+}  // namespace
+
+QToolButton* DocxEditorPage::commandButton(QWidget* parent, const QString& id, const QString& text, const QString& tip) {
+  auto* b = new QToolButton(parent);
+  b->setText(text);
+  b->setToolTip(kit::plainToolTip(tip));
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setObjectName(id);
+  b->setProperty("commandId", id);
+  connect(b, &QToolButton::clicked, this, [this, id] {
+    if (commands_) commands_->run(id);
+  });
+  buttons_ << b;
+  return b;
+}
+
+void DocxEditorPage::buildUi() {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildHeader());
+  column->addWidget(kit::thinDivider(this));
+  column->addWidget(buildFindBar());
+  lossy_ = plainLabel(QString(), this, 13);
+  lossy_->setWordWrap(true);
+  lossy_->setContentsMargins(16, 6, 16, 6);
+  lossy_->setObjectName(QStringLiteral("DocxLossyBanner"));
+  lossy_->setAutoFillBackground(true);
+  column->addWidget(lossy_);
+
+  auto* area = new QHBoxLayout;
+  area->setContentsMargins(0, 0, 0, 0);
+  area->setSpacing(0);
+  area->addWidget(buildOutlineDrawer());
+  paperBack_ = new QWidget(this);
+  paperBack_->setAutoFillBackground(true);
+  auto* paperRow = new QHBoxLayout(paperBack_);
+  paperRow->setContentsMargins(16, 16, 16, 0);
+  editor_ = new QTextEdit(paperBack_);
+  editor_->setObjectName(QStringLiteral("DocxPaper"));
+  editor_->setAcceptRichText(false);
+  // The page's history holds the steps (ink and typography with the text).
+  editor_->setUndoRedoEnabled(false);
+  editor_->setMaximumWidth(kPaperWidth);
+  editor_->setMinimumWidth(360);
+  editor_->setFrameShape(QFrame::NoFrame);
+  editor_->document()->setDocumentMargin(64);
+  editor_->setPlaceholderText(QStringLiteral("在此开始书写 Word 笔记…  输入 # 标题、- 列表、1. 编号；问题 == 答案 即成闪卡"));
+  editor_->installEventFilter(this);
+  paperRow->addStretch(1);
+  paperRow->addWidget(editor_, 100);
+  paperRow->addStretch(1);
+  area->addWidget(paperBack_, 1);
+  area->addWidget(buildCardDrawer());
+  column->addLayout(area, 1);
+  title_->installEventFilter(this);
+  kit::onThemeChange(this, [this] { applyTheme(); });
+}
+
+QWidget* DocxEditorPage::buildHeader() {
+  auto* header = new QWidget(this);
+  header->setObjectName(QStringLiteral("DocxRibbon"));
+  auto* v = new QVBoxLayout(header);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+
+  auto* bar = new QWidget(header);
+  auto* row = rowOf(bar);
+  row->addWidget(commandButton(bar, QStringLiteral("docx_back"), QStringLiteral("‹"), QStringLiteral("返回上级")));
+  auto* badge = plainLabel(QStringLiteral("DOCX"), bar, 11, true);
+  badge->setContentsMargins(6, 2, 6, 2);
+  kit::followTextColor(badge, [](const kit::KitStyle& s) { return s.colors.info; });
+  row->addWidget(badge);
+  title_ = new QLineEdit(bar);
+  title_->setObjectName(QStringLiteral("DocxTitle"));
+  title_->setPlaceholderText(QStringLiteral("未命名 Word 笔记"));
+  title_->setFrame(false);
+  QFont tf = title_->font();
+  tf.setPixelSize(17);
+  tf.setBold(true);
+  title_->setFont(tf);
+  row->addWidget(title_, 1);
+  unsaved_ = plainLabel(QStringLiteral("✎ 未保存"), bar, 12, true);
+  unsaved_->setToolTip(QStringLiteral("有未保存的修改"));
+  kit::followTextColor(unsaved_, [](const kit::KitStyle& s) { return s.colors.warning; });
+  row->addWidget(unsaved_);
+  cloud_ = commandButton(bar, QStringLiteral("docx_cloud"), QString(), QString());
+  row->addWidget(cloud_);
+  cardButton_ = commandButton(bar, QStringLiteral("docx_cards"), QStringLiteral("闪卡"), QStringLiteral("文档闪卡"));
+  row->addWidget(cardButton_);
+  themeButton_ = commandButton(bar, QStringLiteral("docx_theme"), QStringLiteral("☾"), QStringLiteral("切换深色模式"));
+  row->addWidget(themeButton_);
+  v->addWidget(bar);
+
+  tabs_ = new QTabBar(header);
+  tabs_->setObjectName(QStringLiteral("DocxRibbonTabs"));
+  tabs_->setDrawBase(false);
+  tabs_->setExpanding(false);
+  for (const char* t : {"文件", "开始", "插入"}) tabs_->addTab(QString::fromUtf8(t));
+  auto* tabRow = new QHBoxLayout;
+  tabRow->addStretch(1);
+  tabRow->addWidget(tabs_);
+  tabRow->addStretch(1);
+  v->addLayout(tabRow);
+
+  tabRows_ = new QStackedWidget(header);
+  tabRows_->addWidget(buildFileTab());
+  tabRows_->addWidget(buildHomeTab());
+  tabRows_->addWidget(buildInsertTab());
+  v->addWidget(tabRows_);
+  tabs_->setCurrentIndex(ribbonTab_);
+  tabRows_->setCurrentIndex(ribbonTab_);
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int i) { selectRibbonTab(i); });
+  return header;
+}
+
+void DocxEditorPage::selectRibbonTab(int index) {
+  ribbonTab_ = std::clamp(index, 0, tabRows_->count() - 1);
+  if (tabs_->currentIndex() != ribbonTab_) tabs_->setCurrentIndex(ribbonTab_);
+  tabRows_->setCurrentIndex(ribbonTab_);
+  tabRows_->setVisible(true);
+}
+
+QWidget* DocxEditorPage::buildFileTab() {
+  auto* w = new QWidget(this);
+  auto* row = rowOf(w);
+  row->addStretch(1);
+  row->addWidget(commandButton(w, QStringLiteral("save_file"), QStringLiteral("保存"), QStringLiteral("保存文档至本地或云端 (Ctrl+S / ⌘S)")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_new"), QStringLiteral("新建"), QStringLiteral("新建 Word 笔记 (Ctrl+N / ⌘N)")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_open"), QStringLiteral("打开"), QStringLiteral("打开本地 Word/Markdown 笔记")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_open"), QStringLiteral("导入"), QStringLiteral("导入外部 .docx 文档")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_save_as"), QStringLiteral("另存为"), QStringLiteral("另存为新文档")));
+  auto* exportButton = new QToolButton(w);
+  exportButton->setText(QStringLiteral("导出"));
+  exportButton->setToolTip(QStringLiteral("导出为 PDF / Markdown / 纯文本"));
+  exportButton->setAutoRaise(true);
+  exportButton->setFocusPolicy(Qt::NoFocus);
+  exportButton->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(exportButton);
+  for (const auto& [id, label] : {std::pair{"docx_export_pdf", "导出为 PDF 文档"}, std::pair{"docx_export_md", "导出为 Markdown (.md)"},
+                                  std::pair{"docx_export_txt", "导出为纯文本 (.txt)"}}) {
+    const QString cid = QString::fromUtf8(id);
+    menu->addAction(QString::fromUtf8(label), this, [this, cid] { commands_->run(cid); });
+  }
+  exportButton->setMenu(menu);
+  row->addWidget(exportButton);
+  row->addWidget(vline(w));
+  row->addWidget(commandButton(w, QStringLiteral("docx_print"), QStringLiteral("打印"), QStringLiteral("调起系统打印或预览")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_statistics"), QStringLiteral("文档信息"), QStringLiteral("查看字数统计、段落数与属性")));
+  row->addWidget(vline(w));
+  row->addWidget(commandButton(w, QStringLiteral("docx_cards"), QStringLiteral("闪卡清单"),
+                               QStringLiteral("查看与复习当前文档识别出的所有闪卡 (基于 ==、<=>、{{}} 语法)")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_quiz"), QStringLiteral("智能测验"), QStringLiteral("结合笔记命制全真医学考题并入库")));
+  row->addStretch(1);
+  return w;
+}
+
+QWidget* DocxEditorPage::buildHomeTab() {
+  auto* w = new QWidget(this);
+  auto* row = rowOf(w);
+  row->addStretch(1);
+  row->addWidget(commandButton(w, QStringLiteral("undo"), QStringLiteral("撤销"), QStringLiteral("撤销上一步操作 (⌘Z)")));
+  row->addWidget(commandButton(w, QStringLiteral("redo"), QStringLiteral("重做"), QStringLiteral("重做 (⇧⌘Z / Ctrl+Y)")));
+  row->addWidget(vline(w));
+  auto* sizes = new QComboBox(w);
+  sizes->setObjectName(QStringLiteral("DocxFontSize"));
+  sizes->setFocusPolicy(Qt::NoFocus);
+  for (double s : {10.0, 12.0, 13.0, 13.5, 14.0, 15.0, 16.0, 18.0, 22.0, 26.0, 32.0, 48.0})
+    sizes->addItem(QString::number(s), s);
+  sizes->setCurrentText(QStringLiteral("15"));
+  connect(sizes, &QComboBox::activated, this, [this, sizes](int i) { setBaseFontSize(sizes->itemData(i).toDouble()); });
+  row->addWidget(sizes);
+  row->addWidget(commandButton(w, QStringLiteral("docx_font_bigger"), QStringLiteral("A⁺"), QStringLiteral("增大字号")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_font_smaller"), QStringLiteral("A⁻"), QStringLiteral("减小字号")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_clear_format"), QStringLiteral("清除格式"), QStringLiteral("清除选中文字的排版与颜色")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_cloze"), QStringLiteral("闪卡挖空"),
+                               QStringLiteral("为选中文字快速添加或剔除闪卡挖空 ({{...}})")));
+  row->addWidget(vline(w));
+  auto* bold = commandButton(w, QStringLiteral("docx_bold"), QStringLiteral("B"), QStringLiteral("加粗 (⌘B)"));
+  QFont bf = bold->font();
+  bf.setBold(true);
+  bold->setFont(bf);
+  row->addWidget(bold);
+  auto* italic = commandButton(w, QStringLiteral("docx_italic"), QStringLiteral("I"), QStringLiteral("斜体 (⌘I)"));
+  QFont itf = italic->font();
+  itf.setItalic(true);
+  italic->setFont(itf);
+  row->addWidget(italic);
+  auto* under = commandButton(w, QStringLiteral("docx_underline"), QStringLiteral("U"), QStringLiteral("下划线 (⌘U)"));
+  QFont uf = under->font();
+  uf.setUnderline(true);
+  under->setFont(uf);
+  row->addWidget(under);
+  auto* strike = commandButton(w, QStringLiteral("docx_strike"), QStringLiteral("S"), QStringLiteral("删除线"));
+  QFont sf = strike->font();
+  sf.setStrikeOut(true);
+  strike->setFont(sf);
+  row->addWidget(strike);
+  row->addWidget(commandButton(w, QStringLiteral("docx_sup"), QStringLiteral("x²"), QStringLiteral("上标")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_sub"), QStringLiteral("x₂"), QStringLiteral("下标")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_text_color"), QStringLiteral("A"), QStringLiteral("文字颜色 (点击直接换色)")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_highlight"), QStringLiteral("▮"), QStringLiteral("文本高亮 (点击直接换色)")));
+  row->addWidget(vline(w));
+  row->addWidget(commandButton(w, QStringLiteral("docx_align_left"), QStringLiteral("⇤"), QStringLiteral("左对齐")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_align_center"), QStringLiteral("≡"), QStringLiteral("居中对齐")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_align_right"), QStringLiteral("⇥"), QStringLiteral("右对齐")));
+  auto* spacing = new QComboBox(w);
+  spacing->setFocusPolicy(Qt::NoFocus);
+  for (double s : {1.2, 1.4, 1.6, 1.8, 2.0}) spacing->addItem(QString::number(s, 'f', 1) + QLatin1Char('x'), s);
+  spacing->setCurrentIndex(2);
+  connect(spacing, &QComboBox::activated, this, [this, spacing](int i) { setLineHeight(spacing->itemData(i).toDouble()); });
+  row->addWidget(spacing);
+  row->addWidget(vline(w));
+  row->addWidget(commandButton(w, QStringLiteral("docx_bullets"), QStringLiteral("项目符号"), QStringLiteral("插入无序项目列表")));
+  auto* numbers = commandButton(w, QStringLiteral("docx_numbers"), QStringLiteral("编号列表"), QStringLiteral("插入数字有序编号"));
+  auto* styles = new QMenu(numbers);
+  for (const auto& [id, label] : {std::pair{"arabic_dot", "1. 2. 3."}, std::pair{"arabic_dun", "1、2、3、"},
+                                  std::pair{"arabic_paren", "(1) (2) (3)"}, std::pair{"chinese_dun", "一、二、三、"},
+                                  std::pair{"chinese_paren", "（一）（二）"}, std::pair{"alpha_dot", "a. b. c."},
+                                  std::pair{"circle", "① ② ③"}, std::pair{"clear", "取消编号"}}) {
+    const QString cid = QStringLiteral("docx_numbering_") + QString::fromUtf8(id);
+    styles->addAction(QString::fromUtf8(label), this, [this, cid] { commands_->run(cid); });
+  }
+  numbers->setMenu(styles);
+  numbers->setPopupMode(QToolButton::MenuButtonPopup);
+  row->addWidget(numbers);
+  row->addWidget(commandButton(w, QStringLiteral("docx_tasks"), QStringLiteral("待办项"), QStringLiteral("插入待办复选框 [ ]")));
+  row->addWidget(vline(w));
+  row->addWidget(commandButton(w, QStringLiteral("docx_find"), QStringLiteral("查找替换"), QStringLiteral("查找与替换 (Ctrl+F / ⌘F)")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_outline"), QStringLiteral("导航大纲"), QStringLiteral("展示/隐藏左侧大纲目录")));
+  row->addStretch(1);
+  return w;
+}
+
+QWidget* DocxEditorPage::buildInsertTab() {
+  auto* w = new QWidget(this);
+  auto* row = rowOf(w);
+  row->addStretch(1);
+  row->addWidget(commandButton(w, QStringLiteral("docx_heading_1"), QStringLiteral("H1"), QStringLiteral("一级标题")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_heading_2"), QStringLiteral("H2"), QStringLiteral("二级标题")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_heading_3"), QStringLiteral("H3"), QStringLiteral("三级标题")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_heading_0"), QStringLiteral("正文"), QStringLiteral("正文普通段落")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_quote"), QStringLiteral("引用"), QStringLiteral("插入引用块")));
+  row->addWidget(vline(w));
+  row->addWidget(commandButton(w, QStringLiteral("docx_insert_formula"), QStringLiteral("公式"), QStringLiteral("插入 LaTeX 公式")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_insert_divider"), QStringLiteral("分割线"), QStringLiteral("插入分割线")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_insert_date"), QStringLiteral("日期"), QStringLiteral("插入今天的日期")));
+  row->addStretch(1);
+  return w;
+}
+
+QWidget* DocxEditorPage::buildFindBar() {
+  findBar_ = new QWidget(this);
+  findBar_->setObjectName(QStringLiteral("DocxFindBar"));
+  auto* row = rowOf(findBar_);
+  row->addWidget(plainLabel(QStringLiteral("🔍"), findBar_));
+  findField_ = new QLineEdit(findBar_);
+  findField_->setPlaceholderText(QStringLiteral("查找内容..."));
+  findField_->setFixedSize(220, 32);
+  connect(findField_, &QLineEdit::textChanged, this, [this](const QString& t) { performFind(t); });
+  row->addWidget(findField_);
+  findLabel_ = plainLabel(QStringLiteral("无匹配"), findBar_, 12);
+  row->addWidget(findLabel_);
+  replaceField_ = new QLineEdit(findBar_);
+  replaceField_->setPlaceholderText(QStringLiteral("替换为..."));
+  replaceField_->setFixedSize(220, 32);
+  row->addWidget(replaceField_);
+  auto* all = new QToolButton(findBar_);
+  all->setText(QStringLiteral("全部替换"));
+  all->setObjectName(QStringLiteral("DocxReplaceAll"));
+  kit::useTintedPill(all, kit::styleFor(this).colors.primary);
+  connect(all, &QToolButton::clicked, this, [this] { performReplaceAll(); });
+  row->addWidget(all);
+  row->addStretch(1);
+  auto* close = new QToolButton(findBar_);
+  close->setText(QStringLiteral("✕"));
+  close->setAutoRaise(true);
+  connect(close, &QToolButton::clicked, this, [this] { setFindShown(false); });
+  row->addWidget(close);
+  findBar_->hide();
+  return findBar_;
+}
+
+QWidget* DocxEditorPage::buildOutlineDrawer() {
+  outlineDrawer_ = new QWidget(this);
+  outlineDrawer_->setObjectName(QStringLiteral("DocxOutline"));
+  outlineDrawer_->setFixedWidth(250);
+  auto* v = new QVBoxLayout(outlineDrawer_);
+  v->setContentsMargins(8, 8, 8, 8);
+  auto* head = new QHBoxLayout;
+  head->addWidget(plainLabel(QStringLiteral("文档大纲导航"), outlineDrawer_, 14, true), 1);
+  auto* close = new QToolButton(outlineDrawer_);
+  close->setText(QStringLiteral("✕"));
+  close->setAutoRaise(true);
+  connect(close, &QToolButton::clicked, this, [this] { setOutlineShown(false); });
+  head->addWidget(close);
+  v->addLayout(head);
+  outlineList_ = new QListWidget(outlineDrawer_);
+  outlineList_->setFrameShape(QFrame::NoFrame);
+  outlineList_->setWordWrap(true);
+  connect(outlineList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const int offset = item->data(Qt::UserRole).toInt();
+    if (offset < 0 || offset > editor_->document()->characterCount() - 1) return;
+    QTextCursor c(editor_->document());
+    c.setPosition(offset);
+    editor_->setTextCursor(c);
+    editor_->setFocus(Qt::OtherFocusReason);
+  });
+  v->addWidget(outlineList_, 1);
+  outlineDrawer_->hide();
+  return outlineDrawer_;
+}
+
+QWidget* DocxEditorPage::buildCardDrawer() {
+  cardDrawer_ = new QWidget(this);
+  cardDrawer_->setObjectName(QStringLiteral("DocxCardDrawer"));
+  cardDrawer_->setFixedWidth(340);
+  auto* v = new QVBoxLayout(cardDrawer_);
+  v->setContentsMargins(8, 8, 8, 8);
+  auto* head = new QHBoxLayout;
+  head->addWidget(plainLabel(QStringLiteral("文档闪卡清单"), cardDrawer_, 14, true));
+  cardCount_ = plainLabel(QStringLiteral("0"), cardDrawer_, 12, true);
+  head->addWidget(cardCount_);
+  head->addStretch(1);
+  head->addWidget(commandButton(cardDrawer_, QStringLiteral("docx_card_review"), QStringLiteral("▶ 开始复习"), QStringLiteral("开始复习")));
+  auto* close = new QToolButton(cardDrawer_);
+  close->setText(QStringLiteral("✕"));
+  close->setToolTip(QStringLiteral("关闭抽屉"));
+  close->setAutoRaise(true);
+  connect(close, &QToolButton::clicked, this, [this] { setCardDrawerShown(false); });
+  head->addWidget(close);
+  v->addLayout(head);
+  cardList_ = new QListWidget(cardDrawer_);
+  cardList_->setFrameShape(QFrame::NoFrame);
+  cardList_->setWordWrap(true);
+  cardList_->setSpacing(4);
+  connect(cardList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const int i = item->data(Qt::UserRole).toInt();
+    if (i >= 0 && i < static_cast<int>(cards_.size())) jumpToCard(cards_[static_cast<size_t>(i)]);
+  });
+  v->addWidget(cardList_, 1);
+  v->addWidget(plainLabel(QStringLiteral("✦ 实时提取 · 保存时自动同步复习进度"), cardDrawer_, 11));
+  cardDrawer_->hide();
+  return cardDrawer_;
+}
+
+void DocxEditorPage::refreshCardList() {
+  if (!cardList_) return;
+  cardList_->clear();
+  cardCount_->setText(QString::number(cards_.size()));
+  if (cards_.empty()) {
+    const QString guide = QStringLiteral(
+        "当前文档尚未生成闪卡\n在正文任意位置键入行内语法，即可自动提炼为闪卡：\n\n"
+        "单向卡 (==)：心肌梗死 == 冠状动脉急性缺血坏死\n"
+        "双向卡 (<=>)：光合作用 <=> 叶绿体合成有机物\n"
+        "挖空卡 ({{...}})：青霉素主要通过抑制{{细胞壁合成}}发挥作用\n\n"
+        "笔记即闪卡：文档保存时自动持久化，艾宾浩斯复习进度自动继承。");
+    auto* item = new QListWidgetItem(guide, cardList_);
+    item->setFlags(Qt::NoItemFlags);
+    item->setData(Qt::UserRole, -1);
+    return;
+  }
+  for (size_t i = 0; i < cards_.size(); ++i) {
+    const review::RecallItem& c = cards_[i];
+    auto* item = new QListWidgetItem(QStringLiteral("[%1] 待复习\n%2\n→ %3").arg(cardChip(c.cardType), c.question, c.answer), cardList_);
+    item->setData(Qt::UserRole, static_cast<int>(i));
+  }
+}
+
+void DocxEditorPage::setFindShown(bool shown) {
+  findBar_->setVisible(shown);
+  if (shown) findField_->setFocus(Qt::OtherFocusReason);
+  if (commands_) commands_->notifyChanged();
+}
+
+void DocxEditorPage::setOutlineShown(bool shown) {
+  if (shown) refreshOutline();
+  outlineDrawer_->setVisible(shown);
+  if (commands_) commands_->notifyChanged();
+}
+
+void DocxEditorPage::setCardDrawerShown(bool shown) {
+  if (shown && cardsPending_) reparseCards();
+  cardDrawer_->setVisible(shown);
+  if (commands_) commands_->notifyChanged();
+}
+
+void DocxEditorPage::refreshLossyBanner() {
+  if (!lossy_) return;
+  lossy_->setVisible(lossy_parts_.any());
+  if (lossy_parts_.any()) lossy_->setText(QStringLiteral("⚠ ") + lossyWarning(lossy_parts_));
+}
+
+void DocxEditorPage::refreshChrome() {
+  if (!unsaved_) return;
+  unsaved_->setVisible(isModified());
+  if (cloud_) {
+    cloud_->setText(saveToCloud_ ? QStringLiteral("☁✓ 同步至云端") : QStringLiteral("☁✕ 仅保存在本地"));
+    cloud_->setToolTip(saveToCloud_ ? QStringLiteral("已开启云端同步（点击切换）") : QStringLiteral("仅保存在本地（点击切换）"));
+  }
+  if (cardButton_) {
+    const size_t n = cards_.size();
+    cardButton_->setText(n ? QStringLiteral("闪卡 (%1)").arg(n) : QStringLiteral("闪卡"));
+    cardButton_->setToolTip(n ? QStringLiteral("文档闪卡 (%1张)").arg(n) : QStringLiteral("文档闪卡"));
+  }
+  if (themeButton_) {
+    const bool dark = kit::styleFor(this).colors.dark;
+    themeButton_->setText(dark ? QStringLiteral("☀") : QStringLiteral("☾"));
+    themeButton_->setToolTip(dark ? QStringLiteral("切换浅色模式") : QStringLiteral("切换深色模式"));
+  }
+  if (commands_) {
+    for (QToolButton* b : buttons_) {
+      const QString id = b->property("commandId").toString();
+      b->setEnabled(commands_->isEnabled(id));
+      const engine::Command* c = commands_->find(id);
+      const bool checkable = c && c->checked;
+      b->setCheckable(checkable);
+      if (checkable) b->setChecked(c->checked());
+    }
+  }
+}
+
+void DocxEditorPage::applyTheme() {
+  const kit::KitStyle st = kit::styleFor(this);
+  const kit::KitColors& c = st.colors;
+  QPalette back = paperBack_->palette();
+  back.setColor(QPalette::Window, c.subtle);
+  paperBack_->setPalette(back);
+  QPalette paper = editor_->palette();
+  paper.setColor(QPalette::Base, c.dark ? c.card : QColor(Qt::white));
+  paper.setColor(QPalette::Text, c.text);
+  paper.setColor(QPalette::PlaceholderText, c.textFaint);
+  editor_->setPalette(paper);
+  QPalette banner = lossy_->palette();
+  banner.setColor(QPalette::Window, c.dark ? c.warning.darker(300) : c.warning.lighter(180));
+  banner.setColor(QPalette::WindowText, c.text);
+  lossy_->setPalette(banner);
+  for (QWidget* drawer : {outlineDrawer_, cardDrawer_}) {
+    QPalette p = drawer->palette();
+    p.setColor(QPalette::Window, c.card);
+    drawer->setAutoFillBackground(true);
+    drawer->setPalette(p);
+  }
+  refreshChrome();
+}
+
+void DocxEditorPage::applyBaseFont() {
+  QFont f(fontFamily_);
+  f.setPointSizeF(fontSize_ * 0.75);
+  editor_->document()->setDefaultFont(f);
+  // The line height over the whole text: a block format, not a character style.
+  const bool was = applying_;
+  applying_ = true;
+  QTextCursor c(editor_->document());
+  c.select(QTextCursor::Document);
+  QTextBlockFormat bf;
+  bf.setLineHeight(lineHeight_ * 100, QTextBlockFormat::ProportionalHeight);
+  c.mergeBlockFormat(bf);
+  applying_ = was;
+}
+
+}  // namespace hz::document

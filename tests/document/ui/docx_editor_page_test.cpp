@@ -1,0 +1,322 @@
+#include "document/ui/docx_editor_page.h"
+
+#include "../../editing/fake_editor_clock.h"
+#include "accounts/core/account_scope.h"
+#include "base/await.h"
+#include "base/json.h"
+#include "document/ui/document_ui.h"
+#include "engine/command_registry.h"
+#include "flashcards/core/flashcard_service.h"
+#include "notes/core/document_recovery_service.h"
+#include "notes/notes_fixture.h"
+#include "platform/pref_keys.h"
+#include "platform/preference_store.h"
+#include "seams/core/shell_seams.h"
+#include "support/await_task.h"
+#include "support/widget_input.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace hz;
+using namespace hz::document;
+using test::awaitTask;
+
+namespace {
+
+// A note store whose saves can be held until released.
+class HeldNotes : public QObject, public seams::NoteStoreSeam {
+  Q_OBJECT
+ public:
+  base::Task<std::optional<QString>> loadRavel(QString book, QString chapter, QString node) override {
+    const auto it = saved.find(book + QLatin1Char('/') + chapter + QLatin1Char('/') + node);
+    co_return it == saved.end() ? std::nullopt : std::optional<QString>(it->second);
+  }
+  base::Task<> saveRavel(QString book, QString chapter, QString node, QString ravel) override {
+    ++started;
+    if (hold) {
+      ++waiting;
+      co_await base::nextSignal(this, &HeldNotes::released, [this] { return !hold; });
+      --waiting;
+    }
+    saved[book + QLatin1Char('/') + chapter + QLatin1Char('/') + node] = ravel;
+  }
+  void release() {
+    hold = false;
+    Q_EMIT released();
+  }
+  // The document text of the note stored under `node` in the Word notes.
+  QString storedText(const QString& node) const {
+    const auto it = saved.find(kWordNotesBook + QStringLiteral("//") + node);
+    if (it == saved.end()) return QString();
+    const auto j = base::parseJsonObject(it->second);
+    return j ? DocxDocument::fromJson(*j).toMarkdown() : QString();
+  }
+  bool hold = false;
+  int started = 0;
+  int waiting = 0;
+  std::map<QString, QString> saved;
+
+ Q_SIGNALS:
+  void released();
+};
+
+class DocxEditor : public ::testing::Test {
+ protected:
+  DocxEditor() {
+    fx.signIn();
+    fx.prefs().setInt(platform::prefs::kFlashcardAutoSaveSeconds.key(), 1);
+  }
+
+  static flashcards::FlashcardService::Options quiet() {
+    flashcards::FlashcardService::Options o;
+    o.pushDelay = std::chrono::hours(1);
+    return o;
+  }
+
+  std::unique_ptr<DocxEditorPage> open(DocxEditorParams params) {
+    DocxEditorServices s;
+    s.notes = &notes;
+    s.cards = cards.get();
+    s.prefs = &fx.prefs();
+    s.recovery = &fx.recovery();
+    s.accountScope = [this] { return fx.engine().get<accounts::AccountScopedDb>().currentScope(); };
+    s.toast = [this](const QString& text, kit::ToastKind) { toasts << text; };
+    s.clock = &clock;
+    s.checkDraftOnShow = false;
+    auto page = std::make_unique<DocxEditorPage>(std::move(params), std::move(s));
+    page->resize(1100, 760);
+    page->show();
+    return page;
+  }
+  std::unique_ptr<DocxEditorPage> openCloud(const QString& title, const QString& text = {}) {
+    DocxEditorParams p;
+    p.document = DocxDocument(title, {DocxBlock(text, DocxBlockType::paragraph)});
+    p.origin = DocxOrigin::CloudNote;
+    return open(std::move(p));
+  }
+
+  static void typeAtEnd(DocxEditorPage& page, const QString& text) {
+    page.editor()->setFocus();
+    page.editor()->moveCursor(QTextCursor::End);
+    test::typeText(page.editor(), text);
+  }
+  static void key(DocxEditorPage& page, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(page.editor(), k, m);
+  }
+  static QStringList lines(DocxEditorPage& page) { return page.plainText().split(QLatin1Char('\n')); }
+
+  test::NotesFixture fx;
+  test::FakeEditorClock clock;
+  HeldNotes notes;
+  std::unique_ptr<flashcards::FlashcardService> cards = std::make_unique<flashcards::FlashcardService>(
+      fx.prefs(), fx.engine().get<accounts::AccountScopedDb>(), &fx.client(), &fx.store(), quiet());
+  QStringList toasts;
+};
+
+}  // namespace
+
+TEST_F(DocxEditor, TypingDuringAHeldAutosaveStaysUnsavedAndIsStoredNext) {
+  auto page = openCloud(QStringLiteral("病理学"));
+  typeAtEnd(*page, QStringLiteral("炎症"));
+  EXPECT_TRUE(page->hasUnsavedChanges());
+  notes.hold = true;
+  // The autosave waits for a pause in typing, then starts and is held in the store.
+  clock.advance(10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notes.waiting == 1; }, 5000));
+  // A burst of typing while the save is still running.
+  typeAtEnd(*page, QStringLiteral("渗出"));
+  notes.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notes.waiting == 0 && !page->session().saveSession().isSaving(); }, 5000));
+  EXPECT_TRUE(notes.storedText(QStringLiteral("病理学")).contains(QStringLiteral("炎症")));
+  EXPECT_FALSE(notes.storedText(QStringLiteral("病理学")).contains(QStringLiteral("渗出")));
+  // What was typed during the save is still unsaved: the badge, and the next autosave.
+  EXPECT_TRUE(page->hasUnsavedChanges());
+  EXPECT_TRUE(page->unsavedBadge()->isVisible());
+  clock.advance(10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notes.storedText(QStringLiteral("病理学")).contains(QStringLiteral("渗出")); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->hasUnsavedChanges(); }, 5000));
+  EXPECT_FALSE(page->unsavedBadge()->isVisible());
+}
+
+TEST_F(DocxEditor, ACaretMoveIsNotAChange) {
+  auto page = openCloud(QStringLiteral("笔记"), QStringLiteral("第一行\n第二行"));
+  ASSERT_FALSE(page->hasUnsavedChanges());
+  page->editor()->setFocus();
+  key(*page, Qt::Key_Down);
+  key(*page, Qt::Key_End);
+  key(*page, Qt::Key_Home, Qt::ShiftModifier);
+  EXPECT_FALSE(page->hasUnsavedChanges());
+  EXPECT_FALSE(page->unsavedBadge()->isVisible());
+  clock.advance(20000);
+  EXPECT_EQ(notes.started, 0);
+}
+
+TEST_F(DocxEditor, NumberingAndListsContinueAndEndByKeys) {
+  auto page = openCloud(QStringLiteral("列表"));
+  page->editor()->clear();
+  typeAtEnd(*page, QStringLiteral("1. 发热"));
+  key(*page, Qt::Key_Return);
+  test::typeText(page->editor(), QStringLiteral("咳嗽"));
+  key(*page, Qt::Key_Return);
+  EXPECT_EQ(lines(*page), (QStringList{QStringLiteral("1. 发热"), QStringLiteral("2. 咳嗽"), QStringLiteral("3. ")}));
+  // Enter on an empty item ends the list; the line stays, empty.
+  key(*page, Qt::Key_Return);
+  EXPECT_EQ(lines(*page), (QStringList{QStringLiteral("1. 发热"), QStringLiteral("2. 咳嗽"), QString()}));
+  test::typeText(page->editor(), QStringLiteral("- [x] 查体"));
+  key(*page, Qt::Key_Return);
+  EXPECT_EQ(lines(*page).last(), QStringLiteral("- [ ] "));
+  // Backspace right after a lone marker takes the whole marker.
+  key(*page, Qt::Key_Backspace);
+  EXPECT_EQ(lines(*page).last(), QString());
+  // Shift+Enter is a plain break inside a list.
+  test::typeText(page->editor(), QStringLiteral("- 乏力"));
+  key(*page, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_FALSE(page->plainText().endsWith(QStringLiteral("- ")));
+  // A numbering style of the menu writes its prefix, never its id.
+  page->editor()->moveCursor(QTextCursor::Start);
+  ASSERT_TRUE(page->commands().run(QStringLiteral("docx_numbering_chinese_dun")));
+  EXPECT_EQ(lines(*page).first(), QStringLiteral("一、发热"));
+  EXPECT_FALSE(page->plainText().contains(QStringLiteral("chinese_dun")));
+  ASSERT_TRUE(page->commands().run(QStringLiteral("docx_numbering_clear")));
+  EXPECT_EQ(lines(*page).first(), QStringLiteral("发热"));
+  // The numbered button on a selection of lines counts them.
+  page->editor()->selectAll();
+  ASSERT_TRUE(page->commands().run(QStringLiteral("docx_numbers")));
+  EXPECT_TRUE(lines(*page)[1].startsWith(QStringLiteral("2. ")));
+  EXPECT_TRUE(page->hasUnsavedChanges());
+}
+
+TEST_F(DocxEditor, InTextCardsReachTheCardStoreOnSave) {
+  auto page = openCloud(QStringLiteral("心血管"));
+  page->editor()->clear();
+  typeAtEnd(*page, QStringLiteral("心肌梗死 == 冠状动脉急性缺血坏死"));
+  key(*page, Qt::Key_Return);
+  test::typeText(page->editor(), QStringLiteral("青霉素主要通过抑制细胞壁合成发挥作用"));
+  // The cloze command on a selected word.
+  QTextCursor c = page->editor()->textCursor();
+  const int at = static_cast<int>(page->plainText().indexOf(QStringLiteral("细胞壁合成")));
+  c.setPosition(at);
+  c.setPosition(at + 5, QTextCursor::KeepAnchor);
+  page->editor()->setTextCursor(c);
+  ASSERT_TRUE(page->commands().run(QStringLiteral("docx_cloze")));
+  EXPECT_TRUE(page->plainText().contains(QStringLiteral("{{细胞壁合成}}")));
+  // The drawer follows after the pause, not on the keystroke.
+  QSignalSpy parsed(page.get(), &DocxEditorPage::cardsChanged);
+  clock.advance(DocxEditorPage::kCardParsePauseMs);
+  ASSERT_GE(parsed.count(), 1);
+  ASSERT_EQ(page->docCards().size(), 2u);
+  EXPECT_TRUE(cards->db().getCardsByDocId(page->cardDocId()).empty());
+  const editing::SaveOutcome outcome = awaitTask(page->save(true));
+  ASSERT_EQ(outcome, editing::SaveOutcome::Saved);
+  const auto stored = cards->db().getCardsByDocId(page->cardDocId());
+  ASSERT_EQ(stored.size(), 2u);
+  QStringList answers;
+  for (const auto& card : stored) answers << card.answer;
+  EXPECT_TRUE(answers.contains(QStringLiteral("冠状动脉急性缺血坏死")));
+  EXPECT_TRUE(answers.contains(QStringLiteral("细胞壁合成")));
+  EXPECT_EQ(page->cardDocId(), QStringLiteral("docx_cloud_心血管"));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已成功保存并同步至云端")));
+}
+
+TEST_F(DocxEditor, APathFromACloudNoteIsNeverWritten) {
+  QTemporaryDir dir;
+  const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+  {
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep");
+  }
+  // The note as another computer (or a server) stored it, with a path inside.
+  DocxDocument stored(QStringLiteral("外来笔记"), {DocxBlock(QStringLiteral("正文"), DocxBlockType::paragraph)}, victim, false);
+  seams::DocumentEditorParams sp;
+  sp.title = QStringLiteral("外来笔记");
+  sp.isLocal = false;
+  sp.noteRavel = QString::fromUtf8(stored.toJsonText());
+  auto page = open(docxEditorParamsFor(sp));
+  EXPECT_FALSE(page->writablePath().has_value());
+  typeAtEnd(*page, QStringLiteral("新内容"));
+  ASSERT_EQ(awaitTask(page->save(true)), editing::SaveOutcome::Saved);
+  EXPECT_TRUE(notes.storedText(QStringLiteral("外来笔记")).contains(QStringLiteral("新内容")));
+  QFile f(victim);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("keep"));
+  EXPECT_FALSE(QFile::exists(victim + QStringLiteral(".md")));
+
+  // With the cloud switched off there is nowhere to write: the save fails and says so.
+  ASSERT_TRUE(page->commands().run(QStringLiteral("docx_cloud")));
+  typeAtEnd(*page, QStringLiteral("再改"));
+  toasts.clear();
+  EXPECT_EQ(awaitTask(page->save(true)), editing::SaveOutcome::Failed);
+  EXPECT_TRUE(page->hasUnsavedChanges());
+  ASSERT_FALSE(toasts.isEmpty());
+  EXPECT_TRUE(toasts.first().startsWith(QStringLiteral("保存失败")));
+  EXPECT_FALSE(toasts.contains(QStringLiteral("已成功保存至本地")));
+  EXPECT_FALSE(QFile::exists(victim + QStringLiteral(".md")));
+}
+
+TEST_F(DocxEditor, ALocalWordFileSavesToItsMarkdownSibling) {
+  QTemporaryDir dir;
+  const QString docx = dir.filePath(QStringLiteral("notes.docx"));
+  DocxEditorParams p;
+  p.document = DocxDocument(QStringLiteral("notes"), {DocxBlock(QStringLiteral("原文"), DocxBlockType::paragraph)}, docx, true);
+  p.origin = DocxOrigin::LocalFile;
+  auto page = open(std::move(p));
+  ASSERT_EQ(page->writablePath(), docx);
+  typeAtEnd(*page, QStringLiteral("补充"));
+  ASSERT_EQ(awaitTask(page->save(true)), editing::SaveOutcome::Saved);
+  EXPECT_FALSE(QFile::exists(docx));
+  QFile md(dir.filePath(QStringLiteral("notes.md")));
+  ASSERT_TRUE(md.open(QIODevice::ReadOnly));
+  const QString written = QString::fromUtf8(md.readAll());
+  EXPECT_TRUE(written.contains(QStringLiteral("原文")));
+  EXPECT_TRUE(written.contains(QStringLiteral("补充")));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已成功保存至本地")));
+}
+
+TEST_F(DocxEditor, UndoStepsBackOverPausesAndBoldRoundTrips) {
+  auto page = openCloud(QStringLiteral("史"));
+  page->editor()->clear();
+  clock.advance(DocxEditorPage::kHistoryPauseMs);
+  typeAtEnd(*page, QStringLiteral("第一"));
+  clock.advance(DocxEditorPage::kHistoryPauseMs);
+  typeAtEnd(*page, QStringLiteral("第二"));
+  // Undo at once: the state with both words is recorded first, then the first alone shows.
+  ASSERT_TRUE(page->commands().run(QStringLiteral("undo")));
+  EXPECT_EQ(page->plainText(), QStringLiteral("第一"));
+  ASSERT_TRUE(page->commands().run(QStringLiteral("redo")));
+  EXPECT_EQ(page->plainText(), QStringLiteral("第一第二"));
+  page->editor()->selectAll();
+  QTest::keyClick(page->editor(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(page->markup(), QStringLiteral("**第一第二**"));
+  ASSERT_TRUE(page->commands().run(QStringLiteral("undo")));
+  EXPECT_EQ(page->markup(), QStringLiteral("第一第二"));
+}
+
+TEST_F(DocxEditor, FindCountsLiterallyAndReplaceAllReplacesEveryMatch) {
+  auto page = openCloud(QStringLiteral("查"), QStringLiteral("ECG ecg a.b axb"));
+  page->setFindShown(true);
+  page->findField()->setText(QStringLiteral("ecg"));
+  EXPECT_EQ(page->findLabel()->text(), QStringLiteral("1 / 2 处匹配"));
+  page->findField()->setText(QStringLiteral("a.b"));
+  EXPECT_EQ(page->findMatchCount(), 1);
+  page->findField()->setText(QStringLiteral(" ecg "));
+  page->replaceField()->setText(QStringLiteral("E"));
+  page->performReplaceAll();
+  EXPECT_TRUE(page->plainText().startsWith(QStringLiteral("E E a.b")));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已完成批量替换，替换了 2 处")));
+  EXPECT_EQ(page->findLabel()->text(), QStringLiteral("无匹配"));
+}
+
+#include "docx_editor_page_test.moc"
