@@ -3,7 +3,10 @@
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "ai/core/ai_gateway.h"
 #include "document/core/docx_reader.h"
+#include "document/ui/docx_quiz.h"
+#include "quiz/core/quiz_service.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
@@ -89,6 +92,25 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
       if (!page) return;
       if (auto* nav = ui->rootNavigator()) nav->push(page);
       else delete page;
+    };
+    s.generateQuiz = [e, ui](QWidget* page, const QString& title, const QString& text) {
+      DocumentQuizDeps d;
+      d.ask = quiz::showQuizGenerateDialog;
+      if (auto* ai = service<ai::MedicalAiParserService>(*e)) {
+        d.single = [ai](QString t, QString content, int count, QString prompt) {
+          std::optional<QString> custom;
+          if (!prompt.isEmpty()) custom = prompt;
+          return ai->generateQuizQuestions(std::move(t), std::move(content), count, std::move(custom));
+        };
+        d.callAi = [ai](QString prompt, QString system) { return ai->callAi(std::move(prompt), std::move(system)); };
+      }
+      if (auto* bank = service<quiz::QuizService>(*e)) {
+        d.store = [bank](const std::vector<quiz::QuizQuestion>& questions, const quiz::AiCollection& set) {
+          bank->insertQuestions(questions, set);
+        };
+      }
+      d.toast = [ui](const QString& t, kit::ToastKind kind) { ui->showToast(t, kind); };
+      e->spawn(runDocumentQuiz(QPointer<QWidget>(page), title, text, std::move(d)), page);
     };
     return s;
   }

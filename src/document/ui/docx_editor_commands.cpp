@@ -488,7 +488,7 @@ void DocxEditorPage::showStatistics() {
                            .arg(st.charsWithSpaces)
                            .arg(st.charsWithoutSpaces)
                            .arg(st.paragraphs)
-                           .arg(strokeCount_);
+                           .arg(strokeCount());
   kit::GlassDialogBuilder builder = [body](kit::GlassDialogRoute& route) -> QWidget* {
     QPointer<kit::GlassDialogRoute> r(&route);
     auto* ok = new kit::AppGlassDialogAction(QStringLiteral("好的"), [r] {

@@ -3,12 +3,14 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "document/core/text_to_blocks.h"
+#include "document/ui/docx_ink.h"
 #include "document/ui/docx_text_bridge.h"
 #include "editing/ui/session_chrome.h"
 #include "engine/command_registry.h"
 #include "flashcards/core/card_syntax.h"
 #include "flashcards/core/flashcard_service.h"
 #include "kit/ui/app_toast.h"
+#include "kit/ui/widget_style.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
@@ -57,6 +59,8 @@ std::optional<QString> writeUtf8(const QString& path, const QString& text) {
   return std::nullopt;
 }
 
+base::Task<std::optional<QString>> pageGone() { co_return QStringLiteral("页面已关闭"); }
+
 QString nodeTitleOf(const QString& title) {
   const QString t = title.trimmed();
   return t.isEmpty() ? QStringLiteral("未命名Word笔记") : t;
@@ -79,8 +83,18 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   saveToCloud_ = !document_.isLocal;
   identity_ = document_.filePath && !document_.filePath->isEmpty() ? *document_.filePath : document_.title;
   lossy_parts_ = lossyParts(document_);
+  ink_ = std::make_unique<ink::InkController>(services_.prefs);
+  ink_->loadSettings();
 
   buildUi();
+  inkOverlay_ = new DocxInkOverlay(*ink_, *editor_);
+  inkOverlay_->readOnly = [this] { return isReadOnly(); };
+  // An ink gesture is one undo step: the state before it is recorded, then the one after.
+  inkOverlay_->beforeChange = [this] { recordSnapshot(); };
+  inkOverlay_->afterChange = [this] {
+    recordSnapshot();
+    markChanged();
+  };
   applying_ = true;
   title_->setText(document_.title);
   loadMarkup(*editor_->document(), document_.toMarkdown());
@@ -126,9 +140,11 @@ void DocxEditorPage::buildSession() {
   p.openedText = jsonOfCurrent();
   p.openedContent = p.openedText;
   QPointer<DocxEditorPage> self(this);
-  p.onSave = [self](QString json) -> base::Task<std::optional<QString>> {
-    if (!self) co_return QStringLiteral("页面已关闭");
-    co_return co_await self->storeDocument(std::move(json));
+  // Not a coroutine itself: the member task holds what it needs and checks the page after
+  // each wait.
+  p.onSave = [self](QString json) {
+    if (!self) return pageGone();
+    return self->storeDocument(std::move(json));
   };
   editing::DocumentSessionServices s;
   s.accountScope = services_.accountScope;
@@ -327,7 +343,7 @@ void DocxEditorPage::flushPauses() {
 }
 
 DocxSnapshot DocxEditorPage::snapshotNow() const {
-  return DocxSnapshot{title(), markup(), strokeCount_, fontFamily_, fontSize_, lineHeight_};
+  return DocxSnapshot{title(), markup(), ink_->strokes().strokes(), fontFamily_, fontSize_, lineHeight_};
 }
 
 void DocxEditorPage::recordSnapshot(bool initial) {
@@ -351,7 +367,8 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
   QTextCursor c(editor_->document());
   c.setPosition(std::clamp(caret, 0, editor_->document()->characterCount() - 1));
   editor_->setTextCursor(c);
-  strokeCount_ = s.strokeCount;
+  ink_->strokes().assign(s.strokes);
+  Q_EMIT ink_->inkChanged();
   fontFamily_ = s.fontFamily;
   fontSize_ = s.fontSize;
   lineHeight_ = s.lineHeight;
@@ -387,11 +404,35 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
   title_->setText(document_.title);
   if (asMarkup) loadMarkup(*editor_->document(), document_.toMarkdown());
   else loadPlain(*editor_->document(), document_.toMarkdown());
-  strokeCount_ = 0;
+  ink_->clearAll();
   applying_ = false;
   lossy_parts_ = lossyParts(document_);
   refreshLossyBanner();
   refreshOutline();
+}
+
+// --- ink ---------------------------------------------------------------------------------------
+
+int DocxEditorPage::strokeCount() const { return static_cast<int>(ink_->strokes().size()); }
+
+bool DocxEditorPage::inkDarkTheme() const { return kit::styleFor(this).colors.dark; }
+
+ink::Argb DocxEditorPage::inkAccent() const { return kit::styleFor(this).colors.primary.rgba(); }
+
+void DocxEditorPage::undoLastStroke() {
+  if (isReadOnly() || ink_->strokes().empty()) return;
+  recordSnapshot();
+  ink_->undoLastStroke();
+  recordSnapshot();
+  markChanged();
+}
+
+void DocxEditorPage::clearAllStrokes() {
+  if (isReadOnly() || ink_->strokes().empty()) return;
+  recordSnapshot();
+  ink_->clearAll();
+  recordSnapshot();
+  markChanged();
 }
 
 // --- cards and outline --------------------------------------------------------------------
@@ -489,7 +530,8 @@ void DocxEditorPage::generateQuiz() {
     toast(QStringLiteral("智能测验暂不可用"), kit::ToastKind::Warning);
     return;
   }
-  services_.generateQuiz(this, nodeTitleOf(title()), plainText());
+  // The text as the editor keeps it (marks included) is what the questions are written from.
+  services_.generateQuiz(this, nodeTitleOf(title()), markup());
 }
 
 // --- events ------------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "editing/core/document_session.h"
 #include "editing/core/edited_document.h"
 #include "editing/core/snapshot_history.h"
+#include "ink/core/drawing_stroke.h"
+#include "ink/ui/ink_surface.h"
 #include "kit/core/toast_kind.h"
 #include "review/core/recall_item.h"
 
@@ -63,12 +65,12 @@ struct DocxEditorParams {
 struct DocxSnapshot {
   QString title;
   QString markup;
-  int strokeCount = 0;
+  std::vector<ink::DrawingStroke> strokes;
   QString fontFamily;
   double fontSize = 15;
   double lineHeight = 1.6;
   bool sameAs(const DocxSnapshot& o) const {
-    return markup == o.markup && title == o.title && strokeCount == o.strokeCount && fontFamily == o.fontFamily &&
+    return markup == o.markup && title == o.title && strokes.size() == o.strokes.size() && fontFamily == o.fontFamily &&
            fontSize == o.fontSize && lineHeight == o.lineHeight;
   }
 };
@@ -101,7 +103,9 @@ struct DocxEditorServices {
 // sheet, with the ribbon, the outline, find and replace, and in-text cards. It stands on the
 // editing frame's document session (autosave while the user pauses, crash drafts, leaving);
 // every button, key and menu entry is a command of its scope in the window's registry.
-class DocxEditorPage : public QWidget, public editing::EditedDocument {
+class DocxInkOverlay;
+
+class DocxEditorPage : public QWidget, public editing::EditedDocument, public ink::InkSurface {
   Q_OBJECT
  public:
   static constexpr int kHistoryLimit = 40;
@@ -202,6 +206,15 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument {
   QString displayName() const override;
   QString identity() const override { return identity_; }
 
+  // --- InkSurface (the drawing tab)
+  ink::InkController& ink() override { return *ink_; }
+  bool inkDarkTheme() const override;
+  ink::Argb inkAccent() const override;
+  void undoLastStroke() override;
+  void clearAllStrokes() override;
+  int strokeCount() const;
+  DocxInkOverlay* inkOverlay() const { return inkOverlay_; }
+
  Q_SIGNALS:
   void left();
   // The card list was parsed again.
@@ -220,6 +233,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument {
   QWidget* buildFileTab();
   QWidget* buildHomeTab();
   QWidget* buildInsertTab();
+  QWidget* buildDrawingTab();
   QWidget* buildFindBar();
   QWidget* buildOutlineDrawer();
   QWidget* buildCardDrawer();
@@ -287,7 +301,6 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument {
   double lineHeight_ = 1.6;
   QRgb textColor_ = 0xFFE11D48;
   QRgb highlightColor_ = 0xFFFEF08A;
-  int strokeCount_ = 0;
   int ribbonTab_ = 1;
   int findCount_ = 0;
   std::vector<review::RecallItem> cards_;
@@ -313,6 +326,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument {
   QWidget* paperBack_ = nullptr;
   QTextEdit* editor_ = nullptr;
   QList<QToolButton*> buttons_;
+  std::unique_ptr<ink::InkController> ink_;
+  DocxInkOverlay* inkOverlay_ = nullptr;
 
   std::unique_ptr<editing::DocumentSession> session_;
   std::unique_ptr<engine::CommandRegistry> ownCommands_;

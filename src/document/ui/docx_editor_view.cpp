@@ -5,6 +5,7 @@
 #include "document/ui/docx_text_bridge.h"
 #include "engine/command_registry.h"
 #include "flashcards/core/card_syntax.h"
+#include "ink/ui/drawing_toolbar.h"
 #include "kit/ui/widget_style.h"
 
 #include <QComboBox>
@@ -163,7 +164,7 @@ QWidget* DocxEditorPage::buildHeader() {
   tabs_->setObjectName(QStringLiteral("DocxRibbonTabs"));
   tabs_->setDrawBase(false);
   tabs_->setExpanding(false);
-  for (const char* t : {"文件", "开始", "插入"}) tabs_->addTab(QString::fromUtf8(t));
+  for (const char* t : {"文件", "开始", "插入", "绘图"}) tabs_->addTab(QString::fromUtf8(t));
   auto* tabRow = new QHBoxLayout;
   tabRow->addStretch(1);
   tabRow->addWidget(tabs_);
@@ -174,6 +175,7 @@ QWidget* DocxEditorPage::buildHeader() {
   tabRows_->addWidget(buildFileTab());
   tabRows_->addWidget(buildHomeTab());
   tabRows_->addWidget(buildInsertTab());
+  tabRows_->addWidget(buildDrawingTab());
   v->addWidget(tabRows_);
   tabs_->setCurrentIndex(ribbonTab_);
   tabRows_->setCurrentIndex(ribbonTab_);
@@ -312,6 +314,17 @@ QWidget* DocxEditorPage::buildInsertTab() {
   row->addWidget(commandButton(w, QStringLiteral("docx_insert_formula"), QStringLiteral("公式"), QStringLiteral("插入 LaTeX 公式")));
   row->addWidget(commandButton(w, QStringLiteral("docx_insert_divider"), QStringLiteral("分割线"), QStringLiteral("插入分割线")));
   row->addWidget(commandButton(w, QStringLiteral("docx_insert_date"), QStringLiteral("日期"), QStringLiteral("插入今天的日期")));
+  row->addStretch(1);
+  return w;
+}
+
+QWidget* DocxEditorPage::buildDrawingTab() {
+  auto* w = new QWidget(this);
+  auto* row = rowOf(w);
+  row->addStretch(1);
+  auto* bar = new ink::DrawingToolbar(*this, w);
+  bar->setObjectName(QStringLiteral("DocxDrawingTab"));
+  row->addWidget(bar);
   row->addStretch(1);
   return w;
 }
@@ -502,6 +515,7 @@ void DocxEditorPage::applyTheme() {
   banner.setColor(QPalette::Window, c.dark ? c.warning.darker(300) : c.warning.lighter(180));
   banner.setColor(QPalette::WindowText, c.text);
   lossy_->setPalette(banner);
+  if (ink_) ink_->setDarkTheme(c.dark);
   for (QWidget* drawer : {outlineDrawer_, cardDrawer_}) {
     QPalette p = drawer->palette();
     p.setColor(QPalette::Window, c.card);

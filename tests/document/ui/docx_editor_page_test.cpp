@@ -5,6 +5,10 @@
 #include "base/await.h"
 #include "base/json.h"
 #include "document/ui/document_ui.h"
+#include "document/ui/docx_ink.h"
+#include "document/ui/docx_quiz.h"
+#include "kit/kit_test_host.h"
+#include "ink/core/ink_controller.h"
 #include "engine/command_registry.h"
 #include "flashcards/core/flashcard_service.h"
 #include "notes/core/document_recovery_service.h"
@@ -15,7 +19,9 @@
 #include "support/await_task.h"
 #include "support/widget_input.h"
 
+#include <QDir>
 #include <QFile>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -317,6 +323,126 @@ TEST_F(DocxEditor, FindCountsLiterallyAndReplaceAllReplacesEveryMatch) {
   EXPECT_TRUE(page->plainText().startsWith(QStringLiteral("E E a.b")));
   EXPECT_TRUE(toasts.contains(QStringLiteral("已完成批量替换，替换了 2 处")));
   EXPECT_EQ(page->findLabel()->text(), QStringLiteral("无匹配"));
+}
+
+TEST_F(DocxEditor, AnInkStrokeIsAnUndoStepOfItsOwn) {
+  auto page = openCloud(QStringLiteral("墨"));
+  page->editor()->clear();
+  clock.advance(DocxEditorPage::kHistoryPauseMs);
+  // Typed without a pause, then a stroke: undo takes the stroke alone, redo brings it back.
+  typeAtEnd(*page, QStringLiteral("a"));
+  page->ink().selectTool(ink::DrawingTool::pen);
+  QWidget* overlay = page->inkOverlay();
+  QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(120, 120));
+  QTest::mouseMove(overlay, QPoint(160, 150));
+  QTest::mouseMove(overlay, QPoint(200, 180));
+  QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(200, 180));
+  ASSERT_EQ(page->strokeCount(), 1);
+  EXPECT_TRUE(page->hasUnsavedChanges());
+  ASSERT_TRUE(page->commands().run(QStringLiteral("undo")));
+  EXPECT_EQ(page->strokeCount(), 0);
+  EXPECT_EQ(page->plainText(), QStringLiteral("a"));
+  ASSERT_TRUE(page->commands().run(QStringLiteral("redo")));
+  EXPECT_EQ(page->strokeCount(), 1);
+  EXPECT_EQ(page->plainText(), QStringLiteral("a"));
+  // Clearing all ink is one step too.
+  page->clearAllStrokes();
+  EXPECT_EQ(page->strokeCount(), 0);
+  ASSERT_TRUE(page->commands().run(QStringLiteral("undo")));
+  EXPECT_EQ(page->strokeCount(), 1);
+}
+
+base::Task<std::optional<quiz::QuizGenerationRequest>> chooseMulti(QWidget*) {
+  quiz::QuizGenerationRequest r;
+  r.type = QStringLiteral("multi");
+  r.count = 3;
+  co_return r;
+}
+
+base::Task<QString> multiReply(QString prompt, QString) {
+  EXPECT_TRUE(prompt.contains(QStringLiteral("心衰")));
+  co_return QStringLiteral(
+      "```json\n[{\"question\":\"心衰的诱因有哪些\",\"options\":[{\"label\":\"A\",\"text\":\"感染\"},"
+      "{\"label\":\"B\",\"text\":\"贫血\"}],\"answer\":\"AB\",\"explanation\":\"常见诱因\"},"
+      "{\"question\":\"心衰的诱因有哪些\",\"options\":[],\"answer\":\"A\"}]\n```");
+}
+
+TEST(DocumentQuiz, TheChosenQuestionTypeIsTheOneAskedFor) {
+  QWidget page;
+  int singleCalls = 0;
+  std::vector<quiz::QuizQuestion> stored;
+  std::optional<quiz::AiCollection> set;
+  QStringList toasts;
+  DocumentQuizDeps d;
+  d.ask = chooseMulti;
+  d.single = [&singleCalls](QString, QString, int, QString) -> base::Task<std::vector<base::Json>> {
+    ++singleCalls;
+    co_return std::vector<base::Json>{};
+  };
+  d.callAi = multiReply;
+  d.store = [&](const std::vector<quiz::QuizQuestion>& q, const quiz::AiCollection& s) {
+    stored = q;
+    set = s;
+  };
+  d.toast = [&toasts](const QString& t, kit::ToastKind) { toasts << t; };
+  d.nowMs = [] { return qint64(1700000000000); };
+  awaitTask(runDocumentQuiz(QPointer<QWidget>(&page), QStringLiteral("心衰"), QStringLiteral("# 心衰\n诱因：感染"), d));
+  EXPECT_EQ(singleCalls, 0);
+  ASSERT_EQ(stored.size(), 1u);  // the repeated stem is dropped
+  EXPECT_TRUE(stored[0].questionText.startsWith(QStringLiteral("【多选题】")));
+  EXPECT_EQ(stored[0].correctAnswer, QStringLiteral("AB"));
+  ASSERT_TRUE(set.has_value());
+  EXPECT_EQ(set->name, QStringLiteral("心衰 (多选题)"));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("智能测验试题已命制成功并存入题库！")));
+}
+
+namespace {
+
+void shoot(bool dark, int tab, const QString& path) {
+  kit::test::Host host(dark, QSize(1400, 860));
+  auto* layout = new QVBoxLayout(&host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  DocxEditorParams p;
+  p.document = DocxDocument(QStringLiteral("心力衰竭讲义"),
+                            {DocxBlock(QStringLiteral("心力衰竭"), DocxBlockType::heading1),
+                             DocxBlock(QStringLiteral("**左心衰**以肺淤血为主，<font color=\"#E11D48\">右心衰</font>以体循环淤血为主。"), DocxBlockType::paragraph),
+                             DocxBlock(QStringLiteral("诱因：感染"), DocxBlockType::numberedList),
+                             DocxBlock(QStringLiteral("心肌梗死 == 冠状动脉急性缺血坏死"), DocxBlockType::paragraph),
+                             DocxBlock(QStringLiteral("利尿剂主要通过减少{{血容量}}减轻心脏负荷"), DocxBlockType::paragraph),
+                             DocxBlock(QStringLiteral("| 维度 | 左心衰 |"), DocxBlockType::table, std::nullopt, std::nullopt,
+                                       std::vector<QStringList>{{QStringLiteral("维度"), QStringLiteral("左心衰")},
+                                                                {QStringLiteral("淤血部位"), QStringLiteral("肺")}})});
+  p.origin = DocxOrigin::CloudNote;
+  DocxEditorServices s;
+  s.checkDraftOnShow = false;
+  auto* page = new DocxEditorPage(std::move(p), std::move(s), &host);
+  layout->addWidget(page);
+  page->selectRibbonTab(tab);
+  page->setOutlineShown(true);
+  page->setCardDrawerShown(true);
+  host.show();
+  QTest::qWait(100);
+  page->ink().selectTool(ink::DrawingTool::pen);
+  QWidget* ink = page->inkOverlay();
+  QTest::mousePress(ink, Qt::LeftButton, {}, QPoint(520, 330));
+  for (int i = 1; i <= 20; ++i) QTest::mouseMove(ink, QPoint(520 + i * 12, 330 + (i % 4) * 4));
+  QTest::mouseRelease(ink, Qt::LeftButton, {}, QPoint(760, 334));
+  page->ink().selectTool(ink::DrawingTool::none);
+  QTest::qWait(200);
+  ASSERT_TRUE(host.grab().save(path));
+}
+
+}  // namespace
+
+TEST(DocxEditorShots, LightAndDark) {
+  const QString dir = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  QDir().mkpath(dir);
+  for (bool dark : {false, true}) {
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    shoot(dark, 1, QStringLiteral("%1/docx_home_%2.png").arg(dir, theme));
+    shoot(dark, 3, QStringLiteral("%1/docx_drawing_%2.png").arg(dir, theme));
+  }
 }
 
 #include "docx_editor_page_test.moc"
