@@ -7,6 +7,9 @@
 #include "document/core/docx_reader.h"
 #include "document/ui/docx_quiz.h"
 #include "quiz/core/quiz_service.h"
+#include "richtext/core/formula_renderer.h"
+#include "richtext/ui/equation_editor_dialog.h"
+#include "kit/ui/glass_dialog.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
@@ -21,6 +24,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace hz::document {
 
@@ -35,6 +41,35 @@ QString readText(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(QStringLiteral("无法读取 %1").arg(path).toStdString());
   return QString::fromUtf8(f.readAll());
+}
+
+// The hyperlink dialog: the display text and the address, or nothing.
+base::Task<std::optional<std::pair<QString, QString>>> askHyperlink(QWidget* page, QString display) {
+  auto fields = std::make_shared<std::pair<QPointer<QLineEdit>, QPointer<QLineEdit>>>();
+  kit::GlassDialogBuilder builder = [fields, display](kit::GlassDialogRoute& route) -> QWidget* {
+    QPointer<kit::GlassDialogRoute> r(&route);
+    auto* body = new QWidget;
+    body->setMinimumWidth(400);
+    auto* v = new QVBoxLayout(body);
+    v->addWidget(new QLabel(QStringLiteral("显示文本")));
+    fields->first = new QLineEdit(display);
+    v->addWidget(fields->first);
+    v->addSpacing(12);
+    v->addWidget(new QLabel(QStringLiteral("链接地址 (URL)")));
+    fields->second = new QLineEdit(QStringLiteral("https://"));
+    v->addWidget(fields->second);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
+      if (r) r->close(QVariant(false));
+    });
+    auto* ok = new kit::AppGlassDialogAction(QStringLiteral("确定插入"), [r] {
+      if (r) r->close(QVariant(true));
+    }, true);
+    return new kit::AppGlassAlertDialog(QStringLiteral("插入超链接"), body, QList<QWidget*>{cancel, ok});
+  };
+  base::Task<std::optional<QVariant>> shown = kit::showAppGlassDialog(page, builder, true);
+  const std::optional<QVariant> answer = co_await std::move(shown);
+  if (!answer || !answer->toBool() || !fields->first || !fields->second) co_return std::nullopt;
+  co_return std::pair<QString, QString>{fields->first->text(), fields->second->text()};
 }
 
 class DocxEditorPages final : public seams::DocumentEditorSeam {
@@ -93,6 +128,9 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
       if (auto* nav = ui->rootNavigator()) nav->push(page);
       else delete page;
     };
+    richtext::FormulaRenderer* formulas = service<richtext::FormulaRenderer>(engine_);
+    s.askFormula = [formulas](QWidget* page) { return richtext::showEquationEditorDialog(page, formulas); };
+    s.askLink = [](QWidget* page, QString display) { return askHyperlink(page, std::move(display)); };
     s.generateQuiz = [e, ui](QWidget* page, const QString& title, const QString& text) {
       DocumentQuizDeps d;
       d.ask = quiz::showQuizGenerateDialog;

@@ -316,13 +316,6 @@ void DocxEditorPage::toggleCloze() {
   editor_->setFocus(Qt::OtherFocusReason);
 }
 
-void DocxEditorPage::insertTextAtCaret(const QString& text) {
-  if (isReadOnly()) return;
-  recordSnapshot();
-  editor_->textCursor().insertText(text);
-  editor_->setFocus(Qt::OtherFocusReason);
-}
-
 // --- find and replace ----------------------------------------------------------------------------
 
 void DocxEditorPage::performFind(const QString& text) {
@@ -619,10 +612,7 @@ void DocxEditorPage::buildCommands() {
     const QString id = QString::fromUtf8(style);
     addCommand(QStringLiteral("docx_numbering_") + id, id, {}, [this, id] { applyNumberingStyle(id); }, writable);
   }
-  addCommand(QStringLiteral("docx_insert_formula"), QStringLiteral("公式"), {}, [this] { insertTextAtCaret(QStringLiteral("$E=mc^2$")); }, writable);
-  addCommand(QStringLiteral("docx_insert_divider"), QStringLiteral("分割线"), {}, [this] { insertTextAtCaret(QStringLiteral("\n---\n")); }, writable);
-  addCommand(QStringLiteral("docx_insert_date"), QStringLiteral("日期"), {},
-             [this] { insertTextAtCaret(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))); }, writable);
+  buildInsertCommands();
 }
 
 }  // namespace hz::document

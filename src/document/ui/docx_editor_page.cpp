@@ -29,6 +29,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QUuid>
 
 #include <algorithm>
 #include <utility>
@@ -60,6 +61,9 @@ std::optional<QString> writeUtf8(const QString& path, const QString& text) {
 }
 
 base::Task<std::optional<QString>> pageGone() { co_return QStringLiteral("页面已关闭"); }
+
+// The name space of the block ids derived from a block's place.
+const QUuid kBlockIdSpace(QStringLiteral("{4d1f7a0e-3c52-4b8e-9a61-2f0c9d7e5b13}"));
 
 QString nodeTitleOf(const QString& title) {
   const QString t = title.trimmed();
@@ -171,8 +175,16 @@ QString DocxEditorPage::jsonOfCurrent() {
   syncTextToBlocks(copy, liveMarkup_);
   // Blocks keep their ids from one save to the next (by place): the same text gives the
   // same stored form, so an unchanged document is never stored again.
+  // Ids the opened document had are kept; further ones are derived from the place, so the
+  // same text always gives the same stored form (also in a later opening, whose draft is
+  // then known to be based on what it opened).
   for (size_t i = 0; i < copy.blocks.size(); ++i) {
-    if (i >= blockIds_.size()) blockIds_.push_back(copy.blocks[i].id);
+    while (i >= blockIds_.size()) {
+      const size_t n = blockIds_.size();
+      blockIds_.push_back(n < document_.blocks.size()
+                              ? document_.blocks[n].id
+                              : QUuid::createUuidV5(kBlockIdSpace, QString::number(n)).toString(QUuid::WithoutBraces));
+    }
     copy.blocks[i].id = blockIds_[i];
   }
   return QString::fromUtf8(copy.toJsonText());

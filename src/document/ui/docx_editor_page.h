@@ -95,6 +95,10 @@ struct DocxEditorServices {
   std::function<void(const QString& title, const QString& docId)> openCardReview;
   // Starts question generation from the document's text with the chosen type.
   std::function<void(QWidget* page, const QString& title, const QString& text)> generateQuiz;
+  // The formula dialog: the formula confirmed, or nothing.
+  std::function<base::Task<std::optional<QString>>(QWidget* page)> askFormula;
+  // The hyperlink dialog with the display text it starts with: (display, address), or nothing.
+  std::function<base::Task<std::optional<std::pair<QString, QString>>>(QWidget* page, QString display)> askLink;
   editing::EditorClock* clock = nullptr;
   bool checkDraftOnShow = true;
 };
@@ -141,7 +145,22 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void applyParagraphAlignment(LineAlign align);
   LineAlign currentAlignment() const;
   void toggleCloze();
-  void insertTextAtCaret(const QString& text);
+  // Replaces the selection (at the end of the text when the caret was never placed) by
+  // `text`; the caret goes after it, moved by `caretDelta`.
+  void insertTextAtCaret(const QString& text, int caretDelta = 0);
+  void insertDateTime();
+  void insertTable();
+  void insertDivider();
+  void insertCodeBlock();
+  base::Task<> insertEquation();
+  base::Task<> insertImage();
+  base::Task<> insertHyperlink();
+  base::Task<> cut();
+  void copy();
+  void paste(bool plainOnly);
+  void selectAllText();
+  // The right-click menu of the text at a global position.
+  void showContextMenu(const QPoint& globalPos);
   void setFindShown(bool shown);
   void setOutlineShown(bool shown);
   void setCardDrawerShown(bool shown);
@@ -239,6 +258,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QWidget* buildCardDrawer();
   void buildSession();
   void buildCommands();
+  void buildInsertCommands();
   void addCommand(QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
                   std::function<bool()> enabled = {}, std::function<bool()> checked = {});
   QToolButton* commandButton(QWidget* parent, const QString& id, const QString& text, const QString& tip);

@@ -115,6 +115,9 @@ void DocxEditorPage::buildUi() {
   editor_->document()->setDocumentMargin(64);
   editor_->setPlaceholderText(QStringLiteral("在此开始书写 Word 笔记…  输入 # 标题、- 列表、1. 编号；问题 == 答案 即成闪卡"));
   editor_->installEventFilter(this);
+  editor_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(editor_, &QTextEdit::customContextMenuRequested, this,
+          [this](const QPoint& pos) { showContextMenu(editor_->viewport()->mapToGlobal(pos)); });
   paperRow->addStretch(1);
   paperRow->addWidget(editor_, 100);
   paperRow->addStretch(1);
@@ -311,9 +314,13 @@ QWidget* DocxEditorPage::buildInsertTab() {
   row->addWidget(commandButton(w, QStringLiteral("docx_heading_0"), QStringLiteral("正文"), QStringLiteral("正文普通段落")));
   row->addWidget(commandButton(w, QStringLiteral("docx_quote"), QStringLiteral("引用"), QStringLiteral("插入引用块")));
   row->addWidget(vline(w));
-  row->addWidget(commandButton(w, QStringLiteral("docx_insert_formula"), QStringLiteral("公式"), QStringLiteral("插入 LaTeX 公式")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_insert_date"), QStringLiteral("时间戳"), QStringLiteral("插入当前日期与时间")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_insert_link"), QStringLiteral("超链接"), QStringLiteral("插入超链接")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_insert_image"), QStringLiteral("图片"), QStringLiteral("插入本地图片")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_insert_formula"), QStringLiteral("公式"), QStringLiteral("插入数学与医学公式 (LaTeX)")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_insert_table"), QStringLiteral("表格"), QStringLiteral("插入结构化表格")));
   row->addWidget(commandButton(w, QStringLiteral("docx_insert_divider"), QStringLiteral("分割线"), QStringLiteral("插入分割线")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_insert_date"), QStringLiteral("日期"), QStringLiteral("插入今天的日期")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_insert_code"), QStringLiteral("代码块"), QStringLiteral("插入代码块")));
   row->addStretch(1);
   return w;
 }

@@ -19,7 +19,10 @@
 #include "support/await_task.h"
 #include "support/widget_input.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QVBoxLayout>
 #include <QLabel>
@@ -350,6 +353,124 @@ TEST_F(DocxEditor, AnInkStrokeIsAnUndoStepOfItsOwn) {
   EXPECT_EQ(page->strokeCount(), 0);
   ASSERT_TRUE(page->commands().run(QStringLiteral("undo")));
   EXPECT_EQ(page->strokeCount(), 1);
+}
+
+TEST_F(DocxEditor, ADraftLeftByARunThatEndedUnsavedIsOfferedBack) {
+  // The note as the store holds it: both openings read the same record.
+  const DocxDocument stored(QStringLiteral("急救"), {DocxBlock(QStringLiteral("心肺复苏"), DocxBlockType::paragraph)});
+  const auto openStored = [&] {
+    DocxEditorParams p;
+    p.document = stored;
+    p.origin = DocxOrigin::CloudNote;
+    return open(std::move(p));
+  };
+  {
+    auto page = openStored();
+    typeAtEnd(*page, QStringLiteral("按压深度5厘米"));
+    // The run ends without a save (as a kill would, once the draft is on disk).
+    awaitTask(fx.recovery().emergencyFlushAll(false));
+    EXPECT_EQ(notes.started, 0);
+  }
+  auto page = openStored();
+  EXPECT_FALSE(page->plainText().contains(QStringLiteral("按压深度")));
+  const editing::RecoveryOutcome outcome = awaitTask(page->session().checkDraft());
+  EXPECT_EQ(outcome, editing::RecoveryOutcome::Restored);
+  EXPECT_TRUE(page->plainText().contains(QStringLiteral("按压深度5厘米")));
+  EXPECT_TRUE(page->hasUnsavedChanges());
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已为您自动恢复上次意外退出未保存的 Word 笔记")));
+}
+
+TEST_F(DocxEditor, AnUndecodableNoteIsStoredAgainOnlyAfterAnEdit) {
+  seams::DocumentEditorParams sp;
+  sp.title = QStringLiteral("旧笔记");
+  sp.isLocal = false;
+  sp.noteRavel = QStringLiteral("{broken json 原始内容");
+  DocxEditorParams p = docxEditorParamsFor(sp);
+  ASSERT_TRUE(p.undecodable);
+  auto page = open(std::move(p));
+  EXPECT_TRUE(page->plainText().contains(QStringLiteral("原始内容")));
+  clock.advance(60000);
+  awaitTask(fx.recovery().emergencyFlushAll(true));
+  EXPECT_EQ(notes.started, 0);
+  typeAtEnd(*page, QStringLiteral("补记"));
+  clock.advance(60000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notes.storedText(QStringLiteral("旧笔记")).contains(QStringLiteral("补记")); }, 5000));
+}
+
+TEST_F(DocxEditor, TablesAndPicturesThatASaveWouldFlattenAreNamedBeforehand) {
+  DocxEditorParams p;
+  p.document = DocxDocument(QStringLiteral("讲义"),
+                            {DocxBlock(QStringLiteral("表"), DocxBlockType::table, std::nullopt, std::nullopt,
+                                       std::vector<QStringList>{{QStringLiteral("a"), QStringLiteral("b")}}),
+                             DocxBlock(QStringLiteral("图 1"), DocxBlockType::image, std::nullopt, std::nullopt, std::nullopt,
+                                       QByteArray("png"))});
+  p.origin = DocxOrigin::CloudNote;
+  auto page = open(std::move(p));
+  EXPECT_TRUE(page->lossyBanner()->isVisible());
+  EXPECT_TRUE(page->lossyBanner()->text().contains(QStringLiteral("1 个表格")));
+  EXPECT_TRUE(page->lossyBanner()->text().contains(QStringLiteral("1 张图片")));
+  auto plain = openCloud(QStringLiteral("纯文字"), QStringLiteral("正文"));
+  EXPECT_FALSE(plain->lossyBanner()->isVisible());
+}
+
+TEST(DocxOpening, AWordFileOpensTheNewerMarkdownItsSavesWrote) {
+  QTemporaryDir dir;
+  const QString docx = dir.filePath(QStringLiteral("讲义.docx"));
+  {
+    QFile f(docx);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK not really a package");
+  }
+  QFile md(dir.filePath(QStringLiteral("讲义.md")));
+  ASSERT_TRUE(md.open(QIODevice::WriteOnly));
+  md.write(QStringLiteral("# 讲义\n上次的修改").toUtf8());
+  md.close();
+  // The Markdown sibling is newer than the package.
+  const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+  {
+    QFile f(docx);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+  }
+  seams::DocumentEditorParams sp;
+  sp.filePath = docx;
+  sp.title = QStringLiteral("讲义");
+  const DocxEditorParams p = docxEditorParamsFor(sp);
+  EXPECT_TRUE(p.document.toMarkdown().contains(QStringLiteral("上次的修改")));
+  EXPECT_EQ(p.document.filePath, docx);
+  EXPECT_EQ(p.origin, DocxOrigin::LocalFile);
+}
+
+base::Task<std::optional<QString>> formulaAnswer(QWidget*) { co_return QStringLiteral("\\frac{a}{b}"); }
+
+TEST_F(DocxEditor, ClipboardAndInsertionsWorkAtTheCaretAsUndoSteps) {
+  DocxEditorParams p;
+  p.document = DocxDocument(QStringLiteral("剪"), {DocxBlock(QStringLiteral("甲乙丙"), DocxBlockType::paragraph)});
+  p.origin = DocxOrigin::CloudNote;
+  DocxEditorServices s;
+  s.notes = &notes;
+  s.clock = &clock;
+  s.checkDraftOnShow = false;
+  s.toast = [this](const QString& text, kit::ToastKind) { toasts << text; };
+  s.askFormula = formulaAnswer;
+  DocxEditorPage page(std::move(p), std::move(s));
+  page.show();
+  QTextCursor c(page.editor()->document());
+  c.setPosition(1);
+  c.setPosition(2, QTextCursor::KeepAnchor);
+  page.editor()->setTextCursor(c);
+  ASSERT_TRUE(page.commands().run(QStringLiteral("cut")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.plainText().startsWith(QStringLiteral("甲丙")); }, 2000));
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("乙"));
+  ASSERT_TRUE(page.commands().run(QStringLiteral("undo")));
+  EXPECT_TRUE(page.plainText().startsWith(QStringLiteral("甲乙丙")));
+  QApplication::clipboard()->setText(QStringLiteral("**粗体** <u>下划</u> #标签"));
+  page.editor()->moveCursor(QTextCursor::Start);
+  ASSERT_TRUE(page.commands().run(QStringLiteral("docx_paste_plain")));
+  EXPECT_TRUE(page.plainText().startsWith(QStringLiteral("粗体 下划 标签甲乙丙")));
+  ASSERT_TRUE(page.commands().run(QStringLiteral("docx_insert_formula")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.plainText().contains(QStringLiteral("$\\frac{a}{b}$")); }, 2000));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已插入 LaTeX 算式")));
 }
 
 base::Task<std::optional<quiz::QuizGenerationRequest>> chooseMulti(QWidget*) {
