@@ -35,6 +35,8 @@
 #include "mindmap/area_ui/mindmap_ui.h"
 #include "personal/core/personal_area.h"
 #include "personal/ui/personal_ui.h"
+#include "neurolab/core/neurolab_area.h"
+#include "neurolab/ui/neurolab_ui.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -86,6 +88,8 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   ai::registerUi(engine, ui);
   personal::registerCore(engine);
   personal::registerUi(engine, ui);
+  neurolab::registerCore(engine);
+  neurolab::registerUi(engine, ui);
 }
 
 }  // namespace hz::app

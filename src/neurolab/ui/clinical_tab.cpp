@@ -1,0 +1,121 @@
+#include "kit/ui/widget_style.h"
+#include "neurolab/core/neurolab_service.h"
+#include "neurolab/ui/tabs.h"
+#include "neurolab/ui/views.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace hz::neurolab::ui {
+
+ClinicalSimulatorTab::ClinicalSimulatorTab(NeuroLabService* service, QWidget* parent)
+    : QWidget(parent), service_(service), session_(clinicalCases().front()) {
+  QWidget* body = scrollBody(this);
+  auto* v = static_cast<QVBoxLayout*>(body->layout());
+  const ClinicalCase& c = session_.currentCase();
+  auto* caseCard = new Card(body);
+  auto* cv = new QVBoxLayout(caseCard);
+  cv->setContentsMargins(14, 12, 14, 12);
+  cv->setSpacing(6);
+  auto* top = new QHBoxLayout();
+  top->addWidget(makeColoredLabel(QStringLiteral("急诊神经科接诊模拟"), 12, 700, QColor(0xEF, 0x44, 0x44), caseCard, false));
+  top->addStretch(1);
+  counter_ = makeLabel(QString(), 12, 600, caseCard, false);
+  top->addWidget(counter_);
+  cv->addLayout(top);
+  cv->addWidget(makeLabel(c.title, 15, 700, caseCard));
+  cv->addWidget(makeLabel(QStringLiteral("👤 患者信息：") + c.patientInfo, 13, 400, caseCard));
+  cv->addWidget(makeColoredLabel(QStringLiteral("🚨 主诉：") + c.chiefComplaint, 13, 700, QColor(0xEF, 0x44, 0x44), caseCard));
+  cv->addWidget(makeLabel(QStringLiteral("📖 现病史：") + c.presentHistory, 13, 400, caseCard));
+  v->addWidget(caseCard);
+
+  v->addWidget(makeLabel(QStringLiteral("🩺 点击进行神经查体项目 (逐步获取体征发现)："), 13.5, 700, body));
+  auto* grid = new QVBoxLayout();
+  grid->setSpacing(6);
+  for (const NeuroExamItem& e : examItems()) {
+    auto* chip = new ChoiceChip(e.name, {}, {}, body);
+    chip->setProperty("examId", e.id);
+    const QString id = e.id;
+    connect(chip, &QAbstractButton::clicked, this, [this, id] { reveal(id); });
+    grid->addWidget(chip, 0, Qt::AlignLeft);
+    examChips_.push_back(chip);
+  }
+  v->addLayout(grid);
+  recordsHead_ = makeLabel(QStringLiteral("📋 客观查体发现记录："), 13.5, 700, body);
+  v->addWidget(recordsHead_);
+  records_ = new QVBoxLayout();
+  records_->setSpacing(6);
+  v->addLayout(records_);
+  submit_ = new QPushButton(QStringLiteral("➤ 完成查体并提交病例定位复盘"), body);
+  submit_->setMinimumHeight(44);
+  connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+  v->addWidget(submit_);
+  const QColor accent = kit::styleFor(this).colors.primary;
+  review_ = new SectionBox(accent, QStringLiteral("📘 病例定位与病因深度复盘"),
+                           QStringLiteral("🎯 确切解剖定位：") + c.localization + QStringLiteral("\n🏥 最终临床诊断：") + c.diagnosis + QStringLiteral("\n\n") +
+                               c.explanation,
+                           body);
+  auto* again = new QPushButton(QStringLiteral("⟲ 重置重新练习该病例"), review_);
+  again->setFlat(true);
+  connect(again, &QPushButton::clicked, this, [this] { reset(); });
+  static_cast<QVBoxLayout*>(review_->layout())->addWidget(again, 0, Qt::AlignRight);
+  v->addWidget(review_);
+  v->addStretch(1);
+  rebuild();
+}
+
+void ClinicalSimulatorTab::reveal(const QString& examId) {
+  if (session_.reveal(examId)) rebuild();
+}
+
+void ClinicalSimulatorTab::submit() {
+  if (!session_.submit()) return;
+  rebuild();
+  if (service_) service_->recordClinicalCaseDone();
+}
+
+void ClinicalSimulatorTab::reset() {
+  session_.reset();
+  rebuild();
+}
+
+QString ClinicalSimulatorTab::counterText() const { return counter_->text(); }
+bool ClinicalSimulatorTab::reviewShown() const { return !review_->isHidden(); }
+bool ClinicalSimulatorTab::submitEnabled() const { return !submit_->isHidden() && submit_->isEnabled(); }
+
+QStringList ClinicalSimulatorTab::recordTexts() const {
+  QStringList out;
+  for (int i = 0; i < records_->count(); ++i)
+    if (auto* box = qobject_cast<SectionBox*>(records_->itemAt(i)->widget())) out << box->title();
+  return out;
+}
+
+void ClinicalSimulatorTab::rebuild() {
+  counter_->setText(session_.counterText());
+  for (ChoiceChip* chip : examChips_) {
+    const QString id = chip->property("examId").toString();
+    chip->setSelected(session_.isRevealed(id));
+    chip->setAccent(session_.showsAbnormal(id) ? QColor(0xEF, 0x44, 0x44) : QColor(0x10, 0xB9, 0x81));
+  }
+  clearLayout(records_);
+  for (const QString& id : session_.revealed()) {
+    const NeuroExamItem* item = findExamItem(id);
+    const CaseExamFinding* f = session_.currentCase().findingFor(id);
+    SectionBox* box;
+    if (!f)
+      box = new SectionBox(QColor(0x64, 0x74, 0x8B), item->name + QStringLiteral("：") + item->normalFinding, {}, records_->parentWidget());
+    else
+      box = new SectionBox(f->abnormal ? QColor(0xEF, 0x44, 0x44) : QColor(0x10, 0xB9, 0x81),
+                           (f->abnormal ? QStringLiteral("⚠ ") : QStringLiteral("✔ ")) + item->name + QStringLiteral("：") + f->finding,
+                           QStringLiteral("💡 临床推理：") + f->reasoning, records_->parentWidget());
+    records_->addWidget(box);
+    box->show();
+  }
+  recordsHead_->setVisible(!session_.revealed().empty());
+  submit_->setVisible(!session_.submitted());
+  submit_->setEnabled(session_.canSubmit());
+  review_->setVisible(session_.submitted());
+}
+
+}  // namespace hz::neurolab::ui

@@ -1,0 +1,165 @@
+#include "kit/ui/widget_style.h"
+#include "neurolab/core/neurolab_service.h"
+#include "neurolab/ui/tabs.h"
+#include "neurolab/ui/views.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace hz::neurolab::ui {
+
+LocalizerTab::LocalizerTab(NeuroLabService* service, QWidget* parent) : QWidget(parent), service_(service) {
+  QWidget* body = scrollBody(this);
+  auto* v = static_cast<QVBoxLayout*>(body->layout());
+  auto* head = new QHBoxLayout();
+  header_ = makeLabel(QString(), 15, 700, body, false);
+  head->addWidget(header_, 1);
+  back_ = new QPushButton(QStringLiteral("‹ 上一题"), body);
+  forward_ = new QPushButton(QStringLiteral("下一题 ›"), body);
+  back_->setFlat(true);
+  forward_->setFlat(true);
+  back_->setToolTip(QStringLiteral("上一题"));
+  forward_->setToolTip(QStringLiteral("下一题"));
+  head->addWidget(back_);
+  head->addWidget(forward_);
+  v->addLayout(head);
+  connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
+  connect(forward_, &QPushButton::clicked, this, [this] { goForward(); });
+
+  auto* caseCard = new Card(body);
+  auto* cv = new QVBoxLayout(caseCard);
+  cv->setContentsMargins(14, 12, 14, 12);
+  cv->setSpacing(8);
+  caseTitle_ = makeColoredLabel(QString(), 13, 700, kit::styleFor(this).colors.primary, caseCard);
+  kit::followTextColor(caseTitle_, [](const kit::KitStyle& s) { return kit::readableOn(s.colors.primary, s.colors.card, 3.0); });
+  cv->addWidget(caseTitle_);
+  history_ = makeLabel(QString(), 13.5, 400, caseCard);
+  cv->addWidget(history_);
+  cv->addWidget(makeLabel(QStringLiteral("🔍 关键神经查体体征："), 13, 700, caseCard));
+  signs_ = makeColoredLabel(QString(), 12.5, 700, QColor(0xEF, 0x44, 0x44), caseCard);
+  cv->addWidget(signs_);
+  fields_ = new BinocularFieldView(100, caseCard);
+  cv->addWidget(fields_);
+  v->addWidget(caseCard);
+
+  auto* tree = new Card(body);
+  auto* tv = new QVBoxLayout(tree);
+  tv->setContentsMargins(14, 12, 14, 12);
+  tv->setSpacing(6);
+  tv->addWidget(makeLabel(QStringLiteral("🎯 神经定位推断决策树 (逐层选择)："), 14, 700, tree));
+  const auto& steps = localizerSteps();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    tv->addWidget(makeLabel(steps[i].header, 13, 700, tree));
+    auto* sub = makeLabel(steps[i].subHeader, 11.5, 400, tree);
+    kit::followTextColor(sub, [](const kit::KitStyle& s) { return s.colors.textCaption; });
+    tv->addWidget(sub);
+    QBoxLayout* row = sideScrollRow(tv, tree);
+    std::vector<ChoiceChip*> chips;
+    for (const LocalizerChoice& c : steps[i].choices) {
+      auto* chip = new ChoiceChip(c.label, {}, {}, tree);
+      const int step = static_cast<int>(i);
+      const QString value = c.value;
+      connect(chip, &QAbstractButton::clicked, this, [this, step, value] { choose(step, value); });
+      row->addWidget(chip);
+      chips.push_back(chip);
+    }
+    row->addStretch(1);
+    fitSideRow(row);
+    stepChips_.push_back(chips);
+  }
+  v->addWidget(tree);
+
+  submit_ = new QPushButton(QStringLiteral("✔ 提交定位推导诊断"), body);
+  submit_->setMinimumHeight(48);
+  connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+  v->addWidget(submit_);
+
+  verdict_ = new Card(body);
+  auto* vv = new QVBoxLayout(verdict_);
+  vv->setContentsMargins(14, 12, 14, 12);
+  verdictTitle_ = makeLabel(QString(), 16, 700, verdict_);
+  vv->addWidget(verdictTitle_);
+  verdictBody_ = makeLabel(QString(), 13, 400, verdict_);
+  verdictBody_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  vv->addWidget(verdictBody_);
+  auto* again = new QPushButton(QStringLiteral("⟲ 重新推导这道题"), verdict_);
+  again->setFlat(true);
+  connect(again, &QPushButton::clicked, this, [this] { reset(); });
+  vv->addWidget(again, 0, Qt::AlignRight);
+  v->addWidget(verdict_);
+  v->addStretch(1);
+  rebuild();
+}
+
+void LocalizerTab::choose(int step, const QString& value) {
+  session_.choose(step, value);
+  rebuild();
+}
+
+void LocalizerTab::submit() {
+  const std::optional<bool> right = session_.submit();
+  if (!right) return;
+  const QString id = session_.currentCase().id;
+  rebuild();
+  if (service_) service_->recordQuizAttempt(*right, id);
+}
+
+void LocalizerTab::reset() {
+  session_.reset();
+  rebuild();
+}
+
+void LocalizerTab::goBack() {
+  session_.goBack();
+  rebuild();
+}
+
+void LocalizerTab::goForward() {
+  session_.goForward();
+  rebuild();
+}
+
+QString LocalizerTab::headerText() const { return header_->text(); }
+QString LocalizerTab::verdictText() const { return verdict_->isHidden() ? QString() : verdictTitle_->text(); }
+bool LocalizerTab::fieldsShown() const { return !fields_->isHidden(); }
+bool LocalizerTab::submitEnabled() const { return !submit_->isHidden() && submit_->isEnabled(); }
+
+void LocalizerTab::rebuild() {
+  const NeuroLocalizerQuestion& q = session_.currentCase();
+  header_->setText(session_.headerText());
+  back_->setEnabled(session_.canGoBack());
+  forward_->setEnabled(session_.canGoForward());
+  caseTitle_->setText(q.title);
+  history_->setText(q.history);
+  QStringList signs;
+  for (const QString& s : q.keySigns) signs << QStringLiteral("+ ") + s;
+  signs_->setText(signs.join(QLatin1Char('\n')));
+  const bool visual = caseShowsVisualFields(q);
+  fields_->setVisible(visual);
+  if (visual) {
+    const VisualFieldDefectResult& d = simulateVisualDefect(q.answerSiteId);
+    fields_->setFields(d.leftEye, d.rightEye, QStringLiteral("患者双眼客观视野检查结果 (Perimetry)"), QStringLiteral("请观察左右眼盲区分布，结合神经解剖交叉定位"));
+  }
+  const auto& steps = localizerSteps();
+  for (size_t i = 0; i < steps.size(); ++i)
+    for (size_t k = 0; k < steps[i].choices.size(); ++k) {
+      stepChips_[i][k]->setSelected(session_.choice(static_cast<int>(i)) == steps[i].choices[k].value);
+      stepChips_[i][k]->setEnabled(!session_.submitted());
+    }
+  submit_->setVisible(!session_.submitted());
+  submit_->setEnabled(session_.canSubmit());
+  verdict_->setVisible(session_.submitted());
+  if (session_.submitted()) {
+    const bool right = session_.lastResultRight();
+    verdictTitle_->setText(right ? QStringLiteral("🎉 定位推断完全正确！") : QStringLiteral("❌ 定位有偏差，请复盘解剖规律"));
+    const QColor c = right ? QColor(0x10, 0xB9, 0x81) : QColor(0xEF, 0x44, 0x44);
+    static_cast<Card*>(verdict_)->setTint(c);
+    kit::followTextColor(verdictTitle_, [c](const kit::KitStyle& s) { return kit::readableOn(c, s.colors.card, 3.0); });
+    QStringList body{session_.conclusionText(), QString(), q.explanation, QString(), QStringLiteral("📚 核心推导原则：")};
+    for (const QString& p : q.principles) body << QStringLiteral("• ") + p;
+    verdictBody_->setText(body.join(QLatin1Char('\n')));
+  }
+}
+
+}  // namespace hz::neurolab::ui

@@ -1,0 +1,165 @@
+#include "neurolab/ui/neurolab_page.h"
+
+#include "kit/ui/fit_text.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
+#include "kit/ui/medical_disclaimer_banner.h"
+#include "kit/ui/widget_style.h"
+#include "neurolab/core/neurolab_service.h"
+#include "neurolab/ui/tabs.h"
+#include "neurolab/ui/views.h"
+#include "seams/core/not_available.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace hz::neurolab::ui {
+
+namespace {
+
+// A tab that is not built yet says so.
+QWidget* notYetTab(const QString& label, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  auto* v = new QVBoxLayout(w);
+  auto* l = makeLabel(QStringLiteral("「%1」暂未开放，敬请期待").arg(label), 14, 500, w);
+  l->setAlignment(Qt::AlignCenter);
+  kit::followTextColor(l, [](const kit::KitStyle& s) { return s.colors.textCaption; });
+  v->addStretch(1);
+  v->addWidget(l);
+  v->addStretch(2);
+  return w;
+}
+
+}  // namespace
+
+QStringList NeuroLabPage::tabLabels() {
+  return {QStringLiteral("解剖探索"), QStringLiteral("通路实验"), QStringLiteral("瞳孔与眼动"),
+          QStringLiteral("病灶模拟"), QStringLiteral("神经定位"), QStringLiteral("临床病例")};
+}
+
+NeuroLabPage::NeuroLabPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto* header = new QHBoxLayout();
+  header->setContentsMargins(12, 10, 12, 6);
+  auto* back = new QToolButton(this);
+  back->setObjectName(QStringLiteral("neurolabBack"));
+  back->setText(QStringLiteral("‹"));
+  back->setToolTip(QStringLiteral("返回"));
+  back->setAutoRaise(true);
+  back->setFont(kit::kitFont(22, 500));
+  connect(back, &QToolButton::clicked, this, [this] { Q_EMIT closeRequested(); });
+  header->addWidget(back);
+  auto* titles = new QVBoxLayout();
+  titles->setSpacing(0);
+  auto* titleRow = new QHBoxLayout();
+  auto* title = new kit::AdaptiveTitleText(QStringLiteral("神经系统学习"), 19, 700, 1, 0.8, this);
+  titleRow->addWidget(title, 0);
+  titleRow->addSpacing(8);
+  auto* badge = makeColoredLabel(QStringLiteral("专项工具"), 11, 700, kit::styleFor(this).colors.primary, this, false);
+  kit::followTextColor(badge, [](const kit::KitStyle& s) { return kit::readableOn(s.colors.primary, s.colors.card, 3.0); });
+  titleRow->addWidget(badge, 0, Qt::AlignVCenter);
+  titleRow->addStretch(1);
+  titles->addLayout(titleRow);
+  titles->addWidget(new kit::FitOrHideText(QStringLiteral("解剖 · 通路 · 病灶模拟 · 神经定位"), 1, {}, this));
+  header->addLayout(titles, 1);
+  auto* practice = new QPushButton(QStringLiteral("练一练"), this);
+  practice->setObjectName(QStringLiteral("neurolabPractice"));
+  kit::useTintedPill(practice, kit::styleFor(this).colors.primary);
+  connect(practice, &QPushButton::clicked, this, [this] { openPractice(); });
+  header->addWidget(practice);
+  auto* help = new QToolButton(this);
+  help->setObjectName(QStringLiteral("neurolabGuide"));
+  help->setText(QStringLiteral("?"));
+  help->setFont(kit::kitFont(17, 700));
+  help->setAutoRaise(true);
+  help->setToolTip(QStringLiteral("NeuroLab 认知闭环指南"));
+  connect(help, &QToolButton::clicked, this, [this] { showGuide(); });
+  header->addWidget(help);
+  v->addLayout(header);
+  v->addWidget(new kit::MedicalDisclaimerBanner(kit::MedicalDisclaimerBanner::learningText(), QMargins(12, 0, 12, 6), this));
+
+  auto* tabHolder = new QVBoxLayout();
+  tabHolder->setContentsMargins(12, 0, 12, 0);
+  QBoxLayout* tabRow = sideScrollRow(tabHolder, this);
+  const QStringList labels = tabLabels();
+  for (int i = 0; i < labels.size(); ++i) {
+    auto* tab = new ChoiceChip(labels[i], {}, {}, this);
+    connect(tab, &QAbstractButton::clicked, this, [this, i] { setCurrentTab(i); });
+    tabRow->addWidget(tab);
+    tabs_.push_back(tab);
+  }
+  tabRow->addStretch(1);
+  fitSideRow(tabRow);
+  v->addLayout(tabHolder);
+  v->addWidget(kit::thinDivider(this));
+
+  stack_ = new QStackedWidget(this);
+  stack_->addWidget(notYetTab(labels[0], stack_));
+  stack_->addWidget(new PathwayLabTab(stack_));
+  stack_->addWidget(notYetTab(labels[2], stack_));
+  stack_->addWidget(new LesionSimulatorTab(stack_));
+  stack_->addWidget(new LocalizerTab(deps_.service, stack_));
+  stack_->addWidget(new ClinicalSimulatorTab(deps_.service, stack_));
+  v->addWidget(stack_, 1);
+  setCurrentTab(0);
+
+  if (deps_.service) {
+    connect(deps_.service, &NeuroLabService::changed, this, [this] { ++updates_; });
+    deps_.service->ensureInitialized();
+  }
+}
+
+NeuroLabPage::~NeuroLabPage() = default;
+
+int NeuroLabPage::currentTab() const { return stack_->currentIndex(); }
+
+void NeuroLabPage::setCurrentTab(int index) {
+  if (index < 0 || index >= stack_->count()) return;
+  stack_->setCurrentIndex(index);
+  for (size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->setSelected(static_cast<int>(i) == index);
+}
+
+QWidget* NeuroLabPage::tabPage(int index) const { return stack_->widget(index); }
+
+void NeuroLabPage::openPractice() {
+  const QString text = seams::notAvailableYet(QStringLiteral("练一练"));
+  if (deps_.toast) deps_.toast(text);
+}
+
+QWidget* NeuroLabPage::showGuide() {
+  return kit::openAppGlassDialog(this, [](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* card = new Card();
+    card->setMinimumWidth(420);
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(20, 20, 20, 16);
+    v->setSpacing(10);
+    v->addWidget(makeLabel(QStringLiteral("🧠 NeuroLab 设计哲学"), 17, 700, card));
+    v->addWidget(makeLabel(QStringLiteral("衡知册 NeuroLab 旨在建立一条可交互、可视化和反复训练的神经认知闭环："), 13, 400, card));
+    v->addWidget(new SectionBox(kit::styleFor(card).colors.primary,
+                                QStringLiteral("解剖结构 → 神经通路 → 生理功能 → 病灶产生 → 功能障碍 → 症状与体征 → 神经定位 → 临床疾病"), {}, card));
+    v->addWidget(makeLabel(QStringLiteral("💡 六大核心研读模式说明：\n"
+                                          "① 解剖探索：高亮脑切面、内囊、脑干与脊髓传导束，打开结构的机制卡片。\n"
+                                          "② 通路实验：展示皮质脊髓束、脊髓丘脑束、后索与视觉通路的冲动传导，切断节点即联动双眼视野缺损。\n"
+                                          "③ 瞳孔与眼动：用手电分别照射两眼，模拟传入缺陷、相对性传入性瞳孔障碍、动眼神经麻痹、Horner 综合征与九方位复视。\n"
+                                          "④ 病灶模拟：选择或点击病灶，规则引擎推导同侧与对侧体征并在体表图上高亮。\n"
+                                          "⑤ 神经定位：从症状、视野与体征出发，沿逐层决策树完成定位。\n"
+                                          "⑥ 临床病例：模拟急诊接诊，逐项神经查体揭示体征，最后提交定位复盘。"),
+                           12.5, 400, card));
+    auto* ok = new QPushButton(QStringLiteral("我知道了"), card);
+    ok->setObjectName(QStringLiteral("guideOk"));
+    QPointer<kit::GlassDialogRoute> r(&route);
+    QObject::connect(ok, &QPushButton::clicked, card, [r] {
+      if (r) r->close();
+    });
+    v->addWidget(ok, 0, Qt::AlignRight);
+    return card;
+  });
+}
+
+}  // namespace hz::neurolab::ui

@@ -1,0 +1,356 @@
+#include "neurolab/ui/painters.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace hz::neurolab::ui {
+
+namespace {
+
+QColor alpha(QColor c, double a) {
+  c.setAlphaF(static_cast<float>(a));
+  return c;
+}
+
+QPainterPath rounded(const QRectF& r, double radius) {
+  QPainterPath path;
+  path.addRoundedRect(r, radius, radius);
+  return path;
+}
+
+void drawBodyPart(QPainter& p, const QRectF& rect, const std::vector<QColor>& colors, const QColor& base,
+                  const std::optional<QRectF>& clipOval) {
+  QPainterPath shape;
+  if (clipOval) {
+    QPainterPath oval;
+    oval.addEllipse(*clipOval);
+    QPainterPath box;
+    box.addRect(rect);
+    shape = box.intersected(oval);
+  } else {
+    shape = rounded(rect, 6);
+  }
+  if (colors.size() <= 1) {
+    p.fillPath(shape, colors.empty() ? base : alpha(colors.front(), 0.85));
+    return;
+  }
+  p.save();
+  p.setClipPath(shape);
+  p.fillRect(rect, base);
+  const double h = rect.height();
+  const int n = static_cast<int>(std::ceil((rect.width() + h) / 6.0));
+  const int k = static_cast<int>(colors.size());
+  for (int i = -(n + 4); i <= n + 4; ++i) {
+    p.setPen(QPen(alpha(colors[static_cast<size_t>(std::abs(i) % k)], 0.9), 6, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(rect.left() - h + 6 * i, rect.top()), QPointF(rect.left() + 6 * i, rect.bottom()));
+  }
+  p.restore();
+}
+
+void drawLabelText(QPainter& p, const QString& text, const QFont& font, double maxWidth, int maxLines, QPointF at, const QColor& color,
+                   QSizeF* measured) {
+  // Lays out up to `maxLines` lines, the last one ended by an ellipsis when text is left over.
+  QFontMetricsF fm(font);
+  QStringList lines;
+  QString rest = text;
+  while (!rest.isEmpty() && lines.size() < maxLines) {
+    int fit = 0;
+    while (fit < rest.size() && fm.horizontalAdvance(rest.left(fit + 1)) <= maxWidth) ++fit;
+    if (fit == 0) fit = 1;
+    if (lines.size() == maxLines - 1 && fit < rest.size()) {
+      lines << fm.elidedText(rest, Qt::ElideRight, maxWidth);
+      rest.clear();
+      break;
+    }
+    lines << rest.left(fit);
+    rest = rest.mid(fit);
+  }
+  double w = 0;
+  for (const QString& l : lines) w = std::max(w, fm.horizontalAdvance(l));
+  const double lineH = fm.height();
+  if (measured) *measured = QSizeF(w, lineH * lines.size());
+  if (at.x() < -1e8) return;
+  p.setFont(font);
+  p.setPen(color);
+  for (int i = 0; i < lines.size(); ++i) p.drawText(QPointF(at.x(), at.y() + fm.ascent() + i * lineH), lines[i]);
+}
+
+}  // namespace
+
+std::vector<QColor> regionColors(const BodyMapInput& in, BodyRegion region) {
+  std::vector<QColor> out;
+  if (in.motorRegions.count(region)) out.push_back(body_colors::kMotor);
+  if (in.crudeTouchRegions.count(region)) out.push_back(body_colors::kCrudeTouch);
+  if (in.fineTouchRegions.count(region)) out.push_back(body_colors::kFineTouch);
+  if (in.painTemperatureRegions.count(region)) out.push_back(body_colors::kPainTemperature);
+  if (in.deepSensationRegions.count(region)) out.push_back(body_colors::kDeep);
+  return out;
+}
+
+BodyMapGeometry bodyMapGeometry(QSizeF size) {
+  const double W = size.width(), H = size.height(), cx = W / 2;
+  const double d = 0.13 * H;
+  BodyMapGeometry g;
+  g.head = QRectF(cx - d / 2, 0.085 * H - d / 2, d, d);
+  g.regions[0] = QRectF(g.head.left(), g.head.top(), d / 2, d);
+  g.regions[1] = QRectF(cx, g.head.top(), d / 2, d);
+  const double trunkTop = g.head.bottom() + 0.024 * H, trunkH = 0.3 * H, half = 0.775 * d;
+  g.regions[4] = QRectF(cx - half, trunkTop, half, trunkH);
+  g.regions[5] = QRectF(cx, trunkTop, half, trunkH);
+  const double armW = 0.046 * W, armTop = trunkTop + 4, armH = 1.05 * trunkH;
+  g.regions[2] = QRectF(cx - half - 5 - armW, armTop, armW, armH);
+  g.regions[3] = QRectF(cx + half + 5, armTop, armW, armH);
+  const double legW = 0.075 * W, legTop = trunkTop + trunkH + 3, legH = 0.44 * H;
+  g.regions[6] = QRectF(cx - 2.5 - legW, legTop, legW, legH);
+  g.regions[7] = QRectF(cx + 2.5, legTop, legW, legH);
+  return g;
+}
+
+void paintBodyMap(QPainter& p, QSizeF size, const BodyMapInput& in) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor base = in.isDark ? QColor(0x33, 0x41, 0x55) : QColor(0xE2, 0xE8, 0xF0);
+  const QPen outline(in.isDark ? QColor(0x47, 0x55, 0x69) : QColor(0xCB, 0xD5, 0xE1), 1.4);
+  const BodyMapGeometry g = bodyMapGeometry(size);
+  auto part = [&](BodyRegion r, std::optional<QRectF> oval = std::nullopt) {
+    drawBodyPart(p, g.regions[static_cast<int>(r)], regionColors(in, r), base, oval);
+  };
+  part(BodyRegion::faceLeft, g.head);
+  part(BodyRegion::faceRight, g.head);
+  p.setPen(outline);
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(g.head);
+  const double d = g.head.width();
+  const double neckW = 0.45 * d, neckH = 0.024 * size.height() + 2;
+  p.fillPath(rounded(QRectF(size.width() / 2 - neckW / 2, g.head.bottom() - 1, neckW, neckH), 2), base);
+  part(BodyRegion::trunkLeft);
+  part(BodyRegion::trunkRight);
+  p.setPen(outline);
+  p.drawPath(rounded(g.regions[4].united(g.regions[5]), 8));
+  for (BodyRegion r : {BodyRegion::upperLimbLeft, BodyRegion::upperLimbRight}) {
+    part(r);
+    p.setPen(outline);
+    p.drawPath(rounded(g.regions[static_cast<int>(r)], 6));
+  }
+  for (BodyRegion r : {BodyRegion::lowerLimbLeft, BodyRegion::lowerLimbRight}) {
+    part(r);
+    p.setPen(outline);
+    p.drawPath(rounded(g.regions[static_cast<int>(r)], 7));
+  }
+  p.restore();
+}
+
+std::vector<bool> flowCrossedStates(const NeuroPathway& pathway) {
+  std::vector<bool> out;
+  bool crossed = false;
+  for (const PathwaySegment& s : pathway.segments) {
+    if (s.side == QLatin1String("crossing"))
+      crossed = !crossed;
+    else if (s.crossed)
+      crossed = true;
+    out.push_back(crossed);
+  }
+  return out;
+}
+
+std::vector<QPointF> flowNodePositions(const NeuroPathway& pathway, QSizeF size) {
+  std::vector<QPointF> out;
+  const int n = static_cast<int>(pathway.segments.size());
+  const bool up = pathway.type == PathwayType::sensoryAscending || pathway.type == PathwayType::visualPathway;
+  for (int i = 0; i < n; ++i) {
+    double y = size.height() / (n + 1) * (i + 1);
+    if (up) y = size.height() - y;
+    const QString& side = pathway.segments[static_cast<size_t>(i)].side;
+    const double x = side == QLatin1String("left") ? 0.28 * size.width() : side == QLatin1String("right") ? 0.72 * size.width() : 0.5 * size.width();
+    out.emplace_back(x, y);
+  }
+  return out;
+}
+
+QString flowLabelText(const QString& segmentName) {
+  static const QRegularExpression kNumber(QStringLiteral("^\\d+\\.\\s*"));
+  QString t = segmentName;
+  t.remove(kNumber);
+  if (int i = t.indexOf(QStringLiteral(" (")); i >= 0) t.truncate(i);
+  if (int i = t.indexOf(QStringLiteral("（")); i >= 0) t.truncate(i);
+  return t.trimmed();
+}
+
+std::optional<QPointF> flowImpulseCentre(const FlowInput& in, QSizeF size) {
+  if (!in.pathway) return std::nullopt;
+  const int n = static_cast<int>(in.pathway->segments.size());
+  if (n < 2) return std::nullopt;
+  const double b = std::clamp(in.progress, 0.0, 1.0) * (n - 1);
+  const int k = std::clamp(static_cast<int>(b), 0, n - 2);
+  if (in.lesionLevel && k >= *in.lesionLevel - 1) return std::nullopt;
+  const auto pos = flowNodePositions(*in.pathway, size);
+  const double f = b - k;
+  return pos[static_cast<size_t>(k)] + (pos[static_cast<size_t>(k + 1)] - pos[static_cast<size_t>(k)]) * f;
+}
+
+void paintFlowLines(QPainter& p, QSizeF size, const FlowInput& in) {
+  if (!in.pathway || in.pathway->segments.empty()) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto pos = flowNodePositions(*in.pathway, size);
+  const auto crossed = flowCrossedStates(*in.pathway);
+  for (size_t j = 0; j + 1 < pos.size(); ++j) {
+    const bool lost = in.lesionLevel && static_cast<int>(j) >= *in.lesionLevel - 1;
+    if (lost)
+      p.setPen(QPen(in.isDark ? QColor(0x47, 0x55, 0x69) : QColor(0xCB, 0xD5, 0xE1), 2, Qt::SolidLine, Qt::RoundCap));
+    else
+      p.setPen(QPen(crossed[j + 1] ? flow_colors::kCrossed : flow_colors::kUncrossed, 3.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(pos[j], pos[j + 1]);
+  }
+  p.restore();
+}
+
+void paintFlowImpulse(QPainter& p, QSizeF size, const FlowInput& in) {
+  const auto centre = flowImpulseCentre(in, size);
+  if (!centre) return;
+  const int n = static_cast<int>(in.pathway->segments.size());
+  const int k = std::clamp(static_cast<int>(std::clamp(in.progress, 0.0, 1.0) * (n - 1)), 0, n - 2);
+  const bool pink = flowCrossedStates(*in.pathway)[static_cast<size_t>(k + 1)];
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(alpha(pink ? flow_colors::kCrossed : flow_colors::kUncrossed, 0.45));
+  p.drawEllipse(*centre, 12, 12);
+  p.setBrush(Qt::white);
+  p.drawEllipse(*centre, 5.5, 5.5);
+  p.restore();
+}
+
+void paintFlowNodes(QPainter& p, QSizeF size, const FlowInput& in) {
+  if (!in.pathway || in.pathway->segments.empty()) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto& segs = in.pathway->segments;
+  const auto pos = flowNodePositions(*in.pathway, size);
+  const auto crossed = flowCrossedStates(*in.pathway);
+  const double W = size.width(), H = size.height();
+  const QColor redAccent(0xFF, 0x52, 0x52);
+  for (size_t i = 0; i < segs.size(); ++i) {
+    const PathwaySegment& s = segs[i];
+    const bool cut = in.lesionLevel && s.level == *in.lesionLevel;
+    const bool active = !in.lesionLevel || s.level <= *in.lesionLevel;
+    const double radius = cut ? 14 : 9;
+    const QColor hue = crossed[i] ? flow_colors::kCrossed : flow_colors::kUncrossed;
+    const QPointF c = pos[i];
+    p.setPen(Qt::NoPen);
+    p.setBrush(cut ? flow_colors::kCut : active ? hue : (in.isDark ? QColor(0x47, 0x55, 0x69) : QColor(0x94, 0xA3, 0xB8)));
+    p.drawEllipse(c, radius, radius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawEllipse(c, radius, radius);
+    if (cut) {
+      p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(c + QPointF(-5, -5), c + QPointF(5, 5));
+      p.drawLine(c + QPointF(-5, 5), c + QPointF(5, -5));
+    } else if (s.side == QLatin1String("crossing")) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      p.drawEllipse(c, 4, 4);
+    }
+
+    // The label beside the node, kept inside the canvas.
+    QFont font = p.font();
+    font.setPixelSize(11);
+    font.setWeight(cut ? QFont::Bold : QFont::DemiBold);
+    const QColor textColor = cut ? (in.isDark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB7, 0x1C, 0x1C)) : (in.isDark ? QColor(Qt::white) : QColor(0x0F, 0x17, 0x2A));
+    const QString text = flowLabelText(s.name);
+    bool left = s.side == QLatin1String("left") || (s.side != QLatin1String("right") && i % 2 == 0);
+    const double roomLeft = c.x() - 32, roomRight = W - c.x() - 32;
+    const double oneLine = QFontMetricsF(font).horizontalAdvance(text);
+    const double room = left ? roomLeft : roomRight, other = left ? roomRight : roomLeft;
+    if (oneLine > room && room < 56 && other > room) left = !left;
+    const double maxW = std::max(24.0, left ? roomLeft : roomRight);
+    QSizeF t;
+    drawLabelText(p, text, font, maxW, 3, QPointF(-1e9, 0), textColor, &t);
+    const double bw = t.width() + 14, bh = t.height() + 6;
+    double bx = left ? c.x() - bw - 14 : c.x() + 14;
+    bx = std::clamp(bx, 4.0, std::max(4.0, W - bw - 4));
+    const double by = std::clamp(c.y() - bh / 2, 4.0, std::max(4.0, H - bh - 4));
+    const QRectF box(bx, by, bw, bh);
+    p.setPen(Qt::NoPen);
+    p.setBrush(cut ? alpha(flow_colors::kCut, in.isDark ? 0.25 : 0.12) : alpha(in.isDark ? QColor(0x1E, 0x29, 0x3B) : QColor(Qt::white), 0.95));
+    p.drawRoundedRect(box, 5, 5);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(cut ? QPen(redAccent, 1.4) : QPen(hue, 0.9));
+    p.drawRoundedRect(box, 5, 5);
+    p.setPen(QPen(cut ? redAccent : (in.isDark ? QColor(0x64, 0x74, 0x8B) : QColor(0x94, 0xA3, 0xB8)), 1));
+    if (left)
+      p.drawLine(QPointF(c.x() - radius, c.y()), QPointF(box.right(), c.y()));
+    else
+      p.drawLine(QPointF(c.x() + radius, c.y()), QPointF(box.left(), c.y()));
+    drawLabelText(p, text, font, maxW, 3, QPointF(box.left() + 7, box.top() + 3), textColor, nullptr);
+  }
+  p.restore();
+}
+
+void paintPathwayFlow(QPainter& p, QSizeF size, const FlowInput& in) {
+  paintFlowLines(p, size, in);
+  paintFlowImpulse(p, size, in);
+  paintFlowNodes(p, size, in);
+}
+
+void paintEyeField(QPainter& p, QSizeF size, const SingleEyeField& field, bool isLeftEye, bool isDark) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const double r = 0.44 * std::min(size.width(), size.height());
+  const QPointF c(size.width() / 2, size.height() / 2);
+  p.setPen(Qt::NoPen);
+  p.setBrush(isDark ? QColor(0x1E, 0x29, 0x3B) : QColor(0xF8, 0xFA, 0xFC));
+  p.drawEllipse(c, r, r);
+  const QColor grid = isDark ? QColor(0x33, 0x41, 0x55) : QColor(0xE2, 0xE8, 0xF0);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(grid, 1));
+  p.drawEllipse(c, 0.4 * r, 0.4 * r);
+  p.drawEllipse(c, 0.7 * r, 0.7 * r);
+  p.setPen(QPen(grid, 1.5));
+  p.drawEllipse(c, r, r);
+  p.setPen(QPen(grid, 1));
+  p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+  p.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+  const QRectF square(c.x() - r, c.y() - r, 2 * r, 2 * r);
+  // Screen angles (0 right, 90 down) turned into Qt's counter-clockwise degrees.
+  auto sector = [&](double fromScreen) {
+    QPainterPath path(c);
+    path.arcTo(square, -fromScreen, -90);
+    path.closeSubpath();
+    p.fillPath(path, isDark ? alpha(QColor(0x0F, 0x17, 0x2A), 0.95) : alpha(QColor(0x1E, 0x29, 0x3B), 0.88));
+    p.setPen(QPen(alpha(QColor(0xEF, 0x44, 0x44), 0.75), 1.5));
+    p.drawPath(path);
+  };
+  if (field.upperLeftBlind) sector(180);
+  if (field.upperRightBlind) sector(270);
+  if (field.lowerLeftBlind) sector(90);
+  if (field.lowerRightBlind) sector(0);
+  if (field.macularSparing) {
+    p.setPen(QPen(alpha(isDark ? QColor(0x18, 0xFF, 0xFF) : QColor(0x03, 0xA9, 0xF4), 0.4), 2));
+    p.setBrush(isDark ? QColor(0x38, 0xBD, 0xF8) : QColor(0x02, 0x84, 0xC7));
+    p.drawEllipse(c, 0.22 * r, 0.22 * r);
+  } else if (field.centralBlind) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xDC, 0x26, 0x26));
+    p.drawEllipse(c, 0.22 * r, 0.22 * r);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(isDark ? alpha(Qt::white, 0.30) : alpha(Qt::black, 0.26));
+  p.drawEllipse(QPointF(c.x() + (isLeftEye ? -0.38 : 0.38) * r, c.y() + 0.08 * r), 4.5, 3);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(isDark ? QColor(0x64, 0x74, 0x8B) : QColor(0x94, 0xA3, 0xB8), 2));
+  p.drawEllipse(c, r, r);
+  p.setPen(Qt::NoPen);
+  p.setBrush(isDark ? alpha(Qt::white, 0.70) : alpha(Qt::black, 0.87));
+  p.drawEllipse(c, 2.5, 2.5);
+  p.restore();
+}
+
+}  // namespace hz::neurolab::ui

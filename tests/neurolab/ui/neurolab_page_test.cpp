@@ -1,0 +1,285 @@
+// NeuroLab's page and tabs driven offscreen as a user would: presets, sides, cuts, cases and
+// examinations, checking what they show and what reaches the learner profile.
+#include "kit/kit_test_host.h"
+#include "neurolab/core/neurolab_service.h"
+#include "neurolab/ui/neurolab_page.h"
+#include "neurolab/ui/tabs.h"
+#include "neurolab/ui/views.h"
+#include "support/prefs_fixture.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace hz;
+using namespace hz::neurolab;
+using namespace hz::neurolab::ui;
+
+namespace {
+
+void saveShot(QWidget* w, const QString& name) {
+  const QByteArray dir = qgetenv("HZ_SHOTS_DIR");
+  if (dir.isEmpty()) return;
+  QTest::qWait(100);  // only for the picture: the layout settles as it would on screen
+  if (!dir.isEmpty()) w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
+}
+
+ChoiceChip* chipWithText(QWidget* in, const QString& text) {
+  for (auto* c : in->findChildren<ChoiceChip*>())
+    if (c->text() == text && !c->isHidden()) return c;
+  return nullptr;
+}
+
+QPushButton* buttonWithText(QWidget* in, const QString& text) {
+  for (auto* b : in->findChildren<QPushButton*>())
+    if (b->text() == text && b->isVisible()) return b;
+  return nullptr;
+}
+
+class NeuroLabPageTest : public test::PrefsFixture {
+ protected:
+  void SetUp() override {
+    PrefsFixture::SetUp();
+    service = std::make_unique<NeuroLabService>(*prefs, dir.filePath(QStringLiteral("plugin")));
+  }
+  std::unique_ptr<NeuroLabService> service;
+};
+
+TEST_F(NeuroLabPageTest, LesionTabShowsThePresetOnTheBodyAndInTheDetails) {
+  kit::test::Host host(false, QSize(1000, 900));
+  auto* tab = new LesionSimulatorTab(&host);
+  auto* v = new QVBoxLayout(&host);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tab->selectedSiteId(), QStringLiteral("medulla_lateral_wallenberg"));
+  EXPECT_EQ(tab->badgeText(), QStringLiteral("左侧病灶"));
+  EXPECT_EQ(tab->bodyMap()->input().painTemperatureRegions,
+            (RegionSet{BodyRegion::faceLeft, BodyRegion::trunkRight, BodyRegion::upperLimbRight, BodyRegion::lowerLimbRight}));
+  EXPECT_TRUE(tab->bodyMap()->input().motorRegions.empty());
+  EXPECT_EQ(tab->shownPresetIds().size(), 25);
+  EXPECT_TRUE(tab->sideBySide()) << "1000 px wide";
+  ASSERT_TRUE(chipWithText(tab, QStringLiteral("全部经典疾病 (25)"))->isSelected());
+  saveShot(&host, QStringLiteral("neurolab_lesion_light.png"));
+
+  QTest::mouseClick(chipWithText(tab, QStringLiteral("脊髓节段与脊髓病 (7)")), Qt::LeftButton);
+  EXPECT_EQ(tab->selectedSiteId(), QStringLiteral("spinal_lateral_corticospinal"));
+  EXPECT_EQ(tab->shownPresetIds().size(), 7);
+  EXPECT_EQ(tab->bodyMap()->input().motorRegions, RegionSet{BodyRegion::lowerLimbLeft});
+  QTest::mouseClick(chipWithText(tab, QStringLiteral("全部经典疾病 (25)")), Qt::LeftButton);
+  EXPECT_EQ(tab->selectedSiteId(), QStringLiteral("spinal_lateral_corticospinal")) << "all keeps the preset";
+
+  QTest::mouseClick(chipWithText(tab, QStringLiteral("内囊后肢梗死 (三偏综合征)")), Qt::LeftButton);
+  QTest::mouseClick(chipWithText(tab, QStringLiteral("右侧病灶")), Qt::LeftButton);
+  EXPECT_EQ(tab->badgeText(), QStringLiteral("右侧病灶"));
+  EXPECT_EQ(tab->bodyMap()->input().fineTouchRegions, (RegionSet{BodyRegion::upperLimbLeft, BodyRegion::lowerLimbLeft}));
+  EXPECT_FALSE(tab->bilateralNoteShown());
+  EXPECT_EQ(tab->sectionTitles(), (QStringList{QStringLiteral("✔ 符合综合征：内囊三偏综合征 (对侧偏瘫、对侧偏身感觉障碍、对侧同向偏盲)"),
+                                               QStringLiteral("受累神经通路与核团"), QStringLiteral("运动功能障碍 (Motor Signs)"),
+                                               QStringLiteral("感觉功能障碍 (Sensory Signs)"), QStringLiteral("颅神经受累 (Cranial Nerve Signs)"),
+                                               QStringLiteral("✦ 规则引擎第一性原理解析")}));
+  tab->selectPreset(QStringLiteral("wernicke_area"));
+  EXPECT_EQ(tab->sectionTitles().size(), 4) << "of the sign sections only the sensory one";
+  EXPECT_TRUE(tab->sectionTitles().contains(QStringLiteral("感觉功能障碍 (Sensory Signs)")));
+  tab->selectPreset(QStringLiteral("spinal_thoracic_transverse"));
+  EXPECT_TRUE(tab->bilateralNoteShown());
+  const RegionSet before = tab->bodyMap()->input().motorRegions;
+  tab->selectSide(QStringLiteral("left"));
+  EXPECT_EQ(tab->bodyMap()->input().motorRegions, before);
+  EXPECT_EQ(tab->badgeText(), QStringLiteral("左侧病灶"));
+
+  host.resize(839, 900);
+  EXPECT_TRUE(test::waitUntil([&] { return tab->width() == 839; }));
+  EXPECT_FALSE(tab->sideBySide());
+  host.resize(840, 900);
+  EXPECT_TRUE(test::waitUntil([&] { return tab->width() == 840; }));
+  EXPECT_TRUE(tab->sideBySide());
+  host.setDark(true);
+  QCoreApplication::processEvents();
+  saveShot(&host, QStringLiteral("neurolab_lesion_dark.png"));
+}
+
+TEST_F(NeuroLabPageTest, PathwayLabCutsSegmentsAndShowsTheFields) {
+  kit::test::Host host(false, QSize(900, 1400));
+  auto* tab = new PathwayLabTab(&host);
+  auto* v = new QVBoxLayout(&host);
+  v->addWidget(tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tab->selectedPathway(), 0);
+  EXPECT_TRUE(tab->flow()->isPlaying());
+  EXPECT_FALSE(tab->fields()->isVisible()) << "no field view for a motor pathway";
+  EXPECT_TRUE(tab->resultText().startsWith(QStringLiteral("在上方节点点击“制造病灶”")));
+
+  QWidget* card3 = tab->findChild<QWidget*>(QStringLiteral("segment_3"));
+  ASSERT_NE(card3, nullptr);
+  QTest::mouseClick(card3->findChild<QPushButton*>(QStringLiteral("cut")), Qt::LeftButton);
+  EXPECT_EQ(tab->lesionLevel(), std::optional<int>(3));
+  EXPECT_EQ(tab->flow()->lesionLevel(), std::optional<int>(3));
+  ASSERT_TRUE(tab->lesionResult().has_value());
+  EXPECT_EQ(tab->lesionResult()->sideLabel, QStringLiteral("左侧"));
+  EXPECT_EQ(tab->lesionResult()->structureName, QStringLiteral("中脑大脑脚底 (Crus Cerebri)"));
+  EXPECT_TRUE(tab->resultText().startsWith(QStringLiteral("⚠ 病灶切断后果分析 (中脑大脑脚底 (Crus Cerebri))")));
+  EXPECT_FALSE(tab->resultText().contains(QStringLiteral("视野缺损与临床考点")));
+  tab->toggleLesion(6);
+  EXPECT_EQ(tab->lesionResult()->sideLabel, QStringLiteral("右侧"));
+  EXPECT_EQ(tab->lesionResult()->structureName, QStringLiteral("皮质脊髓侧束 (Lateral Corticospinal Tract)"));
+  tab->toggleLesion(5);
+  EXPECT_EQ(tab->lesionResult()->sideLabel, QStringLiteral("左侧")) << "a crossing station counts as left";
+  QWidget* card5 = tab->findChild<QWidget*>(QStringLiteral("segment_5"));
+  QTest::mouseClick(card5->findChild<QPushButton*>(QStringLiteral("cut")), Qt::LeftButton);
+  EXPECT_FALSE(tab->lesionLevel().has_value()) << "恢复 on the cut card restores";
+
+  QTest::mouseClick(chipWithText(tab, QStringLiteral("脑神经与反射弧 (4)")), Qt::LeftButton);
+  EXPECT_EQ(pathways()[static_cast<size_t>(tab->selectedPathway())].id, QStringLiteral("visual_pathway"));
+  EXPECT_EQ(tab->shownPathwayIds().size(), 4);
+  EXPECT_TRUE(tab->fields()->isVisible());
+  EXPECT_EQ(tab->fields()->titleText(), QStringLiteral("双眼全视野正常 (通路畅通)"));
+  tab->toggleLesion(2);
+  EXPECT_EQ(tab->fields()->titleText(), QStringLiteral("双颞侧偏盲 (Bitemporal Hemianopia)"));
+  EXPECT_TRUE(tab->fields()->leftEye()->field().upperLeftBlind && tab->fields()->rightEye()->field().lowerRightBlind);
+  EXPECT_TRUE(tab->fields()->subtitleText().startsWith(QStringLiteral("常见病因：")));
+  EXPECT_TRUE(tab->resultText().contains(QStringLiteral("👁️ 视野缺损与临床考点：\n  • 诊断：双颞侧偏盲 (Bitemporal Hemianopia)")));
+  tab->toggleLesion(8);
+  EXPECT_TRUE(tab->fields()->badgeShown());
+  saveShot(&host, QStringLiteral("neurolab_pathway_light.png"));
+  QTest::mouseClick(buttonWithText(tab, QStringLiteral("⟲ 恢复完整")), Qt::LeftButton);
+  EXPECT_FALSE(tab->lesionLevel().has_value());
+  EXPECT_FALSE(tab->fields()->badgeShown());
+  EXPECT_TRUE(tab->fields()->leftEye()->field().isNormal());
+
+  tab->switchPathway(4);
+  tab->toggleLesion(2);
+  QTest::mouseClick(chipWithText(tab, QStringLiteral("运动下行系统 (2)")), Qt::LeftButton);
+  EXPECT_EQ(tab->selectedPathway(), 4) << "the corticonuclear tract is motor: kept with its cut";
+  EXPECT_EQ(tab->lesionLevel(), std::optional<int>(2));
+
+  // Frames of the animation draw only the impulse over the cached still layers.
+  host.setDark(true);
+  QCoreApplication::processEvents();
+  const int still = tab->flow()->stillLayerPaints();
+  for (double p : {0.1, 0.2, 0.3}) {
+    tab->flow()->setProgress(p);
+    tab->flow()->repaint();
+  }
+  EXPECT_EQ(tab->flow()->stillLayerPaints(), still);
+  saveShot(&host, QStringLiteral("neurolab_pathway_dark.png"));
+  tab->hide();
+  EXPECT_TRUE(tab->flow()->isPlaying()) << "paused while hidden, wanted again when shown";
+}
+
+TEST_F(NeuroLabPageTest, LocalizerGradesSideAndSiteAndRecordsTheAttempt) {
+  kit::test::Host host(false, QSize(900, 1300));
+  service->ensureInitialized();
+  auto* tab = new LocalizerTab(service.get(), &host);
+  auto* v = new QVBoxLayout(&host);
+  v->addWidget(tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tab->headerText(), QStringLiteral("神经定位实战案例 (1/6)"));
+  EXPECT_FALSE(tab->submitEnabled());
+  EXPECT_FALSE(tab->fieldsShown());
+  for (const char* label : {"中枢神经系统", "大脑深部/皮质", "右侧病灶", "内囊后肢"}) QTest::mouseClick(chipWithText(tab, QString::fromUtf8(label)), Qt::LeftButton);
+  ASSERT_TRUE(tab->submitEnabled());
+  QTest::mouseClick(buttonWithText(tab, QStringLiteral("✔ 提交定位推导诊断")), Qt::LeftButton);
+  EXPECT_EQ(tab->verdictText(), QStringLiteral("❌ 定位有偏差，请复盘解剖规律"));
+  EXPECT_EQ(service->profile().mistakeQuizIds, QStringList{QStringLiteral("loc_q_001")});
+  EXPECT_EQ(service->profile().brainstemScore, 42);
+  QTest::mouseClick(chipWithText(tab, QStringLiteral("左侧病灶")), Qt::LeftButton);
+  EXPECT_EQ(tab->session().choice(2), std::optional<QString>(QStringLiteral("右侧"))) << "locked after submission";
+  QTest::mouseClick(buttonWithText(tab, QStringLiteral("⟲ 重新推导这道题")), Qt::LeftButton);
+  for (const char* label : {"周围神经系统", "脊髓各节段", "左侧病灶", "内囊后肢"}) QTest::mouseClick(chipWithText(tab, QString::fromUtf8(label)), Qt::LeftButton);
+  QTest::mouseClick(buttonWithText(tab, QStringLiteral("✔ 提交定位推导诊断")), Qt::LeftButton);
+  EXPECT_EQ(tab->verdictText(), QStringLiteral("🎉 定位推断完全正确！"));
+  EXPECT_TRUE(service->profile().mistakeQuizIds.isEmpty());
+  EXPECT_EQ(service->profile().completedQuizIds, QStringList{QStringLiteral("loc_q_001")});
+
+  for (int i = 0; i < 4; ++i) tab->goForward();
+  EXPECT_EQ(tab->headerText(), QStringLiteral("神经定位实战案例 (5/6)"));
+  EXPECT_TRUE(tab->fieldsShown());
+  EXPECT_TRUE(tab->fields()->leftEye()->field().upperLeftBlind);
+  tab->choose(2, QStringLiteral("双侧"));
+  tab->choose(3, QStringLiteral("optic_chiasm"));
+  tab->choose(0, QStringLiteral("中枢"));
+  tab->choose(1, QStringLiteral("大脑"));
+  tab->submit();
+  EXPECT_EQ(tab->verdictText(), QStringLiteral("🎉 定位推断完全正确！"));
+  saveShot(&host, QStringLiteral("neurolab_localizer_light.png"));
+}
+
+TEST_F(NeuroLabPageTest, ClinicalCaseRevealsExamsAndRaisesTheScore) {
+  kit::test::Host host(false, QSize(800, 1300));
+  service->ensureInitialized();
+  auto* tab = new ClinicalSimulatorTab(service.get(), &host);
+  auto* v = new QVBoxLayout(&host);
+  v->addWidget(tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tab->counterText(), QStringLiteral("已查体: 0/8"));
+  EXPECT_FALSE(tab->submitEnabled());
+  QTest::mouseClick(chipWithText(tab, QStringLiteral("深腱反射 (肱二/三头肌、膝反射、跟腱反射)")), Qt::LeftButton);
+  QTest::mouseClick(chipWithText(tab, QStringLiteral("颅神经专项检查 (眼动瞳孔/面瘫额纹/声音吞咽/伸舌)")), Qt::LeftButton);
+  QTest::mouseClick(chipWithText(tab, QStringLiteral("深腱反射 (肱二/三头肌、膝反射、跟腱反射)")), Qt::LeftButton);
+  const QStringList records = tab->recordTexts();
+  ASSERT_EQ(records.size(), 2);
+  EXPECT_EQ(records[0], QStringLiteral("深腱反射 (肱二/三头肌、膝反射、跟腱反射)：双侧深腱反射对称活跃 (++)，无亢进或减弱。"));
+  EXPECT_TRUE(records[1].startsWith(QStringLiteral("⚠ 颅神经专项检查 (眼动瞳孔/面瘫额纹/声音吞咽/伸舌)：左侧上睑完全下垂")));
+  EXPECT_EQ(tab->counterText(), QStringLiteral("已查体: 2/8"));
+  QTest::mouseClick(buttonWithText(tab, QStringLiteral("➤ 完成查体并提交病例定位复盘")), Qt::LeftButton);
+  EXPECT_TRUE(tab->reviewShown());
+  EXPECT_EQ(service->profile().clinicalCaseScore, 58);
+  tab->reveal(QStringLiteral("exam_motor_power"));
+  EXPECT_EQ(tab->counterText(), QStringLiteral("已查体: 3/8"));
+  EXPECT_TRUE(tab->reviewShown());
+  saveShot(&host, QStringLiteral("neurolab_clinical_light.png"));
+  QTest::mouseClick(buttonWithText(tab, QStringLiteral("⟲ 重置重新练习该病例")), Qt::LeftButton);
+  EXPECT_TRUE(tab->recordTexts().isEmpty());
+  EXPECT_FALSE(tab->submitEnabled());
+  EXPECT_EQ(service->profile().clinicalCaseScore, 58);
+  tab->reveal(QStringLiteral("exam_babinski"));
+  tab->submit();
+  EXPECT_EQ(service->profile().clinicalCaseScore, 66);
+}
+
+TEST_F(NeuroLabPageTest, PageHasSixTabsLoadsTheProfileAndOpensTheGuide) {
+  kit::test::Host host(false, QSize(1100, 900));
+  QStringList toasts;
+  NeuroLabPage::Deps d;
+  d.service = service.get();
+  d.toast = [&](const QString& t) { toasts << t; };
+  auto* page = new NeuroLabPage(std::move(d), &host);
+  auto* v = new QVBoxLayout(&host);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(page);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(service->isInitialized());
+  EXPECT_EQ(NeuroLabPage::tabLabels().size(), 6);
+  EXPECT_EQ(page->currentTab(), 0);
+  QTest::mouseClick(chipWithText(page, QStringLiteral("病灶模拟")), Qt::LeftButton);
+  EXPECT_EQ(page->currentTab(), 3);
+  EXPECT_NE(qobject_cast<LesionSimulatorTab*>(page->tabPage(3)), nullptr);
+  saveShot(&host, QStringLiteral("neurolab_page_light.png"));
+  QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("neurolabPractice")), Qt::LeftButton);
+  EXPECT_EQ(toasts, QStringList{QStringLiteral("「练一练」暂未开放，敬请期待")});
+  EXPECT_EQ(page->currentTab(), 3);
+
+  // A change of the profile reaches the page.
+  const int before = page->serviceUpdates();
+  service->toggleFavoriteStructure(QStringLiteral("optic_chiasm"));
+  EXPECT_EQ(page->serviceUpdates(), before + 1);
+
+  auto* route = qobject_cast<kit::GlassRoute*>(page->showGuide());
+  ASSERT_TRUE(kit::test::routeOpen(route));
+  auto* ok = host.window()->findChild<QPushButton*>(QStringLiteral("guideOk"));
+  ASSERT_NE(ok, nullptr);
+  QPointer<kit::GlassRoute> watch(route);
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_TRUE(test::waitUntil([&] { return !watch || !watch->isVisible(); }, 3000));
+  host.setDark(true);
+  page->setCurrentTab(1);
+  QCoreApplication::processEvents();
+  saveShot(&host, QStringLiteral("neurolab_page_dark.png"));
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The painters drawn into images at fixed sizes: the colours at known places, and a
+// comparison with reference pictures the painters made themselves (tests/neurolab/data), so
+// a change of drawing shows as a diff to look at. HZ_UPDATE_REFERENCES=1 writes them anew.
+#include "neurolab/core/lesion_rules.h"
+#include "neurolab/core/pathways.h"
+#include "neurolab/ui/painters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace hz::neurolab;
+using namespace hz::neurolab::ui;
+
+namespace {
+
+QImage render(QSize size, const std::function<void(QPainter&)>& draw) {
+  QImage img(size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  draw(p);
+  p.end();
+  return img;
+}
+
+QColor at(const QImage& img, QPointF pt) { return img.pixelColor(pt.toPoint()); }
+
+bool near(const QColor& a, const QColor& b, int tol = 6) {
+  return std::abs(a.red() - b.red()) <= tol && std::abs(a.green() - b.green()) <= tol && std::abs(a.blue() - b.blue()) <= tol;
+}
+
+// `c` at `alpha` over white.
+QColor overWhite(const QColor& c, double alpha) {
+  return QColor::fromRgbF(static_cast<float>(c.redF() * alpha + 1 - alpha), static_cast<float>(c.greenF() * alpha + 1 - alpha),
+                          static_cast<float>(c.blueF() * alpha + 1 - alpha));
+}
+
+// Compares with the stored reference: at most 0.5 % of the pixels may differ noticeably.
+void matchesReference(const QImage& img, const char* name) {
+  const QString path = QStringLiteral(HZ_NEUROLAB_TEST_DATA "/") + QLatin1String(name);
+  if (qEnvironmentVariableIntValue("HZ_UPDATE_REFERENCES") == 1) {
+    ASSERT_TRUE(img.save(path));
+    return;
+  }
+  QImage ref(path);
+  ASSERT_FALSE(ref.isNull()) << "no reference picture " << name << " (run once with HZ_UPDATE_REFERENCES=1 and look at it)";
+  ref = ref.convertToFormat(img.format());
+  ASSERT_EQ(ref.size(), img.size());
+  int differing = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (!near(img.pixelColor(x, y), ref.pixelColor(x, y), 24)) ++differing;
+  if (differing > img.width() * img.height() / 200) {
+    if (const QByteArray dir = qgetenv("HZ_SHOTS_DIR"); !dir.isEmpty()) img.save(QString::fromLocal8Bit(dir) + QStringLiteral("/actual_") + QLatin1String(name));
+    FAIL() << name << ": " << differing << " pixels differ from the reference";
+  }
+}
+
+const QColor kLightBase(0xE2, 0xE8, 0xF0);
+
+TEST(BodyMapPainter, FillsEachRegionWithTheColoursOfItsSets) {
+  const QSize size(300, 320);
+  const auto wallenberg = simulateLesion(QStringLiteral("left"), QStringLiteral("medulla_lateral_wallenberg"));
+  BodyMapInput in{wallenberg.motorRegions, wallenberg.painTemperatureRegions, wallenberg.deepSensationRegions, {},
+                  wallenberg.deepSensationRegions, false};
+  const QImage img = render(size, [&](QPainter& p) { paintBodyMap(p, size, in); });
+  const BodyMapGeometry g = bodyMapGeometry(size);
+  auto centre = [&](BodyRegion r) { return g.regions[static_cast<int>(r)].center(); };
+  const QColor purple = overWhite(body_colors::kPainTemperature, 0.85);
+  EXPECT_TRUE(near(at(img, centre(BodyRegion::faceLeft) + QPointF(-3, 0)), purple));
+  EXPECT_TRUE(near(at(img, centre(BodyRegion::trunkRight)), purple));
+  EXPECT_TRUE(near(at(img, centre(BodyRegion::upperLimbRight)), purple));
+  EXPECT_TRUE(near(at(img, centre(BodyRegion::lowerLimbRight)), purple));
+  EXPECT_TRUE(near(at(img, centre(BodyRegion::faceRight) + QPointF(3, 0)), kLightBase));
+  EXPECT_TRUE(near(at(img, centre(BodyRegion::trunkLeft)), kLightBase));
+  // The face halves stay inside the head's circle.
+  EXPECT_TRUE(near(at(img, g.head.topLeft() + QPointF(2, 2)), Qt::white));
+  matchesReference(img, "body_wallenberg_left_light.png");
+
+  // A right capsule lesion stripes the left limbs with motor, fine touch, pain and deep.
+  const auto capsule = simulateLesion(QStringLiteral("right"), QStringLiteral("internal_capsule_posterior_limb"));
+  BodyMapInput in2{capsule.motorRegions, capsule.painTemperatureRegions, capsule.deepSensationRegions, {}, capsule.deepSensationRegions, true};
+  EXPECT_EQ(regionColors(in2, BodyRegion::upperLimbLeft),
+            (std::vector<QColor>{body_colors::kMotor, body_colors::kFineTouch, body_colors::kPainTemperature, body_colors::kDeep}));
+  EXPECT_EQ(regionColors(in2, BodyRegion::faceLeft), (std::vector<QColor>{body_colors::kMotor, body_colors::kPainTemperature}));
+  EXPECT_TRUE(regionColors(in2, BodyRegion::upperLimbRight).empty());
+  in2.crudeTouchRegions = {BodyRegion::trunkRight};
+  EXPECT_EQ(regionColors(in2, BodyRegion::trunkRight), std::vector<QColor>{body_colors::kCrudeTouch});
+  in2.crudeTouchRegions.clear();
+  const QImage dark = render(size, [&](QPainter& p) { paintBodyMap(p, size, in2); });
+  const QRectF arm = g.regions[static_cast<int>(BodyRegion::upperLimbLeft)];
+  QSet<QRgb> seen;
+  for (double y = arm.top() + 8; y < arm.bottom() - 8; y += 1.5) seen.insert(at(dark, QPointF(arm.center().x(), y)).rgb());
+  EXPECT_GE(seen.size(), 4) << "a region in several sets is striped";
+  EXPECT_TRUE(near(at(dark, g.regions[static_cast<int>(BodyRegion::trunkRight)].center()), QColor(0x33, 0x41, 0x55)));
+  matchesReference(dark, "body_capsule_right_dark.png");
+}
+
+TEST(EyeFieldPainter, ShadesTheBlindQuadrantsAndTheCentre) {
+  const QSize size(100, 100);
+  const double r = 44;
+  const QPointF c(50, 50);
+  struct Case {
+    const char* segment;
+    bool leftEye;
+    bool ul, ur, ll, lr;
+  } cases[] = {
+      {"vis_seg_1", true, true, true, true, true},
+      {"vis_seg_1", false, false, false, false, false},
+      {"vis_seg_2", true, true, false, true, false},
+      {"vis_seg_2", false, false, true, false, true},
+      {"vis_seg_6", true, false, true, false, false},
+      {"vis_seg_7", false, false, false, false, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.segment) + (k.leftEye ? " OS" : " OD"));
+    const VisualFieldDefectResult& d = simulateVisualDefect(QString::fromLatin1(k.segment));
+    const SingleEyeField& f = k.leftEye ? d.leftEye : d.rightEye;
+    const QImage img = render(size, [&](QPainter& p) { paintEyeField(p, size, f, k.leftEye, false); });
+    auto blind = [&](double dx, double dy) { return at(img, c + QPointF(dx * r * 0.55, dy * r * 0.55)).lightness() < 90; };
+    EXPECT_EQ(blind(-1, -0.6), k.ul);
+    EXPECT_EQ(blind(1, -0.6), k.ur);
+    EXPECT_EQ(blind(-1, 0.6), k.ll);
+    EXPECT_EQ(blind(1, 0.6), k.lr);
+  }
+  const VisualFieldDefectResult& blindEye = simulateVisualDefect(QStringLiteral("vis_seg_1"));
+  const QImage os = render(size, [&](QPainter& p) { paintEyeField(p, size, blindEye.leftEye, true, false); });
+  EXPECT_TRUE(near(at(os, c + QPointF(0, -5)), QColor(0xDC, 0x26, 0x26))) << "the lost centre is red";
+  const VisualFieldDefectResult& v1 = simulateVisualDefect(QStringLiteral("vis_seg_8"));
+  const QImage spared = render(size, [&](QPainter& p) { paintEyeField(p, size, v1.rightEye, false, false); });
+  EXPECT_TRUE(near(at(spared, c + QPointF(5, -5)), QColor(0x02, 0x84, 0xC7))) << "the spared macula is blue";
+  SingleEyeField both;
+  both.centralBlind = both.macularSparing = true;
+  const QImage bothImg = render(size, [&](QPainter& p) { paintEyeField(p, size, both, true, true); });
+  EXPECT_TRUE(near(at(bothImg, c + QPointF(5, -5)), QColor(0x38, 0xBD, 0xF8))) << "sparing wins over a lost centre";
+  matchesReference(spared, "eye_v1_right_light.png");
+  matchesReference(render(size, [&](QPainter& p) { paintEyeField(p, size, blindEye.leftEye, true, true); }), "eye_blind_left_dark.png");
+}
+
+TEST(FlowPainter, PlacesCrossesAndCutsTheChain) {
+  const QSize size(600, 380);
+  const NeuroPathway& cst = pathways()[0];
+  const auto pos = flowNodePositions(cst, size);
+  ASSERT_EQ(pos.size(), 7u);
+  for (size_t i = 0; i < 7; ++i) EXPECT_DOUBLE_EQ(pos[i].y(), 47.5 * static_cast<double>(i + 1));
+  EXPECT_DOUBLE_EQ(pos[0].x(), 0.28 * 600);
+  EXPECT_DOUBLE_EQ(pos[4].x(), 300);
+  EXPECT_DOUBLE_EQ(pos[6].x(), 0.72 * 600);
+  EXPECT_EQ(flowCrossedStates(cst), (std::vector<bool>{false, false, false, false, true, true, true}));
+  EXPECT_EQ(flowCrossedStates(pathways()[6]), (std::vector<bool>{false, true, true, true, false, false, true})) << "the gaze chain crosses twice";
+  const auto vis = flowNodePositions(pathways()[3], size);
+  EXPECT_DOUBLE_EQ(vis.front().y(), 380 - 380.0 / 9);
+  EXPECT_LT(vis.back().y(), vis.front().y());
+
+  EXPECT_EQ(flowLabelText(QStringLiteral("1. 左侧额叶皮质侧视中枢 (FEF / Brodmann 8区)")), QStringLiteral("左侧额叶皮质侧视中枢"));
+  EXPECT_EQ(flowLabelText(QStringLiteral("右侧外侧膝状体 (LGN)")), QStringLiteral("右侧外侧膝状体"));
+  EXPECT_EQ(flowLabelText(QStringLiteral("12.  下丘（中继）")), QStringLiteral("下丘"));
+
+  FlowInput in{&cst, 0.0, 3, false};
+  for (double progress : {0.0, 0.2, 0.3}) {
+    in.progress = progress;
+    EXPECT_TRUE(flowImpulseCentre(in, size).has_value()) << progress;
+  }
+  for (double progress : {0.34, 0.6, 1.0}) {
+    in.progress = progress;
+    EXPECT_FALSE(flowImpulseCentre(in, size).has_value()) << progress;
+  }
+  in.lesionLevel = 1;
+  in.progress = 0;
+  EXPECT_FALSE(flowImpulseCentre(in, size).has_value());
+  in.lesionLevel.reset();
+  in.progress = 0.5;
+  EXPECT_EQ(*flowImpulseCentre(in, size), (pos[3]));
+
+  in.lesionLevel = 3;
+  in.progress = 0.1;
+  const QImage img = render(size, [&](QPainter& p) { paintPathwayFlow(p, size, in); });
+  EXPECT_TRUE(near(at(img, pos[2] + QPointF(7, 7)), flow_colors::kCut, 10)) << "the cut node is red";
+  EXPECT_TRUE(near(at(img, pos[0] + QPointF(3, 3)), flow_colors::kUncrossed, 10));
+  EXPECT_TRUE(near(at(img, pos[5] + QPointF(3, 3)), QColor(0x94, 0xA3, 0xB8), 10)) << "downstream nodes are grey";
+  EXPECT_TRUE(near(at(img, (pos[4] + pos[5]) / 2), QColor(0xCB, 0xD5, 0xE1), 12)) << "lines behind the cut are grey";
+  EXPECT_TRUE(near(at(img, (pos[0] + pos[1]) / 2 + QPointF(0, -10)), flow_colors::kUncrossed, 20));
+  matchesReference(img, "flow_cst_cut3_light.png");
+  in.lesionLevel.reset();
+  const QImage whole = render(size, [&](QPainter& p) { paintPathwayFlow(p, size, in); });
+  EXPECT_TRUE(near(at(whole, pos[5] + QPointF(3, 3)), flow_colors::kCrossed, 10)) << "crossed fibres are pink";
+  EXPECT_TRUE(near(at(whole, pos[4]), Qt::white, 10)) << "a crossing station has a white dot";
+  FlowInput darkIn{&pathways()[3], 0.4, 6, true};
+  QImage darkImg(size, QImage::Format_ARGB32_Premultiplied);
+  darkImg.fill(QColor(0x0F, 0x17, 0x2A));
+  {
+    QPainter p(&darkImg);
+    paintPathwayFlow(p, size, darkIn);
+  }
+  matchesReference(darkImg, "flow_visual_cut6_dark.png");
+}
+
+}  // namespace
