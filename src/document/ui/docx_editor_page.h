@@ -108,6 +108,7 @@ struct DocxEditorServices {
 // editing frame's document session (autosave while the user pauses, crash drafts, leaving);
 // every button, key and menu entry is a command of its scope in the window's registry.
 class DocxInkOverlay;
+class DocxHighlighter;
 
 class DocxEditorPage : public QWidget, public editing::EditedDocument, public ink::InkSurface {
   Q_OBJECT
@@ -348,6 +349,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QList<QToolButton*> buttons_;
   std::unique_ptr<ink::InkController> ink_;
   DocxInkOverlay* inkOverlay_ = nullptr;
+  DocxHighlighter* highlighter_ = nullptr;
 
   std::unique_ptr<editing::DocumentSession> session_;
   std::unique_ptr<engine::CommandRegistry> ownCommands_;

@@ -2,6 +2,7 @@
 // outline and card drawers around the paper, and the theme they follow.
 #include "document/ui/docx_editor_page.h"
 
+#include "document/ui/docx_highlighter.h"
 #include "document/ui/docx_text_bridge.h"
 #include "engine/command_registry.h"
 #include "flashcards/core/card_syntax.h"
@@ -115,6 +116,7 @@ void DocxEditorPage::buildUi() {
   editor_->document()->setDocumentMargin(64);
   editor_->setPlaceholderText(QStringLiteral("在此开始书写 Word 笔记…  输入 # 标题、- 列表、1. 编号；问题 == 答案 即成闪卡"));
   editor_->installEventFilter(this);
+  highlighter_ = new DocxHighlighter(editor_->document());
   editor_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(editor_, &QTextEdit::customContextMenuRequested, this,
           [this](const QPoint& pos) { showContextMenu(editor_->viewport()->mapToGlobal(pos)); });
@@ -523,6 +525,7 @@ void DocxEditorPage::applyTheme() {
   banner.setColor(QPalette::WindowText, c.text);
   lossy_->setPalette(banner);
   if (ink_) ink_->setDarkTheme(c.dark);
+  if (highlighter_) highlighter_->setColors(c.primary, c.textCaption, fontSize_);
   for (QWidget* drawer : {outlineDrawer_, cardDrawer_}) {
     QPalette p = drawer->palette();
     p.setColor(QPalette::Window, c.card);
@@ -533,6 +536,10 @@ void DocxEditorPage::applyTheme() {
 }
 
 void DocxEditorPage::applyBaseFont() {
+  if (highlighter_) {
+    const kit::KitColors c = kit::styleFor(this).colors;
+    highlighter_->setColors(c.primary, c.textCaption, fontSize_);
+  }
   QFont f(fontFamily_);
   f.setPointSizeF(fontSize_ * 0.75);
   editor_->document()->setDefaultFont(f);
