@@ -33,6 +33,18 @@ double roundOneDecimal(double v) {
   return std::strtod(buf, nullptr);
 }
 
+double roundDecimals(double v, int decimals) {
+  if (!std::isfinite(v)) return v;
+  // A binary value lies exactly halfway between two n-decimal numbers when v × 2^(n+1) is
+  // an odd integer; such ties go away from zero, the rest to the nearest text.
+  const double scaled = std::ldexp(v, decimals + 1);
+  const bool tie = std::abs(scaled) < 9e15 && scaled == std::floor(scaled) && std::fmod(std::abs(scaled), 2.0) == 1.0;
+  const double printed = tie ? std::nextafter(v, std::copysign(HUGE_VAL, v)) : v;
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, printed);
+  return std::strtod(buf, nullptr);
+}
+
 base::Json DrawingStroke::toJson() const {
   base::Json points = base::Json::array();
   for (const QPointF& p : this->points) {

@@ -48,6 +48,8 @@ struct DrawingStroke {
 // A number rounded to one decimal place as fixed-point text would show it (halves away
 // from zero) and read back.
 double roundOneDecimal(double value);
+// The same to `decimals` places (0 to 15).
+double roundDecimals(double value, int decimals);
 
 // The document's "drawingStrokes": every readable stroke, in order; the others are dropped
 // and counted.
