@@ -25,6 +25,8 @@ bool emptyStore(Context& ctx, const std::string& store, const std::string& userI
   if (store == "oss") {
     const auto removed = deleteUserObjects(ctx.db(), userId);
     blobs->insert(blobs->end(), removed.begin(), removed.end());
+    // The PDF readers' uploaded notes are kept beside the objects.
+    ctx.db().run("DELETE FROM pdf_annotations WHERE user_id = ?", {userId});
   } else if (store == "vectors") {
     ctx.db().run("DELETE FROM note_vectors WHERE user_id = ?", {userId});
     deleteUserPassages(ctx.db(), userId);

@@ -29,6 +29,9 @@ CREATE TABLE IF NOT EXISTS note_folders(
 CREATE TABLE IF NOT EXISTS note_vectors(
   user_id TEXT NOT NULL, source TEXT NOT NULL, content TEXT NOT NULL, updated_at TEXT NOT NULL,
   PRIMARY KEY(user_id, source));
+CREATE TABLE IF NOT EXISTS pdf_annotations(
+  user_id TEXT NOT NULL, pdf_key TEXT NOT NULL, annotations TEXT NOT NULL, updated_at TEXT NOT NULL,
+  bytes INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(user_id, pdf_key));
 )sql");
   // Notes count toward the storage quota: each row keeps its size, so that the sum needs no
   // pass over the texts. Folders written before that get the column and their sizes here.
@@ -373,6 +376,28 @@ void handleSaveVectors(Context& ctx, const std::string& user, const httplib::Req
   sendJson(res, 200, Json{{"status", "ok"}, {"source", source}});
 }
 
+// The typed notes of one PDF document, replaced as a whole on every save, per user (the
+// user is the token's; nothing in the body names it).
+void handleSavePdfAnnotations(Context& ctx, const std::string& user, const httplib::Request&, const Json& body,
+                              httplib::Response& res) {
+  if (!body.is_object()) return sendError(res, 400, "body must be a JSON object");
+  const std::string key = textMember(body, "pdfKey").value_or("");
+  if (key.empty()) return sendError(res, 400, "pdfKey is required");
+  const auto list = body.find("annotations");
+  if (list == body.end() || !list->is_array()) return sendError(res, 400, "annotations must be a list");
+  for (const Json& item : *list)
+    if (!item.is_object()) return sendError(res, 400, "every annotation must be a JSON object");
+  const std::string text = list->dump();
+  const std::int64_t replaced =
+      storedSize(ctx, "SELECT bytes FROM pdf_annotations WHERE user_id = ? AND pdf_key = ?", {user, key});
+  if (!withinQuota(ctx, user, replaced, static_cast<std::int64_t>(text.size()), res)) return;
+  ctx.db().run("INSERT INTO pdf_annotations(user_id, pdf_key, annotations, updated_at, bytes) VALUES(?, ?, ?, ?, ?) "
+               "ON CONFLICT(user_id, pdf_key) DO UPDATE SET annotations = excluded.annotations, "
+               "updated_at = excluded.updated_at, bytes = excluded.bytes",
+               {user, key, text, isoNow(), static_cast<std::int64_t>(text.size())});
+  sendJson(res, 200, Json{{"status", "ok"}, {"pdfKey", key}, {"count", list->size()}});
+}
+
 // A note's entry in the assistant's index leaves with the note; only the caller's own.
 void handleDeleteNoteVectors(Context& ctx, const std::string& user, const httplib::Request&, const Json& body,
                              httplib::Response& res) {
@@ -434,6 +459,7 @@ std::optional<std::string> bearerUser(Context& ctx, const httplib::Request& req,
 std::int64_t noteBytes(Database& db, const std::string& userId) {
   auto v = db.scalar("SELECT (SELECT COALESCE(SUM(bytes), 0) FROM note_content WHERE user_id = ?1) + "
                      "(SELECT COALESCE(SUM(bytes), 0) FROM note_vectors WHERE user_id = ?1) + "
+                     "(SELECT COALESCE(SUM(bytes), 0) FROM pdf_annotations WHERE user_id = ?1) + "
                      "(SELECT COALESCE(SUM(length(CAST(name AS BLOB))), 0) FROM note_folders WHERE user_id = ?1)",
                      {userId});
   auto* n = v ? std::get_if<std::int64_t>(&*v) : nullptr;
@@ -442,7 +468,7 @@ std::int64_t noteBytes(Database& db, const std::string& userId) {
 
 void deleteUserContent(Database& db, const std::string& userId) {
   // The tables exist once the content routes are registered; a server without them has nothing to remove.
-  for (const char* table : {"note_content", "note_folders", "note_vectors"}) {
+  for (const char* table : {"note_content", "note_folders", "note_vectors", "pdf_annotations"}) {
     Statement st(db.handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     st.bind(1, std::string(table));
     if (st.step()) db.run(std::string("DELETE FROM ") + table + " WHERE user_id = ?", {userId});
@@ -492,6 +518,7 @@ void registerContentRoutes(httplib::Server& server, Context& ctx) {
   server.Post("/api/rename_folder", write(handleRenameFolder));
   server.Post("/api/rename_note", write(handleRenameNote));
   server.Post("/api/save_note", write(handleSaveVectors));
+  server.Post("/api/pdf_annotation/save", write(handleSavePdfAnnotations));
   server.Post("/api/delete_note", write(handleDeleteNoteVectors));
   if (ctx.config().testRoutes) {
     server.Post("/test/content_index", guarded(ctx, [](const httplib::Request& req, httplib::Response& res) {

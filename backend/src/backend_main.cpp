@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
   for (const char* path : {"/api/llm/chat", "/api/llm/vision_chat", "/api/fix_json_cloud_patch", "/api/ai_chat", "/api/chat_session/save", "/api/rewrite_nodes",
                            "/api/content", "/api/save_note", "/api/notebook/ingest", "/api/save_table_vectors",
                            "/api/build_tree_v2", "/api/build_plan", "/api/enforce_key_value", "/api/generate_qelt_rag",
-                           "/api/pdf_annotation/upload_image", "/api/content/note", "/api/content/media"})
+                           "/api/pdf_annotation/upload_image", "/api/pdf_annotation/save", "/api/content/note", "/api/content/media"})
     server.limitBody(path, hzb::kLargestNoteBody);
   // A document of the largest size the parse route reads, with its form around it.
   server.limitBody("/api/parse_document", hzb::kLargestDocument + 64 * 1024);

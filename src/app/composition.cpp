@@ -30,6 +30,7 @@
 #include "review/progress/progress_area.h"
 #include "review/ui/review_ui.h"
 #include "mindmap/area/mindmap_area.h"
+#include "pdf/core/pdf_area.h"
 #include "library/workspace/workspace_area.h"
 #include "library/workspace_ui/workspace_ui.h"
 #include "mindmap/area_ui/mindmap_ui.h"
@@ -72,6 +73,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   mindmap::registerCore(engine);
   trainers::registerCore(engine);
   mindmap::registerUi(engine, ui);
+  pdf::registerCore(engine);
   docimport::registerCore(engine);
   docimport::registerUi(engine, ui);
   docimport::registerLateFieldsHub(engine);

@@ -36,10 +36,12 @@ TEST_F(DataAttack, DeletionLeavesNothingBehind) {
   ASSERT_EQ(call("POST", QStringLiteral("/api/content"), note, as(account)).status, 200);
   ASSERT_EQ(call("POST", QStringLiteral("/api/folders"), Json{{"folderName", "F"}}, as(account)).status, 200);
   ASSERT_EQ(call("POST", QStringLiteral("/api/save_note"), Json{{"source", "B/N"}, {"content", "x"}}, as(account)).status, 200);
+  ASSERT_EQ(call("POST", QStringLiteral("/api/pdf_annotation/save"), Json{{"pdfKey", "k"}, {"annotations", Json::array()}},
+                 as(account)).status, 200);
   ASSERT_EQ(call("POST", QStringLiteral("/api/chat_session/save"), Json{{"session_id", "1"}, {"title", "T"}, {"messages", Json::array()}},
                  as(account)).status, 200);
   const auto before = rowsOf(account.id);
-  for (const char* table : {"note_content", "note_folders", "note_vectors", "chat_sessions"})
+  for (const char* table : {"note_content", "note_folders", "note_vectors", "pdf_annotations", "chat_sessions"})
     ASSERT_EQ(before.at(table), 1) << table;
   const QString publicUrl = QStringLiteral("/storage/v1/object/public/avatars/") + avatar;
   ASSERT_EQ(server.get(publicUrl).status, 200);
@@ -401,6 +403,8 @@ TEST_F(DataAttack, AccountDeletionEmptiesEveryStoreItReportsDone) {
   const Account a = signUp(QStringLiteral("leaving@example.com"));
   ASSERT_EQ(upload(a, QStringLiteral("user_data"), a.id + QStringLiteral("/cards.json"), "{}", "application/json").status, 200);
   ASSERT_EQ(call("POST", QStringLiteral("/api/save_note"), Json{{"source", "B/N"}, {"content", "x"}}, as(a)).status, 200);
+  ASSERT_EQ(call("POST", QStringLiteral("/api/pdf_annotation/save"), Json{{"pdfKey", "k"}, {"annotations", Json::array()}},
+                 as(a)).status, 200);
   ASSERT_EQ(call("POST", QStringLiteral("/rest/v1/rpc/ensure_my_uid"), Json::object(), as(a)).status, 200);
   ASSERT_EQ(call("POST", QStringLiteral("/api/chat_session/save"), Json{{"session_id", "1"}, {"title", "T"}, {"messages", Json::array()}},
                  as(a)).status, 200);
@@ -409,7 +413,8 @@ TEST_F(DataAttack, AccountDeletionEmptiesEveryStoreItReportsDone) {
   for (const char* store : {"oss", "chat_history", "vectors", "profile"})
     EXPECT_EQ(base::jsonString((*deleted.json())["stores"][store], "status"), QStringLiteral("done")) << store;
   const auto rows = rowsOf(a.id);
-  for (const char* table : {"objects", "note_vectors", "profiles", "chat_sessions"}) EXPECT_EQ(rows.at(table), 0) << table;
+  for (const char* table : {"objects", "note_vectors", "pdf_annotations", "profiles", "chat_sessions"})
+    EXPECT_EQ(rows.at(table), 0) << table;
   EXPECT_TRUE(blobFiles(server).isEmpty());
 }
 

@@ -129,6 +129,7 @@ std::map<std::string, int> StandInTest::rowsOf(const QString& userId) const {
       {"note_content", "user_id = ?1"},
       {"note_folders", "user_id = ?1"},
       {"note_vectors", "user_id = ?1"},
+      {"pdf_annotations", "user_id = ?1"},
       {"rag_passages", "user_id = ?1"},
       {"rag_tables", "user_id = ?1"},
       {"chat_sessions", "user_id = ?1"},

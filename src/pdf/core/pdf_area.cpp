@@ -1,0 +1,31 @@
+#include "pdf/core/pdf_area.h"
+
+#include "engine/engine.h"
+#include "net/backend_client.h"
+#include "net/http_transport.h"
+#include "pdf/core/annotation_service.h"
+#include "pdf/core/pdf_scroll_annotation_store.h"
+#include "platform/app_paths.h"
+
+#include <QDir>
+
+namespace hz::pdf {
+
+void registerCore(engine::Engine& engine, const QString& appDataDir) {
+  auto& services = engine.services();
+  const QString appData = appDataDir.isEmpty() ? platform::AppPaths::dataDir() : appDataDir;
+  services.provide<PdfScrollAnnotationStore>([appData](engine::Engine& e) {
+    return std::make_unique<PdfScrollAnnotationStore>(
+        QDir(appData).filePath(QString::fromLatin1(PdfScrollAnnotationStore::kFolderName)), &e.preferences());
+  });
+  services.provide<AnnotationService>([](engine::Engine& e) {
+    AnnotationService::Deps d;
+    d.prefs = &e.preferences();
+    d.client = &e.get<net::BackendClient>();
+    d.http = &e.get<net::HttpTransport>();
+    d.apiBase = e.get<net::BackendClient>().config().baseUrl;
+    return std::make_unique<AnnotationService>(std::move(d));
+  });
+}
+
+}  // namespace hz::pdf

@@ -1,0 +1,144 @@
+// The ink geometry: widths from pressure, the sampled outline, the centre line, bounds, the
+// cache kept with each stroke, and what the page painter paints of the visible pages.
+#include "ink/core/pressure_ink.h"
+#include "pdf/core/pdf_ink_geometry.h"
+#include "pdf/core/pdf_page_locator.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace hz::pdf {
+namespace {
+
+PdfDrawingStroke strokeOf(std::vector<PdfDrawingPoint> points, double width = 3, bool highlighter = false) {
+  PdfDrawingStroke s;
+  s.points = std::move(points);
+  s.strokeWidth = width;
+  s.isHighlighter = highlighter;
+  return s;
+}
+
+TEST(PdfInkGeometry, WidthsAndSampleCountsFollowTheirRules) {
+  EXPECT_DOUBLE_EQ(ink::pressureWidth(3, 1.0), 3.9);
+  EXPECT_DOUBLE_EQ(ink::pressureWidth(3, 0.0), 3 * 0.58);
+  EXPECT_DOUBLE_EQ(ink::singleDotRadius(3, 1.0), 1.95);
+  EXPECT_EQ(ink::segmentSampleCount(10), 29);
+  EXPECT_EQ(ink::segmentSampleCount(16.8), 48);
+  EXPECT_EQ(ink::segmentSampleCount(400), 48);
+  EXPECT_EQ(ink::segmentSampleCount(0.0), 1);
+  EXPECT_DOUBLE_EQ(eraserCrossHalf(8), 4.5);
+  EXPECT_DOUBLE_EQ(eraserCrossHalf(20), 9);
+}
+
+TEST(PdfInkGeometry, ATwoPointStrokeIsAStraightBandWithRoundEnds) {
+  const auto [c1, c2] = ink::segmentControls({QPointF(0, 0), QPointF(10, 0)}, 0);
+  EXPECT_NEAR(c1.y(), 0, 1e-12);
+  EXPECT_NEAR(c2.y(), 0, 1e-12);
+  EXPECT_NEAR(c1.x(), 10.0 / 3, 1e-9);
+  const PdfDrawingStroke s = strokeOf({{0, 0, 1, 0}, {10, 0, 1, 0}});
+  const QRectF box = PdfInkGeometry::outlineFor(s).boundingRect();
+  // Half width 1.95 on both sides and a half circle of that radius at each end.
+  EXPECT_NEAR(box.top(), -1.95, 1e-6);
+  EXPECT_NEAR(box.bottom(), 1.95, 1e-6);
+  EXPECT_NEAR(box.left(), -1.95, 0.01);
+  EXPECT_NEAR(box.right(), 11.95, 0.01);
+  EXPECT_TRUE(PdfInkGeometry::outlineFor(s).contains(QPointF(5, 1.8)));
+  EXPECT_FALSE(PdfInkGeometry::outlineFor(s).contains(QPointF(5, 2.1)));
+}
+
+TEST(PdfInkGeometry, PointsWithinAThousandthCollapseIntoTheLaterOne) {
+  const std::vector<ink::InkSample> kept =
+      ink::dedupeSamples({{QPointF(1, 1), 0.2}, {QPointF(1.0005, 1), 0.9}, {QPointF(1, 1.0004), 0.4}});
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_DOUBLE_EQ(kept[0].pressure, 0.4);
+  // The outline is then a circle of the last pressure's width; a highlighter a round dot.
+  const PdfDrawingStroke s = strokeOf({{1, 1, 0.2, 0}, {1.0005, 1, 0.9, 0}, {1, 1.0004, 0.4, 0}});
+  EXPECT_NEAR(PdfInkGeometry::outlineFor(s).boundingRect().width(), ink::pressureWidth(3, 0.4), 1e-9);
+  EXPECT_EQ(PdfInkGeometry::centerlineFor(s).boundingRect().size(), QSizeF(0, 0));
+  PdfDrawingStroke marker = s;
+  marker.isHighlighter = true;
+  marker.strokeWidth = 10;
+  marker.color = 0xFF0000FF;
+  QImage image(20, 20, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.translate(9, 9);
+    PdfInkGeometry::paintStroke(p, marker);
+  }
+  EXPECT_EQ(qAlpha(image.pixel(10, 10)), 97);   // inside the dot of diameter 10
+  EXPECT_EQ(qAlpha(image.pixel(10, 17)), 0);    // beyond its radius of 5
+}
+
+TEST(PdfInkGeometry, PathsAreBuiltOncePerPointCountAndBoundsCoverTheWidth) {
+  PdfDrawingStroke s = strokeOf({{10, 10, 1, 0}, {20, 30, 0.5, 0}}, 2);
+  const QPainterPath* first = &PdfInkGeometry::outlineFor(s);
+  const QPainterPath before = *first;
+  EXPECT_EQ(&PdfInkGeometry::outlineFor(s), first);
+  EXPECT_EQ(PdfInkGeometry::boundsFor(s), QRectF(QPointF(8, 8), QPointF(22, 32)));
+  // A new point makes all three again; a point changed in place is not noticed.
+  s.points.push_back({40, 30, 1, 0});
+  EXPECT_NE(PdfInkGeometry::outlineFor(s), before);
+  EXPECT_EQ(PdfInkGeometry::boundsFor(s), QRectF(QPointF(8, 8), QPointF(42, 32)));
+  s.points.back().x = 100;
+  EXPECT_EQ(PdfInkGeometry::boundsFor(s), QRectF(QPointF(8, 8), QPointF(42, 32)));
+  EXPECT_EQ(PdfInkGeometry::boundsFor(strokeOf({})), QRectF());
+}
+
+// Paints into an image: only pages in view, only strokes whose bounds meet the view with
+// some area, masks over the ink of their page.
+TEST(PdfInkGeometry, PagePainterPaintsVisibleInkAndMasksOverIt) {
+  PdfPageLocator locator;
+  locator.setPageSizes({QSizeF(100, 100), QSizeF(100, 100), QSizeF(100, 100), QSizeF(100, 100)});
+  locator.setLayoutWidth(200);  // 2 pixels per point
+  locator.setViewport(QSizeF(200, 300));
+  auto stroke = [](int page, double x, double y) {
+    auto s = std::make_shared<PdfDrawingStroke>();
+    s->pageNumber = page;
+    s->points = {{x, y, 1, 0}, {x + 10, y, 1, 0}};
+    return StrokePtr(s);
+  };
+  const std::vector<StrokePtr> strokes{stroke(1, 10, 10), stroke(1, 10, 60), stroke(3, 10, 10), stroke(4, 10, 10)};
+  PdfMaskRect mask;
+  mask.pageNumber = 1;
+  mask.x = 0;
+  mask.y = 50;
+  mask.width = 50;
+  mask.height = 20;
+  mask.color = 0xFF00FF00;
+  QImage image(200, 300, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    paintPageInk(p, locator, strokes, {mask}, image.size());
+  }
+  EXPECT_EQ(QColor(image.pixel(30, 20)), QColor(Qt::black));  // page 1 stroke at (15, 10) pt
+  EXPECT_EQ(QColor(image.pixel(30, 120)), QColor(0, 255, 0));  // the hidden mask covers the second one
+  // Page 3 starts at 408 pixels, within the extent of 120 below the view but its stroke
+  // outside the view: tested by its bounds, never built. Page 4 (612) is not visited at all.
+  EXPECT_TRUE(strokes[0]->cache.outlineCount.has_value());
+  EXPECT_TRUE(strokes[2]->cache.boundsCount.has_value());
+  EXPECT_FALSE(strokes[2]->cache.outlineCount.has_value());
+  EXPECT_FALSE(strokes[3]->cache.boundsCount.has_value());
+
+  // A stroke whose bounds only touch the view's edge is skipped.
+  locator.setScroll(QPointF(0, 2 * (10 + 3)));  // the view's top is at y = 13 pt of page 1, the bounds' bottom
+  const std::vector<StrokePtr> touching{stroke(1, 10, 10)};
+  QImage second(200, 300, QImage::Format_ARGB32);
+  second.fill(Qt::transparent);
+  {
+    QPainter p(&second);
+    paintPageInk(p, locator, touching, {}, second.size());
+  }
+  EXPECT_FALSE(touching[0]->cache.outlineCount.has_value());
+}
+
+TEST(PdfInkGeometry, HighlighterKeepsItsColourWithAlphaSetNotMultiplied) {
+  EXPECT_EQ(PdfInkGeometry::highlighterColor(0x40FFEB3B).alpha(), 97);
+  EXPECT_EQ(PdfInkGeometry::highlighterColor(0xFFFFEB3B).rgb(), QColor(0xFF, 0xEB, 0x3B).rgb());
+}
+
+}  // namespace
+}  // namespace hz::pdf
