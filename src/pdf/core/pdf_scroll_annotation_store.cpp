@@ -195,6 +195,16 @@ base::Task<PdfScrollAnnotationStore::SaveResult> PdfScrollAnnotationStore::save(
   co_return result;
 }
 
+void PdfScrollAnnotationStore::saveInBackground(QString key, Json payload, std::optional<QString> legacyRaw,
+                                                QString logPrefix) {
+  background_.spawn([](PdfScrollAnnotationStore* self, QString k, Json p, std::optional<QString> legacy,
+                       QString prefix) -> base::Task<> {
+    base::Task<SaveResult> saving = self->save(std::move(k), std::move(p), std::move(legacy));
+    const SaveResult r = co_await std::move(saving);
+    if (!r.ok) base::logLine(prefix + r.error);
+  }(this, std::move(key), std::move(payload), std::move(legacyRaw), std::move(logPrefix)));
+}
+
 // ---- The migration of the old layout ----
 
 namespace {

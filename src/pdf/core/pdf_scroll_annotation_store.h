@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/async_scope.h"
 #include "base/json.h"
 #include "base/task.h"
 #include "notes/core/task_turns.h"
@@ -55,6 +56,10 @@ class PdfScrollAnnotationStore {
   // run one after the other in the order they were asked for.
   base::Task<SaveResult> save(QString documentKey, base::Json payload, std::optional<QString> legacyRaw = std::nullopt);
 
+  // The same without waiting, in the store's own scope, so that it outlives a page that
+  // goes; a failure is logged after `logPrefix`.
+  void saveInBackground(QString documentKey, base::Json payload, std::optional<QString> legacyRaw, QString logPrefix);
+
   // Saves writing their files now (at most one per document).
   int writesInProgress() const { return writing_; }
 
@@ -68,6 +73,7 @@ class PdfScrollAnnotationStore {
   notes::KeyedTurns turns_;
   QSet<QString> unreadable_;
   int writing_ = 0;
+  base::AsyncScope background_;
 };
 
 // Converts annotations of the old layout (positions in the viewer's column at zoom 1) into

@@ -1,0 +1,176 @@
+#include "pdf/core/pdf_reader_document.h"
+
+#include "base/describe_exception.h"
+#include "base/log.h"
+#include "pdf/core/annotation_service.h"
+#include "pdf/core/pdf_page_locator.h"
+#include "pdf/core/pdf_scroll_annotation_store.h"
+
+namespace hz::pdf {
+
+using base::Json;
+
+namespace {
+const QString kLog = QStringLiteral("[PdfAnnotationPage] ");
+}
+
+PdfReaderDocument::PdfReaderDocument(QString documentKey, Deps deps, QObject* parent)
+    : QObject(parent), key_(std::move(documentKey)), d_(std::move(deps)) {
+  saveTimer_.setSingleShot(true);
+  saveTimer_.setInterval(d_.saveDelayMs);
+  connect(&saveTimer_, &QTimer::timeout, this, [this] {
+    scope_.spawn([](PdfReaderDocument* self) -> base::Task<> {
+      base::Task<SaveOutcome> saving = self->saveNow(false);
+      co_await std::move(saving);
+    }(this));
+  });
+}
+
+PdfReaderDocument::~PdfReaderDocument() = default;
+
+void PdfReaderDocument::load() {
+  try {
+    const PdfScrollAnnotationLoad found = d_.store->load(key_);
+    if (found.map) {
+      if (found.needsMigration) {
+        pendingLegacy_ = found.map;
+        legacyRaw_ = found.legacyRaw();
+      } else {
+        apply(*found.map);
+      }
+    }
+  } catch (...) {
+    base::logLine(kLog + QStringLiteral("本地读取批注异常: ") + base::describeException(std::current_exception()));
+    // What is on disk stays readable for a later version: a copy is kept before it is replaced.
+    d_.store->keepAsideBeforeNextSave(key_);
+  }
+  loading_ = false;
+  Q_EMIT annotationsChanged();
+  Q_EMIT stateChanged();
+}
+
+void PdfReaderDocument::apply(const Json& data) {
+  PdfAnnotationSet set = applyPayload(data, d_.now());
+  set_ = std::move(set);
+}
+
+bool PdfReaderDocument::migrateLegacyIfReady(const PdfPageLocator& locator) {
+  if (!pendingLegacy_) return false;
+  const std::vector<QRectF> rects = locator.layoutRectsAtUnitZoom();
+  if (rects.empty()) return false;
+  std::vector<QSizeF> sizes;
+  for (int i = 0; i < static_cast<int>(rects.size()); ++i)
+    sizes.push_back(i < locator.pageCount() ? locator.sizePtOf(i) : QSizeF(595, 842));
+  try {
+    const Json converted = migrateLegacyScrollAnnotations(*pendingLegacy_, rects, sizes, d_.now().toLocalIso8601());
+    apply(converted);
+  } catch (...) {
+    base::logLine(kLog + QStringLiteral("旧版批注换算失败，保留原数据不动: ") +
+                  base::describeException(std::current_exception()));
+    return false;
+  }
+  pendingLegacy_.reset();
+  Q_EMIT annotationsChanged();
+  Q_EMIT stateChanged();
+  scheduleSave();
+  return true;
+}
+
+PdfReaderDocument::Snapshot PdfReaderDocument::snapshot() const {
+  // Strokes never change once finished: the records are shared; the rest are copied.
+  return {set_.strokes, set_.masks, set_.notes, set_.images};
+}
+
+void PdfReaderDocument::applySnapshot(Snapshot s) {
+  set_.strokes = std::move(s.strokes);
+  set_.masks = std::move(s.masks);
+  set_.notes = std::move(s.notes);
+  set_.images = std::move(s.images);
+  Q_EMIT annotationsChanged();
+}
+
+void PdfReaderDocument::recordSnapshot() {
+  undo_.push_back(snapshot());
+  if (undo_.size() > static_cast<size_t>(kUndoLimit)) undo_.erase(undo_.begin());
+  redo_.clear();
+  Q_EMIT stateChanged();
+}
+
+void PdfReaderDocument::dropSnapshot() {
+  if (undo_.empty()) return;
+  undo_.pop_back();
+  Q_EMIT stateChanged();
+}
+
+void PdfReaderDocument::commit() {
+  Q_EMIT annotationsChanged();
+  scheduleSave();
+}
+
+void PdfReaderDocument::undo() {
+  if (undo_.empty()) return;
+  redo_.push_back(snapshot());
+  Snapshot s = std::move(undo_.back());
+  undo_.pop_back();
+  applySnapshot(std::move(s));
+  Q_EMIT stateChanged();
+  scheduleSave();
+}
+
+void PdfReaderDocument::redo() {
+  if (redo_.empty()) return;
+  undo_.push_back(snapshot());
+  Snapshot s = std::move(redo_.back());
+  redo_.pop_back();
+  applySnapshot(std::move(s));
+  Q_EMIT stateChanged();
+  scheduleSave();
+}
+
+void PdfReaderDocument::scheduleSave() { saveTimer_.start(); }
+
+base::Task<PdfReaderDocument::SaveOutcome> PdfReaderDocument::saveNow(bool explicitSave) {
+  SaveOutcome out;
+  if (pendingLegacy_) {
+    out.message = QStringLiteral("旧版批注尚未换算完成，暂不保存");
+    co_return out;
+  }
+  ++saving_;
+  Q_EMIT stateChanged();
+  const Json payload = buildPayload(set_, d_.now());
+  std::vector<PdfAnnotation> notes;
+  for (const PdfStickyNote& n : set_.notes) notes.push_back(PdfAnnotation::fromNote(n));
+  base::Task<PdfScrollAnnotationStore::SaveResult> saving = d_.store->save(key_, payload, legacyRaw_);
+  const PdfScrollAnnotationStore::SaveResult written = co_await std::move(saving);
+  if (!written.ok) {
+    base::logLine(kLog + QStringLiteral("保存批注异常: ") + written.error);
+    out.message = QStringLiteral("批注保存失败，请稍后重试");
+  } else {
+    legacyRaw_.reset();
+    out.saved = true;
+    if (d_.service && explicitSave) {
+      base::Task<bool> uploading = d_.service->saveAnnotations(std::move(notes), key_);
+      out.uploaded = co_await std::move(uploading);
+    } else if (d_.service) {
+      scope_.spawn([](AnnotationService* service, std::vector<PdfAnnotation> list, QString key) -> base::Task<> {
+        base::Task<bool> uploading = service->saveAnnotations(std::move(list), std::move(key));
+        co_await std::move(uploading);
+      }(d_.service, std::move(notes), key_));
+    }
+    out.message = out.uploaded ? QStringLiteral("批注与遮挡已保存至本地，便签已同步云端")
+                               : QStringLiteral("批注与遮挡已保存至本地");
+  }
+  --saving_;
+  Q_EMIT stateChanged();
+  co_return out;
+}
+
+void PdfReaderDocument::flushOnExit() {
+  if (!saveTimer_.isActive()) return;
+  saveTimer_.stop();
+  if (pendingLegacy_) return;
+  d_.store->saveInBackground(key_, buildPayload(set_, d_.now()), legacyRaw_,
+                             kLog + QStringLiteral("离开页面时保存批注异常: "));
+}
+
+}  // namespace hz::pdf

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "base/async_scope.h"
+#include "base/json.h"
+#include "base/task.h"
+#include "base/time.h"
+#include "pdf/core/pdf_annotation_models.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace hz::pdf {
+
+class AnnotationService;
+class PdfPageLocator;
+class PdfScrollAnnotationStore;
+
+// The reader's annotations of one open document: loading them (holding annotations of the
+// oldest layout back until the pages are laid out), undo and redo, the debounced save, the
+// explicit save and the flush when the page goes. UI-free; the reader page shows it.
+class PdfReaderDocument : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kUndoLimit = 30;
+  static constexpr int kSaveDelayMs = 1200;
+
+  struct Deps {
+    PdfScrollAnnotationStore* store = nullptr;
+    AnnotationService* service = nullptr;  // may be null: nothing leaves the computer
+    std::function<base::Timestamp()> now = [] { return base::Timestamp::now(); };
+    int saveDelayMs = kSaveDelayMs;
+  };
+  PdfReaderDocument(QString documentKey, Deps deps, QObject* parent = nullptr);
+  ~PdfReaderDocument() override;
+
+  const QString& documentKey() const { return key_; }
+  const PdfAnnotationSet& annotations() const { return set_; }
+  bool isLoading() const { return loading_; }
+  bool isSaving() const { return saving_ > 0; }
+  bool legacyPending() const { return pendingLegacy_.has_value(); }
+  bool canUndo() const { return !undo_.empty(); }
+  bool canRedo() const { return !redo_.empty(); }
+  bool saveScheduled() const { return saveTimer_.isActive(); }
+
+  // Reads the stored annotations. Current ones are shown at once; old ones wait for
+  // migrateLegacyIfReady. Annotations that do not read are logged, the page opens without
+  // them, and their file is kept aside before the first save replaces it.
+  void load();
+  // Converts held-back annotations of the oldest layout once the locator knows the pages;
+  // true when it did. A failed conversion keeps them (and blocks saving).
+  bool migrateLegacyIfReady(const PdfPageLocator& locator);
+
+  // A change: the state before it goes on the undo stack first; then the lists are edited
+  // through `edit()`, and `commit()` schedules the save. `dropSnapshot()` takes a recorded
+  // step back when the gesture changed nothing.
+  void recordSnapshot();
+  void dropSnapshot();
+  PdfAnnotationSet& edit() { return set_; }
+  void commit();
+  void undo();
+  void redo();
+
+  struct SaveOutcome {
+    bool saved = false;     // the file was written
+    bool uploaded = false;  // the notes reached the backend (explicit saves wait for it)
+    QString message;        // for the user: what was done, or why not
+  };
+  // Writes the annotations now. An explicit save also waits for the notes' upload, so that
+  // its message claims a cloud sync only when one happened.
+  base::Task<SaveOutcome> saveNow(bool explicitSave);
+  // The page goes: a pending debounced save is written at once, outliving the page.
+  void flushOnExit();
+
+ Q_SIGNALS:
+  // The lists were replaced or changed (repaint).
+  void annotationsChanged();
+  // Loading, saving, undo or redo availability changed.
+  void stateChanged();
+
+ private:
+  struct Snapshot {
+    std::vector<StrokePtr> strokes;
+    std::vector<PdfMaskRect> masks;
+    std::vector<PdfStickyNote> notes;
+    std::vector<PdfImageItem> images;
+  };
+  Snapshot snapshot() const;
+  void applySnapshot(Snapshot s);
+  void apply(const base::Json& data);
+  void scheduleSave();
+
+  QString key_;
+  Deps d_;
+  PdfAnnotationSet set_;
+  std::vector<Snapshot> undo_, redo_;
+  std::optional<base::Json> pendingLegacy_;
+  std::optional<QString> legacyRaw_;
+  bool loading_ = true;
+  int saving_ = 0;
+  QTimer saveTimer_;
+  base::AsyncScope scope_;
+};
+
+}  // namespace hz::pdf
