@@ -19,7 +19,7 @@ namespace {
 
 using base::Json;
 
-QByteArray readAll(const QString& path) {
+QByteArray fileBytes(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -111,7 +111,8 @@ TEST_F(ReaderDocument, OldAnnotationsWaitForThePagesAndAreSavedWithTheirBackup) 
   ASSERT_EQ(doc->annotations().masks.size(), 1u);
   EXPECT_EQ(doc->annotations().masks[0].pageNumber, 2);
   EXPECT_DOUBLE_EQ(doc->annotations().masks[0].y, 900 - 804);
-  ASSERT_TRUE(test::waitUntil([&] { return stored().has_value() && !doc->isSaving(); }));
+  // (a load would still find the old entry: the file itself is waited for)
+  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(store.filePath(key)) && !doc->isSaving(); }));
   const QString backup = QDir(store.folder()).filePath(PdfScrollAnnotationStore::fileStem(key) + ".v1.bak.json");
   EXPECT_TRUE(QFile::exists(backup));
   EXPECT_FALSE(prefs.containsKey(PdfScrollAnnotationStore::legacyPrefsKey(key)));
@@ -134,7 +135,7 @@ TEST_F(ReaderDocument, AFileThatCannotBeAppliedOpensEmptyAndIsKeptAside) {
   ASSERT_TRUE(test::awaitTask(doc->saveNow(true)).saved);
   QStringList aside = QDir(store.folder()).entryList({QStringLiteral("*.unreadable-*.json")}, QDir::Files);
   ASSERT_EQ(aside.size(), 1);
-  EXPECT_EQ(readAll(QDir(store.folder()).filePath(aside[0])), bad);
+  EXPECT_EQ(fileBytes(QDir(store.folder()).filePath(aside[0])), bad);
 }
 
 TEST_F(ReaderDocument, AnExplicitSaveClaimsNoCloudSyncWithoutOne) {

@@ -17,7 +17,7 @@ using base::Json;
 
 namespace {
 
-const QString kTag = QStringLiteral("[AnnotationService] ");
+const QString kServiceTag = QStringLiteral("[AnnotationService] ");
 // The calls have no time limit of their own in the product; a bound keeps a dead link from
 // holding a request for ever.
 constexpr int kRequestTimeoutMs = 120000;
@@ -51,7 +51,7 @@ base::Task<bool> AnnotationService::saveAnnotations(std::vector<PdfAnnotation> a
     if (!d_.prefs || !d_.prefs->setString(cacheKey(documentKey), base::dumpJsonText(list)))
       throw std::runtime_error("the preference store did not keep the entry");
   } catch (...) {
-    base::logLine(kTag + QStringLiteral("本地缓存批注异常: ") + base::describeException(std::current_exception()));
+    base::logLine(kServiceTag + QStringLiteral("本地缓存批注异常: ") + base::describeException(std::current_exception()));
   }
   std::optional<net::Session> session;
   if (d_.client) session = d_.client->currentSession();
@@ -75,8 +75,15 @@ base::Task<bool> AnnotationService::saveAnnotations(std::vector<PdfAnnotation> a
     base::Task<bool> indexing = self->vectorizeTextAnnotations(std::move(notes), std::move(key), std::move(user));
     co_await std::move(indexing);
   }(this, std::move(annotations), documentKey, userId));
-  base::logLine(kTag + QStringLiteral("☁️ PDF批注已成功同步至阿里云 OSS: ") + documentKey);
+  base::logLine(kServiceTag + QStringLiteral("☁️ PDF批注已成功同步至阿里云 OSS: ") + documentKey);
   co_return true;
+}
+
+void AnnotationService::saveAnnotationsInBackground(std::vector<PdfAnnotation> annotations, QString documentKey) {
+  scope_.spawn([](AnnotationService* self, std::vector<PdfAnnotation> list, QString key) -> base::Task<> {
+    base::Task<bool> uploading = self->saveAnnotations(std::move(list), std::move(key));
+    co_await std::move(uploading);
+  }(this, std::move(annotations), std::move(documentKey)));
 }
 
 base::Task<bool> AnnotationService::vectorizeTextAnnotations(std::vector<PdfAnnotation> annotations,

@@ -38,13 +38,15 @@ class AnnotationService {
   // after an accepted upload, starts their indexing without waiting for it. True only when
   // the upload was accepted: failures are logged, never thrown.
   base::Task<bool> saveAnnotations(std::vector<PdfAnnotation> annotations, QString documentKey);
+  // The same without waiting, in the service's own scope (for a page that goes).
+  void saveAnnotationsInBackground(std::vector<PdfAnnotation> annotations, QString documentKey);
   // True when the index took the notes' trimmed texts.
   base::Task<bool> vectorizeTextAnnotations(std::vector<PdfAnnotation> annotations, QString documentKey,
                                             QString userId);
   base::Task<bool> vectorizeValuableTableAnnotations(QString itemId, QString itemTitle, QStringList noteTexts,
                                                      QString itemSubject, QString userId);
 
-  // Indexing requests started by uploads and not finished yet (tests wait for them).
+  // Uploads and indexing requests running in the background (tests wait for them).
   int pendingIndexing() const { return scope_.pendingCount(); }
 
  private:

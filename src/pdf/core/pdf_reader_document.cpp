@@ -11,7 +11,7 @@ namespace hz::pdf {
 using base::Json;
 
 namespace {
-const QString kLog = QStringLiteral("[PdfAnnotationPage] ");
+const QString kReaderLog = QStringLiteral("[PdfAnnotationPage] ");
 }
 
 PdfReaderDocument::PdfReaderDocument(QString documentKey, Deps deps, QObject* parent)
@@ -40,7 +40,7 @@ void PdfReaderDocument::load() {
       }
     }
   } catch (...) {
-    base::logLine(kLog + QStringLiteral("本地读取批注异常: ") + base::describeException(std::current_exception()));
+    base::logLine(kReaderLog + QStringLiteral("本地读取批注异常: ") + base::describeException(std::current_exception()));
     // What is on disk stays readable for a later version: a copy is kept before it is replaced.
     d_.store->keepAsideBeforeNextSave(key_);
   }
@@ -65,7 +65,7 @@ bool PdfReaderDocument::migrateLegacyIfReady(const PdfPageLocator& locator) {
     const Json converted = migrateLegacyScrollAnnotations(*pendingLegacy_, rects, sizes, d_.now().toLocalIso8601());
     apply(converted);
   } catch (...) {
-    base::logLine(kLog + QStringLiteral("旧版批注换算失败，保留原数据不动: ") +
+    base::logLine(kReaderLog + QStringLiteral("旧版批注换算失败，保留原数据不动: ") +
                   base::describeException(std::current_exception()));
     return false;
   }
@@ -143,7 +143,7 @@ base::Task<PdfReaderDocument::SaveOutcome> PdfReaderDocument::saveNow(bool expli
   base::Task<PdfScrollAnnotationStore::SaveResult> saving = d_.store->save(key_, payload, legacyRaw_);
   const PdfScrollAnnotationStore::SaveResult written = co_await std::move(saving);
   if (!written.ok) {
-    base::logLine(kLog + QStringLiteral("保存批注异常: ") + written.error);
+    base::logLine(kReaderLog + QStringLiteral("保存批注异常: ") + written.error);
     out.message = QStringLiteral("批注保存失败，请稍后重试");
   } else {
     legacyRaw_.reset();
@@ -170,7 +170,23 @@ void PdfReaderDocument::flushOnExit() {
   saveTimer_.stop();
   if (pendingLegacy_) return;
   d_.store->saveInBackground(key_, buildPayload(set_, d_.now()), legacyRaw_,
-                             kLog + QStringLiteral("离开页面时保存批注异常: "));
+                             kReaderLog + QStringLiteral("离开页面时保存批注异常: "));
+}
+
+}  // namespace hz::pdf
+
+namespace hz::pdf {
+
+void PdfReaderDocument::saveOnLeaving() {
+  saveTimer_.stop();
+  if (pendingLegacy_) return;
+  d_.store->saveInBackground(key_, buildPayload(set_, d_.now()), legacyRaw_,
+                             kReaderLog + QStringLiteral("保存批注异常: "));
+  legacyRaw_.reset();
+  if (!d_.service) return;
+  std::vector<PdfAnnotation> notes;
+  for (const PdfStickyNote& n : set_.notes) notes.push_back(PdfAnnotation::fromNote(n));
+  d_.service->saveAnnotationsInBackground(std::move(notes), key_);
 }
 
 }  // namespace hz::pdf

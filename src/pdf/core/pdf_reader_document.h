@@ -75,6 +75,9 @@ class PdfReaderDocument : public QObject {
   base::Task<SaveOutcome> saveNow(bool explicitSave);
   // The page goes: a pending debounced save is written at once, outliving the page.
   void flushOnExit();
+  // Leaving by the page's own way back: a full save (the file and the notes' upload) that
+  // outlives the page.
+  void saveOnLeaving();
 
  Q_SIGNALS:
   // The lists were replaced or changed (repaint).

@@ -23,7 +23,7 @@ using base::Json;
 
 namespace {
 
-const QString kLog = QStringLiteral("[PdfScrollAnnotationStore] ");
+const QString kStoreLog = QStringLiteral("[PdfScrollAnnotationStore] ");
 constexpr int kStemLimit = 96;
 
 quint32 fnv1a32(const QByteArray& bytes) {
@@ -47,7 +47,7 @@ std::optional<Json> decode(const QByteArray& text) {
     Json j = Json::parse(text.constData(), text.constData() + text.size());
     if (j.is_object()) return j;
   } catch (const std::exception& e) {
-    base::logLine(kLog + QStringLiteral("批注内容解析失败: ") + QString::fromUtf8(e.what()));
+    base::logLine(kStoreLog + QStringLiteral("批注内容解析失败: ") + QString::fromUtf8(e.what()));
   }
   return std::nullopt;
 }
@@ -146,7 +146,7 @@ PdfScrollAnnotationLoad PdfScrollAnnotationStore::load(const QString& key) {
       }
     }
   } catch (...) {
-    base::logLine(kLog + QStringLiteral("读取批注文件失败: ") + base::describeException(std::current_exception()));
+    base::logLine(kStoreLog + QStringLiteral("读取批注文件失败: ") + base::describeException(std::current_exception()));
   }
   try {
     if (prefs_) {
@@ -158,7 +158,7 @@ PdfScrollAnnotationLoad PdfScrollAnnotationStore::load(const QString& key) {
       }
     }
   } catch (...) {
-    base::logLine(kLog + QStringLiteral("读取旧版批注失败: ") + base::describeException(std::current_exception()));
+    base::logLine(kStoreLog + QStringLiteral("读取旧版批注失败: ") + base::describeException(std::current_exception()));
   }
   return {};
 }
@@ -181,7 +181,7 @@ base::Task<PdfScrollAnnotationStore::SaveResult> PdfScrollAnnotationStore::save(
   --writing_;
   SaveResult result{written.ok, written.error, written.keptAside};
   if (!written.keptAside.isEmpty()) {
-    base::logLine(kLog + QStringLiteral("无法读取的批注文件已另存为: ") + written.keptAside);
+    base::logLine(kStoreLog + QStringLiteral("无法读取的批注文件已另存为: ") + written.keptAside);
     unreadable_.remove(key);
   }
   if (!written.ok) co_return result;
@@ -190,7 +190,7 @@ base::Task<PdfScrollAnnotationStore::SaveResult> PdfScrollAnnotationStore::save(
     if (prefs_ && prefs_->containsKey(legacyKey) && !prefs_->remove(legacyKey))
       throw std::runtime_error("the preference store did not remove the entry");
   } catch (...) {
-    base::logLine(kLog + QStringLiteral("清理旧版批注键失败: ") + base::describeException(std::current_exception()));
+    base::logLine(kStoreLog + QStringLiteral("清理旧版批注键失败: ") + base::describeException(std::current_exception()));
   }
   co_return result;
 }

@@ -1,0 +1,370 @@
+#include "pdf/ui/pdf_reader_page.h"
+
+#include "base/async_scope.h"
+#include "base/task.h"
+#include "engine/command_registry.h"
+#include "kit/ui/app_toast.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/widget_style.h"
+#include "pdf/core/pdf_reader_document.h"
+#include "pdf/ui/pdf_reader_view.h"
+
+#include <QBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace hz::pdf {
+
+namespace {
+
+QToolButton* barButton(const QString& glyph, const QString& tip, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setText(glyph);
+  b->setToolTip(tip);
+  b->setAutoRaise(true);
+  b->setMinimumSize(34, 34);
+  QFont f = b->font();
+  f.setPointSizeF(f.pointSizeF() * 1.25);
+  b->setFont(f);
+  return b;
+}
+
+// A label on a rounded chip tinted with the theme colour.
+class TintedChip : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void setTint(const QColor& c) {
+    tint_ = c;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = tint_;
+    fill.setAlphaF(0.12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+    p.end();
+    QLabel::paintEvent(e);
+  }
+
+ private:
+  QColor tint_;
+};
+
+QFont weighted(QFont f, double pixelSize, QFont::Weight weight) {
+  f.setPixelSize(static_cast<int>(std::round(pixelSize)));
+  f.setWeight(weight);
+  return f;
+}
+
+}  // namespace
+
+// ---- the page-jump panel
+
+PdfPageJumpPanel::PdfPageJumpPanel(int currentPage, int pageCount, QWidget* parent)
+    : QWidget(parent), selected_(currentPage), count_(std::max(pageCount, 1)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(new QLabel(QStringLiteral("跳至第"), this));
+  field_ = new QLineEdit(QString::number(currentPage), this);
+  field_->setObjectName(QStringLiteral("pdfJumpField"));
+  field_->setFixedWidth(70);
+  field_->setAlignment(Qt::AlignCenter);
+  field_->setInputMethodHints(Qt::ImhDigitsOnly);
+  field_->setFont(weighted(field_->font(), 16, QFont::Bold));
+  row->addWidget(field_);
+  row->addWidget(new QLabel(QStringLiteral("页 / 共 %1 页").arg(count_), this));
+  row->addStretch(1);
+  column->addLayout(row);
+  column->addSpacing(16);
+  slider_ = new QSlider(Qt::Horizontal, this);
+  slider_->setObjectName(QStringLiteral("pdfJumpSlider"));
+  slider_->setRange(1, count_);
+  slider_->setSingleStep(1);
+  slider_->setPageStep(1);
+  slider_->setValue(std::clamp(selected_, 1, count_));
+  column->addWidget(slider_);
+  connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < 1 || n > count_) return;  // the field keeps what was typed
+    selected_ = n;
+    const QSignalBlocker quiet(slider_);
+    slider_->setValue(n);
+  });
+  connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+    selected_ = value;
+    field_->setText(QString::number(value));
+  });
+}
+
+// ---- the page
+
+PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
+    : QWidget(parent), d_(std::move(deps)), scope_(std::make_unique<base::AsyncScope>()) {
+  setObjectName(QStringLiteral("pdfReaderPage"));
+  PdfReaderDocument::Deps dd;
+  dd.store = d_.store;
+  dd.service = d_.service;
+  dd.saveDelayMs = d_.saveDelayMs;
+  doc_ = std::make_unique<PdfReaderDocument>(d_.documentKey, dd);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = new QWidget(this);
+  buildTopBar(bar);
+  column->addWidget(bar);
+  column->addWidget(kit::thinDivider(this));
+  auto* zoomRow = new QWidget(this);
+  buildZoomRow(zoomRow);
+  column->addWidget(zoomRow);
+  column->addWidget(kit::thinDivider(this));
+  failure_ = new QLabel(this);
+  failure_->setObjectName(QStringLiteral("pdfFailure"));
+  failure_->setAlignment(Qt::AlignCenter);
+  failure_->setWordWrap(true);
+  failure_->hide();
+  column->addWidget(failure_);
+  view_ = new PdfReaderView(this);
+  view_->setObjectName(QStringLiteral("pdfView"));
+  column->addWidget(view_, 1);
+
+  buildCommands();
+  connect(doc_.get(), &PdfReaderDocument::annotationsChanged, view_, [this] { view_->setAnnotations(&doc_->annotations()); });
+  connect(doc_.get(), &PdfReaderDocument::stateChanged, this, &PdfReaderPage::refresh);
+  connect(view_, &PdfReaderView::documentLoaded, this, [this] {
+    doc_->migrateLegacyIfReady(view_->locator());
+    refresh();
+  });
+  connect(view_, &PdfReaderView::documentFailed, this, [this](const QString& error) {
+    failure_->setText(QStringLiteral("无法显示这个 PDF：") + error);
+    failure_->show();
+  });
+  connect(view_, &PdfReaderView::zoomChanged, this, &PdfReaderPage::refresh);
+  connect(view_, &PdfReaderView::currentPageChanged, this, &PdfReaderPage::refresh);
+  kit::onThemeChange(this, [this] { applyTheme(); });
+
+  view_->setAnnotations(&doc_->annotations());
+  doc_->load();
+  if (!d_.pdfFilePath.isEmpty()) view_->openFile(d_.pdfFilePath);
+  refresh();
+}
+
+PdfReaderPage::~PdfReaderPage() {
+  scope_->close();
+  doc_->flushOnExit();
+}
+
+void PdfReaderPage::buildTopBar(QWidget* bar) {
+  bar->setFixedHeight(46);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(14, 0, 14, 0);
+  row->setSpacing(8);
+  auto* back = barButton(QStringLiteral("←"), QStringLiteral("返回专栏"), bar);
+  back->setObjectName(QStringLiteral("pdfBack"));
+  connect(back, &QToolButton::clicked, this, [this] { commands_->run(commandBack()); });
+  row->addWidget(back);
+  badge_ = new TintedChip(d_.subject.value_or(QStringLiteral("精选笔记")), bar);
+  badge_->setContentsMargins(8, 3, 8, 3);
+  badge_->setObjectName(QStringLiteral("pdfSubject"));
+  badge_->setFont(weighted(badge_->font(), 11.5, QFont::DemiBold));
+  row->addWidget(badge_);
+  title_ = new QLabel(d_.title, bar);
+  title_->setObjectName(QStringLiteral("pdfTitle"));
+  title_->setFont(weighted(title_->font(), 14.5, QFont::Bold));
+  title_->setWordWrap(true);
+  title_->setMaximumHeight(2 * title_->fontMetrics().lineSpacing() + 2);
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(title_, 1);
+  pageChip_ = new QPushButton(bar);
+  pageChip_->setObjectName(QStringLiteral("pdfPageChip"));
+  pageChip_->setFont(weighted(pageChip_->font(), 12, QFont::Bold));
+  pageChip_->setToolTip(QStringLiteral("跳转页面"));
+  connect(pageChip_, &QPushButton::clicked, this, [this] { commands_->run(commandJump()); });
+  row->addWidget(pageChip_);
+  undo_ = barButton(QStringLiteral("↶"), QStringLiteral("撤销 (Ctrl+Z / Cmd+Z)"), bar);
+  undo_->setObjectName(QStringLiteral("pdfUndo"));
+  connect(undo_, &QToolButton::clicked, this, [this] { commands_->run(commandUndo()); });
+  row->addWidget(undo_);
+  redo_ = barButton(QStringLiteral("↷"), QStringLiteral("重做 (Ctrl+Y / Cmd+Shift+Z)"), bar);
+  redo_->setObjectName(QStringLiteral("pdfRedo"));
+  connect(redo_, &QToolButton::clicked, this, [this] { commands_->run(commandRedo()); });
+  row->addWidget(redo_);
+  save_ = barButton(QStringLiteral("💾"), QString(), bar);
+  save_->setObjectName(QStringLiteral("pdfSave"));
+  connect(save_, &QToolButton::clicked, this, [this] { commands_->run(commandSave()); });
+  row->addWidget(save_);
+}
+
+void PdfReaderPage::buildZoomRow(QWidget* host) {
+  auto* row = new QHBoxLayout(host);
+  row->setContentsMargins(14, 4, 14, 4);
+  row->setSpacing(8);
+  auto button = [&](const char* name, const QString& label, const QString& tip, const QString& command) {
+    auto* b = new QPushButton(label, host);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(tip);
+    b->setFlat(true);
+    connect(b, &QPushButton::clicked, this, [this, command] { commands_->run(command); });
+    return b;
+  };
+  row->addWidget(button("pdfZoomOut", QStringLiteral("缩小 20%"), QStringLiteral("缩小长卷视野 (Cmd + -)"), commandZoomOut()));
+  auto* box = new QWidget(host);
+  box->setFixedSize(160, 32);
+  auto* boxRow = new QHBoxLayout(box);
+  boxRow->setContentsMargins(6, 0, 6, 0);
+  zoomSlider_ = new QSlider(Qt::Horizontal, box);
+  zoomSlider_->setObjectName(QStringLiteral("pdfZoomSlider"));
+  zoomSlider_->setFixedWidth(96);
+  zoomSlider_->setRange(100, 500);
+  connect(zoomSlider_, &QSlider::valueChanged, this, [this](int v) {
+    // Only the user's drags: a level above 5 keeps the handle at its end.
+    if (zoomSlider_->isSliderDown() || zoomSlider_->hasFocus()) setZoom(v / 100.0);
+  });
+  boxRow->addWidget(zoomSlider_);
+  zoomLabel_ = new QPushButton(box);
+  zoomLabel_->setObjectName(QStringLiteral("pdfZoomLabel"));
+  zoomLabel_->setFlat(true);
+  zoomLabel_->setFixedSize(50, 24);
+  zoomLabel_->setFont(weighted(zoomLabel_->font(), 12, QFont::Bold));
+  connect(zoomLabel_, &QPushButton::clicked, this, [this] { commands_->run(commandZoomFit()); });
+  boxRow->addWidget(zoomLabel_);
+  row->addWidget(box);
+  row->addWidget(button("pdfZoomIn", QStringLiteral("放大 20%"), QStringLiteral("放大长卷视野 (Cmd + =)"), commandZoomIn()));
+  row->addWidget(button("pdfZoomFit", QStringLiteral("适应屏幕"), QStringLiteral("一键自适应铺满全屏 (Cmd + 0)"), commandZoomFit()));
+  auto* actual = new QPushButton(QStringLiteral("重置尺寸"), host);
+  actual->setObjectName(QStringLiteral("pdfZoomActual"));
+  actual->setToolTip(QStringLiteral("恢复 100% 原始尺寸"));
+  actual->setFlat(true);
+  connect(actual, &QPushButton::clicked, this, [this] { setZoom(1.0); });
+  row->addWidget(actual);
+  row->addStretch(1);
+}
+
+void PdfReaderPage::buildCommands() {
+  if (!d_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
+  engine::CommandRegistry& registry = d_.commands ? *d_.commands : *ownCommands_;
+  commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("pdf_reader"));
+  // The reader binds no keys: its tooltips name keys of the single-page editor.
+  auto add = [this](QString id, QString label, std::function<void()> run, std::function<bool()> enabled = {}) {
+    engine::Command c;
+    c.id = std::move(id);
+    c.label = std::move(label);
+    c.run = std::move(run);
+    c.enabled = std::move(enabled);
+    commands_->add(std::move(c));
+  };
+  add(commandUndo(), QStringLiteral("撤销"), [this] { doc_->undo(); }, [this] { return doc_->canUndo(); });
+  add(commandRedo(), QStringLiteral("重做"), [this] { doc_->redo(); }, [this] { return doc_->canRedo(); });
+  add(commandSave(), QStringLiteral("保存批注"), [this] { save(); }, [this] { return !doc_->isSaving(); });
+  add(commandZoomIn(), QStringLiteral("放大"), [this] { zoomIn(); });
+  add(commandZoomOut(), QStringLiteral("缩小"), [this] { zoomOut(); });
+  add(commandZoomFit(), QStringLiteral("适应屏幕"), [this] { setZoom(1.0); });
+  add(commandJump(), QStringLiteral("跳转页面"), [this] { showPageJumpDialog(); },
+      [this] { return view_->pageCount() > 1; });
+  add(commandBack(), QStringLiteral("返回"), [this] { leave(); });
+}
+
+void PdfReaderPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  commands_->activate();
+}
+
+void PdfReaderPage::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  commands_->deactivate();
+}
+
+void PdfReaderPage::zoomIn() { setZoom(view_->zoom() * 1.2); }
+void PdfReaderPage::zoomOut() { setZoom(view_->zoom() / 1.2); }
+void PdfReaderPage::setZoom(double zoom) {
+  view_->setZoom(std::clamp(zoom, PdfReaderView::kMinZoom, PdfReaderView::kMaxZoom));
+  refresh();
+}
+
+void PdfReaderPage::refresh() {
+  const int pages = view_->pageCount();
+  pageChip_->setVisible(pages > 1);
+  pageChip_->setText(QStringLiteral("📖 %1 / %2").arg(view_->currentPage()).arg(pages));
+  undo_->setEnabled(doc_->canUndo());
+  redo_->setEnabled(doc_->canRedo());
+  const bool saving = doc_->isSaving();
+  save_->setEnabled(!saving);
+  save_->setText(saving ? QStringLiteral("⏳") : QStringLiteral("💾"));
+  save_->setToolTip(saving ? QStringLiteral("正在保存同步...") : QStringLiteral("立即保存批注与遮挡并同步至云端 (Cmd+S)"));
+  const double zoom = view_->zoom();
+  zoomLabel_->setText(QStringLiteral("%1%").arg(std::lround(zoom * 100)));
+  {
+    const QSignalBlocker quiet(zoomSlider_);
+    zoomSlider_->setValue(static_cast<int>(std::lround(std::clamp(zoom, 1.0, 5.0) * 100)));
+  }
+  commands_->notifyChanged();
+}
+
+void PdfReaderPage::applyTheme() {
+  const kit::KitStyle style = kit::styleFor(this);
+  const bool dark = style.colors.dark;
+  const QColor page = dark ? QColor(0xFF0F172A) : QColor(0xFFF1F5F9);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, page);
+  setPalette(pal);
+  view_->setBackdrop(page);
+  static_cast<TintedChip*>(badge_)->setTint(style.colors.primary);
+  kit::setTextColor(badge_, kit::readableTextOn(badge_, style.colors.primary));
+  for (QWidget* w : {static_cast<QWidget*>(title_), static_cast<QWidget*>(failure_)})
+    kit::setTextColor(w, style.colors.pageText);
+}
+
+void PdfReaderPage::save() {
+  scope_->spawn([](PdfReaderPage* self) -> base::Task<> {
+    base::Task<PdfReaderDocument::SaveOutcome> saving = self->doc_->saveNow(true);
+    const PdfReaderDocument::SaveOutcome outcome = co_await std::move(saving);
+    self->lastMessage_ = outcome.message;
+    if (outcome.saved) kit::AppToast::showSuccess(self, outcome.message);
+    else kit::AppToast::showWarning(self, outcome.message);
+  }(this), this);
+}
+
+void PdfReaderPage::leave() {
+  doc_->saveOnLeaving();
+  if (d_.close) d_.close();
+}
+
+void PdfReaderPage::showPageJumpDialog() {
+  const int count = view_->pageCount();
+  if (count < 2) return;
+  const int current = view_->currentPage();
+  QPointer<PdfReaderView> view(view_);
+  kit::openAppGlassDialog(this, [count, current, view](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* panel = new PdfPageJumpPanel(current, count);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [&route] { route.close(); });
+    auto* go = new kit::AppGlassDialogAction(
+        QStringLiteral("确定跳转"),
+        [&route, panel, view] {
+          if (view) view->jumpToPage(panel->selectedPage());
+          route.close(QVariant(panel->selectedPage()));
+        },
+        true);
+    auto* dialog = new kit::AppGlassAlertDialog(QStringLiteral("📖 跳转页面 (共 %1 页)").arg(count), panel, {cancel, go});
+    dialog->setObjectName(QStringLiteral("pdfJumpDialog"));
+    return dialog;
+  });
+}
+
+}  // namespace hz::pdf

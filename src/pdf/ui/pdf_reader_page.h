@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QToolButton;
+
+namespace hz::base { class AsyncScope; }
+namespace hz::engine {
+class CommandRegistry;
+class CommandScope;
+}  // namespace hz::engine
+
+namespace hz::pdf {
+
+class AnnotationService;
+class PdfReaderDocument;
+class PdfReaderView;
+class PdfScrollAnnotationStore;
+
+// The page-jump panel: "跳至第 [n] 页 / 共 N 页" over a slider with one stop per page. Text
+// that is not a page in range leaves the selection as it was.
+class PdfPageJumpPanel : public QWidget {
+  Q_OBJECT
+ public:
+  PdfPageJumpPanel(int currentPage, int pageCount, QWidget* parent = nullptr);
+  int selectedPage() const { return selected_; }
+  QLineEdit* field() const { return field_; }
+  QSlider* slider() const { return slider_; }
+
+ private:
+  int selected_;
+  int count_;
+  QLineEdit* field_;
+  QSlider* slider_;
+};
+
+// The continuous PDF reader: its top bar (back, subject, title, page indicator, undo, redo,
+// save), the zoom row, and the view of the pages with their annotations. Its actions are
+// commands of the window's registry, in a scope active while the page is shown.
+class PdfReaderPage : public QWidget {
+  Q_OBJECT
+ public:
+  struct Deps {
+    QString documentKey;
+    QString title;
+    QString pdfFilePath;              // empty: no document to show, annotations still kept
+    std::optional<QString> subject;   // the catalog item's subject, when opened from one
+    PdfScrollAnnotationStore* store = nullptr;
+    AnnotationService* service = nullptr;
+    engine::CommandRegistry* commands = nullptr;  // a registry of its own when null
+    std::function<void()> close;
+    int saveDelayMs = 1200;
+  };
+
+  static QString commandUndo() { return QStringLiteral("pdf_reader.undo"); }
+  static QString commandRedo() { return QStringLiteral("pdf_reader.redo"); }
+  static QString commandSave() { return QStringLiteral("pdf_reader.save"); }
+  static QString commandZoomIn() { return QStringLiteral("pdf_reader.zoom_in"); }
+  static QString commandZoomOut() { return QStringLiteral("pdf_reader.zoom_out"); }
+  static QString commandZoomFit() { return QStringLiteral("pdf_reader.zoom_fit"); }
+  static QString commandJump() { return QStringLiteral("pdf_reader.jump_page"); }
+  static QString commandBack() { return QStringLiteral("pdf_reader.back"); }
+
+  explicit PdfReaderPage(Deps deps, QWidget* parent = nullptr);
+  ~PdfReaderPage() override;
+
+  PdfReaderDocument& document() { return *doc_; }
+  PdfReaderView& view() { return *view_; }
+  engine::CommandScope& commands() { return *commands_; }
+  // The zoom steps: a factor of 1.2 both ways, within 1 .. 10.
+  void zoomIn();
+  void zoomOut();
+  void setZoom(double zoom);
+  // Opens the page-jump dialog (only with more than one page).
+  void showPageJumpDialog();
+  // The last message the page showed the user (tests read it).
+  const QString& lastMessage() const { return lastMessage_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+
+ private:
+  void buildTopBar(QWidget* bar);
+  void buildZoomRow(QWidget* row);
+  void buildCommands();
+  void refresh();
+  void applyTheme();
+  void save();
+  void leave();
+
+  Deps d_;
+  std::unique_ptr<PdfReaderDocument> doc_;
+  std::unique_ptr<base::AsyncScope> scope_;
+  std::unique_ptr<engine::CommandRegistry> ownCommands_;
+  std::unique_ptr<engine::CommandScope> commands_;
+  PdfReaderView* view_ = nullptr;
+  QLabel* badge_ = nullptr;
+  QLabel* title_ = nullptr;
+  QPushButton* pageChip_ = nullptr;
+  QToolButton* undo_ = nullptr;
+  QToolButton* redo_ = nullptr;
+  QToolButton* save_ = nullptr;
+  QSlider* zoomSlider_ = nullptr;
+  QPushButton* zoomLabel_ = nullptr;
+  QLabel* failure_ = nullptr;
+  QString lastMessage_;
+};
+
+}  // namespace hz::pdf

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "pdf/core/pdf_annotation_models.h"
+#include "pdf/core/pdf_page_locator.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+
+#include <functional>
+#include <memory>
+
+namespace hz::pdf {
+
+class PdfPageRenderer;
+
+// The reader's continuous view: one widget that paints the pages of a PDF (rendered off the
+// window's thread at the zoom's resolution, visible pages first), then the ink and the
+// masks of the visible pages, all placed by the page locator.
+class PdfReaderView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  static constexpr double kMinZoom = 1.0;
+  static constexpr double kMaxZoom = 10.0;
+
+  explicit PdfReaderView(QWidget* parent = nullptr);
+  ~PdfReaderView() override;
+
+  // Opens a PDF file; `documentLoaded` or `documentFailed` follows.
+  void openFile(const QString& path);
+  // The annotations to paint (owned by the caller, read at paint time).
+  void setAnnotations(const PdfAnnotationSet* set);
+  // Background behind the pages.
+  void setBackdrop(const QColor& colour);
+
+  const PdfPageLocator& locator() const { return locator_; }
+  int pageCount() const { return locator_.pageCount(); }
+  double zoom() const { return locator_.zoom(); }
+  int currentPage() const { return current_; }
+  // Keeps the view's middle where it is; clamped to 1 .. 10.
+  void setZoom(double zoom);
+  void jumpToPage(int pageNumber);
+  PdfPageRenderer& renderer() { return *renderer_; }
+
+ Q_SIGNALS:
+  void documentLoaded(int pageCount);
+  void documentFailed(QString error);
+  void zoomChanged(double zoom);
+  void currentPageChanged(int pageNumber);
+  // The visible part moved (scroll, zoom, size).
+  void viewChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void relayout(QPointF anchorContent, QPointF anchorView);
+  void syncScroll();
+  void updateCurrentPage();
+  void onOpened(const QList<QSizeF>& sizes, const QString& error);
+
+  PdfPageLocator locator_;
+  std::unique_ptr<PdfPageRenderer> renderer_;
+  const PdfAnnotationSet* set_ = nullptr;
+  QColor backdrop_ = QColor(0xF1F5F9);
+  int current_ = 1;
+  bool adjusting_ = false;
+};
+
+}  // namespace hz::pdf

@@ -1,0 +1,254 @@
+// The reader page driven offscreen over a PDF made at test time: pages and ink where the
+// locator places them at every zoom, the zoom steps and their labels, the page jump, and
+// undo, redo and save through the page's commands.
+#include "base/json.h"
+#include "engine/command_registry.h"
+#include "kit/ui/glass_dialog.h"
+#include "pdf/core/pdf_reader_document.h"
+#include "pdf/core/pdf_scroll_annotation_store.h"
+#include "pdf/ui/pdf_page_renderer.h"
+#include "pdf/ui/pdf_reader_page.h"
+#include "pdf/ui/pdf_reader_view.h"
+#include "platform/preference_store.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace hz::pdf {
+namespace {
+
+using base::Json;
+
+// A teaching sample of twelve pages: A4 upright, A4 across, then A5 pages; page 1 holds a
+// red square from (100, 100) to (200, 200) points.
+void writeSamplePdf(const QString& path, int pages = 12) {
+  QPdfWriter writer(path);
+  writer.setResolution(72);
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
+  QPainter p(&writer);
+  for (int i = 0; i < pages; ++i) {
+    if (i > 0) {
+      const QSizeF size = i == 1 ? QSizeF(842, 595) : QSizeF(420, 595);
+      writer.setPageSize(QPageSize(size, QPageSize::Point));
+      writer.newPage();
+    }
+    if (i == 0) p.fillRect(QRectF(100, 100, 100, 100), Qt::red);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(40, 60), QStringLiteral("教学样例 第 %1 页").arg(i + 1));
+  }
+}
+
+class ReaderPage : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
+  PdfScrollAnnotationStore store{dir.filePath(QStringLiteral("pdf_scroll_annotations")), &prefs};
+  QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
+  const QString key = QStringLiteral("fn_sample.pdf");
+  bool closed = false;
+
+  std::unique_ptr<PdfReaderPage> open(int pages = 12, std::optional<QString> subject = std::nullopt) {
+    writeSamplePdf(pdf, pages);
+    PdfReaderPage::Deps d;
+    d.documentKey = key;
+    d.title = QStringLiteral("生理学 第一章");
+    d.pdfFilePath = pdf;
+    d.subject = subject;
+    d.store = &store;
+    d.close = [this] { closed = true; };
+    d.saveDelayMs = 60000;
+    auto page = std::make_unique<PdfReaderPage>(d);
+    page->resize(820, 700);
+    page->show();
+    EXPECT_TRUE(test::waitUntil([&] { return page->view().pageCount() == pages; }));
+    return page;
+  }
+  template <class T>
+  static T* child(QWidget& w, const char* name) {
+    return w.findChild<T*>(QLatin1String(name));
+  }
+  // The view as drawn once the pages in view are rendered at the current zoom.
+  static QImage drawn(PdfReaderPage& page) {
+    PdfReaderView& view = page.view();
+    auto ready = [&] {
+      for (const PdfPagePlacement& p : view.locator().visiblePlacements(0)) {
+        bool exact = false;
+        const QSize px = (p.rect.size() * view.viewport()->devicePixelRatioF()).toSize();
+        if (!view.renderer().cached(p.pageNumber - 1, px, &exact) || !exact) {
+          view.viewport()->update();
+          return false;
+        }
+      }
+      return true;
+    };
+    EXPECT_TRUE(test::waitUntil(ready, 10000));
+    return view.viewport()->grab().toImage();
+  }
+  static QColor at(const QImage& image, QPointF p) { return image.pixelColor(p.toPoint()); }
+};
+
+TEST_F(ReaderPage, PagesAndStoredInkLandOnTheirPagePointsAtEveryZoom) {
+  // A blue stroke stored on page 2 (the page across) from (300, 200) to (340, 200).
+  Json payload = Json::parse(R"({"version":2,"strokes":[{"id":"s","pageNumber":2,"points":[[300,200,1,0],[340,200,1,0]],
+    "color":4278190335,"strokeWidth":6,"isHighlighter":false}],"masks":[],"notes":[],"images":[]})");
+  ASSERT_TRUE(QDir().mkpath(store.folder()));
+  {
+    QFile f(store.filePath(key));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(base::dumpJson(payload));
+  }
+  auto page = open();
+  PdfReaderView& view = page->view();
+  for (double zoom : {1.0, 2.5}) {
+    page->setZoom(zoom);
+    view.horizontalScrollBar()->setValue(0);
+    view.jumpToPage(1);
+    QImage image = drawn(*page);
+    const QPointF red = view.locator().placementOf(1)->toOverlay(QPointF(150, 150));
+    ASSERT_TRUE(view.viewport()->rect().contains(red.toPoint())) << zoom;
+    const QColor c = at(image, red);
+    EXPECT_GT(c.red(), 200) << zoom;
+    EXPECT_LT(c.green(), 60) << zoom;
+    view.jumpToPage(2);
+    image = drawn(*page);
+    const QPointF blue = view.locator().placementOf(2)->toOverlay(QPointF(320, 200));
+    ASSERT_TRUE(view.viewport()->rect().contains(blue.toPoint())) << zoom;
+    const QColor b = at(image, blue);
+    EXPECT_GT(b.blue(), 200) << zoom;
+    EXPECT_LT(b.red(), 60) << zoom;
+    // Beside the stroke the page is white.
+    const QColor beside = at(image, view.locator().placementOf(2)->toOverlay(QPointF(320, 230)));
+    EXPECT_GT(beside.red(), 200) << zoom;
+  }
+  EXPECT_LE(view.renderer().cacheBytes(), view.renderer().cacheLimit());
+}
+
+TEST_F(ReaderPage, ZoomStepsByAFactorOfOnePointTwoWithinOneToTen) {
+  auto page = open();
+  auto* label = child<QPushButton>(*page, "pdfZoomLabel");
+  auto* slider = child<QSlider>(*page, "pdfZoomSlider");
+  EXPECT_EQ(label->text(), QStringLiteral("100%"));
+  page->zoomOut();
+  EXPECT_DOUBLE_EQ(page->view().zoom(), 1.0);
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandZoomIn()));
+  EXPECT_DOUBLE_EQ(page->view().zoom(), 1.2);
+  child<QPushButton>(*page, "pdfZoomIn")->click();
+  EXPECT_NEAR(page->view().zoom(), 1.44, 1e-12);
+  EXPECT_EQ(label->text(), QStringLiteral("144%"));
+  page->zoomOut();
+  EXPECT_NEAR(page->view().zoom(), 1.2, 1e-12);
+  page->setZoom(6);
+  EXPECT_EQ(label->text(), QStringLiteral("600%"));
+  EXPECT_EQ(slider->value(), 500);  // the slider ends at 5
+  page->setZoom(10);
+  page->zoomIn();
+  EXPECT_DOUBLE_EQ(page->view().zoom(), 10.0);
+  EXPECT_EQ(label->text(), QStringLiteral("1000%"));
+  label->click();  // the percentage fits the page again
+  EXPECT_DOUBLE_EQ(page->view().zoom(), 1.0);
+}
+
+TEST_F(ReaderPage, ThePageJumpTakesOnlyPagesInRange) {
+  PdfPageJumpPanel panel(3, 12);
+  for (const char* typed : {"0", "13", "abc", ""}) {
+    panel.field()->setText(QString::fromLatin1(typed));
+    Q_EMIT panel.field()->textEdited(panel.field()->text());
+    EXPECT_EQ(panel.selectedPage(), 3) << typed;
+    EXPECT_EQ(panel.field()->text(), QString::fromLatin1(typed));
+  }
+  panel.field()->setText(QStringLiteral("9"));
+  Q_EMIT panel.field()->textEdited(QStringLiteral("9"));
+  EXPECT_EQ(panel.selectedPage(), 9);
+  EXPECT_EQ(panel.slider()->value(), 9);
+  panel.slider()->setValue(7);
+  EXPECT_EQ(panel.field()->text(), QStringLiteral("7"));
+  EXPECT_EQ(panel.selectedPage(), 7);
+  EXPECT_EQ(panel.slider()->maximum(), 12);
+}
+
+TEST_F(ReaderPage, TheIndicatorOpensTheJumpAndItsConfirmationMovesTheView) {
+  auto page = open();
+  auto* chip = child<QPushButton>(*page, "pdfPageChip");
+  ASSERT_TRUE(chip->isVisible());
+  EXPECT_EQ(chip->text(), QStringLiteral("📖 1 / 12"));
+  EXPECT_EQ(child<QLabel>(*page, "pdfSubject")->text(), QStringLiteral("精选笔记"));
+  chip->click();
+  PdfPageJumpPanel* panel = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (panel = page->window()->findChild<PdfPageJumpPanel*>()) != nullptr; }));
+  panel->slider()->setValue(7);
+  kit::AppGlassDialogAction* go = nullptr;
+  for (auto* a : page->window()->findChildren<kit::AppGlassDialogAction*>())
+    if (a->text() == QStringLiteral("确定跳转")) go = a;
+  ASSERT_TRUE(go);
+  go->click();
+  ASSERT_TRUE(test::waitUntil([&] { return page->view().currentPage() == 7; }));
+  EXPECT_EQ(chip->text(), QStringLiteral("📖 7 / 12"));
+  EXPECT_LE(page->view().locator().placementOf(7)->rect.top(), 1.0);
+}
+
+TEST_F(ReaderPage, AOnePageDocumentHasNoIndicatorAndUndoRedoSaveRunAsCommands) {
+  auto page = open(1, QStringLiteral("生理学"));
+  EXPECT_FALSE(child<QPushButton>(*page, "pdfPageChip")->isVisible());
+  EXPECT_FALSE(page->commands().isEnabled(PdfReaderPage::commandJump()));
+  EXPECT_EQ(child<QLabel>(*page, "pdfSubject")->text(), QStringLiteral("生理学"));
+  auto* undo = child<QToolButton>(*page, "pdfUndo");
+  auto* redo = child<QToolButton>(*page, "pdfRedo");
+  EXPECT_FALSE(undo->isEnabled());
+  PdfReaderDocument& doc = page->document();
+  doc.recordSnapshot();
+  PdfMaskRect mask;
+  mask.id = QStringLiteral("m");
+  doc.edit().masks.push_back(mask);
+  doc.commit();
+  EXPECT_TRUE(undo->isEnabled());
+  undo->click();
+  EXPECT_TRUE(doc.annotations().masks.empty());
+  EXPECT_TRUE(redo->isEnabled());
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandRedo()));
+  EXPECT_EQ(doc.annotations().masks.size(), 1u);
+  child<QToolButton>(*page, "pdfSave")->click();
+  ASSERT_TRUE(test::waitUntil([&] { return !page->lastMessage().isEmpty(); }));
+  EXPECT_EQ(page->lastMessage(), QStringLiteral("批注与遮挡已保存至本地"));
+  ASSERT_TRUE(store.load(key).map);
+  EXPECT_EQ((*store.load(key).map)["masks"].size(), 1u);
+  child<QToolButton>(*page, "pdfBack")->click();
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(ReaderPage, AFileThatIsNoPdfIsSaidSoAndTheAnnotationsStayUsable) {
+  writeSamplePdf(pdf, 1);
+  QFile bad(dir.filePath(QStringLiteral("broken.pdf")));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("%PDF-1.4 not really");
+  bad.close();
+  PdfReaderPage::Deps d;
+  d.documentKey = key;
+  d.title = QStringLiteral("坏文件");
+  d.pdfFilePath = bad.fileName();
+  d.store = &store;
+  PdfReaderPage page(d);
+  page.resize(600, 400);
+  page.show();
+  auto* failure = child<QLabel>(page, "pdfFailure");
+  ASSERT_TRUE(test::waitUntil([&] { return failure->isVisible(); }));
+  EXPECT_TRUE(failure->text().startsWith(QStringLiteral("无法显示这个 PDF")));
+  EXPECT_FALSE(page.document().isLoading());
+}
+
+}  // namespace
+}  // namespace hz::pdf
