@@ -183,7 +183,7 @@ void PdfReaderPage::buildTopBar(QWidget* bar) {
   badge_->setContentsMargins(8, 3, 8, 3);
   badge_->setObjectName(QStringLiteral("pdfSubject"));
   badge_->setFont(weighted(badge_->font(), 11.5, QFont::DemiBold));
-  row->addWidget(badge_);
+  row->addWidget(badge_, 0, Qt::AlignVCenter);
   title_ = new QLabel(d_.title, bar);
   title_->setObjectName(QStringLiteral("pdfTitle"));
   title_->setFont(weighted(title_->font(), 14.5, QFont::Bold));
@@ -323,10 +323,15 @@ void PdfReaderPage::applyTheme() {
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, page);
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    pal.setColor(role, style.colors.pageText);
+  pal.setColor(QPalette::Disabled, QPalette::ButtonText, style.colors.pageTextFaint);
+  pal.setColor(QPalette::Disabled, QPalette::WindowText, style.colors.pageTextFaint);
+  pal.setColor(QPalette::Button, dark ? QColor(0xFF1E293B) : QColor(Qt::white));
   setPalette(pal);
   view_->setBackdrop(page);
   static_cast<TintedChip*>(badge_)->setTint(style.colors.primary);
-  kit::setTextColor(badge_, kit::readableTextOn(badge_, style.colors.primary));
+  kit::setTextColor(badge_, dark ? style.colors.pageText : kit::readableTextOn(badge_, style.colors.primary));
   for (QWidget* w : {static_cast<QWidget*>(title_), static_cast<QWidget*>(failure_)})
     kit::setTextColor(w, style.colors.pageText);
 }

@@ -145,11 +145,9 @@ void PdfReaderView::paintEvent(QPaintEvent*) {
   for (const PdfPagePlacement& page : shown) {
     const QSize pixels = (page.rect.size() * dpr).toSize();
     const QImage* image = renderer_->cached(page.pageNumber - 1, pixels);
-    if (image) {
-      p.drawImage(page.rect, *image);
-    } else {
-      p.fillRect(page.rect, Qt::white);
-    }
+    // Pages render with a transparent ground: the paper is white under them.
+    p.fillRect(page.rect, Qt::white);
+    if (image) p.drawImage(page.rect, *image);
     p.setPen(QColor(0, 0, 0, 40));
     p.setBrush(Qt::NoBrush);
     p.drawRect(page.rect.adjusted(-0.5, -0.5, 0.5, 0.5));
