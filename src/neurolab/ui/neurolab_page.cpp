@@ -6,6 +6,7 @@
 #include "kit/ui/medical_disclaimer_banner.h"
 #include "kit/ui/widget_style.h"
 #include "neurolab/core/neurolab_service.h"
+#include "neurolab/ui/practice_pages.h"
 #include "neurolab/ui/tabs.h"
 #include "neurolab/ui/views.h"
 #include "seams/core/not_available.h"
@@ -127,9 +128,30 @@ void NeuroLabPage::setCurrentTab(int index) {
 
 QWidget* NeuroLabPage::tabPage(int index) const { return stack_->widget(index); }
 
-void NeuroLabPage::openPractice() {
-  const QString text = seams::notAvailableYet(QStringLiteral("练一练"));
-  if (deps_.toast) deps_.toast(text);
+QWidget* NeuroLabPage::openPractice() {
+  if (!deps_.push) {
+    if (deps_.toast) deps_.toast(seams::notAvailableYet(QStringLiteral("练一练")));
+    return nullptr;
+  }
+  PracticeSelectionPage::Deps d;
+  d.service = deps_.service;
+  d.installRevision = deps_.installRevision;
+  d.toast = deps_.toast;
+  auto push = deps_.push;
+  auto pop = deps_.pop;
+  d.push = [push, pop](QWidget* player) {
+    if (auto* p = qobject_cast<PracticePlayerPage*>(player))
+      QObject::connect(p, &PracticePlayerPage::closeRequested, p, [pop, p] {
+        if (pop) pop(p);
+      });
+    push(player);
+  };
+  auto* page = new PracticeSelectionPage(std::move(d));
+  connect(page, &PracticeSelectionPage::closeRequested, page, [pop, page] {
+    if (pop) pop(page);
+  });
+  push(page);
+  return page;
 }
 
 QWidget* NeuroLabPage::showGuide() {

@@ -23,6 +23,10 @@ class NeuroLabPage : public QWidget {
   struct Deps {
     NeuroLabService* service = nullptr;
     std::function<void(const QString&)> toast;
+    // Shows a page over this one, and takes it away again.
+    std::function<void(QWidget* page)> push;
+    std::function<void(QWidget* page)> pop;
+    std::function<int()> installRevision;
   };
   explicit NeuroLabPage(Deps deps, QWidget* parent = nullptr);
   ~NeuroLabPage() override;
@@ -33,7 +37,8 @@ class NeuroLabPage : public QWidget {
   QWidget* tabPage(int index) const;
   // Opens the guide dialog; the dialog's route.
   QWidget* showGuide();
-  void openPractice();
+  // Pushes the practice selection page; the page, or nullptr when pages cannot be pushed here.
+  QWidget* openPractice();
   int serviceUpdates() const { return updates_; }
 
  Q_SIGNALS:

@@ -1,23 +1,82 @@
 #include "neurolab/ui/neurolab_ui.h"
 
+#include "base/task.h"
 #include "engine/engine.h"
+#include "engine/ui/area_registries.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
+#include "extensions/core/content_pack_installer.h"
 #include "neurolab/core/neurolab_service.h"
 #include "neurolab/ui/neurolab_page.h"
+#include "neurolab/ui/practice_pages.h"
+#include "seams/ui/trainer_mistake_seams.h"
+
+#include <QPointer>
+
+#include <memory>
 
 namespace hz::neurolab {
 
-void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
+namespace {
+
+std::function<int()> revisionOf(engine::Engine& e) {
+  auto* installer = e.services().isProvided<extensions::ContentPackInstaller>() ? e.find<extensions::ContentPackInstaller>() : nullptr;
+  if (!installer) return [] { return 0; };
+  QPointer<extensions::ContentPackInstaller> guard(installer);
+  return [guard] { return guard ? guard->installRevision() : 0; };
+}
+
+}  // namespace
+
+void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   ui.registerPage(kNeuroLabPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    auto holder = std::make_shared<QPointer<QWidget>>();
     ui::NeuroLabPage::Deps d;
     d.service = e.find<NeuroLabService>();
     d.toast = [win = &w](const QString& text) { win->showToast(text); };
+    d.push = [win = &w, holder](QWidget* page) { win->pushNear(holder->data(), page); };
+    d.pop = [](QWidget* page) { engine::ui::Navigator::popIfTop(page); };
+    d.installRevision = revisionOf(e);
     auto* page = new ui::NeuroLabPage(std::move(d));
+    *holder = page;
     QObject::connect(page, &ui::NeuroLabPage::closeRequested, page, [page] { engine::ui::Navigator::popIfTop(page); });
     return page;
   });
   ui.registries().toolboxModules.add(QStringLiteral("neurolab_training"), {kNeuroLabPage});
+
+  // The mistake book's NeuroLab folder: the practice questions last answered wrong, by group.
+  engine::Engine* eng = &engine;
+  engine::ui::WindowUi* win = &ui;
+  engine::ui::TrainerFolderEntry folder;
+  folder.wrongGroups = [eng]() -> base::Task<std::vector<engine::ui::TrainerMistakeGroup>> {
+    std::vector<engine::ui::TrainerMistakeGroup> groups;
+    if (auto* service = eng->find<NeuroLabService>()) {
+      const int revision = revisionOf(*eng)();
+      for (const NeuroLabPracticeQuestion& q : service->wrongPracticeQuestions(revision)) {
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.title == q.groupName; });
+        if (it == groups.end()) it = groups.insert(groups.end(), {q.groupName, {}});
+        it->questionIds.push_back(q.id);
+      }
+    }
+    co_return groups;
+  };
+  folder.openPractice = [eng, win](QWidget* from, QString title, std::vector<QString> ids) -> QWidget* {
+    auto* service = eng->find<NeuroLabService>();
+    if (!service) return nullptr;
+    std::vector<NeuroLabPracticeQuestion> questions;
+    for (const QString& id : ids)
+      for (const NeuroLabPracticeQuestion& q : service->bank().allQuestions())
+        if (q.id == id) {
+          questions.push_back(q);
+          break;
+        }
+    if (questions.empty()) return nullptr;
+    auto* player = new ui::PracticePlayerPage(title, std::move(questions), service);
+    QObject::connect(player, &ui::PracticePlayerPage::closeRequested, player, [player] { engine::ui::Navigator::popIfTop(player); });
+    win->pushNear(from, player);
+    return player;
+  };
+  ui.registries().trainerFolders.add(seams::trainer_modules::kNeuroLab, std::move(folder));
 }
 
 }  // namespace hz::neurolab

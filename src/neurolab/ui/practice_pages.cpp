@@ -1,0 +1,479 @@
+#include "neurolab/ui/practice_pages.h"
+
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
+#include "kit/ui/widget_style.h"
+#include "neurolab/core/neurolab_service.h"
+#include "neurolab/ui/views.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace hz::neurolab::ui {
+
+namespace {
+
+const QColor kGreen(0x10, 0xB9, 0x81);
+const QColor kRed(0xEF, 0x44, 0x44);
+const QColor kAmber(0xF5, 0x9E, 0x0B);
+
+// One option of a question: neutral, right (green, check) or the wrong choice (red, cross).
+class OptionCard : public QAbstractButton {
+ public:
+  enum class Look { neutral, right, wrong };
+  OptionCard(const QString& text, Look look, bool chosen, QWidget* parent) : QAbstractButton(parent), look_(look), chosen_(chosen) {
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  }
+  Look look() const { return look_; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    const QFontMetrics fm(kit::kitFont(14, chosen_ ? 700 : 400));
+    return fm.boundingRect(QRect(0, 0, std::max(40, w - 60), 10000), Qt::TextWordWrap, text()).height() + 24;
+  }
+  QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const kit::KitStyle s = kit::styleFor(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    const QColor tone = look_ == Look::right ? kGreen : kRed;
+    if (look_ == Look::neutral) {
+      p.setPen(QPen(s.colors.dark ? QColor(0x47, 0x55, 0x69) : QColor(0xCB, 0xD5, 0xE1), 1));
+      p.setBrush(underMouse() ? s.colors.subtle : s.colors.card);
+    } else {
+      p.setPen(QPen(tone, 1.5));
+      p.setBrush(kit::blendOver(kit::withAlpha(tone, s.colors.dark ? 0.2 : 0.08), s.colors.card));
+    }
+    p.drawRoundedRect(r, 10, 10);
+    p.setFont(kit::kitFont(14, chosen_ ? 700 : 400));
+    p.setPen(look_ == Look::neutral ? s.colors.text : kit::readableOn(tone, s.colors.card, 3.0));
+    p.drawText(QRectF(14, 12, width() - 60, height() - 24), Qt::TextWordWrap | Qt::AlignVCenter, text());
+    if (look_ != Look::neutral) {
+      p.setFont(kit::kitFont(16, 700));
+      p.drawText(QRectF(width() - 40, 0, 28, height()), Qt::AlignCenter, look_ == Look::right ? QStringLiteral("✔") : QStringLiteral("✘"));
+    }
+  }
+
+ private:
+  Look look_;
+  bool chosen_;
+};
+
+// The thin bar of the run's progress.
+class ProgressLine : public QWidget {
+ public:
+  explicit ProgressLine(QWidget* parent) : QWidget(parent) { setFixedHeight(4); }
+  void setValue(double v) {
+    value_ = v;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const kit::KitStyle s = kit::styleFor(this);
+    QPainter p(this);
+    p.fillRect(rect(), kit::withAlpha(s.colors.primary, 0.15));
+    p.fillRect(QRectF(0, 0, width() * value_, height()), s.colors.primary);
+  }
+
+ private:
+  double value_ = 0;
+};
+
+}  // namespace
+
+PracticePlayerPage::PracticePlayerPage(QString title, std::vector<NeuroLabPracticeQuestion> questions, NeuroLabService* service, QWidget* parent)
+    : QWidget(parent), service_(service), run_(std::move(questions)) {
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto* header = new QHBoxLayout();
+  header->setContentsMargins(12, 10, 12, 8);
+  auto* back = new QToolButton(this);
+  back->setText(QStringLiteral("‹"));
+  back->setToolTip(QStringLiteral("返回"));
+  back->setAutoRaise(true);
+  back->setFont(kit::kitFont(22, 500));
+  connect(back, &QToolButton::clicked, this, [this] { Q_EMIT closeRequested(); });
+  header->addWidget(back);
+  header->addWidget(makeLabel(title, 16, 700, this), 1);
+  score_ = makeLabel(QString(), 13, 700, this, false);
+  header->addWidget(score_);
+  auto* hand = new QPushButton(QStringLiteral("交卷"), this);
+  hand->setFlat(true);
+  connect(hand, &QPushButton::clicked, this, [this] { finish(); });
+  header->addWidget(hand);
+  v->addLayout(header);
+  auto* bar = new ProgressLine(this);
+  progress_ = bar;
+  v->addWidget(bar);
+
+  auto* holder = new QWidget(this);
+  QWidget* body = scrollBody(holder);
+  auto* bv = static_cast<QVBoxLayout*>(body->layout());
+  auto* chips = new QHBoxLayout();
+  position_ = makeColoredLabel(QString(), 12, 700, kit::styleFor(this).colors.primary, body, false);
+  kit::followTextColor(position_, [](const kit::KitStyle& s) { return kit::readableOn(s.colors.primary, s.colors.card, 3.0); });
+  topic_ = makeLabel(QString(), 12, 500, body, false);
+  kit::followTextColor(topic_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
+  chips->addWidget(position_);
+  chips->addSpacing(10);
+  chips->addWidget(topic_);
+  chips->addStretch(1);
+  bv->addLayout(chips);
+  heading_ = makeLabel(QString(), 17, 700, body);
+  bv->addWidget(heading_);
+  auto* stemCard = new Card(body);
+  auto* sv = new QVBoxLayout(stemCard);
+  sv->setContentsMargins(14, 12, 14, 12);
+  stem_ = makeLabel(QString(), 14.5, 400, stemCard);
+  sv->addWidget(stem_);
+  bv->addWidget(stemCard);
+  options_ = new QVBoxLayout();
+  options_->setSpacing(8);
+  bv->addLayout(options_);
+  auto* explanationHolder = new QVBoxLayout();
+  bv->addLayout(explanationHolder);
+  explanation_ = new QWidget(body);
+  explanationHolder->addWidget(explanation_);
+  new QVBoxLayout(explanation_);
+  explanation_->layout()->setContentsMargins(0, 0, 0, 0);
+  bv->addStretch(1);
+  v->addWidget(holder, 1);
+
+  auto* bottom = new QHBoxLayout();
+  bottom->setContentsMargins(12, 8, 12, 12);
+  prev_ = new QPushButton(QStringLiteral("‹ 上一题"), this);
+  next_ = new QPushButton(this);
+  next_->setMinimumHeight(40);
+  prev_->setMinimumHeight(40);
+  connect(prev_, &QPushButton::clicked, this, [this] { previous(); });
+  connect(next_, &QPushButton::clicked, this, [this] { next(); });
+  bottom->addWidget(prev_, 1);
+  bottom->addWidget(next_, 2);
+  v->addLayout(bottom);
+  rebuild();
+}
+
+void PracticePlayerPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!clock_.isValid() && frozenMs_ < 0) clock_.start();
+}
+
+void PracticePlayerPage::selectOption(int option) {
+  const std::optional<bool> right = run_.select(option);
+  if (!right) return;
+  const QString id = run_.current().id;
+  rebuild();
+  if (service_) service_->recordPracticeAnswer(id, *right);
+}
+
+void PracticePlayerPage::previous() {
+  run_.back();
+  rebuild();
+}
+
+void PracticePlayerPage::next() {
+  if (!run_.next()) {
+    finish();
+    return;
+  }
+  rebuild();
+}
+
+QWidget* PracticePlayerPage::finish() {
+  if (frozenMs_ < 0) frozenMs_ = clock_.isValid() ? clock_.elapsed() : 0;
+  clock_.invalidate();
+  const int accuracy = run_.accuracyPercent();
+  const QString line = QStringLiteral("正确率 (%1 / %2 题)").arg(run_.rightCount()).arg(run_.count());
+  const QString time = PracticeRun::durationText(frozenMs_ / 1000);
+  const QString advice = run_.adviceText();
+  QPointer<PracticePlayerPage> self(this);
+  return kit::openAppGlassDialog(this, [self, accuracy, line, time, advice](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* card = new Card();
+    card->setObjectName(QStringLiteral("practiceScore"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(20, 20, 20, 16);
+    v->setSpacing(10);
+    v->addWidget(makeColoredLabel(QStringLiteral("🏆 练一练成绩单"), 17, 700, kAmber, card));
+    auto* box = new SectionBox(kit::styleFor(card).colors.primary, QStringLiteral("%1%").arg(accuracy), line + QLatin1Char('\n') + time, card);
+    box->setObjectName(QStringLiteral("practiceScoreBox"));
+    v->addWidget(box);
+    auto* adviceLabel = makeLabel(advice, 13, 500, card);
+    adviceLabel->setAlignment(Qt::AlignCenter);
+    v->addWidget(adviceLabel);
+    auto* row = new QHBoxLayout();
+    auto* leave = new QPushButton(QStringLiteral("返回专题选择"), card);
+    auto* again = new QPushButton(QStringLiteral("重练本组题目"), card);
+    row->addWidget(leave);
+    row->addWidget(again);
+    v->addLayout(row);
+    QPointer<kit::GlassDialogRoute> r(&route);
+    QObject::connect(leave, &QPushButton::clicked, card, [r, self] {
+      if (r) r->close();
+      if (self) Q_EMIT self->closeRequested();
+    });
+    QObject::connect(again, &QPushButton::clicked, card, [r, self] {
+      if (r) r->close();
+      if (!self) return;
+      self->run_.restart();
+      self->frozenMs_ = -1;
+      self->clock_.start();
+      self->rebuild();
+    });
+    return card;
+  });
+}
+
+QString PracticePlayerPage::scoreText() const { return score_->text(); }
+QString PracticePlayerPage::mainButtonText() const { return next_->text(); }
+bool PracticePlayerPage::explanationShown() const { return !explanation_->isHidden(); }
+
+QStringList PracticePlayerPage::optionStates() const {
+  QStringList out;
+  for (int i = 0; i < options_->count(); ++i) {
+    auto* card = dynamic_cast<OptionCard*>(options_->itemAt(i)->widget());
+    if (!card) continue;
+    out << (card->look() == OptionCard::Look::right ? QStringLiteral("right") : card->look() == OptionCard::Look::wrong ? QStringLiteral("wrong") : QString());
+  }
+  return out;
+}
+
+void PracticePlayerPage::rebuild() {
+  score_->setText(QStringLiteral("✔ %1   ✘ %2").arg(run_.rightCount()).arg(run_.wrongCount()));
+  if (run_.count() == 0) return;
+  static_cast<ProgressLine*>(progress_)->setValue(double(run_.index() + 1) / run_.count());
+  const NeuroLabPracticeQuestion& q = run_.current();
+  position_->setText(QStringLiteral("第 %1 / %2 题").arg(run_.index() + 1).arg(run_.count()));
+  topic_->setText(q.groupName + QStringLiteral(" · ") + q.topicName);
+  heading_->setText(q.title);
+  stem_->setText(q.stem);
+  clearLayout(options_);
+  const std::optional<int> chosen = run_.answerAt(run_.index());
+  for (int i = 0; i < q.options.size(); ++i) {
+    OptionCard::Look look = OptionCard::Look::neutral;
+    if (chosen && i == q.correctIndex)
+      look = OptionCard::Look::right;
+    else if (chosen && i == *chosen)
+      look = OptionCard::Look::wrong;
+    auto* card = new OptionCard(q.options[i], look, chosen == i, options_->parentWidget());
+    connect(card, &QAbstractButton::clicked, this, [this, i] { selectOption(i); });
+    options_->addWidget(card);
+    card->show();
+  }
+  clearLayout(explanation_->layout());
+  explanation_->setVisible(chosen.has_value());
+  if (chosen) {
+    const bool right = run_.rightAt(run_.index());
+    auto* box = new SectionBox(right ? kGreen : kAmber, right ? QStringLiteral("✔ 回答正确！机制深度剖析") : QStringLiteral("💡 第一性原理推导解析"),
+                               q.explanation + QStringLiteral("\n\n📘 出处：") + q.textbookReference, explanation_);
+    explanation_->layout()->addWidget(box);
+    box->show();
+  }
+  prev_->setEnabled(run_.canGoBack());
+  next_->setText(run_.isLast() ? QStringLiteral("✔ 查看成绩") : QStringLiteral("下一题 ›"));
+}
+
+PracticeSelectionPage::PracticeSelectionPage(Deps deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)), emptyBank_(std::make_unique<NeuroLabQuizBank>()) {
+  selection_ = std::make_unique<PracticeSelection>(deps_.service ? deps_.service->bank() : *emptyBank_);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto* header = new QHBoxLayout();
+  header->setContentsMargins(12, 10, 12, 6);
+  auto* back = new QToolButton(this);
+  back->setText(QStringLiteral("‹"));
+  back->setToolTip(QStringLiteral("返回"));
+  back->setAutoRaise(true);
+  back->setFont(kit::kitFont(22, 500));
+  connect(back, &QToolButton::clicked, this, [this] { Q_EMIT closeRequested(); });
+  header->addWidget(back);
+  auto* titles = new QVBoxLayout();
+  titles->addWidget(makeLabel(QStringLiteral("神经系统靶向练一练"), 18, 700, this, false));
+  auto* sub = makeLabel(QStringLiteral("人卫第9版《神经病学》· 自定义题量精准组卷"), 12, 400, this, false);
+  kit::followTextColor(sub, [](const kit::KitStyle& s) { return s.colors.textCaption; });
+  titles->addWidget(sub);
+  header->addLayout(titles, 1);
+  v->addLayout(header);
+
+  auto* holder = new QWidget(this);
+  QWidget* body = scrollBody(holder);
+  auto* bv = static_cast<QVBoxLayout*>(body->layout());
+  auto* summaryCard = new Card(body);
+  auto* sh = new QHBoxLayout(summaryCard);
+  sh->setContentsMargins(14, 12, 14, 12);
+  summary_ = makeLabel(QString(), 13.5, 600, summaryCard);
+  sh->addWidget(summary_, 1);
+  selectAll_ = new QPushButton(summaryCard);
+  selectAll_->setFlat(true);
+  connect(selectAll_, &QPushButton::clicked, this, [this] {
+    selection_->toggleSelectAll();
+    rebuild();
+  });
+  sh->addWidget(selectAll_);
+  bv->addWidget(summaryCard);
+  groups_ = new QVBoxLayout();
+  groups_->setSpacing(10);
+  bv->addLayout(groups_);
+  bv->addStretch(1);
+  v->addWidget(holder, 1);
+
+  v->addWidget(kit::thinDivider(this));
+  auto* panel = new QVBoxLayout();
+  panel->setContentsMargins(12, 8, 12, 12);
+  counts_ = new QVBoxLayout();
+  panel->addLayout(counts_);
+  auto* startRow = new QHBoxLayout();
+  planned_ = makeLabel(QString(), 13, 600, this);
+  startRow->addWidget(planned_, 1);
+  start_ = new QPushButton(this);
+  start_->setMinimumHeight(40);
+  connect(start_, &QPushButton::clicked, this, [this] { start(); });
+  startRow->addWidget(start_);
+  panel->addLayout(startRow);
+  v->addLayout(panel);
+  reloadBank();
+}
+
+void PracticeSelectionPage::reloadBank() {
+  if (deps_.service) deps_.service->loadQuiz(deps_.installRevision ? deps_.installRevision() : 0);
+  selection_->reload();
+  rebuild();
+}
+
+PracticePlayerPage* PracticeSelectionPage::start() {
+  if (selection_->poolSize() == 0) {
+    if (deps_.toast) deps_.toast(QStringLiteral("请至少勾选一个专题模块开始练习"));
+    return nullptr;
+  }
+  std::mt19937 rng{std::random_device{}()};
+  std::vector<NeuroLabPracticeQuestion> drawn = selection_->draw(rng);
+  if (drawn.empty()) return nullptr;
+  const QString title = QStringLiteral("神经系统精粹专项自测 (%1题)").arg(drawn.size());
+  auto* player = new PracticePlayerPage(title, std::move(drawn), deps_.service);
+  if (deps_.push) deps_.push(player);
+  return player;
+}
+
+QString PracticeSelectionPage::summaryText() const { return summary_->text(); }
+QString PracticeSelectionPage::startText() const { return start_->text(); }
+bool PracticeSelectionPage::startEnabled() const { return start_->isEnabled(); }
+
+void PracticeSelectionPage::rebuild() {
+  const PracticeSelection& s = *selection_;
+  summary_->setText(QStringLiteral("🧠 已选 %1 / %2 个专题\n当前已选知识池储备 %3 道精选真题").arg(s.selected().size()).arg(s.allTopicsCount()).arg(s.poolSize()));
+  selectAll_->setText(s.allSelected() ? QStringLiteral("清空全选") : QStringLiteral("一键全选"));
+
+  clearLayout(groups_);
+  for (const NeuroLabQuizSystemGroup& g : s.groups()) {
+    auto* card = new Card(groups_->parentWidget());
+    auto* cv = new QVBoxLayout(card);
+    cv->setContentsMargins(14, 12, 14, 12);
+    cv->setSpacing(6);
+    auto* head = new QHBoxLayout();
+    head->addWidget(makeColoredLabel(QStringLiteral("● ") + g.name, 15, 700, g.color, card, false));
+    auto* pill = new ChoiceChip(s.groupAllSelected(g) ? QStringLiteral("取消本类") : QStringLiteral("全选本类"), {}, {}, card);
+    pill->setAccent(g.color);
+    pill->setSelected(s.groupAnySelected(g));
+    const QString gid = g.id;
+    connect(pill, &QAbstractButton::clicked, this, [this, gid] {
+      selection_->toggleGroup(gid);
+      rebuild();
+    });
+    head->addWidget(pill);
+    head->addStretch(1);
+    cv->addLayout(head);
+    auto* subtitle = makeLabel(QStringLiteral("%1 个核心专题 · 题库储备 %2 题").arg(g.topics.size()).arg(g.totalQuestions()), 12, 400, card);
+    kit::followTextColor(subtitle, [](const kit::KitStyle& st) { return st.colors.textCaption; });
+    cv->addWidget(subtitle);
+    for (const NeuroLabQuizTopicItem& t : g.topics) {
+      auto* row = new QHBoxLayout();
+      auto* box = new QCheckBox(t.name, card);
+      box->setObjectName(QStringLiteral("topic_") + t.id);
+      box->setChecked(s.selected().contains(t.id));
+      box->setFont(kit::kitFont(13.5, box->isChecked() ? 700 : 400));
+      const QString tid = t.id;
+      connect(box, &QCheckBox::toggled, this, [this, tid](bool on) {
+        selection_->setTopic(tid, on);
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+      });
+      row->addWidget(box);
+      auto* description = makeLabel(t.description, 11.5, 400, card, false);
+      description->setMaximumWidth(420);
+      description->setText(QFontMetrics(description->font()).elidedText(t.description, Qt::ElideRight, 420));
+      kit::followTextColor(description, [](const kit::KitStyle& st) { return st.colors.textCaption; });
+      row->addWidget(description, 1);
+      row->addWidget(makeColoredLabel(QStringLiteral("储备 %1 题").arg(t.questionCount), 11.5, 600, g.color, card, false));
+      cv->addLayout(row);
+    }
+    groups_->addWidget(card);
+    card->show();
+  }
+
+  clearLayout(counts_);
+  auto* countRow = new QHBoxLayout();
+  std::vector<QWidget*> fresh;
+  auto* countLabel = makeLabel(QStringLiteral("本次出题量："), 13, 600, this, false);
+  countRow->addWidget(countLabel);
+  fresh.push_back(countLabel);
+  for (const PracticeSelection::Preset& p : s.presets()) {
+    auto* chip = new ChoiceChip(QStringLiteral("%1 题").arg(p.value), {}, {}, this);
+    chip->setSelected(p.selected);
+    chip->setEnabled(p.enabled);
+    const int value = p.value;
+    connect(chip, &QAbstractButton::clicked, this, [this, value] {
+      selection_->setDesiredCount(value);
+      rebuild();
+    });
+    countRow->addWidget(chip);
+    fresh.push_back(chip);
+  }
+  const int pool = s.poolSize();
+  auto* all = new ChoiceChip(QStringLiteral("全部 (%1题)").arg(pool), {}, {}, this);
+  all->setSelected(pool > 0 && s.desiredCount() == pool);
+  all->setEnabled(pool > 0);
+  connect(all, &QAbstractButton::clicked, this, [this] {
+    selection_->setDesiredCount(selection_->poolSize());
+    rebuild();
+  });
+  countRow->addWidget(all);
+  fresh.push_back(all);
+  countRow->addStretch(1);
+  auto* minus = new QPushButton(QStringLiteral("−"), this);
+  minus->setObjectName(QStringLiteral("countMinus"));
+  minus->setEnabled(s.desiredCount() >= 2);
+  connect(minus, &QPushButton::clicked, this, [this] {
+    selection_->decrement();
+    rebuild();
+  });
+  auto* plus = new QPushButton(QStringLiteral("+"), this);
+  plus->setObjectName(QStringLiteral("countPlus"));
+  plus->setEnabled(s.desiredCount() < pool);
+  connect(plus, &QPushButton::clicked, this, [this] {
+    selection_->increment();
+    rebuild();
+  });
+  countRow->addWidget(minus);
+  auto* count = makeColoredLabel(QString::number(s.desiredCount()), 15, 700, kit::styleFor(this).colors.primary, this, false);
+  countRow->addWidget(count);
+  countRow->addWidget(plus);
+  counts_->addLayout(countRow);
+  fresh.insert(fresh.end(), {minus, count, plus});
+  for (QWidget* w : fresh) w->show();
+
+  planned_->setText(QStringLiteral("已设定抽题 %1 题\n来自 %2 个专题 (知识池共 %3 题)").arg(s.desiredCount()).arg(s.selected().size()).arg(pool));
+  start_->setText(QStringLiteral("▶ 开始做题 (%1题)").arg(s.desiredCount()));
+  start_->setEnabled(s.canStart());
+}
+
+}  // namespace hz::neurolab::ui

@@ -1,0 +1,147 @@
+// The practice pages driven offscreen: choosing topics and counts, drawing a run, answering,
+// and the wrong answers reaching the mistake book's NeuroLab folder.
+#include "kit/kit_test_host.h"
+#include "neurolab/core/neurolab_service.h"
+#include "neurolab/core/sample_pack.h"
+#include "neurolab/ui/practice_pages.h"
+#include "neurolab/ui/views.h"
+#include "support/prefs_fixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace hz;
+using namespace hz::neurolab;
+using namespace hz::neurolab::ui;
+
+namespace {
+
+QPushButton* visibleButton(QWidget* in, const QString& text) {
+  for (auto* b : in->findChildren<QPushButton*>())
+    if (b->text() == text && b->isVisible()) return b;
+  return nullptr;
+}
+
+void savePracticeShot(QWidget* w, const QString& name) {
+  const QByteArray dir = qgetenv("HZ_SHOTS_DIR");
+  if (dir.isEmpty()) return;
+  QTest::qWait(100);  // only for the picture: the layout settles as it would on screen
+  w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
+}
+
+class PracticePagesTest : public test::PrefsFixture {
+ protected:
+  void SetUp() override {
+    PrefsFixture::SetUp();
+    pluginDir = dir.filePath(QStringLiteral("extensions/official.plugin.neurolab"));
+    QDir().mkpath(pluginDir);
+    for (const auto& [name, bytes] : samplePackFiles()) {
+      QFile f(QDir(pluginDir).filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(bytes);
+    }
+    service = std::make_unique<NeuroLabService>(*prefs, pluginDir);
+  }
+  QString pluginDir;
+  std::unique_ptr<NeuroLabService> service;
+};
+
+TEST_F(PracticePagesTest, TheSamplePackCoversEveryTopic) {
+  EXPECT_TRUE(service->hasDataMarker());
+  service->loadQuiz(1);
+  ASSERT_EQ(service->bank().allQuestions().size(), 32u);
+  for (const auto& g : service->bank().systemGroups())
+    for (const auto& t : g.topics) EXPECT_EQ(t.questionCount, 2) << t.id.toStdString();
+  for (const auto& q : service->bank().allQuestions()) {
+    EXPECT_TRUE(q.correctIndex >= 0 && q.correctIndex < q.options.size()) << q.id.toStdString();
+    EXPECT_EQ(q.textbookReference, QStringLiteral("教学样例（自编）"));
+  }
+}
+
+TEST_F(PracticePagesTest, SelectionDrawsARunThePlayerStoresTheAnswers) {
+  kit::test::Host host(false, QSize(900, 1200));
+  std::vector<QPointer<QWidget>> pushed;
+  QStringList toasts;
+  PracticeSelectionPage::Deps d;
+  d.service = service.get();
+  d.installRevision = [] { return 1; };
+  d.push = [&](QWidget* page) { pushed.emplace_back(page); };
+  d.toast = [&](const QString& t) { toasts << t; };
+  auto* page = new PracticeSelectionPage(std::move(d), &host);
+  auto* v = new QVBoxLayout(&host);
+  v->addWidget(page);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page->summaryText(), QStringLiteral("🧠 已选 16 / 16 个专题\n当前已选知识池储备 32 道精选真题"));
+  EXPECT_EQ(page->startText(), QStringLiteral("▶ 开始做题 (10题)"));
+  savePracticeShot(&host, QStringLiteral("neurolab_practice_select_light.png"));
+  host.setDark(true);
+  savePracticeShot(&host, QStringLiteral("neurolab_practice_select_dark.png"));
+  host.setDark(false);
+  QTest::mouseClick(visibleButton(page, QStringLiteral("清空全选")), Qt::LeftButton);
+  EXPECT_FALSE(page->startEnabled());
+  EXPECT_EQ(page->start(), nullptr);
+  EXPECT_EQ(toasts, QStringList{QStringLiteral("请至少勾选一个专题模块开始练习")});
+  QCheckBox* visual = nullptr;
+  for (auto* box : page->findChildren<QCheckBox*>(QStringLiteral("topic_visual_pathway")))
+    if (box->isVisible()) visual = box;
+  ASSERT_NE(visual, nullptr);
+  visual->click();
+  EXPECT_TRUE(test::waitUntil([&] { return page->startText() == QStringLiteral("▶ 开始做题 (2题)"); }));
+  PracticePlayerPage* player = page->start();
+  ASSERT_NE(player, nullptr);
+  ASSERT_EQ(pushed.size(), 1u);
+  player->setParent(&host);
+  v->addWidget(player);
+  page->hide();
+  player->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(player->run().count(), 2);
+  EXPECT_EQ(player->mainButtonText(), QStringLiteral("下一题 ›"));
+  // Answer the first question wrong, the second right.
+  const auto& first = player->run().current();
+  const int wrong = (first.correctIndex + 1) % first.options.size();
+  player->selectOption(wrong);
+  EXPECT_TRUE(player->explanationShown());
+  QStringList states = player->optionStates();
+  EXPECT_EQ(states[first.correctIndex], QStringLiteral("right"));
+  EXPECT_EQ(states[wrong], QStringLiteral("wrong"));
+  player->selectOption(first.correctIndex);
+  EXPECT_EQ(player->run().rightCount(), 0) << "a second tap changes nothing";
+  EXPECT_EQ(player->scoreText(), QStringLiteral("✔ 0   ✘ 1"));
+  savePracticeShot(&host, QStringLiteral("neurolab_practice_player_light.png"));
+  host.setDark(true);
+  savePracticeShot(&host, QStringLiteral("neurolab_practice_player_dark.png"));
+  host.setDark(false);
+  player->next();
+  EXPECT_EQ(player->mainButtonText(), QStringLiteral("✔ 查看成绩"));
+  player->selectOption(player->run().current().correctIndex);
+  EXPECT_EQ(player->scoreText(), QStringLiteral("✔ 1   ✘ 1"));
+
+  const auto wrongOnes = service->wrongPracticeQuestions(1);
+  ASSERT_EQ(wrongOnes.size(), 1u);
+  EXPECT_EQ(wrongOnes[0].id, first.id);
+
+  auto* route = qobject_cast<kit::GlassRoute*>(player->finish());
+  ASSERT_TRUE(kit::test::routeOpen(route));
+  auto* box = host.window()->findChild<SectionBox*>(QStringLiteral("practiceScoreBox"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->title(), QStringLiteral("50%"));
+  EXPECT_TRUE(box->body().startsWith(QStringLiteral("正确率 (1 / 2 题)\n耗时：")));
+  QPushButton* again = visibleButton(host.window(), QStringLiteral("重练本组题目"));
+  ASSERT_NE(again, nullptr);
+  QPointer<kit::GlassRoute> watch(route);
+  QTest::mouseClick(again, Qt::LeftButton);
+  EXPECT_EQ(player->run().index(), 0);
+  EXPECT_FALSE(player->run().answered(0));
+  player->selectOption(player->run().current().correctIndex);
+  EXPECT_TRUE(service->wrongPracticeQuestions(1).empty()) << "the new right answer replaces the stored wrong one";
+}
+
+}  // namespace
