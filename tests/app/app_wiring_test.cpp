@@ -22,6 +22,16 @@
 #include "mindmap/settings/mind_map_preferences.h"
 #include "platform/preference_store.h"
 #include "support/forward_messenger.h"
+#include "notes/core/storage_service.h"
+#include "quiz/ui/quiz_sheet_page.h"
+#include "review/ui/review_node_list_page.h"
+#include "review/ui/review_subject_list_page.h"
+#include "seams/core/shell_seams.h"
+#include "engine/ui/navigator.h"
+#include "support/await_task.h"
+
+#include <QApplication>
+#include <QTcpServer>
 
 #include <QTemporaryDir>
 
@@ -233,4 +243,54 @@ TEST_F(RootFixture, EveryWindowHasItsOwnPictureBanks) {
   second->get<hz::banks::BankLibrary>().service(hz::banks::BankKind::Ecg).loadCatalog();
   EXPECT_TRUE(second->get<hz::banks::BankLibrary>().service(hz::banks::BankKind::Ecg).isFavorite(QStringLiteral("ecg_001")));
   EXPECT_NE(&first->get<hz::banks::VisionRecognition>(), &second->get<hz::banks::VisionRecognition>());
+}
+
+// The 复习 tab's question review in a composed window: the subject whose note keeps
+// questions is listed, its note below it, and the note opens as its question sheet.
+TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
+  QTcpServer probe;  // no backend answers: a closed port fails every call at once
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+  qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
+  probe.close();
+  hz::channel::MessengerPair pair;
+  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  hz::engine::ui::WindowUi ui(*e);
+  hz::app::composeEngine(*e, ui);
+  bool ready = false;
+  QObject::connect(e.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
+  e->start();
+  ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
+
+  hz::notes::NoteContent note;
+  note.quiz = hz::base::Json(R"([{"question":"心衰最常见的诱因是？","options":["感染","劳累"],"answer":"A"}])");
+  hz::test::awaitTask(e->get<hz::notes::StorageService>().saveContent(QStringLiteral("内科学"), QStringLiteral("第三章"),
+                                                                     QStringLiteral("心力衰竭"), std::move(note)));
+  auto navigator = std::make_unique<hz::engine::ui::Navigator>();
+  hz::engine::ui::Navigator& nav = *navigator;
+  nav.resize(900, 700);
+  auto* subjects = qobject_cast<hz::review::ReviewSubjectListPage*>(
+      ui.createPage(hz::seams::pages::kReviewSubjectList, hz::base::Json{{"kind", "quiz"}}));
+  ASSERT_TRUE(subjects);
+  nav.push(subjects);
+  ASSERT_TRUE(waitUntil([&] { return !subjects->isLoading(); }));
+  ASSERT_EQ(subjects->subjects().size(), 1u);
+  EXPECT_EQ(subjects->subjects().front().name, QStringLiteral("内科学"));
+
+  subjects->openSubject(QStringLiteral("内科学"));
+  auto* nodes = qobject_cast<hz::review::ReviewNodeListPage*>(nav.top());
+  ASSERT_TRUE(nodes);
+  ASSERT_TRUE(waitUntil([&] { return !nodes->isLoading(); }));
+  ASSERT_EQ(nodes->nodes().size(), 1u);
+  EXPECT_EQ(nodes->nodes().front().name, QStringLiteral("心力衰竭"));
+  hz::test::awaitTask(nodes->open(nodes->nodes().front()));
+  EXPECT_TRUE(qobject_cast<hz::quiz::QuizSheetPage*>(nav.top()));
+  // Back on the list it loads again, then back on the subjects.
+  ASSERT_TRUE(nav.pop());
+  ASSERT_TRUE(waitUntil([&] { return nav.top() == nodes && !nodes->isLoading(); }));
+  ASSERT_TRUE(nav.pop());
+  ASSERT_TRUE(waitUntil([&] { return nav.top() == subjects && !subjects->isLoading(); }));
+  navigator.reset();
+  e.reset();
+  qunsetenv("HZ_BACKEND_URL");
 }

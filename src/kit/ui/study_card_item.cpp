@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 namespace hz::kit {
 
@@ -30,19 +31,48 @@ StudyCardItem::StudyCardItem(const QString& title, const QString& icon, const QC
   f.setPixelSize(15);
   f.setBold(true);
   title_->setFont(f);
+  subtitle_ = new QLabel(this);
+  subtitle_->setObjectName(QStringLiteral("studyCardSubtitle"));
+  subtitle_->setTextFormat(Qt::PlainText);
+  QFont sf = subtitle_->font();
+  sf.setPixelSize(12);
+  subtitle_->setFont(sf);
+  subtitle_->hide();
   badge_ = new QLabel(this);
   badge_->setObjectName(QStringLiteral("studyCardBadge"));
   badge_->hide();
   arrow_ = new QLabel(QStringLiteral("›"), this);
-  for (QLabel* l : {tile_, title_, badge_, arrow_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+  for (QLabel* l : {tile_, title_, subtitle_, badge_, arrow_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
   row->addWidget(tile_);
-  row->addWidget(title_, 1);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  texts->addWidget(title_);
+  texts->addWidget(subtitle_);
+  row->addLayout(texts, 1);
   row->addWidget(badge_);
   row->addWidget(arrow_);
   restyle();
 }
 
 QString StudyCardItem::title() const { return title_->text(); }
+
+void StudyCardItem::setSubtitle(const QString& text) {
+  subtitle_->setText(text);
+  subtitle_->setVisible(!text.isEmpty());
+}
+
+QString StudyCardItem::subtitle() const { return subtitle_->isHidden() ? QString() : subtitle_->text(); }
+
+void StudyCardItem::setHighlighted(bool on) {
+  if (highlighted_ == on) return;
+  highlighted_ = on;
+  restyle();
+}
+
+void StudyCardItem::addTrailing(QWidget* w) {
+  auto* row = static_cast<QHBoxLayout*>(layout());
+  row->insertWidget(row->indexOf(arrow_), w);
+}
 
 QString StudyCardItem::badge() const { return badge_->isHidden() ? QString() : badge_->text(); }
 
@@ -70,12 +100,18 @@ void StudyCardItem::restyle() {
   const KitStyle style = styleFor(this);
   QColor tint = color_;
   tint.setAlphaF(0.14);
-  setStyleSheet(QStringLiteral("#StudyCardItem{background:%1;border:1px solid %2;border-radius:14px;}")
-                    .arg(style.colors.card.name(QColor::HexArgb), style.colors.cardBorder.name(QColor::HexArgb)));
-  tile_->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:10px;font-size:20px;")
-                           .arg(tint.name(QColor::HexArgb), color_.name()));
+  // A sheet is set only when it changes: setting one changes the palette, which brings us here.
+  const QString own = QStringLiteral("#StudyCardItem{background:%1;border:%3 solid %2;border-radius:14px;}")
+                          .arg(style.colors.card.name(QColor::HexArgb),
+                               (highlighted_ ? color_ : style.colors.cardBorder).name(QColor::HexArgb),
+                               highlighted_ ? QStringLiteral("2px") : QStringLiteral("1px"));
+  if (styleSheet() != own) setStyleSheet(own);
+  const QString tile = QStringLiteral("background:%1;color:%2;border-radius:10px;font-size:20px;")
+                           .arg(tint.name(QColor::HexArgb), color_.name());
+  if (tile_->styleSheet() != tile) tile_->setStyleSheet(tile);
   setTextColor(title_, style.colors.text);
   setTextColor(arrow_, style.colors.textCaption);
+  setTextColor(subtitle_, style.colors.textCaption);
   // A badge's own colour, deepened or lightened where it would not read on the card.
   if (badgeColor_.isValid()) setTextColor(badge_, readableOn(badgeColor_, style.colors.card));
 }

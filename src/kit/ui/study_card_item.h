@@ -24,6 +24,14 @@ class StudyCardItem : public QFrame {
   void setBadge(const QString& text, const QColor& color);
   QString badge() const;
   void setOnSecondaryClick(std::function<void(QPoint globalPos)> action) { onSecondary_ = std::move(action); }
+  // A grey line under the title; an empty text hides it.
+  void setSubtitle(const QString& text);
+  QString subtitle() const;
+  // Framed in the card's colour (a pinned entry).
+  void setHighlighted(bool on);
+  bool isHighlighted() const { return highlighted_; }
+  // A control of the card's own (a menu button) placed before the arrow; taps on it stay its own.
+  void addTrailing(QWidget* w);
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
@@ -36,7 +44,9 @@ class StudyCardItem : public QFrame {
   QColor color_;
   QLabel* tile_ = nullptr;
   QLabel* title_ = nullptr;
+  QLabel* subtitle_ = nullptr;
   QLabel* badge_ = nullptr;
+  bool highlighted_ = false;
   QLabel* arrow_ = nullptr;
   QColor badgeColor_;
   std::function<void()> onTap_;

@@ -1,0 +1,183 @@
+#include "review/ui/review_subject_list_page.h"
+
+#include "base/async_scope.h"
+#include "base/log.h"
+#include "kit/ui/study_card_item.h"
+#include "kit/ui/tap_card.h"
+#include "kit/ui/widget_style.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace hz::review {
+
+ReviewSubjectListPage::ReviewSubjectListPage(QString kind, Deps deps, QWidget* parent)
+    : QWidget(parent),
+      kind_(isQuizKind(kind) ? QStringLiteral("quiz") : QStringLiteral("flashcard")),
+      quiz_(isQuizKind(kind)),
+      deps_(std::move(deps)),
+      scope_(std::make_unique<base::AsyncScope>([](std::exception_ptr e) {
+        base::logLine(QStringLiteral("[ReviewSubjects] ") + base::describeException(e));
+      })) {
+  setObjectName(QStringLiteral("ReviewSubjectListPage"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 12, 20, 12);
+  auto* title = kit::sizedLabel(this->title(), 18, true, this);
+  title->setObjectName(QStringLiteral("reviewSubjectsTitle"));
+  kit::followTextColor(title, [](const kit::KitStyle& s) { return s.colors.pageText; });
+  column->addWidget(title);
+  status_ = kit::sizedLabel(QString(), 15, false, this);
+  status_->setObjectName(QStringLiteral("reviewSubjectsStatus"));
+  status_->setAlignment(Qt::AlignCenter);
+  kit::followTextColor(status_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
+  column->addWidget(status_);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget(scroll);
+  list_ = new QVBoxLayout(content);
+  list_->setContentsMargins(0, 8, 0, 8);
+  list_->setSpacing(10);
+  list_->addStretch(1);
+  scroll->setWidget(content);
+  column->addWidget(scroll, 1);
+  rebuild();
+  scope_->spawn(load(), this);
+}
+
+ReviewSubjectListPage::~ReviewSubjectListPage() = default;
+
+QString ReviewSubjectListPage::title() const { return quiz_ ? QStringLiteral("习题复习") : QStringLiteral("闪卡复习"); }
+
+base::Task<> ReviewSubjectListPage::load() {
+  QPointer<ReviewSubjectListPage> self(this);
+  loading_ = true;
+  rebuild();
+  try {
+    std::vector<notes::FolderEntry> found;
+    if (deps_.loadSubjects) found = co_await deps_.loadSubjects(quiz_);
+    std::erase_if(found, [](const notes::FolderEntry& f) { return f.name.trimmed().isEmpty(); });
+    if (self) subjects_ = std::move(found);
+  } catch (...) {
+    base::logLine(QStringLiteral("Error fetching review subjects: ") + base::describeException(std::current_exception()));
+  }
+  if (!self) co_return;
+  loading_ = false;
+  rebuild();
+  Q_EMIT loaded();
+}
+
+void ReviewSubjectListPage::rebuild() {
+  while (list_->count() > 1) {
+    QLayoutItem* item = list_->takeAt(0);
+    if (QWidget* w = item->widget()) {
+      // Later: the card may be the one whose click brought us here.
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+  status_->setVisible(loading_ || subjects_.empty());
+  status_->setText(loading_ ? QStringLiteral("加载中…") : QStringLiteral("暂无复习内容"));
+  if (loading_) return;
+  const QColor theme = kit::styleFor(this).colors.primary;
+  int at = 0;
+  for (const notes::FolderEntry& subject : subjects_) {
+    const QString name = subject.name;
+    const bool pinned = subject.isPinned;
+    auto* card = new kit::StudyCardItem((pinned ? QStringLiteral("📌 ") : QString()) + name, QStringLiteral("📁"), theme,
+                                        [this, name] { openSubject(name); });
+    card->setAccessibleName(name);
+    card->setOnSecondaryClick([this, name, pinned](QPoint at) {
+      auto* menu = new QMenu(this);
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->addAction(pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), this, [this, name, pinned] { togglePin(name, pinned); });
+      menu->addAction(QStringLiteral("重命名"), this, [this, name] { scope_->spawn(renameFolder(name), this); });
+      menu->addAction(QStringLiteral("删除"), this, [this, name] { scope_->spawn(deleteFolder(name), this); })
+          ->setObjectName(QStringLiteral("danger"));
+      menu->popup(at);
+    });
+    list_->insertWidget(at++, card);
+  }
+}
+
+void ReviewSubjectListPage::openSubject(const QString& name) {
+  if (!deps_.nodesPage) return;
+  QWidget* page = deps_.nodesPage(name, kind_);
+  if (!page) return;
+  // A subject whose last note went there leaves the list on the way back.
+  // Queued: when the list goes down with the page (the window closing), nothing loads.
+  connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_->spawn(load(), this); }); });
+  if (deps_.hooks.push) deps_.hooks.push(page);
+}
+
+void ReviewSubjectListPage::togglePin(const QString& name, bool pinned) {
+  if (deps_.setPinned) deps_.setPinned(name, !pinned);
+  scope_->spawn(load(), this);
+}
+
+base::Task<> ReviewSubjectListPage::renameFolder(QString name) {
+  QPointer<ReviewSubjectListPage> self(this);
+  if (!deps_.hooks.askText || !deps_.renameFolder) co_return;
+  const auto answer =
+      co_await deps_.hooks.askText(this, QStringLiteral("重命名云文件夹"), QStringLiteral("请输入新名称"), name, QStringLiteral("保存"));
+  if (!self || !answer || answer->isEmpty() || *answer == name) co_return;
+  const QString newName = *answer;
+  loading_ = true;
+  rebuild();
+  bool ok = false;
+  try {
+    ok = co_await deps_.renameFolder(name, newName);
+  } catch (...) {
+    base::logLine(QStringLiteral("Error renaming review subject: ") + base::describeException(std::current_exception()));
+  }
+  if (!self) co_return;
+  if (!ok) {
+    loading_ = false;
+    rebuild();
+    toast(QStringLiteral("重命名失败，请检查网络或重试"), kit::ToastKind::Error);
+    co_return;
+  }
+  if (deps_.isPinned && deps_.setPinned) {
+    if (deps_.isPinned(name)) deps_.setPinned(newName, true);
+    deps_.setPinned(name, false);
+  }
+  co_await load();
+}
+
+base::Task<> ReviewSubjectListPage::deleteFolder(QString name) {
+  QPointer<ReviewSubjectListPage> self(this);
+  if (!deps_.hooks.confirm || !deps_.deleteFolder) co_return;
+  const bool yes = co_await deps_.hooks.confirm(
+      this, QStringLiteral("确认删除"),
+      QStringLiteral("确定要删除 \"%1\" 及其所有的复习卡片和测验记录吗？此操作不可撤销。").arg(name), QStringLiteral("删除"));
+  if (!self || !yes) co_return;
+  loading_ = true;
+  rebuild();
+  bool confirmed = false;
+  bool failed = false;
+  try {
+    confirmed = co_await deps_.deleteFolder(name);
+  } catch (...) {
+    failed = true;
+    base::logLine(QStringLiteral("Error deleting review subject: ") + base::describeException(std::current_exception()));
+  }
+  if (!self) co_return;
+  if (deps_.setPinned) deps_.setPinned(name, false);
+  // A local step that failed is said, not left as an endless loading screen.
+  if (failed) toast(QStringLiteral("删除失败，请重试"), kit::ToastKind::Error);
+  else if (confirmed) toast(QStringLiteral("已成功删除"), kit::ToastKind::Success);
+  else toast(QStringLiteral("本地已删除，云端未完全响应"), kit::ToastKind::Normal);
+  co_await load();
+}
+
+void ReviewSubjectListPage::toast(const QString& text, kit::ToastKind kind) {
+  if (deps_.hooks.toast) deps_.hooks.toast(text, kind);
+}
+
+}  // namespace hz::review
