@@ -315,12 +315,10 @@ QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<
   notes::StorageService* store = deps_.store;
   keepInFolder(p, store, at, false);
   // No "删除此机制推导图" here: an ordinary note is no sub-map.
+  // A folder's map reviews the association cards of the whole folder.
   p.onOpenFlashcardReview = [this, at] {
-    base::Json args{{"bookTitle", base::toStd(at->bookTitle)},
-                    {"chapterTitle", base::toStd(at->chapterTitle)},
-                    {"nodeTitle", base::toStd(at->nodeTitle)},
-                    {"reviewAhead", false}};
-    if (!deps_.openPage || !deps_.openPage(seams::pages::kFlashcardReview, std::move(args)))
+    base::Json args{{"bookTitle", base::toStd(at->bookTitle)}};
+    if (!deps_.openPage || !deps_.openPage(seams::pages::kVokReview, std::move(args)))
       toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
   };
   p.onSaveFlashcards = [store, at](QString cards) -> base::Task<std::optional<QString>> {

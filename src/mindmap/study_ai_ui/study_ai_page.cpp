@@ -82,8 +82,18 @@ void StudyAiPage::registerCommands() {
   engine::Command review;
   review.id = QStringLiteral("open_flashcard_review");
   review.label = QStringLiteral("进入闪卡复习");
-  review.enabled = [this, noteOf] { return services_.openFlashcardReview && noteOf().has_value(); };
-  review.run = [this, noteOf] {
+  // The opener's own review comes first (a library folder reviews its association cards).
+  auto openerReview = [this]() -> const std::function<void()>* {
+    return page_ && page_->params().onOpenFlashcardReview ? &page_->params().onOpenFlashcardReview : nullptr;
+  };
+  review.enabled = [this, noteOf, openerReview] {
+    return openerReview() || (services_.openFlashcardReview && noteOf().has_value());
+  };
+  review.run = [this, noteOf, openerReview] {
+    if (const auto* own = openerReview()) {
+      (*own)();
+      return;
+    }
     const auto note = noteOf();
     if (note && services_.openFlashcardReview) services_.openFlashcardReview((*note)[0], (*note)[1], (*note)[2]);
   };

@@ -5,12 +5,14 @@ class Engine;
 namespace ui { class WindowUi; }
 }  // namespace hz::engine
 
+#include "seams/core/shell_seams.h"
+
 #include <QString>
 
 namespace hz::review {
 
 // The association-card review of one subject: {bookTitle}.
-inline const QString kVokReviewPage = QStringLiteral("vok_review");
+inline const QString kVokReviewPage = seams::pages::kVokReview;
 
 // Registers the home frame's 复习 tab and the association-card review. Needs the question bank and the quiz pages first.
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui);

@@ -157,6 +157,8 @@ inline const QString kFlashcardDocEditor = QStringLiteral("flashcard_doc_editor"
 // Generated cards to look over before they are stored: {cards: [review item maps, keys as
 // the card record writes them], bookTitle, nodeTitle}; the ticked ones join the review plan.
 inline const QString kFlashcardPreview = QStringLiteral("flashcard_preview");
+// The association cards of one subject's notes reviewed with their own scheduler: {bookTitle}.
+inline const QString kVokReview = QStringLiteral("vok_review");
 // The subjects whose notes hold cards or questions: {kind: "flashcard" | "quiz"}.
 inline const QString kReviewSubjectList = QStringLiteral("review_subject_list");
 inline const QString kFeaturedNotesCatalog = QStringLiteral("featured_notes_catalog");

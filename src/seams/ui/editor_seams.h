@@ -62,6 +62,7 @@ struct MindMapEditorParams {
   std::function<void()> onDeleteSubMap;
   // Called with the card list JSON.
   SaveCallback onSaveFlashcards;
+  // The review the opener offers for this map (the editor prefers it to the note's card review).
   std::function<void()> onOpenFlashcardReview;
   // Keeps the map's bookmark; true when it was stored. Absent: the page keeps it for itself.
   std::function<base::Task<bool>(bool bookmarked)> onToggleFavorite;

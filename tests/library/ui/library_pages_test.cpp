@@ -248,13 +248,14 @@ TEST(LibraryPages, FolderPageOrdersAndEmptyState) {
   EXPECT_FALSE(empty.floatingButton()->isVisible());
 }
 
-TEST(LibraryPages, AnOpenedMapReviewsItsNoteOnTheCardReviewPage) {
+// A map opened from a folder reviews the association cards of that folder.
+TEST(LibraryPages, AnOpenedMapReviewsTheFoldersAssociationCards) {
   Pages p;
   saveMap(p.f.store(), "生理", "心动周期", "x");
   std::vector<Json> asked;
   auto deps = p.folderDeps();
   deps.openPage = [&](QString name, Json args) {
-    EXPECT_EQ(name, hz::seams::pages::kFlashcardReview);
+    EXPECT_EQ(name, hz::seams::pages::kVokReview);
     asked.push_back(std::move(args));
     return true;
   };
@@ -265,8 +266,7 @@ TEST(LibraryPages, AnOpenedMapReviewsItsNoteOnTheCardReviewPage) {
   ASSERT_EQ(p.editors.params.size(), 1u);
   p.editors.params.front().onOpenFlashcardReview();
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0],
-            (Json{{"bookTitle", "生理"}, {"chapterTitle", ""}, {"nodeTitle", "心动周期"}, {"reviewAhead", false}}));
+  EXPECT_EQ(asked[0], (Json{{"bookTitle", "生理"}}));
   EXPECT_EQ(p.pushed.size(), 1u);  // the editor; the review went through the page table
   EXPECT_TRUE(p.toasts.isEmpty());
 

@@ -54,6 +54,8 @@ class StudyAi : public ai::test::AiStandIn {
   std::vector<std::pair<flashcards::FlashcardDoc, QString>> openedDocs;
   std::optional<QString> book;
   QStringList reviewsOpened;
+  bool openerOffersReview = false;  // the opener gives the page its own review
+  int openerReviews = 0;
 
   void SetUp() override {
     AiStandIn::SetUp();
@@ -71,6 +73,7 @@ class StudyAi : public ai::test::AiStandIn {
     p.isNewGeneratedPreview = preview;
     p.bookTitle = book;
     if (book) p.chapterTitle = QStringLiteral("循环系统");
+    if (openerOffersReview) p.onOpenFlashcardReview = [this] { ++openerReviews; };
     page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), host.get());
     new QVBoxLayout(host.get());
     host->layout()->setContentsMargins(0, 0, 0, 0);
@@ -252,6 +255,22 @@ TEST_F(StudyAiNote, ANotesMapOpensTheReviewOfItsCards) {
   EXPECT_TRUE(page->commands().isEnabled(QStringLiteral("open_flashcard_review")));
   ASSERT_TRUE(page->commands().run(QStringLiteral("open_flashcard_review")));
   EXPECT_EQ(reviewsOpened, QStringList{QStringLiteral("内科学/循环系统/心脏")});
+}
+
+// The review an opener gives (a library folder's association cards) is the one that opens.
+class StudyAiFolder : public StudyAi {
+ protected:
+  StudyAiFolder() {
+    book = QStringLiteral("内科学");
+    openerOffersReview = true;
+  }
+};
+
+TEST_F(StudyAiFolder, TheOpenersReviewIsTheOneThatOpens) {
+  EXPECT_TRUE(page->commands().isEnabled(QStringLiteral("open_flashcard_review")));
+  ASSERT_TRUE(page->commands().run(QStringLiteral("open_flashcard_review")));
+  EXPECT_EQ(openerReviews, 1);
+  EXPECT_TRUE(reviewsOpened.isEmpty());
 }
 
 class StudyAiPreview : public StudyAi {
