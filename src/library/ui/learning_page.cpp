@@ -1,5 +1,7 @@
 #include "library/ui/learning_page.h"
 
+#include "kit/ui/refresh_when_shown.h"
+
 #include "base/log.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -212,6 +214,11 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
 
   rebuild();
   scope_.spawn(fetchFolders(false));
+  // A book that notes stored elsewhere start or empty shows (or goes) without a pull.
+  if (deps_.folders.store) {
+    auto* fresh = new kit::RefreshWhenShown(this, [this] { scope_.spawn(fetchFolders(true)); });
+    connect(deps_.folders.store, &notes::StorageService::notesChanged, fresh, &kit::RefreshWhenShown::changed);
+  }
 }
 
 LearningPage::~LearningPage() {

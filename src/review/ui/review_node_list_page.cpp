@@ -3,6 +3,7 @@
 #include "base/async_scope.h"
 #include "base/log.h"
 #include "kit/ui/glass_dropdown.h"
+#include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/study_card_item.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
@@ -79,6 +80,10 @@ ReviewNodeListPage::ReviewNodeListPage(QString subject, QString kind, Deps deps,
   column->addWidget(scroll, 1);
   rebuild();
   scope_->spawn(load(), this);
+  if (deps_.watch) {
+    auto* fresh = new kit::RefreshWhenShown(this, [this] { scope_->spawn(load(), this); });
+    deps_.watch(this, [fresh] { fresh->changed(); });
+  }
 }
 
 ReviewNodeListPage::~ReviewNodeListPage() = default;

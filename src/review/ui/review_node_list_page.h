@@ -64,6 +64,8 @@ class ReviewNodeListPage : public QWidget {
     std::function<void(const QString& order)> saveSortOrder;
     std::function<QDateTime()> now;
     ReviewListHooks hooks;
+    // Calls `changed` while `page` lives whenever the notes may have changed behind it.
+    std::function<void(QWidget* page, std::function<void()> changed)> watch;
   };
 
   ReviewNodeListPage(QString subject, QString kind, Deps deps, QWidget* parent = nullptr);

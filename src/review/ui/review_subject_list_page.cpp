@@ -2,6 +2,7 @@
 
 #include "base/async_scope.h"
 #include "base/log.h"
+#include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/study_card_item.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
@@ -47,6 +48,10 @@ ReviewSubjectListPage::ReviewSubjectListPage(QString kind, Deps deps, QWidget* p
   column->addWidget(scroll, 1);
   rebuild();
   scope_->spawn(load(), this);
+  if (deps_.watch) {
+    auto* fresh = new kit::RefreshWhenShown(this, [this] { scope_->spawn(load(), this); });
+    deps_.watch(this, [fresh] { fresh->changed(); });
+  }
 }
 
 ReviewSubjectListPage::~ReviewSubjectListPage() = default;

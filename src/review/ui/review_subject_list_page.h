@@ -25,6 +25,8 @@ class ReviewSubjectListPage : public QWidget {
     // The subject's note list page.
     std::function<QWidget*(const QString& subject, const QString& kind)> nodesPage;
     ReviewListHooks hooks;
+    // Calls `changed` while `page` lives whenever the notes may have changed behind it.
+    std::function<void(QWidget* page, std::function<void()> changed)> watch;
   };
 
   ReviewSubjectListPage(QString kind, Deps deps, QWidget* parent = nullptr);

@@ -127,6 +127,9 @@ QWidget* makeNodeListPage(engine::Engine& e, engine::ui::WindowUi& w, const QStr
   d.loadSortOrder = [prefs] { return prefs->getString(kGlobalSortKey).value_or(kSortTimeDesc); };
   d.saveSortOrder = [prefs](const QString& order) { prefs->setString(kGlobalSortKey, order); };
   d.hooks = listHooks(&w, holder);
+  d.watch = [store](QWidget* page, std::function<void()> changed) {
+    QObject::connect(store, &notes::StorageService::notesChanged, page, std::move(changed));
+  };
   auto* page = new ReviewNodeListPage(subject, kind, std::move(d));
   *holder = page;
   return page;
@@ -216,6 +219,9 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       return makeNodeListPage(*en, *ui, subject, kind);
     };
     d.hooks = listHooks(&w, holder);
+    d.watch = [store](QWidget* page, std::function<void()> changed) {
+      QObject::connect(store, &notes::StorageService::notesChanged, page, std::move(changed));
+    };
     auto* page = new ReviewSubjectListPage(QString::fromStdString(args.value("kind", std::string("flashcard"))), std::move(d));
     *holder = page;
     return page;

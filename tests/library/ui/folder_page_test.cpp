@@ -376,6 +376,39 @@ TEST(LibraryPull, PullingPastTheTopRunsTheSyncAndTellsHowItWent) {
   }
 }
 
+// A book started or emptied by notes stored elsewhere shows on the folder grid while it is
+// shown, or once it is back on top.
+TEST(LibraryPull, TheFolderGridFollowsNotesStoredElsewhere) {
+  for (const bool covered : {false, true}) {
+    SCOPED_TRACE(covered ? "covered" : "shown");
+    hz::test::NotesFixture f;
+    LearningPage::Deps d;
+    d.folders.store = &f.store();
+    d.folders.cloud = &f.cloud();
+    d.folders.prefs = &f.prefs();
+    // The first list is shown before the page is placed.
+    LearningPage page(std::move(d));
+    page.resize(430, 700);
+    page.show();
+    auto shown = [&] { return page.folderTitles(); };
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown().contains(QStringLiteral("病理学")));
+    if (covered) page.hide();
+    hz::notes::NoteContent c;
+    c.ravel = R"({"rootNode":{"id":"r","text":"炎症"}})";
+    c.hasRavel = true;
+    awaitTask(f.store().saveContent(QStringLiteral("病理学"), QString(), QStringLiteral("炎症"), c));
+    if (covered) {
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(shown().contains(QStringLiteral("病理学"))) << "a covered page waits";
+      page.show();
+    }
+    EXPECT_TRUE(waitUntil([&] { return shown().contains(QStringLiteral("病理学")); })) << shown().join(',').toStdString();
+    awaitTask(f.store().deleteContent(QStringLiteral("病理学"), QString(), QStringLiteral("炎症")));
+    EXPECT_TRUE(waitUntil([&] { return !shown().contains(QStringLiteral("病理学")); })) << shown().join(',').toStdString();
+  }
+}
+
 TEST(LibraryPull, TheToolboxCardOpensTheToolboxPageWhereItIsRegistered) {
   struct Case {
     bool registered;

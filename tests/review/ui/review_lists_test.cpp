@@ -39,6 +39,10 @@ struct World {
   bool confirm = true;
   QList<QPointer<QWidget>> pushed;
   QString sortPref;
+  std::vector<std::function<void()>> watchers;  // the pages told of notes changed elsewhere
+  void notesChanged() {
+    for (auto& w : watchers) w();
+  }
 
   ReviewListHooks hooks() {
     ReviewListHooks h;
@@ -122,6 +126,7 @@ struct World {
       books.erase(name);
       co_return backendUp;
     };
+    d.watch = [this](QWidget*, std::function<void()> changed) { watchers.push_back(std::move(changed)); };
     d.isPinned = [this](const QString& name) { return pins.value(name); };
     d.setPinned = [this](const QString& name, bool pinned) {
       if (pinned) pins[name] = true;
@@ -231,6 +236,25 @@ TEST(ReviewSubjectList, DeletionsAndTheWayBackFromASubject) {
   hz::test::awaitTask(page.load());
   hz::test::awaitTask(page.deleteFolder(QStringLiteral("病理学")));
   EXPECT_TRUE(w.toasts.contains(QStringLiteral("已成功删除")));
+}
+
+// Notes stored elsewhere show while the list is shown, or once it is back on top.
+TEST(ReviewSubjectList, NotesStoredElsewhereShowWhileShownOrOnceBackOnTop) {
+  World w;
+  w.books[QStringLiteral("内科学")] = {note("心衰")};
+  ReviewSubjectListPage page(QStringLiteral("quiz"), w.subjectDeps());
+  page.show();
+  ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+  w.books[QStringLiteral("外科学")] = {note("阑尾炎")};
+  w.notesChanged();
+  EXPECT_TRUE(waitUntil([&] { return !page.isLoading() && page.subjects().size() == 2; }));
+  page.hide();
+  w.books.erase(QStringLiteral("内科学"));
+  w.notesChanged();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page.subjects().size(), 2u) << "a covered list waits";
+  page.show();
+  EXPECT_TRUE(waitUntil([&] { return !page.isLoading() && subjectNames(page) == QStringList{QStringLiteral("外科学")}; }));
 }
 
 // The review plan switch by what the note holds, with the subtitle and menu that follow it.
