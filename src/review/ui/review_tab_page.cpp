@@ -4,6 +4,7 @@
 #include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
@@ -66,6 +67,7 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
         base::logLine(QStringLiteral("[ReviewPage] ") + base::describeException(e));
       })) {
   setObjectName(QStringLiteral("ReviewTabPage"));
+  buildCommands();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -82,7 +84,7 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   QFont hubFont = hub->font();
   hubFont.setPixelSize(22);
   hub->setFont(hubFont);
-  connect(hub, &QToolButton::clicked, this, [this] { openNamed(seams::pages::kQuizHub, base::Json::object(), QStringLiteral("题库中心")); });
+  connect(hub, &QToolButton::clicked, this, [this] { commands_->run(kOpenQuizHub); });
   bar->addWidget(hub);
   auto* exams = new QToolButton(this);
   exams->setObjectName(QStringLiteral("reviewExamList"));
@@ -90,7 +92,7 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   exams->setToolTip(QStringLiteral("考试安排"));
   exams->setAutoRaise(true);
   exams->setFont(hubFont);
-  connect(exams, &QToolButton::clicked, this, [this] { showExamList(); });
+  connect(exams, &QToolButton::clicked, this, [this] { commands_->run(kShowExamList); });
   bar->addWidget(exams);
   auto* reminder = new QToolButton(this);
   reminder->setObjectName(QStringLiteral("reviewReminder"));
@@ -98,7 +100,7 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   reminder->setToolTip(QStringLiteral("推送设置"));
   reminder->setAutoRaise(true);
   reminder->setFont(hubFont);
-  connect(reminder, &QToolButton::clicked, this, [this] { showNotificationSettings(); });
+  connect(reminder, &QToolButton::clicked, this, [this] { commands_->run(kShowReminder); });
   bar->addWidget(reminder);
   column->addLayout(bar);
 
@@ -121,7 +123,7 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   add->setText(QStringLiteral("＋ 新增考试排期"));
   add->setAutoRaise(true);
   kit::followTextColor(add, [](const kit::KitStyle& st) { return st.colors.primary; });
-  connect(add, &QToolButton::clicked, this, [this] { scope_->spawn(showAddOrEditScheduleDialog(), this); });
+  connect(add, &QToolButton::clicked, this, [this] { commands_->run(kAddSchedule); });
   calendarHead->addWidget(add);
   cardColumn->addLayout(calendarHead);
   const QDate today = deps_.dialogHooks.today ? deps_.dialogHooks.today() : QDate::currentDate();
@@ -132,25 +134,20 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   list->addWidget(card);
   list->addWidget(reviewHeading(QStringLiteral("复习库"), 17, content));
 
-  mistakeCard_ = new kit::StudyCardItem(QStringLiteral("错题本"), QStringLiteral("⚠"), QColor(0xFF, 0x52, 0x52), [this] {
-    openNamed(seams::pages::kMistakeBook, base::Json::object(), QStringLiteral("错题本"));
-  }, content);
+  mistakeCard_ = new kit::StudyCardItem(QStringLiteral("错题本"), QStringLiteral("⚠"), QColor(0xFF, 0x52, 0x52),
+                                        [this] { commands_->run(kOpenMistakes); }, content);
   mistakeCard_->setObjectName(QStringLiteral("reviewMistakeBook"));
   favoriteCard_ = new kit::StudyCardItem(QStringLiteral("题目收藏夹"), QStringLiteral("☆"), QColor(0xFF, 0xC1, 0x07),
-                                         [this] { scope_->spawn(openFavorites(), this); }, content);
+                                         [this] { commands_->run(kOpenFavorites); }, content);
   favoriteCard_->setObjectName(QStringLiteral("reviewFavorites"));
-  auto* byTopic = new kit::StudyCardItem(QStringLiteral("习题复习"), QStringLiteral("✎"), kit::styleFor(this).colors.primary, [this] {
-    openNamed(seams::pages::kReviewSubjectList, base::Json{{"kind", "quiz"}}, QStringLiteral("习题复习"));
-  }, content);
+  auto* byTopic = new kit::StudyCardItem(QStringLiteral("习题复习"), QStringLiteral("✎"), kit::styleFor(this).colors.primary,
+                                         [this] { commands_->run(kOpenQuizSubjects); }, content);
   byTopic->setObjectName(QStringLiteral("reviewQuizSubjects"));
-  auto* cards = new kit::StudyCardItem(QStringLiteral("闪卡中心"), QStringLiteral("▤"), QColor(0xFF, 0xAB, 0x40), [this] {
-    openNamed(seams::pages::kFlashcardHub, base::Json::object(), QStringLiteral("闪卡中心"));
-  }, content);
+  auto* cards = new kit::StudyCardItem(QStringLiteral("闪卡中心"), QStringLiteral("▤"), QColor(0xFF, 0xAB, 0x40),
+                                       [this] { commands_->run(kOpenFlashcardHub); }, content);
   cards->setObjectName(QStringLiteral("reviewFlashcardHub"));
-  auto* exam = new kit::StudyCardItem(QStringLiteral("国家执考·全真模拟考"), QStringLiteral("★"), QColor(0xFF2563EB), [this] {
-    if (deps_.showMockExam) deps_.showMockExam();
-    else if (deps_.info) deps_.info(seams::notAvailableYet(QStringLiteral("全真模拟考")));
-  }, content);
+  auto* exam = new kit::StudyCardItem(QStringLiteral("国家执考·全真模拟考"), QStringLiteral("★"), QColor(0xFF2563EB),
+                                      [this] { commands_->run(kOpenMockExam); }, content);
   exam->setObjectName(QStringLiteral("reviewMockExam"));
   exam->setBadge(QStringLiteral("AI 原创组卷 · 600分机考"), QColor(0xFFF59E0B));
   for (QWidget* w : {static_cast<QWidget*>(mistakeCard_), static_cast<QWidget*>(favoriteCard_), static_cast<QWidget*>(byTopic),
@@ -175,8 +172,43 @@ ReviewTabPage::~ReviewTabPage() { scope_->close(); }
 
 // Answers given elsewhere (a map's questions, the hub) change the counts: coming back to the
 // tab shows them.
+void ReviewTabPage::buildCommands() {
+  if (!deps_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
+  engine::CommandRegistry& registry = deps_.commands ? *deps_.commands : *ownCommands_;
+  commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("review_tab"));
+  auto add = [this](const QString& id, const QString& label, std::function<void()> run) {
+    engine::Command c;
+    c.id = id;
+    c.label = label;
+    c.run = std::move(run);
+    commands_->add(std::move(c));
+  };
+  add(kOpenQuizHub, QStringLiteral("题库中心"),
+      [this] { openNamed(seams::pages::kQuizHub, base::Json::object(), QStringLiteral("题库中心")); });
+  add(kShowExamList, QStringLiteral("考试安排"), [this] { showExamList(); });
+  add(kShowReminder, QStringLiteral("推送设置"), [this] { showNotificationSettings(); });
+  add(kAddSchedule, QStringLiteral("添加考试"), [this] { scope_->spawn(showAddOrEditScheduleDialog(), this); });
+  add(kOpenMistakes, QStringLiteral("错题本"),
+      [this] { openNamed(seams::pages::kMistakeBook, base::Json::object(), QStringLiteral("错题本")); });
+  add(kOpenFavorites, QStringLiteral("题目收藏夹"), [this] { scope_->spawn(openFavorites(), this); });
+  add(kOpenQuizSubjects, QStringLiteral("习题复习"),
+      [this] { openNamed(seams::pages::kReviewSubjectList, base::Json{{"kind", "quiz"}}, QStringLiteral("习题复习")); });
+  add(kOpenFlashcardHub, QStringLiteral("闪卡中心"),
+      [this] { openNamed(seams::pages::kFlashcardHub, base::Json::object(), QStringLiteral("闪卡中心")); });
+  add(kOpenMockExam, QStringLiteral("国家执考·全真模拟考"), [this] {
+    if (deps_.showMockExam) deps_.showMockExam();
+    else if (deps_.info) deps_.info(seams::notAvailableYet(QStringLiteral("全真模拟考")));
+  });
+}
+
+void ReviewTabPage::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  commands_->deactivate();
+}
+
 void ReviewTabPage::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  commands_->activate();
   if (shownOnce_) scope_->spawn(loadQuizStats(), this);
   shownOnce_ = true;
 }

@@ -14,6 +14,10 @@
 #include <functional>
 
 namespace hz::base { class AsyncScope; }
+namespace hz::engine {
+class CommandRegistry;
+class CommandScope;
+}  // namespace hz::engine
 namespace hz::kit { class StudyCardItem; }
 
 namespace hz::review {
@@ -45,7 +49,20 @@ class ReviewTabPage : public QWidget {
     ExamDialogHooks dialogHooks;
     // The daily reminder; empty when the window has no notices.
     ReminderHooks reminder;
+    engine::CommandRegistry* commands = nullptr;  // a registry of its own when null
   };
+
+  // What the tab's buttons and entry cards run.
+  static inline const QString kOpenQuizHub = QStringLiteral("review_tab.quiz_hub");
+  static inline const QString kShowExamList = QStringLiteral("review_tab.exam_list");
+  static inline const QString kShowReminder = QStringLiteral("review_tab.reminder");
+  static inline const QString kAddSchedule = QStringLiteral("review_tab.add_schedule");
+  static inline const QString kOpenMistakes = QStringLiteral("review_tab.mistake_book");
+  static inline const QString kOpenFavorites = QStringLiteral("review_tab.favorites");
+  static inline const QString kOpenQuizSubjects = QStringLiteral("review_tab.quiz_subjects");
+  static inline const QString kOpenFlashcardHub = QStringLiteral("review_tab.flashcard_hub");
+  static inline const QString kOpenMockExam = QStringLiteral("review_tab.mock_exam");
+  engine::CommandScope& commands() { return *commands_; }
 
   explicit ReviewTabPage(Deps deps, QWidget* parent = nullptr);
   ~ReviewTabPage() override;
@@ -68,8 +85,10 @@ class ReviewTabPage : public QWidget {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
+  void buildCommands();
   void openNamed(const QString& name, const base::Json& args, const QString& what);
   void watchUntilClosed(QWidget* page);
   base::Task<> openFavorites();
@@ -83,6 +102,8 @@ class ReviewTabPage : public QWidget {
   WeekCalendar* calendar_ = nullptr;
   kit::StudyCardItem* mistakeCard_ = nullptr;
   kit::StudyCardItem* favoriteCard_ = nullptr;
+  std::unique_ptr<engine::CommandRegistry> ownCommands_;
+  std::unique_ptr<engine::CommandScope> commands_;
   std::unique_ptr<base::AsyncScope> scope_;
 };
 

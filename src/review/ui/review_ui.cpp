@@ -172,6 +172,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         co_return out;
       };
     }
+    if (e.services().isProvided<engine::CommandRegistry>()) d.commands = &e.get<engine::CommandRegistry>();
     auto* page = new ReviewTabPage(std::move(d));
     *holder = page;
     return page;

@@ -2,6 +2,9 @@
 // favourites road, and the reload when a page opened from the tab closes.
 #include "review/ui/review_tab_page.h"
 
+#include "engine/command_registry.h"
+#include "seams/core/shell_seams.h"
+
 #include "base/json.h"
 #include "kit/ui/study_card_item.h"
 #include "seams/core/not_available.h"
@@ -131,6 +134,43 @@ TEST(ReviewTabPage, EntryCardsOpenTheirPagesAndTheCountsReloadWhenOneCloses) {
   Tab::settle();
   EXPECT_EQ(tab.loads, before + 1);
   EXPECT_EQ(tab.card("reviewMistakeBook")->badge(), QStringLiteral("7 道待重练"));
+}
+
+// Every button and entry card of the tab is a command of the window's registry, named and
+// run from the tab while it is shown.
+TEST(ReviewTabPage, ItsButtonsAndCardsAreCommandsOfTheTab) {
+  Tab tab;
+  const struct {
+    QString command;
+    const char* label;
+    QString opens;  // the named page it opens, if any
+  } cases[] = {
+      {ReviewTabPage::kOpenQuizHub, "题库中心", hz::seams::pages::kQuizHub},
+      {ReviewTabPage::kOpenMistakes, "错题本", hz::seams::pages::kMistakeBook},
+      {ReviewTabPage::kOpenQuizSubjects, "习题复习", hz::seams::pages::kReviewSubjectList},
+      {ReviewTabPage::kOpenFlashcardHub, "闪卡中心", hz::seams::pages::kFlashcardHub},
+      {ReviewTabPage::kOpenFavorites, "题目收藏夹", QString()},
+      {ReviewTabPage::kOpenMockExam, "国家执考·全真模拟考", QString()},
+      {ReviewTabPage::kShowExamList, "考试安排", QString()},
+      {ReviewTabPage::kShowReminder, "推送设置", QString()},
+      {ReviewTabPage::kAddSchedule, "添加考试", QString()},
+  };
+  EXPECT_TRUE(tab.page->commands().isActive());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command.toStdString());
+    EXPECT_TRUE(tab.page->commands().owns(c.command));
+    EXPECT_EQ(tab.page->commands().label(c.command), QString::fromUtf8(c.label));
+    if (c.opens.isEmpty()) continue;
+    tab.created.clear();
+    ASSERT_TRUE(tab.page->commands().run(c.command));
+    Tab::settle();
+    EXPECT_EQ(tab.created, QStringList{c.opens});
+  }
+  // The mock exam, absent here, says so.
+  ASSERT_TRUE(tab.page->commands().run(ReviewTabPage::kOpenMockExam));
+  EXPECT_EQ(tab.infos.size(), 1);
+  tab.page->hide();
+  EXPECT_FALSE(tab.page->commands().isActive());
 }
 
 TEST(ReviewTabPage, ComingBackToTheTabShowsAnswersGivenElsewhere) {
