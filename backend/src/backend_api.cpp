@@ -175,18 +175,44 @@ namespace {
 // Feedback from the app: taken without a session (the user named in it is not trusted) and
 // only as an object whose values are all texts, with a module and a content. With the test
 // routes on it is logged beside the AI requests; "#STANDIN:500" in the content fails it.
+// The largest attachment of a report (as the client allows it) and how many it may carry.
+constexpr std::size_t kFeedbackAttachmentBytes = 15u * 1024 * 1024;
+constexpr std::size_t kFeedbackAttachments = 3;
+
+// A report: every field text, except `attachments`, a list of {filename, base64}. The user
+// fields are what the client claims; only a bearer token says who sent it.
 void handleFeedback(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   const auto body = jsonBody(req);
   if (!body || !body->is_object()) return sendJson(res, 400, Json{{"error", "the body is not a JSON object"}});
-  for (const auto& [key, value] : body->items())
+  for (const auto& [key, value] : body->items()) {
+    if (key == "attachments") continue;
     if (!value.is_string()) return sendJson(res, 400, Json{{"error", key + " must be text"}});
+  }
   for (const char* key : {"module", "content"})
     if (!body->contains(key) || (*body)[key].get<std::string>().empty())
       return sendJson(res, 400, Json{{"error", std::string(key) + " is required"}});
+  std::size_t attachments = 0;
+  if (body->contains("attachments")) {
+    const Json& list = (*body)["attachments"];
+    if (!list.is_array()) return sendJson(res, 400, Json{{"error", "attachments must be a list"}});
+    if (list.size() > kFeedbackAttachments) return sendJson(res, 413, Json{{"error", "at most 3 attachments"}});
+    for (const Json& a : list) {
+      if (!a.is_object() || !a.contains("filename") || !a["filename"].is_string() || !a.contains("base64") ||
+          !a["base64"].is_string())
+        return sendJson(res, 400, Json{{"error", "an attachment is {filename, base64}"}});
+      const std::size_t encoded = a["base64"].get<std::string>().size();
+      if (encoded > (kFeedbackAttachmentBytes + 2) / 3 * 4) return sendJson(res, 413, Json{{"error", "an attachment is over 15 MiB"}});
+    }
+    attachments = list.size();
+  }
+  std::string verified;
+  if (!bearerToken(req).empty() && !admitAiCaller(ctx, req, res, false, &verified)) return;
   logAiRequest(ctx, req);
   if (ctx.config().testRoutes && (*body)["content"].get<std::string>().find("#STANDIN:500") != std::string::npos)
     return sendJson(res, 500, Json{{"error", "stand-in failure"}});
-  sendJson(res, 200, Json{{"ok", true}});
+  Json reply{{"ok", true}, {"attachments", attachments}};
+  reply["user_id"] = verified.empty() ? Json(nullptr) : Json(verified);
+  sendJson(res, 200, reply);
 }
 
 }  // namespace

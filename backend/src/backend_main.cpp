@@ -202,6 +202,8 @@ int main(int argc, char** argv) {
     server.limitBody(path, hzb::kLargestNoteBody);
   // A document of the largest size the parse route reads, with its form around it.
   server.limitBody("/api/parse_document", hzb::kLargestDocument + 64 * 1024);
+  // A report with three attachments of 15 MiB, in Base64, and its texts.
+  server.limitBody("/api/feedback", 64ull * 1024 * 1024);
   // Sign-up, sign-in and profile bodies: small, with room for what a client adds.
   server.limitBodiesUnder("/auth/v1/", 1024 * 1024);
   // Table rows may hold whole notes; objects are streamed to disk.

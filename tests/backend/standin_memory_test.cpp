@@ -169,7 +169,7 @@ TEST_F(MemoryAttack, BodiesAreRefusedBeforeTheyAreReadWithoutAKeyOrBeyondTheirRo
       // With one, each route takes no more than its own limit.
       {"/api/parse_document", user, 60'000'000, 413},
       {"/api/generate_qelt_rag", user, 40'000'000, 413},
-      {"/api/feedback", key, 1'000'000, 413},
+      {"/api/feedback", key, 70'000'000, 413},
       {"/rest/v1/notes", key, 40'000'000, 413},
   };
   for (const Case& c : cases) {

@@ -285,7 +285,8 @@ TEST(StandInLog, LinesStayShortWhateverARequestCarries) {
   EXPECT_TRUE(logged) << "the request was not logged at all";
 }
 
-// Feedback is taken without a session, only as an object of texts with a module and content.
+// Feedback is taken without a session, as an object of texts with a module and content and at
+// most three attachments of 15 MiB.
 TEST(StandInFeedback, TakesTextObjectsWithModuleAndContent) {
   hz::test::StandInBackend server;
   ASSERT_TRUE(server.start());
@@ -301,11 +302,25 @@ TEST(StandInFeedback, TakesTextObjectsWithModuleAndContent) {
       {"empty module", R"({"module":"","content":"x"})", 400},
       {"a value that is not text", R"({"module":"思维导图","content":"x","reasons":[1]})", 400},
       {"the stand-in's failure", R"({"module":"思维导图","content":"#STANDIN:500"})", 500},
+      {"attachments", R"({"module":"m","content":"x","attachments":[{"filename":"a.png","base64":"AAAA"}]})", 200},
+      {"attachments not a list", R"({"module":"m","content":"x","attachments":"a.png"})", 400},
+      {"an attachment without its bytes", R"({"module":"m","content":"x","attachments":[{"filename":"a.png"}]})", 400},
+      {"four attachments",
+       R"({"module":"m","content":"x","attachments":[{"filename":"1","base64":""},{"filename":"2","base64":""},)"
+       R"({"filename":"3","base64":""},{"filename":"4","base64":""}]})",
+       413},
+      {"an attachment over 15 MiB",
+       R"({"module":"m","content":"x","attachments":[{"filename":"big.bin","base64":")" + QByteArray(20971524, 'A') + R"("}]})",
+       413},
+      {"exactly 15 MiB",
+       R"({"module":"m","content":"x","attachments":[{"filename":"big.bin","base64":")" + QByteArray(20971520, 'A') + R"("}]})",
+       200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // With the client's key, as large reports need it.
     const auto reply = server.request("POST", QStringLiteral("/api/feedback"), c.body,
-                                      {{"Content-Type", "application/json"}});
+                                      {{"Content-Type", "application/json"}, {"apikey", server.anonKey().toUtf8()}});
     EXPECT_EQ(reply.status, c.status);
     if (c.status == 200) {
       EXPECT_EQ(reply.json()->value("ok", false), true);

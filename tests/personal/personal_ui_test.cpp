@@ -15,6 +15,13 @@
 #include "mindmap/settings/mind_map_preferences.h"
 #include "notify/core/notification_service.h"
 #include "personal/ui/about_page.h"
+#include "personal/ui/bookmarks_page.h"
+#include "personal/ui/collections_page.h"
+#include "personal/ui/mnemonic_library_page.h"
+#include "personal/ui/note_map_opening.h"
+#include "personal/ui/personal_centre_page.h"
+#include "personal/core/bookmark_entries.h"
+#include "notes/core/storage_service.h"
 #include "personal/ui/notifications_page.h"
 #include "personal/ui/permissions_page.h"
 #include "personal/ui/personal_ui.h"
@@ -105,7 +112,7 @@ TEST_F(SettingsWindow, TheIndexListsEverySettingsPageAndEachRowOpensOne) {
   ASSERT_NE(index, nullptr);
   const QStringList expected = {QStringLiteral("账号与数据"), QStringLiteral("偏好设置"), QStringLiteral("消息与通知"),
                                 QStringLiteral("隐私与安全"), QStringLiteral("网络与同步"), QStringLiteral("清理缓存"),
-                                QStringLiteral("权限"),       QStringLiteral("关于")};
+                                QStringLiteral("权限"),       QStringLiteral("关于"),       QStringLiteral("备份与同步")};
   EXPECT_EQ(index->titles(), expected);
   for (const auto& entry : ui->settingsPages().inCategory(hz::engine::ui::settings_categories::kGeneral)) {
     SCOPED_TRACE(entry.title.toStdString());
@@ -343,7 +350,8 @@ TEST_F(SettingsWindow, EverySettingsPageReadsInBothThemes) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
   ASSERT_TRUE(waitUntil([&] { return root->isBuilt(); }));
   const QString shots = qEnvironmentVariable("HZ_SHOTS_DIR");
-  QStringList ids = {hz::seams::pages::kSettings};
+  QStringList ids = {hz::seams::pages::kSettings, hz::engine::ui::pages::kPersonalTab, pages::kCollections, pages::kBookmarks,
+                     pages::kHelpFeedback};
   for (const auto& entry : ui->settingsPages().inCategory(hz::engine::ui::settings_categories::kGeneral))
     if (entry.id != pages::kAccountData && entry.id != hz::seams::pages::kPrivacySecurity &&
         entry.id != hz::seams::pages::kNetworkSync)  // the pages of other areas have their own tests
@@ -378,4 +386,147 @@ TEST_F(SettingsWindow, EverySettingsPageReadsInBothThemes) {
       EXPECT_GE(texts, 2);
     }
   }
+}
+
+TEST_F(SettingsWindow, ThePersonalCentreShowsWhoIsSignedInAndLeadsToItsPages) {
+  auto* centre = open<PersonalCentrePage>(hz::engine::ui::pages::kPersonalTab);
+  ASSERT_NE(centre, nullptr);
+  EXPECT_EQ(centre->contactLine(), QStringLiteral("未登录"));
+  EXPECT_FALSE(centre->uidChip()->isVisible());
+  EXPECT_TRUE(centre->genderText().isEmpty());
+  QTest::mouseClick(centre->avatar(), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("请先登录")); }));
+
+  const std::pair<QString, const char*> entries[] = {
+      {pages::kCollections, "CollectionsPage"},
+      {pages::kBookmarks, "BookmarksPage"},
+      {pages::kHelpFeedback, "HelpFeedbackPage"},
+      {hz::seams::pages::kSettings, "SettingsIndexPage"},
+  };
+  for (const auto& [name, cls] : entries) {
+    SCOPED_TRACE(cls);
+    QTest::mouseClick(centre->entry(name), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return nav->top() != centre; }));
+    EXPECT_STREQ(nav->top()->metaObject()->className(), (std::string("hz::personal::") + cls).c_str());
+    nav->pop();
+    ASSERT_TRUE(waitUntil([&] { return nav->top() == centre; }));
+  }
+
+  // The contact line: the e-mail unless it is the placeholder, then the phone.
+  const std::tuple<QString, QString, QString> cases[] = {
+      {QStringLiteral("a@b.c"), QStringLiteral("138"), QStringLiteral("a@b.c")},
+      {PersonalCentrePage::placeholderEmail(), QStringLiteral("138"), QStringLiteral("138")},
+      {PersonalCentrePage::placeholderEmail(), QString(), PersonalCentrePage::placeholderEmail()},
+      {QString(), QStringLiteral("139"), QStringLiteral("139")},
+  };
+  for (const auto& [email, phone, shown] : cases) EXPECT_EQ(PersonalCentrePage::contactFor(email, phone), shown);
+}
+
+TEST_F(SettingsWindow, TheMnemonicLibraryKeepsWhatTheUserLeftEvenWhenEmpty) {
+  auto& library = e->get<hz::mindmap::QeltMnemonicService>();
+  {
+    MnemonicLibraryPage page(*ui, library);
+    ASSERT_EQ(page.all().size(), 5u) << "a library never written gets the samples";
+    page.setSearch(QStringLiteral("  "));
+    EXPECT_EQ(page.shown().size(), 5u);
+    page.setFilter(hz::mindmap::MnemonicCategoryType::story);
+    EXPECT_EQ(page.shown().size(), 1u);
+    page.setFilter(std::nullopt);
+    EXPECT_FALSE(page.save({}, QStringLiteral(" "), QStringLiteral("内容"), {}, hz::mindmap::MnemonicCategoryType::jingle));
+    EXPECT_TRUE(page.save({}, QStringLiteral("二陈汤"), QStringLiteral("Banxia CHENPI 茯苓甘草"), QStringLiteral("方剂学"),
+                          hz::mindmap::MnemonicCategoryType::association));
+    ASSERT_EQ(page.all().size(), 6u);
+    page.setSearch(QStringLiteral("chenpi"));
+    ASSERT_EQ(page.shown().size(), 1u) << "the search ignores letter case";
+    EXPECT_EQ(page.shown()[0].mnemonicType, QStringLiteral("association"));
+    page.setSearch({});
+    const auto all = page.all();
+    for (const auto& m : all) page.remove(m.id);
+    EXPECT_TRUE(page.all().empty()) << "deleting the last one brings no samples back";
+    EXPECT_EQ(page.emptyText(), QStringLiteral("暂无记忆口诀，点击右下角添加"));
+  }
+  MnemonicLibraryPage again(*ui, library);
+  EXPECT_TRUE(again.all().empty()) << "nor does opening the page again";
+}
+
+TEST_F(SettingsWindow, CollectionsGatherFromStoredNotesAndSaveOnlyTheMap) {
+  auto& store = e->get<hz::notes::StorageService>();
+  hz::notes::NoteContent note;
+  const hz::base::Json root{{"text", "心衰"},
+                            {"children", hz::base::Json::array({hz::base::Json{
+                                             {"text", "病因"},
+                                             {"qeltAnnotations", hz::base::Json::array({hz::base::Json{
+                                                                     {"type", "vok"},
+                                                                     {"content", "见下表\n| 项 | 值 |\n| --- | --- |\n| a | 1 |\n说明"}}})}}})}};
+  note.ravel = hz::base::Json{{"rootNode", root}}.dump();
+  note.hasRavel = true;
+  note.vok = "心衰的关联";
+  note.flashcards = hz::base::Json::array({hz::base::Json{{"front", "Q"}, {"back", "A"}}});
+  hz::test::awaitTask(store.saveContent(QStringLiteral("内科学"), QStringLiteral("循环"), QStringLiteral("心衰"), note));
+
+  CollectionDetailPage page(*e, *ui, QStringLiteral("我的关联"), QStringLiteral("vok"));
+  nav->push(&page);
+  ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+  ASSERT_EQ(page.entries().size(), 2u);
+  EXPECT_EQ(page.entries()[0].topic, QStringLiteral("病因"));
+  QWidget* card = page.entryCard(0);
+  ASSERT_NE(card, nullptr);
+  auto* table = card->findChild<QLabel*>(QStringLiteral("entryTable"));
+  ASSERT_NE(table, nullptr) << "the table is split out of the text";
+  EXPECT_TRUE(table->text().startsWith(QStringLiteral("| 项 | 值 |")));
+  page.setSearch(QStringLiteral("关联"));
+  EXPECT_EQ(page.shown().size(), 1u);
+  nav->removeWidget(&page);
+
+  // A save from the opened map writes the map alone; without a note it says so.
+  const auto error = hz::test::awaitTask(
+      saveNoteMap(&store, QStringLiteral("内科学"), QStringLiteral("循环"), QStringLiteral("心衰"), QStringLiteral("{\"rootNode\":{\"text\":\"新\"}}")));
+  EXPECT_FALSE(error.has_value());
+  const auto record = hz::test::awaitTask(store.loadContent(QStringLiteral("内科学"), QStringLiteral("循环"), QStringLiteral("心衰")));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(hz::base::jsonValueText((*record)["ravel"]), QStringLiteral("{\"rootNode\":{\"text\":\"新\"}}"));
+  EXPECT_EQ(hz::base::jsonValueText((*record)["vok"]), QStringLiteral("心衰的关联"));
+  EXPECT_EQ((*record)["flashcards"].size(), 1u);
+  const auto unknown = hz::test::awaitTask(saveNoteMap(&store, {}, {}, QStringLiteral("x"), QStringLiteral("{}")));
+  ASSERT_TRUE(unknown.has_value()) << "a save that cannot be written is not reported as done";
+}
+
+TEST_F(SettingsWindow, BookmarksListEachStarredMapOnce) {
+  auto& store = e->get<hz::notes::StorageService>();
+  hz::notes::NoteContent note;
+  note.ravel = hz::base::Json{{"rootNode", hz::base::Json{{"text", "C"}}}}.dump();
+  note.hasRavel = true;
+  hz::test::awaitTask(store.saveContent(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), note));
+  hz::test::awaitTask(store.toggleFavorite(QStringLiteral("A"), QStringLiteral("B"), true, QStringLiteral("C")));
+  hz::test::awaitTask(store.toggleBookmark(QStringLiteral("A|B|C"), true, QStringLiteral("旧标题"), QStringLiteral("main")));
+  hz::test::awaitTask(store.toggleBookmark(QStringLiteral("sm-1"), true, QStringLiteral("机制"), QStringLiteral("submap")));
+  auto* page = open<BookmarksPage>(pages::kBookmarks);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+  ASSERT_EQ(page->entries().size(), 2u) << "the starred note is the bookmark, not a second entry";
+  EXPECT_EQ(page->entries()[0].book, QStringLiteral("A"));
+  EXPECT_EQ(page->entries()[0].title, QStringLiteral("C"));
+  EXPECT_EQ(page->entries()[1].type, QStringLiteral("submap"));
+}
+
+TEST(BookmarkEntries, IdsAndStarredNotesBecomeAddresses) {
+  const hz::base::Json marks = hz::base::Json::array({
+      hz::base::Json{{"id", ""}, {"title", "空"}},
+      hz::base::Json{{"id", "A||默认章节||Topic"}},
+      hz::base::Json{{"id", "A|X"}, {"title", "保留的标题"}},
+  });
+  const std::vector<hz::base::Json> notes = {
+      hz::base::Json{{"bookTitle", "A"}, {"chapterTitle", "默认章节"}, {"nodeTitle", "Topic"}, {"is_pinned", true}},
+      hz::base::Json{{"bookTitle", "P"}, {"chapterTitle", "Q"}, {"nodeTitle", "R"}, {"favorites", {{"ravel", true}}}},
+      hz::base::Json{{"bookTitle", "N"}, {"chapterTitle", "O"}, {"nodeTitle", "不收藏"}},
+  };
+  const auto entries = bookmarkEntries(marks, notes);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].node, QStringLiteral("Topic"));
+  EXPECT_EQ(entries[0].chapter, QStringLiteral("默认章节"));
+  EXPECT_EQ(entries[1].book, QStringLiteral("A"));
+  EXPECT_EQ(entries[1].chapter, QStringLiteral("X"));
+  EXPECT_TRUE(entries[1].node.isEmpty());
+  EXPECT_EQ(entries[1].title, QStringLiteral("保留的标题"));
+  EXPECT_EQ(entries[2].id, QStringLiteral("P||Q||R"));
 }

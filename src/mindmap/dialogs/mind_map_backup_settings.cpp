@@ -22,7 +22,6 @@ class CountFace : public QWidget {
  public:
   CountFace(QLabel** value, QWidget* parent) : QWidget(parent) {
     setFixedHeight(54);
-    const kit::KitStyle s = kit::styleFor(parent);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(14, 0, 14, 0);
     auto* v = new QVBoxLayout();
@@ -30,17 +29,20 @@ class CountFace : public QWidget {
     auto* label = new QLabel(QStringLiteral("每张导图保留数量"), this);
     label->setTextFormat(Qt::PlainText);
     label->setFont(kit::kitFont(kit::FontSpec{11}));
-    kit::setTextColor(label, s.colors.textCaption);
+    kit::followTextColor(label, [](const kit::KitStyle& st) { return st.colors.textCaption; });
     *value = new QLabel(this);
     (*value)->setTextFormat(Qt::PlainText);
     (*value)->setFont(kit::kitFont(kit::FontSpec{15, 500}));
-    kit::setTextColor(*value, s.colors.text);
+    kit::followTextColor(*value, [](const kit::KitStyle& st) { return st.colors.text; });
     v->addWidget(label);
     v->addWidget(*value);
     h->addLayout(v, 1);
     auto* arrow = new QLabel(this);
     arrow->setTextFormat(Qt::PlainText);
-    arrow->setPixmap(kit::kitIconPixmap(kit::KitIcon::ExpandMore, 20, s.colors.textSecondary, devicePixelRatioF()));
+    kit::onThemeChange(arrow, [arrow] {
+      arrow->setPixmap(kit::kitIconPixmap(kit::KitIcon::ExpandMore, 20, kit::styleFor(arrow).colors.textSecondary,
+                                          arrow->devicePixelRatioF()));
+    });
     h->addWidget(arrow);
   }
 
@@ -58,14 +60,13 @@ class CountFace : public QWidget {
 MindMapBackupSettings::MindMapBackupSettings(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("MindMapBackupSettings"));
   scope_ = deps_.currentScope ? deps_.currentScope() : QString();
-  const kit::KitStyle s = kit::styleFor(parent ? parent : this);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   error_ = new QLabel(this);
   error_->setTextFormat(Qt::PlainText);
   error_->setWordWrap(true);
   error_->setContentsMargins(16, 16, 16, 16);
-  kit::setTextColor(error_, s.colors.danger);
+  kit::followTextColor(error_, [](const kit::KitStyle& st) { return st.colors.danger; });
   v->addWidget(error_);
 
   column_ = new QWidget(this);
@@ -106,7 +107,7 @@ MindMapBackupSettings::MindMapBackupSettings(Deps deps, QWidget* parent) : QWidg
   note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
   note->setFont(kit::kitFont(kit::FontSpec{12}));
-  kit::setTextColor(note, s.colors.textCaption);
+  kit::followTextColor(note, [](const kit::KitStyle& st) { return st.colors.textCaption; });
   note->setContentsMargins(16, 0, 16, 0);
   c->addWidget(note);
   folderRow_ = new kit::StyledListItem({kit::KitIcon::Folder, std::nullopt, QStringLiteral("打开备份文件夹"),
@@ -117,9 +118,12 @@ MindMapBackupSettings::MindMapBackupSettings(Deps deps, QWidget* parent) : QWidg
   busyBar_ = new QLabel(QStringLiteral("…"), column_);
   busyBar_->setFixedHeight(4);
   busyBar_->setAutoFillBackground(true);
-  QPalette pal = busyBar_->palette();
-  pal.setColor(QPalette::Window, s.colors.primary);
-  busyBar_->setPalette(pal);
+  // Followed from the column: a palette set on the bar itself would wake the follower again.
+  kit::onThemeChange(column_, [bar = busyBar_] {
+    QPalette pal = bar->palette();
+    pal.setColor(QPalette::Window, kit::styleFor(bar).colors.primary);
+    bar->setPalette(pal);
+  });
   c->addWidget(busyBar_);
   c->addSpacing(12);
   v->addWidget(column_);

@@ -221,6 +221,8 @@ std::optional<QeltMnemonic> QeltMnemonicService::matchMnemonicForNode(const QStr
   return std::nullopt;
 }
 
+bool QeltMnemonicService::hasStoredList() const { return prefs_.containsKey(userListKey()); }
+
 void QeltMnemonicService::loadMockData() {
   if (!getAllMnemonics().empty()) return;
   const auto make = [](const char16_t* id, const char16_t* keyword, const char16_t* specialty, const char16_t* type,

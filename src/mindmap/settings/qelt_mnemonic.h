@@ -58,6 +58,8 @@ class QeltMnemonicService {
   void deleteMnemonic(const QString& id);
   // Fills an empty list with five examples.
   void loadMockData();
+  // Whether the account's list was ever written (an emptied list was).
+  bool hasStoredList() const;
 
   // The built-in list, loaded once. The first load of a run asks for a download through
   // `startBackgroundSync`, when one is set (the network layer sets it).

@@ -1,6 +1,9 @@
 #include "personal/core/personal_area.h"
 
+#include "accounts/core/account_scope.h"
 #include "engine/engine.h"
+#include "mindmap/settings/qelt_mnemonic.h"
+#include "platform/app_paths.h"
 #include "kit/core/theme_color_source.h"
 #include "mindmap/settings/mind_map_preferences.h"
 
@@ -26,6 +29,13 @@ void followMindMapPreferences(engine::Engine& e) {
 }  // namespace
 
 void registerCore(engine::Engine& engine) {
+  // The account's own mnemonic library: the library page edits it and the study annotations'
+  // creative kind matches topics in it before it asks the AI.
+  engine.services().provide<mindmap::QeltMnemonicService>([](engine::Engine& e) {
+    accounts::AccountScopedDb* scope = e.find<accounts::AccountScopedDb>();
+    auto current = [scope]() { return scope ? scope->currentScope() : QStringLiteral("guest"); };
+    return std::make_unique<mindmap::QeltMnemonicService>(e.preferences(), current, platform::AppPaths::dataDir(), QString());
+  });
   // Right after the preferences have loaded, so the first frame already shows the colour.
   engine::StepFn loaded = engine.startup().get(engine::StartupStep::MindMapPreferencesInit);
   engine.startup().set(engine::StartupStep::MindMapPreferencesInit, [loaded](engine::Engine& e) -> base::Task<> {

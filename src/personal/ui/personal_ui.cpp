@@ -5,8 +5,13 @@
 #include "engine/ui/window_ui.h"
 #include "net/backend_client.h"
 #include "personal/ui/about_page.h"
+#include "personal/ui/backup_sync_page.h"
+#include "personal/ui/bookmarks_page.h"
+#include "personal/ui/collections_page.h"
+#include "personal/ui/help_feedback_page.h"
 #include "personal/ui/notifications_page.h"
 #include "personal/ui/permissions_page.h"
+#include "personal/ui/personal_centre_page.h"
 #include "personal/ui/preferences_page.h"
 #include "personal/ui/settings_index_page.h"
 #include "personal/ui/storage_space_page.h"
@@ -17,6 +22,18 @@ namespace hz::personal {
 void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
   using engine::ui::settings_categories::kGeneral;
   using Factory = engine::ui::PageFactory;
+  ui.registerPage(engine::ui::pages::kPersonalTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    return new PersonalCentrePage(e, w);
+  });
+  ui.registerPage(pages::kHelpFeedback, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    return new HelpFeedbackPage(e, w);
+  });
+  ui.registerPage(pages::kBookmarks, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    return new BookmarksPage(e, w);
+  });
+  ui.registerPage(pages::kCollections, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    return new CollectionsPage(e, w);
+  });
   ui.registerPage(seams::pages::kSettings, [](engine::Engine&, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
     return new SettingsIndexPage(w);
   });
@@ -56,6 +73,10 @@ void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
   ui.registerSettingsPage({QStringLiteral("about_entry"), kGeneral, QStringLiteral("关于"), 8},
                           Factory([](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
                             return new AboutPage(e, w);
+                          }));
+  ui.registerSettingsPage({pages::kBackupSync, kGeneral, QStringLiteral("备份与同步"), 9},
+                          Factory([](engine::Engine& e, engine::ui::WindowUi&, const base::Json&) -> QWidget* {
+                            return new BackupSyncPage(e);
                           }));
 }
 
