@@ -12,12 +12,16 @@
 #include "kit/core/theme_provider.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/settings_rows.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/settings/mind_map_preferences.h"
+#include "seams/core/shell_seams.h"
+#include "seams/ui/editor_seams.h"
 #include "notify/core/notification_service.h"
 #include "personal/ui/about_page.h"
 #include "personal/ui/bookmarks_page.h"
 #include "personal/ui/collections_page.h"
 #include "personal/ui/mnemonic_library_page.h"
+#include "personal/ui/map_style_preview.h"
 #include "personal/ui/note_map_opening.h"
 #include "personal/ui/personal_centre_page.h"
 #include "personal/core/bookmark_entries.h"
@@ -529,4 +533,33 @@ TEST(BookmarkEntries, IdsAndStarredNotesBecomeAddresses) {
   EXPECT_TRUE(entries[1].node.isEmpty());
   EXPECT_EQ(entries[1].title, QStringLiteral("保留的标题"));
   EXPECT_EQ(entries[2].id, QStringLiteral("P||Q||R"));
+}
+
+// The default layout chosen on the preferences page is the layout of a new map: a new map
+// file and a map the editor starts from a title.
+TEST_F(SettingsWindow, ANewMapTakesTheDefaultLayout) {
+  auto* prefsPage = open<PreferencesPage>(pages::kPreferences);
+  ASSERT_NE(prefsPage, nullptr);
+  ASSERT_NE(prefsPage->preview(), nullptr);
+  EXPECT_EQ(prefsPage->preview()->layoutKind(), hz::mindmap::MindMapLayout::treeRight);
+  prefsPage->apply(QStringLiteral("mind_map_default_layout"), QStringLiteral("right"));
+  prefsPage->apply(QStringLiteral("mind_map_default_color"), QStringLiteral("#FFA67177"));
+  EXPECT_EQ(prefsPage->preview()->layoutKind(), hz::mindmap::MindMapLayout::right) << "the preview follows at once";
+  EXPECT_EQ(prefsPage->preview()->colour(), QColor::fromRgba(0xFFA67177));
+  const QString file = e->get<hz::seams::QmindTemplateSeam>().createInitialQmindString(QStringLiteral("新导图"));
+  const auto parsed = hz::base::parseJson(file);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ((*parsed)["mindMap"].value("layout", std::string()), "right");
+
+  hz::seams::MindMapEditorParams p;
+  p.title = QStringLiteral("新导图");
+  QWidget* page = e->get<hz::seams::MindMapEditorSeam>().createEditor(std::move(p));
+  ASSERT_NE(page, nullptr);
+  nav->push(page);
+  hz::mindmap::RavelMindMapEditor* editor = dynamic_cast<hz::mindmap::RavelMindMapEditor*>(page);
+  if (!editor)
+    for (QWidget* w : page->findChildren<QWidget*>())
+      if ((editor = dynamic_cast<hz::mindmap::RavelMindMapEditor*>(w))) break;
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return editor->document().layout == hz::mindmap::MindMapLayout::right; }));
 }

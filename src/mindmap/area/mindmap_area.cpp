@@ -26,11 +26,17 @@ namespace hz::mindmap {
 
 namespace {
 
+// A new map file takes the default layout of the preferences.
 class QmindTemplates : public seams::QmindTemplateSeam {
  public:
+  explicit QmindTemplates(MindMapPreferencesService* prefs) : prefs_(prefs) {}
   QString createInitialQmindString(const QString& title) override {
-    return MindMapExportService::createInitialQmindString(title);
+    return MindMapExportService::createInitialQmindString(title, base::Timestamp::now(),
+                                                          prefs_ ? prefs_->defaultLayout() : MindMapLayout::treeRight);
   }
+
+ private:
+  MindMapPreferencesService* prefs_;
 };
 
 // Backups are written as soon as they are asked for, in order on the service's worker; a
@@ -61,7 +67,8 @@ void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
   services.provide<BackupFlush>(
       [](engine::Engine& e) { return std::make_unique<BackupFlush>(e.get<MindMapBackupService>()); });
   services.provideAs<seams::MindMapBackupSeam, BackupFlush>();
-  services.provide<seams::QmindTemplateSeam>([](engine::Engine&) { return std::make_unique<QmindTemplates>(); });
+  services.provide<seams::QmindTemplateSeam>(
+      [](engine::Engine& e) { return std::make_unique<QmindTemplates>(e.find<MindMapPreferencesService>()); });
 
   // Node pictures: one folder, one memory of local files, shared by the canvas and the
   // image service.

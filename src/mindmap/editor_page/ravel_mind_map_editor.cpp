@@ -1,4 +1,5 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/settings/mind_map_preferences.h"
 
 #include "base/log.h"
 #include "engine/command_registry.h"
@@ -169,10 +170,13 @@ void RavelMindMapEditor::openContent() {
     openedTextVersion_.clear();
     MindMapDocument doc;
     if (!openError_) {
-      // A title that is an arrow chain starts as that logic sub-map.
+      // A title that is an arrow chain starts as that logic sub-map; any other new map takes
+      // the default layout of the preferences.
       LoadOptions options;
       options.title = params_.title;
       options.requestedLayout = initialLayout();
+      if (!options.requestedLayout && services_.mindMapPrefs && !params_.title.contains(QStringLiteral("机制推导")))
+        options.requestedLayout = services_.mindMapPrefs->defaultLayout();
       options.buildSubMap = buildSubMapFromContent;
       doc = documentFromTitle(options);
     } else {

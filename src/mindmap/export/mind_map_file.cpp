@@ -59,13 +59,13 @@ QString MindMapExportService::generateQmindString(const QString& documentJson, c
   return indented(wrapper);
 }
 
-QString MindMapExportService::createInitialQmindString(const QString& title, const base::Timestamp& now) {
+QString MindMapExportService::createInitialQmindString(const QString& title, const base::Timestamp& now, MindMapLayout layout) {
   const RavelNode root(newUniqueKeyId(), title);
   Json document = Json::object();
   document["rootNode"] = root.toJson();
   document["floatingNodes"] = Json::array();
   document["summaries"] = Json::array();
-  document["layout"] = "treeRight";
+  document["layout"] = layoutName(layout);
   return generateQmindString(QString::fromUtf8(compactJsonText(document)), title, root, now);
 }
 

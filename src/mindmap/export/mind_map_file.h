@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/time.h"
+#include "mindmap/model/mind_map_layout.h"
 #include "mindmap/model/ravel_node.h"
 
 #include <QByteArray>
@@ -27,9 +28,10 @@ struct MindMapExportService {
   // does not decode is replaced by a document holding only `root`.
   static QString generateQmindString(const QString& documentJson, const QString& title, const RavelNode& root,
                                      const base::Timestamp& now = base::Timestamp::now());
-  // The .qmind file of a new map with one topic, `title`.
+  // The .qmind file of a new map with one topic, `title`, in `layout`.
   static QString createInitialQmindString(const QString& title,
-                                          const base::Timestamp& now = base::Timestamp::now());
+                                          const base::Timestamp& now = base::Timestamp::now(),
+                                          MindMapLayout layout = MindMapLayout::treeRight);
   // The document indented by two spaces, or the text unchanged when it does not decode.
   static QString generateJsonString(const QString& documentJson);
   // The tree as "#" headings with their notes.

@@ -8,6 +8,7 @@
 #include "kit/ui/settings_rows.h"
 #include "mindmap/settings/mind_map_preferences.h"
 #include "notify/core/notification_service.h"
+#include "personal/ui/map_style_preview.h"
 #include "personal/ui/settings_scaffold.h"
 #include "review/ui/reminder_settings_dialog.h"
 #include "shell/core/editor_preferences_service.h"
@@ -241,6 +242,10 @@ void PreferencesPage::build() {
     if (spec.section != section || !group) {
       section = spec.section;
       column->addWidget(kit::settingsSectionTitle(section, holder));
+      if (section == QLatin1String("思维导图偏好") && services_.mindMap && !preview_) {
+        preview_ = new MapStylePreview(holder);
+        column->addWidget(preview_);
+      }
       group = new kit::SettingsGroup(holder);
       column->addWidget(group);
     }
@@ -295,6 +300,17 @@ void PreferencesPage::build() {
     if (!spec.subtitle.isEmpty()) row->setSubtitle(spec.subtitle);
   }
   column->addStretch(1);
+  if (preview_) {
+    // The preview follows the colour wherever it changes, and the layout row.
+    mindmap::MindMapPreferencesService* mm = services_.mindMap;
+    preview_->setColour(QColor::fromRgba(mm->themeColor()));
+    preview_->setLayoutKind(mm->defaultLayout());
+    connect(mm, &MindMapPreferencesService::themeColorChanged, preview_,
+            [p = preview_](QRgb c) { p->setColour(QColor::fromRgba(c)); });
+    if (auto* layout = qobject_cast<kit::ChoiceRow*>(rowFor(QStringLiteral("mind_map_default_layout"))))
+      connect(layout, &kit::ChoiceRow::chosen, preview_,
+              [p = preview_](const QString& v) { p->setLayoutKind(MindMapPreferencesService::layoutFromStorageValue(v)); });
+  }
 }
 
 kit::SettingsRow* PreferencesPage::rowFor(const QString& key) const {

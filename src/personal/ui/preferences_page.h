@@ -20,6 +20,7 @@ namespace hz::shell { class EditorPreferencesService; }
 
 namespace hz::personal {
 
+class MapStylePreview;
 class SettingsScaffold;
 
 // What the preferences page changes: the services that own its values.
@@ -69,6 +70,8 @@ class PreferencesPage : public QWidget {
   kit::SettingsRow* rowFor(const QString& key) const;
   // Chooses `value` on the row of `key` as the user does (a choice, a switch, a slider).
   void apply(const QString& key, const QString& value);
+  // The small map in the default layout and colour.
+  MapStylePreview* preview() const { return preview_; }
 
  private:
   void build();
@@ -79,6 +82,7 @@ class PreferencesPage : public QWidget {
   engine::ui::WindowUi& ui_;
   PreferenceServices services_;
   SettingsScaffold* frame_ = nullptr;
+  MapStylePreview* preview_ = nullptr;
 };
 
 }  // namespace hz::personal
