@@ -424,6 +424,10 @@ TEST_F(SettingsWindow, ThePersonalCentreShowsWhoIsSignedInAndLeadsToItsPages) {
       {QString(), QStringLiteral("139"), QStringLiteral("139")},
   };
   for (const auto& [email, phone, shown] : cases) EXPECT_EQ(PersonalCentrePage::contactFor(email, phone), shown);
+  const std::pair<const char*, const char*> genders[] = {{"女", "♀"}, {"female", "♀"}, {"F", "♀"}, {"男", "♂"}, {"M", "♂"},
+                                                          {"male", "♂"}, {"未知", ""}, {"f", ""}};
+  for (const auto& [g, symbol] : genders)
+    EXPECT_EQ(PersonalCentrePage::genderSymbol(QString::fromUtf8(g)), QString::fromUtf8(symbol)) << g;
 }
 
 TEST_F(SettingsWindow, TheMnemonicLibraryKeepsWhatTheUserLeftEvenWhenEmpty) {

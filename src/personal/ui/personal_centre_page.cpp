@@ -221,6 +221,13 @@ PersonalCentrePage::PersonalCentrePage(engine::Engine& engine, engine::ui::Windo
   refresh();
 }
 
+QString PersonalCentrePage::genderSymbol(const QString& gender) {
+  const QString g = gender.trimmed();
+  if (g == QStringLiteral("女") || g == QLatin1String("female") || g == QLatin1String("F")) return QStringLiteral("♀");
+  if (g == QStringLiteral("男") || g == QLatin1String("male") || g == QLatin1String("M")) return QStringLiteral("♂");
+  return {};
+}
+
 QString PersonalCentrePage::contactFor(const QString& email, const QString& phone) {
   if (!email.isEmpty() && email != placeholderEmail()) return email;
   if (!phone.isEmpty()) return phone;
@@ -252,10 +259,7 @@ void PersonalCentrePage::refresh() {
   uid_->setText(QStringLiteral("UID: ") + uid + QStringLiteral(" ⧉"));
   uid_->setVisible(!uid.isEmpty());
   uid_->updateGeometry();
-  const QString g = gender.trimmed();
-  if (g == QLatin1String("女") || g == QLatin1String("female") || g == QLatin1String("F")) gender_->setText(QStringLiteral("♀"));
-  else if (g == QLatin1String("男") || g == QLatin1String("male") || g == QLatin1String("M")) gender_->setText(QStringLiteral("♂"));
-  else gender_->clear();
+  gender_->setText(genderSymbol(gender));
   gender_->setVisible(!gender_->text().isEmpty());
   loadLocalAvatar();
 }

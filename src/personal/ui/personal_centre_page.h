@@ -39,6 +39,8 @@ class PersonalCentrePage : public QWidget {
   kit::SettingsRow* entry(const QString& pageName) const;
   // The contact line for a cached e-mail, the session's phone and the placeholder address.
   static QString contactFor(const QString& email, const QString& phone);
+  // "♀" for 女/female/F, "♂" for 男/male/M, else "".
+  static QString genderSymbol(const QString& gender);
   static QString placeholderEmail() { return QStringLiteral("user@example.com"); }
 
   base::Task<> pickAndUploadImage();

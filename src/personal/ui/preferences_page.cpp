@@ -242,7 +242,7 @@ void PreferencesPage::build() {
     if (spec.section != section || !group) {
       section = spec.section;
       column->addWidget(kit::settingsSectionTitle(section, holder));
-      if (section == QLatin1String("思维导图偏好") && services_.mindMap && !preview_) {
+      if (section == QStringLiteral("思维导图偏好") && services_.mindMap && !preview_) {
         preview_ = new MapStylePreview(holder);
         column->addWidget(preview_);
       }
