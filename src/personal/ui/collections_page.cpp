@@ -1,5 +1,6 @@
 #include "personal/ui/collections_page.h"
 
+#include "base/await.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "kit/ui/glass_text_field.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace hz::personal {
 
@@ -143,7 +145,13 @@ base::Task<> CollectionDetailPage::load() {
     }
   }
   if (!self) co_return;
-  entries_ = gatherCollection(moduleKey_, notes);
+  // Decoding every map is the long part: it runs on a worker.
+  const QString module = moduleKey_;
+  auto gather = [module, notes = std::move(notes)] { return gatherCollection(module, notes); };
+  QFuture<std::vector<CollectionEntry>> gathering = QtConcurrent::run(std::move(gather));
+  std::vector<CollectionEntry> gathered = co_await base::waitFor(gathering);
+  if (!self) co_return;
+  entries_ = std::move(gathered);
   loading_ = false;
   redraw();
   Q_EMIT loaded();
