@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace hz::kit {
@@ -97,18 +98,18 @@ void StudyCardItem::changeEvent(QEvent* e) {
 }
 
 void StudyCardItem::restyle() {
+  // Setting the sheets and colours changes the palette, which would bring us here again.
+  if (restyling_) return;
+  const QScopedValueRollback guard(restyling_, true);
   const KitStyle style = styleFor(this);
   QColor tint = color_;
   tint.setAlphaF(0.14);
-  // A sheet is set only when it changes: setting one changes the palette, which brings us here.
-  const QString own = QStringLiteral("#StudyCardItem{background:%1;border:%3 solid %2;border-radius:14px;}")
-                          .arg(style.colors.card.name(QColor::HexArgb),
-                               (highlighted_ ? color_ : style.colors.cardBorder).name(QColor::HexArgb),
-                               highlighted_ ? QStringLiteral("2px") : QStringLiteral("1px"));
-  if (styleSheet() != own) setStyleSheet(own);
-  const QString tile = QStringLiteral("background:%1;color:%2;border-radius:10px;font-size:20px;")
-                           .arg(tint.name(QColor::HexArgb), color_.name());
-  if (tile_->styleSheet() != tile) tile_->setStyleSheet(tile);
+  setStyleSheet(QStringLiteral("#StudyCardItem{background:%1;border:%3 solid %2;border-radius:14px;}")
+                    .arg(style.colors.card.name(QColor::HexArgb),
+                         (highlighted_ ? color_ : style.colors.cardBorder).name(QColor::HexArgb),
+                         highlighted_ ? QStringLiteral("2px") : QStringLiteral("1px")));
+  tile_->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:10px;font-size:20px;")
+                           .arg(tint.name(QColor::HexArgb), color_.name()));
   setTextColor(title_, style.colors.text);
   setTextColor(arrow_, style.colors.textCaption);
   setTextColor(subtitle_, style.colors.textCaption);

@@ -47,6 +47,7 @@ class StudyCardItem : public QFrame {
   QLabel* subtitle_ = nullptr;
   QLabel* badge_ = nullptr;
   bool highlighted_ = false;
+  bool restyling_ = false;
   QLabel* arrow_ = nullptr;
   QColor badgeColor_;
   std::function<void()> onTap_;

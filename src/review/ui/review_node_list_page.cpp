@@ -164,7 +164,7 @@ void ReviewNodeListPage::rebuild() {
     const QString name = node.name.isEmpty() ? QStringLiteral("未命名思维导图") : node.name;
     auto* card = new kit::StudyCardItem((node.isPinned ? QStringLiteral("📌 ") : QString()) + name,
                                         quiz_ ? QStringLiteral("✎") : QStringLiteral("🗂"), theme,
-                                        [this, node] { scope_->spawn(open(node), this); });
+                                        [this, node] { scope_->spawn(open(node), this); }, list_->parentWidget());
     card->setAccessibleName(name);
     card->setSubtitle(subtitleOf(node));
     card->setHighlighted(node.isPinned);
@@ -173,6 +173,7 @@ void ReviewNodeListPage::rebuild() {
     more->setText(QStringLiteral("⋯"));
     more->setAutoRaise(true);
     more->setToolTip(QStringLiteral("更多"));
+    kit::followTextColor(more, [](const kit::KitStyle& s) { return s.colors.text; });
     connect(more, &QToolButton::clicked, this, [this, more, node] {
       auto* menu = new QMenu(this);
       menu->setAttribute(Qt::WA_DeleteOnClose);

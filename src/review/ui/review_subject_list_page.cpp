@@ -96,7 +96,7 @@ void ReviewSubjectListPage::rebuild() {
     const QString name = subject.name;
     const bool pinned = subject.isPinned;
     auto* card = new kit::StudyCardItem((pinned ? QStringLiteral("📌 ") : QString()) + name, QStringLiteral("📁"), theme,
-                                        [this, name] { openSubject(name); });
+                                        [this, name] { openSubject(name); }, list_->parentWidget());
     card->setAccessibleName(name);
     card->setOnSecondaryClick([this, name, pinned](QPoint at) {
       auto* menu = new QMenu(this);

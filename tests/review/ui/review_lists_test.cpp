@@ -4,6 +4,7 @@
 #include "review/ui/review_subject_list_page.h"
 #include "review/plan/review_node_order.h"
 
+#include "kit/kit_test_host.h"
 #include "kit/ui/study_card_item.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
@@ -343,6 +344,38 @@ TEST(ReviewNodeList, PinsRenamesSortingAndOpening) {
   ASSERT_EQ(w.pushed.size(), 1);
   delete w.pushed.front().data();
   EXPECT_TRUE(waitUntil([&] { return w.nodeLoads > loads && !page.isLoading(); }));
+}
+
+// The two lists as drawn, light and dark (kept where HZ_SHOTS_DIR says).
+TEST(ReviewListsShots, LightAndDark) {
+  const QString dir = qEnvironmentVariable("HZ_SHOTS_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "HZ_SHOTS_DIR not set";
+  for (const bool dark : {false, true}) {
+    World w;
+    w.books[QStringLiteral("内科学")] = {note("心力衰竭", "2026-03-13T11:59:30Z", true), note("高血压", "2026-03-10T08:00:00Z"),
+                                         note("冠心病", "2026-02-01T08:00:00Z")};
+    w.books[QStringLiteral("外科学")] = {note("阑尾炎")};
+    w.pins[QStringLiteral("内科学")] = true;
+    w.inReview = {{QStringLiteral("高血压"), 4}};
+    hz::kit::test::Host host(dark, QSize(720, 520));
+    auto* subjects = new ReviewSubjectListPage(QStringLiteral("quiz"), w.subjectDeps(), &host);
+    subjects->resize(host.size());
+    host.show();
+    subjects->show();
+    subjects->raise();
+    ASSERT_TRUE(waitUntil([&] { return !subjects->isLoading(); }));
+    QCoreApplication::processEvents();
+    host.grab().save(QStringLiteral("%1/review_subjects_%2.png").arg(dir, dark ? "dark" : "light"));
+    delete subjects;
+    auto* nodes = new ReviewNodeListPage(QStringLiteral("内科学"), QStringLiteral("flashcard"), w.nodeDeps(), &host);
+    nodes->resize(host.size());
+    nodes->show();
+    nodes->raise();
+    ASSERT_TRUE(waitUntil([&] { return !nodes->isLoading(); }));
+    QCoreApplication::processEvents();
+    host.grab().save(QStringLiteral("%1/review_nodes_%2.png").arg(dir, dark ? "dark" : "light"));
+    delete nodes;
+  }
 }
 
 }  // namespace
