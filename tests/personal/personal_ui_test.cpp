@@ -34,6 +34,7 @@
 #include "personal/ui/settings_scaffold.h"
 #include "personal/ui/storage_space_page.h"
 #include "platform/preference_store.h"
+#include "review/progress/study_archives_service.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/core/editor_preferences_service.h"
@@ -159,6 +160,8 @@ TEST_F(SettingsWindow, EveryPreferenceRowStoresItsKeyAndReachesWhatReadsIt) {
       {"editor_flashcard_autosave_interval", Kind::Choice, "300", [&] { return editor.flashcardInterval() == 300; }},
       {"editor_mind_map_autosave_interval", Kind::Choice, "0", [&] { return editor.mindMapInterval() == 0; }},
       {"notification_enabled", Kind::Reminder, nullptr, [&] { return e->find<hz::notify::NotificationService>() != nullptr; }},
+      {"daily_study_goal", Kind::Choice, "90",
+       [&] { return e->get<hz::review::StudyArchivesService>().loadFromLocal().stored().dailyGoalMinutes == 90; }},
       {"floating_ai_model", Kind::Choice, "deepseek-chat",
        [&] { return prefs().getString(QStringLiteral("floating_ai_model")) == QStringLiteral("deepseek-chat"); }},
   };

@@ -10,6 +10,8 @@
 #include "notify/core/notification_service.h"
 #include "personal/ui/map_style_preview.h"
 #include "personal/ui/settings_scaffold.h"
+#include "platform/preference_store.h"
+#include "review/progress/study_archives_service.h"
 #include "review/ui/reminder_settings_dialog.h"
 #include "shell/core/editor_preferences_service.h"
 
@@ -191,6 +193,28 @@ std::vector<PreferenceRowSpec> makeSpecs() {
     rows.push_back(std::move(r));
   }
   {
+    // The goal the study archive measures every day against (its goal ring and goal days).
+    PreferenceRowSpec r{QStringLiteral("学习与复习偏好"), QStringLiteral("每日学习目标时长"), QStringLiteral("学习档案按此时长统计每日目标是否达成"),
+                        QStringLiteral("daily_study_goal"), Kind::Choice,
+                        {{QStringLiteral("30"), QStringLiteral("30分钟")},
+                         {QStringLiteral("60"), QStringLiteral("1小时")},
+                         {QStringLiteral("90"), QStringLiteral("1.5小时")},
+                         {QStringLiteral("120"), QStringLiteral("2小时")},
+                         {QStringLiteral("180"), QStringLiteral("3小时")}}};
+    r.read = [](const PreferenceServices& s) { return QString::number(s.archive->loadFromLocal().stored().dailyGoalMinutes); };
+    r.write = [](const PreferenceServices& s, const QString& v) {
+      s.archive->updateDailyGoal(v.toInt());
+      // Also under the settings' own key, as the goal's text ("1.5小时").
+      const int minutes = v.toInt();
+      const QString text = minutes % 60 == 0 ? QString::number(minutes / 60) + QStringLiteral("小时")
+                           : minutes < 60     ? QString::number(minutes) + QStringLiteral("分钟")
+                                              : QString::number(minutes / 60.0, 'f', 1) + QStringLiteral("小时");
+      if (s.prefs) s.prefs->setString(QStringLiteral("daily_study_goal"), text);
+    };
+    r.effect = QStringLiteral("the daily goal of the study archive");
+    rows.push_back(std::move(r));
+  }
+  {
     PreferenceRowSpec r{QStringLiteral("随身 AI 问答偏好"), QStringLiteral("随身 AI 问答模型"), {},
                         QStringLiteral("floating_ai_model"), Kind::Choice, modelOptions()};
     r.read = [](const PreferenceServices& s) { return s.mindMap->floatingAiModel(); };
@@ -210,6 +234,8 @@ PreferenceServices PreferenceServices::of(engine::Engine& engine) {
   s.mindMap = engine.find<MindMapPreferencesService>();
   s.editor = engine.find<EditorPreferencesService>();
   s.notices = engine.find<notify::NotificationService>();
+  s.archive = engine.find<review::StudyArchivesService>();
+  s.prefs = &engine.preferences();
   return s;
 }
 
@@ -234,7 +260,8 @@ void PreferencesPage::build() {
   QString section;
   kit::SettingsGroup* group = nullptr;
   for (const PreferenceRowSpec& spec : rowSpecs()) {
-    const bool available = spec.kind == Kind::Reminder ? services_.notices != nullptr
+    const bool available = spec.kind == Kind::Reminder                 ? services_.notices != nullptr
+                           : spec.key == QLatin1String("daily_study_goal") ? services_.archive != nullptr
                            : spec.key == kit::ThemeProvider::kKey ? services_.theme != nullptr
                            : spec.key.startsWith(QLatin1String("editor_")) ? services_.editor != nullptr
                                                                             : services_.mindMap != nullptr;

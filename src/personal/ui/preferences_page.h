@@ -16,6 +16,8 @@ class ThemeProvider;
 }  // namespace hz::kit
 namespace hz::mindmap { class MindMapPreferencesService; }
 namespace hz::notify { class NotificationService; }
+namespace hz::review { class StudyArchivesService; }
+namespace hz::platform { class PreferenceStore; }
 namespace hz::shell { class EditorPreferencesService; }
 
 namespace hz::personal {
@@ -29,6 +31,8 @@ struct PreferenceServices {
   mindmap::MindMapPreferencesService* mindMap = nullptr;
   shell::EditorPreferencesService* editor = nullptr;
   notify::NotificationService* notices = nullptr;
+  review::StudyArchivesService* archive = nullptr;
+  platform::PreferenceStore* prefs = nullptr;
   static PreferenceServices of(engine::Engine& engine);
 };
 
