@@ -9,57 +9,15 @@ using namespace hz::neurolab;
 
 namespace {
 
-NeuroLabPracticeQuestion q(const char* id, int correct, const char* topic = "visual_pathway") {
-  NeuroLabPracticeQuestion x;
-  x.id = QString::fromLatin1(id);
-  x.topicId = QString::fromLatin1(topic);
-  x.options = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
-  x.correctIndex = correct;
-  return x;
-}
-
-TEST(PracticeRun, AnswersOnceScoresAndRestarts) {
-  PracticeRun run({q("a", 0), q("b", 1), q("c", 7)});
-  EXPECT_FALSE(run.canGoBack());
-  EXPECT_EQ(run.select(0), std::optional<bool>(true));
-  EXPECT_FALSE(run.select(1).has_value()) << "an answer is final within the run";
-  EXPECT_TRUE(run.next());
-  EXPECT_EQ(run.select(0), std::optional<bool>(false));
-  EXPECT_TRUE(run.next());
-  EXPECT_TRUE(run.isLast());
-  EXPECT_EQ(run.rightCount(), 1);
-  EXPECT_EQ(run.wrongCount(), 1) << "the unanswered question counts in neither";
-  EXPECT_EQ(run.select(2), std::optional<bool>(false)) << "a correct index outside the options is never right";
-  EXPECT_FALSE(run.next());
-  EXPECT_EQ(run.accuracyPercent(), 33);
-  run.back();
-  EXPECT_TRUE(run.answered(1));
-  run.restart();
-  EXPECT_EQ(run.index(), 0);
-  EXPECT_FALSE(run.answered(0));
-  EXPECT_EQ(run.select(0), std::optional<bool>(true));
-
+TEST(PracticeScore, AccuracyRoundsHalvesAwayAndTheAdviceTurnsAtEighty) {
   struct Case {
     int right, total, percent;
-  } cases[] = {{0, 3, 0}, {2, 3, 67}, {1, 8, 13}, {4, 5, 80}};
-  for (const Case& c : cases) {
-    std::vector<NeuroLabPracticeQuestion> qs;
-    for (int i = 0; i < c.total; ++i) qs.push_back(q("x", 0));
-    PracticeRun r(qs);
-    for (int i = 0; i < c.right; ++i) {
-      r.select(0);
-      r.next();
-    }
-    EXPECT_EQ(r.accuracyPercent(), c.percent);
-  }
-  PracticeRun eighty({q("a", 0), q("b", 0), q("c", 0), q("d", 0), q("e", 0)});
-  for (int i = 0; i < 4; ++i) {
-    eighty.select(0);
-    eighty.next();
-  }
-  EXPECT_EQ(eighty.adviceText(), QStringLiteral("🎉 极佳！神经病学第一性原理与解剖通路掌握极其扎实！"));
-  EXPECT_EQ(PracticeRun({q("a", 0)}).adviceText(), QStringLiteral("📖 建议针对答错的解剖节段和脑干综合征重点回顾课本机制。"));
-  EXPECT_EQ(PracticeRun::durationText(125), QStringLiteral("耗时：2分5秒"));
+  } cases[] = {{0, 3, 0}, {2, 3, 67}, {1, 8, 13}, {4, 5, 80}, {1, 2, 50}, {1, 200, 1}, {0, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(practiceAccuracy(c.right, c.total), c.percent) << c.right << "/" << c.total;
+  EXPECT_EQ(practiceAdviceText(80), QStringLiteral("🎉 极佳！神经病学第一性原理与解剖通路掌握极其扎实！"));
+  EXPECT_EQ(practiceAdviceText(79), QStringLiteral("📖 建议针对答错的解剖节段和脑干综合征重点回顾课本机制。"));
+  EXPECT_EQ(practiceDurationText(125), QStringLiteral("耗时：2分5秒"));
+  EXPECT_EQ(practiceDurationText(59), QStringLiteral("耗时：0分59秒"));
 }
 
 NeuroLabQuizBank bankOf(const std::vector<std::pair<const char*, int>>& topics) {

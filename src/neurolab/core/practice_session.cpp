@@ -5,56 +5,16 @@
 
 namespace hz::neurolab {
 
-std::optional<bool> PracticeRun::select(int option) {
-  if (questions_.empty() || answered(index_) || option < 0 || option >= static_cast<int>(current().options.size())) return std::nullopt;
-  answers_[index_] = option;
-  return option == current().correctIndex;
+int practiceAccuracy(int right, int total) {
+  if (total <= 0) return 0;
+  return static_cast<int>(std::lround(100.0 * right / total));
 }
 
-std::optional<int> PracticeRun::answerAt(int position) const {
-  auto it = answers_.find(position);
-  if (it == answers_.end()) return std::nullopt;
-  return it->second;
-}
+QString practiceDurationText(qint64 seconds) { return QStringLiteral("耗时：%1分%2秒").arg(seconds / 60).arg(seconds % 60); }
 
-bool PracticeRun::rightAt(int position) const {
-  auto it = answers_.find(position);
-  return it != answers_.end() && it->second == questions_[static_cast<size_t>(position)].correctIndex;
-}
-
-int PracticeRun::rightCount() const {
-  int n = 0;
-  for (const auto& [pos, option] : answers_) n += rightAt(pos);
-  return n;
-}
-
-void PracticeRun::back() {
-  if (index_ > 0) --index_;
-}
-
-bool PracticeRun::next() {
-  if (isLast()) return false;
-  ++index_;
-  return true;
-}
-
-void PracticeRun::restart() {
-  answers_.clear();
-  index_ = 0;
-}
-
-int PracticeRun::accuracyPercent() const {
-  if (questions_.empty()) return 0;
-  return static_cast<int>(std::lround(100.0 * rightCount() / count()));
-}
-
-QString PracticeRun::durationText(qint64 seconds) {
-  return QStringLiteral("耗时：%1分%2秒").arg(seconds / 60).arg(seconds % 60);
-}
-
-QString PracticeRun::adviceText() const {
-  return accuracyPercent() < 80 ? QStringLiteral("📖 建议针对答错的解剖节段和脑干综合征重点回顾课本机制。")
-                                : QStringLiteral("🎉 极佳！神经病学第一性原理与解剖通路掌握极其扎实！");
+QString practiceAdviceText(int accuracy) {
+  return accuracy < 80 ? QStringLiteral("📖 建议针对答错的解剖节段和脑干综合征重点回顾课本机制。")
+                       : QStringLiteral("🎉 极佳！神经病学第一性原理与解剖通路掌握极其扎实！");
 }
 
 PracticeSelection::PracticeSelection(const NeuroLabQuizBank& bank) : bank_(bank) { reload(); }

@@ -5,47 +5,16 @@
 #include <QSet>
 #include <QString>
 
-#include <map>
 #include <optional>
 #include <vector>
 
 namespace hz::neurolab {
 
-// One practice run: the questions in play order, the answers given (one per question, final
-// within the run) and the score.
-class PracticeRun {
- public:
-  explicit PracticeRun(std::vector<NeuroLabPracticeQuestion> questions) : questions_(std::move(questions)) {}
-  const std::vector<NeuroLabPracticeQuestion>& questions() const { return questions_; }
-  int count() const { return static_cast<int>(questions_.size()); }
-  int index() const { return index_; }
-  const NeuroLabPracticeQuestion& current() const { return questions_[static_cast<size_t>(index_)]; }
-
-  // The chosen option; nothing when already answered or out of range. Answers whether it was right.
-  std::optional<bool> select(int option);
-  std::optional<int> answerAt(int position) const;
-  bool answered(int position) const { return answers_.count(position) > 0; }
-  bool rightAt(int position) const;
-  int rightCount() const;
-  int wrongCount() const { return static_cast<int>(answers_.size()) - rightCount(); }
-
-  bool canGoBack() const { return index_ > 0; }
-  bool isLast() const { return index_ + 1 >= count(); }
-  void back();
-  // Moves on; false on the last question (the run is then to be finished).
-  bool next();
-  void restart();
-
-  // Right answers over all questions in percent, halves away from zero; 0 without questions.
-  int accuracyPercent() const;
-  static QString durationText(qint64 seconds);
-  QString adviceText() const;
-
- private:
-  std::vector<NeuroLabPracticeQuestion> questions_;
-  int index_ = 0;
-  std::map<int, int> answers_;
-};
+// The score of a run: right answers over all questions in percent, halves away from zero
+// (0 without questions); the time as "耗时：m分s秒"; the advice under the score.
+int practiceAccuracy(int right, int total);
+QString practiceDurationText(qint64 seconds);
+QString practiceAdviceText(int accuracy);
 
 // Building one run: the chosen topics and how many questions to draw.
 class PracticeSelection {

@@ -136,6 +136,7 @@ QWidget* NeuroLabPage::openPractice() {
   PracticeSelectionPage::Deps d;
   d.service = deps_.service;
   d.installRevision = deps_.installRevision;
+  d.commands = deps_.commands;
   d.toast = deps_.toast;
   auto push = deps_.push;
   auto pop = deps_.pop;

@@ -8,6 +8,10 @@
 
 class QStackedWidget;
 
+namespace hz::engine {
+class CommandRegistry;
+}
+
 namespace hz::neurolab {
 class NeuroLabService;
 }
@@ -27,6 +31,7 @@ class NeuroLabPage : public QWidget {
     std::function<void(QWidget* page)> push;
     std::function<void(QWidget* page)> pop;
     std::function<int()> installRevision;
+    engine::CommandRegistry* commands = nullptr;
   };
   explicit NeuroLabPage(Deps deps, QWidget* parent = nullptr);
   ~NeuroLabPage() override;

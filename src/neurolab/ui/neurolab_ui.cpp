@@ -1,6 +1,7 @@
 #include "neurolab/ui/neurolab_ui.h"
 
 #include "base/task.h"
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/area_registries.h"
 #include "engine/ui/navigator.h"
@@ -37,6 +38,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.push = [win = &w, holder](QWidget* page) { win->pushNear(holder->data(), page); };
     d.pop = [](QWidget* page) { engine::ui::Navigator::popIfTop(page); };
     d.installRevision = revisionOf(e);
+    d.commands = &e.get<engine::CommandRegistry>();
     auto* page = new ui::NeuroLabPage(std::move(d));
     *holder = page;
     QObject::connect(page, &ui::NeuroLabPage::closeRequested, page, [page] { engine::ui::Navigator::popIfTop(page); });
@@ -71,7 +73,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
           break;
         }
     if (questions.empty()) return nullptr;
-    auto* player = new ui::PracticePlayerPage(title, std::move(questions), service);
+    auto* player = new ui::PracticePlayerPage(title, std::move(questions), service, &eng->get<engine::CommandRegistry>());
     QObject::connect(player, &ui::PracticePlayerPage::closeRequested, player, [player] { engine::ui::Navigator::popIfTop(player); });
     win->pushNear(from, player);
     return player;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QToolButton>
 
 namespace hz::neurolab::ui {
@@ -91,8 +92,25 @@ class ProgressLine : public QWidget {
 
 }  // namespace
 
-PracticePlayerPage::PracticePlayerPage(QString title, std::vector<NeuroLabPracticeQuestion> questions, NeuroLabService* service, QWidget* parent)
-    : QWidget(parent), service_(service), run_(std::move(questions)) {
+// The frame's results go to the learner's stored answers, by the question's own id.
+class PracticePlayerPage::AnswerRecords : public practice::PracticeRecords {
+ public:
+  explicit AnswerRecords(PracticePlayerPage& page) : page_(page) {}
+  base::Task<> save(practice::PracticeResult result) override {
+    const int position = result.itemId.toInt();
+    if (page_.service_ && position >= 0 && position < page_.count())
+      page_.service_->recordPracticeAnswer(page_.questions_[static_cast<size_t>(position)].id, result.correct);
+    co_return;
+  }
+
+ private:
+  PracticePlayerPage& page_;
+};
+
+PracticePlayerPage::PracticePlayerPage(QString title, std::vector<NeuroLabPracticeQuestion> questions, NeuroLabService* service,
+                                       engine::CommandRegistry* commands, QWidget* parent)
+    : QWidget(parent), service_(service), questions_(std::move(questions)), records_(std::make_unique<AnswerRecords>(*this)) {
+  startRun();
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
@@ -141,12 +159,10 @@ PracticePlayerPage::PracticePlayerPage(QString title, std::vector<NeuroLabPracti
   options_ = new QVBoxLayout();
   options_->setSpacing(8);
   bv->addLayout(options_);
-  auto* explanationHolder = new QVBoxLayout();
-  bv->addLayout(explanationHolder);
   explanation_ = new QWidget(body);
-  explanationHolder->addWidget(explanation_);
   new QVBoxLayout(explanation_);
   explanation_->layout()->setContentsMargins(0, 0, 0, 0);
+  bv->addWidget(explanation_);
   bv->addStretch(1);
   v->addWidget(holder, 1);
 
@@ -161,42 +177,94 @@ PracticePlayerPage::PracticePlayerPage(QString title, std::vector<NeuroLabPracti
   bottom->addWidget(prev_, 1);
   bottom->addWidget(next_, 2);
   v->addLayout(bottom);
+
+  // The page's actions as commands of its scope, with their keys.
+  shell_ = std::make_unique<practice::PlayerShell>(this, commands, QStringLiteral("NeuroLabPracticePlayer"),
+                                                   QStringLiteral("[NeuroLabPracticePlayer] "));
+  shell_->add(QStringLiteral("neurolab.practice.previous"), QStringLiteral("上一题"), {QKeySequence(Qt::Key_Left)},
+              [this] { return index() > 0; }, [this] { previous(); });
+  shell_->add(QStringLiteral("neurolab.practice.next"), QStringLiteral("下一题"), {QKeySequence(Qt::Key_Right)}, [] { return true; },
+              [this] { next(); });
+  shell_->add(QStringLiteral("neurolab.practice.finish"), QStringLiteral("交卷"), {}, [] { return true; }, [this] { finish(); });
+  for (int i = 0; i < 4; ++i)
+    shell_->add(QStringLiteral("neurolab.practice.option%1").arg(i + 1), QStringLiteral("选择第 %1 项").arg(i + 1),
+                {QKeySequence(Qt::Key_1 + i)}, [this, i] { return count() > 0 && !answered(index()) && i < currentQuestion().options.size(); },
+                [this, i] { selectOption(i); });
   rebuild();
 }
+
+PracticePlayerPage::~PracticePlayerPage() = default;
+
+void PracticePlayerPage::startRun() {
+  run_ = std::make_unique<practice::PracticeRun>();
+  run_->setRecords(records_.get());
+  QStringList ids;
+  for (int i = 0; i < count(); ++i) ids << QString::number(i);
+  run_->setItems(ids);
+}
+
+int PracticePlayerPage::index() const { return run_->index(); }
+const NeuroLabPracticeQuestion& PracticePlayerPage::currentQuestion() const { return questions_[static_cast<size_t>(index())]; }
+bool PracticePlayerPage::answered(int position) const { return run_->resultOf(QString::number(position)) != nullptr; }
+int PracticePlayerPage::rightCount() const { return run_->correctCount(); }
+int PracticePlayerPage::wrongCount() const { return run_->wrongCount(); }
+engine::CommandScope& PracticePlayerPage::commands() { return shell_->commands(); }
 
 void PracticePlayerPage::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (!clock_.isValid() && frozenMs_ < 0) clock_.start();
 }
 
-void PracticePlayerPage::selectOption(int option) {
-  const std::optional<bool> right = run_.select(option);
-  if (!right) return;
-  const QString id = run_.current().id;
+void PracticePlayerPage::keyPressEvent(QKeyEvent* e) {
+  if (!shell_ || !shell_->handleKey(e)) QWidget::keyPressEvent(e);
+}
+
+base::Task<> PracticePlayerPage::grade(practice::PracticeResult result) {
+  base::Task<bool> grading = run_->grade(std::move(result));
+  co_await std::move(grading);
   rebuild();
-  if (service_) service_->recordPracticeAnswer(id, *right);
+}
+
+void PracticePlayerPage::selectOption(int option) {
+  if (count() == 0 || answered(index()) || run_->isGrading()) return;
+  const NeuroLabPracticeQuestion& q = currentQuestion();
+  if (option < 0 || option >= q.options.size()) return;
+  const QString id = QString::number(index());
+  run_->setPick(id, QString::number(option));
+  practice::PracticeResult result;
+  result.itemId = id;
+  result.given = QString::number(option);
+  result.correct = option == q.correctIndex;
+  scope_.spawn(grade(std::move(result)));
+  rebuild();
 }
 
 void PracticePlayerPage::previous() {
-  run_.back();
-  rebuild();
+  if (run_->previous()) rebuild();
 }
 
 void PracticePlayerPage::next() {
-  if (!run_.next()) {
+  if (!run_->next()) {
     finish();
     return;
   }
   rebuild();
 }
 
+void PracticePlayerPage::retry() {
+  startRun();
+  frozenMs_ = -1;
+  clock_.start();
+  rebuild();
+}
+
 QWidget* PracticePlayerPage::finish() {
   if (frozenMs_ < 0) frozenMs_ = clock_.isValid() ? clock_.elapsed() : 0;
   clock_.invalidate();
-  const int accuracy = run_.accuracyPercent();
-  const QString line = QStringLiteral("正确率 (%1 / %2 题)").arg(run_.rightCount()).arg(run_.count());
-  const QString time = PracticeRun::durationText(frozenMs_ / 1000);
-  const QString advice = run_.adviceText();
+  const int accuracy = practiceAccuracy(rightCount(), count());
+  const QString line = QStringLiteral("正确率 (%1 / %2 题)").arg(rightCount()).arg(count());
+  const QString time = practiceDurationText(frozenMs_ / 1000);
+  const QString advice = practiceAdviceText(accuracy);
   QPointer<PracticePlayerPage> self(this);
   return kit::openAppGlassDialog(this, [self, accuracy, line, time, advice](kit::GlassDialogRoute& route) -> QWidget* {
     auto* card = new Card();
@@ -224,11 +292,7 @@ QWidget* PracticePlayerPage::finish() {
     });
     QObject::connect(again, &QPushButton::clicked, card, [r, self] {
       if (r) r->close();
-      if (!self) return;
-      self->run_.restart();
-      self->frozenMs_ = -1;
-      self->clock_.start();
-      self->rebuild();
+      if (self) self->retry();
     });
     return card;
   });
@@ -249,16 +313,17 @@ QStringList PracticePlayerPage::optionStates() const {
 }
 
 void PracticePlayerPage::rebuild() {
-  score_->setText(QStringLiteral("✔ %1   ✘ %2").arg(run_.rightCount()).arg(run_.wrongCount()));
-  if (run_.count() == 0) return;
-  static_cast<ProgressLine*>(progress_)->setValue(double(run_.index() + 1) / run_.count());
-  const NeuroLabPracticeQuestion& q = run_.current();
-  position_->setText(QStringLiteral("第 %1 / %2 题").arg(run_.index() + 1).arg(run_.count()));
+  score_->setText(QStringLiteral("✔ %1   ✘ %2").arg(rightCount()).arg(wrongCount()));
+  if (count() == 0) return;
+  static_cast<ProgressLine*>(progress_)->setValue(double(index() + 1) / count());
+  const NeuroLabPracticeQuestion& q = currentQuestion();
+  position_->setText(QStringLiteral("第 %1 / %2 题").arg(index() + 1).arg(count()));
   topic_->setText(q.groupName + QStringLiteral(" · ") + q.topicName);
   heading_->setText(q.title);
   stem_->setText(q.stem);
   clearLayout(options_);
-  const std::optional<int> chosen = run_.answerAt(run_.index());
+  const practice::PracticeResult* result = run_->resultOf(QString::number(index()));
+  const std::optional<int> chosen = result ? std::optional<int>(result->given.toInt()) : std::nullopt;
   for (int i = 0; i < q.options.size(); ++i) {
     OptionCard::Look look = OptionCard::Look::neutral;
     if (chosen && i == q.correctIndex)
@@ -273,14 +338,14 @@ void PracticePlayerPage::rebuild() {
   clearLayout(explanation_->layout());
   explanation_->setVisible(chosen.has_value());
   if (chosen) {
-    const bool right = run_.rightAt(run_.index());
+    const bool right = result->correct;
     auto* box = new SectionBox(right ? kGreen : kAmber, right ? QStringLiteral("✔ 回答正确！机制深度剖析") : QStringLiteral("💡 第一性原理推导解析"),
                                q.explanation + QStringLiteral("\n\n📘 出处：") + q.textbookReference, explanation_);
     explanation_->layout()->addWidget(box);
     box->show();
   }
-  prev_->setEnabled(run_.canGoBack());
-  next_->setText(run_.isLast() ? QStringLiteral("✔ 查看成绩") : QStringLiteral("下一题 ›"));
+  prev_->setEnabled(index() > 0);
+  next_->setText(index() + 1 >= count() ? QStringLiteral("✔ 查看成绩") : QStringLiteral("下一题 ›"));
 }
 
 PracticeSelectionPage::PracticeSelectionPage(Deps deps, QWidget* parent)
@@ -360,7 +425,7 @@ PracticePlayerPage* PracticeSelectionPage::start() {
   std::vector<NeuroLabPracticeQuestion> drawn = selection_->draw(rng);
   if (drawn.empty()) return nullptr;
   const QString title = QStringLiteral("神经系统精粹专项自测 (%1题)").arg(drawn.size());
-  auto* player = new PracticePlayerPage(title, std::move(drawn), deps_.service);
+  auto* player = new PracticePlayerPage(title, std::move(drawn), deps_.service, deps_.commands);
   if (deps_.push) deps_.push(player);
   return player;
 }

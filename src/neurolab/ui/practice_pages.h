@@ -1,6 +1,10 @@
 #pragma once
 
+#include "base/async_scope.h"
+#include "base/task.h"
 #include "neurolab/core/practice_session.h"
+#include "practice/core/practice_run.h"
+#include "practice/ui/player_shell.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -13,6 +17,11 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+namespace hz::engine {
+class CommandRegistry;
+class CommandScope;
+}  // namespace hz::engine
+
 namespace hz::neurolab {
 class NeuroLabService;
 }
@@ -21,17 +30,28 @@ namespace hz::neurolab::ui {
 
 class ChoiceChip;
 
-// Plays one list of practice questions; each answer is stored at once.
+// Plays one list of practice questions on the practice frame; each answer is final within
+// the run and stored at once through the frame's records port.
 class PracticePlayerPage : public QWidget {
   Q_OBJECT
  public:
-  PracticePlayerPage(QString title, std::vector<NeuroLabPracticeQuestion> questions, NeuroLabService* service, QWidget* parent = nullptr);
-  PracticeRun& run() { return run_; }
+  PracticePlayerPage(QString title, std::vector<NeuroLabPracticeQuestion> questions, NeuroLabService* service,
+                     engine::CommandRegistry* commands = nullptr, QWidget* parent = nullptr);
+  ~PracticePlayerPage() override;
+  int count() const { return static_cast<int>(questions_.size()); }
+  int index() const;
+  const NeuroLabPracticeQuestion& currentQuestion() const;
+  bool answered(int position) const;
+  int rightCount() const;
+  int wrongCount() const;
+  engine::CommandScope& commands();
+
   void selectOption(int option);
   void previous();
   void next();
   // Stops the stopwatch and opens the score dialog; the dialog's route.
   QWidget* finish();
+  void retry();
   QString scoreText() const;
   QString mainButtonText() const;
   bool explanationShown() const;
@@ -42,11 +62,17 @@ class PracticePlayerPage : public QWidget {
 
  protected:
   void showEvent(QShowEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
+  class AnswerRecords;
+  void startRun();
   void rebuild();
+  base::Task<> grade(practice::PracticeResult result);
   QPointer<NeuroLabService> service_;
-  PracticeRun run_;
+  std::vector<NeuroLabPracticeQuestion> questions_;
+  std::unique_ptr<AnswerRecords> records_;
+  std::unique_ptr<practice::PracticeRun> run_;
   QElapsedTimer clock_;
   qint64 frozenMs_ = -1;
   QLabel* score_ = nullptr;
@@ -59,6 +85,8 @@ class PracticePlayerPage : public QWidget {
   QWidget* explanation_ = nullptr;
   QPushButton* prev_ = nullptr;
   QPushButton* next_ = nullptr;
+  std::unique_ptr<practice::PlayerShell> shell_;
+  base::AsyncScope scope_;  // last: its tasks end before what they use goes
 };
 
 // Chooses the topics and the number of questions of one run, then opens the player.
@@ -67,6 +95,7 @@ class PracticeSelectionPage : public QWidget {
  public:
   struct Deps {
     NeuroLabService* service = nullptr;
+    engine::CommandRegistry* commands = nullptr;
     std::function<int()> installRevision;
     std::function<void(QWidget* page)> push;
     std::function<void(const QString&)> toast;

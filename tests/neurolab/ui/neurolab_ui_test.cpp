@@ -91,7 +91,7 @@ TEST(NeuroLabWindow, TheToolboxCardOpensThePageAndAWrongAnswerReachesTheMistakeB
   neurolab::ui::PracticePlayerPage* player = selection->start();
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(w.nav->top(), player);
-  const neurolab::NeuroLabPracticeQuestion asked = player->run().current();
+  const neurolab::NeuroLabPracticeQuestion asked = player->currentQuestion();
   player->selectOption((asked.correctIndex + 1) % asked.options.size());
   Q_EMIT player->closeRequested();
   QApplication::processEvents();
@@ -109,8 +109,8 @@ TEST(NeuroLabWindow, TheToolboxCardOpensThePageAndAWrongAnswerReachesTheMistakeB
   auto* again = qobject_cast<neurolab::ui::PracticePlayerPage*>(replay);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(w.nav->top(), again);
-  EXPECT_EQ(again->run().count(), 1);
-  EXPECT_EQ(again->run().current().id, asked.id);
+  EXPECT_EQ(again->count(), 1);
+  EXPECT_EQ(again->currentQuestion().id, asked.id);
   again->selectOption(asked.correctIndex);
   kit::test::Running<std::vector<engine::ui::TrainerMistakeGroup>> after(folder->wrongGroups());
   ASSERT_TRUE(after.wait());

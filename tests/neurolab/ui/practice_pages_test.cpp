@@ -102,10 +102,10 @@ TEST_F(PracticePagesTest, SelectionDrawsARunThePlayerStoresTheAnswers) {
   page->hide();
   player->show();
   QCoreApplication::processEvents();
-  EXPECT_EQ(player->run().count(), 2);
+  EXPECT_EQ(player->count(), 2);
   EXPECT_EQ(player->mainButtonText(), QStringLiteral("下一题 ›"));
   // Answer the first question wrong, the second right.
-  const auto& first = player->run().current();
+  const auto& first = player->currentQuestion();
   const int wrong = (first.correctIndex + 1) % first.options.size();
   player->selectOption(wrong);
   EXPECT_TRUE(player->explanationShown());
@@ -113,7 +113,7 @@ TEST_F(PracticePagesTest, SelectionDrawsARunThePlayerStoresTheAnswers) {
   EXPECT_EQ(states[first.correctIndex], QStringLiteral("right"));
   EXPECT_EQ(states[wrong], QStringLiteral("wrong"));
   player->selectOption(first.correctIndex);
-  EXPECT_EQ(player->run().rightCount(), 0) << "a second tap changes nothing";
+  EXPECT_EQ(player->rightCount(), 0) << "a second tap changes nothing";
   EXPECT_EQ(player->scoreText(), QStringLiteral("✔ 0   ✘ 1"));
   savePracticeShot(&host, QStringLiteral("neurolab_practice_player_light.png"));
   host.setDark(true);
@@ -121,7 +121,7 @@ TEST_F(PracticePagesTest, SelectionDrawsARunThePlayerStoresTheAnswers) {
   host.setDark(false);
   player->next();
   EXPECT_EQ(player->mainButtonText(), QStringLiteral("✔ 查看成绩"));
-  player->selectOption(player->run().current().correctIndex);
+  player->selectOption(player->currentQuestion().correctIndex);
   EXPECT_EQ(player->scoreText(), QStringLiteral("✔ 1   ✘ 1"));
 
   const auto wrongOnes = service->wrongPracticeQuestions(1);
@@ -138,9 +138,14 @@ TEST_F(PracticePagesTest, SelectionDrawsARunThePlayerStoresTheAnswers) {
   ASSERT_NE(again, nullptr);
   QPointer<kit::GlassRoute> watch(route);
   QTest::mouseClick(again, Qt::LeftButton);
-  EXPECT_EQ(player->run().index(), 0);
-  EXPECT_FALSE(player->run().answered(0));
-  player->selectOption(player->run().current().correctIndex);
+  EXPECT_EQ(player->index(), 0);
+  EXPECT_FALSE(player->answered(0));
+  // The page's keys run its commands.
+  QTest::keyClick(player, Qt::Key_Right);
+  EXPECT_EQ(player->index(), 1);
+  QTest::keyClick(player, Qt::Key_Left);
+  EXPECT_EQ(player->index(), 0);
+  player->selectOption(player->currentQuestion().correctIndex);
   EXPECT_TRUE(service->wrongPracticeQuestions(1).empty()) << "the new right answer replaces the stored wrong one";
 }
 
