@@ -31,6 +31,7 @@
 #include "review/ui/review_ui.h"
 #include "mindmap/area/mindmap_area.h"
 #include "pdf/core/pdf_area.h"
+#include "pdf/ui/pdf_ui.h"
 #include "library/workspace/workspace_area.h"
 #include "library/workspace_ui/workspace_ui.h"
 #include "mindmap/area_ui/mindmap_ui.h"
@@ -74,6 +75,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   trainers::registerCore(engine);
   mindmap::registerUi(engine, ui);
   pdf::registerCore(engine);
+  pdf::registerUi(engine, ui);
   docimport::registerCore(engine);
   docimport::registerUi(engine, ui);
   docimport::registerLateFieldsHub(engine);

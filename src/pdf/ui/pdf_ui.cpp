@@ -1,0 +1,39 @@
+#include "pdf/ui/pdf_ui.h"
+
+#include "base/json.h"
+#include "engine/command_registry.h"
+#include "engine/engine.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "pdf/core/annotation_service.h"
+#include "pdf/core/pdf_scroll_annotation_store.h"
+#include "pdf/ui/pdf_reader_page.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace hz::pdf {
+
+void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
+  ui.registerPage(kPdfReaderPage, [](engine::Engine& e, engine::ui::WindowUi&, const base::Json& args) -> QWidget* {
+    if (!e.services().isProvided<PdfScrollAnnotationStore>()) return nullptr;
+    PdfReaderPage::Deps d;
+    d.documentKey = base::jsonString(args, "documentKey");
+    d.title = base::jsonString(args, "title", d.documentKey);
+    d.pdfFilePath = base::jsonString(args, "pdfFilePath");
+    if (const QString subject = base::jsonString(args, "subject"); !subject.isEmpty()) d.subject = subject;
+    d.store = &e.get<PdfScrollAnnotationStore>();
+    if (e.services().isProvided<AnnotationService>()) d.service = &e.get<AnnotationService>();
+    if (e.services().isProvided<engine::CommandRegistry>()) d.commands = &e.get<engine::CommandRegistry>();
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    d.close = [holder] {
+      if (QWidget* p = holder->data()) engine::ui::Navigator::popIfTop(p);
+    };
+    auto* page = new PdfReaderPage(std::move(d));
+    *holder = page;
+    return page;
+  });
+}
+
+}  // namespace hz::pdf

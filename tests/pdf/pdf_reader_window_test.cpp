@@ -1,0 +1,98 @@
+// The reader as the window opens it: by its name in the page table with its arguments, on
+// the window's command registry, and gone from the navigator by its way back with the
+// annotations saved.
+#include "base/json.h"
+#include "engine/command_registry.h"
+#include "engine/engine.h"
+#include "engine/process.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "pdf/core/pdf_scroll_annotation_store.h"
+#include "pdf/core/pdf_reader_document.h"
+#include "pdf/ui/pdf_reader_page.h"
+#include "pdf/ui/pdf_reader_view.h"
+#include "pdf/ui/pdf_ui.h"
+#include "seams/ui/home_seams.h"
+#include "support/forward_messenger.h"
+#include "support/test_env.h"
+#include "support/unwired_kit.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace hz::pdf {
+namespace {
+
+TEST(PdfReaderWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("three.pdf"));
+  {
+    QPdfWriter writer(pdf);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
+    QPainter p(&writer);
+    for (int i = 0; i < 3; ++i) {
+      if (i) writer.newPage();
+      p.drawText(QPointF(50, 50), QStringLiteral("教学样例 %1").arg(i + 1));
+    }
+  }
+  engine::Process::Options o;
+  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
+  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+  engine::Process process(o);
+  channel::MessengerPair pair;
+  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<test::ForwardMessenger>(pair.second()));
+  seams::declareUiSeams(e.services());
+  test::declareKitUnwired(e.services());
+  const QString folder = dir.filePath(QStringLiteral("pdf_scroll_annotations"));
+  e.services().provide<PdfScrollAnnotationStore>(
+      [folder](engine::Engine& en) { return std::make_unique<PdfScrollAnnotationStore>(folder, &en.preferences()); });
+  engine::ui::WindowUi ui(e);
+  registerUi(e, ui);
+  QWidget host;
+  auto* nav = new engine::ui::Navigator(&host);
+  auto* l = new QVBoxLayout(&host);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(nav);
+  ui.setRootNavigator(nav);
+  host.resize(700, 600);
+  host.show();
+
+  QWidget* made = ui.createPage(kPdfReaderPage, base::Json{{"documentKey", "fn_three.pdf"}, {"pdfFilePath", base::toStd(pdf)}});
+  auto* page = qobject_cast<PdfReaderPage*>(made);
+  ASSERT_TRUE(page);
+  nav->push(new QLabel(QStringLiteral("专栏")));  // the page it was opened from
+  nav->push(page);
+  ASSERT_TRUE(test::waitUntil([&] { return page->view().pageCount() == 3; }));
+  // Without a title the key stands in; the page's commands are the window's while shown.
+  EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("pdfTitle"))->text(), QStringLiteral("fn_three.pdf"));
+  engine::CommandRegistry& registry = e.get<engine::CommandRegistry>();
+  ASSERT_TRUE(test::waitUntil([&] { return registry.find(PdfReaderPage::commandZoomIn()) != nullptr; }));
+  EXPECT_TRUE(registry.run(PdfReaderPage::commandZoomIn()));
+  EXPECT_DOUBLE_EQ(page->view().zoom(), 1.2);
+
+  PdfReaderDocument& doc = page->document();
+  doc.recordSnapshot();
+  PdfMaskRect mask;
+  mask.id = QStringLiteral("m");
+  doc.edit().masks.push_back(mask);
+  doc.commit();
+  QPointer<PdfReaderPage> alive(page);
+  page->findChild<QToolButton*>(QStringLiteral("pdfBack"))->click();
+  ASSERT_TRUE(test::waitUntil([&] { return alive.isNull(); }));
+  EXPECT_EQ(registry.find(PdfReaderPage::commandZoomIn()), nullptr);
+  PdfScrollAnnotationStore& store = e.get<PdfScrollAnnotationStore>();
+  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(store.filePath(QStringLiteral("fn_three.pdf"))) && store.writesInProgress() == 0; }));
+  EXPECT_EQ((*store.load(QStringLiteral("fn_three.pdf")).map)["masks"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace hz::pdf
