@@ -7,6 +7,7 @@
 #include "engine/process.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
+#include "kit/ui/fit_text.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
 #include "pdf/core/pdf_reader_document.h"
 #include "pdf/ui/pdf_reader_page.h"
@@ -73,7 +74,7 @@ TEST(PdfReaderWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
   nav->push(page);
   ASSERT_TRUE(test::waitUntil([&] { return page->view().pageCount() == 3; }));
   // Without a title the key stands in; the page's commands are the window's while shown.
-  EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("pdfTitle"))->text(), QStringLiteral("fn_three.pdf"));
+  EXPECT_EQ(page->findChild<kit::AdaptiveTitleText*>(QStringLiteral("pdfTitle"))->text(), QStringLiteral("fn_three.pdf"));
   engine::CommandRegistry& registry = e.get<engine::CommandRegistry>();
   ASSERT_TRUE(test::waitUntil([&] { return registry.find(PdfReaderPage::commandZoomIn()) != nullptr; }));
   EXPECT_TRUE(registry.run(PdfReaderPage::commandZoomIn()));

@@ -4,6 +4,7 @@
 #include "base/task.h"
 #include "engine/command_registry.h"
 #include "kit/ui/app_toast.h"
+#include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 #include "pdf/core/pdf_reader_document.h"
@@ -184,11 +185,8 @@ void PdfReaderPage::buildTopBar(QWidget* bar) {
   badge_->setObjectName(QStringLiteral("pdfSubject"));
   badge_->setFont(weighted(badge_->font(), 11.5, QFont::DemiBold));
   row->addWidget(badge_, 0, Qt::AlignVCenter);
-  title_ = new QLabel(d_.title, bar);
+  title_ = new kit::AdaptiveTitleText(d_.title, 14.5, QFont::Bold, 2, 0.8, bar);
   title_->setObjectName(QStringLiteral("pdfTitle"));
-  title_->setFont(weighted(title_->font(), 14.5, QFont::Bold));
-  title_->setWordWrap(true);
-  title_->setMaximumHeight(2 * title_->fontMetrics().lineSpacing() + 2);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(title_, 1);
   pageChip_ = new QPushButton(bar);

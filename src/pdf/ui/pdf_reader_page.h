@@ -13,6 +13,7 @@ class QSlider;
 class QToolButton;
 
 namespace hz::base { class AsyncScope; }
+namespace hz::kit { class AdaptiveTitleText; }
 namespace hz::engine {
 class CommandRegistry;
 class CommandScope;
@@ -104,7 +105,7 @@ class PdfReaderPage : public QWidget {
   std::unique_ptr<engine::CommandScope> commands_;
   PdfReaderView* view_ = nullptr;
   QLabel* badge_ = nullptr;
-  QLabel* title_ = nullptr;
+  kit::AdaptiveTitleText* title_ = nullptr;
   QPushButton* pageChip_ = nullptr;
   QToolButton* undo_ = nullptr;
   QToolButton* redo_ = nullptr;
