@@ -9,6 +9,7 @@
 #include "assistant/core/assistant_area.h"
 #include "assistant/ui/assistant_ui.h"
 #include "banks/core/bank_library.h"
+#include "banks/ui/banks_ui.h"
 #include "document/ui/document_ui.h"
 #include "docimport/core/docimport_area.h"
 #include "docimport/ui/docimport_ui.h"
@@ -87,6 +88,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   flashcards::registerUi(engine, ui);
   document::registerUi(engine, ui);
   quiz::registerUi(engine, ui);
+  banks::registerUi(engine, ui);
   review::registerUi(engine, ui);
   assistant::registerUi(engine, ui);
   ai::registerUi(engine, ui);

@@ -2,6 +2,7 @@
 #include "app/composition.h"
 #include "banks/core/bank_library.h"
 #include "banks/core/vision_recognition.h"
+#include "support/await_task.h"
 #include "app/kit_wiring.h"
 #include "channel/messenger.h"
 #include "docimport/core/ai_parsing_task_manager.h"
@@ -243,6 +244,20 @@ TEST_F(RootFixture, EveryWindowHasItsOwnPictureBanks) {
   second->get<hz::banks::BankLibrary>().service(hz::banks::BankKind::Ecg).loadCatalog();
   EXPECT_TRUE(second->get<hz::banks::BankLibrary>().service(hz::banks::BankKind::Ecg).isFavorite(QStringLiteral("ecg_001")));
   EXPECT_NE(&first->get<hz::banks::VisionRecognition>(), &second->get<hz::banks::VisionRecognition>());
+
+  // The toolbox's ECG card opens the ECG catalog; the mistake book's ECG folder lists the
+  // bank's wrong answers by chapter and topic.
+  const auto* module = firstUi.registries().toolboxModules.find(QStringLiteral("ecg_recognition"));
+  ASSERT_NE(module, nullptr);
+  EXPECT_TRUE(firstUi.hasPage(module->pageName));
+  banks.service(hz::banks::BankKind::Ecg).recordAnswer(QStringLiteral("ecg_005"), false);
+  const auto* folder = firstUi.registries().trainerFolders.find(QStringLiteral("ecg_recognition"));
+  ASSERT_NE(folder, nullptr);
+  const auto groups = hz::test::awaitTask(folder->wrongGroups());
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].title, QStringLiteral("心律失常与传导异常 · 心房颤动"));
+  EXPECT_EQ(groups[0].questionIds, std::vector<QString>{QStringLiteral("ecg_005")});
+  EXPECT_NE(firstUi.registries().trainerFolders.find(QStringLiteral("pathology_recognition")), nullptr);
 }
 
 // The 复习 tab's question review in a composed window: the subject whose note keeps

@@ -1,0 +1,91 @@
+#pragma once
+
+// What a bank's catalog page shows and starts, without widgets: the search over topics, the
+// ticked topics and their counts, the figures, and the player requests of each way of
+// starting (the ticked topics, one topic, the favourites, the resume point).
+#include "banks/core/bank_records.h"
+#include "banks/core/bank_service.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace hz::banks {
+
+// The texts of a bank's catalog page.
+struct CatalogTexts {
+  QString bankTitle;
+  QString figureOneValue, figureOneLabel, figureTwoLabel, figureTwoUnit;
+  qint64 figureTwoFallback = 0, figureThreeFallback = 0;
+  QString disclaimer, searchHint, toolbarMiddle, cardMiddle, chipSelectAll, chipClear, noQuestionsMessage,
+      singleTopicFallbackTitle;
+};
+const CatalogTexts& catalogTexts(BankKind kind);
+
+// What a player page is opened with; also its page arguments.
+struct PlayerRequest {
+  BankKind kind = BankKind::Ecg;
+  QString title;
+  QStringList questionIds;
+  qint64 initialIndex = 0;
+  StudyMode initialMode = StudyMode::Browse;
+  bool studyOnly = false;
+  ProgressScope scope = ProgressScope::BankPosition;
+  base::Json toJson() const;
+  static PlayerRequest fromJson(const base::Json& json);
+  friend bool operator==(const PlayerRequest&, const PlayerRequest&) = default;
+};
+
+// Topics whose display name, or failing that raw name, holds the query (as typed); all of
+// them when the trimmed query is empty. Systems left without topics are dropped.
+std::vector<BankCategory> visibleSystems(const std::vector<BankCategory>& systems, const QString& query);
+
+class CatalogSelection {
+ public:
+  explicit CatalogSelection(BankKind kind) : kind_(kind) {}
+  void setSystems(std::vector<BankCategory> systems) { systems_ = std::move(systems); }
+  const std::vector<BankCategory>& systems() const { return systems_; }
+
+  bool isTicked(const QString& topicId) const { return ticked_.contains(topicId); }
+  void setTicked(const QString& topicId, bool on);
+  void flip(const QString& topicId) { setTicked(topicId, !isTicked(topicId)); }
+  // The chip of a card over the topics it shows: all ticked → none; otherwise all.
+  void toggleShown(const BankCategory& shown);
+  static bool allShownTicked(const BankCategory& shown, const CatalogSelection& s);
+  // The toolbar's button: every topic of the catalog, or none.
+  bool allTicked() const;
+  void toggleAll();
+
+  int tickedCount() const { return int(order_.size()); }
+  qint64 tickedQuestionCount() const;  // the declared counts of the ticked topics
+  qint64 topicCount() const;
+  qint64 totalQuestions() const;
+  qint64 figureTwo() const;    // topics, or the bank's fallback
+  qint64 figureThree() const;  // pictures, or the bank's fallback
+
+  // The player over the ticked topics (catalog order); none when they hold no question.
+  // `shuffle` reorders the list when given.
+  std::optional<PlayerRequest> start(StudyMode mode, const std::function<void(std::vector<QString>&)>& shuffle) const;
+  std::optional<PlayerRequest> oneTopic(const BankTopic& topic, StudyMode mode,
+                                        const std::function<void(std::vector<QString>&)>& shuffle) const;
+
+ private:
+  BankKind kind_;
+  std::vector<BankCategory> systems_;
+  QSet<QString> ticked_;
+  QStringList order_;
+};
+
+// The favourites in their order (never shuffled); none when there are none.
+std::optional<PlayerRequest> favoritesRequest(BankKind kind, const std::vector<BankQuestion>& favorites, StudyMode mode);
+// The resume point; none without one or when none of its questions remains.
+std::optional<PlayerRequest> resumeRequest(BankKind kind, const std::optional<BankProgress>& progress,
+                                           const std::vector<BankQuestion>& resolved);
+// "进度：切片 3 / 30 · 练习模式"
+QString resumeProgressText(const BankProgress& progress);
+
+}  // namespace hz::banks

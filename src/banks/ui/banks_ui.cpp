@@ -1,0 +1,84 @@
+#include "banks/ui/banks_ui.h"
+
+#include "banks/core/bank_catalog_view.h"
+#include "banks/core/bank_library.h"
+#include "banks/ui/bank_catalog_page.h"
+#include "engine/engine.h"
+#include "engine/ui/area_registries.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
+#include "seams/core/not_available.h"
+#include "seams/ui/trainer_mistake_seams.h"
+
+namespace hz::banks {
+
+namespace {
+
+// Opens the player on top of `from`; says so when the player is not there yet.
+QWidget* openPlayer(engine::ui::WindowUi& ui, QWidget* from, const PlayerRequest& request) {
+  if (!ui.hasPage(kPlayerPage)) {
+    ui.showToast(seams::notAvailableYet(QStringLiteral("看图练习")));
+    return nullptr;
+  }
+  QWidget* page = ui.createPage(kPlayerPage, request.toJson());
+  if (page) ui.pushNear(from, page);
+  return page;
+}
+
+}  // namespace
+
+QString catalogPageName(BankKind kind) { return traitsOf(kind).word + QStringLiteral("_catalog"); }
+
+QString moduleId(BankKind kind) {
+  switch (kind) {
+    case BankKind::Ecg: return seams::trainer_modules::kEcg;
+    case BankKind::Atlas: return seams::trainer_modules::kAtlas;
+    case BankKind::Pathology: return seams::trainer_modules::kPathology;
+  }
+  return {};
+}
+
+void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
+  (void)engine;
+  engine::ui::WindowUi* w = &ui;
+  for (BankKind kind : kAllBanks) {
+    ui.registerPage(catalogPageName(kind), [kind](engine::Engine& e, engine::ui::WindowUi& wu, const base::Json&) -> QWidget* {
+      auto holder = std::make_shared<QPointer<QWidget>>();
+      BankCatalogPage::Deps d;
+      d.banks = &e.get<BankLibrary>();
+      d.toast = [ui = &wu](const QString& text, kit::ToastKind k) { ui->showToast(text, k); };
+      d.openPlayer = [ui = &wu, holder](const PlayerRequest& r) { return openPlayer(*ui, holder->data(), r); };
+      d.back = [holder] {
+        if (holder->data()) engine::ui::Navigator::popIfTop(holder->data());
+      };
+      auto* page = new BankCatalogPage(kind, std::move(d));
+      *holder = page;
+      return page;
+    });
+    ui.registries().toolboxModules.add(moduleId(kind), {catalogPageName(kind), base::Json::object()});
+
+    engine::ui::TrainerFolderEntry folder;
+    engine::Engine* e = &engine;
+    folder.wrongGroups = [e, kind]() -> base::Task<std::vector<engine::ui::TrainerMistakeGroup>> {
+      BankService& service = e->get<BankLibrary>().service(kind);
+      service.loadCatalog();
+      std::vector<engine::ui::TrainerMistakeGroup> groups;
+      for (const WrongGroup& g : service.wrongGroups())
+        groups.push_back({g.title, std::vector<QString>(g.questionIds.begin(), g.questionIds.end())});
+      co_return groups;
+    };
+    folder.openPractice = [w, kind](QWidget* from, QString title, std::vector<QString> ids) -> QWidget* {
+      PlayerRequest r;
+      r.kind = kind;
+      r.title = title;
+      r.questionIds = QStringList(ids.begin(), ids.end());
+      r.initialMode = StudyMode::Quiz;
+      r.studyOnly = false;
+      r.scope = ProgressScope::ThisListOnly;  // the mistake book's list is no study position
+      return openPlayer(*w, from, r);
+    };
+    ui.registries().trainerFolders.add(moduleId(kind), std::move(folder));
+  }
+}
+
+}  // namespace hz::banks
