@@ -101,7 +101,16 @@ TEST_F(BankImages, TheMediaFolderComesBeforeTheNetworkAndSmallFilesAreRefetched)
   writeFile(media() + "/" + kStrip, QByteArray(512, 'b'));
   writeFile(media() + "/" + kStrip + ".download", QByteArray(9000, 'l'));  // left by an interrupted run
   std::vector<std::pair<qint64, qint64>> progress;
+  static QStringList* lines = nullptr;
+  QStringList logged;
+  lines = &logged;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { if (lines) *lines << m; });
   EXPECT_EQ(fetch(kStrip, &progress), media() + "/" + kStrip);
+  qInstallMessageHandler(previous);
+  lines = nullptr;
+  ASSERT_FALSE(logged.isEmpty());
+  for (const QString& line : logged) EXPECT_FALSE(line.contains("sig=") || line.contains("http")) << line.toStdString();
   EXPECT_EQ(signings, 1);
   QFile served(server.dataPath() + "/official/ecg/" + kStrip);
   served.open(QIODevice::ReadOnly);

@@ -274,3 +274,28 @@ TEST_F(VisionCalls, TheOfficialChannelNeedsASignedInUser) {
   EXPECT_EQ(officialClinicalHint(QStringLiteral("  ")).contains("用户线索"), false);
   EXPECT_TRUE(officialClinicalHint(QStringLiteral(" 胸痛 ")).endsWith(" 用户线索:  胸痛 "));
 }
+
+namespace {
+
+QStringList* capturedLines = nullptr;
+void captureLine(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (capturedLines) *capturedLines << message;
+}
+
+}  // namespace
+
+TEST(VisionReply, WhatTheModelSaysAboutAPictureStaysOutOfTheLog) {
+  QStringList lines;
+  capturedLines = &lines;
+  const QtMessageHandler previous = qInstallMessageHandler(captureLine);
+  EXPECT_FALSE(parseVisionReply(QStringLiteral("患者张三的片子 {\"diagnosis\": 肺癌")));
+  EXPECT_FALSE(parseVisionReply(QStringLiteral(R"({"diagnosis": 5, "features": "患者张三"})")));
+  qInstallMessageHandler(previous);
+  capturedLines = nullptr;
+  ASSERT_EQ(lines.size(), 2);
+  for (const QString& line : lines) {
+    EXPECT_TRUE(line.startsWith(QStringLiteral("[AtlasAiVisionService] JSON 解析失败: "))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("张三"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("肺癌"))) << line.toStdString();
+  }
+}
