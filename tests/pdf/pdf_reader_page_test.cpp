@@ -10,6 +10,7 @@
 #include "pdf/ui/pdf_reader_page.h"
 #include "pdf/ui/pdf_reader_view.h"
 #include "platform/preference_store.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -248,6 +249,19 @@ TEST_F(ReaderPage, AFileThatIsNoPdfIsSaidSoAndTheAnnotationsStayUsable) {
   ASSERT_TRUE(test::waitUntil([&] { return failure->isVisible(); }));
   EXPECT_TRUE(failure->text().startsWith(QStringLiteral("无法显示这个 PDF")));
   EXPECT_FALSE(page.document().isLoading());
+
+  // Opened by a key alone: said so, and the annotations are still loaded and saved.
+  d.pdfFilePath.clear();
+  d.documentKey = QStringLiteral("key only");
+  PdfReaderPage keyOnly(d);
+  keyOnly.show();
+  EXPECT_TRUE(child<QLabel>(keyOnly, "pdfFailure")->isVisible());
+  EXPECT_EQ(child<QLabel>(keyOnly, "pdfFailure")->text(), QStringLiteral("这份资料没有可显示的 PDF 文件"));
+  keyOnly.document().recordSnapshot();
+  keyOnly.document().edit().masks.push_back(PdfMaskRect{});
+  keyOnly.document().commit();
+  ASSERT_TRUE(test::awaitTask(keyOnly.document().saveNow(false)).saved);
+  EXPECT_TRUE(store.load(QStringLiteral("key only")).map.has_value());
 }
 
 }  // namespace

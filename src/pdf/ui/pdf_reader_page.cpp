@@ -162,7 +162,13 @@ PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
 
   view_->setAnnotations(&doc_->annotations());
   doc_->load();
-  if (!d_.pdfFilePath.isEmpty()) view_->openFile(d_.pdfFilePath);
+  if (!d_.pdfFilePath.isEmpty()) {
+    view_->openFile(d_.pdfFilePath);
+  } else {
+    // Opened by a document key alone: its annotations are still kept, there is nothing to show.
+    failure_->setText(QStringLiteral("这份资料没有可显示的 PDF 文件"));
+    failure_->show();
+  }
   refresh();
 }
 
