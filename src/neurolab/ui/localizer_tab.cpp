@@ -79,6 +79,9 @@ LocalizerTab::LocalizerTab(NeuroLabService* service, QWidget* parent) : QWidget(
   auto* vv = new QVBoxLayout(verdict_);
   vv->setContentsMargins(14, 12, 14, 12);
   verdictTitle_ = makeLabel(QString(), 16, 700, verdict_);
+  kit::followTextColor(verdictTitle_, [this](const kit::KitStyle& s) {
+    return kit::readableOn(session_.lastResultRight() ? QColor(0x10, 0xB9, 0x81) : QColor(0xEF, 0x44, 0x44), s.colors.card, 3.0);
+  });
   vv->addWidget(verdictTitle_);
   verdictBody_ = makeLabel(QString(), 13, 400, verdict_);
   verdictBody_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -155,7 +158,7 @@ void LocalizerTab::rebuild() {
     verdictTitle_->setText(right ? QStringLiteral("🎉 定位推断完全正确！") : QStringLiteral("❌ 定位有偏差，请复盘解剖规律"));
     const QColor c = right ? QColor(0x10, 0xB9, 0x81) : QColor(0xEF, 0x44, 0x44);
     static_cast<Card*>(verdict_)->setTint(c);
-    kit::followTextColor(verdictTitle_, [c](const kit::KitStyle& s) { return kit::readableOn(c, s.colors.card, 3.0); });
+    kit::setTextColor(verdictTitle_, kit::readableOn(c, kit::styleFor(this).colors.card, 3.0));  // and after a theme change, below
     QStringList body{session_.conclusionText(), QString(), q.explanation, QString(), QStringLiteral("📚 核心推导原则：")};
     for (const QString& p : q.principles) body << QStringLiteral("• ") + p;
     verdictBody_->setText(body.join(QLatin1Char('\n')));

@@ -7,6 +7,7 @@
 #include "kit/ui/widget_style.h"
 #include "neurolab/core/neurolab_service.h"
 #include "neurolab/ui/practice_pages.h"
+#include "neurolab/ui/pupil_tab.h"
 #include "neurolab/ui/tabs.h"
 #include "neurolab/ui/views.h"
 #include "seams/core/not_available.h"
@@ -103,7 +104,7 @@ NeuroLabPage::NeuroLabPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(
   stack_ = new QStackedWidget(this);
   stack_->addWidget(notYetTab(labels[0], stack_));
   stack_->addWidget(new PathwayLabTab(stack_));
-  stack_->addWidget(notYetTab(labels[2], stack_));
+  stack_->addWidget(new PupilMotilityTab(stack_));
   stack_->addWidget(new LesionSimulatorTab(stack_));
   stack_->addWidget(new LocalizerTab(deps_.service, stack_));
   stack_->addWidget(new ClinicalSimulatorTab(deps_.service, stack_));

@@ -300,6 +300,125 @@ void paintPathwayFlow(QPainter& p, QSizeF size, const FlowInput& in) {
   paintFlowNodes(p, size, in);
 }
 
+namespace {
+
+struct EyeShape {
+  double cx, cy, W, H, xL, xR;
+  QPainterPath outline;
+};
+
+EyeShape eyeShape(QSizeF size) {
+  EyeShape e;
+  e.cx = size.width() / 2;
+  e.cy = size.height() / 2;
+  e.W = 0.9 * size.width();
+  e.H = 0.68 * size.height();
+  e.xL = e.cx - e.W / 2;
+  e.xR = e.cx + e.W / 2;
+  e.outline.moveTo(e.xL, e.cy);
+  e.outline.quadTo(QPointF(e.cx, e.cy - 0.65 * e.H), QPointF(e.xR, e.cy));
+  e.outline.quadTo(QPointF(e.cx, e.cy + 0.55 * e.H), QPointF(e.xL, e.cy));
+  e.outline.closeSubpath();
+  return e;
+}
+
+void drawDroopingLid(QPainter& p, const EyeShape& e, bool hasPtosis, double level, bool dark) {
+  if (!hasPtosis || level <= 0.05) return;
+  QPainterPath lid;
+  lid.moveTo(e.xL - 2, e.cy - e.H);
+  lid.lineTo(e.xL - 2, e.cy);
+  lid.quadTo(QPointF(e.cx, e.cy - 0.65 * e.H + 0.95 * e.H * level), QPointF(e.xR + 2, e.cy));
+  lid.lineTo(e.xR + 2, e.cy - e.H);
+  lid.closeSubpath();
+  p.fillPath(lid, dark ? QColor(0x47, 0x55, 0x69) : QColor(0xCB, 0xD5, 0xE1));
+}
+
+QRadialGradient irisGradient(QPointF c, double r) {
+  QRadialGradient g(c, r);
+  g.setColorAt(0, QColor(0x7D, 0xD3, 0xFC));
+  g.setColorAt(0.65, QColor(0x0E, 0xA5, 0xE9));
+  g.setColorAt(1, QColor(0x1E, 0x40, 0xAF));
+  return g;
+}
+
+}  // namespace
+
+double pupilRadius(QSizeF size, double diameterMm) {
+  const double R = 0.46 * 0.68 * size.height();
+  return std::max(6.0, R / 5.5 * diameterMm / 2);
+}
+
+QPointF gazeIrisCentre(QSizeF size, double dx, double dy) {
+  const EyeShape e = eyeShape(size);
+  return QPointF(e.cx + 0.22 * e.W * dx, e.cy + 0.2 * e.H * dy);
+}
+
+void paintPupilEye(QPainter& p, QSizeF size, const PupilEyeInput& in) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const EyeShape e = eyeShape(size);
+  const QColor slate(0x64, 0x74, 0x8B);
+  p.fillPath(e.outline, in.isDark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0xF8, 0xFA, 0xFC));
+  p.save();
+  p.setClipPath(e.outline);
+  const QPointF c(e.cx, e.cy);
+  const double R = 0.46 * e.H;
+  p.setPen(QPen(QColor(0x1D, 0x4E, 0xD8), 2));
+  p.setBrush(irisGradient(c, R));
+  p.drawEllipse(c, R, R);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x0B, 0x0F, 0x19));
+  const double pr = pupilRadius(size, in.diameterMm);
+  p.drawEllipse(c, pr, pr);
+  p.setBrush(alpha(Qt::white, 0.85));
+  p.drawEllipse(QPointF(e.cx - 0.28 * R, e.cy - 0.28 * R), 3.5, 3.5);
+  p.drawEllipse(QPointF(e.cx - 0.16 * R, e.cy - 0.38 * R), 1.8, 1.8);
+  drawDroopingLid(p, e, in.hasPtosis, in.ptosisLevel, in.isDark);
+  p.setPen(QPen(slate, 2));
+  p.drawLine(QPointF(e.xL, 0.9 * e.cy), QPointF(e.xR, 0.9 * e.cy));
+  p.restore();
+  p.setPen(QPen(slate, 2.2));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(e.outline);
+  if (in.isLit) {
+    QRadialGradient glow(c, 0.65 * e.W);
+    glow.setColorAt(0, alpha(QColor(0xFF, 0xC4, 0x00), 0.6));
+    glow.setColorAt(0.55, alpha(QColor(0xFF, 0xC1, 0x07), 0.25));
+    glow.setColorAt(1, alpha(QColor(0xFF, 0xC1, 0x07), 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(c, 0.65 * e.W, 0.65 * e.W);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0xFF, 0xC4, 0x00), 2));
+    p.drawEllipse(c, 1.3 * R, 1.3 * R);
+  }
+  p.restore();
+}
+
+void paintGazeEye(QPainter& p, QSizeF size, const GazeEyeInput& in) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const EyeShape e = eyeShape(size);
+  p.fillPath(e.outline, in.isDark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0xF8, 0xFA, 0xFC));
+  p.save();
+  p.setClipPath(e.outline);
+  const QPointF ic = gazeIrisCentre(size, in.dx, in.dy);
+  const double r = 0.44 * e.H;
+  p.setPen(Qt::NoPen);
+  p.setBrush(irisGradient(ic, r));
+  p.drawEllipse(ic, r, r);
+  p.setBrush(QColor(0x0B, 0x0F, 0x19));
+  p.drawEllipse(ic, 0.48 * r, 0.48 * r);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPointF(e.cx, e.cy), 3, 3);
+  drawDroopingLid(p, e, in.hasPtosis, in.ptosisLevel, in.isDark);
+  p.restore();
+  p.setPen(QPen(QColor(0x64, 0x74, 0x8B), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(e.outline);
+  p.restore();
+}
+
 void paintEyeField(QPainter& p, QSizeF size, const SingleEyeField& field, bool isLeftEye, bool isDark) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);

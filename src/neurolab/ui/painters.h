@@ -68,6 +68,30 @@ void paintFlowImpulse(QPainter& p, QSizeF size, const FlowInput& in);
 void paintFlowNodes(QPainter& p, QSizeF size, const FlowInput& in);
 void paintPathwayFlow(QPainter& p, QSizeF size, const FlowInput& in);
 
+// The eye seen from the front: for the pupil light reflex, and for the gaze.
+struct PupilEyeInput {
+  double diameterMm = 3.5;
+  bool isLit = false;
+  bool hasPtosis = false;
+  double ptosisLevel = 0;
+  bool isDark = false;
+  bool operator==(const PupilEyeInput&) const = default;
+};
+struct GazeEyeInput {
+  double dx = 0;
+  double dy = 0;
+  bool hasPtosis = false;
+  double ptosisLevel = 0;
+  bool isDark = false;
+  bool operator==(const GazeEyeInput&) const = default;
+};
+// The pupil's drawn radius: the iris stands for 5.5 mm, and no pupil is drawn under 6.
+double pupilRadius(QSizeF size, double diameterMm);
+// Where the iris centre of a gazing eye is drawn.
+QPointF gazeIrisCentre(QSizeF size, double dx, double dy);
+void paintPupilEye(QPainter& p, QSizeF size, const PupilEyeInput& in);
+void paintGazeEye(QPainter& p, QSizeF size, const GazeEyeInput& in);
+
 // One eye's perimetry chart.
 void paintEyeField(QPainter& p, QSizeF size, const SingleEyeField& field, bool isLeftEye, bool isDark);
 
