@@ -163,6 +163,20 @@ void DocxEditorPage::stepFontSize(int direction) {
   markChanged();
 }
 
+void DocxEditorPage::setFontFamily(const QString& family) {
+  const QString name = family.trimmed();
+  if (name.isEmpty() || !richtext::isWritableFontFamily(name)) return;
+  recordSnapshot();
+  const QTextCursor c = editor_->textCursor();
+  if (c.hasSelection()) {
+    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [name](richtext::CharStyle& s) { s.fontFamily = name; });
+    return;
+  }
+  fontFamily_ = name;
+  applyBaseFont();
+  markChanged();
+}
+
 void DocxEditorPage::setLineHeight(double lineHeight) {
   lineHeight_ = lineHeight;
   applyBaseFont();

@@ -13,6 +13,7 @@
 #include "kit/ui/widget_style.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
+#include "richtext/core/markdown_color_builder.h"
 #include "seams/core/shell_seams.h"
 
 #include <QDir>
@@ -30,6 +31,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
+#include <QImage>
+#include <QTextImageFormat>
+#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -102,6 +106,8 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   applying_ = true;
   title_->setText(document_.title);
   loadMarkup(*editor_->document(), document_.toMarkdown());
+  showPictures();
+  editor_->moveCursor(QTextCursor::Start);
   applying_ = false;
   applyBaseFont();
   recordSnapshot(true);
@@ -421,6 +427,39 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
   lossy_parts_ = lossyParts(document_);
   refreshLossyBanner();
   refreshOutline();
+}
+
+// Pictures of the opened file are shown at the start of their label's line. They are not
+// part of the text (a save keeps the label only, which the page says beforehand).
+void DocxEditorPage::showPictures() {
+  struct Place {
+    int offset;
+    QImage image;
+  };
+  std::vector<Place> places;
+  int offset = 0;
+  int n = 0;
+  for (const DocxBlock& b : document_.blocks) {
+    if (b.type == DocxBlockType::image && b.imageBytes && !b.imageBytes->isEmpty()) {
+      QImage image = QImage::fromData(*b.imageBytes);
+      if (!image.isNull()) places.push_back({offset, std::move(image)});
+    }
+    const DocxDocument one(QString(), {b});
+    offset += static_cast<int>(richtext::parseMarkup(one.toMarkdown()).text.size());
+  }
+  QTextDocument* d = editor_->document();
+  for (auto it = places.rbegin(); it != places.rend(); ++it) {
+    const QString name = QStringLiteral("docx-picture-%1").arg(n++);
+    d->addResource(QTextDocument::ImageResource, QUrl(name), it->image);
+    QTextImageFormat f;
+    f.setName(name);
+    const double width = std::min<double>(it->image.width(), kPaperWidth - 160);
+    f.setWidth(width);
+    f.setHeight(it->image.height() * width / std::max(1, it->image.width()));
+    QTextCursor c(d);
+    c.setPosition(std::clamp(it->offset, 0, d->characterCount() - 1));
+    c.insertImage(f);
+  }
 }
 
 // --- ink ---------------------------------------------------------------------------------------

@@ -139,6 +139,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void setBaseFontSize(double size);
   void stepFontSize(int direction);
   void setLineHeight(double lineHeight);
+  void setFontFamily(const QString& family);
   void applyHeading(int level);
   void insertLinePrefix(const QString& prefix);
   // A numbering style of the floating toolbar ("arabic_dot", …, "clear").
@@ -274,6 +275,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void restoreSnapshot(const DocxSnapshot& s);
   void historyPause();
   void replaceDocument(DocxDocument doc, bool asMarkup);
+  void showPictures();
   void reparseCards();
   void refreshOutline();
   void refreshCardList();

@@ -10,6 +10,9 @@
 #include "kit/ui/widget_style.h"
 
 #include <QComboBox>
+#include <QFontComboBox>
+#include <QIcon>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -236,6 +239,14 @@ QWidget* DocxEditorPage::buildHomeTab() {
   row->addWidget(commandButton(w, QStringLiteral("undo"), QStringLiteral("撤销"), QStringLiteral("撤销上一步操作 (⌘Z)")));
   row->addWidget(commandButton(w, QStringLiteral("redo"), QStringLiteral("重做"), QStringLiteral("重做 (⇧⌘Z / Ctrl+Y)")));
   row->addWidget(vline(w));
+  auto* families = new QFontComboBox(w);
+  families->setObjectName(QStringLiteral("DocxFontFamily"));
+  families->setEditable(true);
+  families->setFixedSize(132, 28);
+  families->lineEdit()->setPlaceholderText(QStringLiteral("输入或选择字体"));
+  families->setCurrentText(fontFamily_);
+  connect(families, &QComboBox::textActivated, this, [this](const QString& name) { setFontFamily(name); });
+  row->addWidget(families);
   auto* sizes = new QComboBox(w);
   sizes->setObjectName(QStringLiteral("DocxFontSize"));
   sizes->setFocusPolicy(Qt::NoFocus);
@@ -272,8 +283,33 @@ QWidget* DocxEditorPage::buildHomeTab() {
   row->addWidget(strike);
   row->addWidget(commandButton(w, QStringLiteral("docx_sup"), QStringLiteral("x²"), QStringLiteral("上标")));
   row->addWidget(commandButton(w, QStringLiteral("docx_sub"), QStringLiteral("x₂"), QStringLiteral("下标")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_text_color"), QStringLiteral("A"), QStringLiteral("文字颜色 (点击直接换色)")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_highlight"), QStringLiteral("▮"), QStringLiteral("文本高亮 (点击直接换色)")));
+  // The split colour buttons: a click applies the button's colour, the arrow picks another.
+  const auto colorButton = [this, w](const QString& id, const QString& text, const QString& label, bool background) {
+    auto* b = commandButton(w, id, text, label + QStringLiteral(" (点击直接换色)"));
+    auto* menu = new QMenu(b);
+    static const std::pair<QRgb, const char*> colors[] = {{0xFFE11D48, "红"}, {0xFFF59E0B, "橙"}, {0xFFFEF08A, "黄"},
+                                                          {0xFF16A34A, "绿"}, {0xFF2563EB, "蓝"}, {0xFF7C3AED, "紫"},
+                                                          {0xFF111827, "黑"}};
+    for (const auto& [rgb, name] : colors) {
+      QPixmap swatch(14, 14);
+      swatch.fill(QColor::fromRgba(rgb));
+      const QRgb color = rgb;
+      menu->addAction(QIcon(swatch), QString::fromUtf8(name), this, [this, color, background] {
+        if (background) applyHighlightColor(color);
+        else applyTextColor(color);
+      });
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("清除颜色"), this, [this, background] {
+      if (background) applyHighlightColor(std::nullopt);
+      else applyTextColor(std::nullopt);
+    });
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    return b;
+  };
+  row->addWidget(colorButton(QStringLiteral("docx_text_color"), QStringLiteral("A"), QStringLiteral("文字颜色"), false));
+  row->addWidget(colorButton(QStringLiteral("docx_highlight"), QStringLiteral("▮"), QStringLiteral("文本高亮"), true));
   row->addWidget(vline(w));
   row->addWidget(commandButton(w, QStringLiteral("docx_align_left"), QStringLiteral("⇤"), QStringLiteral("左对齐")));
   row->addWidget(commandButton(w, QStringLiteral("docx_align_center"), QStringLiteral("≡"), QStringLiteral("居中对齐")));

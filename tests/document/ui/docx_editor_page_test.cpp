@@ -22,6 +22,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QClipboard>
 #include <QFile>
 #include <QVBoxLayout>
@@ -313,6 +315,30 @@ TEST_F(DocxEditor, UndoStepsBackOverPausesAndBoldRoundTrips) {
   EXPECT_EQ(page->markup(), QStringLiteral("第一第二"));
 }
 
+TEST_F(DocxEditor, ColoursFamiliesAndClearingActOnTheSelectionOnly) {
+  auto page = openCloud(QStringLiteral("色"));
+  page->editor()->clear();
+  typeAtEnd(*page, QStringLiteral("甲乙丙"));
+  QTextCursor c(page->editor()->document());
+  c.setPosition(1);
+  c.setPosition(2, QTextCursor::KeepAnchor);
+  page->editor()->setTextCursor(c);
+  page->applyTextColor(0xFF2563EB);
+  page->setFontFamily(QStringLiteral("Noto Serif"));
+  const QString styled = page->markup();
+  EXPECT_TRUE(styled.startsWith(QStringLiteral("甲<font"))) << styled.toStdString();
+  EXPECT_TRUE(styled.contains(QStringLiteral("Noto Serif")));
+  EXPECT_TRUE(styled.endsWith(QStringLiteral("</font>丙"))) << styled.toStdString();
+  // Without a selection the colour only becomes the button's; the text is unchanged.
+  page->editor()->moveCursor(QTextCursor::End);
+  page->applyTextColor(0xFF16A34A);
+  EXPECT_EQ(page->markup(), styled);
+  page->editor()->selectAll();
+  page->clearSelectionFormat();
+  EXPECT_FALSE(page->markup().contains(QStringLiteral("color")));
+  EXPECT_TRUE(page->markup().contains(QStringLiteral("Noto Serif")));
+}
+
 TEST_F(DocxEditor, FindCountsLiterallyAndReplaceAllReplacesEveryMatch) {
   auto page = openCloud(QStringLiteral("查"), QStringLiteral("ECG ecg a.b axb"));
   page->setFindShown(true);
@@ -397,20 +423,52 @@ TEST_F(DocxEditor, AnUndecodableNoteIsStoredAgainOnlyAfterAnEdit) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return notes.storedText(QStringLiteral("旧笔记")).contains(QStringLiteral("补记")); }, 5000));
 }
 
+QByteArray pngBytes() {
+  QImage image(40, 20, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
 TEST_F(DocxEditor, TablesAndPicturesThatASaveWouldFlattenAreNamedBeforehand) {
   DocxEditorParams p;
   p.document = DocxDocument(QStringLiteral("讲义"),
                             {DocxBlock(QStringLiteral("表"), DocxBlockType::table, std::nullopt, std::nullopt,
                                        std::vector<QStringList>{{QStringLiteral("a"), QStringLiteral("b")}}),
                              DocxBlock(QStringLiteral("图 1"), DocxBlockType::image, std::nullopt, std::nullopt, std::nullopt,
-                                       QByteArray("png"))});
+                                       pngBytes())});
   p.origin = DocxOrigin::CloudNote;
   auto page = open(std::move(p));
   EXPECT_TRUE(page->lossyBanner()->isVisible());
   EXPECT_TRUE(page->lossyBanner()->text().contains(QStringLiteral("1 个表格")));
   EXPECT_TRUE(page->lossyBanner()->text().contains(QStringLiteral("1 张图片")));
+  // The picture is shown at its label, and is no part of the stored text.
+  EXPECT_TRUE(page->plainText().contains(QChar::ObjectReplacementCharacter));
+  EXPECT_TRUE(page->markup().contains(QStringLiteral("图 1")));
+  EXPECT_FALSE(page->markup().contains(QChar::ObjectReplacementCharacter));
+  EXPECT_FALSE(page->hasUnsavedChanges());
   auto plain = openCloud(QStringLiteral("纯文字"), QStringLiteral("正文"));
   EXPECT_FALSE(plain->lossyBanner()->isVisible());
+}
+
+TEST_F(DocxEditor, ALibreOfficeFileShowsItsHeadingsListsTableAndPicture) {
+  seams::DocumentEditorParams sp;
+  sp.filePath = QStringLiteral(HZ_DOCUMENT_TEST_DATA "/libreoffice_lecture.docx");
+  sp.title = QStringLiteral("讲义");
+  auto page = open(docxEditorParamsFor(sp));
+  ASSERT_FALSE(page->outline().empty());
+  EXPECT_TRUE(page->plainText().contains(QStringLiteral("| ")));
+  EXPECT_TRUE(page->plainText().contains(QChar::ObjectReplacementCharacter));
+  EXPECT_TRUE(page->lossyBanner()->isVisible());
+  EXPECT_FALSE(page->hasUnsavedChanges());
+  const QString dir = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (!dir.isEmpty()) {
+    QTest::qWait(200);
+    page->grab().save(dir + QStringLiteral("/docx_libreoffice.png"));
+  }
 }
 
 TEST(DocxOpening, AWordFileOpensTheNewerMarkdownItsSavesWrote) {
