@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "document/core/text_to_blocks.h"
+#include "document/ui/docx_floating_toolbar.h"
 #include "document/ui/docx_ink.h"
 #include "document/ui/docx_text_bridge.h"
 #include "editing/ui/session_chrome.h"
@@ -125,8 +126,14 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
     document_.title = t;
     markChanged();
   });
+  floating_ = new DocxFloatingToolbar(*editor_, [this](const QString& id) {
+    if (commands_) commands_->run(id);
+  });
   connect(editor_, &QTextEdit::selectionChanged, this, [this] {
     if (commands_) commands_->notifyChanged();
+    // The bar over a selection, not while drawing.
+    if (ink_->tool() == ink::DrawingTool::none) floating_->follow();
+    else floating_->hide();
   });
 }
 

@@ -109,6 +109,7 @@ struct DocxEditorServices {
 // every button, key and menu entry is a command of its scope in the window's registry.
 class DocxInkOverlay;
 class DocxHighlighter;
+class DocxFloatingToolbar;
 
 class DocxEditorPage : public QWidget, public editing::EditedDocument, public ink::InkSurface {
   Q_OBJECT
@@ -235,6 +236,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void clearAllStrokes() override;
   int strokeCount() const;
   DocxInkOverlay* inkOverlay() const { return inkOverlay_; }
+  DocxFloatingToolbar* floatingToolbar() const { return floating_; }
 
  Q_SIGNALS:
   void left();
@@ -352,6 +354,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   std::unique_ptr<ink::InkController> ink_;
   DocxInkOverlay* inkOverlay_ = nullptr;
   DocxHighlighter* highlighter_ = nullptr;
+  DocxFloatingToolbar* floating_ = nullptr;
 
   std::unique_ptr<editing::DocumentSession> session_;
   std::unique_ptr<engine::CommandRegistry> ownCommands_;

@@ -5,6 +5,7 @@
 #include "base/await.h"
 #include "base/json.h"
 #include "document/ui/document_ui.h"
+#include "document/ui/docx_floating_toolbar.h"
 #include "document/ui/docx_ink.h"
 #include "document/ui/docx_quiz.h"
 #include "kit/kit_test_host.h"
@@ -323,6 +324,9 @@ TEST_F(DocxEditor, ColoursFamiliesAndClearingActOnTheSelectionOnly) {
   c.setPosition(1);
   c.setPosition(2, QTextCursor::KeepAnchor);
   page->editor()->setTextCursor(c);
+  // The bar over the selection follows it.
+  ASSERT_NE(page->floatingToolbar(), nullptr);
+  EXPECT_TRUE(page->floatingToolbar()->isVisible());
   page->applyTextColor(0xFF2563EB);
   page->setFontFamily(QStringLiteral("Noto Serif"));
   const QString styled = page->markup();
@@ -331,6 +335,7 @@ TEST_F(DocxEditor, ColoursFamiliesAndClearingActOnTheSelectionOnly) {
   EXPECT_TRUE(styled.endsWith(QStringLiteral("</font>丙"))) << styled.toStdString();
   // Without a selection the colour only becomes the button's; the text is unchanged.
   page->editor()->moveCursor(QTextCursor::End);
+  EXPECT_FALSE(page->floatingToolbar()->isVisible());
   page->applyTextColor(0xFF16A34A);
   EXPECT_EQ(page->markup(), styled);
   page->editor()->selectAll();
