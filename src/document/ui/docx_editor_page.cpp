@@ -120,6 +120,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   session_->start();
   refreshChrome();
   refreshLossyBanner();
+  setRibbonCollapsed(false);
 
   connect(editor_->document(), &QTextDocument::contentsChange, this, &DocxEditorPage::onContentsChange);
   connect(title_, &QLineEdit::textEdited, this, [this](const QString& t) {

@@ -197,9 +197,16 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   double baseFontSize() const { return fontSize_; }
   double lineHeight() const { return lineHeight_; }
   int selectedRibbonTab() const { return ribbonTab_; }
+  static constexpr int kNarrowWidth = 620;
+  bool isNarrow() const { return width() < kNarrowWidth; }
+  bool ribbonCollapsed() const { return ribbonCollapsed_; }
+  void setRibbonCollapsed(bool collapsed);
 
   // --- parts (tests, the window's wiring)
   QTextEdit* editor() const { return editor_; }
+  QTabBar* ribbonTabs() const { return tabs_; }
+  QStackedWidget* ribbonRow() const { return tabRows_; }
+  QToolButton* collapseButton() const { return collapse_; }
   QLineEdit* titleField() const { return title_; }
   QLabel* unsavedBadge() const { return unsaved_; }
   QLabel* lossyBanner() const { return lossy_; }
@@ -246,6 +253,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -327,6 +335,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QRgb textColor_ = 0xFFE11D48;
   QRgb highlightColor_ = 0xFFFEF08A;
   int ribbonTab_ = 1;
+  bool ribbonCollapsed_ = false;
   int findCount_ = 0;
   std::vector<review::RecallItem> cards_;
   std::vector<OutlineItem> outline_;
@@ -338,6 +347,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QToolButton* themeButton_ = nullptr;
   QTabBar* tabs_ = nullptr;
   QStackedWidget* tabRows_ = nullptr;
+  QToolButton* collapse_ = nullptr;
   QLabel* lossy_ = nullptr;
   QWidget* findBar_ = nullptr;
   QLineEdit* findField_ = nullptr;

@@ -174,20 +174,43 @@ QWidget* DocxEditorPage::buildHeader() {
   tabs_->setExpanding(false);
   for (const char* t : {"文件", "开始", "插入", "绘图"}) tabs_->addTab(QString::fromUtf8(t));
   auto* tabRow = new QHBoxLayout;
+  tabRow->setContentsMargins(0, 0, 12, 0);
   tabRow->addStretch(1);
   tabRow->addWidget(tabs_);
   tabRow->addStretch(1);
+  collapse_ = new QToolButton(header);
+  collapse_->setObjectName(QStringLiteral("DocxRibbonCollapse"));
+  collapse_->setAutoRaise(true);
+  collapse_->setFocusPolicy(Qt::NoFocus);
+  connect(collapse_, &QToolButton::clicked, this, [this] { setRibbonCollapsed(!ribbonCollapsed_); });
+  tabRow->addWidget(collapse_);
   v->addLayout(tabRow);
 
   tabRows_ = new QStackedWidget(header);
-  tabRows_->addWidget(buildFileTab());
-  tabRows_->addWidget(buildHomeTab());
-  tabRows_->addWidget(buildInsertTab());
-  tabRows_->addWidget(buildDrawingTab());
+  // Each row scrolls sideways when the window is narrower than it.
+  int rowHeight = 0;
+  for (QWidget* row : {buildFileTab(), buildHomeTab(), buildInsertTab(), buildDrawingTab()}) {
+    auto* scroll = new QScrollArea(tabRows_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rowHeight = std::max(rowHeight, row->sizeHint().height() + 14);
+    scroll->viewport()->setAutoFillBackground(false);
+    row->setAutoFillBackground(false);
+    scroll->setWidget(row);
+    tabRows_->addWidget(scroll);
+  }
+  tabRows_->setFixedHeight(rowHeight);
   v->addWidget(tabRows_);
   tabs_->setCurrentIndex(ribbonTab_);
   tabRows_->setCurrentIndex(ribbonTab_);
-  connect(tabs_, &QTabBar::currentChanged, this, [this](int i) { selectRibbonTab(i); });
+  // A click on the tab shown also counts (narrow rows fold and unfold by it).
+  connect(tabs_, &QTabBar::tabBarClicked, this, [this](int i) {
+    if (i < 0) return;
+    if (isNarrow() && i == ribbonTab_) setRibbonCollapsed(!ribbonCollapsed_);
+    else selectRibbonTab(i);
+  });
   return header;
 }
 
@@ -195,7 +218,22 @@ void DocxEditorPage::selectRibbonTab(int index) {
   ribbonTab_ = std::clamp(index, 0, tabRows_->count() - 1);
   if (tabs_->currentIndex() != ribbonTab_) tabs_->setCurrentIndex(ribbonTab_);
   tabRows_->setCurrentIndex(ribbonTab_);
-  tabRows_->setVisible(true);
+  setRibbonCollapsed(false);
+}
+
+void DocxEditorPage::setRibbonCollapsed(bool collapsed) {
+  ribbonCollapsed_ = collapsed;
+  tabRows_->setVisible(!collapsed);
+  collapse_->setVisible(isNarrow());
+  collapse_->setText(collapsed ? QStringLiteral("▼") : QStringLiteral("▲"));
+  collapse_->setToolTip(collapsed ? QStringLiteral("展开工具条") : QStringLiteral("收起工具条"));
+}
+
+void DocxEditorPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!collapse_) return;
+  setRibbonCollapsed(ribbonCollapsed_);
+  refreshChrome();
 }
 
 QWidget* DocxEditorPage::buildFileTab() {
@@ -520,12 +558,14 @@ void DocxEditorPage::refreshChrome() {
   if (!unsaved_) return;
   unsaved_->setVisible(isModified());
   if (cloud_) {
-    cloud_->setText(saveToCloud_ ? QStringLiteral("☁✓ 同步至云端") : QStringLiteral("☁✕ 仅保存在本地"));
+    const QString label = isNarrow() ? QString() : saveToCloud_ ? QStringLiteral(" 同步至云端") : QStringLiteral(" 仅保存在本地");
+    cloud_->setText((saveToCloud_ ? QStringLiteral("☁✓") : QStringLiteral("☁✕")) + label);
     cloud_->setToolTip(saveToCloud_ ? QStringLiteral("已开启云端同步（点击切换）") : QStringLiteral("仅保存在本地（点击切换）"));
   }
   if (cardButton_) {
     const size_t n = cards_.size();
-    cardButton_->setText(n ? QStringLiteral("闪卡 (%1)").arg(n) : QStringLiteral("闪卡"));
+    if (isNarrow()) cardButton_->setText(n ? QString::number(n) : QStringLiteral("▤"));
+    else cardButton_->setText(n ? QStringLiteral("闪卡 (%1)").arg(n) : QStringLiteral("闪卡"));
     cardButton_->setToolTip(n ? QStringLiteral("文档闪卡 (%1张)").arg(n) : QStringLiteral("文档闪卡"));
   }
   if (themeButton_) {

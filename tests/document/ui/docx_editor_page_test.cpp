@@ -33,7 +33,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTextBlock>
+#include <QToolButton>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -342,6 +345,27 @@ TEST_F(DocxEditor, ColoursFamiliesAndClearingActOnTheSelectionOnly) {
   page->clearSelectionFormat();
   EXPECT_FALSE(page->markup().contains(QStringLiteral("color")));
   EXPECT_TRUE(page->markup().contains(QStringLiteral("Noto Serif")));
+}
+
+TEST_F(DocxEditor, ANarrowRibbonFoldsByItsSelectedTab) {
+  auto page = openCloud(QStringLiteral("窄"));
+  const int selected = page->selectedRibbonTab();
+  // Wide: the selected tab again keeps the row shown; there is no fold button.
+  Q_EMIT page->ribbonTabs()->tabBarClicked(selected);
+  EXPECT_TRUE(page->ribbonRow()->isVisible());
+  EXPECT_FALSE(page->collapseButton()->isVisible());
+  page->resize(560, 700);
+  EXPECT_TRUE(page->collapseButton()->isVisible());
+  Q_EMIT page->ribbonTabs()->tabBarClicked(selected);
+  EXPECT_FALSE(page->ribbonRow()->isVisible());
+  EXPECT_EQ(page->collapseButton()->toolTip(), QStringLiteral("展开工具条"));
+  Q_EMIT page->ribbonTabs()->tabBarClicked(selected);
+  EXPECT_TRUE(page->ribbonRow()->isVisible());
+  // Another tab shows its row unfolded.
+  page->setRibbonCollapsed(true);
+  Q_EMIT page->ribbonTabs()->tabBarClicked(0);
+  EXPECT_EQ(page->selectedRibbonTab(), 0);
+  EXPECT_TRUE(page->ribbonRow()->isVisible());
 }
 
 TEST_F(DocxEditor, FindCountsLiterallyAndReplaceAllReplacesEveryMatch) {
