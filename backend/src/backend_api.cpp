@@ -175,8 +175,7 @@ namespace {
 // Feedback from the app: taken without a session (the user named in it is not trusted) and
 // only as an object whose values are all texts, with a module and a content. With the test
 // routes on it is logged beside the AI requests; "#STANDIN:500" in the content fails it.
-// The largest attachment of a report (as the client allows it) and how many it may carry.
-constexpr std::size_t kFeedbackAttachmentBytes = 15u * 1024 * 1024;
+// How many attachments a report may carry.
 constexpr std::size_t kFeedbackAttachments = 3;
 
 // A report: every field text, except `attachments`, a list of {filename, base64}. The user
@@ -201,7 +200,8 @@ void handleFeedback(Context& ctx, const httplib::Request& req, httplib::Response
           !a["base64"].is_string())
         return sendJson(res, 400, Json{{"error", "an attachment is {filename, base64}"}});
       const std::size_t encoded = a["base64"].get<std::string>().size();
-      if (encoded > (kFeedbackAttachmentBytes + 2) / 3 * 4) return sendJson(res, 413, Json{{"error", "an attachment is over 15 MiB"}});
+      const auto limit = static_cast<std::size_t>(ctx.config().feedbackAttachmentBytes);
+      if (encoded > (limit + 2) / 3 * 4) return sendJson(res, 413, Json{{"error", "an attachment is over the size limit"}});
     }
     attachments = list.size();
   }

@@ -35,6 +35,8 @@ struct Config {
   int guestAiAllPerMinute = 300;
   int lookupsAllPerMinute = 300;
   int modelCallsPerMinute = 240;
+  // The largest attachment of a feedback report (the client's limit; tests set a small one).
+  std::int64_t feedbackAttachmentBytes = 15ll * 1024 * 1024;
 };
 
 // The signing secret kept in the data folder: read from its owner-only file, or generated

@@ -2,7 +2,7 @@
 //   hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]
 //              [--storage-quota BYTES] [--updates DIR] [--allow-guest-ai]
 //              [--textbooks DIR] [--model-calls-per-minute N] [--guest-ai-all-per-minute N]
-//              [--lookups-all-per-minute N]
+//              [--lookups-all-per-minute N] [--feedback-attachment-bytes N]
 //              [--llm-url URL [--llm-model ID] [--llm-key-file FILE]]
 //   hz_backend --print-anon-key (--data DIR | --jwt-secret S)
 // The signing secret is generated into DIR on first start and read from there after;
@@ -54,6 +54,7 @@ int usage() {
   std::cerr << "usage: hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]\n"
                "                  [--storage-quota BYTES] [--updates DIR] [--allow-guest-ai] [--textbooks DIR]\n"
                "                  [--model-calls-per-minute N] [--guest-ai-all-per-minute N] [--lookups-all-per-minute N]\n"
+               "                  [--feedback-attachment-bytes N]\n"
                "                  [--llm-url URL [--llm-model ID] [--llm-key-file FILE]]\n"
                "       hz_backend --print-anon-key (--data DIR | --jwt-secret S)\n";
   return 2;
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
     } else if (a == "--jwt-expiry") {
       if (!parseCount(next(), &n)) return usage();
       config.jwtExpirySeconds = static_cast<int>(std::clamp(n, 1ll, 365ll * 24 * 3600));
+    } else if (a == "--feedback-attachment-bytes") {
+      if (!parseCount(next(), &n) || n < 1) return usage();
+      config.feedbackAttachmentBytes = n;
     } else if (a == "--storage-quota") {
       if (!parseCount(next(), &n)) return usage();
       config.storageQuota = n;

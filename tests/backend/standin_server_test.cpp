@@ -288,7 +288,7 @@ TEST(StandInLog, LinesStayShortWhateverARequestCarries) {
 // Feedback is taken without a session, as an object of texts with a module and content and at
 // most three attachments of 15 MiB.
 TEST(StandInFeedback, TakesTextObjectsWithModuleAndContent) {
-  hz::test::StandInBackend server;
+  hz::test::StandInBackend server({QStringLiteral("--feedback-attachment-bytes"), QStringLiteral("30")});
   ASSERT_TRUE(server.start());
   struct Case {
     const char* name;
@@ -309,11 +309,12 @@ TEST(StandInFeedback, TakesTextObjectsWithModuleAndContent) {
        R"({"module":"m","content":"x","attachments":[{"filename":"1","base64":""},{"filename":"2","base64":""},)"
        R"({"filename":"3","base64":""},{"filename":"4","base64":""}]})",
        413},
-      {"an attachment over 15 MiB",
-       R"({"module":"m","content":"x","attachments":[{"filename":"big.bin","base64":")" + QByteArray(20971524, 'A') + R"("}]})",
+      // The server here takes attachments of at most 30 bytes (40 in Base64).
+      {"an attachment over the limit",
+       R"({"module":"m","content":"x","attachments":[{"filename":"big.bin","base64":")" + QByteArray(44, 'A') + R"("}]})",
        413},
-      {"exactly 15 MiB",
-       R"({"module":"m","content":"x","attachments":[{"filename":"big.bin","base64":")" + QByteArray(20971520, 'A') + R"("}]})",
+      {"an attachment at the limit",
+       R"({"module":"m","content":"x","attachments":[{"filename":"big.bin","base64":")" + QByteArray(40, 'A') + R"("}]})",
        200},
   };
   for (const Case& c : cases) {

@@ -150,6 +150,7 @@ TEST_F(SettingsWindow, EveryPreferenceRowStoresItsKeyAndReachesWhatReadsIt) {
       {"theme_mode_preference", Kind::Choice, "dark",
        [&] { return e->get<hz::kit::ThemeProvider>().themeMode() == hz::kit::ThemeMode::Dark; }},
       {"mind_map_default_color", Kind::Choice, "#FF6B8E80", [&] { return theme.themeColor() == QColor::fromRgba(0xFF6B8E80); }},
+      {"mind_map_default_color.custom", Kind::Colour, "#FF123456", [&] { return theme.themeColor() == QColor::fromRgba(0xFF123456); }},
       {"mind_map_sync_system_color", Kind::Switch, "0", [&] { return !theme.followThemeColor(); }},
       {"mind_map_gradient_angle", Kind::Slider, "90", [&] { return theme.gradientAngle() == 90.0; }},
       {"mind_map_default_layout", Kind::Choice, "right", [&] { return mm.defaultLayout() == hz::mindmap::MindMapLayout::right; }},
@@ -180,8 +181,10 @@ TEST_F(SettingsWindow, EveryPreferenceRowStoresItsKeyAndReachesWhatReadsIt) {
     page->apply(spec.key, QString::fromUtf8(c.value));
     EXPECT_TRUE(waitUntil(c.effect, 3000));
     EXPECT_EQ(spec.read(PreferenceServices::of(*e)), QString::fromUtf8(c.value));
-    EXPECT_TRUE(prefs().containsKey(spec.key));
+    if (c.kind != Kind::Colour) EXPECT_TRUE(prefs().containsKey(spec.key));
   }
+  // A colour outside the presets reads as such on the colour row.
+  EXPECT_EQ(qobject_cast<hz::kit::ChoiceRow*>(page->rowFor(QStringLiteral("mind_map_default_color")))->value(), QStringLiteral("自定义色"));
   // A choice with a toast says what it set.
   EXPECT_TRUE(toasts.contains(QStringLiteral("已更新默认主颜色: 鼠尾草绿"))) << toasts.join('|').toStdString();
   EXPECT_TRUE(toasts.contains(QStringLiteral("已更新思维导图自动保存间隔: 已关闭"))) << toasts.join('|').toStdString();

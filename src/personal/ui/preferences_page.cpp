@@ -15,6 +15,7 @@
 #include "review/ui/reminder_settings_dialog.h"
 #include "shell/core/editor_preferences_service.h"
 
+#include <QColorDialog>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -125,6 +126,18 @@ std::vector<PreferenceRowSpec> makeSpecs() {
       s.mindMap->setDefaultThemeColor(static_cast<QRgb>(v.mid(1).toUInt(nullptr, 16)));
     };
     r.effect = QStringLiteral("the theme colour of every tab (and it turns the follow switch on)");
+    r.otherLabel = [](const PreferenceServices& s) { return MindMapPreferencesService::getColorName(s.mindMap->themeColor()); };
+    r.toast = [](const QString& label) -> QString { return QStringLiteral("已更新默认主颜色: ") + label; };
+    rows.push_back(std::move(r));
+  }
+  {
+    PreferenceRowSpec r{QStringLiteral("外观风格"), QStringLiteral("自定义主颜色"), QStringLiteral("自定义调色盘：选择预设以外的任意颜色"),
+                        QStringLiteral("mind_map_default_color.custom"), Kind::Colour};
+    r.read = [](const PreferenceServices& s) { return colorValue(s.mindMap->themeColor()); };
+    r.write = [](const PreferenceServices& s, const QString& v) {
+      s.mindMap->setDefaultThemeColor(static_cast<QRgb>(v.mid(1).toUInt(nullptr, 16)));
+    };
+    r.effect = QStringLiteral("the theme colour of every tab, any colour");
     r.toast = [](const QString& label) -> QString { return QStringLiteral("已更新默认主颜色: ") + label; };
     rows.push_back(std::move(r));
   }
@@ -249,6 +262,11 @@ PreferencesPage::PreferencesPage(engine::Engine& engine, engine::ui::WindowUi& u
   setObjectName(QStringLiteral("PreferencesPage"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
+  colourPicker_ = [](QWidget* parent, QColor initial) -> std::optional<QColor> {
+    const QColor c = QColorDialog::getColor(initial, parent, QStringLiteral("自定义调色盘"));
+    if (!c.isValid()) return std::nullopt;
+    return c;
+  };
   frame_ = new SettingsScaffold(QStringLiteral("偏好设置"), this);
   outer->addWidget(frame_);
   build();
@@ -288,6 +306,7 @@ void PreferencesPage::build() {
           const QSignalBlocker block(choice);
           choice->choose(current);
         }
+        if (choice->current() != current && spec.otherLabel) choice->setValue(spec.otherLabel(services_));
         connect(choice, &kit::ChoiceRow::chosen, this, [this, s, choice](const QString& v) {
           s->write(services_, v);
           if (s->toast) ui_.showToast(s->toast(choice->value()), kit::ToastKind::Success);
@@ -313,6 +332,12 @@ void PreferencesPage::build() {
         slider->setValue(current + QStringLiteral("°"));
         connect(slider, &kit::SliderRow::committed, this, [this, s](qint64 v) { s->write(services_, QString::number(v)); });
         row = slider;
+        break;
+      }
+      case Kind::Colour: {
+        row = group->addRow(spec.title);
+        row->setChevron(true);
+        row->setAction([this, s] { pickColour(*s); });
         break;
       }
       case Kind::Reminder: {
@@ -351,7 +376,36 @@ void PreferencesPage::apply(const QString& key, const QString& value) {
     if (sw->isOn() != (value == QLatin1String("1"))) sw->click();
   } else if (auto* slider = qobject_cast<kit::SliderRow*>(row)) {
     slider->slideTo(value.toLongLong());
+  } else if (row) {
+    // A colour row: the picker answers the value.
+    const ColourPicker kept = colourPicker_;
+    colourPicker_ = [value](QWidget*, QColor) -> std::optional<QColor> { return QColor::fromRgba(value.mid(1).toUInt(nullptr, 16)); };
+    row->click();
+    colourPicker_ = kept;
   }
+}
+
+void PreferencesPage::refreshChoices() {
+  for (const PreferenceRowSpec& spec : rowSpecs()) {
+    auto* choice = qobject_cast<kit::ChoiceRow*>(rowFor(spec.key));
+    if (!choice) continue;
+    const QString current = spec.read(services_);
+    {
+      const QSignalBlocker block(choice);
+      choice->choose(current);
+    }
+    if (choice->current() != current && spec.otherLabel) choice->setValue(spec.otherLabel(services_));
+  }
+}
+
+void PreferencesPage::pickColour(const PreferenceRowSpec& spec) {
+  const QColor initial = QColor::fromRgba(spec.read(services_).mid(1).toUInt(nullptr, 16));
+  const std::optional<QColor> picked = colourPicker_ ? colourPicker_(this, initial) : std::nullopt;
+  if (!picked || !picked->isValid()) return;
+  const QRgb argb = picked->rgba() | 0xFF000000u;
+  spec.write(services_, colorValue(argb));
+  refreshChoices();
+  if (spec.toast) ui_.showToast(spec.toast(MindMapPreferencesService::getColorName(argb)), kit::ToastKind::Success);
 }
 
 void PreferencesPage::refreshReminder() {

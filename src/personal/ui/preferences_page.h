@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
+
+#include <optional>
 #include <QWidget>
 
 #include <functional>
@@ -36,7 +39,7 @@ struct PreferenceServices {
   static PreferenceServices of(engine::Engine& engine);
 };
 
-enum class PreferenceRowKind { Choice, Switch, Slider, Reminder };
+enum class PreferenceRowKind { Choice, Switch, Slider, Reminder, Colour };
 
 // One row of the preferences page as data: where it sits, what it stores, how it reads and
 // writes its value through the owning service, and what follows that value.
@@ -57,6 +60,8 @@ struct PreferenceRowSpec {
   std::function<void(const PreferenceServices&, const QString&)> write;
   // What follows the value (for the record and the tests).
   QString effect;
+  // How a value outside the options reads (a custom colour: "自定义色"); none: nothing shown.
+  std::function<QString(const PreferenceServices&)> otherLabel;
   // The success toast after a choice, given the chosen option's label; none when empty.
   std::function<QString(const QString& label)> toast;
 };
@@ -74,12 +79,17 @@ class PreferencesPage : public QWidget {
   kit::SettingsRow* rowFor(const QString& key) const;
   // Chooses `value` on the row of `key` as the user does (a choice, a switch, a slider).
   void apply(const QString& key, const QString& value);
+  // Asks for a colour (default: the system's colour dialog); none when cancelled.
+  using ColourPicker = std::function<std::optional<QColor>(QWidget* parent, QColor initial)>;
+  void setColourPicker(ColourPicker picker) { colourPicker_ = std::move(picker); }
   // The small map in the default layout and colour.
   MapStylePreview* preview() const { return preview_; }
 
  private:
   void build();
   void refreshReminder();
+  void refreshChoices();
+  void pickColour(const PreferenceRowSpec& spec);
   void openReminder();
 
   engine::Engine& engine_;
@@ -87,6 +97,7 @@ class PreferencesPage : public QWidget {
   PreferenceServices services_;
   SettingsScaffold* frame_ = nullptr;
   MapStylePreview* preview_ = nullptr;
+  ColourPicker colourPicker_;
 };
 
 }  // namespace hz::personal
