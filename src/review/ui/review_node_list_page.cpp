@@ -29,6 +29,46 @@ QString chapterOr(const notes::NodeEntry& n, const QString& fallback) {
 
 }  // namespace
 
+QWidget* ReviewListBody::cardsParent() const { return list->parentWidget(); }
+
+void ReviewListBody::clear() const {
+  while (list->count() > 1) {
+    QLayoutItem* item = list->takeAt(0);
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+}
+
+ReviewListBody buildReviewListBody(QWidget* page, QVBoxLayout* column, const QString& statusName,
+                                   const std::function<void(QWidget*, std::function<void()>)>& changes,
+                                   std::function<void()> reload) {
+  ReviewListBody b;
+  b.status = kit::sizedLabel(QString(), 15, false, page);
+  b.status->setObjectName(statusName);
+  b.status->setAlignment(Qt::AlignCenter);
+  kit::followTextColor(b.status, [](const kit::KitStyle& s) { return s.colors.textCaption; });
+  column->addWidget(b.status);
+  auto* scroll = new QScrollArea(page);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget(scroll);
+  b.list = new QVBoxLayout(content);
+  b.list->setContentsMargins(0, 8, 0, 8);
+  b.list->setSpacing(10);
+  b.list->addStretch(1);
+  scroll->setWidget(content);
+  column->addWidget(scroll, 1);
+  if (changes) {
+    auto* fresh = new kit::RefreshWhenShown(page, std::move(reload));
+    changes(page, [fresh] { fresh->changed(); });
+  }
+  return b;
+}
+
 ReviewNodeListPage::ReviewNodeListPage(QString subject, QString kind, Deps deps, QWidget* parent)
     : QWidget(parent),
       subject_(std::move(subject)),
@@ -62,28 +102,12 @@ ReviewNodeListPage::ReviewNodeListPage(QString subject, QString kind, Deps deps,
   bar->addWidget(sortButton_);
   column->addLayout(bar);
 
-  status_ = kit::sizedLabel(QString(), 15, false, this);
-  status_->setObjectName(QStringLiteral("reviewNodesStatus"));
-  status_->setAlignment(Qt::AlignCenter);
-  kit::followTextColor(status_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
-  column->addWidget(status_);
-
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* content = new QWidget(scroll);
-  list_ = new QVBoxLayout(content);
-  list_->setContentsMargins(0, 8, 0, 8);
-  list_->setSpacing(10);
-  list_->addStretch(1);
-  scroll->setWidget(content);
-  column->addWidget(scroll, 1);
+  body_ = buildReviewListBody(this, column, QStringLiteral("reviewNodesStatus"), deps_.watch,
+                              [this] { scope_->spawn(load(), this); });
+  status_ = body_.status;
+  list_ = body_.list;
   rebuild();
   scope_->spawn(load(), this);
-  if (deps_.watch) {
-    auto* fresh = new kit::RefreshWhenShown(this, [this] { scope_->spawn(load(), this); });
-    deps_.watch(this, [fresh] { fresh->changed(); });
-  }
 }
 
 ReviewNodeListPage::~ReviewNodeListPage() = default;
@@ -145,16 +169,7 @@ void ReviewNodeListPage::setSortOrder(const QString& order) {
 }
 
 void ReviewNodeListPage::rebuild() {
-  while (list_->count() > 1) {
-    QLayoutItem* item = list_->takeAt(0);
-    if (QWidget* w = item->widget()) {
-      // Later: the card may be the one whose click brought us here.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  body_.clear();
   status_->setVisible(loading_ || nodes_.empty());
   status_->setText(loading_ ? QStringLiteral("加载中…") : QStringLiteral("该科目下暂无复习内容"));
   if (loading_) return;
@@ -164,7 +179,7 @@ void ReviewNodeListPage::rebuild() {
     const QString name = node.name.isEmpty() ? QStringLiteral("未命名思维导图") : node.name;
     auto* card = new kit::StudyCardItem((node.isPinned ? QStringLiteral("📌 ") : QString()) + name,
                                         quiz_ ? QStringLiteral("✎") : QStringLiteral("🗂"), theme,
-                                        [this, node] { scope_->spawn(open(node), this); }, list_->parentWidget());
+                                        [this, node] { scope_->spawn(open(node), this); }, body_.cardsParent());
     card->setAccessibleName(name);
     card->setSubtitle(subtitleOf(node));
     card->setHighlighted(node.isPinned);

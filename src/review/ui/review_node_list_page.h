@@ -39,6 +39,20 @@ struct ReviewListHooks {
   std::function<void(QWidget* page)> push;
 };
 
+// The body both lists share: a status line and a scrolling column of cards below `column`,
+// loaded again when `changes` reports notes changed behind the page (shown: at once; covered:
+// once it is back on top). `reload` runs the page's load.
+struct ReviewListBody {
+  QLabel* status = nullptr;
+  QVBoxLayout* list = nullptr;  // the cards, above a final stretch
+  QWidget* cardsParent() const;
+  // Takes the cards away (later: one may be the card whose click brought us here).
+  void clear() const;
+};
+ReviewListBody buildReviewListBody(QWidget* page, QVBoxLayout* column, const QString& statusName,
+                                   const std::function<void(QWidget*, std::function<void()>)>& changes,
+                                   std::function<void()> reload);
+
 // "quiz", or anything else for flashcards.
 inline bool isQuizKind(const QString& kind) { return kind == QLatin1String("quiz"); }
 
@@ -105,6 +119,7 @@ class ReviewNodeListPage : public QWidget {
   std::vector<notes::NodeEntry> nodes_;
   std::map<QString, int> inReview_;
   QLabel* title_ = nullptr;
+  ReviewListBody body_;
   QLabel* status_ = nullptr;
   QVBoxLayout* list_ = nullptr;
   kit::GlassDropdownButton* sortButton_ = nullptr;

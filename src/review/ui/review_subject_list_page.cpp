@@ -31,27 +31,12 @@ ReviewSubjectListPage::ReviewSubjectListPage(QString kind, Deps deps, QWidget* p
   title->setObjectName(QStringLiteral("reviewSubjectsTitle"));
   kit::followTextColor(title, [](const kit::KitStyle& s) { return s.colors.pageText; });
   column->addWidget(title);
-  status_ = kit::sizedLabel(QString(), 15, false, this);
-  status_->setObjectName(QStringLiteral("reviewSubjectsStatus"));
-  status_->setAlignment(Qt::AlignCenter);
-  kit::followTextColor(status_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
-  column->addWidget(status_);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* content = new QWidget(scroll);
-  list_ = new QVBoxLayout(content);
-  list_->setContentsMargins(0, 8, 0, 8);
-  list_->setSpacing(10);
-  list_->addStretch(1);
-  scroll->setWidget(content);
-  column->addWidget(scroll, 1);
+  body_ = buildReviewListBody(this, column, QStringLiteral("reviewSubjectsStatus"), deps_.watch,
+                              [this] { scope_->spawn(load(), this); });
+  status_ = body_.status;
+  list_ = body_.list;
   rebuild();
   scope_->spawn(load(), this);
-  if (deps_.watch) {
-    auto* fresh = new kit::RefreshWhenShown(this, [this] { scope_->spawn(load(), this); });
-    deps_.watch(this, [fresh] { fresh->changed(); });
-  }
 }
 
 ReviewSubjectListPage::~ReviewSubjectListPage() = default;
@@ -77,16 +62,7 @@ base::Task<> ReviewSubjectListPage::load() {
 }
 
 void ReviewSubjectListPage::rebuild() {
-  while (list_->count() > 1) {
-    QLayoutItem* item = list_->takeAt(0);
-    if (QWidget* w = item->widget()) {
-      // Later: the card may be the one whose click brought us here.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  body_.clear();
   status_->setVisible(loading_ || subjects_.empty());
   status_->setText(loading_ ? QStringLiteral("加载中…") : QStringLiteral("暂无复习内容"));
   if (loading_) return;
@@ -96,7 +72,7 @@ void ReviewSubjectListPage::rebuild() {
     const QString name = subject.name;
     const bool pinned = subject.isPinned;
     auto* card = new kit::StudyCardItem((pinned ? QStringLiteral("📌 ") : QString()) + name, QStringLiteral("📁"), theme,
-                                        [this, name] { openSubject(name); }, list_->parentWidget());
+                                        [this, name] { openSubject(name); }, body_.cardsParent());
     card->setAccessibleName(name);
     card->setOnSecondaryClick([this, name, pinned](QPoint at) {
       auto* menu = new QMenu(this);

@@ -54,6 +54,7 @@ class ReviewSubjectListPage : public QWidget {
   Deps deps_;
   bool loading_ = true;
   std::vector<notes::FolderEntry> subjects_;
+  ReviewListBody body_;
   QLabel* status_ = nullptr;
   QVBoxLayout* list_ = nullptr;
   std::unique_ptr<base::AsyncScope> scope_;
