@@ -500,6 +500,39 @@ TEST_F(DocxEditor, ALibreOfficeFileShowsItsHeadingsListsTableAndPicture) {
   }
 }
 
+TEST(DocxOpening, EachOpenerGetsItsDocument) {
+  QTemporaryDir dir;
+  // A new cloud note, and a new local one without a file yet (Save As comes first).
+  seams::DocumentEditorParams cloud;
+  cloud.title = QStringLiteral("新笔记");
+  cloud.isLocal = false;
+  DocxEditorParams a = docxEditorParamsFor(cloud);
+  EXPECT_FALSE(a.document.isLocal);
+  EXPECT_FALSE(a.promptSaveAsOnOpen);
+  seams::DocumentEditorParams local = cloud;
+  local.isLocal = true;
+  DocxEditorParams b = docxEditorParamsFor(local);
+  EXPECT_TRUE(b.document.isLocal);
+  EXPECT_TRUE(b.promptSaveAsOnOpen);
+  // The empty file the wizard made for a local note is an empty document, not a failure.
+  const QString made = dir.filePath(QStringLiteral("新笔记.docx"));
+  QFile(made).open(QIODevice::WriteOnly);
+  local.filePath = made;
+  DocxEditorParams c = docxEditorParamsFor(local);
+  EXPECT_EQ(c.document.toMarkdown(), QString());
+  EXPECT_EQ(c.document.filePath, made);
+  EXPECT_FALSE(c.promptSaveAsOnOpen);
+  // A text file comes as one paragraph of its text.
+  seams::DocumentEditorParams text;
+  text.filePath = dir.filePath(QStringLiteral("a.md"));
+  text.title = QStringLiteral("a");
+  text.text = QStringLiteral("# 标题\n正文");
+  DocxEditorParams d = docxEditorParamsFor(text);
+  ASSERT_EQ(d.document.blocks.size(), 1u);
+  EXPECT_EQ(d.document.blocks[0].text, QStringLiteral("# 标题\n正文"));
+  EXPECT_EQ(d.origin, DocxOrigin::LocalFile);
+}
+
 TEST(DocxOpening, AWordFileOpensTheNewerMarkdownItsSavesWrote) {
   QTemporaryDir dir;
   const QString docx = dir.filePath(QStringLiteral("讲义.docx"));
