@@ -44,6 +44,7 @@
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
 #include "trainers/area/trainers_area.h"
+#include "trainers/ui/trainers_ui.h"
 #include "update/core/update_area.h"
 #include "update/ui/app_update_ui.h"
 
@@ -90,6 +91,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   quiz::registerUi(engine, ui);
   banks::registerUi(engine, ui);
   review::registerUi(engine, ui);
+  trainers::registerUi(engine, ui);
   assistant::registerUi(engine, ui);
   ai::registerUi(engine, ui);
   personal::registerCore(engine);

@@ -49,6 +49,7 @@ AbgQuestion build(const CaseInput& in) {
   q.category = *in.category ? QString::fromLatin1(in.category) : AbgQuestion::inferCategory(q.diagnosis_name, q.etiology_cn);
   q.age = in.age;
   q.sex = QString::fromUtf8(in.sex);
+  q.question = QStringLiteral("根据上述血气分析指标及临床表现，该患者最明确的酸碱平衡诊断是？");
   q.case_history = QString::fromUtf8(in.history) + QStringLiteral("（教学样例，病例为自编）");
   const char* labels[] = {"A", "B", "C", "D"};
   // The right answer goes to its slot; the others keep their order.

@@ -1,0 +1,622 @@
+#include "trainers/ui/abg_quiz_page.h"
+
+#include "base/describe_exception.h"
+#include "engine/ui/navigator.h"
+#include "kit/ui/medical_disclaimer_banner.h"
+#include "kit/ui/tap_card.h"
+#include "kit/ui/widget_style.h"
+#include "trainers/core/abg_lab_report.h"
+#include "trainers/core/abg_training_service.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace hz::trainers {
+
+namespace {
+
+QLabel* text(const QString& t, int px, bool bold, QWidget* parent, const char* name = nullptr) {
+  auto* l = kit::sizedLabel(t, px, bold, parent);
+  l->setWordWrap(true);
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  if (name) l->setObjectName(QLatin1String(name));
+  return l;
+}
+
+// A card drawn in the theme's card colour with rounded corners.
+class Card : public QWidget {
+ public:
+  explicit Card(QWidget* parent, QColor tint = {}) : QWidget(parent), tint_(tint) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const kit::KitStyle s = kit::styleFor(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = s.colors.card;
+    if (tint_.isValid()) fill = kit::blendOver(kit::withAlpha(tint_, 0.10), fill);
+    p.setPen(QPen(s.colors.dark ? s.colors.cardBorder : kit::withAlpha(s.colors.text, 0.08), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+  }
+
+ private:
+  QColor tint_;
+};
+
+// One option: its letter in a circle and its text, marked right or wrong once revealed.
+class OptionRow : public kit::TapCard {
+ public:
+  enum class Mark { neutral, right, wrong };
+  OptionRow(QString label, QString text, Mark mark, std::function<void()> onTap, QWidget* parent)
+      : kit::TapCard(std::move(onTap), parent), label_(std::move(label)), text_(std::move(text)), mark_(mark) {
+    setMinimumHeight(44);
+    setAccessibleName(label_ + QStringLiteral(". ") + text_);
+  }
+  Mark mark() const { return mark_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const kit::KitStyle s = kit::styleFor(this);
+    const QColor accent = mark_ == Mark::right ? QColor(0x10, 0xB9, 0x81) : mark_ == Mark::wrong ? QColor(0xEF, 0x44, 0x44) : QColor();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(accent.isValid() ? accent : kit::withAlpha(s.colors.text, 0.15), accent.isValid() ? 1.5 : 1));
+    p.setBrush(accent.isValid() ? kit::blendOver(kit::withAlpha(accent, 0.10), s.colors.card) : s.colors.card);
+    p.drawRoundedRect(r, 10, 10);
+    const QRectF circle(r.left() + 10, r.center().y() - 13, 26, 26);
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent.isValid() ? accent : kit::withAlpha(s.colors.text, 0.08));
+    p.drawEllipse(circle);
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(accent.isValid() ? QColor(Qt::white) : s.colors.text);
+    p.drawText(circle, Qt::AlignCenter, label_);
+    f.setBold(accent.isValid());
+    p.setFont(f);
+    p.setPen(accent.isValid() ? kit::readableOn(accent, s.colors.card) : s.colors.text);
+    p.drawText(QRectF(circle.right() + 10, r.top(), r.width() - circle.width() - 30, r.height()),
+               Qt::AlignVCenter | Qt::TextWordWrap, text_);
+  }
+
+ private:
+  QString label_, text_;
+  Mark mark_;
+};
+
+// The small badge of an abnormal flag: its text on a tint of its tone.
+class FlagBadge : public QLabel {
+ public:
+  FlagBadge(const QString& flag, QWidget* parent) : QLabel(flag, parent) {
+    setObjectName(QStringLiteral("abgFlag"));
+    const FlagTone tone = toneOf(flag);
+    tone_ = tone == FlagTone::red ? QColor(0xEF, 0x44, 0x44) : tone == FlagTone::blue ? QColor(0x3B, 0x82, 0xF6) : QColor(0x10, 0xB9, 0x81);
+    QFont f = font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    setFont(f);
+    setAlignment(Qt::AlignCenter);
+    setMinimumWidth(fontMetrics().horizontalAdvance(flag) + 14);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const kit::KitStyle s = kit::styleFor(this);
+    const QColor fill = kit::blendOver(kit::withAlpha(tone_, 0.16), s.colors.card);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 2, -1, -2), 8, 8);
+    p.setPen(kit::readableOn(tone_, fill));
+    p.drawText(rect(), Qt::AlignCenter, text());
+  }
+
+ private:
+  QColor tone_;
+};
+
+QLabel* flagBadge(const QString& flag, QWidget* parent) { return new FlagBadge(flag, parent); }
+
+QString sopTitle(const QString& category, int step) {
+  static const char* common[] = {"一看 pH（判定酸碱血症）", "二看 PaCO₂ 与 AB（确立原发方向）", "三看 SB、BB、BE（辅助代谢成分）",
+                                 "四比 AB 与 SB（辨析呼吸影响）"};
+  if (step <= 4) return QString::fromUtf8(common[step - 1]);
+  if (step == 7) return QStringLiteral("七结合临床病因（锁定诊断结论）");
+  const bool water = category == QLatin1String("water_sodium");
+  const bool ions = category == QLatin1String("potassium") || category == QLatin1String("calcium_magnesium");
+  if (step == 5)
+    return water ? QStringLiteral("五查渗透压与血钠（明确低渗/等渗/高渗）")
+           : ions ? QStringLiteral("五核离子浓度（筛查高/低电解质危急值）")
+                  : QStringLiteral("五查代偿公式（核算预计代偿）");
+  return water ? QStringLiteral("六评容量与病理机制（辨析脱水与水过多）")
+         : ions ? QStringLiteral("六查心电与神经机制（膜电位与跨壁离散度）")
+                : QStringLiteral("六算 AG 与 ΔGap（寻找隐藏失衡）");
+}
+
+QString sexText(const QString& sex) {
+  if (sex.toLower() == QLatin1String("female")) return QStringLiteral("女");
+  if (sex.toLower() == QLatin1String("male")) return QStringLiteral("男");
+  return sex;
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      // Out of the page at once; deleted later, as it may be the one handling this tap.
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    if (QLayout* l = item->layout()) clearLayout(l);
+    delete item;
+  }
+}
+
+}  // namespace
+
+AbgQuizPage::AbgQuizPage(Deps deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)), scope_(base::AsyncScope::loggingAs(QStringLiteral("[AbgQuizPage] "))) {
+  setObjectName(QStringLiteral("AbgQuizPage"));
+  state_ = std::make_unique<AbgTrainerState>(*deps_.service, deps_.cases, deps_.mode);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+
+  auto* bar = new QHBoxLayout();
+  bar->setContentsMargins(8, 8, 12, 0);
+  auto* back = new QToolButton(this);
+  back->setObjectName(QStringLiteral("abgBack"));
+  back->setText(QStringLiteral("‹"));
+  back->setToolTip(QStringLiteral("返回"));
+  back->setAutoRaise(true);
+  connect(back, &QToolButton::clicked, this, [this] { engine::ui::Navigator::popIfTop(this); });
+  auto* titles = new QVBoxLayout();
+  title_ = text(deps_.title, 17, true, this, "abgTitle");
+  counter_ = text(QString(), 12, false, this, "abgCounter");
+  titles->addWidget(title_);
+  titles->addWidget(counter_);
+  quizMode_ = new QPushButton(QStringLiteral("自测"), this);
+  quizMode_->setObjectName(QStringLiteral("abgModeQuiz"));
+  browseMode_ = new QPushButton(QStringLiteral("精读"), this);
+  browseMode_->setObjectName(QStringLiteral("abgModeBrowse"));
+  connect(quizMode_, &QPushButton::clicked, this, [this] {
+    state_->setMode(AbgStudyMode::quiz);
+    rebuild();
+  });
+  connect(browseMode_, &QPushButton::clicked, this, [this] {
+    state_->setMode(AbgStudyMode::browse);
+    rebuild();
+  });
+  favorite_ = new QToolButton(this);
+  favorite_->setObjectName(QStringLiteral("abgFavorite"));
+  favorite_->setToolTip(QStringLiteral("收藏本题"));
+  favorite_->setAutoRaise(true);
+  connect(favorite_, &QToolButton::clicked, this, [this] {
+    state_->toggleFavorite();
+    rebuild();
+  });
+  labSettings_ = new QToolButton(this);
+  labSettings_->setObjectName(QStringLiteral("abgLabSettings"));
+  labSettings_->setText(QStringLiteral("显示设置"));
+  labSettings_->setToolTip(QStringLiteral("报告单显示设置"));
+  labSettings_->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(labSettings_);
+  QAction* ranges = menu->addAction(QString());
+  QAction* flags = menu->addAction(QString());
+  ranges->setData(QStringLiteral("range"));
+  flags->setData(QStringLiteral("status"));
+  connect(menu, &QMenu::aboutToShow, this, [this, ranges, flags] {
+    ranges->setText(state_->showReferenceRanges ? QStringLiteral("参考范围：已显示") : QStringLiteral("参考范围：已隐藏"));
+    flags->setText(state_->showAbnormalFlags ? QStringLiteral("异常状态标志：已显示") : QStringLiteral("异常状态标志：已隐藏"));
+  });
+  connect(ranges, &QAction::triggered, this, [this] {
+    state_->showReferenceRanges = !state_->showReferenceRanges;
+    rebuild();
+  });
+  connect(flags, &QAction::triggered, this, [this] {
+    state_->showAbnormalFlags = !state_->showAbnormalFlags;
+    rebuild();
+  });
+  labSettings_->setMenu(menu);
+  bar->addWidget(back);
+  bar->addLayout(titles, 1);
+  bar->addWidget(quizMode_);
+  bar->addWidget(browseMode_);
+  bar->addWidget(labSettings_);
+  bar->addWidget(favorite_);
+  column->addLayout(bar);
+
+  tabs_ = new QWidget(this);
+  tabsLayout_ = new QHBoxLayout(tabs_);
+  tabsLayout_->setContentsMargins(12, 0, 12, 0);
+  column->addWidget(tabs_);
+
+  stack_ = new QStackedWidget(this);
+  loading_ = text(QStringLiteral("正在载入血气病例…"), 14, false, stack_, "abgLoading");
+  loading_->setAlignment(Qt::AlignCenter);
+  errorView_ = new QWidget(stack_);
+  auto* ev = new QVBoxLayout(errorView_);
+  ev->addStretch(1);
+  errorText_ = text(QString(), 14, false, errorView_, "abgError");
+  errorText_->setAlignment(Qt::AlignCenter);
+  ev->addWidget(errorText_);
+  auto* buttons = new QHBoxLayout();
+  auto* retry = new QPushButton(QStringLiteral("重试"), errorView_);
+  retry->setObjectName(QStringLiteral("abgRetry"));
+  connect(retry, &QPushButton::clicked, this, [this] {
+    state_->load();
+    rebuild();
+  });
+  installButton_ = new QPushButton(QStringLiteral("下载官方血气题库"), errorView_);
+  installButton_->setObjectName(QStringLiteral("abgInstall"));
+  connect(installButton_, &QPushButton::clicked, this, [this] { install(); });
+  auto* centre = new QPushButton(QStringLiteral("前往扩展中心下载"), errorView_);
+  centre->setObjectName(QStringLiteral("abgExtensionCentre"));
+  connect(centre, &QPushButton::clicked, this, [this] {
+    if (deps_.openExtensionCentre) deps_.openExtensionCentre(this);
+  });
+  for (auto* b : {retry, installButton_, centre}) {
+    kit::useTintedPill(b, kit::styleFor(this).colors.primary);
+    buttons->addWidget(b);
+  }
+  ev->addLayout(buttons);
+  ev->addStretch(1);
+  empty_ = text(QStringLiteral("当前筛选分类下暂无病例"), 14, false, stack_, "abgEmpty");
+  empty_->setAlignment(Qt::AlignCenter);
+  auto* scroll = new QScrollArea(stack_);
+  scroll->setObjectName(QStringLiteral("abgCaseScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  caseHost_ = new QWidget(scroll);
+  caseHost_->setObjectName(QStringLiteral("abgCase"));
+  caseHost_->setAutoFillBackground(false);
+  new QVBoxLayout(caseHost_);
+  scroll->setWidget(caseHost_);
+  scroll->viewport()->setAutoFillBackground(false);
+  for (QWidget* w : {static_cast<QWidget*>(loading_), errorView_, static_cast<QWidget*>(empty_), static_cast<QWidget*>(scroll)})
+    stack_->addWidget(w);
+  column->addWidget(stack_, 1);
+
+  bottom_ = new QWidget(this);
+  auto* bb = new QHBoxLayout(bottom_);
+  bb->setContentsMargins(12, 4, 12, 10);
+  prev_ = new QPushButton(QStringLiteral("‹ 上一题"), bottom_);
+  prev_->setObjectName(QStringLiteral("abgPrev"));
+  next_ = new QPushButton(QStringLiteral("下一题 ›"), bottom_);
+  next_->setObjectName(QStringLiteral("abgNext"));
+  auto* mentor = new QPushButton(QStringLiteral("✦ AI 导师解析"), bottom_);
+  mentor->setObjectName(QStringLiteral("abgMentor"));
+  connect(prev_, &QPushButton::clicked, this, [this] {
+    state_->goTo(state_->currentIndex() - 1);
+    rebuild();
+  });
+  connect(next_, &QPushButton::clicked, this, [this] {
+    state_->goTo(state_->currentIndex() + 1);
+    rebuild();
+  });
+  connect(mentor, &QPushButton::clicked, this, [this] { openMentor(); });
+  bb->addWidget(prev_, 3);
+  bb->addWidget(next_, 3);
+  bb->addWidget(mentor, 4);
+  column->addWidget(bottom_);
+
+  kit::onThemeChange(this, [this] { rebuild(); });
+  state_->load();
+  rebuild();
+}
+
+AbgQuizPage::~AbgQuizPage() {
+  state_->persistProgress();
+  scope_.close();
+}
+
+void AbgQuizPage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), palette().window()); }
+
+void AbgQuizPage::install() {
+  scope_.spawn([](AbgQuizPage* self) -> base::Task<> {
+    auto installing = self->state_->installAndLoad();
+    self->rebuild();
+    co_await installing;
+    self->rebuild();
+  }(this));
+}
+
+void AbgQuizPage::rebuild() {
+  const kit::KitStyle s = kit::styleFor(this);
+  const AbgTrainerState& st = *state_;
+  const AbgQuestion* c = st.currentCase();
+  const int count = static_cast<int>(st.visibleCases().size());
+  counter_->setText(count > 0 ? QStringLiteral("第 %1/%2 题").arg(st.currentIndex() + 1).arg(count) : QString());
+  kit::useTintedPill(quizMode_, st.mode() == AbgStudyMode::quiz ? s.colors.primary : s.colors.textCaption);
+  kit::useTintedPill(browseMode_, st.mode() == AbgStudyMode::browse ? s.colors.primary : s.colors.textCaption);
+  favorite_->setVisible(c != nullptr);
+  favorite_->setText(c && deps_.service->isFavorite(c->id) ? QStringLiteral("★") : QStringLiteral("☆"));
+  labSettings_->setVisible(c != nullptr);
+
+  clearLayout(tabsLayout_);
+  const bool loaded = !st.isLoading() && !st.errorMessage();
+  tabs_->setVisible(loaded);
+  if (loaded) {
+    for (const AbgCategory& cat : abgCategories()) {
+      auto* b = new QPushButton(cat.label + QStringLiteral(" ") + QString::number(st.countOf(cat.id)), tabs_);
+      b->setObjectName(QStringLiteral("abgTab_") + cat.id);
+      kit::useTintedPill(b, st.selectedCategory() == cat.id ? s.colors.primary : (cat.color.isEmpty() ? s.colors.textCaption : QColor(cat.color)));
+      connect(b, &QPushButton::clicked, this, [this, id = cat.id] {
+        state_->selectCategory(id);
+        rebuild();
+      });
+      tabsLayout_->addWidget(b);
+    }
+    tabsLayout_->addStretch(1);
+  }
+
+  QLayout* host = caseHost_->layout();
+  clearLayout(host);
+  if (st.isLoading()) stack_->setCurrentWidget(loading_);
+  else if (st.errorMessage()) {
+    errorText_->setText(*st.errorMessage());
+    installButton_->setVisible(st.installOffered());
+    stack_->setCurrentWidget(errorView_);
+  } else if (!c) stack_->setCurrentWidget(empty_);
+  else {
+    buildCase(static_cast<QVBoxLayout*>(host), *c);
+    stack_->setCurrentIndex(3);
+  }
+  bottom_->setVisible(c != nullptr);
+  prev_->setEnabled(st.canGoBack());
+  next_->setEnabled(st.canGoForward());
+  if (mentor_) mentor_->refresh();
+  Q_EMIT rebuilt();
+}
+
+void AbgQuizPage::buildCase(QVBoxLayout* into, const AbgQuestion& c) {
+  into->setContentsMargins(12, 4, 12, 12);
+  into->setSpacing(10);
+  into->addWidget(new kit::MedicalDisclaimerBanner(kit::MedicalDisclaimerBanner::learningText(), {}, caseHost_));
+  auto* history = new Card(caseHost_);
+  auto* hv = new QVBoxLayout(history);
+  hv->setContentsMargins(14, 12, 14, 12);
+  const AbgCategory& cat = abgCategoryOf(c.category);
+  hv->addWidget(text(QStringLiteral("临床病史与体格检查 · ") + cat.label + QStringLiteral(" · ") + QString::number(c.age) +
+                         QStringLiteral("岁 · ") + sexText(c.sex) + QStringLiteral(" · ") + c.difficultyLabel(),
+                     14, true, history, "abgHistoryHead"));
+  hv->addWidget(text(c.case_history, 13, false, history, "abgHistory"));
+  into->addWidget(history);
+  into->addWidget(labReport(c));
+  into->addWidget(questionCard(c));
+  if (state_->isRevealed()) {
+    into->addWidget(sopCard(c));
+    if (!c.clinical_pearl.isEmpty()) {
+      auto* pearl = new Card(caseHost_, QColor(0x8B, 0x5C, 0xF6));
+      auto* pv = new QVBoxLayout(pearl);
+      pv->setContentsMargins(14, 12, 14, 12);
+      auto* head = text(QStringLiteral("💡 记忆要点"), 14, true, pearl);
+      kit::setTextColor(head, kit::readableTextOn(pearl, QColor(0x8B, 0x5C, 0xF6)));
+      pv->addWidget(head);
+      pv->addWidget(text(c.clinical_pearl, 13, false, pearl, "abgPearl"));
+      into->addWidget(pearl);
+    }
+  }
+  into->addStretch(1);
+}
+
+QWidget* AbgQuizPage::labReport(const AbgQuestion& c) {
+  auto* card = new Card(caseHost_);
+  card->setObjectName(QStringLiteral("abgLab"));
+  auto* v = new QVBoxLayout(card);
+  v->setContentsMargins(14, 12, 14, 12);
+  v->addWidget(text(QStringLiteral("动脉血气及生化报告单"), 14, true, card));
+  const bool ranges = state_->showReferenceRanges;
+  const bool flags = state_->showAbnormalFlags;
+  const kit::KitStyle s = kit::styleFor(this);
+  bool firstBlock = true;
+  for (const auto& block : abgLabBlocks(c.lab_values)) {
+    if (!firstBlock) v->addWidget(kit::thinDivider(card));
+    firstBlock = false;
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(8);
+    int row = 0;
+    for (const AbgLabRow& r : block) {
+      const bool highlight = flags && r.highlight;
+      auto* label = text(r.label, 13, highlight, card, "abgLabLabel");
+      auto* value = text(r.valueText, 13, highlight, card, "abgLabValue");
+      if (highlight) kit::setTextColor(value, kit::readableTextOn(card, QColor(0xFF, 0xA0, 0x00)));
+      grid->addWidget(label, row, 0);
+      grid->addWidget(value, row, 1);
+      if (ranges) {
+        auto* range = text(r.rangeText, 12, false, card, "abgLabRange");
+        kit::setTextColor(range, s.colors.textCaption);
+        grid->addWidget(range, row, 2);
+      }
+      if (flags && r.flag && r.rangeText != QLatin1String("-")) grid->addWidget(flagBadge(*r.flag, card), row, 3, Qt::AlignRight);
+      ++row;
+    }
+    grid->setColumnStretch(0, ranges ? 4 : 6);
+    grid->setColumnStretch(1, ranges ? 3 : 4);
+    if (ranges) grid->setColumnStretch(2, 3);
+    v->addLayout(grid);
+  }
+  return card;
+}
+
+QWidget* AbgQuizPage::questionCard(const AbgQuestion& c) {
+  auto* card = new Card(caseHost_);
+  auto* v = new QVBoxLayout(card);
+  v->setContentsMargins(14, 12, 14, 12);
+  v->setSpacing(8);
+  v->addWidget(text(c.question, 14, true, card, "abgQuestion"));
+  const bool revealed = state_->isRevealed();
+  for (const AbgQuestionOption& o : c.options) {
+    OptionRow::Mark mark = OptionRow::Mark::neutral;
+    if (revealed && c.isCorrectLabel(o.label)) mark = OptionRow::Mark::right;
+    else if (revealed && state_->selectedLabel() == o.label) mark = OptionRow::Mark::wrong;
+    auto* row = new OptionRow(o.label, o.text, mark, [this, label = o.label] {
+      if (state_->selectOption(label)) rebuild();
+    }, card);
+    row->setObjectName(QStringLiteral("abgOption_") + o.label);
+    v->addWidget(row);
+  }
+  return card;
+}
+
+QWidget* AbgQuizPage::sopCard(const AbgQuestion& c) {
+  auto* card = new Card(caseHost_);
+  card->setObjectName(QStringLiteral("abgSop"));
+  auto* v = new QVBoxLayout(card);
+  v->setContentsMargins(14, 12, 14, 12);
+  const bool water = c.category == QLatin1String("water_sodium");
+  const bool ions = c.category == QLatin1String("potassium") || c.category == QLatin1String("calcium_magnesium");
+  v->addWidget(text(water ? QStringLiteral("水钠代谢与渗透压 SOP 标准化推导")
+                    : ions ? QStringLiteral("电解质紊乱与心电机制 SOP 标准化推导")
+                           : QStringLiteral("血气分析 SOP 七步标准化推导"),
+                    15, true, card, "abgSopTitle"));
+  const AbgSopAnalysis& a = c.sop_analysis;
+  const QString steps[] = {a.step1_ph, a.step2_primary, a.step3_sb_bb_be, a.step4_ab_vs_sb, a.step5_compensation, a.step6_ag_deltagap,
+                           a.step7_conclusion};
+  for (int i = 0; i < 7; ++i) {
+    if (steps[i].isEmpty()) continue;
+    v->addWidget(text(QString::number(i + 1) + QStringLiteral(". ") + sopTitle(c.category, i + 1), 13, true, card, "abgSopStep"));
+    v->addWidget(text(steps[i], 13, false, card));
+  }
+  return card;
+}
+
+void AbgQuizPage::openMentor() {
+  const AbgQuestion* c = state_->currentCase();
+  if (!c) return;
+  if (mentor_) mentor_->deleteLater();
+  mentor_ = new AbgMentorPanel(*this, *c, this);
+  mentor_->setGeometry(0, height() / 4, width(), height() - height() / 4);
+  mentor_->show();
+  mentor_->raise();
+}
+
+void AbgQuizPage::sendMentor(const AbgQuestion& c, const QString& question) {
+  const QString prompt = state_->beginMentorRequest(c, question);
+  if (mentor_) mentor_->refresh();
+  scope_.spawn([](AbgQuizPage* self, QString id, QString prompt) -> base::Task<> {
+    try {
+      if (!self->deps_.askMentor) throw std::runtime_error("AI 服务不可用");
+      auto asking = self->deps_.askMentor(prompt);
+      const std::optional<QString> reply = co_await asking;
+      self->state_->endMentorRequest(id, reply);
+    } catch (...) {
+      self->state_->failMentorRequest(id, base::describeException(std::current_exception()));
+    }
+    if (self->mentor_) {
+      self->mentor_->refresh();
+      Q_EMIT self->mentor_->replied();
+    }
+  }(this, c.id, prompt));
+}
+
+AbgMentorPanel::AbgMentorPanel(AbgQuizPage& page, AbgQuestion c, QWidget* parent)
+    : QWidget(parent), page_(page), case_(std::move(c)) {
+  setObjectName(QStringLiteral("abgMentorPanel"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(14, 12, 14, 12);
+  auto* head = new QHBoxLayout();
+  head->addWidget(text(QStringLiteral("✦ AI 临床导师 · 血气深度剖析"), 15, true, this), 1);
+  auto* close = new QToolButton(this);
+  close->setObjectName(QStringLiteral("abgMentorClose"));
+  close->setText(QStringLiteral("✕"));
+  close->setAutoRaise(true);
+  connect(close, &QToolButton::clicked, this, [this] { deleteLater(); });
+  head->addWidget(close);
+  v->addLayout(head);
+  auto* chips = new QHBoxLayout();
+  const std::pair<const char*, const char*> prompts[] = {
+      {"用通俗易懂的语言讲讲这道题", "请用通俗易懂、生动的大白话为我讲解本题的代偿机制与诊断逻辑"},
+      {"Winter公式如何计算代偿极限？", "请详细解释本题中Winter代偿公式的计算步骤和生理代偿极限判断"},
+      {"该病例若合并呕吐会变成什么？", "如果该患者在此基础上进一步并发剧烈频繁呕吐，血气指标会发生哪些演变？"}};
+  int n = 0;
+  for (const auto& [label, question] : prompts) {
+    auto* chip = new QPushButton(QString::fromUtf8(label), this);
+    chip->setObjectName(QStringLiteral("abgMentorChip%1").arg(n++));
+    kit::useTintedPill(chip, QColor(0x8B, 0x5C, 0xF6));
+    connect(chip, &QPushButton::clicked, this, [this, q = QString::fromUtf8(question)] { send(q); });
+    chips->addWidget(chip);
+  }
+  chips->addStretch(1);
+  v->addLayout(chips);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* list = new QWidget(scroll);
+  messages_ = new QVBoxLayout(list);
+  scroll->setWidget(list);
+  v->addWidget(scroll, 1);
+  waiting_ = text(QStringLiteral("AI 导师正在深入剖析..."), 12, false, this, "abgMentorWaiting");
+  v->addWidget(waiting_);
+  auto* row = new QHBoxLayout();
+  input_ = new QLineEdit(this);
+  input_->setObjectName(QStringLiteral("abgMentorInput"));
+  input_->setPlaceholderText(QStringLiteral("输入关于本病例的追问..."));
+  input_->setText(page_.state().mentorDraft(case_.id));
+  connect(input_, &QLineEdit::textChanged, this, [this](const QString& t) { page_.state().mentorDraft(case_.id) = t; });
+  connect(input_, &QLineEdit::returnPressed, this, [this] {
+    const QString q = input_->text().trimmed();
+    if (q.isEmpty()) return;
+    input_->clear();
+    send(q);
+  });
+  sendButton_ = new QPushButton(QStringLiteral("发送"), this);
+  sendButton_->setObjectName(QStringLiteral("abgMentorSend"));
+  connect(sendButton_, &QPushButton::clicked, this, [this] {
+    const QString q = input_->text().trimmed();
+    if (q.isEmpty()) return;
+    input_->clear();
+    send(q);
+  });
+  row->addWidget(input_, 1);
+  row->addWidget(sendButton_);
+  v->addLayout(row);
+  refresh();
+}
+
+void AbgMentorPanel::send(const QString& question) { page_.sendMentor(case_, question); }
+
+void AbgMentorPanel::refresh() {
+  clearLayout(messages_);
+  const auto& history = page_.state().mentorHistory(case_.id);
+  if (history.empty()) {
+    auto* hint = text(QStringLiteral("可选择上方快捷问题或直接提问\nAI 导师将结合本病例的血气报告为您详细剖析"), 13, false, this, "abgMentorHint");
+    hint->setAlignment(Qt::AlignCenter);
+    messages_->addWidget(hint);
+  }
+  for (const MentorMessage& m : history) {
+    auto* bubble = text(m.content, 13, false, this, m.role == QLatin1String("user") ? "abgMentorUser" : "abgMentorReply");
+    bubble->setTextFormat(m.role == QLatin1String("user") ? Qt::PlainText : Qt::MarkdownText);
+    bubble->setAlignment(m.role == QLatin1String("user") ? Qt::AlignRight : Qt::AlignLeft);
+    messages_->addWidget(bubble);
+  }
+  messages_->addStretch(1);
+  const bool waiting = page_.state().mentorWaiting(case_.id);
+  waiting_->setVisible(waiting);
+  sendButton_->setEnabled(!waiting);
+}
+
+void AbgMentorPanel::paintEvent(QPaintEvent*) {
+  const kit::KitStyle s = kit::styleFor(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(s.colors.dark ? QColor(0x1E, 0x21, 0x28) : QColor(Qt::white));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 20), 20, 20);
+}
+
+}  // namespace hz::trainers

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace hz::engine { class Engine; }
+namespace hz::engine::ui { class WindowUi; }
+
+namespace hz::trainers {
+
+inline constexpr const char* kAbgQuizPage = "abg_quiz";
+
+// The trainers' pages in a window's page table, their toolbox modules and their folder of the
+// mistake book.
+void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui);
+
+}  // namespace hz::trainers

@@ -1,0 +1,182 @@
+// The blood-gas trainer page driven as a learner would: answering, the lab report's settings,
+// the modes, an empty bank installed only on request, and the mentor.
+#include "base/await.h"
+#include "support/prefs_fixture.h"
+#include "support/test_env.h"
+#include "trainers/core/abg_training_service.h"
+#include "trainers/core/sample_packs.h"
+#include "trainers/ui/abg_quiz_page.h"
+#include "kit/core/app_theme.h"
+#include "kit/core/theme_color_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFuture>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPromise>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace hz::trainers;
+
+namespace {
+
+class AbgPage : public hz::test::PrefsFixture {
+ protected:
+  QTemporaryDir root;
+  int revision = 0;
+  std::vector<std::shared_ptr<QPromise<QString>>> replies;
+  std::unique_ptr<AbgTrainingService> service;
+
+  void SetUp() override {
+    PrefsFixture::SetUp();
+    AbgTrainingService::Options o;
+    o.packs.installRevision = [this] { return revision; };
+    o.packs.extensionsRoot = root.filePath("extensions");
+    o.installPack = [this](QString) -> hz::base::Task<> {
+      writePack();
+      ++revision;
+      co_return;
+    };
+    service = std::make_unique<AbgTrainingService>(*prefs, o);
+  }
+  void writePack() {
+    QDir().mkpath(root.filePath("extensions/" + kAbgPackId));
+    for (const auto& f : abgPackFiles()) {
+      QFile out(root.filePath("extensions/" + kAbgPackId + "/" + f.path));
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(f.bytes);
+    }
+  }
+  std::unique_ptr<AbgQuizPage> page() {
+    AbgQuizPage::Deps d;
+    d.service = service.get();
+    d.askMentor = [this](QString) -> hz::base::Task<std::optional<QString>> {
+      auto promise = std::make_shared<QPromise<QString>>();
+      promise->start();
+      replies.push_back(promise);
+      QFuture<QString> future = promise->future();
+      const QString text = co_await hz::base::waitFor(std::move(future));
+      co_return text;
+    };
+    auto p = std::make_unique<AbgQuizPage>(std::move(d));
+    p->resize(700, 1400);
+    p->show();
+    return p;
+  }
+  template <class T>
+  static T* child(QWidget* w, const QString& name) {
+    return w->findChild<T*>(name);
+  }
+  static void click(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+  }
+};
+
+}  // namespace
+
+TEST_F(AbgPage, AnsweringRevealsTheAnalysisAndTheReportFollowsItsSettings) {
+  writePack();
+  auto p = page();
+  EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 1/13 题"));
+  EXPECT_EQ(child<QWidget>(p.get(), "abgSop"), nullptr);  // self-test: hidden until answered
+  const AbgQuestion c = *p->state().currentCase();
+  QString wrong;
+  for (const auto& o : c.options)
+    if (!c.isCorrectLabel(o.label)) wrong = o.label;
+  click(child<QWidget>(p.get(), "abgOption_" + wrong));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return child<QWidget>(p.get(), "abgSop") != nullptr; }));
+  EXPECT_EQ(service->getAnswerResult(c.id), false);
+  EXPECT_FALSE(p->findChildren<QLabel*>("abgFlag").isEmpty());
+  EXPECT_FALSE(p->findChildren<QLabel*>("abgLabRange").isEmpty());
+  EXPECT_FALSE(child<QWidget>(p.get(), "abgPrev")->isEnabled());
+
+  // The display settings hide the ranges and the flags.
+  QMenu* menu = child<QToolButton>(p.get(), "abgLabSettings")->menu();
+  menu->actions()[0]->trigger();
+  menu->actions()[1]->trigger();
+  EXPECT_TRUE(p->findChildren<QLabel*>("abgLabRange").isEmpty());
+  EXPECT_TRUE(p->findChildren<QLabel*>("abgFlag").isEmpty());
+
+  click(child<QWidget>(p.get(), "abgNext"));
+  EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 2/13 题"));
+  EXPECT_EQ(child<QWidget>(p.get(), "abgSop"), nullptr);
+  click(child<QWidget>(p.get(), "abgModeBrowse"));
+  EXPECT_NE(child<QWidget>(p.get(), "abgSop"), nullptr);
+  click(child<QWidget>(p.get(), "abgTab_potassium"));
+  EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 1/2 题"));
+  click(child<QWidget>(p.get(), "abgTab_all"));
+  EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 2/13 题"));
+}
+
+TEST_F(AbgPage, AnEmptyBankOffersTheDownloadAndLoadsAfterIt) {
+  auto p = page();
+  EXPECT_EQ(child<QLabel>(p.get(), "abgError")->text(), AbgTrainerState::kNoBankMessage);
+  EXPECT_EQ(revision, 0);  // nothing was installed on opening
+  click(child<QPushButton>(p.get(), "abgInstall"));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !p->state().visibleCases().empty(); }));
+  EXPECT_EQ(revision, 1);
+  EXPECT_NE(child<QWidget>(p.get(), "abgOption_A"), nullptr);
+}
+
+TEST_F(AbgPage, TheMentorKeepsSendingOffUntilTheLastReply) {
+  writePack();
+  auto p = page();
+  click(child<QWidget>(p.get(), "abgMentor"));
+  AbgMentorPanel* mentor = p->mentor();
+  ASSERT_NE(mentor, nullptr);
+  EXPECT_NE(child<QLabel>(mentor, "abgMentorHint"), nullptr);
+  click(child<QWidget>(mentor, "abgMentorChip0"));
+  auto* input = child<QLineEdit>(mentor, "abgMentorInput");
+  input->setText(QStringLiteral("  为什么？  "));
+  QTest::keyClick(input, Qt::Key_Return);  // Enter still sends while waiting
+  ASSERT_EQ(replies.size(), 2u);
+  auto* send = child<QPushButton>(mentor, "abgMentorSend");
+  EXPECT_FALSE(send->isEnabled());
+  replies[0]->addResult(QStringLiteral("第一条答复"));
+  replies[0]->finish();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return p->state().mentorHistory(mentor->caseId()).size() == 3; }));
+  EXPECT_FALSE(send->isEnabled());  // the second question is still answered
+  replies[1]->addResult(QStringLiteral("第二条答复"));
+  replies[1]->finish();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return send->isEnabled(); }));
+  const auto& history = p->state().mentorHistory(mentor->caseId());
+  ASSERT_EQ(history.size(), 4u);
+  EXPECT_EQ(history[1].content, QStringLiteral("为什么？"));
+  EXPECT_EQ(history[3].content, QStringLiteral("第二条答复"));
+}
+
+TEST_F(AbgPage, ScreenshotsLightAndDark) {
+  const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  writePack();
+  for (bool dark : {false, true}) {
+    QWidget host;
+    hz::kit::setThemeIsDark(&host, dark);
+    host.setPalette(hz::kit::buildAppTheme(hz::kit::themeSeed(nullptr, dark), dark).palette());
+    host.resize(720, 1500);
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    AbgQuizPage::Deps d;
+    d.service = service.get();
+    auto* p = new AbgQuizPage(std::move(d), &host);
+    layout->addWidget(p);
+    host.show();
+    const AbgQuestion c = *p->state().currentCase();
+    for (const auto& o : c.options)
+      if (!c.isCorrectLabel(o.label)) {
+        click(child<QWidget>(p, "abgOption_" + o.label));
+        break;
+      }
+    QTest::qWait(100);
+    host.grab().save(out + (dark ? "/abg_dark.png" : "/abg_light.png"));
+  }
+}
