@@ -223,6 +223,16 @@ TEST_F(SoundBank, AudioCache) {
     EXPECT_FALSE(safeAudioName(item));
     EXPECT_FALSE(awaitTask(bank->getOrFetchAudio(item, {})));
   }
+  // Without signed media the item's own https address is fetched into the cache; other
+  // schemes are not.
+  item.audioFileName = "own.wav";
+  item.audioUrl = "https://media.example/direct.wav";
+  served["direct.wav"] = QByteArray(700, 'd');
+  EXPECT_TRUE(awaitTask(bank->getOrFetchAudio(item, {})));
+  item.audioFileName = "own2.wav";
+  item.audioUrl = "file:///etc/passwd";
+  EXPECT_FALSE(awaitTask(bank->getOrFetchAudio(item, {})));
+  item.audioUrl.clear();
   // The whole folder may be removed at any time.
   QDir(bank->audioFolder()).removeRecursively();
   item.audioFileName.clear();

@@ -14,6 +14,8 @@
 #include "trainers/core/symptom_knowledge_service.h"
 
 #include <QDir>
+#include <QHostAddress>
+#include <QUrl>
 #include <QFile>
 
 #include <stdexcept>
@@ -47,6 +49,8 @@ std::unique_ptr<Bank> makeBank(engine::Engine& e, const SoundBankSpec& spec) {
   o.packs = packView(e);
   o.media = mediaPorts(e);
   o.appSupportDir = platform::AppPaths::dataDir();
+  const QHostAddress host(QUrl(e.get<net::BackendClient>().config().baseUrl).host());
+  o.allowLoopbackHttp = !host.isNull() && host.isLoopback();
   return std::make_unique<Bank>(spec, e.preferences(), o);
 }
 

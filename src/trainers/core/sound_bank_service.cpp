@@ -305,7 +305,9 @@ base::Task<std::optional<QString>> SoundBankService::getOrFetchAudio(Auscultatio
   const QString collection = spec_.prefix;
   const QString key = *name;
   auto signing = options_.media.signedUrl(collection, key);
-  const std::optional<QString> url = co_await signing;
+  std::optional<QString> url = co_await signing;
+  // The item's own address is fetched into the cache like signed media, never streamed as is.
+  if (!url && isAcceptedAudioUrl(item.audioUrl, options_.allowLoopbackHttp)) url = item.audioUrl;
   if (!url) {
     base::logLine(spec_.tag + QStringLiteral(" 未获取到音频签名地址: ") + *name);
     co_return std::nullopt;

@@ -52,6 +52,8 @@ class SoundBankService {
     MediaPorts media;
     QString appSupportDir;  // the audio cache folders live here
     std::function<qint64()> nowMillis;
+    // An item's own `audioUrl` over plain http is fetched only from loopback, and only then.
+    bool allowLoopbackHttp = false;
   };
   SoundBankService(const SoundBankSpec& spec, platform::PreferenceStore& prefs, Options options);
 
