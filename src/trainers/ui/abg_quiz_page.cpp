@@ -1,4 +1,5 @@
 #include "trainers/ui/abg_quiz_page.h"
+#include "trainers/ui/trainer_widgets.h"
 
 #include "base/describe_exception.h"
 #include "engine/ui/navigator.h"
@@ -32,70 +33,6 @@ QLabel* text(const QString& t, int px, bool bold, QWidget* parent, const char* n
   if (name) l->setObjectName(QLatin1String(name));
   return l;
 }
-
-// A card drawn in the theme's card colour with rounded corners.
-class Card : public QWidget {
- public:
-  explicit Card(QWidget* parent, QColor tint = {}) : QWidget(parent), tint_(tint) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const kit::KitStyle s = kit::styleFor(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = s.colors.card;
-    if (tint_.isValid()) fill = kit::blendOver(kit::withAlpha(tint_, 0.10), fill);
-    p.setPen(QPen(s.colors.dark ? s.colors.cardBorder : kit::withAlpha(s.colors.text, 0.08), 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-  }
-
- private:
-  QColor tint_;
-};
-
-// One option: its letter in a circle and its text, marked right or wrong once revealed.
-class OptionRow : public kit::TapCard {
- public:
-  enum class Mark { neutral, right, wrong };
-  OptionRow(QString label, QString text, Mark mark, std::function<void()> onTap, QWidget* parent)
-      : kit::TapCard(std::move(onTap), parent), label_(std::move(label)), text_(std::move(text)), mark_(mark) {
-    setMinimumHeight(44);
-    setAccessibleName(label_ + QStringLiteral(". ") + text_);
-  }
-  Mark mark() const { return mark_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const kit::KitStyle s = kit::styleFor(this);
-    const QColor accent = mark_ == Mark::right ? QColor(0x10, 0xB9, 0x81) : mark_ == Mark::wrong ? QColor(0xEF, 0x44, 0x44) : QColor();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    p.setPen(QPen(accent.isValid() ? accent : kit::withAlpha(s.colors.text, 0.15), accent.isValid() ? 1.5 : 1));
-    p.setBrush(accent.isValid() ? kit::blendOver(kit::withAlpha(accent, 0.10), s.colors.card) : s.colors.card);
-    p.drawRoundedRect(r, 10, 10);
-    const QRectF circle(r.left() + 10, r.center().y() - 13, 26, 26);
-    p.setPen(Qt::NoPen);
-    p.setBrush(accent.isValid() ? accent : kit::withAlpha(s.colors.text, 0.08));
-    p.drawEllipse(circle);
-    QFont f = font();
-    f.setPixelSize(14);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(accent.isValid() ? QColor(Qt::white) : s.colors.text);
-    p.drawText(circle, Qt::AlignCenter, label_);
-    f.setBold(accent.isValid());
-    p.setFont(f);
-    p.setPen(accent.isValid() ? kit::readableOn(accent, s.colors.card) : s.colors.text);
-    p.drawText(QRectF(circle.right() + 10, r.top(), r.width() - circle.width() - 30, r.height()),
-               Qt::AlignVCenter | Qt::TextWordWrap, text_);
-  }
-
- private:
-  QString label_, text_;
-  Mark mark_;
-};
 
 // The small badge of an abnormal flag: its text on a tint of its tone.
 class FlagBadge : public QLabel {
@@ -387,7 +324,7 @@ void AbgQuizPage::buildCase(QVBoxLayout* into, const AbgQuestion& c) {
   into->setContentsMargins(12, 4, 12, 12);
   into->setSpacing(10);
   into->addWidget(new kit::MedicalDisclaimerBanner(kit::MedicalDisclaimerBanner::learningText(), {}, caseHost_));
-  auto* history = new Card(caseHost_);
+  auto* history = new TrainerCard(caseHost_);
   auto* hv = new QVBoxLayout(history);
   hv->setContentsMargins(14, 12, 14, 12);
   const AbgCategory& cat = abgCategoryOf(c.category);
@@ -401,7 +338,7 @@ void AbgQuizPage::buildCase(QVBoxLayout* into, const AbgQuestion& c) {
   if (state_->isRevealed()) {
     into->addWidget(sopCard(c));
     if (!c.clinical_pearl.isEmpty()) {
-      auto* pearl = new Card(caseHost_, QColor(0x8B, 0x5C, 0xF6));
+      auto* pearl = new TrainerCard(caseHost_, QColor(0x8B, 0x5C, 0xF6));
       auto* pv = new QVBoxLayout(pearl);
       pv->setContentsMargins(14, 12, 14, 12);
       auto* head = text(QStringLiteral("💡 记忆要点"), 14, true, pearl);
@@ -415,7 +352,7 @@ void AbgQuizPage::buildCase(QVBoxLayout* into, const AbgQuestion& c) {
 }
 
 QWidget* AbgQuizPage::labReport(const AbgQuestion& c) {
-  auto* card = new Card(caseHost_);
+  auto* card = new TrainerCard(caseHost_);
   card->setObjectName(QStringLiteral("abgLab"));
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(14, 12, 14, 12);
@@ -454,17 +391,17 @@ QWidget* AbgQuizPage::labReport(const AbgQuestion& c) {
 }
 
 QWidget* AbgQuizPage::questionCard(const AbgQuestion& c) {
-  auto* card = new Card(caseHost_);
+  auto* card = new TrainerCard(caseHost_);
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(14, 12, 14, 12);
   v->setSpacing(8);
   v->addWidget(text(c.question, 14, true, card, "abgQuestion"));
   const bool revealed = state_->isRevealed();
   for (const AbgQuestionOption& o : c.options) {
-    OptionRow::Mark mark = OptionRow::Mark::neutral;
-    if (revealed && c.isCorrectLabel(o.label)) mark = OptionRow::Mark::right;
-    else if (revealed && state_->selectedLabel() == o.label) mark = OptionRow::Mark::wrong;
-    auto* row = new OptionRow(o.label, o.text, mark, [this, label = o.label] {
+    TrainerOptionRow::Mark mark = TrainerOptionRow::Mark::neutral;
+    if (revealed && c.isCorrectLabel(o.label)) mark = TrainerOptionRow::Mark::right;
+    else if (revealed && state_->selectedLabel() == o.label) mark = TrainerOptionRow::Mark::wrong;
+    auto* row = new TrainerOptionRow(o.label, o.text, mark, [this, label = o.label] {
       if (state_->selectOption(label)) rebuild();
     }, card);
     row->setObjectName(QStringLiteral("abgOption_") + o.label);
@@ -474,7 +411,7 @@ QWidget* AbgQuizPage::questionCard(const AbgQuestion& c) {
 }
 
 QWidget* AbgQuizPage::sopCard(const AbgQuestion& c) {
-  auto* card = new Card(caseHost_);
+  auto* card = new TrainerCard(caseHost_);
   card->setObjectName(QStringLiteral("abgSop"));
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(14, 12, 14, 12);

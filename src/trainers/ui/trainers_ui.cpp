@@ -8,6 +8,9 @@
 #include "seams/core/not_available.h"
 #include "trainers/core/abg_training_service.h"
 #include "trainers/ui/abg_quiz_page.h"
+#include "trainers/ui/sound_quiz_page.h"
+#include "trainers/area/trainers_area.h"
+#include "media/audio/audio_player.h"
 
 #include <QPointer>
 
@@ -16,6 +19,99 @@
 namespace hz::trainers {
 
 namespace {
+
+// One question to the AI gateway with the page as the consent dialog's context; the reply's
+// content, or none when it has none.
+std::function<base::Task<std::optional<QString>>(QString)> askAi(engine::Engine& e, std::shared_ptr<QPointer<QWidget>> holder,
+                                                                QString model, bool knowledgeBase) {
+  engine::Engine* engine = &e;
+  ai::AiService* ai = e.services().isProvided<ai::AiService>() ? e.find<ai::AiService>() : nullptr;
+  return [engine, ai, holder, model, knowledgeBase](QString prompt) -> base::Task<std::optional<QString>> {
+    if (!ai) throw std::runtime_error("AI 服务不可用");
+    QPointer<QWidget> context = *holder;
+    ai::AiService::ConsentAsker ask = [engine, context](QString action) -> base::Task<bool> {
+      if (!context) co_return false;
+      auto asking = accounts::showAiAuthorizationDialog(*engine, context.data(), std::move(action));
+      co_return co_await asking;
+    };
+    base::Json messages = base::Json::array({base::Json{{"role", "user"}, {"content", base::toStd(prompt)}}});
+    auto sending = ai->sendMessage(ask, std::move(messages), model, knowledgeBase);
+    const base::Json reply = co_await sending;
+    const auto it = reply.is_object() ? reply.find("content") : reply.end();
+    if (!reply.is_object() || it == reply.end() || it->is_null()) co_return std::nullopt;
+    co_return it->is_string() ? base::toQt(it->get<std::string>()) : base::toQt(it->dump());
+  };
+}
+
+QString textArg(const base::Json& args, const char* key) {
+  return args.is_object() && args.contains(key) && args.at(key).is_string() ? base::toQt(args.at(key).get<std::string>()) : QString();
+}
+
+QStringList idsArg(const base::Json& args, const char* key) {
+  QStringList ids;
+  if (args.is_object() && args.contains(key) && args.at(key).is_array())
+    for (const auto& id : args.at(key))
+      if (id.is_string()) ids << base::toQt(id.get<std::string>());
+  return ids;
+}
+
+template <class Bank>
+QWidget* makeSoundPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) {
+  auto* player = e.services().isProvided<media::AudioPlayer>() ? e.find<media::AudioPlayer>() : nullptr;
+  if (!player) return nullptr;
+  SoundQuizPage::Deps d;
+  auto& bank = e.get<Bank>();
+  bank.loadCatalog();
+  d.bank = &bank;
+  d.player = player;
+  d.args.title = textArg(args, "title");
+  d.args.questions = bank.getQuestionsByIds(idsArg(args, "questionIds"));
+  if (d.args.questions.empty()) return nullptr;
+  d.args.initialIndex = args.is_object() && args.contains("initialIndex") && args.at("initialIndex").is_number_integer()
+                            ? args.at("initialIndex").get<int>()
+                            : bank.resumeIndexFor(d.args.questions);
+  d.args.mode = textArg(args, "mode") == QLatin1String("browse") ? AuscultationStudyMode::browse : AuscultationStudyMode::quiz;
+  d.args.studyOnly = args.is_object() && args.value("studyOnly", false) == true;
+  auto holder = std::make_shared<QPointer<QWidget>>();
+  d.askAi = askAi(e, holder, QStringLiteral("qwen-plus"), false);
+  engine::ui::WindowUi* ui = &w;
+  d.notice = [ui](const QString& text) { ui->showToast(text); };
+  auto* page = new SoundQuizPage(std::move(d));
+  *holder = page;
+  return page;
+}
+
+template <class Bank>
+engine::ui::TrainerFolderEntry soundFolder(engine::Engine& e, engine::ui::WindowUi& w, const char* pageName) {
+  engine::Engine* engine = &e;
+  engine::ui::WindowUi* ui = &w;
+  engine::ui::TrainerFolderEntry folder;
+  folder.wrongGroups = [engine]() -> base::Task<std::vector<engine::ui::TrainerMistakeGroup>> {
+    auto& bank = engine->get<Bank>();
+    const auto systems = bank.loadCatalog();
+    const auto wrong = bank.getWrongQuestions();
+    std::vector<engine::ui::TrainerMistakeGroup> groups;
+    for (const auto& s : systems) {
+      engine::ui::TrainerMistakeGroup g{s.systemDisplayName, {}};
+      for (const auto& t : s.topics)
+        for (const auto& q : t.questions)
+          if (std::any_of(wrong.begin(), wrong.end(), [&](const auto& x) { return x.id == q.id; }) &&
+              std::find(g.questionIds.begin(), g.questionIds.end(), q.id) == g.questionIds.end())
+            g.questionIds.push_back(q.id);
+      if (!g.questionIds.empty()) groups.push_back(std::move(g));
+    }
+    co_return groups;
+  };
+  folder.openPractice = [ui, pageName](QWidget* from, QString title, std::vector<QString> ids) -> QWidget* {
+    base::Json args{{"title", base::toStd(title)}, {"questionIds", base::Json::array()}, {"initialIndex", 0}, {"mode", "quiz"},
+                    {"studyOnly", false}};
+    for (const QString& id : ids) args["questionIds"].push_back(base::toStd(id));
+    QWidget* page = ui->createPage(QString::fromLatin1(pageName), args);
+    if (page) ui->pushNear(from, page);
+    return page;
+  };
+  return folder;
+}
 
 std::vector<AbgQuestion> casesByIds(AbgTrainingService& service, const std::vector<QString>& ids) {
   std::vector<AbgQuestion> out;
@@ -40,23 +136,7 @@ QWidget* makeAbgPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Jso
     d.cases = casesByIds(*d.service, ids);
   }
   auto holder = std::make_shared<QPointer<QWidget>>();
-  engine::Engine* engine = &e;
-  ai::AiService* ai = e.services().isProvided<ai::AiService>() ? e.find<ai::AiService>() : nullptr;
-  d.askMentor = [engine, ai, holder](QString prompt) -> base::Task<std::optional<QString>> {
-    if (!ai) throw std::runtime_error("AI 服务不可用");
-    QPointer<QWidget> context = *holder;
-    ai::AiService::ConsentAsker ask = [engine, context](QString action) -> base::Task<bool> {
-      if (!context) co_return false;
-      auto asking = accounts::showAiAuthorizationDialog(*engine, context.data(), std::move(action));
-      co_return co_await asking;
-    };
-    base::Json messages = base::Json::array({base::Json{{"role", "user"}, {"content", base::toStd(prompt)}}});
-    auto sending = ai->sendMessage(ask, std::move(messages), QStringLiteral("deepseek-chat"), true);
-    const base::Json reply = co_await sending;
-    const auto it = reply.is_object() ? reply.find("content") : reply.end();
-    if (!reply.is_object() || it == reply.end() || it->is_null()) co_return std::nullopt;
-    co_return it->is_string() ? base::toQt(it->get<std::string>()) : base::toQt(it->dump());
-  };
+  d.askMentor = askAi(e, holder, QStringLiteral("deepseek-chat"), true);
   engine::ui::WindowUi* ui = &w;
   d.openExtensionCentre = [ui](QWidget*) { ui->showToast(seams::notAvailableYet(QStringLiteral("扩展中心"))); };
   auto* page = new AbgQuizPage(std::move(d));
@@ -91,6 +171,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     return page;
   };
   ui.registries().trainerFolders.add(QStringLiteral("abg"), std::move(folder));
+  ui.registerPage(QString::fromLatin1(kHeartSoundQuizPage), makeSoundPage<HeartSoundService>);
+  ui.registerPage(QString::fromLatin1(kLungSoundQuizPage), makeSoundPage<LungSoundService>);
+  ui.registries().trainerFolders.add(QStringLiteral("heart_sound"), soundFolder<HeartSoundService>(engine, ui, kHeartSoundQuizPage));
+  ui.registries().trainerFolders.add(QStringLiteral("lung_sound"), soundFolder<LungSoundService>(engine, ui, kLungSoundQuizPage));
 }
 
 }  // namespace hz::trainers

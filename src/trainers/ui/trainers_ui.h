@@ -6,6 +6,8 @@ namespace hz::engine::ui { class WindowUi; }
 namespace hz::trainers {
 
 inline constexpr const char* kAbgQuizPage = "abg_quiz";
+inline constexpr const char* kHeartSoundQuizPage = "heart_sound_quiz";
+inline constexpr const char* kLungSoundQuizPage = "lung_sound_quiz";
 
 // The trainers' pages in a window's page table, their toolbox modules and their folder of the
 // mistake book.

@@ -1,0 +1,179 @@
+// The heart-sound player driven as a learner would: the fetched audio reaches the stethoscope
+// view, a late file of an earlier item is dropped, answering and the five-step reading.
+#include "base/await.h"
+#include "support/prefs_fixture.h"
+#include "support/scripted_audio_player.h"
+#include "support/test_env.h"
+#include "trainers/core/sample_packs.h"
+#include "trainers/core/sound_bank_service.h"
+#include "trainers/ui/sound_quiz_page.h"
+#include "trainers/ui/stethoscope_view.h"
+#include "kit/core/app_theme.h"
+#include "kit/core/theme_color_source.h"
+
+#include <QVBoxLayout>
+
+#include <QDir>
+#include <QFile>
+#include <QFuture>
+#include <QLabel>
+#include <QPromise>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace hz::trainers;
+
+namespace {
+
+class SoundPage : public hz::test::PrefsFixture {
+ protected:
+  QTemporaryDir root;
+  hz::test::ScriptedAudioPlayer player;
+  std::unique_ptr<SoundBankService> bank;
+  QMap<QString, std::shared_ptr<QPromise<void>>> downloads;  // by media key, released by the test
+  std::shared_ptr<QPromise<std::optional<QString>>> aiReply;
+
+  void SetUp() override {
+    PrefsFixture::SetUp();
+    const QString folder = root.filePath("extensions/official.plugin.heart_sound");
+    QDir().mkpath(folder);
+    for (const auto& f : soundPackFiles(true)) {
+      QFile out(QDir(folder).filePath(f.path));
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(f.bytes);
+    }
+    SoundBankService::Options o;
+    o.packs.installRevision = [] { return 0; };
+    o.packs.extensionsRoot = root.filePath("extensions");
+    o.appSupportDir = root.path();
+    o.media.signedUrl = [](QString, QString key) -> hz::base::Task<std::optional<QString>> { co_return "https://m.example/" + key; };
+    o.media.download = [this](QString url, QString file, ByteProgress progress) -> hz::base::Task<> {
+      const QString key = url.mid(QStringLiteral("https://m.example/").size());
+      auto gate = std::make_shared<QPromise<void>>();
+      gate->start();
+      downloads.insert(key, gate);
+      QFuture<void> future = gate->future();
+      co_await hz::base::waitFor(std::move(future));
+      QByteArray bytes;
+      for (const auto& m : soundMediaFiles(true))
+        if (m.path == key) bytes = m.bytes;
+      QFile out(file);
+      if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write");
+      out.write(bytes);
+      progress(bytes.size(), bytes.size());
+    };
+    bank = std::make_unique<SoundBankService>(SoundBankSpec::heartSounds(), *prefs, o);
+    bank->loadCatalog();
+  }
+  std::unique_ptr<SoundQuizPage> page(bool studyOnly = false) {
+    SoundQuizPage::Deps d;
+    d.bank = bank.get();
+    d.player = &player;
+    d.args.title = "心音听诊 (2专题·3题)";
+    d.args.questions = bank->getQuestionsByIds({"hs_m_01", "hs_m_02", "hs_m_04"});
+    d.args.mode = studyOnly ? AuscultationStudyMode::browse : AuscultationStudyMode::quiz;
+    d.args.studyOnly = studyOnly;
+    d.askAi = [this](QString) -> hz::base::Task<std::optional<QString>> {
+      aiReply = std::make_shared<QPromise<std::optional<QString>>>();
+      aiReply->start();
+      QFuture<std::optional<QString>> future = aiReply->future();
+      const std::optional<QString> text = co_await hz::base::waitFor(std::move(future));
+      co_return text;
+    };
+    auto p = std::make_unique<SoundQuizPage>(std::move(d));
+    p->resize(600, 1400);
+    p->show();
+    return p;
+  }
+  void release(const QString& key) {
+    ASSERT_TRUE(hz::test::waitUntil([&] { return downloads.contains(key); }));
+    downloads[key]->finish();
+  }
+  static void click(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+  }
+};
+
+}  // namespace
+
+TEST_F(SoundPage, FetchedAudioReachesTheViewAndALateFileIsDropped) {
+  auto p = page();
+  EXPECT_EQ(p->findChild<QLabel*>("soundProgress")->text(), QStringLiteral("心音听诊 第 1 / 3 题"));
+  EXPECT_TRUE(p->isAudioLoading());
+  EXPECT_EQ(p->stethoscope()->session().togglePlayPause(), StethoscopeSession::kNoSourceNotice);
+  // Moving on before the first file came: its late arrival is not shown for the new item.
+  click(p->findChild<QPushButton*>("soundNext"));
+  release("synthetic/heart_normal_s1s2.wav");
+  release("synthetic/heart_systolic_murmur.wav");
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !p->isAudioLoading(); }));
+  const auto& in = p->stethoscope()->session().inputs();
+  EXPECT_EQ(in.item.id, QStringLiteral("hs_m_02"));
+  ASSERT_TRUE(in.audioFile);
+  EXPECT_TRUE(in.audioFile->endsWith("heart_systolic_murmur.wav"));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return player.calls.filter("load ").size() == 1; }));
+  EXPECT_TRUE(player.calls.filter("load ").first().endsWith("heart_systolic_murmur.wav"));
+  player.finishLoading(8000);
+  click(p->findChild<QWidget*>("stethoscopePlay"));
+  EXPECT_EQ(player.state(), hz::media::AudioPlayer::State::playing);
+  EXPECT_EQ(bank->lastProgress()->currentIndex, 1);
+}
+
+TEST_F(SoundPage, AnsweringRevealsAndTheReadingIsAskedOnce) {
+  auto p = page();
+  EXPECT_EQ(p->findChild<QWidget*>("soundExplanation"), nullptr);
+  const AuscultationQuestion q = *p->run().current();
+  click(p->findChild<QWidget*>("soundOption_" + q.correctOptionLabel()));
+  ASSERT_NE(p->findChild<QWidget*>("soundExplanation"), nullptr);
+  EXPECT_EQ(bank->answerOf(q.id), true);
+  EXPECT_FALSE(p->findChild<QPushButton*>("soundReveal")->isVisible());
+  click(p->findChild<QPushButton*>("soundAiButton"));
+  ASSERT_TRUE(aiReply);
+  EXPECT_FALSE(p->findChild<QPushButton*>("soundAiButton")->isEnabled());
+  EXPECT_NE(p->findChild<QLabel*>("soundAiRunning"), nullptr);
+  aiReply->addResult(QStringLiteral("**一、解剖与生理机制**"));
+  aiReply->finish();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return p->findChild<QLabel*>("soundAiReading") != nullptr; }));
+  EXPECT_TRUE(p->findChild<QPushButton*>("soundAiButton")->isEnabled());
+
+  auto study = page(true);
+  EXPECT_NE(study->findChild<QWidget*>("soundExplanation"), nullptr);
+  EXPECT_FALSE(study->findChild<QPushButton*>("soundModeSwitch")->isVisible());
+  EXPECT_EQ(study->findChild<QWidget*>("soundOption_A"), nullptr);
+}
+
+TEST_F(SoundPage, ScreenshotsLightAndDark) {
+  const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  for (bool dark : {false, true}) {
+    QWidget host;
+    hz::kit::setThemeIsDark(&host, dark);
+    host.setPalette(hz::kit::buildAppTheme(hz::kit::themeSeed(nullptr, dark), dark).palette());
+    host.resize(640, 1100);
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SoundQuizPage::Deps d;
+    d.bank = bank.get();
+    d.player = &player;
+    d.args.title = "二尖瓣听诊区";
+    d.args.questions = bank->getQuestionsByIds({"hs_m_02"});
+    auto* p = new SoundQuizPage(std::move(d), &host);
+    layout->addWidget(p);
+    host.show();
+    const QString key = "synthetic/heart_systolic_murmur.wav";
+    ASSERT_TRUE(hz::test::waitUntil([&] { return downloads.contains(key) || !p->isAudioLoading(); }));
+    if (downloads.contains(key)) downloads.take(key)->finish();
+    ASSERT_TRUE(hz::test::waitUntil([&] { return !p->isAudioLoading(); }));
+    QCoreApplication::processEvents();
+    player.finishLoading(8000);
+    click(p->findChild<QWidget*>("stethoscopePlay"));
+    player.advance(3000);
+    click(p->findChild<QWidget*>("soundOption_A"));
+    QTest::qWait(300);
+    host.grab().save(out + (dark ? "/sound_dark.png" : "/sound_light.png"));
+    player.stop();
+  }
+}
