@@ -7,6 +7,7 @@
 #include "trainers/core/sample_packs.h"
 #include "trainers/core/sound_bank_service.h"
 #include "trainers/ui/sound_quiz_page.h"
+#include "trainers/ui/sound_catalog_page.h"
 #include "trainers/ui/stethoscope_view.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
@@ -176,4 +177,58 @@ TEST_F(SoundPage, ScreenshotsLightAndDark) {
     host.grab().save(out + (dark ? "/sound_dark.png" : "/sound_light.png"));
     player.stop();
   }
+}
+
+TEST_F(SoundPage, TheCatalogOffersTheDownloadAndStartsRunsOfTheTickedTopics) {
+  QDir(root.filePath("extensions/official.plugin.heart_sound")).removeRecursively();
+  SoundBankService::Options o;
+  int revision = 0;
+  o.packs.installRevision = [&revision] { return revision; };
+  o.packs.extensionsRoot = root.filePath("extensions");
+  o.appSupportDir = root.path();
+  SoundBankService fresh(SoundBankSpec::heartSounds(), *prefs, o);
+  std::vector<AuscultationRun::Args> opened;
+  QStringList toasts;
+  int installs = 0;
+  SoundCatalogPage::Deps d;
+  d.bank = &fresh;
+  d.openPlayer = [&](QWidget*, AuscultationRun::Args a) { opened.push_back(std::move(a)); };
+  d.toast = [&](const QString& t) { toasts << t; };
+  d.installPack = [&]() -> hz::base::Task<> {
+    ++installs;
+    const QString folder = root.filePath("extensions/official.plugin.heart_sound");
+    QDir().mkpath(folder);
+    for (const auto& f : soundPackFiles(true)) {
+      QFile out(QDir(folder).filePath(f.path));
+      if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write");
+      out.write(f.bytes);
+    }
+    ++revision;
+    co_return;
+  };
+  SoundCatalogPage catalog(std::move(d));
+  catalog.resize(600, 1200);
+  catalog.show();
+  EXPECT_EQ(installs, 0);  // opening installs nothing
+  click(catalog.findChild<QPushButton*>("catalogInstall"));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return catalog.findChild<QPushButton*>("catalogStart") != nullptr &&
+                                                catalog.findChild<QWidget*>("catalogNotInstalled") == nullptr; }));
+  EXPECT_EQ(installs, 1);
+  click(catalog.findChild<QPushButton*>("catalogStart"));
+  EXPECT_EQ(toasts.last(), QStringLiteral("请至少勾选一个心音听诊专题进行学习"));
+  EXPECT_TRUE(opened.empty());
+  catalog.toggleTopic("hs_aortic_systolic");
+  catalog.toggleTopic("hs_mitral_normal");
+  EXPECT_EQ(catalog.startText(), QStringLiteral("开始心音训练 (已选 2 专题 · 2 题)"));
+  catalog.setMode(AuscultationStudyMode::quiz);
+  catalog.start();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].title, QStringLiteral("心音听诊 (2专题·2题)"));
+  EXPECT_EQ(opened[0].questions[0].id, QStringLiteral("hs_m_01"));  // catalog order
+  EXPECT_FALSE(opened[0].studyOnly);
+  catalog.setMode(AuscultationStudyMode::browse);
+  click(catalog.findChild<QPushButton*>("catalogAlone_hs_mitral_gallop"));
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1].title, QStringLiteral("奔马律"));
+  EXPECT_TRUE(opened[1].studyOnly);
 }

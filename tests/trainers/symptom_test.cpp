@@ -179,10 +179,15 @@ TEST_F(Symptoms, ABurstOfChangesIsWrittenOnce) {
   EXPECT_EQ(prefs->getStringList("qelt_symptom_mastered_v1_u1").value(), QStringList{"s3"});
   ASSERT_TRUE(hz::test::waitUntil([&] { return uploads.size() == 1; }));
   EXPECT_EQ(uploads[0].at("mastered"), Json::parse(R"(["s3"])"));
-  // Another account of the computer does not see or upload this layer.
+  // Another account of the computer does not see or upload this layer; a change still
+  // pending when the account changes reaches the store of the account it was made in.
+  s->toggleFavorite("s1");
   account = QStringLiteral("u2");
   s->loadSymptoms();
   EXPECT_FALSE(s->isMastered("s3"));
+  EXPECT_FALSE(s->isFavorite("s1"));
+  EXPECT_EQ(prefs->getStringList("qelt_symptom_favorites_v1_u1").value(), QStringList{"s1"});
+  EXPECT_FALSE(prefs->getStringList("qelt_symptom_favorites_v1_u2"));
 }
 
 TEST_F(Symptoms, FilterBySearchAndChip) {

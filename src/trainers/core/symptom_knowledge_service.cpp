@@ -56,9 +56,9 @@ SymptomKnowledgeService::~SymptomKnowledgeService() {
 }
 
 QString SymptomKnowledgeService::key(const char* base) const {
-  const QString scope = options_.accountScope ? options_.accountScope() : QString();
+  // The keys of the account the layer in memory belongs to.
   const QString name = QString::fromLatin1(base);
-  return scope.isEmpty() ? name : name + QLatin1Char('_') + scope;
+  return loadedScope_.isEmpty() ? name : name + QLatin1Char('_') + loadedScope_;
 }
 
 std::vector<SymptomItem> SymptomKnowledgeService::loadSymptoms(bool forceRefresh) {
@@ -75,8 +75,8 @@ std::vector<SymptomItem> SymptomKnowledgeService::loadSymptoms(bool forceRefresh
     base::logLine(kSymptomTag + QStringLiteral(" 加载症状数据失败: ") + base::describeException(std::current_exception()));
     return {};
   }
-  if (scope == loadedScope_) writeDirty();  // nothing pending may be lost by reading the store again
-  else dirtyKeys_.clear();
+  // What is pending reaches the store of its own account before the store is read again.
+  writeDirty();
   loadedScope_ = scope;
   loadPreferences();
   shipped_ = std::move(shipped);

@@ -9,6 +9,10 @@
 #include "trainers/core/abg_training_service.h"
 #include "trainers/ui/abg_quiz_page.h"
 #include "trainers/ui/sound_quiz_page.h"
+#include "trainers/ui/symptom_page.h"
+#include "trainers/ui/sound_catalog_page.h"
+#include "extensions/core/content_pack_installer.h"
+#include "trainers/core/symptom_knowledge_service.h"
 #include "trainers/area/trainers_area.h"
 #include "media/audio/audio_player.h"
 
@@ -56,22 +60,13 @@ QStringList idsArg(const base::Json& args, const char* key) {
 }
 
 template <class Bank>
-QWidget* makeSoundPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) {
+QWidget* makeSoundPlayer(engine::Engine& e, engine::ui::WindowUi& w, AuscultationRun::Args args) {
   auto* player = e.services().isProvided<media::AudioPlayer>() ? e.find<media::AudioPlayer>() : nullptr;
-  if (!player) return nullptr;
+  if (!player || args.questions.empty()) return nullptr;
   SoundQuizPage::Deps d;
-  auto& bank = e.get<Bank>();
-  bank.loadCatalog();
-  d.bank = &bank;
+  d.bank = &e.get<Bank>();
   d.player = player;
-  d.args.title = textArg(args, "title");
-  d.args.questions = bank.getQuestionsByIds(idsArg(args, "questionIds"));
-  if (d.args.questions.empty()) return nullptr;
-  d.args.initialIndex = args.is_object() && args.contains("initialIndex") && args.at("initialIndex").is_number_integer()
-                            ? args.at("initialIndex").get<int>()
-                            : bank.resumeIndexFor(d.args.questions);
-  d.args.mode = textArg(args, "mode") == QLatin1String("browse") ? AuscultationStudyMode::browse : AuscultationStudyMode::quiz;
-  d.args.studyOnly = args.is_object() && args.value("studyOnly", false) == true;
+  d.args = std::move(args);
   auto holder = std::make_shared<QPointer<QWidget>>();
   d.askAi = askAi(e, holder, QStringLiteral("qwen-plus"), false);
   engine::ui::WindowUi* ui = &w;
@@ -79,6 +74,38 @@ QWidget* makeSoundPage(engine::Engine& e, engine::ui::WindowUi& w, const base::J
   auto* page = new SoundQuizPage(std::move(d));
   *holder = page;
   return page;
+}
+
+template <class Bank>
+QWidget* makeSoundPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) {
+  auto& bank = e.get<Bank>();
+  bank.loadCatalog();
+  AuscultationRun::Args a;
+  a.title = textArg(args, "title");
+  a.questions = bank.getQuestionsByIds(idsArg(args, "questionIds"));
+  a.initialIndex = args.is_object() && args.contains("initialIndex") && args.at("initialIndex").is_number_integer()
+                       ? args.at("initialIndex").get<int>()
+                       : bank.resumeIndexFor(a.questions);
+  a.mode = textArg(args, "mode") == QLatin1String("browse") ? AuscultationStudyMode::browse : AuscultationStudyMode::quiz;
+  a.studyOnly = args.is_object() && args.value("studyOnly", false) == true;
+  return makeSoundPlayer<Bank>(e, w, std::move(a));
+}
+
+template <class Bank>
+QWidget* makeSoundCatalog(engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
+  SoundCatalogPage::Deps d;
+  auto* bank = &e.get<Bank>();
+  d.bank = bank;
+  engine::Engine* engine = &e;
+  engine::ui::WindowUi* ui = &w;
+  d.openPlayer = [engine, ui](QWidget* from, AuscultationRun::Args args) {
+    if (QWidget* page = makeSoundPlayer<Bank>(*engine, *ui, std::move(args))) ui->pushNear(from, page);
+  };
+  auto* installer = &e.get<extensions::ContentPackInstaller>();
+  const QString id = bank->spec().packId;
+  d.installPack = [installer, id]() { return installer->install(id); };
+  d.toast = [ui](const QString& text) { ui->showToast(text); };
+  return new SoundCatalogPage(std::move(d));
 }
 
 template <class Bank>
@@ -171,6 +198,22 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     return page;
   };
   ui.registries().trainerFolders.add(QStringLiteral("abg"), std::move(folder));
+  ui.registerPage(QString::fromLatin1(kSymptomPage), [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    SymptomPage::Deps d;
+    d.service = &e.get<SymptomKnowledgeService>();
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    d.askAi = askAi(e, holder, QStringLiteral("deepseek-chat"), true);
+    engine::ui::WindowUi* ui = &w;
+    d.toast = [ui](const QString& text) { ui->showToast(text); };
+    auto* page = new SymptomPage(std::move(d));
+    *holder = page;
+    return page;
+  });
+  ui.registries().toolboxModules.add(QStringLiteral("clinical_symptoms"), {QString::fromLatin1(kSymptomPage)});
+  ui.registerPage(QString::fromLatin1(kHeartSoundCatalogPage), makeSoundCatalog<HeartSoundService>);
+  ui.registerPage(QString::fromLatin1(kLungSoundCatalogPage), makeSoundCatalog<LungSoundService>);
+  ui.registries().toolboxModules.add(QStringLiteral("heart_sound_training"), {QString::fromLatin1(kHeartSoundCatalogPage)});
+  ui.registries().toolboxModules.add(QStringLiteral("lung_sound_training"), {QString::fromLatin1(kLungSoundCatalogPage)});
   ui.registerPage(QString::fromLatin1(kHeartSoundQuizPage), makeSoundPage<HeartSoundService>);
   ui.registerPage(QString::fromLatin1(kLungSoundQuizPage), makeSoundPage<LungSoundService>);
   ui.registries().trainerFolders.add(QStringLiteral("heart_sound"), soundFolder<HeartSoundService>(engine, ui, kHeartSoundQuizPage));
