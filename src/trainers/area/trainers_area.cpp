@@ -59,7 +59,12 @@ std::unique_ptr<Bank> makeBank(engine::Engine& e, const SoundBankSpec& spec) {
 base::Task<int> streamUrlToFile(engine::Engine& engine, QString url, QString file, ByteProgress progress) {
   QNetworkAccessManager* nam = engine.get<net::HttpTransport>().streamManager();
   if (!nam) throw std::runtime_error("this transport cannot stream");
-  auto stream = std::make_unique<net::HttpStream>(*nam, QUrl(url), net::HeaderList{}, net::HttpStream::Limits{15000, 30000, 0});
+  auto streaming = streamUrlToFile(*nam, url, file, progress);
+  co_return co_await streaming;
+}
+
+base::Task<int> streamUrlToFile(QNetworkAccessManager& nam, QString url, QString file, ByteProgress progress) {
+  auto stream = std::make_unique<net::HttpStream>(nam, QUrl(url), net::HeaderList{}, net::HttpStream::Limits{15000, 30000, 0});
   co_await stream->waitForHead();
   const int status = stream->status();
   if (status < 200 || status >= 300) co_return status;

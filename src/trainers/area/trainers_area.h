@@ -5,6 +5,8 @@
 // packs they come from.
 #include "trainers/core/sound_bank_service.h"
 
+class QNetworkAccessManager;
+
 namespace hz::engine { class Engine; }
 
 namespace hz::trainers {
@@ -20,6 +22,7 @@ class LungSoundService : public SoundBankService {
 
 // Streams a GET of `url` into `file`; reports the bytes received. Answers the status; throws
 // on a transport error or a time-out (15 s to the answer, 30 s between two pieces).
+base::Task<int> streamUrlToFile(QNetworkAccessManager& nam, QString url, QString file, ByteProgress progress);
 base::Task<int> streamUrlToFile(engine::Engine& engine, QString url, QString file, ByteProgress progress);
 
 void registerCore(engine::Engine& engine);
