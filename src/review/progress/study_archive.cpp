@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <iterator>
 #include <stdexcept>
 
 namespace hz::review {
@@ -47,7 +47,8 @@ namespace {
 
 std::vector<QString> distinctSorted(const QStringList& list) {
   std::vector<QString> out(list.begin(), list.end());
-  std::sort(out.begin(), out.end());
+  // The service keeps its lists sorted: only a foreign copy needs the sort.
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
@@ -57,7 +58,7 @@ std::vector<qint64> julianDays(const std::vector<QString>& keys) {
   out.reserve(keys.size());
   for (const QString& k : keys)
     if (auto d = parseStudyDay(k)) out.push_back(d->toJulianDay());
-  std::sort(out.begin(), out.end());
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
@@ -75,14 +76,17 @@ int longestRun(const std::vector<qint64>& days) {
 }  // namespace
 
 std::shared_ptr<const StudyArchiveData::Derived> StudyArchiveData::derive(const StudyArchiveFields& f) {
+  // One pass over each stored list (an archive of years is derived at every counted minute).
   auto d = std::make_shared<Derived>();
   d->checkinKeys = distinctSorted(f.checkinDates);
   d->frozenKeys = distinctSorted(f.frozenDates);
   d->totalCheckinDays = static_cast<int>(d->checkinKeys.size());
+  const std::vector<qint64> checkins = julianDays(d->checkinKeys);
   {
-    std::vector<QString> all = d->checkinKeys;
-    all.insert(all.end(), d->frozenKeys.begin(), d->frozenKeys.end());
-    d->streakDays = julianDays(all);
+    const std::vector<qint64> frozen = julianDays(d->frozenKeys);
+    d->streakDays.reserve(checkins.size() + frozen.size());
+    std::merge(checkins.begin(), checkins.end(), frozen.begin(), frozen.end(), std::back_inserter(d->streakDays));
+    d->streakDays.erase(std::unique(d->streakDays.begin(), d->streakDays.end()), d->streakDays.end());
   }
   d->bestStreak = longestRun(d->streakDays);
 
@@ -94,8 +98,10 @@ std::shared_ptr<const StudyArchiveData::Derived> StudyArchiveData::derive(const 
     const int m = it.value();
     d->totalFocusMinutes += m;
     if (m >= 120) ++d->marathonDays;
+    const bool met = goalMet(m);
+    if (!met && m < 30) continue;
     const auto day = parseStudyDay(it.key());
-    if (goalMet(m)) {
+    if (met) {
       ++d->goalDays;
       if (day) goalDays.push_back(day->toJulianDay());
     }
@@ -113,23 +119,28 @@ std::shared_ptr<const StudyArchiveData::Derived> StudyArchiveData::derive(const 
     }
   }
 
-  {
-    QMap<QString, int> perMonth;
-    for (const QString& k : d->checkinKeys) ++perMonth[k.left(7)];
-    for (int n : perMonth) d->fullMonths += n >= 20 ? 1 : 0;
+  // Sorted keys keep a month's days together.
+  for (size_t i = 0, n = 0; i < d->checkinKeys.size(); ++i) {
+    n = (i > 0 && QStringView(d->checkinKeys[i]).left(7) == QStringView(d->checkinKeys[i - 1]).left(7)) ? n + 1 : 1;
+    if (n == 20) ++d->fullMonths;
   }
+  for (size_t i = 1; i < checkins.size(); ++i)
+    if (checkins[i] - checkins[i - 1] > 3) ++d->comebacks;
   {
-    const std::vector<qint64> checkins = julianDays(d->checkinKeys);
-    for (size_t i = 1; i < checkins.size(); ++i)
-      if (checkins[i] - checkins[i - 1] > 3) ++d->comebacks;
-  }
-  {
-    // Each day opened or studied once: 10, its minutes up to 120, 20 for the goal.
-    std::set<QString> days(d->checkinKeys.begin(), d->checkinKeys.end());
-    for (auto it = f.dailyMinutes.cbegin(); it != f.dailyMinutes.cend(); ++it) days.insert(it.key());
-    for (const QString& k : days) {
-      const int m = f.dailyMinutes.value(k, 0);
-      d->localXp += 10 + std::min(std::max(m, 0), 120) + (goalMet(m) ? 20 : 0);
+    // Each day opened or studied once: 10, its minutes up to 120, 20 for the goal. Both
+    // key lists are sorted: walked side by side.
+    auto xpOf = [&goalMet](int m) { return 10 + std::min(std::max(m, 0), 120) + (goalMet(m) ? 20 : 0); };
+    auto c = d->checkinKeys.cbegin();
+    auto m = f.dailyMinutes.cbegin();
+    while (c != d->checkinKeys.cend() || m != f.dailyMinutes.cend()) {
+      if (m == f.dailyMinutes.cend() || (c != d->checkinKeys.cend() && *c < m.key())) {
+        d->localXp += xpOf(0);
+        ++c;
+      } else {
+        if (c != d->checkinKeys.cend() && *c == m.key()) ++c;
+        d->localXp += xpOf(m.value());
+        ++m;
+      }
     }
   }
   d->earlyDays = static_cast<int>(distinctSorted(f.earlyDates).size());
@@ -293,8 +304,11 @@ base::Json StudyArchiveData::toJson(const QDate& today, const base::Timestamp& n
   out["v"] = 2;
   out["checkin_dates"] = listJson(f.checkinDates);
   out["frozen_dates"] = listJson(f.frozenDates);
+  // Appended without the key lookup of an ordered object (the keys are distinct already).
   Json minutes = Json::object();
-  for (auto it = f.dailyMinutes.cbegin(); it != f.dailyMinutes.cend(); ++it) minutes[base::toStd(it.key())] = it.value();
+  auto& entries = static_cast<Json::object_t::Container&>(minutes.get_ref<Json::object_t&>());
+  entries.reserve(static_cast<size_t>(f.dailyMinutes.size()));
+  for (auto it = f.dailyMinutes.cbegin(); it != f.dailyMinutes.cend(); ++it) entries.emplace_back(base::toStd(it.key()), it.value());
   out["daily_minutes"] = std::move(minutes);
   out["early_dates"] = listJson(f.earlyDates);
   out["night_dates"] = listJson(f.nightDates);
