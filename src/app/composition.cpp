@@ -29,6 +29,7 @@
 #include "quiz/core/quiz_area.h"
 #include "quiz/ui/quiz_ui.h"
 #include "review/progress/progress_area.h"
+#include "review/progress_ui/progress_ui.h"
 #include "review/ui/review_ui.h"
 #include "mindmap/area/mindmap_area.h"
 #include "pdf/core/pdf_area.h"
@@ -91,6 +92,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   quiz::registerUi(engine, ui);
   banks::registerUi(engine, ui);
   review::registerUi(engine, ui);
+  review::registerProgressUi(engine, ui);
   trainers::registerUi(engine, ui);
   assistant::registerUi(engine, ui);
   ai::registerUi(engine, ui);

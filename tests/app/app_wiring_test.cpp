@@ -22,6 +22,11 @@
 #include "kit/ui/kit_paint.h"
 #include "mindmap/settings/mind_map_preferences.h"
 #include "platform/preference_store.h"
+#include "review/progress/study_activity_tracker.h"
+#include "review/progress/study_archives_service.h"
+#include "review/progress_ui/progress_ui.h"
+#include "review/progress_ui/study_archives_page.h"
+#include "seams/core/study_seams.h"
 #include "support/forward_messenger.h"
 #include "notes/core/storage_service.h"
 #include "quiz/ui/quiz_sheet_page.h"
@@ -308,4 +313,36 @@ TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
   navigator.reset();
   e.reset();
   qunsetenv("HZ_BACKEND_URL");
+}
+
+// Study progress in every main window: its own archive service and tracker, the start-up
+// slots of the primary window, the archives page and the command the 我的 tab's row runs.
+TEST_F(RootFixture, EveryMainWindowHasItsOwnStudyProgress) {
+  hz::channel::MessengerPair firstPair;
+  hz::channel::MessengerPair secondPair;
+  auto composed = [this](hz::channel::MessengerPair& pair) {
+    return std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  };
+  auto first = composed(firstPair);
+  hz::engine::ui::WindowUi firstUi(*first);
+  hz::app::composeEngine(*first, firstUi);
+  auto second = composed(secondPair);
+  hz::engine::ui::WindowUi secondUi(*second);
+  hz::app::composeEngine(*second, secondUi);
+  using hz::engine::StartupStep;
+  for (StartupStep step : {StartupStep::RecordAppLaunch, StartupStep::StudyActivityTracker, StartupStep::RewardNotifications})
+    EXPECT_TRUE(first->startup().has(step));
+  EXPECT_NE(&first->get<hz::review::StudyArchivesService>(), &second->get<hz::review::StudyArchivesService>());
+  EXPECT_NE(&first->get<hz::review::StudyActivityTracker>(), &second->get<hz::review::StudyActivityTracker>());
+  // The note store's full sync reaches the archive through its seam.
+  EXPECT_EQ(first->find<hz::seams::StudyArchiveSeam>(),
+            static_cast<hz::seams::StudyArchiveSeam*>(&first->get<hz::review::StudyArchivesService>()));
+  EXPECT_TRUE(firstUi.hasPage(hz::review::kStudyArchivesPage));
+  const hz::engine::Command* open = first->get<hz::engine::CommandRegistry>().find(
+      hz::engine::CommandRegistry::kWindowScope, hz::review::kOpenStudyArchivesCommand);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->label, QStringLiteral("学习档案"));
+  std::unique_ptr<QWidget> page(firstUi.createPage(hz::review::kStudyArchivesPage));
+  ASSERT_NE(qobject_cast<hz::review::ui::StudyArchivesPage*>(page.get()), nullptr);
 }

@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
   setenv("XDG_RUNTIME_DIR", h.constData(), 1);
   setenv("XDG_DOCUMENTS_DIR", QByteArray(h + "/Documents").constData(), 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // A composed window checks the student in 3 s after it starts; its celebration would cover
+  // whatever the test looks at. Tests of the celebrations show them themselves.
+  setenv("HZ_STUDY_CELEBRATIONS", "off", 0);
   setenv("TZ", getenv("HZ_TEST_TZ") ? getenv("HZ_TEST_TZ") : "Asia/Shanghai", 1);
   tzset();
   TestApplication app(argc, argv);

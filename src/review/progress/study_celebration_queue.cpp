@@ -4,9 +4,9 @@ namespace hz::review {
 
 StudyCelebrationQueue::StudyCelebrationQueue(QObject* parent) : QObject(parent) {}
 
-void StudyCelebrationQueue::setPresenter(Presenter presenter, QObject* lifetime) {
+void StudyCelebrationQueue::setPresenter(Presenter presenter, std::function<QObject*()> host) {
   presenter_ = std::move(presenter);
-  lifetime_ = lifetime;
+  host_ = std::move(host);
 }
 
 void StudyCelebrationQueue::enqueue(const StudyEvents& events) {

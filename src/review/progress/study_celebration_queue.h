@@ -22,8 +22,8 @@ class StudyCelebrationQueue : public QObject {
 
   explicit StudyCelebrationQueue(QObject* parent = nullptr);
 
-  // Where overlays are shown, for as long as `lifetime` lives (the window's navigator).
-  void setPresenter(Presenter presenter, QObject* lifetime);
+  // Where overlays are shown; `host` answers the live window (none: not yet, or gone).
+  void setPresenter(Presenter presenter, std::function<QObject*()> host);
   // Appends the events and works the queue off without waiting.
   void enqueue(const StudyEvents& events);
 
@@ -32,12 +32,12 @@ class StudyCelebrationQueue : public QObject {
 
  private:
   base::Task<> pump();
-  bool canShow() const { return presenter_ && lifetime_; }
+  bool canShow() const { return presenter_ && host_ && host_(); }
 
   std::deque<StudyEvent> queue_;
   bool showing_ = false;
   Presenter presenter_;
-  QPointer<QObject> lifetime_;
+  std::function<QObject*()> host_;
   base::AsyncScope work_;  // last
 };
 

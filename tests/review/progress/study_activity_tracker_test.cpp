@@ -214,7 +214,7 @@ TEST(StudyCelebrationQueue, ShowsOneAtATimeInOrder) {
         co_await base::nextSignal(gate, &QObject::objectNameChanged);
         --open;
       },
-      &lifetime);
+      [&lifetime]() -> QObject* { return &lifetime; });
   queue.enqueue({StudyEvent::streakExtended(2), StudyEvent::freezeEarned(1)});
   ASSERT_TRUE(test::waitUntil([&] { return shown.size() == 1; }));
   EXPECT_TRUE(queue.isShowing());

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace hz::engine {
+class Engine;
+namespace ui { class WindowUi; }
+}  // namespace hz::engine
+
+namespace hz::review {
+
+// The study archives page (学习档案) and the command that opens it.
+inline const QString kStudyArchivesPage = QStringLiteral("study_archives");
+inline const QString kOpenStudyArchivesCommand = QStringLiteral("open_study_archives");
+
+// Registers the page, the command and the window's celebrations. Needs the progress core.
+void registerProgressUi(engine::Engine& engine, engine::ui::WindowUi& ui);
+
+}  // namespace hz::review
