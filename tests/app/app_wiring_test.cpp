@@ -38,6 +38,7 @@
 
 #include <QApplication>
 #include <QTcpServer>
+#include <QToolButton>
 
 #include <QTemporaryDir>
 
@@ -305,10 +306,12 @@ TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
   EXPECT_EQ(nodes->nodes().front().name, QStringLiteral("心力衰竭"));
   hz::test::awaitTask(nodes->open(nodes->nodes().front()));
   EXPECT_TRUE(qobject_cast<hz::quiz::QuizSheetPage*>(nav.top()));
-  // Back on the list it loads again, then back on the subjects.
+  // Back on the list it loads again, then its back arrow leads to the subjects.
   ASSERT_TRUE(nav.pop());
   ASSERT_TRUE(waitUntil([&] { return nav.top() == nodes && !nodes->isLoading(); }));
-  ASSERT_TRUE(nav.pop());
+  auto* back = nodes->findChild<QToolButton*>(QStringLiteral("reviewBack"));
+  ASSERT_TRUE(back);
+  back->click();
   ASSERT_TRUE(waitUntil([&] { return nav.top() == subjects && !subjects->isLoading(); }));
   navigator.reset();
   e.reset();

@@ -2,6 +2,7 @@
 
 #include "base/async_scope.h"
 #include "base/log.h"
+#include "engine/ui/navigator.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/study_card_item.h"
@@ -28,6 +29,21 @@ QString chapterOr(const notes::NodeEntry& n, const QString& fallback) {
 }
 
 }  // namespace
+
+QToolButton* reviewBackButton(QWidget* page) {
+  auto* back = new QToolButton(page);
+  back->setObjectName(QStringLiteral("reviewBack"));
+  back->setText(QStringLiteral("‹"));
+  back->setFont(kit::kitFont(24, 500));
+  back->setAutoRaise(true);
+  back->setCursor(Qt::PointingHandCursor);
+  back->setToolTip(QStringLiteral("返回"));
+  back->setAccessibleName(QStringLiteral("返回"));
+  back->setFixedSize(40, 40);
+  kit::followTextColor(back, [](const kit::KitStyle& s) { return s.colors.pageText; });
+  QObject::connect(back, &QToolButton::clicked, page, [page] { engine::ui::Navigator::popIfTop(page); });
+  return back;
+}
 
 QWidget* ReviewListBody::cardsParent() const { return list->parentWidget(); }
 
@@ -88,6 +104,7 @@ ReviewNodeListPage::ReviewNodeListPage(QString subject, QString kind, Deps deps,
   title_ = kit::sizedLabel(subject_, 18, true, this);
   title_->setObjectName(QStringLiteral("reviewNodesTitle"));
   kit::followTextColor(title_, [](const kit::KitStyle& s) { return s.colors.pageText; });
+  bar->addWidget(reviewBackButton(this));
   bar->addWidget(title_, 1);
   auto* sortLabel = kit::sizedLabel(QStringLiteral("⇅ 排序"), 13, false, this);
   kit::followTextColor(sortLabel, [](const kit::KitStyle& s) { return s.colors.pageText; });

@@ -19,6 +19,7 @@
 #include <vector>
 
 class QLabel;
+class QToolButton;
 class QVBoxLayout;
 
 namespace hz::base { class AsyncScope; }
@@ -52,6 +53,9 @@ struct ReviewListBody {
 ReviewListBody buildReviewListBody(QWidget* page, QVBoxLayout* column, const QString& statusName,
                                    const std::function<void(QWidget*, std::function<void()>)>& changes,
                                    std::function<void()> reload);
+
+// The back arrow of a review page: takes the page off its stack.
+QToolButton* reviewBackButton(QWidget* page);
 
 // "quiz", or anything else for flashcards.
 inline bool isQuizKind(const QString& kind) { return kind == QLatin1String("quiz"); }

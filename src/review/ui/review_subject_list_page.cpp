@@ -30,7 +30,10 @@ ReviewSubjectListPage::ReviewSubjectListPage(QString kind, Deps deps, QWidget* p
   auto* title = kit::sizedLabel(this->title(), 18, true, this);
   title->setObjectName(QStringLiteral("reviewSubjectsTitle"));
   kit::followTextColor(title, [](const kit::KitStyle& s) { return s.colors.pageText; });
-  column->addWidget(title);
+  auto* bar = new QHBoxLayout();
+  bar->addWidget(reviewBackButton(this));
+  bar->addWidget(title, 1);
+  column->addLayout(bar);
   body_ = buildReviewListBody(this, column, QStringLiteral("reviewSubjectsStatus"), deps_.watch,
                               [this] { scope_->spawn(load(), this); });
   status_ = body_.status;
