@@ -122,7 +122,8 @@ void registerProgressCore(engine::Engine& engine) {
     };
     d.systemNotice = [notices, owner](const QString& message, const QString& title) {
       owner->spawn([](notify::NotificationService* n, QString m, QString t) -> base::Task<> {
-        co_await n->showNotification(std::move(m), notify::NotificationCategory::System, std::move(t));
+        base::Task<bool> showing = n->showNotification(std::move(m), notify::NotificationCategory::System, std::move(t));
+        co_await std::move(showing);
       }(notices, message, title));
     };
     d.onSignIn = [client](QObject* context, std::function<void()> changed) {

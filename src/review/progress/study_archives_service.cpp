@@ -107,7 +107,8 @@ base::Task<bool> StudyArchivesService::pushToCloud(StudyArchiveData archive) {
         },
         at);
     base::Json value = sent.toJson(day, at);
-    co_await cloud_->pushArchiveValue(std::move(value));
+    base::Task<> pushing = cloud_->pushArchiveValue(std::move(value));
+    co_await std::move(pushing);
     co_return true;
   } catch (...) {
     base::logLine(QStringLiteral("[StudyArchives] 同步云端异常: ") + base::describeException(std::current_exception()));
@@ -118,7 +119,8 @@ base::Task<bool> StudyArchivesService::pushToCloud(StudyArchiveData archive) {
 base::Task<std::optional<StudyArchiveData>> StudyArchivesService::fetchFromCloud() {
   if (!cloud_ || !cloud_->hasSession()) co_return std::nullopt;
   try {
-    base::Json value = co_await cloud_->fetchArchiveValue();
+    base::Task<base::Json> fetching = cloud_->fetchArchiveValue();
+    base::Json value = co_await std::move(fetching);
     if (value.is_string()) {
       const QString text = QString::fromStdString(value.get<std::string>());
       if (text.isEmpty()) co_return std::nullopt;
@@ -136,18 +138,23 @@ base::Task<std::optional<StudyArchiveData>> StudyArchivesService::fetchFromCloud
 
 base::Task<StudyArchiveData> StudyArchivesService::syncArchive() {
   const QString scope = scope_();
-  const std::optional<StudyArchiveData> cloud = co_await fetchFromCloud();
+  base::Task<std::optional<StudyArchiveData>> fetching = fetchFromCloud();
+  const std::optional<StudyArchiveData> cloud = co_await std::move(fetching);
   // Another account signed in meanwhile: the copy fetched is not this account's.
   if (scope_() != scope) co_return loadFromLocal();
   StudyArchiveData merged = loadFromLocal();
   if (cloud) merged = StudyArchiveData::merge(merged, *cloud, now());
   merged = evaluateAchievements(merged).archive;
   saveToLocal(merged);
-  co_await pushToCloud(merged);
+  base::Task<bool> pushing = pushToCloud(merged);
+  co_await std::move(pushing);
   co_return merged;
 }
 
-base::Task<> StudyArchivesService::syncWithCloud() { co_await syncArchive(); }
+base::Task<> StudyArchivesService::syncWithCloud() {
+  base::Task<StudyArchiveData> syncing = syncArchive();
+  co_await std::move(syncing);
+}
 
 ArchiveChange StudyArchivesService::autoCheckin() {
   const base::Timestamp at = now();
@@ -266,7 +273,8 @@ StudyArchiveData StudyArchivesService::updateDailyGoal(int minutes) {
   saveToLocal(archive);
   if (spawnPush) {
     base::Task<> push = [](StudyArchivesService* self, StudyArchiveData a) -> base::Task<> {
-      co_await self->pushToCloud(std::move(a));
+      base::Task<bool> pushing = self->pushToCloud(std::move(a));
+      co_await std::move(pushing);
     }(this, archive);
     spawnPush(std::move(push));
   }
