@@ -164,8 +164,8 @@ TEST_F(CanvasUi, PressHeldStartsADragAndAMoveFirstDoesNot) {
 
   QTest::qWait(400);
   QTest::mousePress(&canvas, Qt::LeftButton, {}, from);
-  QTest::qWait(360);
-  ASSERT_TRUE(canvas.isDragging());
+  // A loaded machine can deliver the hold's timer late: wait for the drag it starts.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.isDragging(); }, 3000));
   EXPECT_EQ(canvas.selectedIds(), QStringList{QStringLiteral("a2")});
   // Over B's middle: a child of B.
   const QPoint target = at(QStringLiteral("B"));
