@@ -24,6 +24,7 @@ namespace {
 constexpr double kMargin = 16;
 constexpr double kGap = 14;
 constexpr double kRowH = 68;
+constexpr double kMaxColumn = 720;
 
 QColor grey(bool dark) { return dark ? QColor(255, 255, 255, 150) : QColor(0xFF6B7280u); }
 QColor textColor(bool dark) { return dark ? QColor(Qt::white) : QColor(0xFF111827u); }
@@ -384,16 +385,18 @@ bool StudyArchivesView::dark() const { return kit::styleFor(this).colors.dark; }
 
 QHash<int, QRectF> StudyArchivesView::layoutFor(double width, double* height) const {
   QHash<int, QRectF> r;
-  const double w = width - 2 * kMargin;
+  // A wide window keeps the column of cards at a readable width, centred.
+  const double w = std::min(width - 2 * kMargin, kMaxColumn);
+  const double left = std::max(kMargin, (width - w) / 2);
   double y = 4;
   auto add = [&](Card c, double h) {
-    r.insert(static_cast<int>(c), QRectF(kMargin, y, w, h));
+    r.insert(static_cast<int>(c), QRectF(left, y, w, h));
     y += h + kGap;
   };
   add(Card::League, 124);
   const double half = (w - 12) / 2;
-  r.insert(static_cast<int>(Card::Streak), QRectF(kMargin, y, half, 176));
-  r.insert(static_cast<int>(Card::Goal), QRectF(kMargin + half + 12, y, half, 176));
+  r.insert(static_cast<int>(Card::Streak), QRectF(left, y, half, 176));
+  r.insert(static_cast<int>(Card::Goal), QRectF(left + half + 12, y, half, 176));
   y += 176 + kGap;
   add(Card::Week, 150);
   const double cell = std::min((w - 32 - 56) / 15.0, 18.0);
