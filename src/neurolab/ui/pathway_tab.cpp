@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 
 namespace hz::neurolab::ui {
 
@@ -70,7 +71,17 @@ PathwayLabTab::PathwayLabTab(QWidget* parent) : QWidget(parent) {
   hint->setAlignment(Qt::AlignCenter);
   kit::followTextColor(hint, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   fv->addWidget(hint);
-  v->addWidget(flowCard);
+  // The flow and the feedback: side by side from 820 px on, stacked below.
+  sections_ = new QBoxLayout(QBoxLayout::TopToBottom);
+  sections_->setSpacing(16);
+  auto* flowColumn = new QVBoxLayout();
+  flowColumn->addWidget(flowCard);
+  flowColumn->addStretch(1);
+  sections_->addLayout(flowColumn, 1);
+  auto* feedback = new QVBoxLayout();
+  feedback->setSpacing(10);
+  sections_->addLayout(feedback, 1);
+  v->addLayout(sections_);
   connect(play_, &QPushButton::clicked, this, [this] { flow_->setPlaying(!flow_->isPlaying()); });
   connect(flow_, &PathwayFlowView::playingChanged, this, [this](bool playing) {
     play_->setText(playing ? QStringLiteral("❚❚ 暂停") : QStringLiteral("▶ 播放"));
@@ -79,11 +90,11 @@ PathwayLabTab::PathwayLabTab(QWidget* parent) : QWidget(parent) {
   connect(restore_, &QPushButton::clicked, this, [this] { restore(); });
 
   fields_ = new BinocularFieldView(130, body);
-  v->addWidget(fields_);
-  v->addWidget(makeLabel(QStringLiteral("通路传导阶梯节点 (点击切断模拟)："), 13.5, 700, body));
+  feedback->addWidget(fields_);
+  feedback->addWidget(makeLabel(QStringLiteral("通路传导阶梯节点 (点击切断模拟)："), 13.5, 700, body));
   segments_ = new QVBoxLayout();
   segments_->setSpacing(6);
-  v->addLayout(segments_);
+  feedback->addLayout(segments_);
   result_ = makeLabel(QString(), 12.5, 400, body);
   result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* resultCard = new Card(body);
@@ -91,12 +102,21 @@ PathwayLabTab::PathwayLabTab(QWidget* parent) : QWidget(parent) {
   rv->setContentsMargins(14, 12, 14, 12);
   rv->addWidget(result_);
   result_->setParent(resultCard);
-  v->addWidget(resultCard);
+  feedback->addWidget(resultCard);
+  feedback->addStretch(1);
   v->addStretch(1);
   play_->setText(QStringLiteral("▶ 播放"));
   play_->setToolTip(QStringLiteral("播放传导"));
   rebuild();
   flow_->setPlaying(true);
+}
+
+void PathwayLabTab::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  const bool wide = width() >= 820;
+  if (wide == sideBySide_) return;
+  sideBySide_ = wide;
+  sections_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void PathwayLabTab::selectCategory(const QString& id) {

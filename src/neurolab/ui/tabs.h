@@ -110,9 +110,15 @@ class PathwayLabTab : public QWidget {
   QString resultText() const;
   QStringList shownPathwayIds() const;
   static bool matchesCategory(const NeuroPathway& p, const QString& categoryId);
+  bool sideBySide() const { return sideBySide_; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   void rebuild();
+  QBoxLayout* sections_ = nullptr;
+  bool sideBySide_ = false;
   int pathway_ = 0;
   QString category_ = QStringLiteral("all");
   std::optional<int> lesion_;

@@ -151,6 +151,14 @@ TEST_F(NeuroLabPageTest, PathwayLabCutsSegmentsAndShowsTheFields) {
   EXPECT_FALSE(tab->fields()->badgeShown());
   EXPECT_TRUE(tab->fields()->leftEye()->field().isNormal());
 
+  // Side by side from 820 px on.
+  host.resize(819, 1400);
+  EXPECT_TRUE(test::waitUntil([&] { return tab->width() <= 819; }));
+  EXPECT_FALSE(tab->sideBySide());
+  host.resize(1200, 1400);
+  EXPECT_TRUE(test::waitUntil([&] { return tab->width() >= 820; }));
+  EXPECT_TRUE(tab->sideBySide());
+
   tab->switchPathway(4);
   tab->toggleLesion(2);
   QTest::mouseClick(chipWithText(tab, QStringLiteral("运动下行系统 (2)")), Qt::LeftButton);
