@@ -6,6 +6,7 @@
 #include "kit/ui/medical_disclaimer_banner.h"
 #include "kit/ui/widget_style.h"
 #include "neurolab/core/neurolab_service.h"
+#include "neurolab/ui/anatomy_tab.h"
 #include "neurolab/ui/practice_pages.h"
 #include "neurolab/ui/pupil_tab.h"
 #include "neurolab/ui/tabs.h"
@@ -20,23 +21,6 @@
 #include <QToolButton>
 
 namespace hz::neurolab::ui {
-
-namespace {
-
-// A tab that is not built yet says so.
-QWidget* notYetTab(const QString& label, QWidget* parent) {
-  auto* w = new QWidget(parent);
-  auto* v = new QVBoxLayout(w);
-  auto* l = makeLabel(QStringLiteral("「%1」暂未开放，敬请期待").arg(label), 14, 500, w);
-  l->setAlignment(Qt::AlignCenter);
-  kit::followTextColor(l, [](const kit::KitStyle& s) { return s.colors.textCaption; });
-  v->addStretch(1);
-  v->addWidget(l);
-  v->addStretch(2);
-  return w;
-}
-
-}  // namespace
 
 QStringList NeuroLabPage::tabLabels() {
   return {QStringLiteral("解剖探索"), QStringLiteral("通路实验"), QStringLiteral("瞳孔与眼动"),
@@ -102,7 +86,7 @@ NeuroLabPage::NeuroLabPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(
   v->addWidget(kit::thinDivider(this));
 
   stack_ = new QStackedWidget(this);
-  stack_->addWidget(notYetTab(labels[0], stack_));
+  stack_->addWidget(new AnatomyExplorerTab(deps_.service, stack_));
   stack_->addWidget(new PathwayLabTab(stack_));
   stack_->addWidget(new PupilMotilityTab(stack_));
   stack_->addWidget(new LesionSimulatorTab(stack_));
