@@ -2,6 +2,7 @@
 // cache kept with each stroke, and what the page painter paints of the visible pages.
 #include "ink/core/pressure_ink.h"
 #include "pdf/core/pdf_ink_geometry.h"
+#include "pdf/core/pdf_ink_tools.h"
 #include "pdf/core/pdf_page_locator.h"
 
 #include <QImage>
@@ -138,6 +139,57 @@ TEST(PdfInkGeometry, PagePainterPaintsVisibleInkAndMasksOverIt) {
 TEST(PdfInkGeometry, HighlighterKeepsItsColourWithAlphaSetNotMultiplied) {
   EXPECT_EQ(PdfInkGeometry::highlighterColor(0x40FFEB3B).alpha(), 97);
   EXPECT_EQ(PdfInkGeometry::highlighterColor(0xFFFFEB3B).rgb(), QColor(0xFF, 0xEB, 0x3B).rgb());
+}
+
+StrokePtr line(QString id, int page, std::vector<QPointF> pts, double width = 2) {
+  auto s = std::make_shared<PdfDrawingStroke>();
+  s->id = std::move(id);
+  s->pageNumber = page;
+  for (QPointF p : pts) s->points.push_back({p.x(), p.y(), 1, 0});
+  s->strokeWidth = width;
+  return s;
+}
+
+TEST(PdfInkTools, TheEraserRemovesOrCutsOnlyWhatItReaches) {
+  const std::vector<QPointF> row{{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}};
+  const std::vector<StrokePtr> strokes{line("a", 1, row), line("b", 2, row), line("dot", 1, {{100, 100}}, 4)};
+  struct Case {
+    const char* name;
+    int page;
+    QPointF at;
+    double r;
+    bool cut;
+    std::vector<QString> ids;  // empty: nothing hit
+  };
+  const std::vector<Case> cases{
+      {"segment between samples, whole", 1, {15, 4}, 3, false, {"b", "dot"}},
+      {"just out of reach", 1, {15, 4.01}, 3, false, {}},
+      {"other page only", 3, {15, 0}, 3, false, {}},
+      {"dot within half width plus radius", 1, {100, 104.5}, 3, false, {"a", "b"}},
+      {"cut through the middle", 1, {20, 1}, 3, true, {"a_0", "a_1", "b", "dot"}},
+      {"cut only the end", 1, {40, 0}, 3, true, {"a_0", "b", "dot"}},
+      {"cut between samples misses", 1, {15, 0}, 3, true, {}},
+  };
+  for (const Case& c : cases) {
+    const auto out = eraseStrokesAt(strokes, c.page, c.at, c.r, c.cut);
+    if (c.ids.empty()) {
+      EXPECT_FALSE(out.has_value()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(out.has_value()) << c.name;
+    std::vector<QString> ids;
+    for (const StrokePtr& s : *out) ids.push_back(s->id);
+    EXPECT_EQ(ids, c.ids) << c.name;
+  }
+  // The pieces keep the stroke's look; untouched strokes are the same records.
+  const auto cut = *eraseStrokesAt(strokes, 1, {20, 1}, 3, true);
+  EXPECT_EQ(cut[0]->points.size(), 2u);
+  EXPECT_EQ(cut[1]->points.size(), 2u);
+  EXPECT_EQ(cut[1]->points[0].x, 30);
+  EXPECT_EQ(cut[0]->strokeWidth, 2);
+  EXPECT_EQ(cut[2], strokes[1]);
+  EXPECT_DOUBLE_EQ(distToSegment({5, 5}, {0, 0}, {0, 0}), std::hypot(5, 5));
+  EXPECT_DOUBLE_EQ(distToSegment({-3, 4}, {0, 0}, {10, 0}), 5);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "pdf/core/pdf_scroll_annotation_store.h"
 #include "pdf/ui/pdf_page_renderer.h"
 #include "pdf/ui/pdf_reader_page.h"
+#include "pdf/ui/pdf_reader_tools.h"
 #include "pdf/ui/pdf_reader_view.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,18 @@ class ReaderPage : public ::testing::Test {
     return view.viewport()->grab().toImage();
   }
   static QColor at(const QImage& image, QPointF p) { return image.pixelColor(p.toPoint()); }
+  // A mouse drag through page points of one page, in steps of a few pixels.
+  static void drag(PdfReaderView& view, int pageNumber, QPointF fromPt, QPointF toPt, int steps = 10) {
+    const PdfPagePlacement pl = *view.locator().placementOf(pageNumber);
+    const QPoint a = pl.toOverlay(fromPt).toPoint(), b = pl.toOverlay(toPt).toPoint();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, a);
+    for (int i = 1; i <= steps; ++i) QTest::mouseMove(view.viewport(), a + (b - a) * i / steps);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, b);
+  }
+  static void tap(PdfReaderView& view, int pageNumber, QPointF pt) {
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.locator().placementOf(pageNumber)->toOverlay(pt).toPoint());
+  }
+  static bool dark(const QColor& c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
 };
 
 TEST_F(ReaderPage, PagesAndStoredInkLandOnTheirPagePointsAtEveryZoom) {
@@ -262,6 +276,141 @@ TEST_F(ReaderPage, AFileThatIsNoPdfIsSaidSoAndTheAnnotationsStayUsable) {
   keyOnly.document().commit();
   ASSERT_TRUE(test::awaitTask(keyOnly.document().saveNow(false)).saved);
   EXPECT_TRUE(store.load(QStringLiteral("key only")).map.has_value());
+}
+
+TEST_F(ReaderPage, AMouseStrokeIsStoredAtItsPagePointsAndFoundThereAfterReopeningAtAnotherZoom) {
+  {
+    auto page = open();
+    page->setZoom(1.5);
+    page->view().horizontalScrollBar()->setValue(0);
+    page->view().jumpToPage(1);
+    // Browsing draws nothing.
+    drag(page->view(), 1, QPointF(100, 300), QPointF(200, 300));
+    EXPECT_TRUE(page->document().annotations().strokes.empty());
+    EXPECT_FALSE(page->document().canUndo());
+    ASSERT_TRUE(page->commands().run(PdfReaderPage::commandPen()));
+    EXPECT_TRUE(page->commands().registry().isChecked(page->commands().id(), PdfReaderPage::commandPen()));
+    drag(page->view(), 1, QPointF(100, 300), QPointF(200, 300));
+    const auto& strokes = page->document().annotations().strokes;
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_TRUE(page->document().canUndo());
+    const PdfDrawingStroke& s = *strokes[0];
+    EXPECT_EQ(s.pageNumber, 1);
+    EXPECT_GE(s.points.size(), 5u);
+    EXPECT_FALSE(s.isHighlighter);
+    EXPECT_EQ(s.color, 0xFF000000u);
+    // 0.5 mm at 3.78 px/mm, in the page's points at zoom 1.
+    const double unit = page->tools().unitScaleOf(*page->view().locator().placementOf(1));
+    EXPECT_NEAR(s.strokeWidth, 0.5 * 3.78 / unit, 1e-9);
+    ASSERT_TRUE(page->commands().run(PdfReaderPage::commandSave()));
+    ASSERT_TRUE(test::waitUntil([&] { return !page->lastMessage().isEmpty(); }));
+  }
+  auto page = open();
+  PdfReaderView& view = page->view();
+  ASSERT_TRUE(test::waitUntil([&] { return page->document().annotations().strokes.size() == 1; }));
+  const PdfDrawingStroke& s = *page->document().annotations().strokes[0];
+  EXPECT_EQ(s.pageNumber, 1);
+  // The press and the release land on their page points, to a pixel at zoom 1.5.
+  EXPECT_NEAR(s.points.front().x, 100, 1.0);
+  EXPECT_NEAR(s.points.front().y, 300, 1.0);
+  EXPECT_NEAR(s.points.back().x, 200, 1.0);
+  EXPECT_NEAR(s.points.back().y, 300, 1.0);
+  for (double zoom : {1.0, 2.0}) {
+    page->setZoom(zoom);
+    view.horizontalScrollBar()->setValue(0);
+    view.jumpToPage(1);
+    // The stroke's row in the middle of the view.
+    const double y = view.locator().placementOf(1)->toOverlay(QPointF(150, 300)).y();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + static_cast<int>(y) - view.viewport()->height() / 2);
+    const QImage image = drawn(*page);
+    const PdfPagePlacement pl = *view.locator().placementOf(1);
+    ASSERT_TRUE(view.viewport()->rect().contains(pl.toOverlay(QPointF(150, 330)).toPoint())) << zoom;
+    EXPECT_TRUE(dark(at(image, pl.toOverlay(QPointF(150, s.points[3].y))))) << zoom;
+    EXPECT_FALSE(dark(at(image, pl.toOverlay(QPointF(150, 330))))) << zoom;
+  }
+}
+
+TEST_F(ReaderPage, HighlighterAndEraserGesturesAreOneUndoStepEach) {
+  auto page = open();
+  PdfReaderView& view = page->view();
+  PdfReaderDocument& doc = page->document();
+  view.jumpToPage(1);
+  // An eraser gesture that touches nothing leaves the history as it was.
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandEraser()));
+  drag(view, 1, QPointF(300, 500), QPointF(320, 520));
+  EXPECT_FALSE(doc.canUndo());
+  page->tools().setColor(0xFFFF0000);
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandHighlighter()));
+  drag(view, 1, QPointF(100, 400), QPointF(300, 400));
+  ASSERT_EQ(doc.annotations().strokes.size(), 1u);
+  const StrokePtr drawnStroke = doc.annotations().strokes[0];
+  EXPECT_TRUE(drawnStroke->isHighlighter);
+  EXPECT_EQ(drawnStroke->color, (quint32(std::lround(0.38 * 255)) << 24) | 0xFF0000u);
+  // The whole-stroke eraser crossing it removes it; one undo brings it back.
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandEraser()));
+  drag(view, 1, QPointF(200, 370), QPointF(200, 430));
+  EXPECT_TRUE(doc.annotations().strokes.empty());
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandUndo()));
+  ASSERT_EQ(doc.annotations().strokes.size(), 1u);
+  EXPECT_EQ(doc.annotations().strokes[0], drawnStroke);
+  // The cutting eraser through the middle leaves the two ends under numbered ids.
+  page->tools().setEraserType(ink::EraserType::pixel);
+  tap(view, 1, QPointF(200, 400));
+  ASSERT_EQ(doc.annotations().strokes.size(), 2u);
+  EXPECT_EQ(doc.annotations().strokes[0]->id, drawnStroke->id + QStringLiteral("_0"));
+  EXPECT_EQ(doc.annotations().strokes[1]->id, drawnStroke->id + QStringLiteral("_1"));
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandUndo()));
+  ASSERT_EQ(doc.annotations().strokes.size(), 1u);
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandUndo()));
+  EXPECT_TRUE(doc.annotations().strokes.empty());
+  EXPECT_FALSE(doc.canUndo());
+}
+
+TEST_F(ReaderPage, AMaskHidesWhatItCoversUntilATapRevealsIt) {
+  auto page = open();
+  PdfReaderView& view = page->view();
+  PdfReaderDocument& doc = page->document();
+  view.jumpToPage(1);
+  const QPointF red(150, 150);
+  EXPECT_GT(at(drawn(*page), view.locator().placementOf(1)->toOverlay(red)).red(), 200);
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandMask()));
+  // Too small to keep: dropped together with its undo step.
+  drag(view, 1, QPointF(90, 90), QPointF(92, 120), 3);
+  EXPECT_TRUE(doc.annotations().masks.empty());
+  EXPECT_FALSE(doc.canUndo());
+  drag(view, 1, QPointF(210, 210), QPointF(90, 90));
+  ASSERT_EQ(doc.annotations().masks.size(), 1u);
+  const PdfMaskRect m = doc.annotations().masks[0];
+  EXPECT_NEAR(m.x, 90, 1.0);
+  EXPECT_NEAR(m.y, 90, 1.0);
+  EXPECT_NEAR(m.width, 120, 2.0);
+  EXPECT_NEAR(m.height, 120, 2.0);
+  EXPECT_EQ(m.color, 0xFFFFFFFFu);
+  EXPECT_FALSE(m.isRevealed);
+  QColor covered = at(drawn(*page), view.locator().placementOf(1)->toOverlay(red));
+  EXPECT_GT(covered.green(), 200) << covered.name().toStdString();
+  // A tap while browsing reveals it, without an undo step of its own.
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandPan()));
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandUndo()));
+  EXPECT_TRUE(doc.annotations().masks.empty());
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandRedo()));
+  tap(view, 1, red);
+  ASSERT_TRUE(doc.annotations().masks[0].isRevealed);
+  EXPECT_TRUE(doc.canUndo());
+  EXPECT_FALSE(doc.canRedo());
+  QColor shown = at(drawn(*page), view.locator().placementOf(1)->toOverlay(red));
+  EXPECT_GT(shown.red(), 150);
+  EXPECT_LT(shown.green(), 120);
+  tap(view, 1, red);
+  EXPECT_FALSE(doc.annotations().masks[0].isRevealed);
+  // The reveal-all command, then clearing, each one step.
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandToggleMasks()));
+  EXPECT_TRUE(page->allMasksRevealed());
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandClearMasks()));
+  EXPECT_TRUE(doc.annotations().masks.empty());
+  EXPECT_FALSE(page->commands().isEnabled(PdfReaderPage::commandClearMasks()));
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandUndo()));
+  EXPECT_EQ(doc.annotations().masks.size(), 1u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 #include "pdf/core/pdf_reader_document.h"
+#include "pdf/ui/pdf_reader_tools.h"
 #include "pdf/ui/pdf_reader_view.h"
 
 #include <QBoxLayout>
@@ -145,8 +146,11 @@ PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
   view_->setObjectName(QStringLiteral("pdfView"));
   column->addWidget(view_, 1);
 
+  tools_ = new PdfReaderTools(*doc_, *view_, this);
   buildCommands();
+  connect(tools_, &PdfReaderTools::settingsChanged, this, &PdfReaderPage::refresh);
   connect(doc_.get(), &PdfReaderDocument::annotationsChanged, view_, [this] { view_->setAnnotations(&doc_->annotations()); });
+  connect(doc_.get(), &PdfReaderDocument::annotationsChanged, this, [this] { commands_->notifyChanged(); });
   connect(doc_.get(), &PdfReaderDocument::stateChanged, this, &PdfReaderPage::refresh);
   connect(view_, &PdfReaderView::documentLoaded, this, [this] {
     doc_->migrateLegacyIfReady(view_->locator());
@@ -282,6 +286,25 @@ void PdfReaderPage::buildCommands() {
   add(commandJump(), QStringLiteral("跳转页面"), [this] { showPageJumpDialog(); },
       [this] { return view_->pageCount() > 1; });
   add(commandBack(), QStringLiteral("返回"), [this] { leave(); });
+  auto tool = [this](QString id, QString label, PdfTool t) {
+    engine::Command c;
+    c.id = std::move(id);
+    c.label = std::move(label);
+    c.run = [this, t] { tools_->setTool(t); };
+    c.checked = [this, t] { return tools_->settings().tool == t; };
+    commands_->add(std::move(c));
+  };
+  tool(commandPan(), QStringLiteral("浏览平移"), PdfTool::pan);
+  tool(commandPen(), QStringLiteral("钢笔画笔"), PdfTool::pen);
+  tool(commandHighlighter(), QStringLiteral("荧光笔"), PdfTool::highlighter);
+  tool(commandEraser(), QStringLiteral("橡皮擦"), PdfTool::eraser);
+  tool(commandMask(), QStringLiteral("矩形遮挡"), PdfTool::mask);
+  add(commandClearStrokes(), QStringLiteral("清空笔画"), [this] { clearStrokes(); },
+      [this] { return !doc_->annotations().strokes.empty(); });
+  add(commandClearMasks(), QStringLiteral("清空遮挡"), [this] { clearMasks(); },
+      [this] { return !doc_->annotations().masks.empty(); });
+  add(commandToggleMasks(), QStringLiteral("揭开对答案"), [this] { toggleMasks(); },
+      [this] { return !doc_->annotations().masks.empty(); });
 }
 
 void PdfReaderPage::showEvent(QShowEvent* e) {
@@ -353,6 +376,35 @@ void PdfReaderPage::save() {
 void PdfReaderPage::leave() {
   doc_->saveOnLeaving();
   if (d_.close) d_.close();
+}
+
+void PdfReaderPage::clearStrokes() {
+  doc_->recordSnapshot();
+  doc_->edit().strokes.clear();
+  doc_->commit();
+  lastMessage_ = QStringLiteral("已清空笔画 (可按 Ctrl+Z 撤销)");
+  kit::AppToast::showSuccess(this, lastMessage_);
+}
+
+void PdfReaderPage::clearMasks() {
+  doc_->recordSnapshot();
+  doc_->edit().masks.clear();
+  doc_->commit();
+  lastMessage_ = QStringLiteral("已清空遮挡矩形 (可按 Ctrl+Z 撤销)");
+  kit::AppToast::showSuccess(this, lastMessage_);
+}
+
+bool PdfReaderPage::allMasksRevealed() const {
+  const auto& masks = doc_->annotations().masks;
+  return !masks.empty() && std::all_of(masks.begin(), masks.end(), [](const PdfMaskRect& m) { return m.isRevealed; });
+}
+
+void PdfReaderPage::toggleMasks() {
+  // Some covered: reveal all; only when all are revealed, cover all again.
+  const bool reveal = !allMasksRevealed();
+  doc_->recordSnapshot();
+  for (PdfMaskRect& m : doc_->edit().masks) m.isRevealed = reveal;
+  doc_->commit();
 }
 
 void PdfReaderPage::showPageJumpDialog() {

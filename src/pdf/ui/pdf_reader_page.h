@@ -23,6 +23,7 @@ namespace hz::pdf {
 
 class AnnotationService;
 class PdfReaderDocument;
+class PdfReaderTools;
 class PdfReaderView;
 class PdfScrollAnnotationStore;
 
@@ -69,12 +70,23 @@ class PdfReaderPage : public QWidget {
   static QString commandZoomFit() { return QStringLiteral("pdf_reader.zoom_fit"); }
   static QString commandJump() { return QStringLiteral("pdf_reader.jump_page"); }
   static QString commandBack() { return QStringLiteral("pdf_reader.back"); }
+  static QString commandPan() { return QStringLiteral("pdf_reader.tool_pan"); }
+  static QString commandPen() { return QStringLiteral("pdf_reader.tool_pen"); }
+  static QString commandHighlighter() { return QStringLiteral("pdf_reader.tool_highlighter"); }
+  static QString commandEraser() { return QStringLiteral("pdf_reader.tool_eraser"); }
+  static QString commandMask() { return QStringLiteral("pdf_reader.tool_mask"); }
+  static QString commandClearStrokes() { return QStringLiteral("pdf_reader.clear_strokes"); }
+  static QString commandClearMasks() { return QStringLiteral("pdf_reader.clear_masks"); }
+  static QString commandToggleMasks() { return QStringLiteral("pdf_reader.toggle_masks"); }
 
   explicit PdfReaderPage(Deps deps, QWidget* parent = nullptr);
   ~PdfReaderPage() override;
 
   PdfReaderDocument& document() { return *doc_; }
   PdfReaderView& view() { return *view_; }
+  PdfReaderTools& tools() { return *tools_; }
+  // Whether the document has masks and every one is revealed.
+  bool allMasksRevealed() const;
   engine::CommandScope& commands() { return *commands_; }
   // The zoom steps: a factor of 1.2 both ways, within 1 .. 10.
   void zoomIn();
@@ -97,6 +109,9 @@ class PdfReaderPage : public QWidget {
   void applyTheme();
   void save();
   void leave();
+  void clearStrokes();
+  void clearMasks();
+  void toggleMasks();
 
   Deps d_;
   std::unique_ptr<PdfReaderDocument> doc_;
@@ -104,6 +119,7 @@ class PdfReaderPage : public QWidget {
   std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   PdfReaderView* view_ = nullptr;
+  PdfReaderTools* tools_ = nullptr;
   QLabel* badge_ = nullptr;
   kit::AdaptiveTitleText* title_ = nullptr;
   QPushButton* pageChip_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/core/pdf_annotation_models.h"
+#include "pdf/core/pdf_ink_geometry.h"
 #include "pdf/core/pdf_page_locator.h"
 
 #include <QAbstractScrollArea>
@@ -29,6 +30,8 @@ class PdfReaderView : public QAbstractScrollArea {
   void openFile(const QString& path);
   // The annotations to paint (owned by the caller, read at paint time).
   void setAnnotations(const PdfAnnotationSet* set);
+  // What is being drawn right now, painted over the finished ink (owned by the caller).
+  void setLiveInk(const LiveInk* live) { live_ = live; }
   // Background behind the pages.
   void setBackdrop(const QColor& colour);
 
@@ -64,6 +67,7 @@ class PdfReaderView : public QAbstractScrollArea {
   PdfPageLocator locator_;
   std::unique_ptr<PdfPageRenderer> renderer_;
   const PdfAnnotationSet* set_ = nullptr;
+  const LiveInk* live_ = nullptr;
   QColor backdrop_ = QColor(0xF1F5F9);
   int current_ = 1;
   bool adjusting_ = false;
