@@ -6,6 +6,7 @@
 #include "ai/core/ai_gateway.h"
 #include "document/core/docx_reader.h"
 #include "document/ui/docx_quiz.h"
+#include "editing/core/edit_lease_client.h"
 #include "quiz/core/quiz_service.h"
 #include "richtext/core/formula_renderer.h"
 #include "richtext/ui/equation_editor_dialog.h"
@@ -92,6 +93,7 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
     s.prefs = &engine_.preferences();
     s.commands = service<engine::CommandRegistry>(engine_);
     s.recovery = service<notes::DocumentRecoveryService>(engine_);
+    s.lease = service<editing::EditLeaseClient>(engine_);
     s.accountScope = [e] {
       auto* scopes = service<accounts::AccountScopedDb>(*e);
       return scopes ? scopes->currentScope() : QStringLiteral("guest");

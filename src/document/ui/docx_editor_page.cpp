@@ -15,6 +15,7 @@
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "richtext/core/markdown_color_builder.h"
+#include "seams/core/edit_lease_key.h"
 #include "seams/core/shell_seams.h"
 
 #include <QDir>
@@ -132,10 +133,11 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   });
   connect(editor_, &QTextEdit::selectionChanged, this, [this] {
     if (commands_) commands_->notifyChanged();
-    // The bar over a selection, not while drawing.
-    if (ink_->tool() == ink::DrawingTool::none) floating_->follow();
+    // The bar over a selection, not while drawing nor without the right to write.
+    if (ink_->tool() == ink::DrawingTool::none && !isReadOnly()) floating_->follow();
     else floating_->hide();
   });
+  applyReadOnly();
 }
 
 DocxEditorPage::~DocxEditorPage() {
@@ -154,6 +156,7 @@ void DocxEditorPage::buildSession() {
   p.kind = docxKind();
   p.title = identity_;
   p.isLocalFile = document_.isLocal;
+  p.documentKey = leaseKey();
   p.openedWithContent = true;
   p.openedText = jsonOfCurrent();
   p.openedContent = p.openedText;
@@ -170,11 +173,32 @@ void DocxEditorPage::buildSession() {
   s.autoSaveSeconds = [prefs] { return autoSaveSecondsOf(prefs); };
   s.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
   s.recovery = services_.recovery;
+  s.lease = services_.lease;
   s.clock = services_.clock;
   editing::addSessionDialogs(s, this, docxKind().noun);
   session_ = std::make_unique<editing::DocumentSession>(std::move(p), *this, std::move(s));
   connect(session_.get(), &editing::DocumentSession::statusChanged, this, &DocxEditorPage::refreshChrome);
   connect(session_.get(), &editing::DocumentSession::closeRequested, this, &DocxEditorPage::leave);
+  connect(session_.get(), &editing::DocumentSession::readOnlyChanged, this, &DocxEditorPage::applyReadOnly);
+}
+
+std::optional<QString> DocxEditorPage::leaseKey() const {
+  // The same keys as the other editors use for a file and a note: two kinds of window on
+  // one document still edit it one at a time.
+  if (writablePath_) return QStringLiteral("file:") + QFileInfo(*writablePath_).absoluteFilePath();
+  if (saveToCloud_) return seams::cloudNoteLeaseKey(kWordNotesBook, QString(), nodeTitleOf(document_.title));
+  return std::nullopt;
+}
+
+void DocxEditorPage::applyReadOnly() {
+  const bool readOnly = isReadOnly();
+  // Read-only text can still be selected and copied.
+  editor_->setReadOnly(readOnly);
+  title_->setReadOnly(readOnly);
+  if (readOnly && floating_) floating_->hide();
+  readOnlyChip_->setVisible(readOnly);
+  readOnlyChip_->setToolTip(session_->readOnlyTooltip());
+  if (commands_) commands_->notifyChanged();
 }
 
 bool DocxEditorPage::isReadOnly() const { return session_ && session_->isReadOnly(); }

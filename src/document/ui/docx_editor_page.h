@@ -32,6 +32,7 @@ namespace hz::engine {
 class CommandRegistry;
 class CommandScope;
 }  // namespace hz::engine
+namespace hz::editing { class EditLeaseClient; }
 namespace hz::notes { class DocumentRecoveryService; }
 namespace hz::platform { class PreferenceStore; }
 namespace hz::seams {
@@ -83,6 +84,8 @@ struct DocxEditorServices {
   platform::PreferenceStore* prefs = nullptr;
   engine::CommandRegistry* commands = nullptr;
   notes::DocumentRecoveryService* recovery = nullptr;
+  // The window's edit leases: a document is edited in one window, the others show it read-only.
+  editing::EditLeaseClient* lease = nullptr;
   std::function<QString()> accountScope;
   std::function<void(const QString& text, kit::ToastKind kind)> toast;
   std::function<void(QWidget* page)> close;
@@ -209,6 +212,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QToolButton* collapseButton() const { return collapse_; }
   QLineEdit* titleField() const { return title_; }
   QLabel* unsavedBadge() const { return unsaved_; }
+  // "只读" while the page may not write, with the reason as its tooltip.
+  QLabel* readOnlyChip() const { return readOnlyChip_; }
   QLabel* lossyBanner() const { return lossy_; }
   QListWidget* cardList() const { return cardList_; }
   QWidget* cardDrawer() const { return cardDrawer_; }
@@ -291,6 +296,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void refreshCardList();
   void refreshChrome();
   void refreshLossyBanner();
+  void applyReadOnly();
+  // The lease key of what a save writes: this device's file, else the Word note.
+  std::optional<QString> leaseKey() const;
   bool handleListKey(bool enter);
   // Applies one start-of-line edit to the block at `blockPosition`.
   void editLineStart(int blockPosition, const LineStartEdit& edit);
@@ -342,6 +350,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
 
   QLineEdit* title_ = nullptr;
   QLabel* unsaved_ = nullptr;
+  QLabel* readOnlyChip_ = nullptr;
   QToolButton* cloud_ = nullptr;
   QToolButton* cardButton_ = nullptr;
   QToolButton* themeButton_ = nullptr;

@@ -160,6 +160,10 @@ QWidget* DocxEditorPage::buildHeader() {
   unsaved_->setToolTip(QStringLiteral("有未保存的修改"));
   kit::followTextColor(unsaved_, [](const kit::KitStyle& s) { return s.colors.warning; });
   row->addWidget(unsaved_);
+  readOnlyChip_ = plainLabel(QStringLiteral("只读"), bar, 12, true);
+  readOnlyChip_->setVisible(false);
+  kit::followTextColor(readOnlyChip_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
+  row->addWidget(readOnlyChip_);
   cloud_ = commandButton(bar, QStringLiteral("docx_cloud"), QString(), QString());
   row->addWidget(cloud_);
   cardButton_ = commandButton(bar, QStringLiteral("docx_cards"), QStringLiteral("闪卡"), QStringLiteral("文档闪卡"));

@@ -61,6 +61,8 @@ void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
   services.provide<MindMapEditLease>(
       [](engine::Engine& e) { return std::make_unique<MindMapEditLease>(e.messenger()); });
   services.provideAs<seams::EditLeaseSeam, MindMapEditLease>();
+  // The other editors (Word notes) ask the same leases through the editing frame.
+  services.provideAs<editing::EditLeaseClient, MindMapEditLease>();
   services.provide<MindMapBackupService>([](engine::Engine& e) {
     return std::make_unique<MindMapBackupService>(MindMapBackupService::defaultRoot(), e.preferences());
   });

@@ -1,9 +1,14 @@
 #include "document/ui/docx_editor_page.h"
+#include "edit_lease_registry.h"
 
 #include "../../editing/fake_editor_clock.h"
 #include "accounts/core/account_scope.h"
 #include "base/await.h"
 #include "base/json.h"
+#include "channel/messenger.h"
+#include "channel/method_channel.h"
+#include "editing/core/editor_session.h"
+#include "mindmap/host/mind_map_edit_lease.h"
 #include "document/ui/document_ui.h"
 #include "document/ui/docx_floating_toolbar.h"
 #include "document/ui/docx_ink.h"
@@ -100,8 +105,9 @@ class DocxEditor : public ::testing::Test {
     return o;
   }
 
-  std::unique_ptr<DocxEditorPage> open(DocxEditorParams params) {
+  std::unique_ptr<DocxEditorPage> open(DocxEditorParams params, editing::EditLeaseClient* lease = nullptr) {
     DocxEditorServices s;
+    s.lease = lease;
     s.notes = &notes;
     s.cards = cards.get();
     s.prefs = &fx.prefs();
@@ -687,3 +693,104 @@ TEST(DocxEditorShots, LightAndDark) {
 }
 
 #include "docx_editor_page_test.moc"
+
+namespace {
+
+// One application window as the host's lease registry sees it: its own lease client over
+// its own messenger.
+struct LeaseWindow {
+  QWidget window;
+  channel::MessengerPair pair;
+  std::unique_ptr<mindmap::MindMapEditLease> lease;
+
+  explicit LeaseWindow(runner::EditLeaseRegistry& registry) {
+    QPointer<QWidget> weak(&window);
+    channel::MethodChannel(pair.first(), runner::kEditLeaseChannel)
+        .setMethodCallHandler([&registry, weak](const channel::MethodCall& call, channel::MethodReply reply) {
+          reply(registry.handle(call, weak.data()));
+        });
+    lease = std::make_unique<mindmap::MindMapEditLease>(pair.second());
+  }
+};
+
+bool settled(DocxEditorPage& page) {
+  return QTest::qWaitFor(
+      [&] { return page.session().editorSession().leaseState() != editing::LeaseState::Pending; }, 5000);
+}
+
+}  // namespace
+
+// One writer per document across windows: the first page edits, a second one on the same
+// note or file is read-only and says why, and once the first page is gone the document can
+// be edited again.
+TEST_F(DocxEditor, ASecondWindowOnOneDocumentIsReadOnlyUntilTheFirstCloses) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("讲义.md"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("正文");
+  }
+  const auto params = [&](bool local) {
+    seams::DocumentEditorParams sp;
+    sp.title = QStringLiteral("讲义");
+    if (local) {
+      sp.filePath = file;
+      sp.isLocal = true;
+    } else {
+      sp.isLocal = false;
+      sp.noteRavel = QString::fromUtf8(
+          DocxDocument(QStringLiteral("讲义"), {DocxBlock(QStringLiteral("正文"), DocxBlockType::paragraph)}).toJsonText());
+    }
+    return docxEditorParamsFor(sp);
+  };
+  for (const bool local : {false, true}) {
+    SCOPED_TRACE(local ? "local file" : "Word note");
+    runner::EditLeaseRegistry registry;
+    LeaseWindow one(registry);
+    LeaseWindow two(registry);
+
+    auto first = open(params(local), one.lease.get());
+    ASSERT_TRUE(settled(*first));
+    ASSERT_FALSE(first->isReadOnly());
+    const QString key = *first->session().editorSession().leaseKey();
+    EXPECT_EQ(key.startsWith(QStringLiteral("file:")), local);
+    EXPECT_EQ(registry.holder(key), first->session().editorSession().leaseToken());
+    EXPECT_FALSE(first->readOnlyChip()->isVisible());
+    EXPECT_FALSE(first->editor()->isReadOnly());
+    typeAtEnd(*first, QStringLiteral("甲"));
+    EXPECT_TRUE(first->hasUnsavedChanges());
+    ASSERT_EQ(awaitTask(first->save(false)), editing::SaveOutcome::Saved);
+
+    auto second = open(params(local), two.lease.get());
+    ASSERT_TRUE(settled(*second));
+    EXPECT_TRUE(second->isReadOnly());
+    EXPECT_TRUE(second->editor()->isReadOnly());
+    EXPECT_TRUE(second->readOnlyChip()->isVisible());
+    EXPECT_TRUE(second->readOnlyChip()->toolTip().contains(QStringLiteral("另一个窗口")));
+    // Neither typing, a style nor the title changes it, and nothing is stored.
+    const QString before = second->markup();
+    typeAtEnd(*second, QStringLiteral("乙"));
+    second->editor()->selectAll();
+    second->applyTextFormat(QStringLiteral("bold"));
+    EXPECT_TRUE(second->titleField()->isReadOnly());
+    EXPECT_EQ(second->markup(), before);
+    EXPECT_FALSE(second->hasUnsavedChanges());
+    const int stores = notes.started;
+    clock.advance(30000);
+    EXPECT_EQ(notes.started, stores);
+    EXPECT_EQ(registry.holder(key), first->session().editorSession().leaseToken());
+
+    // The first page goes: its lease is free, the document opens writable in the other window.
+    first.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registry.holder(key).isEmpty(); }, 5000));
+    second.reset();
+    auto again = open(params(local), two.lease.get());
+    ASSERT_TRUE(settled(*again));
+    EXPECT_FALSE(again->isReadOnly());
+    EXPECT_FALSE(again->readOnlyChip()->isVisible());
+    typeAtEnd(*again, QStringLiteral("丙"));
+    EXPECT_TRUE(again->plainText().contains(QStringLiteral("丙")));
+    EXPECT_EQ(registry.holder(key), again->session().editorSession().leaseToken());
+  }
+}
