@@ -313,6 +313,28 @@ TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
   ASSERT_TRUE(back);
   back->click();
   ASSERT_TRUE(waitUntil([&] { return nav.top() == subjects && !subjects->isLoading(); }));
+
+  // The cards' drill-down: a note with cards is put into the review plan from its menu.
+  hz::notes::NoteContent cards;
+  cards.flashcards = hz::base::Json(R"([{"front":"洋地黄中毒","back":"停药"},{"front":"利尿剂","back":"呋塞米"}])");
+  hz::test::awaitTask(e->get<hz::notes::StorageService>().saveContent(QStringLiteral("药理学"), QStringLiteral("第二章"),
+                                                                     QStringLiteral("强心药"), std::move(cards)));
+  auto* cardNodes = qobject_cast<hz::review::ReviewNodeListPage*>(
+      ui.createPage(QStringLiteral("review_node_list_probe"), {}));
+  EXPECT_FALSE(cardNodes) << "no such page";
+  auto* cardSubjects = qobject_cast<hz::review::ReviewSubjectListPage*>(
+      ui.createPage(hz::seams::pages::kReviewSubjectList, hz::base::Json{{"kind", "flashcard"}}));
+  ASSERT_TRUE(cardSubjects);
+  nav.push(cardSubjects);
+  ASSERT_TRUE(waitUntil([&] { return !cardSubjects->isLoading() && !cardSubjects->subjects().empty(); }));
+  cardSubjects->openSubject(QStringLiteral("药理学"));
+  cardNodes = qobject_cast<hz::review::ReviewNodeListPage*>(nav.top());
+  ASSERT_TRUE(cardNodes);
+  ASSERT_TRUE(waitUntil([&] { return !cardNodes->isLoading() && !cardNodes->nodes().empty(); }));
+  EXPECT_FALSE(cardNodes->isInReview(cardNodes->nodes().front()));
+  hz::test::awaitTask(cardNodes->act(QStringLiteral("toggle_review"), cardNodes->nodes().front()));
+  ASSERT_TRUE(waitUntil([&] { return !cardNodes->isLoading(); }));
+  EXPECT_TRUE(cardNodes->isInReview(cardNodes->nodes().front()));
   navigator.reset();
   e.reset();
   qunsetenv("HZ_BACKEND_URL");

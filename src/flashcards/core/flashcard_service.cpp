@@ -1,5 +1,7 @@
 #include "flashcards/core/flashcard_service.h"
 
+#include "flashcards/core/map_card_import.h"
+
 #include "review/core/snapshot_reader.h"
 
 #include "accounts/core/account_scope.h"
@@ -268,6 +270,24 @@ base::Task<bool> FlashcardService::syncWithCloud() { return sync_.run(); }
 void FlashcardService::closeForAccountSwitch() {
   sync_.cancel();
   db_.close();
+}
+
+std::map<QString, int> FlashcardService::nodeInReviewCounts(const QString& subject) {
+  return db_.getNodeInReviewCounts(subject);
+}
+
+base::Task<int> FlashcardService::setNoteInReview(QString subject, QString chapter, QString title, bool add) {
+  if (add) co_await importMapCards(*this, subject, chapter, title);
+  std::optional<QString> docId;
+  for (const FlashcardDoc& doc : db_.getAllDocs())
+    if (doc.title == title) {
+      docId = doc.id;
+      break;
+    }
+  std::optional<int> n;
+  if (docId) n = setInReview(add, *docId);
+  if (!n || *n == 0) n = setInReview(add, QString(), subject, title);
+  co_return n.value_or(0);
 }
 
 }  // namespace hz::flashcards

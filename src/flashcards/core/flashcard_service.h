@@ -8,6 +8,7 @@
 #include "flashcards/core/card_database.h"
 #include "review/core/recall_item.h"
 #include "review/core/snapshot_sync.h"
+#include "seams/core/card_review_plan_seam.h"
 #include "seams/core/study_seams.h"
 
 #include <QObject>
@@ -27,7 +28,7 @@ inline const QString kUntitledDoc = QStringLiteral("未命名闪卡笔记");
 inline const QString kMedicalEnglishTitle = QStringLiteral("医学专业英语核心词汇（721组）");
 inline const QString kMedicalEnglishBook = QStringLiteral("医学专业英语");
 
-class FlashcardService : public QObject, public seams::FlashcardStoreSeam {
+class FlashcardService : public QObject, public seams::FlashcardStoreSeam, public seams::CardReviewPlanSeam {
   Q_OBJECT
  public:
   struct Options {
@@ -53,6 +54,12 @@ class FlashcardService : public QObject, public seams::FlashcardStoreSeam {
   base::Task<> renameNodeTitle(QString bookTitle, QString newNodeTitle, QString oldNodeTitle) override;
   std::optional<int> setInReview(bool state, const QString& docId, const QString& bookTitle = {},
                                  const QString& nodeTitle = {});
+  // The review drill-down's plan switch: a card document of the note's title first, else the
+  // note's own cards.
+  int totalCardCount() override { return db_.getTotalCardsCount(); }
+  int todayQueueCount() override { return getTodayQueueCount(); }
+  std::map<QString, int> nodeInReviewCounts(const QString& subject) override;
+  base::Task<int> setNoteInReview(QString subject, QString chapter, QString title, bool add) override;
   void saveDoc(const FlashcardDoc& doc);
   void syncDocCards(const QString& docId, const std::vector<RecallItem>& cards);
   void recalibrateDocCardsIfNeeded();

@@ -70,6 +70,7 @@ void registerCore(engine::Engine& engine) {
                                               &e.get<net::BackendClient>(), &e.get<notes::StorageService>());
   });
   services.provideAs<seams::FlashcardStoreSeam, FlashcardService>();
+  services.provideAs<seams::CardReviewPlanSeam, FlashcardService>();
   engine.startup().set(engine::StartupStep::FlashcardCloudSync, [](engine::Engine& e) -> base::Task<> {
     co_await e.get<FlashcardService>().syncWithCloud();
   });

@@ -3,8 +3,7 @@
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
 #include "engine/engine.h"
-#include "flashcards/core/card_database.h"
-#include "flashcards/core/flashcard_service.h"
+#include "seams/core/card_review_plan_seam.h"
 #include "net/backend_client.h"
 #include "net/client_info.h"
 #include "notes/core/storage_service.h"
@@ -66,7 +65,7 @@ base::Task<StudyAssetCounts> countAssets(engine::Engine* e) {
     }
     counts.subjects = static_cast<int>(subjects.size());
   }
-  if (auto* cards = e->find<flashcards::FlashcardService>()) counts.flashcards = cards->db().getTotalCardsCount();
+  if (auto* cards = e->find<seams::CardReviewPlanSeam>()) counts.flashcards = cards->totalCardCount();
   // No handwritten-notes catalogue in this build: the stored count stays.
   co_return counts;
 }

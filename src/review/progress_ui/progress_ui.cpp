@@ -4,8 +4,7 @@
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
-#include "flashcards/core/card_database.h"
-#include "flashcards/core/flashcard_service.h"
+#include "seams/core/card_review_plan_seam.h"
 #include "notes/core/storage_service.h"
 #include "review/progress/study_activity_tracker.h"
 #include "review/progress/study_archives_service.h"
@@ -39,9 +38,9 @@ base::Task<ui::PageAssetCounts> scanAssets(engine::Engine* e) {
     }
     counts.subjects = static_cast<int>(subjects.size());
   }
-  if (auto* cards = e->find<flashcards::FlashcardService>()) {
-    counts.flashcards = cards->db().getTotalCardsCount();
-    counts.todayQueue = cards->getTodayQueueCount();
+  if (auto* cards = e->find<seams::CardReviewPlanSeam>()) {
+    counts.flashcards = cards->totalCardCount();
+    counts.todayQueue = cards->todayQueueCount();
   }
   co_return counts;
 }

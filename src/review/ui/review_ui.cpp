@@ -13,8 +13,7 @@
 #include "review/ui/review_subject_list_page.h"
 #include "review/plan/review_node_order.h"
 #include "accounts/core/account_scope.h"
-#include "flashcards/core/flashcard_service.h"
-#include "flashcards/core/map_card_import.h"
+#include "seams/core/card_review_plan_seam.h"
 #include "library/core/library_folders.h"
 #include "library/ui/library_dialogs.h"
 #include "platform/preference_store.h"
@@ -69,8 +68,7 @@ base::Json noteQuestions(const base::Json& record) {
 QWidget* makeNodeListPage(engine::Engine& e, engine::ui::WindowUi& w, const QString& subject, const QString& kind) {
   if (!e.services().isProvided<notes::StorageService>()) return nullptr;
   notes::StorageService* store = &e.get<notes::StorageService>();
-  flashcards::FlashcardService* cards =
-      e.services().isProvided<flashcards::FlashcardService>() ? &e.get<flashcards::FlashcardService>() : nullptr;
+  seams::CardReviewPlanSeam* cards = e.find<seams::CardReviewPlanSeam>();
   platform::PreferenceStore* prefs = &e.preferences();
   auto holder = std::make_shared<QPointer<QWidget>>();
   ReviewNodeListPage::Deps d;
@@ -78,21 +76,11 @@ QWidget* makeNodeListPage(engine::Engine& e, engine::ui::WindowUi& w, const QStr
     return quiz ? store->loadNodesWithQuizzes(std::move(book)) : store->loadNodesWithFlashcards(std::move(book));
   };
   d.inReviewCounts = [cards](QString subject) -> base::Task<std::map<QString, int>> {
-    co_return cards ? cards->db().getNodeInReviewCounts(subject) : std::map<QString, int>{};
+    co_return cards ? cards->nodeInReviewCounts(subject) : std::map<QString, int>{};
   };
   d.setInReview = [cards](QString subject, QString chapter, QString title, bool add) -> base::Task<int> {
-    if (!cards) throw std::runtime_error("no card store");
-    if (add) co_await flashcards::importMapCards(*cards, subject, chapter, title);
-    std::optional<QString> docId;
-    for (const flashcards::FlashcardDoc& doc : cards->db().getAllDocs())
-      if (doc.title == title) {
-        docId = doc.id;
-        break;
-      }
-    std::optional<int> n;
-    if (docId) n = cards->setInReview(add, *docId);
-    if (!n || *n == 0) n = cards->setInReview(add, QString(), subject, title);
-    co_return n.value_or(0);
+    if (!cards) return []() -> base::Task<int> { throw std::runtime_error("no card store"); }();
+    return cards->setNoteInReview(std::move(subject), std::move(chapter), std::move(title), add);
   };
   d.setPinned = [store](QString subject, QString chapter, QString title, bool pinned) -> base::Task<bool> {
     const auto found = co_await store->locateContent(subject, chapter, title);
