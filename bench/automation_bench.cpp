@@ -1,7 +1,12 @@
 // Automation graphs and run records: ordering a 500-block graph, and adding a run to a store
 // of 50 records with 20 steps and 30 study items each (the caller's share, and the whole add
-// to the end of its write).
+// to the end of its write), and a scheduler pass over 50 enabled automations with nothing due
+// (the 60-second tick; goal: under 5 ms).
+#include "automation/core/official_automations.h"
 #include "automation/core/workflow_run_store.h"
+#include "automation/core/workflow_scheduler.h"
+#include "base/async_scope.h"
+#include "platform/preference_store.h"
 
 #include "base/json.h"
 
@@ -87,5 +92,32 @@ void BM_RunStoreAddTo50Records(benchmark::State& state) {
   state.counters["caller_ms_max"] = callerMs;
 }
 BENCHMARK(BM_RunStoreAddTo50Records)->Unit(benchmark::kMillisecond);
+
+void BM_SchedulerPass50Automations(benchmark::State& state) {
+  QTemporaryDir dir;
+  hz::platform::PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.sqlite")));
+  const QDateTime now(QDate(2026, 12, 15), QTime(10, 0));
+  WorkflowServices services;
+  services.prefs = &prefs;
+  services.now = [now] { return now; };
+  WorkflowEngine engine(services);
+  std::vector<hz::extensions::ExtensionItem> items;
+  const auto& official = OfficialAutomations::all();
+  for (int i = 0; i < 50; ++i) {
+    hz::extensions::ExtensionItem item = official[size_t(i) % official.size()];
+    item.id += QStringLiteral(".%1").arg(i);
+    items.push_back(std::move(item));
+  }
+  WorkflowScheduler::Deps d;
+  d.engine = &engine;
+  d.prefs = &prefs;
+  d.enabledAutomations = [&items] { return items; };
+  d.now = [now] { return now; };
+  WorkflowScheduler scheduler(d);
+  scheduler.start();  // first sight of every automation
+  hz::base::AsyncScope scope;
+  for (auto _ : state) scope.spawn(scheduler.runDue());
+}
+BENCHMARK(BM_SchedulerPass50Automations)->Unit(benchmark::kMillisecond);
 
 }  // namespace

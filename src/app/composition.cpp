@@ -41,6 +41,7 @@
 #include "personal/ui/personal_ui.h"
 #include "neurolab/core/neurolab_area.h"
 #include "neurolab/ui/neurolab_ui.h"
+#include "automation/area/automation_area.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -73,6 +74,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   notes::registerUi(engine, ui);
   flashcards::registerCore(engine);
   quiz::registerCore(engine);
+  automation::registerCore(engine);
   review::registerProgressCore(engine);
   mindmap::registerCore(engine);
   trainers::registerCore(engine);

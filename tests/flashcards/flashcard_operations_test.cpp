@@ -74,4 +74,34 @@ TEST_F(StoreOperations, WrongQuestionsComeFromTheBank) {
   EXPECT_EQ(wrong.at("questions")[0].at("id"), "q1");
 }
 
+TEST_F(StoreOperations, TheAutomationBlocksReadAndWriteThroughOperations) {
+  const Json added = call("flashcards.addCard", Json{{"question", "心衰的诱因?"}, {"answer", "感染"}, {"bookTitle", "内科"}});
+  const qint64 later = QDateTime::currentMSecsSinceEpoch() + 60000;
+  EXPECT_EQ(call("flashcards.dueCardsBefore", Json{{"before", later}}).at("cards").size(), 1u);
+  EXPECT_EQ(call("flashcards.dueCardsBefore", Json{{"before", later}, {"bookTitle", "外科"}}).at("cards").size(), 0u);
+  EXPECT_EQ(call("flashcards.cardsByIds", Json{{"ids", Json::array({added.at("id"), "none"})}}).at("cards").size(), 1u);
+  EXPECT_EQ(call("flashcards.counts", Json::object()).at("total"), 1);
+
+  // A set saved with its questions, answered wrong, counted, and removed with its questions.
+  const char* options = R"([{"label":"A","text":"甲"},{"label":"B","text":"乙"}])";
+  const Json question{{"id", "ai_q_1_0"},          {"bookTitle", "内科"},        {"chapterTitle", "自动化智能生成"},
+                      {"nodeTitle", "心衰"},        {"questionText", "心衰首选?"}, {"options", options},
+                      {"correctAnswer", "A"},       {"aiExplanation", ""},        {"collectionId", "wf_quiz_1"},
+                      {"createdAt", 1}};
+  const Json set{{"id", "wf_quiz_1"}, {"type", "quiz"},    {"name", "自动化出题 (1道)"}, {"bookTitle", "内科"},
+                 {"chapterTitle", "自动化出题"}, {"nodeTitle", "心衰"}, {"customPrompt", ""}, {"count", 1}, {"createdAt", 1}};
+  call("quiz.saveQuestionSet", Json{{"set", set}, {"questions", Json::array({question})}});
+  auto& bank = f.engine().get<quiz::QuizService>();
+  ASSERT_EQ(bank.db().getQuestionsForCollection(QStringLiteral("wf_quiz_1")).size(), 1u);
+  bank.answerQuestion(*bank.db().getQuestion(QStringLiteral("ai_q_1_0")), QStringLiteral("B"));
+  EXPECT_EQ(call("quiz.wrongAnswersWithTime", Json::object()).at("answers")[0].at("question").at("id"), "ai_q_1_0");
+  EXPECT_EQ(call("quiz.wrongCountByPoint", Json{{"since", 0}}).at("points")[0], (Json{{"point", "心衰"}, {"count", 1}}));
+  EXPECT_EQ(call("quiz.answerStats", Json{{"since", 0}}), (Json{{"answered", 1}, {"correct", 0}}));
+  EXPECT_TRUE(call("quiz.latestAnswerTime", Json::object()).at("at").is_number());
+  call("quiz.removeQuestionSet", Json{{"id", "wf_quiz_1"}});
+  EXPECT_FALSE(bank.db().getCollection(QStringLiteral("wf_quiz_1")));
+  EXPECT_TRUE(bank.db().getQuestionsForCollection(QStringLiteral("wf_quiz_1")).empty());
+  EXPECT_THROW(call("quiz.answerStats", Json::object()), engine::OperationError);
+}
+
 }  // namespace

@@ -353,11 +353,16 @@ base::Task<WorkflowRunResult> WorkflowEngine::runWorkflow(extensions::ExtensionI
     co_return refused;
   }
   // Released however the run ends: returned, thrown or destroyed with its scope.
+  // A run ended by its caller's scope after the engine was closed (an account switch) finds
+  // nothing to release.
   struct Release {
     WorkflowEngine* engine;
+    std::weak_ptr<int> alive;
     QString id;
-    ~Release() { engine->release(id); }
-  } release{this, id};
+    ~Release() {
+      if (!alive.expired()) engine->release(id);
+    }
+  } release{this, alive_, id};
   auto body = run(std::move(item), std::move(options));
   WorkflowRunResult result = co_await std::move(body);
   co_return result;

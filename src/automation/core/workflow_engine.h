@@ -130,6 +130,7 @@ class WorkflowEngine : public QObject {
   std::vector<std::pair<QString, Executor>> executors_;
   QSet<QString> running_;
   std::map<QString, std::unique_ptr<QLockFile>> locks_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // Awaits `task` for at most `limit`; on time-out the task is destroyed (its network call

@@ -47,6 +47,35 @@ void registerOperations(engine::Engine& engine) {
              }
              co_return Json{{"cards", std::move(cards)}};
            }});
+  ops.add({QStringLiteral("flashcards.dueCardsBefore"),
+           QStringLiteral("the cards in review due by a moment (ms since the epoch), of one book when bookTitle is given"),
+           [e](Json arguments) -> base::Task<Json> {
+             if (!arguments.is_object() || !arguments.contains("before") || !arguments.at("before").is_number_integer())
+               throw engine::OperationError("the argument before is not a moment");
+             const auto at = base::Timestamp::fromMillis(arguments.at("before").get<qint64>());
+             Json cards = Json::array();
+             for (const RecallItem& c : e->get<FlashcardService>().db().getDueCards(at, textArgument(arguments, "bookTitle", false)))
+               cards.push_back(c.toJson());
+             co_return Json{{"cards", std::move(cards)}};
+           }});
+  ops.add({QStringLiteral("flashcards.cardsByIds"), QStringLiteral("the cards of the given ids, in their order"),
+           [e](Json arguments) -> base::Task<Json> {
+             if (!arguments.is_object() || !arguments.contains("ids") || !arguments.at("ids").is_array())
+               throw engine::OperationError("the argument ids is not a list");
+             std::vector<QString> ids;
+             for (const Json& id : arguments.at("ids")) {
+               if (!id.is_string()) throw engine::OperationError("the argument ids holds a value that is not a text");
+               ids.push_back(base::toQt(id.get<std::string>()));
+             }
+             Json cards = Json::array();
+             for (const RecallItem& c : e->get<FlashcardService>().db().getCardsByIds(ids)) cards.push_back(c.toJson());
+             co_return Json{{"cards", std::move(cards)}};
+           }});
+  ops.add({QStringLiteral("flashcards.counts"), QStringLiteral("the cards in review due now and all cards"),
+           [e](Json) -> base::Task<Json> {
+             auto& db = e->get<FlashcardService>().db();
+             co_return Json{{"due", db.getDueCardsCount()}, {"total", db.getTotalCardsCount()}};
+           }});
   ops.add({QStringLiteral("flashcards.addCard"), QStringLiteral("adds a card to the store and the review plan"),
            [e](Json arguments) -> base::Task<Json> {
              RecallItem card;

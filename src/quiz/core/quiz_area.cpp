@@ -31,6 +31,55 @@ void registerOperations(engine::Engine& engine) {
          }
          co_return base::Json{{"questions", std::move(questions)}};
        }});
+  auto& ops = engine.get<engine::OperationRegistry>();
+  auto sinceOf = [](const base::Json& arguments) {
+    if (!arguments.is_object() || !arguments.contains("since") || !arguments.at("since").is_number_integer())
+      throw engine::OperationError("the argument since is not a moment");
+    return arguments.at("since").get<qint64>();
+  };
+  ops.add({QStringLiteral("quiz.wrongAnswersWithTime"),
+           QStringLiteral("every question last answered wrong with the moment of that answer, latest first"),
+           [e](base::Json) -> base::Task<base::Json> {
+             base::Json answers = base::Json::array();
+             for (const WrongQuestion& w : e->get<QuizService>().db().getWrongQuestionsWithTime())
+               answers.push_back(base::Json{{"question", w.question.toMap()}, {"wrongAt", w.wrongAt}});
+             co_return base::Json{{"answers", std::move(answers)}};
+           }});
+  ops.add({QStringLiteral("quiz.wrongCountByPoint"), QStringLiteral("wrong answers since a moment, per knowledge point"),
+           [e, sinceOf](base::Json arguments) -> base::Task<base::Json> {
+             base::Json points = base::Json::array();
+             for (const auto& [point, count] : e->get<QuizService>().db().getWrongCountByPoint(sinceOf(arguments)))
+               points.push_back(base::Json{{"point", base::toStd(point)}, {"count", count}});
+             co_return base::Json{{"points", std::move(points)}};
+           }});
+  ops.add({QStringLiteral("quiz.answerStats"), QStringLiteral("answers given since a moment and how many were right"),
+           [e, sinceOf](base::Json arguments) -> base::Task<base::Json> {
+             const AnswerStats s = e->get<QuizService>().db().getAnswerStats(sinceOf(arguments));
+             co_return base::Json{{"answered", s.answered}, {"correct", s.correct}};
+           }});
+  ops.add({QStringLiteral("quiz.latestAnswerTime"), QStringLiteral("the moment of the newest answer, or null"),
+           [e](base::Json) -> base::Task<base::Json> {
+             const auto at = e->get<QuizService>().db().getLatestAnswerTime();
+             co_return at ? base::Json{{"at", *at}} : base::Json{{"at", nullptr}};
+           }});
+  ops.add({QStringLiteral("quiz.saveQuestionSet"), QStringLiteral("stores a question set with its questions, all or nothing"),
+           [e](base::Json arguments) -> base::Task<base::Json> {
+             if (!arguments.is_object() || !arguments.contains("set") || !arguments.contains("questions") ||
+                 !arguments.at("questions").is_array())
+               throw engine::OperationError("the arguments set and questions are missing");
+             const AiCollection set = AiCollection::fromMap(arguments.at("set"));
+             std::vector<QuizQuestion> questions;
+             for (const base::Json& q : arguments.at("questions")) questions.push_back(QuizQuestion::fromMap(q));
+             e->get<QuizService>().insertQuestions(questions, set);
+             co_return base::Json::object();
+           }});
+  ops.add({QStringLiteral("quiz.removeQuestionSet"), QStringLiteral("removes a question set and its questions"),
+           [e](base::Json arguments) -> base::Task<base::Json> {
+             if (!arguments.is_object() || !arguments.contains("id") || !arguments.at("id").is_string())
+               throw engine::OperationError("the argument id is not a text");
+             e->get<QuizService>().deleteCollection(base::toQt(arguments.at("id").get<std::string>()));
+             co_return base::Json::object();
+           }});
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+#include "automation/area/automation_area.h"
+
+#include "accounts/core/account_hooks.h"
+#include "accounts/core/account_scope.h"
+#include "ai/core/ai_gateway.h"
+#include "automation/core/workflow_engine.h"
+#include "automation/core/workflow_run_store.h"
+#include "automation/core/workflow_scheduler.h"
+#include "engine/engine.h"
+#include "engine/operation_registry.h"
+#include "engine/startup_sequence.h"
+#include "extensions/core/extension_manager.h"
+#include "notify/core/notification_service.h"
+#include "quiz/core/quiz_service.h"
+
+#include <QDir>
+
+namespace hz::automation {
+
+namespace {
+
+base::Task<QString> askAi(ai::MedicalAiParserService* gateway, QString prompt, std::optional<QString> system) {
+  ai::AiCallOptions options;
+  options.temperature = 0.5;
+  auto call = gateway->callAi(std::move(prompt), std::move(system), options);
+  QString reply = co_await std::move(call);
+  co_return reply;
+}
+
+base::Task<std::vector<Json>> askQuestions(ai::MedicalAiParserService* gateway, QString content, int count,
+                                           QString customPrompt, QString nodeTitle) {
+  auto call = gateway->generateQuizQuestions(std::move(nodeTitle), std::move(content), count, std::move(customPrompt));
+  std::vector<Json> questions = co_await std::move(call);
+  co_return questions;
+}
+
+base::Task<NoticeOutcome> showNotice(notify::NotificationService* notices, QString title, QString body, QString payload) {
+  if (!notices->isCategoryEnabled(notify::NotificationCategory::DailyReview)) co_return NoticeOutcome::offByChoice;
+  auto show = notices->showNotification(std::move(body), notify::NotificationCategory::DailyReview, std::move(title),
+                                        std::move(payload));
+  const bool shown = co_await std::move(show);
+  co_return shown ? NoticeOutcome::shown : NoticeOutcome::refused;
+}
+
+}  // namespace
+
+AutomationArea::AutomationArea(engine::Engine& engine) : window_(engine) {}
+
+AutomationArea::~AutomationArea() {
+  scheduler_.reset();
+  engine_.reset();
+  runs_.reset();
+}
+
+void AutomationArea::open() {
+  if (engine_) return;
+  auto& scope = window_.get<accounts::AccountScopedDb>();
+  const QDir folder(scope.getSafeDatabasesPath());
+  runs_ = std::make_unique<WorkflowRunStore>(folder.filePath(scope.fileNameFor(QStringLiteral("automation_runs.json"))),
+                                             [] { return QDateTime::currentMSecsSinceEpoch(); });
+  runs_->load();
+  WorkflowServices s;
+  s.operations = &window_.get<engine::OperationRegistry>();
+  s.prefs = &window_.preferences();
+  s.runs = runs_.get();
+  s.now = [] { return QDateTime::currentDateTime(); };
+  ai::MedicalAiParserService* gateway = &window_.get<ai::MedicalAiParserService>();
+  s.aiCaller = [gateway](QString prompt, std::optional<QString> system) {
+    return askAi(gateway, std::move(prompt), std::move(system));
+  };
+  s.quizCaller = [gateway](QString content, int count, QString customPrompt, QString nodeTitle) {
+    return askQuestions(gateway, std::move(content), count, std::move(customPrompt), std::move(nodeTitle));
+  };
+  notify::NotificationService* notices = &window_.get<notify::NotificationService>();
+  s.notificationSender = [notices](QString title, QString body, QString payload) {
+    return showNotice(notices, std::move(title), std::move(body), std::move(payload));
+  };
+  // Shared by the windows of one account, so two never run the same automation at once.
+  s.lockDir = folder.filePath(scope.fileNameFor(QStringLiteral("automation_locks")));
+  engine_ = std::make_unique<WorkflowEngine>(std::move(s));
+
+  WorkflowScheduler::Deps d;
+  d.engine = engine_.get();
+  d.prefs = &window_.preferences();
+  engine::Engine* window = &window_;
+  d.enabledAutomations = [window] {
+    std::vector<extensions::ExtensionItem> out;
+    // The extension registry arrives with the extension centre; until then nothing is enabled.
+    if (auto* registry = window->find<extensions::ExtensionManager>())
+      for (extensions::ExtensionItem& item : registry->allInstalledAndCustom())
+        if (item.category == extensions::ExtensionCategory::automation && registry->isEnabled(item.id))
+          out.push_back(std::move(item));
+    return out;
+  };
+  d.now = [] { return QDateTime::currentDateTime(); };
+  scheduler_ = std::make_unique<WorkflowScheduler>(d);
+  WorkflowScheduler* scheduler = scheduler_.get();
+  QObject::connect(&window_.get<quiz::QuizService>(), &quiz::QuizService::wrongAnswer, scheduler,
+                   [scheduler](const quiz::QuizRecord&) { scheduler->noteWrongAnswer(); });
+  if (schedulerWanted_) scheduler_->start();
+}
+
+WorkflowRunStore& AutomationArea::runs() {
+  open();
+  return *runs_;
+}
+
+WorkflowEngine& AutomationArea::engine() {
+  open();
+  return *engine_;
+}
+
+WorkflowScheduler& AutomationArea::scheduler() {
+  open();
+  return *scheduler_;
+}
+
+void AutomationArea::startScheduler() {
+  schedulerWanted_ = true;
+  scheduler().start();
+}
+
+void AutomationArea::closeForAccountSwitch() {
+  scheduler_.reset();
+  engine_.reset();
+  runs_.reset();
+}
+
+void registerCore(engine::Engine& engine) {
+  auto& services = engine.services();
+  if (!services.isProvided<extensions::ExtensionManager>()) services.declareOptional<extensions::ExtensionManager>();
+  services.provide<AutomationArea>([](engine::Engine& e) { return std::make_unique<AutomationArea>(e); });
+  engine.startup().set(engine::StartupStep::WorkflowSchedulerStart, [](engine::Engine& e) -> base::Task<> {
+    e.get<AutomationArea>().startScheduler();
+    co_return;
+  });
+  engine::Engine* e = &engine;
+  engine.get<accounts::AccountHooks>().addAccountSwitchHook([e]() -> base::Task<> {
+    if (auto* area = e->find<AutomationArea>()) area->closeForAccountSwitch();
+    co_return;
+  });
+}
+
+}  // namespace hz::automation

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace hz::engine { class Engine; }
+
+namespace hz::automation {
+
+class WorkflowEngine;
+class WorkflowRunStore;
+class WorkflowScheduler;
+
+// The window's automations for the signed-in account: its run store, the engine that runs
+// them and the scheduler. An account switch drops all three (ending their runs); the next
+// use opens the new account's.
+class AutomationArea {
+ public:
+  explicit AutomationArea(engine::Engine& engine);
+  ~AutomationArea();
+
+  WorkflowRunStore& runs();
+  WorkflowEngine& engine();
+  WorkflowScheduler& scheduler();
+  // Starts the scheduler, now and again after each account switch.
+  void startScheduler();
+  void closeForAccountSwitch();
+
+ private:
+  void open();
+
+  engine::Engine& window_;
+  bool schedulerWanted_ = false;
+  std::unique_ptr<WorkflowRunStore> runs_;
+  std::unique_ptr<WorkflowEngine> engine_;
+  std::unique_ptr<WorkflowScheduler> scheduler_;
+};
+
+// Registers the area's services, its scheduler start and its account switch.
+void registerCore(engine::Engine& engine);
+
+}  // namespace hz::automation
