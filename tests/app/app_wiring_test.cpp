@@ -30,8 +30,8 @@
 #include "support/forward_messenger.h"
 #include "notes/core/storage_service.h"
 #include "quiz/ui/quiz_sheet_page.h"
-#include "review/ui/review_node_list_page.h"
-#include "review/ui/review_subject_list_page.h"
+#include "library/ui/review_node_list_page.h"
+#include "library/ui/review_subject_list_page.h"
 #include "seams/core/shell_seams.h"
 #include "engine/ui/navigator.h"
 #include "support/await_task.h"
@@ -290,7 +290,7 @@ TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
   auto navigator = std::make_unique<hz::engine::ui::Navigator>();
   hz::engine::ui::Navigator& nav = *navigator;
   nav.resize(900, 700);
-  auto* subjects = qobject_cast<hz::review::ReviewSubjectListPage*>(
+  auto* subjects = qobject_cast<hz::library::ReviewSubjectListPage*>(
       ui.createPage(hz::seams::pages::kReviewSubjectList, hz::base::Json{{"kind", "quiz"}}));
   ASSERT_TRUE(subjects);
   nav.push(subjects);
@@ -299,7 +299,7 @@ TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
   EXPECT_EQ(subjects->subjects().front().name, QStringLiteral("内科学"));
 
   subjects->openSubject(QStringLiteral("内科学"));
-  auto* nodes = qobject_cast<hz::review::ReviewNodeListPage*>(nav.top());
+  auto* nodes = qobject_cast<hz::library::ReviewNodeListPage*>(nav.top());
   ASSERT_TRUE(nodes);
   ASSERT_TRUE(waitUntil([&] { return !nodes->isLoading(); }));
   ASSERT_EQ(nodes->nodes().size(), 1u);
@@ -319,16 +319,16 @@ TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
   cards.flashcards = hz::base::Json(R"([{"front":"洋地黄中毒","back":"停药"},{"front":"利尿剂","back":"呋塞米"}])");
   hz::test::awaitTask(e->get<hz::notes::StorageService>().saveContent(QStringLiteral("药理学"), QStringLiteral("第二章"),
                                                                      QStringLiteral("强心药"), std::move(cards)));
-  auto* cardNodes = qobject_cast<hz::review::ReviewNodeListPage*>(
+  auto* cardNodes = qobject_cast<hz::library::ReviewNodeListPage*>(
       ui.createPage(QStringLiteral("review_node_list_probe"), {}));
   EXPECT_FALSE(cardNodes) << "no such page";
-  auto* cardSubjects = qobject_cast<hz::review::ReviewSubjectListPage*>(
+  auto* cardSubjects = qobject_cast<hz::library::ReviewSubjectListPage*>(
       ui.createPage(hz::seams::pages::kReviewSubjectList, hz::base::Json{{"kind", "flashcard"}}));
   ASSERT_TRUE(cardSubjects);
   nav.push(cardSubjects);
   ASSERT_TRUE(waitUntil([&] { return !cardSubjects->isLoading() && !cardSubjects->subjects().empty(); }));
   cardSubjects->openSubject(QStringLiteral("药理学"));
-  cardNodes = qobject_cast<hz::review::ReviewNodeListPage*>(nav.top());
+  cardNodes = qobject_cast<hz::library::ReviewNodeListPage*>(nav.top());
   ASSERT_TRUE(cardNodes);
   ASSERT_TRUE(waitUntil([&] { return !cardNodes->isLoading() && !cardNodes->nodes().empty(); }));
   EXPECT_FALSE(cardNodes->isInReview(cardNodes->nodes().front()));

@@ -7,7 +7,14 @@
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
+#include "library/core/library_folders.h"
+#include "library/core/review_node_order.h"
 #include "library/ui/folder_detail_page.h"
+#include "library/ui/library_dialogs.h"
+#include "library/ui/review_node_list_page.h"
+#include "library/ui/review_subject_list_page.h"
+#include "platform/preference_store.h"
+#include "seams/core/card_review_plan_seam.h"
 #include "library/ui/learning_page.h"
 #include "library/ui/local_file_opening.h"
 #include "mindmap/area_ui/mindmap_ui.h"
@@ -107,6 +114,98 @@ QWidget* makeFolderPage(engine::Engine* e, engine::ui::WindowUi* ui, const QStri
   return page;
 }
 
+// The note list of one subject: {bookTitle, kind}.
+const QString kReviewNodeListPage = QStringLiteral("review_node_list");
+
+ReviewListHooks listHooks(engine::ui::WindowUi* ui, std::shared_ptr<QPointer<QWidget>> holder) {
+  ReviewListHooks h;
+  h.askText = [](QWidget* context, QString title, QString hint, QString initial, QString ok) {
+    return askText(context, std::move(title), std::move(hint), std::move(initial), std::move(ok));
+  };
+  h.confirm = [](QWidget* context, QString title, QString text, QString ok) {
+    return confirmAction(context, std::move(title), std::move(text), std::move(ok), true);
+  };
+  h.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
+  h.push = [ui, holder](QWidget* page) { ui->pushNear(holder->data(), page); };
+  return h;
+}
+
+// The questions a note keeps: the first of its quiz parts that is there, as a list.
+base::Json noteQuestions(const base::Json& record) {
+  for (const char* part : {"quiz", "kivrel", "kivrelTable"}) {
+    auto it = record.find(part);
+    if (it == record.end() || it->is_null()) continue;
+    base::Json list;
+    if (it->is_string()) {
+      const std::string text = it->get<std::string>();
+      if (text.empty()) return base::Json::array();
+      list = base::Json::parse(text, nullptr, false);
+    } else {
+      list = *it;
+    }
+    return list.is_array() ? list : base::Json::array();
+  }
+  return base::Json::array();
+}
+
+QWidget* makeNodeListPage(engine::Engine& e, engine::ui::WindowUi& w, const QString& subject, const QString& kind) {
+  if (!e.services().isProvided<notes::StorageService>()) return nullptr;
+  notes::StorageService* store = &e.get<notes::StorageService>();
+  seams::CardReviewPlanSeam* cards = e.find<seams::CardReviewPlanSeam>();
+  platform::PreferenceStore* prefs = &e.preferences();
+  auto holder = std::make_shared<QPointer<QWidget>>();
+  ReviewNodeListPage::Deps d;
+  d.loadNodes = [store](QString book, bool quiz) {
+    return quiz ? store->loadNodesWithQuizzes(std::move(book)) : store->loadNodesWithFlashcards(std::move(book));
+  };
+  d.inReviewCounts = [cards](QString subject) -> base::Task<std::map<QString, int>> {
+    co_return cards ? cards->nodeInReviewCounts(subject) : std::map<QString, int>{};
+  };
+  d.setInReview = [cards](QString subject, QString chapter, QString title, bool add) -> base::Task<int> {
+    if (!cards) return []() -> base::Task<int> { throw std::runtime_error("no card store"); }();
+    return cards->setNoteInReview(std::move(subject), std::move(chapter), std::move(title), add);
+  };
+  d.setPinned = [store](QString subject, QString chapter, QString title, bool pinned) -> base::Task<bool> {
+    const auto found = co_await store->locateContent(subject, chapter, title);
+    if (!found) co_return false;
+    notes::NotePatch patch;
+    patch.isPinned = pinned;
+    co_await store->mergeSaveContent(found->address.bookTitle, found->address.chapterTitle, found->address.nodeTitle,
+                                     std::move(patch));
+    co_return true;
+  };
+  d.rename = [store](QString subject, QString chapter, QString newTitle, QString oldTitle) {
+    return store->renameContent(std::move(subject), std::move(chapter), std::move(newTitle), std::move(oldTitle));
+  };
+  d.remove = [store](QString subject, QString chapter, QString title) {
+    return store->deleteContent(std::move(subject), std::move(chapter), std::move(title));
+  };
+  d.openDetail = [store, ui = &w](QString subject, QString chapter, QString title, bool quiz) -> base::Task<QWidget*> {
+    if (!quiz) {
+      base::Json args{{"bookTitle", subject.toStdString()}, {"chapterTitle", chapter.toStdString()},
+                      {"nodeTitle", title.toStdString()}};
+      co_return ui->createPage(seams::pages::kFlashcardReview, args);
+    }
+    const auto found = co_await store->locateContent(subject, chapter, title);
+    if (!found) co_return nullptr;
+    base::Json args{{"bookTitle", found->address.bookTitle.toStdString()},
+                    {"chapterTitle", found->address.chapterTitle.toStdString()},
+                    {"nodeTitle", found->address.nodeTitle.toStdString()},
+                    {"title", (title.isEmpty() ? QStringLiteral("习题") : title).toStdString()},
+                    {"questions", noteQuestions(found->record)}};
+    co_return ui->createPage(seams::pages::kQuizSheet, args);
+  };
+  d.loadSortOrder = [prefs] { return prefs->getString(kGlobalSortKey).value_or(kSortTimeDesc); };
+  d.saveSortOrder = [prefs](const QString& order) { prefs->setString(kGlobalSortKey, order); };
+  d.hooks = listHooks(&w, holder);
+  d.watch = [store](QWidget* page, std::function<void()> changed) {
+    QObject::connect(store, &notes::StorageService::notesChanged, page, std::move(changed));
+  };
+  auto* page = new ReviewNodeListPage(subject, kind, std::move(d));
+  *holder = page;
+  return page;
+}
+
 }  // namespace
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
@@ -141,6 +240,56 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     if (auto it = args.find("bookTitle"); it != args.end() && it->is_string()) folder = base::toQt(it->get<std::string>());
     return makeFolderPage(&e, &w, folder);
   });
+  ui.registerPage(seams::pages::kReviewSubjectList, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+    if (!e.services().isProvided<notes::StorageService>() || !e.services().isProvided<notes::CloudStorageService>())
+      return nullptr;
+    notes::StorageService* store = &e.get<notes::StorageService>();
+    platform::PreferenceStore* prefs = &e.preferences();
+    LibraryFolders::Deps fd;
+    fd.store = store;
+    fd.cloud = &e.get<notes::CloudStorageService>();
+    fd.prefs = prefs;
+    fd.quizzes = [en = &e]() { return en->find<seams::QuizBookSeam>(); };
+    fd.scope = [en = &e]() {
+      auto* scopes = en->find<accounts::AccountScopedDb>();
+      return scopes ? scopes->currentScope() : QStringLiteral("guest");
+    };
+    // The library's folder operations, so that a deletion the backend missed is asked again.
+    auto folders = std::make_shared<LibraryFolders>(std::move(fd));
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    ReviewSubjectListPage::Deps d;
+    d.loadSubjects = [store](bool quiz) -> base::Task<std::vector<notes::FolderEntry>> {
+      co_await store->cleanOrphanExampleMindMaps();
+      if (quiz) co_return co_await store->loadSubjectsWithQuizzes();
+      co_return co_await store->loadSubjectsWithFlashcards();
+    };
+    d.renameFolder = [folders](QString oldName, QString newName) {
+      return folders->rename(oldName, oldName, oldName, std::move(newName), {});
+    };
+    d.deleteFolder = [folders](QString name) -> base::Task<bool> {
+      std::vector<base::Json> known;
+      const auto outcome = co_await folders->remove(name, name, name, std::move(known));
+      co_return outcome == LibraryFolders::DeleteOutcome::deleted;
+    };
+    d.isPinned = [prefs](const QString& name) {
+      return prefs->getBool(QStringLiteral("pinned_folder_") + name).value_or(false);
+    };
+    d.setPinned = [prefs](const QString& name, bool pinned) {
+      if (pinned) prefs->setBool(QStringLiteral("pinned_folder_") + name, true);
+      else prefs->remove(QStringLiteral("pinned_folder_") + name);
+    };
+    d.nodesPage = [en = &e, ui = &w](const QString& subject, const QString& kind) {
+      return makeNodeListPage(*en, *ui, subject, kind);
+    };
+    d.hooks = listHooks(&w, holder);
+    d.watch = [store](QWidget* page, std::function<void()> changed) {
+      QObject::connect(store, &notes::StorageService::notesChanged, page, std::move(changed));
+    };
+    auto* page = new ReviewSubjectListPage(QString::fromStdString(args.value("kind", std::string("flashcard"))), std::move(d));
+    *holder = page;
+    return page;
+  });
+
 }
 
 }  // namespace hz::library

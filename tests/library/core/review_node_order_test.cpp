@@ -1,10 +1,10 @@
 // The review note list's order and its "how long ago" texts.
-#include "review/plan/review_node_order.h"
+#include "library/core/review_node_order.h"
 
 #include <gtest/gtest.h>
 
 using namespace hz;
-using namespace hz::review;
+using namespace hz::library;
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace hz::review {
+namespace hz::library {
 
 // The stored sort orders of the note lists ("global_sort_preference").
 inline const QString kSortTimeDesc = QStringLiteral("timeDesc");
@@ -25,4 +25,4 @@ void sortReviewNodes(std::vector<notes::NodeEntry>& nodes, const QString& order)
 // "M月D日"; "" for a text that is not a time.
 QString reviewTimeText(const QString& isoTime, const QDateTime& now);
 
-}  // namespace hz::review
+}  // namespace hz::library

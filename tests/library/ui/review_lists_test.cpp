@@ -1,8 +1,8 @@
 // The review drill-down driven as a user would: the subjects with their pins, renames and
 // deletions, and one subject's notes with the review plan switch, pins, renames, deletions,
 // the sort order and the way into a note and back.
-#include "review/ui/review_subject_list_page.h"
-#include "review/plan/review_node_order.h"
+#include "library/ui/review_subject_list_page.h"
+#include "library/core/review_node_order.h"
 
 #include "kit/kit_test_host.h"
 #include "kit/ui/study_card_item.h"
@@ -20,7 +20,7 @@
 #include <map>
 
 using namespace hz;
-using namespace hz::review;
+using namespace hz::library;
 using hz::test::waitUntil;
 
 namespace {

@@ -1,8 +1,8 @@
-#include "review/plan/review_node_order.h"
+#include "library/core/review_node_order.h"
 
 #include <algorithm>
 
-namespace hz::review {
+namespace hz::library {
 
 void sortReviewNodes(std::vector<notes::NodeEntry>& nodes, const QString& order) {
   auto byOrder = [&order](const notes::NodeEntry& a, const notes::NodeEntry& b) {
@@ -31,4 +31,4 @@ QString reviewTimeText(const QString& isoTime, const QDateTime& now) {
   return QStringLiteral("%1月%2日").arg(local.month()).arg(local.day());
 }
 
-}  // namespace hz::review
+}  // namespace hz::library

@@ -1,4 +1,4 @@
-#include "review/ui/review_node_list_page.h"
+#include "library/ui/review_node_list_page.h"
 
 #include "base/async_scope.h"
 #include "base/log.h"
@@ -8,7 +8,7 @@
 #include "kit/ui/study_card_item.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
-#include "review/plan/review_node_order.h"
+#include "library/core/review_node_order.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -18,7 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace hz::review {
+namespace hz::library {
 
 namespace {
 
@@ -325,4 +325,4 @@ void ReviewNodeListPage::toast(const QString& text, kit::ToastKind kind) {
   if (deps_.hooks.toast) deps_.hooks.toast(text, kind);
 }
 
-}  // namespace hz::review
+}  // namespace hz::library

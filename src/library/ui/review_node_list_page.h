@@ -25,7 +25,7 @@ class QVBoxLayout;
 namespace hz::base { class AsyncScope; }
 namespace hz::kit { class GlassDropdownButton; }
 
-namespace hz::review {
+namespace hz::library {
 
 // The review lists' small dialogs and messages.
 struct ReviewListHooks {
@@ -130,4 +130,4 @@ class ReviewNodeListPage : public QWidget {
   std::unique_ptr<base::AsyncScope> scope_;
 };
 
-}  // namespace hz::review
+}  // namespace hz::library

@@ -1,4 +1,4 @@
-#include "review/ui/review_subject_list_page.h"
+#include "library/ui/review_subject_list_page.h"
 
 #include "base/async_scope.h"
 #include "base/log.h"
@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace hz::review {
+namespace hz::library {
 
 ReviewSubjectListPage::ReviewSubjectListPage(QString kind, Deps deps, QWidget* parent)
     : QWidget(parent),
@@ -164,4 +164,4 @@ void ReviewSubjectListPage::toast(const QString& text, kit::ToastKind kind) {
   if (deps_.hooks.toast) deps_.hooks.toast(text, kind);
 }
 
-}  // namespace hz::review
+}  // namespace hz::library

@@ -3,9 +3,9 @@
 // The first level of the review drill-down: the subjects (book folders) that hold flashcards
 // or questions. A tap opens the subject's notes; subjects are pinned, renamed and deleted as
 // folders of the note store, the backend and the question bank.
-#include "review/ui/review_node_list_page.h"
+#include "library/ui/review_node_list_page.h"
 
-namespace hz::review {
+namespace hz::library {
 
 class ReviewSubjectListPage : public QWidget {
   Q_OBJECT
@@ -60,4 +60,4 @@ class ReviewSubjectListPage : public QWidget {
   std::unique_ptr<base::AsyncScope> scope_;
 };
 
-}  // namespace hz::review
+}  // namespace hz::library
