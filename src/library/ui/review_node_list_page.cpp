@@ -1,6 +1,7 @@
 #include "library/ui/review_node_list_page.h"
 
 #include "base/async_scope.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/glass_dropdown.h"

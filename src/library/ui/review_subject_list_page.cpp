@@ -1,6 +1,7 @@
 #include "library/ui/review_subject_list_page.h"
 
 #include "base/async_scope.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/study_card_item.h"
