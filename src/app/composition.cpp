@@ -18,6 +18,7 @@
 #include "flashcards/core/flashcards_area.h"
 #include "flashcards/ui/flashcards_ui.h"
 #include "engine/ui/window_ui.h"
+#include "extensions/ui/extensions_ui.h"
 #include "library/ui/library_ui.h"
 #include "media/audio/media_area.h"
 #include "richtext/core/richtext_area.h"
@@ -96,6 +97,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   review::registerUi(engine, ui);
   review::registerProgressUi(engine, ui);
   trainers::registerUi(engine, ui);
+  extensions::registerUi(engine, ui);
   assistant::registerUi(engine, ui);
   ai::registerUi(engine, ui);
   personal::registerCore(engine);

@@ -13,6 +13,8 @@
 #include "engine/process.h"
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
+#include "extensions/ui/extension_store_page.h"
+#include "trainers/ui/trainers_ui.h"
 #include "kit/core/app_colors.h"
 #include "kit/core/kit_layout.h"
 #include "kit/core/theme_color_source.h"
@@ -38,6 +40,7 @@
 
 #include <QApplication>
 #include <QTcpServer>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <QTemporaryDir>
@@ -370,4 +373,35 @@ TEST_F(RootFixture, EveryMainWindowHasItsOwnStudyProgress) {
   EXPECT_EQ(open->label, QStringLiteral("学习档案"));
   std::unique_ptr<QWidget> page(firstUi.createPage(hz::review::kStudyArchivesPage));
   ASSERT_NE(qobject_cast<hz::review::ui::StudyArchivesPage*>(page.get()), nullptr);
+}
+
+// The extension centre in a composed window: the blood-gas trainer's button and the learning
+// toolbox's card lead to it on its plugin tab, and it lists the registry's official skills.
+TEST_F(RootFixture, TheTrainersButtonAndTheToolboxCardLeadToTheExtensionCentre) {
+  hz::channel::MessengerPair pair;
+  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  hz::engine::ui::WindowUi ui(*e);
+  hz::app::composeEngine(*e, ui);
+  const auto* module = ui.registries().toolboxModules.find(QStringLiteral("extension_center"));
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->pageName, hz::engine::ui::pages::kExtensionStore);
+  auto* fromCard = qobject_cast<hz::extensions::ExtensionStorePage*>(ui.createPage(module->pageName, module->args));
+  ASSERT_NE(fromCard, nullptr);
+  EXPECT_EQ(fromCard->currentTab(), 1);
+  fromCard->setTab(3);
+  EXPECT_FALSE(fromCard->shownIds().isEmpty());
+  delete fromCard;
+
+  hz::engine::ui::Navigator nav;
+  nav.resize(800, 600);
+  QWidget* abg = ui.createPage(QString::fromLatin1(hz::trainers::kAbgQuizPage));
+  ASSERT_NE(abg, nullptr);
+  nav.push(abg);
+  auto* centre = abg->findChild<QPushButton*>(QStringLiteral("abgExtensionCentre"));
+  ASSERT_NE(centre, nullptr);
+  centre->click();
+  auto* store = qobject_cast<hz::extensions::ExtensionStorePage*>(nav.top());
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->currentTab(), 1);
 }

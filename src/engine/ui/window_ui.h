@@ -108,6 +108,8 @@ inline const QString kReviewTab = QStringLiteral("review_page");
 inline const QString kWorkspaceTab = QStringLiteral("study_page");
 inline const QString kAssistantTab = QStringLiteral("tovik_page");
 inline const QString kPersonalTab = QStringLiteral("mine_page");
+// The extension centre: {category: "plugin" | "automation" | "skill"}, optional.
+inline const QString kExtensionStore = QStringLiteral("extension_store");
 }  // namespace pages
 
 }  // namespace hz::engine::ui

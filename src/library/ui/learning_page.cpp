@@ -10,6 +10,7 @@
 #include "library/ui/library_ui.h"
 #include "library/ui/pull_to_sync.h"
 #include "library/ui/search_history_overlay.h"
+#include "engine/ui/window_ui.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
 
@@ -114,7 +115,7 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
     card->setFlat(true);
     card->setObjectName(entry == QStringLiteral("学习工具集") ? QStringLiteral("libraryToolbox") : QStringLiteral("libraryExtensions"));
     connect(card, &QPushButton::clicked, this, [this, entry] {
-      const QString page = entry == QStringLiteral("学习工具集") ? kLearningToolboxPage : QString();
+      const QString page = entry == QStringLiteral("学习工具集") ? kLearningToolboxPage : engine::ui::pages::kExtensionStore;
       if (page.isEmpty() || !deps_.openPage || !deps_.openPage(page, Json::object()))
         toast(seams::notAvailableYet(entry), kit::ToastKind::Normal);
     });

@@ -165,7 +165,13 @@ QWidget* makeAbgPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Jso
   auto holder = std::make_shared<QPointer<QWidget>>();
   d.askMentor = askAi(e, holder, QStringLiteral("deepseek-chat"), true);
   engine::ui::WindowUi* ui = &w;
-  d.openExtensionCentre = [ui](QWidget*) { ui->showToast(seams::notAvailableYet(QStringLiteral("扩展中心"))); };
+  d.openExtensionCentre = [ui](QWidget* from) {
+    QWidget* page = ui->hasPage(engine::ui::pages::kExtensionStore)
+                        ? ui->createPage(engine::ui::pages::kExtensionStore, base::Json{{"category", "plugin"}})
+                        : nullptr;
+    if (page) ui->pushNear(from, page);
+    else ui->showToast(seams::notAvailableYet(QStringLiteral("扩展中心")));
+  };
   auto* page = new AbgQuizPage(std::move(d));
   *holder = page;
   return page;

@@ -6,6 +6,7 @@
 #include "docimport/ui/ai_import_entry.h"
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
+#include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
 #include "library/ui/folder_detail_page.h"
 #include "library/ui/learning_page.h"
@@ -432,6 +433,12 @@ TEST(LibraryPull, TheToolboxCardOpensTheToolboxPageWhereItIsRegistered) {
     card->click();
     EXPECT_EQ(asked, QStringList{kLearningToolboxPage});
     EXPECT_EQ(toasts.size(), c.toasted ? 1 : 0);
+    // The extension-toolbox card opens the extension centre on all its kinds.
+    auto* extensions = page.findChild<QPushButton*>(QStringLiteral("libraryExtensions"));
+    ASSERT_NE(extensions, nullptr);
+    extensions->click();
+    EXPECT_EQ(asked, (QStringList{kLearningToolboxPage, hz::engine::ui::pages::kExtensionStore}));
+    EXPECT_EQ(toasts.size(), c.toasted ? 2 : 0);
   }
 }
 
