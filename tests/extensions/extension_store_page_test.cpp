@@ -8,6 +8,7 @@
 #include "support/prefs_fixture.h"
 #include "support/test_env.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QPromise>
 #include <QPushButton>
@@ -73,7 +74,16 @@ TEST_F(StorePage, TheListShowsTheRegistryByKindAndSearch) {
   ExtensionStorePage::Deps d;
   d.manager = m.get();
   d.initialCategory = ExtensionCategory::skill;
-  EXPECT_EQ(ExtensionStorePage(std::move(d)).currentTab(), 3);
+  ExtensionStorePage page(std::move(d));
+  EXPECT_EQ(page.currentTab(), 3);
+  // A chip takes the page to its tab.
+  auto* chip = page.findChild<QAbstractButton*>(QStringLiteral("extensionTab4"));
+  ASSERT_NE(chip, nullptr);
+  chip->click();
+  EXPECT_EQ(page.currentTab(), 4);
+  EXPECT_TRUE(chip->isChecked());
+  EXPECT_FALSE(page.findChild<QAbstractButton*>(QStringLiteral("extensionTab3"))->isChecked());
+  EXPECT_EQ(page.shownIds().size(), 3);
 }
 
 TEST_F(StorePage, SwitchingAnItemOffIsStoredAndSurvivesANewRegistry) {

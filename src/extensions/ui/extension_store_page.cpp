@@ -6,6 +6,7 @@
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,6 +87,34 @@ class IconTile : public QWidget {
  private:
   QColor accent_;
   QString glyph_;
+};
+
+// A tab chip: filled with the theme colour when it is the current tab, else a faint pill.
+class TabChip : public QAbstractButton {
+ public:
+  TabChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+    setText(text);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setBold(true);
+    setFont(f);
+  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 28, 30}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const kit::KitStyle s = kit::styleFor(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QColor fill = isChecked() ? s.colors.primary : kit::withAlpha(s.colors.text, s.colors.dark ? 0.10 : 0.06);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.setPen(isChecked() ? s.colors.onPrimary : s.colors.textSecondary);
+    p.drawText(rect(), Qt::AlignCenter, text());
+  }
 };
 
 QString glyphOf(ExtensionCategory c) {
@@ -192,10 +221,9 @@ ExtensionStorePage::ExtensionStorePage(Deps deps, QWidget* parent)
   chips->setSpacing(8);
   const QStringList labels = tabLabels();
   for (int i = 0; i < labels.size(); ++i) {
-    auto* chip = new QPushButton(labels[i], this);
+    auto* chip = new TabChip(labels[i], this);
     chip->setObjectName(QStringLiteral("extensionTab%1").arg(i));
-    chip->setCursor(Qt::PointingHandCursor);
-    connect(chip, &QPushButton::clicked, this, [this, i] { setTab(i); });
+    connect(chip, &QAbstractButton::clicked, this, [this, i] { setTab(i); });
     chips->addWidget(chip);
     chips_.push_back(chip);
   }
@@ -384,9 +412,10 @@ base::Task<> ExtensionStorePage::installPack(QString packId) {
 }
 
 void ExtensionStorePage::rebuild() {
-  const kit::KitStyle s = kit::styleFor(this);
-  for (int i = 0; i < static_cast<int>(chips_.size()); ++i)
-    kit::useTintedPill(chips_[i], i == tab_ ? s.colors.primary : s.colors.textCaption);
+  for (int i = 0; i < static_cast<int>(chips_.size()); ++i) {
+    chips_[i]->setChecked(i == tab_);
+    chips_[i]->update();
+  }
   clear(body_);
   const bool packs = (tab_ == kAll || tab_ == kPlugins) && (deps_.packInstalled || deps_.installPack);
   std::vector<const ContentPackEntry*> shownPacks;

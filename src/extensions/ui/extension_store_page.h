@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -71,7 +72,7 @@ class ExtensionStorePage : public QWidget {
   QString query_;
   QHash<QString, double> packProgress_;  // packs being installed
   QLineEdit* search_ = nullptr;
-  std::vector<QPushButton*> chips_;
+  std::vector<QAbstractButton*> chips_;
   QVBoxLayout* body_ = nullptr;
 };
 
