@@ -112,6 +112,50 @@ void DocxEditorPage::applyHighlightColor(std::optional<QRgb> color) {
   editor_->setFocus(Qt::OtherFocusReason);
 }
 
+void DocxEditorPage::toggleFormatPainter(bool continuous) {
+  if (isReadOnly()) return;
+  if (painterStyle_ && continuous && !painterContinuous_) {
+    // The second click of a double click: the painter its first click armed goes on.
+    painterContinuous_ = true;
+    toast(QStringLiteral("格式刷已开启 (双击连续模式)"));
+  } else if (painterStyle_) {
+    disarmFormatPainter();
+    toast(QStringLiteral("格式刷已关闭"));
+    return;
+  } else {
+    const QTextCursor c = editor_->textCursor();
+    QTextCharFormat source = editor_->currentCharFormat();
+    if (c.hasSelection()) {
+      // The selection's first character (a cursor's format is the one before it).
+      QTextCursor first(editor_->document());
+      first.setPosition(c.selectionStart() + 1);
+      if (first.block().position() <= c.selectionStart()) source = first.charFormat();
+    }
+    painterStyle_ = styleOf(source);
+    painterContinuous_ = continuous;
+    toast(continuous ? QStringLiteral("格式刷已开启 (双击连续模式)") : QStringLiteral("格式刷已就绪，请划选目标文字"));
+  }
+  if (commands_) commands_->notifyChanged();
+  refreshChrome();
+}
+
+void DocxEditorPage::disarmFormatPainter() {
+  painterStyle_.reset();
+  painterContinuous_ = false;
+  if (commands_) commands_->notifyChanged();
+  refreshChrome();
+}
+
+void DocxEditorPage::paintSelection() {
+  if (!painterStyle_ || isReadOnly()) return;
+  const QTextCursor c = editor_->textCursor();
+  if (!c.hasSelection()) return;
+  recordSnapshot();
+  const richtext::CharStyle style = *painterStyle_;
+  changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [&style](richtext::CharStyle& s) { s = style; });
+  if (!painterContinuous_) disarmFormatPainter();
+}
+
 void DocxEditorPage::clearSelectionFormat() {
   if (isReadOnly()) return;
   recordSnapshot();
@@ -553,6 +597,10 @@ void DocxEditorPage::buildCommands() {
   addCommand(QStringLiteral("docx_statistics"), QStringLiteral("文档信息"), {}, [this] { showStatistics(); }, open);
   addCommand(QStringLiteral("docx_back"), QStringLiteral("返回上级"), {key(Qt::ALT | Qt::Key_Left)},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->handleExit(); }), open);
+  addCommand(QStringLiteral("docx_format_painter"), QStringLiteral("格式刷"), {}, [this] { toggleFormatPainter(false); },
+             writable, [this] { return formatPainterActive(); });
+  addCommand(QStringLiteral("docx_format_painter_continuous"), QStringLiteral("格式刷 (连续)"), {},
+             [this] { toggleFormatPainter(true); }, writable, [this] { return formatPainterContinuous(); });
   addCommand(QStringLiteral("undo"), QStringLiteral("撤销"), {key(Qt::CTRL | Qt::Key_Z)}, [this] { undo(); },
              [this] { return !isReadOnly() && (history_.undoCount() >= 2 || historyTimer_ != nullptr); });
   addCommand(QStringLiteral("redo"), QStringLiteral("重做"), {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), key(Qt::CTRL | Qt::Key_Y)},

@@ -196,6 +196,7 @@ void DocxEditorPage::applyReadOnly() {
   editor_->setReadOnly(readOnly);
   title_->setReadOnly(readOnly);
   if (readOnly && floating_) floating_->hide();
+  if (readOnly && painterStyle_) disarmFormatPainter();
   readOnlyChip_->setVisible(readOnly);
   readOnlyChip_->setToolTip(session_->readOnlyTooltip());
   if (commands_) commands_->notifyChanged();
@@ -652,6 +653,24 @@ void DocxEditorPage::hideEvent(QHideEvent* event) {
 }
 
 bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == painterButton_ && event->type() == QEvent::MouseButtonDblClick) {
+    if (commands_) commands_->run(QStringLiteral("docx_format_painter_continuous"));
+    return true;
+  }
+  // An armed painter paints what a drag (or a Shift selection by keys) selected when it ends.
+  if (painterStyle_ && editor_) {
+    if (watched == editor_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+      QTimer::singleShot(0, this, [this] { paintSelection(); });
+    } else if (watched == editor_ && event->type() == QEvent::KeyRelease &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
+      paintSelection();
+    } else if (watched == editor_ && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      disarmFormatPainter();
+      toast(QStringLiteral("格式刷已关闭"));
+      return true;
+    }
+  }
   if (watched == editor_ || watched == title_) {
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);

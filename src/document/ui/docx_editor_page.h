@@ -11,6 +11,7 @@
 #include "ink/ui/ink_surface.h"
 #include "kit/core/toast_kind.h"
 #include "review/core/recall_item.h"
+#include "richtext/core/char_style.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -140,6 +141,12 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void applyTextColor(std::optional<QRgb> color);
   void applyHighlightColor(std::optional<QRgb> color);
   void clearSelectionFormat();
+  // The format painter: armed, it holds the character style at the selection (or the caret)
+  // and gives it to the next text the user selects; continuous (a double click), to every
+  // selection until it is turned off again (or Esc).
+  void toggleFormatPainter(bool continuous);
+  bool formatPainterActive() const { return painterStyle_.has_value(); }
+  bool formatPainterContinuous() const { return painterStyle_ && painterContinuous_; }
   void setBaseFontSize(double size);
   void stepFontSize(int direction);
   void setLineHeight(double lineHeight);
@@ -210,6 +217,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QTabBar* ribbonTabs() const { return tabs_; }
   QStackedWidget* ribbonRow() const { return tabRows_; }
   QToolButton* collapseButton() const { return collapse_; }
+  QToolButton* formatPainterButton() const { return painterButton_; }
   QLineEdit* titleField() const { return title_; }
   QLabel* unsavedBadge() const { return unsaved_; }
   // "只读" while the page may not write, with the reason as its tooltip.
@@ -297,6 +305,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void refreshChrome();
   void refreshLossyBanner();
   void applyReadOnly();
+  // An armed painter's style onto the selection just made.
+  void paintSelection();
+  void disarmFormatPainter();
   // The lease key of what a save writes: this device's file, else the Word note.
   std::optional<QString> leaseKey() const;
   bool handleListKey(bool enter);
@@ -345,6 +356,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   int ribbonTab_ = 1;
   bool ribbonCollapsed_ = false;
   int findCount_ = 0;
+  std::optional<richtext::CharStyle> painterStyle_;
+  bool painterContinuous_ = false;
   std::vector<review::RecallItem> cards_;
   std::vector<OutlineItem> outline_;
 
@@ -357,6 +370,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QTabBar* tabs_ = nullptr;
   QStackedWidget* tabRows_ = nullptr;
   QToolButton* collapse_ = nullptr;
+  QToolButton* painterButton_ = nullptr;
   QLabel* lossy_ = nullptr;
   QWidget* findBar_ = nullptr;
   QLineEdit* findField_ = nullptr;

@@ -119,6 +119,7 @@ void DocxEditorPage::buildUi() {
   editor_->document()->setDocumentMargin(64);
   editor_->setPlaceholderText(QStringLiteral("在此开始书写 Word 笔记…  输入 # 标题、- 列表、1. 编号；问题 == 答案 即成闪卡"));
   editor_->installEventFilter(this);
+  editor_->viewport()->installEventFilter(this);
   highlighter_ = new DocxHighlighter(editor_->document());
   editor_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(editor_, &QTextEdit::customContextMenuRequested, this,
@@ -280,6 +281,10 @@ QWidget* DocxEditorPage::buildHomeTab() {
   row->addStretch(1);
   row->addWidget(commandButton(w, QStringLiteral("undo"), QStringLiteral("撤销"), QStringLiteral("撤销上一步操作 (⌘Z)")));
   row->addWidget(commandButton(w, QStringLiteral("redo"), QStringLiteral("重做"), QStringLiteral("重做 (⇧⌘Z / Ctrl+Y)")));
+  painterButton_ = commandButton(w, QStringLiteral("docx_format_painter"), QStringLiteral("格式刷"), QStringLiteral("格式刷 (双击可连续格式化)"));
+  // A double click is the continuous painter (its first click armed the single one).
+  painterButton_->installEventFilter(this);
+  row->addWidget(painterButton_);
   row->addWidget(vline(w));
   auto* families = new QFontComboBox(w);
   families->setObjectName(QStringLiteral("DocxFontFamily"));

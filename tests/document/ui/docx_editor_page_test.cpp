@@ -13,6 +13,7 @@
 #include "document/ui/docx_floating_toolbar.h"
 #include "document/ui/docx_ink.h"
 #include "document/ui/docx_quiz.h"
+#include "document/ui/docx_text_bridge.h"
 #include "kit/kit_test_host.h"
 #include "ink/core/ink_controller.h"
 #include "engine/command_registry.h"
@@ -792,5 +793,87 @@ TEST_F(DocxEditor, ASecondWindowOnOneDocumentIsReadOnlyUntilTheFirstCloses) {
     typeAtEnd(*again, QStringLiteral("丙"));
     EXPECT_TRUE(again->plainText().contains(QStringLiteral("丙")));
     EXPECT_EQ(registry.holder(key), again->session().editorSession().leaseToken());
+  }
+}
+
+namespace {
+
+// Drags the mouse over the text from one position to another, as a user selects.
+void dragSelect(QTextEdit& editor, int from, int to) {
+  // A press on selected text would start dragging it away: the caret goes elsewhere first.
+  QTextCursor caret(editor.document());
+  caret.movePosition(QTextCursor::End);
+  editor.setTextCursor(caret);
+  QTextCursor a(editor.document());
+  a.setPosition(from);
+  QTextCursor b(editor.document());
+  b.setPosition(to);
+  const QPoint start = editor.cursorRect(a).center();
+  const QPoint end = editor.cursorRect(b).center();
+  QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(editor.viewport(), end);
+  QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, end);
+}
+
+richtext::CharStyle styleAt(QTextEdit& editor, int position) {
+  QTextCursor c(editor.document());
+  c.setPosition(position + 1);
+  return styleOf(c.charFormat());
+}
+
+}  // namespace
+
+// The format painter copies the look of the text it was armed over (bold and a colour here)
+// onto the text selected next; a click paints once, a double click until it is turned off.
+TEST_F(DocxEditor, TheFormatPainterCopiesBoldAndColourOntoTheNextSelection) {
+  constexpr QRgb blue = 0xFF2563EB;
+  for (const bool continuous : {false, true}) {
+    SCOPED_TRACE(continuous ? "double click" : "click");
+    toasts.clear();
+    auto page = openCloud(QStringLiteral("格式刷"), QStringLiteral("甲乙丙丁戊己"));
+    QTextEdit& editor = *page->editor();
+    QTextCursor c(editor.document());
+    c.setPosition(0);
+    c.setPosition(2, QTextCursor::KeepAnchor);
+    editor.setTextCursor(c);
+    page->applyTextFormat(QStringLiteral("**"));
+    page->applyTextColor(blue);
+    ASSERT_TRUE(styleAt(editor, 0).isBold);
+
+    QToolButton* button = page->formatPainterButton();
+    ASSERT_NE(button, nullptr);
+    // A double click as the system delivers it: a click, then the double click and its release.
+    test::click(button);
+    if (continuous) {
+      QTest::mouseDClick(button, Qt::LeftButton);
+      QTest::mouseRelease(button, Qt::LeftButton);
+    }
+    ASSERT_TRUE(page->formatPainterActive());
+    EXPECT_EQ(page->formatPainterContinuous(), continuous);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_EQ(toasts.last(), continuous ? QStringLiteral("格式刷已开启 (双击连续模式)") : QStringLiteral("格式刷已就绪，请划选目标文字"));
+
+    dragSelect(editor, 2, 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return styleAt(editor, 3).isBold; }, 5000));
+    for (int i : {2, 3}) {
+      EXPECT_TRUE(styleAt(editor, i).isBold) << i;
+      EXPECT_EQ(styleAt(editor, i).color, std::optional<QRgb>(blue)) << i;
+    }
+    EXPECT_EQ(page->formatPainterActive(), continuous);
+    EXPECT_EQ(button->isChecked(), continuous);
+
+    // The next selection: painted only by the continuous painter.
+    dragSelect(editor, 4, 6);
+    if (continuous) ASSERT_TRUE(QTest::qWaitFor([&] { return styleAt(editor, 5).isBold; }, 5000));
+    else QCoreApplication::processEvents();
+    EXPECT_EQ(styleAt(editor, 4).isBold, continuous);
+    EXPECT_EQ(styleAt(editor, 5).color.has_value(), continuous);
+    EXPECT_TRUE(page->hasUnsavedChanges());
+    EXPECT_TRUE(page->markup().contains(QStringLiteral("丙丁")));
+    if (continuous) {
+      test::click(button);
+      EXPECT_FALSE(page->formatPainterActive());
+      EXPECT_EQ(toasts.last(), QStringLiteral("格式刷已关闭"));
+    }
   }
 }
