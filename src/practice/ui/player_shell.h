@@ -5,13 +5,13 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class QKeyEvent;
-class QWidget;
 
 namespace hz::practice {
 
