@@ -4,7 +4,7 @@
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "review/plan/review_content.h"
-#include "review/ui/review_node_list_page.h"
+#include "library/ui/review_node_list_page.h"
 #include "review/ui/review_tab_page.h"
 #include "review/ui/week_calendar.h"
 #include "support/await_task.h"
@@ -95,11 +95,11 @@ static void BM_SubjectTopicList(benchmark::State& state) {
   notes::StorageService* store = &f.store();
   QImage frame(QSize(900, 760), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
-    ReviewNodeListPage::Deps d;
+    library::ReviewNodeListPage::Deps d;
     d.loadNodes = [store](QString book, bool quiz) {
       return quiz ? store->loadNodesWithQuizzes(std::move(book)) : store->loadNodesWithFlashcards(std::move(book));
     };
-    ReviewNodeListPage page(subjectName(17), QStringLiteral("quiz"), std::move(d));
+    library::ReviewNodeListPage page(subjectName(17), QStringLiteral("quiz"), std::move(d));
     page.resize(frame.size());
     while (page.isLoading()) QCoreApplication::processEvents();
     QPainter p(&frame);
