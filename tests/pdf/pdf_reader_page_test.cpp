@@ -4,10 +4,15 @@
 #include "base/json.h"
 #include "engine/command_registry.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/core/app_theme.h"
+#include "kit/core/theme_color_source.h"
 #include "pdf/core/pdf_reader_document.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
 #include "pdf/ui/pdf_page_renderer.h"
 #include "pdf/ui/pdf_reader_page.h"
+#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "pdf/ui/pdf_reader_overlays.h"
+#include "pdf/ui/pdf_reader_ribbon.h"
 #include "pdf/ui/pdf_reader_tools.h"
 #include "pdf/ui/pdf_reader_view.h"
 #include "platform/preference_store.h"
@@ -22,12 +27,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +71,7 @@ class ReaderPage : public ::testing::Test {
   QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
   const QString key = QStringLiteral("fn_sample.pdf");
   bool closed = false;
+  QString picked;
 
   std::unique_ptr<PdfReaderPage> open(int pages = 12, std::optional<QString> subject = std::nullopt) {
     writeSamplePdf(pdf, pages);
@@ -75,8 +83,9 @@ class ReaderPage : public ::testing::Test {
     d.store = &store;
     d.close = [this] { closed = true; };
     d.saveDelayMs = 60000;
+    d.pickImage = [this](QWidget*) { return picked; };
     auto page = std::make_unique<PdfReaderPage>(d);
-    page->resize(820, 700);
+    page->resize(820, 900);
     page->show();
     EXPECT_TRUE(test::waitUntil([&] { return page->view().pageCount() == pages; }));
     return page;
@@ -411,6 +420,289 @@ TEST_F(ReaderPage, AMaskHidesWhatItCoversUntilATapRevealsIt) {
   EXPECT_FALSE(page->commands().isEnabled(PdfReaderPage::commandClearMasks()));
   ASSERT_TRUE(page->commands().run(PdfReaderPage::commandUndo()));
   EXPECT_EQ(doc.annotations().masks.size(), 1u);
+}
+
+TEST_F(ReaderPage, ADoubleClickWhileBrowsingPlacesANoteEditedInPlace) {
+  auto page = open();
+  PdfReaderView& view = page->view();
+  PdfReaderDocument& doc = page->document();
+  view.jumpToPage(1);
+  const QPoint spot = view.locator().placementOf(1)->toOverlay(QPointF(300, 500)).toPoint();
+  // Not while drawing.
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandPen()));
+  page->tools().setColor(0xFF2563EB);
+  QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, spot);
+  EXPECT_TRUE(doc.annotations().notes.empty());
+  while (doc.canUndo()) ASSERT_TRUE(page->commands().run(PdfReaderPage::commandUndo()));
+  EXPECT_TRUE(doc.annotations().strokes.empty());
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandPan()));
+  // Only white space: the new note goes and leaves no undo step.
+  const bool undoBefore = doc.canUndo();
+  QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, spot);
+  ASSERT_EQ(doc.annotations().notes.size(), 1u);
+  QPlainTextEdit* editor = page->overlays().noteEditor();
+  ASSERT_TRUE(editor);
+  QTest::keyClicks(editor, QStringLiteral("   "));
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_TRUE(doc.annotations().notes.empty());
+  EXPECT_EQ(doc.canUndo(), undoBefore);
+  // Typed text stays, at the clicked point, in the ink colour.
+  QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, spot);
+  editor = page->overlays().noteEditor();
+  ASSERT_TRUE(editor);
+  QTest::keyClicks(editor, QStringLiteral(" "));
+  editor->insertPlainText(QStringLiteral("心输出量 "));
+  QTest::keyClick(editor, Qt::Key_Escape);
+  ASSERT_EQ(doc.annotations().notes.size(), 1u);
+  const PdfStickyNote note = doc.annotations().notes[0];
+  EXPECT_EQ(note.text, QStringLiteral("心输出量"));
+  EXPECT_NEAR(note.x, 300, 1.0);
+  EXPECT_NEAR(note.y, 500, 1.0);
+  EXPECT_EQ(note.color, 0xFF2563EBu);
+  EXPECT_NEAR(note.fontSize, 14 / page->tools().unitScaleOf(*view.locator().placementOf(1)), 1e-9);
+  EXPECT_FALSE(page->overlays().noteEditor());
+  // The note is drawn in its colour where it stands.
+  const QImage image = drawn(*page);
+  const QRectF box = page->overlays().noteRect(note);
+  const PdfPagePlacement pl = *view.locator().placementOf(1);
+  bool blue = false;
+  for (double x = box.left(); x < box.right(); x += 0.5)
+    for (double y = box.top(); y < box.bottom(); y += 0.5) {
+      const QColor c = at(image, pl.toOverlay(QPointF(x, y)));
+      blue = blue || (c.blue() > 150 && c.red() < 120);
+    }
+  EXPECT_TRUE(blue);
+  // Editing it again and emptying it deletes it; one undo brings it back.
+  QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, pl.toOverlay(box.center()).toPoint());
+  editor = page->overlays().noteEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->toPlainText(), QStringLiteral("心输出量"));
+  editor->clear();
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_TRUE(doc.annotations().notes.empty());
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandUndo()));
+  ASSERT_EQ(doc.annotations().notes.size(), 1u);
+  EXPECT_EQ(doc.annotations().notes[0].text, QStringLiteral("心输出量"));
+}
+
+TEST_F(ReaderPage, APictureIsCopiedIntoTheDocumentsFolderMovedByDraggingAndOthersAreNeverRead) {
+  picked = dir.filePath(QStringLiteral("pick.png"));
+  QImage png(40, 30, QImage::Format_RGB32);
+  png.fill(QColor(0, 0, 255));
+  ASSERT_TRUE(png.save(picked));
+  auto page = open();
+  PdfReaderView& view = page->view();
+  PdfReaderDocument& doc = page->document();
+  view.jumpToPage(1);
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandInsertImage()));
+  ASSERT_EQ(doc.annotations().images.size(), 1u);
+  const PdfImageItem item = doc.annotations().images[0];
+  EXPECT_NE(item.localPath, picked);
+  EXPECT_TRUE(item.localPath.startsWith(page->overlays().pictureFolder() + QLatin1Char('/')));
+  EXPECT_TRUE(QFile::exists(item.localPath));
+  EXPECT_EQ(page->overlays().selectedImageId(), item.id);
+  const PdfPagePlacement pl = *view.locator().placementOf(1);
+  EXPECT_NEAR(item.width, 240 / page->tools().unitScaleOf(pl), 1e-9);
+  EXPECT_NEAR(item.height, item.width * 0.75, 1e-9);
+  QImage image = drawn(*page);
+  QColor c = at(image, pl.toOverlay(item.rect().center()));
+  EXPECT_GT(c.blue(), 200);
+  EXPECT_LT(c.red(), 60);
+  // Dragging it moves it in page points, as one undo step; while the pen is armed too.
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandPen()));
+  drag(view, 1, item.rect().center(), item.rect().center() + QPointF(30, 20));
+  EXPECT_TRUE(doc.annotations().strokes.empty());
+  const PdfImageItem moved = doc.annotations().images[0];
+  EXPECT_NEAR(moved.x, item.x + 30, 1.0);
+  EXPECT_NEAR(moved.y, item.y + 20, 1.0);
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandUndo()));
+  EXPECT_NEAR(doc.annotations().images[0].x, item.x, 1e-9);
+  EXPECT_TRUE(page->overlays().selectedImageId().isEmpty());
+  // A stored path outside the picture folder is not read: the broken-picture box shows.
+  doc.recordSnapshot();
+  doc.edit().images[0].localPath = picked;
+  doc.commit();
+  EXPECT_FALSE(page->overlays().readable(picked));
+  image = drawn(*page);
+  c = at(image, pl.toOverlay(item.rect().center() + QPointF(item.width * 0.3, 0)));
+  EXPECT_EQ(c.rgb(), QColor(0xEE, 0xEE, 0xEE).rgb()) << c.name().toStdString();
+}
+
+TEST(ReaderRibbonWidths, ShortAndFixedFormsRoundTiesUp) {
+  const std::vector<std::tuple<double, const char*, const char*>> cases{
+      {3.0, "3", "3.0"}, {0.5, "0.5", "0.5"}, {0.25, "0.3", "0.3"}, {0.35, "0.3", "0.3"}, {1.0, "1", "1.0"}, {0.7, "0.7", "0.7"}};
+  for (const auto& [mm, shortForm, fixedForm] : cases) {
+    EXPECT_EQ(widthShortForm(mm), QString::fromLatin1(shortForm)) << mm;
+    EXPECT_EQ(widthFixedForm(mm), QString::fromLatin1(fixedForm)) << mm;
+  }
+}
+
+TEST_F(ReaderPage, TheRibbonStartsFromTheDefaultsAndItsTabsArmTheirTools) {
+  auto page = open();
+  PdfReaderRibbon& ribbon = page->ribbon();
+  PdfReaderTools& tools = page->tools();
+  ASSERT_TRUE(ribbon.isVisible());
+  EXPECT_EQ(ribbon.tabIndex(), 0);
+  const PdfToolSettings& s = tools.settings();
+  EXPECT_EQ(s.tool, PdfTool::pan);
+  EXPECT_EQ(s.color, 0xFF000000u);
+  EXPECT_EQ(s.maskColor, 0xFFFFFFFFu);
+  EXPECT_EQ(s.penWidthMm, 0.5);
+  EXPECT_EQ(s.highlighterWidthMm, 3.0);
+  EXPECT_EQ(s.eraserType, ink::EraserType::stroke);
+  EXPECT_EQ(s.eraserSize, ink::EraserSize::medium);
+  ASSERT_TRUE(ribbon.button(QStringLiteral("清空批注")));
+  EXPECT_TRUE(ribbon.button(QStringLiteral("清空批注"))->isEnabledButton());
+  // 手绘画笔 arms the pen, also from the highlighter; 批注研读 and 视图与缩放 browse.
+  QTest::mouseClick(page->findChild<QWidget*>(QStringLiteral("pdfRibbonTab1")), Qt::LeftButton);
+  EXPECT_EQ(ribbon.tabIndex(), 1);
+  EXPECT_EQ(s.tool, PdfTool::pen);
+  tools.setTool(PdfTool::highlighter);
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandTab(1)));
+  EXPECT_EQ(s.tool, PdfTool::pen);
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandTab(3)));
+  EXPECT_EQ(s.tool, PdfTool::pan);
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandTab(2)));
+  EXPECT_EQ(s.tool, PdfTool::mask);
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandTab(1)));
+  // On the drawing tab: nothing to undo or clear yet.
+  ASSERT_TRUE(ribbon.button(QStringLiteral("撤销笔画")));
+  EXPECT_FALSE(ribbon.button(QStringLiteral("撤销笔画"))->isEnabledButton());
+  EXPECT_FALSE(ribbon.button(QStringLiteral("清空笔画"))->isEnabledButton());
+  EXPECT_TRUE(ribbon.button(QStringLiteral("画笔粗细 (0.5 毫米)")));
+  EXPECT_EQ(ribbon.button(QStringLiteral("钢笔画笔"))->spec().tooltip, QStringLiteral("清晰墨水画笔 (0.5mm)"));
+  EXPECT_TRUE(ribbon.button(QStringLiteral("钢笔画笔"))->spec().isSelected);
+  // The pen button arms the pen; pressed again it opens the width menu.
+  tools.setTool(PdfTool::eraser);
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandPenButton()));
+  EXPECT_EQ(s.tool, PdfTool::pen);
+  EXPECT_FALSE(ribbon.openMenu());
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandPenButton()));
+  ASSERT_TRUE(ribbon.openMenu());
+  ribbon.openMenu()->close();
+  // With the highlighter the width button shows its width; the pen's tooltip rounds up.
+  tools.setPenWidthMm(0.25);
+  tools.setTool(PdfTool::highlighter);
+  EXPECT_TRUE(ribbon.button(QStringLiteral("荧光笔粗细 (3 毫米)")));
+  EXPECT_EQ(ribbon.button(QStringLiteral("荧光笔"))->spec().tooltip, QStringLiteral("半透明宽平头荧光笔 (3.0mm)"));
+  EXPECT_EQ(ribbon.button(QStringLiteral("钢笔画笔"))->spec().tooltip, QStringLiteral("清晰墨水画笔 (0.3mm)"));
+  // The cutting eraser's size is in its label.
+  tools.setEraserSize(ink::EraserSize::large);
+  tools.setEraserType(ink::EraserType::pixel);
+  EXPECT_TRUE(ribbon.button(QStringLiteral("圆点橡皮 (28px)")));
+  // Presets touch only what comes next.
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandInkPreset(3)));
+  EXPECT_EQ(s.color, 0xFFDC2626u);
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandMaskPreset(1)));
+  EXPECT_EQ(s.maskColor, 0xFFFEF3C7u);
+  EXPECT_FALSE(page->document().canUndo());
+}
+
+TEST_F(ReaderPage, TheRibbonRevealsAllMasksOnlyWhenSomeAreCoveredAndClearsNotesAndPicturesAsOneStep) {
+  auto page = open();
+  PdfReaderRibbon& ribbon = page->ribbon();
+  PdfReaderDocument& doc = page->document();
+  doc.recordSnapshot();
+  for (int i = 0; i < 3; ++i) {
+    PdfMaskRect m;
+    m.id = QStringLiteral("m%1").arg(i);
+    m.isRevealed = i == 0;
+    doc.edit().masks.push_back(m);
+  }
+  PdfStickyNote note;
+  note.id = QStringLiteral("n");
+  note.text = QStringLiteral("考点");
+  doc.edit().notes.push_back(note);
+  PdfImageItem image;
+  image.id = QStringLiteral("i");
+  doc.edit().images.push_back(image);
+  auto stroke = std::make_shared<PdfDrawingStroke>();
+  stroke->id = QStringLiteral("s");
+  stroke->points.push_back({10, 10, 1, 0});
+  doc.edit().strokes.push_back(stroke);
+  doc.commit();
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandTab(2)));
+  {
+    auto* toggle = ribbon.button(QStringLiteral("揭开对答案"));
+    ASSERT_TRUE(toggle);
+    ASSERT_TRUE(toggle->isEnabledButton());
+    toggle->spec().onTap();
+  }
+  for (const PdfMaskRect& m : doc.annotations().masks) EXPECT_TRUE(m.isRevealed);
+  ASSERT_TRUE(ribbon.button(QStringLiteral("全部遮挡")));
+  ribbon.button(QStringLiteral("全部遮挡"))->spec().onTap();
+  for (const PdfMaskRect& m : doc.annotations().masks) EXPECT_FALSE(m.isRevealed);
+  // Clearing notes and pictures asks first; strokes and masks stay.
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandClearAnnotations()));
+  kit::AppGlassDialogAction* confirm = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (auto* a : page->window()->findChildren<kit::AppGlassDialogAction*>())
+      if (a->text() == QStringLiteral("确认清空")) confirm = a;
+    return confirm != nullptr;
+  }));
+  confirm->click();
+  EXPECT_TRUE(doc.annotations().notes.empty());
+  EXPECT_TRUE(doc.annotations().images.empty());
+  EXPECT_EQ(doc.annotations().strokes.size(), 1u);
+  EXPECT_EQ(doc.annotations().masks.size(), 3u);
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandTab(1)));
+  ASSERT_TRUE(ribbon.button(QStringLiteral("撤销笔画"))->isEnabledButton());
+  ribbon.button(QStringLiteral("撤销笔画"))->spec().onTap();
+  EXPECT_EQ(doc.annotations().notes.size(), 1u);
+  EXPECT_EQ(doc.annotations().images.size(), 1u);
+}
+
+TEST_F(ReaderPage, ScreenshotsLightAndDark) {
+  const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  writeSamplePdf(pdf, 12);
+  picked = dir.filePath(QStringLiteral("pick.png"));
+  QImage png(120, 80, QImage::Format_RGB32);
+  png.fill(QColor(0x93, 0xC5, 0xFD));
+  QPainter(&png).fillRect(QRect(20, 20, 80, 40), QColor(0x1D, 0x4E, 0xD8));
+  ASSERT_TRUE(png.save(picked));
+  for (bool dark : {false, true}) {
+    QWidget host;
+    kit::setThemeIsDark(&host, dark);
+    host.setPalette(kit::buildAppTheme(kit::themeSeed(nullptr, dark), dark).palette());
+    host.resize(1000, 820);
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PdfReaderPage::Deps d;
+    d.documentKey = key + (dark ? QStringLiteral("d") : QStringLiteral("l"));
+    d.title = QStringLiteral("生理学 第一章 (教学样例)");
+    d.pdfFilePath = pdf;
+    d.store = &store;
+    d.saveDelayMs = 60000;
+    d.pickImage = [this](QWidget*) { return picked; };
+    auto* page = new PdfReaderPage(d, &host);
+    layout->addWidget(page);
+    host.show();
+    ASSERT_TRUE(test::waitUntil([&] { return page->view().pageCount() == 12; }));
+    PdfReaderView& view = page->view();
+    page->commands().run(PdfReaderPage::commandPen());
+    drag(view, 1, QPointF(80, 300), QPointF(300, 330));
+    page->tools().setColor(0xFFF59E0B);
+    page->commands().run(PdfReaderPage::commandHighlighter());
+    drag(view, 1, QPointF(60, 62), QPointF(200, 62));
+    page->commands().run(PdfReaderPage::commandMask());
+    drag(view, 1, QPointF(95, 95), QPointF(205, 205));
+    drag(view, 1, QPointF(320, 95), QPointF(420, 140));
+    page->commands().run(PdfReaderPage::commandPan());
+    tap(view, 1, QPointF(350, 110));
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.locator().placementOf(1)->toOverlay(QPointF(330, 380)).toPoint());
+    page->overlays().noteEditor()->insertPlainText(QStringLiteral("每搏输出量 × 心率"));
+    QTest::keyClick(page->overlays().noteEditor(), Qt::Key_Escape);
+    page->commands().run(PdfReaderPage::commandInsertImage());
+    page->commands().run(QStringLiteral("pdf_reader.ribbon_tab_1"));
+    drawn(*page);
+    QCoreApplication::processEvents();
+    host.grab().save(out + (dark ? "/pdf_reader_dark.png" : "/pdf_reader_light.png"));
+    page->commands().run(QStringLiteral("pdf_reader.ribbon_tab_2"));
+    drawn(*page);
+    QCoreApplication::processEvents();
+    host.grab().save(out + (dark ? "/pdf_reader_mask_dark.png" : "/pdf_reader_mask_light.png"));
+  }
 }
 
 }  // namespace

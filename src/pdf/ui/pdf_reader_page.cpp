@@ -8,10 +8,15 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 #include "pdf/core/pdf_reader_document.h"
+#include "pdf/core/pdf_scroll_annotation_store.h"
+#include "pdf/ui/pdf_reader_overlays.h"
+#include "pdf/ui/pdf_reader_ribbon.h"
 #include "pdf/ui/pdf_reader_tools.h"
 #include "pdf/ui/pdf_reader_view.h"
 
 #include <QBoxLayout>
+#include <QDir>
+#include <QFileDialog>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +137,9 @@ PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
   buildTopBar(bar);
   column->addWidget(bar);
   column->addWidget(kit::thinDivider(this));
+  auto* ribbonSlot = new QVBoxLayout;
+  ribbonSlot->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(ribbonSlot);
   auto* zoomRow = new QWidget(this);
   buildZoomRow(zoomRow);
   column->addWidget(zoomRow);
@@ -147,7 +155,12 @@ PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
   column->addWidget(view_, 1);
 
   tools_ = new PdfReaderTools(*doc_, *view_, this);
+  // Pictures live in a folder of the document's own beside its annotation file.
+  const QString pictures = d_.store ? QDir(d_.store->folder()).filePath(PdfScrollAnnotationStore::fileStem(d_.documentKey) + QStringLiteral("_images")) : QString();
+  overlays_ = new PdfReaderOverlays(*doc_, *view_, *tools_, this, pictures);
   buildCommands();
+  ribbon_ = new PdfReaderRibbon(*doc_, *tools_, *commands_, this);
+  ribbonSlot->addWidget(ribbon_);
   connect(tools_, &PdfReaderTools::settingsChanged, this, &PdfReaderPage::refresh);
   connect(doc_.get(), &PdfReaderDocument::annotationsChanged, view_, [this] { view_->setAnnotations(&doc_->annotations()); });
   connect(doc_.get(), &PdfReaderDocument::annotationsChanged, this, [this] { commands_->notifyChanged(); });
@@ -277,8 +290,17 @@ void PdfReaderPage::buildCommands() {
     c.enabled = std::move(enabled);
     commands_->add(std::move(c));
   };
-  add(commandUndo(), QStringLiteral("撤销"), [this] { doc_->undo(); }, [this] { return doc_->canUndo(); });
-  add(commandRedo(), QStringLiteral("重做"), [this] { doc_->redo(); }, [this] { return doc_->canRedo(); });
+  add(commandUndo(), QStringLiteral("撤销"), [this] {
+    overlays_->commitEditingNote();
+    doc_->undo();
+    overlays_->listsReplaced();
+  }, [this] { return doc_->canUndo(); });
+  add(commandRedo(), QStringLiteral("重做"), [this] {
+    overlays_->commitEditingNote();
+    doc_->redo();
+    overlays_->listsReplaced();
+  }, [this] { return doc_->canRedo(); });
+  add(commandInsertImage(), QStringLiteral("插入图片"), [this] { pickAndInsertImage(); });
   add(commandSave(), QStringLiteral("保存批注"), [this] { save(); }, [this] { return !doc_->isSaving(); });
   add(commandZoomIn(), QStringLiteral("放大"), [this] { zoomIn(); });
   add(commandZoomOut(), QStringLiteral("缩小"), [this] { zoomOut(); });
@@ -328,6 +350,8 @@ void PdfReaderPage::refresh() {
   const int pages = view_->pageCount();
   pageChip_->setVisible(pages > 1);
   pageChip_->setText(QStringLiteral("📖 %1 / %2").arg(view_->currentPage()).arg(pages));
+  // No ribbon while the stored annotations are read.
+  ribbon_->setVisible(!doc_->isLoading());
   undo_->setEnabled(doc_->canUndo());
   redo_->setEnabled(doc_->canRedo());
   const bool saving = doc_->isSaving();
@@ -376,6 +400,14 @@ void PdfReaderPage::save() {
 void PdfReaderPage::leave() {
   doc_->saveOnLeaving();
   if (d_.close) d_.close();
+}
+
+void PdfReaderPage::pickAndInsertImage() {
+  const QString file = d_.pickImage ? d_.pickImage(this)
+                                    : QFileDialog::getOpenFileName(this, QStringLiteral("插入图片"), QString(),
+                                                                   QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+  if (file.isEmpty()) return;
+  overlays_->insertImage(file);
 }
 
 void PdfReaderPage::clearStrokes() {

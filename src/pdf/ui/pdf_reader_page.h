@@ -23,6 +23,8 @@ namespace hz::pdf {
 
 class AnnotationService;
 class PdfReaderDocument;
+class PdfReaderOverlays;
+class PdfReaderRibbon;
 class PdfReaderTools;
 class PdfReaderView;
 class PdfScrollAnnotationStore;
@@ -60,6 +62,8 @@ class PdfReaderPage : public QWidget {
     engine::CommandRegistry* commands = nullptr;  // a registry of its own when null
     std::function<void()> close;
     int saveDelayMs = 1200;
+    // Lets the user pick a picture file; empty when none was picked (a file dialog when null).
+    std::function<QString(QWidget* parent)> pickImage;
   };
 
   static QString commandUndo() { return QStringLiteral("pdf_reader.undo"); }
@@ -77,6 +81,7 @@ class PdfReaderPage : public QWidget {
   static QString commandMask() { return QStringLiteral("pdf_reader.tool_mask"); }
   static QString commandClearStrokes() { return QStringLiteral("pdf_reader.clear_strokes"); }
   static QString commandClearMasks() { return QStringLiteral("pdf_reader.clear_masks"); }
+  static QString commandInsertImage() { return QStringLiteral("pdf_reader.insert_image"); }
   static QString commandToggleMasks() { return QStringLiteral("pdf_reader.toggle_masks"); }
 
   explicit PdfReaderPage(Deps deps, QWidget* parent = nullptr);
@@ -85,6 +90,10 @@ class PdfReaderPage : public QWidget {
   PdfReaderDocument& document() { return *doc_; }
   PdfReaderView& view() { return *view_; }
   PdfReaderTools& tools() { return *tools_; }
+  PdfReaderOverlays& overlays() { return *overlays_; }
+  PdfReaderRibbon& ribbon() { return *ribbon_; }
+  // Picks a picture and places it in the middle of the view.
+  void pickAndInsertImage();
   // Whether the document has masks and every one is revealed.
   bool allMasksRevealed() const;
   engine::CommandScope& commands() { return *commands_; }
@@ -120,6 +129,8 @@ class PdfReaderPage : public QWidget {
   std::unique_ptr<engine::CommandScope> commands_;
   PdfReaderView* view_ = nullptr;
   PdfReaderTools* tools_ = nullptr;
+  PdfReaderOverlays* overlays_ = nullptr;
+  PdfReaderRibbon* ribbon_ = nullptr;
   QLabel* badge_ = nullptr;
   kit::AdaptiveTitleText* title_ = nullptr;
   QPushButton* pageChip_ = nullptr;

@@ -157,6 +157,7 @@ void PdfReaderView::paintEvent(QPaintEvent*) {
     renderer_->request(page.pageNumber - 1, (page.rect.size() * dpr).toSize());
   }
   if (set_) paintPageInk(p, locator_, set_->strokes, set_->masks, viewport()->size());
+  if (overlay_) overlay_(p);
   if (live_) paintLiveInk(p, locator_, *live_, viewport()->size());
 }
 

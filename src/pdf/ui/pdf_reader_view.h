@@ -32,6 +32,8 @@ class PdfReaderView : public QAbstractScrollArea {
   void setAnnotations(const PdfAnnotationSet* set);
   // What is being drawn right now, painted over the finished ink (owned by the caller).
   void setLiveInk(const LiveInk* live) { live_ = live; }
+  // Paints the notes and pictures over the ink, in view coordinates.
+  void setOverlayPainter(std::function<void(QPainter&)> paint) { overlay_ = std::move(paint); }
   // Background behind the pages.
   void setBackdrop(const QColor& colour);
 
@@ -68,6 +70,7 @@ class PdfReaderView : public QAbstractScrollArea {
   std::unique_ptr<PdfPageRenderer> renderer_;
   const PdfAnnotationSet* set_ = nullptr;
   const LiveInk* live_ = nullptr;
+  std::function<void(QPainter&)> overlay_;
   QColor backdrop_ = QColor(0xF1F5F9);
   int current_ = 1;
   bool adjusting_ = false;

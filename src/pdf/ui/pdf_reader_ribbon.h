@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ink/core/drawing_stroke.h"
+#include "pdf/core/pdf_annotation_models.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+
+namespace hz::engine { class CommandScope; }
+namespace hz::mindmap { class RibbonToolbarButton; }
+
+namespace hz::pdf {
+
+class PdfReaderDocument;
+class PdfReaderTools;
+
+// Width texts: short (3.0 → "3", 0.25 → "0.3") and fixed (always one decimal); exact ties of
+// the stored value go up (0.35 is stored just below its tie).
+QString widthShortForm(double mm);
+QString widthFixedForm(double mm);
+
+// The reader's ribbon: four tabs over a 60-high row of the selected tab's controls (tool,
+// ink colour, widths, eraser, masks, pictures, undo, clearing). Every control runs a
+// command of the reader's scope; the row is built again from the state on every change.
+class PdfReaderRibbon : public QWidget {
+  Q_OBJECT
+ public:
+  struct Preset {
+    Argb color;
+    const char* tooltip;
+  };
+  static const Preset kInkPresets[5];
+  static const Preset kMaskPresets[5];
+
+  static QString commandTab(int index) { return QStringLiteral("pdf_reader.ribbon_tab_%1").arg(index); }
+  static QString commandPenButton() { return QStringLiteral("pdf_reader.pen_button"); }
+  static QString commandHighlighterButton() { return QStringLiteral("pdf_reader.highlighter_button"); }
+  static QString commandPenWidth() { return QStringLiteral("pdf_reader.pen_width"); }
+  static QString commandHighlighterWidth() { return QStringLiteral("pdf_reader.highlighter_width"); }
+  static QString commandWidth() { return QStringLiteral("pdf_reader.width"); }
+  static QString commandEraserSettings() { return QStringLiteral("pdf_reader.eraser_settings"); }
+  static QString commandMaskButton() { return QStringLiteral("pdf_reader.mask_button"); }
+  static QString commandInkPreset(int i) { return QStringLiteral("pdf_reader.ink_preset_%1").arg(i); }
+  static QString commandMaskPreset(int i) { return QStringLiteral("pdf_reader.mask_preset_%1").arg(i); }
+  static QString commandInkColor() { return QStringLiteral("pdf_reader.ink_color"); }
+  static QString commandMaskColor() { return QStringLiteral("pdf_reader.mask_color"); }
+  static QString commandNoteHint() { return QStringLiteral("pdf_reader.note_hint"); }
+  static QString commandClearAnnotations() { return QStringLiteral("pdf_reader.clear_annotations"); }
+
+  PdfReaderRibbon(PdfReaderDocument& doc, PdfReaderTools& tools, engine::CommandScope& commands, QWidget* page);
+
+  int tabIndex() const { return tab_; }
+  void selectTab(int index);
+  // Rebuilds the control row from the state.
+  void rebuild();
+  // The controls of the row as built last (tests read their labels and states).
+  QList<mindmap::RibbonToolbarButton*> buttons() const;
+  mindmap::RibbonToolbarButton* button(const QString& label) const;
+  // The open menu, if any (width, eraser or palette).
+  QWidget* openMenu() const { return menu_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void addCommands();
+  void showWidthMenu(std::optional<ink::DrawingTool> forceTool);
+  void showEraserMenu();
+  void openPalette(bool mask);
+  void clearAnnotations();
+  QPoint anchorBelow(const QString& label) const;
+  void buildAnnotationTab(QHBoxLayout* row);
+  void buildDrawingTab(QHBoxLayout* row);
+  void buildMaskTab(QHBoxLayout* row);
+  void buildViewTab(QHBoxLayout* row);
+
+  PdfReaderDocument& doc_;
+  PdfReaderTools& tools_;
+  engine::CommandScope& commands_;
+  QWidget* page_;
+  int tab_ = 0;
+  QWidget* tabs_ = nullptr;
+  QWidget* controls_ = nullptr;
+  QWidget* content_ = nullptr;
+  QPointer<QWidget> menu_;
+};
+
+}  // namespace hz::pdf
