@@ -38,7 +38,8 @@ QString SortHelper::normalizeTitle(const QString& title) {
   // Only ASCII digits count as numbering digits.
   while (i < title.size() && (isNumberingChar(title[i]) && (!title[i].isDigit() || title[i].unicode() < 128))) ++i;
   QString rest = title.mid(i);
-  rest.remove(QRegularExpression(QStringLiteral("\\s")));
+  static const QRegularExpression kSpace(QStringLiteral("\\s"));
+  rest.remove(kSpace);
   return rest.toLower();
 }
 
@@ -48,6 +49,16 @@ int SortHelper::compare(const std::optional<QHash<QString, int>>& table, const Q
   const int rb = table->value(normalizeTitle(b), kDefaultRank);
   return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
+
+namespace {
+int rankIn(const std::optional<QHash<QString, int>>& table, const QString& title) {
+  return table ? table->value(SortHelper::normalizeTitle(title), SortHelper::kDefaultRank) : SortHelper::kDefaultRank;
+}
+}  // namespace
+
+int SortHelper::chapterRank(const QString& title) { return rankIn(chapterTable(), title); }
+
+int SortHelper::nodeRank(const QString& title) { return rankIn(nodeTable(), title); }
 
 int SortHelper::compareChapters(const QString& a, const QString& b) { return compare(chapterTable(), a, b); }
 

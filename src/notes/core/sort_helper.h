@@ -20,6 +20,10 @@ class SortHelper {
                                     const QString& nodeB);
   // The lookup key: leading numbering removed, no white space, lower case.
   static QString normalizeTitle(const QString& title);
+  // The rank a comparison uses (kDefaultRank for a title the tables do not know), so that a
+  // long list is sorted by ranks read once per entry.
+  static int chapterRank(const QString& title);
+  static int nodeRank(const QString& title);
   // Forgets the tables (tests).
   static void reset();
 

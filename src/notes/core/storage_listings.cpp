@@ -92,7 +92,8 @@ base::Task<std::vector<FolderEntry>> StorageService::loadSubjectsWithQuizzes() {
 
 base::Task<std::vector<NodeEntry>> StorageService::loadNodesWithCondition(QString book, bool quizzes) {
   std::vector<NodeEntry> out;
-  for (const NoteMeta& m : db_.listMeta()) {
+  // Only the book's rows are read, not every note of the account.
+  for (const NoteMeta& m : db_.listBookMeta(book)) {
     if (m.isDeleted || m.address.bookTitle != book || !(quizzes ? m.quizData : m.cardData)) continue;
     out.push_back(NodeEntry{m.address.nodeTitle, m.address.chapterTitle, m.isPinned, m.updatedAt.value_or(QString())});
   }

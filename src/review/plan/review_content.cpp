@@ -94,10 +94,17 @@ std::vector<ReviewNodeData> aggregateReviewContent(const QString& subject, const
       out.push_back({subject, chapter, node, text, false});
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const ReviewNodeData& a, const ReviewNodeData& b) {
-    return notes::SortHelper::compareByOfficialOrder(a.chapterTitle, a.nodeTitle, b.chapterTitle, b.nodeTitle) < 0;
-  });
-  return out;
+  // By the official order of chapter, then node: each entry's ranks are read once, not at
+  // every comparison.
+  std::vector<std::pair<std::pair<int, int>, size_t>> order;
+  order.reserve(out.size());
+  for (size_t i = 0; i < out.size(); ++i)
+    order.push_back({{notes::SortHelper::chapterRank(out[i].chapterTitle), notes::SortHelper::nodeRank(out[i].nodeTitle)}, i});
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ReviewNodeData> sorted;
+  sorted.reserve(out.size());
+  for (const auto& o : order) sorted.push_back(std::move(out[o.second]));
+  return sorted;
 }
 
 }  // namespace hz::review
