@@ -2,7 +2,10 @@
 // painted under it, and starting without a player says so. With HZ_SHOTS_DIR set the shots
 // are kept.
 #include "app/composition.h"
+#include "banks/core/bank_library.h"
+#include "banks/core/bank_schematics.h"
 #include "banks/ui/bank_catalog_page.h"
+#include "banks/ui/bank_player_page.h"
 #include "banks/ui/banks_ui.h"
 #include "channel/messenger.h"
 #include "engine/engine.h"
@@ -11,11 +14,15 @@
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/theme_provider.h"
+#include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "support/pixel_contrast.h"
 #include "support/test_env.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
@@ -113,11 +120,79 @@ TEST_F(BankCatalogWindow, EveryBanksCatalogReadsInBothThemes) {
       }
       EXPECT_GT(texts, 10);
 
-      // No player yet: starting says so instead of doing nothing.
+      // Starting opens the bank's player on the ticked topic, and the catalog comes back after.
       toasts.clear();
       page->startButton()->click();
-      ASSERT_EQ(toasts.size(), 1);
-      EXPECT_TRUE(toasts[0].contains(QStringLiteral("看图练习")));
+      auto* player = qobject_cast<hz::banks::BankPlayerPage*>(root->navigator()->top());
+      ASSERT_NE(player, nullptr);
+      EXPECT_EQ(player->request().questionIds.size(), first.topics.front().questions.size());
+      EXPECT_TRUE(toasts.isEmpty());
+      player->commands().run(hz::banks::BankPlayerPage::kBack);
+      ASSERT_TRUE(waitUntil([&] { return root->navigator()->top() == page; }));
     }
+  }
+}
+
+// The mistake book's ECG folder opens the player in quiz mode over the wrong answers; the
+// player with its picture reads in both themes.
+TEST_F(BankCatalogWindow, TheMistakeBooksFolderOpensThePlayerThatReadsInBothThemes) {
+  auto& banks = e->get<hz::banks::BankLibrary>();
+  hz::banks::BankService& ecg = banks.service(hz::banks::BankKind::Ecg);
+  ecg.loadCatalog();
+  for (const QString& id : {QStringLiteral("ecg_005"), QStringLiteral("ecg_006")}) {
+    ecg.recordAnswer(id, false);
+    const hz::banks::BankQuestion* q = ecg.catalog()->find(id);
+    ASSERT_NE(q, nullptr);
+    const QString path = QDir(banks.mediaFolder(hz::banks::BankKind::Ecg)).filePath(q->imagePath);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(*hz::banks::renderSampleMedia(hz::banks::BankKind::Ecg, q->imagePath));
+  }
+  const std::optional<hz::banks::BankProgress> before = ecg.lastProgress();
+
+  auto root = std::make_unique<hz::engine::ui::RootApplication>(*e, *ui);
+  root->resize(520, 960);
+  root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  ASSERT_TRUE(waitUntil([&] { return root->isBuilt(); }));
+  const auto* folder = ui->registries().trainerFolders.find(hz::banks::moduleId(hz::banks::BankKind::Ecg));
+  ASSERT_NE(folder, nullptr);
+  const auto groups = hz::test::awaitTask(folder->wrongGroups());
+  ASSERT_EQ(groups.size(), 2u);
+  auto* player = qobject_cast<hz::banks::BankPlayerPage*>(
+      folder->openPractice(root->navigator()->top(), QStringLiteral("错题本 · 心电图谱"), {QStringLiteral("ecg_005"), QStringLiteral("ecg_006")}));
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->mode(), hz::banks::StudyMode::Quiz);
+  EXPECT_EQ(player->titleLabel()->text(), QStringLiteral("错题本 · 心电图谱"));
+  ASSERT_TRUE(waitUntil([&] { return player->isVisible() && !player->imageFile().isEmpty(); }));
+  // Answered right now: out of the folder; the mistake book's list is no resume point.
+  QAbstractButton* right = player->findChild<QAbstractButton*>(QStringLiteral("playerOption_A"));
+  ASSERT_NE(right, nullptr);
+  right->click();
+  ASSERT_TRUE(waitUntil([&] { return ecg.wrongGroups().size() == 1; }));
+  EXPECT_EQ(ecg.lastProgress().has_value(), before.has_value());
+
+  const QString shots = qEnvironmentVariable("HZ_SHOTS_DIR");
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    e->get<hz::kit::ThemeProvider>().setThemeMode(dark ? hz::kit::ThemeMode::Dark : hz::kit::ThemeMode::Light);
+    ASSERT_TRUE(waitUntil([&] { return root->findChild<QWidget*>(QStringLiteral("themeFade")) == nullptr; }, 3000));
+    player->setFocus();
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+      shot = root->grab().toImage();
+      return player->showsPicture() && root->grab().toImage() == shot;
+    }, 5000));
+    if (!shots.isEmpty()) shot.save(QStringLiteral("%1/ecg_player_%2.png").arg(shots, dark ? "dark" : "light"));
+    int texts = 0;
+    for (const QLabel* l : player->findChildren<QLabel*>()) {
+      if (l->text().trimmed().isEmpty() || !onScreen(l, player)) continue;
+      const QRect r = hz::test::inWindow(l, l->visibleRegion().boundingRect());
+      if (r.width() < 4 || r.height() < 4) continue;
+      ++texts;
+      EXPECT_GE(hz::test::textContrast(shot, r), 4.5) << l->text().left(20).toStdString();
+    }
+    EXPECT_GE(texts, 3);
   }
 }

@@ -3,6 +3,8 @@
 #include "banks/core/bank_catalog_view.h"
 #include "banks/core/bank_library.h"
 #include "banks/ui/bank_catalog_page.h"
+#include "banks/ui/bank_player_page.h"
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/area_registries.h"
 #include "engine/ui/navigator.h"
@@ -39,8 +41,29 @@ QString moduleId(BankKind kind) {
 }
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
-  (void)engine;
   engine::ui::WindowUi* w = &ui;
+  ui.registerPage(kPlayerPage, [](engine::Engine& e, engine::ui::WindowUi& wu, const base::Json& args) -> QWidget* {
+    const PlayerRequest request = PlayerRequest::fromJson(args);
+    BankLibrary& banks = e.get<BankLibrary>();
+    BankService& service = banks.service(request.kind);
+    service.loadCatalog();
+    std::vector<BankQuestion> questions = service.resolveQuestions(request.questionIds);
+    if (questions.empty()) {
+      wu.showToast(QStringLiteral("这些切片已不在图谱中"));
+      return nullptr;
+    }
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    BankPlayerPage::Deps d;
+    d.banks = &banks;
+    d.commands = e.find<engine::CommandRegistry>();
+    d.toast = [ui = &wu](const QString& text, kit::ToastKind k) { ui->showToast(text, k); };
+    d.back = [holder] {
+      if (holder->data()) engine::ui::Navigator::popIfTop(holder->data());
+    };
+    auto* page = new BankPlayerPage(request, std::move(questions), std::move(d));
+    *holder = page;
+    return page;
+  });
   for (BankKind kind : kAllBanks) {
     ui.registerPage(catalogPageName(kind), [kind](engine::Engine& e, engine::ui::WindowUi& wu, const base::Json&) -> QWidget* {
       auto holder = std::make_shared<QPointer<QWidget>>();
