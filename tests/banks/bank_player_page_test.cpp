@@ -5,6 +5,7 @@
 #include "banks/core/bank_grading.h"
 #include "banks/core/bank_library.h"
 #include "banks/core/bank_schematics.h"
+#include "banks/ui/bank_ai_panel.h"
 #include "banks/ui/bank_player_page.h"
 #include "base/await.h"
 #include "support/prefs_fixture.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
 #include <QTest>
@@ -74,8 +76,10 @@ class BankPlayerPageTest : public hz::test::PrefsFixture {
     r.scope = scope;
     return r;
   }
+  BankAiChats::Send sendAi;
   void open(const PlayerRequest& r, std::vector<BankQuestion> qs, BankPlayerPage::FetchImage fetch = {}) {
     BankPlayerPage::Deps d;
+    d.sendAi = sendAi;
     d.banks = banks.get();
     d.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     d.fetchImage = std::move(fetch);
@@ -103,9 +107,11 @@ class BankPlayerPageTest : public hz::test::PrefsFixture {
 struct HeldPictures {
   std::map<QString, std::unique_ptr<QPromise<QString>>> held;
   QStringList delivered;  // handed back to the page, which goes on from here at once
+  std::vector<std::unique_ptr<QPromise<QString>>> retired;
   BankPlayerPage::FetchImage fetch() {
     return [this](BankQuestion q, BankImageStore::Progress) -> hz::base::Task<std::optional<QString>> {
       auto& p = held[q.id];
+      if (p) retired.push_back(std::move(p));  // an earlier showing's request stays pending
       p = std::make_unique<QPromise<QString>>();
       p->start();
       QFuture<QString> future = p->future();
@@ -335,4 +341,79 @@ TEST_F(BankPlayerPageTest, OpensAtTheClampedIndex) {
     EXPECT_EQ(page->nextButton()->isEnabled(), opened < 6);
     page.reset();
   }
+}
+
+// The AI's replies, held until the test answers them.
+struct HeldReplies {
+  std::vector<hz::base::Json> asked;
+  std::vector<std::unique_ptr<QPromise<QString>>> replies;
+  BankAiChats::Send send() {
+    return [this](hz::base::Json messages, QString) -> hz::base::Task<hz::base::Json> {
+      asked.push_back(std::move(messages));
+      replies.push_back(std::make_unique<QPromise<QString>>());
+      replies.back()->start();
+      QFuture<QString> future = replies.back()->future();
+      const QString text = co_await hz::base::waitFor(std::move(future));
+      co_return hz::base::Json{{"content", text.toStdString()}};
+    };
+  }
+  void answer(size_t i, const QString& text) {
+    replies.at(i)->addResult(text);
+    replies.at(i)->finish();
+  }
+};
+
+TEST_F(BankPlayerPageTest, TheQuizCardExplainsTheAnswerAsGradedAndTakesFollowUps) {
+  HeldReplies ai;
+  sendAi = ai.send();
+  // A question none of whose options is the answer: every answer is wrong, and the AI is told so.
+  BankQuestion odd = chapter()[0];
+  odd.id = QStringLiteral("odd");
+  odd.correctAnswerText = QStringLiteral("不在选项中的诊断");
+  std::vector<BankQuestion> qs = {odd, chapter()[1]};
+  HeldPictures pictures;
+  open(requestFor(qs, StudyMode::Quiz, ProgressScope::ThisListOnly), qs, pictures.fetch());
+  BankAiPanel* panel = page->aiPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->isVisible());  // shown once answered
+
+  QTest::mouseClick(row(QStringLiteral("A")), Qt::LeftButton);
+  EXPECT_EQ(look(QStringLiteral("A")), QStringLiteral("wrong"));
+  ASSERT_TRUE(panel->isVisible());
+  ASSERT_TRUE(panel->startButton()->isVisible());
+  EXPECT_TRUE(ai.asked.empty());  // the ECG bank offers it
+  panel->startButton()->click();
+  ASSERT_EQ(ai.asked.size(), 1u);
+  const QString prompt = QString::fromStdString(ai.asked[0][0]["content"].get<std::string>());
+  EXPECT_TRUE(prompt.contains(QStringLiteral("用户选择：A (作答错误)")));
+  EXPECT_TRUE(panel->waitingLabel()->isVisible());
+  EXPECT_EQ(panel->waitingLabel()->text(), QStringLiteral("AI 正在剖析错因与心电征象..."));
+  ai.answer(0, QStringLiteral("**解析**"));
+  ASSERT_TRUE(waitUntil([&] { return panel->shownMessages() == QStringList{QStringLiteral("**解析**")}; }));
+  EXPECT_FALSE(panel->startButton()->isVisible());
+  EXPECT_TRUE(panel->retryButton()->isVisible());
+
+  // Keys typed in the follow-up field stay there; a draft stays with its question.
+  panel->input()->setFocus();
+  QTest::keyClicks(panel->input(), QStringLiteral("why"));
+  QTest::keyClick(panel->input(), Qt::Key_Left);
+  EXPECT_EQ(page->currentIndex(), 0);
+  page->goToNext();
+  QTest::mouseClick(row(QStringLiteral("A")), Qt::LeftButton);
+  EXPECT_TRUE(panel->input()->text().isEmpty());
+  page->goToPrevious();
+  QTest::mouseClick(row(QStringLiteral("B")), Qt::LeftButton);
+  EXPECT_EQ(panel->shownMessages(), QStringList{QStringLiteral("**解析**")});  // kept, nothing sent again
+  EXPECT_EQ(ai.asked.size(), 1u);
+  EXPECT_EQ(panel->input()->text(), QStringLiteral("why"));
+  QTest::keyClick(panel->input(), Qt::Key_Return);
+  ASSERT_EQ(ai.asked.size(), 2u);
+  EXPECT_EQ(ai.asked[1].size(), 3u);  // system, the explanation, the question
+  EXPECT_FALSE(panel->sendButton()->isEnabled());
+  ai.answer(1, QStringLiteral("因为~~如此"));
+  ASSERT_TRUE(waitUntil([&] { return panel->shownMessages().size() == 3; }));
+  EXPECT_EQ(panel->shownMessages().back(), QStringLiteral("因为～如此"));
+  EXPECT_TRUE(panel->sendButton()->isEnabled());
+  if (const QString shots = qEnvironmentVariable("HZ_SHOTS_DIR"); !shots.isEmpty())
+    page->grab().save(shots + QStringLiteral("/ecg_player_ai.png"));
 }

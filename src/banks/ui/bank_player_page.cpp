@@ -2,6 +2,7 @@
 
 #include "banks/core/bank_grading.h"
 #include "banks/core/bank_library.h"
+#include "banks/ui/bank_ai_panel.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -486,7 +487,17 @@ BankPlayerPage::BankPlayerPage(PlayerRequest request, std::vector<BankQuestion> 
   optionsColumn_->setSpacing(8);
   quizColumn->addLayout(optionsColumn_);
   lowerColumn->addWidget(quizArea_);
-  browseArea_ = textLabel(seams::notAvailableYet(QStringLiteral("AI 阅片精析")), lower, 13, 500, true);
+  if (deps_.sendAi) {
+    ai_ = std::make_unique<BankAiChats>(deps_.sendAi);
+    BankAiPanel::Deps ad;
+    ad.chats = ai_.get();
+    ad.modelName = deps_.modelName;
+    ad.notify = [this](const QString& text) { message(text); };
+    aiPanel_ = new BankAiPanel(request_.kind, std::move(ad), lower);
+    browseArea_ = aiPanel_;
+  } else {
+    browseArea_ = textLabel(QStringLiteral("AI 阅片精析暂不可用"), lower, 13, 500, true);
+  }
   browseArea_->setObjectName(QStringLiteral("playerReading"));
   lowerColumn->addWidget(browseArea_);
   lowerColumn->addStretch(1);
@@ -636,7 +647,10 @@ void BankPlayerPage::refresh() {
   else name = revealed ? texts.labelPrefix + q.featureName + QStringLiteral(" (点击隐藏)") : texts.browseHidden;
   stage_->setName((revealed ? QStringLiteral("👁 ") : QStringLiteral("◌ ")) + name, revealed, !quiz);
   quizArea_->setVisible(quiz);
-  browseArea_->setVisible(!quiz);
+  browseArea_->setVisible(!quiz || (aiPanel_ && !chosen.isEmpty()));
+  if (aiPanel_)
+    aiPanel_->setContext(q, quiz ? ExplanationKind::Quiz : ExplanationKind::Browse, chosen,
+                         !chosen.isEmpty() && isCorrectAnswer(q, chosen));
   for (QAbstractButton* b : options_) {
     auto* row = static_cast<OptionRow*>(b);
     RowLook look = RowLook::Neutral;
@@ -676,8 +690,11 @@ void BankPlayerPage::choose(const QString& label) {
   result.itemId = q.id;
   result.given = label;
   result.correct = isCorrectAnswer(q, label);
+  const bool correct = result.correct;
   scope_.spawn(gradeAnswer(run_, std::move(result)));
   refresh();
+  // The imaging atlas explains at once; the others offer it.
+  if (ai_ && request_.kind == BankKind::Atlas) ai_->explain(q, ExplanationKind::Quiz, label, correct);
 }
 
 void BankPlayerPage::toggleReveal() {

@@ -4,6 +4,7 @@
 // in quiz mode, its options graded at once. Answers, favourites and the position go through
 // the bank's service; pictures come from the bank's image store and are decoded off the
 // window's thread at the size shown.
+#include "banks/core/bank_ai_chat.h"
 #include "banks/core/bank_catalog_view.h"
 #include "banks/core/bank_image_store.h"
 #include "base/async_scope.h"
@@ -35,6 +36,7 @@ class PictureSource;
 namespace hz::banks {
 
 class BankLibrary;
+class BankAiPanel;
 class BankService;
 class PlayerStage;
 
@@ -53,6 +55,9 @@ class BankPlayerPage : public QWidget {
     QThreadPool* decodePool = nullptr;
     // Closes the page; default: nothing.
     std::function<void()> back;
+    // The AI call of the explanations and follow-ups; empty: no AI area.
+    BankAiChats::Send sendAi;
+    std::function<QString(const QString&)> modelName;
   };
 
   static inline const QString kPrevious = QStringLiteral("bank_player_previous");
@@ -92,6 +97,9 @@ class BankPlayerPage : public QWidget {
   QToolButton* modeButton() const { return modeSwitch_; }
   QWidget* quizArea() const { return quizArea_; }
   QWidget* browseArea() const { return browseArea_; }
+  // The AI area (null without AI) and its conversations.
+  BankAiPanel* aiPanel() const { return aiPanel_; }
+  BankAiChats* aiChats() const { return ai_.get(); }
 
   void goToPrevious();
   void goToNext();
@@ -124,6 +132,7 @@ class BankPlayerPage : public QWidget {
   practice::PracticeRun run_;
   std::unique_ptr<media::PictureSource> pictureSource_;
   std::unique_ptr<media::PictureCache> pictures_;
+  std::unique_ptr<BankAiChats> ai_;
 
   quint64 showing_ = 0;  // one per showing of an item; a picture of an older one is dropped
   QString imageFile_;
@@ -136,6 +145,7 @@ class BankPlayerPage : public QWidget {
   PlayerStage* stage_ = nullptr;
   QWidget* quizArea_ = nullptr;
   QWidget* browseArea_ = nullptr;
+  BankAiPanel* aiPanel_ = nullptr;
   QLabel* question_ = nullptr;
   QVBoxLayout* optionsColumn_ = nullptr;
   QList<QAbstractButton*> options_;

@@ -1,5 +1,8 @@
 #include "banks/ui/banks_ui.h"
 
+#include "accounts/ui/privacy_security_page.h"
+#include "ai/core/ai_chat_service.h"
+#include "ai/core/ai_models.h"
 #include "banks/core/bank_catalog_view.h"
 #include "banks/core/bank_library.h"
 #include "banks/ui/bank_catalog_page.h"
@@ -60,6 +63,23 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.back = [holder] {
       if (holder->data()) engine::ui::Navigator::popIfTop(holder->data());
     };
+    if (e.services().isProvided<ai::AiService>()) {
+      ai::AiService* ai = e.find<ai::AiService>();
+      engine::Engine* eng = &e;
+      ai::AiService::ConsentAsker askConsent = [eng, holder](QString action) -> base::Task<bool> {
+        if (!holder->data()) co_return false;
+        base::Task<bool> asking = accounts::showAiAuthorizationDialog(*eng, holder->data(), std::move(action));
+        co_return co_await std::move(asking);
+      };
+      d.sendAi = [ai, askConsent](base::Json messages, QString model) -> base::Task<base::Json> {
+        base::Task<base::Json> sending = ai->sendMessage(askConsent, std::move(messages), std::move(model), true);
+        co_return co_await std::move(sending);
+      };
+      d.modelName = [eng](const QString& id) {
+        const ai::AiModels* models = eng->services().isProvided<ai::AiModels>() ? eng->find<ai::AiModels>() : nullptr;
+        return models ? models->displayName(id) : id;
+      };
+    }
     auto* page = new BankPlayerPage(request, std::move(questions), std::move(d));
     *holder = page;
     return page;
