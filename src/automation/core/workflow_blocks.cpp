@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "platform/preference_store.h"
 
+#include <QTimeZone>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 

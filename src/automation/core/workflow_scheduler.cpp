@@ -4,6 +4,8 @@
 #include "base/log.h"
 #include "platform/preference_store.h"
 
+#include <QTimeZone>
+
 #include <cmath>
 
 namespace hz::automation {

@@ -71,8 +71,7 @@ base::Task<std::optional<QString>> BankImageStore::getOrFetchImage(BankQuestion 
   if (auto running = running_.value(*cache)) {
     if (!running->done) {
       std::function<bool()> ready = [running] { return running->done; };
-      auto wait = base::nextSignal(running.get(), &Turn::finished, ready);
-      co_await wait;
+      co_await base::nextSignal(running.get(), &Turn::finished, ready);
     }
     co_return running->result;
   }

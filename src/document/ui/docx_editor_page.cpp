@@ -71,12 +71,12 @@ base::Task<std::optional<QString>> pageGone() { co_return QStringLiteral("页面
 // The name space of the block ids derived from a block's place.
 const QUuid kBlockIdSpace(QStringLiteral("{4d1f7a0e-3c52-4b8e-9a61-2f0c9d7e5b13}"));
 
+}  // namespace
+
 QString nodeTitleOf(const QString& title) {
   const QString t = title.trimmed();
   return t.isEmpty() ? QStringLiteral("未命名Word笔记") : t;
 }
-
-}  // namespace
 
 DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices services, QWidget* parent)
     : QWidget(parent),

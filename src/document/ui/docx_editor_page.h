@@ -44,6 +44,9 @@ namespace hz::flashcards { class FlashcardService; }
 
 namespace hz::document {
 
+// The note title a document is stored under: its title, or "未命名Word笔记" when blank.
+QString nodeTitleOf(const QString& title);
+
 // The book Word notes are stored under, with an empty chapter.
 inline const QString kWordNotesBook = QStringLiteral("Word笔记");
 inline const QString kDocCardsBook = QStringLiteral("文档闪卡");

@@ -1,5 +1,6 @@
 #include "neurolab/ui/anatomy_tab.h"
 
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "neurolab/core/neurolab_service.h"
 #include "neurolab/ui/views.h"

@@ -1,5 +1,6 @@
 #include "neurolab/ui/pupil_tab.h"
 
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "neurolab/ui/views.h"
 

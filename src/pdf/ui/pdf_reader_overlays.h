@@ -6,12 +6,12 @@
 #include <QImage>
 #include <QObject>
 #include <QPointF>
+#include <QPlainTextEdit>
 #include <QPointer>
 
 #include <optional>
 
 class QPainter;
-class QPlainTextEdit;
 class QWidget;
 
 namespace hz::pdf {

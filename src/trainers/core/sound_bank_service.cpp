@@ -1,5 +1,7 @@
 #include "trainers/core/sound_bank_service.h"
 
+#include "trainers/core/strict_json.h"
+
 #include "base/describe_exception.h"
 #include "base/hash.h"
 #include "base/json.h"
