@@ -1,6 +1,7 @@
 // The study archives page driven offscreen over a simulated week of study: the cards'
 // figures, the goal picker, the report, the achievement dialog, both themes; the league
 // badge; the celebrations one at a time with frames that repeat for the same progress.
+#include "base/await.h"
 #include "base/json.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
