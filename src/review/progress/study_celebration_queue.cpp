@@ -14,6 +14,8 @@ void StudyCelebrationQueue::enqueue(const StudyEvents& events) {
   work_.spawn(pump());
 }
 
+void StudyCelebrationQueue::resume() { work_.spawn(pump()); }
+
 base::Task<> StudyCelebrationQueue::pump() {
   if (showing_ || queue_.empty() || !canShow()) co_return;
   showing_ = true;

@@ -26,6 +26,8 @@ class StudyCelebrationQueue : public QObject {
   void setPresenter(Presenter presenter, std::function<QObject*()> host);
   // Appends the events and works the queue off without waiting.
   void enqueue(const StudyEvents& events);
+  // Works off what waited for a host that has come since.
+  void resume();
 
   const std::deque<StudyEvent>& pending() const { return queue_; }
   bool isShowing() const { return showing_; }

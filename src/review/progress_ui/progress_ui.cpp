@@ -101,15 +101,18 @@ void registerProgressUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   const bool celebrate = qEnvironmentVariable("HZ_STUDY_CELEBRATIONS") != QLatin1String("off");
   if (engine.isPrimary() && celebrate && engine.services().isProvided<StudyCelebrationQueue>()) {
     engine::ui::WindowUi* w = &ui;
+    seams::FirstFrameHooks* hooks = engine.find<seams::FirstFrameHooks>();
+    // Not over the splash or the login page: they wait for the home frame's first frame.
     engine.get<StudyCelebrationQueue>().setPresenter(
         [w](StudyEvent event) { return ui::showCelebration(w->rootWidget(), std::move(event)); },
-        [w]() -> QObject* { return w->rootWidget(); });
-    if (auto* hooks = engine.find<seams::FirstFrameHooks>()) {
+        [w, hooks]() -> QObject* { return !hooks || hooks->hasRun() ? w->rootWidget() : nullptr; });
+    if (hooks) {
       engine::Engine* e = &engine;
       hooks->add([e, w] {
         QWidget* root = w->rootWidget();
         if (root && root->window() && root->window()->windowHandle())
           e->get<StudyActivityTracker>().watchWindow(root->window()->windowHandle());
+        e->get<StudyCelebrationQueue>().resume();
       });
     }
   }

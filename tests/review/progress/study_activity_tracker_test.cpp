@@ -196,6 +196,29 @@ TEST_F(TrackerFixture, AssetsAreCountedIntoTheArchive) {
                                             StudyEvent::achievementUnlocked(QStringLiteral("flashcards_1"))}));
 }
 
+// Events that came while there was no place to show them (the login page before the home
+// frame) show once the queue is resumed with its host there.
+TEST(StudyCelebrationQueue, WaitsForItsHostAndShowsWhenResumed) {
+  StudyCelebrationQueue queue;
+  std::vector<StudyEvent> shown;
+  QObject window;
+  bool homeShown = false;
+  queue.setPresenter(
+      [&](StudyEvent e) -> base::Task<> {
+        shown.push_back(e);
+        co_return;
+      },
+      [&]() -> QObject* { return homeShown ? &window : nullptr; });
+  queue.enqueue({StudyEvent::streakExtended(1)});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(queue.pending().size(), 1u);
+  homeShown = true;
+  queue.resume();
+  ASSERT_TRUE(test::waitUntil([&] { return shown.size() == 1; }));
+  EXPECT_TRUE(queue.pending().empty());
+}
+
 TEST(StudyCelebrationQueue, ShowsOneAtATimeInOrder) {
   StudyCelebrationQueue queue;
   std::vector<StudyEvent> shown;
