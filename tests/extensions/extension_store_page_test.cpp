@@ -125,7 +125,7 @@ TEST_F(StorePage, AContentPackInstallsOnlyWhenAskedAndShowsItsState) {
     auto held = promise->future();
     promise->start();
     auto waiting = hz::base::waitFor(held);
-    co_await waiting;
+    co_await std::move(waiting);
     installed << id;
   };
   d.toast = [&toasts](const QString& t, bool) { toasts << t; };
