@@ -133,16 +133,6 @@ QLabel* label(const QString& t, int px, bool bold, QWidget* parent, const char* 
   return l;
 }
 
-void clear(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
-}
 
 bool matches(const ExtensionItem& item, const QString& query) {
   const QString q = query.toLower();
@@ -416,7 +406,7 @@ void ExtensionStorePage::rebuild() {
     chips_[i]->setChecked(i == tab_);
     chips_[i]->update();
   }
-  clear(body_);
+  kit::clearLayoutLater(body_);
   const bool packs = (tab_ == kAll || tab_ == kPlugins) && (deps_.packInstalled || deps_.installPack);
   std::vector<const ContentPackEntry*> shownPacks;
   if (packs)

@@ -1,5 +1,7 @@
 #include "kit/ui/widget_style.h"
 
+#include <QLayout>
+
 #include "kit/ui/kit_paint.h"
 
 #include <QEvent>
@@ -115,5 +117,18 @@ void useTintedPill(QWidget* button, const QColor& color) {
 }
 
 QWidget* thinDivider(QWidget* parent) { return new ThinDivider(parent); }
+
+void clearLayoutLater(QLayout* layout, int keep) {
+  while (layout->count() > keep) {
+    QLayoutItem* item = layout->takeAt(0);
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    if (QLayout* inner = item->layout()) clearLayoutLater(inner);
+    delete item;
+  }
+}
 
 }  // namespace hz::kit

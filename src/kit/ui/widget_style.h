@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QLayout;
 class QWidget;
 
 namespace hz::kit {
@@ -44,6 +45,11 @@ QString plainToolTip(const QString& text);
 // A small button drawn as a pill tinted with `color` (its text in `color`); a menu button's
 // arrow sits inside the right padding.
 void useTintedPill(QWidget* button, const QColor& color);
+
+// Takes every item out of `layout` but its last `keep` (a final stretch), the items of nested
+// layouts too. Widgets leave the page at once and are deleted later: one of them may be the
+// button whose click brought us here.
+void clearLayoutLater(QLayout* layout, int keep = 0);
 
 // A 1 px line across its parent's width in the theme's border colour.
 QWidget* thinDivider(QWidget* parent);

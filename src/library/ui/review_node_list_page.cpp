@@ -48,17 +48,7 @@ QToolButton* reviewBackButton(QWidget* page) {
 
 QWidget* ReviewListBody::cardsParent() const { return list->parentWidget(); }
 
-void ReviewListBody::clear() const {
-  while (list->count() > 1) {
-    QLayoutItem* item = list->takeAt(0);
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
-}
+void ReviewListBody::clear() const { kit::clearLayoutLater(list, 1); }
 
 ReviewListBody buildReviewListBody(QWidget* page, QVBoxLayout* column, const QString& statusName,
                                    const std::function<void(QWidget*, std::function<void()>)>& changes,

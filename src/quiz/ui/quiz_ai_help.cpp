@@ -64,18 +64,6 @@ QLabel* aiHelpPulse(QWidget* parent) {
   return dot;
 }
 
-void aiHelpClear(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // A button of the old content may be emitting right now: it leaves the section at
-      // once and goes later.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
-}
 
 // The arbitration and the chat of one question, drawn from what the help object holds.
 class AiHelpSection : public QWidget {
@@ -142,7 +130,7 @@ class AiHelpSection : public QWidget {
   void render() {
     const QString id = question_.id;
     if (input_->text() != help_->draft(id)) input_->setText(help_->draft(id));
-    aiHelpClear(arbitration_);
+    kit::clearLayoutLater(arbitration_);
     const QString report = help_->arbitrationReport(id);
     if (help_->isArbitrating(id)) {
       auto* panel = aiHelpPanel("aiArbitrationRunning", QStringLiteral("background: rgba(37,99,235,0.08); border-radius: 12px;"), this);
@@ -182,7 +170,7 @@ class AiHelpSection : public QWidget {
       arbitration_->addWidget(button);
     }
 
-    aiHelpClear(messages_);
+    kit::clearLayoutLater(messages_);
     for (const AiChatMessage& m : help_->chat(id)) {
       const bool mine = m.role == QLatin1String("user");
       auto* bubble = aiHelpPanel(mine ? "aiChatUser" : "aiChatAssistant",

@@ -90,18 +90,6 @@ QString sexText(const QString& sex) {
   return sex;
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the page at once; deleted later, as it may be the one handling this tap.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    if (QLayout* l = item->layout()) clearLayout(l);
-    delete item;
-  }
-}
 
 }  // namespace
 
@@ -284,7 +272,7 @@ void AbgQuizPage::rebuild() {
   favorite_->setText(c && deps_.service->isFavorite(c->id) ? QStringLiteral("★") : QStringLiteral("☆"));
   labSettings_->setVisible(c != nullptr);
 
-  clearLayout(tabsLayout_);
+  kit::clearLayoutLater(tabsLayout_);
   const bool loaded = !st.isLoading() && !st.errorMessage();
   tabs_->setVisible(loaded);
   if (loaded) {
@@ -302,7 +290,7 @@ void AbgQuizPage::rebuild() {
   }
 
   QLayout* host = caseHost_->layout();
-  clearLayout(host);
+  kit::clearLayoutLater(host);
   if (st.isLoading()) stack_->setCurrentWidget(loading_);
   else if (st.errorMessage()) {
     errorText_->setText(*st.errorMessage());
@@ -528,7 +516,7 @@ AbgMentorPanel::AbgMentorPanel(AbgQuizPage& page, AbgQuestion c, QWidget* parent
 void AbgMentorPanel::send(const QString& question) { page_.sendMentor(case_, question); }
 
 void AbgMentorPanel::refresh() {
-  clearLayout(messages_);
+  kit::clearLayoutLater(messages_);
   const auto& history = page_.state().mentorHistory(case_.id);
   if (history.empty()) {
     auto* hint = text(QStringLiteral("可选择上方快捷问题或直接提问\nAI 导师将结合本病例的血气报告为您详细剖析"), 13, false, this, "abgMentorHint");

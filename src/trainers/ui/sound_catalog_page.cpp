@@ -33,16 +33,6 @@ QLabel* caption(const QString& t, int px, bool bold, QWidget* parent, const char
   return l;
 }
 
-void empty(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
-}
 
 }  // namespace
 
@@ -207,7 +197,7 @@ void SoundCatalogPage::rebuild() {
   const kit::KitStyle s = kit::styleFor(this);
   const bool heart = deps_.bank->spec().heart;
   const QColor kind = heart ? QColor(0xB8, 0x6B, 0x77) : QColor(0x02, 0x84, 0xC7);
-  empty(body_);
+  kit::clearLayoutLater(body_);
   bottom_->setVisible(!systems_.empty());
   if (systems_.empty()) {
     auto* card = new TrainerCard(nullptr);

@@ -29,16 +29,6 @@ QLabel* label(const QString& t, int px, bool bold, QWidget* parent, const char* 
   return l;
 }
 
-void clear(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
-}
 
 }  // namespace
 
@@ -229,7 +219,7 @@ void SoundQuizPage::rebuild() {
   reveal_->setVisible(!r.revealed());
 
   QLayout* cv = cards_->layout();
-  clear(cv);
+  kit::clearLayoutLater(cv);
   if (!q) return;
   if (r.mode() == AuscultationStudyMode::quiz && !deps_.args.studyOnly) {
     auto* prompt = new TrainerCard(cards_);

@@ -33,16 +33,6 @@ QLabel* line(const QString& t, int px, bool bold, QWidget* parent, const char* n
   return l;
 }
 
-void clearOut(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
-}
 
 QToolButton* iconButton(const QString& text, const QString& tip, const char* name, QWidget* parent) {
   auto* b = new QToolButton(parent);
@@ -202,7 +192,7 @@ void SymptomPage::rebuild() {
   stats_[1]->setText(QString::number(distinctDiseaseCount(items_)) + QStringLiteral(" 种诊断"));
   stats_[2]->setText(QString::number(mastered) + QStringLiteral(" / ") + QString::number(items_.size()));
 
-  clearOut(chips_);
+  kit::clearLayoutLater(chips_);
   for (const QString& chip : symptomChips()) {
     auto* b = new QPushButton(chip);
     b->setObjectName(QStringLiteral("symptomChip_") + chip);
@@ -212,7 +202,7 @@ void SymptomPage::rebuild() {
   }
   chips_->addStretch(1);
 
-  clearOut(list_);
+  kit::clearLayoutLater(list_);
   const auto entries = shown();
   if (entries.empty()) {
     auto* empty = line(kEmptyHead + search_ + kEmptyTail, 14, false, nullptr, "symptomEmpty");
