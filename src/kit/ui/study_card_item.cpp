@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -24,6 +25,9 @@ StudyCardItem::StudyCardItem(const QString& title, const QString& icon, const QC
   tile_->setObjectName(QStringLiteral("studyCardIcon"));
   tile_->setAlignment(Qt::AlignCenter);
   tile_->setFixedSize(40, 40);
+  QFont tf = tile_->font();
+  tf.setPixelSize(20);
+  tile_->setFont(tf);
   title_ = new QLabel(title, this);
   title_->setObjectName(QStringLiteral("studyCardTitle"));
   title_->setWordWrap(true);
@@ -98,23 +102,34 @@ void StudyCardItem::changeEvent(QEvent* e) {
 }
 
 void StudyCardItem::restyle() {
-  // Setting the sheets and colours changes the palette, which would bring us here again.
+  // Setting the colours changes the palette, which would bring us here again.
   if (restyling_) return;
   const QScopedValueRollback guard(restyling_, true);
   const KitStyle style = styleFor(this);
-  QColor tint = color_;
-  tint.setAlphaF(0.14);
-  setStyleSheet(QStringLiteral("#StudyCardItem{background:%1;border:%3 solid %2;border-radius:14px;}")
-                    .arg(style.colors.card.name(QColor::HexArgb),
-                         (highlighted_ ? color_ : style.colors.cardBorder).name(QColor::HexArgb),
-                         highlighted_ ? QStringLiteral("2px") : QStringLiteral("1px")));
-  tile_->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:10px;font-size:20px;")
-                           .arg(tint.name(QColor::HexArgb), color_.name()));
+  card_ = style.colors.card;
+  border_ = style.colors.cardBorder;
+  setTextColor(tile_, color_);
   setTextColor(title_, style.colors.text);
   setTextColor(arrow_, style.colors.textCaption);
   setTextColor(subtitle_, style.colors.textCaption);
   // A badge's own colour, deepened or lightened where it would not read on the card.
   if (badgeColor_.isValid()) setTextColor(badge_, readableOn(badgeColor_, style.colors.card));
+  update();
+}
+
+// Painted rather than styled: a style sheet per card made a list of a few dozen cards slow to build.
+void StudyCardItem::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double w = highlighted_ ? 2 : 1;
+  p.setPen(QPen(highlighted_ ? color_ : border_, w));
+  p.setBrush(card_);
+  p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 14, 14);
+  QColor tint = color_;
+  tint.setAlphaF(0.14);
+  p.setPen(Qt::NoPen);
+  p.setBrush(tint);
+  p.drawRoundedRect(QRectF(tile_->geometry()), 10, 10);
 }
 
 }  // namespace hz::kit

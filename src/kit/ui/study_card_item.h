@@ -37,6 +37,7 @@ class StudyCardItem : public QFrame {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   void restyle();
@@ -50,6 +51,7 @@ class StudyCardItem : public QFrame {
   bool restyling_ = false;
   QLabel* arrow_ = nullptr;
   QColor badgeColor_;
+  QColor card_, border_;
   std::function<void()> onTap_;
   std::function<void(QPoint)> onSecondary_;
 };
