@@ -18,6 +18,8 @@ namespace hz::review::ui {
 namespace {
 
 constexpr double kTurn = std::numbers::pi;
+// Room around a cached badge for its rim and the shadow below it.
+constexpr double kBadgeMargin = 12;
 
 double seg(double t, double a, double b) { return std::clamp((t - a) / (b - a), 0.0, 1.0); }
 
@@ -211,20 +213,76 @@ QRectF PromotionCard::buttonRect(const QSize& size) const {
   return QRectF((size.width() - w) / 2 + 20, top + 110, w - 40, 50);
 }
 
-void PromotionCard::paintFrame(QPainter& p, const QSize& size, double t) const {
-  const bool dark = kit::styleFor(this).colors.dark;
+// The rays, the two badges and the text card do not change from frame to frame: each is drawn once
+// into an image and each frame places, turns and fades the images. Drawn anew, their many large
+// fills were each split across the painter's worker threads, and the wake-ups cost more than the
+// painting.
+const QImage& PromotionCard::layer(Layer which, double width, bool dark, qreal dpr) const {
+  const int key = static_cast<int>(which);
+  const LayerKey want{dark, dpr, which == Layer::Card ? width : 0};
+  auto it = layers_.find(key);
+  if (it != layers_.end() && it->second.key == want) return it->second.image;
   const StudyLeague& to = leagueById(to_);
   const StudyLeague& from = leagueById(from_);
+  QSizeF box;
+  switch (which) {
+    case Layer::Rays: box = QSizeF(240, 240); break;
+    case Layer::FromBadge:
+    case Layer::ToBadge: box = QSizeF(132 + 2 * kBadgeMargin, 132 + 2 * kBadgeMargin); break;
+    case Layer::Card: box = QSizeF(width, 184); break;
+  }
+  // Badges are drawn at twice the scale: the flip's elastic swell enlarges them by up to a fifth.
+  const qreal scale = dpr * (which == Layer::FromBadge || which == Layer::ToBadge ? 2 : 1);
+  QImage img((box * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(scale);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
+  switch (which) {
+    case Layer::Rays: paintRays(p, QRectF(QPointF(0, 0), box), QColor(to.color)); break;
+    case Layer::FromBadge: paintLeagueBadge(p, from, QRectF(kBadgeMargin, kBadgeMargin, 132, 132), false); break;
+    case Layer::ToBadge: paintLeagueBadge(p, to, QRectF(kBadgeMargin, kBadgeMargin, 132, 132), false); break;
+    case Layer::Card: {
+      const QRectF card(0, 0, width, 180);
+      p.setPen(Qt::NoPen);
+      p.setBrush(dark ? QColor(0xFF1E2230u) : QColor(Qt::white));
+      p.drawRoundedRect(card, 24, 24);
+      p.setFont(cfont(13, 700));
+      p.setPen(dark ? QColor(to.color) : QColor(to.darkColor));
+      p.drawText(QRectF(0, 14, width, 20), Qt::AlignCenter, from.name + QStringLiteral(" → ") + to.name);
+      p.setFont(cfont(20, 900));
+      p.setPen(dark ? QColor(Qt::white) : QColor(0xFF111827u));
+      p.drawText(QRectF(0, 38, width, 30), Qt::AlignCenter, spec_.title);
+      p.setFont(cfont(13, 400));
+      p.setPen(dark ? QColor(255, 255, 255, 170) : QColor(0xFF4B5563u));
+      p.drawText(QRectF(0, 72, width, 22), Qt::AlignCenter, spec_.body);
+      paintChunky(p, QRectF(20, 110, width - 40, 50), spec_.button, QColor(to.color), QColor(to.darkColor), false);
+      break;
+    }
+  }
+  p.end();
+  auto& slot = layers_[key];
+  slot.key = want;
+  slot.image = std::move(img);
+  return slot.image;
+}
+
+void PromotionCard::paintFrame(QPainter& p, const QSize& size, double t) const {
+  const bool dark = kit::styleFor(this).colors.dark;
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
   const QRectF all(QPointF(0, 0), QSizeF(size));
   const double top = size.height() / 2.0 - 210;
   const QPointF badgeCentre(size.width() / 2.0, top + 110);
-  p.save();
-  p.setOpacity(seg(t, 0.42, 0.7));
-  p.translate(badgeCentre);
-  p.rotate(t * 0.6 * 180);
-  paintRays(p, QRectF(-120, -120, 240, 240), QColor(to.color));
-  p.restore();
+  if (const double o = seg(t, 0.42, 0.7); o > 0) {
+    p.save();
+    p.setOpacity(o);
+    p.translate(badgeCentre);
+    p.rotate(t * 0.6 * 180);
+    p.drawImage(QPointF(-120, -120), layer(Layer::Rays, 0, dark, dpr));
+    p.restore();
+  }
   double z = 0, y = 0, s = 1;
   const bool flipped = t >= 0.42;
   if (!flipped) {
@@ -246,28 +304,14 @@ void PromotionCard::paintFrame(QPainter& p, const QSize& size, double t) const {
   const QTransform place = QTransform::fromTranslate(badgeCentre.x(), badgeCentre.y());
   p.save();
   p.setTransform(scale * turnY * turnZ * place, true);
-  paintLeagueBadge(p, flipped ? to : from, QRectF(-66, -66, 132, 132), false);
+  p.drawImage(QPointF(-66 - kBadgeMargin, -66 - kBadgeMargin), layer(flipped ? Layer::ToBadge : Layer::FromBadge, 0, dark, dpr));
   p.restore();
   const double c = seg(t, 0.62, 0.85);
   if (c > 0) {
     const double w = std::min(size.width() - 48.0, 340.0);
-    const QRectF card((size.width() - w) / 2, top + 228 + (1 - c) * 16, w, 180);
     p.save();
     p.setOpacity(c);
-    p.setPen(Qt::NoPen);
-    p.setBrush(dark ? QColor(0xFF1E2230u) : QColor(Qt::white));
-    p.drawRoundedRect(card, 24, 24);
-    p.setFont(cfont(13, 700));
-    p.setPen(dark ? QColor(to.color) : QColor(to.darkColor));
-    p.drawText(QRectF(card.left(), card.top() + 14, card.width(), 20), Qt::AlignCenter, from.name + QStringLiteral(" → ") + to.name);
-    p.setFont(cfont(20, 900));
-    p.setPen(dark ? QColor(Qt::white) : QColor(0xFF111827u));
-    p.drawText(QRectF(card.left(), card.top() + 38, card.width(), 30), Qt::AlignCenter, spec_.title);
-    p.setFont(cfont(13, 400));
-    p.setPen(dark ? QColor(255, 255, 255, 170) : QColor(0xFF4B5563u));
-    p.drawText(QRectF(card.left(), card.top() + 72, card.width(), 22), Qt::AlignCenter, spec_.body);
-    paintChunky(p, QRectF(card.left() + 20, card.top() + 110, card.width() - 40, 50), spec_.button, QColor(to.color),
-                QColor(to.darkColor), false);
+    p.drawImage(QPointF((size.width() - w) / 2, top + 228 + (1 - c) * 16), layer(Layer::Card, w, dark, dpr));
     p.restore();
   }
   paintConfetti(p, all, seg(t, 0.45, 1.0));

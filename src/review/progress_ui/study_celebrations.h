@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <map>
+
 class QVariantAnimation;
 
 namespace hz::review::ui {
@@ -77,8 +79,22 @@ class PromotionCard : public QWidget {
   void mouseReleaseEvent(QMouseEvent*) override;
 
  private:
+  enum class Layer { Rays, FromBadge, ToBadge, Card };
+  struct LayerKey {
+    bool dark = false;
+    qreal dpr = 0;
+    double width = 0;
+    bool operator==(const LayerKey&) const = default;
+  };
+  struct CachedLayer {
+    LayerKey key;
+    QImage image;
+  };
+  const QImage& layer(Layer which, double width, bool dark, qreal dpr) const;
+
   CelebrationSpec spec_;
   QString from_, to_;
+  mutable std::map<int, CachedLayer> layers_;
   QVariantAnimation* anim_;
   double t_ = 0;
   bool flip_ = false;
