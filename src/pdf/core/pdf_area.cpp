@@ -3,7 +3,9 @@
 #include "engine/engine.h"
 #include "net/backend_client.h"
 #include "net/http_transport.h"
+#include "notes/core/cloud_storage_service.h"
 #include "pdf/core/annotation_service.h"
+#include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
 #include "platform/app_paths.h"
 
@@ -25,6 +27,11 @@ void registerCore(engine::Engine& engine, const QString& appDataDir) {
     d.http = &e.get<net::HttpTransport>();
     d.apiBase = e.get<net::BackendClient>().config().baseUrl;
     return std::make_unique<AnnotationService>(std::move(d));
+  });
+  services.provide<PdfPageEditorStore>([appData](engine::Engine& e) {
+    notes::CloudStorageService* cloud =
+        e.services().isProvided<notes::CloudStorageService>() ? &e.get<notes::CloudStorageService>() : nullptr;
+    return std::make_unique<PdfPageEditorStore>(QDir(appData).filePath(QString::fromLatin1(PdfPageEditorStore::kFolderName)), cloud);
   });
 }
 
