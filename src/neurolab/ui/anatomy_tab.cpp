@@ -6,8 +6,15 @@
 #include "neurolab/ui/views.h"
 
 #include <QBoxLayout>
+#include <QGestureEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace hz::neurolab::ui {
 
@@ -19,15 +26,114 @@ struct Region {
   S category;
   const char* title;
   const char* caption;
+  SectionKind section;
 };
 const Region kRegions[] = {
-    {S::spinalCord, "脊髓横断面感觉运动传导束排列", "依据《神经病学（第9版）》图 2-17"},
-    {S::cerebrum, "大脑水平截面与内囊“> <”形纤维束", "依据《神经病学（第9版）》图 2-5"},
-    {S::brainstem, "延髓横断面与核团 (Wallenberg/Dejerine区)", "依据《神经病学（第9版）》图 2-12~2-14"},
-    {S::cranialNerves, "十二对脑神经出脑部位分布全貌", "依据《神经病学（第9版）》图 2-7"},
+    {S::spinalCord, "脊髓横断面感觉运动传导束排列", "依据《神经病学（第9版）》图 2-17", SectionKind::spinalCord},
+    {S::cerebrum, "大脑水平截面与内囊“> <”形纤维束", "依据《神经病学（第9版）》图 2-5", SectionKind::brain},
+    {S::brainstem, "延髓横断面与核团 (Wallenberg/Dejerine区)", "依据《神经病学（第9版）》图 2-12~2-14", SectionKind::brainstem},
+    {S::cranialNerves, "十二对脑神经出脑部位分布全貌", "依据《神经病学（第9版）》图 2-7", SectionKind::cranialNerves},
 };
 
+constexpr double kMinZoom = 0.8;
+constexpr double kMaxZoom = 4.0;
+
 }  // namespace
+
+SectionViewer::SectionViewer(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("sectionViewer"));
+  setFixedHeight(320);
+  setCursor(Qt::OpenHandCursor);
+  grabGesture(Qt::PinchGesture);
+  kit::onThemeChange(this, [this] { update(); });
+}
+
+void SectionViewer::setSection(SectionKind kind, std::optional<QString> selectedId) {
+  if (kind != kind_) {
+    zoom_ = 1;
+    pan_ = {};
+  }
+  kind_ = kind;
+  input_.selectedStructureId = std::move(selectedId);
+  update();
+}
+
+void SectionViewer::setZoom(double zoom) {
+  zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+  update();
+}
+
+void SectionViewer::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const kit::KitStyle s = kit::styleFor(this);
+  QPainterPath clip;
+  clip.addRoundedRect(box, 14, 14);
+  p.fillPath(clip, s.colors.card);
+  input_.isDark = kit::isDark(this);
+  const qreal dpr = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * dpr).toSize();
+  if (drawn_.isNull() || drawn_.size() != pixels || drawnKind_ != kind_ || sectionShouldRepaint(drawnInput_, input_)) {
+    drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    drawn_.setDevicePixelRatio(dpr);
+    drawn_.fill(Qt::transparent);
+    QPainter ip(&drawn_);
+    paintSection(ip, QSizeF(size()), kind_, input_);
+    ip.end();
+    drawnInput_ = input_;
+    drawnKind_ = kind_;
+    ++renders_;
+  }
+  p.save();
+  p.setClipPath(clip);
+  const QPointF centre = QRectF(rect()).center();
+  p.translate(centre + pan_);
+  p.scale(zoom_, zoom_);
+  p.translate(-centre);
+  if (zoom_ > 1.01) paintSection(p, QSizeF(size()), kind_, input_);  // sharp when enlarged
+  else {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QPointF(0, 0), drawn_);
+  }
+  p.restore();
+  p.setPen(QPen(input_.isDark ? s.colors.cardBorder : QColor(0xE2, 0xE8, 0xF0), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(clip);
+  // Our own drawing, for teaching: said in the corner.
+  QFont f = font();
+  f.setPixelSize(10);
+  p.setFont(f);
+  p.setPen(s.colors.textCaption);
+  p.drawText(QRectF(rect()).adjusted(10, 6, -12, -6), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("教学示意图"));
+}
+
+void SectionViewer::wheelEvent(QWheelEvent* e) {
+  setZoom(zoom_ * std::pow(1.0015, e->angleDelta().y()));
+  e->accept();
+}
+
+void SectionViewer::mousePressEvent(QMouseEvent* e) { dragFrom_ = e->position() - pan_; }
+
+void SectionViewer::mouseMoveEvent(QMouseEvent* e) {
+  if (!(e->buttons() & Qt::LeftButton)) return;
+  // The drawing may move at most so far that some of it stays in the box.
+  const QPointF limit(width() * zoom_ / 2, height() * zoom_ / 2);
+  const QPointF next = e->position() - dragFrom_;
+  pan_ = QPointF(std::clamp(next.x(), -limit.x(), limit.x()), std::clamp(next.y(), -limit.y(), limit.y()));
+  update();
+}
+
+bool SectionViewer::event(QEvent* e) {
+  if (e->type() == QEvent::Gesture) {
+    auto* g = static_cast<QGestureEvent*>(e);
+    if (auto* pinch = static_cast<QPinchGesture*>(g->gesture(Qt::PinchGesture))) {
+      setZoom(zoom_ * pinch->scaleFactor());
+      return true;
+    }
+  }
+  return QWidget::event(e);
+}
 
 QString AnatomyExplorerTab::shortName(const QString& name) {
   const int cut = name.indexOf(QStringLiteral(" ("));
@@ -62,14 +168,8 @@ AnatomyExplorerTab::AnatomyExplorerTab(NeuroLabService* service, QWidget* parent
   pill_->setMaximumWidth(140);
   head->addWidget(pill_);
   v->addLayout(head);
-  auto* visual = new Card(body);
-  visual->setFixedHeight(120);
-  auto* vv = new QVBoxLayout(visual);
-  auto* notYet = makeLabel(QStringLiteral("「解剖截面图」暂未开放，敬请期待"), 13, 500, visual);
-  notYet->setAlignment(Qt::AlignCenter);
-  kit::followTextColor(notYet, [](const kit::KitStyle& s) { return s.colors.textCaption; });
-  vv->addWidget(notYet);
-  v->addWidget(visual);
+  viewer_ = new SectionViewer(body);
+  v->addWidget(viewer_);
   v->addWidget(makeLabel(QStringLiteral("👆 点击下方结构，查看其定位、功能与损伤表现："), 12.5, 700, body));
   items_ = new QVBoxLayout();
   items_->setSpacing(6);
@@ -145,6 +245,7 @@ QStringList AnatomyExplorerTab::listedIds() const {
 
 QString AnatomyExplorerTab::pillText() const { return pill_->text(); }
 QString AnatomyExplorerTab::sectionTitle() const { return title_->text(); }
+QString AnatomyExplorerTab::sectionCaption() const { return caption_->text(); }
 bool AnatomyExplorerTab::favoriteShown() const { return star_->text() == QStringLiteral("★"); }
 
 QStringList AnatomyExplorerTab::infoTitles() const {
@@ -160,7 +261,8 @@ void AnatomyExplorerTab::rebuild() {
   for (const Region& r : kRegions)
     if (r.category == category_) region = &r;
   title_->setText(region ? QString::fromUtf8(region->title) : QStringLiteral("神经系统解剖横断面"));
-  caption_->setText(region ? QString::fromUtf8(region->caption) : QString());
+  caption_->setText(region ? QString::fromUtf8(region->caption) + QStringLiteral(" · 支持双指缩放拖拽") : QString());
+  viewer_->setSection(region ? region->section : SectionKind::spinalCord, structureId_.isEmpty() ? std::nullopt : std::optional<QString>(structureId_));
   caption_->setVisible(!caption_->text().isEmpty());
 
   const NeuroStructure* selected = selectedStructure();

@@ -4,6 +4,7 @@
 #include "neurolab/core/lesion_rules.h"
 #include "neurolab/core/pathways.h"
 #include "neurolab/ui/painters.h"
+#include "neurolab/ui/section_painters.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,6 +197,155 @@ TEST(FlowPainter, PlacesCrossesAndCutsTheChain) {
     paintPathwayFlow(p, size, darkIn);
   }
   matchesReference(darkImg, "flow_visual_cut6_dark.png");
+}
+
+
+// ---- the schematic sections ----
+
+std::optional<QString> id(const char* s) { return s ? std::optional<QString>(QString::fromLatin1(s)) : std::nullopt; }
+
+QImage renderSection(QSize size, SectionKind kind, const char* selected, bool dark) {
+  QImage img(size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(dark ? QColor(0x1E, 0x29, 0x3B) : QColor(Qt::white));
+  QPainter p(&img);
+  paintSection(p, QSizeF(size), kind, SectionInput{id(selected), dark});
+  p.end();
+  return img;
+}
+
+TEST(SectionPainters, WhatEachIdLightsAndLabels) {
+  using SH = SpinalHighlights;
+  using MH = BrainstemHighlights;
+  using BH = BrainHighlights;
+  struct Case {
+    const char* id;
+    SH spinal;
+    MH medulla;
+    BH brain;
+    const char* nerve;  // the lit trunk pair
+    // The callout of each drawing that has one: its title's start, or null.
+    const char* spinalTitle;
+    const char* medullaTitle;
+    const char* brainTitle;
+    const char* nerveTitle;
+  } cases[] = {
+      {nullptr, {}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {"no_such_structure", {}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {"spinal_lateral_corticospinal", {false, true}, {}, {}, nullptr, "皮质脊髓侧束", nullptr, nullptr, nullptr},
+      {"spinal_subacute_combined_degeneration", {true, true}, {}, {}, nullptr, "SCD 联合变性", nullptr, nullptr, nullptr},
+      {"anterior_spinal_artery", {false, true, true, true}, {}, {}, nullptr, "脊髓前动脉综合征", nullptr, nullptr, nullptr},
+      {"anterior_white_commissure", {false, false, false, false, true}, {}, {}, nullptr, "白质前连合", nullptr, nullptr, nullptr},
+      {"spinal_anterior_horn", {false, false, false, true}, {}, {}, nullptr, "脊髓前角", nullptr, nullptr, nullptr},
+      {"medulla_lateral_wallenberg", {}, {false, false, true}, {}, nullptr, nullptr, "延髓背外侧", nullptr, nullptr},
+      {"medulla_medial_dejerine", {}, {false, true}, {}, nullptr, nullptr, "延髓前内侧部", nullptr, nullptr},
+      {"medulla_pyramid_crossing", {}, {true}, {}, nullptr, nullptr, "延髓锥体及锥体交叉", nullptr, nullptr},
+      {"cn_12_hypoglossal", {}, {false, false, false, true}, {}, "cn_12_hypoglossal", nullptr, nullptr, nullptr, "舌下神经"},
+      {"thalamus_vpl", {}, {}, {false, true}, nullptr, nullptr, nullptr, "丘脑 (VPL核)", nullptr},
+      {"meyer_loop", {}, {}, {false, false, false, false, false, true}, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {"dorsal_optic_radiation", {}, {}, {false, false, false, false, false, true}, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {"internal_capsule_genu", {}, {}, {false, false, false, true}, nullptr, nullptr, nullptr, "内囊膝部", nullptr},
+      // The table's posterior-limb id is none of the section's keys.
+      {"internal_capsule_posterior_limb", {}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {"visual_cortex_v1", {}, {}, {false, false, false, false, false, false, true}, nullptr, nullptr, nullptr, "枕叶距状裂视皮层", nullptr},
+      {"auditory_cochlea_nerve", {}, {}, {}, "auditory_cochlea_nerve", nullptr, nullptr, nullptr, nullptr},
+      {"optic_nerve", {}, {}, {}, "optic_nerve", nullptr, nullptr, nullptr, "视神经 (CN II)"},
+  };
+  const QSizeF size(600, 320);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id ? k.id : "(none)");
+    EXPECT_EQ(spinalHighlights(id(k.id)), k.spinal);
+    EXPECT_EQ(brainstemHighlights(id(k.id)), k.medulla);
+    EXPECT_EQ(brainHighlights(id(k.id)), k.brain);
+    EXPECT_EQ(cranialHighlight(id(k.id)), id(k.nerve));
+    const SectionInput in{id(k.id), false};
+    const std::pair<SectionKind, const char*> titles[] = {{SectionKind::spinalCord, k.spinalTitle},
+                                                          {SectionKind::brainstem, k.medullaTitle},
+                                                          {SectionKind::brain, k.brainTitle},
+                                                          {SectionKind::cranialNerves, k.nerveTitle}};
+    for (const auto& [kind, title] : titles) {
+      const auto callout = sectionCallout(kind, size, in);
+      ASSERT_EQ(callout.has_value(), title != nullptr) << static_cast<int>(kind);
+      if (title) EXPECT_TRUE(callout->title.startsWith(QString::fromUtf8(title))) << callout->title.toStdString();
+    }
+  }
+}
+
+TEST(SectionPainters, CalloutsStandWhereThePartsAre) {
+  const QSizeF size(600, 320);
+  const SectionFrame f = spinalFrame(size);
+  // Above the middle the leader bends down, below it bends up; right-side labels go right.
+  const auto dorsal = *sectionCallout(SectionKind::spinalCord, size, {id("spinal_dorsal_column"), false});
+  EXPECT_EQ(dorsal.anchor, f.centre + QPointF(-0.24 * f.a, -0.58 * f.b));
+  EXPECT_EQ(dorsal.elbow, dorsal.anchor + QPointF(-30, 24));
+  EXPECT_TRUE(dorsal.labelLeft);
+  const auto artery = *sectionCallout(SectionKind::spinalCord, size, {id("anterior_spinal_artery"), false});
+  EXPECT_EQ(artery.anchor, f.centre + QPointF(0, 0.72 * f.b));
+  EXPECT_EQ(artery.elbow, artery.anchor + QPointF(30, -24));
+  EXPECT_FALSE(artery.labelLeft);
+  EXPECT_EQ(artery.color, QColor(0xEF, 0x44, 0x44));
+  EXPECT_EQ(sectionCallout(SectionKind::spinalCord, size, {id("spinal_subacute_combined_degeneration"), false})->color, QColor(0x63, 0x66, 0xF1));
+  // The brain's inner parts sit at fixed offsets, left copy.
+  const QPointF brainCentre(300, 160);
+  EXPECT_EQ(sectionCallout(SectionKind::brain, size, {id("thalamus_vpl"), false})->anchor, brainCentre + QPointF(-73, 24));
+  EXPECT_EQ(sectionCallout(SectionKind::brain, size, {id("internal_capsule_genu"), false})->anchor, brainCentre + QPointF(-91, -12));
+  EXPECT_EQ(sectionCallout(SectionKind::cranialNerves, size, {id("optic_nerve"), false})->anchor, cranialCentre(size) + QPointF(-80, -120));
+  // A wide, low area: the cord is sized by the height, the medulla by the width.
+  const SectionFrame wide = spinalFrame(QSizeF(1200, 200));
+  EXPECT_DOUBLE_EQ(wide.a, 0.95 * 0.46 * 200);
+  EXPECT_DOUBLE_EQ(brainstemFrame(QSizeF(1200, 200)).a, 0.42 * 1200);
+}
+
+TEST(SectionPainters, LitPartsTakeTheirColours) {
+  const QSize size(600, 320);
+  const SectionFrame f = spinalFrame(QSizeF(size));
+  const QColor cordFill(0xF8, 0xFA, 0xFC);
+  auto over = [&](const QColor& c, double a) {
+    return QColor::fromRgbF(static_cast<float>(c.redF() * a + cordFill.redF() * (1 - a)), static_cast<float>(c.greenF() * a + cordFill.greenF() * (1 - a)),
+                            static_cast<float>(c.blueF() * a + cordFill.blueF() * (1 - a)));
+  };
+  const QPointF cstLeft = f.centre + QPointF(-0.56 * f.a, -0.18 * f.b);
+  const QPointF cstRight = f.centre + QPointF(0.56 * f.a, -0.18 * f.b);
+  const QPointF dorsal = f.centre + QPointF(-0.2 * f.a, -0.8 * f.b);
+  const QImage plain = renderSection(size, SectionKind::spinalCord, nullptr, false);
+  EXPECT_TRUE(near(at(plain, cstRight), over(QColor(0xEF, 0x44, 0x44), 0.14), 8));
+  const QImage scd = renderSection(size, SectionKind::spinalCord, "spinal_subacute_combined_degeneration", false);
+  EXPECT_TRUE(near(at(scd, cstRight), over(QColor(0xF5, 0x9E, 0x0B), 0.65), 8)) << "both corticospinal tracts light";
+  EXPECT_TRUE(near(at(scd, cstLeft), over(QColor(0xF5, 0x9E, 0x0B), 0.65), 8));
+  EXPECT_TRUE(near(at(scd, dorsal), over(QColor(0x0E, 0xA5, 0xE9), 0.6), 8)) << "and the dorsal columns";
+  matchesReference(scd, "section_spinal_scd_light.png");
+  const QImage asa = renderSection(size, SectionKind::spinalCord, "anterior_spinal_artery", false);
+  EXPECT_TRUE(near(at(asa, dorsal), at(plain, dorsal), 3)) << "the artery spares the dorsal columns";
+  EXPECT_TRUE(near(at(asa, cstLeft), over(QColor(0xF5, 0x9E, 0x0B), 0.65), 8));
+  EXPECT_TRUE(near(at(asa, f.centre + QPointF(-0.28 * f.a, 0.46 * f.b)), over(QColor(0x8B, 0x5C, 0xF6), 0.75), 12)) << "the ventral horns are violet";
+  EXPECT_FALSE(near(at(plain, f.centre + QPointF(-0.28 * f.a, 0.46 * f.b)), over(QColor(0x8B, 0x5C, 0xF6), 0.75), 30));
+  matchesReference(renderSection(size, SectionKind::spinalCord, "anterior_spinal_artery", true), "section_spinal_asa_dark.png");
+
+  // The brain's nuclei keep their pixel places when the area widens; its outline widens.
+  for (const int w : {600, 1200}) {
+    SCOPED_TRACE(w);
+    const QImage brain = renderSection(QSize(w, 320), SectionKind::brain, "thalamus_vpl", false);
+    const QPointF thalamus(w / 2.0 + 73, 160 + 24);  // the right copy, away from the callout
+    const QColor blue(0x3B, 0x82, 0xF6);
+    EXPECT_TRUE(near(at(brain, thalamus), QColor::fromRgbF(static_cast<float>(blue.redF() * 0.7 + 0.3 * cordFill.redF()),
+                                                            static_cast<float>(blue.greenF() * 0.7 + 0.3 * cordFill.greenF()),
+                                                            static_cast<float>(blue.blueF() * 0.7 + 0.3 * cordFill.blueF())),
+                     10));
+    EXPECT_TRUE(near(at(brain, QPointF(w * 0.5 + 0.9 * 0.44 * w, 160)), cordFill, 4)) << "inside the widened outline";
+  }
+  matchesReference(renderSection(QSize(600, 320), SectionKind::brain, "internal_capsule_genu", true), "section_brain_genu_dark.png");
+
+  const QImage wallenberg = renderSection(size, SectionKind::brainstem, "medulla_lateral_wallenberg", false);
+  const SectionFrame m = brainstemFrame(QSizeF(size));
+  const QPointF quad = m.centre + QPointF(-0.62 * m.a, -0.3 * m.b);
+  EXPECT_TRUE(near(at(wallenberg, quad), over(kSectionAmber, 0.75), 10));
+  EXPECT_TRUE(near(at(wallenberg, m.centre + QPointF(0.62 * m.a, -0.3 * m.b)), cordFill, 4)) << "the left side only";
+  matchesReference(wallenberg, "section_medulla_wallenberg_light.png");
+
+  const QImage facial = renderSection(size, SectionKind::cranialNerves, "cn_7_facial", false);
+  const QPointF c = cranialCentre(QSizeF(size));
+  EXPECT_TRUE(near(at(facial, c + QPointF(63, 32)), kSectionAmber, 12)) << "both facial trunks are amber";
+  EXPECT_TRUE(near(at(facial, c + QPointF(22, -68)), QColor(0xEF, 0x44, 0x44), 12)) << "the oculomotor stays red";
+  matchesReference(facial, "section_nerves_facial_light.png");
 }
 
 }  // namespace
