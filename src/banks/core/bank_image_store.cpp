@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QUrl>
 
 namespace hz::banks {
@@ -28,17 +27,6 @@ namespace {
 bool largerThan(const QString& path, qint64 bytes) {
   const QFileInfo info(path);
   return info.isFile() && info.size() > bytes;
-}
-
-// Pictures come over https, or over plain http from this computer only (the stand-in).
-bool acceptableAddress(const QUrl& url) {
-  if (!url.isValid()) return false;
-  if (url.scheme() == QLatin1String("https")) return true;
-  if (url.scheme() != QLatin1String("http")) return false;
-  const QString host = url.host();
-  if (host == QLatin1String("localhost")) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
 }
 
 }  // namespace
@@ -102,7 +90,7 @@ base::Task<std::optional<QString>> BankImageStore::download(QString key, QString
       co_return std::nullopt;
     }
     const QUrl address(*url);
-    if (!acceptableAddress(address)) {
+    if (!isAcceptablePictureAddress(address)) {
       base::logLine(tag() + QStringLiteral(" 切片下载地址不安全，已拒绝: ") + key);
       co_return std::nullopt;
     }

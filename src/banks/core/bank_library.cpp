@@ -1,5 +1,6 @@
 #include "banks/core/bank_library.h"
 
+#include "banks/core/media_packs.h"
 #include "banks/core/vision_channel.h"
 #include "banks/core/vision_recognition.h"
 #include "engine/engine.h"
@@ -41,6 +42,17 @@ void registerCore(engine::Engine& engine) {
     return std::make_unique<BankLibrary>(
         e.preferences(), BankLibrary::Folders{platform::AppPaths::dataDir(), platform::AppPaths::documentsDir()},
         std::move(images));
+  });
+  engine.services().provide<MediaPackService>([](engine::Engine& e) {
+    BankLibrary* banks = &e.get<BankLibrary>();
+    notes::ContentCloudService* cloud = &e.get<notes::ContentCloudService>();
+    MediaPackService::Deps d;
+    d.catalog = [banks](BankKind kind) { return banks->service(kind).loadCatalog()->systems; };
+    d.folder = [banks](BankKind kind) { return banks->mediaFolder(kind); };
+    d.sign = [cloud](QString collection, QStringList keys) { return cloud->signMedia(collection, keys); };
+    d.network = e.get<net::HttpTransport>().streamManager();
+    d.prefs = &e.preferences();
+    return std::make_unique<MediaPackService>(std::move(d));
   });
   engine.services().provide<VisionChannelSettings>([](engine::Engine& e) {
     return std::make_unique<VisionChannelSettings>(e.preferences(), e.get<net::BackendClient>().secretStore(),

@@ -43,8 +43,8 @@ class BankLibrary {
   std::array<Bank, 3> banks_;
 };
 
-// Registers the window's BankLibrary, VisionChannelSettings and VisionRecognition (each made
-// at first use) in the engine.
+// Registers the window's BankLibrary, MediaPackService, VisionChannelSettings and
+// VisionRecognition (each made at first use) in the engine.
 void registerCore(engine::Engine& engine);
 
 }  // namespace hz::banks

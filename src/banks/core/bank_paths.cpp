@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 
 namespace hz::banks {
 
@@ -58,6 +59,15 @@ bool isInsideFolder(const QString& folder, const QString& path) {
   if (!below(cleanFolder, QDir::cleanPath(path))) return false;
   // A link inside the folder may lead out of it.
   return below(resolvedPath(cleanFolder), resolvedPath(path));
+}
+
+bool isAcceptablePictureAddress(const QUrl& url) {
+  if (!url.isValid()) return false;
+  if (url.scheme() == QLatin1String("https")) return true;
+  if (url.scheme() != QLatin1String("http")) return false;
+  if (url.host() == QLatin1String("localhost")) return true;
+  const QHostAddress address(url.host());
+  return !address.isNull() && address.isLoopback();
 }
 
 }  // namespace hz::banks

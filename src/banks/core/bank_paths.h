@@ -3,6 +3,7 @@
 // Paths that come from data (a question's imagePath, a remembered user file) are used only
 // inside the folder they belong to.
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -18,5 +19,8 @@ std::optional<QString> fileUnder(const QString& folder, const QString& relPath);
 // Whether the absolute `path` lies inside `folder` (below it, not the folder itself), also
 // after following links of the parts that exist.
 bool isInsideFolder(const QString& folder, const QString& path);
+
+// Pictures are fetched over https, or over plain http from this computer only (the stand-in).
+bool isAcceptablePictureAddress(const QUrl& url);
 
 }  // namespace hz::banks
