@@ -8,8 +8,10 @@
 #include "trainers/ui/abg_quiz_page.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
+#include "kit/ui/glass_dialog.h"
 
 #include <QDir>
+#include <QAbstractButton>
 #include <QFile>
 #include <QFuture>
 #include <QLabel>
@@ -34,6 +36,7 @@ class AbgPage : public hz::test::PrefsFixture {
   int revision = 0;
   std::vector<std::shared_ptr<QPromise<QString>>> replies;
   std::unique_ptr<AbgTrainingService> service;
+  QStringList reports;
 
   void SetUp() override {
     PrefsFixture::SetUp();
@@ -66,6 +69,7 @@ class AbgPage : public hz::test::PrefsFixture {
       const QString text = co_await hz::base::waitFor(std::move(future));
       co_return text;
     };
+    d.reportIssue = [this](QWidget*, QString module, QString item) { reports << module + QStringLiteral(" | ") + item; };
     auto p = std::make_unique<AbgQuizPage>(std::move(d));
     p->resize(700, 1400);
     p->show();
@@ -154,6 +158,85 @@ TEST_F(AbgPage, TheMentorKeepsSendingOffUntilTheLastReply) {
   EXPECT_EQ(history[3].content, QStringLiteral("第二条答复"));
 }
 
+TEST(AbgGridCells, LookByAnswerAndPosition) {
+  const QColor primary(0x21, 0x96, 0xF3);
+  struct Case {
+    std::optional<bool> answer;
+    bool current;
+    bool dark;
+    AbgGridCellLook look;
+  } cases[] = {
+      {true, false, false, {QColor(0xC8, 0xE6, 0xC9), QColor(0x2E, 0x7D, 0x32), QColor(0x66, 0xBB, 0x6A), 1, true}},
+      {true, true, true, {QColor(0x06, 0x5F, 0x46), QColor(0x6E, 0xE7, 0xB7), primary, 2.5, true}},
+      {false, false, true, {QColor(0x7F, 0x1D, 0x1D), QColor(0xFC, 0xA5, 0xA5), QColor(0xEF, 0x44, 0x44), 1, true}},
+      {false, true, false, {QColor(0xFF, 0xCD, 0xD2), QColor(0xC6, 0x28, 0x28), primary, 2.5, true}},
+      {std::nullopt, true, false, {primary, Qt::white, primary, 1.5, true}},
+      {std::nullopt, false, false, {QColor(0xEE, 0xEE, 0xEE), QColor(0x21, 0x21, 0x21), QColor(0xE0, 0xE0, 0xE0), 0.8, false}},
+      {std::nullopt, false, true, {QColor(0x1E, 0x29, 0x3B), QColor(0xCB, 0xD5, 0xE1), QColor(0x33, 0x41, 0x55), 0.8, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.answer ? (*c.answer ? "right" : "wrong") : "open") << (c.current ? " current" : "")
+                                    << (c.dark ? " dark" : ""));
+    EXPECT_EQ(abgGridCellLook(c.answer, c.current, c.dark, primary), c.look);
+  }
+}
+
+TEST_F(AbgPage, TheGridShowsAnswersAndFavouritesAndJumps) {
+  writePack();
+  auto p = page();
+  const auto cases = p->state().visibleCases();
+  ASSERT_GE(cases.size(), 6u);
+  service->recordAnswer(cases[0].id, false);
+  service->recordAnswer(cases[2].id, true);
+  service->toggleFavorite(cases[3].id);
+  click(child<QWidget>(p.get(), "abgNext"));  // the second case is shown
+
+  click(child<QWidget>(p.get(), "abgGrid"));
+  auto* grid = p->findChild<AbgQuestionGrid*>();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(child<QLabel>(grid, "abgGridTitle")->text(), QStringLiteral("题目导航 (%1 题)").arg(cases.size()));
+  EXPECT_EQ(grid->findChildren<QAbstractButton*>().size(), static_cast<qsizetype>(cases.size()));
+  EXPECT_TRUE(child<QWidget>(grid, "abgGridCell_2")->property("current").toBool());
+  EXPECT_FALSE(child<QWidget>(grid, "abgGridCell_1")->property("current").toBool());
+  EXPECT_TRUE(child<QWidget>(grid, "abgGridCell_4")->property("favorite").toBool());
+  EXPECT_FALSE(child<QWidget>(grid, "abgGridCell_3")->property("favorite").toBool());
+
+  // The sheet opens at 65 % of the window and its handle keeps it within 40 % and 90 %.
+  const int h = p->window()->height();
+  EXPECT_EQ(grid->height(), h * 65 / 100);
+  const auto bottom = [&] { return grid->mapTo(p->window(), QPoint(0, grid->height())).y(); };
+  EXPECT_LE(bottom(), h) << "the sheet stands inside the window";
+  EXPECT_GE(bottom(), h - 40);
+  grid->dragBy(-5000);
+  EXPECT_EQ(grid->height(), h * 90 / 100);
+  EXPECT_LE(bottom(), h);
+  grid->dragBy(5000);
+  EXPECT_EQ(grid->height(), h * 40 / 100);
+  EXPECT_GE(bottom(), h - 40) << "only the top moves";
+
+  auto* route = hz::kit::GlassRoute::topRoute(p.get());
+  ASSERT_NE(route, nullptr);
+  QPointer<hz::kit::GlassRoute> watch(route);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return route->isOpenFinished(); }));
+  click(child<QWidget>(grid, "abgGridCell_6"));
+  EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 6/%1 题").arg(cases.size()));
+  EXPECT_TRUE(hz::test::waitUntil([&] { return !watch || !watch->isVisible(); }));
+  EXPECT_EQ(p->state().currentCase()->id, cases[5].id);
+}
+
+TEST_F(AbgPage, TheFlagReportsTheShownCase) {
+  auto p = page();
+  click(child<QWidget>(p.get(), "abgReport"));  // no case shown: nothing
+  EXPECT_TRUE(reports.isEmpty());
+  p.reset();
+  writePack();
+  p = page();
+  const AbgQuestion c = *p->state().currentCase();
+  EXPECT_EQ(child<QToolButton>(p.get(), "abgReport")->toolTip(), QStringLiteral("纠错与反馈"));
+  click(child<QWidget>(p.get(), "abgReport"));
+  EXPECT_EQ(reports, QStringList{QStringLiteral("血气和电解质紊乱专练 | 病例: ") + c.case_id + QStringLiteral(" (") + c.diagnosis_name + QStringLiteral(")")});
+}
+
 TEST_F(AbgPage, ScreenshotsLightAndDark) {
   const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
   if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
@@ -178,5 +261,8 @@ TEST_F(AbgPage, ScreenshotsLightAndDark) {
       }
     QTest::qWait(100);
     host.grab().save(out + (dark ? "/abg_dark.png" : "/abg_light.png"));
+    p->showQuestionGrid();
+    QTest::qWait(400);
+    host.grab().save(out + (dark ? "/abg_grid_dark.png" : "/abg_grid_light.png"));
   }
 }

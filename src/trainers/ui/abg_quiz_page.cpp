@@ -3,6 +3,8 @@
 
 #include "base/describe_exception.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/medical_disclaimer_banner.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
@@ -14,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QAbstractButton>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -21,6 +25,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace hz::trainers {
 
@@ -91,7 +98,161 @@ QString sexText(const QString& sex) {
 }
 
 
+// One numbered cell of the grid, painted by its look.
+class GridCell : public QAbstractButton {
+ public:
+  GridCell(int number, AbgQuestionGrid::Cell cell, bool current, QWidget* parent)
+      : QAbstractButton(parent), cell_(std::move(cell)), current_(current) {
+    setText(QString::number(number));
+    setObjectName(QStringLiteral("abgGridCell_%1").arg(number));
+    setProperty("favorite", cell_.favorite);
+    setProperty("current", current);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(46, 46);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const kit::KitStyle s = kit::styleFor(this);
+    const AbgGridCellLook look = abgGridCellLook(cell_.answer, current_, s.colors.dark, s.colors.primary);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double inset = look.borderWidth / 2 + 1;
+    const QRectF circle = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    p.setPen(QPen(look.border, look.borderWidth));
+    p.setBrush(look.fill);
+    p.drawEllipse(circle);
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setBold(look.bold);
+    p.setFont(f);
+    p.setPen(look.number);
+    p.drawText(circle, Qt::AlignCenter, text());
+    if (cell_.favorite) {
+      QFont star = f;
+      star.setPixelSize(11);
+      p.setFont(star);
+      p.setPen(QColor(0xFF, 0xB3, 0x00));
+      p.drawText(QRectF(width() - 16, 0, 16, 14), Qt::AlignCenter, QStringLiteral("★"));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(cell_.category);
+    p.drawEllipse(QPointF(width() / 2.0, height() - 6.5), 2.5, 2.5);
+  }
+
+ private:
+  AbgQuestionGrid::Cell cell_;
+  bool current_;
+};
+
+// The sheet's handle: dragging it makes the sheet taller or shorter.
+class GridHandle : public QWidget {
+ public:
+  GridHandle(AbgQuestionGrid* grid, QWidget* parent) : QWidget(parent), grid_(grid) {
+    setObjectName(QStringLiteral("abgGridHandle"));
+    setFixedHeight(18);
+    setCursor(Qt::SizeVerCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kit::withAlpha(kit::styleFor(this).colors.text, 0.25));
+    p.drawRoundedRect(QRectF(width() / 2.0 - 20, 7, 40, 4), 2, 2);
+  }
+  void mousePressEvent(QMouseEvent* e) override { lastY_ = e->globalPosition().y(); }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    const double y = e->globalPosition().y();
+    grid_->dragBy(static_cast<int>(std::lround(y - lastY_)));
+    lastY_ = y;
+  }
+
+ private:
+  AbgQuestionGrid* grid_;
+  double lastY_ = 0;
+};
+
+QWidget* legendItem(const QColor& color, const QString& label, QWidget* parent) {
+  auto* l = new QLabel(QStringLiteral("● ") + label, parent);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, color);
+  l->setPalette(pal);
+  return l;
+}
+
 }  // namespace
+
+AbgGridCellLook abgGridCellLook(std::optional<bool> answer, bool current, bool dark, const QColor& primary) {
+  if (answer == true)
+    return {dark ? QColor(0x06, 0x5F, 0x46) : QColor(0xC8, 0xE6, 0xC9), dark ? QColor(0x6E, 0xE7, 0xB7) : QColor(0x2E, 0x7D, 0x32),
+            current ? primary : (dark ? QColor(0x10, 0xB9, 0x81) : QColor(0x66, 0xBB, 0x6A)), current ? 2.5 : 1, true};
+  if (answer == false)
+    return {dark ? QColor(0x7F, 0x1D, 0x1D) : QColor(0xFF, 0xCD, 0xD2), dark ? QColor(0xFC, 0xA5, 0xA5) : QColor(0xC6, 0x28, 0x28),
+            current ? primary : (dark ? QColor(0xEF, 0x44, 0x44) : QColor(0xEF, 0x53, 0x50)), current ? 2.5 : 1, true};
+  if (current) return {primary, Qt::white, primary, 1.5, true};
+  return {dark ? QColor(0x1E, 0x29, 0x3B) : QColor(0xEE, 0xEE, 0xEE), dark ? QColor(0xCB, 0xD5, 0xE1) : QColor(0x21, 0x21, 0x21),
+          dark ? QColor(0x33, 0x41, 0x55) : QColor(0xE0, 0xE0, 0xE0), 0.8, false};
+}
+
+AbgQuestionGrid::AbgQuestionGrid(std::vector<Cell> cells, int current, std::function<void(int)> onJump, std::function<void()> close,
+                                 int windowHeight, QWidget* parent)
+    : QWidget(parent), onJump_(std::move(onJump)), close_(std::move(close)), windowHeight_(windowHeight) {
+  setObjectName(QStringLiteral("abgQuestionGrid"));
+  const int count = static_cast<int>(cells.size());
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(18, 4, 18, 16);
+  column->setSpacing(10);
+  column->addWidget(new GridHandle(this, this));
+  auto* heading = text(QStringLiteral("题目导航 (%1 题)").arg(count), 17, true, this, "abgGridTitle");
+  column->addWidget(heading);
+  auto* legend = new QHBoxLayout();
+  legend->setSpacing(14);
+  legend->addWidget(legendItem(QColor(0x10, 0xB9, 0x81), QStringLiteral("正确"), this));
+  legend->addWidget(legendItem(QColor(0xEF, 0x44, 0x44), QStringLiteral("错误"), this));
+  legend->addWidget(legendItem(kit::styleFor(this).colors.primary, QStringLiteral("当前"), this));
+  legend->addStretch(1);
+  column->addLayout(legend);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* holder = new QWidget(scroll);
+  auto* grid = new QGridLayout(holder);
+  grid->setSpacing(10);
+  grid->setContentsMargins(0, 0, 0, 0);
+  for (int i = 0; i < count; ++i) {
+    auto* cell = new GridCell(i + 1, cells[static_cast<std::size_t>(i)], i == current, holder);
+    connect(cell, &QAbstractButton::clicked, this, [this, i] {
+      if (done_) return;
+      done_ = true;
+      const auto jump = onJump_;
+      if (close_) close_();
+      if (jump) jump(i);
+    });
+    grid->addWidget(cell, i / 6, i % 6, Qt::AlignCenter);
+  }
+  grid->setRowStretch(grid->rowCount(), 1);
+  scroll->setWidget(holder);
+  scroll->viewport()->setAutoFillBackground(false);
+  holder->setAutoFillBackground(false);
+  column->addWidget(scroll, 1);
+  setFixedHeight(windowHeight_ * 65 / 100);
+  resize(width(), windowHeight_ * 65 / 100);
+  setAutoFillBackground(true);
+}
+
+QSize AbgQuestionGrid::sizeHint() const { return {QWidget::sizeHint().width(), height()}; }
+
+void AbgQuestionGrid::dragBy(int dy) {
+  const int h = std::clamp(height() - dy, windowHeight_ * 40 / 100, windowHeight_ * 90 / 100);
+  if (h == height()) return;
+  const int bottom = geometry().bottom();
+  setFixedHeight(h);
+  // The sheet keeps its bottom edge where it floats; only its top moves.
+  setGeometry(x(), bottom - h + 1, width(), h);
+}
 
 AbgQuizPage::AbgQuizPage(Deps deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)), scope_(base::AsyncScope::loggingAs(QStringLiteral("[AbgQuizPage] "))) {
@@ -157,12 +318,26 @@ AbgQuizPage::AbgQuizPage(Deps deps, QWidget* parent)
     rebuild();
   });
   labSettings_->setMenu(menu);
+  grid_ = new QToolButton(this);
+  grid_->setObjectName(QStringLiteral("abgGrid"));
+  grid_->setText(QStringLiteral("▦"));
+  grid_->setToolTip(QStringLiteral("题目导航网格"));
+  grid_->setAutoRaise(true);
+  connect(grid_, &QToolButton::clicked, this, [this] { showQuestionGrid(); });
+  report_ = new QToolButton(this);
+  report_->setObjectName(QStringLiteral("abgReport"));
+  report_->setText(QStringLiteral("⚑"));
+  report_->setToolTip(QStringLiteral("纠错与反馈"));
+  report_->setAutoRaise(true);
+  connect(report_, &QToolButton::clicked, this, [this] { reportIssue(); });
   bar->addWidget(back);
   bar->addLayout(titles, 1);
   bar->addWidget(quizMode_);
   bar->addWidget(browseMode_);
+  bar->addWidget(grid_);
   bar->addWidget(labSettings_);
   bar->addWidget(favorite_);
+  bar->addWidget(report_);
   column->addLayout(bar);
 
   tabs_ = new QWidget(this);
@@ -258,6 +433,37 @@ void AbgQuizPage::install() {
     co_await installing;
     self->rebuild();
   }(this));
+}
+
+void AbgQuizPage::reportIssue() {
+  const AbgQuestion* c = state_->currentCase();
+  if (!c || !deps_.reportIssue) return;
+  deps_.reportIssue(this, QStringLiteral("血气和电解质紊乱专练"),
+                    QStringLiteral("病例: ") + c->case_id + QStringLiteral(" (") + c->diagnosis_name + QStringLiteral(")"));
+}
+
+kit::GlassSheetRoute* AbgQuizPage::showQuestionGrid() {
+  const AbgTrainerState& st = *state_;
+  std::vector<AbgQuestionGrid::Cell> cells;
+  for (const AbgQuestion& c : st.visibleCases())
+    cells.push_back({deps_.service->getAnswerResult(c.id), deps_.service->isFavorite(c.id), QColor(abgCategoryOf(c.category).color)});
+  const int current = st.currentIndex();
+  const int windowHeight = window() ? window()->height() : height();
+  QPointer<AbgQuizPage> self(this);
+  return kit::openAppGlassModalPopup(this, [cells = std::move(cells), current, windowHeight, self](kit::GlassSheetRoute& route) -> QWidget* {
+    QPointer<kit::GlassSheetRoute> r(&route);
+    return new AbgQuestionGrid(
+        cells, current,
+        [self](int position) {
+          if (!self) return;
+          self->state_->goTo(position);
+          self->rebuild();
+        },
+        [r] {
+          if (r) r->close();
+        },
+        windowHeight, &route);
+  });
 }
 
 void AbgQuizPage::rebuild() {

@@ -7,6 +7,7 @@
 #include "base/task.h"
 #include "trainers/core/abg_trainer_state.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,9 +23,50 @@ class QVBoxLayout;
 class QHBoxLayout;
 class QLineEdit;
 
+namespace hz::kit { class GlassSheetRoute; }
+
 namespace hz::trainers {
 
 class AbgMentorPanel;
+
+// How a cell of the question grid looks: by the case's last answer and whether it is shown.
+struct AbgGridCellLook {
+  QColor fill;
+  QColor number;
+  QColor border;
+  double borderWidth = 1;
+  bool bold = false;
+  bool operator==(const AbgGridCellLook&) const = default;
+};
+AbgGridCellLook abgGridCellLook(std::optional<bool> answer, bool current, bool dark, const QColor& primary);
+
+// The question grid: a sheet rising from the bottom with one numbered cell per visible case
+// (six to a row), coloured by the last answer, a star on favourites and a dot in the case's
+// category colour. It opens at 65 % of the window's height; its handle drags it between 40 %
+// and 90 %. A tap on a cell closes the sheet and jumps to that case.
+class AbgQuestionGrid : public QWidget {
+  Q_OBJECT
+ public:
+  struct Cell {
+    std::optional<bool> answer;
+    bool favorite = false;
+    QColor category;
+  };
+  AbgQuestionGrid(std::vector<Cell> cells, int current, std::function<void(int)> onJump, std::function<void()> close,
+                  int windowHeight, QWidget* parent = nullptr);
+  // Drags the handle by `dy` (negative: upwards, taller); kept within 40 % to 90 %.
+  void dragBy(int dy);
+  int windowHeight() const { return windowHeight_; }
+  // The sheet is as tall as dragged, not as its content.
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return false; }
+
+ private:
+  std::function<void(int)> onJump_;
+  std::function<void()> close_;
+  int windowHeight_;
+  bool done_ = false;
+};
 
 class AbgQuizPage : public QWidget {
   Q_OBJECT
@@ -37,6 +79,8 @@ class AbgQuizPage : public QWidget {
     // Sends the mentor's prompt; the reply's content, or none when it has none. May throw.
     std::function<base::Task<std::optional<QString>>(QString prompt)> askMentor;
     std::function<void(QWidget* from)> openExtensionCentre;
+    // Opens the content issue report for a module and an item.
+    std::function<void(QWidget* from, QString module, QString itemTitle)> reportIssue;
   };
   explicit AbgQuizPage(Deps deps, QWidget* parent = nullptr);
   ~AbgQuizPage() override;
@@ -44,6 +88,10 @@ class AbgQuizPage : public QWidget {
   AbgTrainerState& state() { return *state_; }
   void rebuild();
   void openMentor();
+  // The flag "纠错与反馈": the report of the shown case; nothing without one.
+  void reportIssue();
+  // Opens the question grid of the visible cases; its route.
+  kit::GlassSheetRoute* showQuestionGrid();
   AbgMentorPanel* mentor() const { return mentor_; }
   // Sends one mentor question of a case; the reply joins its conversation when it comes.
   void sendMentor(const AbgQuestion& c, const QString& question);
@@ -70,6 +118,8 @@ class AbgQuizPage : public QWidget {
   QPushButton* browseMode_ = nullptr;
   QToolButton* favorite_ = nullptr;
   QToolButton* labSettings_ = nullptr;
+  QToolButton* grid_ = nullptr;
+  QToolButton* report_ = nullptr;
   QWidget* tabs_ = nullptr;
   QHBoxLayout* tabsLayout_ = nullptr;
   QStackedWidget* stack_ = nullptr;

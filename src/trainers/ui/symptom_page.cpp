@@ -2,6 +2,8 @@
 
 #include "base/describe_exception.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/glass_dropdown.h"
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/medical_disclaimer_banner.h"
 #include "kit/ui/tap_card.h"
@@ -9,7 +11,6 @@
 #include "trainers/core/symptom_knowledge_service.h"
 #include "trainers/ui/trainer_widgets.h"
 
-#include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,9 +69,14 @@ SymptomPage::SymptomPage(Deps deps, QWidget* parent)
   connect(exportButton, &QToolButton::clicked, this, [this] { scope_.spawn(exportShown()); });
   auto* add = iconButton(QStringLiteral("⊕"), QStringLiteral("新增临床症状条目"), "symptomAdd", this);
   connect(add, &QToolButton::clicked, this, [this] { openEditor(std::nullopt); });
+  auto* report = iconButton(QStringLiteral("⚑"), QStringLiteral("报告症状条目问题"), "symptomReport", this);
+  connect(report, &QToolButton::clicked, this, [this] {
+    if (deps_.reportIssue) deps_.reportIssue(this, QStringLiteral("临床常见症状"), QString());
+  });
   bar->addWidget(coverButton_);
   bar->addWidget(exportButton);
   bar->addWidget(add);
+  bar->addWidget(report);
   column->addLayout(bar);
 
   auto* stats = new TrainerCard(this, kit::styleFor(this).colors.primary);
@@ -141,7 +147,8 @@ SymptomPage::SymptomPage(Deps deps, QWidget* parent)
 
 SymptomPage::~SymptomPage() {
   scope_.close();
-  if (editor_) editor_->deleteLater();
+  closeEditor();
+  if (aiRoute_) aiRoute_->close();
 }
 
 void SymptomPage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), palette().window()); }
@@ -269,60 +276,150 @@ QWidget* SymptomPage::card(const SymptomItem& item) {
   return c;
 }
 
+namespace {
+
+// The closed category dropdown: an icon, the chosen name and an up-down arrow.
+class CategoryFace : public QWidget {
+ public:
+  CategoryFace(const QString* name, QWidget* parent) : QWidget(parent), name_(name) { setFixedHeight(40); }
+  QSize sizeHint() const override { return {240, 40}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const kit::KitStyle s = kit::styleFor(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(s.colors.field.border.color, s.colors.field.border.width));
+    p.setBrush(s.colors.field.fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 12, 12);
+    QFont f = font();
+    f.setPixelSize(14);
+    p.setFont(f);
+    p.setPen(s.colors.primary);
+    p.drawText(QRectF(12, 0, 24, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("🏷"));
+    p.setPen(s.colors.text);
+    p.drawText(QRectF(40, 0, width() - 72, height()), Qt::AlignVCenter | Qt::AlignLeft, *name_);
+    p.setPen(s.colors.textCaption);
+    p.drawText(QRectF(width() - 32, 0, 20, height()), Qt::AlignCenter, QStringLiteral("⇅"));
+  }
+
+ private:
+  const QString* name_;
+};
+
+// The small grey drag handle at the top of a sheet.
+class HandleBar : public QWidget {
+ public:
+  explicit HandleBar(QWidget* parent) : QWidget(parent) { setFixedHeight(8); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kit::withAlpha(kit::styleFor(this).colors.text, 0.25));
+    p.drawRoundedRect(QRectF(width() / 2.0 - 20, 2, 40, 4), 2, 2);
+  }
+};
+
+// The AI sheet's card: as tall as asked (three quarters of the window), not as its text.
+class SheetCard : public TrainerCard {
+ public:
+  SheetCard(int height, QWidget* parent) : TrainerCard(parent), height_(height) { setFixedHeight(height); }
+  QSize sizeHint() const override { return {TrainerCard::sizeHint().width(), height_}; }
+  bool hasHeightForWidth() const override { return false; }
+
+ private:
+  int height_;
+};
+
+}  // namespace
+
 QWidget* SymptomPage::openEditor(const std::optional<SymptomItem>& item) {
-  if (editor_) editor_->deleteLater();
+  if (editorRoute_) editorRoute_->close();
   edited_ = item;
-  auto* panel = new TrainerCard(this);
-  panel->setObjectName(QStringLiteral("symptomEditor"));
-  auto* v = new QVBoxLayout(panel);
-  v->setContentsMargins(16, 14, 16, 14);
-  v->addWidget(line(item ? QStringLiteral("编辑常见症状条目") : QStringLiteral("新增常见症状条目"), 16, true, panel));
-  v->addWidget(line(QStringLiteral("症状表现 / 临床主诉"), 12, false, panel));
-  auto* symptom = new QLineEdit(item ? item->symptom : QString(), panel);
-  symptom->setObjectName(QStringLiteral("symptomEditorSymptom"));
-  symptom->setPlaceholderText(QStringLiteral("如：稽留热、呼吸困难伴端坐呼吸"));
-  v->addWidget(symptom);
-  v->addWidget(line(QStringLiteral("所属医学系统分类"), 12, false, panel));
-  auto* category = new QComboBox(panel);
-  category->setObjectName(QStringLiteral("symptomEditorCategory"));
-  QStringList names = symptomCategories();
-  if (item && !names.contains(item->category)) names << item->category;
-  category->addItems(names);
-  category->setCurrentText(item ? item->category : QStringLiteral("发热与感染"));
-  v->addWidget(category);
-  v->addWidget(line(QStringLiteral("对应鉴别疾病 (以顿号或逗号分隔)"), 12, false, panel));
-  auto* diseases = new QPlainTextEdit(item ? item->diseases.join(QStringLiteral("、")) : QString(), panel);
-  diseases->setObjectName(QStringLiteral("symptomEditorDiseases"));
-  diseases->setPlaceholderText(QStringLiteral("如：大叶性肺炎、伤寒高热期、斑疹伤寒"));
-  diseases->setFixedHeight(72);
-  v->addWidget(diseases);
-  auto* actions = new QHBoxLayout();
-  auto addAction = [&](const QString& text, const char* name, std::function<void()> fn) {
-    auto* b = new QPushButton(text, panel);
-    b->setObjectName(QLatin1String(name));
-    connect(b, &QPushButton::clicked, this, std::move(fn));
-    actions->addWidget(b);
-  };
-  if (item && item->isCustom && !item->isUserCreated) addAction(QStringLiteral("恢复官方原版"), "symptomEditorRestore", [this] { restoreEdited(); });
-  if (item && item->isUserCreated) addAction(QStringLiteral("删除"), "symptomEditorDelete", [this] { deleteEdited(); });
-  addAction(QStringLiteral("取消"), "symptomEditorCancel", [this] {
-    if (editor_) editor_->deleteLater();
-    editor_ = nullptr;
+  editorCategory_ = item ? item->category : QStringLiteral("发热与感染");
+  QPointer<SymptomPage> self(this);
+  QWidget* built = nullptr;
+  editorRoute_ = kit::openAppGlassDialog(this, [this, self, &built, item](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* content = new QWidget();
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    v->addWidget(line(QStringLiteral("症状表现 / 临床主诉"), 12, true, content));
+    kit::GlassTextFieldOptions one;
+    one.hintText = QStringLiteral("如：稽留热、呼吸困难伴端坐呼吸");
+    auto* symptom = new kit::AppGlassTextField(one, content);
+    symptom->setText(item ? item->symptom : QString());
+    symptom->lineEdit()->setObjectName(QStringLiteral("symptomEditorSymptom"));
+    editorSymptom_ = symptom;
+    v->addWidget(symptom);
+    v->addWidget(line(QStringLiteral("所属医学系统分类"), 12, true, content));
+    QStringList names = symptomCategories();
+    if (item && !names.contains(item->category)) names << item->category;
+    QList<kit::GlassDropdownItem> items;
+    for (const QString& n : names) items << kit::GlassDropdownItem{n, n};
+    auto* face = new CategoryFace(&editorCategory_, content);
+    kit::GlassDropdownOptions o;
+    o.matchButtonWidth = true;
+    auto* category = new kit::GlassDropdownButton(items, editorCategory_, face, std::nullopt, o, content);
+    category->setObjectName(QStringLiteral("symptomEditorCategory"));
+    connect(category, &kit::GlassDropdownButton::changed, this, [this, category, face](const QVariant& value) {
+      editorCategory_ = value.toString();
+      category->setValue(value);
+      face->update();
+    });
+    v->addWidget(category);
+    v->addWidget(line(QStringLiteral("对应鉴别疾病 (以顿号或逗号分隔)"), 12, true, content));
+    kit::GlassTextFieldOptions three;
+    three.hintText = QStringLiteral("如：大叶性肺炎、伤寒高热期、斑疹伤寒");
+    three.maxLines = 3;
+    three.minLines = 3;
+    auto* diseases = new kit::AppGlassTextField(three, content);
+    diseases->setText(item ? item->diseases.join(QStringLiteral("、")) : QString());
+    diseases->textEdit()->setObjectName(QStringLiteral("symptomEditorDiseases"));
+    editorDiseases_ = diseases;
+    v->addWidget(diseases);
+
+    QList<QWidget*> actions;
+    auto add = [&](const QString& text, const char* name, std::function<void()> fn, bool primary, bool destructive) {
+      auto* a = new kit::AppGlassDialogAction(text, std::move(fn), primary, destructive);
+      a->setObjectName(QLatin1String(name));
+      actions << a;
+    };
+    if (item && item->isCustom && !item->isUserCreated)
+      add(QStringLiteral("恢复官方原版"), "symptomEditorRestore", [self] {
+        if (self) self->restoreEdited();
+      }, false, true);
+    if (item && item->isUserCreated)
+      add(QStringLiteral("删除"), "symptomEditorDelete", [self] {
+        if (self) self->deleteEdited();
+      }, false, true);
+    QPointer<kit::GlassDialogRoute> r(&route);
+    add(QStringLiteral("取消"), "symptomEditorCancel", [r] {
+      if (r) r->close();
+    }, false, false);
+    add(QStringLiteral("保存并同步"), "symptomEditorSave", [self] {
+      if (self) self->saveEditor();
+    }, true, false);
+    auto* dialog = new kit::AppGlassAlertDialog(item ? QStringLiteral("编辑常见症状条目") : QStringLiteral("新增常见症状条目"), content, actions);
+    dialog->setObjectName(QStringLiteral("symptomEditor"));
+    built = dialog;
+    return dialog;
   });
-  addAction(QStringLiteral("保存并同步"), "symptomEditorSave", [this] { saveEditor(); });
-  v->addLayout(actions);
-  panel->setGeometry(16, 80, std::max(200, width() - 32), 360);
-  panel->show();
-  panel->raise();
-  editor_ = panel;
-  return panel;
+  return built;
+}
+
+void SymptomPage::closeEditor() {
+  if (editorRoute_) editorRoute_->close();
+  editorRoute_ = nullptr;
 }
 
 bool SymptomPage::saveEditor() {
-  if (!editor_) return false;
-  const QString symptom = editor_->findChild<QLineEdit*>(QStringLiteral("symptomEditorSymptom"))->text().trimmed();
-  const QString diseases = editor_->findChild<QPlainTextEdit*>(QStringLiteral("symptomEditorDiseases"))->toPlainText().trimmed();
-  const QString category = editor_->findChild<QComboBox*>(QStringLiteral("symptomEditorCategory"))->currentText();
+  if (!editorRoute_ || !editorSymptom_ || !editorDiseases_) return false;
+  const QString symptom = editorSymptom_->text().trimmed();
+  const QString diseases = editorDiseases_->text().trimmed();
+  const QString category = editorCategory_;
   if (symptom.isEmpty() || diseases.isEmpty()) {
     if (deps_.toast) deps_.toast(QStringLiteral("请完整填写症状表现与对应疾病"));
     return false;
@@ -335,8 +432,7 @@ bool SymptomPage::saveEditor() {
   item.diseases = splitDiseases(diseases);
   item.isCustom = true;
   item.isUserCreated = edited_ ? edited_->isUserCreated : true;
-  editor_->deleteLater();
-  editor_ = nullptr;
+  closeEditor();
   deps_.service->saveSymptomItem(item);
   reload();
   // Saved here at once; the cloud copy follows in the background.
@@ -346,8 +442,7 @@ bool SymptomPage::saveEditor() {
 
 void SymptomPage::deleteEdited() {
   if (!edited_) return;
-  if (editor_) editor_->deleteLater();
-  editor_ = nullptr;
+  closeEditor();
   deps_.service->deleteSymptomItem(edited_->id);
   reload();
   if (deps_.toast) deps_.toast(QStringLiteral("已删除该自定义条目"));
@@ -355,8 +450,7 @@ void SymptomPage::deleteEdited() {
 
 void SymptomPage::restoreEdited() {
   if (!edited_) return;
-  if (editor_) editor_->deleteLater();
-  editor_ = nullptr;
+  closeEditor();
   deps_.service->resetSymptomItemToDefault(edited_->id);
   reload();
   if (deps_.toast) deps_.toast(QStringLiteral("已恢复为官方预置默认内容"));
@@ -385,26 +479,40 @@ QString SymptomPage::aiPrompt(const SymptomItem& item) {
                         "4. 📝 **考点/应试记忆诀窍**：用一句话或口诀记住核心鉴别点。\n");
 }
 
-void SymptomPage::openAi(const SymptomItem& item) {
-  auto* sheet = new TrainerCard(this);
-  sheet->setObjectName(QStringLiteral("symptomAiSheet"));
-  auto* v = new QVBoxLayout(sheet);
-  v->setContentsMargins(16, 14, 16, 14);
-  auto* head = new QHBoxLayout();
-  head->addWidget(line(QStringLiteral("✦ AI 临床鉴别精析 · ") + item.symptom, 15, true, sheet), 1);
-  auto* close = iconButton(QStringLiteral("✕"), QStringLiteral("关闭"), "symptomAiClose", sheet);
-  connect(close, &QToolButton::clicked, sheet, &QWidget::deleteLater);
-  head->addWidget(close);
-  v->addLayout(head);
-  auto* body = line(QStringLiteral("AI 正在调阅临床诊断学知识库深入剖析..."), 13, false, sheet, "symptomAiBody");
-  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  v->addWidget(body, 1);
-  v->addWidget(line(QStringLiteral("AI 临床剖析由大模型生成，仅供医学学习探讨，不能替代医生专业诊断。"), 11, false, sheet));
-  sheet->setGeometry(0, height() / 4, width(), height() - height() / 4);
-  sheet->show();
-  sheet->raise();
+kit::GlassSheetRoute* SymptomPage::openAi(const SymptomItem& item) {
+  const int sheetHeight = (window() ? window()->height() : height()) * 75 / 100;
+  QPointer<QLabel> body;
+  aiRoute_ = kit::openAppGlassModalPopup(this, [&body, &item, sheetHeight](kit::GlassSheetRoute& route) -> QWidget* {
+    auto* sheet = new SheetCard(sheetHeight, &route);
+    sheet->setObjectName(QStringLiteral("symptomAiSheet"));
+    auto* v = new QVBoxLayout(sheet);
+    v->setContentsMargins(18, 10, 18, 14);
+    v->addWidget(new HandleBar(sheet));
+    auto* head = new QHBoxLayout();
+    head->addWidget(line(QStringLiteral("✦ AI 临床鉴别精析 · ") + item.symptom, 15, true, sheet), 1);
+    auto* close = iconButton(QStringLiteral("✕"), QStringLiteral("关闭"), "symptomAiClose", sheet);
+    QPointer<kit::GlassSheetRoute> r(&route);
+    QObject::connect(close, &QToolButton::clicked, sheet, [r] {
+      if (r) r->close();
+    });
+    head->addWidget(close);
+    v->addLayout(head);
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    body = line(QStringLiteral("AI 正在调阅临床诊断学知识库深入剖析..."), 13, false, scroll, "symptomAiBody");
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    scroll->setWidget(body);
+    body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    v->addWidget(scroll, 1);
+    v->addWidget(line(QStringLiteral("AI 临床剖析由大模型生成，仅供医学学习探讨，不能替代医生专业诊断。"), 11, false, sheet));
+    return sheet;
+  });
   QPointer<QLabel> target(body);
   const QString prompt = aiPrompt(item);
+  kit::GlassSheetRoute* route = aiRoute_;
   scope_.spawn([](SymptomPage* self, QPointer<QLabel> target, QString prompt) -> base::Task<> {
     QString text;
     try {
@@ -420,6 +528,7 @@ void SymptomPage::openAi(const SymptomItem& item) {
     target->setText(text);
     Q_EMIT self->aiAnswered();
   }(this, target, prompt));
+  return route;
 }
 
 }  // namespace hz::trainers

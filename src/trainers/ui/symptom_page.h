@@ -7,6 +7,7 @@
 #include "base/task.h"
 #include "trainers/core/symptom_item.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -18,7 +19,11 @@ class QToolButton;
 class QVBoxLayout;
 class QHBoxLayout;
 
-namespace hz::kit { class AppGlassTextField; }
+namespace hz::kit {
+class AppGlassTextField;
+class GlassDialogRoute;
+class GlassSheetRoute;
+}  // namespace hz::kit
 
 namespace hz::trainers {
 
@@ -31,6 +36,8 @@ class SymptomPage : public QWidget {
     SymptomKnowledgeService* service = nullptr;
     std::function<base::Task<std::optional<QString>>(QString prompt)> askAi;
     std::function<void(const QString& text)> toast;
+    // Opens the content issue report for a module and an item.
+    std::function<void(QWidget* from, QString module, QString itemTitle)> reportIssue;
   };
   explicit SymptomPage(Deps deps, QWidget* parent = nullptr);
   ~SymptomPage() override;
@@ -40,14 +47,16 @@ class SymptomPage : public QWidget {
   void toggleCover();
   void reveal(const QString& id);
   std::vector<const SymptomItem*> shown() const;
-  // Opens the entry dialog for an entry (none: a new one); the dialog's widget.
+  // Opens the entry dialog (a glass dialog) for an entry (none: a new one); its card.
   QWidget* openEditor(const std::optional<SymptomItem>& item);
+  kit::GlassDialogRoute* editorRoute() const { return editorRoute_; }
   // Saves what the dialog holds; false (and the dialog stays) when it is incomplete.
   bool saveEditor();
   void deleteEdited();
   void restoreEdited();
   base::Task<> exportShown();
-  void openAi(const SymptomItem& item);
+  // Opens the AI explanation as a sheet from the bottom; its route.
+  kit::GlassSheetRoute* openAi(const SymptomItem& item);
   void rebuild();
   static QString aiPrompt(const SymptomItem& item);
 
@@ -61,6 +70,7 @@ class SymptomPage : public QWidget {
  private:
   QWidget* card(const SymptomItem& item);
   void reload();
+  void closeEditor();
 
   Deps deps_;
   base::AsyncScope scope_;
@@ -75,7 +85,11 @@ class SymptomPage : public QWidget {
   QLabel* stats_[3] = {};
   QHBoxLayout* chips_ = nullptr;
   QVBoxLayout* list_ = nullptr;
-  QWidget* editor_ = nullptr;
+  QPointer<kit::GlassDialogRoute> editorRoute_;
+  QPointer<kit::GlassSheetRoute> aiRoute_;
+  QPointer<kit::AppGlassTextField> editorSymptom_;
+  QPointer<kit::AppGlassTextField> editorDiseases_;
+  QString editorCategory_;
   std::optional<SymptomItem> edited_;
 };
 

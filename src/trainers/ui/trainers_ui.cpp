@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "seams/core/not_available.h"
+#include "seams/ui/content_issue_report_seam.h"
 #include "trainers/core/abg_training_service.h"
 #include "trainers/ui/abg_quiz_page.h"
 #include "trainers/ui/sound_quiz_page.h"
@@ -44,6 +45,18 @@ std::function<base::Task<std::optional<QString>>(QString)> askAi(engine::Engine&
     const auto it = reply.is_object() ? reply.find("content") : reply.end();
     if (!reply.is_object() || it == reply.end() || it->is_null()) co_return std::nullopt;
     co_return it->is_string() ? base::toQt(it->get<std::string>()) : base::toQt(it->dump());
+  };
+}
+
+// The content issue report of the window, while the area that provides it is there.
+std::function<void(QWidget*, QString, QString)> reportIssue(engine::Engine& e, engine::ui::WindowUi& w) {
+  engine::Engine* engine = &e;
+  engine::ui::WindowUi* ui = &w;
+  return [engine, ui](QWidget* from, QString module, QString itemTitle) {
+    if (engine->services().isProvided<seams::ContentIssueReportSeam>())
+      engine->get<seams::ContentIssueReportSeam>().open(from, std::move(module), std::move(itemTitle));
+    else
+      ui->showToast(seams::notAvailableYet(QStringLiteral("报告问题")));
   };
 }
 
@@ -172,6 +185,7 @@ QWidget* makeAbgPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Jso
     if (page) ui->pushNear(from, page);
     else ui->showToast(seams::notAvailableYet(QStringLiteral("扩展中心")));
   };
+  d.reportIssue = reportIssue(e, w);
   auto* page = new AbgQuizPage(std::move(d));
   *holder = page;
   return page;
@@ -211,6 +225,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.askAi = askAi(e, holder, QStringLiteral("deepseek-chat"), true);
     engine::ui::WindowUi* ui = &w;
     d.toast = [ui](const QString& text) { ui->showToast(text); };
+    d.reportIssue = reportIssue(e, w);
     auto* page = new SymptomPage(std::move(d));
     *holder = page;
     return page;
