@@ -7,6 +7,7 @@
 #include "banks/ui/bank_catalog_page.h"
 #include "banks/ui/bank_player_page.h"
 #include "banks/ui/banks_ui.h"
+#include "banks/ui/media_pack_ui.h"
 #include "channel/messenger.h"
 #include "engine/engine.h"
 #include "engine/process.h"
@@ -14,6 +15,7 @@
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/theme_provider.h"
+#include "kit/ui/glass_dialog.h"
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "support/pixel_contrast.h"
@@ -80,6 +82,8 @@ TEST_F(BankCatalogWindow, EveryBanksCatalogReadsInBothThemes) {
   root->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
   ASSERT_TRUE(waitUntil([&] { return root->isBuilt(); }));
+  // The packs were offered before: no offer stands over the pages looked at here.
+  for (hz::banks::BankKind kind : hz::banks::kAllBanks) e->get<hz::banks::MediaPackService>().markPrompted(kind);
   const QString shots = qEnvironmentVariable("HZ_SHOTS_DIR");
   for (bool dark : {false, true}) {
     e->get<hz::kit::ThemeProvider>().setThemeMode(dark ? hz::kit::ThemeMode::Dark : hz::kit::ThemeMode::Light);
@@ -196,3 +200,42 @@ TEST_F(BankCatalogWindow, TheMistakeBooksFolderOpensThePlayerThatReadsInBothThem
     EXPECT_GE(texts, 3);
   }
 }
+
+TEST_F(BankCatalogWindow, TheFirstLoadOffersThePackOnceAndTheBannerFollowsItsRun) {
+  auto root = std::make_unique<hz::engine::ui::RootApplication>(*e, *ui);
+  root->resize(520, 960);
+  root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  ASSERT_TRUE(waitUntil([&] { return root->isBuilt(); }));
+  auto* banner = root->findChild<hz::banks::MediaPackBanner*>();
+  ASSERT_NE(banner, nullptr);
+  EXPECT_FALSE(banner->isVisible());
+
+  auto openCatalog = [&] {
+    auto* page = qobject_cast<hz::banks::BankCatalogPage*>(ui->createPage(hz::banks::catalogPageName(hz::banks::BankKind::Ecg)));
+    root->navigator()->resetTo(page);
+    EXPECT_TRUE(waitUntil([&] { return page->isVisible() && !page->isLoading(); }));
+    return page;
+  };
+  hz::banks::BankCatalogPage* page = openCatalog();
+  ASSERT_NE(page->packButton(), nullptr);
+  EXPECT_EQ(page->packButton()->toolTip(), QStringLiteral("下载管理"));
+  hz::kit::GlassDialogRoute* offer = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (offer = root->findChild<hz::kit::GlassDialogRoute*>()) != nullptr; }));
+  EXPECT_EQ(offer->findChild<QLabel*>(QStringLiteral("packDialogTitle"))->text(), QStringLiteral("预下载心电图图谱"));
+  // Starting: every backend call fails here, so the run ends failed and the banner says so.
+  offer->findChild<hz::kit::AppGlassDialogAction*>(QStringLiteral("packOfferStart"))->click();
+  auto& packs = e->get<hz::banks::MediaPackService>();
+  ASSERT_TRUE(waitUntil([&] { return packs.progressOf(hz::banks::BankKind::Ecg).status == hz::banks::MediaPackStatus::Failed; }));
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->titleLabel()->text(), QStringLiteral("心电图图谱有 10 张没下载成功"));
+  banner->closeButton()->click();
+  EXPECT_FALSE(banner->isVisible());
+
+  // A second load makes no offer.
+  ASSERT_TRUE(waitUntil([&] { return root->findChild<hz::kit::GlassDialogRoute*>() == nullptr; }, 3000));
+  openCatalog();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(root->findChild<hz::kit::GlassDialogRoute*>(), nullptr);
+}
+

@@ -1,6 +1,7 @@
 #include "banks/ui/bank_catalog_page.h"
 
 #include "banks/core/bank_library.h"
+#include "banks/ui/media_pack_ui.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/medical_disclaimer_banner.h"
 #include "kit/ui/widget_style.h"
@@ -207,6 +208,10 @@ BankCatalogPage::BankCatalogPage(BankKind kind, Deps deps, QWidget* parent)
   bar->addWidget(back);
   bar->addWidget(title, 1);
   bar->addWidget(favorites_);
+  if (deps_.packs) {
+    packButton_ = new MediaPackButton(*deps_.packs, kind_, this);
+    bar->addWidget(packButton_);
+  }
   bar->addWidget(report);
   column->addLayout(bar);
 
@@ -369,6 +374,8 @@ void BankCatalogPage::load() {
   bottom_->show();
   buildCards();
   applySearch();
+  // The one-time offer of the bank's picture pack, each time the catalog has loaded.
+  if (deps_.packs) packScope_.spawn(maybePromptMediaPackDownload(this, deps_.packs, kind_), this);
 }
 
 void BankCatalogPage::buildCards() {

@@ -3,6 +3,7 @@
 // A picture bank's entry page: its figures, the disclaimer, the resume point, the search, the
 // ticked topics and one card per system, and the bar that starts the bank's player.
 #include "banks/core/bank_catalog_view.h"
+#include "base/async_scope.h"
 #include "kit/core/kit_style.h"
 
 #include <QPointer>
@@ -22,12 +23,16 @@ class QVBoxLayout;
 namespace hz::banks {
 
 class BankLibrary;
+class MediaPackButton;
+class MediaPackService;
 
 class BankCatalogPage : public QWidget {
   Q_OBJECT
  public:
   struct Deps {
     BankLibrary* banks = nullptr;
+    // The window's picture packs: the toolbar's download button and the offer (none: neither).
+    MediaPackService* packs = nullptr;
     std::function<void(const QString&, kit::ToastKind)> toast;
     // Opens the player on top; the page opened, or nullptr.
     std::function<QWidget*(const PlayerRequest&)> openPlayer;
@@ -49,6 +54,7 @@ class BankCatalogPage : public QWidget {
   QWidget* resumeBanner() const { return resume_; }
   QPushButton* resumeButton() const { return resumeButton_; }
   QToolButton* favoritesButton() const { return favorites_; }
+  MediaPackButton* packButton() const { return packButton_; }
   QPushButton* modeButton(StudyMode mode) const { return mode == StudyMode::Quiz ? quizMode_ : browseMode_; }
   QPushButton* shuffleButton() const { return shuffle_; }
   // The card of a system and the parts of a topic's row, by display name and topic id.
@@ -122,6 +128,8 @@ class BankCatalogPage : public QWidget {
   QWidget* bottom_ = nullptr;
   std::vector<Card> cards_;
   QPointer<QWidget> player_;
+  MediaPackButton* packButton_ = nullptr;
+  base::AsyncScope packScope_;
 };
 
 // The glyph that stands for a Material Icons name on the catalog's tiles.

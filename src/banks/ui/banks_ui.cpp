@@ -7,6 +7,7 @@
 #include "banks/core/bank_library.h"
 #include "banks/ui/bank_catalog_page.h"
 #include "banks/ui/bank_player_page.h"
+#include "banks/ui/media_pack_ui.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/area_registries.h"
@@ -18,6 +19,21 @@
 namespace hz::banks {
 
 namespace {
+
+// Runs `changed` whenever the watched widget is shown or hidden.
+class VisibilityWatcher : public QObject {
+ public:
+  VisibilityWatcher(QWidget* watched, std::function<void()> changed) : QObject(watched), changed_(std::move(changed)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show || e->type() == QEvent::Hide) changed_();
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  std::function<void()> changed_;
+};
 
 // Opens the player on top of `from`; says so when the player is not there yet.
 QWidget* openPlayer(engine::ui::WindowUi& ui, QWidget* from, const PlayerRequest& request) {
@@ -84,11 +100,24 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     *holder = page;
     return page;
   });
+  ui.registerOverlay(engine::ui::OverlaySlot::MediaPackBanner, [](engine::Engine& e, QWidget* parent) -> QWidget* {
+    // The AI import banner is a sibling overlay; this banner moves below it while it shows.
+    QPointer<QWidget> ai;
+    for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->inherits("hz::docimport::GlobalStickyNotificationBanner")) ai = w;
+    auto* banner = new MediaPackBanner(e.get<MediaPackService>(), [ai] { return ai && ai->isVisible(); }, parent);
+    if (ai) {
+      auto* watcher = new VisibilityWatcher(ai, [banner] { banner->refresh(); });
+      QObject::connect(banner, &QObject::destroyed, watcher, &QObject::deleteLater);
+    }
+    return banner;
+  });
   for (BankKind kind : kAllBanks) {
     ui.registerPage(catalogPageName(kind), [kind](engine::Engine& e, engine::ui::WindowUi& wu, const base::Json&) -> QWidget* {
       auto holder = std::make_shared<QPointer<QWidget>>();
       BankCatalogPage::Deps d;
       d.banks = &e.get<BankLibrary>();
+      d.packs = &e.get<MediaPackService>();
       d.toast = [ui = &wu](const QString& text, kit::ToastKind k) { ui->showToast(text, k); };
       d.openPlayer = [ui = &wu, holder](const PlayerRequest& r) { return openPlayer(*ui, holder->data(), r); };
       d.back = [holder] {
