@@ -421,6 +421,7 @@ base::Task<> DocxEditorPage::newDocument() {
   recordSnapshot();
   replaceDocument(DocxDocument::empty(QStringLiteral("新建Word笔记")), true);
   writablePath_.reset();
+  rebindSession();
   recordSnapshot(true);
   // The new document is stored by its first save: nothing of it is stored yet.
   ++revision_;
@@ -456,6 +457,7 @@ base::Task<> DocxEditorPage::openLocalFile() {
     recordSnapshot();
     replaceDocument(std::move(*doc), false);
     writablePath_ = path;
+    rebindSession();
     recordSnapshot(true);
     reparseCards();
     // Opened as it is on disk: nothing to store until it is edited.
@@ -486,6 +488,7 @@ base::Task<> DocxEditorPage::saveAs() {
   document_.isLocal = true;
   writablePath_ = path;
   savedRevision_ = revision_;
+  rebindSession();
   refreshChrome();
   if (services_.recent) {
     seams::RecentFilesSeam* recent = services_.recent;

@@ -182,6 +182,22 @@ void DocxEditorPage::buildSession() {
   connect(session_.get(), &editing::DocumentSession::readOnlyChanged, this, &DocxEditorPage::applyReadOnly);
 }
 
+// 新建, 打开 and 另存为 put another document in the page: its lease and draft follow it. The old
+// document is stored by then, so its lease is returned and its draft dropped.
+void DocxEditorPage::rebindSession() {
+  identity_ = document_.filePath && !document_.filePath->isEmpty() ? *document_.filePath : document_.title;
+  if (session_ && session_->editorSession().leaseKey() == leaseKey()) return;
+  if (session_) {
+    session_->disconnect(this);
+    session_->dispose(false);
+  }
+  session_.reset();
+  buildSession();
+  session_->start();
+  applyReadOnly();
+  refreshChrome();
+}
+
 std::optional<QString> DocxEditorPage::leaseKey() const {
   // The same keys as the other editors use for a file and a note: two kinds of window on
   // one document still edit it one at a time.

@@ -328,6 +328,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   DocxOrigin origin_;
   std::optional<QString> writablePath_;
   QString identity_;
+  void rebindSession();
   bool promptSaveAs_ = false;
   bool saveToCloud_ = true;
   bool undecodable_ = false;

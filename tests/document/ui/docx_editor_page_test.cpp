@@ -117,6 +117,7 @@ class DocxEditor : public ::testing::Test {
     s.toast = [this](const QString& text, kit::ToastKind) { toasts << text; };
     s.clock = &clock;
     s.checkDraftOnShow = false;
+    s.openPath = [this](QWidget*, const QString&, const QString&) { return openAnswer; };
     auto page = std::make_unique<DocxEditorPage>(std::move(params), std::move(s));
     page->resize(1100, 760);
     page->show();
@@ -142,6 +143,7 @@ class DocxEditor : public ::testing::Test {
   test::NotesFixture fx;
   test::FakeEditorClock clock;
   HeldNotes notes;
+  QString openAnswer;  // what the open panel answers
   std::unique_ptr<flashcards::FlashcardService> cards = std::make_unique<flashcards::FlashcardService>(
       fx.prefs(), fx.engine().get<accounts::AccountScopedDb>(), &fx.client(), &fx.store(), quiet());
   QStringList toasts;
@@ -794,6 +796,57 @@ TEST_F(DocxEditor, ASecondWindowOnOneDocumentIsReadOnlyUntilTheFirstCloses) {
     EXPECT_TRUE(again->plainText().contains(QStringLiteral("丙")));
     EXPECT_EQ(registry.holder(key), again->session().editorSession().leaseToken());
   }
+}
+
+// 新建 and 打开 put another document in the page: the lease goes with it. A page that opens a
+// file another window edits becomes read-only; the document it held is free for the others.
+TEST_F(DocxEditor, AnotherDocumentInThePageTakesItsLeaseAlong) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("讲义.md"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("正文");
+  }
+  runner::EditLeaseRegistry registry;
+  LeaseWindow one(registry);
+  LeaseWindow two(registry);
+  seams::DocumentEditorParams sp;
+  sp.title = QStringLiteral("讲义");
+  sp.filePath = file;
+  sp.isLocal = true;
+  auto first = open(docxEditorParamsFor(sp), one.lease.get());
+  ASSERT_TRUE(settled(*first));
+  const QString fileKey = *first->session().editorSession().leaseKey();
+
+  DocxEditorParams note;
+  note.document = DocxDocument(QStringLiteral("病例"), {DocxBlock(QStringLiteral("正文"), DocxBlockType::paragraph)});
+  note.origin = DocxOrigin::CloudNote;
+  auto second = open(std::move(note), two.lease.get());
+  ASSERT_TRUE(settled(*second));
+  ASSERT_FALSE(second->isReadOnly());
+  const QString noteKey = *second->session().editorSession().leaseKey();
+  ASSERT_FALSE(registry.holder(noteKey).isEmpty());
+
+  openAnswer = file;
+  awaitTask(second->openLocalFile());
+  ASSERT_TRUE(settled(*second));
+  EXPECT_EQ(second->session().editorSession().leaseKey(), fileKey);
+  EXPECT_TRUE(second->isReadOnly());
+  EXPECT_TRUE(second->readOnlyChip()->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return registry.holder(noteKey).isEmpty(); }, 5000));
+  EXPECT_EQ(registry.holder(fileKey), first->session().editorSession().leaseToken());
+
+  // The first page starts a new document: the file is free for the other window.
+  awaitTask(first->newDocument());
+  ASSERT_TRUE(settled(*first));
+  EXPECT_NE(first->session().editorSession().leaseKey(), fileKey);
+  EXPECT_FALSE(first->isReadOnly());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return registry.holder(fileKey).isEmpty(); }, 5000));
+  if (const auto key = first->session().editorSession().leaseKey())
+    EXPECT_EQ(registry.holder(*key), first->session().editorSession().leaseToken());
+  typeAtEnd(*first, QStringLiteral("甲"));
+  EXPECT_TRUE(first->plainText().contains(QStringLiteral("甲")));
 }
 
 namespace {
