@@ -205,12 +205,44 @@ void StrokeList::append(DrawingStroke stroke) {
   ++revision_;
 }
 
+namespace {
+// The scene area a stroke's pixels may reach: its points, the pen past them (a square cap
+// reaches half the width diagonally) and a pixel for the anti-aliased edge.
+QRectF paintedArea(const DrawingStroke& s, const QRectF& bounds) {
+  const double m = strokePaint(s).width * 0.75 + 2;
+  return bounds.adjusted(-m, -m, m, m);
+}
+}  // namespace
+
+void StrokeList::noteRemoval(const QRectF& area, size_t count) {
+  constexpr size_t kKept = 64;
+  if (removals_.size() >= kKept) removals_.erase(removals_.begin());
+  removals_.push_back({rewrites_, area, count});
+}
+
+std::optional<StrokeList::Removal> StrokeList::removedSince(quint64 since) const {
+  if (since > rewrites_) return std::nullopt;
+  Removal out;
+  quint64 expected = rewrites_;
+  // Walk back over the steps: each rewrite after `since` must be a removal.
+  for (auto it = removals_.rbegin(); it != removals_.rend() && expected > since; ++it) {
+    if (it->rewrite != expected) return std::nullopt;
+    out.area = out.area.isNull() ? it->area : out.area.united(it->area);
+    out.count += it->count;
+    --expected;
+  }
+  if (expected != since) return std::nullopt;
+  return out;
+}
+
 void StrokeList::removeLast() {
   if (strokes_.empty()) return;
+  const QRectF area = paintedArea(strokes_.back(), bounds_.back());
   strokes_.pop_back();
   bounds_.pop_back();
   ++revision_;
   ++rewrites_;
+  noteRemoval(area, 1);
 }
 
 void StrokeList::clear() {
@@ -222,6 +254,7 @@ void StrokeList::clear() {
 
 int StrokeList::eraseNear(QPointF pos) {
   size_t kept = 0;
+  QRectF removedArea;
   for (size_t i = 0; i < strokes_.size(); ++i) {
     const DrawingStroke& s = strokes_[i];
     const double reach = s.strokeWidth / 2 + 20;
@@ -236,7 +269,10 @@ int StrokeList::eraseNear(QPointF pos) {
         }
       }
     }
-    if (hit) continue;
+    if (hit) {
+      removedArea = removedArea.isNull() ? paintedArea(s, bounds_[i]) : removedArea.united(paintedArea(s, bounds_[i]));
+      continue;
+    }
     if (kept != i) {
       strokes_[kept] = std::move(strokes_[i]);
       bounds_[kept] = bounds_[i];
@@ -249,6 +285,7 @@ int StrokeList::eraseNear(QPointF pos) {
   if (removed > 0) {
     ++revision_;
     ++rewrites_;
+    noteRemoval(removedArea, static_cast<size_t>(removed));
   }
   return removed;
 }

@@ -96,7 +96,24 @@ class StrokeList {
   // valid under the strokes appended since, which are painted on top of it.
   quint64 rewrites() const { return rewrites_; }
 
+  // What the rewrites after `since` took away, when each of them only removed strokes (an
+  // eraser, an undone stroke): the scene area the removed strokes covered, pen included, and
+  // how many went. None when another rewrite came between, or when `since` is too old.
+  struct Removal {
+    QRectF area;
+    size_t count = 0;
+  };
+  std::optional<Removal> removedSince(quint64 since) const;
+
  private:
+  void noteRemoval(const QRectF& area, size_t count);
+
+  struct RemovalStep {
+    quint64 rewrite = 0;
+    QRectF area;
+    size_t count = 0;
+  };
+  std::vector<RemovalStep> removals_;  // the latest removal steps, oldest first
   std::vector<DrawingStroke> strokes_;
   std::vector<QRectF> bounds_;
   quint64 revision_ = 0;

@@ -143,13 +143,44 @@ void InkLayer::update(const Frame& f, const StrokeList& strokes) {
   // Scene → layer: the view, moved by the margin (whole device pixels).
   const QTransform view = f.view.toQTransform() * QTransform::fromTranslate(kMarginPx / f.dpr, kMarginPx / f.dpr);
   QRect valid;  // the layer's pixels still right after this frame's scroll
-  if (!layer_.isNull() && key == key_ && count_ <= strokes.size()) {
+  // Strokes only taken away since the last frame (the eraser, an undone stroke): the layer is
+  // kept and the area they covered is drawn again, not every stroke.
+  std::optional<StrokeList::Removal> removal;
+  bool reusable = !layer_.isNull() && key == key_ && count_ <= strokes.size();
+  if (!layer_.isNull() && !reusable) {
+    Key same = key;
+    same.rewrites = key_.rewrites;
+    if (same == key_) {
+      removal = strokes.removedSince(key_.rewrites);
+      reusable = removal && count_ == strokes.size() + removal->count;
+      if (!reusable) removal.reset();
+    }
+  }
+  if (reusable) {
     std::optional<QPoint> shift;
     if (f.view == view_) shift = QPoint();
     else shift = wholePixelShift(view_, f.view, f.dpr, pixels);  // a jump past the screen draws afresh
     if (shift) {
       if (!shift->isNull()) scrollPixels(layer_, shift->x(), shift->y());
       valid = valid_.translated(*shift).intersected(all);
+      if (removal && !valid.isEmpty()) {
+        // The removed strokes' area, in whole device pixels, cleared and drawn from the rest.
+        const QRect device = QRectF(view.mapRect(removal->area).topLeft() * f.dpr, view.mapRect(removal->area).size() * f.dpr)
+                                 .toAlignedRect()
+                                 .adjusted(-2, -2, 2, 2)  // the anti-aliased edge at any scale
+                                 .intersected(valid);
+        if (!device.isEmpty()) {
+          QPainter layer(&layer_);
+          layer.setRenderHint(QPainter::Antialiasing);
+          const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
+          layer.setCompositionMode(QPainter::CompositionMode_Source);
+          layer.fillRect(logical, Qt::transparent);
+          layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+          layer.setClipRect(logical);
+          layer.setTransform(view);
+          lastStrokes_ += paintStrokesNear(layer, strokes, 0, {view.inverted().mapRect(logical)}, 2 / f.view.s);
+        }
+      }
       // Strokes appended since are drawn over what the layer kept.
       if (count_ < strokes.size() && !valid.isEmpty()) {
         QPainter layer(&layer_);

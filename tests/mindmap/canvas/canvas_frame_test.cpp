@@ -277,7 +277,9 @@ TEST(CanvasFrameReuse, InkAfterPansEqualsTheSameInkDrawnAfresh) {
       {"a stroke drawn between pans", 0.6, {pan(20, 10), drawStrokeAcross, pan(-15, 12)}, true},
       {"a stroke drawn at the pan's end", 0.6, {pan(20, 10), pan(-15, 12), drawStrokeAcross}, true},
       {"a stroke erased between pans", 0.6, {pan(20, 10), erase, pan(-15, 12)}, true},
-      {"a stroke erased at the pan's end", 0.6, {pan(20, 10), erase}, false},
+      // Only the erased stroke's area is drawn again.
+      {"a stroke erased at the pan's end", 0.6, {pan(20, 10), erase}, true},
+      {"a stroke erased unpanned", 1, {erase}, true},
       {"zoomed between pans", 0.6, {pan(20, 10), zoom, pan(-15, 12)}, true},
       {"zoomed at the pan's end", 0.6, {pan(20, 10), zoom}, false},
   };
