@@ -319,6 +319,11 @@ void BM_EraserMove(benchmark::State& state) {
   // back (untimed) before each sweep.
   double x = 40;
   ink.pointerDown(QPointF(x, 340), false, false, 0);
+  const auto drawn = [&] {
+    QPainter p(&frame);
+    overlay->render(&p);
+  };
+  drawn();  // the layer as the eraser finds it
   for (auto _ : state) {
     x += 2;
     if (x > 860) {
@@ -327,11 +332,11 @@ void BM_EraserMove(benchmark::State& state) {
       ink.strokes().assign(all);
       x = 40;
       ink.pointerDown(QPointF(x, 340), false, false, 0);
+      drawn();
       state.ResumeTiming();
     }
     ink.pointerMove(QPointF(x, 340 + 20 * std::sin(x / 40)), false, false);
-    QPainter p(&frame);
-    overlay->render(&p);
+    drawn();
   }
   state.counters["strokes"] = static_cast<double>(all.size());
 }
