@@ -394,6 +394,7 @@ class StandInProvider : public LlmProvider {
     else if (startsWith(system, "你是一名资深医学命题专家")) content = mapQuestions(user, false);
     else if (startsWith(system, "你是一名资深临床医学主考官")) content = mapQuestions(user, true);
     else if (startsWith(system, "你是医学考研与执考助记名师")) content = "口诀：" + between(user, "「", "」") + "，一记就牢";
+    else if (startsWith(system, "你负责把用户的口语描述整理成结构化配置")) content = customBlock(between(user, "「", "」"));
     else if (startsWith(system, "你是一位资深的医学名师及医学知识图谱构建专家。")) content = companion(system, user, markers);
     else if (startsWith(system, "你是严谨的医学教材思维导图主编") ||
              (user.find("\"\"\"\n") != std::string::npos && request.contains("response_format") &&
@@ -418,6 +419,28 @@ class StandInProvider : public LlmProvider {
     if (hasMarker(markers, "FENCED")) content = "```json\n" + content + "\n```";
     if (hasMarker(markers, "THINK")) content = "<think>\n先分析题意。\n</think>\n" + content;
     return text(content);
+  }
+
+  // A custom automation step drafted from the user's words: questions when they ask for
+  // questions, notes from due cards and the textbook otherwise; the first number is the count.
+  static std::string customBlock(const std::string& wish) {
+    const bool quiz = wish.find("题") != std::string::npos;
+    int count = 5;
+    for (size_t i = 0; i < wish.size(); ++i)
+      if (std::isdigit(static_cast<unsigned char>(wish[i]))) {
+        count = std::atoi(wish.c_str() + i);
+        break;
+      }
+    Json block{{"name", firstCharacters(wish, 8)},
+               {"description", "按描述生成：" + firstCharacters(wish, 20)},
+               {"category", "learning"},
+               {"slots", quiz ? Json::array({"bind_mistakes", "bind_weakness_diagnosis"})
+                              : Json::array({"bind_flashcards", "bind_textbook"})},
+               {"instruction", "结合资料围绕{主题}完成：" + wish + "，共{数量}条"},
+               {"topic", ""},
+               {"count", count},
+               {"output", quiz ? "quiz" : "text"}};
+    return "好的，配置如下：\n" + block.dump(2) + "\n请确认。";
   }
 
   LlmAnswer chat(const Json& messages, const std::string&) override {

@@ -3,6 +3,7 @@
 #include "accounts/core/account_hooks.h"
 #include "accounts/core/account_scope.h"
 #include "ai/core/ai_gateway.h"
+#include "automation/core/custom_block.h"
 #include "automation/core/workflow_engine.h"
 #include "automation/core/workflow_run_store.h"
 #include "automation/core/workflow_scheduler.h"
@@ -47,6 +48,7 @@ base::Task<NoticeOutcome> showNotice(notify::NotificationService* notices, QStri
 AutomationArea::AutomationArea(engine::Engine& engine) : window_(engine) {}
 
 AutomationArea::~AutomationArea() {
+  customBlocks_.reset();
   scheduler_.reset();
   engine_.reset();
   runs_.reset();
@@ -120,7 +122,17 @@ void AutomationArea::startScheduler() {
   scheduler().start();
 }
 
+CustomBlockService& AutomationArea::customBlocks() {
+  open();
+  if (!customBlocks_) {
+    customBlocks_ = std::make_unique<CustomBlockService>(window_.preferences());
+    customBlocks_->init();
+  }
+  return *customBlocks_;
+}
+
 void AutomationArea::closeForAccountSwitch() {
+  customBlocks_.reset();
   scheduler_.reset();
   engine_.reset();
   runs_.reset();

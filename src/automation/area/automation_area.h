@@ -8,6 +8,7 @@ namespace hz::engine { class Engine; }
 
 namespace hz::automation {
 
+class CustomBlockService;
 class WorkflowEngine;
 class WorkflowRunStore;
 class WorkflowScheduler;
@@ -23,6 +24,8 @@ class AutomationArea {
   WorkflowRunStore& runs();
   WorkflowEngine& engine();
   WorkflowScheduler& scheduler();
+  // The account's library of custom blocks, loaded on first use.
+  CustomBlockService& customBlocks();
   // Starts the scheduler, now and again after each account switch.
   void startScheduler();
   void closeForAccountSwitch();
@@ -35,6 +38,7 @@ class AutomationArea {
   std::unique_ptr<WorkflowRunStore> runs_;
   std::unique_ptr<WorkflowEngine> engine_;
   std::unique_ptr<WorkflowScheduler> scheduler_;
+  std::unique_ptr<CustomBlockService> customBlocks_;
 };
 
 // Registers the area's services, its scheduler start and its account switch.

@@ -317,11 +317,26 @@ base::Task<ActionResult> WorkflowEngine::executeAction(WorkflowActionItem step) 
     }
     co_return result;
   }
+  if (isCustomStep(step)) {
+    // Settings that do not read fail this step only, so the run can go on past it.
+    std::optional<CustomBlockRequest> request;
+    QString failure;
+    try {
+      request = CustomBlockRequest::fromParams(step.params);
+    } catch (...) {
+      failure = errorText(std::current_exception());
+    }
+    if (!request) {
+      ActionResult r;
+      r.message = QStringLiteral("执行异常: ") + failure;
+      co_return r;
+    }
+    auto run = runner_.run(*this, std::move(*request));
+    ActionResult result = co_await std::move(run);
+    co_return result;
+  }
   ActionResult r;
-  if (isCustomStep(step))
-    r.message = QStringLiteral("自定义组块暂不可用: ") + step.actionId;
-  else
-    r.message = QStringLiteral("未注册动作执行器: ") + step.actionId;
+  r.message = QStringLiteral("未注册动作执行器: ") + step.actionId;
   co_return r;
 }
 

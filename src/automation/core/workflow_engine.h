@@ -1,5 +1,6 @@
 #pragma once
 
+#include "automation/core/custom_block_runner.h"
 #include "automation/core/workflow_run_record.h"
 #include "base/task.h"
 #include "extensions/core/extension_item.h"
@@ -52,6 +53,8 @@ struct WorkflowServices {
   QuizCaller quizCaller;
   NotificationSender notificationSender;
   std::chrono::milliseconds aiTimeout{180000};
+  // What one data source of a custom block may take.
+  std::chrono::milliseconds slotTimeout{25000};
   // The account's folder of run locks, shared by every window; empty: this engine only.
   QString lockDir;
 };
@@ -114,6 +117,8 @@ class WorkflowEngine : public QObject {
   }
   static QString todayTodoKey() { return QStringLiteral("automation_today_todo"); }
   static QString dateLabel(const QDateTime& at);
+  // The one runner of custom steps, also used by the custom block editor's trial and preview.
+  const CustomBlockRunner& customBlockRunner() const { return runner_; }
 
  Q_SIGNALS:
   // After every finished run.
@@ -128,6 +133,7 @@ class WorkflowEngine : public QObject {
 
   WorkflowServices services_;
   std::vector<std::pair<QString, Executor>> executors_;
+  CustomBlockRunner runner_;
   QSet<QString> running_;
   std::map<QString, std::unique_ptr<QLockFile>> locks_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
