@@ -422,7 +422,8 @@ class StandInProvider : public LlmProvider {
   }
 
   // A custom automation step drafted from the user's words: questions when they ask for
-  // questions, notes from due cards and the textbook otherwise; the first number is the count.
+  // questions, notes from due cards and the textbook otherwise; the description's first number
+  // is the count.
   static std::string customBlock(const std::string& wish) {
     const bool quiz = wish.find("题") != std::string::npos;
     int count = 5;

@@ -43,6 +43,7 @@
 #include "neurolab/core/neurolab_area.h"
 #include "neurolab/ui/neurolab_ui.h"
 #include "automation/area/automation_area.h"
+#include "automation/ui/automation_ui.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -98,6 +99,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   review::registerProgressUi(engine, ui);
   trainers::registerUi(engine, ui);
   extensions::registerUi(engine, ui);
+  automation::ui::registerUi(engine, ui);
   assistant::registerUi(engine, ui);
   ai::registerUi(engine, ui);
   personal::registerCore(engine);
