@@ -134,6 +134,13 @@ base::Task<PdfPageEditorStore::SaveResult> PdfPageEditorStore::save(QString item
   co_return result;
 }
 
+void PdfPageEditorStore::saveInBackground(QString itemId, PdfAnnotationSet set) {
+  background_.spawn([](PdfPageEditorStore* self, QString id, PdfAnnotationSet s) -> base::Task<> {
+    base::Task<SaveResult> saving = self->save(id, std::move(s), true);
+    co_await std::move(saving);
+  }(this, std::move(itemId), std::move(set)));
+}
+
 Json PdfPageEditorStore::load(const QString& itemId) const {
   try {
     QFile file(filePath(itemId));

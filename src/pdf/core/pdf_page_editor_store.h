@@ -51,6 +51,8 @@ class PdfPageEditorStore {
   };
   // Writes the file; with `push` its cloud copy follows (not awaited).
   base::Task<SaveResult> save(QString itemId, PdfAnnotationSet set, bool push);
+  // Writes and pushes the file in the store's own time (the page asking may be gone).
+  void saveInBackground(QString itemId, PdfAnnotationSet set);
   // The stored object, or {"strokes": [], "notes": [], "masks": [], "images": []}.
   base::Json load(const QString& itemId) const;
   // A cloud copy newer than the local file is written locally and returned.

@@ -7,7 +7,12 @@
 #include "engine/ui/window_ui.h"
 #include "pdf/core/annotation_service.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
+#include "pdf/core/pdf_page_editor_store.h"
+#include "pdf/ui/pdf_page_editor_page.h"
 #include "pdf/ui/pdf_reader_page.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QPointer>
 
@@ -31,6 +36,24 @@ void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
       if (QWidget* p = holder->data()) engine::ui::Navigator::popIfTop(p);
     };
     auto* page = new PdfReaderPage(std::move(d));
+    *holder = page;
+    return page;
+  });
+  ui.registerPage(kPdfPageEditorPage, [](engine::Engine& e, engine::ui::WindowUi&, const base::Json& args) -> QWidget* {
+    if (!e.services().isProvided<PdfPageEditorStore>()) return nullptr;
+    PdfPageEditorPage::Deps d;
+    d.itemId = base::jsonString(args, "itemId");
+    d.title = base::jsonString(args, "title", d.itemId);
+    d.subject = base::jsonString(args, "subject");
+    d.pdfFilePath = base::jsonString(args, "pdfFilePath");
+    d.store = &e.get<PdfPageEditorStore>();
+    d.picturesFolder = QDir(QFileInfo(d.store->folder()).absolutePath()).filePath(QStringLiteral("valuable_pdf_images"));
+    if (e.services().isProvided<engine::CommandRegistry>()) d.commands = &e.get<engine::CommandRegistry>();
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    d.close = [holder] {
+      if (QWidget* p = holder->data()) engine::ui::Navigator::popIfTop(p);
+    };
+    auto* page = new PdfPageEditorPage(std::move(d));
     *holder = page;
     return page;
   });

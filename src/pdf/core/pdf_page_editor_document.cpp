@@ -1,0 +1,188 @@
+#include "pdf/core/pdf_page_editor_document.h"
+
+#include "base/describe_exception.h"
+#include "base/log.h"
+#include "pdf/core/pdf_page_editor_store.h"
+
+#include <algorithm>
+
+namespace hz::pdf {
+
+namespace {
+
+template <class T, class Page>
+std::vector<T> onPage(const std::vector<T>& all, int page, Page pageOf) {
+  std::vector<T> out;
+  for (const T& t : all)
+    if (pageOf(t) == page) out.push_back(t);
+  return out;
+}
+
+template <class T, class Page>
+bool dropPage(std::vector<T>& all, int page, Page pageOf) {
+  const auto before = all.size();
+  std::erase_if(all, [&](const T& t) { return pageOf(t) == page; });
+  return all.size() != before;
+}
+
+const auto strokePage = [](const StrokePtr& s) { return s->pageNumber; };
+const auto itemPage = [](const auto& i) { return i.pageNumber; };
+
+}  // namespace
+
+PdfPageEditorDocument::PdfPageEditorDocument(QString itemId, PdfPageEditorStore& store, int saveDelayMs, QObject* parent)
+    : QObject(parent), itemId_(std::move(itemId)), store_(store) {
+  timer_.setSingleShot(true);
+  timer_.setInterval(saveDelayMs);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    scope_.spawn([](PdfPageEditorDocument* self) -> base::Task<> {
+      base::Task<SaveOutcome> saving = self->saveNow(false);
+      co_await std::move(saving);
+    }(this), this);
+  });
+  resetHistory();
+}
+
+PdfPageEditorDocument::~PdfPageEditorDocument() { scope_.close(); }
+
+void PdfPageEditorDocument::resetHistory() { history_.reset(std::make_shared<const Snapshot>(set_), true); }
+
+void PdfPageEditorDocument::setPageNumber(int page) {
+  if (page == page_) return;
+  page_ = page;
+  // Each page starts with an empty history.
+  resetHistory();
+  Q_EMIT annotationsChanged();
+  Q_EMIT stateChanged();
+}
+
+std::vector<StrokePtr> PdfPageEditorDocument::currentStrokes() const { return onPage(set_.strokes, page_, strokePage); }
+std::vector<PdfStickyNote> PdfPageEditorDocument::currentNotes() const { return onPage(set_.notes, page_, itemPage); }
+std::vector<PdfMaskRect> PdfPageEditorDocument::currentMasks() const { return onPage(set_.masks, page_, itemPage); }
+std::vector<PdfImageItem> PdfPageEditorDocument::currentImages() const { return onPage(set_.images, page_, itemPage); }
+
+void PdfPageEditorDocument::load() {
+  try {
+    set_ = readPageEditorFile(store_.load(itemId_), base::Timestamp::now());
+  } catch (...) {
+    base::logLine(QStringLiteral("[ValuablePdfEditor] 读取大表批注失败: ") + base::describeException(std::current_exception()));
+    set_ = {};
+  }
+  resetHistory();
+  Q_EMIT annotationsChanged();
+  Q_EMIT stateChanged();
+}
+
+void PdfPageEditorDocument::commit() {
+  history_.record(std::make_shared<const Snapshot>(set_));
+  scheduleSave();
+  Q_EMIT annotationsChanged();
+  Q_EMIT stateChanged();
+}
+
+void PdfPageEditorDocument::undo() {
+  if (auto s = history_.undo()) {
+    set_ = *s;
+    scheduleSave();
+    Q_EMIT annotationsChanged();
+    Q_EMIT stateChanged();
+  }
+}
+
+void PdfPageEditorDocument::redo() {
+  if (auto s = history_.redo()) {
+    set_ = *s;
+    scheduleSave();
+    Q_EMIT annotationsChanged();
+    Q_EMIT stateChanged();
+  }
+}
+
+bool PdfPageEditorDocument::clearPageStrokes() {
+  if (!dropPage(set_.strokes, page_, strokePage)) return false;
+  commit();
+  return true;
+}
+
+bool PdfPageEditorDocument::clearPageMasks() {
+  if (!dropPage(set_.masks, page_, itemPage)) return false;
+  commit();
+  return true;
+}
+
+void PdfPageEditorDocument::clearPage() {
+  dropPage(set_.strokes, page_, strokePage);
+  dropPage(set_.notes, page_, itemPage);
+  dropPage(set_.masks, page_, itemPage);
+  dropPage(set_.images, page_, itemPage);
+  commit();
+}
+
+void PdfPageEditorDocument::scheduleSave() {
+  unsaved_ = true;
+  pendingCloud_ = true;
+  ++revision_;
+  timer_.start();
+}
+
+base::Task<PdfPageEditorDocument::SaveOutcome> PdfPageEditorDocument::saveNow(bool push) {
+  timer_.stop();
+  const quint64 revision = revision_;
+  ++saving_;
+  Q_EMIT stateChanged();
+  base::Task<PdfPageEditorStore::SaveResult> writing = store_.save(itemId_, set_, false);
+  const PdfPageEditorStore::SaveResult written = co_await std::move(writing);
+  SaveOutcome outcome;
+  outcome.saved = written.saved;
+  if (!written.saved) {
+    // The work stays unsaved: the next edit or save tries again.
+    --saving_;
+    outcome.message = QStringLiteral("保存批注失败: ") + written.error;
+    Q_EMIT stateChanged();
+    co_return outcome;
+  }
+  // Only what the file now holds counts as saved.
+  if (revision == revision_) unsaved_ = false;
+  if (push) {
+    if (revision == revision_) pendingCloud_ = false;
+    base::Task<bool> pushing = store_.pushNow(itemId_, written.file);
+    outcome.synced = co_await std::move(pushing);
+    if (!outcome.synced && revision == revision_) pendingCloud_ = true;
+  }
+  --saving_;
+  outcome.message = outcome.synced ? QStringLiteral("批注与遮挡已保存并同步至云端")
+                    : push         ? QStringLiteral("批注与遮挡已保存到本地，云端同步未完成")
+                                   : QStringLiteral("批注与遮挡已保存");
+  Q_EMIT stateChanged();
+  co_return outcome;
+}
+
+void PdfPageEditorDocument::flushOnExit() {
+  timer_.stop();
+  if (unsaved_) {
+    unsaved_ = false;
+    pendingCloud_ = false;
+    store_.saveInBackground(itemId_, set_);
+  } else if (pendingCloud_) {
+    pendingCloud_ = false;
+    store_.pushLocalToCloud(itemId_);
+  }
+}
+
+base::Task<bool> PdfPageEditorDocument::takeNewerCloudCopy() {
+  base::Task<std::optional<base::Json>> pulling = store_.pullNewerCloudCopy(itemId_);
+  const std::optional<base::Json> cloud = co_await std::move(pulling);
+  if (!cloud || unsaved_) co_return false;
+  try {
+    set_ = readPageEditorFile(*cloud, base::Timestamp::now());
+  } catch (...) {
+    base::logLine(QStringLiteral("[ValuablePdfEditor] 后台检查云端批注更新异常: ") + base::describeException(std::current_exception()));
+    co_return false;
+  }
+  base::logLine(QStringLiteral("[ValuablePdfEditor] ✅ 已成功拉取并呈现云端最新大表批注"));
+  Q_EMIT annotationsChanged();
+  Q_EMIT stateChanged();
+  co_return true;
+}
+
+}  // namespace hz::pdf

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "base/async_scope.h"
+#include "base/task.h"
+#include "editing/core/snapshot_history.h"
+#include "pdf/core/pdf_annotation_models.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <vector>
+
+namespace hz::pdf {
+
+class PdfPageEditorStore;
+
+// The single-page editor's annotations of one catalog item, all pages at once: loading,
+// the undo history of immutable snapshots (50 steps, emptied on a page change), the 1 s
+// save debounce, the explicit save that keeps the work dirty when it fails, the flush when
+// the page goes and the newer cloud copy taken only while nothing is unsaved. UI-free.
+class PdfPageEditorDocument : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kUndoLimit = 50;
+  static constexpr int kSaveDelayMs = 1000;
+
+  PdfPageEditorDocument(QString itemId, PdfPageEditorStore& store, int saveDelayMs = kSaveDelayMs,
+                        QObject* parent = nullptr);
+  ~PdfPageEditorDocument() override;
+
+  const QString& itemId() const { return itemId_; }
+  const PdfAnnotationSet& annotations() const { return set_; }
+  // 1-based page shown; the current page's items are those with this page number.
+  int pageNumber() const { return page_; }
+  void setPageNumber(int page);
+
+  std::vector<StrokePtr> currentStrokes() const;
+  std::vector<PdfStickyNote> currentNotes() const;
+  std::vector<PdfMaskRect> currentMasks() const;
+  std::vector<PdfImageItem> currentImages() const;
+
+  // Reads the stored file; a file that does not read opens empty (logged).
+  void load();
+
+  // A change: edit the lists through `edit()` and then `commit()`, which records the step
+  // and schedules the save. A gesture that changed nothing calls neither.
+  PdfAnnotationSet& edit() { return set_; }
+  void commit();
+  bool canUndo() const { return history_.canUndo(); }
+  bool canRedo() const { return history_.canRedo(); }
+  void undo();
+  void redo();
+
+  // The current page's strokes, masks, or everything on it; false when nothing was there.
+  bool clearPageStrokes();
+  bool clearPageMasks();
+  void clearPage();
+
+  bool hasUnsavedChanges() const { return unsaved_; }
+  bool hasPendingCloudSync() const { return pendingCloud_; }
+  bool saveScheduled() const { return timer_.isActive(); }
+  bool isSaving() const { return saving_ > 0; }
+
+  struct SaveOutcome {
+    bool saved = false;
+    bool synced = false;
+    QString message;
+  };
+  // Writes now; with `push` the cloud copy is sent and waited for, so the message says
+  // whether it arrived. A failed write keeps the changes unsaved.
+  base::Task<SaveOutcome> saveNow(bool push);
+  // The page goes: unsaved work is written and pushed, or a saved file not yet in the
+  // cloud is pushed; both outlive the page.
+  void flushOnExit();
+  // Takes a newer cloud copy unless something is unsaved; true when it did.
+  base::Task<bool> takeNewerCloudCopy();
+
+ Q_SIGNALS:
+  void annotationsChanged();
+  void stateChanged();
+
+ private:
+  using Snapshot = PdfAnnotationSet;
+  void scheduleSave();
+  void resetHistory();
+
+  QString itemId_;
+  PdfPageEditorStore& store_;
+  PdfAnnotationSet set_;
+  int page_ = 1;
+  editing::SnapshotHistory<Snapshot> history_{kUndoLimit + 1};
+  bool unsaved_ = false;
+  bool pendingCloud_ = false;
+  quint64 revision_ = 0;
+  int saving_ = 0;
+  QTimer timer_;
+  base::AsyncScope scope_;
+};
+
+}  // namespace hz::pdf

@@ -1,0 +1,639 @@
+#include "pdf/ui/pdf_page_editor_canvas.h"
+
+#include "pdf/core/pdf_ink_geometry.h"
+#include "pdf/core/pdf_ink_tools.h"
+#include "pdf/core/pdf_page_editor_document.h"
+#include "pdf/ui/pdf_tile_renderer.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTabletEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace hz::pdf {
+
+double editorInkWidth(bool highlighter, double mm) {
+  if (highlighter) {
+    if (mm <= 1.05) return 24;
+    if (mm <= 2.05) return 38;
+    if (mm <= 3.05) return 52;
+    if (mm <= 4.05) return 68;
+    return 84;
+  }
+  if (mm <= 0.26) return 1.5;
+  if (mm <= 0.36) return 2.5;
+  if (mm <= 0.52) return 4;
+  if (mm <= 0.72) return 6;
+  return 8.5;
+}
+
+namespace {
+
+constexpr double kMinScale = 0.05;
+constexpr double kHandle = 26;
+
+QString microsId() { return QString::number(base::Timestamp::now().micros()); }
+
+}  // namespace
+
+PdfPageEditorCanvas::PdfPageEditorCanvas(PdfPageEditorDocument& doc, PdfTileRenderer& tiles, QWidget* parent)
+    : QWidget(parent), doc_(doc), tiles_(tiles) {
+  setObjectName(QStringLiteral("pdfPageEditorCanvas"));
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  noteEditor_ = new QPlainTextEdit(this);
+  noteEditor_->setObjectName(QStringLiteral("pdfNoteEditor"));
+  noteEditor_->setPlaceholderText(QStringLiteral("输入批注文字..."));
+  noteEditor_->setFrameShape(QFrame::NoFrame);
+  noteEditor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  noteEditor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  noteEditor_->installEventFilter(this);
+  noteEditor_->hide();
+  connect(&tiles_, &PdfTileRenderer::tileReady, this, qOverload<>(&QWidget::update));
+  connect(&doc_, &PdfPageEditorDocument::annotationsChanged, this, [this] {
+    // Undo, redo or a cloud copy may take the selected or edited item away.
+    if (selectedImage_) {
+      const auto images = doc_.currentImages();
+      if (std::none_of(images.begin(), images.end(), [&](const PdfImageItem& i) { return i.id == *selectedImage_; }))
+        selectedImage_.reset();
+    }
+    update();
+  });
+}
+
+PdfPageEditorCanvas::~PdfPageEditorCanvas() = default;
+
+void PdfPageEditorCanvas::setPageSize(QSizeF points) {
+  commitActiveNote();
+  page_ = points;
+  selectedImage_.reset();
+  active_.reset();
+  maskDraft_.reset();
+  maskStart_.reset();
+  fitPending_ = true;
+  fitToWidth();
+}
+
+double PdfPageEditorCanvas::maxScale() const {
+  return page_.width() > 0 ? std::clamp(24000 / page_.width(), 10.0, 40.0) : 16;
+}
+
+void PdfPageEditorCanvas::fitToWidth() {
+  if (width() <= 0 || page_.width() <= 0) return;
+  fitPending_ = false;
+  fitScale_ = std::clamp(width() / page_.width(), kMinScale, 10.0);
+  scale_ = fitScale_;
+  offset_ = QPointF(0, 0);
+  placeNoteEditor();
+  requestTiles();
+  update();
+  Q_EMIT viewChanged();
+}
+
+void PdfPageEditorCanvas::zoomTo(double target, std::optional<QPointF> focus) {
+  target = std::clamp(target, kMinScale, maxScale());
+  if (std::abs(target - scale_) <= 0.001) return;
+  const QPointF f = focus.value_or(QPointF(width() / 2.0, height() / 2.0));
+  const QPointF p = toPage(f);
+  scale_ = target;
+  offset_ = f - p * scale_;
+  placeNoteEditor();
+  requestTiles();
+  update();
+  Q_EMIT viewChanged();
+}
+
+QRectF PdfPageEditorCanvas::visiblePageRect() const {
+  return QRectF(toPage(QPointF(0, 0)), toPage(QPointF(width(), height()))).normalized();
+}
+
+void PdfPageEditorCanvas::requestTiles() { tiles_.want(visiblePageRect(), scale_ * devicePixelRatioF()); }
+
+void PdfPageEditorCanvas::setTool(EditorToolMode tool) {
+  commitActiveNote();
+  tool_ = tool;
+  active_.reset();
+  maskDraft_.reset();
+  maskStart_.reset();
+  hover_.reset();
+  setCursor(tool == EditorToolMode::pan ? Qt::OpenHandCursor : Qt::CrossCursor);
+  update();
+}
+
+void PdfPageEditorCanvas::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (fitPending_) fitToWidth();
+  requestTiles();
+}
+
+// ---- painting
+
+void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Window));
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.translate(offset_);
+  p.scale(scale_, scale_);
+  const QRectF pageBox(QPointF(0, 0), page_);
+  p.fillRect(pageBox, Qt::white);
+  const QRectF visible = visiblePageRect();
+  tiles_.paint(p, visible, scale_ * devicePixelRatioF());
+  const double px = 1.0 / scale_;  // one view pixel in page points
+  for (const PdfImageItem& image : doc_.currentImages()) {
+    const QRectF r = image.rect();
+    if (const QImage* picture = pictureFor(image)) {
+      const QSizeF fitted = QSizeF(picture->size()).scaled(r.size(), Qt::KeepAspectRatio);
+      p.drawImage(QRectF(r.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), *picture);
+    } else {
+      p.fillRect(r, QColor(0xFFE2E8F0));
+    }
+    if (selectedImage_ == image.id) {
+      p.setPen(QPen(palette().color(QPalette::Highlight), 2 * px));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(r, 4, 4);
+    }
+  }
+  for (const StrokePtr& s : doc_.currentStrokes()) PdfInkGeometry::paintStroke(p, *s);
+  if (active_) PdfInkGeometry::paintStroke(p, *active_);
+  for (const PdfMaskRect& m : doc_.currentMasks()) {
+    if (m.isRevealed) {
+      p.setPen(QPen(QColor(0x99, 0x99, 0x99), px, Qt::DashLine));
+      p.setBrush(Qt::NoBrush);
+    } else {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(m.color));
+    }
+    p.drawRect(m.rect());
+  }
+  if (maskDraft_) {
+    p.setPen(QPen(QColor(0x3B, 0x82, 0xF6), 1.5 * px, Qt::DashLine));
+    QColor fill = QColor::fromRgba(maskColor);
+    fill.setAlphaF(0.6);
+    p.setBrush(fill);
+    p.drawRect(*maskDraft_);
+  }
+  for (const PdfStickyNote& n : doc_.currentNotes()) {
+    if (activeNote_ == n.id) continue;
+    QFont f = font();
+    f.setPixelSize(std::max(1, static_cast<int>(std::round(n.fontSize))));
+    f.setWeight(QFont::DemiBold);
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(n.color));
+    p.drawText(noteRect(n), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, n.text);
+  }
+  if (hover_ && (tool_ == EditorToolMode::eraser)) {
+    p.setPen(QPen(QColor(0x64, 0x74, 0x8B), px));
+    p.setBrush(QColor(255, 255, 255, 90));
+    p.drawEllipse(*hover_, eraserRadius, eraserRadius);
+  }
+  p.resetTransform();
+  if (selectedImage_ && tool_ == EditorToolMode::pan) {
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(QColor(0xFFEF4444));
+    p.drawEllipse(deleteHandle());
+    p.setBrush(palette().color(QPalette::Highlight));
+    p.drawEllipse(resizeHandle());
+  }
+}
+
+const QImage* PdfPageEditorCanvas::pictureFor(const PdfImageItem& image) {
+  if (image.localPath.isEmpty()) return nullptr;
+  auto it = pictures_.find(image.localPath);
+  if (it == pictures_.end()) {
+    QImageReader reader(image.localPath);
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    // Decoded no larger than needed at the highest zoom of a usual page.
+    if (natural.isValid() && (natural.width() > 2400 || natural.height() > 2400))
+      reader.setScaledSize(natural.scaled(2400, 2400, Qt::KeepAspectRatio));
+    it = pictures_.insert(image.localPath, reader.read());
+  }
+  return it->isNull() ? nullptr : &*it;
+}
+
+QRectF PdfPageEditorCanvas::noteRect(const PdfStickyNote& n) const {
+  QFont f = font();
+  f.setPixelSize(std::max(1, static_cast<int>(std::round(n.fontSize))));
+  f.setWeight(QFont::DemiBold);
+  const QFontMetricsF m(f);
+  const QRectF text = m.boundingRect(QRectF(0, 0, 520, 1e6), Qt::TextWordWrap, n.text.isEmpty() ? QStringLiteral(" ") : n.text);
+  return QRectF(n.x, n.y, std::max(12.0, text.width()) + 4, text.height() + 2);
+}
+
+QRectF PdfPageEditorCanvas::deleteHandle() const {
+  for (const PdfImageItem& i : doc_.currentImages()) {
+    if (i.id != selectedImage_) continue;
+    const QPointF corner = toView(i.rect().topRight());
+    return QRectF(corner.x() + 12 - kHandle, corner.y() - 12, kHandle, kHandle);
+  }
+  return {};
+}
+
+QRectF PdfPageEditorCanvas::resizeHandle() const {
+  for (const PdfImageItem& i : doc_.currentImages()) {
+    if (i.id != selectedImage_) continue;
+    const QPointF corner = toView(i.rect().bottomRight());
+    return QRectF(corner.x() + 12 - kHandle, corner.y() + 12 - kHandle, kHandle, kHandle);
+  }
+  return {};
+}
+
+// ---- hit tests (last drawn first)
+
+std::optional<QString> PdfPageEditorCanvas::imageAt(QPointF pt) const {
+  const auto images = doc_.currentImages();
+  for (auto it = images.rbegin(); it != images.rend(); ++it)
+    if (it->rect().contains(pt)) return it->id;
+  return std::nullopt;
+}
+
+std::optional<QString> PdfPageEditorCanvas::noteAt(QPointF pt) const {
+  const auto notes = doc_.currentNotes();
+  for (auto it = notes.rbegin(); it != notes.rend(); ++it)
+    if (noteRect(*it).contains(pt)) return it->id;
+  return std::nullopt;
+}
+
+std::optional<QString> PdfPageEditorCanvas::maskAt(QPointF pt) const {
+  const auto masks = doc_.currentMasks();
+  for (auto it = masks.rbegin(); it != masks.rend(); ++it)
+    if (it->rect().contains(pt)) return it->id;
+  return std::nullopt;
+}
+
+void PdfPageEditorCanvas::selectImage(std::optional<QString> id) {
+  selectedImage_ = std::move(id);
+  update();
+}
+
+void PdfPageEditorCanvas::deleteImage(const QString& id) {
+  auto& images = doc_.edit().images;
+  const auto before = images.size();
+  std::erase_if(images, [&](const PdfImageItem& i) { return i.id == id; });
+  if (images.size() == before) return;
+  if (selectedImage_ == id) selectedImage_.reset();
+  doc_.commit();
+  Q_EMIT message(QStringLiteral("已删除图片 (Ctrl+Z 可撤销)"));
+}
+
+// ---- input
+
+void PdfPageEditorCanvas::press(const Pointer& ptr) {
+  pointerDown_ = true;
+  const QPointF at = toPage(ptr.view);
+  if (tool_ == EditorToolMode::pan) {
+    if (activeNote_ && !noteEditor_->geometry().contains(ptr.view.toPoint())) commitActiveNote();
+    if (selectedImage_ && deleteHandle().contains(ptr.view)) {
+      deleteImage(*selectedImage_);
+      pointerDown_ = false;
+      return;
+    }
+    dragMoved_ = false;
+    dragLast_ = at;
+    if (selectedImage_ && resizeHandle().contains(ptr.view)) {
+      drag_ = Drag::resize;
+      dragId_ = *selectedImage_;
+      return;
+    }
+    if (const auto note = noteAt(at)) {
+      drag_ = Drag::note;
+      dragId_ = *note;
+      return;
+    }
+    if (const auto image = imageAt(at)) {
+      drag_ = Drag::image;
+      dragId_ = *image;
+      selectImage(image);
+      return;
+    }
+    if (selectedImage_) selectImage(std::nullopt);
+    drag_ = Drag::none;
+    panLast_ = ptr.view;
+    setCursor(Qt::ClosedHandCursor);
+    return;
+  }
+  commitActiveNote();
+  hover_.reset();
+  if (tool_ == EditorToolMode::eraser || ptr.eraserEnd) {
+    erasing_ = true;
+    erased_ = false;
+    hover_ = at;
+    eraseAt(at);
+    return;
+  }
+  if (tool_ == EditorToolMode::mask) {
+    maskStart_ = at;
+    maskDraft_ = QRectF(at, at);
+    update();
+    return;
+  }
+  const bool highlighter = tool_ == EditorToolMode::highlighter;
+  active_ = std::make_shared<PdfDrawingStroke>();
+  active_->id = microsId();
+  active_->pageNumber = doc_.pageNumber();
+  active_->points.push_back({at.x(), at.y(), ptr.pressure > 0 ? ptr.pressure : 1.0, ptr.tilt});
+  active_->color = inkColor;
+  active_->strokeWidth = editorInkWidth(highlighter, highlighter ? highlighterWidthMm : penWidthMm);
+  active_->isHighlighter = highlighter;
+  update();
+}
+
+void PdfPageEditorCanvas::move(const Pointer& ptr) {
+  const QPointF at = toPage(ptr.view);
+  if (tool_ == EditorToolMode::pan) {
+    if (!pointerDown_) return;
+    const QPointF delta = at - dragLast_;
+    if (drag_ == Drag::none && panLast_) {
+      offset_ += ptr.view - *panLast_;
+      panLast_ = ptr.view;
+      placeNoteEditor();
+      requestTiles();
+      update();
+      Q_EMIT viewChanged();
+      return;
+    }
+    if (drag_ == Drag::none || delta.isNull()) return;
+    dragLast_ = at;
+    auto& set = doc_.edit();
+    if (drag_ == Drag::note) {
+      for (PdfStickyNote& n : set.notes) {
+        if (n.id != dragId_) continue;
+        n.x = std::clamp(n.x + delta.x(), 0.0, std::max(0.0, page_.width() - 12));
+        n.y = std::clamp(n.y + delta.y(), 0.0, std::max(0.0, page_.height() - 12));
+      }
+    } else {
+      for (PdfImageItem& i : set.images) {
+        if (i.id != dragId_) continue;
+        if (drag_ == Drag::image) {
+          i.x = std::clamp(i.x + delta.x(), 0.0, std::max(0.0, page_.width() - i.width));
+          i.y = std::clamp(i.y + delta.y(), 0.0, std::max(0.0, page_.height() - i.height));
+        } else {
+          const double aspect = i.height > 0 ? i.width / i.height : 1;
+          i.width = std::clamp(i.width + delta.x(), 60.0, std::max(60.0, 0.95 * page_.width()));
+          i.height = std::clamp(i.width / aspect, 40.0, std::max(40.0, 0.95 * page_.height()));
+        }
+      }
+    }
+    dragMoved_ = true;
+    update();
+    return;
+  }
+  if (tool_ == EditorToolMode::eraser || ptr.eraserEnd) {
+    hover_ = at;
+    if (erasing_) eraseAt(at);
+    update();
+    return;
+  }
+  if (tool_ == EditorToolMode::mask && maskStart_) {
+    maskDraft_ = QRectF(*maskStart_, at);
+    update();
+    return;
+  }
+  if (active_ && !active_->points.empty()) {
+    const PdfDrawingPoint& last = active_->points.back();
+    const double s = scale_ > 0 ? scale_ : 1;
+    if (std::hypot(at.x() - last.x, at.y() - last.y) < (ptr.mouse ? 1.0 : 0.3) / s) return;
+    double pressure = ptr.pressure > 0 ? ptr.pressure : 1.0;
+    pressure = 0.7 * pressure + 0.3 * last.pressure;
+    active_->points.push_back({at.x(), at.y(), pressure, ptr.tilt});
+    update();
+  }
+}
+
+void PdfPageEditorCanvas::release(const Pointer& ptr) {
+  pointerDown_ = false;
+  const QPointF at = toPage(ptr.view);
+  if (tool_ == EditorToolMode::pan) {
+    setCursor(Qt::OpenHandCursor);
+    panLast_.reset();
+    const Drag was = drag_;
+    drag_ = Drag::none;
+    if (was != Drag::none && dragMoved_) {
+      doc_.commit();
+    } else if (was == Drag::none) {
+      // A tap on a mask reveals or covers it.
+      if (const auto mask = maskAt(at)) {
+        for (PdfMaskRect& m : doc_.edit().masks)
+          if (m.id == *mask) m.isRevealed = !m.isRevealed;
+        doc_.commit();
+      }
+    }
+    return;
+  }
+  if (erasing_) {
+    erasing_ = false;
+    if (erased_) doc_.commit();
+    update();
+    return;
+  }
+  if (tool_ == EditorToolMode::mask && maskDraft_) {
+    const QRectF r = maskDraft_->normalized();
+    maskDraft_.reset();
+    maskStart_.reset();
+    if (r.width() > 4 && r.height() > 4) {
+      PdfMaskRect m;
+      m.id = microsId();
+      m.pageNumber = doc_.pageNumber();
+      m.x = r.x();
+      m.y = r.y();
+      m.width = r.width();
+      m.height = r.height();
+      m.color = maskColor;
+      doc_.edit().masks.push_back(m);
+      doc_.commit();
+    }
+    update();
+    return;
+  }
+  if (active_) {
+    const PdfDrawingPoint last = active_->points.back();
+    if (std::pow(last.x - at.x(), 2) + std::pow(last.y - at.y(), 2) > 0.000001)
+      active_->points.push_back({at.x(), at.y(), last.pressure, ptr.tilt});
+    StrokePtr done = std::move(active_);
+    active_.reset();
+    doc_.edit().strokes.push_back(std::move(done));
+    doc_.commit();
+  }
+  update();
+}
+
+void PdfPageEditorCanvas::eraseAt(QPointF at) {
+  auto next = eraseStrokesAt(doc_.annotations().strokes, doc_.pageNumber(), at, eraserRadius, eraserCuts);
+  if (next) {
+    doc_.edit().strokes = std::move(*next);
+    erased_ = true;
+  }
+  update();
+}
+
+void PdfPageEditorCanvas::mousePressEvent(QMouseEvent* e) {
+  setFocus(Qt::MouseFocusReason);
+  if (e->button() == Qt::MiddleButton) {
+    panLast_ = e->position();
+    return;
+  }
+  if (e->button() != Qt::LeftButton) return;
+  press({e->position(), 1, 0, true, false});
+}
+
+void PdfPageEditorCanvas::mouseMoveEvent(QMouseEvent* e) {
+  if ((e->buttons() & Qt::MiddleButton) && panLast_) {
+    offset_ += e->position() - *panLast_;
+    panLast_ = e->position();
+    placeNoteEditor();
+    requestTiles();
+    update();
+    Q_EMIT viewChanged();
+    return;
+  }
+  if (!(e->buttons() & Qt::LeftButton)) {
+    if (tool_ == EditorToolMode::eraser) {
+      hover_ = toPage(e->position());
+      update();
+    }
+    if (!pointerDown_) return;
+  }
+  move({e->position(), 1, 0, true, false});
+}
+
+void PdfPageEditorCanvas::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::MiddleButton) {
+    panLast_.reset();
+    return;
+  }
+  if (e->button() != Qt::LeftButton) return;
+  release({e->position(), 1, 0, true, false});
+}
+
+void PdfPageEditorCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (tool_ != EditorToolMode::pan || e->button() != Qt::LeftButton) return;
+  drag_ = Drag::none;
+  pointerDown_ = false;
+  createOrFocusNoteAt(toPage(e->position()));
+}
+
+void PdfPageEditorCanvas::tabletEvent(QTabletEvent* e) {
+  const bool eraserEnd = e->pointerType() == QPointingDevice::PointerType::Eraser;
+  const double tilt = std::hypot(e->xTilt(), e->yTilt()) * M_PI / 180.0;
+  const Pointer p{e->position(), e->pressure(), tilt, false, eraserEnd};
+  switch (e->type()) {
+    case QEvent::TabletPress: press(p); break;
+    case QEvent::TabletMove: if (pointerDown_) move(p); break;
+    case QEvent::TabletRelease: release(p); break;
+    default: break;
+  }
+  e->accept();
+}
+
+void PdfPageEditorCanvas::wheelEvent(QWheelEvent* e) {
+  const QPointF delta = e->pixelDelta().isNull() ? QPointF(e->angleDelta()) / 1.2 : QPointF(e->pixelDelta());
+  if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+    const double factor = -delta.y() >= 0 ? 0.89 : 1.12;  // wheel down (negative angle) zooms out
+    zoomTo(scale_ * factor, e->position());
+  } else {
+    // The step is in page points, so it grows with the zoom on screen.
+    offset_ += QPointF(delta.x(), delta.y()) * 2 * scrollSensitivity * scale_;
+    placeNoteEditor();
+    requestTiles();
+    update();
+    Q_EMIT viewChanged();
+  }
+  e->accept();
+}
+
+// ---- notes
+
+void PdfPageEditorCanvas::createOrFocusNoteAt(QPointF at) {
+  commitActiveNote();
+  const double s = scale_ > 0 ? scale_ : 1;
+  for (const PdfStickyNote& n : doc_.currentNotes()) {
+    if (std::hypot(n.x - at.x(), n.y - at.y()) < 40 / s) {
+      activeNote_ = n.id;
+      inkColor = n.color;
+      noteEditor_->setPlainText(n.text);
+      noteEditor_->selectAll();
+      placeNoteEditor();
+      noteEditor_->show();
+      noteEditor_->setFocus();
+      update();
+      return;
+    }
+  }
+  PdfStickyNote note;
+  note.id = microsId();
+  note.pageNumber = doc_.pageNumber();
+  note.x = at.x();
+  note.y = at.y();
+  note.color = inkColor;
+  note.createdAt = base::Timestamp::now();
+  doc_.edit().notes.push_back(note);
+  doc_.commit();
+  activeNote_ = note.id;
+  noteEditor_->clear();
+  placeNoteEditor();
+  noteEditor_->show();
+  noteEditor_->setFocus();
+}
+
+void PdfPageEditorCanvas::commitActiveNote() {
+  if (!activeNote_) return;
+  const QString id = *activeNote_;
+  activeNote_.reset();
+  const QString text = noteEditor_->toPlainText().trimmed();
+  noteEditor_->hide();
+  auto& notes = doc_.edit().notes;
+  const auto it = std::find_if(notes.begin(), notes.end(), [&](const PdfStickyNote& n) { return n.id == id; });
+  if (it != notes.end()) {
+    if (text.isEmpty()) notes.erase(it);
+    else if (it->text != text) it->text = text;
+    else {
+      update();
+      return;
+    }
+    doc_.commit();
+  }
+  setFocus(Qt::OtherFocusReason);
+  update();
+}
+
+void PdfPageEditorCanvas::placeNoteEditor() {
+  if (!activeNote_) return;
+  for (const PdfStickyNote& n : doc_.currentNotes()) {
+    if (n.id != *activeNote_) continue;
+    QFont f = font();
+    f.setPixelSize(std::max(6, static_cast<int>(std::round(n.fontSize * scale_))));
+    f.setWeight(QFont::DemiBold);
+    noteEditor_->setFont(f);
+    QPalette pal = noteEditor_->palette();
+    pal.setColor(QPalette::Text, QColor::fromRgba(n.color));
+    pal.setColor(QPalette::Base, QColor(255, 255, 255, 200));
+    noteEditor_->setPalette(pal);
+    const QPointF at = toView({n.x, n.y});
+    const int w = std::clamp(static_cast<int>(QFontMetrics(f).horizontalAdvance(noteEditor_->toPlainText() + QStringLiteral("MM"))), 80, 520);
+    const int lines = std::max(1, noteEditor_->document()->blockCount());
+    noteEditor_->setGeometry(QRect(at.toPoint(), QSize(w + 12, lines * QFontMetrics(f).lineSpacing() + 14)));
+    return;
+  }
+}
+
+bool PdfPageEditorCanvas::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == noteEditor_ && event->type() == QEvent::KeyPress) {
+    if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      commitActiveNote();
+      return true;
+    }
+    QMetaObject::invokeMethod(this, [this] { placeNoteEditor(); }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace hz::pdf

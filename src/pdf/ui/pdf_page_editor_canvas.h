@@ -1,0 +1,144 @@
+#pragma once
+
+#include "pdf/core/pdf_annotation_models.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPlainTextEdit;
+
+namespace hz::pdf {
+
+class PdfPageEditorDocument;
+class PdfTileRenderer;
+
+enum class EditorToolMode { pan, pen, highlighter, eraser, mask };
+
+// The editor's stroke width in page points for a width setting in millimetres.
+double editorInkWidth(bool highlighter, double millimetres);
+
+// One page of the single-page editor: the page's tiles under its pictures, ink, masks and
+// notes, in a view that zooms (0.05 up to the page's limit) and pans, with the input of the
+// five tools. Positions are page points; the view maps them by a scale and an offset.
+class PdfPageEditorCanvas : public QWidget {
+  Q_OBJECT
+ public:
+  PdfPageEditorCanvas(PdfPageEditorDocument& doc, PdfTileRenderer& tiles, QWidget* parent = nullptr);
+  ~PdfPageEditorCanvas() override;
+
+  // A new page of this size is shown (fit to width at the next layout).
+  void setPageSize(QSizeF points);
+  QSizeF pageSize() const { return page_; }
+
+  // --- view
+  double scale() const { return scale_; }
+  QPointF offset() const { return offset_; }
+  double fitScale() const { return fitScale_; }
+  double maxScale() const;
+  void fitToWidth();
+  // Zoom to a scale about a point of the view (its centre when none).
+  void zoomTo(double scale, std::optional<QPointF> focus = std::nullopt);
+  QPointF toPage(QPointF view) const { return (view - offset_) / scale_; }
+  QPointF toView(QPointF page) const { return page * scale_ + offset_; }
+  QRectF visiblePageRect() const;
+  double scrollSensitivity = 0.45;
+
+  // --- tool settings
+  EditorToolMode tool() const { return tool_; }
+  void setTool(EditorToolMode tool);
+  Argb inkColor = 0xFF000000;
+  Argb maskColor = 0xFFFFFFFF;
+  double penWidthMm = 0.5;
+  double highlighterWidthMm = 3.0;
+  bool eraserCuts = false;
+  double eraserRadius = 16;
+
+  // --- notes and pictures
+  // Opens the note whose corner lies within 40 / scale points, else makes a new one there.
+  void createOrFocusNoteAt(QPointF pagePoint);
+  // Ends note editing: trimmed text kept, an empty note removed.
+  void commitActiveNote();
+  std::optional<QString> activeNoteId() const { return activeNote_; }
+  QPlainTextEdit* noteEditor() const { return noteEditor_; }
+  std::optional<QString> selectedImageId() const { return selectedImage_; }
+  void selectImage(std::optional<QString> id);
+  // The rectangles of the selected picture's delete and resize handles (view coordinates).
+  QRectF deleteHandle() const;
+  QRectF resizeHandle() const;
+  // The picture removed from the page (undoable).
+  void deleteImage(const QString& id);
+
+  // The stroke being drawn (tests look at it).
+  const PdfDrawingStroke* activeStroke() const { return active_.get(); }
+
+ Q_SIGNALS:
+  void viewChanged();
+  void message(QString text);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void tabletEvent(QTabletEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Pointer {
+    QPointF view;
+    double pressure = 1;
+    double tilt = 0;
+    bool mouse = true;
+    bool eraserEnd = false;
+  };
+  void press(const Pointer& p);
+  void move(const Pointer& p);
+  void release(const Pointer& p);
+  void eraseAt(QPointF pagePoint);
+  void requestTiles();
+  void placeNoteEditor();
+  const QImage* pictureFor(const PdfImageItem& image);
+  std::optional<QString> imageAt(QPointF pagePoint) const;
+  std::optional<QString> noteAt(QPointF pagePoint) const;
+  std::optional<QString> maskAt(QPointF pagePoint) const;
+  QRectF noteRect(const PdfStickyNote& n) const;
+
+  PdfPageEditorDocument& doc_;
+  PdfTileRenderer& tiles_;
+  QSizeF page_{1200, 1800};
+  double scale_ = 1;
+  double fitScale_ = 1;
+  QPointF offset_;
+  bool fitPending_ = true;
+  EditorToolMode tool_ = EditorToolMode::pan;
+
+  std::shared_ptr<PdfDrawingStroke> active_;
+  std::optional<QPointF> maskStart_;
+  std::optional<QRectF> maskDraft_;
+  bool erasing_ = false;
+  bool erased_ = false;
+  std::optional<QPointF> hover_;
+  std::optional<QPointF> panLast_;
+  bool pointerDown_ = false;
+
+  enum class Drag { none, image, resize, note };
+  Drag drag_ = Drag::none;
+  QString dragId_;
+  QPointF dragLast_;
+  bool dragMoved_ = false;
+
+  std::optional<QString> activeNote_;
+  std::optional<QString> selectedImage_;
+  QPlainTextEdit* noteEditor_ = nullptr;
+  QHash<QString, QImage> pictures_;
+};
+
+}  // namespace hz::pdf

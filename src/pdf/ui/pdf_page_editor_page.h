@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QList>
+#include <QSizeF>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace hz::base { class AsyncScope; }
+namespace hz::kit { class AdaptiveTitleText; }
+namespace hz::engine {
+class CommandRegistry;
+class CommandScope;
+}  // namespace hz::engine
+
+namespace hz::pdf {
+
+class PdfPageEditorCanvas;
+class PdfPageEditorDocument;
+class PdfPageEditorStore;
+class PdfTileRenderer;
+
+// The page's name in the window's page table. Its arguments: "pdfFilePath" (the local PDF),
+// "itemId" (names the annotation file and its cloud copy), "title" and "subject".
+inline const QString kPdfPageEditorPage = QStringLiteral("pdf_page_editor");
+
+// The single-page PDF editor: one page at a time in tiles, with pen, highlighter, eraser,
+// masks, typed notes and pictures, undo, the page change and the save. Its actions are
+// commands of the window's registry, in a scope active while the page is shown, and its
+// keys go through them.
+class PdfPageEditorPage : public QWidget {
+  Q_OBJECT
+ public:
+  struct Deps {
+    QString itemId;
+    QString title;
+    QString subject;
+    QString pdfFilePath;
+    PdfPageEditorStore* store = nullptr;
+    engine::CommandRegistry* commands = nullptr;  // a registry of its own when null
+    std::function<void()> close;
+    // Where inserted pictures are copied ("valuable_pdf_images").
+    QString picturesFolder;
+    // Lets the user pick a picture file; empty when none was picked (a file dialog when null).
+    std::function<QString(QWidget* parent)> pickImage;
+    int saveDelayMs = 1000;
+  };
+
+  static QString commandUndo() { return QStringLiteral("pdf_page_editor.undo"); }
+  static QString commandRedo() { return QStringLiteral("pdf_page_editor.redo"); }
+  static QString commandSave() { return QStringLiteral("pdf_page_editor.save"); }
+  static QString commandBack() { return QStringLiteral("pdf_page_editor.back"); }
+  static QString commandZoomIn() { return QStringLiteral("pdf_page_editor.zoom_in"); }
+  static QString commandZoomOut() { return QStringLiteral("pdf_page_editor.zoom_out"); }
+  static QString commandZoomReset() { return QStringLiteral("pdf_page_editor.zoom_reset"); }
+  static QString commandPan() { return QStringLiteral("pdf_page_editor.tool_pan"); }
+  static QString commandPen() { return QStringLiteral("pdf_page_editor.tool_pen"); }
+  static QString commandHighlighter() { return QStringLiteral("pdf_page_editor.tool_highlighter"); }
+  static QString commandEraser() { return QStringLiteral("pdf_page_editor.toggle_eraser"); }
+  static QString commandMask() { return QStringLiteral("pdf_page_editor.tool_mask"); }
+  static QString commandPreviousPage() { return QStringLiteral("pdf_page_editor.previous_page"); }
+  static QString commandNextPage() { return QStringLiteral("pdf_page_editor.next_page"); }
+  static QString commandInsertImage() { return QStringLiteral("pdf_page_editor.insert_image"); }
+  static QString commandClearStrokes() { return QStringLiteral("pdf_page_editor.clear_strokes"); }
+  static QString commandClearMasks() { return QStringLiteral("pdf_page_editor.clear_masks"); }
+  static QString commandClearPage() { return QStringLiteral("pdf_page_editor.clear_page"); }
+
+  explicit PdfPageEditorPage(Deps deps, QWidget* parent = nullptr);
+  ~PdfPageEditorPage() override;
+
+  PdfPageEditorDocument& document() { return *doc_; }
+  PdfPageEditorCanvas& canvas() { return *canvas_; }
+  PdfTileRenderer& tiles() { return *tiles_; }
+  engine::CommandScope& commands() { return *commands_; }
+  bool isLoading() const { return loading_; }
+  const QString& errorMessage() const { return error_; }
+  int pageCount() const { return static_cast<int>(sizes_.size()); }
+  int currentPage() const;  // 1-based
+  void goToPage(int page);
+  // Copies a picture into the pictures folder and places it in the middle of the view.
+  bool insertImage(const QString& file);
+  // The last message the page showed the user (tests read it).
+  const QString& lastMessage() const { return lastMessage_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildTopBar(QWidget* bar);
+  void buildToolRow(QWidget* row);
+  void buildCommands();
+  void refresh();
+  void applyTheme();
+  void save();
+  void leave();
+  void toggleEraser();
+  void setTool(int tool);
+  void say(const QString& text, bool warning = false);
+  void removeUnusedPictures();
+
+  Deps d_;
+  std::unique_ptr<PdfPageEditorDocument> doc_;
+  std::unique_ptr<PdfTileRenderer> tiles_;
+  std::unique_ptr<base::AsyncScope> scope_;
+  std::unique_ptr<engine::CommandRegistry> ownCommands_;
+  std::unique_ptr<engine::CommandScope> commands_;
+  PdfPageEditorCanvas* canvas_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* badge_ = nullptr;
+  kit::AdaptiveTitleText* title_ = nullptr;
+  QPushButton* pageChip_ = nullptr;
+  QToolButton* undo_ = nullptr;
+  QToolButton* redo_ = nullptr;
+  QToolButton* save_ = nullptr;
+  QList<QPushButton*> toolButtons_;
+  QPushButton* zoomLabel_ = nullptr;
+  QList<QSizeF> sizes_;
+  bool loading_ = true;
+  QString error_;
+  int toolBeforeEraser_ = 1;
+  QString lastMessage_;
+  QStringList knownPictures_;  // every copied picture this page has seen
+};
+
+}  // namespace hz::pdf
