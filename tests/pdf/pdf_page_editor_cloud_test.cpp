@@ -7,10 +7,17 @@
 #include "net/backend_harness.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/notes_fixture.h"
+#include "net/http_transport.h"
 #include "pdf/core/pdf_page_editor_document.h"
+#include "pdf/core/pdf_page_editor_pictures.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +124,34 @@ TEST_F(TwoComputers, TheNewerCopyTravelsBothWaysAndAnOlderOneNeverWins) {
   Computer other;
   signIn(other, email("other"));
   EXPECT_FALSE(test::awaitTask(other.store.pullNewerCloudCopy(item)).has_value());
+}
+
+TEST_F(TwoComputers, InsertedPicturesGetAPrivateSignedAddressOnlyWhenSignedIn) {
+  Computer home;
+  const QString png = home.f.dir.filePath(QStringLiteral("pic.png"));
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(png));
+  PdfPageEditorPictures pictures(home.f.client(), home.f.engine().get<net::HttpTransport>(), server->baseUrl());
+  // Signed out: nothing is sent, the picture stays local.
+  EXPECT_FALSE(test::awaitTask(pictures.upload(png)).has_value());
+  signIn(home, email("pictures"));
+  const std::optional<QString> url = test::awaitTask(pictures.upload(png));
+  ASSERT_TRUE(url.has_value());
+  // A signed address of an object in the user's own folder of a private bucket, never a public one.
+  EXPECT_TRUE(url->startsWith(QStringLiteral("https://")));
+  EXPECT_TRUE(url->contains(QStringLiteral("/storage/v1/object/sign/"))) << url->toStdString();
+  EXPECT_FALSE(url->contains(QStringLiteral("/public/")));
+  EXPECT_TRUE(url->contains(home.f.client().currentUserId())) << url->toStdString();
+  EXPECT_FALSE(url->contains(QStringLiteral("avatars")));
+  // The unsigned form of the same object is not served.
+  QString unsigned_ = *url;
+  unsigned_.replace(QStringLiteral("https://"), QStringLiteral("http://"));
+  const QString publicForm = unsigned_.left(unsigned_.indexOf(u'?')).replace(QStringLiteral("/object/sign/"), QStringLiteral("/object/public/"));
+  QNetworkAccessManager nam;
+  std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(QUrl(publicForm))));
+  ASSERT_TRUE(test::waitUntil([&] { return reply->isFinished(); }));
+  EXPECT_NE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ class PageEditor : public ::testing::Test {
   QString pictures = dir.filePath(QStringLiteral("valuable_pdf_images"));
   QString picked;
   bool closed = false;
+  std::function<base::Task<std::optional<QString>>(QString)> upload;
   const QString item = QStringLiteral("zy_zhongyao");
 
   std::unique_ptr<PdfPageEditorPage> open(int pages = 3, int saveDelayMs = 60000) {
@@ -70,6 +71,7 @@ class PageEditor : public ::testing::Test {
     d.pickImage = [this](QWidget*) { return picked; };
     d.close = [this] { closed = true; };
     d.saveDelayMs = saveDelayMs;
+    d.uploadPicture = upload;
     auto page = std::make_unique<PdfPageEditorPage>(d);
     page->resize(900, 760);
     page->show();
@@ -190,6 +192,12 @@ TEST_F(PageEditor, PicturesAreCopiedSizedDeletedWithUndoAndTheirCopiesGoWithThem
     double width;
   };
   const Case sizes[] = {{{50, 40}, 280}, {{200, 100}, 200}, {{3000, 1500}, 280}};
+  // Every inserted copy is sent for upload; without an address it stays local.
+  QStringList sent;
+  upload = [&](QString path) -> base::Task<std::optional<QString>> {
+    sent << path;
+    co_return std::nullopt;
+  };
   auto page = open();
   PdfPageEditorDocument& doc = page->document();
   for (const Case& s : sizes) {
@@ -202,6 +210,7 @@ TEST_F(PageEditor, PicturesAreCopiedSizedDeletedWithUndoAndTheirCopiesGoWithThem
     EXPECT_EQ(QFileInfo(i.localPath).absolutePath(), QDir(pictures).absolutePath());
     EXPECT_TRUE(QFile::exists(i.localPath));
     EXPECT_FALSE(i.cloudUrl.has_value());
+    EXPECT_EQ(sent.back(), i.localPath);
   }
   EXPECT_EQ(page->lastMessage(), QStringLiteral("图片已插入，可拖动位置与缩放大小"));
   // The last one is selected: its delete handle removes it, undo brings it back as it was.
@@ -221,8 +230,15 @@ TEST_F(PageEditor, PicturesAreCopiedSizedDeletedWithUndoAndTheirCopiesGoWithThem
   page.reset();
   EXPECT_FALSE(QFile::exists(first.localPath));
   EXPECT_TRUE(QFile::exists(last.localPath));
-  // A picture that is not one fails with a message and inserts nothing.
+  // A picture that is not one fails with a message and inserts nothing; one whose upload
+  // gives an address keeps it.
+  upload = [](QString) -> base::Task<std::optional<QString>> { co_return QStringLiteral("https://127.0.0.1/storage/v1/object/sign/p.png?token=t"); };
   auto again = open();
+  picked = writePicture(dir.filePath(QStringLiteral("pick_up.png")), {120, 90});
+  ASSERT_TRUE(again->insertImage(picked));
+  EXPECT_TRUE(test::waitUntil([&] { return again->document().annotations().images.back().cloudUrl.has_value(); }));
+  EXPECT_TRUE(again->canvas().uploading.isEmpty());
+  EXPECT_EQ(*again->document().annotations().images.back().cloudUrl, QStringLiteral("https://127.0.0.1/storage/v1/object/sign/p.png?token=t"));
   picked = dir.filePath(QStringLiteral("not_a_picture.png"));
   QFile junk(picked);
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));

@@ -9,7 +9,10 @@
 #include "engine/ui/window_ui.h"
 #include "kit/ui/fit_text.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
+#include "pdf/core/pdf_page_editor_document.h"
+#include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/core/pdf_reader_document.h"
+#include "pdf/ui/pdf_page_editor_page.h"
 #include "pdf/ui/pdf_reader_page.h"
 #include "pdf/ui/pdf_reader_view.h"
 #include "pdf/ui/pdf_ui.h"
@@ -93,6 +96,63 @@ TEST(PdfReaderWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
   PdfScrollAnnotationStore& store = e.get<PdfScrollAnnotationStore>();
   ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(store.filePath(QStringLiteral("fn_three.pdf"))) && store.writesInProgress() == 0; }));
   EXPECT_EQ((*store.load(QStringLiteral("fn_three.pdf")).map)["masks"].size(), 1u);
+}
+
+TEST(PdfPageEditorWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+  {
+    QPdfWriter writer(pdf);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(1000, 6000), QPageSize::Point));
+    QPainter p(&writer);
+    p.drawText(QPointF(50, 50), QStringLiteral("教学样例 长卷大表"));
+  }
+  engine::Process::Options o;
+  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
+  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+  engine::Process process(o);
+  channel::MessengerPair pair;
+  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<test::ForwardMessenger>(pair.second()));
+  seams::declareUiSeams(e.services());
+  test::declareKitUnwired(e.services());
+  const QString folder = dir.filePath(QStringLiteral("valuable_annotations"));
+  e.services().provide<PdfPageEditorStore>([folder](engine::Engine&) { return std::make_unique<PdfPageEditorStore>(folder, nullptr); });
+  engine::ui::WindowUi ui(e);
+  registerUi(e, ui);
+  QWidget host;
+  auto* nav = new engine::ui::Navigator(&host);
+  auto* l = new QVBoxLayout(&host);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(nav);
+  ui.setRootNavigator(nav);
+  host.resize(800, 600);
+  host.show();
+
+  QWidget* made = ui.createPage(kPdfPageEditorPage, base::Json{{"itemId", "zy_zhongyao"}, {"title", "中药学 功效总表"},
+                                                                {"subject", "中药学"}, {"pdfFilePath", base::toStd(pdf)}});
+  auto* page = qobject_cast<PdfPageEditorPage*>(made);
+  ASSERT_TRUE(page);
+  nav->push(new QLabel(QStringLiteral("大表矩阵")));
+  nav->push(page);
+  ASSERT_TRUE(test::waitUntil([&] { return !page->isLoading() && page->pageCount() == 1; }));
+  EXPECT_EQ(page->findChild<kit::AdaptiveTitleText*>(QStringLiteral("pdfEditorTitle"))->text(), QStringLiteral("中药学 功效总表"));
+  engine::CommandRegistry& registry = e.get<engine::CommandRegistry>();
+  ASSERT_TRUE(test::waitUntil([&] { return registry.find(PdfPageEditorPage::commandPen()) != nullptr; }));
+  EXPECT_TRUE(registry.run(PdfPageEditorPage::commandMask()));
+  EXPECT_TRUE(registry.isChecked(PdfPageEditorPage::commandMask()));
+
+  PdfPageEditorDocument& doc = page->document();
+  PdfMaskRect mask;
+  mask.id = QStringLiteral("m");
+  doc.edit().masks.push_back(mask);
+  doc.commit();
+  QPointer<PdfPageEditorPage> alive(page);
+  page->findChild<QToolButton*>(QStringLiteral("pdfEditorBack"))->click();
+  ASSERT_TRUE(test::waitUntil([&] { return alive.isNull(); }));
+  EXPECT_EQ(registry.find(PdfPageEditorPage::commandPen()), nullptr);
+  PdfPageEditorStore& store = e.get<PdfPageEditorStore>();
+  ASSERT_TRUE(test::waitUntil([&] { return store.load(QStringLiteral("zy_zhongyao"))["masks"].size() == 1u; }));
 }
 
 }  // namespace

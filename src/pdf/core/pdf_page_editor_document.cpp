@@ -98,6 +98,18 @@ void PdfPageEditorDocument::redo() {
   }
 }
 
+void PdfPageEditorDocument::setImageCloudUrl(const QString& imageId, const QString& url) {
+  bool found = false;
+  for (PdfImageItem& i : set_.images) {
+    if (i.id != imageId) continue;
+    i.cloudUrl = url;
+    found = true;
+  }
+  if (!found) return;
+  scheduleSave();
+  Q_EMIT annotationsChanged();
+}
+
 bool PdfPageEditorDocument::clearPageStrokes() {
   if (!dropPage(set_.strokes, page_, strokePage)) return false;
   commit();

@@ -52,6 +52,9 @@ class PdfPageEditorDocument : public QObject {
   void undo();
   void redo();
 
+  // The cloud address of an uploaded picture (no undo step: it only says where a copy is).
+  void setImageCloudUrl(const QString& imageId, const QString& url);
+
   // The current page's strokes, masks, or everything on it; false when nothing was there.
   bool clearPageStrokes();
   bool clearPageMasks();

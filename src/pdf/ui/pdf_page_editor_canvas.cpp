@@ -156,6 +156,7 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
     } else {
       p.fillRect(r, QColor(0xFFE2E8F0));
     }
+    if (uploading.contains(image.id)) p.fillRect(r, QColor(0, 0, 0, 97));
     if (selectedImage_ == image.id) {
       p.setPen(QPen(palette().color(QPalette::Highlight), 2 * px));
       p.setBrush(Qt::NoBrush);

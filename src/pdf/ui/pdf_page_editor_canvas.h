@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -72,6 +73,9 @@ class PdfPageEditorCanvas : public QWidget {
   QRectF resizeHandle() const;
   // The picture removed from the page (undoable).
   void deleteImage(const QString& id);
+
+  // Pictures on their way to the cloud (drawn under a veil).
+  QSet<QString> uploading;
 
   // The stroke being drawn (tests look at it).
   const PdfDrawingStroke* activeStroke() const { return active_.get(); }

@@ -318,6 +318,16 @@ bool PdfPageEditorPage::insertImage(const QString& file) {
   doc_->commit();
   canvas_->selectImage(image.id);
   say(QStringLiteral("图片已插入，可拖动位置与缩放大小"));
+  if (d_.uploadPicture) {
+    canvas_->uploading.insert(image.id);
+    scope_->spawn([](PdfPageEditorPage* self, QString id, QString path) -> base::Task<> {
+      base::Task<std::optional<QString>> sending = self->d_.uploadPicture(path);
+      const std::optional<QString> url = co_await std::move(sending);
+      self->canvas_->uploading.remove(id);
+      if (url) self->doc_->setImageCloudUrl(id, *url);
+      self->canvas_->update();
+    }(this, image.id, target), this);
+  }
   return true;
 }
 

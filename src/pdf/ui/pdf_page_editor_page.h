@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/task.h"
+
 #include <QList>
 #include <QSizeF>
 #include <QWidget>
@@ -50,6 +52,8 @@ class PdfPageEditorPage : public QWidget {
     // Lets the user pick a picture file; empty when none was picked (a file dialog when null).
     std::function<QString(QWidget* parent)> pickImage;
     int saveDelayMs = 1000;
+    // Sends an inserted picture to the cloud; its private address, or none (kept local).
+    std::function<base::Task<std::optional<QString>>(QString path)> uploadPicture;
   };
 
   static QString commandUndo() { return QStringLiteral("pdf_page_editor.undo"); }

@@ -7,6 +7,9 @@
 #include "engine/ui/window_ui.h"
 #include "pdf/core/annotation_service.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
+#include "net/backend_client.h"
+#include "net/http_transport.h"
+#include "pdf/core/pdf_page_editor_pictures.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/ui/pdf_page_editor_page.h"
 #include "pdf/ui/pdf_reader_page.h"
@@ -49,6 +52,11 @@ void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
     d.store = &e.get<PdfPageEditorStore>();
     d.picturesFolder = QDir(QFileInfo(d.store->folder()).absolutePath()).filePath(QStringLiteral("valuable_pdf_images"));
     if (e.services().isProvided<engine::CommandRegistry>()) d.commands = &e.get<engine::CommandRegistry>();
+    if (e.services().isProvided<net::BackendClient>() && e.services().isProvided<net::HttpTransport>()) {
+      auto pictures = std::make_shared<PdfPageEditorPictures>(e.get<net::BackendClient>(), e.get<net::HttpTransport>(),
+                                                              e.get<net::BackendClient>().config().baseUrl);
+      d.uploadPicture = [pictures](QString path) { return pictures->upload(std::move(path)); };
+    }
     auto holder = std::make_shared<QPointer<QWidget>>();
     d.close = [holder] {
       if (QWidget* p = holder->data()) engine::ui::Navigator::popIfTop(p);
