@@ -149,8 +149,7 @@ TEST_F(SettingsWindow, EveryPreferenceRowStoresItsKeyAndReachesWhatReadsIt) {
   const std::vector<Case> table = {
       {"theme_mode_preference", Kind::Choice, "dark",
        [&] { return e->get<hz::kit::ThemeProvider>().themeMode() == hz::kit::ThemeMode::Dark; }},
-      {"mind_map_default_color", Kind::Choice, "#FF6B8E80", [&] { return theme.themeColor() == QColor::fromRgba(0xFF6B8E80); }},
-      {"mind_map_default_color.custom", Kind::Colour, "#FF123456", [&] { return theme.themeColor() == QColor::fromRgba(0xFF123456); }},
+      {"mind_map_default_color", Kind::Swatches, "#FF6B8E80", [&] { return theme.themeColor() == QColor::fromRgba(0xFF6B8E80); }},
       {"mind_map_sync_system_color", Kind::Switch, "0", [&] { return !theme.followThemeColor(); }},
       {"mind_map_gradient_angle", Kind::Slider, "90", [&] { return theme.gradientAngle() == 90.0; }},
       {"mind_map_default_layout", Kind::Choice, "right", [&] { return mm.defaultLayout() == hz::mindmap::MindMapLayout::right; }},
@@ -181,10 +180,8 @@ TEST_F(SettingsWindow, EveryPreferenceRowStoresItsKeyAndReachesWhatReadsIt) {
     page->apply(spec.key, QString::fromUtf8(c.value));
     EXPECT_TRUE(waitUntil(c.effect, 3000));
     EXPECT_EQ(spec.read(PreferenceServices::of(*e)), QString::fromUtf8(c.value));
-    if (c.kind != Kind::Colour) EXPECT_TRUE(prefs().containsKey(spec.key));
+    EXPECT_TRUE(prefs().containsKey(spec.key));
   }
-  // A colour outside the presets reads as such on the colour row.
-  EXPECT_EQ(qobject_cast<hz::kit::ChoiceRow*>(page->rowFor(QStringLiteral("mind_map_default_color")))->value(), QStringLiteral("自定义色"));
   // A choice with a toast says what it set.
   EXPECT_TRUE(toasts.contains(QStringLiteral("已更新默认主颜色: 鼠尾草绿"))) << toasts.join('|').toStdString();
   EXPECT_TRUE(toasts.contains(QStringLiteral("已更新思维导图自动保存间隔: 已关闭"))) << toasts.join('|').toStdString();
@@ -195,6 +192,35 @@ TEST_F(SettingsWindow, EveryPreferenceRowStoresItsKeyAndReachesWhatReadsIt) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(qobject_cast<hz::kit::ChoiceRow*>(again->rowFor(QStringLiteral("ai_vok_level")))->value(), QStringLiteral("大量"));
   EXPECT_FALSE(qobject_cast<hz::kit::SwitchRow*>(again->rowFor(QStringLiteral("mind_map_sync_system_color")))->isOn());
+}
+
+// The colour circles: the chosen preset is the selected one; the custom circle's colour,
+// outside the presets, selects the custom circle and reads as such; a tap on a circle chooses it.
+TEST_F(SettingsWindow, TheColourCirclesChooseAPresetOrTheCustomColour) {
+  auto* page = open<PreferencesPage>(pages::kPreferences);
+  ASSERT_NE(page, nullptr);
+  auto& theme = e->get<hz::kit::ThemeColorSource>();
+  auto* swatches = qobject_cast<hz::kit::SwatchRow*>(page->rowFor(QStringLiteral("mind_map_default_color")));
+  ASSERT_NE(swatches, nullptr);
+  ASSERT_EQ(swatches->swatches().size(), 10u);
+  EXPECT_EQ(swatches->selectedIndex(), 0);
+  EXPECT_EQ(swatches->value(), QStringLiteral("雾霭蓝"));
+  page->apply(QStringLiteral("mind_map_default_color"), QStringLiteral("#FF6B8E80"));
+  EXPECT_EQ(swatches->selectedIndex(), 1);
+  EXPECT_EQ(swatches->value(), QStringLiteral("鼠尾草绿"));
+  page->apply(QStringLiteral("mind_map_default_color"), QStringLiteral("#FF123456"));
+  EXPECT_TRUE(waitUntil([&] { return theme.themeColor() == QColor::fromRgba(0xFF123456); }, 3000));
+  EXPECT_EQ(swatches->selectedIndex(), -1);
+  EXPECT_EQ(swatches->value(), QStringLiteral("自定义色"));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已更新默认主颜色: 自定义色"))) << toasts.join('|').toStdString();
+  ASSERT_TRUE(waitUntil([&] { return swatches->circleRect(2).bottom() < swatches->height(); }));
+  const QPoint third = swatches->circleRect(2).center();
+  QWidget* circles = swatches->childAt(third);
+  ASSERT_NE(circles, nullptr);
+  QTest::mouseClick(circles, Qt::LeftButton, {}, circles->mapFrom(swatches, third));
+  EXPECT_TRUE(waitUntil([&] { return theme.themeColor() == QColor::fromRgba(0xFFA89886); }, 3000));
+  EXPECT_EQ(swatches->value(), QStringLiteral("暖燕麦"));
+  EXPECT_EQ(prefs().getInt(QStringLiteral("mind_map_default_color")), 0xFFA89886LL);
 }
 
 TEST_F(SettingsWindow, TheReminderRowUsesTheNotificationSettings) {

@@ -5,6 +5,9 @@
 #include "platform/preference_store.h"
 
 #include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,6 +97,7 @@ SettingsRow::SettingsRow(const QString& title, const QString& subtitle, QWidget*
   row->setContentsMargins(kRowPaddingH, kRowPaddingV, kRowPaddingH, kRowPaddingV);
   row->setSpacing(10);
   auto* texts = new QVBoxLayout;
+  texts_ = texts;
   texts->setSpacing(3);
   title_ = rowLabel(title, s.fonts.listItem.title, this);
   title_->setObjectName(QStringLiteral("rowTitle"));
@@ -115,6 +119,11 @@ SettingsRow::SettingsRow(const QString& title, const QString& subtitle, QWidget*
   row->addWidget(chevron_, 0, Qt::AlignVCenter);
   connect(this, &QAbstractButton::clicked, this, [this] { tapped(); });
   applyColours();
+}
+
+void SettingsRow::addUnderText(QWidget* w) {
+  texts_->addSpacing(8);
+  texts_->addWidget(w);
 }
 
 QString SettingsRow::title() const { return title_->text(); }
@@ -186,6 +195,149 @@ void SettingsRow::paintEvent(QPaintEvent*) {
   p.setPen(QPen(c.menu.divider, 1));
   p.drawLine(QPointF(kRowPaddingH, height() - 0.5), QPointF(width(), height() - 0.5));
 }
+
+
+// ---- Swatch row ----
+
+// The circles, painted; they wrap onto more lines when the row is narrow.
+class SwatchRow::Circles : public QWidget {
+ public:
+  explicit Circles(SwatchRow& row) : QWidget(&row), row_(row) {
+    setMouseTracking(true);
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+  }
+  int count() const { return static_cast<int>(row_.swatches_.size()) + 1; }
+  int perLine(int width) const { return std::max(1, (width + kSpacing) / (kDiameter + kSpacing)); }
+  QRect circle(int i) const {
+    const int n = perLine(width());
+    return QRect((i % n) * (kDiameter + kSpacing), (i / n) * (kDiameter + kSpacing), kDiameter, kDiameter);
+  }
+  int at(QPoint pos) const {
+    for (int i = 0; i < count(); ++i)
+      if (QRegion(circle(i), QRegion::Ellipse).contains(pos)) return i;
+    return -1;
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    const int lines = (count() + perLine(w) - 1) / perLine(w);
+    return lines * kDiameter + (lines - 1) * kSpacing + 6;  // room for the glow below
+  }
+  QSize sizeHint() const override {
+    return QSize(count() * (kDiameter + kSpacing) - kSpacing, heightForWidth(count() * (kDiameter + kSpacing)));
+  }
+  QSize minimumSizeHint() const override { return QSize(kDiameter, kDiameter); }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(e);
+      const int i = at(help->pos());
+      if (i < 0) {
+        QToolTip::hideText();
+      } else {
+        const bool custom = i == count() - 1;
+        const QString tip = !custom ? row_.swatches_[static_cast<size_t>(i)].label
+                            : row_.selectedIndex() < 0 ? row_.customLabel_ + QStringLiteral(" (已应用)")
+                                                       : QStringLiteral("自定义调色盘");
+        QToolTip::showText(help->globalPos(), tip, this);
+      }
+      return true;
+    }
+    return QWidget::event(e);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override { setCursor(at(e->position().toPoint()) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor); }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    e->accept();
+    if (e->button() != Qt::LeftButton) return;
+    if (const int i = at(e->position().toPoint()); i >= 0) row_.tap(i);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KitColors c = styleFor(this).colors;
+    const QColor ring = c.dark ? QColor(Qt::white) : QColor(0xFF1F2937u);
+    const int selected = row_.selectedIndex();
+    auto check = [&p](const QRectF& r) {
+      p.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(Qt::NoBrush);
+      const QPointF m = r.center();
+      p.drawPolyline(QPolygonF({m + QPointF(-7, 0), m + QPointF(-2, 5), m + QPointF(8, -6)}));
+    };
+    auto filled = [&](const QRectF& r, const QColor& fill, bool on) {
+      if (on) {
+        // A soft glow of its colour under the ringed circle.
+        for (int k = 3; k >= 1; --k) {
+          p.setPen(Qt::NoPen);
+          p.setBrush(withAlpha(fill, 0.10));
+          p.drawEllipse(r.adjusted(-k, -k + 2, k, k + 2));
+        }
+      }
+      p.setPen(on ? QPen(ring, 3) : Qt::NoPen);
+      p.setBrush(fill);
+      p.drawEllipse(on ? r.adjusted(1.5, 1.5, -1.5, -1.5) : r);
+      if (on) check(r);
+    };
+    for (int i = 0; i + 1 < count(); ++i)
+      filled(QRectF(circle(i)), QColor::fromRgba(row_.swatches_[static_cast<size_t>(i)].argb), i == selected);
+    const QRectF custom = QRectF(circle(count() - 1));
+    if (selected < 0) {
+      filled(custom, QColor::fromRgba(row_.current_), true);
+    } else {
+      p.setPen(QPen(c.cardBorder, 1));
+      p.setBrush(withAlpha(c.text, 0.05));
+      p.drawEllipse(custom.adjusted(0.5, 0.5, -0.5, -0.5));
+      // A palette: a rounded blob with three dots of colour.
+      const QPointF m = custom.center();
+      p.setPen(QPen(c.textCaption, 1.6));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(m, 10, 9);
+      p.setPen(Qt::NoPen);
+      const QColor dots[] = {QColor(0xFFE11D48u), QColor(0xFF2563EBu), QColor(0xFF16A34Au)};
+      const QPointF at[] = {QPointF(-4.5, -3), QPointF(1, -5), QPointF(5, -1)};
+      for (int k = 0; k < 3; ++k) {
+        p.setBrush(dots[k]);
+        p.drawEllipse(m + at[k], 2, 2);
+      }
+    }
+  }
+
+ private:
+  SwatchRow& row_;
+};
+
+SwatchRow::SwatchRow(const QString& title, std::vector<Swatch> swatches, QString customLabel, QWidget* parent)
+    : SettingsRow(title, {}, parent), swatches_(std::move(swatches)), customLabel_(std::move(customLabel)) {
+  circles_ = new Circles(*this);
+  addUnderText(circles_);
+}
+
+void SwatchRow::setCurrent(QRgb argb) {
+  current_ = argb;
+  const int i = selectedIndex();
+  setValue(i >= 0 ? swatches_[static_cast<size_t>(i)].label : customLabel_);
+  circles_->update();
+}
+
+void SwatchRow::tap(int index) {
+  if (index < 0 || index > static_cast<int>(swatches_.size())) return;
+  if (index == static_cast<int>(swatches_.size())) {
+    Q_EMIT customRequested();
+    return;
+  }
+  setCurrent(swatches_[static_cast<size_t>(index)].argb);
+  Q_EMIT presetChosen(current_);
+}
+
+int SwatchRow::selectedIndex() const {
+  for (size_t i = 0; i < swatches_.size(); ++i)
+    if (swatches_[i].argb == current_) return static_cast<int>(i);
+  return -1;
+}
+
+QRect SwatchRow::circleRect(int index) const { return circles_->circle(index).translated(circles_->mapTo(this, QPoint(0, 0))); }
 
 // ---- Switch row ----
 

@@ -5,6 +5,7 @@
 #include "platform/pref_keys.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QPointer>
 #include <QTime>
 #include <QTimer>
@@ -71,6 +72,8 @@ class SettingsRow : public QAbstractButton {
   QLabel* subtitleLabel() const { return subtitle_; }
 
  protected:
+  // A widget under the title and subtitle, as wide as they are.
+  void addUnderText(QWidget* w);
   void paintEvent(QPaintEvent*) override;
   void changeEvent(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
@@ -82,6 +85,7 @@ class SettingsRow : public QAbstractButton {
 
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;
+  QVBoxLayout* texts_ = nullptr;
   QLabel* value_ = nullptr;
   QWidget* trailing_ = nullptr;
   QWidget* chevron_ = nullptr;
@@ -151,6 +155,44 @@ class ChoiceRow : public SettingsRow {
   QString current_;
   platform::PreferenceStore* store_ = nullptr;
   std::optional<platform::PrefKey<QString>> key_;
+};
+
+// A row of colour circles: the presets in their order, then a custom circle. The preset
+// equal to the current colour is ringed and checked; the custom circle is, filled with the
+// current colour, when no preset is. The current colour's name shows as the value.
+class SwatchRow : public SettingsRow {
+  Q_OBJECT
+ public:
+  struct Swatch {
+    QString label;  // tooltip and value text
+    QRgb argb = 0;
+  };
+  static constexpr int kDiameter = 44;
+  static constexpr int kSpacing = 12;
+
+  SwatchRow(const QString& title, std::vector<Swatch> swatches, QString customLabel, QWidget* parent = nullptr);
+  QRgb current() const { return current_; }
+  // Shows `argb` as the current colour, without signalling.
+  void setCurrent(QRgb argb);
+  // What a tap on a circle does: 0…n-1 a preset, n the custom circle.
+  void tap(int index);
+  // The preset equal to the current colour, or -1 for a custom one.
+  int selectedIndex() const;
+  const std::vector<Swatch>& swatches() const { return swatches_; }
+  // The circle's rectangle in the row's coordinates: 0…n-1 the presets, n the custom circle.
+  QRect circleRect(int index) const;
+
+ Q_SIGNALS:
+  void presetChosen(QRgb argb);
+  // A tap on the custom circle: the host opens its colour picker.
+  void customRequested();
+
+ private:
+  class Circles;
+  std::vector<Swatch> swatches_;
+  QString customLabel_;
+  QRgb current_ = 0;
+  Circles* circles_ = nullptr;
 };
 
 // A row with a time of day, stored as "HH:mm".

@@ -20,6 +20,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace hz::personal {
@@ -119,25 +120,14 @@ std::vector<PreferenceRowSpec> makeSpecs() {
     rows.push_back(std::move(r));
   }
   {
+    // The presets as circles, then the custom circle with the colour picker.
     PreferenceRowSpec r{QStringLiteral("外观风格"), QStringLiteral("默认主颜色"), QStringLiteral("新建思维导图或重置时默认应用的预设色系"),
-                        QStringLiteral("mind_map_default_color"), Kind::Choice, colorOptions()};
+                        QStringLiteral("mind_map_default_color"), Kind::Swatches, colorOptions()};
     r.read = [](const PreferenceServices& s) { return colorValue(s.mindMap->themeColor()); };
     r.write = [](const PreferenceServices& s, const QString& v) {
       s.mindMap->setDefaultThemeColor(static_cast<QRgb>(v.mid(1).toUInt(nullptr, 16)));
     };
     r.effect = QStringLiteral("the theme colour of every tab (and it turns the follow switch on)");
-    r.otherLabel = [](const PreferenceServices& s) { return MindMapPreferencesService::getColorName(s.mindMap->themeColor()); };
-    r.toast = [](const QString& label) -> QString { return QStringLiteral("已更新默认主颜色: ") + label; };
-    rows.push_back(std::move(r));
-  }
-  {
-    PreferenceRowSpec r{QStringLiteral("外观风格"), QStringLiteral("自定义主颜色"), QStringLiteral("自定义调色盘：选择预设以外的任意颜色"),
-                        QStringLiteral("mind_map_default_color.custom"), Kind::Colour};
-    r.read = [](const PreferenceServices& s) { return colorValue(s.mindMap->themeColor()); };
-    r.write = [](const PreferenceServices& s, const QString& v) {
-      s.mindMap->setDefaultThemeColor(static_cast<QRgb>(v.mid(1).toUInt(nullptr, 16)));
-    };
-    r.effect = QStringLiteral("the theme colour of every tab, any colour");
     r.toast = [](const QString& label) -> QString { return QStringLiteral("已更新默认主颜色: ") + label; };
     rows.push_back(std::move(r));
   }
@@ -334,10 +324,14 @@ void PreferencesPage::build() {
         row = slider;
         break;
       }
-      case Kind::Colour: {
-        row = group->addRow(spec.title);
-        row->setChevron(true);
-        row->setAction([this, s] { pickColour(*s); });
+      case Kind::Swatches: {
+        std::vector<kit::SwatchRow::Swatch> swatches;
+        for (const auto& o : spec.options) swatches.push_back({o.label, static_cast<QRgb>(o.value.mid(1).toUInt(nullptr, 16))});
+        auto* swatch = group->add(new kit::SwatchRow(spec.title, std::move(swatches), QStringLiteral("自定义色")));
+        swatch->setCurrent(static_cast<QRgb>(current.mid(1).toUInt(nullptr, 16)));
+        connect(swatch, &kit::SwatchRow::presetChosen, this, [this, s](QRgb argb) { chooseColour(*s, argb); });
+        connect(swatch, &kit::SwatchRow::customRequested, this, [this, s] { pickColour(*s); });
+        row = swatch;
         break;
       }
       case Kind::Reminder: {
@@ -376,6 +370,17 @@ void PreferencesPage::apply(const QString& key, const QString& value) {
     if (sw->isOn() != (value == QLatin1String("1"))) sw->click();
   } else if (auto* slider = qobject_cast<kit::SliderRow*>(row)) {
     slider->slideTo(value.toLongLong());
+  } else if (auto* swatch = qobject_cast<kit::SwatchRow*>(row)) {
+    // A tap on the value's circle, as a user gives it; the custom circle's picker answers
+    // a colour outside the presets.
+    const QRgb argb = static_cast<QRgb>(value.mid(1).toUInt(nullptr, 16));
+    const auto& presets = swatch->swatches();
+    const int index = static_cast<int>(std::find_if(presets.begin(), presets.end(), [argb](const auto& o) { return o.argb == argb; }) -
+                                       presets.begin());
+    const ColourPicker kept = colourPicker_;
+    colourPicker_ = [argb](QWidget*, QColor) -> std::optional<QColor> { return QColor::fromRgba(argb); };
+    swatch->tap(index);
+    colourPicker_ = kept;
   } else if (row) {
     // A colour row: the picker answers the value.
     const ColourPicker kept = colourPicker_;
@@ -387,6 +392,8 @@ void PreferencesPage::apply(const QString& key, const QString& value) {
 
 void PreferencesPage::refreshChoices() {
   for (const PreferenceRowSpec& spec : rowSpecs()) {
+    if (auto* swatch = qobject_cast<kit::SwatchRow*>(rowFor(spec.key)))
+      swatch->setCurrent(static_cast<QRgb>(spec.read(services_).mid(1).toUInt(nullptr, 16)));
     auto* choice = qobject_cast<kit::ChoiceRow*>(rowFor(spec.key));
     if (!choice) continue;
     const QString current = spec.read(services_);
@@ -402,7 +409,10 @@ void PreferencesPage::pickColour(const PreferenceRowSpec& spec) {
   const QColor initial = QColor::fromRgba(spec.read(services_).mid(1).toUInt(nullptr, 16));
   const std::optional<QColor> picked = colourPicker_ ? colourPicker_(this, initial) : std::nullopt;
   if (!picked || !picked->isValid()) return;
-  const QRgb argb = picked->rgba() | 0xFF000000u;
+  chooseColour(spec, picked->rgba() | 0xFF000000u);
+}
+
+void PreferencesPage::chooseColour(const PreferenceRowSpec& spec, QRgb argb) {
   spec.write(services_, colorValue(argb));
   refreshChoices();
   if (spec.toast) ui_.showToast(spec.toast(MindMapPreferencesService::getColorName(argb)), kit::ToastKind::Success);

@@ -39,7 +39,7 @@ struct PreferenceServices {
   static PreferenceServices of(engine::Engine& engine);
 };
 
-enum class PreferenceRowKind { Choice, Switch, Slider, Reminder, Colour };
+enum class PreferenceRowKind { Choice, Switch, Slider, Reminder, Swatches };
 
 // One row of the preferences page as data: where it sits, what it stores, how it reads and
 // writes its value through the owning service, and what follows that value.
@@ -53,7 +53,7 @@ struct PreferenceRowSpec {
     QString value;
     QString label;
   };
-  std::vector<Option> options;  // Choice
+  std::vector<Option> options;  // Choice; Swatches: the presets (value "#AARRGGBB")
   int minimum = 0, maximum = 0;  // Slider
   // The value as text ("1"/"0" for a switch, the number for a slider).
   std::function<QString(const PreferenceServices&)> read;
@@ -90,6 +90,7 @@ class PreferencesPage : public QWidget {
   void refreshReminder();
   void refreshChoices();
   void pickColour(const PreferenceRowSpec& spec);
+  void chooseColour(const PreferenceRowSpec& spec, QRgb argb);
   void openReminder();
 
   engine::Engine& engine_;
