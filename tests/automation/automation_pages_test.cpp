@@ -5,10 +5,14 @@
 #include "automation/ui/automation_run_pages.h"
 #include "automation/ui/study_session_pages.h"
 #include "engine/ui/navigator.h"
+#include "kit/core/app_theme.h"
+#include "kit/core/theme_color_source.h"
 #include "support/test_env.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -427,6 +431,49 @@ TEST_F(AutomationPages, HistoryAndDetailShowWhatRunsDid) {
   ASSERT_TRUE(hz::test::waitUntil([&] { return added.isFinished() && detail.studyText() == QStringLiteral("本次学习环节已全部完成"); }));
   EXPECT_FALSE(detail.canContinue());
   ASSERT_TRUE(hz::test::waitUntil([&] { return page.rowSubtitle(0) == when + QStringLiteral(" · 学习已完成 · 1 份产出"); }));
+}
+
+TEST_F(AutomationPages, ScreenshotsLightAndDark) {
+  const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  const QDateTime at(QDate(2026, 3, 5), QTime(8, 7));
+  prefs->setString(WorkflowEngine::todayTodoKey(), QStringLiteral(R"({"date":"2026-12-15","scope":"今日复习","items":["复习 6 张到期闪卡","重做 3 道错题"]})"));
+  RecordPtr pending = record("3", "晨间复习", true, true, {true, false}, 1, 12345, at);
+  pending->outputs[0].content = QStringLiteral("## 心衰要点\n- 前负荷增加\n- **利尿剂**先行");
+  for (const RecordPtr& r : {record("1", "每周报告", false, true, {}, 0, 40, at), pending}) {
+    const QFuture<void> added = runs->add(r);
+    hz::test::waitUntil([&] { return added.isFinished(); });
+  }
+  auto task = std::make_shared<WorkflowStudyTask>();
+  task->kind = QStringLiteral("content");
+  task->title = QStringLiteral("心衰要点");
+  task->content = QStringLiteral("## 心衰要点\n- 前负荷增加\n- **利尿剂**先行");
+  task->conversation = {{{QStringLiteral("question"), QStringLiteral("为什么会水肿？")}, {QStringLiteral("answer"), QStringLiteral("因为静脉压升高。")}}};
+  for (bool dark : {false, true}) {
+    auto shoot = [&](QWidget* page, const char* name) {
+      QWidget host;
+      hz::kit::setThemeIsDark(&host, dark);
+      host.setPalette(hz::kit::buildAppTheme(hz::kit::themeSeed(nullptr, dark), dark).palette());
+      host.resize(480, 720);
+      auto* layout = new QVBoxLayout(&host);
+      layout->setContentsMargins(0, 0, 0, 0);
+      page->setParent(&host);
+      layout->addWidget(page);
+      host.show();
+      QTest::qWait(100);
+      host.grab().save(out + QStringLiteral("/automation_%1_%2.png").arg(QLatin1String(name), dark ? "dark" : "light"));
+    };
+    ui::AutomationRunHistoryPage::Deps hd;
+    hd.runs = runs.get();
+    hd.prefs = prefs.get();
+    hd.now = [this] { return clock; };
+    shoot(new ui::AutomationRunHistoryPage(hd), "history");
+    ui::AutomationRunDetailPage::Deps dd;
+    dd.runs = runs.get();
+    shoot(new ui::AutomationRunDetailPage(pending, dd), "detail");
+    shoot(new ui::WorkflowStudyTaskPage(task, []() -> base::Task<> { co_return; }, deps()), "reading");
+    shoot(new ui::WorkflowStudySessionPage(automation(), nullptr, {}, deps()), "session");
+  }
 }
 
 }  // namespace

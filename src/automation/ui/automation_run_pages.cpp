@@ -117,7 +117,7 @@ void AutomationRunHistoryPage::rebuild() {
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(14, 12, 14, 12);
     v->addWidget(textLabel(QStringLiteral("☑ ") + todoScope_.value_or(QStringLiteral("今日待办")), 15, true, card,
-                           [](const kit::KitStyle& s) { return s.colors.primary; }));
+                           [](const kit::KitStyle& s) { return kit::readableOn(s.colors.primary, s.colors.card, 4.5); }));
     for (const QString& item : todoItems_) v->addWidget(textLabel(QStringLiteral("· ") + item, 13, false, card));
     body_->insertWidget(at++, card);
   }
