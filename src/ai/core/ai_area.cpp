@@ -7,6 +7,7 @@
 #include "ai/core/chat_history_service.h"
 #include "ai/core/specialties.h"
 #include "engine/engine.h"
+#include "engine/operation_registry.h"
 #include "engine/startup_sequence.h"
 #include "net/backend_client.h"
 #include "net/client_info.h"
@@ -88,6 +89,31 @@ void registerCore(engine::Engine& engine) {
     d.accessToken = tokenOf(e);
     return std::make_unique<ChatHistoryService>(std::move(d));
   });
+  // The assistant's conversations for automations: the list, and one conversation's messages.
+  engine::Engine* window = &engine;
+  engine.get<engine::OperationRegistry>().add(
+      {QStringLiteral("ai.chatSessions"), QStringLiteral("the assistant's conversations on the backend, newest first"),
+       [window](base::Json) -> base::Task<base::Json> {
+         auto list = window->get<ChatHistoryService>().listSessions();
+         const std::vector<ChatSession> sessions = co_await std::move(list);
+         base::Json out = base::Json::array();
+         for (const ChatSession& c : sessions) {
+           base::Json row{{"sessionId", base::toStd(c.sessionId)}, {"title", base::toStd(c.title)}};
+           row["subject"] = c.subject ? base::Json(base::toStd(*c.subject)) : base::Json();
+           row["isAllSubjects"] = c.isAllSubjects.value_or(false);
+           out.push_back(std::move(row));
+         }
+         co_return base::Json{{"sessions", std::move(out)}};
+       }});
+  engine.get<engine::OperationRegistry>().add(
+      {QStringLiteral("ai.chatSession"), QStringLiteral("one conversation with its messages, or an empty object"),
+       [window](base::Json arguments) -> base::Task<base::Json> {
+         if (!arguments.is_object() || !arguments.contains("sessionId") || !arguments.at("sessionId").is_string())
+           throw engine::OperationError("the argument sessionId is not a text");
+         auto load = window->get<ChatHistoryService>().loadSession(base::toQt(arguments.at("sessionId").get<std::string>()));
+         const std::optional<base::Json> session = co_await std::move(load);
+         co_return session && session->is_object() ? *session : base::Json::object();
+       }});
   engine.services().provide<SpecialtyClassifierSeam>([](engine::Engine& e) {
     auto seam = std::make_unique<SpecialtyClassifierSeam>();
     seam->classify = [gateway = &e.get<MedicalAiParserService>()](QString text) {

@@ -160,10 +160,10 @@ base::Task<SlotSection> fetchWeakness(WorkflowEngine& engine, CustomBlockRequest
 
 base::Task<SlotSection> fetchChat(WorkflowEngine& engine, CustomBlockRequest request) {
   const QString key = QStringLiteral("bind_chat");
-  if (!has(engine, "assistant.chatSessions") || !has(engine, "assistant.chatSession")) co_return unsupported(key);
+  if (!has(engine, "ai.chatSessions") || !has(engine, "ai.chatSession")) co_return unsupported(key);
   std::vector<Json> sessions;
   try {
-    auto list = engine.call(QStringLiteral("assistant.chatSessions"), Json::object());
+    auto list = engine.call(QStringLiteral("ai.chatSessions"), Json::object());
     const Json reply = co_await std::move(list);
     sessions = listOf(reply, "sessions");
   } catch (...) {
@@ -180,7 +180,7 @@ base::Task<SlotSection> fetchChat(WorkflowEngine& engine, CustomBlockRequest req
   for (size_t i = 0; i < std::min<size_t>(pool.size(), 3); ++i) {
     Json loaded;
     try {
-      auto load = engine.call(QStringLiteral("assistant.chatSession"), Json{{"sessionId", toStd(str(pool[i], "sessionId"))}});
+      auto load = engine.call(QStringLiteral("ai.chatSession"), Json{{"sessionId", toStd(str(pool[i], "sessionId"))}});
       loaded = co_await std::move(load);
     } catch (...) {
       loaded = Json();

@@ -4,6 +4,7 @@
 #include "banks/core/vision_channel.h"
 #include "banks/core/vision_recognition.h"
 #include "engine/engine.h"
+#include "engine/operation_registry.h"
 #include "net/backend_client.h"
 #include "net/client_info.h"
 #include "net/http_transport.h"
@@ -33,7 +34,57 @@ QString BankLibrary::userFolder(BankKind kind) const {
   return QDir(t.userFolderInDocuments ? folders_.documents : folders_.appSupport).filePath(t.userFolder);
 }
 
+namespace {
+
+std::optional<BankKind> bankNamed(const base::Json& a) {
+  if (!a.is_object() || !a.contains("bank") || !a.at("bank").is_string())
+    throw engine::OperationError("the argument bank is not a text");
+  const std::string name = a.at("bank").get<std::string>();
+  if (name == "ecg") return BankKind::Ecg;
+  if (name == "pathology") return BankKind::Pathology;
+  if (name == "atlas") return BankKind::Atlas;
+  return std::nullopt;  // a bank this window does not hold
+}
+
+base::Json itemOf(const BankQuestion& q) {
+  return base::Json{{"id", base::toStd(q.id)},
+                    {"featureName", base::toStd(q.featureName)},
+                    {"features", base::toStd(q.features)},
+                    {"correctAnswerText", base::toStd(q.correctAnswerText)}};
+}
+
+// The banks' questions and the wrong ones for automations (argument bank: "ecg",
+// "pathology" or "atlas"; another bank has none).
+void registerOperations(engine::Engine& engine) {
+  engine::Engine* e = &engine;
+  auto& ops = engine.get<engine::OperationRegistry>();
+  ops.add({QStringLiteral("banks.pool"), QStringLiteral("every question of a picture bank in catalog order"),
+           [e](base::Json a) -> base::Task<base::Json> {
+             base::Json items = base::Json::array();
+             if (const auto kind = bankNamed(a)) {
+               const auto catalog = e->get<BankLibrary>().service(*kind).loadCatalog();
+               for (const BankCategory& system : catalog->systems)
+                 for (const BankTopic& topic : system.topics)
+                   for (const BankQuestion& q : topic.questions) items.push_back(itemOf(q));
+             }
+             co_return base::Json{{"items", std::move(items)}};
+           }});
+  ops.add({QStringLiteral("banks.wrongItems"), QStringLiteral("the questions of a picture bank last answered wrong"),
+           [e](base::Json a) -> base::Task<base::Json> {
+             base::Json items = base::Json::array();
+             if (const auto kind = bankNamed(a)) {
+               BankService& bank = e->get<BankLibrary>().service(*kind);
+               bank.loadCatalog();
+               for (const BankQuestion& q : bank.wrongQuestions()) items.push_back(itemOf(q));
+             }
+             co_return base::Json{{"items", std::move(items)}};
+           }});
+}
+
+}  // namespace
+
 void registerCore(engine::Engine& engine) {
+  registerOperations(engine);
   engine.services().provide<BankLibrary>([](engine::Engine& e) {
     BankImageStore::Deps images;
     notes::ContentCloudService* cloud = &e.get<notes::ContentCloudService>();

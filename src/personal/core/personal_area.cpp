@@ -2,6 +2,7 @@
 
 #include "accounts/core/account_scope.h"
 #include "engine/engine.h"
+#include "engine/operation_registry.h"
 #include "mindmap/settings/qelt_mnemonic.h"
 #include "platform/app_paths.h"
 #include "kit/core/theme_color_source.h"
@@ -36,6 +37,15 @@ void registerCore(engine::Engine& engine) {
     auto current = [scope]() { return scope ? scope->currentScope() : QStringLiteral("guest"); };
     return std::make_unique<mindmap::QeltMnemonicService>(e.preferences(), current, platform::AppPaths::dataDir(), QString());
   });
+  engine::Engine* window = &engine;
+  engine.get<engine::OperationRegistry>().add(
+      {QStringLiteral("mindmap.mnemonics"), QStringLiteral("the account's own mnemonics in stored order"),
+       [window](base::Json) -> base::Task<base::Json> {
+         base::Json list = base::Json::array();
+         for (const mindmap::QeltMnemonic& m : window->get<mindmap::QeltMnemonicService>().getAllMnemonics())
+           list.push_back(m.toJson());
+         co_return base::Json{{"mnemonics", std::move(list)}};
+       }});
   // Right after the preferences have loaded, so the first frame already shows the colour.
   engine::StepFn loaded = engine.startup().get(engine::StartupStep::MindMapPreferencesInit);
   engine.startup().set(engine::StartupStep::MindMapPreferencesInit, [loaded](engine::Engine& e) -> base::Task<> {
