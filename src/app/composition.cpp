@@ -44,6 +44,7 @@
 #include "neurolab/ui/neurolab_ui.h"
 #include "automation/area/automation_area.h"
 #include "automation/ui/automation_ui.h"
+#include "automation/canvas/canvas_ui.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
 #include "shell/ui/shell_registration.h"
@@ -100,6 +101,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   trainers::registerUi(engine, ui);
   extensions::registerUi(engine, ui);
   automation::ui::registerUi(engine, ui);
+  automation::canvas::registerUi(engine, ui);
   assistant::registerUi(engine, ui);
   ai::registerUi(engine, ui);
   personal::registerCore(engine);

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "automation/canvas/canvas_painters.h"
+
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QVariantAnimation;
+
+namespace hz::automation {
+class AutomationGraph;
+}
+
+namespace hz::automation::canvas {
+
+// The canvas area: the dot grid, the links and one painted card per block of the graph (no
+// widget per card), panned and zoomed. Pointer input goes to the topmost card under it, else
+// to the canvas (a drag pans, a tap clears the selection and the pending link).
+class AutomationCanvasView : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr double kMinScale = 0.5;
+  static constexpr double kMaxScale = 2.0;
+  static constexpr int kAnimationMs = 1500;
+
+  explicit AutomationCanvasView(AutomationGraph& graph, QWidget* parent = nullptr);
+
+  double scale() const { return scale_; }
+  QPointF offset() const { return offset_; }
+  void setView(double scale, QPointF offset);
+  void zoomBy(double step);  // about the canvas origin
+  // A pinch or pan: the canvas point under `startFocal` follows `focal`.
+  void beginGesture(QPointF focal);
+  void updateGesture(double cumulativeScale, QPointF focal);
+
+  QPointF toCanvas(QPointF screen) const { return (screen - offset_) / scale_; }
+  QPointF toScreen(QPointF canvas) const { return offset_ + canvas * scale_; }
+  // The topmost block at a screen point.
+  std::optional<QString> nodeAt(QPointF screen, CardPart* part = nullptr) const;
+
+  // A test run is shown: the links' dots move only meanwhile.
+  void setRun(bool running, std::optional<QString> runningNodeId, QSet<QString> completed);
+  bool isAnimating() const;
+  double phase() const { return phase_; }
+  void setPhase(double phase);  // benchmarks and tests drive frames themselves
+  bool dark() const;
+  // Paints one frame into `target` (benchmarks).
+  void renderFrame(QPainter& p);
+
+ Q_SIGNALS:
+  void configureRequested(const QString& id);
+  void addNextRequested(const QString& id);
+  void deleteRequested(const QString& id);
+  void tapped(const QString& id);
+  void emptyTapped();
+  void dragged(const QString& id, QPointF delta);
+  void dragEnded();
+  void viewChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  AutomationGraph& graph_;
+  double scale_ = 1.0;
+  QPointF offset_{40, 60};
+  double gestureStartScale_ = 1.0;
+  QPointF gestureStartOffset_;
+  QPointF gestureStartFocal_;
+  double pinch_ = 1.0;
+
+  bool running_ = false;
+  std::optional<QString> runningNodeId_;
+  QSet<QString> completed_;
+  double phase_ = 0;
+  QVariantAnimation* anim_ = nullptr;
+  DotGrid grid_;
+
+  // The pointer: what it pressed and whether it moved far enough to drag.
+  enum class Press { none, card, port, close, configure, canvas };
+  Press press_ = Press::none;
+  QString pressedId_;
+  QPointF pressAt_, lastAt_;
+  bool dragging_ = false;
+};
+
+}  // namespace hz::automation::canvas

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "extensions/core/extension_item.h"
+#include "workflow/workflow_definition.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class QVBoxLayout;
+class QGridLayout;
+
+namespace hz::automation::canvas {
+
+// The blocks the library lists: custom blocks first, then the catalogue, in the stored order
+// when there is one, filtered by category, custom-only and a search of name or description.
+struct LibraryFilter {
+  std::optional<WorkflowNodeCategory> category;
+  bool customOnly = false;
+  QString query;  // trimmed and compared in lower case
+};
+bool isCustomBlock(const WorkflowNode& node);
+std::vector<WorkflowNode> libraryEntries(const std::vector<WorkflowNode>& custom, const QStringList& order,
+                                         const LibraryFilter& filter);
+// The official templates whose name or summary holds the query.
+std::vector<extensions::ExtensionItem> templatesMatching(const QString& query);
+
+// One row of a sheet: a glyph tile, a bold title with a badge, a description.
+class SheetEntry : public QAbstractButton {
+  Q_OBJECT
+ public:
+  SheetEntry(QString glyph, QString title, QString badge, QString detail, QColor accent, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {320, 76}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString glyph_, badge_, detail_;
+  QColor accent_;
+};
+
+// The frame both sheets share: title row with a close button, a search field, the list.
+class CanvasSheet : public QWidget {
+  Q_OBJECT
+ public:
+  CanvasSheet(const QString& glyph, QColor accent, const QString& title, const QString& subtitle, const QString& hint,
+              QWidget* parent = nullptr);
+  QLineEdit* search() const { return search_; }
+
+ Q_SIGNALS:
+  void closeRequested();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  QVBoxLayout* list_ = nullptr;
+  QGridLayout* chips_ = nullptr;
+  QLineEdit* search_ = nullptr;
+};
+
+// "组块仓库": picks a block for the canvas.
+class NodeLibrarySheet : public CanvasSheet {
+  Q_OBJECT
+ public:
+  using CustomBlocks = std::function<std::vector<WorkflowNode>()>;
+  explicit NodeLibrarySheet(CustomBlocks custom = {}, QWidget* parent = nullptr);
+  const LibraryFilter& filter() const { return filter_; }
+  void setFilter(LibraryFilter filter);
+  int shownCount() const { return shown_; }
+  void refresh();
+
+ Q_SIGNALS:
+  void picked(const hz::automation::WorkflowNode& block);
+
+ private:
+  void rebuildChips();
+  CustomBlocks custom_;
+  LibraryFilter filter_;
+  int shown_ = 0;
+};
+
+// "官方自动化模板": picks a template to load.
+class OfficialTemplatesSheet : public CanvasSheet {
+  Q_OBJECT
+ public:
+  explicit OfficialTemplatesSheet(QWidget* parent = nullptr);
+  int shownCount() const { return shown_; }
+  void refresh();
+
+ Q_SIGNALS:
+  void picked(const hz::extensions::ExtensionItem& item);
+
+ private:
+  int shown_ = 0;
+};
+
+}  // namespace hz::automation::canvas

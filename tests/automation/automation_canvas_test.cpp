@@ -1,0 +1,504 @@
+// The canvas editor driven as a user would: keys, clicks on cards and ports, the docked
+// library, the inspector's controls and leaving with unsaved edits.
+#include "automation/canvas/automation_canvas_page.h"
+#include "automation/canvas/automation_canvas_view.h"
+#include "automation/canvas/canvas_painters.h"
+#include "automation/canvas/canvas_sheets.h"
+#include "automation/canvas/node_inspector_dialog.h"
+#include "automation/canvas/workflow_run_result_dialog.h"
+#include "automation/core/official_automations.h"
+#include "base/await.h"
+#include "kit/core/app_theme.h"
+#include "kit/core/theme_color_source.h"
+#include "engine/command_registry.h"
+#include "extensions/core/extension_manager.h"
+#include "support/await_task.h"
+#include "support/prefs_fixture.h"
+#include "support/widget_input.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace hz::automation;
+using namespace hz::automation::canvas;
+using hz::extensions::ExtensionItem;
+using hz::extensions::ExtensionManager;
+
+namespace {
+
+WorkflowNode catalogue(const QString& type) {
+  for (const WorkflowNode& b : OfficialAutomations::availableBuildingBlocks())
+    if (b.type == type) return b;
+  ADD_FAILURE() << type.toStdString();
+  return {};
+}
+
+const ExtensionItem& official(const QString& key) {
+  for (const ExtensionItem& t : OfficialAutomations::all())
+    if (t.id == QStringLiteral("official.automation.") + key) return t;
+  throw std::runtime_error("no template");
+}
+
+class CanvasPage : public hz::test::PrefsFixture {
+ protected:
+  std::unique_ptr<ExtensionManager> manager;
+  hz::engine::CommandRegistry registry;
+  std::unique_ptr<AutomationCanvasPage> page;
+  qint64 now = 1'700'000'000'000;
+  int closed = 0;
+  QStringList asked;
+  std::optional<hz::editing::LeaveChoice> answer;
+
+  void SetUp() override {
+    PrefsFixture::SetUp();
+    ExtensionManager::Services s;
+    s.builtinAutomations = [] { return OfficialAutomations::all(); };
+    s.nowMillis = [] { return qint64(7); };
+    manager = std::make_unique<ExtensionManager>(hz::extensions::ExtensionStorageService(*prefs, QStringLiteral("u1")), s);
+    manager->init();
+  }
+
+  void open(std::optional<ExtensionItem> item = std::nullopt, int width = 1200) {
+    AutomationCanvasPage::Deps d;
+    d.commands = &registry;
+    d.manager = manager.get();
+    d.item = std::move(item);
+    d.clock = [this] { return ++now; };
+    d.close = [this] { ++closed; };
+    d.askLeave = [this](QWidget*, QString name) -> hz::base::Task<std::optional<hz::editing::LeaveChoice>> {
+      asked << name;
+      co_return answer;
+    };
+    page = std::make_unique<AutomationCanvasPage>(std::move(d));
+    page->resize(width, 800);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  }
+
+  void key(QKeyCombination k) { QTest::keyClick(page.get(), k.key(), k.keyboardModifiers()); }
+  QPoint screenOf(QPointF canvas) const { return page->view()->toScreen(canvas).toPoint(); }
+  void clickCanvas(QPointF canvasPoint) { QTest::mouseClick(page->view(), Qt::LeftButton, {}, screenOf(canvasPoint)); }
+  void clickCard(const QString& id) {
+    const WorkflowNode* n = page->graph().find(id);
+    ASSERT_TRUE(n);
+    clickCanvas(QPointF(n->x + 60, n->y + 60));
+  }
+  void clickPort(const QString& id) {
+    const WorkflowNode* n = page->graph().find(id);
+    ASSERT_TRUE(n);
+    clickCanvas(outputPort(*n));
+  }
+  QStringList links() const {
+    QStringList out;
+    for (const WorkflowConnection& c : page->graph().connections()) out << c.fromNodeId + "->" + c.toNodeId;
+    return out;
+  }
+};
+
+TEST_F(CanvasPage, KeysRunTheirCommandsAndEveryEditUndoes) {
+  open();
+  // A new automation starts as the first template.
+  const ExtensionItem& first = OfficialAutomations::all().front();
+  ASSERT_EQ(page->graph().nodes(), first.workflowDefinition->nodes);
+  const std::size_t n0 = first.workflowDefinition->nodes.size();
+  struct Step {
+    QKeyCombination keys;
+    std::size_t nodes;
+    bool canUndo;
+  };
+  const std::vector<Step> steps = {
+      {Qt::CTRL | Qt::Key_A, n0, false},                // selects the first block
+      {Qt::CTRL | Qt::Key_C, n0, false},                // copies it
+      {Qt::CTRL | Qt::Key_V, n0 + 1, true},             // pastes a copy
+      {Qt::CTRL | Qt::Key_V, n0 + 2, true},             // and another
+      {Qt::CTRL | Qt::Key_Z, n0 + 1, true},             // undo
+      {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, n0 + 2, true}, // redo
+      {Qt::Key_Delete, n0 + 1, true},                   // deletes the selected paste
+      {Qt::CTRL | Qt::Key_Y, n0 + 1, true},             // nothing left to redo
+      {Qt::CTRL | Qt::Key_Z, n0 + 2, true},
+      {Qt::CTRL | Qt::Key_Z, n0 + 1, true},
+      {Qt::CTRL | Qt::Key_Z, n0, false},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    key(steps[i].keys);
+    EXPECT_EQ(page->graph().nodes().size(), steps[i].nodes);
+    EXPECT_EQ(page->graph().canUndo(), steps[i].canUndo);
+  }
+  EXPECT_EQ(page->graph().nodes(), first.workflowDefinition->nodes);
+  EXPECT_EQ(page->statusText(), QStringLiteral("自动化工作台 · %1 个组块 · %2 条连线")
+                                    .arg(n0)
+                                    .arg(first.workflowDefinition->connections.size()));
+
+  // Zoom steps from 1.0, clamped at 2.0; reset restores scale and offset.
+  page->view()->setView(1.0, QPointF(10, 10));
+  for (int i = 0; i < 5; ++i) key(Qt::CTRL | Qt::Key_Equal);
+  EXPECT_NEAR(page->view()->scale(), 1.75, 1e-9);
+  for (int i = 0; i < 4; ++i) key(Qt::CTRL | Qt::Key_Equal);
+  EXPECT_DOUBLE_EQ(page->view()->scale(), 2.0);
+  for (int i = 0; i < 10; ++i) key(Qt::CTRL | Qt::Key_Minus);
+  EXPECT_DOUBLE_EQ(page->view()->scale(), 0.5);
+  key(Qt::CTRL | Qt::Key_0);
+  EXPECT_DOUBLE_EQ(page->view()->scale(), 1.0);
+  EXPECT_EQ(page->view()->offset(), QPointF(40, 60));
+}
+
+TEST_F(CanvasPage, PortsCardsAndTheDockedLibraryBuildTheGraph) {
+  open(official("daily_planner"));
+  ASSERT_EQ(page->graph().nodes().size(), 3u);
+  const QString trigger = page->graph().nodes().at(0).id;
+  const QString pacing = page->graph().nodes().at(1).id;
+  const QString todo = page->graph().nodes().at(2).id;
+  const QStringList before = links();
+
+  // The output port starts a link and docks the library; a pick adds the block linked.
+  clickPort(todo);
+  EXPECT_EQ(page->graph().linkSourceNodeId(), todo);
+  EXPECT_TRUE(page->findChild<QWidget*>("pendingLinkBanner")->isVisible());
+  ASSERT_EQ(page->sidePanel(), CanvasSidePanel::nodeLibrary);
+  auto* library = qobject_cast<NodeLibrarySheet*>(page->dockedSheet());
+  ASSERT_TRUE(library);
+  auto* notification = library->findChild<QAbstractButton*>("entry_output_notification");
+  ASSERT_TRUE(notification);
+  QTest::mouseClick(notification, Qt::LeftButton);
+  ASSERT_EQ(page->graph().nodes().size(), 4u);
+  const WorkflowNode added = page->graph().nodes().back();
+  EXPECT_EQ(added.type, "output_notification");
+  EXPECT_EQ(added.x, page->graph().find(todo)->x + 300);
+  EXPECT_EQ(links(), before + QStringList{todo + "->" + added.id});
+  EXPECT_EQ(page->sidePanel(), CanvasSidePanel::nodeLibrary) << "the docked library stays open";
+
+  // A second pick without a source lands unlinked; the pending link from the port stays
+  // until a card is tapped.
+  QTest::mouseClick(library->findChild<QAbstractButton*>("entry_output_weekly_report"), Qt::LeftButton);
+  ASSERT_EQ(page->graph().nodes().size(), 5u);
+  const QString report = page->graph().nodes().back().id;
+  EXPECT_EQ(links().size(), before.size() + 1);
+  clickCard(report);
+  EXPECT_EQ(links().back(), todo + "->" + report);
+  EXPECT_FALSE(page->graph().linkSourceNodeId());
+  // A link back into its own chain is refused (the port also closes the docked library).
+  clickPort(report);
+  EXPECT_EQ(page->sidePanel(), CanvasSidePanel::none);
+  clickCard(trigger);
+  EXPECT_EQ(links().size(), before.size() + 2);
+  EXPECT_FALSE(page->graph().linkSourceNodeId());
+
+  // Escape closes the panel, then clears the selection.
+  QTest::mouseClick(page->findChild<QAbstractButton*>("canvasAddBlock"), Qt::LeftButton);
+  ASSERT_EQ(page->sidePanel(), CanvasSidePanel::nodeLibrary);
+  page->graph().select(pacing);
+  key(Qt::Key_Escape);
+  EXPECT_EQ(page->sidePanel(), CanvasSidePanel::none);
+  EXPECT_EQ(page->graph().selectedNodeId(), pacing);
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(page->graph().selectedNodeId());
+
+  // Dragging a card at zoom 2 moves its block half the distance, as one undo step.
+  page->view()->setView(2.0, QPointF(40, 60));
+  const WorkflowNode moved = *page->graph().find(trigger);
+  const QPoint from = screenOf(QPointF(moved.x + 50, moved.y + 60));
+  QTest::mousePress(page->view(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(page->view(), from + QPoint(50, 0));
+  QTest::mouseMove(page->view(), from + QPoint(100, 0));
+  QTest::mouseRelease(page->view(), Qt::LeftButton, {}, from + QPoint(100, 0));
+  EXPECT_DOUBLE_EQ(page->graph().find(trigger)->x, moved.x + 50);
+  key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_DOUBLE_EQ(page->graph().find(trigger)->x, moved.x);
+
+  // The close mark removes a block with its links.
+  const WorkflowNode* t = page->graph().find(trigger);
+  clickCanvas(QPointF(t->x + 206, t->y + 18));
+  EXPECT_FALSE(page->graph().find(trigger));
+  for (const QString& l : links()) EXPECT_FALSE(l.contains(trigger));
+}
+
+TEST_F(CanvasPage, LeavingWithUnsavedEditsAsks) {
+  using hz::editing::LeaveChoice;
+  struct Case {
+    const char* name;
+    bool edit;
+    std::optional<LeaveChoice> answer;
+    bool asks, closes, saved;
+  };
+  const std::vector<Case> cases = {
+      {"no edit leaves at once", false, std::nullopt, false, true, false},
+      {"cancel stays", true, LeaveChoice::Cancel, true, false, false},
+      {"a dismissed question stays", true, std::nullopt, true, false, false},
+      {"discard leaves unsaved", true, LeaveChoice::Discard, true, true, false},
+      {"save stores then leaves", true, LeaveChoice::Save, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    closed = 0;
+    asked.clear();
+    answer = c.answer;
+    open(official("daily_review"));
+    if (c.edit) page->addBlock(catalogue("output_notification"), std::nullopt);
+    auto* back = page->findChild<QAbstractButton*>("canvasBack");
+    ASSERT_TRUE(back);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
+    EXPECT_EQ(closed, c.closes ? 1 : 0);
+    const ExtensionItem* copy = manager->userCopyOf(official("daily_review").id);
+    EXPECT_EQ(copy != nullptr, c.saved);
+    if (copy) EXPECT_EQ(copy->workflowDefinition->nodes, page->graph().nodes());
+    page.reset();
+  }
+}
+
+TEST_F(CanvasPage, SavingAnEditedTemplateAndOpeningItAgainShowsTheCopy) {
+  open(official("daily_review"));
+  page->addBlock(catalogue("output_weekly_report"), std::nullopt);
+  key(Qt::CTRL | Qt::Key_S);
+  const ExtensionItem* copy = manager->userCopyOf(official("daily_review").id);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->localConfig.value("basedOn", ""), official("daily_review").id.toStdString());
+  EXPECT_FALSE(page->graph().hasUnsavedChanges());
+  EXPECT_FALSE(manager->isEnabled(official("daily_review").id)) << "the template it replaces is switched off";
+  page.reset();
+  open(official("daily_review"));
+  EXPECT_EQ(page->graph().nodes(), copy->workflowDefinition->nodes);
+  EXPECT_EQ(page->graph().itemToSave().id, copy->id);
+}
+
+TEST_F(CanvasPage, ScreenshotsLightAndDark) {
+  const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  for (bool dark : {false, true}) {
+    QWidget host;
+    hz::kit::setThemeIsDark(&host, dark);
+    host.setPalette(hz::kit::buildAppTheme(hz::kit::themeSeed(nullptr, dark), dark).palette());
+    host.resize(1400, 820);
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    AutomationCanvasPage::Deps d;
+    d.commands = &registry;
+    d.manager = manager.get();
+    d.item = official("morning_quiz");
+    auto* p = new AutomationCanvasPage(std::move(d), &host);
+    layout->addWidget(p);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    p->graph().select(p->graph().nodes().at(1).id);
+    p->toggleNodeLibrary(std::nullopt);
+    p->view()->setRun(true, p->graph().nodes().at(2).id, {p->graph().nodes().at(1).id});
+    p->view()->setPhase(0.3);
+    QCoreApplication::processEvents();
+    host.grab().save(out + (dark ? "/canvas_dark.png" : "/canvas_light.png"));
+    p->openInspector(p->graph().nodes().at(0).id);
+    ASSERT_TRUE(p->inspector());
+    hz::kit::setThemeIsDark(p->inspector(), dark);
+    p->inspector()->setPalette(host.palette());
+    QCoreApplication::processEvents();
+    p->inspector()->grab().save(out + (dark ? "/inspector_dark.png" : "/inspector_light.png"));
+    p->inspector()->reject();
+    p->view()->setRun(false, std::nullopt, {});
+  }
+}
+
+// The inspector's controls write the keys the engine reads; untouched keys stay as stored.
+class Inspector : public ::testing::Test {};
+
+TEST_F(Inspector, SavingUntouchedKeepsEveryCatalogueBlock) {
+  for (const WorkflowNode& b : OfficialAutomations::availableBuildingBlocks()) {
+    SCOPED_TRACE(b.type.toStdString());
+    WorkflowNode node = b.copyWith({.id = QStringLiteral("n1"), .name = QStringLiteral("  ") + b.name + QStringLiteral(" "),
+                                    .description = QStringLiteral(" 说明 ")});
+    NodeInspectorDialog dialog(node);
+    std::vector<WorkflowNode> saved;
+    QObject::connect(&dialog, &NodeInspectorDialog::saved, [&](const WorkflowNode& n) { saved.push_back(n); });
+    dialog.submit();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].params, b.params);
+    EXPECT_EQ(saved[0].name, b.name);
+    EXPECT_EQ(saved[0].description, "说明");
+    EXPECT_EQ(saved[0].id, "n1");
+    EXPECT_EQ(saved[0].type, b.type);
+  }
+}
+
+TEST_F(Inspector, ControlsWriteWhatTheEngineReads) {
+  struct Case {
+    const char* type;
+    Json startParams;
+    std::function<void(NodeInspectorDialog&)> use;
+    Json want;  // the params the engine then gets (without the "_" keys it adds)
+  };
+  auto slider = [](NodeInspectorDialog& d, const char* key, int steps) {
+    auto* s = d.findChild<QSlider*>(QStringLiteral("param_") + key);
+    ASSERT_TRUE(s);
+    s->setValue(s->value() + steps);
+  };
+  auto chip = [](NodeInspectorDialog& d, const QString& name) {
+    QCoreApplication::processEvents();
+    auto* c = d.findChild<QPushButton*>(name);
+    ASSERT_TRUE(c) << name.toStdString();
+    QTest::mouseClick(c, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  };
+  auto menu = [](NodeInspectorDialog& d, const char* key, const QString& entry) {
+    auto* box = d.findChild<QPushButton*>(QStringLiteral("param_") + key);
+    ASSERT_TRUE(box && box->menu());
+    for (QAction* a : box->menu()->actions())
+      if (a->text() == entry) a->trigger();
+    QCoreApplication::processEvents();
+  };
+  const std::vector<Case> cases = {
+      {"learning_flashcard", Json::object(),
+       [&](NodeInspectorDialog& d) {
+         slider(d, "count", 4);
+         chip(d, "chip_strategy_forgetting_risk");
+         menu(d, "subject", QStringLiteral("儿科学"));
+       },
+       Json{{"count", 10}, {"strategy", "forgetting_risk"}, {"subject", "儿科学"}}},
+      {"learning_quiz_generate", Json{{"subject", "生理学"}, {"difficulty", "自定难度"}},
+       [&](NodeInspectorDialog& d) {
+         auto* box = d.findChild<QPushButton*>("param_difficulty");
+         EXPECT_TRUE(box->text().startsWith("自定难度"));
+         EXPECT_TRUE(d.findChild<QPushButton*>("param_subject")->text().startsWith("内科学"));
+         menu(d, "difficulty", QStringLiteral("进阶拔高"));
+       },
+       Json{{"subject", "生理学"}, {"difficulty", "进阶拔高"}}},
+      {"logic_pacing_calculator", Json{{"dailyTimeMinutes", 60}},
+       [&](NodeInspectorDialog& d) { slider(d, "dailyTimeMinutes", 1); }, Json{{"dailyTimeMinutes", 65}}},
+      {"trigger_forgetting_alert", Json{{"threshold", 0.43}},
+       [&](NodeInspectorDialog& d) {
+         EXPECT_EQ(d.findChild<QLabel*>("value_threshold")->text(), "43 %");
+         d.findChild<QSlider*>("param_threshold")->setValue(4);
+         d.findChild<QSlider*>("param_threshold")->setValue(5);
+       },
+       Json{{"threshold", 0.45}}},
+      {"trigger_schedule", Json{{"time", "20:30"}},
+       [&](NodeInspectorDialog& d) {
+         chip(d, "chip_repeat_custom");
+         chip(d, "weekday_1");  // Monday off
+         chip(d, "weekday_7");  // Sunday on
+       },
+       Json{{"time", "20:30"}, {"repeat", "custom"}, {"custom_weekdays", {3, 5, 7}}}},
+      {"output_study_pack", Json{{"packName", "今日个性化复习包"}},
+       [&](NodeInspectorDialog& d) {
+         auto* f = d.findChild<QLineEdit*>("param_targetScope");
+         ASSERT_TRUE(f);
+         EXPECT_EQ(f->text(), "今日个性化复习包");
+         f->selectAll();
+         hz::test::typeText(f, " 心衰包 ");
+       },
+       Json{{"packName", " 心衰包 "}, {"targetScope", " 心衰包 "}}},
+      {"output_notification", Json::object(),
+       [&](NodeInspectorDialog& d) { hz::test::typeText(d.findChild<QLineEdit*>("param_title"), " 晚间提醒 "); },
+       Json{{"title", "晚间提醒"}}},
+      {"learning_mistake_review", Json{{"subject", "外科学"}},
+       [&](NodeInspectorDialog& d) { d.findChild<QCheckBox*>("param_includeVariant")->setChecked(false); },
+       Json{{"subject", "外科学"}, {"includeVariant", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    WorkflowNode node = catalogue(c.type).copyWith({.id = QStringLiteral("n1"), .params = c.startParams});
+    auto dialog = std::make_unique<NodeInspectorDialog>(node);
+    dialog->show();
+    c.use(*dialog);
+    QCoreApplication::processEvents();
+    std::optional<WorkflowNode> saved;
+    QObject::connect(dialog.get(), &NodeInspectorDialog::saved, [&](const WorkflowNode& n) { saved = n; });
+    QTest::mouseClick(dialog->findChild<QPushButton*>("inspectorSave"), Qt::LeftButton);
+    ASSERT_TRUE(saved);
+    // The graph the engine orders hands these params to the step.
+    WorkflowNode trigger = catalogue("trigger_manual").copyWith({.id = QStringLiteral("t")});
+    WorkflowDefinition d;
+    d.nodes = {trigger, *saved};
+    d.connections = {{"t", "n1"}};
+    const auto steps = d.resolveExecutableActions();
+    Json got = Json::object();
+    if (c.type == std::string("trigger_schedule") || c.type == std::string("trigger_forgetting_alert")) {
+      got = saved->params;  // trigger blocks are read by the scheduler, not run as steps
+    } else {
+      ASSERT_EQ(steps.size(), 1u);
+      for (auto it = steps[0].params.begin(); it != steps[0].params.end(); ++it)
+        if (!it.key().starts_with('_')) got[it.key()] = it.value();
+    }
+    EXPECT_EQ(got, c.want) << got.dump();
+  }
+}
+
+TEST_F(Inspector, CancelDropsTheWorkingCopy) {
+  WorkflowNode node = catalogue("learning_flashcard").copyWith({.id = QStringLiteral("n1")});
+  NodeInspectorDialog dialog(node);
+  dialog.show();
+  bool saved = false;
+  QObject::connect(&dialog, &NodeInspectorDialog::saved, [&] { saved = true; });
+  dialog.findChild<QSlider*>("param_count")->setValue(20);
+  QTest::mouseClick(dialog.findChild<QPushButton*>("inspectorCancel"), Qt::LeftButton);
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(CanvasParts, CycleSummaryKeyParamsAndResultTitles) {
+  const std::vector<std::pair<Json, QString>> summaries = {
+      {Json::object(), "每天 20:30 准时触发"},
+      {Json{{"repeat", "custom"}}, "每 周一、周三、周五 的 20:30 准时触发"},
+      {Json{{"repeat", "custom"}, {"custom_weekdays", Json::array()}}, "未选星期（暂不自动触发）"},
+      {Json{{"repeat", "custom"}, {"custom_weekdays", {3, 1}}, {"time", "07:05"}}, "每 周三、周一 的 07:05 准时触发"},
+      {Json{{"repeat", "weekly_monday"}, {"time", "09:00"}}, "weekly_monday 09:00"},
+  };
+  for (const auto& [params, want] : summaries) EXPECT_EQ(NodeInspectorDialog::cycleSummary(params), want);
+
+  const std::vector<std::pair<WorkflowNode, QStringList>> chips = {
+      {catalogue("trigger_schedule"), {"20:30"}},
+      {catalogue("learning_flashcard"), {"全部科目", "6 张卡"}},
+      {catalogue("learning_case_thinker").copyWith({.params = Json{{"count", 1}, {"mode", "emergency"}}}), {"1 例"}},
+      {catalogue("trigger_manual").copyWith({.params = Json::object()}), {catalogue("trigger_manual").description}},
+      {catalogue("trigger_manual").copyWith({.description = QString(), .params = Json::object()}), {"触发条件"}},
+  };
+  for (const auto& [node, want] : chips) EXPECT_EQ(keyParams(node), want) << node.type.toStdString();
+
+  WorkflowExecutionRecord r;
+  r.isSuccess = true;
+  EXPECT_EQ(WorkflowRunResultDialog::titleFor(r), "工作流已完成");
+  EXPECT_EQ(WorkflowRunResultDialog::detailLabelFor(r), "");
+  r.outputs = {{"a", "x"}, {"b", "y"}};
+  EXPECT_EQ(WorkflowRunResultDialog::detailLabelFor(r), "查看产出（2）");
+  r.preparationFinished = false;
+  EXPECT_EQ(WorkflowRunResultDialog::titleFor(r), "内容已准备，学习待继续");
+  EXPECT_EQ(WorkflowRunResultDialog::detailLabelFor(r), "继续学习");
+  r.isSuccess = false;
+  EXPECT_EQ(WorkflowRunResultDialog::titleFor(r), "运行存在异常");
+
+  // The library: custom blocks first, filters and a trimmed, case-blind search.
+  WorkflowNode custom = catalogue("learning_quiz_generate").copyWith(
+      {.id = QStringLiteral("custom_learning_1"), .name = QStringLiteral("My Block"), .params = Json{{"isCustom", true}}});
+  EXPECT_EQ(libraryEntries({custom}, {}, {}).size(), 21u);
+  EXPECT_EQ(libraryEntries({custom}, {}, {}).front().id, custom.id);
+  EXPECT_EQ(libraryEntries({custom}, {}, {std::nullopt, true, {}}).size(), 1u);
+  EXPECT_EQ(libraryEntries({custom}, {}, {std::nullopt, false, QStringLiteral("  my bLOCK ")}).size(), 1u);
+  EXPECT_EQ(libraryEntries({}, {"learning_quiz_generate", "trigger_schedule"}, {}).at(1).id, "trigger_schedule");
+  EXPECT_EQ(templatesMatching({}).size(), 12u);
+}
+
+TEST(CanvasParts, TheDotGridComesFromOneTilePerZoom) {
+  EXPECT_DOUBLE_EQ(DotGrid::spacing(0.5), 14);
+  EXPECT_DOUBLE_EQ(DotGrid::radius(0.5), 0.8);
+  EXPECT_DOUBLE_EQ(DotGrid::spacing(2.0), 56);
+  EXPECT_DOUBLE_EQ(DotGrid::radius(2.0), 2.0);
+  QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::white);
+  DotGrid grid;
+  {
+    QPainter p(&img);
+    for (int frame = 0; frame < 5; ++frame) grid.paint(p, img.rect(), QPointF(frame * 7, 3), 1.0, false, 1.0);
+  }
+  EXPECT_EQ(grid.tilesMade(), 1) << "panning reuses the tile";
+  // A dot sits on the canvas point (28, 28) + offset of the last frame.
+  EXPECT_NE(img.pixelColor(28 + 28, 28 + 3), QColor(Qt::white));
+  EXPECT_EQ(img.pixelColor(28 + 28 + 14, 28 + 3 + 14), QColor(Qt::white));
+}
+
+}  // namespace
