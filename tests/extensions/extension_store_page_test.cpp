@@ -86,6 +86,35 @@ TEST_F(StorePage, TheListShowsTheRegistryByKindAndSearch) {
   EXPECT_EQ(page.shownIds().size(), 3);
 }
 
+TEST_F(StorePage, AutomationsOpenTheEditor) {
+  auto m = open();
+  ASSERT_TRUE(m->saveUserCustomItem(item(R"({"id":"user.flow","name":"晨间复盘","category":"automation","source":"userCustom",
+                                              "isOfficial":false})")));
+  std::vector<std::optional<QString>> opened;
+  ExtensionStorePage::Deps d;
+  d.manager = m.get();
+  d.editAutomation = [&](std::optional<QString> id) { opened.push_back(id); };
+  ExtensionStorePage page(std::move(d));
+  page.setTab(2);
+  QAbstractButton* edit = nullptr;
+  for (auto* b : page.findChildren<QAbstractButton*>(QStringLiteral("extensionEditAutomation")))
+    if (b->property("itemId").toString() == QStringLiteral("user.flow")) edit = b;
+  ASSERT_NE(edit, nullptr);
+  edit->click();
+  auto* add = page.findChild<QAbstractButton*>(QStringLiteral("extensionNewAutomation"));
+  ASSERT_NE(add, nullptr);
+  add->click();
+  EXPECT_EQ(opened, (std::vector<std::optional<QString>>{QStringLiteral("user.flow"), std::nullopt}));
+  // Other tabs and a page without an editor offer neither.
+  page.setTab(3);
+  EXPECT_EQ(page.findChild<QAbstractButton*>(QStringLiteral("extensionNewAutomation")), nullptr);
+  ExtensionStorePage::Deps plain;
+  plain.manager = m.get();
+  ExtensionStorePage without(std::move(plain));
+  without.setTab(2);
+  EXPECT_EQ(without.findChild<QAbstractButton*>(QStringLiteral("extensionEditAutomation")), nullptr);
+}
+
 TEST_F(StorePage, SwitchingAnItemOffIsStoredAndSurvivesANewRegistry) {
   {
     auto m = open();

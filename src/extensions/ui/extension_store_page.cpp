@@ -317,6 +317,15 @@ QWidget* ExtensionStorePage::itemCard(const ExtensionItem& item) {
     middle->addWidget(summary);
   }
   row->addLayout(middle, 1);
+  if (item.category == ExtensionCategory::automation && deps_.editAutomation) {
+    auto* edit = new QPushButton(QStringLiteral("编辑"), card);
+    edit->setObjectName(QStringLiteral("extensionEditAutomation"));
+    edit->setProperty("itemId", item.id);
+    kit::useTintedPill(edit, accent);
+    const QString id = item.id;
+    connect(edit, &QPushButton::clicked, this, [this, id] { deps_.editAutomation(id); });
+    row->addWidget(edit, 0, Qt::AlignVCenter);
+  }
   ExtensionManager* manager = deps_.manager;
   if (manager && manager->isInstalled(item.id)) {
     auto* on = new QCheckBox(card);
@@ -415,6 +424,13 @@ void ExtensionStorePage::rebuild() {
   if (!shownPacks.empty()) {
     body_->addWidget(label(QStringLiteral("官方内容包"), 13, true, nullptr, "extensionPacksTitle"));
     for (const ContentPackEntry* p : shownPacks) body_->addWidget(packCard(*p));
+  }
+  if (tab_ == kAutomations && deps_.editAutomation) {
+    auto* add = new QPushButton(QStringLiteral("＋ 新建自动化"));
+    add->setObjectName(QStringLiteral("extensionNewAutomation"));
+    kit::useTintedPill(add, accentOf(ExtensionCategory::automation));
+    connect(add, &QPushButton::clicked, this, [this] { deps_.editAutomation(std::nullopt); });
+    body_->addWidget(add, 0, Qt::AlignLeft);
   }
   const std::vector<ExtensionItem> items = filtered(tab_);
   if (items.empty() && shownPacks.empty()) {

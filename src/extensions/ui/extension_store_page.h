@@ -41,6 +41,8 @@ class ExtensionStorePage : public QWidget {
     // Installs one pack, reporting 0..1; throws with the user's message.
     std::function<base::Task<>(QString packId, std::function<void(double)> progress)> installPack;
     std::function<void(const QString& text, bool error)> toast;
+    // Opens the automation editor on an automation, or on a new one; none: no edit entries.
+    std::function<void(std::optional<QString> itemId)> editAutomation;
   };
   explicit ExtensionStorePage(Deps deps, QWidget* parent = nullptr);
   ~ExtensionStorePage() override;

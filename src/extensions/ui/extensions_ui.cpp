@@ -10,6 +10,9 @@
 #include "notes/core/storage_service.h"
 
 #include <QDateTime>
+#include <QPointer>
+
+#include <memory>
 
 namespace hz::extensions {
 
@@ -69,7 +72,17 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     }
     engine::ui::WindowUi* window = &w;
     d.toast = [window](const QString& text, bool error) { window->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Normal); };
-    return new ExtensionStorePage(std::move(d));
+    auto from = std::make_shared<QPointer<QWidget>>();
+    if (window->hasPage(QStringLiteral("automation_canvas"))) {
+      d.editAutomation = [window, from](std::optional<QString> id) {
+        base::Json args = base::Json::object();
+        if (id) args["itemId"] = id->toStdString();
+        if (QWidget* canvas = window->createPage(QStringLiteral("automation_canvas"), args)) window->pushNear(*from, canvas);
+      };
+    }
+    auto* page = new ExtensionStorePage(std::move(d));
+    *from = page;
+    return page;
   });
   // The learning toolbox's card for adding an extension opens the plugin tab.
   ui.registries().toolboxModules.add(QStringLiteral("extension_center"),
