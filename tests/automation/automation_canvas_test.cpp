@@ -17,6 +17,8 @@
 #include "support/widget_input.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QPointer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +56,7 @@ class CanvasPage : public hz::test::PrefsFixture {
   std::unique_ptr<AutomationCanvasPage> page;
   qint64 now = 1'700'000'000'000;
   int closed = 0;
+  int runs = 0;
   QStringList asked;
   std::optional<hz::editing::LeaveChoice> answer;
 
@@ -73,6 +76,10 @@ class CanvasPage : public hz::test::PrefsFixture {
     d.item = std::move(item);
     d.clock = [this] { return ++now; };
     d.close = [this] { ++closed; };
+    d.run = [this](ExtensionItem, WorkflowRunOptions) -> hz::base::Task<WorkflowRunResult> {
+      ++runs;
+      co_return WorkflowRunResult{};
+    };
     d.askLeave = [this](QWidget*, QString name) -> hz::base::Task<std::optional<hz::editing::LeaveChoice>> {
       asked << name;
       co_return answer;
@@ -219,6 +226,84 @@ TEST_F(CanvasPage, PortsCardsAndTheDockedLibraryBuildTheGraph) {
   clickCanvas(QPointF(t->x + 206, t->y + 18));
   EXPECT_FALSE(page->graph().find(trigger));
   for (const QString& l : links()) EXPECT_FALSE(l.contains(trigger));
+}
+
+TEST_F(CanvasPage, PanelsDockFromSixHundredFortyAndOpenAsSheetsBelow) {
+  struct Case {
+    int width;
+    bool docked;
+  };
+  for (const Case& c : {Case{639, false}, Case{640, true}}) {
+    SCOPED_TRACE(c.width);
+    open(official("daily_review"), c.width);
+    EXPECT_EQ(page->findChild<QWidget*>("canvasHint")->isVisible(), c.docked);
+    QTest::mouseClick(page->findChild<QAbstractButton*>("canvasAddBlock"), Qt::LeftButton);
+    if (c.docked) {
+      EXPECT_EQ(page->sidePanel(), CanvasSidePanel::nodeLibrary);
+      EXPECT_EQ(page->findChild<QWidget*>("canvasSidePanel")->width(), AutomationCanvasPage::kPanelWidth);
+      // The templates button switches the panel; pressing it again closes it.
+      QTest::mouseClick(page->findChild<QAbstractButton*>("canvasTemplates"), Qt::LeftButton);
+      EXPECT_EQ(page->sidePanel(), CanvasSidePanel::officialTemplates);
+      auto* sheet = page->dockedSheet();
+      ASSERT_TRUE(sheet);
+      QTest::mouseClick(sheet->findChild<QAbstractButton*>("template_official.automation.exam_sprint"), Qt::LeftButton);
+      EXPECT_EQ(page->graph().document().workflowId, "official.automation.exam_sprint");
+      EXPECT_EQ(page->sidePanel(), CanvasSidePanel::officialTemplates) << "the docked sheet stays open";
+      QTest::mouseClick(page->findChild<QAbstractButton*>("canvasTemplates"), Qt::LeftButton);
+      EXPECT_EQ(page->sidePanel(), CanvasSidePanel::none);
+      // Loading a template is an undo step like any edit.
+      key(Qt::CTRL | Qt::Key_Z);
+      EXPECT_EQ(page->graph().document().workflowId, "official.automation.daily_review");
+    } else {
+      EXPECT_EQ(page->sidePanel(), CanvasSidePanel::none);
+      auto* dialog = page->findChild<QDialog*>("libraryDialog");
+      ASSERT_TRUE(dialog);
+      ASSERT_TRUE(dialog->isVisible());
+      QPointer<QDialog> guard(dialog);
+      const std::size_t before = page->graph().nodes().size();
+      QTest::mouseClick(dialog->findChild<QAbstractButton*>("entry_learning_case_thinker"), Qt::LeftButton);
+      EXPECT_EQ(page->graph().nodes().size(), before + 1);
+      EXPECT_TRUE(!guard || !guard->isVisible()) << "a modal sheet closes on a pick";
+    }
+    page.reset();
+  }
+}
+
+TEST_F(CanvasPage, RenamingAndEscapeOnAPendingLink) {
+  open(official("daily_review"));
+  QTest::mouseClick(page->findChild<QAbstractButton*>("canvasName"), Qt::LeftButton);
+  auto* field = page->findChild<QLineEdit*>("renameField");
+  ASSERT_TRUE(field);
+  field->setText(QStringLiteral("   "));
+  QTest::mouseClick(page->findChild<QAbstractButton*>("renameOk"), Qt::LeftButton);
+  EXPECT_EQ(page->graph().document().workflowName, official("daily_review").name) << "a blank name changes nothing";
+  QCoreApplication::processEvents();
+  QTest::mouseClick(page->findChild<QAbstractButton*>("canvasName"), Qt::LeftButton);
+  field = page->findChild<QLineEdit*>("renameField");
+  ASSERT_TRUE(field);
+  field->setText(QStringLiteral("  考前冲刺  "));
+  QTest::mouseClick(page->findChild<QAbstractButton*>("renameOk"), Qt::LeftButton);
+  EXPECT_EQ(page->graph().document().workflowName, "考前冲刺");
+  EXPECT_TRUE(page->graph().hasUnsavedChanges());
+  // A port, then Escape: the link is cancelled before the panel closes.
+  clickPort(page->graph().nodes().front().id);
+  ASSERT_TRUE(page->graph().linkSourceNodeId());
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(page->graph().linkSourceNodeId());
+  EXPECT_EQ(page->sidePanel(), CanvasSidePanel::nodeLibrary);
+  key(Qt::Key_Escape);
+  EXPECT_EQ(page->sidePanel(), CanvasSidePanel::none);
+  // A run with an empty canvas runs nothing.
+  while (!page->graph().nodes().empty()) page->graph().removeNode(page->graph().nodes().front().id);
+  key(Qt::CTRL | Qt::Key_R);
+  EXPECT_FALSE(page->isRunning());
+  EXPECT_EQ(runs, 0);
+  // With a block, the run goes to the engine; one that returns no record ends silently.
+  page->addBlock(catalogue("learning_flashcard"), std::nullopt);
+  key(Qt::CTRL | Qt::Key_R);
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(page->isRunning());
+  EXPECT_EQ(page->findChild<QDialog*>("runResult"), nullptr);
 }
 
 TEST_F(CanvasPage, LeavingWithUnsavedEditsAsks) {

@@ -95,12 +95,13 @@ TEST_F(StorePage, AutomationsOpenTheEditor) {
   d.manager = m.get();
   d.editAutomation = [&](std::optional<QString> id) { opened.push_back(id); };
   ExtensionStorePage page(std::move(d));
-  page.setTab(2);
+  page.setTab(4);  // the user's own items
   QAbstractButton* edit = nullptr;
   for (auto* b : page.findChildren<QAbstractButton*>(QStringLiteral("extensionEditAutomation")))
     if (b->property("itemId").toString() == QStringLiteral("user.flow")) edit = b;
   ASSERT_NE(edit, nullptr);
   edit->click();
+  page.setTab(2);
   auto* add = page.findChild<QAbstractButton*>(QStringLiteral("extensionNewAutomation"));
   ASSERT_NE(add, nullptr);
   add->click();
@@ -111,7 +112,7 @@ TEST_F(StorePage, AutomationsOpenTheEditor) {
   ExtensionStorePage::Deps plain;
   plain.manager = m.get();
   ExtensionStorePage without(std::move(plain));
-  without.setTab(2);
+  without.setTab(4);
   EXPECT_EQ(without.findChild<QAbstractButton*>(QStringLiteral("extensionEditAutomation")), nullptr);
 }
 

@@ -541,11 +541,12 @@ void AutomationCanvasPage::save() {
 }
 
 base::Task<> AutomationCanvasPage::runSimulation() {
-  if (running_ || !deps_.run) co_return;
+  if (running_) co_return;
   if (graph_.nodes().empty()) {
     kit::AppToast::showError(this, QStringLiteral("画布中没有组块，请先添加"));
     co_return;
   }
+  if (!deps_.run) co_return;
   graph_.endMove();
   running_ = true;
   completed_.clear();
