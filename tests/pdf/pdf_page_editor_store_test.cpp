@@ -2,6 +2,7 @@
 // rounding and defaults, the empty default, a write cut short before its rename leaving the
 // old file whole, and ids that would leave the folder.
 #include "base/json.h"
+#include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "support/await_task.h"
 
@@ -126,6 +127,32 @@ TEST_F(PageEditorStore, IdsStayOneFileInsideTheFolder) {
     EXPECT_TRUE(info.fileName().endsWith(QStringLiteral(".json")));
   }
   EXPECT_NE(store.filePath(QStringLiteral("a/b")), store.filePath(QStringLiteral("a_b")));
+}
+
+TEST_F(PageEditorStore, SavedNotesGoToTheIndexTrimmedWithTheirPageAndOnlyAfterAWrite) {
+  PdfPageEditorDocument doc(QStringLiteral("zy"), store);
+  QList<QStringList> sent;
+  doc.notesSaved = [&sent](QStringList texts) -> base::Task<> {
+    sent << texts;
+    co_return;
+  };
+  for (const auto& [page, text] : {std::pair{3, "  肾小球滤过  "}, std::pair{1, "   "}, std::pair{2, "Starling"}}) {
+    PdfStickyNote n;
+    n.id = QString::number(page);
+    n.pageNumber = page;
+    n.text = QString::fromUtf8(text);
+    doc.edit().notes.push_back(n);
+  }
+  doc.commit();
+  ASSERT_TRUE(test::awaitTask(doc.saveNow(false)).saved);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0], (QStringList{QStringLiteral("[第3页研读批注] 肾小球滤过"), QStringLiteral("[第2页研读批注] Starling")}));
+  // A write that fails sends nothing and leaves the work unsaved.
+  store.beforeRename = [] { return false; };
+  doc.commit();
+  EXPECT_FALSE(test::awaitTask(doc.saveNow(false)).saved);
+  EXPECT_EQ(sent.size(), 1);
+  EXPECT_TRUE(doc.hasUnsavedChanges());
 }
 
 }  // namespace

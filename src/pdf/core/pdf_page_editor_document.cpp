@@ -80,6 +80,16 @@ void PdfPageEditorDocument::commit() {
   Q_EMIT stateChanged();
 }
 
+void PdfPageEditorDocument::amend() {
+  const auto top = history_.current();
+  auto next = std::make_shared<const Snapshot>(set_);
+  if (top == history_.opening() && history_.undoCount() == 1) history_.reset(std::move(next), false);
+  else history_.substitute(top, next);
+  scheduleSave();
+  Q_EMIT annotationsChanged();
+  Q_EMIT stateChanged();
+}
+
 void PdfPageEditorDocument::undo() {
   if (auto s = history_.undo()) {
     set_ = *s;
@@ -153,6 +163,10 @@ base::Task<PdfPageEditorDocument::SaveOutcome> PdfPageEditorDocument::saveNow(bo
     Q_EMIT stateChanged();
     co_return outcome;
   }
+  if (notesSaved) {
+    const QStringList texts = noteTexts(set_);
+    if (!texts.isEmpty()) store_.runInBackground(notesSaved(texts));
+  }
   // Only what the file now holds counts as saved.
   if (revision == revision_) unsaved_ = false;
   if (push) {
@@ -167,6 +181,15 @@ base::Task<PdfPageEditorDocument::SaveOutcome> PdfPageEditorDocument::saveNow(bo
                                    : QStringLiteral("批注与遮挡已保存");
   Q_EMIT stateChanged();
   co_return outcome;
+}
+
+QStringList PdfPageEditorDocument::noteTexts(const PdfAnnotationSet& set) {
+  QStringList out;
+  for (const PdfStickyNote& n : set.notes) {
+    const QString t = n.text.trimmed();
+    if (!t.isEmpty()) out << QStringLiteral("[第%1页研读批注] ").arg(n.pageNumber) + t;
+  }
+  return out;
 }
 
 void PdfPageEditorDocument::flushOnExit() {

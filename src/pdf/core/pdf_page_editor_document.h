@@ -7,7 +7,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
+
+#include <functional>
 
 #include <vector>
 
@@ -47,6 +50,9 @@ class PdfPageEditorDocument : public QObject {
   // and schedules the save. A gesture that changed nothing calls neither.
   PdfAnnotationSet& edit() { return set_; }
   void commit();
+  // A change folded into the last step instead of a step of its own (the text of a note
+  // when its editing ends goes with the step before it).
+  void amend();
   bool canUndo() const { return history_.canUndo(); }
   bool canRedo() const { return history_.canRedo(); }
   void undo();
@@ -76,6 +82,11 @@ class PdfPageEditorDocument : public QObject {
   // The page goes: unsaved work is written and pushed, or a saved file not yet in the
   // cloud is pushed; both outlive the page.
   void flushOnExit();
+  // After each save that wrote the file: the texts of every note that has one, as
+  // "[第<page>页研读批注] <trimmed text>" (for the assistant's index; runs in the store's time).
+  std::function<base::Task<>(QStringList texts)> notesSaved;
+  static QStringList noteTexts(const PdfAnnotationSet& set);
+
   // Takes a newer cloud copy unless something is unsaved; true when it did.
   base::Task<bool> takeNewerCloudCopy();
 

@@ -53,6 +53,8 @@ class PdfPageEditorStore {
   base::Task<SaveResult> save(QString itemId, PdfAnnotationSet set, bool push);
   // Writes and pushes the file in the store's own time (the page asking may be gone).
   void saveInBackground(QString itemId, PdfAnnotationSet set);
+  // Runs work that outlives the page starting it (the store lives as long as the window).
+  void runInBackground(base::Task<> task) { background_.spawn(std::move(task)); }
   // The stored object, or {"strokes": [], "notes": [], "masks": [], "images": []}.
   base::Json load(const QString& itemId) const;
   // A cloud copy newer than the local file is written locally and returned.

@@ -553,6 +553,18 @@ void PdfPageEditorCanvas::wheelEvent(QWheelEvent* e) {
 
 // ---- notes
 
+void PdfPageEditorCanvas::setInkColor(Argb color) {
+  inkColor = color;
+  if (!activeNote_) return;
+  for (PdfStickyNote& n : doc_.edit().notes) {
+    if (n.id != *activeNote_ || n.color == color) continue;
+    n.color = color;
+    doc_.commit();
+    placeNoteEditor();
+    break;
+  }
+}
+
 void PdfPageEditorCanvas::createOrFocusNoteAt(QPointF at) {
   commitActiveNote();
   const double s = scale_ > 0 ? scale_ : 1;
@@ -600,7 +612,7 @@ void PdfPageEditorCanvas::commitActiveNote() {
       update();
       return;
     }
-    doc_.commit();
+    doc_.amend();
   }
   setFocus(Qt::OtherFocusReason);
   update();

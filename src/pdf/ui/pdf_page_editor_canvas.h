@@ -59,6 +59,9 @@ class PdfPageEditorCanvas : public QWidget {
   bool eraserCuts = false;
   double eraserRadius = 16;
 
+  // The ink colour; a note being edited takes it too (one undo step).
+  void setInkColor(Argb color);
+
   // --- notes and pictures
   // Opens the note whose corner lies within 40 / scale points, else makes a new one there.
   void createOrFocusNoteAt(QPointF pagePoint);

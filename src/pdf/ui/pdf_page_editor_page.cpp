@@ -5,10 +5,14 @@
 #include "engine/command_registry.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/fit_text.h"
+#include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/ui/pdf_page_editor_canvas.h"
+#include "pdf/ui/pdf_reader_page.h"
+#include "pdf/ui/pdf_reader_ribbon.h"
+#include "platform/preference_store.h"
 #include "pdf/ui/pdf_tile_renderer.h"
 
 #include <QBoxLayout>
@@ -19,6 +23,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -53,6 +58,7 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
   setObjectName(QStringLiteral("pdfPageEditorPage"));
   doc_ = std::make_unique<PdfPageEditorDocument>(d_.itemId, *d_.store, d_.saveDelayMs);
   tiles_ = std::make_unique<PdfTileRenderer>();
+  doc_->notesSaved = d_.indexNotes;
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -65,6 +71,9 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
   auto* tools = new QWidget(this);
   buildToolRow(tools);
   column->addWidget(tools);
+  auto* settings = new QWidget(this);
+  buildSettingsRow(settings);
+  column->addWidget(settings);
   column->addWidget(kit::thinDivider(this));
   status_ = new QLabel(QStringLiteral("正在全量渲染高清内容..."), this);
   status_->setObjectName(QStringLiteral("pdfEditorStatus"));
@@ -102,6 +111,7 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
     }(this), this);
   });
   kit::onThemeChange(this, [this] { applyTheme(); });
+  loadWidths();
 
   if (d_.pdfFilePath.isEmpty() || !QFileInfo(d_.pdfFilePath).isFile()) {
     loading_ = false;
@@ -142,6 +152,8 @@ void PdfPageEditorPage::buildTopBar(QWidget* bar) {
   pageChip_ = new QPushButton(bar);
   pageChip_->setObjectName(QStringLiteral("pdfEditorPageChip"));
   pageChip_->setFlat(true);
+  pageChip_->setToolTip(QStringLiteral("跳转页面"));
+  connect(pageChip_, &QPushButton::clicked, this, [this] { commands_->run(commandJump()); });
   row->addWidget(pageChip_);
   auto* prev = barButton(QStringLiteral("‹"), QStringLiteral("上一页 (快捷键 ←)"), "pdfEditorPrevious", bar);
   connect(prev, &QToolButton::clicked, this, [this] { commands_->run(commandPreviousPage()); });
@@ -187,6 +199,126 @@ void PdfPageEditorPage::buildToolRow(QWidget* host) {
   button("pdfEditorZoomOut", QStringLiteral("缩小 20%"), QStringLiteral("缩小 (Cmd + -)"), commandZoomOut(), false);
   zoomLabel_ = button("pdfEditorZoomLabel", QString(), QStringLiteral("适应屏幕 (Cmd + 0)"), commandZoomReset(), false);
   button("pdfEditorZoomIn", QStringLiteral("放大 20%"), QStringLiteral("放大 (Cmd + =)"), commandZoomIn(), false);
+}
+
+QList<std::pair<double, QString>> PdfPageEditorPage::widthChoices(bool highlighter) {
+  if (highlighter)
+    return {{1.0, QStringLiteral("1.0 毫米 (细高亮 24px)")}, {2.0, QStringLiteral("2.0 毫米 (标准覆盖 38px)")},
+            {3.0, QStringLiteral("3.0 毫米 (加宽覆盖 52px)")}, {4.0, QStringLiteral("4.0 毫米 (特宽涂抹 68px)")},
+            {5.0, QStringLiteral("5.0 毫米 (超宽遮罩 84px)")}};
+  return {{0.25, QStringLiteral("0.25 毫米 (超细 1.5px)")}, {0.35, QStringLiteral("0.35 毫米 (精致 2.5px)")},
+          {0.5, QStringLiteral("0.5 毫米 (标准硬笔 4px)")}, {0.7, QStringLiteral("0.7 毫米 (突出笔触 6px)")},
+          {1.0, QStringLiteral("1.0 毫米 (签字粗笔 8.5px)")}};
+}
+
+void PdfPageEditorPage::buildSettingsRow(QWidget* host) {
+  auto* row = new QHBoxLayout(host);
+  row->setContentsMargins(14, 2, 14, 4);
+  row->setSpacing(4);
+  auto dot = [&](const char* name, Argb color, const QString& tip, const QString& command) {
+    auto* b = new QPushButton(host);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(tip);
+    b->setFixedSize(22, 22);
+    b->setFlat(true);
+    b->setCheckable(true);
+    QPixmap swatch(16, 16);
+    swatch.fill(Qt::transparent);
+    {
+      QPainter p(&swatch);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QPen(QColor(0x94, 0xA3, 0xB8), 1));
+      p.setBrush(QColor::fromRgba(color));
+      p.drawEllipse(QRectF(1, 1, 14, 14));
+    }
+    b->setIcon(QIcon(swatch));
+    connect(b, &QPushButton::clicked, this, [this, command] { commands_->run(command); refresh(); });
+    row->addWidget(b);
+  };
+  row->addWidget(new QLabel(QStringLiteral("墨迹颜色"), host));
+  for (int i = 0; i < 5; ++i)
+    dot(qPrintable(QStringLiteral("pdfEditorInk%1").arg(i)), PdfReaderRibbon::kInkPresets[i].color,
+        QString::fromUtf8(PdfReaderRibbon::kInkPresets[i].tooltip), commandInkColor(i));
+  row->addSpacing(8);
+  widthButton_ = new QPushButton(host);
+  widthButton_->setObjectName(QStringLiteral("pdfEditorWidth"));
+  widthButton_->setFlat(true);
+  auto* menu = new QMenu(widthButton_);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    menu->clear();
+    const bool highlighter = canvas_->tool() == EditorToolMode::highlighter;
+    const double current = highlighter ? canvas_->highlighterWidthMm : canvas_->penWidthMm;
+    for (const auto& [mm, label] : widthChoices(highlighter)) {
+      QAction* a = menu->addAction(label, this, [this, value = mm] { setStrokeWidth(value); });
+      a->setCheckable(true);
+      a->setChecked(std::abs(mm - current) < 0.01);
+    }
+  });
+  widthButton_->setMenu(menu);
+  row->addWidget(widthButton_);
+  eraserMode_ = new QPushButton(host);
+  eraserMode_->setObjectName(QStringLiteral("pdfEditorEraserMode"));
+  eraserMode_->setFlat(true);
+  connect(eraserMode_, &QPushButton::clicked, this, [this] { commands_->run(commandEraserMode()); refresh(); });
+  row->addWidget(eraserMode_);
+  eraserSize_ = new QPushButton(host);
+  eraserSize_->setObjectName(QStringLiteral("pdfEditorEraserSize"));
+  eraserSize_->setFlat(true);
+  connect(eraserSize_, &QPushButton::clicked, this, [this] { commands_->run(commandEraserSize()); refresh(); });
+  row->addWidget(eraserSize_);
+  row->addSpacing(8);
+  row->addWidget(new QLabel(QStringLiteral("遮挡填充"), host));
+  for (int i = 0; i < 5; ++i)
+    dot(qPrintable(QStringLiteral("pdfEditorMask%1").arg(i)), PdfReaderRibbon::kMaskPresets[i].color,
+        QString::fromUtf8(PdfReaderRibbon::kMaskPresets[i].tooltip), commandMaskColor(i));
+  reveal_ = new QPushButton(host);
+  reveal_->setObjectName(QStringLiteral("pdfEditorReveal"));
+  reveal_->setFlat(true);
+  connect(reveal_, &QPushButton::clicked, this, [this] { commands_->run(commandToggleMasks()); refresh(); });
+  row->addWidget(reveal_);
+  row->addStretch(1);
+}
+
+void PdfPageEditorPage::loadWidths() {
+  if (!d_.prefs) return;
+  // A missing, zero, negative or unreadable value keeps the default.
+  if (const auto pen = d_.prefs->getDouble(QString::fromLatin1(kPenWidthKey)); pen && *pen > 0) canvas_->penWidthMm = *pen;
+  if (const auto hl = d_.prefs->getDouble(QString::fromLatin1(kHighlighterWidthKey)); hl && *hl > 0) canvas_->highlighterWidthMm = *hl;
+}
+
+void PdfPageEditorPage::setStrokeWidth(double mm) {
+  const bool highlighter = canvas_->tool() == EditorToolMode::highlighter;
+  if (highlighter) canvas_->highlighterWidthMm = mm;
+  else canvas_->penWidthMm = mm;
+  setTool(highlighter ? kHighlighter : kPen);
+  if (d_.prefs) d_.prefs->setDouble(QString::fromLatin1(highlighter ? kHighlighterWidthKey : kPenWidthKey), mm);
+  refresh();
+}
+
+bool PdfPageEditorPage::allMasksRevealed() const {
+  const auto& masks = doc_->annotations().masks;
+  return !masks.empty() && std::all_of(masks.begin(), masks.end(), [](const PdfMaskRect& m) { return m.isRevealed; });
+}
+
+void PdfPageEditorPage::showPageJumpDialog() {
+  const int count = pageCount();
+  if (count < 2) return;
+  const int current = currentPage();
+  QPointer<PdfPageEditorPage> self(this);
+  kit::openAppGlassDialog(this, [count, current, self](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* panel = new PdfPageJumpPanel(current, count);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [&route] { route.close(); });
+    auto* go = new kit::AppGlassDialogAction(
+        QStringLiteral("确定跳转"),
+        [&route, panel, self] {
+          if (self) self->goToPage(panel->selectedPage());
+          route.close(QVariant(panel->selectedPage()));
+        },
+        true);
+    auto* dialog = new kit::AppGlassAlertDialog(QStringLiteral("📖 跳转页面 (共 %1 页)").arg(count), panel, {cancel, go});
+    dialog->setObjectName(QStringLiteral("pdfEditorJumpDialog"));
+    return dialog;
+  });
 }
 
 void PdfPageEditorPage::buildCommands() {
@@ -252,6 +384,34 @@ void PdfPageEditorPage::buildCommands() {
   add(commandClearMasks(), QStringLiteral("清空遮挡"), {}, [this] {
     if (doc_->clearPageMasks()) say(QStringLiteral("已清空当前页遮挡矩形 (可按 Ctrl+Z 撤销)"));
   }, [this] { return !doc_->currentMasks().empty(); });
+  for (int i = 0; i < 5; ++i) {
+    const Argb ink = PdfReaderRibbon::kInkPresets[i].color;
+    add(commandInkColor(i), QString::fromUtf8(PdfReaderRibbon::kInkPresets[i].tooltip), {}, [this, ink] { canvas_->setInkColor(ink); }, {},
+        [this, ink] { return canvas_->inkColor == ink; });
+    const Argb mask = PdfReaderRibbon::kMaskPresets[i].color;
+    add(commandMaskColor(i), QString::fromUtf8(PdfReaderRibbon::kMaskPresets[i].tooltip), {}, [this, mask] {
+      canvas_->maskColor = mask;
+      say(QStringLiteral("已设置遮挡填充色"));
+    }, {}, [this, mask] { return canvas_->maskColor == mask; });
+  }
+  add(commandEraserMode(), QStringLiteral("橡皮擦模式"), {}, [this] {
+    canvas_->eraserCuts = !canvas_->eraserCuts;
+    if (canvas_->tool() != EditorToolMode::eraser) setTool(kEraser);
+  });
+  add(commandEraserSize(), QStringLiteral("橡皮擦尺寸"), {}, [this] {
+    // 8, 16, 28 and round again; a chosen size erases by cutting.
+    const double r = canvas_->eraserRadius;
+    canvas_->eraserRadius = r < 12 ? 16 : (r < 22 ? 28 : 8);
+    canvas_->eraserCuts = true;
+    if (canvas_->tool() != EditorToolMode::eraser) setTool(kEraser);
+  });
+  add(commandToggleMasks(), QStringLiteral("揭开对答案"), {}, [this] {
+    // Some covered: reveal every mask of the document; all revealed: cover them again.
+    const bool reveal = !allMasksRevealed();
+    for (PdfMaskRect& m : doc_->edit().masks) m.isRevealed = reveal;
+    doc_->commit();
+  }, [this] { return !doc_->annotations().masks.empty(); });
+  add(commandJump(), QStringLiteral("跳转页面"), {}, [this] { showPageJumpDialog(); }, paged);
   add(commandClearPage(), QStringLiteral("清空本页"), {}, [this] {
     canvas_->commitActiveNote();
     canvas_->selectImage(std::nullopt);
@@ -407,6 +567,19 @@ void PdfPageEditorPage::refresh() {
   save_->setEnabled(!doc_->isSaving());
   for (int i = 0; i < toolButtons_.size(); ++i) toolButtons_[i]->setChecked(static_cast<int>(canvas_->tool()) == i);
   zoomLabel_->setText(QStringLiteral("%1%").arg(std::lround(canvas_->scale() * 100)));
+  const bool highlighter = canvas_->tool() == EditorToolMode::highlighter;
+  const double mm = highlighter ? canvas_->highlighterWidthMm : canvas_->penWidthMm;
+  widthButton_->setText(QStringLiteral("%1 粗细 %2mm").arg(highlighter ? QStringLiteral("荧光笔") : QStringLiteral("画笔")).arg(mm));
+  widthButton_->setToolTip(QStringLiteral("选择") + (highlighter ? QStringLiteral("荧光笔") : QStringLiteral("画笔")) +
+                           QStringLiteral("粗细（普通画笔与荧光笔各自独立保存）"));
+  eraserMode_->setText(canvas_->eraserCuts ? QStringLiteral("局部擦") : QStringLiteral("整笔擦"));
+  eraserSize_->setText(QStringLiteral("擦除 %1px").arg(canvas_->eraserRadius));
+  reveal_->setText(allMasksRevealed() ? QStringLiteral("重新遮挡") : QStringLiteral("揭开对答案"));
+  reveal_->setEnabled(!doc_->annotations().masks.empty());
+  for (int i = 0; i < 5; ++i) {
+    if (auto* b = findChild<QPushButton*>(QStringLiteral("pdfEditorInk%1").arg(i))) b->setChecked(canvas_->inkColor == PdfReaderRibbon::kInkPresets[i].color);
+    if (auto* b = findChild<QPushButton*>(QStringLiteral("pdfEditorMask%1").arg(i))) b->setChecked(canvas_->maskColor == PdfReaderRibbon::kMaskPresets[i].color);
+  }
   for (QPushButton* b : findChildren<QPushButton*>()) {
     if (b->objectName() == QStringLiteral("pdfEditorClearStrokes")) b->setEnabled(!doc_->currentStrokes().empty());
     if (b->objectName() == QStringLiteral("pdfEditorClearMasks")) b->setEnabled(!doc_->currentMasks().empty());

@@ -15,6 +15,7 @@ class QPushButton;
 class QToolButton;
 
 namespace hz::base { class AsyncScope; }
+namespace hz::platform { class PreferenceStore; }
 namespace hz::kit { class AdaptiveTitleText; }
 namespace hz::engine {
 class CommandRegistry;
@@ -52,6 +53,10 @@ class PdfPageEditorPage : public QWidget {
     // Lets the user pick a picture file; empty when none was picked (a file dialog when null).
     std::function<QString(QWidget* parent)> pickImage;
     int saveDelayMs = 1000;
+    // Sends the notes' texts to the assistant's index (it asks for the AI consent itself).
+    std::function<base::Task<>(QStringList texts)> indexNotes;
+    // Keeps the pen and highlighter widths between openings; none: defaults each time.
+    platform::PreferenceStore* prefs = nullptr;
     // Sends an inserted picture to the cloud; its private address, or none (kept local).
     std::function<base::Task<std::optional<QString>>(QString path)> uploadPicture;
   };
@@ -74,6 +79,17 @@ class PdfPageEditorPage : public QWidget {
   static QString commandClearStrokes() { return QStringLiteral("pdf_page_editor.clear_strokes"); }
   static QString commandClearMasks() { return QStringLiteral("pdf_page_editor.clear_masks"); }
   static QString commandClearPage() { return QStringLiteral("pdf_page_editor.clear_page"); }
+  static QString commandInkColor(int i) { return QStringLiteral("pdf_page_editor.ink_color_%1").arg(i); }
+  static QString commandMaskColor(int i) { return QStringLiteral("pdf_page_editor.mask_color_%1").arg(i); }
+  static QString commandEraserMode() { return QStringLiteral("pdf_page_editor.eraser_mode"); }
+  static QString commandEraserSize() { return QStringLiteral("pdf_page_editor.eraser_size"); }
+  static QString commandToggleMasks() { return QStringLiteral("pdf_page_editor.toggle_masks"); }
+  static QString commandJump() { return QStringLiteral("pdf_page_editor.jump_page"); }
+
+  static constexpr const char* kPenWidthKey = "valuable_pdf_pen_width_mm";
+  static constexpr const char* kHighlighterWidthKey = "valuable_pdf_highlighter_width_mm";
+  // The width menu's entries for the pen or the highlighter: millimetres and labels.
+  static QList<std::pair<double, QString>> widthChoices(bool highlighter);
 
   explicit PdfPageEditorPage(Deps deps, QWidget* parent = nullptr);
   ~PdfPageEditorPage() override;
@@ -89,6 +105,12 @@ class PdfPageEditorPage : public QWidget {
   void goToPage(int page);
   // Copies a picture into the pictures folder and places it in the middle of the view.
   bool insertImage(const QString& file);
+  // The width of the highlighter while it is the tool, else the pen's; kept in preferences.
+  void setStrokeWidth(double millimetres);
+  // Opens the page-jump dialog (only with more than one page).
+  void showPageJumpDialog();
+  // Whether the document has masks and every one is revealed.
+  bool allMasksRevealed() const;
   // The last message the page showed the user (tests read it).
   const QString& lastMessage() const { return lastMessage_; }
 
@@ -101,6 +123,8 @@ class PdfPageEditorPage : public QWidget {
  private:
   void buildTopBar(QWidget* bar);
   void buildToolRow(QWidget* row);
+  void buildSettingsRow(QWidget* row);
+  void loadWidths();
   void buildCommands();
   void refresh();
   void applyTheme();
@@ -127,6 +151,10 @@ class PdfPageEditorPage : public QWidget {
   QToolButton* save_ = nullptr;
   QList<QPushButton*> toolButtons_;
   QPushButton* zoomLabel_ = nullptr;
+  QPushButton* widthButton_ = nullptr;
+  QPushButton* eraserMode_ = nullptr;
+  QPushButton* eraserSize_ = nullptr;
+  QPushButton* reveal_ = nullptr;
   QList<QSizeF> sizes_;
   bool loading_ = true;
   QString error_;

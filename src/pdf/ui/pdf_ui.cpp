@@ -23,6 +23,20 @@
 
 namespace hz::pdf {
 
+namespace {
+
+// The notes of a table for the assistant's index, while somebody is signed in. A plain
+// coroutine with its own copies: it outlives the page that started it.
+base::Task<> indexTableNotes(AnnotationService* service, net::BackendClient* client, QString id, QString title,
+                             QString subject, QStringList texts) {
+  const QString user = client->currentUserId();
+  if (user.isEmpty()) co_return;
+  base::Task<bool> indexing = service->vectorizeValuableTableAnnotations(id, title, texts, subject, user);
+  co_await std::move(indexing);
+}
+
+}  // namespace
+
 void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
   ui.registerPage(kPdfReaderPage, [](engine::Engine& e, engine::ui::WindowUi&, const base::Json& args) -> QWidget* {
     if (!e.services().isProvided<PdfScrollAnnotationStore>()) return nullptr;
@@ -50,12 +64,20 @@ void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
     d.subject = base::jsonString(args, "subject");
     d.pdfFilePath = base::jsonString(args, "pdfFilePath");
     d.store = &e.get<PdfPageEditorStore>();
+    d.prefs = &e.preferences();
     d.picturesFolder = QDir(QFileInfo(d.store->folder()).absolutePath()).filePath(QStringLiteral("valuable_pdf_images"));
     if (e.services().isProvided<engine::CommandRegistry>()) d.commands = &e.get<engine::CommandRegistry>();
     if (e.services().isProvided<net::BackendClient>() && e.services().isProvided<net::HttpTransport>()) {
       auto pictures = std::make_shared<PdfPageEditorPictures>(e.get<net::BackendClient>(), e.get<net::HttpTransport>(),
                                                               e.get<net::BackendClient>().config().baseUrl);
       d.uploadPicture = [pictures](QString path) { return pictures->upload(std::move(path)); };
+    }
+    if (e.services().isProvided<AnnotationService>() && e.services().isProvided<net::BackendClient>()) {
+      AnnotationService* service = &e.get<AnnotationService>();
+      net::BackendClient* client = &e.get<net::BackendClient>();
+      d.indexNotes = [service, client, id = d.itemId, title = d.title, subject = d.subject](QStringList texts) {
+        return indexTableNotes(service, client, id, title, subject, std::move(texts));
+      };
     }
     auto holder = std::make_shared<QPointer<QWidget>>();
     d.close = [holder] {
