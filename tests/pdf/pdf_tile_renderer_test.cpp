@@ -147,6 +147,22 @@ TEST_F(TileRenderer, CacheStaysWithinItsBudget) {
   }
 }
 
+TEST_F(TileRenderer, ATileUnderWayIsNotRenderedTwiceWhileAskedForAgain) {
+  PdfTileRenderer renderer;
+  openOn(renderer);
+  const QRectF page(QPointF(0, 0), first);
+  QSignalSpy ready(&renderer, &PdfTileRenderer::tileReady);
+  // Asked for on every turn of the event loop until all are there, as a view repaints.
+  QTRY_VERIFY_WITH_TIMEOUT(renderer.want(page, 8.0), 10000);
+  QSet<size_t> seen;
+  for (const QList<QVariant>& args : ready) {
+    const PdfTileKey k = args.at(0).value<PdfTileKey>();
+    EXPECT_FALSE(seen.contains(qHash(k))) << k.col << "," << k.row;
+    seen.insert(qHash(k));
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(renderer.tilesFor(page, PdfTileRenderer::levelFor(8.0)).size()));
+}
+
 TEST(TileLevels, PowersOfTwoAtOrAboveTheViewScale) {
   const std::pair<double, int> cases[] = {{1.0, 0}, {1.01, 1}, {2.0, 1}, {2.5, 2}, {0.5, -1}, {0.3, -1}, {100, 3}, {0.0001, -8}, {0, 0}};
   for (const auto& [scale, level] : cases) EXPECT_EQ(PdfTileRenderer::levelFor(scale), level) << scale;

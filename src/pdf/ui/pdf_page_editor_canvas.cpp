@@ -146,6 +146,8 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
   const QRectF pageBox(QPointF(0, 0), page_);
   p.fillRect(pageBox, Qt::white);
   const QRectF visible = visiblePageRect();
+  // Tiles dropped from the cache since the view last changed are asked for again.
+  tiles_.want(visible, scale_ * devicePixelRatioF());
   tiles_.paint(p, visible, scale_ * devicePixelRatioF());
   const double px = 1.0 / scale_;  // one view pixel in page points
   for (const PdfImageItem& image : doc_.currentImages()) {

@@ -58,6 +58,7 @@ class PdfTileRenderer::Worker : public QObject {
       const Job first = queue_->jobs.front();
       queue_->jobs.pop_front();
       batch.push_back(first);
+      queue_->rendering.insert(first.key);
       // Neighbours of the same page, level and generation within the batch span.
       for (auto it = queue_->jobs.begin(); it != queue_->jobs.end();) {
         const PdfTileKey& k = it->key;
@@ -65,6 +66,7 @@ class PdfTileRenderer::Worker : public QObject {
                           std::abs(k.col - first.key.col) < kBatchSpan && std::abs(k.row - first.key.row) < kBatchSpan;
         if (fits) {
           batch.push_back(*it);
+          queue_->rendering.insert(it->key);
           it = queue_->jobs.erase(it);
         } else {
           ++it;
@@ -91,22 +93,24 @@ class PdfTileRenderer::Worker : public QObject {
     QList<PdfTileKey> keys;
     QList<QImage> images;
     const PdfTileKey& k0 = batch.front().key;
+    QImage image;
+    QRect area;
+    QSize full;
     if (doc_ && k0.page >= 0 && k0.page < doc_->pageCount()) {
-      const double scale = PdfTileRenderer::scaleOf(k0.level);
-      const QSize full = scaledPageSize(doc_->pagePointSize(k0.page), scale);
-      QRect area;
+      full = scaledPageSize(doc_->pagePointSize(k0.page), PdfTileRenderer::scaleOf(k0.level));
       for (const Job& j : batch) area |= tilePixels(j.key, full);
       if (!area.isEmpty()) {
         QPdfDocumentRenderOptions options;
         options.setScaledSize(full);
         options.setScaledClipRect(area);
-        const QImage image = doc_->render(k0.page, area.size(), options);
-        for (const Job& j : batch) {
-          const QRect r = tilePixels(j.key, full);
-          keys << j.key;
-          images << (image.isNull() || r.isEmpty() ? QImage() : image.copy(r.translated(-area.topLeft())));
-        }
+        image = doc_->render(k0.page, area.size(), options);
       }
+    }
+    // Every tile taken is answered, a failed one without pixels.
+    for (const Job& j : batch) {
+      const QRect r = image.isNull() ? QRect() : tilePixels(j.key, full);
+      keys << j.key;
+      images << (r.isEmpty() ? QImage() : image.copy(r.translated(-area.topLeft())));
     }
     Q_EMIT rendered(batch.front().generation, keys, images);
   }
@@ -191,12 +195,15 @@ QRectF PdfTileRenderer::tileRect(const PdfTileKey& key) const {
 bool PdfTileRenderer::want(QRectF visible, double pixelsPerPoint) {
   const QList<PdfTileKey> tiles = tilesFor(visible, levelFor(pixelsPerPoint));
   std::deque<Job> jobs;
-  for (const PdfTileKey& k : tiles) {
-    if (!cache_.contains(k)) jobs.push_back({k, generation_});
-  }
-  const bool complete = jobs.empty();
+  bool complete = true;
   {
     std::lock_guard guard(queue_->lock);
+    for (const PdfTileKey& k : tiles) {
+      if (cache_.contains(k)) continue;
+      complete = false;
+      // A tile under way is not asked for twice.
+      if (!queue_->rendering.contains(k)) jobs.push_back({k, generation_});
+    }
     queue_->jobs = std::move(jobs);
   }
   if (!complete) QMetaObject::invokeMethod(worker_, &Worker::pump, Qt::QueuedConnection);
@@ -229,6 +236,10 @@ void PdfTileRenderer::paint(QPainter& painter, QRectF visible, double pixelsPerP
 }
 
 void PdfTileRenderer::accept(quint64 generation, QList<PdfTileKey> keys, QList<QImage> images) {
+  {
+    std::lock_guard guard(queue_->lock);
+    for (const PdfTileKey& k : keys) queue_->rendering.remove(k);
+  }
   // Renders asked for before the last page change are dropped with their pixels.
   if (generation != generation_) return;
   for (int i = 0; i < keys.size(); ++i) {

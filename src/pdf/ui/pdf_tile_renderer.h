@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QThread>
 
@@ -85,6 +86,7 @@ class PdfTileRenderer : public QObject {
   struct Queue {
     std::mutex lock;
     std::deque<Job> jobs;
+    QSet<PdfTileKey> rendering;  // taken by the worker, not yet accepted
   };
   void accept(quint64 generation, QList<PdfTileKey> keys, QList<QImage> images);
 
