@@ -4,6 +4,7 @@
 set(HZ_UNITY_ALONE
   tests/accounts/account_pages_test.cpp
   src/base/throw_record.cpp
+  src/pdf/export/qpdf_overlay.cpp
   src/mindmap/layout/tree_layout.cpp
   src/mindmap/store/mind_map_backup_store.cpp
   src/net/backend_account_calls.cpp

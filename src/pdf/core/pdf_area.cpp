@@ -7,6 +7,7 @@
 #include "pdf/core/annotation_service.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
+#include "pdf/export/pdf_export_agreement.h"
 #include "platform/app_paths.h"
 
 #include <QDir>
@@ -32,6 +33,12 @@ void registerCore(engine::Engine& engine, const QString& appDataDir) {
     notes::CloudStorageService* cloud =
         e.services().isProvided<notes::CloudStorageService>() ? &e.get<notes::CloudStorageService>() : nullptr;
     return std::make_unique<PdfPageEditorStore>(QDir(appData).filePath(QString::fromLatin1(PdfPageEditorStore::kFolderName)), cloud);
+  });
+  services.provide<PdfExportAgreementService>([](engine::Engine& e) {
+    PdfExportAgreementService::Deps d;
+    d.prefs = &e.preferences();
+    if (e.services().isProvided<notes::CloudStorageService>()) d.cloud = &e.get<notes::CloudStorageService>();
+    return std::make_unique<PdfExportAgreementService>(std::move(d));
   });
 }
 

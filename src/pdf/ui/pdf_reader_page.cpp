@@ -9,6 +9,7 @@
 #include "kit/ui/widget_style.h"
 #include "pdf/core/pdf_reader_document.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
+#include "pdf/ui/pdf_export_controller.h"
 #include "pdf/ui/pdf_reader_overlays.h"
 #include "pdf/ui/pdf_reader_ribbon.h"
 #include "pdf/ui/pdf_reader_tools.h"
@@ -16,6 +17,8 @@
 
 #include <QBoxLayout>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QIntValidator>
 #include <QLabel>
@@ -230,6 +233,11 @@ void PdfReaderPage::buildTopBar(QWidget* bar) {
   save_->setObjectName(QStringLiteral("pdfSave"));
   connect(save_, &QToolButton::clicked, this, [this] { commands_->run(commandSave()); });
   row->addWidget(save_);
+  auto* exportButton = new QPushButton(QStringLiteral("📄 导出"), bar);
+  exportButton->setObjectName(QStringLiteral("pdfExport"));
+  exportButton->setFont(weighted(exportButton->font(), 12, QFont::Normal));
+  connect(exportButton, &QPushButton::clicked, this, [this] { commands_->run(commandExport()); });
+  row->addWidget(exportButton);
 }
 
 void PdfReaderPage::buildZoomRow(QWidget* host) {
@@ -308,6 +316,7 @@ void PdfReaderPage::buildCommands() {
   add(commandJump(), QStringLiteral("跳转页面"), [this] { showPageJumpDialog(); },
       [this] { return view_->pageCount() > 1; });
   add(commandBack(), QStringLiteral("返回"), [this] { leave(); });
+  add(commandExport(), QStringLiteral("导出"), [this] { exportPdfDirectly(); });
   auto tool = [this](QString id, QString label, PdfTool t) {
     engine::Command c;
     c.id = std::move(id);
@@ -458,6 +467,44 @@ void PdfReaderPage::showPageJumpDialog() {
     dialog->setObjectName(QStringLiteral("pdfJumpDialog"));
     return dialog;
   });
+}
+
+void PdfReaderPage::exportPdfDirectly() {
+  auto tell = [this](const QString& text, bool warning) {
+    lastMessage_ = text;
+    if (warning) kit::AppToast::showWarning(this, text);
+  };
+  if (d_.pdfFilePath.isEmpty()) {
+    tell(QStringLiteral("正在准备文档，请稍候..."), true);
+    return;
+  }
+  if (!QFileInfo(d_.pdfFilePath).isFile()) {
+    tell(QStringLiteral("未找到本地 PDF 原始文件"), true);
+    return;
+  }
+  QFile file(d_.pdfFilePath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    tell(QStringLiteral("未找到本地 PDF 原始文件"), true);
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  PdfExportController::Deps deps;
+  deps.agreements = d_.agreements;
+  deps.userId = d_.userId;
+  deps.accountNumber = d_.accountNumber;
+  deps.pickSavePath = d_.pickExportPath;
+  QPointer<PdfReaderPage> self(this);
+  deps.shown = [self](const QString& text, int) {
+    if (self) self->lastMessage_ = text;
+  };
+  // The stored file as it is: the reader's own marks stay out of the export.
+  PdfExportController::BytesProvider provide = [bytes](PdfExportAgreement) -> base::Task<QByteArray> { co_return bytes; };
+  scope_->spawn([](PdfReaderPage* page, PdfExportController::Deps deps, PdfExportController::BytesProvider provide) -> base::Task<> {
+    base::Task<PdfExportController::Outcome> exporting = PdfExportController::handleExportPdf(
+        QPointer<QWidget>(page), std::move(deps), page->d_.documentKey, page->d_.title, std::move(provide));
+    const PdfExportController::Outcome outcome = co_await std::move(exporting);
+    if (outcome.written) page->lastExportPath_ = outcome.path;
+  }(this, std::move(deps), std::move(provide)), this);
 }
 
 }  // namespace hz::pdf

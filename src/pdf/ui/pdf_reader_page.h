@@ -22,6 +22,7 @@ class CommandScope;
 namespace hz::pdf {
 
 class AnnotationService;
+class PdfExportAgreementService;
 class PdfReaderDocument;
 class PdfReaderOverlays;
 class PdfReaderRibbon;
@@ -64,6 +65,11 @@ class PdfReaderPage : public QWidget {
     int saveDelayMs = 1200;
     // Lets the user pick a picture file; empty when none was picked (a file dialog when null).
     std::function<QString(QWidget* parent)> pickImage;
+    // The export: the agreement service, who is signed in and where the file goes.
+    PdfExportAgreementService* agreements = nullptr;
+    std::function<QString()> userId;
+    std::function<QString()> accountNumber;
+    std::function<QString(QWidget* parent, const QString& suggestedName)> pickExportPath;
   };
 
   static QString commandUndo() { return QStringLiteral("pdf_reader.undo"); }
@@ -83,6 +89,7 @@ class PdfReaderPage : public QWidget {
   static QString commandClearMasks() { return QStringLiteral("pdf_reader.clear_masks"); }
   static QString commandInsertImage() { return QStringLiteral("pdf_reader.insert_image"); }
   static QString commandToggleMasks() { return QStringLiteral("pdf_reader.toggle_masks"); }
+  static QString commandExport() { return QStringLiteral("pdf_reader.export"); }
 
   explicit PdfReaderPage(Deps deps, QWidget* parent = nullptr);
   ~PdfReaderPage() override;
@@ -103,6 +110,10 @@ class PdfReaderPage : public QWidget {
   void setZoom(double zoom);
   // Opens the page-jump dialog (only with more than one page).
   void showPageJumpDialog();
+  // Exports the PDF as stored (without the annotations), watermarked, after the agreement.
+  void exportPdfDirectly();
+  // The path of the last file an export wrote (tests read it).
+  const QString& lastExportPath() const { return lastExportPath_; }
   // The last message the page showed the user (tests read it).
   const QString& lastMessage() const { return lastMessage_; }
 
@@ -141,6 +152,7 @@ class PdfReaderPage : public QWidget {
   QPushButton* zoomLabel_ = nullptr;
   QLabel* failure_ = nullptr;
   QString lastMessage_;
+  QString lastExportPath_;
 };
 
 }  // namespace hz::pdf

@@ -5,7 +5,9 @@
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
+#include "accounts/core/current_account.h"
 #include "pdf/core/annotation_service.h"
+#include "pdf/export/pdf_export_agreement.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
 #include "net/backend_client.h"
 #include "net/http_transport.h"
@@ -48,6 +50,12 @@ void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
     d.store = &e.get<PdfScrollAnnotationStore>();
     if (e.services().isProvided<AnnotationService>()) d.service = &e.get<AnnotationService>();
     if (e.services().isProvided<engine::CommandRegistry>()) d.commands = &e.get<engine::CommandRegistry>();
+    if (e.services().isProvided<PdfExportAgreementService>()) d.agreements = &e.get<PdfExportAgreementService>();
+    if (e.services().isProvided<accounts::CurrentAccount>()) {
+      accounts::CurrentAccount* account = &e.get<accounts::CurrentAccount>();
+      d.userId = [account] { return account->userId(); };
+      d.accountNumber = [account] { return account->displayUid(); };
+    }
     auto holder = std::make_shared<QPointer<QWidget>>();
     d.close = [holder] {
       if (QWidget* p = holder->data()) engine::ui::Navigator::popIfTop(p);

@@ -1,0 +1,206 @@
+// The reader's export driven offscreen: nobody signed in, a missing file, the agreement gate
+// (the full text must be read to its end before the box can be ticked), the watermarked file
+// the user picked, an existing agreement confirmed, and exports that are given up.
+#include "base/json.h"
+#include "kit/ui/glass_dialog.h"
+#include "pdf/core/pdf_scroll_annotation_store.h"
+#include "pdf/export/pdf_export_agreement.h"
+#include "pdf/ui/pdf_export_agreement_dialog.h"
+#include "pdf/ui/pdf_reader_page.h"
+#include "pdf/ui/pdf_reader_view.h"
+#include "platform/preference_store.h"
+#include "support/test_env.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+namespace hz::pdf {
+namespace {
+
+class ReaderExport : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
+  PdfScrollAnnotationStore store{dir.filePath(QStringLiteral("pdf_scroll_annotations")), &prefs};
+  PdfExportAgreementService agreements{{&prefs, nullptr, {}}};
+  QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
+  const QString key = QStringLiteral("fn_sample.pdf");
+  QString user;
+  QString exportTo;
+  int picks = 0;
+
+  std::unique_ptr<PdfReaderPage> open() {
+    {
+      QPdfWriter writer(pdf);
+      writer.setResolution(72);
+      writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+      writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point, QString(), QPageSize::ExactMatch));
+      QPainter p(&writer);
+      p.drawText(QPointF(40, 60), QStringLiteral("Teaching sample page one"));
+      writer.newPage();
+      p.drawText(QPointF(40, 60), QStringLiteral("Teaching sample page two"));
+    }
+    // A thick blue stroke of the reader on page 1 through (300, 300) .. (380, 300).
+    const base::Json payload = base::Json::parse(R"({"version":2,"strokes":[{"id":"s","pageNumber":1,
+      "points":[[300,300,1,0],[380,300,1,0]],"color":4278190335,"strokeWidth":14,"isHighlighter":false}],
+      "masks":[],"notes":[],"images":[]})");
+    EXPECT_TRUE(QDir().mkpath(store.folder()));
+    QFile f(store.filePath(key));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(base::dumpJson(payload));
+    f.close();
+    PdfReaderPage::Deps d;
+    d.documentKey = key;
+    d.title = QStringLiteral("病理/总论:第1章");
+    d.pdfFilePath = pdf;
+    d.store = &store;
+    d.saveDelayMs = 60000;
+    d.agreements = &agreements;
+    d.userId = [this] { return user; };
+    d.accountNumber = [] { return QStringLiteral("12345678"); };
+    d.pickExportPath = [this](QWidget*, const QString& name) {
+      ++picks;
+      EXPECT_EQ(name, QStringLiteral("病理_总论_第1章.pdf"));
+      return exportTo;
+    };
+    auto page = std::make_unique<PdfReaderPage>(d);
+    page->resize(900, 900);
+    page->show();
+    EXPECT_TRUE(test::waitUntil([&] { return page->view().pageCount() == 2; }));
+    return page;
+  }
+  template <class T>
+  static T* find(QWidget& page, const char* name = nullptr) {
+    for (T* w : page.window()->findChildren<T*>())
+      if (w->isVisible() && (!name || w->objectName() == QLatin1String(name))) return w;
+    return nullptr;
+  }
+  template <class T>
+  static T* waitFor(QWidget& page, const char* name = nullptr) {
+    T* found = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] { return (found = find<T>(page, name)) != nullptr; }, 10000)) << (name ? name : "");
+    return found;
+  }
+  static bool gone(QWidget& page, const char* name) {
+    return test::waitUntil([&] { return page.window()->findChild<QWidget*>(QLatin1String(name)) == nullptr; }, 10000);
+  }
+  static QString text(const QString& file) {
+    QProcess run;
+    run.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {QStringLiteral("-raw"), file, QStringLiteral("-")});
+    EXPECT_TRUE(run.waitForFinished(30000));
+    return QString::fromUtf8(run.readAllStandardOutput());
+  }
+};
+
+TEST_F(ReaderExport, NobodySignedInOrAMissingFileStopsBeforeTheAgreement) {
+  auto page = open();
+  find<QPushButton>(*page, "pdfExport")->click();
+  EXPECT_EQ(page->lastMessage(), QStringLiteral("请先登录衡知册账号后再进行导出"));
+  user = QStringLiteral("3f2a9c1b-7d4e");
+  ASSERT_TRUE(QFile::remove(pdf));
+  find<QPushButton>(*page, "pdfExport")->click();
+  EXPECT_EQ(page->lastMessage(), QStringLiteral("未找到本地 PDF 原始文件"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page->window()->findChild<PdfExportAgreementDialog*>(), nullptr);
+  EXPECT_EQ(picks, 0);
+}
+
+TEST_F(ReaderExport, TheAgreementIsReadToItsEndSignedOnceAndTheFileIsTheStoredPdfWatermarked) {
+  auto page = open();
+  user = QStringLiteral("3f2a9c1b-7d4e");
+  exportTo = dir.filePath(QStringLiteral("exported.pdf"));
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandExport()));
+  auto* dialog = waitFor<PdfExportAgreementDialog>(*page);
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
+  EXPECT_FALSE(dialog->hasExisting());
+  EXPECT_EQ(dialog->userNumber(), QStringLiteral("12345678"));
+
+  // Agreeing before reading opens the text instead.
+  find<QPushButton>(*page, "pdfAgreementSubmit")->click();
+  EXPECT_EQ(page->lastMessage(), QStringLiteral("请先点击协议并滑到最底部阅读"));
+  auto* reader = waitFor<PdfAgreementFullReader>(*page);
+  ASSERT_TRUE(reader);
+  reader->closeButton()->click();  // before the end: false, nothing changes
+  ASSERT_TRUE(gone(*page, "pdfAgreementReader"));
+  EXPECT_FALSE(dialog->readToEnd());
+  EXPECT_FALSE(dialog->agreed());
+  find<QCheckBox>(*page, "pdfAgreementCheck")->click();
+  EXPECT_FALSE(find<QCheckBox>(*page, "pdfAgreementCheck")->isChecked());
+  EXPECT_EQ(page->lastMessage(), QStringLiteral("请先点击上方协议并滑至最底部阅读完毕"));
+  reader = waitFor<PdfAgreementFullReader>(*page);
+  ASSERT_TRUE(reader);
+  QScrollBar* bar = reader->body()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  EXPECT_FALSE(reader->reachedEnd());
+  EXPECT_NEAR(reader->progress(), 0.5, 0.01);
+  bar->setValue(bar->maximum() - 30);
+  EXPECT_TRUE(reader->reachedEnd());
+  bar->setValue(0);
+  EXPECT_TRUE(reader->reachedEnd());  // once reached, it stays
+  reader->footerButton()->click();
+  ASSERT_TRUE(test::waitUntil([&] { return dialog->readToEnd(); }));
+  EXPECT_TRUE(dialog->agreed());
+  EXPECT_TRUE(find<QCheckBox>(*page, "pdfAgreementCheck")->isChecked());
+  find<QPushButton>(*page, "pdfAgreementSubmit")->click();
+
+  ASSERT_TRUE(test::waitUntil([&] { return !page->lastExportPath().isEmpty(); }, 20000)) << page->lastMessage().toStdString();
+  EXPECT_EQ(page->lastExportPath(), exportTo);
+  EXPECT_EQ(page->lastMessage(), QStringLiteral("已导出 PDF：exported.pdf"));
+  ASSERT_TRUE(prefs.getString(PdfExportAgreementService::payloadKey(user)));
+  const QString out = text(exportTo);
+  EXPECT_TRUE(out.contains(QStringLiteral("Teaching sample page two")));
+  EXPECT_EQ(out.count(QStringLiteral("SOLVANE LAW PROTECTED | UID: 12345678 | TOKEN: EXP-")), 2) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("-3F2A9C1B | ALL RIGHTS RESERVED")));
+  // The PDF as stored: the reader's blue stroke is not in it.
+  QPdfDocument doc;
+  ASSERT_EQ(doc.load(exportTo), QPdfDocument::Error::None);
+  const QImage render = doc.render(0, QSize(595, 842));
+  QImage rendered(render.size(), QImage::Format_RGB32);
+  rendered.fill(Qt::white);
+  QPainter(&rendered).drawImage(0, 0, render);
+  for (int x : {310, 340, 370}) {
+    const QColor c = rendered.pixelColor(x, 300);
+    EXPECT_GT(c.red(), 200) << x;
+    EXPECT_GT(c.green(), 200) << x;
+  }
+
+  // The next export confirms the stored agreement; giving up writes nothing.
+  ASSERT_TRUE(QFile::remove(exportTo));
+  const QString firstPath = page->lastExportPath();
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandExport()));
+  ASSERT_TRUE(waitFor<QWidget>(*page, "pdfAgreementExisting"));
+  auto* date = find<QLabel>(*page, "pdfAgreementSignedDate");
+  ASSERT_TRUE(date);
+  EXPECT_EQ(date->text(), QStringLiteral("协议签署存证日: %1 (版本 KV-IP-1.0)")
+                              .arg(QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyy-MM-dd"))));
+  find<QPushButton>(*page, "pdfAgreementGiveUp")->click();
+  ASSERT_TRUE(gone(*page, "pdfAgreementDialog"));
+  EXPECT_EQ(picks, 1);
+  // Confirmed, but no file chosen: nothing is written and nothing counts as exported.
+  exportTo.clear();
+  ASSERT_TRUE(page->commands().run(PdfReaderPage::commandExport()));
+  ASSERT_TRUE(waitFor<QWidget>(*page, "pdfAgreementExisting"));
+  find<QPushButton>(*page, "pdfAgreementExport")->click();
+  ASSERT_TRUE(test::waitUntil([&] { return page->lastMessage() == QStringLiteral("已取消导出"); }, 20000))
+      << page->lastMessage().toStdString();
+  EXPECT_EQ(picks, 2);
+  EXPECT_FALSE(QFile::exists(firstPath));
+}
+
+}  // namespace
+}  // namespace hz::pdf
