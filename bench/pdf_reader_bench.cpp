@@ -1,8 +1,10 @@
 // The PDF reader's hot paths: finding the page under a position in 2,000 pages (goal under
 // 10 µs), rebuilding the outline of a stroke being drawn at 3,000 points (goal under 4 ms per
 // point), and one frame of ink while scrolling 300 pages holding 5,000 strokes of 150 points
-// (goal under 8 ms; finished outlines are built once and kept).
+// (goal under 8 ms; finished outlines are built once and kept), and one eraser move among
+// those strokes (goal under 4 ms).
 #include "pdf/core/pdf_ink_geometry.h"
+#include "pdf/core/pdf_ink_tools.h"
 #include "pdf/core/pdf_page_locator.h"
 
 #include <QImage>
@@ -83,5 +85,21 @@ void BM_ScrollFrameOver5000Strokes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollFrameOver5000Strokes)->Unit(benchmark::kMillisecond);
+
+// One move of the eraser among 5,000 strokes of 150 points over 300 pages, whole-stroke and
+// cutting (goal under 4 ms a move); the page under the eraser holds about 17 of them.
+void BM_EraserMoveOver5000Strokes(benchmark::State& state) {
+  const bool cut = state.range(0) == 1;
+  std::vector<StrokePtr> strokes;
+  for (int i = 0; i < 5000; ++i)
+    strokes.push_back(std::make_shared<PdfDrawingStroke>(wavyStroke(i % 300 + 1, 150, 40 + (i / 300) * 20 % 400, 60 + (i / 300) * 45 % 700)));
+  double x = 40;
+  for (auto _ : state) {
+    x = x > 500 ? 40 : x + 3;
+    benchmark::DoNotOptimize(eraseStrokesAt(strokes, 151, QPointF(x, 300), 16, cut));
+  }
+  state.SetLabel(cut ? "cutting" : "whole strokes");
+}
+BENCHMARK(BM_EraserMoveOver5000Strokes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "pdf/ui/pdf_page_renderer.h"
 #include "pdf/ui/pdf_reader_page.h"
 #include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "pdf/ui/pdf_export_agreement_dialog.h"
 #include "pdf/ui/pdf_reader_overlays.h"
+#include "mindmap/widgets/mind_map_floating_text_toolbar.h"
 #include "pdf/ui/pdf_reader_ribbon.h"
 #include "pdf/ui/pdf_reader_tools.h"
 #include "pdf/ui/pdf_reader_view.h"
@@ -485,6 +487,91 @@ TEST_F(ReaderPage, ADoubleClickWhileBrowsingPlacesANoteEditedInPlace) {
   EXPECT_EQ(doc.annotations().notes[0].text, QStringLiteral("心输出量"));
 }
 
+TEST_F(ReaderPage, TheNoteToolbarStandsOverTheEditedNoteAndSetsItsSizeAndColourWithoutAnUndoStep) {
+  // A stored note near the top of page 1 and one lower down.
+  Json payload = Json::parse(R"({"version":2,"strokes":[],"masks":[],"images":[],"notes":[
+    {"id":"top","pageNumber":1,"x":60,"y":4,"text":"Preload","color":4278190080,"fontSize":14},
+    {"id":"low","pageNumber":1,"x":200,"y":400,"text":"Afterload","color":4278190080,"fontSize":14}]})");
+  ASSERT_TRUE(QDir().mkpath(store.folder()));
+  {
+    QFile f(store.filePath(key));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(base::dumpJson(payload));
+  }
+  auto page = open();
+  PdfReaderView& view = page->view();
+  PdfReaderDocument& doc = page->document();
+  view.jumpToPage(1);
+  PdfReaderOverlays& overlays = page->overlays();
+  EXPECT_FALSE(overlays.noteToolbar());
+  const bool undoBefore = doc.canUndo();
+  const PdfPagePlacement pl = *view.locator().placementOf(1);
+  for (const char* id : {"low", "top"}) {
+    overlays.startEditingNote(QString::fromLatin1(id));
+    auto* bar = overlays.noteToolbar();
+    ASSERT_TRUE(bar) << id;
+    ASSERT_TRUE(bar->isVisible()) << id;
+    const auto& note = *std::find_if(doc.annotations().notes.begin(), doc.annotations().notes.end(),
+                                     [&](const PdfStickyNote& n) { return n.id == QLatin1String(id); });
+    const QPointF at = pl.toOverlay(QPointF(note.x, note.y));
+    const QRect g = bar->geometry();
+    if (QLatin1String(id) == QLatin1String("low")) EXPECT_EQ(g.bottom() + 1, std::lround(at.y() - 10)) << "above the note";
+    else EXPECT_EQ(g.top(), std::lround(at.y() + 2 * 14 * pl.scale() + 12)) << "below it near the top";
+    EXPECT_GE(g.left(), 8);
+    EXPECT_LE(g.right(), view.viewport()->width() - 8);
+  }
+  const double u = page->tools().unitScaleOf(pl);
+  overlays.noteToolbar()->pickFontSize(28);
+  overlays.noteToolbar()->params().onTextColor(0xFFDC2626);
+  overlays.noteToolbar()->pickFontSize(200);  // at most 72 pixels
+  ASSERT_TRUE(overlays.editingNoteId());
+  EXPECT_EQ(*overlays.editingNoteId(), QStringLiteral("top"));
+  const auto top = [&] {
+    return *std::find_if(doc.annotations().notes.begin(), doc.annotations().notes.end(),
+                         [](const PdfStickyNote& n) { return n.id == QLatin1String("top"); });
+  };
+  EXPECT_NEAR(top().fontSize, 72 / u, 1e-9);
+  EXPECT_EQ(top().color, 0xFFDC2626u);
+  EXPECT_EQ(page->tools().settings().color, 0xFFDC2626u);
+  EXPECT_TRUE(doc.saveScheduled());
+  // The text was not changed: ending the edit leaves no undo step for size and colour.
+  overlays.commitEditingNote();
+  EXPECT_FALSE(overlays.noteToolbar());
+  EXPECT_EQ(doc.canUndo(), undoBefore);
+  EXPECT_EQ(top().text, QStringLiteral("Preload"));
+}
+
+TEST_F(ReaderPage, ANoteBeingTypedIsSavedWithItsTextSoFarAndItsEditGoesOn) {
+  const auto storedNotes = [&] {
+    const auto loaded = store.load(key);
+    return loaded.map ? (*loaded.map)["notes"] : Json::array();
+  };
+  {
+    auto page = open();
+    PdfReaderView& view = page->view();
+    view.jumpToPage(1);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.locator().placementOf(1)->toOverlay(QPointF(300, 500)).toPoint());
+    QPlainTextEdit* editor = page->overlays().noteEditor();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("Starling "));
+    // The save button while typing: the file holds the text so far, untrimmed, and typing goes on.
+    child<QToolButton>(*page, "pdfSave")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !page->lastMessage().isEmpty(); }));
+    ASSERT_EQ(storedNotes().size(), 1u);
+    EXPECT_EQ(storedNotes()[0]["text"], "Starling ");
+    EXPECT_EQ(page->overlays().noteEditor(), editor);
+    ASSERT_TRUE(page->overlays().editingNoteId());
+    QTest::keyClicks(editor, QStringLiteral("law"));
+    // A pending save is flushed when the page goes, with what was typed meanwhile.
+    page->document().recordSnapshot();
+    page->document().edit().masks.push_back(PdfMaskRect{});
+    page->document().commit();
+    ASSERT_TRUE(page->document().saveScheduled());
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return storedNotes().size() == 1 && storedNotes()[0]["text"] == "Starling law"; }))
+      << base::dumpJsonText(storedNotes()).toStdString();
+}
+
 TEST_F(ReaderPage, APictureIsCopiedIntoTheDocumentsFolderMovedByDraggingAndOthersAreNeverRead) {
   picked = dir.filePath(QStringLiteral("pick.png"));
   QImage png(40, 30, QImage::Format_RGB32);
@@ -655,6 +742,7 @@ TEST_F(ReaderPage, TheRibbonRevealsAllMasksOnlyWhenSomeAreCoveredAndClearsNotesA
 TEST_F(ReaderPage, ScreenshotsLightAndDark) {
   const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
   if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  PdfExportAgreementService agreements({&prefs, nullptr, {}});
   writeSamplePdf(pdf, 12);
   picked = dir.filePath(QStringLiteral("pick.png"));
   QImage png(120, 80, QImage::Format_RGB32);
@@ -675,6 +763,9 @@ TEST_F(ReaderPage, ScreenshotsLightAndDark) {
     d.store = &store;
     d.saveDelayMs = 60000;
     d.pickImage = [this](QWidget*) { return picked; };
+    d.agreements = &agreements;
+    d.userId = [] { return QStringLiteral("3f2a9c1b-7d4e"); };
+    d.accountNumber = [] { return QStringLiteral("12345678"); };
     auto* page = new PdfReaderPage(d, &host);
     layout->addWidget(page);
     host.show();
@@ -702,6 +793,24 @@ TEST_F(ReaderPage, ScreenshotsLightAndDark) {
     drawn(*page);
     QCoreApplication::processEvents();
     host.grab().save(out + (dark ? "/pdf_reader_mask_dark.png" : "/pdf_reader_mask_light.png"));
+    page->overlays().startEditingNote(page->document().annotations().notes.at(0).id);
+    drawn(*page);
+    QCoreApplication::processEvents();
+    host.grab().save(out + (dark ? "/pdf_reader_note_dark.png" : "/pdf_reader_note_light.png"));
+    page->overlays().commitEditingNote();
+    page->commands().run(PdfReaderPage::commandExport());
+    PdfExportAgreementDialog* agreement = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+      agreement = host.findChild<PdfExportAgreementDialog*>();
+      return agreement && !agreement->isLoading() && agreement->isVisible();
+    }));
+    host.grab().save(out + (dark ? "/pdf_export_agreement_dark.png" : "/pdf_export_agreement_light.png"));
+    agreement->openFullAgreementReader();
+    ASSERT_TRUE(test::waitUntil([&] {
+      auto* reader = host.findChild<PdfAgreementFullReader*>();
+      return reader && reader->isVisible();
+    }));
+    host.grab().save(out + (dark ? "/pdf_export_text_dark.png" : "/pdf_export_text_light.png"));
   }
 }
 

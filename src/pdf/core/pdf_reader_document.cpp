@@ -137,6 +137,7 @@ base::Task<PdfReaderDocument::SaveOutcome> PdfReaderDocument::saveNow(bool expli
   }
   ++saving_;
   Q_EMIT stateChanged();
+  syncEditingNote();
   const Json payload = buildPayload(set_, d_.now());
   std::vector<PdfAnnotation> notes;
   for (const PdfStickyNote& n : set_.notes) notes.push_back(PdfAnnotation::fromNote(n));
@@ -169,6 +170,7 @@ void PdfReaderDocument::flushOnExit() {
   if (!saveTimer_.isActive()) return;
   saveTimer_.stop();
   if (pendingLegacy_) return;
+  syncEditingNote();
   d_.store->saveInBackground(key_, buildPayload(set_, d_.now()), legacyRaw_,
                              kReaderLog + QStringLiteral("离开页面时保存批注异常: "));
 }
@@ -180,6 +182,7 @@ namespace hz::pdf {
 void PdfReaderDocument::saveOnLeaving() {
   saveTimer_.stop();
   if (pendingLegacy_) return;
+  syncEditingNote();
   d_.store->saveInBackground(key_, buildPayload(set_, d_.now()), legacyRaw_,
                              kReaderLog + QStringLiteral("保存批注异常: "));
   legacyRaw_.reset();

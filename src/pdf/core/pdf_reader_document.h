@@ -75,6 +75,9 @@ class PdfReaderDocument : public QObject {
   base::Task<SaveOutcome> saveNow(bool explicitSave);
   // The page goes: a pending debounced save is written at once, outliving the page.
   void flushOnExit();
+  // Run before every save builds what it writes: the note being typed takes the text typed
+  // so far, and its edit goes on.
+  void setSyncBeforeSave(std::function<void(PdfAnnotationSet&)> sync) { syncBeforeSave_ = std::move(sync); }
   // Leaving by the page's own way back: a full save (the file and the notes' upload) that
   // outlives the page.
   void saveOnLeaving();
@@ -96,8 +99,12 @@ class PdfReaderDocument : public QObject {
   void applySnapshot(Snapshot s);
   void apply(const base::Json& data);
   void scheduleSave();
+  void syncEditingNote() {
+    if (syncBeforeSave_) syncBeforeSave_(set_);
+  }
 
   QString key_;
+  std::function<void(PdfAnnotationSet&)> syncBeforeSave_;
   Deps d_;
   PdfAnnotationSet set_;
   std::vector<Snapshot> undo_, redo_;

@@ -1,5 +1,7 @@
 #include "pdf/ui/pdf_reader_overlays.h"
 
+#include "mindmap/widgets/mind_map_floating_text_toolbar.h"
+
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "pdf/core/pdf_reader_document.h"
@@ -8,6 +10,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -45,9 +48,115 @@ PdfReaderOverlays::PdfReaderOverlays(PdfReaderDocument& doc, PdfReaderView& view
   view_.viewport()->installEventFilter(this);
   view_.setOverlayPainter([this](QPainter& p) { paint(p); });
   connect(&view_, &PdfReaderView::viewChanged, this, [this] { placeEditor(); });
+  // A save while a note is typed keeps the text typed so far; the edit goes on.
+  doc_.setSyncBeforeSave([self = QPointer<PdfReaderOverlays>(this)](PdfAnnotationSet& set) {
+    if (!self || !self->editing_ || !self->editor_) return;
+    for (PdfStickyNote& n : set.notes)
+      if (n.id == *self->editing_) n.text = self->editor_->toPlainText();
+  });
 }
 
 PdfReaderOverlays::~PdfReaderOverlays() = default;
+
+// What the shared toolbar sees of the note being edited: its field as plain markup text and
+// a node standing for the note (read only, never stored).
+class NoteToolbarLink : public mindmap::PlainMarkupText {
+ public:
+  explicit NoteToolbarLink(QPlainTextEdit* field) : field_(field) {}
+  QString text() const override { return field_ ? field_->toPlainText() : QString(); }
+  richtext::TextSelection selection() const override {
+    if (!field_) return {};
+    const QTextCursor c = field_->textCursor();
+    return {c.anchor(), c.position()};
+  }
+  void setValue(const QString& text, richtext::TextSelection selection) override {
+    if (!field_) return;
+    field_->setPlainText(text);
+    QTextCursor c = field_->textCursor();
+    const int length = static_cast<int>(text.size());
+    c.setPosition(std::clamp(selection.baseOffset, 0, length));
+    c.setPosition(std::clamp(selection.extentOffset, 0, length), QTextCursor::KeepAnchor);
+    field_->setTextCursor(c);
+  }
+  mindmap::RavelNode node;
+
+ private:
+  QPointer<QPlainTextEdit> field_;
+};
+
+mindmap::MindMapFloatingTextToolbar* PdfReaderOverlays::noteToolbar() const { return toolbar_.data(); }
+
+PdfStickyNote* PdfReaderOverlays::editedNote() {
+  if (!editing_) return nullptr;
+  auto& notes = doc_.edit().notes;
+  const auto it = std::find_if(notes.begin(), notes.end(), [&](const PdfStickyNote& n) { return n.id == *editing_; });
+  return it == notes.end() ? nullptr : &*it;
+}
+
+void PdfReaderOverlays::dropToolbar() {
+  if (toolbar_) {
+    toolbar_->hide();
+    toolbar_->deleteLater();
+    toolbar_.clear();
+  }
+  link_.reset();
+}
+
+void PdfReaderOverlays::placeToolbar(const PdfStickyNote& note, const PdfPagePlacement& pl) {
+  const double u = tools_.unitScaleOf(pl);
+  if (!link_) link_ = std::make_unique<NoteToolbarLink>(editor_);
+  link_->node = mindmap::RavelNode(note.id, editor_ ? editor_->toPlainText() : note.text);
+  link_->node.fontSize = note.fontSize * u;
+  link_->node.textColor = note.color;
+  mindmap::FloatingTextToolbarParams p;
+  p.nodeId = note.id;
+  p.findNode = [this](const QString&) -> mindmap::RavelNode* { return link_ ? &link_->node : nullptr; };
+  p.plain = link_.get();
+  p.focusWidget = editor_;
+  p.isCollapsed = toolbarCollapsed_;
+  p.fontSize = note.fontSize * u;
+  p.onChanged = [this] {
+    if (PdfStickyNote* n = editedNote(); n && editor_) n->text = editor_->toPlainText();
+    doc_.commit();
+  };
+  p.onCollapsedChanged = [this](bool collapsed) {
+    toolbarCollapsed_ = collapsed;
+    QMetaObject::invokeMethod(this, [this] { placeEditor(); }, Qt::QueuedConnection);
+  };
+  p.onFontSize = [this](double size) {
+    PdfStickyNote* n = editedNote();
+    const auto at = n ? view_.locator().placementOf(n->pageNumber) : std::nullopt;
+    if (!n || !at) return;
+    n->fontSize = std::clamp(size, 8.0, 72.0) / tools_.unitScaleOf(*at);
+    doc_.commit();
+    QMetaObject::invokeMethod(this, [this] { placeEditor(); }, Qt::QueuedConnection);
+  };
+  p.onTextColor = [this](mindmap::Argb color) {
+    PdfStickyNote* n = editedNote();
+    if (!n) return;
+    n->color = color;
+    tools_.setColor(color);
+    doc_.commit();
+    QMetaObject::invokeMethod(this, [this] { placeEditor(); }, Qt::QueuedConnection);
+  };
+  if (!toolbar_) {
+    toolbar_ = new mindmap::MindMapFloatingTextToolbar(std::move(p), view_.viewport());
+    toolbar_->setObjectName(QStringLiteral("pdfNoteToolbar"));
+  } else {
+    toolbar_->setParams(std::move(p));
+  }
+  // Above the note, or below its estimated bottom near the top; kept 8 px inside the view.
+  const QSize size = toolbar_->sizeHint();
+  const QSize area = view_.viewport()->size();
+  const QPointF at = pl.toOverlay(QPointF(note.x, note.y));
+  double y = at.y() - size.height() - 10;
+  if (y < 8) y = at.y() + 2 * note.fontSize * pl.scale() + 12;
+  y = std::clamp(y, 8.0, std::max(8.0, double(area.height() - size.height() - 8)));
+  const double x = std::clamp(at.x(), 8.0, std::max(8.0, double(area.width() - size.width() - 8)));
+  toolbar_->setGeometry(QRect(QPoint(int(std::lround(x)), int(std::lround(y))), size));
+  toolbar_->show();
+  toolbar_->raise();
+}
 
 // ---- layout and painting
 
@@ -215,6 +324,7 @@ void PdfReaderOverlays::commitEditingNote() {
   const QString id = *std::exchange(editing_, std::nullopt);
   const std::optional<QString> original = std::exchange(editingOriginal_, std::nullopt);
   const QString text = editor_ ? editor_->toPlainText().trimmed() : QString();
+  dropToolbar();
   if (editor_) {
     editor_->hide();
     editor_->deleteLater();
@@ -252,6 +362,7 @@ void PdfReaderOverlays::placeEditor() {
   }
   if (!pl) {
     editor_->hide();
+    if (toolbar_) toolbar_->hide();
     return;
   }
   const double s = pl->scale();
@@ -274,6 +385,7 @@ void PdfReaderOverlays::placeEditor() {
   const QPointF at = pl->toOverlay(QPointF(it->x, it->y));
   editor_->setGeometry(QRectF(at - QPointF(0.4 * fs, 0.25 * fs), QSizeF(width, height)).toRect());
   editor_->show();
+  placeToolbar(*it, *pl);
 }
 
 // ---- pictures
@@ -375,7 +487,13 @@ bool PdfReaderOverlays::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::FocusOut) {
       // Ended by a click elsewhere; deferred so that the click sees the edit ended.
-      QMetaObject::invokeMethod(this, [this, id = editing_] { if (editing_ && editing_ == id && editor_ && !editor_->hasFocus()) commitEditingNote(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, [this, id = editing_] {
+        if (!editing_ || editing_ != id || !editor_ || editor_->hasFocus()) return;
+        // Using the note's toolbar (or a menu it opened) keeps the edit.
+        QWidget* focus = QApplication::focusWidget();
+        if (QApplication::activePopupWidget() || (toolbar_ && focus && toolbar_->isAncestorOf(focus))) return;
+        commitEditingNote();
+      }, Qt::QueuedConnection);
     }
     return false;
   }

@@ -9,10 +9,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
 class QWidget;
+
+namespace hz::mindmap { class MindMapFloatingTextToolbar; }
 
 namespace hz::pdf {
 
@@ -41,6 +44,9 @@ class PdfReaderOverlays : public QObject {
   void commitEditingNote();
   const std::optional<QString>& editingNoteId() const { return editing_; }
   QPlainTextEdit* noteEditor() const { return editor_; }
+  // The shared text toolbar over the note being edited (its size and colour apply to the
+  // whole note); null while no note is edited.
+  mindmap::MindMapFloatingTextToolbar* noteToolbar() const;
   // A note's box in its page's points (text and margins; wraps at its layout width).
   QRectF noteRect(const PdfStickyNote& note) const;
 
@@ -66,6 +72,9 @@ class PdfReaderOverlays : public QObject {
  private:
   const QImage* pictureOf(const PdfImageItem& image) const;
   void placeEditor();
+  void placeToolbar(const PdfStickyNote& note, const PdfPagePlacement& placement);
+  void dropToolbar();
+  PdfStickyNote* editedNote();
   void confirmDelete(int kind, const QString& id);
 
   PdfReaderDocument& doc_;
@@ -77,6 +86,9 @@ class PdfReaderOverlays : public QObject {
   std::optional<QString> editing_;
   std::optional<QString> editingOriginal_;
   QPointer<QPlainTextEdit> editor_;
+  QPointer<mindmap::MindMapFloatingTextToolbar> toolbar_;
+  bool toolbarCollapsed_ = false;
+  std::unique_ptr<class NoteToolbarLink> link_;
   // A press on a note (kind 0) or a picture (kind 1) that may become a drag.
   std::optional<std::pair<int, QString>> press_;
   QPointF pressPos_;
