@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
@@ -37,14 +38,31 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent) {
   return b;
 }
 
+// The dialog card behind the content: the kit's dialog fill and radius, its border in dark.
+void paintCard(QWidget* w) {
+  const kit::KitStyle style = kit::styleFor(w);
+  QPainter p(w);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.setPen(style.colors.dark ? QPen(style.colors.dialog.border.color, style.colors.dialog.border.width) : QPen(Qt::NoPen));
+  p.setBrush(style.colors.dialog.fill);
+  p.drawRoundedRect(r, style.metrics.dialog.radius, style.metrics.dialog.radius);
+}
+
 }  // namespace
+
+void PdfAgreementFullReader::paintEvent(QPaintEvent*) { paintCard(this); }
+void PdfExportAgreementDialog::paintEvent(QPaintEvent*) { paintCard(this); }
 
 // ---- the full-text reader
 
 PdfAgreementFullReader::PdfAgreementFullReader(const QString& markdown, kit::GlassDialogRoute& route, QWidget* parent)
     : QWidget(parent), route_(route) {
   setObjectName(QStringLiteral("pdfAgreementReader"));
-  setFixedSize(680, 800);
+  // 680 × 800, shorter in a lower window (the text scrolls in any case).
+  setFixedWidth(680);
+  setMinimumHeight(360);
+  setMaximumHeight(800);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 18, 20, 18);
   auto* head = new QHBoxLayout;
@@ -186,7 +204,7 @@ void PdfExportAgreementDialog::buildNewSigning() {
   statement_ = button(QStringLiteral("我已审慎阅读并完全理解上述协议内容，自愿承担侵犯著作权之法律责任，所确认信息代表本人真实意思表示并认可其法定证据效力。"),
                       "pdfAgreementStatement", body_);
   statement_->setFlat(true);
-  statement_->setMinimumHeight(0);
+  statement_->setMinimumHeight(56);
   // A flat button that wraps: its text lives in a label inside it.
   auto* statementText = label(statement_->text(), statement_, 11.5);
   statement_->setText(QString());

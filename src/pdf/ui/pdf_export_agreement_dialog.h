@@ -30,6 +30,11 @@ class PdfAgreementFullReader : public QWidget {
   QTextBrowser* body() const { return body_; }
   QPushButton* footerButton() const { return footer_; }
   QPushButton* closeButton() const { return close_; }
+  QSize sizeHint() const override { return {680, 800}; }
+  bool hasHeightForWidth() const override { return false; }  // as tall as the window allows
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
 
  private:
   void onScroll();
@@ -67,6 +72,9 @@ class PdfExportAgreementDialog : public QWidget {
   const QString& userNumber() const { return number_; }
   // Opens the full text; a true answer marks it read and ticks the box.
   void openFullAgreementReader();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
 
  private:
   void buildLoading();
