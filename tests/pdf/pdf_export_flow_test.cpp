@@ -8,7 +8,9 @@
 #include "pdf/ui/pdf_export_agreement_dialog.h"
 #include "pdf/ui/pdf_reader_page.h"
 #include "pdf/ui/pdf_reader_view.h"
+#include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QCheckBox>
@@ -23,6 +25,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -35,7 +38,14 @@ class ReaderExport : public ::testing::Test {
   QTemporaryDir dir;
   platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
   PdfScrollAnnotationStore store{dir.filePath(QStringLiteral("pdf_scroll_annotations")), &prefs};
-  PdfExportAgreementService agreements{{&prefs, nullptr, {}}};
+  test::NotesFixture notes;  // the cloud copies go to its content API, as user "u1"
+  PdfExportAgreementService agreements{{&prefs, &notes.cloud(), {}}};
+  void SetUp() override { notes.signIn(); }
+  int logs() const {
+    int n = 0;
+    for (const auto& [address, note] : notes.api.notes) n += std::get<0>(address) == QLatin1String("__export_logs__");
+    return n;
+  }
   QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
   const QString key = QStringLiteral("fn_sample.pdf");
   QString user;
@@ -120,7 +130,7 @@ TEST_F(ReaderExport, NobodySignedInOrAMissingFileStopsBeforeTheAgreement) {
 
 TEST_F(ReaderExport, TheAgreementIsReadToItsEndSignedOnceAndTheFileIsTheStoredPdfWatermarked) {
   auto page = open();
-  user = QStringLiteral("3f2a9c1b-7d4e");
+  user = QStringLiteral("u1");
   exportTo = dir.filePath(QStringLiteral("exported.pdf"));
   ASSERT_TRUE(page->commands().run(PdfReaderPage::commandExport()));
   auto* dialog = waitFor<PdfExportAgreementDialog>(*page);
@@ -143,6 +153,11 @@ TEST_F(ReaderExport, TheAgreementIsReadToItsEndSignedOnceAndTheFileIsTheStoredPd
   EXPECT_EQ(page->lastMessage(), QStringLiteral("请先点击上方协议并滑至最底部阅读完毕"));
   reader = waitFor<PdfAgreementFullReader>(*page);
   ASSERT_TRUE(reader);
+  // Escape before the end only says why it stays.
+  QTest::keyClick(reader->body(), Qt::Key_Escape);
+  EXPECT_EQ(page->lastMessage(), QStringLiteral("请向下滑动至协议最底部，方可完成确认"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(find<PdfAgreementFullReader>(*page), reader);
   QScrollBar* bar = reader->body()->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   bar->setValue(bar->maximum() / 2);
@@ -165,7 +180,19 @@ TEST_F(ReaderExport, TheAgreementIsReadToItsEndSignedOnceAndTheFileIsTheStoredPd
   const QString out = text(exportTo);
   EXPECT_TRUE(out.contains(QStringLiteral("Teaching sample page two")));
   EXPECT_EQ(out.count(QStringLiteral("SOLVANE LAW PROTECTED | UID: 12345678 | TOKEN: EXP-")), 2) << out.toStdString();
-  EXPECT_TRUE(out.contains(QStringLiteral("-3F2A9C1B | ALL RIGHTS RESERVED")));
+  EXPECT_TRUE(out.contains(QStringLiteral("-U1 | ALL RIGHTS RESERVED")));
+  // The acknowledgement and the export's log reach the cloud.
+  ASSERT_TRUE(test::waitUntil([&] { return logs() == 1 && notes.api.get(QStringLiteral("__legal_agreements__"), user, QStringLiteral("agreement_KV-IP-1.0")); }));
+  const auto agreementCopy = notes.api.get(QStringLiteral("__legal_agreements__"), user, QStringLiteral("agreement_KV-IP-1.0"));
+  EXPECT_EQ(base::jsonString(agreementCopy->content, "agreement_version"), QStringLiteral("KV-IP-1.0"));
+  for (const auto& [address, note] : notes.api.notes) {
+    if (std::get<0>(address) != QLatin1String("__export_logs__")) continue;
+    EXPECT_EQ(std::get<1>(address), user);
+    EXPECT_TRUE(std::get<2>(address).startsWith(QStringLiteral("log_")));
+    EXPECT_EQ(base::jsonString(note.content, "document_id"), key);
+    EXPECT_EQ(base::jsonString(note.content, "agreement_id"), base::jsonString(agreementCopy->content, "id"));
+    EXPECT_TRUE(out.contains(base::jsonString(note.content, "export_token")));
+  }
   // The PDF as stored: the reader's blue stroke is not in it.
   QPdfDocument doc;
   ASSERT_EQ(doc.load(exportTo), QPdfDocument::Error::None);
@@ -200,6 +227,26 @@ TEST_F(ReaderExport, TheAgreementIsReadToItsEndSignedOnceAndTheFileIsTheStoredPd
       << page->lastMessage().toStdString();
   EXPECT_EQ(picks, 2);
   EXPECT_FALSE(QFile::exists(firstPath));
+  // Neither export that wrote nothing was logged.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(logs(), 1);
+}
+
+TEST_F(ReaderExport, AnotherComputerFindsTheCloudCopyAndKeepsItWithoutTheSignedFlag) {
+  const PdfExportAgreement signedHere = test::awaitTask(agreements.recordAgreementAck(QStringLiteral("u1")));
+  ASSERT_TRUE(test::waitUntil([&] { return notes.api.get(QStringLiteral("__legal_agreements__"), QStringLiteral("u1"), QStringLiteral("agreement_KV-IP-1.0")).has_value(); }));
+  platform::PreferenceStore otherPrefs(dir.filePath(QStringLiteral("other.sqlite")));
+  PdfExportAgreementService elsewhere({&otherPrefs, &notes.cloud(), {}});
+  const auto found = test::awaitTask(elsewhere.getSignedAgreement(QStringLiteral("u1")));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->id, signedHere.id);
+  EXPECT_EQ(found->agreementHash, signedHere.agreementHash);
+  EXPECT_TRUE(otherPrefs.getString(PdfExportAgreementService::payloadKey(QStringLiteral("u1"))));
+  EXPECT_FALSE(otherPrefs.getBool(PdfExportAgreementService::signedKey(QStringLiteral("u1"))));
+  // Found on the computer now: no second read of the cloud.
+  const auto calls = notes.api.log.size();
+  EXPECT_TRUE(test::awaitTask(elsewhere.getSignedAgreement(QStringLiteral("u1"))));
+  EXPECT_EQ(notes.api.log.size(), calls);
 }
 
 }  // namespace

@@ -173,7 +173,15 @@ TEST_F(ReaderPage, ZoomStepsByAFactorOfOnePointTwoWithinOneToTen) {
   EXPECT_DOUBLE_EQ(page->view().zoom(), 1.0);
   ASSERT_TRUE(page->commands().run(PdfReaderPage::commandZoomIn()));
   EXPECT_DOUBLE_EQ(page->view().zoom(), 1.2);
-  child<QPushButton>(*page, "pdfZoomIn")->click();
+  // The view tab of the ribbon holds the zoom steps, the zoom box and the two resets.
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandTab(3)));
+  ASSERT_TRUE(test::waitUntil([&] { return slider->isVisible() && slider->parentWidget()->x() > 0; }));
+  QStringList labels;
+  for (auto* b : page->ribbon().buttons()) labels << b->spec().label;
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("缩小 20%"), QStringLiteral("放大 20%"), QStringLiteral("适应屏幕"), QStringLiteral("重置尺寸")}));
+  EXPECT_LT(page->ribbon().button(QStringLiteral("缩小 20%"))->x(), slider->parentWidget()->x());
+  EXPECT_GT(page->ribbon().button(QStringLiteral("放大 20%"))->x(), slider->parentWidget()->x());
+  page->ribbon().button(QStringLiteral("放大 20%"))->spec().onTap();
   EXPECT_NEAR(page->view().zoom(), 1.44, 1e-12);
   EXPECT_EQ(label->text(), QStringLiteral("144%"));
   page->zoomOut();
@@ -186,6 +194,16 @@ TEST_F(ReaderPage, ZoomStepsByAFactorOfOnePointTwoWithinOneToTen) {
   EXPECT_DOUBLE_EQ(page->view().zoom(), 10.0);
   EXPECT_EQ(label->text(), QStringLiteral("1000%"));
   label->click();  // the percentage fits the page again
+  EXPECT_DOUBLE_EQ(page->view().zoom(), 1.0);
+  // Dragging the slider zooms; the box survives the ribbon's rebuilds meanwhile.
+  slider->setSliderDown(true);
+  slider->setValue(250);
+  page->tools().setColor(0xFF2563EB);  // a change that rebuilds the ribbon
+  slider->setValue(300);
+  slider->setSliderDown(false);
+  EXPECT_DOUBLE_EQ(page->view().zoom(), 3.0);
+  EXPECT_EQ(label->text(), QStringLiteral("300%"));
+  page->ribbon().button(QStringLiteral("重置尺寸"))->spec().onTap();
   EXPECT_DOUBLE_EQ(page->view().zoom(), 1.0);
 }
 
@@ -793,6 +811,12 @@ TEST_F(ReaderPage, ScreenshotsLightAndDark) {
     drawn(*page);
     QCoreApplication::processEvents();
     host.grab().save(out + (dark ? "/pdf_reader_mask_dark.png" : "/pdf_reader_mask_light.png"));
+    page->commands().run(PdfReaderRibbon::commandTab(3));
+    page->setZoom(1.44);
+    drawn(*page);
+    QCoreApplication::processEvents();
+    host.grab().save(out + (dark ? "/pdf_reader_zoom_dark.png" : "/pdf_reader_zoom_light.png"));
+    page->setZoom(1.0);
     page->overlays().startEditingNote(page->document().annotations().notes.at(0).id);
     drawn(*page);
     QCoreApplication::processEvents();

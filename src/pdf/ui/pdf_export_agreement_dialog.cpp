@@ -6,6 +6,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -56,8 +57,9 @@ void PdfExportAgreementDialog::paintEvent(QPaintEvent*) { paintCard(this); }
 
 // ---- the full-text reader
 
-PdfAgreementFullReader::PdfAgreementFullReader(const QString& markdown, kit::GlassDialogRoute& route, QWidget* parent)
-    : QWidget(parent), route_(route) {
+PdfAgreementFullReader::PdfAgreementFullReader(const QString& markdown, kit::GlassDialogRoute& route,
+                                               std::function<void(const QString&, int kind)> toast, QWidget* parent)
+    : QWidget(parent), route_(route), toast_(std::move(toast)) {
   setObjectName(QStringLiteral("pdfAgreementReader"));
   // 680 × 800, shorter in a lower window (the text scrolls in any case).
   setFixedWidth(680);
@@ -101,6 +103,16 @@ PdfAgreementFullReader::PdfAgreementFullReader(const QString& markdown, kit::Gla
     anim->start(QAbstractAnimation::DeleteWhenStopped);
   });
   showProgress();
+}
+
+void PdfAgreementFullReader::keyPressEvent(QKeyEvent* e) {
+  if (e->key() != Qt::Key_Escape) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  e->accept();
+  if (reachedEnd_) route_.close();
+  else if (toast_) toast_(QStringLiteral("请向下滑动至协议最底部，方可完成确认"), 1);
 }
 
 void PdfAgreementFullReader::onScroll() {
@@ -329,8 +341,11 @@ void PdfExportAgreementDialog::openFullAgreementReader() {
     kit::GlassDialogOptions options;
     options.barrierDismissible = false;
     options.maxWidth = 680;
-    kit::GlassDialogBuilder build = [text](kit::GlassDialogRoute& route) -> QWidget* {
-      return new PdfAgreementFullReader(text, route);
+    kit::GlassDialogBuilder build = [self, text](kit::GlassDialogRoute& route) -> QWidget* {
+      QPointer<PdfExportAgreementDialog> dialog(self);
+      return new PdfAgreementFullReader(text, route, [dialog](const QString& message, int kind) {
+        if (dialog) dialog->toast(message, kind);
+      });
     };
     base::Task<std::optional<QVariant>> showing = kit::showAppGlassDialog(self, std::move(build), options);
     const std::optional<QVariant> answer = co_await std::move(showing);

@@ -24,7 +24,8 @@ namespace hz::pdf {
 class PdfAgreementFullReader : public QWidget {
   Q_OBJECT
  public:
-  PdfAgreementFullReader(const QString& markdown, kit::GlassDialogRoute& route, QWidget* parent = nullptr);
+  PdfAgreementFullReader(const QString& markdown, kit::GlassDialogRoute& route,
+                         std::function<void(const QString&, int kind)> toast = {}, QWidget* parent = nullptr);
   double progress() const { return progress_; }
   bool reachedEnd() const { return reachedEnd_; }
   QTextBrowser* body() const { return body_; }
@@ -35,12 +36,15 @@ class PdfAgreementFullReader : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // Escape leaves only once the end was reached (without counting as read).
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void onScroll();
   void showProgress();
 
   kit::GlassDialogRoute& route_;
+  std::function<void(const QString&, int kind)> toast_;
   QTextBrowser* body_;
   QLabel* chip_;
   QPushButton* footer_;

@@ -73,6 +73,25 @@ class TintedChip : public QLabel {
   QColor tint_;
 };
 
+// The zoom box's faint fill and border, from the theme's text colour.
+class ZoomBox : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QColor text = kit::styleFor(this).colors.pageText;
+    QColor fill = text, border = text;
+    fill.setAlphaF(0.04);
+    border.setAlphaF(0.12);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  }
+};
+
 QFont weighted(QFont f, double pixelSize, QFont::Weight weight) {
   f.setPixelSize(static_cast<int>(std::round(pixelSize)));
   f.setWeight(weight);
@@ -143,9 +162,6 @@ PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
   auto* ribbonSlot = new QVBoxLayout;
   ribbonSlot->setContentsMargins(0, 0, 0, 0);
   column->addLayout(ribbonSlot);
-  auto* zoomRow = new QWidget(this);
-  buildZoomRow(zoomRow);
-  column->addWidget(zoomRow);
   column->addWidget(kit::thinDivider(this));
   failure_ = new QLabel(this);
   failure_->setObjectName(QStringLiteral("pdfFailure"));
@@ -164,6 +180,7 @@ PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
   buildCommands();
   ribbon_ = new PdfReaderRibbon(*doc_, *tools_, *commands_, this);
   ribbonSlot->addWidget(ribbon_);
+  ribbon_->setZoomBox(buildZoomBox());
   connect(tools_, &PdfReaderTools::settingsChanged, this, &PdfReaderPage::refresh);
   connect(doc_.get(), &PdfReaderDocument::annotationsChanged, view_, [this] { view_->setAnnotations(&doc_->annotations()); });
   connect(doc_.get(), &PdfReaderDocument::annotationsChanged, this, [this] { commands_->notifyChanged(); });
@@ -240,23 +257,15 @@ void PdfReaderPage::buildTopBar(QWidget* bar) {
   row->addWidget(exportButton);
 }
 
-void PdfReaderPage::buildZoomRow(QWidget* host) {
-  auto* row = new QHBoxLayout(host);
-  row->setContentsMargins(14, 4, 14, 4);
-  row->setSpacing(8);
-  auto button = [&](const char* name, const QString& label, const QString& tip, const QString& command) {
-    auto* b = new QPushButton(label, host);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(tip);
-    b->setFlat(true);
-    connect(b, &QPushButton::clicked, this, [this, command] { commands_->run(command); });
-    return b;
-  };
-  row->addWidget(button("pdfZoomOut", QStringLiteral("缩小 20%"), QStringLiteral("缩小长卷视野 (Cmd + -)"), commandZoomOut()));
-  auto* box = new QWidget(host);
+QWidget* PdfReaderPage::buildZoomBox() {
+  // 160 × 32 on a faint fill: the slider (1 to 5; above 5 its handle stays at the end) and
+  // the percentage, which fits the page again.
+  auto* box = new ZoomBox(this);
+  box->setObjectName(QStringLiteral("pdfZoomBox"));
   box->setFixedSize(160, 32);
   auto* boxRow = new QHBoxLayout(box);
   boxRow->setContentsMargins(6, 0, 6, 0);
+  boxRow->setSpacing(2);
   zoomSlider_ = new QSlider(Qt::Horizontal, box);
   zoomSlider_->setObjectName(QStringLiteral("pdfZoomSlider"));
   zoomSlider_->setFixedWidth(96);
@@ -273,16 +282,7 @@ void PdfReaderPage::buildZoomRow(QWidget* host) {
   zoomLabel_->setFont(weighted(zoomLabel_->font(), 12, QFont::Bold));
   connect(zoomLabel_, &QPushButton::clicked, this, [this] { commands_->run(commandZoomFit()); });
   boxRow->addWidget(zoomLabel_);
-  row->addWidget(box);
-  row->addWidget(button("pdfZoomIn", QStringLiteral("放大 20%"), QStringLiteral("放大长卷视野 (Cmd + =)"), commandZoomIn()));
-  row->addWidget(button("pdfZoomFit", QStringLiteral("适应屏幕"), QStringLiteral("一键自适应铺满全屏 (Cmd + 0)"), commandZoomFit()));
-  auto* actual = new QPushButton(QStringLiteral("重置尺寸"), host);
-  actual->setObjectName(QStringLiteral("pdfZoomActual"));
-  actual->setToolTip(QStringLiteral("恢复 100% 原始尺寸"));
-  actual->setFlat(true);
-  connect(actual, &QPushButton::clicked, this, [this] { setZoom(1.0); });
-  row->addWidget(actual);
-  row->addStretch(1);
+  return box;
 }
 
 void PdfReaderPage::buildCommands() {
@@ -313,6 +313,7 @@ void PdfReaderPage::buildCommands() {
   add(commandZoomIn(), QStringLiteral("放大"), [this] { zoomIn(); });
   add(commandZoomOut(), QStringLiteral("缩小"), [this] { zoomOut(); });
   add(commandZoomFit(), QStringLiteral("适应屏幕"), [this] { setZoom(1.0); });
+  add(commandZoomActual(), QStringLiteral("重置尺寸"), [this] { setZoom(1.0); });
   add(commandJump(), QStringLiteral("跳转页面"), [this] { showPageJumpDialog(); },
       [this] { return view_->pageCount() > 1; });
   add(commandBack(), QStringLiteral("返回"), [this] { leave(); });

@@ -78,6 +78,7 @@ class PdfReaderPage : public QWidget {
   static QString commandZoomIn() { return QStringLiteral("pdf_reader.zoom_in"); }
   static QString commandZoomOut() { return QStringLiteral("pdf_reader.zoom_out"); }
   static QString commandZoomFit() { return QStringLiteral("pdf_reader.zoom_fit"); }
+  static QString commandZoomActual() { return QStringLiteral("pdf_reader.zoom_actual"); }
   static QString commandJump() { return QStringLiteral("pdf_reader.jump_page"); }
   static QString commandBack() { return QStringLiteral("pdf_reader.back"); }
   static QString commandPan() { return QStringLiteral("pdf_reader.tool_pan"); }
@@ -123,7 +124,7 @@ class PdfReaderPage : public QWidget {
 
  private:
   void buildTopBar(QWidget* bar);
-  void buildZoomRow(QWidget* row);
+  QWidget* buildZoomBox();
   void buildCommands();
   void refresh();
   void applyTheme();

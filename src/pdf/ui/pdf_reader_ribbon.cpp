@@ -447,7 +447,11 @@ void PdfReaderRibbon::rebuild() {
     tabRow->addWidget(tab);
   }
   tabRow->addStretch(1);
-  // The controls.
+  // The controls (the zoom box is kept).
+  if (zoomBox_ && zoomBox_->parentWidget() != this) {
+    zoomBox_->hide();
+    zoomBox_->setParent(this);
+  }
   if (content_) {
     content_->hide();
     content_->deleteLater();
@@ -601,11 +605,25 @@ void PdfReaderRibbon::buildViewTab(QHBoxLayout* row) {
   auto run = [this](QString id) { return [this, id] { commands_.run(id); }; };
   addButton(row, parent, {canvasGlyph(ink::CanvasIcon::minus), {}, QStringLiteral("缩小 20%"), run(QStringLiteral("pdf_reader.zoom_out")),
                           {}, false, false, false, QStringLiteral("缩小长卷视野 (Cmd + -)")});
+  if (zoomBox_) {
+    row->addWidget(zoomBox_, 0, Qt::AlignVCenter);
+    zoomBox_->show();
+  }
   addButton(row, parent, {canvasGlyph(ink::CanvasIcon::plus), {}, QStringLiteral("放大 20%"), run(QStringLiteral("pdf_reader.zoom_in")),
                           {}, false, false, false, QStringLiteral("放大长卷视野 (Cmd + =)")});
   addButton(row, parent, {canvasGlyph(ink::CanvasIcon::centerFocus), {}, QStringLiteral("适应屏幕"),
                           run(QStringLiteral("pdf_reader.zoom_fit")), {}, false, false, false,
                           QStringLiteral("一键自适应铺满全屏 (Cmd + 0)")});
+  addButton(row, parent, {canvasGlyph(ink::CanvasIcon::restore), {}, QStringLiteral("重置尺寸"),
+                          run(QStringLiteral("pdf_reader.zoom_actual")), {}, false, false, false,
+                          QStringLiteral("恢复 100% 原始尺寸")});
+}
+
+void PdfReaderRibbon::setZoomBox(QWidget* box) {
+  zoomBox_ = box;
+  box->setParent(this);
+  box->hide();
+  rebuild();
 }
 
 }  // namespace hz::pdf

@@ -55,6 +55,9 @@ class PdfReaderRibbon : public QWidget {
   PdfReaderRibbon(PdfReaderDocument& doc, PdfReaderTools& tools, engine::CommandScope& commands, QWidget* page);
 
   int tabIndex() const { return tab_; }
+  // The page's zoom box (slider and percentage), placed in the view tab; it outlives rebuilds
+  // so that a drag on its slider goes on.
+  void setZoomBox(QWidget* box);
   void selectTab(int index);
   // Rebuilds the control row from the state.
   void rebuild();
@@ -88,6 +91,7 @@ class PdfReaderRibbon : public QWidget {
   QWidget* controls_ = nullptr;
   QWidget* content_ = nullptr;
   QPointer<QWidget> menu_;
+  QPointer<QWidget> zoomBox_;
 };
 
 }  // namespace hz::pdf
