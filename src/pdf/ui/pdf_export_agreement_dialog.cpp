@@ -149,7 +149,8 @@ PdfExportAgreementDialog::PdfExportAgreementDialog(Deps deps, kit::GlassDialogRo
   scope_->spawn([](PdfExportAgreementDialog* self) -> base::Task<> {
     if (!self->d_.userId.isEmpty() && self->d_.service) {
       base::Task<std::optional<PdfExportAgreement>> reading = self->d_.service->getSignedAgreement(self->d_.userId);
-      self->existing_ = co_await std::move(reading);
+      std::optional<PdfExportAgreement> found = co_await std::move(reading);
+      self->existing_ = std::move(found);
     }
     self->loading_ = false;
     if (self->existing_) self->buildExisting();

@@ -126,7 +126,8 @@ base::Task<PdfExportController::Outcome> PdfExportController::handleExportPdf(QP
     auto waiting = base::waitFor(std::move(future));
     std::optional<QByteArray> marked;
     try {
-      marked = co_await std::move(waiting);
+      QByteArray result = co_await std::move(waiting);
+      marked = std::move(result);
     } catch (const WatermarkCancelled&) {
     }
     if (cancelled->load() || !marked) {
