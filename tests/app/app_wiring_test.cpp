@@ -1,5 +1,10 @@
 // The kit wired into an engine, and the root application over it.
 #include "app/composition.h"
+#include "automation/area/automation_area.h"
+#include "automation/core/custom_block.h"
+#include "automation/ui/automation_run_pages.h"
+#include "automation/ui/automation_ui.h"
+#include "engine/operation_registry.h"
 #include "banks/core/bank_library.h"
 #include "banks/core/vision_recognition.h"
 #include "support/await_task.h"
@@ -404,4 +409,33 @@ TEST_F(RootFixture, TheTrainersButtonAndTheToolboxCardLeadToTheExtensionCentre) 
   auto* store = qobject_cast<hz::extensions::ExtensionStorePage*>(nav.top());
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store->currentTab(), 1);
+}
+
+// The automations of a composed window: the areas answer every data source of the custom
+// blocks, the picture banks' questions reach them, and the run history is the page of the
+// automation notices' link.
+TEST_F(RootFixture, EveryMainWindowAnswersTheCustomBlockSourcesAndShowsItsRuns) {
+  hz::channel::MessengerPair pair;
+  auto engine = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                     std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  hz::engine::ui::WindowUi ui(*engine);
+  hz::app::composeEngine(*engine, ui);
+  auto& ops = engine->get<hz::engine::OperationRegistry>();
+  for (const char* id : {"quiz.wrongQuestions", "flashcards.dueCardsBefore", "quiz.wrongCountByPoint", "quiz.answerStats",
+                         "ai.chatSessions", "ai.chatSession", "assistant.retrieve", "assistant.retrieveTextbook",
+                         "mindmap.mnemonics", "banks.pool", "banks.wrongItems"})
+    EXPECT_TRUE(ops.contains(QString::fromLatin1(id))) << id;
+  const hz::base::Json ecg = hz::test::awaitTask(ops.call(QStringLiteral("banks.pool"), hz::base::Json{{"bank", "ecg"}}));
+  ASSERT_FALSE(ecg["items"].empty());
+  EXPECT_FALSE(ecg["items"][0].value("featureName", std::string()).empty());
+  const hz::base::Json heart = hz::test::awaitTask(ops.call(QStringLiteral("banks.pool"), hz::base::Json{{"bank", "heartSound"}}));
+  EXPECT_TRUE(heart["items"].empty());
+  EXPECT_THROW(hz::test::awaitTask(ops.call(QStringLiteral("banks.pool"), hz::base::Json::object())), hz::engine::OperationError);
+  EXPECT_EQ(hz::test::awaitTask(ops.call(QStringLiteral("mindmap.mnemonics"), hz::base::Json::object()))["mnemonics"].is_array(), true);
+
+  ASSERT_TRUE(ui.hasPage(hz::seams::pages::kAutomationRunHistory));
+  std::unique_ptr<QWidget> page(ui.createPage(hz::seams::pages::kAutomationRunHistory));
+  ASSERT_NE(qobject_cast<hz::automation::ui::AutomationRunHistoryPage*>(page.get()), nullptr);
+  EXPECT_NE(engine->find<hz::automation::ui::AutomationWindow>(), nullptr);
+  EXPECT_TRUE(engine->get<hz::automation::AutomationArea>().customBlocks().blocks().empty());
 }
