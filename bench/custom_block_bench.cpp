@@ -94,6 +94,23 @@ void BM_Source(benchmark::State& state, const char* slot) {
     benchmark::DoNotOptimize(sections);
   }
 }
+// What the store's answer alone costs: the operation handing over its 50,000 cards.
+void BM_CardsHandedOver(benchmark::State& state) {
+  Account& a = account();
+  for (auto _ : state) {
+    std::optional<Json> out;
+    hz::base::AsyncScope scope;
+    auto body = [](Account* acc, std::optional<Json>* o) -> hz::base::Task<> {
+      auto call = acc->engine->call(QStringLiteral("flashcards.dueCardsBefore"), Json{{"before", 0}});
+      *o = co_await std::move(call);
+    };
+    scope.spawn(body(&a, &out));
+    while (!out) QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_CardsHandedOver)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_Source, mistakes, "bind_mistakes")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Source, flashcards, "bind_flashcards")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Source, weakness, "bind_weakness_diagnosis")->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
 
 namespace hz::automation {
 
@@ -100,28 +101,46 @@ base::Task<SlotSection> fetchMistakes(WorkflowEngine& engine, CustomBlockRequest
   co_return SlotSection::ok(key, text, QString::number(n) + QStringLiteral(" 道"));
 }
 
+// The reply's list under `key`, read in place.
+std::vector<const Json*> objectsOf(const Json& reply, const char* key) {
+  std::vector<const Json*> out;
+  if (!reply.is_object()) return out;
+  auto it = reply.find(key);
+  if (it == reply.end() || !it->is_array()) return out;
+  out.reserve(it->size());
+  for (const Json& e : *it)
+    if (e.is_object()) out.push_back(&e);
+  return out;
+}
+
 base::Task<SlotSection> fetchFlashcards(WorkflowEngine& engine, CustomBlockRequest request) {
   const QString key = QStringLiteral("bind_flashcards");
   if (!has(engine, "flashcards.dueCardsBefore")) co_return unsupported(key);
   auto read = engine.call(QStringLiteral("flashcards.dueCardsBefore"), Json{{"before", engine.now().toMSecsSinceEpoch()}});
   const Json reply = co_await std::move(read);
-  std::vector<Json> bySubject, byTopic;
-  for (const Json& c : listOf(reply, "cards"))
-    if (request.matchesSubject(str(c, "bookTitle"))) bySubject.push_back(c);
-  for (const Json& c : bySubject)
-    if (request.matchesTopic(str(c, "nodeTitle") + QLatin1Char(' ') + str(c, "question"))) byTopic.push_back(c);
-  std::vector<Json> chosen = byTopic.empty() ? bySubject : byTopic;
+  std::vector<const Json*> bySubject, byTopic;
+  for (const Json* c : objectsOf(reply, "cards"))
+    if (!request.subject || request.matchesSubject(str(*c, "bookTitle"))) bySubject.push_back(c);
+  const bool anyTopic = !request.topic.isEmpty() || !request.weakPoints.isEmpty();
+  for (const Json* c : bySubject)
+    if (!anyTopic || request.matchesTopic(str(*c, "nodeTitle") + QLatin1Char(' ') + str(*c, "question"))) byTopic.push_back(c);
+  const std::vector<const Json*>& chosen = byTopic.empty() ? bySubject : byTopic;
   if (chosen.empty()) co_return SlotSection::empty(key, QStringLiteral("今天没有到期的闪卡"));
-  auto due = [](const Json& c) {
-    const QDateTime at = QDateTime::fromString(str(c, "next_review"), Qt::ISODate);
-    return at.isValid() ? at.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
-  };
-  std::stable_sort(chosen.begin(), chosen.end(), [&](const Json& a, const Json& b) { return due(a) < due(b); });
-  const size_t n = std::min(chosen.size(), size_t(CustomBlockRunner::take(request)));
+  // Earliest due first, equal times in the store's order; only the first few are needed.
+  std::vector<std::tuple<qint64, size_t, const Json*>> keyed;
+  keyed.reserve(chosen.size());
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const QDateTime at = QDateTime::fromString(str(*chosen[i], "next_review"), Qt::ISODate);
+    keyed.emplace_back(at.isValid() ? at.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(), i, chosen[i]);
+  }
+  const size_t n = std::min(keyed.size(), size_t(CustomBlockRunner::take(request)));
+  std::partial_sort(keyed.begin(), keyed.begin() + qsizetype(n), keyed.end(),
+                    [](const auto& a, const auto& b) { return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b)); });
   QString text;
   for (size_t i = 0; i < n; ++i) {
-    text += QStringLiteral("- 问：") + CustomBlockRunner::clip(str(chosen[i], "question"), 120) + QLatin1Char('\n');
-    text += QStringLiteral("  答：") + CustomBlockRunner::clip(str(chosen[i], "answer"), 160) + QLatin1Char('\n');
+    const Json& card = *std::get<2>(keyed[i]);
+    text += QStringLiteral("- 问：") + CustomBlockRunner::clip(str(card, "question"), 120) + QLatin1Char('\n');
+    text += QStringLiteral("  答：") + CustomBlockRunner::clip(str(card, "answer"), 160) + QLatin1Char('\n');
   }
   co_return SlotSection::ok(key, text, QString::number(n) + QStringLiteral(" 张"));
 }
