@@ -423,7 +423,8 @@ TEST_F(RootFixture, EveryMainWindowAnswersTheCustomBlockSourcesAndShowsItsRuns) 
   auto& ops = engine->get<hz::engine::OperationRegistry>();
   for (const char* id : {"quiz.wrongQuestions", "flashcards.dueCardsBefore", "quiz.wrongCountByPoint", "quiz.answerStats",
                          "ai.chatSessions", "ai.chatSession", "assistant.retrieve", "assistant.retrieveTextbook",
-                         "mindmap.mnemonics", "banks.pool", "banks.wrongItems"})
+                         "mindmap.mnemonics", "banks.pool", "banks.wrongItems", "trainers.soundPool",
+                         "trainers.soundWrongItems"})
     EXPECT_TRUE(ops.contains(QString::fromLatin1(id))) << id;
   const hz::base::Json ecg = hz::test::awaitTask(ops.call(QStringLiteral("banks.pool"), hz::base::Json{{"bank", "ecg"}}));
   ASSERT_FALSE(ecg["items"].empty());
@@ -431,6 +432,9 @@ TEST_F(RootFixture, EveryMainWindowAnswersTheCustomBlockSourcesAndShowsItsRuns) 
   const hz::base::Json heart = hz::test::awaitTask(ops.call(QStringLiteral("banks.pool"), hz::base::Json{{"bank", "heartSound"}}));
   EXPECT_TRUE(heart["items"].empty());
   EXPECT_THROW(hz::test::awaitTask(ops.call(QStringLiteral("banks.pool"), hz::base::Json::object())), hz::engine::OperationError);
+  EXPECT_TRUE(hz::test::awaitTask(ops.call(QStringLiteral("trainers.soundWrongItems"), hz::base::Json{{"bank", "lung"}}))["items"].is_array());
+  EXPECT_THROW(hz::test::awaitTask(ops.call(QStringLiteral("trainers.soundPool"), hz::base::Json{{"bank", "ecg"}})),
+               hz::engine::OperationError);
   EXPECT_EQ(hz::test::awaitTask(ops.call(QStringLiteral("mindmap.mnemonics"), hz::base::Json::object()))["mnemonics"].is_array(), true);
 
   ASSERT_TRUE(ui.hasPage(hz::seams::pages::kAutomationRunHistory));

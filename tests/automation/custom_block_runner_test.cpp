@@ -298,6 +298,27 @@ TEST_F(CustomRunner, BankSourcesPreferWrongItemsOfTheTopic) {
   EXPECT_EQ(drawn[0].text.count(QStringLiteral("室速")), 3);
 }
 
+TEST_F(CustomRunner, AuscultationReadsBothSoundBanks) {
+  Json lung = Json::array({Json{{"id", "l1"}, {"title", "湿啰音"}, {"correctAnswerText", "肺水肿"}, {"locationName", "双肺底"},
+                                {"timing", "吸气末"}, {"phase", ""}, {"quality", "细小"}, {"features", "  吸气末 细小  水泡音 "}},
+                           Json{{"id", "l2"}, {"title", "哮鸣音"}, {"correctAnswerText", "哮喘"}, {"locationName", "双肺"},
+                                {"features", "呼气相高调"}}});
+  ops.add({QStringLiteral("trainers.soundPool"), QStringLiteral("fixture"), [lung](Json a) -> base::Task<Json> {
+             co_return Json{{"items", a.value("bank", "") == "lung" ? lung : Json::array()}};
+           }});
+  ops.add({QStringLiteral("trainers.soundWrongItems"), QStringLiteral("fixture"), [lung](Json a) -> base::Task<Json> {
+             co_return Json{{"items", a.value("bank", "") == "lung" ? Json::array({lung[0]}) : Json::array()}};
+           }});
+  WorkflowEngine engine(scripted());
+  const auto sections = hz::test::awaitTask(engine.customBlockRunner().gatherContext(
+      engine, CustomBlockRequest::fromParams(Json{{"capabilitySlots", Json::array({"bind_auscultation"})}})));
+  EXPECT_EQ(sections[0].note, QStringLiteral("1 道答错的"));
+  EXPECT_EQ(sections[0].text, QStringLiteral("- 诊断：肺水肿；部位：双肺底；时相：吸气末；性质：细小；特征：吸气末 细小 水泡音\n"));
+  const auto topic = hz::test::awaitTask(engine.customBlockRunner().gatherContext(
+      engine, CustomBlockRequest::fromParams(Json{{"topic", "哮喘"}, {"capabilitySlots", Json::array({"bind_auscultation"})}})));
+  EXPECT_EQ(topic[0].text, QStringLiteral("- 诊断：哮喘；部位：双肺；特征：呼气相高调\n"));
+}
+
 TEST_F(CustomRunner, CustomStepsRunInsideAnAutomation) {
   replies << QStringLiteral("卡片要点");
   WorkflowEngine engine(scripted());

@@ -353,28 +353,32 @@ QString lineOf(Bank bank, const Json& item) {
   return {};
 }
 
-// The bank's questions and wrong ones through "banks.pool" and "banks.wrongItems" (argument
-// `bank`); a bank not in this window has an empty pool.
-base::Task<std::pair<std::vector<Json>, std::vector<Json>>> bankItems(WorkflowEngine& engine, QString bank) {
+// A bank's questions and wrong ones through its pair of operations (argument `bank`); a bank
+// not in this window has an empty pool.
+base::Task<std::pair<std::vector<Json>, std::vector<Json>>> bankItems(WorkflowEngine& engine, const char* poolOp,
+                                                                      const char* wrongOp, QString bank) {
   std::pair<std::vector<Json>, std::vector<Json>> out;
-  if (!has(engine, "banks.pool") || !has(engine, "banks.wrongItems")) co_return out;
-  auto pool = engine.call(QStringLiteral("banks.pool"), Json{{"bank", toStd(bank)}});
+  if (!has(engine, poolOp) || !has(engine, wrongOp)) co_return out;
+  auto pool = engine.call(QString::fromLatin1(poolOp), Json{{"bank", toStd(bank)}});
   const Json poolReply = co_await std::move(pool);
   out.first = listOf(poolReply, "items");
-  auto wrong = engine.call(QStringLiteral("banks.wrongItems"), Json{{"bank", toStd(bank)}});
+  auto wrong = engine.call(QString::fromLatin1(wrongOp), Json{{"bank", toStd(bank)}});
   const Json wrongReply = co_await std::move(wrong);
   out.second = listOf(wrongReply, "items");
   co_return out;
 }
 
 base::Task<SlotSection> fetchSpecialty(WorkflowEngine& engine, CustomBlockRequest request, QString key, Bank bank) {
+  const bool sounds = bank == Bank::auscultation;
   const QStringList banks = bank == Bank::ecg         ? QStringList{QStringLiteral("ecg")}
                             : bank == Bank::pathology ? QStringList{QStringLiteral("pathology")}
                             : bank == Bank::atlas     ? QStringList{QStringLiteral("atlas")}
-                                                      : QStringList{QStringLiteral("heartSound"), QStringLiteral("lungSound")};
+                                                      : QStringList{QStringLiteral("heart"), QStringLiteral("lung")};
+  const char* poolOp = sounds ? "trainers.soundPool" : "banks.pool";
+  const char* wrongOp = sounds ? "trainers.soundWrongItems" : "banks.wrongItems";
   std::vector<Json> pool, wrong;
   for (const QString& b : banks) {
-    auto read = bankItems(engine, b);
+    auto read = bankItems(engine, poolOp, wrongOp, b);
     auto items = co_await std::move(read);
     pool.insert(pool.end(), items.first.begin(), items.first.end());
     wrong.insert(wrong.end(), items.second.begin(), items.second.end());

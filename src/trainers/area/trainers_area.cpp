@@ -1,6 +1,7 @@
 #include "trainers/area/trainers_area.h"
 
 #include "engine/engine.h"
+#include "engine/operation_registry.h"
 #include "extensions/core/content_pack_installer.h"
 #include "net/backend_client.h"
 #include "net/http_stream.h"
@@ -54,6 +55,51 @@ std::unique_ptr<Bank> makeBank(engine::Engine& e, const SoundBankSpec& spec) {
   return std::make_unique<Bank>(spec, e.preferences(), o);
 }
 
+SoundBankService* soundBankNamed(engine::Engine& e, const base::Json& a) {
+  if (!a.is_object() || !a.contains("bank") || !a.at("bank").is_string())
+    throw engine::OperationError("the argument bank is not a text");
+  const std::string name = a.at("bank").get<std::string>();
+  if (name == "heart") return &e.get<HeartSoundService>();
+  if (name == "lung") return &e.get<LungSoundService>();
+  throw engine::OperationError("the argument bank names no sound bank");
+}
+
+base::Json soundItem(const AuscultationQuestion& q) {
+  base::Json j{{"id", base::toStd(q.id)},
+               {"title", base::toStd(q.title)},
+               {"correctAnswerText", base::toStd(q.correctAnswerText)},
+               {"locationName", base::toStd(q.locationName)},
+               {"features", base::toStd(q.features)}};
+  j["timing"] = base::toStd(q.timing.value_or(QString()));
+  j["phase"] = base::toStd(q.phase.value_or(QString()));
+  j["quality"] = base::toStd(q.quality.value_or(QString()));
+  return j;
+}
+
+// The sound banks' questions and wrong ones for automations (argument bank: "heart" or
+// "lung"); a bank whose content pack is not installed has none.
+void registerSoundOperations(engine::Engine& engine) {
+  engine::Engine* e = &engine;
+  auto& ops = engine.get<engine::OperationRegistry>();
+  ops.add({QStringLiteral("trainers.soundPool"), QStringLiteral("every question of a sound bank in catalog order"),
+           [e](base::Json a) -> base::Task<base::Json> {
+             SoundBankService* bank = soundBankNamed(*e, a);
+             base::Json items = base::Json::array();
+             for (const AuscultationSystem& system : bank->loadCatalog())
+               for (const AuscultationTopic& topic : system.topics)
+                 for (const AuscultationQuestion& q : topic.questions) items.push_back(soundItem(q));
+             co_return base::Json{{"items", std::move(items)}};
+           }});
+  ops.add({QStringLiteral("trainers.soundWrongItems"), QStringLiteral("the questions of a sound bank last answered wrong"),
+           [e](base::Json a) -> base::Task<base::Json> {
+             SoundBankService* bank = soundBankNamed(*e, a);
+             bank->loadCatalog();
+             base::Json items = base::Json::array();
+             for (const AuscultationQuestion& q : bank->getWrongQuestions()) items.push_back(soundItem(q));
+             co_return base::Json{{"items", std::move(items)}};
+           }});
+}
+
 }  // namespace
 
 base::Task<int> streamUrlToFile(engine::Engine& engine, QString url, QString file, ByteProgress progress) {
@@ -101,6 +147,7 @@ void registerCore(engine::Engine& engine) {
       return std::make_unique<extensions::ContentPackInstaller>(extensionsRoot(), ports);
     });
   }
+  registerSoundOperations(engine);
   services.provide<HeartSoundService>([](engine::Engine& e) { return makeBank<HeartSoundService>(e, SoundBankSpec::heartSounds()); });
   services.provide<LungSoundService>([](engine::Engine& e) { return makeBank<LungSoundService>(e, SoundBankSpec::lungSounds()); });
   services.provide<AbgTrainingService>([](engine::Engine& e) {
