@@ -5,6 +5,8 @@
 // edit, delete, restore), the export of the shown entries as a map note, and the AI sheet.
 #include "base/async_scope.h"
 #include "base/task.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/glass_text_field.h"
 #include "trainers/core/symptom_item.h"
 
 #include <QPointer>
@@ -18,12 +20,6 @@ class QLabel;
 class QToolButton;
 class QVBoxLayout;
 class QHBoxLayout;
-
-namespace hz::kit {
-class AppGlassTextField;
-class GlassDialogRoute;
-class GlassSheetRoute;
-}  // namespace hz::kit
 
 namespace hz::trainers {
 
