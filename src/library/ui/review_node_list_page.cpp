@@ -81,9 +81,7 @@ ReviewNodeListPage::ReviewNodeListPage(QString subject, QString kind, Deps deps,
       subject_(std::move(subject)),
       quiz_(isQuizKind(kind)),
       deps_(std::move(deps)),
-      scope_(std::make_unique<base::AsyncScope>([](std::exception_ptr e) {
-        base::logLine(QStringLiteral("[ReviewNodes] ") + base::describeException(e));
-      })) {
+      scope_(std::make_unique<base::AsyncScope>(base::AsyncScope::loggingAs(QStringLiteral("[ReviewNodes] ")))) {
   setObjectName(QStringLiteral("ReviewNodeListPage"));
   if (!deps_.now) deps_.now = [] { return QDateTime::currentDateTime(); };
   sort_ = deps_.loadSortOrder ? deps_.loadSortOrder() : QString();

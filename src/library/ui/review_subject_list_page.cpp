@@ -23,9 +23,7 @@ ReviewSubjectListPage::ReviewSubjectListPage(QString kind, Deps deps, QWidget* p
       kind_(isQuizKind(kind) ? QStringLiteral("quiz") : QStringLiteral("flashcard")),
       quiz_(isQuizKind(kind)),
       deps_(std::move(deps)),
-      scope_(std::make_unique<base::AsyncScope>([](std::exception_ptr e) {
-        base::logLine(QStringLiteral("[ReviewSubjects] ") + base::describeException(e));
-      })) {
+      scope_(std::make_unique<base::AsyncScope>(base::AsyncScope::loggingAs(QStringLiteral("[ReviewSubjects] ")))) {
   setObjectName(QStringLiteral("ReviewSubjectListPage"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 12, 20, 12);

@@ -143,10 +143,7 @@ ExamScheduleDialog::ExamScheduleDialog(QStringList subjects, std::optional<base:
       record_(std::move(record)),
       store_(std::move(store)),
       hooks_(withDefaults(std::move(hooks))),
-      scope_(std::make_unique<base::AsyncScope>([](std::exception_ptr e) {
-        // A failed store step leaves the dialog open with what the user entered.
-        base::logLine(QStringLiteral("[ExamSchedule] ") + base::describeException(e));
-      })) {
+      scope_(std::make_unique<base::AsyncScope>(base::AsyncScope::loggingAs(QStringLiteral("[ExamSchedule] ")))) {
   setObjectName(QStringLiteral("ExamScheduleDialog"));
   if (record_) form_ = examScheduleFormOf(*record_);
   subjects.removeAll(QStringLiteral("智能问答"));

@@ -47,9 +47,7 @@ QString reminderSavedText(bool enabled, QTime time) {
 }
 
 ReminderSettingsView::ReminderSettingsView(ReminderHooks hooks, QWidget* parent)
-    : QWidget(parent), hooks_(std::move(hooks)), scope_(std::make_unique<base::AsyncScope>([](std::exception_ptr e) {
-        base::logLine(QStringLiteral("[ReviewReminder] ") + base::describeException(e));
-      })) {
+    : QWidget(parent), hooks_(std::move(hooks)), scope_(std::make_unique<base::AsyncScope>(base::AsyncScope::loggingAs(QStringLiteral("[ReviewReminder] ")))) {
   setObjectName(QStringLiteral("ReminderSettingsView"));
   if (!hooks_.pickTime) hooks_.pickTime = [](QWidget* c, QTime t) { return kit::showGlassTimePicker(c, t); };
   if (hooks_.load) std::tie(enabled_, time_) = hooks_.load();

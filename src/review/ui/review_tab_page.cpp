@@ -62,10 +62,7 @@ class CalendarCard : public QWidget {
 }  // namespace
 
 ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
-    : QWidget(parent), deps_(std::move(deps)), scope_(std::make_unique<base::AsyncScope>([](std::exception_ptr e) {
-        // A failed favourites load leaves the page as it was.
-        base::logLine(QStringLiteral("[ReviewPage] ") + base::describeException(e));
-      })) {
+    : QWidget(parent), deps_(std::move(deps)), scope_(std::make_unique<base::AsyncScope>(base::AsyncScope::loggingAs(QStringLiteral("[ReviewPage] ")))) {
   setObjectName(QStringLiteral("ReviewTabPage"));
   buildCommands();
   auto* column = new QVBoxLayout(this);

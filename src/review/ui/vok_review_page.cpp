@@ -48,9 +48,7 @@ VokReviewPage::VokReviewPage(QString subject, Deps deps, QWidget* parent)
       subject_(std::move(subject)),
       deps_(std::move(deps)),
       turns_(std::make_unique<notes::KeyedTurns>()),
-      scope_(std::make_unique<base::AsyncScope>([](std::exception_ptr e) {
-        base::logLine(QStringLiteral("[VokReview] ") + base::describeException(e));
-      })) {
+      scope_(std::make_unique<base::AsyncScope>(base::AsyncScope::loggingAs(QStringLiteral("[VokReview] ")))) {
   setObjectName(QStringLiteral("VokReviewPage"));
   if (!deps_.nowMs) deps_.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
   if (!deps_.shuffle)
