@@ -65,6 +65,25 @@ TEST_F(NeuroLabServiceTest, TheDataMarkerMustBeLongerThanTwentyBytes) {
   EXPECT_TRUE(s.hasDataMarker());
 }
 
+// A finished install counts only with the marker; then the bank is read anew (also at the
+// revision it last read) and listeners hear of it.
+TEST_F(NeuroLabServiceTest, AnInstallCountsWithTheMarkerAndReloadsTheBank) {
+  NeuroLabService s(*prefs, pluginDir());
+  writeFile(QStringLiteral("neurolab_quiz.json"), R"({"questions":[{"id":"q1"}]})");
+  s.loadQuiz(3);
+  ASSERT_EQ(s.bank().allQuestions().size(), 1u);
+  QSignalSpy spy(&s, &NeuroLabService::changed);
+  writeFile(QStringLiteral("neurolab_quiz.json"), R"({"questions":[{"id":"q1"},{"id":"q2"}]})");
+  writeFile(QStringLiteral("neurolab_data.json"), QByteArray(20, 'x'));
+  EXPECT_FALSE(s.pluginInstalled(3));
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(s.bank().allQuestions().size(), 1u);
+  writeFile(QStringLiteral("neurolab_data.json"), QByteArray(21, 'x'));
+  EXPECT_TRUE(s.pluginInstalled(3));
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(s.bank().allQuestions().size(), 2u);
+}
+
 TEST_F(NeuroLabServiceTest, ReadsThePracticeFileAndListsWrongAnswers) {
   NeuroLabService s(*prefs, pluginDir());
   s.loadQuiz(1);

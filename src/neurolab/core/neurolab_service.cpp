@@ -40,6 +40,14 @@ bool NeuroLabService::hasDataMarker() const {
   return marker.isFile() && marker.size() > 20;
 }
 
+bool NeuroLabService::pluginInstalled(int installRevision) {
+  if (!hasDataMarker()) return false;
+  loadedRevision_ = -1;
+  loadQuiz(installRevision);
+  Q_EMIT changed();
+  return true;
+}
+
 void NeuroLabService::loadQuiz(int installRevision) {
   if (installRevision == loadedRevision_ && !bank_.allQuestions().empty()) return;
   QFile file(QDir(pluginDir()).filePath(QStringLiteral("neurolab_quiz.json")));

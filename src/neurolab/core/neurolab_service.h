@@ -33,6 +33,9 @@ class NeuroLabService : public QObject {
   // The content pack counts as present when its data marker is longer than 20 bytes.
   bool hasDataMarker() const;
   QString pluginDir() const;
+  // After the extension centre unpacked the pack: true when its data marker is there, and
+  // then the practice bank is loaded anew and listeners hear of it.
+  bool pluginInstalled(int installRevision);
 
   // Makes the bank reflect the pack's practice file: reloads when the install counter moved
   // or the bank is empty. A file that cannot be read keeps the bank as it was.

@@ -14,6 +14,7 @@
 #include "seams/core/not_available.h"
 
 #include <QBoxLayout>
+#include <cmath>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -70,6 +71,29 @@ NeuroLabPage::NeuroLabPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(
   v->addLayout(header);
   v->addWidget(new kit::MedicalDisclaimerBanner(kit::MedicalDisclaimerBanner::learningText(), QMargins(12, 0, 12, 6), this));
 
+  // The content pack is installed only when the learner asks for it here.
+  auto* installRow = new QHBoxLayout();
+  installRow->setContentsMargins(12, 0, 12, 6);
+  installBox_ = new Card(this);
+  installBox_->setObjectName(QStringLiteral("neurolabInstallBox"));
+  auto* ib = new QHBoxLayout(installBox_);
+  ib->setContentsMargins(14, 8, 10, 8);
+  installText_ = makeLabel(QString(), 12.5, 500, installBox_);
+  installText_->setObjectName(QStringLiteral("neurolabInstallText"));
+  ib->addWidget(installText_, 1);
+  installButton_ = new QPushButton(QStringLiteral("下载内容包"), installBox_);
+  installButton_->setObjectName(QStringLiteral("neurolabInstall"));
+  kit::useTintedPill(installButton_, kit::styleFor(this).colors.primary);
+  connect(installButton_, &QPushButton::clicked, this, [this] {
+    scope_.spawn([](NeuroLabPage* self) -> base::Task<> {
+      auto installing = self->installPack();
+      co_await installing;
+    }(this), this);
+  });
+  ib->addWidget(installButton_);
+  installRow->addWidget(installBox_);
+  v->addLayout(installRow);
+
   auto* tabHolder = new QVBoxLayout();
   tabHolder->setContentsMargins(12, 0, 12, 0);
   QBoxLayout* tabRow = sideScrollRow(tabHolder, this);
@@ -99,6 +123,50 @@ NeuroLabPage::NeuroLabPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(
     connect(deps_.service, &NeuroLabService::changed, this, [this] { ++updates_; });
     deps_.service->ensureInitialized();
   }
+  refreshInstallBox();
+}
+
+bool NeuroLabPage::packPresent() const {
+  if (!deps_.installPack) return true;
+  const bool installed = deps_.isPackInstalled ? deps_.isPackInstalled() : true;
+  return installed && deps_.service && deps_.service->hasDataMarker();
+}
+
+void NeuroLabPage::refreshInstallBox() {
+  installBox_->setVisible(installing_ || !packPresent());
+  installButton_->setEnabled(!installing_);
+  if (!installing_) installText_->setText(QStringLiteral("「练一练」题库来自官方 NeuroLab 内容包，尚未安装；解剖、通路与定位工具无需下载即可使用。"));
+}
+
+base::Task<bool> NeuroLabPage::installPack() {
+  if (installing_ || !deps_.installPack) co_return false;
+  installing_ = true;
+  QPointer<NeuroLabPage> self(this);
+  installText_->setText(QStringLiteral("正在下载 NeuroLab 内容包… 0%"));
+  refreshInstallBox();
+  std::function<void(double)> progress = [self](double fraction) {
+    if (self && self->installing_)
+      self->installText_->setText(QStringLiteral("正在下载 NeuroLab 内容包… %1%").arg(static_cast<int>(std::lround(fraction * 100))));
+  };
+  std::optional<QString> failure;
+  try {
+    auto installing = deps_.installPack(std::move(progress));
+    co_await installing;
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  if (!self) co_return false;
+  installing_ = false;
+  const int revision = deps_.installRevision ? deps_.installRevision() : 0;
+  const bool ok = !failure && deps_.service && deps_.service->pluginInstalled(revision);
+  refreshInstallBox();
+  if (!ok) {
+    installText_->setText(QStringLiteral("内容包安装失败：") + failure.value_or(QStringLiteral("包内缺少 NeuroLab 数据")));
+    installButton_->setText(QStringLiteral("重试"));
+  } else if (deps_.toast) {
+    deps_.toast(QStringLiteral("NeuroLab 内容包已安装，可以开始「练一练」"));
+  }
+  co_return ok;
 }
 
 NeuroLabPage::~NeuroLabPage() = default;
@@ -116,6 +184,10 @@ QWidget* NeuroLabPage::tabPage(int index) const { return stack_->widget(index); 
 QWidget* NeuroLabPage::openPractice() {
   if (!deps_.push) {
     if (deps_.toast) deps_.toast(seams::notAvailableYet(QStringLiteral("练一练")));
+    return nullptr;
+  }
+  if (!packPresent()) {
+    if (deps_.toast) deps_.toast(QStringLiteral("「练一练」需要先下载 NeuroLab 内容包"));
     return nullptr;
   }
   PracticeSelectionPage::Deps d;

@@ -39,6 +39,15 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.pop = [](QWidget* page) { engine::ui::Navigator::popIfTop(page); };
     d.installRevision = revisionOf(e);
     d.commands = &e.get<engine::CommandRegistry>();
+    if (e.services().isProvided<extensions::ContentPackInstaller>()) {
+      QPointer<extensions::ContentPackInstaller> installer(e.find<extensions::ContentPackInstaller>());
+      d.isPackInstalled = [installer] { return installer && installer->isInstalled(kPluginId); };
+      d.installPack = [installer](std::function<void(double)> onProgress) -> base::Task<> {
+        if (!installer) throw std::runtime_error("扩展中心不可用");
+        auto installing = installer->install(kPluginId, std::move(onProgress));
+        co_await installing;
+      };
+    }
     auto* page = new ui::NeuroLabPage(std::move(d));
     *holder = page;
     QObject::connect(page, &ui::NeuroLabPage::closeRequested, page, [page] { engine::ui::Navigator::popIfTop(page); });
