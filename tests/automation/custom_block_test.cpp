@@ -174,6 +174,30 @@ TEST_F(CustomBlockStore, ADamagedListLosesNothingOnTheNextSave) {
             QStringLiteral("{\"not\":\"a list\"}"));
 }
 
+TEST_F(CustomBlockStore, TwoWindowsOfTheAccountKeepEachOthersBlocks) {
+  CustomBlockService first(*prefs);
+  CustomBlockService second(*prefs);
+  first.init();
+  second.init();
+  int published = 0;
+  QObject::connect(&second, &CustomBlockService::blocksChanged, [&] { ++published; });
+  ASSERT_TRUE(first.saveCustomBlock(block("custom_learning_1", "custom_learning_1", "甲")));
+  EXPECT_EQ(published, 1);
+  ASSERT_EQ(second.blocks().size(), 1u);
+  ASSERT_TRUE(second.saveCustomBlock(block("custom_learning_2", "custom_learning_2", "乙")));
+  ASSERT_TRUE(first.deleteCustomBlock(QStringLiteral("custom_nothing")));
+  CustomBlockService reread(*prefs);
+  reread.init();
+  QStringList names;
+  for (const WorkflowNode& n : reread.blocks()) names << n.name;
+  EXPECT_EQ(names, (QStringList{"甲", "乙"}));
+  EXPECT_EQ(first.blocks(), reread.blocks());
+  // A save before the library was first loaded keeps what is stored.
+  CustomBlockService early(*prefs);
+  ASSERT_TRUE(early.saveCustomBlock(block("custom_learning_3", "custom_learning_3", "丙")));
+  EXPECT_EQ(early.blocks().size(), 3u);
+}
+
 TEST_F(CustomBlockStore, RefusesBlocksThatAreNotCustom) {
   CustomBlockService service(*prefs);
   service.init();

@@ -158,7 +158,16 @@ QString CustomBlockRequest::searchQuery() const {
 // ---- The library ----
 
 CustomBlockService::CustomBlockService(platform::PreferenceStore& prefs, QObject* parent)
-    : QObject(parent), prefs_(prefs) {}
+    : QObject(parent), prefs_(prefs) {
+  // Another window of the account changed the library: show its list.
+  connect(&prefs_, &platform::PreferenceStore::changed, this, [this](const QString& key) {
+    if (key != QLatin1String(kBlocksKey) || !loaded_ || writing_) return;
+    std::vector<WorkflowNode> list = readStored();
+    if (list == blocks_) return;
+    blocks_ = std::move(list);
+    Q_EMIT blocksChanged();
+  });
+}
 
 void CustomBlockService::init() {
   if (loaded_) return;
@@ -186,6 +195,13 @@ WorkflowNode CustomBlockService::normalizeBlock(const WorkflowNode& node) {
 }
 
 std::vector<WorkflowNode> CustomBlockService::loadCustomBlocks() {
+  std::vector<WorkflowNode> list = readStored();
+  blocks_ = list;
+  Q_EMIT blocksChanged();
+  return list;
+}
+
+std::vector<WorkflowNode> CustomBlockService::readStored() {
   std::vector<WorkflowNode> list;
   const QString stored = prefs_.getString(QLatin1String(kBlocksKey)).value_or(QString());
   if (!stored.isEmpty()) {
@@ -210,15 +226,16 @@ std::vector<WorkflowNode> CustomBlockService::loadCustomBlocks() {
       prefs_.setString(QLatin1String(kBlocksKey) + QStringLiteral("_unreadable"), stored);
     }
   }
-  blocks_ = list;
-  Q_EMIT blocksChanged();
   return list;
 }
 
 bool CustomBlockService::write(const std::vector<WorkflowNode>& list, const char* failureText) {
   Json array = Json::array();
   for (const WorkflowNode& n : list) array.push_back(n.toJson());
-  if (!prefs_.setString(QLatin1String(kBlocksKey), base::dumpJsonText(array))) {
+  writing_ = true;
+  const bool written = prefs_.setString(QLatin1String(kBlocksKey), base::dumpJsonText(array));
+  writing_ = false;
+  if (!written) {
     base::logLine(kTag, QString::fromUtf8(failureText) + QStringLiteral("偏好存储写入失败"));
     return false;
   }
@@ -234,7 +251,8 @@ bool CustomBlockService::saveCustomBlock(const WorkflowNode& node) {
     base::logLine(kTag, QStringLiteral("保存自定义组块异常: 不是自定义组块 ") + node.type);
     return false;
   }
-  std::vector<WorkflowNode> list = blocks_;
+  // From the stored list, so a block another window saved meanwhile stays.
+  std::vector<WorkflowNode> list = readStored();
   const WorkflowNode stored = normalizeBlock(node);
   auto it = std::find_if(list.begin(), list.end(), [&](const WorkflowNode& b) { return b.id == node.id || b.type == node.type; });
   if (it != list.end()) *it = stored;
@@ -243,7 +261,7 @@ bool CustomBlockService::saveCustomBlock(const WorkflowNode& node) {
 }
 
 bool CustomBlockService::deleteCustomBlock(const QString& idOrType) {
-  std::vector<WorkflowNode> list = blocks_;
+  std::vector<WorkflowNode> list = readStored();
   std::erase_if(list, [&](const WorkflowNode& b) { return b.id == idOrType || b.type == idOrType; });
   return write(list, "删除自定义组块异常: ");
 }

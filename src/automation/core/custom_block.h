@@ -73,7 +73,8 @@ struct CustomBlockRequest {
 };
 
 // The account's custom blocks, in library order, kept in the preferences. Every change starts
-// from the list in memory and rewrites the stored list whole.
+// from the stored list (the account's other windows may have changed it) and rewrites it
+// whole; a change from another window is published here too.
 class CustomBlockService : public QObject {
   Q_OBJECT
  public:
@@ -108,10 +109,13 @@ class CustomBlockService : public QObject {
 
  private:
   bool write(const std::vector<WorkflowNode>& list, const char* failureText);
+  // The stored list; elements that do not read are logged and the text kept aside.
+  std::vector<WorkflowNode> readStored();
 
   platform::PreferenceStore& prefs_;
   std::vector<WorkflowNode> blocks_;
   bool loaded_ = false;
+  bool writing_ = false;
 };
 
 }  // namespace hz::automation
