@@ -442,4 +442,15 @@ TEST_F(RootFixture, EveryMainWindowAnswersTheCustomBlockSourcesAndShowsItsRuns) 
   ASSERT_NE(qobject_cast<hz::automation::ui::AutomationRunHistoryPage*>(page.get()), nullptr);
   EXPECT_NE(engine->find<hz::automation::ui::AutomationWindow>(), nullptr);
   EXPECT_TRUE(engine->get<hz::automation::AutomationArea>().customBlocks().blocks().empty());
+
+  // A second window of the account writes its runs through the same store, never a list of its own.
+  hz::channel::MessengerPair otherPair;
+  auto other = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                    std::make_unique<hz::test::ForwardMessenger>(otherPair.second()));
+  hz::engine::ui::WindowUi otherUi(*other);
+  hz::app::composeEngine(*other, otherUi);
+  auto& area = engine->get<hz::automation::AutomationArea>();
+  auto& otherArea = other->get<hz::automation::AutomationArea>();
+  EXPECT_NE(&area.engine(), &otherArea.engine());
+  EXPECT_EQ(&area.runs(), &otherArea.runs());
 }

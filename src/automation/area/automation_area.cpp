@@ -16,9 +16,22 @@
 
 #include <QDir>
 
+#include <map>
+
 namespace hz::automation {
 
 namespace {
+
+// The run file of an account is written by one store, shared by the account's windows: two
+// stores over one file would each write their own list and drop the other's runs.
+std::shared_ptr<WorkflowRunStore> sharedRunStore(const QString& path) {
+  static std::map<QString, std::weak_ptr<WorkflowRunStore>> stores;
+  std::erase_if(stores, [](const auto& entry) { return entry.second.expired(); });
+  if (auto held = stores[path].lock()) return held;
+  auto store = std::make_shared<WorkflowRunStore>(path, [] { return QDateTime::currentMSecsSinceEpoch(); });
+  stores[path] = store;
+  return store;
+}
 
 base::Task<QString> askAi(ai::MedicalAiParserService* gateway, QString prompt, std::optional<QString> system) {
   ai::AiCallOptions options;
@@ -58,8 +71,7 @@ void AutomationArea::open() {
   if (engine_) return;
   auto& scope = window_.get<accounts::AccountScopedDb>();
   const QDir folder(scope.getSafeDatabasesPath());
-  runs_ = std::make_unique<WorkflowRunStore>(folder.filePath(scope.fileNameFor(QStringLiteral("automation_runs.json"))),
-                                             [] { return QDateTime::currentMSecsSinceEpoch(); });
+  runs_ = sharedRunStore(folder.filePath(scope.fileNameFor(QStringLiteral("automation_runs.json"))));
   runs_->load();
   WorkflowServices s;
   s.operations = &window_.get<engine::OperationRegistry>();

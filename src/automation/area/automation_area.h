@@ -35,7 +35,7 @@ class AutomationArea {
 
   engine::Engine& window_;
   bool schedulerWanted_ = false;
-  std::unique_ptr<WorkflowRunStore> runs_;
+  std::shared_ptr<WorkflowRunStore> runs_;  // shared with the account's other windows
   std::unique_ptr<WorkflowEngine> engine_;
   std::unique_ptr<WorkflowScheduler> scheduler_;
   std::unique_ptr<CustomBlockService> customBlocks_;
