@@ -6,6 +6,7 @@
 #include "automation/canvas/canvas_sheets.h"
 #include "automation/canvas/node_inspector_dialog.h"
 #include "automation/canvas/workflow_run_result_dialog.h"
+#include "automation/core/custom_block.h"
 #include "automation/core/official_automations.h"
 #include "base/await.h"
 #include "kit/core/app_theme.h"
@@ -306,6 +307,46 @@ TEST_F(CanvasPage, RenamingAndEscapeOnAPendingLink) {
   EXPECT_EQ(page->findChild<QDialog*>("runResult"), nullptr);
 }
 
+TEST_F(CanvasPage, TheLibraryListsTheUsersCustomBlocksFirstInTheStoredOrder) {
+  CustomBlockService store(*prefs);
+  WorkflowNode mine = catalogue("learning_quiz_generate").copyWith(
+      {.id = QStringLiteral("custom_learning_1"), .name = QStringLiteral("心衰易错点"), .params = Json{{"isCustom", true}}});
+  mine.type = QStringLiteral("custom_learning_1");
+  ASSERT_TRUE(store.saveCustomBlock(mine));
+  store.saveLibraryOrder({"learning_quiz_generate", "trigger_schedule"});
+  std::vector<std::optional<WorkflowNodeCategory>> created;
+  NodeLibrarySheet sheet(&store, [&](std::optional<WorkflowNodeCategory> c) { created.push_back(c); });
+  sheet.show();
+  auto shownIds = [&] {
+    QStringList ids;
+    for (auto* e : sheet.findChildren<QAbstractButton*>())
+      if (e->objectName().startsWith("entry_")) ids << e->objectName().mid(6);
+    return ids;
+  };
+  QStringList ids = shownIds();
+  ASSERT_GE(ids.size(), 3);
+  EXPECT_EQ(ids.mid(0, 3), (QStringList{"learning_quiz_generate", "trigger_schedule", "custom_learning_1"}));
+  EXPECT_EQ(ids.size(), 21);
+  EXPECT_TRUE(sheet.findChild<QWidget*>("libraryResetOrder")->isVisible());
+  // A block saved elsewhere shows at once; custom-only lists just the user's.
+  WorkflowNode second = mine.copyWith({.id = QStringLiteral("custom_output_2"), .name = QStringLiteral("周报")});
+  second.type = QStringLiteral("custom_output_2");
+  ASSERT_TRUE(store.saveCustomBlock(second));
+  EXPECT_EQ(shownIds().size(), 22);
+  sheet.setFilter({std::nullopt, true, {}});
+  EXPECT_EQ(sheet.shownCount(), 2);
+  // Reset returns the default order: custom blocks first, then the catalogue.
+  sheet.setFilter({});
+  sheet.resetOrder();
+  EXPECT_TRUE(store.loadLibraryOrder().isEmpty());
+  EXPECT_FALSE(sheet.findChild<QWidget*>("libraryResetOrder")->isVisible());
+  EXPECT_EQ(shownIds().front(), "custom_learning_1");
+  // "新建组块" opens the editor for the category filtered on.
+  sheet.setFilter({WorkflowNodeCategory::logic, false, {}});
+  QTest::mouseClick(sheet.findChild<QAbstractButton*>("libraryNewBlock"), Qt::LeftButton);
+  EXPECT_EQ(created, (std::vector<std::optional<WorkflowNodeCategory>>{WorkflowNodeCategory::logic}));
+}
+
 TEST_F(CanvasPage, LeavingWithUnsavedEditsAsks) {
   using hz::editing::LeaveChoice;
   struct Case {
@@ -511,6 +552,37 @@ TEST_F(Inspector, ControlsWriteWhatTheEngineReads) {
         if (!it.key().starts_with('_')) got[it.key()] = it.value();
     }
     EXPECT_EQ(got, c.want) << got.dump();
+  }
+}
+
+TEST_F(Inspector, ACustomBlockNamesItsSlotsFromTheCatalogue) {
+  const BlockCapabilitySlot* mistakes = findSlot(QStringLiteral("bind_mistakes"));
+  ASSERT_TRUE(mistakes);
+  struct Case {
+    Json params;
+    QString type;
+    QString firstLine;
+  };
+  const std::vector<Case> cases = {
+      {Json{{"capabilitySlots", {"bind_nowhere", "bind_mistakes", "bind_mistakes"}}, {"outputMode", "quiz"}},
+       QStringLiteral("custom_learning_1"), QStringLiteral("资料来源：") + mistakes->label + QStringLiteral(" · 产出：出选择题存进题库")},
+      {Json{{"isCustom", true}}, QStringLiteral("learning_flashcard"), QStringLiteral("资料来源：无 · 产出：生成内容")},
+  };
+  for (const Case& c : cases) {
+    WorkflowNode node;
+    node.id = QStringLiteral("n1");
+    node.type = c.type;
+    node.name = QStringLiteral("自定义");
+    node.params = c.params;
+    EXPECT_EQ(NodeInspectorDialog::sectionOf(node), "custom");
+    NodeInspectorDialog dialog(node);
+    auto* summary = dialog.findChild<QLabel*>("customSummary");
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->text().section('\n', 0, 0), c.firstLine);
+    // The fallbacks show without being written.
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("param_subject")->text().startsWith("全部科目"));
+    EXPECT_EQ(dialog.findChild<QLabel*>("value_count")->text(), "5 项");
+    EXPECT_EQ(dialog.editedNode().params, c.params);
   }
 }
 

@@ -321,6 +321,14 @@ void AutomationCanvasPage::registerCommands() {
   add("automation_shortcuts", QStringLiteral("快捷键速查"), {key(Qt::CTRL | Qt::Key_Slash)}, [this] { showShortcutHelp(); });
 }
 
+std::function<void(std::optional<WorkflowNodeCategory>)> AutomationCanvasPage::createBlock() {
+  if (!deps_.createCustomBlock) return {};
+  QPointer<AutomationCanvasPage> self(this);
+  return [self](std::optional<WorkflowNodeCategory> category) {
+    if (self) self->tasks_.spawn(self->deps_.createCustomBlock(self, category), self);
+  };
+}
+
 bool AutomationCanvasPage::wide() const {
   const QWidget* w = window();
   return (w ? w->width() : width()) >= kWideWidth;
@@ -372,7 +380,7 @@ void AutomationCanvasPage::showPanel() {
   }
   if (sidePanel_ != CanvasSidePanel::none && !docked_) {
     if (wantLibrary) {
-      auto* sheet = new NodeLibrarySheet(deps_.customBlocks, panelHost_);
+      auto* sheet = new NodeLibrarySheet(deps_.customBlocks, createBlock(), panelHost_);
       connect(sheet, &NodeLibrarySheet::picked, this, [this](const WorkflowNode& b) {
         const auto from = pendingConnectFrom_;
         pendingConnectFrom_.reset();
@@ -446,7 +454,7 @@ void AutomationCanvasPage::toggleNodeLibrary(std::optional<QString> connectFrom)
     dialog->resize(width(), 540);
     auto* l = new QVBoxLayout(dialog);
     l->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new NodeLibrarySheet(deps_.customBlocks, dialog);
+    auto* sheet = new NodeLibrarySheet(deps_.customBlocks, createBlock(), dialog);
     l->addWidget(sheet);
     connect(sheet, &CanvasSheet::closeRequested, dialog, &QDialog::reject);
     connect(sheet, &NodeLibrarySheet::picked, this, [this, dialog, connectFrom](const WorkflowNode& b) {

@@ -27,6 +27,9 @@ class CommandScope;
 namespace hz::extensions {
 class ExtensionManager;
 }
+namespace hz::automation {
+class CustomBlockService;
+}
 
 namespace hz::automation::canvas {
 
@@ -52,7 +55,9 @@ class AutomationCanvasPage : public QWidget {
     std::optional<extensions::ExtensionItem> item;
     RunFunction run;
     std::function<void(std::shared_ptr<WorkflowExecutionRecord>)> openRunDetail;
-    std::function<std::vector<WorkflowNode>()> customBlocks;
+    // The user's custom blocks, listed first in the library, and their editor.
+    CustomBlockService* customBlocks = nullptr;
+    std::function<base::Task<>(QWidget* context, std::optional<WorkflowNodeCategory> category)> createCustomBlock;
     AutomationGraph::Clock clock;
     // The save-or-discard question (the editing frame's dialog unless replaced).
     std::function<base::Task<std::optional<editing::LeaveChoice>>(QWidget* context, QString name)> askLeave;
@@ -110,6 +115,7 @@ class AutomationCanvasPage : public QWidget {
   void placeOverlays();
   void showShortcutHelp();
   bool wide() const;
+  std::function<void(std::optional<WorkflowNodeCategory>)> createBlock();
 
   Deps deps_;
   AutomationGraph graph_;

@@ -1,7 +1,9 @@
 #include "automation/canvas/canvas_sheets.h"
 
 #include "automation/canvas/canvas_painters.h"
+#include "automation/core/custom_block.h"
 #include "automation/core/official_automations.h"
+#include "kit/ui/app_toast.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
@@ -184,12 +186,36 @@ QPushButton* filterChip(const QString& text, bool selected, QColor color, QWidge
 
 }  // namespace
 
-NodeLibrarySheet::NodeLibrarySheet(CustomBlocks custom, QWidget* parent)
+NodeLibrarySheet::NodeLibrarySheet(CustomBlockService* store, CreateBlock create, QWidget* parent)
     : CanvasSheet(QStringLiteral("＋"), QColor(0x10, 0xB9, 0x81), QStringLiteral("组块仓库"),
                   QStringLiteral("长按手柄拖拽排序 · 自由装配医学能力"),
                   QStringLiteral("搜索组块（如：闪卡、题目、病例、错题、自定义...）"), parent),
-      custom_(std::move(custom)) {
+      store_(store), create_(std::move(create)) {
   setObjectName(QStringLiteral("nodeLibrary"));
+  if (store_) {
+    store_->init();
+    order_ = store_->loadLibraryOrder();
+    // Saved and deleted custom blocks, also from the editor, show at once.
+    connect(store_, &CustomBlockService::blocksChanged, this, &NodeLibrarySheet::refresh);
+  }
+  // The header's reset and "新建组块" sit in the chip grid's last row.
+  auto* actions = new QHBoxLayout;
+  auto* reset = new QPushButton(QStringLiteral("↺ 默认排序"), this);
+  reset->setObjectName(QStringLiteral("libraryResetOrder"));
+  reset->setToolTip(QStringLiteral("重置为默认排序"));
+  kit::useTintedPill(reset, QColor(0x94, 0xA3, 0xB8));
+  connect(reset, &QPushButton::clicked, this, &NodeLibrarySheet::resetOrder);
+  reset_ = reset;
+  actions->addWidget(reset);
+  actions->addStretch(1);
+  if (create_) {
+    auto* add = new QPushButton(QStringLiteral("＋ 新建组块"), this);
+    add->setObjectName(QStringLiteral("libraryNewBlock"));
+    kit::useTintedPill(add, QColor(0x10, 0xB9, 0x81));
+    connect(add, &QPushButton::clicked, this, [this] { create_(filter_.category); });
+    actions->addWidget(add);
+  }
+  static_cast<QVBoxLayout*>(layout())->insertLayout(1, actions);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
     filter_.query = t.trimmed();
     refresh();
@@ -202,9 +228,16 @@ void NodeLibrarySheet::setFilter(LibraryFilter filter) {
   refresh();
 }
 
+void NodeLibrarySheet::resetOrder() {
+  if (store_) store_->resetLibraryOrder();
+  order_.clear();
+  refresh();
+  kit::AppToast::show(this, QStringLiteral("已恢复组块库默认排序"));
+}
+
 void NodeLibrarySheet::rebuildChips() {
   kit::clearLayoutLater(chips_);
-  const int customCount = custom_ ? static_cast<int>(custom_().size()) : 0;
+  const int customCount = store_ ? static_cast<int>(store_->blocks().size()) : 0;
   auto* all = filterChip(QStringLiteral("全部组块"), !filter_.category && !filter_.customOnly, QColor(0x10, 0xB9, 0x81), this);
   all->setObjectName(QStringLiteral("chip_all"));
   connect(all, &QPushButton::clicked, this, [this] { setFilter({std::nullopt, false, filter_.query}); });
@@ -230,8 +263,9 @@ void NodeLibrarySheet::rebuildChips() {
 void NodeLibrarySheet::refresh() {
   rebuildChips();
   kit::clearLayoutLater(list_, 1);
-  const std::vector<WorkflowNode> custom = custom_ ? custom_() : std::vector<WorkflowNode>{};
-  const std::vector<WorkflowNode> entries = libraryEntries(custom, {}, filter_);
+  if (reset_) reset_->setVisible(!order_.isEmpty());
+  const std::vector<WorkflowNode> custom = store_ ? store_->blocks() : std::vector<WorkflowNode>{};
+  const std::vector<WorkflowNode> entries = libraryEntries(custom, order_, filter_);
   shown_ = static_cast<int>(entries.size());
   int at = 0;
   for (const WorkflowNode& b : entries) {
@@ -250,6 +284,13 @@ void NodeLibrarySheet::refresh() {
     none->setAlignment(Qt::AlignCenter);
     kit::followTextColor(none, [](const kit::KitStyle& s) { return s.colors.textCaption; });
     list_->insertWidget(0, none);
+    if (filter_.customOnly && create_) {
+      auto* add = new QPushButton(QStringLiteral("新建自定义组块"), list_->parentWidget());
+      add->setObjectName(QStringLiteral("libraryEmptyNewBlock"));
+      kit::useTintedPill(add, QColor(0x8B, 0x5C, 0xF6));
+      connect(add, &QPushButton::clicked, this, [this] { create_(filter_.category); });
+      list_->insertWidget(1, add, 0, Qt::AlignHCenter);
+    }
   }
 }
 

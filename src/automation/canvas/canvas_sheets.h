@@ -15,6 +15,10 @@ class QLineEdit;
 class QVBoxLayout;
 class QGridLayout;
 
+namespace hz::automation {
+class CustomBlockService;
+}
+
 namespace hz::automation::canvas {
 
 // The blocks the library lists: custom blocks first, then the catalogue, in the stored order
@@ -67,9 +71,12 @@ class CanvasSheet : public QWidget {
 class NodeLibrarySheet : public CanvasSheet {
   Q_OBJECT
  public:
-  using CustomBlocks = std::function<std::vector<WorkflowNode>()>;
-  explicit NodeLibrarySheet(CustomBlocks custom = {}, QWidget* parent = nullptr);
+  // Opens the custom block editor for a new block of the category filtered on.
+  using CreateBlock = std::function<void(std::optional<WorkflowNodeCategory> category)>;
+  explicit NodeLibrarySheet(CustomBlockService* store = nullptr, CreateBlock create = {}, QWidget* parent = nullptr);
   const LibraryFilter& filter() const { return filter_; }
+  const QStringList& order() const { return order_; }
+  void resetOrder();
   void setFilter(LibraryFilter filter);
   int shownCount() const { return shown_; }
   void refresh();
@@ -79,7 +86,10 @@ class NodeLibrarySheet : public CanvasSheet {
 
  private:
   void rebuildChips();
-  CustomBlocks custom_;
+  CustomBlockService* store_;
+  CreateBlock create_;
+  QStringList order_;
+  QWidget* reset_ = nullptr;
   LibraryFilter filter_;
   int shown_ = 0;
 };

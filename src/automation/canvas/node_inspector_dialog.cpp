@@ -1,6 +1,7 @@
 #include "automation/canvas/node_inspector_dialog.h"
 
 #include "automation/canvas/canvas_painters.h"
+#include "automation/core/custom_block.h"
 #include "kit/ui/glass_pickers.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
@@ -610,13 +611,10 @@ void NodeInspectorDialog::addCustomSummary() {
   auto* badge = caption(QStringLiteral("✦ 自定义组块"), sectionHost_, 11, true);
   kit::setTextColor(badge, QColor(0x63, 0x66, 0xF1));
   section_->addWidget(badge);
+  // The slots cleaned as the store keeps them, each named by its catalogue label.
   QStringList sources;
-  if (present(params_, "capabilitySlots") && params_.at("capabilitySlots").is_array()) {
-    for (const Json& slot : params_.at("capabilitySlots")) {
-      const QString key = textOf(slot);
-      if (key.startsWith(QLatin1String("bind_")) && !sources.contains(key)) sources << key;
-    }
-  }
+  for (const QString& key : CustomBlockService::normalizeSlots(params_.value("capabilitySlots", Json())))
+    if (const BlockCapabilitySlot* slot = findSlot(key)) sources << slot->label;
   const bool quiz = text("outputMode", QString()) == QLatin1String("quiz");
   auto* summary = caption(QStringLiteral("资料来源：") + (sources.isEmpty() ? QStringLiteral("无") : sources.join(QStringLiteral("、"))) +
                               QStringLiteral(" · 产出：") + (quiz ? QStringLiteral("出选择题存进题库") : QStringLiteral("生成内容")) +
