@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace hz::automation;
 using namespace hz::automation::canvas;
 using hz::extensions::ExtensionItem;
@@ -341,6 +343,25 @@ TEST_F(CanvasPage, TheLibraryListsTheUsersCustomBlocksFirstInTheStoredOrder) {
   EXPECT_TRUE(store.loadLibraryOrder().isEmpty());
   EXPECT_FALSE(sheet.findChild<QWidget*>("libraryResetOrder")->isVisible());
   EXPECT_EQ(shownIds().front(), "custom_learning_1");
+  // Dragging an entry's handle while a category is shown stores only the shown ids.
+  sheet.resize(400, 2000);
+  sheet.setFilter({WorkflowNodeCategory::output, false, {}});
+  QCoreApplication::processEvents();
+  QStringList outputs = shownIds();
+  ASSERT_GE(outputs.size(), 3);
+  auto* firstEntry = sheet.findChild<QAbstractButton*>("entry_" + outputs.at(0));
+  auto* thirdEntry = sheet.findChild<QAbstractButton*>("entry_" + outputs.at(2));
+  ASSERT_TRUE(firstEntry && thirdEntry);
+  const QPoint handle(firstEntry->width() - 10, firstEntry->height() / 2);
+  QTest::mousePress(firstEntry, Qt::LeftButton, {}, handle);
+  const QPoint dropOnThird = firstEntry->mapFromGlobal(thirdEntry->mapToGlobal(QPoint(20, thirdEntry->height() / 2)));
+  QTest::mouseRelease(firstEntry, Qt::LeftButton, {}, dropOnThird);
+  QStringList want = outputs;
+  want.move(0, 2);
+  EXPECT_EQ(store.loadLibraryOrder(), want);
+  EXPECT_EQ(shownIds(), want);
+  sheet.setFilter({});
+  EXPECT_EQ(shownIds().mid(0, want.size()), want) << "the ordered blocks come first, the rest in default order";
   // "新建组块" opens the editor for the category filtered on.
   sheet.setFilter({WorkflowNodeCategory::logic, false, {}});
   QTest::mouseClick(sheet.findChild<QAbstractButton*>("libraryNewBlock"), Qt::LeftButton);
@@ -638,6 +659,32 @@ TEST(CanvasParts, CycleSummaryKeyParamsAndResultTitles) {
   EXPECT_EQ(libraryEntries({custom}, {}, {std::nullopt, false, QStringLiteral("  my bLOCK ")}).size(), 1u);
   EXPECT_EQ(libraryEntries({}, {"learning_quiz_generate", "trigger_schedule"}, {}).at(1).id, "trigger_schedule");
   EXPECT_EQ(templatesMatching({}).size(), 12u);
+}
+
+TEST(CanvasParts, PinchesAreDampedAndKeepTheFocalPointUnderTheFingers) {
+  AutomationGraph graph;
+  AutomationCanvasView view(graph);
+  struct Case {
+    double startScale, pinch;
+    QPointF focal, moveTo;
+    double wantScale;
+  };
+  const std::vector<Case> cases = {
+      {1.0, 2.0, {300, 200}, {300, 200}, std::pow(2.0, 0.7)},
+      {1.5, 2.0, {300, 200}, {320, 260}, 2.0},  // clamped
+      {1.0, 0.1, {100, 100}, {100, 100}, 0.5},  // clamped
+      {1.2, 1.0, {100, 100}, {160, 40}, 1.2},   // a pure pan
+  };
+  for (const Case& c : cases) {
+    view.setView(c.startScale, QPointF(40, 60));
+    const QPointF under = view.toCanvas(c.focal);
+    view.beginGesture(c.focal);
+    view.updateGesture(c.pinch, c.moveTo);
+    EXPECT_NEAR(view.scale(), c.wantScale, 1e-9);
+    const QPointF now = view.toScreen(under);
+    EXPECT_NEAR(now.x(), c.moveTo.x(), 1e-9);
+    EXPECT_NEAR(now.y(), c.moveTo.y(), 1e-9);
+  }
 }
 
 TEST(CanvasParts, TheDotGridComesFromOneTilePerZoom) {

@@ -329,6 +329,9 @@ std::function<void(std::optional<WorkflowNodeCategory>)> AutomationCanvasPage::c
   };
 }
 
+CanvasSheet* AutomationCanvasPage::dockedSheet() const { return docked_.data(); }
+NodeInspectorDialog* AutomationCanvasPage::inspector() const { return inspector_.data(); }
+
 bool AutomationCanvasPage::wide() const {
   const QWidget* w = window();
   return (w ? w->width() : width()) >= kWideWidth;

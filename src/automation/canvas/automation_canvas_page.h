@@ -72,12 +72,12 @@ class AutomationCanvasPage : public QWidget {
   AutomationCanvasView* view() const { return view_; }
   engine::CommandScope& commands() const { return *scope_; }
   CanvasSidePanel sidePanel() const { return sidePanel_; }
-  CanvasSheet* dockedSheet() const { return docked_; }
+  CanvasSheet* dockedSheet() const;
   bool isRunning() const { return running_; }
   const QSet<QString>& completedNodeIds() const { return completed_; }
   QString statusText() const;
   // The inspector open now, if any.
-  NodeInspectorDialog* inspector() const { return inspector_; }
+  NodeInspectorDialog* inspector() const;
 
   // ---- What buttons, keys and cards call
   void toggleNodeLibrary(std::optional<QString> connectFrom);

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -71,6 +73,7 @@ std::optional<QString> AutomationCanvasView::nodeAt(QPointF screen, CardPart* pa
 }
 
 void AutomationCanvasView::setRun(bool running, std::optional<QString> runningNodeId, QSet<QString> completed) {
+  if (running != running_ || runningNodeId != runningNodeId_ || completed != completed_) ++look_;
   running_ = running;
   runningNodeId_ = std::move(runningNodeId);
   completed_ = std::move(completed);
@@ -92,28 +95,217 @@ void AutomationCanvasView::setPhase(double phase) {
 
 bool AutomationCanvasView::dark() const { return kit::styleFor(this).colors.dark; }
 
-void AutomationCanvasView::renderFrame(QPainter& p) {
-  const bool isDark = dark();
-  const QRectF area = rect();
-  p.fillRect(area, isDark ? QColor(0x0B, 0x12, 0x20) : QColor(0xF8, 0xFA, 0xFC));
-  grid_.paint(p, area, offset_, scale_, isDark, devicePixelRatioF());
-  p.save();
-  p.setClipRect(area);
-  p.translate(offset_);
-  p.scale(scale_, scale_);
-  LinkLook links{runningNodeId_, phase_, running_, isDark};
-  paintLinks(p, graph_.nodes(), graph_.connections(), links);
-  // Only cards that meet the visible area are painted.
-  const QRectF visible = QRectF(toCanvas(area.topLeft()), toCanvas(area.bottomRight())).adjusted(-12, -12, 12, 12);
+namespace {
+
+constexpr double kSpriteMarginX = 10, kSpriteTop = 4, kSpriteBottom = 8;
+
+QRectF spriteRect(const WorkflowNode& n) {
+  return cardRect(n).adjusted(-kSpriteMarginX, -kSpriteTop, kSpriteMarginX, kSpriteBottom);
+}
+
+// What a card shows, apart from where it stands.
+QString spriteKey(const WorkflowNode& n, const CardLook& look) {
+  return n.type + QChar(1) + n.name + QChar(1) + n.description + QChar(1) + categoryName(n.category) + QChar(1) +
+         base::toQt(n.params.dump()) + QChar(1) + QString::number(look.selected) + QString::number(look.running) +
+         QString::number(look.completed);
+}
+
+// A logical point on the device pixel grid, so that sprites are copied without resampling.
+QPointF snapped(QPointF p, qreal dpr) { return {std::round(p.x() * dpr) / dpr, std::round(p.y() * dpr) / dpr}; }
+
+QPainterPath linkPath(const WorkflowNode& from, const WorkflowNode& to) {
+  const QPointF s = outputPort(from), e = inputPort(to);
+  const double d = std::max(std::abs(e.x() - s.x()) * 0.45, 60.0);
+  QPainterPath path(s);
+  path.cubicTo(s + QPointF(d, 0), e - QPointF(d, 0), e);
+  return path;
+}
+
+}  // namespace
+
+void AutomationCanvasView::refreshSprites(bool isDark, qreal dpr) {
+  const quint64 revision = graph_.revision();
+  if (revision == spritesRevision_ && look_ == spritesLook_ && scale_ == spritesScale_ && isDark == spritesDark_ &&
+      dpr == spritesDpr_)
+    return;
+  const bool zoomed = scale_ != spritesScale_ || isDark != spritesDark_ || dpr != spritesDpr_;
+  if (zoomed) sprites_.clear();
+  spritesRevision_ = revision;
+  spritesLook_ = look_;
+  spritesScale_ = scale_;
+  spritesDark_ = isDark;
+  spritesDpr_ = dpr;
   const auto& selected = graph_.selectedNodeId();
+  QHash<QString, CardSprite> kept;
+  kept.reserve(static_cast<qsizetype>(graph_.nodes().size()));
   for (const WorkflowNode& n : graph_.nodes()) {
-    if (!cardRect(n).intersects(visible)) continue;
     CardLook look;
     look.selected = selected && *selected == n.id;
     look.running = runningNodeId_ && *runningNodeId_ == n.id;
     look.completed = completed_.contains(n.id);
     look.dark = isDark;
-    paintCard(p, n, look);
+    const QString key = spriteKey(n, look);
+    auto it = sprites_.find(n.id);
+    if (it != sprites_.end() && it->key == key) {
+      kept.insert(n.id, *it);
+      continue;
+    }
+    const QRectF r = spriteRect(n);
+    const QSize px(std::max(1, int(std::ceil(r.width() * scale_ * dpr))), std::max(1, int(std::ceil(r.height() * scale_ * dpr))));
+    QPixmap pix(px);
+    pix.fill(Qt::transparent);
+    {
+      QPainter sp(&pix);
+      sp.scale(scale_ * dpr, scale_ * dpr);
+      sp.translate(-r.topLeft());
+      paintCard(sp, n, look);
+    }
+    pix.setDevicePixelRatio(dpr);
+    kept.insert(n.id, CardSprite{key, pix});
+  }
+  sprites_ = std::move(kept);
+}
+
+void AutomationCanvasView::refreshLinkLayer(bool isDark, qreal dpr) {
+  const quint64 revision = graph_.revision();
+  if (links_.revision == revision && links_.look == look_ && links_.scale == scale_ && links_.dark == isDark &&
+      links_.dpr == dpr)
+    return;
+  links_.revision = revision;
+  links_.look = look_;
+  links_.scale = scale_;
+  links_.dark = isDark;
+  links_.dpr = dpr;
+  links_.pix = QPixmap();
+  // The layer covers every curve with its control points and arrows.
+  QHash<QString, const WorkflowNode*> byId;
+  for (const WorkflowNode& n : graph_.nodes()) byId.insert(n.id, &n);
+  QRectF box;
+  for (const WorkflowConnection& c : graph_.connections()) {
+    const WorkflowNode* from = byId.value(c.fromNodeId);
+    const WorkflowNode* to = byId.value(c.toNodeId);
+    if (!from || !to) continue;
+    box = box.united(linkPath(*from, *to).controlPointRect());
+  }
+  links_.canvasRect = box.adjusted(-8, -8, 8, 8);
+  const double pixels = links_.canvasRect.width() * links_.canvasRect.height() * scale_ * scale_ * dpr * dpr;
+  links_.tooLarge = pixels > 24e6;
+  if (box.isEmpty() || links_.tooLarge) return;
+  QPixmap pix(QSize(int(std::ceil(links_.canvasRect.width() * scale_ * dpr)), int(std::ceil(links_.canvasRect.height() * scale_ * dpr))));
+  pix.fill(Qt::transparent);
+  {
+    QPainter lp(&pix);
+    lp.scale(scale_ * dpr, scale_ * dpr);
+    lp.translate(-links_.canvasRect.topLeft());
+    LinkLook look{runningNodeId_, 0, running_, isDark};
+    look.withDots = false;
+    paintLinks(lp, graph_.nodes(), graph_.connections(), look);
+  }
+  pix.setDevicePixelRatio(dpr);
+  links_.pix = pix;
+}
+
+void AutomationCanvasView::refreshCurves() {
+  if (curvesRevision_ == graph_.revision()) return;
+  curvesRevision_ = graph_.revision();
+  curves_.clear();
+  QHash<QString, const WorkflowNode*> byId;
+  for (const WorkflowNode& n : graph_.nodes()) byId.insert(n.id, &n);
+  for (const WorkflowConnection& c : graph_.connections()) {
+    const WorkflowNode* from = byId.value(c.fromNodeId);
+    const WorkflowNode* to = byId.value(c.toNodeId);
+    if (!from || !to) continue;
+    const QPainterPath path = linkPath(*from, *to);
+    Curve curve;
+    constexpr int kSteps = 32;
+    curve.points.reserve(kSteps + 1);
+    curve.lengths.reserve(kSteps + 1);
+    double total = 0;
+    for (int i = 0; i <= kSteps; ++i) {
+      const QPointF at = path.pointAtPercent(double(i) / kSteps);
+      if (i > 0) total += std::hypot(at.x() - curve.points.back().x(), at.y() - curve.points.back().y());
+      curve.points.push_back(at);
+      curve.lengths.push_back(total);
+    }
+    curves_.push_back(std::move(curve));
+  }
+}
+
+void AutomationCanvasView::paintDots(QPainter& p, bool isDark, qreal dpr) {
+  (void)isDark;
+  refreshCurves();
+  if (dotSprite_.isNull() || dotScale_ != scale_ || dotDpr_ != dpr) {
+    const double r = 6.0 * scale_ * dpr + 2;
+    const int size = std::max(2, int(std::ceil(r * 2)));
+    QPixmap dot(size, size);
+    dot.fill(Qt::transparent);
+    {
+      QPainter dp(&dot);
+      dp.setRenderHint(QPainter::Antialiasing);
+      dp.setPen(Qt::NoPen);
+      const QPointF c(size / 2.0, size / 2.0);
+      QRadialGradient glow(c, 6.0 * scale_ * dpr);
+      glow.setColorAt(0, QColor(0x34, 0xD3, 0x99, 150));
+      glow.setColorAt(1, QColor(0x34, 0xD3, 0x99, 0));
+      dp.setBrush(glow);
+      dp.drawEllipse(c, 6.0 * scale_ * dpr, 6.0 * scale_ * dpr);
+      dp.setBrush(QColor(0x10, 0xB9, 0x81));
+      dp.drawEllipse(c, 3.5 * scale_ * dpr, 3.5 * scale_ * dpr);
+    }
+    dot.setDevicePixelRatio(dpr);
+    dotSprite_ = dot;
+    dotScale_ = scale_;
+    dotDpr_ = dpr;
+  }
+  const QPointF half(dotSprite_.width() / dpr / 2.0, dotSprite_.height() / dpr / 2.0);
+  const QRectF area = QRectF(rect()).adjusted(-20, -20, 20, 20);
+  for (const Curve& c : curves_) {
+    const double length = c.lengths.back();
+    if (length <= 0) continue;
+    for (int k = 0; k < 3; ++k) {
+      const double want = std::fmod(k * 0.33 + phase_, 1.0) * length;
+      const auto it = std::lower_bound(c.lengths.begin(), c.lengths.end(), want);
+      const std::size_t i = std::clamp<std::size_t>(static_cast<std::size_t>(it - c.lengths.begin()), 1, c.points.size() - 1);
+      const double span = c.lengths[i] - c.lengths[i - 1];
+      const double t = span > 0 ? (want - c.lengths[i - 1]) / span : 0;
+      const QPointF at = c.points[i - 1] + (c.points[i] - c.points[i - 1]) * t;
+      const QPointF screen = toScreen(at);
+      if (!area.contains(screen)) continue;
+      p.drawPixmap(snapped(screen - half, dpr), dotSprite_);
+    }
+  }
+}
+
+void AutomationCanvasView::renderFrame(QPainter& p) {
+  const bool isDark = dark();
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
+  const QRectF area = rect();
+  p.fillRect(area, isDark ? QColor(0x0B, 0x12, 0x20) : QColor(0xF8, 0xFA, 0xFC));
+  grid_.paint(p, area, offset_, scale_, isDark, dpr);
+  p.save();
+  p.setClipRect(area);
+  refreshLinkLayer(isDark, dpr);
+  if (links_.tooLarge) {
+    p.save();
+    p.translate(offset_);
+    p.scale(scale_, scale_);
+    LinkLook look{runningNodeId_, 0, running_, isDark};
+    look.withDots = false;
+    paintLinks(p, graph_.nodes(), graph_.connections(), look);
+    p.restore();
+  } else if (!links_.pix.isNull()) {
+    p.drawPixmap(snapped(toScreen(links_.canvasRect.topLeft()), dpr), links_.pix);
+  }
+  if (running_) paintDots(p, isDark, dpr);
+  // Cards in list order, later ones on top; only those that meet the visible area.
+  refreshSprites(isDark, dpr);
+  const QRectF visible = QRectF(toCanvas(area.topLeft()), toCanvas(area.bottomRight())).adjusted(-12, -12, 12, 12);
+  for (const WorkflowNode& n : graph_.nodes()) {
+    const QRectF r = spriteRect(n);
+    if (!r.intersects(visible)) continue;
+    auto it = sprites_.constFind(n.id);
+    if (it == sprites_.constEnd()) continue;
+    p.drawPixmap(snapped(toScreen(r.topLeft()), dpr), it->pix);
   }
   p.restore();
 }

@@ -2,12 +2,16 @@
 
 #include "automation/canvas/canvas_painters.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QPointF>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QVariantAnimation;
 
@@ -85,6 +89,44 @@ class AutomationCanvasView : public QWidget {
   double phase_ = 0;
   QVariantAnimation* anim_ = nullptr;
   DotGrid grid_;
+
+  // Frames are drawn from caches: each card as a sprite at the current zoom, the links as one
+  // layer, the moving dots from one sprite along curves measured once per graph change.
+  struct CardSprite {
+    QString key;
+    QPixmap pix;
+  };
+  struct LinkLayer {
+    quint64 revision = ~quint64(0);
+    quint64 look = ~quint64(0);
+    double scale = -1;
+    bool dark = false;
+    qreal dpr = 0;
+    QRectF canvasRect;
+    QPixmap pix;
+    bool tooLarge = false;
+  };
+  struct Curve {
+    std::vector<QPointF> points;
+    std::vector<double> lengths;  // cumulative, from 0
+  };
+  void refreshSprites(bool dark, qreal dpr);
+  void refreshLinkLayer(bool dark, qreal dpr);
+  void refreshCurves();
+  void paintDots(QPainter& p, bool dark, qreal dpr);
+  QHash<QString, CardSprite> sprites_;
+  quint64 spritesRevision_ = ~quint64(0);
+  quint64 spritesLook_ = ~quint64(0);
+  double spritesScale_ = -1;
+  bool spritesDark_ = false;
+  qreal spritesDpr_ = 0;
+  LinkLayer links_;
+  std::vector<Curve> curves_;
+  quint64 curvesRevision_ = ~quint64(0);
+  QPixmap dotSprite_;
+  double dotScale_ = -1;
+  qreal dotDpr_ = 0;
+  quint64 look_ = 0;  // grows with every change of the run marks
 
   // The pointer: what it pressed and whether it moved far enough to drag.
   enum class Press { none, card, port, close, configure, canvas };

@@ -230,7 +230,7 @@ void paintLinks(QPainter& p, const std::vector<WorkflowNode>& nodes, const std::
     p.setPen(isActive ? active : idle);
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
-    if (look.isRunning && path.length() > 0) {
+    if (look.withDots && look.isRunning && path.length() > 0) {
       p.setPen(Qt::NoPen);
       for (int k = 0; k < 3; ++k) {
         const double t = std::fmod(k * 0.33 + look.phase, 1.0);

@@ -43,6 +43,8 @@ struct LinkLook {
   double phase = 0;  // 0 to 1, the run animation
   bool isRunning = false;
   bool dark = false;
+  // The moving dots of a run (the canvas draws them itself from cached curves).
+  bool withDots = true;
 };
 // Paints every link whose ends are both blocks (canvas coordinates). Only a run measures the
 // curves for the moving dots.

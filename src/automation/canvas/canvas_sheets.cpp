@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -65,6 +66,27 @@ SheetEntry::SheetEntry(QString glyph, QString title, QString badge, QString deta
   kit::onThemeChange(this, [this] { update(); });
 }
 
+void SheetEntry::mousePressEvent(QMouseEvent* e) {
+  dragging_ = e->button() == Qt::LeftButton && onHandle(e->position().toPoint());
+  if (dragging_) {
+    setCursor(Qt::ClosedHandCursor);
+    e->accept();
+    return;
+  }
+  QAbstractButton::mousePressEvent(e);
+}
+
+void SheetEntry::mouseReleaseEvent(QMouseEvent* e) {
+  if (dragging_) {
+    dragging_ = false;
+    setCursor(Qt::PointingHandCursor);
+    Q_EMIT handleReleased(e->globalPosition().toPoint());
+    e->accept();
+    return;
+  }
+  QAbstractButton::mouseReleaseEvent(e);
+}
+
 void SheetEntry::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -93,7 +115,8 @@ void SheetEntry::paintEvent(QPaintEvent*) {
   const QFontMetricsF sfm(small);
   const double badgeW = badge_.isEmpty() ? 0 : sfm.horizontalAdvance(badge_) + 14;
   const double textX = tile.right() + 12;
-  const double titleMax = r.right() - 12 - textX - badgeW - 6;
+  const double handleW = reorderable_ ? 26 : 0;
+  const double titleMax = r.right() - 12 - textX - badgeW - 6 - handleW;
   const QString title = bfm.elidedText(text(), Qt::ElideRight, titleMax);
   p.drawText(QPointF(textX, r.y() + 30), title);
   if (!badge_.isEmpty()) {
@@ -107,8 +130,14 @@ void SheetEntry::paintEvent(QPaintEvent*) {
   }
   p.setFont(small);
   p.setPen(s.colors.textCaption);
-  p.drawText(QRectF(textX, r.y() + 38, r.right() - 12 - textX, 32), Qt::TextWordWrap | Qt::AlignTop,
-             sfm.elidedText(detail_, Qt::ElideRight, (r.right() - 12 - textX) * 1.8));
+  const double detailW = r.right() - 12 - textX - handleW;
+  p.drawText(QRectF(textX, r.y() + 38, detailW, 32), Qt::TextWordWrap | Qt::AlignTop,
+             sfm.elidedText(detail_, Qt::ElideRight, detailW * 1.8));
+  if (reorderable_) {
+    p.setPen(s.colors.textFaint);
+    p.setFont(font());
+    p.drawText(QRectF(r.right() - 28, r.y(), 24, r.height()), Qt::AlignCenter, QStringLiteral("⠿"));
+  }
 }
 
 CanvasSheet::CanvasSheet(const QString& glyph, QColor accent, const QString& title, const QString& subtitle,
@@ -235,6 +264,19 @@ void NodeLibrarySheet::resetOrder() {
   kit::AppToast::show(this, QStringLiteral("已恢复组块库默认排序"));
 }
 
+void NodeLibrarySheet::moveEntry(int from, int to) {
+  if (from < 0 || from >= shownIds_.size()) return;
+  to = std::clamp(to, 0, static_cast<int>(shownIds_.size()) - 1);
+  if (from == to) return;
+  QStringList ids = shownIds_;
+  ids.move(from, to);
+  // Only the blocks shown now are placed; hidden ones follow in the default order.
+  order_ = ids;
+  if (store_) store_->saveLibraryOrder(order_);
+  refresh();
+  kit::AppToast::show(this, QStringLiteral("组块排序已更新"));
+}
+
 void NodeLibrarySheet::rebuildChips() {
   kit::clearLayoutLater(chips_);
   const int customCount = store_ ? static_cast<int>(store_->blocks().size()) : 0;
@@ -267,13 +309,29 @@ void NodeLibrarySheet::refresh() {
   const std::vector<WorkflowNode> custom = store_ ? store_->blocks() : std::vector<WorkflowNode>{};
   const std::vector<WorkflowNode> entries = libraryEntries(custom, order_, filter_);
   shown_ = static_cast<int>(entries.size());
+  shownIds_.clear();
   int at = 0;
   for (const WorkflowNode& b : entries) {
     auto* entry = new SheetEntry(nodeGlyph(b.type), b.name,
                                  isCustomBlock(b) ? QStringLiteral("自定义") : categoryLabel(b.category), b.description,
                                  categoryColor(b.category), list_->parentWidget());
     entry->setObjectName(QStringLiteral("entry_") + b.id);
+    entry->setReorderable(true);
     connect(entry, &QAbstractButton::clicked, this, [this, b] { Q_EMIT picked(b); });
+    const int index = at;
+    connect(entry, &SheetEntry::handleReleased, this, [this, index](QPoint global) {
+      // The entry whose row the handle was let go over takes its place.
+      QWidget* host = list_->parentWidget();
+      const QPoint local = host->mapFromGlobal(global);
+      int target = index;
+      for (int i = 0; i < list_->count(); ++i) {
+        QWidget* w = list_->itemAt(i)->widget();
+        if (!qobject_cast<SheetEntry*>(w)) continue;
+        if (local.y() >= w->geometry().top() - 5) target = i;
+      }
+      moveEntry(index, target);
+    });
+    shownIds_ << b.id;
     list_->insertWidget(at++, entry);
   }
   if (entries.empty()) {

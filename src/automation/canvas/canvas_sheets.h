@@ -40,13 +40,23 @@ class SheetEntry : public QAbstractButton {
  public:
   SheetEntry(QString glyph, QString title, QString badge, QString detail, QColor accent, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {320, 76}; }
+  // A drag handle on the right edge; dragging it reports where it was let go.
+  void setReorderable(bool on) { reorderable_ = on; }
+
+ Q_SIGNALS:
+  void handleReleased(QPoint globalPos);
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  bool onHandle(QPoint at) const { return reorderable_ && at.x() >= width() - 30; }
   QString glyph_, badge_, detail_;
   QColor accent_;
+  bool reorderable_ = false;
+  bool dragging_ = false;
 };
 
 // The frame both sheets share: title row with a close button, a search field, the list.
@@ -77,6 +87,9 @@ class NodeLibrarySheet : public CanvasSheet {
   const LibraryFilter& filter() const { return filter_; }
   const QStringList& order() const { return order_; }
   void resetOrder();
+  // Moves the shown entry at `from` to `to` (indexes of the list as shown) and stores the
+  // shown ids as the order.
+  void moveEntry(int from, int to);
   void setFilter(LibraryFilter filter);
   int shownCount() const { return shown_; }
   void refresh();
@@ -89,6 +102,7 @@ class NodeLibrarySheet : public CanvasSheet {
   CustomBlockService* store_;
   CreateBlock create_;
   QStringList order_;
+  QStringList shownIds_;
   QWidget* reset_ = nullptr;
   LibraryFilter filter_;
   int shown_ = 0;
