@@ -1,9 +1,11 @@
 // The kit wired into an engine, and the root application over it.
 #include "app/composition.h"
 #include "automation/area/automation_area.h"
+#include "automation/canvas/automation_canvas_page.h"
 #include "automation/core/custom_block.h"
 #include "automation/ui/automation_run_pages.h"
 #include "automation/ui/automation_ui.h"
+#include "automation/ui/study_session_pages.h"
 #include "engine/operation_registry.h"
 #include "banks/core/bank_library.h"
 #include "banks/core/vision_recognition.h"
@@ -453,4 +455,30 @@ TEST_F(RootFixture, EveryMainWindowAnswersTheCustomBlockSourcesAndShowsItsRuns) 
   auto& otherArea = other->get<hz::automation::AutomationArea>();
   EXPECT_NE(&area.engine(), &otherArea.engine());
   EXPECT_EQ(&area.runs(), &otherArea.runs());
+}
+
+// The extension centre of a composed window opens the canvas editor, whose test run goes
+// through the window's study session.
+TEST_F(RootFixture, TheExtensionCentreOpensTheCanvasAndItsTestRunIsAStudySession) {
+  hz::channel::MessengerPair pair;
+  auto engine = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                     std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  hz::engine::ui::WindowUi ui(*engine);
+  hz::app::composeEngine(*engine, ui);
+  hz::engine::ui::Navigator nav;
+  nav.resize(1200, 800);
+  QWidget* store = ui.createPage(hz::engine::ui::pages::kExtensionStore, hz::base::Json{{"category", "automation"}});
+  ASSERT_NE(store, nullptr);
+  nav.push(store);
+  nav.show();
+  auto* add = store->findChild<QPushButton*>(QStringLiteral("extensionNewAutomation"));
+  ASSERT_NE(add, nullptr);
+  add->click();
+  auto* canvas = qobject_cast<hz::automation::canvas::AutomationCanvasPage*>(nav.top());
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_FALSE(canvas->graph().nodes().empty());
+  ASSERT_TRUE(canvas->commands().run(QStringLiteral("automation_run")));
+  EXPECT_TRUE(canvas->isRunning());
+  EXPECT_NE(qobject_cast<hz::automation::ui::WorkflowStudySessionPage*>(nav.top()), nullptr)
+      << "the session page covers the canvas during the run";
 }
