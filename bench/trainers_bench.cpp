@@ -1,6 +1,7 @@
 // The trainers where they grow with the data: the stethoscope trace at 1,200 px repainted once
 // per 60 Hz frame (the strip a new position changes), the symptom filter over 2,000 entries
-// with 500 edited ones per keystroke, and the blood-gas trainer's state over 180 cases.
+// with 500 edited ones per keystroke, the blood-gas trainer's state and question grid over
+// 180 cases, and a cached recording from the tap to the sound playing through Qt Multimedia.
 #include "platform/preference_store.h"
 #include "trainers/core/abg_case_generator.h"
 #include "trainers/core/abg_trainer_state.h"
@@ -8,10 +9,20 @@
 #include "trainers/core/sound_synthesis.h"
 #include "trainers/core/symptom_item.h"
 #include "trainers/ui/stethoscope_view.h"
+#include "trainers/ui/abg_quiz_page.h"
+#include "trainers/core/sound_bank_service.h"
+#include "trainers/player/stethoscope_session.h"
+#include "media/audio/qt_audio_player.h"
+#include "bench_run.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -91,3 +102,71 @@ static void BM_AbgTrainerOver180Cases(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AbgTrainerOver180Cases)->Unit(benchmark::kMicrosecond);
+
+// The question grid's sheet for 180 cases: its cells made and laid out at the sheet's width.
+static void BM_AbgQuestionGridOf180(benchmark::State& state) {
+  std::vector<AbgQuestionGrid::Cell> cells;
+  const auto& cats = abgCategories();
+  for (int i = 0; i < 180; ++i)
+    cells.push_back({i % 3 == 0 ? std::optional<bool>(i % 2 == 0) : std::nullopt, i % 11 == 0,
+                     QColor(cats[1 + static_cast<size_t>(i) % (cats.size() - 1)].color)});
+  for (auto _ : state) {
+    AbgQuestionGrid grid(cells, 7, [](int) {}, [] {}, 1000);
+    grid.resize(608, grid.height());
+    grid.ensurePolished();
+    grid.layout()->activate();
+    benchmark::DoNotOptimize(grid.sizeHint());
+  }
+}
+BENCHMARK(BM_AbgQuestionGridOf180)->Unit(benchmark::kMillisecond);
+
+// A recording already in the audio cache, from the tap on play to Qt Multimedia playing it:
+// the cache lookup, the player's load and the start. Skipped where no audio output opens.
+static void BM_CachedSoundStart(benchmark::State& state) {
+  QTemporaryDir dir;
+  hz::platform::PreferenceStore prefs(dir.filePath("p.sqlite"));
+  SoundBankService::Options o;
+  o.packs.installRevision = [] { return 0; };
+  o.packs.extensionsRoot = dir.filePath("extensions");
+  o.appSupportDir = dir.path();
+  SoundBankService bank(SoundBankSpec::heartSounds(), prefs, o);
+  AuscultationQuestion item;
+  item.id = QStringLiteral("hs_bench");
+  item.audioFileName = QStringLiteral("bench_systolic_murmur.wav");
+  QDir().mkpath(bank.audioFolder());
+  QFile wav(QDir(bank.audioFolder()).filePath(item.audioFileName));
+  wav.open(QIODevice::WriteOnly);
+  wav.write(synthesizeWav(SynthSound::systolicMurmur, 6));
+  wav.close();
+  hz::media::QtAudioPlayer player;
+  auto waitFor = [&player](hz::media::AudioPlayer::State wanted) {
+    if (player.state() == wanted) return true;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&player, &hz::media::AudioPlayer::stateChanged, &loop, [&](hz::media::AudioPlayer::State s) {
+      if (s == wanted || s == hz::media::AudioPlayer::State::failed) loop.quit();
+    });
+    limit.start(3000);
+    loop.exec();
+    return player.state() == wanted;
+  };
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    const std::optional<QString> file = hz::bench::run(bank.getOrFetchAudio(item, {}));
+    StethoscopeInputs in;
+    in.item = item;
+    in.audioFile = file;
+    StethoscopeSession session(player, in);
+    session.togglePlayPause();
+    if (!waitFor(hz::media::AudioPlayer::State::playing)) {
+      state.SkipWithError("no audio output played the recording");
+      break;
+    }
+    state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+    player.stop();
+  }
+}
+BENCHMARK(BM_CachedSoundStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
