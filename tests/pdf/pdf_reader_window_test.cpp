@@ -78,6 +78,8 @@ TEST(PdfReaderWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
   ASSERT_TRUE(test::waitUntil([&] { return page->view().pageCount() == 3; }));
   // Without a title the key stands in; the page's commands are the window's while shown.
   EXPECT_EQ(page->findChild<kit::AdaptiveTitleText*>(QStringLiteral("pdfTitle"))->text(), QStringLiteral("fn_three.pdf"));
+  // Not a catalog item: no switch to the single-page editor.
+  EXPECT_EQ(page->findChild<QToolButton*>(QStringLiteral("pdfOpenEditor")), nullptr);
   engine::CommandRegistry& registry = e.get<engine::CommandRegistry>();
   ASSERT_TRUE(test::waitUntil([&] { return registry.find(PdfReaderPage::commandZoomIn()) != nullptr; }));
   EXPECT_TRUE(registry.run(PdfReaderPage::commandZoomIn()));
@@ -96,6 +98,72 @@ TEST(PdfReaderWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
   PdfScrollAnnotationStore& store = e.get<PdfScrollAnnotationStore>();
   ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(store.filePath(QStringLiteral("fn_three.pdf"))) && store.writesInProgress() == 0; }));
   EXPECT_EQ((*store.load(QStringLiteral("fn_three.pdf")).map)["masks"].size(), 1u);
+}
+
+TEST(PdfReaderWindow, ACatalogDocumentSwitchesToTheSinglePageEditorAfterSaving) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("two.pdf"));
+  {
+    QPdfWriter writer(pdf);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
+    QPainter p(&writer);
+    p.drawText(QPointF(50, 50), QStringLiteral("教学样例 1"));
+    writer.newPage();
+    p.drawText(QPointF(50, 50), QStringLiteral("教学样例 2"));
+  }
+  engine::Process::Options o;
+  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
+  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+  engine::Process process(o);
+  channel::MessengerPair pair;
+  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<test::ForwardMessenger>(pair.second()));
+  seams::declareUiSeams(e.services());
+  test::declareKitUnwired(e.services());
+  const QString readerFolder = dir.filePath(QStringLiteral("pdf_scroll_annotations"));
+  e.services().provide<PdfScrollAnnotationStore>(
+      [readerFolder](engine::Engine& en) { return std::make_unique<PdfScrollAnnotationStore>(readerFolder, &en.preferences()); });
+  const QString editorFolder = dir.filePath(QStringLiteral("valuable_annotations"));
+  e.services().provide<PdfPageEditorStore>([editorFolder](engine::Engine&) { return std::make_unique<PdfPageEditorStore>(editorFolder, nullptr); });
+  engine::ui::WindowUi ui(e);
+  registerUi(e, ui);
+  QWidget host;
+  auto* nav = new engine::ui::Navigator(&host);
+  auto* l = new QVBoxLayout(&host);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(nav);
+  ui.setRootNavigator(nav);
+  host.resize(800, 600);
+  host.show();
+
+  auto* page = qobject_cast<PdfReaderPage*>(ui.createPage(
+      kPdfReaderPage, base::Json{{"documentKey", "fn_two.pdf"}, {"itemId", "fn_two.pdf"}, {"title", "生理学 总表"},
+                                 {"subject", "生理学"}, {"pdfFilePath", base::toStd(pdf)}}));
+  ASSERT_TRUE(page);
+  nav->push(new QLabel(QStringLiteral("精选笔记")));
+  nav->push(page);
+  ASSERT_TRUE(test::waitUntil([&] { return page->view().pageCount() == 2; }));
+  auto* toEditor = page->findChild<QToolButton*>(QStringLiteral("pdfOpenEditor"));
+  ASSERT_TRUE(toEditor);
+  EXPECT_EQ(toEditor->toolTip(), QStringLiteral("切换至单页切片画布模式"));
+  PdfReaderDocument& doc = page->document();
+  doc.recordSnapshot();
+  PdfMaskRect mask;
+  mask.id = QStringLiteral("m");
+  doc.edit().masks.push_back(mask);
+  doc.commit();
+  QPointer<PdfReaderPage> alive(page);
+  toEditor->click();
+  // The editor of the same item takes the reader's place; the reader's marks were saved.
+  PdfPageEditorPage* editor = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (editor = qobject_cast<PdfPageEditorPage*>(nav->currentWidget())) != nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] { return alive.isNull(); }));
+  EXPECT_EQ(nav->count(), 2);
+  ASSERT_TRUE(test::waitUntil([&] { return !editor->isLoading() && editor->pageCount() == 2; }));
+  EXPECT_EQ(editor->findChild<kit::AdaptiveTitleText*>(QStringLiteral("pdfEditorTitle"))->text(), QStringLiteral("生理学 总表"));
+  PdfScrollAnnotationStore& store = e.get<PdfScrollAnnotationStore>();
+  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(store.filePath(QStringLiteral("fn_two.pdf"))) && store.writesInProgress() == 0; }));
+  EXPECT_EQ((*store.load(QStringLiteral("fn_two.pdf")).map)["masks"].size(), 1u);
 }
 
 TEST(PdfPageEditorWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {

@@ -255,6 +255,12 @@ void PdfReaderPage::buildTopBar(QWidget* bar) {
   exportButton->setFont(weighted(exportButton->font(), 12, QFont::Normal));
   connect(exportButton, &QPushButton::clicked, this, [this] { commands_->run(commandExport()); });
   row->addWidget(exportButton);
+  if (d_.openEditor && !d_.pdfFilePath.isEmpty()) {
+    auto* editor = barButton(QStringLiteral("▦"), QStringLiteral("切换至单页切片画布模式"), bar);
+    editor->setObjectName(QStringLiteral("pdfOpenEditor"));
+    connect(editor, &QToolButton::clicked, this, [this] { commands_->run(commandOpenEditor()); });
+    row->addWidget(editor);
+  }
 }
 
 QWidget* PdfReaderPage::buildZoomBox() {
@@ -318,6 +324,12 @@ void PdfReaderPage::buildCommands() {
       [this] { return view_->pageCount() > 1; });
   add(commandBack(), QStringLiteral("返回"), [this] { leave(); });
   add(commandExport(), QStringLiteral("导出"), [this] { exportPdfDirectly(); });
+  add(commandOpenEditor(), QStringLiteral("切换至单页切片画布模式"), [this] {
+    // The quiet save first; the editor takes this page's place once the click is over.
+    overlays_->commitEditingNote();
+    doc_->saveOnLeaving();
+    QMetaObject::invokeMethod(this, [this] { d_.openEditor(); }, Qt::QueuedConnection);
+  }, [this] { return static_cast<bool>(d_.openEditor) && !d_.pdfFilePath.isEmpty(); });
   auto tool = [this](QString id, QString label, PdfTool t) {
     engine::Command c;
     c.id = std::move(id);

@@ -70,6 +70,9 @@ class PdfReaderPage : public QWidget {
     std::function<QString()> userId;
     std::function<QString()> accountNumber;
     std::function<QString(QWidget* parent, const QString& suggestedName)> pickExportPath;
+    // For a catalog document: puts the single-page editor of the same file in the reader's
+    // place (the switch shows only with it and a file).
+    std::function<void()> openEditor;
   };
 
   static QString commandUndo() { return QStringLiteral("pdf_reader.undo"); }
@@ -91,6 +94,7 @@ class PdfReaderPage : public QWidget {
   static QString commandInsertImage() { return QStringLiteral("pdf_reader.insert_image"); }
   static QString commandToggleMasks() { return QStringLiteral("pdf_reader.toggle_masks"); }
   static QString commandExport() { return QStringLiteral("pdf_reader.export"); }
+  static QString commandOpenEditor() { return QStringLiteral("pdf_reader.open_editor"); }
 
   explicit PdfReaderPage(Deps deps, QWidget* parent = nullptr);
   ~PdfReaderPage() override;

@@ -40,7 +40,7 @@ base::Task<> indexTableNotes(AnnotationService* service, net::BackendClient* cli
 }  // namespace
 
 void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
-  ui.registerPage(kPdfReaderPage, [](engine::Engine& e, engine::ui::WindowUi&, const base::Json& args) -> QWidget* {
+  ui.registerPage(kPdfReaderPage, [](engine::Engine& e, engine::ui::WindowUi& ui, const base::Json& args) -> QWidget* {
     if (!e.services().isProvided<PdfScrollAnnotationStore>()) return nullptr;
     PdfReaderPage::Deps d;
     d.documentKey = base::jsonString(args, "documentKey");
@@ -60,6 +60,21 @@ void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
     d.close = [holder] {
       if (QWidget* p = holder->data()) engine::ui::Navigator::popIfTop(p);
     };
+    // A catalog document (one with an item id) can switch to the single-page editor.
+    if (const QString itemId = base::jsonString(args, "itemId"); !itemId.isEmpty()) {
+      engine::ui::WindowUi* window = &ui;
+      base::Json editorArgs = base::Json::object();
+      editorArgs["itemId"] = base::toStd(itemId);
+      editorArgs["title"] = base::toStd(d.title);
+      editorArgs["subject"] = base::toStd(d.subject.value_or(QString()));
+      editorArgs["pdfFilePath"] = base::toStd(d.pdfFilePath);
+      d.openEditor = [holder, window, editorArgs] {
+        QWidget* reader = holder->data();
+        engine::ui::Navigator* nav = reader ? engine::ui::Navigator::holding(reader) : nullptr;
+        if (!nav) return;
+        if (QWidget* editor = window->createPage(kPdfPageEditorPage, editorArgs)) nav->replace(editor);
+      };
+    }
     auto* page = new PdfReaderPage(std::move(d));
     *holder = page;
     return page;
