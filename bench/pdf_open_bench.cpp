@@ -1,0 +1,112 @@
+// Opening a 300-page PDF and drawing its first page at 96 dpi through Qt PDF, as the reader's
+// renderer does (goal: under 1.5 × the faster of `pdftoppm -r 96` and `mutool draw -r 96` on
+// page 1, timed in the same run), and pages drawn per second going through the document.
+// The file comes from HZ_BENCH_PDF (made by ../shared/peers/gen_pdf.py --pages 300).
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPdfDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+QString benchFile(benchmark::State& state) {
+  const QString path = qEnvironmentVariable("HZ_BENCH_PDF");
+  if (path.isEmpty()) state.SkipWithError("HZ_BENCH_PDF is not set");
+  return path;
+}
+
+QSize at96(const QPdfDocument& doc, int page) {
+  return (doc.pagePointSize(page) * 96.0 / 72.0).toSize();
+}
+
+void BM_OpenAndFirstPage(benchmark::State& state) {
+  const QString path = benchFile(state);
+  if (path.isEmpty()) return;
+  for (auto _ : state) {
+    QPdfDocument doc;
+    doc.load(path);
+    QImage first = doc.render(0, at96(doc, 0));
+    benchmark::DoNotOptimize(first.bits());
+  }
+}
+BENCHMARK(BM_OpenAndFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void runPeer(benchmark::State& state, const char* tool, QStringList args) {
+  const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+  if (exe.isEmpty()) {
+    state.SkipWithError("peer not installed");
+    return;
+  }
+  for (auto _ : state) {
+    QProcess p;
+    p.start(exe, args);
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0) state.SkipWithError("peer failed");
+  }
+}
+
+void BM_PeerPdftoppmFirstPage(benchmark::State& state) {
+  const QString path = benchFile(state);
+  if (path.isEmpty()) return;
+  QTemporaryDir out;
+  runPeer(state, "pdftoppm", {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"), QStringLiteral("1"),
+                               QStringLiteral("-l"), QStringLiteral("1"), path, out.filePath(QStringLiteral("p"))});
+}
+BENCHMARK(BM_PeerPdftoppmFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeerMutoolFirstPage(benchmark::State& state) {
+  const QString path = benchFile(state);
+  if (path.isEmpty()) return;
+  QTemporaryDir out;
+  runPeer(state, "mutool", {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-o"),
+                             out.filePath(QStringLiteral("p.ppm")), path, QStringLiteral("1")});
+}
+BENCHMARK(BM_PeerMutoolFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first 30 pages once each at 96 dpi, in order, as scrolling asks for them (the peers
+// write each page as a PPM file; 30 keeps their files small).
+constexpr int kScrollPages = 30;
+
+void BM_PagesPerSecond(benchmark::State& state) {
+  const QString path = benchFile(state);
+  if (path.isEmpty()) return;
+  QPdfDocument doc;
+  doc.load(path);
+  const int pages = std::min(kScrollPages, doc.pageCount());
+  for (auto _ : state) {
+    for (int i = 0; i < pages; ++i) {
+      QImage page = doc.render(i, at96(doc, i));
+      benchmark::DoNotOptimize(page.bits());
+    }
+  }
+  state.counters["pages_per_s"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PagesPerSecond)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_PeerPdftoppmAllPages(benchmark::State& state) {
+  const QString path = benchFile(state);
+  if (path.isEmpty()) return;
+  QTemporaryDir out;
+  runPeer(state, "pdftoppm", {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                               QString::number(kScrollPages), path, out.filePath(QStringLiteral("p"))});
+  state.counters["pages_per_s"] = benchmark::Counter(double(kScrollPages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PeerPdftoppmAllPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_PeerMutoolAllPages(benchmark::State& state) {
+  const QString path = benchFile(state);
+  if (path.isEmpty()) return;
+  QTemporaryDir out;
+  runPeer(state, "mutool", {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-o"),
+                             out.filePath(QStringLiteral("p%d.ppm")), path, QStringLiteral("1-%1").arg(kScrollPages)});
+  state.counters["pages_per_s"] = benchmark::Counter(double(kScrollPages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PeerMutoolAllPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
