@@ -18,7 +18,7 @@ namespace {
 
 using namespace hz::pdf;
 
-// 300 A4 pages, each with text and a noisy picture that does not compress (about 100 KB).
+// 300 A4 pages, each with text and a noisy picture that hardly compresses (about 100 KB as Qt stores it).
 const QByteArray& largePdf() {
   static const QByteArray bytes = [] {
     QByteArray out;
@@ -32,7 +32,7 @@ const QByteArray& largePdf() {
     std::mt19937 rng(7);
     for (int page = 0; page < 300; ++page) {
       if (page > 0) writer.newPage();
-      QImage noise(185, 185, QImage::Format_RGB32);
+      QImage noise(290, 290, QImage::Format_RGB32);
       for (int y = 0; y < noise.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
         for (int x = 0; x < noise.width(); ++x) line[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
