@@ -12,7 +12,10 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +51,42 @@ void paintCard(QWidget* w) {
   p.setPen(style.colors.dark ? QPen(style.colors.dialog.border.color, style.colors.dialog.border.width) : QPen(Qt::NoPen));
   p.setBrush(style.colors.dialog.fill);
   p.drawRoundedRect(r, style.metrics.dialog.radius, style.metrics.dialog.radius);
+}
+
+// The agreement's type: headings bold at 16, 14 and 12.5, body 12 with a line height of 1.6,
+// bold words dark red (light amber in the dark theme), quotes 11.5 in the theme colour.
+void styleAgreementText(QTextDocument* doc, const kit::KitStyle& style, double dpi) {
+  const QColor strong = style.colors.dark ? QColor(0xFFFCD34D) : QColor(0xFFB91C1C);
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    const QTextBlockFormat bf = block.blockFormat();
+    const int heading = bf.headingLevel();
+    const bool quote = bf.intProperty(QTextFormat::BlockQuoteLevel) > 0;
+    double px = 12;
+    if (heading == 1) px = 16;
+    else if (heading == 2) px = 14;
+    else if (heading == 3) px = 12.5;
+    else if (quote) px = 11.5;
+    QTextCursor c(block);
+    QTextBlockFormat line = bf;
+    if (!heading) line.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
+    c.setBlockFormat(line);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      QTextCharFormat cf = f.charFormat();
+      const bool bold = cf.fontWeight() >= QFont::DemiBold;
+      QFont font = cf.font();
+      font.setPointSizeF(px * 72.0 / dpi);
+      if (heading) font.setWeight(QFont::Bold);
+      cf.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+      cf.clearProperty(QTextFormat::FontSizeAdjustment);  // the heading's own step would win
+      if (quote) cf.setForeground(style.colors.primary);
+      else if (bold && !heading) cf.setForeground(strong);
+      QTextCursor fc(doc);
+      fc.setPosition(f.position());
+      fc.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+      fc.setCharFormat(cf);
+    }
+  }
 }
 
 }  // namespace
@@ -102,7 +141,11 @@ PdfAgreementFullReader::PdfAgreementFullReader(const QString& markdown, kit::Gla
     anim->setEndValue(bar->maximum());
     anim->start(QAbstractAnimation::DeleteWhenStopped);
   });
-  showProgress();
+  // The text's colours follow the theme of the window it is shown in.
+  kit::onThemeChange(this, [this] {
+    styleAgreementText(body_->document(), kit::styleFor(this), body_->logicalDpiY());
+    showProgress();
+  });
 }
 
 void PdfAgreementFullReader::keyPressEvent(QKeyEvent* e) {
@@ -146,6 +189,7 @@ PdfExportAgreementDialog::PdfExportAgreementDialog(Deps deps, kit::GlassDialogRo
   column->setContentsMargins(22, 20, 22, 20);
   buildLoading();
   number_ = PdfExportAgreementService::format8DigitUid(d_.userId, d_.accountNumber);
+  kit::onThemeChange(this, [this] { refreshNewSigning(); });
   scope_->spawn([](PdfExportAgreementDialog* self) -> base::Task<> {
     if (!self->d_.userId.isEmpty() && self->d_.service) {
       base::Task<std::optional<PdfExportAgreement>> reading = self->d_.service->getSignedAgreement(self->d_.userId);
