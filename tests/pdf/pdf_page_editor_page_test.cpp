@@ -158,6 +158,48 @@ TEST_F(PageEditor, ToolsDrawEraseAndMaskInPagePointsAndUndoStepsBack) {
   EXPECT_EQ(doc.currentMasks().size(), 1u);
 }
 
+TEST_F(PageEditor, InkIsDrawnWhereItsPointsAreAcrossPansZoomsAndUndo) {
+  auto page = open();
+  PdfPageEditorCanvas& c = page->canvas();
+  key(*page, Qt::Key_P);
+  drag(c, {100, 150}, {400, 150});
+  drag(c, {100, 350}, {400, 350});
+  const auto inkAt = [&](QPointF pagePoint) {
+    const QImage shot = c.grab().toImage();
+    const QPoint at = (c.toView(pagePoint) * shot.devicePixelRatio()).toPoint();
+    if (!shot.rect().contains(at)) return false;
+    const QColor px = shot.pixelColor(at);
+    return px.red() < 90 && px.green() < 90 && px.blue() < 90;
+  };
+  struct View {
+    const char* what;
+    std::function<void()> change;
+  };
+  const View views[] = {
+      {"as opened", [] {}},
+      {"panned by the wheel", [&] {
+         QWheelEvent wheel(QPointF(300, 300), c.mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, -60), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(&c, &wheel);
+       }},
+      {"zoomed in", [&] { c.zoomTo(2.5, c.toView({250, 250})); }},
+      {"zoomed out", [&] { c.zoomTo(0.5); }},
+  };
+  for (const View& v : views) {
+    SCOPED_TRACE(v.what);
+    v.change();
+    EXPECT_TRUE(inkAt({250, 150}));
+    EXPECT_TRUE(inkAt({250, 350}));
+    EXPECT_FALSE(inkAt({250, 250}));
+  }
+  // Undo takes the second stroke off the page as drawn, redo brings it back.
+  key(*page, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(inkAt({250, 150}));
+  EXPECT_FALSE(inkAt({250, 350}));
+  key(*page, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_TRUE(inkAt({250, 350}));
+}
+
 TEST_F(PageEditor, NotesAreTypedInPlaceStoredTrimmedAndBlankOnesGo) {
   auto page = open();
   PdfPageEditorCanvas& c = page->canvas();
@@ -248,6 +290,47 @@ TEST_F(PageEditor, PicturesAreCopiedSizedDeletedWithUndoAndTheirCopiesGoWithThem
   again->commands().run(PdfPageEditorPage::commandInsertImage());
   EXPECT_EQ(again->document().annotations().images.size(), before);
   EXPECT_TRUE(again->lastMessage().startsWith(QStringLiteral("插入图片失败: ")));
+}
+
+TEST_F(PageEditor, PicturesAndNotesAreDraggedAndResizedWithinThePage) {
+  auto page = open();
+  PdfPageEditorCanvas& c = page->canvas();
+  PdfPageEditorDocument& doc = page->document();
+  picked = writePicture(dir.filePath(QStringLiteral("pick.png")), {200, 100});
+  ASSERT_TRUE(page->insertImage(picked));
+  PdfImageItem i = doc.currentImages()[0];
+  // Dragged by its middle: moves by the drag, never past the page's edges.
+  const QPointF start = i.rect().center();
+  drag(c, start, start + QPointF(-30, 40));
+  i = doc.currentImages()[0];
+  EXPECT_NEAR(i.x, start.x() - 100 - 30, 1);
+  EXPECT_NEAR(i.y, start.y() - 50 + 40, 1);
+  drag(c, i.rect().center(), i.rect().center() + QPointF(-2000, -2000));
+  i = doc.currentImages()[0];
+  EXPECT_EQ(i.x, 0);
+  EXPECT_EQ(i.y, 0);
+  // The corner handle resizes keeping the proportions, within 60 points and 95 % of the page.
+  const QPointF handle = c.toPage(c.resizeHandle().center());
+  drag(c, handle, handle + QPointF(100, 0));
+  i = doc.currentImages()[0];
+  EXPECT_NEAR(i.width, 300, 1);
+  EXPECT_NEAR(i.height, 150, 1);
+  drag(c, c.toPage(c.resizeHandle().center()), c.toPage(c.resizeHandle().center()) + QPointF(-1000, 0));
+  i = doc.currentImages()[0];
+  EXPECT_EQ(i.width, 60);
+  EXPECT_EQ(i.height, 40);  // the height floor: the proportions give way
+  drag(c, c.toPage(c.resizeHandle().center()), c.toPage(c.resizeHandle().center()) + QPointF(5000, 0));
+  EXPECT_NEAR(doc.currentImages()[0].width, 0.95 * 600, 1e-9);
+  // A note dragged past the edges stops 12 points short of the right and bottom.
+  QTest::mouseDClick(&c, Qt::LeftButton, {}, c.toView({300, 600}).toPoint());
+  test::typeText(c.noteEditor(), QStringLiteral("附子"));
+  c.commitActiveNote();
+  drag(c, {305, 605}, {5000, 5000});
+  EXPECT_EQ(doc.currentNotes()[0].x, 600 - 12);
+  EXPECT_EQ(doc.currentNotes()[0].y, 800 - 12);
+  // Each gesture was one step: undo walks them back to where the note was.
+  key(*page, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NEAR(doc.currentNotes()[0].x, 300, 1);
 }
 
 TEST_F(PageEditor, ClearingCommandsActOnTheirPageAndAPageChangeStartsAFreshHistory) {

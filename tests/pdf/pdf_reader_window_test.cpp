@@ -221,6 +221,38 @@ TEST(PdfPageEditorWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
   EXPECT_EQ(registry.find(PdfPageEditorPage::commandPen()), nullptr);
   PdfPageEditorStore& store = e.get<PdfPageEditorStore>();
   ASSERT_TRUE(test::waitUntil([&] { return store.load(QStringLiteral("zy_zhongyao"))["masks"].size() == 1u; }));
+  // A one-page file offers no switch to the continuous reader.
+  EXPECT_FALSE(registry.find(PdfPageEditorPage::commandSwitchView()));
+
+  // A two-page file: the switch writes the editor's annotations and puts the reader of the
+  // same file, under the item's id, in the editor's place.
+  const QString two = dir.filePath(QStringLiteral("two.pdf"));
+  {
+    QPdfWriter writer(two);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
+    QPainter p(&writer);
+    p.drawText(QPointF(50, 50), QStringLiteral("教学样例 1"));
+    writer.newPage();
+    p.drawText(QPointF(50, 50), QStringLiteral("教学样例 2"));
+  }
+  e.services().provide<PdfScrollAnnotationStore>([folder = dir.filePath(QStringLiteral("pdf_scroll_annotations"))](engine::Engine& en) {
+    return std::make_unique<PdfScrollAnnotationStore>(folder, &en.preferences());
+  });
+  auto* editor = qobject_cast<PdfPageEditorPage*>(
+      ui.createPage(kPdfPageEditorPage, base::Json{{"itemId", "hw_two"}, {"title", "手写笔记"}, {"pdfFilePath", base::toStd(two)}}));
+  ASSERT_TRUE(editor);
+  nav->push(editor);
+  ASSERT_TRUE(test::waitUntil([&] { return !editor->isLoading() && editor->pageCount() == 2; }));
+  editor->document().edit().masks.push_back(mask);
+  editor->document().commit();
+  QPointer<PdfPageEditorPage> editorAlive(editor);
+  ASSERT_TRUE(registry.run(PdfPageEditorPage::commandSwitchView()));
+  ASSERT_TRUE(test::waitUntil([&] { return editorAlive.isNull(); }));
+  auto* reader = qobject_cast<PdfReaderPage*>(nav->top());
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->document().documentKey(), QStringLiteral("hw_two"));
+  EXPECT_TRUE(test::waitUntil([&] { return store.load(QStringLiteral("hw_two"))["masks"].size() == 1u; }));
 }
 
 }  // namespace

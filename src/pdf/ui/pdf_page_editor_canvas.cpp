@@ -165,7 +165,7 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
       p.drawRoundedRect(r, 4, 4);
     }
   }
-  for (const StrokePtr& s : doc_.currentStrokes()) PdfInkGeometry::paintStroke(p, *s);
+  paintInkLayer(p, visible);
   if (active_) PdfInkGeometry::paintStroke(p, *active_);
   for (const PdfMaskRect& m : doc_.currentMasks()) {
     if (m.isRevealed) {
@@ -206,6 +206,50 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
     p.setBrush(palette().color(QPalette::Highlight));
     p.drawEllipse(resizeHandle());
   }
+}
+
+void PdfPageEditorCanvas::paintInkLayer(QPainter& p, QRectF visible) {
+  const std::vector<StrokePtr> strokes = doc_.currentStrokes();
+  const double pixels = scale_ * devicePixelRatioF();
+  const QRectF pageBox(QPointF(0, 0), page_);
+  const QRectF needed = visible.intersected(pageBox);
+  if (strokes.empty() || needed.isEmpty()) {
+    inkLayerStrokes_.clear();
+    inkLayer_ = QImage();
+    return;
+  }
+  const bool sameView = !inkLayer_.isNull() && inkLayerScale_ == pixels && inkLayerRect_.contains(needed);
+  const bool appended = sameView && inkLayerStrokes_.size() <= strokes.size() &&
+                        std::equal(inkLayerStrokes_.begin(), inkLayerStrokes_.end(), strokes.begin());
+  const auto drawInto = [&](QImage& layer, const std::vector<StrokePtr>& which, size_t from) {
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::Antialiasing);
+    lp.scale(scale_, scale_);  // the layer's own pixel ratio adds the device's
+    lp.translate(-inkLayerRect_.topLeft());
+    for (size_t i = from; i < which.size(); ++i)
+      if (PdfInkGeometry::boundsFor(*which[i]).intersects(inkLayerRect_)) PdfInkGeometry::paintStroke(lp, *which[i]);
+  };
+  if (!appended) {
+    // Half a view more on every side, so that panning draws nothing new for a while.
+    const double mx = visible.width() / 2, my = visible.height() / 2;
+    inkLayerRect_ = visible.adjusted(-mx, -my, mx, my).intersected(pageBox);
+    inkLayerScale_ = pixels;
+    const QSize size(std::max(1, static_cast<int>(std::ceil(inkLayerRect_.width() * pixels))),
+                     std::max(1, static_cast<int>(std::ceil(inkLayerRect_.height() * pixels))));
+    inkLayer_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    inkLayer_.setDevicePixelRatio(devicePixelRatioF());
+    inkLayer_.fill(Qt::transparent);
+    drawInto(inkLayer_, strokes, 0);
+  } else if (inkLayerStrokes_.size() < strokes.size()) {
+    drawInto(inkLayer_, strokes, inkLayerStrokes_.size());
+  }
+  inkLayerStrokes_ = strokes;
+  // Placed pixel for pixel: the layer is in device pixels at the view's scale.
+  p.save();
+  const QPointF at = toView(inkLayerRect_.topLeft());
+  p.resetTransform();
+  p.drawImage(QPointF(std::round(at.x()), std::round(at.y())), inkLayer_);
+  p.restore();
 }
 
 const QImage* PdfPageEditorCanvas::pictureFor(const PdfImageItem& image) {

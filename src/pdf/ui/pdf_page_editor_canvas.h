@@ -146,6 +146,14 @@ class PdfPageEditorCanvas : public QWidget {
   std::optional<QString> selectedImage_;
   QPlainTextEdit* noteEditor_ = nullptr;
   QHash<QString, QImage> pictures_;
+
+  // The finished ink of the page around the view, drawn once at the view's scale: a pan
+  // only places it again; a new stroke is added to it, any other change redraws it.
+  void paintInkLayer(QPainter& p, QRectF visible);
+  QImage inkLayer_;
+  QRectF inkLayerRect_;
+  double inkLayerScale_ = 0;
+  std::vector<StrokePtr> inkLayerStrokes_;
 };
 
 }  // namespace hz::pdf

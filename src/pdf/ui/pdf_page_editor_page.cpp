@@ -170,6 +170,9 @@ void PdfPageEditorPage::buildTopBar(QWidget* bar) {
   save_ = barButton(QStringLiteral("💾"), QStringLiteral("立即保存批注与遮挡并同步至云端 (Cmd+S)"), "pdfEditorSave", bar);
   connect(save_, &QToolButton::clicked, this, [this] { commands_->run(commandSave()); });
   row->addWidget(save_);
+  switchView_ = barButton(QStringLiteral("📜"), QStringLiteral("切换为垂直连续平滑滚动模式（各自保存批注）"), "pdfEditorSwitchView", bar);
+  connect(switchView_, &QToolButton::clicked, this, [this] { commands_->run(commandSwitchView()); });
+  row->addWidget(switchView_);
 }
 
 void PdfPageEditorPage::buildToolRow(QWidget* host) {
@@ -412,6 +415,12 @@ void PdfPageEditorPage::buildCommands() {
     doc_->commit();
   }, [this] { return !doc_->annotations().masks.empty(); });
   add(commandJump(), QStringLiteral("跳转页面"), {}, [this] { showPageJumpDialog(); }, paged);
+  add(commandSwitchView(), QStringLiteral("连续滚动模式"), {}, [this] {
+    // This page's annotations are written first, in the store's own time; the reader keeps its own.
+    canvas_->commitActiveNote();
+    doc_->flushOnExit();
+    if (d_.switchToReader) d_.switchToReader();
+  }, [this, ready, paged] { return ready() && paged() && d_.switchToReader != nullptr; });
   add(commandClearPage(), QStringLiteral("清空本页"), {}, [this] {
     canvas_->commitActiveNote();
     canvas_->selectImage(std::nullopt);
@@ -562,6 +571,7 @@ void PdfPageEditorPage::refresh() {
   pageChip_->setVisible(pageCount() > 1);
   pageChip_->setText(QStringLiteral("📖 %1 / %2").arg(currentPage()).arg(pageCount()));
   for (QToolButton* b : {undo_, redo_, save_}) b->setVisible(ready);
+  switchView_->setVisible(ready && pageCount() > 1 && d_.switchToReader);
   undo_->setEnabled(doc_->canUndo());
   redo_->setEnabled(doc_->canRedo());
   save_->setEnabled(!doc_->isSaving());

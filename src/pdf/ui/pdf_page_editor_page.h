@@ -53,6 +53,8 @@ class PdfPageEditorPage : public QWidget {
     // Lets the user pick a picture file; empty when none was picked (a file dialog when null).
     std::function<QString(QWidget* parent)> pickImage;
     int saveDelayMs = 1000;
+    // Puts the continuous reader of the same file in the editor's place (multi-page files).
+    std::function<void()> switchToReader;
     // Sends the notes' texts to the assistant's index (it asks for the AI consent itself).
     std::function<base::Task<>(QStringList texts)> indexNotes;
     // Keeps the pen and highlighter widths between openings; none: defaults each time.
@@ -84,6 +86,7 @@ class PdfPageEditorPage : public QWidget {
   static QString commandEraserMode() { return QStringLiteral("pdf_page_editor.eraser_mode"); }
   static QString commandEraserSize() { return QStringLiteral("pdf_page_editor.eraser_size"); }
   static QString commandToggleMasks() { return QStringLiteral("pdf_page_editor.toggle_masks"); }
+  static QString commandSwitchView() { return QStringLiteral("pdf_page_editor.switch_to_reader"); }
   static QString commandJump() { return QStringLiteral("pdf_page_editor.jump_page"); }
 
   static constexpr const char* kPenWidthKey = "valuable_pdf_pen_width_mm";
@@ -149,6 +152,7 @@ class PdfPageEditorPage : public QWidget {
   QToolButton* undo_ = nullptr;
   QToolButton* redo_ = nullptr;
   QToolButton* save_ = nullptr;
+  QToolButton* switchView_ = nullptr;
   QList<QPushButton*> toolButtons_;
   QPushButton* zoomLabel_ = nullptr;
   QPushButton* widthButton_ = nullptr;

@@ -79,7 +79,8 @@ void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
     *holder = page;
     return page;
   });
-  ui.registerPage(kPdfPageEditorPage, [](engine::Engine& e, engine::ui::WindowUi&, const base::Json& args) -> QWidget* {
+  ui.registerPage(kPdfPageEditorPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+    engine::ui::WindowUi* window = &w;
     if (!e.services().isProvided<PdfPageEditorStore>()) return nullptr;
     PdfPageEditorPage::Deps d;
     d.itemId = base::jsonString(args, "itemId");
@@ -105,6 +106,14 @@ void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
     auto holder = std::make_shared<QPointer<QWidget>>();
     d.close = [holder] {
       if (QWidget* p = holder->data()) engine::ui::Navigator::popIfTop(p);
+    };
+    d.switchToReader = [holder, window, id = d.itemId, title = d.title, subject = d.subject, file = d.pdfFilePath] {
+      QWidget* p = holder->data();
+      engine::ui::Navigator* nav = p ? engine::ui::Navigator::holding(p) : nullptr;
+      if (!nav) return;
+      base::Json args{{"documentKey", base::toStd(id)}, {"title", base::toStd(title)}, {"pdfFilePath", base::toStd(file)}};
+      if (!subject.isEmpty()) args["subject"] = base::toStd(subject);
+      if (QWidget* reader = window->createPage(kPdfReaderPage, args)) nav->replace(reader);
     };
     auto* page = new PdfPageEditorPage(std::move(d));
     *holder = page;
