@@ -1,5 +1,7 @@
 #pragma once
 
+#include "automation/canvas/canvas_sheets.h"
+#include "automation/canvas/node_inspector_dialog.h"
 #include "automation/core/automation_graph.h"
 #include "automation/core/workflow_engine.h"
 #include "base/async_scope.h"
@@ -34,8 +36,6 @@ class CustomBlockService;
 namespace hz::automation::canvas {
 
 class AutomationCanvasView;
-class CanvasSheet;
-class NodeInspectorDialog;
 
 enum class CanvasSidePanel { none, nodeLibrary, officialTemplates };
 
