@@ -317,7 +317,11 @@ TEST_F(CanvasPage, TheLibraryListsTheUsersCustomBlocksFirstInTheStoredOrder) {
   ASSERT_TRUE(store.saveCustomBlock(mine));
   store.saveLibraryOrder({"learning_quiz_generate", "trigger_schedule"});
   std::vector<std::optional<WorkflowNodeCategory>> created;
-  NodeLibrarySheet sheet(&store, [&](std::optional<WorkflowNodeCategory> c) { created.push_back(c); });
+  QStringList edited;
+  NodeLibrarySheet sheet(&store, [&](std::optional<WorkflowNode> block, std::optional<WorkflowNodeCategory> c) {
+    if (block) edited << block->id;
+    else created.push_back(c);
+  });
   sheet.show();
   auto shownIds = [&] {
     QStringList ids;
@@ -366,6 +370,19 @@ TEST_F(CanvasPage, TheLibraryListsTheUsersCustomBlocksFirstInTheStoredOrder) {
   sheet.setFilter({WorkflowNodeCategory::logic, false, {}});
   QTest::mouseClick(sheet.findChild<QAbstractButton*>("libraryNewBlock"), Qt::LeftButton);
   EXPECT_EQ(created, (std::vector<std::optional<WorkflowNodeCategory>>{WorkflowNodeCategory::logic}));
+  // A custom entry opens the editor on its block, and is deleted after the question.
+  sheet.setFilter({std::nullopt, true, {}});
+  auto* mineEntry = sheet.findChild<QAbstractButton*>("entry_custom_learning_1");
+  ASSERT_TRUE(mineEntry);
+  QTest::mouseClick(mineEntry->findChild<QAbstractButton*>("entryEdit"), Qt::LeftButton);
+  EXPECT_EQ(edited, QStringList{"custom_learning_1"});
+  QTest::mouseClick(mineEntry->findChild<QAbstractButton*>("entryDelete"), Qt::LeftButton);
+  auto* confirm = sheet.findChild<QDialog*>("deleteCustomBlock");
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(store.blocks().size(), 2u) << "nothing goes before the answer";
+  QTest::mouseClick(confirm->findChild<QAbstractButton*>("confirmDelete"), Qt::LeftButton);
+  EXPECT_EQ(store.blocks().size(), 1u);
+  EXPECT_EQ(sheet.shownCount(), 1);
 }
 
 TEST_F(CanvasPage, LeavingWithUnsavedEditsAsks) {

@@ -321,11 +321,11 @@ void AutomationCanvasPage::registerCommands() {
   add("automation_shortcuts", QStringLiteral("快捷键速查"), {key(Qt::CTRL | Qt::Key_Slash)}, [this] { showShortcutHelp(); });
 }
 
-std::function<void(std::optional<WorkflowNodeCategory>)> AutomationCanvasPage::createBlock() {
+std::function<void(std::optional<WorkflowNode>, std::optional<WorkflowNodeCategory>)> AutomationCanvasPage::createBlock() {
   if (!deps_.createCustomBlock) return {};
   QPointer<AutomationCanvasPage> self(this);
-  return [self](std::optional<WorkflowNodeCategory> category) {
-    if (self) self->tasks_.spawn(self->deps_.createCustomBlock(self, category), self);
+  return [self](std::optional<WorkflowNode> block, std::optional<WorkflowNodeCategory> category) {
+    if (self) self->tasks_.spawn(self->deps_.createCustomBlock(self, std::move(block), category), self);
   };
 }
 

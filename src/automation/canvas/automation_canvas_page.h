@@ -57,7 +57,8 @@ class AutomationCanvasPage : public QWidget {
     std::function<void(std::shared_ptr<WorkflowExecutionRecord>)> openRunDetail;
     // The user's custom blocks, listed first in the library, and their editor.
     CustomBlockService* customBlocks = nullptr;
-    std::function<base::Task<>(QWidget* context, std::optional<WorkflowNodeCategory> category)> createCustomBlock;
+    std::function<base::Task<>(QWidget* context, std::optional<WorkflowNode> block, std::optional<WorkflowNodeCategory> category)>
+        createCustomBlock;
     AutomationGraph::Clock clock;
     // The save-or-discard question (the editing frame's dialog unless replaced).
     std::function<base::Task<std::optional<editing::LeaveChoice>>(QWidget* context, QString name)> askLeave;
@@ -115,7 +116,7 @@ class AutomationCanvasPage : public QWidget {
   void placeOverlays();
   void showShortcutHelp();
   bool wide() const;
-  std::function<void(std::optional<WorkflowNodeCategory>)> createBlock();
+  std::function<void(std::optional<WorkflowNode>, std::optional<WorkflowNodeCategory>)> createBlock();
 
   Deps deps_;
   AutomationGraph graph_;

@@ -7,6 +7,7 @@
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
+#include <QDialog>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -241,7 +242,7 @@ NodeLibrarySheet::NodeLibrarySheet(CustomBlockService* store, CreateBlock create
     auto* add = new QPushButton(QStringLiteral("＋ 新建组块"), this);
     add->setObjectName(QStringLiteral("libraryNewBlock"));
     kit::useTintedPill(add, QColor(0x10, 0xB9, 0x81));
-    connect(add, &QPushButton::clicked, this, [this] { create_(filter_.category); });
+    connect(add, &QPushButton::clicked, this, [this] { create_(std::nullopt, filter_.category); });
     actions->addWidget(add);
   }
   static_cast<QVBoxLayout*>(layout())->insertLayout(1, actions);
@@ -275,6 +276,36 @@ void NodeLibrarySheet::moveEntry(int from, int to) {
   if (store_) store_->saveLibraryOrder(order_);
   refresh();
   kit::AppToast::show(this, QStringLiteral("组块排序已更新"));
+}
+
+void NodeLibrarySheet::confirmDelete(const WorkflowNode& block) {
+  auto* dialog = new QDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setObjectName(QStringLiteral("deleteCustomBlock"));
+  dialog->setWindowTitle(QStringLiteral("删除自定义组块"));
+  auto* col = new QVBoxLayout(dialog);
+  col->addWidget(kit::sizedLabel(QStringLiteral("删除自定义组块"), 15, true, dialog));
+  auto* text = kit::sizedLabel(QStringLiteral("确定要删除组块「") + block.name + QStringLiteral("」吗？已加入画布的节点不会受到影响。"), 13,
+                               false, dialog);
+  text->setWordWrap(true);
+  col->addWidget(text);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
+  connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  row->addWidget(cancel);
+  auto* del = new QPushButton(QStringLiteral("删除"), dialog);
+  del->setObjectName(QStringLiteral("confirmDelete"));
+  kit::useTintedPill(del, QColor(0xEF, 0x44, 0x44));
+  const QString id = block.id;
+  connect(del, &QPushButton::clicked, this, [this, dialog, id] {
+    dialog->accept();
+    if (store_) store_->deleteCustomBlock(id);
+    kit::AppToast::show(this, QStringLiteral("已删除自定义组块"));
+  });
+  row->addWidget(del);
+  col->addLayout(row);
+  dialog->open();
 }
 
 void NodeLibrarySheet::rebuildChips() {
@@ -331,6 +362,29 @@ void NodeLibrarySheet::refresh() {
       }
       moveEntry(index, target);
     });
+    if (isCustomBlock(b) && store_) {
+      // A custom block is edited or deleted from its entry.
+      auto* actions = new QHBoxLayout(entry);
+      actions->setContentsMargins(0, 0, 32, 4);
+      actions->setSpacing(2);
+      actions->addStretch(1);
+      if (create_) {
+        auto* edit = new QToolButton(entry);
+        edit->setObjectName(QStringLiteral("entryEdit"));
+        edit->setText(QStringLiteral("✎"));
+        edit->setToolTip(QStringLiteral("编辑自定义组块"));
+        edit->setAutoRaise(true);
+        connect(edit, &QToolButton::clicked, this, [this, b] { create_(b, b.category); });
+        actions->addWidget(edit, 0, Qt::AlignBottom);
+      }
+      auto* del = new QToolButton(entry);
+      del->setObjectName(QStringLiteral("entryDelete"));
+      del->setText(QStringLiteral("🗑"));
+      del->setToolTip(QStringLiteral("删除自定义组块"));
+      del->setAutoRaise(true);
+      connect(del, &QToolButton::clicked, this, [this, b] { confirmDelete(b); });
+      actions->addWidget(del, 0, Qt::AlignBottom);
+    }
     shownIds_ << b.id;
     list_->insertWidget(at++, entry);
   }
@@ -346,7 +400,7 @@ void NodeLibrarySheet::refresh() {
       auto* add = new QPushButton(QStringLiteral("新建自定义组块"), list_->parentWidget());
       add->setObjectName(QStringLiteral("libraryEmptyNewBlock"));
       kit::useTintedPill(add, QColor(0x8B, 0x5C, 0xF6));
-      connect(add, &QPushButton::clicked, this, [this] { create_(filter_.category); });
+      connect(add, &QPushButton::clicked, this, [this] { create_(std::nullopt, filter_.category); });
       list_->insertWidget(1, add, 0, Qt::AlignHCenter);
     }
   }

@@ -81,8 +81,8 @@ class CanvasSheet : public QWidget {
 class NodeLibrarySheet : public CanvasSheet {
   Q_OBJECT
  public:
-  // Opens the custom block editor for a new block of the category filtered on.
-  using CreateBlock = std::function<void(std::optional<WorkflowNodeCategory> category)>;
+  // Opens the custom block editor on a block, or on a new one of the category filtered on.
+  using CreateBlock = std::function<void(std::optional<WorkflowNode> block, std::optional<WorkflowNodeCategory> category)>;
   explicit NodeLibrarySheet(CustomBlockService* store = nullptr, CreateBlock create = {}, QWidget* parent = nullptr);
   const LibraryFilter& filter() const { return filter_; }
   const QStringList& order() const { return order_; }
@@ -90,6 +90,8 @@ class NodeLibrarySheet : public CanvasSheet {
   // Moves the shown entry at `from` to `to` (indexes of the list as shown) and stores the
   // shown ids as the order.
   void moveEntry(int from, int to);
+  // Asks before deleting a custom block; blocks already on a canvas stay.
+  void confirmDelete(const WorkflowNode& block);
   void setFilter(LibraryFilter filter);
   int shownCount() const { return shown_; }
   void refresh();

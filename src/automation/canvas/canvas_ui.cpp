@@ -60,10 +60,11 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     };
     AutomationArea& area = e.get<AutomationArea>();
     d.customBlocks = &area.customBlocks();
-    d.createCustomBlock = [window](QWidget* context, std::optional<WorkflowNodeCategory> category) -> base::Task<> {
+    d.createCustomBlock = [window](QWidget* context, std::optional<WorkflowNode> block,
+                                   std::optional<WorkflowNodeCategory> category) -> base::Task<> {
       // The saved block reaches the library through the store's change notice.
       auto deps = window->get<automation::ui::AutomationWindow>().editorDeps();
-      auto show = automation::ui::showCustomBlockEditorDialog(context, std::move(deps), std::nullopt, category);
+      auto show = automation::ui::showCustomBlockEditorDialog(context, std::move(deps), std::move(block), category);
       co_await std::move(show);
     };
     auto* canvas = new AutomationCanvasPage(std::move(d));
