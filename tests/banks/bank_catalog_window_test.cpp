@@ -8,7 +8,9 @@
 #include "banks/ui/bank_player_page.h"
 #include "banks/ui/banks_ui.h"
 #include "banks/ui/media_pack_ui.h"
+#include "banks/ui/image_archiver_dialog.h"
 #include "channel/messenger.h"
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/navigator.h"
@@ -224,11 +226,14 @@ TEST_F(BankCatalogWindow, TheFirstLoadOffersThePackOnceAndTheBannerFollowsItsRun
   ASSERT_TRUE(waitUntil([&] { return (offer = root->findChild<hz::kit::GlassDialogRoute*>()) != nullptr; }));
   EXPECT_EQ(offer->findChild<QLabel*>(QStringLiteral("packDialogTitle"))->text(), QStringLiteral("预下载心电图图谱"));
   // Starting: every backend call fails here, so the run ends failed and the banner says so.
-  offer->findChild<hz::kit::AppGlassDialogAction*>(QStringLiteral("packOfferStart"))->click();
   auto& packs = e->get<hz::banks::MediaPackService>();
+  const hz::banks::MediaPackStats before = hz::test::awaitTask(packs.stats(hz::banks::BankKind::Ecg));
+  const qint64 missing = before.totalCount - before.downloadedCount;  // earlier tests may have left pictures
+  ASSERT_GT(missing, 0);
+  offer->findChild<hz::kit::AppGlassDialogAction*>(QStringLiteral("packOfferStart"))->click();
   ASSERT_TRUE(waitUntil([&] { return packs.progressOf(hz::banks::BankKind::Ecg).status == hz::banks::MediaPackStatus::Failed; }));
   EXPECT_TRUE(banner->isVisible());
-  EXPECT_EQ(banner->titleLabel()->text(), QStringLiteral("心电图图谱有 10 张没下载成功"));
+  EXPECT_EQ(banner->titleLabel()->text(), QStringLiteral("心电图图谱有 %1 张没下载成功").arg(missing));
   banner->closeButton()->click();
   EXPECT_FALSE(banner->isVisible());
 
@@ -239,3 +244,20 @@ TEST_F(BankCatalogWindow, TheFirstLoadOffersThePackOnceAndTheBannerFollowsItsRun
   EXPECT_EQ(root->findChild<hz::kit::GlassDialogRoute*>(), nullptr);
 }
 
+
+TEST_F(BankCatalogWindow, TheArchiverCommandOpensTheArchiverOverTheWindow) {
+  auto root = std::make_unique<hz::engine::ui::RootApplication>(*e, *ui);
+  root->resize(760, 900);
+  root->show();
+  ASSERT_TRUE(waitUntil([&] { return root->isBuilt(); }));
+  const hz::engine::Command* command =
+      e->get<hz::engine::CommandRegistry>().findIn(hz::engine::CommandRegistry::kWindowScope, hz::banks::kImageArchiverCommand);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->label, QStringLiteral("医学识图与切片智能归档"));
+  command->run();
+  hz::banks::ImageArchiverDialog* archiver = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (archiver = root->findChild<hz::banks::ImageArchiverDialog*>()) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return !archiver->isLoadingLists(); }));
+  EXPECT_EQ(archiver->channelLine()->text(), QStringLiteral("官方通道：官方高级模型识图"));
+  EXPECT_EQ(archiver->tabButton(1)->text(), QStringLiteral("已归档切片库 (0)"));
+}

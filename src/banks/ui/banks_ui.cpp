@@ -7,7 +7,16 @@
 #include "banks/core/bank_library.h"
 #include "banks/ui/bank_catalog_page.h"
 #include "banks/ui/bank_player_page.h"
+#include "banks/ui/image_archiver_dialog.h"
 #include "banks/ui/media_pack_ui.h"
+#include "banks/ui/vision_channel_dialog.h"
+#include "banks/core/vision_recognition.h"
+#include "kit/ui/glass_dialog.h"
+#include "platform/app_paths.h"
+#include "seams/core/shell_seams.h"
+
+#include <QDir>
+#include <QFileDialog>
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/area_registries.h"
@@ -46,7 +55,84 @@ QWidget* openPlayer(engine::ui::WindowUi& ui, QWidget* from, const PlayerRequest
   return page;
 }
 
+// The player over `questions`, built with the window's services.
+QWidget* makePlayer(engine::Engine& e, engine::ui::WindowUi& wu, const PlayerRequest& request,
+                  std::vector<BankQuestion> questions) {
+  BankLibrary& banks = e.get<BankLibrary>();
+  auto holder = std::make_shared<QPointer<QWidget>>();
+  BankPlayerPage::Deps d;
+  d.banks = &banks;
+  d.commands = e.find<engine::CommandRegistry>();
+  d.toast = [ui = &wu](const QString& text, kit::ToastKind k) { ui->showToast(text, k); };
+  d.back = [holder] {
+    if (holder->data()) engine::ui::Navigator::popIfTop(holder->data());
+  };
+  if (e.services().isProvided<ai::AiService>()) {
+    ai::AiService* ai = e.find<ai::AiService>();
+    engine::Engine* eng = &e;
+    ai::AiService::ConsentAsker askConsent = [eng, holder](QString action) -> base::Task<bool> {
+      if (!holder->data()) co_return false;
+      base::Task<bool> asking = accounts::showAiAuthorizationDialog(*eng, holder->data(), std::move(action));
+      co_return co_await std::move(asking);
+    };
+    d.sendAi = [ai, askConsent](base::Json messages, QString model) -> base::Task<base::Json> {
+      base::Task<base::Json> sending = ai->sendMessage(askConsent, std::move(messages), std::move(model), true);
+      co_return co_await std::move(sending);
+    };
+    d.modelName = [eng](const QString& id) {
+      const ai::AiModels* models = eng->services().isProvided<ai::AiModels>() ? eng->find<ai::AiModels>() : nullptr;
+      return models ? models->displayName(id) : id;
+    };
+  }
+  auto* page = new BankPlayerPage(request, std::move(questions), std::move(d));
+  *holder = page;
+  return page;
+}
+
 }  // namespace
+
+void openImageArchiver(engine::Engine& e, engine::ui::WindowUi& wu, QWidget* context) {
+  if (!context) return;
+  auto route = std::make_shared<QPointer<kit::GlassDialogRoute>>();
+  ImageArchiverDialog::Deps d;
+  d.banks = &e.get<BankLibrary>();
+  d.settings = &e.get<VisionChannelSettings>();
+  VisionRecognition* recognition = &e.get<VisionRecognition>();
+  d.analyze = [recognition](QString file, std::optional<QString> hint) { return recognition->analyzeImage(file, hint); };
+  QPointer<QWidget> ctx(context);
+  d.pickImage = [ctx](bool) -> std::optional<QString> {
+    const QString file = QFileDialog::getOpenFileName(ctx, QStringLiteral("选择医学影像"), QString(),
+                                                      QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.webp *.gif)"));
+    if (file.isEmpty()) return std::nullopt;
+    return file;
+  };
+  d.toast = [ui = &wu](const QString& text, kit::ToastKind k) { ui->showToast(text, k); };
+  d.scratchFolder = QDir(platform::AppPaths::dataDir()).filePath(QStringLiteral("archiver_picks"));
+  VisionChannelSettings* settings = d.settings;
+  d.editChannel = [ctx, settings](VisionChannelConfig current, std::function<void(const VisionChannelConfig&)> saved) {
+    if (ctx) showVisionChannelDialog(ctx, settings, std::move(current), std::move(saved));
+  };
+  // The player shows over the archiver; the archiver comes back when it closes.
+  d.study = [eng = &e, ui = &wu, ctx, route](BankKind bank, QString title, std::vector<BankQuestion> questions) {
+    PlayerRequest r;
+    r.kind = bank;
+    r.title = title;
+    for (const BankQuestion& q : questions) r.questionIds << q.id;
+    r.initialMode = StudyMode::Browse;
+    r.scope = ProgressScope::ThisListOnly;
+    QWidget* page = makePlayer(*eng, *ui, r, std::move(questions));
+    if (!page) return;
+    QPointer<kit::GlassDialogRoute> shown = *route;
+    if (shown) {
+      shown->hide();
+      QObject::connect(page, &QObject::destroyed, shown, [shown] {
+        if (shown) shown->show();
+      });
+    }
+    ui->pushNear(ctx, page);
+  };
+  *route = showImageArchiverDialog(context, std::move(d));
+}
 
 QString catalogPageName(BankKind kind) { return traitsOf(kind).word + QStringLiteral("_catalog"); }
 
@@ -63,43 +149,28 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine::ui::WindowUi* w = &ui;
   ui.registerPage(kPlayerPage, [](engine::Engine& e, engine::ui::WindowUi& wu, const base::Json& args) -> QWidget* {
     const PlayerRequest request = PlayerRequest::fromJson(args);
-    BankLibrary& banks = e.get<BankLibrary>();
-    BankService& service = banks.service(request.kind);
+    BankService& service = e.get<BankLibrary>().service(request.kind);
     service.loadCatalog();
     std::vector<BankQuestion> questions = service.resolveQuestions(request.questionIds);
     if (questions.empty()) {
       wu.showToast(QStringLiteral("这些切片已不在图谱中"));
       return nullptr;
     }
-    auto holder = std::make_shared<QPointer<QWidget>>();
-    BankPlayerPage::Deps d;
-    d.banks = &banks;
-    d.commands = e.find<engine::CommandRegistry>();
-    d.toast = [ui = &wu](const QString& text, kit::ToastKind k) { ui->showToast(text, k); };
-    d.back = [holder] {
-      if (holder->data()) engine::ui::Navigator::popIfTop(holder->data());
-    };
-    if (e.services().isProvided<ai::AiService>()) {
-      ai::AiService* ai = e.find<ai::AiService>();
-      engine::Engine* eng = &e;
-      ai::AiService::ConsentAsker askConsent = [eng, holder](QString action) -> base::Task<bool> {
-        if (!holder->data()) co_return false;
-        base::Task<bool> asking = accounts::showAiAuthorizationDialog(*eng, holder->data(), std::move(action));
-        co_return co_await std::move(asking);
-      };
-      d.sendAi = [ai, askConsent](base::Json messages, QString model) -> base::Task<base::Json> {
-        base::Task<base::Json> sending = ai->sendMessage(askConsent, std::move(messages), std::move(model), true);
-        co_return co_await std::move(sending);
-      };
-      d.modelName = [eng](const QString& id) {
-        const ai::AiModels* models = eng->services().isProvided<ai::AiModels>() ? eng->find<ai::AiModels>() : nullptr;
-        return models ? models->displayName(id) : id;
-      };
-    }
-    auto* page = new BankPlayerPage(request, std::move(questions), std::move(d));
-    *holder = page;
-    return page;
+    return makePlayer(e, wu, request, std::move(questions));
   });
+  // The medical image archiver, the tool of its official plug-in.
+  engine::Command archiver;
+  archiver.id = QString::fromLatin1(kImageArchiverCommand);
+  archiver.label = QStringLiteral("医学识图与切片智能归档");
+  engine::Engine* eng = &engine;
+  archiver.enabled = [eng] {
+    auto* extensions = eng->services().isProvided<seams::ExtensionSeam>() ? eng->find<seams::ExtensionSeam>() : nullptr;
+    return extensions && (extensions->isOfficialPluginInstalled(QStringLiteral("official.plugin.medical_image_archiver")) ||
+                          extensions->isOfficialPluginInstalled(QStringLiteral("official.plugin.atlas_image_archiver")));
+  };
+  archiver.run = [eng, w] { openImageArchiver(*eng, *w, w->rootWidget()); };
+  engine.get<engine::CommandRegistry>().add(engine::CommandRegistry::kWindowScope, std::move(archiver));
+
   ui.registerOverlay(engine::ui::OverlaySlot::MediaPackBanner, [](engine::Engine& e, QWidget* parent) -> QWidget* {
     // The AI import banner is a sibling overlay; this banner moves below it while it shows.
     QPointer<QWidget> ai;

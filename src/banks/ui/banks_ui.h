@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace hz::engine {
 class Engine;
 namespace ui { class WindowUi; }
@@ -20,6 +22,11 @@ QString catalogPageName(BankKind kind);
 inline const QString kPlayerPage = QStringLiteral("picture_bank_player");
 // The toolbox's and the mistake book's id of a bank ("ecg_recognition", ...).
 QString moduleId(BankKind kind);
+
+// The window command that opens the medical image archiver (while its plug-in is there).
+inline constexpr const char* kImageArchiverCommand = "banks.imageArchiver";
+// Opens the archiver over `context`.
+void openImageArchiver(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* context);
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui);
 
