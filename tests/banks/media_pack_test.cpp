@@ -2,6 +2,7 @@
 // end early, fail or are too small never count as pictures and a retry fetches what is
 // missing; hostile picture paths; batches of signing; clearing and the once-only offer.
 #include "backend/standin_fixture.h"
+#include "banks/core/bank_image_store.h"
 #include "banks/core/bank_schematics.h"
 #include "banks/core/bank_service.h"
 #include "banks/core/media_packs.h"
@@ -437,5 +438,27 @@ TEST(MediaPackSizes, TheTableIsReadPerPackAndAMalformedOneThrows) {
     for (const MediaPackItem& item : packItems(shippedCatalog(kind), sizes)) {
       EXPECT_GT(item.size, MediaPackService::kMinBytes) << item.path.toStdString();
     }
+  }
+}
+
+TEST(BankImagesOneAtATime, ABodyThatEndsEarlyIsNoPictureAndLeavesNothingBehind) {
+  QTemporaryDir dir;
+  PictureServer pictures;
+  ASSERT_TRUE(pictures.start());
+  QNetworkAccessManager network;
+  BankImageStore::Deps deps;
+  deps.network = &network;
+  deps.signUrl = [&pictures](QString, QString key) -> hz::base::Task<std::optional<QString>> { co_return pictures.url(key); };
+  BankImageStore store(BankKind::Ecg, dir.filePath("ecg_images"), dir.filePath("own"), deps);
+  struct Case {
+    QString key;
+    bool stored;
+  };
+  for (const Case& c : {Case{"short/a.png", false}, Case{"good/b.png", true}}) {
+    SCOPED_TRACE(c.key.toStdString());
+    const std::optional<QString> file = awaitTask(store.getOrFetchImage(questionAt(c.key)));
+    EXPECT_EQ(file.has_value(), c.stored);
+    EXPECT_EQ(QFile::exists(dir.filePath("ecg_images/" + c.key)), c.stored);
+    EXPECT_FALSE(QFile::exists(dir.filePath("ecg_images/" + c.key + ".download")));
   }
 }

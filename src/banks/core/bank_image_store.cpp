@@ -112,6 +112,9 @@ base::Task<std::optional<QString>> BankImageStore::download(QString key, QString
       if (progress) progress(received, total > 0 ? total : -1);
     }
     out.close();
+    // A body that ended early is no picture, whatever its size.
+    if (total >= 0 && received != total)
+      throw std::runtime_error("body ended after " + std::to_string(received) + " of " + std::to_string(total) + " bytes");
     if (!largerThan(temp, kMediaFileMinBytes)) {
       QFile::remove(temp);
       co_return std::nullopt;
