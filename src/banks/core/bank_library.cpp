@@ -20,7 +20,8 @@ BankLibrary::BankLibrary(platform::PreferenceStore& prefs, Folders folders, Bank
   for (BankKind kind : kAllBanks) {
     Bank& bank = at(kind);
     bank.items = std::make_unique<UserItemStore>(kind, prefs, userFolder(kind));
-    bank.service = std::make_unique<BankService>(kind, prefs, *bank.items);
+    bank.service = std::make_unique<BankService>(kind, prefs, *bank.items,
+                                                 BankService::Options{folders_.dataFiles[size_t(kind)], {}});
     bank.images = std::make_unique<BankImageStore>(kind, mediaFolder(kind), userFolder(kind), images);
   }
 }

@@ -21,6 +21,8 @@ class BankLibrary {
   struct Folders {
     QString appSupport;  // the media folders and the ECG and pathology copies
     QString documents;   // the imaging copies
+    // Each bank's data file, by BankKind (empty: the shipped catalog).
+    std::array<QString, 3> dataFiles{};
   };
   BankLibrary(platform::PreferenceStore& prefs, Folders folders, BankImageStore::Deps images = {});
 
