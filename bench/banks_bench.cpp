@@ -314,6 +314,6 @@ static void BM_MediaPackThousandPictures(benchmark::State& state) {
     peakAbove = std::max(peakAbove, peak - idle);
   }
   state.counters["MB_above_idle"] = double(peakAbove) / 1024.0;
-  state.counters["pictures_per_s"] = benchmark::Counter(1000, benchmark::Counter::kIsRate);
+  state.counters["pictures_per_s"] = benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MediaPackThousandPictures)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -53,15 +54,14 @@ BankTopic topicOf(const QString& id, const QString& name, std::vector<BankQuesti
   return t;
 }
 
-std::vector<BankCategory> mergeByDisplayName(const std::vector<BankCategory>& systems,
-                                             const std::vector<UserItem>& items) {
+std::vector<BankCategory> mergeByDisplayName(std::vector<BankCategory> systems, const std::vector<UserItem>& items) {
   // Topic lists by the index of the first system of each display name.
   std::vector<size_t> listOf(systems.size());
   std::vector<std::vector<BankTopic>> lists;
   std::map<QString, size_t> byName;
   for (size_t i = 0; i < systems.size(); ++i) {
     auto [it, fresh] = byName.emplace(systems[i].systemDisplayName, lists.size());
-    if (fresh) lists.push_back(systems[i].topics);
+    if (fresh) lists.push_back(std::move(systems[i].topics));
     listOf[i] = it->second;
   }
   for (const UserItem& item : items) {
@@ -86,6 +86,9 @@ std::vector<BankCategory> mergeByDisplayName(const std::vector<BankCategory>& sy
       topics.insert(topics.begin(), std::move(t));
     }
   }
+  // Systems of one display name share the list: the last of them takes it, the others copy.
+  std::vector<int> uses(lists.size());
+  for (size_t i = 0; i < systems.size(); ++i) ++uses[listOf[i]];
   std::vector<BankCategory> out;
   out.reserve(systems.size());
   for (size_t i = 0; i < systems.size(); ++i) {
@@ -93,7 +96,8 @@ std::vector<BankCategory> mergeByDisplayName(const std::vector<BankCategory>& sy
     c.kind = systems[i].kind;
     c.systemKey = systems[i].systemKey;
     c.systemDisplayName = systems[i].systemDisplayName;
-    c.topics = lists[listOf[i]];
+    if (--uses[listOf[i]] == 0) c.topics = std::move(lists[listOf[i]]);
+    else c.topics = lists[listOf[i]];
     out.push_back(std::move(c));
   }
   return out;
@@ -113,8 +117,10 @@ struct NamedLists {
   }
 };
 
-std::vector<BankCategory> mergeByKey(BankKind kind, const std::vector<BankCategory>& systems,
-                                     const std::vector<UserItem>& items, bool append) {
+std::vector<BankCategory> mergeByKey(BankKind kind, std::vector<BankCategory> systems, const std::vector<UserItem>& items,
+                                     bool append) {
+  QSet<QString> knownKeys;
+  for (const BankCategory& s : systems) knownKeys.insert(s.systemKey);
   std::vector<QString> keyOrder;
   std::map<QString, std::vector<const UserItem*>> groups;
   for (const UserItem& item : items) {
@@ -128,14 +134,14 @@ std::vector<BankCategory> mergeByKey(BankKind kind, const std::vector<BankCatego
   };
   std::vector<BankCategory> out;
   out.reserve(systems.size());
-  for (const BankCategory& system : systems) {
+  for (BankCategory& system : systems) {
     auto group = groups.find(system.systemKey);
     if (group == groups.end()) {
-      out.push_back(system);
+      out.push_back(std::move(system));
       continue;
     }
     NamedLists lists;
-    for (const BankTopic& t : system.topics) lists.at(t.displayName) = t.questions;
+    for (BankTopic& t : system.topics) lists.at(t.displayName) = std::move(t.questions);
     for (const UserItem* item : group->second) {
       auto& list = lists.at(item->topicName);
       if (append) list.push_back(item->toQuestion());
@@ -151,9 +157,7 @@ std::vector<BankCategory> mergeByKey(BankKind kind, const std::vector<BankCatego
   }
   if (!append) return out;
   for (const QString& key : keyOrder) {
-    const bool known = std::any_of(systems.begin(), systems.end(),
-                                   [&](const BankCategory& s) { return s.systemKey == key; });
-    if (known) continue;
+    if (knownKeys.contains(key)) continue;
     const auto& group = groups[key];
     NamedLists lists;
     for (const UserItem* item : group) lists.at(item->topicName).push_back(item->toQuestion());
@@ -239,13 +243,13 @@ BankQuestion UserItem::toQuestion() const {
   return q;
 }
 
-std::vector<BankCategory> mergeUserItems(BankKind kind, const std::vector<BankCategory>& systems,
+std::vector<BankCategory> mergeUserItems(BankKind kind, std::vector<BankCategory> systems,
                                          const std::vector<UserItem>& items) {
   if (items.empty()) return systems;
   switch (traitsOf(kind).mergeStyle) {
-    case MergeStyle::ByDisplayName: return mergeByDisplayName(systems, items);
-    case MergeStyle::ByKeyDropping: return mergeByKey(kind, systems, items, false);
-    case MergeStyle::ByKeyAppending: return mergeByKey(kind, systems, items, true);
+    case MergeStyle::ByDisplayName: return mergeByDisplayName(std::move(systems), items);
+    case MergeStyle::ByKeyDropping: return mergeByKey(kind, std::move(systems), items, false);
+    case MergeStyle::ByKeyAppending: return mergeByKey(kind, std::move(systems), items, true);
   }
   return systems;
 }

@@ -50,8 +50,8 @@ struct UserItemFields {
   QString userNotes;
 };
 
-// Joins the items (newest first) into the systems; the inputs stay as they are.
-std::vector<BankCategory> mergeUserItems(BankKind kind, const std::vector<BankCategory>& systems,
+// Joins the items (newest first) into the systems (taken over: pass a copy to keep them).
+std::vector<BankCategory> mergeUserItems(BankKind kind, std::vector<BankCategory> systems,
                                          const std::vector<UserItem>& items);
 
 // One bank's store of user items: one preference value and one folder of picture copies.

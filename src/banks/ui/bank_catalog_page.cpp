@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -417,6 +418,7 @@ void BankCatalogPage::buildCards() {
     for (const BankTopic& t : s.topics) {
       Row row;
       row.topicId = t.topicId;
+      row.topic = card.rows.size();
       auto* rowPanel = new Panel(Fill::None, card.body);
       rowPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
       row.widget = rowPanel;
@@ -478,13 +480,29 @@ BankCategory BankCatalogPage::shownOf(const Card& card) const {
 }
 
 void BankCatalogPage::applySearch() {
-  // Rows are shown or hidden; no card is built again for a keystroke.
+  // Rows are shown or hidden; no card is built again for a keystroke, and only rows whose
+  // match changed are touched.
+  const bool all = query_.trimmed().isEmpty();
   for (Card& card : cards_) {
-    const BankCategory shown = shownOf(card);
-    QSet<QString> ids;
-    for (const BankTopic& t : shown.topics) ids.insert(t.topicId);
-    for (Row& row : card.rows) row.widget->setVisible(ids.contains(row.topicId));
-    card.widget->setVisible(!ids.isEmpty());
+    const BankCategory& system = selection_.systems()[card.system];
+    bool any = false;
+    bool changed = false;
+    for (Row& row : card.rows) {
+      const BankTopic& t = system.topics[row.topic];
+      const bool match = all || t.displayName.contains(query_) || t.rawName.contains(query_);
+      changed = changed || match != row.shown;
+      row.shown = match;
+      any = any || match;
+    }
+    if (changed) {
+      // The body is laid out once after its rows changed, not once per row shown or hidden.
+      QLayout* rows = card.body->layout();
+      rows->setEnabled(false);
+      for (Row& row : card.rows) row.widget->setVisible(row.shown);
+      rows->setEnabled(true);
+      rows->invalidate();
+    }
+    card.widget->setVisible(any);
     // A search opens the cards the user has not opened or closed himself.
     if (!query_.isEmpty() && !card.userToggled && !card.expanded) {
       card.expanded = true;
@@ -518,24 +536,33 @@ void BankCatalogPage::refresh() {
   toolbarButton_->setText(selection_.allTicked() ? QStringLiteral("清空全选") : QStringLiteral("一键全选"));
 
   for (Card& card : cards_) {
-    const BankCategory shown = shownOf(card);
     const BankCategory& system = selection_.systems()[card.system];
     qint64 pictures = 0;
+    qint64 shownTopics = 0;
     bool any = false;
-    for (const BankTopic& t : shown.topics) {
-      pictures += t.questionCount;
-      any = any || selection_.isTicked(t.topicId);
+    bool allOn = true;
+    for (const Row& row : card.rows) {
+      if (!row.shown) continue;
+      const bool on = selection_.isTicked(row.topicId);
+      pictures += system.topics[row.topic].questionCount;
+      ++shownTopics;
+      any = any || on;
+      allOn = allOn && on;
     }
-    card.subtitle->setText(QStringLiteral("%1%2%3 张切片").arg(shown.topics.size()).arg(texts_.cardMiddle).arg(pictures));
-    card.chip->setText(CatalogSelection::allShownTicked(shown, selection_) ? texts_.chipClear : texts_.chipSelectAll);
+    card.subtitle->setText(QStringLiteral("%1%2%3 张切片").arg(shownTopics).arg(texts_.cardMiddle).arg(pictures));
+    card.chip->setText(shownTopics > 0 && allOn ? texts_.chipClear : texts_.chipSelectAll);
     tintButton(card.chip, any ? system.themeColor() : c.textCaption);
     for (Row& row : card.rows) {
       const bool on = selection_.isTicked(row.topicId);
+      const QColor color = on ? system.themeColor() : c.text;
+      if (row.styledOn == on && row.styledColor == color) continue;
       row.check->setChecked(on);
       QFont f = row.name->font();
       f.setBold(on);
       row.name->setFont(f);
-      kit::setTextColor(row.name, on ? system.themeColor() : c.text);
+      kit::setTextColor(row.name, color);
+      row.styledOn = on;
+      row.styledColor = color;
     }
   }
 

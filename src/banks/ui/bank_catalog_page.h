@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -73,6 +74,10 @@ class BankCatalogPage : public QWidget {
  private:
   struct Row {
     QString topicId;
+    size_t topic = 0;    // its index in the system's topics
+    bool shown = true;   // matches the search
+    std::optional<bool> styledOn;  // the tick state and colour the row was last drawn with
+    QColor styledColor;
     QWidget* widget = nullptr;
     QCheckBox* check = nullptr;
     QLabel* name = nullptr;
