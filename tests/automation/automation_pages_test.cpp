@@ -3,6 +3,7 @@
 // show afterwards.
 #include "automation/automation_fixture.h"
 #include "automation/ui/automation_run_pages.h"
+#include "automation/ui/automation_widgets.h"
 #include "automation/ui/study_session_pages.h"
 #include "engine/ui/navigator.h"
 #include "kit/core/app_theme.h"
@@ -388,6 +389,13 @@ TEST_F(AutomationPages, HistoryAndDetailShowWhatRunsDid) {
     EXPECT_EQ(page.rowSubtitle(i), rows[i].subtitle);
     EXPECT_EQ(page.rowSucceeded(i), rows[i].ok);
   }
+  // Two lines at most, the rest cut with an ellipsis.
+  const QFont font = page.font();
+  const QString longLine = QString(80, QChar(0x8BB0));
+  const QString cutText = ui::ElidedLabel::elided(longLine, font, 120, 2);
+  EXPECT_TRUE(cutText.endsWith(QStringLiteral("…")));
+  EXPECT_LT(cutText.size(), longLine.size());
+  EXPECT_EQ(ui::ElidedLabel::elided(QStringLiteral("短"), font, 120, 2), QStringLiteral("短"));
   page.openRow(2);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0]->id, QStringLiteral("1"));

@@ -135,8 +135,12 @@ void AutomationRunHistoryPage::rebuild() {
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     texts->addWidget(textLabel(r->workflowName, 15, true, row));
-    QLabel* sub = textLabel(runSubtitle(*r), 12, false, row, [](const kit::KitStyle& s) { return s.colors.textCaption; });
-    sub->setMaximumHeight(sub->fontMetrics().lineSpacing() * 2 + 2);
+    auto* sub = new ElidedLabel(runSubtitle(*r), 2, row);
+    sub->setObjectName(QStringLiteral("runSubtitle"));
+    QFont small = sub->font();
+    small.setPixelSize(12);
+    sub->setFont(small);
+    kit::followTextColor(sub, [](const kit::KitStyle& s) { return s.colors.textCaption; });
     sub->setToolTip(kit::plainToolTip(runSubtitle(*r)));
     texts->addWidget(sub);
     h->addLayout(texts, 1);

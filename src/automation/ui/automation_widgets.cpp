@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QTextLayout>
 #include <QToolButton>
 
 namespace hz::automation::ui {
@@ -45,6 +47,45 @@ QLabel* textLabel(const QString& text, int px, bool bold, QWidget* parent, std::
   if (colour) kit::followTextColor(l, std::move(colour));
   else kit::followTextColor(l, [](const kit::KitStyle& s) { return s.colors.text; });
   return l;
+}
+
+ElidedLabel::ElidedLabel(const QString& text, int lines, QWidget* parent) : QLabel(parent), full_(text), lines_(lines) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(true);
+  setText(text);
+}
+
+QString ElidedLabel::elided(const QString& text, const QFont& font, int width, int lines) {
+  if (width <= 0 || lines <= 0) return text;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int count = 0;
+  int lastStart = 0;
+  bool more = false;
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (count == lines) {
+      more = true;
+      break;
+    }
+    lastStart = line.textStart();
+    ++count;
+  }
+  layout.endLayout();
+  if (!more) return text;
+  const QFontMetrics metrics(font);
+  return text.left(lastStart) + metrics.elidedText(text.mid(lastStart), Qt::ElideRight, width);
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* e) {
+  QLabel::resizeEvent(e);
+  const QString shown = elided(full_, font(), e->size().width(), lines_);
+  if (shown != text()) setText(shown);
 }
 
 QLabel* markdownLabel(const QString& markdown, QWidget* parent) {

@@ -35,6 +35,21 @@ class RoundedBox : public QFrame {
 // A plain label in the kit's text colours, word-wrapped.
 QLabel* textLabel(const QString& text, int px, bool bold, QWidget* parent,
                   std::function<QColor(const kit::KitStyle&)> colour = {});
+// A text shown in at most `lines` lines at the label's width, the last one cut with "…".
+class ElidedLabel : public QLabel {
+ public:
+  ElidedLabel(const QString& text, int lines, QWidget* parent);
+  const QString& fullText() const { return full_; }
+  static QString elided(const QString& text, const QFont& font, int width, int lines);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  QString full_;
+  int lines_;
+};
+
 // Markdown rendered as rich text that can be selected; links are not followed.
 QLabel* markdownLabel(const QString& markdown, QWidget* parent);
 
