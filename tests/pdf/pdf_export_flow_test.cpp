@@ -6,6 +6,8 @@
 #include "pdf/core/pdf_scroll_annotation_store.h"
 #include "pdf/export/pdf_export_agreement.h"
 #include "pdf/ui/pdf_export_agreement_dialog.h"
+#include "pdf/ui/pdf_export_controller.h"
+#include "base/async_scope.h"
 #include "pdf/ui/pdf_reader_page.h"
 #include "pdf/ui/pdf_reader_view.h"
 #include "notes/notes_fixture.h"
@@ -26,7 +28,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProgressBar>
 #include <QTextBrowser>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +253,78 @@ TEST_F(ReaderExport, AnotherComputerFindsTheCloudCopyAndKeepsItWithoutTheSignedF
   const auto calls = notes.api.log.size();
   EXPECT_TRUE(test::awaitTask(elsewhere.getSignedAgreement(QStringLiteral("u1"))));
   EXPECT_EQ(notes.api.log.size(), calls);
+}
+
+// The watermark runs on a worker: its progress reaches the panel, and the panel's cancel stops
+// it; nothing is asked for, written or logged then.
+TEST_F(ReaderExport, AWatermarkUnderWayShowsItsProgressAndCanBeCancelled) {
+  const PdfExportAgreement a = test::awaitTask(agreements.recordAgreementAck(QStringLiteral("u1")));
+  QWidget host;
+  host.resize(800, 700);
+  host.show();
+  std::atomic<bool> started{false};
+  QString lastShown;
+  PdfExportController::Deps d;
+  d.agreements = &agreements;
+  d.userId = [] { return QStringLiteral("u1"); };
+  d.pickSavePath = [this](QWidget*, const QString&) {
+    ++picks;
+    return dir.filePath(QStringLiteral("never.pdf"));
+  };
+  d.shown = [&](const QString& text, int) { lastShown = text; };
+  // Reports a quarter done, then holds until the run is cancelled.
+  d.watermark = [&started](const WatermarkInput&, const WatermarkControl& control) -> QByteArray {
+    control.progress(1, 4);
+    started = true;
+    while (!control.cancelled->load()) QThread::yieldCurrentThread();
+    throw WatermarkCancelled();
+  };
+  PdfExportController::BytesProvider bytes = [](PdfExportAgreement) -> base::Task<QByteArray> { co_return QByteArray("%PDF-1.4 sample"); };
+  std::optional<PdfExportController::Outcome> outcome;
+  base::AsyncScope scope;
+  scope.spawn([](QWidget* host, PdfExportController::Deps d, PdfExportController::BytesProvider bytes,
+                 std::optional<PdfExportController::Outcome>* out) -> base::Task<> {
+    base::Task<PdfExportController::Outcome> exporting =
+        PdfExportController::handleExportPdf(QPointer<QWidget>(host), std::move(d), QStringLiteral("fn_a.pdf"), QStringLiteral("生理学"), std::move(bytes));
+    PdfExportController::Outcome o = co_await std::move(exporting);
+    *out = o;
+  }(&host, d, bytes, &outcome));
+  QPushButton* go = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (go = find<QPushButton>(host, "pdfAgreementExport")) != nullptr; }));
+  go->click();
+  PdfExportProgressPanel* panel = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (panel = find<PdfExportProgressPanel>(host)) && started && panel->bar()->value() == 1; }));
+  EXPECT_EQ(panel->bar()->maximum(), 4);
+  kit::AppGlassDialogAction* cancel = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (cancel = find<kit::AppGlassDialogAction>(host, "pdfExportCancel")) != nullptr; }));
+  cancel->click();
+  ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
+  EXPECT_FALSE(outcome->written);
+  EXPECT_EQ(lastShown, QStringLiteral("已取消导出"));
+  EXPECT_EQ(picks, 0);
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("never.pdf"))));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(logs(), 0);
+  EXPECT_FALSE(a.id.isEmpty());
+
+  // A file that is no PDF fails with what the watermark said, and nothing is asked for.
+  d.watermark = {};
+  outcome.reset();
+  bytes = [](PdfExportAgreement) -> base::Task<QByteArray> { co_return QByteArray("these are some words, not a PDF"); };
+  scope.spawn([](QWidget* host, PdfExportController::Deps d, PdfExportController::BytesProvider bytes,
+                 std::optional<PdfExportController::Outcome>* out) -> base::Task<> {
+    base::Task<PdfExportController::Outcome> exporting =
+        PdfExportController::handleExportPdf(QPointer<QWidget>(host), std::move(d), QStringLiteral("fn_a.pdf"), QStringLiteral("生理学"), std::move(bytes));
+    PdfExportController::Outcome o = co_await std::move(exporting);
+    *out = o;
+  }(&host, d, bytes, &outcome));
+  ASSERT_TRUE(test::waitUntil([&] { return (go = find<QPushButton>(host, "pdfAgreementExport")) != nullptr; }));
+  go->click();
+  ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }, 20000));
+  EXPECT_FALSE(outcome->written);
+  EXPECT_TRUE(lastShown.startsWith(QStringLiteral("导出 PDF 失败: PDF 无法读取"))) << lastShown.toStdString();
+  EXPECT_EQ(picks, 0);
+  EXPECT_EQ(logs(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "pdf/export/pdf_watermark.h"
 #include "pdf/ui/pdf_export_agreement_dialog.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
 #include <QFileInfo>
@@ -112,29 +113,43 @@ base::Task<PdfExportController::Outcome> PdfExportController::handleExportPdf(QP
         options);
     WatermarkInput input{bytes, title, accountNumber, token, userId};
     QPointer<PdfExportProgressPanel> progressTarget = panel;
-    auto work = [input, cancelled, progressTarget]() -> QByteArray {
+    std::function<QByteArray(const WatermarkInput&, const WatermarkControl&)> mark =
+        d.watermark ? d.watermark : &PdfWatermarkService::applyWatermarks;
+    // What the worker hands back: its errors are carried, not thrown through the thread pool
+    // (which would wrap them and lose what they say).
+    struct Marked {
+      QByteArray bytes;
+      bool cancelled = false;
+      std::exception_ptr error;
+    };
+    auto work = [input, cancelled, progressTarget, mark]() -> Marked {
       WatermarkControl control;
       control.cancelled = cancelled.get();
       control.progress = [progressTarget](int done, int total) {
-        QMetaObject::invokeMethod(progressTarget.data(), [progressTarget, done, total] {
+        // Only the window's thread looks at the panel.
+        QMetaObject::invokeMethod(qApp, [progressTarget, done, total] {
           if (progressTarget) progressTarget->setProgress(done, total);
         }, Qt::QueuedConnection);
       };
-      return PdfWatermarkService::applyWatermarks(input, control);
+      Marked out;
+      try {
+        out.bytes = mark(input, control);
+      } catch (const WatermarkCancelled&) {
+        out.cancelled = true;
+      } catch (...) {
+        out.error = std::current_exception();
+      }
+      return out;
     };
-    QFuture<QByteArray> future = QtConcurrent::run(std::move(work));
+    QFuture<Marked> future = QtConcurrent::run(std::move(work));
     auto waiting = base::waitFor(std::move(future));
-    std::optional<QByteArray> marked;
-    try {
-      QByteArray result = co_await std::move(waiting);
-      marked = std::move(result);
-    } catch (const WatermarkCancelled&) {
-    }
-    if (cancelled->load() || !marked) {
+    Marked marked = co_await std::move(waiting);
+    if (marked.cancelled || cancelled->load()) {
       closeProgress();
       show(d, context, QStringLiteral("已取消导出"), 3);
       co_return outcome;
     }
+    if (marked.error) std::rethrow_exception(marked.error);
     closeProgress();
     if (!context) co_return outcome;
 
@@ -151,7 +166,7 @@ base::Task<PdfExportController::Outcome> PdfExportController::handleExportPdf(QP
       co_return outcome;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*marked) != marked->size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(marked.bytes) != marked.bytes.size() || !file.commit())
       throw std::runtime_error(QString(QStringLiteral("无法写入文件 ") + path + QStringLiteral("：") + file.errorString()).toStdString());
     outcome.written = true;
     outcome.path = path;

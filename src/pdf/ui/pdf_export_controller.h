@@ -2,6 +2,7 @@
 
 #include "base/task.h"
 #include "pdf/export/pdf_export_agreement.h"
+#include "pdf/export/pdf_watermark.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -43,6 +44,8 @@ class PdfExportController {
     std::function<QString(QWidget* parent, const QString& suggestedName)> pickSavePath;
     // Called with each message the pipeline shows (kind: 0 success, 1 warning, 2 error, 3 info).
     std::function<void(const QString&, int kind)> shown;
+    // The watermark, run on a worker (PdfWatermarkService::applyWatermarks when empty).
+    std::function<QByteArray(const WatermarkInput&, const WatermarkControl&)> watermark;
   };
   using BytesProvider = std::function<base::Task<QByteArray>(PdfExportAgreement)>;
 
