@@ -46,7 +46,10 @@ class BlockEditor : public EngineFixture, public ::testing::Test {
   void SetUp() override {
     AiCaller ai = [this](QString, std::optional<QString>) -> base::Task<QString> {
       ++aiCalls;
-      if (hold) co_await base::nextSignal(&gate, &Gate::open);
+      if (hold) {
+        auto opened = base::nextSignal(&gate, &Gate::open);
+        co_await std::move(opened);
+      }
       co_return replies.isEmpty() ? QString() : replies.takeFirst();
     };
     QuizCaller quiz = [](QString, int count, QString, QString title) -> base::Task<std::vector<Json>> {

@@ -112,7 +112,8 @@ TEST_F(CustomRunner, ASourceThatFailsOrHangsDoesNotStopTheOthers) {
   };
   Never* hang = &never;
   table["bind_textbook"] = [hang](WorkflowEngine&, CustomBlockRequest) -> base::Task<SlotSection> {
-    co_await base::nextSignal(hang, &Never::never);
+    auto wait = base::nextSignal(hang, &Never::never);
+    co_await std::move(wait);
     co_return SlotSection::ok("bind_textbook", "不会到", "1 段");
   };
   WorkflowEngine engine(scripted());
