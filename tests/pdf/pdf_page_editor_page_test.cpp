@@ -435,15 +435,30 @@ TEST_F(PageEditor, AFailedSaveKeepsTheWorkUnsavedAndSaysSo) {
   EXPECT_EQ(store->load(item)["strokes"].size(), 1u);
 }
 
-TEST_F(PageEditor, AMissingFileShowsTheErrorAndNoTools) {
-  PdfPageEditorPage::Deps d;
-  d.itemId = item;
-  d.pdfFilePath = dir.filePath(QStringLiteral("missing.pdf"));
-  d.store = store.get();
-  PdfPageEditorPage page(d);
-  EXPECT_FALSE(page.isLoading());
-  EXPECT_EQ(page.errorMessage(), QStringLiteral("暂未在本地找到对应笔记/大表文件，请确认网络状态后重试。"));
-  EXPECT_FALSE(page.commands().registry().isEnabled(page.commands().id(), PdfPageEditorPage::commandSave()));
+TEST_F(PageEditor, AMissingOrBrokenFileShowsTheErrorAndNoTools) {
+  const QString broken = dir.filePath(QStringLiteral("broken.pdf"));
+  QFile junk(broken);
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("%PDF-1.4 cut short");
+  junk.close();
+  struct Case {
+    QString file;
+    QString message;
+  };
+  const Case cases[] = {{dir.filePath(QStringLiteral("missing.pdf")), QStringLiteral("暂未在本地找到对应笔记/大表文件，请确认网络状态后重试。")},
+                        {broken, QStringLiteral("加载大表失败: ")}};
+  for (const Case& k : cases) {
+    PdfPageEditorPage::Deps d;
+    d.itemId = item;
+    d.pdfFilePath = k.file;
+    d.store = store.get();
+    PdfPageEditorPage page(d);
+    ASSERT_TRUE(test::waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_TRUE(page.errorMessage().startsWith(k.message)) << page.errorMessage().toStdString();
+    EXPECT_FALSE(page.canvas().isVisible());
+    EXPECT_FALSE(page.commands().registry().isEnabled(page.commands().id(), PdfPageEditorPage::commandSave()));
+    EXPECT_FALSE(page.commands().registry().isEnabled(page.commands().id(), PdfPageEditorPage::commandInsertImage()));
+  }
 }
 
 }  // namespace

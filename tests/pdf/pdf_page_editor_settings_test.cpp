@@ -124,6 +124,30 @@ TEST_F(EditorSettings, AnInkColourChosenWhileANoteIsEditedRecoloursItInOneUndoSt
   EXPECT_EQ(page->document().annotations().strokes.back()->color, red);
 }
 
+TEST_F(EditorSettings, NoteSizesStayWithinTheirLimitsAndCarryToTheNextNote) {
+  auto page = open();
+  PdfPageEditorCanvas& c = page->canvas();
+  engine::CommandScope& cmd = page->commands();
+  EXPECT_FALSE(cmd.registry().isEnabled(cmd.id(), PdfPageEditorPage::commandNoteBigger()));
+  QTest::mouseDClick(&c, Qt::LeftButton, {}, c.toView({100, 300}).toPoint());
+  test::typeText(c.noteEditor(), QStringLiteral("当归"));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(cmd.run(PdfPageEditorPage::commandNoteBigger()));
+  EXPECT_EQ(page->document().currentNotes()[0].fontSize, 20);
+  struct Case {
+    double asked, stored;
+  };
+  for (const Case& k : {Case{100, 72}, Case{2, 8}, Case{20, 20}}) {
+    c.setNoteFontSize(k.asked);
+    EXPECT_EQ(page->document().currentNotes()[0].fontSize, k.stored) << k.asked;
+  }
+  c.commitActiveNote();
+  EXPECT_EQ(page->document().currentNotes()[0].text, QStringLiteral("当归"));
+  // A new note elsewhere starts at the last size.
+  QTest::mouseDClick(&c, Qt::LeftButton, {}, c.toView({300, 500}).toPoint());
+  ASSERT_EQ(page->document().currentNotes().size(), 2u);
+  EXPECT_EQ(page->document().currentNotes()[1].fontSize, 20);
+}
+
 TEST_F(EditorSettings, MaskColoursAndRevealingEveryMaskOfTheDocument) {
   auto page = open();
   PdfPageEditorCanvas& c = page->canvas();

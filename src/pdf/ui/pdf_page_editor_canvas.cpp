@@ -599,6 +599,20 @@ void PdfPageEditorCanvas::wheelEvent(QWheelEvent* e) {
 
 // ---- notes
 
+void PdfPageEditorCanvas::setNoteFontSize(double size) {
+  if (!activeNote_) return;
+  size = std::clamp(size, 8.0, 72.0);
+  for (PdfStickyNote& n : doc_.edit().notes) {
+    if (n.id != *activeNote_) continue;
+    noteFontSize = size;
+    if (n.fontSize == size) return;
+    n.fontSize = size;
+    doc_.commit();
+    placeNoteEditor();
+    return;
+  }
+}
+
 void PdfPageEditorCanvas::setInkColor(Argb color) {
   inkColor = color;
   if (!activeNote_) return;
@@ -618,6 +632,7 @@ void PdfPageEditorCanvas::createOrFocusNoteAt(QPointF at) {
     if (std::hypot(n.x - at.x(), n.y - at.y()) < 40 / s) {
       activeNote_ = n.id;
       inkColor = n.color;
+      noteFontSize = n.fontSize;
       noteEditor_->setPlainText(n.text);
       noteEditor_->selectAll();
       placeNoteEditor();
@@ -633,6 +648,7 @@ void PdfPageEditorCanvas::createOrFocusNoteAt(QPointF at) {
   note.x = at.x();
   note.y = at.y();
   note.color = inkColor;
+  note.fontSize = noteFontSize;
   note.createdAt = base::Timestamp::now();
   doc_.edit().notes.push_back(note);
   doc_.commit();

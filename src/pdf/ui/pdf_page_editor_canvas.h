@@ -59,6 +59,9 @@ class PdfPageEditorCanvas : public QWidget {
   bool eraserCuts = false;
   double eraserRadius = 16;
 
+  // The size of the note being edited (8 .. 72, one undo step), also for the next new note.
+  void setNoteFontSize(double size);
+  double noteFontSize = 14;
   // The ink colour; a note being edited takes it too (one undo step).
   void setInkColor(Argb color);
 

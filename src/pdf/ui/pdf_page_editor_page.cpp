@@ -274,6 +274,17 @@ void PdfPageEditorPage::buildSettingsRow(QWidget* host) {
   for (int i = 0; i < 5; ++i)
     dot(qPrintable(QStringLiteral("pdfEditorMask%1").arg(i)), PdfReaderRibbon::kMaskPresets[i].color,
         QString::fromUtf8(PdfReaderRibbon::kMaskPresets[i].tooltip), commandMaskColor(i));
+  for (const auto& [name, label, tip, command] :
+       {std::tuple{"pdfEditorNoteBigger", "A+", "加大正在编辑的批注字号", commandNoteBigger()},
+        std::tuple{"pdfEditorNoteSmaller", "A−", "减小正在编辑的批注字号", commandNoteSmaller()}}) {
+    auto* b = new QPushButton(QString::fromUtf8(label), host);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(QString::fromUtf8(tip));
+    b->setFlat(true);
+    b->setFocusPolicy(Qt::NoFocus);  // the note keeps the focus
+    connect(b, &QPushButton::clicked, this, [this, id = command] { commands_->run(id); refresh(); });
+    row->addWidget(b);
+  }
   reveal_ = new QPushButton(host);
   reveal_->setObjectName(QStringLiteral("pdfEditorReveal"));
   reveal_->setFlat(true);
@@ -415,6 +426,9 @@ void PdfPageEditorPage::buildCommands() {
     doc_->commit();
   }, [this] { return !doc_->annotations().masks.empty(); });
   add(commandJump(), QStringLiteral("跳转页面"), {}, [this] { showPageJumpDialog(); }, paged);
+  const auto editingNote = [this] { return canvas_->activeNoteId().has_value(); };
+  add(commandNoteBigger(), QStringLiteral("批注字号加大"), {}, [this] { canvas_->setNoteFontSize(canvas_->noteFontSize + 2); }, editingNote);
+  add(commandNoteSmaller(), QStringLiteral("批注字号减小"), {}, [this] { canvas_->setNoteFontSize(canvas_->noteFontSize - 2); }, editingNote);
   add(commandSwitchView(), QStringLiteral("连续滚动模式"), {}, [this] {
     // This page's annotations are written first, in the store's own time; the reader keeps its own.
     canvas_->commitActiveNote();

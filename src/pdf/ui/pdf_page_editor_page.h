@@ -86,6 +86,8 @@ class PdfPageEditorPage : public QWidget {
   static QString commandEraserMode() { return QStringLiteral("pdf_page_editor.eraser_mode"); }
   static QString commandEraserSize() { return QStringLiteral("pdf_page_editor.eraser_size"); }
   static QString commandToggleMasks() { return QStringLiteral("pdf_page_editor.toggle_masks"); }
+  static QString commandNoteBigger() { return QStringLiteral("pdf_page_editor.note_font_bigger"); }
+  static QString commandNoteSmaller() { return QStringLiteral("pdf_page_editor.note_font_smaller"); }
   static QString commandSwitchView() { return QStringLiteral("pdf_page_editor.switch_to_reader"); }
   static QString commandJump() { return QStringLiteral("pdf_page_editor.jump_page"); }
 
