@@ -1,6 +1,9 @@
 #include "backend_auth.h"
 #include "backend_content.h"
 
+#include <sodium.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -85,6 +88,48 @@ std::string signedUrl(Context& ctx, const std::string& collection, const std::st
          "?expires=" + std::to_string(expires) + "&sig=" + signature(ctx, collection, relPath, expires);
 }
 
+// The stand-in's release key pair, derived from its secret (the same after a restart). The real
+// release key signs offline; the program trusts this one only when its backend is on loopback.
+struct ReleaseKey {
+  unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+  unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+};
+
+ReleaseKey releaseKey(Context& ctx) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium does not start");
+  const std::string seed = hmacSha256(ctx.config().jwtSecret, "hz-release-signing");
+  ReleaseKey k;
+  crypto_sign_seed_keypair(k.publicKey, k.secretKey, reinterpret_cast<const unsigned char*>(seed.data()));
+  return k;
+}
+
+std::string toBase64Text(const unsigned char* bytes, size_t size) {
+  std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+// Base64 of the detached signature of `message`.
+std::string releaseSignature(Context& ctx, const std::string& message) {
+  const ReleaseKey k = releaseKey(ctx);
+  unsigned char sig[crypto_sign_BYTES];
+  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(), k.secretKey);
+  return toBase64Text(sig, sizeof sig);
+}
+
+std::string stripText(std::string s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  size_t from = 0;
+  while (from < s.size() && std::isspace(static_cast<unsigned char>(s[from]))) ++from;
+  return s.substr(from);
+}
+
+// What a pack ticket's signature covers, as the program checks it.
+std::string ticketMessage(const std::string& id, const std::string& tier, const std::string& version, const std::string& sha) {
+  return "hz-pack-ticket-v1\n" + id + "\n" + tier + "\n" + version + "\n" + sha;
+}
+
 std::optional<std::string> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -99,9 +144,33 @@ void handlePack(Context& ctx, const httplib::Request& req, httplib::Response& re
   if (!id || !isSafeRelPath(*id) || id->find('/') != std::string::npos) return sendError(res, 400, "bad pack id");
   const auto bytes = readFile(officialFile(ctx, "packs", *id));
   if (!bytes) return sendError(res, 404, "no such pack");
-  const auto version = readFile(officialFile(ctx, "packs", *id + ".version"));
-  sendJson(res, 200, Json{{"version", version.value_or("1")}, {"url", signedUrl(ctx, "packs", *id)},
-                          {"sha256", sha256Hex(*bytes)}});
+  const std::string version = stripText(readFile(officialFile(ctx, "packs", *id + ".version")).value_or("1"));
+  const std::string tier = stripText(readFile(officialFile(ctx, "packs", *id + ".tier")).value_or("free"));
+  const std::string sha = sha256Hex(*bytes);
+  sendJson(res, 200, Json{{"tier", tier}, {"version", version}, {"url", signedUrl(ctx, "packs", *id)}, {"sha256", sha},
+                          {"signature", releaseSignature(ctx, ticketMessage(*id, tier, version, sha))}});
+}
+
+// The content hot-update manifest of the maker's site (official/hot_update.json) and its
+// detached signature; a test may place an unsigned or broken one ("<manifest>.sig" overrides).
+void handleHotUpdate(Context& ctx, const httplib::Request&, httplib::Response& res) {
+  const auto bytes = readFile(officialFile(ctx, "site", "hot_update.json"));
+  if (!bytes) return sendError(res, 404, "no manifest");
+  res.status = 200;
+  res.set_content(*bytes, "application/json");
+}
+
+void handleHotUpdateSignature(Context& ctx, const httplib::Request&, httplib::Response& res) {
+  const auto bytes = readFile(officialFile(ctx, "site", "hot_update.json"));
+  if (!bytes) return sendError(res, 404, "no manifest");
+  const auto placed = readFile(officialFile(ctx, "site", "hot_update.json.sig"));
+  res.status = 200;
+  res.set_content(placed ? *placed : releaseSignature(ctx, *bytes), "text/plain");
+}
+
+void handleReleaseKey(Context& ctx, const httplib::Request&, httplib::Response& res) {
+  const ReleaseKey k = releaseKey(ctx);
+  sendJson(res, 200, Json{{"public_key", toBase64Text(k.publicKey, sizeof k.publicKey)}});
 }
 
 void handleNoteUrl(Context& ctx, const httplib::Request& req, httplib::Response& res) {
@@ -177,7 +246,12 @@ void registerOfficialRoutes(httplib::Server& server, Context& ctx) {
   server.Post("/api/content/note", bind(handleNoteUrl));
   server.Post("/api/content/media", bind(handleMedia));
   server.Get(R"(/api/content/file/([a-z_]+)/(.+))", bind(handleSignedFile));
-  if (ctx.config().testRoutes) server.Put(R"(/test/official/([a-z_]+)/(.+))", bind(handlePutOfficial));
+  server.Get("/extensions/hot_update.json", bind(handleHotUpdate));
+  server.Get("/extensions/hot_update.json.sig", bind(handleHotUpdateSignature));
+  if (ctx.config().testRoutes) {
+    server.Put(R"(/test/official/([a-z_]+)/(.+))", bind(handlePutOfficial));
+    server.Get("/test/release_key", bind(handleReleaseKey));
+  }
 }
 
 }  // namespace hzb

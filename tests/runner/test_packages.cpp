@@ -81,4 +81,12 @@ bool TestKeys::sign(const QString& path) const {
   return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(sig) == sig.size();
 }
 
+QByteArray TestKeys::signature(const QByteArray& message) const {
+  QByteArray sig(crypto_sign_BYTES, Qt::Uninitialized);
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(message.constData()), static_cast<unsigned long long>(message.size()),
+                       reinterpret_cast<const unsigned char*>(secretKey.constData()));
+  return sig;
+}
+
 }  // namespace hz::test

@@ -35,6 +35,8 @@ struct TestKeys {
   static TestKeys generate();
   // Writes <path>.sig: the detached signature of the file's bytes.
   bool sign(const QString& path) const;
+  // The detached signature of `message` (64 bytes).
+  QByteArray signature(const QByteArray& message) const;
   QByteArray publicBase64() const { return publicKey.toBase64(); }
   QByteArray secretBase64() const { return secretKey.toBase64(); }
 };

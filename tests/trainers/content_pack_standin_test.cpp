@@ -27,6 +27,26 @@ class PackFromStandIn : public hz::test::StandInTest {
   hz::test::Account user;
   std::unique_ptr<hz::platform::PreferenceStore> prefs;
 
+  // The installer's ports as the program builds them, against this stand-in; `afterTicket`
+  // runs once the ticket is in hand.
+  hz::extensions::ContentPackInstaller::Ports portsAgainstStandIn(std::function<void()> afterTicket = {}) {
+    hz::extensions::ContentPackInstaller::Ports ports;
+    ports.fetchTicket = [this, afterTicket](QString id) -> hz::base::Task<std::optional<hz::extensions::ContentPackTicket>> {
+      const auto reply = call("GET", "/api/content/pack/" + id, hz::base::Json(), as(user));
+      const auto json = reply.json();
+      if (reply.status != 200 || !json) co_return std::nullopt;
+      if (afterTicket) afterTicket();
+      const auto text = [&json](const char* key) { return QString::fromStdString(json->at(key).get<std::string>()); };
+      co_return hz::extensions::ContentPackTicket{text("version"), text("url"), text("sha256"), text("tier"), text("signature")};
+    };
+    ports.download = [this](QString url, QString file, std::function<void(qint64, qint64)> progress) {
+      return streamUrlToFile(network, url, file, progress);
+    };
+    const auto key = call("GET", "/test/release_key", hz::base::Json(), anon()).json();
+    if (key) ports.trustedKey = QByteArray::fromBase64(QByteArray::fromStdString(key->at("public_key").get<std::string>()));
+    return ports;
+  }
+
   void SetUp() override {
     StandInTest::SetUp();
     user = signUp(QStringLiteral("sounds@example.com"));
@@ -48,20 +68,24 @@ class PackFromStandIn : public hz::test::StandInTest {
 
 }  // namespace
 
+TEST_F(PackFromStandIn, APackageChangedAfterItsTicketIsRefused) {
+  const QString served = server.dataPath() + "/official/packs/official.plugin.heart_sound";
+  hz::extensions::ContentPackInstaller packs(folders.filePath("extensions"), portsAgainstStandIn([served] {
+                                                 QFile f(served);
+                                                 if (f.open(QIODevice::Append)) f.write("tampered");
+                                               }));
+  try {
+    awaitTask(packs.install("official.plugin.heart_sound"));
+    ADD_FAILURE() << "a tampered package was installed";
+  } catch (const hz::extensions::ContentPackError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("内容包校验失败，请重新获取"));
+  }
+  EXPECT_EQ(packs.installRevision(), 0);
+  EXPECT_FALSE(packs.isInstalled("official.plugin.heart_sound"));
+}
+
 TEST_F(PackFromStandIn, InstallLoadAndFetchARecording) {
-  hz::extensions::ContentPackInstaller::Ports ports;
-  ports.fetchTicket = [this](QString id) -> hz::base::Task<std::optional<hz::extensions::ContentPackTicket>> {
-    const auto reply = call("GET", "/api/content/pack/" + id, hz::base::Json(), as(user));
-    const auto json = reply.json();
-    if (reply.status != 200 || !json) co_return std::nullopt;
-    co_return hz::extensions::ContentPackTicket{QString::fromStdString(json->at("version").get<std::string>()),
-                                                QString::fromStdString(json->at("url").get<std::string>()),
-                                                QString::fromStdString(json->at("sha256").get<std::string>())};
-  };
-  ports.download = [this](QString url, QString file, std::function<void(qint64, qint64)> progress) {
-    return streamUrlToFile(network, url, file, progress);
-  };
-  hz::extensions::ContentPackInstaller packs(folders.filePath("extensions"), ports);
+  hz::extensions::ContentPackInstaller packs(folders.filePath("extensions"), portsAgainstStandIn());
   awaitTask(packs.install("official.plugin.heart_sound"));
   EXPECT_EQ(packs.installRevision(), 1);
 

@@ -2,6 +2,7 @@
 // and swapped in; each install moves the counter, and the banks reload on it.
 #include "base/hash.h"
 #include "extensions/core/content_pack_installer.h"
+#include "package/package_signature.h"
 #include "runner/test_packages.h"
 #include "support/await_task.h"
 #include "support/prefs_fixture.h"
@@ -28,20 +29,42 @@ class ContentPacks : public hz::test::PrefsFixture {
   std::optional<QString> digestOverride;
   bool noTicket = false;
   int status = 200;
+  hz::test::TestKeys release = hz::test::TestKeys::generate();
+  hz::test::TestKeys stranger = hz::test::TestKeys::generate();
+  enum class Signing { release, stranger, none, otherVersion } signing = Signing::release;
+  qint64 servedBytes = -1;  // the whole package when negative
+  qint64 maxPackageBytes = 512LL << 20;
 
+  ContentPackTicket signedTicket(const QString& id) const {
+    ContentPackTicket t{"1.0.0", "https://packs.example/" + id,
+                        digestOverride ? digestOverride : std::optional<QString>(hz::base::sha256FileHex(package)), "free", {}};
+    const QString signedVersion = signing == Signing::otherVersion ? QStringLiteral("0.9.0") : t.version;
+    const QByteArray message = hz::package::packTicketMessage(id, t.tier, signedVersion, t.sha256.value_or(QString()));
+    if (signing != Signing::none)
+      t.signature = QString::fromLatin1((signing == Signing::stranger ? stranger : release).signature(message).toBase64());
+    return t;
+  }
   std::unique_ptr<ContentPackInstaller> installer() {
     ContentPackInstaller::Ports ports;
     ports.fetchTicket = [this](QString id) -> hz::base::Task<std::optional<ContentPackTicket>> {
       if (noTicket) co_return std::nullopt;
-      co_return ContentPackTicket{"1.0.0", "https://packs.example/" + id, digestOverride ? digestOverride
-                                                                                        : std::optional<QString>(hz::base::sha256FileHex(package))};
+      co_return signedTicket(id);
     };
     ports.download = [this](QString, QString file, std::function<void(qint64, qint64)> progress) -> hz::base::Task<int> {
-      QFile::remove(file);
-      if (!QFile::copy(package, file)) throw std::runtime_error("copy failed");
-      progress(1, 1);
+      QFile in(package);
+      if (!in.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the package");
+      const QByteArray whole = in.readAll();
+      const QByteArray bytes = servedBytes < 0 ? whole : whole.left(servedBytes);
+      QFile out(file);
+      if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write");
+      for (qint64 at = 0; at < bytes.size(); at += 4096) {
+        out.write(bytes.mid(at, 4096));
+        progress(std::min<qint64>(at + 4096, bytes.size()), whole.size());
+      }
       co_return status;
     };
+    ports.trustedKey = release.publicKey;
+    ports.maxPackageBytes = maxPackageBytes;
     return std::make_unique<ContentPackInstaller>(root.filePath("extensions"), ports);
   }
   void makePackage(const QList<PackageEntry>& entries) {
@@ -107,6 +130,11 @@ TEST_F(ContentPacks, AFailedInstallKeepsTheWorkingOne) {
   };
   const std::vector<Case> cases = {
       {"wrong digest", [&] { makePackage(heartPack("x")), digestOverride = QString(64, 'a'); }, "内容包校验失败，请重新获取"},
+      {"signed by another key", [&] { makePackage(heartPack("x")), signing = Signing::stranger; }, "内容包校验失败，请重新获取"},
+      {"unsigned ticket", [&] { makePackage(heartPack("x")), signing = Signing::none; }, "内容包校验失败，请重新获取"},
+      {"signature of another version", [&] { makePackage(heartPack("x")), signing = Signing::otherVersion; }, "内容包校验失败，请重新获取"},
+      {"truncated download", [&] { makePackage(heartPack("x")), servedBytes = 100; }, "内容包校验失败，请重新获取"},
+      {"oversize package", [&] { makePackage(heartPack("x")), maxPackageBytes = 200; }, "扩展包过大，已停止下载"},
       {"no ticket", [&] { noTicket = true; }, "暂时无法获取内容，请检查网络后重试"},
       {"no manifest", [&] { makePackage({PackageEntry::file("heart_sound_quiz_data.json", "{}")}); }, "扩展包格式损坏：未在 .pext 中找到 manifest.json"},
       {"entry climbing out", [&] { makePackage({PackageEntry::file("manifest.json", "{}"), PackageEntry::file("../evil.json", "{}")}); },
@@ -117,22 +145,30 @@ TEST_F(ContentPacks, AFailedInstallKeepsTheWorkingOne) {
        "扩展包包含非法路径条目："},
       {"server error", [&] { status = 404; }, "云端扩展包下载失败 (HTTP 404)"},
       {"not official", [&] {}, "暂时无法获取内容，请检查网络后重试"},
+      {"id naming another folder", [&] {}, "暂时无法获取内容，请检查网络后重试"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     digestOverride.reset();
     noTicket = false;
     status = 200;
+    signing = Signing::release;
+    servedBytes = -1;
+    maxPackageBytes = 512LL << 20;
     makePackage(heartPack());
     c.arrange();
-    const QString id = std::string(c.name) == "not official" ? QStringLiteral("someone.else") : QStringLiteral("official.plugin.heart_sound");
+    const std::string name = c.name;
+    const QString id = name == "not official"               ? QStringLiteral("someone.else")
+                       : name == "id naming another folder" ? QStringLiteral("official.plugin./../../x")
+                                                            : QStringLiteral("official.plugin.heart_sound");
+    auto attempt = installer();  // takes this case's limits
     try {
-      awaitTask(packs->install(id));
+      awaitTask(attempt->install(id));
       ADD_FAILURE() << "installed";
     } catch (const ContentPackError& e) {
       EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message))) << e.message().toStdString();
     }
-    EXPECT_EQ(packs->installRevision(), 1);
+    EXPECT_EQ(attempt->installRevision(), 0);
     QFile f(data);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);

@@ -4,6 +4,7 @@
 #include "base/hash.h"
 #include "base/log.h"
 #include "package/package_archive.h"
+#include "package/package_signature.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -52,25 +53,78 @@ bool ContentPackInstaller::isOfficialContentPack(const QString& id) {
          id == QLatin1String("official.plugin.abg_training") || id == QLatin1String("official.plugin.neurolab");
 }
 
+QByteArray ContentPackInstaller::trustedKeyFor(bool loopbackBackend) {
+  if (loopbackBackend && qEnvironmentVariableIsSet("HZ_PACKAGE_TRUST_KEY"))
+    return package::decodeBase64Exactly(qgetenv("HZ_PACKAGE_TRUST_KEY"), package::kSignaturePublicKeyBytes);
+  return package::releasePublicKey();
+}
+
+bool ContentPackInstaller::isOfficialPluginId(const QString& id) {
+  static const QString prefix = QStringLiteral("official.plugin.");
+  if (!id.startsWith(prefix) || id.size() > 128) return false;
+  const QStringView rest = QStringView(id).mid(prefix.size());
+  if (rest.isEmpty() || rest.contains(QStringLiteral(".."))) return false;
+  for (QChar c : rest)
+    if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_') && c != QLatin1Char('-') && c != QLatin1Char('.'))
+      return false;
+  return true;
+}
+
 QString ContentPackInstaller::folderOf(const QString& packId) const { return QDir(root_).filePath(packId); }
 
-bool ContentPackInstaller::isInstalled(const QString& packId) const { return hasManifest(folderOf(packId)); }
+QString ContentPackInstaller::packagePath(const QString& packId) const {
+  return QDir(root_).filePath(packId + QStringLiteral(".pext"));
+}
+
+bool ContentPackInstaller::isInstalled(const QString& packId) const {
+  return isOfficialPluginId(packId) && hasManifest(folderOf(packId));
+}
+
+std::optional<ContentPackTicket> ContentPackInstaller::installedTicket(const QString& packId) const {
+  auto it = tickets_.constFind(packId);
+  if (it == tickets_.constEnd()) return std::nullopt;
+  return *it;
+}
+
+bool ContentPackInstaller::uninstall(const QString& packId) {
+  if (!isOfficialPluginId(packId)) return false;
+  bool ok = true;
+  const QString folder = folderOf(packId);
+  if (QFileInfo(folder).isDir() && !QDir(folder).removeRecursively()) ok = false;
+  const QString package = packagePath(packId);
+  if (QFileInfo::exists(package) && !QFile::remove(package)) ok = false;
+  if (ok) base::logLine(kTag + QStringLiteral(" 已彻底从本地物理删除扩展插件目录: ") + folder);
+  else base::logLine(kTag + QStringLiteral(" 清理本地扩展包目录失败: ") + folder);
+  return ok;
+}
 
 base::Task<> ContentPackInstaller::install(QString packId, std::function<void(double)> onProgress) {
   const auto report = [&onProgress](double f) {
     if (onProgress) onProgress(f);
   };
-  if (!isOfficialContentPack(packId) || !ports_.fetchTicket || !ports_.download)
-    throw ContentPackError(QStringLiteral("暂时无法获取内容，请检查网络后重试"));
+  const QString unavailable = QStringLiteral("暂时无法获取内容，请检查网络后重试");
+  const QString badPackage = QStringLiteral("内容包校验失败，请重新获取");
+  if (!isOfficialPluginId(packId) || !ports_.fetchTicket || !ports_.download) throw ContentPackError(unavailable);
   auto asking = ports_.fetchTicket(packId);
   const std::optional<ContentPackTicket> ticket = co_await asking;
-  if (!ticket || ticket->url.isEmpty()) throw ContentPackError(QStringLiteral("暂时无法获取内容，请检查网络后重试"));
+  if (!ticket || ticket->url.isEmpty()) throw ContentPackError(unavailable);
+  // Only a package the release key vouches for is fetched: its digest is signed.
+  const QByteArray signature = package::decodeBase64Exactly(ticket->signature.toLatin1(), package::kSignatureBytes);
+  if (!ticket->sha256 || ticket->sha256->size() != 64 ||
+      !package::verifyDetached(package::packTicketMessage(packId, ticket->tier, ticket->version, *ticket->sha256), signature,
+                               ports_.trustedKey)) {
+    base::logLine(kTag + QStringLiteral(" 内容包凭据签名无效: ") + packId);
+    throw ContentPackError(badPackage);
+  }
 
   QDir().mkpath(root_);
   report(0.05);
   Scratch part(QDir(root_).filePath(QLatin1Char('.') + packId + QStringLiteral(".pext.part")));
   QFile::remove(part.path());
-  const auto progress = [report](qint64 received, qint64 total) {
+  const qint64 maxBytes = ports_.maxPackageBytes;
+  const QString tooLarge = QStringLiteral("扩展包过大，已停止下载");
+  const auto progress = [report, maxBytes, tooLarge](qint64 received, qint64 total) {
+    if (received > maxBytes || total > maxBytes) throw ContentPackError(tooLarge);
     if (total > 0) report(std::min(0.95, 0.05 + 0.9 * double(received) / double(total)));
   };
   const QString address = ticket->url;
@@ -79,13 +133,14 @@ base::Task<> ContentPackInstaller::install(QString packId, std::function<void(do
   const int status = co_await downloading;
   if (status != 200)
     throw ContentPackError(QStringLiteral("云端扩展包下载失败 (HTTP %1)").arg(status));  // the signed address is not shown
-  if (QFileInfo(part.path()).size() <= 0) throw ContentPackError(QStringLiteral("云端扩展包内容为空"));
-  if (ticket->sha256) {
+  const qint64 size = QFileInfo(part.path()).size();
+  if (size <= 0) throw ContentPackError(QStringLiteral("云端扩展包内容为空"));
+  if (size > maxBytes) throw ContentPackError(tooLarge);
+  {
     const QString path = part.path();
     QFuture<QString> hashing = QtConcurrent::run([path]() { return base::sha256FileHex(path); });
     const QString digest = co_await base::waitFor(std::move(hashing));
-    if (digest.compare(*ticket->sha256, Qt::CaseInsensitive) != 0)
-      throw ContentPackError(QStringLiteral("内容包校验失败，请重新获取"));
+    if (digest.compare(*ticket->sha256, Qt::CaseInsensitive) != 0) throw ContentPackError(badPackage);
   }
 
   // Unpacked beside the install; the old install is replaced only after a whole unpack.
@@ -94,7 +149,8 @@ base::Task<> ContentPackInstaller::install(QString packId, std::function<void(do
   QDir().mkpath(fresh.path());
   package::ExtractLimits limits;
   limits.allowLinks = false;
-  limits.maxTotalBytes = 512LL << 20;
+  limits.maxTotalBytes = maxBytes;
+  limits.maxEntryBytes = maxBytes;
   const QString archive = part.path();
   const QString dest = fresh.path();
   QFuture<std::optional<QString>> unpacking =
@@ -117,6 +173,7 @@ base::Task<> ContentPackInstaller::install(QString packId, std::function<void(do
   QFile::remove(kept);
   if (QFile::rename(part.path(), kept)) part.keep();
   ++revision_;
+  tickets_.insert(packId, *ticket);
   report(1.0);
   base::logLine(kTag + QStringLiteral(" 内容包已安装: ") + packId + QStringLiteral(" ") + ticket->version);
   Q_EMIT installed(packId);

@@ -1,11 +1,13 @@
 #pragma once
 
-// The install of the official content packs (the trainers' banks): the pack's ticket, the
-// package streamed to a ".part" file and checked against the ticket's digest, unpacked into a
-// fresh folder that replaces the old install only once the whole unpack succeeded. Every
-// finished install raises the install counter, which the banks compare to reload.
+// The install of the official plugins' packages (the trainers' content packs and the other
+// official plugins): the package's ticket, whose digest the release key signs, the package
+// streamed to a ".part" file under a size limit and checked against that digest, unpacked
+// into a fresh folder that replaces the old install only once the whole unpack succeeded.
+// Every finished install raises the install counter, which the banks compare to reload.
 #include "base/task.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -19,6 +21,9 @@ struct ContentPackTicket {
   QString version;
   QString url;
   std::optional<QString> sha256;
+  QString tier = QStringLiteral("free");
+  // Base64 of the release key's signature over the ticket (package::packTicketMessage).
+  QString signature;
 };
 
 // An install that failed, with the message for the user.
@@ -39,18 +44,33 @@ class ContentPackInstaller : public QObject {
     // Streams `url` into `file`; reports (received, total); throws on a transport error.
     // Answers the HTTP status.
     std::function<base::Task<int>(QString url, QString file, std::function<void(qint64, qint64)> progress)> download;
+    // The public key tickets must be signed with (the release key's, package::releasePublicKey).
+    QByteArray trustedKey;
+    // The largest package downloaded, and the most its unpacked files may take.
+    qint64 maxPackageBytes = 512LL << 20;
   };
   // `root` is "<application support>/extensions".
   ContentPackInstaller(QString root, Ports ports, QObject* parent = nullptr);
 
+  // The release key; with a backend on this machine (the stand-in), the key named by
+  // HZ_PACKAGE_TRUST_KEY (base64) instead, when it is set.
+  static QByteArray trustedKeyFor(bool loopbackBackend);
   static bool isOfficialContentPack(const QString& id);
+  // "official.plugin." followed by one plain name: an id that may name a folder.
+  static bool isOfficialPluginId(const QString& id);
   int installRevision() const { return revision_; }
   const QString& root() const { return root_; }
   QString folderOf(const QString& packId) const;
+  // The package file kept beside the unpacked folder.
+  QString packagePath(const QString& packId) const;
   bool isInstalled(const QString& packId) const;
+  // The ticket of the last package installed for the id in this run.
+  std::optional<ContentPackTicket> installedTicket(const QString& packId) const;
 
   // Throws ContentPackError; the working install stays when anything fails.
   base::Task<> install(QString packId, std::function<void(double)> onProgress = {});
+  // Removes the unpacked folder and the package; false when something stayed.
+  bool uninstall(const QString& packId);
 
  Q_SIGNALS:
   void installed(const QString& packId);
@@ -59,6 +79,7 @@ class ContentPackInstaller : public QObject {
   QString root_;
   Ports ports_;
   int revision_ = 0;
+  QHash<QString, ContentPackTicket> tickets_;
 };
 
 }  // namespace hz::extensions

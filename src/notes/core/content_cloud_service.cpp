@@ -57,6 +57,8 @@ base::Task<std::optional<ContentPackTicket>> ContentCloudService::fetchPackTicke
   ticket.version = base::jsonString(*json, "version");
   ticket.url = base::jsonString(*json, "url");
   if (auto it = json->find("sha256"); it != json->end() && it->is_string()) ticket.sha256 = base::toQt(it->get<std::string>());
+  if (auto it = json->find("tier"); it != json->end() && it->is_string()) ticket.tier = base::toQt(it->get<std::string>());
+  if (auto it = json->find("signature"); it != json->end() && it->is_string()) ticket.signature = base::toQt(it->get<std::string>());
   co_return ticket;
 }
 

@@ -25,6 +25,8 @@ struct ContentPackTicket {
   QString version;
   QString url;
   std::optional<QString> sha256;
+  QString tier = QStringLiteral("free");
+  QString signature;  // base64, over the ticket's id, tier, version and digest
 };
 
 // Why a note URL could not be had; `isDenied` when asking again will not help (not signed in).

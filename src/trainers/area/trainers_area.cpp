@@ -139,8 +139,10 @@ void registerCore(engine::Engine& engine) {
         auto asking = content->fetchPackTicket(id);
         const std::optional<notes::ContentPackTicket> t = co_await asking;
         if (!t) co_return std::nullopt;
-        co_return extensions::ContentPackTicket{t->version, t->url, t->sha256};
+        co_return extensions::ContentPackTicket{t->version, t->url, t->sha256, t->tier, t->signature};
       };
+      const QHostAddress host(QUrl(e.get<net::BackendClient>().config().baseUrl).host());
+      ports.trustedKey = extensions::ContentPackInstaller::trustedKeyFor(!host.isNull() && host.isLoopback());
       ports.download = [&e](QString url, QString file, std::function<void(qint64, qint64)> progress) {
         return streamUrlToFile(e, url, file, progress);
       };
