@@ -7,6 +7,7 @@
 #include "automation/core/workflow_engine.h"
 #include "automation/core/workflow_run_store.h"
 #include "automation/core/workflow_scheduler.h"
+#include "base/log.h"
 #include "engine/engine.h"
 #include "engine/operation_registry.h"
 #include "engine/startup_sequence.h"
@@ -156,7 +157,15 @@ void registerCore(engine::Engine& engine) {
   services.provide<AutomationArea>([](engine::Engine& e) { return std::make_unique<AutomationArea>(e); });
   engine.startup().set(engine::StartupStep::WorkflowSchedulerStart, [](engine::Engine& e) -> base::Task<> {
     e.get<AutomationArea>().startScheduler();
-    co_return;
+    // The user's own automations and skills follow the account between computers.
+    if (auto* manager = e.find<extensions::ExtensionManager>()) {
+      try {
+        auto merging = manager->syncUserCustomWithCloud();
+        co_await merging;
+      } catch (const std::exception& error) {
+        base::logLine(QStringLiteral("[WorkflowScheduler] 同步云端自动化失败: ") + QString::fromUtf8(error.what()));
+      }
+    }
   });
   engine::Engine* e = &engine;
   engine.get<accounts::AccountHooks>().addAccountSwitchHook([e]() -> base::Task<> {

@@ -2,6 +2,7 @@
 
 #include "base/describe_exception.h"
 #include "engine/ui/navigator.h"
+#include "extensions/core/content_pack_installer.h"
 #include "extensions/core/extension_manager.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
@@ -400,13 +401,14 @@ base::Task<> ExtensionStorePage::installPack(QString packId) {
   try {
     auto installing = deps_.installPack(packId, progress);
     co_await installing;
+  } catch (const ContentPackError& e) {
+    failure = e.message();  // says what was wrong with the package
   } catch (...) {
-    failure = base::describeException(std::current_exception());
+    failure = QStringLiteral("获取失败，请检查网络后重试");
   }
   if (!self) co_return;
   packProgress_.remove(packId);
-  if (deps_.toast)
-    deps_.toast(failure.isEmpty() ? name + QStringLiteral(" 获取成功") : QStringLiteral("获取失败，请检查网络后重试"), !failure.isEmpty());
+  if (deps_.toast) deps_.toast(failure.isEmpty() ? name + QStringLiteral(" 获取成功") : failure, !failure.isEmpty());
   rebuild();
 }
 

@@ -4,13 +4,26 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "extensions/core/content_pack_installer.h"
+#include "accounts/core/account_scope.h"
+#include "engine/operation_registry.h"
+#include "extensions/core/extension_api_client.h"
 #include "extensions/core/extension_manager.h"
+#include "extensions/core/hot_update_service.h"
+#include "extensions/core/official_catalogue.h"
 #include "extensions/ui/extension_store_page.h"
 #include "kit/core/toast_kind.h"
+#include "net/backend_client.h"
+#include "net/backend_data.h"
+#include "net/client_info.h"
+#include "net/http_transport.h"
 #include "notes/core/storage_service.h"
+#include "platform/app_paths.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QHostAddress>
 #include <QPointer>
+#include <QUrl>
 
 #include <memory>
 
@@ -44,6 +57,47 @@ std::optional<ExtensionCategory> categoryArg(const base::Json& args) {
   return categoryFromString(base::toQt(args.at("category").get<std::string>()));
 }
 
+QString hotUpdateFolder() { return QDir(platform::AppPaths::dataDir()).filePath(QStringLiteral("hot_updates")); }
+
+bool backendOnLoopback(engine::Engine& e) {
+  const QHostAddress host(QUrl(e.get<net::BackendClient>().config().baseUrl).host());
+  return !host.isNull() && host.isLoopback();
+}
+
+// The two services the settings pages ask of the extension centre, without its page.
+void registerOperations(engine::Engine& engine) {
+  engine::Engine* e = &engine;
+  auto& ops = engine.get<engine::OperationRegistry>();
+  ops.add({QStringLiteral("extensions.resetOfficialPlugins"),
+           QStringLiteral("removes every installed official plugin and its package; answers {removed}"),
+           [e](base::Json) -> base::Task<base::Json> {
+             auto& manager = e->get<ExtensionManager>();
+             int removed = 0;
+             for (const ExtensionItem& item : manager.allInstalledAndCustom())
+               if (item.id.startsWith(QStringLiteral("official.plugin.")) && item.isInstalled) ++removed;
+             manager.resetOfficialPluginsCache();
+             co_return base::Json{{"removed", removed}};
+           }});
+  ops.add({QStringLiteral("extensions.hotUpdateStatus"),
+           QStringLiteral("the content hot update: {currentVersion, lastCheckedAt (ISO-8601 or null), isChecking}"),
+           [e](base::Json) -> base::Task<base::Json> {
+             auto& hot = e->get<HotUpdateService>();
+             hot.init();
+             base::Json out{{"currentVersion", base::toStd(hot.currentVersion())}, {"isChecking", hot.isChecking()}};
+             out["lastCheckedAt"] = hot.lastCheckedAt() ? base::Json(base::toStd(hot.lastCheckedAt()->toString(Qt::ISODate)))
+                                                         : base::Json(nullptr);
+             co_return out;
+           }});
+  ops.add({QStringLiteral("extensions.checkHotUpdate"),
+           QStringLiteral("fetches and applies the content hot update ({force}: also the same version); answers {success, message}"),
+           [e](base::Json arguments) -> base::Task<base::Json> {
+             const bool force = arguments.is_object() && arguments.value("force", false);
+             auto checking = e->get<HotUpdateService>().checkAndApplyUpdates(force);
+             const HotUpdateResult r = co_await checking;
+             co_return base::Json{{"success", r.success}, {"message", base::toStd(r.message)}};
+           }});
+}
+
 }  // namespace
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
@@ -55,10 +109,73 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       if (e.services().isProvided<notes::StorageService>()) scope = e.get<notes::StorageService>().currentScope();
       ExtensionManager::Services s;
       s.officialSkills = officialSkillItems;
+      s.hotUpdateCachePath = QDir(hotUpdateFolder()).filePath(QStringLiteral("hot_update_extensions.json"));
       s.nowMillis = [] { return QDateTime::currentMSecsSinceEpoch(); };
+      s.nowIso = [] { return QDateTime::currentDateTime().toString(Qt::ISODateWithMs); };
+      if (e.services().isProvided<ContentPackInstaller>()) s.packages = &e.get<ContentPackInstaller>();
+      s.officialPlugins = [] { return officialPlugins(); };
+      auto* client = &e.get<net::BackendClient>();
+      // Only the account this registry belongs to has its items sent up or merged in.
+      s.uid = [client, scope]() -> std::optional<QString> {
+        const QString id = client->currentUserId();
+        if (id.isEmpty() || accounts::AccountScopedDb::scopeFromUserId(id) != scope) return std::nullopt;
+        return id;
+      };
+      s.cloudDownload = [client](QString path) -> base::Task<std::optional<QByteArray>> {
+        const net::StorageBucket bucket = client->storage(QStringLiteral("user_data"));
+        std::optional<QByteArray> bytes;
+        try {
+          auto downloading = bucket.download(path, 15000);
+          bytes = co_await downloading;
+        } catch (const std::exception&) {
+          bytes.reset();  // no copy yet, or no network
+        }
+        co_return bytes;
+      };
+      s.cloudUpload = [client](QString path, QByteArray bytes) -> base::Task<bool> {
+        const net::StorageBucket bucket = client->storage(QStringLiteral("user_data"));
+        net::FileOptions options;
+        options.contentType = QStringLiteral("application/json");
+        options.cacheControl = QStringLiteral("3600");
+        options.upsert = true;
+        auto uploading = bucket.upload(path, bytes, options);
+        co_await uploading;
+        co_return true;
+      };
       auto manager = std::make_unique<ExtensionManager>(ExtensionStorageService(e.preferences(), scope), std::move(s));
       manager->init();
       return manager;
+    });
+  }
+  if (!services.isProvided<HotUpdateService>()) {
+    services.provide<HotUpdateService>([](engine::Engine& e) {
+      HotUpdateService::Ports p;
+      auto* transport = &e.get<net::HttpTransport>();
+      const QString base = e.get<net::BackendClient>().config().baseUrl;  // the maker's site
+      p.fetch = [transport, base](QString path) -> base::Task<HotUpdateService::Reply> {
+        net::HttpRequest r;
+        r.url = QUrl(base + path);
+        r.headers = {{"Accept", "application/json"}, {"Cache-Control", "no-cache"}, {"User-Agent", "QeltApp-HotUpdater/1.0"}};
+        r.timeoutMs = 8000;
+        r.maxBodyBytes = 8LL << 20;
+        auto sending = transport->send(std::move(r));
+        const net::HttpResponse res = co_await sending;
+        if (res.networkError) throw std::runtime_error(res.errorText.toStdString());
+        co_return HotUpdateService::Reply{res.status, res.body};
+      };
+      p.trustedKey = ContentPackInstaller::trustedKeyFor(backendOnLoopback(e));
+      p.folder = hotUpdateFolder();
+      return std::make_unique<HotUpdateService>(e.get<ExtensionManager>(), std::move(p));
+    });
+    registerOperations(engine);
+  }
+  if (!services.isProvided<ExtensionApiClient>()) {
+    services.provide<ExtensionApiClient>([](engine::Engine& e) {
+      net::ApiAuth* auth = e.services().isProvided<net::ApiAuth>() ? &e.get<net::ApiAuth>() : nullptr;
+      return std::make_unique<ExtensionApiClient>(e.get<net::HttpTransport>(), e.get<net::BackendClient>().config().baseUrl,
+                                                  [auth]() -> std::optional<QString> {
+                                                    return auth ? auth->accessToken() : std::nullopt;
+                                                  });
     });
   }
   ui.registerPage(engine::ui::pages::kExtensionStore, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
@@ -67,8 +184,16 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.initialCategory = categoryArg(args);
     if (e.services().isProvided<ContentPackInstaller>()) {
       auto* installer = &e.get<ContentPackInstaller>();
+      auto* manager = d.manager;
       d.packInstalled = [installer](const QString& id) { return installer->isInstalled(id); };
-      d.installPack = [installer](QString id, std::function<void(double)> progress) { return installer->install(std::move(id), std::move(progress)); };
+      // Through the registry, which records the install.
+      d.installPack = [manager](QString id, std::function<void(double)> progress) -> base::Task<> {
+        ExtensionItem item;
+        if (const ExtensionItem* official = officialPlugin(id)) item = *official;
+        else item.id = id;
+        auto installing = manager->installExtension(item, progress);
+        co_await installing;
+      };
     }
     engine::ui::WindowUi* window = &w;
     d.toast = [window](const QString& text, bool error) { window->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Normal); };

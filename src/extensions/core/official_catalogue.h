@@ -1,0 +1,14 @@
+#pragma once
+
+// The official plugins that ship in the program's catalogue, in catalogue order. The four
+// content plugins bring their data as packages fetched through a signed ticket.
+#include "extensions/core/extension_item.h"
+
+#include <vector>
+
+namespace hz::extensions {
+
+const std::vector<ExtensionItem>& officialPlugins();
+const ExtensionItem* officialPlugin(const QString& id);
+
+}  // namespace hz::extensions
