@@ -25,8 +25,9 @@ T* chatService(engine::Engine& e) {
 }  // namespace
 
 void registerChat(engine::Engine& engine) {
+  if (!engine.services().isProvided<SkillSource>()) engine.services().declareOptional<SkillSource>();
   engine.services().provide<SkillEngine>(
-      [](engine::Engine& e) { return std::make_unique<SkillEngine>(&e.preferences()); });
+      [](engine::Engine& e) { return std::make_unique<SkillEngine>(&e.preferences(), e.find<SkillSource>()); });
 }
 
 AssistantChat::Deps assistantChatDeps(engine::Engine& engine) {

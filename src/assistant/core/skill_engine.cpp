@@ -171,7 +171,10 @@ const std::vector<AssistantSkill>& officialSkills() {
   return skills;
 }
 
-SkillEngine::SkillEngine(platform::PreferenceStore* prefs, QObject* parent) : QObject(parent), prefs_(prefs) {}
+SkillEngine::SkillEngine(platform::PreferenceStore* prefs, SkillSource* source, QObject* parent)
+    : QObject(parent), prefs_(prefs), source_(source) {
+  if (source_) connect(source_, &SkillSource::changed, this, &SkillEngine::changed);
+}
 
 void SkillEngine::init() {
   activeSkillId_.reset();
@@ -182,12 +185,17 @@ void SkillEngine::init() {
   Q_EMIT changed();
 }
 
-std::vector<AssistantSkill> SkillEngine::activeSkills() const { return officialSkills(); }
+std::vector<AssistantSkill> SkillEngine::activeSkills() const {
+  if (source_ && source_->activeSkills) return source_->activeSkills();
+  return officialSkills();
+}
 
 std::optional<AssistantSkill> SkillEngine::activeSkill() const {
   if (!activeSkillId_) return std::nullopt;
   for (const AssistantSkill& s : activeSkills())
     if (s.id == *activeSkillId_) return s;
+  // A mounted skill that was switched off is still found; a deleted one is not.
+  if (source_ && source_->skillById) return source_->skillById(*activeSkillId_);
   for (const AssistantSkill& s : officialSkills())
     if (s.id == *activeSkillId_) return s;
   return std::nullopt;

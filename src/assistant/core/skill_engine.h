@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,14 +30,28 @@ struct AssistantSkill {
 // The fourteen official skills, in their fixed order.
 const std::vector<AssistantSkill>& officialSkills();
 
+// Where the chat's skills come from when the window keeps a registry of them (the extension
+// centre: the official skills switched on and the user's own). It says when they changed.
+class SkillSource : public QObject {
+  Q_OBJECT
+ public:
+  std::function<std::vector<AssistantSkill>()> activeSkills;
+  // Any known skill, also one switched off; none for an unknown id.
+  std::function<std::optional<AssistantSkill>(const QString& id)> skillById;
+
+ Q_SIGNALS:
+  void changed();
+};
+
 // The mounted skill of one window.
 class SkillEngine : public QObject {
   Q_OBJECT
  public:
   static inline const QString kPrefActiveSkill = QStringLiteral("active_tovik_skill_id_v1");
 
-  // `prefs` may be null (nothing is remembered).
-  explicit SkillEngine(platform::PreferenceStore* prefs, QObject* parent = nullptr);
+  // `prefs` may be null (nothing is remembered); without a source the official skills are
+  // the active ones.
+  explicit SkillEngine(platform::PreferenceStore* prefs, SkillSource* source = nullptr, QObject* parent = nullptr);
 
   // Reads the mounted skill's id from the preferences and notifies.
   void init();
@@ -56,6 +71,7 @@ class SkillEngine : public QObject {
 
  private:
   platform::PreferenceStore* prefs_;
+  SkillSource* source_;
   std::optional<QString> activeSkillId_;
 };
 

@@ -9,7 +9,10 @@
 #include "extensions/core/extension_api_client.h"
 #include "extensions/core/extension_manager.h"
 #include "extensions/core/hot_update_service.h"
+#include "extensions/core/knowledge_absorber.h"
+#include "assistant/core/rag_service.h"
 #include "extensions/core/official_catalogue.h"
+#include "extensions/ui/extension_skills.h"
 #include "extensions/ui/extension_store_page.h"
 #include "kit/core/toast_kind.h"
 #include "net/backend_client.h"
@@ -30,27 +33,6 @@
 namespace hz::extensions {
 
 namespace {
-
-std::vector<ExtensionItem> officialSkillItems() {
-  std::vector<ExtensionItem> out;
-  for (const assistant::AssistantSkill& s : assistant::officialSkills()) {
-    ExtensionItem item;
-    item.id = s.id;
-    item.name = s.name;
-    item.category = ExtensionCategory::skill;
-    item.summary = s.summary;
-    item.description = s.description;
-    item.iconName = s.iconName;
-    item.tags = s.tags;
-    if (s.systemPromptTemplate) {
-      SkillDefinition d;
-      d.systemPromptTemplate = *s.systemPromptTemplate;
-      item.skillDefinition = d;
-    }
-    out.push_back(std::move(item));
-  }
-  return out;
-}
 
 std::optional<ExtensionCategory> categoryArg(const base::Json& args) {
   if (!args.is_object() || !args.contains("category") || !args.at("category").is_string()) return std::nullopt;
@@ -169,6 +151,45 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     });
     registerOperations(engine);
   }
+  if (!services.isProvided<KnowledgeAbsorberService>()) {
+    services.provide<KnowledgeAbsorberService>([](engine::Engine& e) {
+      KnowledgeAbsorberService::Ports p;
+      auto* store = &e.get<notes::StorageService>();
+      p.listNotes = [store]() -> base::Task<std::vector<std::tuple<QString, QString, QString, base::Json>>> {
+        auto listing = store->getAllLocalContent();
+        const std::vector<notes::ListingEntry> entries = co_await listing;
+        std::vector<std::tuple<QString, QString, QString, base::Json>> out;
+        for (const notes::ListingEntry& n : entries)
+          out.emplace_back(n.address.bookTitle, n.address.chapterTitle, n.address.nodeTitle, n.content);
+        co_return out;
+      };
+      p.loadRecord = [store](QString book, QString chapter, QString title) {
+        return store->loadRawContent(std::move(book), std::move(chapter), std::move(title));
+      };
+      p.saveMap = [store](QString book, QString chapter, QString title, base::Json ravel) -> base::Task<> {
+        notes::NotePatch patch;  // only the map changes; every other part stays as stored
+        patch.ravel = std::move(ravel);
+        patch.hasRavel = true;
+        auto saving = store->mergeSaveContent(std::move(book), std::move(chapter), std::move(title), std::move(patch));
+        co_await saving;
+      };
+      if (e.services().isProvided<assistant::RagService>()) {
+        auto* rag = &e.get<assistant::RagService>();
+        p.retrieve = [rag](QString query) -> base::Task<std::vector<RetrievedChunk>> {
+          const QStringList types = {QStringLiteral("mindmap_node"), QStringLiteral("official"), QStringLiteral("user_material"),
+                                     QStringLiteral("user_note")};
+          auto retrieving = rag->retrieveRelevantChunks(query, types, 6);
+          const assistant::SourceChunks chunks = co_await retrieving;
+          std::vector<RetrievedChunk> out;
+          for (const assistant::SourceChunk& c : chunks) out.push_back({c.sourceId, c.sourceTitle.value_or(QString()), c.text});
+          co_return out;
+        };
+      }
+      return std::make_unique<KnowledgeAbsorberService>(std::move(p));
+    });
+  }
+  // The assistant's "@" skills come from the registry.
+  services.provide<assistant::SkillSource>([](engine::Engine& e) { return makeSkillSource(e.get<ExtensionManager>()); });
   if (!services.isProvided<ExtensionApiClient>()) {
     services.provide<ExtensionApiClient>([](engine::Engine& e) {
       net::ApiAuth* auth = e.services().isProvided<net::ApiAuth>() ? &e.get<net::ApiAuth>() : nullptr;

@@ -1,0 +1,448 @@
+#include "extensions/core/knowledge_absorber.h"
+
+#include "base/log.h"
+
+#include <QPointer>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace hz::extensions {
+
+namespace absorber {
+
+namespace {
+
+using mindmap::RavelNode;
+
+const QStringList& connectorWords() {
+  static const QStringList words = {"是因为", "由于", "导致", "引起", "通过", "造成", "提示", "表现", "排出", "破坏",
+                                    "减少", "增加", "以及", "并且", "可以", "产生", "随着", "伴有", "随"};
+  return words;
+}
+
+const QStringList& stopWords() {
+  static const QStringList words = {"是因为", "由于", "导致", "引起", "这个", "那个", "减少", "增加", "排出", "破坏", "等等",
+                                    "可以", "并且", "以及", "一般", "通常", "造成", "提示", "表现", "如果", "出现"};
+  return words;
+}
+
+const std::vector<std::pair<QString, QStringList>>& expansions() {
+  static const std::vector<std::pair<QString, QStringList>> table = {
+      {"肠炎", {"消化系统", "腹泻", "小儿腹泻", "儿科", "消化"}},
+      {"病毒", {"病毒性肠炎", "轮状病毒", "感染"}},
+      {"腹泻", {"消化系统", "肠道", "排便", "脱水"}},
+      {"吸收", {"消化吸收", "吸收不良", "小肠", "营养"}},
+      {"脂肪", {"脂肪泻", "脂肪吸收", "胰腺", "消化"}},
+      {"绒毛", {"小肠绒毛", "黏膜", "肠壁"}},
+      {"大便", {"粪便", "腹泻", "消化道"}},
+      {"心衰", {"循环系统", "心力衰竭", "水肿", "内科"}},
+      {"肺炎", {"呼吸系统", "肺部感染", "咳嗽", "儿科"}},
+  };
+  return table;
+}
+
+bool isSeparator(QChar c) {
+  static const QString separators = QStringLiteral("->→=~_,./\\|()[]{}+，。！？、；：“”‘’（）");
+  return c.isSpace() || separators.contains(c);
+}
+
+// One node of one note, flattened for matching.
+struct FlatItem {
+  int note = 0;
+  const RavelNode* node = nullptr;
+  QString path;
+  int depth = 0;
+};
+
+std::vector<FlatItem> flatten(const std::vector<AbsorberNote>& notes) {
+  std::vector<FlatItem> out;
+  for (int n = 0; n < static_cast<int>(notes.size()); ++n) {
+    const AbsorberNote& note = notes[n];
+    if (!note.root) continue;
+    const std::function<void(const RavelNode&, const QString&, int)> walk = [&](const RavelNode& node, const QString& path, int depth) {
+      out.push_back({n, &node, path, depth});
+      for (const RavelNode& child : node.children) walk(child, path + QStringLiteral(" > ") + child.text.trimmed(), depth + 1);
+    };
+    walk(*note.root, note.noteTitle, 0);
+  }
+  return out;
+}
+
+// The candidates of one search, keyed by node id in order of first insertion.
+class Candidates {
+ public:
+  void upsert(const AbsorberNote& note, const FlatItem& item, const QString& matchType, const QString& reason, double score) {
+    KnowledgeCandidate c;
+    c.bookTitle = note.bookTitle;
+    c.chapterTitle = note.chapterTitle;
+    c.noteTitle = note.noteTitle;
+    c.nodeId = item.node->id;
+    c.nodeText = item.node->text.isEmpty() ? QStringLiteral("主主题") : item.node->text;
+    c.path = item.path;
+    c.rootNode = note.root;
+    for (KnowledgeCandidate& old : list_) {
+      if (old.nodeId != c.nodeId) continue;
+      c.score = std::min(std::max(old.score, score) + 0.05, 0.99);
+      c.matchType = old.matchType == matchType ? matchType : QStringLiteral("hybrid");
+      c.reason = old.reason.contains(QStringLiteral("RAG")) ? old.reason : reason + QStringLiteral(" / ") + old.reason;
+      old = c;
+      return;
+    }
+    c.score = score;
+    c.matchType = matchType;
+    c.reason = reason;
+    list_.push_back(c);
+  }
+  std::vector<KnowledgeCandidate>& list() { return list_; }
+
+ private:
+  std::vector<KnowledgeCandidate> list_;
+};
+
+void alignChunks(const QString& fragment, const std::vector<AbsorberNote>& notes, const std::vector<FlatItem>& items,
+                 const std::vector<RetrievedChunk>& chunks, const QStringList& entities, Candidates& out) {
+  static const QString notePrefix = QStringLiteral("我的笔记 - ");
+  Q_UNUSED(fragment);
+  for (int i = 0; i < static_cast<int>(chunks.size()); ++i) {
+    const QString sourceId = chunks[i].sourceId.trimmed();
+    const QString sourceTitle = chunks[i].sourceTitle.trimmed();
+    const QString text = chunks[i].text.trimmed();
+    if (sourceId.startsWith(notePrefix)) {
+      QString rest = sourceId;
+      rest.remove(rest.indexOf(notePrefix), notePrefix.size());
+      const QStringList pieces = rest.trimmed().split(QLatin1Char('/'));
+      const QString book = pieces.first().trimmed();
+      const QString title = pieces.last().trimmed();
+      const FlatItem* best = nullptr;
+      double bestScore = 0;
+      for (const FlatItem& item : items) {
+        const AbsorberNote& note = notes[item.note];
+        if (!note.bookTitle.contains(book) || !note.noteTitle.contains(title)) continue;
+        const QString nodeText = item.node->text.trimmed();
+        const QString content = item.node->content.trimmed();
+        double score = 0;
+        for (const QString& e : entities) {
+          if (e.size() >= 3 && nodeText.contains(e)) score += 10;
+          else if (e.size() == 2 && nodeText.contains(e)) score += 5;
+          else if (item.path.contains(e)) score += 3;
+        }
+        if (!nodeText.isEmpty() && text.contains(nodeText)) score += 2;
+        if (!content.isEmpty() && text.contains(content.left(20))) score += 1.5;
+        if (!best || score > bestScore) {
+          best = &item;
+          bestScore = score;
+        }
+      }
+      if (best && bestScore >= 3)
+        out.upsert(notes[best->note], *best, QStringLiteral("rag"),
+                   QStringLiteral("云空间已有 RAG 命中导图《") + title + QStringLiteral("》+ 实体对齐"),
+                   std::clamp(0.98 - 0.01 * i, 0.90, 0.99));
+    }
+    if (!sourceTitle.isEmpty()) {
+      for (const FlatItem& item : items) {
+        const AbsorberNote& note = notes[item.note];
+        if (!note.bookTitle.contains(sourceTitle) && !note.noteTitle.contains(sourceTitle)) continue;
+        const QString nodeText = item.node->text.trimmed();
+        const bool entity = std::any_of(entities.begin(), entities.end(),
+                                        [&](const QString& e) { return e.size() >= 3 && nodeText.contains(e); });
+        if (entity && text.contains(nodeText))
+          out.upsert(note, item, QStringLiteral("rag"), QStringLiteral("匹配云端教材《") + sourceTitle + QStringLiteral("》知识切片"),
+                     std::clamp(0.92 - 0.02 * i, 0.85, 0.95));
+      }
+    }
+  }
+}
+
+void matchLocally(const QString& fragment, const std::vector<AbsorberNote>& notes, const std::vector<FlatItem>& items,
+                  const QStringList& entities, const QStringList& words, Candidates& out) {
+  static const QStringList causalWords = {"是因为", "由于", "导致", "引起", "破坏", "减少", "增加", "受损", "排出"};
+  static const QStringList mechanismWords = {"机制", "病理", "病因", "吸收", "生理"};
+  const auto containsAny = [](const QString& text, const QStringList& list) {
+    return std::any_of(list.begin(), list.end(), [&](const QString& w) { return text.contains(w); });
+  };
+  bool causal = containsAny(fragment, causalWords);
+  for (QChar c : QStringLiteral("->→=~"))
+    if (fragment.contains(c)) causal = true;
+  for (const FlatItem& item : items) {
+    const AbsorberNote& note = notes[item.note];
+    const QString nodeText = item.node->text.trimmed();
+    const QString content = item.node->content.trimmed();
+    const QString& path = item.path;
+    const QString title = note.noteTitle.trimmed();
+    qsizetype cut = nodeText.size();
+    for (QChar c : QStringLiteral(":：(（")) {
+      const qsizetype at = nodeText.indexOf(c);
+      if (at >= 0) cut = std::min(cut, at);
+    }
+    const QString head = nodeText.left(cut).trimmed();
+    double total = 0;
+    QStringList hits;
+    const auto hit = [&hits](const QString& h) {
+      if (!hits.contains(h)) hits << h;
+    };
+    for (const QString& e : entities) {
+      if (e.size() >= 3 && nodeText.contains(e)) total += 32, hit(e);
+      else if (e.size() >= 2 && head.contains(e)) total += 20, hit(e);
+      else if (e.size() >= 3 && path.contains(e)) total += 10, hit(e);
+    }
+    if (nodeText.size() >= 2) {
+      if (fragment.contains(nodeText)) total += 12, hit(nodeText);
+      else if (head.size() >= 2 && fragment.contains(head)) total += 10, hit(head);
+    }
+    for (const QString& k : words) {
+      if (nodeText.contains(k)) total += 2.5, hit(k);
+      else if (content.contains(k)) total += 1.5, hit(k);
+      else if (path.contains(k)) total += 0.8, hit(k);
+    }
+    for (const QString& k : words) {
+      if (title.contains(k)) {
+        total += 1.2;
+        hit(k);
+        break;
+      }
+    }
+    if (causal && containsAny(nodeText, mechanismWords) &&
+        std::any_of(entities.begin(), entities.end(), [&](const QString& e) { return path.contains(e) || title.contains(e); })) {
+      total += 5;
+      hit(QStringLiteral("因果推导链"));
+    }
+    const bool entityInNode = std::any_of(entities.begin(), entities.end(), [&](const QString& e) {
+      return e.size() >= 2 && (nodeText.contains(e) || path.contains(e));
+    });
+    if (total < 2 || (total < 5 && !entityInNode)) continue;
+    const QString reason = hits.isEmpty() ? QStringLiteral("医学特征语义契合")
+                                          : QStringLiteral("命中「") + hits.mid(0, 3).join(QStringLiteral("、")) +
+                                                QStringLiteral("」等医学核心特征");
+    out.upsert(note, item, QStringLiteral("local"), reason, std::clamp(total / 25.0, 0.5, 0.99));
+  }
+}
+
+}  // namespace
+
+QStringList tokens(const QString& fragment) {
+  QString spaced;
+  for (QChar c : fragment) {
+    if (isSeparator(c)) {
+      if (!spaced.endsWith(QLatin1Char(' '))) spaced += QLatin1Char(' ');
+    } else {
+      spaced += c;
+    }
+  }
+  QString cleaned;
+  for (qsizetype at = 0; at < spaced.size();) {
+    bool replaced = false;
+    for (const QString& w : connectorWords()) {
+      if (QStringView(spaced).mid(at).startsWith(w)) {
+        cleaned += QLatin1Char(' ');
+        at += w.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) cleaned += spaced[at++];
+  }
+  QStringList out;
+  for (const QString& piece : cleaned.split(QLatin1Char(' '))) {
+    const QString t = piece.trimmed();
+    if (t.size() >= 2) out << t;
+  }
+  return out;
+}
+
+QStringList coreEntities(const QString& fragment) {
+  QStringList unique;
+  for (const QString& t : tokens(fragment.trimmed()))
+    if (!unique.contains(t)) unique << t;
+  std::stable_sort(unique.begin(), unique.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  return unique;
+}
+
+QStringList keywords(const QString& fragment) {
+  QStringList set;
+  const auto add = [&set](const QString& w, bool checkStop) {
+    if (checkStop && stopWords().contains(w)) return;
+    if (!set.contains(w)) set << w;
+  };
+  for (const QString& t : tokens(fragment.trimmed())) {
+    add(t, true);
+    for (qsizetype i = 0; i + 1 < t.size(); ++i) {
+      add(t.mid(i, 2), true);
+      if (i + 3 <= t.size()) add(t.mid(i, 3), true);
+    }
+    for (const auto& [key, more] : expansions()) {
+      if (!t.contains(key)) continue;
+      add(key, false);
+      for (const QString& m : more) add(m, false);
+    }
+  }
+  return set.mid(0, 30);
+}
+
+std::vector<AbsorberNote> notesFromListing(const std::vector<std::tuple<QString, QString, QString, base::Json>>& records) {
+  std::vector<AbsorberNote> out;
+  for (const auto& [book, chapter, title, record] : records) {
+    if (!record.is_object()) continue;
+    if (auto d = record.find("is_deleted"); d != record.end() && d->is_boolean() && d->get<bool>()) continue;
+    auto ravel = record.find("ravel");
+    if (ravel == record.end() || ravel->is_null()) continue;
+    std::optional<base::Json> doc;
+    if (ravel->is_string()) doc = base::parseJson(QByteArray::fromStdString(ravel->get<std::string>()));
+    else if (ravel->is_object()) doc = *ravel;
+    if (!doc || !doc->is_object()) continue;
+    const base::Json& nodeJson = doc->contains("rootNode") && (*doc)["rootNode"].is_object() ? (*doc)["rootNode"] : *doc;
+    try {
+      AbsorberNote note;
+      note.root = std::make_shared<RavelNode>(RavelNode::fromJson(nodeJson));
+      note.bookTitle = book.isEmpty() ? QStringLiteral("未分类") : book;
+      note.chapterTitle = chapter;
+      note.noteTitle = title.isEmpty() ? note.root->text : title;
+      out.push_back(std::move(note));
+    } catch (const std::exception&) {
+      continue;  // an unreadable map is left out
+    }
+  }
+  return out;
+}
+
+std::vector<KnowledgeCandidate> match(const QString& rawFragment, const std::vector<AbsorberNote>& notes,
+                                      const std::vector<RetrievedChunk>& chunks) {
+  const QString fragment = rawFragment.trimmed();
+  if (fragment.isEmpty()) return {};
+  const std::vector<FlatItem> items = flatten(notes);
+  const QStringList entities = coreEntities(fragment);
+  const QStringList words = keywords(fragment);
+  Candidates found;
+  if (!chunks.empty()) alignChunks(fragment, notes, items, chunks, entities, found);
+  matchLocally(fragment, notes, items, entities, words, found);
+
+  std::vector<KnowledgeCandidate>& list = found.list();
+  const auto strong = [&entities](const KnowledgeCandidate& c) {
+    return std::any_of(entities.begin(), entities.end(), [&](const QString& e) { return e.size() >= 3 && c.nodeText.contains(e); });
+  };
+  std::stable_sort(list.begin(), list.end(), [&](const KnowledgeCandidate& a, const KnowledgeCandidate& b) {
+    const bool sa = strong(a), sb = strong(b);
+    if (sa != sb) return sa;
+    return a.score > b.score;
+  });
+  if (!list.empty()) {
+    if (list.size() > 5) list.resize(5);
+    return list;
+  }
+  if (items.empty()) return {};
+  // Nothing matched: whole maps whose title shares characters with the fragment.
+  Candidates fallback;
+  for (const FlatItem& item : items) {
+    if (item.depth != 0) continue;
+    const QString title = notes[item.note].noteTitle.trimmed();
+    int k = 0;
+    for (QChar c : title)
+      if (fragment.contains(c)) ++k;
+    const double ratio = title.isEmpty() ? 0 : double(k) / double(title.size());
+    if (ratio >= 0.25 || k >= 2)
+      fallback.upsert(notes[item.note], item, QStringLiteral("local"), QStringLiteral("相关主题导图智能推荐"),
+                      std::clamp(0.4 + 0.3 * ratio, 0.4, 0.7));
+  }
+  std::vector<KnowledgeCandidate>& proposals = fallback.list();
+  std::stable_sort(proposals.begin(), proposals.end(),
+                   [](const KnowledgeCandidate& a, const KnowledgeCandidate& b) { return a.score > b.score; });
+  if (proposals.size() > 3) proposals.resize(3);
+  return proposals;
+}
+
+bool absorbInto(RavelNode& root, const QString& nodeId, const QString& tag, const QString& rawText,
+                const std::function<QString()>& newId) {
+  RavelNode* node = root.findNode(nodeId);
+  if (!node) return false;
+  const QString text = rawText.trimmed();
+  if (text.isEmpty()) return false;
+  if (!node->tags.contains(tag)) node->tags << tag;
+  if (tag == kTagHighlight) {
+    QString title = text.split(QLatin1Char('\n')).first().trimmed();
+    if (title.size() > 18) title = title.left(18) + QStringLiteral("...");
+    if (!title.startsWith(QStringLiteral("⭐")) && !title.contains(QStringLiteral("重点")))
+      title = QStringLiteral("⭐ 老师重点：") + title;
+    RavelNode child(newId(), title);
+    child.content = text;
+    child.colorIndex = node->colorIndex;
+    child.isExpanded = true;
+    child.tags = {tag};
+    node->children.push_back(std::move(child));
+    node->isExpanded = true;
+    return true;
+  }
+  const mindmap::QeltType kind = tag == kTagMnemonic ? mindmap::QeltType::kivrel : mindmap::QeltType::vok;
+  for (mindmap::QeltAnnotation& a : node->qeltAnnotations) {
+    if (a.type != kind) continue;
+    const QString old = a.content.trimmed();
+    a.content = old.isEmpty() ? text : old + QStringLiteral("\n\n") + text;
+    a.isUserEdited = true;
+    return true;
+  }
+  mindmap::QeltAnnotation a(newId(), kind, text);
+  a.isAutoGenerated = false;
+  a.isUserEdited = true;
+  node->qeltAnnotations.push_back(std::move(a));
+  return true;
+}
+
+base::Json withRoot(const base::Json& storedRavel, const RavelNode& root) {
+  std::optional<base::Json> doc;
+  if (storedRavel.is_string()) doc = base::parseJson(QByteArray::fromStdString(storedRavel.get<std::string>()));
+  else if (storedRavel.is_object()) doc = storedRavel;
+  if (doc && doc->is_object() && doc->contains("rootNode")) {
+    (*doc)["rootNode"] = root.toJson();
+    return base::Json(base::dumpJson(*doc).toStdString());
+  }
+  return base::Json(root.toJsonText().toStdString());
+}
+
+}  // namespace absorber
+
+KnowledgeAbsorberService::KnowledgeAbsorberService(Ports ports, QObject* parent) : QObject(parent), ports_(std::move(ports)) {}
+
+base::Task<std::vector<KnowledgeCandidate>> KnowledgeAbsorberService::findCandidates(QString fragment) {
+  const QString text = fragment.trimmed();
+  if (text.isEmpty()) co_return std::vector<KnowledgeCandidate>{};
+  auto listing = ports_.listNotes();
+  const auto records = co_await listing;
+  const std::vector<AbsorberNote> notes = absorber::notesFromListing(records);
+  std::vector<RetrievedChunk> chunks;
+  if (ports_.retrieve) {
+    try {
+      auto retrieving = ports_.retrieve(text);
+      chunks = co_await retrieving;
+    } catch (const std::exception& e) {
+      base::logLine(QStringLiteral("[KnowledgeAbsorber] 云空间 RAG 接口响应超时或不可用: ") + QString::fromUtf8(e.what()));
+      chunks.clear();
+    }
+  }
+  co_return absorber::match(text, notes, chunks);
+}
+
+base::Task<bool> KnowledgeAbsorberService::absorbToNode(KnowledgeCandidate candidate, QString tag, QString text) {
+  if (text.trimmed().isEmpty()) co_return false;
+  QPointer<KnowledgeAbsorberService> self(this);
+  // The map as stored now, not as read at search time: an edit made meanwhile stays.
+  auto loading = ports_.loadRecord(candidate.bookTitle, candidate.chapterTitle, candidate.noteTitle);
+  const std::optional<base::Json> record = co_await loading;
+  if (!record || !record->is_object()) co_return false;
+  const base::Json storedRavel = record->value("ravel", base::Json());
+  std::vector<AbsorberNote> fresh =
+      absorber::notesFromListing({{candidate.bookTitle, candidate.chapterTitle, candidate.noteTitle, *record}});
+  if (fresh.empty()) co_return false;
+  mindmap::RavelNode& root = *fresh.front().root;
+  const std::function<QString()> newId =
+      ports_.newId ? ports_.newId : std::function<QString()>([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
+  if (!absorber::absorbInto(root, candidate.nodeId, tag, text, newId)) co_return false;
+  const base::Json ravel = absorber::withRoot(storedRavel, root);
+  auto saving = ports_.saveMap(candidate.bookTitle, candidate.chapterTitle, candidate.noteTitle, ravel);
+  co_await saving;
+  if (!self) co_return true;
+  if (candidate.rootNode) *candidate.rootNode = root;
+  ++records_;
+  Q_EMIT changed();
+  co_return true;
+}
+
+}  // namespace hz::extensions

@@ -1,0 +1,169 @@
+// The knowledge absorber over a small library of our own teaching maps: which nodes a
+// fragment is offered for and why, and what absorbing it writes into the stored map.
+#include "extensions/core/knowledge_absorber.h"
+#include "support/await_task.h"
+
+#include <gtest/gtest.h>
+
+using namespace hz::extensions;
+using hz::base::Json;
+using hz::mindmap::RavelNode;
+using hz::test::awaitTask;
+using Record = std::tuple<QString, QString, QString, Json>;
+
+namespace {
+
+RavelNode node(const char* id, const char* text, std::vector<RavelNode> children = {}, const char* content = "") {
+  RavelNode n(QString::fromUtf8(id), QString::fromUtf8(text));
+  n.content = QString::fromUtf8(content);
+  n.children = std::move(children);
+  return n;
+}
+
+// Teaching samples: three small maps of our own.
+std::vector<Record> library() {
+  const RavelNode diarrhoea = node("d0", "小儿腹泻",
+                                   {node("d1", "病因：轮状病毒"), node("d2", "发病机制", {}, "病毒破坏小肠绒毛上皮，双糖酶不足"),
+                                    node("d3", "临床表现"), node("d4", "治疗")});
+  const RavelNode failure = node("h0", "心力衰竭", {node("h1", "病因"), node("h2", "临床表现：水肿"), node("h3", "治疗")});
+  const RavelNode pneumonia = node("p0", "肺炎", {node("p1", "大叶性肺炎"), node("p2", "支原体肺炎")});
+  const auto record = [](const RavelNode& root, bool bare = false) {
+    Json doc = bare ? root.toJson() : Json{{"rootNode", root.toJson()}, {"layout", "right"}};
+    return Json{{"ravel", doc.dump()}};
+  };
+  return {{"儿科学", "消化系统疾病", "小儿腹泻", record(diarrhoea)},
+          {"内科学", "", "心力衰竭", record(failure, true)},
+          {"内科学", "", "肺炎", record(pneumonia)},
+          {"内科学", "", "已删除", Json{{"ravel", record(pneumonia)["ravel"]}, {"is_deleted", true}}},
+          {"内科学", "", "坏图", Json{{"ravel", "{not json"}}}};
+}
+
+RetrievedChunk noteChunk() {
+  return {"我的笔记 - 儿科学/消化系统疾病/小儿腹泻", "", "发病机制：病毒破坏小肠绒毛上皮，双糖酶不足，导致吸收障碍"};
+}
+
+}  // namespace
+
+TEST(KnowledgeAbsorber, TokensEntitiesAndKeywords) {
+  EXPECT_EQ(absorber::tokens("轮状病毒破坏小肠绒毛，导致脂肪吸收障碍"), (QStringList{"轮状病毒", "小肠绒毛", "脂肪吸收障碍"}));
+  EXPECT_EQ(absorber::coreEntities("轮状病毒 -> 小肠绒毛 -> 脂肪吸收障碍 轮状病毒"),
+            (QStringList{"脂肪吸收障碍", "轮状病毒", "小肠绒毛"}));
+  const QStringList words = absorber::keywords("心衰 由于 排出");
+  EXPECT_EQ(words, (QStringList{"心衰", "循环系统", "心力衰竭", "水肿", "内科"}));
+  EXPECT_LE(absorber::keywords("病毒性肠炎导致小儿腹泻与脂肪吸收不良以及小肠绒毛萎缩").size(), 30);
+}
+
+TEST(KnowledgeAbsorber, MatchingOverTheLibrary) {
+  const std::vector<AbsorberNote> notes = absorber::notesFromListing(library());
+  ASSERT_EQ(notes.size(), 3u);  // the deleted note and the unreadable map are left out
+  struct Case {
+    const char* name;
+    const char* fragment;
+    std::vector<RetrievedChunk> chunks;
+    QStringList nodes;  // the candidates' node texts, in rank order
+    const char* firstType;
+    const char* firstReasonStart;
+  };
+  const std::vector<Case> cases = {
+      {"an entity in a node ranks first", "轮状病毒破坏小肠绒毛导致脂肪吸收障碍", {}, {"病因：轮状病毒"}, "local", "命中「轮状病毒"},
+      {"a retrieved note chunk aligned with its node", "这段讲的是什么", {noteChunk()}, {"发病机制"}, "rag",
+       "云空间已有 RAG 命中导图《小儿腹泻》+ 实体对齐"},
+      {"retrieval and the local match meet", "发病机制", {noteChunk()}, {"发病机制"}, "hybrid", "云空间已有 RAG 命中导图"},
+      {"only the map title is near", "心衰病人出现下肢水肿", {}, {"心力衰竭"}, "local", "相关主题导图智能推荐"},
+      {"nothing near at all", "今天天气很好", {}, {}, "", ""},
+      {"blank text", "   ", {noteChunk()}, {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<KnowledgeCandidate> found = absorber::match(QString::fromUtf8(c.fragment), notes, c.chunks);
+    QStringList texts;
+    for (const auto& k : found) texts << k.nodeText;
+    EXPECT_EQ(texts.mid(0, c.nodes.size()), c.nodes) << texts.join(" | ").toStdString();
+    if (c.nodes.isEmpty()) {
+      EXPECT_TRUE(found.empty());
+      continue;
+    }
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0].matchType, QString::fromUtf8(c.firstType));
+    EXPECT_TRUE(found[0].reason.startsWith(QString::fromUtf8(c.firstReasonStart))) << found[0].reason.toStdString();
+    EXPECT_GE(found[0].score, 0.4);
+    EXPECT_LE(found[0].score, 0.99);
+    EXPECT_LE(found.size(), 5u);
+  }
+  // A hybrid takes the higher score plus 0.05, never above 0.99.
+  const auto hybrid = absorber::match("发病机制", notes, {noteChunk()});
+  EXPECT_DOUBLE_EQ(hybrid[0].score, 0.99);
+  // The fallback proposes whole maps at 0.4…0.7.
+  const auto near = absorber::match("心衰病人出现下肢水肿", notes, {});
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_DOUBLE_EQ(near[0].score, 0.4 + 0.3 * 0.5);
+  EXPECT_TRUE(absorber::match("小儿腹泻", {}, {}).empty());  // no maps: no fallback either
+}
+
+TEST(KnowledgeAbsorber, AbsorbingWritesOnlyTheTextIntoTheMapAsStoredNow) {
+  std::vector<Record> store = library();
+  int ids = 0;
+  KnowledgeAbsorberService::Ports p;
+  p.listNotes = [&store]() -> hz::base::Task<std::vector<Record>> { co_return store; };
+  p.loadRecord = [&store](QString book, QString chapter, QString title) -> hz::base::Task<std::optional<Json>> {
+    for (const auto& [b, c, t, r] : store)
+      if (b == book && c == chapter && t == title) co_return r;
+    co_return std::nullopt;
+  };
+  p.saveMap = [&store](QString book, QString chapter, QString title, Json ravel) -> hz::base::Task<> {
+    for (auto& [b, c, t, r] : store)
+      if (b == book && c == chapter && t == title) r["ravel"] = ravel;
+    co_return;
+  };
+  p.newId = [&ids] { return QStringLiteral("new-%1").arg(++ids); };
+  KnowledgeAbsorberService service(p);
+  const auto stored = [&store](const char* title) {
+    for (const auto& [b, c, t, r] : store)
+      if (t == QString::fromUtf8(title)) return Json::parse(r["ravel"].get<std::string>());
+    return Json();
+  };
+
+  const auto found = awaitTask(service.findCandidates(QStringLiteral("轮状病毒破坏小肠绒毛导致脂肪吸收障碍")));
+  ASSERT_FALSE(found.empty());
+  // Meanwhile another window renames a topic of the same map.
+  {
+    Json doc = stored("小儿腹泻");
+    doc["rootNode"]["children"][3]["text"] = "治疗原则";
+    std::get<3>(store[0])["ravel"] = doc.dump();
+  }
+  const QString mnemonic1 = QStringLiteral("轮状病毒秋冬多");
+  EXPECT_TRUE(awaitTask(service.absorbToNode(found[0], absorber::kTagMnemonic, mnemonic1)));
+  EXPECT_TRUE(awaitTask(service.absorbToNode(found[0], absorber::kTagMnemonic, QStringLiteral("  蛋花汤样便  "))));
+  const QString longLine = QStringLiteral("补液是治疗小儿腹泻脱水最关键的一步，口服补液盐为首选方案");
+  EXPECT_TRUE(awaitTask(service.absorbToNode(found[0], absorber::kTagHighlight, longLine + QStringLiteral("\n第二行"))));
+  EXPECT_TRUE(awaitTask(service.absorbToNode(found[0], absorber::kTagHighlight, QStringLiteral("重点：等渗性脱水最常见"))));
+  EXPECT_FALSE(awaitTask(service.absorbToNode(found[0], absorber::kTagKnowledge, QStringLiteral("   "))));
+  EXPECT_EQ(service.recordCount(), 4);
+
+  const Json doc = stored("小儿腹泻");
+  EXPECT_EQ(doc["layout"], "right");                              // the rest of the document stays
+  EXPECT_EQ(doc["rootNode"]["children"][3]["text"], "治疗原则");  // the other window's edit stays
+  const RavelNode root = RavelNode::fromJson(doc["rootNode"]);
+  const RavelNode* target = root.findNode(QStringLiteral("d1"));
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->tags, (QStringList{absorber::kTagMnemonic, absorber::kTagHighlight}));
+  ASSERT_EQ(target->qeltAnnotations.size(), 1u);
+  EXPECT_EQ(target->qeltAnnotations[0].type, hz::mindmap::QeltType::kivrel);
+  EXPECT_EQ(target->qeltAnnotations[0].content, mnemonic1 + QStringLiteral("\n\n蛋花汤样便"));
+  ASSERT_EQ(target->children.size(), 2u);
+  EXPECT_EQ(target->children[0].text, QStringLiteral("⭐ 老师重点：") + longLine.left(18) + QStringLiteral("..."));
+  EXPECT_EQ(target->children[0].content, longLine + QStringLiteral("\n第二行"));
+  EXPECT_EQ(target->children[1].text, QStringLiteral("重点：等渗性脱水最常见"));
+
+  // A bare stored node is stored back bare; a node that is gone is not written.
+  const auto heart = awaitTask(service.findCandidates(QStringLiteral("临床表现：水肿")));
+  const auto edema = std::find_if(heart.begin(), heart.end(), [](const KnowledgeCandidate& k) { return k.nodeId == "h2"; });
+  ASSERT_NE(edema, heart.end());
+  EXPECT_TRUE(awaitTask(service.absorbToNode(*edema, absorber::kTagKnowledge, QStringLiteral("右心衰以体循环淤血为主"))));
+  const Json bare = stored("心力衰竭");
+  EXPECT_FALSE(bare.contains("rootNode"));
+  EXPECT_EQ(bare["children"][1]["qeltAnnotations"][0]["type"], "vok");
+  KnowledgeCandidate gone = *edema;
+  gone.nodeId = QStringLiteral("no-such-node");
+  EXPECT_FALSE(awaitTask(service.absorbToNode(gone, absorber::kTagKnowledge, QStringLiteral("文字"))));
+}
