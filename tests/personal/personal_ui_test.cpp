@@ -17,7 +17,9 @@
 #include "seams/core/shell_seams.h"
 #include "seams/ui/editor_seams.h"
 #include "notify/core/notification_service.h"
+#include "engine/operation_registry.h"
 #include "personal/ui/about_page.h"
+#include "personal/ui/backup_sync_page.h"
 #include "personal/ui/bookmarks_page.h"
 #include "personal/ui/collections_page.h"
 #include "personal/ui/mnemonic_library_page.h"
@@ -44,6 +46,7 @@
 #include "support/test_env.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
@@ -598,4 +601,28 @@ TEST_F(SettingsWindow, ANewMapTakesTheDefaultLayout) {
       if ((editor = dynamic_cast<hz::mindmap::RavelMindMapEditor*>(w))) break;
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(waitUntil([&] { return editor->document().layout == hz::mindmap::MindMapLayout::right; }));
+}
+
+TEST_F(SettingsWindow, TheBackupPageShowsTheContentStateAndItsTwoActions) {
+  auto* page = open<BackupSyncPage>(pages::kBackupSync);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->statusRow() && page->resetRow() && page->checkButton());
+  EXPECT_EQ(page->statusRow()->subtitle(), QStringLiteral("本地内容版本：1.0.0.base\n最后同步时间：尚未检查"));
+
+  // The check (no site answers here) ends with the service's message and the button back.
+  QTest::mouseClick(page->checkButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("暂时无法检查内容更新，请检查网络后重试")); }));
+  EXPECT_TRUE(page->checkButton()->isEnabled());
+  EXPECT_EQ(page->checkButton()->text(), QStringLiteral("检查最新资源"));
+  EXPECT_TRUE(page->statusRow()->subtitle().endsWith(QStringLiteral("尚未检查")));
+
+  // The same operations the page uses are there for anything without a page.
+  auto& ops = e->get<hz::engine::OperationRegistry>();
+  const auto status = hz::test::awaitTask(ops.call(QStringLiteral("extensions.hotUpdateStatus"), hz::base::Json::object()));
+  EXPECT_EQ(status.at("currentVersion"), "1.0.0.base");
+  EXPECT_TRUE(status.at("lastCheckedAt").is_null());
+
+  QTest::mouseClick(page->resetRow(), Qt::LeftButton);
+  EXPECT_EQ(toasts.last(), QStringLiteral("已清除，下次打开时重新获取"));
+  EXPECT_TRUE(page->resetRow()->isEnabled());
 }

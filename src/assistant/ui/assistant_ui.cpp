@@ -105,7 +105,15 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
           [box](QWidget* popup) {
             if (box) box->setMentionPopup(popup);
           },
-          [ui] { ui->showToast(seams::notAvailableYet(QStringLiteral("技能管理"))); },
+          [ui, box] {
+            // The extension centre's skill page, where the window has one.
+            if (!ui->hasPage(engine::ui::pages::kSkillManagement)) {
+              ui->showToast(seams::notAvailableYet(QStringLiteral("技能管理")));
+              return;
+            }
+            QWidget* page = ui->createPage(engine::ui::pages::kSkillManagement);
+            if (page && box) ui->pushNear(box.data(), page);
+          },
           // The composer clears the mounted skill on Backspace itself.
           false);
       // Opening the attachment menu closes the mention popup.

@@ -110,6 +110,8 @@ inline const QString kAssistantTab = QStringLiteral("tovik_page");
 inline const QString kPersonalTab = QStringLiteral("mine_page");
 // The extension centre: {category: "plugin" | "automation" | "skill"}, optional.
 inline const QString kExtensionStore = QStringLiteral("extension_store");
+// The assistant's skill management page.
+inline const QString kSkillManagement = QStringLiteral("skill_management");
 }  // namespace pages
 
 }  // namespace hz::engine::ui

@@ -2,6 +2,7 @@
 
 #include "assistant/core/skill_engine.h"
 #include "engine/engine.h"
+#include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "extensions/core/content_pack_installer.h"
 #include "accounts/core/account_scope.h"
@@ -14,6 +15,7 @@
 #include "extensions/core/official_catalogue.h"
 #include "extensions/ui/extension_skills.h"
 #include "extensions/ui/extension_store_page.h"
+#include "extensions/ui/skill_management_page.h"
 #include "kit/core/toast_kind.h"
 #include "net/backend_client.h"
 #include "net/backend_data.h"
@@ -228,6 +230,25 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     }
     auto* page = new ExtensionStorePage(std::move(d));
     *from = page;
+    return page;
+  });
+  ui.registerPage(engine::ui::pages::kSkillManagement, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+    SkillManagementPage::Deps d;
+    d.manager = &e.get<ExtensionManager>();
+    if (e.services().isProvided<assistant::SkillEngine>()) d.skills = &e.get<assistant::SkillEngine>();
+    engine::ui::WindowUi* window = &w;
+    d.toast = [window](const QString& text, bool error) { window->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Success); };
+    auto* page = new SkillManagementPage(std::move(d));
+    QPointer<SkillManagementPage> guard(page);
+    // Set after construction: closing and opening the store need the page itself.
+    page->setCloseAndStore(
+        [guard] {
+          if (guard) engine::ui::Navigator::popIfTop(guard);
+        },
+        [window, guard] {
+          QWidget* store = window->createPage(engine::ui::pages::kExtensionStore, base::Json{{"category", "skill"}});
+          if (store && guard) window->pushNear(guard, store);
+        });
     return page;
   });
   // The learning toolbox's card for adding an extension opens the plugin tab.

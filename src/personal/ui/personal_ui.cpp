@@ -3,6 +3,9 @@
 #include "accounts/ui/account_data_page.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
+#include "extensions/core/extension_manager.h"
+#include "extensions/core/hot_update_service.h"
+#include "kit/core/toast_kind.h"
 #include "net/backend_client.h"
 #include "personal/ui/about_page.h"
 #include "personal/ui/backup_sync_page.h"
@@ -75,8 +78,15 @@ void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
                             return new AboutPage(e, w);
                           }));
   ui.registerSettingsPage({pages::kBackupSync, kGeneral, QStringLiteral("备份与同步"), 9},
-                          Factory([](engine::Engine& e, engine::ui::WindowUi&, const base::Json&) -> QWidget* {
-                            return new BackupSyncPage(e);
+                          Factory([](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+                            BackupSyncPage::Deps d;
+                            if (e.services().isProvided<extensions::ExtensionManager>()) d.extensions = e.find<extensions::ExtensionManager>();
+                            if (e.services().isProvided<extensions::HotUpdateService>()) d.hotUpdate = e.find<extensions::HotUpdateService>();
+                            engine::ui::WindowUi* window = &w;
+                            d.toast = [window](const QString& text, bool error) {
+                              window->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Success);
+                            };
+                            return new BackupSyncPage(e, std::move(d));
                           }));
 }
 
