@@ -42,13 +42,15 @@ class NeuroLabInstall : public test::StandInTest {
       const auto reply = call("GET", "/api/content/pack/" + id, base::Json(), as(user));
       const auto json = reply.json();
       if (reply.status != 200 || !json) co_return std::nullopt;
-      co_return extensions::ContentPackTicket{QString::fromStdString(json->at("version").get<std::string>()),
-                                              QString::fromStdString(json->at("url").get<std::string>()),
-                                              QString::fromStdString(json->at("sha256").get<std::string>())};
+      const auto text = [&json](const char* key) { return QString::fromStdString(json->at(key).get<std::string>()); };
+      co_return extensions::ContentPackTicket{text("version"), text("url"), text("sha256"), text("tier"), text("signature")};
     };
     ports.download = [this](QString url, QString file, std::function<void(qint64, qint64)> progress) {
       return trainers::streamUrlToFile(network, url, file, progress);
     };
+    // The stand-in signs its tickets with a release key of its own.
+    const auto key = call("GET", "/test/release_key", base::Json(), anon()).json();
+    if (key) ports.trustedKey = QByteArray::fromBase64(QByteArray::fromStdString(key->at("public_key").get<std::string>()));
     packs = std::make_unique<extensions::ContentPackInstaller>(folders.filePath("extensions"), ports);
   }
   // The stand-in's official NeuroLab pack, made from our own teaching samples.
