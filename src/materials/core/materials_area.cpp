@@ -1,0 +1,89 @@
+#include "materials/core/materials_area.h"
+
+#include "engine/engine.h"
+#include "materials/core/valuable_pdf_service.h"
+#include "net/http_transport.h"
+#include "notes/core/cloud_storage_service.h"
+#include "notes/core/content_cloud_service.h"
+#include "notes/core/storage_service.h"
+#include "platform/app_paths.h"
+
+#include <QNetworkAccessManager>
+
+static void initMaterialsAssets() { Q_INIT_RESOURCE(materials_assets); }
+
+namespace hz::materials {
+
+namespace {
+
+QString seedFolder(const char* name) { return qEnvironmentVariable(name); }
+
+DownloadToFile downloader(engine::Engine& e, DownloadLimits limits) {
+  return [&e, limits](QString url, QString file, ByteProgress progress) -> base::Task<> {
+    QNetworkAccessManager* nam = e.get<net::HttpTransport>().streamManager();
+    if (!nam) throw DownloadError("this transport cannot stream");
+    auto streaming = streamToFile(*nam, url, file, progress, limits);
+    co_await streaming;
+  };
+}
+
+template <class Service>
+std::unique_ptr<Service> makeNotes(engine::Engine& e, NotesCollection collection, QString supportDir, const char* seedVar,
+                                   QString asset) {
+  NotesCatalogService::Deps d;
+  d.collection = collection;
+  d.supportDir = std::move(supportDir);
+  d.seedDir = seedFolder(seedVar);
+  d.assetPath = std::move(asset);
+  auto* content = &e.get<notes::ContentCloudService>();
+  d.noteUrl = [content](QString c, QString rel) { return content->noteUrl(c, rel); };
+  d.download = downloader(e, DownloadLimits{15000, 300000});
+  return std::make_unique<Service>(std::move(d));
+}
+
+}  // namespace
+
+QString shippedHandwrittenCatalog() {
+  initMaterialsAssets();
+  return QStringLiteral(":/materials/handwritten_notes_catalog.json");
+}
+
+QString shippedFeaturedCatalog() {
+  initMaterialsAssets();
+  return QStringLiteral(":/materials/featured_notes_catalog.json");
+}
+
+void registerCore(engine::Engine& engine, const QString& supportDirArg) {
+  auto& services = engine.services();
+  const QString supportDir = supportDirArg.isEmpty() ? platform::AppPaths::dataDir() : supportDirArg;
+  services.provide<ValuablePdfService>([supportDir](engine::Engine& e) {
+    ValuablePdfService::Deps d;
+    d.supportDir = supportDir;
+    d.seedDir = seedFolder("HZ_SEED_VALUABLE");
+    auto* content = &e.get<notes::ContentCloudService>();
+    d.noteUrl = [content](QString c, QString rel) { return content->noteUrl(c, rel); };
+    d.download = downloader(e, DownloadLimits{15000, 60000});
+    auto* cloud = &e.get<notes::CloudStorageService>();
+    d.createFolder = [cloud](QString name) { return cloud->createFolder(name); };
+    auto* store = &e.get<notes::StorageService>();
+    d.saveNote = [store](QString book, QString chapter, QString node, QString ravel, QString markdown) -> base::Task<> {
+      notes::NoteContent content;
+      content.ravel = base::toStd(ravel);
+      content.hasRavel = true;
+      content.vok = base::toStd(markdown);
+      content.triggerVectorization = true;
+      auto saving = store->saveContent(book, chapter, node, std::move(content));
+      co_await saving;
+    };
+    return std::make_unique<ValuablePdfService>(std::move(d));
+  });
+  services.provide<HandwrittenNotesService>([supportDir](engine::Engine& e) {
+    return makeNotes<HandwrittenNotesService>(e, NotesCollection::handwritten, supportDir, "HZ_SEED_HANDWRITTEN",
+                                              shippedHandwrittenCatalog());
+  });
+  services.provide<FeaturedNotesService>([supportDir](engine::Engine& e) {
+    return makeNotes<FeaturedNotesService>(e, NotesCollection::featured, supportDir, "HZ_SEED_FEATURED", shippedFeaturedCatalog());
+  });
+}
+
+}  // namespace hz::materials
