@@ -90,6 +90,12 @@ CREATE TABLE reward_notices(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id TEXT, 
 CREATE TABLE reward_acks(notice_id INTEGER NOT NULL, user_id TEXT NOT NULL, acked_at TEXT NOT NULL,
   PRIMARY KEY(notice_id, user_id));
 )sql",
+    // 6: content issue reports taken by the table insert; the sender is the caller's token,
+    // never the ids the report names.
+    R"sql(
+CREATE TABLE feedback_reports(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id TEXT, report TEXT NOT NULL,
+  created_at TEXT NOT NULL);
+)sql",
 };
 
 }  // namespace

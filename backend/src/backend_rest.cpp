@@ -228,7 +228,27 @@ void handleSelect(Context& ctx, const Caller& caller, const httplib::Request& re
   answerRows(req, res, selectRows(ctx, cols, w, req), 200);
 }
 
+// A content issue report: one object (or a list of them) whose values are all texts. The
+// row's user is the caller's, whatever the report claims.
+void insertFeedbackReports(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+  auto body = jsonBody(req);
+  if (!body || !(body->is_object() || body->is_array())) return sendPgError(res, 400, "PGRST102", "Empty or invalid json");
+  const Json rows = body->is_array() ? *body : Json::array({*body});
+  for (const auto& row : rows) {
+    if (!row.is_object() || row.empty()) return sendPgError(res, 400, "PGRST102", "a report is an object");
+    for (const auto& [key, value] : row.items())
+      if (!value.is_string()) return sendPgError(res, 400, "22P02", "column \"" + key + "\" must be text");
+  }
+  for (const auto& row : rows) {
+    ctx.db().run("INSERT INTO feedback_reports(user_id, report, created_at) VALUES(?,?,?)",
+                 {caller.isUser() ? DbValue(caller.userId) : DbValue(nullptr), row.dump(), isoNow()});
+  }
+  res.status = 201;
+  res.set_content("[]", "application/json");
+}
+
 void handleInsert(Context& ctx, const Caller& caller, const httplib::Request& req, httplib::Response& res) {
+  if (req.matches[1] == "feedback_reports") return insertFeedbackReports(ctx, caller, req, res);
   if (!tableIsProfiles(req, res)) return;
   auto body = jsonBody(req);
   if (!body || !(body->is_object() || body->is_array())) return sendPgError(res, 400, "PGRST102", "Empty or invalid json");

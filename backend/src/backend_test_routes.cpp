@@ -33,6 +33,16 @@ void registerTestRoutes(httplib::Server& server, Context& ctx) {
     postBroadcast(ctx, textField(*body, "title"), textField(*body, "body"), textField(*body, "channel"), &id);
     sendJson(res, 200, Json{{"id", id}});
   }));
+  // The content issue reports of the table, oldest first: {user_id, report}.
+  server.Get("/test/feedback_reports", guarded(ctx, [&ctx](const httplib::Request&, httplib::Response& res) {
+    Json list = Json::array();
+    Statement st(ctx.db().handle(), "SELECT user_id, report FROM feedback_reports ORDER BY id");
+    while (st.step()) {
+      const std::string user = st.getText(0);
+      list.push_back(Json{{"user_id", user.empty() ? Json(nullptr) : Json(user)}, {"report", Json::parse(st.getText(1))}});
+    }
+    sendJson(res, 200, list);
+  }));
   server.Get("/test/apple_id_token", guarded(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
     const std::string sub = req.get_param_value("sub");
     if (sub.empty()) return sendJson(res, 400, Json{{"message", "sub is required"}});

@@ -35,6 +35,8 @@
 #include "mindmap/area/mindmap_area.h"
 #include "pdf/core/pdf_area.h"
 #include "pdf/ui/pdf_ui.h"
+#include "materials/core/materials_area.h"
+#include "materials/ui/materials_ui.h"
 #include "library/workspace/workspace_area.h"
 #include "library/workspace_ui/workspace_ui.h"
 #include "mindmap/area_ui/mindmap_ui.h"
@@ -84,6 +86,8 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   mindmap::registerUi(engine, ui);
   pdf::registerCore(engine);
   pdf::registerUi(engine, ui);
+  materials::registerCore(engine);
+  materials::registerUi(engine, ui);
   docimport::registerCore(engine);
   docimport::registerUi(engine, ui);
   docimport::registerLateFieldsHub(engine);

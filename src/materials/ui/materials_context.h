@@ -1,0 +1,38 @@
+#pragma once
+
+// What the study-material pages need from their window: the services, toasts, the page
+// stack, the editor and reader openers and the issue report.
+#include "base/task.h"
+#include "kit/core/toast_kind.h"
+#include "materials/core/valuable_pdf_item.h"
+
+#include <QString>
+
+#include <functional>
+
+class QObject;
+class QWidget;
+
+namespace hz::materials {
+
+class ValuablePdfService;
+
+struct MaterialsContext {
+  ValuablePdfService* valuable = nullptr;
+  std::function<void(const QString&, kit::ToastKind)> toast;
+  // Puts a page over `from`; pops `from`.
+  std::function<void(QWidget* from, QWidget* page)> push;
+  std::function<void(QWidget* from)> back;
+  // Opens the page editor (or the continuous reader) on a local PDF; the page it pushed, or
+  // nullptr when none could be opened.
+  std::function<QWidget*(QWidget* from, const ValuablePdfItem& item, const QString& pdfPath)> openEditor;
+  std::function<QWidget*(QWidget* from, const ValuablePdfItem& item, const QString& pdfPath)> openReader;
+  // Opens the content issue report for a module and an optional item title.
+  std::function<void(QWidget* from, const QString& module, const QString& itemTitle)> report;
+  // Runs page work; it ends with the owner.
+  std::function<void(base::Task<>, QObject* owner)> spawn;
+  // Work off the window's thread (local-copy scans); the default runs it in the thread pool.
+  bool scanOffThread = true;
+};
+
+}  // namespace hz::materials

@@ -1,0 +1,339 @@
+#include "materials/ui/valuable_subject_pages.h"
+
+#include "base/await.h"
+#include "kit/ui/fit_text.h"
+#include "kit/ui/widget_style.h"
+#include "materials/core/valuable_pdf_service.h"
+#include "materials/ui/materials_dialogs.h"
+#include "materials/ui/materials_widgets.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace hz::materials {
+
+namespace {
+
+const QColor kDownloadedGreen(0xFF16A34A);
+const QColor kNotDownloadedGrey(0xFF6B7280);
+
+QScrollArea* scrollColumn(QWidget* page, QVBoxLayout** inner) {
+  auto* scroll = new QScrollArea(page);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(scroll);
+  *inner = new QVBoxLayout(content);
+  (*inner)->setContentsMargins(16, 4, 16, 16);
+  (*inner)->setSpacing(12);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+QPushButton* actionButton(const QString& text, QWidget* parent, bool filled) {
+  auto* b = new QPushButton(text, parent);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFont(kit::kitFont(13, filled ? 700 : 500));
+  kit::onThemeChange(b, [b, filled] {
+    const kit::KitColors c = kit::styleFor(b).colors;
+    kit::useTintedPill(b, filled ? c.primary : c.textSecondary);
+  });
+  return b;
+}
+
+// Which items have a downloaded copy, checked off the window's thread.
+base::Task<QSet<QString>> downloadedOf(ValuablePdfService* service, std::vector<ValuablePdfItem> items, bool offThread) {
+  auto scan = [service, items]() {
+    QSet<QString> ids;
+    for (const ValuablePdfItem& item : items)
+      if (service->hasDownloadedCopy(item)) ids.insert(item.id);
+    return ids;
+  };
+  if (!offThread) co_return scan();
+  QFuture<QSet<QString>> future = QtConcurrent::run(scan);
+  co_return co_await base::waitFor(std::move(future));
+}
+
+}  // namespace
+
+// ---- The catalog's home ----
+
+ValuableSubjectHierarchyPage::ValuableSubjectHierarchyPage(MaterialsContext context, QWidget* parent)
+    : QWidget(parent), ctx_(std::move(context)) {
+  setObjectName(QStringLiteral("ValuableSubjectHierarchyPage"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  bar_ = new MaterialTopBar(QStringLiteral("各学科总结大表 · 学科矩阵"), QStringLiteral("8 大医学学科 · 15 份独家考点大表"),
+                            QStringLiteral("报告大表问题"), this);
+  connect(bar_->backButton(), &QToolButton::clicked, this, [this] {
+    if (ctx_.back) ctx_.back(this);
+  });
+  connect(bar_->reportButton(), &QToolButton::clicked, this, [this] {
+    if (ctx_.report) ctx_.report(this, QStringLiteral("总结大表"), QString());
+  });
+  column->addWidget(bar_);
+  QVBoxLayout* inner = nullptr;
+  column->addWidget(scrollColumn(this, &inner), 1);
+  QWidget* content = inner->parentWidget();
+
+  const std::vector<ValuablePdfItem>& catalog = valuablePdfCatalog();
+  all_ = buildTile(content, QStringLiteral("全部考点大表总览"), QStringLiteral("包含全科 15 份医学高清大表矩阵速查与研读"),
+                   int(catalog.size()), QStringLiteral("▦"), [this, catalog] { openSubject(QStringLiteral("全部考点大表"), catalog); });
+  all_->setObjectName(QStringLiteral("valuableAllTile"));
+  inner->addWidget(all_);
+  inner->addWidget(themedLabel(QStringLiteral("学科分类矩阵"), content, 15, 700, TextRole::Title));
+  for (const QString& subject : valuableSubjects()) {
+    const std::vector<ValuablePdfItem> items = valuableItemsOf(subject);
+    QStringList titles;
+    for (const ValuablePdfItem& item : items) titles << item.title;
+    const QString glyph = items.empty() ? QStringLiteral("📁") : items.front().icon;
+    QWidget* tile = buildTile(content, subject, titles.join(QStringLiteral("、")), int(items.size()), glyph,
+                              [this, subject, items] { openSubject(subject, items); });
+    tile->setObjectName(QStringLiteral("valuableSubjectTile"));
+    tiles_.insert(subject, tile);
+    inner->addWidget(tile);
+  }
+  inner->addStretch(1);
+}
+
+QWidget* ValuableSubjectHierarchyPage::buildTile(QWidget* parent, const QString& title, const QString& subtitle, int count,
+                                                 const QString& glyph, std::function<void()> onTap) {
+  auto* tile = new MaterialCard(CardFill::Plain, parent);
+  tile->onTap = std::move(onTap);
+  tile->setCursor(Qt::PointingHandCursor);
+  auto* row = new QHBoxLayout(tile);
+  row->setContentsMargins(14, 12, 14, 12);
+  row->setSpacing(12);
+  row->addWidget(new GlyphBox(glyph, tile));
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  texts->addWidget(themedLabel(title, tile, 15, 700, TextRole::Title));
+  auto* sub = new kit::FitOrHideText(subtitle, 2, {}, tile);
+  sub->setFont(kit::kitFont(12, 400));
+  kit::followTextColor(sub, [](const kit::KitStyle& s) { return s.colors.textCaption; });
+  texts->addWidget(sub);
+  row->addLayout(texts, 1);
+  QLabel* chip = themedLabel(QString::number(count) + QStringLiteral(" 份大表"), tile, 12, 600, TextRole::Body);
+  chip->setObjectName(QStringLiteral("valuableCountChip"));
+  row->addWidget(chip);
+  row->addWidget(themedLabel(QStringLiteral("›"), tile, 18, 500, TextRole::Caption));
+  return tile;
+}
+
+QLabel* ValuableSubjectHierarchyPage::countChip(QWidget* tile) const {
+  return tile ? tile->findChild<QLabel*>(QStringLiteral("valuableCountChip")) : nullptr;
+}
+
+void ValuableSubjectHierarchyPage::openSubject(const QString& subjectName, std::vector<ValuablePdfItem> items) {
+  if (!ctx_.push) return;
+  ctx_.push(this, new ValuableSubjectDetailPage(ctx_, subjectName, std::move(items)));
+}
+
+// ---- One subject's tables ----
+
+ValuableSubjectDetailPage::ValuableSubjectDetailPage(MaterialsContext context, QString subjectName,
+                                                     std::vector<ValuablePdfItem> items, QWidget* parent)
+    : QWidget(parent), ctx_(std::move(context)), subject_(std::move(subjectName)), items_(std::move(items)) {
+  setObjectName(QStringLiteral("ValuableSubjectDetailPage"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  bar_ = new MaterialTopBar(subject_, QStringLiteral("共 %1 份总结大表 · 支持涂写批注与另存副本").arg(items_.size()),
+                            QStringLiteral("报告大表问题"), this);
+  connect(bar_->backButton(), &QToolButton::clicked, this, [this] {
+    if (ctx_.back) ctx_.back(this);
+  });
+  connect(bar_->reportButton(), &QToolButton::clicked, this, [this] {
+    if (ctx_.report) ctx_.report(this, QStringLiteral("总结大表 · ") + subject_, QString());
+  });
+  column->addWidget(bar_);
+  QVBoxLayout* inner = nullptr;
+  column->addWidget(scrollColumn(this, &inner), 1);
+  QWidget* content = inner->parentWidget();
+
+  for (const ValuablePdfItem& item : items_) {
+    auto* card = new MaterialCard(CardFill::Plain, content);
+    card->setObjectName(QStringLiteral("valuableItemCard"));
+    auto* box = new QVBoxLayout(card);
+    box->setContentsMargins(14, 12, 14, 12);
+    box->setSpacing(6);
+    auto* head = new QHBoxLayout();
+    head->addWidget(new GlyphBox(item.icon, card));
+    auto* texts = new QVBoxLayout();
+    texts->addWidget(themedLabel(item.title, card, 15, 700, TextRole::Title));
+    auto* chips = new QHBoxLayout();
+    chips->addWidget(themedLabel(item.subject, card, 11, 600, TextRole::Caption));
+    Card parts;
+    parts.size = statusLabel(item.sizeText, card, 11, 500, kNotDownloadedGrey);
+    chips->addWidget(parts.size);
+    chips->addStretch(1);
+    texts->addLayout(chips);
+    head->addLayout(texts, 1);
+    box->addLayout(head);
+    QLabel* description = themedLabel(item.description, card, 12, 400, TextRole::Body);
+    description->setWordWrap(true);
+    box->addWidget(description);
+    parts.bar = new QProgressBar(card);
+    parts.bar->setRange(0, 1000);
+    parts.bar->setTextVisible(false);
+    parts.bar->setMaximumHeight(6);
+    parts.barText = themedLabel(QString(), card, 11, 500, TextRole::Caption);
+    box->addWidget(parts.bar);
+    box->addWidget(parts.barText);
+    auto* actions = new QHBoxLayout();
+    actions->addStretch(1);
+    parts.remove = new QToolButton(card);
+    parts.remove->setText(QStringLiteral("🗑"));
+    parts.remove->setToolTip(QStringLiteral("删除本地下载"));
+    parts.remove->setAutoRaise(true);
+    connect(parts.remove, &QToolButton::clicked, this, [this, item] { deleteDownloaded(item); });
+    parts.copy = actionButton(QStringLiteral("⧉ 另存副本到科目"), card, false);
+    connect(parts.copy, &QPushButton::clicked, this, [this, item] { saveCopy(item); });
+    parts.open = actionButton(QStringLiteral("✎ 研读批注"), card, true);
+    connect(parts.open, &QPushButton::clicked, this, [this, item] { openItem(item); });
+    actions->addWidget(parts.remove);
+    actions->addWidget(parts.copy);
+    actions->addWidget(parts.open);
+    box->addLayout(actions);
+    cards_.insert(item.id, parts);
+    inner->addWidget(card);
+  }
+  inner->addStretch(1);
+  refreshCards();
+  refreshDownloaded();
+}
+
+QLabel* ValuableSubjectDetailPage::sizeLabel(const QString& id) const { return cards_.value(id).size; }
+QToolButton* ValuableSubjectDetailPage::deleteButton(const QString& id) const { return cards_.value(id).remove; }
+QPushButton* ValuableSubjectDetailPage::saveCopyButton(const QString& id) const { return cards_.value(id).copy; }
+QPushButton* ValuableSubjectDetailPage::openButton(const QString& id) const { return cards_.value(id).open; }
+QProgressBar* ValuableSubjectDetailPage::progressBar(const QString& id) const { return cards_.value(id).bar; }
+QLabel* ValuableSubjectDetailPage::progressLabel(const QString& id) const { return cards_.value(id).barText; }
+
+void ValuableSubjectDetailPage::refreshCards() {
+  for (const ValuablePdfItem& item : items_) {
+    const Card& c = cards_.value(item.id);
+    const bool downloaded = downloaded_.contains(item.id);
+    c.size->setText(downloaded ? item.sizeText + QStringLiteral(" · 已下载") : item.sizeText);
+    kit::setTextColor(c.size, kit::readableTextOn(c.size, downloaded ? kDownloadedGreen : kNotDownloadedGrey));
+    c.remove->setVisible(downloaded);
+    c.copy->setEnabled(!saving_);
+    const bool mine = preparing_ == item.id;
+    c.open->setEnabled(!preparing_);
+    c.bar->setVisible(mine);
+    c.barText->setVisible(mine);
+    if (mine) {
+      c.bar->setValue(int(progress_ * 1000));
+      c.barText->setText(QStringLiteral("正在云端下载 (%1%)...").arg(int(progress_ * 100)));
+    }
+  }
+}
+
+void ValuableSubjectDetailPage::refreshDownloaded() {
+  if (ctx_.spawn && ctx_.valuable) ctx_.spawn(runRefresh(), this);
+}
+
+base::Task<> ValuableSubjectDetailPage::runRefresh() {
+  const int generation = ++refreshGeneration_;
+  auto scanning = downloadedOf(ctx_.valuable, items_, ctx_.scanOffThread);
+  QSet<QString> ids;
+  try {
+    ids = co_await scanning;
+  } catch (...) {
+    co_return;  // the shown state stays
+  }
+  // Scans run off the window's thread and may end out of order: only the latest counts.
+  if (generation != refreshGeneration_) co_return;
+  downloaded_ = std::move(ids);
+  refreshCards();
+  Q_EMIT downloadedChanged();
+}
+
+void ValuableSubjectDetailPage::openItem(const ValuablePdfItem& item) {
+  if (preparing_ || !ctx_.spawn || !ctx_.valuable) return;
+  preparing_ = item.id;
+  progress_ = 0.0;  // each attempt starts from nothing
+  refreshCards();
+  ctx_.spawn(runOpen(item), this);
+}
+
+base::Task<> ValuableSubjectDetailPage::runOpen(ValuablePdfItem item) {
+  QPointer<ValuableSubjectDetailPage> self(this);
+  ByteProgress onProgress = [self](qint64 received, qint64 total) {
+    if (!self || total <= 0) return;
+    self->progress_ = std::clamp(double(received) / double(total), 0.0, 1.0);
+    self->refreshCards();
+  };
+  std::optional<QString> file;
+  QString failure;
+  try {
+    auto preparing = ctx_.valuable->preparePdfFile(item, false, onProgress);
+    file = co_await preparing;
+  } catch (const PreparationRefused& e) {
+    failure = QStringLiteral("加载大表失败: ") + e.message();
+  } catch (const std::exception& e) {
+    failure = QStringLiteral("加载大表失败: ") + QString::fromUtf8(e.what());
+  }
+  preparing_.reset();
+  refreshCards();
+  Q_EMIT preparationEnded();
+  if (!failure.isEmpty() || !file || !QFileInfo::exists(*file)) {
+    if (ctx_.toast)
+      ctx_.toast(failure.isEmpty() ? QStringLiteral("暂未在本地找到对应笔记/大表文件，请确认网络状态后重试。") : failure,
+                 kit::ToastKind::Error);
+    refreshDownloaded();
+    co_return;
+  }
+  refreshDownloaded();
+  QWidget* editor = ctx_.openEditor ? ctx_.openEditor(this, item, *file) : nullptr;
+  if (editor) connect(editor, &QObject::destroyed, this, [this] { refreshDownloaded(); });
+}
+
+void ValuableSubjectDetailPage::saveCopy(const ValuablePdfItem& item) {
+  if (saving_ || !ctx_.spawn) return;
+  ctx_.spawn(runSaveCopy(item), this);
+}
+
+base::Task<> ValuableSubjectDetailPage::runSaveCopy(ValuablePdfItem item) {
+  auto asking = confirmSaveCopy(this, item.title, item.subject);
+  const bool confirmed = co_await asking;
+  if (!confirmed || saving_ || !ctx_.valuable) co_return;
+  saving_ = true;
+  refreshCards();
+  auto saving = ctx_.valuable->saveCopyAsSubjectFolderNote(item);
+  const bool ok = co_await saving;
+  saving_ = false;
+  refreshCards();
+  if (ctx_.toast) {
+    if (ok) ctx_.toast(QStringLiteral("已成功将副本存入【") + item.subject + QStringLiteral("】文件夹"), kit::ToastKind::Success);
+    else ctx_.toast(QStringLiteral("另存副本失败，请稍后重试"), kit::ToastKind::Error);
+  }
+  refreshDownloaded();
+}
+
+void ValuableSubjectDetailPage::deleteDownloaded(const ValuablePdfItem& item) {
+  if (ctx_.spawn) ctx_.spawn(runDelete(item), this);
+}
+
+base::Task<> ValuableSubjectDetailPage::runDelete(ValuablePdfItem item) {
+  auto asking = confirmDeleteDownloadedCopy(this, item.sizeText, item.title);
+  const bool confirmed = co_await asking;
+  if (!confirmed || !ctx_.valuable) co_return;
+  try {
+    ctx_.valuable->deleteDownloadedCopy(item);
+    ++refreshGeneration_;  // a scan from before the delete must not bring it back
+    downloaded_.remove(item.id);
+    refreshCards();
+    Q_EMIT downloadedChanged();
+    if (ctx_.toast) ctx_.toast(QStringLiteral("已删除本地下载"), kit::ToastKind::Success);
+  } catch (...) {
+    if (ctx_.toast) ctx_.toast(QStringLiteral("删除失败，请重试"), kit::ToastKind::Error);
+  }
+}
+
+}  // namespace hz::materials
