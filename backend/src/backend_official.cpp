@@ -63,8 +63,12 @@ std::string toHex(const std::string& bytes) {
   return out;
 }
 
-std::string signature(Context& ctx, const std::string& collection, const std::string& relPath, std::int64_t expires) {
-  return toHex(hmacSha256(signingKey(ctx), collection + "\n" + relPath + "\n" + std::to_string(expires)));
+// A note's address is minted for one user: the user is part of what is signed.
+std::string signature(Context& ctx, const std::string& collection, const std::string& relPath, std::int64_t expires,
+                      const std::string& user = {}) {
+  std::string text = collection + "\n" + relPath + "\n" + std::to_string(expires);
+  if (!user.empty()) text += "\n" + user;
+  return toHex(hmacSha256(signingKey(ctx), text));
 }
 
 std::string percentEncode(const std::string& text, bool keepSlash) {
@@ -82,10 +86,11 @@ std::string percentEncode(const std::string& text, bool keepSlash) {
 }
 
 // A URL that serves one official file until it expires.
-std::string signedUrl(Context& ctx, const std::string& collection, const std::string& relPath) {
+std::string signedUrl(Context& ctx, const std::string& collection, const std::string& relPath, const std::string& user = {}) {
   const std::int64_t expires = nowSeconds() + kUrlLifetimeSeconds;
   return ctx.siteUrl() + "/api/content/file/" + collection + "/" + percentEncode(relPath, true) +
-         "?expires=" + std::to_string(expires) + "&sig=" + signature(ctx, collection, relPath, expires);
+         "?expires=" + std::to_string(expires) + (user.empty() ? std::string() : "&u=" + percentEncode(user, false)) +
+         "&sig=" + signature(ctx, collection, relPath, expires, user);
 }
 
 // The stand-in's release key pair, derived from its secret (the same after a restart). The real
@@ -174,7 +179,8 @@ void handleReleaseKey(Context& ctx, const httplib::Request&, httplib::Response& 
 }
 
 void handleNoteUrl(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-  if (!bearerUser(ctx, req, res)) return;
+  const auto user = bearerUser(ctx, req, res);
+  if (!user) return;
   auto body = jsonBody(req);
   if (!body || !body->is_object()) return sendError(res, 400, "body must be a JSON object");
   const auto collection = textOf(*body, "collection");
@@ -182,7 +188,7 @@ void handleNoteUrl(Context& ctx, const httplib::Request& req, httplib::Response&
   if (!collection || !relPath || !kNoteCollections.count(*collection) || !isSafeRelPath(*relPath))
     return sendError(res, 400, "bad collection or path");
   if (!isFile(officialFile(ctx, *collection, *relPath))) return sendError(res, 404, "no such note");
-  sendJson(res, 200, Json{{"url", signedUrl(ctx, *collection, *relPath)}});
+  sendJson(res, 200, Json{{"url", signedUrl(ctx, *collection, *relPath, *user)}});
 }
 
 void handleMedia(Context& ctx, const httplib::Request& req, httplib::Response& res) {
@@ -214,7 +220,7 @@ void handleSignedFile(Context& ctx, const httplib::Request& req, httplib::Respon
     return sendError(res, 403, "bad signature");
   }
   if (!relPath || !isSafeRelPath(*relPath) ||
-      !equalBytes(sig, signature(ctx, collection, *relPath, expires)))
+      !equalBytes(sig, signature(ctx, collection, *relPath, expires, req.get_param_value("u"))))
     return sendError(res, 403, "bad signature");
   if (expires < nowSeconds()) return sendError(res, 403, "url expired");
   const auto bytes = readFile(officialFile(ctx, collection, *relPath));

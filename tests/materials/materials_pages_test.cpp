@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,13 @@ class PagesTest : public ::testing::Test {
     d.createFolder = [](QString) -> hz::base::Task<bool> { co_return true; };
     d.saveNote = [](QString, QString, QString, QString, QString) -> hz::base::Task<> { co_return; };
     valuable = std::make_unique<ValuablePdfService>(std::move(d));
+  }
+  void TearDown() override {
+    // Pages first, then the scans they started off the window's thread, then the services.
+    pushed.clear();
+    openedPages.clear();
+    scope.close();
+    QThreadPool::globalInstance()->waitForDone();
   }
   MaterialsContext context() {
     MaterialsContext c;

@@ -7,6 +7,12 @@
 #include "notes/core/content_cloud_service.h"
 #include "notes/core/storage_service.h"
 #include "platform/app_paths.h"
+#include "seams/core/study_seams.h"
+
+#include "base/await.h"
+#include "base/describe_exception.h"
+#include "base/log.h"
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QNetworkAccessManager>
 
@@ -40,6 +46,29 @@ std::unique_ptr<Service> makeNotes(engine::Engine& e, NotesCollection collection
   d.download = downloader(e, DownloadLimits{15000, 300000});
   return std::make_unique<Service>(std::move(d));
 }
+
+// The handwritten notes with a local copy, counted off the window's thread.
+class HandwrittenCount : public seams::HandwrittenNotesSeam {
+ public:
+  explicit HandwrittenCount(HandwrittenNotesService& notes) : notes_(notes) {}
+  base::Task<std::optional<int>> cachedNoteCount() override {
+    const std::vector<NoteCategoryGroup> categories = notes_.loadCatalog();
+    const QString cache = notes_.cacheDir();
+    const QString seed = notes_.seedDir();
+    QFuture<int> counting = QtConcurrent::run([categories, cache, seed]() {
+      return int(cachedNoteRelPaths(categories, cache, seed).size());
+    });
+    try {
+      co_return co_await base::waitFor(std::move(counting));
+    } catch (...) {
+      base::logLine(QStringLiteral("[HandwrittenNotesService] 统计本地手稿失败: ") + base::describeException(std::current_exception()));
+    }
+    co_return std::nullopt;
+  }
+
+ private:
+  HandwrittenNotesService& notes_;
+};
 
 }  // namespace
 
@@ -81,6 +110,9 @@ void registerCore(engine::Engine& engine, const QString& supportDirArg) {
     return makeNotes<HandwrittenNotesService>(e, NotesCollection::handwritten, supportDir, "HZ_SEED_HANDWRITTEN",
                                               shippedHandwrittenCatalog());
   });
+  services.provide<HandwrittenCount>(
+      [](engine::Engine& e) { return std::make_unique<HandwrittenCount>(e.get<HandwrittenNotesService>()); });
+  services.provideAs<seams::HandwrittenNotesSeam, HandwrittenCount>();
   services.provide<FeaturedNotesService>([supportDir](engine::Engine& e) {
     return makeNotes<FeaturedNotesService>(e, NotesCollection::featured, supportDir, "HZ_SEED_FEATURED", shippedFeaturedCatalog());
   });

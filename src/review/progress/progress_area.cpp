@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "engine/engine.h"
 #include "seams/core/card_review_plan_seam.h"
+#include "seams/core/study_seams.h"
 #include "net/backend_client.h"
 #include "net/client_info.h"
 #include "notes/core/storage_service.h"
@@ -66,7 +67,10 @@ base::Task<StudyAssetCounts> countAssets(engine::Engine* e) {
     counts.subjects = static_cast<int>(subjects.size());
   }
   if (auto* cards = e->find<seams::CardReviewPlanSeam>()) counts.flashcards = cards->totalCardCount();
-  // No handwritten-notes catalogue in this build: the stored count stays.
+  if (auto* handwritten = e->find<seams::HandwrittenNotesSeam>()) {
+    base::Task<std::optional<int>> counting = handwritten->cachedNoteCount();
+    counts.handwrittenNotes = co_await std::move(counting);
+  }
   co_return counts;
 }
 

@@ -18,6 +18,7 @@ void declareCoreSeams(engine::ServiceRegistry& services) {
   services.declareOptional<MindMapWindowSeam>();
   services.declareOptional<CloudSyncSeam>();
   services.declareOptional<FirstFrameHooks>();
+  services.declareOptional<HandwrittenNotesSeam>();
   services.declareOptional<TableVectorSeam>();
   services.declareOptional<DocumentRecoverySeam>();
   services.declareOptional<FlashcardStoreSeam>();

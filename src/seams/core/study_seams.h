@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace hz::seams {
 
 // The account's flashcard database.
@@ -50,6 +52,14 @@ class MindMapBackupSeam {
   virtual ~MindMapBackupSeam() = default;
   // Writes the backups that wait for their debounce.
   virtual base::Task<> flushPending() = 0;
+};
+
+// The handwritten-notes catalog, for the study archive's count of notes kept on this computer.
+class HandwrittenNotesSeam {
+ public:
+  virtual ~HandwrittenNotesSeam() = default;
+  // How many notes have a local copy; none when it could not be counted.
+  virtual base::Task<std::optional<int>> cachedNoteCount() = 0;
 };
 
 // The account's consent to send note texts to the AI services.
