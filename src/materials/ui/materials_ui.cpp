@@ -16,6 +16,7 @@
 #include "net/http_transport.h"
 #include "seams/core/first_frame_hooks.h"
 #include "seams/core/shell_seams.h"
+#include "seams/ui/content_issue_report_seam.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -47,6 +48,19 @@ QWidget* openByName(engine::ui::WindowUi* ui, QWidget* from, const QString& name
   if (page) pushOver(ui, from, page);
   return page;
 }
+
+// The report dialog for the areas that open it for their own content.
+class IssueReportOpener : public seams::ContentIssueReportSeam {
+ public:
+  IssueReportOpener(engine::Engine& engine, engine::ui::WindowUi& ui) : engine_(engine), ui_(ui) {}
+  void open(QWidget* context, QString module, QString itemTitle) override {
+    IssueReportDialog::open(context, issueReportContext(engine_, ui_), module, itemTitle);
+  }
+
+ private:
+  engine::Engine& engine_;
+  engine::ui::WindowUi& ui_;
+};
 
 }  // namespace
 
@@ -132,6 +146,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     auto* service = e.find<FeaturedNotesService>();
     return service ? new NotesCatalogPage(materialsContext(e, w), service) : nullptr;
   });
+  engine::ui::WindowUi* window = &ui;
+  engine.services().provide<IssueReportOpener>(
+      [window](engine::Engine& e) { return std::make_unique<IssueReportOpener>(e, *window); });
+  engine.services().provideAs<seams::ContentIssueReportSeam, IssueReportOpener>();
   ui.registries().toolboxModules.add(QStringLiteral("subject_summary"), {kValuableSubjectHierarchyPage});
   ui.registries().toolboxModules.add(QStringLiteral("handwritten_notes"), {seams::pages::kHandwrittenNotesCatalog});
   ui.registries().toolboxModules.add(QStringLiteral("featured_notes"), {seams::pages::kFeaturedNotesCatalog});
