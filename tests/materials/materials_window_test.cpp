@@ -137,6 +137,7 @@ TEST_F(MaterialsWindow, TheToolboxEntriesOpenPagesThatReadInBothThemes) {
     hz::materials::IssueReportDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = root->findChild<hz::materials::IssueReportDialog*>()) != nullptr; }));
     EXPECT_EQ(dialog->headerLine()->text(), QStringLiteral("血气和电解质紊乱专练 · 病例 1"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));  // shown once its entrance has run
     const QImage dialogShot = settledShot(root.get());
     if (!shots.isEmpty()) dialogShot.save(QStringLiteral("%1/materials_report_%2.png").arg(shots, dark ? "dark" : "light"));
     EXPECT_GT(checkTexts(dialogShot, dialog), 5);

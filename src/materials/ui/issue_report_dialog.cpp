@@ -43,16 +43,7 @@ QByteArray screenshotBytes(const QByteArray& raw) {
   return out;
 }
 
-QPushButton* pillButton(const QString& text, QWidget* parent, bool primary) {
-  auto* b = new QPushButton(text, parent);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFont(kit::kitFont(13, primary ? 700 : 500));
-  kit::onThemeChange(b, [b, primary] {
-    const kit::KitColors c = kit::styleFor(b).colors;
-    kit::useTintedPill(b, primary ? c.primary : c.textSecondary);
-  });
-  return b;
-}
+QPushButton* pillButton(const QString& text, QWidget* parent, bool primary) { return new PillButton(text, parent, primary); }
 
 }  // namespace
 
@@ -92,10 +83,9 @@ IssueReportDialog::IssueReportDialog(IssueReportContext context, QString module,
   auto* chips = new QHBoxLayout();
   chips->setSpacing(6);
   for (const QString& type : issueTypes()) {
-    auto* chip = new QPushButton(type, this);
+    auto* chip = new PillButton(type, this);
     chip->setObjectName(QStringLiteral("issueType"));
     chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
     chip->setFont(kit::kitFont(12, 500));
     connect(chip, &QPushButton::clicked, this, [this, type] { selectType(type); });
     chips->addWidget(chip);
@@ -198,7 +188,6 @@ void IssueReportDialog::refresh() {
   for (QPushButton* chip : chips_) {
     const bool selected = chip->text() == selectedType_;
     chip->setChecked(selected);
-    kit::useTintedPill(chip, selected ? kit::styleFor(chip).colors.primary : kit::styleFor(chip).colors.textCaption);
   }
   const bool has = screenshot_.has_value();
   remove_->setVisible(has);

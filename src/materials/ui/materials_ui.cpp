@@ -115,6 +115,7 @@ MaterialsContext materialsContext(engine::Engine& e, engine::ui::WindowUi& ui) {
     args["pdfFilePath"] = base::toStd(path);
     args["itemId"] = base::toStd(item.id);
     args["title"] = base::toStd(item.title);
+    args["subject"] = base::toStd(item.subject);
     args["item"] = item.toJson();
     return openByName(w, from, kPdfPageEditorPage, args, QStringLiteral("大表批注"));
   };

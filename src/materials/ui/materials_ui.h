@@ -14,7 +14,7 @@ namespace hz::materials {
 
 // The summary-table catalog's home in the window's page table (no arguments).
 inline const QString kValuableSubjectHierarchyPage = QStringLiteral("valuable_subject_hierarchy");
-// The page editor, opened by name with {"pdfFilePath", "itemId", "title", "item"}.
+// The page editor, opened by name with {"pdfFilePath", "itemId", "title", "subject", "item"}.
 inline const QString kPdfPageEditorPage = QStringLiteral("pdf_page_editor");
 
 // The context of the window's pages, and of its issue report.

@@ -73,6 +73,44 @@ void GlyphBox::paintEvent(QPaintEvent*) {
   p.drawText(rect(), Qt::AlignCenter, glyph_);
 }
 
+PillButton::PillButton(const QString& text, QWidget* parent, bool primary) : QPushButton(text, parent), primary_(primary) {
+  setCursor(Qt::PointingHandCursor);
+  setFont(kit::kitFont(13, primary ? 700 : 600));
+}
+
+QSize PillButton::sizeHint() const {
+  const QFontMetrics fm(font());
+  return QSize(fm.horizontalAdvance(text()) + 28, std::max(32, fm.height() + 14));
+}
+
+void PillButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const kit::KitColors c = kit::styleFor(this).colors;
+  const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+  const QPainterPath path = kit::roundedPath(r, std::min(r.height() / 2, 16.0));
+  const bool filled = primary_ || isChecked();
+  QColor fill;
+  QColor ink;
+  if (!isEnabled()) {
+    fill = c.disabledFill;
+    ink = c.textCaption;
+  } else if (filled) {
+    fill = c.primary;
+    ink = kit::readableTextOn(this, c.onPrimary, c.primary);
+  } else {
+    fill = c.primary;
+    fill.setAlphaF(c.dark ? 0.22 : 0.10);
+    ink = kit::readableTextOn(this, c.dark ? c.text : c.primary, fill);
+  }
+  p.fillPath(path, fill);
+  if (isDown()) p.fillPath(path, QColor(0, 0, 0, 40));
+  if (hasFocus()) p.strokePath(path, QPen(c.primary.lighter(130), 1.5));
+  p.setPen(ink);
+  p.setFont(font());
+  p.drawText(rect(), Qt::AlignCenter, text());
+}
+
 QLabel* themedLabel(const QString& text, QWidget* parent, double size, int weight, TextRole role) {
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);

@@ -4,6 +4,7 @@
 // or plain, optionally tappable), a tinted glyph box, themed labels and the top bar.
 #include <QColor>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
 
@@ -40,6 +41,20 @@ class GlyphBox : public QWidget {
  private:
   QString glyph_;
   QColor accent_;
+};
+
+// A pill button painted from the theme at every paint: filled with the theme colour when
+// primary (or checked), else a light tint of it with the text in the theme colour.
+class PillButton : public QPushButton {
+ public:
+  PillButton(const QString& text, QWidget* parent, bool primary = false);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  bool primary_;
 };
 
 enum class TextRole { Title, Body, Caption };

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -83,10 +84,12 @@ NotesCatalogPage::NotesCatalogPage(MaterialsContext context, NotesCatalogService
     if (ctx_.report) ctx_.report(this, textsOf(collection()).module, QString());
   });
   column->addWidget(bar_);
-  spinner_ = new Spinner(this);
+  stack_ = new QStackedWidget(this);
+  spinner_ = new Spinner(stack_);
   spinner_->setObjectName(QStringLiteral("notesLoading"));
-  column->addWidget(spinner_, 1);
-  auto* scroll = new QScrollArea(this);
+  stack_->addWidget(spinner_);
+  column->addWidget(stack_, 1);
+  auto* scroll = new QScrollArea(stack_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget(scroll);
@@ -94,9 +97,9 @@ NotesCatalogPage::NotesCatalogPage(MaterialsContext context, NotesCatalogService
   list_->setContentsMargins(16, 4, 16, 16);
   list_->setSpacing(10);
   scroll->setWidget(content);
-  scroll->hide();
   scroll_ = scroll;
-  column->addWidget(scroll, 1);
+  stack_->addWidget(scroll);
+  stack_->setCurrentWidget(spinner_);
 }
 
 void NotesCatalogPage::showEvent(QShowEvent* e) {
@@ -162,7 +165,7 @@ void NotesCatalogPage::buildBody() {
     head->setObjectName(QStringLiteral("notesSubjectHead"));
     auto* headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(0, 0, 0, 0);
-    headRow->addWidget(new GlyphBox(QStringLiteral("📖"), head, {}, 36));
+    headRow->addWidget(new GlyphBox(QStringLiteral("册"), head, {}, 36));
     auto* texts = new QVBoxLayout();
     auto* titleRow = new QHBoxLayout();
     titleRow->addWidget(themedLabel(group->name, head, 15, 700, TextRole::Title));
@@ -175,7 +178,7 @@ void NotesCatalogPage::buildBody() {
     sub->setObjectName(QStringLiteral("notesSubjectSubtitle"));
     texts->addWidget(sub);
     headRow->addLayout(texts, 1);
-    sc.arrow = themedLabel(QStringLiteral("⌄"), head, 16, 500, TextRole::Caption);
+    sc.arrow = themedLabel(QStringLiteral("⌄"), head, 16, 500, TextRole::Body);
     headRow->addWidget(sc.arrow);
     box->addWidget(head);
     sc.body = new QWidget(card);
@@ -189,8 +192,7 @@ void NotesCatalogPage::buildBody() {
     list_->addWidget(card);
   }
   list_->addStretch(1);
-  spinner_->hide();
-  scroll_->show();
+  stack_->setCurrentWidget(scroll_);
 }
 
 void NotesCatalogPage::setSubjectExpanded(const QString& subject, bool expanded) {
@@ -220,8 +222,9 @@ void NotesCatalogPage::buildRows(SubjectCard& card) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(4, 6, 4, 6);
     r.icon = new QLabel(row);
-    r.icon->setFont(kit::kitFont(16, 600));
-    r.icon->setFixedWidth(24);
+    r.icon->setFont(kit::kitFont(11, 700));
+    r.icon->setFixedWidth(28);
+    r.icon->setAlignment(Qt::AlignCenter);
     line->addWidget(r.icon);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
@@ -249,7 +252,7 @@ void NotesCatalogPage::buildRows(SubjectCard& card) {
     r.remove->setAutoRaise(true);
     connect(r.remove, &QToolButton::clicked, this, [this, note] { deleteNote(note); });
     line->addWidget(r.remove);
-    r.chevron = themedLabel(QStringLiteral("›"), row, 16, 500, TextRole::Caption);
+    r.chevron = themedLabel(QStringLiteral("›"), row, 16, 500, TextRole::Body);
     line->addWidget(r.chevron);
     r.widget = row;
     rows_.insert(note.relPath, r);
@@ -265,7 +268,7 @@ void NotesCatalogPage::refreshRow(const NoteFileItem& note) {
   const bool downloading = downloading_ == note.relPath;
   const bool downloaded = downloaded_.contains(note.relPath);
   const int percent = int(progress_ * 100);
-  r.icon->setText(downloaded ? QStringLiteral("✔") : QStringLiteral("📄"));
+  r.icon->setText(downloaded ? QStringLiteral("✔") : QStringLiteral("PDF"));
   kit::setTextColor(r.icon, kit::readableTextOn(r.icon, downloaded ? kGreen : kGrey));
   r.bar->setVisible(downloading);
   r.bar->setValue(int(progress_ * 1000));

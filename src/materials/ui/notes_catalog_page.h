@@ -16,6 +16,7 @@
 
 class QLabel;
 class QProgressBar;
+class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -96,6 +97,7 @@ class NotesCatalogPage : public QWidget {
   std::optional<QString> downloading_;
   double progress_ = 0.0;
   MaterialTopBar* bar_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
   QWidget* spinner_ = nullptr;
   QWidget* scroll_ = nullptr;
   QVBoxLayout* list_ = nullptr;

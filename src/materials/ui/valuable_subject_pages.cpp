@@ -36,16 +36,7 @@ QScrollArea* scrollColumn(QWidget* page, QVBoxLayout** inner) {
   return scroll;
 }
 
-QPushButton* actionButton(const QString& text, QWidget* parent, bool filled) {
-  auto* b = new QPushButton(text, parent);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFont(kit::kitFont(13, filled ? 700 : 500));
-  kit::onThemeChange(b, [b, filled] {
-    const kit::KitColors c = kit::styleFor(b).colors;
-    kit::useTintedPill(b, filled ? c.primary : c.textSecondary);
-  });
-  return b;
-}
+QPushButton* actionButton(const QString& text, QWidget* parent, bool filled) { return new PillButton(text, parent, filled); }
 
 // Which items have a downloaded copy, checked off the window's thread.
 base::Task<QSet<QString>> downloadedOf(ValuablePdfService* service, std::vector<ValuablePdfItem> items, bool offThread) {
@@ -122,7 +113,7 @@ QWidget* ValuableSubjectHierarchyPage::buildTile(QWidget* parent, const QString&
   QLabel* chip = themedLabel(QString::number(count) + QStringLiteral(" 份大表"), tile, 12, 600, TextRole::Body);
   chip->setObjectName(QStringLiteral("valuableCountChip"));
   row->addWidget(chip);
-  row->addWidget(themedLabel(QStringLiteral("›"), tile, 18, 500, TextRole::Caption));
+  row->addWidget(themedLabel(QStringLiteral("›"), tile, 18, 500, TextRole::Body));
   return tile;
 }
 
@@ -192,7 +183,7 @@ ValuableSubjectDetailPage::ValuableSubjectDetailPage(MaterialsContext context, Q
     parts.remove->setToolTip(QStringLiteral("删除本地下载"));
     parts.remove->setAutoRaise(true);
     connect(parts.remove, &QToolButton::clicked, this, [this, item] { deleteDownloaded(item); });
-    parts.copy = actionButton(QStringLiteral("⧉ 另存副本到科目"), card, false);
+    parts.copy = actionButton(QStringLiteral("另存副本到科目"), card, false);
     connect(parts.copy, &QPushButton::clicked, this, [this, item] { saveCopy(item); });
     parts.open = actionButton(QStringLiteral("✎ 研读批注"), card, true);
     connect(parts.open, &QPushButton::clicked, this, [this, item] { openItem(item); });
