@@ -11,10 +11,14 @@
 #include "engine/ui/window_ui.h"
 #include "kit/core/theme_provider.h"
 #include "kit/ui/glass_dialog.h"
+#include "materials/core/materials_area.h"
+#include "materials/sample_pdfs.h"
 #include "materials/ui/issue_report_dialog.h"
 #include "materials/ui/notes_catalog_page.h"
 #include "materials/ui/valuable_subject_pages.h"
+#include "seams/core/study_seams.h"
 #include "seams/ui/content_issue_report_seam.h"
+#include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "support/pixel_contrast.h"
 #include "support/test_env.h"
@@ -144,4 +148,20 @@ TEST_F(MaterialsWindow, TheToolboxEntriesOpenPagesThatReadInBothThemes) {
     dialog->cancelButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !root->findChild<hz::kit::GlassDialogRoute*>(); }));
   }
+}
+
+// The study archive's count of handwritten notes kept here: a cached copy over 1024 bytes
+// counts, a shorter one does not.
+TEST_F(MaterialsWindow, TheArchiveCountsTheHandwrittenNotesKeptHere) {
+  auto& notes = e->get<hz::materials::HandwrittenNotesService>();
+  const auto catalog = notes.loadCatalog();
+  const auto subjects = hz::materials::allSubjects(catalog);
+  ASSERT_GE(subjects.size(), 2u);
+  const auto& first = subjects[0]->files.at(0);
+  const auto& second = subjects[1]->files.at(0);
+  hz::test::writeFile(*notes.cacheFile(first), QByteArray("%PDF-1.4\n") + QByteArray(2000, ' '));
+  hz::test::writeFile(*notes.cacheFile(second), QByteArray("%PDF-1.4\n"));
+  ASSERT_TRUE(e->services().isProvided<hz::seams::HandwrittenNotesSeam>());
+  const std::optional<int> count = hz::test::awaitTask(e->get<hz::seams::HandwrittenNotesSeam>().cachedNoteCount());
+  EXPECT_EQ(count, 1);
 }
