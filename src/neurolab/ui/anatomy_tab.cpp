@@ -29,10 +29,10 @@ struct Region {
   SectionKind section;
 };
 const Region kRegions[] = {
-    {S::spinalCord, "脊髓横断面感觉运动传导束排列", "依据《神经病学（第9版）》图 2-17", SectionKind::spinalCord},
-    {S::cerebrum, "大脑水平截面与内囊“> <”形纤维束", "依据《神经病学（第9版）》图 2-5", SectionKind::brain},
-    {S::brainstem, "延髓横断面与核团 (Wallenberg/Dejerine区)", "依据《神经病学（第9版）》图 2-12~2-14", SectionKind::brainstem},
-    {S::cranialNerves, "十二对脑神经出脑部位分布全貌", "依据《神经病学（第9版）》图 2-7", SectionKind::cranialNerves},
+    {S::spinalCord, "脊髓横断面感觉运动传导束排列", "自绘教学示意图，非教材插图", SectionKind::spinalCord},
+    {S::cerebrum, "大脑水平截面与内囊“> <”形纤维束", "自绘教学示意图，非教材插图", SectionKind::brain},
+    {S::brainstem, "延髓横断面与核团 (Wallenberg/Dejerine区)", "自绘教学示意图，非教材插图", SectionKind::brainstem},
+    {S::cranialNerves, "十二对脑神经出脑部位分布全貌", "自绘教学示意图，非教材插图", SectionKind::cranialNerves},
 };
 
 constexpr double kMinZoom = 0.8;

@@ -71,7 +71,7 @@ TEST_F(AnatomyTabTest, TheSectionDrawingFollowsTheChoiceAndTheTheme) {
   EXPECT_EQ(viewer->height(), 320);
   EXPECT_EQ(viewer->kind(), SectionKind::spinalCord);
   EXPECT_EQ(viewer->input().selectedStructureId, std::optional<QString>(QStringLiteral("spinal_lateral_corticospinal")));
-  EXPECT_EQ(tab->sectionCaption(), QStringLiteral("依据《神经病学（第9版）》图 2-17 · 支持双指缩放拖拽"));
+  EXPECT_EQ(tab->sectionCaption(), QStringLiteral("自绘教学示意图，非教材插图 · 支持双指缩放拖拽"));
   viewer->grab();
   const int first = viewer->renders();
   EXPECT_GE(first, 1);
