@@ -207,7 +207,10 @@ TEST_F(PageEditor, NotesAreTypedInPlaceStoredTrimmedAndBlankOnesGo) {
   QTest::mouseDClick(&c, Qt::LeftButton, {}, c.toView({120, 300}).toPoint());
   ASSERT_TRUE(c.activeNoteId());
   ASSERT_TRUE(c.noteEditor()->isVisible());
+  const int emptyWidth = c.noteEditor()->width();
   test::typeText(c.noteEditor(), QStringLiteral("  麻黄：发汗解表  "));
+  // The box widens with the text.
+  EXPECT_GT(c.noteEditor()->width(), emptyWidth);
   // The editor's keys do not take the note's typing: P is a letter here.
   test::typeText(c.noteEditor(), QStringLiteral("P"));
   EXPECT_EQ(c.tool(), EditorToolMode::pan);
@@ -363,6 +366,15 @@ TEST_F(PageEditor, ClearingCommandsActOnTheirPageAndAPageChangeStartsAFreshHisto
   EXPECT_TRUE(doc.currentStrokes().empty());
   EXPECT_EQ(doc.annotations().strokes.size(), 1u);
   EXPECT_EQ(doc.annotations().masks.size(), 1u);
+  // A held key turns one page only: its repeats are not taken. Keys reach the editor from
+  // the page where the focus is.
+  c.setFocus();
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(&c, &repeat);
+  EXPECT_EQ(page->currentPage(), 2);
+  QTest::keyClick(&c, Qt::Key_Right);
+  EXPECT_EQ(page->currentPage(), 3);
+  QTest::keyClick(&c, Qt::Key_Left);
   // ← back to page 1, then ← again changes nothing; the page's tiles are page 1's.
   key(*page, Qt::Key_Left);
   key(*page, Qt::Key_Left);

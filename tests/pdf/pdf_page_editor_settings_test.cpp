@@ -240,11 +240,13 @@ TEST_F(EditorSettings, ScreenshotsLightAndDark) {
     drag(c, {60, 62}, {260, 62});
     page->commands().run(PdfPageEditorPage::commandMask());
     page->commands().run(PdfPageEditorPage::commandMaskColor(1));
-    drag(c, {300, 400}, {500, 460});
+    drag(c, {300, 200}, {500, 250});
     page->commands().run(PdfPageEditorPage::commandPan());
     page->insertImage(picture);
-    QTest::mouseDClick(&c, Qt::LeftButton, {}, c.toView({80, 520}).toPoint());
+    QTest::mouseDClick(&c, Qt::LeftButton, {}, c.toView({80, 120}).toPoint());
     test::typeText(c.noteEditor(), QStringLiteral("麻黄：发汗解表"));
+    EXPECT_TRUE(c.noteEditor()->isVisible());
+    EXPECT_TRUE(c.activeNoteId().has_value());
     EXPECT_TRUE(test::waitUntil([&] { return page->tiles().want(c.visiblePageRect(), c.scale()); }));
     host.grab().save(out + (dark ? QStringLiteral("/pdf_page_editor_dark.png") : QStringLiteral("/pdf_page_editor_light.png")));
   }

@@ -3,6 +3,7 @@
 #include "pdf/core/pdf_ink_geometry.h"
 #include "pdf/core/pdf_ink_tools.h"
 #include "pdf/core/pdf_page_editor_document.h"
+#include "kit/ui/widget_style.h"
 #include "pdf/ui/pdf_tile_renderer.h"
 
 #include <QFileInfo>
@@ -57,6 +58,8 @@ PdfPageEditorCanvas::PdfPageEditorCanvas(PdfPageEditorDocument& doc, PdfTileRend
   noteEditor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   noteEditor_->installEventFilter(this);
   noteEditor_->hide();
+  // The box grows with its text.
+  connect(noteEditor_, &QPlainTextEdit::textChanged, this, [this] { placeNoteEditor(); });
   connect(&tiles_, &PdfTileRenderer::tileReady, this, qOverload<>(&QWidget::update));
   connect(&doc_, &PdfPageEditorDocument::annotationsChanged, this, [this] {
     // Undo, redo or a cloud copy may take the selected or edited item away.
@@ -156,7 +159,8 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
       const QSizeF fitted = QSizeF(picture->size()).scaled(r.size(), Qt::KeepAspectRatio);
       p.drawImage(QRectF(r.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), *picture);
     } else {
-      p.fillRect(r, QColor(0xFFE2E8F0));
+      // The stand-in of a picture not on this computer.
+      p.fillRect(r, kit::styleFor(this).colors.dark ? QColor(0xFF242730) : QColor(0xFFE2E8F0));
     }
     if (uploading.contains(image.id)) p.fillRect(r, QColor(0, 0, 0, 97));
     if (selectedImage_ == image.id) {
@@ -706,7 +710,6 @@ bool PdfPageEditorCanvas::eventFilter(QObject* watched, QEvent* event) {
       commitActiveNote();
       return true;
     }
-    QMetaObject::invokeMethod(this, [this] { placeNoteEditor(); }, Qt::QueuedConnection);
   }
   return QWidget::eventFilter(watched, event);
 }
