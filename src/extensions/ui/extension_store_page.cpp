@@ -318,6 +318,15 @@ QWidget* ExtensionStorePage::itemCard(const ExtensionItem& item) {
     middle->addWidget(summary);
   }
   row->addLayout(middle, 1);
+  if (item.source == ExtensionSource::userCustom && item.category != ExtensionCategory::plugin && deps_.submitReview) {
+    auto* offer = new QPushButton(QStringLiteral("提交收编"), card);
+    offer->setObjectName(QStringLiteral("extensionSubmitReview"));
+    offer->setProperty("itemId", item.id);
+    kit::useTintedPill(offer, accent);
+    const ExtensionItem copy = item;
+    connect(offer, &QPushButton::clicked, this, [this, copy] { deps_.submitReview(copy); });
+    row->addWidget(offer, 0, Qt::AlignVCenter);
+  }
   if (item.category == ExtensionCategory::automation && deps_.editAutomation) {
     auto* edit = new QPushButton(QStringLiteral("编辑"), card);
     edit->setObjectName(QStringLiteral("extensionEditAutomation"));

@@ -43,6 +43,8 @@ class ExtensionStorePage : public QWidget {
     std::function<void(const QString& text, bool error)> toast;
     // Opens the automation editor on an automation, or on a new one; none: no edit entries.
     std::function<void(std::optional<QString> itemId)> editAutomation;
+    // Offers a user-made item to the maker's editors; none: no such entries.
+    std::function<void(const ExtensionItem& item)> submitReview;
   };
   explicit ExtensionStorePage(Deps deps, QWidget* parent = nullptr);
   ~ExtensionStorePage() override;

@@ -15,6 +15,8 @@
 #include "extensions/core/official_catalogue.h"
 #include "extensions/ui/extension_skills.h"
 #include "extensions/ui/extension_store_page.h"
+#include "extensions/ui/knowledge_absorber_dialog.h"
+#include "extensions/ui/review_dialog.h"
 #include "extensions/ui/skill_management_page.h"
 #include "kit/core/toast_kind.h"
 #include "net/backend_client.h"
@@ -22,9 +24,12 @@
 #include "net/client_info.h"
 #include "net/http_transport.h"
 #include "notes/core/storage_service.h"
+#include "seams/core/shell_seams.h"
 #include "platform/app_paths.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QDir>
 #include <QHostAddress>
 #include <QPointer>
@@ -40,6 +45,29 @@ std::optional<ExtensionCategory> categoryArg(const base::Json& args) {
   if (!args.is_object() || !args.contains("category") || !args.at("category").is_string()) return std::nullopt;
   return categoryFromString(base::toQt(args.at("category").get<std::string>()));
 }
+
+// The workspace's absorber button: shown while the plugin is switched on in the registry.
+class AbsorberSeam : public seams::KnowledgeAbsorberSeam {
+ public:
+  AbsorberSeam(ExtensionManager& manager, KnowledgeAbsorberService& service, engine::ui::WindowUi& ui)
+      : manager_(manager), service_(service), ui_(ui) {
+    connect(&manager_, &ExtensionManager::changed, this, &seams::KnowledgeAbsorberSeam::changed);
+  }
+  bool isEnabled() override { return manager_.isEnabled(QStringLiteral("official.plugin.node_matcher_absorber")); }
+  void open(QWidget* context) override {
+    KnowledgeAbsorberDialog::Deps d;
+    d.service = &service_;
+    engine::ui::WindowUi* window = &ui_;
+    d.toast = [window](const QString& text, bool error) { window->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Success); };
+    d.clipboardText = [] { return QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString(); };
+    showKnowledgeAbsorberDialog(context, std::move(d));
+  }
+
+ private:
+  ExtensionManager& manager_;
+  KnowledgeAbsorberService& service_;
+  engine::ui::WindowUi& ui_;
+};
 
 QString hotUpdateFolder() { return QDir(platform::AppPaths::dataDir()).filePath(QStringLiteral("hot_updates")); }
 
@@ -190,6 +218,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       return std::make_unique<KnowledgeAbsorberService>(std::move(p));
     });
   }
+  engine::ui::WindowUi* window = &ui;
+  services.provide<seams::KnowledgeAbsorberSeam>([window](engine::Engine& e) {
+    return std::make_unique<AbsorberSeam>(e.get<ExtensionManager>(), e.get<KnowledgeAbsorberService>(), *window);
+  });
   // The assistant's "@" skills come from the registry.
   services.provide<assistant::SkillSource>([](engine::Engine& e) { return makeSkillSource(e.get<ExtensionManager>()); });
   if (!services.isProvided<ExtensionApiClient>()) {
@@ -226,6 +258,17 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         base::Json args = base::Json::object();
         if (id) args["itemId"] = id->toStdString();
         if (QWidget* canvas = window->createPage(QStringLiteral("automation_canvas"), args)) window->pushNear(*from, canvas);
+      };
+    }
+    if (e.services().isProvided<ExtensionApiClient>()) {
+      auto* client = &e.get<ExtensionApiClient>();
+      d.submitReview = [window, from, client](const ExtensionItem& item) {
+        ReviewSubmissionDialog::Deps r;
+        r.submit = [client](QString contact, ExtensionItem it, QString remark) {
+          return client->submitFeedbackForReview(std::move(contact), std::move(it), std::move(remark));
+        };
+        r.toast = [window](const QString& text, bool error) { window->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Normal); };
+        if (*from) showReviewSubmissionDialog(*from, item, std::move(r));
       };
     }
     auto* page = new ExtensionStorePage(std::move(d));

@@ -238,6 +238,22 @@ WorkspacePage::WorkspacePage(Deps deps, QWidget* parent) : QWidget(parent), deps
   auto* title = plainLabel(QStringLiteral("工作台"), column, 22, true);
   bar->addWidget(title);
   bar->addStretch(1);
+  if (deps_.absorber) {
+    absorber_ = new QToolButton(column);
+    absorber_->setObjectName(QStringLiteral("WorkspaceAbsorber"));
+    absorber_->setText(QStringLiteral("📎"));
+    absorber_->setToolTip(QStringLiteral("知识碎片吸附器"));
+    absorber_->setAutoRaise(true);
+    absorber_->setCursor(Qt::PointingHandCursor);
+    connect(absorber_, &QToolButton::clicked, this, [this] {
+      if (deps_.absorber) deps_.absorber->open(this);
+    });
+    // Shown while the plugin is switched on.
+    const auto follow = [this] { absorber_->setVisible(deps_.absorber->isEnabled()); };
+    connect(deps_.absorber, &seams::KnowledgeAbsorberSeam::changed, absorber_, follow);
+    follow();
+    bar->addWidget(absorber_);
+  }
   auto* settings = new QToolButton(column);
   settings->setText(QStringLiteral("⚙"));
   settings->setToolTip(QStringLiteral("提示词设置"));

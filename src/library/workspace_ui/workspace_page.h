@@ -22,12 +22,16 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace hz::net { class NetworkConnectivityService; }
 namespace hz::notes { class StorageService; }
 namespace hz::platform { class PreferenceStore; }
-namespace hz::seams { class MindMapWindowSeam; }
+namespace hz::seams {
+class KnowledgeAbsorberSeam;
+class MindMapWindowSeam;
+}  // namespace hz::seams
 
 namespace hz::library {
 
@@ -73,11 +77,14 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
     std::function<base::Task<>()> fullSync;
     // What is not built yet says so.
     std::function<void(const QString& entry)> notAvailable;
+    // The knowledge absorber's button, shown while its plugin is switched on; none: no button.
+    seams::KnowledgeAbsorberSeam* absorber = nullptr;
   };
   static QStringList acceptedImportExtensions();
   static constexpr int kMapsPerPage = 10;
 
   explicit WorkspacePage(Deps deps, QWidget* parent = nullptr);
+  QToolButton* absorberButton() const { return absorber_; }
   ~WorkspacePage() override;
 
   void refreshTab(bool force) override;
@@ -178,6 +185,7 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
   QAbstractButton* next_ = nullptr;
   bool importDialogOpen_ = false;
   QWidget* bannerRoom_ = nullptr;
+  QToolButton* absorber_ = nullptr;
   QPointer<QWidget> banner_;
   base::AsyncScope scope_;
 };

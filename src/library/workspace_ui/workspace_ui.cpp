@@ -168,6 +168,7 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
     if (page) pushFrom(ui, holder->data(), page);
     return page;
   };
+  d.absorber = provided<seams::KnowledgeAbsorberSeam>(e);
   auto* page = new WorkspacePage(std::move(d));
   *holder = page;
   return page;

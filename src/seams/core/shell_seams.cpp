@@ -14,6 +14,7 @@ void declareCoreSeams(engine::ServiceRegistry& services) {
   services.declareOptional<NoteFoldersSeam>();
   services.declareOptional<RecentFilesSeam>();
   services.declareOptional<ExtensionSeam>();
+  services.declareOptional<KnowledgeAbsorberSeam>();
   services.declareOptional<QmindTemplateSeam>();
   services.declareOptional<MindMapWindowSeam>();
   services.declareOptional<CloudSyncSeam>();

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace hz::engine { class ServiceRegistry; }
 
 namespace hz::seams {
@@ -48,6 +50,19 @@ class ExtensionSeam {
  public:
   virtual ~ExtensionSeam() = default;
   virtual bool isOfficialPluginInstalled(const QString& pluginId) = 0;
+};
+
+// The knowledge absorber plugin: whether it is switched on now, and its dialog; `changed`
+// when that may have changed.
+class KnowledgeAbsorberSeam : public QObject {
+  Q_OBJECT
+ public:
+  ~KnowledgeAbsorberSeam() override = default;
+  virtual bool isEnabled() = 0;
+  virtual void open(QWidget* context) = 0;
+
+ Q_SIGNALS:
+  void changed();
 };
 
 // Mind-map windows of their own, as the note lists open them.

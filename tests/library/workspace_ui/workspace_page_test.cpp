@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -51,8 +52,18 @@ class FakeEditors : public hz::seams::MindMapEditorSeam {
   }
 };
 
+// The absorber plugin as the extension centre answers for it.
+class FakeAbsorber : public hz::seams::KnowledgeAbsorberSeam {
+ public:
+  bool enabled = false;
+  int opened = 0;
+  bool isEnabled() override { return enabled; }
+  void open(QWidget*) override { ++opened; }
+};
+
 class WorkspacePageTest : public ::testing::Test {
  protected:
+  FakeAbsorber absorber;
   hz::test::NotesFixture notes;
   QTemporaryDir dir;
   FakeEditors editors;
@@ -97,6 +108,7 @@ class WorkspacePageTest : public ::testing::Test {
       cardDocPages << new QWidget();
       return cardDocPages.back();
     };
+    d.absorber = &absorber;
     page = new WorkspacePage(std::move(d), &host);
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(page);
@@ -496,3 +508,17 @@ TEST(ToolboxInAWindow, ModulesNotBuiltPromiseNoContents) {
 }
 
 }  // namespace
+
+TEST_F(WorkspacePageTest, TheAbsorberButtonFollowsItsPluginAndOpensItsDialog) {
+  ASSERT_TRUE(page->absorberButton());
+  EXPECT_EQ(page->absorberButton()->toolTip(), QStringLiteral("知识碎片吸附器"));
+  EXPECT_FALSE(page->absorberButton()->isVisible());
+  absorber.enabled = true;
+  Q_EMIT absorber.changed();
+  EXPECT_TRUE(page->absorberButton()->isVisible());
+  QTest::mouseClick(page->absorberButton(), Qt::LeftButton);
+  EXPECT_EQ(absorber.opened, 1);
+  absorber.enabled = false;
+  Q_EMIT absorber.changed();
+  EXPECT_FALSE(page->absorberButton()->isVisible());
+}
