@@ -39,6 +39,9 @@
 #include "support/forward_messenger.h"
 #include "notes/core/storage_service.h"
 #include "quiz/ui/quiz_sheet_page.h"
+#include "pdf/ui/pdf_reader_page.h"
+#include "pdf/ui/pdf_reader_view.h"
+#include "shell/ui/file_open_service.h"
 #include "library/ui/review_node_list_page.h"
 #include "library/ui/review_subject_list_page.h"
 #include "seams/core/shell_seams.h"
@@ -46,6 +49,9 @@
 #include "support/await_task.h"
 
 #include <QApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTcpServer>
 #include <QPushButton>
 #include <QToolButton>
@@ -348,6 +354,40 @@ TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
   navigator.reset();
   e.reset();
   qunsetenv("HZ_BACKEND_URL");
+}
+
+// A PDF handed to a composed main window (the file given at start, a file from the desktop)
+// opens in the PDF reader, not as a mind map.
+TEST_F(RootFixture, APdfHandedToTheWindowOpensInTheReader) {
+  const QString pdf = dir.filePath(QStringLiteral("讲义.pdf"));
+  {
+    QPdfWriter writer(pdf);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
+    QPainter p(&writer);
+    for (int i = 0; i < 3; ++i) {
+      if (i) writer.newPage();
+      p.drawText(QPointF(50, 50), QStringLiteral("教学样例 %1").arg(i + 1));
+    }
+  }
+  hz::channel::MessengerPair pair;
+  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  hz::engine::ui::WindowUi ui(*e);
+  hz::app::composeEngine(*e, ui);
+  bool ready = false;
+  QObject::connect(e.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
+  e->start();
+  ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
+  auto navigator = std::make_unique<hz::engine::ui::Navigator>();
+  navigator->resize(900, 700);
+  ui.setRootNavigator(navigator.get());
+  ASSERT_TRUE(hz::test::awaitTask(e->get<hz::shell::FileOpenService>().openLocalFile(pdf)));
+  auto* reader = qobject_cast<hz::pdf::PdfReaderPage*>(navigator->top());
+  ASSERT_NE(reader, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return reader->view().pageCount() == 3; }));
+  navigator.reset();
+  e.reset();
 }
 
 // Study progress in every main window: its own archive service and tracker, the start-up

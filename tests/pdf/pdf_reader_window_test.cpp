@@ -5,6 +5,7 @@
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/process.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/ui/fit_text.h"
@@ -17,15 +18,19 @@
 #include "pdf/ui/pdf_reader_view.h"
 #include "pdf/ui/pdf_ui.h"
 #include "seams/ui/home_seams.h"
+#include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
 #include "support/unwired_kit.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -164,6 +169,86 @@ TEST(PdfReaderWindow, ACatalogDocumentSwitchesToTheSinglePageEditorAfterSaving) 
   PdfScrollAnnotationStore& store = e.get<PdfScrollAnnotationStore>();
   ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(store.filePath(QStringLiteral("fn_two.pdf"))) && store.writesInProgress() == 0; }));
   EXPECT_EQ((*store.load(QStringLiteral("fn_two.pdf")).map)["masks"].size(), 1u);
+}
+
+// A local PDF handed to the window (at start or from the desktop) opens in the reader by its
+// extension, in any case, titled by its name; its marks are kept under the file's absolute
+// path, so two files of the same name in different folders keep their own.
+TEST(PdfReaderWindow, ALocalPdfOpensInTheReaderByItsExtension) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a")) && QDir(dir.path()).mkpath(QStringLiteral("b")));
+  const QStringList pdfs = {dir.filePath(QStringLiteral("a/第一章.PDF")), dir.filePath(QStringLiteral("b/第一章.PDF"))};
+  for (const QString& pdf : pdfs) {
+    QPdfWriter writer(pdf);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
+    QPainter p(&writer);
+    p.drawText(QPointF(50, 50), QStringLiteral("教学样例 1"));
+    writer.newPage();
+    p.drawText(QPointF(50, 50), QStringLiteral("教学样例 2"));
+  }
+  engine::Process::Options o;
+  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
+  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+  engine::Process process(o);
+  channel::MessengerPair pair;
+  engine::Engine e(process, engine::parseLaunchArguments({}), std::make_unique<test::ForwardMessenger>(pair.second()));
+  seams::declareUiSeams(e.services());
+  test::declareKitUnwired(e.services());
+  const QString folder = dir.filePath(QStringLiteral("pdf_scroll_annotations"));
+  e.services().provide<PdfScrollAnnotationStore>(
+      [folder](engine::Engine& en) { return std::make_unique<PdfScrollAnnotationStore>(folder, &en.preferences()); });
+  e.services().provide<engine::ui::DocumentTypeRegistry>(
+      [](engine::Engine&) { return std::make_unique<engine::ui::DocumentTypeRegistry>(); });
+  engine::ui::WindowUi ui(e);
+  registerUi(e, ui);
+  QWidget host;
+  auto* nav = new engine::ui::Navigator(&host);
+  auto* l = new QVBoxLayout(&host);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(nav);
+  ui.setRootNavigator(nav);
+  host.resize(700, 600);
+  host.show();
+  const auto& types = e.get<engine::ui::DocumentTypeRegistry>();
+  auto open = [&](const QString& path) {
+    const engine::ui::DocumentType* type = types.typeFor(path);
+    if (!type || !type->open) return false;
+    engine::ui::DocumentOpenRequest request{path, nav, &host};
+    return test::awaitTask(type->open(std::move(request)));
+  };
+
+  nav->push(new QLabel(QStringLiteral("首页")));  // the page the file was handed to
+  // A file that is gone opens nothing.
+  EXPECT_FALSE(open(dir.filePath(QStringLiteral("a/缺失.pdf"))));
+  EXPECT_EQ(nav->count(), 1);
+
+  PdfScrollAnnotationStore& store = e.get<PdfScrollAnnotationStore>();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(pdfs[i].toStdString());
+    ASSERT_TRUE(open(pdfs[i]));
+    auto* page = qobject_cast<PdfReaderPage*>(nav->top());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(test::waitUntil([&] { return page->view().pageCount() == 2; }));
+    EXPECT_EQ(page->findChild<kit::AdaptiveTitleText*>(QStringLiteral("pdfTitle"))->text(), QStringLiteral("第一章"));
+    PdfReaderDocument& doc = page->document();
+    doc.recordSnapshot();
+    for (int m = 0; m <= i; ++m) {
+      PdfMaskRect mask;
+      mask.id = QStringLiteral("m%1").arg(m);
+      doc.edit().masks.push_back(mask);
+    }
+    doc.commit();
+    QPointer<PdfReaderPage> alive(page);
+    page->findChild<QToolButton*>(QStringLiteral("pdfBack"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return alive.isNull(); }));
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return store.writesInProgress() == 0; }));
+  for (int i = 0; i < 2; ++i) {
+    const QString key = QStringLiteral("file:") + QFileInfo(pdfs[i]).absoluteFilePath();
+    ASSERT_TRUE(QFile::exists(store.filePath(key))) << key.toStdString();
+    EXPECT_EQ((*store.load(key).map)["masks"].size(), static_cast<size_t>(i + 1));
+  }
 }
 
 TEST(PdfPageEditorWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {

@@ -1,8 +1,10 @@
 #include "pdf/ui/pdf_ui.h"
 
 #include "base/json.h"
+#include "base/log.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "accounts/core/current_account.h"
@@ -37,9 +39,41 @@ base::Task<> indexTableNotes(AnnotationService* service, net::BackendClient* cli
   co_await std::move(indexing);
 }
 
+// A local PDF handed to the window (at start, from the desktop or the file list) opens in the
+// reader; its marks are kept under the file's absolute path. A plain coroutine with its own
+// copies: the opener that started it may be replaced while it runs.
+base::Task<bool> openPdfFile(engine::ui::WindowUi* window, engine::ui::DocumentOpenRequest request) {
+  const QFileInfo file(request.path);
+  if (!request.navigator || !file.isFile()) {
+    base::logLine(QStringLiteral("PdfReader"), QStringLiteral("无法打开 PDF: ") + request.path);
+    co_return false;
+  }
+  const QString path = file.absoluteFilePath();
+  base::Json args{{"documentKey", base::toStd(QStringLiteral("file:") + path)},
+                  {"title", base::toStd(file.completeBaseName())},
+                  {"pdfFilePath", base::toStd(path)}};
+  QWidget* reader = window->createPage(kPdfReaderPage, args);
+  if (!reader) {
+    base::logLine(QStringLiteral("PdfReader"), QStringLiteral("阅读器不可用，未打开: ") + path);
+    co_return false;
+  }
+  request.navigator->push(reader);
+  co_return true;
+}
+
+void registerPdfFileType(engine::Engine& engine, engine::ui::WindowUi& ui) {
+  if (!engine.services().isProvided<engine::ui::DocumentTypeRegistry>()) return;
+  engine::ui::DocumentType pdfs;
+  pdfs.name = QStringLiteral("PDF 阅读器");
+  pdfs.extensions = {QStringLiteral(".pdf")};
+  pdfs.open = [window = &ui](engine::ui::DocumentOpenRequest request) { return openPdfFile(window, std::move(request)); };
+  engine.get<engine::ui::DocumentTypeRegistry>().add(std::move(pdfs));
+}
+
 }  // namespace
 
-void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
+void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
+  registerPdfFileType(engine, ui);
   ui.registerPage(kPdfReaderPage, [](engine::Engine& e, engine::ui::WindowUi& ui, const base::Json& args) -> QWidget* {
     if (!e.services().isProvided<PdfScrollAnnotationStore>()) return nullptr;
     PdfReaderPage::Deps d;
