@@ -3,6 +3,7 @@
 #include "base/await.h"
 #include "base/describe_exception.h"
 #include "base/log.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/medical_disclaimer_banner.h"
 #include "kit/ui/tap_card.h"

@@ -1,6 +1,7 @@
 #include "materials/ui/valuable_subject_pages.h"
 
 #include "base/await.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/widget_style.h"
 #include "materials/core/valuable_pdf_service.h"
