@@ -3,6 +3,7 @@
 // The picture banks in a window: their catalog pages (the toolbox's ECG, imaging and
 // pathology modules) and their folders in the mistake book.
 #include "banks/core/bank_kind.h"
+#include "seams/core/shell_seams.h"
 
 #include <QString>
 
@@ -24,7 +25,7 @@ inline const QString kPlayerPage = QStringLiteral("picture_bank_player");
 QString moduleId(BankKind kind);
 
 // The window command that opens the medical image archiver (while its plug-in is there).
-inline constexpr const char* kImageArchiverCommand = "banks.imageArchiver";
+inline constexpr const char* kImageArchiverCommand = seams::workspace_tools::kImageArchiver;
 // Opens the archiver over `context`.
 void openImageArchiver(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* context);
 

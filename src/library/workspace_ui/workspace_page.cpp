@@ -285,6 +285,7 @@ WorkspacePage::WorkspacePage(Deps deps, QWidget* parent) : QWidget(parent), deps
   }
   v->addSpacing(offline_->isVisible() ? 16 : 0);
   v->addWidget(buildHeader());
+  rebuildTools();
   v->addSpacing(24);
   v->addWidget(buildSection());
   v->addSpacing(12);
@@ -372,7 +373,10 @@ QWidget* WorkspacePage::buildHeader() {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
   auto* line = plainLabel(QStringLiteral("导入医学资料，一键生成知识图谱与复习卡片"), box, 14);
-  v->addWidget(line);
+  toolRow_ = new QHBoxLayout();
+  toolRow_->setSpacing(6);
+  toolRow_->addWidget(line, 1);
+  v->addLayout(toolRow_);
   auto* row = new QHBoxLayout();
   row->setSpacing(14);
   newButton_ = new HeroTile(QStringLiteral("新建文档"), QChar(0x271A), box);
@@ -431,7 +435,39 @@ QWidget* WorkspacePage::buildSection() {
   return box;
 }
 
-void WorkspacePage::refreshTab(bool force) { recents_->refreshRecentMindMaps(force); }
+void WorkspacePage::refreshTab(bool force) {
+  rebuildTools();
+  recents_->refreshRecentMindMaps(force);
+}
+
+void WorkspacePage::rebuildTools() {
+  if (!toolRow_) return;
+  const QList<Tool> tools = deps_.tools ? deps_.tools() : QList<Tool>{};
+  for (QAbstractButton* b : std::as_const(toolButtons_)) {
+    toolRow_->removeWidget(b);
+    b->hide();
+    b->deleteLater();  // may be the button whose click brought us here
+  }
+  toolButtons_.clear();
+  for (const Tool& tool : tools) {
+    auto* b = new QToolButton(toolRow_->parentWidget());
+    b->setObjectName(QStringLiteral("workspaceTool_") + tool.id);
+    b->setToolTip(tool.label);
+    b->setAccessibleName(tool.label);
+    b->setText(QStringLiteral("🔬"));
+    QFont glyph = b->font();
+    glyph.setPixelSize(18);
+    b->setFont(glyph);
+    b->setAutoRaise(true);
+    const QString id = tool.id;
+    connect(b, &QToolButton::clicked, this, [this, id] {
+      if (deps_.runTool) deps_.runTool(id);
+    });
+    toolRow_->addWidget(b);
+    b->show();
+    toolButtons_ << b;
+  }
+}
 
 base::Task<> WorkspacePage::checkNetwork() {
   QPointer<WorkspacePage> self(this);

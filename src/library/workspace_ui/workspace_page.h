@@ -19,6 +19,7 @@
 #include <optional>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -42,6 +43,11 @@ enum class WorkspaceRecentTab { mindMap, document };
 class WorkspacePage : public QWidget, public seams::HomeTabPage {
   Q_OBJECT
  public:
+  // A plug-in tool of the header: its command id and its label (the button's tooltip).
+  struct Tool {
+    QString id;
+    QString label;
+  };
   struct Deps {
     WorkspaceRecents::Deps recents;
     notes::StorageService* store = nullptr;
@@ -79,6 +85,9 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
     std::function<void(const QString& entry)> notAvailable;
     // The knowledge absorber's button, shown while its plugin is switched on; none: no button.
     seams::KnowledgeAbsorberSeam* absorber = nullptr;
+    // The plug-in tools to offer now (each a window command), and running one.
+    std::function<QList<Tool>()> tools;
+    std::function<void(const QString& id)> runTool;
   };
   static QStringList acceptedImportExtensions();
   static constexpr int kMapsPerPage = 10;
@@ -133,6 +142,8 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
   QComboBox* sortBox() const { return sort_; }
   QLabel* statusLabel() const { return statusText_; }
   QList<QAbstractButton*> cards() const { return cards_; }
+  // The header's buttons of the plug-in tools offered at the last refresh.
+  QList<QAbstractButton*> toolButtons() const { return toolButtons_; }
   QLabel* pageLabel() const { return pageLabel_; }
   QAbstractButton* previousPageButton() const { return prev_; }
   QAbstractButton* nextPageButton() const { return next_; }
@@ -154,6 +165,7 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
   void watchBanner();
   void updateBannerRoom();
   QWidget* buildHeader();
+  void rebuildTools();
   QWidget* buildSection();
   void rebuildList();
   void updateStatus();
@@ -178,6 +190,8 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
   QPushButton* retryStatus_ = nullptr;
   QVBoxLayout* list_ = nullptr;
   QList<QAbstractButton*> cards_;
+  QHBoxLayout* toolRow_ = nullptr;
+  QList<QAbstractButton*> toolButtons_;
   QList<QWidget*> listWidgets_;
   QLabel* emptyTitle_ = nullptr;
   QLabel* pageLabel_ = nullptr;

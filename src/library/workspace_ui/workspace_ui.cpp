@@ -169,6 +169,22 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
     return page;
   };
   d.absorber = provided<seams::KnowledgeAbsorberSeam>(e);
+  // The plug-in tools are window commands of the areas that own them.
+  if (auto* commands = provided<engine::CommandRegistry>(e)) {
+    d.tools = [commands] {
+      QList<WorkspacePage::Tool> tools;
+      for (const char* id : {seams::workspace_tools::kImageArchiver}) {
+        const QString name = QString::fromLatin1(id);
+        const engine::Command* command = commands->findIn(engine::CommandRegistry::kWindowScope, name);
+        if (command && commands->isEnabled(engine::CommandRegistry::kWindowScope, name)) tools.append({name, command->label});
+      }
+      return tools;
+    };
+    d.runTool = [commands](const QString& id) {
+      if (const engine::Command* command = commands->findIn(engine::CommandRegistry::kWindowScope, id); command && command->run)
+        command->run();
+    };
+  }
   auto* page = new WorkspacePage(std::move(d));
   *holder = page;
   return page;

@@ -45,6 +45,11 @@ class RecentFilesSeam {
   virtual base::Task<> recordFileOpen(QString path) = 0;
 };
 
+// Window commands of the plug-in tools that the workspace tab offers while they can run.
+namespace workspace_tools {
+inline constexpr const char* kImageArchiver = "banks.imageArchiver";
+}
+
 // Installed official plug-ins.
 class ExtensionSeam {
  public:

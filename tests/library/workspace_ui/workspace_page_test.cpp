@@ -77,6 +77,8 @@ class WorkspacePageTest : public ::testing::Test {
   QList<QStringList> importSettings;
   QStringList openedCardDocs;
   QList<QPointer<QWidget>> cardDocPages;
+  QList<WorkspacePage::Tool> tools;
+  QStringList ranTools;
   WorkspacePage* page = nullptr;
 
   void SetUp() override {
@@ -109,6 +111,8 @@ class WorkspacePageTest : public ::testing::Test {
       return cardDocPages.back();
     };
     d.absorber = &absorber;
+    d.tools = [this] { return tools; };
+    d.runTool = [this](const QString& id) { ranTools << id; };
     page = new WorkspacePage(std::move(d), &host);
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(page);
@@ -521,4 +525,21 @@ TEST_F(WorkspacePageTest, TheAbsorberButtonFollowsItsPluginAndOpensItsDialog) {
   absorber.enabled = false;
   Q_EMIT absorber.changed();
   EXPECT_FALSE(page->absorberButton()->isVisible());
+}
+
+TEST_F(WorkspacePageTest, ThePlugInToolsShowWhileTheyCanRunAndStartTheirCommand) {
+  EXPECT_TRUE(page->toolButtons().isEmpty());
+  tools = {{"banks.imageArchiver", QStringLiteral("医学识图与切片智能归档")}};
+  page->refreshTab(false);
+  ASSERT_EQ(page->toolButtons().size(), 1);
+  QAbstractButton* archiver = page->toolButtons().front();
+  EXPECT_EQ(archiver->toolTip(), QStringLiteral("医学识图与切片智能归档"));
+  EXPECT_TRUE(archiver->isVisible());
+  archiver->click();
+  EXPECT_EQ(ranTools, QStringList{"banks.imageArchiver"});
+  // Switched off (its plug-in removed): the button goes at the next refresh.
+  tools.clear();
+  page->refreshTab(false);
+  EXPECT_TRUE(page->toolButtons().isEmpty());
+  settle();
 }
