@@ -26,6 +26,8 @@ class PluginInstall : public hz::test::PrefsFixture {
   hz::test::TestKeys release = hz::test::TestKeys::generate();
   QString served;  // the package the "server" serves
   bool signTickets = true;
+  QString ticketVersion = QStringLiteral("2.1.0");
+  int ticketsAsked = 0;
   std::unique_ptr<ContentPackInstaller> packages;
 
   void SetUp() override {
@@ -33,7 +35,8 @@ class PluginInstall : public hz::test::PrefsFixture {
     served = dir.filePath(QStringLiteral("served.zip"));
     ContentPackInstaller::Ports ports;
     ports.fetchTicket = [this](QString id) -> hz::base::Task<std::optional<ContentPackTicket>> {
-      ContentPackTicket t{"2.1.0", "https://packs.example/" + id, hz::base::sha256FileHex(served), "pro", {}};
+      ++ticketsAsked;
+      ContentPackTicket t{ticketVersion, "https://packs.example/" + id, hz::base::sha256FileHex(served), "pro", {}};
       if (signTickets)
         t.signature = QString::fromLatin1(
             release.signature(hz::package::packTicketMessage(id, t.tier, t.version, *t.sha256)).toBase64());
@@ -153,4 +156,35 @@ TEST_F(PluginInstall, RemovalAndResetTakeOnlyOfficialFoldersAway) {
   EXPECT_FALSE(m->isInstalled(QStringLiteral("official.plugin.medical_image_archiver")));
   EXPECT_TRUE(m->isInstalled(skill.id));
   EXPECT_TRUE(QDir(packages->root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(PluginInstall, TheContentRefreshFollowsTheServersPackAndKeepsASwitchedOffPackOff) {
+  serve({PackageEntry::file("manifest.json", "{}"), PackageEntry::file("neurolab_data.json", "v1")});
+  auto m = open();
+  const QString neuro = QStringLiteral("official.plugin.neurolab");
+  awaitTask(m->installExtension(*officialPlugin(neuro)));
+  m->toggleExtension(neuro, false);
+  struct Case {
+    const char* name;
+    QString serverVersion;
+    int revision;  // the install counter afterwards
+  };
+  const Case cases[] = {
+      {"the same pack", QStringLiteral("2.1.0"), 1},
+      {"a newer pack", QStringLiteral("2.2.0"), 2},
+      {"that pack again", QStringLiteral("2.2.0"), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ticketVersion = c.serverVersion;
+    awaitTask(m->syncCloudContent());
+    EXPECT_EQ(packages->installRevision(), c.revision);
+    EXPECT_FALSE(m->isEnabled(neuro));  // switched off by the user, it stays off
+    EXPECT_EQ(m->getById(neuro)->localConfig.value("contentVersion", ""), c.serverVersion.toStdString());
+  }
+  // A content plugin that is not installed is not asked about.
+  const int asked = ticketsAsked;
+  m->uninstallExtension(neuro);
+  awaitTask(m->syncCloudContent());
+  EXPECT_EQ(ticketsAsked, asked);
 }

@@ -98,6 +98,13 @@ bool ContentPackInstaller::uninstall(const QString& packId) {
   return ok;
 }
 
+base::Task<std::optional<ContentPackTicket>> ContentPackInstaller::fetchTicket(QString packId) {
+  if (!isOfficialPluginId(packId) || !ports_.fetchTicket) co_return std::nullopt;
+  auto asking = ports_.fetchTicket(packId);
+  const std::optional<ContentPackTicket> ticket = co_await asking;
+  co_return ticket;
+}
+
 base::Task<> ContentPackInstaller::install(QString packId, std::function<void(double)> onProgress) {
   const auto report = [&onProgress](double f) {
     if (onProgress) onProgress(f);

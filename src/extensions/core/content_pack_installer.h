@@ -67,6 +67,8 @@ class ContentPackInstaller : public QObject {
   // The ticket of the last package installed for the id in this run.
   std::optional<ContentPackTicket> installedTicket(const QString& packId) const;
 
+  // The server's current ticket for a pack; none when it cannot be had.
+  base::Task<std::optional<ContentPackTicket>> fetchTicket(QString packId);
   // Throws ContentPackError; the working install stays when anything fails.
   base::Task<> install(QString packId, std::function<void(double)> onProgress = {});
   // Removes the unpacked folder and the package; false when something stayed.

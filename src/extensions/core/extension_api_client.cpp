@@ -27,9 +27,10 @@ base::Task<bool> ExtensionApiClient::submitFeedbackForReview(QString userEmail, 
     r.headers.append({"Authorization", "Bearer " + token->toUtf8()});
   r.body = base::dumpJson(body);
   r.timeoutMs = kTimeoutMs;
+  net::HttpResponse res;  // in the frame's scope, as GCC 12 needs
   try {
     auto sending = transport_.send(std::move(r));
-    const net::HttpResponse res = co_await sending;
+    res = co_await sending;
     if (res.networkError) {
       base::logLine(QStringLiteral("[ExtensionApiClient] 提交收编失败: ") + res.errorText);
       co_return false;

@@ -295,6 +295,49 @@ void ExtensionManager::resetOfficialPluginsCache() {
   Q_EMIT changed();
 }
 
+base::Task<> ExtensionManager::syncCloudContent() {
+  if (contentSyncRunning_ || !services_.packages) co_return;
+  contentSyncRunning_ = true;
+  QPointer<ExtensionManager> self(this);
+  struct Done {
+    QPointer<ExtensionManager> m;
+    ~Done() {
+      if (m) m->contentSyncRunning_ = false;
+    }
+  } done{self};
+  init();
+  const QStringList packs = {QStringLiteral("official.plugin.heart_sound"), QStringLiteral("official.plugin.lung_sound"),
+                             QStringLiteral("official.plugin.abg_training"), QStringLiteral("official.plugin.neurolab")};
+  // Kept in the frame's own scope: GCC 12 ends the locals of a nested block that holds a
+  // co_await in a declaration too early.
+  std::optional<ContentPackTicket> ticket;
+  for (const QString& id : packs) {
+    if (!self) co_return;
+    const ExtensionItem* found = installed_.find(id);
+    if (!found) continue;
+    const ExtensionItem item = *found;
+    try {
+      auto asking = services_.packages->fetchTicket(id);
+      ticket = co_await asking;
+      if (!self) co_return;
+      if (!ticket) continue;
+      const QString version = ticket->version.isEmpty() ? item.version : ticket->version;
+      if (item.localConfig.value("contentTier", "") == base::toStd(ticket->tier) &&
+          item.localConfig.value("contentVersion", "") == base::toStd(version))
+        continue;
+      const bool wasEnabled = isEnabled(id);
+      auto installing = installExtension(item);
+      co_await installing;
+      if (!self) co_return;
+      if (!wasEnabled) toggleExtension(id, false);
+      base::logLine(QStringLiteral("[ExtensionManager] 内容包已切换: ") + id + QStringLiteral(" -> ") + ticket->tier + QStringLiteral(" v") +
+                    version);
+    } catch (const std::exception& e) {
+      base::logLine(QStringLiteral("[ExtensionManager] 内容包切换失败 ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+  }
+}
+
 bool ExtensionManager::isOfficialPluginInstalled(const QString& id) const {
   const ExtensionItem* item = installed_.find(id);
   return item && item->isInstalled && item->isEnabled && packageExists(*item);

@@ -85,6 +85,9 @@ class ExtensionManager : public QObject {
   void uninstallExtension(const QString& id);
   // Uninstalls every official plugin.
   void resetOfficialPluginsCache();
+  // Fetches again each installed content pack whose server ticket names another tier or
+  // version; a pack the user switched off stays off. One run at a time.
+  base::Task<> syncCloudContent();
   // Installed, switched on, and its package file is on disk.
   bool isOfficialPluginInstalled(const QString& id) const;
   std::optional<double> getDownloadProgress(const QString& id) const;
@@ -132,6 +135,7 @@ class ExtensionManager : public QObject {
   QHash<QString, qint64> deletedCustom_;
   std::vector<ExtensionItem> officialSkills_;
   QHash<QString, double> downloadProgress_;
+  bool contentSyncRunning_ = false;
   QTimer* pushTimer_ = nullptr;
   base::AsyncScope pushes_;
 };

@@ -7,6 +7,7 @@
 #include "extensions/core/content_pack_installer.h"
 #include "accounts/core/account_scope.h"
 #include "engine/operation_registry.h"
+#include "engine/startup_sequence.h"
 #include "extensions/core/extension_api_client.h"
 #include "extensions/core/extension_manager.h"
 #include "extensions/core/hot_update_service.h"
@@ -221,6 +222,11 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine::ui::WindowUi* window = &ui;
   services.provide<seams::KnowledgeAbsorberSeam>([window](engine::Engine& e) {
     return std::make_unique<AbsorberSeam>(e.get<ExtensionManager>(), e.get<KnowledgeAbsorberService>(), *window);
+  });
+  // 5 s after launch in the primary window: content packs follow the server's current ones.
+  engine.startup().set(engine::StartupStep::ExtensionContentSync, [](engine::Engine& e) -> base::Task<> {
+    auto syncing = e.get<ExtensionManager>().syncCloudContent();
+    co_await syncing;
   });
   // The assistant's "@" skills come from the registry.
   services.provide<assistant::SkillSource>([](engine::Engine& e) { return makeSkillSource(e.get<ExtensionManager>()); });
