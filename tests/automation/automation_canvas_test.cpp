@@ -12,6 +12,7 @@
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
 #include "engine/command_registry.h"
+#include "engine/ui/navigator.h"
 #include "extensions/core/extension_manager.h"
 #include "support/await_task.h"
 #include "support/prefs_fixture.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFile>
 #include <QPointer>
 #include <QCheckBox>
 #include <QLabel>
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -418,6 +421,102 @@ TEST_F(CanvasPage, LeavingWithUnsavedEditsAsks) {
     EXPECT_EQ(copy != nullptr, c.saved);
     if (copy) EXPECT_EQ(copy->workflowDefinition->nodes, page->graph().nodes());
     page.reset();
+  }
+}
+
+// Every road away from the page asks the same question, not only the back arrow: a pop of
+// its navigator (the tab's back, another command, a tab returned to its first page) and the
+// window closing. The page stays until the answer lets it go.
+TEST_F(CanvasPage, EveryRoadAwayAsksAboutUnsavedEdits) {
+  using hz::editing::LeaveChoice;
+  enum class Road { backArrow, navigatorPop, windowClose };
+  struct RoadCase {
+    const char* name;
+    Road road;
+  };
+  struct Answer {
+    const char* name;
+    bool edit;
+    std::optional<LeaveChoice> answer;
+    bool goes, saved;
+  };
+  const std::vector<RoadCase> roads = {
+      {"back arrow", Road::backArrow}, {"navigator pop", Road::navigatorPop}, {"window close", Road::windowClose}};
+  const std::vector<Answer> answers = {
+      {"no edit", false, std::nullopt, true, false},
+      {"cancel", true, LeaveChoice::Cancel, false, false},
+      {"discard", true, LeaveChoice::Discard, true, false},
+      {"save", true, LeaveChoice::Save, true, true},
+  };
+  for (const RoadCase& r : roads) {
+    for (const Answer& a : answers) {
+      SCOPED_TRACE(std::string(r.name) + " / " + a.name);
+      // A fresh store each case: a saved copy would open in place of the template.
+      manager.reset();
+      prefs.reset();
+      for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(dir.filePath(QStringLiteral("p.sqlite") + suffix));
+      SetUp();
+      QStringList questions;
+      auto host = std::make_unique<QWidget>();
+      host->resize(1200, 800);
+      auto* layout = new QVBoxLayout(host.get());
+      layout->setContentsMargins(0, 0, 0, 0);
+      auto* nav = new hz::engine::ui::Navigator(host.get());
+      layout->addWidget(nav);
+      nav->push(new QLabel(QStringLiteral("root")));
+      AutomationCanvasPage::Deps d;
+      d.commands = &registry;
+      d.manager = manager.get();
+      d.item = official("daily_review");
+      d.clock = [this] { return ++now; };
+      const std::optional<LeaveChoice> answer = a.answer;
+      d.askLeave = [&questions, answer](QWidget*, QString name) -> hz::base::Task<std::optional<LeaveChoice>> {
+        questions << name;
+        co_return answer;
+      };
+      QPointer<AutomationCanvasPage> canvas = new AutomationCanvasPage(std::move(d));
+      nav->push(canvas);
+      host->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+      if (a.edit) canvas->addBlock(catalogue("output_notification"), std::nullopt);
+
+      switch (r.road) {
+        case Road::backArrow:
+          QTest::mouseClick(canvas->findChild<QAbstractButton*>("canvasBack"), Qt::LeftButton);
+          break;
+        case Road::navigatorPop: {
+          const bool popped = nav->pop();
+          EXPECT_EQ(popped, !a.edit) << "an edited page keeps itself while it asks";
+          break;
+        }
+        case Road::windowClose: {
+          const bool closed = host->close();
+          EXPECT_EQ(closed, !a.edit) << "an edited page keeps the window while it asks";
+          break;
+        }
+      }
+      const auto gone = [&] {
+        return r.road == Road::windowClose ? !host->isVisible() : nav->depth() == 1 && canvas.isNull();
+      };
+      if (a.goes) {
+        EXPECT_TRUE(QTest::qWaitFor(gone));
+      } else {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(gone());
+        EXPECT_EQ(nav->top(), canvas.data());
+      }
+      EXPECT_EQ(questions.size(), a.edit ? 1 : 0);
+      const ExtensionItem* copy = manager->userCopyOf(official("daily_review").id);
+      EXPECT_EQ(copy != nullptr, a.saved);
+      if (copy) EXPECT_EQ(copy->workflowDefinition->nodes.size(), official("daily_review").workflowDefinition->nodes.size() + 1);
+      if (canvas && !a.goes) {
+        // A second road while the first question is answered "cancel" asks again.
+        (void)nav->pop();
+        EXPECT_EQ(questions.size(), 2);
+        EXPECT_EQ(nav->top(), canvas.data());
+      }
+    }
   }
 }
 

@@ -29,6 +29,7 @@
 #include "support/test_env.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
@@ -58,6 +59,18 @@ struct RecordingTabPage : QLabel, seams::HomeTabPage {
 };
 
 // The note store's sync as its area will provide it: counts the calls.
+// A page with unsaved work: it ignores close events while `keep` holds, counting them.
+struct KeepingPage : QLabel {
+  bool keep = true;
+  int asked = 0;
+  KeepingPage() : QLabel(QStringLiteral("editing")) {}
+  void closeEvent(QCloseEvent* e) override {
+    ++asked;
+    if (keep) e->ignore();
+    else e->accept();
+  }
+};
+
 struct RecordingSync : seams::CloudSyncSeam {
   int quickPulls = 0, autoPulls = 0, fullSyncs = 0, migrations = 0;
   hz::base::Task<> quickPull(int) override {
@@ -289,6 +302,34 @@ TEST_F(HomeFrameTest, TabsKeepTheirNavigatorsAndShowTitlesUntilAnAreaRegistersAP
   // pushOnTab returns the tab to its first page before pushing.
   home->pushOnTab(0, []() { return new QLabel(QStringLiteral("second")); });
   ASSERT_TRUE(test::waitUntil([&] { return pushed.isNull(); }));
+  EXPECT_EQ(home->tabNavigator(0)->depth(), 2);
+}
+
+// A page that keeps itself (it asks about unsaved work) is neither popped by the tab's back
+// nor buried under the page a tab switch would push; once it lets go, both pass.
+TEST_F(HomeFrameTest, APageThatKeepsItselfStopsTheTabFromReturningToItsFirstPage) {
+  auto home = makeHome(1200);
+  QPointer<KeepingPage> editing;
+  home->pushOnTab(0, [&editing]() { return (editing = new KeepingPage).data(); });
+  ASSERT_TRUE(test::waitUntil([&] { return home->tabNavigator(0)->depth() == 2; }));
+  EXPECT_FALSE(home->handleBack());
+  EXPECT_EQ(editing->asked, 1);
+  int built = 0;
+  home->pushOnTab(0, [&built]() {
+    ++built;
+    return new QLabel(QStringLiteral("next"));
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return editing->asked == 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(built, 0) << "nothing is pushed over the question";
+  EXPECT_EQ(home->tabNavigator(0)->top(), editing.data());
+  editing->keep = false;
+  home->pushOnTab(0, [&built]() {
+    ++built;
+    return new QLabel(QStringLiteral("next"));
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return editing.isNull(); }));
+  EXPECT_EQ(built, 1);
   EXPECT_EQ(home->tabNavigator(0)->depth(), 2);
 }
 

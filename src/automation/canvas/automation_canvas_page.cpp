@@ -14,6 +14,7 @@
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -426,10 +427,20 @@ void AutomationCanvasPage::resizeEvent(QResizeEvent* e) {
 bool AutomationCanvasPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == this) {
     if (event->type() == QEvent::Show) {
+      watchWindow();
       scope_->activate();
       setFocus(Qt::OtherFocusReason);
     } else if (event->type() == QEvent::Hide) {
       scope_->deactivate();
+    }
+  } else if (watched == watchedWindow_ && event->type() == QEvent::Close) {
+    QPointer<QWidget> w = watchedWindow_;
+    const bool go = mayGoOrAsk([w] {
+      if (w) w->close();
+    });
+    if (!go) {
+      event->ignore();
+      return true;
     }
   } else if (watched == canvasArea_ && event->type() == QEvent::Resize) {
     placeOverlays();
@@ -592,22 +603,65 @@ base::Task<> AutomationCanvasPage::runSimulation() {
   dialog->open();
 }
 
-base::Task<bool> AutomationCanvasPage::leave() {
+base::Task<bool> AutomationCanvasPage::confirmLeave() {
   if (leaving_) co_return false;
   graph_.endMove();
-  if (graph_.hasUnsavedChanges()) {
-    leaving_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    QString name = graph_.document().workflowName;
-    auto ask = deps_.askLeave(this, std::move(name));
-    const std::optional<editing::LeaveChoice> choice = co_await std::move(ask);
-    if (alive.expired()) co_return false;
-    leaving_ = false;
-    if (!choice || *choice == editing::LeaveChoice::Cancel) co_return false;
-    if (*choice == editing::LeaveChoice::Save) save();
-  }
+  if (leaveConfirmed_ || !graph_.hasUnsavedChanges()) co_return true;
+  leaving_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  QString name = graph_.document().workflowName;
+  auto ask = deps_.askLeave(this, std::move(name));
+  const std::optional<editing::LeaveChoice> choice = co_await std::move(ask);
+  if (alive.expired()) co_return false;
+  leaving_ = false;
+  if (!choice || *choice == editing::LeaveChoice::Cancel) co_return false;
+  if (*choice == editing::LeaveChoice::Save) save();
+  co_return true;
+}
+
+base::Task<bool> AutomationCanvasPage::leave() {
+  std::weak_ptr<bool> alive = alive_;
+  auto confirm = confirmLeave();
+  const bool go = co_await std::move(confirm);
+  if (!go || alive.expired()) co_return false;
+  leaveConfirmed_ = true;
   deps_.close();
   co_return true;
+}
+
+bool AutomationCanvasPage::mayGoOrAsk(std::function<void()> then) {
+  graph_.endMove();
+  if (leaveConfirmed_ || !graph_.hasUnsavedChanges()) return true;
+  if (leaving_) return false;  // the question is open already
+  auto ask = [](AutomationCanvasPage* p, std::function<void()> after) -> base::Task<> {
+    std::weak_ptr<bool> alive = p->alive_;
+    auto confirm = p->confirmLeave();
+    const bool go = co_await std::move(confirm);
+    if (!go || alive.expired()) co_return;
+    p->leaveConfirmed_ = true;
+    // Never inside the close event or pop that asked (a nested close is ignored there).
+    QTimer::singleShot(0, p, std::move(after));
+  };
+  tasks_.spawn(ask(this, std::move(then)), this);
+  return false;
+}
+
+void AutomationCanvasPage::closeEvent(QCloseEvent* e) {
+  // A close event reaches the page when its navigator pops it or its own window closes.
+  const bool go = mayGoOrAsk([this] {
+    if (isWindow()) close();
+    else deps_.close();
+  });
+  if (go) e->accept();
+  else e->ignore();
+}
+
+void AutomationCanvasPage::watchWindow() {
+  QWidget* w = window();
+  if (w == watchedWindow_.data()) return;
+  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+  watchedWindow_ = w == this ? nullptr : w;
+  if (watchedWindow_) watchedWindow_->installEventFilter(this);
 }
 
 void AutomationCanvasPage::editName() {

@@ -92,7 +92,9 @@ class AutomationCanvasPage : public QWidget {
   void handleEscape();
   void save();
   base::Task<> runSimulation();
-  // Leaving: asks first when there are unsaved edits; true when the page closed.
+  // Leaving: asks first when there are unsaved edits; true when the page closed. Every road
+  // away asks the same: the back arrow, a pop of the page's navigator (a close event the page
+  // ignores while it asks) and the window closing.
   base::Task<bool> leave();
   void editName();
 
@@ -101,6 +103,7 @@ class AutomationCanvasPage : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -117,6 +120,11 @@ class AutomationCanvasPage : public QWidget {
   void showShortcutHelp();
   bool wide() const;
   std::function<void(std::optional<WorkflowNode>, std::optional<WorkflowNodeCategory>)> createBlock();
+  // True when the page may go now; otherwise asks (once) and then runs `then`.
+  bool mayGoOrAsk(std::function<void()> then);
+  // Asks about unsaved edits and saves when told; true when the page may go.
+  base::Task<bool> confirmLeave();
+  void watchWindow();
 
   Deps deps_;
   AutomationGraph graph_;
@@ -145,6 +153,9 @@ class AutomationCanvasPage : public QWidget {
   std::optional<QString> runningNodeId_;
   QSet<QString> completed_;
   bool leaving_ = false;
+  // Set once the user let the page go: the close that follows passes.
+  bool leaveConfirmed_ = false;
+  QPointer<QWidget> watchedWindow_;
   base::AsyncScope tasks_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

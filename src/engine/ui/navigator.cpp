@@ -1,5 +1,8 @@
 #include "engine/ui/navigator.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+
 namespace hz::engine::ui {
 
 Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {}
@@ -25,6 +28,10 @@ void Navigator::push(QWidget* page) {
 bool Navigator::pop() {
   if (count() <= 1) return false;
   QWidget* old = widget(count() - 1);
+  // A page holding unsaved work may keep itself: it asks the user and closes itself after.
+  QCloseEvent request;
+  QCoreApplication::sendEvent(old, &request);
+  if (!request.isAccepted()) return false;
   removeWidget(old);
   old->deleteLater();
   setCurrentIndex(count() - 1);

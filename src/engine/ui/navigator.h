@@ -12,7 +12,8 @@ class Navigator : public QStackedWidget {
   explicit Navigator(QWidget* parent = nullptr);
 
   void push(QWidget* page);
-  // Removes the top page; the first page stays. Returns false when there was nothing to pop.
+  // Removes the top page; the first page stays. The top page is sent a close event first and
+  // stays when it ignores it (unsaved work it asks about). Returns false when nothing was popped.
   bool pop();
   void replace(QWidget* page);
   // Makes `page` the only page.

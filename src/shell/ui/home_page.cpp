@@ -192,8 +192,10 @@ seams::HomeTabPage* HomePage::tabPage(int index) const {
   return nav && nav->count() > 0 ? dynamic_cast<seams::HomeTabPage*>(nav->widget(0)) : nullptr;
 }
 
-void HomePage::popToFirst(Navigator* nav) {
-  while (nav && nav->depth() > 1) nav->pop();
+bool HomePage::popToFirst(Navigator* nav) {
+  while (nav && nav->depth() > 1)
+    if (!nav->pop()) return false;  // the page kept itself to ask about unsaved work
+  return true;
 }
 
 // ---- Tabs ----
@@ -260,7 +262,7 @@ void HomePage::pushOnTab(int index, std::function<QWidget*()> build) {
   switchToTab(index);
   QTimer::singleShot(0, this, [this, index, build = std::move(build)] {
     Navigator* nav = navs_[index];
-    popToFirst(nav);
+    if (!popToFirst(nav)) return;
     if (QWidget* page = build()) nav->push(page);
   });
 }
@@ -269,7 +271,7 @@ void HomePage::navigateToHandwrittenNotes() {
   switchToTab(seams::tabs::kLearning);
   QTimer::singleShot(0, this, [this] {
     Navigator* nav = navs_[seams::tabs::kLearning];
-    popToFirst(nav);
+    if (!popToFirst(nav)) return;
     if (QWidget* page = ui_.createPage(seams::pages::kHandwrittenNotesCatalog)) nav->push(page);
   });
 }
@@ -279,7 +281,7 @@ void HomePage::navigateToLearningFolder(const QString& bookTitle) {
   switchToTab(seams::tabs::kLearning);
   QTimer::singleShot(0, this, [this, bookTitle] {
     Navigator* nav = navs_[seams::tabs::kLearning];
-    popToFirst(nav);
+    if (!popToFirst(nav)) return;
     QWidget* page = ui_.createPage(seams::pages::kFolderDetail, base::Json{{"bookTitle", bookTitle.toStdString()}});
     if (!page) return;
     // Back on the folder list, it shows what the folder page changed.

@@ -91,7 +91,8 @@ class HomePage : public QWidget, public seams::HomeFrame {
   void selectTab(int index, bool desktop);
   void triggerTabRefresh(int index, bool force = false);
   seams::HomeTabPage* tabPage(int index) const;
-  void popToFirst(engine::ui::Navigator* nav);
+  // False when a page kept itself (it asks about unsaved work); nothing is pushed then.
+  bool popToFirst(engine::ui::Navigator* nav);
   void relayout();
   void scheduleRelayout();
   void setDrawerValue(double v);
