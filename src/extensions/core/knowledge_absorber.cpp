@@ -1,8 +1,11 @@
 #include "extensions/core/knowledge_absorber.h"
 
+#include "base/await.h"
 #include "base/log.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUuid>
 
 #include <algorithm>
@@ -417,7 +420,11 @@ base::Task<std::vector<KnowledgeCandidate>> KnowledgeAbsorberService::findCandid
       chunks.clear();
     }
   }
-  co_return absorber::match(text, notes, chunks);
+  // Every node of every map is compared: off the window's thread.
+  const auto job = [text, notes, chunks]() { return absorber::match(text, notes, chunks); };
+  QFuture<std::vector<KnowledgeCandidate>> matching = QtConcurrent::run(job);
+  std::vector<KnowledgeCandidate> found = co_await base::waitFor(std::move(matching));
+  co_return found;
 }
 
 base::Task<bool> KnowledgeAbsorberService::absorbToNode(KnowledgeCandidate candidate, QString tag, QString text) {
