@@ -165,3 +165,15 @@ TEST_F(MaterialsWindow, TheArchiveCountsTheHandwrittenNotesKeptHere) {
   const std::optional<int> count = hz::test::awaitTask(e->get<hz::seams::HandwrittenNotesSeam>().cachedNoteCount());
   EXPECT_EQ(count, 1);
 }
+
+// A content update's featured-notes part replaces the window's featured catalog.
+TEST_F(MaterialsWindow, AContentUpdateReplacesTheFeaturedCatalog) {
+  ASSERT_TRUE(e->services().isProvided<hz::seams::FeaturedNotesUpdateSeam>());
+  const hz::base::Json update = hz::base::Json::parse(
+      R"({"subjects":[{"name":"儿科学","files":[{"title":"教学示例 · 生长发育","relPath":"儿科学/生长发育.pdf"}]}],"urls":{}})");
+  EXPECT_EQ(e->get<hz::seams::FeaturedNotesUpdateSeam>().applyRemoteHotUpdateCatalog(update), 1);
+  const auto catalog = e->get<hz::materials::FeaturedNotesService>().loadCatalog();
+  const auto subjects = hz::materials::allSubjects(catalog);
+  ASSERT_EQ(subjects.size(), 1u);
+  EXPECT_EQ(subjects[0]->name, QStringLiteral("儿科学"));
+}

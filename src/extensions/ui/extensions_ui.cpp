@@ -2,6 +2,7 @@
 
 #include "assistant/core/skill_engine.h"
 #include "engine/engine.h"
+#include "seams/core/study_seams.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "extensions/core/content_pack_installer.h"
@@ -178,6 +179,11 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       };
       p.trustedKey = ContentPackInstaller::trustedKeyFor(backendOnLoopback(e));
       p.folder = hotUpdateFolder();
+      engine::Engine* owner = &e;
+      p.applyFeaturedNotes = [owner](const base::Json& catalogue) {
+        auto* featured = owner->find<seams::FeaturedNotesUpdateSeam>();
+        return featured ? featured->applyRemoteHotUpdateCatalog(catalogue) : 0;
+      };
       return std::make_unique<HotUpdateService>(e.get<ExtensionManager>(), std::move(p));
     });
     registerOperations(engine);

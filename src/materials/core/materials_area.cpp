@@ -70,6 +70,16 @@ class HandwrittenCount : public seams::HandwrittenNotesSeam {
   HandwrittenNotesService& notes_;
 };
 
+// A content update's featured-notes catalog, handed to the window's featured notes.
+class FeaturedUpdate : public seams::FeaturedNotesUpdateSeam {
+ public:
+  explicit FeaturedUpdate(FeaturedNotesService& notes) : notes_(notes) {}
+  int applyRemoteHotUpdateCatalog(const base::Json& catalog) override { return notes_.applyRemoteHotUpdateCatalog(catalog); }
+
+ private:
+  FeaturedNotesService& notes_;
+};
+
 }  // namespace
 
 QString shippedHandwrittenCatalog() {
@@ -116,6 +126,8 @@ void registerCore(engine::Engine& engine, const QString& supportDirArg) {
   services.provide<FeaturedNotesService>([supportDir](engine::Engine& e) {
     return makeNotes<FeaturedNotesService>(e, NotesCollection::featured, supportDir, "HZ_SEED_FEATURED", shippedFeaturedCatalog());
   });
+  services.provide<FeaturedUpdate>([](engine::Engine& e) { return std::make_unique<FeaturedUpdate>(e.get<FeaturedNotesService>()); });
+  services.provideAs<seams::FeaturedNotesUpdateSeam, FeaturedUpdate>();
 }
 
 }  // namespace hz::materials

@@ -20,6 +20,7 @@ void declareCoreSeams(engine::ServiceRegistry& services) {
   services.declareOptional<CloudSyncSeam>();
   services.declareOptional<FirstFrameHooks>();
   services.declareOptional<HandwrittenNotesSeam>();
+  services.declareOptional<FeaturedNotesUpdateSeam>();
   services.declareOptional<TableVectorSeam>();
   services.declareOptional<DocumentRecoverySeam>();
   services.declareOptional<FlashcardStoreSeam>();

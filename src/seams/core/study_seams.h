@@ -4,6 +4,7 @@
 // review, mind-map history and backups) and of the account's AI-data consent. Each is an
 // engine service its area provides; while none is provided the note store skips that step
 // and logs why.
+#include "base/json_fwd.h"
 #include "base/task.h"
 
 #include <QString>
@@ -60,6 +61,15 @@ class HandwrittenNotesSeam {
   virtual ~HandwrittenNotesSeam() = default;
   // How many notes have a local copy; none when it could not be counted.
   virtual base::Task<std::optional<int>> cachedNoteCount() = 0;
+};
+
+// The featured-notes catalog, replaced by the "featured_notes" part of a content update.
+class FeaturedNotesUpdateSeam {
+ public:
+  virtual ~FeaturedNotesUpdateSeam() = default;
+  // Stores the catalog (written crash-safely) and answers how many notes it holds; 0 when
+  // it could not be stored.
+  virtual int applyRemoteHotUpdateCatalog(const base::Json& catalog) = 0;
 };
 
 // The account's consent to send note texts to the AI services.
