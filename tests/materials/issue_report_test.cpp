@@ -42,6 +42,7 @@ TEST(IssueReport, BodyKeysInOrderTrimmedAndScreenshotOnlyWhenGiven) {
   EXPECT_EQ(keys, (std::vector<std::string>{"user_id", "user_uid", "user_email", "module", "item_title", "issue_type", "content",
                                             "platform", "client_version", "created_at"}));
   EXPECT_EQ(body["content"], "第三行错字");
+  EXPECT_EQ(body["platform"], "Linux");
   EXPECT_EQ(body["user_email"], "me@example.com");
   EXPECT_EQ(body["item_title"], "");
   f.screenshotBase64 = QStringLiteral("AAAA");

@@ -38,7 +38,7 @@ base::Json issueReportBody(const IssueReportFields& f) {
   j["item_title"] = base::toStd(f.itemTitle);
   j["issue_type"] = base::toStd(f.issueType);
   j["content"] = base::toStd(f.description.trimmed());
-  j["platform"] = "macOS";
+  j["platform"] = "Linux";  // the platform the report comes from
   j["client_version"] = base::toStd(f.clientVersion);
   j["created_at"] = base::toStd(f.createdAt);
   if (f.screenshotBase64) j["screenshot_b64"] = base::toStd(*f.screenshotBase64);
