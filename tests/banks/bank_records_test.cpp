@@ -129,3 +129,95 @@ TEST(BankRecords, IconsAndColoursFollowEachBanksRules) {
   }
   EXPECT_EQ(studyModeText(BankKind::Ecg, StudyMode::Quiz), QStringLiteral("EcgStudyMode.quiz"));
 }
+
+namespace {
+
+// The records as text, for comparing two reads.
+std::string describe(const std::vector<BankCategory>& systems) {
+  Json out = Json::array();
+  for (const BankCategory& c : systems) {
+    Json topics = Json::array();
+    for (const BankTopic& t : c.topics) {
+      Json questions = Json::array();
+      for (const BankQuestion& q : t.questions) questions.push_back(q.toJson());
+      topics.push_back(Json{{"topicId", t.topicId.toStdString()},
+                            {"rawName", t.rawName.toStdString()},
+                            {"displayName", t.displayName.toStdString()},
+                            {"folder", t.folder.toStdString()},
+                            {"questionCount", t.questionCount},
+                            {"questions", questions}});
+    }
+    out.push_back(Json{{"kind", int(c.kind)},
+                       {"systemKey", c.systemKey.toStdString()},
+                       {"systemDisplayName", c.systemDisplayName.toStdString()},
+                       {"topics", topics}});
+  }
+  return out.dump();
+}
+
+// The catalog read through a JSON tree and the records' own readers.
+std::vector<BankCategory> readThroughTree(BankKind kind, const char* text) {
+  const Json root = Json::parse(text);
+  if (!root.is_object()) throw BankReadError("top level");
+  std::vector<BankCategory> out;
+  if (root.contains("systems") && !root["systems"].is_null()) {
+    if (!root["systems"].is_array()) throw BankReadError("systems");
+    for (const Json& s : root["systems"]) out.push_back(BankCategory::fromJson(kind, s));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(BankRecords, TheCatalogFileReadsAsTheRecordReadersDo) {
+  const char* docs[] = {
+      R"({"systems":null})",
+      R"({"systems":[]})",
+      R"({"meta":{"v":[1,{"systems":2}]},"systems":[{"systemKey":"01_a","systemDisplayName":"心律失常","x":[[]],)"
+      R"("topics":[{"topicId":"t1","rawName":"r","displayName":"d","folder":"f/","questions":[)"
+      R"({"id":"q1","originalId":3051,"question":"问？","imagePath":"p/1.png","imageFileName":"1.png",)"
+      R"("featureName":"房颤","correctAnswerText":"房颤","features":"P波消失","caseRef":"c1","reviewNote":null,)"
+      R"("options":[{"label":"A","text":"房颤","extra":{}},{"label":"B"}]},)"
+      R"({"id":"q2","originalId":"o2","question":null,"options":null},{"originalId":true},{"originalId":-4},)"
+      R"({"originalId":18446744073709551615},{"originalId":2.5}]},)"
+      R"({"questionCount":40,"questions":[{},{}]},{"questionCount":3.0},{"questions":[]},{}]},{}]})",
+      // The ECG's fields that the atlas does not read may hold anything there.
+      R"({"systems":[{"topics":[{"questions":[{"features":[1],"caseRef":{},"reviewNote":7}]}]}]})",
+      // A key given twice keeps its last value, as the tree does.
+      R"({"systems":[{"systemKey":"a","systemKey":"b","topics":[{"questions":[{"id":"x","id":"y"}]}]}]})",
+      R"({"systems":[{"topics":[{"questions":[{"id":3,"id":"y"}]}]}]})",
+      R"({"systems":[{"topics":[{"questions":[{"originalId":{"a":[1]}},{"originalId":[1,"b"]}]}]}]})",
+      // Wrong types anywhere fail the read.
+      R"({"systems":{}})", R"({"systems":[1]})", R"({"systems":[null]})", R"({"systems":[{"topics":"t"}]})",
+      R"({"systems":[{"systemKey":1}]})", R"({"systems":[{"topics":[{"questionCount":"2"}]}]})",
+      R"({"systems":[{"topics":[{"questionCount":2.5}]}]})", R"({"systems":[{"topics":[{"folder":7}]}]})",
+      R"({"systems":[{"topics":[{"questions":[{"options":[{"label":[]}]}]}]}]})",
+      R"({"systems":[{"topics":[{"questions":[{"options":[[]]}]}]}]})",
+      R"({"systems":[{"topics":[{"questions":[{"imagePath":false}]}]}]})",
+      R"({"systems":[{"topics":[{"questions":[{"features":[1]}]}]}]})",
+      R"([])", R"("x")", R"(3)",
+  };
+  for (const BankKind kind : {BankKind::Ecg, BankKind::Atlas, BankKind::Pathology}) {
+    for (const char* doc : docs) {
+      std::optional<std::string> expected;
+      try {
+        expected = describe(readThroughTree(kind, doc));
+      } catch (const BankReadError&) {
+      }
+      if (expected) {
+        EXPECT_EQ(describe(readCatalogJson(kind, doc)), *expected) << int(kind) << " " << doc;
+      } else {
+        EXPECT_THROW(readCatalogJson(kind, doc), BankReadError) << int(kind) << " " << doc;
+      }
+    }
+    // Not JSON at all, also after a value of the wrong type.
+    for (const char* doc : {"{nope", R"({"systems":[1]} x)", R"({"systems":[{"systemKey":1},)", ""}) {
+      try {
+        readCatalogJson(kind, doc);
+        ADD_FAILURE() << doc;
+      } catch (const BankReadError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("not JSON")) << doc << ": " << e.what();
+      }
+    }
+  }
+}

@@ -270,7 +270,250 @@ QString studyModeText(BankKind kind, StudyMode mode) {
   return QLatin1String(prefixes[int(kind)]) + (mode == StudyMode::Quiz ? QLatin1String("quiz") : QLatin1String("browse"));
 }
 
-std::vector<BankCategory> readCatalogJson(BankKind kind, const QByteArray& utf8) {
+namespace {
+
+// The catalog file read straight into the records in one pass, without a JSON tree: the file
+// is large and the tree cost most of the load. It keeps the tree reader's rules; the rare
+// documents it cannot follow exactly (a value of the wrong type, a record key given twice, an
+// originalId that is a list or an object) are handed to the tree reader.
+class CatalogReader {
+ public:
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit CatalogReader(BankKind kind) : kind_(kind), traits_(traitsOf(kind)) {}
+
+  std::vector<BankCategory> out;
+  bool needTree = false;
+
+  bool null() { return scalar(Null); }
+  bool boolean(bool v) { return scalar(Other, v); }
+  bool number_integer(Json::number_integer_t v) { return scalar(Integer, v, double(v), qint64(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return scalar(Integer, v, double(v), qint64(v)); }
+  bool number_float(Json::number_float_t v, const string_t&) { return scalar(Float, v, v); }
+  bool string(string_t& v) {
+    text_ = &v;
+    return scalar(Text, v);
+  }
+  bool binary(binary_t&) { return scalar(Other); }
+
+  bool start_object(std::size_t) { return open(true); }
+  bool start_array(std::size_t) { return open(false); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(string_t& k) {
+    if (skip_ > 0) return true;
+    Frame& f = stack_.back();
+    field_ = fieldOf(f.ctx, k);
+    if (field_ != F::Unknown) {
+      const unsigned bit = 1u << unsigned(field_);
+      if (f.seen & bit) return giveUp();
+      f.seen |= bit;
+    }
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const Json::exception& e) {
+    throw BankReadError(std::string("not JSON: ") + e.what());
+  }
+
+ private:
+  enum class Ctx { Root, Systems, System, Topics, Topic, Questions, Question, Options, Option };
+  enum class F {
+    Unknown, Systems, SystemKey, SystemDisplayName, Topics, TopicId, RawName, DisplayName, Folder, QuestionCount,
+    Questions, Id, OriginalId, QuestionText, ImagePath, ImageFileName, FeatureName, CorrectAnswerText, Features,
+    CaseRef, ReviewNote, Options, Label, OptionText
+  };
+  enum Kind { Null, Text, Integer, Float, Other };
+  struct Frame {
+    Ctx ctx;
+    unsigned seen = 0;
+  };
+
+  F fieldOf(Ctx ctx, const string_t& k) const {
+    switch (ctx) {
+      case Ctx::Root:
+        return k == "systems" ? F::Systems : F::Unknown;
+      case Ctx::System:
+        if (k == "systemKey") return F::SystemKey;
+        if (k == "systemDisplayName") return F::SystemDisplayName;
+        if (k == "topics") return F::Topics;
+        return F::Unknown;
+      case Ctx::Topic:
+        if (k == "topicId") return F::TopicId;
+        if (k == "rawName") return F::RawName;
+        if (k == "displayName") return F::DisplayName;
+        if (k == "folder") return F::Folder;
+        if (k == "questionCount") return F::QuestionCount;
+        if (k == "questions") return F::Questions;
+        return F::Unknown;
+      case Ctx::Question:
+        if (k == "id") return F::Id;
+        if (k == "originalId") return F::OriginalId;
+        if (k == "question") return F::QuestionText;
+        if (k == "imagePath") return F::ImagePath;
+        if (k == "imageFileName") return F::ImageFileName;
+        if (k == "featureName") return F::FeatureName;
+        if (k == "correctAnswerText") return F::CorrectAnswerText;
+        if (k == "options") return F::Options;
+        if (traits_.questionHasFeatures) {
+          if (k == "features") return F::Features;
+          if (k == "caseRef") return F::CaseRef;
+          if (k == "reviewNote") return F::ReviewNote;
+        }
+        return F::Unknown;
+      case Ctx::Option:
+        if (k == "label") return F::Label;
+        if (k == "text") return F::OptionText;
+        return F::Unknown;
+      default:
+        return F::Unknown;
+    }
+  }
+
+  static bool isList(F f) { return f == F::Systems || f == F::Topics || f == F::Questions || f == F::Options; }
+  // A wrong value, or a document this reader cannot follow: the tree reader reads it, and gives
+  // the error or the JSON fault found later in the file.
+  bool giveUp() {
+    needTree = true;
+    return false;
+  }
+  BankCategory& system() { return out.back(); }
+  BankTopic& topic() { return system().topics.back(); }
+  BankQuestion& question() { return topic().questions.back(); }
+
+  QString* textTarget(F f) {
+    switch (f) {
+      case F::SystemKey: return &system().systemKey;
+      case F::SystemDisplayName: return &system().systemDisplayName;
+      case F::TopicId: return &topic().topicId;
+      case F::RawName: return &topic().rawName;
+      case F::DisplayName: return &topic().displayName;
+      case F::Folder: return &topic().folder;
+      case F::Id: return &question().id;
+      case F::QuestionText: return &question().question;
+      case F::ImagePath: return &question().imagePath;
+      case F::ImageFileName: return &question().imageFileName;
+      case F::FeatureName: return &question().featureName;
+      case F::CorrectAnswerText: return &question().correctAnswerText;
+      case F::Features: return &question().features;
+      case F::Label: return &question().options.back().label;
+      case F::OptionText: return &question().options.back().text;
+      default: return nullptr;
+    }
+  }
+
+  // `value` is the JSON value as read; it becomes a copy only for the originalId.
+  template <typename Value = std::nullptr_t>
+  bool scalar(Kind kind, const Value& value = nullptr, double d = 0, qint64 i = 0) {
+    if (skip_ > 0) return true;
+    if (stack_.empty()) return giveUp();
+    const Ctx ctx = stack_.back().ctx;
+    if (ctx == Ctx::Systems || ctx == Ctx::Topics || ctx == Ctx::Questions || ctx == Ctx::Options)
+      return giveUp();
+    const F f = field_;
+    if (f == F::Unknown || kind == Null) return true;  // null counts as absent
+    if (f == F::OriginalId) {
+      question().originalId = Json(value);
+      return true;
+    }
+    if (f == F::QuestionCount) {
+      if (kind == Integer) {
+        questionCount_ = i;
+        return true;
+      }
+      if (kind == Float && std::isfinite(d) && std::floor(d) == d) {
+        questionCount_ = static_cast<qint64>(d);
+        return true;
+      }
+      return giveUp();
+    }
+    if (kind != Text || isList(f)) return giveUp();
+    if (f == F::Folder && !traits_.topicHasFolder) return true;  // checked, not kept
+    if (f == F::CaseRef) question().caseRef = base::toQt(*text_);
+    else if (f == F::ReviewNote) question().reviewNote = base::toQt(*text_);
+    else *textTarget(f) = base::toQt(*text_);
+    return true;
+  }
+
+  bool open(bool object) {
+    if (skip_ > 0) {
+      ++skip_;
+      return true;
+    }
+    if (stack_.empty()) {
+      if (!object) return giveUp();
+      stack_.push_back({Ctx::Root});
+      return true;
+    }
+    const Ctx ctx = stack_.back().ctx;
+    // An element of one of the record lists.
+    if (ctx == Ctx::Systems || ctx == Ctx::Topics || ctx == Ctx::Questions || ctx == Ctx::Options) {
+      if (!object) return giveUp();
+      switch (ctx) {
+        case Ctx::Systems:
+          out.emplace_back().kind = kind_;
+          stack_.push_back({Ctx::System});
+          break;
+        case Ctx::Topics:
+          system().topics.emplace_back();
+          questionCount_.reset();
+          stack_.push_back({Ctx::Topic});
+          break;
+        case Ctx::Questions: {
+          BankQuestion& q = topic().questions.emplace_back();
+          q.kind = kind_;
+          q.question = traits_.defaultQuestion;
+          stack_.push_back({Ctx::Question});
+          break;
+        }
+        default:
+          question().options.emplace_back();
+          stack_.push_back({Ctx::Option});
+          break;
+      }
+      return true;
+    }
+    // A member's value.
+    const F f = field_;
+    if (f == F::Unknown) {
+      skip_ = 1;
+      return true;
+    }
+    if (f == F::OriginalId) return giveUp();
+    if (!isList(f) || object) return giveUp();
+    switch (f) {
+      case F::Systems: stack_.push_back({Ctx::Systems}); break;
+      case F::Topics: stack_.push_back({Ctx::Topics}); break;
+      case F::Questions: stack_.push_back({Ctx::Questions}); break;
+      default: stack_.push_back({Ctx::Options}); break;
+    }
+    return true;
+  }
+
+  bool close() {
+    if (skip_ > 0) {
+      --skip_;
+      return true;
+    }
+    const Ctx ctx = stack_.back().ctx;
+    stack_.pop_back();
+    if (ctx == Ctx::Topic) topic().questionCount = questionCount_.value_or(qint64(topic().questions.size()));
+    return true;
+  }
+
+  BankKind kind_;
+  const BankTraits& traits_;
+  std::vector<Frame> stack_;
+  F field_ = F::Unknown;
+  int skip_ = 0;  // depth inside a value nobody reads
+  const string_t* text_ = nullptr;
+  std::optional<qint64> questionCount_;  // of the open topic
+};
+
+// The tree reader, for the documents the one-pass reader hands over.
+std::vector<BankCategory> readCatalogTree(BankKind kind, const QByteArray& utf8) {
   Json root;
   try {
     root = Json::parse(utf8.begin(), utf8.end());
@@ -284,6 +527,15 @@ std::vector<BankCategory> readCatalogJson(BankKind kind, const QByteArray& utf8)
     for (const Json& s : *systems) out.push_back(BankCategory::fromJson(kind, s));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<BankCategory> readCatalogJson(BankKind kind, const QByteArray& utf8) {
+  CatalogReader reader(kind);
+  Json::sax_parse(utf8.begin(), utf8.end(), &reader);
+  if (reader.needTree) return readCatalogTree(kind, utf8);
+  return std::move(reader.out);
 }
 
 }  // namespace hz::banks
