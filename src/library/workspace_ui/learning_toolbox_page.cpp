@@ -156,7 +156,14 @@ QString LearningToolboxPage::subtitleOf(const QString& id) const {
   return {};
 }
 
+void LearningToolboxPage::showEvent(QShowEvent* e) {
+  // A pack may have been installed or removed while another page covered this one.
+  if (shownModules() != drawn_) rebuild();
+  QWidget::showEvent(e);
+}
+
 void LearningToolboxPage::rebuild() {
+  drawn_ = shownModules();
   for (QWidget* w : cells_) w->deleteLater();
   cells_.clear();
   cards_.clear();

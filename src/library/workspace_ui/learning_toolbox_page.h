@@ -49,6 +49,7 @@ class LearningToolboxPage : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   bool included(const LearningModule& m) const;
@@ -59,6 +60,7 @@ class LearningToolboxPage : public QWidget {
   QGridLayout* grid_ = nullptr;
   QWidget* gridHolder_ = nullptr;
   QList<QAbstractButton*> cards_;
+  QStringList drawn_;  // the module ids the cards were made for
   QList<QWidget*> cells_;
   QHash<QString, QCheckBox*> switches_;
   int columns_ = 0;

@@ -463,6 +463,23 @@ TEST_F(ToolboxPageTest, HidingEverythingLeavesTheExtensionCardAndAPluginInstalle
   EXPECT_EQ(prefs.getBool(QStringLiteral("pref_learning_module_visible_heart_sound_training")), true);
 }
 
+// A pack installed from the extension centre shows its card once the user comes back to the
+// toolbox, which stayed underneath meanwhile: the cards follow what is installed now.
+TEST_F(ToolboxPageTest, APluginInstalledWhileAwayShowsItsCardOnReturn) {
+  LearningToolboxPage* page = make();
+  ASSERT_EQ(page->cards().size(), 9);
+  page->hide();  // the extension centre covers it
+  installed.insert(QStringLiteral("official.plugin.neurolab"));
+  page->show();  // back from the extension centre
+  ASSERT_EQ(page->cards().size(), 10);
+  QTest::mouseClick(page->cards()[8], Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{QStringLiteral("neurolab_training")});
+  installed.clear();
+  page->hide();
+  page->show();
+  EXPECT_EQ(page->cards().size(), 9) << "a removed pack's card goes";
+}
+
 // The toolbox as the window registers it: a module whose page this application does not
 // build says so under its title and promises no contents; a built one keeps its line.
 TEST(ToolboxInAWindow, ModulesNotBuiltPromiseNoContents) {
