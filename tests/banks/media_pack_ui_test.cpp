@@ -1,6 +1,7 @@
 // The media pack screens offscreen: the byte format, the offer's text and its once-only
 // marker, the manager following a held run, pausing and clearing, and the banner's entries,
 // retry, geometry and drag.
+#include "base/await.h"
 #include "banks/ui/media_pack_ui.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"

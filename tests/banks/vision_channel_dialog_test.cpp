@@ -11,6 +11,7 @@
 #include "support/prefs_fixture.h"
 #include "support/test_env.h"
 
+#include <QToolButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>

@@ -44,7 +44,7 @@ class HeldDownload {
       waiting = true;
       if (!released_) {
         auto opening = hz::base::nextSignal(&gate_, &QObject::objectNameChanged);
-        co_await opening;
+        co_await std::move(opening);
       }
       waiting = false;
       if (fail) throw DownloadError("cut");
@@ -209,7 +209,7 @@ TEST_F(PagesTest, WhileACopyIsSavedEveryCopyButtonWaits) {
   d.createFolder = [&gate, &saving](QString) -> hz::base::Task<bool> {
     saving = true;
     auto held = hz::base::nextSignal(&gate, &QObject::objectNameChanged);
-    co_await held;
+    co_await std::move(held);
     co_return true;
   };
   d.saveNote = [](QString, QString, QString, QString, QString) -> hz::base::Task<> { co_return; };

@@ -23,6 +23,7 @@
 #include "support/pixel_contrast.h"
 #include "support/test_env.h"
 
+#include <QPushButton>
 #include <QLabel>
 #include <QTcpServer>
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 // The reader's export driven offscreen: nobody signed in, a missing file, the agreement gate
 // (the full text must be read to its end before the box can be ticked), the watermarked file
 // the user picked, an existing agreement confirmed, and exports that are given up.
+#include "engine/command_registry.h"
 #include "base/json.h"
 #include "kit/ui/glass_dialog.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"

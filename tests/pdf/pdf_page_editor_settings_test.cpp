@@ -1,6 +1,7 @@
 // The single-page editor's tool settings driven offscreen: pen and highlighter widths kept
 // in the preferences, the ink colour that also recolours the note being edited, mask
 // colours, revealing every mask of the document, the cutting eraser and the page jump.
+#include "pdf/ui/pdf_tile_renderer.h"
 #include "engine/command_registry.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
