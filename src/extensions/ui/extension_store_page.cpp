@@ -1,4 +1,5 @@
 #include "extensions/ui/extension_store_page.h"
+#include "extensions/ui/tab_chip.h"
 
 #include "base/describe_exception.h"
 #include "engine/ui/navigator.h"
@@ -90,33 +91,6 @@ class IconTile : public QWidget {
   QString glyph_;
 };
 
-// A tab chip: filled with the theme colour when it is the current tab, else a faint pill.
-class TabChip : public QAbstractButton {
- public:
-  TabChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-    setText(text);
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    QFont f = font();
-    f.setPixelSize(13);
-    f.setBold(true);
-    setFont(f);
-  }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 28, 30}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const kit::KitStyle s = kit::styleFor(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const QColor fill = isChecked() ? s.colors.primary : kit::withAlpha(s.colors.text, s.colors.dark ? 0.10 : 0.06);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    p.setPen(isChecked() ? s.colors.onPrimary : s.colors.textSecondary);
-    p.drawText(rect(), Qt::AlignCenter, text());
-  }
-};
 
 QString glyphOf(ExtensionCategory c) {
   switch (c) {

@@ -1,4 +1,5 @@
 #include "extensions/ui/skill_management_page.h"
+#include "extensions/ui/tab_chip.h"
 
 #include "assistant/core/skill_engine.h"
 #include "extensions/core/extension_manager.h"
@@ -61,32 +62,6 @@ class SkillCardFrame : public QWidget {
   bool active_;
 };
 
-// A tab of the page: filled with the theme colour while current.
-class SkillTabChip : public QAbstractButton {
- public:
-  SkillTabChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-    setText(text);
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    QFont f = font();
-    f.setPixelSize(13);
-    f.setBold(true);
-    setFont(f);
-  }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 28, 30}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const kit::KitStyle s = kit::styleFor(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? s.colors.primary : kit::withAlpha(s.colors.text, s.colors.dark ? 0.10 : 0.06));
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    p.setPen(isChecked() ? s.colors.onPrimary : s.colors.textSecondary);
-    p.drawText(rect(), Qt::AlignCenter, text());
-  }
-};
 
 QWidget* fieldBlock(const QString& title, QWidget* field, QWidget* parent) {
   auto* box = new QWidget(parent);
@@ -222,7 +197,7 @@ SkillManagementPage::SkillManagementPage(Deps deps, QWidget* parent) : QWidget(p
   tabs->setSpacing(8);
   const QStringList labels = {officialTabLabel(), QStringLiteral("我的自建技能")};
   for (int i = 0; i < labels.size(); ++i) {
-    auto* chip = new SkillTabChip(labels[i], this);
+    auto* chip = new TabChip(labels[i], this);
     connect(chip, &QAbstractButton::clicked, this, [this, i] { setTab(i); });
     chips_.push_back(chip);
     tabs->addWidget(chip);

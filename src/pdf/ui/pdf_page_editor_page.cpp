@@ -319,19 +319,8 @@ void PdfPageEditorPage::showPageJumpDialog() {
   if (count < 2) return;
   const int current = currentPage();
   QPointer<PdfPageEditorPage> self(this);
-  kit::openAppGlassDialog(this, [count, current, self](kit::GlassDialogRoute& route) -> QWidget* {
-    auto* panel = new PdfPageJumpPanel(current, count);
-    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [&route] { route.close(); });
-    auto* go = new kit::AppGlassDialogAction(
-        QStringLiteral("确定跳转"),
-        [&route, panel, self] {
-          if (self) self->goToPage(panel->selectedPage());
-          route.close(QVariant(panel->selectedPage()));
-        },
-        true);
-    auto* dialog = new kit::AppGlassAlertDialog(QStringLiteral("📖 跳转页面 (共 %1 页)").arg(count), panel, {cancel, go});
-    dialog->setObjectName(QStringLiteral("pdfEditorJumpDialog"));
-    return dialog;
+  openPdfPageJumpDialog(this, current, count, QStringLiteral("pdfEditorJumpDialog"), [self](int page) {
+    if (self) self->goToPage(page);
   });
 }
 

@@ -466,18 +466,25 @@ void PdfReaderPage::showPageJumpDialog() {
   if (count < 2) return;
   const int current = view_->currentPage();
   QPointer<PdfReaderView> view(view_);
-  kit::openAppGlassDialog(this, [count, current, view](kit::GlassDialogRoute& route) -> QWidget* {
-    auto* panel = new PdfPageJumpPanel(current, count);
+  openPdfPageJumpDialog(this, current, count, QStringLiteral("pdfJumpDialog"), [view](int page) {
+    if (view) view->jumpToPage(page);
+  });
+}
+
+void openPdfPageJumpDialog(QWidget* host, int currentPage, int pageCount, const QString& objectName,
+                           std::function<void(int page)> go) {
+  kit::openAppGlassDialog(host, [currentPage, pageCount, objectName, go = std::move(go)](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* panel = new PdfPageJumpPanel(currentPage, pageCount);
     auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [&route] { route.close(); });
-    auto* go = new kit::AppGlassDialogAction(
+    auto* jump = new kit::AppGlassDialogAction(
         QStringLiteral("确定跳转"),
-        [&route, panel, view] {
-          if (view) view->jumpToPage(panel->selectedPage());
+        [&route, panel, go] {
+          if (go) go(panel->selectedPage());
           route.close(QVariant(panel->selectedPage()));
         },
         true);
-    auto* dialog = new kit::AppGlassAlertDialog(QStringLiteral("📖 跳转页面 (共 %1 页)").arg(count), panel, {cancel, go});
-    dialog->setObjectName(QStringLiteral("pdfJumpDialog"));
+    auto* dialog = new kit::AppGlassAlertDialog(QStringLiteral("📖 跳转页面 (共 %1 页)").arg(pageCount), panel, {cancel, jump});
+    dialog->setObjectName(objectName);
     return dialog;
   });
 }

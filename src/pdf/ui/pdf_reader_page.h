@@ -47,6 +47,11 @@ class PdfPageJumpPanel : public QWidget {
   QSlider* slider_;
 };
 
+// The page-jump dialog over `host`: "确定跳转" hands the chosen page to `go` (1-based) and
+// closes with it; "取消" closes with nothing.
+void openPdfPageJumpDialog(QWidget* host, int currentPage, int pageCount, const QString& objectName,
+                           std::function<void(int page)> go);
+
 // The continuous PDF reader: its top bar (back, subject, title, page indicator, undo, redo,
 // save), the zoom row, and the view of the pages with their annotations. Its actions are
 // commands of the window's registry, in a scope active while the page is shown.
