@@ -11,11 +11,13 @@
 #include "base/await.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
+#include "kit/ui/glass_dialog.h"
 #include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
 #include "extensions/core/extension_manager.h"
 #include "support/await_task.h"
 #include "support/prefs_fixture.h"
+#include "support/test_env.h"
 #include "support/widget_input.h"
 
 #include <QAction>
@@ -55,6 +57,24 @@ const ExtensionItem& official(const QString& key) {
   for (const ExtensionItem& t : OfficialAutomations::all())
     if (t.id == QStringLiteral("official.automation.") + key) return t;
   throw std::runtime_error("no template");
+}
+
+// The open glass dialog or sheet of `w`'s window with that name (one closing does not count).
+hz::kit::GlassRoute* openRoute(QWidget* w, const QString& name) {
+  for (hz::kit::GlassRoute* r : hz::kit::GlassRoute::routesOf(w))
+    if (r->objectName() == name && !r->isClosing()) return r;
+  return nullptr;
+}
+
+// Clicks a control of a glass route once the route shows it.
+void clickShown(hz::kit::GlassRoute* route, const QString& name) {
+  ASSERT_TRUE(route);
+  QAbstractButton* b = nullptr;
+  ASSERT_TRUE(hz::test::waitUntil([&] {
+    b = route->findChild<QAbstractButton*>(name);
+    return b && b->isVisible();
+  })) << name.toStdString();
+  QTest::mouseClick(b, Qt::LeftButton);
 }
 
 class CanvasPage : public hz::test::PrefsFixture {
@@ -236,6 +256,40 @@ TEST_F(CanvasPage, PortsCardsAndTheDockedLibraryBuildTheGraph) {
   for (const QString& l : links()) EXPECT_FALSE(l.contains(trigger));
 }
 
+// A link is drawn whatever its shape, the flat one between cards laid out at one height
+// (what the automatic layout makes of a chain) included.
+TEST_F(CanvasPage, LinksAreDrawnBetweenCardsAtOneHeight) {
+  struct Case {
+    const char* name;
+    double dy;  // the second card's height below the first's
+  };
+  for (const Case& c : {Case{"level", 0.0}, Case{"lower", 120.0}}) {
+    SCOPED_TRACE(c.name);
+    open(official("daily_review"));
+    while (!page->graph().nodes().empty()) page->graph().removeNode(page->graph().nodes().front().id);
+    page->addBlock(catalogue("trigger_schedule"), std::nullopt);
+    page->addBlock(catalogue("output_notification"), std::nullopt);
+    const WorkflowNode a = page->graph().nodes().at(0);
+    const WorkflowNode b0 = page->graph().nodes().at(1);
+    page->graph().moveBy(b0.id, a.x + 420 - b0.x, a.y + c.dy - b0.y, 1.0);
+    page->graph().endMove();
+    const WorkflowNode b = *page->graph().find(b0.id);
+    ASSERT_EQ(b.y, a.y + c.dy);
+    const QPointF port = outputPort(a);
+    const QRect between(screenOf(port) + QPoint(12, -6), screenOf(QPointF(b.x, port.y() + c.dy)) + QPoint(-12, 6));
+    ASSERT_GT(between.width(), 40);
+    page->view()->update();
+    const QImage before = page->view()->grab().toImage().copy(between);
+    page->graph().startLink(a.id);
+    page->graph().tapNode(b.id);
+    ASSERT_EQ(page->graph().connections().size(), 1u);
+    page->view()->update();
+    const QImage after = page->view()->grab().toImage().copy(between);
+    EXPECT_NE(before, after) << "the link shows between the cards";
+    page.reset();
+  }
+}
+
 TEST_F(CanvasPage, PanelsDockFromSixHundredFortyAndOpenAsSheetsBelow) {
   struct Case {
     int width;
@@ -263,15 +317,32 @@ TEST_F(CanvasPage, PanelsDockFromSixHundredFortyAndOpenAsSheetsBelow) {
       key(Qt::CTRL | Qt::Key_Z);
       EXPECT_EQ(page->graph().document().workflowId, "official.automation.daily_review");
     } else {
+      // Narrow: the kit's glass bottom sheets, closed by a pick.
       EXPECT_EQ(page->sidePanel(), CanvasSidePanel::none);
-      auto* dialog = page->findChild<QDialog*>("libraryDialog");
-      ASSERT_TRUE(dialog);
-      ASSERT_TRUE(dialog->isVisible());
-      QPointer<QDialog> guard(dialog);
+      EXPECT_EQ(page->findChild<QDialog*>(), nullptr) << "no plain Qt dialog";
+      hz::kit::GlassRoute* library = openRoute(page.get(), "libraryDialog");
+      ASSERT_TRUE(library);
+      EXPECT_TRUE(library->findChild<NodeLibrarySheet*>());
       const std::size_t before = page->graph().nodes().size();
-      QTest::mouseClick(dialog->findChild<QAbstractButton*>("entry_learning_case_thinker"), Qt::LeftButton);
+      clickShown(library, "entry_learning_case_thinker");
       EXPECT_EQ(page->graph().nodes().size(), before + 1);
-      EXPECT_TRUE(!guard || !guard->isVisible()) << "a modal sheet closes on a pick";
+      EXPECT_EQ(openRoute(page.get(), "libraryDialog"), nullptr) << "a modal sheet closes on a pick";
+      QTest::mouseClick(page->findChild<QAbstractButton*>("canvasTemplates"), Qt::LeftButton);
+      EXPECT_EQ(page->sidePanel(), CanvasSidePanel::none);
+      hz::kit::GlassRoute* templates = openRoute(page.get(), "templatesDialog");
+      ASSERT_TRUE(templates);
+      clickShown(templates, "template_official.automation.exam_sprint");
+      EXPECT_EQ(page->graph().document().workflowId, "official.automation.exam_sprint");
+      EXPECT_EQ(openRoute(page.get(), "templatesDialog"), nullptr);
+      // Its close control closes it without a pick.
+      QTest::mouseClick(page->findChild<QAbstractButton*>("canvasAddBlock"), Qt::LeftButton);
+      library = openRoute(page.get(), "libraryDialog");
+      ASSERT_TRUE(library);
+      auto* sheet = library->findChild<CanvasSheet*>();
+      ASSERT_TRUE(sheet);
+      Q_EMIT sheet->closeRequested();
+      EXPECT_EQ(openRoute(page.get(), "libraryDialog"), nullptr);
+      EXPECT_EQ(page->graph().nodes().size(), official("exam_sprint").workflowDefinition->nodes.size());
     }
     page.reset();
   }
@@ -279,19 +350,42 @@ TEST_F(CanvasPage, PanelsDockFromSixHundredFortyAndOpenAsSheetsBelow) {
 
 TEST_F(CanvasPage, RenamingAndEscapeOnAPendingLink) {
   open(official("daily_review"));
-  QTest::mouseClick(page->findChild<QAbstractButton*>("canvasName"), Qt::LeftButton);
-  auto* field = page->findChild<QLineEdit*>("renameField");
-  ASSERT_TRUE(field);
-  field->setText(QStringLiteral("   "));
-  QTest::mouseClick(page->findChild<QAbstractButton*>("renameOk"), Qt::LeftButton);
-  EXPECT_EQ(page->graph().document().workflowName, official("daily_review").name) << "a blank name changes nothing";
-  QCoreApplication::processEvents();
-  QTest::mouseClick(page->findChild<QAbstractButton*>("canvasName"), Qt::LeftButton);
-  field = page->findChild<QLineEdit*>("renameField");
-  ASSERT_TRUE(field);
-  field->setText(QStringLiteral("  考前冲刺  "));
-  QTest::mouseClick(page->findChild<QAbstractButton*>("renameOk"), Qt::LeftButton);
-  EXPECT_EQ(page->graph().document().workflowName, "考前冲刺");
+  // The rename is a glass dialog: a blank name or "取消" changes nothing; "确定" and Enter
+  // take the trimmed text.
+  enum class How { ok, cancel, enter };
+  struct Rename {
+    const char* typed;
+    How how;
+    QString want;
+  };
+  const QString original = official("daily_review").name;
+  const std::vector<Rename> renames = {
+      {"   ", How::ok, original},
+      {"不要这个名字", How::cancel, original},
+      {"  考前冲刺  ", How::ok, QStringLiteral("考前冲刺")},
+      {"晨间复盘", How::enter, QStringLiteral("晨间复盘")},
+  };
+  for (const Rename& c : renames) {
+    SCOPED_TRACE(c.typed);
+    const QString before = page->graph().document().workflowName;
+    QTest::mouseClick(page->findChild<QAbstractButton*>("canvasName"), Qt::LeftButton);
+    hz::kit::GlassRoute* dialog = openRoute(page.get(), "renameDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(page->findChild<QDialog*>(), nullptr) << "no plain Qt dialog";
+    auto* field = dialog->findChild<QLineEdit*>("renameField");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), before);
+    EXPECT_EQ(field->placeholderText(), "输入自动化名称...");
+    field->setText(QString::fromUtf8(c.typed));
+    switch (c.how) {
+      case How::ok: clickShown(dialog, "renameOk"); break;
+      case How::cancel: clickShown(dialog, "renameCancel"); break;
+      case How::enter: QTest::keyClick(field, Qt::Key_Return); break;
+    }
+    EXPECT_EQ(page->graph().document().workflowName, c.want);
+    EXPECT_EQ(openRoute(page.get(), "renameDialog"), nullptr) << "the dialog closes in every case";
+    EXPECT_EQ(page->findChild<QAbstractButton*>("canvasName")->text(), c.want + QStringLiteral(" ✎"));
+  }
   EXPECT_TRUE(page->graph().hasUnsavedChanges());
   // A port, then Escape: the link is cancelled before the panel closes.
   clickPort(page->graph().nodes().front().id);
@@ -381,13 +475,56 @@ TEST_F(CanvasPage, TheLibraryListsTheUsersCustomBlocksFirstInTheStoredOrder) {
   ASSERT_TRUE(mineEntry);
   QTest::mouseClick(mineEntry->findChild<QAbstractButton*>("entryEdit"), Qt::LeftButton);
   EXPECT_EQ(edited, QStringList{"custom_learning_1"});
-  QTest::mouseClick(mineEntry->findChild<QAbstractButton*>("entryDelete"), Qt::LeftButton);
-  auto* confirm = sheet.findChild<QDialog*>("deleteCustomBlock");
-  ASSERT_TRUE(confirm);
-  EXPECT_EQ(store.blocks().size(), 2u) << "nothing goes before the answer";
-  QTest::mouseClick(confirm->findChild<QAbstractButton*>("confirmDelete"), Qt::LeftButton);
-  EXPECT_EQ(store.blocks().size(), 1u);
+  // The question is the kit's glass dialog: "取消" keeps the block, "删除" removes it.
+  for (bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm);
+    QTest::mouseClick(mineEntry->findChild<QAbstractButton*>("entryDelete"), Qt::LeftButton);
+    hz::kit::GlassRoute* question = openRoute(&sheet, "deleteCustomBlock");
+    ASSERT_TRUE(question);
+    EXPECT_EQ(sheet.findChild<QDialog*>(), nullptr) << "no plain Qt dialog";
+    EXPECT_EQ(store.blocks().size(), 2u) << "nothing goes before the answer";
+    clickShown(question, confirm ? "confirmDelete" : "cancelDelete");
+    EXPECT_EQ(openRoute(&sheet, "deleteCustomBlock"), nullptr);
+    EXPECT_EQ(store.blocks().size(), confirm ? 1u : 2u);
+  }
   EXPECT_EQ(sheet.shownCount(), 1);
+}
+
+// The shortcut guide is a glass dialog with its eleven rows, closed by "我知道了", reached by
+// the status-bar chip and by its key.
+TEST_F(CanvasPage, TheShortcutGuideIsAGlassDialogWithElevenRows) {
+  open(official("daily_review"));
+  struct Road {
+    const char* name;
+    std::function<void()> open;
+  };
+  const std::vector<Road> roads = {
+      {"chip", [this] { QTest::mouseClick(page->findChild<QAbstractButton*>("shortcutChip"), Qt::LeftButton); }},
+      {"key", [this] { key(Qt::CTRL | Qt::Key_Slash); }},
+  };
+  for (const Road& r : roads) {
+    SCOPED_TRACE(r.name);
+    r.open();
+    hz::kit::GlassRoute* guide = openRoute(page.get(), "shortcutHelp");
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(page->findChild<QDialog*>(), nullptr) << "no plain Qt dialog";
+    QStringList keys, what;
+    for (auto* l : guide->findChildren<QLabel*>("shortcutKeys")) keys << l->text();
+    for (auto* l : guide->findChildren<QLabel*>("shortcutDescription")) what << l->text();
+    ASSERT_EQ(keys.size(), 11);
+    ASSERT_EQ(what.size(), 11);
+    EXPECT_EQ(keys.front(), "⌘ Z / Ctrl Z");
+    EXPECT_EQ(what.front(), "撤销上一步操作");
+    EXPECT_EQ(keys.back(), "Esc");
+    EXPECT_EQ(what.back(), "取消连线 / 关闭侧栏 / 取消选中");
+    auto* title = qobject_cast<hz::kit::AppGlassAlertDialog*>(guide->findChild<hz::kit::AppGlassAlertDialog*>());
+    ASSERT_TRUE(title);
+    bool titled = false;
+    for (auto* l : title->titleWidget()->findChildren<QLabel*>()) titled |= l->text() == "自动化画布快捷键速查指南";
+    EXPECT_TRUE(titled);
+    clickShown(guide, "shortcutOk");
+    EXPECT_EQ(openRoute(page.get(), "shortcutHelp"), nullptr);
+  }
 }
 
 TEST_F(CanvasPage, LeavingWithUnsavedEditsAsks) {

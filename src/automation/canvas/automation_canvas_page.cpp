@@ -11,6 +11,8 @@
 #include "extensions/core/extension_manager.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/fit_text.h"
+#include "kit/ui/glass_dialog.h"
+#include "kit/ui/glass_text_field.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
@@ -69,6 +71,37 @@ QToolButton* iconButton(const QString& glyph, const QString& tip, const QString&
   b->setCursor(Qt::PointingHandCursor);
   return b;
 }
+
+// The keys of one shortcut row: a small monospaced chip.
+class ShortcutChip : public QLabel {
+ public:
+  ShortcutChip(const QString& keys, QWidget* parent) : QLabel(keys, parent) {
+    setObjectName(QStringLiteral("shortcutKeys"));
+    setTextFormat(Qt::PlainText);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(12);
+    mono.setBold(true);
+    setFont(mono);
+    setContentsMargins(8, 3, 8, 3);
+    kit::followTextColor(this, [](const kit::KitStyle& s) {
+      return s.colors.dark ? QColor(0x6E, 0xE7, 0xB7) : QColor(0x04, 0x78, 0x57);
+    });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    const kit::KitStyle s = kit::styleFor(this);
+    {
+      QPainter p(this);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(s.colors.dark ? QColor(0x1E, 0x29, 0x3B) : QColor(0xF1, 0xF5, 0xF9));
+      p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+    QLabel::paintEvent(e);
+  }
+};
 
 }  // namespace
 
@@ -462,20 +495,19 @@ void AutomationCanvasPage::keyPressEvent(QKeyEvent* e) {
 void AutomationCanvasPage::toggleNodeLibrary(std::optional<QString> connectFrom) {
   if (!wide()) {
     // A modal sheet closes itself when a block is picked.
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("libraryDialog"));
-    dialog->resize(width(), 540);
-    auto* l = new QVBoxLayout(dialog);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new NodeLibrarySheet(deps_.customBlocks, createBlock(), dialog);
-    l->addWidget(sheet);
-    connect(sheet, &CanvasSheet::closeRequested, dialog, &QDialog::reject);
-    connect(sheet, &NodeLibrarySheet::picked, this, [this, dialog, connectFrom](const WorkflowNode& b) {
-      dialog->accept();
-      addBlock(b, connectFrom);
+    QPointer<AutomationCanvasPage> self(this);
+    kit::openAppGlassModalPopup(this, [self, connectFrom](kit::GlassSheetRoute& route) -> QWidget* {
+      route.setObjectName(QStringLiteral("libraryDialog"));
+      auto* sheet = new NodeLibrarySheet(self ? self->deps_.customBlocks : nullptr, self ? self->createBlock() : nullptr);
+      sheet->setPreferredHeight(kSheetHeight);
+      QPointer<kit::GlassSheetRoute> r(&route);
+      connect(sheet, &CanvasSheet::closeRequested, &route, [r] { if (r) r->close(); });
+      connect(sheet, &NodeLibrarySheet::picked, &route, [self, r, connectFrom](const WorkflowNode& b) {
+        if (r) r->close();
+        if (self) self->addBlock(b, connectFrom);
+      });
+      return sheet;
     });
-    dialog->open();
     return;
   }
   pendingConnectFrom_ = connectFrom;
@@ -485,20 +517,19 @@ void AutomationCanvasPage::toggleNodeLibrary(std::optional<QString> connectFrom)
 
 void AutomationCanvasPage::toggleOfficialTemplates() {
   if (!wide()) {
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("templatesDialog"));
-    dialog->resize(width(), 580);
-    auto* l = new QVBoxLayout(dialog);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new OfficialTemplatesSheet(dialog);
-    l->addWidget(sheet);
-    connect(sheet, &CanvasSheet::closeRequested, dialog, &QDialog::reject);
-    connect(sheet, &OfficialTemplatesSheet::picked, this, [this, dialog](const extensions::ExtensionItem& t) {
-      dialog->accept();
-      loadTemplate(t);
+    QPointer<AutomationCanvasPage> self(this);
+    kit::openAppGlassModalPopup(this, [self](kit::GlassSheetRoute& route) -> QWidget* {
+      route.setObjectName(QStringLiteral("templatesDialog"));
+      auto* sheet = new OfficialTemplatesSheet;
+      sheet->setPreferredHeight(kSheetHeight + 40);
+      QPointer<kit::GlassSheetRoute> r(&route);
+      connect(sheet, &CanvasSheet::closeRequested, &route, [r] { if (r) r->close(); });
+      connect(sheet, &OfficialTemplatesSheet::picked, &route, [self, r](const extensions::ExtensionItem& t) {
+        if (r) r->close();
+        if (self) self->loadTemplate(t);
+      });
+      return sheet;
     });
-    dialog->open();
     return;
   }
   sidePanel_ = sidePanel_ == CanvasSidePanel::officialTemplates ? CanvasSidePanel::none : CanvasSidePanel::officialTemplates;
@@ -665,67 +696,79 @@ void AutomationCanvasPage::watchWindow() {
 }
 
 void AutomationCanvasPage::editName() {
-  auto* dialog = new QDialog(this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setObjectName(QStringLiteral("renameDialog"));
-  dialog->setWindowTitle(QStringLiteral("重命名自动化流"));
-  auto* l = new QVBoxLayout(dialog);
-  l->addWidget(kit::sizedLabel(QStringLiteral("重命名自动化流"), 15, true, dialog));
-  auto* field = new QLineEdit(graph_.document().workflowName, dialog);
-  field->setObjectName(QStringLiteral("renameField"));
-  field->setPlaceholderText(QStringLiteral("输入自动化名称..."));
-  l->addWidget(field);
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
-  connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  row->addWidget(cancel);
-  auto* ok = new QPushButton(QStringLiteral("确定"), dialog);
-  ok->setObjectName(QStringLiteral("renameOk"));
-  kit::useTintedPill(ok, kPageGreen);
-  connect(ok, &QPushButton::clicked, dialog, [this, dialog, field] {
-    graph_.rename(field->text());
-    dialog->accept();
-    refresh();
+  QPointer<AutomationCanvasPage> self(this);
+  const QString current = graph_.document().workflowName;
+  kit::openAppGlassDialog(this, [self, current](kit::GlassDialogRoute& route) -> QWidget* {
+    route.setObjectName(QStringLiteral("renameDialog"));
+    kit::GlassTextFieldOptions options;
+    options.hintText = QStringLiteral("输入自动化名称...");
+    options.autofocus = true;
+    auto* field = new kit::AppGlassTextField(options);
+    field->setText(current);
+    field->lineEdit()->setObjectName(QStringLiteral("renameField"));
+    QPointer<kit::GlassDialogRoute> r(&route);
+    QPointer<kit::AppGlassTextField> f(field);
+    const auto confirm = [self, r, f] {
+      if (!r || r->isClosing()) return;
+      // A blank name changes nothing (the graph keeps the old one).
+      if (self && f) {
+        self->graph_.rename(f->text());
+        self->refresh();
+      }
+      r->close();
+    };
+    connect(field, &kit::AppGlassTextField::submitted, &route, confirm);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] { if (r) r->close(); });
+    cancel->setObjectName(QStringLiteral("renameCancel"));
+    auto* ok = new kit::AppGlassDialogAction(QStringLiteral("确定"), confirm, true);
+    ok->setObjectName(QStringLiteral("renameOk"));
+    return new kit::AppGlassAlertDialog(QStringLiteral("重命名自动化流"), field, {cancel, ok});
   });
-  row->addWidget(ok);
-  l->addLayout(row);
-  dialog->open();
 }
 
 void AutomationCanvasPage::showShortcutHelp() {
-  auto* dialog = new QDialog(this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setObjectName(QStringLiteral("shortcutHelp"));
-  dialog->setWindowTitle(QStringLiteral("自动化画布快捷键速查指南"));
-  auto* l = new QVBoxLayout(dialog);
-  auto* title = kit::sizedLabel(QStringLiteral("⌨ 自动化画布快捷键速查指南"), 15, true, dialog);
-  l->addWidget(title);
-  static const std::vector<std::pair<const char*, const char*>> rows = {
-      {"⌘ Z / Ctrl Z", "撤销上一步操作"},       {"⌘ ⇧ Z / ⌘ Y", "重做撤销的操作"},
-      {"⌘ C / Ctrl C", "复制当前选中的组块"},   {"⌘ V / Ctrl V", "粘贴组块至画布"},
-      {"Delete / Backspace", "删除选中组块"},   {"⌘ S / Ctrl S", "保存工作流到能力中心"},
-      {"⌘ L / Ctrl L", "DAG 自动拓扑整齐排版"}, {"⌘ R / Ctrl R", "开始学习流程"},
-      {"⌘ 0 / Ctrl 0", "视野居中复位 (100%)"},  {"⌘ + / ⌘ -", "放大 / 缩小画布视野"},
-      {"Esc", "取消连线 / 关闭侧栏 / 取消选中"},
-  };
-  auto* grid = new QGridLayout;
-  int r = 0;
-  for (const auto& [keys, what] : rows) {
-    auto* k = kit::sizedLabel(QString::fromUtf8(keys), 12, true, dialog);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setPixelSize(12);
-    k->setFont(mono);
-    grid->addWidget(k, r, 0);
-    grid->addWidget(kit::sizedLabel(QString::fromUtf8(what), 13, false, dialog), r, 1);
-    ++r;
-  }
-  l->addLayout(grid);
-  auto* ok = new QPushButton(QStringLiteral("我知道了"), dialog);
-  kit::useTintedPill(ok, kPageGreen);
-  connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-  l->addWidget(ok, 0, Qt::AlignRight);
-  dialog->open();
+  kit::openAppGlassDialog(this, [](kit::GlassDialogRoute& route) -> QWidget* {
+    route.setObjectName(QStringLiteral("shortcutHelp"));
+    auto* title = new QWidget;
+    auto* h = new QHBoxLayout(title);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    auto* icon = kit::sizedLabel(QStringLiteral("⌨"), 18, true, title);
+    kit::setTextColor(icon, kPageGreen);
+    h->addWidget(icon);
+    auto* text = kit::sizedLabel(QStringLiteral("自动化画布快捷键速查指南"), 16, true, title);
+    kit::followTextColor(text, [](const kit::KitStyle& st) { return st.colors.text; });
+    h->addWidget(text, 1);
+    static const std::vector<std::pair<const char*, const char*>> rows = {
+        {"⌘ Z / Ctrl Z", "撤销上一步操作"},       {"⌘ ⇧ Z / ⌘ Y", "重做撤销的操作"},
+        {"⌘ C / Ctrl C", "复制当前选中的组块"},   {"⌘ V / Ctrl V", "粘贴组块至画布"},
+        {"Delete / Backspace", "删除选中组块"},   {"⌘ S / Ctrl S", "保存工作流到能力中心"},
+        {"⌘ L / Ctrl L", "DAG 自动拓扑整齐排版"}, {"⌘ R / Ctrl R", "开始学习流程"},
+        {"⌘ 0 / Ctrl 0", "视野居中复位 (100%)"},  {"⌘ + / ⌘ -", "放大 / 缩小画布视野"},
+        {"Esc", "取消连线 / 关闭侧栏 / 取消选中"},
+    };
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("shortcutRows"));
+    auto* grid = new QGridLayout(body);
+    grid->setContentsMargins(0, 4, 0, 4);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    int row = 0;
+    for (const auto& [keys, what] : rows) {
+      auto* k = new ShortcutChip(QString::fromUtf8(keys), body);
+      grid->addWidget(k, row, 0, Qt::AlignLeft);
+      auto* d = kit::sizedLabel(QString::fromUtf8(what), 13, false, body);
+      d->setObjectName(QStringLiteral("shortcutDescription"));
+      kit::followTextColor(d, [](const kit::KitStyle& st) { return st.colors.textSecondary; });
+      grid->addWidget(d, row, 1);
+      ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    QPointer<kit::GlassDialogRoute> r(&route);
+    auto* ok = new kit::AppGlassDialogAction(QStringLiteral("我知道了"), [r] { if (r) r->close(); }, true);
+    ok->setObjectName(QStringLiteral("shortcutOk"));
+    return new kit::AppGlassAlertDialog(title, body, {ok});
+  });
 }
 
 }  // namespace hz::automation::canvas

@@ -46,6 +46,8 @@ class AutomationCanvasPage : public QWidget {
  public:
   static constexpr int kWideWidth = 640;
   static constexpr int kPanelWidth = 380;
+  // The height a narrow window's library sheet asks for (the window may cap it).
+  static constexpr int kSheetHeight = 540;
   using RunFunction = std::function<base::Task<WorkflowRunResult>(extensions::ExtensionItem item, WorkflowRunOptions options)>;
 
   struct Deps {

@@ -181,16 +181,20 @@ void AutomationCanvasView::refreshLinkLayer(bool isDark, qreal dpr) {
   QHash<QString, const WorkflowNode*> byId;
   for (const WorkflowNode& n : graph_.nodes()) byId.insert(n.id, &n);
   QRectF box;
+  bool any = false;
   for (const WorkflowConnection& c : graph_.connections()) {
     const WorkflowNode* from = byId.value(c.fromNodeId);
     const WorkflowNode* to = byId.value(c.toNodeId);
     if (!from || !to) continue;
-    box = box.united(linkPath(*from, *to).controlPointRect());
+    // A link between cards at one height is a flat box: empty, yet it has to be drawn.
+    const QRectF r = linkPath(*from, *to).controlPointRect();
+    box = any ? box.united(r) : r;
+    any = true;
   }
   links_.canvasRect = box.adjusted(-8, -8, 8, 8);
   const double pixels = links_.canvasRect.width() * links_.canvasRect.height() * scale_ * scale_ * dpr * dpr;
   links_.tooLarge = pixels > 24e6;
-  if (box.isEmpty() || links_.tooLarge) return;
+  if (!any || links_.tooLarge) return;
   QPixmap pix(QSize(int(std::ceil(links_.canvasRect.width() * scale_ * dpr)), int(std::ceil(links_.canvasRect.height() * scale_ * dpr))));
   pix.fill(Qt::transparent);
   {

@@ -4,10 +4,11 @@
 #include "automation/core/custom_block.h"
 #include "automation/core/official_automations.h"
 #include "kit/ui/app_toast.h"
+#include "kit/ui/glass_dialog.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
-#include <QDialog>
+#include <QPointer>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -195,6 +196,12 @@ CanvasSheet::CanvasSheet(const QString& glyph, QColor accent, const QString& tit
   kit::onThemeChange(this, [this] { update(); });
 }
 
+QSize CanvasSheet::sizeHint() const {
+  QSize hint = QWidget::sizeHint();
+  if (preferredHeight_ > 0) hint.setHeight(preferredHeight_);
+  return hint;
+}
+
 void CanvasSheet::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const kit::KitStyle s = kit::styleFor(this);
@@ -279,33 +286,27 @@ void NodeLibrarySheet::moveEntry(int from, int to) {
 }
 
 void NodeLibrarySheet::confirmDelete(const WorkflowNode& block) {
-  auto* dialog = new QDialog(this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setObjectName(QStringLiteral("deleteCustomBlock"));
-  dialog->setWindowTitle(QStringLiteral("删除自定义组块"));
-  auto* col = new QVBoxLayout(dialog);
-  col->addWidget(kit::sizedLabel(QStringLiteral("删除自定义组块"), 15, true, dialog));
-  auto* text = kit::sizedLabel(QStringLiteral("确定要删除组块「") + block.name + QStringLiteral("」吗？已加入画布的节点不会受到影响。"), 13,
-                               false, dialog);
-  text->setWordWrap(true);
-  col->addWidget(text);
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
-  connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  row->addWidget(cancel);
-  auto* del = new QPushButton(QStringLiteral("删除"), dialog);
-  del->setObjectName(QStringLiteral("confirmDelete"));
-  kit::useTintedPill(del, QColor(0xEF, 0x44, 0x44));
+  QPointer<NodeLibrarySheet> self(this);
   const QString id = block.id;
-  connect(del, &QPushButton::clicked, this, [this, dialog, id] {
-    dialog->accept();
-    if (store_) store_->deleteCustomBlock(id);
-    kit::AppToast::show(this, QStringLiteral("已删除自定义组块"));
+  const QString text = QStringLiteral("确定要删除组块「") + block.name + QStringLiteral("」吗？已加入画布的节点不会受到影响。");
+  kit::openAppGlassDialog(this, [self, id, text](kit::GlassDialogRoute& route) -> QWidget* {
+    route.setObjectName(QStringLiteral("deleteCustomBlock"));
+    QPointer<kit::GlassDialogRoute> r(&route);
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] { if (r) r->close(); });
+    cancel->setObjectName(QStringLiteral("cancelDelete"));
+    auto* del = new kit::AppGlassDialogAction(
+        QStringLiteral("删除"),
+        [self, r, id] {
+          if (!r || r->isClosing()) return;
+          r->close();
+          if (!self) return;
+          if (self->store_) self->store_->deleteCustomBlock(id);
+          kit::AppToast::show(self, QStringLiteral("已删除自定义组块"));
+        },
+        false, true);
+    del->setObjectName(QStringLiteral("confirmDelete"));
+    return new kit::AppGlassAlertDialog(QStringLiteral("删除自定义组块"), text, {cancel, del});
   });
-  row->addWidget(del);
-  col->addLayout(row);
-  dialog->open();
 }
 
 void NodeLibrarySheet::rebuildChips() {

@@ -66,6 +66,9 @@ class CanvasSheet : public QWidget {
   CanvasSheet(const QString& glyph, QColor accent, const QString& title, const QString& subtitle, const QString& hint,
               QWidget* parent = nullptr);
   QLineEdit* search() const { return search_; }
+  // The height the sheet asks for when it stands alone (a bottom sheet); 0: its layout's.
+  void setPreferredHeight(int h) { preferredHeight_ = h; updateGeometry(); }
+  QSize sizeHint() const override;
 
  Q_SIGNALS:
   void closeRequested();
@@ -75,6 +78,7 @@ class CanvasSheet : public QWidget {
   QVBoxLayout* list_ = nullptr;
   QGridLayout* chips_ = nullptr;
   QLineEdit* search_ = nullptr;
+  int preferredHeight_ = 0;
 };
 
 // "组块仓库": picks a block for the canvas.
