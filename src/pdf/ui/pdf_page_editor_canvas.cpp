@@ -705,7 +705,7 @@ void PdfPageEditorCanvas::placeNoteEditor() {
 }
 
 bool PdfPageEditorCanvas::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == noteEditor_ && event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::KeyPress && watched == noteEditor_) {
     if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       commitActiveNote();
       return true;

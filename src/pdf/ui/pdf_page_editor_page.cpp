@@ -565,7 +565,7 @@ void PdfPageEditorPage::keyPressEvent(QKeyEvent* e) {
 
 bool PdfPageEditorPage::eventFilter(QObject* watched, QEvent* event) {
   // Typing in a note is never taken over by the editor's keys.
-  if (watched == canvas_->noteEditor() && event->type() == QEvent::ShortcutOverride) event->accept();
+  if (event->type() == QEvent::ShortcutOverride && watched == canvas_->noteEditor()) event->accept();
   return QWidget::eventFilter(watched, event);
 }
 

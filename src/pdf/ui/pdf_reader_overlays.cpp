@@ -480,7 +480,10 @@ void PdfReaderOverlays::confirmDelete(int kind, const QString& id) {
 // ---- input
 
 bool PdfReaderOverlays::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_) {
+  // Compared as a live text field only: while the field is being destroyed it is no longer
+  // one, and reading the guarded pointer would cast it to what it no longer is.
+  auto* edit = qobject_cast<QPlainTextEdit*>(watched);
+  if (edit && edit == editor_) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       commitEditingNote();
       return true;
