@@ -2,12 +2,14 @@
 
 #include "kit/core/app_colors.h"
 #include "kit/ui/glass_dialog.h"
+#include "engine/ui/navigator.h"
 #include "kit/ui/widget_style.h"
 #include "review/progress_ui/progress_paint.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -143,6 +145,16 @@ StudyArchivesPage::StudyArchivesPage(Deps deps, QWidget* parent) : QWidget(paren
   top->setFixedHeight(52);
   auto* h = new QHBoxLayout(top);
   h->setContentsMargins(16, 6, 8, 6);
+  // Opened over 我的: its way back, as on the pages around it.
+  auto* back = new QToolButton(top);
+  back->setObjectName(QStringLiteral("archivesBack"));
+  back->setText(QStringLiteral("‹"));
+  back->setToolTip(QStringLiteral("返回"));
+  back->setAutoRaise(true);
+  back->setFont(pfont(24, 400));
+  kit::followTextColor(back, [](const kit::KitStyle& s) { return s.colors.text; });
+  connect(back, &QToolButton::clicked, this, [this] { engine::ui::Navigator::popIfTop(this); });
+  h->addWidget(back);
   auto* title = new QLabel(QStringLiteral("学习档案"), top);
   title->setObjectName(QStringLiteral("pageTitle"));
   title->setFont(pfont(18, 700));

@@ -3,6 +3,7 @@
 // badge; the celebrations one at a time with frames that repeat for the same progress.
 #include "base/await.h"
 #include "base/json.h"
+#include "engine/ui/navigator.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_route.h"
@@ -15,6 +16,7 @@
 #include "support/test_env.h"
 
 #include <QAbstractButton>
+#include <QToolButton>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -268,6 +270,23 @@ TEST_F(PageFixture, TheLeagueBarMovesToItsProgressAndTheLadderScrolls) {
   EXPECT_EQ(v->ladderOffset(), v->ladderMaxOffset());
   v->scrollLadder(-1e6);
   EXPECT_EQ(v->ladderOffset(), 0);
+}
+
+// Opened over 我的, the page leads back to it by its own arrow.
+TEST_F(PageFixture, ItsBackArrowLeadsToThePageBelow) {
+  open();
+  engine::ui::Navigator nav;
+  nav.push(new QWidget);
+  page->setParent(nullptr);
+  nav.push(page);
+  nav.show();
+  ASSERT_EQ(nav.count(), 2);
+  auto* back = page->findChild<QToolButton*>(QStringLiteral("archivesBack"));
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->isVisible());
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(nav.count(), 1);
+  page = nullptr;  // the navigator deletes it
 }
 
 TEST(LeagueBadge, LockedBadgesAreGreyInTheirOwnOutline) {
