@@ -2,6 +2,7 @@
 
 #include "banks/core/bank_library.h"
 #include "banks/core/bank_paths.h"
+#include "banks/ui/dialog_parts.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/medical_disclaimer_banner.h"
@@ -70,22 +71,10 @@ const TargetTexts& textsOf(BankKind bank) {
 constexpr std::array<BankKind, 3> kTargets = {BankKind::Atlas, BankKind::Ecg, BankKind::Pathology};
 
 QLabel* archText(const QString& t, QWidget* parent, double size = 13, int weight = 400, bool secondary = false) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  l->setFont(kit::kitFont({size, weight}));
-  kit::followTextColor(l, [secondary](const kit::KitStyle& s) { return secondary ? s.colors.textSecondary : s.colors.text; });
-  return l;
+  return dialogText(t, parent, size, weight, secondary);
 }
 
-QPushButton* archChip(const QString& t, QWidget* parent) {
-  auto* b = new QPushButton(t, parent);
-  b->setCheckable(true);
-  b->setFlat(true);
-  b->setFont(kit::kitFont({12.5, 600}));
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
-}
+QPushButton* archChip(const QString& t, QWidget* parent) { return dialogChip(t, parent, 12.5, 600); }
 
 QPushButton* archWide(const QString& t, QWidget* parent) {
   auto* b = new QPushButton(t, parent);

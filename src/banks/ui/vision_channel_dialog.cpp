@@ -1,4 +1,5 @@
 #include "banks/ui/vision_channel_dialog.h"
+#include "banks/ui/dialog_parts.h"
 
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
@@ -30,22 +31,10 @@ const PresetChip kChips[] = {
 };
 
 QLabel* caption(const QString& t, QWidget* parent, double size = 13, int weight = 600, bool secondary = false) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  l->setFont(kit::kitFont({size, weight}));
-  kit::followTextColor(l, [secondary](const kit::KitStyle& s) { return secondary ? s.colors.textSecondary : s.colors.text; });
-  return l;
+  return dialogText(t, parent, size, weight, secondary);
 }
 
-QPushButton* chip(const QString& t, QWidget* parent) {
-  auto* b = new QPushButton(t, parent);
-  b->setCheckable(true);
-  b->setFlat(true);
-  b->setFont(kit::kitFont({13, 500}));
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
-}
+QPushButton* chip(const QString& t, QWidget* parent) { return dialogChip(t, parent, 13, 500); }
 
 }  // namespace
 
