@@ -19,6 +19,9 @@ void registerContentRoutes(httplib::Server& server, Context& ctx);
 // Signed official content under /api/content: pack tickets, note and media URLs that expire,
 // and the files those URLs name.
 void registerOfficialRoutes(httplib::Server& server, Context& ctx);
+// Base64 of the public half of the release key the stand-in signs pack tickets and the hot
+// update with, derived from the secret kept in its data folder.
+std::string releasePublicKeyFor(const std::string& secret);
 
 // Removes every note, folder and text index entry of a user (inside the caller's
 // transaction); a deleted account leaves no content behind.

@@ -5,8 +5,10 @@
 //              [--lookups-all-per-minute N] [--feedback-attachment-bytes N]
 //              [--llm-url URL [--llm-model ID] [--llm-key-file FILE]]
 //   hz_backend --print-anon-key (--data DIR | --jwt-secret S)
+//   hz_backend --print-release-key (--data DIR | --jwt-secret S)
 // The signing secret is generated into DIR on first start and read from there after;
-// --jwt-secret or HZ_BACKEND_JWT_SECRET replace it.
+// --jwt-secret or HZ_BACKEND_JWT_SECRET replace it. The official packages' tickets are signed
+// with a key derived from it, whose public half --print-release-key prints.
 // Model calls are answered by the built-in deterministic generator unless --llm-url names an
 // OpenAI-compatible server (e.g. http://127.0.0.1:8080/v1); its key is read from
 // --llm-key-file or HZ_LLM_API_KEY, never from the command line.
@@ -56,7 +58,8 @@ int usage() {
                "                  [--model-calls-per-minute N] [--guest-ai-all-per-minute N] [--lookups-all-per-minute N]\n"
                "                  [--feedback-attachment-bytes N]\n"
                "                  [--llm-url URL [--llm-model ID] [--llm-key-file FILE]]\n"
-               "       hz_backend --print-anon-key (--data DIR | --jwt-secret S)\n";
+               "       hz_backend --print-anon-key (--data DIR | --jwt-secret S)\n"
+               "       hz_backend --print-release-key (--data DIR | --jwt-secret S)\n";
   return 2;
 }
 
@@ -77,6 +80,7 @@ int main(int argc, char** argv) {
   const char* envSecret = std::getenv("HZ_BACKEND_JWT_SECRET");
   std::string secretOverride = envSecret ? envSecret : "";
   bool printAnonKey = false;
+  bool printReleaseKey = false;
   std::string updatesDir;  // update packages to publish
   std::string textbooksDir;  // <book>/<book>.txt texts the retrieval serves
   hzb::ForwardingConfig llm;
@@ -129,6 +133,8 @@ int main(int argc, char** argv) {
       config.testRoutes = true;
     } else if (a == "--print-anon-key") {
       printAnonKey = true;
+    } else if (a == "--print-release-key") {
+      printReleaseKey = true;
     } else {
       return usage();
     }
@@ -146,6 +152,10 @@ int main(int argc, char** argv) {
   }
   if (printAnonKey) {
     std::cout << hzb::anonKeyFor(config.jwtSecret) << std::endl;
+    return 0;
+  }
+  if (printReleaseKey) {
+    std::cout << hzb::releasePublicKeyFor(config.jwtSecret) << std::endl;
     return 0;
   }
   if (config.dataDir.empty() || config.port <= 0 || config.port > 65535) return usage();

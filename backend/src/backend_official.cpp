@@ -100,13 +100,15 @@ struct ReleaseKey {
   unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
 };
 
-ReleaseKey releaseKey(Context& ctx) {
+ReleaseKey releaseKeyOf(const std::string& secret) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium does not start");
-  const std::string seed = hmacSha256(ctx.config().jwtSecret, "hz-release-signing");
+  const std::string seed = hmacSha256(secret, "hz-release-signing");
   ReleaseKey k;
   crypto_sign_seed_keypair(k.publicKey, k.secretKey, reinterpret_cast<const unsigned char*>(seed.data()));
   return k;
 }
+
+ReleaseKey releaseKey(Context& ctx) { return releaseKeyOf(ctx.config().jwtSecret); }
 
 std::string toBase64Text(const unsigned char* bytes, size_t size) {
   std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -243,6 +245,11 @@ void handlePutOfficial(Context& ctx, const httplib::Request& req, httplib::Respo
 }
 
 }  // namespace
+
+std::string releasePublicKeyFor(const std::string& secret) {
+  const ReleaseKey k = releaseKeyOf(secret);
+  return toBase64Text(k.publicKey, sizeof k.publicKey);
+}
 
 void registerOfficialRoutes(httplib::Server& server, Context& ctx) {
   auto bind = [&ctx](void (*fn)(Context&, const httplib::Request&, httplib::Response&)) {

@@ -2,6 +2,7 @@
 
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -132,6 +133,15 @@ StandInBackend::Reply StandInBackend::appleSignIn(const QString& authorizeUrl, c
 }
 
 QString StandInBackend::lastCode(const QString& to) {
+  if (!testRoutes_) {
+    QFile outbox(QDir(data_.path()).filePath(QStringLiteral("outbox.log")));
+    QString code;
+    if (outbox.open(QIODevice::ReadOnly))
+      while (!outbox.atEnd())
+        if (const auto line = base::parseJson(outbox.readLine()); line && base::jsonString(*line, "to") == to)
+          code = base::jsonString(*line, "code");
+    return code;
+  }
   QUrlQuery q;
   q.addQueryItem(QStringLiteral("to"), QString::fromUtf8(QUrl::toPercentEncoding(to)));
   const auto json = get(QStringLiteral("/test/otp?") + q.toString(QUrl::FullyEncoded)).json();
@@ -154,6 +164,13 @@ QString StandInBackend::appleIdToken(const QString& sub, const QString& email, c
 QString StandInBackend::printedAnonKey() {
   QProcess p;
   p.start(binaryPath(), {QStringLiteral("--print-anon-key"), QStringLiteral("--data"), data_.path()});
+  p.waitForFinished(5000);
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString StandInBackend::printedReleaseKey() {
+  QProcess p;
+  p.start(binaryPath(), {QStringLiteral("--print-release-key"), QStringLiteral("--data"), data_.path()});
   p.waitForFinished(5000);
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }

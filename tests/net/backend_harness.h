@@ -58,7 +58,8 @@ class StandInBackend {
   Reply post(const QString& path, const QByteArray& body, const Headers& headers = {});
   Reply request(const QByteArray& method, const QString& pathOrUrl, const QByteArray& body, const Headers& headers = {});
 
-  // The last one-time code delivered to an e-mail address or phone number.
+  // The last one-time code delivered to an e-mail address or phone number (without the test
+  // routes, read from the outbox the server writes into its data folder).
   QString lastCode(const QString& to);
   // Lifetime of access tokens issued from now on.
   void setTokenLifetime(int seconds);
@@ -69,6 +70,8 @@ class StandInBackend {
   Reply appleSignIn(const QString& authorizeUrl, const QString& appleId, const QString& password);
   // The anonymous key the server prints for its data folder.
   QString printedAnonKey();
+  // The public release key the server prints for its data folder (base64).
+  QString printedReleaseKey();
 
   static QString binaryPath();
 

@@ -3,11 +3,10 @@
 // recording fetched through a signed address into the audio cache.
 #include "backend/standin_fixture.h"
 #include "extensions/core/content_pack_installer.h"
+#include "officialpacks/official_packs.h"
 #include "platform/preference_store.h"
-#include "runner/test_packages.h"
 #include "support/await_task.h"
 #include "trainers/area/trainers_area.h"
-#include "trainers/core/sample_packs.h"
 #include "trainers/core/sound_synthesis.h"
 
 #include <QDir>
@@ -52,17 +51,8 @@ class PackFromStandIn : public hz::test::StandInTest {
     user = signUp(QStringLiteral("sounds@example.com"));
     prefs = std::make_unique<hz::platform::PreferenceStore>(folders.filePath("p.sqlite"));
     // The stand-in's official content, made from our own samples.
-    QList<hz::test::PackageEntry> entries;
-    for (const auto& f : soundPackFiles(true)) entries << hz::test::PackageEntry::file(f.path, f.bytes);
-    QDir().mkpath(server.dataPath() + "/official/packs");
-    ASSERT_TRUE(hz::test::writePackage(server.dataPath() + "/official/packs/official.plugin.heart_sound", entries));
-    for (const auto& m : soundMediaFiles(true)) {
-      const QString path = server.dataPath() + "/official/heart_sound/" + m.path;
-      QDir().mkpath(QFileInfo(path).path());
-      QFile out(path);
-      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-      out.write(m.bytes);
-    }
+    hz::officialpacks::publishPack(server.dataPath() + "/official",
+                                   hz::officialpacks::officialPack(QStringLiteral("official.plugin.heart_sound")));
   }
 };
 

@@ -5,10 +5,9 @@
 #include "extensions/core/content_pack_installer.h"
 #include "kit/kit_test_host.h"
 #include "neurolab/core/neurolab_service.h"
-#include "neurolab/core/sample_pack.h"
 #include "neurolab/ui/neurolab_page.h"
+#include "officialpacks/official_packs.h"
 #include "platform/preference_store.h"
-#include "runner/test_packages.h"
 #include "support/test_env.h"
 #include "trainers/area/trainers_area.h"
 
@@ -54,12 +53,7 @@ class NeuroLabInstall : public test::StandInTest {
     packs = std::make_unique<extensions::ContentPackInstaller>(folders.filePath("extensions"), ports);
   }
   // The stand-in's official NeuroLab pack, made from our own teaching samples.
-  void publishPack() {
-    QList<test::PackageEntry> entries;
-    for (const auto& [name, bytes] : samplePackFiles()) entries << test::PackageEntry::file(name, bytes);
-    QDir().mkpath(server.dataPath() + "/official/packs");
-    ASSERT_TRUE(test::writePackage(server.dataPath() + "/official/packs/" + kPluginId, entries));
-  }
+  void publishPack() { officialpacks::publishPack(server.dataPath() + "/official", officialpacks::officialPack(kPluginId)); }
 };
 
 TEST_F(NeuroLabInstall, ThePageInstallsThePackWhenAsked) {
