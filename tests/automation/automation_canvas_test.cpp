@@ -302,10 +302,25 @@ TEST_F(CanvasPage, PanelsDockFromSixHundredFortyAndOpenAsSheetsBelow) {
     QTest::mouseClick(page->findChild<QAbstractButton*>("canvasAddBlock"), Qt::LeftButton);
     if (c.docked) {
       EXPECT_EQ(page->sidePanel(), CanvasSidePanel::nodeLibrary);
-      EXPECT_EQ(page->findChild<QWidget*>("canvasSidePanel")->width(), AutomationCanvasPage::kPanelWidth);
+      auto* panel = page->findChild<QWidget*>("canvasSidePanel");
+      EXPECT_EQ(panel->width(), AutomationCanvasPage::kPanelWidth);
+      // The panel shows exactly the sheet asked for, filling it, from the moment it is asked
+      // (no turn of the event loop between: the one replaced leaves at once).
+      auto shownSheets = [&] {
+        QStringList names;
+        for (auto* s : panel->findChildren<CanvasSheet*>())
+          if (s->isVisible()) names << s->objectName();
+        return names;
+      };
+      EXPECT_EQ(shownSheets(), QStringList{"nodeLibrary"});
+      QTest::qWait(0);
       // The templates button switches the panel; pressing it again closes it.
       QTest::mouseClick(page->findChild<QAbstractButton*>("canvasTemplates"), Qt::LeftButton);
       EXPECT_EQ(page->sidePanel(), CanvasSidePanel::officialTemplates);
+      EXPECT_EQ(shownSheets(), QStringList{"officialTemplates"});
+      EXPECT_EQ(panel->layout()->count(), 1) << "the library left the panel's column";
+      panel->layout()->activate();
+      EXPECT_EQ(page->dockedSheet()->height(), panel->contentsRect().height()) << "the templates fill the panel";
       auto* sheet = page->dockedSheet();
       ASSERT_TRUE(sheet);
       QTest::mouseClick(sheet->findChild<QAbstractButton*>("template_official.automation.exam_sprint"), Qt::LeftButton);

@@ -412,7 +412,13 @@ void AutomationCanvasPage::showPanel() {
   const bool wantLibrary = sidePanel_ == CanvasSidePanel::nodeLibrary;
   const bool have = docked_ && (qobject_cast<NodeLibrarySheet*>(docked_) != nullptr) == wantLibrary;
   if (sidePanel_ == CanvasSidePanel::none || !have) {
-    if (docked_) docked_->deleteLater();
+    if (docked_) {
+      // Out of the column at once: until its deferred deletion it would keep half the panel,
+      // drawn above the sheet that takes its place.
+      panelHost_->layout()->removeWidget(docked_);
+      docked_->hide();
+      docked_->deleteLater();
+    }
     docked_ = nullptr;
   }
   if (sidePanel_ != CanvasSidePanel::none && !docked_) {
@@ -439,6 +445,8 @@ void AutomationCanvasPage::showPanel() {
       docked_ = sheet;
     }
     panelHost_->layout()->addWidget(docked_);
+    // A widget added to a shown parent would show only on the next turn of the event loop.
+    docked_->setVisible(show);
   }
   panelHost_->setVisible(show);
 }
