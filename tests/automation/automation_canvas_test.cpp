@@ -846,6 +846,49 @@ TEST_F(Inspector, ControlsWriteWhatTheEngineReads) {
   }
 }
 
+// Every slider's value shows whole beside its label, at each width the dialog takes, with
+// the largest value (and one stored far outside the range) too.
+TEST_F(Inspector, SliderValuesShowWholeAtEveryWidth) {
+  struct Case {
+    const char* type;
+    const char* key;
+  };
+  const Case cases[] = {{"learning_flashcard", "count"},         {"learning_quiz_generate", "count"},
+                        {"learning_mistake_review", "count"},    {"learning_case_thinker", "count"},
+                        {"logic_weakness_analyzer", "periodDays"}, {"logic_weakness_analyzer", "maxWeakPoints"},
+                        {"logic_forgetting_curve", "topN"},      {"logic_pacing_calculator", "dailyTimeMinutes"},
+                        {"trigger_forgetting_alert", "threshold"}};
+  for (const Case& c : cases) {
+    for (const double stored : {-1.0, 1e6}) {
+      WorkflowNode node = catalogue(c.type).copyWith({.id = QStringLiteral("n1")});
+      if (stored > 0) node.params[c.key] = std::string(c.key) == "threshold" ? 99.99 : stored;
+      NodeInspectorDialog dialog(node);
+      dialog.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      auto* slider = dialog.findChild<QSlider*>(QStringLiteral("param_") + c.key);
+      auto* value = dialog.findChild<QLabel*>(QStringLiteral("value_") + c.key);
+      ASSERT_TRUE(slider && value);
+      if (stored < 0) slider->setValue(slider->maximum());
+      for (const int width : {dialog.minimumSizeHint().width(), 360, 420, 480, 500}) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.key + " " + std::to_string(width) + " " + value->text().toStdString());
+        dialog.resize(width, 640);
+        QCoreApplication::processEvents();
+        dialog.layout()->activate();
+        const QFontMetrics fm(value->font());
+        EXPECT_GE(value->contentsRect().width(), fm.horizontalAdvance(value->text())) << "the value is cut";
+        EXPECT_GE(value->height(), fm.height()) << "one whole line";
+        const QRect oneLine = fm.boundingRect(QRect(0, 0, 100000, 1000), 0, value->text());
+        EXPECT_LE(fm.boundingRect(value->contentsRect(), Qt::TextWordWrap, value->text()).height(), oneLine.height())
+            << "the value is not broken over lines";
+        EXPECT_GE(value->contentsRect().height(), oneLine.height());
+        const QRect shown(value->mapTo(&dialog, QPoint(0, 0)), value->size());
+        const QWidget* viewport = value->parentWidget()->parentWidget();
+        EXPECT_TRUE(QRect(viewport->mapTo(&dialog, QPoint(0, 0)), viewport->size()).contains(shown)) << "inside the dialog";
+      }
+    }
+  }
+}
+
 TEST_F(Inspector, ACustomBlockNamesItsSlotsFromTheCatalogue) {
   const BlockCapabilitySlot* mistakes = findSlot(QStringLiteral("bind_mistakes"));
   ASSERT_TRUE(mistakes);

@@ -111,6 +111,19 @@ QLabel* caption(const QString& text, QWidget* parent, int px = 13, bool bold = t
   return l;
 }
 
+// A slider's label, which wraps, and its value on one line beside it, which the row never
+// narrows below its text (any stored number included).
+QHBoxLayout* sliderHeader(const QString& label, QLabel* value, QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(caption(label, parent), 1);
+  value->setWordWrap(false);
+  value->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+  value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  kit::setTextColor(value, kGreen);
+  row->addWidget(value, 0, Qt::AlignTop);
+  return row;
+}
+
 }  // namespace
 
 const QStringList& NodeInspectorDialog::subjects() {
@@ -367,14 +380,9 @@ void NodeInspectorDialog::addSlider(const QString& label, const QString& unit, i
                                     const char* key, int fallback) {
   const double step = double(max - min) / divisions;
   const double shown = present(params_, key) && params_.at(key).is_number() ? params_.at(key).get<double>() : fallback;
-  auto* row = new QHBoxLayout;
-  row->addWidget(caption(label, sectionHost_));
-  row->addStretch(1);
-  auto* value = caption(QString::number(static_cast<qint64>(shown)) + QLatin1Char(' ') + unit, sectionHost_);
+  auto* value = kit::sizedLabel(QString::number(static_cast<qint64>(shown)) + QLatin1Char(' ') + unit, 13, true, sectionHost_);
   value->setObjectName(QStringLiteral("value_") + QLatin1String(key));
-  kit::setTextColor(value, kGreen);
-  row->addWidget(value);
-  section_->addLayout(row);
+  section_->addLayout(sliderHeader(label, value, sectionHost_));
   auto* slider = new QSlider(Qt::Horizontal, sectionHost_);
   slider->setObjectName(QStringLiteral("param_") + QLatin1String(key));
   slider->setRange(0, divisions);
@@ -588,14 +596,9 @@ void NodeInspectorDialog::addThreshold() {
                             ? params_.at("threshold").get<double>()
                             : 0.4;
   const int percent = static_cast<int>(std::lround(stored * 100));
-  auto* row = new QHBoxLayout;
-  row->addWidget(caption(QStringLiteral("留存率低于多少时触发（每天检查一次）"), sectionHost_));
-  row->addStretch(1);
-  auto* value = caption(QString::number(percent) + QStringLiteral(" %"), sectionHost_);
+  auto* value = kit::sizedLabel(QString::number(percent) + QStringLiteral(" %"), 13, true, sectionHost_);
   value->setObjectName(QStringLiteral("value_threshold"));
-  kit::setTextColor(value, kGreen);
-  row->addWidget(value);
-  section_->addLayout(row);
+  section_->addLayout(sliderHeader(QStringLiteral("留存率低于多少时触发（每天检查一次）"), value, sectionHost_));
   auto* slider = new QSlider(Qt::Horizontal, sectionHost_);
   slider->setObjectName(QStringLiteral("param_threshold"));
   slider->setRange(0, 10);
