@@ -537,6 +537,20 @@ TEST_F(CanvasPage, TheShortcutGuideIsAGlassDialogWithElevenRows) {
     bool titled = false;
     for (auto* l : title->titleWidget()->findChildren<QLabel*>()) titled |= l->text() == "自动化画布快捷键速查指南";
     EXPECT_TRUE(titled);
+    // "我知道了" is the canvas's green with a white label, in either theme.
+    auto* ok = guide->findChild<QAbstractButton*>("shortcutOk");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text(), "我知道了");
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(dark ? "dark" : "light");
+      hz::kit::setThemeIsDark(ok, dark);
+      ok->resize(std::max(ok->width(), 160), ok->sizeHint().height());
+      const QImage shot = ok->grab().toImage();
+      EXPECT_EQ(shot.pixelColor(shot.width() / 10, shot.height() / 2).rgb(), QColor(0x10, 0xB9, 0x81).rgb());
+      bool whiteText = false;
+      for (int x = 0; x < shot.width(); ++x) whiteText |= shot.pixelColor(x, shot.height() / 2).lightness() > 240;
+      EXPECT_TRUE(whiteText);
+    }
     clickShown(guide, "shortcutOk");
     EXPECT_EQ(openRoute(page.get(), "shortcutHelp"), nullptr);
   }

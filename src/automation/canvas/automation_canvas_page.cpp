@@ -775,6 +775,7 @@ void AutomationCanvasPage::showShortcutHelp() {
     QPointer<kit::GlassDialogRoute> r(&route);
     auto* ok = new kit::AppGlassDialogAction(QStringLiteral("我知道了"), [r] { if (r) r->close(); }, true);
     ok->setObjectName(QStringLiteral("shortcutOk"));
+    ok->setActionStyle({.fill = kPageGreen});
     return new kit::AppGlassAlertDialog(title, body, {ok});
   });
 }

@@ -244,6 +244,10 @@ void AppGlassDialogAction::paintEvent(QPaintEvent*) {
     fill = c.dialog.neutralFill;
     label = c.dialog.neutralLabel;
   }
+  if (style_.fill) {
+    fill = *style_.fill;
+    label = style_.label;
+  }
   if (!isEnabled()) {
     fill = c.disabledFill;
     label = c.textFaint;

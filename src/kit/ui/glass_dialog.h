@@ -4,8 +4,10 @@
 #include "kit/ui/glass_route.h"
 
 #include <QAbstractButton>
+#include <QColor>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -87,6 +89,13 @@ class GlassSheetRoute : public GlassRoute {
   QWidget* content_ = nullptr;
 };
 
+// How a dialog action is drawn when its page gives it a colour of its own instead of its
+// role's (the theme colour, the danger red or the neutral grey).
+struct GlassActionStyle {
+  std::optional<QColor> fill;
+  QColor label = Qt::white;
+};
+
 // A pill button of a glass dialog; without an action it is disabled. It never closes the
 // dialog itself.
 class AppGlassDialogAction : public QAbstractButton {
@@ -96,6 +105,10 @@ class AppGlassDialogAction : public QAbstractButton {
                        bool isDestructiveAction = false, QWidget* parent = nullptr);
   bool isDefaultAction() const { return default_; }
   bool isDestructiveAction() const { return destructive_; }
+  void setActionStyle(GlassActionStyle style) {
+    style_ = style;
+    update();
+  }
   QSize sizeHint() const override;
 
  protected:
@@ -105,6 +118,7 @@ class AppGlassDialogAction : public QAbstractButton {
   std::function<void()> onPressed_;
   bool default_;
   bool destructive_;
+  GlassActionStyle style_;
 };
 
 // The glass alert card: title, content and actions (two side by side, else stacked). The
