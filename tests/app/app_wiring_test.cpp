@@ -22,6 +22,12 @@
 #include "engine/ui/window_ui.h"
 #include "extensions/ui/extension_store_page.h"
 #include "trainers/ui/trainers_ui.h"
+#include "trainers/area/trainers_area.h"
+#include "extensions/core/content_pack_installer.h"
+#include "extensions/core/extension_manager.h"
+#include "base/hash.h"
+#include "package/package_signature.h"
+#include "runner/test_packages.h"
 #include "kit/core/app_colors.h"
 #include "kit/core/kit_layout.h"
 #include "kit/core/theme_color_source.h"
@@ -57,6 +63,9 @@
 #include <QToolButton>
 
 #include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -451,6 +460,50 @@ TEST_F(RootFixture, TheTrainersButtonAndTheToolboxCardLeadToTheExtensionCentre) 
   auto* store = qobject_cast<hz::extensions::ExtensionStorePage*>(nav.top());
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store->currentTab(), 1);
+}
+
+// A content pack installed from a trainer goes through the extension centre's registry: the
+// seam the toolbox, the archiver and the deep links ask answers installed, and the centre
+// lists the plugin as installed.
+TEST_F(RootFixture, AContentPackInstalledFromATrainerIsRecordedByTheExtensionRegistry) {
+  const hz::test::TestKeys release = hz::test::TestKeys::generate();
+  const QString served = dir.filePath(QStringLiteral("served.pext"));
+  ASSERT_TRUE(hz::test::writePackage(served, {hz::test::PackageEntry::file("manifest.json", R"({"id":"heart"})")}));
+  hz::channel::MessengerPair pair;
+  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  const QString root = dir.filePath(QStringLiteral("extensions"));
+  e->services().provide<hz::extensions::ContentPackInstaller>([&](hz::engine::Engine&) {
+    hz::extensions::ContentPackInstaller::Ports ports;
+    ports.fetchTicket = [&](QString id) -> hz::base::Task<std::optional<hz::extensions::ContentPackTicket>> {
+      hz::extensions::ContentPackTicket t{QStringLiteral("1.0.0"), "https://packs.example/" + id, hz::base::sha256FileHex(served),
+                                          QStringLiteral("free"), {}};
+      t.signature = QString::fromLatin1(release.signature(hz::package::packTicketMessage(id, t.tier, t.version, *t.sha256)).toBase64());
+      co_return t;
+    };
+    ports.download = [&](QString, QString file, std::function<void(qint64, qint64)>) -> hz::base::Task<int> {
+      QFile::remove(file);
+      if (!QFile::copy(served, file)) throw std::runtime_error("copy failed");
+      co_return 200;
+    };
+    ports.trustedKey = release.publicKey;
+    return std::make_unique<hz::extensions::ContentPackInstaller>(root, ports);
+  });
+  hz::engine::ui::WindowUi ui(*e);
+  hz::app::composeEngine(*e, ui);
+  const QString heart = QStringLiteral("official.plugin.heart_sound");
+  ASSERT_TRUE(e->services().isProvided<hz::seams::ExtensionSeam>());
+  auto* seam = e->find<hz::seams::ExtensionSeam>();
+  ASSERT_NE(seam, nullptr);
+  EXPECT_FALSE(seam->isOfficialPluginInstalled(heart));
+  hz::test::awaitTask(hz::trainers::installContentPack(*e, heart));
+  EXPECT_TRUE(seam->isOfficialPluginInstalled(heart));
+  auto& registry = e->get<hz::extensions::ExtensionManager>();
+  EXPECT_TRUE(registry.isInstalled(heart));
+  EXPECT_TRUE(QFileInfo(QDir(root).filePath(heart + "/manifest.json")).isFile());
+  // An id that is no official plugin is refused, and nothing is recorded for it.
+  EXPECT_THROW(hz::test::awaitTask(seam->installOfficialPlugin(QStringLiteral("user.skill.1"), {})), std::exception);
+  EXPECT_FALSE(registry.isInstalled(QStringLiteral("user.skill.1")));
 }
 
 // The automations of a composed window: the areas answer every data source of the custom

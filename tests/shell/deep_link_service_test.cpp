@@ -10,6 +10,8 @@
 
 #include <QLabel>
 
+#include <stdexcept>
+
 using namespace hz::shell;
 using hz::test::ShellFixture;
 
@@ -32,6 +34,10 @@ struct Plugins : hz::seams::ExtensionSeam {
   bool installed = false;
   bool isOfficialPluginInstalled(const QString& id) override {
     return installed && id == QLatin1String("official.plugin.abg_training");
+  }
+  hz::base::Task<> installOfficialPlugin(QString, std::function<void(double)>) override {
+    throw std::runtime_error("not used here");
+    co_return;
   }
 };
 

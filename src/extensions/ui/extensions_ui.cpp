@@ -71,6 +71,25 @@ class AbsorberSeam : public seams::KnowledgeAbsorberSeam {
   engine::ui::WindowUi& ui_;
 };
 
+// The registry's official plug-ins for the areas that use them: an install through here is
+// recorded, so the centre, the toolbox and the deep links all see it.
+class PluginSeam : public seams::ExtensionSeam {
+ public:
+  explicit PluginSeam(ExtensionManager& manager) : manager_(manager) {}
+  bool isOfficialPluginInstalled(const QString& pluginId) override { return manager_.isOfficialPluginInstalled(pluginId); }
+  base::Task<> installOfficialPlugin(QString pluginId, std::function<void(double)> progress) override {
+    ExtensionItem item;
+    if (const ExtensionItem* official = officialPlugin(pluginId)) item = *official;
+    else if (ContentPackInstaller::isOfficialPluginId(pluginId)) item.id = pluginId;
+    else throw ContentPackError(QStringLiteral("暂时无法获取内容，请检查网络后重试"));  // not an official plugin
+    auto installing = manager_.installExtension(std::move(item), std::move(progress));
+    co_await installing;
+  }
+
+ private:
+  ExtensionManager& manager_;
+};
+
 QString hotUpdateFolder() { return QDir(platform::AppPaths::dataDir()).filePath(QStringLiteral("hot_updates")); }
 
 bool backendOnLoopback(engine::Engine& e) {
@@ -229,6 +248,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   services.provide<seams::KnowledgeAbsorberSeam>([window](engine::Engine& e) {
     return std::make_unique<AbsorberSeam>(e.get<ExtensionManager>(), e.get<KnowledgeAbsorberService>(), *window);
   });
+  services.provide<seams::ExtensionSeam>([](engine::Engine& e) { return std::make_unique<PluginSeam>(e.get<ExtensionManager>()); });
   // 5 s after launch in the primary window: content packs follow the server's current ones.
   engine.startup().set(engine::StartupStep::ExtensionContentSync, [](engine::Engine& e) -> base::Task<> {
     auto syncing = e.get<ExtensionManager>().syncCloudContent();

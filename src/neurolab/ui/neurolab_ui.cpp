@@ -7,6 +7,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "extensions/core/content_pack_installer.h"
+#include "seams/core/shell_seams.h"
 #include "neurolab/core/neurolab_service.h"
 #include "neurolab/ui/neurolab_page.h"
 #include "neurolab/ui/practice_pages.h"
@@ -41,9 +42,17 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.commands = &e.get<engine::CommandRegistry>();
     if (e.services().isProvided<extensions::ContentPackInstaller>()) {
       QPointer<extensions::ContentPackInstaller> installer(e.find<extensions::ContentPackInstaller>());
+      // Through the extension centre's registry when the window has one, which records it.
+      seams::ExtensionSeam* registry =
+          e.services().isProvided<seams::ExtensionSeam>() ? e.find<seams::ExtensionSeam>() : nullptr;
       d.isPackInstalled = [installer] { return installer && installer->isInstalled(kPluginId); };
-      d.installPack = [installer](std::function<void(double)> onProgress) -> base::Task<> {
+      d.installPack = [installer, registry](std::function<void(double)> onProgress) -> base::Task<> {
         if (!installer) throw std::runtime_error("扩展中心不可用");
+        if (registry) {
+          auto installing = registry->installOfficialPlugin(kPluginId, std::move(onProgress));
+          co_await installing;
+          co_return;
+        }
         auto installing = installer->install(kPluginId, std::move(onProgress));
         co_await installing;
       };

@@ -10,6 +10,7 @@
 #include "notes/core/content_cloud_service.h"
 #include "notes/core/storage_service.h"
 #include "platform/app_paths.h"
+#include "seams/core/shell_seams.h"
 #include "base/time.h"
 #include "trainers/core/abg_training_service.h"
 #include "trainers/core/symptom_knowledge_service.h"
@@ -129,6 +130,17 @@ base::Task<int> streamUrlToFile(QNetworkAccessManager& nam, QString url, QString
   co_return status;
 }
 
+base::Task<> installContentPack(engine::Engine& engine, QString packId, std::function<void(double)> progress) {
+  auto* registry = engine.services().isProvided<seams::ExtensionSeam>() ? engine.find<seams::ExtensionSeam>() : nullptr;
+  if (registry) {
+    auto installing = registry->installOfficialPlugin(std::move(packId), std::move(progress));
+    co_await installing;
+    co_return;
+  }
+  auto installing = engine.get<extensions::ContentPackInstaller>().install(std::move(packId), std::move(progress));
+  co_await installing;
+}
+
 void registerCore(engine::Engine& engine) {
   auto& services = engine.services();
   if (!services.isProvided<extensions::ContentPackInstaller>()) {
@@ -155,8 +167,8 @@ void registerCore(engine::Engine& engine) {
   services.provide<AbgTrainingService>([](engine::Engine& e) {
     AbgTrainingService::Options o;
     o.packs = packView(e);
-    auto* installer = &e.get<extensions::ContentPackInstaller>();
-    o.installPack = [installer](QString id) { return installer->install(id); };
+    engine::Engine* owner = &e;
+    o.installPack = [owner](QString id) { return installContentPack(*owner, std::move(id)); };
     return std::make_unique<AbgTrainingService>(e.preferences(), o);
   });
   services.provide<SymptomKnowledgeService>([](engine::Engine& e) {

@@ -5,6 +5,8 @@
 // packs they come from.
 #include "trainers/core/sound_bank_service.h"
 
+#include <functional>
+
 class QNetworkAccessManager;
 
 namespace hz::engine { class Engine; }
@@ -24,6 +26,11 @@ class LungSoundService : public SoundBankService {
 // on a transport error or a time-out (15 s to the answer, 30 s between two pieces).
 base::Task<int> streamUrlToFile(QNetworkAccessManager& nam, QString url, QString file, ByteProgress progress);
 base::Task<int> streamUrlToFile(engine::Engine& engine, QString url, QString file, ByteProgress progress);
+
+// Installs an official content pack: through the extension centre's registry when the window
+// has one (so the centre and the toolbox see it installed), else with the installer alone.
+// Throws with the user's message.
+base::Task<> installContentPack(engine::Engine& engine, QString packId, std::function<void(double)> progress = {});
 
 void registerCore(engine::Engine& engine);
 

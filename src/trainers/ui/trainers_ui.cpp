@@ -114,9 +114,8 @@ QWidget* makeSoundCatalog(engine::Engine& e, engine::ui::WindowUi& w, const base
   d.openPlayer = [engine, ui](QWidget* from, AuscultationRun::Args args) {
     if (QWidget* page = makeSoundPlayer<Bank>(*engine, *ui, std::move(args))) ui->pushNear(from, page);
   };
-  auto* installer = &e.get<extensions::ContentPackInstaller>();
   const QString id = bank->spec().packId;
-  d.installPack = [installer, id]() { return installer->install(id); };
+  d.installPack = [engine, id]() { return installContentPack(*engine, id); };
   d.toast = [ui](const QString& text) { ui->showToast(text); };
   return new SoundCatalogPage(std::move(d));
 }
