@@ -2,6 +2,8 @@
 // that is stored through the registry, and a content pack installed only when asked.
 #include "base/await.h"
 #include "extensions/core/extension_manager.h"
+#include "extensions/ui/custom_dialogs.h"
+#include "extensions/ui/extension_detail_sheet.h"
 #include "extensions/ui/extension_store_page.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
@@ -91,29 +93,45 @@ TEST_F(StorePage, AutomationsOpenTheEditor) {
   ASSERT_TRUE(m->saveUserCustomItem(item(R"({"id":"user.flow","name":"晨间复盘","category":"automation","source":"userCustom",
                                               "isOfficial":false})")));
   std::vector<std::optional<QString>> opened;
+  QWidget host;
+  host.resize(720, 900);
+  auto* layout = new QVBoxLayout(&host);
   ExtensionStorePage::Deps d;
   d.manager = m.get();
   d.editAutomation = [&](std::optional<QString> id) { opened.push_back(id); };
-  ExtensionStorePage page(std::move(d));
-  page.setTab(4);  // the user's own items
-  QAbstractButton* edit = nullptr;
-  for (auto* b : page.findChildren<QAbstractButton*>(QStringLiteral("extensionEditAutomation")))
-    if (b->property("itemId").toString() == QStringLiteral("user.flow")) edit = b;
+  auto* page = new ExtensionStorePage(std::move(d), &host);
+  layout->addWidget(page);
+  host.show();
+  page->setTab(4);  // the user's own items
+  // The detail sheet's canvas button closes the sheet and opens the editor on the item.
+  ExtensionDetailSheet* sheet = page->openDetail(QStringLiteral("user.flow"));
+  ASSERT_NE(sheet, nullptr);
+  auto* edit = sheet->findChild<QAbstractButton*>(QStringLiteral("extensionEditAutomation"));
   ASSERT_NE(edit, nullptr);
   edit->click();
-  page.setTab(2);
-  auto* add = page.findChild<QAbstractButton*>(QStringLiteral("extensionNewAutomation"));
-  ASSERT_NE(add, nullptr);
-  add->click();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return page->detailSheet() == nullptr; }));
+  // With no official automation the tab offers to make one; its canvas button opens a new one.
+  page->setTab(2);
+  EXPECT_EQ(page->findChild<QAbstractButton*>(QStringLiteral("extensionNewAutomation")), nullptr);
+  auto* own = page->findChild<QAbstractButton*>(QStringLiteral("extensionCreateOwn"));
+  ASSERT_NE(own, nullptr);
+  own->click();
+  CreateCustomDialog* dialog = nullptr;
+  ASSERT_TRUE(hz::test::waitUntil([&] { return (dialog = host.findChild<CreateCustomDialog*>()) != nullptr; }));
+  dialog->setType(ExtensionCategory::automation);
+  dialog->findChild<QAbstractButton*>(QStringLiteral("createOpenCanvas"))->click();
   EXPECT_EQ(opened, (std::vector<std::optional<QString>>{QStringLiteral("user.flow"), std::nullopt}));
   // Other tabs and a page without an editor offer neither.
-  page.setTab(3);
-  EXPECT_EQ(page.findChild<QAbstractButton*>(QStringLiteral("extensionNewAutomation")), nullptr);
+  page->setTab(3);
+  EXPECT_EQ(page->findChild<QAbstractButton*>(QStringLiteral("extensionNewAutomation")), nullptr);
   ExtensionStorePage::Deps plain;
   plain.manager = m.get();
-  ExtensionStorePage without(std::move(plain));
-  without.setTab(4);
-  EXPECT_EQ(without.findChild<QAbstractButton*>(QStringLiteral("extensionEditAutomation")), nullptr);
+  auto* without = new ExtensionStorePage(std::move(plain), &host);
+  without->setTab(2);
+  EXPECT_EQ(without->findChild<QAbstractButton*>(QStringLiteral("extensionNewAutomation")), nullptr);
+  ExtensionDetailSheet* plainSheet = without->openDetail(QStringLiteral("user.flow"));
+  ASSERT_NE(plainSheet, nullptr);
+  EXPECT_EQ(plainSheet->findChild<QAbstractButton*>(QStringLiteral("extensionEditAutomation")), nullptr);
 }
 
 TEST_F(StorePage, SwitchingAnItemOffIsStoredAndSurvivesANewRegistry) {
@@ -141,68 +159,5 @@ TEST_F(StorePage, SwitchingAnItemOffIsStoredAndSurvivesANewRegistry) {
   EXPECT_FALSE(switchOf(page, QStringLiteral("official.skill.b"))->isChecked());
 }
 
-TEST_F(StorePage, AContentPackInstallsOnlyWhenAskedAndShowsItsState) {
-  auto m = open();
-  QStringList installed, asked, toasts;
-  auto promise = std::make_shared<QPromise<void>>();
-  std::function<void(double)> report;
-  ExtensionStorePage::Deps d;
-  d.manager = m.get();
-  d.packInstalled = [&installed](const QString& id) { return installed.contains(id); };
-  d.installPack = [&](QString id, std::function<void(double)> progress) -> hz::base::Task<> {
-    asked << id;
-    report = progress;
-    auto held = promise->future();
-    promise->start();
-    auto waiting = hz::base::waitFor(held);
-    co_await std::move(waiting);
-    installed << id;
-  };
-  d.toast = [&toasts](const QString& t, bool) { toasts << t; };
-  ExtensionStorePage page(std::move(d));
-  page.show();
-  EXPECT_TRUE(asked.isEmpty());
-  auto buttonOf = [&page](const QString& id) -> QPushButton* {
-    for (auto* b : page.findChildren<QPushButton*>(QStringLiteral("extensionPackInstall")))
-      if (b->property("itemId") == id && b->parent()->parent()) return b;
-    return nullptr;
-  };
-  const QString heart = QStringLiteral("official.plugin.heart_sound");
-  ASSERT_NE(buttonOf(heart), nullptr);
-  EXPECT_EQ(buttonOf(heart)->text(), QStringLiteral("获取"));
-  buttonOf(heart)->click();
-  ASSERT_TRUE(hz::test::waitUntil([&] { return static_cast<bool>(report); }));
-  EXPECT_EQ(asked, QStringList{heart});
-  report(0.42);
-  EXPECT_EQ(buttonOf(heart)->text(), QStringLiteral("正在获取 42%"));
-  EXPECT_FALSE(buttonOf(heart)->isEnabled());
-  promise->finish();
-  ASSERT_TRUE(hz::test::waitUntil([&] { return toasts.contains(QStringLiteral("心音听诊题库 获取成功")); }));
-  EXPECT_EQ(buttonOf(heart)->text(), QStringLiteral("重新获取"));
-  EXPECT_EQ(asked, QStringList{heart});
-}
-
-TEST_F(StorePage, ScreenshotsLightAndDark) {
-  const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
-  if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
-  auto m = open();
-  m->toggleExtension(QStringLiteral("official.skill.b"), false);
-  for (bool dark : {false, true}) {
-    QWidget host;
-    hz::kit::setThemeIsDark(&host, dark);
-    host.setPalette(hz::kit::buildAppTheme(hz::kit::themeSeed(nullptr, dark), dark).palette());
-    host.resize(720, 900);
-    auto* layout = new QVBoxLayout(&host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    ExtensionStorePage::Deps d;
-    d.manager = m.get();
-    d.packInstalled = [](const QString& id) { return id.contains(QStringLiteral("lung")); };
-    d.installPack = [](QString, std::function<void(double)>) -> hz::base::Task<> { co_return; };
-    layout->addWidget(new ExtensionStorePage(std::move(d), &host));
-    host.show();
-    QTest::qWait(100);
-    host.grab().save(out + (dark ? "/extensions_dark.png" : "/extensions_light.png"));
-  }
-}
 
 }  // namespace

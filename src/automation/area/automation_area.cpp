@@ -12,6 +12,8 @@
 #include "engine/operation_registry.h"
 #include "engine/startup_sequence.h"
 #include "extensions/core/extension_manager.h"
+#include "extensions/core/official_catalogue.h"
+#include "automation/core/official_automations.h"
 #include "notify/core/notification_service.h"
 #include "quiz/core/quiz_service.h"
 
@@ -155,6 +157,12 @@ void registerCore(engine::Engine& engine) {
   auto& services = engine.services();
   if (!services.isProvided<extensions::ExtensionManager>()) services.declareOptional<extensions::ExtensionManager>();
   services.provide<AutomationArea>([](engine::Engine& e) { return std::make_unique<AutomationArea>(e); });
+  // The extension centre lists and refreshes the official automations from here.
+  services.provide<extensions::OfficialAutomationSource>([](engine::Engine&) {
+    auto source = std::make_unique<extensions::OfficialAutomationSource>();
+    source->all = [] { return OfficialAutomations::all(); };
+    return source;
+  });
   engine.startup().set(engine::StartupStep::WorkflowSchedulerStart, [](engine::Engine& e) -> base::Task<> {
     e.get<AutomationArea>().startScheduler();
     // The user's own automations and skills follow the account between computers.

@@ -1,4 +1,7 @@
 #include "automation/ui/automation_ui.h"
+#include "extensions/ui/automation_run_hook.h"
+
+#include <QPointer>
 
 #include "automation/area/automation_area.h"
 #include "automation/core/workflow_run_store.h"
@@ -103,6 +106,25 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   if (!services.isProvided<flashcards::FlashcardService>()) services.declareOptional<flashcards::FlashcardService>();
   engine::ui::WindowUi* window = &ui;
   services.provide<AutomationWindow>([window](engine::Engine& e) { return std::make_unique<AutomationWindow>(e, *window); });
+  // The extension centre's "开始学习流程": the study session, then the run's detail.
+  services.provide<extensions::AutomationRunHook>([](engine::Engine& e) {
+    auto hook = std::make_unique<extensions::AutomationRunHook>();
+    engine::Engine* owner = &e;
+    hook->run = [owner](QWidget* from, extensions::ExtensionItem item) -> base::Task<std::optional<QString>> {
+      QPointer<QWidget> guard(from);
+      AutomationWindow& automations = owner->get<AutomationWindow>();
+      auto running = automations.run(from, std::move(item));
+      const std::optional<ActionResult> result = co_await running;
+      if (!result) co_return std::nullopt;  // already running, or left without a result
+      if (result->data.is_object()) {
+        auto record = std::make_shared<WorkflowExecutionRecord>(WorkflowExecutionRecord::fromJson(result->data));
+        if (guard) automations.openRunDetail(guard, std::move(record));
+        co_return std::nullopt;
+      }
+      co_return result->message;
+    };
+    return hook;
+  });
   ui.registerPage(seams::pages::kAutomationRunHistory, [](engine::Engine& e, engine::ui::WindowUi&, const base::Json&) -> QWidget* {
     AutomationArea& area = e.get<AutomationArea>();
     AutomationWindow* automations = &e.get<AutomationWindow>();

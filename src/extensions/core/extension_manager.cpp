@@ -238,8 +238,11 @@ base::Task<> ExtensionManager::installExtension(ExtensionItem item, std::functio
     const std::function<void(double)> progress = [self, id, onProgress](double f) {
       if (onProgress) onProgress(f);
       if (!self) return;
+      const auto before = self->downloadProgress_.constFind(id);
+      const bool newStep = before == self->downloadProgress_.constEnd() || int(*before * 100) != int(f * 100);
       self->downloadProgress_.insert(id, f);
-      Q_EMIT self->changed();
+      // Listeners hear of each whole percent: a large pack reports thousands of pieces.
+      if (newStep) Q_EMIT self->changed();
     };
     ContentPackInstaller* packages = services_.packages;
     bool failed = false;

@@ -1,10 +1,14 @@
 #include "extensions/ui/extension_store_page.h"
-#include "extensions/ui/tab_chip.h"
 
-#include "base/describe_exception.h"
+#include "base/log.h"
 #include "engine/ui/navigator.h"
 #include "extensions/core/content_pack_installer.h"
 #include "extensions/core/extension_manager.h"
+#include "extensions/ui/custom_dialogs.h"
+#include "extensions/ui/extension_detail_sheet.h"
+#include "extensions/ui/extension_visuals.h"
+#include "extensions/ui/tab_chip.h"
+#include "kit/ui/glass_dialog.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
@@ -13,11 +17,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace hz::extensions {
@@ -26,90 +31,7 @@ namespace {
 
 enum Tab { kAll = 0, kPlugins, kAutomations, kSkills, kMine };
 
-QColor accentOf(ExtensionCategory c) {
-  switch (c) {
-    case ExtensionCategory::skill: return QColor(0x8B, 0x5C, 0xF6);
-    case ExtensionCategory::automation: return QColor(0x10, 0xB9, 0x81);
-    case ExtensionCategory::plugin: break;
-  }
-  return QColor(0x3B, 0x82, 0xF6);
-}
-
-QString kindLabel(ExtensionCategory c) {
-  switch (c) {
-    case ExtensionCategory::skill: return QStringLiteral("芮可技能");
-    case ExtensionCategory::automation: return QStringLiteral("自动化流程");
-    case ExtensionCategory::plugin: break;
-  }
-  return QStringLiteral("专项工具");
-}
-
-// A card in the theme's card colour, its border tinted with the item's accent.
-class Card : public QWidget {
- public:
-  Card(QColor accent, QWidget* parent) : QWidget(parent), accent_(accent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const kit::KitStyle s = kit::styleFor(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kit::withAlpha(accent_, s.colors.dark ? 0.45 : 0.25), 1));
-    p.setBrush(s.colors.card);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-  }
-
- private:
-  QColor accent_;
-};
-
-// The item's kind as a tile in its accent colour.
-class IconTile : public QWidget {
- public:
-  IconTile(QColor accent, QString glyph, QWidget* parent) : QWidget(parent), accent_(accent), glyph_(std::move(glyph)) {
-    setFixedSize(44, 44);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const kit::KitStyle s = kit::styleFor(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kit::blendOver(kit::withAlpha(accent_, s.colors.dark ? 0.28 : 0.14), s.colors.card));
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
-    QFont f = font();
-    f.setPixelSize(20);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(kit::readableOn(accent_, s.colors.card, 3.0));
-    p.drawText(rect(), Qt::AlignCenter, glyph_);
-  }
-
- private:
-  QColor accent_;
-  QString glyph_;
-};
-
-
-QString glyphOf(ExtensionCategory c) {
-  switch (c) {
-    case ExtensionCategory::skill: return QStringLiteral("✦");
-    case ExtensionCategory::automation: return QStringLiteral("⟳");
-    case ExtensionCategory::plugin: break;
-  }
-  return QStringLiteral("▣");
-}
-
-QLabel* label(const QString& t, int px, bool bold, QWidget* parent, const char* name = nullptr) {
-  auto* l = kit::sizedLabel(t, px, bold, parent);
-  l->setWordWrap(true);
-  if (name) l->setObjectName(QLatin1String(name));
-  return l;
-}
-
-
-bool matches(const ExtensionItem& item, const QString& query) {
+bool storeMatches(const ExtensionItem& item, const QString& query) {
   const QString q = query.toLower();
   if (item.name.toLower().contains(q) || item.summary.toLower().contains(q)) return true;
   for (const QString& tag : item.tags)
@@ -117,17 +39,42 @@ bool matches(const ExtensionItem& item, const QString& query) {
   return false;
 }
 
-}  // namespace
+// The workshop banners of the automation and skill tabs: a dark gradient in both themes.
+class StoreBanner : public QWidget {
+ public:
+  StoreBanner(QColor accent, QWidget* parent) : QWidget(parent), accent_(accent) {}
 
-const std::vector<ContentPackEntry>& officialContentPacks() {
-  static const std::vector<ContentPackEntry> packs = {
-      {QStringLiteral("official.plugin.heart_sound"), QStringLiteral("心音听诊题库")},
-      {QStringLiteral("official.plugin.lung_sound"), QStringLiteral("呼吸音听诊题库")},
-      {QStringLiteral("official.plugin.abg_training"), QStringLiteral("血气分析病例库")},
-      {QStringLiteral("official.plugin.neurolab"), QStringLiteral("神经定位图谱")},
-  };
-  return packs;
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(rect().topLeft(), rect().bottomRight());
+    g.setColorAt(0, QColor(0x1E, 0x29, 0x3B));
+    g.setColorAt(1, kit::blendOver(kit::withAlpha(accent_, 0.45), QColor(0x0F, 0x17, 0x2A)));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(rect()), 18, 18);
+  }
+
+ private:
+  QColor accent_;
+};
+
+QLabel* storeBannerLabel(const QString& text, int px, bool bold, const QColor& color, QWidget* parent) {
+  auto* l = extensionLabel(text, px, bold, parent);
+  kit::setTextColor(l, color);
+  return l;
 }
+
+QPushButton* storePill(const QString& text, const QColor& accent, QWidget* parent, const char* name) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QLatin1String(name));
+  b->setCursor(Qt::PointingHandCursor);
+  kit::useTintedPill(b, accent);
+  return b;
+}
+
+}  // namespace
 
 QStringList ExtensionStorePage::tabLabels() {
   return {QStringLiteral("全部"), QStringLiteral("专项工具"), QStringLiteral("自动化流程"), QStringLiteral("芮可技能"),
@@ -153,18 +100,15 @@ ExtensionStorePage::ExtensionStorePage(Deps deps, QWidget* parent)
   back->setText(QStringLiteral("‹"));
   back->setAutoRaise(true);
   connect(back, &QToolButton::clicked, this, [this] { engine::ui::Navigator::popIfTop(this); });
-  auto* refresh = new QToolButton(this);
-  refresh->setObjectName(QStringLiteral("extensionRefresh"));
-  refresh->setText(QStringLiteral("⟳"));
-  refresh->setToolTip(QStringLiteral("刷新扩展工具集与云端检查"));
-  refresh->setAutoRaise(true);
-  connect(refresh, &QToolButton::clicked, this, [this] {
-    rebuild();
-    if (deps_.toast) deps_.toast(QStringLiteral("扩展工具集已刷新"), false);
-  });
+  auto* refreshButton = new QToolButton(this);
+  refreshButton->setObjectName(QStringLiteral("extensionRefresh"));
+  refreshButton->setText(QStringLiteral("⟳"));
+  refreshButton->setToolTip(QStringLiteral("刷新扩展工具集与云端检查"));
+  refreshButton->setAutoRaise(true);
+  connect(refreshButton, &QToolButton::clicked, this, [this] { scope_.spawn(refresh()); });
   bar->addWidget(back);
-  bar->addWidget(label(QStringLiteral("扩展工具集"), 18, true, this, "extensionTitle"), 1);
-  bar->addWidget(refresh);
+  bar->addWidget(extensionLabel(QStringLiteral("扩展工具集"), 18, true, this, "extensionTitle"), 1);
+  bar->addWidget(refreshButton);
   column->addLayout(bar);
 
   search_ = new QLineEdit(this);
@@ -207,12 +151,17 @@ ExtensionStorePage::ExtensionStorePage(Deps deps, QWidget* parent)
 
   if (deps_.manager) {
     deps_.manager->init();
+    // Fetch progress, switches, installs and removals show at once.
     connect(deps_.manager, &ExtensionManager::changed, this, [this] { rebuild(); });
   }
   kit::onThemeChange(this, [this] { rebuild(); });
+  loadCatalog();
 }
 
-ExtensionStorePage::~ExtensionStorePage() { scope_.close(); }
+ExtensionStorePage::~ExtensionStorePage() {
+  scope_.close();
+  if (sheet_) sheet_->close();
+}
 
 void ExtensionStorePage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), palette().window()); }
 
@@ -224,15 +173,9 @@ void ExtensionStorePage::setTab(int tab) {
 
 void ExtensionStorePage::setSearch(const QString& text) { search_->setText(text); }
 
-std::vector<ExtensionItem> ExtensionStorePage::catalog() const {
-  if (!deps_.manager) return {};
-  // The registry's own items first, then those of the content update it has not got yet.
-  OrderedItems out;
-  for (const ExtensionItem& item : deps_.manager->allInstalledAndCustom())
-    if (item.source != ExtensionSource::userCustom) out.put(item);
-  for (const ExtensionItem& item : deps_.manager->remoteCatalog())
-    if (!out.contains(item.id)) out.put(item);
-  return out.values();
+void ExtensionStorePage::loadCatalog() {
+  catalog_ = deps_.manager ? deps_.manager->fetchMarketCatalog() : std::vector<ExtensionItem>{};
+  rebuild();
 }
 
 std::vector<ExtensionItem> ExtensionStorePage::filtered(int tab) const {
@@ -240,7 +183,7 @@ std::vector<ExtensionItem> ExtensionStorePage::filtered(int tab) const {
   if (tab == kMine) {
     if (deps_.manager) list = deps_.manager->allInstalledAndCustom();
   } else {
-    for (const ExtensionItem& item : catalog()) {
+    for (const ExtensionItem& item : catalog_) {
       if ((tab == kPlugins && item.category != ExtensionCategory::plugin) ||
           (tab == kAutomations && item.category != ExtensionCategory::automation) ||
           (tab == kSkills && item.category != ExtensionCategory::skill))
@@ -251,7 +194,7 @@ std::vector<ExtensionItem> ExtensionStorePage::filtered(int tab) const {
   if (query_.trimmed().isEmpty()) return list;
   std::vector<ExtensionItem> out;
   for (const ExtensionItem& item : list)
-    if (matches(item, query_)) out.push_back(item);
+    if (storeMatches(item, query_)) out.push_back(item);
   return out;
 }
 
@@ -261,138 +204,151 @@ QStringList ExtensionStorePage::shownIds() const {
   return ids;
 }
 
+std::optional<ExtensionItem> ExtensionStorePage::itemOf(const QString& id) const {
+  if (deps_.manager)
+    for (const ExtensionItem& own : deps_.manager->userCustomItems())
+      if (own.id == id) return own;
+  for (const ExtensionItem& item : catalog_)
+    if (item.id == id) return item;
+  if (deps_.manager)
+    for (const ExtensionItem& item : deps_.manager->allInstalledAndCustom())
+      if (item.id == id) return item;
+  return std::nullopt;
+}
+
 QWidget* ExtensionStorePage::itemCard(const ExtensionItem& item) {
   const QColor accent = accentOf(item.category);
-  auto* card = new Card(accent, nullptr);
+  const QString id = item.id;
+  auto* card = new AccentCard(accent, nullptr, [this, id] { openDetail(id); });
   card->setObjectName(QStringLiteral("extensionItem"));
-  card->setProperty("itemId", item.id);
+  card->setProperty("itemId", id);
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(12);
-  row->addWidget(new IconTile(accent, glyphOf(item.category), card), 0, Qt::AlignTop);
+  row->addWidget(new IconTile(accent, glyphOf(item.category), 44, card), 0, Qt::AlignTop);
   auto* middle = new QVBoxLayout();
   middle->setSpacing(4);
-  const bool official = item.source != ExtensionSource::userCustom && item.isOfficial;
-  middle->addWidget(label(item.name + (official ? QStringLiteral("  ✓") : QString()), 15, true, card, "extensionName"));
+  middle->addWidget(extensionLabel(item.name + (isVerified(item) ? QStringLiteral("  ✓") : QString()), 15, true, card, "extensionName"));
   auto* chips = new QHBoxLayout();
   chips->setSpacing(6);
-  auto* kind = label(kindLabel(item.category), 11, false, card, "extensionKind");
+  auto* kind = extensionLabel(kindLabel(item.category), 11, false, card, "extensionKind");
   kit::followTextColor(kind, [accent](const kit::KitStyle& s) { return kit::readableOn(accent, s.colors.card); });
   chips->addWidget(kind);
-  if (item.source == ExtensionSource::userCustom) {
-    auto* own = label(QStringLiteral("自建私有"), 11, false, card);
-    kit::followTextColor(own, [](const kit::KitStyle& s) { return s.colors.textCaption; });
-    chips->addWidget(own);
+  if (isOwnItem(item)) chips->addWidget(extensionCaption(QStringLiteral("自建私有"), 11, card, "extensionOwn"));
+  if (isOwnItem(item) && item.category == ExtensionCategory::skill) {
+    auto* edit = storePill(QStringLiteral("编辑Prompt"), accent, card, "extensionEditPrompt");
+    const ExtensionItem copy = item;
+    connect(edit, &QPushButton::clicked, this, [this, copy] { openSkillEditor(copy); });
+    chips->addWidget(edit);
   }
+  auto* more = storePill(QStringLiteral("了解更多"), accent, card, "extensionMore");
+  connect(more, &QPushButton::clicked, this, [this, id] { openDetail(id); });
+  chips->addWidget(more);
   chips->addStretch(1);
   middle->addLayout(chips);
-  if (!item.summary.isEmpty()) {
-    auto* summary = label(item.summary, 12, false, card);
-    kit::followTextColor(summary, [](const kit::KitStyle& s) { return s.colors.textCaption; });
-    middle->addWidget(summary);
-  }
   row->addLayout(middle, 1);
-  if (item.source == ExtensionSource::userCustom && item.category != ExtensionCategory::plugin && deps_.submitReview) {
-    auto* offer = new QPushButton(QStringLiteral("提交收编"), card);
-    offer->setObjectName(QStringLiteral("extensionSubmitReview"));
-    offer->setProperty("itemId", item.id);
-    kit::useTintedPill(offer, accent);
-    const ExtensionItem copy = item;
-    connect(offer, &QPushButton::clicked, this, [this, copy] { deps_.submitReview(copy); });
-    row->addWidget(offer, 0, Qt::AlignVCenter);
-  }
-  if (item.category == ExtensionCategory::automation && deps_.editAutomation) {
-    auto* edit = new QPushButton(QStringLiteral("编辑"), card);
-    edit->setObjectName(QStringLiteral("extensionEditAutomation"));
-    edit->setProperty("itemId", item.id);
-    kit::useTintedPill(edit, accent);
-    const QString id = item.id;
-    connect(edit, &QPushButton::clicked, this, [this, id] { deps_.editAutomation(id); });
-    row->addWidget(edit, 0, Qt::AlignVCenter);
-  }
+
   ExtensionManager* manager = deps_.manager;
-  if (manager && manager->isInstalled(item.id)) {
+  if (manager && manager->isInstalled(id)) {
     auto* on = new QCheckBox(card);
     on->setObjectName(QStringLiteral("extensionSwitch"));
-    on->setProperty("itemId", item.id);
-    on->setChecked(manager->isEnabled(item.id));
+    on->setProperty("itemId", id);
+    on->setChecked(manager->isEnabled(id));
     on->setAccessibleName(item.name + QStringLiteral(" 启用"));
     on->setToolTip(on->isChecked() ? QStringLiteral("暂时停用") : QStringLiteral("激活启用"));
-    const QString id = item.id;
     // The switch follows the registry: its change notice rebuilds the page.
     connect(on, &QCheckBox::clicked, this, [manager, id](bool checked) { manager->toggleExtension(id, checked); });
     row->addWidget(on, 0, Qt::AlignVCenter);
+  } else if (manager && manager->isDownloading(id)) {
+    const int percent = static_cast<int>(manager->getDownloadProgress(id).value_or(0.0) * 100);
+    auto* progress = extensionLabel(QStringLiteral("⟳ ") + QString::number(percent) + QStringLiteral("%"), 12, true, card,
+                                    "extensionProgress");
+    progress->setProperty("itemId", id);
+    progress->setProperty("percent", percent);
+    kit::followTextColor(progress, [accent](const kit::KitStyle& s) { return kit::readableOn(accent, s.colors.card); });
+    row->addWidget(progress, 0, Qt::AlignVCenter);
   } else {
-    auto* state = label(QStringLiteral("未获取"), 12, false, card, "extensionNotInstalled");
-    kit::followTextColor(state, [](const kit::KitStyle& s) { return s.colors.textFaint; });
-    row->addWidget(state, 0, Qt::AlignVCenter);
+    auto* get = storePill(QStringLiteral("获取"), accent, card, "extensionGet");
+    get->setProperty("itemId", id);
+    const ExtensionItem copy = item;
+    connect(get, &QPushButton::clicked, this, [this, copy] { scope_.spawn(fetch(copy)); });
+    row->addWidget(get, 0, Qt::AlignVCenter);
   }
   return card;
 }
 
-QWidget* ExtensionStorePage::packCard(const ContentPackEntry& pack) {
-  const QColor accent = accentOf(ExtensionCategory::plugin);
-  auto* card = new Card(accent, nullptr);
-  card->setObjectName(QStringLiteral("extensionPack"));
-  card->setProperty("itemId", pack.id);
-  auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(12);
-  row->addWidget(new IconTile(accent, glyphOf(ExtensionCategory::plugin), card), 0, Qt::AlignTop);
-  auto* middle = new QVBoxLayout();
-  middle->addWidget(label(pack.name + QStringLiteral("  ✓"), 15, true, card, "extensionName"));
-  const bool installed = deps_.packInstalled && deps_.packInstalled(pack.id);
-  auto* state = label(installed ? QStringLiteral("已安装") : QStringLiteral("官方内容包 · 未安装"), 12, false, card, "extensionPackState");
-  kit::followTextColor(state, [](const kit::KitStyle& s) { return s.colors.textCaption; });
-  middle->addWidget(state);
-  row->addLayout(middle, 1);
-  const auto running = packProgress_.constFind(pack.id);
-  auto* get = new QPushButton(card);
-  get->setObjectName(QStringLiteral("extensionPackInstall"));
-  get->setProperty("itemId", pack.id);
-  get->setCursor(Qt::PointingHandCursor);
-  if (running != packProgress_.constEnd()) {
-    get->setText(QStringLiteral("正在获取 ") + QString::number(static_cast<int>(*running * 100)) + QStringLiteral("%"));
-    get->setEnabled(false);
-  } else {
-    get->setText(installed ? QStringLiteral("重新获取") : QStringLiteral("获取"));
-    get->setEnabled(static_cast<bool>(deps_.installPack));
+QWidget* ExtensionStorePage::banner(int tab) {
+  const bool automations = tab == kAutomations;
+  const QColor accent = accentOf(automations ? ExtensionCategory::automation : ExtensionCategory::skill);
+  auto* box = new StoreBanner(accent, nullptr);
+  box->setObjectName(automations ? QStringLiteral("extensionAutomationBanner") : QStringLiteral("extensionSkillBanner"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(18, 16, 18, 16);
+  v->setSpacing(6);
+  const QColor white(0xF8, 0xFA, 0xFC), soft(0xCB, 0xD5, 0xE1);
+  auto* head = new QHBoxLayout();
+  head->addWidget(storeBannerLabel(automations ? QStringLiteral("⟳") : QStringLiteral("✦"), 22, true, accent.lighter(140), box));
+  head->addWidget(storeBannerLabel(automations ? QStringLiteral("医学自动化拼图工坊") : QStringLiteral("芮可专业技能 SOP 工坊"), 17, true, white, box), 1);
+  v->addLayout(head);
+  v->addWidget(storeBannerLabel(automations ? QStringLiteral("闪卡复习 · 题目生成 · 错题追踪 · 病例思考自由拼接")
+                                       : QStringLiteral("机制剖析 · 考点提炼 · 考官对练 · 病例推演 · 支持自建"),
+                           12, true, accent.lighter(150), box));
+  v->addWidget(storeBannerLabel(
+      automations ? QStringLiteral("支持点阵画布、三次贝塞尔连线、流光试运行与细粒度参数调节，已全量植入官方 12 项经典流程模板。")
+                  : QStringLiteral("支持自定义标准化回复引导指令 (Prompt)。在此新建的技能将自动与芮可工作台及输入「@」快捷菜单无缝同步！"),
+      12, false, soft, box));
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(8);
+  if (automations) {
+    if (deps_.editAutomation) {
+      auto* canvas = storePill(QStringLiteral("进入拖拽拼图画布"), accent.lighter(130), box, "extensionNewAutomation");
+      connect(canvas, &QPushButton::clicked, this, [this] { deps_.editAutomation(std::nullopt); });
+      buttons->addWidget(canvas);
+    }
+    if (deps_.openRunHistory) {
+      auto* runs = storePill(QStringLiteral("运行记录"), soft, box, "extensionRunHistory");
+      connect(runs, &QPushButton::clicked, this, [this] { deps_.openRunHistory(); });
+      buttons->addWidget(runs);
+    }
+  } else if (deps_.manager) {
+    auto* add = storePill(QStringLiteral("新增芮可技能 (Skill)"), accent.lighter(130), box, "extensionNewSkill");
+    connect(add, &QPushButton::clicked, this, [this] { openSkillEditor(std::nullopt); });
+    buttons->addWidget(add);
   }
-  kit::useTintedPill(get, accent);
-  const QString id = pack.id;
-  connect(get, &QPushButton::clicked, this, [this, id] { scope_.spawn(installPack(id)); });
-  row->addWidget(get, 0, Qt::AlignVCenter);
-  return card;
+  buttons->addStretch(1);
+  v->addLayout(buttons);
+  return box;
 }
 
-base::Task<> ExtensionStorePage::installPack(QString packId) {
-  if (!deps_.installPack || packProgress_.contains(packId)) co_return;
-  QPointer<ExtensionStorePage> self(this);
-  packProgress_.insert(packId, 0.0);
-  rebuild();
-  if (deps_.toast) deps_.toast(QStringLiteral("正在获取内容..."), false);
-  QString name = packId;
-  for (const ContentPackEntry& p : officialContentPacks())
-    if (p.id == packId) name = p.name;
-  std::function<void(double)> progress = [self, packId](double f) {
-    if (!self || !self->packProgress_.contains(packId)) return;
-    const int before = static_cast<int>(self->packProgress_.value(packId) * 100);
-    self->packProgress_.insert(packId, f);
-    if (static_cast<int>(f * 100) != before) self->rebuild();
-  };
-  QString failure;
-  try {
-    auto installing = deps_.installPack(packId, progress);
-    co_await installing;
-  } catch (const ContentPackError& e) {
-    failure = e.message();  // says what was wrong with the package
-  } catch (...) {
-    failure = QStringLiteral("获取失败，请检查网络后重试");
+QWidget* ExtensionStorePage::emptyState() {
+  auto* box = new QWidget();
+  box->setObjectName(QStringLiteral("extensionEmpty"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 40, 0, 0);
+  v->setSpacing(8);
+  const bool searching = !query_.isEmpty();
+  const bool workshop = tab_ == kAutomations || tab_ == kSkills;
+  auto* badge = extensionLabel(QStringLiteral("◎"), 30, true, box);
+  badge->setAlignment(Qt::AlignCenter);
+  kit::followTextColor(badge, [](const kit::KitStyle& s) { return s.colors.textFaint; });
+  v->addWidget(badge);
+  auto* title = extensionLabel(searching ? QStringLiteral("未找到相关扩展") : QStringLiteral("暂无") + tabLabels()[tab_] + QStringLiteral("扩展"),
+                               16, true, box, "extensionEmptyTitle");
+  title->setAlignment(Qt::AlignCenter);
+  v->addWidget(title);
+  QString lineText = QStringLiteral("当前分类暂无已发布的扩展内容");
+  if (searching) lineText = QStringLiteral("换个关键词试试吧");
+  else if (workshop) lineText = QStringLiteral("官方正在规划打磨中，未正式上线的功能保持留空。\n您可点击右上角创建自用专属能力。");
+  auto* line = extensionCaption(lineText, 13, box, "extensionEmptyLine");
+  line->setAlignment(Qt::AlignCenter);
+  v->addWidget(line);
+  if (!searching && workshop && deps_.manager) {
+    auto* create = storePill(QStringLiteral("创建自用能力"), accentOf(tab_ == kSkills ? ExtensionCategory::skill : ExtensionCategory::automation),
+                        box, "extensionCreateOwn");
+    connect(create, &QPushButton::clicked, this, [this] { openCreateDialog(); });
+    v->addWidget(create, 0, Qt::AlignHCenter);
   }
-  if (!self) co_return;
-  packProgress_.remove(packId);
-  if (deps_.toast) deps_.toast(failure.isEmpty() ? name + QStringLiteral(" 获取成功") : failure, !failure.isEmpty());
-  rebuild();
+  return box;
 }
 
 void ExtensionStorePage::rebuild() {
@@ -400,44 +356,189 @@ void ExtensionStorePage::rebuild() {
     chips_[i]->setChecked(i == tab_);
     chips_[i]->update();
   }
+  for (QWidget* old : findChildren<QWidget*>(QStringLiteral("extensionItem"))) old->setProperty("itemId", QVariant());
   kit::clearLayoutLater(body_);
-  const bool packs = (tab_ == kAll || tab_ == kPlugins) && (deps_.packInstalled || deps_.installPack);
-  std::vector<const ContentPackEntry*> shownPacks;
-  if (packs)
-    for (const ContentPackEntry& p : officialContentPacks())
-      if (query_.trimmed().isEmpty() || p.name.toLower().contains(query_.toLower())) shownPacks.push_back(&p);
-  if (!shownPacks.empty()) {
-    body_->addWidget(label(QStringLiteral("官方内容包"), 13, true, nullptr, "extensionPacksTitle"));
-    for (const ContentPackEntry* p : shownPacks) body_->addWidget(packCard(*p));
-  }
-  if (tab_ == kAutomations && deps_.editAutomation) {
-    auto* add = new QPushButton(QStringLiteral("＋ 新建自动化"));
-    add->setObjectName(QStringLiteral("extensionNewAutomation"));
-    kit::useTintedPill(add, accentOf(ExtensionCategory::automation));
-    connect(add, &QPushButton::clicked, this, [this] { deps_.editAutomation(std::nullopt); });
-    body_->addWidget(add, 0, Qt::AlignLeft);
-  }
   const std::vector<ExtensionItem> items = filtered(tab_);
-  if (items.empty() && shownPacks.empty()) {
-    auto* box = new QWidget();
-    box->setObjectName(QStringLiteral("extensionEmpty"));
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 40, 0, 0);
-    const bool searching = !query_.isEmpty();
-    auto* title = label(searching ? QStringLiteral("未找到相关扩展") : QStringLiteral("暂无") + tabLabels()[tab_] + QStringLiteral("扩展"), 16, true, box);
-    title->setAlignment(Qt::AlignCenter);
-    auto* line = label(searching ? QStringLiteral("换个关键词试试吧") : QStringLiteral("当前分类暂无已发布的扩展内容"), 13, false, box);
-    line->setAlignment(Qt::AlignCenter);
-    kit::followTextColor(line, [](const kit::KitStyle& st) { return st.colors.textCaption; });
-    v->addWidget(title);
-    v->addWidget(line);
-    body_->addWidget(box);
-  } else if (!items.empty()) {
-    if (!shownPacks.empty()) body_->addWidget(label(QStringLiteral("扩展"), 13, true, nullptr));
+  if (items.empty()) {
+    body_->addWidget(emptyState());
+  } else {
+    if ((tab_ == kAutomations || tab_ == kSkills) && query_.isEmpty()) body_->addWidget(banner(tab_));
     for (const ExtensionItem& item : items) body_->addWidget(itemCard(item));
   }
   body_->addStretch(1);
   Q_EMIT rebuilt();
+}
+
+base::Task<> ExtensionStorePage::fetch(ExtensionItem item) {
+  if (!deps_.manager || deps_.manager->isDownloading(item.id)) co_return;
+  QPointer<ExtensionStorePage> self(this);
+  if (deps_.toast) deps_.toast(QStringLiteral("正在获取内容..."), false);
+  QString failure;
+  try {
+    auto installing = deps_.manager->installExtension(item);
+    co_await installing;
+  } catch (const ContentPackError& e) {
+    failure = e.message();  // says what was wrong with the package
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[ExtensionStorePage] 获取失败 ") + item.id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    failure = QStringLiteral("获取失败，请检查网络后重试");
+  }
+  if (!self) co_return;
+  if (deps_.toast) deps_.toast(failure.isEmpty() ? item.name + QStringLiteral(" 获取成功") : failure, !failure.isEmpty());
+  if (failure.isEmpty()) loadCatalog();
+}
+
+base::Task<> ExtensionStorePage::refresh() {
+  QPointer<ExtensionStorePage> self(this);
+  if (deps_.toast) deps_.toast(QStringLiteral("正在同步扩展工具集..."), false);
+  HotUpdateResult result{true, {}};
+  if (deps_.checkUpdates) {
+    auto checking = deps_.checkUpdates();
+    result = co_await checking;
+  }
+  if (!self) co_return;
+  loadCatalog();
+  // A failed update is said as such: the catalogue stays as it was.
+  if (!deps_.toast) co_return;
+  if (result.success) deps_.toast(QStringLiteral("扩展工具集已刷新"), false);
+  else deps_.toast(result.message.isEmpty() ? QStringLiteral("内容更新失败，请稍后重试") : result.message, true);
+}
+
+base::Task<bool> ExtensionStorePage::remove(QString id) {
+  if (!deps_.manager) co_return false;
+  const std::optional<ExtensionItem> item = itemOf(id);
+  if (!item) co_return false;
+  QPointer<ExtensionStorePage> self(this);
+  const bool own = isOwnItem(*item) && !item->id.startsWith(QStringLiteral("official."));
+  const QString title = own ? QStringLiteral("删除自建能力") : QStringLiteral("移除扩展");
+  const QString text = own ? QStringLiteral("确定要删除「") + item->name + QStringLiteral("」吗？删除后将无法恢复，登录同一账号的其他设备上也会一并删除。")
+                           : QStringLiteral("确定要移除「") + item->name + QStringLiteral("」吗？其本地内容将被清除，之后可随时重新获取。");
+  QWidget* context = sheetContent_ ? static_cast<QWidget*>(sheetContent_) : this;
+  auto asking = kit::showAppGlassDialog(context, [title, text](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* r = &route;
+    auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] { r->close(QVariant(false)); });
+    auto* yes = new kit::AppGlassDialogAction(QStringLiteral("移除"), [r] { r->close(QVariant(true)); }, false, true);
+    yes->setObjectName(QStringLiteral("extensionRemoveConfirm"));
+    return new kit::AppGlassAlertDialog(title, text, {cancel, yes});
+  });
+  const std::optional<QVariant> answer = co_await asking;
+  if (!self || !answer || !answer->toBool()) co_return false;
+  if (own) deps_.manager->deleteUserCustomItem(id);
+  else deps_.manager->uninstallExtension(id);
+  if (sheet_) sheet_->close();
+  if (deps_.toast) deps_.toast(QStringLiteral("已移除"), false);
+  loadCatalog();
+  co_return true;
+}
+
+ExtensionDetailSheet* ExtensionStorePage::openDetail(const QString& id) {
+  if (!deps_.manager) return nullptr;
+  const std::optional<ExtensionItem> item = itemOf(id);
+  if (!item) return nullptr;
+  if (sheet_) sheet_->close();
+  QPointer<ExtensionStorePage> self(this);
+  ExtensionDetailSheet::Actions a;
+  a.fetch = [self](const ExtensionItem& it) {
+    if (self) self->scope_.spawn(self->fetch(it));
+  };
+  a.remove = [self](const QString& itemId) {
+    if (self) self->scope_.spawn([](QPointer<ExtensionStorePage> page, QString target) -> base::Task<> {
+      if (!page) co_return;
+      auto removing = page->remove(target);
+      co_await removing;
+    }(self, itemId));
+  };
+  if (deps_.runAutomation)
+    a.runAutomation = [self](const ExtensionItem& it) {
+      if (self) self->scope_.spawn(self->run(it));
+    };
+  if (deps_.editAutomation)
+    a.editAutomation = [self](const ExtensionItem& it) {
+      if (self) self->deps_.editAutomation(it.id);
+    };
+  a.editPrompt = [self](const ExtensionItem& it) {
+    if (self) self->openSkillEditor(it);
+  };
+  if (deps_.openUrl)
+    a.openDocs = [self](const QString& itemId) {
+      if (self) self->openDocs(itemId);
+    };
+  if (deps_.submitReview)
+    a.submitReview = [self](const ExtensionItem& it) {
+      if (self) self->deps_.submitReview(it);
+    };
+  ExtensionManager* manager = deps_.manager;
+  const int maxHeight = static_cast<int>((window() ? window()->height() : height()) * 0.85);
+  ExtensionDetailSheet* content = nullptr;
+  sheet_ = kit::openAppGlassModalPopup(this, [&content, manager, item, a, maxHeight](kit::GlassSheetRoute& route) -> QWidget* {
+    ExtensionDetailSheet::Actions actions = a;
+    QPointer<kit::GlassSheetRoute> r(&route);
+    actions.close = [r] {
+      if (r) r->close();
+    };
+    content = new ExtensionDetailSheet(*manager, *item, std::move(actions), std::max(240, maxHeight));
+    return content;
+  });
+  sheetContent_ = content;
+  return content;
+}
+
+ExtensionDetailSheet* ExtensionStorePage::detailSheet() const { return sheetContent_.data(); }
+
+base::Task<> ExtensionStorePage::run(ExtensionItem item) {
+  QPointer<ExtensionStorePage> self(this);
+  if (deps_.toast) deps_.toast(QStringLiteral("正在运行「") + item.name + QStringLiteral("」，含 AI 生成的步骤需要几十秒…"), false);
+  QWidget* from = sheetContent_ ? static_cast<QWidget*>(sheetContent_) : this;
+  auto running = deps_.runAutomation(from, std::move(item));
+  const std::optional<QString> failure = co_await running;
+  if (!self) co_return;
+  if (failure && deps_.toast) deps_.toast(*failure, true);
+}
+
+CreateCustomDialog* ExtensionStorePage::openCreateDialog() {
+  if (!deps_.manager) return nullptr;
+  CreateCustomDialog* dialog = nullptr;
+  ExtensionManager* manager = deps_.manager;
+  auto toast = deps_.toast;
+  QPointer<ExtensionStorePage> self(this);
+  const bool canvas = static_cast<bool>(deps_.editAutomation);
+  kit::GlassDialogOptions options;
+  options.maxWidth = 480;
+  kit::openAppGlassDialog(
+      this,
+      [&dialog, manager, toast, self, canvas](kit::GlassDialogRoute& route) -> QWidget* {
+        dialog = new CreateCustomDialog(*manager, toast, canvas);
+        QPointer<kit::GlassDialogRoute> r(&route);
+        QObject::connect(dialog, &CreateCustomDialog::finished, &route, [r, self](bool created) {
+          if (r) r->close(std::nullopt);
+          if (created && self) self->loadCatalog();
+        });
+        QObject::connect(dialog, &CreateCustomDialog::canvasAsked, &route, [r, self] {
+          if (r) r->close(std::nullopt);
+          if (self && self->deps_.editAutomation) self->deps_.editAutomation(std::nullopt);
+        });
+        return dialog;
+      },
+      options);
+  return dialog;
+}
+
+CustomSkillEditor* ExtensionStorePage::openSkillEditor(std::optional<ExtensionItem> item) {
+  if (!deps_.manager) return nullptr;
+  QPointer<ExtensionStorePage> self(this);
+  return openCustomSkillEditor(this, *deps_.manager, std::move(item), deps_.toast, SkillEditorVariant::centre, [self] {
+    if (self) self->loadCatalog();
+  });
+}
+
+void ExtensionStorePage::openDocs(const QString& id) {
+  if (!deps_.openUrl) return;
+  const QString address = deps_.siteBase + QStringLiteral("/extensions/") + id;
+  try {
+    if (!deps_.openUrl(QUrl(address)) && deps_.toast) deps_.toast(QStringLiteral("无法打开浏览器，请访问: ") + address, true);
+  } catch (const std::exception& e) {
+    if (deps_.toast) deps_.toast(QStringLiteral("打开官网页面失败: ") + QString::fromUtf8(e.what()), true);
+  }
 }
 
 }  // namespace hz::extensions

@@ -1,6 +1,7 @@
 #include "extensions/ui/extensions_ui.h"
 
 #include "assistant/core/skill_engine.h"
+#include "extensions/ui/automation_run_hook.h"
 #include "engine/engine.h"
 #include "seams/core/study_seams.h"
 #include "engine/ui/navigator.h"
@@ -30,6 +31,7 @@
 #include "platform/app_paths.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QDir>
@@ -135,6 +137,9 @@ void registerOperations(engine::Engine& engine) {
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   auto& services = engine.services();
+  // Both come with the automations area, registered after this one.
+  if (!services.isProvided<OfficialAutomationSource>()) services.declareOptional<OfficialAutomationSource>();
+  if (!services.isProvided<AutomationRunHook>()) services.declareOptional<AutomationRunHook>();
   if (!services.isProvided<ExtensionManager>()) {
     services.provide<ExtensionManager>([](engine::Engine& e) {
       // The account whose notes the window shows; before sign-in, the local one.
@@ -142,6 +147,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       if (e.services().isProvided<notes::StorageService>()) scope = e.get<notes::StorageService>().currentScope();
       ExtensionManager::Services s;
       s.officialSkills = officialSkillItems;
+      if (auto* automations = e.find<OfficialAutomationSource>()) s.builtinAutomations = automations->all;
       s.hotUpdateCachePath = QDir(hotUpdateFolder()).filePath(QStringLiteral("hot_update_extensions.json"));
       s.nowMillis = [] { return QDateTime::currentMSecsSinceEpoch(); };
       s.nowIso = [] { return QDateTime::currentDateTime().toString(Qt::ISODateWithMs); };
@@ -269,22 +275,19 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     ExtensionStorePage::Deps d;
     d.manager = &e.get<ExtensionManager>();
     d.initialCategory = categoryArg(args);
-    if (e.services().isProvided<ContentPackInstaller>()) {
-      auto* installer = &e.get<ContentPackInstaller>();
-      auto* manager = d.manager;
-      d.packInstalled = [installer](const QString& id) { return installer->isInstalled(id); };
-      // Through the registry, which records the install.
-      d.installPack = [manager](QString id, std::function<void(double)> progress) -> base::Task<> {
-        ExtensionItem item;
-        if (const ExtensionItem* official = officialPlugin(id)) item = *official;
-        else item.id = id;
-        auto installing = manager->installExtension(item, progress);
-        co_await installing;
-      };
-    }
     engine::ui::WindowUi* window = &w;
     d.toast = [window](const QString& text, bool error) { window->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Normal); };
     auto from = std::make_shared<QPointer<QWidget>>();
+    auto* hot = &e.get<HotUpdateService>();
+    d.checkUpdates = [hot]() { return hot->checkAndApplyUpdates(false); };
+    d.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    d.siteBase = e.get<net::BackendClient>().config().baseUrl;  // the maker's site, as the content update uses it
+    if (window->hasPage(seams::pages::kAutomationRunHistory)) {
+      d.openRunHistory = [window, from] {
+        if (QWidget* runs = window->createPage(seams::pages::kAutomationRunHistory, base::Json::object())) window->pushNear(*from, runs);
+      };
+    }
+    if (auto* runs = e.find<AutomationRunHook>(); runs && runs->run) d.runAutomation = runs->run;
     if (window->hasPage(QStringLiteral("automation_canvas"))) {
       d.editAutomation = [window, from](std::optional<QString> id) {
         base::Json args = base::Json::object();

@@ -63,112 +63,7 @@ class SkillCardFrame : public QWidget {
 };
 
 
-QWidget* fieldBlock(const QString& title, QWidget* field, QWidget* parent) {
-  auto* box = new QWidget(parent);
-  auto* v = new QVBoxLayout(box);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(4);
-  v->addWidget(skillLabel(title, 13, true, box));
-  field->setParent(box);
-  v->addWidget(field);
-  return box;
-}
-
 }  // namespace
-
-CustomSkillEditor::CustomSkillEditor(ExtensionManager& manager, std::optional<ExtensionItem> initial,
-                                     std::function<void(const QString&, bool)> toast, QWidget* parent)
-    : QWidget(parent), manager_(manager), initial_(std::move(initial)), toast_(std::move(toast)) {
-  setObjectName(QStringLiteral("customSkillEditor"));
-  setMaximumSize(520, 620);
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(20, 18, 20, 18);
-  v->setSpacing(12);
-  auto* header = new QHBoxLayout();
-  header->addWidget(skillLabel(QStringLiteral("✦"), 18, true, this));
-  header->addWidget(skillLabel(initial_ ? QStringLiteral("编辑自定义 Skill") : QStringLiteral("新建自定义 Skill"), 17, true, this,
-                               "customSkillTitle"),
-                    1);
-  auto* closeButton = new QToolButton(this);
-  closeButton->setText(QStringLiteral("✕"));
-  closeButton->setToolTip(QStringLiteral("关闭"));
-  connect(closeButton, &QToolButton::clicked, this, [this] { Q_EMIT finished(false); });
-  header->addWidget(closeButton);
-  v->addLayout(header);
-
-  name_ = new QLineEdit();
-  name_->setPlaceholderText(QStringLiteral("如：儿科接诊SOP、循证辨析"));
-  summary_ = new QLineEdit();
-  summary_->setPlaceholderText(QStringLiteral("如：按专科特征问诊与体格检查规范梳理病案"));
-  tags_ = new QLineEdit();
-  tags_->setPlaceholderText(QStringLiteral("如：儿科 问诊 见习"));
-  prompt_ = new QPlainTextEdit();
-  prompt_->setPlaceholderText(QStringLiteral("写入你希望 AI 严格遵循的标准回答步骤与结构..."));
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSize(12);
-  prompt_->setFont(mono);
-  prompt_->setFixedHeight(prompt_->fontMetrics().lineSpacing() * 8 + 16);
-  if (initial_) {
-    name_->setText(initial_->name);
-    summary_->setText(initial_->summary);
-    tags_->setText(initial_->tags.join(QLatin1Char(' ')));
-  }
-  prompt_->setPlainText(initial_ && initial_->skillDefinition ? initial_->skillDefinition->systemPromptTemplate : defaultPrompt());
-  v->addWidget(fieldBlock(QStringLiteral("技能名称"), name_, this));
-  v->addWidget(fieldBlock(QStringLiteral("一句话简介"), summary_, this));
-  v->addWidget(fieldBlock(QStringLiteral("标签 (空格分隔)"), tags_, this));
-  v->addWidget(fieldBlock(QStringLiteral("标准化回复引导指令 (Prompt)"), prompt_, this));
-
-  auto* buttons = new QHBoxLayout();
-  auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-  connect(cancel, &QPushButton::clicked, this, [this] { Q_EMIT finished(false); });
-  auto* saveButton = new QPushButton(QStringLiteral("保存技能"), this);
-  saveButton->setObjectName(QStringLiteral("customSkillSave"));
-  kit::useTintedPill(saveButton, kViolet);
-  connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-  save_ = saveButton;
-  buttons->addWidget(cancel, 2);
-  buttons->addWidget(saveButton, 3);
-  v->addLayout(buttons);
-}
-
-QString CustomSkillEditor::defaultPrompt() {
-  return QStringList{QStringLiteral("【自定义标准化问答流程】："), QStringLiteral("请引导医学生按照以下规范解答："),
-                     QStringLiteral("1. 【核心机制】："), QStringLiteral("2. 【鉴别要点】："), QStringLiteral("3. 【临床决策】：")}
-      .join(QLatin1Char('\n'));
-}
-
-bool CustomSkillEditor::save() {
-  const QString name = name_->text().trimmed();
-  if (name.isEmpty()) {
-    if (toast_) toast_(QStringLiteral("请输入技能名称"), true);
-    return false;
-  }
-  ExtensionItem item;
-  item.id = initial_ ? initial_->id : QStringLiteral("user.skill.") + QString::number(QDateTime::currentMSecsSinceEpoch());
-  item.name = name;
-  item.category = ExtensionCategory::skill;
-  item.author = QStringLiteral("我的自建");
-  const QString summary = summary_->text().trimmed();
-  item.summary = summary.isEmpty() ? QStringLiteral("用户自建技能") : summary;
-  // An edited skill keeps its description and its own bookkeeping (what it replaces).
-  if (initial_) {
-    item.description = initial_->description;
-    item.localConfig = initial_->localConfig;
-  }
-  item.tags = tags_->text().trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-  item.source = ExtensionSource::userCustom;
-  item.isOfficial = false;
-  item.isInstalled = true;
-  item.isEnabled = true;
-  SkillDefinition d;
-  d.systemPromptTemplate = prompt_->toPlainText().trimmed();
-  item.skillDefinition = d;
-  manager_.saveUserCustomItem(item);
-  if (toast_) toast_(initial_ ? QStringLiteral("自定义技能更新完成") : QStringLiteral("自建技能创建成功"), false);
-  Q_EMIT finished(true);
-  return true;
-}
 
 SkillManagementPage::SkillManagementPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("SkillManagementPage"));
@@ -279,24 +174,7 @@ void SkillManagementPage::toggleExpanded(const QString& id) {
 }
 
 CustomSkillEditor* SkillManagementPage::openEditor(std::optional<ExtensionItem> item) {
-  CustomSkillEditor* editor = nullptr;
-  kit::GlassDialogOptions options;
-  options.barrierDismissible = false;  // typed text is not lost by a stray tap
-  options.maxWidth = 520;
-  ExtensionManager* manager = deps_.manager;
-  auto toast = deps_.toast;
-  kit::openAppGlassDialog(
-      this,
-      [&editor, manager, item, toast](kit::GlassDialogRoute& route) -> QWidget* {
-        editor = new CustomSkillEditor(*manager, item, toast);
-        QPointer<kit::GlassDialogRoute> r(&route);
-        QObject::connect(editor, &CustomSkillEditor::finished, &route, [r](bool) {
-          if (r) r->close(std::nullopt);
-        });
-        return editor;
-      },
-      options);
-  return editor;
+  return openCustomSkillEditor(this, *deps_.manager, std::move(item), deps_.toast, SkillEditorVariant::skillPage);
 }
 
 base::Task<> SkillManagementPage::confirmDelete(QString id) {

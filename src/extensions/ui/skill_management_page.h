@@ -6,6 +6,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "extensions/core/extension_item.h"
+#include "extensions/ui/custom_dialogs.h"
 
 #include <QSet>
 #include <QWidget>
@@ -23,35 +24,6 @@ namespace hz::assistant { class SkillEngine; }
 namespace hz::extensions {
 
 class ExtensionManager;
-
-// The custom skill editor (the skill page's words): name, summary, tags and prompt.
-class CustomSkillEditor : public QWidget {
-  Q_OBJECT
- public:
-  CustomSkillEditor(ExtensionManager& manager, std::optional<ExtensionItem> initial,
-                    std::function<void(const QString& text, bool error)> toast, QWidget* parent = nullptr);
-  static QString defaultPrompt();
-  QLineEdit* nameField() const { return name_; }
-  QLineEdit* summaryField() const { return summary_; }
-  QLineEdit* tagsField() const { return tags_; }
-  QPlainTextEdit* promptField() const { return prompt_; }
-  QAbstractButton* saveButton() const { return save_; }
-  // Validates and saves; true when the skill was saved.
-  bool save();
-
- Q_SIGNALS:
-  void finished(bool saved);
-
- private:
-  ExtensionManager& manager_;
-  std::optional<ExtensionItem> initial_;
-  std::function<void(const QString&, bool)> toast_;
-  QLineEdit* name_ = nullptr;
-  QLineEdit* summary_ = nullptr;
-  QLineEdit* tags_ = nullptr;
-  QPlainTextEdit* prompt_ = nullptr;
-  QAbstractButton* save_ = nullptr;
-};
 
 class SkillManagementPage : public QWidget {
   Q_OBJECT

@@ -1,0 +1,487 @@
+// The extension centre as a user meets it: the merged catalogue, a pack fetched with its
+// progress and refused when tampered, the detail sheet, a removal that asks first and whose
+// deletion mark stays with its account, the create dialog, the centre's skill editor and the
+// refresh that says when the content update failed.
+#include "base/await.h"
+#include "base/hash.h"
+#include "extensions/core/content_pack_installer.h"
+#include "extensions/core/extension_manager.h"
+#include "extensions/core/official_catalogue.h"
+#include "extensions/ui/custom_dialogs.h"
+#include "extensions/ui/extension_detail_sheet.h"
+#include "extensions/ui/extension_store_page.h"
+#include "kit/core/app_theme.h"
+#include "kit/core/theme_color_source.h"
+#include "kit/ui/glass_dialog.h"
+#include "package/package_signature.h"
+#include "runner/test_packages.h"
+#include "support/prefs_fixture.h"
+#include "support/test_env.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace hz::extensions;
+using hz::base::Json;
+using hz::test::waitUntil;
+
+namespace {
+
+ExtensionItem manifest(const char* json) { return ExtensionItem::fromJson(Json::parse(json)); }
+
+class Centre : public hz::test::PrefsFixture {
+ protected:
+  hz::test::TestKeys release = hz::test::TestKeys::generate();
+  QString served;          // the package whose digest the ticket signs
+  QString delivered;       // what the download hands over (a tampered copy when set)
+  bool holdDownload = false;
+  std::shared_ptr<QPromise<void>> held;
+  std::function<void(qint64, qint64)> report;
+  std::unique_ptr<ContentPackInstaller> packages;
+  std::unique_ptr<ExtensionManager> registry;
+  std::unique_ptr<QWidget> host;
+  ExtensionStorePage* page = nullptr;
+  QStringList toasts, errors;
+
+  std::vector<ExtensionItem> skills = {
+      manifest(R"({"id":"official.skill.a","name":"病例推理","category":"skill","summary":"临床思维","tags":["诊断"]})"),
+      manifest(R"({"id":"official.skill.b","name":"记忆口诀","category":"skill"})")};
+  std::vector<ExtensionItem> automations = {
+      manifest(R"({"id":"official.automation.daily_review","name":"每日复习","category":"automation","version":"1.2.0",
+               "description":"每天整理到期卡片","tags":["复习"]})")};
+
+  void SetUp() override {
+    PrefsFixture::SetUp();
+    served = dir.filePath(QStringLiteral("served.pext"));
+    ASSERT_TRUE(hz::test::writePackage(served, {hz::test::PackageEntry::file("manifest.json", R"({"id":"heart"})"),
+                                                hz::test::PackageEntry::file("sounds/a.json", "[]")}));
+    ContentPackInstaller::Ports ports;
+    ports.fetchTicket = [this](QString id) -> hz::base::Task<std::optional<ContentPackTicket>> {
+      ContentPackTicket t{QStringLiteral("2.0.0"), "https://packs.example/" + id, hz::base::sha256FileHex(served), QStringLiteral("free"), {}};
+      t.signature = QString::fromLatin1(release.signature(hz::package::packTicketMessage(id, t.tier, t.version, *t.sha256)).toBase64());
+      co_return t;
+    };
+    ports.download = [this](QString, QString file, std::function<void(qint64, qint64)> progress) -> hz::base::Task<int> {
+      if (holdDownload) {
+        report = progress;
+        held = std::make_shared<QPromise<void>>();
+        auto future = held->future();
+        held->start();
+        auto waiting = hz::base::waitFor(future);
+        co_await std::move(waiting);
+      }
+      QFile::remove(file);
+      if (!QFile::copy(delivered.isEmpty() ? served : delivered, file)) throw std::runtime_error("copy failed");
+      co_return 200;
+    };
+    ports.trustedKey = release.publicKey;
+    packages = std::make_unique<ContentPackInstaller>(dir.filePath(QStringLiteral("extensions")), ports);
+    registry = openRegistry(QStringLiteral("u1"));
+  }
+  void TearDown() override { host.reset(); }
+
+  std::unique_ptr<ExtensionManager> openRegistry(const QString& scope) {
+    ExtensionManager::Services s;
+    s.officialSkills = [this] { return skills; };
+    s.builtinAutomations = [this] { return automations; };
+    s.officialPlugins = [] { return officialPlugins(); };
+    s.nowMillis = [] { return qint64(1700000000000); };
+    s.nowIso = [] { return QStringLiteral("2026-12-20T01:00:00.000"); };
+    s.packages = packages.get();
+    auto m = std::make_unique<ExtensionManager>(ExtensionStorageService(*prefs, scope), std::move(s));
+    m->init();
+    return m;
+  }
+  void show(ExtensionStorePage::Deps d = {}, bool dark = false) {
+    host = std::make_unique<QWidget>();
+    hz::kit::setThemeIsDark(host.get(), dark);
+    host->setPalette(hz::kit::buildAppTheme(hz::kit::themeSeed(nullptr, dark), dark).palette());
+    host->resize(720, 900);
+    auto* layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (!d.manager) d.manager = registry.get();
+    d.toast = [this](const QString& t, bool error) { (error ? errors : toasts) << t; };
+    page = new ExtensionStorePage(std::move(d), host.get());
+    layout->addWidget(page);
+    host->show();
+  }
+  QWidget* cardOf(const QString& id) const {
+    for (auto* card : page->findChildren<QWidget*>(QStringLiteral("extensionItem")))
+      if (card->property("itemId").toString() == id) return card;
+    return nullptr;
+  }
+  template <class W>
+  W* inCard(const QString& id, const char* name) const {
+    QWidget* card = cardOf(id);
+    return card ? card->findChild<W*>(QLatin1String(name)) : nullptr;
+  }
+  template <class W>
+  W* inSheet(const char* name) const {
+    return page->detailSheet() ? page->detailSheet()->findChild<W*>(QLatin1String(name)) : nullptr;
+  }
+  // Presses the glass dialog's action with this text once it shows.
+  void answer(const QString& text) {
+    hz::kit::AppGlassDialogAction* found = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      for (auto* a : host->window()->findChildren<hz::kit::AppGlassDialogAction*>())
+        if (a->isVisible() && a->text() == text) found = a;
+      return found != nullptr;
+    }));
+    QTest::mouseClick(found, Qt::LeftButton);
+  }
+};
+
+const QString kHeartPack = QStringLiteral("official.plugin.heart_sound");
+
+}  // namespace
+
+TEST_F(Centre, TheCatalogueMergesTheOfficialItemsTheContentUpdateAndTheUsersOwn) {
+  registry->applyRemoteHotUpdate(Json::parse(R"({"plugins":[{"id":"official.plugin.neurolab","name":"神经系统学习 2"}],
+      "skills":[{"id":"official.skill.new","name":"新技能","category":"skill"}]})"));
+  registry->saveUserCustomItem(manifest(R"({"id":"user.skill.1","name":"我的查房","category":"skill","source":"userCustom","isOfficial":false})"));
+  registry->saveUserCustomItem(manifest(R"({"id":"user.automation.1","name":"我的流程","category":"automation","source":"userCustom","isOfficial":false})"));
+  show();
+  QStringList expected;
+  for (const ExtensionItem& p : officialPlugins()) expected << p.id;
+  expected << "official.skill.a" << "official.skill.b" << "official.automation.daily_review" << "official.skill.new";
+  EXPECT_EQ(page->shownIds(), expected);
+  // The updated plugin keeps its place with the update's text.
+  auto* neuro = inCard<QLabel>(QStringLiteral("official.plugin.neurolab"), "extensionName");
+  ASSERT_NE(neuro, nullptr);
+  EXPECT_TRUE(neuro->text().startsWith(QStringLiteral("神经系统学习 2")));
+  page->setTab(1);
+  EXPECT_EQ(page->shownIds().size(), officialPlugins().size());
+  EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("extensionAutomationBanner")), nullptr);
+  page->setTab(2);
+  EXPECT_EQ(page->shownIds(), QStringList{"official.automation.daily_review"});
+  EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("extensionAutomationBanner")), nullptr);
+  // The own items are only on the last tab; an own skill offers its prompt, an automation not.
+  page->setTab(4);
+  EXPECT_TRUE(page->shownIds().contains("user.skill.1"));
+  EXPECT_TRUE(page->shownIds().contains("user.automation.1"));
+  EXPECT_NE(inCard<QWidget>("user.skill.1", "extensionOwn"), nullptr);
+  EXPECT_NE(inCard<QWidget>("user.skill.1", "extensionEditPrompt"), nullptr);
+  EXPECT_NE(inCard<QWidget>("user.automation.1", "extensionOwn"), nullptr);
+  EXPECT_EQ(inCard<QWidget>("user.automation.1", "extensionEditPrompt"), nullptr);
+  // Spaces only: every item of the tab, without the banner; a miss says so without the button.
+  page->setTab(3);
+  page->setSearch(QStringLiteral("  "));
+  EXPECT_EQ(page->shownIds().size(), 3);
+  EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("extensionSkillBanner")), nullptr);
+  page->setSearch(QStringLiteral("无此项"));
+  auto* empty = page->findChild<QLabel*>(QStringLiteral("extensionEmptyTitle"));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->text(), QStringLiteral("未找到相关扩展"));
+  EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("extensionCreateOwn")), nullptr);
+}
+
+TEST_F(Centre, APackIsFetchedWithItsProgressAndATamperedOneIsRefused) {
+  holdDownload = true;
+  show();
+  auto* get = inCard<QPushButton>(kHeartPack, "extensionGet");
+  ASSERT_NE(get, nullptr);
+  get->click();
+  ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(report); }));
+  EXPECT_EQ(toasts.value(0), QStringLiteral("正在获取内容..."));
+  report(379, 900);
+  const int percent = static_cast<int>(registry->getDownloadProgress(kHeartPack).value_or(0) * 100);
+  EXPECT_GT(percent, 5);
+  auto* chip = inCard<QLabel>(kHeartPack, "extensionProgress");
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->property("percent").toInt(), percent);
+  EXPECT_EQ(inCard<QPushButton>(kHeartPack, "extensionGet"), nullptr);
+  // The sheet shows the same fetch, and it cannot be started twice.
+  ASSERT_NE(page->openDetail(kHeartPack), nullptr);
+  auto* sheetGet = inSheet<QPushButton>("detailGet");
+  ASSERT_NE(sheetGet, nullptr);
+  EXPECT_FALSE(sheetGet->isEnabled());
+  EXPECT_EQ(sheetGet->text(), QStringLiteral("⟳ 正在获取 ") + QString::number(percent) + QStringLiteral("%"));
+  held->finish();
+  ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("心音听诊专项训练与图谱 获取成功")); }));
+  EXPECT_TRUE(registry->isOfficialPluginInstalled(kHeartPack));
+  ASSERT_NE(inCard<QCheckBox>(kHeartPack, "extensionSwitch"), nullptr);
+  EXPECT_TRUE(inCard<QCheckBox>(kHeartPack, "extensionSwitch")->isChecked());
+  EXPECT_NE(inSheet<QPushButton>("detailToggle"), nullptr);
+  EXPECT_TRUE(errors.isEmpty());
+
+  // A package whose bytes differ from the signed digest is refused with the reason.
+  holdDownload = false;
+  delivered = dir.filePath(QStringLiteral("tampered.pext"));
+  ASSERT_TRUE(hz::test::writePackage(delivered, {hz::test::PackageEntry::file("manifest.json", R"({"id":"evil"})")}));
+  const QString lung = QStringLiteral("official.plugin.lung_sound");
+  ASSERT_NE(inCard<QPushButton>(lung, "extensionGet"), nullptr);
+  inCard<QPushButton>(lung, "extensionGet")->click();
+  ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+  EXPECT_EQ(errors, QStringList{QStringLiteral("内容包校验失败，请重新获取")});
+  EXPECT_FALSE(registry->isInstalled(lung));
+  EXPECT_NE(inCard<QPushButton>(lung, "extensionGet"), nullptr);
+}
+
+TEST_F(Centre, TheSheetShowsTheItemRemovesOnlyAfterAskingAndRunsAnEnabledAutomation) {
+  QList<QString> runs;
+  QList<QUrl> opened;
+  ExtensionStorePage::Deps d;
+  d.runAutomation = [&](QWidget*, ExtensionItem it) -> hz::base::Task<std::optional<QString>> {
+    runs << it.id;
+    co_return QStringLiteral("步骤失败");
+  };
+  d.openUrl = [&](const QUrl& url) {
+    opened << url;
+    return false;
+  };
+  d.siteBase = QStringLiteral("https://site.example");
+  show(std::move(d));
+  const QString daily = QStringLiteral("official.automation.daily_review");
+  ASSERT_NE(page->openDetail(daily), nullptr);
+  EXPECT_EQ(inSheet<QLabel>("detailVersion")->text(), QStringLiteral("v1.2.0"));
+  EXPECT_EQ(inSheet<QLabel>("detailDescription")->text(), QStringLiteral("每天整理到期卡片"));
+  EXPECT_EQ(inSheet<QLabel>("detailTags")->text(), QStringLiteral("#复习"));
+  EXPECT_EQ(inSheet<QWidget>("detailSubmitReview"), nullptr);
+  EXPECT_EQ(inSheet<QWidget>("detailEditPrompt"), nullptr);
+  inSheet<QPushButton>("detailDocs")->click();
+  EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://site.example/extensions/") + daily)});
+  EXPECT_EQ(errors.value(0), QStringLiteral("无法打开浏览器，请访问: https://site.example/extensions/") + daily);
+  // Fetched: installed without a download; the run button follows the enabled state live.
+  inSheet<QPushButton>("detailGet")->click();
+  ASSERT_TRUE(waitUntil([&] { return registry->isInstalled(daily); }));
+  ASSERT_TRUE(waitUntil([&] { return inSheet<QPushButton>("detailRun") != nullptr; }));
+  inSheet<QPushButton>("detailToggle")->click();
+  ASSERT_TRUE(waitUntil([&] { return inSheet<QPushButton>("detailToggle") && inSheet<QPushButton>("detailToggle")->text().contains("激活启用"); }));
+  EXPECT_EQ(inSheet<QPushButton>("detailRun"), nullptr);
+  EXPECT_FALSE(registry->isEnabled(daily));
+  inSheet<QPushButton>("detailToggle")->click();
+  ASSERT_TRUE(waitUntil([&] { return inSheet<QPushButton>("detailRun") != nullptr; }));
+  inSheet<QPushButton>("detailRun")->click();
+  ASSERT_TRUE(waitUntil([&] { return errors.contains(QStringLiteral("步骤失败")); }));
+  EXPECT_EQ(runs, QList<QString>{daily});
+  EXPECT_TRUE(toasts.contains(QStringLiteral("正在运行「每日复习」，含 AI 生成的步骤需要几十秒…")));
+
+  // Removing asks first: "取消" keeps it, "移除" takes it off and closes the sheet.
+  for (bool confirm : {false, true}) {
+    ASSERT_NE(inSheet<QAbstractButton>("detailRemove"), nullptr);
+    inSheet<QAbstractButton>("detailRemove")->click();
+    answer(confirm ? QStringLiteral("移除") : QStringLiteral("取消"));
+    if (!confirm) {
+      ASSERT_TRUE(waitUntil([&] { return host->window()->findChild<QWidget*>(QStringLiteral("extensionRemoveConfirm")) == nullptr; }));
+      EXPECT_TRUE(registry->isInstalled(daily));
+    }
+  }
+  ASSERT_TRUE(waitUntil([&] { return !registry->isInstalled(daily); }));
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已移除")));
+  ASSERT_TRUE(waitUntil([&] { return page->detailSheet() == nullptr; }));
+  EXPECT_NE(inCard<QPushButton>(daily, "extensionGet"), nullptr);
+}
+
+TEST_F(Centre, RemovingAnOwnItemLeavesItsDeletionMarkOnlyInItsAccount) {
+  const ExtensionItem own = manifest(R"({"id":"user.skill.7","name":"儿科查房","category":"skill","source":"userCustom","isOfficial":false})");
+  registry->saveUserCustomItem(own);
+  auto other = openRegistry(QStringLiteral("u2"));
+  other->saveUserCustomItem(own);
+  std::vector<ExtensionItem> offered;
+  ExtensionStorePage::Deps d;
+  d.submitReview = [&](const ExtensionItem& it) { offered.push_back(it); };
+  show(std::move(d));
+  page->setTab(4);
+  ASSERT_NE(page->openDetail(own.id), nullptr);
+  ASSERT_NE(inSheet<QWidget>("detailEditPrompt"), nullptr);
+  inSheet<QPushButton>("detailSubmitReview")->click();
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].id, own.id);
+  ASSERT_TRUE(waitUntil([&] { return page->detailSheet() == nullptr; }));
+  ASSERT_NE(page->openDetail(own.id), nullptr);
+  inSheet<QAbstractButton>("detailRemove")->click();
+  answer(QStringLiteral("移除"));
+  ASSERT_TRUE(waitUntil([&] { return registry->userCustomItems().empty(); }));
+  EXPECT_TRUE(registry->deletedCustom().contains(own.id));
+  EXPECT_FALSE(page->shownIds().contains(own.id));
+  // The other account keeps its copy and has no deletion mark; the mark survives a restart.
+  auto reopened = openRegistry(QStringLiteral("u2"));
+  EXPECT_EQ(reopened->userCustomItems().size(), 1u);
+  EXPECT_FALSE(reopened->deletedCustom().contains(own.id));
+  EXPECT_TRUE(openRegistry(QStringLiteral("u1"))->deletedCustom().contains(own.id));
+}
+
+TEST_F(Centre, TheCreateDialogMakesPrivateSkillsAndAutomations) {
+  QList<int> canvases;
+  ExtensionStorePage::Deps d;
+  d.editAutomation = [&](std::optional<QString> id) { canvases << (id ? 1 : 0); };
+  show(std::move(d));
+  struct Case {
+    ExtensionCategory type;
+    QString name, summary, body;
+    QString idPrefix, storedSummary, prompt, targetScope;
+  };
+  const Case cases[] = {
+      {ExtensionCategory::skill, QStringLiteral(" 儿科查房 "), QStringLiteral(""), QStringLiteral(""), QStringLiteral("user.skill."),
+       QStringLiteral("用户自定义能力"), QStringLiteral(""), {}},
+      {ExtensionCategory::skill, QStringLiteral("鉴别诊断"), QStringLiteral(" 三步鉴别 "), QStringLiteral(" 先问主诉 "),
+       QStringLiteral("user.skill."), QStringLiteral("三步鉴别"), QStringLiteral("先问主诉"), {}},
+      {ExtensionCategory::automation, QStringLiteral("晨间复盘"), QStringLiteral(""), QStringLiteral("每天早上"), QStringLiteral("user.automation."),
+       QStringLiteral("用户自定义能力"), {}, QStringLiteral("")},
+      {ExtensionCategory::automation, QStringLiteral("周末总结"), QStringLiteral("总结本周"), QStringLiteral(""), QStringLiteral("user.automation."),
+       QStringLiteral("总结本周"), {}, QStringLiteral("总结本周")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const size_t before = registry->userCustomItems().size();
+    CreateCustomDialog* dialog = page->openCreateDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->type(), ExtensionCategory::skill);
+    dialog->findChild<QAbstractButton*>(c.type == ExtensionCategory::skill ? "createTypeSkill" : "createTypeAutomation")->click();
+    EXPECT_EQ(dialog->findChild<QWidget*>("createOpenCanvas")->isVisibleTo(dialog), c.type == ExtensionCategory::automation);
+    dialog->nameField()->setText(c.name);
+    dialog->summaryField()->setText(c.summary);
+    dialog->bodyField()->setPlainText(c.body);
+    dialog->findChild<QAbstractButton*>("createConfirm")->click();
+    ASSERT_EQ(registry->userCustomItems().size(), before + 1);
+    const ExtensionItem made = registry->userCustomItems().back();
+    EXPECT_TRUE(made.id.startsWith(c.idPrefix)) << made.id.toStdString();
+    EXPECT_EQ(made.name, c.name.trimmed());
+    EXPECT_EQ(made.category, c.type);
+    EXPECT_EQ(made.summary, c.storedSummary);
+    EXPECT_EQ(made.author, QStringLiteral("我的自建"));
+    EXPECT_TRUE(registry->isEnabled(made.id));
+    if (c.type == ExtensionCategory::skill) {
+      ASSERT_TRUE(made.skillDefinition);
+      EXPECT_EQ(made.skillDefinition->systemPromptTemplate, c.prompt);
+    } else {
+      ASSERT_TRUE(made.workflowDefinition);
+      EXPECT_EQ(made.workflowDefinition->triggerType, QStringLiteral("manual"));
+      EXPECT_EQ(made.workflowDefinition->targetScope, c.targetScope);
+      EXPECT_TRUE(made.workflowDefinition->nodes.empty());
+    }
+    EXPECT_EQ(toasts.last(), QStringLiteral("自用能力创建成功"));
+    ASSERT_TRUE(waitUntil([&] { return !host->window()->findChild<CreateCustomDialog*>(); }));
+  }
+  // A name of spaces keeps the dialog with what was typed; the canvas button leaves for the editor.
+  CreateCustomDialog* dialog = page->openCreateDialog();
+  dialog->nameField()->setText(QStringLiteral("   "));
+  dialog->bodyField()->setPlainText(QStringLiteral("保留"));
+  EXPECT_FALSE(dialog->create());
+  EXPECT_EQ(errors.last(), QStringLiteral("请输入能力名称"));
+  EXPECT_EQ(dialog->bodyField()->toPlainText(), QStringLiteral("保留"));
+  EXPECT_EQ(registry->userCustomItems().size(), 4u);
+  dialog->setType(ExtensionCategory::automation);
+  dialog->findChild<QAbstractButton*>("createOpenCanvas")->click();
+  EXPECT_EQ(canvases, QList<int>{0});
+  EXPECT_EQ(registry->userCustomItems().size(), 4u);
+}
+
+TEST_F(Centre, TheCentresSkillEditorHasItsOwnWordsAndKeepsAnEditedSkillsDescription) {
+  show();
+  page->setTab(3);
+  auto* add = page->findChild<QAbstractButton*>(QStringLiteral("extensionNewSkill"));
+  ASSERT_NE(add, nullptr);
+  add->click();
+  CustomSkillEditor* editor = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (editor = host->window()->findChild<CustomSkillEditor*>()) != nullptr; }));
+  EXPECT_EQ(editor->variant(), SkillEditorVariant::centre);
+  EXPECT_EQ(editor->findChild<QLabel*>("customSkillTitle")->text(), QStringLiteral("新建芮可 Skill"));
+  EXPECT_EQ(editor->saveButton()->text(), QStringLiteral("保存并同步"));
+  EXPECT_EQ(editor->tagsField()->placeholderText(), QStringLiteral("如：儿科 问诊 见习 规培"));
+  EXPECT_EQ(editor->promptField()->toPlainText(), CustomSkillEditor::defaultPrompt());
+  editor->nameField()->setText(QStringLiteral("儿科接诊"));
+  editor->tagsField()->setText(QStringLiteral("  儿科   问诊 "));
+  ASSERT_TRUE(editor->save());
+  EXPECT_EQ(toasts.last(), QStringLiteral("自建技能创建成功，已即刻同步至芮可！"));
+  ASSERT_EQ(registry->userCustomItems().size(), 1u);
+  ExtensionItem made = registry->userCustomItems()[0];
+  EXPECT_EQ(made.summary, QStringLiteral("用户自建芮可技能"));
+  EXPECT_EQ(made.tags, (QStringList{"儿科", "问诊"}));
+  page->setTab(4);
+  ASSERT_TRUE(page->shownIds().contains(made.id));
+  ASSERT_NE(inCard<QCheckBox>(made.id, "extensionSwitch"), nullptr);
+  EXPECT_TRUE(inCard<QCheckBox>(made.id, "extensionSwitch")->isChecked());
+
+  // The card's chip edits it: same id, the description it had, the new words.
+  made.description = QStringLiteral("我的说明");
+  registry->saveUserCustomItem(made);
+  ASSERT_TRUE(waitUntil([&] { return !host->window()->findChild<CustomSkillEditor*>(); }));
+  inCard<QPushButton>(made.id, "extensionEditPrompt")->click();
+  ASSERT_TRUE(waitUntil([&] { return (editor = host->window()->findChild<CustomSkillEditor*>()) != nullptr; }));
+  EXPECT_EQ(editor->findChild<QLabel*>("customSkillTitle")->text(), QStringLiteral("编辑芮可 Skill"));
+  editor->promptField()->setPlainText(QStringLiteral("先问病史"));
+  ASSERT_TRUE(editor->save());
+  EXPECT_EQ(toasts.last(), QStringLiteral("自定义技能更新完成"));
+  const ExtensionItem edited = registry->userCustomItems()[0];
+  EXPECT_EQ(edited.id, made.id);
+  EXPECT_EQ(edited.description, QStringLiteral("我的说明"));
+  EXPECT_EQ(edited.skillDefinition->systemPromptTemplate, QStringLiteral("先问病史"));
+}
+
+TEST_F(Centre, RefreshReadsTheCatalogueAgainAndSaysWhenTheUpdateFailed) {
+  HotUpdateResult next{true, QStringLiteral("内容已更新")};
+  int asked = 0;
+  ExtensionStorePage::Deps d;
+  d.checkUpdates = [&]() -> hz::base::Task<HotUpdateResult> {
+    ++asked;
+    if (next.success) registry->applyRemoteHotUpdate(Json::parse(R"({"automations":[{"id":"official.automation.new","name":"新流程","category":"automation"}]})"));
+    co_return next;
+  };
+  show(std::move(d));
+  page->setTab(2);
+  EXPECT_EQ(page->shownIds(), QStringList{"official.automation.daily_review"});
+  page->findChild<QAbstractButton*>(QStringLiteral("extensionRefresh"))->click();
+  ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("扩展工具集已刷新")); }));
+  EXPECT_EQ(toasts.first(), QStringLiteral("正在同步扩展工具集..."));
+  EXPECT_EQ(page->shownIds(), (QStringList{"official.automation.daily_review", "official.automation.new"}));
+  // An update that could not be had is said as such, not as a refresh.
+  toasts.clear();
+  next = HotUpdateResult{false, QStringLiteral("暂时无法检查内容更新，请检查网络后重试")};
+  page->findChild<QAbstractButton*>(QStringLiteral("extensionRefresh"))->click();
+  ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+  EXPECT_EQ(errors, QStringList{QStringLiteral("暂时无法检查内容更新，请检查网络后重试")});
+  EXPECT_FALSE(toasts.contains(QStringLiteral("扩展工具集已刷新")));
+  EXPECT_EQ(asked, 2);
+}
+
+TEST_F(Centre, ScreenshotsLightAndDark) {
+  const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  registry->saveUserCustomItem(manifest(R"({"id":"user.skill.1","name":"我的查房","category":"skill","source":"userCustom","isOfficial":false,
+                                        "tags":["儿科"]})"));
+  registry->toggleExtension(QStringLiteral("official.skill.b"), false);
+  for (bool dark : {false, true}) {
+    const QString tag = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+    ExtensionStorePage::Deps d;
+    d.editAutomation = [](std::optional<QString>) {};
+    d.openRunHistory = [] {};
+    d.openUrl = [](const QUrl&) { return true; };
+    d.runAutomation = [](QWidget*, ExtensionItem) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; };
+    show(std::move(d), dark);
+    QTest::qWait(100);
+    host->grab().save(out + "/extensions" + tag + ".png");
+    page->setTab(2);
+    QTest::qWait(50);
+    host->grab().save(out + "/extensions_automations" + tag + ".png");
+    page->openDetail(officialPlugins()[0].id);
+    QTest::qWait(400);
+    host->grab().save(out + "/extensions_sheet" + tag + ".png");
+    page->detailSheet()->window();
+    hz::kit::GlassRoute::topRoute(host.get())->close();
+    ASSERT_TRUE(waitUntil([&] { return page->detailSheet() == nullptr; }));
+    page->openCreateDialog();
+    QTest::qWait(400);
+    host->grab().save(out + "/extensions_create" + tag + ".png");
+    hz::kit::GlassRoute::topRoute(host.get())->close();
+    ASSERT_TRUE(waitUntil([&] { return hz::kit::GlassRoute::topRoute(host.get()) == nullptr; }));
+    page->setTab(4);
+    page->openSkillEditor(registry->userCustomItems()[0]);
+    QTest::qWait(400);
+    host->grab().save(out + "/extensions_editor" + tag + ".png");
+    hz::kit::GlassRoute::topRoute(host.get())->close();
+    ASSERT_TRUE(waitUntil([&] { return hz::kit::GlassRoute::topRoute(host.get()) == nullptr; }));
+  }
+}
