@@ -408,8 +408,7 @@ base::Task<std::vector<KnowledgeCandidate>> KnowledgeAbsorberService::findCandid
   const QString text = fragment.trimmed();
   if (text.isEmpty()) co_return std::vector<KnowledgeCandidate>{};
   auto listing = ports_.listNotes();
-  const auto records = co_await listing;
-  const std::vector<AbsorberNote> notes = absorber::notesFromListing(records);
+  auto records = co_await listing;
   std::vector<RetrievedChunk> chunks;
   if (ports_.retrieve) {
     try {
@@ -420,8 +419,11 @@ base::Task<std::vector<KnowledgeCandidate>> KnowledgeAbsorberService::findCandid
       chunks.clear();
     }
   }
-  // Every node of every map is compared: off the window's thread.
-  const auto job = [text, notes, chunks]() { return absorber::match(text, notes, chunks); };
+  // Every map is read and every node compared: off the window's thread.
+  const auto job = [text, records = std::move(records), chunks]() {
+    const std::vector<AbsorberNote> notes = absorber::notesFromListing(records);
+    return absorber::match(text, notes, chunks);
+  };
   QFuture<std::vector<KnowledgeCandidate>> matching = QtConcurrent::run(job);
   std::vector<KnowledgeCandidate> found = co_await base::waitFor(std::move(matching));
   co_return found;

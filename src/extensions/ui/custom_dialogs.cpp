@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -68,7 +69,20 @@ SkillEditorWords skillEditorWords(SkillEditorVariant v) {
           8};
 }
 
+// The dialog's card in the theme's card colour, so its fields read over the barrier.
+void paintDialogCard(QWidget* w) {
+  const kit::KitStyle s = kit::styleFor(w);
+  QPainter p(w);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kit::withAlpha(s.colors.text, s.colors.dark ? 0.14 : 0.08), 1));
+  p.setBrush(s.colors.card);
+  p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+}
+
 }  // namespace
+
+void CustomSkillEditor::paintEvent(QPaintEvent*) { paintDialogCard(this); }
+void CreateCustomDialog::paintEvent(QPaintEvent*) { paintDialogCard(this); }
 
 CustomSkillEditor::CustomSkillEditor(ExtensionManager& manager, std::optional<ExtensionItem> initial,
                                      std::function<void(const QString&, bool)> toast, SkillEditorVariant variant, QWidget* parent)

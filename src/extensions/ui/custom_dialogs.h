@@ -42,6 +42,9 @@ class CustomSkillEditor : public QWidget {
  Q_SIGNALS:
   void finished(bool saved);
 
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
  private:
   ExtensionManager& manager_;
   std::optional<ExtensionItem> initial_;
@@ -73,6 +76,9 @@ class CreateCustomDialog : public QWidget {
   void finished(bool created);
   // The user would rather build the automation on the canvas (nothing typed is kept).
   void canvasAsked();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
 
  private:
   void applyType();
