@@ -10,6 +10,8 @@
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/ui/pdf_page_editor_canvas.h"
 #include "pdf/ui/pdf_page_editor_page.h"
+#include "pdf/ui/pdf_page_editor_ribbon.h"
+#include "mindmap/widgets/ribbon_toolbar_button.h"
 #include "pdf/ui/pdf_reader_page.h"
 #include "pdf/ui/pdf_reader_ribbon.h"
 #include "platform/preference_store.h"
@@ -76,18 +78,16 @@ TEST_F(EditorSettings, WidthsApplyToNewInkAndAreKeptPerToolBetweenOpenings) {
   {
     auto page = open();
     PdfPageEditorCanvas& c = page->canvas();
-    // The menu lists the active tool's five widths with the current one checked.
-    auto* button = page->findChild<QPushButton*>(QStringLiteral("pdfEditorWidth"));
-    ASSERT_TRUE(button && button->menu());
-    Q_EMIT button->menu()->aboutToShow();
-    ASSERT_EQ(button->menu()->actions().size(), 5);
-    EXPECT_EQ(button->menu()->actions()[2]->text(), QStringLiteral("0.5 毫米 (标准硬笔 4px)"));
-    EXPECT_TRUE(button->menu()->actions()[2]->isChecked());
+    // The ribbon's width menu lists the active tool's five widths; a choice arms that tool.
     page->commands().run(PdfPageEditorPage::commandHighlighter());
-    Q_EMIT button->menu()->aboutToShow();
-    EXPECT_EQ(button->menu()->actions()[0]->text(), QStringLiteral("1.0 毫米 (细高亮 24px)"));
-    EXPECT_TRUE(button->menu()->actions()[2]->isChecked());  // 3.0 mm
-    button->menu()->actions()[3]->trigger();                 // 4.0 mm
+    ASSERT_TRUE(page->commands().run(PdfPageEditorRibbon::commandWidth()));
+    QWidget* menu = page->ribbon().openMenu();
+    ASSERT_TRUE(menu);
+    const auto rows = menu->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(rows.size(), 5);
+    QTest::mouseClick(rows[3], Qt::LeftButton);  // 4.0 mm
+    EXPECT_EQ(c.highlighterWidthMm, 4.0);
+    EXPECT_EQ(c.tool(), EditorToolMode::highlighter);
     drag(c, {50, 100}, {150, 100});
     EXPECT_EQ(lastWidth(*page), 68);
     page->commands().run(PdfPageEditorPage::commandPen());
@@ -99,7 +99,10 @@ TEST_F(EditorSettings, WidthsApplyToNewInkAndAreKeptPerToolBetweenOpenings) {
     auto page = open();
     EXPECT_EQ(page->canvas().penWidthMm, 0.7);
     EXPECT_EQ(page->canvas().highlighterWidthMm, 4.0);
-    EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("pdfEditorWidth"))->text().contains(QStringLiteral("0.7")));
+    ASSERT_TRUE(page->commands().run(PdfPageEditorRibbon::commandTab(1)));
+    EXPECT_TRUE(page->ribbon().button(QStringLiteral("画笔粗细 (0.7 毫米)")));
+    EXPECT_EQ(page->ribbon().button(QStringLiteral("钢笔画笔"))->spec().tooltip,
+              QStringLiteral("清晰墨水画笔 (0.7mm，再次点击或下拉选择粗细)"));
   }
   // Zero or negative stored widths are ignored.
   prefs.setDouble(QString::fromLatin1(PdfPageEditorPage::kPenWidthKey), 0);

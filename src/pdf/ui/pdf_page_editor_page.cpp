@@ -1,6 +1,8 @@
 #include "pdf/ui/pdf_page_editor_page.h"
 
 #include "base/async_scope.h"
+#include "base/await.h"
+#include "base/log.h"
 #include "base/task.h"
 #include "engine/command_registry.h"
 #include "kit/ui/app_toast.h"
@@ -9,7 +11,10 @@
 #include "kit/ui/widget_style.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
+#include "pdf/ui/pdf_export_controller.h"
 #include "pdf/ui/pdf_page_editor_canvas.h"
+#include "pdf/ui/pdf_page_editor_ribbon.h"
+#include "pdf/ui/pdf_page_editor_states.h"
 #include "pdf/ui/pdf_reader_page.h"
 #include "pdf/ui/pdf_reader_ribbon.h"
 #include "platform/preference_store.h"
@@ -29,6 +34,7 @@
 #include <QRandomGenerator>
 #include <QToolButton>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -68,59 +74,113 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
   column->addWidget(bar);
   column->addWidget(kit::thinDivider(this));
   buildCommands();
-  auto* tools = new QWidget(this);
-  buildToolRow(tools);
-  column->addWidget(tools);
-  auto* settings = new QWidget(this);
-  buildSettingsRow(settings);
-  column->addWidget(settings);
-  column->addWidget(kit::thinDivider(this));
-  status_ = new QLabel(QStringLiteral("正在全量渲染高清内容..."), this);
-  status_->setObjectName(QStringLiteral("pdfEditorStatus"));
-  status_->setAlignment(Qt::AlignCenter);
-  status_->setWordWrap(true);
-  column->addWidget(status_, 1);
   canvas_ = new PdfPageEditorCanvas(*doc_, *tiles_, this);
+  ribbon_ = new PdfPageEditorRibbon(*this);
+  column->addWidget(ribbon_);
+  loadingView_ = new PdfEditorLoadingView(this);
+  column->addWidget(loadingView_, 1);
+  errorView_ = new PdfEditorErrorView(this);
+  errorView_->hide();
+  column->addWidget(errorView_, 1);
   canvas_->hide();
   column->addWidget(canvas_, 1);
   canvas_->noteEditor()->installEventFilter(this);
 
+  connect(errorView_, &PdfEditorErrorView::retry, this, [this] { commands_->run(commandRetry()); });
+  connect(errorView_, &PdfEditorErrorView::redownload, this, [this] { commands_->run(commandRedownload()); });
   connect(doc_.get(), &PdfPageEditorDocument::stateChanged, this, &PdfPageEditorPage::refresh);
+  connect(doc_.get(), &PdfPageEditorDocument::annotationsChanged, this, &PdfPageEditorPage::refresh);
   connect(canvas_, &PdfPageEditorCanvas::viewChanged, this, &PdfPageEditorPage::refresh);
   connect(canvas_, &PdfPageEditorCanvas::message, this, [this](const QString& m) { say(m); });
-  connect(tiles_.get(), &PdfTileRenderer::opened, this, [this](QList<QSizeF> sizes, QString error) {
-    loading_ = false;
-    if (sizes.isEmpty()) {
-      error_ = QStringLiteral("加载大表失败: ") + error;
-      status_->setText(error_);
-      refresh();
-      return;
-    }
-    sizes_ = sizes;
-    doc_->load();
-    for (const PdfImageItem& i : doc_->annotations().images) knownPictures_ << i.localPath;
-    status_->hide();
-    canvas_->show();
-    doc_->setPageNumber(1);
-    tiles_->setPage(0, sizes_[0]);
-    canvas_->setPageSize(sizes_[0]);
-    refresh();
-    scope_->spawn([](PdfPageEditorPage* self) -> base::Task<> {
-      base::Task<bool> checking = self->doc_->takeNewerCloudCopy();
-      co_await std::move(checking);
-    }(this), this);
-  });
+  connect(tiles_.get(), &PdfTileRenderer::opened, this, &PdfPageEditorPage::opened);
   kit::onThemeChange(this, [this] { applyTheme(); });
   loadWidths();
+  initPdfAndAnnotations(false);
+}
 
-  if (d_.pdfFilePath.isEmpty() || !QFileInfo(d_.pdfFilePath).isFile()) {
+void PdfPageEditorPage::initPdfAndAnnotations(bool forceRedownload) {
+  loading_ = true;
+  error_.clear();
+  progress_ = 0;  // each attempt starts from nothing
+  loadingView_->setProgress(0);
+  refresh();
+  scope_->spawn(runInit(forceRedownload), this);
+}
+
+base::Task<> PdfPageEditorPage::runInit(bool forceRedownload) {
+  // The given (or last prepared) file, unless a fresh download is asked for; it counts only
+  // when it opens for reading.
+  const QString candidate = forceRedownload ? QString() : (file_.isEmpty() ? d_.pdfFilePath : file_);
+  QString file;
+  if (!candidate.isEmpty() && QFileInfo(candidate).isFile()) {
+    QFile probe(candidate);
+    if (probe.open(QIODevice::ReadOnly)) file = candidate;
+    else
+      base::logLine(QStringLiteral("[ValuablePdfEditor] 初始文件存在但操作系统权限拒绝或不可读: ") + probe.errorString());
+  }
+  if (file.isEmpty() && d_.prepareFile) {
+    QPointer<PdfPageEditorPage> self(this);
+    std::function<void(qint64, qint64)> onProgress = [self](qint64 received, qint64 total) {
+      if (!self || total <= 0) return;
+      self->progress_ = std::clamp(double(received) / double(total), 0.0, 1.0);
+      self->loadingView_->setProgress(self->progress_);
+    };
+    std::optional<QString> prepared;
+    QString failure;
+    try {
+      base::Task<std::optional<QString>> preparing = d_.prepareFile(forceRedownload, onProgress);
+      prepared = co_await std::move(preparing);
+    } catch (const std::exception& e) {
+      failure = QString::fromUtf8(e.what());
+      if (failure.isEmpty()) failure = QStringLiteral("未知错误");
+    }
+    if (!failure.isEmpty()) {
+      loading_ = false;
+      error_ = QStringLiteral("加载大表失败: ") + failure;
+      refresh();
+      co_return;
+    }
+    if (prepared) file = *prepared;
+  }
+  if (file.isEmpty() || !QFileInfo(file).isFile()) {
     loading_ = false;
     error_ = QStringLiteral("暂未在本地找到对应笔记/大表文件，请确认网络状态后重试。");
-    status_->setText(error_);
-  } else {
-    tiles_->open(d_.pdfFilePath);
+    refresh();
+    co_return;
   }
+  // The bytes the export hands on, read off the window's thread.
+  QFuture<QByteArray> reading = QtConcurrent::run([file] {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  });
+  QByteArray bytes = co_await base::waitFor(std::move(reading));
+  file_ = file;
+  pdfBytes_ = std::move(bytes);
+  tiles_->open(file);
+}
+
+void PdfPageEditorPage::opened(QList<QSizeF> sizes, QString error) {
+  loading_ = false;
+  if (sizes.isEmpty()) {
+    error_ = QStringLiteral("加载大表失败: ") + error;
+    refresh();
+    return;
+  }
+  sizes_ = sizes;
+  // A second load (after a retry) keeps what is already being edited.
+  if (!annotationsLoaded_) {
+    doc_->load();
+    annotationsLoaded_ = true;
+    for (const PdfImageItem& i : doc_->annotations().images) knownPictures_ << i.localPath;
+  }
+  doc_->setPageNumber(1);
+  tiles_->setPage(0, sizes_[0]);
+  canvas_->setPageSize(sizes_[0]);
   refresh();
+  scope_->spawn([](PdfPageEditorPage* self) -> base::Task<> {
+    base::Task<bool> checking = self->doc_->takeNewerCloudCopy();
+    co_await std::move(checking);
+  }(this), this);
 }
 
 PdfPageEditorPage::~PdfPageEditorPage() {
@@ -170,38 +230,14 @@ void PdfPageEditorPage::buildTopBar(QWidget* bar) {
   save_ = barButton(QStringLiteral("💾"), QStringLiteral("立即保存批注与遮挡并同步至云端 (Cmd+S)"), "pdfEditorSave", bar);
   connect(save_, &QToolButton::clicked, this, [this] { commands_->run(commandSave()); });
   row->addWidget(save_);
+  export_ = new QPushButton(QStringLiteral("📄 导出"), bar);
+  export_->setObjectName(QStringLiteral("pdfEditorExport"));
+  export_->setToolTip(QStringLiteral("导出带专属水印的 PDF"));
+  connect(export_, &QPushButton::clicked, this, [this] { commands_->run(commandExport()); });
+  row->addWidget(export_);
   switchView_ = barButton(QStringLiteral("📜"), QStringLiteral("切换为垂直连续平滑滚动模式（各自保存批注）"), "pdfEditorSwitchView", bar);
   connect(switchView_, &QToolButton::clicked, this, [this] { commands_->run(commandSwitchView()); });
   row->addWidget(switchView_);
-}
-
-void PdfPageEditorPage::buildToolRow(QWidget* host) {
-  auto* row = new QHBoxLayout(host);
-  row->setContentsMargins(14, 4, 14, 4);
-  row->setSpacing(6);
-  auto button = [&](const char* name, const QString& label, const QString& tip, const QString& command, bool checkable) {
-    auto* b = new QPushButton(label, host);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(tip);
-    b->setFlat(true);
-    b->setCheckable(checkable);
-    connect(b, &QPushButton::clicked, this, [this, command] { commands_->run(command); refresh(); });
-    row->addWidget(b);
-    return b;
-  };
-  toolButtons_ << button("pdfEditorPan", QStringLiteral("浏览平移"), QStringLiteral("浏览大表，双击即可打字批注 (快捷键 V)"), commandPan(), true);
-  toolButtons_ << button("pdfEditorPen", QStringLiteral("钢笔画笔"), QStringLiteral("清晰墨水画笔 (快捷键 P)"), commandPen(), true);
-  toolButtons_ << button("pdfEditorHighlighter", QStringLiteral("荧光笔"), QStringLiteral("半透明宽平头荧光笔 (快捷键 H)"), commandHighlighter(), true);
-  toolButtons_ << button("pdfEditorEraser", QStringLiteral("橡皮擦"), QStringLiteral("橡皮擦 (快捷键 E)"), commandEraser(), true);
-  toolButtons_ << button("pdfEditorMask", QStringLiteral("矩形遮挡"), QStringLiteral("在大表考点上按下并拖拽，松开即形成遮挡 (快捷键 M)"), commandMask(), true);
-  button("pdfEditorInsertImage", QStringLiteral("插入图片"), QStringLiteral("插入考点图片/图表 (支持拖动、缩放，可在图上直接划线写字)"), commandInsertImage(), false);
-  button("pdfEditorClearStrokes", QStringLiteral("清空笔画"), QStringLiteral("一键清空本页所有手绘与荧光笔迹（可按 Ctrl+Z 撤销）"), commandClearStrokes(), false);
-  button("pdfEditorClearMasks", QStringLiteral("清空遮挡"), QStringLiteral("清空当前页的所有遮挡矩形（可按 Ctrl+Z 撤销）"), commandClearMasks(), false);
-  button("pdfEditorClearPage", QStringLiteral("清空本页"), QStringLiteral("清空当前大表的所有批注、图片与手绘（可按 Ctrl+Z 撤销）"), commandClearPage(), false);
-  row->addStretch(1);
-  button("pdfEditorZoomOut", QStringLiteral("缩小 20%"), QStringLiteral("缩小 (Cmd + -)"), commandZoomOut(), false);
-  zoomLabel_ = button("pdfEditorZoomLabel", QString(), QStringLiteral("适应屏幕 (Cmd + 0)"), commandZoomReset(), false);
-  button("pdfEditorZoomIn", QStringLiteral("放大 20%"), QStringLiteral("放大 (Cmd + =)"), commandZoomIn(), false);
 }
 
 QList<std::pair<double, QString>> PdfPageEditorPage::widthChoices(bool highlighter) {
@@ -214,85 +250,6 @@ QList<std::pair<double, QString>> PdfPageEditorPage::widthChoices(bool highlight
           {1.0, QStringLiteral("1.0 毫米 (签字粗笔 8.5px)")}};
 }
 
-void PdfPageEditorPage::buildSettingsRow(QWidget* host) {
-  auto* row = new QHBoxLayout(host);
-  row->setContentsMargins(14, 2, 14, 4);
-  row->setSpacing(4);
-  auto dot = [&](const char* name, Argb color, const QString& tip, const QString& command) {
-    auto* b = new QPushButton(host);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(tip);
-    b->setFixedSize(22, 22);
-    b->setFlat(true);
-    b->setCheckable(true);
-    QPixmap swatch(16, 16);
-    swatch.fill(Qt::transparent);
-    {
-      QPainter p(&swatch);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(QPen(QColor(0x94, 0xA3, 0xB8), 1));
-      p.setBrush(QColor::fromRgba(color));
-      p.drawEllipse(QRectF(1, 1, 14, 14));
-    }
-    b->setIcon(QIcon(swatch));
-    connect(b, &QPushButton::clicked, this, [this, command] { commands_->run(command); refresh(); });
-    row->addWidget(b);
-  };
-  row->addWidget(new QLabel(QStringLiteral("墨迹颜色"), host));
-  for (int i = 0; i < 5; ++i)
-    dot(qPrintable(QStringLiteral("pdfEditorInk%1").arg(i)), PdfReaderRibbon::kInkPresets[i].color,
-        QString::fromUtf8(PdfReaderRibbon::kInkPresets[i].tooltip), commandInkColor(i));
-  row->addSpacing(8);
-  widthButton_ = new QPushButton(host);
-  widthButton_->setObjectName(QStringLiteral("pdfEditorWidth"));
-  widthButton_->setFlat(true);
-  auto* menu = new QMenu(widthButton_);
-  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-    menu->clear();
-    const bool highlighter = canvas_->tool() == EditorToolMode::highlighter;
-    const double current = highlighter ? canvas_->highlighterWidthMm : canvas_->penWidthMm;
-    for (const auto& [mm, label] : widthChoices(highlighter)) {
-      QAction* a = menu->addAction(label, this, [this, value = mm] { setStrokeWidth(value); });
-      a->setCheckable(true);
-      a->setChecked(std::abs(mm - current) < 0.01);
-    }
-  });
-  widthButton_->setMenu(menu);
-  row->addWidget(widthButton_);
-  eraserMode_ = new QPushButton(host);
-  eraserMode_->setObjectName(QStringLiteral("pdfEditorEraserMode"));
-  eraserMode_->setFlat(true);
-  connect(eraserMode_, &QPushButton::clicked, this, [this] { commands_->run(commandEraserMode()); refresh(); });
-  row->addWidget(eraserMode_);
-  eraserSize_ = new QPushButton(host);
-  eraserSize_->setObjectName(QStringLiteral("pdfEditorEraserSize"));
-  eraserSize_->setFlat(true);
-  connect(eraserSize_, &QPushButton::clicked, this, [this] { commands_->run(commandEraserSize()); refresh(); });
-  row->addWidget(eraserSize_);
-  row->addSpacing(8);
-  row->addWidget(new QLabel(QStringLiteral("遮挡填充"), host));
-  for (int i = 0; i < 5; ++i)
-    dot(qPrintable(QStringLiteral("pdfEditorMask%1").arg(i)), PdfReaderRibbon::kMaskPresets[i].color,
-        QString::fromUtf8(PdfReaderRibbon::kMaskPresets[i].tooltip), commandMaskColor(i));
-  for (const auto& [name, label, tip, command] :
-       {std::tuple{"pdfEditorNoteBigger", "A+", "加大正在编辑的批注字号", commandNoteBigger()},
-        std::tuple{"pdfEditorNoteSmaller", "A−", "减小正在编辑的批注字号", commandNoteSmaller()}}) {
-    auto* b = new QPushButton(QString::fromUtf8(label), host);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(QString::fromUtf8(tip));
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);  // the note keeps the focus
-    connect(b, &QPushButton::clicked, this, [this, id = command] { commands_->run(id); refresh(); });
-    row->addWidget(b);
-  }
-  reveal_ = new QPushButton(host);
-  reveal_->setObjectName(QStringLiteral("pdfEditorReveal"));
-  reveal_->setFlat(true);
-  connect(reveal_, &QPushButton::clicked, this, [this] { commands_->run(commandToggleMasks()); refresh(); });
-  row->addWidget(reveal_);
-  row->addStretch(1);
-}
-
 void PdfPageEditorPage::loadWidths() {
   if (!d_.prefs) return;
   // A missing, zero, negative or unreadable value keeps the default.
@@ -300,8 +257,20 @@ void PdfPageEditorPage::loadWidths() {
   if (const auto hl = d_.prefs->getDouble(QString::fromLatin1(kHighlighterWidthKey)); hl && *hl > 0) canvas_->highlighterWidthMm = *hl;
 }
 
-void PdfPageEditorPage::setStrokeWidth(double mm) {
-  const bool highlighter = canvas_->tool() == EditorToolMode::highlighter;
+void PdfPageEditorPage::setStrokeWidth(double mm) { setStrokeWidthFor(canvas_->tool() == EditorToolMode::highlighter, mm); }
+
+void PdfPageEditorPage::setInkColor(Argb color) {
+  canvas_->setInkColor(color);
+  refresh();
+}
+
+void PdfPageEditorPage::setMaskColor(Argb color) {
+  canvas_->maskColor = color;
+  say(QStringLiteral("已设置遮挡填充色"));
+  refresh();
+}
+
+void PdfPageEditorPage::setStrokeWidthFor(bool highlighter, double mm) {
   if (highlighter) canvas_->highlighterWidthMm = mm;
   else canvas_->penWidthMm = mm;
   setTool(highlighter ? kHighlighter : kPen);
@@ -367,6 +336,7 @@ void PdfPageEditorPage::buildCommands() {
       [this] { return canvas_->tool() == EditorToolMode::eraser; });
   add(commandMask(), QStringLiteral("矩形遮挡"), {QKeySequence(Qt::Key_M)}, [this] {
     setTool(kMask);
+    ribbon_->showTab(2);
     say(QStringLiteral("已开启遮挡学习模式，按住拖动即可形成遮挡"));
   }, {}, [this] { return canvas_->tool() == EditorToolMode::mask; });
   add(commandPreviousPage(), QStringLiteral("上一页"), {QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_PageUp)},
@@ -389,13 +359,10 @@ void PdfPageEditorPage::buildCommands() {
   }, [this] { return !doc_->currentMasks().empty(); });
   for (int i = 0; i < 5; ++i) {
     const Argb ink = PdfReaderRibbon::kInkPresets[i].color;
-    add(commandInkColor(i), QString::fromUtf8(PdfReaderRibbon::kInkPresets[i].tooltip), {}, [this, ink] { canvas_->setInkColor(ink); }, {},
+    add(commandInkColor(i), QString::fromUtf8(PdfReaderRibbon::kInkPresets[i].tooltip), {}, [this, ink] { setInkColor(ink); }, {},
         [this, ink] { return canvas_->inkColor == ink; });
     const Argb mask = PdfReaderRibbon::kMaskPresets[i].color;
-    add(commandMaskColor(i), QString::fromUtf8(PdfReaderRibbon::kMaskPresets[i].tooltip), {}, [this, mask] {
-      canvas_->maskColor = mask;
-      say(QStringLiteral("已设置遮挡填充色"));
-    }, {}, [this, mask] { return canvas_->maskColor == mask; });
+    add(commandMaskColor(i), QString::fromUtf8(PdfReaderRibbon::kMaskPresets[i].tooltip), {}, [this, mask] { setMaskColor(mask); }, {}, [this, mask] { return canvas_->maskColor == mask; });
   }
   add(commandEraserMode(), QStringLiteral("橡皮擦模式"), {}, [this] {
     canvas_->eraserCuts = !canvas_->eraserCuts;
@@ -422,8 +389,12 @@ void PdfPageEditorPage::buildCommands() {
     // This page's annotations are written first, in the store's own time; the reader keeps its own.
     canvas_->commitActiveNote();
     doc_->flushOnExit();
-    if (d_.switchToReader) d_.switchToReader();
+    if (d_.switchToReader) d_.switchToReader(file_);
   }, [this, ready, paged] { return ready() && paged() && d_.switchToReader != nullptr; });
+  add(commandExport(), QStringLiteral("导出"), {}, [this] { exportPdfDirectly(); }, ready);
+  add(commandRetry(), QStringLiteral("重新尝试"), {}, [this] { initPdfAndAnnotations(false); }, [this] { return !loading_; });
+  add(commandRedownload(), QStringLiteral("重新从云端下载"), {}, [this] { initPdfAndAnnotations(true); },
+      [this] { return !loading_; });
   add(commandClearPage(), QStringLiteral("清空本页"), {}, [this] {
     canvas_->commitActiveNote();
     canvas_->selectImage(std::nullopt);
@@ -532,10 +503,36 @@ void PdfPageEditorPage::leave() {
   if (d_.close) d_.close();
 }
 
-void PdfPageEditorPage::say(const QString& text, bool warning) {
+void PdfPageEditorPage::say(const QString& text, bool warning, bool info) {
   lastMessage_ = text;
   if (warning) kit::AppToast::showWarning(this, text);
+  else if (info) kit::AppToast::showInfo(this, text);
   else kit::AppToast::showSuccess(this, text);
+}
+
+void PdfPageEditorPage::exportPdfDirectly() {
+  if (pdfBytes_.isEmpty()) {
+    say(QStringLiteral("文档数据准备中，请稍候..."), true);
+    return;
+  }
+  PdfExportController::Deps deps;
+  deps.agreements = d_.agreements;
+  deps.userId = d_.userId;
+  deps.accountNumber = d_.accountNumber;
+  deps.pickSavePath = d_.pickExportPath;
+  QPointer<PdfPageEditorPage> self(this);
+  deps.shown = [self](const QString& text, int) {
+    if (self) self->lastMessage_ = text;
+  };
+  // The PDF as it was read: the editor's own marks stay out of the export.
+  const QByteArray bytes = pdfBytes_;
+  PdfExportController::BytesProvider provide = [bytes](PdfExportAgreement) -> base::Task<QByteArray> { co_return bytes; };
+  scope_->spawn([](PdfPageEditorPage* page, PdfExportController::Deps deps, PdfExportController::BytesProvider provide) -> base::Task<> {
+    base::Task<PdfExportController::Outcome> exporting = PdfExportController::handleExportPdf(
+        QPointer<QWidget>(page), std::move(deps), page->d_.itemId, page->d_.title, std::move(provide));
+    const PdfExportController::Outcome outcome = co_await std::move(exporting);
+    if (outcome.written) page->lastExportPath_ = outcome.path;
+  }(this, std::move(deps), std::move(provide)), this);
 }
 
 void PdfPageEditorPage::showEvent(QShowEvent* e) {
@@ -571,31 +568,40 @@ bool PdfPageEditorPage::eventFilter(QObject* watched, QEvent* event) {
 
 void PdfPageEditorPage::refresh() {
   const bool ready = !loading_ && error_.isEmpty();
+  loadingView_->setVisible(loading_);
+  errorView_->setVisible(!loading_ && !error_.isEmpty());
+  errorView_->setMessage(error_);
+  canvas_->setVisible(ready);
+  // No ribbon while loading or after a failure.
+  ribbon_->setVisible(ready);
   pageChip_->setVisible(pageCount() > 1);
   pageChip_->setText(QStringLiteral("📖 %1 / %2").arg(currentPage()).arg(pageCount()));
   for (QToolButton* b : {undo_, redo_, save_}) b->setVisible(ready);
+  export_->setVisible(ready);
   switchView_->setVisible(ready && pageCount() > 1 && d_.switchToReader);
   undo_->setEnabled(doc_->canUndo());
   redo_->setEnabled(doc_->canRedo());
   save_->setEnabled(!doc_->isSaving());
-  for (int i = 0; i < toolButtons_.size(); ++i) toolButtons_[i]->setChecked(static_cast<int>(canvas_->tool()) == i);
-  zoomLabel_->setText(QStringLiteral("%1%").arg(std::lround(canvas_->scale() * 100)));
-  const bool highlighter = canvas_->tool() == EditorToolMode::highlighter;
-  const double mm = highlighter ? canvas_->highlighterWidthMm : canvas_->penWidthMm;
-  widthButton_->setText(QStringLiteral("%1 粗细 %2mm").arg(highlighter ? QStringLiteral("荧光笔") : QStringLiteral("画笔")).arg(mm));
-  widthButton_->setToolTip(QStringLiteral("选择") + (highlighter ? QStringLiteral("荧光笔") : QStringLiteral("画笔")) +
-                           QStringLiteral("粗细（普通画笔与荧光笔各自独立保存）"));
-  eraserMode_->setText(canvas_->eraserCuts ? QStringLiteral("局部擦") : QStringLiteral("整笔擦"));
-  eraserSize_->setText(QStringLiteral("擦除 %1px").arg(canvas_->eraserRadius));
-  reveal_->setText(allMasksRevealed() ? QStringLiteral("重新遮挡") : QStringLiteral("揭开对答案"));
-  reveal_->setEnabled(!doc_->annotations().masks.empty());
-  for (int i = 0; i < 5; ++i) {
-    if (auto* b = findChild<QPushButton*>(QStringLiteral("pdfEditorInk%1").arg(i))) b->setChecked(canvas_->inkColor == PdfReaderRibbon::kInkPresets[i].color);
-    if (auto* b = findChild<QPushButton*>(QStringLiteral("pdfEditorMask%1").arg(i))) b->setChecked(canvas_->maskColor == PdfReaderRibbon::kMaskPresets[i].color);
-  }
-  for (QPushButton* b : findChildren<QPushButton*>()) {
-    if (b->objectName() == QStringLiteral("pdfEditorClearStrokes")) b->setEnabled(!doc_->currentStrokes().empty());
-    if (b->objectName() == QStringLiteral("pdfEditorClearMasks")) b->setEnabled(!doc_->currentMasks().empty());
+  // The ribbon is built again only when something it shows changed (not on every pan).
+  const QString state = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                            .arg(static_cast<int>(canvas_->tool()))
+                            .arg(canvas_->inkColor)
+                            .arg(canvas_->maskColor)
+                            .arg(canvas_->penWidthMm)
+                            .arg(canvas_->highlighterWidthMm)
+                            .arg(canvas_->eraserCuts)
+                            .arg(canvas_->eraserRadius)
+                            .arg(ribbon_->tabIndex())
+                            .arg(currentPage()) +
+                        QStringLiteral("|%1|%2|%3|%4|%5")
+                            .arg(doc_->canUndo())
+                            .arg(doc_->currentStrokes().empty())
+                            .arg(doc_->annotations().masks.empty())
+                            .arg(doc_->currentMasks().empty())
+                            .arg(allMasksRevealed());
+  if (state != ribbonState_) {
+    ribbonState_ = state;
+    ribbon_->rebuild();
   }
   commands_->notifyChanged();
 }
@@ -612,7 +618,7 @@ void PdfPageEditorPage::applyTheme() {
   pal.setColor(QPalette::Disabled, QPalette::ButtonText, style.colors.pageTextFaint);
   pal.setColor(QPalette::Highlight, style.colors.primary);
   setPalette(pal);
-  for (QWidget* w : {static_cast<QWidget*>(title_), static_cast<QWidget*>(status_), static_cast<QWidget*>(badge_)})
+  for (QWidget* w : {static_cast<QWidget*>(title_), static_cast<QWidget*>(badge_)})
     kit::setTextColor(w, style.colors.pageText);
   canvas_->update();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "base/task.h"
+#include "pdf/core/pdf_annotation_models.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QSizeF>
 #include <QWidget>
@@ -17,6 +19,7 @@ class QToolButton;
 namespace hz::base { class AsyncScope; }
 namespace hz::platform { class PreferenceStore; }
 namespace hz::kit { class AdaptiveTitleText; }
+namespace hz::pdf { class PdfExportAgreementService; }
 namespace hz::engine {
 class CommandRegistry;
 class CommandScope;
@@ -24,13 +27,18 @@ class CommandScope;
 
 namespace hz::pdf {
 
+class PdfEditorErrorView;
+class PdfEditorLoadingView;
 class PdfPageEditorCanvas;
 class PdfPageEditorDocument;
+class PdfPageEditorRibbon;
 class PdfPageEditorStore;
 class PdfTileRenderer;
 
-// The page's name in the window's page table. Its arguments: "pdfFilePath" (the local PDF),
-// "itemId" (names the annotation file and its cloud copy), "title" and "subject".
+// The page's name in the window's page table. Its arguments: "pdfFilePath" (the local PDF,
+// may be absent), "itemId" (names the annotation file and its cloud copy), "title",
+// "subject", and "source" (the study-material document, which prepares a file when none
+// is at hand or a fresh download is asked for).
 inline const QString kPdfPageEditorPage = QStringLiteral("pdf_page_editor");
 
 // The single-page PDF editor: one page at a time in tiles, with pen, highlighter, eraser,
@@ -54,7 +62,15 @@ class PdfPageEditorPage : public QWidget {
     std::function<QString(QWidget* parent)> pickImage;
     int saveDelayMs = 1000;
     // Puts the continuous reader of the same file in the editor's place (multi-page files).
-    std::function<void()> switchToReader;
+    std::function<void(QString file)> switchToReader;
+    // Prepares the file when the given one is missing or unreadable, or afresh when asked
+    // (force); reports download progress (received, total). None: only the given file.
+    std::function<base::Task<std::optional<QString>>(bool force, std::function<void(qint64, qint64)> progress)> prepareFile;
+    // The export: the agreement, the signed-in account, and where the file goes.
+    PdfExportAgreementService* agreements = nullptr;
+    std::function<QString()> userId;
+    std::function<QString()> accountNumber;
+    std::function<QString(QWidget* parent, const QString& suggestedName)> pickExportPath;
     // Sends the notes' texts to the assistant's index (it asks for the AI consent itself).
     std::function<base::Task<>(QStringList texts)> indexNotes;
     // Keeps the pen and highlighter widths between openings; none: defaults each time.
@@ -90,6 +106,9 @@ class PdfPageEditorPage : public QWidget {
   static QString commandNoteSmaller() { return QStringLiteral("pdf_page_editor.note_font_smaller"); }
   static QString commandSwitchView() { return QStringLiteral("pdf_page_editor.switch_to_reader"); }
   static QString commandJump() { return QStringLiteral("pdf_page_editor.jump_page"); }
+  static QString commandExport() { return QStringLiteral("pdf_page_editor.export"); }
+  static QString commandRetry() { return QStringLiteral("pdf_page_editor.retry"); }
+  static QString commandRedownload() { return QStringLiteral("pdf_page_editor.redownload"); }
 
   static constexpr const char* kPenWidthKey = "valuable_pdf_pen_width_mm";
   static constexpr const char* kHighlighterWidthKey = "valuable_pdf_highlighter_width_mm";
@@ -112,6 +131,19 @@ class PdfPageEditorPage : public QWidget {
   bool insertImage(const QString& file);
   // The width of the highlighter while it is the tool, else the pen's; kept in preferences.
   void setStrokeWidth(double millimetres);
+  // The width of one of them, which then becomes the tool.
+  void setStrokeWidthFor(bool highlighter, double millimetres);
+  // The ink colour (a note being edited takes it too) and the colour of new masks.
+  void setInkColor(Argb color);
+  void setMaskColor(Argb color);
+  PdfPageEditorRibbon& ribbon() { return *ribbon_; }
+  PdfEditorLoadingView& loadingView() { return *loadingView_; }
+  PdfEditorErrorView& errorView() { return *errorView_; }
+  // The download's progress 0..1 of the attempt under way (or the last one).
+  double downloadProgress() const { return progress_; }
+  // The local PDF in use; empty until one is found.
+  const QString& pdfFile() const { return file_; }
+  const QString& lastExportPath() const { return lastExportPath_; }
   // Opens the page-jump dialog (only with more than one page).
   void showPageJumpDialog();
   // Whether the document has masks and every one is revealed.
@@ -126,10 +158,14 @@ class PdfPageEditorPage : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class PdfPageEditorRibbon;
   void buildTopBar(QWidget* bar);
-  void buildToolRow(QWidget* row);
-  void buildSettingsRow(QWidget* row);
   void loadWidths();
+  // Finds the file (the given one, else prepared; a fresh download when forced), then opens it.
+  void initPdfAndAnnotations(bool forceRedownload);
+  base::Task<> runInit(bool forceRedownload);
+  void opened(QList<QSizeF> sizes, QString error);
+  void exportPdfDirectly();
   void buildCommands();
   void refresh();
   void applyTheme();
@@ -137,7 +173,7 @@ class PdfPageEditorPage : public QWidget {
   void leave();
   void toggleEraser();
   void setTool(int tool);
-  void say(const QString& text, bool warning = false);
+  void say(const QString& text, bool warning = false, bool info = false);
   void removeUnusedPictures();
 
   Deps d_;
@@ -147,7 +183,9 @@ class PdfPageEditorPage : public QWidget {
   std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   PdfPageEditorCanvas* canvas_ = nullptr;
-  QLabel* status_ = nullptr;
+  PdfPageEditorRibbon* ribbon_ = nullptr;
+  PdfEditorLoadingView* loadingView_ = nullptr;
+  PdfEditorErrorView* errorView_ = nullptr;
   QLabel* badge_ = nullptr;
   kit::AdaptiveTitleText* title_ = nullptr;
   QPushButton* pageChip_ = nullptr;
@@ -155,15 +193,16 @@ class PdfPageEditorPage : public QWidget {
   QToolButton* redo_ = nullptr;
   QToolButton* save_ = nullptr;
   QToolButton* switchView_ = nullptr;
-  QList<QPushButton*> toolButtons_;
-  QPushButton* zoomLabel_ = nullptr;
-  QPushButton* widthButton_ = nullptr;
-  QPushButton* eraserMode_ = nullptr;
-  QPushButton* eraserSize_ = nullptr;
-  QPushButton* reveal_ = nullptr;
+  QPushButton* export_ = nullptr;
   QList<QSizeF> sizes_;
   bool loading_ = true;
   QString error_;
+  QString file_;
+  QByteArray pdfBytes_;
+  double progress_ = 0;
+  bool annotationsLoaded_ = false;
+  QString lastExportPath_;
+  QString ribbonState_;  // what the ribbon was built from last
   int toolBeforeEraser_ = 1;
   QString lastMessage_;
   QStringList knownPictures_;  // every copied picture this page has seen

@@ -2,6 +2,7 @@
 
 #include "ink/core/drawing_stroke.h"
 #include "pdf/core/pdf_annotation_models.h"
+#include "pdf/ui/pdf_ribbon_parts.h"
 
 #include <QPointer>
 #include <QString>
@@ -27,15 +28,12 @@ QString widthFixedForm(double mm);
 // The reader's ribbon: four tabs over a 60-high row of the selected tab's controls (tool,
 // ink colour, widths, eraser, masks, pictures, undo, clearing). Every control runs a
 // command of the reader's scope; the row is built again from the state on every change.
-class PdfReaderRibbon : public QWidget {
+class PdfReaderRibbon : public PdfRibbonFrame {
   Q_OBJECT
  public:
-  struct Preset {
-    Argb color;
-    const char* tooltip;
-  };
-  static const Preset kInkPresets[5];
-  static const Preset kMaskPresets[5];
+  using Preset = RibbonColorPreset;
+  static constexpr const RibbonColorPreset (&kInkPresets)[5] = kRibbonInkPresets;
+  static constexpr const RibbonColorPreset (&kMaskPresets)[5] = kRibbonMaskPresets;
 
   static QString commandTab(int index) { return QStringLiteral("pdf_reader.ribbon_tab_%1").arg(index); }
   static QString commandPenButton() { return QStringLiteral("pdf_reader.pen_button"); }
@@ -54,21 +52,17 @@ class PdfReaderRibbon : public QWidget {
 
   PdfReaderRibbon(PdfReaderDocument& doc, PdfReaderTools& tools, engine::CommandScope& commands, QWidget* page);
 
-  int tabIndex() const { return tab_; }
   // The page's zoom box (slider and percentage), placed in the view tab; it outlives rebuilds
   // so that a drag on its slider goes on.
   void setZoomBox(QWidget* box);
   void selectTab(int index);
-  // Rebuilds the control row from the state.
-  void rebuild();
-  // The controls of the row as built last (tests read their labels and states).
-  QList<mindmap::RibbonToolbarButton*> buttons() const;
-  mindmap::RibbonToolbarButton* button(const QString& label) const;
   // The open menu, if any (width, eraser or palette).
   QWidget* openMenu() const { return menu_; }
 
  protected:
-  void paintEvent(QPaintEvent*) override;
+  QStringList tabLabels() const override;
+  void buildTab(int tab, QHBoxLayout* row) override;
+  void tabClicked(int index) override;
 
  private:
   void addCommands();
@@ -76,7 +70,6 @@ class PdfReaderRibbon : public QWidget {
   void showEraserMenu();
   void openPalette(bool mask);
   void clearAnnotations();
-  QPoint anchorBelow(const QString& label) const;
   void buildAnnotationTab(QHBoxLayout* row);
   void buildDrawingTab(QHBoxLayout* row);
   void buildMaskTab(QHBoxLayout* row);
@@ -85,11 +78,6 @@ class PdfReaderRibbon : public QWidget {
   PdfReaderDocument& doc_;
   PdfReaderTools& tools_;
   engine::CommandScope& commands_;
-  QWidget* page_;
-  int tab_ = 0;
-  QWidget* tabs_ = nullptr;
-  QWidget* controls_ = nullptr;
-  QWidget* content_ = nullptr;
   QPointer<QWidget> menu_;
   QPointer<QWidget> zoomBox_;
 };

@@ -17,6 +17,7 @@
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/ui/pdf_page_editor_page.h"
 #include "pdf/ui/pdf_reader_page.h"
+#include "seams/core/material_files_seam.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,6 +103,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       editorArgs["title"] = base::toStd(d.title);
       editorArgs["subject"] = base::toStd(d.subject.value_or(QString()));
       editorArgs["pdfFilePath"] = base::toStd(d.pdfFilePath);
+      if (const auto source = args.find("source"); source != args.end()) editorArgs["source"] = *source;
       d.openEditor = [holder, window, editorArgs] {
         QWidget* reader = holder->data();
         engine::ui::Navigator* nav = reader ? engine::ui::Navigator::holding(reader) : nullptr;
@@ -137,16 +139,37 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         return indexTableNotes(service, client, id, title, subject, std::move(texts));
       };
     }
+    // The study-material document the page was opened for prepares its file when none is at
+    // hand, and downloads it afresh when the user asks.
+    base::Json source = base::Json::object();
+    if (const auto given = args.find("source"); given != args.end() && given->is_object()) source = *given;
+    else if (const auto item = args.find("item"); item != args.end() && item->is_object())
+      source = base::Json{{"collection", "summary_tables"}, {"item", *item}};
+    if (!source.empty() && e.services().isProvided<seams::MaterialFilesSeam>()) {
+      seams::MaterialFilesSeam* files = &e.get<seams::MaterialFilesSeam>();
+      d.prepareFile = [files, source](bool force, std::function<void(qint64, qint64)> progress) {
+        return files->prepare(source, force, std::move(progress));
+      };
+    }
+    if (e.services().isProvided<PdfExportAgreementService>()) d.agreements = &e.get<PdfExportAgreementService>();
+    if (e.services().isProvided<accounts::CurrentAccount>()) {
+      accounts::CurrentAccount* account = &e.get<accounts::CurrentAccount>();
+      d.userId = [account] { return account->userId(); };
+      d.accountNumber = [account] { return account->displayUid(); };
+    }
     auto holder = std::make_shared<QPointer<QWidget>>();
     d.close = [holder] {
       if (QWidget* p = holder->data()) engine::ui::Navigator::popIfTop(p);
     };
-    d.switchToReader = [holder, window, id = d.itemId, title = d.title, subject = d.subject, file = d.pdfFilePath] {
+    d.switchToReader = [holder, window, id = d.itemId, title = d.title, subject = d.subject, source](QString file) {
       QWidget* p = holder->data();
       engine::ui::Navigator* nav = p ? engine::ui::Navigator::holding(p) : nullptr;
       if (!nav) return;
-      base::Json args{{"documentKey", base::toStd(id)}, {"title", base::toStd(title)}, {"pdfFilePath", base::toStd(file)}};
+      // The reader can switch back to this editor for the same document.
+      base::Json args{{"documentKey", base::toStd(id)}, {"itemId", base::toStd(id)}, {"title", base::toStd(title)},
+                      {"pdfFilePath", base::toStd(file)}};
       if (!subject.isEmpty()) args["subject"] = base::toStd(subject);
+      if (!source.empty()) args["source"] = source;
       if (QWidget* reader = window->createPage(kPdfReaderPage, args)) nav->replace(reader);
     };
     auto* page = new PdfPageEditorPage(std::move(d));

@@ -1,0 +1,385 @@
+#include "pdf/ui/pdf_ribbon_parts.h"
+
+#include "engine/command_registry.h"
+#include "kit/ui/widget_style.h"
+#include "mindmap/widgets/ribbon_toolbar_button.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace hz::pdf {
+
+using mindmap::RibbonButtonSpec;
+using mindmap::RibbonToolbarButton;
+
+const RibbonColorPreset kRibbonInkPresets[5] = {
+    {0xFF000000, "纯黑 (默认)"}, {0xFF2563EB, "考点蓝"}, {0xFF16A34A, "生机绿"}, {0xFFDC2626, "重点红"}, {0xFFF59E0B, "醒目橙"}};
+const RibbonColorPreset kRibbonMaskPresets[5] = {
+    {0xFFFFFFFF, "纯白 (默认)"}, {0xFFFEF3C7, "暖黄"}, {0xFFDBEAFE, "浅蓝"}, {0xFFFCE7F3, "粉红"}, {0xFFE2E8F0, "浅灰"}};
+
+mindmap::Glyph canvasGlyph(ink::CanvasIcon icon) {
+  return [icon](QPainter& p, const QRectF& box, const QColor& c) { ink::paintCanvasIcon(p, icon, box, c); };
+}
+
+mindmap::Glyph inkGlyph(ink::InkIcon icon) {
+  return [icon](QPainter& p, const QRectF& box, const QColor& c) { ink::paintInkIcon(p, icon, box, c); };
+}
+
+mindmap::Glyph handGlyph() {
+  return [](QPainter& p, const QRectF& b, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const double w = b.width();
+    for (int i = 0; i < 4; ++i) {
+      const double x = b.left() + w * (0.3 + 0.14 * i);
+      p.drawLine(QPointF(x, b.top() + w * (i == 0 || i == 3 ? 0.3 : 0.18)), QPointF(x, b.top() + w * 0.55));
+    }
+    QPainterPath palm;
+    palm.moveTo(b.left() + w * 0.3, b.top() + w * 0.55);
+    palm.lineTo(b.left() + w * 0.3, b.top() + w * 0.7);
+    palm.quadTo(b.left() + w * 0.35, b.bottom() - w * 0.08, b.left() + w * 0.55, b.bottom() - w * 0.08);
+    palm.quadTo(b.left() + w * 0.76, b.bottom() - w * 0.08, b.left() + w * 0.74, b.top() + w * 0.55);
+    p.drawPath(palm);
+    p.drawLine(QPointF(b.left() + w * 0.3, b.top() + w * 0.62), QPointF(b.left() + w * 0.15, b.top() + w * 0.48));
+    p.restore();
+  };
+}
+
+mindmap::Glyph cropGlyph() {
+  return [](QPainter& p, const QRectF& b, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c, 1.6));
+    p.setBrush(Qt::NoBrush);
+    const QRectF r = b.adjusted(b.width() * 0.22, b.height() * 0.12, -b.width() * 0.22, -b.height() * 0.12);
+    p.drawRoundedRect(r, 2, 2);
+    p.drawEllipse(QPointF(r.center().x(), r.top() + r.height() * 0.36), r.width() * 0.16, r.width() * 0.16);
+    p.drawArc(QRectF(r.left() + r.width() * 0.2, r.top() + r.height() * 0.6, r.width() * 0.6, r.height() * 0.5), 0, 180 * 16);
+    p.restore();
+  };
+}
+
+mindmap::Glyph eyeGlyph() {
+  return [](QPainter& p, const QRectF& b, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c, 1.6));
+    p.setBrush(Qt::NoBrush);
+    const QRectF r = b.adjusted(1, b.height() * 0.25, -1, -b.height() * 0.25);
+    QPainterPath eye;
+    eye.moveTo(r.left(), r.center().y());
+    eye.quadTo(r.center().x(), r.top() - r.height() * 0.4, r.right(), r.center().y());
+    eye.quadTo(r.center().x(), r.bottom() + r.height() * 0.4, r.left(), r.center().y());
+    p.drawPath(eye);
+    p.setBrush(c);
+    p.drawEllipse(r.center(), r.height() * 0.28, r.height() * 0.28);
+    p.restore();
+  };
+}
+
+// A speedometer: a dial's upper arc with its needle.
+mindmap::Glyph speedGlyph() {
+  return [](QPainter& p, const QRectF& b, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    const QRectF dial = b.adjusted(b.width() * 0.1, b.height() * 0.2, -b.width() * 0.1, b.height() * 0.4);
+    p.drawArc(dial, -20 * 16, 220 * 16);
+    const QPointF hub(dial.center().x(), dial.center().y());
+    p.drawLine(hub, hub + QPointF(dial.width() * 0.28, -dial.height() * 0.28));
+    p.setBrush(c);
+    p.drawEllipse(hub, 1.6, 1.6);
+    p.restore();
+  };
+}
+
+namespace {
+
+// One tab of the ribbon: bold with a rule in the theme colour on top when selected.
+class RibbonTab : public QAbstractButton {
+ public:
+  RibbonTab(const QString& label, bool selected, QWidget* parent) : QAbstractButton(parent), selected_(selected) {
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics fm(tabFont());
+    return {fm.horizontalAdvance(text()) + 2 * side(), fm.height() + 14};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const kit::KitStyle style = kit::styleFor(this);
+    const bool dark = style.colors.dark;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (selected_) {
+      QPainterPath path;
+      path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 8), 8, 8);
+      p.fillPath(path, dark ? QColor(0xFF262626) : QColor(Qt::white));
+      p.fillRect(QRectF(6, 0, width() - 12, 2.5), style.colors.primary);
+    }
+    p.setFont(tabFont());
+    QColor text = style.colors.pageText;
+    if (!selected_) text.setAlphaF(0.6);
+    p.setPen(text);
+    p.drawText(rect(), Qt::AlignCenter, this->text());
+  }
+
+ private:
+  bool narrow() const { return window() && window()->width() < 600; }
+  int side() const { return narrow() ? 12 : 20; }
+  QFont tabFont() const {
+    QFont f = font();
+    f.setPixelSize(narrow() ? 12 : 13);
+    f.setWeight(selected_ ? QFont::Bold : QFont::Normal);
+    return f;
+  }
+  bool selected_;
+};
+
+// A 19 × 19 colour dot; a selected one carries a ring and a check mark.
+class ColorDot : public QAbstractButton {
+ public:
+  ColorDot(Argb color, bool selected, bool mask, bool glow, QWidget* parent)
+      : QAbstractButton(parent), color_(color), selected_(selected), mask_(mask), glow_(glow) {
+    setFixedSize(25, 25);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = QRectF(rect()).center();
+    const QColor fill = QColor::fromRgba(color_);
+    if (selected_ && (!mask_ || glow_)) {
+      // An ink dot glows in its own colour; the editor's mask dot in the theme colour.
+      QColor glow = mask_ ? kit::styleFor(this).colors.primary : fill;
+      glow.setAlphaF(0.45);
+      p.setPen(Qt::NoPen);
+      p.setBrush(glow);
+      p.drawEllipse(c, 12, 12);
+    }
+    p.setBrush(fill);
+    QColor ring = mask_ ? (selected_ ? kit::styleFor(this).colors.primary : QColor(0xFF9E9E9E)) : QColor(Qt::white);
+    if (!selected_ && !mask_) ring = QColor(0, 0, 0, 50);
+    p.setPen(QPen(ring, selected_ ? 2.5 : 1.0));
+    p.drawEllipse(c, 9.5, 9.5);
+    if (selected_) {
+      const bool darkCheck = mask_ && color_ == 0xFFFFFFFF;
+      p.setPen(QPen(darkCheck ? QColor(0xFF333333) : QColor(Qt::white), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(Qt::NoBrush);
+      QPainterPath check;
+      check.moveTo(c + QPointF(-4, 0));
+      check.lineTo(c + QPointF(-1.2, 3));
+      check.lineTo(c + QPointF(4.5, -3.5));
+      p.drawPath(check);
+    }
+  }
+
+ private:
+  Argb color_;
+  bool selected_;
+  bool mask_;
+  bool glow_;
+};
+
+class ColorIndicator : public QWidget {
+ public:
+  ColorIndicator(Argb color, QWidget* parent) : QWidget(parent), color_(color) {
+    setFixedSize(24, 24);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = QRectF(rect()).center();
+    QColor glow = QColor::fromRgba(color_);
+    glow.setAlphaF(0.4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(c, 11.5, 11.5);
+    p.setBrush(QColor::fromRgba(color_));
+    p.setPen(QPen(Qt::white, 2));
+    p.drawEllipse(c, 9, 9);
+  }
+
+ private:
+  Argb color_;
+};
+
+class WavePreview : public QWidget {
+ public:
+  WavePreview(double px, Argb color, bool highlighter, QWidget* parent)
+      : QWidget(parent), px_(px), color_(color), highlighter_(highlighter) {
+    setFixedSize(36, 20);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = highlighter_ ? QColor::fromRgba((color_ & 0x00FFFFFFu) | 0x61000000u) : QColor::fromRgba(color_);
+    ink::paintWaveStroke(p, QRectF(rect()), px_, c, highlighter_,
+                         highlighter_ ? ink::DrawingTool::highlighter : ink::DrawingTool::pen);
+  }
+
+ private:
+  double px_;
+  Argb color_;
+  bool highlighter_;
+};
+
+}  // namespace
+
+QWidget* ribbonDivider(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setFixedSize(1, 36);
+  line->setAutoFillBackground(true);
+  QPalette pal = line->palette();
+  pal.setColor(QPalette::Window, kit::styleFor(parent).colors.dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30));
+  line->setPalette(pal);
+  return line;
+}
+
+QWidget* ribbonDotRow(const RibbonColorPreset (&presets)[5], Argb current, bool mask, engine::CommandScope& commands,
+                      std::function<QString(int)> commandOf, QWidget* parent, bool glowWhenSelected) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(mask ? QStringLiteral("pdfMaskDots") : QStringLiteral("pdfInkDots"));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(6, 4, 6, 4);
+  row->setSpacing(3);
+  for (int i = 0; i < 5; ++i) {
+    auto* dot = new ColorDot(presets[i].color, presets[i].color == current, mask, glowWhenSelected, box);
+    dot->setToolTip(QString::fromUtf8(presets[i].tooltip));
+    const QString id = commandOf(i);
+    QObject::connect(dot, &QAbstractButton::clicked, box, [&commands, id] { commands.run(id); });
+    row->addWidget(dot);
+  }
+  return box;
+}
+
+QWidget* ribbonColorIndicator(Argb color, QWidget* parent) { return new ColorIndicator(color, parent); }
+
+QWidget* ribbonWavePreview(double widthPx, Argb color, bool highlighter, QWidget* parent) {
+  return new WavePreview(widthPx, color, highlighter, parent);
+}
+
+RibbonToolbarButton* addRibbonButton(QHBoxLayout* row, QWidget* parent, RibbonButtonSpec spec) {
+  auto* b = new RibbonToolbarButton(std::move(spec), parent);
+  row->addWidget(b);
+  return b;
+}
+
+PdfRibbonFrame::PdfRibbonFrame(QWidget* page) : QWidget(page), page_(page) {
+  setObjectName(QStringLiteral("pdfRibbon"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 4, 0, 0);
+  column->setSpacing(0);
+  tabs_ = new QWidget(this);
+  auto* tabRow = new QHBoxLayout(tabs_);
+  tabRow->setContentsMargins(16, 0, 16, 0);
+  tabRow->setSpacing(2);
+  column->addWidget(tabs_);
+  controls_ = new QWidget(this);
+  controls_->setFixedHeight(60);
+  auto* controlRow = new QHBoxLayout(controls_);
+  controlRow->setContentsMargins(16, 0, 16, 0);
+  column->addWidget(controls_);
+  column->addSpacing(1);
+}
+
+void PdfRibbonFrame::followTheme() { kit::onThemeChange(this, [this] { rebuild(); }); }
+
+QList<RibbonToolbarButton*> PdfRibbonFrame::buttons() const {
+  return content_ ? content_->findChildren<RibbonToolbarButton*>() : QList<RibbonToolbarButton*>{};
+}
+
+RibbonToolbarButton* PdfRibbonFrame::button(const QString& label) const {
+  for (RibbonToolbarButton* b : buttons())
+    if (b->spec().label == label) return b;
+  return nullptr;
+}
+
+QPoint PdfRibbonFrame::anchorBelow(const QString& prefix) const {
+  for (RibbonToolbarButton* b : buttons())
+    if (b->spec().label.startsWith(prefix) && b->isVisible()) return b->mapToGlobal(QPoint(0, b->height() + 4));
+  QWidget* w = window();
+  return w->mapToGlobal(QPoint(w->width() / 2, 100));
+}
+
+void PdfRibbonFrame::keep(QWidget* w) {
+  w->setParent(this);
+  w->hide();
+  kept_ << w;
+}
+
+void PdfRibbonFrame::place(QHBoxLayout* row, QWidget* kept) {
+  if (!kept) return;
+  row->addWidget(kept, 0, Qt::AlignVCenter);
+  kept->show();
+}
+
+void PdfRibbonFrame::paintEvent(QPaintEvent*) {
+  const bool dark = kit::styleFor(this).colors.dark;
+  QPainter p(this);
+  p.fillRect(rect(), dark ? QColor(0xFF1E1E1E) : QColor(0xFFF3F3F3));
+  const QRect row = controls_->geometry().adjusted(16, 0, -16, 0);
+  p.fillRect(row, dark ? QColor(0xFF262626) : QColor(Qt::white));
+  p.fillRect(QRect(0, height() - 1, width(), 1), dark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 25));
+}
+
+void PdfRibbonFrame::rebuild() {
+  auto* tabRow = static_cast<QHBoxLayout*>(tabs_->layout());
+  // The tab being clicked may be the one that asked for this: it goes later.
+  while (QLayoutItem* item = tabRow->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  tabRow->addStretch(1);
+  const QStringList labels = tabLabels();
+  for (int i = 0; i < labels.size(); ++i) {
+    auto* tab = new RibbonTab(labels[i], i == tab_, tabs_);
+    tab->setObjectName(QStringLiteral("pdfRibbonTab%1").arg(i));
+    connect(tab, &QAbstractButton::clicked, this, [this, i] { tabClicked(i); });
+    tabRow->addWidget(tab);
+  }
+  tabRow->addStretch(1);
+  // The kept widgets leave the old row before it goes.
+  for (const QPointer<QWidget>& w : kept_) {
+    if (w && w->parentWidget() != this) {
+      w->hide();
+      w->setParent(this);
+    }
+  }
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
+  }
+  content_ = new QWidget(controls_);
+  auto* row = new QHBoxLayout(content_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  row->addStretch(1);
+  buildTab(tab_, row);
+  row->addStretch(1);
+  static_cast<QHBoxLayout*>(controls_->layout())->addWidget(content_);
+  update();
+}
+
+}  // namespace hz::pdf
