@@ -104,12 +104,12 @@ class PagesTest : public ::testing::Test {
     c.valuable = valuable.get();
     c.toast = [this](const QString& t, hz::kit::ToastKind k) { toasts.emplace_back(t, k); };
     c.push = [this](QWidget*, QWidget* page) { pushed.emplace_back(page); };
-    c.openEditor = [this](QWidget*, const ValuablePdfItem& item, const QString& path) -> QWidget* {
+    c.openEditor = [this](QWidget*, const ValuablePdfItem& item, const QString& path, const hz::base::Json&) -> QWidget* {
       opened.push_back({item.id, path, false});
       openedPages.push_back(std::make_unique<QWidget>());
       return openedPages.back().get();
     };
-    c.openReader = [this](QWidget*, const ValuablePdfItem& item, const QString& path) -> QWidget* {
+    c.openReader = [this](QWidget*, const ValuablePdfItem& item, const QString& path, const hz::base::Json&) -> QWidget* {
       opened.push_back({item.id, path, true});
       openedPages.push_back(std::make_unique<QWidget>());
       return openedPages.back().get();

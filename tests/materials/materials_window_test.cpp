@@ -12,6 +12,11 @@
 #include "kit/core/theme_provider.h"
 #include "kit/ui/glass_dialog.h"
 #include "materials/core/materials_area.h"
+#include "materials/core/valuable_pdf_item.h"
+#include "materials/core/valuable_pdf_service.h"
+#include "pdf/ui/pdf_page_editor_page.h"
+#include "pdf/ui/pdf_page_editor_ribbon.h"
+#include "pdf/ui/pdf_page_editor_states.h"
 #include "materials/sample_pdfs.h"
 #include "materials/ui/issue_report_dialog.h"
 #include "materials/ui/notes_catalog_page.h"
@@ -23,6 +28,9 @@
 #include "support/pixel_contrast.h"
 #include "support/test_env.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QLabel>
 #include <QTcpServer>
@@ -177,4 +185,44 @@ TEST_F(MaterialsWindow, AContentUpdateReplacesTheFeaturedCatalog) {
   const auto subjects = hz::materials::allSubjects(catalog);
   ASSERT_EQ(subjects.size(), 1u);
   EXPECT_EQ(subjects[0]->name, QStringLiteral("儿科学"));
+}
+
+// The page editor opened by name with a document and no file prepares it through the study
+// materials: nothing arrives from a closed network, a copy found on the retry opens, and a
+// note's path that its catalog does not list prepares nothing.
+TEST_F(MaterialsWindow, TheEditorOpenedWithADocumentAloneFindsItsFileThroughTheStudyMaterials) {
+  using hz::materials::ValuablePdfItem;
+  const ValuablePdfItem item = hz::materials::valuablePdfCatalog()[0];
+  const hz::base::Json args{{"itemId", item.id.toStdString()}, {"title", item.title.toStdString()},
+                            {"subject", item.subject.toStdString()}, {"item", item.toJson()}};
+  std::unique_ptr<QWidget> widget(ui->createPage(QStringLiteral("pdf_page_editor"), args));
+  auto* page = qobject_cast<hz::pdf::PdfPageEditorPage*>(widget.get());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }, 20000));
+  EXPECT_TRUE(page->errorMessage().startsWith(QStringLiteral("加载大表失败: ")) ||
+              page->errorMessage() == QStringLiteral("暂未在本地找到对应笔记/大表文件，请确认网络状态后重试。"))
+      << page->errorMessage().toStdString();
+
+  const QString cached = e->get<hz::materials::ValuablePdfService>().localFile(item);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(cached).absolutePath()));
+  hz::test::writeFile(cached, hz::test::samplePdf(QStringLiteral("中药学 教学样例大表"), QSizeF(595, 842), 2));
+  page->show();
+  QTest::mouseClick(page->errorView().retryButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->pageCount() == 2; }, 20000)) << page->errorMessage().toStdString();
+  EXPECT_TRUE(page->errorMessage().isEmpty());
+  EXPECT_EQ(page->pdfFile(), cached);
+  EXPECT_TRUE(page->ribbon().isVisible());
+  widget.reset();
+  QFile::remove(cached);
+
+  for (const char* relPath : {"../../valuable_pdfs/zy_zhongyao.pdf", "/etc/hosts", "不存在的手稿.pdf"}) {
+    SCOPED_TRACE(relPath);
+    const hz::base::Json noteArgs{{"itemId", "hw_x"}, {"title", "x"},
+                                  {"source", {{"collection", "handwritten_notes"}, {"relPath", relPath}}}};
+    std::unique_ptr<QWidget> note(ui->createPage(QStringLiteral("pdf_page_editor"), noteArgs));
+    auto* notePage = qobject_cast<hz::pdf::PdfPageEditorPage*>(note.get());
+    ASSERT_NE(notePage, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !notePage->isLoading(); }, 20000));
+    EXPECT_EQ(notePage->errorMessage(), QStringLiteral("暂未在本地找到对应笔记/大表文件，请确认网络状态后重试。"));
+  }
 }

@@ -1,6 +1,7 @@
 #include "materials/core/materials_area.h"
 
 #include "engine/engine.h"
+#include "materials/core/material_files.h"
 #include "materials/core/valuable_pdf_service.h"
 #include "net/http_transport.h"
 #include "notes/core/cloud_storage_service.h"
@@ -128,6 +129,11 @@ void registerCore(engine::Engine& engine, const QString& supportDirArg) {
   });
   services.provide<FeaturedUpdate>([](engine::Engine& e) { return std::make_unique<FeaturedUpdate>(e.get<FeaturedNotesService>()); });
   services.provideAs<seams::FeaturedNotesUpdateSeam, FeaturedUpdate>();
+  services.provide<MaterialFiles>([](engine::Engine& e) {
+    return std::make_unique<MaterialFiles>(e.get<ValuablePdfService>(), e.get<HandwrittenNotesService>(),
+                                           e.get<FeaturedNotesService>());
+  });
+  services.provideAs<seams::MaterialFilesSeam, MaterialFiles>();
 }
 
 }  // namespace hz::materials

@@ -110,17 +110,21 @@ MaterialsContext materialsContext(engine::Engine& e, engine::ui::WindowUi& ui) {
   c.toast = [w](const QString& text, kit::ToastKind kind) { w->showToast(text, kind); };
   c.push = [w](QWidget* from, QWidget* page) { pushOver(w, from, page); };
   c.back = [](QWidget* from) { engine::ui::Navigator::popIfTop(from); };
-  c.openEditor = [w](QWidget* from, const ValuablePdfItem& item, const QString& path) {
+  c.openEditor = [w](QWidget* from, const ValuablePdfItem& item, const QString& path, const base::Json& source) {
     base::Json args = base::Json::object();
-    args["pdfFilePath"] = base::toStd(path);
+    if (!path.isEmpty()) args["pdfFilePath"] = base::toStd(path);
+    if (source.is_object()) args["source"] = source;
     args["itemId"] = base::toStd(item.id);
     args["title"] = base::toStd(item.title);
     args["subject"] = base::toStd(item.subject);
     args["item"] = item.toJson();
     return openByName(w, from, kPdfPageEditorPage, args, QStringLiteral("大表批注"));
   };
-  c.openReader = [w](QWidget* from, const ValuablePdfItem& item, const QString& path) {
+  c.openReader = [w](QWidget* from, const ValuablePdfItem& item, const QString& path, const base::Json& source) {
     base::Json args = base::Json::object();
+    // The reader hands the document on when it switches to the page editor.
+    args["itemId"] = base::toStd(item.id);
+    if (source.is_object()) args["source"] = source;
     args["documentKey"] = base::toStd(item.id);
     args["title"] = base::toStd(item.title);
     args["pdfFilePath"] = base::toStd(path);

@@ -1,5 +1,7 @@
 #include "materials/ui/notes_catalog_page.h"
 
+#include "materials/core/material_files.h"
+
 #include "base/await.h"
 #include "base/describe_exception.h"
 #include "base/log.h"
@@ -342,8 +344,9 @@ base::Task<> NotesCatalogPage::runOpen(NoteFileItem note) {
   const ValuablePdfItem item = noteEditorItem(collection(), note);
   const bool inEditor = collection() == NotesCollection::handwritten || isLargeTable(note);
   QWidget* page = nullptr;
-  if (inEditor && ctx_.openEditor) page = ctx_.openEditor(this, item, file);
-  if (!inEditor && ctx_.openReader) page = ctx_.openReader(this, item, file);
+  const base::Json source = noteSource(collection(), note);
+  if (inEditor && ctx_.openEditor) page = ctx_.openEditor(this, item, file, source);
+  if (!inEditor && ctx_.openReader) page = ctx_.openReader(this, item, file, source);
   if (!page) co_return;
   connect(page, &QObject::destroyed, this, [this, note] {
     if (service_->isNoteCachedLocally(note)) {

@@ -1,5 +1,7 @@
 #include "materials/ui/valuable_subject_pages.h"
 
+#include "materials/core/material_files.h"
+
 #include "base/await.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/fit_text.h"
@@ -282,7 +284,7 @@ base::Task<> ValuableSubjectDetailPage::runOpen(ValuablePdfItem item) {
     co_return;
   }
   refreshDownloaded();
-  QWidget* editor = ctx_.openEditor ? ctx_.openEditor(this, item, *file) : nullptr;
+  QWidget* editor = ctx_.openEditor ? ctx_.openEditor(this, item, *file, summaryTableSource(item)) : nullptr;
   if (editor) connect(editor, &QObject::destroyed, this, [this] { refreshDownloaded(); });
 }
 

@@ -358,6 +358,7 @@ void PdfRibbonFrame::rebuild() {
     tab->setObjectName(QStringLiteral("pdfRibbonTab%1").arg(i));
     connect(tab, &QAbstractButton::clicked, this, [this, i] { tabClicked(i); });
     tabRow->addWidget(tab);
+    tab->show();  // at once, not at the next turn of the event loop
   }
   tabRow->addStretch(1);
   // The kept widgets leave the old row before it goes.
@@ -379,6 +380,7 @@ void PdfRibbonFrame::rebuild() {
   buildTab(tab_, row);
   row->addStretch(1);
   static_cast<QHBoxLayout*>(controls_->layout())->addWidget(content_);
+  content_->show();
   update();
 }
 
