@@ -3,6 +3,8 @@
 // held download's progress and the error view's two retries, and the export of the top bar.
 #include "base/await.h"
 #include "engine/command_registry.h"
+#include "kit/core/app_theme.h"
+#include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_dialog.h"
 #include "mindmap/widgets/ribbon_toolbar_button.h"
 #include "notes/notes_fixture.h"
@@ -33,6 +35,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -529,6 +532,57 @@ TEST_F(EditorExport, TheTopBarsExportWritesTheTableAsReadWatermarkedWithoutTheEd
     const QColor c = rendered.pixelColor(x, 300);
     EXPECT_GT(c.red(), 200) << x;
     EXPECT_GT(c.green(), 200) << x;
+  }
+}
+
+TEST_F(EditorFrame, ScreenshotsLightAndDark) {
+  const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  writeBytes(pdf, samplePdf(3));
+  for (bool dark : {false, true}) {
+    QWidget host;
+    kit::setThemeIsDark(&host, dark);
+    host.setPalette(kit::buildAppTheme(kit::themeSeed(nullptr, dark), dark).palette());
+    host.resize(1280, 760);
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    // The loading view during a download, then the error view.
+    HeldPreparation prep;
+    prep.reportReceived = 37;
+    prep.reportTotal = 100;
+    prep.giveNothing = true;
+    PdfPageEditorPage::Deps d = deps();
+    d.title = QStringLiteral("中药学 功效总表 (教学样例)");
+    d.subject = QStringLiteral("中药学");
+    d.pdfFilePath.clear();
+    d.prepareFile = prep.port();
+    auto* loading = new PdfPageEditorPage(d, &host);
+    layout->addWidget(loading);
+    host.show();
+    ASSERT_TRUE(test::waitUntil([&] { return prep.waiting; }));
+    host.grab().save(out + QStringLiteral("/pdf_editor_loading_%1.png").arg(theme));
+    prep.release();
+    ASSERT_TRUE(test::waitUntil([&] { return !loading->isLoading(); }));
+    host.grab().save(out + QStringLiteral("/pdf_editor_error_%1.png").arg(theme));
+    delete loading;
+    // The ribbon's four tabs over a page with ink and a mask.
+    d = deps();
+    d.title = QStringLiteral("中药学 功效总表 (教学样例)");
+    d.subject = QStringLiteral("中药学");
+    auto* page = new PdfPageEditorPage(d, &host);
+    layout->addWidget(page);
+    ASSERT_TRUE(test::waitUntil([&] { return !page->isLoading(); }, 10000));
+    PdfPageEditorCanvas& c = page->canvas();
+    page->commands().run(PdfPageEditorPage::commandPen());
+    drag(c, {80, 300}, {300, 330});
+    page->commands().run(PdfPageEditorPage::commandMask());
+    drag(c, {300, 200}, {500, 250});
+    for (int tab = 0; tab < 4; ++tab) {
+      page->commands().run(PdfPageEditorRibbon::commandTab(tab));
+      EXPECT_TRUE(test::waitUntil([&] { return page->tiles().want(c.visiblePageRect(), c.scale()); }));
+      host.grab().save(out + QStringLiteral("/pdf_editor_ribbon%1_%2.png").arg(tab).arg(theme));
+    }
   }
 }
 

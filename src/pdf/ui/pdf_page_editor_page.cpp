@@ -575,6 +575,8 @@ void PdfPageEditorPage::refresh() {
   // No ribbon while loading or after a failure.
   ribbon_->setVisible(ready);
   pageChip_->setVisible(pageCount() > 1);
+  for (const char* name : {"pdfEditorPrevious", "pdfEditorNext"})
+    if (auto* b = findChild<QToolButton*>(QLatin1String(name))) b->setVisible(pageCount() > 1);
   pageChip_->setText(QStringLiteral("📖 %1 / %2").arg(currentPage()).arg(pageCount()));
   for (QToolButton* b : {undo_, redo_, save_}) b->setVisible(ready);
   export_->setVisible(ready);

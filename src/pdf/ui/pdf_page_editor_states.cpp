@@ -78,7 +78,8 @@ class StateButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = kit::styleFor(this).colors.primary;
+    // The outlined button's text and rule in the theme colour made readable on the page.
+    const QColor primary = filled_ ? kit::styleFor(this).colors.primary : kit::readableTextOn(this, kit::styleFor(this).colors.primary);
     QColor fill = filled_ ? primary : Qt::transparent;
     if (isDown()) fill = filled_ ? primary.darker(115) : QColor(primary.red(), primary.green(), primary.blue(), 30);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
