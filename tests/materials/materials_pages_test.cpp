@@ -4,11 +4,13 @@
 #include "base/await.h"
 #include "kit/ui/glass_dialog.h"
 #include "materials/core/catalog_paths.h"
+#include "materials/core/material_files.h"
 #include "materials/core/valuable_pdf_service.h"
 #include "materials/sample_pdfs.h"
 #include "materials/ui/materials_widgets.h"
 #include "materials/ui/notes_catalog_page.h"
 #include "materials/ui/valuable_subject_pages.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 #include "support/widget_input.h"
 
@@ -68,6 +70,7 @@ struct Opened {
   QString itemId;
   QString path;
   bool reader = false;
+  hz::base::Json source;
 };
 
 class PagesTest : public ::testing::Test {
@@ -104,13 +107,13 @@ class PagesTest : public ::testing::Test {
     c.valuable = valuable.get();
     c.toast = [this](const QString& t, hz::kit::ToastKind k) { toasts.emplace_back(t, k); };
     c.push = [this](QWidget*, QWidget* page) { pushed.emplace_back(page); };
-    c.openEditor = [this](QWidget*, const ValuablePdfItem& item, const QString& path, const hz::base::Json&) -> QWidget* {
-      opened.push_back({item.id, path, false});
+    c.openEditor = [this](QWidget*, const ValuablePdfItem& item, const QString& path, const hz::base::Json& source) -> QWidget* {
+      opened.push_back({item.id, path, false, source});
       openedPages.push_back(std::make_unique<QWidget>());
       return openedPages.back().get();
     };
-    c.openReader = [this](QWidget*, const ValuablePdfItem& item, const QString& path, const hz::base::Json&) -> QWidget* {
-      opened.push_back({item.id, path, true});
+    c.openReader = [this](QWidget*, const ValuablePdfItem& item, const QString& path, const hz::base::Json& source) -> QWidget* {
+      opened.push_back({item.id, path, true, source});
       openedPages.push_back(std::make_unique<QWidget>());
       return openedPages.back().get();
     };
@@ -151,39 +154,39 @@ TEST_F(PagesTest, TheTableCatalogHomeCountsAndOpensSubjects) {
   EXPECT_EQ(reports[0], std::make_pair(QStringLiteral("总结大表"), QString()));
 }
 
-TEST_F(PagesTest, OpeningATableShowsItsDownloadAndHandsTheFileToTheEditor) {
+TEST_F(PagesTest, OpeningATableHandsItAloneToTheEditorWhoseDownloadMarksTheCard) {
   const ValuablePdfItem item = valuablePdfCatalog()[0];
   ValuableSubjectDetailPage page(context(), item.subject, valuableItemsOf(item.subject));
   page.resize(480, 900);
   page.show();
   EXPECT_FALSE(page.deleteButton(item.id)->isVisible());
 
-  // First attempt: half the file arrives, then the connection fails.
-  download.fail = true;
+  // The editor opens at once, with the table and no file: it prepares the file itself.
   click(page.openButton(item.id));
-  ASSERT_TRUE(waitUntil([&] { return download.waiting; }));
-  EXPECT_TRUE(page.progressBar(item.id)->isVisible());
-  EXPECT_EQ(page.progressLabel(item.id)->text(), QStringLiteral("正在云端下载 (50%)..."));
-  EXPECT_FALSE(page.openButton(valuablePdfCatalog()[1].id)->isEnabled());
-  download.release();
-  ASSERT_TRUE(waitUntil([&] { return !page.preparingId(); }));
-  EXPECT_EQ(lastToast(), QStringLiteral("暂未在本地找到对应笔记/大表文件，请确认网络状态后重试。"));
-  EXPECT_TRUE(opened.empty());
-  EXPECT_FALSE(page.progressBar(item.id)->isVisible());
-
-  // The retry starts at nothing, not at the last attempt's half.
-  download.fail = false;
-  download.reportHalf = false;
-  download.hold();
-  download.body = hz::test::samplePdf(QStringLiteral("示例大表"), QSizeF(595, 842), 2);
-  click(page.openButton(item.id));
-  EXPECT_EQ(page.progressLabel(item.id)->text(), QStringLiteral("正在云端下载 (0%)..."));
-  ASSERT_TRUE(waitUntil([&] { return download.waiting; }));
-  download.release();
-  ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+  ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].itemId, item.id);
-  EXPECT_EQ(opened[0].path, valuable->localFile(item));
-  EXPECT_TRUE(isValidPdfFile(opened[0].path));
+  EXPECT_TRUE(opened[0].path.isEmpty());
+  EXPECT_EQ(download.started, 0);
+  // What it is given prepares the table through its service, with the download's progress,
+  // and afresh when asked.
+  NotesCatalogService noNotes{NotesCatalogService::Deps{}};
+  MaterialFiles files(*valuable, noNotes, noNotes);
+  std::vector<std::pair<qint64, qint64>> progress;
+  download.body = hz::test::samplePdf(QStringLiteral("示例大表"), QSizeF(595, 842), 2);
+  download.release();
+  const auto file = hz::test::awaitTask(files.prepare(opened[0].source, false, [&](qint64 r, qint64 t) { progress.emplace_back(r, t); }));
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(*file, valuable->localFile(item));
+  EXPECT_TRUE(isValidPdfFile(*file));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), std::make_pair(qint64(download.body.size() / 2), qint64(download.body.size())));
+  EXPECT_EQ(download.started, 1);
+  EXPECT_TRUE(hz::test::awaitTask(files.prepare(opened[0].source, false, {})).has_value());
+  EXPECT_EQ(download.started, 1);  // the cached copy serves
+  EXPECT_TRUE(hz::test::awaitTask(files.prepare(opened[0].source, true, {})).has_value());
+  EXPECT_EQ(download.started, 2);
+  // Once the editor is closed the card says the table is here.
+  openedPages.back().reset();
   ASSERT_TRUE(waitUntil([&] { return page.downloadedIds().contains(item.id); }));
   EXPECT_EQ(page.sizeLabel(item.id)->text(), item.sizeText + QStringLiteral(" · 已下载"));
   EXPECT_TRUE(page.deleteButton(item.id)->isVisible());
@@ -307,6 +310,15 @@ TEST_F(NotesPageTest, FeaturedNotesDownloadWithProgressAndOpenInTheRightPage) {
   ASSERT_TRUE(waitUntil([&] { return opened.size() == 2; }));
   EXPECT_FALSE(opened[1].reader);  // a large table opens in the page editor
   EXPECT_EQ(opened[1].itemId, QStringLiteral("fn_内科学_心血管大表格.pdf"));
+  // Both carry the note as their catalog names it, for a fresh download from the page.
+  EXPECT_EQ(opened[0].source, noteSource(NotesCollection::featured, NoteFileItem{{}, {}, plain}));
+  EXPECT_EQ(opened[1].source, noteSource(NotesCollection::featured, NoteFileItem{{}, {}, table}));
+  NotesCatalogService noNotes{NotesCatalogService::Deps{}};
+  MaterialFiles files(*valuable, noNotes, *notes);
+  download.release();
+  const auto again = hz::test::awaitTask(files.prepare(opened[1].source, true, {}));
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, *notes->cacheFile(NoteFileItem{{}, {}, table}));
 }
 
 TEST_F(NotesPageTest, AFailedHandwrittenDownloadSaysSoAndTheRowGoesBack) {

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -172,13 +171,6 @@ ValuableSubjectDetailPage::ValuableSubjectDetailPage(MaterialsContext context, Q
     QLabel* description = themedLabel(item.description, card, 12, 400, TextRole::Body);
     description->setWordWrap(true);
     box->addWidget(description);
-    parts.bar = new QProgressBar(card);
-    parts.bar->setRange(0, 1000);
-    parts.bar->setTextVisible(false);
-    parts.bar->setMaximumHeight(6);
-    parts.barText = themedLabel(QString(), card, 11, 500, TextRole::Caption);
-    box->addWidget(parts.bar);
-    box->addWidget(parts.barText);
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
     parts.remove = new QToolButton(card);
@@ -206,8 +198,6 @@ QLabel* ValuableSubjectDetailPage::sizeLabel(const QString& id) const { return c
 QToolButton* ValuableSubjectDetailPage::deleteButton(const QString& id) const { return cards_.value(id).remove; }
 QPushButton* ValuableSubjectDetailPage::saveCopyButton(const QString& id) const { return cards_.value(id).copy; }
 QPushButton* ValuableSubjectDetailPage::openButton(const QString& id) const { return cards_.value(id).open; }
-QProgressBar* ValuableSubjectDetailPage::progressBar(const QString& id) const { return cards_.value(id).bar; }
-QLabel* ValuableSubjectDetailPage::progressLabel(const QString& id) const { return cards_.value(id).barText; }
 
 void ValuableSubjectDetailPage::refreshCards() {
   for (const ValuablePdfItem& item : items_) {
@@ -217,14 +207,6 @@ void ValuableSubjectDetailPage::refreshCards() {
     kit::setTextColor(c.size, kit::readableTextOn(c.size, downloaded ? kDownloadedGreen : kNotDownloadedGrey));
     c.remove->setVisible(downloaded);
     c.copy->setEnabled(!saving_);
-    const bool mine = preparing_ == item.id;
-    c.open->setEnabled(!preparing_);
-    c.bar->setVisible(mine);
-    c.barText->setVisible(mine);
-    if (mine) {
-      c.bar->setValue(int(progress_ * 1000));
-      c.barText->setText(QStringLiteral("正在云端下载 (%1%)...").arg(int(progress_ * 100)));
-    }
   }
 }
 
@@ -249,42 +231,9 @@ base::Task<> ValuableSubjectDetailPage::runRefresh() {
 }
 
 void ValuableSubjectDetailPage::openItem(const ValuablePdfItem& item) {
-  if (preparing_ || !ctx_.spawn || !ctx_.valuable) return;
-  preparing_ = item.id;
-  progress_ = 0.0;  // each attempt starts from nothing
-  refreshCards();
-  ctx_.spawn(runOpen(item), this);
-}
-
-base::Task<> ValuableSubjectDetailPage::runOpen(ValuablePdfItem item) {
-  QPointer<ValuableSubjectDetailPage> self(this);
-  ByteProgress onProgress = [self](qint64 received, qint64 total) {
-    if (!self || total <= 0) return;
-    self->progress_ = std::clamp(double(received) / double(total), 0.0, 1.0);
-    self->refreshCards();
-  };
-  std::optional<QString> file;
-  QString failure;
-  try {
-    auto preparing = ctx_.valuable->preparePdfFile(item, false, onProgress);
-    file = co_await preparing;
-  } catch (const PreparationRefused& e) {
-    failure = QStringLiteral("加载大表失败: ") + e.message();
-  } catch (const std::exception& e) {
-    failure = QStringLiteral("加载大表失败: ") + QString::fromUtf8(e.what());
-  }
-  preparing_.reset();
-  refreshCards();
-  Q_EMIT preparationEnded();
-  if (!failure.isEmpty() || !file || !QFileInfo::exists(*file)) {
-    if (ctx_.toast)
-      ctx_.toast(failure.isEmpty() ? QStringLiteral("暂未在本地找到对应笔记/大表文件，请确认网络状态后重试。") : failure,
-                 kit::ToastKind::Error);
-    refreshDownloaded();
-    co_return;
-  }
-  refreshDownloaded();
-  QWidget* editor = ctx_.openEditor ? ctx_.openEditor(this, item, *file, summaryTableSource(item)) : nullptr;
+  // The editor gets the table alone and prepares its file itself (download with progress);
+  // once it is closed the downloaded marks are read again.
+  QWidget* editor = ctx_.openEditor ? ctx_.openEditor(this, item, QString(), summaryTableSource(item)) : nullptr;
   if (editor) connect(editor, &QObject::destroyed, this, [this] { refreshDownloaded(); });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The summary-table catalog: its home with one tile for all tables and one per subject, and
-// the list of one subject's tables, each opened in the page editor (downloaded first, with
-// its progress on the card), copied into its subject folder, or its download deleted.
+// the list of one subject's tables, each opened in the page editor (which downloads it when
+// needed, with its progress), copied into its subject folder, or its download deleted.
 #include "materials/core/valuable_pdf_item.h"
 #include "materials/ui/materials_context.h"
 
@@ -15,7 +15,6 @@
 #include <vector>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -53,16 +52,12 @@ class ValuableSubjectDetailPage : public QWidget {
 
   const QSet<QString>& downloadedIds() const { return downloaded_; }
   bool isSaving() const { return saving_; }
-  std::optional<QString> preparingId() const { return preparing_; }
-  double progress() const { return progress_; }
   MaterialTopBar* topBar() const { return bar_; }
   // The parts of an item's card.
   QLabel* sizeLabel(const QString& id) const;
   QToolButton* deleteButton(const QString& id) const;
   QPushButton* saveCopyButton(const QString& id) const;
   QPushButton* openButton(const QString& id) const;
-  QProgressBar* progressBar(const QString& id) const;
-  QLabel* progressLabel(const QString& id) const;
 
   void refreshDownloaded();
   void openItem(const ValuablePdfItem& item);
@@ -71,7 +66,6 @@ class ValuableSubjectDetailPage : public QWidget {
 
  Q_SIGNALS:
   void downloadedChanged();
-  void preparationEnded();
 
  private:
   struct Card {
@@ -79,11 +73,8 @@ class ValuableSubjectDetailPage : public QWidget {
     QToolButton* remove = nullptr;
     QPushButton* copy = nullptr;
     QPushButton* open = nullptr;
-    QProgressBar* bar = nullptr;
-    QLabel* barText = nullptr;
   };
   base::Task<> runRefresh();
-  base::Task<> runOpen(ValuablePdfItem item);
   base::Task<> runSaveCopy(ValuablePdfItem item);
   base::Task<> runDelete(ValuablePdfItem item);
   void refreshCards();
@@ -93,8 +84,6 @@ class ValuableSubjectDetailPage : public QWidget {
   std::vector<ValuablePdfItem> items_;
   QSet<QString> downloaded_;
   bool saving_ = false;
-  std::optional<QString> preparing_;
-  double progress_ = 0.0;
   int refreshGeneration_ = 0;
   QHash<QString, Card> cards_;
   MaterialTopBar* bar_ = nullptr;
