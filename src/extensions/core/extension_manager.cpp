@@ -58,6 +58,21 @@ bool OrderedItems::remove(const QString& id) {
 ExtensionManager::ExtensionManager(ExtensionStorageService storage, Services services, QObject* parent)
     : QObject(parent), storage_(std::move(storage)), services_(std::move(services)) {}
 
+void ExtensionManager::switchAccount(const QString& scope) {
+  if (scope == storage_.scope()) return;
+  // A pending upload carried the other account's items.
+  if (pushTimer_) pushTimer_->stop();
+  storage_.setScope(scope);
+  installed_ = OrderedItems();
+  userCustom_ = OrderedItems();
+  remoteCatalog_ = OrderedItems();
+  enabledStates_.clear();
+  deletedCustom_.clear();
+  officialSkills_.clear();
+  initialized_ = false;
+  init();
+}
+
 void ExtensionManager::init() {
   if (initialized_) return;
   if (services_.officialSkills) officialSkills_ = services_.officialSkills();

@@ -63,6 +63,10 @@ class ExtensionManager : public QObject {
   // Loads the registry once; later calls do nothing.
   void init();
   bool isInitialized() const { return initialized_; }
+  // The account whose registry this is, and the switch to another one (a sign-in or sign-out
+  // in this window): that account's registry is loaded in place of this one.
+  const QString& scope() const { return storage_.scope(); }
+  void switchAccount(const QString& scope);
 
   const ExtensionItem* getById(const QString& id) const;
   bool isEnabled(const QString& id) const;

@@ -30,6 +30,8 @@ class ExtensionStorageService {
   bool saveDeletedCustomIds(const QHash<QString, qint64>& deleted);
 
   QString keyOf(const char* base) const;
+  const QString& scope() const { return scope_; }
+  void setScope(QString scope) { scope_ = std::move(scope); }
 
  private:
   std::vector<ExtensionItem> loadItems(const char* base) const;

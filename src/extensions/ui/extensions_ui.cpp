@@ -155,9 +155,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       s.officialPlugins = [] { return officialPlugins(); };
       auto* client = &e.get<net::BackendClient>();
       // Only the account this registry belongs to has its items sent up or merged in.
-      s.uid = [client, scope]() -> std::optional<QString> {
+      auto registryScope = std::make_shared<QString>(scope);
+      s.uid = [client, registryScope]() -> std::optional<QString> {
         const QString id = client->currentUserId();
-        if (id.isEmpty() || accounts::AccountScopedDb::scopeFromUserId(id) != scope) return std::nullopt;
+        if (id.isEmpty() || accounts::AccountScopedDb::scopeFromUserId(id) != *registryScope) return std::nullopt;
         return id;
       };
       s.cloudDownload = [client](QString path) -> base::Task<std::optional<QByteArray>> {
@@ -183,6 +184,16 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       };
       auto manager = std::make_unique<ExtensionManager>(ExtensionStorageService(e.preferences(), scope), std::move(s));
       manager->init();
+      // The window's registry is the signed-in account's: made before a sign-in, it would keep
+      // what that user installs under the guest's account, gone at the next start.
+      if (e.services().isProvided<notes::StorageService>()) {
+        auto* store = &e.get<notes::StorageService>();
+        ExtensionManager* registry = manager.get();
+        QObject::connect(client, &net::BackendClient::authStateChanged, registry, [store, registry, registryScope] {
+          *registryScope = store->currentScope();
+          registry->switchAccount(*registryScope);
+        });
+      }
       return manager;
     });
   }
