@@ -28,6 +28,11 @@
 #include "base/hash.h"
 #include "package/package_signature.h"
 #include "runner/test_packages.h"
+#include "trainers/core/abg_training_service.h"
+#include "officialpacks/official_packs.h"
+#include "quiz/ui/mistake_book_page.h"
+#include "platform/app_paths.h"
+#include "seams/ui/trainer_mistake_seams.h"
 #include "kit/core/app_colors.h"
 #include "kit/core/kit_layout.h"
 #include "kit/core/theme_color_source.h"
@@ -574,4 +579,58 @@ TEST_F(RootFixture, TheExtensionCentreOpensTheCanvasAndItsTestRunIsAStudySession
   EXPECT_TRUE(canvas->isRunning());
   EXPECT_NE(qobject_cast<hz::automation::ui::WorkflowStudySessionPage*>(nav.top()), nullptr)
       << "the session page covers the canvas during the run";
+}
+
+// The mistake book of a composed window: each trainer registers its folder under the id the
+// book looks for, so a heart sound and blood-gas cases answered wrong are there, the cases
+// grouped by their category.
+TEST_F(RootFixture, TheTrainersWrongAnswersReachTheMistakeBook) {
+  for (const QString& id : {QStringLiteral("official.plugin.heart_sound"), QStringLiteral("official.plugin.abg_training")}) {
+    const QDir folder(QDir(hz::platform::AppPaths::dataDir()).filePath(QStringLiteral("extensions/") + id));
+    QDir().mkpath(folder.path());
+    for (const auto& entry : hz::officialpacks::officialPack(id).entries) {
+      QFile out(folder.filePath(entry.name));
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      out.write(entry.bytes);
+    }
+  }
+  hz::channel::MessengerPair pair;
+  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  hz::engine::ui::WindowUi ui(*e);
+  hz::app::composeEngine(*e, ui);
+  for (const QString& module : {hz::seams::trainer_modules::kNeuroLab, hz::seams::trainer_modules::kAtlas,
+                                hz::seams::trainer_modules::kPathology, hz::seams::trainer_modules::kEcg,
+                                hz::seams::trainer_modules::kBloodGas, hz::seams::trainer_modules::kHeartSound,
+                                hz::seams::trainer_modules::kLungSound})
+    EXPECT_NE(ui.registries().trainerFolders.find(module), nullptr) << module.toStdString();
+
+  auto& heart = e->get<hz::trainers::HeartSoundService>();
+  const auto systems = heart.loadCatalog();
+  ASSERT_FALSE(systems.empty());
+  heart.recordAnswer(systems[0].topics[0].questions[0].id, false);
+  auto& abg = e->get<hz::trainers::AbgTrainingService>();
+  ASSERT_FALSE(abg.loadQuestions().empty());
+  abg.recordAnswer(QStringLiteral("abg_008"), false);  // a dehydration
+  abg.recordAnswer(QStringLiteral("abg_010"), false);  // a hyperkalaemia
+
+  hz::quiz::MistakeBookDeps deps;
+  deps.quizMistakes = []() -> hz::base::Task<hz::quiz::MistakesBySource> { co_return hz::quiz::MistakesBySource{}; };
+  deps.trainers = &ui.registries().trainerFolders;
+  const auto folders = hz::test::awaitTask(hz::quiz::loadMistakeFolders(deps));
+  const auto folderNamed = [&folders](const QString& title) -> const hz::quiz::MistakeFolder* {
+    for (const auto& f : folders)
+      if (f.title == title) return &f;
+    return nullptr;
+  };
+  const hz::quiz::MistakeFolder* sounds = folderNamed(QStringLiteral("心音听诊"));
+  ASSERT_NE(sounds, nullptr);
+  EXPECT_EQ(sounds->count(), 1);
+  const hz::quiz::MistakeFolder* gases = folderNamed(QStringLiteral("血气分析"));
+  ASSERT_NE(gases, nullptr);
+  EXPECT_TRUE(gases->unavailableReason.isEmpty()) << gases->unavailableReason.toStdString();
+  QStringList groups;
+  for (const auto& g : gases->groups) groups << g.title;
+  groups.sort();
+  EXPECT_EQ(groups, (QStringList{QStringLiteral("水钠代谢"), QStringLiteral("钾代谢紊乱")}));
 }

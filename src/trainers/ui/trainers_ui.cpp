@@ -7,6 +7,7 @@
 #include "engine/ui/window_ui.h"
 #include "seams/core/not_available.h"
 #include "seams/ui/content_issue_report_seam.h"
+#include "seams/ui/trainer_mistake_seams.h"
 #include "trainers/core/abg_training_service.h"
 #include "trainers/ui/abg_quiz_page.h"
 #include "trainers/ui/sound_quiz_page.h"
@@ -202,7 +203,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   folder.wrongGroups = [e]() -> base::Task<std::vector<engine::ui::TrainerMistakeGroup>> {
     std::vector<engine::ui::TrainerMistakeGroup> groups;
     for (const AbgQuestion& c : e->get<AbgTrainingService>().getWrongQuestions()) {
-      const QString title = abgCategoryOf(c.category).label;
+      // The category's code: the mistake book names the group.
+      const QString title = abgCategoryOf(c.category).id;
       auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.title == title; });
       if (it == groups.end()) it = groups.insert(groups.end(), {title, {}});
       it->questionIds.push_back(c.id);
@@ -216,7 +218,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     if (page) w->pushNear(from, page);
     return page;
   };
-  ui.registries().trainerFolders.add(QStringLiteral("abg"), std::move(folder));
+  ui.registries().trainerFolders.add(seams::trainer_modules::kBloodGas, std::move(folder));
   ui.registerPage(QString::fromLatin1(kSymptomPage), [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
     SymptomPage::Deps d;
     d.service = &e.get<SymptomKnowledgeService>();
@@ -236,8 +238,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   ui.registries().toolboxModules.add(QStringLiteral("lung_sound_training"), {QString::fromLatin1(kLungSoundCatalogPage)});
   ui.registerPage(QString::fromLatin1(kHeartSoundQuizPage), makeSoundPage<HeartSoundService>);
   ui.registerPage(QString::fromLatin1(kLungSoundQuizPage), makeSoundPage<LungSoundService>);
-  ui.registries().trainerFolders.add(QStringLiteral("heart_sound"), soundFolder<HeartSoundService>(engine, ui, kHeartSoundQuizPage));
-  ui.registries().trainerFolders.add(QStringLiteral("lung_sound"), soundFolder<LungSoundService>(engine, ui, kLungSoundQuizPage));
+  ui.registries().trainerFolders.add(seams::trainer_modules::kHeartSound, soundFolder<HeartSoundService>(engine, ui, kHeartSoundQuizPage));
+  ui.registries().trainerFolders.add(seams::trainer_modules::kLungSound, soundFolder<LungSoundService>(engine, ui, kLungSoundQuizPage));
 }
 
 }  // namespace hz::trainers
