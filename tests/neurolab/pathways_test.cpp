@@ -55,6 +55,42 @@ constexpr Mask kNone{}, kBlind{true, true, true, true, true, false}, kLeftHalf{t
     kRightHalf{false, true, false, true, false, false}, kUpperRight{false, true, false, false, false, false},
     kLowerRight{false, false, false, true, false, false}, kRightSparing{false, true, false, true, false, true};
 
+// Cutting a station of the visual chain: the stations behind the chiasm lie on the right, so
+// they lose the left half of both fields (the table's rows describe left-side lesions).
+TEST(VisualFieldRules, CuttingAStationOfTheChainLosesTheFieldOfItsSide) {
+  constexpr Mask kUpperLeft{true, false, false, false, false, false}, kLowerLeft{false, false, true, false, false, false},
+      kLeftSparing{true, false, true, false, false, true};
+  struct Case {
+    const char* site;
+    const char* defect;
+    Mask left, right;
+  };
+  const Case cases[] = {
+      {"左侧视神经 (Optic Nerve)", "左眼全盲 (单眼盲 / Monocular Anopia)", kBlind, kNone},
+      {"视交叉正中 (Optic Chiasm Center)", "双颞侧偏盲 (Bitemporal Hemianopia)", kLeftHalf, kRightHalf},
+      {"左侧视交叉外侧 (Left Lateral Chiasm)", "左眼鼻侧偏盲 (Left Nasal Hemianopia)", kRightHalf, kNone},
+      {"右侧视束 (Right Optic Tract)", "左侧同向偏盲 (Left Homonymous Hemianopia)", kLeftHalf, kLeftHalf},
+      {"右侧外侧膝状体 (Right LGN)", "左侧同向偏盲 (Left Homonymous LGN Defect)", kLeftHalf, kLeftHalf},
+      {"右侧迈尔袢 (Right Meyer Loop - 颞叶)", "左侧同向上 1/4 象限盲 (Left Superior Quadrantanopia / \"Pie in the sky\")", kUpperLeft,
+       kUpperLeft},
+      {"右侧背侧视辐射 (Right Dorsal Radiation - 顶叶)", "左侧同向下 1/4 象限盲 (Left Inferior Quadrantanopia / \"Pie on the floor\")",
+       kLowerLeft, kLowerLeft},
+      {"右侧枕叶初级视皮层 V1 (Brodmann 17区)", "左侧同向偏盲伴黄斑回避 (Macular Sparing)", kLeftSparing, kLeftSparing},
+  };
+  const auto& chain = pathways()[3].segments;
+  ASSERT_EQ(chain.size(), std::size(cases));
+  for (size_t i = 0; i < chain.size(); ++i) {
+    SCOPED_TRACE(chain[i].id.toStdString());
+    const VisualFieldDefectResult d = visualDefectOfSegment(chain[i]);
+    EXPECT_EQ(d.id, chain[i].id);
+    EXPECT_EQ(d.site, QString::fromUtf8(cases[i].site));
+    EXPECT_EQ(d.defectName, QString::fromUtf8(cases[i].defect));
+    EXPECT_EQ(d.leftEye, cases[i].left.field());
+    EXPECT_EQ(d.rightEye, cases[i].right.field());
+  }
+  EXPECT_TRUE(visualDefectOfSegment(chain[3]).mechanism.startsWith(QStringLiteral("右侧视束含右眼颞侧与左眼鼻侧纤维，二者都感受左侧视野")));
+}
+
 TEST(VisualFieldRules, EachKeyStructureAndTextFindsItsDefect) {
   struct Case {
     const char* ask;

@@ -274,4 +274,40 @@ const VisualFieldDefectResult& simulateVisualDefect(const QString& segmentId) {
   return table.front();
 }
 
+namespace {
+
+SingleEyeField mirroredField(const SingleEyeField& f) {
+  SingleEyeField m = f;
+  m.upperLeftBlind = f.upperRightBlind;
+  m.upperRightBlind = f.upperLeftBlind;
+  m.lowerLeftBlind = f.lowerRightBlind;
+  m.lowerRightBlind = f.lowerLeftBlind;
+  return m;
+}
+
+// 左 and 右, Left and Right, exchanged.
+QString otherSide(QString text) {
+  static const std::pair<QString, QString> kPairs[] = {{QStringLiteral("左"), QStringLiteral("右")},
+                                                       {QStringLiteral("Left"), QStringLiteral("Right")}};
+  for (const auto& [a, b] : kPairs) {
+    const QString mark = QStringLiteral("\x01");
+    text.replace(a, mark).replace(b, a).replace(mark, b);
+  }
+  return text;
+}
+
+}  // namespace
+
+VisualFieldDefectResult visualDefectOfSegment(const PathwaySegment& segment) {
+  VisualFieldDefectResult d = simulateVisualDefect(segment.id);
+  if (lesionSideOfSegment(segment) != QLatin1String("right") || !d.site.startsWith(QStringLiteral("左侧"))) return d;
+  // Seen from the front, the right side's field is the left side's turned over: the left
+  // eye's field becomes the right eye's, left and right exchanged.
+  const SingleEyeField leftEye = mirroredField(d.rightEye);
+  d.rightEye = mirroredField(d.leftEye);
+  d.leftEye = leftEye;
+  for (QString* text : {&d.site, &d.defectName, &d.causes, &d.mechanism, &d.keyPoint}) *text = otherSide(*text);
+  return d;
+}
+
 }  // namespace hz::neurolab

@@ -70,4 +70,9 @@ const std::vector<VisualFieldDefectResult>& visualDefects();
 // nothing matches.
 const VisualFieldDefectResult& simulateVisualDefect(const QString& segmentId);
 
+// The defect table describes left-side lesions; the visual chain's stations behind the chiasm
+// lie on the right. The defect of cutting one station: its row, mirrored to the right side
+// (masks, eyes and the side words of its texts) when the station lies on the right.
+VisualFieldDefectResult visualDefectOfSegment(const PathwaySegment& segment);
+
 }  // namespace hz::neurolab

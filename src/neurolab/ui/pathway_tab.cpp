@@ -138,7 +138,7 @@ void PathwayLabTab::switchPathway(int index) {
   pathway_ = index;
   lesion_.reset();
   lesionResult_.reset();
-  visual_ = nullptr;
+  visual_.reset();
   rebuild();
 }
 
@@ -152,14 +152,15 @@ void PathwayLabTab::toggleLesion(int level) {
   const PathwaySegment& s = p.segments[static_cast<size_t>(level - 1)];
   lesion_ = level;
   lesionResult_ = simulateLesion(lesionSideOfSegment(s), s.structureId);
-  visual_ = p.type == PathwayType::visualPathway ? &simulateVisualDefect(s.id) : nullptr;
+  visual_.reset();
+  if (p.type == PathwayType::visualPathway) visual_ = visualDefectOfSegment(s);
   rebuild();
 }
 
 void PathwayLabTab::restore() {
   lesion_.reset();
   lesionResult_.reset();
-  visual_ = nullptr;
+  visual_.reset();
   rebuild();
 }
 

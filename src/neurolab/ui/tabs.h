@@ -104,7 +104,7 @@ class PathwayLabTab : public QWidget {
   const QString& selectedCategory() const { return category_; }
   std::optional<int> lesionLevel() const { return lesion_; }
   const std::optional<LesionSimulationResult>& lesionResult() const { return lesionResult_; }
-  const VisualFieldDefectResult* visualResult() const { return visual_; }
+  const std::optional<VisualFieldDefectResult>& visualResult() const { return visual_; }
   PathwayFlowView* flow() const { return flow_; }
   BinocularFieldView* fields() const { return fields_; }
   QString resultText() const;
@@ -123,7 +123,7 @@ class PathwayLabTab : public QWidget {
   QString category_ = QStringLiteral("all");
   std::optional<int> lesion_;
   std::optional<LesionSimulationResult> lesionResult_;
-  const VisualFieldDefectResult* visual_ = nullptr;
+  std::optional<VisualFieldDefectResult> visual_;
   std::vector<ChoiceChip*> categoryChips_;
   std::vector<ChoiceChip*> pathwayChips_;
   QLabel* flowTitle_ = nullptr;

@@ -143,6 +143,12 @@ TEST_F(NeuroLabPageTest, PathwayLabCutsSegmentsAndShowsTheFields) {
   EXPECT_TRUE(tab->fields()->leftEye()->field().upperLeftBlind && tab->fields()->rightEye()->field().lowerRightBlind);
   EXPECT_TRUE(tab->fields()->subtitleText().startsWith(QStringLiteral("常见病因：")));
   EXPECT_TRUE(tab->resultText().contains(QStringLiteral("👁️ 视野缺损与临床考点：\n  • 诊断：双颞侧偏盲 (Bitemporal Hemianopia)")));
+  tab->toggleLesion(4);  // the right optic tract: the left half of both fields
+  EXPECT_EQ(tab->fields()->titleText(), QStringLiteral("左侧同向偏盲 (Left Homonymous Hemianopia)"));
+  for (const auto* eye : {tab->fields()->leftEye(), tab->fields()->rightEye()}) {
+    EXPECT_TRUE(eye->field().upperLeftBlind && eye->field().lowerLeftBlind);
+    EXPECT_FALSE(eye->field().upperRightBlind || eye->field().lowerRightBlind);
+  }
   tab->toggleLesion(8);
   EXPECT_TRUE(tab->fields()->badgeShown());
   saveShot(&host, QStringLiteral("neurolab_pathway_light.png"));
