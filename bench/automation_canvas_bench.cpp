@@ -1,5 +1,5 @@
 // The automation canvas at scale: 200 cards and 300 links painted idle, during a test run
-// (moving dots) and while panning, and the automatic layout of 500 blocks.
+// (moving dots), while panning and at each step of a pinch, and the automatic layout of 500 blocks.
 #include "automation/canvas/automation_canvas_view.h"
 #include "automation/core/automation_graph.h"
 #include "automation/core/official_automations.h"
@@ -90,6 +90,26 @@ void BM_PanFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond);
+
+// One step of a pinch from 0.5 to 1.6 and back (about forty steps each way): cards come from
+// sprites at zoom levels, scaled, while a level being reached is painted a few at a time.
+void BM_PinchStep(benchmark::State& state) {
+  Canvas c;
+  c.paint();
+  const QPointF focal(kWindow.width() / 2.0, kWindow.height() / 2.0);
+  c.view.beginGesture(focal);
+  double pinch = 1.0, step = 0.07;
+  for (auto _ : state) {
+    pinch += step;
+    if (pinch > 5.2 || pinch < 1.0) step = -step;
+    c.view.updateGesture(pinch, focal);
+    c.paint();
+    benchmark::ClobberMemory();
+  }
+  c.view.endGesture();
+}
+// The raster engine scales large pictures on pooled threads: their time counts too.
+BENCHMARK(BM_PinchStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_AutoLayout500(benchmark::State& state) {
   const auto item = sample(500, 700, 30, 30);

@@ -34,6 +34,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -1033,3 +1034,93 @@ TEST(CanvasParts, TheDotGridComesFromOneTilePerZoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// `count` catalogue blocks on a grid of ten columns, each linked to its right neighbour.
+ExtensionItem gridOfBlocks(int count) {
+  const auto& blocks = OfficialAutomations::availableBuildingBlocks();
+  WorkflowDefinition d;
+  for (int i = 0; i < count; ++i) {
+    WorkflowNode n = blocks[static_cast<std::size_t>(i) % blocks.size()];
+    n.id = QStringLiteral("n%1").arg(i);
+    n.x = (i % 10) * 240.0;
+    n.y = (i / 10) * 120.0;
+    d.nodes.push_back(n);
+    if (i % 10 != 0) d.connections.push_back({QStringLiteral("n%1").arg(i - 1), n.id});
+  }
+  ExtensionItem item;
+  item.id = QStringLiteral("user.automation.grid");
+  item.name = QStringLiteral("grid");
+  item.workflowDefinition = d;
+  return item;
+}
+
+// Mean difference per colour channel of two frames of one size.
+double meanDifference(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+    }
+  return sum / (3.0 * a.width() * a.height());
+}
+
+}  // namespace
+
+// A pinch does not paint every card anew at each step: the cards come from sprites kept at
+// zoom levels, scaled between them, and look like the sharp frame; once the pinch ends the
+// frame is the sharp one again. A zoom by the wheel ends by itself.
+TEST(CanvasParts, APinchScalesCardsFromZoomLevelsAndEndsSharp) {
+  constexpr int kCards = 60;
+  AutomationGraph graph;
+  graph.open(gridOfBlocks(kCards));
+  AutomationCanvasView view(graph);
+  view.resize(1300, 500);
+  view.setView(0.5, QPointF(20, 20));
+  auto frameOf = [](AutomationCanvasView& v) {
+    QImage img(v.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    v.renderFrame(p);
+    return img;
+  };
+  frameOf(view);
+  const quint64 idle = view.cardsRendered();
+  EXPECT_EQ(idle, quint64(kCards));
+
+  const QPointF focal(300, 200);
+  view.beginGesture(focal);
+  QImage during;
+  for (int step = 1; step <= 24; ++step) {
+    view.updateGesture(1.0 + step * 0.04, focal);
+    during = frameOf(view);
+  }
+  EXPECT_TRUE(view.isZooming());
+  EXPECT_GT(view.scale(), 0.75);
+  // From 0.5 to 0.8 the pinch passes three levels (0.59, 0.71 and 0.84): each card painted at
+  // most once for each, where every step would paint them all.
+  EXPECT_LE(view.cardsRendered() - idle, quint64(3 * kCards));
+
+  AutomationCanvasView sharpView(graph);
+  sharpView.resize(view.size());
+  sharpView.setView(view.scale(), view.offset());
+  const QImage sharp = frameOf(sharpView);
+  AutomationCanvasView shiftedView(graph);
+  shiftedView.resize(view.size());
+  shiftedView.setView(view.scale(), view.offset() + QPointF(6, 4));
+  const double wrong = meanDifference(frameOf(shiftedView), sharp);
+  const double scaled = meanDifference(during, sharp);
+  EXPECT_LT(scaled, wrong / 2) << "the scaled cards stand where the sharp ones do";
+
+  view.endGesture();
+  EXPECT_FALSE(view.isZooming());
+  EXPECT_EQ(frameOf(view), sharp) << "sharp again once the pinch ends";
+
+  // Ctrl and the wheel zoom about the pointer and settle into a sharp frame.
+  QWheelEvent wheel(QPointF(300, 200), view.mapToGlobal(QPointF(300, 200)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&view, &wheel);
+  EXPECT_TRUE(view.isZooming());
+  EXPECT_TRUE(hz::test::waitUntil([&] { return !view.isZooming(); }));
+}

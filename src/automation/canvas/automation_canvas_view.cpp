@@ -3,11 +3,13 @@
 #include "automation/core/automation_graph.h"
 #include "kit/ui/widget_style.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -26,6 +28,10 @@ AutomationCanvasView::AutomationCanvasView(AutomationGraph& graph, QWidget* pare
   anim_->setDuration(kAnimationMs);
   anim_->setLoopCount(-1);
   connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setPhase(v.toDouble()); });
+  settle_ = new QTimer(this);
+  settle_->setSingleShot(true);
+  settle_->setInterval(180);
+  connect(settle_, &QTimer::timeout, this, &AutomationCanvasView::endGesture);
   kit::onThemeChange(this, [this] { update(); });
 }
 
@@ -52,10 +58,20 @@ void AutomationCanvasView::updateGesture(double cumulativeScale, QPointF focal) 
   // Pinches are damped; a pure pan has factor 1.
   const double z = std::clamp(gestureStartScale_ * std::pow(cumulativeScale, 0.7), kMinScale, kMaxScale);
   const QPointF c = (gestureStartFocal_ - gestureStartOffset_) / gestureStartScale_;
+  if (z != scale_) zooming_ = true;
   scale_ = z;
   offset_ = focal - c * z;
   update();
   Q_EMIT viewChanged();
+}
+
+void AutomationCanvasView::endGesture() {
+  settle_->stop();
+  if (!zooming_) return;
+  zooming_ = false;
+  // The levels served this zoom only; the next frame paints the cards sharp.
+  for (SpriteSet& level : levels_) level = SpriteSet();
+  update();
 }
 
 std::optional<QString> AutomationCanvasView::nodeAt(QPointF screen, CardPart* part) const {
@@ -123,53 +139,130 @@ QPainterPath linkPath(const WorkflowNode& from, const WorkflowNode& to) {
 
 }  // namespace
 
-void AutomationCanvasView::refreshSprites(bool isDark, qreal dpr) {
+bool AutomationCanvasView::fillSprites(SpriteSet& set, double scale, bool isDark, qreal dpr, double budgetMs,
+                                       const QRectF& within) {
   const quint64 revision = graph_.revision();
-  if (revision == spritesRevision_ && look_ == spritesLook_ && scale_ == spritesScale_ && isDark == spritesDark_ &&
-      dpr == spritesDpr_)
-    return;
-  const bool zoomed = scale_ != spritesScale_ || isDark != spritesDark_ || dpr != spritesDpr_;
-  if (zoomed) sprites_.clear();
-  spritesRevision_ = revision;
-  spritesLook_ = look_;
-  spritesScale_ = scale_;
-  spritesDark_ = isDark;
-  spritesDpr_ = dpr;
+  if (set.scale != scale || set.dark != isDark || set.dpr != dpr) {
+    set.sprites.clear();
+    set.scale = scale;
+    set.revision = ~quint64(0);
+  }
+  const auto& nodes = graph_.nodes();
   const auto& selected = graph_.selectedNodeId();
-  QHash<QString, CardSprite> kept;
-  kept.reserve(static_cast<qsizetype>(graph_.nodes().size()));
-  for (const WorkflowNode& n : graph_.nodes()) {
+  auto lookOf = [&](const WorkflowNode& n) {
     CardLook look;
     look.selected = selected && *selected == n.id;
     look.running = runningNodeId_ && *runningNodeId_ == n.id;
     look.completed = completed_.contains(n.id);
     look.dark = isDark;
-    const QString key = spriteKey(n, look);
-    auto it = sprites_.find(n.id);
-    if (it != sprites_.end() && it->key == key) {
-      kept.insert(n.id, *it);
+    return look;
+  };
+  if (!set.current(revision, look_, isDark, dpr)) {
+    // Sprites of cards that look as before are kept; the others are painted anew.
+    QHash<QString, CardSprite> kept;
+    kept.reserve(static_cast<qsizetype>(nodes.size()));
+    set.missing.clear();
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
+      const WorkflowNode& n = nodes[static_cast<std::size_t>(i)];
+      auto it = set.sprites.find(n.id);
+      if (it != set.sprites.end() && it->key == spriteKey(n, lookOf(n))) {
+        kept.insert(n.id, *it);
+        continue;
+      }
+      set.missing.push_back(i);
+    }
+    set.sprites = std::move(kept);
+    set.revision = revision;
+    set.look = look_;
+    set.dark = isDark;
+    set.dpr = dpr;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  bool painted = false;
+  std::vector<int> left;
+  for (const int i : set.missing) {
+    const WorkflowNode& n = nodes[static_cast<std::size_t>(i)];
+    const QRectF r = spriteRect(n);
+    const bool out = !within.isEmpty() && !r.intersects(within);
+    if (out || (painted && budgetMs >= 0 && clock.nsecsElapsed() > budgetMs * 1e6)) {
+      left.push_back(i);
       continue;
     }
-    const QRectF r = spriteRect(n);
-    const QSize px(std::max(1, int(std::ceil(r.width() * scale_ * dpr))), std::max(1, int(std::ceil(r.height() * scale_ * dpr))));
+    const CardLook look = lookOf(n);
+    const QSize px(std::max(1, int(std::ceil(r.width() * scale * dpr))), std::max(1, int(std::ceil(r.height() * scale * dpr))));
     QPixmap pix(px);
     pix.fill(Qt::transparent);
     {
       QPainter sp(&pix);
-      sp.scale(scale_ * dpr, scale_ * dpr);
+      sp.scale(scale * dpr, scale * dpr);
       sp.translate(-r.topLeft());
       paintCard(sp, n, look);
     }
     pix.setDevicePixelRatio(dpr);
-    kept.insert(n.id, CardSprite{key, pix});
+    set.sprites.insert(n.id, CardSprite{spriteKey(n, look), pix});
+    ++cardsRendered_;
+    painted = true;
   }
-  sprites_ = std::move(kept);
+  set.missing = std::move(left);
+  if (within.isEmpty()) return set.missing.empty();
+  for (const int i : set.missing)
+    if (spriteRect(nodes[static_cast<std::size_t>(i)]).intersects(within)) return false;
+  return true;
+}
+
+void AutomationCanvasView::paintZoomingCards(QPainter& p, const QRectF& visible, bool isDark, qreal dpr) {
+  const int level = std::clamp(static_cast<int>(std::ceil(4.0 * std::log2(scale_) - 1e-9)), kLowestLevel,
+                               kLowestLevel + kLevels - 1);
+  SpriteSet& wanted = levels_[static_cast<std::size_t>(level - kLowestLevel)];
+  // A few milliseconds of painting per frame: the rest waits for the next one.
+  if (!fillSprites(wanted, levelScale(level), isDark, dpr, 2.0, visible)) update();
+  // Where the wanted level lacks a card, the sharp set or another level stands in, the nearest
+  // in size first.
+  std::vector<const SpriteSet*> sources{&wanted};
+  if (exact_.current(graph_.revision(), look_, isDark, dpr)) sources.push_back(&exact_);
+  for (const SpriteSet& other : levels_)
+    if (&other != &wanted && other.current(graph_.revision(), look_, isDark, dpr)) sources.push_back(&other);
+  std::stable_sort(sources.begin() + 1, sources.end(), [this](const SpriteSet* a, const SpriteSet* b) {
+    return std::abs(std::log2(a->scale / scale_)) < std::abs(std::log2(b->scale / scale_));
+  });
+  // The plain filter: a smooth one costs about as much again as the whole frame, and a level is
+  // at most 1.19 times the size drawn. The frame after the zoom is sharp.
+  for (const WorkflowNode& n : graph_.nodes()) {
+    const QRectF r = spriteRect(n);
+    if (!r.intersects(visible)) continue;
+    const QRectF target(toScreen(r.topLeft()), r.size() * scale_);
+    const CardSprite* sprite = nullptr;
+    for (const SpriteSet* set : sources) {
+      auto it = set->sprites.constFind(n.id);
+      if (it != set->sprites.constEnd()) {
+        sprite = &*it;
+        break;
+      }
+    }
+    if (sprite) {
+      p.drawPixmap(target, sprite->pix, QRectF(sprite->pix.rect()));
+    } else {
+      p.save();
+      p.translate(offset_);
+      p.scale(scale_, scale_);
+      CardLook look;
+      const auto& selected = graph_.selectedNodeId();
+      look.selected = selected && *selected == n.id;
+      look.running = runningNodeId_ && *runningNodeId_ == n.id;
+      look.completed = completed_.contains(n.id);
+      look.dark = isDark;
+      paintCard(p, n, look);
+      p.restore();
+    }
+  }
 }
 
 void AutomationCanvasView::refreshLinkLayer(bool isDark, qreal dpr) {
   const quint64 revision = graph_.revision();
-  if (links_.revision == revision && links_.look == look_ && links_.scale == scale_ && links_.dark == isDark &&
-      links_.dpr == dpr)
+  // A zoom scales the layer it has; the links are drawn anew at the zoom it ends on.
+  if (links_.revision == revision && links_.look == look_ && (links_.scale == scale_ || (zooming_ && links_.scale > 0)) &&
+      links_.dark == isDark && links_.dpr == dpr)
     return;
   links_.revision = revision;
   links_.look = look_;
@@ -297,19 +390,27 @@ void AutomationCanvasView::renderFrame(QPainter& p) {
     look.withDots = false;
     paintLinks(p, graph_.nodes(), graph_.connections(), look);
     p.restore();
+  } else if (!links_.pix.isNull() && links_.scale != scale_) {
+    // Scaled while a zoom runs, with the plain filter as the cards are; sharp once it ends.
+    p.drawPixmap(QRectF(toScreen(links_.canvasRect.topLeft()), links_.canvasRect.size() * scale_), links_.pix,
+                 QRectF(links_.pix.rect()));
   } else if (!links_.pix.isNull()) {
     p.drawPixmap(snapped(toScreen(links_.canvasRect.topLeft()), dpr), links_.pix);
   }
   if (running_) paintDots(p, isDark, dpr);
   // Cards in list order, later ones on top; only those that meet the visible area.
-  refreshSprites(isDark, dpr);
   const QRectF visible = QRectF(toCanvas(area.topLeft()), toCanvas(area.bottomRight())).adjusted(-12, -12, 12, 12);
-  for (const WorkflowNode& n : graph_.nodes()) {
-    const QRectF r = spriteRect(n);
-    if (!r.intersects(visible)) continue;
-    auto it = sprites_.constFind(n.id);
-    if (it == sprites_.constEnd()) continue;
-    p.drawPixmap(snapped(toScreen(r.topLeft()), dpr), it->pix);
+  if (zooming_) {
+    paintZoomingCards(p, visible, isDark, dpr);
+  } else {
+    fillSprites(exact_, scale_, isDark, dpr, -1, QRectF());
+    for (const WorkflowNode& n : graph_.nodes()) {
+      const QRectF r = spriteRect(n);
+      if (!r.intersects(visible)) continue;
+      auto it = exact_.sprites.constFind(n.id);
+      if (it == exact_.sprites.constEnd()) continue;
+      p.drawPixmap(snapped(toScreen(r.topLeft()), dpr), it->pix);
+    }
   }
   p.restore();
 }
@@ -387,6 +488,7 @@ void AutomationCanvasView::wheelEvent(QWheelEvent* e) {
   if (e->modifiers() & Qt::ControlModifier) {
     beginGesture(e->position());
     updateGesture(std::pow(1.0015, e->angleDelta().y()), e->position());
+    if (zooming_) settle_->start();
   } else {
     const QPoint delta = e->pixelDelta().isNull() ? e->angleDelta() / 2 : e->pixelDelta();
     setView(scale_, offset_ + QPointF(delta));
@@ -403,6 +505,8 @@ bool AutomationCanvasView::event(QEvent* e) {
     } else if (g->gestureType() == Qt::ZoomNativeGesture) {
       pinch_ *= 1.0 + g->value();
       updateGesture(pinch_, g->position());
+    } else if (g->gestureType() == Qt::EndNativeGesture) {
+      endGesture();
     }
     return true;
   }

@@ -10,9 +10,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <cmath>
+
+#include <array>
 #include <optional>
 #include <vector>
 
+class QTimer;
 class QVariantAnimation;
 
 namespace hz::automation {
@@ -40,6 +44,12 @@ class AutomationCanvasView : public QWidget {
   // A pinch or pan: the canvas point under `startFocal` follows `focal`.
   void beginGesture(QPointF focal);
   void updateGesture(double cumulativeScale, QPointF focal);
+  // While a zoom runs, cards are drawn from sprites kept at zoom levels (2^(k/4)) and scaled
+  // between them; when it ends they are drawn sharp at the final zoom again.
+  void endGesture();
+  bool isZooming() const { return zooming_; }
+  // How many card sprites have been painted so far (tests and benchmarks).
+  quint64 cardsRendered() const { return cardsRendered_; }
 
   QPointF toCanvas(QPointF screen) const { return (screen - offset_) / scale_; }
   QPointF toScreen(QPointF canvas) const { return offset_ + canvas * scale_; }
@@ -96,6 +106,28 @@ class AutomationCanvasView : public QWidget {
     QString key;
     QPixmap pix;
   };
+  // The cards' sprites at one zoom; `missing` holds the nodes (indexes into the graph's list)
+  // still to paint for the graph's revision and run marks it was checked against.
+  struct SpriteSet {
+    QHash<QString, CardSprite> sprites;
+    double scale = -1;
+    bool dark = false;
+    qreal dpr = 0;
+    quint64 revision = ~quint64(0);
+    quint64 look = ~quint64(0);
+    std::vector<int> missing;
+    bool current(quint64 rev, quint64 lk, bool d, qreal r) const {
+      return revision == rev && look == lk && dark == d && dpr == r;
+    }
+  };
+  // Zoom levels at quarter powers of two: a sprite is at most 1.19 times the size drawn.
+  static constexpr int kLowestLevel = -4;  // 2^(-4/4) = kMinScale
+  static constexpr int kLevels = 9;        // up to 2^(4/4) = kMaxScale
+  static double levelScale(int level) { return std::pow(2.0, level / 4.0); }
+  // Paints the set's missing sprites that meet `within` (canvas coordinates; all when empty),
+  // for at most `budgetMs` (no limit when negative, at least one card); true when none is left.
+  bool fillSprites(SpriteSet& set, double scale, bool dark, qreal dpr, double budgetMs, const QRectF& within);
+  void paintZoomingCards(QPainter& p, const QRectF& visible, bool dark, qreal dpr);
   struct LinkLayer {
     quint64 revision = ~quint64(0);
     quint64 look = ~quint64(0);
@@ -110,16 +142,14 @@ class AutomationCanvasView : public QWidget {
     std::vector<QPointF> points;
     std::vector<double> lengths;  // cumulative, from 0
   };
-  void refreshSprites(bool dark, qreal dpr);
   void refreshLinkLayer(bool dark, qreal dpr);
   void refreshCurves();
   void paintDots(QPainter& p, bool dark, qreal dpr);
-  QHash<QString, CardSprite> sprites_;
-  quint64 spritesRevision_ = ~quint64(0);
-  quint64 spritesLook_ = ~quint64(0);
-  double spritesScale_ = -1;
-  bool spritesDark_ = false;
-  qreal spritesDpr_ = 0;
+  SpriteSet exact_;
+  std::array<SpriteSet, kLevels> levels_;
+  bool zooming_ = false;
+  QTimer* settle_ = nullptr;  // ends a zoom by the wheel, which has no end event
+  quint64 cardsRendered_ = 0;
   LinkLayer links_;
   std::vector<Curve> curves_;
   quint64 curvesRevision_ = ~quint64(0);
