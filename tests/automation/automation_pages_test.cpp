@@ -2,6 +2,7 @@
 // and reading tasks, stopping and continuing it, and what the run history and a run's detail
 // show afterwards.
 #include "automation/automation_fixture.h"
+#include "automation/area/automation_area.h"
 #include "automation/ui/automation_run_pages.h"
 #include "automation/ui/automation_widgets.h"
 #include "automation/ui/study_session_pages.h"
@@ -439,6 +440,38 @@ TEST_F(AutomationPages, HistoryAndDetailShowWhatRunsDid) {
   ASSERT_TRUE(hz::test::waitUntil([&] { return added.isFinished() && detail.studyText() == QStringLiteral("本次学习环节已全部完成"); }));
   EXPECT_FALSE(detail.canContinue());
   ASSERT_TRUE(hz::test::waitUntil([&] { return page.rowSubtitle(0) == when + QStringLiteral(" · 学习已完成 · 1 份产出"); }));
+}
+
+// The automations' clock starts where the launch argument says, with the stand-in on this
+// computer only, and runs on from there; otherwise it is the computer's.
+TEST(AutomationClock, ALaunchArgumentSetsItWithTheLocalBackendOnly) {
+  const QDateTime set(QDate(2026, 12, 21), QTime(6, 58));
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    bool loopback;
+    bool fixed;
+  };
+  const Case cases[] = {
+      {"set", {"--automation-clock=2026-12-21T06:58:00"}, true, true},
+      {"among others", {"multi_window", "--automation-clock=2026-12-21T06:58:00", "x.qmind"}, true, true},
+      {"remote backend", {"--automation-clock=2026-12-21T06:58:00"}, false, false},
+      {"not a time", {"--automation-clock=tomorrow"}, true, false},
+      {"none", {}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto clock = hz::automation::automationClock(c.arguments, c.loopback);
+    const QDateTime first = clock();
+    const QDateTime later = clock();
+    EXPECT_LE(first, later);
+    if (c.fixed) {
+      EXPECT_GE(first, set);
+      EXPECT_LT(first, set.addSecs(60));
+    } else {
+      EXPECT_LT(std::abs(first.secsTo(QDateTime::currentDateTime())), 60);
+    }
+  }
 }
 
 TEST_F(AutomationPages, ScreenshotsLightAndDark) {

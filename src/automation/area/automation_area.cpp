@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/operation_registry.h"
 #include "engine/startup_sequence.h"
+#include "net/backend_client.h"
 #include "extensions/core/extension_manager.h"
 #include "extensions/core/official_catalogue.h"
 #include "automation/core/official_automations.h"
@@ -18,6 +19,8 @@
 #include "quiz/core/quiz_service.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QUrl>
 
 #include <map>
 
@@ -27,11 +30,11 @@ namespace {
 
 // The run file of an account is written by one store, shared by the account's windows: two
 // stores over one file would each write their own list and drop the other's runs.
-std::shared_ptr<WorkflowRunStore> sharedRunStore(const QString& path) {
+std::shared_ptr<WorkflowRunStore> sharedRunStore(const QString& path, std::function<QDateTime()> clock) {
   static std::map<QString, std::weak_ptr<WorkflowRunStore>> stores;
   std::erase_if(stores, [](const auto& entry) { return entry.second.expired(); });
   if (auto held = stores[path].lock()) return held;
-  auto store = std::make_shared<WorkflowRunStore>(path, [] { return QDateTime::currentMSecsSinceEpoch(); });
+  auto store = std::make_shared<WorkflowRunStore>(path, [clock] { return clock().toMSecsSinceEpoch(); });
   stores[path] = store;
   return store;
 }
@@ -61,6 +64,24 @@ base::Task<NoticeOutcome> showNotice(notify::NotificationService* notices, QStri
 
 }  // namespace
 
+std::function<QDateTime()> automationClock(const QStringList& arguments, bool loopbackBackend) {
+  static const QString kFlag = QStringLiteral("--automation-clock=");
+  for (const QString& a : arguments) {
+    if (!a.startsWith(kFlag)) continue;
+    const QDateTime start = QDateTime::fromString(a.mid(kFlag.size()).trimmed(), Qt::ISODate);
+    if (!loopbackBackend || !start.isValid()) {
+      base::logLine(QStringLiteral("[Automation] clock argument ignored: ") +
+                    (start.isValid() ? QStringLiteral("the backend is not on this computer") : QStringLiteral("not a date and time")));
+      break;
+    }
+    base::logLine(QStringLiteral("[Automation] clock starts at ") + start.toString(Qt::ISODate));
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    return [start, since] { return start.addMSecs(since->elapsed()); };
+  }
+  return [] { return QDateTime::currentDateTime(); };
+}
+
 AutomationArea::AutomationArea(engine::Engine& engine) : window_(engine) {}
 
 AutomationArea::~AutomationArea() {
@@ -74,13 +95,18 @@ void AutomationArea::open() {
   if (engine_) return;
   auto& scope = window_.get<accounts::AccountScopedDb>();
   const QDir folder(scope.getSafeDatabasesPath());
-  runs_ = sharedRunStore(folder.filePath(scope.fileNameFor(QStringLiteral("automation_runs.json"))));
+  if (!clock_) {
+    const net::BackendClient* backend = window_.find<net::BackendClient>();
+    const bool loopback = backend && net::isLoopbackHost(QUrl(backend->config().baseUrl).host());
+    clock_ = automationClock(window_.launch().arguments, loopback);
+  }
+  runs_ = sharedRunStore(folder.filePath(scope.fileNameFor(QStringLiteral("automation_runs.json"))), clock_);
   runs_->load();
   WorkflowServices s;
   s.operations = &window_.get<engine::OperationRegistry>();
   s.prefs = &window_.preferences();
   s.runs = runs_.get();
-  s.now = [] { return QDateTime::currentDateTime(); };
+  s.now = clock_;
   ai::MedicalAiParserService* gateway = &window_.get<ai::MedicalAiParserService>();
   s.aiCaller = [gateway](QString prompt, std::optional<QString> system) {
     return askAi(gateway, std::move(prompt), std::move(system));
@@ -109,7 +135,7 @@ void AutomationArea::open() {
           out.push_back(std::move(item));
     return out;
   };
-  d.now = [] { return QDateTime::currentDateTime(); };
+  d.now = clock_;
   scheduler_ = std::make_unique<WorkflowScheduler>(d);
   WorkflowScheduler* scheduler = scheduler_.get();
   QObject::connect(&window_.get<quiz::QuizService>(), &quiz::QuizService::wrongAnswer, scheduler,

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace hz::engine { class Engine; }
@@ -34,12 +37,19 @@ class AutomationArea {
   void open();
 
   engine::Engine& window_;
+  std::function<QDateTime()> clock_;
   bool schedulerWanted_ = false;
   std::shared_ptr<WorkflowRunStore> runs_;  // shared with the account's other windows
   std::unique_ptr<WorkflowEngine> engine_;
   std::unique_ptr<WorkflowScheduler> scheduler_;
   std::unique_ptr<CustomBlockService> customBlocks_;
 };
+
+// The automations' clock: the computer's, or with "--automation-clock=<local date and time>"
+// (ISO, e.g. 2026-12-21T06:58:00) one that starts there and runs on, so that schedules and the
+// catch-up can be tried at a chosen hour. Taken only while the backend is the stand-in on this
+// computer.
+std::function<QDateTime()> automationClock(const QStringList& arguments, bool loopbackBackend);
 
 // Registers the area's services, its scheduler start and its account switch.
 void registerCore(engine::Engine& engine);
