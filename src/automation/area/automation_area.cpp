@@ -153,6 +153,11 @@ WorkflowEngine& AutomationArea::engine() {
   return *engine_;
 }
 
+QDateTime AutomationArea::now() {
+  open();
+  return clock_();
+}
+
 WorkflowScheduler& AutomationArea::scheduler() {
   open();
   return *scheduler_;

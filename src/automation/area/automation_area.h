@@ -29,6 +29,8 @@ class AutomationArea {
   WorkflowScheduler& scheduler();
   // The account's library of custom blocks, loaded on first use.
   CustomBlockService& customBlocks();
+  // The automations' time (the computer's unless the launch set it).
+  QDateTime now();
   // Starts the scheduler, now and again after each account switch.
   void startScheduler();
   void closeForAccountSwitch();

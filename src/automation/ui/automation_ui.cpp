@@ -131,7 +131,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     AutomationRunHistoryPage::Deps d;
     d.runs = &area.runs();
     d.prefs = &e.preferences();
-    d.now = [] { return QDateTime::currentDateTime(); };
+    d.now = [&area] { return area.now(); };
     d.openDetail = [automations](QWidget* from, RecordPtr record) { automations->openRunDetail(from, std::move(record)); };
     return new AutomationRunHistoryPage(std::move(d));
   });
