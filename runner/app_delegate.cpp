@@ -236,10 +236,10 @@ HostWindow* AppDelegate::showMainFrame() {
   return window;
 }
 
-void AppDelegate::launch(HostWindow* frame) {
+void AppDelegate::launch(HostWindow* frame, const QStringList& arguments) {
   QPointer<HostWindow> given(frame);
   if (!given) given = showMainFrame();
-  mainWindow_ = createWindow({}, true, given);
+  mainWindow_ = createWindow(arguments, true, given);
   if (!mainWindow_) {
     qWarning().noquote() << "[Runner] 无法启动应用引擎";
     delete given.data();

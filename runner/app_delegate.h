@@ -43,8 +43,9 @@ class AppDelegate : public QObject {
   // The main window's frame with its launch cover, placed and shown: at launch it shows
   // before the application library loads.
   static HostWindow* showMainFrame();
-  // Creates the main window with its engine (in `frame` when given, else in a new frame).
-  void launch(HostWindow* frame = nullptr);
+  // Creates the main window with its engine (in `frame` when given, else in a new frame),
+  // the engine given `arguments`.
+  void launch(HostWindow* frame = nullptr, const QStringList& arguments = {});
   // Files and links given on the command line or forwarded by a second launch.
   void openItems(const QStringList& items);
   // The host's menu command: asks the key window's engine (else the main one) for a

@@ -89,6 +89,13 @@ OpenedItems splitOpenedItems(const QStringList& items, const QString& workingDir
   return out;
 }
 
+QStringList mainWindowArguments(const QStringList& items) {
+  QStringList out;
+  for (const QString& item : items)
+    if (item.startsWith(QLatin1String("--automation-clock="))) out << item;
+  return out;
+}
+
 QRectF furtherWindowFrame(const QRectF& visibleArea) {
   const QRectF area = visibleArea.isValid() ? visibleArea : QRectF(0, 0, 1440, 900);
   const double w = std::min(area.width() * 0.88, 1280.0);

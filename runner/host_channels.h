@@ -72,6 +72,10 @@ struct OpenedItems {
 };
 OpenedItems splitOpenedItems(const QStringList& items, const QString& workingDir = {});
 
+// The launch flags the main window's engine is given ("--automation-clock=…"), in order;
+// files, links and the host's own flags stay with the host.
+QStringList mainWindowArguments(const QStringList& items);
+
 // The frame of a further window: 88 % of the visible area, at most 1280 × 840, centred.
 QRectF furtherWindowFrame(const QRectF& visibleArea);
 

@@ -1,5 +1,6 @@
 // The host program: owns the process and the windows and starts one engine per window.
 #include "app_delegate.h"
+#include "host_channels.h"
 #include "host_window.h"
 #include "instance_socket.h"
 #include "platform/package_info.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   {
     hz::runner::AppDelegate delegate(lib, process);
     delegate.listenForLaunches(serverName);
-    delegate.launch(qobject_cast<hz::runner::HostWindow*>(frame.data()));
+    delegate.launch(qobject_cast<hz::runner::HostWindow*>(frame.data()), hz::runner::mainWindowArguments(items));
     QStringList toOpen;
     bool readOnly = false;
     for (const QString& item : items) {

@@ -83,6 +83,13 @@ TEST(OpenedItems, FilesFirstThenLinksInOrder) {
   EXPECT_EQ(split.links, (QStringList{QStringLiteral("qeltapp://review"), QStringLiteral("qeltauth://x?code=1")}));
 }
 
+TEST(OpenedItems, TheMainWindowsEngineGetsTheClockFlagOnly) {
+  EXPECT_EQ(mainWindowArguments({QStringLiteral("a.qmind"), QStringLiteral("--automation-clock=2026-12-21T07:00:00"),
+                                 QStringLiteral("--new-read-only-window"), QStringLiteral("qeltapp://review")}),
+            QStringList{QStringLiteral("--automation-clock=2026-12-21T07:00:00")});
+  EXPECT_TRUE(mainWindowArguments({QStringLiteral("--automation-clockwork")}).isEmpty());
+}
+
 TEST(FurtherWindowFrame, EightyEightPercentCappedAndCentred) {
   const QRectF a = furtherWindowFrame(QRectF(0, 25, 1440, 875));
   EXPECT_DOUBLE_EQ(a.width(), 1267.2);
