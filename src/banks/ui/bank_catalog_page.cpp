@@ -205,7 +205,10 @@ BankCatalogPage::BankCatalogPage(BankKind kind, Deps deps, QWidget* parent)
   report->setText(QStringLiteral("⚑"));
   report->setToolTip(QStringLiteral("报告问题"));
   report->setAutoRaise(true);
-  connect(report, &QToolButton::clicked, this, [this] { message(seams::notAvailableYet(QStringLiteral("报告问题"))); });
+  connect(report, &QToolButton::clicked, this, [this] {
+    if (deps_.reportIssue) deps_.reportIssue(this, texts_.bankTitle, QString());
+    else message(seams::notAvailableYet(QStringLiteral("报告问题")));
+  });
   bar->addWidget(back);
   bar->addWidget(title, 1);
   bar->addWidget(favorites_);

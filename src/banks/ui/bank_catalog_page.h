@@ -40,6 +40,8 @@ class BankCatalogPage : public QWidget {
     // Reorders a list for the shuffle switch (tests pass a fixed one).
     std::function<void(std::vector<QString>&)> shuffle;
     std::function<void()> back;
+    // The window's content issue report (module, item); absent: not available.
+    std::function<void(QWidget* from, const QString& module, const QString& item)> reportIssue;
   };
   BankCatalogPage(BankKind kind, Deps deps, QWidget* parent = nullptr);
   ~BankCatalogPage() override;

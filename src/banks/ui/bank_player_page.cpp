@@ -440,7 +440,15 @@ BankPlayerPage::BankPlayerPage(PlayerRequest request, std::vector<BankQuestion> 
   favorite_ = barButton(QStringLiteral("playerFavorite"), QStringLiteral("☆"), QStringLiteral("收藏"), this);
   connect(favorite_, &QToolButton::clicked, this, [this] { shell_->commands().run(kFavorite); });
   auto* report = barButton(QStringLiteral("playerReport"), QStringLiteral("⚑"), QStringLiteral("报告切片问题"), this);
-  connect(report, &QToolButton::clicked, this, [this] { message(seams::notAvailableYet(QStringLiteral("报告切片问题"))); });
+  connect(report, &QToolButton::clicked, this, [this] {
+    if (!deps_.reportIssue) {
+      message(seams::notAvailableYet(QStringLiteral("报告切片问题")));
+      return;
+    }
+    const QString feature = currentQuestion().featureName;
+    deps_.reportIssue(this, playerTexts(request_.kind).reportPrefix + request_.title,
+                      feature.isEmpty() ? QStringLiteral("切片 #%1").arg(currentIndex() + 1) : feature);
+  });
   auto* info = barButton(QStringLiteral("playerDisclaimer"), QStringLiteral("ⓘ"), QStringLiteral("医学免责声明"), this);
   connect(info, &QToolButton::clicked, this, [this] {
     const QString text = playerTexts(request_.kind).disclaimer;

@@ -59,6 +59,8 @@ class BankPlayerPage : public QWidget {
     // The AI call of the explanations and follow-ups; empty: no AI area.
     BankAiChats::Send sendAi;
     std::function<QString(const QString&)> modelName;
+    // The window's content issue report (module, item); absent: not available.
+    std::function<void(QWidget* from, const QString& module, const QString& item)> reportIssue;
   };
 
   static inline const QString kPrevious = QStringLiteral("bank_player_previous");

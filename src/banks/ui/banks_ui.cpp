@@ -23,6 +23,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "seams/core/not_available.h"
+#include "seams/ui/content_issue_report_seam.h"
 #include "seams/ui/trainer_mistake_seams.h"
 
 namespace hz::banks {
@@ -43,6 +44,18 @@ class VisibilityWatcher : public QObject {
  private:
   std::function<void()> changed_;
 };
+
+// The window's content issue report, while the area that provides it is there.
+std::function<void(QWidget*, const QString&, const QString&)> reportIssue(engine::Engine& e, engine::ui::WindowUi& w) {
+  engine::Engine* engine = &e;
+  engine::ui::WindowUi* ui = &w;
+  return [engine, ui](QWidget* from, const QString& module, const QString& item) {
+    if (engine->services().isProvided<seams::ContentIssueReportSeam>())
+      engine->get<seams::ContentIssueReportSeam>().open(from, module, item);
+    else
+      ui->showToast(seams::notAvailableYet(QStringLiteral("报告问题")));
+  };
+}
 
 // Opens the player on top of `from`; says so when the player is not there yet.
 QWidget* openPlayer(engine::ui::WindowUi& ui, QWidget* from, const PlayerRequest& request) {
@@ -67,6 +80,7 @@ QWidget* makePlayer(engine::Engine& e, engine::ui::WindowUi& wu, const PlayerReq
   d.back = [holder] {
     if (holder->data()) engine::ui::Navigator::popIfTop(holder->data());
   };
+  d.reportIssue = reportIssue(e, wu);
   if (e.services().isProvided<ai::AiService>()) {
     ai::AiService* ai = e.find<ai::AiService>();
     engine::Engine* eng = &e;
@@ -194,6 +208,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       d.back = [holder] {
         if (holder->data()) engine::ui::Navigator::popIfTop(holder->data());
       };
+      d.reportIssue = reportIssue(e, wu);
       auto* page = new BankCatalogPage(kind, std::move(d));
       *holder = page;
       return page;

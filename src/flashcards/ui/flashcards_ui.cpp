@@ -15,6 +15,7 @@
 #include "flashcards/ui/review_page.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
+#include "seams/ui/content_issue_report_seam.h"
 #include "seams/ui/table_editor_seams.h"
 
 #include <QPointer>
@@ -24,6 +25,18 @@
 namespace hz::flashcards {
 
 namespace {
+
+// The window's content issue report, while the area that provides it is there.
+std::function<void(QWidget*, const QString&, const QString&)> reportIssue(engine::Engine& e, engine::ui::WindowUi& w) {
+  engine::Engine* engine = &e;
+  engine::ui::WindowUi* ui = &w;
+  return [engine, ui](QWidget* from, const QString& module, const QString& item) {
+    if (engine->services().isProvided<seams::ContentIssueReportSeam>())
+      engine->get<seams::ContentIssueReportSeam>().open(from, module, item);
+    else
+      ui->showToast(seams::notAvailableYet(QStringLiteral("报告闪卡问题")));
+  };
+}
 
 FlashcardPreviewPage::Deps previewDeps(engine::Engine& e, engine::ui::WindowUi& w, std::shared_ptr<QPointer<QWidget>> holder) {
   FlashcardPreviewPage::Deps d;
@@ -104,10 +117,12 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                     d.ai = e.find<ai::AiService>();
                     d.commands = &e.get<engine::CommandRegistry>();
                     d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
-                    d.report = [ui = &w](const QString&, const QString&) {
-                      ui->showToast(seams::notAvailableYet(QStringLiteral("报告闪卡问题")));
+                    auto holder = std::make_shared<QPointer<QWidget>>();
+                    d.report = [report = reportIssue(e, w), holder](const QString& module, const QString& item) {
+                      report(holder->data(), module, item);
                     };
                     auto* page = new ReviewPage(ReviewRequest::fromJson(args), std::move(d));
+                    *holder = page;
                     QObject::connect(page, &ReviewPage::closeRequested, page,
                                      [page] { engine::ui::Navigator::popIfTop(page); });
                     return page;
@@ -120,6 +135,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.push = [ui = &w, holder](QWidget* page) { ui->pushNear(holder->data(), page); };
     d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
     d.askDirection = askDirectionName;
+    d.reportIssue = [report = reportIssue(e, w), holder](const QString& module) { report(holder->data(), module, QString()); };
     auto* page = new FlashcardHubPage(base::jsonString(args, "category"), std::move(d));
     *holder = page;
     return page;
