@@ -11,8 +11,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QStyleHints>
 #include <QTabletEvent>
+#include <QTouchEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -48,7 +51,12 @@ PdfPageEditorCanvas::PdfPageEditorCanvas(PdfPageEditorDocument& doc, PdfTileRend
     : QWidget(parent), doc_(doc), tiles_(tiles) {
   setObjectName(QStringLiteral("pdfPageEditorCanvas"));
   setMouseTracking(true);
+  setTabletTracking(true);
+  setAttribute(Qt::WA_AcceptTouchEvents);
   setFocusPolicy(Qt::StrongFocus);
+  hoverTimer_.setSingleShot(true);
+  hoverTimer_.setInterval(50);
+  connect(&hoverTimer_, &QTimer::timeout, this, [this] { hideHover(); });
   setAttribute(Qt::WA_OpaquePaintEvent);
   noteEditor_ = new QPlainTextEdit(this);
   noteEditor_->setObjectName(QStringLiteral("pdfNoteEditor"));
@@ -197,12 +205,20 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
     p.setPen(QColor::fromRgba(n.color));
     p.drawText(noteRect(n), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, n.text);
   }
-  if (hover_ && (tool_ == EditorToolMode::eraser)) {
-    p.setPen(QPen(QColor(0x64, 0x74, 0x8B), px));
-    p.setBrush(QColor(255, 255, 255, 90));
-    p.drawEllipse(*hover_, eraserRadius, eraserRadius);
-  }
+  paintHoverPreview(p);
   p.resetTransform();
+  if (activeNote_ && noteEditor_->isVisible()) {
+    // The note being typed: a faint box in its colour, which zooms with the page.
+    for (const PdfStickyNote& n : doc_.currentNotes()) {
+      if (n.id != *activeNote_) continue;
+      const bool dark = kit::styleFor(this).colors.dark;
+      QColor border = QColor::fromRgba(n.color);
+      border.setAlphaF(0.65);
+      p.setPen(QPen(border, std::max(1.0, 1.2 * scale_)));
+      p.setBrush(dark ? QColor(0, 0, 0, 46) : QColor(255, 255, 255, 46));
+      p.drawRoundedRect(QRectF(noteEditor_->geometry()), 4 * scale_, 4 * scale_);
+    }
+  }
   if (selectedImage_ && tool_ == EditorToolMode::pan) {
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(QColor(0xFFEF4444));
@@ -373,11 +389,11 @@ void PdfPageEditorCanvas::press(const Pointer& ptr) {
     return;
   }
   commitActiveNote();
-  hover_.reset();
+  hideHover();
   if (tool_ == EditorToolMode::eraser || ptr.eraserEnd) {
     erasing_ = true;
     erased_ = false;
-    hover_ = at;
+    hover_ = at;  // shown while the eraser is pressed
     eraseAt(at);
     return;
   }
@@ -456,6 +472,7 @@ void PdfPageEditorCanvas::move(const Pointer& ptr) {
     double pressure = ptr.pressure > 0 ? ptr.pressure : 1.0;
     pressure = 0.7 * pressure + 0.3 * last.pressure;
     active_->points.push_back({at.x(), at.y(), pressure, ptr.tilt});
+    hideHover();
     update();
   }
 }
@@ -480,6 +497,7 @@ void PdfPageEditorCanvas::release(const Pointer& ptr) {
     }
     return;
   }
+  hideHover();
   if (erasing_) {
     erasing_ = false;
     if (erased_) doc_.commit();
@@ -547,11 +565,10 @@ void PdfPageEditorCanvas::mouseMoveEvent(QMouseEvent* e) {
     return;
   }
   if (!(e->buttons() & Qt::LeftButton)) {
-    if (tool_ == EditorToolMode::eraser) {
-      hover_ = toPage(e->position());
-      update();
+    if (!pointerDown_) {
+      if (tool_ != EditorToolMode::pan && e->source() == Qt::MouseEventNotSynthesized) hoverAt(e->position());
+      return;
     }
-    if (!pointerDown_) return;
   }
   move({e->position(), 1, 0, true, false});
 }
@@ -578,7 +595,10 @@ void PdfPageEditorCanvas::tabletEvent(QTabletEvent* e) {
   const Pointer p{e->position(), e->pressure(), tilt, false, eraserEnd};
   switch (e->type()) {
     case QEvent::TabletPress: press(p); break;
-    case QEvent::TabletMove: if (pointerDown_) move(p); break;
+    case QEvent::TabletMove:
+      if (pointerDown_) move(p);
+      else if (tool_ != EditorToolMode::pan) hoverAt(p.view);  // the pen held over the page
+      break;
     case QEvent::TabletRelease: release(p); break;
     default: break;
   }
@@ -599,6 +619,182 @@ void PdfPageEditorCanvas::wheelEvent(QWheelEvent* e) {
     Q_EMIT viewChanged();
   }
   e->accept();
+}
+
+void PdfPageEditorCanvas::hoverAt(QPointF view) {
+  hover_ = toPage(view);
+  hoverTimer_.start();
+  update();
+}
+
+void PdfPageEditorCanvas::hideHover() {
+  hoverTimer_.stop();
+  if (!hover_) return;
+  hover_.reset();
+  update();
+}
+
+void PdfPageEditorCanvas::paintHoverPreview(QPainter& p) const {
+  // In page points: the eraser's reach and the pen's tip grow and shrink with the zoom.
+  if (!hover_) return;
+  p.save();
+  p.setBrush(Qt::NoBrush);
+  if (tool_ == EditorToolMode::eraser) {
+    p.setPen(QPen(QColor(0xEF, 0x44, 0x44), 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.drawEllipse(*hover_, eraserRadius, eraserRadius);
+    if (!eraserCuts) {
+      const double h = std::max(0.45 * eraserRadius, 4.5);
+      p.drawLine(*hover_ + QPointF(-h, -h), *hover_ + QPointF(h, h));
+      p.drawLine(*hover_ + QPointF(-h, h), *hover_ + QPointF(h, -h));
+    }
+  } else if (tool_ == EditorToolMode::pen || tool_ == EditorToolMode::highlighter) {
+    const bool highlighter = tool_ == EditorToolMode::highlighter;
+    const double r = std::clamp(editorInkWidth(highlighter, highlighter ? highlighterWidthMm : penWidthMm) / 2, 2.5, 20.0);
+    QColor ink = QColor::fromRgba(inkColor);
+    ink.setAlphaF(0.75);
+    p.setPen(QPen(ink, 1.2));
+    p.drawEllipse(*hover_, r, r);
+  }
+  p.restore();
+}
+
+void PdfPageEditorCanvas::leaveEvent(QEvent* e) {
+  hideHover();
+  QWidget::leaveEvent(e);
+}
+
+void PdfPageEditorCanvas::panBy(QPointF delta) {
+  offset_ += delta;
+  placeNoteEditor();
+  requestTiles();
+  update();
+  Q_EMIT viewChanged();
+}
+
+bool PdfPageEditorCanvas::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+      touch(static_cast<QTouchEvent*>(e));
+      return true;
+    default:
+      return QWidget::event(e);
+  }
+}
+
+void PdfPageEditorCanvas::touch(QTouchEvent* e) {
+  e->accept();
+  const bool inkTool = tool_ == EditorToolMode::pen || tool_ == EditorToolMode::highlighter || tool_ == EditorToolMode::eraser;
+  const auto endPointer = [&](QPointF at, bool cancelled) {
+    if (!touchPointer_) return;
+    touchPointer_ = false;
+    if (cancelled) {
+      // The gesture is dropped: a mask being dragged is not kept, a drag ends where it is.
+      maskDraft_.reset();
+      maskStart_.reset();
+      active_.reset();
+      erasing_ = false;
+      if (drag_ != Drag::none && dragMoved_) doc_.commit();
+      drag_ = Drag::none;
+      panLast_.reset();
+      pointerDown_ = false;
+      update();
+      return;
+    }
+    release({at, 1, 0, false, false});
+  };
+  if (e->type() == QEvent::TouchCancel) {
+    endPointer({}, true);
+    touches_.clear();
+    touchPanLast_.reset();
+    pinchLast_.reset();
+    return;
+  }
+  for (const QEventPoint& pt : e->points()) {
+    const int id = pt.id();
+    const QPointF at = pt.position();
+    switch (pt.state()) {
+      case QEventPoint::Pressed: {
+        touches_.insert(id);
+        if (touches_.size() != 1) {
+          // A second finger: the first one's gesture gives way to the pinch.
+          touchPanLast_.reset();
+          endPointer(at, true);
+          break;
+        }
+        hideHover();
+        if (inkTool) {
+          commitActiveNote();
+          touchPanLast_ = at;
+          break;
+        }
+        // A second tap soon after and near the first: the pan tool's double tap.
+        const quint64 now = e->timestamp();
+        const bool second = tool_ == EditorToolMode::pan && lastTapAt_ &&
+                            QLineF(*lastTapAt_, at).length() < 24 &&
+                            now - lastTapMs_ <= quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        lastTapAt_ = at;
+        lastTapMs_ = now;
+        if (second) {
+          lastTapAt_.reset();
+          if (window()->width() < 600) {
+            zoomTo(scale_ < 1.6 ? 2.8 : 1.0, at);
+          } else {
+            drag_ = Drag::none;
+            pointerDown_ = false;
+            createOrFocusNoteAt(toPage(at));
+          }
+          break;
+        }
+        touchPointer_ = true;
+        press({at, 1, 0, false, false});
+        break;
+      }
+      case QEventPoint::Updated:
+        if (touches_.size() == 1 && touches_.contains(id)) {
+          if (touchPanLast_ && inkTool && !activeNote_) {
+            const QPointF delta = at - *touchPanLast_;
+            touchPanLast_ = at;
+            panBy(delta);
+          } else if (touchPointer_) {
+            move({at, 1, 0, false, false});
+          }
+        }
+        break;
+      case QEventPoint::Released:
+        touches_.remove(id);
+        touchPanLast_.reset();
+        endPointer(at, false);
+        break;
+      default:
+        break;
+    }
+  }
+  // Two fingers or more: the spread zooms about their centre, which the page follows.
+  if (touches_.size() >= 2) {
+    QPointF centre;
+    QList<QPointF> held;
+    for (const QEventPoint& pt : e->points())
+      if (pt.state() != QEventPoint::Released && touches_.contains(pt.id())) held << pt.position();
+    if (held.size() >= 2) {
+      for (const QPointF& h : held) centre += h;
+      centre /= held.size();
+      const double spread = QLineF(held[0], held[1]).length();
+      if (pinchLast_ && pinchLast_->second > 1 && spread > 1) {
+        panBy(centre - pinchLast_->first);
+        zoomTo(scale_ * spread / pinchLast_->second, centre);
+      }
+      pinchLast_ = std::pair{centre, spread};
+    }
+  } else {
+    pinchLast_.reset();
+  }
+  if (touches_.isEmpty()) {
+    touchPanLast_.reset();
+    touchPointer_ = false;
+  }
 }
 
 // ---- notes
@@ -629,6 +825,31 @@ void PdfPageEditorCanvas::setInkColor(Argb color) {
   }
 }
 
+void PdfPageEditorCanvas::setNoteColor(Argb color) {
+  if (!activeNote_) return;
+  for (PdfStickyNote& n : doc_.edit().notes) {
+    if (n.id != *activeNote_) continue;
+    inkColor = color;
+    if (n.color == color) return;
+    n.color = color;
+    doc_.commit();
+    placeNoteEditor();
+    return;
+  }
+}
+
+void PdfPageEditorCanvas::takeNoteText() {
+  if (!activeNote_) return;
+  for (PdfStickyNote& n : doc_.edit().notes) {
+    if (n.id != *activeNote_) continue;
+    const QString text = noteEditor_->toPlainText();
+    if (n.text == text) return;
+    n.text = text;
+    doc_.amend();
+    return;
+  }
+}
+
 void PdfPageEditorCanvas::createOrFocusNoteAt(QPointF at) {
   commitActiveNote();
   const double s = scale_ > 0 ? scale_ : 1;
@@ -643,6 +864,7 @@ void PdfPageEditorCanvas::createOrFocusNoteAt(QPointF at) {
       noteEditor_->show();
       noteEditor_->setFocus();
       update();
+      Q_EMIT noteEditingChanged();
       return;
     }
   }
@@ -661,6 +883,7 @@ void PdfPageEditorCanvas::createOrFocusNoteAt(QPointF at) {
   placeNoteEditor();
   noteEditor_->show();
   noteEditor_->setFocus();
+  Q_EMIT noteEditingChanged();
 }
 
 void PdfPageEditorCanvas::commitActiveNote() {
@@ -669,6 +892,7 @@ void PdfPageEditorCanvas::commitActiveNote() {
   activeNote_.reset();
   const QString text = noteEditor_->toPlainText().trimmed();
   noteEditor_->hide();
+  Q_EMIT noteEditingChanged();
   auto& notes = doc_.edit().notes;
   const auto it = std::find_if(notes.begin(), notes.end(), [&](const PdfStickyNote& n) { return n.id == id; });
   if (it != notes.end()) {
@@ -692,10 +916,15 @@ void PdfPageEditorCanvas::placeNoteEditor() {
     f.setPixelSize(std::max(6, static_cast<int>(std::round(n.fontSize * scale_))));
     f.setWeight(QFont::DemiBold);
     noteEditor_->setFont(f);
+    // The box under the text is painted by the canvas (see paintEvent).
     QPalette pal = noteEditor_->palette();
     pal.setColor(QPalette::Text, QColor::fromRgba(n.color));
-    pal.setColor(QPalette::Base, QColor(255, 255, 255, 200));
+    QColor hint = QColor::fromRgba(n.color);
+    hint.setAlphaF(0.4);
+    pal.setColor(QPalette::PlaceholderText, hint);
+    pal.setColor(QPalette::Base, Qt::transparent);
     noteEditor_->setPalette(pal);
+    noteEditor_->viewport()->setAutoFillBackground(false);
     const QPointF at = toView({n.x, n.y});
     const int w = std::clamp(static_cast<int>(QFontMetrics(f).horizontalAdvance(noteEditor_->toPlainText() + QStringLiteral("MM"))), 80, 520);
     const int lines = std::max(1, noteEditor_->document()->blockCount());

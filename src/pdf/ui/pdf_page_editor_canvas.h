@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -64,6 +65,13 @@ class PdfPageEditorCanvas : public QWidget {
   double noteFontSize = 14;
   // The ink colour; a note being edited takes it too (one undo step).
   void setInkColor(Argb color);
+  // The colour of the note being edited, which the ink then takes (one undo step); nothing
+  // while no note is edited.
+  void setNoteColor(Argb color);
+  // The note being edited takes its field's text as it stands (a formatting of the text
+  // toolbar; no undo step of its own).
+  void takeNoteText();
+  PdfPageEditorDocument& document() const { return doc_; }
 
   // --- notes and pictures
   // Opens the note whose corner lies within 40 / scale points, else makes a new one there.
@@ -85,10 +93,15 @@ class PdfPageEditorCanvas : public QWidget {
 
   // The stroke being drawn (tests look at it).
   const PdfDrawingStroke* activeStroke() const { return active_.get(); }
+  // Where the cursor preview stands (page points), while it is shown: a hovering mouse or
+  // pen, for 50 ms after its last move, and a pressed eraser.
+  std::optional<QPointF> hoverPosition() const { return hover_; }
 
  Q_SIGNALS:
   void viewChanged();
   void message(QString text);
+  // A note's editing started or ended.
+  void noteEditingChanged();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -99,6 +112,8 @@ class PdfPageEditorCanvas : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void tabletEvent(QTabletEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -113,6 +128,12 @@ class PdfPageEditorCanvas : public QWidget {
   void move(const Pointer& p);
   void release(const Pointer& p);
   void eraseAt(QPointF pagePoint);
+  // A pointer over the page without contact shows the preview for a moment.
+  void hoverAt(QPointF view);
+  void hideHover();
+  void paintHoverPreview(QPainter& p) const;
+  void touch(QTouchEvent* e);
+  void panBy(QPointF delta);
   void requestTiles();
   void placeNoteEditor();
   const QImage* pictureFor(const PdfImageItem& image);
@@ -136,6 +157,16 @@ class PdfPageEditorCanvas : public QWidget {
   bool erasing_ = false;
   bool erased_ = false;
   std::optional<QPointF> hover_;
+  QTimer hoverTimer_;
+  // Fingers on the page: one pans in the ink tools (a new touch is needed to pan again
+  // after another finger came or went), draws a mask or acts as the pan tool's pointer;
+  // two zoom and pan.
+  QSet<int> touches_;
+  std::optional<QPointF> touchPanLast_;
+  bool touchPointer_ = false;  // the one finger is the pan or mask tool's pointer
+  std::optional<std::pair<QPointF, double>> pinchLast_;  // centre and spread
+  std::optional<QPointF> lastTapAt_;
+  quint64 lastTapMs_ = 0;
   std::optional<QPointF> panLast_;
   bool pointerDown_ = false;
 
