@@ -1,12 +1,15 @@
 // The single-page editor's text toolbar over a typed note, its finger input and its cursor
 // preview, driven offscreen with synthesized mouse, touch and tablet events.
 #include "engine/command_registry.h"
+#include "ink/core/apple_pencil_service.h"
+#include "ink/ui/pencil_radial_menu.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/ui/pdf_page_editor_canvas.h"
 #include "pdf/ui/pdf_page_editor_note_toolbar.h"
 #include "pdf/ui/pdf_page_editor_page.h"
+#include "pdf/ui/pdf_page_editor_pencil.h"
 #include "support/test_env.h"
 #include "support/widget_input.h"
 
@@ -42,9 +45,14 @@ class PageEditorInput : public ::testing::Test {
   std::unique_ptr<PdfPageEditorStore> store =
       std::make_unique<PdfPageEditorStore>(dir.filePath(QStringLiteral("valuable_annotations")), nullptr);
 
+  ink::ApplePencilService pencil;
+  qint64 nowMs = 10000;
+
   std::unique_ptr<PdfPageEditorPage> open() {
     if (!QFile::exists(pdf)) writeSample(pdf);
     PdfPageEditorPage::Deps d;
+    d.pencil = &pencil;
+    d.clockMs = [this] { return nowMs; };
     d.itemId = QStringLiteral("sl_xinxueguan");
     d.title = QStringLiteral("生理学 循环总表");
     d.subject = QStringLiteral("生理学");
@@ -336,6 +344,96 @@ TEST_F(PageEditorInput, TheCursorPreviewFollowsAHoveringMouseOrPenAndGoesWithout
   key(*page, Qt::Key_V);
   hoverMouse(pen);
   EXPECT_FALSE(c.hoverPosition());
+}
+
+TEST_F(PageEditorInput, ThePensSqueezeOpensTheRadialMenuAtThePenAndItsItemsRunTheEditorsCommands) {
+  auto page = open();
+  PdfPageEditorCanvas& c = page->canvas();
+  PdfPageEditorDocument& doc = page->document();
+  auto* gestures = page->findChild<PdfPageEditorPencil*>();
+  ASSERT_NE(gestures, nullptr);
+  QPointingDevice stylus(QStringLiteral("stylus"), 8, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                         QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+  // The stylus pressed with its side button, as the window receives it: the squeeze.
+  const auto sidePress = [&](QPointF view) {
+    const QPointF inWindow = c.mapTo(page.get(), view);
+    QTabletEvent press(QEvent::TabletPress, &stylus, inWindow, c.mapToGlobal(view), 0.6, 0, 0, 0, 0, 0, Qt::NoModifier,
+                       Qt::RightButton, Qt::RightButton);
+    QApplication::sendEvent(page->windowHandle(), &press);
+    QTabletEvent release(QEvent::TabletRelease, &stylus, inWindow, c.mapToGlobal(view), 0, 0, 0, 0, 0, 0, Qt::NoModifier,
+                         Qt::RightButton, Qt::NoButton);
+    QApplication::sendEvent(page->windowHandle(), &release);
+  };
+  const auto squeeze = [&](QVariantMap data) { Q_EMIT pencil.squeeze(data); };
+  const QPointF pen = c.toView({250, 250});
+  {
+    // On the page itself the side button never starts a stroke.
+    QTabletEvent press(QEvent::TabletPress, &stylus, pen, c.mapToGlobal(pen), 0.6, 0, 0, 0, 0, 0, Qt::NoModifier,
+                       Qt::RightButton, Qt::RightButton);
+    QApplication::sendEvent(&c, &press);
+    EXPECT_EQ(c.activeStroke(), nullptr);
+    QTabletEvent release(QEvent::TabletRelease, &stylus, pen, c.mapToGlobal(pen), 0, 0, 0, 0, 0, 0, Qt::NoModifier,
+                         Qt::RightButton, Qt::NoButton);
+    QApplication::sendEvent(&c, &release);
+  }
+  sidePress(pen);
+  ASSERT_NE(gestures->menu(), nullptr);
+  EXPECT_EQ(gestures->menuPosition()->toPoint(), c.mapTo(page.get(), pen).toPoint()) << "at the pen";
+  EXPECT_EQ(c.activeStroke(), nullptr) << "the side button draws nothing";
+  EXPECT_TRUE(doc.annotations().strokes.empty());
+  // A squeeze within 450 ms of the last is the same one; a phase other than 0 is none.
+  nowMs += 300;
+  sidePress(pen);
+  EXPECT_NE(gestures->menu(), nullptr);
+  nowMs += 150;
+  squeeze({{QStringLiteral("phase"), 1}});
+  EXPECT_NE(gestures->menu(), nullptr);
+  squeeze({{QStringLiteral("phase"), 0}});
+  EXPECT_EQ(gestures->menu(), nullptr) << "450 ms later it closes the menu";
+
+  // Without a position the menu opens in the middle; its items run the editor's commands.
+  struct Item {
+    const char* what;
+    std::function<void(ink::PencilRadialMenu&)> tap;
+    std::function<bool()> done;
+  };
+  const auto tapTool = [](int i) {
+    return [i](ink::PencilRadialMenu& m) { QTest::mouseClick(&m, Qt::LeftButton, {}, m.toolCentre(i).toPoint()); };
+  };
+  const Item items[] = {
+      {"highlighter", tapTool(1), [&] { return c.tool() == EditorToolMode::highlighter; }},
+      {"a colour of the ring", [](ink::PencilRadialMenu& m) { QTest::mouseClick(&m, Qt::LeftButton, {}, m.colorCentre(2).toPoint()); },
+       [&] { return c.inkColor == 0xFF3B82F6u; }},
+      {"the eraser", tapTool(2), [&] { return c.tool() == EditorToolMode::eraser; }},
+      {"the eraser again: its kind", tapTool(2),
+       [&] { return c.eraserCuts && page->lastMessage() == QStringLiteral("已切换为圆点橡皮擦"); }},
+      {"the mask", tapTool(3), [&] { return c.tool() == EditorToolMode::mask; }},
+  };
+  for (const Item& item : items) {
+    SCOPED_TRACE(item.what);
+    nowMs += 500;
+    squeeze({});
+    ink::PencilRadialMenu* menu = gestures->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(gestures->menuPosition()->toPoint(), QPoint(page->width() / 2, page->height() / 2));
+    ASSERT_TRUE(test::waitUntil([&] { return QLineF(menu->toolCentre(0), *gestures->menuPosition()).length() > 80; }, 3000));
+    item.tap(*menu);
+    EXPECT_TRUE(item.done());
+    ASSERT_TRUE(test::waitUntil([&] { return gestures->menu() == nullptr; }, 3000)) << "an item closes the menu";
+  }
+
+  // The double tap toggles the eraser and back.
+  Q_EMIT pencil.doubleTap(1);
+  EXPECT_EQ(c.tool(), EditorToolMode::eraser);
+  Q_EMIT pencil.doubleTap(1);
+  EXPECT_EQ(c.tool(), EditorToolMode::mask);
+  // Not while the editor is hidden.
+  page->hide();
+  Q_EMIT pencil.doubleTap(1);
+  nowMs += 500;
+  squeeze({});
+  EXPECT_EQ(c.tool(), EditorToolMode::mask);
+  EXPECT_EQ(gestures->menu(), nullptr);
 }
 
 }  // namespace hz::pdf

@@ -1,6 +1,7 @@
 #include "pdf/core/pdf_area.h"
 
 #include "engine/engine.h"
+#include "ink/core/apple_pencil_service.h"
 #include "net/backend_client.h"
 #include "net/http_transport.h"
 #include "notes/core/cloud_storage_service.h"
@@ -34,6 +35,9 @@ void registerCore(engine::Engine& engine, const QString& appDataDir) {
         e.services().isProvided<notes::CloudStorageService>() ? &e.get<notes::CloudStorageService>() : nullptr;
     return std::make_unique<PdfPageEditorStore>(QDir(appData).filePath(QString::fromLatin1(PdfPageEditorStore::kFolderName)), cloud);
   });
+  // The pen's gestures, one per window (no other area provides them yet).
+  if (!services.isProvided<ink::ApplePencilService>())
+    services.provide<ink::ApplePencilService>([](engine::Engine&) { return std::make_unique<ink::ApplePencilService>(); });
   services.provide<PdfExportAgreementService>([](engine::Engine& e) {
     PdfExportAgreementService::Deps d;
     d.prefs = &e.preferences();

@@ -593,6 +593,12 @@ void PdfPageEditorCanvas::tabletEvent(QTabletEvent* e) {
   const bool eraserEnd = e->pointerType() == QPointingDevice::PointerType::Eraser;
   const double tilt = std::hypot(e->xTilt(), e->yTilt()) * M_PI / 180.0;
   const Pointer p{e->position(), e->pressure(), tilt, false, eraserEnd};
+  // A press of the side button is the pen's squeeze (the editor's radial menu), not ink.
+  if ((e->type() == QEvent::TabletPress || e->type() == QEvent::TabletRelease) && e->button() != Qt::LeftButton &&
+      e->button() != Qt::NoButton) {
+    e->accept();
+    return;
+  }
   switch (e->type()) {
     case QEvent::TabletPress: press(p); break;
     case QEvent::TabletMove:

@@ -16,6 +16,7 @@
 #include "pdf/ui/pdf_page_editor_ribbon.h"
 #include "pdf/ui/pdf_page_editor_states.h"
 #include "pdf/ui/pdf_page_editor_note_toolbar.h"
+#include "pdf/ui/pdf_page_editor_pencil.h"
 #include "pdf/ui/pdf_reader_page.h"
 #include "pdf/ui/pdf_reader_ribbon.h"
 #include "platform/preference_store.h"
@@ -87,6 +88,7 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
   column->addWidget(canvas_, 1);
   canvas_->noteEditor()->installEventFilter(this);
   new PdfPageEditorNoteToolbar(*canvas_, *commands_, d_.prefs);
+  new PdfPageEditorPencil(*this, *canvas_, *commands_, d_.pencil, d_.clockMs);
 
   connect(errorView_, &PdfEditorErrorView::retry, this, [this] { commands_->run(commandRetry()); });
   connect(errorView_, &PdfEditorErrorView::redownload, this, [this] { commands_->run(commandRedownload()); });

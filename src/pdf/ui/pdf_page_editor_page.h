@@ -20,6 +20,7 @@ namespace hz::base { class AsyncScope; }
 namespace hz::platform { class PreferenceStore; }
 namespace hz::kit { class AdaptiveTitleText; }
 namespace hz::pdf { class PdfExportAgreementService; }
+namespace hz::ink { class ApplePencilService; }
 namespace hz::engine {
 class CommandRegistry;
 class CommandScope;
@@ -77,6 +78,10 @@ class PdfPageEditorPage : public QWidget {
     platform::PreferenceStore* prefs = nullptr;
     // Sends an inserted picture to the cloud; its private address, or none (kept local).
     std::function<base::Task<std::optional<QString>>(QString path)> uploadPicture;
+    // The pen's double tap and squeeze; none: the pen has no gestures here.
+    ink::ApplePencilService* pencil = nullptr;
+    // The clock of the squeeze rule (milliseconds); the wall clock when empty.
+    std::function<qint64()> clockMs;
   };
 
   static QString commandUndo() { return QStringLiteral("pdf_page_editor.undo"); }

@@ -8,6 +8,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "accounts/core/current_account.h"
+#include "ink/core/apple_pencil_service.h"
 #include "pdf/core/annotation_service.h"
 #include "pdf/export/pdf_export_agreement.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
@@ -127,6 +128,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.prefs = &e.preferences();
     d.picturesFolder = QDir(QFileInfo(d.store->folder()).absolutePath()).filePath(QStringLiteral("valuable_pdf_images"));
     if (e.services().isProvided<engine::CommandRegistry>()) d.commands = &e.get<engine::CommandRegistry>();
+    if (e.services().isProvided<ink::ApplePencilService>()) {
+      d.pencil = &e.get<ink::ApplePencilService>();
+      d.pencil->initialize(e.messenger());
+    }
     if (e.services().isProvided<net::BackendClient>() && e.services().isProvided<net::HttpTransport>()) {
       auto pictures = std::make_shared<PdfPageEditorPictures>(e.get<net::BackendClient>(), e.get<net::HttpTransport>(),
                                                               e.get<net::BackendClient>().config().baseUrl);
