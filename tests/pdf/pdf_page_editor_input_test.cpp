@@ -4,6 +4,7 @@
 #include "ink/core/apple_pencil_service.h"
 #include "ink/ui/pencil_radial_menu.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
+#include "mindmap/widgets/mind_map_toolbar_parts.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/ui/pdf_page_editor_canvas.h"
@@ -144,7 +145,13 @@ TEST_F(PageEditorInput, TheTextToolbarStandsOverTheTypedNoteAndItsSizeAndColourA
   ASSERT_TRUE(test::waitUntil([&] { return (bar->pos() - over.toPoint()).manhattanLength() <= 1; }))
       << bar->pos().x() << "," << bar->pos().y() << " vs " << over.x() << "," << over.y();
 
-  // Size and colour: each one undo step, the size within 8 .. 72, the ink follows the note.
+  // Size and colour: each one undo step, the size within 8 .. 72, the ink follows the note;
+  // the note keeps the keyboard after the toolbar's controls.
+  QWidget* colour = bar->textColorButton() ? bar->textColorButton()->mainPart() : nullptr;
+  ASSERT_NE(colour, nullptr);
+  QTest::mouseClick(colour, Qt::LeftButton);
+  EXPECT_EQ(noteOf(doc, id).color, bar->rememberedTextColor());
+  EXPECT_EQ(c.window()->focusWidget(), c.noteEditor());
   bar->pickFontSize(28);
   EXPECT_EQ(noteOf(doc, id).fontSize, 28);
   bar->params().onTextColor(0xFFDC2626);
@@ -163,18 +170,23 @@ TEST_F(PageEditorInput, TheTextToolbarStandsOverTheTypedNoteAndItsSizeAndColourA
   commands.run(PdfPageEditorNoteToolbar::commandCollapse());
   ASSERT_TRUE(test::waitUntil([&] { return !bar->params().isCollapsed; }));
 
-  // Undo ends the editing and steps back through size, size, colour, size.
+  // Undo ends the editing and steps back through size, size, colour, size and the first colour.
+  const Argb firstColour = bar->rememberedTextColor();
   commands.run(PdfPageEditorPage::commandUndo());
   EXPECT_FALSE(c.activeNoteId());
   EXPECT_EQ(toolbarOf(*page), nullptr);
   EXPECT_FALSE(commands.isEnabled(PdfPageEditorNoteToolbar::commandTextColor()));
   EXPECT_EQ(noteOf(doc, id).fontSize, 72);
   commands.run(PdfPageEditorPage::commandUndo());
+  EXPECT_EQ(noteOf(doc, id).color, 0xFFDC2626u);
   commands.run(PdfPageEditorPage::commandUndo());
-  EXPECT_EQ(noteOf(doc, id).color, 0xFF000000u);
+  EXPECT_EQ(noteOf(doc, id).color, firstColour);
   EXPECT_EQ(noteOf(doc, id).fontSize, 28);
   commands.run(PdfPageEditorPage::commandUndo());
   EXPECT_EQ(noteOf(doc, id).fontSize, 14);
+  EXPECT_EQ(noteOf(doc, id).color, firstColour);
+  commands.run(PdfPageEditorPage::commandUndo());
+  EXPECT_EQ(noteOf(doc, id).color, 0xFF000000u);
 }
 
 TEST_F(PageEditorInput, TheTextToolbarKeepsInsideTheFrameAndMovesWithTheZoomNotThePan) {

@@ -87,8 +87,10 @@ void PdfPageEditorNoteToolbar::buildCommands() {
   size.id = commandFontSize();
   size.label = QStringLiteral("批注字号");
   size.enabled = editing;
+  // The note keeps the keyboard after a control of the toolbar was used.
   size.run = [this] {
     canvas_.setNoteFontSize(pendingSize_);
+    canvas_.noteEditor()->setFocus(Qt::OtherFocusReason);
     placeLater();
   };
   commands_.add(std::move(size));
@@ -98,6 +100,7 @@ void PdfPageEditorNoteToolbar::buildCommands() {
   color.enabled = editing;
   color.run = [this] {
     canvas_.setNoteColor(pendingColor_);
+    canvas_.noteEditor()->setFocus(Qt::OtherFocusReason);
     placeLater();
   };
   commands_.add(std::move(color));

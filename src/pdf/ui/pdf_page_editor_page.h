@@ -84,13 +84,15 @@ class PdfPageEditorPage : public QWidget {
     std::function<qint64()> clockMs;
   };
 
-  static QString commandUndo() { return QStringLiteral("pdf_page_editor.undo"); }
-  static QString commandRedo() { return QStringLiteral("pdf_page_editor.redo"); }
-  static QString commandSave() { return QStringLiteral("pdf_page_editor.save"); }
+  // Undo, redo, save and zoom take the window's ids (and keys), so that while the editor is
+  // shown they and the menu bar's entries act on it.
+  static QString commandUndo() { return QStringLiteral("undo"); }
+  static QString commandRedo() { return QStringLiteral("redo"); }
+  static QString commandSave() { return QStringLiteral("save_file"); }
   static QString commandBack() { return QStringLiteral("pdf_page_editor.back"); }
-  static QString commandZoomIn() { return QStringLiteral("pdf_page_editor.zoom_in"); }
-  static QString commandZoomOut() { return QStringLiteral("pdf_page_editor.zoom_out"); }
-  static QString commandZoomReset() { return QStringLiteral("pdf_page_editor.zoom_reset"); }
+  static QString commandZoomIn() { return QStringLiteral("zoom_in"); }
+  static QString commandZoomOut() { return QStringLiteral("zoom_out"); }
+  static QString commandZoomReset() { return QStringLiteral("zoom_reset"); }
   static QString commandPan() { return QStringLiteral("pdf_page_editor.tool_pan"); }
   static QString commandPen() { return QStringLiteral("pdf_page_editor.tool_pen"); }
   static QString commandHighlighter() { return QStringLiteral("pdf_page_editor.tool_highlighter"); }

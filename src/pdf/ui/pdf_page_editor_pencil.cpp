@@ -44,6 +44,8 @@ PdfPageEditorPencil::PdfPageEditorPencil(QWidget& page, PdfPageEditorCanvas& can
 
 PdfPageEditorPencil::~PdfPageEditorPencil() = default;
 
+ink::PencilRadialMenu* PdfPageEditorPencil::menu() const { return menu_.data(); }
+
 bool PdfPageEditorPencil::eventFilter(QObject* watched, QEvent* event) {
   // The stylus's side button is watched on the window the editor is shown in.
   if (watched == &page_ && event->type() == QEvent::Show && pencil_)

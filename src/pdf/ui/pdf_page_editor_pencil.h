@@ -38,7 +38,7 @@ class PdfPageEditorPencil : public QObject {
   void onDoubleTap();
   void onSqueeze(const QVariantMap& data);
   // The open menu, or null.
-  ink::PencilRadialMenu* menu() const { return menu_.data(); }
+  ink::PencilRadialMenu* menu() const;
   std::optional<QPointF> menuPosition() const { return position_; }
 
  protected:

@@ -1,0 +1,104 @@
+// The single-page editor in a composed window, whose menu bar holds undo, redo, save and the
+// zoom keys: while the editor is shown those keys, its own buttons and the menu's entries act
+// on it.
+#include "app/composition.h"
+#include "channel/messenger.h"
+#include "engine/command_registry.h"
+#include "engine/engine.h"
+#include "engine/process.h"
+#include "engine/ui/navigator.h"
+#include "engine/ui/root_application.h"
+#include "engine/ui/window_ui.h"
+#include "pdf/core/pdf_page_editor_document.h"
+#include "pdf/ui/pdf_page_editor_canvas.h"
+#include "pdf/ui/pdf_page_editor_page.h"
+#include "support/forward_messenger.h"
+#include "support/test_env.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using hz::test::waitUntil;
+
+TEST(PageEditorInTheWindow, UndoRedoSaveAndZoomAreTheEditorsWhileItIsShown) {
+  QTemporaryDir dir;
+  QTcpServer probe;  // a closed port: every backend call fails at once
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+  qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
+  probe.close();
+  const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+  {
+    QPdfWriter writer(pdf);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(600, 800), QPageSize::Point));
+    QPainter p(&writer);
+    p.drawText(QPointF(40, 60), QStringLiteral("教学样例 大表"));
+  }
+  hz::engine::Process::Options o;
+  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
+  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+  hz::engine::Process process(o);
+  hz::channel::MessengerPair pair;
+  auto e = std::make_unique<hz::engine::Engine>(process, hz::engine::parseLaunchArguments({}),
+                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  auto ui = std::make_unique<hz::engine::ui::WindowUi>(*e);
+  hz::app::composeEngine(*e, *ui);
+  ui->setToastPresenter([](const QString&, hz::kit::ToastKind) {});
+  {
+    hz::engine::ui::RootApplication root(*e, *ui);
+    root.resize(1000, 800);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    ASSERT_TRUE(waitUntil([&] { return root.isBuilt(); }));
+    hz::engine::CommandRegistry& registry = e->get<hz::engine::CommandRegistry>();
+    ASSERT_NE(registry.findIn(hz::engine::CommandRegistry::kWindowScope, QStringLiteral("undo")), nullptr)
+        << "the menu bar's undo";
+
+    auto* page = qobject_cast<hz::pdf::PdfPageEditorPage*>(ui->createPage(
+        hz::pdf::kPdfPageEditorPage, hz::base::Json{{"itemId", "zy_zhongyao"}, {"title", "中药大表速记"}, {"pdfFilePath", hz::base::toStd(pdf)}}));
+    ASSERT_NE(page, nullptr);
+    root.navigator()->push(page);
+    ASSERT_TRUE(waitUntil([&] { return page->isVisible() && !page->isLoading(); }, 10000));
+    using Page = hz::pdf::PdfPageEditorPage;
+    for (const QString& id : {Page::commandUndo(), Page::commandRedo(), Page::commandSave(), Page::commandZoomIn(),
+                              Page::commandZoomOut(), Page::commandZoomReset()})
+      EXPECT_TRUE(page->commands().owns(id)) << id.toStdString();
+
+    hz::pdf::PdfPageEditorCanvas& c = page->canvas();
+    hz::pdf::PdfPageEditorDocument& doc = page->document();
+    QTest::keyClick(&c, Qt::Key_P);
+    QTest::mousePress(&c, Qt::LeftButton, {}, c.toView({100, 200}).toPoint());
+    QTest::mouseMove(&c, c.toView({300, 220}).toPoint());
+    QTest::mouseRelease(&c, Qt::LeftButton, {}, c.toView({300, 220}).toPoint());
+    ASSERT_EQ(doc.annotations().strokes.size(), 1u);
+    // The keys.
+    QTest::keyClick(&c, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(doc.annotations().strokes.empty()) << "Ctrl+Z";
+    QTest::keyClick(&c, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(doc.annotations().strokes.size(), 1u) << "Ctrl+Shift+Z";
+    const double fit = c.scale();
+    QTest::keyClick(&c, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_NEAR(c.scale(), fit * 1.25, 1e-9) << "Ctrl+=";
+    QTest::keyClick(&c, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_NEAR(c.scale(), fit, 1e-9) << "Ctrl+0";
+    // The top bar's buttons and the menu bar's entries (run by id from the active scope).
+    page->findChild<QToolButton*>(QStringLiteral("pdfEditorUndo"))->click();
+    EXPECT_TRUE(doc.annotations().strokes.empty());
+    EXPECT_TRUE(registry.run(QStringLiteral("redo")));
+    EXPECT_EQ(doc.annotations().strokes.size(), 1u);
+    EXPECT_TRUE(registry.run(QStringLiteral("zoom_out")));
+    EXPECT_NEAR(c.scale(), fit / 1.25, 1e-9);
+    QTest::keyClick(&c, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !doc.hasUnsavedChanges(); }, 10000)) << "Ctrl+S";
+  }
+  ui.reset();
+  e.reset();
+  qunsetenv("HZ_BACKEND_URL");
+}
