@@ -164,7 +164,10 @@ TEST_F(PageEditorInput, TheTextToolbarStandsOverTheTypedNoteAndItsSizeAndColourA
   EXPECT_EQ(noteOf(doc, id).fontSize, 8);
   EXPECT_TRUE(doc.saveScheduled());
   // Collapsing is a command too; the collapsed toolbar is placed as 38 wide.
-  bar->params().onCollapsedChanged(true);
+  QWidget* collapse = bar->button(QStringLiteral("收起为小符号"));
+  ASSERT_NE(collapse, nullptr);
+  QTest::mouseClick(collapse, Qt::LeftButton);
+  EXPECT_EQ(c.window()->focusWidget(), c.noteEditor());
   EXPECT_TRUE(page->commands().registry().isChecked(commands.id(), PdfPageEditorNoteToolbar::commandCollapse()));
   ASSERT_TRUE(test::waitUntil([&] { return bar->params().isCollapsed; }));
   commands.run(PdfPageEditorNoteToolbar::commandCollapse());

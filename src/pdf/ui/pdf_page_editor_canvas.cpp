@@ -929,6 +929,9 @@ void PdfPageEditorCanvas::placeNoteEditor() {
     hint.setAlphaF(0.4);
     pal.setColor(QPalette::PlaceholderText, hint);
     pal.setColor(QPalette::Base, Qt::transparent);
+    // The page is white in both themes: the selection reads as on a light page.
+    pal.setColor(QPalette::Highlight, kit::styleFor(this).colors.primary);
+    pal.setColor(QPalette::HighlightedText, Qt::white);
     noteEditor_->setPalette(pal);
     noteEditor_->viewport()->setAutoFillBackground(false);
     const QPointF at = toView({n.x, n.y});

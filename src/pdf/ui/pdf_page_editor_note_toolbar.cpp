@@ -111,6 +111,7 @@ void PdfPageEditorNoteToolbar::buildCommands() {
   collapse.checked = [this] { return collapsed_; };
   collapse.run = [this] {
     collapsed_ = !collapsed_;
+    canvas_.noteEditor()->setFocus(Qt::OtherFocusReason);
     placeLater();
   };
   commands_.add(std::move(collapse));
