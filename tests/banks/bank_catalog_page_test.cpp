@@ -2,13 +2,15 @@
 // hides rows without rebuilding cards, ticks and counts, and what each way of starting opens.
 #include "banks/core/bank_library.h"
 #include "banks/ui/bank_catalog_page.h"
+#include "banks/ui/catalog_topic_list.h"
 #include "support/prefs_fixture.h"
 #include "support/test_env.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,37 @@
 using namespace hz::banks;
 
 namespace {
+
+// A click on a topic's row (its tick) or on its play button, where the list draws it.
+void clickTopic(BankCatalogPage& page, const QString& id, bool play = false) {
+  CatalogTopicList* list = page.topicList(id);
+  ASSERT_NE(list, nullptr) << id.toStdString();
+  // A closed card opens first, as a user would open it by its header.
+  if (!list->isVisible()) {
+    QWidget* card = list->parentWidget();
+    const QPoint header(card->width() / 2, 20);
+    QWidget* under = card->childAt(header);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(card, header));
+  }
+  ASSERT_TRUE(list->isVisible()) << id.toStdString();
+  // Laid out as the window would have it before the next click.
+  ASSERT_TRUE(hz::test::waitUntil([&] { return list->height() == list->sizeHint().height(); }));
+  const int row = list->indexOf(id);
+  const QRect spot = play ? list->playRect(size_t(row)) : list->rowRect(size_t(row));
+  ASSERT_FALSE(spot.isEmpty()) << id.toStdString();
+  // Scrolled into view, as the user would scroll to it: the click lands where the row is drawn.
+  auto* scroll = page.findChild<QScrollArea*>(QStringLiteral("catalogScroll"));
+  ASSERT_NE(scroll, nullptr);
+  const QPoint inContent = list->mapTo(scroll->widget(), spot.center());
+  scroll->ensureVisible(inContent.x(), inContent.y(), 10, CatalogTopicList::kRowHeight);
+  QTest::mouseClick(list, Qt::LeftButton, {}, spot.center());
+}
+
+bool topicShown(BankCatalogPage& page, const QString& id) {
+  CatalogTopicList* list = page.topicList(id);
+  return list && list->isVisible() && list->isShown(size_t(list->indexOf(id)));
+}
 
 class BankCatalogPageTest : public hz::test::PrefsFixture {
  protected:
@@ -63,13 +96,13 @@ TEST_F(BankCatalogPageTest, ShowsTheBanksFiguresAndOneCardPerChapter) {
 TEST_F(BankCatalogPageTest, TheSearchHidesRowsAndCardsButKeepsTheTicks) {
   open();
   QWidget* arrhythmia = page->systemCard(QStringLiteral("心律失常与传导异常"));
-  page->topicCheck(QStringLiteral("ecg_sinus"))->click();
+  clickTopic(*page, QStringLiteral("ecg_sinus"));
   page->searchField()->setText(QStringLiteral("心房"));
   EXPECT_EQ(page->systemCard(QStringLiteral("心律失常与传导异常")), arrhythmia);  // the same card, not rebuilt
   EXPECT_TRUE(arrhythmia->isVisible());
   EXPECT_FALSE(page->systemCard(QStringLiteral("正常心电图与电轴测量"))->isVisible());
-  EXPECT_TRUE(page->topicCheck(QStringLiteral("ecg_af"))->isVisible());
-  EXPECT_FALSE(page->topicCheck(QStringLiteral("ecg_pvc"))->isVisible());
+  EXPECT_TRUE(topicShown(*page, QStringLiteral("ecg_af")));
+  EXPECT_FALSE(topicShown(*page, QStringLiteral("ecg_pvc")));
   EXPECT_EQ(page->cardSubtitle(QStringLiteral("心律失常与传导异常"))->text(), QStringLiteral("2 门病变 · 共 2 张切片"));
   EXPECT_EQ(page->toolbarLabel()->text(), QStringLiteral("已选 1 门专题 · 共 1 张切片"));
 
@@ -85,13 +118,13 @@ TEST_F(BankCatalogPageTest, TheSearchHidesRowsAndCardsButKeepsTheTicks) {
   EXPECT_EQ(page->selection().tickedCount(), 3);
   page->searchField()->clear();
   EXPECT_TRUE(page->systemCard(QStringLiteral("正常心电图与电轴测量"))->isVisible());
-  EXPECT_TRUE(page->topicCheck(QStringLiteral("ecg_pvc"))->isVisible());
+  EXPECT_TRUE(topicShown(*page, QStringLiteral("ecg_pvc")));
 }
 
 TEST_F(BankCatalogPageTest, StartingOpensThePlayerOnTheTickedTopicsInCatalogOrder) {
   open();
-  page->topicCheck(QStringLiteral("ecg_avb1"))->click();
-  page->topicCheck(QStringLiteral("ecg_sinus"))->click();
+  clickTopic(*page, QStringLiteral("ecg_avb1"));
+  clickTopic(*page, QStringLiteral("ecg_sinus"));
   EXPECT_EQ(page->startButton()->text(), QStringLiteral("📖 开始学习 (2 张切片 · 带答案)"));
   page->startButton()->click();
   ASSERT_EQ(opened.size(), 1u);
@@ -109,7 +142,7 @@ TEST_F(BankCatalogPageTest, StartingOpensThePlayerOnTheTickedTopicsInCatalogOrde
   EXPECT_FALSE(opened[1].studyOnly);
 
   // One topic from its row leaves the ticks and the bank's resume point alone.
-  page->topicPlay(QStringLiteral("ecg_pvc"))->click();
+  clickTopic(*page, QStringLiteral("ecg_pvc"), true);
   EXPECT_EQ(opened[2].title, QStringLiteral("室性早搏"));
   EXPECT_EQ(opened[2].scope, ProgressScope::ThisListOnly);
   EXPECT_EQ(page->selection().tickedCount(), 2);
@@ -149,8 +182,53 @@ TEST_F(BankCatalogPageTest, FavouritesAndTheResumePointFollowTheService) {
 TEST_F(BankCatalogPageTest, TicksWithoutPicturesSaySo) {
   open(BankKind::Pathology);
   EXPECT_EQ(page->figure(0)->text(), QStringLiteral("15 大篇章"));
-  page->topicCheck(QStringLiteral("path_tb"))->click();
+  clickTopic(*page, QStringLiteral("path_tb"));
   EXPECT_TRUE(page->startButton()->isEnabled());
   page->startButton()->click();
   EXPECT_EQ(opened.back().title, QStringLiteral("结核结节"));
+}
+
+TEST_F(BankCatalogPageTest, AChaptersRowsAreOneWidgetWhateverTheirNumber) {
+  open();
+  // Seven topics and one topic: the same widgets, so a keystroke touches no widget per row.
+  QWidget* many = page->systemCard(QStringLiteral("心律失常与传导异常"));
+  QWidget* few = page->systemCard(QStringLiteral("正常心电图与电轴测量"));
+  ASSERT_NE(many, nullptr);
+  ASSERT_NE(few, nullptr);
+  ASSERT_EQ(page->topicList(QStringLiteral("ecg_af"))->count(), 7u);
+  ASSERT_LT(page->topicList(QStringLiteral("ecg_sinus"))->count(), 7u);
+  EXPECT_EQ(many->findChildren<QWidget*>().size(), few->findChildren<QWidget*>().size());
+
+  // A search shortens the list to its shown rows; the drawn ticks follow the selection.
+  CatalogTopicList* list = page->topicList(QStringLiteral("ecg_af"));
+  page->searchField()->setText(QStringLiteral("心房"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->shownCount(), 2);
+  EXPECT_EQ(list->height(), 2 * CatalogTopicList::kRowHeight);
+  page->toolbarButton()->click();
+  for (size_t i = 0; i < list->count(); ++i) EXPECT_TRUE(list->isTicked(i)) << i;
+  page->toolbarButton()->click();
+  for (size_t i = 0; i < list->count(); ++i) EXPECT_FALSE(list->isTicked(i)) << i;
+}
+
+TEST_F(BankCatalogPageTest, TheKeyboardWalksTheShownRowsTicksAndPlays) {
+  open();
+  page->searchField()->setText(QStringLiteral("心房"));
+  CatalogTopicList* list = page->topicList(QStringLiteral("ecg_af"));
+  list->setFocus();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return list->hasFocus(); }));
+  // Focus lands on the first shown row; Down goes to the next shown one, past hidden rows.
+  QTest::keyClick(list, Qt::Key_Space);
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Space);
+  QTest::keyClick(list, Qt::Key_Down);  // no shown row below: stays
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(page->selection().tickedCount(), 1);
+  EXPECT_TRUE(page->selection().isTicked("ecg_af"));
+  EXPECT_TRUE(list->isTicked(size_t(list->indexOf(QStringLiteral("ecg_af")))));
+  QTest::keyClick(list, Qt::Key_Up);
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].title, QStringLiteral("心房颤动"));
+  EXPECT_EQ(opened[0].scope, ProgressScope::ThisListOnly);
 }

@@ -5,6 +5,7 @@
 #include "banks/core/bank_library.h"
 #include "banks/core/bank_schematics.h"
 #include "banks/ui/bank_catalog_page.h"
+#include "banks/ui/catalog_topic_list.h"
 #include "banks/ui/bank_player_page.h"
 #include "banks/ui/banks_ui.h"
 #include "banks/ui/media_pack_ui.h"
@@ -99,7 +100,13 @@ TEST_F(BankCatalogWindow, EveryBanksCatalogReadsInBothThemes) {
       // Open the first card and tick its first topic, so rows, chips and the start button show.
       const auto& first = page->selection().systems().front();
       QTest::mouseClick(page->cardSubtitle(first.systemDisplayName), Qt::LeftButton);
-      page->topicCheck(first.topics.front().topicId)->click();
+      {
+        hz::banks::CatalogTopicList* list = page->topicList(first.topics.front().topicId);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->height() == list->sizeHint().height(); }));
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(0).center());
+        ASSERT_TRUE(page->selection().isTicked(first.topics.front().topicId));
+      }
       page->setFocus();  // no blinking caret in the shot
       QImage shot = root->grab().toImage();
       QImage previous;

@@ -1,13 +1,13 @@
 #include "banks/ui/bank_catalog_page.h"
 
 #include "banks/core/bank_library.h"
+#include "banks/ui/catalog_topic_list.h"
 #include "banks/ui/media_pack_ui.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/medical_disclaimer_banner.h"
 #include "kit/ui/widget_style.h"
 #include "seams/core/not_available.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -414,50 +414,23 @@ void BankCatalogPage::buildCards() {
     card.chip->setFlat(true);
     h->addWidget(card.chip);
     v->addWidget(header);
-    card.body = new QWidget(panel);
-    auto* rows = new QVBoxLayout(card.body);
-    rows->setContentsMargins(0, 6, 0, 0);
-    rows->setSpacing(2);
+    card.body = new CatalogTopicList(color, panel);
+    std::vector<CatalogTopicList::Topic> topics;
+    topics.reserve(s.topics.size());
     for (const BankTopic& t : s.topics) {
-      Row row;
-      row.topicId = t.topicId;
-      row.topic = card.rows.size();
-      auto* rowPanel = new Panel(Fill::None, card.body);
-      rowPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-      row.widget = rowPanel;
-      auto* r = new QHBoxLayout(rowPanel);
-      r->setContentsMargins(4, 2, 4, 2);
-      row.check = new QCheckBox(rowPanel);
-      row.name = text(t.displayName, rowPanel, 14, 500);
-      auto* pill = text(QStringLiteral("%1 图").arg(t.questionCount), rowPanel, 11, 500, true);
-      row.play = new QToolButton(rowPanel);
-      row.play->setText(QStringLiteral("▶"));
-      row.play->setToolTip(QStringLiteral("单独开启此专题"));
-      row.play->setAutoRaise(true);
-      r->addWidget(row.check);
-      r->addWidget(row.name, 1);
-      r->addWidget(pill);
-      r->addWidget(row.play);
-      const QString id = t.topicId;
-      connect(row.check, &QCheckBox::clicked, this, [this, id](bool on) {
-        selection_.setTicked(id, on);
-        refresh();
-      });
-      rowPanel->onTap = [this, id] {
-        selection_.flip(id);
-        refresh();
-      };
-      const size_t system = i;
-      connect(row.play, &QToolButton::clicked, this, [this, system, id] {
-        for (const BankTopic& topic : selection_.systems()[system].topics)
-          if (topic.topicId == id) {
-            open(selection_.oneTopic(topic, mode_, shuffleOn_ ? deps_.shuffle : nullptr));
-            return;
-          }
-      });
-      rows->addWidget(rowPanel);
-      card.rows.push_back(row);
+      card.rows.push_back(Row{t.topicId, card.rows.size()});
+      topics.push_back({t.topicId, t.displayName, t.questionCount});
     }
+    card.body->setTopics(std::move(topics));
+    const size_t system = i;
+    connect(card.body, &CatalogTopicList::flipRequested, this, [this, system](size_t row) {
+      selection_.flip(selection_.systems()[system].topics[row].topicId);
+      refresh();
+    });
+    connect(card.body, &CatalogTopicList::playRequested, this, [this, system](size_t row) {
+      const BankTopic& topic = selection_.systems()[system].topics[row];
+      open(selection_.oneTopic(topic, mode_, shuffleOn_ ? deps_.shuffle : nullptr));
+    });
     v->addWidget(card.body);
     card.body->setVisible(card.expanded);
     const size_t index = cards_.size();
@@ -498,12 +471,10 @@ void BankCatalogPage::applySearch() {
       any = any || match;
     }
     if (changed) {
-      // The body is laid out once after its rows changed, not once per row shown or hidden.
-      QLayout* rows = card.body->layout();
-      rows->setEnabled(false);
-      for (Row& row : card.rows) row.widget->setVisible(row.shown);
-      rows->setEnabled(true);
-      rows->invalidate();
+      std::vector<bool> shown;
+      shown.reserve(card.rows.size());
+      for (const Row& row : card.rows) shown.push_back(row.shown);
+      card.body->setShown(shown);
     }
     card.widget->setVisible(any);
     // A search opens the cards the user has not opened or closed himself.
@@ -555,18 +526,7 @@ void BankCatalogPage::refresh() {
     card.subtitle->setText(QStringLiteral("%1%2%3 张切片").arg(shownTopics).arg(texts_.cardMiddle).arg(pictures));
     card.chip->setText(shownTopics > 0 && allOn ? texts_.chipClear : texts_.chipSelectAll);
     tintButton(card.chip, any ? system.themeColor() : c.textCaption);
-    for (Row& row : card.rows) {
-      const bool on = selection_.isTicked(row.topicId);
-      const QColor color = on ? system.themeColor() : c.text;
-      if (row.styledOn == on && row.styledColor == color) continue;
-      row.check->setChecked(on);
-      QFont f = row.name->font();
-      f.setBold(on);
-      row.name->setFont(f);
-      kit::setTextColor(row.name, color);
-      row.styledOn = on;
-      row.styledColor = color;
-    }
+    for (const Row& row : card.rows) card.body->setTicked(row.topic, selection_.isTicked(row.topicId));
   }
 
   browseMode_->setChecked(mode_ == StudyMode::Browse);
@@ -638,17 +598,10 @@ QWidget* BankCatalogPage::systemCard(const QString& name) const {
   return nullptr;
 }
 
-QCheckBox* BankCatalogPage::topicCheck(const QString& topicId) const {
+CatalogTopicList* BankCatalogPage::topicList(const QString& topicId) const {
   for (const Card& c : cards_)
     for (const Row& r : c.rows)
-      if (r.topicId == topicId) return r.check;
-  return nullptr;
-}
-
-QToolButton* BankCatalogPage::topicPlay(const QString& topicId) const {
-  for (const Card& c : cards_)
-    for (const Row& r : c.rows)
-      if (r.topicId == topicId) return r.play;
+      if (r.topicId == topicId) return c.body;
   return nullptr;
 }
 

@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,6 +23,7 @@ class QVBoxLayout;
 namespace hz::banks {
 
 class BankLibrary;
+class CatalogTopicList;
 class MediaPackButton;
 class MediaPackService;
 
@@ -60,10 +60,9 @@ class BankCatalogPage : public QWidget {
   MediaPackButton* packButton() const { return packButton_; }
   QPushButton* modeButton(StudyMode mode) const { return mode == StudyMode::Quiz ? quizMode_ : browseMode_; }
   QPushButton* shuffleButton() const { return shuffle_; }
-  // The card of a system and the parts of a topic's row, by display name and topic id.
+  // The card of a system by display name, and the list that draws a topic's row.
   QWidget* systemCard(const QString& systemDisplayName) const;
-  QCheckBox* topicCheck(const QString& topicId) const;
-  QToolButton* topicPlay(const QString& topicId) const;
+  CatalogTopicList* topicList(const QString& topicId) const;
   QPushButton* cardChip(const QString& systemDisplayName) const;
   QLabel* cardSubtitle(const QString& systemDisplayName) const;
   QLabel* figure(int index) const { return figures_[size_t(index)]; }
@@ -78,17 +77,11 @@ class BankCatalogPage : public QWidget {
     QString topicId;
     size_t topic = 0;    // its index in the system's topics
     bool shown = true;   // matches the search
-    std::optional<bool> styledOn;  // the tick state and colour the row was last drawn with
-    QColor styledColor;
-    QWidget* widget = nullptr;
-    QCheckBox* check = nullptr;
-    QLabel* name = nullptr;
-    QToolButton* play = nullptr;
   };
   struct Card {
     size_t system = 0;
     QWidget* widget = nullptr;
-    QWidget* body = nullptr;
+    CatalogTopicList* body = nullptr;
     QLabel* subtitle = nullptr;
     QPushButton* chip = nullptr;
     std::vector<Row> rows;
