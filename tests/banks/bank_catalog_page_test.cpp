@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -231,4 +232,29 @@ TEST_F(BankCatalogPageTest, TheKeyboardWalksTheShownRowsTicksAndPlays) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].title, QStringLiteral("心房颤动"));
   EXPECT_EQ(opened[0].scope, ProgressScope::ThisListOnly);
+}
+
+TEST_F(BankCatalogPageTest, WhatASearchLeavesOnScreenIsWhatTheCatalogDrawsAfresh) {
+  open();
+  page->setFocus();
+  // Only what moved is drawn again after a keystroke; the window's pixels must still match a
+  // full drawing of the page after the list grew, shrank and grew again.
+  for (const QString& typed : {QStringLiteral("心"), QStringLiteral("心房"), QStringLiteral("无此疾病"), QStringLiteral("窦"), QString()}) {
+    page->searchField()->setText(typed);
+    page->setFocus();
+    QScreen* screen = page->screen();
+    ASSERT_NE(screen, nullptr);
+    // Once the layouts have settled, the pixels shown are those of a full drawing.
+    QImage onScreen, afresh;
+    const bool same = hz::test::waitUntil([&] {
+      onScreen = screen->grabWindow(page->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      afresh = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      return onScreen == afresh;
+    }, 3000);
+    if (!same && qEnvironmentVariableIsSet("HZ_SHOTS_DIR")) {
+      onScreen.save(qEnvironmentVariable("HZ_SHOTS_DIR") + QStringLiteral("/catalog_on_screen.png"));
+      afresh.save(qEnvironmentVariable("HZ_SHOTS_DIR") + QStringLiteral("/catalog_afresh.png"));
+    }
+    EXPECT_TRUE(same) << "after typing " << typed.toStdString();
+  }
 }

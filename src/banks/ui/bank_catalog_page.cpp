@@ -231,6 +231,8 @@ BankCatalogPage::BankCatalogPage(BankKind kind, Deps deps, QWidget* parent)
   kit::useThinScrollBars(scroll_);
   auto* content = new QWidget(scroll_);
   content->setAutoFillBackground(false);
+  // A search changes the content's height: only what moved is drawn again, not the figures above.
+  content->setAttribute(Qt::WA_StaticContents);
   auto* inner = new QVBoxLayout(content);
   inner->setContentsMargins(16, 4, 16, 16);
   inner->setSpacing(12);
