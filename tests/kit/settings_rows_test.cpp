@@ -1,7 +1,11 @@
 #include "kit/ui/settings_rows.h"
+#include "kit/ui/glass_dropdown.h"
+#include "kit/ui/glass_menu_parts.h"
+#include "kit_test_host.h"
 #include "platform/preference_store.h"
 #include "support/prefs_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
@@ -163,4 +167,49 @@ TEST_F(SettingsRowsTest, ALinkRowRunsItsActionOnATap) {
   QTest::mouseClick(&row, Qt::LeftButton);
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(row.hasAction());
+}
+
+TEST_F(SettingsRowsTest, AChoiceRowsMenuIsDrawnInsideItsWindowInEitherTheme) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    for (const QString& key : prefs->keys()) prefs->remove(key);
+    hz::kit::test::Host host(dark, QSize(600, 400));
+    ASSERT_TRUE(host.exposed);
+    auto* row = new ChoiceRow(QStringLiteral("大小"), {{QStringLiteral("small"), QStringLiteral("小")},
+                                                      {QStringLiteral("medium"), QStringLiteral("中")},
+                                                      {QStringLiteral("large"), QStringLiteral("大")}},
+                              &host);
+    row->bind(*prefs, kChoiceKey);
+    row->setGeometry(0, 40, 600, 56);
+    row->setVisible(true);
+    const QWidgetList windowsBefore = QApplication::topLevelWidgets();
+    QSignalSpy chosen(row, &ChoiceRow::chosen);
+
+    // A tap opens the glass menu as a layer of the same window: no menu window of its own,
+    // which a plain X server without a compositor would show unpainted.
+    QTest::mouseClick(row, Qt::LeftButton);
+    auto* route = qobject_cast<GlassMenuRoute*>(GlassRoute::topRoute(&host));
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(hz::kit::test::routeOpen(route));
+    EXPECT_EQ(route->window(), &host);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore.size());
+    EXPECT_TRUE(route->card()->geometry().top() >= 40 + 56) << "under the row";
+    EXPECT_TRUE(route->card()->geometry().right() <= 600 - 12);
+
+    // The entries are the options in order, the current one marked; the card follows the theme.
+    const auto entries = route->entries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_TRUE(static_cast<MenuEntryRow*>(entries[1])->isSelected());
+    EXPECT_FALSE(static_cast<MenuEntryRow*>(entries[0])->isSelected());
+    const QImage shot = host.grab().toImage();
+    const QColor cardMiddle = shot.pixelColor(route->card()->geometry().center());
+    EXPECT_EQ(cardMiddle.lightness() < 128, dark) << cardMiddle.name().toStdString();
+
+    QTest::mouseClick(entries[2], Qt::LeftButton);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen[0][0].toString(), QStringLiteral("large"));
+    EXPECT_EQ(row->value(), QStringLiteral("大"));
+    EXPECT_EQ(prefs->getString(kChoiceKey.key()).value_or(QString()), QStringLiteral("large"));
+    ASSERT_TRUE(hz::test::waitUntil([&] { return GlassRoute::topRoute(&host) == nullptr; }));
+  }
 }

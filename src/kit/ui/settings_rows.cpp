@@ -1,5 +1,6 @@
 #include "kit/ui/settings_rows.h"
 
+#include "kit/ui/glass_dropdown.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "platform/preference_store.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
@@ -414,21 +414,26 @@ void ChoiceRow::choose(const QString& value) {
   Q_EMIT chosen(value);
 }
 
-void ChoiceRow::tapped() {
-  auto* menu = new QMenu(this);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->setObjectName(QStringLiteral("choiceMenu"));
-  for (const Option& o : options_) {
-    QAction* a = menu->addAction(o.label);
-    a->setCheckable(true);
-    a->setChecked(o.value == current_);
-    const QString value = o.value;
+void ChoiceRow::tapped() { openMenu(); }
+
+GlassMenuRoute* ChoiceRow::openMenu() {
+  if (options_.empty()) return nullptr;
+  QList<GlassDropdownItem> items;
+  for (const Option& o : options_) items << GlassDropdownItem{o.value, o.label, std::nullopt, std::nullopt, std::nullopt};
+  if (!menuAnchor_) {
+    // An unseen trigger over the row's right half: the menu opens under the value, aligned to it.
+    menuAnchor_ = new GlassDropdownButton({}, {}, new QWidget, std::nullopt, {}, this);
+    menuAnchor_->setObjectName(QStringLiteral("choiceMenuAnchor"));
+    menuAnchor_->hide();
     QPointer<ChoiceRow> self(this);
-    connect(a, &QAction::triggered, menu, [self, value] {
-      if (self) self->choose(value);
+    connect(menuAnchor_, &GlassDropdownButton::changed, this, [self](const QVariant& v) {
+      if (self) self->choose(v.toString());
     });
   }
-  menu->popup(mapToGlobal(QPoint(width() - kRowPaddingH, height())));
+  menuAnchor_->setItems(std::move(items));
+  menuAnchor_->setValue(current_);
+  menuAnchor_->setGeometry(width() / 2, 0, width() / 2 - kRowPaddingH, height());
+  return menuAnchor_->openMenu();
 }
 
 // ---- Time row ----

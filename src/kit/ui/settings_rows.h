@@ -125,8 +125,12 @@ class SwitchRow : public SettingsRow {
   std::function<void(bool)> gate_;
 };
 
+class GlassDropdownButton;
+class GlassMenuRoute;
+
 // A row that picks one of a few stored texts; the chosen one's label shows as the value, and
-// a tap offers the others in a menu.
+// a tap offers the others in the kit's glass menu, drawn inside the window (no separate menu
+// window, so it shows on any X server, with or without a compositor, and follows the theme).
 class ChoiceRow : public SettingsRow {
   Q_OBJECT
  public:
@@ -141,6 +145,8 @@ class ChoiceRow : public SettingsRow {
   // Chooses `value` as a tap on its menu entry does; an unknown value changes nothing.
   void choose(const QString& value);
   const std::vector<Option>& options() const { return options_; }
+  // Opens the menu as a tap does; the menu, or nullptr without options.
+  GlassMenuRoute* openMenu();
 
  Q_SIGNALS:
   void chosen(const QString& value);
@@ -153,6 +159,7 @@ class ChoiceRow : public SettingsRow {
 
   std::vector<Option> options_;
   QString current_;
+  GlassDropdownButton* menuAnchor_ = nullptr;
   platform::PreferenceStore* store_ = nullptr;
   std::optional<platform::PrefKey<QString>> key_;
 };
