@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -392,6 +393,12 @@ TEST_F(BankPlayerPageTest, TheQuizCardExplainsTheAnswerAsGradedAndTakesFollowUps
   ASSERT_TRUE(waitUntil([&] { return panel->shownMessages() == QStringList{QStringLiteral("**解析**")}; }));
   EXPECT_FALSE(panel->startButton()->isVisible());
   EXPECT_TRUE(panel->retryButton()->isVisible());
+  // The copy button reads on any Linux desktop: its words are in the fonts, its sign is drawn.
+  auto* copy = panel->findChild<QPushButton*>(QStringLiteral("bankAiCopy"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(copy->icon().isNull());
+  const QString copyText = copy->text();
+  for (const char32_t ch : copyText.toUcs4()) EXPECT_TRUE(QFontMetrics(copy->font()).inFontUcs4(ch)) << int(ch);
 
   // Keys typed in the follow-up field stay there; a draft stays with its question.
   panel->input()->setFocus();

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -221,10 +222,12 @@ void BankAiPanel::refresh() {
     const QString title = user ? QStringLiteral("👤 你的追问") : quiz ? QStringLiteral("AI 考点解析") : QStringLiteral("🧠 ") + t.browseLabel;
     titleRow->addWidget(label(title, bubble, 12, 700, true), 1);
     if (!user) {
-      auto* copy = new QPushButton(QStringLiteral("⧉ 复制"), bubble);
+      auto* copy = new QPushButton(QStringLiteral("复制"), bubble);
       copy->setObjectName(QStringLiteral("bankAiCopy"));
       copy->setFlat(true);
       copy->setFont(kit::kitFont(12, 600));
+      // A drawn icon: the copy sign is missing from the usual fonts of a Linux desktop.
+      copy->setIcon(QIcon(kit::kitIconPixmap(kit::KitIcon::Copy, 14, kit::styleFor(bubble).colors.textSecondary, devicePixelRatioF())));
       const QString text = m.content;
       connect(copy, &QPushButton::clicked, this, [this, text] {
         QGuiApplication::clipboard()->setText(text);

@@ -316,6 +316,21 @@ void paintKitIconShapes(QPainter& p, KitIcon icon, const QColor& color) {
       p.drawPolygon(star);
       break;
     }
+    case KitIcon::Copy: {
+      // Two sheets: the front one whole, the back one showing above and to the right of it.
+      p.drawRoundedRect(QRectF(3.5, 8.5, 12, 12), 2, 2);
+      QPainterPath back;
+      back.moveTo(8.5, 8);
+      back.lineTo(8.5, 5.5);
+      back.quadTo(8.5, 3.5, 10.5, 3.5);
+      back.lineTo(18.5, 3.5);
+      back.quadTo(20.5, 3.5, 20.5, 5.5);
+      back.lineTo(20.5, 13.5);
+      back.quadTo(20.5, 15.5, 18.5, 15.5);
+      back.lineTo(16, 15.5);
+      p.drawPath(back);
+      break;
+    }
     case KitIcon::Folder: {
       p.setPen(Qt::NoPen);
       p.setBrush(color);

@@ -91,7 +91,8 @@ class UidChip : public QAbstractButton {
     setFont(kit::kitFont(12, 600));
     setObjectName(QStringLiteral("uidChip"));
   }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 20, 24}; }
+  // The text, then a drawn copy icon (the copy sign is missing from the usual Linux fonts).
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 20 + kIcon + kGap, 24}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -105,9 +106,17 @@ class UidChip : public QAbstractButton {
     p.setPen(QPen(border, 1));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.setPen(kit::readableTextOn(this, c.primary, fill));
-    p.drawText(rect(), Qt::AlignCenter, text());
+    const QColor ink = kit::readableTextOn(this, c.primary, fill);
+    p.setPen(ink);
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int left = (width() - textWidth - kGap - kIcon) / 2;
+    p.drawText(QRect(left, 0, textWidth, height()), Qt::AlignCenter, text());
+    kit::paintKitIcon(p, kit::KitIcon::Copy, QRectF(left + textWidth + kGap, (height() - kIcon) / 2.0, kIcon, kIcon), ink);
   }
+
+ private:
+  static constexpr int kIcon = 12;
+  static constexpr int kGap = 4;
 };
 
 // The header card: the theme's card colour with rounded lower corners and a soft shadow.
@@ -256,7 +265,7 @@ void PersonalCentrePage::refresh() {
   const auto* account = engine_.find<accounts::CurrentAccount>();
   const QString uid = user && account ? account->displayUid() : QString();
   uid_->setProperty("uid", uid);
-  uid_->setText(QStringLiteral("UID: ") + uid + QStringLiteral(" ⧉"));
+  uid_->setText(QStringLiteral("UID: ") + uid);
   uid_->setVisible(!uid.isEmpty());
   uid_->updateGeometry();
   gender_->setText(genderSymbol(gender));
