@@ -572,6 +572,33 @@ TEST(BookmarkEntries, IdsAndStarredNotesBecomeAddresses) {
   EXPECT_TRUE(entries[1].node.isEmpty());
   EXPECT_EQ(entries[1].title, QStringLiteral("保留的标题"));
   EXPECT_EQ(entries[2].id, QStringLiteral("P||Q||R"));
+
+  // The workspace stars a map by "book|chapter|node"; with an empty chapter that id holds "||"
+  // and is still the address of that note, so opening it edits the map, not a copy elsewhere.
+  struct Case {
+    const char* id;
+    std::vector<hz::base::Json> notes;
+    const char* book;
+    const char* chapter;
+    const char* node;
+  };
+  const Case cases[] = {
+      {"我的学习||未命名思维簿", {hz::base::Json{{"bookTitle", "我的学习"}, {"chapterTitle", ""}, {"nodeTitle", "未命名思维簿"}}},
+       "我的学习", "", "未命名思维簿"},
+      {"我的学习||未命名思维簿", {}, "我的学习", "", "未命名思维簿"},
+      {"B|C|N", {}, "B", "C", "N"},
+      {"B||C||N", {}, "B", "C", "N"},
+      {"B||||N", {}, "B", "", "N"},
+      {"B||C||N", {hz::base::Json{{"bookTitle", "B"}, {"chapterTitle", "C"}, {"nodeTitle", "N"}}}, "B", "C", "N"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto one = bookmarkEntries(hz::base::Json::array({hz::base::Json{{"id", c.id}, {"title", "T"}}}), c.notes);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].book, QString::fromUtf8(c.book));
+    EXPECT_EQ(one[0].chapter, QString::fromUtf8(c.chapter));
+    EXPECT_EQ(one[0].node, QString::fromUtf8(c.node));
+  }
 }
 
 // The default layout chosen on the preferences page is the layout of a new map: a new map

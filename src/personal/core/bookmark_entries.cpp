@@ -49,9 +49,28 @@ std::vector<BookmarkEntry> bookmarkEntries(const base::Json& bookmarks, const st
   }
   for (BookmarkEntry& e : out) {
     if (e.book.isEmpty() && e.type != QLatin1String("submap")) {
-      const QString sep = e.id.contains(QStringLiteral("||")) ? QStringLiteral("||") : e.id.contains(QLatin1Char('|')) ? QStringLiteral("|") : QString();
-      if (!sep.isEmpty()) {
-        const QStringList parts = e.id.split(sep);
+      // The id is the address, "book|chapter|node" (the workspace's) or "book||chapter||node":
+      // a note of exactly that address decides; else the parts are read by their count, so an
+      // empty chapter ("book||node") is not taken for the double-bar form.
+      bool known = false;
+      for (const base::Json& n : notes) {
+        const QString book = text(n, "bookTitle"), chapter = text(n, "chapterTitle"), node = text(n, "nodeTitle");
+        if (e.id != book + QLatin1Char('|') + chapter + QLatin1Char('|') + node &&
+            e.id != book + QStringLiteral("||") + chapter + QStringLiteral("||") + node)
+          continue;
+        e.book = book;
+        e.chapter = chapter;
+        e.node = node;
+        known = true;
+        break;
+      }
+      const QStringList parts = e.id.split(QLatin1Char('|'));
+      if (known || parts.size() < 2) {
+      } else if (parts.size() == 5 && parts[1].isEmpty() && parts[3].isEmpty()) {
+        e.book = parts[0];
+        e.chapter = parts[2];
+        e.node = parts[4];
+      } else {
         e.book = parts.value(0);
         e.chapter = parts.value(1);
         e.node = parts.value(2);
