@@ -433,6 +433,7 @@ void PreferencesPage::openReminder() {
     return std::pair<bool, QTime>(s.enabled, s.time);
   };
   hooks.save = [notices](bool on, QTime t) { notices->saveSettings(on, t); };
+  hooks.zoneOffsetSeconds = [notices] { return notices->localZone().offsetFromUtc(QDateTime::currentDateTimeUtc()); };
   hooks.pickTime = [](QWidget* context, QTime initial) { return kit::showGlassTimePicker(context, initial); };
   QPointer<PreferencesPage> self(this);
   if (kit::GlassDialogRoute* route = review::openReminderSettings(this, std::move(hooks)))

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace hz::review {
 
 namespace {
@@ -41,9 +43,15 @@ class SettingsBox : public QWidget {
 
 }  // namespace
 
-QString reminderSavedText(bool enabled, QTime time) {
-  return enabled ? QStringLiteral("复习提醒已开启：每天 ") + twoDigits(time) + QStringLiteral(" (北京时间 UTC+8)")
-                 : QStringLiteral("每日复习提醒已关闭");
+QString reminderSavedText(bool enabled, QTime time, int zoneOffsetSeconds) {
+  if (!enabled) return QStringLiteral("每日复习提醒已关闭");
+  const QString prefix = QStringLiteral("复习提醒已开启：每天 ") + twoDigits(time);
+  if (zoneOffsetSeconds == 8 * 3600) return prefix + QStringLiteral(" (北京时间 UTC+8)");
+  const int minutes = std::abs(zoneOffsetSeconds) / 60;
+  QString offset = QStringLiteral("UTC") + (zoneOffsetSeconds < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+                   QString::number(minutes / 60);
+  if (minutes % 60) offset += QStringLiteral(":%1").arg(minutes % 60, 2, 10, QLatin1Char('0'));
+  return prefix + QStringLiteral(" (本地时间 ") + offset + QStringLiteral(")");
 }
 
 ReminderSettingsView::ReminderSettingsView(ReminderHooks hooks, QWidget* parent)
@@ -124,7 +132,8 @@ void ReminderSettingsView::save() {
   }
   // The toast is shown over the window, not over the closing dialog.
   QWidget* window = this->window();
-  const QString text = reminderSavedText(enabled_, time_);
+  const QString text = hooks_.zoneOffsetSeconds ? reminderSavedText(enabled_, time_, hooks_.zoneOffsetSeconds())
+                                                : reminderSavedText(enabled_, time_);
   const bool on = enabled_;
   if (route_) route_->close();
   if (on) kit::AppToast::showSuccess(window, text);

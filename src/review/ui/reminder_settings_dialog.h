@@ -25,10 +25,13 @@ struct ReminderHooks {
   // Stores both and arms (or cancels) the reminder; throws when it cannot.
   std::function<void(bool enabled, QTime time)> save;
   std::function<base::Task<std::optional<QTime>>(QWidget* context, QTime initial)> pickTime;
+  // The offset from UTC, in seconds, of the zone the reminder fires in (none: Beijing time).
+  std::function<int()> zoneOffsetSeconds;
 };
 
-// "复习提醒已开启：每天 07:05 (北京时间 UTC+8)" or "每日复习提醒已关闭".
-QString reminderSavedText(bool enabled, QTime time);
+// "复习提醒已开启：每天 07:05 (北京时间 UTC+8)" or "每日复习提醒已关闭". A reminder that fires in
+// another zone names that zone's offset, "(本地时间 UTC-5)", so the time shown is the one it rings at.
+QString reminderSavedText(bool enabled, QTime time, int zoneOffsetSeconds = 8 * 3600);
 
 class ReminderSettingsView : public QWidget {
   Q_OBJECT

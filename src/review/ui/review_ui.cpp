@@ -45,6 +45,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         return std::pair<bool, QTime>(s.enabled, s.time);
       };
       d.reminder.save = [notices](bool on, QTime t) { notices->saveSettings(on, t); };
+      d.reminder.zoneOffsetSeconds = [notices] { return notices->localZone().offsetFromUtc(QDateTime::currentDateTimeUtc()); };
     }
     if (e.services().isProvided<notes::StorageService>()) {
       notes::StorageService* store = &e.get<notes::StorageService>();

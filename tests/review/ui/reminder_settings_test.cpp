@@ -141,3 +141,31 @@ TEST_F(ReminderSettings, CancelStoresNothingAndAFailedSaveKeepsTheDialog) {
 }
 
 }  // namespace
+
+TEST_F(ReminderSettings, TheSavedToastNamesTheZoneTheReminderRingsIn) {
+  // Beijing time as the program's home zone; any other zone by its offset, as the computer
+  // keeps its own zone and the reminder rings at that wall-clock time.
+  const std::pair<int, const char*> cases[] = {
+      {8 * 3600, "复习提醒已开启：每天 07:05 (北京时间 UTC+8)"},
+      {0, "复习提醒已开启：每天 07:05 (本地时间 UTC+0)"},
+      {5 * 3600 + 1800, "复习提醒已开启：每天 07:05 (本地时间 UTC+5:30)"},
+      {-5 * 3600, "复习提醒已开启：每天 07:05 (本地时间 UTC-5)"},
+      {-(9 * 3600 + 1800), "复习提醒已开启：每天 07:05 (本地时间 UTC-9:30)"},
+  };
+  for (const auto& [offset, text] : cases) EXPECT_EQ(reminderSavedText(true, QTime(7, 5), offset), QString::fromUtf8(text)) << offset;
+  EXPECT_EQ(reminderSavedText(false, QTime(7, 5), 0), QStringLiteral("每日复习提醒已关闭"));
+
+  // The dialog asks the zone when it saves.
+  ReminderHooks h = hooks();
+  h.zoneOffsetSeconds = [] { return 0; };
+  picks = {QTime(7, 5)};
+  openReminderSettings(&host, std::move(h));
+  ReminderSettingsView* v = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (v = host.findChild<ReminderSettingsView*>()) != nullptr; }));
+  if (!v->toggle()->isChecked()) v->toggle()->click();
+  QTest::mouseClick(v->timeRow(), Qt::LeftButton, {}, v->timeRow()->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return v->workingTime() == QTime(7, 5); }));
+  press(QStringLiteral("保存"));
+  closed();
+  EXPECT_EQ(toast(), QStringLiteral("复习提醒已开启：每天 07:05 (本地时间 UTC+0)"));
+}
