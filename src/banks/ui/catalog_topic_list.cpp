@@ -7,8 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionButton>
+#include <QPainterPath>
 #include <QToolTip>
 
 namespace hz::banks {
@@ -18,6 +17,7 @@ namespace {
 constexpr int kPadH = 4;
 constexpr int kGap = 8;
 constexpr int kPlaySize = 28;
+constexpr int kTick = 16;
 
 QString countText(qint64 n) { return QStringLiteral("%1 图").arg(n); }
 
@@ -126,8 +126,6 @@ void CatalogTopicList::paintEvent(QPaintEvent* e) {
   tickedFont.setBold(true);
   const QFont pillFont = kit::kitFont(11, 500);
   const QFontMetrics pillMetrics(pillFont);
-  const int indicatorW = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
-  const int indicatorH = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
   for (size_t i = 0; i < rows_.size(); ++i) {
     const Row& row = rows_[i];
     const QRect r = rowRect(i);
@@ -144,12 +142,18 @@ void CatalogTopicList::paintEvent(QPaintEvent* e) {
       p.strokePath(kit::roundedPath(QRectF(r).adjusted(1, 1, -1, -1), 8), QPen(ring, 1.2));
     }
 
-    QStyleOptionButton box;
-    box.initFrom(this);
-    box.rect = QRect(r.left() + kPadH, r.top() + (kRowHeight - indicatorH) / 2, indicatorW, indicatorH);
-    box.state = (box.state & ~(QStyle::State_HasFocus | QStyle::State_MouseOver)) | QStyle::State_Enabled |
-                (row.ticked ? QStyle::State_On : QStyle::State_Off);
-    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &p, this);
+    // The tick is drawn from the window's colours, so its box reads in either theme.
+    const QRectF box(r.left() + kPadH + 0.5, r.top() + (kRowHeight - kTick) / 2.0 + 0.5, kTick - 1, kTick - 1);
+    const QPainterPath boxPath = kit::roundedPath(box, 3);
+    if (row.ticked) {
+      p.fillPath(boxPath, tickColor_);
+      p.setPen(QPen(QColor(Qt::white), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPolyline(QPolygonF({QPointF(box.left() + 3.5, box.center().y() + 0.2),
+                                QPointF(box.left() + 6.2, box.bottom() - 3.8),
+                                QPointF(box.right() - 3.2, box.top() + 4.2)}));
+    } else {
+      p.strokePath(boxPath, QPen(c.textCaption, 1.3));
+    }
 
     const QRect play = playRect(i);
     if (hover_.row == int(i) && hover_.part == Part::Play) {
@@ -168,7 +172,7 @@ void CatalogTopicList::paintEvent(QPaintEvent* e) {
     p.setPen(c.textCaption);
     p.drawText(pillRect, Qt::AlignVCenter | Qt::AlignRight, pill);
 
-    const int nameLeft = box.rect.right() + 1 + kGap;
+    const int nameLeft = r.left() + kPadH + kTick + kGap;
     const QRect nameRect(nameLeft, r.top(), std::max(0, pillRect.left() - kGap - nameLeft), kRowHeight);
     const QFont& font = row.ticked ? tickedFont : nameFont;
     p.setFont(font);
