@@ -60,6 +60,40 @@ class StoreBanner : public QWidget {
   QColor accent_;
 };
 
+// A button on a banner: the banner is dark in both themes, so its buttons are light pills.
+class BannerButton : public QAbstractButton {
+ public:
+  BannerButton(const QString& text, QColor fill, QWidget* parent) : QAbstractButton(parent), fill_(fill) {
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setBold(true);
+    setFont(f);
+  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 32, 34}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isDown() ? fill_.darker(115) : fill_);
+    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.setPen(QColor(0x0F, 0x17, 0x2A));
+    p.drawText(rect(), Qt::AlignCenter, text());
+  }
+
+ private:
+  QColor fill_;
+};
+
+QAbstractButton* bannerButton(const QString& text, const QColor& fill, QWidget* parent, const char* name) {
+  auto* b = new BannerButton(text, fill, parent);
+  b->setObjectName(QLatin1String(name));
+  return b;
+}
+
 QLabel* storeBannerLabel(const QString& text, int px, bool bold, const QColor& color, QWidget* parent) {
   auto* l = extensionLabel(text, px, bold, parent);
   kit::setTextColor(l, color);
@@ -301,18 +335,18 @@ QWidget* ExtensionStorePage::banner(int tab) {
   buttons->setSpacing(8);
   if (automations) {
     if (deps_.editAutomation) {
-      auto* canvas = storePill(QStringLiteral("进入拖拽拼图画布"), accent.lighter(130), box, "extensionNewAutomation");
-      connect(canvas, &QPushButton::clicked, this, [this] { deps_.editAutomation(std::nullopt); });
+      auto* canvas = bannerButton(QStringLiteral("进入拖拽拼图画布"), accent.lighter(150), box, "extensionNewAutomation");
+      connect(canvas, &QAbstractButton::clicked, this, [this] { deps_.editAutomation(std::nullopt); });
       buttons->addWidget(canvas);
     }
     if (deps_.openRunHistory) {
-      auto* runs = storePill(QStringLiteral("运行记录"), soft, box, "extensionRunHistory");
-      connect(runs, &QPushButton::clicked, this, [this] { deps_.openRunHistory(); });
+      auto* runs = bannerButton(QStringLiteral("运行记录"), soft, box, "extensionRunHistory");
+      connect(runs, &QAbstractButton::clicked, this, [this] { deps_.openRunHistory(); });
       buttons->addWidget(runs);
     }
   } else if (deps_.manager) {
-    auto* add = storePill(QStringLiteral("新增芮可技能 (Skill)"), accent.lighter(130), box, "extensionNewSkill");
-    connect(add, &QPushButton::clicked, this, [this] { openSkillEditor(std::nullopt); });
+    auto* add = bannerButton(QStringLiteral("新增芮可技能 (Skill)"), accent.lighter(150), box, "extensionNewSkill");
+    connect(add, &QAbstractButton::clicked, this, [this] { openSkillEditor(std::nullopt); });
     buttons->addWidget(add);
   }
   buttons->addStretch(1);
