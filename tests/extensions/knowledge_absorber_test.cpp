@@ -167,3 +167,26 @@ TEST(KnowledgeAbsorber, AbsorbingWritesOnlyTheTextIntoTheMapAsStoredNow) {
   gone.nodeId = QStringLiteral("no-such-node");
   EXPECT_FALSE(awaitTask(service.absorbToNode(gone, absorber::kTagKnowledge, QStringLiteral("文字"))));
 }
+
+// A library large enough to be read and compared in pieces: the notes keep the listing's
+// order, and the best topic is found wherever its piece lies.
+TEST(KnowledgeAbsorber, ALargeLibraryIsReadAndMatchedInPiecesWithTheSameResult) {
+  std::vector<Record> records;
+  for (int n = 0; n < 45; ++n) {
+    RavelNode root(QStringLiteral("n%1").arg(n), QStringLiteral("练习图%1").arg(n));
+    for (int k = 0; k < 60; ++k) root.children.push_back(node("", "普通要点"));
+    for (int k = 0; k < 60; ++k) root.children[k].id = QStringLiteral("n%1_%2").arg(n).arg(k);
+    if (n == 41) root.children[37].text = QStringLiteral("肾小球滤过膜损伤");
+    records.push_back({"内科学", "", QStringLiteral("练习图%1").arg(n), Json{{"ravel", Json{{"rootNode", root.toJson()}}.dump()}}});
+  }
+  const std::vector<AbsorberNote> serial = absorber::notesFromListing(records);
+  const std::vector<AbsorberNote> pieces = absorber::notesFromListingInParallel(records);
+  ASSERT_EQ(pieces.size(), serial.size());
+  for (size_t i = 0; i < serial.size(); ++i) EXPECT_EQ(pieces[i].noteTitle, serial[i].noteTitle);
+  const std::vector<KnowledgeCandidate> found = absorber::match(QStringLiteral("肾小球滤过膜损伤导致蛋白尿"), pieces, {});
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0].nodeId, QStringLiteral("n41_37"));
+  EXPECT_EQ(found[0].noteTitle, QStringLiteral("练习图41"));
+  ASSERT_TRUE(found[0].rootNode);
+  EXPECT_EQ(found[0].rootNode->children.size(), 60u);
+}

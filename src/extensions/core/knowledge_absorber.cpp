@@ -4,7 +4,9 @@
 #include "base/log.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QUuid>
 
@@ -72,35 +74,51 @@ std::vector<FlatItem> flatten(const std::vector<AbsorberNote>& notes) {
   return out;
 }
 
-// The candidates of one search, keyed by node id in order of first insertion.
+// The candidates of one search, keyed by node id in order of first insertion. A search over a
+// large library keeps thousands: each is held as its topic and score, and only those handed
+// out are made into full candidates.
 class Candidates {
  public:
+  struct Entry {
+    const AbsorberNote* note = nullptr;
+    const FlatItem* item = nullptr;
+    QString matchType;
+    QString reason;
+    double score = 0;
+  };
   void upsert(const AbsorberNote& note, const FlatItem& item, const QString& matchType, const QString& reason, double score) {
-    KnowledgeCandidate c;
-    c.bookTitle = note.bookTitle;
-    c.chapterTitle = note.chapterTitle;
-    c.noteTitle = note.noteTitle;
-    c.nodeId = item.node->id;
-    c.nodeText = item.node->text.isEmpty() ? QStringLiteral("主主题") : item.node->text;
-    c.path = item.path;
-    c.rootNode = note.root;
-    for (KnowledgeCandidate& old : list_) {
-      if (old.nodeId != c.nodeId) continue;
-      c.score = std::min(std::max(old.score, score) + 0.05, 0.99);
-      c.matchType = old.matchType == matchType ? matchType : QStringLiteral("hybrid");
-      c.reason = old.reason.contains(QStringLiteral("RAG")) ? old.reason : reason + QStringLiteral(" / ") + old.reason;
-      old = c;
+    const QString& id = item.node->id;
+    if (const auto at = index_.constFind(id); at != index_.constEnd()) {
+      Entry& old = list_[*at];
+      Entry next{&note, &item, old.matchType == matchType ? matchType : QStringLiteral("hybrid"),
+                 old.reason.contains(QStringLiteral("RAG")) ? old.reason : reason + QStringLiteral(" / ") + old.reason,
+                 std::min(std::max(old.score, score) + 0.05, 0.99)};
+      old = std::move(next);
       return;
     }
-    c.score = score;
-    c.matchType = matchType;
-    c.reason = reason;
-    list_.push_back(c);
+    index_.insert(id, list_.size());
+    list_.push_back({&note, &item, matchType, reason, score});
   }
-  std::vector<KnowledgeCandidate>& list() { return list_; }
+  const std::vector<Entry>& entries() const { return list_; }
+  static QString nodeTextOf(const Entry& e) { return e.item->node->text.isEmpty() ? QStringLiteral("主主题") : e.item->node->text; }
+  static KnowledgeCandidate candidateOf(const Entry& e) {
+    KnowledgeCandidate c;
+    c.bookTitle = e.note->bookTitle;
+    c.chapterTitle = e.note->chapterTitle;
+    c.noteTitle = e.note->noteTitle;
+    c.nodeId = e.item->node->id;
+    c.nodeText = nodeTextOf(e);
+    c.path = e.item->path;
+    c.rootNode = e.note->root;
+    c.score = e.score;
+    c.matchType = e.matchType;
+    c.reason = e.reason;
+    return c;
+  }
 
  private:
-  std::vector<KnowledgeCandidate> list_;
+  std::vector<Entry> list_;
+  QHash<QString, size_t> index_;
 };
 
 void alignChunks(const QString& fragment, const std::vector<AbsorberNote>& notes, const std::vector<FlatItem>& items,
@@ -157,68 +175,127 @@ void alignChunks(const QString& fragment, const std::vector<AbsorberNote>& notes
   }
 }
 
-void matchLocally(const QString& fragment, const std::vector<AbsorberNote>& notes, const std::vector<FlatItem>& items,
-                  const QStringList& entities, const QStringList& words, Candidates& out) {
-  static const QStringList causalWords = {"是因为", "由于", "导致", "引起", "破坏", "减少", "增加", "受损", "排出"};
+// The local score of one topic, with the hits that made it; none below the threshold.
+struct LocalHit {
+  double total = 0;
+  QString reason;
+};
+
+// Which characters a text holds, folded into 64 bits: a needle with a character the text
+// lacks cannot be in it, so most comparisons end without a search.
+quint64 charMask(const QString& text) {
+  quint64 mask = 0;
+  for (QChar c : text) mask |= quint64(1) << (c.unicode() % 64);
+  return mask;
+}
+
+struct Needle {
+  const QString* text;
+  quint64 mask;
+};
+
+std::vector<Needle> needlesOf(const QStringList& list) {
+  std::vector<Needle> out;
+  for (const QString& t : list) out.push_back({&t, charMask(t)});
+  return out;
+}
+
+// A text with its mask.
+struct Hay {
+  explicit Hay(QString t) : text(std::move(t)), mask(charMask(text)) {}
+  bool contains(const Needle& n) const { return (n.mask & ~mask) == 0 && text.contains(*n.text); }
+  QString text;
+  quint64 mask;
+};
+
+struct LocalQuery {
+  const QString& fragment;
+  std::vector<Needle> entities;
+  std::vector<Needle> words;
+  bool causal = false;
+};
+
+std::optional<LocalHit> scoreLocally(const LocalQuery& q, const AbsorberNote& note, const FlatItem& item) {
   static const QStringList mechanismWords = {"机制", "病理", "病因", "吸收", "生理"};
   const auto containsAny = [](const QString& text, const QStringList& list) {
     return std::any_of(list.begin(), list.end(), [&](const QString& w) { return text.contains(w); });
   };
-  bool causal = containsAny(fragment, causalWords);
-  for (QChar c : QStringLiteral("->→=~"))
-    if (fragment.contains(c)) causal = true;
-  for (const FlatItem& item : items) {
-    const AbsorberNote& note = notes[item.note];
-    const QString nodeText = item.node->text.trimmed();
-    const QString content = item.node->content.trimmed();
-    const QString& path = item.path;
-    const QString title = note.noteTitle.trimmed();
-    qsizetype cut = nodeText.size();
-    for (QChar c : QStringLiteral(":：(（")) {
-      const qsizetype at = nodeText.indexOf(c);
-      if (at >= 0) cut = std::min(cut, at);
-    }
-    const QString head = nodeText.left(cut).trimmed();
-    double total = 0;
-    QStringList hits;
-    const auto hit = [&hits](const QString& h) {
-      if (!hits.contains(h)) hits << h;
-    };
-    for (const QString& e : entities) {
-      if (e.size() >= 3 && nodeText.contains(e)) total += 32, hit(e);
-      else if (e.size() >= 2 && head.contains(e)) total += 20, hit(e);
-      else if (e.size() >= 3 && path.contains(e)) total += 10, hit(e);
-    }
-    if (nodeText.size() >= 2) {
-      if (fragment.contains(nodeText)) total += 12, hit(nodeText);
-      else if (head.size() >= 2 && fragment.contains(head)) total += 10, hit(head);
-    }
-    for (const QString& k : words) {
-      if (nodeText.contains(k)) total += 2.5, hit(k);
-      else if (content.contains(k)) total += 1.5, hit(k);
-      else if (path.contains(k)) total += 0.8, hit(k);
-    }
-    for (const QString& k : words) {
-      if (title.contains(k)) {
-        total += 1.2;
-        hit(k);
-        break;
-      }
-    }
-    if (causal && containsAny(nodeText, mechanismWords) &&
-        std::any_of(entities.begin(), entities.end(), [&](const QString& e) { return path.contains(e) || title.contains(e); })) {
-      total += 5;
-      hit(QStringLiteral("因果推导链"));
-    }
-    const bool entityInNode = std::any_of(entities.begin(), entities.end(), [&](const QString& e) {
-      return e.size() >= 2 && (nodeText.contains(e) || path.contains(e));
-    });
-    if (total < 2 || (total < 5 && !entityInNode)) continue;
-    const QString reason = hits.isEmpty() ? QStringLiteral("医学特征语义契合")
-                                          : QStringLiteral("命中「") + hits.mid(0, 3).join(QStringLiteral("、")) +
-                                                QStringLiteral("」等医学核心特征");
-    out.upsert(note, item, QStringLiteral("local"), reason, std::clamp(total / 25.0, 0.5, 0.99));
+  const Hay nodeText(item.node->text.trimmed());
+  const Hay content(item.node->content.trimmed());
+  const Hay path(item.path);
+  const Hay title(note.noteTitle.trimmed());
+  qsizetype cut = nodeText.text.size();
+  for (QChar c : QStringLiteral(":：(（")) {
+    const qsizetype at = nodeText.text.indexOf(c);
+    if (at >= 0) cut = std::min(cut, at);
   }
+  const Hay head(nodeText.text.left(cut).trimmed());
+  double total = 0;
+  QStringList hits;
+  const auto hit = [&hits](const QString& h) {
+    if (!hits.contains(h)) hits << h;
+  };
+  for (const Needle& e : q.entities) {
+    const qsizetype size = e.text->size();
+    if (size >= 3 && nodeText.contains(e)) total += 32, hit(*e.text);
+    else if (size >= 2 && head.contains(e)) total += 20, hit(*e.text);
+    else if (size >= 3 && path.contains(e)) total += 10, hit(*e.text);
+  }
+  if (nodeText.text.size() >= 2) {
+    if (q.fragment.contains(nodeText.text)) total += 12, hit(nodeText.text);
+    else if (head.text.size() >= 2 && q.fragment.contains(head.text)) total += 10, hit(head.text);
+  }
+  for (const Needle& k : q.words) {
+    if (nodeText.contains(k)) total += 2.5, hit(*k.text);
+    else if (content.contains(k)) total += 1.5, hit(*k.text);
+    else if (path.contains(k)) total += 0.8, hit(*k.text);
+  }
+  for (const Needle& k : q.words) {
+    if (title.contains(k)) {
+      total += 1.2;
+      hit(*k.text);
+      break;
+    }
+  }
+  if (q.causal && containsAny(nodeText.text, mechanismWords) &&
+      std::any_of(q.entities.begin(), q.entities.end(), [&](const Needle& e) { return path.contains(e) || title.contains(e); })) {
+    total += 5;
+    hit(QStringLiteral("因果推导链"));
+  }
+  const bool entityInNode = std::any_of(q.entities.begin(), q.entities.end(), [&](const Needle& e) {
+    return e.text->size() >= 2 && (nodeText.contains(e) || path.contains(e));
+  });
+  if (total < 2 || (total < 5 && !entityInNode)) return std::nullopt;
+  const QString reason = hits.isEmpty() ? QStringLiteral("医学特征语义契合")
+                                        : QStringLiteral("命中「") + hits.mid(0, 3).join(QStringLiteral("、")) +
+                                              QStringLiteral("」等医学核心特征");
+  return LocalHit{total, reason};
+}
+
+void matchLocally(const QString& fragment, const std::vector<AbsorberNote>& notes, const std::vector<FlatItem>& items,
+                  const QStringList& entities, const QStringList& words, Candidates& out) {
+  static const QStringList causalWords = {"是因为", "由于", "导致", "引起", "破坏", "减少", "增加", "受损", "排出"};
+  LocalQuery q{fragment, needlesOf(entities), needlesOf(words)};
+  q.causal = std::any_of(causalWords.begin(), causalWords.end(), [&](const QString& w) { return fragment.contains(w); });
+  for (QChar c : QStringLiteral("->→=~"))
+    if (fragment.contains(c)) q.causal = true;
+  // Every topic is scored on its own, in blocks spread over the pool (the calling thread takes
+  // part, so this also finishes when the pool is busy); the hits are then kept in topic order.
+  constexpr size_t kBlock = 2048;
+  std::vector<std::pair<size_t, size_t>> blocks;
+  for (size_t from = 0; from < items.size(); from += kBlock) blocks.emplace_back(from, std::min(items.size(), from + kBlock));
+  using Hits = std::vector<std::pair<size_t, LocalHit>>;
+  const std::function<Hits(const std::pair<size_t, size_t>&)> scoreBlock = [&](const std::pair<size_t, size_t>& block) {
+    Hits hits;
+    for (size_t i = block.first; i < block.second; ++i)
+      if (std::optional<LocalHit> h = scoreLocally(q, notes[items[i].note], items[i])) hits.emplace_back(i, std::move(*h));
+    return hits;
+  };
+  const QList<Hits> scored = blocks.size() > 1 ? QtConcurrent::blockingMapped<QList<Hits>>(blocks, scoreBlock)
+                                               : QList<Hits>{blocks.empty() ? Hits{} : scoreBlock(blocks.front())};
+  for (const Hits& hits : scored)
+    for (const auto& [i, h] : hits)
+      out.upsert(notes[items[i].note], items[i], QStringLiteral("local"), h.reason, std::clamp(h.total / 25.0, 0.5, 0.99));
 }
 
 }  // namespace
@@ -308,6 +385,21 @@ std::vector<AbsorberNote> notesFromListing(const std::vector<std::tuple<QString,
   return out;
 }
 
+std::vector<AbsorberNote> notesFromListingInParallel(const std::vector<std::tuple<QString, QString, QString, base::Json>>& records) {
+  using Record = std::tuple<QString, QString, QString, base::Json>;
+  constexpr size_t kPiece = 32;
+  if (records.size() <= kPiece) return notesFromListing(records);
+  std::vector<std::pair<size_t, size_t>> pieces;
+  for (size_t from = 0; from < records.size(); from += kPiece) pieces.emplace_back(from, std::min(records.size(), from + kPiece));
+  const std::function<std::vector<AbsorberNote>(const std::pair<size_t, size_t>&)> read = [&records](const std::pair<size_t, size_t>& p) {
+    return notesFromListing(std::vector<Record>(records.begin() + p.first, records.begin() + p.second));
+  };
+  const QList<std::vector<AbsorberNote>> parts = QtConcurrent::blockingMapped<QList<std::vector<AbsorberNote>>>(pieces, read);
+  std::vector<AbsorberNote> out;
+  for (const std::vector<AbsorberNote>& piece : parts) out.insert(out.end(), piece.begin(), piece.end());
+  return out;
+}
+
 std::vector<KnowledgeCandidate> match(const QString& rawFragment, const std::vector<AbsorberNote>& notes,
                                       const std::vector<RetrievedChunk>& chunks) {
   const QString fragment = rawFragment.trimmed();
@@ -319,18 +411,26 @@ std::vector<KnowledgeCandidate> match(const QString& rawFragment, const std::vec
   if (!chunks.empty()) alignChunks(fragment, notes, items, chunks, entities, found);
   matchLocally(fragment, notes, items, entities, words, found);
 
-  std::vector<KnowledgeCandidate>& list = found.list();
-  const auto strong = [&entities](const KnowledgeCandidate& c) {
-    return std::any_of(entities.begin(), entities.end(), [&](const QString& e) { return e.size() >= 3 && c.nodeText.contains(e); });
+  const std::vector<Candidates::Entry>& list = found.entries();
+  const auto strong = [&entities](const Candidates::Entry& c) {
+    const QString text = Candidates::nodeTextOf(c);
+    return std::any_of(entities.begin(), entities.end(), [&](const QString& e) { return e.size() >= 3 && text.contains(e); });
   };
-  std::stable_sort(list.begin(), list.end(), [&](const KnowledgeCandidate& a, const KnowledgeCandidate& b) {
-    const bool sa = strong(a), sb = strong(b);
-    if (sa != sb) return sa;
-    return a.score > b.score;
-  });
   if (!list.empty()) {
-    if (list.size() > 5) list.resize(5);
-    return list;
+    // Ranked once per candidate, and only the first five are put in order.
+    std::vector<std::pair<bool, size_t>> order;
+    order.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) order.emplace_back(strong(list[i]), i);
+    const auto before = [&list](const std::pair<bool, size_t>& a, const std::pair<bool, size_t>& b) {
+      if (a.first != b.first) return a.first;
+      if (list[a.second].score != list[b.second].score) return list[a.second].score > list[b.second].score;
+      return a.second < b.second;  // as a stable sort keeps them
+    };
+    const size_t keep = std::min<size_t>(5, order.size());
+    std::partial_sort(order.begin(), order.begin() + keep, order.end(), before);
+    std::vector<KnowledgeCandidate> top;
+    for (size_t i = 0; i < keep; ++i) top.push_back(Candidates::candidateOf(list[order[i].second]));
+    return top;
   }
   if (items.empty()) return {};
   // Nothing matched: whole maps whose title shares characters with the fragment.
@@ -346,11 +446,13 @@ std::vector<KnowledgeCandidate> match(const QString& rawFragment, const std::vec
       fallback.upsert(notes[item.note], item, QStringLiteral("local"), QStringLiteral("相关主题导图智能推荐"),
                       std::clamp(0.4 + 0.3 * ratio, 0.4, 0.7));
   }
-  std::vector<KnowledgeCandidate>& proposals = fallback.list();
+  std::vector<Candidates::Entry> proposals = fallback.entries();
   std::stable_sort(proposals.begin(), proposals.end(),
-                   [](const KnowledgeCandidate& a, const KnowledgeCandidate& b) { return a.score > b.score; });
+                   [](const Candidates::Entry& a, const Candidates::Entry& b) { return a.score > b.score; });
   if (proposals.size() > 3) proposals.resize(3);
-  return proposals;
+  std::vector<KnowledgeCandidate> out;
+  for (const Candidates::Entry& e : proposals) out.push_back(Candidates::candidateOf(e));
+  return out;
 }
 
 bool absorbInto(RavelNode& root, const QString& nodeId, const QString& tag, const QString& rawText,
@@ -420,11 +522,11 @@ base::Task<std::vector<KnowledgeCandidate>> KnowledgeAbsorberService::findCandid
     }
   }
   // Every map is read and every node compared: off the window's thread.
-  const auto job = [text, records = std::move(records), chunks]() {
-    const std::vector<AbsorberNote> notes = absorber::notesFromListing(records);
+  auto job = [text, records = std::move(records), chunks]() {
+    const std::vector<AbsorberNote> notes = absorber::notesFromListingInParallel(records);
     return absorber::match(text, notes, chunks);
   };
-  QFuture<std::vector<KnowledgeCandidate>> matching = QtConcurrent::run(job);
+  QFuture<std::vector<KnowledgeCandidate>> matching = QtConcurrent::run(std::move(job));  // moved: no copy of the maps here
   std::vector<KnowledgeCandidate> found = co_await base::waitFor(std::move(matching));
   co_return found;
 }

@@ -55,6 +55,8 @@ QStringList keywords(const QString& fragment);
 
 // The notes of a listing with a readable map: deleted notes and unreadable maps left out.
 std::vector<AbsorberNote> notesFromListing(const std::vector<std::tuple<QString, QString, QString, base::Json>>& records);
+// The same, the records read in pieces spread over the pool; the notes keep the records' order.
+std::vector<AbsorberNote> notesFromListingInParallel(const std::vector<std::tuple<QString, QString, QString, base::Json>>& records);
 
 // At most 5 ranked candidates, or at most 3 from the title fallback; none for blank text.
 std::vector<KnowledgeCandidate> match(const QString& fragment, const std::vector<AbsorberNote>& notes,

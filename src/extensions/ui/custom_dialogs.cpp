@@ -1,5 +1,6 @@
 #include "extensions/ui/custom_dialogs.h"
 
+#include "base/log.h"
 #include "extensions/core/extension_manager.h"
 #include "extensions/ui/tab_chip.h"
 #include "kit/ui/glass_dialog.h"
@@ -77,6 +78,17 @@ void paintDialogCard(QWidget* w) {
   p.setPen(QPen(kit::withAlpha(s.colors.text, s.colors.dark ? 0.14 : 0.08), 1));
   p.setBrush(s.colors.card);
   p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+}
+
+// A save that failed (the preference store could not be written) is logged.
+bool saveOwnItem(ExtensionManager& manager, const ExtensionItem& item) {
+  try {
+    manager.saveUserCustomItem(item);
+    return true;
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[ExtensionStorePage] 保存自建能力失败: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
 }
 
 }  // namespace
@@ -176,7 +188,7 @@ bool CustomSkillEditor::save() {
   SkillDefinition d;
   d.systemPromptTemplate = prompt_->toPlainText().trimmed();
   item.skillDefinition = d;
-  manager_.saveUserCustomItem(item);
+  if (!saveOwnItem(manager_, item)) return false;  // the dialog stays with what was typed
   if (toast_) toast_(initial_ ? QStringLiteral("自定义技能更新完成") : words.createdToast, false);
   Q_EMIT finished(true);
   return true;
@@ -280,7 +292,7 @@ bool CreateCustomDialog::create() {
     w.targetScope = summary;  // the aim as typed; the default summary is not an aim
     item.workflowDefinition = w;
   }
-  manager_.saveUserCustomItem(item);
+  if (!saveOwnItem(manager_, item)) return false;  // the dialog stays with what was typed
   if (toast_) toast_(QStringLiteral("自用能力创建成功"), false);
   Q_EMIT finished(true);
   return true;

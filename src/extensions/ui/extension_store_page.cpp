@@ -416,6 +416,8 @@ base::Task<> ExtensionStorePage::fetch(ExtensionItem item) {
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("[ExtensionStorePage] 获取失败 ") + item.id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     failure = QStringLiteral("获取失败，请检查网络后重试");
+  } catch (...) {
+    failure = QStringLiteral("获取失败，请检查网络后重试");
   }
   if (!self) co_return;
   if (deps_.toast) deps_.toast(failure.isEmpty() ? item.name + QStringLiteral(" 获取成功") : failure, !failure.isEmpty());

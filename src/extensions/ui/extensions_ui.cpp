@@ -230,10 +230,11 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       auto* store = &e.get<notes::StorageService>();
       p.listNotes = [store]() -> base::Task<std::vector<std::tuple<QString, QString, QString, base::Json>>> {
         auto listing = store->getAllLocalContent();
-        const std::vector<notes::ListingEntry> entries = co_await listing;
+        std::vector<notes::ListingEntry> entries = co_await listing;
         std::vector<std::tuple<QString, QString, QString, base::Json>> out;
-        for (const notes::ListingEntry& n : entries)
-          out.emplace_back(n.address.bookTitle, n.address.chapterTitle, n.address.nodeTitle, n.content);
+        out.reserve(entries.size());
+        for (notes::ListingEntry& n : entries)
+          out.emplace_back(n.address.bookTitle, n.address.chapterTitle, n.address.nodeTitle, std::move(n.content));
         co_return out;
       };
       p.loadRecord = [store](QString book, QString chapter, QString title) {
