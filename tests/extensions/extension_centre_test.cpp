@@ -244,7 +244,13 @@ TEST_F(Centre, TheSheetShowsTheItemRemovesOnlyAfterAskingAndRunsAnEnabledAutomat
   d.siteBase = QStringLiteral("https://site.example");
   show(std::move(d));
   const QString daily = QStringLiteral("official.automation.daily_review");
-  ASSERT_NE(page->openDetail(daily), nullptr);
+  // A tap on the card (not on its buttons) opens the sheet, as "了解更多" does.
+  page->setTab(2);
+  QWidget* card = cardOf(daily);
+  ASSERT_NE(card, nullptr);
+  QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() - 6));
+  ASSERT_TRUE(waitUntil([&] { return page->detailSheet() != nullptr; }));
+  EXPECT_EQ(page->detailSheet()->item().id, daily);
   EXPECT_EQ(inSheet<QLabel>("detailVersion")->text(), QStringLiteral("v1.2.0"));
   EXPECT_EQ(inSheet<QLabel>("detailDescription")->text(), QStringLiteral("每天整理到期卡片"));
   EXPECT_EQ(inSheet<QLabel>("detailTags")->text(), QStringLiteral("#复习"));

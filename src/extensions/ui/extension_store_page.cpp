@@ -61,9 +61,9 @@ class StoreBanner : public QWidget {
 };
 
 // A button on a banner: the banner is dark in both themes, so its buttons are light pills.
-class BannerButton : public QAbstractButton {
+class BannerButton : public QPushButton {
  public:
-  BannerButton(const QString& text, QColor fill, QWidget* parent) : QAbstractButton(parent), fill_(fill) {
+  BannerButton(const QString& text, QColor fill, QWidget* parent) : QPushButton(parent), fill_(fill) {
     setText(text);
     setCursor(Qt::PointingHandCursor);
     QFont f = font();
@@ -88,7 +88,7 @@ class BannerButton : public QAbstractButton {
   QColor fill_;
 };
 
-QAbstractButton* bannerButton(const QString& text, const QColor& fill, QWidget* parent, const char* name) {
+QPushButton* bannerButton(const QString& text, const QColor& fill, QWidget* parent, const char* name) {
   auto* b = new BannerButton(text, fill, parent);
   b->setObjectName(QLatin1String(name));
   return b;
