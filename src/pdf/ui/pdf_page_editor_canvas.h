@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QTouchEvent;
 class QPlainTextEdit;
 
 namespace hz::pdf {
