@@ -12,7 +12,7 @@ const std::vector<LearningModule>& learningModules() {
        ModuleGlyph::book, QColor(0xD9, 0x77, 0x06)},
       {QStringLiteral("subject_summary"), QStringLiteral("各学科总结大表"), QStringLiteral("8 大学科 · 14 份总结大表"), {},
        ModuleGlyph::table, QColor()},
-      {QStringLiteral("clinical_symptoms"), QStringLiteral("常见症状"), QStringLiteral("341 门临床常见表现 · 鉴别诊断"), {},
+      {QStringLiteral("clinical_symptoms"), QStringLiteral("常见症状"), QStringLiteral("临床常见表现 · 鉴别诊断"), {},
        ModuleGlyph::plaster, QColor(0x0D, 0x94, 0x88)},
       {QStringLiteral("medical_english"), QStringLiteral("医学专业英语"), QStringLiteral("核心术语 · 闪卡记忆"), {},
        ModuleGlyph::translate, QColor(0xF5, 0x9E, 0x0B)},

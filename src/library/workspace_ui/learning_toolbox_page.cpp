@@ -117,7 +117,6 @@ LearningToolboxPage::LearningToolboxPage(Deps deps, QWidget* parent) : QWidget(p
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   gridHolder_ = new QWidget(scroll);
-  gridHolder_->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
   auto* holderLayout = new QVBoxLayout(gridHolder_);
   holderLayout->setContentsMargins(0, 8, 0, 8);
@@ -126,6 +125,8 @@ LearningToolboxPage::LearningToolboxPage(Deps deps, QWidget* parent) : QWidget(p
   holderLayout->addLayout(grid_);
   holderLayout->addStretch(1);
   scroll->setWidget(gridHolder_);
+  // setWidget turned it on: the grid would paint the palette's window colour over the page's.
+  gridHolder_->setAutoFillBackground(false);
   gridHolder_->installEventFilter(this);
   v->addWidget(scroll, 1);
   rebuild();

@@ -21,7 +21,9 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -463,6 +465,22 @@ TEST_F(ToolboxPageTest, HidingEverythingLeavesTheExtensionCardAndAPluginInstalle
   EXPECT_EQ(prefs.getBool(QStringLiteral("pref_learning_module_visible_heart_sound_training")), true);
 }
 
+// The symptom reference and the English terms ship teaching samples, not the hundreds of
+// entries the first edition counted: their cards name what they hold, no count.
+TEST_F(ToolboxPageTest, CardsOfSampleContentsCountNothingTheyDoNotShip) {
+  LearningToolboxPage* page = make();
+  const QStringList shown = page->shownModules();
+  for (const QString& id : {QStringLiteral("clinical_symptoms"), QStringLiteral("medical_english")}) {
+    const int at = shown.indexOf(id);
+    ASSERT_GE(at, 0) << id.toStdString();
+    QStringList texts;
+    for (QLabel* l : page->cards()[at]->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(page->subtitleOf(id))) << id.toStdString();
+    EXPECT_FALSE(page->subtitleOf(id).contains(QRegularExpression(QStringLiteral("\\d")))) << page->subtitleOf(id).toStdString();
+  }
+  EXPECT_EQ(page->subtitleOf(QStringLiteral("clinical_symptoms")), QStringLiteral("临床常见表现 · 鉴别诊断"));
+}
+
 // A pack installed from the extension centre shows its card once the user comes back to the
 // toolbox, which stayed underneath meanwhile: the cards follow what is installed now.
 TEST_F(ToolboxPageTest, APluginInstalledWhileAwayShowsItsCardOnReturn) {
@@ -478,6 +496,32 @@ TEST_F(ToolboxPageTest, APluginInstalledWhileAwayShowsItsCardOnReturn) {
   page->hide();
   page->show();
   EXPECT_EQ(page->cards().size(), 9) << "a removed pack's card goes";
+}
+
+// The page lies on whatever its window paints (the main window's gradient): in dark as in
+// light, the grid's scroll view leaves it showing instead of filling the window colour.
+TEST(ToolboxBackground, TheScrollViewShowsThePageUnderIt) {
+  for (const bool dark : {false, true}) {
+    hz::kit::test::Host host{dark, QSize(1000, 900)};
+    class Backdrop : public QWidget {
+     public:
+      using QWidget::QWidget;
+      void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0xFF, 0x00, 0xFF)); }
+    };
+    auto* backdrop = new Backdrop(&host);
+    backdrop->resize(host.size());
+    auto* page = new LearningToolboxPage(LearningToolboxPage::Deps{}, backdrop);
+    page->resize(host.size());
+    backdrop->show();
+    ASSERT_TRUE(waitUntil([&] { return page->isVisible() && !page->cards().isEmpty(); }));
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QImage shot = backdrop->grab().toImage();
+    // The bottom of the scroll view, below every card.
+    const QPoint below = scroll->viewport()->mapTo(backdrop, QPoint(20, scroll->viewport()->height() - 10));
+    ASSERT_EQ(qobject_cast<QScrollArea*>(backdrop->childAt(below)->parentWidget()->parentWidget()), scroll);
+    EXPECT_EQ(shot.pixelColor(below), QColor(0xFF, 0x00, 0xFF)) << (dark ? "dark" : "light");
+  }
 }
 
 // The toolbox as the window registers it: a module whose page this application does not
