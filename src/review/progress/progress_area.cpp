@@ -100,7 +100,10 @@ void registerProgressCore(engine::Engine& engine) {
     d.headers = [auth] { return auth->jsonHeaders(); };
     d.countAssets = [owner] { return countAssets(owner); };
     d.celebrate = [queue](const StudyEvents& events) { queue->enqueue(events); };
+    d.forgetCelebrations = [queue] { queue->clear(); };
     auto tracker = std::make_unique<StudyActivityTracker>(e.get<StudyArchivesService>(), std::move(d));
+    QObject::connect(client, &net::BackendClient::authStateChanged, tracker.get(),
+                     [t = tracker.get()](const net::AuthChange&) { t->accountChanged(); });
     QObject::connect(&e, &engine::Engine::lifecycleChanged, tracker.get(),
                      [t = tracker.get()](engine::AppLifecycleState s) { t->onLifecycle(s); });
     return tracker;

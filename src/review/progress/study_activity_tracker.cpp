@@ -97,8 +97,15 @@ void StudyActivityTracker::publish(const StudyArchiveData& archive) {
   Q_EMIT archiveChanged();
 }
 
+void StudyActivityTracker::accountChanged() {
+  if (!started_ || !checkedInScope_ || *checkedInScope_ == archives_.currentScope()) return;
+  if (deps_.forgetCelebrations) deps_.forgetCelebrations();
+  becameActive();
+}
+
 void StudyActivityTracker::becameActive() {
   try {
+    checkedInScope_ = archives_.currentScope();
     take(archives_.autoCheckin());
   } catch (...) {
     base::logLine(QStringLiteral("[StudyTracker] 自动打卡失败: ") + base::describeException(std::current_exception()));

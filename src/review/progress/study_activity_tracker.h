@@ -56,6 +56,8 @@ class StudyActivityTracker : public QObject {
     std::function<base::Task<StudyAssetCounts>()> countAssets;
     // Where the study events go to be celebrated.
     std::function<void(const StudyEvents&)> celebrate;
+    // Drops the celebrations still waiting to be shown (they were another account's).
+    std::function<void()> forgetCelebrations;
   };
 
   StudyActivityTracker(StudyArchivesService& archives, Deps deps, QObject* parent = nullptr);
@@ -69,6 +71,9 @@ class StudyActivityTracker : public QObject {
   void watchWindow(QWindow* window);
 
   void onLifecycle(engine::AppLifecycleState state);
+  // Another account signed in (or out): once a check-in was made for an earlier one, the new
+  // account is checked in at once, and what the earlier one earned is not shown to it.
+  void accountChanged();
   // One minute of the timer (tests call it directly).
   void tick();
   base::Task<> report();
@@ -101,6 +106,7 @@ class StudyActivityTracker : public QObject {
   StudyArchivesService& archives_;
   Deps deps_;
   std::optional<StudyArchiveData> archive_;
+  std::optional<QString> checkedInScope_;  // the account of the last check-in
   std::optional<base::Json> serverReply_;
   bool started_ = false;
   bool active_ = true;

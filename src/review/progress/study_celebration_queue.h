@@ -28,6 +28,8 @@ class StudyCelebrationQueue : public QObject {
   void enqueue(const StudyEvents& events);
   // Works off what waited for a host that has come since.
   void resume();
+  // Drops what waits; an overlay already open stays.
+  void clear() { queue_.clear(); }
 
   const std::deque<StudyEvent>& pending() const { return queue_; }
   bool isShowing() const { return showing_; }

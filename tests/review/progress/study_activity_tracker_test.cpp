@@ -198,6 +198,49 @@ TEST_F(TrackerFixture, AssetsAreCountedIntoTheArchive) {
 
 // Events that came while there was no place to show them (the login page before the home
 // frame) show once the queue is resumed with its host there.
+// Checked in as the guest on the sign-in page, then signed in: the account is checked in at
+// once (its greeting replaces the guest's, never shown), so the next start the same day
+// greets nobody again.
+TEST_F(TrackerFixture, SigningInChecksTheAccountInSoTheNextStartThatDayGreetsNoOne) {
+  QString scope = QStringLiteral("guest");
+  int forgotten = 0;
+  auto launch = [&] {
+    auto service = std::make_unique<StudyArchivesService>(*prefs, [&scope] { return scope; }, &cloud, [this] { return now; });
+    StudyActivityTracker::Deps d;
+    d.celebrate = [this](const StudyEvents& e) { celebrated.push_back(e); };
+    d.forgetCelebrations = [&forgotten] { ++forgotten; };
+    auto t = std::make_unique<StudyActivityTracker>(*service, std::move(d));
+    t->start(false);
+    return std::pair{std::move(service), std::move(t)};
+  };
+  auto streaks = [this] {
+    int n = 0;
+    for (const StudyEvents& list : celebrated)
+      for (const StudyEvent& e : list) n += e.kind == StudyEvent::Kind::StreakExtended;
+    return n;
+  };
+  {
+    auto [service, t] = launch();
+    t->accountChanged();  // the session restored before any check-in: the first one comes as usual
+    EXPECT_EQ(forgotten, 0);
+    t->onLifecycle(S::Resumed);
+    EXPECT_EQ(streaks(), 1);
+    t->accountChanged();  // same account: nothing
+    EXPECT_EQ(streaks(), 1);
+    scope = QStringLiteral("u1");
+    t->accountChanged();
+    EXPECT_EQ(forgotten, 1) << "the guest's greeting is not shown to the account";
+    EXPECT_EQ(streaks(), 2);
+    EXPECT_TRUE(service->loadFromLocal().isCheckedIn(studyDateKey(now.localDate())));
+  }
+  pass(3600);
+  {
+    auto [service, t] = launch();
+    t->onLifecycle(S::Resumed);
+    EXPECT_EQ(streaks(), 2) << "the same day greets once";
+  }
+}
+
 TEST(StudyCelebrationQueue, WaitsForItsHostAndShowsWhenResumed) {
   StudyCelebrationQueue queue;
   std::vector<StudyEvent> shown;
