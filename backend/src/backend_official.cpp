@@ -153,7 +153,10 @@ void handlePack(Context& ctx, const httplib::Request& req, httplib::Response& re
   if (!bytes) return sendError(res, 404, "no such pack");
   const std::string version = stripText(readFile(officialFile(ctx, "packs", *id + ".version")).value_or("1"));
   const std::string tier = stripText(readFile(officialFile(ctx, "packs", *id + ".tier")).value_or("free"));
-  const std::string sha = sha256Hex(*bytes);
+  // The digest recorded when the pack was published (the release signs that one); a pack
+  // without the record is signed as it lies.
+  const std::string recorded = stripText(readFile(officialFile(ctx, "packs", *id + ".sha256")).value_or(""));
+  const std::string sha = recorded.empty() ? sha256Hex(*bytes) : recorded;
   sendJson(res, 200, Json{{"tier", tier}, {"version", version}, {"url", signedUrl(ctx, "packs", *id)}, {"sha256", sha},
                           {"signature", releaseSignature(ctx, ticketMessage(*id, tier, version, sha))}});
 }

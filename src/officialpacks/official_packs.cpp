@@ -1,6 +1,7 @@
 #include "officialpacks/official_packs.h"
 
 #include "extensions/core/official_catalogue.h"
+#include "base/hash.h"
 #include "base/json.h"
 #include "neurolab/core/sample_pack.h"
 #include "trainers/core/sample_packs.h"
@@ -133,6 +134,11 @@ void publishPack(const QString& officialRoot, const OfficialPack& pack) {
   const QString path = root.filePath(QStringLiteral("packs/") + pack.id);
   if (!writePext(path, pack.entries)) throw std::runtime_error("cannot write " + path.toStdString());
   writeFile(path + QStringLiteral(".version"), pack.version.toUtf8());
+  // The digest as published: the stand-in signs tickets with it, so a package changed on the
+  // server afterwards no longer matches its ticket and is refused.
+  const QString sha = base::sha256FileHex(path);
+  if (sha.isEmpty()) throw std::runtime_error("cannot read " + path.toStdString());
+  writeFile(path + QStringLiteral(".sha256"), sha.toLatin1());
 }
 
 int publishAll(const QString& officialRoot) {

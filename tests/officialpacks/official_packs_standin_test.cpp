@@ -160,6 +160,30 @@ TEST_F(OfficialPacksAsRun, EveryOfficialPackInstallsWithThePrintedKeyAndItsTrain
   EXPECT_EQ(packageBytes(QStringLiteral("official.plugin.neurolab")), before);
 }
 
+// A package changed on the server after it was published keeps the ticket of what was
+// published: the download no longer matches it and is refused with the reason.
+TEST_F(OfficialPacksAsRun, APackChangedOnTheServerIsRefused) {
+  qputenv("HZ_PACKAGE_TRUST_KEY", printedKey);
+  const QString id = QStringLiteral("official.plugin.heart_sound");
+  {
+    QFile f(server.dataPath() + "/official/packs/" + id);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("X");
+  }
+  extensions::ContentPackInstaller packs(folders.filePath("extensions"), ports(extensions::ContentPackInstaller::trustedKeyFor(true)));
+  try {
+    awaitTask(packs.install(id));
+    ADD_FAILURE() << "a tampered pack was installed";
+  } catch (const extensions::ContentPackError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("内容包校验失败，请重新获取"));
+  }
+  EXPECT_FALSE(packs.isInstalled(id));
+  // Published again, it installs.
+  ASSERT_EQ(runTool(server.dataPath() + "/official"), 0);
+  awaitTask(packs.install(id));
+  EXPECT_TRUE(packs.isInstalled(id));
+}
+
 TEST_F(OfficialPacksAsRun, WithoutThePrintedKeyNoPackIsTaken) {
   extensions::ContentPackInstaller packs(folders.filePath("extensions"), ports(extensions::ContentPackInstaller::trustedKeyFor(true)));
   try {
