@@ -451,4 +451,31 @@ TEST_F(PageEditorInput, ThePensSqueezeOpensTheRadialMenuAtThePenAndItsItemsRunTh
   EXPECT_EQ(gestures->menu(), nullptr);
 }
 
+TEST_F(PageEditorInput, APressHeldStillInThePanToolOpensANoteWhereItIs) {
+  auto page = open();
+  PdfPageEditorCanvas& c = page->canvas();
+  PdfPageEditorDocument& doc = page->document();
+  ASSERT_EQ(c.tool(), EditorToolMode::pan);
+  const QPoint at = c.toView({300, 250}).toPoint();
+  QTest::mousePress(&c, Qt::LeftButton, {}, at);
+  ASSERT_TRUE(test::waitUntil([&] { return c.activeNoteId().has_value(); }, 5000));
+  ASSERT_EQ(doc.currentNotes().size(), 1u);
+  EXPECT_NEAR(doc.currentNotes()[0].x, c.toPage(QPointF(at)).x(), 0.5);
+  // The rest of the press neither pans nor ends the note.
+  const QPointF offset = c.offset();
+  QTest::mouseMove(&c, at + QPoint(40, 40));
+  QTest::mouseRelease(&c, Qt::LeftButton, {}, at + QPoint(40, 40));
+  EXPECT_EQ(c.offset(), offset);
+  EXPECT_TRUE(c.activeNoteId());
+  test::typeText(c.noteEditor(), QStringLiteral("每搏量"));
+  c.commitActiveNote();
+  // A finger held still beside the note's corner opens it again.
+  QPointingDevice* finger = QTest::createTouchDevice();
+  QTest::touchEvent(&c, finger).press(0, at - QPoint(8, 8));
+  ASSERT_TRUE(test::waitUntil([&] { return c.activeNoteId().has_value(); }, 5000));
+  QTest::touchEvent(&c, finger).release(0, at - QPoint(8, 8));
+  EXPECT_EQ(doc.currentNotes().size(), 1u);
+  EXPECT_EQ(c.noteEditor()->toPlainText(), QStringLiteral("每搏量"));
+}
+
 }  // namespace hz::pdf

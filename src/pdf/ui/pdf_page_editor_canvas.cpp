@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace hz::pdf {
@@ -57,6 +58,16 @@ PdfPageEditorCanvas::PdfPageEditorCanvas(PdfPageEditorDocument& doc, PdfTileRend
   hoverTimer_.setSingleShot(true);
   hoverTimer_.setInterval(50);
   connect(&hoverTimer_, &QTimer::timeout, this, [this] { hideHover(); });
+  longPress_.setSingleShot(true);
+  longPress_.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+  connect(&longPress_, &QTimer::timeout, this, [this] {
+    if (tool_ != EditorToolMode::pan || !pointerDown_) return;
+    // The rest of this press neither pans nor taps.
+    longPressed_ = true;
+    panLast_.reset();
+    setCursor(Qt::OpenHandCursor);
+    createOrFocusNoteAt(toPage(longPressAt_));
+  });
   setAttribute(Qt::WA_OpaquePaintEvent);
   noteEditor_ = new QPlainTextEdit(this);
   noteEditor_->setObjectName(QStringLiteral("pdfNoteEditor"));
@@ -386,6 +397,9 @@ void PdfPageEditorCanvas::press(const Pointer& ptr) {
     drag_ = Drag::none;
     panLast_ = ptr.view;
     setCursor(Qt::ClosedHandCursor);
+    longPressed_ = false;
+    longPressAt_ = ptr.view;
+    longPress_.start();
     return;
   }
   commitActiveNote();
@@ -417,7 +431,9 @@ void PdfPageEditorCanvas::press(const Pointer& ptr) {
 void PdfPageEditorCanvas::move(const Pointer& ptr) {
   const QPointF at = toPage(ptr.view);
   if (tool_ == EditorToolMode::pan) {
-    if (!pointerDown_) return;
+    if (!pointerDown_ || longPressed_) return;
+    if (longPress_.isActive() && QLineF(ptr.view, longPressAt_).length() > QGuiApplication::styleHints()->startDragDistance())
+      longPress_.stop();
     const QPointF delta = at - dragLast_;
     if (drag_ == Drag::none && panLast_) {
       offset_ += ptr.view - *panLast_;
@@ -483,8 +499,10 @@ void PdfPageEditorCanvas::release(const Pointer& ptr) {
   if (tool_ == EditorToolMode::pan) {
     setCursor(Qt::OpenHandCursor);
     panLast_.reset();
+    longPress_.stop();
     const Drag was = drag_;
     drag_ = Drag::none;
+    if (std::exchange(longPressed_, false)) return;
     if (was != Drag::none && dragMoved_) {
       doc_.commit();
     } else if (was == Drag::none) {

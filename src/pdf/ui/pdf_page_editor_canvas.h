@@ -166,6 +166,10 @@ class PdfPageEditorCanvas : public QWidget {
   std::optional<QPointF> touchPanLast_;
   bool touchPointer_ = false;  // the one finger is the pan or mask tool's pointer
   std::optional<std::pair<QPointF, double>> pinchLast_;  // centre and spread
+  // A press held still on the page in the pan tool opens or makes a note there.
+  QTimer longPress_;
+  QPointF longPressAt_;
+  bool longPressed_ = false;
   std::optional<QPointF> lastTapAt_;
   quint64 lastTapMs_ = 0;
   std::optional<QPointF> panLast_;
