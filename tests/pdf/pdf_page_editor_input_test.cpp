@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineF>
+#include <QMouseEvent>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -24,6 +26,10 @@
 #include <QTabletEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTouchEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 

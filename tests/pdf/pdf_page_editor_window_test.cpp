@@ -2,6 +2,7 @@
 // zoom keys: while the editor is shown those keys, its own buttons and the menu's entries act
 // on it.
 #include "app/composition.h"
+#include "base/json.h"
 #include "channel/messenger.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"

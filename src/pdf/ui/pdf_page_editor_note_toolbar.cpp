@@ -6,7 +6,8 @@
 #include "pdf/ui/pdf_page_editor_canvas.h"
 
 #include <QPlainTextEdit>
-#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
