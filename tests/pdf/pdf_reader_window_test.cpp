@@ -338,6 +338,16 @@ TEST(PdfPageEditorWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->document().documentKey(), QStringLiteral("hw_two"));
   EXPECT_TRUE(test::waitUntil([&] { return store.load(QStringLiteral("hw_two"))["masks"].size() == 1u; }));
+  // The reader knows the item and switches back to its editor, with its annotations.
+  ASSERT_TRUE(test::waitUntil([&] { return reader->view().pageCount() == 2; }));
+  auto* toEditor = reader->findChild<QToolButton*>(QStringLiteral("pdfOpenEditor"));
+  ASSERT_TRUE(toEditor);
+  toEditor->click();
+  PdfPageEditorPage* again = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (again = qobject_cast<PdfPageEditorPage*>(nav->top())) != nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] { return !again->isLoading() && again->pageCount() == 2; }));
+  EXPECT_EQ(again->pdfFile(), two);
+  EXPECT_EQ(again->document().annotations().masks.size(), 1u);
 }
 
 }  // namespace

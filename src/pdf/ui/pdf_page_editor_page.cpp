@@ -153,10 +153,11 @@ base::Task<> PdfPageEditorPage::runInit(bool forceRedownload) {
     co_return;
   }
   // The bytes the export hands on, read off the window's thread.
-  QFuture<QByteArray> reading = QtConcurrent::run([file] {
+  auto readAll = [file] {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  });
+  };
+  QFuture<QByteArray> reading = QtConcurrent::run(readAll);
   QByteArray bytes = co_await base::waitFor(std::move(reading));
   file_ = file;
   pdfBytes_ = std::move(bytes);
