@@ -307,6 +307,32 @@ TEST_F(EditorFrame, TheMaskTabClearsThePageShownAndRevealsEveryMaskAndClearingAP
   EXPECT_EQ(page->lastMessage(), QStringLiteral("已清除当前页批注与图片 (可按 Ctrl+Z 撤销)"));
 }
 
+TEST_F(EditorFrame, ThePagePillTurnsThePagesOfADocumentOfSeveral) {
+  auto page = open(3);
+  PdfEditorPageNavigation& pill = page->pageNavigation();
+  ASSERT_TRUE(pill.isVisible());
+  // Centred over the bottom of the page, 16 above its edge.
+  const QRect area = page->canvas().geometry();
+  EXPECT_EQ(pill.geometry().bottom(), area.bottom() - 16);
+  EXPECT_NEAR(pill.geometry().center().x(), area.center().x(), 1);
+  EXPECT_EQ(pill.pageChip()->text(), QStringLiteral("📖 1 / 3 页"));
+  EXPECT_FALSE(pill.previousButton()->isEnabled());
+  QTest::mouseClick(pill.nextButton(), Qt::LeftButton);
+  QTest::mouseClick(pill.nextButton(), Qt::LeftButton);
+  EXPECT_EQ(page->currentPage(), 3);
+  EXPECT_EQ(pill.pageChip()->text(), QStringLiteral("📖 3 / 3 页"));
+  EXPECT_FALSE(pill.nextButton()->isEnabled());
+  QTest::mouseClick(pill.previousButton(), Qt::LeftButton);
+  EXPECT_EQ(page->currentPage(), 2);
+  QTest::mouseClick(pill.pageChip(), Qt::LeftButton);
+  EXPECT_TRUE(test::waitUntil([&] { return page->window()->findChild<QWidget*>(QStringLiteral("pdfEditorJumpDialog")) != nullptr; }));
+  // One page: no pill.
+  page.reset();
+  QFile::remove(pdf);
+  page = open(1);
+  EXPECT_FALSE(page->pageNavigation().isVisible());
+}
+
 TEST_F(EditorFrame, TheViewTabsSlidersZoomTheViewAndSetTheScrollSensitivity) {
   auto page = open();
   PdfPageEditorRibbon& ribbon = page->ribbon();

@@ -89,6 +89,7 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
   canvas_->noteEditor()->installEventFilter(this);
   new PdfPageEditorNoteToolbar(*canvas_, *commands_, d_.prefs);
   new PdfPageEditorPencil(*this, *canvas_, *commands_, d_.pencil, d_.clockMs);
+  canvas_->installEventFilter(this);
 
   connect(errorView_, &PdfEditorErrorView::retry, this, [this] { commands_->run(commandRetry()); });
   connect(errorView_, &PdfEditorErrorView::redownload, this, [this] { commands_->run(commandRedownload()); });
@@ -97,6 +98,11 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
   connect(canvas_, &PdfPageEditorCanvas::viewChanged, this, &PdfPageEditorPage::refresh);
   connect(canvas_, &PdfPageEditorCanvas::message, this, [this](const QString& m) { say(m); });
   connect(tiles_.get(), &PdfTileRenderer::opened, this, &PdfPageEditorPage::opened);
+  nav_ = new PdfEditorPageNavigation(this);
+  nav_->hide();
+  connect(nav_, &PdfEditorPageNavigation::previous, this, [this] { commands_->run(commandPreviousPage()); });
+  connect(nav_, &PdfEditorPageNavigation::next, this, [this] { commands_->run(commandNextPage()); });
+  connect(nav_, &PdfEditorPageNavigation::jump, this, [this] { commands_->run(commandJump()); });
   kit::onThemeChange(this, [this] { applyTheme(); });
   loadWidths();
   initPdfAndAnnotations(false);
@@ -220,12 +226,6 @@ void PdfPageEditorPage::buildTopBar(QWidget* bar) {
   pageChip_->setToolTip(QStringLiteral("跳转页面"));
   connect(pageChip_, &QPushButton::clicked, this, [this] { commands_->run(commandJump()); });
   row->addWidget(pageChip_);
-  auto* prev = barButton(QStringLiteral("‹"), QStringLiteral("上一页 (快捷键 ←)"), "pdfEditorPrevious", bar);
-  connect(prev, &QToolButton::clicked, this, [this] { commands_->run(commandPreviousPage()); });
-  row->addWidget(prev);
-  auto* next = barButton(QStringLiteral("›"), QStringLiteral("下一页 (快捷键 →)"), "pdfEditorNext", bar);
-  connect(next, &QToolButton::clicked, this, [this] { commands_->run(commandNextPage()); });
-  row->addWidget(next);
   undo_ = barButton(QStringLiteral("↶"), QStringLiteral("撤销 (Ctrl+Z / Cmd+Z)"), "pdfEditorUndo", bar);
   connect(undo_, &QToolButton::clicked, this, [this] { commands_->run(commandUndo()); });
   row->addWidget(undo_);
@@ -540,6 +540,20 @@ void PdfPageEditorPage::exportPdfDirectly() {
   }(this, std::move(deps), std::move(provide)), this);
 }
 
+void PdfPageEditorPage::placeNavigation() {
+  if (!nav_ || !nav_->isVisible()) return;
+  const QRect area = canvas_->geometry();
+  const QSize size = nav_->sizeHint();
+  nav_->setGeometry(area.left() + (area.width() - size.width()) / 2, area.top() + area.height() - 16 - size.height(), size.width(),
+                    size.height());
+  nav_->raise();
+}
+
+void PdfPageEditorPage::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeNavigation();
+}
+
 void PdfPageEditorPage::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   commands_->activate();
@@ -568,6 +582,8 @@ void PdfPageEditorPage::keyPressEvent(QKeyEvent* e) {
 bool PdfPageEditorPage::eventFilter(QObject* watched, QEvent* event) {
   // Typing in a note is never taken over by the editor's keys.
   if (event->type() == QEvent::ShortcutOverride && watched == canvas_->noteEditor()) event->accept();
+  // The page pill follows the page's area.
+  if (watched == canvas_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) placeNavigation();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -580,8 +596,10 @@ void PdfPageEditorPage::refresh() {
   // No ribbon while loading or after a failure.
   ribbon_->setVisible(ready);
   pageChip_->setVisible(pageCount() > 1);
-  for (const char* name : {"pdfEditorPrevious", "pdfEditorNext"})
-    if (auto* b = findChild<QToolButton*>(QLatin1String(name))) b->setVisible(pageCount() > 1);
+  // The page pill over the bottom of the page, for more than one page.
+  nav_->setVisible(ready && pageCount() > 1);
+  nav_->setPage(currentPage(), pageCount());
+  placeNavigation();
   pageChip_->setText(QStringLiteral("📖 %1 / %2").arg(currentPage()).arg(pageCount()));
   for (QToolButton* b : {undo_, redo_, save_}) b->setVisible(ready);
   export_->setVisible(ready);

@@ -30,6 +30,7 @@ namespace hz::pdf {
 
 class PdfEditorErrorView;
 class PdfEditorLoadingView;
+class PdfEditorPageNavigation;
 class PdfPageEditorCanvas;
 class PdfPageEditorDocument;
 class PdfPageEditorRibbon;
@@ -146,6 +147,7 @@ class PdfPageEditorPage : public QWidget {
   PdfPageEditorRibbon& ribbon() { return *ribbon_; }
   PdfEditorLoadingView& loadingView() { return *loadingView_; }
   PdfEditorErrorView& errorView() { return *errorView_; }
+  PdfEditorPageNavigation& pageNavigation() { return *nav_; }
   // The download's progress 0..1 of the attempt under way (or the last one).
   double downloadProgress() const { return progress_; }
   // The local PDF in use; empty until one is found.
@@ -160,6 +162,7 @@ class PdfPageEditorPage : public QWidget {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -173,6 +176,7 @@ class PdfPageEditorPage : public QWidget {
   base::Task<> runInit(bool forceRedownload);
   void opened(QList<QSizeF> sizes, QString error);
   void exportPdfDirectly();
+  void placeNavigation();
   void buildCommands();
   void refresh();
   void applyTheme();
@@ -193,6 +197,7 @@ class PdfPageEditorPage : public QWidget {
   PdfPageEditorRibbon* ribbon_ = nullptr;
   PdfEditorLoadingView* loadingView_ = nullptr;
   PdfEditorErrorView* errorView_ = nullptr;
+  PdfEditorPageNavigation* nav_ = nullptr;
   QLabel* badge_ = nullptr;
   kit::AdaptiveTitleText* title_ = nullptr;
   QPushButton* pageChip_ = nullptr;

@@ -99,6 +99,49 @@ class StateButton : public QAbstractButton {
   bool filled_;
 };
 
+// A flat part of the page pill: a chevron, or the page chip's text.
+class PillButton : public QAbstractButton {
+ public:
+  PillButton(int chevron, QWidget* parent) : QAbstractButton(parent), chevron_(chevron) {
+    setCursor(Qt::PointingHandCursor);
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setWeight(QFont::DemiBold);
+    setFont(f);
+  }
+  QSize sizeHint() const override {
+    return chevron_ ? QSize(34, 34) : QSize(fontMetrics().horizontalAdvance(text()) + 24, 34);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const kit::KitStyle style = kit::styleFor(this);
+    QColor fg = style.colors.pageText;
+    if (!isEnabled()) fg.setAlphaF(0.3);
+    if (isEnabled() && (isDown() || underMouse())) {
+      QColor tint = style.colors.primary;
+      tint.setAlphaF(0.14);
+      p.setPen(Qt::NoPen);
+      p.setBrush(tint);
+      p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 15, 15);
+    }
+    if (!chevron_) {
+      p.setPen(fg);
+      p.drawText(rect(), Qt::AlignCenter, text());
+      return;
+    }
+    p.setPen(QPen(fg, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF c = QRectF(rect()).center();
+    const double d = chevron_ < 0 ? 1 : -1;
+    p.drawPolyline(QPolygonF({c + QPointF(d * 3, -6), c + QPointF(-d * 3, 0), c + QPointF(d * 3, 6)}));
+  }
+
+ private:
+  int chevron_;  // -1 left, 1 right, 0 none
+};
+
 QColor greyText(const QWidget* w) {
   return kit::readableTextOn(w, kit::styleFor(w).colors.dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B));
 }
@@ -190,5 +233,49 @@ PdfEditorErrorView::PdfEditorErrorView(QWidget* parent) : QWidget(parent) {
 void PdfEditorErrorView::setMessage(const QString& message) { message_->setText(message); }
 
 QString PdfEditorErrorView::message() const { return message_->text(); }
+
+PdfEditorPageNavigation::PdfEditorPageNavigation(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("pdfEditorPageNavigation"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(6, 4, 6, 4);
+  row->setSpacing(2);
+  previous_ = new PillButton(-1, this);
+  previous_->setObjectName(QStringLiteral("pdfEditorPrevious"));
+  previous_->setToolTip(QStringLiteral("上一页 (快捷键 ←)"));
+  chip_ = new PillButton(0, this);
+  chip_->setObjectName(QStringLiteral("pdfEditorNavChip"));
+  chip_->setToolTip(QStringLiteral("跳转页面"));
+  next_ = new PillButton(1, this);
+  next_->setObjectName(QStringLiteral("pdfEditorNext"));
+  next_->setToolTip(QStringLiteral("下一页 (快捷键 →)"));
+  for (QAbstractButton* b : {previous_, chip_, next_}) {
+    b->setFocusPolicy(Qt::NoFocus);  // the editor's keys stay the editor's
+    row->addWidget(b);
+  }
+  connect(previous_, &QAbstractButton::clicked, this, &PdfEditorPageNavigation::previous);
+  connect(chip_, &QAbstractButton::clicked, this, &PdfEditorPageNavigation::jump);
+  connect(next_, &QAbstractButton::clicked, this, &PdfEditorPageNavigation::next);
+}
+
+void PdfEditorPageNavigation::setPage(int page, int count) {
+  chip_->setText(QStringLiteral("📖 %1 / %2 页").arg(page).arg(count));
+  previous_->setEnabled(page > 1);
+  next_->setEnabled(page < count);
+  adjustSize();
+}
+
+void PdfEditorPageNavigation::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const kit::KitStyle style = kit::styleFor(this);
+  QColor fill = style.colors.dark ? QColor(0x1E, 0x29, 0x3B) : QColor(Qt::white);
+  fill.setAlphaF(0.88);
+  QColor border = style.colors.pageText;
+  border.setAlphaF(0.14);
+  const QRectF pill = QRectF(rect()).adjusted(1, 1, -1, -1);
+  p.setPen(QPen(border, 1));
+  p.setBrush(fill);
+  p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+}
 
 }  // namespace hz::pdf

@@ -53,4 +53,30 @@ class PdfEditorErrorView : public QWidget {
   QAbstractButton* redownload_;
 };
 
+// The page navigation of a document of several pages, a translucent pill over the bottom of
+// the page: the previous page, the page chip that opens the jump, the next page.
+class PdfEditorPageNavigation : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PdfEditorPageNavigation(QWidget* parent = nullptr);
+  // 1-based page of a count; the arrows are enabled where they lead somewhere.
+  void setPage(int page, int count);
+  QAbstractButton* previousButton() const { return previous_; }
+  QAbstractButton* nextButton() const { return next_; }
+  QAbstractButton* pageChip() const { return chip_; }
+
+ Q_SIGNALS:
+  void previous();
+  void next();
+  void jump();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QAbstractButton* previous_;
+  QAbstractButton* chip_;
+  QAbstractButton* next_;
+};
+
 }  // namespace hz::pdf
