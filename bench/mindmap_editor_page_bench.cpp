@@ -12,6 +12,7 @@
 #include "notes/notes_fixture.h"
 #include "seams/core/shell_seams.h"
 #include "support/await_task.h"
+#include "support/callback_store.h"
 
 #include <QApplication>
 #include <QImage>
@@ -48,10 +49,10 @@ std::unique_ptr<RavelMindMapEditor> openPage(hz::test::NotesFixture& f) {
   p.content = content;
   p.title = kNode;
   p.bookTitle = kBook;
-  p.onSave = [&store](QString json) -> hz::base::Task<std::optional<QString>> {
+  p.store = hz::test::storeOf([&store](QString json) -> hz::base::Task<std::optional<QString>> {
     co_await store.saveRavel(kBook, QString(), kNode, json);
     co_return std::nullopt;
-  };
+  });
   auto page = std::make_unique<RavelMindMapEditor>(std::move(p), EditorPageServices{});
   page->resize(kWindow);
   return page;

@@ -483,8 +483,8 @@ TEST(AiParsingTaskManagerTest, AMapSavedFromTheEditorGoesToTheTasksNoteWithTheLa
 
   f.steps->saveFails = true;
   EXPECT_EQ(hz::test::awaitTask(f.manager.saveEditedMap(id, QStringLiteral("再编辑"))),
-            QStringLiteral("保存失败: 本地笔记保存失败"));
+            QStringLiteral("本地笔记保存失败"));
   EXPECT_EQ(f.get(id).resultJson, QStringLiteral("编辑后+late")) << "a failed save changes nothing";
   EXPECT_EQ(hz::test::awaitTask(f.manager.saveEditedMap(QStringLiteral("unknown"), QStringLiteral("x"))),
-            QStringLiteral("保存失败: 任务不存在"));
+            QStringLiteral("任务不存在"));
 }

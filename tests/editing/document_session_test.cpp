@@ -7,6 +7,7 @@
 #include "notes/core/document_recovery_service.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+#include "support/callback_store.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -114,10 +115,10 @@ struct Page {
     p.openedWithContent = true;
     p.openedText = opened;
     p.openedContent = opened;
-    p.onSave = [this](QString json) -> hz::base::Task<std::optional<QString>> {
+    p.store = hz::test::storeOf([this](QString json) -> hz::base::Task<std::optional<QString>> {
       stored.append(json);
       co_return std::nullopt;
-    };
+    });
     DocumentSessionServices s;
     s.accountScope = [] { return QStringLiteral("u1"); };
     s.autoSaveSeconds = [] { return 30; };

@@ -1,7 +1,7 @@
 // Screenshots of the workspace tab (recent maps and documents) and the learning toolbox,
 // light and dark (a tool for looking at them, not part of the product): workspace_shots <out dir>
 #include "kit/kit_test_host.h"
-#include "library/workspace/new_map_saver.h"
+#include "notes/core/note_document_store.h"
 #include "library/workspace/recent_files.h"
 #include "library/workspace/recent_sources.h"
 #include "library/workspace_ui/learning_toolbox_page.h"
@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   const QStringList books = {QStringLiteral("病理生理学"), QStringLiteral("内科学"), QStringLiteral("内科学"),
                              QStringLiteral("内科学"), QStringLiteral("内科学"), QStringLiteral("诊断学")};
   for (int i = 0; i < maps.size(); ++i) {
-    NewMapSaver s(notes.store(), books[i], maps[i]);
-    test::awaitTask(s.save(mapText(maps[i])));
+    auto doc = notes.engine().get<notes::NoteDocuments>().open(notes::NoteAddress{books[i], QString(), maps[i]});
+    test::awaitTask(doc->save(mapText(maps[i])));
   }
   RecentFilesService::Deps fd;
   fd.prefs = &notes.prefs();

@@ -16,6 +16,10 @@
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
 
+#include <sqlite3.h>
+
+#include <stdexcept>
+
 #include <QDir>
 #include <QUrlQuery>
 
@@ -209,6 +213,18 @@ void NotesFixture::build(std::optional<RealBackend> backend) {
 }
 
 NotesFixture::~NotesFixture() { engine_.reset(); }
+
+void NotesFixture::refuseNoteWrites(bool refuse) {
+  const QByteArray path = store().database().openFile().toUtf8();
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.constData(), &db) != SQLITE_OK) throw std::runtime_error("the notes file does not open");
+  const char* sql = refuse ? "CREATE TRIGGER IF NOT EXISTS refuse_insert BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
+                             "CREATE TRIGGER IF NOT EXISTS refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
+                           : "DROP TRIGGER IF EXISTS refuse_insert; DROP TRIGGER IF EXISTS refuse_update;";
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error("the notes file takes no trigger");
+}
 
 notes::StorageService& NotesFixture::store() { return engine_->get<notes::StorageService>(); }
 notes::SyncService& NotesFixture::sync() { return engine_->get<notes::SyncService>(); }

@@ -126,6 +126,10 @@ class NotesFixture {
   void signIn();
   void signOut();
 
+  // Every write of a note into the current account's file fails (as on a full disk) while
+  // `refuse` holds.
+  void refuseNoteWrites(bool refuse = true);
+
   QTemporaryDir dir;
   FakeContentApi api;
   std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>(api);

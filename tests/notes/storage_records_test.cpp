@@ -5,7 +5,7 @@
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
-#include "shell/core/mind_map_window_doc.h"
+#include "notes/core/note_document_store.h"
 #include "base/async_scope.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
@@ -72,12 +72,9 @@ TEST(StorageRecords, SavingOnlyTheMapKeepsEverythingElse) {
                                   {"images", Json::array({"x.png"})}, {"cloud_etag", "E1"}}));
   auto* seam = f.engine().find<hz::seams::NoteStoreSeam>();
   ASSERT_NE(seam, nullptr);
-  // The mind-map window saves through the note store.
-  hz::shell::MindMapWindowDoc doc;
-  doc.bookTitle = QStringLiteral("药理");
-  doc.chapterTitle = QString();
-  doc.nodeTitle = QStringLiteral("抗生素");
-  EXPECT_FALSE(awaitTask(hz::shell::saveMindMapWindowDoc(doc, QStringLiteral(R"({"rootNode":{"text":"抗生素"}})"), seam, nullptr)));
+  // A map saves through its note document.
+  auto doc = f.engine().get<hz::notes::NoteDocuments>().open(hz::notes::NoteAddress{"药理", "", "抗生素"});
+  EXPECT_FALSE(awaitTask(doc->save(QStringLiteral(R"({"rootNode":{"text":"抗生素"}})"))));
 
   const Json r = raw(s, "药理", "", "抗生素");
   EXPECT_EQ(r["ravel"], R"({"rootNode":{"text":"抗生素"}})");

@@ -12,6 +12,7 @@
 #include "shell_fixture.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+#include "editing/core/document_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,10 +248,10 @@ TEST_F(ShellFixture, BackupsOpenReadOnlyAndSavingKeepsTheWrapper) {
                                 R"({"format":"qmind","version":2,"extra":{"k":[1]},"exportedAt":"old","mindMap":{"n":0}})");
   EXPECT_TRUE(open(files, map));
   const hz::seams::MindMapEditorParams params = ed.maps->opened[1];
-  ASSERT_TRUE(params.onSave);
+  ASSERT_TRUE(params.store);
   // The file changes on disk after it was opened: the save keeps the members read at open.
   writeFile(QStringLiteral("m.qmind"), R"({"format":"qmind","changed":true})");
-  std::optional<std::optional<QString>> answer = hz::test::awaitTask(params.onSave(QStringLiteral(R"({"n":5})")));
+  std::optional<std::optional<QString>> answer = hz::test::awaitTask(params.store->save(QStringLiteral(R"({"n":5})")));
   EXPECT_EQ(*answer, std::nullopt);
   const QString text = hz::test::readAll(map);
   EXPECT_TRUE(text.startsWith(QStringLiteral("{\n  \"format\": \"qmind\",\n  \"version\": 2,\n  \"extra\"")));
@@ -263,7 +264,7 @@ TEST_F(ShellFixture, BackupsOpenReadOnlyAndSavingKeepsTheWrapper) {
   // A write that fails is the editor's failure text.
   QFile::remove(map);
   ASSERT_TRUE(QDir().mkdir(map));  // a folder now stands where the file was
-  answer = hz::test::awaitTask(params.onSave(QStringLiteral("{}")));
+  answer = hz::test::awaitTask(params.store->save(QStringLiteral("{}")));
   ASSERT_TRUE(answer->has_value());
   EXPECT_TRUE((*answer)->startsWith(QStringLiteral("写入本地文件失败: ")));
 }

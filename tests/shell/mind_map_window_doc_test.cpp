@@ -108,7 +108,7 @@ TEST(MindMapWindowDoc, MissingFileShowsContentJsonAndFirstSaveCreatesTheFile) {
   EXPECT_TRUE(doc.content->contains(QStringLiteral("\"keep\"")));
   EXPECT_TRUE(store.calls.isEmpty());  // a window with a file never asks the note store
 
-  EXPECT_EQ(await(saveMindMapWindowDoc(doc, QStringLiteral(R"({"v":2})"), &store, &recent)), std::nullopt);
+  EXPECT_EQ(await(saveMindMapWindowFile(doc, QStringLiteral(R"({"v":2})"), &recent)), std::nullopt);
   const auto written = hz::base::parseJsonObject(QString::fromUtf8(readDocFile(path)));
   ASSERT_TRUE(written);
   EXPECT_EQ((*written)["keep"], "me");
@@ -121,36 +121,27 @@ TEST(MindMapWindowDoc, MissingFileShowsContentJsonAndFirstSaveCreatesTheFile) {
   EXPECT_TRUE(reloaded.content->contains(QStringLiteral("\"v\": 2")));
 }
 
-TEST(MindMapWindowDoc, NoteWindowsLoadAndSaveThroughTheNoteStore) {
+TEST(MindMapWindowDoc, NoteWindowsLoadThroughTheNoteStore) {
   MemoryNoteStore store;
   store.ravel[MemoryNoteStore::key(QStringLiteral("内科"), QString(), QStringLiteral("心衰"))] = QStringLiteral("{\"r\":1}");
   const Json args = Json::parse(R"({"type":"mind_map","title":"心衰","bookTitle":"内科","isLocal":false})");
   MindMapWindowDoc doc = await(loadMindMapWindowDoc(args, &store));
   EXPECT_EQ(doc.content, QStringLiteral("{\"r\":1}"));
-  EXPECT_EQ(await(saveMindMapWindowDoc(doc, QStringLiteral("{\"r\":2}"), &store, nullptr)), std::nullopt);
-  EXPECT_EQ(store.calls.last(), QStringLiteral("save 内科||心衰"));
 
-  // A failing store leaves the content absent; a missing store fails the save.
+  // A failing store leaves the content absent, as does a missing one.
   store.failLoad = true;
   EXPECT_FALSE(await(loadMindMapWindowDoc(args, &store)).content);
   EXPECT_FALSE(await(loadMindMapWindowDoc(args, nullptr)).content);
-  const auto error = await(saveMindMapWindowDoc(doc, QStringLiteral("{}"), nullptr, nullptr));
-  ASSERT_TRUE(error);
-  EXPECT_TRUE(error->startsWith(QStringLiteral("保存失败: ")));
 
-  // No file, no content, no book: nothing is stored and the save succeeds.
-  const MindMapWindowDoc bare = await(loadMindMapWindowDoc(Json::parse(R"({"type":"mind_map"})"), &store));
-  EXPECT_FALSE(bare.content);
-  const int before = store.calls.size();
-  EXPECT_EQ(await(saveMindMapWindowDoc(bare, QStringLiteral("{}"), &store, nullptr)), std::nullopt);
-  EXPECT_EQ(store.calls.size(), before);
+  // A note's window has no file of its own to write.
+  EXPECT_TRUE(await(saveMindMapWindowFile(doc, QStringLiteral("{}"), nullptr)));
 }
 
 TEST(MindMapWindowDoc, UnwritableFileAnswersTheSaveFailure) {
   MindMapWindowDoc doc;
   doc.filePath = QStringLiteral("/nonexistent-folder-hz/x.qmind");
   doc.isLocal = true;
-  const auto error = await(saveMindMapWindowDoc(doc, QStringLiteral("{}"), nullptr, nullptr));
+  const auto error = await(saveMindMapWindowFile(doc, QStringLiteral("{}"), nullptr));
   ASSERT_TRUE(error);
-  EXPECT_TRUE(error->startsWith(QStringLiteral("保存失败: ")));
+  EXPECT_FALSE(error->isEmpty());
 }

@@ -16,6 +16,7 @@
 #include "shell_fixture.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+#include "editing/core/document_store.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -371,7 +372,7 @@ TEST_F(ShellFixture, MindMapWindowShowsContentJsonForAMissingFileAndItsFirstSave
   EXPECT_NE(app->view()->editor(), nullptr);
 
   EXPECT_FALSE(QFile::exists(path));
-  EXPECT_EQ(await(p.onSave(QStringLiteral(R"({"root":{"title":"改"}})"))), std::nullopt);
+  EXPECT_EQ(await(p.store->save(QStringLiteral(R"({"root":{"title":"改"}})"))), std::nullopt);
   EXPECT_EQ(hz::test::readAll(path), QStringLiteral(R"({"root":{"title":"改"}})"));
 
   // The window's own shortcuts: a read-only main window, and closing this window.

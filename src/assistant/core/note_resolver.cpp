@@ -206,19 +206,6 @@ base::Task<notes::NotePatch> keepingPatch(notes::StorageService& store, QString 
 
 }  // namespace
 
-base::Task<std::optional<QString>> CitedNoteSaver::saveDocument(QString documentJson) {
-  try {
-    notes::NotePatch patch = co_await keepingPatch(store_, book_, chapter_, node_, opened_);
-    patch.ravel = Json(base::toStd(documentJson));
-    patch.hasRavel = true;
-    patch.triggerVectorization = false;
-    co_await store_.mergeSaveContent(book_, chapter_, node_, std::move(patch));
-  } catch (const std::exception& e) {
-    co_return QStringLiteral("保存失败: ") + QString::fromUtf8(e.what());
-  }
-  co_return std::nullopt;
-}
-
 base::Task<std::optional<QString>> CitedNoteSaver::saveFlashcards(QString cardsJson) {
   try {
     notes::NotePatch patch = co_await keepingPatch(store_, book_, chapter_, node_, opened_);

@@ -72,16 +72,15 @@ class NoteResolver {
   notes::CloudStorageService* cloud_;
 };
 
-// The saves of a map opened from a citation. Each changes only its own part: every other
-// part, the favourites and the pin stay as stored. A note not stored on this computer yet
-// (found in the cloud) takes every part of the record it was opened with.
+// The card saves of a map opened from a citation (its note document saves the map). They
+// change only the cards: every other part, the favourites and the pin stay as stored. A
+// note not stored on this computer yet (found in the cloud) takes every part of the record
+// it was opened with.
 class CitedNoteSaver {
  public:
   CitedNoteSaver(notes::StorageService& store, flashcards::FlashcardService* cards, QString book, QString chapter,
                  QString node, base::Json openedRecord);
 
-  // nothing on success, "保存失败: " + the error otherwise.
-  base::Task<std::optional<QString>> saveDocument(QString documentJson);
   // nothing on success, the error's text otherwise. The map itself is left as stored.
   base::Task<std::optional<QString>> saveFlashcards(QString cardsJson);
 

@@ -13,6 +13,7 @@
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/note_record.h"
+#include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
@@ -74,6 +75,7 @@ class PickerRow : public QWidget {
 NoteNavigator::Deps NoteNavigator::depsFor(engine::Engine& engine, engine::ui::WindowUi& ui) {
   Deps d;
   d.store = &engine.get<notes::StorageService>();
+  d.documents = notes::NoteDocuments::of(engine);
   d.aliases = &engine.get<notes::NoteAliasService>();
   d.cloud = &engine.get<notes::CloudStorageService>();
   if (engine.services().isProvided<flashcards::FlashcardService>()) d.cards = &engine.get<flashcards::FlashcardService>();
@@ -171,7 +173,7 @@ QWidget* NoteNavigator::navigateToMindMapEditor(QString book, QString chapter, Q
     toast(seams::notAvailableYet(QStringLiteral("思维导图编辑器")), static_cast<int>(kit::ToastKind::Normal));
     return nullptr;
   }
-  auto saver = std::make_shared<CitedNoteSaver>(*deps_.store, deps_.cards, book, chapter, node, std::move(openedRecord));
+  auto saver = std::make_shared<CitedNoteSaver>(*deps_.store, deps_.cards, book, chapter, node, openedRecord);
   seams::MindMapEditorParams p;
   p.content = content;
   p.title = node;
@@ -179,13 +181,13 @@ QWidget* NoteNavigator::navigateToMindMapEditor(QString book, QString chapter, Q
   p.bookTitle = book;
   p.chapterTitle = chapter;
   if (focus && !focus->trimmed().isEmpty()) p.focusNodeText = focus;
-  p.onSave = [saver](QString json) { return saver->saveDocument(std::move(json)); };
+  if (deps_.documents) {
+    notes::NoteDocumentOptions options;
+    if (openedRecord.is_object()) options.opened = std::move(openedRecord);
+    p.store = deps_.documents->open(notes::NoteAddress{book, chapter, node}, std::move(options));
+  }
   p.onSaveFlashcards = [saver](QString cards) { return saver->saveFlashcards(std::move(cards)); };
   QPointer<NoteNavigator> self(this);
-  notes::StorageService* store = deps_.store;
-  p.onAfterExit = [self, store, book, chapter, node] {
-    if (self) self->scope_.spawn(store->triggerVectorization(book, chapter, node));
-  };
   p.onOpenFlashcardReview = [self, book, chapter, node] {
     if (!self) return;
     const Json args{{"bookTitle", base::toStd(book)},

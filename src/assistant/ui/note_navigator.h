@@ -26,6 +26,7 @@ namespace hz::kit {
 class AppGlassTextField;
 class GlassSheetRoute;
 }  // namespace hz::kit
+namespace hz::notes { class NoteDocuments; }
 namespace hz::seams { class MindMapEditorSeam; }
 
 namespace hz::assistant {
@@ -37,6 +38,8 @@ class NoteNavigator : public QObject {
  public:
   struct Deps {
     notes::StorageService* store = nullptr;  // required
+    // The stores of the notes it opens; without them an opened map is not saved.
+    notes::NoteDocuments* documents = nullptr;
     notes::NoteAliasService* aliases = nullptr;  // required
     notes::CloudStorageService* cloud = nullptr;
     flashcards::FlashcardService* cards = nullptr;

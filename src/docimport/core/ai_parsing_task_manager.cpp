@@ -153,7 +153,7 @@ void AiParsingTaskManager::setResultJson(const QString& taskId, const QString& j
 
 base::Task<std::optional<QString>> AiParsingTaskManager::saveEditedMap(QString taskId, QString json) {
   const AiParsingTask* t = find(taskId);
-  if (!t) co_return QStringLiteral("保存失败: 任务不存在");
+  if (!t) co_return QStringLiteral("任务不存在");
   const QString book = t->bookTitle.value_or(t->subject());
   const QString node = t->noteNodeTitle();
   std::exception_ptr failure;
@@ -176,7 +176,8 @@ base::Task<std::optional<QString>> AiParsingTaskManager::saveEditedMap(QString t
   }
   const QString why = base::describeException(failure);
   base::logLine(QStringLiteral("保存失败: ") + why);
-  co_return QStringLiteral("保存失败: ") + why;
+  // The editor shows the reason after its own "保存失败: ".
+  co_return why;
 }
 
 void AiParsingTaskManager::indexNote(const QString& taskId) {

@@ -5,6 +5,7 @@
 #include "docimport/core/ai_parsing_task_manager.h"
 #include "docimport/ui/ai_import_entry.h"
 #include "docimport/ui/sticky_banner.h"
+#include "editing/core/document_store.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
@@ -18,6 +19,24 @@
 namespace hz::docimport {
 
 namespace {
+
+// The map an import produced: saves store it as the import's note (with the annotations
+// that finished meanwhile), and leaving indexes that note.
+class ParsedMapStore : public editing::DocumentStore {
+ public:
+  ParsedMapStore(AiParsingTaskManager& manager, QString taskId) : manager_(&manager), taskId_(std::move(taskId)) {}
+  base::Task<std::optional<QString>> load() override { co_return std::nullopt; }
+  base::Task<std::optional<QString>> save(QString json) override {
+    base::Task<std::optional<QString>> saving = manager_->saveEditedMap(taskId_, std::move(json));
+    co_return co_await std::move(saving);
+  }
+  void afterLeave() override { manager_->indexNote(taskId_); }
+
+ private:
+  AiParsingTaskManager* manager_;
+  QString taskId_;
+};
+
 
 template <class T>
 T* maybe(engine::Engine& e) {
@@ -41,8 +60,7 @@ void openFinishedMap(engine::Engine& e, engine::ui::WindowUi& ui, AiParsingTaskM
   p.themeColor = QColor::fromRgba(0xFF1976D2);
   p.isNewGeneratedPreview = true;
   const QString id = task.id;
-  p.onSave = [m = &manager, id](QString json) { return m->saveEditedMap(id, std::move(json)); };
-  p.onAfterExit = [m = &manager, id] { m->indexNote(id); };
+  p.store = std::make_shared<ParsedMapStore>(manager, id);
   if (QWidget* page = editors->createEditor(std::move(p))) nav->push(page);
 }
 

@@ -6,12 +6,14 @@
 #include "document/ui/docx_floating_toolbar.h"
 #include "document/ui/docx_ink.h"
 #include "document/ui/docx_text_bridge.h"
+#include "editing/core/document_store.h"
 #include "editing/ui/session_chrome.h"
 #include "engine/command_registry.h"
 #include "flashcards/core/card_syntax.h"
 #include "flashcards/core/flashcard_service.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/widget_style.h"
+#include "notes/ui/recovery_conflict_dialog.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "richtext/core/markdown_color_builder.h"
@@ -66,7 +68,6 @@ std::optional<QString> writeUtf8(const QString& path, const QString& text) {
   return std::nullopt;
 }
 
-base::Task<std::optional<QString>> pageGone() { co_return QStringLiteral("页面已关闭"); }
 
 // The name space of the block ids derived from a block's place.
 const QUuid kBlockIdSpace(QStringLiteral("{4d1f7a0e-3c52-4b8e-9a61-2f0c9d7e5b13}"));
@@ -151,6 +152,22 @@ DocxEditorPage::~DocxEditorPage() {
 
 // --- the session --------------------------------------------------------------------------
 
+// The page's own document: its file, or its Word note. The page's task holds what it needs
+// and checks the page after each wait.
+class DocxPageStore : public editing::DocumentStore {
+ public:
+  explicit DocxPageStore(DocxEditorPage* page) : page_(page) {}
+  base::Task<std::optional<QString>> load() override { co_return std::nullopt; }
+  base::Task<std::optional<QString>> save(QString json) override {
+    if (!page_) co_return QStringLiteral("页面已关闭");
+    base::Task<std::optional<QString>> storing = page_->storeDocument(std::move(json));
+    co_return co_await std::move(storing);
+  }
+
+ private:
+  QPointer<DocxEditorPage> page_;
+};
+
 void DocxEditorPage::buildSession() {
   editing::DocumentSessionParams p;
   p.kind = docxKind();
@@ -160,13 +177,7 @@ void DocxEditorPage::buildSession() {
   p.openedWithContent = true;
   p.openedText = jsonOfCurrent();
   p.openedContent = p.openedText;
-  QPointer<DocxEditorPage> self(this);
-  // Not a coroutine itself: the member task holds what it needs and checks the page after
-  // each wait.
-  p.onSave = [self](QString json) {
-    if (!self) return pageGone();
-    return self->storeDocument(std::move(json));
-  };
+  p.store = std::make_shared<DocxPageStore>(this);
   editing::DocumentSessionServices s;
   s.accountScope = services_.accountScope;
   platform::PreferenceStore* prefs = services_.prefs;
@@ -175,7 +186,8 @@ void DocxEditorPage::buildSession() {
   s.recovery = services_.recovery;
   s.lease = services_.lease;
   s.clock = services_.clock;
-  editing::addSessionDialogs(s, this, docxKind().noun);
+  editing::addLeaveDialog(s, this);
+  notes::addDraftQuestion(s, this, docxKind().noun);
   session_ = std::make_unique<editing::DocumentSession>(std::move(p), *this, std::move(s));
   connect(session_.get(), &editing::DocumentSession::statusChanged, this, &DocxEditorPage::refreshChrome);
   connect(session_.get(), &editing::DocumentSession::closeRequested, this, &DocxEditorPage::leave);

@@ -34,7 +34,7 @@ class CommandRegistry;
 class CommandScope;
 }  // namespace hz::engine
 namespace hz::editing { class EditLeaseClient; }
-namespace hz::notes { class DocumentRecoveryService; }
+namespace hz::editing { class DraftKeeper; }
 namespace hz::platform { class PreferenceStore; }
 namespace hz::seams {
 class NoteStoreSeam;
@@ -87,7 +87,7 @@ struct DocxEditorServices {
   flashcards::FlashcardService* cards = nullptr;
   platform::PreferenceStore* prefs = nullptr;
   engine::CommandRegistry* commands = nullptr;
-  notes::DocumentRecoveryService* recovery = nullptr;
+  editing::DraftKeeper* recovery = nullptr;
   // The window's edit leases: a document is edited in one window, the others show it read-only.
   editing::EditLeaseClient* lease = nullptr;
   std::function<QString()> accountScope;
@@ -316,6 +316,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   bool handleListKey(bool enter);
   // Applies one start-of-line edit to the block at `blockPosition`.
   void editLineStart(int blockPosition, const LineStartEdit& edit);
+  friend class DocxPageStore;
   base::Task<std::optional<QString>> storeDocument(QString json);
   std::optional<QString> writeLocalFiles(const QString& path, const QString& text);
   void jumpToCard(const review::RecallItem& card);

@@ -34,7 +34,10 @@ DocumentSession::DocumentSession(DocumentSessionParams params, EditedDocument& d
   };
   EditorSaveOptions so;
   so.kind = params_.kind;
-  so.onSave = params_.onSave;
+  if (params_.store) {
+    std::shared_ptr<DocumentStore> store = params_.store;
+    so.onSave = [store](QString text) { return store->save(std::move(text)); };
+  }
   so.isLocalFile = params_.isLocalFile;
   so.isNewGeneratedPreview = params_.isNewGeneratedPreview;
   so.openedWithContent = params_.openedWithContent;
@@ -43,27 +46,25 @@ DocumentSession::DocumentSession(DocumentSessionParams params, EditedDocument& d
   save_ = std::make_unique<EditorSaveSession>(std::move(sh), std::move(so), clock_);
   connect(save_.get(), &EditorSaveSession::statusChanged, this, &DocumentSession::statusChanged);
 
-  if (services_.cloud.store && !params_.isLocalFile) {
-    EditorCloudParams cp;
-    static_cast<DocumentNames&>(cp) = params_;
-    cp.openedContent = params_.openedContent;
-    cp.isLocalFile = params_.isLocalFile;
-    cp.isNewGeneratedPreview = params_.isNewGeneratedPreview;
-    cp.backupScope = openedScope_;
-    EditorCloudHost ch;
-    ch.isShown = [this] { return !left_; };
-    ch.hasUnsavedChanges = [this] { return hasUnsavedWork(); };
-    ch.isEditingText = [this] { return doc_.isEditingText(); };
-    ch.appBarTitle = [this] { return doc_.title(); };
-    ch.setAppBarTitle = [this](const QString& title) { doc_.setTitle(title); };
-    ch.loadCloudVersion = [this](const QString& text) {
+  if (params_.store && !params_.isLocalFile) {
+    DocumentWatchParams wp;
+    static_cast<DocumentNames&>(wp) = params_;
+    wp.openedContent = params_.openedContent;
+    wp.isNewGeneratedPreview = params_.isNewGeneratedPreview;
+    wp.backupScope = openedScope_;
+    DocumentWatchHost wh;
+    wh.isShown = [this] { return !left_; };
+    wh.hasUnsavedChanges = [this] { return hasUnsavedWork(); };
+    wh.isEditingText = [this] { return doc_.isEditingText(); };
+    wh.appBarTitle = [this] { return doc_.title(); };
+    wh.loadStoredVersion = [this](const QString& text) {
       doc_.loadText(text, LoadedAs::StoredVersion);
-      // The note now holds this version: later saves compare with it.
+      // The store now holds this version: later saves compare with it.
       adoptStored();
     };
-    ch.currentScope = [this] { return scopeNow(); };
-    ch.toast = services_.toast;
-    cloud_ = std::make_unique<EditorCloudFreshness>(std::move(cp), std::move(ch), *save_, services_.cloud);
+    wh.currentScope = [this] { return scopeNow(); };
+    wh.toast = services_.toast;
+    watch_ = params_.store->watch(std::move(wp), std::move(wh), *save_);
   }
 
   EditorSessionParams ep;
@@ -103,7 +104,12 @@ DocumentSession::DocumentSession(DocumentSessionParams params, EditedDocument& d
   lh.askSave = services_.askSave;
   lh.closePage = [this](const std::optional<QString>&) { Q_EMIT closeRequested(); };
   lh.clearDraft = [this] { session_->clearDraft(); };
-  lh.afterExit = params_.onAfterExit;
+  if (params_.store || params_.onAfterExit) {
+    lh.afterExit = [store = params_.store, afterExit = params_.onAfterExit] {
+      if (store) store->afterLeave();
+      if (afterExit) afterExit();
+    };
+  }
   lh.startBackup = [this](QString content) { startLeaveBackup(content); };
   // The opened text is what the document records now: a large map is not written again.
   leave_ = std::make_unique<EditorLeaveFlow>(std::move(lh), *save_, params_.openedText);
@@ -119,10 +125,8 @@ QString DocumentSession::scopeNow() const {
 }
 
 void DocumentSession::start() {
-  if (cloud_) {
-    work_.spawn(cloud_->restoreCloudSaveStatus());
-    work_.spawn(cloud_->healTitleAfterRename());
-  }
+  if (watch_) watch_->opened();
+  if (params_.store) work_.spawn(followRename());
   // Until the lease is granted the page is read-only; a page opened by a holder of the
   // lease gets it back at once.
   if (session_->leaseState() == LeaseState::Pending) work_.spawn(session_->acquireLease());
@@ -133,7 +137,7 @@ void DocumentSession::start() {
 base::Task<RecoveryOutcome> DocumentSession::checkDraft() { return session_->checkDisasterRecovery(); }
 
 void DocumentSession::startWritableServices() {
-  if (cloud_) cloud_->start();
+  if (watch_) watch_->start();
 }
 
 void DocumentSession::applyAutoSaveInterval() {
@@ -197,10 +201,20 @@ void DocumentSession::leave() {
 void DocumentSession::dispose(bool hasUnsavedWork) {
   save_->stop();
   compositionTimer_.reset();
-  cloud_.reset();
+  watch_.reset();
   // A page that goes with unsaved work keeps its draft for the next opening.
   leave_->onDispose();
   session_->dispose(hasUnsavedWork);
+}
+
+base::Task<> DocumentSession::followRename() {
+  // A document renamed elsewhere shows the name its store keeps it under.
+  const QString shown = doc_.title();
+  if (shown.isEmpty() || shown == params_.title) co_return;
+  const std::shared_ptr<DocumentStore> store = params_.store;
+  const std::optional<QString> stored = co_await store->renamedTitle(shown);
+  if (!stored || left_ || doc_.title() != shown || *stored == shown) co_return;
+  doc_.setTitle(*stored);
 }
 
 void DocumentSession::startLeaveBackup(const QString& content) {

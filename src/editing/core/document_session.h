@@ -4,7 +4,7 @@
 #include "base/task.h"
 #include "base/time.h"
 #include "editing/core/document_kind.h"
-#include "editing/core/editor_cloud_freshness.h"
+#include "editing/core/document_store.h"
 #include "editing/core/editor_leave.h"
 #include "editing/core/editor_save_session.h"
 #include "editing/core/editor_session.h"
@@ -18,10 +18,9 @@
 #include <memory>
 #include <optional>
 
-namespace hz::notes { class DocumentRecoveryService; }
-
 namespace hz::editing {
 
+class DraftKeeper;
 class EditLeaseClient;
 class EditedDocument;
 
@@ -39,14 +38,14 @@ struct DocumentSessionParams : DocumentNames {
   bool openedWithContent = false;
   // What the document records as the session starts (its recordedText()).
   QString openedText;
-  // Its version (DocumentRecoveryService::contentVersion) when the page took it already off
+  // Its version (DraftKeeper::contentVersion) when the page took it already off
   // the window's thread; empty: taken as the session starts.
   QString openedTextVersion;
   // The content exactly as the opener gave it (the store's own text: whether the store's
   // copy has reached the cloud is decided by comparing with it).
   QString openedContent;
-  // The opener's save; none: nothing stores the document.
-  EditorSaveCallback onSave;
+  // Where the document is stored; none: nothing stores it.
+  std::shared_ptr<DocumentStore> store;
   // The opener's after-exit callback.
   std::function<void()> onAfterExit;
 };
@@ -61,11 +60,9 @@ struct DocumentSessionServices {
   std::function<int()> autoSaveSeconds;
   std::function<void(const QString& text, kit::ToastKind kind)> toast;
   // Crash drafts; without it no draft is kept.
-  notes::DocumentRecoveryService* recovery = nullptr;
+  DraftKeeper* recovery = nullptr;
   // Edit leases; without it none is asked for.
   EditLeaseClient* lease = nullptr;
-  // The note store's services; without a store no note is watched for newer versions.
-  EditorCloudServices cloud;
   // Starts the versioned backup of a document left changed (runs on after the page).
   std::function<void(LeaveBackupRequest request)> startLeaveBackup;
   // The dialogs: restore a draft written at a time (true restores), and save-or-discard
@@ -131,8 +128,8 @@ class DocumentSession : public QObject {
   EditorSaveSession& saveSession() { return *save_; }
   EditorSession& editorSession() { return *session_; }
   EditorLeaveFlow& leaveFlow() { return *leave_; }
-  // Null when no note is watched.
-  EditorCloudFreshness* cloudFreshness() const { return cloud_.get(); }
+  // Null when the store watches for no newer versions.
+  DocumentWatch* watch() const { return watch_.get(); }
 
  Q_SIGNALS:
   // A value of the save chip changed.
@@ -147,6 +144,7 @@ class DocumentSession : public QObject {
   void startWritableServices();
   void applyAutoSaveInterval();
   void startLeaveBackup(const QString& content);
+  base::Task<> followRename();
 
   DocumentSessionParams params_;
   EditedDocument& doc_;
@@ -157,7 +155,7 @@ class DocumentSession : public QObject {
   bool composing_ = false;
   std::unique_ptr<EditorClock::Timer> compositionTimer_;
   std::unique_ptr<EditorSaveSession> save_;
-  std::unique_ptr<EditorCloudFreshness> cloud_;
+  std::unique_ptr<DocumentWatch> watch_;
   std::unique_ptr<EditorSession> session_;
   std::unique_ptr<EditorLeaveFlow> leave_;
   base::AsyncScope work_;  // last: its tasks end before the parts go

@@ -5,7 +5,7 @@
 #include "base/log.h"
 #include "editing/core/editor_save_session.h"
 #include "editing/core/edit_lease_client.h"
-#include "notes/core/document_recovery_service.h"
+#include "editing/core/draft_keeper.h"
 #include "seams/core/edit_lease_key.h"
 
 #include <QUuid>
@@ -40,7 +40,7 @@ QString recoverySessionId(const EditorSessionParams& params, const QString& appB
 }
 
 EditorSession::EditorSession(EditorSessionParams params, EditorSessionHost host, EditorSaveSession& save,
-                             EditLeaseClient* lease, notes::DocumentRecoveryService* recovery, QObject* parent)
+                             EditLeaseClient* lease, DraftKeeper* recovery, QObject* parent)
     : QObject(parent),
       params_(std::move(params)),
       host_(std::move(host)),
@@ -48,7 +48,7 @@ EditorSession::EditorSession(EditorSessionParams params, EditorSessionHost host,
       leaseClient_(lease),
       recovery_(recovery),
       baseVersion_(params_.openedContentVersion.isEmpty()
-                       ? notes::DocumentRecoveryService::contentVersion(params_.openedContent)
+                       ? DraftKeeper::contentVersion(params_.openedContent)
                        : params_.openedContentVersion) {
   // Without a lease client nobody is asked: the page would otherwise wait read-only forever.
   if (!params_.readOnly && leaseClient_) {
@@ -58,7 +58,7 @@ EditorSession::EditorSession(EditorSessionParams params, EditorSessionHost host,
   if (params_.leaseToken) token_ = *params_.leaseToken;
   // Drafts are based on the last stored version.
   connect(&save_, &EditorSaveSession::saved, this,
-          [this] { baseVersion_ = notes::DocumentRecoveryService::contentVersion(save_.lastSavedContent()); });
+          [this] { baseVersion_ = DraftKeeper::contentVersion(save_.lastSavedContent()); });
 }
 
 EditorSession::~EditorSession() { *alive_ = false; }
@@ -119,7 +119,7 @@ base::Task<> EditorSession::acquireLease() {
 void EditorSession::registerEditingSession() {
   if (registered_ || isReadOnly() || !recovery_) return;
   registered_ = true;
-  notes::ActiveEditingSession s;
+  DraftSession s;
   s.sessionId = sessionId();
   s.docType = params_.kind.docType;
   s.title = params_.title.isEmpty() && host_.appBarTitle ? host_.appBarTitle() : params_.title;
@@ -169,7 +169,7 @@ base::Task<RecoveryOutcome> EditorSession::checkDisasterRecovery() {
   const auto shown = [this, alive] { return *alive && (!host_.isShown || host_.isShown()); };
   try {
     const QString id = sessionId();
-    const auto snapshot = co_await recovery_->checkRecoverySnapshot(id);
+    const auto snapshot = co_await recovery_->keptDraft(id);
     if (!snapshot || !shown()) co_return RecoveryOutcome::NoDraft;
     if (snapshot->content.isEmpty() || snapshot->content == host_.currentText())
       co_return RecoveryOutcome::SameAsDocument;

@@ -12,10 +12,9 @@
 #include <functional>
 #include <optional>
 
-namespace hz::notes { class DocumentRecoveryService; }
-
 namespace hz::editing {
 
+class DraftKeeper;
 class EditLeaseClient;
 class EditorSaveSession;
 
@@ -29,7 +28,7 @@ struct EditorSessionParams : DocumentNames {
   QString backupScope;
   // The content the page was opened with (the draft's base version until the first save).
   QString openedContent;
-  // Its version (DocumentRecoveryService::contentVersion) when the opener took it already;
+  // Its version (DraftKeeper::contentVersion) when the opener took it already;
   // empty: taken here.
   QString openedContentVersion;
 };
@@ -85,7 +84,7 @@ class EditorSession : public QObject {
  public:
   // `lease` and `recovery` may be null (not wired: no lease is asked, no draft kept).
   EditorSession(EditorSessionParams params, EditorSessionHost host, EditorSaveSession& save, EditLeaseClient* lease,
-                notes::DocumentRecoveryService* recovery, QObject* parent = nullptr);
+                DraftKeeper* recovery, QObject* parent = nullptr);
   ~EditorSession() override;
 
   // Initialisation: registers the draft session of a writable page without a lease key and
@@ -125,7 +124,7 @@ class EditorSession : public QObject {
   EditorSessionHost host_;
   EditorSaveSession& save_;
   EditLeaseClient* leaseClient_;
-  notes::DocumentRecoveryService* recovery_;
+  DraftKeeper* recovery_;
   std::optional<QString> leaseKey_;
   QString token_;
   LeaseState lease_ = LeaseState::NoKey;

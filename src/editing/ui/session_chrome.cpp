@@ -3,7 +3,6 @@
 #include "editing/core/document_session.h"
 #include "editing/ui/editor_leave_dialog.h"
 #include "editing/ui/save_status_chip.h"
-#include "notes/ui/recovery_conflict_dialog.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -18,13 +17,8 @@ void showSessionState(const DocumentSession& session, SaveStatusChip& chip, QLab
   chip.setInputs(session.statusInputs());
 }
 
-void addSessionDialogs(DocumentSessionServices& services, QWidget* page, const QString& noun) {
+void addLeaveDialog(DocumentSessionServices& services, QWidget* page) {
   QPointer<QWidget> context(page);
-  services.askRestore = [context, noun](base::Timestamp written) -> base::Task<std::optional<bool>> {
-    if (!context) co_return std::nullopt;
-    base::Task<std::optional<bool>> shown = notes::showRecoveryConflictDialog(context, noun, written);
-    co_return co_await std::move(shown);
-  };
   services.askSave = [context](QString name) -> base::Task<std::optional<LeaveChoice>> {
     if (!context) co_return std::nullopt;
     base::Task<std::optional<LeaveChoice>> shown = showLeaveDialog(context, std::move(name));

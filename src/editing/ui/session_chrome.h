@@ -15,8 +15,7 @@ class SaveStatusChip;
 // the "只读" chip with its reason while it is not.
 void showSessionState(const DocumentSession& session, SaveStatusChip& chip, QLabel& readOnlyChip);
 
-// The session's dialogs shown over `page`: the question whether to restore a draft of
-// another version (`noun` names the document in it) and the save-or-discard of leaving.
-void addSessionDialogs(DocumentSessionServices& services, QWidget* page, const QString& noun);
+// The save-or-discard question of leaving, shown over `page`.
+void addLeaveDialog(DocumentSessionServices& services, QWidget* page);
 
 }  // namespace hz::editing

@@ -1,12 +1,14 @@
 #include "flashcards/ui/card_doc_editor_page.h"
 
 #include "base/log.h"
+#include "editing/core/document_store.h"
 #include "editing/ui/session_chrome.h"
 #include "engine/command_registry.h"
 #include "flashcards/core/flashcard_service.h"
 #include "kit/core/shortcut_text.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/widget_style.h"
+#include "notes/ui/recovery_conflict_dialog.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 
@@ -94,6 +96,24 @@ CardDocEditorPage::~CardDocEditorPage() {
 
 // --- the session --------------------------------------------------------------------------------
 
+// A card document in the card store; the save of leaving also indexes its mirror note.
+class CardDocStore : public editing::DocumentStore {
+ public:
+  CardDocStore(FlashcardService& cards, CardDocEditorPage* page, base::Timestamp createdAt)
+      : cards_(cards), page_(page), createdAt_(createdAt) {}
+  base::Task<std::optional<QString>> load() override { co_return std::nullopt; }
+  base::Task<std::optional<QString>> save(QString json) override {
+    const bool vectorize = page_ && std::exchange(page_->leavingSave_, false);
+    base::Task<std::optional<QString>> saving = saveCardDocDraft(cards_, std::move(json), createdAt_, vectorize);
+    co_return co_await std::move(saving);
+  }
+
+ private:
+  FlashcardService& cards_;
+  QPointer<CardDocEditorPage> page_;
+  base::Timestamp createdAt_;
+};
+
 void CardDocEditorPage::buildSession(const QString& openedText) {
   editing::DocumentSessionParams p;
   p.kind = cardDocKind();
@@ -103,16 +123,7 @@ void CardDocEditorPage::buildSession(const QString& openedText) {
   p.openedWithContent = true;
   p.openedText = openedText;
   p.openedContent = openedText;
-  if (services_.cards) {
-    FlashcardService* cards = services_.cards;
-    QPointer<CardDocEditorPage> self(this);
-    const base::Timestamp createdAt = createdAt_;
-    // Not a coroutine itself: the task it answers holds everything it needs.
-    p.onSave = [cards, self, createdAt](QString json) {
-      const bool vectorize = self && std::exchange(self->leavingSave_, false);
-      return saveCardDocDraft(*cards, std::move(json), createdAt, vectorize);
-    };
-  }
+  if (services_.cards) p.store = std::make_shared<CardDocStore>(*services_.cards, this, createdAt_);
   editing::DocumentSessionServices s;
   s.accountScope = services_.accountScope;
   platform::PreferenceStore* prefs = services_.prefs;
@@ -121,7 +132,8 @@ void CardDocEditorPage::buildSession(const QString& openedText) {
   s.recovery = services_.recovery;
   s.lease = services_.lease;
   s.clock = services_.clock;
-  editing::addSessionDialogs(s, this, cardDocKind().noun);
+  editing::addLeaveDialog(s, this);
+  notes::addDraftQuestion(s, this, cardDocKind().noun);
   // Leaving never asks: unsaved work is stored (as the leave flow's "save" answer), and the
   // store indexes the mirror note for search on that save.
   s.askSave = [self = QPointer<CardDocEditorPage>(this)](QString) {

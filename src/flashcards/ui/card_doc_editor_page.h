@@ -27,7 +27,7 @@ namespace hz::engine {
 class CommandRegistry;
 class CommandScope;
 }  // namespace hz::engine
-namespace hz::notes { class DocumentRecoveryService; }
+namespace hz::editing { class DraftKeeper; }
 namespace hz::platform { class PreferenceStore; }
 
 namespace hz::flashcards {
@@ -54,7 +54,7 @@ struct CardDocEditorServices {
   platform::PreferenceStore* prefs = nullptr;
   // The window's commands; without it the page keeps a registry of its own.
   engine::CommandRegistry* commands = nullptr;
-  notes::DocumentRecoveryService* recovery = nullptr;
+  editing::DraftKeeper* recovery = nullptr;
   editing::EditLeaseClient* lease = nullptr;
   std::function<QString()> accountScope;
   std::function<void(const QString& text, kit::ToastKind kind)> toast;
@@ -188,6 +188,7 @@ class CardDocEditorPage : public QWidget, public editing::EditedDocument {
   bool typingPending_ = false;
   bool applying_ = false;
   bool caretPlaced_ = false;
+  friend class CardDocStore;
   bool leavingSave_ = false;
   bool left_ = false;
   bool previewShown_ = false;

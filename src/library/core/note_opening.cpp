@@ -39,7 +39,6 @@ std::vector<std::pair<QString, QString>> readOptions(const Json& value) {
   return out;
 }
 
-Json partOrNull(const Json& record, const char* key) { return memberOrNull(record, key); }
 
 }  // namespace
 
@@ -108,55 +107,6 @@ base::Task<bool> storeAnswers(notes::StorageService& store, QString book, QStrin
   patch.kivrel = base::toStd(base::dumpJsonText(storedList));
   co_await store.mergeSaveContent(a.bookTitle, a.chapterTitle, a.nodeTitle, std::move(patch));
   co_return true;
-}
-
-std::optional<QString> rootTextOf(const QString& documentJson) {
-  const Json doc = Json::parse(documentJson.toStdString(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-  const Json root = memberOrNull(doc, "rootNode");
-  const Json text = root.is_object() ? memberOrNull(root, "text") : memberOrNull(doc, "text");
-  if (!text.is_string()) return std::nullopt;
-  return base::toQt(text.get<std::string>());
-}
-
-base::Task<std::optional<QString>> saveFolderMap(notes::StorageService& store, notes::NoteAddress& address,
-                                                 QString documentJson, bool trimRoot) {
-  try {
-    std::optional<QString> root = rootTextOf(documentJson);
-    if (root && trimRoot) root = root->trimmed();
-    QString title = address.nodeTitle;
-    if (root && !root->isEmpty() && *root != title) {
-      const QString target = store.generateKey(address.bookTitle, address.chapterTitle, *root);
-      const auto there = store.readLocal(target);
-      // Another live note holds that title: the map stays under its own.
-      if (!there || notes::isTombstone(*there)) title = *root;
-    }
-    notes::NotePatch patch;
-    patch.ravel = base::toStd(documentJson);
-    patch.hasRavel = true;
-    if (title != address.nodeTitle) {
-      // The new note takes the old one's parts; the old one goes once the new one is stored.
-      if (const auto old = co_await store.loadContent(address.bookTitle, address.chapterTitle, address.nodeTitle)) {
-        patch.vok = partOrNull(*old, "vok");
-        patch.tesk = partOrNull(*old, "tesk");
-        patch.kivrel = partOrNull(*old, "kivrel");
-        patch.flashcards = partOrNull(*old, "flashcards");
-        patch.quiz = partOrNull(*old, "quiz");
-        patch.favorites = old->contains("favorites") ? (*old)["favorites"] : Json::object();
-        const auto pin = old->find("is_pinned");
-        patch.isPinned = pin != old->end() && pin->is_boolean() && pin->get<bool>();
-        patch.orderIndex = partOrNull(*old, "orderIndex");
-      }
-      co_await store.mergeSaveContent(address.bookTitle, address.chapterTitle, title, std::move(patch));
-      co_await store.deleteContent(address.bookTitle, address.chapterTitle, address.nodeTitle);
-      address.nodeTitle = title;
-    } else {
-      co_await store.mergeSaveContent(address.bookTitle, address.chapterTitle, title, std::move(patch));
-    }
-    co_return std::nullopt;
-  } catch (const std::exception& e) {
-    co_return QStringLiteral("保存失败: ") + QString::fromUtf8(e.what());
-  }
 }
 
 }  // namespace hz::library

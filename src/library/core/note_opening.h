@@ -48,13 +48,4 @@ bool applyAnswer(Json& storedList, const std::vector<int>& storedIndex, int posi
 base::Task<bool> storeAnswers(notes::StorageService& store, QString book, QString chapter, QString node,
                               Json storedList);
 
-// The root topic's text of a map document; nothing when there is none.
-std::optional<QString> rootTextOf(const QString& documentJson);
-
-// Saves an edited map of a folder note under its root's text (`trimRoot`: trimmed, an empty
-// text keeps the title). A root text that names another live note keeps the current title,
-// so that note is never overwritten. `address` follows the note. Answers an error text.
-base::Task<std::optional<QString>> saveFolderMap(notes::StorageService& store, notes::NoteAddress& address,
-                                                 QString documentJson, bool trimRoot);
-
 }  // namespace hz::library

@@ -9,6 +9,7 @@
 #include "engine/ui/navigator.h"
 #include "library/core/note_opening.h"
 #include "library/ui/library_dialogs.h"
+#include "notes/core/note_document_store.h"
 #include "notes/core/note_search_text.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
@@ -281,21 +282,22 @@ base::Task<> FolderDetailPage::reorder(int from, int to) {
   (void)self;
 }
 
-// Where an opened map saves, keeps its bookmark and is indexed after leaving: the note at
-// `at`, which follows a rename on save.
-void FolderDetailPage::keepInFolder(seams::MindMapEditorParams& p, notes::StorageService* store,
-                                    std::shared_ptr<notes::NoteAddress> at, bool isNew) {
-  p.onSave = [store, at, isNew](QString json) -> base::Task<std::optional<QString>> {
-    co_return co_await saveFolderMap(*store, *at, json, isNew);
+// Where an opened map saves and keeps its bookmark: the note document at `address`, which
+// follows a rename on save.
+std::shared_ptr<notes::NoteDocumentStore> FolderDetailPage::keepInFolder(seams::MindMapEditorParams& p,
+                                                                         notes::NoteAddress address, bool isNew) {
+  if (!deps_.documents) return nullptr;
+  notes::NoteDocumentOptions options;
+  options.isNew = isNew;
+  std::shared_ptr<notes::NoteDocumentStore> doc = deps_.documents->open(std::move(address), std::move(options));
+  p.store = doc;
+  notes::StorageService* store = deps_.store;
+  p.onToggleFavorite = [store, doc](bool bookmarked) -> base::Task<bool> {
+    const notes::NoteAddress a = doc->address();
+    base::Task<bool> toggling = store->toggleFavorite(a.bookTitle, a.chapterTitle, bookmarked, a.nodeTitle);
+    co_return co_await std::move(toggling);
   };
-  p.onToggleFavorite = [store, at](bool bookmarked) -> base::Task<bool> {
-    const notes::NoteAddress a = *at;
-    co_return co_await store->toggleFavorite(a.bookTitle, a.chapterTitle, bookmarked, a.nodeTitle);
-  };
-  p.onAfterExit = [this, store, at]() {
-    const notes::NoteAddress a = *at;
-    scope_.spawn(store->triggerVectorization(a.bookTitle, a.chapterTitle, a.nodeTitle));
-  };
+  return doc;
 }
 
 QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<QString> content, bool pinned) {
@@ -311,19 +313,22 @@ QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<
   p.chapterTitle = address.chapterTitle;
   p.isFavorite = pinned;
   // The note the editor shows follows a rename on save.
-  auto at = std::make_shared<notes::NoteAddress>(address);
+  const std::shared_ptr<notes::NoteDocumentStore> doc = keepInFolder(p, address, false);
   notes::StorageService* store = deps_.store;
-  keepInFolder(p, store, at, false);
   // No "删除此机制推导图" here: an ordinary note is no sub-map.
   // A folder's map reviews the association cards of the whole folder.
-  p.onOpenFlashcardReview = [this, at] {
-    base::Json args{{"bookTitle", base::toStd(at->bookTitle)}};
+  p.onOpenFlashcardReview = [this, book = address.bookTitle] {
+    base::Json args{{"bookTitle", base::toStd(book)}};
     if (!deps_.openPage || !deps_.openPage(seams::pages::kVokReview, std::move(args)))
       toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
   };
-  p.onSaveFlashcards = [store, at](QString cards) -> base::Task<std::optional<QString>> {
-    co_return co_await saveGeneratedCards(*store, *at, std::move(cards));
-  };
+  if (doc) {
+    p.onSaveFlashcards = [store, doc](QString cards) -> base::Task<std::optional<QString>> {
+      const notes::NoteAddress at = doc->address();
+      base::Task<std::optional<QString>> saving = saveGeneratedCards(*store, at, std::move(cards));
+      co_return co_await std::move(saving);
+    };
+  }
   QWidget* page = deps_.editors->createEditor(std::move(p));
   if (!page) return nullptr;
   connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });
@@ -454,9 +459,7 @@ base::Task<> FolderDetailPage::createMap() {
   p.nodeTitle = title;
   p.bookTitle = book;
   p.chapterTitle = QString();
-  auto at = std::make_shared<notes::NoteAddress>(notes::NoteAddress{book, QString(), title});
-  notes::StorageService* store = deps_.store;
-  keepInFolder(p, store, at, true);
+  keepInFolder(p, notes::NoteAddress{book, QString(), title}, true);
   if (QWidget* page = deps_.editors->createEditor(std::move(p))) {
     connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });
     deps_.push(page);

@@ -11,6 +11,11 @@
 #include "mindmap/export/mind_map_file.h"
 #include "seams/ui/editor_seams.h"
 
+namespace hz::notes {
+class NoteDocuments;
+class NoteDocumentStore;
+}  // namespace hz::notes
+
 #include <QSet>
 #include <QWidget>
 
@@ -39,6 +44,8 @@ class FolderDetailPage : public QWidget {
  public:
   struct Deps {
     notes::StorageService* store = nullptr;
+    // The stores of the notes it opens; without them an opened map is not saved.
+    notes::NoteDocuments* documents = nullptr;
     seams::MindMapEditorSeam* editors = nullptr;
     seams::MindMapWindowSeam* windows = nullptr;
     std::function<void(QWidget* page)> push;
@@ -101,8 +108,8 @@ class FolderDetailPage : public QWidget {
   void rebuild();
   void toast(const QString& text, kit::ToastKind kind);
   QWidget* openEditor(notes::NoteAddress address, std::optional<QString> content, bool pinned);
-  void keepInFolder(seams::MindMapEditorParams& p, notes::StorageService* store,
-                    std::shared_ptr<notes::NoteAddress> at, bool isNew);
+  std::shared_ptr<notes::NoteDocumentStore> keepInFolder(seams::MindMapEditorParams& p, notes::NoteAddress address,
+                                                         bool isNew);
   void onImportsChanged();
 
   QString folder_;

@@ -20,6 +20,7 @@
 #include "mindmap/area_ui/mindmap_ui.h"
 #include "mindmap/dialogs/new_document_dialogs.h"
 #include "notes/core/cloud_storage_service.h"
+#include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "seams/core/shell_seams.h"
 #include "seams/core/study_seams.h"
@@ -75,6 +76,7 @@ LocalFileOpening localFileOpening(engine::Engine* e, engine::ui::WindowUi* ui) {
 QWidget* makeFolderPage(engine::Engine* e, engine::ui::WindowUi* ui, const QString& folder) {
   FolderDetailPage::Deps d;
   d.store = &e->get<notes::StorageService>();
+  d.documents = notes::NoteDocuments::of(*e);
   d.editors = e->find<seams::MindMapEditorSeam>();
   d.windows = e->find<seams::MindMapWindowSeam>();
   d.toast = toaster(ui);

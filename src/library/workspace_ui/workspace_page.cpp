@@ -6,12 +6,13 @@
 #include "kit/ui/onboarding_coach.h"
 #include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/widget_style.h"
-#include "library/workspace/new_map_saver.h"
+#include "library/workspace/free_map_title.h"
 #include "library/workspace/recent_files.h"
 #include "library/workspace_ui/ai_import_file_dialog.h"
 #include "library/workspace_ui/plain_label.h"
 #include "mindmap/model/mind_map_text_utils.h"
 #include "net/network_connectivity_service.h"
+#include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
@@ -829,17 +830,16 @@ base::Task<> WorkspacePage::newDocument() {
   const QString folder = config->folderName.value_or(QString()).trimmed();
   const QString subject = folder.isEmpty() ? kDefaultSubject : folder;
   const QString title = config->title.trimmed().isEmpty() ? QStringLiteral("未命名") : config->title.trimmed();
-  auto saver = std::make_shared<NewMapSaver>(*deps_.store, subject, title);
   seams::MindMapEditorParams p;
   p.title = title;
   p.nodeTitle = title;
   p.bookTitle = subject;
   p.chapterTitle = QString();
-  p.onSave = [saver](QString json) { return saver->save(std::move(json)); };
-  notes::StorageService* store = deps_.store;
-  p.onAfterExit = [self, store, saver] {
-    if (self && saver->hasSaved()) self->scope_.spawn(store->triggerVectorization(saver->subject(), QString(), saver->currentTitle()));
-  };
+  if (deps_.documents) {
+    notes::NoteDocumentOptions options;
+    options.isNew = true;
+    p.store = deps_.documents->open(notes::NoteAddress{subject, QString(), title}, std::move(options));
+  }
   openEditor(std::move(p), [self] {
     if (self) self->recents_->refreshRecentMindMaps(true);
   });
@@ -929,20 +929,23 @@ base::Task<> WorkspacePage::importMarkdown(QString path, QString name) {
   if (!self) co_return;
   // The imported map is kept as a note at once, so it shows among the recent maps and later
   // edits have somewhere to go.
-  std::shared_ptr<NewMapSaver> saver;
-  if (deps_.store) {
-    const QString free = co_await NewMapSaver::freeTitle(*deps_.store, kDefaultSubject, title);
+  std::shared_ptr<notes::NoteDocumentStore> doc;
+  if (deps_.store && deps_.documents) {
+    const QString free = co_await freeMapTitle(*deps_.store, kDefaultSubject, title);
     if (!self) co_return;
-    saver = std::make_shared<NewMapSaver>(*deps_.store, kDefaultSubject, free);
     if (free != title) {
       // Another note already has the root's text: the copy is stored under the free name.
-      if (std::optional<base::Json> doc = base::parseJsonObject(json)) {
-        (*doc)["rootNode"]["text"] = base::toStd(free);
-        json = base::dumpJsonText(*doc);
+      if (std::optional<base::Json> parsed = base::parseJsonObject(json)) {
+        (*parsed)["rootNode"]["text"] = base::toStd(free);
+        json = base::dumpJsonText(*parsed);
       }
     }
-    if (const std::optional<QString> error = co_await saver->save(json)) {
-      if (self) toast(*error, kit::ToastKind::Error);
+    notes::NoteDocumentOptions options;
+    options.isNew = true;
+    doc = deps_.documents->open(notes::NoteAddress{kDefaultSubject, QString(), free}, std::move(options));
+    base::Task<std::optional<QString>> saving = doc->save(json);
+    if (const std::optional<QString> error = co_await std::move(saving)) {
+      if (self) toast(QStringLiteral("保存失败: ") + *error, kit::ToastKind::Error);
       co_return;
     }
     if (!self) co_return;
@@ -950,12 +953,12 @@ base::Task<> WorkspacePage::importMarkdown(QString path, QString name) {
   }
   seams::MindMapEditorParams p;
   p.content = json;
-  p.title = saver ? saver->currentTitle() : title;
-  if (saver) {
-    p.nodeTitle = saver->currentTitle();
+  p.title = doc ? doc->address().nodeTitle : title;
+  if (doc) {
+    p.nodeTitle = doc->address().nodeTitle;
     p.bookTitle = kDefaultSubject;
     p.chapterTitle = QString();
-    p.onSave = [saver](QString j) { return saver->save(std::move(j)); };
+    p.store = doc;
   }
   openEditor(std::move(p), [self] {
     if (self) self->recents_->refreshRecentMindMaps(false);
@@ -998,18 +1001,18 @@ base::Task<> WorkspacePage::openMap(RecentMapItem item) {
     p.onToggleFavorite = [store, a](bool bookmarked) -> base::Task<bool> {
       co_return co_await store->toggleFavorite(a.bookTitle, a.chapterTitle, bookmarked, a.nodeTitle);
     };
-    // Only the map changes: every other part and flag of the note stays as stored.
-    p.onSave = [store, a](QString json) -> base::Task<std::optional<QString>> {
-      try {
-        notes::NotePatch patch;
-        patch.ravel = base::Json(base::toStd(json));
-        patch.hasRavel = true;
-        co_await store->mergeSaveContent(a.bookTitle, a.chapterTitle, a.nodeTitle, std::move(patch));
-      } catch (const std::exception& e) {
-        co_return QStringLiteral("保存失败: ") + QString::fromUtf8(e.what());
-      }
-      co_return std::nullopt;
-    };
+    if (deps_.documents) {
+      notes::NoteDocumentOptions options;
+      if (note) options.opened = *note;
+      std::shared_ptr<notes::NoteDocumentStore> doc = deps_.documents->open(a, std::move(options));
+      p.store = doc;
+      // The bookmark follows the note where a save moved it.
+      p.onToggleFavorite = [store, doc](bool bookmarked) -> base::Task<bool> {
+        const notes::NoteAddress at = doc->address();
+        base::Task<bool> toggling = store->toggleFavorite(at.bookTitle, at.chapterTitle, bookmarked, at.nodeTitle);
+        co_return co_await std::move(toggling);
+      };
+    }
   }
   openEditor(std::move(p), [self] {
     if (self) self->recents_->refreshRecentMindMaps(false);

@@ -27,7 +27,10 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace hz::net { class NetworkConnectivityService; }
-namespace hz::notes { class StorageService; }
+namespace hz::notes {
+class NoteDocuments;
+class StorageService;
+}  // namespace hz::notes
 namespace hz::platform { class PreferenceStore; }
 namespace hz::seams {
 class KnowledgeAbsorberSeam;
@@ -51,6 +54,8 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
   struct Deps {
     WorkspaceRecents::Deps recents;
     notes::StorageService* store = nullptr;
+    // The stores of the notes it opens; without them an opened map is not saved.
+    notes::NoteDocuments* documents = nullptr;
     platform::PreferenceStore* prefs = nullptr;
     RecentFilesService* recentFiles = nullptr;
     seams::MindMapEditorSeam* editors = nullptr;

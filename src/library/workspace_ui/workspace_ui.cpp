@@ -17,6 +17,7 @@
 #include "mindmap/dialogs/new_document_dialogs.h"
 #include "mindmap/starter/starter_mind_map.h"
 #include "net/network_connectivity_service.h"
+#include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
@@ -70,6 +71,7 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
   d.connectivity = provided<net::NetworkConnectivityService>(e);
   if (auto* sync = provided<seams::CloudSyncSeam>(e)) d.fullSync = [sync] { return sync->fullSync(); };
   d.store = store;
+  d.documents = provided<notes::NoteDocuments>(e);
   d.prefs = &e.preferences();
   d.recentFiles = &e.get<RecentFilesService>();
   d.editors = provided<seams::MindMapEditorSeam>(e);

@@ -1,8 +1,10 @@
 #include "mindmap/area_ui/learning_notes_page.h"
 
 #include "base/log.h"
+#include "editing/core/document_store.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/export/mind_map_file.h"
+#include "notes/core/note_document_store.h"
 #include "seams/core/shell_seams.h"
 
 #include <QEvent>
@@ -15,6 +17,28 @@
 #include <QVBoxLayout>
 
 namespace hz::mindmap {
+
+namespace {
+
+// A new local map file: saves write the whole file anew.
+class MapFileStore : public editing::DocumentStore {
+ public:
+  MapFileStore(QString path, QString title) : path_(std::move(path)), title_(std::move(title)) {}
+  base::Task<std::optional<QString>> load() override { co_return std::nullopt; }
+  base::Task<std::optional<QString>> save(QString json) override {
+    RavelNode root;
+    QString err;
+    const QString text = MindMapExportService::generateQmindString(json, title_, root);
+    if (!writeExportFile(path_, text.toUtf8(), &err)) co_return err;
+    co_return std::nullopt;
+  }
+
+ private:
+  QString path_;
+  QString title_;
+};
+
+}  // namespace
 
 LearningNotesPage::LearningNotesPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("LearningNotesPage"));
@@ -146,17 +170,7 @@ QWidget* LearningNotesPage::openEditor(const LearningNoteEntry& entry, std::opti
   p.nodeTitle = entry.node;
   p.bookTitle = entry.book;
   p.chapterTitle = entry.chapter;
-  seams::NoteStoreSeam* store = deps_.store;
-  if (store) {
-    p.onSave = [store, entry](QString json) -> base::Task<std::optional<QString>> {
-      try {
-        co_await store->saveRavel(entry.book, entry.chapter, entry.node, json);
-      } catch (const std::exception& e) {
-        co_return QString::fromUtf8(e.what());
-      }
-      co_return std::nullopt;
-    };
-  }
+  if (deps_.documents) p.store = deps_.documents->open(notes::NoteAddress{entry.book, entry.chapter, entry.node});
   QWidget* page = deps_.editors->createEditor(std::move(p));
   if (page && deps_.push) {
     // The list shows what the page stored once it is left (later: the list may be going too).
@@ -232,14 +246,7 @@ base::Task<> LearningNotesPage::createMap() {
     p.title = config->title;
     p.isLocalFile = true;
     p.documentKey = QStringLiteral("file:") + path;
-    const QString title = config->title;
-    p.onSave = [path, title](QString json) -> base::Task<std::optional<QString>> {
-      RavelNode root;
-      QString err;
-      const QString text = MindMapExportService::generateQmindString(json, title, root);
-      if (!writeExportFile(path, text.toUtf8(), &err)) co_return err;
-      co_return std::nullopt;
-    };
+    p.store = std::make_shared<MapFileStore>(path, config->title);
     if (QWidget* page = deps_.editors->createEditor(std::move(p)); page && deps_.push) deps_.push(page);
     co_return;
   }

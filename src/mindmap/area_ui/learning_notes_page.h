@@ -23,6 +23,8 @@ class NoteStoreSeam;
 class MindMapWindowSeam;
 }
 
+namespace hz::notes { class NoteDocuments; }
+
 namespace hz::mindmap {
 
 // One mind-map note of the account.
@@ -40,6 +42,8 @@ class LearningNotesPage : public QWidget, public seams::HomeTabPage {
  public:
   struct Deps {
     seams::NoteStoreSeam* store = nullptr;
+    // The stores of the notes it opens; without them an opened map is not saved.
+    notes::NoteDocuments* documents = nullptr;
     std::function<base::Task<std::vector<LearningNoteEntry>>()> listNotes;
     seams::MindMapEditorSeam* editors = nullptr;
     std::function<void(QWidget* page)> push;

@@ -107,7 +107,6 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   };
   if (engine_.services().isProvided<notes::DocumentRecoveryService>()) s.recovery = &engine_.get<notes::DocumentRecoveryService>();
   if (engine_.services().isProvided<MindMapEditLease>()) s.lease = &engine_.get<MindMapEditLease>();
-  s.notes = noteServices();
   s.startLeaveBackup = leaveBackupStarter();
   if (engine_.services().isProvided<NodePictureSource>()) s.canvas.pictures = &engine_.get<NodePictureSource>();
   if (engine_.services().isProvided<MindMapImageService>()) s.images = &engine_.get<MindMapImageService>();
@@ -181,18 +180,6 @@ SubMapStore subMapStoreOf(notes::StorageService& store) {
   out.save = [s](QString id, QString json) { return s->saveSubMap(std::move(id), std::move(json)); };
   out.load = [s](QString id) { return s->loadSubMap(std::move(id)); };
   out.remove = [s](QString id) { return s->deleteSubMap(std::move(id)); };
-  return out;
-}
-
-editing::EditorCloudServices MindMapEditorPages::noteServices() {
-  editing::EditorCloudServices out;
-  out.store = providedOrNull<notes::StorageService>(engine_);
-  out.cloud = providedOrNull<notes::CloudStorageService>(engine_);
-  out.sync = providedOrNull<notes::SyncService>(engine_);
-  out.status = providedOrNull<notes::SyncStatusService>(engine_);
-  out.aliases = providedOrNull<notes::NoteAliasService>(engine_);
-  // Freshness needs the store, the cloud and the sync service together.
-  if (!out.cloud || !out.sync) out.store = nullptr;
   return out;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/task.h"
-#include "editing/core/editor_cloud_freshness.h"
 #include "editing/core/editor_leave.h"
 #include "seams/ui/editor_seams.h"
 
@@ -41,7 +40,6 @@ class MindMapEditorPages : public seams::MindMapEditorSeam {
 
  private:
   // The note store's services a cloud note's page watches (each may be missing).
-  editing::EditorCloudServices noteServices();
   // What a page's AI annotations use of the window (each may be missing).
   QeltAiServices qeltAiServices();
   StudyAiServices studyAiServices(QWidget* page);

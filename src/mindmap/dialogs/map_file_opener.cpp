@@ -3,6 +3,7 @@
 #include "base/await.h"
 #include "base/log.h"
 #include "base/time.h"
+#include "editing/core/document_store.h"
 #include "engine/engine.h"
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
@@ -35,25 +36,44 @@ constexpr qint64 kSlowMapFileBytes = 4LL * 1024 * 1024;
 
 void log(const QString& text) { base::logLine(QStringLiteral("[FileOpenService] ") + text); }
 
-// Saves the editor's document back to the file it was opened from.
-base::Task<std::optional<QString>> saveBack(QString path, QString textReadAtOpen, QString fileName,
-                                            std::shared_ptr<QPointer<QWidget>> page, engine::ui::WindowUi* ui,
-                                            seams::RecentFilesSeam* recent, QString documentJson) {
-  const QString text = shell::composeSaveBackText(textReadAtOpen, documentJson, base::Timestamp::now());
-  if (auto error = shell::writeUserFile(path, text)) {
-    log(QStringLiteral("保存本地文件失败: ") + *error);
-    co_return QStringLiteral("写入本地文件失败: ") + *error;
-  }
-  if (recent) {
-    try {
-      co_await recent->recordFileOpen(path);
-    } catch (const std::exception& e) {
-      log(QStringLiteral("记录最近文件失败: ") + QString::fromUtf8(e.what()));
+// The file a map was opened from: saves write the document back into it.
+class OpenedFileStore : public editing::DocumentStore {
+ public:
+  OpenedFileStore(QString path, QString textReadAtOpen, QString fileName, engine::ui::WindowUi& ui,
+                  seams::RecentFilesSeam* recent)
+      : path_(std::move(path)), textReadAtOpen_(std::move(textReadAtOpen)), fileName_(std::move(fileName)), ui_(&ui),
+        recent_(recent) {}
+
+  // The page it saves, once it exists (it shows where the map went).
+  std::shared_ptr<QPointer<QWidget>> page = std::make_shared<QPointer<QWidget>>();
+
+  base::Task<std::optional<QString>> load() override { co_return textReadAtOpen_; }
+
+  base::Task<std::optional<QString>> save(QString documentJson) override {
+    const QString text = shell::composeSaveBackText(textReadAtOpen_, documentJson, base::Timestamp::now());
+    if (auto error = shell::writeUserFile(path_, text)) {
+      log(QStringLiteral("保存本地文件失败: ") + *error);
+      co_return QStringLiteral("写入本地文件失败: ") + *error;
     }
+    if (recent_) {
+      try {
+        base::Task<> recording = recent_->recordFileOpen(path_);
+        co_await std::move(recording);
+      } catch (const std::exception& e) {
+        log(QStringLiteral("记录最近文件失败: ") + QString::fromUtf8(e.what()));
+      }
+    }
+    if (*page) ui_->showToast(QStringLiteral("已保存到本地: ") + fileName_, ToastKind::Success);
+    co_return std::nullopt;
   }
-  if (page && *page) ui->showToast(QStringLiteral("已保存到本地: ") + fileName, ToastKind::Success);
-  co_return std::nullopt;
-}
+
+ private:
+  QString path_;
+  QString textReadAtOpen_;
+  QString fileName_;
+  engine::ui::WindowUi* ui_;
+  seams::RecentFilesSeam* recent_;
+};
 
 void toast(engine::ui::WindowUi& ui, const QPointer<QWidget>& context, const QString& text, ToastKind kind) {
   if (context || ui.rootWidget()) ui.showToast(text, kind);
@@ -150,10 +170,9 @@ base::Task<MapPage> buildMapPage(engine::Engine& engine, engine::ui::WindowUi& u
   params.isNewGeneratedPreview = false;
   params.reading = std::move(reading);
   // The page saving back, once it exists.
-  auto pageRef = std::make_shared<QPointer<QWidget>>();
-  params.onSave = [p, text, fileName, pageRef, ui = &ui, recent = engine.find<seams::RecentFilesSeam>()](QString json) {
-    return saveBack(p, text, fileName, pageRef, ui, recent, std::move(json));
-  };
+  auto store = std::make_shared<OpenedFileStore>(p, text, fileName, ui, engine.find<seams::RecentFilesSeam>());
+  const std::shared_ptr<QPointer<QWidget>> pageRef = store->page;
+  params.store = store;
   QWidget* page = editors->createEditor(std::move(params));
   if (leaseToken) lease->holdWhile(page, documentKey, *leaseToken);
   if (page) *pageRef = page;

@@ -2,6 +2,7 @@
 
 #include "base/await.h"
 #include "base/log.h"
+#include "editing/core/document_store.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/dialogs/new_document_parts.h"
 
@@ -111,14 +112,30 @@ class BackupRow : public QAbstractButton {
 
 // The editor's save of a restored copy: the same note again, while the account is the one
 // the copy was made for.
-base::Task<std::optional<QString>> saveRestoredCopy(QString scope, std::function<QString()> currentScope,
-                                                    std::function<base::Task<>(MindMapBackupCopy)> save,
-                                                    MindMapBackupCopy copy, QString json) {
-  if (!currentScope || currentScope() != scope) co_return QStringLiteral("账号已切换，请重新打开笔记");
-  copy.ravel = std::move(json);
-  co_await save(copy);
-  co_return std::nullopt;
-}
+// The copy a backup was restored as: saves write the copy, within the account it was made in.
+class RestoredCopyStore : public editing::DocumentStore {
+ public:
+  RestoredCopyStore(QString scope, std::function<QString()> currentScope,
+                    std::function<base::Task<>(MindMapBackupCopy)> save, MindMapBackupCopy copy)
+      : scope_(std::move(scope)), currentScope_(std::move(currentScope)), save_(std::move(save)), copy_(std::move(copy)) {}
+
+  base::Task<std::optional<QString>> load() override { co_return copy_.ravel; }
+
+  base::Task<std::optional<QString>> save(QString json) override {
+    if (!currentScope_ || currentScope_() != scope_) co_return QStringLiteral("账号已切换，请重新打开笔记");
+    MindMapBackupCopy copy = copy_;
+    copy.ravel = std::move(json);
+    base::Task<> saving = save_(std::move(copy));
+    co_await std::move(saving);
+    co_return std::nullopt;
+  }
+
+ private:
+  QString scope_;
+  std::function<QString()> currentScope_;
+  std::function<base::Task<>(MindMapBackupCopy)> save_;
+  MindMapBackupCopy copy_;
+};
 
 }  // namespace
 
@@ -311,12 +328,7 @@ base::Task<> MindMapBackupsPage::restore(int index) {
         params.chapterTitle = copy.chapter;
         params.nodeTitle = copy.title;
         params.themeColor = seams::kStandardBlue;
-        const QString scope = scope_;
-        auto currentScope = deps_.currentScope;
-        auto save = deps_.saveCopy;
-        params.onSave = [scope, currentScope, save, copy](QString json) {
-          return saveRestoredCopy(scope, currentScope, save, copy, std::move(json));
-        };
+        params.store = std::make_shared<RestoredCopyStore>(scope_, deps_.currentScope, deps_.saveCopy, copy);
         if (QWidget* page = deps_.createEditor(std::move(params))) {
           connect(page, &QObject::destroyed, this, [this]() { reload(); });
           if (deps_.push) deps_.push(page);

@@ -1,6 +1,6 @@
 #include "mindmap/editor_page/map_text_reading.h"
 
-#include "notes/core/document_recovery_service.h"
+#include "editing/core/draft_keeper.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -39,7 +39,7 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
       return out;  // the page writes it itself
     }
     out.text = QString::fromUtf8(out.bytes);
-    out.version = notes::DocumentRecoveryService::contentVersion(out.text);
+    out.version = editing::DraftKeeper::contentVersion(out.text);
     return out;
   });
   // The layout measures the texts as it goes, both spread over a few of the cores the writer

@@ -34,7 +34,7 @@ class MapTextReading : public seams::MindMapReading {
   // The text the read document writes (what its later states are compared with), written
   // beside the measuring; once, null when it was not written.
   QByteArray takeWrittenText() { return std::exchange(written_, QByteArray()); }
-  // The same text decoded, and its draft version (DocumentRecoveryService::contentVersion),
+  // The same text decoded, and its draft version (DraftKeeper::contentVersion),
   // made beside the measuring too; once, null when the text was not written.
   QString takeWrittenString() { return std::exchange(writtenString_, QString()); }
   QString takeWrittenVersion() { return std::exchange(writtenVersion_, QString()); }

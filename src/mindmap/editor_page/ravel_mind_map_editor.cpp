@@ -18,6 +18,8 @@
 #include "mindmap/model/node_ids.h"
 #include "mindmap/submaps/sub_map_builder.h"
 #include "editing/ui/session_chrome.h"
+#include "notes/core/note_version_watch.h"
+#include "notes/ui/recovery_conflict_dialog.h"
 #include "mindmap/editor_page/map_text_reading.h"
 #include "editing/ui/save_status_chip.h"
 #include "mindmap/canvas/node_text_editor.h"
@@ -404,6 +406,10 @@ QString RavelMindMapEditor::saveStatusText() const {
   return chip_->label();
 }
 
+notes::NoteVersionWatch* RavelMindMapEditor::cloudFreshness() const {
+  return dynamic_cast<notes::NoteVersionWatch*>(session_->watch());
+}
+
 editing::DocumentKind RavelMindMapEditor::documentKind() {
   return {QStringLiteral("mind_map"), QStringLiteral("mindmap"), QStringLiteral("导图"), QStringLiteral("MindMap")};
 }
@@ -424,7 +430,7 @@ void RavelMindMapEditor::buildDocumentSession(const QString& openedText, const Q
   p.openedText = openedText;
   p.openedTextVersion = openedVersion;
   p.openedContent = params_.content.value_or(QString());
-  p.onSave = params_.onSave;
+  p.store = params_.store;
   p.onAfterExit = params_.onAfterExit;
   editing::DocumentSessionServices s;
   s.accountScope = services_.accountScope;
@@ -437,9 +443,9 @@ void RavelMindMapEditor::buildDocumentSession(const QString& openedText, const Q
   s.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
   s.recovery = services_.recovery;
   s.lease = services_.lease;
-  s.cloud = services_.notes;
   s.startLeaveBackup = services_.startLeaveBackup;
-  editing::addSessionDialogs(s, this, documentKind().noun);
+  editing::addLeaveDialog(s, this);
+  notes::addDraftQuestion(s, this, documentKind().noun);
   session_ = std::make_unique<editing::DocumentSession>(std::move(p), *this, std::move(s));
   connect(session_.get(), &editing::DocumentSession::statusChanged, this, &RavelMindMapEditor::updateChip);
   connect(session_.get(), &editing::DocumentSession::readOnlyChanged, this, [this](bool readOnly) {

@@ -45,7 +45,8 @@ namespace hz::channel { class BinaryMessenger; }
 namespace hz::seams { class AppMenuEventBus; }
 namespace hz::richtext { class MarkdownColorTextEditingController; }
 namespace hz::platform { class PreferenceStore; }
-namespace hz::notes { class DocumentRecoveryService; }
+namespace hz::notes { class NoteVersionWatch; }
+namespace hz::editing { class DraftKeeper; }
 namespace hz::kit { class SystemFontManager; }
 namespace hz::editing { class SaveStatusChip; }
 namespace hz::engine {
@@ -109,12 +110,9 @@ struct EditorPageServices {
   // Leaves the page (its navigator pops it); without one the page closes its own window.
   std::function<void(QWidget* page)> close;
   // The window's crash-recovery drafts; without it no draft is kept.
-  notes::DocumentRecoveryService* recovery = nullptr;
+  editing::DraftKeeper* recovery = nullptr;
   // The window's edit leases; without it the page asks for none.
   MindMapEditLease* lease = nullptr;
-  // The note store's services for a cloud note: newer versions, its sync events on the save
-  // chip, a renamed note. Each may be null; without a store no note is watched.
-  editing::EditorCloudServices notes;
   // Starts the versioned backup of a map left changed. It runs on after the page has gone
   // and must not touch it. None: no backup is written.
   std::function<void(editing::LeaveBackupRequest request)> startLeaveBackup;
@@ -163,7 +161,7 @@ struct EditorPageServices {
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
 // (back, save status, undo and redo, the file menu, zoom) and the editor's keys. It never
-// writes a note itself: saving hands the document text to the opener's onSave. Its
+// writes a note itself: saving hands the document text to the store its opener named. Its
 // document's lifecycle (saving, drafts, the lease, leaving) is the editing frame's session.
 class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   Q_OBJECT
@@ -422,7 +420,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void setRainbowBranches(bool on);
 
   // --- saving and leaving -------------------------------------------------------------------
-  // Hands the document to onSave; true when it was stored.
+  // Hands the document to its store; true when it was stored.
   base::Task<bool> save(bool showToast = true);
   // The back button: asks about unsaved changes, then leaves.
   base::Task<> handleExitAttempt();
@@ -464,7 +462,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // A locked map waits for its password: nothing of it is shown or changed until then.
   bool isAwaitingPassword() const { return awaitingPassword_; }
   // The watcher of newer cloud versions of the open note; null when the page watches none.
-  editing::EditorCloudFreshness* cloudFreshness() const { return session_->cloudFreshness(); }
+  // The watch of a note-backed map for newer cloud versions; null for other stores.
+  notes::NoteVersionWatch* cloudFreshness() const;
   // An input-method composition is open (or just closed) in the topic being typed.
   bool isImeComposing() const { return session_->isComposing(); }
   // The topic that best matches `text` expanded into view, selected and centred; false
@@ -792,6 +791,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool outlineWanted_ = false;
   bool outlineRefreshQueued_ = false;
   // Logic sub-maps.
+  friend class NestedMapStore;
   base::Task<std::optional<QString>> takeSubMapSave(QString annotationId, QString json);
   // Copies the sub-maps a loaded document brought into the note store once the page is writable.
   void adoptLoadedSubMaps();

@@ -45,7 +45,7 @@ base::Task<bool> RavelMindMapEditor::save(bool showToast) {
 }
 
 base::Task<> RavelMindMapEditor::emergencyFlush() {
-  if (readOnly_ || !params_.onSave || left_) co_return;
+  if (readOnly_ || !params_.store || left_) co_return;
   if (!hasUnsavedWork()) co_return;
   co_await session_->save(true, false);
 }

@@ -2,6 +2,7 @@
 // this one, its saves brought back into the document, the note store and the annotation,
 // and the sub-maps of a loaded document copied into the store.
 #include "base/log.h"
+#include "editing/core/document_store.h"
 #include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/glass_dialog.h"
@@ -14,6 +15,22 @@
 #include <exception>
 
 namespace hz::mindmap {
+
+// A logic sub-map opened over its map: stored into that map's document, which saves it.
+class NestedMapStore : public editing::DocumentStore {
+ public:
+  NestedMapStore(RavelMindMapEditor* below, QString annotationId) : below_(below), annotationId_(std::move(annotationId)) {}
+  base::Task<std::optional<QString>> load() override { co_return std::nullopt; }
+  base::Task<std::optional<QString>> save(QString text) override {
+    if (!below_) co_return QStringLiteral("原导图已关闭");
+    base::Task<std::optional<QString>> taking = below_->takeSubMapSave(annotationId_, std::move(text));
+    co_return co_await std::move(taking);
+  }
+
+ private:
+  QPointer<RavelMindMapEditor> below_;
+  QString annotationId_;
+};
 
 namespace {
 
@@ -99,10 +116,7 @@ base::Task<> RavelMindMapEditor::openRavelSubMapTask(QString annotationId) {
   p.isNewGeneratedPreview = false;
   // The page above may outlive this one in no navigator, but never its save: a save that
   // finds this page gone reports it.
-  p.onSave = [self, annotationId](QString text) -> base::Task<std::optional<QString>> {
-    if (!self) return [](QString) -> base::Task<std::optional<QString>> { co_return QStringLiteral("原导图已关闭"); }({});
-    return self->takeSubMapSave(annotationId, std::move(text));
-  };
+  p.store = std::make_shared<NestedMapStore>(this, annotationId);
   p.onDeleteSubMap = [self, annotationId] {
     if (self) self->scope_.spawn(self->deleteSubMap(annotationId));
   };

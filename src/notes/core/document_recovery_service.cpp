@@ -91,8 +91,12 @@ DocumentRecoveryService::~DocumentRecoveryService() = default;
 
 QString DocumentRecoveryService::fnv64(const QString& text) { return base::fnv1a64Hex(text.toUtf8()); }
 
-QString DocumentRecoveryService::contentVersion(const QString& content) {
-  return fnv64(content) + QLatin1Char('_') + QString::number(content.size());
+QString DocumentRecoveryService::contentVersion(const QString& content) { return DraftKeeper::contentVersion(content); }
+
+base::Task<std::optional<editing::KeptDraft>> DocumentRecoveryService::keptDraft(QString sessionId) {
+  const std::optional<RecoverySnapshot> snapshot = co_await checkRecoverySnapshot(std::move(sessionId));
+  if (!snapshot) co_return std::nullopt;
+  co_return editing::KeptDraft{snapshot->updatedAt, snapshot->content, snapshot->baseVersion};
 }
 
 QString DocumentRecoveryService::folderFor(const QString& scope) const {

@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "base/task.h"
 #include "base/time.h"
+#include "editing/core/draft_keeper.h"
 #include "engine/engine.h"
 #include "notes/core/task_turns.h"
 #include "seams/core/update_seams.h"
@@ -21,16 +22,7 @@
 namespace hz::notes {
 
 // One document open for editing, as its editor registers it.
-struct ActiveEditingSession {
-  QString sessionId;
-  QString docType;
-  QString title;
-  std::function<base::Task<QString>()> getContent;
-  std::function<base::Task<bool>(QString content)> save;
-  base::Json metadata = base::Json::object();
-  std::function<std::optional<QString>()> getBaseVersion;
-  std::function<void(const QString& content)> onSnapshotWritten;
-};
+using ActiveEditingSession = editing::DraftSession;
 
 // A draft as written to disk.
 struct RecoverySnapshot {
@@ -62,7 +54,7 @@ class DraftNotSavedError : public std::runtime_error {
 // the last change, at once when the application loses focus, hides or quits. The files of
 // each account lie in a folder of their own, so one account never sees another's drafts
 // and the account's purge removes them.
-class DocumentRecoveryService : public QObject, public seams::DocumentRecoverySeam {
+class DocumentRecoveryService : public QObject, public seams::DocumentRecoverySeam, public editing::DraftKeeper {
   Q_OBJECT
  public:
   static constexpr int kDebounceMs = 1500;
@@ -79,13 +71,14 @@ class DocumentRecoveryService : public QObject, public seams::DocumentRecoverySe
   QString folderFor(const QString& scope) const;
   QString snapshotPath(const QString& sessionId) const;
 
-  void registerSession(ActiveEditingSession session);
-  void unregisterSession(const QString& sessionId, bool clearSnapshot);
-  void markDirty(const QString& sessionId);
+  void registerSession(ActiveEditingSession session) override;
+  void unregisterSession(const QString& sessionId, bool clearSnapshot) override;
+  void markDirty(const QString& sessionId) override;
   bool hasSession(const QString& sessionId) const { return sessions_.contains(sessionId); }
 
   base::Task<std::optional<RecoverySnapshot>> checkRecoverySnapshot(QString sessionId);
-  base::Task<> clearRecoverySnapshot(QString sessionId);
+  base::Task<> clearRecoverySnapshot(QString sessionId) override;
+  base::Task<std::optional<editing::KeptDraft>> keptDraft(QString sessionId) override;
   base::Task<> handleLifecycleChange(engine::AppLifecycleState state);
   base::Task<> emergencyFlushAll(bool saveDocuments = true);
   base::Task<> prepareForAppUpdate() override;

@@ -13,6 +13,7 @@
 #include "notes/core/content_cloud_service.h"
 #include "notes/core/document_recovery_service.h"
 #include "notes/core/note_alias_service.h"
+#include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"
 #include "notes/core/sync_status_service.h"
@@ -139,6 +140,12 @@ void registerCore(engine::Engine& engine, NotesOverrides overrides) {
                                                      lookup<seams::MindMapBackupSeam>(e));
   });
   services.provideAs<seams::DocumentRecoverySeam, DocumentRecoveryService>();
+  services.provideAs<editing::DraftKeeper, DocumentRecoveryService>();
+  services.provide<NoteDocuments>([](engine::Engine& e) {
+    NoteWatchServices w{&e.get<StorageService>(), &e.get<CloudStorageService>(), &e.get<SyncService>(),
+                        &e.get<SyncStatusService>(), &e.get<NoteAliasService>()};
+    return std::make_unique<NoteDocuments>(w);
+  });
   services.provide<ContentCloudService>([](engine::Engine& e) {
     return std::make_unique<ContentCloudService>(e.get<net::HttpTransport>(), e.get<net::ApiAuth>(),
                                                  e.get<net::BackendClient>().config().baseUrl);

@@ -1,5 +1,7 @@
 #include "notes/ui/recovery_conflict_dialog.h"
 
+#include "editing/core/document_session.h"
+
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 
@@ -35,6 +37,15 @@ base::Task<std::optional<bool>> showRecoveryConflictDialog(QWidget* context, QSt
   const auto answer = co_await kit::showAppGlassDialog(context, builder, false);
   if (!answer) co_return std::nullopt;
   co_return answer->toBool();
+}
+
+void addDraftQuestion(editing::DocumentSessionServices& services, QWidget* page, const QString& noun) {
+  QPointer<QWidget> context(page);
+  services.askRestore = [context, noun](base::Timestamp written) -> base::Task<std::optional<bool>> {
+    if (!context) co_return std::nullopt;
+    base::Task<std::optional<bool>> shown = showRecoveryConflictDialog(context, noun, written);
+    co_return co_await std::move(shown);
+  };
 }
 
 }  // namespace hz::notes

@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace hz::editing { struct DocumentSessionServices; }
+
 namespace hz::notes {
 
 // The dialog's text for a draft of `kind` ("导图", "Word 笔记", "闪卡笔记") written at `updatedAt`.
@@ -18,5 +20,9 @@ QString recoveryConflictText(const QString& kind, base::Timestamp updatedAt);
 // true restores the draft, false keeps the current version, nothing when the dialog closed
 // otherwise. A tap outside does not close it.
 base::Task<std::optional<bool>> showRecoveryConflictDialog(QWidget* context, QString kind, base::Timestamp updatedAt);
+
+// A document session asks this dialog, over `page`, whether to restore a draft of another
+// version (`noun` names the document in it).
+void addDraftQuestion(editing::DocumentSessionServices& services, QWidget* page, const QString& noun);
 
 }  // namespace hz::notes

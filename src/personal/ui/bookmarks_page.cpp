@@ -6,6 +6,7 @@
 #include "engine/ui/window_ui.h"
 #include "kit/ui/settings_rows.h"
 #include "kit/ui/widget_style.h"
+#include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "personal/ui/note_map_opening.h"
 #include "personal/ui/settings_scaffold.h"
@@ -155,8 +156,7 @@ base::Task<> BookmarksPage::openEntry(BookmarkEntry e) {
     p.title = e.title;
     p.themeColor = QColor(Qt::darkBlue);
     p.isFavorite = true;
-    const QString id = e.id;
-    p.onSave = [store, id](QString json) { return saveSubMapText(store, id, std::move(json)); };
+    if (auto* documents = notes::NoteDocuments::of(engine_)) p.store = documents->openSubMap(e.id);
     p.onToggleFavorite = [store, e, self](bool on) -> base::Task<bool> {
       return toggleStar(store, e, on, [self] {
         if (self) self->reload();

@@ -7,6 +7,7 @@
 #include "kit/ui/settings_rows.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/settings/qelt_mnemonic.h"
+#include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "personal/ui/mnemonic_library_page.h"
 #include "personal/ui/note_map_opening.h"
@@ -249,8 +250,7 @@ void CollectionDetailPage::open(int index) {
       p.themeColor = QColor::fromRgba(0xFF00796B);
       if (!e.book.isEmpty()) p.bookTitle = e.book;
       p.chapterTitle = e.chapter;
-      const QString id = e.subMapId;
-      p.onSave = [store, id](QString json) -> base::Task<std::optional<QString>> { return saveSubMapText(store, id, std::move(json)); };
+      if (auto* documents = notes::NoteDocuments::of(*engine)) p.store = documents->openSubMap(e.subMapId);
       if (QWidget* page = editors->createEditor(std::move(p))) ui->pushNear(self, page);
     }(self, store, &engine_, &ui_, e), this);
     return;

@@ -20,14 +20,6 @@ namespace hz::notes { class StorageService; }
 
 namespace hz::personal {
 
-// Stores `json` as the note's map, every other part and flag as stored; answers the error to
-// show, none when it was written (also "the note is not known" when no book is given).
-base::Task<std::optional<QString>> saveNoteMap(notes::StorageService* store, QString book, QString chapter, QString node,
-                                               QString json);
-
-// Stores a logic sub-map's document; answers the error to show, none when it was written.
-base::Task<std::optional<QString>> saveSubMapText(notes::StorageService* store, QString id, QString json);
-
 struct NoteMapTarget {
   QString book;
   QString chapter;

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+namespace hz::editing { class DocumentStore; }
+
 namespace hz::seams {
 
 // Answers an error text to show, or nothing on success.
@@ -53,8 +55,8 @@ struct MindMapEditorParams {
   std::optional<QString> focusNodeText;
   // `content` as read by MindMapEditorSeam::read() with `title`; may be absent.
   std::shared_ptr<MindMapReading> reading;
-  // Called with the current document JSON text.
-  SaveCallback onSave;
+  // Where the map is stored (the editing frame's store port); none: nothing saves it.
+  std::shared_ptr<editing::DocumentStore> store;
   // Run after leaving when the editing changed anything.
   std::function<void()> onAfterExit;
   // Given to the page of a logic sub-map: removes the sub-map and its annotation from the map

@@ -68,29 +68,20 @@ base::Task<MindMapWindowDoc> loadMindMapWindowDoc(base::Json args, seams::NoteSt
   co_return doc;
 }
 
-base::Task<std::optional<QString>> saveMindMapWindowDoc(MindMapWindowDoc doc, QString documentJson,
-                                                        seams::NoteStoreSeam* store, seams::RecentFilesSeam* recent) {
-  try {
-    if (doc.isLocal && doc.hasFilePath()) {
-      const QString text = composeSaveBackText(doc.content, documentJson, base::Timestamp::now());
-      if (auto error = writeUserFile(*doc.filePath, text)) throw std::runtime_error(error->toStdString());
-      if (recent) {
-        try {
-          co_await recent->recordFileOpen(*doc.filePath);
-        } catch (const std::exception& e) {
-          // The file is saved; only the recent list missed it.
-          base::logLine(QStringLiteral("[SubWindow] 记录最近文件失败: ") + QString::fromUtf8(e.what()));
-        }
-      }
-    } else if (doc.bookTitle) {
-      if (!store) throw std::runtime_error("笔记存储不可用");
-      co_await store->saveRavel(*doc.bookTitle, doc.chapterTitle.value_or(QString()), doc.nodeTitle.value_or(doc.title),
-                                documentJson);
+base::Task<std::optional<QString>> saveMindMapWindowFile(MindMapWindowDoc doc, QString documentJson,
+                                                         seams::RecentFilesSeam* recent) {
+  if (!doc.hasFilePath()) co_return QStringLiteral("这份导图没有本地文件");
+  const QString text = composeSaveBackText(doc.content, documentJson, base::Timestamp::now());
+  if (auto error = writeUserFile(*doc.filePath, text)) co_return *error;
+  if (recent) {
+    try {
+      co_await recent->recordFileOpen(*doc.filePath);
+    } catch (const std::exception& e) {
+      // The file is saved; only the recent list missed it.
+      base::logLine(QStringLiteral("[SubWindow] 记录最近文件失败: ") + QString::fromUtf8(e.what()));
     }
-    co_return std::nullopt;
-  } catch (const std::exception& e) {
-    co_return QStringLiteral("保存失败: ") + QString::fromUtf8(e.what());
   }
+  co_return std::nullopt;
 }
 
 }  // namespace hz::shell

@@ -35,9 +35,9 @@ MindMapWindowDoc readMindMapWindowArgs(const base::Json& args);
 // content as it was. `store` may be null (not available).
 base::Task<MindMapWindowDoc> loadMindMapWindowDoc(base::Json args, seams::NoteStoreSeam* store);
 
-// Saves the editor's document: to the local file (keeping a wrapper's other members),
-// else to the note, else nowhere. The error text ("保存失败: …"), or nothing.
-base::Task<std::optional<QString>> saveMindMapWindowDoc(MindMapWindowDoc doc, QString documentJson,
-                                                        seams::NoteStoreSeam* store, seams::RecentFilesSeam* recent);
+// Saves the editor's document to the window's local file, keeping a wrapper's other
+// members (a note's map is saved by its note document). The reason it failed, or nothing.
+base::Task<std::optional<QString>> saveMindMapWindowFile(MindMapWindowDoc doc, QString documentJson,
+                                                         seams::RecentFilesSeam* recent);
 
 }  // namespace hz::shell

@@ -2,9 +2,11 @@
 
 #include "base/json.h"
 #include "base/log.h"
+#include "editing/core/document_store.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/system_font_manager.h"
+#include "notes/core/note_document_store.h"
 #include "shell/core/multi_window_service.h"
 #include "seams/core/edit_lease_seam.h"
 #include "seams/ui/editor_seams.h"
@@ -14,6 +16,26 @@
 #include <QVBoxLayout>
 
 namespace hz::shell {
+
+namespace {
+
+// The local file a mind-map window was opened on.
+class WindowFileStore : public editing::DocumentStore {
+ public:
+  WindowFileStore(MindMapWindowDoc doc, seams::RecentFilesSeam* recent) : doc_(std::move(doc)), recent_(recent) {}
+  base::Task<std::optional<QString>> load() override { co_return doc_.content; }
+  base::Task<std::optional<QString>> save(QString json) override {
+    base::Task<std::optional<QString>> saving = saveMindMapWindowFile(doc_, std::move(json), recent_);
+    co_return co_await std::move(saving);
+  }
+
+ private:
+  MindMapWindowDoc doc_;
+  seams::RecentFilesSeam* recent_;
+};
+
+}  // namespace
+
 
 BusySpinner::BusySpinner(QWidget* parent) : QWidget(parent) {
   setFixedSize(sizeHint());
@@ -87,10 +109,12 @@ void SubWindowMindMapView::showLoaded(MindMapWindowDoc doc, bool readOnly, std::
     params.isLocalFile = doc_.isLocal;
     params.isFavorite = false;
     params.isNewGeneratedPreview = false;
-    params.onSave = [doc = doc_, store = engine_.find<seams::NoteStoreSeam>(),
-                     recent = engine_.find<seams::RecentFilesSeam>()](QString json) {
-      return saveMindMapWindowDoc(doc, std::move(json), store, recent);
-    };
+    if (doc_.isLocal && doc_.hasFilePath()) {
+      params.store = std::make_shared<WindowFileStore>(doc_, engine_.find<seams::RecentFilesSeam>());
+    } else if (auto* documents = notes::NoteDocuments::of(engine_); documents && doc_.bookTitle) {
+      params.store = documents->open(notes::NoteAddress{*doc_.bookTitle, doc_.chapterTitle.value_or(QString()),
+                                                        doc_.nodeTitle.value_or(doc_.title)});
+    }
     editor_ = editors->createEditor(std::move(params));
     if (editor_) layout()->addWidget(editor_);
     if (readOnly) base::logLine(QStringLiteral("[SubWindow] 文档正在其他窗口编辑，以只读方式打开: ") + doc_.title);

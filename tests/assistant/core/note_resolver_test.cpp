@@ -11,6 +11,7 @@
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "support/await_task.h"
+#include "notes/core/note_document_store.h"
 
 #include <gtest/gtest.h>
 
@@ -178,9 +179,13 @@ TEST(CitationLookup, ACloudOnlyNoteOpensAndItsFirstSaveKeepsEveryPart) {
   // Not written here by the lookup.
   EXPECT_FALSE(awaitTask(n.store().loadContent("儿科学", "新生儿", "黄疸")));
 
-  CitedNoteSaver saver(n.store(), nullptr, r.found->book, r.found->chapter, r.found->node, r.found->record);
+  // The map saves through its note document, opened with the record found in the cloud.
+  hz::notes::NoteDocumentOptions options;
+  options.opened = r.found->record;
+  auto doc = n.f.engine().get<hz::notes::NoteDocuments>().open(
+      hz::notes::NoteAddress{r.found->book, r.found->chapter, r.found->node}, options);
   const QString edited = R"({"rootNode":{"text":"黄疸","children":[]}})";
-  EXPECT_EQ(awaitTask(saver.saveDocument(edited)), std::nullopt);
+  EXPECT_EQ(awaitTask(doc->save(edited)), std::nullopt);
   const auto stored = awaitTask(n.store().loadContent("儿科学", "新生儿", "黄疸"));
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->value("ravel", ""), edited.toStdString());
@@ -210,7 +215,9 @@ TEST(CitationSaves, EditsAndCardsKeepEveryOtherPart) {
   CitedNoteSaver saver(n.store(), &cardStore, r.found->book, r.found->chapter, r.found->node, r.found->record);
 
   const QString edited = R"({"rootNode":{"text":"肺炎","children":[{"text":"新"}]}})";
-  ASSERT_EQ(awaitTask(saver.saveDocument(edited)), std::nullopt);
+  auto doc = n.f.engine().get<hz::notes::NoteDocuments>().open(
+      hz::notes::NoteAddress{r.found->book, r.found->chapter, r.found->node});
+  ASSERT_EQ(awaitTask(doc->save(edited)), std::nullopt);
   // The cards saved after an edit leave the edited map in place.
   const QString cards = R"([{"front":"病原体","back":"肺炎链球菌"}])";
   ASSERT_EQ(awaitTask(saver.saveFlashcards(cards)), std::nullopt);

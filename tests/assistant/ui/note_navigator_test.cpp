@@ -14,6 +14,7 @@
 #include "seams/core/not_available.h"
 #include "seams/ui/editor_seams.h"
 #include "support/await_task.h"
+#include "notes/core/note_document_store.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -56,6 +57,7 @@ struct Citations {
   NoteNavigator::Deps deps() {
     NoteNavigator::Deps d;
     d.store = &f.store();
+    d.documents = &f.engine().get<hz::notes::NoteDocuments>();
     d.aliases = &f.engine().get<hz::notes::NoteAliasService>();
     d.cloud = &f.cloud();
     d.editors = &editors;
@@ -103,12 +105,12 @@ TEST(NoteNavigator, ACitedOldTitleOpensTheRenamedNoteAtTheTopic) {
   EXPECT_EQ(p.themeColor, QColor::fromRgba(0xFF2196F3));
   EXPECT_FALSE(p.readOnly);
   EXPECT_FALSE(p.isLocalFile);
-  EXPECT_TRUE(p.onSave && p.onSaveFlashcards && p.onAfterExit && p.onOpenFlashcardReview);
+  EXPECT_TRUE(p.store && p.onSaveFlashcards && p.onOpenFlashcardReview);
   EXPECT_TRUE(c.sawToast("正在打开「心力衰竭」…"));
 
   // The editor's saves change only their own part of the renamed note.
   const QString edited = R"({"rootNode":{"text":"慢性心衰"}})";
-  EXPECT_EQ(awaitTask(p.onSave(edited)), std::nullopt);
+  EXPECT_EQ(awaitTask(p.store->save(edited)), std::nullopt);
   EXPECT_EQ(awaitTask(p.onSaveFlashcards(R"([{"front":"a","back":"b"}])")), std::nullopt);
   const auto stored = awaitTask(c.f.store().loadContent("内科学", "心血管", "慢性心衰"));
   ASSERT_TRUE(stored);

@@ -67,33 +67,3 @@ TEST(NoteOpening, AnswersReachTheirOwnQuestionPastLooseElements) {
   EXPECT_EQ(rec->at("vok"), "v");
 }
 
-TEST(NoteOpening, SavingUnderTheRootTextNeverOverwritesAnotherNote) {
-  hz::test::NotesFixture f;
-  auto& s = f.store();
-  hz::notes::NoteContent a;
-  a.ravel = R"({"rootNode":{"text":"A"}})";
-  a.vok = "a-parts";
-  a.isPinned = true;
-  awaitTask(s.saveContent("B", "", "A", a));
-  hz::notes::NoteContent other;
-  other.ravel = R"({"rootNode":{"text":"C"}})";
-  awaitTask(s.saveContent("B", "", "C", other));
-
-  hz::notes::NoteAddress at{"B", "", "A"};
-  // Renamed to B: the note moves with its parts and pin; A is gone.
-  EXPECT_FALSE(awaitTask(saveFolderMap(s, at, R"({"rootNode":{"text":" B "}})", true)));
-  EXPECT_EQ(at.nodeTitle, "B");
-  EXPECT_FALSE(awaitTask(s.loadContent("B", "", "A")));
-  auto moved = awaitTask(s.loadContent("B", "", "B"));
-  ASSERT_TRUE(moved);
-  EXPECT_EQ((*moved)["vok"], "a-parts");
-  EXPECT_EQ((*moved)["is_pinned"], true);
-  // Renamed to the title of C: C stays as it was, the map stays under B.
-  EXPECT_FALSE(awaitTask(saveFolderMap(s, at, R"({"rootNode":{"text":"C"}})", false)));
-  EXPECT_EQ(at.nodeTitle, "B");
-  EXPECT_EQ(awaitTask(s.loadContent("B", "", "C"))->at("ravel"), R"({"rootNode":{"text":"C"}})");
-  EXPECT_EQ(awaitTask(s.loadContent("B", "", "B"))->at("ravel"), R"({"rootNode":{"text":"C"}})");
-  // An emptied root keeps the title.
-  EXPECT_FALSE(awaitTask(saveFolderMap(s, at, R"({"rootNode":{"text":"  "}})", true)));
-  EXPECT_EQ(at.nodeTitle, "B");
-}

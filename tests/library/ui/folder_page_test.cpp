@@ -17,6 +17,7 @@
 #include "notes/notes_fixture.h"
 #include "seams/core/shell_seams.h"
 #include "support/await_task.h"
+#include "notes/core/note_document_store.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -98,6 +99,7 @@ struct FolderPages {
   FolderDetailPage::Deps deps() {
     FolderDetailPage::Deps d;
     d.store = &f.store();
+    d.documents = &f.engine().get<hz::notes::NoteDocuments>();
     d.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     return d;
   }

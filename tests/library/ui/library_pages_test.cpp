@@ -10,6 +10,7 @@
 #include "platform/preference_store.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+#include "notes/core/note_document_store.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -63,6 +64,7 @@ struct Pages {
   FolderDetailPage::Deps folderDeps() {
     FolderDetailPage::Deps d;
     d.store = &f.store();
+    d.documents = &f.engine().get<hz::notes::NoteDocuments>();
     d.editors = &editors;
     d.push = [this](QWidget* w) { pushed.push_back(w); };
     d.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
@@ -103,7 +105,7 @@ TEST(LibraryPages, FoldersSearchAndOpeningTheHit) {
   EXPECT_TRUE(opened.readOnly);
   EXPECT_EQ(opened.focusNodeText, QStringLiteral("心力衰竭的治疗"));
   EXPECT_EQ(opened.bookTitle, QStringLiteral("内科"));
-  EXPECT_FALSE(opened.onSave);
+  EXPECT_FALSE(opened.store);
   EXPECT_EQ(p.toasts.front(), QStringLiteral("正在打开「心衰」…"));
 
   // The filter at none shows nothing; clearing the field leaves search mode.

@@ -3,7 +3,6 @@
 // note, files are routed by their extension, and the toolbox shows what the user chose.
 #include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
-#include "library/workspace/new_map_saver.h"
 #include "library/workspace/recent_files.h"
 #include "library/workspace/recent_sources.h"
 #include "library/workspace_ui/learning_toolbox_page.h"
@@ -12,6 +11,7 @@
 #include "library/ui/library_ui.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
+#include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
@@ -94,6 +94,7 @@ class WorkspacePageTest : public ::testing::Test {
     WorkspacePage::Deps d;
     d.recents = recentListDeps(s, &cache);
     d.store = &notes.store();
+    d.documents = &notes.engine().get<hz::notes::NoteDocuments>();
     d.prefs = &notes.prefs();
     d.recentFiles = files.get();
     d.connectivity = &notes.connectivity();
@@ -139,6 +140,14 @@ class WorkspacePageTest : public ::testing::Test {
   bool stored(const QString& book, const QString& node) {
     return awaitTask(notes.store().loadContent(book, QString(), node)).has_value();
   }
+  // A new map stored as the workspace stores it.
+  std::optional<QString> saveNewMap(const QString& book, const QString& title) {
+    hz::notes::NoteDocumentOptions options;
+    options.isNew = true;
+    auto doc = notes.engine().get<hz::notes::NoteDocuments>().open(hz::notes::NoteAddress{book, QString(), title}, options);
+    return awaitTask(doc->save(mapJson(title)));
+  }
+
   QString write(const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     QFile f(path);
@@ -204,7 +213,7 @@ TEST_F(WorkspacePageTest, ANewMapShowsInTheListOnceSavedAndClosed) {
   EXPECT_FALSE(p.content);
   // Nothing is stored before the first save.
   EXPECT_FALSE(stored(QStringLiteral("生理"), QStringLiteral("心脏")));
-  EXPECT_EQ(awaitTask(p.onSave(mapJson(QStringLiteral("心脏")))), std::nullopt);
+  EXPECT_EQ(awaitTask(p.store->save(mapJson(QStringLiteral("心脏")))), std::nullopt);
   closeEditor(0);
   ASSERT_TRUE(showsCard(QStringLiteral("心脏")));
   EXPECT_TRUE(stored(QStringLiteral("生理"), QStringLiteral("心脏")));
@@ -242,33 +251,31 @@ TEST_F(WorkspacePageTest, ABlankNewMapIsStoredAsUntitledInTheDefaultSubject) {
   ASSERT_EQ(editors.opened.size(), 1u);
   EXPECT_EQ(editors.opened[0].title, QStringLiteral("未命名"));
   // A root without text keeps the current title.
-  EXPECT_EQ(awaitTask(editors.opened[0].onSave(mapJson(QStringLiteral(" ")))), std::nullopt);
+  EXPECT_EQ(awaitTask(editors.opened[0].store->save(mapJson(QStringLiteral(" ")))), std::nullopt);
   EXPECT_TRUE(stored(QStringLiteral("默认科目"), QStringLiteral("未命名")));
 }
 
 TEST_F(WorkspacePageTest, RenamingTheRootMovesTheNoteButNeverOntoAnother) {
-  NewMapSaver existing(notes.store(), QStringLiteral("生理"), QStringLiteral("肺"));
-  ASSERT_EQ(awaitTask(existing.save(mapJson(QStringLiteral("肺")))), std::nullopt);
+  ASSERT_EQ(saveNewMap(QStringLiteral("生理"), QStringLiteral("肺")), std::nullopt);
   const Json lungBefore = *awaitTask(notes.store().loadContent(QStringLiteral("生理"), QString(), QStringLiteral("肺")));
 
   nextMap = hz::mindmap::cloudCreationConfig(QStringLiteral("心脏"), QStringLiteral("生理"));
   awaitTask(page->newDocument());
-  const auto& save = editors.opened.back().onSave;
-  ASSERT_EQ(awaitTask(save(mapJson(QStringLiteral("心脏")))), std::nullopt);
-  ASSERT_EQ(awaitTask(save(mapJson(QStringLiteral("心衰")))), std::nullopt);
+  const auto& store = editors.opened.back().store;
+  ASSERT_EQ(awaitTask(store->save(mapJson(QStringLiteral("心脏")))), std::nullopt);
+  ASSERT_EQ(awaitTask(store->save(mapJson(QStringLiteral("心衰")))), std::nullopt);
   EXPECT_FALSE(stored(QStringLiteral("生理"), QStringLiteral("心脏")));
   EXPECT_TRUE(stored(QStringLiteral("生理"), QStringLiteral("心衰")));
-  // The root renamed to the other note's title: refused, and that note is as it was.
-  const std::optional<QString> refused = awaitTask(save(mapJson(QStringLiteral("肺"))));
-  ASSERT_TRUE(refused);
-  EXPECT_TRUE(refused->startsWith(QStringLiteral("保存失败: ")));
+  // The root renamed to the other note's title: the map stays under its own, and that note
+  // is as it was.
+  EXPECT_EQ(awaitTask(store->save(mapJson(QStringLiteral("肺")))), std::nullopt);
   EXPECT_EQ(*awaitTask(notes.store().loadContent(QStringLiteral("生理"), QString(), QStringLiteral("肺"))), lungBefore);
   EXPECT_TRUE(stored(QStringLiteral("生理"), QStringLiteral("心衰")));
 
   // A new map titled as an existing note: its first save does not write over it either.
   nextMap = hz::mindmap::cloudCreationConfig(QStringLiteral("肺"), QStringLiteral("生理"));
   awaitTask(page->newDocument());
-  EXPECT_TRUE(awaitTask(editors.opened.back().onSave(mapJson(QStringLiteral("肺")))));
+  EXPECT_TRUE(awaitTask(editors.opened.back().store->save(mapJson(QStringLiteral("肺")))));
   EXPECT_EQ(*awaitTask(notes.store().loadContent(QStringLiteral("生理"), QString(), QStringLiteral("肺"))), lungBefore);
 }
 
@@ -283,7 +290,7 @@ TEST_F(WorkspacePageTest, AnImportedMarkdownFileShowsAsAMapAndKeepsItsSaves) {
   // Importing it again keeps the first copy and stores the second beside it.
   ASSERT_TRUE(page->handleSelectedFile(md, QStringLiteral("03. 循环系统-讲义.md")));
   ASSERT_TRUE(showsCard(QStringLiteral("循环系统 (2)")));
-  EXPECT_EQ(awaitTask(editors.opened[1].onSave(mapJson(QStringLiteral("循环系统 (2)")))), std::nullopt);
+  EXPECT_EQ(awaitTask(editors.opened[1].store->save(mapJson(QStringLiteral("循环系统 (2)")))), std::nullopt);
   EXPECT_TRUE(stored(QStringLiteral("默认科目"), QStringLiteral("循环系统")));
 }
 
@@ -316,8 +323,7 @@ TEST_F(WorkspacePageTest, PickedFilesAreRoutedByTheirExtension) {
 
 TEST_F(WorkspacePageTest, MapsShowTenToAPageAndAShrunkenListNeverShowsAnEmptyPage) {
   for (int i = 0; i < 11; ++i) {
-    NewMapSaver s(notes.store(), QStringLiteral("B"), QStringLiteral("图%1").arg(i, 2, 10, QLatin1Char('0')));
-    ASSERT_EQ(awaitTask(s.save(mapJson(s.currentTitle()))), std::nullopt);
+    ASSERT_EQ(saveNewMap(QStringLiteral("B"), QStringLiteral("图%1").arg(i, 2, 10, QLatin1Char('0'))), std::nullopt);
   }
   page->recents().fetch(true);
   settle();
@@ -336,8 +342,7 @@ TEST_F(WorkspacePageTest, MapsShowTenToAPageAndAShrunkenListNeverShowsAnEmptyPag
 }
 
 TEST_F(WorkspacePageTest, RemovingACloudMapFromTheListHidesItUntilItChanges) {
-  NewMapSaver s(notes.store(), QStringLiteral("B"), QStringLiteral("肝"));
-  ASSERT_EQ(awaitTask(s.save(mapJson(QStringLiteral("肝")))), std::nullopt);
+  ASSERT_EQ(saveNewMap(QStringLiteral("B"), QStringLiteral("肝")), std::nullopt);
   page->recents().fetch(true);
   ASSERT_TRUE(showsCard(QStringLiteral("肝")));
   RecentMapItem item;
@@ -350,7 +355,8 @@ TEST_F(WorkspacePageTest, RemovingACloudMapFromTheListHidesItUntilItChanges) {
   EXPECT_TRUE(toasts.contains(QStringLiteral("已从近期记录移除，导图本身仍在")));
   EXPECT_TRUE(stored(QStringLiteral("B"), QStringLiteral("肝")));
   QTest::qWait(5);
-  ASSERT_EQ(awaitTask(s.save(mapJson(QStringLiteral("肝")))), std::nullopt);
+  auto again = notes.engine().get<hz::notes::NoteDocuments>().open(hz::notes::NoteAddress{QStringLiteral("B"), QString(), QStringLiteral("肝")});
+  ASSERT_EQ(awaitTask(again->save(mapJson(QStringLiteral("肝")))), std::nullopt);
   page->recents().fetch(true);
   EXPECT_TRUE(showsCard(QStringLiteral("肝")));
 }

@@ -7,6 +7,7 @@
 #include "platform/preference_store.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+#include "editing/core/document_store.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -129,12 +130,12 @@ TEST_F(BackupsPageTest, RestoreStoresACopyBesideTheOriginalAndOpensIt) {
   EXPECT_FALSE(editors[0].readOnly);
   EXPECT_EQ(editors[0].bookTitle, QStringLiteral("本地恢复"));
   // Saving from the editor stores the same note again, unless the account changed.
-  EXPECT_EQ(hz::test::awaitTask(editors[0].onSave(QStringLiteral(R"({"rootNode":{"id":"r","text":"改"}})"))), std::nullopt);
+  EXPECT_EQ(hz::test::awaitTask(editors[0].store->save(QStringLiteral(R"({"rootNode":{"id":"r","text":"改"}})"))), std::nullopt);
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(saved[1].title, c.title);
   EXPECT_TRUE(saved[1].ravel.contains(QStringLiteral("改")));
   scope = QStringLiteral("u2");
-  EXPECT_EQ(hz::test::awaitTask(editors[0].onSave(QStringLiteral("{}"))), QStringLiteral("账号已切换，请重新打开笔记"));
+  EXPECT_EQ(hz::test::awaitTask(editors[0].store->save(QStringLiteral("{}"))), QStringLiteral("账号已切换，请重新打开笔记"));
   EXPECT_EQ(saved.size(), 2u);
   // With another account signed in, restoring does nothing.
   hz::test::awaitTask(page->restore(0));

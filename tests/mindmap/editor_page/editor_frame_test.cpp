@@ -14,6 +14,7 @@
 #include "platform/preference_store.h"
 #include "seams/core/not_available.h"
 #include "support/test_env.h"
+#include "support/callback_store.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -70,11 +71,11 @@ class FramePage : public ::testing::Test {
     p.title = QStringLiteral("心脏");
     p.readOnly = o.readOnly;
     p.isNewGeneratedPreview = o.preview;
-    p.onSave = [this](QString json) -> hz::base::Task<std::optional<QString>> {
+    p.store = hz::test::storeOf([this](QString json) -> hz::base::Task<std::optional<QString>> {
       if (saveFails) co_return QStringLiteral("磁盘已满");
       saved << json;
       co_return std::nullopt;
-    };
+    });
     EditorPageServices s;
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.close = [this](QWidget*) { closed = true; };

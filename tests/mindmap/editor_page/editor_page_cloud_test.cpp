@@ -2,6 +2,7 @@
 // the same user: a version saved there reaches the open page through this computer's pull,
 // loaded when nothing is pending here, kept apart while a topic is being typed.
 #include "mindmap/edit_samples.h"
+#include "notes/core/note_document_store.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"
@@ -21,8 +22,8 @@
 #include <vector>
 
 using namespace hz;
-using hz::editing::CloudCheckOutcome;
-using hz::editing::EditorCloudFreshness;
+using hz::notes::CloudCheckOutcome;
+using hz::notes::NoteVersionWatch;
 using hz::mindmap::RavelMindMapEditor;
 using test::awaitTask;
 using test::childTexts;
@@ -66,18 +67,16 @@ TEST_F(EditorPageCloudTest, AVersionSavedOnTheOtherComputerReachesTheOpenPage) {
     p.content = mapWith(QStringLiteral("第一版"));
     p.title = node;
     p.bookTitle = book;
-    p.onSave = [](QString) -> base::Task<std::optional<QString>> { co_return std::nullopt; };
     mindmap::EditorPageServices s;
     s.toast = [&toasts](const QString& t, kit::ToastKind) { toasts << t; };
     s.close = [](QWidget*) {};
-    s.notes = editing::EditorCloudServices{&here.store(), &here.cloud(), &here.sync(),
-                                           &here.engine().get<notes::SyncStatusService>(), nullptr};
+    p.store = here.engine().get<notes::NoteDocuments>().open(notes::NoteAddress{book, QString(), node});
     auto page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
     host.layout()->addWidget(page.get());
     page->show();
     ASSERT_TRUE(page->cloudFreshness());
     std::vector<CloudCheckOutcome> checks;
-    QObject::connect(page->cloudFreshness(), &EditorCloudFreshness::checkFinished,
+    QObject::connect(page->cloudFreshness(), &NoteVersionWatch::checkFinished,
                      [&](CloudCheckOutcome o) { checks.push_back(o); });
     // The check of the opening finds the version this computer has.
     const CloudCheckOutcome opening = awaitTask(page->cloudFreshness()->checkCloudVersion(false));

@@ -3,6 +3,7 @@
 // written when a changed map is left, the topic an opener asks to bring into view, and the
 // input method's compositions.
 #include "base/await.h"
+#include "notes/core/note_document_store.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_text_field.h"
@@ -18,6 +19,7 @@
 #include "platform/preference_store.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+#include "support/callback_store.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -36,6 +38,8 @@ using namespace hz::mindmap;
 using namespace hz::editing;
 using hz::test::awaitTask;
 using hz::test::waitUntil;
+using hz::notes::CloudCheckOutcome;
+using hz::notes::NoteVersionWatch;
 
 namespace {
 
@@ -64,10 +68,10 @@ struct PageHost {
     hz::seams::MindMapEditorParams p;
     p.content = content;
     p.title = QStringLiteral("心脏");
-    p.onSave = [this](QString json) -> hz::base::Task<std::optional<QString>> {
+    p.store = hz::test::storeOf([this](QString json) -> hz::base::Task<std::optional<QString>> {
       saved << json;
       co_return std::nullopt;
-    };
+    });
     return p;
   }
   std::unique_ptr<RavelMindMapEditor> open(hz::seams::MindMapEditorParams p, EditorPageServices s) {
@@ -92,6 +96,26 @@ struct PageHost {
   bool dialogGone() {
     return waitUntil([&] { return hz::kit::test::action(&host, QStringLiteral("取消")) == nullptr; }, 2000);
   }
+};
+
+// A note's watch with saves that stay in the test.
+class WatchedNote : public hz::editing::DocumentStore {
+ public:
+  WatchedNote(std::shared_ptr<hz::notes::NoteDocumentStore> note, QStringList& saved) : note_(std::move(note)), saved_(saved) {}
+  hz::base::Task<std::optional<QString>> load() override { co_return std::nullopt; }
+  hz::base::Task<std::optional<QString>> save(QString text) override {
+    saved_ << text;
+    co_return std::nullopt;
+  }
+  std::unique_ptr<hz::editing::DocumentWatch> watch(hz::editing::DocumentWatchParams params,
+                                                    hz::editing::DocumentWatchHost host,
+                                                    hz::editing::EditorSaveSession& save) override {
+    return note_->watch(std::move(params), std::move(host), save);
+  }
+
+ private:
+  std::shared_ptr<hz::notes::NoteDocumentStore> note_;
+  QStringList& saved_;
 };
 
 // The 文件 menu's password entry, as the user reaches it.
@@ -305,11 +329,14 @@ TEST(EditorPageCloud, NewerCloudVersionIsLoadedAndSyncEventsReachTheChip) {
     p.nodeTitle = node;
     auto s = h.services();
     auto& status = f.engine().get<hz::notes::SyncStatusService>();
-    s.notes = EditorCloudServices{&f.store(), &f.cloud(), &f.sync(), &status, nullptr};
+    // The note is watched as stored; the page's saves are kept here, so only the events
+    // below move the chip.
+    p.store = std::make_shared<WatchedNote>(
+        f.engine().get<hz::notes::NoteDocuments>().open(hz::notes::NoteAddress{book, QString(), node}), h.saved);
     auto page = h.open(std::move(p), std::move(s));
     ASSERT_TRUE(page->cloudFreshness());
     std::vector<CloudCheckOutcome> checks;
-    QObject::connect(page->cloudFreshness(), &EditorCloudFreshness::checkFinished,
+    QObject::connect(page->cloudFreshness(), &NoteVersionWatch::checkFinished,
                      [&](CloudCheckOutcome o) { checks.push_back(o); });
     // The check started with the page; a second one reports what the first found.
     const CloudCheckOutcome first = awaitTask(page->cloudFreshness()->checkCloudVersion(false));

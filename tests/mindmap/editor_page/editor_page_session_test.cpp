@@ -13,6 +13,7 @@
 #include "notes/core/document_recovery_service.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+#include "support/callback_store.h"
 
 #include <QFile>
 #include <QLabel>
@@ -58,7 +59,7 @@ struct SessionHost {
     p.title = QStringLiteral("心脏");
     p.bookTitle = QStringLiteral("生理学");
     p.chapterTitle = QStringLiteral("循环");
-    p.onSave = [](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; };
+    p.store = hz::test::storeOf([](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; });
     EditorPageServices s;
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.close = [](QWidget*) {};
@@ -182,7 +183,7 @@ struct LeaseWindow {
       p.chapterTitle = QStringLiteral("循环");
     }
     p.editLeaseToken = token;
-    p.onSave = [](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; };
+    p.store = hz::test::storeOf([](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; });
     EditorPageServices s;
     s.toast = [](const QString&, hz::kit::ToastKind) {};
     s.close = [](QWidget*) {};
@@ -278,10 +279,10 @@ TEST(EditorPageLeaveFlow, AfterExitRunsOnlyForAStoredMap) {
     hz::seams::MindMapEditorParams p;
     p.content = kOpened;
     p.title = QStringLiteral("心脏");
-    p.onSave = [&saves](QString) -> hz::base::Task<std::optional<QString>> {
+    p.store = hz::test::storeOf([&saves](QString) -> hz::base::Task<std::optional<QString>> {
       ++saves;
       co_return std::nullopt;
-    };
+    });
     p.onAfterExit = [&afterExits] { ++afterExits; };
     EditorPageServices s;
     s.toast = [](const QString&, hz::kit::ToastKind) {};

@@ -14,6 +14,7 @@
 #include "notes/notes_fixture.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+#include "support/callback_store.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -55,10 +56,10 @@ struct SubMapWindow {
     p.content = content;
     p.title = QStringLiteral("休克");
     p.readOnly = readOnly;
-    p.onSave = [this](QString json) -> hz::base::Task<std::optional<QString>> {
+    p.store = hz::test::storeOf([this](QString json) -> hz::base::Task<std::optional<QString>> {
       saved << json;
       co_return std::nullopt;
-    };
+    });
     auto* page = static_cast<RavelMindMapEditor*>(pages->createEditor(std::move(p)));
     nav->push(page);
     QTest::qWait(20);

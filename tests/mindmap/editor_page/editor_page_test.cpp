@@ -27,6 +27,8 @@
 #include "seams/core/shell_seams.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
+#include "notes/core/note_document_store.h"
+#include "support/callback_store.h"
 
 #include <QAbstractButton>
 #include <QCborMap>
@@ -139,6 +141,7 @@ TEST(EditorPageRoad, KeysAndClicksOnASmallMapReachTheNoteStore) {
   MindMapEditorPages pages(f.engine(), ui);
 
   LearningNotesPage::Deps d;
+  d.documents = &f.engine().get<hz::notes::NoteDocuments>();
   d.store = &store;
   d.listNotes = [&f]() -> hz::base::Task<std::vector<LearningNoteEntry>> {
     std::vector<LearningNoteEntry> out;
@@ -321,10 +324,10 @@ TEST(EditorPageRoad, EmergencyFlushStoresTheTextBeingTyped) {
   hz::seams::MindMapEditorParams p;
   p.content = kSmallMap;
   p.title = QStringLiteral("心脏");
-  p.onSave = [&saved](QString json) -> hz::base::Task<std::optional<QString>> {
+  p.store = hz::test::storeOf([&saved](QString json) -> hz::base::Task<std::optional<QString>> {
     saved << json;
     co_return std::nullopt;
-  };
+  });
   hz::seams::MindMapEditorParams untouched = p;
   auto* page = static_cast<RavelMindMapEditor*>(pages.createEditor(std::move(p)));
   auto* other = static_cast<RavelMindMapEditor*>(pages.createEditor(std::move(untouched)));
@@ -368,12 +371,12 @@ TEST(EditorPageLeaving, AsksOnlyAboutUnsavedChangesAndFollowsTheAnswer) {
     hz::seams::MindMapEditorParams p;
     p.content = kSmallMap;
     p.title = QStringLiteral("心脏");
-    p.onSave = [&, fails = c.saveFails](QString json) -> hz::base::Task<std::optional<QString>> {
+    p.store = hz::test::storeOf([&, fails = c.saveFails](QString json) -> hz::base::Task<std::optional<QString>> {
       ++saves;
       last = json;
       if (fails) co_return QStringLiteral("磁盘已满");
       co_return std::nullopt;
-    };
+    });
     auto page = h.open(std::move(p), h.services());
     if (c.change) {
       page->addChild(QStringLiteral("a"));
@@ -423,10 +426,10 @@ TEST(EditorPageReadOnly, KeysDoNothingAndNothingIsStored) {
     p.content = c.content;
     p.title = QStringLiteral("心脏");
     p.readOnly = c.readOnlyParam;
-    p.onSave = [&](QString) -> hz::base::Task<std::optional<QString>> {
+    p.store = hz::test::storeOf([&](QString) -> hz::base::Task<std::optional<QString>> {
       ++saves;
       co_return std::nullopt;
-    };
+    });
     auto page = h.open(std::move(p), h.services());
     ASSERT_TRUE(page->isReadOnly());
     EXPECT_EQ(page->openError().has_value(), !c.readOnlyParam);
@@ -507,7 +510,7 @@ TEST(EditorPageExport, FilesThroughTheSavePanel) {
     hz::seams::MindMapEditorParams p;
     p.content = kSmallMap;
     p.title = QStringLiteral("心脏");
-    p.onSave = [](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; };
+    p.store = hz::test::storeOf([](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; });
     auto page = h.open(std::move(p), std::move(s));
     page->addChild(QStringLiteral("a"));
     QTest::keyClicks(page->canvas()->editor(), QStringLiteral("export-me"));
@@ -812,6 +815,7 @@ TEST(EditorPageRoad, ARowOpensItsNoteInAWindowOfItsOwn) {
   RecordingWindows windows;
   for (bool withWindows : {true, false}) {
     LearningNotesPage::Deps d;
+    d.documents = &f.engine().get<hz::notes::NoteDocuments>();
     d.store = &store;
     d.listNotes = []() -> hz::base::Task<std::vector<LearningNoteEntry>> {
       co_return std::vector<LearningNoteEntry>{{QStringLiteral("内科"), QStringLiteral("循环"), QStringLiteral("心脏")}};

@@ -23,6 +23,7 @@
 #include "support/await_task.h"
 #include "support/test_env.h"
 #include "support/widget_input.h"
+#include "support/callback_store.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -97,10 +98,10 @@ struct PanelsPage {
     p.title = QStringLiteral("心脏");
     p.content = content;
     p.readOnly = readOnly;
-    p.onSave = [this](QString json) -> base::Task<std::optional<QString>> {
+    p.store = hz::test::storeOf([this](QString json) -> base::Task<std::optional<QString>> {
       savedNote = json;
       co_return std::nullopt;
-    };
+    });
     EditorPageServices s;
     s.toast = [this](const QString& t, kit::ToastKind k) { toasts << qMakePair(t, k); };
     s.pickFile = [this](QWidget*, const QString&, const QString&) {

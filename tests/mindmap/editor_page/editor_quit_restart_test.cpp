@@ -2,6 +2,7 @@
 // the open page right before quitting, and the guide note opened without edits. The next
 // start must find every etag current (no conflict with itself) and the guide synchronised.
 #include "mindmap/starter/starter_mind_map.h"
+#include "notes/core/note_document_store.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "net/backend_client.h"
 #include "net/backend_harness.h"
@@ -81,20 +82,12 @@ struct AppRun {
     p.nodeTitle = node;
     p.bookTitle = book;
     p.chapterTitle = QString();
-    p.onSave = [s = &store(), book, node](QString json) -> base::Task<std::optional<QString>> {
-      notes::NotePatch patch;
-      patch.ravel = base::toStd(json);
-      patch.hasRavel = true;
-      co_await s->mergeSaveContent(book, QString(), node, std::move(patch));
-      co_return std::nullopt;
-    };
+    p.store = app->engine().get<notes::NoteDocuments>().open(notes::NoteAddress{book, QString(), node});
     mindmap::EditorPageServices s;
     s.toast = [](const QString&, kit::ToastKind) {};
     s.close = [](QWidget*) {};
     s.accountScope = [st = &store()] { return st->currentScope(); };
     s.recovery = &app->recovery();
-    s.notes = editing::EditorCloudServices{&store(), &app->cloud(), &app->sync(),
-                                           &app->engine().get<notes::SyncStatusService>(), nullptr};
     pages.push_back(std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s)));
     RavelMindMapEditor* page = pages.back().get();
     page->resize(900, 600);

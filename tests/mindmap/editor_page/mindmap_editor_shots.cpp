@@ -6,6 +6,7 @@
 #include "mindmap/canvas/map_export_drawing.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "support/callback_store.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   seams::MindMapEditorParams p;
   p.content = QStringLiteral(R"({"rootNode":{"id":"r","text":"心血管系统","children":[{"id":"a","text":"心脏解剖"}]},"title":"心血管系统"})");
   p.title = QStringLiteral("心血管系统");
-  p.onSave = [](QString) -> base::Task<std::optional<QString>> { co_return std::nullopt; };
+  p.store = hz::test::storeOf([](QString) -> base::Task<std::optional<QString>> { co_return std::nullopt; });
   auto* page = new RavelMindMapEditor(std::move(p), EditorPageServices{}, &host);
   layout->addWidget(page);
   QTest::qWait(200);

@@ -1,10 +1,10 @@
 // An open map and a second computer of the same user against the backend stand-in: a
 // version saved on the other computer reaches the open editor through the pull's notice,
 // unless local work is pending; the chip follows the note's sync state.
-#include "editing/core/editor_cloud_freshness.h"
+#include "notes/core/note_version_watch.h"
 
-#include "fake_editor_clock.h"
-#include "map_kind.h"
+#include "editing/fake_editor_clock.h"
+#include "editing/map_kind.h"
 #include "editing/core/editor_save_session.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/storage_service.h"
@@ -13,7 +13,7 @@
 #include "notes/notes_fixture.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
-#include "two_computers_fixture.h"
+#include "editing/two_computers_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +22,15 @@
 #include <vector>
 
 using namespace hz;
-using hz::editing::CloudCheckOutcome;
-using hz::editing::EditorCloudFreshness;
+using hz::notes::CloudCheckOutcome;
+using hz::notes::NoteVersionWatch;
 using hz::editing::EditorSaveSession;
 using test::awaitTask;
 using test::waitUntil;
 
 namespace {
 
-QString mapOf(const QString& text) { return QStringLiteral(R"({"rootNode":{"text":"%1"}})").arg(text); }
+QString watchedMap(const QString& text) { return QStringLiteral(R"({"rootNode":{"text":"%1"}})").arg(text); }
 
 // An editor page on one note of one profile, with its save session and freshness watcher.
 struct OpenMap {
@@ -42,7 +42,7 @@ struct OpenMap {
   std::vector<CloudCheckOutcome> checks;
   test::FakeEditorClock clock;
   std::unique_ptr<EditorSaveSession> save;
-  std::unique_ptr<EditorCloudFreshness> fresh;
+  std::unique_ptr<NoteVersionWatch> fresh;
 
   OpenMap(test::NotesFixture& p, const QString& book, const QString& node, const QString& opened)
       : profile(p), text(opened), stored(opened) {
@@ -66,23 +66,23 @@ struct OpenMap {
     so.backupScope = scope;
     save = std::make_unique<EditorSaveSession>(sh, so, clock);
 
-    editing::EditorCloudParams params;
+    editing::DocumentWatchParams params;
     params.kind = hz::test::mapKind();
     params.title = node;
     params.bookTitle = book;
     params.openedContent = opened;
     params.backupScope = scope;
-    editing::EditorCloudHost h;
+    editing::DocumentWatchHost h;
     h.hasUnsavedChanges = [this] { return text != stored; };
     h.isEditingText = [this] { return editingText; };
     h.appBarTitle = [node] { return node; };
-    h.loadCloudVersion = [this](const QString& map) { text = stored = map; };
+    h.loadStoredVersion = [this](const QString& map) { text = stored = map; };
     h.currentScope = [this] { return profile.store().currentScope(); };
     h.toast = [this](const QString& t, kit::ToastKind) { toasts.push_back(t); };
-    editing::EditorCloudServices services{&p.store(), &p.cloud(), &p.sync(), &p.engine().get<notes::SyncStatusService>(),
+    notes::NoteWatchServices services{&p.store(), &p.cloud(), &p.sync(), &p.engine().get<notes::SyncStatusService>(),
                                           nullptr};
-    fresh = std::make_unique<EditorCloudFreshness>(params, h, *save, services);
-    QObject::connect(fresh.get(), &EditorCloudFreshness::checkFinished,
+    fresh = std::make_unique<NoteVersionWatch>(params, h, *save, services);
+    QObject::connect(fresh.get(), &NoteVersionWatch::checkFinished,
                      [this](CloudCheckOutcome o) { checks.push_back(o); });
   }
   // The next check that ended (it may have ended already).
@@ -93,18 +93,18 @@ struct OpenMap {
   size_t consumed = 0;
 };
 
-class EditorCloudFreshnessTest : public test::TwoComputersOfOneUser {
+class NoteVersionWatchTest : public test::TwoComputersOfOneUser {
  protected:
-  EditorCloudFreshnessTest() : TwoComputersOfOneUser("fresh") {}
+  NoteVersionWatchTest() : TwoComputersOfOneUser("fresh") {}
 };
 
-TEST_F(EditorCloudFreshnessTest, ANewerVersionFromTheOtherComputerIsLoadedOrKeptApart) {
+TEST_F(NoteVersionWatchTest, ANewerVersionFromTheOtherComputerIsLoadedOrKeptApart) {
   const QString book = QStringLiteral("内科");
   const QString node = QStringLiteral("心衰");
-  store(here, book, node, mapOf("第一版"));
+  store(here, book, node, watchedMap("第一版"));
   awaitTask(there.sync().syncCloudToLocal());
 
-  OpenMap page(here, book, node, mapOf("第一版"));
+  OpenMap page(here, book, node, watchedMap("第一版"));
   page.fresh->start();
   EXPECT_EQ(page.nextCheck(), CloudCheckOutcome::SameVersion);
   EXPECT_TRUE(here.store().isOpenInEditor(*page.fresh->openInEditorKey()));
@@ -114,23 +114,23 @@ TEST_F(EditorCloudFreshnessTest, ANewerVersionFromTheOtherComputerIsLoadedOrKept
 
   // Saved on the other computer; this computer's pull only announces it, and the editor
   // loads it (the etag changed).
-  store(there, book, node, mapOf("另一台电脑改过"));
+  store(there, book, node, watchedMap("另一台电脑改过"));
   awaitTask(here.sync().syncCloudToLocal());
   EXPECT_EQ(page.nextCheck(), CloudCheckOutcome::Reloaded);
-  EXPECT_EQ(page.text, mapOf("另一台电脑改过"));
+  EXPECT_EQ(page.text, watchedMap("另一台电脑改过"));
   EXPECT_EQ(page.toasts.back(), QStringLiteral("已载入另一台设备上的最新版本"));
   // The local record follows, with the new etag: a second check finds nothing new.
   EXPECT_TRUE(awaitTask(here.store().loadContent(book, QString(), node))->at("ravel") ==
-              base::toStd(mapOf("另一台电脑改过")));
+              base::toStd(watchedMap("另一台电脑改过")));
   EXPECT_EQ(awaitTask(page.fresh->checkCloudVersion(true)), CloudCheckOutcome::SameVersion);
   page.consumed = page.checks.size();
 
   // With a topic being edited here, a newer version is kept apart and nothing reloads.
   page.editingText = true;
-  store(there, book, node, mapOf("第三版"));
+  store(there, book, node, watchedMap("第三版"));
   awaitTask(here.sync().syncCloudToLocal());
   EXPECT_EQ(page.nextCheck(), CloudCheckOutcome::KeptBoth);
-  EXPECT_EQ(page.text, mapOf("另一台电脑改过"));
+  EXPECT_EQ(page.text, watchedMap("另一台电脑改过"));
   EXPECT_EQ(page.toasts.back(),
             QStringLiteral("另一台设备更新了这份导图。你这边的改动会照常保存，那边的版本会另存一份，不会丢"));
 
@@ -140,11 +140,11 @@ TEST_F(EditorCloudFreshnessTest, ANewerVersionFromTheOtherComputerIsLoadedOrKept
   EXPECT_FALSE(here.store().isOpenInEditor(key));
 }
 
-TEST_F(EditorCloudFreshnessTest, AStaleCopyIsNotRefreshedAndSyncEventsOfOtherNotesAreIgnored) {
+TEST_F(NoteVersionWatchTest, AStaleCopyIsNotRefreshedAndSyncEventsOfOtherNotesAreIgnored) {
   const QString book = QStringLiteral("外科");
-  store(here, book, QStringLiteral("阑尾炎"), mapOf("存着的"));
+  store(here, book, QStringLiteral("阑尾炎"), watchedMap("存着的"));
   // The page was opened with another text than the stored one.
-  OpenMap page(here, book, QStringLiteral("阑尾炎"), mapOf("旧副本"));
+  OpenMap page(here, book, QStringLiteral("阑尾炎"), watchedMap("旧副本"));
   page.fresh->start();
   EXPECT_EQ(page.nextCheck(), CloudCheckOutcome::StaleCopy);
 
@@ -169,7 +169,7 @@ TEST_F(EditorCloudFreshnessTest, AStaleCopyIsNotRefreshedAndSyncEventsOfOtherNot
 }
 
 // Etags compared without letter case; "默认章节" and no chapter are the same chapter.
-TEST(EditorCloudFreshnessRules, EtagCaseAndDefaultChapter) {
+TEST(NoteVersionWatchRules, EtagCaseAndDefaultChapter) {
   struct Case {
     const char* name;
     QString localEtag;
@@ -196,34 +196,34 @@ TEST(EditorCloudFreshnessRules, EtagCaseAndDefaultChapter) {
     test::NotesFixture f;
     f.signIn();
     const QString book = QStringLiteral("病理"), node = QStringLiteral("炎症");
-    const QString opened = mapOf("本机");
+    const QString opened = watchedMap("本机");
     base::Json local = {{"ravel", base::toStd(opened)}, {"hasRavel", true}, {"sync_status", 0},
                         {"cloud_etag", base::toStd(c.localEtag)}};
     awaitTask(f.store().saveRawContent(book, c.pageChapter, node, local));
-    f.api.put(book, c.cloudChapter, node, base::Json{{"ravel", base::toStd(mapOf("云端"))}, {"hasRavel", true}},
+    f.api.put(book, c.cloudChapter, node, base::Json{{"ravel", base::toStd(watchedMap("云端"))}, {"hasRavel", true}},
               c.cloudEtag);
 
     OpenMap page(f, book, node, opened);
     // The page's chapter is that of the opener.
     page.fresh.reset();
-    editing::EditorCloudParams params;
+    editing::DocumentWatchParams params;
     params.kind = hz::test::mapKind();
     params.title = node;
     params.bookTitle = book;
     params.chapterTitle = c.pageChapter;
     params.openedContent = opened;
     params.backupScope = f.store().currentScope();
-    editing::EditorCloudHost h;
+    editing::DocumentWatchHost h;
     h.hasUnsavedChanges = [&] { return page.text != page.stored; };
-    h.loadCloudVersion = [&](const QString& map) { page.text = page.stored = map; };
+    h.loadStoredVersion = [&](const QString& map) { page.text = page.stored = map; };
     h.currentScope = [&] { return f.store().currentScope(); };
-    page.fresh = std::make_unique<EditorCloudFreshness>(params, h, *page.save,
-                                                        editing::EditorCloudServices{&f.store(), &f.cloud(), &f.sync()});
-    QObject::connect(page.fresh.get(), &EditorCloudFreshness::checkFinished,
+    page.fresh = std::make_unique<NoteVersionWatch>(params, h, *page.save,
+                                                        notes::NoteWatchServices{&f.store(), &f.cloud(), &f.sync()});
+    QObject::connect(page.fresh.get(), &NoteVersionWatch::checkFinished,
                      [&](CloudCheckOutcome o) { page.checks.push_back(o); });
     page.fresh->start();
     EXPECT_EQ(page.nextCheck(), c.outcome);
-    EXPECT_EQ(page.text, c.outcome == CloudCheckOutcome::Reloaded ? mapOf("云端") : opened);
+    EXPECT_EQ(page.text, c.outcome == CloudCheckOutcome::Reloaded ? watchedMap("云端") : opened);
   }
 }
 

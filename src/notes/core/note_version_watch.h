@@ -2,7 +2,7 @@
 
 #include "base/async_scope.h"
 #include "base/task.h"
-#include "editing/core/document_kind.h"
+#include "editing/core/document_store.h"
 #include "kit/core/toast_kind.h"
 
 #include <QMetaObject>
@@ -11,54 +11,27 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+namespace hz::editing { class EditorSaveSession; }
+
 namespace hz::notes {
+
 class CloudStorageService;
 class NoteAliasService;
 class StorageService;
 class SyncService;
 class SyncStatusService;
 struct SyncEvent;
-}  // namespace hz::notes
 
-namespace hz::editing {
-
-class EditorSaveSession;
-
-// The page parameters that name the cloud note.
-struct EditorCloudParams : DocumentNames {
-  // The content the page was opened with.
-  QString openedContent;
-  bool isLocalFile = false;
-  bool isNewGeneratedPreview = false;
-  QString backupScope;
-};
-
-// What cloud freshness needs of the page.
-struct EditorCloudHost {
-  std::function<bool()> isShown;
-  // The document differs from what was last stored.
-  std::function<bool()> hasUnsavedChanges;
-  // Optional: a topic or an annotation is being edited.
-  std::function<bool()> isEditingText;
-  std::function<QString()> appBarTitle;
-  // Optional: renames the displayed title (a note renamed elsewhere).
-  std::function<void(const QString& title)> setAppBarTitle;
-  // Loads a cloud version of the map into the page (resets undo; counts as saved).
-  std::function<void(const QString& map)> loadCloudVersion;
-  std::function<QString()> currentScope;
-  // Optional.
-  std::function<void(const QString& message, kit::ToastKind kind)> toast;
-};
-
-// The services it talks to; `status` and `aliases` may be null.
-struct EditorCloudServices {
-  notes::StorageService* store = nullptr;
-  notes::CloudStorageService* cloud = nullptr;
-  notes::SyncService* sync = nullptr;
-  notes::SyncStatusService* status = nullptr;
-  notes::NoteAliasService* aliases = nullptr;
+// The services a note's watch talks to; `status` and `aliases` may be null.
+struct NoteWatchServices {
+  StorageService* store = nullptr;
+  CloudStorageService* cloud = nullptr;
+  SyncService* sync = nullptr;
+  SyncStatusService* status = nullptr;
+  NoteAliasService* aliases = nullptr;
 };
 
 // How a version check ended.
@@ -80,35 +53,36 @@ enum class CloudCheckOutcome {
 // overwriting a note open in an editor; this compares etags with the cloud index and loads
 // the newer version when nothing local is pending. Also feeds the save chip with this
 // note's sync events and cloud state, and follows a rename of the note.
-class EditorCloudFreshness : public QObject {
+class NoteVersionWatch : public QObject, public editing::DocumentWatch {
   Q_OBJECT
  public:
   static constexpr int kIndexLimitMs = 3000;
   static constexpr int kContentLimitMs = 5000;
 
-  EditorCloudFreshness(EditorCloudParams params, EditorCloudHost host, EditorSaveSession& save,
-                       EditorCloudServices services, QObject* parent = nullptr);
-  ~EditorCloudFreshness() override;
+  NoteVersionWatch(editing::DocumentWatchParams params, editing::DocumentWatchHost host, editing::EditorSaveSession& save,
+                   NoteWatchServices services, QObject* parent = nullptr);
+  ~NoteVersionWatch() override;
+
+  // The session starts: the chip learns whether the stored note reached the cloud.
+  void opened() override;
 
   // A writable page starts watching: marks the note open in an editor, listens for remote
   // updates and sync-status changes of it, and checks once.
-  void start();
+  void start() override;
   bool started() const { return openKey_.has_value(); }
   const std::optional<QString>& openInEditorKey() const { return openKey_; }
 
   base::Task<CloudCheckOutcome> checkCloudVersion(bool fromRemoteNotice = false);
   // Whether the stored note equals what the editor holds and is synchronised.
   base::Task<> restoreCloudSaveStatus();
-  // A note renamed elsewhere shows its current name.
-  base::Task<> healTitleAfterRename();
 
   QStringList cloudStatusTitles() const;
   bool isOwnCloudStatusKey(const QString& key) const;
-  void onSyncEvent(const notes::SyncEvent& event);
+  void onSyncEvent(const SyncEvent& event);
 
  Q_SIGNALS:
   // A check ended (tests and the page's own bookkeeping).
-  void checkFinished(hz::editing::CloudCheckOutcome outcome);
+  void checkFinished(hz::notes::CloudCheckOutcome outcome);
 
  private:
   base::Task<CloudCheckOutcome> runCheck(bool fromRemoteNotice);
@@ -121,10 +95,10 @@ class EditorCloudFreshness : public QObject {
   bool shown() const { return !host_.isShown || host_.isShown(); }
   void toast(const QString& text, kit::ToastKind kind) const;
 
-  EditorCloudParams params_;
-  EditorCloudHost host_;
-  EditorSaveSession& save_;
-  EditorCloudServices services_;
+  editing::DocumentWatchParams params_;
+  editing::DocumentWatchHost host_;
+  editing::EditorSaveSession& save_;
+  NoteWatchServices services_;
   std::optional<QString> openKey_;
   bool checkRunning_ = false;
   int statusRequestId_ = 0;
@@ -133,4 +107,4 @@ class EditorCloudFreshness : public QObject {
   base::AsyncScope work_;  // last
 };
 
-}  // namespace hz::editing
+}  // namespace hz::notes

@@ -1,4 +1,4 @@
-#include "editing/core/editor_cloud_freshness.h"
+#include "notes/core/note_version_watch.h"
 
 #include "base/describe_exception.h"
 #include "base/json.h"
@@ -12,14 +12,14 @@
 
 #include <exception>
 
-namespace hz::editing {
+namespace hz::notes {
 
 namespace {
 
-const QString kDefaultChapter = QStringLiteral("默认章节");
+const QString kWatchDefaultChapter = QStringLiteral("默认章节");
 
 // A record's map as text: usually text already, another JSON value printed compactly.
-QString ravelText(const base::Json& record) {
+QString watchedMapText(const base::Json& record) {
   if (!record.is_object()) return {};
   const auto it = record.find("ravel");
   if (it == record.end() || it->is_null()) return {};
@@ -27,81 +27,82 @@ QString ravelText(const base::Json& record) {
   return base::dumpJsonText(*it);
 }
 
-bool isPending(const base::Json& record) {
+bool isUploadPending(const base::Json& record) {
   const auto it = record.find("sync_status");
   return it != record.end() && it->is_number() && it->get<double>() == 1;
 }
 
-QString chapterKey(const QString& chapter) { return chapter == kDefaultChapter ? QString() : chapter; }
+QString watchChapterKey(const QString& chapter) { return chapter == kWatchDefaultChapter ? QString() : chapter; }
 
 }  // namespace
 
-EditorCloudFreshness::EditorCloudFreshness(EditorCloudParams params, EditorCloudHost host, EditorSaveSession& save,
-                                           EditorCloudServices services, QObject* parent)
+NoteVersionWatch::NoteVersionWatch(editing::DocumentWatchParams params, editing::DocumentWatchHost host,
+                                   editing::EditorSaveSession& save, NoteWatchServices services, QObject* parent)
     : QObject(parent), params_(std::move(params)), host_(std::move(host)), save_(save), services_(services) {
   if (services_.status)
-    connections_ << connect(services_.status, &notes::SyncStatusService::lastEventChanged, this,
-                            [this](const notes::SyncEvent& e) { onSyncEvent(e); });
-  if (!params_.isLocalFile)
-    connections_ << connect(&save_, &EditorSaveSession::saved, this,
+    connections_ << connect(services_.status, &SyncStatusService::lastEventChanged, this,
+                            [this](const SyncEvent& e) { onSyncEvent(e); });
+  connections_ << connect(&save_, &editing::EditorSaveSession::saved, this,
                             [this] { work_.spawn(restoreCloudSaveStatus()); });
 }
 
-EditorCloudFreshness::~EditorCloudFreshness() {
+NoteVersionWatch::~NoteVersionWatch() {
   *alive_ = false;
   for (const auto& c : connections_) disconnect(c);
   if (openKey_ && services_.store) services_.store->unmarkOpenInEditor(*openKey_);
 }
 
-void EditorCloudFreshness::toast(const QString& text, kit::ToastKind kind) const {
+void NoteVersionWatch::toast(const QString& text, kit::ToastKind kind) const {
   if (host_.toast) host_.toast(text, kind);
 }
 
-void EditorCloudFreshness::start() {
+void NoteVersionWatch::opened() { work_.spawn(restoreCloudSaveStatus()); }
+
+void NoteVersionWatch::start() {
   if (openKey_ || !services_.store || !isNote() || params_.isNewGeneratedPreview) return;
   const QString key = services_.store->generateKey(book(), chapter(), nodeTitle());
   openKey_ = key;
   services_.store->markOpenInEditor(key);
-  connections_ << connect(services_.store, &notes::StorageService::remoteUpdates, this, [this](const QString& k) {
-    if (openKey_ && k == *openKey_) work_.spawn([](EditorCloudFreshness* self) -> base::Task<> {
+  connections_ << connect(services_.store, &StorageService::remoteUpdates, this, [this](const QString& k) {
+    if (openKey_ && k == *openKey_) work_.spawn([](NoteVersionWatch* self) -> base::Task<> {
       co_await self->checkCloudVersion(true);
     }(this));
   });
-  connections_ << connect(services_.store, &notes::StorageService::syncStatusUpdates, this, [this](const QString& k) {
+  connections_ << connect(services_.store, &StorageService::syncStatusUpdates, this, [this](const QString& k) {
     if (isOwnCloudStatusKey(k)) work_.spawn(restoreCloudSaveStatus());
   });
-  work_.spawn([](EditorCloudFreshness* self) -> base::Task<> { co_await self->checkCloudVersion(false); }(this));
+  work_.spawn([](NoteVersionWatch* self) -> base::Task<> { co_await self->checkCloudVersion(false); }(this));
 }
 
-QStringList EditorCloudFreshness::cloudStatusTitles() const {
+QStringList NoteVersionWatch::cloudStatusTitles() const {
   QStringList titles{nodeTitle()};
   const QString bar = host_.appBarTitle ? host_.appBarTitle().trimmed() : QString();
   if (!bar.isEmpty() && bar != titles.first()) titles << bar;
   return titles;
 }
 
-bool EditorCloudFreshness::isOwnCloudStatusKey(const QString& key) const {
+bool NoteVersionWatch::isOwnCloudStatusKey(const QString& key) const {
   if (!isNote() || !services_.store) return false;
   for (const QString& t : cloudStatusTitles())
     if (services_.store->generateKey(book(), chapter(), t) == key) return true;
   return false;
 }
 
-void EditorCloudFreshness::onSyncEvent(const notes::SyncEvent& event) {
+void NoteVersionWatch::onSyncEvent(const SyncEvent& event) {
   if (host_.currentScope && host_.currentScope() != params_.backupScope) return;
   if (!isNote() || event.bookTitle != book()) return;
   const QString bar = host_.appBarTitle ? host_.appBarTitle() : QString();
   if (event.nodeTitle != nodeTitle() && event.nodeTitle != bar) return;
   switch (event.type) {
-    case notes::SyncEventType::syncing: save_.setSyncState(EditorSaveSession::SyncState::Syncing); break;
-    case notes::SyncEventType::failed: save_.setSyncState(EditorSaveSession::SyncState::Failed); break;
-    case notes::SyncEventType::success: save_.setSyncState(EditorSaveSession::SyncState::Succeeded); break;
+    case SyncEventType::syncing: save_.setSyncState(editing::EditorSaveSession::SyncState::Syncing); break;
+    case SyncEventType::failed: save_.setSyncState(editing::EditorSaveSession::SyncState::Failed); break;
+    case SyncEventType::success: save_.setSyncState(editing::EditorSaveSession::SyncState::Succeeded); break;
   }
 }
 
-base::Task<> EditorCloudFreshness::restoreCloudSaveStatus() {
+base::Task<> NoteVersionWatch::restoreCloudSaveStatus() {
   const QString content = save_.hasSavedThisSession() ? save_.lastSavedContent() : params_.openedContent;
-  if (params_.isLocalFile || !isNote() || content.isEmpty() || !services_.store) co_return;
+  if (!isNote() || content.isEmpty() || !services_.store) co_return;
   const int revision = save_.editRevision();
   const int request = ++statusRequestId_;
   const std::shared_ptr<bool> alive = alive_;
@@ -110,7 +111,7 @@ base::Task<> EditorCloudFreshness::restoreCloudSaveStatus() {
     for (const QString& title : cloudStatusTitles()) {
       const auto record = co_await services_.store->loadContent(book(), chapter(), title);
       if (!*alive) co_return;
-      if (record && ravelText(*record) == content) {
+      if (record && watchedMapText(*record) == content) {
         const auto it = record->find("sync_status");
         synced = it != record->end() && it->is_number() && it->get<double>() == 0;
         break;
@@ -127,7 +128,7 @@ base::Task<> EditorCloudFreshness::restoreCloudSaveStatus() {
   save_.setCloudSynced(synced);
 }
 
-base::Task<CloudCheckOutcome> EditorCloudFreshness::checkCloudVersion(bool fromRemoteNotice) {
+base::Task<CloudCheckOutcome> NoteVersionWatch::checkCloudVersion(bool fromRemoteNotice) {
   if (checkRunning_ || !openKey_) co_return CloudCheckOutcome::NotRunning;
   checkRunning_ = true;
   const std::shared_ptr<bool> alive = alive_;
@@ -144,24 +145,24 @@ base::Task<CloudCheckOutcome> EditorCloudFreshness::checkCloudVersion(bool fromR
   co_return outcome;
 }
 
-base::Task<CloudCheckOutcome> EditorCloudFreshness::runCheck(bool fromRemoteNotice) {
+base::Task<CloudCheckOutcome> NoteVersionWatch::runCheck(bool fromRemoteNotice) {
   const std::shared_ptr<bool> alive = alive_;
   const auto gone = [this, alive] { return !*alive || !shown(); };
   const auto record = co_await services_.store->loadContent(book(), chapter(), nodeTitle(), true);
   if (gone()) co_return CloudCheckOutcome::NotRunning;
   if (!record) co_return CloudCheckOutcome::NoRecord;
   // The page shows another version than the stored one: nothing of its own to refresh.
-  if (!fromRemoteNotice && ravelText(*record) != params_.openedContent) co_return CloudCheckOutcome::StaleCopy;
-  if (isPending(*record)) co_return CloudCheckOutcome::LocalPending;
+  if (!fromRemoteNotice && watchedMapText(*record) != params_.openedContent) co_return CloudCheckOutcome::StaleCopy;
+  if (isUploadPending(*record)) co_return CloudCheckOutcome::LocalPending;
   if (!services_.cloud) co_return CloudCheckOutcome::NoIndex;
 
   const auto index = co_await services_.cloud->loadIndex(kIndexLimitMs);
   if (gone()) co_return CloudCheckOutcome::NotRunning;
   if (!index) co_return CloudCheckOutcome::NoIndex;
-  const notes::CloudContentIndexEntry* entry = nullptr;
+  const CloudContentIndexEntry* entry = nullptr;
   for (const auto& e : *index) {
     if (e.isDeleted || e.bookTitle != book() || e.nodeTitle != nodeTitle()) continue;
-    if (chapterKey(e.chapterTitle) != chapterKey(chapter())) continue;
+    if (watchChapterKey(e.chapterTitle) != watchChapterKey(chapter())) continue;
     entry = &e;
     break;
   }
@@ -175,7 +176,7 @@ base::Task<CloudCheckOutcome> EditorCloudFreshness::runCheck(bool fromRemoteNoti
   const auto cloud = co_await services_.cloud->loadContentWithEtag(book(), cloudChapter, nodeTitle(), kContentLimitMs);
   if (gone()) co_return CloudCheckOutcome::NotRunning;
   if (!cloud || !cloud->content.is_object() || cloud->content.empty()) co_return CloudCheckOutcome::NoContent;
-  const QString map = ravelText(cloud->content);
+  const QString map = watchedMapText(cloud->content);
   if (map.trimmed().isEmpty()) co_return CloudCheckOutcome::NoContent;
 
   // Decided only now, so edits made during the requests count.
@@ -183,7 +184,7 @@ base::Task<CloudCheckOutcome> EditorCloudFreshness::runCheck(bool fromRemoteNoti
   if (!pending) {
     const auto again = co_await services_.store->loadContent(book(), chapter(), nodeTitle(), true);
     if (gone()) co_return CloudCheckOutcome::NotRunning;
-    pending = again && isPending(*again);
+    pending = again && isUploadPending(*again);
   }
   if (pending) {
     toast(QStringLiteral("另一台设备更新了这份") + params_.kind.noun +
@@ -194,20 +195,9 @@ base::Task<CloudCheckOutcome> EditorCloudFreshness::runCheck(bool fromRemoteNoti
   co_await services_.sync->applyCloudVersion(book(), chapter(), nodeTitle(), cloud->content,
                                               cloud->etag.value_or(indexEtag), true);
   if (gone()) co_return CloudCheckOutcome::NotRunning;
-  host_.loadCloudVersion(map);
+  host_.loadStoredVersion(map);
   toast(QStringLiteral("已载入另一台设备上的最新版本"), kit::ToastKind::Success);
   co_return CloudCheckOutcome::Reloaded;
 }
 
-base::Task<> EditorCloudFreshness::healTitleAfterRename() {
-  if (!services_.aliases || book().isEmpty() || params_.title.isEmpty() || !host_.appBarTitle) co_return;
-  const QString shownTitle = host_.appBarTitle();
-  if (shownTitle.isEmpty() || shownTitle == params_.title) co_return;
-  const std::shared_ptr<bool> alive = alive_;
-  const notes::NoteResolvedPath path = co_await services_.aliases->resolvePath(book(), shownTitle);
-  if (!*alive || !shown() || host_.appBarTitle() != shownTitle) co_return;
-  if (path.bookTitle == book() && path.nodeTitle == params_.title && host_.setAppBarTitle)
-    host_.setAppBarTitle(params_.title);
-}
-
-}  // namespace hz::editing
+}  // namespace hz::notes

@@ -1,0 +1,98 @@
+#pragma once
+
+// The store of a document kept in a note: the editing frame's store port implemented once
+// for every opener of a note-backed map, so a map saves with the same rules and messages
+// whichever page opened it.
+
+#include "base/async_scope.h"
+#include "base/json.h"
+#include "editing/core/document_store.h"
+#include "notes/core/note_record.h"
+#include "notes/core/note_version_watch.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace hz::engine { class Engine; }
+
+namespace hz::notes {
+
+// How a note document was opened.
+struct NoteDocumentOptions {
+  // The note is not stored yet (a new map): no save lands on a note that exists already.
+  bool isNew = false;
+  // The record the document was opened from: when the stored note is gone meanwhile, a
+  // save writes its other parts back with the map, so nothing of the note is lost.
+  std::optional<Json> opened;
+};
+
+// The map part ("ravel") of the note at an address. A save keeps every other part of the
+// note. The note is named after its map's root topic: when the root's text changes to a
+// name no other live note of the book and chapter has, the note moves there with its
+// parts (the new record is written before the old one goes); a taken name keeps the note
+// under its own. Failures answer the reason alone (the editor shows "保存失败: " before it).
+class NoteDocumentStore : public editing::DocumentStore {
+ public:
+  // `work` runs the work left after the page (the note's indexing); it outlives the store's
+  // pages.
+  NoteDocumentStore(NoteWatchServices services, base::AsyncScope& work, NoteAddress address,
+                    NoteDocumentOptions options = {});
+
+  // Where the note is now (it follows a rename on save).
+  const NoteAddress& address() const { return address_; }
+  bool hasSaved() const { return saved_; }
+
+  base::Task<std::optional<QString>> load() override;
+  base::Task<std::optional<QString>> save(QString text) override;
+  std::unique_ptr<editing::DocumentWatch> watch(editing::DocumentWatchParams params, editing::DocumentWatchHost host,
+                                                editing::EditorSaveSession& save) override;
+  base::Task<std::optional<QString>> renamedTitle(QString shownTitle) override;
+  // The note is indexed again once a session that saved it is left.
+  void afterLeave() override;
+
+  // The root topic's text of a map document (or of a bare node), trimmed; empty when none.
+  static QString rootText(const QString& documentText);
+
+ private:
+  base::Task<std::optional<QString>> store(QString text);
+
+  NoteWatchServices services_;
+  base::AsyncScope& work_;
+  NoteAddress address_;
+  NoteDocumentOptions options_;
+  bool saved_ = false;
+};
+
+// A logic sub-map, stored by its id beside the notes.
+class SubMapDocumentStore : public editing::DocumentStore {
+ public:
+  SubMapDocumentStore(StorageService& store, QString id) : store_(store), id_(std::move(id)) {}
+  base::Task<std::optional<QString>> load() override;
+  base::Task<std::optional<QString>> save(QString text) override;
+
+ private:
+  StorageService& store_;
+  QString id_;
+};
+
+// The window's note documents: the stores its openers give the editors they open.
+class NoteDocuments {
+ public:
+  explicit NoteDocuments(NoteWatchServices services);
+  ~NoteDocuments();
+
+  // The window's, or null in an engine without the notes.
+  static NoteDocuments* of(engine::Engine& engine);
+
+  std::shared_ptr<NoteDocumentStore> open(NoteAddress address, NoteDocumentOptions options = {});
+  std::shared_ptr<editing::DocumentStore> openSubMap(QString id);
+  StorageService& storage() { return *services_.store; }
+
+ private:
+  NoteWatchServices services_;
+  base::AsyncScope work_;  // last
+};
+
+}  // namespace hz::notes

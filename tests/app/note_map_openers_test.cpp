@@ -1,0 +1,219 @@
+// One note-backed map opened from every page that opens one: the workspace's recent maps, a
+// folder, a citation and the personal chapter maps hand the editor the same note document,
+// so a save stores the same record and a failing save tells the same reason whichever page
+// the map came from; a search hit opens it read-only, with nothing to save it.
+#include "assistant/ui/note_navigator.h"
+#include "editing/core/document_store.h"
+#include "engine/engine.h"
+#include "engine/ui/window_ui.h"
+#include "kit/kit_test_host.h"
+#include "library/core/library_search.h"
+#include "library/ui/folder_detail_page.h"
+#include "library/ui/learning_page.h"
+#include "library/workspace/recent_files.h"
+#include "library/workspace/recent_sources.h"
+#include "library/workspace_ui/workspace_page.h"
+#include "notes/core/cloud_storage_service.h"
+#include "notes/core/note_alias_service.h"
+#include "notes/core/note_document_store.h"
+#include "notes/core/storage_service.h"
+#include "notes/notes_fixture.h"
+#include "personal/ui/note_map_opening.h"
+#include "seams/ui/editor_seams.h"
+#include "support/await_task.h"
+#include "support/test_env.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using hz::base::Json;
+using hz::test::awaitTask;
+using hz::test::waitUntil;
+
+namespace {
+
+const QString kBook = QStringLiteral("内科学");
+const QString kNode = QStringLiteral("心衰");
+const QString kOpened = QStringLiteral(R"({"rootNode":{"id":"r","text":"心衰","children":[{"id":"c","text":"利尿"}]}})");
+// The edit renames the root: where the note is stored afterwards is part of the rules.
+const QString kEdited = QStringLiteral(R"({"rootNode":{"id":"r","text":"慢性心衰","children":[{"id":"c","text":"利尿"}]}})");
+
+class RecordingEditors : public hz::seams::MindMapEditorSeam {
+ public:
+  QWidget* createEditor(hz::seams::MindMapEditorParams p) override {
+    params.push_back(std::move(p));
+    pages.push_back(new QWidget);
+    return pages.back();
+  }
+  std::vector<hz::seams::MindMapEditorParams> params;
+  std::vector<QPointer<QWidget>> pages;
+};
+
+// A window's notes with one stored map and the editors it would open.
+struct Window {
+  hz::test::NotesFixture f;
+  RecordingEditors editors;
+  hz::kit::test::Host host;
+
+  Window() {
+    hz::notes::NoteContent c;
+    c.ravel = kOpened.toStdString();
+    c.hasRavel = true;
+    c.vok = "关联";
+    c.kivrel = R"([{"question":"q"}])";
+    c.favorites = Json{{"r", true}};
+    c.isPinned = true;
+    awaitTask(f.store().saveContent(kBook, QString(), kNode, c));
+  }
+  ~Window() {
+    for (const QPointer<QWidget>& p : editors.pages) delete p.data();
+  }
+  hz::notes::NoteDocuments& documents() { return f.engine().get<hz::notes::NoteDocuments>(); }
+  // The record as stored, without the times of the write.
+  std::optional<Json> record(const QString& node) {
+    std::optional<Json> r = awaitTask(f.store().loadRawContent(kBook, QString(), node));
+    if (!r) return r;
+    for (auto it = r->begin(); it != r->end();) {
+      if (it.key() == "timestamp" || it.key().find("updated") != std::string::npos || it.key().find("_at") != std::string::npos)
+        it = r->erase(it);
+      else ++it;
+    }
+    return r;
+  }
+};
+
+using Opener = std::function<void(Window& w)>;
+
+void fromWorkspace(Window& w) {
+  hz::library::RecentFilesService::Deps fd;
+  fd.prefs = &w.f.prefs();
+  hz::library::RecentFilesService files(std::move(fd));
+  hz::library::RecentsCache cache;
+  hz::library::RecentListSources s;
+  s.files = &files;
+  s.store = &w.f.store();
+  s.prefs = &w.f.prefs();
+  hz::library::WorkspacePage::Deps d;
+  d.recents = hz::library::recentListDeps(s, &cache);
+  d.store = &w.f.store();
+  d.documents = &w.documents();
+  d.prefs = &w.f.prefs();
+  d.recentFiles = &files;
+  d.editors = &w.editors;
+  d.push = [](QWidget*) {};
+  hz::library::WorkspacePage page(std::move(d), &w.host);
+  hz::library::RecentMapItem item;
+  item.bookTitle = kBook;
+  item.nodeTitle = kNode;
+  awaitTask(page.openMap(item));
+  ASSERT_TRUE(waitUntil([&] { return !page.recents().isFetching(); }));
+}
+
+void fromFolder(Window& w) {
+  hz::library::FolderDetailPage::Deps d;
+  d.store = &w.f.store();
+  d.documents = &w.documents();
+  d.editors = &w.editors;
+  d.push = [](QWidget*) {};
+  auto* page = new hz::library::FolderDetailPage(kBook, std::move(d), &w.host);
+  awaitTask(page->reload());
+  awaitTask(page->open(0));
+}
+
+void fromCitation(Window& w) {
+  hz::assistant::NoteNavigator::Deps d;
+  d.store = &w.f.store();
+  d.documents = &w.documents();
+  d.aliases = &w.f.engine().get<hz::notes::NoteAliasService>();
+  d.cloud = &w.f.cloud();
+  d.editors = &w.editors;
+  d.pushEditor = [](QWidget*) {};
+  auto* from = new QWidget(&w.host);
+  auto* nav = new hz::assistant::NoteNavigator(from, std::move(d));
+  const std::optional<Json> record = awaitTask(w.f.store().loadContent(kBook, QString(), kNode));
+  nav->navigateToMindMapEditor(kBook, QString(), kOpened, kNode, std::nullopt, record.value_or(Json::object()));
+}
+
+void fromPersonal(Window& w) {
+  RecordingEditors* editors = &w.editors;
+  w.f.engine().services().provide<hz::seams::MindMapEditorSeam>([editors](hz::engine::Engine&) {
+    struct Forward : hz::seams::MindMapEditorSeam {
+      RecordingEditors* to;
+      explicit Forward(RecordingEditors* e) : to(e) {}
+      QWidget* createEditor(hz::seams::MindMapEditorParams p) override { return to->createEditor(std::move(p)); }
+    };
+    return std::make_unique<Forward>(editors);
+  });
+  hz::engine::ui::WindowUi ui(w.f.engine());
+  auto* from = new QWidget(&w.host);
+  hz::personal::NoteMapTarget t;
+  t.book = kBook;
+  t.node = kNode;
+  t.title = kNode;
+  awaitTask(hz::personal::openNoteMap(w.f.engine(), ui, from, t));
+}
+
+}  // namespace
+
+TEST(NoteMapOpeners, AMapSavesTheSameFromEveryPageThatOpensIt) {
+  struct Case {
+    const char* page;
+    Opener open;
+  };
+  const Case cases[] = {
+      {"workspace", fromWorkspace}, {"folder", fromFolder}, {"citation", fromCitation}, {"personal", fromPersonal}};
+  std::optional<Json> firstRecord;
+  std::optional<QString> firstFailure;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    Window w;
+    c.open(w);
+    ASSERT_EQ(w.editors.params.size(), 1u);
+    const hz::seams::MindMapEditorParams& p = w.editors.params.front();
+    ASSERT_TRUE(p.store) << "the map would not be saved";
+    EXPECT_EQ(awaitTask(p.store->save(kEdited)), std::nullopt);
+    // The note follows its root, with every other part, and nothing stays behind.
+    EXPECT_FALSE(awaitTask(w.f.store().loadContent(kBook, QString(), kNode)));
+    const std::optional<Json> stored = w.record(QStringLiteral("慢性心衰"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["vok"], "关联");
+    if (!firstRecord) firstRecord = stored;
+    EXPECT_EQ(*stored, *firstRecord);
+
+    w.f.refuseNoteWrites();
+    const std::optional<QString> failure = awaitTask(p.store->save(kOpened));
+    w.f.refuseNoteWrites(false);
+    ASSERT_TRUE(failure);
+    if (!firstFailure) firstFailure = failure;
+    EXPECT_EQ(*failure, *firstFailure);
+    EXPECT_EQ(w.record(QStringLiteral("慢性心衰")), firstRecord);
+  }
+  // The editor shows it after its own "保存失败: ".
+  EXPECT_EQ(firstFailure, QStringLiteral("本地笔记保存失败"));
+}
+
+TEST(NoteMapOpeners, ASearchHitOpensTheMapWithNothingToSaveIt) {
+  Window w;
+  hz::library::LearningPage::Deps d;
+  d.folders.store = &w.f.store();
+  d.folders.cloud = &w.f.cloud();
+  d.folders.prefs = &w.f.prefs();
+  d.editors = &w.editors;
+  d.push = [](QWidget*) {};
+  hz::library::LearningPage page(std::move(d), &w.host);
+  hz::library::SearchHit hit;
+  hit.bookTitle = kBook;
+  hit.nodeTitle = kNode;
+  hit.category = QStringLiteral("导图");
+  hit.matchedNodeText = QStringLiteral("利尿");
+  awaitTask(page.openHit(hit));
+  ASSERT_EQ(w.editors.params.size(), 1u);
+  EXPECT_TRUE(w.editors.params.front().readOnly);
+  EXPECT_FALSE(w.editors.params.front().store);
+}
