@@ -190,3 +190,38 @@ TEST(KnowledgeAbsorber, ALargeLibraryIsReadAndMatchedInPiecesWithTheSameResult) 
   ASSERT_TRUE(found[0].rootNode);
   EXPECT_EQ(found[0].rootNode->children.size(), 60u);
 }
+
+// The stored map texts read straight into trees give the trees their JSON values give, for a
+// document, a bare topic, a document whose root is no object, a map stored as a value, and
+// texts that are no map at all.
+TEST(KnowledgeAbsorber, MapTextsReadAsTheirJsonValuesRead) {
+  const RavelNode tree = node("t0", "肾病综合征", {node("t1", "大量蛋白尿", {}, "尿蛋白>3.5g/d"), node("t2", "低白蛋白血症")});
+  const Json bare = tree.toJson();
+  Json rootless = bare;
+  rootless["rootNode"] = "不是对象";
+  const std::vector<Json> ravels = {Json{{"rootNode", bare}, {"layout", "right"}}.dump(), bare.dump(), rootless.dump(),
+                                    Json{{"rootNode", bare}}, "[1,2]", "{\"rootNode\":", "\"文本\""};
+  std::vector<Record> records;
+  for (size_t i = 0; i < ravels.size(); ++i) records.push_back({"内科学", "", QStringLiteral("图%1").arg(i), Json{{"ravel", ravels[i]}}});
+  // The reading by JSON value, written out here as the reference.
+  std::vector<std::pair<QString, Json>> expected;
+  for (const auto& [book, chapter, title, record] : records) {
+    const Json& ravel = record.at("ravel");
+    std::optional<Json> doc = ravel.is_string() ? hz::base::parseJson(QByteArray::fromStdString(ravel.get<std::string>()))
+                                                : std::optional<Json>(ravel);
+    if (!doc || !doc->is_object()) continue;
+    const Json& nodeJson = doc->contains("rootNode") && (*doc)["rootNode"].is_object() ? (*doc)["rootNode"] : *doc;
+    try {
+      expected.emplace_back(title, RavelNode::fromJson(nodeJson).toJson());
+    } catch (const std::exception&) {
+    }
+  }
+  const std::vector<AbsorberNote> notes = absorber::notesFromListing(records);
+  ASSERT_EQ(notes.size(), expected.size());
+  ASSERT_EQ(notes.size(), 4u);
+  for (size_t i = 0; i < notes.size(); ++i) {
+    SCOPED_TRACE(expected[i].first.toStdString());
+    EXPECT_EQ(notes[i].noteTitle, expected[i].first);
+    EXPECT_EQ(notes[i].root->toJson(), expected[i].second);
+  }
+}

@@ -2,6 +2,7 @@
 
 #include "base/await.h"
 #include "base/log.h"
+#include "mindmap/model/map_event_reader.h"
 
 #include <QFuture>
 #include <QHash>
@@ -359,6 +360,30 @@ QStringList keywords(const QString& fragment) {
   return set.mid(0, 30);
 }
 
+namespace {
+
+enum class FastRead { taken, skipped, slowPath };
+
+// A stored map text read straight into its tree, without a JSON value in between (the map
+// reader's own events). Only a clean document or bare topic is taken here; anything else goes
+// the way of the JSON value, so both readings agree.
+FastRead readMapText(const std::string& text, RavelNode& root) {
+  mindmap::detail::ParsedMapText parsed =
+      mindmap::detail::parseMapText(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())), false);
+  if (!parsed.isJson || !parsed.topIsObject) return FastRead::skipped;
+  mindmap::detail::MapCandidate& c = parsed.top;
+  if (c.hasRootNode) {
+    if (c.documentError) return FastRead::slowPath;
+    root = std::move(c.root);
+    return FastRead::taken;
+  }
+  if (c.nodeError) return FastRead::skipped;
+  root = std::move(c.node);
+  return FastRead::taken;
+}
+
+}  // namespace
+
 std::vector<AbsorberNote> notesFromListing(const std::vector<std::tuple<QString, QString, QString, base::Json>>& records) {
   std::vector<AbsorberNote> out;
   for (const auto& [book, chapter, title, record] : records) {
@@ -366,6 +391,20 @@ std::vector<AbsorberNote> notesFromListing(const std::vector<std::tuple<QString,
     if (auto d = record.find("is_deleted"); d != record.end() && d->is_boolean() && d->get<bool>()) continue;
     auto ravel = record.find("ravel");
     if (ravel == record.end() || ravel->is_null()) continue;
+    if (ravel->is_string()) {
+      RavelNode root;
+      const FastRead read = readMapText(ravel->get_ref<const std::string&>(), root);
+      if (read == FastRead::skipped) continue;
+      if (read == FastRead::taken) {
+        AbsorberNote note;
+        note.root = std::make_shared<RavelNode>(std::move(root));
+        note.bookTitle = book.isEmpty() ? QStringLiteral("未分类") : book;
+        note.chapterTitle = chapter;
+        note.noteTitle = title.isEmpty() ? note.root->text : title;
+        out.push_back(std::move(note));
+        continue;
+      }
+    }
     std::optional<base::Json> doc;
     if (ravel->is_string()) doc = base::parseJson(QByteArray::fromStdString(ravel->get<std::string>()));
     else if (ravel->is_object()) doc = *ravel;
