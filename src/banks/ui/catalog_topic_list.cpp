@@ -17,7 +17,6 @@ namespace {
 constexpr int kPadH = 4;
 constexpr int kGap = 8;
 constexpr int kPlaySize = 28;
-constexpr int kTick = 16;
 
 QString countText(qint64 n) { return QStringLiteral("%1 图").arg(n); }
 
@@ -84,6 +83,35 @@ QRect CatalogTopicList::playRect(size_t row) const {
   return QRect(r.right() - kPadH - kPlaySize + 1, r.top() + (kRowHeight - kPlaySize) / 2, kPlaySize, kPlaySize);
 }
 
+const QPixmap& CatalogTopicList::tickBox(bool on, const QColor& outline) const {
+  // Drawn once per look and blitted per row: a path stroked or filled per row costs the
+  // raster engine a round of its worker threads each time.
+  const qreal dpr = devicePixelRatioF();
+  QPixmap& cached = on ? tickOn_ : tickOff_;
+  const QColor colour = on ? tickColor_ : outline;
+  if (!cached.isNull() && cached.devicePixelRatio() == dpr && (on || tickOffColour_ == colour)) return cached;
+  QPixmap pm(QSize(kTick, kTick) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  // The tick is drawn from the window's colours, so its box reads in either theme.
+  const QRectF box(0.5, 0.5, kTick - 1, kTick - 1);
+  const QPainterPath boxPath = kit::roundedPath(box, 3);
+  if (on) {
+    p.fillPath(boxPath, colour);
+    p.setPen(QPen(QColor(Qt::white), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(box.left() + 3.5, box.center().y() + 0.2), QPointF(box.left() + 6.2, box.bottom() - 3.8),
+                              QPointF(box.right() - 3.2, box.top() + 4.2)}));
+  } else {
+    p.strokePath(boxPath, QPen(colour, 1.3));
+    tickOffColour_ = colour;
+  }
+  p.end();
+  cached = pm;
+  return cached;
+}
+
 QSize CatalogTopicList::sizeHint() const { return QSize(240, height_); }
 
 QSize CatalogTopicList::minimumSizeHint() const { return QSize(120, height_); }
@@ -142,18 +170,7 @@ void CatalogTopicList::paintEvent(QPaintEvent* e) {
       p.strokePath(kit::roundedPath(QRectF(r).adjusted(1, 1, -1, -1), 8), QPen(ring, 1.2));
     }
 
-    // The tick is drawn from the window's colours, so its box reads in either theme.
-    const QRectF box(r.left() + kPadH + 0.5, r.top() + (kRowHeight - kTick) / 2.0 + 0.5, kTick - 1, kTick - 1);
-    const QPainterPath boxPath = kit::roundedPath(box, 3);
-    if (row.ticked) {
-      p.fillPath(boxPath, tickColor_);
-      p.setPen(QPen(QColor(Qt::white), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      p.drawPolyline(QPolygonF({QPointF(box.left() + 3.5, box.center().y() + 0.2),
-                                QPointF(box.left() + 6.2, box.bottom() - 3.8),
-                                QPointF(box.right() - 3.2, box.top() + 4.2)}));
-    } else {
-      p.strokePath(boxPath, QPen(c.textCaption, 1.3));
-    }
+    p.drawPixmap(QPointF(r.left() + kPadH, r.top() + (kRowHeight - kTick) / 2.0), tickBox(row.ticked, c.textCaption));
 
     const QRect play = playRect(i);
     if (hover_.row == int(i) && hover_.part == Part::Play) {

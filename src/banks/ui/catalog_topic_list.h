@@ -5,6 +5,7 @@
 // a search that hides or shows hundreds of rows changes a row mask and one height, not hundreds
 // of widgets and their layouts.
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +22,7 @@ class CatalogTopicList : public QWidget {
     qint64 questionCount = 0;
   };
   static constexpr int kRowHeight = 32;
+  static constexpr int kTick = 16;
 
   explicit CatalogTopicList(QColor tickColor, QWidget* parent = nullptr);
 
@@ -73,6 +75,7 @@ class CatalogTopicList : public QWidget {
   Hit hitAt(const QPoint& p) const;
   void setHover(Hit hit);
   void moveCurrent(int step);
+  const QPixmap& tickBox(bool on, const QColor& outline) const;
 
   QColor tickColor_;
   std::vector<Row> rows_;
@@ -80,6 +83,9 @@ class CatalogTopicList : public QWidget {
   Hit hover_;
   Hit pressed_;
   int current_ = -1;  // the row the keyboard acts on
+  mutable QPixmap tickOn_;
+  mutable QPixmap tickOff_;
+  mutable QColor tickOffColour_;
 };
 
 }  // namespace hz::banks
