@@ -236,9 +236,10 @@ TEST_F(HomeFrameTest, SplashBuildsTheHomeFrameDuringItsWaitAndShowsItWithCurrent
   };
   for (const bool renamedDuringWait : {false, true}) {
     prefs().setString(QStringLiteral("userNickname"), QStringLiteral("小衡"));
-    engine::ui::RootApplication root(*e, *ui);
+    // Timed from before the window is made: the splash counts its wait from its own start.
     QElapsedTimer clock;
     clock.start();
+    engine::ui::RootApplication root(*e, *ui);
     ASSERT_TRUE(test::waitUntil([&] { return builtAhead() != nullptr; }));
     QPointer<HomePage> ahead = builtAhead();
     EXPECT_TRUE(qobject_cast<shell::SplashPage*>(root.navigator()->top())) << "the splash still waits";
