@@ -94,6 +94,14 @@ AutomationArea::~AutomationArea() {
 void AutomationArea::open() {
   if (engine_) return;
   auto& scope = window_.get<accounts::AccountScopedDb>();
+  scope_ = scope.currentScope();
+  // A sign-in runs no switch hooks: opened before it (the scheduler starts on the sign-in
+  // page), the area would keep the guest's runs and write the user's there.
+  if (!authFollower_ && window_.services().isProvided<net::BackendClient>()) {
+    authFollower_ = std::make_unique<QObject>();
+    QObject::connect(&window_.get<net::BackendClient>(), &net::BackendClient::authStateChanged, authFollower_.get(),
+                     [this] { followAccount(); });
+  }
   const QDir folder(scope.getSafeDatabasesPath());
   if (!clock_) {
     const net::BackendClient* backend = window_.find<net::BackendClient>();
@@ -184,6 +192,12 @@ void AutomationArea::closeForAccountSwitch() {
   runs_.reset();
 }
 
+void AutomationArea::followAccount() {
+  if (engine_ && window_.get<accounts::AccountScopedDb>().currentScope() == scope_) return;
+  closeForAccountSwitch();
+  if (schedulerWanted_) open();
+}
+
 void registerCore(engine::Engine& engine) {
   auto& services = engine.services();
   if (!services.isProvided<extensions::ExtensionManager>()) services.declareOptional<extensions::ExtensionManager>();
@@ -208,9 +222,13 @@ void registerCore(engine::Engine& engine) {
   });
   engine::Engine* e = &engine;
   engine.get<accounts::AccountHooks>().addAccountSwitchHook([e]() -> base::Task<> {
-    if (auto* area = e->find<AutomationArea>()) area->closeForAccountSwitch();
+    if (auto* area = e->find<AutomationArea>()) {
+      area->closeForAccountSwitch();
+      area->followAccount();
+    }
     co_return;
   });
+
 }
 
 }  // namespace hz::automation

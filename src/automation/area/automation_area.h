@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -34,12 +35,18 @@ class AutomationArea {
   // Starts the scheduler, now and again after each account switch.
   void startScheduler();
   void closeForAccountSwitch();
+  // After a sign-in or sign-out in this window: opened for another account than the one
+  // signed in now, the area closes and opens that account's (its scheduler started again
+  // when it was running).
+  void followAccount();
 
  private:
   void open();
 
   engine::Engine& window_;
   std::function<QDateTime()> clock_;
+  QString scope_;  // the account the area was opened for
+  std::unique_ptr<QObject> authFollower_;
   bool schedulerWanted_ = false;
   std::shared_ptr<WorkflowRunStore> runs_;  // shared with the account's other windows
   std::unique_ptr<WorkflowEngine> engine_;
