@@ -837,7 +837,6 @@ void QuizPlayerPage::render() {
   const QuizQuestion* q = currentQuestion();
   const QuizRecord* rec = q ? recordOf(q->id) : nullptr;
   titleLabel_->setText(title_);
-  back_->setVisible(!args_.onSaved);
   editTitle_->setVisible(args_.collectionId.has_value() && !args_.examMode);
   flagButton_->setVisible(active && q);
   const bool flagged = q && run_.isMarked(q->id);

@@ -69,6 +69,22 @@ TEST(QuizPlayerUi, TheWindowOpensThePlayerOverTheCallerWithItsAiHelp) {
   // The back arrow closes the page.
   test::click(page->findChild<QWidget*>(QStringLiteral("quizBack")));
   EXPECT_TRUE(test::waitUntil([&] { return nav->depth() == 1; }));
+
+  // Opened by an automation's study session (each answer reported back), the player is a
+  // page of its own too: its back arrow is there and leads back to the session.
+  QuizPlayerArgs session;
+  session.questions = PlayerWorld::questions(1);
+  session.title = QStringLiteral("5 道高频选择题");
+  session.workflowMode = true;
+  session.onSaved = [](QString) -> base::Task<> { co_return; };
+  auto* player = qobject_cast<QuizPlayerPage*>(pages.openPlayer(start, session));
+  ASSERT_NE(player, nullptr);
+  ASSERT_EQ(nav->depth(), 2);
+  auto* back = player->findChild<QWidget*>(QStringLiteral("quizBack"));
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(test::waitUntil([&] { return back->isVisible(); }));
+  test::click(back);
+  EXPECT_TRUE(test::waitUntil([&] { return nav->depth() == 1; }));
 }
 
 TEST(QuizPlayerUi, NoAiHelpEntryMeansNoSection) {
