@@ -5,11 +5,14 @@
 #include "automation/ui/custom_block_editor.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
+#include "kit/ui/widget_style.h"
+#include "kit/core/kit_style.h"
 #include "support/test_env.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -198,6 +201,32 @@ TEST_F(BlockEditor, SavesTheFormIntoTheLibrary) {
   hz::test::awaitTask(editor.save());
   EXPECT_TRUE(saved.empty());
   EXPECT_EQ(toasts.last(), QStringLiteral("自定义组块保存失败，请重试"));
+}
+
+// The editor stands on its own card in either theme: the glass dialog draws only the
+// barrier, so without it the page behind showed through the form.
+TEST_F(BlockEditor, DrawsItsCardInBothThemes) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    QWidget host;
+    hz::kit::setThemeIsDark(&host, dark);
+    auto* editor = new ui::CustomBlockEditor(std::nullopt, std::nullopt, deps(), &host);
+    editor->resize(600, 700);
+    host.resize(600, 700);
+    QImage shot(host.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::magenta);  // what lies behind the dialog
+    editor->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor card = hz::kit::styleFor(editor).colors.card;
+    int onCard = 0, behind = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+      for (int x = 0; x < shot.width(); x += 4) {
+        const QColor c = shot.pixelColor(x, y);
+        onCard += c == card;
+        behind += c == QColor(Qt::magenta);
+      }
+    EXPECT_GT(onCard, (shot.width() / 4) * (shot.height() / 4) / 4) << "the card shows";
+    EXPECT_LT(behind, 40) << "only the rounded corners let what is behind show";
+  }
 }
 
 TEST_F(BlockEditor, TheAisDraftFillsTheForm) {

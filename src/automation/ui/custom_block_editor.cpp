@@ -3,6 +3,7 @@
 #include "automation/core/workflow_engine.h"
 #include "automation/ui/automation_widgets.h"
 #include "base/json.h"
+#include "kit/core/kit_style.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -639,16 +641,10 @@ base::Task<std::optional<WorkflowNode>> showCustomBlockEditorDialog(QWidget* con
                                                                     std::optional<WorkflowNodeCategory> initialCategory) {
   if (!deps.showDialog) {
     deps.showDialog = [](QWidget* over, const QString& title, QWidget* content) {
+      // The kit's alert card: drawn on its own ground, so the editor below does not show through.
       kit::openAppGlassDialog(over, [title, content](kit::GlassDialogRoute& route) -> QWidget* {
-        auto* card = new QWidget;
-        auto* v = new QVBoxLayout(card);
-        v->setContentsMargins(20, 18, 20, 14);
-        v->addWidget(textLabel(title, 16, true, card));
-        content->setParent(card);
-        v->addWidget(content);
-        auto* close = new kit::AppGlassDialogAction(QStringLiteral("关闭"), [&route] { route.close(); }, true, false, card);
-        v->addWidget(close, 0, Qt::AlignRight);
-        return card;
+        auto* close = new kit::AppGlassDialogAction(QStringLiteral("关闭"), [&route] { route.close(); }, true);
+        return new kit::AppGlassAlertDialog(title, content, {close});
       });
     };
   }
@@ -669,6 +665,17 @@ base::Task<std::optional<WorkflowNode>> showCustomBlockEditorDialog(QWidget* con
   co_await std::move(shown);
   std::optional<WorkflowNode> out = *holder;
   co_return out;
+}
+
+// The dialog's card in the theme's card colour: the glass route draws only the barrier, and
+// without it the page behind showed through the form.
+void CustomBlockEditor::paintEvent(QPaintEvent*) {
+  const kit::KitStyle s = kit::styleFor(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kit::withAlpha(s.colors.text, s.colors.dark ? 0.14 : 0.08), 1));
+  p.setBrush(s.colors.card);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
 }
 
 }  // namespace hz::automation::ui

@@ -98,6 +98,7 @@ class CustomBlockEditor : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   void refresh();
