@@ -105,6 +105,22 @@ TEST(UserSync, TheLaterSaveOrDeletionWinsOnBothComputers) {
   }
 }
 
+// A second computer whose registry began as the guest's: signing in there brings the
+// account's own skill at once, without waiting for the next start.
+TEST(UserSync, SigningInOnTheSecondComputerBringsTheAccountsItems) {
+  Cloud cloud;
+  Computer a(cloud);
+  a.save("user.skill.1", 1000);
+  awaitTask(a.registry->pushUserCustomToCloud());
+  Computer b(cloud);
+  b.signedIn.reset();
+  b.registry->switchAccount(QStringLiteral("guest"));
+  EXPECT_FALSE(b.has("user.skill.1"));
+  b.signedIn = QStringLiteral("uid-1");
+  b.registry->switchAccount(QStringLiteral("u1-on-b"));
+  EXPECT_TRUE(hz::test::waitUntil([&] { return b.has("user.skill.1"); }));
+}
+
 TEST(UserSync, MergeRulesForSingleItems) {
   Cloud cloud;
   Computer a(cloud, {officialAutomation()});

@@ -71,6 +71,18 @@ void ExtensionManager::switchAccount(const QString& scope) {
   officialSkills_.clear();
   initialized_ = false;
   init();
+  // An account signed in on this computer brings its own items from its other computers now,
+  // not only at the next start.
+  pushes_.spawn(mergeAfterSignIn());
+}
+
+base::Task<> ExtensionManager::mergeAfterSignIn() {
+  try {
+    auto merging = syncUserCustomWithCloud();
+    co_await merging;
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[ExtensionManager] 同步云端自建能力失败: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 void ExtensionManager::init() {

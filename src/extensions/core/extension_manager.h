@@ -128,6 +128,7 @@ class ExtensionManager : public QObject {
   void loadHotUpdateCache();
   void schedulePushToCloud();
   base::Task<> pushInBackground();
+  base::Task<> mergeAfterSignIn();
 
   ExtensionStorageService storage_;
   Services services_;
