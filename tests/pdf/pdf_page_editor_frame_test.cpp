@@ -263,6 +263,39 @@ TEST_F(EditorFrame, TheRibbonsTabsArmTheirToolsAndItsButtonsActOnThePageShown) {
   EXPECT_EQ(c.inkColor, 0xFFDC2626u);
 }
 
+TEST_F(EditorFrame, ATabSwitchKeepsTheNoteBeingTypedOpenAndItsTextAndEscapeStillEndsIt) {
+  auto page = open();
+  PdfPageEditorRibbon& ribbon = page->ribbon();
+  PdfPageEditorCanvas& c = page->canvas();
+  PdfPageEditorDocument& doc = page->document();
+  QTest::mouseDClick(&c, Qt::LeftButton, {}, c.toView({300, 400}).toPoint());
+  ASSERT_TRUE(c.activeNoteId());
+  const QString typing = *c.activeNoteId();
+  QTest::keyClicks(c.noteEditor(), QStringLiteral("liver"));
+  // Every tab, each arming its own tool, leaves the note open with what was typed.
+  struct Tab {
+    int index;
+    EditorToolMode tool;
+  };
+  for (const Tab& t : {Tab{1, EditorToolMode::pen}, Tab{2, EditorToolMode::mask}, Tab{3, EditorToolMode::pan},
+                       Tab{0, EditorToolMode::pan}}) {
+    QWidget* tab = visibleChild(ribbon, QStringLiteral("pdfRibbonTab%1").arg(t.index));
+    ASSERT_TRUE(tab) << t.index;
+    QTest::mouseClick(tab, Qt::LeftButton);
+    EXPECT_EQ(ribbon.tabIndex(), t.index);
+    EXPECT_EQ(c.tool(), t.tool) << t.index;
+    EXPECT_EQ(c.activeNoteId(), typing) << t.index;
+    EXPECT_TRUE(c.noteEditor()->isVisible()) << t.index;
+    EXPECT_EQ(c.noteEditor()->toPlainText(), QStringLiteral("liver")) << t.index;
+    ASSERT_EQ(doc.currentNotes().size(), 1u) << t.index;
+  }
+  QTest::keyClicks(c.noteEditor(), QStringLiteral(" zone"));
+  QTest::keyClick(c.noteEditor(), Qt::Key_Escape);
+  EXPECT_FALSE(c.activeNoteId());
+  ASSERT_EQ(doc.currentNotes().size(), 1u);
+  EXPECT_EQ(doc.currentNotes()[0].text, QStringLiteral("liver zone"));
+}
+
 TEST_F(EditorFrame, TheMaskTabClearsThePageShownAndRevealsEveryMaskAndClearingAPageAsksFirst) {
   auto page = open();
   PdfPageEditorDocument& doc = page->document();

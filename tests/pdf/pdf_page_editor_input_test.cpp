@@ -11,6 +11,7 @@
 #include "pdf/ui/pdf_page_editor_note_toolbar.h"
 #include "pdf/ui/pdf_page_editor_page.h"
 #include "pdf/ui/pdf_page_editor_pencil.h"
+#include "pdf/ui/pdf_page_editor_ribbon.h"
 #include "support/test_env.h"
 #include "support/widget_input.h"
 
@@ -421,14 +422,19 @@ TEST_F(PageEditorInput, ThePensSqueezeOpensTheRadialMenuAtThePenAndItsItemsRunTh
   const auto tapTool = [](int i) {
     return [i](ink::PencilRadialMenu& m) { QTest::mouseClick(&m, Qt::LeftButton, {}, m.toolCentre(i).toPoint()); };
   };
+  // The pen, highlighter and eraser items show the drawing tab, the mask item the mask tab.
+  const auto armed = [&](EditorToolMode tool, int tab) { return c.tool() == tool && page->ribbon().tabIndex() == tab; };
   const Item items[] = {
-      {"highlighter", tapTool(1), [&] { return c.tool() == EditorToolMode::highlighter; }},
+      {"the pen", tapTool(0), [&] { return armed(EditorToolMode::pen, 1); }},
+      {"the mask", tapTool(3), [&] { return armed(EditorToolMode::mask, 2); }},
+      {"highlighter", tapTool(1), [&] { return armed(EditorToolMode::highlighter, 1); }},
       {"a colour of the ring", [](ink::PencilRadialMenu& m) { QTest::mouseClick(&m, Qt::LeftButton, {}, m.colorCentre(2).toPoint()); },
        [&] { return c.inkColor == 0xFF3B82F6u; }},
-      {"the eraser", tapTool(2), [&] { return c.tool() == EditorToolMode::eraser; }},
+      {"the mask again", tapTool(3), [&] { return armed(EditorToolMode::mask, 2); }},
+      {"the eraser", tapTool(2), [&] { return armed(EditorToolMode::eraser, 1); }},
       {"the eraser again: its kind", tapTool(2),
        [&] { return c.eraserCuts && page->lastMessage() == QStringLiteral("已切换为圆点橡皮擦"); }},
-      {"the mask", tapTool(3), [&] { return c.tool() == EditorToolMode::mask; }},
+      {"the mask", tapTool(3), [&] { return armed(EditorToolMode::mask, 2); }},
   };
   for (const Item& item : items) {
     SCOPED_TRACE(item.what);

@@ -139,8 +139,8 @@ QRectF PdfPageEditorCanvas::visiblePageRect() const {
 
 void PdfPageEditorCanvas::requestTiles() { tiles_.want(visiblePageRect(), scale_ * devicePixelRatioF()); }
 
-void PdfPageEditorCanvas::setTool(EditorToolMode tool) {
-  commitActiveNote();
+void PdfPageEditorCanvas::setTool(EditorToolMode tool, OpenNote note) {
+  if (note == OpenNote::end) commitActiveNote();
   tool_ = tool;
   active_.reset();
   maskDraft_.reset();

@@ -21,6 +21,8 @@ class PdfPageEditorDocument;
 class PdfTileRenderer;
 
 enum class EditorToolMode { pan, pen, highlighter, eraser, mask };
+// Whether a tool change ends the note being typed (a ribbon tab keeps it open).
+enum class OpenNote { end, keep };
 
 // The editor's stroke width in page points for a width setting in millimetres.
 double editorInkWidth(bool highlighter, double millimetres);
@@ -53,7 +55,7 @@ class PdfPageEditorCanvas : public QWidget {
 
   // --- tool settings
   EditorToolMode tool() const { return tool_; }
-  void setTool(EditorToolMode tool);
+  void setTool(EditorToolMode tool, OpenNote note = OpenNote::end);
   Argb inkColor = 0xFF000000;
   Argb maskColor = 0xFFFFFFFF;
   double penWidthMm = 0.5;

@@ -88,7 +88,7 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
   column->addWidget(canvas_, 1);
   canvas_->noteEditor()->installEventFilter(this);
   new PdfPageEditorNoteToolbar(*canvas_, *commands_, d_.prefs);
-  new PdfPageEditorPencil(*this, *canvas_, *commands_, d_.pencil, d_.clockMs);
+  new PdfPageEditorPencil(*this, *canvas_, *commands_, d_.pencil, d_.clockMs, [this](int tab) { ribbon_->showTab(tab); });
   canvas_->installEventFilter(this);
 
   connect(errorView_, &PdfEditorErrorView::retry, this, [this] { commands_->run(commandRetry()); });
@@ -410,6 +410,11 @@ void PdfPageEditorPage::buildCommands() {
 
 void PdfPageEditorPage::setTool(int t) {
   canvas_->setTool(toolOf(t));
+  refresh();
+}
+
+void PdfPageEditorPage::armTool(int t) {
+  canvas_->setTool(toolOf(t), OpenNote::keep);
   refresh();
 }
 

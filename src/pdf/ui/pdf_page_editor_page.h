@@ -184,6 +184,8 @@ class PdfPageEditorPage : public QWidget {
   void leave();
   void toggleEraser();
   void setTool(int tool);
+  // The tool of a ribbon tab: a note being typed stays open.
+  void armTool(int tool);
   void say(const QString& text, bool warning = false, bool info = false);
   void removeUnusedPictures();
 

@@ -21,9 +21,12 @@ constexpr qint64 kSqueezeGapMs = 450;
 }  // namespace
 
 PdfPageEditorPencil::PdfPageEditorPencil(QWidget& page, PdfPageEditorCanvas& canvas, engine::CommandScope& commands,
-                                         ink::ApplePencilService* pencil, std::function<qint64()> nowMs)
-    : QObject(&page), page_(page), canvas_(canvas), commands_(commands), pencil_(pencil), now_(std::move(nowMs)) {
+                                         ink::ApplePencilService* pencil, std::function<qint64()> nowMs,
+                                         std::function<void(int)> showTab)
+    : QObject(&page), page_(page), canvas_(canvas), commands_(commands), pencil_(pencil), now_(std::move(nowMs)),
+      showTab_(std::move(showTab)) {
   if (!now_) now_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  if (!showTab_) showTab_ = [](int) {};
   if (pencil_) {
     connect(pencil_, &ink::ApplePencilService::doubleTap, this, [this](int) { onDoubleTap(); });
     connect(pencil_, &ink::ApplePencilService::squeeze, this, &PdfPageEditorPencil::onSqueeze);
@@ -89,9 +92,19 @@ void PdfPageEditorPencil::toggleMenu(QPointF at) {
   }
   ink::PencilRadialMenu::Actions a;
   a.onClose = [this] { closeMenu(); };
-  a.onSelectPen = [this] { commands_.run(PdfPageEditorPage::commandPen()); };
-  a.onSelectHighlighter = [this] { commands_.run(PdfPageEditorPage::commandHighlighter()); };
-  a.onSelectEraser = [this] { commands_.run(PdfPageEditorPage::commandEraser()); };
+  // The ink items show the drawing tab, as the mask item shows the mask tab.
+  a.onSelectPen = [this] {
+    showTab_(1);
+    commands_.run(PdfPageEditorPage::commandPen());
+  };
+  a.onSelectHighlighter = [this] {
+    showTab_(1);
+    commands_.run(PdfPageEditorPage::commandHighlighter());
+  };
+  a.onSelectEraser = [this] {
+    showTab_(1);
+    commands_.run(PdfPageEditorPage::commandEraser());
+  };
   a.onToggleEraserType = [this] {
     commands_.run(PdfPageEditorPage::commandEraserMode());
     Q_EMIT canvas_.message(canvas_.eraserCuts ? QStringLiteral("已切换为圆点橡皮擦") : QStringLiteral("已切换为笔划橡皮擦"));

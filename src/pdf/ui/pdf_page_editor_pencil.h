@@ -30,9 +30,11 @@ class PdfPageEditorPencil : public QObject {
   static QString commandMenu() { return QStringLiteral("pdf_page_editor.pencil_menu"); }
   static QString commandColor() { return QStringLiteral("pdf_page_editor.pencil_color"); }
 
-  // `page` is the editor (the menu stands over it), `nowMs` the clock of the squeeze rule.
+  // `page` is the editor (the menu stands over it), `nowMs` the clock of the squeeze rule,
+  // `showTab` turns the ribbon to the tab of the tool an item arms.
   PdfPageEditorPencil(QWidget& page, PdfPageEditorCanvas& canvas, engine::CommandScope& commands,
-                      ink::ApplePencilService* pencil, std::function<qint64()> nowMs = {});
+                      ink::ApplePencilService* pencil, std::function<qint64()> nowMs = {},
+                      std::function<void(int)> showTab = {});
   ~PdfPageEditorPencil() override;
 
   void onDoubleTap();
@@ -53,6 +55,7 @@ class PdfPageEditorPencil : public QObject {
   engine::CommandScope& commands_;
   QPointer<ink::ApplePencilService> pencil_;
   std::function<qint64()> now_;
+  std::function<void(int)> showTab_;
   qint64 lastSqueezeAt_ = 0;  // the epoch: the first squeeze is always taken
   std::optional<QPointF> position_;
   QPointer<ink::PencilRadialMenu> menu_;

@@ -112,7 +112,7 @@ void PdfPageEditorRibbon::selectTab(int index) {
   // A tab chooses its tool; a note being typed stays open.
   static const int tools[4] = {0, 1, 4, 0};
   tab_ = std::clamp(index, 0, 3);
-  editor_.setTool(tools[tab_]);
+  editor_.armTool(tools[tab_]);
   rebuild();
 }
 
