@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -167,6 +168,29 @@ TEST_F(SettingsRowsTest, ALinkRowRunsItsActionOnATap) {
   QTest::mouseClick(&row, Qt::LeftButton);
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(row.hasAction());
+}
+
+// Clicks sent to the window, so they land where a pointer would: on the topmost widget there
+// that takes mouse events.
+TEST_F(SettingsRowsTest, ATrailingWidgetPassesClicksToTheRowAndATrailingControlTakesItsOwn) {
+  for (const bool control : {false, true}) {
+    QWidget window;
+    window.resize(480, 80);
+    auto* row = new SettingsRow(QStringLiteral("心电图谱切片缓存"), QString(), &window);
+    row->setGeometry(0, 0, 480, 64);
+    int rowTaps = 0, buttonClicks = 0;
+    row->setAction([&] { ++rowTaps; });
+    auto* button = new QPushButton(QStringLiteral("清理"));
+    QObject::connect(button, &QPushButton::clicked, [&] { ++buttonClicks; });
+    if (control) row->setTrailingControl(button);
+    else row->setTrailing(button);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint at = button->mapTo(&window, button->rect().center());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(buttonClicks, control ? 1 : 0) << control;
+    EXPECT_EQ(rowTaps, control ? 0 : 1) << control;
+  }
 }
 
 TEST_F(SettingsRowsTest, AChoiceRowsMenuIsDrawnInsideItsWindowInEitherTheme) {

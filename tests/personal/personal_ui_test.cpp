@@ -270,7 +270,12 @@ TEST_F(SettingsWindow, TheStoragePageMeasuresClearsAndShowsWhatIsLeft) {
   EXPECT_FALSE(page->clearButton(CacheCategory::AtlasImages)->isEnabled());
   EXPECT_EQ(page->clearAllButton()->text(), QStringLiteral("一键清理全部缓存 (2.4 KB)"));
 
-  QTest::mouseClick(page->clearButton(CacheCategory::EcgImages), Qt::LeftButton);
+  {
+    // Through the window, as a pointer clicks: the chip sits inside a row that takes taps.
+    QAbstractButton* chip = page->clearButton(CacheCategory::EcgImages);
+    QWidget* top = chip->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, chip->mapTo(top, chip->rect().center()));
+  }
   ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
   EXPECT_EQ(page->row(CacheCategory::EcgImages)->value(), QStringLiteral("0 B"));
   EXPECT_EQ(page->clearButton(CacheCategory::EcgImages)->text(), QStringLiteral("无缓存"));

@@ -336,7 +336,7 @@ PromptSettingsPage::PromptSettingsPage(engine::Engine& engine, engine::ui::Windo
     edit->setAutoRaise(true);
     edit->setText(QStringLiteral("✎"));
     edit->setToolTip(QStringLiteral("编辑"));
-    row->setTrailing(edit);
+    row->setTrailingControl(edit);
     connect(edit, &QToolButton::clicked, this, [this, subject] { engine_.spawn(showEditDialog(subject), this); });
     row->setAction([this, subject] { engine_.spawn(showEditDialog(subject), this); });
     row->setChevron(false);  // the pencil says what a tap does

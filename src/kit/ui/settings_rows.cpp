@@ -153,6 +153,11 @@ void SettingsRow::setTrailing(QWidget* trailing) {
   trailing_->show();
 }
 
+void SettingsRow::setTrailingControl(QWidget* control) {
+  setTrailing(control);
+  if (control) control->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
 void SettingsRow::setChevron(bool shown) { chevron_->setVisible(shown); }
 
 void SettingsRow::setDivider(bool shown) {

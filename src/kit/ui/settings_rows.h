@@ -61,6 +61,8 @@ class SettingsRow : public QAbstractButton {
   void setValue(const QString& value);
   // A widget before the chevron; owned by the row. Clicks on it reach the row.
   void setTrailing(QWidget* trailing);
+  // A widget before the chevron that takes its own clicks (buttons of the row's item).
+  void setTrailingControl(QWidget* control);
   QWidget* trailing() const { return trailing_; }
   void setChevron(bool shown);
   void setDivider(bool shown);

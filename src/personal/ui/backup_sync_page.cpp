@@ -56,7 +56,7 @@ BackupSyncPage::BackupSyncPage(engine::Engine& engine, Deps deps, QWidget* paren
     check_ = new QPushButton(QStringLiteral("检查最新资源"));
     check_->setCursor(Qt::PointingHandCursor);
     connect(check_, &QPushButton::clicked, this, [this] { checkForNewContent(); });
-    status_->setTrailing(check_);
+    status_->setTrailingControl(check_);
     frame->column()->addWidget(group);
     auto* note = kit::sizedLabel(QStringLiteral("💡 同步扩展中心的最新内容（专项工具题库、芮可技能、自动化流程）以及「精选笔记专栏」。"), 12,
                                  false, holder);

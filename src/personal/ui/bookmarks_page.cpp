@@ -118,7 +118,7 @@ void BookmarksPage::redraw() {
         if (auto* frame = findChild<SettingsScaffold*>()) frame->goBack();
         home->navigateToLearningFolder(book);
       });
-      row->setTrailing(folder);
+      row->setTrailingControl(folder);
     }
   }
   list_->addWidget(group);

@@ -183,7 +183,7 @@ void MnemonicLibraryPage::redraw() {
     const QeltMnemonic record = m;
     connect(edit, &QPushButton::clicked, this, [this, record] { openEditor(record); });
     connect(del, &QPushButton::clicked, this, [this, id = m.id] { confirmRemove(id); });
-    row->setTrailing(actions);
+    row->setTrailingControl(actions);
     list_->addWidget(group);
   }
   empty_->setText(emptyText());

@@ -134,7 +134,7 @@ StorageSpacePage::StorageSpacePage(engine::Engine& engine, engine::ui::WindowUi&
     chip->setObjectName(QStringLiteral("clearChip"));
     const CacheCategory c = info.category;
     connect(chip, &QAbstractButton::clicked, this, [this, c] { clear(c); });
-    row->setTrailing(chip);
+    row->setTrailingControl(chip);
     rows_[idx(c)] = row;
     chips_[idx(c)] = chip;
   }
