@@ -16,6 +16,7 @@
 #include "pdf/ui/pdf_page_editor_page.h"
 #include "pdf/ui/pdf_page_editor_ribbon.h"
 #include "pdf/ui/pdf_page_editor_states.h"
+#include "pdf/ui/pdf_tile_renderer.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
