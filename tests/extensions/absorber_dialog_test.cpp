@@ -3,6 +3,7 @@
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/widget_style.h"
 #include "support/test_env.h"
 
 #include <QAbstractButton>
@@ -127,6 +128,36 @@ TEST_F(AbsorberDialog, NothingNearSaysSo) {
   QTest::mouseClick(dialog->searchButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return dialog->findChild<QLabel*>(QStringLiteral("absorberNone")) != nullptr; }));
   EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("absorberCount"))->text(), QStringLiteral("共找到 0 个候选"));
+}
+
+// Opened over the page, the dialog stands on its own card in both themes: its margin shows
+// the card colour, not the dimmed page under it.
+TEST_F(AbsorberDialog, OpenedOverThePageItDrawsItsCard) {
+  for (const bool dark : {false, true}) {
+    QWidget window;
+    hz::kit::setThemeIsDark(&window, dark);
+    window.setPalette(hz::kit::buildAppTheme(hz::kit::themeSeed(nullptr, dark), dark).palette());
+    window.setAutoFillBackground(true);
+    window.resize(900, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    KnowledgeAbsorberDialog::Deps d;
+    d.service = service.get();
+    showKnowledgeAbsorberDialog(&window, std::move(d));
+    KnowledgeAbsorberDialog* shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shown = window.findChild<KnowledgeAbsorberDialog*>()) && shown->isVisible(); }));
+    auto* route = window.findChild<hz::kit::GlassDialogRoute*>();
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return route->isOpenFinished(); }));
+    QTest::qWait(50);
+    const QImage shot = window.grab().toImage();
+    // Inside the card's left margin, half way down.
+    const QPoint at = shown->mapTo(&window, QPoint(8, shown->height() / 2));
+    const QColor card = hz::kit::styleFor(shown).colors.card;
+    const QColor seen = shot.pixelColor(at);
+    EXPECT_LE(std::abs(seen.red() - card.red()) + std::abs(seen.green() - card.green()) + std::abs(seen.blue() - card.blue()), 12)
+        << (dark ? "dark " : "light ") << seen.name().toStdString() << " vs " << card.name().toStdString();
+  }
 }
 
 TEST_F(AbsorberDialog, ScreenshotsLightAndDark) {

@@ -1,6 +1,7 @@
 #include "extensions/ui/knowledge_absorber_dialog.h"
 
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
@@ -324,9 +325,16 @@ base::Task<> KnowledgeAbsorberDialog::confirmAndAbsorb(KnowledgeCandidate candid
   if (deps_.close) deps_.close();
 }
 
+// The dialog draws its own card: without it the fields sat bare on the dimmed page.
+void KnowledgeAbsorberDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  kit::paintDialogCard(p, this, kCardRadius);
+}
+
 void showKnowledgeAbsorberDialog(QWidget* context, KnowledgeAbsorberDialog::Deps deps) {
   kit::GlassDialogOptions options;
   options.maxWidth = 580;
+  options.shadowRadius = KnowledgeAbsorberDialog::kCardRadius;
   kit::openAppGlassDialog(
       context,
       [deps](kit::GlassDialogRoute& route) -> QWidget* {

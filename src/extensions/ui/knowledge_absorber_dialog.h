@@ -28,6 +28,7 @@ class KnowledgeAbsorberDialog : public QWidget {
     std::function<QString()> clipboardText;
     std::function<void()> close;
   };
+  static constexpr int kCardRadius = 20;
   explicit KnowledgeAbsorberDialog(Deps deps, QWidget* parent = nullptr);
 
   static QStringList tags();
@@ -50,6 +51,9 @@ class KnowledgeAbsorberDialog : public QWidget {
 
  Q_SIGNALS:
   void resultsShown();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   void showResults();
