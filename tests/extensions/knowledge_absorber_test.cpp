@@ -168,6 +168,43 @@ TEST(KnowledgeAbsorber, AbsorbingWritesOnlyTheTextIntoTheMapAsStoredNow) {
   EXPECT_FALSE(awaitTask(service.absorbToNode(gone, absorber::kTagKnowledge, QStringLiteral("文字"))));
 }
 
+// The guide map every account receives is stored as a .qmind file (its map under
+// "mindMap"): its topics are offered like any other map's, and absorbing keeps the file's form.
+TEST(KnowledgeAbsorber, AMapStoredAsAQmindFileIsMatchedAndKeepsItsForm) {
+  const RavelNode guide = node("g0", "研学指南", {node("g1", "智能复习 · 艾宾浩斯抗遗忘"), node("g2", "思维导图编辑器")});
+  const Json wrapped{{"format", "qmind"}, {"version", 1}, {"mindMap", Json{{"rootNode", guide.toJson()}, {"layout", "balancedRight"}}}};
+  std::vector<Record> store = {{"", "", "研学指南", Json{{"ravel", wrapped.dump()}}}};
+  KnowledgeAbsorberService::Ports p;
+  p.listNotes = [&store]() -> hz::base::Task<std::vector<Record>> { co_return store; };
+  // Stored without a book, as the guide map is: it shows under "未分类" and is written back where it is.
+  p.loadRecord = [&store](QString book, QString chapter, QString title) -> hz::base::Task<std::optional<Json>> {
+    if (!book.isEmpty() || !chapter.isEmpty() || title != QStringLiteral("研学指南")) co_return std::nullopt;
+    co_return std::get<3>(store[0]);
+  };
+  p.saveMap = [&store](QString book, QString, QString, Json ravel) -> hz::base::Task<> {
+    if (!book.isEmpty()) throw std::runtime_error("written under another book");
+    std::get<3>(store[0])["ravel"] = ravel;
+    co_return;
+  };
+  KnowledgeAbsorberService service(p);
+  const auto found = awaitTask(service.findCandidates(QStringLiteral("艾宾浩斯抗遗忘：按遗忘曲线安排复习间隔")));
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0].bookTitle, QStringLiteral("未分类"));
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0].nodeId, QStringLiteral("g1"));
+  EXPECT_EQ(found[0].path, QStringLiteral("研学指南 > 智能复习 · 艾宾浩斯抗遗忘"));
+  ASSERT_TRUE(awaitTask(service.absorbToNode(found[0], absorber::kTagKnowledge, QStringLiteral("间隔逐次拉长"))));
+  const Json doc = Json::parse(std::get<3>(store[0])["ravel"].get<std::string>());
+  EXPECT_EQ(doc["format"], "qmind");
+  EXPECT_EQ(doc["mindMap"]["layout"], "balancedRight");
+  EXPECT_FALSE(doc.contains("rootNode"));
+  const RavelNode root = RavelNode::fromJson(doc["mindMap"]["rootNode"]);
+  const RavelNode* target = root.findNode(QStringLiteral("g1"));
+  ASSERT_TRUE(target);
+  ASSERT_EQ(target->qeltAnnotations.size(), 1u);
+  EXPECT_EQ(target->qeltAnnotations[0].content, QStringLiteral("间隔逐次拉长"));
+}
+
 // A library large enough to be read and compared in pieces: the notes keep the listing's
 // order, and the best topic is found wherever its piece lies.
 TEST(KnowledgeAbsorber, ALargeLibraryIsReadAndMatchedInPiecesWithTheSameResult) {

@@ -105,6 +105,7 @@ class Candidates {
   static KnowledgeCandidate candidateOf(const Entry& e) {
     KnowledgeCandidate c;
     c.bookTitle = e.note->bookTitle;
+    c.storedBookTitle = e.note->storedBookTitle;
     c.chapterTitle = e.note->chapterTitle;
     c.noteTitle = e.note->noteTitle;
     c.nodeId = e.item->node->id;
@@ -360,6 +361,17 @@ QStringList keywords(const QString& fragment) {
   return set.mid(0, 30);
 }
 
+// Where a stored document keeps its root: a document's "rootNode", or that of the map in a
+// .qmind wrapper (the guide map every account receives is stored so); none for a bare node.
+template <class J>
+J* rootNodeIn(J& doc) {
+  if (auto it = doc.find("rootNode"); it != doc.end() && it->is_object()) return &*it;
+  if (auto f = doc.find("format"); f != doc.end() && *f == "qmind")
+    if (auto m = doc.find("mindMap"); m != doc.end() && m->is_object())
+      if (auto it = m->find("rootNode"); it != m->end() && it->is_object()) return &*it;
+  return nullptr;
+}
+
 namespace {
 
 enum class FastRead { taken, skipped, slowPath };
@@ -369,8 +381,9 @@ enum class FastRead { taken, skipped, slowPath };
 // the way of the JSON value, so both readings agree.
 FastRead readMapText(const std::string& text, RavelNode& root) {
   mindmap::detail::ParsedMapText parsed =
-      mindmap::detail::parseMapText(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())), false);
+      mindmap::detail::parseMapText(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())), true);
   if (!parsed.isJson || !parsed.topIsObject) return FastRead::skipped;
+  if (parsed.format == "qmind") return FastRead::slowPath;  // a .qmind file: its map lies under "mindMap"
   mindmap::detail::MapCandidate& c = parsed.top;
   if (c.hasRootNode) {
     if (c.documentError) return FastRead::slowPath;
@@ -399,6 +412,7 @@ std::vector<AbsorberNote> notesFromListing(const std::vector<std::tuple<QString,
         AbsorberNote note;
         note.root = std::make_shared<RavelNode>(std::move(root));
         note.bookTitle = book.isEmpty() ? QStringLiteral("未分类") : book;
+      note.storedBookTitle = book;
         note.chapterTitle = chapter;
         note.noteTitle = title.isEmpty() ? note.root->text : title;
         out.push_back(std::move(note));
@@ -409,11 +423,13 @@ std::vector<AbsorberNote> notesFromListing(const std::vector<std::tuple<QString,
     if (ravel->is_string()) doc = base::parseJson(QByteArray::fromStdString(ravel->get<std::string>()));
     else if (ravel->is_object()) doc = *ravel;
     if (!doc || !doc->is_object()) continue;
-    const base::Json& nodeJson = doc->contains("rootNode") && (*doc)["rootNode"].is_object() ? (*doc)["rootNode"] : *doc;
+    const base::Json* rootJson = rootNodeIn(*doc);
+    const base::Json& nodeJson = rootJson ? *rootJson : *doc;
     try {
       AbsorberNote note;
       note.root = std::make_shared<RavelNode>(RavelNode::fromJson(nodeJson));
       note.bookTitle = book.isEmpty() ? QStringLiteral("未分类") : book;
+      note.storedBookTitle = book;
       note.chapterTitle = chapter;
       note.noteTitle = title.isEmpty() ? note.root->text : title;
       out.push_back(std::move(note));
@@ -534,9 +550,11 @@ base::Json withRoot(const base::Json& storedRavel, const RavelNode& root) {
   std::optional<base::Json> doc;
   if (storedRavel.is_string()) doc = base::parseJson(QByteArray::fromStdString(storedRavel.get<std::string>()));
   else if (storedRavel.is_object()) doc = storedRavel;
-  if (doc && doc->is_object() && doc->contains("rootNode")) {
-    (*doc)["rootNode"] = root.toJson();
-    return base::Json(base::dumpJson(*doc).toStdString());
+  if (doc && doc->is_object()) {
+    if (base::Json* at = rootNodeIn(*doc)) {
+      *at = root.toJson();
+      return base::Json(base::dumpJson(*doc).toStdString());
+    }
   }
   return base::Json(root.toJsonText().toStdString());
 }
@@ -574,19 +592,23 @@ base::Task<bool> KnowledgeAbsorberService::absorbToNode(KnowledgeCandidate candi
   if (text.trimmed().isEmpty()) co_return false;
   QPointer<KnowledgeAbsorberService> self(this);
   // The map as stored now, not as read at search time: an edit made meanwhile stays.
-  auto loading = ports_.loadRecord(candidate.bookTitle, candidate.chapterTitle, candidate.noteTitle);
+  // Addressed by the book it is stored under: a note without one shows "未分类" but is kept under "".
+  const QString book = candidate.storedBookTitle.isEmpty() && candidate.bookTitle != QStringLiteral("未分类")
+                           ? candidate.bookTitle
+                           : candidate.storedBookTitle;
+  auto loading = ports_.loadRecord(book, candidate.chapterTitle, candidate.noteTitle);
   const std::optional<base::Json> record = co_await loading;
   if (!record || !record->is_object()) co_return false;
   const base::Json storedRavel = record->value("ravel", base::Json());
   std::vector<AbsorberNote> fresh =
-      absorber::notesFromListing({{candidate.bookTitle, candidate.chapterTitle, candidate.noteTitle, *record}});
+      absorber::notesFromListing({{book, candidate.chapterTitle, candidate.noteTitle, *record}});
   if (fresh.empty()) co_return false;
   mindmap::RavelNode& root = *fresh.front().root;
   const std::function<QString()> newId =
       ports_.newId ? ports_.newId : std::function<QString()>([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
   if (!absorber::absorbInto(root, candidate.nodeId, tag, text, newId)) co_return false;
   const base::Json ravel = absorber::withRoot(storedRavel, root);
-  auto saving = ports_.saveMap(candidate.bookTitle, candidate.chapterTitle, candidate.noteTitle, ravel);
+  auto saving = ports_.saveMap(book, candidate.chapterTitle, candidate.noteTitle, ravel);
   co_await saving;
   if (!self) co_return true;
   if (candidate.rootNode) *candidate.rootNode = root;

@@ -21,6 +21,7 @@ namespace hz::extensions {
 
 struct AbsorberNote {
   QString bookTitle;
+  QString storedBookTitle;  // the store's own: empty where bookTitle shows "未分类"
   QString chapterTitle;
   QString noteTitle;
   std::shared_ptr<mindmap::RavelNode> root;
@@ -34,6 +35,8 @@ struct RetrievedChunk {
 
 struct KnowledgeCandidate {
   QString bookTitle, chapterTitle, noteTitle;
+  // The book the note is stored under (bookTitle reads "未分类" for a note without one).
+  QString storedBookTitle;
   QString nodeId;
   QString nodeText;  // as stored; "主主题" when empty
   QString path;
