@@ -1,5 +1,7 @@
 #include "kit/ui/glass_dialog.h"
 
+#include <algorithm>
+
 #include "kit/ui/kit_paint.h"
 
 #include <QEasingCurve>
@@ -147,7 +149,10 @@ void GlassSheetRoute::layoutContent() {
   if (!content_) return;
   const KitMetrics::Sheet m = styleFor(this).metrics.sheet;
   const int w = std::min(m.maxWidth, width()) - 2 * m.margin;
-  const int h = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
+  const int wanted = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
+  // The height it will take: a fixed or minimum height wins over the hint, so the sheet sits
+  // above the bottom edge instead of running below it.
+  const int h = std::clamp(wanted, content_->minimumHeight(), std::max(content_->minimumHeight(), content_->maximumHeight()));
   const int maxH = height() - 2 * m.margin;
   content_->setGeometry((width() - w) / 2, height() - m.margin - std::min(h, maxH), w, std::min(h, maxH));
 }

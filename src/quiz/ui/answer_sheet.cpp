@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace hz::quiz {
 
 namespace {
@@ -31,6 +33,28 @@ SheetCellLook sheetCellLook(SheetCell c) {
 QString sheetRgba(QRgb c) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c));
 }
+
+const char* sheetCellStateName(SheetCell c) {
+  switch (c) {
+    case SheetCell::correct: return "correct";
+    case SheetCell::wrong: return "wrong";
+    case SheetCell::answered: return "answered";
+    case SheetCell::open: break;
+  }
+  return "open";
+}
+
+// A numbered cell 1.1 times as wide as high, whatever width its column gives it.
+class SheetCellButton : public QPushButton {
+ public:
+  SheetCellButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return std::max(minimumHeight(), static_cast<int>(width / 1.1)); }
+};
 
 QWidget* sheetLegendDot(const QString& label, const QString& colour, QWidget* parent) {
   auto* w = new QLabel(QStringLiteral("<span style='color:%1'>●</span> <span style='color:#9E9E9E'>%2</span>").arg(colour, label), parent);
@@ -85,9 +109,10 @@ AnswerSheet::AnswerSheet(AnswerSheetModel model, std::function<void()> close, QW
     const SheetCellLook look = sheetCellLook(model_.cells[static_cast<std::size_t>(i)]);
     const bool current = i == model_.currentIndex;
     const bool flagged = i < static_cast<int>(model_.flagged.size()) && model_.flagged[static_cast<std::size_t>(i)];
-    auto* cell = new QPushButton(QString::number(i + 1), gridHolder);
+    auto* cell = new SheetCellButton(QString::number(i + 1), gridHolder);
     cell->setObjectName(QStringLiteral("quizSheetCell_%1").arg(i + 1));
     cell->setProperty("flagged", flagged);
+    cell->setProperty("cellState", QString::fromLatin1(sheetCellStateName(model_.cells[static_cast<std::size_t>(i)])));
     cell->setMinimumSize(44, 40);
     cell->setCursor(Qt::PointingHandCursor);
     cell->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; border: %3; font-weight: %4; }")
@@ -108,6 +133,8 @@ AnswerSheet::AnswerSheet(AnswerSheetModel model, std::function<void()> close, QW
     });
     grid->addWidget(cell, i / 5, i % 5);
   }
+  // The rows keep their cells' shape; what is left of the sheet stays below them.
+  grid->setRowStretch((count + 4) / 5, 1);
   scroll->setWidget(gridHolder);
   column->addWidget(scroll, 1);
 

@@ -273,7 +273,9 @@ QuizPlayerPage::QuizPlayerPage(QuizPlayerArgs args, Deps deps, QWidget* parent)
     if (examActive()) scope_.spawn(submitExam(true));
   });
   if (args_.examMode) run_.startCountdown(std::max(0, args_.examMinutes) * 60);
-  render();
+  // The stem, options and explanation take their colours when drawn: a theme change draws
+  // the page again.
+  kit::onThemeChange(this, [this] { render(); });
   loadRecords();
 }
 
@@ -920,7 +922,7 @@ QWidget* QuizPlayerPage::buildQuestion() {
   const QuizRecord* rec = recordOf(q.id);
   const bool answered = isAnswered(q.id);
   const bool showKey = !active && (answered || args_.readOnly);
-  const QColor text = dark ? QColor(Qt::white) : QColor(0xDE000000);
+  const QColor text = kit::styleFor(this).colors.text;
 
   auto* scroll = new QScrollArea();
   scroll->setObjectName(QStringLiteral("quizQuestionScroll"));
@@ -981,7 +983,7 @@ QWidget* QuizPlayerPage::buildQuestion() {
 
 QWidget* QuizPlayerPage::buildExplanationCard(const QuizQuestion& q) {
   const bool dark = kit::isDark(this);
-  const QColor text = dark ? QColor(Qt::white) : QColor(0xDE000000);
+  const QColor text = kit::styleFor(this).colors.text;
   auto* card = new QFrame();
   card->setObjectName(QStringLiteral("quizExplanation"));
   card->setStyleSheet(QStringLiteral("#quizExplanation { border-radius: 14px; background: %1; }")
@@ -989,16 +991,19 @@ QWidget* QuizPlayerPage::buildExplanationCard(const QuizQuestion& q) {
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(16, 14, 16, 14);
   column->setSpacing(8);
-  auto* heading = playerLabel(QStringLiteral("答案解析"), QString(), card);
+  auto* heading = playerLabel(QStringLiteral("答案解析"), QStringLiteral("quizExplanationHeading"), card);
   QFont hf = heading->font();
   hf.setBold(true);
   hf.setPixelSize(16);
   heading->setFont(hf);
+  // The card has a style sheet of its own, so its labels miss the window's palette changes.
+  kit::setTextColor(heading, text);
   column->addWidget(heading);
   auto* key = playerLabel(QStringLiteral("正确答案是 ") + q.correctAnswer, QStringLiteral("quizCorrectAnswer"), card);
   QFont kf = key->font();
   kf.setBold(true);
   key->setFont(kf);
+  kit::setTextColor(key, text);
   column->addWidget(key);
   column->addWidget(playerMarkdown(q.aiExplanation, 16, false, text, card));
   if (!aiHelp_ && deps_.makeAiHelp) aiHelp_ = deps_.makeAiHelp(this);

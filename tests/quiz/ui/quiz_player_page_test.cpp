@@ -1,6 +1,7 @@
 #include "quiz/ui/player_world.h"
 
 #include "kit/ui/glass_text_field.h"
+#include "kit/ui/kit_paint.h"
 #include "richtext/ui/rich_text_views.h"
 
 #include <QDesktopServices>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QSignalSpy>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -392,3 +395,91 @@ TEST_F(QuizPlayer, AnEmptyListSaysSoAndNothingElse) {
 }  // namespace
 
 #include "quiz_player_page_test.moc"
+
+namespace {
+
+// The colour of `w` on screen farthest in lightness from the page's background: its ink.
+QColor inkOn(QWidget* page, QWidget* w) {
+  const QImage shot = page->grab().toImage();
+  const int bg = kit::pageBackground(page).lightness();
+  const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+  QColor ink = kit::pageBackground(page);
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.lightness() - bg) > std::abs(ink.lightness() - bg)) ink = c;
+    }
+  return ink;
+}
+
+TEST_F(QuizPlayer, TheQuestionTakesTheNewThemesColoursWhileItIsShown) {
+  w.open({.questions = PlayerWorld::questions(2), .title = QStringLiteral("练习")});
+  ASSERT_TRUE(test::waitUntil([&] { return w.page->recordsLoaded(); }));
+  w.clickOption(QStringLiteral("q1"), QStringLiteral("A"));
+  ASSERT_TRUE(test::waitUntil([&] { return w.record(QStringLiteral("q1")).has_value() && !w.page->isSaving(); }));
+  for (bool dark : {true, false, true}) {
+    w.host.setDark(dark);
+    const int page = kit::pageBackground(w.page).lightness();
+    EXPECT_EQ(page < 128, dark);
+    for (const char* name : {"quizStem", "quizExplanationHeading", "quizCorrectAnswer"}) {
+      QWidget* shown = w.widget(QString::fromLatin1(name));
+      ASSERT_NE(shown, nullptr) << name;
+      ASSERT_TRUE(test::waitUntil([&] { return shown->isVisible() && shown->width() > 0; })) << name;
+      const QColor ink = inkOn(w.page, shown);
+      // Text stands out from the page the way the theme's text colour does.
+      EXPECT_EQ(ink.lightness() > page, dark) << name << " dark " << dark;
+      EXPECT_GT(std::abs(ink.lightness() - page), 120) << name << " dark " << dark;
+    }
+  }
+}
+
+TEST_F(QuizPlayer, TheAnswerSheetShowsOneCellPerQuestionInItsState) {
+  w.open({.questions = PlayerWorld::questions(7), .title = QStringLiteral("练习")});
+  ASSERT_TRUE(test::waitUntil([&] { return w.page->recordsLoaded(); }));
+  w.clickOption(QStringLiteral("q1"), QStringLiteral("A"));
+  ASSERT_TRUE(test::waitUntil([&] { return !w.page->isSaving() && w.record(QStringLiteral("q1")).has_value(); }));
+  w.key(Qt::Key_Right);
+  w.clickOption(QStringLiteral("q2"), QStringLiteral("B"));
+  ASSERT_TRUE(test::waitUntil([&] { return !w.page->isSaving() && w.record(QStringLiteral("q2")).has_value(); }));
+  w.key(Qt::Key_Right);
+  w.clickNamed(QStringLiteral("quizSheetButton"));
+  ASSERT_TRUE(kit::test::routeOpen(kit::GlassRoute::topRoute(&w.host)));
+  QWidget* sheet = w.host.findChild<QWidget*>(QStringLiteral("quizAnswerSheet"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("quizSheetTitle"))->text(), QStringLiteral("答题卡 (7题)"));
+  EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("quizSheetFooter"))->text(), QStringLiteral("已答 2/7 | 未答 5 | 标疑 0"));
+  ASSERT_TRUE(test::waitUntil([&] { return sheet->findChild<QPushButton*>(QStringLiteral("quizSheetCell_7"))->isVisible(); }));
+
+  struct Expect {
+    const char* state;
+    QRgb fill;
+  };
+  const Expect expected[] = {{"correct", 0xFFC8E6C9}, {"wrong", 0xFFFFCDD2}, {"open", 0xFFF5F5F5}, {"open", 0xFFF5F5F5},
+                             {"open", 0xFFF5F5F5},    {"open", 0xFFF5F5F5},  {"open", 0xFFF5F5F5}};
+  const QImage screen = w.host.grab().toImage();
+  const QRect window = w.host.rect();
+  const QRect sheetOnScreen(sheet->mapTo(&w.host, QPoint(0, 0)), sheet->size());
+  EXPECT_TRUE(window.contains(sheetOnScreen)) << "the sheet runs past the window";
+  for (int i = 1; i <= 7; ++i) {
+    auto* cell = sheet->findChild<QPushButton*>(QStringLiteral("quizSheetCell_%1").arg(i));
+    ASSERT_NE(cell, nullptr) << i;
+    EXPECT_EQ(cell->text(), QString::number(i));
+    EXPECT_EQ(cell->property("cellState").toString(), QString::fromLatin1(expected[i - 1].state)) << i;
+    EXPECT_EQ(cell->font().bold(), i == 3) << "only the current question's number is bold: " << i;
+    // Five to a row, a little wider than high.
+    EXPECT_EQ(cell->mapTo(sheet, QPoint(0, 0)).y() == sheet->findChild<QPushButton*>(QStringLiteral("quizSheetCell_1"))->mapTo(sheet, QPoint(0, 0)).y(), i <= 5) << i;
+    EXPECT_NEAR(double(cell->width()) / cell->height(), 1.1, 0.08) << i;
+    // On screen, inside the sheet, in its fill.
+    const QRect onScreen(cell->mapTo(&w.host, QPoint(0, 0)), cell->size());
+    ASSERT_TRUE(window.contains(onScreen) && sheetOnScreen.contains(onScreen)) << "cell " << i << " is off the sheet";
+    const QColor fill = screen.pixelColor(onScreen.left() + onScreen.width() / 2, onScreen.top() + onScreen.height() * 4 / 5);
+    const QColor want = QColor::fromRgba(expected[i - 1].fill);
+    EXPECT_LT(std::abs(fill.red() - want.red()) + std::abs(fill.green() - want.green()) + std::abs(fill.blue() - want.blue()), 24)
+        << "cell " << i << " shows " << fill.name().toStdString();
+  }
+  test::click(sheet->findChild<QPushButton*>(QStringLiteral("quizSheetCell_6")));
+  EXPECT_EQ(w.page->currentIndex(), 5);
+  ASSERT_TRUE(w.routesGone());
+}
+
+}  // namespace
