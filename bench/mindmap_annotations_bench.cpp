@@ -163,7 +163,7 @@ void BM_CardsPanFrame(benchmark::State& state) {
   const double scale = state.range(0) / 100.0;
   // Centred on the middle chain, some steps along.
   const QString middle = QStringLiteral("n%1").arg(1 + 60 * 40 + 8);
-  canvas.setViewTransform(viewport::centerOn({scale, 0, 0}, canvas.nodeSceneRect(middle)->center(), QSizeF(kWindow), 0.2, 3.5));
+  canvas.setViewTransform(hz::scene::viewport::centerOn({scale, 0, 0}, canvas.nodeSceneRect(middle)->center(), QSizeF(kWindow), 0.2, 3.5));
   paintFrame(canvas);
   const QRectF shown = canvas.viewTransform().unmapRect(QRectF(QPointF(0, 0), QSizeF(kWindow)));
   int cards = 0;

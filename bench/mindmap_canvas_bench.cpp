@@ -72,7 +72,7 @@ struct OpenMap {
 // One frame after a pan step, at 100 % and zoomed out to 35 %.
 void BM_PanFrame(benchmark::State& state) {
   OpenMap map(10000, 500);
-  map.canvas.setViewTransform(viewport::centerOn({state.range(0) / 100.0, 0, 0},
+  map.canvas.setViewTransform(hz::scene::viewport::centerOn({state.range(0) / 100.0, 0, 0},
                                                  map.canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
                                                  QSizeF(kWindow), 0.2, 3.5));
   double sign = 1;
@@ -89,12 +89,12 @@ BENCHMARK(BM_PanFrame)->Arg(100)->Arg(35)->Unit(benchmark::kMillisecond);
 
 void BM_ZoomFrame(benchmark::State& state) {
   OpenMap map(10000, 500);
-  map.canvas.setViewTransform(viewport::centerOn({1, 0, 0}, map.canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
+  map.canvas.setViewTransform(hz::scene::viewport::centerOn({1, 0, 0}, map.canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
                                                  QSizeF(kWindow), 1, 1));
   int step = 0;
   for (auto _ : state) {
     const double factor = (step++ / 10) % 2 ? 0.9 : 1.1;
-    if (auto t = viewport::zoomByFactor(map.canvas.viewTransform(), factor, QPointF(700, 450))) map.canvas.setViewTransform(*t);
+    if (auto t = hz::scene::viewport::zoomByFactor(map.canvas.viewTransform(), factor, QPointF(700, 450))) map.canvas.setViewTransform(*t);
     paintFrame(map.canvas);
   }
 }
@@ -106,14 +106,14 @@ void BM_ZoomSharpFrame(benchmark::State& state) {
   OpenMap map(10000, 500);
   qint64 now = 0;
   map.canvas.setClock([&now] { return now; });
-  map.canvas.setViewTransform(viewport::centerOn({1, 0, 0}, map.canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
+  map.canvas.setViewTransform(hz::scene::viewport::centerOn({1, 0, 0}, map.canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
                                                  QSizeF(kWindow), 1, 1));
   paintFrame(map.canvas);
   int step = 0;
   for (auto _ : state) {
     now += 1'000'000;
     const double factor = (step++ / 10) % 2 ? 0.9 : 1.1;
-    if (auto t = viewport::zoomByFactor(map.canvas.viewTransform(), factor, QPointF(700, 450))) map.canvas.setViewTransform(*t);
+    if (auto t = hz::scene::viewport::zoomByFactor(map.canvas.viewTransform(), factor, QPointF(700, 450))) map.canvas.setViewTransform(*t);
     paintFrame(map.canvas);
   }
   state.counters["repainted"] = static_cast<double>(map.canvas.lastPaintedPixels());
@@ -151,7 +151,7 @@ struct InkedMap : OpenMap {
     samples::addStrokes(doc, 2000, 200);
     canvas.documentReplaced();
     // Zoomed out so that nearly every stroke is on screen.
-    canvas.setViewTransform(viewport::centerOn({0.3, 0, 0}, QPointF(21000, 21000), QSizeF(kWindow), 0.2, 3.5));
+    canvas.setViewTransform(hz::scene::viewport::centerOn({0.3, 0, 0}, QPointF(21000, 21000), QSizeF(kWindow), 0.2, 3.5));
   }
 };
 

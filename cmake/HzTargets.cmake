@@ -221,9 +221,10 @@ include(${PROJECT_SOURCE_DIR}/cmake/unity_alone.cmake)
 
 # The layers of the source tree, bottom to top. A library may link only libraries of its own
 # layer or below; every feature area shares one layer, in which a library may link only
-# libraries defined before it (so the areas' links form no cycle). `media` and `practice`
+# libraries defined before it (so the areas' links form no cycle). `scene` (the canvases'
+# viewport, grid, gestures and zoom bar) stands on the kit alone; `media` and `practice`
 # are shared frames below every area; `app` sits on top.
-set(HZ_LAYERS base channel package platform kit net engine seams media practice AREA app)
+set(HZ_LAYERS base channel package platform kit scene net engine seams media practice AREA app)
 
 function(hz_layer_of folder out)
   string(REGEX REPLACE "/.*" "" top "${folder}")

@@ -2,7 +2,7 @@
 
 #include "base/log.h"
 #include "kit/ui/kit_paint.h"
-#include "ink/ui/canvas_icons.h"
+#include "scene/ui/canvas_icons.h"
 #include "ink/ui/ink_icons.h"
 #include "ink/ui/ink_menus.h"
 
@@ -78,7 +78,7 @@ void InkToolButton::paintEvent(QPaintEvent*) {
   if (dropdown_) {
     const QRect a = arrowZone();
     p.fillRect(QRectF(a.left(), 12, 1, a.height() - 24), dark_ ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 25));
-    paintCanvasIcon(p, CanvasIcon::arrowDown, QRectF(a.center().x() - 6, a.center().y() - 6, 12, 12),
+    scene::paintCanvasIcon(p, scene::CanvasIcon::arrowDown, QRectF(a.center().x() - 6, a.center().y() - 6, 12, 12),
                     dark_ ? QColor(255, 255, 255, 180) : QColor(0, 0, 0, 160));
   }
 }
@@ -128,7 +128,7 @@ class PresetDot : public QWidget {
     p.setPen(marked ? QPen(Qt::white, 3) : QPen(QColor(0, 0, 0, 40), 1));
     p.setBrush(QColor::fromRgba(color_));
     p.drawEllipse(c, 10, 10);
-    if (marked) paintCanvasIcon(p, CanvasIcon::check, QRectF(c - QPointF(6, 6), QSizeF(12, 12)), Qt::white);
+    if (marked) scene::paintCanvasIcon(p, scene::CanvasIcon::check, QRectF(c - QPointF(6, 6), QSizeF(12, 12)), Qt::white);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (rect().contains(e->position().toPoint())) tap_();
@@ -229,9 +229,9 @@ DrawingToolbar::DrawingToolbar(InkSurface& surface, QWidget* parent) : QWidget(p
   colour->setAction([this, colour] { showColorPicker(colour); });
   colour->setDropdown([this, colour] { showColorPicker(colour); });
   row_->addWidget(divider(this));
-  add([dark](QPainter& p, const QRectF& r) { paintCanvasIcon(p, CanvasIcon::undo, r, dark() ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 190)); },
+  add([dark](QPainter& p, const QRectF& r) { scene::paintCanvasIcon(p, scene::CanvasIcon::undo, r, dark() ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 190)); },
       QStringLiteral("撤销笔迹"), QStringLiteral("撤销上一笔手绘 (Ctrl+Z)"));
-  add([dark](QPainter& p, const QRectF& r) { paintCanvasIcon(p, CanvasIcon::sweep, r, dark() ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 190)); },
+  add([dark](QPainter& p, const QRectF& r) { scene::paintCanvasIcon(p, scene::CanvasIcon::sweep, r, dark() ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 190)); },
       QStringLiteral("清空墨迹"), QStringLiteral("一键清除当前导图上的所有手绘笔迹"));
   row_->addStretch(1);
   connect(&ink, &InkController::toolsChanged, this, &DrawingToolbar::refresh);

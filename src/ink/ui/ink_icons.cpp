@@ -1,7 +1,7 @@
 #include "ink/ui/ink_icons.h"
 
 #include "kit/ui/kit_paint.h"
-#include "ink/ui/canvas_icons.h"
+#include "scene/ui/canvas_icons.h"
 
 #include <QPainterPath>
 
@@ -81,7 +81,7 @@ void paintInkIcon(QPainter& p, InkIcon icon, const QRectF& box, const QColor& co
       break;
     }
     case InkIcon::inkColor: {
-      paintCanvasIcon(p, CanvasIcon::palette, box, QColor::fromRgba(0xFF607D8B));
+      scene::paintCanvasIcon(p, scene::CanvasIcon::palette, box, QColor::fromRgba(0xFF607D8B));
       const double d = 9.24;
       const QRectF dot(box.right() - d, box.bottom() - d, d, d);
       kit::paintBoxShadow(p, dot, d / 2, QColor(0, 0, 0, 50), QPointF(0, 1), 2);

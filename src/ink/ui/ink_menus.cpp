@@ -2,7 +2,7 @@
 
 #include "kit/ui/kit_paint.h"
 #include "ink/core/ink_controller.h"
-#include "ink/ui/canvas_icons.h"
+#include "scene/ui/canvas_icons.h"
 #include "ink/ui/ink_icons.h"
 
 #include <QHBoxLayout>
@@ -144,7 +144,7 @@ InkPopup* showStrokeWidthDropdown(QPoint anchor, QWidget* context, QColor color,
       p.setFont(kit::kitFont(12, selected ? 600 : 400));
       p.setPen(selected ? accent : textColor(dark));
       p.drawText(r.adjusted(50, 0, -22, 0), Qt::AlignVCenter | Qt::AlignLeft, choice.label);
-      if (selected) paintCanvasIcon(p, CanvasIcon::check, QRectF(r.right() - 20, r.center().y() - 7, 14, 14), accent);
+      if (selected) scene::paintCanvasIcon(p, scene::CanvasIcon::check, QRectF(r.right() - 20, r.center().y() - 7, 14, 14), accent);
     };
     const double mm = choice.mm;
     column->addWidget(new PanelPart(popup, QSize(width - 28, 34), paint, [popup, onSelected, mm] {
@@ -163,7 +163,7 @@ InkPopup* showEraserDropdownMenu(QPoint anchor, QWidget* context, std::function<
   auto* column = new QVBoxLayout(popup);
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(2);
-  auto row = [&](CanvasIcon icon, QColor iconColor, QString label, QColor labelColor, QString value,
+  auto row = [&](scene::CanvasIcon icon, QColor iconColor, QString label, QColor labelColor, QString value,
                  std::function<void()> then) {
     auto paint = [=](QPainter& p, const QRectF& r, bool hover) {
       if (hover) {
@@ -171,7 +171,7 @@ InkPopup* showEraserDropdownMenu(QPoint anchor, QWidget* context, std::function<
         p.setBrush(dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 10));
         p.drawRoundedRect(r, 8, 8);
       }
-      paintCanvasIcon(p, icon, QRectF(r.left() + 8, r.center().y() - 9, 18, 18), iconColor);
+      scene::paintCanvasIcon(p, icon, QRectF(r.left() + 8, r.center().y() - 9, 18, 18), iconColor);
       p.setFont(kit::kitFont(13));
       p.setPen(labelColor);
       p.drawText(r.adjusted(34, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
@@ -181,7 +181,7 @@ InkPopup* showEraserDropdownMenu(QPoint anchor, QWidget* context, std::function<
       if (then) then();
     }));
   };
-  row(CanvasIcon::magicWand, QColor(0xEC, 0x48, 0x99), QStringLiteral("笔划橡皮擦 (划过擦除)"), textColor(dark),
+  row(scene::CanvasIcon::magicWand, QColor(0xEC, 0x48, 0x99), QStringLiteral("笔划橡皮擦 (划过擦除)"), textColor(dark),
       QStringLiteral("eraser"), onSelectEraser);
   auto* divider = new QWidget(popup);
   divider->setFixedHeight(1);
@@ -190,7 +190,7 @@ InkPopup* showEraserDropdownMenu(QPoint anchor, QWidget* context, std::function<
   pal.setColor(QPalette::Window, dark ? QColor(255, 255, 255, 25) : QColor(0, 0, 0, 20));
   divider->setPalette(pal);
   column->addWidget(divider);
-  row(CanvasIcon::sweep, QColor(0xEF, 0x44, 0x44), QStringLiteral("清空画布所有手绘"), QColor(0xEF, 0x44, 0x44),
+  row(scene::CanvasIcon::sweep, QColor(0xEF, 0x44, 0x44), QStringLiteral("清空画布所有手绘"), QColor(0xEF, 0x44, 0x44),
       QStringLiteral("clear"), onClearAll);
   popup->openAt(anchor, 190, anchor.y() + 6, 8);
   return popup;
@@ -207,7 +207,7 @@ InkPopup* showEraserSettingsDropdown(QPoint anchor, QWidget* context, EraserSize
   column->setSpacing(10);
   const int inner = 240 - 8 - 32;
   column->addWidget(new PanelPart(popup, QSize(inner, 22), [=](QPainter& p, const QRectF& r, bool) {
-    paintCanvasIcon(p, CanvasIcon::cleaning, QRectF(r.left(), r.center().y() - 9, 18, 18), accent);
+    scene::paintCanvasIcon(p, scene::CanvasIcon::cleaning, QRectF(r.left(), r.center().y() - 9, 18, 18), accent);
     p.setFont(kit::kitFont(14, 700));
     p.setPen(textColor(dark));
     p.drawText(r.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("橡皮擦设置"));
@@ -277,7 +277,7 @@ InkPopup* showEraserSettingsDropdown(QPoint anchor, QWidget* context, EraserSize
   column->addWidget(sizes);
   column->addWidget(new PanelPart(popup, QSize(inner, 44), [=](QPainter& p, const QRectF& r, bool) {
     p.fillRect(QRectF(r.left(), r.top(), r.width(), 1), dark ? QColor(255, 255, 255, 25) : QColor(0, 0, 0, 20));
-    paintCanvasIcon(p, CanvasIcon::lightbulb, QRectF(r.left(), r.top() + 10, 14, 14), QColor(0xF5, 0x9E, 0x0B));
+    scene::paintCanvasIcon(p, scene::CanvasIcon::lightbulb, QRectF(r.left(), r.top() + 10, 14, 14), QColor(0xF5, 0x9E, 0x0B));
     p.setFont(kit::kitFont(10));
     p.setPen(dark ? QColor(255, 255, 255, 150) : QColor(0, 0, 0, 138));
     p.drawText(r.adjusted(20, 8, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,

@@ -1,7 +1,7 @@
 #include "ink/ui/pencil_radial_menu.h"
 
 #include "kit/ui/kit_paint.h"
-#include "ink/ui/canvas_icons.h"
+#include "scene/ui/canvas_icons.h"
 #include "ink/ui/ink_icons.h"
 
 #include <QMouseEvent>
@@ -109,7 +109,7 @@ void PencilRadialMenu::paintEvent(QPaintEvent*) {
   p.setPen(QPen(ring, 2));
   p.setBrush(fill);
   p.drawEllipse(position_, 12, 12);
-  const CanvasIcon icons[] = {CanvasIcon::check, CanvasIcon::check, CanvasIcon::magicWand, CanvasIcon::layers, CanvasIcon::undo};
+  const scene::CanvasIcon icons[] = {scene::CanvasIcon::check, scene::CanvasIcon::check, scene::CanvasIcon::magicWand, scene::CanvasIcon::layers, scene::CanvasIcon::undo};
   for (int i = 0; i < 5; ++i) {
     const QPointF c = toolCentre(i);
     const double r = 22 * s;
@@ -128,7 +128,7 @@ void PencilRadialMenu::paintEvent(QPaintEvent*) {
     const QRectF icon(c.x() - 10 * s, c.y() - 14 * s, 20 * s, 20 * s);
     if (i == 0) paintInkIcon(p, InkIcon::pen, icon, ink);
     else if (i == 1) paintInkIcon(p, InkIcon::marker, icon, ink);
-    else paintCanvasIcon(p, i == 2 && !strokeEraser_ ? CanvasIcon::cleaning : icons[i], icon, ink);
+    else scene::paintCanvasIcon(p, i == 2 && !strokeEraser_ ? scene::CanvasIcon::cleaning : icons[i], icon, ink);
     p.setFont(kit::kitFont(std::max(1.0, 8.5 * s), 600));
     p.setPen(ink);
     p.drawText(QRectF(c.x() - r, c.y() + 6 * s, 2 * r, 10 * s), Qt::AlignCenter, toolLabel(i));

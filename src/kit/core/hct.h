@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "kit/core/argb.h"
 
 namespace hz::kit {
-
-using Argb = std::uint32_t;
 
 // Perceptual colour in hue (CAM16, degrees), chroma (CAM16) and tone (L*, 0..100), as the
 // Material colour system defines it, always backed by an sRGB colour it can display.

@@ -109,8 +109,8 @@ void MindMapCanvas::pointerDown(QPointF pos, QPointF global, Qt::MouseButton but
   if (selectedConnection_ >= 0 && !readOnly_) {
     for (const SceneRelation& r : scene_.relations()) {
       if (r.connection != selectedConnection_) continue;
-      if (gestures::distance(scene, r.geometry.c1) < 30) handleDrag_ = 1;
-      else if (gestures::distance(scene, r.geometry.c2) < 30) handleDrag_ = 2;
+      if (scene::gestures::distance(scene, r.geometry.c1) < 30) handleDrag_ = 1;
+      else if (scene::gestures::distance(scene, r.geometry.c2) < 30) handleDrag_ = 2;
     }
     if (handleDrag_) return;
   }
@@ -158,11 +158,11 @@ void MindMapCanvas::pointerMove(QPointF pos, QPointF global, Qt::MouseButtons bu
   }
   const QPointF delta = pos - press_.lastPos;
   press_.lastPos = pos;
-  if (!press_.moved && gestures::distance(pos, press_.pos) > kTapSlop) {
+  if (!press_.moved && scene::gestures::distance(pos, press_.pos) > kTapSlop) {
     press_.moved = true;
     if (!press_.longPress) longPressTimer_.stop();
   }
-  if (press_.longPress && gestures::distance(global, press_.global) > gestures::kLongPressMoveSlop) press_.longPressMoved = true;
+  if (press_.longPress && scene::gestures::distance(global, press_.global) > scene::gestures::kLongPressMoveSlop) press_.longPressMoved = true;
   if (handleDrag_ && doc_ && selectedConnection_ >= 0) {
     RavelConnection& line = doc_->connections[static_cast<size_t>(selectedConnection_)];
     (handleDrag_ == 1 ? line.cp1 : line.cp2) += delta / std::max(view_.s, 0.01);
@@ -242,7 +242,7 @@ void MindMapCanvas::pointerUp(QPointF pos, QPointF global, Qt::MouseButton butto
     marquee_.rect.reset();
     marqueeTimer_.stop();
     if (marquee_.selecting) {
-      const bool still = marquee_.start && marquee_.end && gestures::distance(*marquee_.start, *marquee_.end) < gestures::kStillMarquee;
+      const bool still = marquee_.start && marquee_.end && scene::gestures::distance(*marquee_.start, *marquee_.end) < scene::gestures::kStillMarquee;
       marquee_.selecting = false;
       refresh();
       if (still && !readOnly_) {
@@ -300,7 +300,7 @@ void MindMapCanvas::marqueeMove(QPointF pos, QPointF global, Qt::MouseButtons bu
     marquee_.pointer = global;
     marquee_.rect = QRectF(*marquee_.start, *marquee_.end).normalized();
     updateMarqueeSelection();
-    marquee_.velocity = viewport::marqueeEdgeVelocity(pos, viewportSize());
+    marquee_.velocity = scene::viewport::marqueeEdgeVelocity(pos, viewportSize());
     if (marquee_.velocity.isNull()) marqueeTimer_.stop();
     else if (!marqueeTimer_.isActive()) marqueeTimer_.start();
     refresh();
@@ -328,7 +328,7 @@ void MindMapCanvas::marqueeMove(QPointF pos, QPointF global, Qt::MouseButtons bu
   if (!marquee_.pressPoint) return;
   const QPointF q = view_.unmap(pos);
   if (!marquee_.selecting) {
-    if (gestures::distance(q, *marquee_.pressPoint) <= gestures::kMarqueeStart) return;
+    if (scene::gestures::distance(q, *marquee_.pressPoint) <= scene::gestures::kMarqueeStart) return;
     longPressTimer_.stop();
     const bool additive = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
     marquee_.selecting = true;
@@ -344,7 +344,7 @@ void MindMapCanvas::marqueeMove(QPointF pos, QPointF global, Qt::MouseButtons bu
   marquee_.pointer = global;
   marquee_.rect = QRectF(*marquee_.start, q).normalized();
   updateMarqueeSelection();
-  marquee_.velocity = viewport::marqueeEdgeVelocity(pos, viewportSize());
+  marquee_.velocity = scene::viewport::marqueeEdgeVelocity(pos, viewportSize());
   if (marquee_.velocity.isNull()) marqueeTimer_.stop();
   else if (!marqueeTimer_.isActive()) marqueeTimer_.start();
   refresh();
@@ -413,8 +413,8 @@ void MindMapCanvas::wheelEvent(QWheelEvent* e) {
     applyView(view_.translated(delta));  // the content follows the wheel's direction of scroll
     return;
   }
-  if (auto factor = viewport::wheelZoomFactor(-delta.y())) {
-    if (auto t = viewport::zoomByFactor(view_, *factor, e->position())) applyView(*t);
+  if (auto factor = scene::viewport::wheelZoomFactor(-delta.y())) {
+    if (auto t = scene::viewport::zoomByFactor(view_, *factor, e->position())) applyView(*t);
   }
 }
 
@@ -441,8 +441,8 @@ void MindMapCanvas::trackpadPan(QWheelEvent* e) {
   const QPointF delta = e->pixelDelta().isNull() ? QPointF(e->angleDelta()) / 8.0 : QPointF(e->pixelDelta());
   if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
     inertia_.markScaled();
-    if (auto factor = viewport::trackpadZoomFactor(-delta.y()))
-      if (auto t = viewport::zoomByFactor(view_, *factor, e->position())) applyView(*t);
+    if (auto factor = scene::viewport::trackpadZoomFactor(-delta.y()))
+      if (auto t = scene::viewport::zoomByFactor(view_, *factor, e->position())) applyView(*t);
     return;
   }
   if (boxWheel(e->position(), delta)) return;
@@ -461,8 +461,8 @@ bool MindMapCanvas::event(QEvent* e) {
       case Qt::ZoomNativeGesture: {
         inertia_.markScaled();
         if (marquee_.selecting) break;
-        const double next = std::clamp(view_.s * (1 + g->value()), viewport::kMinScale, viewport::kMaxScale);
-        if (std::abs(next - view_.s) > 0.0001) applyView(viewport::zoomAbout(view_, next, g->position()));
+        const double next = std::clamp(view_.s * (1 + g->value()), scene::viewport::kMinScale, scene::viewport::kMaxScale);
+        if (std::abs(next - view_.s) > 0.0001) applyView(scene::viewport::zoomAbout(view_, next, g->position()));
         break;
       }
       case Qt::EndNativeGesture:

@@ -38,7 +38,7 @@ CanvasPainter::CanvasPainter(CanvasPaintSource& canvas) : c_(canvas) {
 
 CanvasPainter::~CanvasPainter() = default;
 
-QRegion CanvasPainter::invalidateScene(const std::vector<QRectF>& areas, const ViewTransform& view,
+QRegion CanvasPainter::invalidateScene(const std::vector<QRectF>& areas, const scene::ViewTransform& view,
                                        const QRect& viewport) {
   pendingScene_.insert(pendingScene_.end(), areas.begin(), areas.end());
   if (pendingScene_.size() > kMaxPendingAreas) return QRegion(viewport);
@@ -185,7 +185,7 @@ void CanvasPainter::paintScaled(QPainter& p, const Frame& f, const QRect& dirty)
   lastPainted_ = 0;
   // Where a layer drawn for `was` lies under the view now: a scene point at `was` is at
   // s0·x + t0, now at s·x + t.
-  auto placed = [&f](const ViewTransform& was, const QRectF& layer) {
+  auto placed = [&f](const scene::ViewTransform& was, const QRectF& layer) {
     const double r = f.view.s / was.s;
     return QRectF((layer.left() - was.tx) * r + f.view.tx, (layer.top() - was.ty) * r + f.view.ty, layer.width() * r,
                   layer.height() * r);
@@ -259,7 +259,7 @@ QRegion CanvasPainter::updateFrameLayer(const Frame& f) {
 void CanvasPainter::placeFrame(QSize pixels, qreal dpr) {
   // The frame lies inside a larger image with room for the longest dash at the largest
   // scale on every side: a whole frame's page and lines are painted straight into it.
-  const int room = static_cast<int>(std::ceil(kDashRoom * viewport::kMaxScale * dpr)) + 2;
+  const int room = static_cast<int>(std::ceil(kDashRoom * scene::viewport::kMaxScale * dpr)) + 2;
   if (!frame_.isNull() && frame_.size() == pixels && room == frameRoom_) return;
   frame_ = QImage();
   frameRoom_ = room;
@@ -372,7 +372,7 @@ void CanvasPainter::paintScene(QPainter& p, const Frame& base, const QRect& dirt
 
 void CanvasPainter::paintGrid(QPainter& p, const Frame& f) const {
   const int style = c_.gridStyleOverride() >= 0 ? c_.gridStyleOverride() : (c_.paintedDocument() ? c_.paintedDocument()->canvasGridStyle : 0);
-  const auto grid = viewport::gridSpec(style, f.view, f.dark);
+  const auto grid = scene::viewport::gridSpec(style, f.view, f.dark);
   if (!grid) return;
   QColor color = f.dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
   color.setAlphaF(static_cast<float>(grid->alpha));

@@ -48,7 +48,7 @@ class CanvasPainter {
   // Scene areas to paint again in the next frame (what an edit moved or changed); the rest
   // of the last frame is kept. Returns the part of the widget they cover under `view`: all
   // the widget must repaint to show them.
-  QRegion invalidateScene(const std::vector<QRectF>& areas, const ViewTransform& view, const QRect& viewport);
+  QRegion invalidateScene(const std::vector<QRectF>& areas, const scene::ViewTransform& view, const QRect& viewport);
   int textCacheSize() const { return static_cast<int>(texts_.size()); }
   // Device pixels of the map painted afresh in the last frame (for tests and benchmarks).
   qint64 lastPaintedPixels() const { return lastPainted_; }
@@ -69,7 +69,7 @@ class CanvasPainter {
     MapTheme theme;
     bool dark = false;
     Argb rootTheme = 0;
-    ViewTransform view;
+    scene::ViewTransform view;
     QRect viewport;
     QRectF scene;  // the scene rectangle being painted
     QRectF around;          // the scene area near the view that lines are cut for ahead
@@ -162,7 +162,7 @@ class CanvasPainter {
   std::vector<QRectF> pendingScene_;
   qint64 lastPainted_ = 0;
   FrameLayerKey frameKey_;
-  ViewTransform frameView_;
+  scene::ViewTransform frameView_;
   // The frames painted: the last one's scale and time (the canvas clock), and whether its
   // scale was new. Two zoom steps in quick succession make a gesture.
   double lastScale_ = 0;

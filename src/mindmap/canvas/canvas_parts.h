@@ -1,13 +1,13 @@
 #pragma once
 
-// What the canvas's helpers (its painter, its in-place editor, its zoom bar) see of it: each
+// What the canvas's helpers (its painter, its in-place editor) see of it: each
 // a narrow view, so that none of them reaches into the canvas's own state.
 #include "mindmap/canvas/canvas_hooks.h"
 #include "mindmap/annotations/annotation_box.h"
 #include "mindmap/canvas/canvas_ink.h"
 #include "mindmap/layout/card_style.h"
 #include "mindmap/layout/map_scene.h"
-#include "mindmap/layout/viewport_math.h"
+#include "scene/core/viewport_math.h"
 #include "mindmap/model/mind_map_document.h"
 
 #include <QRect>
@@ -43,7 +43,7 @@ class CanvasPaintSource {
   virtual const MindMapDocument* paintedDocument() const = 0;
   virtual const MapScene& scene() const = 0;
   virtual MapTheme theme() const = 0;
-  virtual const ViewTransform& viewTransform() const = 0;
+  virtual const scene::ViewTransform& viewTransform() const = 0;
   virtual QRect paintedArea() const = 0;
   virtual qreal paintedPixelRatio() const = 0;
   virtual qint64 nowMicros() const = 0;
@@ -109,23 +109,6 @@ class NodeTextHost {
 
  protected:
   ~NodeTextHost() = default;
-};
-
-// What the zoom bar shows and changes: a view's zoom.
-class ZoomTarget {
- public:
-  virtual const ViewTransform& viewTransform() const = 0;
-  virtual MapTheme theme() const = 0;
-  virtual void zoomIn() = 0;
-  virtual void zoomOut() = 0;
-  virtual void zoomReset() = 0;
-  virtual void setZoomScale(double scale) = 0;
-  virtual void zoomResetAndCenter() = 0;
-  // The whole map in view, centred.
-  virtual void fitWholeMap() = 0;
-
- protected:
-  ~ZoomTarget() = default;
 };
 
 }  // namespace hz::mindmap

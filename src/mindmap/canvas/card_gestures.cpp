@@ -115,7 +115,7 @@ void MindMapCanvas::longPressFired() {
   }
   // On empty canvas: a marquee from here.
   if (readOnly_ || ink_->tool() != DrawingTool::none || !drag_.nodeId.isEmpty()) return;
-  if (lastNodePress_ && nowMicros() - *lastNodePress_ < gestures::kCardPressShieldMs * 1000) return;
+  if (lastNodePress_ && nowMicros() - *lastNodePress_ < scene::gestures::kCardPressShieldMs * 1000) return;
   const QPointF q = press_.scene;
   marquee_.armed = false;
   marquee_.longPress = true;
@@ -182,7 +182,7 @@ void MindMapCanvas::updateNodeDrag(QPointF global) {
   if (drag_.nodeId.isEmpty() || readOnly_ || !doc_) return;
   const QPointF local = mapFromGlobal(global);
   drag_.global = global;
-  drag_.edgeVelocity = viewport::nodeDragEdgeVelocity(local, viewportSize());
+  drag_.edgeVelocity = scene::viewport::nodeDragEdgeVelocity(local, viewportSize());
   if (drag_.edgeVelocity.isNull()) edgeTimer_.stop();
   else if (!edgeTimer_.isActive()) edgeTimer_.start();
   if (drag_.root) {
@@ -370,7 +370,7 @@ void MindMapCanvas::cardTapped(int cardIndex, QPointF pos, QPointF global) {
     return;
   }
   if (selection_->editingId() == id) return;
-  if (lastInteractionEnd_ && now - *lastInteractionEnd_ < gestures::kCardTapAfterPanMs * 1000) return;
+  if (lastInteractionEnd_ && now - *lastInteractionEnd_ < scene::gestures::kCardTapAfterPanMs * 1000) return;
   if (recitation_ && !rootOrFloating) {
     if (revealed_.contains(id)) revealed_.remove(id);
     else revealed_.insert(id);
@@ -390,7 +390,7 @@ void MindMapCanvas::cardTapped(int cardIndex, QPointF pos, QPointF global) {
 
 void MindMapCanvas::emptyTapped(QPointF p, QPointF) {
   const qint64 now = nowMicros();
-  if (lastNodePress_ && now - *lastNodePress_ < gestures::kCardPressShieldMs * 1000) return;
+  if (lastNodePress_ && now - *lastNodePress_ < scene::gestures::kCardPressShieldMs * 1000) return;
   if (canvasTaps_.tap(p, now / 1000)) {
     if (!readOnly_ && ink_->tool() == DrawingTool::none) {
       if (hooks_.addFloatingNode) hooks_.addFloatingNode(p);
@@ -402,7 +402,7 @@ void MindMapCanvas::emptyTapped(QPointF p, QPointF) {
     marquee_.justEnded = false;
     return;
   }
-  if (lastInteractionEnd_ && now - *lastInteractionEnd_ < gestures::kInteractionShieldMs * 1000) return;
+  if (lastInteractionEnd_ && now - *lastInteractionEnd_ < scene::gestures::kInteractionShieldMs * 1000) return;
   setFocus(Qt::MouseFocusReason);
   // A relationship line near the tap, hit along its own curve.
   for (const SceneRelation& r : scene_.relations()) {
@@ -441,7 +441,7 @@ void MindMapCanvas::secondaryTap(QPointF pos, QPointF global) {
     else logUnavailable(QStringLiteral("the topic menu"));
     return;
   }
-  if (lastNodeSecondaryTap_ && now - *lastNodeSecondaryTap_ < gestures::kSecondaryShieldMs * 1000) return;
+  if (lastNodeSecondaryTap_ && now - *lastNodeSecondaryTap_ < scene::gestures::kSecondaryShieldMs * 1000) return;
   setFocus(Qt::MouseFocusReason);
   if (!selection_->ids().isEmpty() || !selection_->editingId().isEmpty()) {
     selection_->clear();

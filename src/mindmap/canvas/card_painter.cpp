@@ -7,6 +7,7 @@
 #include "richtext/core/formula_renderer.h"
 #include "richtext/core/rich_text_layout.h"
 #include "richtext/core/text_block_layout.h"
+#include "scene/ui/canvas_icons.h"
 
 #include <QFontMetricsF>
 #include <QPainterPath>
@@ -98,7 +99,7 @@ void CanvasPainter::paintCard(QPainter& p, const Frame& f, const SceneCard& card
   const QString text = fm.elidedText(label, Qt::ElideRight, std::max(avail, 10.0));
   const double w = 15 + 6 + fm.horizontalAdvance(text);
   const QPointF at(r.center().x() - w / 2, r.center().y());
-  paintCanvasIcon(p, CanvasIcon::eyeOff, QRectF(at.x(), at.y() - 7.5, 15, 15), argb(f.dark ? 0xFF94A3B8 : 0xFF64748B));
+  scene::paintCanvasIcon(p, scene::CanvasIcon::eyeOff, QRectF(at.x(), at.y() - 7.5, 15, 15), argb(f.dark ? 0xFF94A3B8 : 0xFF64748B));
   p.setFont(font);
   p.setPen(argb(f.dark ? 0xFFE2E8F0 : 0xFF334155));
   p.drawText(QRectF(at.x() + 21, r.top(), w, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
@@ -158,7 +159,7 @@ void CanvasPainter::paintCardContent(QPainter& p, const Frame& f, const SceneCar
   }
   if (!parts.voice.isNull()) {
     const QRectF r = parts.voice.translated(o);
-    paintCanvasIcon(p, CanvasIcon::playCircle, QRectF(r.left(), r.center().y() - 10, 20, 20), argb(0xFF2196F3));
+    scene::paintCanvasIcon(p, scene::CanvasIcon::playCircle, QRectF(r.left(), r.center().y() - 10, 20, 20), argb(0xFF2196F3));
     p.setFont(cardLabelFont(12));
     p.setPen(argb(0xFF1976D2));
     p.drawText(QRectF(r.left() + 24, r.top(), r.width() - 24, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -166,8 +167,8 @@ void CanvasPainter::paintCardContent(QPainter& p, const Frame& f, const SceneCar
   }
   const QColor badge = alpha(argb(colors.derivedText), 0.7);
   if (!parts.todo.isNull())
-    paintCanvasIcon(p, n.isTodoCompleted ? CanvasIcon::checkBox : CanvasIcon::checkBoxBlank, parts.todo.translated(o), badge);
-  if (!parts.link.isNull()) paintCanvasIcon(p, CanvasIcon::link, parts.link.translated(o), badge);
+    scene::paintCanvasIcon(p, n.isTodoCompleted ? scene::CanvasIcon::checkBox : scene::CanvasIcon::checkBoxBlank, parts.todo.translated(o), badge);
+  if (!parts.link.isNull()) scene::paintCanvasIcon(p, scene::CanvasIcon::link, parts.link.translated(o), badge);
   if (!parts.tags.empty()) {
     p.setFont(cardLabelFont(10));
     for (size_t i = 0; i < parts.tags.size() && i < static_cast<size_t>(n.tags.size()); ++i) {
@@ -194,15 +195,15 @@ void CanvasPainter::paintPicture(QPainter& p, const Frame& f, const SceneCard& c
     p.setBrush(QColor(0, 0, 0, 191));
     p.drawRoundedRect(bar, 12, 12);
     const double h = n.imageHeight.value_or(120);
-    const std::array<std::pair<CanvasIcon, QString>, 4> items = {
-        std::pair{CanvasIcon::zoomIn, QStringLiteral("放大")}, std::pair{CanvasIcon::photoSize, pictureSizeLabel(h)},
-        std::pair{CanvasIcon::swap, QStringLiteral("更换")}, std::pair{CanvasIcon::trash, QString()}};
+    const std::array<std::pair<scene::CanvasIcon, QString>, 4> items = {
+        std::pair{scene::CanvasIcon::zoomIn, QStringLiteral("放大")}, std::pair{scene::CanvasIcon::photoSize, pictureSizeLabel(h)},
+        std::pair{scene::CanvasIcon::swap, QStringLiteral("更换")}, std::pair{scene::CanvasIcon::trash, QString()}};
     p.setFont(cardLabelFont(11));
     for (size_t i = 0; i < parts.toolbarItems.size() && i < items.size(); ++i) {
       const QRectF item = parts.toolbarItems[i].translated(o);
       const QColor color = i == 3 ? argb(0xFFF87171) : QColor(Qt::white);
       const QRectF icon(item.left() + 8, item.center().y() - 7, 14, 14);
-      paintCanvasIcon(p, items[i].first, icon, color);
+      scene::paintCanvasIcon(p, items[i].first, icon, color);
       if (!items[i].second.isEmpty()) {
         p.setPen(Qt::white);
         p.drawText(QRectF(icon.right() + 3, item.top(), item.width(), item.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -217,7 +218,7 @@ void CanvasPainter::paintPicture(QPainter& p, const Frame& f, const SceneCard& c
   const PictureCache::Entry& entry = c_.pictures().lookup(*n.imageUrl);
   p.save();
   p.setClipPath(clip, Qt::IntersectClip);
-  auto message = [&](QColor fill, QColor border, CanvasIcon icon, QColor iconColor, QStringList lines, QColor text) {
+  auto message = [&](QColor fill, QColor border, scene::CanvasIcon icon, QColor iconColor, QStringList lines, QColor text) {
     if (fill.alpha()) {
       p.setPen(border.alpha() ? QPen(border, 1) : Qt::NoPen);
       p.setBrush(fill);
@@ -225,11 +226,11 @@ void CanvasPainter::paintPicture(QPainter& p, const Frame& f, const SceneCard& c
     }
     const double lineH = 14;
     double y = inner.center().y() - (20 + lines.size() * lineH) / 2;
-    paintCanvasIcon(p, icon, QRectF(inner.center().x() - 10, y, 20, 20), iconColor);
+    scene::paintCanvasIcon(p, icon, QRectF(inner.center().x() - 10, y, 20, 20), iconColor);
     y += 22;
     for (int i = 0; i < lines.size(); ++i) {
       p.setPen(i == 0 ? text : QColor(0, 0, 0, 138));
-      p.setFont(cardLabelFont(i == 0 ? 10 : 9, i == 0 && icon == CanvasIcon::cloudOff ? 700 : 400));
+      p.setFont(cardLabelFont(i == 0 ? 10 : 9, i == 0 && icon == scene::CanvasIcon::cloudOff ? 700 : 400));
       p.drawText(QRectF(inner.left() + 4, y, inner.width() - 8, lineH), Qt::AlignCenter, lines[i]);
       y += lineH;
     }
@@ -262,7 +263,7 @@ void CanvasPainter::paintPicture(QPainter& p, const Frame& f, const SceneCard& c
       break;
     }
     case CardContent::PictureState::failed:
-      message(QColor(255, 0, 0, 13), QColor(255, 0, 0, 51), CanvasIcon::brokenImage, Qt::red,
+      message(QColor(255, 0, 0, 13), QColor(255, 0, 0, 51), scene::CanvasIcon::brokenImage, Qt::red,
               {QStringLiteral("云端图片加载失败，请检查网络")}, Qt::red);
       break;
     case CardContent::PictureState::unreadable:
@@ -271,7 +272,7 @@ void CanvasPainter::paintPicture(QPainter& p, const Frame& f, const SceneCard& c
       p.drawText(inner, Qt::AlignCenter, QStringLiteral("本地图片读取失败"));
       break;
     case CardContent::PictureState::elsewhere:
-      message(QColor(255, 193, 7, 20), QColor(255, 193, 7, 102), CanvasIcon::cloudOff, QColor(255, 179, 0),
+      message(QColor(255, 193, 7, 20), QColor(255, 193, 7, 102), scene::CanvasIcon::cloudOff, QColor(255, 179, 0),
               {QStringLiteral("图片未在云端"), QStringLiteral("仅保存在原编辑设备本地，可点击更换重新上传")},
               QColor(0x79, 0x55, 0x48));
       break;
@@ -329,7 +330,7 @@ void CanvasPainter::paintDecoration(QPainter& p, const Frame& f, const SceneCard
       p.setPen(QPen(base, 1));
       p.setBrush(Qt::white);
       p.drawEllipse(d.rect.adjusted(0.5, 0.5, -0.5, -0.5));
-      paintCanvasIcon(p, CanvasIcon::minus, QRectF(d.rect.center() - QPointF(5, 5), QSizeF(10, 10)), base);
+      scene::paintCanvasIcon(p, scene::CanvasIcon::minus, QRectF(d.rect.center() - QPointF(5, 5), QSizeF(10, 10)), base);
       break;
     case Decoration::Kind::childBadge:
       p.setPen(QPen(argb(0xFFBDBDBD), 1));
@@ -344,7 +345,7 @@ void CanvasPainter::paintDecoration(QPainter& p, const Frame& f, const SceneCard
       p.setPen(QPen(argb(0xFF393B4D), 1.4));
       p.setBrush(d.expanded ? QColor(Qt::white) : argb(0xFFE8EAF6));
       p.drawEllipse(d.rect.adjusted(0.7, 0.7, -0.7, -0.7));
-      paintCanvasIcon(p, d.expanded ? CanvasIcon::minus : CanvasIcon::plus,
+      scene::paintCanvasIcon(p, d.expanded ? scene::CanvasIcon::minus : scene::CanvasIcon::plus,
                       QRectF(d.rect.center() - QPointF(5.5, 5.5), QSizeF(11, 11)), argb(0xFF393B4D));
       break;
   }

@@ -3,6 +3,7 @@
 #include "kit/ui/kit_paint.h"
 #include "mindmap/pictures/node_picture_source.h"
 #include "mindmap/canvas/canvas_ink.h"
+#include "scene/ui/canvas_icons.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -123,7 +124,7 @@ void ImageViewer::paintEvent(QPaintEvent*) {
   p.setPen(QPen(border, 0.8));
   p.setBrush(QColor(0, 0, 0, 140));
   p.drawRoundedRect(pill, 16, 16);
-  paintCanvasIcon(p, CanvasIcon::touch, QRectF(pill.left() + 12, pill.center().y() - 7, 14, 14), soft);
+  scene::paintCanvasIcon(p, scene::CanvasIcon::touch, QRectF(pill.left() + 12, pill.center().y() - 7, 14, 14), soft);
   p.setPen(soft);
   p.drawText(pill.adjusted(32, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, hint);
   const QRectF buttons = rotateButton().united(closeButton()).adjusted(-4, -4, 4, 4);
@@ -131,9 +132,9 @@ void ImageViewer::paintEvent(QPaintEvent*) {
   p.setBrush(QColor(0, 0, 0, 166));
   p.drawRoundedRect(buttons, 22, 22);
   const QColor white(255, 255, 255, 230);
-  paintCanvasIcon(p, CanvasIcon::rotate, rotateButton().adjusted(8, 8, -8, -8), white);
-  paintCanvasIcon(p, CanvasIcon::restore, resetButton().adjusted(8, 8, -8, -8), white);
-  paintCanvasIcon(p, CanvasIcon::close, closeButton().adjusted(8, 8, -8, -8), white);
+  scene::paintCanvasIcon(p, scene::CanvasIcon::rotate, rotateButton().adjusted(8, 8, -8, -8), white);
+  scene::paintCanvasIcon(p, scene::CanvasIcon::restore, resetButton().adjusted(8, 8, -8, -8), white);
+  scene::paintCanvasIcon(p, scene::CanvasIcon::close, closeButton().adjusted(8, 8, -8, -8), white);
 }
 
 void ImageViewer::animateTo(const QTransform& target) {

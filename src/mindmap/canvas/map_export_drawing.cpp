@@ -29,7 +29,7 @@ void CanvasPainter::paintMap(QPainter& p, const QRectF& area, double pixelScale)
   // A picture is drawn as the canvas draws at that zoom (texts too small to read become
   // bars, as on screen); a PDF can be zoomed into, so everything is drawn in full there.
   const bool vectors = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf;
-  f.view = ViewTransform{vectors ? 1.0 : pixelScale, 0, 0};
+  f.view = scene::ViewTransform{vectors ? 1.0 : pixelScale, 0, 0};
   f.dpr = vectors ? pixelScale : 1.0;
   const MindMapDocument* doc = c_.paintedDocument();
   f.rootTheme = doc ? rootThemeColor(doc->rootNode, f.theme) : f.theme.editorTheme;

@@ -8,9 +8,10 @@
 #include "mindmap/canvas/canvas_ink.h"
 #include "mindmap/canvas/canvas_painter.h"
 #include "mindmap/canvas/node_text_editor.h"
-#include "mindmap/canvas/zoom_bar.h"
+#include "scene/ui/zoom_bar.h"
 #include "richtext/core/formula_renderer.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
+#include "scene/ui/canvas_icons.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,10 +105,10 @@ MindMapCanvas::MindMapCanvas(CanvasServices services, QWidget* parent)
     }
   });
   pressTimer_.setSingleShot(true);
-  pressTimer_.setInterval(gestures::kPressDragMs);
+  pressTimer_.setInterval(scene::gestures::kPressDragMs);
   connect(&pressTimer_, &QTimer::timeout, this, &MindMapCanvas::pressTimerFired);
   longPressTimer_.setSingleShot(true);
-  longPressTimer_.setInterval(gestures::kLongPressMs);
+  longPressTimer_.setInterval(scene::gestures::kLongPressMs);
   connect(&longPressTimer_, &QTimer::timeout, this, &MindMapCanvas::longPressFired);
   edgeTimer_.setInterval(16);
   connect(&edgeTimer_, &QTimer::timeout, this, &MindMapCanvas::edgeScrollTick);
@@ -118,7 +119,7 @@ MindMapCanvas::MindMapCanvas(CanvasServices services, QWidget* parent)
   connect(ink_.get(), &InkController::toolsChanged, this, [this] { updateCursor(mapFromGlobal(QCursor::pos())); });
   ink_->loadSettings();
 
-  zoomBar_ = new ZoomBar(*this, this);
+  zoomBar_ = new scene::ZoomBar(*this, this);
   zoomBar_->show();
   // Space held anywhere in the window pans instead of inking or starting a marquee.
   qApp->installEventFilter(this);
@@ -314,8 +315,8 @@ void MindMapCanvas::placeScene(bool moved) {
   if (!moved) scene_.rebuild(*doc_, layout_);
   if (selectedConnection_ >= static_cast<int>(doc_->connections.size())) selectedConnection_ = -1;
   // The canvas grew or shrank: keep it over the viewport.
-  const ViewTransform before = view_;
-  if (auto clamped = viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
+  const scene::ViewTransform before = view_;
+  if (auto clamped = scene::viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
   placeEditor();
   placeAnnotationEditor();
   if (partly && view_ == before) {
@@ -507,9 +508,9 @@ QSizeF MindMapCanvas::viewportSize() const {
   return {1000, 800};
 }
 
-void MindMapCanvas::applyView(const ViewTransform& t) {
-  ViewTransform next = t;
-  if (auto clamped = viewport::clampToCanvas(next, viewportSize(), scene_.canvasSize())) next = *clamped;
+void MindMapCanvas::applyView(const scene::ViewTransform& t) {
+  scene::ViewTransform next = t;
+  if (auto clamped = scene::viewport::clampToCanvas(next, viewportSize(), scene_.canvasSize())) next = *clamped;
   if (next == view_) return;
   view_ = next;
   viewSet_ = true;
@@ -520,35 +521,35 @@ void MindMapCanvas::applyView(const ViewTransform& t) {
   Q_EMIT transformChanged();
 }
 
-void MindMapCanvas::setViewTransform(const ViewTransform& t) {
+void MindMapCanvas::setViewTransform(const scene::ViewTransform& t) {
   inertia_.stop();
   applyView(t);
 }
 
-void MindMapCanvas::restoreView(double scale, double dx, double dy) { setViewTransform(viewport::sanitizeStoredView(scale, dx, dy)); }
+void MindMapCanvas::restoreView(double scale, double dx, double dy) { setViewTransform(scene::viewport::sanitizeStoredView(scale, dx, dy)); }
 
 void MindMapCanvas::zoomIn() {
   inertia_.stop();
   const QSizeF v = viewportSize();
-  if (auto t = viewport::zoomByFactor(view_, viewport::kZoomInFactor, QPointF(v.width() / 2, v.height() / 2))) applyView(*t);
+  if (auto t = scene::viewport::zoomByFactor(view_, scene::viewport::kZoomInFactor, QPointF(v.width() / 2, v.height() / 2))) applyView(*t);
 }
 
 void MindMapCanvas::zoomOut() {
   inertia_.stop();
   const QSizeF v = viewportSize();
-  if (auto t = viewport::zoomByFactor(view_, viewport::kZoomOutFactor, QPointF(v.width() / 2, v.height() / 2))) applyView(*t);
+  if (auto t = scene::viewport::zoomByFactor(view_, scene::viewport::kZoomOutFactor, QPointF(v.width() / 2, v.height() / 2))) applyView(*t);
 }
 
 void MindMapCanvas::zoomReset() { setZoomScale(1); }
 
 void MindMapCanvas::setZoomScale(double scale) {
   inertia_.stop();
-  if (auto t = viewport::setZoomScale(view_, scale, viewportSize())) applyView(*t);
+  if (auto t = scene::viewport::setZoomScale(view_, scale, viewportSize())) applyView(*t);
 }
 
 void MindMapCanvas::zoomResetAndCenter() {
   inertia_.stop();
-  if (auto t = viewport::zoomResetAndCenter(view_, viewportSize())) {
+  if (auto t = scene::viewport::zoomResetAndCenter(view_, viewportSize())) {
     applyView(*t);
     kit::AppToast::show(this, QStringLiteral("已在当前位置适应画布（120%）"));
   }
@@ -559,12 +560,12 @@ void MindMapCanvas::fitViewToCenter(const std::optional<QString>& nodeId) {
   const QSizeF v = viewportSize();
   if (nodeId) {
     if (auto card = scene_.cardRect(*nodeId)) {
-      applyView(viewport::centerOn(view_, card->center(), v));
+      applyView(scene::viewport::centerOn(view_, card->center(), v));
       return;
     }
   }
   const QRectF bounds = scene_.cardsBounds();
-  if (auto fit = viewport::fitBounds(bounds, v)) {
+  if (auto fit = scene::viewport::fitBounds(bounds, v)) {
     applyView(*fit);
     // At the smallest fitting scale a very large map may still reach past the view.
     const QRectF shown = fit->mapRect(bounds);
@@ -576,18 +577,18 @@ void MindMapCanvas::fitViewToCenter(const std::optional<QString>& nodeId) {
   }
   if (doc_) {
     if (auto root = scene_.cardRect(doc_->rootNode.id)) {
-      applyView(viewport::centerOn(view_, root->center(), v, 1, 1));
+      applyView(scene::viewport::centerOn(view_, root->center(), v, 1, 1));
       return;
     }
   }
-  applyView(viewport::anchorInCentre(kRootAnchor, v));
+  applyView(scene::viewport::anchorInCentre(kRootAnchor, v));
 }
 
 void MindMapCanvas::scrollToTopOrRoot() {
   inertia_.stop();
   if (doc_) {
     if (auto root = scene_.cardRect(doc_->rootNode.id)) {
-      applyView(viewport::rootNearTop(root->center(), viewportSize()));
+      applyView(scene::viewport::rootNearTop(root->center(), viewportSize()));
       kit::AppToast::show(this, QStringLiteral("已回到导图顶部"));
       return;
     }
@@ -615,7 +616,7 @@ void MindMapCanvas::focusNode(const QString& nodeId) {
     for (RavelNode& f : doc_->floatingNodes)
       if (expandAncestors(f, nodeId)) break;
   selectSingleNode(nodeId);
-  if (auto card = scene_.cardRect(nodeId)) applyView(viewport::centerOn(view_, card->center(), viewportSize(), 0.4, 2.0));
+  if (auto card = scene_.cardRect(nodeId)) applyView(scene::viewport::centerOn(view_, card->center(), viewportSize(), 0.4, 2.0));
 }
 
 void MindMapCanvas::ensureNodeVisible(const QString& nodeId, bool centre) { ensureVisibleAttempt(nodeId, centre, 0); }
@@ -631,7 +632,7 @@ void MindMapCanvas::ensureVisibleAttempt(const QString& nodeId, bool centre, int
   const SceneCard& card = scene_.cards()[static_cast<size_t>(i)];
   // The zoom bar floats over the bottom of the view: the card goes above it.
   const double bars = zoomBar_ && zoomBar_->isVisible() ? height() - zoomBar_->geometry().top() : 0;
-  if (auto t = viewport::ensureVisible(view_, card.cardRect(), viewportSize(), !card.node->qeltAnnotations.empty(), centre,
+  if (auto t = scene::viewport::ensureVisible(view_, card.cardRect(), viewportSize(), !card.node->qeltAnnotations.empty(), centre,
                                        bars))
     applyView(*t);
 }
@@ -653,7 +654,7 @@ class WarningTitle : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintCanvasIcon(p, CanvasIcon::warning, QRectF(0, height() / 2.0 - 11, 22, 22), QColor(0xF5, 0x9E, 0x0B));
+    scene::paintCanvasIcon(p, scene::CanvasIcon::warning, QRectF(0, height() / 2.0 - 11, 22, 22), QColor(0xF5, 0x9E, 0x0B));
     p.setFont(kit::kitFont(17, 700));
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(QRectF(30, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
@@ -693,7 +694,7 @@ void MindMapCanvas::clearAllStrokes() {
 
 void MindMapCanvas::resizeEvent(QResizeEvent*) {
   zoomBar_->place();
-  if (auto clamped = viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
+  if (auto clamped = scene::viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
   placeEditor();
   placeAnnotationEditor();
 }

@@ -3,13 +3,14 @@
 #include "editing/core/selection_owner.h"
 #include "mindmap/layout/card_measure.h"
 #include "mindmap/layout/card_style.h"
-#include "mindmap/layout/gesture_rules.h"
+#include "scene/core/gesture_rules.h"
 #include "mindmap/layout/layout_ahead.h"
 #include "mindmap/layout/map_scene.h"
 #include "mindmap/pictures/node_picture_source.h"
 #include "mindmap/layout/tree_layout.h"
-#include "mindmap/layout/viewport_math.h"
+#include "scene/core/viewport_math.h"
 #include "mindmap/canvas/canvas_parts.h"
+#include "scene/ui/zoom_bar.h"
 #include "mindmap/annotations/annotation_resize.h"
 
 #include <QElapsedTimer>
@@ -39,7 +40,6 @@ namespace hz::mindmap {
 class AnnotationTextEditor;
 class CanvasPainter;
 class NodeTextEditor;
-class ZoomBar;
 
 // What a canvas uses from its editor; every entry may be missing.
 struct CanvasServices {
@@ -58,7 +58,7 @@ class MindMapCanvas : public QWidget,
                       public InkSurface,
                       public CanvasPaintSource,
                       public NodeTextHost,
-                      public ZoomTarget {
+                      public scene::ZoomTarget {
   Q_OBJECT
  public:
   explicit MindMapCanvas(CanvasServices services = {}, QWidget* parent = nullptr);
@@ -92,6 +92,8 @@ class MindMapCanvas : public QWidget,
   // --- looks and modes -------------------------------------------------------------------
   void setTheme(bool dark, Argb editorTheme);
   MapTheme theme() const override;
+  bool zoomBarDark() const override { return theme_.dark; }
+  QColor zoomBarAccent() const override { return QColor::fromRgba(theme().effectiveTheme()); }
   // The map's canvas colour left out while it equals `color` (none: shown again).
   void setHiddenCanvasColor(std::optional<Argb> color);
   // The map's canvas colour changed: the whole frame is painted again.
@@ -153,8 +155,8 @@ class MindMapCanvas : public QWidget,
   bool isResizingAnnotationBox() const { return boxResize_.active; }
 
   // --- the view --------------------------------------------------------------------------
-  const ViewTransform& viewTransform() const override { return view_; }
-  void setViewTransform(const ViewTransform& t);
+  const scene::ViewTransform& viewTransform() const override { return view_; }
+  void setViewTransform(const scene::ViewTransform& t);
   // A stored view, clamped: a scale of 0, not a number or out of range becomes a bound.
   void restoreView(double scale, double dx, double dy);
   void zoomIn() override;
@@ -194,7 +196,7 @@ class MindMapCanvas : public QWidget,
   int lastInkStrokesDrawn() const;
   // The bands the page of the last whole frame was painted in, on as many threads.
   int lastPageBands() const;
-  ZoomBar* zoomBar() const { return zoomBar_; }
+  scene::ZoomBar* zoomBar() const { return zoomBar_; }
   // Where time comes from for gestures (microseconds, monotonic).
   void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
   // The snap target of the running drag.
@@ -330,7 +332,7 @@ class MindMapCanvas : public QWidget,
   void scheduleRelayout();
   LayoutState layoutState() const;
   void placeEditor();
-  void applyView(const ViewTransform& t);
+  void applyView(const scene::ViewTransform& t);
   QSizeF viewportSize() const;
   void ensureVisibleAttempt(const QString& nodeId, bool centre, int retry);
   void onPictureChanged(const QString& address);
@@ -399,8 +401,8 @@ class MindMapCanvas : public QWidget,
   quint64 frameStamp_ = 0;
 
   // View.
-  ViewTransform view_;
-  PanInertia inertia_;
+  scene::ViewTransform view_;
+  scene::PanInertia inertia_;
   QTimer inertiaTimer_;
   QElapsedTimer inertiaClock_;
   QPointF inertiaCarry_;  // device pixels of coasting not applied yet
@@ -417,7 +419,7 @@ class MindMapCanvas : public QWidget,
   qint64 editingStarted_ = 0;
   std::unique_ptr<richtext::MarkdownColorTextEditingController> controller_;
   NodeTextEditor* editor_ = nullptr;
-  ZoomBar* zoomBar_ = nullptr;
+  scene::ZoomBar* zoomBar_ = nullptr;
 
   // Pointer state.
   struct Press {
@@ -437,9 +439,9 @@ class MindMapCanvas : public QWidget,
     bool longPressMoved = false;
     QPointF lastPos;
   } press_;
-  gestures::PressDrag pressDrag_;
-  gestures::CardTapMemory cardTaps_;
-  gestures::CanvasTapMemory canvasTaps_;
+  scene::gestures::PressDrag pressDrag_;
+  scene::gestures::CardTapMemory cardTaps_;
+  scene::gestures::CanvasTapMemory canvasTaps_;
   QTimer pressTimer_;
   QTimer longPressTimer_;
   std::optional<qint64> lastNodePress_;

@@ -231,7 +231,7 @@ void NodeTextEditor::mousePressEvent(QMouseEvent* e) {
   QTextEdit::mousePressEvent(e);
   if (e->button() != Qt::LeftButton) return;
   const auto press = clicks_.press(c_.nowMicros(), e->position(), c_.editingStarted());
-  if (press == gestures::EditorClickMemory::Press::doubleClick) selectAllRepeatedly();
+  if (press == scene::gestures::EditorClickMemory::Press::doubleClick) selectAllRepeatedly();
 }
 
 void NodeTextEditor::mouseDoubleClickEvent(QMouseEvent* e) {

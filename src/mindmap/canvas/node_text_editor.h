@@ -2,7 +2,7 @@
 
 #include "mindmap/canvas/canvas_parts.h"
 #include "mindmap/layout/card_style.h"
-#include "mindmap/layout/gesture_rules.h"
+#include "scene/core/gesture_rules.h"
 
 #include <QPointer>
 #include <QTextEdit>
@@ -59,7 +59,7 @@ class NodeTextEditor : public QTextEdit {
   QString nodeId_;
   double scale_ = 1;
   bool syncing_ = false;
-  gestures::EditorClickMemory clicks_;
+  scene::gestures::EditorClickMemory clicks_;
   QPoint contextPosition_;
 };
 

@@ -23,7 +23,7 @@
 #include "mindmap/editor_page/map_text_reading.h"
 #include "editing/ui/save_status_chip.h"
 #include "mindmap/canvas/node_text_editor.h"
-#include "mindmap/canvas/zoom_bar.h"
+#include "scene/ui/zoom_bar.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
@@ -360,7 +360,7 @@ QString viewKey(const char* prefix, const QString& rootId) { return QString::fro
 void RavelMindMapEditor::storeView() {
   // A locked map that was never shown has no view of its own.
   if (!services_.prefs || !canvas_ || awaitingPassword_) return;
-  const ViewTransform& v = canvas_->viewTransform();
+  const scene::ViewTransform& v = canvas_->viewTransform();
   const QString id = document().rootNode.id;
   services_.prefs->setDouble(viewKey("map_scale_", id), v.s);
   services_.prefs->setDouble(viewKey("map_dx_", id), v.tx);

@@ -344,7 +344,7 @@ void RavelMindMapEditor::placeTableEditor() {
     return;
   }
   // Over the drawn table at the canvas's zoom.
-  const ViewTransform& view = canvas_->viewTransform();
+  const scene::ViewTransform& view = canvas_->viewTransform();
   editor->placeOver(view.map(tableCardArea(*rect).topLeft()), view.s);
   editor->show();
   editor->raise();

@@ -263,7 +263,7 @@ void RavelMindMapEditor::placePill() {
   if (!card) return;
   // Above the card's top edge, or below the card (its height before the zoom) when that
   // leaves no room; kept inside the canvas.
-  const ViewTransform& v = canvas_->viewTransform();
+  const scene::ViewTransform& v = canvas_->viewTransform();
   const QPointF top = v.map(QPointF(card->center().x(), card->top()));
   const int w = pill_->width(), h = pill_->height();
   double y = top.y() - h - kPillGap;

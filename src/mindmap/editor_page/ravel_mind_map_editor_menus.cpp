@@ -73,7 +73,7 @@ void RavelMindMapEditor::buildMenuCommands() {
   add("paragraph_layout", QStringLiteral("段落布局..."), onTopic, [this] { editParagraph(commandTarget()); });
   add("reset_zoom_100", QStringLiteral("重置缩放 (100%)"), open, [this] {
     // The scale alone: the view is not centred again.
-    ViewTransform t = canvas_->viewTransform();
+    scene::ViewTransform t = canvas_->viewTransform();
     t.s = 1;
     canvas_->setViewTransform(t);
   });

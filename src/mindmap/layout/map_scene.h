@@ -2,7 +2,7 @@
 
 #include "mindmap/layout/connector_geometry.h"
 #include "mindmap/model/mind_map_document.h"
-#include "mindmap/layout/spatial_grid.h"
+#include "scene/core/spatial_grid.h"
 #include "mindmap/layout/tree_layout.h"
 
 #include <QHash>
@@ -117,7 +117,7 @@ class MapScene {
   std::vector<SceneRelation> relations_;
   QHash<QString, int> byId_;
   QHash<const RavelNode*, int> byNode_;
-  SpatialGrid grid_;
+  scene::SpatialGrid grid_;
   QSizeF canvasSize_{kMinCanvasExtent, kMinCanvasExtent};
 };
 

@@ -2,6 +2,7 @@
 
 // Strict typed reads and ordered writes shared by the map's JSON records (internal).
 #include "base/json.h"
+#include "kit/core/argb.h"
 #include "mindmap/model/read_error.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ namespace hz::mindmap::detail {
 
 using Json = base::Json;
 using Object = Json::object_t;
-using Argb = quint32;
+using kit::Argb;
 
 inline QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 inline std::string ss(const QString& s) {

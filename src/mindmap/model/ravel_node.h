@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json.h"
+#include "kit/core/argb.h"
 #include "mindmap/model/mind_map_layout.h"
 #include "mindmap/model/qelt_annotation.h"
 #include "mindmap/model/read_error.h"
@@ -15,8 +16,7 @@
 
 namespace hz::mindmap {
 
-// A colour as a 32-bit ARGB value (alpha in the top byte); the same bits as QRgb.
-using Argb = quint32;
+using kit::Argb;
 
 // One topic of a mind map and its subtree. A plain value: copying copies the subtree, the
 // editor changes fields in place and writes the whole document again. There is no parent

@@ -165,7 +165,7 @@ void StudyAiPage::keepInView(const QStringList& nodeIds) {
   const std::optional<double> shift =
       floating_ai::bandShift(topics.translated(offset), assistant_->storedSize(), QSizeF(page_->size()));
   if (!shift) return;
-  ViewTransform t = canvas->viewTransform();
+  scene::ViewTransform t = canvas->viewTransform();
   t.tx += *shift;
   canvas->setViewTransform(t);
 }

@@ -335,10 +335,10 @@ void PdfPageEditorRibbon::buildAnnotationTab(QHBoxLayout* row) {
   engine::CommandScope& commands = editor_.commands();
   const PdfPageEditorCanvas& canvas = editor_.canvas();
   auto run = [&commands](QString id) { return [&commands, id] { commands.run(id); }; };
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::touch), {}, QStringLiteral("双击批注"), run(commandNoteHint()), {}, true,
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::touch), {}, QStringLiteral("双击批注"), run(commandNoteHint()), {}, true,
                                 false, false, QStringLiteral("在页面任意位置双击，即可直接打字添加批注")});
   row->addWidget(ribbonDivider(parent));
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::photoSize), {}, QStringLiteral("插入图片"),
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::photoSize), {}, QStringLiteral("插入图片"),
                                 run(PdfPageEditorPage::commandInsertImage()), {}, false, false, false,
                                 QStringLiteral("插入考点图片、解剖图谱或重点图表 (支持拖拽移动与缩放)")});
   row->addWidget(ribbonDivider(parent));
@@ -348,7 +348,7 @@ void PdfPageEditorRibbon::buildAnnotationTab(QHBoxLayout* row) {
                                 run(commandInkPalette()), run(commandInkPalette()), false, true, true,
                                 QStringLiteral("思维导图同款调色板（支持所有颜色与自定义取色）")});
   row->addWidget(ribbonDivider(parent));
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::sweep), {}, QStringLiteral("清空本页"), run(commandAskClearPage()), {},
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空本页"), run(commandAskClearPage()), {},
                                 false, false, false, QStringLiteral("清空当前大表的所有批注、图片与手绘（可按 Ctrl+Z 撤销）")});
   row->addWidget(ribbonDivider(parent));
   place(row, zoomBox_);
@@ -373,7 +373,7 @@ void PdfPageEditorRibbon::buildDrawingTab(QHBoxLayout* row) {
                                     QStringLiteral("mm，再次点击或下拉选择粗细)")});
   const bool cutting = canvas.eraserCuts;
   addRibbonButton(row, parent,
-                  {canvasGlyph(cutting ? ink::CanvasIcon::cleaning : ink::CanvasIcon::magicWand), {},
+                  {canvasGlyph(cutting ? scene::CanvasIcon::cleaning : scene::CanvasIcon::magicWand), {},
                    cutting ? QStringLiteral("圆点橡皮 (%1px)").arg(ink::eraserDotSize(eraserSizeOf(canvas.eraserRadius)))
                            : QStringLiteral("笔划橡皮"),
                    run(commandEraserButton()), run(commandEraserSettings()), tool == EditorToolMode::eraser, true, true,
@@ -391,7 +391,7 @@ void PdfPageEditorRibbon::buildDrawingTab(QHBoxLayout* row) {
                    QStringLiteral("选择") + (highlighter ? QStringLiteral("荧光笔") : QStringLiteral("画笔")) +
                        QStringLiteral("粗细（普通画笔与荧光笔各自独立保存）")});
   row->addWidget(ribbonDivider(parent));
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::photoSize), {}, QStringLiteral("插入图片"),
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::photoSize), {}, QStringLiteral("插入图片"),
                                 run(PdfPageEditorPage::commandInsertImage()), {}, false, false, false,
                                 QStringLiteral("插入考点图片/图表 (支持拖动、缩放，可在图上直接划线写字)")});
   row->addWidget(ribbonDivider(parent));
@@ -400,12 +400,12 @@ void PdfPageEditorRibbon::buildDrawingTab(QHBoxLayout* row) {
   addRibbonButton(row, parent, {{}, ribbonColorIndicator(canvas.inkColor, parent), QStringLiteral("墨迹颜色"), run(commandInkPalette()),
                                 run(commandInkPalette()), false, true, true, QStringLiteral("思维导图同款调色板（支持全色板与自定义取色）")});
   row->addWidget(ribbonDivider(parent));
-  RibbonButtonSpec undo{canvasGlyph(ink::CanvasIcon::undo), {}, QStringLiteral("撤销笔画"), {}, {}, false, false, false,
+  RibbonButtonSpec undo{canvasGlyph(scene::CanvasIcon::undo), {}, QStringLiteral("撤销笔画"), {}, {}, false, false, false,
                         QStringLiteral("撤销上一笔（Ctrl+Z / Cmd+Z，支持所有笔迹与荧光笔）")};
   if (doc.canUndo()) undo.onTap = run(PdfPageEditorPage::commandUndo());
   addRibbonButton(row, parent, undo);
   // Like the other clearing commands, this one acts on the page shown.
-  RibbonButtonSpec clear{canvasGlyph(ink::CanvasIcon::sweep), {}, QStringLiteral("清空笔画"), {}, {}, false, false, false,
+  RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空笔画"), {}, {}, false, false, false,
                          QStringLiteral("一键清空本页所有手绘与荧光笔迹（可按 Ctrl+Z 撤销）")};
   if (!doc.currentStrokes().empty()) clear.onTap = run(PdfPageEditorPage::commandClearStrokes());
   addRibbonButton(row, parent, clear);
@@ -432,12 +432,12 @@ void PdfPageEditorRibbon::buildMaskTab(QHBoxLayout* row) {
   row->addWidget(ribbonDivider(parent));
   // The reveal toggle works on every mask of the document; the clearing on the page shown.
   const bool all = editor_.allMasksRevealed();
-  RibbonButtonSpec toggle{all ? canvasGlyph(ink::CanvasIcon::eyeOff) : eyeGlyph(), {},
+  RibbonButtonSpec toggle{all ? canvasGlyph(scene::CanvasIcon::eyeOff) : eyeGlyph(), {},
                           all ? QStringLiteral("全部遮挡") : QStringLiteral("揭开对答案"), {}, {}, false, false, false,
                           all ? QStringLiteral("重新遮挡所有考点进行自测") : QStringLiteral("一键半透明揭开所有遮挡核对答案")};
   if (!doc.annotations().masks.empty()) toggle.onTap = run(PdfPageEditorPage::commandToggleMasks());
   addRibbonButton(row, parent, toggle);
-  RibbonButtonSpec clear{canvasGlyph(ink::CanvasIcon::sweep), {}, QStringLiteral("清空遮挡"), {}, {}, false, false, false,
+  RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空遮挡"), {}, {}, false, false, false,
                          QStringLiteral("清空当前页的所有遮挡矩形（可按 Ctrl+Z 撤销）")};
   if (!doc.currentMasks().empty()) clear.onTap = run(PdfPageEditorPage::commandClearMasks());
   addRibbonButton(row, parent, clear);
@@ -449,17 +449,17 @@ void PdfPageEditorRibbon::buildViewTab(QHBoxLayout* row) {
   QWidget* parent = row->parentWidget();
   engine::CommandScope& commands = editor_.commands();
   auto run = [&commands](QString id) { return [&commands, id] { commands.run(id); }; };
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::minus), {}, QStringLiteral("缩小 20%"),
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::minus), {}, QStringLiteral("缩小 20%"),
                                 run(PdfPageEditorPage::commandZoomOut()), {}, false, false, false,
                                 QStringLiteral("缩小大表视野 (Cmd + -)")});
   place(row, zoomBox_);
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::plus), {}, QStringLiteral("放大 20%"),
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::plus), {}, QStringLiteral("放大 20%"),
                                 run(PdfPageEditorPage::commandZoomIn()), {}, false, false, false,
                                 QStringLiteral("放大大表视野 (Cmd + =，支持 Cmd + 滚轮精准锚点缩放)")});
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::centerFocus), {}, QStringLiteral("适应屏幕"),
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::centerFocus), {}, QStringLiteral("适应屏幕"),
                                 run(PdfPageEditorPage::commandZoomReset()), {}, false, false, false,
                                 QStringLiteral("一键自适应铺满全屏 (Cmd + 0)")});
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::restore), {}, QStringLiteral("重置尺寸"), run(commandZoomActual()), {},
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::restore), {}, QStringLiteral("重置尺寸"), run(commandZoomActual()), {},
                                 false, false, false, QStringLiteral("恢复 100% 原始点阵物理尺寸")});
   row->addWidget(ribbonDivider(parent));
   place(row, sensitivityBox_);

@@ -1,6 +1,6 @@
 #include "pdf/ui/pdf_page_editor_states.h"
 
-#include "ink/ui/canvas_icons.h"
+#include "scene/ui/canvas_icons.h"
 #include "kit/ui/widget_style.h"
 
 #include <QAbstractButton>
@@ -56,14 +56,14 @@ class CloudOff : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    ink::paintCanvasIcon(p, ink::CanvasIcon::cloudOff, QRectF(rect()), QColor(0x94, 0xA3, 0xB8));
+    scene::paintCanvasIcon(p, scene::CanvasIcon::cloudOff, QRectF(rect()), QColor(0x94, 0xA3, 0xB8));
   }
 };
 
 // The error view's two buttons: filled in the theme colour, or outlined in it.
 class StateButton : public QAbstractButton {
  public:
-  StateButton(const QString& text, ink::CanvasIcon icon, bool filled, QWidget* parent)
+  StateButton(const QString& text, scene::CanvasIcon icon, bool filled, QWidget* parent)
       : QAbstractButton(parent), icon_(icon), filled_(filled) {
     setText(text);
     setCursor(Qt::PointingHandCursor);
@@ -89,13 +89,13 @@ class StateButton : public QAbstractButton {
     const QColor fg = filled_ ? QColor(Qt::white) : primary;
     const double textWidth = fontMetrics().horizontalAdvance(text());
     const double left = (width() - (18 + 6 + textWidth)) / 2;
-    ink::paintCanvasIcon(p, icon_, QRectF(left, height() / 2.0 - 9, 18, 18), fg);
+    scene::paintCanvasIcon(p, icon_, QRectF(left, height() / 2.0 - 9, 18, 18), fg);
     p.setPen(fg);
     p.drawText(QRectF(left + 24, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
   }
 
  private:
-  ink::CanvasIcon icon_;
+  scene::CanvasIcon icon_;
   bool filled_;
 };
 
@@ -216,11 +216,11 @@ PdfEditorErrorView::PdfEditorErrorView(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
   row->addStretch(1);
-  retry_ = new StateButton(QStringLiteral("重新尝试"), ink::CanvasIcon::rotate, true, this);
+  retry_ = new StateButton(QStringLiteral("重新尝试"), scene::CanvasIcon::rotate, true, this);
   retry_->setObjectName(QStringLiteral("pdfEditorRetry"));
   connect(retry_, &QAbstractButton::clicked, this, &PdfEditorErrorView::retry);
   row->addWidget(retry_);
-  redownload_ = new StateButton(QStringLiteral("重新从云端下载"), ink::CanvasIcon::arrowDown, false, this);
+  redownload_ = new StateButton(QStringLiteral("重新从云端下载"), scene::CanvasIcon::arrowDown, false, this);
   redownload_->setObjectName(QStringLiteral("pdfEditorRedownload"));
   connect(redownload_, &QAbstractButton::clicked, this, &PdfEditorErrorView::redownload);
   row->addWidget(redownload_);

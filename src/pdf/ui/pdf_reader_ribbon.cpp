@@ -2,7 +2,7 @@
 
 #include "engine/command_registry.h"
 #include "ink/core/drawing_stroke.h"
-#include "ink/ui/canvas_icons.h"
+#include "scene/ui/canvas_icons.h"
 #include "ink/ui/ink_icons.h"
 #include "ink/ui/ink_menus.h"
 #include "kit/ui/app_toast.h"
@@ -198,11 +198,11 @@ void PdfReaderRibbon::clearAnnotations() {
 void PdfReaderRibbon::buildAnnotationTab(QHBoxLayout* row) {
   QWidget* parent = row->parentWidget();
   auto run = [this](QString id) { return [this, id] { commands_.run(id); }; };
-  RibbonButtonSpec hint{canvasGlyph(ink::CanvasIcon::touch), {}, QStringLiteral("双击批注"), run(commandNoteHint()), {}, true,
+  RibbonButtonSpec hint{canvasGlyph(scene::CanvasIcon::touch), {}, QStringLiteral("双击批注"), run(commandNoteHint()), {}, true,
                         false, false, QStringLiteral("在页面任意位置双击，即可直接打字添加批注")};
   addRibbonButton(row, parent, hint);
   row->addWidget(ribbonDivider(parent));
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::photoSize), {}, QStringLiteral("插入图片"),
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::photoSize), {}, QStringLiteral("插入图片"),
                           run(QStringLiteral("pdf_reader.insert_image")), {}, false, false, false,
                           QStringLiteral("插入考点图片、解剖图谱或重点图表 (支持拖拽移动与缩放)")});
   row->addWidget(ribbonDivider(parent));
@@ -212,7 +212,7 @@ void PdfReaderRibbon::buildAnnotationTab(QHBoxLayout* row) {
                           run(commandInkColor()), run(commandInkColor()), false, true, true,
                           QStringLiteral("思维导图同款调色板（支持所有颜色与自定义取色）")});
   row->addWidget(ribbonDivider(parent));
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::sweep), {}, QStringLiteral("清空批注"), run(commandClearAnnotations()),
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空批注"), run(commandClearAnnotations()),
                           {}, false, false, false, QStringLiteral("清空当前文档的所有便签与图片（可按 Ctrl+Z 撤销）")});
   row->addWidget(ribbonDivider(parent));
 }
@@ -228,7 +228,7 @@ void PdfReaderRibbon::buildDrawingTab(QHBoxLayout* row) {
                           run(commandHighlighterWidth()), s.tool == PdfTool::highlighter, true, true,
                           QStringLiteral("半透明宽平头荧光笔 (") + widthFixedForm(s.highlighterWidthMm) + QStringLiteral("mm)")});
   const bool cutting = s.eraserType == ink::EraserType::pixel;
-  addRibbonButton(row, parent, {canvasGlyph(cutting ? ink::CanvasIcon::cleaning : ink::CanvasIcon::magicWand), {},
+  addRibbonButton(row, parent, {canvasGlyph(cutting ? scene::CanvasIcon::cleaning : scene::CanvasIcon::magicWand), {},
                           cutting ? QStringLiteral("圆点橡皮 (%1px)").arg(ink::eraserDotSize(s.eraserSize)) : QStringLiteral("笔划橡皮"),
                           run(QStringLiteral("pdf_reader.tool_eraser")), run(commandEraserSettings()), s.tool == PdfTool::eraser,
                           true, true, QStringLiteral("橡皮擦功能 (快捷键 E，支持笔划整笔擦除与三种圆点尺寸局部切断)")});
@@ -245,7 +245,7 @@ void PdfReaderRibbon::buildDrawingTab(QHBoxLayout* row) {
                           run(commandWidth()), run(commandWidth()), false, true, false,
                           QStringLiteral("选择") + (highlighter ? QStringLiteral("荧光笔") : QStringLiteral("画笔")) + QStringLiteral("粗细")});
   row->addWidget(ribbonDivider(parent));
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::photoSize), {}, QStringLiteral("插入图片"),
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::photoSize), {}, QStringLiteral("插入图片"),
                           run(QStringLiteral("pdf_reader.insert_image")), {}, false, false, false,
                           QStringLiteral("插入考点图片/图表 (支持拖动、缩放)")});
   row->addWidget(ribbonDivider(parent));
@@ -254,11 +254,11 @@ void PdfReaderRibbon::buildDrawingTab(QHBoxLayout* row) {
   addRibbonButton(row, parent, {{}, ribbonColorIndicator(s.color, parent), QStringLiteral("墨迹颜色"), run(commandInkColor()),
                           run(commandInkColor()), false, true, true, QStringLiteral("思维导图同款调色板（支持全色板与自定义取色）")});
   row->addWidget(ribbonDivider(parent));
-  RibbonButtonSpec undo{canvasGlyph(ink::CanvasIcon::undo), {}, QStringLiteral("撤销笔画"), {}, {}, false, false, false,
+  RibbonButtonSpec undo{canvasGlyph(scene::CanvasIcon::undo), {}, QStringLiteral("撤销笔画"), {}, {}, false, false, false,
                         QStringLiteral("撤销上一笔（Ctrl+Z / Cmd+Z）")};
   if (doc_.canUndo()) undo.onTap = run(QStringLiteral("pdf_reader.undo"));
   addRibbonButton(row, parent, undo);
-  RibbonButtonSpec clear{canvasGlyph(ink::CanvasIcon::sweep), {}, QStringLiteral("清空笔画"), {}, {}, false, false, false,
+  RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空笔画"), {}, {}, false, false, false,
                          QStringLiteral("一键清空所有手绘与荧光笔迹（可按 Ctrl+Z 撤销）")};
   if (!doc_.annotations().strokes.empty()) clear.onTap = run(QStringLiteral("pdf_reader.clear_strokes"));
   addRibbonButton(row, parent, clear);
@@ -281,10 +281,10 @@ void PdfReaderRibbon::buildMaskTab(QHBoxLayout* row) {
   row->addWidget(ribbonDivider(parent));
   const auto& masks = doc_.annotations().masks;
   const bool all = !masks.empty() && std::all_of(masks.begin(), masks.end(), [](const PdfMaskRect& m) { return m.isRevealed; });
-  RibbonButtonSpec toggle{all ? canvasGlyph(ink::CanvasIcon::eyeOff) : eyeGlyph(), {},
+  RibbonButtonSpec toggle{all ? canvasGlyph(scene::CanvasIcon::eyeOff) : eyeGlyph(), {},
                           all ? QStringLiteral("全部遮挡") : QStringLiteral("揭开对答案"), {}, {}, false, false, false,
                           all ? QStringLiteral("重新遮挡所有考点进行自测") : QStringLiteral("一键半透明揭开所有遮挡核对答案")};
-  RibbonButtonSpec clear{canvasGlyph(ink::CanvasIcon::sweep), {}, QStringLiteral("清空遮挡"), {}, {}, false, false, false,
+  RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空遮挡"), {}, {}, false, false, false,
                          QStringLiteral("清空所有遮挡矩形（可按 Ctrl+Z 撤销）")};
   if (!masks.empty()) {
     toggle.onTap = run(QStringLiteral("pdf_reader.toggle_masks"));
@@ -298,15 +298,15 @@ void PdfReaderRibbon::buildMaskTab(QHBoxLayout* row) {
 void PdfReaderRibbon::buildViewTab(QHBoxLayout* row) {
   QWidget* parent = row->parentWidget();
   auto run = [this](QString id) { return [this, id] { commands_.run(id); }; };
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::minus), {}, QStringLiteral("缩小 20%"), run(QStringLiteral("pdf_reader.zoom_out")),
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::minus), {}, QStringLiteral("缩小 20%"), run(QStringLiteral("pdf_reader.zoom_out")),
                           {}, false, false, false, QStringLiteral("缩小长卷视野 (Cmd + -)")});
   place(row, zoomBox_);
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::plus), {}, QStringLiteral("放大 20%"), run(QStringLiteral("pdf_reader.zoom_in")),
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::plus), {}, QStringLiteral("放大 20%"), run(QStringLiteral("pdf_reader.zoom_in")),
                           {}, false, false, false, QStringLiteral("放大长卷视野 (Cmd + =)")});
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::centerFocus), {}, QStringLiteral("适应屏幕"),
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::centerFocus), {}, QStringLiteral("适应屏幕"),
                           run(QStringLiteral("pdf_reader.zoom_fit")), {}, false, false, false,
                           QStringLiteral("一键自适应铺满全屏 (Cmd + 0)")});
-  addRibbonButton(row, parent, {canvasGlyph(ink::CanvasIcon::restore), {}, QStringLiteral("重置尺寸"),
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::restore), {}, QStringLiteral("重置尺寸"),
                           run(QStringLiteral("pdf_reader.zoom_actual")), {}, false, false, false,
                           QStringLiteral("恢复 100% 原始尺寸")});
 }

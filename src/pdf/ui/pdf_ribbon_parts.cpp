@@ -22,8 +22,8 @@ const RibbonColorPreset kRibbonInkPresets[5] = {
 const RibbonColorPreset kRibbonMaskPresets[5] = {
     {0xFFFFFFFF, "纯白 (默认)"}, {0xFFFEF3C7, "暖黄"}, {0xFFDBEAFE, "浅蓝"}, {0xFFFCE7F3, "粉红"}, {0xFFE2E8F0, "浅灰"}};
 
-mindmap::Glyph canvasGlyph(ink::CanvasIcon icon) {
-  return [icon](QPainter& p, const QRectF& box, const QColor& c) { ink::paintCanvasIcon(p, icon, box, c); };
+mindmap::Glyph canvasGlyph(scene::CanvasIcon icon) {
+  return [icon](QPainter& p, const QRectF& box, const QColor& c) { scene::paintCanvasIcon(p, icon, box, c); };
 }
 
 mindmap::Glyph inkGlyph(ink::InkIcon icon) {

@@ -4,7 +4,7 @@
 // of the selected tab's controls, rebuilt from the page's state), the tab, the colour dots
 // and indicator, the dividers and the symbols the shared icon sets lack.
 #include "ink/core/drawing_stroke.h"
-#include "ink/ui/canvas_icons.h"
+#include "scene/ui/canvas_icons.h"
 #include "ink/ui/ink_icons.h"
 #include "mindmap/widgets/mind_map_toolbar_parts.h"
 #include "pdf/core/pdf_annotation_models.h"
@@ -34,7 +34,7 @@ struct RibbonColorPreset {
 extern const RibbonColorPreset kRibbonInkPresets[5];
 extern const RibbonColorPreset kRibbonMaskPresets[5];
 
-mindmap::Glyph canvasGlyph(ink::CanvasIcon icon);
+mindmap::Glyph canvasGlyph(scene::CanvasIcon icon);
 mindmap::Glyph inkGlyph(ink::InkIcon icon);
 mindmap::Glyph handGlyph();
 mindmap::Glyph cropGlyph();

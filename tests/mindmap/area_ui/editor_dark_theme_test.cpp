@@ -9,7 +9,7 @@
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/widgets/ribbon_toolbar_button.h"
-#include "mindmap/canvas/zoom_bar.h"
+#include "scene/ui/zoom_bar.h"
 #include "support/pixel_contrast.h"
 #include "support/test_env.h"
 
@@ -94,9 +94,9 @@ TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
   EXPECT_TRUE(near(QColor::fromRgb(shot.pixel(empty)), 0xFF1E1E24)) << QColor::fromRgb(shot.pixel(empty)).name().toStdString();
 
   // The zoom bar: 0xEE252526 over the canvas, its percentage readable.
-  ZoomBar* bar = canvas->zoomBar();
+  hz::scene::ZoomBar* bar = canvas->zoomBar();
   ASSERT_TRUE(bar && bar->isVisible());
-  const QRect label = inWindow(bar, bar->partRect(ZoomBar::Part::label).toAlignedRect());
+  const QRect label = inWindow(bar, bar->partRect(hz::scene::ZoomBar::Part::label).toAlignedRect());
   const QColor barBg = background(shot, label);
   EXPECT_TRUE(near(barBg, 0xFF252526, 4)) << barBg.name().toStdString();
   EXPECT_GE(contrast(inkOf(shot, label, barBg), barBg), 4.5) << "zoom label";

@@ -38,7 +38,7 @@ struct Shown {
     canvas.resize(kView);
     canvas.setDocument(&doc);
     canvas.setViewTransform(
-        viewport::centerOn({scale, 0, 0}, canvas.nodeSceneRect(QStringLiteral("n1"))->center(), QSizeF(kView), 0.2, 3.5));
+        hz::scene::viewport::centerOn({scale, 0, 0}, canvas.nodeSceneRect(QStringLiteral("n1"))->center(), QSizeF(kView), 0.2, 3.5));
   }
   // A topic whose card is on screen, other than the root.
   QString topicOnScreen() const {
@@ -261,7 +261,7 @@ TEST(CanvasFrameReuse, InkAfterPansEqualsTheSameInkDrawnAfresh) {
     ASSERT_LT(ink.strokes().size(), before);
   };
   auto zoom = [](Shown& s) {
-    if (auto t = viewport::zoomByFactor(s.canvas.viewTransform(), 1.1, QPointF(300, 200))) s.canvas.setViewTransform(*t);
+    if (auto t = hz::scene::viewport::zoomByFactor(s.canvas.viewTransform(), 1.1, QPointF(300, 200))) s.canvas.setViewTransform(*t);
   };
   const struct {
     const char* name;
@@ -517,7 +517,7 @@ TEST(CanvasZoomGesture, RestingFrameEqualsTheSameViewDrawnAfresh) {
     SCOPED_TRACE(c.name);
     qint64 now = 1'000'000;
     auto zoom = [](Shown& s, double factor) {
-      if (auto t = viewport::zoomByFactor(s.canvas.viewTransform(), factor, QPointF(300, 200))) s.canvas.setViewTransform(*t);
+      if (auto t = hz::scene::viewport::zoomByFactor(s.canvas.viewTransform(), factor, QPointF(300, 200))) s.canvas.setViewTransform(*t);
     };
     Shown stepped(0.6);
     stepped.canvas.setClock([&now] { return now; });
@@ -613,13 +613,13 @@ TEST(CanvasRelationLines, DashesDrawnAsLinesShowWhatTheDashedPathShowed) {
     auto shown = [scale](MindMapDocument& d, MindMapCanvas& canvas) {
       canvas.resize(kView);
       canvas.setDocument(&d);
-      canvas.setViewTransform(viewport::centerOn({scale, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
+      canvas.setViewTransform(hz::scene::viewport::centerOn({scale, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
       return canvas.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     };
     MindMapCanvas withLines, without;
     const QImage got = shown(doc, withLines);
     const QImage under = shown(bare, without);
-    const ViewTransform view = withLines.viewTransform();
+    const hz::scene::ViewTransform view = withLines.viewTransform();
 
     // What was drawn before: each line's dashes as one path, stroked square-capped.
     QImage expected = under.copy();
@@ -729,7 +729,7 @@ TEST(CanvasRelationLines, DashesUnderOpaqueCardsAreLeftOutUnseen) {
     MindMapCanvas canvas;
     canvas.resize(kView);
     canvas.setDocument(&d);
-    canvas.setViewTransform(viewport::centerOn({scale, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
+    canvas.setViewTransform(hz::scene::viewport::centerOn({scale, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
     return canvas.grab().toImage().convertToFormat(QImage::Format_ARGB32);
   };
   auto maxOff = [](const QImage& a, const QImage& b) {
@@ -767,7 +767,7 @@ TEST(CanvasRelationLines, DashesUnderOpaqueCardsAreLeftOutUnseen) {
     MindMapCanvas canvas;
     canvas.resize(kView);
     canvas.setDocument(&lined);
-    canvas.setViewTransform(viewport::centerOn({1, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
+    canvas.setViewTransform(hz::scene::viewport::centerOn({1, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
     const QImage got = canvas.grab().toImage().convertToFormat(QImage::Format_ARGB32), under = shown(bare, 1);
     // Well inside the cards that the lines cross.
     QRegion inside;
@@ -793,7 +793,7 @@ TEST(CanvasRelationLines, KeptDashesFollowTheLinesAndTheZoom) {
   using Change = std::function<void(MindMapDocument&, MindMapCanvas&)>;
   auto zoomTo = [](double scale) {
     return Change([scale](MindMapDocument&, MindMapCanvas& c) {
-      c.setViewTransform(viewport::centerOn({scale, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
+      c.setViewTransform(hz::scene::viewport::centerOn({scale, 0, 0}, QPointF(0, 0), QSizeF(kView), 0.2, 3.5));
     });
   };
   // Both ends of the straight line move alike: the line keeps its length, not its place.
@@ -852,7 +852,7 @@ TEST(CanvasZoomGesture, SlowStepsArePaintedAfreshAndAGestureSettlesByItself) {
   s.canvas.setClock([&now] { return now; });
   s.frame();
   auto zoom = [&s](double factor) {
-    if (auto t = viewport::zoomByFactor(s.canvas.viewTransform(), factor, QPointF(300, 200))) s.canvas.setViewTransform(*t);
+    if (auto t = hz::scene::viewport::zoomByFactor(s.canvas.viewTransform(), factor, QPointF(300, 200))) s.canvas.setViewTransform(*t);
   };
   const qint64 all = qint64(kView.width()) * kView.height();
   for (int i = 0; i < 3; ++i) {

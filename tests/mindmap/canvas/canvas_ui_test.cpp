@@ -8,7 +8,7 @@
 #include "mindmap/annotations/annotation_box.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/canvas/node_text_editor.h"
-#include "mindmap/canvas/zoom_bar.h"
+#include "scene/ui/zoom_bar.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "support/test_env.h"
 
@@ -52,7 +52,7 @@ class CanvasUi : public ::testing::Test {
     canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
     canvas.setViewTransform(
-        viewport::centerOn({1, 0, 0}, canvas.nodeSceneRect(QStringLiteral("A"))->center(), QSizeF(1000, 700), 1, 1));
+        hz::scene::viewport::centerOn({1, 0, 0}, canvas.nodeSceneRect(QStringLiteral("A"))->center(), QSizeF(1000, 700), 1, 1));
   }
   // The centre of a card on screen.
   QPoint at(const QString& id, QPointF offset = {}) const {
@@ -180,7 +180,7 @@ TEST_F(CanvasUi, PressHeldStartsADragAndAMoveFirstDoesNot) {
 
 TEST_F(CanvasUi, LongPressWithoutMovingOpensTheTopicMenu) {
   QTest::mousePress(&canvas, Qt::LeftButton, {}, at(QStringLiteral("B")));
-  QTest::qWait(gestures::kLongPressMs + 80);
+  QTest::qWait(hz::scene::gestures::kLongPressMs + 80);
   // A loaded machine can deliver the long-press timer late; hold until it has started the drag.
   EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.isDragging(); }, 3000));
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, at(QStringLiteral("B")));
@@ -208,7 +208,7 @@ TEST_F(CanvasUi, MarqueeSelectsWhatItMeetsAndSwallowsTheNextTap) {
 }
 
 TEST_F(CanvasUi, WheelPansAndCtrlWheelZoomsAboutThePointer) {
-  const ViewTransform before = canvas.viewTransform();
+  const hz::scene::ViewTransform before = canvas.viewTransform();
   QWheelEvent pan(QPointF(500, 350), canvas.mapToGlobal(QPointF(500, 350)), QPoint(), QPoint(0, -120), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(&canvas, &pan);
@@ -276,16 +276,16 @@ TEST_F(CanvasUi, TapNearARelationshipLineSelectsItAlongItsOwnCurve) {
 
 TEST_F(CanvasUi, ZoomBarStepsResetsAndShowsThePercentage) {
   canvas.setViewTransform({1, canvas.viewTransform().tx, canvas.viewTransform().ty});
-  ZoomBar* bar = canvas.zoomBar();
+  hz::scene::ZoomBar* bar = canvas.zoomBar();
   EXPECT_EQ(bar->label(), QStringLiteral("100%"));
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->partRect(ZoomBar::Part::plus).center().toPoint());
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->partRect(hz::scene::ZoomBar::Part::plus).center().toPoint());
   EXPECT_DOUBLE_EQ(canvas.viewTransform().s, 1.2);
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->partRect(ZoomBar::Part::slider).topRight().toPoint() + QPoint(-1, 10));
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->partRect(hz::scene::ZoomBar::Part::slider).topRight().toPoint() + QPoint(-1, 10));
   EXPECT_DOUBLE_EQ(canvas.viewTransform().s, 2.0);
   canvas.setZoomScale(3.0);
   EXPECT_EQ(bar->label(), QStringLiteral("300%"));
   EXPECT_DOUBLE_EQ(bar->sliderValue(), 2.0);
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->partRect(ZoomBar::Part::label).center().toPoint());
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->partRect(hz::scene::ZoomBar::Part::label).center().toPoint());
   EXPECT_DOUBLE_EQ(canvas.viewTransform().s, 1.0);
 }
 
@@ -444,10 +444,10 @@ TEST(CanvasScreenshot, FeatureMapInLightAndDark) {
     canvas.setTheme(dark, 0xFF4C758F);
     canvas.resize(1200, 900);
     canvas.setDocument(&doc);
-    canvas.setViewTransform(viewport::centerOn({1, 0, 0}, canvas.nodeSceneRect(QStringLiteral("root"))->center(),
+    canvas.setViewTransform(hz::scene::viewport::centerOn({1, 0, 0}, canvas.nodeSceneRect(QStringLiteral("root"))->center(),
                                                QSizeF(1200, 900), 1, 1));
     const QImage shot = canvas.grab().toImage();
-    const ViewTransform v = canvas.viewTransform();
+    const hz::scene::ViewTransform v = canvas.viewTransform();
     auto pixel = [&](QPointF scene) { return QColor(shot.pixel(v.map(scene).toPoint())); };
     auto near = [](QColor a, QColor b) {
       return std::abs(a.red() - b.red()) < 10 && std::abs(a.green() - b.green()) < 10 && std::abs(a.blue() - b.blue()) < 10;

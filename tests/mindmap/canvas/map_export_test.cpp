@@ -122,7 +122,7 @@ class MapExportTest : public ::testing::Test {
     s->canvas->setTheme(dark, kTheme);
     s->canvas->setDocument(&s->doc);
     hz::test::waitUntil([&] { return false; }, 300);  // pictures and formulas settle
-    s->canvas->setViewTransform(ViewTransform{1, 100 - bounds.left(), 100 - bounds.top()});
+    s->canvas->setViewTransform(hz::scene::ViewTransform{1, 100 - bounds.left(), 100 - bounds.top()});
     s->frame = s->canvas->grab().toImage();
     return s;
   }

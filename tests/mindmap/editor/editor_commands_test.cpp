@@ -334,55 +334,6 @@ TEST(Marquee, ASelectionWithTheSameIdsIsNoChange) {
   EXPECT_TRUE(s.currentId().isEmpty());
 }
 
-TEST(Marquee, EdgeScrollSpeedGrowsWithTheDepthIntoTheBand) {
-  struct Case {
-    QPointF pointer;
-    QSizeF viewport;
-    QPointF velocity;
-  } cases[] = {
-      {{400, 75}, {800, 600}, {0, 0}},       {{400, 74}, {800, 600}, {0, 4.8}},
-      {{400, 0}, {800, 600}, {0, 36}},       {{400, -75}, {800, 600}, {0, 72}},
-      {{400, -300}, {800, 600}, {0, 72}},    {{400, 526}, {800, 600}, {0, -4.8}},
-      {{400, 600}, {800, 600}, {0, -36}},    {{64, 300}, {800, 600}, {4.8, 0}},
-      {{0, 300}, {800, 600}, {24 * 65.0 / 45, 0}}, {{800, 0}, {800, 600}, {-24 * 65.0 / 45, 36}},
-      {{400, 60}, {800, 100}, {0, 7.2}},  // bands overlap in a low viewport: the top rule
-      {{10, 10}, {0, 600}, {0, 0}},
-  };
-  const QPointF origin(0, 0);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pointer.y());
-    // The viewport may sit anywhere on the screen: only the offset counts.
-    for (const QPointF shift : {QPointF(0, 0), QPointF(300, 120)}) {
-      const QPointF v =
-          MindMapMarqueeController::calculateEdgeScrollVelocity(c.pointer + shift, origin + shift, c.viewport);
-      EXPECT_NEAR(v.x(), c.velocity.x(), 1e-9);
-      EXPECT_NEAR(v.y(), c.velocity.y(), 1e-9);
-    }
-  }
-}
-
-TEST(Marquee, PointsAndRectangles) {
-  QTransform view;
-  view.translate(10, 20);
-  view.scale(2, 2);
-  struct Case {
-    MarqueeBoxes boxes;
-    QPointF global;
-    QPointF scene;
-  } cases[] = {
-      {{QPointF(100, 50), QPointF(7, 7), view}, {130, 90}, {10, 10}},  // through the viewport and the zoom
-      {{std::nullopt, QPointF(5, 5), view}, {130, 90}, {125, 85}},     // the canvas box only
-      {{std::nullopt, std::nullopt, view}, {130, 90}, {130, 90}},
-  };
-  for (const Case& c : cases) {
-    const QPointF p = MindMapMarqueeController::globalToScene(c.boxes, c.global);
-    EXPECT_NEAR(p.x(), c.scene.x(), 1e-9);
-    EXPECT_NEAR(p.y(), c.scene.y(), 1e-9);
-  }
-  EXPECT_EQ(MindMapMarqueeController::normalizeRect({10, 20}, {0, 5}), QRectF(0, 5, 10, 15));
-  EXPECT_EQ(MindMapMarqueeController::normalizeRect({0, 5}, {10, 20}), QRectF(0, 5, 10, 15));
-}
-
 // ---------------------------------------------------------------- adding topics
 
 struct AddCase {

@@ -52,7 +52,7 @@ class CardsPage : public ::testing::Test {
     // The first layout may land late on a busy machine, and the view settles after it:
     // points are taken from the settled view.
     ASSERT_TRUE(waitUntil([&] { return canvas()->nodeSceneRect(QStringLiteral("r")).has_value(); }, 5000));
-    hz::mindmap::ViewTransform last = canvas()->viewTransform();
+    hz::scene::ViewTransform last = canvas()->viewTransform();
     ASSERT_TRUE(waitUntil(
         [&] {
           QTest::qWait(40);

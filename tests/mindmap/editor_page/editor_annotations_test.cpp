@@ -420,7 +420,7 @@ class CardToolbarPage : public CardsPage {
     open(false, toolbarMap());
     // The text card in the middle of the view: the toolbar is not pushed off its place by an edge.
     const QRectF card = *canvas()->annotationSceneRect(QStringLiteral("a"), QStringLiteral("v1"));
-    ViewTransform v{scale, 0, 0};
+    hz::scene::ViewTransform v{scale, 0, 0};
     v.tx = canvas()->width() / 2.0 - card.center().x() * scale;
     v.ty = canvas()->height() / 2.0 - card.center().y() * scale;
     canvas()->setViewTransform(v);
@@ -564,7 +564,7 @@ TEST_F(CardToolbarPage, TheTableEditorCoversTheDrawnTableAtEveryZoom) {
       canvas()->setViewTransform(
           {scale, canvas()->width() / 2.0 - area.center().x() * scale, canvas()->height() / 2.0 - area.center().y() * scale});
     }
-    const ViewTransform view = canvas()->viewTransform();
+    const hz::scene::ViewTransform view = canvas()->viewTransform();
     ASSERT_DOUBLE_EQ(view.s, scale);
     const QeltAnnotation& a = card(QStringLiteral("t1"));
     const TableFont font = tableFontFor(a, node(QStringLiteral("a")));

@@ -41,7 +41,7 @@ TEST_F(BoxDragScrollPage, DraggingUpAndDownScrollsTheCardsAndStopsAtTheEnds) {
     const int before = steps();
     const QRectF boxRect = box();
     const QRectF first = cardRect("v1");
-    const ViewTransform view = canvas()->viewTransform();
+    const hz::scene::ViewTransform view = canvas()->viewTransform();
     QSignalSpy menus(canvas(), &MindMapCanvas::annotationMenuRequested);
     QSignalSpy focused(canvas(), &MindMapCanvas::annotationFocused);
     const double s = view.s;

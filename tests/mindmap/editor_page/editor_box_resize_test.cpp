@@ -229,7 +229,7 @@ TEST_F(BoxResizePage, TheWheelScrollsCardsAFixedHeightHides) {
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(canvas(), &e);
   };
-  const ViewTransform view = canvas()->viewTransform();
+  const hz::scene::ViewTransform view = canvas()->viewTransform();
   // Down far enough: the cards stop with the last one at the box's bottom, the map stays.
   wheel(-10, over);
   EXPECT_EQ(canvas()->viewTransform(), view);

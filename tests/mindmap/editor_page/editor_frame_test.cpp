@@ -89,7 +89,7 @@ class FramePage : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return canvas()->nodeSceneRect(QStringLiteral("a")).has_value(); }, 5000));
     // The first frame selects the root and centres the view, late on a busy machine: the
     // cases start from the settled page.
-    ViewTransform last = canvas()->viewTransform();
+    hz::scene::ViewTransform last = canvas()->viewTransform();
     ASSERT_TRUE(waitUntil(
         [&] {
           QTest::qWait(60);

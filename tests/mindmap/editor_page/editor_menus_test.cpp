@@ -221,7 +221,7 @@ TEST_F(MenuPage, TextColourReplacesEveryFontTag) {
 TEST_F(MenuPage, CanvasMenuResetsTheScaleOnly) {
   open();
   // The page places its first view after opening; on a busy machine that may come late.
-  ViewTransform moved;
+  hz::scene::ViewTransform moved;
   ASSERT_TRUE(waitUntil([&] {
     page->canvas()->setViewTransform({1.7, 60, -40});
     moved = page->canvas()->viewTransform();
@@ -235,7 +235,7 @@ TEST_F(MenuPage, CanvasMenuResetsTheScaleOnly) {
   EXPECT_EQ(labels.indexOf(QStringLiteral("重置缩放 (100%)")), labels.indexOf(QStringLiteral("自适应视野居中")) + 1);
   const int before = steps();
   ASSERT_TRUE(hz::mindmap::test::tapMenuPath(m, {"重置缩放 (100%)"}));
-  EXPECT_EQ(page->canvas()->viewTransform(), (ViewTransform{1, moved.tx, moved.ty}));
+  EXPECT_EQ(page->canvas()->viewTransform(), (hz::scene::ViewTransform{1, moved.tx, moved.ty}));
   EXPECT_NE(moved.s, 1);
   EXPECT_EQ(steps(), before);
 }

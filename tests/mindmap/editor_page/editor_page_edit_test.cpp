@@ -13,7 +13,7 @@
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
-#include "mindmap/canvas/zoom_bar.h"
+#include "scene/ui/zoom_bar.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -195,7 +195,7 @@ TEST_F(EditPage, NewTopicsAndToastsStayClearOfTheZoomBar) {
   open();
   QWidget* bar = canvas()->zoomBar();
   ASSERT_TRUE(bar && bar->isVisible());
-  ViewTransform v = canvas()->viewTransform();
+  hz::scene::ViewTransform v = canvas()->viewTransform();
   const QRectF card = *canvas()->nodeSceneRect(QStringLiteral("c"));
   v.ty = canvas()->height() - 30 - card.bottom() * v.s;  // c ends 30 px above the bottom edge
   canvas()->setViewTransform(v);

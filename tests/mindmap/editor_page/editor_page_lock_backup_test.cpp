@@ -508,7 +508,7 @@ TEST(EditorPageFocus, FocusTextSelectsAndCentresTheTopic) {
     if (c.selected.isEmpty()) {
       QTest::qWait(50);
       EXPECT_EQ(canvas->primaryId(), QStringLiteral("r"));
-      EXPECT_EQ(canvas->viewTransform(), (ViewTransform{1.5, -400, -300}));
+      EXPECT_EQ(canvas->viewTransform(), (hz::scene::ViewTransform{1.5, -400, -300}));
       EXPECT_FALSE(page->document().findNode(QStringLiteral("l"))->isExpanded);
       continue;
     }

@@ -696,7 +696,7 @@ TEST(EditorPageView, RestoresTheStoredViewOfTheMap) {
         << page->canvas()->viewTransform().s;
   }
   // Closing stores the view; the next opening shows the same one.
-  ViewTransform left;
+  hz::scene::ViewTransform left;
   {
     PageHost h;
     auto page = open(h);

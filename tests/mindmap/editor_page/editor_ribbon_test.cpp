@@ -16,7 +16,7 @@
 #include "kit/ui/app_toast.h"
 #include "kit/ui/kit_paint.h"
 #include "mindmap/canvas/mind_map_canvas.h"
-#include "mindmap/canvas/zoom_bar.h"
+#include "scene/ui/zoom_bar.h"
 #include "mindmap/layout/card_style.h"
 #include "mindmap/widgets/menu_driver.h"
 #include "mindmap/widgets/mind_map_color_dropdown.h"
@@ -526,8 +526,8 @@ TEST(EditorRibbonView, EveryFitShowsTheWholeMap) {
        }},
       {"the zoom bar's centre",
        [](Page& s) {
-         ZoomBar* bar = s.page->canvas()->zoomBar();
-         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->partRect(ZoomBar::Part::centre).center().toPoint());
+         hz::scene::ZoomBar* bar = s.page->canvas()->zoomBar();
+         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->partRect(hz::scene::ZoomBar::Part::centre).center().toPoint());
        }},
       {"Ctrl+0", [](Page& s) { QTest::keyClick(s.page->canvas(), Qt::Key_0, Qt::ControlModifier); }},
       {"the canvas menu's 自适应视野居中",

@@ -400,7 +400,7 @@ TEST(EditorTextToolbar, TheCanvasAfterEachKeyEqualsAWholePaint) {
     editor->moveCursor(QTextCursor::End);
     // The view rests first (the opening fit may still be zooming, shown soft until it rests).
     for (int i = 0; i < 20; ++i) {
-      const ViewTransform was = s.canvas().viewTransform();
+      const hz::scene::ViewTransform was = s.canvas().viewTransform();
       QTest::qWait(CanvasPainter::kZoomSettleMs + 100);
       if (s.canvas().viewTransform() == was) break;
     }
@@ -440,7 +440,7 @@ TEST(EditorTextToolbar, NearTheTopEdgeItGoesBelowTheLine) {
   StyledPage s;
   s.page->startEditing(QStringLiteral("c"));
   const QRectF card = *s.canvas().nodeSceneRect(QStringLiteral("c"));
-  ViewTransform v = s.canvas().viewTransform();
+  hz::scene::ViewTransform v = s.canvas().viewTransform();
   v.ty = 12 - card.top() * v.s;  // the card's top 12 px under the canvas's top
   v.tx = 40 - card.left() * v.s;  // and near its left edge
   s.canvas().setViewTransform(v);

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QRectF>
 
-namespace hz::ink {
+namespace hz::scene {
 
 // Small vector symbols of the canvas and its menus, drawn into a square box.
 enum class CanvasIcon {
@@ -15,4 +15,4 @@ enum class CanvasIcon {
 
 void paintCanvasIcon(QPainter& p, CanvasIcon icon, const QRectF& box, const QColor& color);
 
-}  // namespace hz::ink
+}  // namespace hz::scene

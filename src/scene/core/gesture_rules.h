@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace hz::mindmap::gestures {
+namespace hz::scene::gestures {
 
 inline constexpr int kPressDragMs = 320;          // a held press on a card becomes a drag
 inline constexpr double kPressSlop = 6;           // ... unless it moved farther first
@@ -80,4 +80,4 @@ class EditorClickMemory {
   std::optional<QPointF> position_;
 };
 
-}  // namespace hz::mindmap::gestures
+}  // namespace hz::scene::gestures

@@ -1,9 +1,9 @@
-#include "mindmap/layout/spatial_grid.h"
+#include "scene/core/spatial_grid.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace hz::mindmap {
+namespace hz::scene {
 
 namespace {
 constexpr int kLargeCells = 256;
@@ -101,4 +101,4 @@ void SpatialGrid::query(const QRectF& rect, std::vector<int>& out) const {
   std::sort(out.begin(), out.end());
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::scene

@@ -1,8 +1,8 @@
-#include "mindmap/canvas/zoom_bar.h"
+#include "scene/ui/zoom_bar.h"
 
 #include "kit/core/shortcut_text.h"
 #include "kit/ui/kit_paint.h"
-#include "mindmap/canvas/canvas_ink.h"
+#include "scene/ui/canvas_icons.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace hz::mindmap {
+namespace hz::scene {
 
 namespace {
 constexpr double kPad = 6, kButton = 28, kSlider = 76, kLabelW = 44, kLabelH = 22, kHeight = 40;
@@ -63,15 +63,14 @@ ZoomBar::Part ZoomBar::partAt(QPointF p) const {
 void ZoomBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const MapTheme theme = c_.theme();
-  const bool dark = theme.dark;
+  const bool dark = c_.zoomBarDark();
   const QRectF bar = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   kit::paintBoxShadow(p, bar.adjusted(2, 2, -2, -2), 16, QColor(0, 0, 0, dark ? 60 : 28), QPointF(0, 2), 8);
   p.setPen(QPen(dark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 20), 1));
   p.setBrush(QColor::fromRgba(dark ? 0xEE252526 : 0xF0FFFFFF));
   p.drawRoundedRect(bar, 16, 16);
   const QColor ink = dark ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 190);
-  const QColor accent = QColor::fromRgba(theme.effectiveTheme());
+  const QColor accent = c_.zoomBarAccent();
   auto icon = [&](Part part, CanvasIcon glyph, QColor color) {
     const QRectF r = partRect(part);
     paintCanvasIcon(p, glyph, QRectF(r.center() - QPointF(9, 9), QSizeF(18, 18)), color);
@@ -141,4 +140,4 @@ bool ZoomBar::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::scene

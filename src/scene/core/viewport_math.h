@@ -8,7 +8,7 @@
 #include <deque>
 #include <optional>
 
-namespace hz::mindmap {
+namespace hz::scene {
 
 // The canvas transform: a scene point q is shown in the viewport at q × s + t.
 struct ViewTransform {
@@ -129,4 +129,4 @@ class PanInertia {
   std::optional<double> lastTick_;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::scene

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace hz::mindmap {
+namespace hz::scene {
 
 // A uniform grid over scene rectangles: items are found by the cells their bounds cover.
 // Items larger than a few hundred cells are kept apart and tested one by one.
@@ -36,4 +36,4 @@ class SpatialGrid {
   mutable quint32 stamp_ = 0;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::scene

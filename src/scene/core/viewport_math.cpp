@@ -1,9 +1,9 @@
-#include "mindmap/layout/viewport_math.h"
+#include "scene/core/viewport_math.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace hz::mindmap {
+namespace hz::scene {
 
 namespace viewport {
 
@@ -206,4 +206,4 @@ void PanInertia::stop() {
   lastTick_.reset();
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::scene

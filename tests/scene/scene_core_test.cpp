@@ -1,12 +1,14 @@
-#include "mindmap/layout/gesture_rules.h"
-#include "mindmap/layout/viewport_math.h"
+#include "scene/core/gesture_rules.h"
+#include "scene/core/marquee.h"
+#include "scene/core/spatial_grid.h"
+#include "scene/core/viewport_math.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace hz::mindmap {
+namespace hz::scene {
 namespace {
 
 using namespace viewport;
@@ -160,6 +162,41 @@ TEST(PanInertiaTest, AFastFlickCoastsFromTheCapAndStopsAfterAboutOnePointSixSeco
   EXPECT_EQ(inertia.tick(0.5), QPointF(0, 0));
 }
 
+TEST(SpatialGridTest, QueriesAgreeWithAWalkOverEveryItemAfterInsertsAndMoves) {
+  SpatialGrid grid(100);
+  std::vector<QRectF> boxes = {
+      {10, 10, 50, 30},        {-250, -40, 80, 80},   {90, 90, 30, 30},  // spans four cells
+      {-5000, -5000, 10000, 10000},                                     // large: kept apart
+      {420, 10, 10, 10},       {1e6, 1e6, 5, 5},
+  };
+  for (int i = 0; i < static_cast<int>(boxes.size()); ++i) grid.insert(i, boxes[static_cast<size_t>(i)]);
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const QRectF& q : {QRectF(0, 0, 100, 100), QRectF(-300, -100, 100, 100), QRectF(400, 0, 40, 40),
+                            QRectF(-1e7, -1e7, 2e7, 2e7), QRectF(2000, 2000, 10, 10), QRectF(115, 115, 2, 2)}) {
+      std::vector<int> want;
+      for (int i = 0; i < static_cast<int>(boxes.size()); ++i)
+        if (boxes[static_cast<size_t>(i)].intersects(q)) want.push_back(i);
+      std::vector<int> got;
+      grid.query(q, got);
+      EXPECT_EQ(got, want) << q.x() << "," << q.y();
+    }
+  };
+  check("inserted");
+  boxes[0] = QRectF(410, 20, 5, 5);  // into other cells
+  grid.move(0, boxes[0]);
+  boxes[2] = QRectF(95, 95, 20, 20);  // within the same cells
+  grid.move(2, boxes[2]);
+  boxes[3] = QRectF(-260, -30, 10, 10);  // a large item becomes a small one
+  grid.move(3, boxes[3]);
+  check("moved");
+  EXPECT_EQ(grid.itemCount(), static_cast<int>(boxes.size()));
+  grid.clear();
+  std::vector<int> none;
+  grid.query(QRectF(-1e7, -1e7, 2e7, 2e7), none);
+  EXPECT_TRUE(none.empty());
+}
+
 TEST(GestureRules, PressBecomesADragOnlyWhenHeldStill) {
   gestures::PressDrag press;
   press.arm("a", {100, 100});
@@ -197,5 +234,54 @@ TEST(GestureRules, EditorDoubleClickWaitsForTheFieldToSettle) {
   EXPECT_EQ(clicks.press(1400000, {60, 5}, 0), P::single);  // 40 px apart
 }
 
+TEST(Marquee, EdgeScrollSpeedGrowsWithTheDepthIntoTheBand) {
+  struct Case {
+    QPointF pointer;
+    QSizeF viewport;
+    QPointF velocity;
+  } cases[] = {
+      {{400, 75}, {800, 600}, {0, 0}},       {{400, 74}, {800, 600}, {0, 4.8}},
+      {{400, 0}, {800, 600}, {0, 36}},       {{400, -75}, {800, 600}, {0, 72}},
+      {{400, -300}, {800, 600}, {0, 72}},    {{400, 526}, {800, 600}, {0, -4.8}},
+      {{400, 600}, {800, 600}, {0, -36}},    {{64, 300}, {800, 600}, {4.8, 0}},
+      {{0, 300}, {800, 600}, {24 * 65.0 / 45, 0}}, {{800, 0}, {800, 600}, {-24 * 65.0 / 45, 36}},
+      {{400, 60}, {800, 100}, {0, 7.2}},  // bands overlap in a low viewport: the top rule
+      {{10, 10}, {0, 600}, {0, 0}},
+  };
+  const QPointF origin(0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pointer.y());
+    // The viewport may sit anywhere on the screen: only the offset counts.
+    for (const QPointF shift : {QPointF(0, 0), QPointF(300, 120)}) {
+      const QPointF v =
+          Marquee::calculateEdgeScrollVelocity(c.pointer + shift, origin + shift, c.viewport);
+      EXPECT_NEAR(v.x(), c.velocity.x(), 1e-9);
+      EXPECT_NEAR(v.y(), c.velocity.y(), 1e-9);
+    }
+  }
+}
+
+TEST(Marquee, PointsAndRectangles) {
+  QTransform view;
+  view.translate(10, 20);
+  view.scale(2, 2);
+  struct Case {
+    MarqueeBoxes boxes;
+    QPointF global;
+    QPointF scene;
+  } cases[] = {
+      {{QPointF(100, 50), QPointF(7, 7), view}, {130, 90}, {10, 10}},  // through the viewport and the zoom
+      {{std::nullopt, QPointF(5, 5), view}, {130, 90}, {125, 85}},     // the canvas box only
+      {{std::nullopt, std::nullopt, view}, {130, 90}, {130, 90}},
+  };
+  for (const Case& c : cases) {
+    const QPointF p = Marquee::globalToScene(c.boxes, c.global);
+    EXPECT_NEAR(p.x(), c.scene.x(), 1e-9);
+    EXPECT_NEAR(p.y(), c.scene.y(), 1e-9);
+  }
+  EXPECT_EQ(Marquee::normalizeRect({10, 20}, {0, 5}), QRectF(0, 5, 10, 15));
+  EXPECT_EQ(Marquee::normalizeRect({0, 5}, {10, 20}), QRectF(0, 5, 10, 15));
+}
+
 }  // namespace
-}  // namespace hz::mindmap
+}  // namespace hz::scene

@@ -1,4 +1,4 @@
-#include "ink/ui/canvas_icons.h"
+#include "scene/ui/canvas_icons.h"
 
 #include "kit/ui/kit_paint.h"
 
@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace hz::ink {
+namespace hz::scene {
 
 void paintCanvasIcon(QPainter& p, CanvasIcon icon, const QRectF& box, const QColor& color) {
   p.save();
@@ -141,4 +141,4 @@ void paintCanvasIcon(QPainter& p, CanvasIcon icon, const QRectF& box, const QCol
   p.restore();
 }
 
-}  // namespace hz::ink
+}  // namespace hz::scene

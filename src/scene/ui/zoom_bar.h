@@ -1,12 +1,32 @@
 #pragma once
 
-#include "mindmap/canvas/canvas_parts.h"
+#include "scene/core/viewport_math.h"
 
+#include <QColor>
 #include <QWidget>
 
-namespace hz::mindmap {
+namespace hz::scene {
 
-// The floating zoom bar in the canvas's bottom-right corner: minus, a slider over 30 … 200 %,
+// What the zoom bar reads and drives: the view's transform and its zoom steps.
+class ZoomTarget {
+ public:
+  virtual const ViewTransform& viewTransform() const = 0;
+  // The bar follows the surface's theme: dark or light, and its accent colour.
+  virtual bool zoomBarDark() const = 0;
+  virtual QColor zoomBarAccent() const = 0;
+  virtual void zoomIn() = 0;
+  virtual void zoomOut() = 0;
+  virtual void zoomReset() = 0;
+  virtual void setZoomScale(double scale) = 0;
+  virtual void zoomResetAndCenter() = 0;
+  // The whole surface in view, centred.
+  virtual void fitWholeMap() = 0;
+
+ protected:
+  ~ZoomTarget() = default;
+};
+
+// The floating zoom bar in a canvas's bottom-right corner: minus, a slider over 30 … 200 %,
 // plus, the percentage (a tap resets to 100 %) and the centre button (120 % here).
 class ZoomBar : public QWidget {
   Q_OBJECT
@@ -38,4 +58,4 @@ class ZoomBar : public QWidget {
   Part pressed_ = Part::none;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::scene

@@ -1,8 +1,8 @@
-#include "mindmap/layout/gesture_rules.h"
+#include "scene/core/gesture_rules.h"
 
 #include <cmath>
 
-namespace hz::mindmap::gestures {
+namespace hz::scene::gestures {
 
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
@@ -70,4 +70,4 @@ void EditorClickMemory::clear() {
   position_.reset();
 }
 
-}  // namespace hz::mindmap::gestures
+}  // namespace hz::scene::gestures
